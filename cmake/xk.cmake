@@ -1,0 +1,46 @@
+# Helpers shared by every area's CMakeLists.
+
+# Warnings and common options for one of our targets. DETERMINISTIC adds
+# -ffp-contract=off for code whose results must agree between machines.
+function(xk_target_defaults target)
+  cmake_parse_arguments(ARG "DETERMINISTIC" "" "" ${ARGN})
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ARG_DETERMINISTIC)
+    target_compile_options(${target} PRIVATE -ffp-contract=off)
+  endif()
+endfunction()
+
+# One static library of an area: xk_library(name [DETERMINISTIC] SOURCES ... [PUBLIC ...] [PRIVATE ...])
+function(xk_library name)
+  cmake_parse_arguments(ARG "DETERMINISTIC" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  if(ARG_DETERMINISTIC)
+    xk_target_defaults(${name} DETERMINISTIC)
+  else()
+    xk_target_defaults(${name})
+  endif()
+endfunction()
+
+# An area's test binary, registered test by test with CTest:
+# xk_tests(name SOURCES ... LIBS ...)
+function(xk_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} xk_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  xk_target_defaults(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# An area's benchmark program, built but not run by the tests:
+# xk_benchmark(name SOURCES ... LIBS ...)
+function(xk_benchmark name)
+  if(NOT XK_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  xk_target_defaults(${name})
+endfunction()
