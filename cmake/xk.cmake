@@ -5,6 +5,8 @@
 function(xk_target_defaults target)
   cmake_parse_arguments(ARG "DETERMINISTIC" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # __FILE__ relative to the repository, as the fatal report and asserts show it.
+  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
   if(ARG_DETERMINISTIC)
     target_compile_options(${target} PRIVATE -ffp-contract=off)
   endif()

@@ -1,0 +1,298 @@
+// Fixed-size pools and size classes of the memory manager.
+
+#include "engine/foundation/core/memory_local.h"
+
+#include "engine/foundation/core/error.h"
+
+#include <algorithm>
+
+namespace XK::Mem {
+
+Pool* PoolAt(int index)
+{
+    if (index < 1 || index > MEM_POOL_COUNT)
+        return nullptr;
+    return g_manager.pools[index - 1];
+}
+
+// A bunch is items-per-bunch slots followed by one word linking the previous bunch.
+static char* BunchLink(const Pool& pool, char* bunch) { return bunch + pool.itemsPerBunch * pool.stride; }
+
+static bool AddBunch(Pool& pool)
+{
+    char* bunch = static_cast<char*>(
+        xk_Mem_Alloc(pool.itemsPerBunch * pool.stride + sizeof(uint64_t), MEM_NO_POOL | MEM_NAME, "POOL BUNCH"));
+    if (!bunch)
+        return false;
+    for (size_t i = 0; i < pool.itemsPerBunch; ++i) {
+        char* slot = bunch + i * pool.stride;
+        char* next = i + 1 < pool.itemsPerBunch ? slot + pool.stride : pool.freeList;
+        WriteWord(slot, reinterpret_cast<uint64_t>(next));
+        WriteWord(slot + 8, kFreedSlotTag);
+    }
+    pool.freeList = bunch;
+    WriteWord(BunchLink(pool, bunch), reinterpret_cast<uint64_t>(pool.bunches));
+    pool.bunches = bunch;
+    pool.totalSlots += pool.itemsPerBunch;
+    return true;
+}
+
+static size_t PoolAlignment(size_t itemSize)
+{
+    size_t alignment = g_manager.alignment;
+    while (alignment > 1 && itemSize % alignment != 0)
+        alignment /= 2;
+    return alignment;
+}
+
+static void* TakeSlot(int index, uint32_t flags, const AllocArgs& args)
+{
+    Pool* pool = PoolAt(index);
+    if (!pool) {
+        SetError(ERR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if ((pool->usedSlots == pool->totalSlots || !pool->freeList) && !AddBunch(*pool)) {
+        SetError(ERR_MEM_POOL_BUNCH);
+        return nullptr;
+    }
+    char* slot = pool->freeList;
+    pool->freeList = reinterpret_cast<char*>(ReadWord(slot));
+    if (flags & MEM_ZERO)
+        std::memset(slot, 0, pool->stride);
+    ++pool->usedSlots;
+    char* block = slot + MEM_HEADER_SIZE;
+    WriteWord(InfoWord(block), 0);
+    WriteWord(LinkWord(block), PoolTag(index));
+    const int error = (flags & MEM_PARENT) ? AttachChild(block, args.parent) : 0;
+    if ((flags & MEM_COPY) && args.source)
+        std::memcpy(block, args.source, pool->itemSize);
+    SetError(error);
+    return block;
+}
+
+struct StandardPool {
+    size_t size;
+    unsigned bunches;
+};
+// In creation order; the size-class table reuses the first pool of each size.
+constexpr StandardPool kStandardPools[] = {{24, 1}, {48, 4}, {64, 1}, {8, 1}, {12, 1}, {16, 1}, {24, 1}};
+static_assert(std::size(kStandardPools) == std::size(Manager{}.standardPools));
+
+void CreateStandardPools()
+{
+    for (size_t i = 0; i < std::size(kStandardPools); ++i)
+        g_manager.standardPools[i] = xk_Pool_Create(kStandardPools[i].size, 0, kStandardPools[i].bunches);
+}
+
+void DestroyStandardPools()
+{
+    for (int& pool : g_manager.standardPools) {
+        xk_Pool_Destroy(pool);
+        pool = 0;
+    }
+}
+
+static int StandardPoolOfSize(size_t size)
+{
+    for (size_t i = 0; i < std::size(kStandardPools); ++i)
+        if (kStandardPools[i].size == size)
+            return g_manager.standardPools[i];
+    return 0;
+}
+
+void CreateSizeClasses()
+{
+    g_manager.classCapacity = 16;
+    g_manager.classes = static_cast<SizeClass*>(
+        xk_Mem_Alloc(sizeof(SizeClass) * g_manager.classCapacity, MEM_ZERO | MEM_NO_POOL));
+    g_manager.classCount = 0;
+    for (size_t size : {4, 8, 12, 16, 24, 48})
+        xk_Pool_RegisterSize(size, 24);
+}
+
+void DestroySizeClasses()
+{
+    for (int i = 0; i < g_manager.classCount; ++i)
+        if (g_manager.classes[i].createdHere)
+            xk_Pool_Destroy(g_manager.classes[i].pool);
+    xk_Mem_Free(g_manager.classes);
+    g_manager.classes = nullptr;
+    g_manager.classCount = g_manager.classCapacity = 0;
+}
+
+} // namespace XK::Mem
+
+using namespace XK;
+using namespace XK::Mem;
+
+int xk_Pool_Create(size_t itemSize, unsigned itemsPerBunch, unsigned bunches)
+{
+    std::lock_guard lock(Lock());
+    if (itemSize == 0 || itemSize > MEM_MAX_BLOCK) {
+        SetError(ERR_INVALID_PARAMETER);
+        return 0;
+    }
+    int index = 0;
+    while (index < MEM_POOL_COUNT && g_manager.pools[index])
+        ++index;
+    if (index == MEM_POOL_COUNT) {
+        SetError(ERR_MEM_POOL_TABLE_FULL);
+        return 0;
+    }
+    auto* pool = static_cast<Pool*>(xk_Mem_Alloc(sizeof(Pool), MEM_ZERO | MEM_NO_POOL | MEM_NAME, "MemoryPool"));
+    if (!pool)
+        return 0;
+    g_manager.pools[index] = pool;
+    pool->itemSize = itemSize;
+    pool->alignment = PoolAlignment(itemSize);
+    pool->itemsPerBunch = itemsPerBunch ? itemsPerBunch : (itemSize < 3000 ? 3000 / itemSize : 1);
+    pool->stride = AlignUp(itemSize + MEM_HEADER_SIZE, pool->alignment);
+    if (!AddBunch(*pool)) {
+        SetError(ERR_MEM_POOL_FIRST_BUNCH);
+        return 0;
+    }
+    for (unsigned i = 1; i < bunches; ++i) {
+        if (!AddBunch(*pool)) {
+            SetError(ERR_MEM_POOL_BUNCH);
+            return 0;
+        }
+    }
+    SetError(0);
+    return index + 1;
+}
+
+void* xk_Pool_VAllocUnlocked(int pool, uint32_t flags, va_list* args)
+{
+    return TakeSlot(pool, flags, ReadAllocArgs(flags, args));
+}
+
+void* xk_Pool_VAlloc(int pool, uint32_t flags, va_list* args)
+{
+    std::lock_guard lock(Lock());
+    return xk_Pool_VAllocUnlocked(pool, flags, args);
+}
+
+void* xk_Pool_Alloc(int pool, uint32_t flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    void* block = xk_Pool_VAlloc(pool, flags, &args);
+    va_end(args);
+    return block;
+}
+
+void* xk_Pool_FreeUnlocked(void* block, int index)
+{
+    if (xk_Mem_IsShutDown())
+        return nullptr;
+    if (!block) {
+        SetError(0);
+        return nullptr;
+    }
+    Pool* pool = PoolAt(index);
+    if (!pool || ReadWord(LinkWord(block)) != PoolTag(index)) {
+        SetError(ERR_BAD_POOL_MEMORY);
+        return nullptr;
+    }
+    void* head = reinterpret_cast<void*>(ReadWord(InfoWord(block)));
+    xk_Mem_FreeChildren(&head);
+    char* slot = static_cast<char*>(block) - MEM_HEADER_SIZE;
+    WriteWord(slot, reinterpret_cast<uint64_t>(pool->freeList));
+    WriteWord(slot + 8, kFreedSlotTag);
+    pool->freeList = slot;
+    --pool->usedSlots;
+    SetError(0);
+    return nullptr;
+}
+
+void* xk_Pool_Free(int pool, void* block)
+{
+    std::lock_guard lock(Lock());
+    return xk_Pool_FreeUnlocked(block, pool);
+}
+
+int xk_Pool_Destroy(int index)
+{
+    std::lock_guard lock(Lock());
+    Pool* pool = PoolAt(index);
+    if (!pool)
+        return SetError(ERR_INVALID_PARAMETER);
+    for (char* bunch = pool->bunches; bunch;) {
+        char* previous = reinterpret_cast<char*>(ReadWord(BunchLink(*pool, bunch)));
+        xk_Mem_Free(bunch);
+        bunch = previous;
+    }
+    xk_Mem_Free(pool);
+    g_manager.pools[index - 1] = nullptr;
+    return SetError(0);
+}
+
+int xk_Pool_ForSize(size_t size)
+{
+    if (size == 0)
+        return 0;
+    xk_Mem_EnsureInit();
+    std::lock_guard lock(Lock());
+    size = AlignUp(size, 4);
+    const SizeClass* end = g_manager.classes + g_manager.classCount;
+    const SizeClass* found =
+        std::lower_bound(static_cast<const SizeClass*>(g_manager.classes), end, size, [](const SizeClass& c, size_t s) { return c.size < s; });
+    if (found != end && found->size == size)
+        return found->pool;
+    return xk_Pool_RegisterSize(size, 8);
+}
+
+int xk_Pool_RegisterSize(size_t size, unsigned itemsPerBunch)
+{
+    std::lock_guard lock(Lock());
+    if (!g_manager.classes) {
+        SetError(ERR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (size > 256)
+        itemsPerBunch = std::max<unsigned>(1, unsigned(2048 / size));
+    if (g_manager.classCount == g_manager.classCapacity) {
+        auto* grown = static_cast<SizeClass*>(
+            xk_Mem_Realloc(g_manager.classes, sizeof(SizeClass) * (g_manager.classCapacity + 8), MEM_NO_POOL));
+        if (!grown)
+            return 0;
+        g_manager.classes = grown;
+        g_manager.classCapacity += 8;
+    }
+    SizeClass entry{size, StandardPoolOfSize(size), false};
+    if (!entry.pool) {
+        entry.pool = xk_Pool_Create(size, itemsPerBunch, 1);
+        entry.createdHere = true;
+        if (!entry.pool)
+            return 0;
+    }
+    SizeClass* end = g_manager.classes + g_manager.classCount;
+    SizeClass* at = std::upper_bound(g_manager.classes, end, size, [](size_t s, const SizeClass& c) { return s < c.size; });
+    std::move_backward(at, end, end + 1);
+    *at = entry;
+    ++g_manager.classCount;
+    SetError(0);
+    return entry.pool;
+}
+
+size_t xk_Pool_ItemSize(int index)
+{
+    std::lock_guard lock(Lock());
+    const Pool* pool = PoolAt(index);
+    return pool ? pool->itemSize : 0;
+}
+
+size_t xk_Pool_UsedSlots(int index)
+{
+    std::lock_guard lock(Lock());
+    const Pool* pool = PoolAt(index);
+    return pool ? pool->usedSlots : 0;
+}
+
+size_t xk_Pool_TotalSlots(int index)
+{
+    std::lock_guard lock(Lock());
+    const Pool* pool = PoolAt(index);
+    return pool ? pool->totalSlots : 0;
+}
