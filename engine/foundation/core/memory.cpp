@@ -379,6 +379,7 @@ int xk_Mem_LastError() { return g_manager.lastError.load(std::memory_order_relax
 
 HeapStats xk_Mem_HeapStats()
 {
+    xk_Mem_EnsureInit();
     std::lock_guard lock(Lock());
     return g_manager.stats;
 }

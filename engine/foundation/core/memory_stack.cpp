@@ -56,6 +56,7 @@ using namespace XK::Mem;
 
 int xk_TempStack_Create(size_t size)
 {
+    xk_Mem_EnsureInit();
     std::lock_guard lock(Lock());
     int index = 0;
     while (index < MEM_STACK_COUNT && g_manager.stacks[index])
@@ -84,6 +85,7 @@ void* xk_TempStack_Alloc(int index, size_t size, uint32_t flags, ...)
     va_start(list, flags);
     const AllocArgs args = ReadAllocArgs(flags, &list);
     va_end(list);
+    xk_Mem_EnsureInit();
     std::lock_guard lock(Lock());
     TempStack* stack = StackAt(index);
     if (!stack) {
@@ -151,6 +153,7 @@ int xk_TempStack_Destroy(int index)
 
 size_t xk_TempStack_DefaultSize()
 {
+    xk_Mem_EnsureInit();
     std::lock_guard lock(Lock());
     return g_manager.tempStackSize;
 }
