@@ -128,6 +128,8 @@ using namespace XK::Mem;
 
 int xk_Pool_Create(size_t itemSize, unsigned itemsPerBunch, unsigned bunches)
 {
+    // Initialising creates pools of its own: let it take its entries before this one is chosen.
+    xk_Mem_EnsureInit();
     std::lock_guard lock(Lock());
     if (itemSize == 0 || itemSize > MEM_MAX_BLOCK) {
         SetError(ERR_INVALID_PARAMETER);
