@@ -3,8 +3,36 @@
 #include "game/rules/board.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cassert>
 #include <deque>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kFeatureNames[] = {
+  "CITY", "BARRACKS", "TARGET_ZONE", "REFINERY", "CRYPT", "ORE_MINE", "MINERAL_MINE",
+  "DAM1", "DAM2", "FLOOD_PLANE", "TEMPLE_FIRE", "TEMPLE_WATER", "TEMPLE_EARTH", "LAVA_PLANE",
+};
+static_assert(std::size(kFeatureNames) == static_cast<size_t>(EMapFeature::Count));
+
+} // namespace
+
+const char* GetMapFeatureName(EMapFeature feature)
+{
+  return kFeatureNames[static_cast<int>(feature)];
+}
+
+bool FindMapFeature(const char* name, EMapFeature* feature)
+{
+  for (int i = 0; i < static_cast<int>(EMapFeature::Count); ++i) {
+    if (strcasecmp(name, kFeatureNames[i]) == 0) {
+      *feature = static_cast<EMapFeature>(i);
+      return true;
+    }
+  }
+  return false;
+}
 
 void CCountry::SetTroops(int count, int player)
 {

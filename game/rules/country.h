@@ -37,6 +37,11 @@ enum class EMapFeature : std::uint8_t {
   Count
 };
 
+// The feature's name as the map file writes it inside angle brackets ("CITY", "DAM1", ...).
+const char* GetMapFeatureName(EMapFeature feature);
+// The feature of that name, compared without regard to case; false when none has it.
+bool FindMapFeature(const char* name, EMapFeature* feature);
+
 class CCountry {
 public:
   static constexpr int kMaxTroops = 65535;
