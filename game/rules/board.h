@@ -41,8 +41,16 @@ public:
   bool IsOnBoard(const CCountryRef& ref) const { return FindCountry(ref) != nullptr; }
   const CCountry* FindCountry(const CCountryRef& ref) const;
   CCountry* FindCountry(const CCountryRef& ref);
-  CContinent& GetContinent(int continent) { return m_continents.at(continent); }
-  const CContinent& GetContinent(int continent) const { return m_continents.at(continent); }
+  CContinent& GetContinent(int continent)
+  {
+    XK_ASSERT(continent >= 0 && continent < GetNumContinents());
+    return m_continents[continent];
+  }
+  const CContinent& GetContinent(int continent) const
+  {
+    XK_ASSERT(continent >= 0 && continent < GetNumContinents());
+    return m_continents[continent];
+  }
   CCountry& GetCountry(int continent, int country) { return GetContinent(continent).GetCountry(country); }
   const CCountry& GetCountry(int continent, int country) const { return GetContinent(continent).GetCountry(country); }
   CCountry& GetCountryByRef(const CCountryRef& ref) { return GetCountry(ref.continent, ref.country); }

@@ -20,8 +20,16 @@ public:
   int GetBonus() const { return m_bonus; }
   void SetBonus(int bonus) { m_bonus = bonus; }
   int GetNumCountries() const { return static_cast<int>(m_countries.size()); }
-  CCountry& GetCountry(int position) { return m_countries.at(position); }
-  const CCountry& GetCountry(int position) const { return m_countries.at(position); }
+  CCountry& GetCountry(int position)
+  {
+    XK_ASSERT(position >= 0 && position < GetNumCountries());
+    return m_countries[position];
+  }
+  const CCountry& GetCountry(int position) const
+  {
+    XK_ASSERT(position >= 0 && position < GetNumCountries());
+    return m_countries[position];
+  }
   std::vector<CCountry>& GetCountries() { return m_countries; }
   const std::vector<CCountry>& GetCountries() const { return m_countries; }
 

@@ -2,9 +2,10 @@
 
 #include "game/rules/board.h"
 
+#include "engine/foundation/core/asserts.h"
+
 #include <algorithm>
 #include <iterator>
-#include <cassert>
 #include <deque>
 #include <strings.h>
 
@@ -99,7 +100,7 @@ int CCountry::GetNumLinks(bool includeClosed) const
 
 CCountryRef CCountry::GetLink(int n, bool includeClosed) const
 {
-  assert(n >= 0 && n < GetNumLinks(includeClosed));
+  XK_ASSERT(n >= 0 && n < GetNumLinks(includeClosed));
   for (const CCountryRef& link : m_links) {
     if (!includeClosed && IsLinkClosed(link))
       continue;

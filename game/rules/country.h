@@ -9,6 +9,7 @@
 // closed-link list. Main thread only for the live board; a computer player's private copy belongs
 // to its think thread.
 
+#include "engine/foundation/core/asserts.h"
 #include "game/rules/country_ref.h"
 
 #include <array>
@@ -120,8 +121,16 @@ public:
   void ResetRepelCount() { m_repelCount = 0; }
   void AddRepelCount(int count) { m_repelCount += count; }
   void ClearMarks() { m_marks = {}; }
-  std::uint8_t GetMark(int n) const { return m_marks.at(n); }
-  void SetMark(int n, std::uint8_t value) { m_marks.at(n) = value; }
+  std::uint8_t GetMark(int n) const
+  {
+    XK_ASSERT(n >= 0 && n < 4);
+    return m_marks[n];
+  }
+  void SetMark(int n, std::uint8_t value)
+  {
+    XK_ASSERT(n >= 0 && n < 4);
+    m_marks[n] = value;
+  }
   void SetHostileNeighbourCount(int count) { m_hostileNeighbours = count; }
   void SetAIScore(float score) { m_aiScore = score; }
   void SetPathCost(int cost) { m_pathCost = cost; }
