@@ -1,0 +1,52 @@
+#include "platform/os/null/null_os.h"
+
+#include "platform/os/message_box_text.h"
+
+namespace XK {
+
+bool NullOs::CreateWindow(const OsWindowDesc& desc) {
+  m_desc = desc;
+  m_hasWindow = true;
+  m_shown = false;
+  m_topmost = desc.fullScreen;
+  return true;
+}
+
+void NullOs::DestroyWindow() {
+  m_hasWindow = false;
+  m_shown = false;
+}
+
+void NullOs::PlaceWindow(const OsRect& client, bool topmost) {
+  m_desc.client = client;
+  m_topmost = topmost;
+  m_shown = true;
+}
+
+bool NullOs::GetWorkArea(int adapter, OsRect* out) const {
+  if (adapter != 0) {
+    return false;
+  }
+  *out = m_workArea;
+  return true;
+}
+
+bool NullOs::PollEvent(OsEvent* out) {
+  if (m_events.empty()) {
+    return false;
+  }
+  *out = std::move(m_events.front());
+  m_events.pop_front();
+  return true;
+}
+
+OsWait NullOs::WaitEvent(OsEvent* out, int) {
+  return PollEvent(out) ? OsWait::Event : OsWait::Never;
+}
+
+void NullOs::ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) {
+  m_messages.push_back(title + ": " + text);
+  xk_Os_PrintMessageBox(title, text, kind);
+}
+
+} // namespace XK

@@ -1,0 +1,61 @@
+#pragma once
+// The null backend of the operating-system layer: no display. A "window" is a record of
+// its description and flags; events come only from what tests push; message boxes print
+// to stderr and are remembered for tests.
+
+#include "platform/os/os.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace XK {
+
+class NullOs final : public IOs {
+public:
+  bool HasDisplay() const override { return false; }
+  bool CreateWindow(const OsWindowDesc& desc) override;
+  void DestroyWindow() override;
+  bool HasWindow() const override { return m_hasWindow; }
+  void ShowWindow() override { m_shown = true; }
+  void RaiseWindow() override { ++m_raiseCount; }
+  void PlaceWindow(const OsRect& client, bool topmost) override;
+  bool IsMinimised() const override { return m_minimised; }
+  bool GetWorkArea(int adapter, OsRect* out) const override;
+  void* NativeWindow() const override { return nullptr; }
+  bool PollEvent(OsEvent* out) override;
+  OsWait WaitEvent(OsEvent* out, int timeoutMs) override;
+  void ShowCursor(bool show) override { m_cursorShown = show; }
+  void CaptureMouse(bool capture) override { m_captured = capture; }
+  void EnableTextInput(bool enable) override { m_textInput = enable; }
+  void ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) override;
+
+  // Test controls.
+  void PushEvent(OsEvent event) { m_events.push_back(std::move(event)); }
+  void SetWorkArea(const OsRect& area) { m_workArea = area; }
+  void SetMinimised(bool minimised) { m_minimised = minimised; }
+
+  const OsWindowDesc& Window() const { return m_desc; }
+  bool IsShown() const { return m_shown; }
+  bool IsTopmost() const { return m_topmost; }
+  int RaiseCount() const { return m_raiseCount; }
+  bool IsCursorShown() const { return m_cursorShown; }
+  bool IsMouseCaptured() const { return m_captured; }
+  const std::vector<std::string>& Messages() const { return m_messages; }
+
+private:
+  std::deque<OsEvent> m_events;
+  OsWindowDesc m_desc;
+  OsRect m_workArea{0, 0, 1920, 1040};
+  std::vector<std::string> m_messages;
+  int m_raiseCount = 0;
+  bool m_hasWindow = false;
+  bool m_shown = false;
+  bool m_topmost = false;
+  bool m_minimised = false;
+  bool m_cursorShown = true;
+  bool m_captured = false;
+  bool m_textInput = false;
+};
+
+} // namespace XK

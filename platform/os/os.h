@@ -1,0 +1,103 @@
+#pragma once
+// The operating-system layer: the one application window, its event pump, the mouse
+// cursor, monitor work areas and message boxes. The engine's window services drive it;
+// nothing above them calls a backend directly.
+//
+// Backends: sdl/ (SDL2 video, events and message boxes; message boxes go to stderr when
+// there is no display) and null/ (no window; events are queued by tests). The layer has
+// one window at a time. Every operation belongs to the main thread.
+
+#include <cstdint>
+#include <string>
+
+namespace XK {
+
+enum class OsEventType : uint8_t {
+  None,
+  Quit,            // the user or the system asks the program to end
+  Close,           // the window's close button
+  FocusGained,     // the window gained the keyboard focus (activation)
+  FocusLost,       // ... and lost it
+  Minimised,
+  Restored,
+  KeyDown,         // key: scancode; alt: Alt was held
+  KeyUp,
+  MouseButtonDown, // button: 0 left, 1 right, 2 middle
+  MouseButtonUp,
+  MouseWheel,      // wheel: signed steps, positive away from the user
+  DeviceChanged,   // an input device arrived or left
+  DisplayChanged,
+  TextEditing,     // text: the composition (UTF-8); editStart/editLength: the caret and selection
+  TextInput,       // text: committed text (UTF-8)
+};
+
+struct OsEvent {
+  OsEventType type = OsEventType::None;
+  int key = 0;
+  bool alt = false;
+  int button = 0;
+  int wheel = 0;
+  int editStart = 0;
+  int editLength = 0;
+  std::string text;
+};
+
+struct OsRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+struct OsWindowDesc {
+  std::string title;
+  OsRect client;          // client area in desktop coordinates
+  bool fullScreen = false;
+};
+
+enum class OsWait : uint8_t {
+  Event,    // an event was written
+  Timeout,  // nothing arrived within the time
+  Never,    // no event can arrive (no event source, or the source failed)
+};
+
+enum class OsMessageKind : uint8_t { Information, Warning, Error };
+
+class IOs {
+public:
+  virtual ~IOs() = default;
+
+  // Whether the backend can show a window at all.
+  virtual bool HasDisplay() const = 0;
+
+  // Opens the window, hidden until ShowWindow. False when it cannot be made.
+  virtual bool CreateWindow(const OsWindowDesc& desc) = 0;
+  virtual void DestroyWindow() = 0;
+  virtual bool HasWindow() const = 0;
+  virtual void ShowWindow() = 0;
+  // Brings the window to the front and gives it the focus.
+  virtual void RaiseWindow() = 0;
+  // Moves and sizes the window's client area (the window manager adds its frame around
+  // it); topmost keeps it above other windows.
+  virtual void PlaceWindow(const OsRect& client, bool topmost) = 0;
+  virtual bool IsMinimised() const = 0;
+  // The usable area of the monitor of `adapter`; false when that monitor cannot be asked.
+  virtual bool GetWorkArea(int adapter, OsRect* out) const = 0;
+  // The backend's own window object (SDL_Window* for sdl/), for the GPU layer; null without one.
+  virtual void* NativeWindow() const = 0;
+
+  // Takes the next waiting event without blocking; false when none waits.
+  virtual bool PollEvent(OsEvent* out) = 0;
+  // Waits at most timeoutMs for the next event.
+  virtual OsWait WaitEvent(OsEvent* out, int timeoutMs) = 0;
+
+  virtual void ShowCursor(bool show) = 0;
+  virtual void CaptureMouse(bool capture) = 0;
+  // Starts or stops delivery of TextEditing/TextInput events.
+  virtual void EnableTextInput(bool enable) = 0;
+
+  // Shows a modal box and returns when the user closes it (stderr when there is no display).
+  virtual void ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) = 0;
+};
+
+} // namespace XK

@@ -1,0 +1,225 @@
+#include "platform/os/sdl/sdl_os.h"
+
+#include "platform/os/message_box_text.h"
+
+#include <SDL.h>
+
+namespace XK {
+namespace {
+
+class SdlOs final : public IOs {
+public:
+  SdlOs() { m_video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+
+  ~SdlOs() override {
+    DestroyWindow();
+    if (m_video) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+  }
+
+  bool HasDisplay() const override { return m_video; }
+
+  bool CreateWindow(const OsWindowDesc& desc) override {
+    if (!m_video) {
+      return false;
+    }
+    DestroyWindow();
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (desc.fullScreen) {
+      flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
+    }
+    m_window = SDL_CreateWindow(desc.title.c_str(), desc.client.left, desc.client.top, desc.client.width,
+                                desc.client.height, flags);
+    return m_window != nullptr;
+  }
+
+  void DestroyWindow() override {
+    if (m_window) {
+      SDL_DestroyWindow(m_window);
+      m_window = nullptr;
+    }
+  }
+
+  bool HasWindow() const override { return m_window != nullptr; }
+
+  void ShowWindow() override {
+    if (m_window) {
+      SDL_ShowWindow(m_window);
+    }
+  }
+
+  void RaiseWindow() override {
+    if (m_window) {
+      SDL_RestoreWindow(m_window);
+      SDL_RaiseWindow(m_window);
+    }
+  }
+
+  void PlaceWindow(const OsRect& client, bool topmost) override {
+    if (!m_window) {
+      return;
+    }
+    SDL_SetWindowAlwaysOnTop(m_window, topmost ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(m_window, client.width, client.height);
+    SDL_SetWindowPosition(m_window, client.left, client.top);
+    SDL_ShowWindow(m_window);
+  }
+
+  bool IsMinimised() const override {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+  }
+
+  bool GetWorkArea(int adapter, OsRect* out) const override {
+    SDL_Rect r;
+    if (!m_video || SDL_GetDisplayUsableBounds(adapter, &r) != 0) {
+      return false;
+    }
+    *out = OsRect{r.x, r.y, r.w, r.h};
+    return true;
+  }
+
+  void* NativeWindow() const override { return m_window; }
+
+  bool PollEvent(OsEvent* out) override {
+    if (!m_video) {
+      return false;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (Translate(e, out)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  OsWait WaitEvent(OsEvent* out, int timeoutMs) override {
+    if (!m_video) {
+      return OsWait::Never;
+    }
+    SDL_Event e;
+    Uint32 end = SDL_GetTicks() + static_cast<Uint32>(timeoutMs);
+    for (;;) {
+      int left = static_cast<int>(end - SDL_GetTicks());
+      if (left <= 0 || !SDL_WaitEventTimeout(&e, left)) {
+        return OsWait::Timeout;
+      }
+      if (Translate(e, out)) {
+        return OsWait::Event;
+      }
+    }
+  }
+
+  void ShowCursor(bool show) override {
+    if (m_video) {
+      SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
+  }
+
+  void CaptureMouse(bool capture) override {
+    if (m_window) {
+      SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    }
+  }
+
+  void EnableTextInput(bool enable) override {
+    if (!m_video) {
+      return;
+    }
+    if (enable) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+  }
+
+  void ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) override {
+    Uint32 flags = kind == OsMessageKind::Error     ? SDL_MESSAGEBOX_ERROR
+                   : kind == OsMessageKind::Warning ? SDL_MESSAGEBOX_WARNING
+                                                    : SDL_MESSAGEBOX_INFORMATION;
+    // The offscreen and dummy drivers accept a box nobody can see or close; print instead.
+    const char* driver = m_video ? SDL_GetCurrentVideoDriver() : nullptr;
+    bool visible = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+    if (!visible || SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), nullptr) != 0) {
+      xk_Os_PrintMessageBox(title, text, kind);
+    }
+  }
+
+private:
+  bool Translate(const SDL_Event& e, OsEvent* out) const {
+    OsEvent ev;
+    switch (e.type) {
+    case SDL_QUIT:
+      ev.type = OsEventType::Quit;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+      case SDL_WINDOWEVENT_CLOSE: ev.type = OsEventType::Close; break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = OsEventType::FocusGained; break;
+      case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = OsEventType::FocusLost; break;
+      case SDL_WINDOWEVENT_MINIMIZED: ev.type = OsEventType::Minimised; break;
+      case SDL_WINDOWEVENT_RESTORED: ev.type = OsEventType::Restored; break;
+      default: return false;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      ev.type = e.type == SDL_KEYDOWN ? OsEventType::KeyDown : OsEventType::KeyUp;
+      ev.key = e.key.keysym.scancode;
+      ev.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int button = e.button.button == SDL_BUTTON_LEFT    ? 0
+                   : e.button.button == SDL_BUTTON_RIGHT ? 1
+                   : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                          : -1;
+      if (button < 0) {
+        return false;
+      }
+      ev.type = e.type == SDL_MOUSEBUTTONDOWN ? OsEventType::MouseButtonDown : OsEventType::MouseButtonUp;
+      ev.button = button;
+      break;
+    }
+    case SDL_MOUSEWHEEL:
+      ev.type = OsEventType::MouseWheel;
+      ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      break;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+      ev.type = OsEventType::DeviceChanged;
+      break;
+    case SDL_DISPLAYEVENT:
+      ev.type = OsEventType::DisplayChanged;
+      break;
+    case SDL_TEXTEDITING:
+      ev.type = OsEventType::TextEditing;
+      ev.text = e.edit.text;
+      ev.editStart = e.edit.start;
+      ev.editLength = e.edit.length;
+      break;
+    case SDL_TEXTINPUT:
+      ev.type = OsEventType::TextInput;
+      ev.text = e.text.text;
+      break;
+    default:
+      return false;
+    }
+    *out = std::move(ev);
+    return true;
+  }
+
+  SDL_Window* m_window = nullptr;
+  bool m_video = false;
+};
+
+} // namespace
+
+std::unique_ptr<IOs> xk_Os_CreateSdl() {
+  return std::make_unique<SdlOs>();
+}
+
+} // namespace XK
