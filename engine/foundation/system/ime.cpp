@@ -1,0 +1,112 @@
+#include "engine/foundation/system/ime.h"
+
+#include "platform/os/os.h"
+
+#include <cctype>
+
+namespace XK {
+namespace {
+
+ImeState g_ime;
+void (*g_changed)(const ImeState&) = nullptr;
+
+void Notify() {
+  if (g_changed) {
+    g_changed(g_ime);
+  }
+}
+
+} // namespace
+
+std::u16string xk_Ime_FromUtf8(std::string_view text, size_t limit) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      unsigned char cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      ok = (cc & 0xC0) == 0x80;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      cp = 0xFFFD;
+      extra = 0;
+    }
+    size_t units = cp >= 0x10000 ? 2 : 1;
+    if (out.size() + units > limit) {
+      break;
+    }
+    if (units == 2) {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+const ImeState& xk_Ime_GetState() {
+  return g_ime;
+}
+
+void xk_Ime_OnLanguageChange(std::string_view tag) {
+  ImeState s;
+  std::string_view lang = tag.substr(0, 2);
+  if (lang == "ko") {
+    s.languageKind = 2;
+    s.composeInPlace = true;
+  } else if (lang == "ja") {
+    s.languageKind = 3;
+    s.verticalCandidates = true;
+  } else if (lang == "zh") {
+    s.languageKind = 4;
+    s.verticalCandidates = true;
+    std::string_view region = tag.size() >= 5 ? tag.substr(3, 2) : std::string_view();
+    s.chineseVariant = region == "TW" || region == "HK" || region == "MO" ? 1 : 2;
+  }
+  if (tag.size() >= 2 && std::isalpha(static_cast<unsigned char>(tag[0])) &&
+      std::isalpha(static_cast<unsigned char>(tag[1]))) {
+    s.languageName[0] = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(tag[0])));
+    s.languageName[1] = static_cast<char16_t>(std::tolower(static_cast<unsigned char>(tag[1])));
+  }
+  g_ime = s;
+}
+
+bool xk_Ime_Handle(const OsEvent& event) {
+  switch (event.type) {
+  case OsEventType::TextEditing:
+    g_ime.composition = xk_Ime_FromUtf8(event.text, kImeTextMax);
+    g_ime.caret = event.editStart;
+    g_ime.indicator = g_ime.composition.empty() ? 0 : 1;
+    if (g_ime.composeInPlace) {
+      Notify();
+    }
+    return true;
+  case OsEventType::TextInput:
+    g_ime.result = xk_Ime_FromUtf8(event.text, kImeTextMax);
+    g_ime.composition.clear();
+    g_ime.caret = 0;
+    g_ime.indicator = 0;
+    Notify();
+    return true;
+  default:
+    return false;
+  }
+}
+
+void xk_Ime_SetChangeHook(void (*changed)(const ImeState& state)) {
+  g_changed = changed;
+}
+
+void xk_Ime_ClearText() {
+  g_ime.composition.clear();
+  g_ime.result.clear();
+  g_ime.caret = 0;
+}
+
+} // namespace XK
