@@ -25,7 +25,7 @@ int xk_Thread_Start(void* param, void (*routine)(void*), size_t, std::thread* ou
       routine(param);
     });
   } catch (const std::system_error&) {
-    return kThreadStartFailed;
+    return ERR_UNKNOWN;
   }
   bool ok = appliedResult.get();
   if (out) {
@@ -33,7 +33,7 @@ int xk_Thread_Start(void* param, void (*routine)(void*), size_t, std::thread* ou
   } else {
     thread.detach();
   }
-  return ok ? 0 : kThreadStartFailed;
+  return ok ? 0 : ERR_UNKNOWN;
 }
 
 } // namespace XK

@@ -3,13 +3,13 @@
 // the callers is kept for their records only) and a scheduling priority from the engine's
 // 16-bit scale. Main thread or any owner thread may call.
 
+#include "engine/foundation/core/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <thread>
 
 namespace XK {
-
-constexpr int kThreadStartFailed = 10;
 
 // The system priority step of an engine priority: value / 2184, so -32768..32767 maps to
 // -15..15.
@@ -17,7 +17,7 @@ int xk_Thread_PriorityStep(int16_t priority);
 
 // Starts routine(param) on a new thread with the given priority. When `out` is given the
 // caller receives the thread (and must join it); otherwise it runs detached. Returns 0, or
-// kThreadStartFailed when it cannot be created, or when the priority cannot be applied
+// ERR_UNKNOWN when it cannot be created, or when the priority cannot be applied
 // (the thread runs all the same). Raising a priority above normal needs a privilege most
 // users lack; lowering always works.
 int xk_Thread_Start(void* param, void (*routine)(void*), size_t stackSize, std::thread* out, int16_t priority);

@@ -126,7 +126,7 @@ void xk_Window_CentreOnMonitor(int adapter, int width, int height, int* left, in
 int xk_Window_Create(int width, int height, int adapter) {
   IOs* os = xk_App_GetOs();
   if (!os) {
-    return kWindowCreateFailed;
+    return ERR_NO_WINDOWS_INTERFACE;
   }
   OsWindowDesc desc;
   desc.title = xk_App_GetName();
@@ -136,7 +136,7 @@ int xk_Window_Create(int width, int height, int adapter) {
     xk_Window_CentreOnMonitor(adapter, width, height, &desc.client.left, &desc.client.top);
   }
   if (!os->CreateWindow(desc)) {
-    return kWindowCreateFailed;
+    return ERR_NO_WINDOWS_INTERFACE;
   }
   Update([](WindowState& s) {
     s.closed = false;

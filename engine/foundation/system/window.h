@@ -9,13 +9,13 @@
 // Everything here runs on the main thread; the flags sit under a small lock so the sound and
 // network threads may read them.
 
+#include "engine/foundation/core/error.h"
+
 #include <cstdint>
 
 namespace XK {
 
 struct OsEvent;
-
-constexpr int kWindowCreateFailed = 7;  // "Could not start Windows Interface"
 
 struct WindowHooks {
   void (*clearInput)() = nullptr;                              // every activation change
@@ -52,7 +52,7 @@ WindowState xk_Window_GetState();
 void xk_Window_Reset();
 
 // Opens the window with that client size, centred on the adapter's monitor when windowed,
-// at (0, 0) when full screen; shown by the next pump. 0 or kWindowCreateFailed.
+// at (0, 0) when full screen; shown by the next pump. 0 or ERR_NO_WINDOWS_INTERFACE.
 int xk_Window_Create(int width, int height, int adapter);
 // Moves and sizes the window for the current mode.
 void xk_Window_SetPlacement(int adapter, int width, int height);
