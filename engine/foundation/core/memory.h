@@ -202,3 +202,29 @@ int xk_Mem_BlockPool(const void* block);
 int xk_Mem_LastError();
 // The heap statistics.
 XK::HeapStats xk_Mem_HeapStats();
+
+namespace XK {
+
+// Standard-library allocator over the memory manager, for containers whose storage must come
+// from it explicitly (xkText). Allocation never returns null; release does nothing after shut-down.
+template <class T>
+struct STL_allocator {
+    static_assert(alignof(T) <= MEM_DEFAULT_ALIGNMENT);
+    using value_type = T;
+
+    STL_allocator() noexcept = default;
+    template <class U>
+    STL_allocator(const STL_allocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t count)
+    {
+        if (count > MEM_MAX_BLOCK / sizeof(T))
+            throw BadAllocation();
+        return static_cast<T*>(xk_Mem_New(count * sizeof(T), 0));
+    }
+    void deallocate(T* block, size_t) noexcept { xk_Mem_DeleteUnlessShutDown(block); }
+    friend bool operator==(const STL_allocator&, const STL_allocator&) noexcept { return true; }
+};
+
+} // namespace XK
