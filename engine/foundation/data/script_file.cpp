@@ -1,5 +1,7 @@
 #include "engine/foundation/data/script_file.h"
 
+#include "engine/foundation/core/error.h"
+#include "engine/foundation/core/memory.h"
 #include "engine/foundation/data/data_path.h"
 #include "engine/foundation/data/rc4.h"
 #include "engine/foundation/files/file_io.h"
@@ -108,7 +110,7 @@ const char* NextValue(Reader* r) {
   while (end < r->length && r->text[end] >= 0x20 && !IsComment(r, end)) ++end;
   const int n = end - r->cursor;
   if (n > kScriptValueMax) {
-    xk_Files_SetError(kOutOfMemory);
+    xk_SetLastError(kOutOfMemory);
     return nullptr;
   }
   std::memcpy(g_value, r->text + r->cursor, static_cast<size_t>(n));
@@ -194,14 +196,14 @@ void Decipher(Reader* r) {
 } // namespace
 
 uint8_t* xk_Script_AllocText(int length) {
-  return static_cast<uint8_t*>(std::calloc(static_cast<size_t>(length > 0 ? length : 1), 1));
+  return static_cast<uint8_t*>(xk_Mem_Alloc(static_cast<size_t>(length > 0 ? length : 1), XK::MEM_ZERO));
 }
 
 XK::ScriptFile* xk_Script_Create(uint8_t* text, int length, uint32_t flags) {
-  auto* r = static_cast<Reader*>(std::calloc(1, sizeof(Reader)));
+  auto* r = static_cast<Reader*>(xk_Mem_Alloc(sizeof(Reader), XK::MEM_ZERO));
   if (!r) {
-    std::free(text);
-    xk_Files_SetError(kOutOfMemory);
+    xk_Mem_Free(text);
+    xk_SetLastError(kOutOfMemory);
     return nullptr;
   }
   r->text = text;
@@ -215,7 +217,7 @@ XK::ScriptFile* xk_Script_CreateFromMemory(const void* bytes, int length, uint32
   if (length < 0) return nullptr;
   uint8_t* text = xk_Script_AllocText(length);
   if (!text) {
-    xk_Files_SetError(kOutOfMemory);
+    xk_SetLastError(kOutOfMemory);
     return nullptr;
   }
   if (length > 0) std::memcpy(text, bytes, static_cast<size_t>(length));
@@ -224,7 +226,7 @@ XK::ScriptFile* xk_Script_CreateFromMemory(const void* bytes, int length, uint32
 
 XK::ScriptFile* xk_Script_OpenExact(const char* name) {
   if (!name || !*name) {
-    xk_Files_SetError(kFileNotFound);
+    xk_SetLastError(kFileNotFound);
     return nullptr;
   }
   std::string path = name;
@@ -240,20 +242,23 @@ XK::ScriptFile* xk_Script_OpenExact(const char* name) {
   }
   uint8_t* text = xk_Script_AllocText(length);
   if (!text) {
-    xk_Files_SetError(kOutOfMemory);
+    xk_SetLastError(kOutOfMemory);
     xk_fclose(handle);
     return nullptr;
   }
   if (xk_File_Read(text, length, handle) != length) {
-    std::free(text);
-    xk_Files_SetError(kShortRead);
+    xk_Mem_Free(text);
+    xk_SetLastError(kShortRead);
     xk_fclose(handle);
     return nullptr;
   }
   const uint32_t flags = handle->flags;
   xk_fclose(handle);
   XK::ScriptFile* r = xk_Script_Create(text, length, flags);
-  if (r) r->name = strdup(name);
+  if (r) {
+    const size_t n = std::strlen(name) + 1;
+    r->name = static_cast<char*>(xk_Mem_Alloc(n, XK::MEM_COPY, name));
+  }
   return r;
 }
 
@@ -265,9 +270,9 @@ XK::ScriptFile* xk_Script_Open(const char* name) {
 
 void xk_Script_Close(XK::ScriptFile* r) {
   if (!r) return;
-  std::free(r->text);
-  std::free(r->name);
-  std::free(r);
+  xk_Mem_Free(r->text);
+  xk_Mem_Free(r->name);
+  xk_Mem_Free(r);
 }
 
 bool xk_Script_FindSection(XK::ScriptFile* r, const char* name, bool fromCursor) {
@@ -328,7 +333,7 @@ bool xk_Script_NextTag(XK::ScriptFile* r) {
       const int end = BlockEnd(r, r->cursor);
       if (end < 0) {
         std::fprintf(stderr, "SCRIPT: [%s] Unmatched curly brackets\n", r->name ? r->name : "?");
-        xk_Files_SetError(kBadDataFormat);
+        xk_SetLastError(kBadDataFormat);
         r->cursor = r->length;
         return false;
       }

@@ -1,5 +1,8 @@
 #include "engine/foundation/files/file_io.h"
 
+#include "engine/foundation/core/error.h"
+#include "engine/foundation/core/fatal.h"
+#include "engine/foundation/core/memory.h"
 #include "engine/foundation/files/disk_path.h"
 
 #include <sys/stat.h>
@@ -18,7 +21,6 @@ XK::FileHandle g_handles[XK::kFileHandleCount];
 std::mutex g_handleLock;
 XK::FileFunctions g_functions;
 void (*g_loadingTick)() = nullptr;
-std::atomic<int> g_lastError{0};
 thread_local bool g_checkingRead = false;
 
 bool IsWriteMode(const char* mode) {
@@ -169,8 +171,8 @@ int Default_fgetpos(XK::FileHandle* h, fpos_t* pos) { return std::fgetpos(h->str
 
 // Positions are tracked by the handle; a system position would bypass that bookkeeping.
 int Default_fsetpos(XK::FileHandle*, const fpos_t*) {
-  std::fprintf(stderr, "file error: Default_fsetpos obsolete.\n");
-  std::abort();
+  XK_FATAL("file error", "Default_fsetpos obsolete.");
+  return -1;
 }
 
 void Default_clearerr(XK::FileHandle* h) { std::clearerr(h->stream); }
@@ -198,8 +200,8 @@ int Default_vfprintf(XK::FileHandle* h, const char* format, va_list arguments) {
 }
 
 int Default_fscanf(XK::FileHandle*, const char*, ...) {
-  std::fprintf(stderr, "file error: Default_fscanf obsolete.\n");
-  std::abort();
+  XK_FATAL("file error", "Default_fscanf obsolete.");
+  return EOF;
 }
 
 constexpr XK::FileFunctions kDefaults = {
@@ -311,7 +313,7 @@ int xk_File_Read(void* buffer, int size, XK::FileHandle* handle) {
 int xk_File_CheckReadError(size_t size, size_t count, XK::FileHandle* handle) {
   if (size * count == 0 || g_checkingRead) return 0;
   if (!handle) {
-    xk_Files_SetError(20);
+    xk_SetLastError(20);
     return 0;
   }
   if (handle->position >= handle->length) return 0;
@@ -323,7 +325,7 @@ int xk_File_CheckReadError(size_t size, size_t count, XK::FileHandle* handle) {
   g_checkingRead = false;
   if (readable) return 0;
   std::fprintf(stderr, "FILEIO: File Read Error\n");
-  xk_Files_SetError(kFileReadError);
+  xk_SetLastError(kFileReadError);
   return kFileReadError;
 }
 
@@ -337,19 +339,19 @@ uint8_t* xk_File_LoadWhole(const char* name, int* outLength) {
   if (!handle) return nullptr;
   const int length = handle->length;
   if (length <= 0) {
-    xk_Files_SetError(20);
+    xk_SetLastError(20);
     g_functions.Fclose(handle);
     return nullptr;
   }
-  auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 1));
+  auto* block = static_cast<uint8_t*>(xk_Mem_AllocPlain(static_cast<size_t>(length) + 1));
   if (!block) {
-    xk_Files_SetError(14);
+    xk_SetLastError(14);
     g_functions.Fclose(handle);
     return nullptr;
   }
   if (xk_File_Read(block, length, handle) != length) {
-    std::free(block);
-    xk_Files_SetError(15);
+    xk_Mem_Free(block);
+    xk_SetLastError(15);
     g_functions.Fclose(handle);
     return nullptr;
   }
@@ -359,7 +361,7 @@ uint8_t* xk_File_LoadWhole(const char* name, int* outLength) {
   return block;
 }
 
-void xk_File_FreeWhole(uint8_t* block) { std::free(block); }
+void xk_File_FreeWhole(uint8_t* block) { xk_Mem_Free(block); }
 
 int xk_File_Write(const void* buffer, int size, XK::FileHandle* handle) {
   if (!handle || size <= 0) return 0;
@@ -431,7 +433,7 @@ long xk_File_GetLength(XK::FileHandle* handle) {
 
 int xk_File_HandleLength(XK::FileHandle* handle) {
   if (!handle) {
-    xk_Files_SetError(20);
+    xk_SetLastError(20);
     return 0;
   }
   return handle->length;
@@ -446,6 +448,3 @@ int64_t xk_File_GetWriteTime(const char* name) {
 }
 
 int xk_File_CompareTimes(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
-int xk_Files_LastError() { return g_lastError.load(); }
-void xk_Files_SetError(int code) { g_lastError.store(code); }

@@ -148,7 +148,3 @@ int xk_File_HandleLength(XK::FileHandle* handle); // the handle's length field
 // File times (disk only): nanoseconds since the epoch, 0 when the file cannot be read.
 int64_t xk_File_GetWriteTime(const char* name);
 int xk_File_CompareTimes(int64_t a, int64_t b); // -1, 0 or 1
-
-// The last failure recorded by the file, archive and data code (sticky; 0 until one fails).
-int xk_Files_LastError();
-void xk_Files_SetError(int code);

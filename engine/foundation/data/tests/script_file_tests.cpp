@@ -6,6 +6,8 @@
 
 #include "testsupport/temp_dir.h"
 
+#include "engine/foundation/core/error.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -133,7 +135,7 @@ const Case kCases[] = {
      EXPECT_EQ(Read(r).size(), 1022u);
      const int before = xk_Script_Tell(r);
      EXPECT_EQ(xk_Script_ReadLine(r), nullptr);
-     EXPECT_EQ(xk_Files_LastError(), 14);
+     EXPECT_EQ(xk_LastError(), 14);
      EXPECT_EQ(xk_Script_Tell(r), before);
    }},
   {"strings are bounded and terminated", "a long string value\n",

@@ -3,6 +3,8 @@
 
 #include "testsupport/temp_dir.h"
 
+#include "engine/foundation/core/error.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -50,7 +52,7 @@ TEST_F(FileIO, LoadWholeAndErrors) {
   dir.Write("ten.txt", "0123456789");
   int length = -1;
   EXPECT_EQ(xk_File_LoadWhole(Full("EMPTY.TXT").c_str(), &length), nullptr);
-  EXPECT_EQ(xk_Files_LastError(), 20);
+  EXPECT_EQ(xk_LastError(), 20);
   uint8_t* block = xk_File_LoadWhole(Full("Ten.Txt").c_str(), &length);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(length, 10);
