@@ -1,0 +1,26 @@
+#pragma once
+// Path and 8-bit string helpers shared by the file code and its callers.
+//
+// Paths use '\' as the separator ('/' is accepted too). The split helpers return their
+// part in a per-thread buffer that stays valid until the next call of the same helper on
+// that thread; the buffers grow with the path, so long paths are never cut.
+
+#include <cstdint>
+#include <string>
+
+const char* xk_Path_GetDrive(const char* path);             // "C:" or ""
+const char* xk_Path_GetDirectory(const char* path);         // up to and including the last separator
+const char* xk_Path_GetName(const char* path);              // file name without extension
+const char* xk_Path_GetNameWithExtension(const char* path);
+const char* xk_Path_GetExtension(const char* path);         // with its leading '.', or ""
+void xk_Path_AddSeparator(std::string& path);               // appends '\' unless empty or ending in '\' or '/'
+void xk_Path_StripExtension(std::string& path);
+void xk_Path_ToBackslashes(std::string& path);
+void xk_Path_Split(const char* path, std::string* drive, std::string* directory, std::string* name,
+                   std::string* extension);
+
+// Decodes one UTF-8 sequence and advances the cursor; 0 for a malformed sequence.
+uint32_t xk_Utf8_Decode(const uint8_t** cursor);
+const char* xk_StrFindNoCase(const char* text, const char* sought); // null when absent
+char* xk_StrUpper(char* text);                                      // in place
+std::string xk_StrUpperCopy(const std::string& text);
