@@ -94,6 +94,13 @@ void OnClose() {
   }
 }
 
+void ServeRaiseRequest(IOs* os) {
+  if (xk_App_TakeRaiseRequest()) {
+    Update([](WindowState& s) { s.raiseRequests++; });
+    os->RaiseWindow();
+  }
+}
+
 } // namespace
 
 void xk_Window_SetHooks(const WindowHooks* hooks) {
@@ -234,9 +241,7 @@ bool xk_Window_PumpMessages() {
   if (g_hooks.beginPump) {
     g_hooks.beginPump();
   }
-  if (xk_App_TakeRaiseRequest()) {
-    os->RaiseWindow();
-  }
+  ServeRaiseRequest(os);
 
   OsEvent event;
   for (;;) {
@@ -254,8 +259,8 @@ bool xk_Window_PumpMessages() {
       xk_Window_HandleEvent(event);
     } else if (wait == OsWait::Never) {
       break;
-    } else if (xk_App_TakeRaiseRequest()) {
-      os->RaiseWindow();
+    } else {
+      ServeRaiseRequest(os);
     }
   }
 

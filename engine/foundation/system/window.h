@@ -45,6 +45,7 @@ struct WindowState {
   int left = 0;
   int top = 0;
   int64_t lostTimeMs = 0;
+  int raiseRequests = 0;  // later copies of the program that asked this one to come forward
 };
 // A copy of the current flags (tests, diagnostics).
 WindowState xk_Window_GetState();

@@ -1,0 +1,114 @@
+#pragma once
+// The services that engine start-up, the frame functions and shut-down call in other areas.
+//
+// Start-up and shut-down call every service in a fixed order (see startup.cpp); a service
+// lives in an area above the engine foundation (scene, materials, render, input, sound,
+// dynamics, network, console, files, text), so each is a hook that its area installs when
+// it is linked in. A hook that is not installed is skipped: start-up runs with whatever
+// areas exist. A start-up hook returns 0 or an error code; only the dynamics' code stops
+// start-up (the others report their own faults). Install hooks before xk_Engine_Start,
+// on the main thread.
+
+#include <string>
+#include <vector>
+
+namespace XK {
+
+struct EngineSettings;
+
+enum class EngineHook : int {
+  // Start-up
+  MaterialReaderHandlers,
+  ScreenTint,
+  ConsoleStateFlag,
+  TextPools,
+  StaticTextIterator,
+  LumpTypeCounters,
+  DebugPrintPanel,
+  ReplayRecordingState,
+  FileLayer,
+  DataPathManager,
+  DebugConsole,
+  InstanceBatches,
+  ViewportList,
+  DepthSorter,
+  ImageLoaderState,
+  DefaultMaterial,
+  RandomNumbers,
+  ReplayDentEvent,
+  ParticleEmitterPool,
+  ParticleEmitters,
+  MeshDents,
+  DeviceObject,
+  KeyboardCharacterTable,
+  InstanceGrids,
+  Dynamics,
+  DebugLogManager,
+  // Shut-down
+  StopDataDistribution,
+  DestroyDebugLogManager,
+  SoundShutdown,
+  ScreenFadeRelease,
+  PolylineMaterialRelease,
+  ProceduralParticlesShutdown,
+  DynamicsShutdown,
+  MeshDentsShutdown,
+  ReplayShutdown,
+  DestroyDataPathManager,
+  ImageLoaderFallbackRelease,
+  ModelsRelease,
+  DefaultMaterialRelease,
+  EffectMaterialsRelease,
+  SharedEffectParametersRelease,
+  DeviceTexturesRelease,
+  InstanceGridsFree,
+  InputShutdown,
+  DisplayRelease,
+  ArchivesShutdown,
+  DrawListPoolFree,
+  ParticleEmitterPoolDestroy,
+  ParticleEmittersShutdown,
+  DebugConsoleShutdown,
+  DepthSorterShutdown,
+  TokenReaderBufferFree,
+  DebugPrintPanelClear,
+  InputMethodShutdown,
+  TextPoolsDestroy,
+  LogFileClose,
+  // Frame
+  AnimationsUpdate,
+  PreUpdateLinks,
+  ParticlesUpdate,
+  BeginScene,
+  RenderWorlds,
+  RenderOverlays,
+  SoundUpdate,
+  Present,
+  InputReenumerate,
+  InputPoll,
+  ReplayUpdate,
+  UpdateLinks,
+  QuadBatchReset,
+  TickLinks,
+  Count
+};
+
+using EngineHookFn = int (*)(const EngineSettings* settings);
+
+// Installs (or, with null, removes) the service of one hook.
+void xk_Engine_SetHook(EngineHook hook, EngineHookFn fn);
+EngineHookFn xk_Engine_GetHook(EngineHook hook);
+// Removes every hook.
+void xk_Engine_ClearHooks();
+// The hook's name as start-up records it ("file layer").
+const char* xk_Engine_HookName(EngineHook hook);
+
+// Records the names of the start-up and shut-down steps as they run, hooks included
+// whether installed or not; null stops recording. The vector must outlive the recording.
+void xk_Engine_SetTrace(std::vector<std::string>* trace);
+// Runs one hook (skipped when not installed) and records its name; returns its code.
+int xk_Engine_RunHook(EngineHook hook, const EngineSettings* settings);
+// Records a built-in step's name.
+void xk_Engine_TraceStep(const char* name);
+
+} // namespace XK

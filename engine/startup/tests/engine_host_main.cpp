@@ -1,0 +1,91 @@
+// A minimal program entry over the engine, for the life-cycle tests:
+//   xk_engine_host --data DIR [--frames N] [--until-raised] [--os sdl|null]
+// Refuses to run beside another copy with the same data directory (exit status 3, after
+// the already-running message and a request to the other copy to come forward); otherwise
+// starts the engine, opens its window, prints "ready", runs frames at 60 Hz until N frames
+// have run, another copy asked it to come forward, the window closed or 15 s passed, then
+// prints what it saw and shuts the engine down.
+
+#include "engine/foundation/system/instance.h"
+#include "engine/foundation/system/window.h"
+#include "engine/foundation/time/clock.h"
+#include "engine/startup/frame.h"
+#include "engine/startup/startup.h"
+#include "platform/os/null/null_os.h"
+#include "platform/os/sdl/sdl_os.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr char kTitle[] = "Tolmaran";
+constexpr int kExitAlreadyRunning = 3;
+constexpr auto kMaxRun = std::chrono::seconds(15);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string data = ".";
+  long frames = -1;
+  bool untilRaised = false;
+  bool sdl = true;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--data") && i + 1 < argc) {
+      data = argv[++i];
+    } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
+      frames = std::strtol(argv[++i], nullptr, 10);
+    } else if (!std::strcmp(argv[i], "--until-raised")) {
+      untilRaised = true;
+    } else if (!std::strcmp(argv[i], "--os") && i + 1 < argc) {
+      sdl = std::strcmp(argv[++i], "null") != 0;
+    } else {
+      std::fprintf(stderr, "xk_engine_host: unknown argument %s\n", argv[i]);
+      return 2;
+    }
+  }
+
+  std::unique_ptr<XK::IOs> os = sdl ? XK::xk_Os_CreateSdl() : std::make_unique<XK::NullOs>();
+  if (XK::xk_App_OpenInstanceMutex(kTitle, data)) {
+    os->ShowMessageBox(kTitle, std::string("The instance of ") + kTitle + " is already running",
+                       XK::OsMessageKind::Warning);
+    XK::xk_App_ActivateExistingWindow(kTitle, data);
+    return kExitAlreadyRunning;
+  }
+
+  XK::EngineSettings settings;
+  settings.applicationName = kTitle;
+  settings.os = os.get();
+  settings.frameRateMode = XK::kFrameRateFixed;
+  settings.frameRate = 60.0f;
+  if (int code = XK::xk_Engine_Start(&settings); code != 0) {
+    std::fprintf(stderr, "ERROR: engine start-up failed with code %d\n", code);
+    return 1;
+  }
+  XK::xk_Window_SetKeepRunning(true);  // as the game does: it keeps running in the background
+  int created = XK::xk_Window_Create(640, 480, 0);
+  std::printf("ready window %d\n", created == 0 && os->HasWindow() && (!sdl || os->NativeWindow()) ? 1 : 0);
+  std::fflush(stdout);
+
+  auto start = std::chrono::steady_clock::now();
+  long ran = 0;
+  while (!XK::xk_Window_IsClosing() && ran != frames && std::chrono::steady_clock::now() - start < kMaxRun) {
+    if (untilRaised && XK::xk_Window_GetState().raiseRequests > 0) {
+      break;
+    }
+    XK::xk_Frame_PreUpdate();
+    XK::xk_Frame_Render();
+    XK::xk_Frame_End();
+    XK::xk_Frame_Update();
+    ++ran;
+  }
+  std::printf("frames %ld raised %d\n", ran, XK::xk_Window_GetState().raiseRequests);
+  std::fflush(stdout);
+  XK::xk_Engine_Shutdown(&settings);
+  XK::xk_App_ReleaseInstanceMutex();
+  return 0;
+}
