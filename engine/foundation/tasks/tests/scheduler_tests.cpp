@@ -118,11 +118,12 @@ TEST_F(Scheduler, WaitingOnAStartedTaskSleepsUntilItIsDone) {
 TEST_F(Scheduler, AFailingTaskStillCompletesItsRecord) {
   xk_System_OverrideProcessorCount(3);
   xk_Task_InitScheduler(0);
-  Probe probe;
+  Probe failingProbe;
+  Probe passingProbe;  // one probe each: the two may run at once
   TaskCompletion failing;
   TaskCompletion passing;
-  xk_Task_Queue(new ProbeTask(&failing, 0, &probe, 1, false));
-  xk_Task_Queue(new ProbeTask(&passing, 0, &probe, 2, true));
+  xk_Task_Queue(new ProbeTask(&failing, 0, &failingProbe, 1, false));
+  xk_Task_Queue(new ProbeTask(&passing, 0, &passingProbe, 2, true));
   xk_Task_Wait(&failing);
   xk_Task_Wait(&passing);
   EXPECT_TRUE(failing.done);
