@@ -1,0 +1,255 @@
+// The map, continent and scenario files of the board.
+
+#include "game/rules/board.h"
+#include "game/rules/game_data_local.h"
+
+#include "engine/foundation/core/error.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kPresentationSections[] = {"MAP_FILE", "LIGHTS", "CAMERA"};
+constexpr size_t kNameSize = 1024;  // the reader's values and headers are at most 1022 bytes
+
+// Model paths may be written with doubled backslashes; they are kept with single ones.
+std::string CollapseDoubleBackslashes(const char* path)
+{
+  std::string collapsed;
+  for (const char* at = path; *at; ++at)
+    if (!(at[0] == '\\' && at[1] == '\\'))
+      collapsed += *at;
+  return collapsed;
+}
+
+bool IsNamed(const char* value)
+{
+  return value && *value && *value != '<' && *value != '[';
+}
+
+class CMapReader {
+public:
+  CMapReader(XK::ScriptFile* reader, const char* file, CGameDataError* error)
+    : m_reader(reader), m_file(file), m_error(error) {}
+
+  int Fail(const std::string& message) { return GameData::Fail(m_error, XK::ERR_BAD_DATA, m_file, message); }
+
+  int ReadContinent(int position, CContinent* continent)
+  {
+    int index = 0;
+    if (!GameData::ReadInts(m_reader, &index, 1) || index != position)
+      return Fail("continent " + std::to_string(position) + " must start with its index " + std::to_string(position));
+    const char* name = xk_Script_ReadLine(m_reader);
+    if (!IsNamed(name))
+      return Fail("continent " + std::to_string(position) + " has no name");
+    std::string nameId = name;
+
+    std::vector<CCountry> countries;
+    char tag[kNameSize];
+    while (xk_Script_ReadTagName(tag, sizeof tag, m_reader)) {
+      if (strcasecmp(tag, "<COUNTRY>") != 0)
+        continue;
+      const int next = static_cast<int>(countries.size());
+      const int code = ReadCountry(position, next, &countries.emplace_back());
+      if (code != 0)
+        return code;
+    }
+    continent->Define(position, std::move(nameId), std::move(countries));
+    return 0;
+  }
+
+private:
+  int ReadCountry(int continent, int position, CCountry* country)
+  {
+    const std::string where = "country " + std::to_string(continent) + ", " + std::to_string(position);
+    int index = 0;
+    if (!GameData::ReadInts(m_reader, &index, 1) || index != position)
+      return Fail(where + " must start with its index " + std::to_string(position));
+    const char* name = xk_Script_ReadLine(m_reader);
+    if (!IsNamed(name))
+      return Fail(where + " has no name");
+    std::string nameId = name;
+
+    std::vector<CCountryRef> links;
+    while (const char* value = GameData::ReadValue(m_reader)) {
+      int pair[2];
+      if (!GameData::ParseInts(value, pair, 2))
+        return Fail(where + " (" + nameId + "): the link \"" + value + "\" is not a continent, country pair");
+      links.emplace_back(pair[0], pair[1]);
+    }
+    country->Define(position, continent, std::move(nameId), std::move(links));
+
+    char tag[kNameSize];
+    for (int place = xk_Script_Tell(m_reader); xk_Script_ReadTagName(tag, sizeof tag, m_reader); place = xk_Script_Tell(m_reader)) {
+      if (strcasecmp(tag, "<COUNTRY>") == 0) {
+        xk_Script_Seek(m_reader, place);
+        break;
+      }
+      const size_t length = std::strlen(tag);
+      EMapFeature feature;
+      if (length > 2 && FindMapFeature(std::string(tag + 1, length - 2).c_str(), &feature))
+        country->SetFeature(feature);
+    }
+    return 0;
+  }
+
+  XK::ScriptFile* m_reader;
+  const char* m_file;
+  CGameDataError* m_error;
+};
+
+// Every link must name a country of the board other than its own.
+int CheckLinks(const CBoard& board, const char* file, CGameDataError* error)
+{
+  for (const CContinent& continent : board.GetContinents()) {
+    for (const CCountry& country : continent.GetCountries()) {
+      for (const CCountryRef& link : country.GetLinks()) {
+        if (!board.IsOnBoard(link) || link == country.GetRef())
+          return GameData::Fail(error, XK::ERR_BAD_DATA, file,
+                                country.GetNameId() + " has a link to " + std::to_string(link.continent) + ", " +
+                                  std::to_string(link.country) + ", which is not another country of the map");
+      }
+    }
+  }
+  return 0;
+}
+
+int ReadContinentFile(CBoard* board, const char* file, CGameDataError* error)
+{
+  GameData::ScriptPtr reader = GameData::Open(file);
+  if (!reader)
+    return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, file, "cannot open the continent file");
+  char section[kNameSize];
+  while (xk_Script_ReadSectionName(section, sizeof section, reader.get())) {
+    if (strcasecmp(section, "[CONTINENT]") != 0)
+      continue;
+    const char* name = GameData::ReadValue(reader.get());
+    CContinent* continent = IsNamed(name) ? board->FindContinentByName(name) : nullptr;
+    if (!continent)
+      continue;  // a continent of another map: its values are skipped
+    continent->SetCityModelPath(CContinent::kNamedCityModel);
+    const char* bonus = GameData::ReadValue(reader.get());
+    if (!bonus)
+      continue;
+    int value = 0;
+    if (!GameData::ParseInts(bonus, &value, 1))
+      return GameData::Fail(error, XK::ERR_BAD_DATA, file,
+                            continent->GetNameId() + ": the bonus \"" + bonus + "\" is not a number");
+    continent->SetBonus(value);
+    if (const char* model = GameData::ReadValue(reader.get())) {
+      continent->SetModelPath(CollapseDoubleBackslashes(model));
+      if (const char* cityModel = GameData::ReadValue(reader.get()))
+        continent->SetCityModelPath(CollapseDoubleBackslashes(cityModel));
+    }
+  }
+  return 0;
+}
+
+} // namespace
+
+int CBoard::LoadMap(const char* mapFile, const char* continentFile, CGameDataError* error)
+{
+  SetContinents({});
+  GameData::ScriptPtr reader = GameData::Open(mapFile);
+  if (!reader)
+    return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, mapFile, "cannot open the map file");
+
+  // The presentation's sections come first; continents are read from after the camera.
+  int expected = xk_Script_CountSections(reader.get());
+  bool camera = false;
+  for (const char* name : kPresentationSections) {
+    camera = xk_Script_FindSection(reader.get(), name, false);
+    expected -= camera ? 1 : 0;
+  }
+  if (!camera)
+    xk_Script_Seek(reader.get(), 0);
+
+  // Read into a board of its own, so that a failure leaves this one empty.
+  CBoard loaded(m_owner);
+  std::vector<CContinent> continents;
+  CMapReader mapReader(reader.get(), mapFile, error);
+  char section[kNameSize];
+  while (xk_Script_ReadSectionName(section, sizeof section, reader.get())) {
+    if (strcasecmp(section, "[CONTINENT]") != 0)
+      continue;
+    const int next = static_cast<int>(continents.size());
+    const int code = mapReader.ReadContinent(next, &continents.emplace_back());
+    if (code != 0)
+      return code;
+  }
+  reader.reset();
+  if (continents.empty())
+    return GameData::Fail(error, XK::ERR_BAD_DATA, mapFile, "the map has no continents");
+  if (static_cast<int>(continents.size()) != expected)
+    return GameData::Fail(error, XK::ERR_BAD_DATA, mapFile, "the map holds sections other than continents");
+  loaded.SetContinents(std::move(continents));
+  int code = CheckLinks(loaded, mapFile, error);
+  if (code == 0)
+    code = ReadContinentFile(&loaded, continentFile, error);
+  if (code != 0)
+    return code;
+  m_continents = std::move(loaded.m_continents);
+  m_volcano = loaded.m_volcano;
+  return 0;
+}
+
+namespace {
+
+struct CScenarioSection {
+  const char* section;
+  const char* tag;
+  int values;  // integers after the tag: a country pair, then owner and troops or a player
+};
+
+constexpr CScenarioSection kScenarioSections[] = {
+  {"[TROOPS]", "<COUNTRY>", 4},
+  {"[CITIES]", "<CITY>", 2},
+  {"[CAPITALS]", "<CAPITAL>", 3},
+  {"[BARRACKS]", "<BARRACKS>", 2},
+  {"[TARGET_ZONE]", "<TARGET_ZONE>", 2},
+};
+
+} // namespace
+
+int CBoard::LoadScenario(const char* scenarioFile, CGameDataError* error)
+{
+  GameData::ScriptPtr reader = GameData::Open(scenarioFile);
+  if (!reader)
+    return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, scenarioFile, "cannot open the scenario file");
+  char section[kNameSize];
+  while (xk_Script_ReadSectionName(section, sizeof section, reader.get())) {
+    const CScenarioSection* kind = nullptr;
+    for (const CScenarioSection& known : kScenarioSections)
+      if (strcasecmp(section, known.section) == 0)
+        kind = &known;
+    if (!kind)
+      continue;
+    char tag[kNameSize];
+    while (xk_Script_ReadTagName(tag, sizeof tag, reader.get())) {
+      int values[4] = {};
+      // Entries of another tag, or whose numbers cannot be read, are skipped.
+      if (strcasecmp(tag, kind->tag) != 0 || !GameData::ReadInts(reader.get(), values, 2))
+        continue;
+      if (kind->values > 2 && !GameData::ReadInts(reader.get(), values + 2, 1))
+        continue;
+      if (kind->values > 3 && !GameData::ReadInts(reader.get(), values + 3, 1))
+        continue;
+      const CCountryRef ref(values[0], values[1]);
+      const bool ownerKnown = values[2] >= -1 && values[2] < 6;
+      if (!IsOnBoard(ref) || (kind->values == 4 && !ownerKnown))
+        continue;
+      if (kind->tag == kScenarioSections[0].tag)
+        AddTroopsAt(ref, values[2], values[3]);
+      else if (kind->tag == kScenarioSections[1].tag)
+        SetCityAt(ref.continent, ref.country, true);
+      else if (kind->tag == kScenarioSections[2].tag)
+        PlaceCapitalAt(ref.continent, ref.country, values[2]);
+      else if (kind->tag == kScenarioSections[3].tag)
+        SetBarracksAt(ref.continent, ref.country);
+      else
+        SetTargetZoneAt(ref.continent, ref.country);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,164 @@
+#include "game/rules/objective_list.h"
+
+#include "game/rules/game_data_local.h"
+
+#include "engine/foundation/core/error.h"
+
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kKindTags[OBJECTIVE_KIND_COUNT] = {
+  "",
+  "<CAPTURE_CONTINENT>",
+  "<CAPTURE_CONTINENT_ONE_TURN>",
+  "<CAPTURE_CONTINENTS>",
+  "<CONTROL_CITIES>",
+  "<CAPTURE_CITIES_ONE_TURN>",
+  "<CONTROL_ENEMY_CAPITALS>",
+  "<CAPTURE_COUNTRIES>",
+  "<CAPTURE_COUNTRIES_ONE_TURN>",
+  "<CONTROL_BARRACKS>",
+  "<CONTROL_CITIES_CONNECTED>",
+  "<COLLECT_MINERAL_DEPOSITS>",
+  "<COLLECT_ORE_DEPOSITS>",
+  "<CONTROL_REFINERIES>",
+  "<CONTROL_CRYPTS>",
+  "<CONTROL_DAM>",
+};
+constexpr const char* kLengthSections[CObjectiveList::kGameLengths] = {"QUICK", "NORMAL", "EPIC"};
+constexpr size_t kNameSize = 1024;
+
+CObjectiveRecord* FindById(const std::vector<std::unique_ptr<CObjectiveRecord>>& pool, int id)
+{
+  for (const std::unique_ptr<CObjectiveRecord>& objective : pool)
+    if (objective->id == id)
+      return objective.get();
+  return nullptr;
+}
+
+struct CPicks {
+  int count = 0;
+  std::vector<CObjectiveRecord*> picks;
+  std::vector<std::pair<int, int>> players;  // applied to the pool only once the whole file reads
+};
+
+int ReadPicks(XK::ScriptFile* reader, const char* file, const char* section, const char* entryTag,
+              const std::vector<std::unique_ptr<CObjectiveRecord>>& pool, CPicks* out, CGameDataError* error)
+{
+  if (!xk_Script_FindSection(reader, section, true))
+    return 0;
+  const auto fail = [&](const std::string& message) {
+    return GameData::Fail(error, XK::ERR_BAD_DATA, file, std::string(section) + ": " + message);
+  };
+  if (!GameData::ReadInts(reader, &out->count, 1) || out->count < 0)
+    return fail("needs the number of objectives a game activates");
+  if (out->count == 0)
+    return 0;
+  int entries = 0;
+  if (!GameData::ReadInts(reader, &entries, 1) || entries < 0)
+    return fail("needs the number of entries");
+  char tag[kNameSize];
+  for (int i = 0; i < entries; ++i) {
+    if (!xk_Script_ReadTagName(tag, sizeof tag, reader))
+      return fail("has fewer entries than it announces");
+    if (strcasecmp(tag, entryTag) != 0)
+      continue;
+    int id = 0;
+    int players[2];
+    if (!GameData::ReadInts(reader, &id, 1) || !GameData::ReadInts(reader, players, 2))
+      return fail("entry " + std::to_string(i) + " needs an id and the minimum, maximum players");
+    CObjectiveRecord* objective = FindById(pool, id);
+    if (!objective)
+      return fail("names objective " + std::to_string(id) + ", which is not in the objectives file");
+    if (players[0] < 1 || players[1] < players[0])
+      return fail("objective " + std::to_string(id) + " has no player count it suits");
+    out->picks.push_back(objective);
+    out->players.emplace_back(players[0], players[1]);
+  }
+  return 0;
+}
+
+} // namespace
+
+EObjectiveKind FindObjectiveKind(const char* tag)
+{
+  for (int kind = 1; kind < OBJECTIVE_KIND_COUNT; ++kind)
+    if (strcasecmp(tag, kKindTags[kind]) == 0)
+      return static_cast<EObjectiveKind>(kind);
+  return OBJECTIVE_NONE;
+}
+
+int CObjectiveList::LoadAllObjectives(const char* file, CGameDataError* error)
+{
+  GameData::ScriptPtr reader = GameData::Open(file);
+  if (!reader)
+    return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, file, "cannot open the objectives file");
+  std::vector<std::unique_ptr<CObjectiveRecord>> pools[2];
+  char section[kNameSize];
+  while (xk_Script_ReadSectionName(section, sizeof section, reader.get())) {
+    const bool major = strcasecmp(section, "[MAJOR_OBJECTIVE]") == 0;
+    if (!major && strcasecmp(section, "[MINOR_OBJECTIVE]") != 0)
+      continue;
+    auto objective = std::make_unique<CObjectiveRecord>();
+    objective->major = major;
+    char tag[kNameSize];
+    const bool tagged = xk_Script_ReadTagName(tag, sizeof tag, reader.get());
+    int values[2];
+    if (!tagged || !GameData::ReadInts(reader.get(), values, 1) || !GameData::ReadInts(reader.get(), values + 1, 1))
+      return GameData::Fail(error, XK::ERR_BAD_DATA, file,
+                            std::string(section) + " " + std::to_string(pools[0].size() + pools[1].size()) +
+                              " needs a kind tag, an id and a parameter");
+    objective->id = values[0];
+    objective->parameter = values[1];
+    objective->kind = FindObjectiveKind(tag);
+    if (objective->kind == OBJECTIVE_NONE)
+      return GameData::Fail(error, XK::ERR_BAD_DATA, file,
+                            "objective " + std::to_string(objective->id) + " has the unknown kind " + tag);
+    if (FindById(pools[0], objective->id) || FindById(pools[1], objective->id))
+      return GameData::Fail(error, XK::ERR_BAD_DATA, file, "objective id " + std::to_string(objective->id) + " is used twice");
+    pools[major ? 1 : 0].push_back(std::move(objective));
+  }
+  m_minorPool = std::move(pools[0]);
+  m_majorPool = std::move(pools[1]);
+  m_minorPicks.clear();
+  m_majorPicks.clear();
+  m_minorCount = m_majorCount = 0;
+  return 0;
+}
+
+int CObjectiveList::LoadObjectiveSet(const char* file, int gameLength, CGameDataError* error)
+{
+  GameData::ScriptPtr reader = GameData::Open(file);
+  if (!reader)
+    return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, file, "cannot open the objective-set file");
+  if (gameLength >= 0 && gameLength < kGameLengths && !xk_Script_FindSection(reader.get(), kLengthSections[gameLength], false))
+    return GameData::Fail(error, XK::ERR_BAD_DATA, file, std::string("has no section ") + kLengthSections[gameLength]);
+  CPicks minor;
+  CPicks major;
+  int code = ReadPicks(reader.get(), file, "MINOR_OBJECTIVES", "<MINOR_OBJECTIVE>", m_minorPool, &minor, error);
+  if (code == 0)
+    code = ReadPicks(reader.get(), file, "MAJOR_OBJECTIVES", "<MAJOR_OBJECTIVE>", m_majorPool, &major, error);
+  if (code != 0)
+    return code;
+  for (CPicks* picks : {&minor, &major})
+    for (size_t i = 0; i < picks->picks.size(); ++i) {
+      picks->picks[i]->minPlayers = picks->players[i].first;
+      picks->picks[i]->maxPlayers = picks->players[i].second;
+    }
+  m_minorPicks = std::move(minor.picks);
+  m_majorPicks = std::move(major.picks);
+  m_minorCount = minor.count;
+  m_majorCount = major.count;
+  return 0;
+}
+
+CObjectiveRecord* CObjectiveList::FindMinorById(int id)
+{
+  return FindById(m_minorPool, id);
+}
+
+CObjectiveRecord* CObjectiveList::FindMajorById(int id)
+{
+  return FindById(m_majorPool, id);
+}
