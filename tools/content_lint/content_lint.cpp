@@ -1,0 +1,263 @@
+#include "tools/content_lint/content_lint.h"
+
+#include "engine/foundation/data/xml.h"
+#include "game/rules/board.h"
+#include "game/rules/card_deck.h"
+#include "game/rules/faction_list.h"
+#include "game/rules/game_data_error.h"
+#include "game/rules/map_list.h"
+#include "game/rules/objective_list.h"
+#include "game/rules/weights_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr int kRandomCities = 15;    // cities a new game places at random
+constexpr int kPlayableFactions = 6;
+constexpr int kNeutralFaction = 99;
+constexpr int kWeightCount = 19;     // 18 features and the bias
+constexpr float kMinColourDistance = 0.25f;
+
+class CLinter {
+public:
+  explicit CLinter(std::string root) : m_root(std::move(root)) {}
+
+  std::vector<CLintProblem> Run()
+  {
+    LoadTextKeys();
+    CMapList maps;
+    if (!Load("map list", maps.Load(Path("Board\\maps.txt").c_str(), &m_error)))
+      return m_problems;
+    if (maps.GetNumMaps() == 0)
+      Report("map list", "Board\\maps.txt lists no map");
+    CObjectiveList objectives;
+    const bool haveObjectives = Load("objectives", objectives.LoadAllObjectives(Path("Board\\All_objectives.txt").c_str(), &m_error));
+    if (haveObjectives)
+      for (const auto* pool : {&objectives.GetMinorPool(), &objectives.GetMajorPool()})
+        for (const auto& objective : *pool)
+          RequireText(objective->GetTextKey(), "objective " + std::to_string(objective->id));
+
+    std::vector<CBoard> boards;
+    for (const CMapEntry& entry : maps.GetEntries()) {
+      CBoard& board = boards.emplace_back();
+      if (entry.mapFile.empty()) {
+        Report("map list", "a section of Board\\maps.txt is not a [MAP]");
+        continue;
+      }
+      RequireText(entry.nameId, "map " + entry.mapFile);
+      if (!Load("map", board.LoadMap(Path(entry.mapFile).c_str(), Path(entry.continentFile).c_str(), &m_error)))
+        continue;
+      CheckBoard(entry, board);
+      if (haveObjectives)
+        CheckObjectiveSet(entry, board, objectives);
+    }
+    if (!boards.empty() && boards.front().GetNumContinents() > 0) {
+      CheckCards("Cards\\reinvented_cards.txt", boards.front(), false);
+      CheckCards("Cards\\classic_cards.txt", boards.front(), true);
+    }
+    CheckFactions();
+    CWeightsFile weights;
+    if (Load("weights", LoadWeightsFile(Path("ai_weights.txt").c_str(), &weights, &m_error)) &&
+        static_cast<int>(weights.weights.size()) != kWeightCount)
+      Report("weights", "ai_weights.txt holds " + std::to_string(weights.weights.size()) + " weights, not " +
+                          std::to_string(kWeightCount));
+    return m_problems;
+  }
+
+private:
+  std::string Path(std::string relative) const
+  {
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return m_root + "/" + relative;
+  }
+
+  void Report(const std::string& rule, const std::string& detail) { m_problems.push_back({rule, detail}); }
+
+  bool Load(const char* rule, int code)
+  {
+    if (code == 0)
+      return true;
+    std::string detail = m_error.Describe();
+    if (detail.compare(0, m_root.size() + 1, m_root + "/") == 0)
+      detail.erase(0, m_root.size() + 1);
+    Report(std::string(rule) + " does not load", detail);
+    return false;
+  }
+
+  // Every key of the text spreadsheet (every cell text, read with the engine's XML reader).
+  void LoadTextKeys()
+  {
+    XK::XMLDocument* document = xk_XML_Load(Path("text").c_str());
+    if (!document) {
+      Report("text", "text.XML cannot be read");
+      return;
+    }
+    CollectCells(document, nullptr);
+    xk_XML_Free(document);
+  }
+
+  void CollectCells(XK::XMLDocument* document, XK::XMLElement* parent)
+  {
+    for (XK::XMLElement* element = xk_XML_NextElement(nullptr, parent, document); element;
+         element = xk_XML_NextElement(element, parent, document)) {
+      char name[16] = {};
+      xk_XML_ReadName(element, sizeof name, name, document);
+      char text[256];
+      if (std::string(name) == "Data" && xk_XML_ReadString(text, element, document, sizeof text - 1))
+        m_textKeys.insert(text);
+      CollectCells(document, element);
+    }
+  }
+
+  void RequireText(const std::string& key, const std::string& user)
+  {
+    if (!m_textKeys.count(key))
+      Report("missing text key", key + " (" + user + ") is not in text.XML");
+  }
+
+  void CheckBoard(const CMapEntry& entry, const CBoard& board)
+  {
+    const std::string& map = entry.mapFile;
+    std::set<std::string> names;
+    const auto unique = [&](const std::string& name) {
+      RequireText(name, map);
+      if (!names.insert(name).second)
+        Report("duplicate name", map + " uses " + name + " twice");
+    };
+    std::vector<const CCountry*> dams[2];
+    int cities = 0;
+    for (const CContinent& continent : board.GetContinents()) {
+      unique(continent.GetNameId());
+      if (continent.GetBonus() <= 0)
+        Report("continent bonus", map + ": " + continent.GetNameId() + " has no bonus in " + entry.continentFile);
+      bool outside = false;
+      for (const CCountry& country : continent.GetCountries()) {
+        unique(country.GetNameId());
+        cities += country.IsCity() ? 1 : 0;
+        if (country.HasFirstDam())
+          dams[0].push_back(&country);
+        if (country.HasSecondDam())
+          dams[1].push_back(&country);
+        for (const CCountryRef& link : country.GetLinks()) {
+          outside |= link.continent != continent.GetIndex();
+          if (!board.GetCountryByRef(link).IsLinkedToRef(country.GetRef()))
+            Report("one-way link", map + ": " + country.GetNameId() + " links to " +
+                                     board.GetCountryByRef(link).GetNameId() + ", which does not link back");
+        }
+      }
+      if (!outside)
+        Report("continent without outside link", map + ": " + continent.GetNameId() + " links to no other continent");
+    }
+    if (!dams[0].empty() || !dams[1].empty()) {
+      if (dams[0].size() != 1 || dams[1].size() != 1)
+        Report("dams", map + " needs exactly one DAM1 and one DAM2");
+      else if (!dams[0][0]->IsNeighbour(*dams[1][0]) || !dams[1][0]->IsNeighbour(*dams[0][0]))
+        Report("dams", map + ": the two dam countries are not linked to each other");
+    }
+    const int countries = board.CountCountries();
+    if (entry.randomCities && countries - cities < kRandomCities)
+      Report("too few non-city countries", map + " has " + std::to_string(countries - cities) +
+                                             " countries without a city, and a new game places " +
+                                             std::to_string(kRandomCities) + " random cities");
+    if (entry.minPlayers < 2 || entry.maxPlayers > kPlayableFactions || entry.minPlayers > entry.maxPlayers)
+      Report("players", map + " suits " + std::to_string(entry.minPlayers) + " to " + std::to_string(entry.maxPlayers) +
+                          " players; games have 2 to 6");
+    for (int players = std::max(entry.minPlayers, 1); players <= std::min(entry.maxPlayers, 6); ++players) {
+      const int troops = entry.startingTroops[players - 1];
+      if (troops * players < countries)
+        Report("starting troops too low", map + ": " + std::to_string(players) + " players with " +
+                                            std::to_string(troops) + " troops each cannot hold " +
+                                            std::to_string(countries) + " countries");
+    }
+  }
+
+  void CheckObjectiveSet(const CMapEntry& entry, const CBoard& board, CObjectiveList& objectives)
+  {
+    for (int length = 0; length < CObjectiveList::kGameLengths; ++length) {
+      if (!Load("objective set", objectives.LoadObjectiveSet(Path(entry.objectiveSetFile).c_str(), length, &m_error)))
+        return;
+      for (const auto* picks : {&objectives.GetMinorPicks(), &objectives.GetMajorPicks()})
+        for (const CObjectiveRecord* pick : *picks)
+          if (pick->kind == OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT && pick->parameter >= board.GetNumContinents())
+            Report("objective set", entry.objectiveSetFile + ": objective " + std::to_string(pick->id) +
+                                      " names continent " + std::to_string(pick->parameter) + ", not on " + entry.mapFile);
+      for (int players = entry.minPlayers; players <= entry.maxPlayers; ++players) {
+        const auto eligible = [players](const std::vector<CObjectiveRecord*>& picks) {
+          return std::count_if(picks.begin(), picks.end(), [players](const CObjectiveRecord* pick) {
+            return pick->minPlayers <= players && pick->maxPlayers >= players;
+          });
+        };
+        if (eligible(objectives.GetMinorPicks()) < objectives.GetMinorCount() ||
+            eligible(objectives.GetMajorPicks()) < objectives.GetMajorCount())
+          Report("objective set", entry.objectiveSetFile + ": game length " + std::to_string(length) + " with " +
+                                    std::to_string(players) + " players has fewer candidates than it activates");
+      }
+    }
+  }
+
+  void CheckCards(const char* file, const CBoard& board, bool classic)
+  {
+    CCardDeck deck;
+    if (!Load("cards", deck.Load(Path(file).c_str(), &m_error)))
+      return;
+    if (deck.IsClassic() != classic)
+      Report("cards", std::string(file) + " holds the wrong class of cards");
+    std::map<std::pair<int, int>, int> perCountry;
+    for (int i = 0; i < deck.GetNumCards(); ++i) {
+      const CCard* card = deck.GetCard(i);
+      const CCountryRef& country = card->GetCountry();
+      if (classic && card->GetClassicValue() == CARD_WILD && !country.IsValid())
+        continue;
+      if (!board.IsOnBoard(country))
+        Report("card of no country", std::string(file) + ": card " + std::to_string(i) + " names no country of the default map");
+      else
+        ++perCountry[{country.continent, country.country}];
+    }
+    for (const CContinent& continent : board.GetContinents())
+      for (const CCountry& country : continent.GetCountries())
+        if (perCountry[{country.GetContinentIndex(), country.GetIndex()}] != 1)
+          Report("cards", std::string(file) + " does not hold exactly one card of " + country.GetNameId());
+  }
+
+  void CheckFactions()
+  {
+    CFactionList factions;
+    if (!Load("factions", factions.Load(Path("Factions\\factions.txt").c_str(), &m_error)))
+      return;
+    const int count = factions.GetNumFactions();
+    if (count != kPlayableFactions + 1)
+      Report("faction ids", "factions.txt holds " + std::to_string(count) + " factions, not the six playable ones and the neutral one");
+    for (int i = 0; i < count; ++i) {
+      const CFaction* faction = factions.GetAt(i);
+      const bool neutral = i == count - 1 && i >= kPlayableFactions;
+      const int expected = neutral ? kNeutralFaction : i;
+      if (faction->GetId() != expected || faction->IsUserPlayable() == neutral)
+        Report("faction ids", "faction " + std::to_string(i) + " has id " + std::to_string(faction->GetId()) +
+                                (neutral ? "; the last must be the non-playable id 99" : "; playable factions take their position as id"));
+      for (int j = 0; j < i; ++j) {
+        const CFactionColour& a = faction->GetFirstColour();
+        const CFactionColour& b = factions.GetAt(j)->GetFirstColour();
+        const float distance = std::sqrt((a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
+                                         (a.blue - b.blue) * (a.blue - b.blue));
+        if (distance < kMinColourDistance)
+          Report("faction colours", "factions " + std::to_string(j) + " and " + std::to_string(i) + " have colours too alike to tell apart");
+      }
+    }
+  }
+
+  std::string m_root;
+  CGameDataError m_error;
+  std::set<std::string> m_textKeys;
+  std::vector<CLintProblem> m_problems;
+};
+
+} // namespace
+
+std::vector<CLintProblem> LintContent(const std::string& dataRoot)
+{
+  return CLinter(dataRoot).Run();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// content_lint: loads the game's content through the program's own loaders and reports every
+// broken rule: a file that does not load (a dangling link among them), a one-way link, a
+// continent without a link to another, a dam pair that is not linked, too few non-city countries
+// for the random cities, starting troops too low for every player to claim a share of the
+// countries, an objective set that cannot fill its game, a card of no country, a missing text
+// key, a duplicate name, and factions whose ids do not match their positions.
+
+#include <string>
+#include <vector>
+
+struct CLintProblem {
+  std::string rule;    // short name of the broken rule, e.g. "one-way link"
+  std::string detail;  // where and what
+};
+
+// Checks the content below `dataRoot` (the folder that holds Board\, Cards\, Factions\, the
+// weights file and text.XML). Returns the problems found; none means the content passes.
+std::vector<CLintProblem> LintContent(const std::string& dataRoot);

@@ -1,0 +1,106 @@
+#include "tools/content_lint/content_lint.h"
+
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// The smallest content that passes: two continents of two countries each.
+std::map<std::string, std::string> GoodContent()
+{
+  std::map<std::string, std::string> files;
+  files["Board/maps.txt"] =
+    "[MAP]\n2, 2\n-1\n0\n0\n1\n4, 2, 2, 2, 2, 2\nMAP_T\nBoard\\t.txt\nBoard\\t_c.txt\nBoard\\t_o.txt\n";
+  files["Board/t.txt"] =
+    "[CONTINENT]\n0\nC_A\n<COUNTRY>\n0\nN_A0\n0, 1\n1, 0\n<COUNTRY>\n1\nN_A1\n0, 0\n"
+    "[CONTINENT]\n1\nC_B\n<COUNTRY>\n0\nN_B0\n0, 0\n1, 1\n<COUNTRY>\n1\nN_B1\n1, 0\n";
+  files["Board/t_c.txt"] = "[CONTINENT]\nC_A\n1\n[CONTINENT]\nC_B\n1\n";
+  files["Board/All_objectives.txt"] = "[MINOR_OBJECTIVE]\n<CONTROL_CITIES>\n1\n1\n";
+  std::string set;
+  for (const char* length : {"QUICK", "NORMAL", "EPIC"})
+    set += std::string("[") + length + "]\n[MINOR_OBJECTIVES]\n1\n1\n<MINOR_OBJECTIVE>\n1\n2, 2\n[MAJOR_OBJECTIVES]\n0\n";
+  files["Board/t_o.txt"] = set;
+  std::string reinvented = "[REINVENTED]\n";
+  std::string classic = "[CLASSIC]\n";
+  for (const char* ref : {"0, 0", "0, 1", "1, 0", "1, 1"}) {
+    reinvented += std::string("[CARD]\n") + ref + "\nN\n1\n";
+    classic += std::string("[CARD]\n") + ref + "\nN\n2\n";
+  }
+  files["Cards/reinvented_cards.txt"] = reinvented;
+  files["Cards/classic_cards.txt"] = classic + "[CARD]\n-1, -1\nW\n4\n";
+  const char* colours[] = {"255, 0, 0", "0, 0, 255", "0, 255, 0", "255, 255, 0", "128, 0, 128", "255, 255, 255"};
+  std::string factions = "255, 255, 255, 255\n";
+  for (int i = 0; i < 6; ++i)
+    factions += "[FACTION]\n<ID>\n" + std::to_string(i) + "\n<USER_PLAYABLE>\n<COLOURS>\n" + colours[i] +
+                ", 255\n0, 0, 0, 255\n0, 0, 0, 255\n0, 0, 0, 255\n";
+  files["Factions/factions.txt"] = factions + "[FACTION]\n<ID>\n99\n";
+  std::string weights = "1\n19\n";
+  for (int i = 0; i < 19; ++i)
+    weights += "0.5\n";
+  files["ai_weights.txt"] = weights;
+  std::string text = "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table>\n";
+  for (const char* key : {"MAP_T", "C_A", "C_B", "N_A0", "N_A1", "N_B0", "N_B1", "OBJECTIVE_1"})
+    text += std::string("<Row><Cell><Data>") + key + "</Data></Cell><Cell><Data>x</Data></Cell></Row>\n";
+  files["text.XML"] = text + "</Table></Worksheet></Workbook>\n";
+  return files;
+}
+
+std::vector<CLintProblem> Lint(const std::map<std::string, std::string>& files)
+{
+  XK::Test::TempDir dir;
+  for (const auto& [name, text] : files)
+    dir.Write(name, text);
+  return LintContent(dir.Path().string());
+}
+
+void Replace(std::string* text, const std::string& from, const std::string& to)
+{
+  const size_t at = text->find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text->replace(at, from.size(), to);
+}
+
+TEST(ContentLint, MinimalContentPasses)
+{
+  for (const CLintProblem& problem : Lint(GoodContent()))
+    ADD_FAILURE() << problem.rule << ": " << problem.detail;
+}
+
+TEST(ContentLint, EachBrokenRuleIsNamed)
+{
+  struct Case {
+    const char* rule;
+    const char* file;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+    {"one-way link", "Board/t.txt", "N_A1\n0, 0\n", "N_A1\n"},
+    {"map does not load", "Board/t.txt", "N_A1\n0, 0\n", "N_A1\n0, 0\n4, 4\n"},
+    {"continent without outside link", "Board/t.txt", "0, 1\n1, 0\n", "0, 1\n"},
+    {"too few non-city countries", "Board/maps.txt", "-1\n0\n0\n", "-1\n0\n1\n"},
+    {"starting troops too low", "Board/maps.txt", "4, 2, 2", "4, 1, 2"},
+    {"missing text key", "text.XML", "<Data>N_B1</Data>", "<Data>N_B9</Data>"},
+    {"duplicate name", "Board/t.txt", "N_B1", "N_A0"},
+    {"faction ids", "Factions/factions.txt", "<ID>\n99\n", "<ID>\n6\n"},
+    {"faction colours", "Factions/factions.txt", "255, 255, 0, 255", "250, 0, 0, 255"},
+    {"continent bonus", "Board/t_c.txt", "C_B\n1\n", "C_Z\n1\n"},
+    {"cards", "Cards/reinvented_cards.txt", "1, 1\n", "1, 0\n"},
+    {"objective set", "Board/t_o.txt", "<MINOR_OBJECTIVE>\n1\n2, 2\n[MAJOR_OBJECTIVES]\n0\n[NORMAL]",
+     "<MINOR_OBJECTIVE>\n1\n3, 4\n[MAJOR_OBJECTIVES]\n0\n[NORMAL]"},
+    {"weights", "ai_weights.txt", "1\n19\n", "1\n18\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    std::map<std::string, std::string> files = GoodContent();
+    Replace(&files[c.file], c.from, c.to);
+    const std::vector<CLintProblem> problems = Lint(files);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front().rule, c.rule) << problems.front().detail;
+  }
+}
+
+} // namespace
