@@ -27,7 +27,7 @@ constexpr const char* kNames[kHookCount] = {
 };
 
 EngineHookFn g_hooks[kHookCount] = {};
-std::vector<std::string>* g_trace = nullptr;
+EngineTrace* g_trace = nullptr;
 
 int Index(EngineHook hook) {
   int i = static_cast<int>(hook);
@@ -58,13 +58,13 @@ const char* xk_Engine_HookName(EngineHook hook) {
   return i >= 0 ? kNames[i] : "";
 }
 
-void xk_Engine_SetTrace(std::vector<std::string>* trace) {
+void xk_Engine_SetTrace(EngineTrace* trace) {
   g_trace = trace;
 }
 
 void xk_Engine_TraceStep(const char* name) {
-  if (g_trace) {
-    g_trace->emplace_back(name);
+  if (g_trace && g_trace->count < EngineTrace::kMaxSteps) {
+    g_trace->steps[g_trace->count++] = name;
   }
 }
 

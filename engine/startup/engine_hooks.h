@@ -9,9 +9,6 @@
 // start-up (the others report their own faults). Install hooks before xk_Engine_Start,
 // on the main thread.
 
-#include <string>
-#include <vector>
-
 namespace XK {
 
 struct EngineSettings;
@@ -103,9 +100,16 @@ void xk_Engine_ClearHooks();
 // The hook's name as start-up records it ("file layer").
 const char* xk_Engine_HookName(EngineHook hook);
 
-// Records the names of the start-up and shut-down steps as they run, hooks included
-// whether installed or not; null stops recording. The vector must outlive the recording.
-void xk_Engine_SetTrace(std::vector<std::string>* trace);
+// The names of the start-up and shut-down steps as they ran, hooks included whether
+// installed or not. Fixed storage: the last steps run after the memory manager has shut
+// down, when nothing may be allocated.
+struct EngineTrace {
+  static constexpr int kMaxSteps = 128;
+  const char* steps[kMaxSteps] = {};
+  int count = 0;
+};
+// Starts recording into `trace` (it must outlive the recording); null stops recording.
+void xk_Engine_SetTrace(EngineTrace* trace);
 // Runs one hook (skipped when not installed) and records its name; returns its code.
 int xk_Engine_RunHook(EngineHook hook, const EngineSettings* settings);
 // Records a built-in step's name.

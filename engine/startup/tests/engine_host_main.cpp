@@ -85,7 +85,10 @@ int main(int argc, char** argv) {
   }
   std::printf("frames %ld raised %d\n", ran, XK::xk_Window_GetState().raiseRequests);
   std::fflush(stdout);
-  XK::xk_Engine_Shutdown(&settings);
   XK::xk_App_ReleaseInstanceMutex();
-  return 0;
+  XK::xk_Engine_Shutdown(&settings);
+  // The memory manager is shut down: nothing may be freed after it, so the process ends
+  // here instead of running static destructors.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -59,11 +61,21 @@ TEST(EngineStartDeathTest, AFailingDynamicsStartStopsStartUpWithItsCode) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Checks one condition of the child process below; a failure ends it with a message.
+void Require(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "failed: %s\n", what);
+    std::_Exit(1);
+  }
+}
+
 // Starts the engine on the null backends with a few services present, runs frames and
-// shuts down; the steps must follow the checked-in order.
-TEST(EngineLifeCycle, StartsRunsFramesAndShutsDownInOrder) {
-  g_seen = Seen{};
-  std::vector<std::string> trace;
+// shuts down; the steps must follow the checked-in order. It runs in a child process that
+// ends right after the shut-down: once the memory manager is down, nothing may be freed.
+void RunLifeCycle() {
+  std::vector<std::string> expected = ReadOrderFile();
+  Require(!expected.empty(), "the order file is readable");
+  static EngineTrace trace;
   xk_Engine_SetTrace(&trace);
   xk_Engine_SetHook(EngineHook::FileLayer, [](const EngineSettings*) {
     g_seen.renderLockHeldAtStart = xk_RenderLock_IsHeld();
@@ -81,14 +93,13 @@ TEST(EngineLifeCycle, StartsRunsFramesAndShutsDownInOrder) {
   settings.applicationName = "Tolmaran";
   settings.workerThreads = -1;
   settings.shutdownCallback = [] { ++g_seen.shutdownCallbacks; };
-  ASSERT_EQ(xk_Engine_Start(&settings), 0);
-  EXPECT_TRUE(xk_Engine_IsStarted());
-  EXPECT_TRUE(IsMainThread());
-  EXPECT_TRUE(g_seen.renderLockHeldAtStart);
-  EXPECT_EQ(xk_RenderLock_Owner(), 0u);
-  EXPECT_EQ(g_seen.logName, "DATA");
-  EXPECT_EQ(xk_Task_WorkerCount(), 0);
-  ASSERT_NE(xk_Engine_Os(), nullptr);
+  Require(xk_Engine_Start(&settings) == 0, "start-up succeeds");
+  Require(xk_Engine_IsStarted() && IsMainThread(), "started on the main thread");
+  Require(g_seen.renderLockHeldAtStart, "start-up holds the render lock");
+  Require(xk_RenderLock_Owner() == 0, "start-up releases the render lock");
+  Require(g_seen.logName == "DATA", "the debug log is named DATA");
+  Require(xk_Task_WorkerCount() == 0, "a negative request starts no workers");
+  Require(xk_Engine_Os() != nullptr, "the null backend stands in");
 
   auto frame = [] {
     xk_Frame_PreUpdate();
@@ -98,27 +109,35 @@ TEST(EngineLifeCycle, StartsRunsFramesAndShutsDownInOrder) {
     return rendered;
   };
   for (int i = 0; i < 19; ++i) {
-    EXPECT_EQ(frame(), 1);
+    Require(frame() == 1, "frames render");
   }
-  EXPECT_EQ(xk_Frame_Counter(), 19u);
-  EXPECT_GT(xk_Frame_MeasuredRate(), 0.0f);  // refreshed on the tenth frames
+  Require(xk_Frame_Counter() == 19, "every frame is counted");
+  Require(xk_Frame_MeasuredRate() > 0.0f, "the tenth frame measures the rate");
 
   // With rendering disabled nothing is drawn, but the frame still presents and polls.
   xk_Window_SetRenderEnabled(false);
-  EXPECT_EQ(frame(), 0);
-  EXPECT_EQ(g_seen.worlds, 19);
-  EXPECT_EQ(g_seen.presents, 20);
-  EXPECT_EQ(g_seen.polls, 20);
+  Require(frame() == 0, "a disabled frame draws nothing");
+  Require(g_seen.worlds == 19 && g_seen.presents == 20 && g_seen.polls == 20, "present and poll go on");
 
   xk_Engine_Shutdown(&settings);
-  EXPECT_FALSE(xk_Engine_IsStarted());
-  EXPECT_EQ(g_seen.shutdownCallbacks, 1);
+  Require(!xk_Engine_IsStarted(), "shut down");
+  Require(g_seen.shutdownCallbacks == 1, "the shut-down callback ran once");
   xk_Engine_SetTrace(nullptr);
-  xk_Engine_ClearHooks();
+  Require(trace.count == static_cast<int>(expected.size()), "as many steps as the order file");
+  for (int i = 0; i < trace.count; ++i) {
+    if (expected[static_cast<size_t>(i)] != trace.steps[i]) {
+      std::fprintf(stderr, "step %d: ran \"%s\", expected \"%s\"\n", i + 1, trace.steps[i],
+                   expected[static_cast<size_t>(i)].c_str());
+      std::_Exit(1);
+    }
+  }
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
 
-  std::vector<std::string> expected = ReadOrderFile();
-  ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(trace, expected);
+TEST(EngineLifeCycleDeathTest, StartsRunsFramesAndShutsDownInOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunLifeCycle(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
