@@ -1,0 +1,123 @@
+// Class binding: native classes whose objects scripts hold and call.
+//
+// A bound class T derives from CLuaClass<T> (as its first base) and declares
+//     static const char* const kLuaTypeName;               // e.g. "XK_LubeMenu"
+//     static const XK::LuaMethodRow<T> kLuaMethods[];      // ended by a null name
+// Each method pops its arguments from the stream, pushes its results and returns
+// how many it pushed. Rows named "__..." go on the class metatable; the others
+// go on its __index table unless the class has an "__index" row of its own.
+//
+// Each object is one script table per state (cached in the registry, the same
+// table on every push) holding at key 0 a userdata with the object's address.
+// Destroying a bound object forgets it in every host owned by this thread or by
+// none and clears the address in its table: later calls through a table a
+// script kept raise a script error instead of touching freed memory.
+//
+// A C++ exception thrown by a method becomes a script error at the thunk. All
+// functions run on the thread that runs the script state.
+#pragma once
+
+#include "engine/script/lua_stack.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <exception>
+
+struct lua_State;
+
+namespace XK {
+
+template <class T>
+struct LuaMethodRow {
+    const char* name;
+    int (T::*method)(IStack& stream);
+};
+
+class CLuaClassBase {
+public:
+    CLuaClassBase() = default;
+    CLuaClassBase(const CLuaClassBase&) : CLuaClassBase() {}
+    CLuaClassBase& operator=(const CLuaClassBase&) { return *this; }
+    virtual ~CLuaClassBase();
+
+    // Set once the object has been handed to scripts.
+    bool m_bound = false;
+};
+
+}  // namespace XK
+
+// Registers a class metatable from its row names (see above; rowName answers
+// null after the last row); the thunk gets the row index as its one upvalue. Called on an empty stack, leaves it empty.
+void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowName)(int row),
+                          lua_CFunction thunk);
+// Pushes a new script table for the object (no cache).
+void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName);
+// Pushes the cached script table for the object, making and caching it first.
+void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName);
+// The thunk's first half: the object behind self (or null) and the row index;
+// self is removed, so the stack holds only the call's arguments.
+XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, int* rowOut);
+// Raises the thunk's errors through the stream.
+[[noreturn]] void xk_Lua_RaiseNullObject(IStack& stream, const char* method, const char* typeName);
+[[noreturn]] void xk_Lua_RaiseCountMismatch(IStack& stream, const char* method, const char* typeName);
+[[noreturn]] void xk_Lua_RaiseNativeException(IStack& stream, const char* method, const char* typeName,
+                                              const char* what);
+
+namespace XK {
+
+template <class T>
+class CLuaClass : public CLuaClassBase {
+public:
+    static void Register(lua_State* L) { xk_Lua_RegisterClass(L, T::kLuaTypeName, &RowName, &CallMethod); }
+
+    static void PushNew(lua_State* L, T* object) { xk_Lua_PushNewObject(L, object, T::kLuaTypeName); }
+
+    static void Push(lua_State* L, T* object) { xk_Lua_PushObject(L, object, T::kLuaTypeName); }
+
+    // Pushes the object's table (nil for null) and marks the object bound.
+    static IStack& PushObject(IStack& stream, T* object)
+    {
+        if (!object)
+            return stream.PushNil(), stream;
+        object->m_bound = true;
+        Push(static_cast<CLuaStack&>(stream).GetLuaState(), object);
+        return stream;
+    }
+
+    static int CallMethod(lua_State* L)
+    {
+        int row = 0;
+        CLuaClassBase* self = xk_Lua_TakeSelf(L, &row);
+        CLuaStack stream(L);
+        const LuaMethodRow<T>& method = T::kLuaMethods[row];
+        if (!self)
+            xk_Lua_RaiseNullObject(stream, method.name, T::kLuaTypeName);
+        int results = 0;
+        const char* failure = nullptr;
+        char what[256];
+        try {
+            results = (static_cast<T*>(self)->*method.method)(stream);
+        } catch (const std::exception& exception) {
+            CopyWhat(what, sizeof what, exception.what());
+            failure = what;
+        }
+        if (failure)
+            xk_Lua_RaiseNativeException(stream, method.name, T::kLuaTypeName, failure);
+        if (results != stream.Size())
+            xk_Lua_RaiseCountMismatch(stream, method.name, T::kLuaTypeName);
+        return results;
+    }
+
+private:
+    static const char* RowName(int row) { return T::kLuaMethods[row].name; }
+
+    static void CopyWhat(char* buffer, std::size_t size, const char* what)
+    {
+        std::size_t i = 0;
+        for (; what && what[i] && i + 1 < size; ++i)
+            buffer[i] = what[i];
+        buffer[i] = 0;
+    }
+};
+
+}  // namespace XK

@@ -1,0 +1,82 @@
+#include "engine/script/lua_hosts.h"
+
+#include "engine/script/lua_host.h"
+#include "engine/script/lua_registry.h"
+#include "engine/script/lua_runtime.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Registration order; made with the first host and freed with the last.
+std::vector<XK::CLua*>* g_hosts = nullptr;
+
+bool IsReachable(const XK::CLua& host)
+{
+    const std::thread::id owner = host.GetOwnerThread();
+    return owner == std::thread::id() || owner == std::this_thread::get_id();
+}
+
+template <class Action>
+void ForEachReachableMainThread(Action action)
+{
+    if (!g_hosts)
+        return;
+    for (XK::CLua* host : *g_hosts) {
+        lua_State* thread = host->GetState().GetLuaState();
+        if (thread && IsReachable(*host))
+            action(xk_Lua_MainThread(thread));
+    }
+}
+
+}  // namespace
+
+void xk_LuaStates_Register(XK::CLua* host)
+{
+    if (!g_hosts)
+        g_hosts = new std::vector<XK::CLua*>();
+    g_hosts->push_back(host);
+}
+
+void xk_LuaStates_Unregister(XK::CLua* host)
+{
+    if (!g_hosts)
+        return;
+    std::erase(*g_hosts, host);
+    if (g_hosts->empty()) {
+        delete g_hosts;
+        g_hosts = nullptr;
+    }
+}
+
+void xk_LuaStates_ForgetObject(const void* object)
+{
+    ForEachReachableMainThread([object](lua_State* main) { xk_Lua_ForgetObject(object, main); });
+}
+
+void xk_LuaStates_ForgetObjectIfAny(const void* object)
+{
+    if (g_hosts)
+        xk_LuaStates_ForgetObject(object);
+}
+
+void xk_LuaStates_ForgetChunk(const XK::ScriptChunk* chunk)
+{
+    ForEachReachableMainThread([chunk](lua_State* main) {
+        lua_rawgeti(main, LUA_REGISTRYINDEX, XK::kLuaRegistryChunks);
+        if (lua_istable(main, -1)) {
+            lua_pushlightuserdata(main, const_cast<XK::ScriptChunk*>(chunk));
+            lua_pushnil(main);
+            lua_rawset(main, -3);
+        }
+        lua_pop(main, 1);
+    });
+}
+
+void xk_LuaStates_ForgetChunkIfAny(const XK::ScriptChunk* chunk)
+{
+    if (g_hosts)
+        xk_LuaStates_ForgetChunk(chunk);
+}
