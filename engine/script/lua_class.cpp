@@ -108,19 +108,19 @@ XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, int* rowOut)
     return self;
 }
 
-void xk_Lua_RaiseNullObject(IStack& stream, const char* method, const char* typeName)
+void xk_Lua_RaiseNullObject(XK::CLuaStack& stream, const char* method, const char* typeName)
 {
-    stream.Error("Attempt to call null object (did you type '.' instead of ':') method %s in class %s?", method,
+    stream.CLuaStack::Error("Attempt to call null object (did you type '.' instead of ':') method %s in class %s?", method,
                  typeName);
 }
 
-void xk_Lua_RaiseCountMismatch(IStack& stream, const char* method, const char* typeName)
+void xk_Lua_RaiseCountMismatch(XK::CLuaStack& stream, const char* method, const char* typeName)
 {
-    stream.Error("call parameter mismatch - too many or too few a parameter count declared, method %s in class %s",
+    stream.CLuaStack::Error("call parameter mismatch - too many or too few a parameter count declared, method %s in class %s",
                  method, typeName);
 }
 
-void xk_Lua_RaiseNativeException(IStack& stream, const char* method, const char* typeName, const char* what)
+void xk_Lua_RaiseNativeException(XK::CLuaStack& stream, const char* method, const char* typeName, const char* what)
 {
-    stream.Error("native exception in method %s of class %s: %s", method, typeName, what);
+    stream.CLuaStack::Error("native exception in method %s of class %s: %s", method, typeName, what);
 }

@@ -58,9 +58,9 @@ void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* type
 // self is removed, so the stack holds only the call's arguments.
 XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, int* rowOut);
 // Raises the thunk's errors through the stream.
-[[noreturn]] void xk_Lua_RaiseNullObject(IStack& stream, const char* method, const char* typeName);
-[[noreturn]] void xk_Lua_RaiseCountMismatch(IStack& stream, const char* method, const char* typeName);
-[[noreturn]] void xk_Lua_RaiseNativeException(IStack& stream, const char* method, const char* typeName,
+[[noreturn]] void xk_Lua_RaiseNullObject(XK::CLuaStack& stream, const char* method, const char* typeName);
+[[noreturn]] void xk_Lua_RaiseCountMismatch(XK::CLuaStack& stream, const char* method, const char* typeName);
+[[noreturn]] void xk_Lua_RaiseNativeException(XK::CLuaStack& stream, const char* method, const char* typeName,
                                               const char* what);
 
 namespace XK {

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/core/memory.h"
 
+#include "engine/script/localised_text.h"
 #include "engine/script/lua_registry.h"
 #include "engine/script/lua_report.h"
 #include "engine/script/lua_runtime.h"
@@ -393,12 +394,13 @@ bool CLuaStack::TryPushText(const xkText& value) { PushString(value); return tru
 
 bool CLuaStack::PushLocalisedText(const xkText& key)
 {
-    xkText* found = xk_Script_LookupText(key);
+    xkText* found = xk_Lua_LookupLocalisedText(key);
     if (found && !found->empty()) {
         xk_Lua_PushWideStr(*this, xk_WideStr_NewRef(found));
         return true;
     }
-    xkText missing = xk_Script_WidenText(kMissingText);
+    xkText missing;
+    xk_Text_AssignAscii(&missing, kMissingText);
     missing += key;
     PushText(missing);
     return false;
@@ -406,7 +408,9 @@ bool CLuaStack::PushLocalisedText(const xkText& key)
 
 bool CLuaStack::PushLocalisedTextByName(const char* key)
 {
-    return PushLocalisedText(xk_Script_WidenText(key ? key : ""));
+    xkText wide;
+    xk_Text_AssignAscii(&wide, key ? key : "");
+    return PushLocalisedText(wide);
 }
 
 bool CLuaStack::TryPushPointer(void* value) { PushPointer(value); return true; }
@@ -738,7 +742,7 @@ void CLuaStack::Error(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    ErrorV(format, arguments);
+    CLuaStack::ErrorV(format, arguments);
 }
 
 void CLuaStack::ErrorV(const char* format, va_list arguments)

@@ -16,7 +16,7 @@
 // script thread and holds no lock.
 #pragma once
 
-#include "engine/script/text_pending.h"
+#include "engine/foundation/core/text.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -114,9 +114,7 @@ int Sub(WideStrHolder& self, CLuaStack& stream)
 int ToString(WideStrHolder& self, CLuaStack& stream)
 {
     std::string narrow;
-    narrow.reserve(self.text->size());
-    for (char16_t c : *self.text)
-        narrow.push_back(static_cast<char>(c > 255 ? 0xA4 : c));
+    xk_Text_ToString(self.text, &narrow);
     lua_pushlstring(stream.GetLuaState(), narrow.data(), narrow.size());
     return 1;
 }

@@ -5,7 +5,7 @@
 // collector frees the holder and the text it owns.
 #pragma once
 
-#include "engine/script/text_pending.h"
+#include "engine/foundation/core/text.h"
 
 #include <cstddef>
 
