@@ -1,0 +1,258 @@
+// Reading an archive's tables. Every count, offset and name offset is checked against the
+// file before use; an archive that does not fit is refused.
+
+#include "engine/foundation/files/wad_local.h"
+
+#include "engine/foundation/files/file_io.h"
+#include "engine/foundation/log/log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kSignatureBytes = 512;
+
+// Bounded little-endian reads from the archive file, up to the end of its data.
+class TableReader {
+public:
+  TableReader(XK::FileHandle* handle, int64_t end) : m_handle(handle), m_end(end) {}
+
+  bool Bytes(void* out, int64_t count) {
+    if (!m_ok || count < 0 || m_handle->position + count > m_end) return m_ok = false;
+    if (count > 0 && xk_FileIO_Functions().Fread(out, 1, static_cast<size_t>(count), m_handle) != static_cast<size_t>(count)) {
+      return m_ok = false;
+    }
+    return true;
+  }
+
+  uint32_t U32() {
+    uint8_t b[4] = {};
+    Bytes(b, 4);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  }
+
+  uint16_t U16() {
+    uint8_t b[2] = {};
+    Bytes(b, 2);
+    return static_cast<uint16_t>(b[0] | b[1] << 8);
+  }
+
+  // A count of items of `size` bytes that must fit in what is left.
+  bool Fits(uint32_t count, int64_t size) {
+    return m_ok && static_cast<int64_t>(count) * size <= m_end - m_handle->position;
+  }
+
+  bool Ok() const { return m_ok; }
+
+private:
+  XK::FileHandle* m_handle;
+  int64_t m_end;
+  bool m_ok = true;
+};
+
+struct Record {
+  uint32_t words[4];
+};
+
+// Builds the tree from the depth-first records; false when they do not describe one.
+class TreeBuilder {
+public:
+  TreeBuilder(XK::WadArchive* a, const std::vector<Record>& records, int64_t dataEnd)
+    : m_archive(a), m_records(records), m_dataEnd(dataEnd) {}
+
+  bool Build() {
+    if (m_records.empty()) return false;
+    return Directory(0) >= 0;
+  }
+
+private:
+  const char* Name(uint32_t offset) {
+    if (offset >= m_archive->names.size()) {
+      m_ok = false;
+      return "";
+    }
+    return m_archive->names.data() + offset;
+  }
+
+  bool CopyFits(uint32_t offset, uint32_t size) const {
+    return static_cast<int64_t>(offset) + size <= m_dataEnd;
+  }
+
+  bool FileFits(const XK::WadFileNode& node, uint32_t stored) const {
+    if (m_archive->version < 0x200) return CopyFits(node.location, stored);
+    const uint32_t index = node.location & 0xFFFFFF;
+    const uint32_t copies = std::max<uint32_t>(1, node.location >> 24);
+    if (static_cast<uint64_t>(index) + copies > m_archive->copyOffsets.size()) return false;
+    for (uint32_t c = 0; c < copies; ++c) {
+      if (!CopyFits(m_archive->copyOffsets[index + c], stored)) return false;
+    }
+    return true;
+  }
+
+  int Directory(int depth) {
+    if (depth > 64 || m_next >= m_records.size()) return -1;
+    const Record& r = m_records[m_next++];
+    const int index = static_cast<int>(m_archive->directories.size());
+    m_archive->directories.push_back({Name(r.words[0]), {}, {}});
+    const uint32_t fileCount = r.words[1];
+    const uint32_t subCount = r.words[2];
+    if (fileCount > m_records.size() || subCount > m_records.size()) return -1;
+    for (uint32_t s = 0; s < subCount; ++s) {
+      const int sub = Directory(depth + 1);
+      if (sub < 0) return -1;
+      auto& subs = m_archive->directories[static_cast<size_t>(index)].subdirectories;
+      subs.insert(subs.begin(), sub);
+    }
+    for (uint32_t f = 0; f < fileCount; ++f) {
+      if (m_next >= m_records.size()) return -1;
+      const Record& fr = m_records[m_next++];
+      const bool compressed = m_archive->flags & XK::kWadCompressed;
+      if (compressed && fr.words[1] < 4) return -1;
+      XK::WadFileNode node{Name(fr.words[0]), fr.words[2], compressed ? fr.words[1] - 4 : fr.words[1]};
+      if (!FileFits(node, fr.words[1])) return -1;
+      auto& files = m_archive->directories[static_cast<size_t>(index)].files;
+      files.insert(files.begin(), static_cast<int>(m_archive->files.size()));
+      m_archive->files.push_back(node);
+    }
+    return m_ok ? index : -1;
+  }
+
+  XK::WadArchive* m_archive;
+  const std::vector<Record>& m_records;
+  int64_t m_dataEnd;
+  size_t m_next = 0;
+  bool m_ok = true;
+};
+
+bool ReadTables(XK::WadArchive* a, XK::FileHandle* h) {
+  const int64_t dataEnd = static_cast<int64_t>(h->length) - kSignatureBytes;
+  if (xk_FileIO_Functions().Fseek(h, 0, SEEK_SET) != 0) return false;
+  TableReader in(h, dataEnd);
+  if (in.U16() != 0x1234) return false;
+  a->version = in.U16();
+  if (a->version != 0x100 && a->version != 0x200 && a->version != 0x201) return false;
+  a->flags = a->version == 0x100 ? 0 : in.U32();
+  const uint32_t nameBytes = in.U32();
+  if (!in.Fits(nameBytes, 1)) return false;
+  a->names.resize(nameBytes + 1u, 0);
+  if (a->version >= 0x200 && !in.Bytes(a->names.data(), nameBytes)) return false;
+  if (a->flags & XK::kWadRecords8) {
+    const uint32_t count = in.U32();
+    if (!in.Fits(count, 8)) return false;
+    a->records8.resize(count);
+    if (!in.Bytes(a->records8.data(), int64_t(count) * 8)) return false;
+  }
+  const uint32_t directoryCount = in.U32();
+  const uint32_t fileCount = in.U32();
+  if (a->version >= 0x200) {
+    const uint32_t copies = in.U32();
+    if (!in.Fits(copies, 4)) return false;
+    a->copyOffsets.resize(copies);
+    for (uint32_t& offset : a->copyOffsets) offset = in.U32();
+  }
+  if (a->version == 0x100 && !in.Bytes(a->names.data(), nameBytes)) return false;
+  const uint64_t recordCount = uint64_t(directoryCount) + fileCount;
+  if (recordCount == 0 || recordCount > 0xFFFFFFFFu || !in.Fits(static_cast<uint32_t>(recordCount), 16)) return false;
+  std::vector<Record> records(static_cast<size_t>(recordCount));
+  for (Record& r : records) {
+    for (uint32_t& w : r.words) w = in.U32();
+  }
+  return in.Ok() && TreeBuilder(a, records, dataEnd).Build();
+}
+
+} // namespace
+
+namespace XK {
+
+uint32_t xk_WAD_FileOffset(const WadArchive* a, const WadFileNode* node) {
+  if (a->version < 0x200) return node->location;
+  const uint32_t index = node->location & 0xFFFFFF;
+  const uint32_t copies = std::max<uint32_t>(1, node->location >> 24);
+  for (uint32_t c = 0; c < copies; ++c) {
+    if (a->copyOffsets[index + c] >= a->lastOffset) return a->copyOffsets[index + c];
+  }
+  return a->copyOffsets[index];
+}
+
+int xk_WAD_FindDirectoryInArchive(const WadArchive* a, const std::string& directory) {
+  size_t start = 0;
+  int current = -1;
+  while (start < directory.size()) {
+    size_t end = directory.find_first_of("\\/", start);
+    if (end == std::string::npos) end = directory.size();
+    const std::string part = directory.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (current < 0) {
+      if (part != a->directories[0].name) return -1;
+      current = 0;
+      continue;
+    }
+    int found = -1;
+    for (int sub : a->directories[static_cast<size_t>(current)].subdirectories) {
+      if (part == a->directories[static_cast<size_t>(sub)].name) found = sub;
+    }
+    if (found < 0) return -1;
+    current = found;
+  }
+  return current;
+}
+
+const WadFileNode* xk_WAD_FindFileInArchive(const WadArchive* a, const char* path) {
+  std::vector<std::string> parts;
+  for (const char* p = path; *p;) {
+    const char* end = p + std::strcspn(p, "\\/");
+    parts.emplace_back(p, end);
+    p = *end ? end + 1 : end;
+  }
+  for (;;) {
+    if (parts.size() < 2 || parts[0] != a->directories[0].name) return nullptr;
+    int current = 0;
+    bool restarted = false;
+    for (size_t i = 1; i + 1 < parts.size(); ++i) {
+      int found = -1;
+      for (int sub : a->directories[static_cast<size_t>(current)].subdirectories) {
+        if (parts[i] == a->directories[static_cast<size_t>(sub)].name) found = sub;
+      }
+      if (found < 0 && parts[i] == "..") {
+        parts.erase(parts.begin() + static_cast<long>(i) - 1, parts.begin() + static_cast<long>(i) + 1);
+        restarted = true;
+        break;
+      }
+      if (found < 0) return nullptr;
+      current = found;
+    }
+    if (restarted) continue;
+    for (int f : a->directories[static_cast<size_t>(current)].files) {
+      if (parts.back() == a->files[static_cast<size_t>(f)].name) return &a->files[static_cast<size_t>(f)];
+    }
+    return nullptr;
+  }
+}
+
+} // namespace XK
+
+XK::WadArchive* xk_WAD_OpenArchive(const char* fileName) {
+  if (!fileName) return nullptr;
+  xk_WAD_BeginDiskOnly();
+  XK::FileHandle* h = xk_File_Open(fileName, "rb");
+  xk_WAD_EndDiskOnly();
+  if (!h) return nullptr;
+  auto archive = std::make_unique<XK::WadArchive>();
+  archive->fileName = fileName;
+  bool ok = xk_WAD_VerifySignature(h);
+  if (!ok) {
+    xk_Log_Printf("WAD: [%s] signature does not verify; archive skipped", fileName);
+  } else if (!(ok = ReadTables(archive.get(), h))) {
+    xk_Log_Printf("WAD: [%s] damaged or not an archive; archive skipped", fileName);
+  }
+  xk_fclose(h);
+  return ok ? archive.release() : nullptr;
+}
+
+void xk_WAD_FreeArchive(XK::WadArchive* archive) {
+  if (archive && archive->stream) xk_fclose(archive->stream);
+  delete archive;
+}
