@@ -33,10 +33,3 @@ void xk_RC4_Apply(const uint8_t* key, int keyLength, uint8_t* data, size_t count
   Rc4 rc4(key, keyLength);
   for (size_t n = 0; n < count; ++n) data[n] ^= rc4.Next();
 }
-
-void xk_RC4_Crypt(const uint8_t* key, int keyLength, const uint8_t* buffer, size_t offset, uint8_t* out) {
-  if (!key || keyLength <= 0 || keyLength > 256) return;
-  Rc4 rc4(key, keyLength);
-  for (size_t n = 0; n < offset; ++n) rc4.Next();
-  *out = buffer[offset] ^ rc4.Next();
-}

@@ -11,6 +11,3 @@
 
 // XORs `count` bytes of `data` in place with the keystream, starting at keystream byte 0.
 void xk_RC4_Apply(const uint8_t* key, int keyLength, uint8_t* data, size_t count);
-// One byte: buffer[offset] XOR keystream byte `offset`, written to *out. Regenerates the
-// keystream up to offset, so use xk_RC4_Apply for whole buffers.
-void xk_RC4_Crypt(const uint8_t* key, int keyLength, const uint8_t* buffer, size_t offset, uint8_t* out);
