@@ -59,8 +59,9 @@ bool ReadyToAllocate()
         g_manager.state.compare_exchange_strong(expected, State::OnDemand);
         return g_manager.state.load() != State::NotInitialised;
     }
-    State state = g_manager.state.load();
-    return state == State::OnDemand || state == State::ByStartUp;
+    // After shut-down only heap blocks can be had; they are served rather than refused, so that
+    // the last steps of engine shut-down and static destructors never meet a failed allocation.
+    return g_manager.state.load() != State::NotInitialised;
 }
 
 static void CountHeap(int64_t blocks, int64_t bytes)
@@ -184,8 +185,12 @@ void xk_Mem_Shutdown()
     std::lock_guard lock(Lock());
     if (g_manager.state.load() == State::NotInitialised || g_manager.state.load() == State::ShutDown)
         return;
-    DestroySizeClasses();
-    DestroyStandardPools();
+    // The pools keep their memory until the process ends: static objects destroyed later may
+    // still hand pool blocks back, and reading their headers must stay valid. From now on pools
+    // neither hand out nor take back blocks.
+    xk_Mem_Free(g_manager.classes);
+    g_manager.classes = nullptr;
+    g_manager.classCount = g_manager.classCapacity = 0;
     if (xk_TempStack_Destroy(MEM_MAIN_STACK) != 0)
         XK_FATAL("Memory Manager Error", "Cannot destroy temporary memory stack");
     g_manager.state.store(State::ShutDown);
@@ -240,7 +245,7 @@ void* xk_Mem_ReallocCallback(void* block, size_t size) { return xk_Mem_Realloc(b
 
 void xk_Mem_Free(void* block)
 {
-    if (!block || xk_Mem_IsShutDown())
+    if (!block)
         return;
     const uint64_t link = ReadWord(LinkWord(block));
     if (IsPoolTag(link))
@@ -253,7 +258,7 @@ void xk_Mem_FreeIfSet(void* block) { xk_Mem_Free(block); }
 
 void* xk_Mem_FreeAndClear(void* block)
 {
-    if (xk_Mem_IsShutDown())
+    if (block && xk_Mem_IsShutDown() && xk_Mem_BlockPool(block))
         return block;
     xk_Mem_Free(block);
     return nullptr;
@@ -261,7 +266,7 @@ void* xk_Mem_FreeAndClear(void* block)
 
 void xk_Mem_HeapFree(void* block)
 {
-    if (!block || xk_Mem_IsShutDown())
+    if (!block)
         return;
     const uint64_t link = ReadWord(LinkWord(block));
     if (IsPoolTag(link)) {

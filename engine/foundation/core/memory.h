@@ -24,8 +24,9 @@
 // requests get heap blocks ("overflow" blocks) until the stack is empty again.
 //
 // Life cycle: the first allocation initialises the manager with the defaults; engine shut-down
-// calls xk_Mem_Shutdown last, after which every free does nothing, so static objects destroyed at
-// process exit may still release their memory.
+// calls xk_Mem_Shutdown last. The pools and stacks are gone from then on: freeing a pool block does
+// nothing, while heap blocks (every object from operator new) are still served and released, so the
+// last steps of shut-down and static objects destroyed at process exit stay safe.
 
 #include <cstdarg>
 #include <cstddef>
@@ -93,9 +94,9 @@ public:
 int xk_Mem_Init(const XK::MemorySettings* settings);
 // Initialises with the defaults unless the engine has started.
 void xk_Mem_EnsureInit();
-// Destroys the standard pools, the size classes and the main stack; from then on frees do nothing.
-// Allocation after shut-down is not supported: heap requests are still served (never freed) while
-// the engine is stopped, pools and stacks are gone.
+// Closes the pools and destroys the size classes and the main stack. From then on heap blocks are
+// still allocated and freed; pool and stack requests fail, pool-block frees do nothing and the
+// pools' memory stays until the process ends.
 void xk_Mem_Shutdown();
 // True once xk_Mem_Shutdown has run.
 bool xk_Mem_IsShutDown();
@@ -117,18 +118,19 @@ void* xk_Mem_AllocArray(size_t count, size_t size);
 void* xk_Mem_Realloc(void* block, size_t size, uint32_t flags, ...);
 // Resize with no flags (the resize callback handed to libraries).
 void* xk_Mem_ReallocCallback(void* block, size_t size);
-// Frees a heap or pool block and its children. Does nothing for null or after shut-down.
+// Frees a heap or pool block and its children. Does nothing for null, or for a pool block after
+// shut-down.
 void xk_Mem_Free(void* block);
 // Frees the block when it is not null.
 void xk_Mem_FreeIfSet(void* block);
-// Frees a non-null block and returns null; after shut-down returns the block unchanged.
+// Frees a non-null block and returns null; a pool block after shut-down is returned unchanged.
 void* xk_Mem_FreeAndClear(void* block);
 // The heap half of xk_Mem_Free (a pool block handed to it still goes to its pool).
 void xk_Mem_HeapFree(void* block);
 // The allocation behind operator new: size 0 counts as 1; never returns null (calls the installed
 // new-handler and retries, then throws XK::BadAllocation). Aligned to at least 16 bytes.
 void* xk_Mem_New(size_t size, uint32_t flags);
-// Frees a non-null block unless the manager is shut down (behind operator delete).
+// xk_Mem_Free behind operator delete: safe after shut-down.
 void xk_Mem_DeleteUnlessShutDown(void* block);
 // The inflater's allocation callbacks (the context is unused).
 void* xk_Zlib_Alloc(void* context, unsigned count, unsigned size);
@@ -159,7 +161,7 @@ void* xk_Pool_VAllocUnlocked(int pool, uint32_t flags, va_list* args);
 void* xk_Pool_Free(int pool, void* block);
 void* xk_Pool_FreeUnlocked(void* block, int pool);
 // Frees every bunch and the pool record; blocks still handed out are gone with their bunches.
-// Returns 0 or an error code.
+// Does nothing after shut-down. Returns 0 or an error code.
 int xk_Pool_Destroy(int pool);
 // The shared pool of a size class: the size rounded up to a multiple of 4; an unknown size gets a
 // new class. 0 for size 0 or on failure.
@@ -206,7 +208,7 @@ XK::HeapStats xk_Mem_HeapStats();
 namespace XK {
 
 // Standard-library allocator over the memory manager, for containers whose storage must come
-// from it explicitly (xkText). Allocation never returns null; release does nothing after shut-down.
+// from it explicitly (xkText). Allocation never returns null; release is safe after shut-down.
 template <class T>
 struct STL_allocator {
     static_assert(alignof(T) <= MEM_DEFAULT_ALIGNMENT);

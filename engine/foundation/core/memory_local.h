@@ -136,9 +136,7 @@ int AttachChild(void* block, void** parent);
 bool ReadyToAllocate();
 
 Pool* PoolAt(int index);
-void DestroySizeClasses();
 void CreateSizeClasses();
 void CreateStandardPools();
-void DestroyStandardPools();
 
 } // namespace XK::Mem

@@ -1,8 +1,9 @@
 // The global allocation operators: every object of the program, including those of the standard
 // library and of shared libraries loaded with it, comes from the memory manager. The manager needs
 // no dynamic initialisation (its state is constant-initialised and it initialises itself on the
-// first request), so objects built during static initialisation allocate through it safely, and
-// after xk_Mem_Shutdown every delete does nothing, so static objects destroyed at exit are safe.
+// first request), so objects built during static initialisation allocate through it safely; every
+// object is a heap block, which stays valid to allocate and delete after xk_Mem_Shutdown, so static
+// objects destroyed at exit are safe.
 
 #include "engine/foundation/core/memory.h"
 

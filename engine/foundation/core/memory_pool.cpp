@@ -47,7 +47,7 @@ static size_t PoolAlignment(size_t itemSize)
 
 static void* TakeSlot(int index, uint32_t flags, const AllocArgs& args)
 {
-    Pool* pool = PoolAt(index);
+    Pool* pool = xk_Mem_IsShutDown() ? nullptr : PoolAt(index);
     if (!pool) {
         SetError(ERR_INVALID_PARAMETER);
         return nullptr;
@@ -85,14 +85,6 @@ void CreateStandardPools()
         g_manager.standardPools[i] = xk_Pool_Create(kStandardPools[i].size, 0, kStandardPools[i].bunches);
 }
 
-void DestroyStandardPools()
-{
-    for (int& pool : g_manager.standardPools) {
-        xk_Pool_Destroy(pool);
-        pool = 0;
-    }
-}
-
 static int StandardPoolOfSize(size_t size)
 {
     for (size_t i = 0; i < std::size(kStandardPools); ++i)
@@ -111,16 +103,6 @@ void CreateSizeClasses()
         xk_Pool_RegisterSize(size, 24);
 }
 
-void DestroySizeClasses()
-{
-    for (int i = 0; i < g_manager.classCount; ++i)
-        if (g_manager.classes[i].createdHere)
-            xk_Pool_Destroy(g_manager.classes[i].pool);
-    xk_Mem_Free(g_manager.classes);
-    g_manager.classes = nullptr;
-    g_manager.classCount = g_manager.classCapacity = 0;
-}
-
 } // namespace XK::Mem
 
 using namespace XK;
@@ -131,7 +113,7 @@ int xk_Pool_Create(size_t itemSize, unsigned itemsPerBunch, unsigned bunches)
     // Initialising creates pools of its own: let it take its entries before this one is chosen.
     xk_Mem_EnsureInit();
     std::lock_guard lock(Lock());
-    if (itemSize == 0 || itemSize > MEM_MAX_BLOCK) {
+    if (itemSize == 0 || itemSize > MEM_MAX_BLOCK || xk_Mem_IsShutDown()) {
         SetError(ERR_INVALID_PARAMETER);
         return 0;
     }
@@ -217,6 +199,8 @@ void* xk_Pool_Free(int pool, void* block)
 int xk_Pool_Destroy(int index)
 {
     std::lock_guard lock(Lock());
+    if (xk_Mem_IsShutDown())
+        return 0;  // blocks of the pool may still be handed back; its memory stays to the end
     Pool* pool = PoolAt(index);
     if (!pool)
         return SetError(ERR_INVALID_PARAMETER);

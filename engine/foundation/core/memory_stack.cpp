@@ -61,7 +61,7 @@ int xk_TempStack_Create(size_t size)
     int index = 0;
     while (index < MEM_STACK_COUNT && g_manager.stacks[index])
         ++index;
-    if (index == MEM_STACK_COUNT) {
+    if (index == MEM_STACK_COUNT || xk_Mem_IsShutDown()) {
         SetError(ERR_MEM_STACK_CREATE);
         return 0;
     }

@@ -182,18 +182,26 @@ TEST(MemBytes, CopyMoveFill)
     EXPECT_EQ(text[5], 0);
 }
 
-TEST(MemShutdownDeath, FreesDoNothingAfterShutdown)
+TEST(MemShutdownDeath, PoolsAreGoneButHeapBlocksStillWork)
 {
     EXPECT_EXIT(
         {
             void* heap = xk_Mem_Alloc(32, 0);
-            const int pool = xk_Pool_Create(16, 0, 1);
-            void* slot = xk_Pool_Alloc(pool, 0);
+            void* parent = xk_Mem_Alloc(32, 0);
+            const int pool = xk_Pool_ForSize(16);
+            void* slot = xk_Pool_Alloc(pool, XK::MEM_PARENT, &parent);
             xk_Mem_Shutdown();
+            const uint64_t blocks = xk_Mem_HeapStats().blocksNow;
+            // Pools take nothing back any more: the block is left alone, even as a child.
+            xk_Mem_Free(slot);
+            const bool slotKept = xk_Mem_FreeAndClear(slot) == slot;
+            xk_Mem_Free(parent);
+            // Heap blocks are still released, and allocated.
             xk_Mem_Free(heap);
-            xk_Mem_DeleteUnlessShutDown(slot);
-            const bool ok = xk_Mem_IsShutDown() && xk_Mem_FreeAndClear(heap) == heap &&
-                            xk_Mem_BlockPool(slot) == pool;
+            void* late = xk_Mem_Alloc(64, 0);
+            const bool ok = xk_Mem_IsShutDown() && slotKept && late && xk_Mem_HeapStats().blocksNow == blocks - 1 &&
+                            xk_Mem_BlockPool(slot) == pool && xk_Pool_Alloc(pool, 0) == nullptr &&
+                            xk_TempStack_Alloc(XK::MEM_MAIN_STACK, 8, 0) == nullptr;
             std::_Exit(ok ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");

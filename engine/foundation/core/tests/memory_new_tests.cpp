@@ -70,14 +70,15 @@ TEST(MemNew, RefusedRequestsThrowOrGiveNull)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(MemNewDeath, DeleteDoesNothingAfterShutdown)
+TEST(MemNewDeath, NewAndDeleteKeepWorkingAfterShutdown)
 {
     EXPECT_EXIT(
         {
             auto* text = new std::string(200, 'y');
             xk_Mem_Shutdown();
-            delete text;  // must not touch the released state
-            std::_Exit(0);
+            delete text;
+            std::vector<std::string> late(3, std::string(100, 'z'));
+            std::_Exit(late[2].size() == 100 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
