@@ -1,0 +1,26 @@
+// The one OpenGL 4.5 core context of the gl backend: an SDL2 window for players or an EGL
+// surfaceless context (Mesa, no display needed) for headless runs.
+#pragma once
+
+#include <memory>
+
+#include "platform/gpu/gpu.h"
+
+namespace XK {
+
+class GlContext {
+ public:
+  virtual ~GlContext() = default;
+  virtual void MakeCurrent() = 0;   // on the calling thread
+  virtual void Release() = 0;       // the calling thread lets the context go
+  virtual bool HasWindow() const = 0;
+  virtual void Swap() = 0;          // shows the default framebuffer (windowed only)
+  virtual void DrawableSize(uint32_t* width, uint32_t* height) const = 0;
+};
+
+// Creates the context and leaves it current on the calling thread. Null with *result set to
+// kGpuErrorNoDevice when it cannot be made.
+std::unique_ptr<GlContext> xk_Gl_CreateContext(GpuPresentation presentation, uint32_t width, uint32_t height,
+                                               int* result);
+
+}  // namespace XK

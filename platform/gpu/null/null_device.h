@@ -1,0 +1,20 @@
+// The null backend: a device that draws nothing, keeps every texture and surface in memory and
+// records the calls that reach it, for tests of the layers above and for headless runs.
+// Clears do fill the colour target, so a test can read a cleared target back.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/gpu.h"
+
+namespace XK {
+
+std::unique_ptr<IGpuSystem> xk_Gpu_CreateNullSystem();
+
+// The calls a null device has received, one line each ("Draw 4 6", "Clear 1 ff000000", ...).
+// Returns null for a device of another backend.
+const std::vector<std::string>* xk_Gpu_NullCallLog(const IGpuDevice* device);
+
+}  // namespace XK
