@@ -175,12 +175,16 @@ class GlDevice final : public GpuDeviceCommon {
     const GlFormat f = xk_Gl_Format(t.format);
     if (it == m_glTextures.end() || xk_Gpu_FormatInfo(t.format).depth) return kGpuOk;
     const Level& l = t.levels[face * t.levelCount + level];
-    if (f.compressed)
-      glCompressedTextureSubImage3D(it->second, GLint(level), 0, 0, GLint(face), GLsizei(l.width), GLsizei(l.height), 1,
-                                    f.internalFormat, GLsizei(l.bytes.size()), l.bytes.data());
+    const GLsizei w = GLsizei(l.width), h = GLsizei(l.height), bytes = GLsizei(l.bytes.size());
+    // Cube faces are layers of the cube texture.
+    if (f.compressed && t.cube)
+      glCompressedTextureSubImage3D(it->second, GLint(level), 0, 0, GLint(face), w, h, 1, f.internalFormat, bytes, l.bytes.data());
+    else if (f.compressed)
+      glCompressedTextureSubImage2D(it->second, GLint(level), 0, 0, w, h, f.internalFormat, bytes, l.bytes.data());
+    else if (t.cube)
+      glTextureSubImage3D(it->second, GLint(level), 0, 0, GLint(face), w, h, 1, f.format, f.type, l.bytes.data());
     else
-      glTextureSubImage3D(it->second, GLint(level), 0, 0, GLint(face), GLsizei(l.width), GLsizei(l.height), 1, f.format,
-                          f.type, l.bytes.data());
+      glTextureSubImage2D(it->second, GLint(level), 0, 0, w, h, f.format, f.type, l.bytes.data());
     return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorInvalidCall;
   }
 
@@ -393,9 +397,9 @@ class GlDevice final : public GpuDeviceCommon {
                         StencilOp(State(twoSided ? GpuRenderState::CcwStencilPass : GpuRenderState::StencilPass)));
     glStencilMask(writeMask);
 
-    // Culling by screen winding: with the upper-left origin, the engine's clockwise triangles are
-    // OpenGL's counter-clockwise ones.
-    glFrontFace(GL_CCW);
+    // Culling by screen winding: front faces are the engine's clockwise triangles as seen with y
+    // pointing down; the upper-left origin keeps OpenGL's winding in those terms.
+    glFrontFace(GL_CW);
     const uint32_t cull = State(GpuRenderState::CullMode);
     if (cull == uint32_t(GpuCull::Clockwise) || cull == uint32_t(GpuCull::CounterClockwise)) {
       glEnable(GL_CULL_FACE);
