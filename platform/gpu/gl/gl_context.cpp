@@ -15,7 +15,8 @@ class EglContext final : public GlContext {
     if (m_display == EGL_NO_DISPLAY) return;
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (m_context != EGL_NO_CONTEXT) eglDestroyContext(m_display, m_context);
-    eglTerminate(m_display);
+    // The display stays initialised: it is one per process, and terminating it unloads the
+    // driver, which the next device would load again.
     eglReleaseThread();
   }
   bool Create() {
