@@ -1,8 +1,8 @@
 #include "engine/script/lua_report.h"
 
-#include <lua5.1/lua.hpp>
+#include "engine/foundation/log/log.h"
 
-#include <cstdio>
+#include <lua5.1/lua.hpp>
 
 void xk_Lua_ReportError(lua_State* L)
 {
@@ -15,5 +15,5 @@ void xk_Lua_ReportError(lua_State* L)
 
 void xk_Lua_LogLine(const char* line)
 {
-    std::fprintf(stderr, "LUA: %s\n", line);
+    xk_Log_Printf("LUA: %s", line);
 }

@@ -1,8 +1,31 @@
 #include "engine/script/tests/script_test_support.h"
 
+#include "engine/foundation/files/user_dir.h"
+
+#include "testsupport/temp_dir.h"
+
 #include <cstdio>
 
 namespace XK::Test {
+
+namespace {
+
+// The debug log of the script tests goes to a folder of their own.
+class UserDirEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_dir = std::make_unique<TempDir>();
+        xk_UserDir_Set(m_dir->Path().c_str());
+    }
+
+private:
+    std::unique_ptr<TempDir> m_dir;
+};
+
+const auto* const g_userDir = ::testing::AddGlobalTestEnvironment(new UserDirEnvironment);
+
+}  // namespace
 
 void CapturePrinter::Print(const char* format, va_list arguments)
 {

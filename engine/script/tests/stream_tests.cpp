@@ -2,7 +2,11 @@
 
 #include "engine/script/lua_table.h"
 
+#include "engine/foundation/log/log.h"
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace XK::Test {
@@ -153,6 +157,10 @@ TEST_F(StreamTest, CallsAndReferences)
     EXPECT_EQ(stream.Size(), 0);
     EXPECT_EQ(stream.CallGlobalFunction("boom"), 0);
     EXPECT_EQ(stream.Size(), 0);
+    xk_Log_Flush();
+    std::ifstream log(xk_Log_Path());
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("error('x')"), std::string::npos) << "a failed call is logged, not dropped";
 
     stream.PushS32(2).PushS32(3);
     ASSERT_EQ(stream.CallGlobalFunction("sum"), 2);
