@@ -22,14 +22,18 @@ bool IsMetamethodName(const char* name)
     return name[0] == '_' && name[1] == '_';
 }
 
-// Upvalues: the row index, and the class metatable, against which the thunk
-// checks the object's userdata so that a method of one class is never run on
-// an object of another (obj.method(other) instead of obj:method()).
-void PushMethodClosure(lua_State* L, int row, lua_CFunction thunk, int metatable)
+// What the userdata at key 0 of an object's table holds: the object's address
+// (cleared when the object is forgotten) and its class tag.
+struct ObjectBlock {
+    XK::CLuaClassBase* object;
+    const void* classTag;
+};
+
+// The one upvalue is the row index.
+void PushMethodClosure(lua_State* L, int row, lua_CFunction thunk)
 {
     lua_pushinteger(L, row);
-    lua_pushvalue(L, metatable);
-    lua_pushcclosure(L, thunk, 2);
+    lua_pushcclosure(L, thunk, 1);
 }
 
 }  // namespace
@@ -37,13 +41,12 @@ void PushMethodClosure(lua_State* L, int row, lua_CFunction thunk, int metatable
 void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowName)(int row), lua_CFunction thunk)
 {
     xk_Lua_NewMetatable(L, typeName);
-    const int metatable = lua_gettop(L);
     bool ownIndex = false;
     for (int row = 0; const char* name = rowName(row); ++row) {
         if (!IsMetamethodName(name))
             continue;
         ownIndex = ownIndex || std::strcmp(name, "__index") == 0;
-        PushMethodClosure(L, row, thunk, metatable);
+        PushMethodClosure(L, row, thunk);
         lua_setfield(L, -2, name);
     }
     if (!ownIndex) {
@@ -51,7 +54,7 @@ void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowN
         for (int row = 0; const char* name = rowName(row); ++row) {
             if (IsMetamethodName(name))
                 continue;
-            PushMethodClosure(L, row, thunk, metatable);
+            PushMethodClosure(L, row, thunk);
             lua_setfield(L, -2, name);
         }
         lua_setfield(L, -2, "__index");
@@ -59,11 +62,11 @@ void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowN
     lua_pop(L, 1);
 }
 
-void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName)
+void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag)
 {
     lua_newtable(L);
-    auto* block = static_cast<XK::CLuaClassBase**>(lua_newuserdata(L, sizeof(XK::CLuaClassBase*)));
-    *block = object;
+    auto* block = static_cast<ObjectBlock*>(lua_newuserdata(L, sizeof(ObjectBlock)));
+    *block = ObjectBlock{object, classTag};
     xk_Lua_GetMetatable(L, typeName);
     lua_pushvalue(L, -1);
     lua_setmetatable(L, -3);
@@ -71,14 +74,14 @@ void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* t
     lua_rawseti(L, -2, 0);
 }
 
-void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName)
+void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag)
 {
     xk_Lua_PushObjectCache(L);
     lua_pushlightuserdata(L, object);
     lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
-        xk_Lua_PushNewObject(L, object, typeName);
+        xk_Lua_PushNewObject(L, object, typeName, classTag);
         lua_pushlightuserdata(L, object);
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);
@@ -86,24 +89,29 @@ void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* type
     lua_remove(L, -2);
 }
 
-XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, int* rowOut)
+XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, const void* classTag, int* rowOut)
 {
     *rowOut = static_cast<int>(lua_tointeger(L, lua_upvalueindex(1)));
-    if (lua_gettop(L) == 0)
-        luaL_error(L, "attempt to index a nil value");
-    if (lua_istable(L, 1))
+    switch (lua_type(L, 1)) {
+    case LUA_TTABLE:
         lua_rawgeti(L, 1, 0);
-    else {
+        break;
+    case LUA_TNONE:
+        luaL_error(L, "attempt to index a nil value");
+        break;
+    default:
         lua_pushinteger(L, 0);
         lua_gettable(L, 1);
+        break;
     }
+    // Scripts cannot make userdata: one of the object block's size is an object
+    // block, and its tag tells whether it is of this class. (A light userdata
+    // has no size.)
     XK::CLuaClassBase* self = nullptr;
-    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
-        if (lua_rawequal(L, -1, lua_upvalueindex(2)))
-            self = *static_cast<XK::CLuaClassBase**>(lua_touserdata(L, -2));
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
+    const auto* block = static_cast<const ObjectBlock*>(lua_touserdata(L, -1));
+    if (block && lua_objlen(L, -1) == sizeof(ObjectBlock) && block->classTag == classTag)
+        self = block->object;
+    lua_settop(L, -2);
     lua_remove(L, 1);
     return self;
 }

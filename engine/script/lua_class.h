@@ -50,13 +50,16 @@ public:
 // null after the last row); the thunk gets the row index as its one upvalue. Called on an empty stack, leaves it empty.
 void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowName)(int row),
                           lua_CFunction thunk);
-// Pushes a new script table for the object (no cache).
-void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName);
+// Pushes a new script table for the object (no cache). The class tag (any
+// address unique to the class) is kept beside the object's address, so a
+// method only ever runs on an object of its own class.
+void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
 // Pushes the cached script table for the object, making and caching it first.
-void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName);
-// The thunk's first half: the object behind self (or null) and the row index;
-// self is removed, so the stack holds only the call's arguments.
-XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, int* rowOut);
+void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
+// The thunk's first half: the object behind self when it is of the tagged class
+// (else null) and the row index; self is removed, so the stack holds only the
+// call's arguments.
+XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, const void* classTag, int* rowOut);
 // Raises the thunk's errors through the stream.
 [[noreturn]] void xk_Lua_RaiseNullObject(XK::CLuaStack& stream, const char* method, const char* typeName);
 [[noreturn]] void xk_Lua_RaiseCountMismatch(XK::CLuaStack& stream, const char* method, const char* typeName);
@@ -70,9 +73,9 @@ class CLuaClass : public CLuaClassBase {
 public:
     static void Register(lua_State* L) { xk_Lua_RegisterClass(L, T::kLuaTypeName, &RowName, &CallMethod); }
 
-    static void PushNew(lua_State* L, T* object) { xk_Lua_PushNewObject(L, object, T::kLuaTypeName); }
+    static void PushNew(lua_State* L, T* object) { xk_Lua_PushNewObject(L, object, T::kLuaTypeName, T::kLuaMethods); }
 
-    static void Push(lua_State* L, T* object) { xk_Lua_PushObject(L, object, T::kLuaTypeName); }
+    static void Push(lua_State* L, T* object) { xk_Lua_PushObject(L, object, T::kLuaTypeName, T::kLuaMethods); }
 
     // Pushes the object's table (nil for null) and marks the object bound.
     static IStack& PushObject(IStack& stream, T* object)
@@ -87,7 +90,7 @@ public:
     static int CallMethod(lua_State* L)
     {
         int row = 0;
-        CLuaClassBase* self = xk_Lua_TakeSelf(L, &row);
+        CLuaClassBase* self = xk_Lua_TakeSelf(L, T::kLuaMethods, &row);
         CLuaStack stream(L);
         const LuaMethodRow<T>& method = T::kLuaMethods[row];
         if (!self)

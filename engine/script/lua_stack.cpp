@@ -67,6 +67,17 @@ bool CLuaStack::PeekIntegerAt(int position, T* out)
 }
 
 template <class T>
+IStack& CLuaStack::PopInteger(T& out, const char* typeName)
+{
+    // Index 1 is always acceptable, so an empty stream simply has no number there.
+    if (!lua_isnumber(m_L, 1))
+        CLuaStack::Error(kMismatch, typeName);
+    out = static_cast<T>(TruncateNumber(lua_tonumber(m_L, 1)));
+    lua_remove(m_L, 1);
+    return *this;
+}
+
+template <class T>
 IStack& CLuaStack::PopWith(bool (CLuaStack::*peek)(int, T*), T& out, const char* typeName)
 {
     if (!(this->*peek)(0, &out))
@@ -186,12 +197,12 @@ IStack& CLuaStack::PopWideChars(const char16_t*& out)
 IStack& CLuaStack::PopCStringCopy(char*& out) { return PopWith(&CLuaStack::PeekCStringCopy, out, "xkText*"); }
 IStack& CLuaStack::PopCString(const char*& out) { return PopWith(&CLuaStack::PeekCString, out, "xkText&"); }
 IStack& CLuaStack::PopBool(bool& out) { return PopWith(&CLuaStack::PeekBool, out, "xkBool"); }
-IStack& CLuaStack::PopU8(std::uint8_t& out) { return PopWith(&CLuaStack::PeekU8, out, "xkU8"); }
-IStack& CLuaStack::PopS8(std::int8_t& out) { return PopWith(&CLuaStack::PeekS8, out, "xkS8"); }
-IStack& CLuaStack::PopU16(std::uint16_t& out) { return PopWith(&CLuaStack::PeekU16, out, "xkU16"); }
-IStack& CLuaStack::PopS16(std::int16_t& out) { return PopWith(&CLuaStack::PeekS16, out, "xkS16"); }
-IStack& CLuaStack::PopU32(std::uint32_t& out) { return PopWith(&CLuaStack::PeekU32, out, "xkU32"); }
-IStack& CLuaStack::PopS32(std::int32_t& out) { return PopWith(&CLuaStack::PeekS32, out, "xkS32"); }
+IStack& CLuaStack::PopU8(std::uint8_t& out) { return PopInteger(out, "xkU8"); }
+IStack& CLuaStack::PopS8(std::int8_t& out) { return PopInteger(out, "xkS8"); }
+IStack& CLuaStack::PopU16(std::uint16_t& out) { return PopInteger(out, "xkU16"); }
+IStack& CLuaStack::PopS16(std::int16_t& out) { return PopInteger(out, "xkS16"); }
+IStack& CLuaStack::PopU32(std::uint32_t& out) { return PopInteger(out, "xkU32"); }
+IStack& CLuaStack::PopS32(std::int32_t& out) { return PopInteger(out, "xkS32"); }
 IStack& CLuaStack::PopDouble(double& out) { return PopWith(&CLuaStack::PeekDouble, out, "xkDouble"); }
 IStack& CLuaStack::PopScalar(float& out) { return PopWith(&CLuaStack::PeekScalar, out, "xkScalar"); }
 

@@ -186,6 +186,8 @@ protected:
 
 private:
     template <class T>
+    IStack& PopInteger(T& out, const char* typeName);
+    template <class T>
     IStack& PopWith(bool (CLuaStack::*peek)(int, T*), T& out, const char* typeName);
     template <class T>
     bool GetGlobalWith(bool (CLuaStack::*peek)(int, T*), const char* name, T* out);

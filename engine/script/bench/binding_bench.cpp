@@ -79,4 +79,23 @@ void BM_PlainCFunctionCall(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCFunctionCall);
 
+// The plain function reached the way bound methods are: through the __index
+// table of the object's metatable. The gap to the bound call is the binding's
+// own work (finding self, the stream, the count check).
+void BM_PlainCFunctionThroughMetatable(benchmark::State& state)
+{
+    XK::CLua host;
+    lua_State* L = host.GetState().GetLuaState();
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, PlainAdd);
+    lua_setfield(L, -2, "add");
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "object");
+    RunLoop(state, host);
+}
+BENCHMARK(BM_PlainCFunctionThroughMetatable);
+
 }  // namespace
