@@ -229,3 +229,21 @@ TEST_F(WadArchive, SignedButDamagedTablesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The build's own archive verifies with the key compiled into the engine and carries the
+// compiled text table.
+TEST(BuiltContent, DataCoreVerifiesWithTheCompiledInKey) {
+  XK::Test::TempDir dir;
+  const auto previous = fs::current_path();
+  fs::copy_file(XK_BUILT_DATA_CORE, dir.Path() / "DATA_CORE.WAD");
+  fs::current_path(dir.Path());
+  xk_FileIO_Init();
+  xk_WAD_Init("DATA_CORE", nullptr, false, true, false);
+  EXPECT_NE(xk_WAD_FindFile("DATA_CORE\\DATA_ALL_PLATFORMS\\TEXT_001.BSF"), nullptr);
+  xk_WAD_Shutdown();
+  fs::current_path(previous);
+}
+
+} // namespace
