@@ -1,0 +1,299 @@
+// The game object: lifecycle, queries, cards and player bookkeeping.
+
+#include "game/rules/game.h"
+
+#include <algorithm>
+
+#include "engine/foundation/random/random.h"
+#include "game/rules/card_deck.h"
+#include "game/rules/decision.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/rules.h"
+
+CGame::CGame(const CGameServices& services, CGameSession* session) : m_services(services), m_session(session) {
+  if (!m_services.application) m_services.application = &m_localApplication;
+  if (!m_services.menus) m_services.menus = &m_nullMenus;
+  if (!m_services.sound) m_services.sound = &m_nullSound;
+  if (!m_services.boardView) m_services.boardView = &m_nullBoardView;
+  m_board.SetOwner(this);
+  CopyRollAllOption();
+}
+
+CGame::~CGame() {
+  if (m_currentAttack) m_currentAttack->Release();
+  for (CGame_Decision* d : m_clientQueue) d->Release();
+  m_rules.reset();
+  for (CInGamePlayer* p : m_players) delete p;
+}
+
+void CGame::Reset() {
+  m_endType = 0;
+  m_gameState = GAMESTATE_OPENING_ANIMATIONS;
+  m_networkGame = m_services.network != nullptr;
+}
+
+void CGame::AddPlayer(CInGamePlayer* player) {
+  m_players.push_back(player);
+  m_standings.push_back(player);
+  m_lastAdded = player;
+}
+
+CInGamePlayer* CGame::AddSessionPlayer(CSessionPlayer* session, IPlayerFactory* factory) {
+  CInGamePlayer* player = nullptr;
+  if (session->type == PLAYERTYPE_LOCAL_HUMAN && factory) {
+    player = factory->CreateLocalHuman(session, this);
+  } else if (session->type == PLAYERTYPE_LOCAL_AI && factory) {
+    player = factory->CreateLocalAI(session, this);
+  }
+  if (player == nullptr) player = new CInGamePlayer(session, this);
+  AddPlayer(player);
+  return player;
+}
+
+bool CGame::StartGame(CInGamePlayer* firstPlayer, bool, bool restoring) {
+  m_startTime = m_gameTime;
+  m_endTime = 0.0f;
+  if (!restoring) m_firstTurnPending = true;
+  if (firstPlayer && !m_firstPlayer) m_firstPlayer = firstPlayer;
+  const bool classicPlacing = IsClassic() && m_session->setupType == 1;
+  int shownIndex = -1;
+  if (!m_firstPlayer || (classicPlacing && !restoring)) {
+    App().RestoreRandomSeed();
+    int index = IsCareerMission() ? 0 : RollForFirstPlayer();
+    App().SaveRandomSeed();
+    index = std::clamp(index, 0, static_cast<int>(m_players.size()) - 1);
+    shownIndex = index;
+    m_firstPlayer = m_players[index];
+    if (!IsCareerMission() && classicPlacing && m_board.CountPlayerCountries(m_firstPlayer->GetIndex()) > 0) {
+      CInGamePlayer* most = nullptr;
+      for (CInGamePlayer* p : m_players)
+        if (p->GetReinforcements() > 0 && (!most || p->GetReinforcements() > most->GetReinforcements())) most = p;
+      if (most) m_firstPlayer = most;
+    }
+  } else {
+    shownIndex = static_cast<int>(std::find(m_players.begin(), m_players.end(), m_firstPlayer) - m_players.begin());
+  }
+  m_current = static_cast<size_t>(std::find(m_players.begin(), m_players.end(), m_firstPlayer) - m_players.begin());
+  bool shownHud = false;
+  if (!restoring) {
+    if (CInGamePlayer* human = FindLocalHumanPlayer()) {
+      human->ShowStartHud(shownIndex);
+      shownHud = true;
+    }
+  }
+  m_services.menus->ClearControllers();
+  for (CInGamePlayer* p : m_players)
+    if (p->IsLocalHuman()) m_services.menus->AddController(p->GetControllerIndex());
+  for (CInGamePlayer* p : m_players) p->RefreshBrain();
+  if (!restoring) m_firstPlayer->SetTurnState(TURNSTATE_START_FIRST_TURN);
+  return shownHud;
+}
+
+void CGame::EndGame(int endType, int) {
+  if (m_endType != 0) return;
+  m_endType = endType;
+  m_endTime = m_gameTime;
+  if (HasStarted()) {
+    for (CInGamePlayer* p : m_players) p->SetTurnState(TURNSTATE_NONE);
+    m_services.boardView->ZoomOut();
+  }
+  m_gameState = GAMESTATE_ENDED;
+}
+
+// --- queries
+
+CInGamePlayer* CGame::GetPlayerByIndex(int index) const {
+  for (CInGamePlayer* p : m_players)
+    if (p->GetIndex() == index) return p;
+  return nullptr;
+}
+
+CInGamePlayer* CGame::FindPlayerByNetworkId(int id) const {
+  for (CInGamePlayer* p : m_players)
+    if (p->GetNetworkId() == id) return p;
+  return nullptr;
+}
+
+CInGamePlayer* CGame::FindLocalHumanPlayer() const {
+  for (CInGamePlayer* p : m_players)
+    if (p->IsLocalHuman()) return p;
+  return nullptr;
+}
+
+int CGame::CountLocalHumanPlayers() const {
+  return static_cast<int>(std::count_if(m_players.begin(), m_players.end(), [](const CInGamePlayer* p) { return p->IsLocalHuman(); }));
+}
+
+int CGame::GetStandingPosition(const CInGamePlayer* player) const {
+  return static_cast<int>(std::find(m_standings.begin(), m_standings.end(), player) - m_standings.begin()) + 1;
+}
+
+int CGame::GetTurnOrderPosition(const CInGamePlayer* player) const {
+  const auto n = static_cast<int>(m_players.size());
+  const int first = static_cast<int>(std::find(m_players.begin(), m_players.end(), m_firstPlayer) - m_players.begin());
+  const int seat = static_cast<int>(std::find(m_players.begin(), m_players.end(), player) - m_players.begin());
+  if (n == 0) return 1;
+  return ((seat - (first < n ? first : 0)) % n + n) % n + 1;
+}
+
+void CGame::AssignSeatNumbers() {
+  for (size_t i = 0; i < m_players.size(); ++i) {
+    m_players[i]->SetIndex(static_cast<uint8_t>(i));
+    m_players[i]->SetBoardId(static_cast<uint8_t>(i));
+  }
+}
+
+float CGame::GetElapsedTime() const {
+  if (!HasStarted()) return 0.0f;
+  if (IsFinished()) return m_endTime - m_startTime;
+  return m_gameTime - m_startTime;
+}
+
+float CGame::GetTurnDelayScale() const { return App().GetSpeedMultiplier(); }
+
+void CGame::RefreshMenus() const { m_services.menus->Refresh(); }
+
+// --- cards
+
+int CGame::GetCardSetValue(int extra) const {
+  const int n = m_classicSetsTraded + extra;
+  if (n < 5) return 4 + 2 * std::max(0, n);
+  return 5 * n - 10;
+}
+
+void CGame::DealCards(CInGamePlayer* player, int count) {
+  for (int i = 0; i < count; ++i) player->AddCard(m_deck.Draw());
+}
+
+bool CGame::IsClassicSet(int a, int b, int c) {
+  const CCard* cards[3] = {m_deck.GetCard(a), m_deck.GetCard(b), m_deck.GetCard(c)};
+  if (!cards[0] || !cards[1] || !cards[2]) return false;
+  const int x = cards[0]->GetClassicValue();
+  const int y = cards[1]->GetClassicValue();
+  const int z = cards[2]->GetClassicValue();
+  if (x == 4 || y == 4 || z == 4) return true;
+  return (x == y && y == z) || (x != y && y != z && x != z);
+}
+
+// --- players
+
+void CGame::AssignFinishingPlace(CInGamePlayer* player) {
+  if (player->GetFinishingPlace() != -1) return;
+  player->SetFinishingPlace(++m_finishedPlayers);
+}
+
+void CGame::PlayerDefeated(CInGamePlayer* player) {
+  m_pendingDefeat = player->GetIndex();
+  player->SetAlive(false);
+  AssignFinishingPlace(player);
+}
+
+void CGame::ReplacePlayer(CInGamePlayer* oldPlayer, CInGamePlayer* newPlayer) {
+  std::replace(m_players.begin(), m_players.end(), oldPlayer, newPlayer);
+  std::replace(m_standings.begin(), m_standings.end(), oldPlayer, newPlayer);
+  if (m_firstPlayer == oldPlayer) m_firstPlayer = newPlayer;
+  if (m_lastAdded == oldPlayer) m_lastAdded = newPlayer;
+  if (m_currentAttack) m_currentAttack->ReplacePlayer(oldPlayer, newPlayer);
+}
+
+void CGame::SetWinner(CInGamePlayer* winner) {
+  m_winner = winner;
+  m_standings = m_players;
+  std::stable_sort(m_standings.begin(), m_standings.end(),
+                   [](const CInGamePlayer* a, const CInGamePlayer* b) { return b->RanksBelowWithTieBreak(*a); });
+}
+
+CCountryRef CGame::ChooseRandomPlacementCountry(const CInGamePlayer* player) const {
+  std::vector<CCountryRef> empty;
+  std::vector<CCountryRef> owned;
+  for (const CContinent& continent : m_board.GetContinents()) {
+    for (const CCountry& country : continent.GetCountries()) {
+      if (country.GetTroops() == 0) empty.push_back(country.GetRef());
+      if (country.GetOwner() == player->GetIndex()) owned.push_back(country.GetRef());
+    }
+  }
+  const std::vector<CCountryRef>& from = empty.empty() ? owned : empty;
+  if (from.empty()) return {};
+  return from[xk_Random_Int(0, static_cast<int>(from.size()) - 1)];
+}
+
+void CGame::SetExitReason(int reason) { App().SetExitReason(reason); }
+
+void CGame::ViewFirstLocalHuman() {
+  if (CInGamePlayer* human = FindLocalHumanPlayer()) m_services.boardView->SetViewingPlayer(human->GetControllerIndex());
+}
+
+void CGame::UpdateViewingPlayer() {
+  CInGamePlayer* current = GetCurrentPlayer();
+  if (current && current->IsLocalHuman()) {
+    m_services.boardView->SetViewingPlayer(current->GetControllerIndex());
+  } else if (m_hotSeat) {
+    m_services.boardView->SetViewingPlayer(-1);
+  } else {
+    ViewFirstLocalHuman();
+  }
+}
+
+int CGame::RollForFirstPlayer() {
+  const int players = static_cast<int>(m_players.size());
+  for (;;) {
+    int dice[6];
+    for (int& d : dice) d = CGame_RulesRevised::RollDie();
+    int leader = 0;
+    int ties = 0;
+    for (int seat = 1; seat < players && seat < 6; ++seat) {
+      if (dice[seat] > dice[leader]) {
+        leader = seat;
+        ties = 0;
+      } else if (dice[seat] == dice[leader]) {
+        ++ties;
+      }
+    }
+    if (ties == 0) return leader;
+  }
+}
+
+bool CGame::RecordPlayerCapital(int player, CCountryRef capital) {
+  CInGamePlayer* p = GetPlayerByIndex(player);
+  if (p == nullptr) return false;
+  p->GetCapital() = capital;
+  return true;
+}
+
+// --- CGameClassic
+
+void CGameClassic::Reset() {
+  CGame::Reset();
+  m_roundsCompleted = 0;
+  m_roundsCompletedInPlay = 0;
+}
+
+void CGameClassic::AddPlayer(CInGamePlayer* player) {
+  CGame::AddPlayer(player);
+  m_current = 0;
+}
+
+CInGamePlayer* CGameClassic::GetCurrentPlayer() const { return m_current < m_players.size() ? m_players[m_current] : nullptr; }
+
+void CGameClassic::Update(float frameSeconds) {
+  m_gameTime += frameSeconds;
+  if (IsInPlay()) {
+    if (CInGamePlayer* current = GetCurrentPlayer()) current->Update();
+    if (m_pendingDefeat >= 0) {
+      for (size_t seat = 0; seat < m_players.size(); ++seat) {
+        if (m_players[seat]->GetIndex() == m_pendingDefeat) {
+          m_services.menus->CallLua("player_defeated", true, static_cast<int>(seat) + 1);
+          break;
+        }
+      }
+      m_pendingDefeat = -1;
+    }
+  }
+  UpdateTurnHandOver(frameSeconds);
+}
+
+void CGameClassic::UpdateTurnHandOver(float frameSeconds) {
+  if (m_handOverDelay > 0.0f) m_handOverDelay -= frameSeconds;
+  CInGamePlayer* current = GetCurrentPlayer();
+  if (m_handOverDelay <= 0.0f && current && current->GetTurnState() == TURNSTATE_FINISHING_TURN) AdvanceToNextPlayer();
+}

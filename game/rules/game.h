@@ -1,0 +1,311 @@
+#pragma once
+// CGame: the root of one running game. It owns the board, the card deck, the objective list,
+// the reward pool, the rules and the players; it knows whose turn it is, which battle is being
+// fought, how many rounds have passed and how the game ended. Everything that changes the game
+// after its start arrives as a decision (SubmitDecision / ApplyDecision) and moves the players
+// through the turn-state machine (AdvanceTurnState).
+//
+// Life: construct, Load, add players, SetUpNewGame (new games), StartGame, Update every frame,
+// EndGame, destroy. The game draws nothing: it tells the board view, the menus and the sound
+// what happened through the services it was given (game_services.h).
+//
+// Only CGameRevised is ever made; CGameClassic is its intermediate base (the "Classic" game
+// type is handled inside CGameRevised). Main thread only.
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/rules/board.h"
+#include "game/rules/board_owner.h"
+#include "game/rules/card_deck.h"
+#include "game/rules/game_services.h"
+#include "game/rules/game_session.h"
+#include "game/rules/game_objectives.h"
+#include "game/rules/turn_state.h"
+
+class CGame_Decision;
+class CGame_DecisionAttack;
+class CGame_RulesRevised;
+class CInGamePlayer;
+
+enum EGameState { GAMESTATE_NONE = 0, GAMESTATE_OPENING_ANIMATIONS = 1, GAMESTATE_SETTING_UP_BOARD = 2, GAMESTATE_PLAYING = 3, GAMESTATE_ENDED = 4 };
+
+// Exit reasons the game itself raises: a Command Room victory and the last player standing.
+enum { EXIT_REASON_OBJECTIVES_WON = 1, EXIT_REASON_LAST_PLAYER = 3 };
+
+// Validation results of decisions (0 allowed).
+enum EDecisionResult {
+  RESULT_OK = 0,
+  RESULT_NOT_VALIDATED = 1,
+  RESULT_SOURCE_HAS_ONE_TROOP = 7,
+  RESULT_SOURCE_TOO_FEW = 8,
+  RESULT_SAME_OWNER = 9,
+  RESULT_DIFFERENT_OWNERS = 10,
+  RESULT_NOT_LINKED = 11,
+  RESULT_NO_ROUTE = 12,
+  RESULT_CARDS_WORTHLESS = 13,
+  RESULT_PLACEMENT_NOT_ALLOWED = 14,
+};
+
+// Makes the in-game players of the kinds that live above the rules (local human, computer).
+class IPlayerFactory {
+public:
+  virtual ~IPlayerFactory() = default;
+  virtual CInGamePlayer* CreateLocalHuman(CSessionPlayer* session, CGame* game) = 0;
+  virtual CInGamePlayer* CreateLocalAI(CSessionPlayer* session, CGame* game) = 0;
+};
+
+// Rule values and files a game is loaded with.
+struct CGameLoadSettings {
+  std::string mapFile;
+  std::string continentFile;
+  std::string cardFile;
+  // Starting troops of each player in games of 1 to 6 players.
+  int ruleValues[6] = {30, 30, 30, 30, 30, 30};
+  std::string objectivesFile;
+  std::string objectiveSetFile;
+};
+
+class CGame : public IBoardOwner {
+public:
+  CGame(const CGameServices& services, CGameSession* session);
+  ~CGame() override;
+  CGame(const CGame&) = delete;
+  CGame& operator=(const CGame&) = delete;
+
+  // --- lifecycle
+  virtual int Load(const CGameLoadSettings& settings) = 0;
+  virtual void Reset();
+  virtual bool StartGame(CInGamePlayer* firstPlayer, bool resuming, bool restoring);
+  // 0, or an error code when the board cannot be set up (too few free countries for cities).
+  virtual int SetUpNewGame(bool randomCities) = 0;
+  virtual int PrepareBoard(bool randomCities) = 0;
+  void EndGame(int endType, int unused = 0);
+  virtual void AddPlayer(CInGamePlayer* player);
+  virtual CInGamePlayer* GetCurrentPlayer() const = 0;
+  virtual void AdvanceTurnState(CInGamePlayer* player) = 0;
+  virtual void Update(float frameSeconds) = 0;
+  virtual bool SubmitDecision(CGame_Decision*) { return false; }
+  virtual bool ApplyDecision(CGame_Decision*) { return false; }
+  virtual void BeginSetup(bool /*restoring*/) {}
+  virtual void EndTurn() {}
+  virtual void AdvanceToNextPlayer() {}
+
+  // Adds a player for a session seat by its type; returns it (owned by the game).
+  CInGamePlayer* AddSessionPlayer(CSessionPlayer* session, IPlayerFactory* factory);
+
+  // --- queries
+  CBoard& GetBoard() { return m_board; }
+  const CBoard& GetBoard() const { return m_board; }
+  CCardDeck& GetDeck() { return m_deck; }
+  CGameObjectives& GetObjectiveList() { return m_objectives; }
+  const CGameObjectives& GetObjectiveList() const { return m_objectives; }
+  CRewardPool& GetRewardPool() { return m_rewards; }
+  CGame_RulesRevised& GetRules() { return *m_rules; }
+  CGameSession* GetSession() const { return m_session; }
+  const CGameServices& GetServices() const { return m_services; }
+  IBoardView& GetBoardViewService() const { return *m_services.boardView; }
+  const std::vector<CInGamePlayer*>& GetPlayers() const { return m_players; }
+  int GetRulesVariant() const { return m_rulesVariant; }
+  int GetGameState() const { return m_gameState; }
+  int GetEndType() const { return m_endType; }
+  bool HasStarted() const { return m_gameState != GAMESTATE_NONE && m_gameState != GAMESTATE_OPENING_ANIMATIONS; }
+  bool IsInPlay() const { return m_endType == 0 && (m_gameState == GAMESTATE_SETTING_UP_BOARD || m_gameState == GAMESTATE_PLAYING); }
+  bool IsFinished() const { return m_endType != 0; }
+  bool IsClassic() const { return m_session->gameType == GAMETYPE_CLASSIC; }
+  bool IsCareerMission() const { return m_session->careerMission != -1; }
+  bool IsNetworkGame() const { return m_networkGame; }
+  bool IsNetworkClient() const { return m_services.network && m_services.network->IsClient(); }
+  bool IsNetworkHost() const { return m_services.network && m_services.network->IsHost(); }
+  bool IsRollAll() const { return m_rollAll; }
+  void SetRollAll(bool on) { m_rollAll = on; }
+  void CopyRollAllOption() { m_rollAll = (m_session->options & CGameSession::OPTION_ROLL_ALL) != 0; }
+  bool IsHotSeat() const { return m_hotSeat; }
+  void SetHotSeat(bool on) { m_hotSeat = on; }
+  CGame_DecisionAttack* GetCurrentAttack() const { return m_currentAttack; }
+  CInGamePlayer* GetWinner() const { return m_winner; }
+  CInGamePlayer* GetFirstPlayer() const { return m_firstPlayer; }
+  int GetRoundNumber() const { return m_roundsCompleted; }
+  int GetRoundsCounted() const { return m_roundsCompletedInPlay; }
+  int GetFinishedPlayerCount() const { return m_finishedPlayers; }
+  int GetQueuedDecisionCount() const { return static_cast<int>(m_clientQueue.size()); }
+  int GetClassicSetsTraded() const { return m_classicSetsTraded; }
+  void CountClassicSetTraded() { ++m_classicSetsTraded; }
+  void SetClassicSetsTraded(int sets) { m_classicSetsTraded = sets; }
+  bool IsRestored() const { return m_restored; }
+  void SetRestored(bool on) { m_restored = on; }
+  bool CanEndGameNow() const { return m_canEndGameNow; }
+  void SetCanEndGameNow(bool on) { m_canEndGameNow = on; }
+  float GetGameTime() const { return m_gameTime; }
+  float GetHandOverDelay() const { return m_handOverDelay; }
+  CInGamePlayer* GetPlayerByIndex(int index) const;
+  CInGamePlayer* FindPlayerByNetworkId(int id) const;
+  CInGamePlayer* FindLocalHumanPlayer() const;
+  int CountLocalHumanPlayers() const;
+  int GetStandingPosition(const CInGamePlayer* player) const;
+  int GetTurnOrderPosition(const CInGamePlayer* player) const;
+  void AssignSeatNumbers();
+  float GetElapsedTime() const;
+  // The speed multiplier (0.2 while computer turns are skipped in a local game).
+  float GetTurnDelayScale() const;
+  const std::vector<CInGamePlayer*>& GetStandings() const { return m_standings; }
+
+  // --- cards
+  int GetCardSetValue(int extra) const;
+  void DealCards(CInGamePlayer* player, int count);
+  bool IsClassicSet(int a, int b, int c);
+
+  // --- player bookkeeping
+  void AssignFinishingPlace(CInGamePlayer* player);
+  void PlayerDefeated(CInGamePlayer* player);
+  void ReplacePlayer(CInGamePlayer* oldPlayer, CInGamePlayer* newPlayer);
+  void SetWinner(CInGamePlayer* winner);
+  CCountryRef ChooseRandomPlacementCountry(const CInGamePlayer* player) const;
+  void SetExitReason(int reason);
+  void ViewFirstLocalHuman();
+  void UpdateViewingPlayer();
+  int RollForFirstPlayer();
+  void RefreshMenus() const;
+
+  // --- decisions
+  int ValidateDecision(CGame_Decision* decision);
+  int StartAttack(CInGamePlayer* player, const CCountryRef& from, const CCountryRef& to, int mode);
+  void SetCurrentAttack(CGame_DecisionAttack* attack);
+  void CancelCurrentAttack();
+  void EndCurrentAttack();
+  void SelectAttackingTroops(int count);
+  void ConfirmQueuedDecision(const CGame_Decision* received);
+  void ResubmitQueuedDecisions();
+
+  // A decision message from the network (header bytes 0-3, issuer id, kind, confirming member,
+  // reserved, payload). On the host it is applied only when the sender owns the issuing player
+  // and the decision fits the turn (CheckRemoteDecision); a client takes messages from the host
+  // only. Returns 0 when applied, else a reason code (logged; nothing changes).
+  int ReceiveDecisionMessage(int senderMember, const uint8_t* message, size_t size);
+  // The checks the host makes of a decision from another machine: 0 or a reason code.
+  int CheckRemoteDecision(int senderMember, CGame_Decision* decision);
+  // Builds the message that carries a decision.
+  std::vector<uint8_t> BuildDecisionMessage(const CGame_Decision& decision) const;
+
+  // --- IBoardOwner
+  bool IsClassicGame() const override { return IsClassic(); }
+  bool IsSettingUpBoard() const override { return m_gameState == GAMESTATE_SETTING_UP_BOARD; }
+  bool RecordPlayerCapital(int player, CCountryRef capital) override;
+  void OnCountryThawed(CCountryRef) override {}
+  CGFX_Board* GetBoardView() override { return nullptr; }
+
+  // Observers of every applied decision (the headless runner's log, replays, tests).
+  class IDecisionObserver {
+  public:
+    virtual ~IDecisionObserver() = default;
+    // depth is 0 for a decision applied from outside the game, 1 and more for one that applying
+    // another decision led to (the defender's dice, a card award, ...).
+    virtual void OnDecisionApplied(const CGame_Decision& decision, int depth) = 0;
+  };
+  void SetDecisionObserver(IDecisionObserver* observer) { m_observer = observer; }
+
+protected:
+  IGameApplication& App() const { return *m_services.application; }
+
+  CGameServices m_services;
+  int m_rulesVariant = 0;
+  std::unique_ptr<CGame_RulesRevised> m_rules;
+  CBoard m_board;
+  CCardDeck m_deck;
+  CGameObjectives m_objectives;
+  CRewardPool m_rewards;
+  CGame_DecisionAttack* m_currentAttack = nullptr;
+  CInGamePlayer* m_winner = nullptr;
+  int m_gameState = GAMESTATE_OPENING_ANIMATIONS;
+  int m_endType = 0;
+  bool m_networkGame = false;
+  bool m_rollAll = false;
+  bool m_hotSeat = false;
+  std::vector<CInGamePlayer*> m_players;
+  std::vector<CInGamePlayer*> m_standings;
+  size_t m_current = 0;
+  CInGamePlayer* m_firstPlayer = nullptr;
+  CInGamePlayer* m_lastAdded = nullptr;
+  float m_gameTime = 0.0f;
+  float m_startTime = 0.0f;
+  float m_endTime = 0.0f;
+  int m_pendingDefeat = -1;
+  int m_finishedPlayers = 0;
+  CGameSession* m_session;
+  std::deque<CGame_Decision*> m_clientQueue;
+  bool m_firstTurnPending = false;
+  int m_roundsCompleted = 0;
+  int m_roundsCompletedInPlay = 0;
+  int m_classicSetsTraded = 0;
+  bool m_restored = false;
+  bool m_canEndGameNow = false;
+  float m_turnStartTime = 0.0f;
+  float m_handOverDelay = -1.0f;
+  IDecisionObserver* m_observer = nullptr;
+  int m_applyDepth = 0;
+
+  // Do-nothing services that stand in for any the caller did not give.
+  IMenuService m_nullMenus;
+  IGameSound m_nullSound;
+  IBoardView m_nullBoardView;
+  CLocalGameApplication m_localApplication;
+};
+
+class CGameClassic : public CGame {
+public:
+  using CGame::CGame;
+  void Reset() override;
+  void AddPlayer(CInGamePlayer* player) override;
+  CInGamePlayer* GetCurrentPlayer() const override;
+  void AdvanceTurnState(CInGamePlayer*) override {}
+  void Update(float frameSeconds) override;
+
+protected:
+  void UpdateTurnHandOver(float frameSeconds);
+};
+
+class CGameRevised : public CGameClassic {
+public:
+  CGameRevised(const CGameServices& services, CGameSession* session);
+
+  int Load(const CGameLoadSettings& settings) override;
+  bool StartGame(CInGamePlayer* firstPlayer, bool resuming, bool restoring) override;
+  int SetUpNewGame(bool randomCities) override;
+  int PrepareBoard(bool randomCities) override;
+  void AdvanceTurnState(CInGamePlayer* player) override;
+  bool SubmitDecision(CGame_Decision* decision) override;
+  bool ApplyDecision(CGame_Decision* decision) override;
+  void BeginSetup(bool restoring) override;
+  void EndTurn() override;
+  void AdvanceToNextPlayer() override;
+
+  void BeginPlayerTurn(CInGamePlayer* player);
+  void BeginTurn(bool restoring);
+  void UpdateSetupComplete();
+  void SetCurrentPlayer(CInGamePlayer* player);
+  bool HandHasClassicSet(const CInGamePlayer* player) const;
+  bool CanTradeClassic(const CInGamePlayer* player) const;
+  void AnnounceContinentCapture(const CCountryRef& country);
+  void AnnounceFeatureCapture(CInGamePlayer* player, const CGame_DecisionAttack* attack, const CCountryRef& country);
+  bool IsObjectiveCompletedBy(const CInGamePlayer* player, int kind) const;
+
+  // Shared random steps of the set-up (each between RestoreRandomSeed and SaveRandomSeed).
+  // 0, or an error code when the map has too few free countries for the cities.
+  int PlaceRandomCities();
+  void DistributeBoard(bool populate);
+  bool IsSpecialCountry(const CCountry& country) const;
+  bool WouldUnbalanceDistribution(const CCountryRef& country, CInGamePlayer* player);
+  void DealStartingCards();
+
+private:
+  void HandOnToTrade(CInGamePlayer* player);
+  bool PassesFreezeTest(const CInGamePlayer* player) const;
+  void FinishAttack(CGame_Decision* decision);
+  void PlayPlacementSound(const CInGamePlayer* issuer);
+  int NextSeat(size_t from) const;
+
+  bool m_resuming = false;
+  int m_placementCount = 0;
+};

@@ -1,0 +1,148 @@
+// Decisions between machines: the decision message, and the checks a received decision must
+// pass before it is applied.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/rules/decision.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/rules.h"
+
+namespace {
+constexpr size_t kHeaderSize = 8;
+constexpr uint8_t kNoMember = 255;
+
+// Reasons a received decision is refused (logged, never applied).
+enum {
+  REFUSED_MALFORMED = 100,
+  REFUSED_WRONG_SENDER,
+  REFUSED_UNKNOWN_PLAYER,
+  REFUSED_NOT_ITS_TURN,
+  REFUSED_WRONG_STATE,
+  REFUSED_OUT_OF_RANGE,
+  REFUSED_INVALID,
+};
+
+bool StateIn(int state, std::initializer_list<int> states) { return std::find(states.begin(), states.end(), state) != states.end(); }
+
+bool OnBoard(const CBoard& board, const CGame_Decision& d) { return board.IsOnBoard(static_cast<const CGame_DecisionCountry&>(d).GetCountry()); }
+}  // namespace
+
+std::vector<uint8_t> CGame::BuildDecisionMessage(const CGame_Decision& decision) const {
+  std::vector<uint8_t> message(kHeaderSize + decision.GetPayloadSize(), 0);
+  const CInGamePlayer* issuer = decision.GetIssuingPlayer();
+  message[4] = static_cast<uint8_t>(issuer ? issuer->GetNetworkId() : -1);
+  message[5] = static_cast<uint8_t>(decision.GetKind());
+  message[6] = decision.GetConfirmingMember() >= 0 ? static_cast<uint8_t>(decision.GetConfirmingMember()) : kNoMember;
+  decision.Write(message.data() + kHeaderSize, message.size() - kHeaderSize);
+  return message;
+}
+
+int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size_t size) {
+  INetworkGame* network = m_services.network;
+  int refused = 0;
+  if (network == nullptr || message == nullptr || size < kHeaderSize) refused = REFUSED_MALFORMED;
+  // A client takes decisions from the host only.
+  if (!refused && network->IsClient() && senderMember != network->GetHostMemberId()) refused = REFUSED_WRONG_SENDER;
+  CInGamePlayer* issuer = refused ? nullptr : FindPlayerByNetworkId(message[4]);
+  if (!refused && issuer == nullptr) refused = REFUSED_UNKNOWN_PLAYER;
+  // The host takes a decision only from the member that owns the issuing player.
+  if (!refused && network->IsHost() && (issuer->GetSessionPlayer() == nullptr || issuer->GetSessionPlayer()->member != senderMember))
+    refused = REFUSED_WRONG_SENDER;
+  // Only the host deals cards: a card award from another machine would take a card off the pile.
+  if (!refused && network->IsHost() && message[5] == DECISION_AWARD_STARS) refused = REFUSED_WRONG_SENDER;
+  CGame_Decision* decision = refused ? nullptr : CGame_Decision::Create(message[5], issuer, &m_board);
+  if (!refused && (decision == nullptr || !decision->Read(message + kHeaderSize, size - kHeaderSize, this))) refused = REFUSED_MALFORMED;
+  if (!refused && network->IsHost()) refused = CheckRemoteDecision(senderMember, decision);
+  if (refused) {
+    std::fprintf(stderr, "GAME: [decision] refused a decision of kind %d from member %d (reason %d)\n",
+                 size > 5 && message ? message[5] : -1, senderMember, refused);
+    if (decision) decision->Release();
+    return refused;
+  }
+  const int member = message[6];
+  decision->SetConfirmingMember(member == kNoMember ? -1 : member, member == network->GetHostMemberId());
+  CInGamePlayer* current = GetCurrentPlayer();
+  if (current && current != issuer && current->GetTurnState() == TURNSTATE_FINISHING_TURN) AdvanceToNextPlayer();
+  issuer->SetPendingDecision(decision);
+  issuer->ApplyPendingDecision();
+  return 0;
+}
+
+int CGame::CheckRemoteDecision(int, CGame_Decision* decision) {
+  CInGamePlayer* issuer = decision->GetIssuingPlayer();
+  CInGamePlayer* current = GetCurrentPlayer();
+  const int kind = decision->GetKind();
+  CGame_DecisionAttack* attack = m_currentAttack;
+  const bool attacking = attack && attack->GetIssuingPlayer() == issuer;
+
+  if (kind == DECISION_ATTACK_SELECT_DEFENDERS) {
+    if (!attack || attack->GetDefender() != issuer) return REFUSED_NOT_ITS_TURN;
+  } else if (issuer != current) {
+    return REFUSED_NOT_ITS_TURN;
+  }
+  const int state = (kind == DECISION_ATTACK_SELECT_DEFENDERS) ? attack->GetIssuingPlayer()->GetTurnState() : issuer->GetTurnState();
+  bool fits = true;
+  bool inRange = true;
+  switch (kind) {
+    case DECISION_REINFORCE:
+      fits = StateIn(state, {TURNSTATE_PICK_TERRITORIES, TURNSTATE_POPULATE_TERRITORIES, TURNSTATE_PLACE_CAPITAL, TURNSTATE_REINFORCE});
+      inRange = m_board.IsOnBoard(static_cast<CGame_DecisionReinforce*>(decision)->GetCountry());
+      break;
+    case DECISION_TRADE_CARDS:
+    case DECISION_TRADE_STARS: fits = state == TURNSTATE_TRADE; break;
+    case DECISION_TRADE_CARDS_CLASSIC: fits = state == TURNSTATE_TRADE_CLASSIC; break;
+    case DECISION_ATTACK: fits = state == TURNSTATE_ATTACK; break;
+    case DECISION_ATTACK_SELECT_ATTACKERS: {
+      fits = attacking && state == TURNSTATE_ATTACK_SELECT_ATTACKERS;
+      const int dice = decision->GetValue();
+      inRange = dice >= 1 && dice <= 3;
+      break;
+    }
+    case DECISION_ATTACK_SELECT_DEFENDERS: {
+      fits = state == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
+      const int dice = decision->GetValue();
+      inRange = dice >= 1 && dice <= 2;
+      break;
+    }
+    case DECISION_ATTACK_FINISH_BATTLE:
+      fits = attacking && state == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER && attack->GetDiceRecord() && attack->GetDiceRecord()->rolled;
+      break;
+    case DECISION_ATTACK_FINISH_COMPLETELY:
+    case DECISION_CANCEL_ATTACK: fits = attacking && state == TURNSTATE_ATTACK_SELECT_ATTACKERS; break;
+    case DECISION_MOVE:
+      fits = StateIn(state, {TURNSTATE_MOVE, TURNSTATE_MOVE_AFTER_ATTACK, TURNSTATE_REWARD_STARTING_MOVE, TURNSTATE_REWARD_ADDITIONAL_MOVE});
+      break;
+    case DECISION_CHOOSE_OBJECTIVE: {
+      fits = state == TURNSTATE_CHOOSE_REWARD;
+      const int index = decision->GetValue();
+      const auto& available = issuer->GetAvailableObjectives();
+      const bool accepted = static_cast<CGame_DecisionChooseObjective*>(decision)->IsAccepted();
+      inRange = index == -1 || (index >= 0 && index < m_objectives.GetActiveCount() &&
+                                (!accepted || std::find(available.begin(), available.end(), index) != available.end()));
+      break;
+    }
+    case DECISION_PLACE_AIRFIELD:
+      fits = state == TURNSTATE_PLACE_AIRFIELD;
+      inRange = OnBoard(m_board, *decision);
+      break;
+    case DECISION_AWARD_STARS: inRange = static_cast<CGame_DecisionAwardStars*>(decision)->GetCard() != nullptr; break;
+    case DECISION_FLOOD_CONTINENT: fits = state == TURNSTATE_FLOOD_CONTINENT; break;
+    case DECISION_CAPTURE_TERRITORY:
+      fits = StateIn(state, {TURNSTATE_SELECT_CAPTURE_TERRITORY, TURNSTATE_CAPTURE_TERRITORY});
+      inRange = OnBoard(m_board, *decision);
+      break;
+    case DECISION_FREEZE_TERRITORY:
+      fits = StateIn(state, {TURNSTATE_SELECT_FREEZE_TERRITORY, TURNSTATE_FREEZE_TERRITORY});
+      inRange = OnBoard(m_board, *decision);
+      break;
+    case DECISION_ERUPT_VOLCANO: fits = state == TURNSTATE_ERUPT_VOLCANO; break;
+    default: break;
+  }
+  if (!fits) return REFUSED_WRONG_STATE;
+  if (!inRange) return REFUSED_OUT_OF_RANGE;
+  const int code = ValidateDecision(decision);
+  if (code != RESULT_OK && code != RESULT_NOT_VALIDATED) return REFUSED_INVALID;
+  return 0;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// What the game needs of the subsystems above it: the application shell, the menu system, the
+// sound manager, the board presentation with its HUD, and the network game. The game reaches
+// them only through these interfaces, handed to it at construction (CGameServices); a missing
+// service is replaced by the do-nothing stand-in of game_services.cpp, so tests and the headless
+// runner give only what they observe. Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "game/rules/country_ref.h"
+
+class CGame;
+class CGame_Decision;
+class CInGamePlayer;
+
+// The application shell: pacing, exit reasons, shared network seed, clocks.
+class IGameApplication {
+public:
+  virtual ~IGameApplication() = default;
+  // 0.2 while the user skips computer turns in a local game, else 1.0.
+  virtual float GetSpeedMultiplier() const { return 1.0f; }
+  virtual bool IsSkippingAITurn() const { return false; }
+  // Scales every deliberate delay of the game (hand-overs, presentation pauses); 0 runs games
+  // at full speed.
+  virtual float GetPacingScale() const { return 1.0f; }
+  // Records the reason for the application's next pass, which ends the game with it.
+  virtual void SetExitReason(int reason) = 0;
+  // The reason recorded and not yet handled, 0 while none.
+  virtual int GetLeaveReason() const = 0;
+  // In a network game: install the shared seed before a shared random step, store it after.
+  virtual void RestoreRandomSeed() {}
+  virtual void SaveRandomSeed() {}
+  // The application's current screen (13: game over).
+  virtual int GetScreenMode() const { return 0; }
+  // Engine milliseconds, for the players' action clocks.
+  virtual int32_t GetMilliseconds() const { return 0; }
+  virtual void SetAirfieldPlacedFlag(bool) {}
+};
+
+// The menu system that drives the HUD scripts.
+class IMenuService {
+public:
+  virtual ~IMenuService() = default;
+  virtual void Refresh() {}
+  // Calls a global function of the menu scripts, with one integer argument when hasArgument.
+  virtual void CallLua(const char* /*function*/, bool /*hasArgument*/ = false, int /*argument*/ = 0) {}
+  virtual void OpenMenu(const char* /*menu*/) {}
+  virtual void ClearControllers() {}
+  virtual void AddController(int /*controller*/) {}
+};
+
+// The in-game sound effects.
+class IGameSound {
+public:
+  virtual ~IGameSound() = default;
+  virtual void PlayEffect(int /*effect*/) {}
+  virtual void PlayEffectOneShot(int /*effect*/) {}
+};
+
+// Feature events of the board presentation. Once an event has been shown the presentation lets
+// the turn continue (the headless presentation does so at once).
+enum EBoardEvent {
+  BOARD_EVENT_ERUPTION,
+  BOARD_EVENT_QUIET_VOLCANO,
+  BOARD_EVENT_FLOOD,
+  BOARD_EVENT_AIRFIELD,
+};
+
+// The 3D board view and HUD, as far as the game drives them.
+class IBoardView {
+public:
+  virtual ~IBoardView() = default;
+  // At the start of every turn-state change.
+  virtual void Reset() {}
+  virtual void ZoomOut() {}
+  virtual void ResetSelection() {}
+  virtual void ChooseFeatureDialog() {}
+  virtual void SetFastAttackMode(int /*mode*/) {}
+  virtual void StartDiceAnimation() {}
+  virtual void StartTroopTransfer(const CCountryRef& /*to*/, const CCountryRef& /*from*/, int /*attacker*/, int /*defender*/, bool /*animated*/) {}
+  virtual void ShowRemoteAttack(const CCountryRef& /*from*/, const CCountryRef& /*to*/) {}
+  virtual void MarkAttack(const CCountryRef& /*from*/, const CCountryRef& /*to*/) {}
+  virtual void SetAttackDisplay(bool /*on*/) {}
+  virtual void FlashContinent(int /*continent*/) {}
+  virtual bool HasPendingFeatureEvent() const { return false; }
+  virtual int GetCameraState() const { return 1; }
+  virtual void SetViewingPlayer(int /*controller*/) {}
+  virtual void ShowTroopLoss(const CCountryRef& /*country*/, int /*troops*/) {}
+  // A feature was captured (barracks, crypt, dam, temple ...): update markers and dialogs.
+  virtual void AnnounceFeatureCapture(int /*player*/, const CCountryRef& /*country*/) {}
+  virtual void StartEvent(EBoardEvent /*event*/, const CCountryRef& /*country*/ = {}) {}
+  virtual void PlaceCapitalModel(const CCountryRef& /*country*/) {}
+  virtual void SetInteractive(bool /*on*/) {}
+  virtual void SetBoardInputLocked(bool /*locked*/) {}
+  virtual void SetBoardAuxLock(bool /*locked*/) {}
+  virtual void RaiseFreezeRequest() {}
+  virtual void RaiseCaptureRequest() {}
+  virtual void SetPlayerColour(int /*player*/) {}
+  virtual void SetCountryHighlight(const CCountryRef& /*country*/, bool /*on*/) {}
+};
+
+// The game's multiplayer object. Offline games have none.
+class INetworkGame {
+public:
+  virtual ~INetworkGame() = default;
+  virtual bool IsHost() const = 0;
+  virtual bool IsClient() const = 0;
+  // The data-distribution layer is in session (battles then roll from the attack's seed).
+  virtual bool IsSessionAvailable() const { return true; }
+  // Sends a decision message: from the host to every member, from a client to the host.
+  virtual int SendDecision(const std::vector<uint8_t>& message) = 0;
+  virtual int GetHostMemberId() const = 0;
+  virtual int GetLocalMemberId() const = 0;
+  virtual bool IsHostBeingMigrated() const { return false; }
+  // Tells the other machines that the player was too slow (they mark it finished).
+  virtual void SendTooSlow(int /*playerNetworkId*/) {}
+};
+
+struct CGameServices {
+  IGameApplication* application = nullptr;
+  IMenuService* menus = nullptr;
+  IGameSound* sound = nullptr;
+  IBoardView* boardView = nullptr;
+  // Null offline.
+  INetworkGame* network = nullptr;
+};
+
+// The application stand-in of local games, tests and the headless runner: keeps the exit reason
+// for the runner's next pass and a pacing scale.
+class CLocalGameApplication : public IGameApplication {
+public:
+  float GetPacingScale() const override { return m_pacing; }
+  void SetPacingScale(float pacing) { m_pacing = pacing; }
+  // A reason already pending is kept unless the new one is 5 or 10.
+  void SetExitReason(int reason) override;
+  int GetLeaveReason() const override { return m_leaveReason; }
+  // The runner has ended the game with the pending reason.
+  void ClearLeaveReason() { m_leaveReason = 0; }
+  int32_t GetMilliseconds() const override { return m_milliseconds; }
+  void AdvanceClock(float seconds) { m_milliseconds += static_cast<int32_t>(seconds * 1000.0f); }
+
+private:
+  float m_pacing = 1.0f;
+  int m_leaveReason = 0;
+  int32_t m_milliseconds = 0;
+};

@@ -1,0 +1,222 @@
+#pragma once
+// CInGamePlayer: one seat of a running game. It carries the seat's game data, its hand, its
+// objectives, its turn state and the one decision it is building (the pending decision), and it
+// is the only road by which a seat's actions reach the game: every action is a decision it
+// builds and hands to CGame::SubmitDecision. A plain CInGamePlayer is a remote seat whose
+// decisions arrive from the network; the local human player (game/players) and the computer
+// player derive from it. The game owns its players. Main thread only.
+//
+// The rules and the turn-state machine call this class directly, so it lives with them; the
+// player kinds that add behaviour live in game/players and are made through IPlayerFactory.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/rules/country_ref.h"
+#include "game/rules/player_game_data.h"
+
+class CBoard;
+class CCard;
+class CGame;
+class CGame_Decision;
+class CGame_DecisionMove;
+struct CSessionPlayer;
+
+class CInGamePlayer : public CPlayerGameData {
+public:
+  CInGamePlayer(CSessionPlayer* session, CGame* game);
+  virtual ~CInGamePlayer();
+  CInGamePlayer(const CInGamePlayer&) = delete;
+  CInGamePlayer& operator=(const CInGamePlayer&) = delete;
+
+  // --- virtual operations
+  virtual void Update();
+  virtual void RefreshBrain() {}
+  virtual void StartTurn(int reserved, bool keepTurnStartTroops);
+  virtual void EndTurn();
+  virtual void SetTurnState(int state);
+  virtual void OnObjectiveEarned() {}
+  virtual void ShowStartHud(int /*playerIndex*/) {}
+  virtual void ShowMoveDialog() {}
+  virtual void LockBoardInput() {}
+  virtual void RequestFrontEndDialog(bool flag);
+
+  // --- accessors
+  CGame* GetGame() const { return m_game; }
+  CSessionPlayer* GetSessionPlayer() const { return m_session; }
+  void DetachSession() { m_session = nullptr; }
+  int GetTurnState() const { return m_turnState; }
+  int GetStateAfterZoom() const { return m_stateAfterZoom; }
+  void SetStateAfterZoom(int state) { m_stateAfterZoom = static_cast<uint8_t>(state); }
+  int GetStateAfterObjectiveAnim() const { return m_stateAfterObjectiveAnim; }
+  void SetReturnTurnState(int state) { m_stateAfterObjectiveAnim = static_cast<uint8_t>(state); }
+  int GetFinishingPlace() const { return m_finishingPlace; }
+  void SetFinishingPlace(int place) { m_finishingPlace = place; }
+  int GetRank() const { return m_rank; }
+  void SetRank(int rank) { m_rank = rank; }
+  const CCountryRef& GetSelectedCountry() const { return m_selectedCountry; }
+  bool HasSelectedCountry() const { return m_selectedCountry.IsValid(); }
+  const std::string& GetName() const { return m_name; }
+  CCountryRef& GetCapital() { return m_capital; }
+  const CCountryRef& GetLastMoveFrom() const { return m_lastMoveFrom; }
+  const CCountryRef& GetLastMoveTo() const { return m_lastMoveTo; }
+  void SetLastMove(const CCountryRef& from, const CCountryRef& to) {
+    m_lastMoveFrom = from;
+    m_lastMoveTo = to;
+  }
+  bool IsCurrentPlayer() const { return m_isCurrentPlayer; }
+  bool IsTooSlow() const { return m_finished; }
+  bool HasEarnedStar() const { return m_starEarned != 0; }
+  bool IsAnnouncementPending() const { return m_announcementPending; }
+  void SetAnnouncementPending(bool on) { m_announcementPending = on; }
+  bool HasConqueredThisTurn() const { return m_conqueredThisTurn; }
+  void SetConqueredThisTurn(bool on) { m_conqueredThisTurn = on; }
+  bool IsStarAwardDeferred() const { return m_starAwardDeferred; }
+  void SetStarAwardDeferred(bool on) { m_starAwardDeferred = on; }
+  int GetTroopsToMoveIn() const { return m_troopsToMoveIn; }
+  bool HasTradedCards() const { return m_cardsTraded; }
+  void SetCardsTraded(bool on) { m_cardsTraded = on; }
+  uint16_t GetSpecialResults() const { return m_battleCounters[0]; }
+  uint16_t GetConquests() const { return m_battleCounters[1]; }
+  uint16_t GetTroopsDestroyed() const { return m_battleCounters[2]; }
+  void AddSpecialResult() { ++m_battleCounters[0]; }
+  void AddConquest() { ++m_battleCounters[1]; }
+  int32_t GetLastActionTime() const { return m_lastActionTime; }
+  bool HasTimedOutThisTurn() const { return m_timedOutThisTurn; }
+  int GetTimeOuts() const { return m_timeOuts; }
+
+  // --- the seat (none without a session player)
+  int GetPlayerType() const;
+  bool IsHuman() const;
+  bool IsLocal() const;
+  bool IsLocalHuman() const;
+  bool IsAI() const;
+  bool IsDroppedSeat() const { return IsPassive() && IsAI(); }
+  int GetNetworkId() const;
+  int GetControllerIndex() const;
+
+  // --- the pending decision (the player holds one reference)
+  CGame_Decision* GetCurrentDecision() const { return m_pending; }
+  // Installs a decision made elsewhere; the caller's reference passes to the player.
+  void SetPendingDecision(CGame_Decision* decision);
+  void ReleasePendingDecision() { SetPendingDecision(nullptr); }
+  // Hands the pending decision, with the player's reference, to CGame::SubmitDecision
+  // (ApplyPendingDecision: to CGame::ApplyDecision). Returns the game's result; false when none.
+  bool SubmitPendingDecision();
+  bool ApplyPendingDecision();
+  CGame_Decision* GetPendingOfKind(int kind) const;
+  CGame_DecisionMove* GetPendingMove() const;
+
+  void BeginChooseObjective();
+  void BeginFreezeTerritory();
+  void BeginCaptureTerritory();
+  void BeginPlaceAirfield();
+  CGame_DecisionMove* BeginMove();
+  void BeginClassicTrade();
+  void BeginTrade();
+  void BeginDefendMaximum();
+  void SubmitDefenders(int dice);
+  void SubmitAttackers(int dice, bool attackAll);
+  void SubmitAdvanceTurnState();
+  void SubmitEruptVolcano(bool erupt);
+  void SubmitFloodContinent(bool flood);
+  void SubmitFinishBattle();
+  void SubmitFinishAttackCompletely();
+
+  // --- board selection
+  bool SelectOwnCountry(int continent, int country);
+  void ClearCountrySelection();
+  int StartAttack(int continent, int country, int mode);
+  bool IsSameAsLastMove(const CCountryRef& from, const CCountryRef& to) const {
+    return from == m_lastMoveFrom && to == m_lastMoveTo;
+  }
+
+  // --- objectives (indices into the game's active objective list)
+  void CheckObjectives();
+  void AddAvailableObjective(int objective);
+  int GetAvailableObjective(int n) const;
+  int GetClaimedObjective(int n) const;
+  const std::vector<int>& GetAvailableObjectives() const { return m_availableObjectives; }
+  void ClearAvailableObjectives() { m_availableObjectives.clear(); }
+  void ClaimObjective(int objective);
+  int GetScore() const;
+  bool RanksBelow(const CInGamePlayer& other) const;
+  bool RanksBelowWithTieBreak(const CInGamePlayer& other) const;
+  void UpdateRank();
+  void SetFinished();
+
+  // --- cards and rewards
+  void CopyHand(std::vector<const CCard*>& out) const { out = m_hand; }
+  const std::vector<const CCard*>& GetHand() const { return m_hand; }
+  int GetHandSize() const { return static_cast<int>(m_hand.size()); }
+  void AddCard(const CCard* card);
+  const CCard* TakeFirstCard();
+  void RemoveCards(const std::vector<const CCard*>& cards);
+  int CountStars() const;
+  void SetTradeSelection(const std::vector<const CCard*>& cards);
+  void ClearTradeSelection();
+  int GetTradeSelection(int n) const { return m_tradeSelection[n]; }
+  void PlaceCardBonusTroops(const std::vector<const CCard*>& cards);
+  bool HasAttackBonusDie(const CCountryRef& country, bool* outTargetZone) const;
+  bool HasDefenceBonusDie(const CCountryRef& country, bool* outTargetZone) const;
+  void AwardStarIfDue(bool afterObjective);
+  void DrawStarCard();
+
+  // --- turn
+  void TakeTurnSnapshot(const CBoard& board);
+  void CollectMineDeposits();
+  void AddReinforcements(int n);
+  void CountAttack(bool conquered);
+  void SetStarEarned(bool earned);
+  void ResetActionTimer();
+  void StampActionTime();
+  void MarkTimedOut();
+  void ResetTimeOuts() { m_timeOuts = 0; }
+
+  // --- statistics and board highlights
+  void RecordLosses(int troops, int playerIndex);
+  void QueueCountryHighlight(const CCountryRef& country);
+  void QueueLongCountryHighlight(const CCountryRef& country);
+  void HighlightMoveSource(const CGame_DecisionMove& move);
+
+  // Copies another player's game data and turn fields (a seat handed over to the computer).
+  void CopyFrom(const CInGamePlayer& other);
+
+protected:
+  CSessionPlayer* m_session;
+  CGame* m_game;
+
+private:
+  void Queue(std::vector<CCountryRef>& queue, const CCountryRef& country, float seconds);
+
+  uint16_t m_battleCounters[3] = {0, 0, 0};
+  std::vector<const CCard*> m_hand;
+  bool m_cardsTraded = false;
+  int32_t m_tradeSelection[3] = {-1, -1, -1};
+  CCountryRef m_capital;
+  CGame_Decision* m_pending = nullptr;
+  CCountryRef m_selectedCountry;
+  CCountryRef m_lastMoveFrom;
+  CCountryRef m_lastMoveTo;
+  bool m_isCurrentPlayer = false;
+  uint8_t m_turnState = 0;
+  uint8_t m_stateAfterZoom = 0;
+  uint8_t m_stateAfterObjectiveAnim = 0;
+  int32_t m_troopsToMoveIn = 0;
+  int32_t m_rank = -1;
+  int32_t m_finishingPlace = -1;
+  std::vector<int> m_availableObjectives;
+  std::vector<int> m_claimedObjectives;
+  int32_t m_lastActionTime = 0;
+  bool m_timedOutThisTurn = false;
+  int32_t m_timeOuts = 0;
+  bool m_finished = false;
+  bool m_announcementPending = false;
+  std::string m_name;
+  float m_highlightDeadline = 0.0f;
+  std::vector<CCountryRef> m_longHighlights;
+  std::vector<CCountryRef> m_shortHighlights;
+  bool m_conqueredThisTurn = false;
+  bool m_starAwardDeferred = false;
+};

@@ -1,0 +1,187 @@
+#include "tools/headless_game/headless_game.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "engine/foundation/random/random.h"
+#include "game/players/local_human_player.h"
+#include "game/rules/byte_record.h"
+#include "game/rules/decision.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/game_data_error.h"
+#include "game/rules/map_list.h"
+
+namespace {
+constexpr float kFrameSeconds = 1.0f / 30.0f;
+
+std::string DataPath(const std::string& root, std::string relative) {
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return root + "/" + relative;
+}
+}  // namespace
+
+std::string CLoggedDecision::Format() const {
+  std::ostringstream line;
+  line << issuer << ' ' << kind;
+  for (int32_t field : payload) line << ' ' << field;
+  return line.str();
+}
+
+bool CLoggedDecision::Parse(const std::string& line, CLoggedDecision& out) {
+  std::istringstream in(line);
+  CLoggedDecision parsed;
+  if (!(in >> parsed.issuer >> parsed.kind)) return false;
+  int32_t field = 0;
+  while (in >> field) parsed.payload.push_back(field);
+  if (!in.eof()) return false;
+  out = std::move(parsed);
+  return true;
+}
+
+CHeadlessGame::CHeadlessGame() = default;
+
+CHeadlessGame::~CHeadlessGame() {
+  m_drivers.clear();
+  m_game.reset();
+}
+
+bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
+  m_options = options;
+  CMapList maps;
+  CGameDataError loadError;
+  if (maps.Load(DataPath(options.dataRoot, "Board\\maps.txt").c_str(), &loadError) != 0 || maps.GetNumMaps() == 0) {
+    if (error) *error = loadError.Describe();
+    return false;
+  }
+  const CMapEntry& map = *maps.GetMapEntry(options.mapIndex);
+  if (options.players < std::max(2, map.minPlayers) || options.players > std::min(6, map.maxPlayers)) {
+    if (error) *error = "the map takes " + std::to_string(map.minPlayers) + " to " + std::to_string(map.maxPlayers) + " players";
+    return false;
+  }
+  m_session.gameType = options.gameType;
+  m_session.setupType = options.setupType;
+  m_session.gameLength = options.gameLength;
+  m_session.mapIndex = options.mapIndex;
+  m_application.SetPacingScale(options.pacing);
+  xk_Random_SetSeed(options.seed);
+
+  CGameServices services;
+  services.application = &m_application;
+  services.boardView = &m_boardView;
+  m_game = std::make_unique<CGameRevised>(services, &m_session);
+  CGameLoadSettings settings;
+  settings.mapFile = DataPath(options.dataRoot, map.mapFile);
+  settings.continentFile = DataPath(options.dataRoot, map.continentFile);
+  settings.cardFile = DataPath(options.dataRoot, options.gameType == GAMETYPE_CLASSIC ? "Cards\\classic_cards.txt" : "Cards\\reinvented_cards.txt");
+  std::copy(map.startingTroops.begin(), map.startingTroops.end(), settings.ruleValues);
+  settings.objectivesFile = DataPath(options.dataRoot, "Board\\All_objectives.txt");
+  settings.objectiveSetFile = DataPath(options.dataRoot, map.objectiveSetFile);
+  if (const int code = m_game->Load(settings)) {
+    if (error) *error = "cannot load map " + map.mapFile + " (error " + std::to_string(code) + ")";
+    return false;
+  }
+  for (int i = 0; i < options.players; ++i) {
+    auto seat = std::make_unique<CSessionPlayer>();
+    seat->type = PLAYERTYPE_LOCAL_HUMAN;
+    seat->faction = i;
+    seat->name = "Seat " + std::to_string(i + 1);
+    seat->controller = i;
+    m_game->AddSessionPlayer(seat.get(), &m_factory);
+    m_seats.push_back(std::move(seat));
+  }
+  m_game->SetHotSeat(true);
+  if (const int code = m_game->SetUpNewGame(map.randomCities)) {
+    if (error) *error = "cannot set up the board (error " + std::to_string(code) + ")";
+    return false;
+  }
+  for (size_t i = 0; i < m_seats.size(); ++i)
+    m_drivers.emplace_back(*m_game, static_cast<CLocalHumanPlayer&>(*m_seats[i]->inGamePlayer), options.seed * 7919u + static_cast<uint32_t>(i));
+  m_game->SetDecisionObserver(this);
+  // The headless HUD shows no opening animations: when a start HUD was shown, the set-up
+  // begins at once, as the HUD's report that the animations finished would begin it.
+  if (m_game->StartGame(nullptr, false, false)) m_game->BeginSetup(false);
+  return true;
+}
+
+void CHeadlessGame::OnDecisionApplied(const CGame_Decision& decision, int depth) {
+  if (const CInGamePlayer* issuer = decision.GetIssuingPlayer()) m_visited.insert(issuer->GetTurnState());
+  if (!m_seatActing || depth != 0) return;
+  CLoggedDecision logged;
+  logged.issuer = decision.GetIssuingPlayer() ? decision.GetIssuingPlayer()->GetIndex() : -1;
+  logged.kind = decision.GetKind();
+  uint8_t payload[DECISION_MAX_PAYLOAD];
+  const size_t size = decision.Write(payload, sizeof payload);
+  CByteReader reader(payload, size);
+  for (size_t i = 0; i < size / 4; ++i) logged.payload.push_back(reader.I32());
+  m_log.push_back(std::move(logged));
+}
+
+void CHeadlessGame::Frame() {
+  m_application.AdvanceClock(kFrameSeconds);
+  m_game->Update(kFrameSeconds);
+  if (const int reason = m_application.GetLeaveReason()) {
+    m_game->EndGame(reason);
+    m_application.ClearLeaveReason();
+  }
+  ++m_frames;
+}
+
+bool CHeadlessGame::Play() {
+  while (!m_game->IsFinished() && m_frames < m_options.maxFrames) {
+    if (CInGamePlayer* current = m_game->GetCurrentPlayer()) {
+      m_visited.insert(current->GetTurnState());
+      for (CRandomSeat& driver : m_drivers) {
+        m_seatActing = true;
+        const bool acted = driver.Act();
+        m_seatActing = false;
+        if (acted) break;
+      }
+    }
+    Frame();
+  }
+  return m_game->IsFinished();
+}
+
+bool CHeadlessGame::Replay(const std::vector<CLoggedDecision>& log) {
+  size_t next = 0;
+  while (!m_game->IsFinished() && m_frames < m_options.maxFrames) {
+    CInGamePlayer* current = m_game->GetCurrentPlayer();
+    const int state = current ? current->GetTurnState() : TURNSTATE_NONE;
+    if (next < log.size() && state != TURNSTATE_NONE && state != TURNSTATE_FINISHING_TURN) {
+      const CLoggedDecision& logged = log[next++];
+      CInGamePlayer* issuer = m_game->GetPlayerByIndex(logged.issuer);
+      CGame_Decision* decision = issuer ? CGame_Decision::Create(logged.kind, issuer, &m_game->GetBoard()) : nullptr;
+      uint8_t payload[DECISION_MAX_PAYLOAD];
+      CByteWriter writer(payload, sizeof payload);
+      for (int32_t field : logged.payload) writer.I32(field);
+      if (decision == nullptr || !writer.Ok() || !decision->Read(payload, writer.Written(), m_game.get())) {
+        if (decision) decision->Release();
+        return false;
+      }
+      issuer->SetPendingDecision(decision);
+      issuer->SubmitPendingDecision();
+    } else if (next >= log.size() && state != TURNSTATE_FINISHING_TURN) {
+      break;
+    }
+    Frame();
+  }
+  return next == log.size();
+}
+
+std::string CHeadlessGame::DescribeBoard() const {
+  std::ostringstream out;
+  for (const CContinent& continent : m_game->GetBoard().GetContinents())
+    for (const CCountry& country : continent.GetCountries()) out << country.GetOwner() << ':' << country.GetTroops() << ' ';
+  return out.str();
+}
+
+std::string CHeadlessGame::DescribeResult() const {
+  std::ostringstream out;
+  if (const CInGamePlayer* winner = m_game->GetWinner())
+    out << "winner P" << static_cast<int>(winner->GetIndex()) << " (" << winner->GetName() << ")";
+  else
+    out << "no winner";
+  out << " after " << m_game->GetRoundNumber() << " rounds, end type " << m_game->GetEndType() << ", " << m_log.size()
+      << " seat decisions";
+  return out.str();
+}
