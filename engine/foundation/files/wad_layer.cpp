@@ -357,6 +357,8 @@ XK::WadGroup* xk_WAD_Mount(const char* name) {
   return group;
 }
 
+const std::vector<XK::WadGroup*>& XK::xk_WAD_GroupList() { return g_layer.groups; }
+
 const XK::WadFileNode* xk_WAD_FindFile(const char* path) { return Find(path).node; }
 int xk_WAD_FindFileByString(const char* path) { return xk_WAD_FindFile(path) ? 0 : XK::ERR_FILE_NOT_FOUND; }
 

@@ -38,6 +38,9 @@ constexpr uint32_t kWadCompressed = 1u << 1;
 constexpr uint32_t kWadRecords8 = 1u << 9;
 constexpr uint32_t kWadRawEntry = 0xFFFFFFFFu;
 
+// The mounted groups, newest first.
+const std::vector<WadGroup*>& xk_WAD_GroupList();
+
 // The offset of a file's data: the first copy at or after the archive's last offset, else the first.
 uint32_t xk_WAD_FileOffset(const WadArchive* archive, const WadFileNode* node);
 // The file node of an upper-case path in one archive, or null.

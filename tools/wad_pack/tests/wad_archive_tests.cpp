@@ -1,6 +1,8 @@
 #include "tools/wad_pack/wad_pack.h"
 
+#include "engine/foundation/core/error.h"
 #include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/file_search.h"
 #include "engine/foundation/files/sha256.h"
 #include "engine/foundation/files/wad.h"
 
@@ -205,6 +207,45 @@ TEST_F(WadArchive, AnyDamageOrForgeryServesTheLooseCopy) {
     EXPECT_EQ(xk_WAD_FindFile("DATA_CORE\\BIG.TXT"), nullptr);
     xk_WAD_Shutdown();
   }
+}
+
+TEST_F(WadArchive, SearchesListArchiveEntriesThenTheDisk) {
+  Save(Pack(true), "DATA_CORE.WAD");
+  dir.Write("Data_Core/Loose.txt", "x");
+  dir.Write("Data_Core/Loose.bin", "x");
+  xk_WAD_Init("DATA_CORE", nullptr, false, false, false);
+  auto list = [](const char* directory, const char* pattern) {
+    std::vector<std::string> names;
+    if (xk_File_FindFirst(directory, pattern) != 0) return names;
+    while (const char* name = xk_File_FindNextEntry()) names.emplace_back(name);
+    EXPECT_EQ(xk_File_FindClose(directory), 0);
+    return names;
+  };
+  using V = std::vector<std::string>;
+  const V all = list("DATA_CORE\\", "*.*");
+  for (const char* name : {"MAPS", "TEXT", "BIG.TXT", "EMPTY.TXT", "Loose.txt", "Loose.bin"}) {
+    EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
+  }
+  const V txt = list("DATA_CORE", "*.TXT");
+  EXPECT_NE(std::find(txt.begin(), txt.end(), "MAPS"), txt.end()) << "*.TXT lists every directory";
+  EXPECT_EQ(std::find(txt.begin(), txt.end(), "Loose.bin"), txt.end());
+  EXPECT_NE(std::find(txt.begin(), txt.end(), "Loose.txt"), txt.end());
+  const V maps = list("DATA_CORE", "MAP?.TXT");
+  EXPECT_TRUE(maps.empty());
+
+  ASSERT_EQ(xk_File_FindFirst("DATA_CORE", nullptr), 0);
+  ASSERT_EQ(xk_File_FindFirst("DATA_CORE\\MAPS", "*.TXT"), 0);
+  EXPECT_STREQ(xk_File_FindNextFile(), "WORLD.TXT");
+  EXPECT_EQ(xk_File_FindClose("DATA_CORE"), XK::ERR_BAD_DATA) << "only the newest search closes";
+  EXPECT_EQ(xk_File_FindClose("data_core\\maps\\"), 0);
+  EXPECT_EQ(xk_File_FindClose("DATA_CORE"), 0);
+  EXPECT_EQ(xk_File_FindFirst("NOWHERE", "*.*"), XK::ERR_FILE_NOT_FOUND);
+
+  std::string found;
+  EXPECT_EQ(xk_File_FindAnywhere("DATA_CORE\\BIG.TXT", found), 0);
+  EXPECT_EQ(xk_File_FindAnywhere("DATA_CORE\\LOOSE.TXT", found), 0);
+  EXPECT_EQ(found, "Data_Core/Loose.txt");
+  EXPECT_EQ(xk_File_FindAnywhere("DATA_CORE\\NONE.TXT", found), XK::ERR_FILE_NOT_FOUND);
 }
 
 // Random damage to the tables of a correctly signed archive is refused, never read out of bounds.

@@ -89,6 +89,10 @@ TEST_F(DataPath, ApplicationInfoRevisions) {
   EXPECT_EQ(data[1].path, "Late");
   EXPECT_EQ(info->rootDirectory, "ROOT");
   EXPECT_EQ(info->lists[XK::kTexturePaths].size(), 0u);
+  dir.Write("content/CORE/Maps/Island.TXT", "i");
+  std::string out;
+  EXPECT_EQ(xk_DataPath_FindData(info, out, "maps\\island.txt", nullptr), 1) << "mixed case through the file's path";
+  EXPECT_EQ(out, "CONTENT\\CORE\\MAPS\\ISLAND.TXT");
 
   EXPECT_TRUE(xk_DataPath_LoadApplicationInfo("INFO\\B", info));
   EXPECT_EQ(data.size(), 2u) << "an older revision changes nothing";
