@@ -26,15 +26,15 @@ const xkM34* xk_M34_GetIdentity();
 inline void xk_M34_Copy(xkM34* dst, const xkM34& src) { *dst = src; }
 inline void xk_M34_Assign(xkM34* dst, const xkM34& src) { *dst = src; }
 // out = a then b. out must differ from a and b.
-void xk_M34_Mul(xkM34* out, const xkM34& a, const xkM34& b);
+inline void xk_M34_Mul(xkM34* out, const xkM34& a, const xkM34& b);
 // m <- m then a, through a temporary (a may be m).
 void xk_M34_MulInPlace(xkM34* m, const xkM34& a);
 // m <- a then m, through a temporary (a may be m).
 void xk_M34_PreMul(xkM34* m, const xkM34& a);
-void xk_M34_TransformPoint(xkV3* out, const xkV3& p, const xkM34& m);
+inline void xk_M34_TransformPoint(xkV3* out, const xkV3& p, const xkM34& m);
 void xk_M34_TransformPointInPlace(xkV3* p, const xkM34& m);
 // Local direction to world: v.x*X + v.y*Y + v.z*Z.
-void xk_M34_RotateVector(xkV3* out, const xkV3& v, const xkM34& m);
+inline void xk_M34_RotateVector(xkV3* out, const xkV3& v, const xkM34& m);
 // (v.X, v.Y, v.Z): the transposed rotation (world to local for an orthonormal matrix).
 void xk_M34_InverseRotateVector(xkV3* out, const xkV3& v, const xkM34& m);
 // ((p - t).X, (p - t).Y, (p - t).Z).
@@ -134,5 +134,37 @@ void xk_M33_LookAt(xkM33* out, const xkV3& to, const xkV3& from, float roll);
 inline float xk_Det2(float a, float b, float c, float d) { return a * d - b * c; }
 // Rows (a, b, c), (d, e, f), (g, h, i), expanded down the first column.
 float xk_Det3(float a, float b, float c, float d, float e, float f, float g, float h, float i);
+
+// ---- The products and transforms inner loops call, inline so they compile to straight
+// vector code. The library's users get the library's no-contraction rule with its headers.
+
+inline void xk_M34_Mul(xkM34* out, const xkM34& a, const xkM34& b) {
+  // Every element is formed before the first store (out may not be an operand anyway),
+  // and stored in place: copying a freshly built local would stall on store forwarding.
+  const auto row = [&b](float x, float y, float z) -> xkV3 {
+    return {x * b.m[0][0] + y * b.m[1][0] + z * b.m[2][0], x * b.m[0][1] + y * b.m[1][1] + z * b.m[2][1],
+            x * b.m[0][2] + y * b.m[1][2] + z * b.m[2][2]};
+  };
+  const xkV3 r0 = row(a.m[0][0], a.m[0][1], a.m[0][2]);
+  const xkV3 r1 = row(a.m[1][0], a.m[1][1], a.m[1][2]);
+  const xkV3 r2 = row(a.m[2][0], a.m[2][1], a.m[2][2]);
+  const xkV3 t = row(a.t.x, a.t.y, a.t.z);
+  const xkV3 bt = b.t;
+  out->m[0][0] = r0.x, out->m[0][1] = r0.y, out->m[0][2] = r0.z;
+  out->m[1][0] = r1.x, out->m[1][1] = r1.y, out->m[1][2] = r1.z;
+  out->m[2][0] = r2.x, out->m[2][1] = r2.y, out->m[2][2] = r2.z;
+  out->t = {t.x + bt.x, t.y + bt.y, t.z + bt.z};
+}
+
+inline void xk_M34_RotateVector(xkV3* out, const xkV3& v, const xkM34& m) {
+  *out = {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+          v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
+
+inline void xk_M34_TransformPoint(xkV3* out, const xkV3& p, const xkM34& m) {
+  *out = {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.t.x,
+          p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.t.y,
+          p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.t.z};
+}
 
 }  // namespace XK

@@ -13,12 +13,6 @@ const xkM34* xk_M34_GetIdentity() {
   return &identity;
 }
 
-void xk_M34_Mul(xkM34* out, const xkM34& a, const xkM34& b) {
-  xk_M33_Mul(out, a, b);
-  out->t = MapByM33(a.t, b);
-  xk_V3_Add(&out->t, b.t);
-}
-
 void xk_M34_MulInPlace(xkM34* m, const xkM34& a) {
   xkM34 r;
   xk_M34_Mul(&r, *m, a);
@@ -31,14 +25,7 @@ void xk_M34_PreMul(xkM34* m, const xkM34& a) {
   *m = r;
 }
 
-void xk_M34_TransformPoint(xkV3* out, const xkV3& p, const xkM34& m) {
-  *out = MapByM33(p, m);
-  xk_V3_Add(out, m.t);
-}
-
 void xk_M34_TransformPointInPlace(xkV3* p, const xkM34& m) { xk_M34_TransformPoint(p, *p, m); }
-
-void xk_M34_RotateVector(xkV3* out, const xkV3& v, const xkM34& m) { *out = MapByM33(v, m); }
 
 static xkV3 Row(const xkM33& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2]}; }
 

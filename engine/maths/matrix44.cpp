@@ -2,15 +2,8 @@
 
 #include <cmath>
 
-#include "engine/maths/matrix.h"
 
 namespace XK {
-
-void xk_M44_Mul(xkM44* out, const xkM44& a, const xkM44& b) {
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      out->m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-}
 
 void xk_M34_ToM44(xkM44* out, const xkM34& a) {
   *out = {{{a.m[0][0], a.m[0][1], a.m[0][2], 0.0f},
@@ -83,33 +76,53 @@ void xk_M44_TransposeScratch() {
   xk_M44_Transpose(&gScratchTransposed);
 }
 
-// Determinant of m without row r and column c.
-static float Minor(const xkM44& m, int r, int c) {
-  float e[9];
-  int n = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (i == r) continue;
-    for (int j = 0; j < 4; ++j)
-      if (j != c) e[n++] = m.m[i][j];
-  }
-  return xk_Det3(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]);
+namespace {
+
+// The adjugate from the twelve 2x2 determinants of the top and bottom row pairs, each
+// shared by several 3x3 minors; det is the expansion along the first row.
+float Adjugate(const xkM44& m, xkM44* adj) {
+  const auto& a = m.m;
+  const float s0 = a[0][0] * a[1][1] - a[1][0] * a[0][1];
+  const float s1 = a[0][0] * a[1][2] - a[1][0] * a[0][2];
+  const float s2 = a[0][0] * a[1][3] - a[1][0] * a[0][3];
+  const float s3 = a[0][1] * a[1][2] - a[1][1] * a[0][2];
+  const float s4 = a[0][1] * a[1][3] - a[1][1] * a[0][3];
+  const float s5 = a[0][2] * a[1][3] - a[1][2] * a[0][3];
+  const float c5 = a[2][2] * a[3][3] - a[3][2] * a[2][3];
+  const float c4 = a[2][1] * a[3][3] - a[3][1] * a[2][3];
+  const float c3 = a[2][1] * a[3][2] - a[3][1] * a[2][2];
+  const float c2 = a[2][0] * a[3][3] - a[3][0] * a[2][3];
+  const float c1 = a[2][0] * a[3][2] - a[3][0] * a[2][2];
+  const float c0 = a[2][0] * a[3][1] - a[3][0] * a[2][1];
+  *adj = {{{a[1][1] * c5 - a[1][2] * c4 + a[1][3] * c3, -a[0][1] * c5 + a[0][2] * c4 - a[0][3] * c3,
+            a[3][1] * s5 - a[3][2] * s4 + a[3][3] * s3, -a[2][1] * s5 + a[2][2] * s4 - a[2][3] * s3},
+           {-a[1][0] * c5 + a[1][2] * c2 - a[1][3] * c1, a[0][0] * c5 - a[0][2] * c2 + a[0][3] * c1,
+            -a[3][0] * s5 + a[3][2] * s2 - a[3][3] * s1, a[2][0] * s5 - a[2][2] * s2 + a[2][3] * s1},
+           {a[1][0] * c4 - a[1][1] * c2 + a[1][3] * c0, -a[0][0] * c4 + a[0][1] * c2 - a[0][3] * c0,
+            a[3][0] * s4 - a[3][1] * s2 + a[3][3] * s0, -a[2][0] * s4 + a[2][1] * s2 - a[2][3] * s0},
+           {-a[1][0] * c3 + a[1][1] * c1 - a[1][2] * c0, a[0][0] * c3 - a[0][1] * c1 + a[0][2] * c0,
+            -a[3][0] * s3 + a[3][1] * s1 - a[3][2] * s0, a[2][0] * s3 - a[2][1] * s1 + a[2][2] * s0}}};
+  return a[0][0] * adj->m[0][0] + a[0][1] * adj->m[1][0] + a[0][2] * adj->m[2][0] + a[0][3] * adj->m[3][0];
 }
 
+}  // namespace
+
 void xk_M44_Adjugate(xkM44* out, const xkM44& m) {
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) out->m[j][i] = ((i + j) & 1 ? -1.0f : 1.0f) * Minor(m, i, j);
+  xkM44 adj;
+  Adjugate(m, &adj);
+  *out = adj;
 }
 
 float xk_M44_Determinant(const xkM44& m) {
-  return m.m[0][0] * Minor(m, 0, 0) - m.m[0][1] * Minor(m, 0, 1) + m.m[0][2] * Minor(m, 0, 2) -
-         m.m[0][3] * Minor(m, 0, 3);
+  xkM44 adj;
+  return Adjugate(m, &adj);
 }
 
 void xk_M44_Invert(xkM44* out, const xkM44& m) {
-  const float f = 1.0f / xk_M44_Determinant(m);
-  xk_M44_Adjugate(out, m);
-  for (auto& row : out->m)
-    for (float& e : row) e *= f;
+  xkM44 adj;
+  const float f = 1.0f / Adjugate(m, &adj);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) out->m[i][j] = adj.m[i][j] * f;
 }
 
 void xk_M44_SetOrthographic(xkM44* m, float width, float height, float nearZ, float farZ) {

@@ -9,7 +9,13 @@
 namespace XK {
 
 // out = a then b. out must differ from a and b.
-void xk_M44_Mul(xkM44* out, const xkM44& a, const xkM44& b);
+inline void xk_M44_Mul(xkM44* out, const xkM44& a, const xkM44& b) {
+  xkM44 r;  // formed locally: out need not be assumed to overlap the operands
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+  *out = r;
+}
 // a expanded to 4x4 (fourth column 0, 0, 0, 1), then b.
 void xk_M34_MulM44ToM44(xkM44* out, const xkM34& a, const xkM44& b);
 // a then b as a 4x4 times 4x3 product (a's fourth column takes part).
