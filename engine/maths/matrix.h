@@ -16,6 +16,10 @@
 
 #include "engine/maths/types.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace XK {
 
 // ---- xkM34: products, copies and transforms
@@ -162,9 +166,24 @@ inline void xk_M34_RotateVector(xkV3* out, const xkV3& v, const xkM34& m) {
 }
 
 inline void xk_M34_TransformPoint(xkV3* out, const xkV3& p, const xkM34& m) {
+#if defined(__SSE2__)
+  // The same sums in the same order, three lanes at a time. Each row is read as four
+  // floats (the fourth is the next row's first, or t.x), and t as the four floats ending
+  // the record, so every read stays inside it.
+  const __m128 tail = _mm_loadu_ps(&m.m[2][2]);  // m[2][2], t.x, t.y, t.z
+  const __m128 r = _mm_add_ps(
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), _mm_loadu_ps(m.m[0])),
+                            _mm_mul_ps(_mm_set1_ps(p.y), _mm_loadu_ps(m.m[1]))),
+                 _mm_mul_ps(_mm_set1_ps(p.z), _mm_loadu_ps(m.m[2]))),
+      _mm_shuffle_ps(tail, tail, _MM_SHUFFLE(0, 3, 2, 1)));
+  float lanes[4];
+  _mm_storeu_ps(lanes, r);
+  *out = {lanes[0], lanes[1], lanes[2]};
+#else
   *out = {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.t.x,
           p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.t.y,
           p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.t.z};
+#endif
 }
 
 }  // namespace XK

@@ -282,3 +282,19 @@ TEST(Matrix, RelativePairCoversMissingOperands) {
   xk_M34_RelativePair(&out, &outInverse, nullptr, nullptr);
   EXPECT_TRUE(xk_M34_IsIdentity(out) && xk_M34_IsIdentity(outInverse));
 }
+
+TEST(Matrix, TransformPointGivesTheScalarSumsBitForBit) {
+  // The vector path must round exactly as the plain sums, so machines agree.
+  std::mt19937 rng(37);
+  std::uniform_real_distribution<float> d(-100.0f, 100.0f);
+  for (int i = 0; i < 1000; ++i) {
+    const xkM34 m = RandomAffine(rng);
+    const xkV3 p = {d(rng), d(rng), d(rng)};
+    xkV3 out;
+    xk_M34_TransformPoint(&out, p, m);
+    const xkV3 expected = {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.t.x,
+                           p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.t.y,
+                           p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.t.z};
+    ASSERT_TRUE(XK::Test::Same(out, expected)) << i;
+  }
+}
