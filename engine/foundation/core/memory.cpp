@@ -23,28 +23,6 @@ std::recursive_mutex& Lock()
     return *lock;
 }
 
-int SetError(int code)
-{
-    g_manager.lastError.store(code, std::memory_order_relaxed);
-    return xk_SetLastError(code);
-}
-
-AllocArgs ReadAllocArgs(uint32_t flags, va_list* args)
-{
-    AllocArgs parsed;
-    if (!args)
-        return parsed;
-    if (flags & MEM_NAME)
-        (void)va_arg(*args, const char*);
-    if (flags & MEM_TAG)
-        (void)va_arg(*args, unsigned);
-    if (flags & MEM_PARENT)
-        parsed.parent = va_arg(*args, void**);
-    if (flags & MEM_COPY)
-        parsed.source = va_arg(*args, const void*);
-    return parsed;
-}
-
 size_t AlignmentFor(uint32_t flags)
 {
     size_t alignment = (flags & MEM_ALIGNED) ? size_t(8) << ((flags >> 12) & 7) : 0;
@@ -196,7 +174,7 @@ void xk_Mem_Shutdown()
     g_manager.state.store(State::ShutDown);
 }
 
-bool xk_Mem_IsShutDown() { return g_manager.state.load() == State::ShutDown; }
+bool xk_Mem_IsShutDown() { return IsShutDown(); }
 
 void* xk_Mem_VAlloc(size_t size, uint32_t flags, va_list* args)
 {

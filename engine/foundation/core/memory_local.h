@@ -1,6 +1,7 @@
 #pragma once
 // Internals of the memory manager shared by its source files.
 
+#include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
 
 #include <atomic>
@@ -15,7 +16,21 @@ struct AllocArgs {
     void** parent = nullptr;
     const void* source = nullptr;
 };
-AllocArgs ReadAllocArgs(uint32_t flags, va_list* args);
+inline AllocArgs ReadAllocArgs(uint32_t flags, va_list* args)
+{
+    AllocArgs parsed;
+    if (!args)
+        return parsed;
+    if (flags & MEM_NAME)
+        (void)va_arg(*args, const char*);
+    if (flags & MEM_TAG)
+        (void)va_arg(*args, unsigned);
+    if (flags & MEM_PARENT)
+        parsed.parent = va_arg(*args, void**);
+    if (flags & MEM_COPY)
+        parsed.source = va_arg(*args, const void*);
+    return parsed;
+}
 
 // Block header, the 16 bytes below every block. Heap and stack blocks: `info` holds the padding
 // (4-byte words between the raw start and the header) in bits 0-7 and the requested size above;
@@ -72,7 +87,7 @@ struct Pool {
     size_t itemSize;
     size_t stride;
     size_t totalSlots;
-    size_t usedSlots;
+    size_t usedSlots;  // slots off the free list: handed out, or parked in a thread cache
     char* bunches;   // the newest bunch; each bunch's trailing word links the previous
     char* freeList;  // the first free slot; each free slot's first word links the next
     size_t alignment;
@@ -109,6 +124,8 @@ struct Manager {
     std::atomic<int> lastError{0};
     HeapStats stats;
     Pool* pools[MEM_POOL_COUNT] = {};
+    // Bumped when a pool index is destroyed, so that thread caches drop slots of the old pool.
+    std::atomic<uint32_t> poolGeneration[MEM_POOL_COUNT] = {};
     TempStack* stacks[MEM_STACK_COUNT] = {};
     int standardPools[7] = {};
     int childPool = 0;
@@ -124,7 +141,18 @@ std::recursive_mutex& Lock();
 
 // Sets the manager's last error; a non-zero code also goes to the engine's last-error record.
 // Returns the code.
-int SetError(int code);
+inline int SetError(int code)
+{
+    g_manager.lastError.store(code, std::memory_order_relaxed);
+    return code ? xk_SetLastError(code) : 0;
+}
+
+inline bool IsShutDown() { return g_manager.state.load(std::memory_order_relaxed) == State::ShutDown; }
+
+inline Pool* PoolAt(int index)
+{
+    return (index < 1 || index > MEM_POOL_COUNT) ? nullptr : g_manager.pools[index - 1];
+}
 
 // Heap allocation with parsed arguments; the lock may or may not be held.
 void* HeapAlloc(size_t size, uint32_t flags, const AllocArgs& args);
@@ -135,7 +163,8 @@ int AttachChild(void* block, void** parent);
 // Checks the manager can allocate now (initialising it on demand).
 bool ReadyToAllocate();
 
-Pool* PoolAt(int index);
+// Slots of the pool parked in this thread's cache.
+size_t CachedSlots(int index);
 void CreateSizeClasses();
 void CreateStandardPools();
 

@@ -5,15 +5,9 @@
 #include "engine/foundation/core/error.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace XK::Mem {
-
-Pool* PoolAt(int index)
-{
-    if (index < 1 || index > MEM_POOL_COUNT)
-        return nullptr;
-    return g_manager.pools[index - 1];
-}
 
 // A bunch is items-per-bunch slots followed by one word linking the previous bunch.
 static char* BunchLink(const Pool& pool, char* bunch) { return bunch + pool.itemsPerBunch * pool.stride; }
@@ -45,30 +39,68 @@ static size_t PoolAlignment(size_t itemSize)
     return alignment;
 }
 
-static void* TakeSlot(int index, uint32_t flags, const AllocArgs& args)
+// Takes the first free slot, adding a bunch when the list is empty; null when that fails.
+// The lock is held.
+static char* PopFreeSlot(Pool& pool)
 {
-    Pool* pool = xk_Mem_IsShutDown() ? nullptr : PoolAt(index);
-    if (!pool) {
-        SetError(ERR_INVALID_PARAMETER);
+    if (!pool.freeList && !AddBunch(pool))
         return nullptr;
-    }
-    if ((pool->usedSlots == pool->totalSlots || !pool->freeList) && !AddBunch(*pool)) {
-        SetError(ERR_MEM_POOL_BUNCH);
-        return nullptr;
-    }
-    char* slot = pool->freeList;
-    pool->freeList = reinterpret_cast<char*>(ReadWord(slot));
+    char* slot = pool.freeList;
+    pool.freeList = reinterpret_cast<char*>(ReadWord(slot));
+    ++pool.usedSlots;
+    return slot;
+}
+
+static void PushFreeSlot(Pool& pool, char* slot)
+{
+    WriteWord(slot, reinterpret_cast<uint64_t>(pool.freeList));
+    WriteWord(slot + 8, kFreedSlotTag);
+    pool.freeList = slot;
+    --pool.usedSlots;
+}
+
+// Writes a taken slot's header and applies the flags; returns the block.
+[[gnu::always_inline]] inline void* PrepareBlock(char* slot, const Pool& pool, int index, uint32_t flags, const AllocArgs& args)
+{
     if (flags & MEM_ZERO)
-        std::memset(slot, 0, pool->stride);
-    ++pool->usedSlots;
+        std::memset(slot, 0, pool.stride);
     char* block = slot + MEM_HEADER_SIZE;
     WriteWord(InfoWord(block), 0);
     WriteWord(LinkWord(block), PoolTag(index));
     const int error = (flags & MEM_PARENT) ? AttachChild(block, args.parent) : 0;
     if ((flags & MEM_COPY) && args.source)
-        std::memcpy(block, args.source, pool->itemSize);
+        std::memcpy(block, args.source, pool.itemSize);
     SetError(error);
     return block;
+}
+
+// A pool open for business, or null with the error set.
+static Pool* OpenPool(int index)
+{
+    Pool* pool = IsShutDown() ? nullptr : PoolAt(index);
+    if (!pool)
+        SetError(ERR_INVALID_PARAMETER);
+    return pool;
+}
+
+// The slot comes from the free list; the caller holds the lock.
+static void* TakeSlot(int index, uint32_t flags, const AllocArgs& args)
+{
+    Pool* pool = OpenPool(index);
+    if (!pool)
+        return nullptr;
+    char* slot = PopFreeSlot(*pool);
+    if (!slot) {
+        SetError(ERR_MEM_POOL_BUNCH);
+        return nullptr;
+    }
+    return PrepareBlock(slot, *pool, index, flags, args);
+}
+
+// A block this pool handed out and nobody has freed yet.
+static bool IsLiveBlockOf(const void* block, int index)
+{
+    return PoolAt(index) && ReadWord(LinkWord(block)) == PoolTag(index);
 }
 
 struct StandardPool {
@@ -103,6 +135,139 @@ void CreateSizeClasses()
         xk_Pool_RegisterSize(size, 24);
 }
 
+// --- Per-thread caches ---------------------------------------------------------------------------
+// Per-thread caches of free pool slots. Taking and returning a slot through the cache needs no
+// lock; the cache refills from the pool, and hands surplus slots back, in small batches under the
+// manager's lock. A slot parked in a cache counts as used by its pool. When a pool index is
+// destroyed its generation moves on and every cache drops what it held of the old pool. A thread's
+// cache goes back to the pools when the thread ends.
+
+
+
+namespace {
+
+constexpr int kBinSlots = 64;
+constexpr int kBatch = 32;
+
+struct Bin {
+    uint32_t generation;
+    int count;
+    char* slots[kBinSlots];
+};
+
+// Bins are made on a thread's first request to each pool.
+struct ThreadCache {
+    Bin* bins[MEM_POOL_COUNT];
+};
+
+// This thread's cache, made on its first pool request outside the manager's own heap (so that it
+// never shows in the statistics). The pointer is a plain thread-local for the fast path; the owner
+// object, touched once, hands the cache back when the thread ends.
+thread_local ThreadCache* t_cache = nullptr;
+struct CacheOwner {
+    ThreadCache* cache = nullptr;
+    ~CacheOwner();
+};
+thread_local CacheOwner t_owner;
+
+uint32_t Generation(int index) { return g_manager.poolGeneration[index - 1].load(std::memory_order_acquire); }
+
+// The thread's bin for a pool, emptied when it still holds slots of a destroyed pool.
+Bin* MakeBin(int index)
+{
+    if (!t_cache) {
+        t_cache = static_cast<ThreadCache*>(std::calloc(1, sizeof(ThreadCache)));
+        if (!t_cache)
+            return nullptr;
+        t_owner.cache = t_cache;
+    }
+    t_cache->bins[index - 1] = static_cast<Bin*>(std::calloc(1, sizeof(Bin)));
+    return t_cache->bins[index - 1];
+}
+
+[[gnu::always_inline]] inline Bin* BinFor(int index)
+{
+    Bin* bin = t_cache ? t_cache->bins[index - 1] : nullptr;
+    if (!bin && !(bin = MakeBin(index)))
+        return nullptr;
+    if (const uint32_t generation = Generation(index); bin->generation != generation) {
+        bin->generation = generation;
+        bin->count = 0;
+    }
+    return bin;
+}
+
+// Moves the oldest `count` slots of the bin back to its pool; the lock is held.
+void HandBack(Bin& bin, Pool& pool, int count)
+{
+    for (int i = 0; i < count; ++i)
+        PushFreeSlot(pool, bin.slots[i]);
+    for (int i = count; i < bin.count; ++i)
+        bin.slots[i - count] = bin.slots[i];
+    bin.count -= count;
+}
+
+CacheOwner::~CacheOwner()
+{
+    if (!cache)
+        return;
+    {
+        std::lock_guard lock(Lock());
+        for (int index = 1; index <= MEM_POOL_COUNT; ++index) {
+            Bin* bin = cache->bins[index - 1];
+            Pool* pool = PoolAt(index);
+            if (bin && bin->count && pool && bin->generation == Generation(index) && !IsShutDown())
+                HandBack(*bin, *pool, bin->count);
+        }
+    }
+    for (Bin* bin : cache->bins)
+        std::free(bin);
+    std::free(cache);
+    cache = nullptr;
+    t_cache = nullptr;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline char* CacheTake(int index, Pool& pool)
+{
+    Bin* bin = BinFor(index);
+    if (!bin) {
+        std::lock_guard lock(Lock());
+        return PopFreeSlot(pool);
+    }
+    if (bin->count == 0) {
+        // Refill with what the free list holds, adding at most one bunch.
+        std::lock_guard lock(Lock());
+        char* first = PopFreeSlot(pool);
+        if (!first)
+            return nullptr;
+        bin->slots[bin->count++] = first;
+        while (bin->count < kBatch && pool.freeList)
+            bin->slots[bin->count++] = PopFreeSlot(pool);
+    }
+    return bin->slots[--bin->count];
+}
+
+[[gnu::always_inline]] inline void CacheGive(int index, Pool& pool, char* slot)
+{
+    Bin* bin = BinFor(index);
+    if (!bin || bin->count == kBinSlots) {
+        std::lock_guard lock(Lock());
+        if (bin)
+            HandBack(*bin, pool, kBatch);
+        else
+            return PushFreeSlot(pool, slot);
+    }
+    bin->slots[bin->count++] = slot;
+}
+
+size_t CachedSlots(int index)
+{
+    const Bin* bin = t_cache ? t_cache->bins[index - 1] : nullptr;
+    return bin && bin->generation == Generation(index) ? size_t(bin->count) : 0;
+}
+
 } // namespace XK::Mem
 
 using namespace XK;
@@ -113,7 +278,7 @@ int xk_Pool_Create(size_t itemSize, unsigned itemsPerBunch, unsigned bunches)
     // Initialising creates pools of its own: let it take its entries before this one is chosen.
     xk_Mem_EnsureInit();
     std::lock_guard lock(Lock());
-    if (itemSize == 0 || itemSize > MEM_MAX_BLOCK || xk_Mem_IsShutDown()) {
+    if (itemSize == 0 || itemSize > MEM_MAX_BLOCK || IsShutDown()) {
         SetError(ERR_INVALID_PARAMETER);
         return 0;
     }
@@ -151,10 +316,23 @@ void* xk_Pool_VAllocUnlocked(int pool, uint32_t flags, va_list* args)
     return TakeSlot(pool, flags, ReadAllocArgs(flags, args));
 }
 
-void* xk_Pool_VAlloc(int pool, uint32_t flags, va_list* args)
+void* xk_Pool_VAlloc(int index, uint32_t flags, va_list* args)
 {
-    std::lock_guard lock(Lock());
-    return xk_Pool_VAllocUnlocked(pool, flags, args);
+    const AllocArgs parsed = ReadAllocArgs(flags, args);
+    if (flags & MEM_PARENT) {
+        std::lock_guard lock(Lock());
+        return TakeSlot(index, flags, parsed);
+    }
+    // The common case takes a slot from this thread's cache without the lock.
+    Pool* pool = OpenPool(index);
+    if (!pool)
+        return nullptr;
+    char* slot = CacheTake(index, *pool);
+    if (!slot) {
+        SetError(ERR_MEM_POOL_BUNCH);
+        return nullptr;
+    }
+    return PrepareBlock(slot, *pool, index, flags, parsed);
 }
 
 void* xk_Pool_Alloc(int pool, uint32_t flags, ...)
@@ -168,38 +346,42 @@ void* xk_Pool_Alloc(int pool, uint32_t flags, ...)
 
 void* xk_Pool_FreeUnlocked(void* block, int index)
 {
-    if (xk_Mem_IsShutDown())
+    if (IsShutDown())
         return nullptr;
     if (!block) {
         SetError(0);
         return nullptr;
     }
-    Pool* pool = PoolAt(index);
-    if (!pool || ReadWord(LinkWord(block)) != PoolTag(index)) {
+    if (!IsLiveBlockOf(block, index)) {
         SetError(ERR_BAD_POOL_MEMORY);
         return nullptr;
     }
     void* head = reinterpret_cast<void*>(ReadWord(InfoWord(block)));
     xk_Mem_FreeChildren(&head);
-    char* slot = static_cast<char*>(block) - MEM_HEADER_SIZE;
-    WriteWord(slot, reinterpret_cast<uint64_t>(pool->freeList));
-    WriteWord(slot + 8, kFreedSlotTag);
-    pool->freeList = slot;
-    --pool->usedSlots;
+    PushFreeSlot(*PoolAt(index), static_cast<char*>(block) - MEM_HEADER_SIZE);
     SetError(0);
     return nullptr;
 }
 
-void* xk_Pool_Free(int pool, void* block)
+void* xk_Pool_Free(int index, void* block)
 {
-    std::lock_guard lock(Lock());
-    return xk_Pool_FreeUnlocked(block, pool);
+    if (IsShutDown())
+        return nullptr;
+    // A block with children, or one that is not ours, takes the locked path.
+    if (!block || !IsLiveBlockOf(block, index) || ReadWord(InfoWord(block)) != 0) {
+        std::lock_guard lock(Lock());
+        return xk_Pool_FreeUnlocked(block, index);
+    }
+    WriteWord(LinkWord(block), kFreedSlotTag);
+    CacheGive(index, *PoolAt(index), static_cast<char*>(block) - MEM_HEADER_SIZE);
+    SetError(0);
+    return nullptr;
 }
 
 int xk_Pool_Destroy(int index)
 {
     std::lock_guard lock(Lock());
-    if (xk_Mem_IsShutDown())
+    if (IsShutDown())
         return 0;  // blocks of the pool may still be handed back; its memory stays to the end
     Pool* pool = PoolAt(index);
     if (!pool)
@@ -211,6 +393,7 @@ int xk_Pool_Destroy(int index)
     }
     xk_Mem_Free(pool);
     g_manager.pools[index - 1] = nullptr;
+    g_manager.poolGeneration[index - 1].fetch_add(1);  // slots parked in thread caches are void
     return SetError(0);
 }
 
@@ -273,7 +456,7 @@ size_t xk_Pool_UsedSlots(int index)
 {
     std::lock_guard lock(Lock());
     const Pool* pool = PoolAt(index);
-    return pool ? pool->usedSlots : 0;
+    return pool ? pool->usedSlots - CachedSlots(index) : 0;
 }
 
 size_t xk_Pool_TotalSlots(int index)

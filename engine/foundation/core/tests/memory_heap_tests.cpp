@@ -111,13 +111,14 @@ TEST(MemChildren, FreeingTheParentFreesChildrenAndGrandchildrenLastAttachedFirst
     void* parent = xk_Mem_Alloc(64, 0);
     void* first = xk_Pool_Alloc(pool, XK::MEM_PARENT, &parent);
     void* second = xk_Pool_Alloc(pool, XK::MEM_PARENT, &parent);
-    void* grandchild = xk_Mem_Alloc(16, XK::MEM_PARENT, &first);
+    void* heapChild = xk_Mem_Alloc(16, XK::MEM_PARENT, &parent);
+    void* grandchild = xk_Mem_Alloc(16, XK::MEM_PARENT, &heapChild);
     ASSERT_TRUE(first && second && grandchild);
     EXPECT_EQ(xk_Pool_UsedSlots(pool), 2u);
     xk_Mem_Free(parent);
     EXPECT_EQ(xk_Pool_UsedSlots(pool), 0u);
     EXPECT_EQ(xk_Mem_HeapStats().blocksNow, before.blocksNow);
-    // The first child went back to the pool last, so it heads the free list.
+    // The first child went back to the pool last, so it is the next one handed out.
     void* next = xk_Pool_Alloc(pool, 0);
     EXPECT_EQ(next, first);
     xk_Pool_Free(pool, next);

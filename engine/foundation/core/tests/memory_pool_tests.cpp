@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -130,6 +132,38 @@ TEST(MemPool, SizeClassesShareAndStaySorted)
     }
     EXPECT_EQ(xk_Pool_ForSize(20), twenty);
     EXPECT_EQ(xk_Pool_ForSize(12), twelve);
+}
+
+TEST(MemPool, SlotsCrossThreadsAndComeBackWhenAThreadEnds)
+{
+    const int pool = xk_Pool_Create(32, 8, 1);
+    std::vector<void*> kept;
+    std::thread([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 100; ++i)
+            blocks.push_back(xk_Pool_Alloc(pool, XK::MEM_ZERO));
+        for (int i = 0; i < 95; ++i)
+            xk_Pool_Free(pool, blocks[size_t(i)]);  // parked in this thread's cache
+        kept.assign(blocks.begin() + 95, blocks.end());
+    }).join();
+    EXPECT_EQ(xk_Pool_UsedSlots(pool), 5u);  // the ended thread handed its cache back
+    for (void* block : kept) {
+        std::memset(block, 0x5A, 32);
+        xk_Pool_Free(pool, block);  // freed on another thread than the one that took it
+    }
+    EXPECT_EQ(xk_Pool_UsedSlots(pool), 0u);
+    EXPECT_EQ(xk_Pool_TotalSlots(pool), 104u);
+
+    // Slots this thread still holds of a destroyed pool are never handed out again.
+    void* parked = xk_Pool_Alloc(pool, 0);
+    xk_Pool_Free(pool, parked);
+    xk_Pool_Destroy(pool);
+    const int again = xk_Pool_Create(32, 8, 1);
+    ASSERT_EQ(again, pool);
+    void* fresh = xk_Pool_Alloc(again, 0);
+    std::memset(fresh, 0, 32);  // the sanitizer build catches a slot of the freed bunches
+    EXPECT_EQ(xk_Pool_UsedSlots(again), 1u);
+    xk_Pool_Destroy(again);
 }
 
 } // namespace
