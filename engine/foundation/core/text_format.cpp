@@ -46,7 +46,7 @@ private:
     size_t count_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -60,52 +60,52 @@ struct Spec {
 // Widths and precisions never need to exceed what the output can hold.
 size_t Clamp(long long value) { return value < 0 ? 0 : (size_t(value) > TEXT_FORMAT_CAPACITY ? TEXT_FORMAT_CAPACITY : size_t(value)); }
 
-void PutSign(Output& out, const Spec& spec, bool negative, bool positive)
+void PutSign(Output& out, const Conversion& conversion, bool negative, bool positive)
 {
     if (negative) {
         out.Put(u'-');
-    } else if (spec.plus && positive) {
+    } else if (conversion.plus && positive) {
         out.Put(u'+');
-        if (spec.space)
+        if (conversion.space)
             out.Put(u' ');
     }
 }
 
-// Writes already formatted digits with the spec's padding.
-void PutPadded(Output& out, const Spec& spec, const char* digits, size_t length)
+// Writes already formatted digits with the conversion's padding.
+void PutPadded(Output& out, const Conversion& conversion, const char* digits, size_t length)
 {
-    const size_t fill = spec.width > length ? spec.width - length : 0;
-    if (!spec.left)
-        out.Repeat(spec.zero ? u'0' : u' ', fill);
+    const size_t fill = conversion.width > length ? conversion.width - length : 0;
+    if (!conversion.left)
+        out.Repeat(conversion.zero ? u'0' : u' ', fill);
     out.PutBytes(digits, length);
-    if (spec.left)
+    if (conversion.left)
         out.Repeat(u' ', fill);
 }
 
-void PutInteger(Output& out, const Spec& spec, bool negative, unsigned long long magnitude)
+void PutInteger(Output& out, const Conversion& conversion, bool negative, unsigned long long magnitude)
 {
     char digits[24];
     const int length = std::snprintf(digits, sizeof digits, "%llu", magnitude);
-    PutSign(out, spec, negative, magnitude != 0);
-    PutPadded(out, spec, digits, size_t(length));
+    PutSign(out, conversion, negative, magnitude != 0);
+    PutPadded(out, conversion, digits, size_t(length));
 }
 
 // Fixed-point: the integer part truncated, then exactly `precision` fraction digits, each the
 // truncated product of the remaining fraction and 10, rounded up by one unit of the last digit when
 // what remains is at least one half.
-void PutFixed(Output& out, const Spec& spec, double value)
+void PutFixed(Output& out, const Conversion& conversion, double value)
 {
     const bool negative = std::signbit(value) && value != 0.0;
     const double magnitude = std::fabs(value);
     if (!std::isfinite(magnitude)) {
-        PutSign(out, spec, negative, !negative);
+        PutSign(out, conversion, negative, !negative);
         const char* name = std::isnan(magnitude) ? "nan" : "inf";
-        Spec plain = spec;
+        Conversion plain = conversion;
         plain.zero = false;
         PutPadded(out, plain, name, 3);
         return;
     }
-    const size_t precision = spec.precision < 0 ? 6 : Clamp(spec.precision);
+    const size_t precision = conversion.precision < 0 ? 6 : Clamp(conversion.precision);
     double whole = std::floor(magnitude);
     double fraction = magnitude - whole;
     char fractionDigits[TEXT_FORMAT_CAPACITY];
@@ -131,46 +131,46 @@ void PutFixed(Output& out, const Spec& spec, double value)
         std::memcpy(text + length, fractionDigits, precision);
         length += int(precision);
     }
-    PutSign(out, spec, negative, magnitude > 0.0);
-    PutPadded(out, spec, text, size_t(length));
+    PutSign(out, conversion, negative, magnitude > 0.0);
+    PutPadded(out, conversion, text, size_t(length));
 }
 
-void PutCharacters(Output& out, const Spec& spec, size_t length, auto&& write)
+void PutCharacters(Output& out, const Conversion& conversion, size_t length, auto&& write)
 {
-    const size_t fill = spec.width > length ? spec.width - length : 0;
-    if (!spec.left)
+    const size_t fill = conversion.width > length ? conversion.width - length : 0;
+    if (!conversion.left)
         out.Repeat(u' ', fill);
     write();
-    if (spec.left)
+    if (conversion.left)
         out.Repeat(u' ', fill);
 }
 
 // Reads one conversion after its '%'; returns the position after it (never past the terminator).
 const char* Convert(Output& out, const char* at, va_list& args)
 {
-    Spec spec;
+    Conversion conversion;
     bool inPrecision = false;
     bool widthStarted = false;
     for (;; ++at) {
         const char c = *at;
         switch (c) {
-        case '-': spec.left = true; continue;
-        case '+': spec.plus = true; continue;
-        case ' ': spec.space = true; continue;
+        case '-': conversion.left = true; continue;
+        case '+': conversion.plus = true; continue;
+        case ' ': conversion.space = true; continue;
         case '#':
         case 'l': continue;
-        case 'h': spec.half = true; continue;
-        case 'L': spec.wide = true; continue;
+        case 'h': conversion.half = true; continue;
+        case 'L': conversion.wide = true; continue;
         case '.':
             inPrecision = true;
             continue;
         case '*': {
             const int value = va_arg(args, int);
             if (inPrecision) {
-                spec.precision = value < 0 ? -1 : int(Clamp(value));
+                conversion.precision = value < 0 ? -1 : int(Clamp(value));
             } else {
-                spec.left = spec.left || value < 0;
-                spec.width = Clamp(value < 0 ? -(long long)value : value);
+                conversion.left = conversion.left || value < 0;
+                conversion.width = Clamp(value < 0 ? -(long long)value : value);
             }
             continue;
         }
@@ -178,12 +178,12 @@ const char* Convert(Output& out, const char* at, va_list& args)
         }
         if (c >= '0' && c <= '9') {
             if (inPrecision) {
-                spec.precision = int(Clamp((spec.precision < 0 ? 0 : spec.precision) * 10LL + (c - '0')));
+                conversion.precision = int(Clamp((conversion.precision < 0 ? 0 : conversion.precision) * 10LL + (c - '0')));
             } else if (c == '0' && !widthStarted) {
-                spec.zero = true;
+                conversion.zero = true;
             } else {
                 widthStarted = true;
-                spec.width = Clamp((long long)spec.width * 10 + (c - '0'));
+                conversion.width = Clamp((long long)conversion.width * 10 + (c - '0'));
             }
             continue;
         }
@@ -194,33 +194,33 @@ const char* Convert(Output& out, const char* at, va_list& args)
         case '%': out.Put(u'%'); break;
         case 'd':
         case 'i': {
-            long long value = spec.wide ? va_arg(args, long long) : va_arg(args, int);
-            if (spec.half)
+            long long value = conversion.wide ? va_arg(args, long long) : va_arg(args, int);
+            if (conversion.half)
                 value = int16_t(value);
             const bool negative = value < 0;
-            PutInteger(out, spec, negative, negative ? 0ULL - (unsigned long long)value : (unsigned long long)value);
+            PutInteger(out, conversion, negative, negative ? 0ULL - (unsigned long long)value : (unsigned long long)value);
             break;
         }
         case 'u': {
-            unsigned long long value = spec.wide ? va_arg(args, unsigned long long) : va_arg(args, unsigned);
-            if (spec.half)
+            unsigned long long value = conversion.wide ? va_arg(args, unsigned long long) : va_arg(args, unsigned);
+            if (conversion.half)
                 value = uint16_t(value);
-            PutInteger(out, spec, false, value);
+            PutInteger(out, conversion, false, value);
             break;
         }
-        case 'f': PutFixed(out, spec, va_arg(args, double)); break;
+        case 'f': PutFixed(out, conversion, va_arg(args, double)); break;
         case 'c': out.Put(char16_t(static_cast<unsigned char>(va_arg(args, int)))); break;
         case 'y': out.Put(char16_t(va_arg(args, unsigned))); break;
         case 's': {
             const char* bytes = va_arg(args, const char*);
             const size_t length = bytes ? std::strlen(bytes) : 0;
-            PutCharacters(out, spec, length, [&] { out.PutBytes(bytes, length); });
+            PutCharacters(out, conversion, length, [&] { out.PutBytes(bytes, length); });
             break;
         }
         case 'z': {
             const xkText* text = va_arg(args, const xkText*);
             if (text)
-                PutCharacters(out, spec, text->size(), [&] { out.PutWide(text->data(), text->size()); });
+                PutCharacters(out, conversion, text->size(), [&] { out.PutWide(text->data(), text->size()); });
             break;
         }
         default: break;  // unknown conversion, or a byte outside ' '..'z': ends it without output
