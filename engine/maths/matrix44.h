@@ -6,15 +6,30 @@
 
 #include "engine/maths/types.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace XK {
 
-// out = a then b. out must differ from a and b.
+// out = a then b. out must differ from a and b (rows of out are written as they are formed).
 inline void xk_M44_Mul(xkM44* out, const xkM44& a, const xkM44& b) {
-  xkM44 r;  // formed locally: out need not be assumed to overlap the operands
+#if defined(__SSE2__)
+  // A row at a time, the same sums in the same order in every lane.
+  const __m128 b0 = _mm_loadu_ps(b.m[0]), b1 = _mm_loadu_ps(b.m[1]), b2 = _mm_loadu_ps(b.m[2]),
+               b3 = _mm_loadu_ps(b.m[3]);
+  for (int i = 0; i < 4; ++i) {
+    const float* r = a.m[i];
+    _mm_storeu_ps(out->m[i], _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(r[0]), b0),
+                                                              _mm_mul_ps(_mm_set1_ps(r[1]), b1)),
+                                                   _mm_mul_ps(_mm_set1_ps(r[2]), b2)),
+                                        _mm_mul_ps(_mm_set1_ps(r[3]), b3)));
+  }
+#else
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-  *out = r;
+      out->m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+#endif
 }
 // a expanded to 4x4 (fourth column 0, 0, 0, 1), then b.
 void xk_M34_MulM44ToM44(xkM44* out, const xkM34& a, const xkM44& b);

@@ -144,3 +144,18 @@ TEST(Matrix23, ProductsPivotsAndInverse) {
   EXPECT_TRUE(xk_M23_Invert(&inverse, flat));
   EXPECT_EQ(inverse.m00, -1.0f);
 }
+
+TEST(Matrix44, ProductGivesTheScalarSumsBitForBit) {
+  std::mt19937 rng(43);
+  std::uniform_real_distribution<float> d(-10.0f, 10.0f);
+  for (int n = 0; n < 500; ++n) {
+    xkM44 a, b, out;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) a.m[i][j] = d(rng), b.m[i][j] = d(rng);
+    xk_M44_Mul(&out, a, b);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        ASSERT_EQ(out.m[i][j], a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                                   a.m[i][3] * b.m[3][j]);
+  }
+}
