@@ -79,7 +79,10 @@ void xk_M44_TransposeScratch() {
 namespace {
 
 // The adjugate from the twelve 2x2 determinants of the top and bottom row pairs, each
-// shared by several 3x3 minors; det is the expansion along the first row.
+// shared by several 3x3 minors; returns det, the expansion along the first row. With SSE a
+// row of the adjugate is formed at a time; every lane performs the scalar expression's
+// operations in the same order (a coefficient's sign is moved onto the coefficient, which
+// changes no bit), so both paths agree.
 float Adjugate(const xkM44& m, xkM44* adj) {
   const auto& a = m.m;
   const float s0 = a[0][0] * a[1][1] - a[1][0] * a[0][1];
@@ -94,6 +97,20 @@ float Adjugate(const xkM44& m, xkM44* adj) {
   const float c2 = a[2][0] * a[3][3] - a[3][0] * a[2][3];
   const float c1 = a[2][0] * a[3][2] - a[3][0] * a[2][2];
   const float c0 = a[2][0] * a[3][1] - a[3][0] * a[2][1];
+#if defined(__SSE2__)
+  // Column k of m in the row order 1, 0, 3, 2, with the signs +, -, +, - (even rows of the
+  // adjugate) or -, +, -, + (odd rows).
+  const __m128 even = _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f), odd = _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f);
+  const auto col = [&a](int k, __m128 sign) { return _mm_xor_ps(_mm_setr_ps(a[1][k], a[0][k], a[3][k], a[2][k]), sign); };
+  const auto pair = [](float c, float s) { return _mm_setr_ps(c, c, s, s); };
+  const auto row = [](__m128 x0, __m128 p0, __m128 x1, __m128 p1, __m128 x2, __m128 p2) {
+    return _mm_add_ps(_mm_sub_ps(_mm_mul_ps(x0, p0), _mm_mul_ps(x1, p1)), _mm_mul_ps(x2, p2));
+  };
+  _mm_storeu_ps(adj->m[0], row(col(1, even), pair(c5, s5), col(2, even), pair(c4, s4), col(3, even), pair(c3, s3)));
+  _mm_storeu_ps(adj->m[1], row(col(0, odd), pair(c5, s5), col(2, odd), pair(c2, s2), col(3, odd), pair(c1, s1)));
+  _mm_storeu_ps(adj->m[2], row(col(0, even), pair(c4, s4), col(1, even), pair(c2, s2), col(3, even), pair(c0, s0)));
+  _mm_storeu_ps(adj->m[3], row(col(0, odd), pair(c3, s3), col(1, odd), pair(c1, s1), col(2, odd), pair(c0, s0)));
+#else
   *adj = {{{a[1][1] * c5 - a[1][2] * c4 + a[1][3] * c3, -a[0][1] * c5 + a[0][2] * c4 - a[0][3] * c3,
             a[3][1] * s5 - a[3][2] * s4 + a[3][3] * s3, -a[2][1] * s5 + a[2][2] * s4 - a[2][3] * s3},
            {-a[1][0] * c5 + a[1][2] * c2 - a[1][3] * c1, a[0][0] * c5 - a[0][2] * c2 + a[0][3] * c1,
@@ -102,6 +119,7 @@ float Adjugate(const xkM44& m, xkM44* adj) {
             a[3][0] * s4 - a[3][1] * s2 + a[3][3] * s0, -a[2][0] * s4 + a[2][1] * s2 - a[2][3] * s0},
            {-a[1][0] * c3 + a[1][1] * c1 - a[1][2] * c0, a[0][0] * c3 - a[0][1] * c1 + a[0][2] * c0,
             -a[3][0] * s3 + a[3][1] * s1 - a[3][2] * s0, a[2][0] * s3 - a[2][1] * s1 + a[2][2] * s0}}};
+#endif
   return a[0][0] * adj->m[0][0] + a[0][1] * adj->m[1][0] + a[0][2] * adj->m[2][0] + a[0][3] * adj->m[3][0];
 }
 
@@ -121,8 +139,13 @@ float xk_M44_Determinant(const xkM44& m) {
 void xk_M44_Invert(xkM44* out, const xkM44& m) {
   xkM44 adj;
   const float f = 1.0f / Adjugate(m, &adj);
+#if defined(__SSE2__)
+  const __m128 scale = _mm_set1_ps(f);
+  for (int i = 0; i < 4; ++i) _mm_storeu_ps(out->m[i], _mm_mul_ps(_mm_loadu_ps(adj.m[i]), scale));
+#else
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) out->m[i][j] = adj.m[i][j] * f;
+#endif
 }
 
 void xk_M44_SetOrthographic(xkM44* m, float width, float height, float nearZ, float farZ) {

@@ -159,3 +159,27 @@ TEST(Matrix44, ProductGivesTheScalarSumsBitForBit) {
                                    a.m[i][3] * b.m[3][j]);
   }
 }
+
+TEST(Matrix44, AdjugateIsTheTransposedCofactors) {
+  std::mt19937 rng(47);
+  std::uniform_real_distribution<float> d(-3.0f, 3.0f);
+  for (int n = 0; n < 200; ++n) {
+    xkM44 m, adj;
+    for (auto& row : m.m)
+      for (float& e : row) e = d(rng);
+    xk_M44_Adjugate(&adj, m);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        float e[9];
+        int k = 0;
+        for (int r = 0; r < 4; ++r)
+          for (int c = 0; c < 4; ++c)
+            if (r != i && c != j) e[k++] = m.m[r][c];
+        const float cofactor = ((i + j) & 1 ? -1.0f : 1.0f) * xk_Det3(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]);
+        ASSERT_NEAR(adj.m[j][i], cofactor, 1e-3f) << i << ", " << j;
+      }
+    float det = 0.0f;
+    for (int j = 0; j < 4; ++j) det += m.m[0][j] * adj.m[j][0];
+    ASSERT_NEAR(xk_M44_Determinant(m), det, 1e-3f);
+  }
+}
