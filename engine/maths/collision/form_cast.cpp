@@ -34,10 +34,9 @@ PlaneClip ClipPlanes(const xkRay& seg, const xkPolyhedron& poly, float margin) {
       leastRoom = room;
       clip.leastDeepFace = i;
     }
-    if (rate == 0.0f) {
-      if (room < 0.0f) return clip;
-      continue;
-    }
+    // In front of the face and not closing on it: the segment stays outside.
+    if (room < 0.0f && rate <= 0.0f) return clip;
+    if (rate == 0.0f) continue;
     const float t = -(room / rate);
     if (rate > 0.0f) {
       if (t > 1.0f) return clip;
