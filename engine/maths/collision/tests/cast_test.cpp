@@ -104,8 +104,12 @@ TEST(SegmentCast, ByKind) {
       EXPECT_EQ(answer, c.answer);
     }
     EXPECT_NEAR(fraction, c.fraction, 1e-5f);
-    if (answer != XK_CAST_MISS) EXPECT_TRUE(Near(point, c.point, 1e-5f));
-    if (answer > 0) EXPECT_TRUE(Near(normal, c.normal, 1e-5f));
+    if (answer != XK_CAST_MISS) {
+      EXPECT_TRUE(Near(point, c.point, 1e-5f));
+    }
+    if (answer > 0) {
+      EXPECT_TRUE(Near(normal, c.normal, 1e-5f));
+    }
     EXPECT_EQ(xk_Form_SegmentHits(c.segment.start, {c.segment.start.x + c.segment.delta.x,
                                                    c.segment.start.y + c.segment.delta.y,
                                                    c.segment.start.z + c.segment.delta.z},

@@ -239,7 +239,9 @@ TEST(PairProperties, AgreeWithSampledDistances) {
             FAIL() << "case " << i << ": overlap missed";
         }
         // An overlap must have some sample of a near b.
-        if (overlap) EXPECT_LT(nearest, 0.35f) << "case " << i << ": overlap claimed, samples " << nearest << " apart";
+        if (overlap) {
+          EXPECT_LT(nearest, 0.35f) << "case " << i << ": overlap claimed, samples " << nearest << " apart";
+        }
       }
     }
   }
