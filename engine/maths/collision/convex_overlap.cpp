@@ -297,13 +297,14 @@ bool RoundedOverlapsBox(const xkPolyhedron& rounded, const xkBox& box, const xkM
     if (codes[edge.a] & codes[edge.b]) continue;
     if (xk_Box_ClipSegmentMargin(box, vertices[edge.a], vertices[edge.b], m) != 0) return true;
   }
-  // (4) Box edges as moving points against the rounded edges as capsules.
+  // (4) Candidate box edges as moving points against candidate rounded edges as capsules.
   for (int e = 0; e < 12; ++e) {
     const xkPolyEdge& be = boxEdges[e];
     if (cornerMask[be.a] & cornerMask[be.b]) continue;
     const xkV3 delta = Sub(corners[be.b], corners[be.a]);
     for (int r = 0; r < rounded.edgeCount; ++r) {
       const xkPolyEdge& re = rounded.edges[r];
+      if (codes[re.a] & codes[re.b]) continue;
       float t = 0.0f;
       if (xk_Capsule_CastSegment(nullptr, delta, nullptr, corners[be.a], rounded.vertices[re.a],
                                  rounded.vertices[re.b], m, &t) != XK_CAST_MISS)

@@ -178,7 +178,8 @@ xkForm* xk_Form_Create(void* parent, xkFormKind kind, int vertexCount = 0, int e
 // Recomputes the derived data from the defining values (see the records). 0, or
 // ERR_DYN_CONVEX_HULL when a polyhedral form's hull cannot be built (a point or a segment):
 // its edge and face counts are then 0 and its bounds untouched. A solid Polygon becomes a
-// Polyhedron and a flat Polyhedron a Polygon.
+// Polyhedron and a flat Polyhedron a Polygon. A WireFrame edge that names a missing vertex
+// empties its edge list (ERR_INVALID_PARAMETER).
 int xk_Form_Update(xkForm* form);
 
 // Volume of a solid form (0 for WireFrame and Polygon). The half-spaces have none: asking

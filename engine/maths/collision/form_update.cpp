@@ -93,6 +93,19 @@ int UpdatePolyhedral(xkPolyForm* form) {
   return 0;
 }
 
+// A wire frame's edges come from its creator: one naming a missing vertex empties the edge
+// list, so no query reads past the vertices.
+int UpdateWireFrame(xkPolyhedron* poly) {
+  if (poly->vertexCount > 0) poly->bounds = BoundsOfPoints(poly->vertices, poly->vertexCount);
+  for (int e = 0; e < poly->edgeCount; ++e) {
+    if (poly->edges[e].a >= poly->vertexCount || poly->edges[e].b >= poly->vertexCount) {
+      poly->edgeCount = 0;
+      return xk_SetLastError(ERR_INVALID_PARAMETER);
+    }
+  }
+  return 0;
+}
+
 // Area of the convex face polygon formed by the vertices on the plane (ordered by angle
 // about their centre, then a fan).
 float FaceArea(const xkPolyhedron& poly, const xkPlane& plane, float band) {
@@ -167,11 +180,8 @@ int xk_Form_Update(xkForm* form) {
     case xkFormKind::Polygon:
     case xkFormKind::RoundedPolyhedron:
       return UpdatePolyhedral(static_cast<xkPolyForm*>(form));
-    case xkFormKind::WireFrame: {
-      xkPolyhedron& poly = static_cast<xkPolyForm*>(form)->poly;
-      if (poly.vertexCount > 0) poly.bounds = BoundsOfPoints(poly.vertices, poly.vertexCount);
-      return 0;
-    }
+    case xkFormKind::WireFrame:
+      return UpdateWireFrame(&static_cast<xkPolyForm*>(form)->poly);
     case xkFormKind::Sphere: {
       auto* sphere = static_cast<xkSphereForm*>(form);
       const float r = sphere->radius;

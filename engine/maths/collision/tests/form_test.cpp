@@ -122,6 +122,16 @@ TEST(FormUpdate, FlatAndDegenerateHulls) {
   EXPECT_TRUE(Near(poly.bounds.max, {9, 9, 9}, 0));
 }
 
+TEST(FormUpdate, WireFrameEdgesStayWithinItsVertices) {
+  FormTest::ShapePtr wire = FormTest::WireFrame({{0, 0, 0}, {1, 2, 3}}, {{0, 1}, {1, 0}});
+  const xkPolyhedron& poly = xk_Form_As<xkPolyForm>(wire->forms)->poly;
+  EXPECT_EQ(poly.edgeCount, 2);
+  EXPECT_TRUE(Near(poly.bounds.max, {1, 2, 3}, 0));
+  xk_Form_As<xkPolyForm>(wire->forms)->poly.edges[1].b = 2;
+  EXPECT_EQ(xk_Form_Update(wire->forms), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(poly.edgeCount, 0);
+}
+
 TEST(FormUpdate, RoundedBoundsAndOrientedBox) {
   // A 4 x 1 x 2 box turned 30 degrees about Y: the oriented frame follows its longest edge.
   const xkM34 turn = FormTest::Placement(0, 30, 0, {0, 0, 0});
