@@ -1,0 +1,67 @@
+// The console command thread: runs the records flagged XK_CMD_THREAD one after another, in the
+// order they were queued, away from the thread that typed them. Started by the first queued
+// command; stopped and joined by console shut-down once the queue is empty.
+#include "engine/console/console_local.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace XK {
+
+namespace {
+
+struct QueuedCommand {
+    std::string arguments;
+    xkConsoleCommand* record;
+};
+
+std::mutex g_queueLock;
+std::condition_variable g_queueSignal;
+std::deque<QueuedCommand> g_queue;
+std::thread g_thread;
+bool g_stopping = false;
+
+void CommandThread()
+{
+    std::unique_lock<std::mutex> lock(g_queueLock);
+    for (;;) {
+        g_queueSignal.wait(lock, [] { return g_stopping || !g_queue.empty(); });
+        if (g_queue.empty())
+            return;
+        QueuedCommand command = std::move(g_queue.front());
+        lock.unlock();
+        xk_Console_RunCommand(command.record, command.arguments.c_str());
+        lock.lock();
+        g_queue.pop_front();
+    }
+}
+
+}  // namespace
+
+void xk_Console_QueueCommand(xkConsoleCommand* record, const char* arguments)
+{
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    g_queue.push_back({arguments ? arguments : "", record});
+    if (!g_thread.joinable()) {
+        g_stopping = false;
+        g_thread = std::thread(CommandThread);
+    }
+    g_queueSignal.notify_one();
+}
+
+void xk_Console_StopCommandThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_queueLock);
+        if (!g_thread.joinable())
+            return;
+        g_stopping = true;
+    }
+    g_queueSignal.notify_one();
+    g_thread.join();
+}
+
+}  // namespace XK
