@@ -161,9 +161,10 @@ struct ThreadCache {
 };
 
 // This thread's cache, made on its first pool request outside the manager's own heap (so that it
-// never shows in the statistics). The pointer is a plain thread-local for the fast path; the owner
-// object, touched once, hands the cache back when the thread ends.
-thread_local ThreadCache* t_cache = nullptr;
+// never shows in the statistics). The pointer is a plain thread-local for the fast path, reached
+// without a call to the thread-storage resolver (the library is linked into programs, never loaded
+// later); the owner object, touched once, hands the cache back when the thread ends.
+[[gnu::tls_model("initial-exec")]] thread_local ThreadCache* t_cache = nullptr;
 struct CacheOwner {
     ThreadCache* cache = nullptr;
     ~CacheOwner();
@@ -228,6 +229,17 @@ CacheOwner::~CacheOwner()
 }
 
 } // namespace
+
+// The thread's bin for a pool when the lock-free paths may use it as it stands: made, and current
+// with the pool's generation. Bins come into step only while their pool is open, so a current bin
+// belongs to a pool that is still open and every slot it holds is that pool's.
+[[gnu::always_inline]] inline Bin* ReadyBin(int index)
+{
+    if (unsigned(index - 1) >= unsigned(MEM_POOL_COUNT) || !t_cache)
+        return nullptr;
+    Bin* bin = t_cache->bins[index - 1];
+    return bin && bin->generation == Generation(index) ? bin : nullptr;
+}
 
 [[gnu::always_inline]] inline char* CacheTake(int index, Pool& pool)
 {
@@ -335,11 +347,17 @@ void* xk_Pool_VAlloc(int index, uint32_t flags, va_list* args)
     return PrepareBlock(slot, *pool, index, flags, parsed);
 }
 
-void* xk_Pool_Alloc(int pool, uint32_t flags, ...)
+void* xk_Pool_Alloc(int index, uint32_t flags, ...)
 {
+    // The most common request of all, a plain block with a slot waiting in this thread's cache, is
+    // served here without a call; everything else takes the general path.
+    if (flags == 0 && !IsShutDown()) {
+        if (Bin* bin = ReadyBin(index); bin && bin->count > 0)
+            return PrepareBlock(bin->slots[--bin->count], *PoolAt(index), index, 0, AllocArgs{});
+    }
     va_list args;
     va_start(args, flags);
-    void* block = xk_Pool_VAlloc(pool, flags, &args);
+    void* block = xk_Pool_VAlloc(index, flags, &args);
     va_end(args);
     return block;
 }
@@ -363,10 +381,9 @@ void* xk_Pool_FreeUnlocked(void* block, int index)
     return nullptr;
 }
 
-void* xk_Pool_Free(int index, void* block)
+// Every free but the plainest: children to free, a block that is not ours, a full or missing bin.
+[[gnu::noinline]] static void* FreeGeneral(int index, void* block)
 {
-    if (IsShutDown())
-        return nullptr;
     // A block with children, or one that is not ours, takes the locked path.
     if (!block || !IsLiveBlockOf(block, index) || ReadWord(InfoWord(block)) != 0) {
         std::lock_guard lock(Lock());
@@ -376,6 +393,21 @@ void* xk_Pool_Free(int index, void* block)
     CacheGive(index, *PoolAt(index), static_cast<char*>(block) - MEM_HEADER_SIZE);
     SetError(0);
     return nullptr;
+}
+
+void* xk_Pool_Free(int index, void* block)
+{
+    if (IsShutDown())
+        return nullptr;
+    // A live block of this pool without children goes straight back to this thread's bin.
+    Bin* bin = block ? ReadyBin(index) : nullptr;
+    if (bin && bin->count < kBinSlots && ReadWord(LinkWord(block)) == PoolTag(index) && ReadWord(InfoWord(block)) == 0) {
+        WriteWord(LinkWord(block), kFreedSlotTag);
+        bin->slots[bin->count++] = static_cast<char*>(block) - MEM_HEADER_SIZE;
+        SetError(0);
+        return nullptr;
+    }
+    return FreeGeneral(index, block);
 }
 
 int xk_Pool_Destroy(int index)

@@ -59,6 +59,7 @@ TEST(MemPool, FreeRefusesABlockOfAnotherPoolOrAFreedSlot)
     const int a = xk_Pool_Create(16, 0, 1);
     const int b = xk_Pool_Create(16, 0, 1);
     void* block = xk_Pool_Alloc(a, 0);
+    xk_Pool_Free(b, xk_Pool_Alloc(b, 0));  // b's slot cache on this thread is ready: the quick path
     xk_ClearLastError();
     EXPECT_EQ(xk_Pool_Free(b, block), nullptr);
     EXPECT_EQ(xk_Mem_LastError(), XK::ERR_BAD_POOL_MEMORY);
