@@ -3,7 +3,9 @@
 #include "engine/console/console_view.h"
 
 #include "engine/foundation/core/error.h"
+#include "engine/foundation/core/fatal.h"
 #include "engine/foundation/files/file_io.h"
+#include "engine/foundation/log/debug_log.h"
 
 #include <strings.h>
 
@@ -40,6 +42,21 @@ void DestroyStringValues()
             xk_Text_Delete(record.textValue);
             record.textValue = nullptr;
         }
+    }
+}
+
+void PrintLine(const char* line) { xk_Console_Print("%s", line); }
+
+void PrintErrorLine(const char* line) { xk_Console_PrintError("%s", line); }
+
+// The debug log's console output and the fatal report of other threads print here.
+void InstallOutputHooks(bool install)
+{
+    xk_DebugLog_SetConsolePrint(install ? PrintLine : nullptr);
+    FatalHooks hooks = xk_Fatal_GetHooks();
+    if (install || hooks.printConsoleError == PrintErrorLine) {
+        hooks.printConsoleError = install ? PrintErrorLine : nullptr;
+        xk_Fatal_SetHooks(hooks);
     }
 }
 
@@ -104,11 +121,13 @@ int xk_Console_Initialise()
     std::memset(g_state.pipeName, 0, sizeof g_state.pipeName);
     XK::xk_Console_RegisterBuiltins();
     xk_Console_MarkSaladCommand();
+    XK::InstallOutputHooks(true);
     return 0;
 }
 
 void xk_Console_Shutdown()
 {
+    XK::InstallOutputHooks(false);
     XK::xk_Console_StopCommandThread();
     XK::ClosePipe();
     XK::xk_Console_FreeText();

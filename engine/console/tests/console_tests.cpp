@@ -2,7 +2,9 @@
 // splitting, the text bound and reflow, the debug-log copy and the command thread.
 #include "engine/console/tests/console_test_support.h"
 
+#include "engine/foundation/core/fatal.h"
 #include "engine/foundation/files/user_dir.h"
+#include "engine/foundation/log/debug_log.h"
 #include "engine/foundation/log/log.h"
 
 #include <atomic>
@@ -244,6 +246,21 @@ TEST_F(ConsoleCoreTest, WithoutAViewOutputGoesToTheDebugLog)
     contents << file.rdbuf();
     EXPECT_NE(contents.str().find("CONSOLE: hello log\n"), std::string::npos);
     EXPECT_NE(contents.str().find("CONSOLE: Error:broken\n"), std::string::npos);
+}
+
+TEST_F(ConsoleCoreTest, DebugLogAndFatalReportsPrintHere)
+{
+    DebugLog log;
+    xk_DebugLog_Create(&log);
+    DebugLogConsoleOutput output;
+    output.SetLevel(1);
+    output.Write("from the debug log", 5);
+    xk_DebugLog_Destroy(&log);
+    xk_Fatal_GetHooks().printConsoleError("thread failed");
+    EXPECT_EQ(Take(), "from the debug log\n@C(1)Error:thread failed\n");
+    xk_Console_Shutdown();
+    EXPECT_EQ(xk_Fatal_GetHooks().printConsoleError, nullptr);
+    xk_Console_Initialise();
 }
 
 TEST_F(ConsoleCoreTest, ReflowBreaksWideLinesAndShowsTheLastLines)
