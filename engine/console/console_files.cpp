@@ -27,6 +27,9 @@ namespace XK {
 
 namespace {
 
+// Command files may run others, up to this depth (a file that runs itself stops here).
+constexpr int kMaxExecDepth = 16;
+
 bool IsSafeName(const char* name)
 {
     if (!name[0] || name[0] == '/' || name[0] == '\\' || std::strchr(name, ':'))
@@ -181,11 +184,16 @@ int xk_Cmd_Exec(int argc, char** argv)
         PrintMissing(name);
         return 0;
     }
+    ConsoleState& state = xk_Console_State();
+    if (state.keyDepth > kMaxExecDepth) {
+        xk_Console_PrintNoNewline("@C(%i)'%s' runs command files %d deep: stopped.\n", ErrorColour(), name.c_str(),
+                                  kMaxExecDepth);
+        return 0;
+    }
     int length = 0;
     uint8_t* block = LoadConsoleFile(name, &length);
     if (!block)
         return 0;
-    ConsoleState& state = xk_Console_State();
     state.cursor = 0;
     xk_Console_PrintNoNewline("Executing '%s'\n", name.c_str());
     std::memset(state.input, 0, sizeof state.input);

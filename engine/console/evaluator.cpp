@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kVariableSlots = 500;
 constexpr int kNameLength = 255;
+// Deeper nesting of brackets, signs and calls is bad syntax rather than a deep recursion.
+constexpr int kMaxDepth = 256;
 
 struct Variable {
     double value;
@@ -312,10 +314,15 @@ private:
 
     double Unary()
     {
-        if (m_left == 0) {
+        if (m_left == 0 || m_depth >= kMaxDepth) {
             Fail(XK_EVAL_BAD_SYNTAX);
             return 0.0;
         }
+        struct DepthGuard {
+            int& depth;
+            explicit DepthGuard(int& d) : depth(++d) {}
+            ~DepthGuard() { --depth; }
+        } guard(m_depth);
         const char c = Look();
         if (c == '+') {
             Consume();
@@ -438,6 +445,7 @@ private:
     bool m_pending = false;
     int m_created[kVariableSlots];
     int m_createdCount = 0;
+    int m_depth = 0;
 };
 
 }  // namespace

@@ -40,6 +40,14 @@ TEST_F(ConsoleCommandTest, ExecRunsEveryLineOfACommandFile)
     EXPECT_STREQ(xk_Console_GetHistory(1), "");
 }
 
+TEST_F(ConsoleCommandTest, ACommandFileThatRunsItselfStops)
+{
+    m_dir.Write("LOOP.CFG", "rec x\nexec loop\n");
+    const std::string printed = Type("exec loop\r");
+    EXPECT_EQ(g_calls.size(), 16u);
+    EXPECT_NE(printed.find("@C(1)'LOOP.CFG' runs command files 16 deep: stopped.\n"), std::string::npos);
+}
+
 TEST_F(ConsoleCommandTest, PipeRecordsSuccessfulLinesForExec)
 {
     EXPECT_EQ(Type("Pipe log.txt\r"), "@C(2)Pipe log.txt\nSubsequent commands piping to 'LOG.CFG'.\n");

@@ -95,12 +95,16 @@ TEST(ConsoleEvaluator, Rows)
     xk_Eval_Shutdown();
 }
 
-TEST(ConsoleEvaluator, LongNamesAndFullTablesFailCleanly)
+TEST(ConsoleEvaluator, LongNamesDeepNestingAndFullTablesFailCleanly)
 {
     xk_Eval_Shutdown();
     int error = 0;
     EXPECT_EQ(xk_Eval_Evaluate(std::string(300, 'A').c_str(), &error), 0.0);
     EXPECT_EQ(error, 1);
+    EXPECT_EQ(xk_Eval_Evaluate((std::string(5000, '(') + "1" + std::string(5000, ')')).c_str(), &error), 0.0);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(xk_Eval_Evaluate((std::string(100, '(') + "1" + std::string(100, ')')).c_str(), &error), 1.0);
+    EXPECT_EQ(error, 0);
     // 13 constants + 487 variables fill the 500 slots; a further unknown name reads as 0.
     for (int i = 0; i < 487; ++i)
         xk_Eval_Evaluate(("V" + std::to_string(i) + "=1").c_str(), &error);
