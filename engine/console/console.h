@@ -130,7 +130,7 @@ void xk_Console_Printf(const char* format, ...) __attribute__((format(printf, 1,
 void xk_Console_PrintNoNewline(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void xk_Console_PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The error line of an evaluator code: 1 "Bad Syntax", 2 "Unknown function",
-// 3 "Unknown variable/constant", others "Generic".
+// 3 "Unknown variable/constant", 4 "Division by zero", others "Generic".
 void xk_Console_PrintExprError(int code);
 // Appends bytes as they stand (no formatting, no line feed added). Any thread.
 void xk_Console_AppendRaw(const char* bytes, size_t count);

@@ -204,8 +204,11 @@ void xk_Console_PrintError(const char* format, ...)
 
 void xk_Console_PrintExprError(int code)
 {
-    const char* text = code == 1 ? "Bad Syntax" : code == 2 ? "Unknown function" : code == 3 ? "Unknown variable/constant"
-                                                                                              : "Generic";
+    const char* text = code == 1   ? "Bad Syntax"
+                       : code == 2 ? "Unknown function"
+                       : code == 3 ? "Unknown variable/constant"
+                       : code == 4 ? "Division by zero"
+                                   : "Generic";
     xk_Console_PrintError("%s", text);
 }
 

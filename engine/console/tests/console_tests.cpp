@@ -99,6 +99,8 @@ TEST_F(ConsoleCoreTest, LinesThatAreNoCommandAreEvaluated)
     EXPECT_EQ(Run("2+2"), "=4\n");
     EXPECT_EQ(Run("1/3"), "=0.333333\n");
     EXPECT_EQ(Run("nosuchthing"), "@C(1)Error:Unknown variable/constant\n");
+    EXPECT_EQ(Run("5%0"), "@C(1)Error:Division by zero\n");
+    EXPECT_EQ(Run("FOO(1)"), "@C(1)Error:Unknown function\n");
     // A debug command is unknown until debug mode is on (blanks inside names are skipped).
     EXPECT_EQ(Run("xk_ClampFPS 0"), "@C(1)Error:Unknown variable/constant\n");
     Run("Debug");
