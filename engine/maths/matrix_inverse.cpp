@@ -96,29 +96,39 @@ DetTerms Determinant(const Rows& r) {
 
 DetTerms Determinant(const xkM33& m) { return Determinant(LoadRows(m)); }
 
-// dst may be src: everything is read before the first store.
-void Inverse(xkM34* dst, const xkM34& src, const Rows& r, float det) {
+// Lanes 0-2 of a, b and c as the rows of a 3x3 matrix, transposed.
+void Transpose3(__m128& a, __m128& b, __m128& c) {
+  const __m128 xy = _mm_unpacklo_ps(a, b);  // a.x, b.x, a.y, b.y
+  const __m128 zw = _mm_unpackhi_ps(a, b);  // a.z, b.z, -, -
+  a = _mm_shuffle_ps(xy, c, _MM_SHUFFLE(0, 0, 1, 0));
+  b = _mm_shuffle_ps(xy, c, _MM_SHUFFLE(1, 1, 3, 2));
+  c = _mm_shuffle_ps(zw, c, _MM_SHUFFLE(2, 2, 1, 0));
+}
+
+// dst may be src: everything is read before the first store. Inlined, so that the row turns
+// the determinant already made serve the cross products too.
+[[gnu::always_inline]] inline void Inverse(xkM34* dst, const xkM34& src, const Rows& r, float det) {
   const __m128 f = _mm_set1_ps(1.0f / det);
   // The adjugate's columns are the cross products of row pairs.
   __m128 c0 = _mm_mul_ps(Cross(r.r1, r.r2), f);
   __m128 c1 = _mm_mul_ps(Cross(r.r2, r.r0), f);
   __m128 c2 = _mm_mul_ps(Cross(r.r0, r.r1), f);
-  __m128 c3 = _mm_setzero_ps();
-  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  Transpose3(c0, c1, c2);
   const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(src.t.x), c0), _mm_mul_ps(_mm_set1_ps(src.t.y), c1)),
                                 _mm_mul_ps(_mm_set1_ps(src.t.z), c2));
   const __m128 t = _mm_xor_ps(sum, _mm_set1_ps(-0.0f));  // exact negation
-  // The record's last four floats: m[2][2], then the translation.
-  const __m128 mixed = _mm_shuffle_ps(t, c2, _MM_SHUFFLE(2, 2, 0, 0));       // t.x, t.x, c2.z, c2.z
-  const __m128 tail = _mm_shuffle_ps(mixed, t, _MM_SHUFFLE(2, 1, 0, 2));     // c2.z, t.x, t.y, t.z
-  // Rows stored as four floats in order, each fourth float overwritten by the next store.
+  // Rows stored as four floats in order, each fourth float overwritten by the next store; the
+  // translation goes as two floats and one, so nothing is written past the record.
   _mm_storeu_ps(dst->m[0], c0);
   _mm_storeu_ps(dst->m[1], c1);
   _mm_storeu_ps(dst->m[2], c2);
-  _mm_storeu_ps(&dst->m[2][2], tail);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&dst->t.x), t);
+  _mm_store_ss(&dst->t.z, _mm_movehl_ps(t, t));
 }
 
-void Invert(xkM34* dst, const xkM34& src, const Rows& r, const DetTerms& d) { Inverse(dst, src, r, d.det()); }
+[[gnu::always_inline]] inline void Invert(xkM34* dst, const xkM34& src, const Rows& r, const DetTerms& d) {
+  Inverse(dst, src, r, d.det());
+}
 
 #else
 
