@@ -210,13 +210,15 @@ void xk_Task_Run(Task* task) {
     record->task = nullptr;
   }
   bool complete = task->Run();
+  // The task is gone before its record says done: a waiter that wakes may free whatever the
+  // task's destructor still touches.
+  xk_Task_Finish(task);
   {
     Lock lock(s.lock);
     record->failed = !complete;
     record->done = true;
   }
   s.taskDone.notify_all();
-  xk_Task_Finish(task);
 }
 
 void xk_Task_Finish(Task* task) {

@@ -9,8 +9,9 @@
 // worker, a waiter that finds it unstarted, or xk_Task_RunAll.
 //
 // Lifetime: the creator makes the task with `new` and hands it over with xk_Task_Queue or
-// xk_Task_Move; the scheduler deletes it after Run. Its completion record belongs to the
-// creator and must outlive the task; it keeps the done flag afterwards.
+// xk_Task_Move; the scheduler deletes it after Run and before marking its record done, so a
+// waiter that wakes finds the task gone. The completion record belongs to the creator, must
+// live until its done flag is set and keeps that flag afterwards.
 
 #include <atomic>
 #include <cstdint>
@@ -87,7 +88,7 @@ void xk_Task_Move(Task* task, TaskList* list);
 Task* xk_Task_TakeUnstarted(TaskCompletion* record);
 // Runs the task here when nobody started it; otherwise sleeps until it is done.
 void xk_Task_Wait(TaskCompletion* record);
-// Runs the task on the calling thread, completes its record and deletes it.
+// Runs the task on the calling thread, deletes it and completes its record.
 void xk_Task_Run(Task* task);
 // Takes the task out of any list and deletes it.
 void xk_Task_Finish(Task* task);

@@ -5,18 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace XK {
 namespace {
 
-// Records the order tasks ran in and on which thread; optionally fails or blocks.
+// Records the order tasks ran in and on which thread; optionally fails or blocks. Tasks that
+// share a probe may run at once on different workers, so recording takes a lock.
 struct Probe {
+  std::mutex lock;
   std::vector<int> order;
   std::thread::id lastThread;
   std::atomic<bool> release{true};
   std::atomic<bool> running{false};
+
+  void Record(int id) {
+    std::lock_guard guard(lock);
+    order.push_back(id);
+    lastThread = std::this_thread::get_id();
+  }
 };
 
 class ProbeTask final : public Task {
@@ -29,8 +38,7 @@ public:
     while (!m_probe->release) {
       std::this_thread::yield();
     }
-    m_probe->order.push_back(m_id);
-    m_probe->lastThread = std::this_thread::get_id();
+    m_probe->Record(m_id);
     return m_result;
   }
 
@@ -118,18 +126,44 @@ TEST_F(Scheduler, WaitingOnAStartedTaskSleepsUntilItIsDone) {
 TEST_F(Scheduler, AFailingTaskStillCompletesItsRecord) {
   xk_System_OverrideProcessorCount(3);
   xk_Task_InitScheduler(0);
-  Probe failingProbe;
-  Probe passingProbe;  // one probe each: the two may run at once
+  Probe probe;
   TaskCompletion failing;
   TaskCompletion passing;
-  xk_Task_Queue(new ProbeTask(&failing, 0, &failingProbe, 1, false));
-  xk_Task_Queue(new ProbeTask(&passing, 0, &passingProbe, 2, true));
+  xk_Task_Queue(new ProbeTask(&failing, 0, &probe, 1, false));
+  xk_Task_Queue(new ProbeTask(&passing, 0, &probe, 2, true));
   xk_Task_Wait(&failing);
   xk_Task_Wait(&passing);
   EXPECT_TRUE(failing.done);
   EXPECT_TRUE(failing.failed);
   EXPECT_TRUE(passing.done);
   EXPECT_FALSE(passing.failed);
+}
+
+// Sets a flag the waiter owns when the scheduler deletes it.
+class DestroyedTask final : public Task {
+public:
+  DestroyedTask(TaskCompletion* record, std::atomic<bool>* destroyed) : Task(record, 0), m_destroyed(destroyed) {}
+  ~DestroyedTask() override { m_destroyed->store(true); }
+  bool Run() override { return true; }
+
+private:
+  std::atomic<bool>* m_destroyed;
+};
+
+// A waiter may free what the task's destructor touches as soon as it wakes.
+TEST_F(Scheduler, ATaskIsDeletedBeforeItsWaiterWakes) {
+  xk_System_OverrideProcessorCount(3);
+  xk_Task_InitScheduler(0);
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<bool> destroyed{false};
+    TaskCompletion record;
+    xk_Task_Queue(new DestroyedTask(&record, &destroyed));
+    while (!record.started) {
+      std::this_thread::yield();  // let a worker take it, so the waiter sleeps
+    }
+    xk_Task_Wait(&record);
+    ASSERT_TRUE(destroyed) << "round " << round;
+  }
 }
 
 class CountTask final : public Task {
