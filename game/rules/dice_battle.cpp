@@ -33,10 +33,6 @@ void CGame_RulesRevised::RollBattle(CGame_DecisionAttack& attack, CBoard& board)
     }
     return;
   }
-  const CCountry& from = board.GetCountryByRef(attack.GetFrom());
-  const CCountry& to = board.GetCountryByRef(attack.GetTo());
-  const int attackerOwner = from.GetOwner();
-  const int defenderOwner = to.GetOwner();
   CDiceRecord& dice = attack.EnsureDiceRecord();
   dice.Reset();
 
@@ -70,14 +66,16 @@ void CGame_RulesRevised::RollBattle(CGame_DecisionAttack& attack, CBoard& board)
   }
   dice.defenderExtraDie = defenderExtra ? dice.defenderDice[defenderRolled - 1] : -1;
   dice.defenderExtraKind = defenderExtra ? (defenderBarracks ? CDiceRecord::EXTRA_BARRACKS : CDiceRecord::EXTRA_DEFENCE_REWARD) : CDiceRecord::EXTRA_NONE;
-
-  dice.attackerAirfield = ApplyAirfieldBonus(dice.attackerDice, attackerChosen, board.HasAirfieldSupport(attackerOwner, attack.GetTo()));
-  dice.defenderAirfield = ApplyAirfieldBonus(dice.defenderDice, defenderChosen, board.HasAirfieldSupport(defenderOwner, attack.GetTo()));
   ResolveDice(dice, attackerChosen, defenderChosen, board, attack);
 }
 
 void CGame_RulesRevised::ResolveDice(CDiceRecord& dice, int attackerChosen, int defenderChosen, const CBoard& board,
                                      const CGame_DecisionAttack& attack) {
+  // The dice are still in the order rolled: the chosen dice first, any extra die last.
+  const int attackerOwner = board.GetOwnerAtRef(attack.GetFrom());
+  const int defenderOwner = board.GetOwnerAtRef(attack.GetTo());
+  dice.attackerAirfield = ApplyAirfieldBonus(dice.attackerDice, attackerChosen, board.HasAirfieldSupport(attackerOwner, attack.GetTo()));
+  dice.defenderAirfield = ApplyAirfieldBonus(dice.defenderDice, defenderChosen, board.HasAirfieldSupport(defenderOwner, attack.GetTo()));
   std::sort(dice.attackerDice, dice.attackerDice + dice.attackerDiceRolled, std::greater<int32_t>());
   std::sort(dice.defenderDice, dice.defenderDice + dice.defenderDiceRolled, std::greater<int32_t>());
   dice.rolled = true;

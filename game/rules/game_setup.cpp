@@ -14,6 +14,7 @@ constexpr int kRandomCities = 15;
 
 CGameRevised::CGameRevised(const CGameServices& services, CGameSession* session) : CGameClassic(services, session) {
   m_rulesVariant = 2;
+  m_rules = std::make_unique<CGame_RulesRevised>(*this);
 }
 
 int CGameRevised::Load(const CGameLoadSettings& settings) {

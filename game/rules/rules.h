@@ -71,7 +71,8 @@ public:
   void ApplyTradeCardsClassic(CGame_DecisionTradeCardsClassic& trade, CCardDeck& deck);
 
   // --- battles (dice_battle.cpp)
-  // Compares the rolled dice of a record: pairs, losses and (outside Classic) the sixes rule.
+  // Scores the dice of a record as rolled (chosen dice first, any extra die last): the airfield
+  // bonus, the pairs, the losses and (outside Classic) the sixes rule.
   void ResolveDice(CDiceRecord& dice, int attackerChosen, int defenderChosen, const CBoard& board,
                    const CGame_DecisionAttack& attack);
   void ApplySpecialDice(CDiceRecord& dice, int attackerChosen, int defenderChosen, const CBoard& board,

@@ -15,7 +15,7 @@ struct Country {
   std::vector<EMapFeature> features = {};
 };
 
-inline CBoard Make(std::initializer_list<std::vector<Country>> continents, IBoardOwner* owner = nullptr)
+inline std::vector<CContinent> Continents(std::initializer_list<std::vector<Country>> continents)
 {
   std::vector<CContinent> built;
   for (const std::vector<Country>& countries : continents) {
@@ -29,8 +29,13 @@ inline CBoard Make(std::initializer_list<std::vector<Country>> continents, IBoar
     }
     built.emplace_back().Define(c, "CONTINENT_" + std::to_string(c), std::move(records));
   }
+  return built;
+}
+
+inline CBoard Make(std::initializer_list<std::vector<Country>> continents, IBoardOwner* owner = nullptr)
+{
   CBoard board(owner);
-  board.SetContinents(std::move(built));
+  board.SetContinents(Continents(continents));
   return board;
 }
 

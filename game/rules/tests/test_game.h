@@ -1,0 +1,71 @@
+#pragma once
+// A game of plain players (CInGamePlayer itself: no brain, no HUD) on a small board built in
+// code, for the rules tests that need the game around them. Each seat belongs to the network
+// member of its own number.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/rules.h"
+#include "game/rules/tests/test_board.h"
+
+namespace TestGame {
+
+class CFixture {
+public:
+  CFixture(int players, std::initializer_list<std::vector<TestBoard::Country>> continents,
+           int gameType = GAMETYPE_WORLD_CONQUEST, INetworkGame* network = nullptr)
+      : m_session(MakeSession(gameType)), m_game(Services(network), &m_session)
+  {
+    for (int i = 0; i < players; ++i) {
+      auto seat = std::make_unique<CSessionPlayer>();
+      seat->type = PLAYERTYPE_REMOTE_HUMAN;
+      seat->faction = i;
+      seat->name = "P" + std::to_string(i);
+      seat->netPlayerIndex = i;
+      seat->member = i;
+      m_game.AddSessionPlayer(seat.get(), nullptr);
+      m_seats.push_back(std::move(seat));
+    }
+    m_game.GetBoard().SetContinents(TestBoard::Continents(continents));
+  }
+
+  CGameRevised& Game() { return m_game; }
+  CGameSession& Session() { return m_session; }
+  CBoard& Board() { return m_game.GetBoard(); }
+  CGame_RulesRevised& Rules() { return m_game.GetRules(); }
+  CInGamePlayer& Player(int i) { return *m_game.GetPlayers().at(i); }
+
+  // Gives a country to a player with exactly that many troops.
+  void Own(const CCountryRef& ref, int player, int troops)
+  {
+    CCountry& country = Board().GetCountryByRef(ref);
+    country.RemoveTroops(country.GetTroops());
+    country.AddTroops(troops, player);
+  }
+
+private:
+  static CGameSession MakeSession(int gameType)
+  {
+    CGameSession session;
+    session.gameType = gameType;
+    session.setupType = 1;
+    return session;
+  }
+  static CGameServices Services(INetworkGame* network)
+  {
+    CGameServices services;
+    services.network = network;
+    return services;
+  }
+
+  CGameSession m_session;
+  // The seats outlive the game's players, which point back at them.
+  std::vector<std::unique_ptr<CSessionPlayer>> m_seats;
+  CGameRevised m_game;
+};
+
+} // namespace TestGame
