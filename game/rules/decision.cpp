@@ -263,13 +263,13 @@ void CGame_DecisionMove::ReadPayload(CByteReader& r, CGame*) {
 void CGame_DecisionChooseObjective::WritePayload(CByteWriter& w) const {
   w.I32(m_objective);
   w.Flag(m_accepted);
-  w.Flag(GetIssuingPlayer() && GetIssuingPlayer()->IsTooSlow());
+  w.Flag(m_issuerFinished || (GetIssuingPlayer() && GetIssuingPlayer()->IsTooSlow()));
 }
 
 void CGame_DecisionChooseObjective::ReadPayload(CByteReader& r, CGame*) {
   m_objective = r.I32();
   m_accepted = r.Flag();
-  if (r.Flag() && GetIssuingPlayer()) GetIssuingPlayer()->SetFinished();
+  m_issuerFinished = r.Flag();
 }
 
 int CGame_DecisionAwardStars::GetValue() const { return m_card ? m_card->GetIndex() : -1; }

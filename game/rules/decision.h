@@ -372,6 +372,9 @@ public:
     m_accepted = accepted;
   }
   bool IsAccepted() const { return m_accepted; }
+  // The payload said its issuer was too slow: the issuer is marked finished when the choice is
+  // applied, never on reading (a refused choice changes nothing).
+  bool IsIssuerFinished() const { return m_issuerFinished; }
   int GetValue() const override { return m_objective; }
   void SetValue(int objective) override { m_objective = objective; }
   size_t GetPayloadSize() const override { return 12; }
@@ -383,6 +386,7 @@ protected:
 private:
   int m_objective = -1;
   bool m_accepted = false;
+  bool m_issuerFinished = false;
 };
 
 class CGame_DecisionPlaceAirfield : public CGame_DecisionCountry {

@@ -32,8 +32,9 @@ class CInGamePlayer;
 
 enum EGameState { GAMESTATE_NONE = 0, GAMESTATE_OPENING_ANIMATIONS = 1, GAMESTATE_SETTING_UP_BOARD = 2, GAMESTATE_PLAYING = 3, GAMESTATE_ENDED = 4 };
 
-// Exit reasons the game itself raises: a Command Room victory and the last player standing.
-enum { EXIT_REASON_OBJECTIVES_WON = 1, EXIT_REASON_LAST_PLAYER = 3 };
+// Exit reasons the game itself raises: a Command Room victory, the last player standing, and a
+// session lost (a client never told its faction).
+enum { EXIT_REASON_OBJECTIVES_WON = 1, EXIT_REASON_LAST_PLAYER = 3, EXIT_REASON_SESSION_LOST = 16 };
 
 // Validation results of decisions (0 allowed).
 enum EDecisionResult {

@@ -144,6 +144,7 @@ bool CGameRevised::ApplyDecision(CGame_Decision* decision) {
       break;
     case DECISION_CHOOSE_OBJECTIVE:
       restartTimer();
+      if (issuer && static_cast<CGame_DecisionChooseObjective*>(decision)->IsIssuerFinished()) issuer->SetFinished();
       m_rules->ApplyChooseObjective(*static_cast<CGame_DecisionChooseObjective*>(decision), m_board);
       decision->Release();
       break;

@@ -111,9 +111,13 @@ int CGame::CheckRemoteDecision(int, CGame_Decision* decision) {
       break;
     case DECISION_ATTACK_FINISH_COMPLETELY:
     case DECISION_CANCEL_ATTACK: fits = attacking && state == TURNSTATE_ATTACK_SELECT_ATTACKERS; break;
-    case DECISION_MOVE:
+    case DECISION_MOVE: {
       fits = StateIn(state, {TURNSTATE_MOVE, TURNSTATE_MOVE_AFTER_ATTACK, TURNSTATE_REWARD_STARTING_MOVE, TURNSTATE_REWARD_ADDITIONAL_MOVE});
+      // A negative count would move troops backwards, out of the destination.
+      const auto* move = static_cast<CGame_DecisionMove*>(decision);
+      inRange = move->GetTroops() >= 0 && m_board.IsOnBoard(move->GetFrom()) && m_board.IsOnBoard(move->GetTo());
       break;
+    }
     case DECISION_CHOOSE_OBJECTIVE: {
       fits = state == TURNSTATE_CHOOSE_REWARD;
       const int index = decision->GetValue();

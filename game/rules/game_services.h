@@ -35,6 +35,9 @@ public:
   virtual int GetScreenMode() const { return 0; }
   // Engine milliseconds, for the players' action clocks.
   virtual int32_t GetMilliseconds() const { return 0; }
+  // Blocks the main thread for that long while other threads work (the network delivering the
+  // host's set-up). Callers scale the time by the pacing scale.
+  virtual void Wait(float seconds);
   virtual void SetAirfieldPlacedFlag(bool) {}
 };
 

@@ -1,6 +1,7 @@
 #include "game/rules/in_game_player.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "game/rules/board.h"
@@ -11,11 +12,30 @@
 namespace {
 constexpr float kShortHighlightSeconds = 0.9f;
 constexpr float kLongHighlightSeconds = 1.3f;
+constexpr int kFactionUnassigned = 99;
+constexpr float kFactionWaitStep = 0.02f;
+constexpr float kFactionWaitLimit = 30.0f;
+
+// On a client the host assigns every seat's faction. Waits for it in short steps until it
+// arrives or the application records a leave reason; a host that never answers ends the game
+// as a lost session after the wait limit instead of holding the client for ever.
+void WaitForFaction(const CSessionPlayer& session, IGameApplication& app) {
+  for (float waited = 0.0f; session.faction == kFactionUnassigned && app.GetLeaveReason() == 0; waited += kFactionWaitStep) {
+    if (waited >= kFactionWaitLimit) {
+      std::fprintf(stderr, "GAME: [player] no faction from the host for %s after %.0f s: leaving the game\n", session.name.c_str(),
+                   static_cast<double>(kFactionWaitLimit));
+      app.SetExitReason(EXIT_REASON_SESSION_LOST);
+      return;
+    }
+    app.Wait(kFactionWaitStep * app.GetPacingScale());
+  }
+}
 }  // namespace
 
 CInGamePlayer::CInGamePlayer(CSessionPlayer* session, CGame* game) : m_session(session), m_game(game) {
   if (session) {
     session->inGamePlayer = this;
+    if (game && game->IsNetworkClient()) WaitForFaction(*session, *game->GetServices().application);
     // Index and board id are the faction the host assigned (99 until then).
     const int faction = session->faction;
     m_index = static_cast<uint8_t>(faction);

@@ -117,20 +117,6 @@ TEST(DiceBattle, ScoresTheDiceAsRolled)
 }
 
 namespace {
-// A network game whose session layer is up: battles roll from the attack's seed.
-class CSessionNetwork : public INetworkGame {
-public:
-  explicit CSessionNetwork(bool host) : m_host(host) {}
-  bool IsHost() const override { return m_host; }
-  bool IsClient() const override { return !m_host; }
-  int SendDecision(const std::vector<uint8_t>&) override { return 0; }
-  int GetHostMemberId() const override { return 0; }
-  int GetLocalMemberId() const override { return m_host ? 0 : 1; }
-
-private:
-  bool m_host;
-};
-
 struct Rolled {
   std::vector<int> attacker, defender;
   int32_t seedAfter;
@@ -139,7 +125,7 @@ struct Rolled {
 
 Rolled RollOnce(bool host, int32_t seed, uint32_t sharedState)
 {
-  CSessionNetwork network(host);
+  TestGame::CNetworkStandIn network(host);
   TestGame::CFixture f = MakeBattle(GAMETYPE_WORLD_CONQUEST, &network);
   f.Own(kFrom, 0, 10);
   f.Own(kTo, 1, 10);

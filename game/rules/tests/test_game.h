@@ -14,6 +14,27 @@
 
 namespace TestGame {
 
+// The network game of one machine: the host is member 0; a client is member 1. Sent messages
+// are kept; the session layer is up, so battles roll from the attack's seed.
+class CNetworkStandIn : public INetworkGame {
+public:
+  explicit CNetworkStandIn(bool host) : m_host(host) {}
+  bool IsHost() const override { return m_host; }
+  bool IsClient() const override { return !m_host; }
+  int SendDecision(const std::vector<uint8_t>& message) override
+  {
+    sent.push_back(message);
+    return 0;
+  }
+  int GetHostMemberId() const override { return 0; }
+  int GetLocalMemberId() const override { return m_host ? 0 : 1; }
+
+  std::vector<std::vector<uint8_t>> sent;
+
+private:
+  bool m_host;
+};
+
 class CFixture {
 public:
   CFixture(int players, std::initializer_list<std::vector<TestBoard::Country>> continents,
