@@ -3,6 +3,7 @@
 #include "game/rules/game_data_local.h"
 
 #include "engine/foundation/core/error.h"
+#include "engine/foundation/random/random.h"
 
 #include <algorithm>
 
@@ -56,6 +57,14 @@ void CCardDeck::Refill()
   m_drawPile.clear();
   for (const std::unique_ptr<CCard>& card : m_cards)
     m_drawPile.push_back(card.get());
+}
+
+void CCardDeck::Shuffle()
+{
+  // One draw a position, in this order: every machine of a network game shuffles from the same
+  // shared seed and must build the same pile.
+  for (size_t i = 1; i < m_drawPile.size(); ++i)
+    std::swap(m_drawPile[i], m_drawPile[static_cast<size_t>(xk_Random_Int(0, static_cast<int>(i)))]);
 }
 
 const CCard* CCardDeck::Draw()

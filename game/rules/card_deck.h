@@ -46,6 +46,9 @@ public:
 
   // Empties the draw pile and puts every card on it in file order (cards in hands included).
   void Refill();
+  // Shuffles the draw pile with the engine's random state: for each position from the second
+  // on, a swap with a position drawn from the first to it.
+  void Shuffle();
   // Refills the pile first when it is empty; removes and returns its first card (null when the
   // deck has no cards at all).
   const CCard* Draw();

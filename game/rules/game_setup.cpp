@@ -189,18 +189,10 @@ void CGameRevised::DistributeBoard(bool populate) {
 // The deck's forward shuffle: for each position i from 1 on, swap it with a position drawn from
 // 0 to i. Exactly one draw per position, so every machine of a network game builds the same pile.
 // The deck keeps no shuffle of its own yet, so the pile is rebuilt through its public operations.
-static void ShuffleDrawPile(CCardDeck& deck) {
-  std::vector<const CCard*> pile(deck.GetDrawPile().begin(), deck.GetDrawPile().end());
-  for (size_t i = 1; i < pile.size(); ++i)
-    std::swap(pile[i], pile[static_cast<size_t>(xk_Random_Int(0, static_cast<int>(i)))]);
-  for (const CCard* card : pile) deck.TakeCard(card->GetIndex());
-  for (const CCard* card : pile) deck.PushToDrawPile(card);
-}
-
 void CGameRevised::DealStartingCards() {
   App().RestoreRandomSeed();
   m_deck.Refill();
-  ShuffleDrawPile(m_deck);
+  m_deck.Shuffle();
   if (!IsClassic()) {
     const size_t n = m_players.size();
     const size_t first = static_cast<size_t>(std::find(m_players.begin(), m_players.end(), m_firstPlayer) - m_players.begin());
@@ -215,7 +207,7 @@ void CGameRevised::DealStartingCards() {
 bool CGameRevised::StartGame(CInGamePlayer* firstPlayer, bool resuming, bool restoring) {
   const bool shownHud = CGame::StartGame(firstPlayer, resuming, restoring);
   if (restoring) {
-    ShuffleDrawPile(m_deck);
+    m_deck.Shuffle();
   } else {
     DealStartingCards();
   }

@@ -72,9 +72,9 @@ private:
     std::string nameId = name;
 
     std::vector<CCountryRef> links;
-    while (const char* value = GameData::ReadValue(m_reader)) {
+    for (std::string value; ReadLine(&value);) {
       int pair[2];
-      if (!GameData::ParseInts(value, pair, 2))
+      if (!GameData::ParseInts(value.c_str(), pair, 2))
         return Fail(where + " (" + nameId + "): the link \"" + value + "\" is not a continent, country pair");
       links.emplace_back(pair[0], pair[1]);
     }
@@ -92,6 +92,31 @@ private:
         country->SetFeature(feature);
     }
     return 0;
+  }
+
+  // The values of one line, joined by tabs: the reader ends a value at a tab, so a link
+  // written "2<tab>5" arrives as two values of the same line. False when no value is left.
+  bool ReadLine(std::string* out)
+  {
+    const char* value = GameData::ReadValue(m_reader);
+    if (!value)
+      return false;
+    *out = value;
+    for (int end = m_reader->valueStart + static_cast<int>(std::strlen(value)); end < m_reader->length && m_reader->text[end] == '\t';) {
+      int next = end;
+      while (next < m_reader->length && (m_reader->text[next] == '\t' || m_reader->text[next] == ' '))
+        ++next;
+      if (next >= m_reader->length || m_reader->text[next] < 0x20 ||
+          (m_reader->text[next] == '/' && next + 1 < m_reader->length && m_reader->text[next + 1] == '/'))
+        break;
+      value = GameData::ReadValue(m_reader);
+      if (!value)
+        break;
+      *out += '\t';
+      *out += value;
+      end = m_reader->valueStart + static_cast<int>(std::strlen(value));
+    }
+    return true;
   }
 
   XK::ScriptFile* m_reader;

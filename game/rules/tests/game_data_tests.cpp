@@ -7,9 +7,12 @@
 #include "game/rules/weights_file.h"
 
 #include "engine/foundation/core/error.h"
+#include "engine/foundation/random/random.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,7 +27,7 @@ constexpr const char* kMap =
   "[MAP_FILE]\nscene\n[LIGHTS]\n1\n[CAMERA]\n2\n"
   "[CONTINENT]\n0\nC_NORTH\n"
   "<COUNTRY>\n0\nN_A\n0, 1\n1, 0\n<CITY>\n<LAVA_PLANE>\n"
-  "<COUNTRY>\n1\nN_B\n0 0\n<SPARKLES>\n<CRYPT>\n"
+  "<COUNTRY>\n1\nN_B\n0\t0 // a tab may part the pair\n<SPARKLES>\n<CRYPT>\n"
   "[CONTINENT]\n1\nC_SOUTH\n"
   "<COUNTRY>\n0\nN_C\n0 ,0\n2, 0\n"
   "[CONTINENT]\n2\nC_ISLE\n"
@@ -49,6 +52,7 @@ TEST_F(GameData, MapAndContinentFilesFillTheBoard)
   EXPECT_TRUE(a.IsLavaPlain());
   EXPECT_TRUE(board.HasVolcano());
   EXPECT_TRUE(board.GetCountry(0, 1).HasCrypt());  // after an unknown tag
+  EXPECT_EQ(board.GetCountry(0, 1).GetLinks(), (std::vector<CCountryRef>{{0, 0}}));
   EXPECT_FALSE(board.GetCountry(1, 0).IsCity());
   EXPECT_EQ(board.GetCountry(1, 0).GetLinks().size(), 2u);
 
@@ -77,6 +81,8 @@ TEST_F(GameData, MalformedMapsLeaveTheBoardEmpty)
     {"country numbered out of place", "[CONTINENT]\n0\nC\n<COUNTRY>\n3\nN\n", XK::ERR_BAD_DATA, "country 0, 0 must start"},
     {"continent without a name", "[CONTINENT]\n0\n<COUNTRY>\n0\nN\n", XK::ERR_BAD_DATA, "has no name"},
     {"link that is not a pair", "[CONTINENT]\n0\nC\n<COUNTRY>\n0\nN\n0, x\n", XK::ERR_BAD_DATA, "is not a continent, country pair"},
+    {"link of three numbers parted by tabs", "[CONTINENT]\n0\nC\n<COUNTRY>\n0\nN\n0\t1\t1\n", XK::ERR_BAD_DATA, "is not a continent, country pair"},
+    {"link of one number and a tab", "[CONTINENT]\n0\nC\n<COUNTRY>\n0\nN\n0\t\n1, 0\n", XK::ERR_BAD_DATA, "is not a continent, country pair"},
     {"link to no country", "[CONTINENT]\n0\nC\n<COUNTRY>\n0\nN\n0, 7\n", XK::ERR_BAD_DATA, "not another country"},
     {"link to itself", "[CONTINENT]\n0\nC\n<COUNTRY>\n0\nN\n0, 0\n", XK::ERR_BAD_DATA, "not another country"},
     {"other sections", "[CONTINENT]\n0\nC\n<COUNTRY>\n0\nN\n[EXTRA]\n", XK::ERR_BAD_DATA, "sections other than"},
@@ -157,6 +163,36 @@ TEST_F(GameData, CardsLoadInFileOrderAndRefillWhenDrawnOut)
   deck.AddCards({first});
   EXPECT_EQ(deck.GetDrawPile().back(), first);
   EXPECT_EQ(deck.PeekStars(), 2);
+}
+
+// The pile is shuffled from the engine's random state with one draw a position, so machines
+// that share a seed build the same pile.
+TEST_F(GameData, ShufflingTheDeckDrawsOncePerPosition)
+{
+  std::string cards = "[REINVENTED]\n";
+  for (int i = 0; i < 10; ++i) cards += "[CARD]\n0, 0\nN\n1\n";
+  CCardDeck deck;
+  ASSERT_EQ(deck.Load(Write("cards.txt", cards).c_str()), 0);
+  auto shuffled = [&](uint32_t seed, int* nextDraw) {
+    deck.Refill();
+    xk_Random_SetSeed(seed);
+    deck.Shuffle();
+    *nextDraw = xk_Random_Next();
+    std::vector<int> order;
+    for (const CCard* card : deck.GetDrawPile()) order.push_back(card->GetIndex());
+    return order;
+  };
+  int next = 0;
+  const std::vector<int> first = shuffled(5, &next);
+  xk_Random_SetSeed(5);
+  for (int i = 1; i < 10; ++i) xk_Random_Next();
+  EXPECT_EQ(next, xk_Random_Next());
+  std::vector<int> sorted = first;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_NE(first, sorted);
+  EXPECT_EQ(shuffled(5, &next), first);
+  EXPECT_NE(shuffled(6, &next), first);
 }
 
 TEST_F(GameData, MalformedCardsLeaveTheDeckAsItWas)
