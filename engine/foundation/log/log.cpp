@@ -14,17 +14,44 @@ namespace {
 constexpr const char* kLogName = "DUVEZA.TXT";
 constexpr int kLineBytes = 1024; // longer lines are cut to 1023 characters
 
-std::mutex g_openLock;
+// Every piece of state is constant-initialised, so a line may be written during static
+// initialisation or by a static destructor.
+std::mutex g_lock;                  // one writer at a time, whichever thread it is on
+thread_local int t_depth = 0;       // writes this thread is inside; it holds g_lock while > 0
 XK::FileHandle* g_file = nullptr;
-std::string g_path;
-std::atomic<bool> g_writing{false};
-std::atomic<uint32_t> g_categories{0};
+bool g_opened = false;              // the first open was tried (a failed open is not retried)
 bool g_wroteText = false;
+std::atomic<uint32_t> g_categories{0};
+
+// Holds the log's lock for the calling thread unless the thread holds it already (a write
+// that reaches the log again from inside itself).
+class WriteScope {
+public:
+  WriteScope() : m_lock(g_lock, std::defer_lock) {
+    if (t_depth == 0) m_lock.lock();
+    ++t_depth;
+  }
+  ~WriteScope() { --t_depth; }
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+
+private:
+  std::unique_lock<std::mutex> m_lock;
+};
+
+void OpenFile() {
+  if (g_opened) return;
+  g_opened = true;
+  const std::string path = xk_Log_Path();
+  g_file = xk_File_Open(path.c_str(), "wb");
+  if (!g_file) std::fprintf(stderr, "LOG: [%s] could not be created\n", path.c_str());
+}
 
 void WriteLine(const char* format, va_list arguments) {
   char line[kLineBytes];
   std::vsnprintf(line, sizeof line, format, arguments);
-  xk_Log_Open();
+  WriteScope scope;
+  OpenFile();
   if (!g_file) return;
   xk_fprintf(g_file, "%s\n", line);
   xk_FileIO_Functions().Fflush(g_file);
@@ -34,20 +61,16 @@ void WriteLine(const char* format, va_list arguments) {
 } // namespace
 
 void xk_Log_Open() {
-  std::lock_guard<std::mutex> lock(g_openLock);
-  if (g_file || !g_path.empty()) return;
-  g_path = xk_UserDir_File(kLogName);
-  g_file = xk_File_Open(g_path.c_str(), "wb");
-  if (!g_file) std::fprintf(stderr, "LOG: [%s] could not be created\n", g_path.c_str());
+  WriteScope scope;
+  OpenFile();
 }
 
 void xk_Log_Printf(const char* format, ...) {
-  if (g_writing.exchange(true)) return;
+  if (t_depth > 0) return; // a report raised while this thread writes a line logs nothing
   va_list arguments;
   va_start(arguments, format);
   WriteLine(format, arguments);
   va_end(arguments);
-  g_writing = false;
 }
 
 void xk_Log_PrintfIf(uint32_t mask, const char* format, ...) {
@@ -61,15 +84,16 @@ void xk_Log_PrintfIf(uint32_t mask, const char* format, ...) {
 void xk_Log_SetCategories(uint32_t mask) { g_categories = mask; }
 
 void xk_Log_Flush() {
+  WriteScope scope;
   if (g_file) xk_FileIO_Functions().Fflush(g_file);
 }
 
 bool xk_Log_Close() {
-  std::lock_guard<std::mutex> lock(g_openLock);
+  WriteScope scope;
   const bool hadText = g_wroteText;
   if (g_file) xk_fclose(g_file);
   g_file = nullptr;
-  g_path.clear();
+  g_opened = false;
   g_wroteText = false;
   return hadText;
 }

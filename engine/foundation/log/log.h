@@ -5,8 +5,9 @@
 // and truncated at that point, so every run starts a new log. Each line is flushed as it
 // is written. The program never opens the log in another program.
 //
-// Threads: xk_Log_Printf may be called from any thread; a call made while another line is
-// being written (on any thread, or re-entered from inside a write) is dropped.
+// Threads: any thread may write; lines from different threads are written one after another,
+// whole. A line xk_Log_Printf is asked for from inside a write on the same thread (a report
+// raised while the log writes) is dropped; xk_Log_PrintfIf has no such guard.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #include "engine/foundation/log/debug_log.h"
 #include "engine/foundation/log/log.h"
 
+#include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/user_dir.h"
 
 #include "testsupport/temp_dir.h"
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +31,64 @@ TEST(Log, WritesFlushedLinesOnlyOnceSomethingIsLogged) {
   EXPECT_TRUE(xk_Log_Close());
   EXPECT_FALSE(xk_Log_Close());
   xk_UserDir_Set(nullptr);
+}
+
+TEST(Log, LinesFromManyThreadsAreAllWrittenWhole) {
+  XK::Test::TempDir dir;
+  xk_UserDir_Set(dir.Path().c_str());
+  constexpr int kThreads = 8;
+  constexpr int kLines = 400;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([t] {
+      for (int n = 0; n < kLines; ++n) xk_Log_Printf("thread %d line %d %s", t, n, std::string(60, 'a' + t).c_str());
+    });
+  for (std::thread& writer : writers) writer.join();
+  xk_Log_Close();
+  xk_UserDir_Set(nullptr);
+
+  std::map<std::string, int> seen;
+  std::istringstream text(dir.Read("DUVEZA.TXT"));
+  for (std::string line; std::getline(text, line);) ++seen[line];
+  ASSERT_EQ(seen.size(), size_t{kThreads * kLines});
+  for (int t = 0; t < kThreads; ++t)
+    for (int n = 0; n < kLines; ++n) {
+      const std::string line = "thread " + std::to_string(t) + " line " + std::to_string(n) + " " +
+                               std::string(60, static_cast<char>('a' + t));
+      EXPECT_EQ(seen[line], 1) << line;
+    }
+}
+
+// Stands in for a report raised while the log writes a line: it logs again from inside the write.
+int (*g_realFflush)(XK::FileHandle*) = nullptr;
+bool g_reported = false;
+int FlushThatLogs(XK::FileHandle* handle) {
+  if (!g_reported) {
+    g_reported = true;
+    xk_Log_Printf("report raised inside a write");
+    xk_Log_PrintfIf(1, "category line inside a write"); // unguarded: written, and must not deadlock
+  }
+  return g_realFflush(handle);
+}
+
+TEST(Log, AWriteReenteredOnItsOwnThreadIsDroppedButCategoryLinesAreNot) {
+  XK::Test::TempDir dir;
+  xk_UserDir_Set(dir.Path().c_str());
+  XK::FileFunctions saved;
+  xk_FileIO_GetFunctions(&saved);
+  g_realFflush = saved.Fflush;
+  XK::FileFunctions hook = {};
+  hook.Fflush = FlushThatLogs;
+  xk_FileIO_SetFunctions(&hook);
+  xk_Log_SetCategories(1);
+
+  xk_Log_Printf("outer");
+
+  xk_Log_SetCategories(0);
+  xk_FileIO_SetFunctions(&saved);
+  xk_Log_Close();
+  xk_UserDir_Set(nullptr);
+  EXPECT_EQ(dir.Read("DUVEZA.TXT"), "outer\ncategory line inside a write\n");
 }
 
 TEST(DebugLog, FiltersByLevelAndClosesQuietlyWhenEmpty) {
