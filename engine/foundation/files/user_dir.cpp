@@ -3,12 +3,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
 
 namespace {
 
-std::mutex g_lock;
-std::string g_override;
-std::string g_resolved;
+struct UserDir {
+  std::mutex lock;
+  std::string override;
+  std::string resolved;
+};
+
+// Built on first use and never destroyed: the directory may be set during static
+// initialisation (before this file's own globals would be constructed) and read by
+// static destructors.
+UserDir& State() {
+  alignas(UserDir) static unsigned char storage[sizeof(UserDir)];
+  static UserDir* state = new (storage) UserDir();
+  return *state;
+}
 
 std::string DefaultDir() {
   if (const char* env = std::getenv("TOLMARAN_USER_DIR"); env && *env) return env;
@@ -20,21 +32,23 @@ std::string DefaultDir() {
 } // namespace
 
 void xk_UserDir_Set(const char* path) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_override = path ? path : "";
-  g_resolved.clear();
+  UserDir& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  state.override = path ? path : "";
+  state.resolved.clear();
 }
 
 const std::string& xk_UserDir_Get() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  if (g_resolved.empty()) {
-    std::string dir = g_override.empty() ? DefaultDir() : g_override;
+  UserDir& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  if (state.resolved.empty()) {
+    std::string dir = state.override.empty() ? DefaultDir() : state.override;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    g_resolved = dir;
+    state.resolved = dir;
   }
-  return g_resolved;
+  return state.resolved;
 }
 
 std::string xk_UserDir_File(const char* name) {
