@@ -1,5 +1,7 @@
 #include "engine/foundation/files/disk_path.h"
 
+#include "engine/foundation/files/static_object.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -24,8 +26,12 @@ struct DirectoryIndex {
   struct timespec changed = {};
 };
 
-std::mutex g_lock;
-std::unordered_map<std::string, DirectoryIndex> g_index;
+struct Indexes {
+  std::mutex lock;
+  std::unordered_map<std::string, DirectoryIndex> byFolder;
+};
+
+Indexes& State() { return xk_StaticObject<Indexes>(); }
 
 struct timespec ChangeTime(const std::string& dir) {
   struct stat st = {};
@@ -60,9 +66,10 @@ bool LookUp(const DirectoryIndex& index, std::string_view name, std::string* spe
 // Finds `name` in `dir` (a resolved disk folder ending in '/', or "" for the current one).
 // A miss rescans the directory when it changed since it was indexed.
 bool FindLocked(const std::string& dir, std::string_view name, std::string* spelled) {
-  auto it = g_index.find(dir);
-  if (it == g_index.end()) {
-    it = g_index.emplace(dir, ScanLocked(dir)).first;
+  auto& index = State().byFolder;
+  auto it = index.find(dir);
+  if (it == index.end()) {
+    it = index.emplace(dir, ScanLocked(dir)).first;
     return LookUp(it->second, name, spelled);
   }
   if (LookUp(it->second, name, spelled)) return true;
@@ -94,7 +101,7 @@ bool xk_DiskPath_Resolve(const char* path, std::string* out) {
     resolved = "/";
     i = 1;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  std::lock_guard<std::mutex> lock(State().lock);
   bool found = true;
   while (i <= p.size()) {
     size_t end = p.find('/', i);
@@ -124,11 +131,11 @@ bool xk_DiskPath_Resolve(const char* path, std::string* out) {
 }
 
 void xk_DiskPath_Forget(const std::string& diskPath) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_index.erase(FolderOf(diskPath));
+  std::lock_guard<std::mutex> lock(State().lock);
+  State().byFolder.erase(FolderOf(diskPath));
 }
 
 void xk_DiskPath_ForgetAll() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_index.clear();
+  std::lock_guard<std::mutex> lock(State().lock);
+  State().byFolder.clear();
 }

@@ -19,7 +19,6 @@ namespace {
 
 XK::FileHandle g_handles[XK::kFileHandleCount];
 std::mutex g_handleLock;
-XK::FileFunctions g_functions;
 void (*g_loadingTick)() = nullptr;
 thread_local bool g_checkingRead = false;
 
@@ -213,10 +212,9 @@ constexpr XK::FileFunctions kDefaults = {
   Default_ferror, Default_mkdir, Default_chdir, Default_vfprintf, Default_fscanf,
 };
 
-// The table is usable before xk_FileIO_Init (tools and tests that open files early).
-struct InstallDefaults {
-  InstallDefaults() { g_functions = kDefaults; }
-} g_installDefaults;
+// Constant-initialised: the table is usable before xk_FileIO_Init and during static
+// initialisation (tools, tests and start-up code that open files early).
+constinit XK::FileFunctions g_functions = kDefaults;
 
 template <typename T>
 int WriteValue(const T& value, XK::FileHandle* handle) {

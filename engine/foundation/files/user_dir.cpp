@@ -1,9 +1,10 @@
 #include "engine/foundation/files/user_dir.h"
 
+#include "engine/foundation/files/static_object.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <new>
 
 namespace {
 
@@ -13,14 +14,8 @@ struct UserDir {
   std::string resolved;
 };
 
-// Built on first use and never destroyed: the directory may be set during static
-// initialisation (before this file's own globals would be constructed) and read by
-// static destructors.
-UserDir& State() {
-  alignas(UserDir) static unsigned char storage[sizeof(UserDir)];
-  static UserDir* state = new (storage) UserDir();
-  return *state;
-}
+// The directory may be set during static initialisation and read by static destructors.
+UserDir& State() { return xk_StaticObject<UserDir>(); }
 
 std::string DefaultDir() {
   if (const char* env = std::getenv("TOLMARAN_USER_DIR"); env && *env) return env;
