@@ -129,21 +129,19 @@ std::string FolderOf(const char* filePath) {
   return xk_DataPath_NormalisePath(drive + dir, true);
 }
 
+// When `folder` contains `path`, `relative` becomes the folder less that many leading characters.
+bool StripPath(const std::string& folder, const std::string& path, std::string* relative) {
+  if (path.empty() || folder.find(path) == std::string::npos) return false;
+  *relative = folder.substr(std::min(path.size(), folder.size()));
+  return true;
+}
+
 void SetRelativeFolder(XK::ApplicationInfo* info, const std::string& folder, std::string* relative) {
   const std::string& known = !info->lastLumpPath.empty() ? info->lastLumpPath : info->lastDataPath;
   *relative = folder;
-  if (known.empty()) return;
-  if (folder.find(known) != std::string::npos) {
-    *relative = folder.substr(std::min(known.size(), folder.size()));
-    return;
-  }
-  if (!info->lastLumpPath.empty()) return;
+  if (known.empty() || StripPath(folder, known, relative) || !info->lastLumpPath.empty()) return;
   for (const XK::PathEntry& entry : info->lists[XK::kDataPaths]) {
-    const std::string path = xk_DataPath_NormalisePath(entry.path, true);
-    if (!path.empty() && folder.find(path) != std::string::npos) {
-      *relative = folder.substr(std::min(path.size(), folder.size()));
-      return;
-    }
+    if (StripPath(folder, xk_DataPath_NormalisePath(entry.path, true), relative)) return;
   }
 }
 
@@ -396,9 +394,7 @@ std::string xk_DataPath_NormalisePath(const std::string& path, bool stripLeading
   if (path.empty()) return path;
   std::string p = path;
   if (p[0] != '/' && p[0] != '\\' && p.find(':') == std::string::npos) p.insert(p.begin(), '\\');
-  for (char& c : p) {
-    if (c == '/') c = '\\';
-  }
+  xk_Path_ToBackslashes(p);
   for (size_t at = p.find(".\\"); at != std::string::npos; at = p.find(".\\", at)) {
     if (at > 0 && p[at - 1] == '.') break;
     p.erase(at, 1);

@@ -5,6 +5,7 @@
 #include "engine/foundation/data/data_path.h"
 #include "engine/foundation/data/rc4.h"
 #include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/path.h"
 #include "engine/foundation/files/text_key.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int kOutOfMemory = 14;
-constexpr int kShortRead = 15;
 constexpr int kFileNotFound = 20;
 constexpr int kBadDataFormat = 60;
 
@@ -93,12 +93,41 @@ bool FindToken(Reader* r, const std::string& token, const char* stops) {
 bool CopyBracketed(Reader* r, uint8_t close, char* out, int size) {
   const int end = CloseOnLine(r, r->cursor, close);
   if (end < 0 || size <= 0) return false;
-  const int n = std::min(end + 1 - r->cursor, size - 1);
-  std::memcpy(out, r->text + r->cursor, static_cast<size_t>(n));
-  out[n] = 0;
+  xk_StrCopyBounded(out, size, {reinterpret_cast<const char*>(r->text + r->cursor), static_cast<size_t>(end + 1 - r->cursor)});
   r->cursor = LineEnd(r, end);
   SkipWhiteAndComments(r);
   return true;
+}
+
+// What a walk does at one byte: ends it, found or not; steps past the byte; or goes on from
+// where the look moved the cursor.
+enum class Look { Found, Stop, Pass, Moved };
+
+// Walks the text from the cursor, stepping over white space first and comments throughout, and
+// asks `look` about every other byte. True when the look finds what it seeks.
+template <typename LookAt>
+bool Walk(Reader* r, LookAt look) {
+  if (!r) return false;
+  SkipWhiteAndComments(r);
+  while (r->cursor < r->length) {
+    if (IsComment(r, r->cursor)) {
+      r->cursor = LineEnd(r, r->cursor);
+      continue;
+    }
+    switch (look(r->text[r->cursor])) {
+    case Look::Found: return true;
+    case Look::Stop: return false;
+    case Look::Pass: ++r->cursor; break;
+    case Look::Moved: break;
+    }
+  }
+  return false;
+}
+
+// Moves to the next bracketed name with `next` and copies it into out (emptied first).
+bool ReadBracketedName(Reader* r, bool (*next)(Reader*), uint8_t close, char* out, int size) {
+  if (out && size > 0) out[0] = 0;
+  return next(r) && CopyBracketed(r, close, out, size);
 }
 
 // The next value, bounded and zero-terminated, or null.
@@ -124,6 +153,10 @@ bool Refused(const char* value, const char* refusedLeads) {
   return !value || std::strchr(refusedLeads, value[0]);
 }
 
+const char* ScanFormat(const int*) { return "%d"; }
+const char* ScanFormat(const unsigned*) { return "%u"; }
+const char* ScanFormat(const float*) { return "%f"; }
+
 // Splits a value into fields at runs of the separators.
 class Fields {
 public:
@@ -139,14 +172,10 @@ public:
     return true;
   }
 
-  bool NextInt(int* out) {
+  template <typename T>
+  bool NextNumber(T* out) {
     std::string field;
-    return Next(&field) && std::sscanf(field.c_str(), "%d", out) == 1;
-  }
-
-  bool NextFloat(float* out) {
-    std::string field;
-    return Next(&field) && std::sscanf(field.c_str(), "%f", out) == 1;
+    return Next(&field) && std::sscanf(field.c_str(), ScanFormat(out), out) == 1;
   }
 
 private:
@@ -157,28 +186,26 @@ private:
 constexpr const char* kNumberSeparators = ", \t";
 constexpr const char* kStringSeparators = ",\t";
 
-// Reads `count` integers from one value; outputs are written only when all are present.
-bool ReadInts(Reader* r, int* const* outs, int count) {
-  const char* value = NextValue(r);
-  if (Refused(value, "<")) return false;
-  Fields fields(value, kNumberSeparators);
-  int values[6];
-  for (int i = 0; i < count; ++i) {
-    if (!fields.NextInt(&values[i])) return false;
-  }
-  for (int i = 0; i < count; ++i) *outs[i] = values[i];
-  return true;
-}
+constexpr int kNumbersMax = 6; // the most numbers one value holds
 
-bool ReadFloats(Reader* r, float* out, int count, const char* refusedLeads) {
+// Reads `count` numbers from one value; `out` is written only when all are present.
+template <typename T>
+bool ReadNumbers(Reader* r, T* out, int count, const char* refusedLeads) {
   const char* value = NextValue(r);
   if (Refused(value, refusedLeads)) return false;
   Fields fields(value, kNumberSeparators);
-  float values[3];
+  T values[kNumbersMax];
   for (int i = 0; i < count; ++i) {
-    if (!fields.NextFloat(&values[i])) return false;
+    if (!fields.NextNumber(&values[i])) return false;
   }
-  std::memcpy(out, values, sizeof(float) * static_cast<size_t>(count));
+  std::copy_n(values, count, out);
+  return true;
+}
+
+bool ReadInts(Reader* r, int* const* outs, int count) {
+  int values[kNumbersMax];
+  if (!ReadNumbers(r, values, count, "<")) return false;
+  for (int i = 0; i < count; ++i) *outs[i] = values[i];
   return true;
 }
 
@@ -235,25 +262,11 @@ XK::ScriptFile* xk_Script_OpenExact(const char* name) {
   }
   XK::FileHandle* handle = xk_File_Open(path.c_str(), "rb");
   if (!handle) return nullptr;
-  const int length = handle->length;
-  if (length <= 0) {
-    xk_fclose(handle);
-    return nullptr;
-  }
-  uint8_t* text = xk_Script_AllocText(length);
-  if (!text) {
-    xk_SetLastError(kOutOfMemory);
-    xk_fclose(handle);
-    return nullptr;
-  }
-  if (xk_File_Read(text, length, handle) != length) {
-    xk_Mem_Free(text);
-    xk_SetLastError(kShortRead);
-    xk_fclose(handle);
-    return nullptr;
-  }
+  int length = 0;
+  uint8_t* text = xk_File_ReadWhole(handle, &length);
   const uint32_t flags = handle->flags;
   xk_fclose(handle);
+  if (!text) return nullptr;
   XK::ScriptFile* r = xk_Script_Create(text, length, flags);
   if (r) {
     const size_t n = std::strlen(name) + 1;
@@ -293,13 +306,8 @@ bool xk_Script_FindTag(XK::ScriptFile* r, const char* name) {
 }
 
 bool xk_Script_NextSection(XK::ScriptFile* r) {
-  if (!r) return false;
-  SkipWhiteAndComments(r);
-  while (r->cursor < r->length) {
-    const uint8_t c = r->text[r->cursor];
-    if (IsComment(r, r->cursor)) {
-      r->cursor = LineEnd(r, r->cursor);
-    } else if (c == '@') {
+  return Walk(r, [r](uint8_t c) {
+    if (c == '@') {
       // Text markup: "@@" is a pair, "@x...)" runs to the next ')'.
       if (r->cursor + 1 < r->length && r->text[r->cursor + 1] == '@') {
         r->cursor += 2;
@@ -307,54 +315,46 @@ bool xk_Script_NextSection(XK::ScriptFile* r) {
         while (r->cursor < r->length && r->text[r->cursor] != ')') ++r->cursor;
         if (r->cursor < r->length) ++r->cursor;
       }
-    } else if (c == '[' && CloseOnLine(r, r->cursor, ']') >= 0) {
-      r->sectionStart = r->cursor + 1;
-      return true;
-    } else {
-      ++r->cursor;
+      return Look::Moved;
     }
-  }
-  return false;
+    if (c == '[' && CloseOnLine(r, r->cursor, ']') >= 0) {
+      r->sectionStart = r->cursor + 1;
+      return Look::Found;
+    }
+    return Look::Pass;
+  });
 }
 
 bool xk_Script_ReadSectionName(char* out, int size, XK::ScriptFile* r) {
-  if (out && size > 0) out[0] = 0;
-  return xk_Script_NextSection(r) && CopyBracketed(r, ']', out, size);
+  return ReadBracketedName(r, xk_Script_NextSection, ']', out, size);
 }
 
 bool xk_Script_NextTag(XK::ScriptFile* r) {
-  if (!r) return false;
-  SkipWhiteAndComments(r);
-  while (r->cursor < r->length) {
-    const uint8_t c = r->text[r->cursor];
-    if (IsComment(r, r->cursor)) {
-      r->cursor = LineEnd(r, r->cursor);
-    } else if (c == '{') {
+  return Walk(r, [r](uint8_t c) {
+    if (c == '{') {
       const int end = BlockEnd(r, r->cursor);
       if (end < 0) {
         std::fprintf(stderr, "SCRIPT: [%s] Unmatched curly brackets\n", r->name ? r->name : "?");
         xk_SetLastError(kBadDataFormat);
         r->cursor = r->length;
-        return false;
+        return Look::Stop;
       }
       r->cursor = end;
       SkipWhiteAndComments(r);
-    } else if (c == '<') {
-      if (CloseOnLine(r, r->cursor, '>') >= 0) return true;
+      return Look::Moved;
+    }
+    if (c == '<') {
+      if (CloseOnLine(r, r->cursor, '>') >= 0) return Look::Found;
       ++r->cursor;
       while (r->cursor < r->length && r->text[r->cursor] >= 0x20 && r->text[r->cursor] <= 0x7F) ++r->cursor;
-    } else if (c == '[' || c == '}') {
-      return false;
-    } else {
-      ++r->cursor;
+      return Look::Moved;
     }
-  }
-  return false;
+    return c == '[' || c == '}' ? Look::Stop : Look::Pass;
+  });
 }
 
 bool xk_Script_ReadTagName(char* out, int size, XK::ScriptFile* r) {
-  if (out && size > 0) out[0] = 0;
-  return xk_Script_NextTag(r) && CopyBracketed(r, '>', out, size);
+  return ReadBracketedName(r, xk_Script_NextTag, '>', out, size);
 }
 
 int xk_Script_CountSections(XK::ScriptFile* r) {
@@ -387,9 +387,7 @@ bool xk_Script_ReadInt(XK::ScriptFile* r, int* out) {
 
 bool xk_Script_ReadUnsigned(XK::ScriptFile* r, unsigned* out) {
   const char* value = r ? NextValue(r) : nullptr;
-  if (!value) return false;
-  std::string field;
-  return Fields(value, kNumberSeparators).Next(&field) && std::sscanf(field.c_str(), "%u", out) == 1;
+  return value && Fields(value, kNumberSeparators).NextNumber(out);
 }
 
 bool xk_Script_ReadBool(XK::ScriptFile* r, bool* out) {
@@ -433,7 +431,7 @@ bool xk_Script_ReadColour(XK::ScriptFile* r, uint32_t* out) {
   return true;
 }
 
-bool xk_Script_ReadFloat(XK::ScriptFile* r, float* out) { return r && ReadFloats(r, out, 1, "<["); }
+bool xk_Script_ReadFloat(XK::ScriptFile* r, float* out) { return r && ReadNumbers(r, out, 1, "<["); }
 
 float xk_Script_GetFloat(XK::ScriptFile* r) {
   float value = 0.0f;
@@ -449,7 +447,7 @@ bool xk_Script_ReadFloat3(XK::ScriptFile* r, float* x, float* y, float* z) {
   return true;
 }
 
-bool xk_Script_ReadVector(XK::ScriptFile* r, float* out3) { return r && ReadFloats(r, out3, 3, "<"); }
+bool xk_Script_ReadVector(XK::ScriptFile* r, float* out3) { return r && ReadNumbers(r, out3, 3, "<"); }
 
 bool xk_Script_ReadMatrix(XK::ScriptFile* r, float* out12) {
   float rows[12];
@@ -470,9 +468,7 @@ bool xk_Script_ReadString(XK::ScriptFile* r, char* out, int size) {
   if (!value || !out || size <= 0) return false;
   std::string field;
   Fields(value, kStringSeparators).Next(&field);
-  const size_t n = std::min(field.size(), static_cast<size_t>(size - 1));
-  std::memcpy(out, field.data(), n);
-  out[n] = 0;
+  xk_StrCopyBounded(out, size, field);
   return true;
 }
 

@@ -33,8 +33,22 @@ bool KeepKey(xkText* key) {
 
 xkText Widen(const char* ascii) {
   xkText out;
-  for (const char* c = ascii; *c; ++c) out += static_cast<char16_t>(static_cast<unsigned char>(*c));
+  xk_Text_AssignAscii(&out, ascii);
   return out;
+}
+
+// The text of `key` in whichever map holds it, or null.
+xkText* Find(XK::TextTable* table, const xkText& key) {
+  for (auto& map : table->maps) {
+    auto hit = map.find(key);
+    if (hit != map.end()) return &hit->second;
+  }
+  return nullptr;
+}
+
+bool HasXmlExtension(const std::string& name) {
+  const std::string upper = xk_StrUpperCopy(name);
+  return upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".XML") == 0;
 }
 
 uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -104,14 +118,7 @@ bool xk_TextTable_LoadBsfMemory(XK::TextTable* table, const uint8_t* b, size_t n
     xkText key = Utf16(b + at + 4, keyLength);
     at = end;
     if (!KeepKey(&key)) continue;
-    xkText* text = nullptr;
-    for (auto& map : table->maps) {
-      auto hit = map.find(key);
-      if (hit != map.end()) {
-        text = &hit->second;
-        break;
-      }
-    }
+    xkText* text = Find(table, key);
     if (!text) text = &table->maps[table->currentMap][key];
     if (textLength > 0) *text = Utf16(b + end - 2 * textLength, textLength);
   }
@@ -121,8 +128,7 @@ bool xk_TextTable_LoadBsfMemory(XK::TextTable* table, const uint8_t* b, size_t n
 bool xk_TextTable_LoadBsf(XK::TextTable* table, const char* baseName) {
   if (!table || !baseName) return false;
   std::string base = baseName;
-  const std::string upper = xk_StrUpperCopy(base);
-  if (const size_t at = upper.rfind(".XML"); at != std::string::npos && at + 4 == upper.size()) base.resize(at);
+  if (HasXmlExtension(base)) base.resize(base.size() - 4);
   for (int language : {table->language, 1}) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "_%03d.bsf", language);
@@ -153,7 +159,7 @@ int xk_TextTable_LanguageColumn(int language) {
 bool xk_TextTable_LoadXml(XK::TextTable* table, const char* baseName) {
   if (!table || !baseName) return false;
   std::string name = xk_StrUpperCopy(baseName);
-  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".XML") != 0) name += ".XML";
+  if (!HasXmlExtension(name)) name += ".XML";
   const int column = xk_TextTable_LanguageColumn(table->language);
   XK::XMLSSWorkbook workbook;
   if (xk_XMLSS_Load(&workbook, name.c_str()) != 0) return false;
@@ -180,10 +186,7 @@ bool xk_TextTable_LoadXml(XK::TextTable* table, const char* baseName) {
 const xkText* xk_TextTable_Lookup(XK::TextTable* table, const xkText* key) {
   static const xkText kInvalid = kInvalidKey;
   if (!key) return &kInvalid;
-  for (auto& map : table->maps) {
-    auto hit = map.find(*key);
-    if (hit != map.end()) return &hit->second;
-  }
+  if (xkText* text = Find(table, *key)) return text;
   auto [slot, added] = table->missing.try_emplace(*key);
   if (added) slot->second = u"[" + *key + u"]";
   return &slot->second;
@@ -199,8 +202,7 @@ bool xk_TextTable_HasKey(XK::TextTable* table, const char* key) {
   if (!table || !key) return false;
   xkText wide = Widen(key);
   xk_Text_ToUpper(&wide);
-  return std::any_of(std::begin(table->maps), std::end(table->maps),
-                     [&](const auto& map) { return map.count(wide) > 0; });
+  return Find(table, wide) != nullptr;
 }
 
 xkText* xk_Text_Lookup(const char* key) {

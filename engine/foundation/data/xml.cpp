@@ -1,6 +1,7 @@
 #include "engine/foundation/data/xml.h"
 
 #include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -196,11 +197,7 @@ std::u16string Widen(const char* name) {
 }
 
 void CopyNarrow(const std::u16string& text, char* buffer, int size) {
-  if (!buffer || size <= 0) return;
-  const std::string narrow = xk_XML_Narrow(text);
-  const size_t n = std::min(narrow.size(), static_cast<size_t>(size - 1));
-  std::memcpy(buffer, narrow.data(), n);
-  buffer[n] = 0;
+  xk_StrCopyBounded(buffer, size, xk_XML_Narrow(text));
 }
 
 bool Matches(const XK::XMLDocument* doc, const XK::XMLElement* el, const std::u16string* prefix,

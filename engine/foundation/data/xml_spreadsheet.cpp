@@ -27,6 +27,16 @@ XK::XMLSSWorksheet* Sheet(XK::XMLSSWorkbook* w) {
   return w && w->currentWorksheet < w->worksheets.size() ? &w->worksheets[w->currentWorksheet] : nullptr;
 }
 
+// Moves `current` to the 1-based `wanted` when it is above 0; otherwise keeps it, and is false
+// when it already stands past the end.
+bool SeekIndex(size_t* current, int wanted, size_t count) {
+  if (wanted > 0) {
+    *current = static_cast<size_t>(wanted - 1);
+    return true;
+  }
+  return *current < count;
+}
+
 XK::XMLSSRow* Row(XK::XMLSSWorkbook* w) {
   XK::XMLSSWorksheet* s = Sheet(w);
   return s && s->currentRow < s->rows.size() ? &s->rows[s->currentRow] : nullptr;
@@ -132,20 +142,9 @@ bool xk_XMLSS_NextRow(XK::XMLSSWorkbook* workbook, int rewind) {
 
 bool xk_XMLSS_SeekCell(XK::XMLSSWorkbook* workbook, int column, int row) {
   XK::XMLSSWorksheet* s = Sheet(workbook);
-  if (!s) return false;
-  if (row > 0) {
-    s->currentRow = static_cast<size_t>(row - 1);
-  } else if (s->currentRow >= s->rows.size()) {
-    return false;
-  }
+  if (!s || !SeekIndex(&s->currentRow, row, s->rows.size())) return false;
   XK::XMLSSRow* r = Row(workbook);
-  if (!r) return false;
-  if (column > 0) {
-    r->currentCell = static_cast<size_t>(column - 1);
-  } else if (r->currentCell >= r->cells.size()) {
-    return false;
-  }
-  return r->currentCell < r->cells.size();
+  return r && SeekIndex(&r->currentCell, column, r->cells.size()) && r->currentCell < r->cells.size();
 }
 
 bool xk_XMLSS_SeekColumn(int column, XK::XMLSSWorkbook* workbook) {

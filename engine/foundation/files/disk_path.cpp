@@ -1,23 +1,17 @@
 #include "engine/foundation/files/disk_path.h"
 
+#include "engine/foundation/files/path.h"
 #include "engine/foundation/files/static_object.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 // Names of one directory by their upper-cased form, with the directory's change time when
 // it was scanned. An exact spelling wins over other cases.
@@ -47,14 +41,14 @@ DirectoryIndex ScanLocked(const std::string& dir) {
   while (dirent* e = readdir(d)) {
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    index.names[Upper(name)].emplace_back(name);
+    index.names[xk_StrUpperCopy(std::string(name))].emplace_back(name);
   }
   closedir(d);
   return index;
 }
 
 bool LookUp(const DirectoryIndex& index, std::string_view name, std::string* spelled) {
-  auto hit = index.names.find(Upper(name));
+  auto hit = index.names.find(xk_StrUpperCopy(std::string(name)));
   if (hit == index.names.end()) return false;
   *spelled = hit->second.front();
   for (const std::string& s : hit->second) {

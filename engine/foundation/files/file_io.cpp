@@ -22,10 +22,6 @@ std::mutex g_handleLock;
 void (*g_loadingTick)() = nullptr;
 thread_local bool g_checkingRead = false;
 
-bool IsWriteMode(const char* mode) {
-  return std::strpbrk(mode, "wWaA+") != nullptr;
-}
-
 void ReleaseHandle(XK::FileHandle* handle) {
   std::lock_guard<std::mutex> lock(g_handleLock);
   handle->inUse = 0;
@@ -52,7 +48,7 @@ XK::FileHandle* Default_fopen(const char* name, const char* mode) {
   xk_DiskPath_Resolve(name, &disk);
   FILE* stream = std::fopen(disk.c_str(), mode);
   if (!stream) return nullptr;
-  if (IsWriteMode(mode)) xk_DiskPath_Forget(disk);
+  if (xk_File_IsWriteMode(mode)) xk_DiskPath_Forget(disk);
   return AdoptStream(stream);
 }
 
@@ -149,12 +145,7 @@ size_t Default_fwrite(const void* buffer, size_t size, size_t count, XK::FileHan
 }
 
 int Default_fseek(XK::FileHandle* h, long offset, int origin) {
-  switch (origin) {
-  case SEEK_SET: h->position = static_cast<int32_t>(offset); break;
-  case SEEK_CUR: h->position = static_cast<int32_t>(h->position + offset); break;
-  case SEEK_END: h->position = static_cast<int32_t>(h->length + offset); break;
-  default: return -1;
-  }
+  if (!xk_File_TrackSeek(h, offset, origin)) return -1;
   return std::fseek(h->stream, offset, origin);
 }
 
@@ -279,6 +270,17 @@ XK::FileHandle* xk_File_Open(const char* name, const char* mode) {
   return g_functions.Fopen(name, binaryMode);
 }
 
+bool xk_File_IsWriteMode(const char* mode) { return std::strpbrk(mode, "wWaA+") != nullptr; }
+
+bool xk_File_TrackSeek(XK::FileHandle* handle, long offset, int origin) {
+  switch (origin) {
+  case SEEK_SET: handle->position = static_cast<int32_t>(offset); return true;
+  case SEEK_CUR: handle->position = static_cast<int32_t>(handle->position + offset); return true;
+  case SEEK_END: handle->position = static_cast<int32_t>(handle->length + offset); return true;
+  default: return false;
+  }
+}
+
 XK::FileHandle* xk_File_OpenWithExtension(const char* path, const char* extension, const char* mode) {
   if (!path || !extension) return nullptr;
   std::string full(path);
@@ -331,31 +333,32 @@ uint16_t xk_File_ReadU16(XK::FileHandle* handle) { return ReadValue<uint16_t>(ha
 uint32_t xk_File_ReadU32(XK::FileHandle* handle) { return ReadValue<uint32_t>(handle); }
 int32_t xk_File_ReadS32(XK::FileHandle* handle) { return static_cast<int32_t>(ReadValue<uint32_t>(handle)); }
 
-uint8_t* xk_File_LoadWhole(const char* name, int* outLength) {
+uint8_t* xk_File_ReadWhole(XK::FileHandle* handle, int* outLength) {
   if (outLength) *outLength = 0;
-  XK::FileHandle* handle = xk_File_Open(name, "rb");
-  if (!handle) return nullptr;
-  const int length = handle->length;
-  if (length <= 0) {
-    xk_SetLastError(20);
-    g_functions.Fclose(handle);
-    return nullptr;
-  }
+  const int length = handle ? handle->length : 0;
+  if (length <= 0) return nullptr;
   auto* block = static_cast<uint8_t*>(xk_Mem_AllocPlain(static_cast<size_t>(length) + 1));
   if (!block) {
     xk_SetLastError(14);
-    g_functions.Fclose(handle);
     return nullptr;
   }
   if (xk_File_Read(block, length, handle) != length) {
     xk_Mem_Free(block);
     xk_SetLastError(15);
-    g_functions.Fclose(handle);
     return nullptr;
   }
-  g_functions.Fclose(handle);
   block[length] = 0;
   if (outLength) *outLength = length;
+  return block;
+}
+
+uint8_t* xk_File_LoadWhole(const char* name, int* outLength) {
+  if (outLength) *outLength = 0;
+  XK::FileHandle* handle = xk_File_Open(name, "rb");
+  if (!handle) return nullptr;
+  if (handle->length <= 0) xk_SetLastError(20);
+  uint8_t* block = xk_File_ReadWhole(handle, outLength);
+  g_functions.Fclose(handle);
   return block;
 }
 

@@ -102,6 +102,9 @@ void xk_Loading_Tick();
 XK::FileHandle* xk_File_Open(const char* name, const char* mode);
 XK::FileHandle* xk_File_OpenWithExtension(const char* path, const char* extension, const char* mode);
 int xk_File_Exists(const char* name); // 1 when the name opens for reading (archives included)
+bool xk_File_IsWriteMode(const char* mode); // 'w', 'a' or '+' anywhere in the mode
+// Moves the handle's tracked position as fseek would move the file's; false for an unknown origin.
+bool xk_File_TrackSeek(XK::FileHandle* handle, long offset, int origin);
 // Reads one item of size bytes: size, or 0 at the end of the file or on a read error.
 int xk_File_Read(void* buffer, int size, XK::FileHandle* handle);
 // 0 when a short read is the end of the file; kFileReadError when the file can no longer be
@@ -113,6 +116,9 @@ uint32_t xk_File_ReadU32(XK::FileHandle* handle);
 int32_t xk_File_ReadS32(XK::FileHandle* handle);
 // A new block of length + 1 bytes ending in 0, or null; the caller frees it with xk_File_FreeWhole.
 uint8_t* xk_File_LoadWhole(const char* name, int* outLength);
+// The same for a file already open: null for an empty file (no error recorded) and on the errors
+// of a failed allocation (14) or read (15). Reads from the handle's current position.
+uint8_t* xk_File_ReadWhole(XK::FileHandle* handle, int* outLength);
 void xk_File_FreeWhole(uint8_t* block);
 
 // Writing. Each writer advances the handle's position by what it writes.

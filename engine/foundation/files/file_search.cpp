@@ -48,9 +48,14 @@ bool DirectoryPattern(const std::string& pattern, std::string* out) {
   return true;
 }
 
-bool StartArchiveSide(Search* s) {
+// A directory matches the pattern's directory form, a file the whole pattern.
+bool EntryMatches(const std::string& name, bool isDirectory, const std::string& pattern) {
+  if (!isDirectory) return Matches(name, pattern);
   std::string directoryPattern;
-  const bool listDirectories = DirectoryPattern(s->pattern, &directoryPattern);
+  return DirectoryPattern(pattern, &directoryPattern) && Matches(name, directoryPattern);
+}
+
+bool StartArchiveSide(Search* s) {
   for (const XK::WadGroup* group : XK::xk_WAD_GroupList()) {
     for (const XK::WadArchive* a : group->archives) {
       const int dir = XK::xk_WAD_FindDirectoryInArchive(a, s->directory);
@@ -58,11 +63,11 @@ bool StartArchiveSide(Search* s) {
       const XK::WadDirectory& d = a->directories[static_cast<size_t>(dir)];
       for (int sub : d.subdirectories) {
         const char* name = a->directories[static_cast<size_t>(sub)].name;
-        if (listDirectories && Matches(name, directoryPattern)) s->archiveDirectories.emplace_back(name);
+        if (EntryMatches(name, true, s->pattern)) s->archiveDirectories.emplace_back(name);
       }
       for (int f : d.files) {
         const char* name = a->files[static_cast<size_t>(f)].name;
-        if (Matches(name, s->pattern)) s->archiveFiles.emplace_back(name);
+        if (EntryMatches(name, false, s->pattern)) s->archiveFiles.emplace_back(name);
       }
     }
   }
@@ -92,11 +97,7 @@ const char* NextFromDisk(Search* s, bool wantFiles, bool wantDirectories) {
     if (stat((s->diskPath + "/" + name).c_str(), &st) != 0) continue;
     const bool isDirectory = S_ISDIR(st.st_mode);
     if (isDirectory ? !wantDirectories : !wantFiles) continue;
-    std::string directoryPattern;
-    if (isDirectory ? !(DirectoryPattern(s->pattern, &directoryPattern) && Matches(name, directoryPattern))
-                    : !Matches(name, s->pattern)) {
-      continue;
-    }
+    if (!EntryMatches(name, isDirectory, s->pattern)) continue;
     s->current = name;
     return s->current.c_str();
   }

@@ -1,5 +1,6 @@
 #include "engine/foundation/files/path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -79,27 +80,6 @@ void xk_Path_Split(const char* path, std::string* drive, std::string* directory,
   SplitInto(path, drive, directory, name, extension);
 }
 
-uint32_t xk_Utf8_Decode(const uint8_t** cursor) {
-  const uint8_t lead = *(*cursor)++;
-  if (lead < 0x80) return lead;
-  if ((lead & 0xC0) == 0x80) return 0;
-  int follow = 3;
-  uint32_t value = lead & 0x07;
-  if ((lead & 0xE0) == 0xC0) {
-    follow = 1;
-    value = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    follow = 2;
-    value = lead & 0x0F;
-  }
-  while (follow-- > 0) {
-    const uint8_t next = *(*cursor)++;
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3F);
-  }
-  return value;
-}
-
 const char* xk_StrFindNoCase(const char* text, const char* sought) {
   if (!text || !sought) return nullptr;
   const size_t n = std::strlen(sought);
@@ -119,8 +99,14 @@ char* xk_StrUpper(char* text) {
   return text;
 }
 
-std::string xk_StrUpperCopy(const std::string& text) {
-  std::string out = text;
-  xk_StrUpper(out.data());
-  return out;
+std::string xk_StrUpperCopy(std::string text) {
+  xk_StrUpper(text.data());
+  return text;
+}
+
+void xk_StrCopyBounded(char* out, int size, std::string_view text) {
+  if (!out || size <= 0) return;
+  const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
 }

@@ -5,8 +5,8 @@
 // part in a per-thread buffer that stays valid until the next call of the same helper on
 // that thread; the buffers grow with the path, so long paths are never cut.
 
-#include <cstdint>
 #include <string>
+#include <string_view>
 
 const char* xk_Path_GetDrive(const char* path);             // "C:" or ""
 const char* xk_Path_GetDirectory(const char* path);         // up to and including the last separator
@@ -19,8 +19,8 @@ void xk_Path_ToBackslashes(std::string& path);
 void xk_Path_Split(const char* path, std::string* drive, std::string* directory, std::string* name,
                    std::string* extension);
 
-// Decodes one UTF-8 sequence and advances the cursor; 0 for a malformed sequence.
-uint32_t xk_Utf8_Decode(const uint8_t** cursor);
 const char* xk_StrFindNoCase(const char* text, const char* sought); // null when absent
 char* xk_StrUpper(char* text);                                      // in place
-std::string xk_StrUpperCopy(const std::string& text);
+std::string xk_StrUpperCopy(std::string text);
+// Copies at most size - 1 bytes of `text` and a terminating zero; nothing when size <= 0.
+void xk_StrCopyBounded(char* out, int size, std::string_view text);

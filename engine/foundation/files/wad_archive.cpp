@@ -30,7 +30,7 @@ public:
   uint32_t U32() {
     uint8_t b[4] = {};
     Bytes(b, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return XK::xk_WAD_ReadU32(b);
   }
 
   uint16_t U16() {
@@ -55,6 +55,25 @@ private:
 struct Record {
   uint32_t words[4];
 };
+
+// Where a file's copies are listed in a version 2 archive: `count` offsets from `first`.
+struct Copies {
+  uint32_t first;
+  uint32_t count;
+};
+
+Copies CopiesOf(const XK::WadFileNode& node) {
+  return {node.location & 0xFFFFFF, std::max<uint32_t>(1, node.location >> 24)};
+}
+
+// The subdirectory of `directory` called `name`, or -1; the last of equal names wins.
+int Subdirectory(const XK::WadArchive* a, int directory, const std::string& name) {
+  int found = -1;
+  for (int sub : a->directories[static_cast<size_t>(directory)].subdirectories) {
+    if (name == a->directories[static_cast<size_t>(sub)].name) found = sub;
+  }
+  return found;
+}
 
 // Builds the tree from the depth-first records; false when they do not describe one.
 class TreeBuilder {
@@ -82,11 +101,10 @@ private:
 
   bool FileFits(const XK::WadFileNode& node, uint32_t stored) const {
     if (m_archive->version < 0x200) return CopyFits(node.location, stored);
-    const uint32_t index = node.location & 0xFFFFFF;
-    const uint32_t copies = std::max<uint32_t>(1, node.location >> 24);
-    if (static_cast<uint64_t>(index) + copies > m_archive->copyOffsets.size()) return false;
-    for (uint32_t c = 0; c < copies; ++c) {
-      if (!CopyFits(m_archive->copyOffsets[index + c], stored)) return false;
+    const Copies copies = CopiesOf(node);
+    if (static_cast<uint64_t>(copies.first) + copies.count > m_archive->copyOffsets.size()) return false;
+    for (uint32_t c = 0; c < copies.count; ++c) {
+      if (!CopyFits(m_archive->copyOffsets[copies.first + c], stored)) return false;
     }
     return true;
   }
@@ -168,12 +186,11 @@ namespace XK {
 
 uint32_t xk_WAD_FileOffset(const WadArchive* a, const WadFileNode* node) {
   if (a->version < 0x200) return node->location;
-  const uint32_t index = node->location & 0xFFFFFF;
-  const uint32_t copies = std::max<uint32_t>(1, node->location >> 24);
-  for (uint32_t c = 0; c < copies; ++c) {
-    if (a->copyOffsets[index + c] >= a->lastOffset) return a->copyOffsets[index + c];
+  const Copies copies = CopiesOf(*node);
+  for (uint32_t c = 0; c < copies.count; ++c) {
+    if (a->copyOffsets[copies.first + c] >= a->lastOffset) return a->copyOffsets[copies.first + c];
   }
-  return a->copyOffsets[index];
+  return a->copyOffsets[copies.first];
 }
 
 int xk_WAD_FindDirectoryInArchive(const WadArchive* a, const std::string& directory) {
@@ -190,12 +207,8 @@ int xk_WAD_FindDirectoryInArchive(const WadArchive* a, const std::string& direct
       current = 0;
       continue;
     }
-    int found = -1;
-    for (int sub : a->directories[static_cast<size_t>(current)].subdirectories) {
-      if (part == a->directories[static_cast<size_t>(sub)].name) found = sub;
-    }
-    if (found < 0) return -1;
-    current = found;
+    current = Subdirectory(a, current, part);
+    if (current < 0) return -1;
   }
   return current;
 }
@@ -212,10 +225,7 @@ const WadFileNode* xk_WAD_FindFileInArchive(const WadArchive* a, const char* pat
     int current = 0;
     bool restarted = false;
     for (size_t i = 1; i + 1 < parts.size(); ++i) {
-      int found = -1;
-      for (int sub : a->directories[static_cast<size_t>(current)].subdirectories) {
-        if (parts[i] == a->directories[static_cast<size_t>(sub)].name) found = sub;
-      }
+      const int found = Subdirectory(a, current, parts[i]);
       if (found < 0 && parts[i] == "..") {
         parts.erase(parts.begin() + static_cast<long>(i) - 1, parts.begin() + static_cast<long>(i) + 1);
         restarted = true;

@@ -76,8 +76,7 @@ struct Found {
 };
 
 Found Find(const char* path) {
-  std::string upper = path ? path : "";
-  xk_StrUpper(upper.data());
+  const std::string upper = xk_StrUpperCopy(path ? path : "");
   for (XK::WadGroup* group : g_layer.groups) {
     for (XK::WadArchive* archive : group->archives) {
       if (const XK::WadFileNode* node = XK::xk_WAD_FindFileInArchive(archive, upper.c_str())) {
@@ -181,7 +180,7 @@ XK::FileHandle* OpenEntry(const char* name, const char* mode) {
       h->inUse = 0;
       return nullptr;
     }
-    const uint32_t unpacked = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    const uint32_t unpacked = XK::xk_WAD_ReadU32(b);
     if (unpacked == XK::kWadRawEntry) {
       h->flags &= ~XK::kFileFlagCompressed;
     } else if (unpacked > INT32_MAX) {
@@ -200,7 +199,7 @@ void RecordOpen(const char* name, const char* mode) {
 }
 
 XK::FileHandle* Wad_fopen(const char* name, const char* mode) {
-  const bool writeMode = std::strpbrk(mode, "wWaA+") != nullptr;
+  const bool writeMode = xk_File_IsWriteMode(mode);
   XK::FileHandle* h = nullptr;
   if (g_layer.diskFirst) {
     h = g_layer.saved.Fopen(name, mode);
@@ -234,13 +233,7 @@ size_t Wad_fread(void* buffer, size_t size, size_t count, XK::FileHandle* h) {
 
 int Wad_fseek(XK::FileHandle* h, long offset, int origin) {
   if (!IsEntry(h)) return g_layer.saved.Fseek(h, offset, origin);
-  switch (origin) {
-  case SEEK_SET: h->position = static_cast<int32_t>(offset); break;
-  case SEEK_CUR: h->position = static_cast<int32_t>(h->position + offset); break;
-  case SEEK_END: h->position = static_cast<int32_t>(h->length + offset); break;
-  default: return -1;
-  }
-  return 0;
+  return xk_File_TrackSeek(h, offset, origin) ? 0 : -1;
 }
 
 long Wad_ftell(XK::FileHandle* h) { return IsEntry(h) ? h->position : g_layer.saved.Ftell(h); }
@@ -394,8 +387,7 @@ uint8_t* xk_WAD_ReadEntryWhole(XK::FileHandle* h, int* outLength) {
 
 void xk_WAD_RecordProfile(const char* name) {
   if (!g_layer.profiling || !name) return;
-  std::string upper = name;
-  xk_StrUpper(upper.data());
+  const std::string upper = xk_StrUpperCopy(name);
   if (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".WAD") == 0) return;
   if (std::find(g_layer.profile.begin(), g_layer.profile.end(), upper) == g_layer.profile.end()) {
     g_layer.profile.push_back(upper);

@@ -38,6 +38,11 @@ constexpr uint32_t kWadCompressed = 1u << 1;
 constexpr uint32_t kWadRecords8 = 1u << 9;
 constexpr uint32_t kWadRawEntry = 0xFFFFFFFFu;
 
+// A little-endian 32-bit value, as every number in an archive is stored.
+inline uint32_t xk_WAD_ReadU32(const uint8_t* b) {
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
 // The mounted groups, newest first.
 const std::vector<WadGroup*>& xk_WAD_GroupList();
 

@@ -4,6 +4,7 @@
 #include "testsupport/temp_dir.h"
 
 #include "engine/foundation/core/error.h"
+#include "engine/foundation/core/utf8.h"
 
 #include <gtest/gtest.h>
 
