@@ -1,9 +1,9 @@
-#include "engine/startup/engine_hooks.h"
+#include "engine/startup/engine_hooks_local.h"
 
 namespace XK {
 namespace {
 
-constexpr int kHookCount = static_cast<int>(EngineHook::Count);
+constexpr int kHookCount = kEngineHookCount;
 
 constexpr const char* kNames[kHookCount] = {
     "material reader handlers", "screen tint", "console state flag", "text pools", "static text iterator",
@@ -26,7 +26,22 @@ constexpr const char* kNames[kHookCount] = {
     "update links", "quad batch reset", "tick links",
 };
 
-EngineHookFn g_hooks[kHookCount] = {};
+struct HookTable {
+  EngineHookFn fns[kHookCount] = {};
+};
+
+HookTable DefaultHooks() {
+  HookTable table;
+  xk_Engine_FoundationHooks(table.fns);
+  return table;
+}
+
+// Made on first use, so hooks may be installed from anywhere before start-up.
+HookTable& Hooks() {
+  static HookTable table = DefaultHooks();
+  return table;
+}
+
 EngineTrace* g_trace = nullptr;
 
 int Index(EngineHook hook) {
@@ -38,19 +53,17 @@ int Index(EngineHook hook) {
 
 void xk_Engine_SetHook(EngineHook hook, EngineHookFn fn) {
   if (int i = Index(hook); i >= 0) {
-    g_hooks[i] = fn;
+    Hooks().fns[i] = fn;
   }
 }
 
 EngineHookFn xk_Engine_GetHook(EngineHook hook) {
   int i = Index(hook);
-  return i >= 0 ? g_hooks[i] : nullptr;
+  return i >= 0 ? Hooks().fns[i] : nullptr;
 }
 
-void xk_Engine_ClearHooks() {
-  for (EngineHookFn& fn : g_hooks) {
-    fn = nullptr;
-  }
+void xk_Engine_ResetHooks() {
+  Hooks() = DefaultHooks();
 }
 
 const char* xk_Engine_HookName(EngineHook hook) {

@@ -1,11 +1,12 @@
 #pragma once
 // The services that engine start-up, the frame functions and shut-down call in other areas.
 //
-// Start-up and shut-down call every service in a fixed order (see startup.cpp); a service
-// lives in an area above the engine foundation (scene, materials, render, input, sound,
-// dynamics, network, console, files, text), so each is a hook that its area installs when
-// it is linked in. A hook that is not installed is skipped: start-up runs with whatever
-// areas exist. A start-up hook returns 0 or an error code; only the dynamics' code stops
+// Start-up and shut-down call every service in a fixed order (see startup.cpp). The
+// foundation's own services (text pools, file layer, data paths, random numbers, debug-log
+// manager, archives, log file) are the defaults of their hooks. The others live in areas
+// above the engine (scene, materials, render, input, sound, dynamics, network, console), so
+// each is a hook that its area installs when it is linked in. A hook that is not installed
+// is skipped: start-up runs with whatever areas exist. A start-up hook returns 0 or an error code; only the dynamics' code stops
 // start-up (the others report their own faults). Install hooks before xk_Engine_Start,
 // on the main thread.
 
@@ -95,8 +96,8 @@ using EngineHookFn = int (*)(const EngineSettings* settings);
 // Installs (or, with null, removes) the service of one hook.
 void xk_Engine_SetHook(EngineHook hook, EngineHookFn fn);
 EngineHookFn xk_Engine_GetHook(EngineHook hook);
-// Removes every hook.
-void xk_Engine_ClearHooks();
+// Puts every hook back to its default: the foundation's services, nothing for the others.
+void xk_Engine_ResetHooks();
 // The hook's name as start-up records it ("file layer").
 const char* xk_Engine_HookName(EngineHook hook);
 

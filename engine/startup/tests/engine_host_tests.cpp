@@ -41,6 +41,7 @@ protected:
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    setenv("TOLMARAN_USER_DIR", dir.Path().c_str(), 1);
   }
 
   std::string Host(const std::string& data, const std::string& args) const {

@@ -2,16 +2,23 @@
 
 #include "engine/foundation/core/engine_state.h"
 #include "engine/foundation/core/error.h"
+#include "engine/foundation/data/data_path.h"
+#include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/user_dir.h"
+#include "engine/foundation/files/wad.h"
+#include "engine/foundation/log/debug_log.h"
 #include "engine/foundation/system/render_lock.h"
 #include "engine/foundation/system/window.h"
 #include "engine/foundation/tasks/task.h"
 #include "engine/startup/engine_hooks.h"
 #include "engine/startup/frame.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,7 +27,6 @@ namespace XK {
 namespace {
 
 struct Seen {
-  std::string logName;
   bool renderLockHeldAtStart = false;
   int presents = 0;
   int polls = 0;
@@ -61,28 +67,40 @@ TEST(EngineStartDeathTest, AFailingDynamicsStartStopsStartUpWithItsCode) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The child process below writes only in this folder; it ends without running destructors,
+// so it removes the folder itself.
+std::filesystem::path g_userDir;
+
+// Ends the child process below.
+[[noreturn]] void End(int status) {
+  std::error_code ec;
+  std::filesystem::remove_all(g_userDir, ec);
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 // Checks one condition of the child process below; a failure ends it with a message.
 void Require(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "failed: %s\n", what);
-    std::_Exit(1);
+    End(1);
   }
 }
 
-// Starts the engine on the null backends with a few services present, runs frames and
-// shuts down; the steps must follow the checked-in order. It runs in a child process that
-// ends right after the shut-down: once the memory manager is down, nothing may be freed.
+// Starts the engine on the null backends with the foundation's services and a few others,
+// runs frames and shuts down; the steps must follow the checked-in order. It runs in a child
+// process that ends right after the shut-down: once the memory manager is down, nothing may
+// be freed.
 void RunLifeCycle() {
+  static Test::TempDir userDir;
+  g_userDir = userDir.Path();
+  xk_UserDir_Set(g_userDir.c_str());
   std::vector<std::string> expected = ReadOrderFile();
   Require(!expected.empty(), "the order file is readable");
   static EngineTrace trace;
   xk_Engine_SetTrace(&trace);
-  xk_Engine_SetHook(EngineHook::FileLayer, [](const EngineSettings*) {
+  xk_Engine_SetHook(EngineHook::MaterialReaderHandlers, [](const EngineSettings*) {
     g_seen.renderLockHeldAtStart = xk_RenderLock_IsHeld();
-    return 0;
-  });
-  xk_Engine_SetHook(EngineHook::DebugLogManager, [](const EngineSettings*) {
-    g_seen.logName = xk_Engine_DataFolderName();
     return 0;
   });
   xk_Engine_SetHook(EngineHook::Present, [](const EngineSettings*) { return ++g_seen.presents, 0; });
@@ -97,7 +115,12 @@ void RunLifeCycle() {
   Require(xk_Engine_IsStarted() && IsMainThread(), "started on the main thread");
   Require(g_seen.renderLockHeldAtStart, "start-up holds the render lock");
   Require(xk_RenderLock_Owner() == 0, "start-up releases the render lock");
-  Require(g_seen.logName == "DATA", "the debug log is named DATA");
+  Require(xk_DebugLog_Get() && xk_DebugLog_Get()->name == "DATA", "the debug-log manager is named DATA");
+  Require(xk_DataPath_GetInstance() != nullptr, "the data-path manager exists");
+  // The archives layer, once started, hands the file functions back at shut-down.
+  auto diskOpen = xk_FileIO_Functions().Fopen;
+  xk_WAD_Init(nullptr, nullptr, false, false, false);
+  Require(xk_FileIO_Functions().Fopen != diskOpen, "the archives serve the file layer");
   Require(xk_Task_WorkerCount() == 0, "a negative request starts no workers");
   Require(xk_Engine_Os() != nullptr, "the null backend stands in");
 
@@ -122,17 +145,19 @@ void RunLifeCycle() {
   xk_Engine_Shutdown(&settings);
   Require(!xk_Engine_IsStarted(), "shut down");
   Require(g_seen.shutdownCallbacks == 1, "the shut-down callback ran once");
+  Require(xk_DebugLog_Get() == nullptr, "the debug-log manager is gone");
+  Require(xk_DataPath_GetInstance() == nullptr, "the data-path manager is gone");
+  Require(xk_FileIO_Functions().Fopen == diskOpen, "the archives are shut down");
   xk_Engine_SetTrace(nullptr);
   Require(trace.count == static_cast<int>(expected.size()), "as many steps as the order file");
   for (int i = 0; i < trace.count; ++i) {
     if (expected[static_cast<size_t>(i)] != trace.steps[i]) {
       std::fprintf(stderr, "step %d: ran \"%s\", expected \"%s\"\n", i + 1, trace.steps[i],
                    expected[static_cast<size_t>(i)].c_str());
-      std::_Exit(1);
+      End(1);
     }
   }
-  std::fflush(nullptr);
-  std::_Exit(0);
+  End(0);
 }
 
 TEST(EngineLifeCycleDeathTest, StartsRunsFramesAndShutsDownInOrder) {
