@@ -32,7 +32,10 @@ function(xk_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} xk_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   xk_target_defaults(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  # Tests that log or save without choosing a folder write below the build tree, never
+  # into the user's own data directory.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600 ENVIRONMENT "TOLMARAN_USER_DIR=${CMAKE_BINARY_DIR}/test-user")
 endfunction()
 
 # An area's benchmark program, built but not run by the tests:
