@@ -4,9 +4,9 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
+#include "engine/foundation/system/render_lock.h"
 #include "platform/gpu/format.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/shader/hlsl_translate.h"
@@ -32,24 +32,20 @@ constexpr GpuVertexElement kQuadElements[] = {
 
 constexpr const char* kColourPixel = "float4 ps_main(float4 col : COLOR0) : COLOR0 { return col; }";
 
-// A stand-in for the engine's recursive render lock: the first entry on a thread makes the
-// device's context current there, the last exit releases it.
-class RenderLockStandIn {
+// The engine's render lock with the device's thread hooks, as the display layer installs them:
+// the first entry on a thread makes the context current there, the last exit releases it.
+class RenderLockHooksScope {
  public:
-  explicit RenderLockStandIn(IGpuDevice* device) : m_device(device) {}
-  void Enter() {
-    m_mutex.lock();
-    if (m_depth++ == 0) m_device->EnterThread();
+  explicit RenderLockHooksScope(IGpuDevice* device) {
+    RenderLockHooks hooks;
+    hooks.acquired = [](void* user) { static_cast<IGpuDevice*>(user)->EnterThread(); };
+    hooks.releasing = [](void* user) { static_cast<IGpuDevice*>(user)->LeaveThread(); };
+    hooks.user = device;
+    xk_RenderLock_SetHooks(&hooks);
   }
-  void Leave() {
-    if (--m_depth == 0) m_device->LeaveThread();
-    m_mutex.unlock();
-  }
-
- private:
-  IGpuDevice* m_device;
-  std::recursive_mutex m_mutex;
-  int m_depth = 0;
+  ~RenderLockHooksScope() { xk_RenderLock_SetHooks(nullptr); }
+  RenderLockHooksScope(const RenderLockHooksScope&) = delete;
+  RenderLockHooksScope& operator=(const RenderLockHooksScope&) = delete;
 };
 
 class GlDevice : public ::testing::Test {
@@ -314,31 +310,34 @@ VS_OUT vs_main(float4 pos : POSITION) { VS_OUT o; o.pos = pos; o.uv = pos.xy; o.
 }
 
 TEST_F(GlDevice, TextureMadeOnAnotherThreadIsDrawnOnTheMainThread) {
-  RenderLockStandIn lock(m_device.get());
   m_device->LeaveThread();  // the context now belongs to whichever thread takes the lock
   GpuTexture texture;
-  std::thread worker([&] {
-    lock.Enter();
-    ASSERT_EQ(m_device->CreateTexture(2, 2, 1, 0, GpuFormat::A8R8G8B8, &texture), kGpuOk);
-    GpuSurface level;
-    m_device->GetSurfaceLevel(texture, GpuCubeFace::PositiveX, 0, &level);
-    GpuLockedRect locked;
-    ASSERT_EQ(m_device->LockRect(level, nullptr, 0, &locked), kGpuOk);
-    for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 2; ++x) {
-        const uint32_t green = 0xFF00FF00;
-        std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, &green, 4);
-      }
-    m_device->UnlockRect(level);
-    lock.Leave();
-  });
-  worker.join();
-  lock.Enter();
-  m_device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000, 1.0f, 0);
-  m_device->SetTexture(0, texture);
-  ASSERT_EQ(Draw(Rect(0, 0, kSize, kSize, 0.5f, 0xFFFFFFFF), m_texturePs), kGpuOk);
-  ExpectNear(Pixel(64, 64), 0xFF00FF00, 0, "texture from the worker");
-  lock.Leave();
+  {
+    RenderLockHooksScope hooks(m_device.get());
+    std::thread worker([&] {
+      RenderLockScope lock;
+      ASSERT_EQ(m_device->CreateTexture(2, 2, 1, 0, GpuFormat::A8R8G8B8, &texture), kGpuOk);
+      GpuSurface level;
+      m_device->GetSurfaceLevel(texture, GpuCubeFace::PositiveX, 0, &level);
+      GpuLockedRect locked;
+      ASSERT_EQ(m_device->LockRect(level, nullptr, 0, &locked), kGpuOk);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+          const uint32_t green = 0xFF00FF00;
+          std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, &green, 4);
+        }
+      m_device->UnlockRect(level);
+    });
+    worker.join();
+    RenderLockScope lock;
+    {
+      RenderLockScope again;  // a nested hold keeps the context where it is
+    }
+    m_device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000, 1.0f, 0);
+    m_device->SetTexture(0, texture);
+    ASSERT_EQ(Draw(Rect(0, 0, kSize, kSize, 0.5f, 0xFFFFFFFF), m_texturePs), kGpuOk);
+    ExpectNear(Pixel(64, 64), 0xFF00FF00, 0, "texture from the worker");
+  }
   m_device->EnterThread();
 }
 
