@@ -33,6 +33,7 @@ struct HookTable {
 HookTable DefaultHooks() {
   HookTable table;
   xk_Engine_FoundationHooks(table.fns);
+  xk_Engine_ConsoleHooks(table.fns);
   return table;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The services that engine start-up, the frame functions and shut-down call in other areas.
 //
-// Start-up and shut-down call every service in a fixed order (see startup.cpp). The
-// foundation's own services (text pools, file layer, data paths, random numbers, debug-log
-// manager, archives, log file) are the defaults of their hooks. The others live in areas
-// above the engine (scene, materials, render, input, sound, dynamics, network, console), so
-// each is a hook that its area installs when it is linked in. A hook that is not installed
+// Start-up and shut-down call every service in a fixed order (see startup.cpp). The services
+// of the areas the engine links are the defaults of their hooks: the foundation's (text pools,
+// file layer, data paths, random numbers, debug-log manager, archives, log file) and the debug
+// console's (console, debug print panel). The others belong to areas the engine library does
+// not link (scene, materials, render, input, sound, dynamics, network), so each is a hook that
+// its area installs when it is linked in. A hook that is not installed
 // is skipped: start-up runs with whatever areas exist. A start-up hook returns 0 or an error code; only the dynamics' code stops
 // start-up (the others report their own faults). Install hooks before xk_Engine_Start,
 // on the main thread.
@@ -96,7 +97,7 @@ using EngineHookFn = int (*)(const EngineSettings* settings);
 // Installs (or, with null, removes) the service of one hook.
 void xk_Engine_SetHook(EngineHook hook, EngineHookFn fn);
 EngineHookFn xk_Engine_GetHook(EngineHook hook);
-// Puts every hook back to its default: the foundation's services, nothing for the others.
+// Puts every hook back to its default: the linked areas' services, nothing for the others.
 void xk_Engine_ResetHooks();
 // The hook's name as start-up records it ("file layer").
 const char* xk_Engine_HookName(EngineHook hook);

@@ -1,5 +1,6 @@
 #include "engine/startup/startup.h"
 
+#include "engine/console/console.h"
 #include "engine/foundation/core/engine_state.h"
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/data/data_path.h"
@@ -117,6 +118,7 @@ void RunLifeCycle() {
   Require(xk_RenderLock_Owner() == 0, "start-up releases the render lock");
   Require(xk_DebugLog_Get() && xk_DebugLog_Get()->name == "DATA", "the debug-log manager is named DATA");
   Require(xk_DataPath_GetInstance() != nullptr, "the data-path manager exists");
+  Require(xk_Console_CommandCount() > 0 && !xk_Console_IsOpen(), "the debug console is started, closed");
   // The archives layer, once started, hands the file functions back at shut-down.
   auto diskOpen = xk_FileIO_Functions().Fopen;
   xk_WAD_Init(nullptr, nullptr, false, false, false);
