@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/foundation/random/random.h"
+#include "game/players/local_ai_player.h"
 #include "game/players/local_human_player.h"
 #include "game/rules/byte_record.h"
 #include "game/rules/decision.h"
@@ -19,6 +20,35 @@ std::string DataPath(const std::string& root, std::string relative) {
   return root + "/" + relative;
 }
 }  // namespace
+
+// Computer players whose own decisions, submitted while they update, go into the log.
+class CHeadlessGame::CFactory : public CPlayerFactory {
+public:
+  explicit CFactory(CHeadlessGame& owner) : m_owner(owner) {}
+  CInGamePlayer* CreateLocalAI(CSessionPlayer* session, CGame* game) override {
+    const size_t seat = static_cast<size_t>(session->faction);
+    std::string weights = seat < m_owner.m_options.weightsFiles.size() ? m_owner.m_options.weightsFiles[seat] : "";
+    if (weights.empty()) weights = DataPath(m_owner.m_options.dataRoot, "ai_weights.txt");
+    return new CLoggedPlayer(m_owner, session, game, weights);
+  }
+
+private:
+  class CLoggedPlayer : public CLocalAIPlayer {
+  public:
+    CLoggedPlayer(CHeadlessGame& owner, CSessionPlayer* session, CGame* game, const std::string& weights)
+        : CLocalAIPlayer(session, game, weights), m_owner(owner) {}
+    void Update() override {
+      m_owner.m_seatActing = true;
+      CLocalAIPlayer::Update();
+      m_owner.m_seatActing = false;
+    }
+
+  private:
+    CHeadlessGame& m_owner;
+  };
+
+  CHeadlessGame& m_owner;
+};
 
 std::string CLoggedDecision::Format() const {
   std::ostringstream line;
@@ -38,11 +68,17 @@ bool CLoggedDecision::Parse(const std::string& line, CLoggedDecision& out) {
   return true;
 }
 
-CHeadlessGame::CHeadlessGame() = default;
+CHeadlessGame::CHeadlessGame() : m_factory(std::make_unique<CFactory>(*this)) {}
 
 CHeadlessGame::~CHeadlessGame() {
+  CLocalAIPlayer::WaitForThinkThread();
   m_drivers.clear();
+  m_computers.clear();
   m_game.reset();
+}
+
+bool CHeadlessGame::IsComputerSeat(size_t seat) const {
+  return !m_replaying && seat < m_options.seats.size() && m_options.seats[seat] == 'c';
 }
 
 bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
@@ -82,11 +118,11 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
   }
   for (int i = 0; i < options.players; ++i) {
     auto seat = std::make_unique<CSessionPlayer>();
-    seat->type = PLAYERTYPE_LOCAL_HUMAN;
+    seat->type = IsComputerSeat(static_cast<size_t>(i)) ? PLAYERTYPE_LOCAL_AI : PLAYERTYPE_LOCAL_HUMAN;
     seat->faction = i;
     seat->name = "Seat " + std::to_string(i + 1);
     seat->controller = i;
-    m_game->AddSessionPlayer(seat.get(), &m_factory);
+    m_game->AddSessionPlayer(seat.get(), m_factory.get());
     m_seats.push_back(std::move(seat));
   }
   m_game->SetHotSeat(true);
@@ -94,8 +130,12 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
     if (error) *error = "cannot set up the board (error " + std::to_string(code) + ")";
     return false;
   }
-  for (size_t i = 0; i < m_seats.size(); ++i)
-    m_drivers.emplace_back(*m_game, static_cast<CLocalHumanPlayer&>(*m_seats[i]->inGamePlayer), options.seed * 7919u + static_cast<uint32_t>(i));
+  for (size_t i = 0; i < m_seats.size(); ++i) {
+    if (IsComputerSeat(i))
+      m_computers.emplace_back(*m_game, static_cast<CLocalAIPlayer&>(*m_seats[i]->inGamePlayer));
+    else
+      m_drivers.emplace_back(*m_game, static_cast<CLocalHumanPlayer&>(*m_seats[i]->inGamePlayer), options.seed * 7919u + static_cast<uint32_t>(i));
+  }
   m_game->SetDecisionObserver(this);
   // The headless HUD shows no opening animations: when a start HUD was shown, the set-up
   // begins at once, as the HUD's report that the animations finished would begin it.
@@ -104,7 +144,12 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
 }
 
 void CHeadlessGame::OnDecisionApplied(const CGame_Decision& decision, int depth) {
-  if (const CInGamePlayer* issuer = decision.GetIssuingPlayer()) m_visited.insert(issuer->GetTurnState());
+  if (const CInGamePlayer* issuer = decision.GetIssuingPlayer()) {
+    m_visited.insert(issuer->GetTurnState());
+    if (decision.GetKind() == DECISION_PLACE_AIRFIELD)
+      for (CComputerSeat& computer : m_computers)
+        if (&computer.GetPlayer() == issuer) computer.OnAirfieldPlaced();
+  }
   if (!m_seatActing || depth != 0) return;
   CLoggedDecision logged;
   logged.issuer = decision.GetIssuingPlayer() ? decision.GetIssuingPlayer()->GetIndex() : -1;
@@ -117,6 +162,8 @@ void CHeadlessGame::OnDecisionApplied(const CGame_Decision& decision, int depth)
 }
 
 void CHeadlessGame::Frame() {
+  // The main loop yields while a computer player thinks (at pacing 0 it simply waits).
+  CLocalAIPlayer::WaitForThinkThread();
   m_application.AdvanceClock(kFrameSeconds);
   m_game->Update(kFrameSeconds);
   if (const int reason = m_application.GetLeaveReason()) {
@@ -128,14 +175,20 @@ void CHeadlessGame::Frame() {
 
 bool CHeadlessGame::Play() {
   while (!m_game->IsFinished() && m_frames < m_options.maxFrames) {
+    CLocalAIPlayer::WaitForThinkThread();
     if (CInGamePlayer* current = m_game->GetCurrentPlayer()) {
       m_visited.insert(current->GetTurnState());
+      bool acted = false;
       for (CRandomSeat& driver : m_drivers) {
         m_seatActing = true;
-        const bool acted = driver.Act();
+        acted = driver.Act();
         m_seatActing = false;
         if (acted) break;
       }
+      m_seatActing = true;
+      for (CComputerSeat& computer : m_computers)
+        if (!acted) acted = computer.Act();
+      m_seatActing = false;
     }
     Frame();
   }

@@ -1,9 +1,10 @@
 #pragma once
 // CHeadlessGame: one whole game without a display, on any map and game type, from a seed, with
-// scripted seats (CRandomSeat) at every place. It keeps the decision log of the seats: every
+// scripted seats (CRandomSeat) or computer players (CLocalAIPlayer driven by CComputerSeat) at
+// every place. It keeps the decision log of the seats: every
 // decision a seat made, in order, with its issuer and payload; the decisions the game makes on its
 // own (defences, card awards, volcano rolls, hand-overs) are not logged, since replaying the
-// seats' decisions from the same seed makes them again.
+// seats' decisions from the same seed makes them again. A replay seats scripted players only.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "game/players/player_factory.h"
 #include "game/rules/game.h"
+#include "tools/headless_game/computer_seat.h"
 #include "tools/headless_game/headless_services.h"
 #include "tools/headless_game/random_seat.h"
 
@@ -23,6 +25,11 @@ struct CHeadlessOptions {
   int setupType = 0;
   int gameLength = 1;
   int players = 3;
+  // One letter a seat: 'r' a random scripted seat, 'c' a computer player; seats past the end
+  // are random.
+  std::string seats;
+  // The weights file of each computer seat by seat number; empty for the default file.
+  std::vector<std::string> weightsFiles;
   uint32_t seed = 1;
   float pacing = 0.0f;
   // A game still running after this many frames is stopped without a winner.
@@ -49,6 +56,8 @@ public:
   bool Setup(const CHeadlessOptions& options, std::string* error);
   // Plays until the game ends or the frame limit; true when it ended.
   bool Play();
+  // The seat types of a replay: every seat scripted, whatever the options say.
+  void SetReplaying() { m_replaying = true; }
   // Plays the logged decisions instead of the seats; true when every one was applied.
   bool Replay(const std::vector<CLoggedDecision>& log);
 
@@ -65,15 +74,21 @@ private:
   void OnDecisionApplied(const CGame_Decision& decision, int depth) override;
   // One frame: the hand-over timer, the players' updates and the application's exit handling.
   void Frame();
+  // The computer players log their own decisions while they update.
+  class CFactory;
+  friend class CFactory;
+  bool IsComputerSeat(size_t seat) const;
 
   CHeadlessOptions m_options;
   CHeadlessApplication m_application;
   IBoardView m_boardView;
   CGameSession m_session;
   std::vector<std::unique_ptr<CSessionPlayer>> m_seats;
-  CPlayerFactory m_factory;
+  std::unique_ptr<CFactory> m_factory;
   std::unique_ptr<CGameRevised> m_game;
   std::vector<CRandomSeat> m_drivers;
+  std::vector<CComputerSeat> m_computers;
+  bool m_replaying = false;
   std::vector<CLoggedDecision> m_log;
   std::set<int> m_visited;
   bool m_seatActing = false;

@@ -3,7 +3,10 @@
 //
 //   headless_game [--map N] [--type world|command|classic] [--setup 0|1] [--players N]
 //                 [--seed N] [--pacing X] [--length 0|1|2] [--data DIR] [--quiet]
-//                 [--replay FILE]
+//                 [--seats LETTERS] [--weights SEAT FILE] [--replay FILE]
+//
+// --seats gives one letter a seat: r a random scripted seat (the default), c a computer player;
+// --weights gives a computer seat (0-based) its own weights file.
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +21,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: headless_game [--map N] [--type world|command|classic] [--setup 0|1] [--players N]\n"
-               "                     [--seed N] [--pacing X] [--length 0|1|2] [--data DIR] [--quiet] [--replay FILE]\n");
+               "                     [--seed N] [--pacing X] [--length 0|1|2] [--data DIR] [--quiet]\n"
+               "                     [--seats LETTERS] [--weights SEAT FILE] [--replay FILE]\n");
   return 2;
 }
 
@@ -54,10 +58,19 @@ int main(int argc, char** argv) {
     else if (arg == "--length") options.gameLength = std::atoi(value);
     else if (arg == "--data") options.dataRoot = value;
     else if (arg == "--replay") replayFile = value;
+    else if (arg == "--seats") options.seats = value;
+    else if (arg == "--weights") {
+      if (i + 1 >= argc) return Usage();
+      const size_t seat = static_cast<size_t>(std::atoi(value));
+      if (seat > 5) return Usage();
+      if (options.weightsFiles.size() <= seat) options.weightsFiles.resize(seat + 1);
+      options.weightsFiles[seat] = argv[++i];
+    }
     else return Usage();
   }
 
   CHeadlessGame game;
+  if (!replayFile.empty()) game.SetReplaying();
   std::string error;
   if (!game.Setup(options, &error)) {
     std::fprintf(stderr, "headless_game: %s\n", error.c_str());

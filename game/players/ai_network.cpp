@@ -1,0 +1,47 @@
+#include "game/players/ai_network.h"
+
+#include "engine/foundation/random/random.h"
+
+CLocalAIPlayer_Network::CLocalAIPlayer_Network(int inputs, int outputs) {
+  Layer& layer = m_layers.emplace_back(static_cast<size_t>(outputs));
+  for (Neuron& neuron : layer)
+    for (int k = 0; k <= inputs; ++k) neuron.push_back(xk_Random_Float(0.0f, 1.0f));
+}
+
+int CLocalAIPlayer_Network::CountWeights() const {
+  int count = 0;
+  for (const Layer& layer : m_layers)
+    for (const Neuron& neuron : layer) count += static_cast<int>(neuron.size());
+  return count;
+}
+
+void CLocalAIPlayer_Network::SetWeights(const std::vector<float>& weights) {
+  size_t next = 0;
+  for (Layer& layer : m_layers)
+    for (Neuron& neuron : layer)
+      for (float& weight : neuron)
+        if (next < weights.size()) weight = weights[next++];
+}
+
+std::vector<float> CLocalAIPlayer_Network::GetWeights() const {
+  std::vector<float> weights;
+  for (const Layer& layer : m_layers)
+    for (const Neuron& neuron : layer) weights.insert(weights.end(), neuron.begin(), neuron.end());
+  return weights;
+}
+
+void CLocalAIPlayer_Network::Evaluate(std::vector<float>& outputs, const std::vector<float>& inputs) const {
+  outputs.clear();
+  if (m_layers.empty() || m_layers[0].empty() || m_layers[0][0].size() != inputs.size() + 1) return;
+  std::vector<float> layerInputs = inputs;
+  for (const Layer& layer : m_layers) {
+    outputs.clear();
+    for (const Neuron& neuron : layer) {
+      float sum = 0.0f;
+      const size_t n = neuron.size() - 1;
+      for (size_t k = 0; k < n && k < layerInputs.size(); ++k) sum += neuron[k] * layerInputs[k];
+      outputs.push_back(sum + neuron[n] * m_biasInput);
+    }
+    layerInputs = outputs;
+  }
+}
