@@ -41,10 +41,12 @@ void CLocalAIPlayer_Brain::TradeCards() {
   const std::vector<const CCard*>& hand = m_player.GetHand();
   const int me = Me();
   if (m_snapshot.gameType == GAMETYPE_CLASSIC) {
-    // A card's country is owned (1), not owned (0) or, for a wild card, neither (-1).
+    // A card's country is owned (1), not owned (0) or, for a wild card, neither (-1). A country
+    // the board does not have counts as not owned.
     auto owned = [&](const CCard* card) {
+      if (card->GetClassicValue() == 4) return -1;
       const CCountry* country = m_board.FindCountry(card->GetCountry());
-      return country == nullptr ? -1 : country->GetOwner() == me ? 1 : 0;
+      return country && country->GetOwner() == me ? 1 : 0;
     };
     std::vector<const CCard*> set;
     if (hand.size() > 2) {

@@ -21,6 +21,8 @@ bool HasForeignNeighbour(const CBoard& board, const CCountry& country, int playe
   return false;
 }
 
+bool HoldsDam(const CCountry& country) { return country.HasFirstDam() || country.HasSecondDam(); }
+
 template <typename Visit> void ForEachCountry(CBoard& board, Visit visit) {
   for (int c = 0; c < board.GetNumContinents(); ++c)
     for (CCountry& country : board.GetContinent(c).GetCountries()) visit(country);
@@ -86,6 +88,9 @@ void CLocalAIPlayer_Brain::Attack() {
       CCountry* to = m_board.FindCountry(link);
       if (!c.IsLinkOpen(link) || to == nullptr || to->GetOwner() == me || to->GetTroops() >= spare) continue;
       if (!m_board.AreLinked(c.GetRef(), link)) continue;
+      // Attacker selection calls off every attack between two dams; offering one again would
+      // repeat the call-off for ever.
+      if (HoldsDam(c) && HoldsDam(*to)) continue;
       candidates.push_back({&c, to, static_cast<float>(spare) / static_cast<float>(spare + to->GetTroops())});
     }
   });

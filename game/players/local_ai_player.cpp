@@ -87,8 +87,10 @@ void CLocalAIPlayer::Update() {
       if (state == TURNSTATE_SPECIAL_ZOOM) return;
       SubmitPendingDecision();
     }
+    // Submitting can start another computer player's think (a hand-over inside the game).
     const int now = GetTurnState();
-    if (!GetCurrentDecision() && now != TURNSTATE_ATTACK_WAITING_FOR_DEFENDER && now != TURNSTATE_FINISHING_TURN && !m_game->IsFinished())
+    if (!IsThinking() && !GetCurrentDecision() && now != TURNSTATE_ATTACK_WAITING_FOR_DEFENDER && now != TURNSTATE_FINISHING_TURN &&
+        !m_game->IsFinished())
       StartThink();
   }
   UpdateHostTimer();

@@ -27,8 +27,9 @@ bool CComputerSeat::Act() {
       return true;
     }
     case TURNSTATE_PLACE_AIRFIELD:
-      if (!m_airfieldShown) return false;
-      m_airfieldShown = false;
+    case TURNSTATE_FLOOD_CONTINENT:
+      if (!m_eventShown) return false;
+      m_eventShown = false;
       m_player.SubmitAdvanceTurnState();
       return true;
     default:

@@ -146,9 +146,9 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
 void CHeadlessGame::OnDecisionApplied(const CGame_Decision& decision, int depth) {
   if (const CInGamePlayer* issuer = decision.GetIssuingPlayer()) {
     m_visited.insert(issuer->GetTurnState());
-    if (decision.GetKind() == DECISION_PLACE_AIRFIELD)
-      for (CComputerSeat& computer : m_computers)
-        if (&computer.GetPlayer() == issuer) computer.OnAirfieldPlaced();
+    const bool event = decision.GetKind() == DECISION_PLACE_AIRFIELD || (decision.GetKind() == DECISION_FLOOD_CONTINENT && decision.GetFlag());
+    for (CComputerSeat& computer : m_computers)
+      if (event && &computer.GetPlayer() == issuer) computer.OnEventStarted();
   }
   if (!m_seatActing || depth != 0) return;
   CLoggedDecision logged;

@@ -3,7 +3,7 @@
 //
 //   headless_game [--map N] [--type world|command|classic] [--setup 0|1] [--players N]
 //                 [--seed N] [--pacing X] [--length 0|1|2] [--data DIR] [--quiet]
-//                 [--seats LETTERS] [--weights SEAT FILE] [--replay FILE]
+//                 [--seats LETTERS] [--weights SEAT FILE] [--frames N] [--replay FILE]
 //
 // --seats gives one letter a seat: r a random scripted seat (the default), c a computer player;
 // --weights gives a computer seat (0-based) its own weights file.
@@ -22,7 +22,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: headless_game [--map N] [--type world|command|classic] [--setup 0|1] [--players N]\n"
                "                     [--seed N] [--pacing X] [--length 0|1|2] [--data DIR] [--quiet]\n"
-               "                     [--seats LETTERS] [--weights SEAT FILE] [--replay FILE]\n");
+               "                     [--seats LETTERS] [--weights SEAT FILE] [--frames N] [--replay FILE]\n");
   return 2;
 }
 
@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     else if (arg == "--data") options.dataRoot = value;
     else if (arg == "--replay") replayFile = value;
     else if (arg == "--seats") options.seats = value;
+    else if (arg == "--frames") options.maxFrames = std::atoi(value);
     else if (arg == "--weights") {
       if (i + 1 >= argc) return Usage();
       const size_t seat = static_cast<size_t>(std::atoi(value));
