@@ -1,0 +1,121 @@
+// The brain: weights file, position features, and the choices made without a search.
+
+#include <gtest/gtest.h>
+
+#include "game/players/ai_features.h"
+#include "game/players/tests/ai_fixture.h"
+#include "game/rules/decision.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+using TestBoard::Country;
+
+std::string WeightsFile(int count, float value) {
+  std::string text = "7\n" + std::to_string(count) + "\n";
+  for (int i = 0; i < count; ++i) text += std::to_string(value) + "\n";
+  return text;
+}
+
+// A pending decision of the computer player, of the expected kind.
+template <typename Decision> const Decision& Pending(CAIFixture& f, int kind) {
+  const CGame_Decision* decision = f.AI().GetCurrentDecision();
+  EXPECT_NE(decision, nullptr);
+  EXPECT_EQ(decision ? decision->GetKind() : 0, kind);
+  return *static_cast<const Decision*>(decision);
+}
+
+}  // namespace
+
+TEST(AIBrain, WeightsFileSetsTheNetworkOnlyWhenItsCountFits) {
+  CAIFixture f({{Country{{}}}});
+  XK::Test::TempDir dir;
+  const std::vector<float> start = f.Brain().GetNetwork().GetWeights();
+  ASSERT_EQ(start.size(), 19u);
+  EXPECT_TRUE(f.Brain().LoadWeights(dir.Write("short.txt", WeightsFile(18, 1.0f)).string().c_str(), false));
+  EXPECT_EQ(f.Brain().GetNetwork().GetWeights(), start);
+  EXPECT_FALSE(f.Brain().LoadWeights((dir.Path() / "missing.txt").string().c_str(), false));
+  EXPECT_EQ(f.Brain().GetNetwork().GetWeights(), start);
+
+  // With every weight 1 a state without features scores the bias alone.
+  EXPECT_TRUE(f.Brain().LoadWeights(dir.Write("ones.txt", WeightsFile(19, 1.0f)).string().c_str(), false));
+  EXPECT_EQ(f.Brain().GetWeightSetId(), 7);
+  f.Set(0, 0, 0, 3);
+  EXPECT_FLOAT_EQ(f.Brain().Evaluate(TURNSTATE_START_FIRST_TURN), 1.0f);
+  // Jitter moves each weight by at most 0.1.
+  EXPECT_TRUE(f.Brain().LoadWeights((dir.Path() / "ones.txt").string().c_str(), true));
+  for (float w : f.Brain().GetNetwork().GetWeights()) EXPECT_NEAR(w, 1.0f, 0.1f);
+}
+
+TEST(AIBrain, FeaturesCountAirfieldsAndAvoidEmptyDivisions) {
+  // 0:0 holds an airfield; 0:1 is linked to it; 0:2 is alone.
+  CAIFixture f({{Country{{{0, 1}}}, Country{{{0, 0}}}, Country{{}}}});
+  f.Set(0, 0, 0, 0);
+  f.Country(0, 0).SetAirfield();
+  f.Set(0, 1, 0, 3);
+  f.Set(0, 2, 1, 3);
+  const CLocalAIPlayer_Features features(f.Board(), nullptr);
+  EXPECT_EQ(features.EffectiveTroops(f.Country(0, 1)), 3);  // the airfield country is empty, so nobody's
+  f.Set(0, 0, 0, 1);
+  EXPECT_EQ(features.EffectiveTroops(f.Country(0, 1)), 4);
+  EXPECT_EQ(features.EffectiveTroops(f.Country(0, 2)), 3);
+  f.Set(0, 0, -1, 0);
+  EXPECT_EQ(features.EffectiveTroops(f.Country(0, 0)), 0);
+  EXPECT_FLOAT_EQ(features.CityShare(0), 0.0f);
+  EXPECT_FLOAT_EQ(features.TroopShare(0), 0.5f);
+}
+
+TEST(AIBrain, DiceChoicesFollowTheTroopsOnTheBoard) {
+  CAIFixture f({{Country{{{0, 1}}, {EMapFeature::FirstDam}}, Country{{{0, 0}}, {EMapFeature::SecondDam}}, Country{{{0, 3}}},
+                 Country{{{0, 2}}}}});
+  struct Case {
+    int from, to, attackerTroops, defenderTroops;
+    int kind, dice;
+  };
+  const Case cases[] = {
+      {2, 3, 2, 1, DECISION_CANCEL_ATTACK, 0},            // 1 die against 1: called off
+      {2, 3, 5, 3, DECISION_ATTACK_SELECT_ATTACKERS, 3},  // 3 against 2: goes ahead
+      {0, 1, 5, 3, DECISION_CANCEL_ATTACK, 0},            // the same between two dams
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.attackerTroops << " vs " << c.defenderTroops);
+    f.Set(0, c.from, 0, c.attackerTroops);
+    f.Set(0, c.to, 1, c.defenderTroops);
+    CLocalAIPlayer_ThinkSnapshot snapshot;
+    snapshot.pacing = 0.0f;
+    snapshot.attackFrom = {0, c.from};
+    snapshot.attackTo = {0, c.to};
+    f.Brain().SetSnapshot(snapshot);
+    f.Brain().Think(TURNSTATE_ATTACK_SELECT_ATTACKERS);
+    EXPECT_EQ(Pending<CGame_Decision>(f, c.kind).GetValue(), c.dice);
+    f.AI().ReleasePendingDecision();
+  }
+  for (const auto& [troops, dice] : {std::pair{1, 1}, std::pair{5, 2}}) {
+    f.Set(0, 3, 1, troops);
+    CLocalAIPlayer_ThinkSnapshot snapshot;
+    snapshot.attackTo = {0, 3};
+    f.Brain().SetSnapshot(snapshot);
+    f.Brain().Think(TURNSTATE_DEFEND);
+    EXPECT_EQ(Pending<CGame_Decision>(f, DECISION_ATTACK_SELECT_DEFENDERS).GetValue(), dice);
+    f.AI().ReleasePendingDecision();
+  }
+}
+
+TEST(AIBrain, MoveAfterAConquestKeepsTroopsOnTheFrontLine) {
+  // 0:0 conquered 0:1 (which borders nothing else); 0:2 is an enemy next to 0:0 or not.
+  struct Case {
+    bool sourceOnFront;
+    int troops;
+  };
+  for (const Case& c : {Case{true, 0}, Case{false, 5}}) {
+    CAIFixture f = c.sourceOnFront ? CAIFixture({{Country{{{0, 1}, {0, 2}}}, Country{{{0, 0}}}, Country{{{0, 0}}}}})
+                                   : CAIFixture({{Country{{{0, 1}}}, Country{{{0, 0}, {0, 2}}}, Country{{{0, 1}}}}});
+    f.Set(0, 0, 0, 6);
+    f.Set(0, 1, 0, 1);
+    f.Set(0, 2, 1, 2);
+    f.AI().SetLastMove({0, 0}, {0, 1});
+    f.Brain().MoveAfterConquest();
+    EXPECT_EQ(Pending<CGame_DecisionMove>(f, DECISION_MOVE).GetTroops(), c.troops);
+    f.AI().ReleasePendingDecision();
+  }
+}
