@@ -3,6 +3,7 @@
 #include "engine/foundation/core/memory.h"
 #include "engine/foundation/system/engine_timer.h"
 #include "engine/maths/scalar.h"
+#include "engine/maths/vector.h"
 
 #include <ctime>
 
@@ -21,10 +22,6 @@ void Seed(RandomState& state, uint32_t seed)
     state.previousSeed = state.currentSeed;
     state.currentSeed = seed;
 }
-
-constexpr float kUnitEpsilon = 1.0f / 8388608.0f;  // 2^-23
-
-float Length(const XK::xkV3& v) { return XK::xk_Sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 } // namespace
 
@@ -152,8 +149,8 @@ void xk_Random_UnitVector(XK::xkV3* out)
 
 void xk_Random_ConeVector(const XK::xkV3& d, XK::xkV3* out, float minDegrees, float maxDegrees)
 {
-    const float length = Length(d);
-    if (length < kUnitEpsilon)
+    const float length = XK::xk_V3_Length(d);
+    if (length < XK::kEpsilon)
         return;
     const float angle = xk_Random_Float(minDegrees / 2.0f, maxDegrees / 2.0f);
     const float s = XK::xk_SinDeg(angle);
@@ -162,9 +159,10 @@ void xk_Random_ConeVector(const XK::xkV3& d, XK::xkV3* out, float minDegrees, fl
     const float n = xk_Random_NonZeroUnit();
     const float k = xk_Random_NonZeroUnit();
     const XK::xkV3 u{2.0f * m - 1.0f, 2.0f * n - 1.0f, 2.0f * k - 1.0f};
-    const XK::xkV3 p{d.y * u.z - d.z * u.y, d.z * u.x - d.x * u.z, d.x * u.y - d.y * u.x};
-    const float f = Length(p) / length;
-    if (f < kUnitEpsilon)
+    XK::xkV3 p;
+    XK::xk_V3_Cross(&p, d, u);
+    const float f = XK::xk_V3_Length(p) / length;
+    if (f < XK::kEpsilon)
         return;
     out->x = p.x * s / f + d.x * c;
     out->y = p.y * s / f + d.y * c;
