@@ -1,13 +1,12 @@
 // Hulls of flat and degenerate clouds: a convex polygon, a segment or a single point.
 
 #include "engine/maths/hull_local.h"
+#include "engine/maths/maths_local.h"
 #include "engine/maths/vector.h"
 
 namespace XK {
 
 namespace {
-
-xkV3 Sub(const xkV3& a, const xkV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // True when the path b -> a -> c turns clockwise about n or goes straight.
 bool IsRightTurn(const xkV3& n, const xkV3& a, const xkV3& b, const xkV3& c) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/maths/hull_local.h"
+#include "engine/maths/maths_local.h"
 #include "engine/maths/plane.h"
 #include "engine/maths/vector.h"
 
@@ -13,8 +14,6 @@ namespace XK {
 namespace {
 
 constexpr float kOnPlane = 0.00001f;
-
-xkV3 Sub(const xkV3& a, const xkV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 xkV3 UnitCross(const xkV3& a, const xkV3& b) {
   xkV3 n;

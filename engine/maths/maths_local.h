@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the maths library's own sources.
+// Helpers shared by the maths library's own sources and the collision library beside it.
 
 #include "engine/maths/scalar.h"
 #include "engine/maths/types.h"
@@ -21,6 +21,18 @@ inline void SinCosDegExact(float degrees, float* s, float* c) {
   else if (degrees == 270.0f) { *s = -1.0f; *c = 0.0f; }
   else SinCosDeg(degrees, s, c);
 }
+
+// Value forms of the vector operations, for expressions: the same sums in the same order as
+// the xk_V3_... forms, so either gives the same bits.
+inline xkV3 Sub(const xkV3& a, const xkV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline xkV3 Add(const xkV3& a, const xkV3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline xkV3 Scale(const xkV3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+// a + s*b.
+inline xkV3 AddScaled(const xkV3& a, const xkV3& b, float s) { return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z}; }
+inline xkV3 Cross(const xkV3& a, const xkV3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Dot(const xkV3& a, const xkV3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // v.x*r0 + v.y*r1 + v.z*r2: a direction through a linear map (or an xkM34's rotation part).
 inline xkV3 MapByM33(const xkV3& v, const xkM33& m) {

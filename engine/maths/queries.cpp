@@ -11,16 +11,6 @@ namespace XK {
 
 namespace {
 
-xkV3 Sub(const xkV3& a, const xkV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-xkV3 AddScaled(const xkV3& a, const xkV3& b, float s) { return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z}; }
-
-xkV3 Cross(const xkV3& a, const xkV3& b) {
-  xkV3 r;
-  xk_V3_Cross(&r, a, b);
-  return r;
-}
-
 float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
 
 // Zero counts as positive.

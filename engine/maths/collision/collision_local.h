@@ -5,6 +5,7 @@
 
 #include "engine/foundation/core/memory.h"
 #include "engine/maths/collision/form.h"
+#include "engine/maths/maths_local.h"
 #include "engine/maths/types.h"
 
 namespace XK {
@@ -85,14 +86,5 @@ bool SphereOverlapsPolyhedron(const xkPolyhedron& poly, const xkV3& centre, floa
 inline bool RoundedContainsPoint(const xkPolyhedron& poly, const xkV3& p) {
   return poly.faceCount > 0 && SphereOverlapsPolyhedron(poly, p, poly.radius);
 }
-
-inline xkV3 Sub(const xkV3& a, const xkV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline xkV3 Add(const xkV3& a, const xkV3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline xkV3 Scale(const xkV3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline xkV3 AddScaled(const xkV3& a, const xkV3& b, float s) { return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z}; }
-inline xkV3 Cross(const xkV3& a, const xkV3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float Dot(const xkV3& a, const xkV3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace XK
