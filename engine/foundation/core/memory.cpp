@@ -226,29 +226,8 @@ void xk_Mem_Free(void* block)
     if (!block)
         return;
     const uint64_t link = ReadWord(LinkWord(block));
-    if (IsPoolTag(link))
-        xk_Pool_Free(int((link - 1) / 2), block);
-    else
-        xk_Mem_HeapFree(block);
-}
-
-void xk_Mem_FreeIfSet(void* block) { xk_Mem_Free(block); }
-
-void* xk_Mem_FreeAndClear(void* block)
-{
-    if (block && xk_Mem_IsShutDown() && xk_Mem_BlockPool(block))
-        return block;
-    xk_Mem_Free(block);
-    return nullptr;
-}
-
-void xk_Mem_HeapFree(void* block)
-{
-    if (!block)
-        return;
-    const uint64_t link = ReadWord(LinkWord(block));
     if (IsPoolTag(link)) {
-        xk_Pool_Free(int((link - 1) / 2), block);
+        xk_Pool_Free(PoolIndexOf(link), block);
         return;
     }
     if (link == kFreedSlotTag) {
@@ -261,6 +240,18 @@ void xk_Mem_HeapFree(void* block)
     CountHeap(-1, -int64_t(HeapSize(block) + MEM_HEADER_SIZE));
     std::free(RawStart(block));
     SetError(0);
+}
+
+void xk_Mem_HeapFree(void* block) { xk_Mem_Free(block); }
+
+void xk_Mem_FreeIfSet(void* block) { xk_Mem_Free(block); }
+
+void* xk_Mem_FreeAndClear(void* block)
+{
+    if (block && xk_Mem_IsShutDown() && xk_Mem_BlockPool(block))
+        return block;
+    xk_Mem_Free(block);
+    return nullptr;
 }
 
 void* xk_Mem_New(size_t size, uint32_t flags)
@@ -346,7 +337,7 @@ size_t xk_Mem_BlockSize(const void* block)
     std::lock_guard lock(Lock());
     const uint64_t link = ReadWord(LinkWord(block));
     if (IsPoolTag(link)) {
-        const Pool* pool = PoolAt(int((link - 1) / 2));
+        const Pool* pool = PoolAt(PoolIndexOf(link));
         return pool ? pool->itemSize : 0;
     }
     return HeapSize(block);
@@ -355,7 +346,7 @@ size_t xk_Mem_BlockSize(const void* block)
 int xk_Mem_BlockPool(const void* block)
 {
     const uint64_t link = ReadWord(LinkWord(block));
-    return IsPoolTag(link) ? int((link - 1) / 2) : 0;
+    return IsPoolTag(link) ? PoolIndexOf(link) : 0;
 }
 
 int xk_Mem_LastError() { return g_manager.lastError.load(std::memory_order_relaxed); }

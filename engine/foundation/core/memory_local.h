@@ -56,6 +56,8 @@ inline bool IsPoolTag(uint64_t link) { return (link & 1) != 0 && link >= 3; }
 // and below 3, so it names no pool.
 inline constexpr uint64_t kFreedSlotTag = 1;
 inline uint64_t PoolTag(int pool) { return uint64_t(pool) * 2 + 1; }
+// The pool index a pool tag names.
+inline int PoolIndexOf(uint64_t link) { return int((link - 1) / 2); }
 
 // Where the block's child-list head lives.
 inline char* ChildHeadWord(const void* block)
