@@ -142,8 +142,6 @@ void CreateSizeClasses()
 // destroyed its generation moves on and every cache drops what it held of the old pool. A thread's
 // cache goes back to the pools when the thread ends.
 
-
-
 namespace {
 
 constexpr int kBinSlots = 64;
@@ -309,13 +307,11 @@ int xk_Pool_Create(size_t itemSize, unsigned itemsPerBunch, unsigned bunches)
     pool->alignment = PoolAlignment(itemSize);
     pool->itemsPerBunch = itemsPerBunch ? itemsPerBunch : (itemSize < 3000 ? 3000 / itemSize : 1);
     pool->stride = AlignUp(itemSize + MEM_HEADER_SIZE, pool->alignment);
-    if (!AddBunch(*pool)) {
-        SetError(ERR_MEM_POOL_FIRST_BUNCH);
-        return 0;
-    }
-    for (unsigned i = 1; i < bunches; ++i) {
+    for (unsigned i = 0; i < std::max(bunches, 1u); ++i) {
         if (!AddBunch(*pool)) {
-            SetError(ERR_MEM_POOL_BUNCH);
+            // A pool that cannot be made whole is not left half-made in the table.
+            xk_Pool_Destroy(index + 1);
+            SetError(i == 0 ? ERR_MEM_POOL_FIRST_BUNCH : ERR_MEM_POOL_BUNCH);
             return 0;
         }
     }

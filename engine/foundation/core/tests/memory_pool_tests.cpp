@@ -106,6 +106,26 @@ TEST(MemPool, TableHoldsTwoHundredFiftySixPools)
     xk_ClearLastError();
 }
 
+TEST(MemPool, AFailedCreateLeavesNoHalfMadePool)
+{
+    // One item of the largest block size makes a bunch beyond it: the first bunch fails.
+    const XK::HeapStats before = xk_Mem_HeapStats();
+    EXPECT_EQ(xk_Pool_Create(XK::MEM_MAX_BLOCK, 1, 1), 0);
+    EXPECT_EQ(xk_Mem_LastError(), XK::ERR_MEM_POOL_FIRST_BUNCH);
+    const XK::HeapStats after = xk_Mem_HeapStats();
+    EXPECT_EQ(after.blocksNow, before.blocksNow);
+    EXPECT_EQ(after.bytesNow, before.bytesNow);
+    // The index it had taken is free again.
+    const int probe = xk_Pool_Create(8, 1, 1);
+    ASSERT_NE(probe, 0);
+    EXPECT_EQ(xk_Pool_ItemSize(probe), 8u);
+    xk_Pool_Destroy(probe);
+    EXPECT_EQ(xk_Pool_Create(XK::MEM_MAX_BLOCK, 1, 1), 0);
+    EXPECT_EQ(xk_Pool_Create(8, 1, 1), probe);
+    xk_Pool_Destroy(probe);
+    xk_ClearLastError();
+}
+
 TEST(MemPool, SizeClassesShareAndStaySorted)
 {
     EXPECT_EQ(xk_Pool_ForSize(0), 0);
