@@ -2,7 +2,8 @@
 // 2D affine matrices (xkM23): linear rows (m00, m01), (m10, m11), then the translation.
 // Row vectors: (x, y) maps to (x*m00 + y*m10 + tx, x*m01 + y*m11 + ty); A*B applies A
 // first; angles in degrees. Destinations must differ from the operands unless the
-// operation works in place. xk_M23_GetIdentity returns a shared record.
+// operation works in place. Every function may be called from any thread;
+// xk_M23_GetIdentity returns a shared record.
 
 #include "engine/maths/types.h"
 

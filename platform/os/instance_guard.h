@@ -8,6 +8,9 @@
 // instance listens on an abstract local socket of the same name; a second instance
 // connects to it to ask the first to raise its window. Only requests from the same user
 // are honoured.
+//
+// Threads: a guard belongs to the thread that acquired it (the main thread at start-up);
+// LockPath and AskToRaise touch no guard and may be called from any thread.
 
 #include <filesystem>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
 // The text form of a message box, for runs without a display: one line on stderr.
+// Any thread (the line is written with one call).
 
 #include "platform/os/os.h"
 

@@ -9,6 +9,9 @@
 // ignored, never guessed at. An environment variable "<PREFIX>_<NAME>" (name upper-cased,
 // non-alphanumerics as '_') overrides the value of that name in every section.
 // The file is read once, at construction; the store never writes it.
+//
+// Threads: a store is immutable once made, so any thread may read it (the environment must
+// not change meanwhile). xk_Os_ParseU32 and DefaultFile may be called from any thread.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,6 @@
 #pragma once
-// Facts about the machine and the user's session.
+// Facts about the machine and the user's session. Every function reads the system afresh
+// and may be called from any thread.
 
 #include <string>
 

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 decoding shared by the text and file layers.
+// UTF-8 decoding shared by the text and file layers. A pure function; any thread.
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #include "platform/os/os.h"
 
 #include <deque>
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace XK {
