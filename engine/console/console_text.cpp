@@ -3,6 +3,7 @@
 // there is no view.
 #include "engine/console/console_local.h"
 #include "engine/console/console_view.h"
+#include "engine/console/evaluator.h"
 
 #include "engine/foundation/core/memory.h"
 #include "engine/foundation/log/log.h"
@@ -204,11 +205,11 @@ void xk_Console_PrintError(const char* format, ...)
 
 void xk_Console_PrintExprError(int code)
 {
-    const char* text = code == 1   ? "Bad Syntax"
-                       : code == 2 ? "Unknown function"
-                       : code == 3 ? "Unknown variable/constant"
-                       : code == 4 ? "Division by zero"
-                                   : "Generic";
+    const char* text = code == XK_EVAL_BAD_SYNTAX         ? "Bad Syntax"
+                       : code == XK_EVAL_UNKNOWN_FUNCTION ? "Unknown function"
+                       : code == XK_EVAL_UNKNOWN_VARIABLE ? "Unknown variable/constant"
+                       : code == XK_EVAL_DIVIDE_BY_ZERO   ? "Division by zero"
+                                                          : "Generic";
     xk_Console_PrintError("%s", text);
 }
 
