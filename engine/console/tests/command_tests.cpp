@@ -9,23 +9,11 @@
 namespace XK::Test {
 namespace {
 
-std::vector<std::string> g_calls;
-
-int Record(int argc, char** argv)
-{
-    std::string call;
-    for (int i = 0; i < argc; ++i)
-        call += (i ? "|" : "") + std::string(argv[i]);
-    g_calls.push_back(call);
-    return 0;
-}
-
 class ConsoleCommandTest : public ConsoleTest {
 protected:
     ConsoleCommandTest()
     {
-        g_calls.clear();
-        xk_Console_AddCommand("rec", XK_CMD_BASIC, "REC\nRecords its arguments", Record);
+        xk_Console_AddCommand("rec", XK_CMD_BASIC, "REC\nRecords its arguments", RecordCall);
     }
 };
 
@@ -33,7 +21,7 @@ TEST_F(ConsoleCommandTest, ExecRunsEveryLineOfACommandFile)
 {
     m_dir.Write("BATCH.CFG", "rec a\r\nrec b 1;rec c\r\n\r\nrec d");
     Type("exec batch.txt\r");
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"a", "b|1", "c"}));
+    EXPECT_EQ(RecordedCalls(), (std::vector<std::string>{"a", "b|1", "c"}));
     // The last line had no line end: it was dropped with the typed line, never run.
     EXPECT_STREQ(xk_Console_GetInputLine(), "");
     EXPECT_STREQ(xk_Console_GetHistory(0), "exec batch.txt");
@@ -44,7 +32,7 @@ TEST_F(ConsoleCommandTest, ACommandFileThatRunsItselfStops)
 {
     m_dir.Write("LOOP.CFG", "rec x\nexec loop\n");
     const std::string printed = Type("exec loop\r");
-    EXPECT_EQ(g_calls.size(), 16u);
+    EXPECT_EQ(RecordedCalls().size(), 16u);
     EXPECT_NE(printed.find("@C(1)'LOOP.CFG' runs command files 16 deep: stopped.\n"), std::string::npos);
 }
 
@@ -56,9 +44,9 @@ TEST_F(ConsoleCommandTest, PipeRecordsSuccessfulLinesForExec)
     EXPECT_EQ(m_dir.Read("LOG.CFG"), "rec one\n1+1\nrec two\n");
     EXPECT_EQ(Type("pipe\r"), "@C(2)pipe\n@C(1)I wasn't piping.\n");
 
-    g_calls.clear();
+    RecordedCalls().clear();
     Type("Exec LOG\r");
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(RecordedCalls(), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(ConsoleCommandTest, FileCommandsStayInsideTheirDirectories)

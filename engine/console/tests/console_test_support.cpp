@@ -4,8 +4,24 @@
 
 namespace XK::Test {
 
+std::vector<std::string>& RecordedCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+int RecordCall(int argc, char** argv)
+{
+    std::string call;
+    for (int i = 0; i < argc; ++i)
+        call += (i ? "|" : "") + std::string(argv[i]);
+    RecordedCalls().push_back(call);
+    return 0;
+}
+
 ConsoleTest::ConsoleTest()
 {
+    RecordedCalls().clear();
     xk_UserDir_Set(m_dir.Path().string().c_str());
     xk_Console_SetView(nullptr);
     xk_Console_SetRenderControl(nullptr);

@@ -84,6 +84,11 @@ public:
     bool replayDiagnostics = false;
 };
 
+// A command handler that records each call's arguments, joined by '|', in RecordedCalls().
+int RecordCall(int argc, char** argv);
+// The calls RecordCall saw since the fixture was made.
+std::vector<std::string>& RecordedCalls();
+
 class ConsoleTest : public ::testing::Test {
 protected:
     ConsoleTest();

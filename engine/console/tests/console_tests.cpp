@@ -16,21 +16,7 @@
 namespace XK::Test {
 namespace {
 
-std::vector<std::string> g_calls;
-
-int Record(int argc, char** argv)
-{
-    std::string call;
-    for (int i = 0; i < argc; ++i)
-        call += (i ? "|" : "") + std::string(argv[i]);
-    g_calls.push_back(call);
-    return 0;
-}
-
-class ConsoleCoreTest : public ConsoleTest {
-protected:
-    ConsoleCoreTest() { g_calls.clear(); }
-};
+using ConsoleCoreTest = ConsoleTest;
 
 TEST_F(ConsoleCoreTest, RegistryKeepsAtMost511Records)
 {
@@ -38,10 +24,10 @@ TEST_F(ConsoleCoreTest, RegistryKeepsAtMost511Records)
     int result = 0;
     for (int i = xk_Console_CommandCount(); i < XK_CONSOLE_MAX_COMMANDS; ++i) {
         std::snprintf(names[i], sizeof names[i], "cmd%d", i);
-        result |= xk_Console_AddCommand(names[i], XK_CMD_BASIC, "", Record);
+        result |= xk_Console_AddCommand(names[i], XK_CMD_BASIC, "", RecordCall);
     }
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(xk_Console_AddCommand("one_too_many", XK_CMD_BASIC, "", Record), 14);
+    EXPECT_EQ(xk_Console_AddCommand("one_too_many", XK_CMD_BASIC, "", RecordCall), 14);
     EXPECT_EQ(xk_Console_CommandCount(), XK_CONSOLE_MAX_COMMANDS);
     EXPECT_EQ(xk_Console_FindCommand("one_too_many"), nullptr);
     EXPECT_NE(xk_Console_FindCommand("CMD100"), nullptr);
@@ -110,22 +96,22 @@ TEST_F(ConsoleCoreTest, LinesThatAreNoCommandAreEvaluated)
 
 TEST_F(ConsoleCoreTest, ArgumentsLoseControlCharacters)
 {
-    xk_Console_AddCommand("rec", XK_CMD_BASIC, "", Record);
+    xk_Console_AddCommand("rec", XK_CMD_BASIC, "", RecordCall);
     xk_Console_Execute("  rec a\tb,c");
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0], "ab|c");
+    ASSERT_EQ(RecordedCalls().size(), 1u);
+    EXPECT_EQ(RecordedCalls()[0], "ab|c");
 }
 
 TEST_F(ConsoleCoreTest, SemicolonEndsATypedLine)
 {
-    xk_Console_AddCommand("a", XK_CMD_BASIC, "", Record);
-    xk_Console_AddCommand("b", XK_CMD_BASIC, "", Record);
+    xk_Console_AddCommand("a", XK_CMD_BASIC, "", RecordCall);
+    xk_Console_AddCommand("b", XK_CMD_BASIC, "", RecordCall);
     const std::string printed = Type("a 1;b");
     EXPECT_EQ(printed, "@C(2)a 1\n");
-    EXPECT_EQ(g_calls, std::vector<std::string>{"1"});
+    EXPECT_EQ(RecordedCalls(), std::vector<std::string>{"1"});
     EXPECT_STREQ(xk_Console_GetInputLine(), "b");
     Type("\r");
-    EXPECT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(RecordedCalls().size(), 2u);
     EXPECT_STREQ(xk_Console_GetHistory(0), "b");
     EXPECT_STREQ(xk_Console_GetHistory(1), "a 1");
     EXPECT_STREQ(xk_Console_GetInputLine(), "");
