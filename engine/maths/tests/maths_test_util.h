@@ -1,13 +1,38 @@
 #pragma once
-// Comparison helpers for the maths tests.
+// Comparison helpers and a fatal-report fixture for the maths and collision tests.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "engine/foundation/core/fatal.h"
 #include "engine/maths/types.h"
 
 namespace XK::Test {
+
+// Records fatal reports (title_, message_) instead of ending the test program.
+class FatalRecorder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = xk_Fatal_GetHooks();
+    FatalHooks hooks = previous_;
+    hooks.showMessage = [](const char* title, const char* message) {
+      title_ = title;
+      message_ = message;
+    };
+    hooks.exitProcess = [](int) {};
+    hooks.exitThread = [](int) {};
+    xk_Fatal_SetHooks(hooks);
+    title_.clear();
+    message_.clear();
+  }
+  void TearDown() override { xk_Fatal_SetHooks(previous_); }
+
+  static inline std::string title_;
+  static inline std::string message_;
+  FatalHooks previous_;
+};
 
 inline ::testing::AssertionResult Near(const xkV3& a, const xkV3& b, float tol) {
   if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)

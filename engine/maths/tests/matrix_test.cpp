@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <string>
-
-#include "engine/foundation/core/fatal.h"
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/tests/maths_test_util.h"
@@ -188,32 +185,7 @@ TEST(Matrix, TransposeAndInverseTransforms) {
   }
 }
 
-namespace {
-
-// Records fatal reports instead of ending the test program.
-class MatrixFatal : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = xk_Fatal_GetHooks();
-    XK::FatalHooks hooks;
-    hooks.showMessage = [](const char* title, const char* message) {
-      title_ = title;
-      message_ = message;
-    };
-    hooks.exitProcess = [](int) {};
-    hooks.exitThread = [](int) {};
-    xk_Fatal_SetHooks(hooks);
-    title_.clear();
-    message_.clear();
-  }
-  void TearDown() override { xk_Fatal_SetHooks(previous_); }
-
-  static inline std::string title_;
-  static inline std::string message_;
-  XK::FatalHooks previous_;
-};
-
-}  // namespace
+using MatrixFatal = XK::Test::FatalRecorder;
 
 TEST_F(MatrixFatal, SmallScaleInvertsButTheInPlaceFormReportsIt) {
   xkM34 small;

@@ -4,7 +4,7 @@
 
 #include "engine/maths/box.h"
 #include "engine/maths/collision/form_query.h"
-#include "engine/maths/collision/tests/collision_test_util.h"
+#include "engine/maths/collision/tests/form_builders.h"
 #include "engine/maths/tests/maths_test_util.h"
 
 namespace XK {

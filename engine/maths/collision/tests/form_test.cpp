@@ -5,7 +5,7 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
 #include "engine/maths/collision/form.h"
-#include "engine/maths/collision/tests/collision_test_util.h"
+#include "engine/maths/collision/tests/form_builders.h"
 #include "engine/maths/tests/maths_test_util.h"
 
 namespace XK {
@@ -216,7 +216,7 @@ TEST(Volumes, ShapeVolumeIsCappedByItsBounds) {
   EXPECT_EQ(xk_Shape_Volume(nullptr), 0.0f);
 }
 
-using FormFatal = FormTest::FatalRecorder;
+using FormFatal = XK::Test::FatalRecorder;
 
 TEST_F(FormFatal, UnknownKindsAndHalfSpaceVolumes) {
   EXPECT_EQ(xk_Form_GetSize(static_cast<xkFormKind>(12)), 0);

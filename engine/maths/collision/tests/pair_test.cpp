@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/maths/collision/form_pair.h"
-#include "engine/maths/collision/tests/collision_test_util.h"
+#include "engine/maths/collision/tests/form_builders.h"
 
 namespace XK {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "engine/maths/collision/form_pair.h"
 #include "engine/maths/collision/form_query.h"
-#include "engine/maths/collision/tests/collision_test_util.h"
+#include "engine/maths/collision/tests/form_builders.h"
 #include "engine/maths/box.h"
 #include "engine/maths/queries.h"
 #include "engine/maths/vector.h"
