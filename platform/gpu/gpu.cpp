@@ -5,11 +5,10 @@
 
 namespace XK {
 
-
 std::unique_ptr<IGpuSystem> xk_Gpu_CreateSystem(GpuBackend backend, GpuPresentation presentation, int* result) {
   *result = kGpuOk;
   if (backend == GpuBackend::Null) return xk_Gpu_CreateNullSystem();
-  return xk_Gpu_CreateGlSystem(presentation);
+  return xk_Gpu_CreateGlSystem(presentation, result);
 }
 
 }  // namespace XK

@@ -42,24 +42,24 @@ GpuSystemCommon::GpuSystemCommon() : m_formats(kDefaultFormats) {
   m_modes = {{640, 480, 60, GpuFormat::X8R8G8B8}, {800, 600, 60, GpuFormat::X8R8G8B8},
              {1024, 768, 60, GpuFormat::X8R8G8B8}, {1280, 720, 60, GpuFormat::X8R8G8B8},
              {1920, 1080, 60, GpuFormat::X8R8G8B8}};
+  m_current = m_modes.back();
 }
 
 void GpuSystemCommon::GetAdapterIdentifier(uint32_t, GpuAdapterIdentifier* out) const { *out = m_identifier; }
 
 std::vector<GpuDisplayMode> GpuSystemCommon::EnumerateModes(uint32_t adapter, GpuFormat format) const {
   if (adapter >= GetAdapterCount()) return {};
+  // A8R8G8B8 asks for the 32-bit modes, which the display reports as X8R8G8B8.
+  const GpuFormat wanted = format == GpuFormat::A8R8G8B8 ? GpuFormat::X8R8G8B8 : format;
   std::vector<GpuDisplayMode> modes;
-  for (GpuDisplayMode m : m_modes)
-    if (format == GpuFormat::X8R8G8B8 || format == GpuFormat::A8R8G8B8) {
-      m.format = GpuFormat::X8R8G8B8;
-      modes.push_back(m);
-    }
+  for (const GpuDisplayMode& m : m_modes)
+    if (m.format == wanted) modes.push_back(m);
   return modes;
 }
 
 int GpuSystemCommon::GetAdapterDisplayMode(uint32_t adapter, GpuDisplayMode* out) const {
-  if (adapter >= GetAdapterCount() || m_modes.empty()) return kGpuErrorInvalidCall;
-  *out = m_modes.back();
+  if (adapter >= GetAdapterCount()) return kGpuErrorInvalidCall;
+  *out = m_current;
   return kGpuOk;
 }
 

@@ -1,5 +1,6 @@
 // The adapter answers every backend shares: a capability record and a format table, both
-// replaceable by tests, and a fixed list of display modes for runs without a display.
+// replaceable by tests, and the display modes: the window system's, or a fixed list for runs
+// without a display.
 #pragma once
 
 #include <vector>
@@ -26,7 +27,8 @@ class GpuSystemCommon : public IGpuSystem {
   std::vector<FormatSupport> m_formats;
   GpuCaps m_caps;
   GpuAdapterIdentifier m_identifier{};
-  std::vector<GpuDisplayMode> m_modes;
+  std::vector<GpuDisplayMode> m_modes;  // smallest first
+  GpuDisplayMode m_current;
 };
 
 }  // namespace XK

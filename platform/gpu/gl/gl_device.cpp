@@ -118,7 +118,11 @@ class GlDevice final : public GpuDeviceCommon {
     glFlush();
     m_context->Release();
   }
-  int Reset(const GpuPresentParameters& params) override { return CreateBackBuffer(params); }
+  int Reset(const GpuPresentParameters& params) override {
+    if (int r = CreateBackBuffer(params)) return r;
+    m_context->SetMode(params);
+    return kGpuOk;
+  }
 
   int Present() override {
     if (!m_context->HasWindow()) {
@@ -131,6 +135,10 @@ class GlDevice final : public GpuDeviceCommon {
     const Level& l = LevelOf(s);
     // The back buffer keeps its first row at the top; the window's first row is at the bottom.
     glDisable(GL_SCISSOR_TEST);
+    // A viewport on the window's framebuffer makes the driver take up a new window size now
+    // rather than a frame later.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, GLsizei(w), GLsizei(h));
     glBlitNamedFramebuffer(Framebuffer(m_backBuffer.id, 0), 0, 0, 0, GLint(l.width), GLint(l.height), 0, GLint(h),
                            GLint(w), 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glEnable(GL_SCISSOR_TEST);
@@ -535,8 +543,15 @@ class GlDevice final : public GpuDeviceCommon {
 class GlSystem final : public GpuSystemCommon {
  public:
   explicit GlSystem(GpuPresentation presentation) : m_presentation(presentation) {}
+  ~GlSystem() override {
+    if (m_open) xk_Gl_CloseDisplay(m_presentation);
+  }
+  bool Open() {
+    m_open = xk_Gl_OpenDisplay(m_presentation, &m_modes, &m_current);
+    return m_open;
+  }
   std::unique_ptr<IGpuDevice> CreateDevice(const GpuPresentParameters& params, int* result) override {
-    auto context = xk_Gl_CreateContext(m_presentation, params.backBufferWidth, params.backBufferHeight, result);
+    auto context = xk_Gl_CreateContext(m_presentation, params, result);
     if (!context) return nullptr;
     auto device = std::make_unique<GlDevice>(std::move(context));
     *result = device->Create(params);
@@ -546,12 +561,16 @@ class GlSystem final : public GpuSystemCommon {
 
  private:
   GpuPresentation m_presentation;
+  bool m_open = false;
 };
 
 }  // namespace
 
-std::unique_ptr<IGpuSystem> xk_Gpu_CreateGlSystem(GpuPresentation presentation) {
-  return std::make_unique<GlSystem>(presentation);
+std::unique_ptr<IGpuSystem> xk_Gpu_CreateGlSystem(GpuPresentation presentation, int* result) {
+  auto system = std::make_unique<GlSystem>(presentation);
+  if (system->Open()) return system;
+  *result = kGpuErrorNoDevice;
+  return nullptr;
 }
 
 }  // namespace XK

@@ -7,6 +7,7 @@
 
 namespace XK {
 
-std::unique_ptr<IGpuSystem> xk_Gpu_CreateGlSystem(GpuPresentation presentation);
+// Null with *result set to kGpuErrorNoDevice when the presentation has no display.
+std::unique_ptr<IGpuSystem> xk_Gpu_CreateGlSystem(GpuPresentation presentation, int* result);
 
 }  // namespace XK
