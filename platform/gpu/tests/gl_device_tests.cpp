@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "engine/foundation/system/render_lock.h"
-#include "platform/gpu/format.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/shader/hlsl_translate.h"
+#include "platform/gpu/tests/quad_scene.h"
 #include "platform/gpu/tests/shader_table.h"
 
 namespace XK {
@@ -17,20 +17,8 @@ namespace {
 
 constexpr uint32_t kSize = 128;
 
-struct Vertex {
-  float x, y, z, w;
-  float u, v;
-  uint32_t argb;
-};
-
-constexpr GpuVertexElement kQuadElements[] = {
-    {0, 0, GpuDeclType::Float4, 0, GpuDeclUsage::Position, 0},
-    {0, 16, GpuDeclType::Float2, 0, GpuDeclUsage::TexCoord, 0},
-    {0, 24, GpuDeclType::Color, 0, GpuDeclUsage::Color, 0},
-    kGpuDeclEnd,
-};
-
-constexpr const char* kColourPixel = "float4 ps_main(float4 col : COLOR0) : COLOR0 { return col; }";
+using XK::Test::QuadScene;
+using Vertex = XK::Test::QuadVertex;
 
 // The engine's render lock with the device's thread hooks, as the display layer installs them:
 // the first entry on a thread makes the context current there, the last exit releases it.
@@ -62,45 +50,17 @@ class GlDevice : public ::testing::Test {
     params.autoDepthStencilFormat = GpuFormat::D24S8;
     m_device = m_system->CreateDevice(params, &result);
     ASSERT_TRUE(m_device) << "no headless OpenGL 4.5 device: " << result;
-    m_vs = Program(XK::Test::kQuadVertex, "vs_3_0");
-    m_colourPs = Program(kColourPixel, "ps_3_0");
-    m_texturePs = Program(XK::Test::kQuadPixel, "ps_3_0");
-    ASSERT_EQ(m_device->CreateVertexDeclaration(kQuadElements, &m_declaration), kGpuOk);
-    ASSERT_EQ(m_device->CreateVertexBuffer(64 * sizeof(Vertex), kGpuUsageDynamic, &m_vertices), kGpuOk);
-    // Pixel coordinates to clip space, as the engine's 2D projection: mul(pos, M) with M in c11..c14.
-    const float m[16] = {2.0f / kSize, 0, 0, -1, 0, -2.0f / kSize, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
-    ASSERT_EQ(m_device->SetVertexConstants(11, m, 4), kGpuOk);
+    m_scene.Create(m_device.get());
+    m_vs = m_scene.vertex;
+    m_colourPs = m_scene.colour;
+    m_texturePs = m_scene.textured;
+    m_scene.SetTargetSize(kSize, kSize);
   }
 
-  GpuProgram Program(const char* source, const char* profile) {
-    std::string glsl, errors;
-    const char* entry = profile[0] == 'v' ? "vs_main" : "ps_main";
-    EXPECT_EQ(xk_Shader_TranslateHlsl(source, entry, profile, &glsl, &errors), kGpuOk) << errors;
-    GpuProgram p;
-    const int r = profile[0] == 'v' ? m_device->CreateVertexProgram(glsl, &p, &errors)
-                                    : m_device->CreatePixelProgram(glsl, &p, &errors);
-    EXPECT_EQ(r, kGpuOk) << errors << "\n" << glsl;
-    return p;
-  }
-
-  // Draws triangles given in pixel coordinates (the engine's: pixel centres on integers).
-  int Draw(const std::vector<Vertex>& vertices, GpuProgram pixel) {
-    void* data = nullptr;
-    EXPECT_EQ(m_device->LockBuffer(m_vertices, 0, 0, kGpuLockDiscard, &data), kGpuOk);
-    std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vertex));
-    EXPECT_EQ(m_device->UnlockBuffer(m_vertices), kGpuOk);
-    m_device->SetVertexDeclaration(m_declaration);
-    m_device->SetStreamSource(0, m_vertices, 0, sizeof(Vertex));
-    m_device->SetVertexProgram(m_vs);
-    m_device->SetPixelProgram(pixel);
-    return m_device->DrawPrimitive(GpuPrimitive::TriangleList, 0, uint32_t(vertices.size() / 3));
-  }
-
-  // A rectangle as two clockwise triangles (on the screen, y down), covering pixels x0..x1-1.
+  GpuProgram Program(const char* source, const char* profile) { return m_scene.Program(source, profile); }
+  int Draw(const std::vector<Vertex>& vertices, GpuProgram pixel) { return m_scene.Draw(vertices, pixel); }
   static std::vector<Vertex> Rect(float x0, float y0, float x1, float y1, float z, uint32_t argb) {
-    const Vertex a{x0 - 0.5f, y0 - 0.5f, z, 1, 0, 0, argb}, b{x1 - 0.5f, y0 - 0.5f, z, 1, 1, 0, argb},
-        c{x1 - 0.5f, y1 - 0.5f, z, 1, 1, 1, argb}, d{x0 - 0.5f, y1 - 0.5f, z, 1, 0, 1, argb};
-    return {a, b, c, a, c, d};
+    return QuadScene::Rect(x0, y0, x1, y1, z, argb);
   }
 
   uint32_t Pixel(uint32_t x, uint32_t y) {
@@ -114,9 +74,8 @@ class GlDevice : public ::testing::Test {
 
   std::unique_ptr<IGpuSystem> m_system;
   std::unique_ptr<IGpuDevice> m_device;
+  QuadScene m_scene;
   GpuProgram m_vs, m_colourPs, m_texturePs;
-  GpuDeclaration m_declaration;
-  GpuBuffer m_vertices;
 };
 
 int Channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
@@ -128,21 +87,7 @@ void ExpectNear(uint32_t actual, uint32_t expected, int steps, const char* what)
 }
 
 TEST_F(GlDevice, TexturedQuadMatchesTheCpuReference) {
-  GpuTexture texture;
-  ASSERT_EQ(m_device->CreateTexture(256, 256, 1, 0, GpuFormat::A8R8G8B8, &texture), kGpuOk);
-  GpuSurface level;
-  ASSERT_EQ(m_device->GetSurfaceLevel(texture, GpuCubeFace::PositiveX, 0, &level), kGpuOk);
-  GpuLockedRect locked;
-  ASSERT_EQ(m_device->LockRect(level, nullptr, 0, &locked), kGpuOk);
-  std::vector<uint32_t> source(256 * 256);
-  for (uint32_t y = 0; y < 256; ++y)
-    for (uint32_t x = 0; x < 256; ++x) {
-      const uint32_t p = 0xFF000000u | (x << 16) | (y << 8) | ((x * 7 + y * 13) & 0xFF);
-      source[y * 256 + x] = p;
-      std::memcpy(static_cast<uint8_t*>(locked.bits) + y * uint32_t(locked.pitch) + x * 4, &p, 4);
-    }
-  ASSERT_EQ(m_device->UnlockRect(level), kGpuOk);
-
+  const GpuTexture texture = XK::Test::CreateQuadTexture(m_device.get());
   GpuSurface target;
   ASSERT_EQ(m_device->CreateRenderTarget(kSize, kSize, GpuFormat::A8R8G8B8, &target), kGpuOk);
   ASSERT_EQ(m_device->SetRenderTarget(0, target), kGpuOk);
@@ -161,19 +106,8 @@ TEST_F(GlDevice, TexturedQuadMatchesTheCpuReference) {
   ASSERT_EQ(m_device->ReadRenderTarget(&argb, &w, &h), kGpuOk);
   ASSERT_EQ(w, kSize);
   ASSERT_EQ(h, kSize);
-  // Halving with bilinear sampling at the pixel centres is the 2 x 2 box of the CPU converter.
-  std::vector<uint32_t> reference(kSize * kSize);
-  const GpuPixels from{GpuFormat::A8R8G8B8, 256, 256, 1024, source.data()};
-  const GpuPixels to{GpuFormat::A8R8G8B8, kSize, kSize, kSize * 4, reference.data()};
-  ASSERT_EQ(xk_Gpu_BoxFilterLevel(from, to), kGpuOk);
-  int worst = 0;
-  for (uint32_t i = 0; i < kSize * kSize; ++i) {
-    uint32_t p;
-    std::memcpy(&p, argb.data() + i * 4, 4);
-    for (int shift = 0; shift < 32; shift += 8)
-      worst = std::max(worst, std::abs(Channel(p, shift) - Channel(reference[i], shift)));
-  }
-  EXPECT_LE(worst, 1);
+  const std::vector<uint32_t> reference = XK::Test::QuadReference(kSize);
+  EXPECT_LE(XK::Test::WorstChannelDifference(argb.data(), reference.data(), reference.size()), 1);
   ASSERT_EQ(xk_Gpu_WritePng("xk_gpu_textured_quad.png", argb.data(), w, h), kGpuOk);
   std::ifstream png("xk_gpu_textured_quad.png", std::ios::binary);
   char signature[8] = {};
@@ -258,8 +192,7 @@ TEST_F(GlDevice, StatesProbedByPixels) {
     SCOPED_TRACE(c.name);
     GpuPresentParameters params{kSize, kSize, GpuFormat::A8R8G8B8, 1, 0, 0, true, true, GpuFormat::D24S8, false, 0, false};
     ASSERT_EQ(m_device->Reset(params), kGpuOk);
-    const float m[16] = {2.0f / kSize, 0, 0, -1, 0, -2.0f / kSize, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
-    m_device->SetVertexConstants(11, m, 4);
+    m_scene.SetTargetSize(kSize, kSize);
     m_device->SetRenderState(GpuRenderState::CullMode, uint32_t(GpuCull::None));
     m_device->Clear(kGpuClearTarget | kGpuClearDepth | kGpuClearStencil, blue, 1.0f, 0);
     c.draw(this);
@@ -301,11 +234,9 @@ VS_OUT vs_main(float4 pos : POSITION) { VS_OUT o; o.pos = pos; o.uv = pos.xy; o.
     SCOPED_TRACE(c.name);
     const GpuProgram p = Program(c.source, c.profile);
     // A draw links the program with a partner of the other stage.
-    m_device->SetVertexProgram(c.profile[0] == 'v' ? p : vertex);
-    m_device->SetPixelProgram(c.profile[0] == 'p' ? p : pixel);
-    m_device->SetVertexDeclaration(m_declaration);
-    m_device->SetStreamSource(0, m_vertices, 0, sizeof(Vertex));
-    EXPECT_EQ(m_device->DrawPrimitive(GpuPrimitive::TriangleList, 0, 1), kGpuOk);
+    EXPECT_EQ(m_scene.Draw(Rect(0, 0, 4, 4, 0.5f, 0xFFFFFFFF), c.profile[0] == 'p' ? p : pixel,
+                           c.profile[0] == 'v' ? p : vertex),
+              kGpuOk);
   }
 }
 

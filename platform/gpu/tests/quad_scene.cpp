@@ -58,7 +58,7 @@ GpuProgram QuadScene::Program(const char* source, const char* profile) {
   return p;
 }
 
-int QuadScene::Draw(const std::vector<QuadVertex>& vertices, GpuProgram pixel) {
+int QuadScene::Draw(const std::vector<QuadVertex>& vertices, GpuProgram pixel, GpuProgram vertexProgram) {
   if (vertices.size() > kMaxVertices) return kGpuErrorInvalidCall;
   void* data = nullptr;
   if (int r = m_device->LockBuffer(m_vertices, 0, 0, kGpuLockDiscard, &data)) return r;
@@ -66,7 +66,7 @@ int QuadScene::Draw(const std::vector<QuadVertex>& vertices, GpuProgram pixel) {
   if (int r = m_device->UnlockBuffer(m_vertices)) return r;
   m_device->SetVertexDeclaration(m_declaration);
   m_device->SetStreamSource(0, m_vertices, 0, sizeof(QuadVertex));
-  m_device->SetVertexProgram(vertex);
+  m_device->SetVertexProgram(vertexProgram.id ? vertexProgram : vertex);
   m_device->SetPixelProgram(pixel);
   return m_device->DrawPrimitive(GpuPrimitive::TriangleList, 0, uint32_t(vertices.size() / 3));
 }

@@ -24,8 +24,9 @@ class QuadScene {
   void Create(IGpuDevice* device);
   // Loads the pixel-to-clip projection of a width x height target (constants are lost on reset).
   void SetTargetSize(uint32_t width, uint32_t height);
-  // Draws triangles given in pixel coordinates (the engine's: pixel centres on integers).
-  int Draw(const std::vector<QuadVertex>& vertices, GpuProgram pixel);
+  // Draws triangles given in pixel coordinates (the engine's: pixel centres on integers), through
+  // the scene's vertex program unless another is given.
+  int Draw(const std::vector<QuadVertex>& vertices, GpuProgram pixel, GpuProgram vertexProgram = {});
   // Builds and translates a program; fails the test on error.
   GpuProgram Program(const char* source, const char* profile);
 
