@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,12 @@ const char* UsageName(GpuDeclUsage u) {
   static const char* const k[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE", "TEXCOORD", "TANGENT",
                                   "BINORMAL", "TESSFACTOR", "POSITIONT", "COLOR", "FOG", "DEPTH", "SAMPLE"};
   return uint32_t(u) < 14 ? k[uint32_t(u)] : "";
+}
+
+// An A8R8G8B8 value as red, green, blue and alpha from 0 to 1.
+std::array<float, 4> Rgba(uint32_t argb) {
+  return {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f, float(argb & 0xFF) / 255.0f,
+          float(argb >> 24) / 255.0f};
 }
 
 float AsFloat(uint32_t bits) {
@@ -164,14 +171,12 @@ class GlDevice final : public GpuDeviceCommon {
   }
 
   void OnReleaseTexture(uint32_t id) override {
-    for (auto it = m_framebuffers.begin(); it != m_framebuffers.end();) {
-      if (it->second.colourTexture == id || it->second.depthTexture == id) {
-        glDeleteFramebuffers(1, &it->second.fbo);
-        it = m_framebuffers.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    std::erase_if(m_framebuffers, [&](const auto& entry) {
+      const Fbo& f = entry.second;
+      if (f.colourTexture != id && f.depthTexture != id) return false;
+      glDeleteFramebuffers(1, &f.fbo);
+      return true;
+    });
     if (const auto it = m_glTextures.find(id); it != m_glTextures.end()) {
       glDeleteTextures(1, &it->second);
       m_glTextures.erase(it);
@@ -229,30 +234,32 @@ class GlDevice final : public GpuDeviceCommon {
   }
 
   int OnCreateProgram(uint32_t id, const Program& p, std::string* errors) override {
-    const GLuint shader = glCreateShader(p.stage == GpuStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const char* text = p.code.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      *errors = InfoLog(shader, false);
-      glDeleteShader(shader);
-      return kGpuErrorCompile;
-    }
+    const GLuint shader = CompileShader(p.stage, p.code, errors);
+    if (!shader) return kGpuErrorCompile;
     m_shaders[id] = shader;
     return kGpuOk;
   }
 
+  // A compiled shader object, or 0 with the compiler's text in *errors.
+  static GLuint CompileShader(GpuStage stage, const std::string& code, std::string* errors) {
+    const GLuint shader = glCreateShader(stage == GpuStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const char* text = code.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return shader;
+    *errors = InfoLog(shader, false);
+    glDeleteShader(shader);
+    return 0;
+  }
+
   void OnReleaseProgram(uint32_t id) override {
-    for (auto it = m_linked.begin(); it != m_linked.end();) {
-      if (it->first.first == id || it->first.second == id) {
-        glDeleteProgram(it->second.program);
-        it = m_linked.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    std::erase_if(m_linked, [&](const auto& entry) {
+      if (entry.first.first != id && entry.first.second != id) return false;
+      glDeleteProgram(entry.second.program);
+      return true;
+    });
     glDeleteShader(m_shaders.at(id));
     m_shaders.erase(id);
   }
@@ -264,8 +271,8 @@ class GlDevice final : public GpuDeviceCommon {
     GLbitfield mask = 0;
     if (flags & kGpuClearTarget) {
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f, float(argb & 0xFF) / 255.0f,
-                   float(argb >> 24) / 255.0f);
+      const std::array<float, 4> c = Rgba(argb);
+      glClearColor(c[0], c[1], c[2], c[3]);
       mask |= GL_COLOR_BUFFER_BIT;
     }
     if ((flags & kGpuClearDepth) && m_depthStencil.id) {
@@ -322,11 +329,23 @@ class GlDevice final : public GpuDeviceCommon {
   const Linked* Link(uint32_t vs, uint32_t ps) {
     const auto key = std::make_pair(vs, ps);
     if (const auto it = m_linked.find(key); it != m_linked.end()) return &it->second;
+    // A vertex program that leaves out interpolators the pixel program reads gets a variant for
+    // this pair that writes them as zero.
+    std::string supplied = m_programs.at(vs).code, errors;
+    GLuint variant = 0;
+    if (xk_Shader_SupplyInterpolators(m_programs.at(ps).code, &supplied)) {
+      variant = CompileShader(GpuStage::Vertex, supplied, &errors);
+      if (!variant) {
+        std::fprintf(stderr, "GPU: [link] %s\n", errors.c_str());
+        return nullptr;
+      }
+    }
     Linked l;
     l.program = glCreateProgram();
-    glAttachShader(l.program, m_shaders.at(vs));
+    glAttachShader(l.program, variant ? variant : m_shaders.at(vs));
     glAttachShader(l.program, m_shaders.at(ps));
     glLinkProgram(l.program);
+    if (variant) glDeleteShader(variant);  // freed with the program
     GLint ok = 0;
     glGetProgramiv(l.program, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -379,9 +398,8 @@ class GlDevice final : public GpuDeviceCommon {
                         BlendFactor(separate ? State(GpuRenderState::DestBlendAlpha) : dst));
     const uint32_t op = State(GpuRenderState::BlendOp);
     glBlendEquationSeparate(BlendEquation(op), BlendEquation(separate ? State(GpuRenderState::BlendOpAlpha) : op));
-    const uint32_t factor = State(GpuRenderState::BlendFactor);
-    glBlendColor(float((factor >> 16) & 0xFF) / 255.0f, float((factor >> 8) & 0xFF) / 255.0f, float(factor & 0xFF) / 255.0f,
-                 float(factor >> 24) / 255.0f);
+    const std::array<float, 4> factor = Rgba(State(GpuRenderState::BlendFactor));
+    glBlendColor(factor[0], factor[1], factor[2], factor[3]);
     const uint32_t writes = State(GpuRenderState::ColorWriteEnable);
     glColorMask(writes & 1, (writes >> 1) & 1, (writes >> 2) & 1, (writes >> 3) & 1);
 
@@ -457,10 +475,7 @@ class GlDevice final : public GpuDeviceCommon {
       glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
       glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(at(GpuSamplerState::MipMapLodBias)));
       glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(at(GpuSamplerState::MaxMipLevel)));
-      const uint32_t border = at(GpuSamplerState::BorderColor);
-      const float colour[4] = {float((border >> 16) & 0xFF) / 255.0f, float((border >> 8) & 0xFF) / 255.0f,
-                               float(border & 0xFF) / 255.0f, float(border >> 24) / 255.0f};
-      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, colour);
+      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, Rgba(at(GpuSamplerState::BorderColor)).data());
       if (at(GpuSamplerState::MinFilter) == uint32_t(GpuFilter::Anisotropic))
         glSamplerParameterf(sampler, kMaxAnisotropy, float(std::max(1u, at(GpuSamplerState::MaxAnisotropy))));
       glBindSampler(stage, sampler);

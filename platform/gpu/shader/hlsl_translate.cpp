@@ -64,6 +64,19 @@ spv::BuiltIn OutputBuiltIn(GpuStage stage, const Semantic& s) {
 
 std::string SemanticText(const Semantic& s) { return s.name + std::to_string(s.index); }
 
+// An interpolator as the program sees it: xk_v_<SEMANTIC><n> of its own width. Between the
+// stages it travels as the vec4 xk_io_<SEMANTIC><n>, so that stages which disagree on the width
+// still link, and the unwritten components read zero as they do in Direct3D.
+struct Interpolator {
+  std::string semantic;
+  int location;
+  unsigned width;
+};
+
+const char* const kFloatTypes[] = {"", "float", "vec2", "vec3", "vec4"};
+const char* const kSwizzles[] = {"", ".x", ".xy", ".xyz", ""};
+const char* const kZeroPadding[] = {"", ", 0.0, 0.0, 0.0", ", 0.0, 0.0", ", 0.0", ""};
+
 const char kVertexUniforms[] = "uniform vec2 xk_PixelOffset;\nuniform float xk_PointSize;\n";
 const char kPixelUniforms[] =
     "uniform vec4 xk_AlphaTest;\n"
@@ -87,6 +100,39 @@ void InsertAfterVersion(std::string* glsl, std::string_view text) {
 void InsertAtEndOfMain(std::string* glsl, std::string_view text) {
   const size_t close = glsl->rfind('}');
   glsl->insert(close, text);
+}
+
+void InsertAtStartOfMain(std::string* glsl, std::string_view text) {
+  const size_t open = glsl->find('{', glsl->find("void main()"));
+  glsl->insert(open + 2, text);
+}
+
+// Replaces the interface declaration of each interpolator with a private variable of its own
+// width and a vec4 at its location, and returns the statements that copy between the two.
+std::string WidenInterpolators(std::string* glsl, GpuStage stage, const std::vector<Interpolator>& list) {
+  const bool vertex = stage == GpuStage::Vertex;
+  std::string copies;
+  for (const Interpolator& i : list) {
+    const std::string own = "xk_v_" + i.semantic, io = "xk_io_" + i.semantic;
+    const size_t at = glsl->find(" " + own + ";");
+    const size_t start = glsl->rfind('\n', at) + 1;
+    glsl->replace(start, glsl->find('\n', at) - start,
+                  std::string(kFloatTypes[i.width]) + " " + own + ";\nlayout(location = " + std::to_string(i.location) +
+                      (vertex ? ") out vec4 " : ") in vec4 ") + io + ";");
+    if (vertex) {
+      copies += "    " + io + " = vec4(" + own + kZeroPadding[i.width] + ");\n";
+      continue;
+    }
+    std::string read = io + kSwizzles[i.width];
+    // With point sprites on, TEXCOORD0 is the position within the sprite.
+    if (i.semantic == "TEXCOORD0") {
+      static const char* const kSprite[] = {"", "gl_PointCoord.x", "gl_PointCoord", "vec3(gl_PointCoord, 0.0)",
+                                            "vec4(gl_PointCoord, 0.0, 1.0)"};
+      read = "(xk_PointSprite != 0.0 ? " + std::string(kSprite[i.width]) + " : " + read + ")";
+    }
+    copies += "    " + own + " = " + read + ";\n";
+  }
+  return copies;
 }
 
 void ReplaceAll(std::string* s, size_t from, std::string_view what, std::string_view with) {
@@ -165,10 +211,17 @@ bool SpirvToGlsl(std::vector<uint32_t> spirv, GpuStage stage, std::string_view c
     compiler.set_name(r.base_type_id, std::string(constantsName));
   }
   std::vector<std::string> colourOutputs;
-  std::string pointSpriteInput;
+  std::vector<Interpolator> interpolators;
   unsigned vposWidth = 0;
-  unsigned pointSpriteWidth = 0;
   auto builtIn = [&](spirv_cross::ID id) { return compiler.has_decoration(id, spv::DecorationBuiltIn); };
+  auto addInterpolator = [&](const spirv_cross::Resource& r, const Semantic& s, int location) {
+    const spirv_cross::SPIRType& type = compiler.get_type(r.type_id);
+    if (type.basetype != spirv_cross::SPIRType::Float || type.columns != 1 || !type.array.empty()) return false;
+    compiler.set_name(r.id, "xk_v_" + SemanticText(s));
+    compiler.set_decoration(r.id, spv::DecorationLocation, uint32_t(location));
+    interpolators.push_back({SemanticText(s), location, type.vecsize});
+    return true;
+  };
   for (const spirv_cross::Resource& r : resources.stage_inputs) {
     if (builtIn(r.id)) continue;
     const Semantic s = semanticOf(r.id);
@@ -185,12 +238,7 @@ bool SpirvToGlsl(std::vector<uint32_t> spirv, GpuStage stage, std::string_view c
     }
     const int location = InterpolatorLocation(s);
     if (location < 0) return Fail(errors, "pixel input semantic " + SemanticText(s) + " cannot be interpolated");
-    compiler.set_name(r.id, "xk_v_" + SemanticText(s));
-    compiler.set_decoration(r.id, spv::DecorationLocation, uint32_t(location));
-    if (s.name == "TEXCOORD" && s.index == 0) {
-      pointSpriteInput = "xk_v_TEXCOORD0";
-      pointSpriteWidth = compiler.get_type(r.type_id).vecsize;
-    }
+    if (!addInterpolator(r, s, location)) return Fail(errors, "pixel input " + SemanticText(s) + " is not a float vector");
   }
   for (const spirv_cross::Resource& r : resources.stage_outputs) {
     if (builtIn(r.id)) continue;
@@ -206,8 +254,7 @@ bool SpirvToGlsl(std::vector<uint32_t> spirv, GpuStage stage, std::string_view c
     }
     const int location = InterpolatorLocation(s);
     if (location < 0) return Fail(errors, "vertex output semantic " + SemanticText(s) + " cannot be interpolated");
-    compiler.set_name(r.id, "xk_v_" + SemanticText(s));
-    compiler.set_decoration(r.id, spv::DecorationLocation, uint32_t(location));
+    if (!addInterpolator(r, s, location)) return Fail(errors, "vertex output " + SemanticText(s) + " is not a float vector");
     if (s.name == "COLOR") colourOutputs.push_back("xk_v_" + SemanticText(s));
   }
 
@@ -217,9 +264,11 @@ bool SpirvToGlsl(std::vector<uint32_t> spirv, GpuStage stage, std::string_view c
     return Fail(errors, std::string("translation to GLSL failed: ") + e.what());
   }
 
+  const std::string copies = WidenInterpolators(glsl, stage, interpolators);
   if (stage == GpuStage::Vertex) {
     std::string tail;
     for (const std::string& c : colourOutputs) tail += "    " + c + " = clamp(" + c + ", 0.0, 1.0);\n";
+    tail += copies;
     // Without a PSIZE output, points take the device's point size state.
     if (glsl->find("gl_PointSize") == std::string::npos) tail += "    gl_PointSize = xk_PointSize;\n";
     tail += "    gl_Position.xy += xk_PixelOffset * gl_Position.w;\n";
@@ -235,16 +284,7 @@ bool SpirvToGlsl(std::vector<uint32_t> spirv, GpuStage stage, std::string_view c
     glsl->erase(declaration + 1, glsl->find('\n', declaration + 1) - declaration);
     ReplaceAll(glsl, glsl->find("void main()"), "xk_VPOS", kVPos[std::min(vposWidth, 4u)]);
   }
-  const size_t mainAt = glsl->find("void main()");
-  if (!pointSpriteInput.empty()) {
-    static const char* const kSprite[] = {"", "gl_PointCoord.x", "gl_PointCoord", "vec3(gl_PointCoord, 0.0)",
-                                          "vec4(gl_PointCoord, 0.0, 1.0)"};
-    const std::string sprite =
-        "(xk_PointSprite != 0.0 ? " + std::string(kSprite[std::min(pointSpriteWidth, 4u)]) + " : xk_TexCoord0In)";
-    ReplaceAll(glsl, mainAt, pointSpriteInput, sprite);
-    // The input itself keeps its name; only reads in main() see the sprite coordinate.
-    ReplaceAll(glsl, mainAt, "xk_TexCoord0In", pointSpriteInput);
-  }
+  InsertAtStartOfMain(glsl, copies);
   if (glsl->find("xk_out_COLOR0") != std::string::npos)
     InsertAtEndOfMain(glsl, "    if (xk_AlphaTest.z != 0.0 && !xk_AlphaPass(xk_out_COLOR0.a)) discard;\n");
   InsertAfterVersion(glsl, kPixelUniforms);
@@ -303,6 +343,23 @@ int xk_Shader_TranslateHlsl(std::string_view hlsl, std::string_view entryPoint, 
     return kGpuErrorCompile;
   }
   return kGpuOk;
+}
+
+bool xk_Shader_SupplyInterpolators(std::string_view pixelGlsl, std::string* vertexGlsl) {
+  constexpr std::string_view kInput = ") in vec4 xk_io_", kLocation = "layout(location = ";
+  std::string declarations, zeros;
+  for (size_t at = pixelGlsl.find(kInput); at != std::string_view::npos; at = pixelGlsl.find(kInput, at + 1)) {
+    const size_t name = at + kInput.size() - std::string_view("xk_io_").size();
+    const std::string io(pixelGlsl.substr(name, pixelGlsl.find(';', name) - name));
+    if (vertexGlsl->find(" out vec4 " + io + ";") != std::string::npos) continue;
+    const size_t location = pixelGlsl.rfind(kLocation, at) + kLocation.size();
+    declarations += "layout(location = " + std::string(pixelGlsl.substr(location, at - location)) + ") out vec4 " + io + ";\n";
+    zeros += "    " + io + " = vec4(0.0);\n";
+  }
+  if (declarations.empty()) return false;
+  InsertAtEndOfMain(vertexGlsl, zeros);
+  InsertAfterVersion(vertexGlsl, declarations);
+  return true;
 }
 
 void xk_Shader_LitReference(float nDotL, float nDotH, float m, float out[4]) {

@@ -13,7 +13,7 @@ namespace XK {
 namespace {
 
 // Bump when the translator's output changes, so that old cache files are translated again.
-constexpr int kTranslatorVersion = 1;
+constexpr int kTranslatorVersion = 2;
 
 std::string Stamp(uint64_t hash) {
   char line[64];

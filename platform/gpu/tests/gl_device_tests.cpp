@@ -123,6 +123,19 @@ TEST_F(GlDevice, StatesProbedByPixels) {
   };
   const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
   auto set = [](GlDevice* t, GpuRenderState s, uint32_t v) { t->m_device->SetRenderState(s, v); };
+  // Writes stencil 1 over the top-left 32 x 32 pixels only, then draws red where it equals 1.
+  auto maskedRed = [&](GlDevice* t) {
+    set(t, GpuRenderState::StencilEnable, 1);
+    set(t, GpuRenderState::StencilRef, 1);
+    set(t, GpuRenderState::StencilPass, uint32_t(GpuStencilOp::Replace));
+    set(t, GpuRenderState::ColorWriteEnable, 0);
+    t->Draw(Rect(0, 0, 32, 32, 0.5f, green), t->m_colourPs);
+    set(t, GpuRenderState::ColorWriteEnable, 0xF);
+    set(t, GpuRenderState::StencilFunc, uint32_t(GpuCompare::Equal));
+    set(t, GpuRenderState::StencilPass, uint32_t(GpuStencilOp::Keep));
+    set(t, GpuRenderState::ZEnable, 0);
+    t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
+  };
   const Case cases[] = {
       {"blend: source alpha over destination", [&](GlDevice* t) {
          set(t, GpuRenderState::AlphaBlendEnable, 1);
@@ -141,29 +154,8 @@ TEST_F(GlDevice, StatesProbedByPixels) {
          set(t, GpuRenderState::ZFunc, uint32_t(GpuCompare::Greater));
          t->Draw(Rect(0, 0, 64, 64, 0.75f, red), t->m_colourPs);
        }, 20, 20, red},
-      {"stencil: only where the mask was written", [&](GlDevice* t) {
-         set(t, GpuRenderState::StencilEnable, 1);
-         set(t, GpuRenderState::StencilRef, 1);
-         set(t, GpuRenderState::StencilPass, uint32_t(GpuStencilOp::Replace));
-         set(t, GpuRenderState::ColorWriteEnable, 0);
-         t->Draw(Rect(0, 0, 32, 32, 0.5f, green), t->m_colourPs);
-         set(t, GpuRenderState::ColorWriteEnable, 0xF);
-         set(t, GpuRenderState::StencilFunc, uint32_t(GpuCompare::Equal));
-         set(t, GpuRenderState::StencilPass, uint32_t(GpuStencilOp::Keep));
-         set(t, GpuRenderState::ZEnable, 0);
-         t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
-       }, 40, 40, blue},
-      {"stencil: inside the mask", [&](GlDevice* t) {
-         set(t, GpuRenderState::StencilEnable, 1);
-         set(t, GpuRenderState::StencilRef, 1);
-         set(t, GpuRenderState::StencilPass, uint32_t(GpuStencilOp::Replace));
-         set(t, GpuRenderState::ColorWriteEnable, 0);
-         t->Draw(Rect(0, 0, 32, 32, 0.5f, green), t->m_colourPs);
-         set(t, GpuRenderState::ColorWriteEnable, 0xF);
-         set(t, GpuRenderState::StencilFunc, uint32_t(GpuCompare::Equal));
-         set(t, GpuRenderState::ZEnable, 0);
-         t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
-       }, 10, 10, red},
+      {"stencil: only where the mask was written", maskedRed, 40, 40, blue},
+      {"stencil: inside the mask", maskedRed, 10, 10, red},
       {"alpha test: below the reference is discarded", [&](GlDevice* t) {
          set(t, GpuRenderState::AlphaTestEnable, 1);
          set(t, GpuRenderState::AlphaFunc, uint32_t(GpuCompare::Greater));
@@ -224,20 +216,28 @@ TEST_F(GlDevice, LitMatchesTheCpuReference) {
 }
 
 TEST_F(GlDevice, EngineStyleProgramsLink) {
-  // Partners that write every interpolator the table's pixel programs read, and read none.
-  const GpuProgram vertex = Program(R"(
-struct VS_OUT { float4 pos : POSITION; float2 uv : TEXCOORD0; float4 shadow : TEXCOORD1; float4 col : COLOR0; float fog : FOG; };
-VS_OUT vs_main(float4 pos : POSITION) { VS_OUT o; o.pos = pos; o.uv = pos.xy; o.shadow = pos; o.col = pos; o.fog = pos.z; return o; }
-)", "vs_3_0");
-  const GpuProgram pixel = Program("float4 ps_main() : COLOR0 { return 1; }", "ps_3_0");
+  // Partners that write and read only TEXCOORD0 and COLOR0: whatever else a pixel program reads
+  // is supplied to its partner.
   for (const XK::Test::ShaderCase& c : XK::Test::kShaderCases) {
     SCOPED_TRACE(c.name);
     const GpuProgram p = Program(c.source, c.profile);
     // A draw links the program with a partner of the other stage.
-    EXPECT_EQ(m_scene.Draw(Rect(0, 0, 4, 4, 0.5f, 0xFFFFFFFF), c.profile[0] == 'p' ? p : pixel,
-                           c.profile[0] == 'v' ? p : vertex),
+    EXPECT_EQ(m_scene.Draw(Rect(0, 0, 4, 4, 0.5f, 0xFFFFFFFF), c.profile[0] == 'p' ? p : m_colourPs,
+                           c.profile[0] == 'v' ? p : m_vs),
               kGpuOk);
   }
+}
+
+TEST_F(GlDevice, InterpolatorsTheVertexProgramLeavesOutReadZero) {
+  // The scene's vertex program writes TEXCOORD0 as two components and COLOR0; this pixel program
+  // reads TEXCOORD0 as four and TEXCOORD3, which nothing writes.
+  const GpuProgram pixel = Program(
+      "float4 ps_main(float4 col : COLOR0, float4 uv : TEXCOORD0, float4 n : TEXCOORD3) : COLOR0\n"
+      "{ return col + float4(uv.zw, n.xy) + n.zwzw; }",
+      "ps_3_0");
+  m_device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(Draw(Rect(0, 0, kSize, kSize, 0.5f, 0x40404040), pixel), kGpuOk);
+  ExpectNear(Pixel(64, 64), 0x40404040, 1, "only the colour");
 }
 
 TEST_F(GlDevice, TextureMadeOnAnotherThreadIsDrawnOnTheMainThread) {

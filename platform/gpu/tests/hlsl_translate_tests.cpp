@@ -53,9 +53,13 @@ TEST(HlslTranslate, FixUpRules) {
       {"vertex inputs are named by semantic", XK::Test::kQuadVertex, "vs_3_0",
        {"in vec4 xk_in_POSITION0;", "in vec2 xk_in_TEXCOORD0;", "in vec4 xk_in_COLOR0;"}, {}},
       {"vertex outputs take their location from the semantic", XK::Test::kQuadVertex, "vs_3_0",
-       {"layout(location = 0) out vec2 xk_v_TEXCOORD0;", "layout(location = 16) out vec4 xk_v_COLOR0;"}, {}},
+       {"layout(location = 0) out vec4 xk_io_TEXCOORD0;", "layout(location = 16) out vec4 xk_io_COLOR0;"}, {}},
       {"pixel inputs take their location from the semantic", XK::Test::kQuadPixel, "ps_3_0",
-       {"layout(location = 0) in vec2 xk_v_TEXCOORD0;", "layout(location = 16) in vec4 xk_v_COLOR0;"}, {}},
+       {"layout(location = 0) in vec4 xk_io_TEXCOORD0;", "layout(location = 16) in vec4 xk_io_COLOR0;"}, {}},
+      {"narrow vertex outputs travel as vec4 padded with zero", XK::Test::kQuadVertex, "vs_3_0",
+       {"vec2 xk_v_TEXCOORD0;", "xk_io_TEXCOORD0 = vec4(xk_v_TEXCOORD0, 0.0, 0.0);"}, {"out vec2"}},
+      {"narrow pixel inputs read their components of the vec4", XK::Test::kShaderCases[3].source, "ps_3_0",
+       {"float xk_v_FOG0;", "xk_v_FOG0 = xk_io_FOG0.x;"}, {"in float"}},
       {"POSITION out is gl_Position", XK::Test::kQuadVertex, "vs_3_0", {"gl_Position ="}, {"xk_v_POSITION"}},
       {"PSIZE is the point size", XK::Test::kShaderCases[5].source, "vs_3_0", {"gl_PointSize = "}, {"xk_v_PSIZE", "= xk_PointSize"}},
       {"without PSIZE points take the point size state", XK::Test::kQuadVertex, "vs_3_0", {"gl_PointSize = xk_PointSize;"}, {}},
@@ -66,7 +70,8 @@ TEST(HlslTranslate, FixUpRules) {
        {"gl_Position.xy += xk_PixelOffset * gl_Position.w;"}, {}},
       {"every pixel program runs the alpha test", XK::Test::kQuadPixel, "ps_3_0",
        {"uniform vec4 xk_AlphaTest;", "!xk_AlphaPass(xk_out_COLOR0.a)) discard;"}, {}},
-      {"point sprites replace TEXCOORD0", XK::Test::kQuadPixel, "ps_3_0", {"xk_PointSprite != 0.0 ? gl_PointCoord"}, {}},
+      {"point sprites replace TEXCOORD0", XK::Test::kQuadPixel, "ps_3_0",
+       {"xk_v_TEXCOORD0 = (xk_PointSprite != 0.0 ? gl_PointCoord : xk_io_TEXCOORD0.xy);"}, {}},
       {"sampler registers are texture units", XK::Test::kShaderCases[4].source, "ps_3_0",
        {"layout(binding = 1) uniform sampler2D ShadowMap;", "layout(binding = 0) uniform sampler2D Diffuse;"}, {}},
       {"lit is the helper", "float4 vs_main(float4 p : POSITION) : POSITION { return lit(p.x, p.y, p.z); }", "vs_3_0",
@@ -79,6 +84,33 @@ TEST(HlslTranslate, FixUpRules) {
     ASSERT_FALSE(glsl.empty()) << errors;
     for (const char* e : r.expected) EXPECT_TRUE(Has(glsl, e)) << e << "\n" << glsl;
     for (const char* a : r.absent) EXPECT_FALSE(Has(glsl, a)) << a << "\n" << glsl;
+  }
+}
+
+TEST(HlslTranslate, InterpolatorsTheVertexProgramLeavesOutAreSupplied) {
+  const std::string vertex = Translate(XK::Test::kQuadVertex, "vs_3_0");  // writes TEXCOORD0 and COLOR0
+  struct Case {
+    const char* name;
+    const char* pixel;
+    std::vector<const char*> added;
+  };
+  const Case cases[] = {
+      {"all written", XK::Test::kQuadPixel, {}},
+      {"written narrower than read", "float4 ps_main(float4 uv : TEXCOORD0) : COLOR0 { return uv; }", {}},
+      {"one missing", XK::Test::kShaderCases[4].source,
+       {"layout(location = 1) out vec4 xk_io_TEXCOORD1;", "xk_io_TEXCOORD1 = vec4(0.0);"}},
+      {"fog and specular missing", "float4 ps_main(float f : FOG, float4 s : COLOR1) : COLOR0 { return s * f; }",
+       {"layout(location = 20) out vec4 xk_io_FOG0;", "layout(location = 17) out vec4 xk_io_COLOR1;",
+        "xk_io_FOG0 = vec4(0.0);", "xk_io_COLOR1 = vec4(0.0);"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string supplied = vertex;
+    EXPECT_EQ(xk_Shader_SupplyInterpolators(Translate(c.pixel, "ps_3_0"), &supplied), !c.added.empty());
+    if (c.added.empty()) {
+      EXPECT_EQ(supplied, vertex);
+    }
+    for (const char* a : c.added) EXPECT_TRUE(Has(supplied, a)) << a << "\n" << supplied;
   }
 }
 
