@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,13 @@ void Step(const char* name) {
   xk_Engine_TraceStep(name);
 }
 
+// Runs hooks in the order given. Their codes are dropped: these hooks report their own faults.
+void RunHooks(std::initializer_list<EngineHook> hooks, const EngineSettings* settings) {
+  for (EngineHook hook : hooks) {
+    xk_Engine_RunHook(hook, settings);
+  }
+}
+
 // The application's window message hook, seen by the windowed procedure first.
 void ForwardMessageHook(const OsEvent& event) {
   if (g_messageHook) {
@@ -58,6 +66,7 @@ int xk_Engine_Start(const EngineSettings* settings) {
     return ERR_INVALID_PARAMETER;
   }
   const EngineSettings& s = *settings;
+  using enum EngineHook;
 
   Step("take render lock");
   bool tookLock = xk_RenderLock_Owner() == 0;
@@ -111,22 +120,13 @@ int xk_Engine_Start(const EngineSettings* settings) {
     return code;
   }
 
-  xk_Engine_RunHook(EngineHook::MaterialReaderHandlers, settings);
-  xk_Engine_RunHook(EngineHook::ScreenTint, settings);
-  xk_Engine_RunHook(EngineHook::ConsoleStateFlag, settings);
-  xk_Engine_RunHook(EngineHook::TextPools, settings);
-  xk_Engine_RunHook(EngineHook::StaticTextIterator, settings);
-  xk_Engine_RunHook(EngineHook::LumpTypeCounters, settings);
-  xk_Engine_RunHook(EngineHook::DebugPrintPanel, settings);
-  xk_Engine_RunHook(EngineHook::ReplayRecordingState, settings);
-  xk_Engine_RunHook(EngineHook::FileLayer, settings);
-  xk_Engine_RunHook(EngineHook::DataPathManager, settings);
+  RunHooks({MaterialReaderHandlers, ScreenTint, ConsoleStateFlag, TextPools, StaticTextIterator,
+            LumpTypeCounters, DebugPrintPanel, ReplayRecordingState, FileLayer, DataPathManager}, settings);
 
   Step("memory manager lock");
   xk_Mem_EnsureInit();
 
-  xk_Engine_RunHook(EngineHook::DebugConsole, settings);
-  xk_Engine_RunHook(EngineHook::InstanceBatches, settings);
+  RunHooks({DebugConsole, InstanceBatches}, settings);
 
   Step("language from the user's locale");
   xk_Language_FromSystem();
@@ -134,7 +134,7 @@ int xk_Engine_Start(const EngineSettings* settings) {
   Step("store window hook and shut-down callback");
   g_messageHook = s.windowMessageHook;
   g_engine.shutdownCallback = s.shutdownCallback;
-  xk_Engine_RunHook(EngineHook::ViewportList, settings);
+  xk_Engine_RunHook(ViewportList, settings);
 
   Step("application identity");
   if (s.os) {
@@ -151,29 +151,21 @@ int xk_Engine_Start(const EngineSettings* settings) {
   windowHooks.messageHook = ForwardMessageHook;
   xk_Window_SetHooks(&windowHooks);
 
-  xk_Engine_RunHook(EngineHook::DepthSorter, settings);
-  xk_Engine_RunHook(EngineHook::ImageLoaderState, settings);
-  xk_Engine_RunHook(EngineHook::DefaultMaterial, settings);
+  RunHooks({DepthSorter, ImageLoaderState, DefaultMaterial}, settings);
 
   Step("timing");
   xk_Time_Init(s.frameRateMode, s.frameRate);
 
-  xk_Engine_RunHook(EngineHook::RandomNumbers, settings);
-  xk_Engine_RunHook(EngineHook::ReplayDentEvent, settings);
-  xk_Engine_RunHook(EngineHook::ParticleEmitterPool, settings);
-  xk_Engine_RunHook(EngineHook::ParticleEmitters, settings);
-  xk_Engine_RunHook(EngineHook::MeshDents, settings);
-  xk_Engine_RunHook(EngineHook::DeviceObject, settings);
-  xk_Engine_RunHook(EngineHook::KeyboardCharacterTable, settings);
-  xk_Engine_RunHook(EngineHook::InstanceGrids, settings);
+  RunHooks({RandomNumbers, ReplayDentEvent, ParticleEmitterPool, ParticleEmitters, MeshDents, DeviceObject,
+            KeyboardCharacterTable, InstanceGrids}, settings);
 
   Step("engine started");
   xk_Engine_SetStarted(true);
 
-  if (int code = xk_Engine_RunHook(EngineHook::Dynamics, settings); code != 0) {
+  if (int code = xk_Engine_RunHook(Dynamics, settings); code != 0) {
     return code;
   }
-  xk_Engine_RunHook(EngineHook::DebugLogManager, settings);
+  xk_Engine_RunHook(DebugLogManager, settings);
 
   Step("cursor");
   g_engine.os->ShowCursor(s.showCursor);
@@ -183,32 +175,21 @@ int xk_Engine_Start(const EngineSettings* settings) {
 }
 
 void xk_Engine_Shutdown(const EngineSettings*) {
+  using enum EngineHook;
   Step("shut-down callback");
   if (g_engine.shutdownCallback) {
     g_engine.shutdownCallback();
   }
-  xk_Engine_RunHook(EngineHook::StopDataDistribution, nullptr);
-  xk_Engine_RunHook(EngineHook::DestroyDebugLogManager, nullptr);
-  xk_Engine_RunHook(EngineHook::SoundShutdown, nullptr);
-  xk_Engine_RunHook(EngineHook::ScreenFadeRelease, nullptr);
-  xk_Engine_RunHook(EngineHook::PolylineMaterialRelease, nullptr);
-  xk_Engine_RunHook(EngineHook::ProceduralParticlesShutdown, nullptr);
-  xk_Engine_RunHook(EngineHook::DynamicsShutdown, nullptr);
-  xk_Engine_RunHook(EngineHook::MeshDentsShutdown, nullptr);
-  xk_Engine_RunHook(EngineHook::ReplayShutdown, nullptr);
+  RunHooks({StopDataDistribution, DestroyDebugLogManager, SoundShutdown, ScreenFadeRelease,
+            PolylineMaterialRelease, ProceduralParticlesShutdown, DynamicsShutdown, MeshDentsShutdown,
+            ReplayShutdown}, nullptr);
 
   Step("flush standard output");
   std::fflush(stdout);
 
-  xk_Engine_RunHook(EngineHook::DestroyDataPathManager, nullptr);
-  xk_Engine_RunHook(EngineHook::ImageLoaderFallbackRelease, nullptr);
-  xk_Engine_RunHook(EngineHook::ModelsRelease, nullptr);
-  xk_Engine_RunHook(EngineHook::DefaultMaterialRelease, nullptr);
-  xk_Engine_RunHook(EngineHook::EffectMaterialsRelease, nullptr);
-  xk_Engine_RunHook(EngineHook::SharedEffectParametersRelease, nullptr);
-  xk_Engine_RunHook(EngineHook::DeviceTexturesRelease, nullptr);
-  xk_Engine_RunHook(EngineHook::InstanceGridsFree, nullptr);
-  xk_Engine_RunHook(EngineHook::InputShutdown, nullptr);
+  RunHooks({DestroyDataPathManager, ImageLoaderFallbackRelease, ModelsRelease, DefaultMaterialRelease,
+            EffectMaterialsRelease, SharedEffectParametersRelease, DeviceTexturesRelease, InstanceGridsFree,
+            InputShutdown}, nullptr);
 
   // Render tasks may still use the device: the workers stop before it goes.
   Step("stop task workers");
@@ -216,7 +197,7 @@ void xk_Engine_Shutdown(const EngineSettings*) {
 
   {
     RenderLockScope lock;
-    xk_Engine_RunHook(EngineHook::DisplayRelease, nullptr);
+    xk_Engine_RunHook(DisplayRelease, nullptr);
     Step("close window");
     xk_Window_Destroy();
   }
@@ -227,20 +208,14 @@ void xk_Engine_Shutdown(const EngineSettings*) {
     std::filesystem::current_path(g_engine.workingDirectory, ec);
   }
 
-  xk_Engine_RunHook(EngineHook::ArchivesShutdown, nullptr);
-  xk_Engine_RunHook(EngineHook::DrawListPoolFree, nullptr);
-  xk_Engine_RunHook(EngineHook::ParticleEmitterPoolDestroy, nullptr);
-  xk_Engine_RunHook(EngineHook::ParticleEmittersShutdown, nullptr);
-  xk_Engine_RunHook(EngineHook::DebugConsoleShutdown, nullptr);
+  RunHooks({ArchivesShutdown, DrawListPoolFree, ParticleEmitterPoolDestroy, ParticleEmittersShutdown,
+            DebugConsoleShutdown}, nullptr);
 
   Step("reset frame globals");
   xk_Frame_ResetGlobals();
 
-  xk_Engine_RunHook(EngineHook::DepthSorterShutdown, nullptr);
-  xk_Engine_RunHook(EngineHook::TokenReaderBufferFree, nullptr);
-  xk_Engine_RunHook(EngineHook::DebugPrintPanelClear, nullptr);
-  xk_Engine_RunHook(EngineHook::InputMethodShutdown, nullptr);
-  xk_Engine_RunHook(EngineHook::TextPoolsDestroy, nullptr);
+  RunHooks({DepthSorterShutdown, TokenReaderBufferFree, DebugPrintPanelClear, InputMethodShutdown,
+            TextPoolsDestroy}, nullptr);
 
   Step("forget application identity");
   xk_Window_SetHooks(nullptr);
@@ -251,7 +226,7 @@ void xk_Engine_Shutdown(const EngineSettings*) {
   Step("memory manager shut-down");
   xk_Mem_Shutdown();
 
-  xk_Engine_RunHook(EngineHook::LogFileClose, nullptr);
+  xk_Engine_RunHook(LogFileClose, nullptr);
 
   Step("clear engine started");
   xk_Engine_SetStarted(false);
