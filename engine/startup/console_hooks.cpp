@@ -6,36 +6,23 @@
 #include "engine/console/console.h"
 #include "engine/console/debug_print.h"
 
+#include <utility>
+
 namespace XK {
-namespace {
-
-int CloseConsole(const EngineSettings*) {
-  xk_Console_SetOpen(false);
-  return 0;
-}
-
-int ClearDebugPrintPanel(const EngineSettings*) {
-  xk_DebugPrint_ClearAll();
-  return 0;
-}
-
-int StartConsole(const EngineSettings*) {
-  return xk_Console_Initialise();
-}
-
-int ShutDownConsole(const EngineSettings*) {
-  xk_Console_Shutdown();
-  return 0;
-}
-
-} // namespace
 
 void xk_Engine_ConsoleHooks(EngineHookFn (&hooks)[kEngineHookCount]) {
-  hooks[static_cast<int>(EngineHook::ConsoleStateFlag)] = CloseConsole;
-  hooks[static_cast<int>(EngineHook::DebugPrintPanel)] = ClearDebugPrintPanel;
-  hooks[static_cast<int>(EngineHook::DebugConsole)] = StartConsole;
-  hooks[static_cast<int>(EngineHook::DebugConsoleShutdown)] = ShutDownConsole;
-  hooks[static_cast<int>(EngineHook::DebugPrintPanelClear)] = ClearDebugPrintPanel;
+  using enum EngineHook;
+  // Start-up closes the console before it starts it.
+  const std::pair<EngineHook, EngineHookFn> services[] = {
+      {ConsoleStateFlag, [](const EngineSettings*) { xk_Console_SetOpen(false); return 0; }},
+      {DebugPrintPanel, xk_Engine_CallService<xk_DebugPrint_ClearAll>},
+      {DebugConsole, xk_Engine_CallService<xk_Console_Initialise>},
+      {DebugConsoleShutdown, xk_Engine_CallService<xk_Console_Shutdown>},
+      {DebugPrintPanelClear, xk_Engine_CallService<xk_DebugPrint_ClearAll>},
+  };
+  for (const auto& [hook, fn] : services) {
+    hooks[static_cast<int>(hook)] = fn;
+  }
 }
 
 } // namespace XK

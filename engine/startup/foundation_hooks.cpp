@@ -14,6 +14,7 @@
 #include "engine/startup/startup.h"
 
 #include <memory>
+#include <utility>
 
 namespace XK {
 namespace {
@@ -21,73 +22,40 @@ namespace {
 // Lives from the last steps of start-up to the third step of shut-down.
 std::unique_ptr<DebugLog> g_debugLog;
 
-int StartTextPools(const EngineSettings*) {
-  return xk_Text_StartUp();
-}
-
-int StartFileLayer(const EngineSettings*) {
-  xk_FileIO_Init();
-  return 0;
-}
-
-int CreateDataPathManager(const EngineSettings*) {
-  xk_DataPath_Construct();
-  return 0;
-}
-
-int SeedRandomNumbers(const EngineSettings*) {
-  xk_Random_Init();
-  return 0;
-}
-
 // Named after the data folder ("DATA" when the application gave none).
-int CreateDebugLogManager(const EngineSettings*) {
+int CreateDebugLog(const EngineSettings*) {
   g_debugLog = std::make_unique<DebugLog>();
   xk_DebugLog_Create(g_debugLog.get());
   xk_DebugLog_SetName(xk_Engine_DataFolderName().c_str());
   return 0;
 }
 
-int DestroyDebugLogManager(const EngineSettings*) {
+int DestroyDebugLog(const EngineSettings*) {
   xk_DebugLog_Destroy(g_debugLog.get());
   g_debugLog.reset();
-  return 0;
-}
-
-int DestroyDataPathManager(const EngineSettings*) {
-  xk_DataPath_Destroy();
-  return 0;
-}
-
-int ShutDownArchives(const EngineSettings*) {
-  xk_WAD_Shutdown();
-  return 0;
-}
-
-int DestroyTextPools(const EngineSettings*) {
-  xk_Text_ShutDown();
-  return 0;
-}
-
-// A log that holds text is left where it is: no program is opened to show it.
-int CloseLogFile(const EngineSettings*) {
-  xk_Log_Close();
   return 0;
 }
 
 } // namespace
 
 void xk_Engine_FoundationHooks(EngineHookFn (&hooks)[kEngineHookCount]) {
-  hooks[static_cast<int>(EngineHook::TextPools)] = StartTextPools;
-  hooks[static_cast<int>(EngineHook::FileLayer)] = StartFileLayer;
-  hooks[static_cast<int>(EngineHook::DataPathManager)] = CreateDataPathManager;
-  hooks[static_cast<int>(EngineHook::RandomNumbers)] = SeedRandomNumbers;
-  hooks[static_cast<int>(EngineHook::DebugLogManager)] = CreateDebugLogManager;
-  hooks[static_cast<int>(EngineHook::DestroyDebugLogManager)] = DestroyDebugLogManager;
-  hooks[static_cast<int>(EngineHook::DestroyDataPathManager)] = DestroyDataPathManager;
-  hooks[static_cast<int>(EngineHook::ArchivesShutdown)] = ShutDownArchives;
-  hooks[static_cast<int>(EngineHook::TextPoolsDestroy)] = DestroyTextPools;
-  hooks[static_cast<int>(EngineHook::LogFileClose)] = CloseLogFile;
+  using enum EngineHook;
+  const std::pair<EngineHook, EngineHookFn> services[] = {
+      {TextPools, xk_Engine_CallService<xk_Text_StartUp>},
+      {FileLayer, xk_Engine_CallService<xk_FileIO_Init>},
+      {DataPathManager, xk_Engine_CallService<xk_DataPath_Construct>},
+      {RandomNumbers, xk_Engine_CallService<xk_Random_Init>},
+      {DebugLogManager, CreateDebugLog},
+      {DestroyDebugLogManager, DestroyDebugLog},
+      {DestroyDataPathManager, xk_Engine_CallService<xk_DataPath_Destroy>},
+      {ArchivesShutdown, xk_Engine_CallService<xk_WAD_Shutdown>},
+      {TextPoolsDestroy, xk_Engine_CallService<xk_Text_ShutDown>},
+      // A log that holds text is left where it is: no program is opened to show it.
+      {LogFileClose, xk_Engine_CallService<xk_Log_Close>},
+  };
+  for (const auto& [hook, fn] : services) {
+    hooks[static_cast<int>(hook)] = fn;
+  }
 }
 
 } // namespace XK
