@@ -1,5 +1,6 @@
 #include "engine/foundation/data/text_table.h"
 
+#include "engine/foundation/bits/bit_pack.h"
 #include "engine/foundation/data/xml_spreadsheet.h"
 #include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/path.h"
@@ -51,8 +52,16 @@ bool HasXmlExtension(const std::string& name) {
   return upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".XML") == 0;
 }
 
-uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
+// Callers have checked that the bytes are there.
+uint32_t Read16(const uint8_t* p) {
+  XK::MemReader reader{p, p + 2};
+  return xk_Mem_ReadU16(&reader);
+}
+
+uint32_t Read32(const uint8_t* p) {
+  XK::MemReader reader{p, p + 4};
+  return static_cast<uint32_t>(xk_Mem_ReadInt(&reader));
+}
 
 xkText Utf16(const uint8_t* p, size_t count) {
   xkText out(count, u'\0');

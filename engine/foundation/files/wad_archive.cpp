@@ -36,7 +36,8 @@ public:
   uint16_t U16() {
     uint8_t b[2] = {};
     Bytes(b, 2);
-    return static_cast<uint16_t>(b[0] | b[1] << 8);
+    XK::MemReader reader{b, b + 2};
+    return xk_Mem_ReadU16(&reader);
   }
 
   // A count of items of `size` bytes that must fit in what is left.

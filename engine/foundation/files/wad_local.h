@@ -1,6 +1,7 @@
 #pragma once
 // The WAD layer's in-memory archives, shared by the archive reader and the layer.
 
+#include "engine/foundation/bits/bit_pack.h"
 #include "engine/foundation/files/wad.h"
 
 #include <cstdint>
@@ -40,7 +41,8 @@ constexpr uint32_t kWadRawEntry = 0xFFFFFFFFu;
 
 // A little-endian 32-bit value, as every number in an archive is stored.
 inline uint32_t xk_WAD_ReadU32(const uint8_t* b) {
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  MemReader reader{b, b + 4};
+  return static_cast<uint32_t>(xk_Mem_ReadInt(&reader));
 }
 
 // The mounted groups, newest first.
