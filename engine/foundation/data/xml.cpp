@@ -1,5 +1,6 @@
 #include "engine/foundation/data/xml.h"
 
+#include "engine/foundation/core/utf8.h"
 #include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/path.h"
 
@@ -223,25 +224,23 @@ XK::XMLElement* SearchSubtree(XK::XMLDocument* doc, XK::XMLElement* el, const st
 std::u16string xk_XML_DecodeUtf8(const uint8_t* b, size_t n) {
   std::u16string out;
   out.reserve(n);
-  size_t i = 0;
-  while (i < n) {
-    const uint8_t lead = b[i];
+  const uint8_t* at = b;
+  const uint8_t* const end = b + n;
+  while (at < end) {
+    const uint8_t* const start = at;
     uint32_t cp = 0xFFFD;
-    size_t follow = 0;
-    if (lead < 0x80) cp = lead;
-    else if ((lead & 0xE0) == 0xC0) { cp = lead & 0x1F; follow = 1; }
-    else if ((lead & 0xF0) == 0xE0) { cp = lead & 0x0F; follow = 2; }
-    else if ((lead & 0xF8) == 0xF0) { cp = lead & 0x07; follow = 3; }
-    ++i;
-    bool ok = lead < 0x80 || follow > 0;
-    for (size_t k = 0; k < follow; ++k, ++i) {
-      if (i >= n || (b[i] & 0xC0) != 0x80) {
-        ok = false;
-        break;
+    if (*start >= 0xF8) {
+      at = start + 1;
+    } else {
+      cp = xk_Utf8_Decode(&at, end);
+      if (cp == 0 && *start != 0) {
+        // Malformed: the byte that broke the sequence is read again as the start of the next one.
+        if (at - start > 1 && (at[-1] & 0xC0) != 0x80) --at;
+        cp = 0xFFFD;
+      } else if (cp > 0x10FFFF) {
+        cp = 0xFFFD;
       }
-      cp = (cp << 6) | (b[i] & 0x3F);
     }
-    if (!ok || cp > 0x10FFFF) cp = 0xFFFD;
     if (cp > 0xFFFF) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));

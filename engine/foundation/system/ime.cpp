@@ -1,5 +1,6 @@
 #include "engine/foundation/system/ime.h"
 
+#include "engine/foundation/core/utf8.h"
 #include "platform/os/os.h"
 
 #include <cctype>
@@ -20,22 +21,17 @@ void Notify() {
 
 std::u16string xk_Ime_FromUtf8(std::string_view text, size_t limit) {
   std::u16string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      ok = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+  const auto* at = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = at + text.size();
+  while (at < end) {
+    const uint8_t* const start = at;
+    uint32_t cp = xk_Utf8_Decode(&at, end);
+    // A malformed sequence stands for one U+FFFD in place of its first byte.
+    if ((cp == 0 && *start != 0) || *start >= 0xF8 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       cp = 0xFFFD;
-      extra = 0;
+      at = start + 1;
     }
-    size_t units = cp >= 0x10000 ? 2 : 1;
+    const size_t units = cp >= 0x10000 ? 2 : 1;
     if (out.size() + units > limit) {
       break;
     }
@@ -45,7 +41,6 @@ std::u16string xk_Ime_FromUtf8(std::string_view text, size_t limit) {
     } else {
       out += static_cast<char16_t>(cp);
     }
-    i += static_cast<size_t>(extra) + 1;
   }
   return out;
 }

@@ -24,6 +24,29 @@ TEST(XML, PrologIsRequiredAtTheStart) {
   EXPECT_NE(Parse("<?XML version='1.0'?><a/>"), nullptr);
 }
 
+TEST(XML, DecodeUtf8ReplacesMalformedSequencesAndResynchronises) {
+  struct Case {
+    const char* bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"a\xC3\xA9\xE2\x82\xAC", u"a\u00E9\u20AC"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"\xC3" "A", u"\uFFFDA"},           // the byte that breaks a sequence starts the next one
+      {"\xE2\x82" "A", u"\uFFFDA"},
+      {"\x80\xBF", u"\uFFFD\uFFFD"},    // stray continuation bytes
+      {"\xF8\x80", u"\uFFFD\uFFFD"},    // no such lead byte
+      {"\xF4\x90\x80\x80", u"\uFFFD"}, // above U+10FFFF
+      {"\xC0\x80", u"\uFFFD"},           // an overlong zero never becomes a terminator
+      {"x\xE2\x82", u"x\uFFFD"},         // cut short at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string bytes = c.bytes;
+    EXPECT_EQ(xk_XML_DecodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), c.text);
+  }
+}
+
 TEST(XML, ElementTextDecodesReferencesAndDropsComments) {
   DocPtr doc = Parse("<?xml?><r><a>x &lt;b&gt; &#65;&#x41; <!-- gone -->y</a><c><![CDATA[&<raw>]]></c>"
                      "<d>  <e/></d><f><g/>after</f><h>abcde</h></r>");
