@@ -18,6 +18,7 @@
 #include "game/players/ai_plan_list.h"
 #include "game/rules/board.h"
 
+class CGame_Decision;
 class CLocalAIPlayer;
 
 // What the main thread knows of the game when it starts a think. The think reads the player's
@@ -77,12 +78,8 @@ public:
   float Evaluate(int turnState);
 
   CBoard& GetBoard() { return m_board; }
-  CLocalAIPlayer_PlanList& GetPlanList() { return m_plans; }
   CLocalAIPlayer_Network& GetNetwork() { return m_network; }
-  const CLocalAIPlayer_ThinkSnapshot& GetSnapshot() const { return m_snapshot; }
-  int GetTargetContinent() const { return m_targetContinent; }
   int GetWeightSetId() const { return m_weightSetId; }
-  XK::RandomState& GetRandomState() { return m_random; }
 
 private:
   // Sleeps ms scaled by the turn-delay scale (or by the pacing alone).
@@ -92,7 +89,7 @@ private:
   void AdvanceAfterPause();
   // Waits while the game is paused; false when the application is leaving.
   bool WaitWhilePaused() const;
-  void MakePending(class CGame_Decision* decision);
+  void MakePending(CGame_Decision* decision);
   int Me() const;
 
   CBoard m_board;

@@ -42,7 +42,6 @@ public:
   CLocalAIPlayer_Brain& GetBrain() { return *m_brain; }
   // Takes one notification not yet waited for; false when none is left.
   bool TakeNotification();
-  int GetNotificationCount() const { return m_notifications.load(); }
   // The country the brain chose to freeze or capture, submitted once the game asks for it.
   const CCountryRef& GetChosenCountry() const { return m_chosenCountry; }
   void SetChosenCountry(const CCountryRef& country) { m_chosenCountry = country; }

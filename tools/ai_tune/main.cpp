@@ -1,11 +1,14 @@
-// ai_tune: tunes the computer players' weights by self-play with the headless runner. Each step
-// perturbs the current weights and plays three-seat games of the candidate against two seats
-// of the current weights (the candidate's seat rotating); a candidate that wins clearly more
-// than its share replaces the current weights. Prints each step and writes the result in the
-// weights-file format.
+// ai_tune: tunes the computer players' weights with the headless runner, and measures them.
+// Each tuning step perturbs the current weights and plays the same seeded games with the
+// candidate and with the current weights: two-seat games against the current weights (the
+// seats alternating; the candidate must win more than half) or, with --against random,
+// three-seat games against two random seats (the candidate must win more games than the
+// current weights did). Prints each step and writes the result in the weights-file format.
+// With --measure it only plays: the weights of --start against those of --out (or random seats)
+// and prints the share of games they won.
 //
-//   ai_tune --start FILE --out FILE [--steps N] [--games N] [--seed N] [--map N] [--data DIR]
-//           [--work DIR]
+//   ai_tune --start FILE --out FILE [--against weights|random] [--measure] [--steps N]
+//           [--games N] [--seed N] [--map N] [--data DIR] [--work DIR]
 
 #include <cmath>
 #include <cstdio>
@@ -25,6 +28,8 @@ struct CTuneOptions {
   std::string start, out, data = XK_DEFAULT_DATA_ROOT, work;
   int steps = 40, games = 30, map = 1;
   uint32_t seed = 1;
+  bool againstRandom = false;
+  bool measure = false;
 };
 
 class CGenerator {
@@ -50,18 +55,29 @@ bool WriteWeights(const std::string& file, int setId, const std::vector<float>& 
   return static_cast<bool>(out);
 }
 
-// Games the seat with `candidate` weights wins against two seats of `incumbent` weights.
-int PlayMatch(const CTuneOptions& options, const std::string& candidate, const std::string& incumbent, uint32_t firstSeed) {
+// Games the `candidate` weights win: two seats against `opponent` weights (seats alternating),
+// or, with opponent empty, three seats against two random seats (the computer seat rotating).
+int PlayMatch(const CTuneOptions& options, const std::string& candidate, const std::string& opponent, uint32_t firstSeed) {
   int wins = 0;
   for (int g = 0; g < options.games; ++g) {
     CHeadlessOptions game;
     game.dataRoot = options.data;
     game.mapIndex = options.map;
     game.seed = firstSeed + static_cast<uint32_t>(g);
-    game.seats = "ccc";
-    const int seat = g % 3;
-    game.weightsFiles = {incumbent, incumbent, incumbent};
-    game.weightsFiles[static_cast<size_t>(seat)] = candidate;
+    int seat = 0;
+    if (opponent.empty()) {
+      game.players = 3;
+      seat = g % 3;
+      game.seats = "rrr";
+      game.seats[static_cast<size_t>(seat)] = 'c';
+      game.weightsFiles = {candidate, candidate, candidate};
+    } else {
+      game.players = 2;
+      seat = g % 2;
+      game.seats = "cc";
+      game.weightsFiles = {opponent, opponent};
+      game.weightsFiles[static_cast<size_t>(seat)] = candidate;
+    }
     CHeadlessGame headless;
     std::string error;
     if (!headless.Setup(game, &error)) {
@@ -76,7 +92,8 @@ int PlayMatch(const CTuneOptions& options, const std::string& candidate, const s
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ai_tune --start FILE --out FILE [--steps N] [--games N] [--seed N] [--map N] [--data DIR] [--work DIR]\n");
+  std::fprintf(stderr, "usage: ai_tune --start FILE --out FILE [--against weights|random] [--measure] [--steps N] [--games N]\n"
+               "               [--seed N] [--map N] [--data DIR] [--work DIR]\n");
   return 2;
 }
 
@@ -84,9 +101,19 @@ int Usage() {
 
 int main(int argc, char** argv) {
   CTuneOptions options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string arg = argv[i], value = argv[i + 1];
-    if (arg == "--start") options.start = value;
+  for (int i = 1; i < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--measure") {
+      options.measure = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage();
+    const std::string value = argv[i + 1];
+    if (arg == "--against") {
+      if (value != "weights" && value != "random") return Usage();
+      options.againstRandom = value == "random";
+    } else if (arg == "--start") options.start = value;
     else if (arg == "--out") options.out = value;
     else if (arg == "--steps") options.steps = std::atoi(value.c_str());
     else if (arg == "--games") options.games = std::atoi(value.c_str());
@@ -96,7 +123,12 @@ int main(int argc, char** argv) {
     else if (arg == "--work") options.work = value;
     else return Usage();
   }
-  if (options.start.empty() || options.out.empty() || options.games < 3) return Usage();
+  if (options.start.empty() || (options.out.empty() && !(options.measure && options.againstRandom)) || options.games < 2) return Usage();
+  if (options.measure) {
+    const int wins = PlayMatch(options, options.start, options.againstRandom ? "" : options.out, options.seed);
+    std::printf("%s won %d of %d games (%.1f%%)\n", options.start.c_str(), wins, options.games, 100.0 * wins / options.games);
+    return 0;
+  }
   CWeightsFile start;
   if (LoadWeightsFile(options.start.c_str(), &start) != 0) {
     std::fprintf(stderr, "ai_tune: cannot read %s\n", options.start.c_str());
@@ -108,6 +140,7 @@ int main(int argc, char** argv) {
   std::vector<float> incumbent = start.weights;
   CGenerator generator(options.seed);
   uint32_t gameSeed = options.seed * 100003u;
+  int incumbentWins = -1;  // against random seats, on the current seeds
   for (int step = 0; step < options.steps; ++step) {
     std::vector<float> candidate = incumbent;
     for (float& w : candidate)
@@ -116,11 +149,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ai_tune: cannot write to %s\n", work.string().c_str());
       return 1;
     }
-    const int wins = PlayMatch(options, candidateFile, incumbentFile, gameSeed);
-    gameSeed += static_cast<uint32_t>(options.games);
-    // A third of the games is the candidate's share; keep it only when it clearly beats that.
-    const bool accepted = wins * 100 >= options.games * 45;
-    std::printf("step %d: candidate won %d of %d%s\n", step + 1, wins, options.games, accepted ? " - accepted" : "");
+    bool accepted = false;
+    if (options.againstRandom) {
+      // Every few steps the seeds change, so the weights do not fit one set of games.
+      if (step % 5 == 0) {
+        gameSeed += static_cast<uint32_t>(options.games);
+        incumbentWins = PlayMatch(options, incumbentFile, "", gameSeed);
+      }
+      const int wins = PlayMatch(options, candidateFile, "", gameSeed);
+      accepted = wins > incumbentWins;
+      std::printf("step %d: candidate won %d of %d against random seats, current %d%s\n", step + 1, wins, options.games, incumbentWins,
+                  accepted ? " - accepted" : "");
+      if (accepted) incumbentWins = wins;
+    } else {
+      const int wins = PlayMatch(options, candidateFile, incumbentFile, gameSeed);
+      gameSeed += static_cast<uint32_t>(options.games);
+      accepted = wins * 2 > options.games;
+      std::printf("step %d: candidate won %d of %d against the current weights%s\n", step + 1, wins, options.games, accepted ? " - accepted" : "");
+    }
     std::fflush(stdout);
     if (accepted) incumbent = candidate;
   }
