@@ -1,7 +1,7 @@
 // ai_tune: tunes the computer players' weights with the headless runner, and measures them.
 // Each tuning step perturbs the current weights and plays the same seeded games with the
 // candidate and with the current weights: two-seat games against the current weights (the
-// seats alternating; the candidate must win more than half) or, with --against random,
+// seats alternating; the candidate must win 55% of them) or, with --against random,
 // three-seat games against two random seats (the candidate must win more games than the
 // current weights did). Prints each step and writes the result in the weights-file format.
 // With --measure it only plays: the weights of --start against those of --out (or random seats)
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     } else {
       const int wins = PlayMatch(options, candidateFile, incumbentFile, gameSeed);
       gameSeed += static_cast<uint32_t>(options.games);
-      accepted = wins * 2 > options.games;
+      accepted = wins * 100 >= options.games * 55;
       std::printf("step %d: candidate won %d of %d against the current weights%s\n", step + 1, wins, options.games, accepted ? " - accepted" : "");
     }
     std::fflush(stdout);

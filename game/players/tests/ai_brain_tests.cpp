@@ -119,3 +119,30 @@ TEST(AIBrain, MoveAfterAConquestKeepsTroopsOnTheFrontLine) {
     f.AI().ReleasePendingDecision();
   }
 }
+
+TEST(AIBrain, StarTradesAlwaysWithTenStarsAndNeverWithOne) {
+  // The computer player is the stronger of the two, so only its hand decides.
+  CAIFixture f({{Country{{{0, 1}}}, Country{{{0, 0}}}}});
+  f.Set(0, 0, 0, 9);
+  f.Set(0, 1, 1, 1);
+  const std::vector<CCard> twoStars = {{0, {0, 0}, 2, 1}, {1, {0, 0}, 2, 1}, {2, {0, 0}, 2, 1}, {3, {0, 0}, 2, 1}, {4, {0, 0}, 2, 1}};
+  const CCard oneStar{5, {0, 1}, 1, 2};
+  CLocalAIPlayer_ThinkSnapshot snapshot;
+  snapshot.pacing = 0.0f;
+  snapshot.delayScale = 0.0f;
+  f.Brain().SetSnapshot(snapshot);
+
+  f.AI().AddCard(&oneStar);
+  f.Brain().TradeCards();
+  Pending<CGame_Decision>(f, DECISION_ADVANCE_TURN_STATE);
+  f.AI().ReleasePendingDecision();
+
+  f.AI().RemoveCards({&oneStar});
+  for (const CCard& card : twoStars) f.AI().AddCard(&card);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    f.Brain().TradeCards();
+    Pending<CGame_Decision>(f, DECISION_TRADE_CARDS);
+    f.AI().ReleasePendingDecision();
+  }
+  f.AI().RemoveCards({&twoStars[0], &twoStars[1], &twoStars[2], &twoStars[3], &twoStars[4]});
+}
