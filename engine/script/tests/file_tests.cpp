@@ -1,12 +1,17 @@
 #include "engine/script/tests/script_test_support.h"
 
 #include "engine/foundation/data/data_path.h"
+#include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/wad.h"
 #include "engine/script/script_chunk.h"
+#include "tools/wad_pack/wad_pack.h"
 
 #include "testsupport/temp_dir.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace XK::Test {
 
@@ -84,12 +89,39 @@ TEST_F(ScriptFileTest, MissingOrBrokenFilesFail)
     EXPECT_EQ(Output("print(escaped)"), "nil\n");
 }
 
-TEST_F(ScriptFileTest, LoosePrecompiledFilesAreRefused)
+TEST_F(ScriptFileTest, PrecompiledFilesLoadOnlyFromASignedArchive)
 {
-    dir.Write("Scripts/Fast.lol", Compile("ran_precompiled = true"));
+    const std::string compiled = Compile("ran_precompiled = (ran_precompiled or 0) + 1");
+
+    // Loose, the chunk is refused.
+    dir.Write("Scripts/Fast.lol", compiled);
     const std::string error = Run("dofile('fast')");
     EXPECT_NE(error.find("lua_dofile error parsing file fast"), std::string::npos) << error;
     EXPECT_EQ(Output("print(ran_precompiled)"), "nil\n");
+    std::filesystem::remove(dir.Path() / "Scripts/Fast.lol");
+
+    // Packed into an archive signed with a throw-away key, the same bytes load.
+    TempDir source, keys;
+    source.Write("Scripts/Fast.lol", compiled);
+    const std::filesystem::path key = keys.Path() / "key.pem";
+    std::vector<uint8_t> archive, modulus;
+    std::string problem;
+    ASSERT_TRUE(xk_WadPack_GenerateKey(key, &problem)) << problem;
+    ASSERT_TRUE(xk_WadPack_Build(source.Path() / "Scripts", WadPackOptions(), &archive, &problem)) << problem;
+    ASSERT_TRUE(xk_WadPack_Sign(&archive, key, &problem)) << problem;
+    ASSERT_TRUE(xk_WadPack_PublicModulus(key, &modulus, &problem)) << problem;
+    std::ofstream(dir.Path() / "SCRIPTS.WAD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    xk_WAD_SetPublicKey(modulus.data(), static_cast<int>(modulus.size()));
+    xk_FileIO_Init();
+    xk_WAD_Init("SCRIPTS", nullptr, false, false, false);
+
+    EXPECT_EQ(Run("dofile('fast')"), "");
+    EXPECT_EQ(host.DoFile("FAST"), 0);
+    EXPECT_EQ(Output("print(ran_precompiled)"), "2\n");
+
+    xk_WAD_Shutdown();
+    xk_WAD_SetPublicKey(nullptr, 0);
 }
 
 }  // namespace XK::Test
