@@ -1,7 +1,9 @@
 #include "engine/script/localised_text.h"
 
-// No localised text table exists in the engine yet, so every key is missing.
-xkText* xk_Lua_LookupLocalisedText(const xkText&)
+#include "engine/foundation/data/text_table.h"
+
+const xkText* xk_Lua_LookupLocalisedText(const xkText& key)
 {
-    return nullptr;
+    XK::TextTable* table = xk_TextTable_Current();
+    return table ? xk_TextTable_Lookup(table, &key) : nullptr;
 }

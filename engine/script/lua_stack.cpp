@@ -405,9 +405,11 @@ bool CLuaStack::TryPushText(const xkText& value) { PushString(value); return tru
 
 bool CLuaStack::PushLocalisedText(const xkText& key)
 {
-    xkText* found = xk_Lua_LookupLocalisedText(key);
+    // A copy: the table frees its texts when it is cleared or changes language,
+    // while scripts may keep the value.
+    const xkText* found = xk_Lua_LookupLocalisedText(key);
     if (found && !found->empty()) {
-        xk_Lua_PushWideStr(*this, xk_WideStr_NewRef(found));
+        xk_Lua_PushWideStr(*this, xk_WideStr_NewCopy(found->data(), found->size()));
         return true;
     }
     xkText missing;

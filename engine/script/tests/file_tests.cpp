@@ -1,7 +1,6 @@
 #include "engine/script/tests/script_test_support.h"
 
 #include "engine/foundation/data/data_path.h"
-#include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/wad.h"
 #include "engine/script/script_chunk.h"
 #include "tools/wad_pack/wad_pack.h"
@@ -113,7 +112,6 @@ TEST_F(ScriptFileTest, PrecompiledFilesLoadOnlyFromASignedArchive)
     std::ofstream(dir.Path() / "SCRIPTS.WAD", std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
     xk_WAD_SetPublicKey(modulus.data(), static_cast<int>(modulus.size()));
-    xk_FileIO_Init();
     xk_WAD_Init("SCRIPTS", nullptr, false, false, false);
 
     EXPECT_EQ(Run("dofile('fast')"), "");

@@ -2,6 +2,7 @@
 
 #include "engine/script/lua_table.h"
 
+#include "engine/foundation/data/text_table.h"
 #include "engine/foundation/log/log.h"
 
 #include <cmath>
@@ -196,11 +197,31 @@ TEST_F(StreamTest, GlobalsGoThroughTheHostEnvironment)
     EXPECT_EQ(Output("print(level)"), "7\n");
     EXPECT_EQ(stream.Size(), 0);
 
-    EXPECT_FALSE(stream.PushLocalisedTextByName("MENU_START"));
-    ASSERT_EQ(stream.Size(), 1);
-    const char16_t* chars = nullptr;
-    stream.PopWideChars(chars);
-    EXPECT_EQ(std::u16string(chars), u"** MISSING ** - MENU_START");
+}
+
+TEST_F(StreamTest, LocalisedTextsComeFromTheCurrentTextTable)
+{
+    const auto pushed = [&](const char* key, bool found) {
+        EXPECT_EQ(stream.PushLocalisedTextByName(key), found) << key;
+        xkText text;
+        stream.PopText(text);
+        return std::u16string(text.begin(), text.end());
+    };
+    EXPECT_EQ(pushed("MENU_START", false), u"** MISSING ** - MENU_START");
+
+    TextTable table;
+    xk_TextTable_Construct(&table);
+    table.maps[0][u"MENU_START"] = u"Start";
+    table.maps[0][u"MENU_BLANK"] = u"";
+    EXPECT_EQ(pushed("MENU_START", true), u"Start");
+    EXPECT_EQ(pushed("MENU_NONE", true), u"[MENU_NONE]");
+    EXPECT_EQ(pushed("MENU_BLANK", false), u"** MISSING ** - MENU_BLANK");
+
+    // A value a script keeps outlives the table's texts.
+    ASSERT_TRUE(stream.PushLocalisedTextByName("MENU_START"));
+    stream.PopToGlobal("label");
+    xk_TextTable_Destroy(&table);
+    EXPECT_EQ(Output("print(label .. '!')"), "Start!\n");
 }
 
 TEST_F(StreamTest, TablesWalkAndBuild)
