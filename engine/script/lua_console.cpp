@@ -4,6 +4,7 @@
 #include "engine/script/lua_runtime.h"
 #include "engine/script/print_service.h"
 #include "engine/script/script_chunk.h"
+#include "engine/script/script_lock.h"
 
 #include <cstring>
 #include <string_view>
@@ -26,6 +27,7 @@ bool EndsInsideStatement(lua_State* L)
 
 void CLua::Execute(const char* line)
 {
+    ScriptLock lock;
     lua_State* L = Thread();
     lua_settop(L, 0);
     if (!m_lineComplete)
@@ -81,6 +83,7 @@ char* CLua::TabExpand(const char* text, bool continueExpansion)
 {
     // The text reaches the script as the chunk's argument rather than spliced
     // into its source, so quotes in it cannot change what runs.
+    ScriptLock lock;
     lua_State* L = Thread();
     lua_settop(L, 0);
     ScriptChunk chunk("tabexpand", continueExpansion ? "return __nextExpansion()" : "return __tabExpand(...)",

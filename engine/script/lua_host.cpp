@@ -5,6 +5,7 @@
 #include "engine/script/lua_runtime.h"
 #include "engine/script/print_service.h"
 #include "engine/script/script_chunk.h"
+#include "engine/script/script_lock.h"
 #include "engine/script/wide_string.h"
 
 #include <cstring>
@@ -33,6 +34,7 @@ CLua* xk_Lua_HostOf(lua_State* L)
 
 CLua::CLua()
 {
+    ScriptLock lock;
     SetUp();
     if (!m_state.Valid())
         return;
@@ -47,6 +49,7 @@ CLua::CLua()
 
 CLua::CLua(CLuaChild, CLua& parent) : m_state(static_cast<CLuaStack&>(parent.m_state))
 {
+    ScriptLock lock;
     SetUp();
     BindEnvironment();
 }
@@ -63,6 +66,7 @@ void CLua::SetUp()
 
 CLua::~CLua()
 {
+    ScriptLock lock;
     if (m_state.Valid())
         UnbindEnvironment();
     xk_LuaStates_Unregister(this);
@@ -134,6 +138,7 @@ void CLua::EndOutput()
 
 int CLua::DoFile(const char* path)
 {
+    ScriptLock lock;
     lua_State* L = Thread();
     m_state.GetGlobal("dofile");
     lua_pushstring(L, path);
@@ -146,6 +151,7 @@ int CLua::DoFile(const char* path)
 
 void CLua::RunLoadedChunk(ScriptChunk& chunk, int argumentCount, lua_State* L, bool isProtected)
 {
+    ScriptLock lock;
     if (chunk.Load(L) != 0) {
         xk_Lua_ReportError(L);
         return;
@@ -160,6 +166,7 @@ void CLua::RunLoadedChunk(ScriptChunk& chunk, int argumentCount, lua_State* L, b
 
 int CLua::LoadBuffer(ScriptChunk& chunk)
 {
+    ScriptLock lock;
     if (chunk.GetSize() == 0)
         return -1;
     lua_State* L = Thread();

@@ -6,8 +6,10 @@
 // state's globals); the engine globals, the widestr type and its alias "T" live
 // in the root host's table, so children reach them and act on themselves.
 //
-// Children must be destroyed before their root. A host and its state are used
-// from one thread at a time; nothing here locks. The owner thread only decides
+// Children must be destroyed before their root. Construction, destruction and
+// the entry points that run scripts (Execute, TabExpand, DoFile, RunLoadedChunk,
+// LoadBuffer) hold the script mutex (script_lock.h); other uses of a host's
+// stream from a second thread hold it themselves. The owner thread only decides
 // which hosts the forget operations of the host list touch.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "engine/script/lua_host.h"
 #include "engine/script/lua_registry.h"
 #include "engine/script/lua_runtime.h"
+#include "engine/script/script_lock.h"
 
 #include <algorithm>
 #include <thread>
@@ -22,6 +23,7 @@ bool IsReachable(const XK::CLua& host)
 template <class Action>
 void ForEachReachableMainThread(Action action)
 {
+    XK::ScriptLock lock;
     if (!g_hosts)
         return;
     for (XK::CLua* host : *g_hosts) {
@@ -35,6 +37,7 @@ void ForEachReachableMainThread(Action action)
 
 void xk_LuaStates_Register(XK::CLua* host)
 {
+    XK::ScriptLock lock;
     if (!g_hosts)
         g_hosts = new std::vector<XK::CLua*>();
     g_hosts->push_back(host);
@@ -42,6 +45,7 @@ void xk_LuaStates_Register(XK::CLua* host)
 
 void xk_LuaStates_Unregister(XK::CLua* host)
 {
+    XK::ScriptLock lock;
     if (!g_hosts)
         return;
     std::erase(*g_hosts, host);
@@ -58,8 +62,7 @@ void xk_LuaStates_ForgetObject(const void* object)
 
 void xk_LuaStates_ForgetObjectIfAny(const void* object)
 {
-    if (g_hosts)
-        xk_LuaStates_ForgetObject(object);
+    xk_LuaStates_ForgetObject(object);
 }
 
 void xk_LuaStates_ForgetChunk(const XK::ScriptChunk* chunk)
@@ -77,6 +80,5 @@ void xk_LuaStates_ForgetChunk(const XK::ScriptChunk* chunk)
 
 void xk_LuaStates_ForgetChunkIfAny(const XK::ScriptChunk* chunk)
 {
-    if (g_hosts)
-        xk_LuaStates_ForgetChunk(chunk);
+    xk_LuaStates_ForgetChunk(chunk);
 }

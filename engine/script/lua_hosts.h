@@ -1,7 +1,7 @@
 // The process-wide list of script hosts, through which objects and compiled
-// chunks are forgotten in every host when they die. Hosts register and leave on
-// the thread that owns them; the forget operations touch only hosts owned by
-// the calling thread or by no thread.
+// chunks are forgotten in every host when they die. Every operation holds the
+// script mutex; the forget operations touch only hosts owned by the calling
+// thread or by no thread.
 #pragma once
 
 namespace XK {

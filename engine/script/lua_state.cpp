@@ -2,11 +2,13 @@
 
 #include "engine/script/lua_registry.h"
 #include "engine/script/lua_runtime.h"
+#include "engine/script/script_lock.h"
 
 namespace XK {
 
 CLuaState::CLuaState()
 {
+    ScriptLock lock;
     m_main = xk_Lua_NewState();
     if (!m_main)
         return;
@@ -22,11 +24,13 @@ CLuaState::CLuaState()
 
 CLuaState::CLuaState(CLuaStack& parent)
 {
+    ScriptLock lock;
     xk_Lua_NewThread(parent.GetLuaState(), this, &m_L);
 }
 
 CLuaState::~CLuaState()
 {
+    ScriptLock lock;
     if (m_main) {
         lua_close(m_main);
         return;

@@ -1,8 +1,12 @@
 #include "engine/script/tests/script_test_support.h"
 
 #include "engine/foundation/core/memory.h"
+#include "engine/script/script_chunk.h"
+#include "engine/script/script_lock.h"
 
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace XK::Test {
 
@@ -46,6 +50,36 @@ TEST_F(ScriptHostTest, ConsoleRefusesPrecompiledBytes)
     host.Execute("\x1bLua\x51");
     EXPECT_EQ(service.Take(), ">");
     EXPECT_TRUE(host.IsLineComplete());
+}
+
+TEST_F(ScriptHostTest, HostsOfOneStateRunFromTwoThreads)
+{
+    // A root and its child share one Lua state. Each thread runs lines on one of
+    // them and compiles, runs and drops chunks, which are forgotten in both.
+    CLua child(CLua::CLuaChild{}, host);
+    host.SetOwnerThread(std::thread::id());
+    child.SetOwnerThread(std::thread::id());
+    constexpr int kRounds = 1000;
+    const auto work = [](CLua& on, const char* line) {
+        for (int i = 0; i < kRounds; ++i) {
+            on.Execute(line);
+            ScriptChunk chunk("round", "return 1", nullptr);
+            ASSERT_EQ(on.LoadBuffer(chunk), 0);
+            ScriptLock lock;
+            lua_State* thread = on.GetState().GetLuaState();
+            on.RunLoadedChunk(chunk, 0, thread, true);
+            lua_settop(thread, 0);
+        }
+    };
+    std::thread other(work, std::ref(child), "child_count = (child_count or 0) + 1");
+    work(host, "root_count = (root_count or 0) + 1");
+    other.join();
+
+    std::int32_t rootCount = 0, childCount = 0;
+    EXPECT_TRUE(host.GetStack().GetGlobalS32("root_count", &rootCount));
+    EXPECT_TRUE(child.GetStack().GetGlobalS32("child_count", &childCount));
+    EXPECT_EQ(rootCount, kRounds);
+    EXPECT_EQ(childCount, kRounds);
 }
 
 TEST_F(ScriptHostTest, ChildHostsHaveTheirOwnGlobals)
