@@ -1,8 +1,11 @@
 #include "engine/script/lua_class.h"
 
+#include "engine/foundation/core/asserts.h"
+
 #include "engine/script/lua_hosts.h"
 #include "engine/script/lua_registry.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace XK {
@@ -29,32 +32,35 @@ struct ObjectBlock {
     const void* classTag;
 };
 
-// The one upvalue is the row index.
-void PushMethodClosure(lua_State* L, int row, lua_CFunction thunk)
-{
-    lua_pushinteger(L, row);
-    lua_pushcclosure(L, thunk, 1);
-}
 
 }  // namespace
 
-void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowName)(int row), lua_CFunction thunk)
+void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowName)(int row),
+                          lua_CFunction (*rowThunk)(int row))
 {
+    int rows = 0;
+    while (rowName(rows))
+        ++rows;
+    XK_ASSERT(rows <= kLuaMaxMethodRows);
+    rows = std::min(rows, kLuaMaxMethodRows);
+
     xk_Lua_NewMetatable(L, typeName);
     bool ownIndex = false;
-    for (int row = 0; const char* name = rowName(row); ++row) {
+    for (int row = 0; row < rows; ++row) {
+        const char* name = rowName(row);
         if (!IsMetamethodName(name))
             continue;
         ownIndex = ownIndex || std::strcmp(name, "__index") == 0;
-        PushMethodClosure(L, row, thunk);
+        lua_pushcfunction(L, rowThunk(row));
         lua_setfield(L, -2, name);
     }
     if (!ownIndex) {
         lua_newtable(L);
-        for (int row = 0; const char* name = rowName(row); ++row) {
+        for (int row = 0; row < rows; ++row) {
+            const char* name = rowName(row);
             if (IsMetamethodName(name))
                 continue;
-            PushMethodClosure(L, row, thunk);
+            lua_pushcfunction(L, rowThunk(row));
             lua_setfield(L, -2, name);
         }
         lua_setfield(L, -2, "__index");
@@ -89,9 +95,8 @@ void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* type
     lua_remove(L, -2);
 }
 
-XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, const void* classTag, int* rowOut)
+XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag)
 {
-    *rowOut = static_cast<int>(lua_tointeger(L, lua_upvalueindex(1)));
     switch (lua_type(L, 1)) {
     case LUA_TTABLE:
         lua_rawgeti(L, 1, 0);
@@ -112,7 +117,6 @@ XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, const void* classTag, int* rowO
     if (block && lua_objlen(L, -1) == sizeof(ObjectBlock) && block->classTag == classTag)
         self = block->object;
     lua_settop(L, -2);
-    lua_remove(L, 1);
     return self;
 }
 

@@ -21,7 +21,9 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <array>
 #include <exception>
+#include <utility>
 
 struct lua_State;
 
@@ -46,20 +48,24 @@ public:
 
 }  // namespace XK
 
+// Most method rows a bound class may have.
+inline constexpr int kLuaMaxMethodRows = 256;
+
 // Registers a class metatable from its row names (see above; rowName answers
-// null after the last row); the thunk gets the row index as its one upvalue. Called on an empty stack, leaves it empty.
+// null after the last row), with rowThunk(row) as each row's function. Called
+// on an empty stack, leaves it empty.
 void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowName)(int row),
-                          lua_CFunction thunk);
+                          lua_CFunction (*rowThunk)(int row));
 // Pushes a new script table for the object (no cache). The class tag (any
 // address unique to the class) is kept beside the object's address, so a
 // method only ever runs on an object of its own class.
 void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
 // Pushes the cached script table for the object, making and caching it first.
 void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
-// The thunk's first half: the object behind self when it is of the tagged class
-// (else null) and the row index; self is removed, so the stack holds only the
-// call's arguments.
-XK::CLuaClassBase* xk_Lua_TakeSelf(lua_State* L, const void* classTag, int* rowOut);
+// The thunk's first half: the object behind self (Lua index 1) when it is of
+// the tagged class, else null. The stack is left as it was: the method's stream
+// starts above self (index 2), so nothing is shifted.
+XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag);
 // Raises the thunk's errors through the stream.
 [[noreturn]] void xk_Lua_RaiseNullObject(XK::CLuaStack& stream, const char* method, const char* typeName);
 [[noreturn]] void xk_Lua_RaiseCountMismatch(XK::CLuaStack& stream, const char* method, const char* typeName);
@@ -71,7 +77,7 @@ namespace XK {
 template <class T>
 class CLuaClass : public CLuaClassBase {
 public:
-    static void Register(lua_State* L) { xk_Lua_RegisterClass(L, T::kLuaTypeName, &RowName, &CallMethod); }
+    static void Register(lua_State* L) { xk_Lua_RegisterClass(L, T::kLuaTypeName, &RowName, &RowThunk); }
 
     static void PushNew(lua_State* L, T* object) { xk_Lua_PushNewObject(L, object, T::kLuaTypeName, T::kLuaMethods); }
 
@@ -87,11 +93,31 @@ public:
         return stream;
     }
 
-    static int CallMethod(lua_State* L)
+private:
+    // Each row has a thunk of its own, so a call knows its row without reading
+    // anything a script could change (such as an upvalue).
+    template <int Row>
+    static int CallRow(lua_State* L)
     {
-        int row = 0;
-        CLuaClassBase* self = xk_Lua_TakeSelf(L, T::kLuaMethods, &row);
-        CLuaStack stream(L);
+        return CallMethod(L, Row);
+    }
+
+    template <int... Rows>
+    static constexpr std::array<lua_CFunction, sizeof...(Rows)> MakeThunks(std::integer_sequence<int, Rows...>)
+    {
+        return {&CallRow<Rows>...};
+    }
+
+    static lua_CFunction RowThunk(int row)
+    {
+        static constexpr auto kThunks = MakeThunks(std::make_integer_sequence<int, kLuaMaxMethodRows>{});
+        return row >= 0 && row < kLuaMaxMethodRows ? kThunks[row] : nullptr;
+    }
+
+    [[gnu::noinline]] static int CallMethod(lua_State* L, int row)
+    {
+        CLuaClassBase* self = xk_Lua_FindSelf(L, T::kLuaMethods);
+        CLuaStack stream(L, 2);
         const LuaMethodRow<T>& method = T::kLuaMethods[row];
         if (!self)
             xk_Lua_RaiseNullObject(stream, method.name, T::kLuaTypeName);
@@ -111,7 +137,6 @@ public:
         return results;
     }
 
-private:
     static const char* RowName(int row) { return T::kLuaMethods[row].name; }
 
     static void CopyWhat(char* buffer, std::size_t size, const char* what)

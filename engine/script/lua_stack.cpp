@@ -48,32 +48,35 @@ char* CopyCString(const char* text, std::size_t size)
 
 bool CLuaStack::IsValidIndex(int index) const
 {
-    const int top = lua_gettop(m_L);
-    return (index > 0 && index <= top) || (index < 0 && -index <= top);
+    const int size = lua_gettop(m_L) - m_bottom + 1;
+    return (index > 0 && index <= size) || (index < 0 && -index <= size);
 }
 
 bool CLuaStack::IsNumberAt(int index)
 {
-    return IsValidIndex(index) && lua_isnumber(m_L, index);
+    return IsValidIndex(index) && lua_isnumber(m_L, At(index));
 }
+
 
 template <class T>
 bool CLuaStack::PeekIntegerAt(int position, T* out)
 {
     if (!out || !IsNumberAt(position + 1))
         return false;
-    *out = static_cast<T>(TruncateNumber(lua_tonumber(m_L, position + 1)));
+    *out = static_cast<T>(TruncateNumber(lua_tonumber(m_L, At(position + 1))));
     return true;
 }
 
 template <class T>
 IStack& CLuaStack::PopInteger(T& out, const char* typeName)
 {
-    // Index 1 is always acceptable, so an empty stream simply has no number there.
-    if (!lua_isnumber(m_L, 1))
+    // The bottom index is always acceptable, so an empty stream simply has no
+    // number there. Only a zero can be a value that is not a number.
+    const lua_Number number = lua_tonumber(m_L, m_bottom);
+    if (number == 0 && !lua_isnumber(m_L, m_bottom))
         CLuaStack::Error(kMismatch, typeName);
-    out = static_cast<T>(TruncateNumber(lua_tonumber(m_L, 1)));
-    lua_remove(m_L, 1);
+    out = static_cast<T>(TruncateNumber(number));
+    PopBottom();
     return *this;
 }
 
@@ -82,8 +85,8 @@ IStack& CLuaStack::PopWith(bool (CLuaStack::*peek)(int, T*), T& out, const char*
 {
     if (!(this->*peek)(0, &out))
         Error(kMismatch, typeName);
-    if (lua_gettop(m_L) > 0)
-        lua_remove(m_L, 1);
+    if (Size() > 0)
+        PopBottom();
     return *this;
 }
 
@@ -93,7 +96,7 @@ bool CLuaStack::GetGlobalWith(bool (CLuaStack::*peek)(int, T*), const char* name
     if (!name || !out)
         return false;
     PushGlobalValue(name);
-    const bool ok = (this->*peek)(lua_gettop(m_L) - 1, out);
+    const bool ok = (this->*peek)(Size() - 1, out);
     lua_pop(m_L, 1);
     return ok;
 }
@@ -179,7 +182,7 @@ IStack& CLuaStack::PopText(xkText& out)
 IStack& CLuaStack::PopStringObject(xkText*& out)
 {
     WideStrHolder* holder = nullptr;
-    if (!xk_Lua_PeekWideStr(m_L, 1, &holder))
+    if (!xk_Lua_PeekWideStr(m_L, m_bottom, &holder))
         Error(kMismatch, "xkText&");
     xk_Lua_CheckWideStr(*this, holder);
     out = holder->text;
@@ -224,13 +227,13 @@ bool CLuaStack::PeekBool(int position, bool* out)
 {
     if (!out || !IsValidIndex(position + 1))
         return false;
-    if (lua_isboolean(m_L, position + 1)) {
-        *out = lua_toboolean(m_L, position + 1) != 0;
+    if (lua_isboolean(m_L, At(position + 1))) {
+        *out = lua_toboolean(m_L, At(position + 1)) != 0;
         return true;
     }
-    if (!lua_isnumber(m_L, position + 1))
+    if (!lua_isnumber(m_L, At(position + 1)))
         return false;
-    *out = static_cast<std::int32_t>(TruncateNumber(lua_tonumber(m_L, position + 1))) != 0;
+    *out = static_cast<std::int32_t>(TruncateNumber(lua_tonumber(m_L, At(position + 1)))) != 0;
     return true;
 }
 
@@ -254,7 +257,7 @@ bool CLuaStack::PeekScalar(int position, float* out)
 {
     if (!out || !IsNumberAt(position + 1))
         return false;
-    *out = static_cast<float>(lua_tonumber(m_L, position + 1));
+    *out = static_cast<float>(lua_tonumber(m_L, At(position + 1)));
     return true;
 }
 
@@ -277,19 +280,19 @@ bool CLuaStack::GetGlobalCString(const char* name, const char** out) { return Ge
 
 bool CLuaStack::PeekCStringCopy(int position, char** out)
 {
-    if (!out || !IsValidIndex(position + 1) || !lua_isstring(m_L, position + 1))
+    if (!out || !IsValidIndex(position + 1) || !lua_isstring(m_L, At(position + 1)))
         return false;
     std::size_t size = 0;
-    const char* text = lua_tolstring(m_L, position + 1, &size);
+    const char* text = lua_tolstring(m_L, At(position + 1), &size);
     *out = CopyCString(text, size);
     return *out != nullptr;
 }
 
 bool CLuaStack::PeekCString(int position, const char** out)
 {
-    if (!out || !IsValidIndex(position + 1) || !lua_isstring(m_L, position + 1))
+    if (!out || !IsValidIndex(position + 1) || !lua_isstring(m_L, At(position + 1)))
         return false;
-    *out = lua_tostring(m_L, position + 1);
+    *out = lua_tostring(m_L, At(position + 1));
     return true;
 }
 
@@ -302,7 +305,7 @@ bool CLuaStack::GetGlobalWideChars(const char* name, const char16_t** out)
         lua_pop(m_L, 1);
         return false;
     }
-    lua_insert(m_L, 1);
+    lua_insert(m_L, m_bottom);
     PopWideChars(*out);
     return true;
 }
@@ -325,7 +328,7 @@ bool CLuaStack::GetGlobalStringObject(const char* name, xkText** out)
         lua_pop(m_L, 1);
         return false;
     }
-    lua_insert(m_L, 1);
+    lua_insert(m_L, m_bottom);
     PopStringObject(*out);
     return true;
 }
@@ -333,7 +336,7 @@ bool CLuaStack::GetGlobalStringObject(const char* name, xkText** out)
 bool CLuaStack::PeekStringObject(int position, xkText** out)
 {
     WideStrHolder* holder = nullptr;
-    if (!out || !IsValidIndex(position + 1) || !xk_Lua_PeekWideStr(m_L, position + 1, &holder) || !holder)
+    if (!out || !IsValidIndex(position + 1) || !xk_Lua_PeekWideStr(m_L, At(position + 1), &holder) || !holder)
         return false;
     *out = holder->text;
     return true;
@@ -341,9 +344,9 @@ bool CLuaStack::PeekStringObject(int position, xkText** out)
 
 bool CLuaStack::PeekPointer(int position, void** out)
 {
-    if (!out || !IsValidIndex(position + 1) || !lua_islightuserdata(m_L, position + 1))
+    if (!out || !IsValidIndex(position + 1) || !lua_islightuserdata(m_L, At(position + 1)))
         return false;
-    *out = lua_touserdata(m_L, position + 1);
+    *out = lua_touserdata(m_L, At(position + 1));
     return true;
 }
 
@@ -353,17 +356,18 @@ bool CLuaStack::PushGlobal(const char* name)
         PushGlobalValue(name);
     else
         lua_pushnil(m_L);
-    lua_insert(m_L, 1);
+    lua_insert(m_L, m_bottom);
     return name != nullptr;
 }
 
 bool CLuaStack::PopToGlobal(const char* name)
 {
     if (name) {
-        lua_pushvalue(m_L, 1);
+        lua_pushvalue(m_L, m_bottom);
         StoreTopInGlobal(name);
     }
-    lua_remove(m_L, 1);
+    if (Size() > 0)
+        PopBottom();
     return name != nullptr;
 }
 
@@ -474,7 +478,7 @@ bool CLuaStack::SetGlobalWideChars(const char* name, const char16_t* value)
 
 // ---- type tests
 
-bool CLuaStack::IsBool(int index) { return IsValidIndex(index) && lua_isboolean(m_L, index); }
+bool CLuaStack::IsBool(int index) { return IsValidIndex(index) && lua_isboolean(m_L, At(index)); }
 bool CLuaStack::IsFloat(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsDouble(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsScalar(int index) { return IsNumberAt(index); }
@@ -485,21 +489,21 @@ bool CLuaStack::IsS16(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsU16(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsS8(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsU8(int index) { return IsNumberAt(index); }
-bool CLuaStack::IsString(int index) { return IsValidIndex(index) && lua_isstring(m_L, index); }
+bool CLuaStack::IsString(int index) { return IsValidIndex(index) && lua_isstring(m_L, At(index)); }
 bool CLuaStack::IsWideString(int index) { return IsUserDataOfType(kWideStrTypeName, index); }
 bool CLuaStack::IsText(int index) { return IsUserDataOfType(kWideStrTypeName, index); }
-bool CLuaStack::IsNil(int index) { return IsValidIndex(index) && lua_isnil(m_L, index); }
-bool CLuaStack::IsTable(int index) { return IsValidIndex(index) && lua_istable(m_L, index); }
+bool CLuaStack::IsNil(int index) { return IsValidIndex(index) && lua_isnil(m_L, At(index)); }
+bool CLuaStack::IsTable(int index) { return IsValidIndex(index) && lua_istable(m_L, At(index)); }
 
 bool CLuaStack::IsUserDataOfType(const char* typeName, int index)
 {
-    return typeName && IsValidIndex(index) && xk_Lua_IsUserDataOfType(m_L, typeName, index);
+    return typeName && IsValidIndex(index) && xk_Lua_IsUserDataOfType(m_L, typeName, At(index));
 }
 
 bool CLuaStack::IsPointerEqual(const void* pointer, int index)
 {
-    if (IsValidIndex(index) && lua_isuserdata(m_L, index))
-        return lua_touserdata(m_L, index) == pointer;
+    if (IsValidIndex(index) && lua_isuserdata(m_L, At(index)))
+        return lua_touserdata(m_L, At(index)) == pointer;
     return pointer == nullptr;
 }
 
@@ -507,16 +511,16 @@ bool CLuaStack::IsPointer(int index)
 {
     if (!IsValidIndex(index))
         return false;
-    if (lua_islightuserdata(m_L, index))
-        return lua_touserdata(m_L, index) != nullptr;
-    return lua_type(m_L, index) == LUA_TUSERDATA;
+    if (lua_islightuserdata(m_L, At(index)))
+        return lua_touserdata(m_L, At(index)) != nullptr;
+    return lua_type(m_L, At(index)) == LUA_TUSERDATA;
 }
 
 const char* CLuaStack::ToCString(int index)
 {
-    if (!IsValidIndex(index) || !lua_isstring(m_L, index))
+    if (!IsValidIndex(index) || !lua_isstring(m_L, At(index)))
         return nullptr;
-    return lua_tostring(m_L, index);
+    return lua_tostring(m_L, At(index));
 }
 
 // ---- tables, calls, globals and references
@@ -524,36 +528,36 @@ const char* CLuaStack::ToCString(int index)
 IStack& CLuaStack::IndexBottomTable(int key)
 {
     lua_pushinteger(m_L, key);
-    lua_gettable(m_L, 1);
-    lua_remove(m_L, 1);
+    lua_gettable(m_L, m_bottom);
+    PopBottom();
     return *this;
 }
 
 IStack& CLuaStack::FieldBottomTable(const char* name)
 {
-    lua_getfield(m_L, 1, name);
-    lua_remove(m_L, 1);
+    lua_getfield(m_L, m_bottom, name);
+    PopBottom();
     return *this;
 }
 
 IStack& CLuaStack::IndexTopTable(int key)
 {
     lua_pushinteger(m_L, key);
-    lua_gettable(m_L, 1);
-    lua_insert(m_L, 1);
+    lua_gettable(m_L, m_bottom);
+    lua_insert(m_L, m_bottom);
     return *this;
 }
 
 IStack& CLuaStack::FieldTopTable(const char* name)
 {
-    lua_getfield(m_L, 1, name);
-    lua_insert(m_L, 1);
+    lua_getfield(m_L, m_bottom, name);
+    lua_insert(m_L, m_bottom);
     return *this;
 }
 
 std::size_t CLuaStack::TopLength()
 {
-    if (lua_gettop(m_L) == 0)
+    if (Size() <= 0)
         return 0;
     switch (lua_type(m_L, -1)) {
     case LUA_TSTRING:
@@ -578,16 +582,16 @@ bool CLuaStack::PushPath(const char* path)
 int CLuaStack::StackCall()
 {
     if (!lua_isfunction(m_L, -1)) {
-        lua_settop(m_L, 0);
+        Clear();
         return 0;
     }
-    lua_insert(m_L, 1);
-    if (lua_pcall(m_L, lua_gettop(m_L) - 1, LUA_MULTRET, 0) != 0) {
+    lua_insert(m_L, m_bottom);
+    if (lua_pcall(m_L, Size() - 1, LUA_MULTRET, 0) != 0) {
         xk_Lua_ReportError(m_L);
-        lua_settop(m_L, 0);
+        Clear();
         return 0;
     }
-    return lua_gettop(m_L);
+    return Size();
 }
 
 IStack& CLuaStack::CallTableFunctionNoArgs(const char* path)
@@ -660,7 +664,7 @@ bool CLuaStack::HasTableFunction(const char* path, const char* name)
         return false;
     lua_getfield(m_L, -1, name);
     const bool found = !lua_isnil(m_L, -1);
-    lua_settop(m_L, 0);
+    Clear();
     return found;
 }
 
@@ -706,17 +710,17 @@ void CLuaStack::PushRegistryValue(int key)
 void CLuaStack::MoveOrCopyFrom(IStack& other, int count, bool remove)
 {
     auto* source = dynamic_cast<CLuaStack*>(&other);
-    if (!source || source->m_L == m_L || count <= 0 || lua_gettop(source->m_L) < count)
+    if (!source || source->m_L == m_L || count <= 0 || source->Size() < count)
         return;
     lua_checkstack(source->m_L, count);
-    for (int i = 1; i <= count; ++i)
-        lua_pushvalue(source->m_L, i);
+    for (int i = 0; i < count; ++i)
+        lua_pushvalue(source->m_L, source->m_bottom + i);
     lua_xmove(source->m_L, m_L, count);
     if (remove)
         for (int i = 0; i < count; ++i)
-            lua_remove(source->m_L, 1);
+            source->PopBottom();
     for (int i = 0; i < count; ++i)
-        lua_insert(m_L, 1);
+        lua_insert(m_L, m_bottom);
 }
 
 void CLuaStack::MoveFrom(IStack& other, int count) { MoveOrCopyFrom(other, count, true); }
@@ -724,32 +728,31 @@ void CLuaStack::CopyFrom(IStack& other, int count) { MoveOrCopyFrom(other, count
 
 void CLuaStack::DuplicateBottom(int count)
 {
-    if (count <= 0 || lua_gettop(m_L) < count)
+    if (count <= 0 || Size() < count)
         return;
     lua_checkstack(m_L, count);
-    for (int i = 1; i <= count; ++i)
-        lua_pushvalue(m_L, i);
+    for (int i = 0; i < count; ++i)
+        lua_pushvalue(m_L, m_bottom + i);
 }
 
 void CLuaStack::RotateTopToBottom(int count)
 {
-    if (lua_gettop(m_L) == 0)
+    if (Size() <= 0)
         return;
     for (int i = 0; i < count; ++i)
-        lua_insert(m_L, 1);
+        lua_insert(m_L, m_bottom);
 }
 
 void CLuaStack::SetTop(int count) { lua_concat(m_L, count); }
 
 void CLuaStack::DropBottom(int count)
 {
-    const int dropped = std::min(count, lua_gettop(m_L));
+    const int dropped = std::min(count, Size());
     for (int i = 0; i < dropped; ++i)
-        lua_remove(m_L, 1);
+        PopBottom();
 }
 
-void CLuaStack::Clear() { lua_settop(m_L, 0); }
-int CLuaStack::Size() { return lua_gettop(m_L); }
+void CLuaStack::Clear() { lua_settop(m_L, m_bottom - 1); }
 
 void CLuaStack::Error(const char* format, ...)
 {

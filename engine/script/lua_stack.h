@@ -1,9 +1,19 @@
 // XK::CLuaStack: the parameter stream over one Lua thread. It owns nothing: it
 // is built on the native stack around the thread a bound method runs on, or
 // embedded in an XK::CLuaState. All operations run on that thread.
+//
+// The stream's values run from its bottom index to the top of the thread's
+// stack; stream indices and positions count from that bottom. A stream over a
+// whole thread has its bottom at 1 and removes what it pops. A stream over the
+// frame of a native function call (the thunk of a bound method) starts above
+// the values it must not see (self) and pops by moving its bottom up instead of
+// shifting the stack: the popped values stay in the frame until the call
+// returns.
 #pragma once
 
 #include "engine/script/stack.h"
+
+#include <lua5.1/lua.hpp>
 
 namespace XK {
 
@@ -11,9 +21,13 @@ class CLuaStack : public IStack {
 public:
     CLuaStack() = default;
     explicit CLuaStack(lua_State* L) : m_L(L) {}
+    // A stream over the current native call's frame, from the Lua index bottom.
+    CLuaStack(lua_State* L, int bottom) : m_L(L), m_bottom(bottom), m_inFrame(true) {}
 
     // The thread the stream works on.
     lua_State* GetLuaState() const { return m_L; }
+    // The Lua index of the stream's bottom value.
+    int Bottom() const { return m_bottom; }
 
     IStack& PushPointer(void* value) override;
     IStack& PushBool(const bool& value) override;
@@ -171,7 +185,7 @@ public:
     void SetTop(int count) override;
     void DropBottom(int count) override;
     void Clear() override;
-    int Size() override;
+    int Size() override { return lua_gettop(m_L) - m_bottom + 1; }
     [[noreturn]] void Error(const char* format, ...) override;
     [[noreturn]] void ErrorV(const char* format, va_list arguments) override;
     void Dump() override;
@@ -185,6 +199,17 @@ protected:
     lua_State* m_L = nullptr;
 
 private:
+    // The Lua index of a stream index (1 is the bottom, -1 the top).
+    int At(int index) const { return index > 0 ? m_bottom + index - 1 : index; }
+    // Pops the bottom value of a stream that holds one.
+    void PopBottom()
+    {
+        if (m_inFrame)
+            ++m_bottom;
+        else
+            lua_remove(m_L, m_bottom);
+    }
+
     template <class T>
     IStack& PopInteger(T& out, const char* typeName);
     template <class T>
@@ -203,6 +228,9 @@ private:
     bool PushPath(const char* path);
     int ReferenceTop();
     void MoveOrCopyFrom(IStack& other, int count, bool remove);
+
+    int m_bottom = 1;
+    bool m_inFrame = false;
 };
 
 }  // namespace XK

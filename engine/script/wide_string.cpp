@@ -67,23 +67,24 @@ WideStrHolder* FullUserDataHolder(lua_State* L, int index)
 bool TakeText(CLuaStack& stream, xkText& out, bool allowBoolean)
 {
     lua_State* L = stream.GetLuaState();
-    if (lua_gettop(L) == 0)
+    if (stream.Size() <= 0)
         return false;
+    const int bottom = stream.Bottom();
     WideStrHolder* holder = nullptr;
-    if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER) {
+    if (lua_type(L, bottom) == LUA_TSTRING || lua_type(L, bottom) == LUA_TNUMBER) {
         std::size_t size = 0;
-        const char* bytes = lua_tolstring(L, 1, &size);
+        const char* bytes = lua_tolstring(L, bottom, &size);
         out = Widen(bytes, size);
-    } else if (xk_Lua_PeekWideStr(L, 1, &holder)) {
+    } else if (xk_Lua_PeekWideStr(L, bottom, &holder)) {
         if (!holder)
             stream.Error(kInvalidReference);
         out = *holder->text;
-    } else if (allowBoolean && lua_isboolean(L, 1)) {
-        out = Widen(lua_toboolean(L, 1) ? "true" : "false", lua_toboolean(L, 1) ? 4 : 5);
+    } else if (allowBoolean && lua_isboolean(L, bottom)) {
+        out = Widen(lua_toboolean(L, bottom) ? "true" : "false", lua_toboolean(L, bottom) ? 4 : 5);
     } else {
         return false;
     }
-    lua_remove(L, 1);
+    stream.DropBottom(1);
     return true;
 }
 
@@ -317,9 +318,8 @@ void xk_Lua_PushWideStr(CLuaStack& stream, WideStrHolder* holder)
 
 void xk_Lua_PopWideStr(CLuaStack& stream, WideStrHolder*& out)
 {
-    lua_State* L = stream.GetLuaState();
-    if (lua_gettop(L) > 0 && lua_isnil(L, 1)) {
-        lua_remove(L, 1);
+    if (stream.Size() > 0 && lua_isnil(stream.GetLuaState(), stream.Bottom())) {
+        stream.DropBottom(1);
         out = nullptr;
         return;
     }
@@ -329,13 +329,12 @@ void xk_Lua_PopWideStr(CLuaStack& stream, WideStrHolder*& out)
 void xk_Lua_CheckWideStr(CLuaStack& stream, WideStrHolder*& out)
 {
     // Only widestr values are read: another userdata is never taken for a holder.
-    lua_State* L = stream.GetLuaState();
     out = nullptr;
-    if (lua_gettop(L) == 0)
+    if (stream.Size() <= 0)
         return;
-    if (xk_Lua_PeekWideStr(L, 1, &out) && !out)
+    if (xk_Lua_PeekWideStr(stream.GetLuaState(), stream.Bottom(), &out) && !out)
         stream.Error(kInvalidReference);
-    lua_remove(L, 1);
+    stream.DropBottom(1);
 }
 
 bool xk_Lua_PeekWideStr(lua_State* L, int index, WideStrHolder** out)

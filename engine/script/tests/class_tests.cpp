@@ -165,6 +165,62 @@ const LuaMethodRow<CIndexed> CIndexed::kLuaMethods[] = {
 
 }  // namespace
 
+namespace {
+
+// Methods that work their stream by index, by position and through calls:
+// whatever sits below the arguments (self) stays out of their sight.
+struct CMixer : CLuaClass<CMixer> {
+    static const char* const kLuaTypeName;
+    static const LuaMethodRow<CMixer> kLuaMethods[];
+    // mix(text, number, widestr, {first}) -> a line describing them
+    int mix(IStack& stream)
+    {
+        std::string line = std::to_string(stream.Size());
+        line += stream.IsString(1) && stream.IsS32(2) && stream.IsWideString(3) && stream.IsTable(4) ? " typed" : " mistyped";
+        line += stream.IsNil(5) || stream.IsNil(-5) ? " beyond" : " bounded";
+        std::int32_t peeked = 0;
+        stream.PeekS32(1, &peeked);
+        line += " " + std::to_string(peeked) + " " + stream.ToCString(-4);
+        const char* text = nullptr;
+        std::int32_t number = 0;
+        xkText wide;
+        stream.PopCString(text).PopS32(number).PopText(wide);
+        std::string narrow;
+        xk_Text_ToString(&wide, &narrow);
+        line += std::string(" ") + text + " " + std::to_string(number) + " " + narrow;
+        stream.IndexBottomTable(1);
+        stream.PopS32(number);
+        line += " " + std::to_string(number);
+        stream.PushCString(line.c_str());
+        return 1;
+    }
+    // call(name, ...) -> what the global function name returns for the rest
+    int call(IStack& stream)
+    {
+        const char* name = nullptr;
+        stream.PopCString(name);
+        return stream.CallGlobalFunction(name);
+    }
+};
+
+const char* const CMixer::kLuaTypeName = "XK_Mixer";
+const LuaMethodRow<CMixer> CMixer::kLuaMethods[] = {
+    {"mix", &CMixer::mix}, {"call", &CMixer::call}, {nullptr, nullptr}};
+
+}  // namespace
+
+TEST_F(BindingTest, MethodStreamsStartAtTheFirstArgument)
+{
+    CMixer::Register(L);
+    CMixer mixer;
+    Expose("mixer", &mixer);
+    EXPECT_EQ(Output("print(mixer:mix('a', 5, widestr('w'), {7}))"), "4 typed bounded 5 a a 5 w 7\n");
+    EXPECT_EQ(Output("function pair(a, b) return b, a end print(mixer:call('pair', 1, 2))"), "2\t1\n");
+    EXPECT_EQ(Output("print(mixer:call('pair'))"), "nil\tnil\n");
+    // Method functions carry nothing a script could rewrite to pick another row.
+    EXPECT_EQ(Output("print(debug.setupvalue(counter.add, 1, 99), counter:add(1))"), "nil\t1\n");
+}
+
 TEST_F(BindingTest, ClassWithItsOwnIndexRegistersOnlyMetamethods)
 {
     CIndexed::Register(L);
