@@ -3,11 +3,12 @@
 // candidate and with the current weights: two-seat games against the current weights (the
 // seats alternating; the candidate must win 55% of them) or, with --against random,
 // three-seat games against two random seats (the candidate must win more games than the
-// current weights did). Prints each step and writes the result in the weights-file format.
-// With --measure it only plays: the weights of --start against those of --out (or random seats)
-// and prints the share of games they won.
+// current weights did); --against uniform uses random seats that choose uniformly among the
+// legal actions instead of the biased ones. Prints each step and writes the result in the
+// weights-file format. With --measure it only plays: the weights of --start against those of
+// --out (or random seats) and prints the share of games they won.
 //
-//   ai_tune --start FILE --out FILE [--against weights|random] [--measure] [--steps N]
+//   ai_tune --start FILE --out FILE [--against weights|random|uniform] [--measure] [--steps N]
 //           [--games N] [--seed N] [--map N] [--data DIR] [--work DIR]
 
 #include <cmath>
@@ -29,6 +30,7 @@ struct CTuneOptions {
   int steps = 40, games = 30, map = 1;
   uint32_t seed = 1;
   bool againstRandom = false;
+  char randomSeat = 'r';  // the letter of the random seats
   bool measure = false;
 };
 
@@ -68,7 +70,7 @@ int PlayMatch(const CTuneOptions& options, const std::string& candidate, const s
     if (opponent.empty()) {
       game.players = 3;
       seat = g % 3;
-      game.seats = "rrr";
+      game.seats = std::string(3, options.randomSeat);
       game.seats[static_cast<size_t>(seat)] = 'c';
       game.weightsFiles = {candidate, candidate, candidate};
     } else {
@@ -92,7 +94,7 @@ int PlayMatch(const CTuneOptions& options, const std::string& candidate, const s
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ai_tune --start FILE --out FILE [--against weights|random] [--measure] [--steps N] [--games N]\n"
+  std::fprintf(stderr, "usage: ai_tune --start FILE --out FILE [--against weights|random|uniform] [--measure] [--steps N] [--games N]\n"
                "               [--seed N] [--map N] [--data DIR] [--work DIR]\n");
   return 2;
 }
@@ -111,8 +113,9 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return Usage();
     const std::string value = argv[i + 1];
     if (arg == "--against") {
-      if (value != "weights" && value != "random") return Usage();
-      options.againstRandom = value == "random";
+      if (value != "weights" && value != "random" && value != "uniform") return Usage();
+      options.againstRandom = value != "weights";
+      options.randomSeat = value == "uniform" ? 'u' : 'r';
     } else if (arg == "--start") options.start = value;
     else if (arg == "--out") options.out = value;
     else if (arg == "--steps") options.steps = std::atoi(value.c_str());

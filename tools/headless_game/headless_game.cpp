@@ -134,7 +134,8 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
     if (IsComputerSeat(i))
       m_computers.emplace_back(*m_game, static_cast<CLocalAIPlayer&>(*m_seats[i]->inGamePlayer));
     else
-      m_drivers.emplace_back(*m_game, static_cast<CLocalHumanPlayer&>(*m_seats[i]->inGamePlayer), options.seed * 7919u + static_cast<uint32_t>(i));
+      m_drivers.emplace_back(*m_game, static_cast<CLocalHumanPlayer&>(*m_seats[i]->inGamePlayer), options.seed * 7919u + static_cast<uint32_t>(i),
+                             i < options.seats.size() && options.seats[i] == 'u' ? CRandomSeat::Style::Uniform : CRandomSeat::Style::Biased);
   }
   m_game->SetDecisionObserver(this);
   // The headless HUD shows no opening animations: when a start HUD was shown, the set-up

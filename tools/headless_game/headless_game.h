@@ -25,8 +25,8 @@ struct CHeadlessOptions {
   int setupType = 0;
   int gameLength = 1;
   int players = 3;
-  // One letter a seat: 'r' a random scripted seat, 'c' a computer player; seats past the end
-  // are random.
+  // One letter a seat: 'r' a biased random scripted seat, 'u' a uniform random scripted seat,
+  // 'c' a computer player; seats past the end are biased random seats.
   std::string seats;
   // The weights file of each computer seat by seat number; empty for the default file.
   std::vector<std::string> weightsFiles;

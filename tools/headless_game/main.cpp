@@ -5,7 +5,9 @@
 //                 [--seed N] [--pacing X] [--length 0|1|2] [--data DIR] [--quiet]
 //                 [--seats LETTERS] [--weights SEAT FILE] [--frames N] [--replay FILE]
 //
-// --seats gives one letter a seat: r a random scripted seat (the default), c a computer player;
+// --seats gives one letter a seat: r a random scripted seat attacking from strong into weak
+// countries (the default), u a random scripted seat choosing uniformly among the legal actions,
+// c a computer player;
 // --weights gives a computer seat (0-based) its own weights file.
 
 #include <cstdio>

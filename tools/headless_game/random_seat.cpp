@@ -1,5 +1,6 @@
 #include "tools/headless_game/random_seat.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "game/players/local_human_player.h"
@@ -115,7 +116,7 @@ void CRandomSeat::Reinforce() {
     m_player.FinishStep();
     return;
   }
-  const CCountryRef target = RandomOwnCountry(true);
+  const CCountryRef target = m_style == Style::Uniform ? RandomCountry(true, false) : RandomOwnCountry(true);
   const int troops = 1 + Draw(left);
   if (!target.IsValid() || !m_player.SubmitReinforce(target.continent, target.country, troops)) {
     m_player.CancelPendingDecision();
@@ -156,19 +157,27 @@ void CRandomSeat::TradeClassic() {
   m_player.SubmitClassicTrade(-1, -1, -1);
 }
 
-// Attacks from a strong country on a weaker neighbour most of the time, so games come to an end.
-void CRandomSeat::Attack() {
+template <class Accept>
+std::vector<std::pair<CCountryRef, CCountryRef>> CRandomSeat::Pairs(Accept accept) const {
   const CBoard& board = m_game.GetBoard();
-  std::vector<std::pair<CCountryRef, CCountryRef>> attacks;
+  std::vector<std::pair<CCountryRef, CCountryRef>> pairs;
   for (const CContinent& continent : board.GetContinents())
     for (const CCountry& from : continent.GetCountries()) {
       if (from.GetOwner() != m_player.GetIndex() || from.GetTroops() < 2) continue;
       for (const CCountryRef& link : from.GetLinks()) {
         const CCountry* to = board.FindCountry(link);
-        if (to && to->GetOwner() != m_player.GetIndex() && from.IsLinkOpen(link) && from.GetTroops() > to->GetTroops())
-          attacks.push_back({from.GetRef(), link});
+        if (to && from.IsLinkOpen(link) && accept(from, *to)) pairs.push_back({from.GetRef(), link});
       }
     }
+  return pairs;
+}
+
+// Attacks from a strong country on a weaker neighbour most of the time, so games come to an end.
+void CRandomSeat::Attack() {
+  if (m_style == Style::Uniform) return AttackUniform();
+  const auto attacks = Pairs([this](const CCountry& from, const CCountry& to) {
+    return to.GetOwner() != m_player.GetIndex() && from.GetTroops() > to.GetTroops();
+  });
   if (attacks.empty() || m_player.GetAttacksThisTurn() > 30) {
     m_player.FinishStep();
     return;
@@ -178,9 +187,20 @@ void CRandomSeat::Attack() {
     m_player.FinishStep();
 }
 
+// One of the legal attacks or the end of the step, each as likely.
+void CRandomSeat::AttackUniform() {
+  const auto attacks = Pairs([this](const CCountry&, const CCountry& to) { return to.GetOwner() != m_player.GetIndex(); });
+  const size_t pick = static_cast<size_t>(Draw(static_cast<int>(attacks.size()) + 1));
+  if (pick == attacks.size()) return m_player.FinishStep();
+  const auto& [from, to] = attacks[pick];
+  if (!m_player.SelectOwnCountry(from.continent, from.country) || m_player.StartAttack(to.continent, to.country, 0) != 0)
+    m_player.FinishStep();
+}
+
 void CRandomSeat::ContinueAttack() {
   const CGame_DecisionAttack* attack = m_game.GetCurrentAttack();
   if (attack == nullptr) return m_player.FinishStep();
+  if (m_style == Style::Uniform) return ContinueAttackUniform();
   const int troops = m_game.GetBoard().GetTroopsAtRef(attack->GetFrom());
   const bool rolled = attack->GetDiceRecord() && attack->GetDiceRecord()->rolled;
   const int defending = m_game.GetBoard().GetTroopsAtRef(attack->GetTo());
@@ -191,7 +211,39 @@ void CRandomSeat::ContinueAttack() {
   m_game.SelectAttackingTroops(3);
 }
 
+// Rolls again with any allowed number of dice, or calls the attack off, each as likely.
+void CRandomSeat::ContinueAttackUniform() {
+  const CGame_DecisionAttack* attack = m_game.GetCurrentAttack();
+  const int troops = m_game.GetBoard().GetTroopsAtRef(attack->GetFrom());
+  const bool rolled = attack->GetDiceRecord() && attack->GetDiceRecord()->rolled;
+  const int most = std::min(3, troops - 1);
+  const int pick = attack->IsConquered() || most < 1 ? 0 : Draw(rolled ? most + 1 : most) + (rolled ? 0 : 1);
+  if (pick == 0) {
+    m_game.EndCurrentAttack();
+    return;
+  }
+  m_game.SelectAttackingTroops(pick);
+}
+
+// One of the moves to a neighbouring country of the seat's own (any number of troops) or the
+// end of the step, each as likely.
+void CRandomSeat::MoveUniform() {
+  const auto moves = Pairs([this](const CCountry&, const CCountry& to) { return to.GetOwner() == m_player.GetIndex(); });
+  const size_t pick = static_cast<size_t>(Draw(static_cast<int>(moves.size()) + 1));
+  if (pick < moves.size()) {
+    const auto& [from, to] = moves[pick];
+    if (m_player.SelectMoveSource(from.continent, from.country) == HUMAN_OK &&
+        m_player.SelectMoveDestination(to.continent, to.country) == HUMAN_OK) {
+      m_player.GetPendingMove()->SetTroops(1 + Draw(m_game.GetBoard().GetTroopsAtRef(from) - 1));
+      if (m_player.SubmitMove() == RESULT_OK) return;
+    }
+    m_player.CancelPendingDecision();
+  }
+  m_player.FinishStep();
+}
+
 void CRandomSeat::Move() {
+  if (m_style == Style::Uniform) return MoveUniform();
   if (Chance(60)) {
     const CCountryRef from = RandomOwnCountry(false);
     if (from.IsValid() && m_player.SelectMoveSource(from.continent, from.country) == HUMAN_OK) {

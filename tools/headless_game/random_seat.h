@@ -7,8 +7,14 @@
 //
 // Its choices come from a private generator seeded at construction, never from the engine's
 // shared random state, so a seat's play does not change the game's own draws.
+//
+// Two styles: a biased seat attacks from a stronger country into a weaker one (at most about 30
+// times a turn) and reinforces its borders, so games come to an end quickly; a uniform seat
+// chooses uniformly among the legal actions of each step, ending the step being one of them.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "game/rules/country_ref.h"
 
@@ -19,7 +25,10 @@ class CLocalHumanPlayer;
 
 class CRandomSeat {
 public:
-  CRandomSeat(CGameRevised& game, CLocalHumanPlayer& player, uint32_t seed) : m_game(game), m_player(player), m_state(seed ? seed : 1) {}
+  enum class Style { Biased, Uniform };
+
+  CRandomSeat(CGameRevised& game, CLocalHumanPlayer& player, uint32_t seed, Style style = Style::Biased)
+      : m_game(game), m_player(player), m_state(seed ? seed : 1), m_style(style) {}
 
   // Takes one action when it is this seat's turn and its state asks for one; false otherwise.
   bool Act();
@@ -36,6 +45,13 @@ private:
   void Attack();
   void ContinueAttack();
   void Move();
+  void AttackUniform();
+  void ContinueAttackUniform();
+  void MoveUniform();
+  // Every (from, to) pair of the seat's country with two troops or more and a linked country
+  // passing `accept`.
+  template <class Accept>
+  std::vector<std::pair<CCountryRef, CCountryRef>> Pairs(Accept accept) const;
   void ChooseReward();
   void PlaceAirfield();
   void ChooseCountry(int turnState);
@@ -48,4 +64,5 @@ private:
   CGameRevised& m_game;
   CLocalHumanPlayer& m_player;
   uint32_t m_state;
+  Style m_style;
 };

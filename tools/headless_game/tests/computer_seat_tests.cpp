@@ -55,16 +55,25 @@ TEST(ComputerSeats, SameSeedGivesTheSameDecisions) {
   EXPECT_EQ(logs[0], logs[1]);
 }
 
+// Against both kinds of random seat: the biased ones that attack from strong into weak
+// countries and the uniform ones that choose among every legal action; the computer seat moves
+// round the table.
 TEST(ComputerSeats, AComputerPlayerBeatsTwoRandomSeats) {
-  int wins = 0;
-  const int games = 6;
-  for (uint32_t seed = 1; seed <= games; ++seed) {
-    CHeadlessGame game;
-    std::string error;
-    ASSERT_TRUE(game.Setup(Options(1, GAMETYPE_WORLD_CONQUEST, seed, "crr"), &error)) << error;
-    ASSERT_TRUE(game.Play());
-    const CInGamePlayer* winner = game.GetGame().GetWinner();
-    if (winner && winner->GetIndex() == 0) ++wins;
+  for (const char* opponents : {"rr", "uu"}) {
+    int wins = 0;
+    const int games = 6;
+    for (uint32_t seed = 1; seed <= games; ++seed) {
+      std::string seats = opponents;
+      const int seat = static_cast<int>(seed % 3);
+      seats.insert(static_cast<size_t>(seat), "c");
+      SCOPED_TRACE(seats);
+      CHeadlessGame game;
+      std::string error;
+      ASSERT_TRUE(game.Setup(Options(1, GAMETYPE_WORLD_CONQUEST, seed, seats.c_str()), &error)) << error;
+      ASSERT_TRUE(game.Play());
+      const CInGamePlayer* winner = game.GetGame().GetWinner();
+      if (winner && winner->GetIndex() == seat) ++wins;
+    }
+    EXPECT_GE(wins, games - 1) << opponents;
   }
-  EXPECT_GE(wins, games - 1);
 }
