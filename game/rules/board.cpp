@@ -11,13 +11,32 @@ constexpr int kMaxPlayers = 6;
 
 } // namespace
 
+template <typename Visit> void CBoard::ForEachCountry(Visit visit) const
+{
+  for (const CContinent& continent : m_continents)
+    for (const CCountry& country : continent.GetCountries())
+      visit(country);
+}
+
+template <typename Visit> void CBoard::ForEachCountry(Visit visit)
+{
+  for (CContinent& continent : m_continents)
+    for (CCountry& country : continent.GetCountries())
+      visit(country);
+}
+
+template <typename Visit> void CBoard::ForEachOpenNeighbour(const CCountry& country, Visit visit) const
+{
+  for (const CCountryRef& link : country.GetLinks())
+    if (!country.IsLinkClosed(link))
+      if (const CCountry* neighbour = FindCountry(link))
+        visit(*neighbour);
+}
+
 template <typename Test> int CBoard::CountIf(Test test) const
 {
   int count = 0;
-  for (const CContinent& continent : m_continents)
-    for (const CCountry& country : continent.GetCountries())
-      if (test(country))
-        ++count;
+  ForEachCountry([&](const CCountry& country) { count += test(country) ? 1 : 0; });
   return count;
 }
 
@@ -129,52 +148,41 @@ bool CBoard::HasAirfieldSupport(int player, const CCountryRef& ref) const
   const CCountry* country = FindCountry(ref);
   if (!country)
     return false;
-  if (country->GetOwner() == player && country->HasAirfield())
-    return true;
-  for (int n = 0; n < country->GetNumLinks(false); ++n) {
-    const CCountry* neighbour = FindCountry(country->GetLink(n, false));
-    if (neighbour && neighbour->GetOwner() == player && neighbour->HasAirfield())
-      return true;
-  }
-  return false;
+  bool supported = country->GetOwner() == player && country->HasAirfield();
+  ForEachOpenNeighbour(*country, [&](const CCountry& neighbour) {
+    supported |= neighbour.GetOwner() == player && neighbour.HasAirfield();
+  });
+  return supported;
 }
 
 int CBoard::GetStrongestEnemyNeighbour(const CCountry* country, int player) const
 {
   int strongest = 0;
-  if (!country)
-    return strongest;
-  for (int n = 0; n < country->GetNumLinks(false); ++n) {
-    const CCountry* neighbour = FindCountry(country->GetLink(n, false));
-    if (neighbour && neighbour->GetOwner() != player)
-      strongest = std::max(strongest, neighbour->GetTroops());
-  }
+  if (country)
+    ForEachOpenNeighbour(*country, [&](const CCountry& neighbour) {
+      if (neighbour.GetOwner() != player)
+        strongest = std::max(strongest, neighbour.GetTroops());
+    });
   return strongest;
 }
 
 int CBoard::CountFriendlyNeighbourTroops(const CCountry* country, int player) const
 {
   int total = 0;
-  if (!country)
-    return total;
-  for (int n = 0; n < country->GetNumLinks(false); ++n) {
-    const CCountry* neighbour = FindCountry(country->GetLink(n, false));
-    if (neighbour && neighbour->GetOwner() == player)
-      total += neighbour->GetTroops();
-  }
+  if (country)
+    ForEachOpenNeighbour(*country, [&](const CCountry& neighbour) {
+      if (neighbour.GetOwner() == player)
+        total += neighbour.GetTroops();
+    });
   return total;
 }
 
 bool CBoard::IsInterior(const CCountry* country, int player) const
 {
-  if (!country)
-    return true;
-  for (int n = 0; n < country->GetNumLinks(false); ++n) {
-    const CCountry* neighbour = FindCountry(country->GetLink(n, false));
-    if (neighbour && neighbour->GetOwner() != player)
-      return false;
-  }
-  return true;
+  bool interior = true;
+  if (country)
+    ForEachOpenNeighbour(*country, [&](const CCountry& neighbour) { interior &= neighbour.GetOwner() == player; });
+  return interior;
 }
 
 int CBoard::CountCountries() const { return CountIf([](const CCountry&) { return true; }); }
@@ -231,10 +239,7 @@ int CBoard::CountPlayerContinents(int player) const
 int CBoard::CountPlayerTroops(int player) const
 {
   int total = 0;
-  for (const CContinent& continent : m_continents)
-    for (const CCountry& country : continent.GetCountries())
-      if (country.GetOwner() == player)
-        total += country.GetTroops();
+  ForEachCountry([&](const CCountry& c) { total += c.GetOwner() == player ? c.GetTroops() : 0; });
   return total;
 }
 
@@ -265,10 +270,9 @@ bool CBoard::PlayerHoldsOwnCapital(int player) const
 CCountryRef CBoard::FindPlayerCapital(int player) const
 {
   CCountryRef found;
-  CountIf([&](const CCountry& c) {
+  ForEachCountry([&](const CCountry& c) {
     if (c.IsCapital() && c.GetCapitalOwner() == player)
       found = c.GetRef();
-    return false;
   });
   return found;
 }
@@ -276,10 +280,9 @@ CCountryRef CBoard::FindPlayerCapital(int player) const
 CCountryRef CBoard::FindCapitalHeldBy(int player) const
 {
   CCountryRef found;
-  CountIf([&](const CCountry& c) {
+  ForEachCountry([&](const CCountry& c) {
     if (c.IsCapital() && c.GetOwner() == player)
       found = c.GetRef();
-    return false;
   });
   return found;
 }
@@ -341,10 +344,9 @@ CPlayerSummary CBoard::GetPlayerSummary(int player) const
 int CBoard::CountPlayersOnBoard() const
 {
   std::array<bool, kMaxPlayers> present{};
-  CountIf([&](const CCountry& c) {
+  ForEachCountry([&](const CCountry& c) {
     if (c.GetTroops() > 0 && c.GetOwner() >= 0 && c.GetOwner() < kMaxPlayers)
       present[c.GetOwner()] = true;
-    return false;
   });
   return static_cast<int>(std::count(present.begin(), present.end(), true));
 }
@@ -366,45 +368,31 @@ CContinent* CBoard::FindContinentByName(const std::string& nameId)
 
 void CBoard::SaveTroopsAtTurnStart()
 {
-  for (CContinent& continent : m_continents)
-    for (CCountry& country : continent.GetCountries())
-      country.SaveTroopsAtTurnStart();
+  ForEachCountry([](CCountry& country) { country.SaveTroopsAtTurnStart(); });
 }
 
 void CBoard::ResetPathCosts()
 {
-  for (CContinent& continent : m_continents)
-    for (CCountry& country : continent.GetCountries())
-      country.SetPathCost(CCountry::kNoPathCost);
+  ForEachCountry([](CCountry& country) { country.SetPathCost(CCountry::kNoPathCost); });
 }
 
 void CBoard::ClearCountryCounters()
 {
-  for (CContinent& continent : m_continents)
-    for (CCountry& country : continent.GetCountries())
-      country.ResetRepelCount();
+  ForEachCountry([](CCountry& country) { country.ResetRepelCount(); });
 }
 
 void CBoard::ClearCountryMarks()
 {
-  for (CContinent& continent : m_continents)
-    for (CCountry& country : continent.GetCountries())
-      country.ClearMarks();
+  ForEachCountry([](CCountry& country) { country.ClearMarks(); });
 }
 
 void CBoard::UpdateHostileNeighbourCounts()
 {
-  for (CContinent& continent : m_continents) {
-    for (CCountry& country : continent.GetCountries()) {
-      int hostile = 0;
-      for (int n = 0; n < country.GetNumLinks(false); ++n) {
-        const CCountry* neighbour = FindCountry(country.GetLink(n, false));
-        if (neighbour && neighbour->GetOwner() != country.GetOwner())
-          ++hostile;
-      }
-      country.SetHostileNeighbourCount(hostile);
-    }
-  }
+  ForEachCountry([this](CCountry& country) {
+    int hostile = 0;
+    ForEachOpenNeighbour(country, [&](const CCountry& neighbour) { hostile += neighbour.GetOwner() != country.GetOwner(); });
+    country.SetHostileNeighbourCount(hostile);
+  });
 }
 
 void CBoard::FreezeCountry(const CCountryRef& ref, int player)
@@ -442,30 +430,26 @@ void CBoard::UnfreezeCountry(const CCountryRef& ref)
 
 void CBoard::ThawCountriesFrozenBy(int player)
 {
-  for (CContinent& continent : m_continents) {
-    for (CCountry& country : continent.GetCountries()) {
-      if (!country.IsFrozen() || country.GetFrozenBy() != player)
-        continue;
-      country.SetFrozen(false, -1);
-      UnfreezeCountry(country.GetRef());
-      if (m_owner)
-        m_owner->OnCountryThawed(country.GetRef());
-    }
-  }
+  ForEachCountry([&](CCountry& country) {
+    if (!country.IsFrozen() || country.GetFrozenBy() != player)
+      return;
+    country.SetFrozen(false, -1);
+    UnfreezeCountry(country.GetRef());
+    if (m_owner)
+      m_owner->OnCountryThawed(country.GetRef());
+  });
 }
 
 void CBoard::UpdateDamLink()
 {
   CCountry* first = nullptr;
   CCountry* second = nullptr;
-  for (CContinent& continent : m_continents) {
-    for (CCountry& country : continent.GetCountries()) {
-      if (country.HasFirstDam())
-        first = &country;
-      else if (country.HasSecondDam())
-        second = &country;
-    }
-  }
+  ForEachCountry([&](CCountry& country) {
+    if (country.HasFirstDam())
+      first = &country;
+    else if (country.HasSecondDam())
+      second = &country;
+  });
   if (!first || !second)
     return;
   if (first->GetOwner() == second->GetOwner()) {
@@ -477,27 +461,35 @@ void CBoard::UpdateDamLink()
   }
 }
 
+void CBoard::LeaveOneTroopWhere(bool (CCountry::*hasFeature)() const)
+{
+  ForEachCountry([&](CCountry& country) {
+    if ((country.*hasFeature)() && country.GetTroops() >= 2)
+      country.RemoveTroops(country.GetTroops() - 1);
+  });
+}
+
 void CBoard::FloodPlains()
 {
-  for (CContinent& continent : m_continents)
-    for (CCountry& country : continent.GetCountries())
-      if (country.IsFloodPlain() && country.GetTroops() >= 2)
-        country.RemoveTroops(country.GetTroops() - 1);
+  LeaveOneTroopWhere(&CCountry::IsFloodPlain);
+}
+
+void CBoard::EruptLavaPlains()
+{
+  LeaveOneTroopWhere(&CCountry::IsLavaPlain);
 }
 
 int CBoard::Harvest(int player, bool (CCountry::*hasMine)() const, void (CCountry::*addTally)(int))
 {
   int total = 0;
-  for (CContinent& continent : m_continents) {
-    for (CCountry& country : continent.GetCountries()) {
-      if (!(country.*hasMine)() || country.GetOwner() != player)
-        continue;
-      // An owned mine with no troops (set up with 0 troops) yields nothing rather than -1.
-      const int yield = std::max(country.GetTroops() - 1, 0);
-      (country.*addTally)(yield);
-      total += yield;
-    }
-  }
+  ForEachCountry([&](CCountry& country) {
+    if (!(country.*hasMine)() || country.GetOwner() != player)
+      return;
+    // An owned mine with no troops (set up with 0 troops) yields nothing rather than -1.
+    const int yield = std::max(country.GetTroops() - 1, 0);
+    (country.*addTally)(yield);
+    total += yield;
+  });
   return total;
 }
 
@@ -522,9 +514,7 @@ void CBoard::CopyFrom(const CBoard& source)
 
 void CBoard::UpdateBorderDistances()
 {
-  for (CContinent& continent : m_continents)
-    for (CCountry& country : continent.GetCountries())
-      country.UpdateBorderDistance(*this);
+  ForEachCountry([this](CCountry& country) { country.UpdateBorderDistance(*this); });
 }
 
 void CBoard::SetContinents(std::vector<CContinent> continents)

@@ -143,8 +143,9 @@ public:
   void ThawCountriesFrozenBy(int player);
   // The dam link is open while one player, or nobody, holds both dam countries.
   void UpdateDamLink();
-  // Leaves 1 troop in every flood plain holding more.
+  // Leaves 1 troop in every flood plain (EruptLavaPlains: lava plain) holding more.
   void FloodPlains();
+  void EruptLavaPlains();
   // For every mine of the kind owned by the player: adds troops - 1 to its tally; returns the total.
   int HarvestMineralMines(int player);
   int HarvestOreMines(int player);
@@ -166,9 +167,15 @@ public:
   void SetContinents(std::vector<CContinent> continents);
 
 private:
+  // visit(country) for every country, in board order.
+  template <typename Visit> void ForEachCountry(Visit visit) const;
+  template <typename Visit> void ForEachCountry(Visit visit);
+  // visit(neighbour) for every country of the board that an open link of `country` names.
+  template <typename Visit> void ForEachOpenNeighbour(const CCountry& country, Visit visit) const;
   template <typename Test> int CountIf(Test test) const;
-  int Harvest(int player, bool (CCountry::*hasMine)() const, void (CCountry::*addTally)(int));
   template <typename Test> bool AnyOf(Test test) const { return CountIf(test) > 0; }
+  void LeaveOneTroopWhere(bool (CCountry::*hasFeature)() const);
+  int Harvest(int player, bool (CCountry::*hasMine)() const, void (CCountry::*addTally)(int));
 
   IBoardOwner* m_owner = nullptr;
   std::vector<CContinent> m_continents;

@@ -9,15 +9,6 @@
 
 namespace {
 enum { EFFECT_AIRFIELD_PLACED = 59 };
-
-// Leaves 1 troop in every lava plain holding more.
-void EruptLavaPlains(CBoard& board) {
-  for (int c = 0; c < board.GetNumContinents(); ++c) {
-    for (CCountry& country : board.GetContinent(c).GetCountries()) {
-      if (country.IsLavaPlain() && country.GetTroops() >= 2) country.RemoveTroops(country.GetTroops() - 1);
-    }
-  }
-}
 }  // namespace
 
 void CGame_RulesRevised::RollVolcanoEruption(CBoard& board) {
@@ -32,7 +23,7 @@ void CGame_RulesRevised::ApplyEruptVolcano(CGame_Decision& decision, CBoard& boa
     view.StartEvent(BOARD_EVENT_QUIET_VOLCANO);
     return;
   }
-  EruptLavaPlains(board);
+  board.EruptLavaPlains();
   view.StartEvent(BOARD_EVENT_ERUPTION);
 }
 
