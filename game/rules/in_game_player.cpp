@@ -152,11 +152,15 @@ void CInGamePlayer::BeginDefendMaximum() {
   SetPendingDecision(defend);
 }
 
+void CInGamePlayer::Submit(CGame_Decision* decision) {
+  SetPendingDecision(decision);
+  SubmitPendingDecision();
+}
+
 void CInGamePlayer::SubmitDefenders(int dice) {
   auto* defend = new CGame_DecisionAttackSelectDefenders(this);
   defend->SetValue(dice);
-  SetPendingDecision(defend);
-  SubmitPendingDecision();
+  Submit(defend);
 }
 
 void CInGamePlayer::SubmitAttackers(int dice, bool attackAll) {
@@ -165,39 +169,29 @@ void CInGamePlayer::SubmitAttackers(int dice, bool attackAll) {
   auto* attackers = new CGame_DecisionAttackSelectAttackers(this);
   attackers->SetValue(dice);
   attackers->SetSecondValue(attackAll);
-  SetPendingDecision(attackers);
-  SubmitPendingDecision();
+  Submit(attackers);
 }
 
-void CInGamePlayer::SubmitAdvanceTurnState() {
-  SetPendingDecision(new CGame_DecisionAdvanceTurnState(this));
-  SubmitPendingDecision();
-}
+void CInGamePlayer::SubmitAdvanceTurnState() { Submit(new CGame_DecisionAdvanceTurnState(this)); }
 
 void CInGamePlayer::SubmitEruptVolcano(bool erupt) {
   auto* decision = new CGame_DecisionEruptVolcano(this);
   decision->SetFlag(erupt);
-  SetPendingDecision(decision);
-  SubmitPendingDecision();
+  Submit(decision);
 }
 
 void CInGamePlayer::SubmitFloodContinent(bool flood) {
   auto* decision = new CGame_DecisionFloodContinent(this);
   decision->SetFlag(flood);
-  SetPendingDecision(decision);
-  SubmitPendingDecision();
+  Submit(decision);
 }
 
 void CInGamePlayer::SubmitFinishBattle() {
-  if (GetPlayerType() != PLAYERTYPE_LOCAL_HUMAN && GetPlayerType() != PLAYERTYPE_LOCAL_AI) return;
-  SetPendingDecision(new CGame_DecisionAttackFinishBattle(this));
-  SubmitPendingDecision();
+  if (IsLocal()) Submit(new CGame_DecisionAttackFinishBattle(this));
 }
 
 void CInGamePlayer::SubmitFinishAttackCompletely() {
-  if (GetPlayerType() != PLAYERTYPE_LOCAL_HUMAN && GetPlayerType() != PLAYERTYPE_LOCAL_AI) return;
-  SetPendingDecision(new CGame_DecisionAttackFinishCompletely(this));
-  SubmitPendingDecision();
+  if (IsLocal()) Submit(new CGame_DecisionAttackFinishCompletely(this));
 }
 
 // --- board selection
@@ -337,26 +331,19 @@ void CInGamePlayer::PlaceCardBonusTroops(const std::vector<const CCard*>& cards)
   }
 }
 
-bool CInGamePlayer::HasAttackBonusDie(const CCountryRef& country, bool* outTargetZone) const {
-  *outTargetZone = false;
+bool CInGamePlayer::HasBonusDie(const CCountryRef& country, int rewardKind, bool* outTargetZone) const {
   const CBoard& board = m_game->GetBoard();
   const CCountry* c = board.FindCountry(country);
-  if (c && c->IsTargetZone() && board.PlayerHoldsThreeBarracks(GetIndex())) {
-    *outTargetZone = true;
-    return true;
-  }
-  return HasReward(5);
+  *outTargetZone = c && c->IsTargetZone() && board.PlayerHoldsThreeBarracks(GetIndex());
+  return *outTargetZone || HasReward(rewardKind);
+}
+
+bool CInGamePlayer::HasAttackBonusDie(const CCountryRef& country, bool* outTargetZone) const {
+  return HasBonusDie(country, 5, outTargetZone);
 }
 
 bool CInGamePlayer::HasDefenceBonusDie(const CCountryRef& country, bool* outTargetZone) const {
-  *outTargetZone = false;
-  const CBoard& board = m_game->GetBoard();
-  const CCountry* c = board.FindCountry(country);
-  if (c && c->IsTargetZone() && board.PlayerHoldsThreeBarracks(GetIndex())) {
-    *outTargetZone = true;
-    return true;
-  }
-  return HasReward(6);
+  return HasBonusDie(country, 6, outTargetZone);
 }
 
 void CInGamePlayer::AwardStarIfDue(bool afterObjective) {

@@ -189,6 +189,10 @@ protected:
 
 private:
   void Queue(std::vector<CCountryRef>& queue, const CCountryRef& country, float seconds);
+  // Makes the decision the pending one and submits it.
+  void Submit(CGame_Decision* decision);
+  // A target zone while the player holds three barracks, else the reward of that kind.
+  bool HasBonusDie(const CCountryRef& country, int rewardKind, bool* outTargetZone) const;
 
   uint16_t m_battleCounters[3] = {0, 0, 0};
   std::vector<const CCard*> m_hand;
