@@ -14,6 +14,12 @@ struct CGameDataError;
 // Classic kinds, as the script table "card_type" numbers them.
 enum ECardKind : int { CARD_NONE = 0, CARD_INFANTRY = 1, CARD_CAVALRY = 2, CARD_ARTILLERY = 3, CARD_WILD = 4 };
 
+// Three Classic kinds make a set when any is wild, all are alike or all differ.
+constexpr bool IsClassicSetOfKinds(int a, int b, int c)
+{
+  return a == CARD_WILD || b == CARD_WILD || c == CARD_WILD || (a == b && b == c) || (a != b && b != c && a != c);
+}
+
 class CCard {
 public:
   CCard(int index, CCountryRef country, int stars, int classicValue)

@@ -168,11 +168,7 @@ void CGame::DealCards(CInGamePlayer* player, int count) {
 bool CGame::IsClassicSet(int a, int b, int c) {
   const CCard* cards[3] = {m_deck.GetCard(a), m_deck.GetCard(b), m_deck.GetCard(c)};
   if (!cards[0] || !cards[1] || !cards[2]) return false;
-  const int x = cards[0]->GetClassicValue();
-  const int y = cards[1]->GetClassicValue();
-  const int z = cards[2]->GetClassicValue();
-  if (x == 4 || y == 4 || z == 4) return true;
-  return (x == y && y == z) || (x != y && y != z && x != z);
+  return IsClassicSetOfKinds(cards[0]->GetClassicValue(), cards[1]->GetClassicValue(), cards[2]->GetClassicValue());
 }
 
 // --- players

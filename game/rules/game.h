@@ -291,6 +291,9 @@ public:
   void AnnounceContinentCapture(const CCountryRef& country);
   void AnnounceFeatureCapture(CInGamePlayer* player, const CGame_DecisionAttack* attack, const CCountryRef& country);
   bool IsObjectiveCompletedBy(const CInGamePlayer* player, int kind) const;
+  // Checks the player's objectives and moves it to `state`, by way of the objective
+  // announcement (which returns to `state`) when one is pending.
+  void CheckObjectivesThenEnter(CInGamePlayer* player, int state);
 
   // Shared random steps of the set-up (each between RestoreRandomSeed and SaveRandomSeed).
   // 0, or an error code when the map has too few free countries for the cities.
@@ -301,7 +304,6 @@ public:
   void DealStartingCards();
 
 private:
-  void HandOnToTrade(CInGamePlayer* player);
   bool PassesFreezeTest(const CInGamePlayer* player) const;
   void FinishAttack(CGame_Decision* decision);
   void PlayPlacementSound(const CInGamePlayer* issuer);

@@ -243,13 +243,7 @@ void CGameRevised::FinishAttack(CGame_Decision* decision) {
         player->SetTurnState(TURNSTATE_ATTACK);
       } else {
         if (conquered) player->SetStarEarned(true);
-        player->CheckObjectives();
-        if (player->IsAnnouncementPending()) {
-          player->SetReturnTurnState(TURNSTATE_ATTACK);
-          player->SetTurnState(TURNSTATE_OBJECTIVE_EARNED_ANIM);
-        } else {
-          player->SetTurnState(TURNSTATE_ATTACK);
-        }
+        CheckObjectivesThenEnter(player, TURNSTATE_ATTACK);
       }
     } else {
       player->SetTurnState(TURNSTATE_ATTACK_SELECT_ATTACKERS);

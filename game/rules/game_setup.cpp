@@ -186,9 +186,8 @@ void CGameRevised::DistributeBoard(bool populate) {
   }
 }
 
-// The deck's forward shuffle: for each position i from 1 on, swap it with a position drawn from
-// 0 to i. Exactly one draw per position, so every machine of a network game builds the same pile.
-// The deck keeps no shuffle of its own yet, so the pile is rebuilt through its public operations.
+// A full, shuffled pile from the shared seed (every machine of a network game builds the same
+// one), then the starting cards of the players from the third in turn order on.
 void CGameRevised::DealStartingCards() {
   App().RestoreRandomSeed();
   m_deck.Refill();

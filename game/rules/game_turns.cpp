@@ -15,13 +15,13 @@ constexpr float kHandOverDelay = 1.8f;
 constexpr float kFirstRoundPlacingDelay = 0.5f;
 }  // namespace
 
-void CGameRevised::HandOnToTrade(CInGamePlayer* player) {
+void CGameRevised::CheckObjectivesThenEnter(CInGamePlayer* player, int state) {
   player->CheckObjectives();
   if (player->IsAnnouncementPending()) {
-    player->SetReturnTurnState(TURNSTATE_TRADE);
+    player->SetReturnTurnState(state);
     player->SetTurnState(TURNSTATE_OBJECTIVE_EARNED_ANIM);
   } else {
-    player->SetTurnState(TURNSTATE_TRADE);
+    player->SetTurnState(state);
   }
 }
 
@@ -138,7 +138,7 @@ void CGameRevised::AdvanceTurnState(CInGamePlayer* player) {
       } else if (m_board.PlayerHoldsAllTemples(p)) {
         player->SetTurnState(TURNSTATE_SELECT_CAPTURE_TERRITORY);
       } else {
-        HandOnToTrade(player);
+        CheckObjectivesThenEnter(player, TURNSTATE_TRADE);
       }
       break;
     case TURNSTATE_ERUPT_VOLCANO:
@@ -151,7 +151,7 @@ void CGameRevised::AdvanceTurnState(CInGamePlayer* player) {
       if (m_board.PlayerHoldsAllTemples(p)) {
         player->SetTurnState(TURNSTATE_SELECT_CAPTURE_TERRITORY);
       } else {
-        HandOnToTrade(player);
+        CheckObjectivesThenEnter(player, TURNSTATE_TRADE);
       }
       break;
     case TURNSTATE_SELECT_FREEZE_TERRITORY:
@@ -163,7 +163,7 @@ void CGameRevised::AdvanceTurnState(CInGamePlayer* player) {
       view.RaiseCaptureRequest();
       player->SetTurnState(TURNSTATE_CAPTURE_TERRITORY);
       break;
-    case TURNSTATE_CAPTURE_TERRITORY: HandOnToTrade(player); break;
+    case TURNSTATE_CAPTURE_TERRITORY: CheckObjectivesThenEnter(player, TURNSTATE_TRADE); break;
     default: break;
   }
   RefreshMenus();
@@ -282,8 +282,8 @@ bool CGameRevised::HandHasClassicSet(const CInGamePlayer* player) const {
   if (cards > 4) return true;
   std::map<int, int> types;
   for (const CCard* card : player->GetHand()) ++types[card->GetClassicValue()];
-  if (types[4] > 0) return true;
-  if (types[1] > 0 && types[2] > 0 && types[3] > 0) return true;
+  if (types[CARD_WILD] > 0) return true;
+  if (types[CARD_INFANTRY] > 0 && types[CARD_CAVALRY] > 0 && types[CARD_ARTILLERY] > 0) return true;
   for (const auto& [type, count] : types)
     if (count >= 3) return true;
   return false;

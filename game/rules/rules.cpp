@@ -4,7 +4,6 @@
 
 #include "game/rules/board.h"
 #include "game/rules/card_deck.h"
-#include "game/rules/card_deck.h"
 #include "game/rules/decision.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -99,13 +98,10 @@ int CGame_RulesRevised::ValidateTradeStars(const CGame_Decision& trade) const {
 int CGame_RulesRevised::ValidateTradeCardsClassic(const CGame_Decision& trade) const {
   const auto* cards = dynamic_cast<const CGame_DecisionCards*>(&trade);
   if (cards == nullptr || cards->GetCards().size() != 3) return RESULT_CARDS_WORTHLESS;
-  const int a = cards->GetCards()[0]->GetClassicValue();
-  const int b = cards->GetCards()[1]->GetClassicValue();
-  const int c = cards->GetCards()[2]->GetClassicValue();
-  const bool wild = a == 4 || b == 4 || c == 4;
-  const bool same = a == b && b == c;
-  const bool different = a != b && b != c && a != c;
-  return (wild || same || different) ? RESULT_OK : RESULT_CARDS_WORTHLESS;
+  const std::vector<const CCard*>& set = cards->GetCards();
+  return IsClassicSetOfKinds(set[0]->GetClassicValue(), set[1]->GetClassicValue(), set[2]->GetClassicValue())
+             ? RESULT_OK
+             : RESULT_CARDS_WORTHLESS;
 }
 
 // --- placements, moves and trades
@@ -186,13 +182,7 @@ void CGame_RulesRevised::ApplyMove(CGame_DecisionMove& move, CBoard& board) {
     } else if (eventPending) {
       player->SetTurnState(TURNSTATE_ATTACK);
     } else {
-      player->CheckObjectives();
-      if (player->IsAnnouncementPending()) {
-        player->SetReturnTurnState(TURNSTATE_ATTACK);
-        player->SetTurnState(TURNSTATE_OBJECTIVE_EARNED_ANIM);
-      } else {
-        player->SetTurnState(TURNSTATE_ATTACK);
-      }
+      m_game.CheckObjectivesThenEnter(player, TURNSTATE_ATTACK);
     }
     if (player->GetTurnState() == TURNSTATE_REWARD_STARTING_MOVE) view.SetInteractive(true);
   } else {
