@@ -2,12 +2,13 @@
 
 #include "game/rules/game_data_local.h"
 
+#include "engine/foundation/core/colour.h"
 #include "engine/foundation/core/error.h"
 
 CFactionColour CFactionColour::FromARGB(std::uint32_t argb)
 {
-  const auto byte = [argb](int shift) { return static_cast<float>((argb >> shift) & 0xFF) / 255.0f; };
-  return {byte(16), byte(8), byte(0), byte(24)};
+  const XK::FloatColour colour(argb);
+  return {colour.red, colour.green, colour.blue, colour.alpha};
 }
 
 void CFaction::GetColourBytes(int* red, int* green, int* blue) const
@@ -104,8 +105,7 @@ private:
       const char* value = GameData::ReadValue(m_reader);
       if (!value)
         return Fail("<DICE_TRAILS> names fewer trails than its count");
-      const std::string line = value;
-      trails->push_back(line.substr(0, std::min(line.find_first_of(",\t"), CFaction::kMaxPath)));
+      trails->push_back(GameData::FirstField(value, CFaction::kMaxPath));
     }
     return 0;
   }

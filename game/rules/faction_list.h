@@ -19,7 +19,7 @@ struct CFactionColour {
   float blue = 0.0f;
   float alpha = 0.0f;
 
-  // From a packed alpha << 24 | red << 16 | green << 8 | blue, each byte divided by 255.
+  // From a packed alpha << 24 | red << 16 | green << 8 | blue, as the engine's colours convert it.
   static CFactionColour FromARGB(std::uint32_t argb);
 };
 

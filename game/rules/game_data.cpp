@@ -3,11 +3,13 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/log/log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace GameData {
 
@@ -81,6 +83,12 @@ bool ParseFloat(const char* value, float* out)
     return false;
   *out = number;
   return true;
+}
+
+std::string FirstField(const char* value, size_t limit)
+{
+  const std::string_view text(value);
+  return std::string(text.substr(0, std::min(text.find_first_of(",\t"), limit)));
 }
 
 bool ReadInts(XK::ScriptFile* reader, int* out, int count)

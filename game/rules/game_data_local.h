@@ -9,6 +9,9 @@
 
 namespace GameData {
 
+// Room for any section header, tag or value the reader returns, and its terminator.
+constexpr size_t kNameSize = kScriptValueMax + 2;
+
 // Records a failure: fills the record when there is one, writes the engine's last error and
 // logs one line. Returns the code.
 int Fail(CGameDataError* error, int code, const char* file, const std::string& message);
@@ -29,6 +32,8 @@ const char* ReadValue(XK::ScriptFile* reader);
 // missing field, makes it fail, so a malformed line is refused instead of read as a stale value.
 bool ParseInts(const char* value, int* out, int count);
 bool ParseFloat(const char* value, float* out);
+// The value's first comma- or tab-separated field, cut to `limit` bytes.
+std::string FirstField(const char* value, size_t limit);
 
 // The next value read as `count` integers; false when there is no value or it is malformed.
 bool ReadInts(XK::ScriptFile* reader, int* out, int count);

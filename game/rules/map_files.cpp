@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kPresentationSections[] = {"MAP_FILE", "LIGHTS", "CAMERA"};
-constexpr size_t kNameSize = 1024;  // the reader's values and headers are at most 1022 bytes
+using GameData::kNameSize;
 
 // Model paths may be written with doubled backslashes; they are kept with single ones.
 std::string CollapseDoubleBackslashes(const char* path)
@@ -221,18 +221,21 @@ int CBoard::LoadMap(const char* mapFile, const char* continentFile, CGameDataErr
 
 namespace {
 
+enum class EScenarioEntry { Troops, City, Capital, Barracks, TargetZone };
+
 struct CScenarioSection {
   const char* section;
   const char* tag;
   int values;  // integers after the tag: a country pair, then owner and troops or a player
+  EScenarioEntry entry;
 };
 
 constexpr CScenarioSection kScenarioSections[] = {
-  {"[TROOPS]", "<COUNTRY>", 4},
-  {"[CITIES]", "<CITY>", 2},
-  {"[CAPITALS]", "<CAPITAL>", 3},
-  {"[BARRACKS]", "<BARRACKS>", 2},
-  {"[TARGET_ZONE]", "<TARGET_ZONE>", 2},
+  {"[TROOPS]", "<COUNTRY>", 4, EScenarioEntry::Troops},
+  {"[CITIES]", "<CITY>", 2, EScenarioEntry::City},
+  {"[CAPITALS]", "<CAPITAL>", 3, EScenarioEntry::Capital},
+  {"[BARRACKS]", "<BARRACKS>", 2, EScenarioEntry::Barracks},
+  {"[TARGET_ZONE]", "<TARGET_ZONE>", 2, EScenarioEntry::TargetZone},
 };
 
 } // namespace
@@ -256,24 +259,20 @@ int CBoard::LoadScenario(const char* scenarioFile, CGameDataError* error)
       // Entries of another tag, or whose numbers cannot be read, are skipped.
       if (strcasecmp(tag, kind->tag) != 0 || !GameData::ReadInts(reader.get(), values, 2))
         continue;
-      if (kind->values > 2 && !GameData::ReadInts(reader.get(), values + 2, 1))
-        continue;
-      if (kind->values > 3 && !GameData::ReadInts(reader.get(), values + 3, 1))
-        continue;
+      bool read = true;
+      for (int i = 2; read && i < kind->values; ++i)
+        read = GameData::ReadInts(reader.get(), values + i, 1);
       const CCountryRef ref(values[0], values[1]);
       const bool ownerKnown = values[2] >= -1 && values[2] < 6;
-      if (!IsOnBoard(ref) || (kind->values == 4 && !ownerKnown))
+      if (!read || !IsOnBoard(ref) || (kind->entry == EScenarioEntry::Troops && !ownerKnown))
         continue;
-      if (kind->tag == kScenarioSections[0].tag)
-        AddTroopsAt(ref, values[2], values[3]);
-      else if (kind->tag == kScenarioSections[1].tag)
-        SetCityAt(ref.continent, ref.country, true);
-      else if (kind->tag == kScenarioSections[2].tag)
-        PlaceCapitalAt(ref.continent, ref.country, values[2]);
-      else if (kind->tag == kScenarioSections[3].tag)
-        SetBarracksAt(ref.continent, ref.country);
-      else
-        SetTargetZoneAt(ref.continent, ref.country);
+      switch (kind->entry) {
+        case EScenarioEntry::Troops: AddTroopsAt(ref, values[2], values[3]); break;
+        case EScenarioEntry::City: SetCityAt(ref.continent, ref.country, true); break;
+        case EScenarioEntry::Capital: PlaceCapitalAt(ref.continent, ref.country, values[2]); break;
+        case EScenarioEntry::Barracks: SetBarracksAt(ref.continent, ref.country); break;
+        case EScenarioEntry::TargetZone: SetTargetZoneAt(ref.continent, ref.country); break;
+      }
     }
   }
   return 0;

@@ -8,16 +8,13 @@
 
 namespace {
 
-constexpr size_t kNameSize = 1024;
-
 // A name is the first comma- or tab-separated field of its line.
 bool ReadName(XK::ScriptFile* reader, std::string* out)
 {
   const char* value = GameData::ReadValue(reader);
-  if (!value || !*value)
+  if (!value)
     return false;
-  const std::string line = value;
-  *out = line.substr(0, std::min(line.find_first_of(",\t"), CMapEntry::kMaxText));
+  *out = GameData::FirstField(value, CMapEntry::kMaxText);
   return !out->empty();
 }
 
@@ -63,7 +60,7 @@ int CMapList::Load(const char* file, CGameDataError* error)
     return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, file, "cannot open the map list");
   std::vector<CMapEntry> entries(static_cast<size_t>(std::max(xk_Script_CountSections(reader.get()), 0)));
   size_t next = 0;
-  char section[kNameSize];
+  char section[GameData::kNameSize];
   while (next < entries.size() && xk_Script_ReadSectionName(section, sizeof section, reader.get())) {
     if (strcasecmp(section, "[MAP]") != 0)
       continue;

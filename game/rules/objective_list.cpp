@@ -27,7 +27,6 @@ constexpr const char* kKindTags[OBJECTIVE_KIND_COUNT] = {
   "<CONTROL_DAM>",
 };
 constexpr const char* kLengthSections[CObjectiveList::kGameLengths] = {"QUICK", "NORMAL", "EPIC"};
-constexpr size_t kNameSize = 1024;
 
 CObjectiveRecord* FindById(const std::vector<std::unique_ptr<CObjectiveRecord>>& pool, int id)
 {
@@ -58,7 +57,7 @@ int ReadPicks(XK::ScriptFile* reader, const char* file, const char* section, con
   int entries = 0;
   if (!GameData::ReadInts(reader, &entries, 1) || entries < 0)
     return fail("needs the number of entries");
-  char tag[kNameSize];
+  char tag[GameData::kNameSize];
   for (int i = 0; i < entries; ++i) {
     if (!xk_Script_ReadTagName(tag, sizeof tag, reader))
       return fail("has fewer entries than it announces");
@@ -95,14 +94,14 @@ int CObjectiveList::LoadAllObjectives(const char* file, CGameDataError* error)
   if (!reader)
     return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, file, "cannot open the objectives file");
   std::vector<std::unique_ptr<CObjectiveRecord>> pools[2];
-  char section[kNameSize];
+  char section[GameData::kNameSize];
   while (xk_Script_ReadSectionName(section, sizeof section, reader.get())) {
     const bool major = strcasecmp(section, "[MAJOR_OBJECTIVE]") == 0;
     if (!major && strcasecmp(section, "[MINOR_OBJECTIVE]") != 0)
       continue;
     auto objective = std::make_unique<CObjectiveRecord>();
     objective->major = major;
-    char tag[kNameSize];
+    char tag[GameData::kNameSize];
     const bool tagged = xk_Script_ReadTagName(tag, sizeof tag, reader.get());
     int values[2];
     if (!tagged || !GameData::ReadInts(reader.get(), values, 1) || !GameData::ReadInts(reader.get(), values + 1, 1))
