@@ -18,21 +18,11 @@ void CByteWriter::Skip(size_t bytes) {
   mPos += bytes;
 }
 
-uint32_t CByteReader::Get(size_t bytes) {
-  if (!mOk || mSize - mPos < bytes) {
-    mOk = false;
-    return 0;
-  }
-  uint32_t value = 0;
-  for (size_t i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(mBuffer[mPos + i]) << (8 * i);
-  mPos += bytes;
-  return value;
-}
-
 void CByteReader::Skip(size_t bytes) {
-  if (!mOk || mSize - mPos < bytes) {
-    mOk = false;
+  if (!Ok()) return;
+  if (static_cast<size_t>(mReader.end - mReader.at) < bytes) {
+    mReader.overrun = true;
     return;
   }
-  mPos += bytes;
+  mReader.at += bytes;
 }

@@ -2,7 +2,12 @@
 // Little-endian field-by-field writing and reading of the game's fixed binary records
 // (decision payloads, the player block of saved games). Both sides are bounded by the
 // buffer they were given: a writer never writes past its end and a reader that runs short
-// reports it instead of reading past the end.
+// reports it instead of reading past the end. The reader stands on the engine's memory cursor
+// (XK::MemReader); the engine has no byte writer, so the writer is this area's own.
+//
+// Threads: a writer or reader belongs to the thread that made it.
+
+#include "engine/foundation/bits/bit_pack.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,22 +37,17 @@ private:
 
 class CByteReader {
 public:
-  CByteReader(const uint8_t* buffer, size_t size) : mBuffer(buffer), mSize(size) {}
+  CByteReader(const uint8_t* buffer, size_t size) : mReader{buffer, buffer + size} {}
 
-  uint32_t U8() { return Get(1); }
-  uint32_t U16() { return Get(2); }
-  int32_t I32() { return static_cast<int32_t>(Get(4)); }
-  bool Flag() { return Get(4) != 0; }
+  uint32_t U8() { return Ok() ? static_cast<uint8_t>(xk_Mem_ReadByte(&mReader)) : 0; }
+  uint32_t U16() { return Ok() ? xk_Mem_ReadU16(&mReader) : 0; }
+  int32_t I32() { return Ok() ? xk_Mem_ReadInt(&mReader) : 0; }
+  bool Flag() { return I32() != 0; }
   void Skip(size_t bytes);
 
-  // False once a field ran past the end; the fields read then are 0.
-  bool Ok() const { return mOk; }
+  // False once a field ran past the end; that field and every later one read as 0.
+  bool Ok() const { return !mReader.overrun; }
 
 private:
-  uint32_t Get(size_t bytes);
-
-  const uint8_t* mBuffer;
-  size_t mSize;
-  size_t mPos = 0;
-  bool mOk = true;
+  XK::MemReader mReader;
 };

@@ -114,3 +114,25 @@ TEST(Decision, FieldsReadBackThroughTheirAccessors) {
   EXPECT_TRUE(erupt->GetFlag());  // any non-zero flag reads as set
   EXPECT_EQ(Written(*erupt), Payload({1}));
 }
+
+TEST(ByteRecord, ShortReadsAndWritesStopAtTheEndAndStaySpent) {
+  const uint8_t bytes[7] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+  CByteReader reader(bytes, sizeof bytes);
+  EXPECT_EQ(reader.I32(), 0x04030201);
+  EXPECT_EQ(reader.U16(), 0x0605u);
+  EXPECT_EQ(reader.I32(), 0);  // three bytes short
+  EXPECT_FALSE(reader.Ok());
+  EXPECT_EQ(reader.U8(), 0u);  // a byte is left, but the reader is spent
+  CByteReader skipper(bytes, sizeof bytes);
+  skipper.Skip(8);
+  EXPECT_FALSE(skipper.Ok());
+
+  uint8_t out[5] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  CByteWriter writer(out, sizeof out);
+  writer.U16(0x0201);
+  writer.I32(-1);  // does not fit: nothing written
+  writer.U8(7);
+  EXPECT_FALSE(writer.Ok());
+  EXPECT_EQ(writer.Written(), 2u);
+  EXPECT_EQ(out[2], 0xAA);
+}
