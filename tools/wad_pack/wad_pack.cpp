@@ -1,5 +1,6 @@
 #include "tools/wad_pack/wad_pack.h"
 
+#include "engine/foundation/files/path.h"
 #include "engine/foundation/files/sha256.h"
 
 #include <openssl/bn.h>
@@ -10,7 +11,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -27,17 +27,12 @@ struct Node {
   std::vector<std::pair<std::string, fs::path>> files;
 };
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool Scan(const fs::path& folder, Node* node, std::string* error) {
-  node->name = Upper(folder.filename().string());
+  node->name = xk_StrUpperCopy(folder.filename().string());
   std::map<std::string, fs::path> dirs, files;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-    const std::string name = Upper(e.path().filename().string());
+    const std::string name = xk_StrUpperCopy(e.path().filename().string());
     auto& into = e.is_directory() ? dirs : files;
     if (into.count(name)) {
       *error = "two names differ only in case: " + e.path().string();
@@ -135,7 +130,6 @@ bool xk_WadPack_Build(const fs::path& folder, const WadPackOptions& options, std
   Layout layout;
   layout.Add(root);
   const uint32_t fileCount = static_cast<uint32_t>(layout.filePaths.size());
-  const uint32_t recordCount = static_cast<uint32_t>(layout.records.size() / 4);
 
   std::vector<uint8_t>& a = *out;
   a.clear();
@@ -153,7 +147,6 @@ bool xk_WadPack_Build(const fs::path& folder, const WadPackOptions& options, std
   a.resize(a.size() + 4u * fileCount);
   const size_t recordTable = a.size();
   for (uint32_t w : layout.records) Put32(a, w);
-  (void)recordCount;
 
   for (uint32_t i = 0; i < fileCount; ++i) {
     std::vector<uint8_t> bytes;
@@ -205,7 +198,9 @@ bool xk_WadPack_RawSign(const std::vector<uint8_t>& value, const fs::path& keyPa
     return false;
   }
   signature->assign(512, 0);
-  return BN_bn2lebinpad(s.get(), signature->data(), 512) == 512;
+  if (BN_bn2lebinpad(s.get(), signature->data(), 512) == 512) return true;
+  *error = "the key is longer than a 512-byte signature";
+  return false;
 }
 
 bool xk_WadPack_Sign(std::vector<uint8_t>* archive, const fs::path& keyPath, std::string* error) {
@@ -224,7 +219,10 @@ bool xk_WadPack_PublicModulus(const fs::path& keyPath, std::vector<uint8_t>* mod
   KeyPtr key = LoadKey(keyPath, error);
   if (!key) return false;
   BnPtr n = Param(key.get(), OSSL_PKEY_PARAM_RSA_N);
-  if (!n) return false;
+  if (!n) {
+    *error = "not an RSA key: " + keyPath.string();
+    return false;
+  }
   modulus->assign(static_cast<size_t>(BN_num_bytes(n.get())), 0);
   BN_bn2lebinpad(n.get(), modulus->data(), static_cast<int>(modulus->size()));
   return true;
@@ -239,5 +237,6 @@ bool xk_WadPack_GenerateKey(const fs::path& keyPath, std::string* error) {
   }
   const bool ok = PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
   std::fclose(f);
+  if (!ok) *error = "cannot write the key to " + keyPath.string();
   return ok;
 }

@@ -7,6 +7,9 @@
 //
 // The signature is RSA over the SHA-256 digest of everything before it: the digest, read as a
 // little-endian number, raised to the private exponent; 512 bytes, little-endian.
+//
+// Build-time tool code: every function fills `error` when it returns false, and they share no
+// state, so any thread may call them.
 
 #include <cstdint>
 #include <filesystem>
