@@ -226,7 +226,11 @@ T ReadValue(XK::FileHandle* handle) {
 
 void xk_FileIO_Init() {
   std::lock_guard<std::mutex> lock(g_handleLock);
-  for (XK::FileHandle& h : g_handles) h = XK::FileHandle{};
+  // A handle still open stays as it is: the log may have opened its file before start-up,
+  // and freeing its handle would let the next open reuse it under the log's feet.
+  for (XK::FileHandle& h : g_handles) {
+    if (!h.inUse) h = XK::FileHandle{};
+  }
   g_functions = kDefaults;
 }
 

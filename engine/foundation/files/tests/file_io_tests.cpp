@@ -1,5 +1,6 @@
 #include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/path.h"
+#include "engine/foundation/log/log.h"
 
 #include "testsupport/temp_dir.h"
 
@@ -16,7 +17,12 @@ namespace {
 
 class FileIO : public ::testing::Test {
 protected:
-  void SetUp() override { xk_FileIO_Init(); }
+  // Every handle free: the log may hold one from a line written at static initialisation,
+  // and start-up leaves an open handle alone.
+  void SetUp() override {
+    xk_Log_Close();
+    xk_FileIO_Init();
+  }
   std::string Full(const char* relative) const { return dir.Path().string() + "/" + relative; }
   XK::Test::TempDir dir;
 };

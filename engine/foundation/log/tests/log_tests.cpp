@@ -33,6 +33,25 @@ TEST(Log, WritesFlushedLinesOnlyOnceSomethingIsLogged) {
   xk_UserDir_Set(nullptr);
 }
 
+TEST(Log, KeepsWritingAfterTheFileLayerStartsAgain) {
+  XK::Test::TempDir dir;
+  xk_UserDir_Set(dir.Path().c_str());
+  xk_Log_Printf("before");
+  xk_FileIO_Init(); // engine start-up, after something already logged
+  const std::string other = (dir.Path() / "other.bin").string();
+  for (int i = 0; i < 4; ++i) { // opens that would reuse a freed log handle
+    XK::FileHandle* h = xk_File_Open(other.c_str(), "wb");
+    ASSERT_NE(h, nullptr);
+    xk_fprintf(h, "%d", i);
+    xk_fclose(h);
+  }
+  xk_Log_Printf("after");
+  EXPECT_TRUE(xk_Log_Close());
+  xk_UserDir_Set(nullptr);
+  EXPECT_EQ(dir.Read("DUVEZA.TXT"), "before\nafter\n");
+  EXPECT_EQ(dir.Read("other.bin"), "3");
+}
+
 TEST(Log, LinesFromManyThreadsAreAllWrittenWhole) {
   XK::Test::TempDir dir;
   xk_UserDir_Set(dir.Path().c_str());
