@@ -296,7 +296,8 @@ bool CLuaStack::PeekCString(int position, const char** out)
     return true;
 }
 
-bool CLuaStack::GetGlobalWideChars(const char* name, const char16_t** out)
+template <class T>
+bool CLuaStack::GetGlobalWideWith(IStack& (CLuaStack::*pop)(T&), const char* name, T* out)
 {
     if (!name || !out)
         return false;
@@ -306,8 +307,13 @@ bool CLuaStack::GetGlobalWideChars(const char* name, const char16_t** out)
         return false;
     }
     lua_insert(m_L, m_bottom);
-    PopWideChars(*out);
+    (this->*pop)(*out);
     return true;
+}
+
+bool CLuaStack::GetGlobalWideChars(const char* name, const char16_t** out)
+{
+    return GetGlobalWideWith(&CLuaStack::PopWideChars, name, out);
 }
 
 bool CLuaStack::PeekWideChars(int position, const char16_t** out)
@@ -321,16 +327,7 @@ bool CLuaStack::PeekWideChars(int position, const char16_t** out)
 
 bool CLuaStack::GetGlobalStringObject(const char* name, xkText** out)
 {
-    if (!name || !out)
-        return false;
-    PushGlobalValue(name);
-    if (!IsWideString(-1)) {
-        lua_pop(m_L, 1);
-        return false;
-    }
-    lua_insert(m_L, m_bottom);
-    PopStringObject(*out);
-    return true;
+    return GetGlobalWideWith(&CLuaStack::PopStringObject, name, out);
 }
 
 bool CLuaStack::PeekStringObject(int position, xkText** out)

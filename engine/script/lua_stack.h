@@ -217,6 +217,8 @@ private:
     template <class T>
     bool GetGlobalWith(bool (CLuaStack::*peek)(int, T*), const char* name, T* out);
     template <class T>
+    bool GetGlobalWideWith(IStack& (CLuaStack::*pop)(T&), const char* name, T* out);
+    template <class T>
     bool PeekIntegerAt(int position, T* out);
     template <class T>
     bool SetGlobalWith(IStack& (CLuaStack::*push)(const T&), const char* name, const T& value);
