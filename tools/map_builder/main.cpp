@@ -4,6 +4,7 @@
 //   map_builder --check <source> <map file> [<reinvented cards file> <classic cards file>]
 // --check writes nothing and fails when a file differs from what the source gives.
 
+#include "tools/common/replace_file.h"
 #include "tools/map_builder/map_source.h"
 
 #include <cstdio>
@@ -34,9 +35,7 @@ bool Emit(bool check, const char* path, const std::string& text)
     std::fprintf(stderr, "map_builder: %s is out of date with its source\n", path);
     return false;
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (out.flush())
+  if (xk_Tool_ReplaceFile(path, text))
     return true;
   std::fprintf(stderr, "map_builder: cannot write %s\n", path);
   return false;

@@ -3,11 +3,11 @@
 // writes <output base>_NNN.bsf for each language number, holding what the text table would
 // load from the spreadsheet for that language.
 
+#include "tools/common/replace_file.h"
 #include "engine/foundation/data/text_table.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -38,13 +38,7 @@ bool Write(const XK::TextTable& table, const std::string& path) {
       for (char16_t c : text) Put16(out, c);
     }
   }
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    if (!file) return false;
-  }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  return xk_Tool_ReplaceFile(path.c_str(), out);
 }
 
 } // namespace

@@ -2,11 +2,12 @@
 //   wad_pack <folder> <archive.wad> <private-key.pem> [--store]
 // --store keeps every entry uncompressed.
 
+#include "tools/common/replace_file.h"
 #include "tools/wad_pack/wad_pack.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "--store") != 0)) {
@@ -21,16 +22,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wad_pack: %s\n", error.c_str());
     return 1;
   }
-  const std::string temporary = std::string(argv[2]) + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
-    if (!out) {
-      std::fprintf(stderr, "wad_pack: cannot write %s\n", temporary.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), argv[2]) != 0) {
+  const std::string_view bytes(reinterpret_cast<const char*>(archive.data()), archive.size());
+  if (!xk_Tool_ReplaceFile(argv[2], bytes)) {
     std::fprintf(stderr, "wad_pack: cannot write %s\n", argv[2]);
     return 1;
   }
