@@ -1,108 +1,249 @@
-// ai_tune: tunes the computer players' weights with the headless runner, and measures them.
-// Each tuning step perturbs the current weights and plays the same seeded games with the
-// candidate and with the current weights: two-seat games against the current weights (the
-// seats alternating; the candidate must win 55% of them) or, with --against random,
-// three-seat games against two random seats (the candidate must win more games than the
-// current weights did); --against uniform uses random seats that choose uniformly among the
-// legal actions instead of the biased ones. Prints each step and writes the result in the
-// weights-file format. With --measure it only plays: the weights of --start against those of
-// --out (or random seats) and prints the share of games they won.
+// ai_tune: tunes the computer players' weights by self-play with the headless runner, and
+// measures them.
+//
+// Tuning is simultaneous-perturbation stochastic approximation. Each step draws a random sign
+// for every tuned weight, moves the weights a step forward and a step backward along those
+// signs (by --perturb times the weight's scale) and plays the two sets against each other, each
+// taking every other seat of --players seats (two by default) and each seed played twice with
+// the seats swapped; or, with --against random|uniform,
+// each set in three-seat games against two random seats on the same seeds. The difference of
+// their win shares moves the weights along the signs, by --rate times the scale, falling off
+// over the steps. A weight's scale is its starting size (at least 0.1). The bias weight is not
+// tuned: it adds the same amount to every candidate of a search. The weights reached so far are
+// written to --out after every step.
+//
+// --type all and --setup all take the games through every game type and both setups, a seed
+// each in turn.
+//
+// With --measure it only plays: the weights of --start against those of --out (seats and seeds
+// as above) or against two random seats, and prints the share of games they won.
 //
 //   ai_tune --start FILE --out FILE [--against weights|random|uniform] [--measure] [--steps N]
-//           [--games N] [--seed N] [--map N] [--data DIR] [--work DIR]
+//           [--games N] [--seed N] [--map N] [--type world|command|classic|all] [--setup 0|1|all]
+//           [--players 2|4|6] [--jobs N] [--perturb X] [--rate X] [--data DIR] [--work DIR]
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "game/rules/in_game_player.h"
+#include "game/rules/game.h"
 #include "game/rules/weights_file.h"
+#include "tools/ai_tune/match.h"
 #include "tools/headless_game/headless_game.h"
+#include "tools/common/replace_file.h"
 
 namespace {
 
 struct CTuneOptions {
-  std::string start, out, data = XK_DEFAULT_DATA_ROOT, work;
-  int steps = 40, games = 30, map = 1;
+  std::string start, out, work;
+  CMatchSetup setup;
+  // The game types and setup types the games go through, a seed (or a group of seats) each.
+  std::vector<int> gameTypes{GAMETYPE_WORLD_CONQUEST}, setupTypes{0};
+  int steps = 100, games = 200;
+  int players = 2;  // the seats of games between two weight sets, shared out alternately
   uint32_t seed = 1;
-  bool againstRandom = false;
-  char randomSeat = 'r';  // the letter of the random seats
+  char randomSeat = 0;  // the letter of the random seats; 0 for games between two weight sets
   bool measure = false;
+  double perturb = 0.3, rate = 0.3;
 };
 
 class CGenerator {
 public:
   explicit CGenerator(uint32_t seed) : m_state(seed ? seed : 1) {}
-  float Unit() {
+  uint32_t Next() {
     m_state = m_state * 1664525u + 1013904223u;
-    return static_cast<float>(m_state >> 8) / 16777216.0f;
-  }
-  float Gaussian() {
-    const float u = std::max(Unit(), 1e-6f), v = Unit();
-    return std::sqrt(-2.0f * std::log(u)) * std::cos(6.2831853f * v);
+    return m_state >> 8;
   }
 
 private:
   uint32_t m_state;
 };
 
-bool WriteWeights(const std::string& file, int setId, const std::vector<float>& weights) {
-  std::ofstream out(file);
-  out << setId << "\n" << weights.size() << "\n";
-  for (float w : weights) out << w << "\n";
-  return static_cast<bool>(out);
+std::string FormatWeights(int setId, const std::vector<float>& weights) {
+  std::ostringstream text;
+  text << setId << "\n" << weights.size() << "\n";
+  for (float w : weights) text << w << "\n";
+  return text.str();
 }
 
-// Games the `candidate` weights win: two seats against `opponent` weights (seats alternating),
-// or, with opponent empty, three seats against two random seats (the computer seat rotating).
-int PlayMatch(const CTuneOptions& options, const std::string& candidate, const std::string& opponent, uint32_t firstSeed) {
-  int wins = 0;
-  for (int g = 0; g < options.games; ++g) {
-    CHeadlessOptions game;
-    game.dataRoot = options.data;
-    game.mapIndex = options.map;
-    game.seed = firstSeed + static_cast<uint32_t>(g);
-    int seat = 0;
-    if (opponent.empty()) {
-      game.players = 3;
-      seat = g % 3;
-      game.seats = std::string(3, options.randomSeat);
-      game.seats[static_cast<size_t>(seat)] = 'c';
-      game.weightsFiles = {candidate, candidate, candidate};
-    } else {
-      game.players = 2;
-      seat = g % 2;
-      game.seats = "cc";
-      game.weightsFiles = {opponent, opponent};
-      game.weightsFiles[static_cast<size_t>(seat)] = candidate;
-    }
-    CHeadlessGame headless;
-    std::string error;
-    if (!headless.Setup(game, &error)) {
-      std::fprintf(stderr, "ai_tune: %s\n", error.c_str());
-      std::exit(1);
-    }
-    headless.Play();
-    const CInGamePlayer* winner = headless.GetGame().GetWinner();
-    if (winner && winner->GetIndex() == seat) ++wins;
+bool WriteWeights(const std::string& file, int setId, const std::vector<float>& weights) {
+  return xk_Tool_ReplaceFile(file.c_str(), FormatWeights(setId, weights));
+}
+
+// The game and setup types of the games of one group: the game types turn fastest.
+void SetVariant(const CTuneOptions& options, int group, CMatchGame* game) {
+  const size_t types = options.gameTypes.size(), setups = options.setupTypes.size();
+  game->gameType = options.gameTypes[static_cast<size_t>(group) % types];
+  game->setupType = options.setupTypes[static_cast<size_t>(group) / types % setups];
+}
+
+// Games between the `first` and `second` weights, which take every other seat; each seed is
+// played twice with the seats swapped. `first` sits at the seats i of game g with (i + g) even.
+std::vector<CMatchGame> HeadToHead(const CTuneOptions& options, const std::string& first, const std::string& second, int games,
+                                   uint32_t firstSeed) {
+  std::vector<CMatchGame> list(static_cast<size_t>(games));
+  for (int g = 0; g < games; ++g) {
+    CMatchGame& game = list[static_cast<size_t>(g)];
+    game.seed = firstSeed + static_cast<uint32_t>(g / 2);
+    SetVariant(options, g / 2, &game);
+    game.seats = std::string(static_cast<size_t>(options.players), 'c');
+    for (int i = 0; i < options.players; ++i) game.weightsFiles.push_back((i + g) % 2 == 0 ? first : second);
   }
+  return list;
+}
+
+// Three seats: a computer seat with `weights` at seat g % 3 of game g, random seats elsewhere.
+std::vector<CMatchGame> AgainstRandom(const CTuneOptions& options, const std::string& weights, int games, uint32_t firstSeed) {
+  std::vector<CMatchGame> list(static_cast<size_t>(games));
+  for (int g = 0; g < games; ++g) {
+    CMatchGame& game = list[static_cast<size_t>(g)];
+    game.seed = firstSeed + static_cast<uint32_t>(g);
+    SetVariant(options, g / 3, &game);
+    game.seats = std::string(3, options.randomSeat);
+    game.seats[static_cast<size_t>(g % 3)] = 'c';
+    game.weightsFiles = {weights, weights, weights};
+  }
+  return list;
+}
+
+// Games against random seats won by the computer seat (seat g % 3 of game g).
+int CountWins(const std::vector<int>& winners) {
+  int wins = 0;
+  for (size_t g = 0; g < winners.size(); ++g)
+    if (winners[g] == static_cast<int>(g % 3)) ++wins;
   return wins;
 }
 
+// Head-to-head games won by the `first` weights (side 0) or the `second` (side 1).
+int CountSideWins(const std::vector<int>& winners, int side) {
+  int wins = 0;
+  for (size_t g = 0; g < winners.size(); ++g)
+    if (winners[g] >= 0 && (static_cast<size_t>(winners[g] + side) + g) % 2 == 0) ++wins;
+  return wins;
+}
+
+std::vector<int> Play(const CTuneOptions& options, const std::vector<CMatchGame>& games) {
+  std::vector<int> winners;
+  std::string error;
+  if (!PlayMatch(options.setup, games, &winners, &error)) {
+    std::fprintf(stderr, "ai_tune: %s\n", error.c_str());
+    std::exit(1);
+  }
+  return winners;
+}
+
+int Measure(const CTuneOptions& options) {
+  if (options.randomSeat) {
+    const int wins = CountWins(Play(options, AgainstRandom(options, options.start, options.games, options.seed)));
+    std::printf("%s won %d of %d games against two random seats (%.1f%%)\n", options.start.c_str(), wins, options.games,
+                100.0 * wins / options.games);
+    return 0;
+  }
+  const std::vector<int> winners = Play(options, HeadToHead(options, options.start, options.out, options.games, options.seed));
+  const int wins = CountSideWins(winners, 0), losses = CountSideWins(winners, 1);
+  std::printf("%s won %d of %d games against %s (%.1f%%), lost %d\n", options.start.c_str(), wins, options.games, options.out.c_str(),
+              100.0 * wins / options.games, losses);
+  return 0;
+}
+
+// The difference of the win shares of `plus` and `minus` over the step's games.
+double CompareSets(const CTuneOptions& options, const std::string& plus, const std::string& minus, uint32_t firstSeed, int* plusWins,
+                   int* minusWins) {
+  if (options.randomSeat) {
+    *plusWins = CountWins(Play(options, AgainstRandom(options, plus, options.games, firstSeed)));
+    *minusWins = CountWins(Play(options, AgainstRandom(options, minus, options.games, firstSeed)));
+  } else {
+    const std::vector<int> winners = Play(options, HeadToHead(options, plus, minus, options.games, firstSeed));
+    *plusWins = CountSideWins(winners, 0);
+    *minusWins = CountSideWins(winners, 1);
+  }
+  return static_cast<double>(*plusWins - *minusWins) / options.games;
+}
+
+int Tune(const CTuneOptions& options) {
+  CWeightsFile start;
+  if (LoadWeightsFile(options.start.c_str(), &start) != 0 || start.weights.size() < 2) {
+    std::fprintf(stderr, "ai_tune: cannot read weights from %s\n", options.start.c_str());
+    return 1;
+  }
+  const std::filesystem::path work = options.work.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(options.work);
+  const std::string tag = std::to_string(getpid());
+  const std::string plusFile = (work / ("ai_tune_plus_" + tag + ".txt")).string();
+  const std::string minusFile = (work / ("ai_tune_minus_" + tag + ".txt")).string();
+  const size_t tuned = start.weights.size() - 1;  // the last weight is the bias
+  std::vector<double> weights(start.weights.begin(), start.weights.end()), scale(tuned);
+  for (size_t i = 0; i < tuned; ++i) scale[i] = std::max(0.1, std::fabs(weights[i]));
+  CGenerator generator(options.seed);
+  const double settle = 1.0 + options.steps / 10.0;
+  for (int step = 0; step < options.steps; ++step) {
+    const double rate = options.rate * std::pow(settle / (settle + step), 0.602);
+    const double perturb = options.perturb / std::pow(1.0 + step, 0.101);
+    std::vector<double> sign(tuned);
+    std::vector<float> plus(start.weights.size()), minus(start.weights.size());
+    for (size_t i = 0; i < start.weights.size(); ++i) {
+      const double offset = i < tuned ? perturb * scale[i] * (sign[i] = (generator.Next() & 1) ? 1.0 : -1.0) : 0.0;
+      plus[i] = static_cast<float>(weights[i] + offset);
+      minus[i] = static_cast<float>(weights[i] - offset);
+    }
+    if (!WriteWeights(plusFile, start.setId, plus) || !WriteWeights(minusFile, start.setId, minus)) {
+      std::fprintf(stderr, "ai_tune: cannot write to %s\n", work.string().c_str());
+      return 1;
+    }
+    int plusWins = 0, minusWins = 0;
+    const uint32_t firstSeed = options.seed * 100003u + static_cast<uint32_t>(step * options.games);
+    const double difference = CompareSets(options, plusFile, minusFile, firstSeed, &plusWins, &minusWins);
+    for (size_t i = 0; i < tuned; ++i) weights[i] += rate * scale[i] * difference * sign[i] / (2.0 * perturb);
+    std::vector<float> current(weights.begin(), weights.end());
+    std::printf("step %d: forward %d, backward %d of %d; weights", step + 1, plusWins, minusWins, options.games);
+    for (float w : current) std::printf(" %.3f", w);
+    std::printf("\n");
+    std::fflush(stdout);
+    if (!WriteWeights(options.out, start.setId + 1, current)) {
+      std::fprintf(stderr, "ai_tune: cannot write %s\n", options.out.c_str());
+      return 1;
+    }
+  }
+  std::remove(plusFile.c_str());
+  std::remove(minusFile.c_str());
+  return 0;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: ai_tune --start FILE --out FILE [--against weights|random|uniform] [--measure] [--steps N] [--games N]\n"
-               "               [--seed N] [--map N] [--data DIR] [--work DIR]\n");
+  std::fprintf(stderr,
+               "usage: ai_tune --start FILE --out FILE [--against weights|random|uniform] [--measure] [--steps N]\n"
+               "               [--games N] [--seed N] [--map N] [--type world|command|classic|all] [--setup 0|1|all]\n"
+               "               [--players 2|4|6] [--jobs N] [--perturb X] [--rate X] [--data DIR] [--work DIR]\n");
   return 2;
+}
+
+bool ParseTypes(const std::string& text, std::vector<int>* types) {
+  int type = 0;
+  if (text == "all") *types = {GAMETYPE_WORLD_CONQUEST, GAMETYPE_COMMAND_ROOM, GAMETYPE_CLASSIC};
+  else if (ParseGameTypeName(text.c_str(), &type)) *types = {type};
+  else return false;
+  return true;
+}
+
+bool ParseSetup(const std::string& text, std::vector<int>* setups) {
+  if (text == "0" || text == "1") *setups = {std::atoi(text.c_str())};
+  else if (text == "all") *setups = {0, 1};
+  else return false;
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CTuneOptions options;
+  options.setup.dataRoot = XK_DEFAULT_DATA_ROOT;
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  options.setup.jobs = cores > 0 ? static_cast<int>(cores) : 1;
   for (int i = 1; i < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--measure") {
@@ -114,68 +255,25 @@ int main(int argc, char** argv) {
     const std::string value = argv[i + 1];
     if (arg == "--against") {
       if (value != "weights" && value != "random" && value != "uniform") return Usage();
-      options.againstRandom = value != "weights";
-      options.randomSeat = value == "uniform" ? 'u' : 'r';
+      options.randomSeat = value == "weights" ? 0 : value == "uniform" ? 'u' : 'r';
     } else if (arg == "--start") options.start = value;
     else if (arg == "--out") options.out = value;
     else if (arg == "--steps") options.steps = std::atoi(value.c_str());
     else if (arg == "--games") options.games = std::atoi(value.c_str());
     else if (arg == "--seed") options.seed = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-    else if (arg == "--map") options.map = std::atoi(value.c_str());
-    else if (arg == "--data") options.data = value;
+    else if (arg == "--map") options.setup.mapIndex = std::atoi(value.c_str());
+    else if (arg == "--type") { if (!ParseTypes(value, &options.gameTypes)) return Usage(); }
+    else if (arg == "--setup") { if (!ParseSetup(value, &options.setupTypes)) return Usage(); }
+    else if (arg == "--players") options.players = std::atoi(value.c_str());
+    else if (arg == "--jobs") options.setup.jobs = std::atoi(value.c_str());
+    else if (arg == "--perturb") options.perturb = std::atof(value.c_str());
+    else if (arg == "--rate") options.rate = std::atof(value.c_str());
+    else if (arg == "--data") options.setup.dataRoot = value;
     else if (arg == "--work") options.work = value;
     else return Usage();
   }
-  if (options.start.empty() || (options.out.empty() && !(options.measure && options.againstRandom)) || options.games < 2) return Usage();
-  if (options.measure) {
-    const int wins = PlayMatch(options, options.start, options.againstRandom ? "" : options.out, options.seed);
-    std::printf("%s won %d of %d games (%.1f%%)\n", options.start.c_str(), wins, options.games, 100.0 * wins / options.games);
-    return 0;
-  }
-  CWeightsFile start;
-  if (LoadWeightsFile(options.start.c_str(), &start) != 0) {
-    std::fprintf(stderr, "ai_tune: cannot read %s\n", options.start.c_str());
-    return 1;
-  }
-  const std::filesystem::path work = options.work.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(options.work);
-  const std::string incumbentFile = (work / "ai_tune_incumbent.txt").string();
-  const std::string candidateFile = (work / "ai_tune_candidate.txt").string();
-  std::vector<float> incumbent = start.weights;
-  CGenerator generator(options.seed);
-  uint32_t gameSeed = options.seed * 100003u;
-  int incumbentWins = -1;  // against random seats, on the current seeds
-  for (int step = 0; step < options.steps; ++step) {
-    std::vector<float> candidate = incumbent;
-    for (float& w : candidate)
-      if (generator.Unit() < 0.4f) w += 0.3f * generator.Gaussian() * std::max(0.1f, std::fabs(w));
-    if (!WriteWeights(incumbentFile, start.setId, incumbent) || !WriteWeights(candidateFile, start.setId, candidate)) {
-      std::fprintf(stderr, "ai_tune: cannot write to %s\n", work.string().c_str());
-      return 1;
-    }
-    bool accepted = false;
-    if (options.againstRandom) {
-      // Every few steps the seeds change, so the weights do not fit one set of games.
-      if (step % 5 == 0) {
-        gameSeed += static_cast<uint32_t>(options.games);
-        incumbentWins = PlayMatch(options, incumbentFile, "", gameSeed);
-      }
-      const int wins = PlayMatch(options, candidateFile, "", gameSeed);
-      accepted = wins > incumbentWins;
-      std::printf("step %d: candidate won %d of %d against random seats, current %d%s\n", step + 1, wins, options.games, incumbentWins,
-                  accepted ? " - accepted" : "");
-      if (accepted) incumbentWins = wins;
-    } else {
-      const int wins = PlayMatch(options, candidateFile, incumbentFile, gameSeed);
-      gameSeed += static_cast<uint32_t>(options.games);
-      accepted = wins * 100 >= options.games * 55;
-      std::printf("step %d: candidate won %d of %d against the current weights%s\n", step + 1, wins, options.games, accepted ? " - accepted" : "");
-    }
-    std::fflush(stdout);
-    if (accepted) incumbent = candidate;
-  }
-  if (!WriteWeights(options.out, start.setId + 1, incumbent)) {
-    std::fprintf(stderr, "ai_tune: cannot write %s\n", options.out.c_str());
-    return 1;
-  }
-  return 0;
+  const bool needsOut = !(options.measure && options.randomSeat);
+  if (options.start.empty() || (needsOut && options.out.empty()) || options.games < 2 || options.players < 2 || options.players > 6 || options.players % 2 != 0 || options.setup.jobs < 1 || !(options.perturb > 0.0))
+    return Usage();
+  return options.measure ? Measure(options) : Tune(options);
 }

@@ -1,6 +1,7 @@
 #include "tools/headless_game/headless_game.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "engine/foundation/random/random.h"
@@ -50,6 +51,19 @@ private:
   CHeadlessGame& m_owner;
 };
 
+bool ParseGameTypeName(const char* name, int* type) {
+  static const struct {
+    const char* name;
+    int type;
+  } kTypes[] = {{"world", GAMETYPE_WORLD_CONQUEST}, {"command", GAMETYPE_COMMAND_ROOM}, {"classic", GAMETYPE_CLASSIC}};
+  for (const auto& entry : kTypes)
+    if (std::strcmp(name, entry.name) == 0) {
+      *type = entry.type;
+      return true;
+    }
+  return false;
+}
+
 std::string CLoggedDecision::Format() const {
   std::ostringstream line;
   line << issuer << ' ' << kind;
@@ -87,6 +101,10 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
   CGameDataError loadError;
   if (maps.Load(DataPath(options.dataRoot, "Board\\maps.txt").c_str(), &loadError) != 0 || maps.GetNumMaps() == 0) {
     if (error) *error = loadError.Describe();
+    return false;
+  }
+  if (options.mapIndex < 1 || options.mapIndex > maps.GetNumMaps()) {
+    if (error) *error = "there is no map " + std::to_string(options.mapIndex) + "; the list has " + std::to_string(maps.GetNumMaps());
     return false;
   }
   const CMapEntry& map = *maps.GetMapEntry(options.mapIndex);

@@ -47,6 +47,9 @@ struct CLoggedDecision {
   static bool Parse(const std::string& line, CLoggedDecision& out);
 };
 
+// The game type named "world", "command" or "classic"; false (type unchanged) for any other name.
+bool ParseGameTypeName(const char* name, int* type);
+
 class CHeadlessGame : private CGame::IDecisionObserver {
 public:
   CHeadlessGame();

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -26,14 +25,6 @@ int Usage() {
                "                     [--seed N] [--pacing X] [--length 0|1|2] [--data DIR] [--quiet]\n"
                "                     [--seats LETTERS] [--weights SEAT FILE] [--frames N] [--replay FILE]\n");
   return 2;
-}
-
-bool ParseType(const char* text, int* type) {
-  if (!std::strcmp(text, "world")) *type = GAMETYPE_WORLD_CONQUEST;
-  else if (!std::strcmp(text, "command")) *type = GAMETYPE_COMMAND_ROOM;
-  else if (!std::strcmp(text, "classic")) *type = GAMETYPE_CLASSIC;
-  else return false;
-  return true;
 }
 }  // namespace
 
@@ -52,7 +43,7 @@ int main(int argc, char** argv) {
     if (value == nullptr) return Usage();
     ++i;
     if (arg == "--map") options.mapIndex = std::atoi(value);
-    else if (arg == "--type") { if (!ParseType(value, &options.gameType)) return Usage(); }
+    else if (arg == "--type") { if (!ParseGameTypeName(value, &options.gameType)) return Usage(); }
     else if (arg == "--setup") options.setupType = std::atoi(value);
     else if (arg == "--players") options.players = std::atoi(value);
     else if (arg == "--seed") options.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
