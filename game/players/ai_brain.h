@@ -37,6 +37,9 @@ struct CLocalAIPlayer_ThinkSnapshot {
   bool conqueredThisTurn = false;
   int countriesAtTurnStart = 0;
   CCountryRef attackFrom, attackTo;
+  // The board view when the think started: what an attack waits for before it rolls.
+  float markerSecondsLeft = 0.0f, eventSecondsLeft = 0.0f;
+  bool cameraAtTarget = true;
 };
 
 class CLocalAIPlayer_Brain {

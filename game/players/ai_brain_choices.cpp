@@ -140,6 +140,11 @@ void CLocalAIPlayer_Brain::SelectAttackers() {
   }
   auto* select = new CGame_DecisionAttackSelectAttackers(&m_player);
   select->SetValue(attackers);
+  // The dice roll once the board has shown what led to the attack.
+  const CLocalAIPlayer_ThinkSnapshot& s = m_snapshot;
+  if (s.markerSecondsLeft > 0.0f) PauseFixed(static_cast<int>(s.markerSecondsLeft * 1000.0f));
+  if (!s.cameraAtTarget) PauseFixed(1000);
+  if (s.eventSecondsLeft > 0.0f) PauseFixed(static_cast<int>(s.eventSecondsLeft * 1000.0f));
   MakePending(select);
 }
 

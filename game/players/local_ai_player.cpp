@@ -82,9 +82,10 @@ void CLocalAIPlayer::Update() {
     m_brain->SetPaused(app.GetScreenMode() == kScreenPaused && !(network && network->IsSessionAvailable()));
     m_brain->SetLeaving(IsLeaving());
   } else {
-    if (GetCurrentDecision()) {
+    if (const CGame_Decision* decision = GetCurrentDecision()) {
       // The decision waits for the special zoom to end.
       if (state == TURNSTATE_SPECIAL_ZOOM) return;
+      ShowDecisionTarget(*decision);
       SubmitPendingDecision();
     }
     // Submitting can start another computer player's think (a hand-over inside the game).
@@ -94,6 +95,23 @@ void CLocalAIPlayer::Update() {
       StartThink();
   }
   UpdateHostTimer();
+}
+
+void CLocalAIPlayer::ShowDecisionTarget(const CGame_Decision& decision) {
+  IBoardView& view = m_game->GetBoardViewService();
+  CCountryRef target;
+  switch (decision.GetKind()) {
+    case DECISION_REINFORCE: target = static_cast<const CGame_DecisionReinforce&>(decision).GetCountry(); break;
+    case DECISION_MOVE: target = static_cast<const CGame_DecisionMove&>(decision).GetTo(); break;
+    case DECISION_PLACE_AIRFIELD:
+    case DECISION_CAPTURE_TERRITORY:
+    case DECISION_FREEZE_TERRITORY: target = static_cast<const CGame_DecisionCountry&>(decision).GetCountry(); break;
+    case DECISION_ATTACK_SELECT_DEFENDERS: return;
+    default: view.ShowCountriesNormally(); return;
+  }
+  if (m_game->GetBoard().FindCountry(target) == nullptr) return;
+  view.SelectCountry(target);
+  m_game->RefreshMenus();
 }
 
 void CLocalAIPlayer::StartThink() {
@@ -113,6 +131,11 @@ void CLocalAIPlayer::StartThink() {
     snapshot.attackFrom = attack->GetFrom();
     snapshot.attackTo = attack->GetTo();
   }
+  // The think thread does not read the board view; what it waits for is taken here.
+  const IBoardView& view = m_game->GetBoardViewService();
+  snapshot.markerSecondsLeft = view.GetFeatureMarkerTimeLeft();
+  snapshot.eventSecondsLeft = view.GetEventTimeLeft();
+  snapshot.cameraAtTarget = view.IsCameraAtTarget();
   m_brain->CopyBoard(m_game->GetBoard());
   m_brain->SetSnapshot(snapshot);
   m_brain->SetPaused(false);

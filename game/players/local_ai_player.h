@@ -12,6 +12,7 @@
 #include "game/rules/in_game_player.h"
 
 class CBoard;
+class CGame_Decision;
 class CLocalAIPlayer_Brain;
 
 class CLocalAIPlayer : public CInGamePlayer {
@@ -38,6 +39,10 @@ public:
   // The application shows the game-over screen or has a leave reason recorded.
   bool IsLeaving() const;
   void RefreshOwnCountries(CBoard& board);
+  // Points the board view at the country a decision acts on (a reinforcement's country, a
+  // move's destination, an airfield, a capture or a freeze); a defender selection shows nothing;
+  // any other decision gives every country its normal look. Main thread.
+  void ShowDecisionTarget(const CGame_Decision& decision);
   const CLocalAIPlayer_CountrySet& GetOwnCountries() const { return m_ownCountries; }
   CLocalAIPlayer_Brain& GetBrain() { return *m_brain; }
   // Takes one notification not yet waited for; false when none is left.

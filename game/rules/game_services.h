@@ -101,6 +101,15 @@ public:
   virtual void RaiseCaptureRequest() {}
   virtual void SetPlayerColour(int /*player*/) {}
   virtual void SetCountryHighlight(const CCountryRef& /*country*/, bool /*on*/) {}
+  // Makes the country the view's selection, as a computer player's decision is shown.
+  virtual void SelectCountry(const CCountryRef& /*country*/) {}
+  // Gives every country its normal look again.
+  virtual void ShowCountriesNormally() {}
+  // What a computer player waits for before it rolls: the feature markers' animation and the
+  // current feature event (seconds left), and the camera reaching its target.
+  virtual float GetFeatureMarkerTimeLeft() const { return 0.0f; }
+  virtual float GetEventTimeLeft() const { return 0.0f; }
+  virtual bool IsCameraAtTarget() const { return true; }
 };
 
 // The game's multiplayer object. Offline games have none.

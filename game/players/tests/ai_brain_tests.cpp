@@ -146,3 +146,59 @@ TEST(AIBrain, StarTradesAlwaysWithTenStarsAndNeverWithOne) {
   }
   f.AI().RemoveCards({&twoStars[0], &twoStars[1], &twoStars[2], &twoStars[3], &twoStars[4]});
 }
+
+namespace {
+
+// The board view calls a computer player's decision makes, as "select r:c" or "normal".
+class CRecordingBoardView : public IBoardView {
+public:
+  void SelectCountry(const CCountryRef& country) override { calls.push_back("select " + std::to_string(country.continent) + ":" + std::to_string(country.country)); }
+  void ShowCountriesNormally() override { calls.push_back("normal"); }
+  std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST(AIPlayer, DecisionsPointTheBoardViewAtTheirCountry) {
+  CRecordingBoardView view;
+  CGameServices services;
+  services.boardView = &view;
+  CAIFixture f({{Country{{{0, 1}}}, Country{{{0, 0}, {0, 2}}}, Country{{{0, 1}}}}}, 2, GAMETYPE_WORLD_CONQUEST, services);
+  CInGamePlayer* me = &f.AI();
+  CBoard* board = &f.Game().GetBoard();
+  auto reinforce = [&](CCountryRef country) {
+    auto* d = new CGame_DecisionReinforce(me, board);
+    d->SetCountry(country);
+    return d;
+  };
+  auto move = [&] {
+    auto* d = new CGame_DecisionMove(me, board);
+    d->SetFromCountry({0, 0});
+    d->SetToCountry({0, 2});
+    return d;
+  };
+  auto airfield = [&] {
+    auto* d = new CGame_DecisionPlaceAirfield(me);
+    d->SetCountry({0, 1});
+    return d;
+  };
+  struct Case {
+    CGame_Decision* decision;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {reinforce({0, 1}), {"select 0:1"}},
+      {reinforce({3, 0}), {}},  // no such country: nothing to show
+      {move(), {"select 0:2"}},
+      {airfield(), {"select 0:1"}},
+      {new CGame_DecisionAttackSelectDefenders(me), {}},
+      {new CGame_DecisionAdvanceTurnState(me), {"normal"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decision->GetKind());
+    const XK::Ref<CGame_Decision> decision = XK::Ref<CGame_Decision>::Adopt(c.decision);
+    view.calls.clear();
+    f.AI().ShowDecisionTarget(*decision);
+    EXPECT_EQ(view.calls, c.calls);
+  }
+}

@@ -12,9 +12,10 @@
 
 class CAIFixture {
 public:
-  explicit CAIFixture(std::initializer_list<std::vector<TestBoard::Country>> continents, int players = 2, int gameType = GAMETYPE_WORLD_CONQUEST) {
+  explicit CAIFixture(std::initializer_list<std::vector<TestBoard::Country>> continents, int players = 2, int gameType = GAMETYPE_WORLD_CONQUEST,
+                      const CGameServices& services = {}) {
     m_session.gameType = gameType;
-    m_game = std::make_unique<CGameRevised>(CGameServices{}, &m_session);
+    m_game = std::make_unique<CGameRevised>(services, &m_session);
     m_game->GetBoard() = TestBoard::Make(continents, m_game.get());
     m_game->GetBoard().UpdateBorderDistances();
     for (int i = 0; i < players; ++i) {
