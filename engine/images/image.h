@@ -179,6 +179,8 @@ struct xkImage {
 
 // A new image with count 1, or null. Flags are XK_IMAGE_CREATE_*; type an xkImageType.
 xkImage* xk_Image_Create(uint16_t flags, const char* name, int width, int height, int type);
+// An empty listed record with count 1 and no device objects, for the file readers to fill.
+xkImage* xk_Image_NewRecord(const char* name);
 // The image of a name with one more reference (a .tdx first, then an .img), or null.
 xkImage* xk_Image_LoadByName(const char* name);
 // A listed image by its stored name (oldest first), or null; no reference added.

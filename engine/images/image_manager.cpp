@@ -112,18 +112,24 @@ void xk_Image_SetName(xkImage* image, const char* name) {
   image->nameHash = xk_Hash_NameNoCase(image->name);
 }
 
+xkImage* xk_Image_NewRecord(const char* name) {
+  xkImage* image = new xkImage{};
+  image->nameHash = 0xFFFFFFFF;
+  image->kind = XK_IMAGE_KIND_2D;
+  ++g_liveCount;
+  xk_Image_SetName(image, name);
+  xk_Image_Link(image);
+  image->referenceCount = 1;
+  return image;
+}
+
 xkImage* xk_Image_Create(uint16_t flags, const char* name, int width, int height, int type) {
   if (width < 0 || height < 0 || width > XK_IMAGE_MAX_SIZE || height > XK_IMAGE_MAX_SIZE) {
     xk_SetLastError(ERR_WRONG_SIZE);
     return nullptr;
   }
   if (flags & (XK_IMAGE_CREATE_RENDER_TARGET | XK_IMAGE_CREATE_DEPTH)) flags |= 0x000F;
-  xkImage* image = new xkImage{};
-  image->nameHash = 0xFFFFFFFF;
-  ++g_liveCount;
-  xk_Image_SetName(image, name);
-  xk_Image_Link(image);
-  image->referenceCount = 1;
+  xkImage* image = xk_Image_NewRecord(name);
   image->width = int16_t(width);
   image->height = int16_t(height);
   image->type = int8_t(type);
