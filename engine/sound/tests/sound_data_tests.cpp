@@ -1,0 +1,149 @@
+#include "engine/sound/fuzz/wav_fuzz_entry.h"
+#include "engine/sound/ogg_source.h"
+#include "engine/sound/tests/sound_fixture.h"
+
+#include <cstdio>
+#include <random>
+
+namespace XK::Test {
+namespace {
+
+using SoundData_ = SoundTest;
+
+std::string ShortWav() {
+  return MakeWav({}, Pcm16(Sine(440.0f, 22050, 0.1f)));
+}
+
+TEST_F(SoundData_, SameNameSharesOneRecordUntilReleasedTwice) {
+  WriteData("SOUNDS/BEEP.WAV", ShortWav());
+  SoundData* a = xk_Sound_Load("SOUNDS\\BEEP", nullptr, false);
+  SoundData* b = xk_Sound_Load("sounds\\beep", "Beep", false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->refCount, 2);
+  EXPECT_STREQ(a->shortName, "BEEP");
+  EXPECT_EQ(a->channels, 1);
+  EXPECT_EQ(a->sampleRate, 22050.0f);
+  EXPECT_NEAR(a->lengthSeconds, 0.1f, 1e-4);
+  EXPECT_EQ(a->bytesPerSecond, 44100);
+  const std::string fullName = a->fullName;
+  xk_SoundData_Release(a);
+  EXPECT_EQ(xk_SoundData_Find(fullName.c_str()), a);
+  xk_SoundData_Release(b);
+  EXPECT_EQ(xk_SoundData_Find(fullName.c_str()), nullptr);
+}
+
+TEST_F(SoundData_, WavIsPreferredOverOgg) {
+  WriteData("SOUNDS/BOTH.WAV", ShortWav());
+  WriteData("SOUNDS/BOTH.OGG", MakeOgg(Sine(440.0f, 44100, 0.2f, 0.5f, 2), 2, 44100));
+  WriteData("SOUNDS/ONLY.OGG", MakeOgg(Sine(440.0f, 44100, 0.2f, 0.5f, 2), 2, 44100));
+  SoundData* both = xk_Sound_Load("SOUNDS\\BOTH", nullptr, false);
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->source->kind & kStreamSourceWav, kStreamSourceWav);
+  EXPECT_EQ(both->channels, 1);
+  SoundData* only = xk_Sound_Load("SOUNDS\\ONLY", nullptr, true);
+  ASSERT_NE(only, nullptr);
+  EXPECT_EQ(only->source->kind, kStreamSourceOgg | kStreamSourceFile);
+  EXPECT_EQ(only->channels, 2);
+  EXPECT_EQ(only->sampleRate, 44100.0f);
+  EXPECT_NEAR(only->lengthSeconds, 0.2f, 0.01f);
+  EXPECT_EQ(only->dataLength, 2u * 2u * 8820u);
+}
+
+TEST_F(SoundData_, RefusesWavFormatsItCannotPlay) {
+  const std::vector<uint8_t> pcm = Pcm16(Sine(440.0f, 22050, 0.05f));
+  const struct {
+    const char* what;
+    WavSpec spec;
+  } refused[] = {
+    {"float samples", {3, 1, 22050, 32}},
+    {"zero bits", {1, 1, 22050, 0}},
+    {"zero channels", {1, 0, 22050, 16}},
+    {"zero rate", {1, 1, 0, 16}},
+  };
+  for (const auto& c : refused) {
+    WriteData("BAD.WAV", MakeWav(c.spec, pcm));
+    EXPECT_EQ(xk_Sound_Load("BAD", nullptr, false), nullptr) << c.what;
+  }
+  // A 24-bit file loads, but no voice plays it.
+  WriteData("WIDE.WAV", MakeWav({1, 1, 22050, 24}, std::vector<uint8_t>(300, 0)));
+  SoundData* wide = xk_Sound_Load("WIDE", nullptr, false);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(xk_SoundInstance_Create(wide), nullptr);
+  EXPECT_EQ(xk_Sound_InstanceCount(), 0);
+}
+
+TEST_F(SoundData_, DataChunkLongerThanTheFileIsClamped) {
+  std::string wav = ShortWav();
+  wav[40] = char(0xFF); // data size byte 0: claims more than the file holds
+  wav[43] = char(0x7F);
+  WriteData("LONG.WAV", wav);
+  SoundData* data = xk_Sound_Load("LONG", nullptr, false);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->dataLength, 2u * 2205u);
+}
+
+TEST_F(SoundData_, DamagedFilesFailCleanlyOrPlaySilence) {
+  const std::string wav = ShortWav();
+  const std::string ogg = MakeOgg(Sine(330.0f, 22050, 0.5f), 1, 22050);
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    // Truncations first, then random byte changes.
+    std::string w = wav;
+    std::string o = ogg;
+    if (round < 60) {
+      w.resize(size_t(round) * w.size() / 60);
+      o.resize(size_t(round) * o.size() / 60);
+    } else {
+      for (int k = 0; k < 4; ++k) {
+        w[random() % w.size()] = char(random());
+        o[random() % o.size()] = char(random());
+      }
+    }
+    xk_SoundFuzz_LoadWav(reinterpret_cast<const uint8_t*>(w.data()), w.size());
+    WriteData("DAMAGED.OGG", o);
+    if (SoundData* data = xk_Sound_Load("DAMAGED", nullptr, round % 2 == 0)) {
+      SoundInstance* instance = xk_Sound_PlayOnce(data);
+      for (int step = 0; step < 8; ++step) {
+        Render(0.1f);
+        Advance(0.1f);
+        xk_Sound_UpdateStreams();
+      }
+      EXPECT_EQ(xk_Sound_InstanceCount(), 0) << "round " << round << " ended " << (instance != nullptr);
+      xk_SoundData_Release(data);
+    }
+  }
+}
+
+TEST(OggMemorySeek, ClampsAndRefusesUnknownOrigins) {
+  uint8_t bytes[100] = {};
+  OggMemoryCursor cursor{bytes, 100, 40};
+  const struct {
+    int64_t offset;
+    int origin;
+    int answer;
+    int64_t position;
+  } cases[] = {
+    {10, SEEK_SET, 0, 10}, {500, SEEK_SET, 0, 100}, {-5, SEEK_SET, 0, 0}, {30, SEEK_CUR, 0, 30},
+    {-80, SEEK_CUR, 0, 0}, {-10, SEEK_END, 0, 100}, {3, 99, -1, 100},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(xk_Vorbis_SeekCallback(&cursor, c.offset, c.origin), c.answer);
+    EXPECT_EQ(cursor.position, c.position) << c.offset << " from " << c.origin;
+  }
+  uint8_t out[8];
+  cursor.position = 96;
+  EXPECT_EQ(xk_Vorbis_ReadCallback(out, 1, 8, &cursor), 4u);
+  EXPECT_EQ(xk_Vorbis_TellCallback(&cursor), 100);
+}
+
+TEST(SoundSystemOff, LoadsAndPlaysNothing) {
+  ASSERT_FALSE(xk_Sound_IsInitialised());
+  EXPECT_EQ(xk_Sound_Load("ANY", nullptr, false), nullptr);
+  EXPECT_EQ(xk_Sound_PlayOnce(nullptr), nullptr);
+  xk_SoundInstance_Stop(nullptr);
+  xk_Sound_Update();
+}
+
+} // namespace
+} // namespace XK::Test
