@@ -9,13 +9,13 @@ namespace XK {
 namespace {
 
 // True when the path b -> a -> c turns clockwise about n or goes straight.
-bool IsRightTurn(const xkV3& n, const xkV3& a, const xkV3& b, const xkV3& c) {
+bool xk_Hull2D_IsRightTurn(const xkV3& n, const xkV3& a, const xkV3& b, const xkV3& c) {
   xkV3 cross;
   xk_V3_Cross(&cross, Sub(c, a), Sub(a, b));
   return xk_V3_Dot(n, cross) >= 0.0f;
 }
 
-int BuildSegmentHull(xkPolyhedron* poly) {
+int xk_Polyhedron_BuildSegmentHull(xkPolyhedron* poly) {
   const int n = poly->vertexCount;
   xkV3* v = poly->vertices;
   int far = -1;
@@ -44,18 +44,18 @@ int BuildSegmentHull(xkPolyhedron* poly) {
 
 }  // namespace
 
-bool PointsAreCollinearFast(const xkV3& a, const xkV3& b, const xkV3& c) {
+bool xk_Points_AreCollinearFast(const xkV3& a, const xkV3& b, const xkV3& c) {
   xkV3 cross;
   xk_V3_Cross(&cross, Sub(c, a), Sub(a, b));
   return xk_V3_LengthSquared(cross) < 1e-10f;
 }
 
-int BuildFlatHull(xkPolyhedron* poly) {
+int xk_Polyhedron_BuildFlatHull(xkPolyhedron* poly) {
   const int n = poly->vertexCount;
   const xkV3* v = poly->vertices;
   int k = 0;
-  while (k + 2 < n && PointsAreCollinearFast(v[k], v[k + 1], v[k + 2])) ++k;
-  if (k + 2 >= n) return BuildSegmentHull(poly);
+  while (k + 2 < n && xk_Points_AreCollinearFast(v[k], v[k + 1], v[k + 2])) ++k;
+  if (k + 2 >= n) return xk_Polyhedron_BuildSegmentHull(poly);
 
   xkV3 normal;
   xk_V3_Cross(&normal, Sub(v[k + 1], v[k]), Sub(v[k + 2], v[k]));
@@ -72,7 +72,7 @@ int BuildFlatHull(xkPolyhedron* poly) {
   corners[0] = k;
   corners[1] = k + 1;
   corners[2] = k + 2;
-  if (IsRightTurn(normal, v[k + 1], v[k], v[k + 2])) {
+  if (xk_Hull2D_IsRightTurn(normal, v[k + 1], v[k], v[k + 2])) {
     corners[1] = k + 2;
     corners[2] = k + 1;
   }
@@ -82,7 +82,7 @@ int BuildFlatHull(xkPolyhedron* poly) {
     // on or to the right of it.
     int seen = 0;
     for (int j = 0; j < m; ++j) {
-      sees[j] = IsRightTurn(normal, v[corners[(j + 1) % m]], v[corners[j]], v[i]);
+      sees[j] = xk_Hull2D_IsRightTurn(normal, v[corners[(j + 1) % m]], v[corners[j]], v[i]);
       seen += sees[j];
     }
     if (seen == 0 || seen == m) continue;

@@ -37,7 +37,7 @@ void SwapIntoFront(xkV3* v, int* from, int count) {
 }
 
 // Squared distance of the third point from the line of the longest side below 1e-10.
-bool PointsAreCollinear(const xkV3& a, const xkV3& b, const xkV3& c) {
+bool xk_Points_AreCollinear(const xkV3& a, const xkV3& b, const xkV3& c) {
   const xkV3 pts[3] = {a, b, c};
   int longest = 0;
   float best = -1.0f;
@@ -58,7 +58,7 @@ bool PointsAreCollinear(const xkV3& a, const xkV3& b, const xkV3& c) {
 
 // Probes four directions towards the corners of a regular tetrahedron and moves the most
 // extreme point of each into slots 0-3, so the starting tetrahedron is large.
-void PickExtremePoints(xkV3* v, int n) {
+void xk_Polyhedron_PickExtremePoints(xkV3* v, int n) {
   static const xkV3 kDirs[4] = {
       {0, 1, 0}, {0.942809f, -0.33333f, 0}, {-0.471405f, -0.33333f, 0.816497f}, {-0.471405f, -0.33333f, -0.816497f}};
   float best[4] = {-kFloatMax, -kFloatMax, -kFloatMax, -kFloatMax};
@@ -101,8 +101,8 @@ class HullBuilder {
         faceCapacity_(xk_Polyhedron_FaceCapacity(pointCount)),
         pointCount_(pointCount) {}
 
-  bool BuildTetrahedron();
-  bool AddHullPoint(int i);
+  bool xk_Polyhedron_BuildTetrahedron();
+  bool xk_Polyhedron_AddHullPoint(int i);
   bool CompactVertices();
 
  private:
@@ -111,7 +111,7 @@ class HullBuilder {
     uint16_t first, second;
   };
 
-  bool RecordEdge(NewEdge* list, int* count, int capacity, uint16_t a, uint16_t b, uint16_t face);
+  bool xk_Hull_RecordEdge(NewEdge* list, int* count, int capacity, uint16_t a, uint16_t b, uint16_t face);
   void Classify(const xkV3& p, uint8_t* codes) const;
 
   xkPolyhedron* poly_;
@@ -123,11 +123,11 @@ class HullBuilder {
   xkV3 interior_ = {0.0f, 0.0f, 0.0f};  // the starting tetrahedron's centre, inside every later hull
 };
 
-bool HullBuilder::BuildTetrahedron() {
+bool HullBuilder::xk_Polyhedron_BuildTetrahedron() {
   const int n = pointCount_;
-  if (PointsAreCollinearFast(v_[0], v_[1], v_[2])) {
+  if (xk_Points_AreCollinearFast(v_[0], v_[1], v_[2])) {
     int k = 1;
-    while (k + 2 < n && PointsAreCollinearFast(v_[k], v_[k + 1], v_[k + 2])) ++k;
+    while (k + 2 < n && xk_Points_AreCollinearFast(v_[k], v_[k + 1], v_[k + 2])) ++k;
     if (k + 2 >= n) return false;  // all points collinear
     int from[3] = {k, k + 1, k + 2};
     SwapIntoFront(v_, from, 3);
@@ -166,7 +166,7 @@ void HullBuilder::Classify(const xkV3& p, uint8_t* codes) const {
   for (int f = 0; f < poly_->faceCount; ++f) codes[f] = static_cast<uint8_t>(xk_Plane_ClassifyPoint(poly_->planes[f], p));
 }
 
-bool HullBuilder::RecordEdge(NewEdge* list, int* count, int capacity, uint16_t a, uint16_t b, uint16_t face) {
+bool HullBuilder::xk_Hull_RecordEdge(NewEdge* list, int* count, int capacity, uint16_t a, uint16_t b, uint16_t face) {
   for (int i = 0; i < *count; ++i) {
     if (list[i].a != a || list[i].b != b) continue;
     if (list[i].second != XK_NO_FACE) return false;  // a third face: inconsistent input
@@ -178,7 +178,7 @@ bool HullBuilder::RecordEdge(NewEdge* list, int* count, int capacity, uint16_t a
   return true;
 }
 
-bool HullBuilder::AddHullPoint(int i) {
+bool HullBuilder::xk_Polyhedron_AddHullPoint(int i) {
   const int faceCount = poly_->faceCount;
   const int edgeCount = poly_->edgeCount;
   const uint16_t self = static_cast<uint16_t>(poly_->vertexCount);
@@ -217,7 +217,7 @@ bool HullBuilder::AddHullPoint(int i) {
     for (int k = 0; k < edgeCount; ++k) {
       const xkEdgeFaces& pair = ef_[k];
       if (codes[pair.first] != XK_PLANE_ON || codes[pair.second] != XK_PLANE_ON) continue;
-      if (PointsAreCollinear(v_[edges[k].a], v_[edges[k].b], p)) continue;
+      if (xk_Points_AreCollinear(v_[edges[k].a], v_[edges[k].b], p)) continue;
       for (uint16_t f : {pair.first, pair.second})
         codes[f] = xk_Plane_Distance(planes[f], p) > 0.0f ? XK_PLANE_FRONT : XK_PLANE_BEHIND;
     }
@@ -256,8 +256,8 @@ bool HullBuilder::AddHullPoint(int i) {
       newFaces[newFaceCount++] = made;
       (firstVisible ? pair.first : pair.second) = face;
     }
-    if (!RecordEdge(newEdges.data(), &newEdgeCount, newEdgeCapacity, a, self, face) ||
-        !RecordEdge(newEdges.data(), &newEdgeCount, newEdgeCapacity, b, self, face))
+    if (!xk_Hull_RecordEdge(newEdges.data(), &newEdgeCount, newEdgeCapacity, a, self, face) ||
+        !xk_Hull_RecordEdge(newEdges.data(), &newEdgeCount, newEdgeCapacity, b, self, face))
       return false;
   }
 
@@ -319,6 +319,12 @@ bool HullBuilder::AddHullPoint(int i) {
   return true;
 }
 
+// Renumbers every edge's vertices through the table (old index -> new index).
+void xk_Polyhedron_RenameVertex(xkPolyhedron* poly, const int* rename) {
+  for (int k = 0; k < poly->edgeCount; ++k)
+    poly->edges[k] = {static_cast<uint16_t>(rename[poly->edges[k].a]), static_cast<uint16_t>(rename[poly->edges[k].b])};
+}
+
 bool HullBuilder::CompactVertices() {
   const int n = poly_->vertexCount;
   TempArray<int> rename(n);
@@ -331,8 +337,7 @@ bool HullBuilder::CompactVertices() {
     rename[i] = kept;
     v_[kept++] = v_[i];
   }
-  for (int k = 0; k < poly_->edgeCount; ++k)
-    poly_->edges[k] = {static_cast<uint16_t>(rename[poly_->edges[k].a]), static_cast<uint16_t>(rename[poly_->edges[k].b])};
+  xk_Polyhedron_RenameVertex(poly_, rename.data());
   poly_->vertexCount = static_cast<int16_t>(kept);
   // The band that merges nearly coplanar faces can, on nearly flat clouds, leave a surface
   // that does not close; such a hull is a failure, not a solid.
@@ -348,9 +353,9 @@ int xk_Polyhedron_BuildHull(xkPolyhedron* poly, xkEdgeFaces* edgeFaces) {
     HullBuilder builder(poly, edgeFaces ? edgeFaces : own.data(), n);
     bool ok = own.ok();
     if (ok) {
-      if (n > 10) PickExtremePoints(poly->vertices, n);
-      if (builder.BuildTetrahedron()) {
-        for (int i = 4; i < n && ok; ++i) ok = builder.AddHullPoint(i);
+      if (n > 10) xk_Polyhedron_PickExtremePoints(poly->vertices, n);
+      if (builder.xk_Polyhedron_BuildTetrahedron()) {
+        for (int i = 4; i < n && ok; ++i) ok = builder.xk_Polyhedron_AddHullPoint(i);
         if (ok && builder.CompactVertices()) return XK_HULL_SOLID;
         ok = false;
       } else {
@@ -362,7 +367,7 @@ int xk_Polyhedron_BuildHull(xkPolyhedron* poly, xkEdgeFaces* edgeFaces) {
       return XK_HULL_FAILED;
     }
   }
-  return BuildFlatHull(poly);
+  return xk_Polyhedron_BuildFlatHull(poly);
 }
 
 }  // namespace XK

@@ -36,9 +36,9 @@ class TempArray {
 };
 
 // |(c - a) x (a - b)|^2 < 1e-10.
-bool PointsAreCollinearFast(const xkV3& a, const xkV3& b, const xkV3& c);
+bool xk_Points_AreCollinearFast(const xkV3& a, const xkV3& b, const xkV3& c);
 
 // Builds the flat hull of the first vertexCount points (polygon, segment or point).
-int BuildFlatHull(xkPolyhedron* poly);
+int xk_Polyhedron_BuildFlatHull(xkPolyhedron* poly);
 
 }  // namespace XK

@@ -91,7 +91,8 @@ float xk_Mem_ReadFloat(XK::MemReader* reader) { return ReadLittleEndian<float>(r
 size_t xk_Mem_ReadString(XK::MemReader* reader, char field[XK::MEM_STRING_FIELD])
 {
     const size_t available = size_t(reader->end - reader->at);
-    const void* terminator = std::memchr(reader->at, 0, available);
+    // An empty reader may hold null pointers, which memchr must never see.
+    const void* terminator = available ? std::memchr(reader->at, 0, available) : nullptr;
     if (!terminator) {
         field[0] = 0;
         reader->overrun = true;

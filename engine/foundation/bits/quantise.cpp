@@ -10,7 +10,6 @@ namespace {
 
 // 1/65534 rounded to single precision.
 constexpr float kInverse65534 = 1.0f / 65534.0f;
-constexpr float kInverse2097150 = 1.0f / 2097150.0f;
 
 float Clamp(float x, float lo, float hi)
 {
@@ -81,9 +80,10 @@ void xk_Quant_UnpackVector21(const uint32_t packed[2], float lo, float hi, XK::x
 {
     const uint32_t fields[3] = {packed[0] & 0x1FFFFF, (packed[0] >> 21) | ((packed[1] & 0x3FF) << 11),
                                 (packed[1] >> 10) & 0x1FFFFF};
+    // A true division, never a reciprocal multiply: host, clients and saves must rebuild the same bits.
     const float span = hi - lo;
-    SetAxes(out, lo + span * (float(fields[0]) * kInverse2097150), lo + span * (float(fields[1]) * kInverse2097150),
-            lo + span * (float(fields[2]) * kInverse2097150));
+    auto axis = [&](uint32_t field) { return lo + span * float(field) / 2097150.0f; };
+    SetAxes(out, axis(fields[0]), axis(fields[1]), axis(fields[2]));
 }
 
 void xk_Quant_PackVector16(uint16_t out[3], const XK::xkV3& v, const XK::xkV3& boxMin, const XK::xkV3& boxMax)

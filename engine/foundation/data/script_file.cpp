@@ -465,9 +465,14 @@ int xk_Script_ReadIntOr(XK::ScriptFile* r) {
 
 bool xk_Script_ReadString(XK::ScriptFile* r, char* out, int size) {
   const char* value = r ? NextValue(r) : nullptr;
-  if (!value || !out || size <= 0) return false;
+  if (!value || !out || size < 0) return false;
   std::string field;
   Fields(value, kStringSeparators).Next(&field);
+  if (size == 0) {
+    // Size 0: the caller's buffer holds any field of the file.
+    std::memcpy(out, field.c_str(), field.size() + 1);
+    return true;
+  }
   xk_StrCopyBounded(out, size, field);
   return true;
 }

@@ -74,7 +74,8 @@ bool xk_Script_ReadFloat3(XK::ScriptFile* reader, float* x, float* y, float* z);
 bool xk_Script_ReadVector(XK::ScriptFile* reader, float* out3);
 bool xk_Script_ReadMatrix(XK::ScriptFile* reader, float* out12);
 int xk_Script_ReadIntOr(XK::ScriptFile* reader); // kScriptIntOrMissing when refused
-// The first string field, at most size - 1 bytes and a terminating zero.
+// The first string field, at most size - 1 bytes and a terminating zero; with size 0 the whole
+// field and its zero (the caller's buffer must hold the longest line of the file).
 bool xk_Script_ReadString(XK::ScriptFile* reader, char* out, int size);
 template <int N>
 bool xk_Script_ReadStringUnbounded(XK::ScriptFile* reader, char (&out)[N]) {

@@ -8,13 +8,6 @@ constexpr int kWords = 128;
 
 bool GetBit(const XK::BigNum* n, int bit) { return (n->words[bit / 32] >> (bit % 32)) & 1u; }
 
-int Compare(const XK::BigNum* a, const XK::BigNum* b) {
-  for (int i = kWords - 1; i >= 0; --i) {
-    if (a->words[i] != b->words[i]) return a->words[i] < b->words[i] ? -1 : 1;
-  }
-  return 0;
-}
-
 void Subtract(XK::BigNum* a, const XK::BigNum* b) {
   uint64_t borrow = 0;
   for (int i = 0; i < kWords; ++i) {
@@ -44,6 +37,13 @@ void ShiftRightOne(XK::BigNum* n) {
 } // namespace
 
 void xk_BigNum_Clear(XK::BigNum* n) { std::memset(n, 0, sizeof *n); }
+
+int xk_BigNum_Compare(const XK::BigNum* a, const XK::BigNum* b) {
+  for (int i = kWords - 1; i >= 0; --i) {
+    if (a->words[i] != b->words[i]) return a->words[i] < b->words[i] ? -1 : 1;
+  }
+  return 0;
+}
 
 int xk_BigNum_BitLength(const XK::BigNum* n) {
   for (int i = kWords - 1; i >= 0; --i) {
@@ -90,7 +90,7 @@ void xk_BigNum_Reduce(const XK::BigNum* n, XK::BigNum* out, const XK::BigNum* mo
     XK::BigNum shifted = *modulus;
     ShiftLeft(&shifted, shift);
     for (int s = shift; s >= 0; --s) {
-      if (Compare(&rest, &shifted) >= 0) Subtract(&rest, &shifted);
+      if (xk_BigNum_Compare(&rest, &shifted) >= 0) Subtract(&rest, &shifted);
       ShiftRightOne(&shifted);
     }
   }

@@ -15,6 +15,7 @@ struct BigNum {
 
 void xk_BigNum_Clear(XK::BigNum* n);
 int xk_BigNum_BitLength(const XK::BigNum* n);
+int xk_BigNum_Compare(const XK::BigNum* a, const XK::BigNum* b); // -1, 0 or 1
 void xk_BigNum_FromBytes(XK::BigNum* out, const uint8_t* littleEndian, int bytes); // at most 512
 void xk_BigNum_ToBytes(const XK::BigNum* n, uint8_t out[512]);                   // little-endian
 void xk_BigNum_Multiply(XK::BigNum* out, const XK::BigNum* a, const XK::BigNum* b);

@@ -55,7 +55,9 @@ bool EntryMatches(const std::string& name, bool isDirectory, const std::string& 
   return DirectoryPattern(pattern, &directoryPattern) && Matches(name, directoryPattern);
 }
 
-bool StartArchiveSide(Search* s) {
+// The archive side of a search: every matching subdirectory and file of the directory in every
+// archive where it resolves, in lookup order (a name in several archives is listed once each).
+bool xk_WAD_FindFirstInArchives(Search* s) {
   for (const XK::WadGroup* group : XK::xk_WAD_GroupList()) {
     for (const XK::WadArchive* a : group->archives) {
       const int dir = XK::xk_WAD_FindDirectoryInArchive(a, s->directory);
@@ -74,7 +76,7 @@ bool StartArchiveSide(Search* s) {
   return !s->archiveDirectories.empty() || !s->archiveFiles.empty();
 }
 
-const char* NextFromArchives(Search* s, bool wantFiles, bool wantDirectories) {
+const char* xk_WAD_FindNextInArchives(Search* s, bool wantFiles, bool wantDirectories) {
   std::deque<std::string>* from = nullptr;
   if (wantDirectories && !s->archiveDirectories.empty()) {
     from = &s->archiveDirectories;
@@ -112,7 +114,7 @@ int xk_File_FindFirst(const char* directory, const char* pattern) {
   s->directory = xk_StrUpperCopy(directory);
   xk_Path_AddSeparator(s->directory);
   s->pattern = xk_StrUpperCopy(pattern ? pattern : "*.*");
-  if (xk_WAD_IsActive()) s->archiveActive = StartArchiveSide(s.get());
+  if (xk_WAD_IsActive()) s->archiveActive = xk_WAD_FindFirstInArchives(s.get());
   if (!xk_WAD_IsArchivesOnly()) {
     xk_DiskPath_Resolve(s->directory.empty() ? "." : s->directory.c_str(), &s->diskPath);
     s->disk = opendir(s->diskPath.c_str());
@@ -127,11 +129,11 @@ const char* xk_File_FindNext(bool wantFiles, bool wantDirectories) {
   if (g_searches.empty()) return nullptr;
   Search* s = g_searches.back().get();
   if (xk_WAD_IsWadFirst()) {
-    if (const char* name = NextFromArchives(s, wantFiles, wantDirectories)) return name;
+    if (const char* name = xk_WAD_FindNextInArchives(s, wantFiles, wantDirectories)) return name;
     return NextFromDisk(s, wantFiles, wantDirectories);
   }
   if (const char* name = NextFromDisk(s, wantFiles, wantDirectories)) return name;
-  return NextFromArchives(s, wantFiles, wantDirectories);
+  return xk_WAD_FindNextInArchives(s, wantFiles, wantDirectories);
 }
 
 const char* xk_File_FindNextEntry() { return xk_File_FindNext(true, true); }

@@ -4,9 +4,14 @@
 #include "engine/foundation/files/wad_local.h"
 
 #include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/sha256.h"
 #include "engine/foundation/log/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -14,16 +19,15 @@ namespace {
 
 constexpr int kSignatureBytes = 512;
 
-// Bounded little-endian reads from the archive file, up to the end of its data.
+// Bounded little-endian reads from the archive's checked file, up to the end of its data.
 class TableReader {
 public:
-  TableReader(XK::FileHandle* handle, int64_t end) : m_handle(handle), m_end(end) {}
+  TableReader(XK::WadArchive* archive, int64_t end) : m_archive(archive), m_end(end) {}
 
   bool Bytes(void* out, int64_t count) {
-    if (!m_ok || count < 0 || m_handle->position + count > m_end) return m_ok = false;
-    if (count > 0 && xk_FileIO_Functions().Fread(out, 1, static_cast<size_t>(count), m_handle) != static_cast<size_t>(count)) {
-      return m_ok = false;
-    }
+    if (!m_ok || count < 0 || m_position + count > m_end) return m_ok = false;
+    if (count > 0 && !XK::xk_WAD_ReadVerified(m_archive, m_position, out, static_cast<size_t>(count))) return m_ok = false;
+    m_position += count;
     return true;
   }
 
@@ -42,14 +46,15 @@ public:
 
   // A count of items of `size` bytes that must fit in what is left.
   bool Fits(uint32_t count, int64_t size) {
-    return m_ok && static_cast<int64_t>(count) * size <= m_end - m_handle->position;
+    return m_ok && static_cast<int64_t>(count) * size <= m_end - m_position;
   }
 
   bool Ok() const { return m_ok; }
 
 private:
-  XK::FileHandle* m_handle;
+  XK::WadArchive* m_archive;
   int64_t m_end;
+  int64_t m_position = 0;
   bool m_ok = true;
 };
 
@@ -145,10 +150,35 @@ private:
   bool m_ok = true;
 };
 
-bool ReadTables(XK::WadArchive* a, XK::FileHandle* h) {
-  const int64_t dataEnd = static_cast<int64_t>(h->length) - kSignatureBytes;
-  if (xk_FileIO_Functions().Fseek(h, 0, SEEK_SET) != 0) return false;
-  TableReader in(h, dataEnd);
+bool ReadAt(int descriptor, int64_t offset, uint8_t* out, size_t bytes) {
+  for (size_t done = 0; done < bytes;) {
+    const ssize_t got = pread(descriptor, out + done, bytes - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void BlockDigest(const uint8_t* bytes, size_t count, uint8_t digest[32]) {
+  XK::Sha256 sha;
+  xk_Sha256_Init(&sha);
+  xk_Sha256_Update(&sha, bytes, count);
+  xk_Sha256_Final(&sha, digest);
+}
+
+// The bytes of block `index` (the last one may be short).
+size_t BlockBytes(const XK::WadArchive* a, int64_t index) {
+  return static_cast<size_t>(std::min(XK::kWadVerifiedBlock, a->fileLength - index * XK::kWadVerifiedBlock));
+}
+
+} // namespace
+
+namespace XK {
+
+bool xk_WAD_ReadTables(WadArchive* a) {
+  const int64_t dataEnd = a->fileLength - kSignatureBytes;
+  TableReader in(a, dataEnd);
   if (in.U16() != 0x1234) return false;
   a->version = in.U16();
   if (a->version != 0x100 && a->version != 0x200 && a->version != 0x201) return false;
@@ -181,9 +211,59 @@ bool ReadTables(XK::WadArchive* a, XK::FileHandle* h) {
   return in.Ok() && TreeBuilder(a, records, dataEnd).Build();
 }
 
-} // namespace
+bool xk_WAD_KeepVerifiedFile(WadArchive* a, FileHandle* h, const uint8_t signedDigest[32]) {
+  if (!h->stream || h->length < kSignatureBytes) return false; // not a disk file: nothing to hold on to
+  a->descriptor = fcntl(fileno(h->stream), F_DUPFD_CLOEXEC, 0);
+  if (a->descriptor < 0) return false;
+  a->fileLength = h->length;
+  const int64_t dataEnd = a->fileLength - kSignatureBytes;
+  a->block.resize(static_cast<size_t>(kWadVerifiedBlock));
+  const int64_t blocks = (a->fileLength + kWadVerifiedBlock - 1) / kWadVerifiedBlock;
+  a->blockDigests.resize(static_cast<size_t>(blocks));
+  Sha256 whole;
+  xk_Sha256_Init(&whole);
+  for (int64_t b = 0; b < blocks; ++b) {
+    const int64_t start = b * kWadVerifiedBlock;
+    const size_t bytes = BlockBytes(a, b);
+    if (!ReadAt(a->descriptor, start, a->block.data(), bytes)) return false;
+    BlockDigest(a->block.data(), bytes, a->blockDigests[static_cast<size_t>(b)].data());
+    if (start < dataEnd) xk_Sha256_Update(&whole, a->block.data(), static_cast<size_t>(std::min<int64_t>(bytes, dataEnd - start)));
+    xk_Loading_Tick();
+  }
+  uint8_t digest[32];
+  xk_Sha256_Final(&whole, digest);
+  a->blockIndex = -1;
+  return std::memcmp(digest, signedDigest, 32) == 0;
+}
 
-namespace XK {
+bool xk_WAD_ReadVerified(WadArchive* a, int64_t offset, void* out, size_t bytes) {
+  if (a->changed || a->descriptor < 0 || offset < 0 || offset + static_cast<int64_t>(bytes) > a->fileLength) return false;
+  auto* at = static_cast<uint8_t*>(out);
+  while (bytes > 0) {
+    const int64_t index = offset / kWadVerifiedBlock;
+    if (index != a->blockIndex) {
+      const size_t count = BlockBytes(a, index);
+      uint8_t digest[32];
+      a->blockIndex = -1;
+      if (!ReadAt(a->descriptor, index * kWadVerifiedBlock, a->block.data(), count)) return false;
+      BlockDigest(a->block.data(), count, digest);
+      if (std::memcmp(digest, a->blockDigests[static_cast<size_t>(index)].data(), 32) != 0) {
+        a->changed = true;
+        xk_Log_Printf("WAD: [%s] archive changed since its signature was checked; its entries are no longer served",
+                      a->fileName.c_str());
+        return false;
+      }
+      a->blockIndex = index;
+    }
+    const int64_t within = offset - index * kWadVerifiedBlock;
+    const size_t take = std::min(bytes, static_cast<size_t>(kWadVerifiedBlock - within));
+    std::memcpy(at, a->block.data() + within, take);
+    at += take;
+    offset += static_cast<int64_t>(take);
+    bytes -= take;
+  }
+  return true;
+}
 
 uint32_t xk_WAD_FileOffset(const WadArchive* a, const WadFileNode* node) {
   if (a->version < 0x200) return node->location;
@@ -245,6 +325,41 @@ const WadFileNode* xk_WAD_FindFileInArchive(const WadArchive* a, const char* pat
 
 } // namespace XK
 
+namespace {
+
+// A signed file that is no archive, or of a later version, is refused with its reason.
+bool HeaderFits(const uint8_t header[4]) {
+  const uint16_t magic = static_cast<uint16_t>(header[0] | header[1] << 8);
+  const uint16_t version = static_cast<uint16_t>(header[2] | header[3] << 8);
+  if (magic != 0x1234) {
+    xk_Log_Printf("WAD: [Wad file failure.] The opened file is not a wad file.");
+    return false;
+  }
+  if (version > 0x201) {
+    xk_Log_Printf("WAD: [Wad file failure.] Opened wad file is wrong version");
+    return false;
+  }
+  return true;
+}
+
+bool CheckHeader(XK::FileHandle* file, uint8_t signedDigest[32]) {
+  if (!file) return false;
+  const XK::FileFunctions& f = xk_FileIO_Functions();
+  const long position = f.Ftell(file);
+  if (!xk_WAD_VerifySignedDigest(file, signedDigest)) return false;
+  uint8_t header[4] = {};
+  const bool read = f.Fseek(file, 0, SEEK_SET) == 0 && xk_File_Read(header, 4, file) == 4;
+  f.Fseek(file, position, SEEK_SET);
+  return read && HeaderFits(header);
+}
+
+} // namespace
+
+bool xk_WAD_CheckHeader(XK::FileHandle* file) {
+  uint8_t digest[32];
+  return CheckHeader(file, digest);
+}
+
 XK::WadArchive* xk_WAD_OpenArchive(const char* fileName) {
   if (!fileName) return nullptr;
   xk_WAD_BeginDiskOnly();
@@ -253,17 +368,26 @@ XK::WadArchive* xk_WAD_OpenArchive(const char* fileName) {
   if (!h) return nullptr;
   auto archive = std::make_unique<XK::WadArchive>();
   archive->fileName = fileName;
-  bool ok = xk_WAD_VerifySignature(h);
+  // The file is kept open and every block of it digested in a second pass; that pass must give
+  // the digest the signature covers, so a file changed while it is checked is refused too.
+  uint8_t digest[32];
+  bool ok = CheckHeader(h, digest);
   if (!ok) {
-    xk_Log_Printf("WAD: [%s] signature does not verify; archive skipped", fileName);
-  } else if (!(ok = ReadTables(archive.get(), h))) {
+    xk_Log_Printf("WAD: [%s] not a signed archive; archive skipped", fileName);
+  } else if (!(ok = XK::xk_WAD_KeepVerifiedFile(archive.get(), h, digest))) {
+    xk_Log_Printf("WAD: [%s] changed while it was checked; archive skipped", fileName);
+  } else if (!(ok = XK::xk_WAD_ReadTables(archive.get()))) {
     xk_Log_Printf("WAD: [%s] damaged or not an archive; archive skipped", fileName);
   }
   xk_fclose(h);
-  return ok ? archive.release() : nullptr;
+  if (!ok) {
+    xk_WAD_FreeArchive(archive.release());
+    return nullptr;
+  }
+  return archive.release();
 }
 
 void xk_WAD_FreeArchive(XK::WadArchive* archive) {
-  if (archive && archive->stream) xk_fclose(archive->stream);
+  if (archive && archive->descriptor >= 0) close(archive->descriptor);
   delete archive;
 }

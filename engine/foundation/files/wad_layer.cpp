@@ -47,29 +47,6 @@ struct Layer {
 Layer g_layer;
 Inflater* g_inflater = nullptr;
 
-const XK::FileFunctions& Disk() { return g_layer.active ? g_layer.saved : xk_FileIO_Functions(); }
-
-bool SelectArchive(XK::WadArchive* archive) {
-  if (g_layer.current == archive && archive->stream) return true;
-  if (g_layer.current && g_layer.current->stream) {
-    Disk().Fclose(g_layer.current->stream);
-    g_layer.current->stream = nullptr;
-  }
-  g_layer.current = nullptr;
-  archive->stream = Disk().Fopen(archive->fileName.c_str(), "rb");
-  if (!archive->stream) return false;
-  g_layer.current = archive;
-  return true;
-}
-
-// Reads `bytes` at `offset` of the entry's archive.
-bool ReadArchive(XK::WadArchive* archive, int64_t offset, void* out, size_t bytes) {
-  if (!SelectArchive(archive)) return false;
-  XK::FileHandle* s = archive->stream;
-  if (s->position != offset && Disk().Fseek(s, static_cast<long>(offset), SEEK_SET) != 0) return false;
-  return Disk().Fread(out, 1, bytes, s) == bytes;
-}
-
 struct Found {
   XK::WadArchive* archive = nullptr;
   const XK::WadFileNode* node = nullptr;
@@ -80,7 +57,7 @@ Found Find(const char* path) {
   for (XK::WadGroup* group : g_layer.groups) {
     for (XK::WadArchive* archive : group->archives) {
       if (const XK::WadFileNode* node = XK::xk_WAD_FindFileInArchive(archive, upper.c_str())) {
-        if (!SelectArchive(archive)) return {};
+        if (!xk_WAD_SelectArchive(archive)) return {};
         archive->lastOffset = XK::xk_WAD_FileOffset(archive, node);
         return {archive, node};
       }
@@ -123,7 +100,7 @@ bool Produce(XK::FileHandle* h, uint8_t* out, size_t bytes) {
       const uint32_t left = inputSize - z.fed;
       if (left == 0) return false;
       const size_t take = std::min<size_t>(kInputBytes, left);
-      if (!ReadArchive(h->archive, h->entryOffset + 4 + 2 + z.fed, z.input, take)) return false;
+      if (!XK::xk_WAD_ReadVerified(h->archive, h->entryOffset + 4 + 2 + z.fed, z.input, take)) return false;
       z.fed += static_cast<uint32_t>(take);
       z.stream.next_in = z.input;
       z.stream.avail_in = static_cast<uInt>(take);
@@ -138,7 +115,9 @@ bool Produce(XK::FileHandle* h, uint8_t* out, size_t bytes) {
   return true;
 }
 
-size_t ReadCompressed(XK::FileHandle* h, uint8_t* out, size_t bytes) {
+} // namespace
+
+size_t xk_WAD_ReadCompressed(XK::FileHandle* h, uint8_t* out, size_t bytes) {
   if (!g_inflater || !g_inflater->active || g_inflater->handle != h || h->position < g_inflater->totalOut) {
     if (!StartInflate(h)) return 0;
   }
@@ -157,9 +136,13 @@ size_t ReadCompressed(XK::FileHandle* h, uint8_t* out, size_t bytes) {
   return bytes;
 }
 
+namespace {
+
 bool IsEntry(const XK::FileHandle* h) { return h && h->entry; }
 
-XK::FileHandle* OpenEntry(const char* name, const char* mode) {
+} // namespace
+
+XK::FileHandle* xk_WAD_OpenEntry(const char* name, const char* mode) {
   if (g_layer.bypass > 0 || !mode || (mode[0] != 'r' && mode[0] != 'R')) return nullptr;
   if (!name || std::strlen(name) > 511) return nullptr;
   const Found found = Find(name);
@@ -176,7 +159,7 @@ XK::FileHandle* OpenEntry(const char* name, const char* mode) {
   if (a->flags & XK::kWadCompressed) {
     h->flags |= XK::kFileFlagCompressed;
     uint8_t b[4];
-    if (!ReadArchive(a, h->entryOffset, b, 4)) {
+    if (!XK::xk_WAD_ReadVerified(a, h->entryOffset, b, 4)) {
       h->inUse = 0;
       return nullptr;
     }
@@ -193,6 +176,8 @@ XK::FileHandle* OpenEntry(const char* name, const char* mode) {
   return h;
 }
 
+namespace {
+
 void RecordOpen(const char* name, const char* mode) {
   ++g_layer.openCount;
   if (mode[0] == 'r' || mode[0] == 'R') xk_WAD_RecordProfile(name);
@@ -203,9 +188,9 @@ XK::FileHandle* Wad_fopen(const char* name, const char* mode) {
   XK::FileHandle* h = nullptr;
   if (g_layer.diskFirst) {
     h = g_layer.saved.Fopen(name, mode);
-    if (!h) h = OpenEntry(name, mode);
+    if (!h) h = xk_WAD_OpenEntry(name, mode);
   } else {
-    h = OpenEntry(name, mode);
+    h = xk_WAD_OpenEntry(name, mode);
     if (!h && !(g_layer.archivesOnly && g_layer.bypass == 0 && !writeMode)) h = g_layer.saved.Fopen(name, mode);
   }
   if (h) RecordOpen(name, mode);
@@ -221,10 +206,10 @@ size_t Wad_fread(void* buffer, size_t size, size_t count, XK::FileHandle* h) {
   const size_t bytes = size * count;
   size_t done = 0;
   if (h->flags & XK::kFileFlagCompressed) {
-    done = ReadCompressed(h, static_cast<uint8_t*>(buffer), bytes);
+    done = xk_WAD_ReadCompressed(h, static_cast<uint8_t*>(buffer), bytes);
   } else {
     const int64_t start = h->entryOffset + ((h->archive->flags & XK::kWadCompressed) ? 4 : 0) + h->position;
-    done = ReadArchive(h->archive, start, buffer, bytes) ? bytes : 0;
+    done = XK::xk_WAD_ReadVerified(h->archive, start, buffer, bytes) ? bytes : 0;
   }
   const size_t items = done / size;
   h->position += static_cast<int32_t>(items * size);
@@ -346,9 +331,19 @@ XK::WadGroup* xk_WAD_Mount(const char* name) {
     delete group;
     return nullptr;
   }
-  g_layer.groups.insert(g_layer.groups.begin(), group);
+  XK::xk_WAD_AddGroup(group);
   return group;
 }
+
+bool xk_WAD_SelectArchive(XK::WadArchive* archive) {
+  // Every archive keeps its verified file open, so choosing one opens nothing; a file that
+  // changed since it was verified is never chosen.
+  if (!archive || archive->changed || archive->descriptor < 0) return false;
+  g_layer.current = archive;
+  return true;
+}
+
+void XK::xk_WAD_AddGroup(WadGroup* group) { g_layer.groups.insert(g_layer.groups.begin(), group); }
 
 const std::vector<XK::WadGroup*>& XK::xk_WAD_GroupList() { return g_layer.groups; }
 
@@ -374,7 +369,7 @@ uint8_t* xk_WAD_ReadEntryWhole(XK::FileHandle* h, int* outLength) {
   if (!block) return nullptr;
   for (uint32_t done = 0; done < bytes;) {
     const uint32_t piece = std::min<uint32_t>(bytes - done, 1u << 20);
-    if (!ReadArchive(h->archive, h->entryOffset + 6 + done, block + done, piece)) {
+    if (!XK::xk_WAD_ReadVerified(h->archive, h->entryOffset + 6 + done, block + done, piece)) {
       xk_Mem_Free(block);
       return nullptr;
     }

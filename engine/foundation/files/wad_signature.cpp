@@ -41,9 +41,13 @@ void xk_WAD_SetPublicKey(const uint8_t* modulus, int bytes) {
 // The recovered value must be exactly the digest: its low 32 bytes equal the digest and every
 // other byte is zero. Checking only the low bytes would let a forger pick the high bytes.
 bool xk_WAD_VerifySignature(XK::FileHandle* handle) {
+  uint8_t digest[32];
+  return xk_WAD_VerifySignedDigest(handle, digest);
+}
+
+bool xk_WAD_VerifySignedDigest(XK::FileHandle* handle, uint8_t digest[32]) {
   if (!handle || handle->length < kSignatureBytes) return false;
   const long dataLength = handle->length - kSignatureBytes;
-  uint8_t digest[32];
   if (!xk_Sha256_HashFile(dataLength, handle, digest)) return false;
   const XK::FileFunctions& f = xk_FileIO_Functions();
   uint8_t signature[kSignatureBytes];
@@ -55,6 +59,9 @@ bool xk_WAD_VerifySignature(XK::FileHandle* handle) {
   if (xk_BigNum_BitLength(&modulus) < 512) return false;
   XK::BigNum s, e, m;
   xk_BigNum_FromBytes(&s, signature, kSignatureBytes);
+  // A value at or above the modulus would verify like its remainder, so one genuine signature
+  // would give many accepted ones (s + k n): only the reduced form is a signature.
+  if (xk_BigNum_Compare(&s, &modulus) >= 0) return false;
   xk_BigNum_Clear(&e);
   e.words[0] = kPublicExponent;
   xk_BigNum_ModExp(&m, &s, &e, &modulus);

@@ -40,6 +40,7 @@ int32_t g_gameBeforeOffset = 0;
 int g_mode = kFrameRateFree;
 float g_rate = 0.0f;
 int32_t g_lastEndOfFrame = 0;
+int64_t g_frameDeadlineUs = 0; // when the fixed-rate limiter last let a frame end; 0: none yet
 std::atomic<bool> g_override{false};
 std::atomic<float> g_overrideSeconds{0.0f};
 ReplayClock* g_replay = nullptr;
@@ -94,11 +95,13 @@ void xk_Time_Shutdown() {
 void xk_Time_SetFrameRate(int mode, float rate) {
   g_mode = mode == 0 ? kFrameRateFree : mode;
   g_rate = mode == 0 ? 0.0f : rate;
+  g_frameDeadlineUs = 0;
 }
 
 void xk_Time_Reset() {
   g_clockStart = xk_Timer_Milliseconds();
   g_clock = FrameClock{};
+  g_frameDeadlineUs = 0;
   xk_Timer_ResetAll();
 }
 
@@ -185,10 +188,18 @@ int xk_Time_EndFrame() {
   if (!PlayingBack()) {
     g_lastEndOfFrame = 0;
     if (g_mode == kFrameRateFixed && g_rate > 0.0f) {
-      float elapsed = xk_Time_ClockSeconds() - xk_Time_RealSeconds();
-      if (elapsed >= 0.0f) {
-        xk_Time_WaitSeconds(1.0f / g_rate - elapsed);
-      }
+      // Frames end a whole period after the previous frame ended, in microseconds. Counting
+      // from the last clock update instead would add the frame's yield and the millisecond
+      // rounding to every period (54-55 frames a second at 60). A frame that overran by more
+      // than a period starts the schedule again rather than being made up with short frames.
+      const int64_t period = std::llround(1e6 / static_cast<double>(g_rate));
+      const int64_t now = xk_Timer_Microseconds();
+      int64_t deadline = g_frameDeadlineUs != 0
+                             ? g_frameDeadlineUs + period
+                             : (int64_t{g_clockStart.load()} + g_clock.real) * 1000 + period;
+      if (deadline < now - period) deadline = now;
+      WaitUntil(deadline);
+      g_frameDeadlineUs = deadline;
     }
     return 0;
   }

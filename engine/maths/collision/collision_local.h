@@ -57,17 +57,14 @@ bool GetFormGeometry(const xkForm& form, FormGeometry* out);
 
 // Overlap pieces shared by the pair tests (frames as their arguments say).
 // Some edge of `second`, carried into `first`'s frame, hits `first` or starts inside it.
-bool EdgesCross(const xkForm& first, const xkForm& second, const xkM34& secondToFirst);
+bool xk_Polyhedron_EdgesCrossForm(const xkForm& first, const xkForm& second, const xkM34& secondToFirst);
 // Some edge of the list passes within r of the segment a-b.
-bool SegmentNearEdges(const xkV3& a, const xkV3& b, const xkV3* vertices, const xkPolyEdge* edges, int edgeCount,
+bool xk_Form_SegmentNearEdges(const xkV3& a, const xkV3& b, const xkV3* vertices, const xkPolyEdge* edges, int edgeCount,
                       float r);
 // The capsule a-b of radius r against a box, or against a polyhedral form (for a rounded one,
 // its unrounded polyhedron; r then includes the rounding).
 bool CapsuleOverlapsBox(const xkBox& box, const xkV3& a, const xkV3& b, float r);
 bool CapsuleOverlapsPolyhedron(const xkForm& form, const xkPolyhedron& poly, const xkV3& a, const xkV3& b, float r);
-// A rounded polyhedron against a box given in its own frame.
-bool RoundedOverlapsBox(const xkPolyhedron& rounded, const xkBox& box, const xkM34& boxToRounded,
-                        const xkM34& roundedToBox);
 
 // The bounds of count points (count > 0).
 xkBox BoundsOfPoints(const xkV3* points, int count);
@@ -81,10 +78,10 @@ bool CuboidInverse(const xkCuboidForm& cuboid, xkM34* out);
 
 // Sphere against convex polyhedron (exact: face, nearest-vertex and nearest-edge axes besides
 // the outcode-selected ones). A polyhedron with no faces and no vertices holds nothing.
-bool SphereOverlapsPolyhedron(const xkPolyhedron& poly, const xkV3& centre, float radius);
+bool xk_Polyhedron_SphereOverlap(const xkPolyhedron& poly, const xkV3& centre, float radius);
 // Within the rounding radius of the polyhedron.
 inline bool RoundedContainsPoint(const xkPolyhedron& poly, const xkV3& p) {
-  return poly.faceCount > 0 && SphereOverlapsPolyhedron(poly, p, poly.radius);
+  return poly.faceCount > 0 && xk_Polyhedron_SphereOverlap(poly, p, poly.radius);
 }
 
 }  // namespace XK

@@ -124,7 +124,7 @@ bool GetFormGeometry(const xkForm& form, FormGeometry* out) {
   }
 }
 
-bool SphereOverlapsPolyhedron(const xkPolyhedron& poly, const xkV3& c, float r) {
+bool xk_Polyhedron_SphereOverlap(const xkPolyhedron& poly, const xkV3& c, float r) {
   const int n = poly.vertexCount;
   if (n <= 0) return false;
   for (int f = 0; f < poly.faceCount; ++f)
@@ -163,7 +163,7 @@ bool SphereOverlapsPolyhedron(const xkPolyhedron& poly, const xkV3& c, float r) 
   return true;
 }
 
-bool EdgesCross(const xkForm& first, const xkForm& second, const xkM34& secondToFirst) {
+bool xk_Polyhedron_EdgesCrossForm(const xkForm& first, const xkForm& second, const xkM34& secondToFirst) {
   FormGeometry a, b;
   if (!GetFormGeometry(first, &a) || !GetFormGeometry(second, &b) || b.vertexCount <= 0) return false;
   ScratchArray<xkV3> carried(b.vertexCount);
@@ -180,7 +180,7 @@ bool EdgesCross(const xkForm& first, const xkForm& second, const xkM34& secondTo
   return false;
 }
 
-bool SegmentNearEdges(const xkV3& a, const xkV3& b, const xkV3* vertices, const xkPolyEdge* edges, int edgeCount,
+bool xk_Form_SegmentNearEdges(const xkV3& a, const xkV3& b, const xkV3* vertices, const xkPolyEdge* edges, int edgeCount,
                       float r) {
   for (int e = 0; e < edgeCount; ++e)
     if (xk_Segment_ClosestPoints(a, b, vertices[edges[e].a], vertices[edges[e].b], nullptr, nullptr) <= r) return true;
@@ -194,18 +194,18 @@ bool CapsuleOverlapsBox(const xkBox& box, const xkV3& a, const xkV3& b, float r)
   if (xk_Box_SegmentHits(box, a, b)) return true;
   xkV3 corners[8];
   for (int i = 0; i < 8; ++i) corners[i] = xk_Box_Corner(box, i);
-  return SegmentNearEdges(a, b, corners, xk_Box_SharedEdges(), 12, r);
+  return xk_Form_SegmentNearEdges(a, b, corners, xk_Box_SharedEdges(), 12, r);
 }
 
 bool CapsuleOverlapsPolyhedron(const xkForm& form, const xkPolyhedron& poly, const xkV3& a, const xkV3& b, float r) {
-  if (SphereOverlapsPolyhedron(poly, a, r) || SphereOverlapsPolyhedron(poly, b, r)) return true;
+  if (xk_Polyhedron_SphereOverlap(poly, a, r) || xk_Polyhedron_SphereOverlap(poly, b, r)) return true;
   const xkRay segment = {a, Sub(b, a), 0};
   // A rounded polyhedron's segment test is against its unrounded faces.
   const int answer = form.kind == xkFormKind::RoundedPolyhedron
                          ? xk_Form_ClipSegmentPlanes(segment, poly, 0.0f, nullptr, nullptr)
                          : xk_Form_CastSegment(segment, form, nullptr, nullptr, nullptr);
   if (answer != XK_CAST_MISS) return true;
-  return SegmentNearEdges(a, b, poly.vertices, poly.edges, poly.edgeCount, r);
+  return xk_Form_SegmentNearEdges(a, b, poly.vertices, poly.edges, poly.edgeCount, r);
 }
 
 bool xk_Polyhedra_OverlapWithMargin(const xkPolyhedron& higher, const xkPolyhedron& lower,
@@ -252,8 +252,8 @@ bool xk_Polyhedra_OverlapWithMargin(const xkPolyhedron& higher, const xkPolyhedr
   return false;
 }
 
-bool RoundedOverlapsBox(const xkPolyhedron& rounded, const xkBox& box, const xkM34& boxToRounded,
-                        const xkM34& roundedToBox) {
+bool xk_Rounded_OverlapPoints(const xkPolyhedron& rounded, const xkBox& box, const xkM34& boxToRounded,
+                              const xkM34& roundedToBox) {
   if (rounded.faceCount <= 0) return false;
   const float m = rounded.radius;
   // (1) The box corners in the rounded frame against its grown faces.

@@ -226,14 +226,16 @@ bool CuboidInverse(const xkCuboidForm& cuboid, xkM34* out) {
   return true;
 }
 
+bool xk_Polyhedron_ContainsPoint(const xkPolyhedron& poly, const xkV3& point) {
+  return poly.faceCount > 0 && BehindOtherFaces(poly, point, -1);
+}
+
 bool xk_Form_ContainsPoint(const xkV3& point, const xkForm& form) {
   switch (form.kind) {
     case xkFormKind::AlignedCuboid:
       return xk_Box_ContainsPoint(point, static_cast<const xkPolyForm&>(form).poly.bounds);
-    case xkFormKind::Polyhedron: {
-      const xkPolyhedron& poly = static_cast<const xkPolyForm&>(form).poly;
-      return poly.faceCount > 0 && BehindOtherFaces(poly, point, -1);
-    }
+    case xkFormKind::Polyhedron:
+      return xk_Polyhedron_ContainsPoint(static_cast<const xkPolyForm&>(form).poly, point);
     case xkFormKind::Sphere: {
       const auto& sphere = static_cast<const xkSphereForm&>(form);
       return xk_V3_DistanceSquared(point, sphere.centre) <= sphere.radiusSquared;

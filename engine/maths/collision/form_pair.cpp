@@ -59,7 +59,7 @@ bool AlignedBoxes(const PairFrame& p) {
 }
 
 bool EdgeCrossing(const PairFrame& p) {
-  return EdgesCross(p.higher, p.lower, p.lowerToHigher) || EdgesCross(p.lower, p.higher, p.higherToLower);
+  return xk_Polyhedron_EdgesCrossForm(p.higher, p.lower, p.lowerToHigher) || xk_Polyhedron_EdgesCrossForm(p.lower, p.higher, p.higherToLower);
 }
 
 bool SphereBox(const PairFrame& p) {
@@ -71,7 +71,7 @@ bool SphereBox(const PairFrame& p) {
 
 bool SpherePolyhedron(const PairFrame& p) {
   const auto& sphere = As<xkSphereForm>(p.higher);
-  return SphereOverlapsPolyhedron(As<xkPolyForm>(p.lower).poly, Carry(sphere.centre, p.higherToLower), sphere.radius);
+  return xk_Polyhedron_SphereOverlap(As<xkPolyForm>(p.lower).poly, Carry(sphere.centre, p.higherToLower), sphere.radius);
 }
 
 bool SphereSphere(const PairFrame& p) {
@@ -93,14 +93,19 @@ bool CapsulePolyhedron(const PairFrame& p) {
                                    Carry(capsule.b, p.higherToLower), capsule.radius);
 }
 
+// The point within `reach` of the segment a-b.
+bool xk_Segment_PointWithin(const xkV3& point, const xkV3& a, const xkV3& b, float reach) {
+  return xk_Segment_ClosestPoint(nullptr, point, a, b) <= reach;
+}
+
 bool CapsuleSphere(const PairFrame& p) {
   const auto& capsule = As<xkTicTacForm>(p.higher);
   const auto& sphere = As<xkSphereForm>(p.lower);
-  const xkV3 centre = Carry(sphere.centre, p.lowerToHigher);
-  return xk_Segment_ClosestPoint(nullptr, centre, capsule.a, capsule.b) <= capsule.radius + sphere.radius;
+  return xk_Segment_PointWithin(Carry(sphere.centre, p.lowerToHigher), capsule.a, capsule.b, capsule.radius + sphere.radius);
 }
 
-bool CapsuleCapsule(const PairFrame& p) {
+// Two capsules, the higher carried into the lower's frame.
+bool xk_TicTac_PairOverlap(const PairFrame& p) {
   const auto& low = As<xkTicTacForm>(p.lower);
   const auto& high = As<xkTicTacForm>(p.higher);
   return xk_Segment_ClosestPoints(low.a, low.b, Carry(high.a, p.higherToLower), Carry(high.b, p.higherToLower),
@@ -177,23 +182,8 @@ bool HalfSpaceAgainst(const PairFrame& p) {
 
 const xkPolyhedron& RoundedOf(const PairFrame& p) { return As<xkPolyForm>(p.higher).poly; }
 
-bool RoundedHalfSpace(const PairFrame& p) {
-  const xkPolyhedron& rounded = RoundedOf(p);
-  const xkPlane plane = CarryPlane(HalfSpacePlane(p.lower), p.lowerToHigher);
-  return AnyPointWithin(plane, rounded.vertices, rounded.vertexCount, rounded.radius);
-}
-
 bool RoundedBox(const PairFrame& p) {
-  return RoundedOverlapsBox(RoundedOf(p), As<xkPolyForm>(p.lower).poly.bounds, p.lowerToHigher, p.higherToLower);
-}
-
-bool RoundedCuboid(const PairFrame& p) {
-  const auto& cuboid = As<xkCuboidForm>(p.lower);
-  xkM34 inverse, boxToRounded, roundedToBox;
-  if (!CuboidInverse(cuboid, &inverse)) return false;
-  xk_M34_Mul(&boxToRounded, cuboid.placement, p.lowerToHigher);
-  xk_M34_Mul(&roundedToBox, p.higherToLower, inverse);
-  return RoundedOverlapsBox(RoundedOf(p), cuboid.localBox, boxToRounded, roundedToBox);
+  return xk_Rounded_OverlapPoints(RoundedOf(p), As<xkPolyForm>(p.lower).poly.bounds, p.lowerToHigher, p.higherToLower);
 }
 
 bool RoundedPolyhedra(const PairFrame& p) {
@@ -205,7 +195,7 @@ bool RoundedPolyhedra(const PairFrame& p) {
 
 bool RoundedSphere(const PairFrame& p) {
   const auto& sphere = As<xkSphereForm>(p.lower);
-  return SphereOverlapsPolyhedron(RoundedOf(p), Carry(sphere.centre, p.lowerToHigher),
+  return xk_Polyhedron_SphereOverlap(RoundedOf(p), Carry(sphere.centre, p.lowerToHigher),
                                   sphere.radius + RoundedOf(p).radius);
 }
 
@@ -237,7 +227,7 @@ PairTest TestFor(K higher, K lower) {
       if (lower == K::AlignedCuboid) return CapsuleBox;
       if (lowerFlat) return CapsulePolyhedron;
       if (lower == K::Sphere) return CapsuleSphere;
-      return lower == K::TicTac ? CapsuleCapsule : nullptr;
+      return lower == K::TicTac ? xk_TicTac_PairOverlap : nullptr;
     case K::Cuboid:
       if (lower == K::AlignedCuboid) return CuboidAlignedBox;
       if (lowerFlat) return EdgeCrossing;
@@ -256,9 +246,8 @@ PairTest TestFor(K higher, K lower) {
         case K::RoundedPolyhedron: return RoundedPolyhedra;
         case K::Sphere: return RoundedSphere;
         case K::TicTac: return RoundedCapsule;
-        case K::Cuboid: return RoundedCuboid;
-        case K::AlignedHalfSpace:
-        case K::HalfSpace: return RoundedHalfSpace;
+        // Cuboids and half-spaces never overlap a rounded polyhedron here: physics tests those
+        // pairs itself (xk_Rounded_OverlapCuboid, xk_Rounded_OverlapHalfSpace).
         default: return nullptr;
       }
     default:
@@ -335,6 +324,23 @@ bool xk_Shape_IntersectsForm(const xkM34* boxMatrix, const xkBox& box, const xkS
   for (const xkForm* form = shape.forms; form != nullptr; form = form->next)
     if (TestPair(boxForm, *form, boxToShape, shapeToBox)) return true;
   return false;
+}
+
+bool xk_Rounded_OverlapCuboid(const xkPolyhedron& rounded, const xkForm& cuboidForm, const xkM34& cuboidToRounded,
+                              const xkM34& roundedToCuboid) {
+  if (cuboidForm.kind != K::Cuboid) return false;
+  const auto& cuboid = As<xkCuboidForm>(cuboidForm);
+  xkM34 inverse, boxToRounded, roundedToBox;
+  if (!CuboidInverse(cuboid, &inverse)) return false;
+  xk_M34_Mul(&boxToRounded, cuboid.placement, cuboidToRounded);
+  xk_M34_Mul(&roundedToBox, roundedToCuboid, inverse);
+  return xk_Rounded_OverlapPoints(rounded, cuboid.localBox, boxToRounded, roundedToBox);
+}
+
+bool xk_Rounded_OverlapHalfSpace(const xkPolyhedron& rounded, const xkForm& halfSpace, const xkM34& halfSpaceToRounded) {
+  if (halfSpace.kind != K::HalfSpace && halfSpace.kind != K::AlignedHalfSpace) return false;
+  const xkPlane plane = CarryPlane(HalfSpacePlane(halfSpace), halfSpaceToRounded);
+  return AnyPointWithin(plane, rounded.vertices, rounded.vertexCount, rounded.radius);
 }
 
 }  // namespace XK

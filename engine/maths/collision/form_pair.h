@@ -4,7 +4,9 @@
 // Every test comes from one table indexed by the two form kinds: the form of the smaller
 // kind is the "lower" form, the other the "higher" one, and the test works in whichever of
 // the two frames suits it. A pair with no test never overlaps: RoundedPolyhedron against
-// WireFrame, and every pair with a CrushableCuboid (its owner tests it). Tests answer
+// WireFrame, Cuboid, AlignedHalfSpace and HalfSpace (physics tests a rounded body against
+// cuboids and half-spaces through the xk_Rounded_* entries below), and every pair with a
+// CrushableCuboid (its owner tests it). Tests answer
 // whether the solids share a point (touching counts, except for two spheres, which must be
 // strictly nearer than the sum of their radii); no contact data comes out. A WireFrame takes
 // part through its edges; a Polygon is a flat plate.
@@ -45,5 +47,15 @@ bool xk_Shape_IntersectsForm(const xkM34* boxMatrix, const xkBox& box, const xkS
 bool xk_Polyhedra_OverlapWithMargin(const xkPolyhedron& higher, const xkPolyhedron& lower,
                                     const xkM34& lowerToHigher, const xkM34& higherToLower, float marginLower,
                                     float marginHigher);
+
+// Entries physics calls with its own pair, outside the table. Matrices are rigid as above.
+// A rounded polyhedron (grown by its radius) against an axis-aligned box in the box's own frame.
+bool xk_Rounded_OverlapPoints(const xkPolyhedron& rounded, const xkBox& box, const xkM34& boxToRounded,
+                              const xkM34& roundedToBox);
+// A rounded polyhedron against a Cuboid form (false for any other kind).
+bool xk_Rounded_OverlapCuboid(const xkPolyhedron& rounded, const xkForm& cuboid, const xkM34& cuboidToRounded,
+                              const xkM34& roundedToCuboid);
+// A rounded polyhedron against an AlignedHalfSpace or HalfSpace form (false for any other kind).
+bool xk_Rounded_OverlapHalfSpace(const xkPolyhedron& rounded, const xkForm& halfSpace, const xkM34& halfSpaceToRounded);
 
 }  // namespace XK

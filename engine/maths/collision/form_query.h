@@ -26,6 +26,8 @@
 namespace XK {
 
 bool xk_Form_ContainsPoint(const xkV3& point, const xkForm& form);
+// On or behind every face plane of the polyhedron (one without faces holds nothing).
+bool xk_Polyhedron_ContainsPoint(const xkPolyhedron& poly, const xkV3& point);
 // True when some form of the shape contains the point.
 bool xk_Shape_ContainsPoint(const xkShape& shape, const xkV3& point);
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -193,6 +194,20 @@ TEST_F(WadArchive, AnyDamageOrForgeryServesTheLooseCopy) {
   forged.insert(forged.end(), signature.begin(), signature.end());
   bad.emplace_back("low-bytes forgery", forged);
 
+  // The genuine signature plus the modulus: the same remainder, but not a signature.
+  {
+    std::vector<uint8_t> modulus;
+    ASSERT_TRUE(xk_WadPack_PublicModulus(TestKey(), &modulus, &error)) << error;
+    std::vector<uint8_t> shifted = good;
+    unsigned carry = 0;
+    for (size_t i = 0; i < 512; ++i) {
+      const unsigned sum = shifted[n - 512 + i] + (i < modulus.size() ? modulus[i] : 0u) + carry;
+      shifted[n - 512 + i] = static_cast<uint8_t>(sum);
+      carry = sum >> 8;
+    }
+    bad.emplace_back("signature plus the modulus", shifted);
+  }
+
   // Exponent-3 style forgery: a small signature whose cube has the digest in its low bytes.
   std::vector<uint8_t> cube = body;
   cube.resize(body.size() + 512, 0);
@@ -246,6 +261,54 @@ TEST_F(WadArchive, SearchesListArchiveEntriesThenTheDisk) {
   EXPECT_EQ(xk_File_FindAnywhere("DATA_CORE\\LOOSE.TXT", found), 0);
   EXPECT_EQ(found, "Data_Core/Loose.txt");
   EXPECT_EQ(xk_File_FindAnywhere("DATA_CORE\\NONE.TXT", found), XK::ERR_FILE_NOT_FOUND);
+}
+
+// Entries are served only from the file that was checked, and only while its bytes are the
+// checked ones: the archive's name is never opened again.
+TEST_F(WadArchive, OnlyTheCheckedBytesAreServedAfterMounting) {
+  const std::string& big = files[2].second;
+  const std::vector<uint8_t> original = Pack(false);
+  source.Write("Data_Core/Big.txt", "another archive's text");
+  const std::vector<uint8_t> other = Pack(false);
+  dir.Write("Data_Core/Big.txt", "loose copy");
+  auto bigAt = [&](const std::vector<uint8_t>& archive) {
+    const std::string probe = big.substr(150000, 64);
+    return std::search(archive.begin(), archive.end(), probe.begin(), probe.end()) - archive.begin();
+  };
+
+  SCOPED_TRACE("replaced by a rename after mounting");
+  Save(original, "DATA_CORE.WAD");
+  xk_WAD_Init("DATA_CORE", nullptr, false, false, false);
+  Save(other, "NEW.WAD");
+  fs::rename(dir.Path() / "NEW.WAD", dir.Path() / "DATA_CORE.WAD");
+  EXPECT_EQ(ReadEntry("DATA_CORE\\BIG.TXT"), big);
+  xk_WAD_Shutdown();
+
+  SCOPED_TRACE("another archive of that name after a change of directory");
+  Save(original, "DATA_CORE.WAD");
+  XK::Test::TempDir elsewhere;
+  Save(other, "DATA_CORE.WAD");
+  fs::copy_file(dir.Path() / "DATA_CORE.WAD", elsewhere.Path() / "DATA_CORE.WAD");
+  Save(original, "DATA_CORE.WAD");
+  xk_WAD_Init("DATA_CORE", nullptr, false, false, false);
+  fs::current_path(elsewhere.Path());
+  EXPECT_EQ(ReadEntry("DATA_CORE\\BIG.TXT"), big);
+  fs::current_path(dir.Path());
+  xk_WAD_Shutdown();
+
+  SCOPED_TRACE("changed in place after mounting");
+  Save(original, "DATA_CORE.WAD");
+  xk_WAD_Init("DATA_CORE", nullptr, false, false, false);
+  {
+    std::fstream file(dir.Path() / "DATA_CORE.WAD", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(bigAt(original));
+    file.write("forged text", 11);
+  }
+  const std::string served = ReadEntry("DATA_CORE\\BIG.TXT");
+  EXPECT_NE(served, big);
+  EXPECT_EQ(served.find("forged text"), std::string::npos);
+  EXPECT_EQ(ReadEntry("DATA_CORE\\BIG.TXT"), "loose copy") << "the changed archive serves nothing more";
+  xk_WAD_Shutdown();
 }
 
 // Random damage to the tables of a correctly signed archive is refused, never read out of bounds.

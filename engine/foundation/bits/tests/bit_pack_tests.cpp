@@ -125,6 +125,12 @@ TEST(MemReader, StringsIntoTheFixedField)
     EXPECT_EQ(xk_Mem_ReadString(&reader, field), 0u);  // no terminator before the end
     EXPECT_EQ(field[0], 0);
     EXPECT_TRUE(reader.overrun);
+
+    XK::MemReader empty{nullptr, nullptr};  // nothing to search, not even an address
+    std::memset(field, 'x', sizeof field);
+    EXPECT_EQ(xk_Mem_ReadString(&empty, field), 0u);
+    EXPECT_EQ(field[0], 0);
+    EXPECT_TRUE(empty.overrun);
 }
 
 } // namespace

@@ -65,6 +65,27 @@ TEST(Quantise, Vector21RoundTripWithinOneStep)
     EXPECT_EQ(packed[1], (0x1FFFFEu >> 11) | (0x1FFFFEu << 10));
 }
 
+// Stored and sent vectors must rebuild to the same bits everywhere: each axis is
+// lo + (hi - lo) x field / 2097150 in single precision, a true division (a reciprocal
+// multiply differs in the last bit for about a third of the fields, e.g. 38914 over [-100, 100]).
+TEST(Quantise, Vector21UnpacksByDivision)
+{
+    const float ranges[][2] = {{-100.0f, 100.0f}, {0.0f, 1.0f}, {-3.5f, 1024.25f}};
+    for (const auto& range : ranges) {
+        const volatile float lo = range[0], span = range[1] - range[0];
+        for (uint32_t field = 0; field <= 0x1FFFFE; field += 7) {
+            const uint32_t packed[2] = {field | ((field & 0x7FF) << 21), (field >> 11) | (field << 10)};
+            XK::xkV3 out;
+            xk_Quant_UnpackVector21(packed, range[0], range[1], &out);
+            const volatile float scaled = span * float(field);
+            const volatile float expected = lo + scaled / 2097150.0f;
+            ASSERT_EQ(out.x, expected) << field;
+            ASSERT_EQ(out.y, expected) << field;
+            ASSERT_EQ(out.z, expected) << field;
+        }
+    }
+}
+
 TEST(Quantise, Vector16OverABox)
 {
     const XK::xkV3 boxMin{-1.0f, 0.0f, 10.0f}, boxMax{1.0f, 4.0f, 20.0f};

@@ -145,6 +145,12 @@ const Case kCases[] = {
      EXPECT_TRUE(xk_Script_ReadString(r, small, sizeof small));
      EXPECT_STREQ(small, "a lo");
    }},
+  {"size 0 copies the whole field", "a long string value, second\n",
+   [](XK::ScriptFile* r) {
+     char whole[64];
+     EXPECT_TRUE(xk_Script_ReadString(r, whole, 0));
+     EXPECT_STREQ(whole, "a long string value");
+   }},
   {"truncated file: header and tag without closing bracket", "[SEC",
    [](XK::ScriptFile* r) {
      EXPECT_EQ(xk_Script_CountSections(r), 0);

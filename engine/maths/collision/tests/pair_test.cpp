@@ -123,12 +123,12 @@ std::vector<PairCase> Cases() {
   add("rounded and sphere apart", Rounded(0.2f), FormTest::Sphere({0, 0, 0}, 0.3f), Move(1.01f), false);
   add("rounded and capsule", Rounded(0.2f), Rod(0.3f), FormTest::Placement(90, 0, 0, {0.99f, 0, 0}), true);
   add("rounded and capsule apart", Rounded(0.2f), Rod(0.3f), FormTest::Placement(90, 0, 0, {1.01f, 0, 0}), false);
-  add("rounded and crate", Crate(turned), Rounded(0.2f), Move(1.39f), true);
-  add("rounded and crate apart", Crate(turned), Rounded(0.2f), Move(1.41f), false);
-  add("rounded on a floor", FormTest::HalfSpace({0, 1, 0}, 0), Rounded(0.2f), Move(0, 0.69f), true);
-  add("rounded above a floor", FormTest::HalfSpace({0, 1, 0}, 0), Rounded(0.2f), Move(0, 0.71f), false);
-  // Pairs without a test.
+  // Pairs without a test, even where the solids overlap: physics tests a rounded body against
+  // cuboids and half-spaces through its own entries (RoundedEntries below).
   add("rounded and wire frame", Rounded(0.2f), FormTest::WireFrame({{-3, 0, 0}, {3, 0, 0}}, {{0, 1}}), Move(0), false);
+  add("rounded in a crate", Crate(turned), Rounded(0.2f), Move(0.5f), false);
+  add("rounded on a floor", FormTest::HalfSpace({0, 1, 0}, 0), Rounded(0.2f), Move(0, 0.3f), false);
+  add("rounded on an aligned floor", FormTest::AlignedHalfSpace(xkHalfSpaceAxis::YPlus, 0), Rounded(0.2f), Move(0, 0.3f), false);
   return c;
 }
 
@@ -143,6 +143,35 @@ TEST(PairTable, TouchingOverlappingAndSeparated) {
     EXPECT_EQ(xk_Form_IntersectsCurrentPair({c.a->forms, c.b->forms, c.placeB}), c.overlap);
     EXPECT_EQ(xk_Form_IntersectsCurrentPair({c.b->forms, c.a->forms, inverse}), c.overlap);
   }
+}
+
+// The exact tests physics calls for a rounded body against a cuboid or a half-space.
+TEST(PairTable, RoundedEntries) {
+  const xkM34 turned = FormTest::Placement(0, 0, 45, {0, 0, 0});
+  ShapePtr crate = Crate(turned);
+  ShapePtr floor = FormTest::HalfSpace({0, 1, 0}, 0);
+  ShapePtr rounded = Rounded(0.2f);
+  const xkPolyhedron& poly = xk_Form_As<xkPolyForm>(rounded->forms)->poly;
+  struct {
+    const char* name;
+    const xkForm* other;
+    xkM34 roundedPlace;  // the rounded body's frame in the other's
+    bool overlap;
+  } cases[] = {
+    {"rounded and crate", crate->forms, Move(1.39f), true},
+    {"rounded and crate apart", crate->forms, Move(1.41f), false},
+    {"rounded on a floor", floor->forms, Move(0, 0.69f), true},
+    {"rounded above a floor", floor->forms, Move(0, 0.71f), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xkM34 toRounded;
+    xk_M34_Invert(&toRounded, c.roundedPlace);
+    const bool got = c.other->kind == xkFormKind::Cuboid ? xk_Rounded_OverlapCuboid(poly, *c.other, toRounded, c.roundedPlace)
+                                                         : xk_Rounded_OverlapHalfSpace(poly, *c.other, toRounded);
+    EXPECT_EQ(got, c.overlap);
+  }
+  EXPECT_FALSE(xk_Rounded_OverlapCuboid(poly, *floor->forms, Move(0), Move(0))) << "not a cuboid";
 }
 
 TEST(PairTable, BoundsPreTestAndUnboundedShapes) {
