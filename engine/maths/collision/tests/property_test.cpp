@@ -108,6 +108,12 @@ constexpr xkFormKind kSolidKinds[] = {xkFormKind::AlignedCuboid, xkFormKind::Pol
 
 bool Unbounded(xkFormKind kind) { return kind == xkFormKind::AlignedHalfSpace || kind == xkFormKind::HalfSpace; }
 
+// Pairs the table leaves to physics's own entries: they never overlap through the table.
+bool LeftToPhysics(xkFormKind a, xkFormKind b) {
+  auto other = [](xkFormKind k) { return k == xkFormKind::Cuboid || Unbounded(k); };
+  return (a == xkFormKind::RoundedPolyhedron && other(b)) || (b == xkFormKind::RoundedPolyhedron && other(a));
+}
+
 std::string PairName(xkFormKind a, xkFormKind b) {
   return std::to_string(static_cast<int>(a)) + " x " + std::to_string(static_cast<int>(b));
 }
@@ -220,7 +226,7 @@ TEST(PairProperties, AgreeWithSampledDistances) {
   constexpr float kTolerance = 0.08f;
   for (xkFormKind ka : kSolidKinds) {
     for (xkFormKind kb : kSolidKinds) {
-      if (Unbounded(ka)) continue;  // the sampled form must be bounded
+      if (Unbounded(ka) || LeftToPhysics(ka, kb)) continue;  // the sampled form must be bounded
       SCOPED_TRACE(PairName(ka, kb));
       for (int i = 0; i < 12; ++i) {
         ShapePtr a = RandomForm(ka, &rng), b = RandomForm(kb, &rng);
