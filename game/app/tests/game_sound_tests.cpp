@@ -4,6 +4,9 @@
 #include "engine/sound/tests/sound_fixture.h"
 #include "platform/audio/audio.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 namespace XK::Test {
@@ -160,6 +163,37 @@ TEST_F(GameSound, SortPutsTopPriorityFirstThenWeight) {
   EXPECT_EQ(list[1], &loud);
   EXPECT_EQ(list[2], &quiet);
   EXPECT_EQ(list[3], &far);
+}
+
+} // namespace
+} // namespace XK::Test
+
+namespace XK::Test {
+namespace {
+
+std::string ReadSource(const char* name) {
+  std::ifstream in(std::string(XK_SOUND_SOURCES) + "/" + name);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The content's synthesiser sources name every effect and every music cue the manager plays.
+TEST(GameSoundContent, SourcesCoverEveryEffectAndCue) {
+  const std::string effects = ReadSource("effects.txt");
+  const std::string music = ReadSource("music.txt");
+  ASSERT_FALSE(effects.empty());
+  for (int slot = 0; slot < kSoundEffectSlots; ++slot) {
+    const EffectSlotName& e = xk_GameSound_EffectSlot(slot);
+    if (!e.name || std::string(e.name).back() == ' ') {
+      continue; // the empty slot, and the name with a trailing space no file can carry
+    }
+    std::string path = std::string(e.folder) + "/" + e.name + " ";
+    std::replace(path.begin(), path.end(), '\\', '/');
+    EXPECT_NE(effects.find("\n" + path), std::string::npos) << path;
+  }
+  for (const char* cue : {"Tolm_MenuLoop_Mix01", "Tolm_NormalLoop_Segment10", "Tolm_WinLoop_Segment06",
+                          "Tolm_LoseLoop_Segment05"}) {
+    EXPECT_NE(music.find(std::string("\n") + cue + " "), std::string::npos) << cue;
+  }
 }
 
 } // namespace
