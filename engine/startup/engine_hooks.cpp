@@ -34,6 +34,7 @@ HookTable DefaultHooks() {
   HookTable table;
   xk_Engine_FoundationHooks(table.fns);
   xk_Engine_ConsoleHooks(table.fns);
+  xk_Engine_SceneHooks(table.fns);
   return table;
 }
 

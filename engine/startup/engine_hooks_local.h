@@ -25,5 +25,6 @@ int xk_Engine_CallService(const EngineSettings*) {
 // Each writes an area's services into their slots of a hook table.
 void xk_Engine_FoundationHooks(EngineHookFn (&hooks)[kEngineHookCount]);
 void xk_Engine_ConsoleHooks(EngineHookFn (&hooks)[kEngineHookCount]);
+void xk_Engine_SceneHooks(EngineHookFn (&hooks)[kEngineHookCount]);
 
 } // namespace XK

@@ -1,0 +1,325 @@
+// Worlds, cameras and lights: registration, the per-frame update, projections and frustum tests,
+// light records and light-set packing.
+
+#include "engine/scene/world.h"
+
+#include "engine/foundation/bits/bit_pack.h"
+#include "engine/maths/matrix.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/save_stream.h"
+#include "engine/scene/tests/recording_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace XK {
+namespace {
+
+Lump* NewLightLump(int kind, const char* name, uint32_t shadowFlags = 0) {
+  auto* lump = new Lump(XK_LUMP_TYPE_LIGHT, name);
+  Light* light = xk_Light_Create(nullptr, FloatColour(1, 1, 1, 1), lump, kind, 100.0f, 22.5f, 45.0f, 1.0f,
+                                 shadowFlags, nullptr, 0, 0, 0.003f, 20.0f, 20.0f);
+  Lump_SetObject(lump, light);
+  light->Release();
+  return lump;
+}
+
+Light* LightOf(Lump* lump) { return static_cast<Light*>(lump->object); }
+
+// A fresh world whose root and registrations go with the test.
+struct TestWorld {
+  std::unique_ptr<World> world{new World("test")};
+};
+
+TEST(Worlds, DefaultAndFind) {
+  World* byFind = xk_World_Find("DefaultWorld");
+  EXPECT_EQ(byFind, xk_World_GetDefault());
+  EXPECT_STREQ(byFind->root->name, "UniverseRoot");
+  World* first = xk_World_Create("Twin");
+  World* second = xk_World_Create("Twin");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(xk_World_Find("Twin"), first);
+  EXPECT_EQ(xk_World_Find("twin"), nullptr); // exact names
+}
+
+TEST(Worlds, LightsChangedFirstUpdateThenCleared) {
+  TestWorld t;
+  World* world = t.world.get();
+  Lump* point = NewLightLump(XK_LIGHT_POINT, "point");
+  Lump* sun = NewLightLump(XK_LIGHT_DIRECTIONAL, "sun");
+  Lump_AttachAsLastChild(point, world->root);
+  Lump_AttachAsLastChild(sun, world->root);
+  xk_World_AddLights(world, world->root);
+
+  struct Step {
+    const char* what;
+    void (*change)(Lump* point, Lump* sun);
+    uint8_t changed;
+  };
+  const Step steps[] = {
+      {"first update", [](Lump*, Lump*) {}, 1},
+      {"nothing moved", [](Lump*, Lump*) {}, 0},
+      {"point moved", [](Lump* p, Lump*) { p->local.t.x += 1.0f; }, 1},
+      {"directional moved", [](Lump*, Lump* s) { s->local.t.x += 1.0f; }, 0},
+      {"directional off", [](Lump*, Lump* s) { s->Hide(); }, 1},
+      {"still off", [](Lump*, Lump*) {}, 0},
+      {"directional on", [](Lump*, Lump* s) { s->Show(); }, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(point, sun);
+    xk_World_Update(world);
+    EXPECT_EQ(world->lightsChanged, step.changed);
+  }
+  EXPECT_EQ(world->lightSet.header[0], 2);
+}
+
+TEST(Worlds, InactiveLightAddedDoesNotCountAsChange) {
+  TestWorld t;
+  Lump* point = NewLightLump(XK_LIGHT_POINT, "point");
+  point->Hide();
+  Lump_AttachAsLastChild(point, t.world->root);
+  xk_World_AddLights(t.world.get(), t.world->root);
+  xk_World_Update(t.world.get());
+  EXPECT_EQ(t.world->lightsChanged, 0);
+}
+
+TEST(Worlds, RegistrationMovesAndDetachUnregisters) {
+  TestWorld a, b;
+  Lump* light = NewLightLump(XK_LIGHT_POINT, "l");
+  Lump* camera = Lump_CreateCamera(nullptr, 60.0f);
+  Lump_AttachAsLastChild(light, a.world->root);
+  Lump_AttachAsLastChild(camera, a.world->root);
+  for (int i = 0; i < 2; ++i) { // twice into the same world: still one entry each
+    xk_World_AddLights(a.world.get(), a.world->root);
+    xk_World_AddCameras(a.world.get(), a.world->root);
+  }
+  EXPECT_EQ(a.world->lights.size(), 1u);
+  EXPECT_EQ(a.world->cameras.size(), 1u);
+  xk_World_AddLights(b.world.get(), light);
+  xk_World_AddCameras(b.world.get(), camera);
+  EXPECT_TRUE(a.world->lights.empty());
+  EXPECT_TRUE(a.world->cameras.empty());
+  EXPECT_EQ(b.world->lights.size(), 1u);
+  Lump_SetObject(camera, nullptr);
+  EXPECT_TRUE(b.world->cameras.empty());
+  delete light; // the light leaves b's list with its lump
+  EXPECT_TRUE(b.world->lights.empty());
+}
+
+TEST(Worlds, RenderLightsHandsActiveLightsToRenderer) {
+  XK::Test::RecordingRenderer renderer;
+  TestWorld t;
+  Lump* on = NewLightLump(XK_LIGHT_POINT, "on");
+  Lump* off = NewLightLump(XK_LIGHT_POINT, "off");
+  off->Hide();
+  Lump_AttachAsLastChild(on, t.world->root);
+  Lump_AttachAsLastChild(off, t.world->root);
+  xk_World_AddLights(t.world.get(), t.world->root);
+  xk_World_Update(t.world.get());
+  EXPECT_EQ(xk_World_Current(), t.world.get());
+  xk_World_RenderLights(t.world.get());
+  EXPECT_EQ(renderer.resets, 1);
+  ASSERT_EQ(renderer.frameLights.size(), 1u);
+  EXPECT_EQ(renderer.frameLights[0], on);
+  EXPECT_EQ(xk_World_Current(), nullptr);
+}
+
+TEST(Cameras, DefaultsAndCacheInvalidation) {
+  Camera* camera = xk_Camera_Create(60.0f);
+  EXPECT_EQ(camera->fieldOfView, 60.0f);
+  EXPECT_EQ(camera->nearZ, 1.0f);
+  EXPECT_EQ(camera->farZ, 1000.0f);
+  EXPECT_FLOAT_EQ(camera->aspect, 1.7777778f);
+  EXPECT_TRUE(camera->flags & XK_CAMERA_PERSPECTIVE);
+  EXPECT_EQ(camera->orthoWidth, 1.0f);
+
+  xk_Camera_GetViewProjectionMatrix(camera);
+  EXPECT_TRUE(camera->flags & XK_CAMERA_VIEWPROJ_VALID);
+  xk_Camera_SetFieldOfView(camera, 60.0f); // the same value keeps the caches
+  EXPECT_TRUE(camera->flags & XK_CAMERA_VIEWPROJ_VALID);
+  xk_Camera_SetFieldOfView(camera, 50.0f);
+  EXPECT_FALSE(camera->flags & (XK_CAMERA_VIEWPROJ_VALID | XK_CAMERA_PROJECTION_VALID));
+
+  xkM44 own;
+  xk_Camera_GetProjectionForAspect(camera, &own, camera->aspect);
+  EXPECT_EQ(0, std::memcmp(&own, xk_Camera_GetProjection(camera), sizeof own));
+
+  xk_Camera_SetPerspective(camera, false);
+  xk_Camera_SetAspectRatio(camera, 1.0f); // no effect in orthographic mode
+  EXPECT_FLOAT_EQ(camera->aspect, 1.7777778f);
+  camera->Release();
+}
+
+TEST(Cameras, FrustumCodes) {
+  Camera* camera = xk_Camera_Create(45.0f);
+  xk_Camera_SetClipPlanes(camera, 1.0f, 100.0f);
+  xk_Camera_SetAspectRatio(camera, 1.0f);
+  const Frustum* frustum = xk_Camera_GetFrustum(camera); // no lump: looking down +Z from the origin
+  struct Case {
+    const char* what;
+    xkV3 centre;
+    float radius;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"wholly inside", {0, 0, 50}, 1.0f, 2},
+      {"touching the near plane from inside", {0, 0, 1.5f}, 1.0f, 9},
+      {"crossing the far plane", {0, 0, 99.5f}, 1.0f, 1},
+      {"behind the far plane by more than its radius", {0, 0, 102}, 1.0f, 0},
+      {"behind the camera", {0, 0, -10}, 1.0f, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xk_Frustum_TestSphere(frustum, c.centre, c.radius), c.code) << c.what;
+  }
+  camera->Release();
+}
+
+TEST(Cameras, ParentedCameraCullsAndDrawsFromItsWorldMatrix) {
+  TestWorld t;
+  auto* rig = new Lump(0, "rig");
+  rig->local.t = {0, 0, 100};
+  Lump_AttachAsLastChild(rig, t.world->root);
+  Lump* cameraLump = Lump_CreateCamera(nullptr, 45.0f);
+  Lump_AttachAsLastChild(cameraLump, rig);
+  xk_World_AddCameras(t.world.get(), t.world->root);
+  xk_World_Update(t.world.get());
+  auto* camera = static_cast<Camera*>(cameraLump->object);
+  // A sphere straight ahead of the moved camera is visible; one at the old place is not.
+  EXPECT_EQ(xk_Frustum_TestSphere(xk_Camera_GetFrustum(camera), {0, 0, 150}, 1.0f), 2u);
+  EXPECT_EQ(xk_Frustum_TestSphere(xk_Camera_GetFrustum(camera), {0, 0, 50}, 1.0f), 0u);
+  // The drawing matrix agrees with the frustum's.
+  EXPECT_EQ(0, std::memcmp(xk_Camera_GetViewProjectionMatrix(camera), &camera->frustum.matrix, sizeof(xkM44)));
+}
+
+TEST(Lights, SpotTermsFromCones) {
+  std::unique_ptr<Lump> lump(NewLightLump(XK_LIGHT_SPOT, "spot"));
+  xk_Light_Update(LightOf(lump.get()), lump.get(), &lump->world);
+  const float inner = std::cos(11.25f * kDegToRad);
+  const float outer = std::cos(22.5f * kDegToRad);
+  EXPECT_FLOAT_EQ(LightOf(lump.get())->spotCosine, outer);
+  EXPECT_NEAR(LightOf(lump.get())->spotScale, 1.0f / (inner - outer), 1e-3f);
+}
+
+TEST(Lights, ShadowSetupHonoursMinimumMapSize) {
+  XK::Test::RecordingRenderer renderer;
+  {
+    std::unique_ptr<Lump> lump(NewLightLump(XK_LIGHT_POINT, "p"));
+    Light* light = LightOf(lump.get());
+    EXPECT_TRUE(xk_Light_SetupShadows(light, 64, 64, 1.0f, 100.0f));
+    EXPECT_EQ(light->mapWidth, 128u);
+    EXPECT_TRUE(Light::HasShadowMaps(light));
+  }
+  EXPECT_EQ(renderer.liveMaps, 0);
+}
+
+TEST(Lights, RecordRoundTripAndUnknownKind) {
+  std::unique_ptr<Lump> lump(NewLightLump(XK_LIGHT_SPOT, "spot", 0));
+  Light* light = LightOf(lump.get());
+  light->colour.Assign(FloatColour(0.25f, 0.5f, 0.75f, 2.0f));
+  light->shadowFlags = XK_SHADOW_16BIT | XK_SHADOW_RUNTIME | XK_SHADOW_PROJECTED_TEXTURE;
+  light->projectedImageName = "TEXTURES\\GOBO";
+  light->splitBlend = 0.25f;
+  xk_Light_SetParamsCD(light, 3.0f, 4.0f);
+  xk_Light_SetBlend(light, 0x80112233, false);
+  SaveStream first;
+  light->Save(&first);
+
+  MemReader cursor{first.Bytes().data(), first.Bytes().data() + first.Size()};
+  SceneReadState state{&cursor, 0x400, ""};
+  Lump target(XK_LUMP_TYPE_LIGHT);
+  LumpObject* read = xk_Light_Read(state, &target);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(cursor.at, cursor.end);
+  auto* copy = static_cast<Light*>(read);
+  EXPECT_EQ(copy->shadowFlags, XK_SHADOW_16BIT | XK_SHADOW_PROJECTED_TEXTURE); // bit 4 dropped
+  EXPECT_EQ(copy->projectedImageName, "GOBO");
+  EXPECT_EQ(copy->blendColour, 0x80112233u);
+  EXPECT_EQ(copy->useBlendColour, 0);
+  SaveStream second;
+  copy->Save(&second);
+  light->shadowFlags &= ~XK_SHADOW_RUNTIME;
+  light->projectedImageName = "GOBO";
+  SaveStream expected;
+  light->Save(&expected);
+  EXPECT_EQ(second.Bytes(), expected.Bytes());
+  copy->Release();
+
+  std::vector<uint8_t> bad = first.Bytes();
+  bad[4] = 7; // kind 7
+  MemReader badCursor{bad.data(), bad.data() + bad.size()};
+  SceneReadState badState{&badCursor, 0x400, ""};
+  EXPECT_EQ(xk_Light_Read(badState, &target), nullptr);
+  EXPECT_NE(badState.error, 0);
+}
+
+TEST(Lights, OldRecordDirectionalRangeIs6000) {
+  SaveStream record;
+  record.WriteU32(0x00FF8000);
+  record.WriteF32(12.0f);
+  record.WriteF32(10.0f);
+  record.WriteF32(20.0f);
+  MemReader cursor{record.Bytes().data(), record.Bytes().data() + record.Size()};
+  SceneReadState state{&cursor, 0x300, ""};
+  Lump lump(XK_LUMP_TYPE_DIRLIGHT);
+  auto* light = static_cast<Light*>(xk_Light_ReadForLump(&lump, state));
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(lump.type, XK_LUMP_TYPE_LIGHT);
+  EXPECT_EQ(light->kind, XK_LIGHT_DIRECTIONAL);
+  EXPECT_EQ(light->range, 6000.0f);
+  EXPECT_EQ(light->colour.alpha, 1.0f);
+  EXPECT_FLOAT_EQ(light->colour.red, 1.0f);
+  EXPECT_EQ(light->depthBias, 0.0003f);
+  light->Release();
+}
+
+TEST(LightSets, FourOfSixByKeyWithSerialTieBreak) {
+  XK::Test::RecordingRenderer renderer;
+  // Made in this order; sort keys put kind first, then the shadow bits.
+  std::unique_ptr<Lump> lumps[] = {
+      std::unique_ptr<Lump>(NewLightLump(XK_LIGHT_AMBIENT, "ambient")),
+      std::unique_ptr<Lump>(NewLightLump(XK_LIGHT_FLARE, "flare")),
+      std::unique_ptr<Lump>(NewLightLump(XK_LIGHT_POINT, "point-shadowed", XK_SHADOW_CASTS)),
+      std::unique_ptr<Lump>(NewLightLump(XK_LIGHT_SPOT, "spot")),
+      std::unique_ptr<Lump>(NewLightLump(XK_LIGHT_POINT, "point-a")),
+      std::unique_ptr<Lump>(NewLightLump(XK_LIGHT_POINT, "point-b")),
+  };
+  LightSet set;
+  for (int i = 5; i >= 0; --i) { // the input order must not matter
+    set.lights.push_back(LightOf(lumps[i].get()));
+  }
+  xk_LightSet_Build(&set);
+  std::string order;
+  for (const Light* light : set.lights) {
+    order += light->lump->name;
+    order += ' ';
+  }
+  EXPECT_EQ(order, "point-a point-b point-shadowed spot flare ambient ");
+  const uint8_t* h = set.header;
+  EXPECT_EQ(h[0], 4);                   // the ambient light does not fit
+  EXPECT_EQ(h[1], 3);                   // three point lights
+  EXPECT_EQ(h[3], 1);                   // one spot
+  EXPECT_EQ(h[4], 0);                   // flares never enter
+  EXPECT_EQ(h[5], 0);
+  EXPECT_EQ(h[6 + 2], 0x81);            // the shadowed point light: one complete map
+  EXPECT_EQ(h[6 + 0], 0);
+  EXPECT_EQ(h[26] | h[27], 0);
+}
+
+TEST(LightSets, MapCountNeverSpillsIntoFlagBit) {
+  XK::Test::RecordingRenderer renderer;
+  std::unique_ptr<Lump> lump(NewLightLump(XK_LIGHT_POINT, "many", XK_SHADOW_CASTS));
+  Light::SetNumShadowMaps(LightOf(lump.get()), 9);
+  LightSet set;
+  set.lights.push_back(LightOf(lump.get()));
+  xk_LightSet_Build(&set);
+  EXPECT_EQ(set.header[6], 0x87);
+}
+
+} // namespace
+} // namespace XK
