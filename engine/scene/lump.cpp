@@ -55,21 +55,7 @@ LumpSmall::LumpSmall(uint8_t lumpType, const char* lumpName) : type(lumpType) {
 }
 
 LumpSmall::~LumpSmall() {
-  Lump* self = static_cast<Lump*>(this);
-  while (firstChild) {
-    delete firstChild; // each child unlinks itself
-  }
   CountType(type, -1);
-  Lump_Unlink(self);
-  delete[] name;
-  name = nullptr;
-  if (LumpObject* held = object) {
-    object = nullptr;
-    held->OnDetach(self);
-    held->Release();
-  }
-  delete lightSet;
-  lightSet = nullptr;
   --g_counters.liveLumps;
   g_counters.liveBytes -= sizeof(Lump);
 }
@@ -94,6 +80,20 @@ Lump::~Lump() {
   }
   ReferenceCount::Release(materialOverride);
   materialOverride = nullptr;
+  // The node part: children (each unlinks itself), the link, the name, the object, the light set.
+  while (firstChild) {
+    delete firstChild;
+  }
+  Lump_Unlink(this);
+  delete[] name;
+  name = nullptr;
+  if (LumpObject* held = object) {
+    object = nullptr;
+    held->OnDetach(this);
+    held->Release();
+  }
+  delete lightSet;
+  lightSet = nullptr;
 }
 
 // ---- Counters

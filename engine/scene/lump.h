@@ -108,17 +108,21 @@ class Lump;
 using LumpCaptureCallback = uint32_t (*)(void* user, Lump* lump);
 
 // The node's fields and the part of destruction every node needs.
+// Only XK::Lump is ever made; the node's links, name and object are released by its destructor,
+// while the node is still a whole Lump.
 class LumpSmall : public DynElementRef, public ClearMemory, public LumpParentList, public LumpChildrenList {
 public:
+  LumpSmall(const LumpSmall&) = delete;
+  LumpSmall& operator=(const LumpSmall&) = delete;
+  // Uncounts the lump.
+  virtual ~LumpSmall();
+
+protected:
   // Counts the lump, sets XK_LUMP_FLAG_ACTIVE, stores the type and a copy of the name (or none),
   // identity local matrix, sort bias 0, world stamp 0.
   LumpSmall(uint8_t type, const char* name);
-  LumpSmall(const LumpSmall&) = delete;
-  LumpSmall& operator=(const LumpSmall&) = delete;
-  // Deletes the children, uncounts and unlinks the lump, frees the name, detaches and releases
-  // the object, frees the light set.
-  virtual ~LumpSmall();
 
+public:
   xkM34 local;
   xkM34 world;
   uint32_t flags = 0;
@@ -153,7 +157,8 @@ public:
   // Constructs as type 0 without a name, then clones the source (Lump_Clone).
   Lump(const Lump& source);
   // Releases the lump's dynamics and collision data (physics hooks), stops its emitters, releases
-  // the material override; then the LumpSmall part.
+  // the material override; deletes the children, unlinks the lump, frees the name, detaches and
+  // releases the object and frees the light set; then the LumpSmall part uncounts it.
   ~Lump() override;
 
   uint8_t GetType() const { return type; }

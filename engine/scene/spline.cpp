@@ -15,8 +15,12 @@
 namespace XK {
 namespace {
 
-// The segment pool: freed segments wait on a free list for the next spline.
-std::vector<SplineSegment*> g_freeSegments;
+// The segment pool: freed segments wait on a free list for the next spline. The list is never
+// destroyed (only emptied by xk_Spline_DestroyPool), so segments freed at exit stay reachable.
+std::vector<SplineSegment*>& FreeSegments() {
+  static auto* segments = new std::vector<SplineSegment*>;
+  return *segments;
+}
 int g_liveSegments = 0;
 Lump* g_gathered = nullptr;
 
@@ -26,11 +30,11 @@ constexpr size_t kPointBytes = 9 * 4;
 
 SplineSegment* NewSegment() {
   SplineSegment* segment;
-  if (g_freeSegments.empty()) {
+  if (FreeSegments().empty()) {
     segment = new SplineSegment{};
   } else {
-    segment = g_freeSegments.back();
-    g_freeSegments.pop_back();
+    segment = FreeSegments().back();
+    FreeSegments().pop_back();
     *segment = SplineSegment{};
   }
   ++g_liveSegments;
@@ -39,7 +43,7 @@ SplineSegment* NewSegment() {
 
 void FreeSegment(SplineSegment* segment) {
   --g_liveSegments;
-  g_freeSegments.push_back(segment);
+  FreeSegments().push_back(segment);
 }
 
 xkV3 Sub(const xkV3& a, const xkV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -232,11 +236,11 @@ LumpObject* xk_Spline_Read(SceneReadState& state, Lump*) {
 }
 
 void xk_Spline_DestroyPool() {
-  for (SplineSegment* segment : g_freeSegments) {
+  for (SplineSegment* segment : FreeSegments()) {
     delete segment;
   }
-  g_freeSegments.clear();
-  g_freeSegments.shrink_to_fit();
+  FreeSegments().clear();
+  FreeSegments().shrink_to_fit();
 }
 
 int xk_Spline_LiveSegments() { return g_liveSegments; }

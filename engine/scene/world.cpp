@@ -15,9 +15,10 @@
 namespace XK {
 namespace {
 
+// Worlds live until the process ends; the list is never destroyed, so it still holds them then.
 std::vector<World*>& List() {
-  static std::vector<World*> worlds;
-  return worlds;
+  static auto* worlds = new std::vector<World*>;
+  return *worlds;
 }
 
 World* g_default = nullptr;
