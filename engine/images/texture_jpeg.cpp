@@ -97,6 +97,13 @@ bool xk_Texture_DecodeJpeg(xkImage* image, const xkTextureHeader& header, const 
   // Samples as B, G, R, 255: the bytes of an X8R8G8B8 pixel (a grey stream gives equal channels).
   info.out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(&info);
+  // A stream smaller than the header's image would leave it partly undefined; a larger one is
+  // clipped to it.
+  if (info.output_width < uint32_t(image->width) || info.output_height < uint32_t(image->height)) {
+    jpeg_destroy_decompress(&info);
+    xk_SetLastError(ERR_WRONG_SIZE);
+    return false;
+  }
   image->type = GpuFormat(header.storedFormat) == GpuFormat::L8 ? XK_IMAGE_ALPHA : XK_IMAGE_888;
   if (xk_Image_CreateDeviceObjects(image) || xk_Image_Lock(image, -1)) {
     jpeg_destroy_decompress(&info);

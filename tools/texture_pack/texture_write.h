@@ -1,0 +1,57 @@
+#pragma once
+// Writers of the engine's texture files (.tdx) and image maps (.img), the sources they are made
+// from (PNG files or procedural descriptions), and the texture packer's entry.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/gpu_types.h"
+
+namespace XK::TexturePack {
+
+// A picture as A8R8G8B8 words, rows top first.
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> argb;
+};
+
+struct TdxOptions {
+  GpuFormat format = GpuFormat::A8R8G8B8;  // stored format (P8 takes a palette of the colours)
+  uint8_t flagsA = 0;                      // alpha, keep-uncompressed and high-colour bits
+  uint8_t flagsB = 0;                      // keep-full-size and single-level bits
+  bool mips = true;                        // a full chain; else one level
+  bool jpeg = false;                       // a JPEG payload (format X8R8G8B8, or L8 for grey)
+  int quality = 90;
+  std::vector<uint8_t> extra;              // the extra block
+};
+
+// A texture file of one picture, or of six cube faces. Empty on a picture the format cannot take.
+std::vector<uint8_t> WriteTdx(const std::vector<Picture>& faces, const TdxOptions& options);
+
+struct ImgRecord {
+  Picture picture;
+  uint8_t kind = 1;         // pixel kind 0-6 or 9
+  uint8_t flags = 0;        // low header flags (compressed, one-bit alpha, cube, data block ...)
+  uint8_t coding = 0;       // with the compressed flag: 0 run-length, 1 tree, 2 predictive
+  uint16_t version = 0x0101;
+  uint32_t userValue = 0;
+  std::vector<uint8_t> dataBlock;
+};
+
+// An image map of the records, ending with IMAGEEND.
+std::vector<uint8_t> WriteImg(const std::vector<ImgRecord>& records);
+
+// Encoders of the image map codings (inverse of the engine's decoders).
+std::vector<uint8_t> EncodeRle(const uint8_t* items, size_t count, size_t itemBytes);
+std::vector<uint8_t> EncodeTree(const uint8_t* bytes, size_t count);
+std::vector<uint8_t> EncodePredictive(const uint8_t* bytes, size_t count, size_t rowLength);
+
+// Reads a PNG file; false with a message on failure.
+bool ReadPng(const std::string& path, Picture* out, std::string* error);
+
+// Runs one texture description file (see content/textures): writes its outputs into outDir.
+// 0, or 1 with a message.
+int PackDescription(const std::string& descriptionPath, const std::string& outDir, std::string* error);
+
+}  // namespace XK::TexturePack
