@@ -150,11 +150,16 @@ bool xk_Texture_ReadLevels(xkImage* image, const xkTextureHeader& header, Textur
   }
   image->width = int16_t(w);
   image->height = int16_t(h);
-  // Every stored level must be in the source before any device memory is asked for.
+  // Every stored level must be in the source before any device memory is asked for; 16384
+  // pixels have at most 15 levels.
+  if (levels > 15) {
+    xk_SetLastError(ERR_WRONG_SIZE);
+    return false;
+  }
   size_t needed = 0;
   for (uint32_t k = 0; k < levels; ++k)
     needed += xk_D3DFormat_LevelSize(stored, std::max(1u, w >> k), std::max(1u, h >> k)) * (cube ? 6 : 1);
-  if (needed > source.Remaining() || levels > 16) {
+  if (needed > source.Remaining()) {
     xk_SetLastError(ERR_WRONG_SIZE);
     return false;
   }
