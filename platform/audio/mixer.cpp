@@ -122,38 +122,41 @@ class MixerVoice final : public IAudioVoice {
     }
     const int channels = m_format.channels;
     // Gains for every (output, source) pair, volume folded in.
-    std::array<float, kAudioMaxOutputChannels * kAudioMaxSourceChannels> gains;
+    float gains[kAudioMaxOutputChannels * kAudioMaxSourceChannels];
     bool audible = false;
     for (int o = 0; o < outputChannels; ++o) {
       for (int s = 0; s < channels; ++s) {
         const float g = m_levels[size_t(o * kAudioMaxSourceChannels + s)] * m_volume;
-        gains[size_t(o * channels + s)] = g;
+        gains[o * channels + s] = g;
         audible = audible || g != 0.0f;
       }
     }
     const double step = m_rateStep * double(m_ratio);
-    float frame[kAudioMaxSourceChannels];
-    for (int f = 0; f < frames && !m_queue.empty(); ++f) {
+    int f = 0;
+    while (f < frames && !m_queue.empty()) {
       const QueuedBuffer& current = m_queue.front();
-      if (audible) {
-        const int index = int(m_position);
-        const float t = float(m_position - index);
-        const float* a = &current.samples[size_t(index) * size_t(channels)];
-        const float* b = NextFrame(index, a);
-        for (int s = 0; s < channels; ++s) {
-          frame[s] = a[s] + (b[s] - a[s]) * t;
-        }
+      // Frames whose interpolation stays inside the front buffer go through the fast run.
+      int run = 0;
+      if (audible && m_position + 1.0 < double(current.frames)) {
+        const int inside = int(std::ceil((double(current.frames - 1) - m_position) / step));
+        run = std::min(frames - f, std::max(inside, 0));
         float* o = out + size_t(f) * size_t(outputChannels);
-        for (int oc = 0; oc < outputChannels; ++oc) {
-          const float* g = &gains[size_t(oc * channels)];
-          float sum = 0.0f;
-          for (int s = 0; s < channels; ++s) {
-            sum += frame[s] * g[s];
-          }
-          o[oc] += sum;
+        if (channels == 1 && outputChannels == 2) {
+          MixRun<1, 2>(current.samples.data(), current.frames - 2, o, run, step, gains);
+        } else if (channels == 2 && outputChannels == 2) {
+          MixRun<2, 2>(current.samples.data(), current.frames - 2, o, run, step, gains);
+        } else {
+          MixRunAny(current.samples.data(), current.frames - 2, o, run, step, gains, channels, outputChannels);
         }
+        f += run;
       }
-      m_position += step;
+      if (f < frames && run == 0) {
+        if (audible) {
+          MixBoundaryFrame(out + size_t(f) * size_t(outputChannels), gains, channels, outputChannels);
+        }
+        m_position += step;
+        ++f;
+      }
       while (!m_queue.empty() && m_position >= double(m_queue.front().frames)) {
         m_position -= double(m_queue.front().frames);
         m_framesPlayed += uint64_t(m_queue.front().frames);
@@ -163,6 +166,63 @@ class MixerVoice final : public IAudioVoice {
   }
 
  private:
+  // `count` frames that interpolate inside one buffer (no index past lastIndex, so the next
+  // frame is always in it), for C source and O output channels.
+  template <int C, int O>
+  void MixRun(const float* samples, int lastIndex, float* out, int count, double step, const float* gains) {
+    double position = m_position;
+    for (int f = 0; f < count; ++f) {
+      const int index = std::min(int(position), lastIndex);
+      const float t = float(position - index);
+      const float* a = samples + index * C;
+      float frame[C];
+      for (int s = 0; s < C; ++s) {
+        frame[s] = a[s] + (a[C + s] - a[s]) * t;
+      }
+      for (int o = 0; o < O; ++o) {
+        float sum = 0.0f;
+        for (int s = 0; s < C; ++s) {
+          sum += frame[s] * gains[o * C + s];
+        }
+        out[f * O + o] += sum;
+      }
+      position += step;
+    }
+    m_position = position;
+  }
+
+  void MixRunAny(const float* samples, int lastIndex, float* out, int count, double step, const float* gains,
+                 int channels, int outputs) {
+    for (int f = 0; f < count; ++f) {
+      const int index = std::min(int(m_position), lastIndex);
+      const float* a = samples + size_t(index) * size_t(channels);
+      MixFrame(a, a + channels, float(m_position - index), out + size_t(f) * size_t(outputs), gains, channels, outputs);
+      m_position += step;
+    }
+  }
+
+  // The last frame of the front buffer, interpolated towards the next buffer's first.
+  void MixBoundaryFrame(float* out, const float* gains, int channels, int outputs) {
+    const int index = int(m_position);
+    const float* a = &m_queue.front().samples[size_t(index) * size_t(channels)];
+    MixFrame(a, NextFrame(index, a), float(m_position - index), out, gains, channels, outputs);
+  }
+
+  static void MixFrame(const float* a, const float* b, float t, float* out, const float* gains, int channels,
+                       int outputs) {
+    float frame[kAudioMaxSourceChannels];
+    for (int s = 0; s < channels; ++s) {
+      frame[s] = a[s] + (b[s] - a[s]) * t;
+    }
+    for (int o = 0; o < outputs; ++o) {
+      float sum = 0.0f;
+      for (int s = 0; s < channels; ++s) {
+        sum += frame[s] * gains[o * channels + s];
+      }
+      out[o] += sum;
+    }
+  }
+
   // The frame after `index` in the current buffer, or the first of the next queued one, so
   // interpolation runs on across buffer boundaries (seamless loops and streams).
   const float* NextFrame(int index, const float* current) const {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -31,13 +32,38 @@ std::shared_ptr<const std::vector<uint8_t>> MusicOgg() {
   return ogg;
 }
 
-// 64 looping streamed Ogg voices mixed to 48 kHz stereo; one iteration is one second of audio,
-// streaming every 100 ms as the music thread does. Its time is the share of one core.
+// A 16-bit stereo WAV of the same music, decoded once.
+std::string MusicWav() {
+  OggVorbis_File vf;
+  FILE* memory = fmemopen(const_cast<uint8_t*>(MusicOgg()->data()), MusicOgg()->size(), "rb");
+  ov_open_callbacks(memory, &vf, nullptr, 0, OV_CALLBACKS_DEFAULT);
+  std::string pcm;
+  char buffer[8192];
+  int link = 0;
+  for (long got; (got = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link)) > 0;) {
+    pcm.append(buffer, size_t(got));
+  }
+  ov_clear(&vf);
+  const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  const std::string body = "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(44100) + u32(44100 * 4) + u16(4) + u16(16) +
+                           "data" + u32(uint32_t(pcm.size())) + pcm;
+  return "RIFF" + u32(uint32_t(body.size())) + body;
+}
+
+// 64 looping voices of one file mixed to 48 kHz stereo; one iteration is one second of audio,
+// streaming every 100 ms as the music thread does. Its time is the share of one core. With
+// the Ogg file each voice also decodes its own stream; with the WAV file only mixing is left.
 void BM_Mix64StreamedVoices(benchmark::State& state) {
+  const bool ogg = state.range(0) == 1;
   const auto folder = std::filesystem::temp_directory_path() / "xk_sound_bench";
   std::filesystem::create_directories(folder / "Data");
-  std::ofstream(folder / "Data" / "MUSIC.OGG", std::ios::binary)
-    .write(reinterpret_cast<const char*>(MusicOgg()->data()), std::streamsize(MusicOgg()->size()));
+  if (ogg) {
+    std::ofstream(folder / "Data" / "MUSIC.OGG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(MusicOgg()->data()), std::streamsize(MusicOgg()->size()));
+  } else {
+    std::ofstream(folder / "Data" / "MUSIC.WAV", std::ios::binary) << MusicWav();
+  }
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   xk_DataPath_Construct();
@@ -63,7 +89,7 @@ void BM_Mix64StreamedVoices(benchmark::State& state) {
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_Mix64StreamedVoices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix64StreamedVoices)->Arg(1)->Arg(0)->ArgName("ogg")->Unit(benchmark::kMillisecond);
 
 void BM_VorbisThroughEngine(benchmark::State& state) {
   std::vector<uint8_t> buffer(44100 * 2);
