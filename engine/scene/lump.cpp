@@ -96,6 +96,9 @@ Lump::~Lump() {
   lightSet = nullptr;
 }
 
+Model* Lump::GetModel() const { return object ? object->GetModel() : nullptr; }
+Model* Lump::GetObjectAsModel() const { return xk_LumpObject_AsModel(object); }
+
 // ---- Counters
 
 void Lump_ResetTypeCounters() { std::memset(g_counters.live, 0, sizeof g_counters.live); }

@@ -23,6 +23,7 @@
 namespace XK {
 
 class LumpObject;
+class Model;
 class ReferenceCount;
 class World;
 struct LightSet;
@@ -164,6 +165,10 @@ public:
   uint8_t GetType() const { return type; }
   LumpObject* GetObject() const { return object; }
   Lump* GetFirstChild() const { return firstChild; }
+  // The model standing for the object (its GetModel), null without object.
+  Model* GetModel() const;
+  // The object as a model (run-time cast), null for other objects.
+  Model* GetObjectAsModel() const;
   void SetFlags(uint32_t bits) { flags |= bits; }
   void ClearFlags(uint32_t bits) { flags &= ~bits; }
   void Show() { flags |= XK_LUMP_FLAG_ACTIVE; }

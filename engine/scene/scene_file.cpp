@@ -301,7 +301,7 @@ int Lump_LoadFromMemory(Lump* lump, const uint8_t* bytes, size_t size, const cha
   }
   SetLumpFolder(state.folder.c_str());
   const int result = Lump_ReadFromMemory(lump, state);
-  SetLumpFolder(nullptr);
+  SetLumpFolder("");
   return result;
 }
 

@@ -366,3 +366,75 @@ TEST(OldSceneFile, FailuresAbandonTheFile) {
 
 } // namespace
 } // namespace XK
+
+namespace XK {
+namespace {
+
+// A lump tree's shape: names, types, flags, scene values, translations, light kinds, children.
+std::string Shape(const Lump* lump) {
+  std::string out = std::string(lump->name ? lump->name : "") + ":" + std::to_string(lump->type) + ":" +
+                    std::to_string(lump->flags) + ":" + std::to_string(lump->sceneValue) + ":" +
+                    std::to_string(lump->local.t.x) + "," + std::to_string(lump->local.t.z) + ":" +
+                    std::to_string(Lump_GetLightKind(lump)) + "[";
+  for (const Lump* c = lump->firstChild; c; c = c->nextSibling) {
+    out += Shape(c);
+  }
+  return out + "]";
+}
+
+TEST(OldSceneFile, MatchesTheRecordFormatOfTheSameScene) {
+  SaveStream oldLight;
+  for (uint32_t word : {0u, 0xFFFFFFFFu}) {
+    oldLight.WriteU32(word);
+  }
+  for (float value : {100.0f, 20.0f, 40.0f}) {
+    oldLight.WriteF32(value);
+  }
+  std::vector<OldSceneRecord> records = {
+      Old("root", 0, -1),
+      Old("group", 0, 0),
+      Old("sun", 16, 1, oldLight.Bytes()),
+      Old("path", 2, 1, XK::Test::SplineRecord(3, false)),
+      Old("lamp", 17, 0, oldLight.Bytes()),
+  };
+  records[1].flagBits = 0x2;
+  records[1].sceneValue = 5;
+  records[1].matrix.t = {1, 2, 3};
+  records[2].matrix.t = {0, 9, 0};
+  const std::vector<uint8_t> oldFile = OldFile(records);
+
+  auto node = [](const char* name, const char* type, std::vector<uint8_t> data = {}) {
+    SceneNode n;
+    n.hasName = true;
+    n.name = name;
+    n.saveType = uint32_t(uint8_t(type[0])) | uint32_t(uint8_t(type[1])) << 8 | uint32_t(uint8_t(type[2])) << 16 |
+                 uint32_t(uint8_t(type[3])) << 24;
+    n.objectData = std::move(data);
+    return n;
+  };
+  SaveStream oldRecord;
+  oldRecord.WriteU32(0xFFFFFFFF);
+  for (float value : {100.0f, 20.0f, 40.0f}) {
+    oldRecord.WriteF32(value);
+  }
+  SceneNode root = node("root", "NULL");
+  SceneNode group = node("group", "NULL");
+  group.flagCodes = {2};
+  group.sceneValue = 5;
+  group.matrix.t = {1, 2, 3};
+  SceneNode sun = node("sun", "LITd", oldRecord.Bytes());
+  sun.matrix.t = {0, 9, 0};
+  group.children = {sun, node("path", "SPLN", XK::Test::SplineRecord(3, false))};
+  root.children = {group, node("lamp", "LITp", oldRecord.Bytes())};
+  SaveStream recordFile;
+  ASSERT_EQ(xk_SceneWriter_Write(root, 0x400, &recordFile), 0);
+
+  Lump fromOld(0, "root");
+  Lump fromRecord;
+  ASSERT_EQ(Load(&fromOld, oldFile), 0);
+  ASSERT_EQ(Load(&fromRecord, recordFile.Bytes()), 0);
+  EXPECT_EQ(Shape(&fromOld), Shape(&fromRecord));
+}
+
+} // namespace
+} // namespace XK
