@@ -28,6 +28,9 @@ struct EngineSettings {
   bool noSound = false;                   // start the sound system without a device
   bool keepFpuPrecision = false;          // kept for the record: floating point is always IEEE here
   int32_t workerThreads = 0;              // negative none, 0 one per core less one, n at most n
+  int32_t displayWidth = 0;               // the display the render area opens at start-up (0: 640 x 480)
+  int32_t displayHeight = 0;
+  uint32_t displayFlags = 0;              // xkDisplayFlags
 };
 
 } // namespace XK

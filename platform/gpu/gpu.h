@@ -80,6 +80,9 @@ class IGpuDevice {
   // buffers and programs survive (the device is never lost).
   virtual int Reset(const GpuPresentParameters& params) = 0;
   virtual int Present() = 0;
+  // kGpuOk while the device works; kGpuErrorDeviceLost while it is lost, kGpuErrorDeviceNotReset
+  // once a Reset can bring it back. The devices here are never lost unless a test says so.
+  virtual int TestCooperativeLevel() { return kGpuOk; }
   virtual int Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
   virtual int SetViewport(const GpuViewport& viewport) = 0;
   virtual GpuViewport GetViewport() const = 0;

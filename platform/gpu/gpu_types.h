@@ -20,6 +20,8 @@ enum GpuResult : int {
   kGpuErrorCompile = 5,        // a program failed to compile or link; text in the error string
   kGpuErrorEffectsUnavailable = 6,
   kGpuErrorIo = 7,             // a file could not be written or read
+  kGpuErrorDeviceLost = 8,     // the device is lost and cannot be reset yet
+  kGpuErrorDeviceNotReset = 9, // the device is lost and can be reset now
 };
 
 // Pixel formats. Values are the engine's stored format codes; four-character codes are
@@ -240,6 +242,7 @@ struct GpuPresentParameters {
   bool lockableBackBuffer;
   uint32_t fullScreenRefreshRate;
   bool waitForVerticalRetrace;
+  void* deviceWindow;  // the OS layer's window to draw into (SDL_Window*); null: the device opens its own
 };
 
 }  // namespace XK

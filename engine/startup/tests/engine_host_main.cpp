@@ -1,15 +1,20 @@
 // A minimal program entry over the engine, for the life-cycle tests:
 //   xk_engine_host --data DIR [--frames N] [--until-raised] [--os sdl|null]
+//                  [--clear AARRGGBB] [--shot FILE.png]
 // Refuses to run beside another copy with the same data directory (exit status 3, after
 // the already-running message and a request to the other copy to come forward); otherwise
-// starts the engine, opens its window, prints "ready", runs frames at 60 Hz until N frames
-// have run, another copy asked it to come forward, the window closed or 15 s passed, then
-// prints what it saw and shuts the engine down.
+// starts the engine (which opens the window and the display), prints "ready", runs frames at
+// 60 Hz until N frames have run, another copy asked it to come forward, the window closed or
+// 15 s passed, then prints what it saw and shuts the engine down. --clear clears every frame
+// to a colour through a viewport; --shot writes frame N (the last one) as a PNG.
 
 #include "engine/foundation/system/instance.h"
 #include "engine/foundation/system/window.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/startup/frame.h"
+#include "engine/render/render_hooks.h"
+#include "engine/render/display.h"
+#include "engine/render/viewport.h"
 #include "engine/startup/startup.h"
 #include "platform/os/null/null_os.h"
 #include "platform/os/sdl/sdl_os.h"
@@ -34,6 +39,8 @@ int main(int argc, char** argv) {
   long frames = -1;
   bool untilRaised = false;
   bool sdl = true;
+  std::string shot;
+  long clear = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--data") && i + 1 < argc) {
       data = argv[++i];
@@ -41,6 +48,10 @@ int main(int argc, char** argv) {
       frames = std::strtol(argv[++i], nullptr, 10);
     } else if (!std::strcmp(argv[i], "--until-raised")) {
       untilRaised = true;
+    } else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) {
+      shot = argv[++i];
+    } else if (!std::strcmp(argv[i], "--clear") && i + 1 < argc) {
+      clear = long(std::strtoul(argv[++i], nullptr, 16));
     } else if (!std::strcmp(argv[i], "--os") && i + 1 < argc) {
       sdl = std::strcmp(argv[++i], "null") != 0;
     } else {
@@ -57,6 +68,11 @@ int main(int argc, char** argv) {
     return kExitAlreadyRunning;
   }
 
+  if (!shot.empty() && frames < 1) {
+    std::fprintf(stderr, "xk_engine_host: --shot needs --frames N\n");
+    return 2;
+  }
+  XK::xk_Render_InstallEngineHooks();
   XK::EngineSettings settings;
   settings.applicationName = kTitle;
   settings.os = os.get();
@@ -67,8 +83,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   XK::xk_Window_SetKeepRunning(true);  // as the game does: it keeps running in the background
-  int created = XK::xk_Window_Create(640, 480, 0);
-  std::printf("ready window %d\n", created == 0 && os->HasWindow() && (!sdl || os->NativeWindow()) ? 1 : 0);
+  const XK::xkDisplay& display = XK::xk_Display();
+  if (clear >= 0) {
+    XK::Viewport* viewport = XK::xk_Viewport_Create(nullptr, 0, nullptr, 0, 0, display.renderWidth,
+                                                    display.renderHeight, 0, true, nullptr);
+    viewport->clearColour = uint32_t(clear);
+    XK::xk_Viewport_SetFlags(viewport, XK::kViewportClearColour | XK::kViewportClearDepth);
+  }
+  std::printf("ready window %d\n", os->HasWindow() && (!sdl || !os->HasDisplay() || os->NativeWindow()) ? 1 : 0);
   std::fflush(stdout);
 
   auto start = std::chrono::steady_clock::now();
@@ -79,6 +101,10 @@ int main(int argc, char** argv) {
     }
     XK::xk_Frame_PreUpdate();
     XK::xk_Frame_Render();
+    if (ran + 1 == frames && !shot.empty()) {
+      const int code = XK::xk_Render_WriteScreenshot(shot);
+      std::printf("shot %s %s\n", shot.c_str(), code == 0 ? "written" : "failed");
+    }
     XK::xk_Frame_End();
     XK::xk_Frame_Update();
     ++ran;

@@ -71,7 +71,7 @@ class SdlContext final : public GlContext {
  public:
   ~SdlContext() override {
     if (m_context) SDL_GL_DeleteContext(m_context);
-    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_window && m_ownsWindow) SDL_DestroyWindow(m_window);
     if (m_initialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   bool Create(const GpuPresentParameters& params) {
@@ -81,9 +81,12 @@ class SdlContext final : public GlContext {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    m_window = SDL_CreateWindow("Tolmaran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                int(params.backBufferWidth), int(params.backBufferHeight),
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    // The application's window when it gives one (made with SDL_WINDOW_OPENGL), else our own.
+    m_ownsWindow = params.deviceWindow == nullptr;
+    m_window = m_ownsWindow ? SDL_CreateWindow("Tolmaran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                               int(params.backBufferWidth), int(params.backBufferHeight),
+                                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE)
+                            : static_cast<SDL_Window*>(params.deviceWindow);
     if (!m_window) return SdlFail();
     m_context = SDL_GL_CreateContext(m_window);
     if (!m_context) return SdlFail();
@@ -116,6 +119,7 @@ class SdlContext final : public GlContext {
 
  private:
   bool m_initialised = false;
+  bool m_ownsWindow = true;
   SDL_Window* m_window = nullptr;
   SDL_GLContext m_context = nullptr;
 };

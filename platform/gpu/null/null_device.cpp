@@ -15,10 +15,76 @@ class NullDevice final : public GpuDeviceCommon {
   void LeaveThread() override {}
   int Reset(const GpuPresentParameters& params) override {
     Log("Reset %ux%u", params.backBufferWidth, params.backBufferHeight);
+    if (m_lost == Lost::Waiting) return kGpuErrorDeviceLost;
+    m_lost = Lost::No;
     return CreateBackBuffer(params);
   }
-  int Present() override { Log("Present"); return kGpuOk; }
+  int Present() override {
+    Log("Present");
+    return m_lost == Lost::No ? kGpuOk : kGpuErrorDeviceLost;
+  }
+  int TestCooperativeLevel() override {
+    if (m_lost == Lost::Waiting && m_lostChecks > 0 && --m_lostChecks == 0) m_lost = Lost::Resettable;
+    return m_lost == Lost::No ? kGpuOk : m_lost == Lost::Waiting ? kGpuErrorDeviceLost : kGpuErrorDeviceNotReset;
+  }
+  // The state calls the engine's caches let through, one line each.
+  int SetRenderState(GpuRenderState state, uint32_t value) override {
+    Log("SetRenderState %u %u", uint32_t(state), value);
+    return GpuDeviceCommon::SetRenderState(state, value);
+  }
+  int SetSamplerState(uint32_t sampler, GpuSamplerState state, uint32_t value) override {
+    Log("SetSamplerState %u %u %u", sampler, uint32_t(state), value);
+    return GpuDeviceCommon::SetSamplerState(sampler, state, value);
+  }
+  int SetTexture(uint32_t stage, GpuTexture texture) override {
+    Log("SetTexture %u %u", stage, texture.id);
+    return GpuDeviceCommon::SetTexture(stage, texture);
+  }
+  int SetVertexConstants(uint32_t first, const float* data, uint32_t count) override {
+    Log("SetVertexConstants %u %u", first, count);
+    return GpuDeviceCommon::SetVertexConstants(first, data, count);
+  }
+  int SetPixelConstants(uint32_t first, const float* data, uint32_t count) override {
+    Log("SetPixelConstants %u %u", first, count);
+    return GpuDeviceCommon::SetPixelConstants(first, data, count);
+  }
+  int CreateVertexBuffer(uint32_t bytes, uint32_t usage, GpuBuffer* out) override {
+    Log("CreateVertexBuffer %u %x", bytes, usage);
+    return GpuDeviceCommon::CreateVertexBuffer(bytes, usage, out);
+  }
+  int SetVertexDeclaration(GpuDeclaration declaration) override {
+    Log("SetVertexDeclaration %u", declaration.id);
+    return GpuDeviceCommon::SetVertexDeclaration(declaration);
+  }
+  int CreateVertexDeclaration(const GpuVertexElement* elements, GpuDeclaration* out) override {
+    Log("CreateVertexDeclaration");
+    return GpuDeviceCommon::CreateVertexDeclaration(elements, out);
+  }
+  int SetViewport(const GpuViewport& v) override {
+    Log("SetViewport %u %u %u %u", v.x, v.y, v.width, v.height);
+    return GpuDeviceCommon::SetViewport(v);
+  }
+  int SetStreamSource(uint32_t stream, GpuBuffer buffer, uint32_t offset, uint32_t stride) override {
+    Log("SetStreamSource %u %u %u %u", stream, buffer.id, offset, stride);
+    return GpuDeviceCommon::SetStreamSource(stream, buffer, offset, stride);
+  }
+  int SetRenderTarget(uint32_t index, GpuSurface surface) override {
+    Log("SetRenderTarget %u %u", index, surface.id);
+    return GpuDeviceCommon::SetRenderTarget(index, surface);
+  }
+  int SetDepthStencilSurface(GpuSurface surface) override {
+    Log("SetDepthStencilSurface %u", surface.id);
+    return GpuDeviceCommon::SetDepthStencilSurface(surface);
+  }
+  int CreateDepthStencilSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) override {
+    Log("CreateDepthStencilSurface %u %u", width, height);
+    return GpuDeviceCommon::CreateDepthStencilSurface(width, height, format, out);
+  }
   const std::vector<std::string>& Calls() const { return m_calls; }
+  void Lose(int checksUntilResettable) {
+    m_lost = Lost::Waiting;
+    m_lostChecks = checksUntilResettable;
+  }
 
  private:
   template <class... A>
@@ -68,7 +134,10 @@ class NullDevice final : public GpuDeviceCommon {
     return kGpuOk;
   }
 
+  enum class Lost { No, Waiting, Resettable };
   std::vector<std::string> m_calls;
+  Lost m_lost = Lost::No;
+  int m_lostChecks = 0;
 };
 
 class NullSystem final : public GpuSystemCommon {
@@ -84,6 +153,10 @@ class NullSystem final : public GpuSystemCommon {
 }  // namespace
 
 std::unique_ptr<IGpuSystem> xk_Gpu_CreateNullSystem() { return std::make_unique<NullSystem>(); }
+
+void xk_Gpu_NullLoseDevice(IGpuDevice* device, int checksUntilResettable) {
+  if (auto* null = dynamic_cast<NullDevice*>(device)) null->Lose(checksUntilResettable);
+}
 
 const std::vector<std::string>* xk_Gpu_NullCallLog(const IGpuDevice* device) {
   const auto* null = dynamic_cast<const NullDevice*>(device);

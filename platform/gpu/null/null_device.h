@@ -17,4 +17,8 @@ std::unique_ptr<IGpuSystem> xk_Gpu_CreateNullSystem();
 // Returns null for a device of another backend.
 const std::vector<std::string>* xk_Gpu_NullCallLog(const IGpuDevice* device);
 
+// Makes a null device lost: Present fails, and TestCooperativeLevel reports it lost for that
+// many checks, then ready for a reset (which a Reset ends). 0 checks: a reset never helps.
+void xk_Gpu_NullLoseDevice(IGpuDevice* device, int checksUntilResettable);
+
 }  // namespace XK

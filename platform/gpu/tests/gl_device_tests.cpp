@@ -182,7 +182,7 @@ TEST_F(GlDevice, StatesProbedByPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GpuPresentParameters params{kSize, kSize, GpuFormat::A8R8G8B8, 1, 0, 0, true, true, GpuFormat::D24S8, false, 0, false};
+    GpuPresentParameters params{kSize, kSize, GpuFormat::A8R8G8B8, 1, 0, 0, true, true, GpuFormat::D24S8, false, 0, false, nullptr};
     ASSERT_EQ(m_device->Reset(params), kGpuOk);
     m_scene.SetTargetSize(kSize, kSize);
     m_device->SetRenderState(GpuRenderState::CullMode, uint32_t(GpuCull::None));

@@ -61,7 +61,7 @@ TEST(GlWindow, DrawsPresentsAndSurvivesModeChanges) {
   const Mode modes[] = {{"windowed", 256, true, 128, 128}, {"full screen", kScreen, false, 0, 0},
                         {"smaller window", 128, true, 128, 128}};
   GpuPresentParameters params{modes[0].size, modes[0].size, GpuFormat::A8R8G8B8, 1, 0, 0, true, true,
-                              GpuFormat::D24S8, false, 0, false};
+                              GpuFormat::D24S8, false, 0, false, nullptr};
   auto device = system->CreateDevice(params, &result);
   ASSERT_TRUE(device) << "no OpenGL 4.5 window: " << result;
   XK::Test::QuadScene scene;

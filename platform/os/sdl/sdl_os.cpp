@@ -25,7 +25,7 @@ public:
       return false;
     }
     DestroyWindow();
-    Uint32 flags = SDL_WINDOW_HIDDEN;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;  // the GPU layer draws into it
     if (desc.fullScreen) {
       flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
     }

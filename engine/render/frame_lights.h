@@ -1,0 +1,68 @@
+#pragma once
+// The frame light list: each world's light pass hands its visible lights here; at most four
+// are kept, and their colours and attenuation go to global vertex constants c30 + 3i and
+// c32 + 3i. For every drawn object the list puts each light's position or direction into the
+// object's model space (c31 + 3i) and loads the projection matrices of the lights that reach
+// it (c42 onward). The generated shaders read the same registers in list order.
+//
+// Render lock held.
+
+#include <cstdint>
+
+#include "engine/maths/types.h"
+
+namespace XK {
+
+class RenderLump;
+class RenderMaterial;
+
+enum RenderLightType : int32_t { kLightDirectional = 0, kLightPoint = 1, kLightSpot = 2, kLightFlare = 3, kLightAmbient = 4 };
+// Kinds as the list keeps them (bits 0-2 of a kind byte; bit 3 active).
+enum FrameLightKind : uint8_t { kFramePoint = 0, kFrameDirectional = 1, kFrameSpot = 2, kFrameAmbient = 3, kFrameActive = 0x8 };
+
+inline constexpr uint32_t kMaxFrameLights = 4;
+
+// A light object as the list reads it.
+struct RenderLight {
+  int32_t type;
+  float colour[3];
+  float intensity;
+  float range;
+  float attenuation[3];
+  float innerAngle, outerAngle;  // degrees
+  float direction[4];            // derived by xk_Lights_Add for the shader system
+  const xkM44* matrices;         // projection matrices, or null
+  uint32_t matrixCount;
+  bool shadowsObject;            // casts shadows onto the object being drawn
+  uint32_t flags;                // 0x4: its matrices apply to every object
+};
+
+// The lights that reach a drawn object; the first 28 bytes key the shaders.
+struct LightSetup {
+  uint8_t key[28];
+  RenderLight* lights[kMaxFrameLights];
+  uint32_t lightCount;
+};
+
+struct FrameLights {
+  uint32_t count;
+  uint32_t flags;  // bit 0: a light was added this frame
+  uint8_t kinds[kMaxFrameLights];
+  RenderLight* lights[kMaxFrameLights];
+  xkV4 worldDirection[kMaxFrameLights];
+  xkV4 worldPosition[kMaxFrameLights];
+  uint32_t nextSlot;
+  xkV3 mainDirection;  // the first light's direction in the last gathered object's space
+};
+const FrameLights& xk_Lights_Get();
+
+void xk_Lights_Reset();
+// The list index, or -1 (not a light lump, a flare, disabled, or four already listed).
+int32_t xk_Lights_Add(RenderLump* lump, RenderLight* light);
+// The view axis (world space) the per-object half vectors use; set by the scene render task.
+void xk_Lights_SetViewAxis(const xkV3& axis);
+// Second flag word bit 0x2: the material takes one fixed light only.
+void xk_Lights_Gather(RenderMaterial* material, const xkM34& transform);
+void xk_Lights_LoadMatrices(const void* lightRecord);
+
+}  // namespace XK

@@ -1,0 +1,69 @@
+#pragma once
+// Binding colour targets and depth-stencil surfaces: the current pair is kept and compared
+// before every bind, every texture is unbound first (a texture may not stay bound while it is
+// the target), and the screen constant c3 follows the target's size. Also the depth-surface
+// cache by size and multisample settings, the dummy colour targets of depth-only rendering,
+// the start and end of back-buffer rendering and the screen-sized helper targets.
+//
+// Main thread or a render task, under the render lock.
+
+#include <cstdint>
+
+#include "platform/gpu/gpu_types.h"
+
+namespace XK {
+
+struct xkDynamicVB;
+struct xkVertexBuffer;
+
+// A begin operation's record, freed by xk_EndTargetRendering. depthImage marks a shadow map
+// drawn as a depth texture (its bias states are reset at the end).
+struct RenderingState {
+  GpuSurface target;
+  bool depthImage;
+};
+
+void xk_SetRenderTarget(uint32_t index, GpuSurface surface);
+void xk_SetDepthStencilTarget(GpuSurface surface);
+// None as colour means the back buffer and its depth surface. True.
+bool xk_SetRenderTargets(GpuSurface colour, GpuSurface depth);
+GpuSurface xk_CurrentColourTarget();
+GpuSurface xk_CurrentDepthTarget();
+
+struct Multisample {
+  uint32_t type, quality;
+};
+// The first cached D24S8 surface at least as large with the same multisample settings, else
+// a new one; none when the device refuses.
+GpuSurface xk_GetDepthSurfaceForSize(uint32_t width, uint32_t height, Multisample multisample);
+uint32_t xk_DepthSurfaceCache_Count();
+void xk_DepthSurfaceCache_Release();
+// A colour target of at least that size for depth-only drawing (the NULL format when the
+// device has it).
+GpuSurface xk_GetDummyRenderTarget(uint32_t width, uint32_t height);
+
+RenderingState* xk_BeginBackBufferRendering();
+void xk_EndTargetRendering(RenderingState* state);
+// Copies render target 0 into level 0 of the texture with a linear filter.
+bool xk_CopyRenderTargetToTexture(GpuTexture texture);
+
+// The saved back-buffer pair: taken on first use and after a reset, forgotten before one.
+void xk_RenderTargets_TakeSaved();
+void xk_RenderTargets_ReleaseSaved();
+
+// The screen-sized helper targets of post-processing.
+struct ScreenTargets {
+  GpuTexture half[2];
+  GpuTexture full;
+  GpuSurface halfSurface;
+  xkVertexBuffer* quad;
+  uint32_t halfWidth, halfHeight;
+};
+const ScreenTargets& xk_ScreenTargets();
+bool xk_ScreenTargets_Requested();
+void xk_ScreenTargets_SetRequested(bool requested);
+bool xk_ScreenTargets_Exist();
+void xk_Display_CreateScreenTargets();
+void xk_Display_ReleaseVolatileResources();
+
+}  // namespace XK

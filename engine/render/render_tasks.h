@@ -1,0 +1,109 @@
+#pragma once
+// The frame's 3D drawing as engine tasks: each viewport of each world becomes a clear task and
+// a scene render task between a begin and an end task, all queued on the in-order list and run
+// on the main thread in queue order; the translucent sort of each scene render runs on a worker
+// meanwhile.
+//
+// Frame order, per world: the world update; the early passes' callbacks (0x200, then 0x2000,
+// then 0x100); begin; each enabled ordinary viewport (pre-render callback, its tasks, post-render
+// callback); end; then, under the render lock, the world's light pass and the task list.
+
+#include <cstdint>
+
+#include "engine/foundation/tasks/task.h"
+#include "engine/maths/types.h"
+
+namespace XK {
+
+class RenderLump;
+class RenderWorld;
+struct CapturedItem;
+struct RenderingState;
+class SceneCaptureBase;
+struct Viewport;
+
+struct FloatColour4 {
+  float r, g, b, a;
+};
+// Each channel of 0xAARRGGBB times 1/255.
+FloatColour4 xk_FloatColour_FromARGB(uint32_t argb);
+
+struct RenderViewDesc {
+  xkM44 projection;        // the camera's view-projection for the viewport's aspect
+  xkM34 view;
+  FloatColour4 clearColour;
+  RenderWorld* world;
+  RenderLump* camera;
+  float clearDepth;
+  uint32_t ambientColour;  // 0xFF000000 at first
+  uint32_t clearFlags;     // bit 0 colour (and stencil), bit 1 depth
+};
+RenderViewDesc xk_RenderViewDesc_Make(const xkM44& projection, const xkM34& view, RenderWorld* world,
+                                      RenderLump* camera);
+
+// The state record of the ordinary pass of one world, between begin and end.
+RenderingState*& xk_OrdinaryPassState();
+
+class BeginOrdinaryViewportRendering final : public Task {
+ public:
+  explicit BeginOrdinaryViewportRendering(RenderingState** slot);
+  bool Run() override;
+
+ private:
+  RenderingState** m_slot;
+};
+
+class EndOrdinaryViewportRendering final : public Task {
+ public:
+  explicit EndOrdinaryViewportRendering(RenderingState** slot);
+  bool Run() override;
+
+ private:
+  RenderingState** m_slot;
+};
+
+class ClearRenderBuffersTask final : public Task {
+ public:
+  ClearRenderBuffersTask(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb, float depth,
+                         bool clearColour, bool clearDepth, TaskCompletion* completion);
+  bool Run() override;
+
+ private:
+  int32_t m_x, m_y, m_width, m_height;
+  FloatColour4 m_colour;
+  float m_depth;
+  uint8_t m_clearColour, m_clearDepth;
+};
+
+class RenderTask final : public Task {
+ public:
+  RenderTask(Viewport* viewport, const RenderViewDesc& desc, RenderLump* scene, RenderLump* sky, int32_t frameStamp,
+             TaskCompletion* completion);
+  bool Run() override;
+
+ private:
+  int32_t m_x, m_y, m_width, m_height;
+  Viewport* m_viewport;
+  RenderViewDesc m_desc;
+  RenderLump* m_scene;
+  RenderLump* m_sky;
+  int32_t m_frameStamp;
+};
+
+// Queues the viewport's clear task (when it clears) and its scene render task (with a camera
+// and a scene).
+void xk_Viewport_RenderScene(Viewport* viewport);
+void xk_DrawCapturedItem(const CapturedItem& item, int32_t pass, const SceneCaptureBase& capture);
+void xk_RenderTask_SetupFog(const Viewport* viewport);
+
+struct FogState {
+  bool fogA, fogB, enabled;
+  float colour[4];
+  float values[4];
+};
+const FogState& xk_Fog_Get();
+
+// The 3D part of one frame for every registered world (the engine's render-worlds hook).
+void xk_Frame_RenderWorlds();
+
+}  // namespace XK

@@ -1,0 +1,128 @@
+#pragma once
+// Scene capture: before a view is drawn its scene tree is walked once and every visible
+// drawable becomes a small draw item in one of six lists; list 2 (the translucent items) is
+// then sorted back to front on a worker while the opaque lists are drawn. Also the frustum
+// planes and the depth buckets.
+//
+// A capture lives on the stack of the render task that uses it (main thread); the sort task
+// touches only list 2 and the eye position.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/tasks/task.h"
+#include "engine/maths/types.h"
+
+namespace XK {
+
+class RenderLump;
+class RenderMaterial;
+class RenderObject;
+class RenderWorld;
+struct Viewport;
+
+struct Frustum {
+  xkPlane planes[6];  // unit normal and distance
+  xkM44 matrix;
+  uint32_t flags;     // 0x3 once built
+};
+// Planes from a view-projection matrix (near, far, left, right, top, bottom).
+void xk_Frustum_FromMatrix(const xkM44& matrix, Frustum* frustum);
+// 0 wholly outside one plane; 9 crossing the first, 1 crossing another, 2 inside.
+uint32_t xk_Frustum_TestSphere(const Frustum& frustum, const xkV3& centre, float radius);
+
+struct CapturedItem {
+  RenderLump* lump;
+  const void* meshPart;
+  RenderMaterial* material;
+  RenderObject* renderer;  // draws the item itself when set
+  uint32_t cullFlags;      // kLumpInside or kLumpCrossing when captured
+};
+
+enum CaptureList : uint32_t {
+  kCaptureOpaque = 0,
+  kCaptureTranslucentFirst = 1,   // material flag 0x100
+  kCaptureTranslucentSorted = 2,  // sorted back to front
+  kCaptureTranslucentLate = 3,    // material flag 0x200
+  kCaptureTranslucentLast = 4,    // second material word 0x20
+  kCapturePolylines = 5,
+  kCaptureListCount = 6,
+};
+
+class SceneCaptureBase {
+ public:
+  SceneCaptureBase(const xkM44& projection, const xkM34& view, RenderLump* camera, RenderWorld* world,
+                   int32_t frameStamp);
+  virtual ~SceneCaptureBase() = default;
+  // The per-lump step; true when the lump's children are to be visited.
+  virtual bool CaptureLump(RenderLump* lump) = 0;
+  void Add(CaptureList list, const CapturedItem& item) { lists[list].push_back(item); }
+
+  std::vector<CapturedItem> lists[kCaptureListCount];
+  xkM44 projection;
+  xkM34 view;
+  RenderLump* camera;
+  RenderWorld* world;
+  int32_t frameStamp;
+  Frustum frustum{};
+  xkV3 eyeFront{}, eyeBack{};
+};
+
+class SceneCapture final : public SceneCaptureBase {
+ public:
+  SceneCapture(const xkM44& projection, const xkM34& view, RenderLump* camera, RenderWorld* world,
+               int32_t frameStamp, const Frustum& frustum, const xkV3& eyeFront, const xkV3& eyeBack);
+  bool CaptureLump(RenderLump* lump) override;
+};
+
+class ShadowSceneCapture final : public SceneCaptureBase {
+ public:
+  using SceneCaptureBase::SceneCaptureBase;
+  bool CaptureLump(RenderLump* lump) override;
+};
+
+// The pre-order walk: the root first; never above the root nor to its siblings.
+struct SceneWalker {
+  RenderLump* current;
+  RenderLump* root;
+};
+// Moves to the next lump (its first child when visitChildren); false at the end.
+bool xk_SceneWalk_Next(SceneWalker* walker, bool visitChildren);
+void xk_SceneCapture_Walk(SceneCaptureBase* capture, RenderLump* root);
+
+// Whether a goes before b: farther first; a child flagged to sort with its parent after it.
+bool xk_BackToFrontSorter(const CapturedItem& a, const CapturedItem& b, const xkV3& eye);
+
+// Sorts a list back to front with equal keys kept in capture order; a worker task.
+class StableSortingTask final : public Task {
+ public:
+  StableSortingTask(std::vector<CapturedItem>* list, const xkV3& eye, TaskCompletion* completion);
+  bool Run() override;
+
+ private:
+  std::vector<CapturedItem>* m_list;
+  xkV3 m_eye;
+};
+
+// Depth buckets: three arrays of 1024 buckets; near maps to 1023, far to 0.
+inline constexpr uint32_t kDepthBucketCount = 1024;
+struct DepthBucketItem {
+  DepthBucketItem* next;
+  float depth;
+  uintptr_t data[5];
+};
+struct DepthBucketArray {
+  DepthBucketItem* heads[kDepthBucketCount];
+  uint32_t count;
+};
+void xk_DepthSort_Init();
+void xk_DepthSort_Shutdown();
+// Returns every item to the pool: the start of each frame.
+void xk_DepthSort_BeginFrame();
+DepthBucketArray* xk_DepthSort_Array(uint32_t which);  // 0 to 2, null before init
+uint32_t xk_DepthSort_BucketIndex(const Viewport* viewport, float depth);
+DepthBucketItem* xk_DepthSort_Insert(const Viewport* viewport, DepthBucketArray* buckets, float depth);
+// The same, counting the item in the array.
+DepthBucketItem* xk_DepthSort_InsertCounted(const Viewport* viewport, uint32_t which, float depth);
+
+}  // namespace XK
