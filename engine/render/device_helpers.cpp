@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/foundation/log/log.h"
+#include "engine/images/image_device.h"
 #include "engine/render/display.h"
 #include "engine/render/render_device.h"
 #include "engine/render/shader_state.h"
@@ -22,7 +23,7 @@ bool g_shadowCapsRead = false;
 GpuSurface g_backBuffer, g_backDepth;
 
 bool DepthTexture(GpuFormat format) {
-  return xk_CheckDeviceFormat(format, GpuResourceType::Texture, kGpuUsageDepthStencil);
+  return ::xk_CheckDeviceFormat(format, GpuResourceType::Texture, kGpuUsageDepthStencil);
 }
 
 template <class Ask>
@@ -37,11 +38,6 @@ const GpuCaps& xk_DeviceCaps() { return g_caps; }
 
 void xk_DeviceCaps_Read() {
   if (IGpuSystem* s = xk_Render_System()) s->GetCaps(&g_caps);
-}
-
-bool xk_CheckDeviceFormat(GpuFormat format, GpuResourceType type, uint32_t usage) {
-  IGpuSystem* s = xk_Render_System();
-  return s && s->CheckDeviceFormat(xk_Display_Format(), usage, type, format) == kGpuOk;
 }
 
 bool xk_SupportsBorderAddressing() { return g_caps.addressBorder; }
@@ -68,7 +64,7 @@ int xk_ShadowDepthBits() {
 
 bool xk_SupportsNullRenderTarget() {
   return Cached(g_nullTarget, [] {
-    return int(xk_CheckDeviceFormat(GpuFormat::Null, GpuResourceType::Surface, kGpuUsageRenderTarget));
+    return int(::xk_CheckDeviceFormat(GpuFormat::Null, GpuResourceType::Surface, kGpuUsageRenderTarget));
   }) != 0;
 }
 

@@ -15,8 +15,7 @@ namespace XK {
 const GpuCaps& xk_DeviceCaps();
 void xk_DeviceCaps_Read();
 
-// Under the adapter and display format the display chose.
-bool xk_CheckDeviceFormat(GpuFormat format, GpuResourceType resourceType, uint32_t usage);
+// Format questions go to the images area's cached xk_CheckDeviceFormat (image_device.h).
 bool xk_SupportsBorderAddressing();
 bool xk_SupportsNonPow2Textures();
 // Vertex-program constants: the device's count with vertex programs 2.0 or later, else 256.

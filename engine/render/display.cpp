@@ -10,6 +10,7 @@
 #include "engine/foundation/system/app.h"
 #include "engine/foundation/system/render_lock.h"
 #include "engine/foundation/system/window.h"
+#include "engine/images/image_device.h"
 #include "engine/render/device_helpers.h"
 #include "engine/render/draw_layer.h"
 #include "engine/render/dynamic_vb.h"
@@ -95,8 +96,18 @@ bool ChooseDepthFormat(int32_t adapter, uint32_t* flags) {
   return depth != GpuFormat::Unknown;
 }
 
+// Image textures unbind through the caches, so the caches stay true to the device.
+void UnsetTargets() { xk_SetDepthStencilTarget({}); }
+void UnsetTextureStage(uint32_t stage) {
+  const StageBases saved = xk_StageBases();
+  xk_StageBases() = {};
+  xk_SetDeviceTextureCached(stage, {});
+  xk_StageBases() = saved;
+}
+
 void ReleaseDeviceResources() {
   xk_Display_ReleaseVolatileResources();
+  xk_Images_ReleaseDefaultPoolTextures();
   xk_RenderTargets_ReleaseSaved();
   xk_DynamicVB_ReleaseAll();
   xk_StateCache_Release();
@@ -263,6 +274,11 @@ int xk_Display_Start(int32_t adapter, int32_t windowWidth, int32_t windowHeight,
       return ERR_UNSUPPORTED_VIDEO_MODE;
     }
     xk_Render_SetDevice(std::move(created));
+    xk_D3DDevice_Set(xk_Render_System(), xk_Render_Device());
+    ImageDeviceStateHooks imageHooks;
+    imageHooks.unsetTargets = UnsetTargets;
+    imageHooks.unsetTextureStage = UnsetTextureStage;
+    xk_ImageDevice_SetStateHooks(&imageHooks);
     xk_DeviceCaps_Read();
     SetUpDeviceState();
     xk_DrawLayer_ResetCounters();
@@ -313,6 +329,7 @@ int xk_Display_Reset() {
   xk_DynamicVB_CreatePool();
   xk_RenderTargets_TakeSaved();
   xk_Display_UpdateScreenRecord();
+  xk_Images_RestoreDeviceTextures();
   if (xk_ScreenTargets_Requested()) xk_Display_CreateScreenTargets();
   return kGpuOk;
 }
@@ -343,6 +360,9 @@ void xk_Display_Present() {
 
 void xk_Display_Release() {
   RenderLockScope lock;
+  if (xk_Render_Device()) xk_Images_ReleaseDeviceTextures();
+  xk_D3DDevice_Set(nullptr, nullptr);
+  xk_ImageDevice_SetStateHooks(nullptr);
   xk_Display_ReleaseVolatileResources();
   xk_RenderTargets_ReleaseSaved();
   xk_DynamicVB_ReleaseAll();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/core/asserts.h"
+#include "engine/images/image.h"
 #include "engine/render/device_helpers.h"
 #include "engine/render/pixel_shader_desc.h"
 #include "engine/render/render_device.h"
@@ -203,6 +204,10 @@ void xk_SetDeviceTextureCached(uint32_t stage, GpuTexture texture) {
     ++g_counters.skipped;
   }
   xk_DepthTexture_FlushStage(device);
+}
+
+void xk_SetTextureCached(uint32_t stage, const xkImage* image) {
+  xk_SetDeviceTextureCached(stage, image ? image->texture : GpuTexture{});
 }
 
 GpuTexture xk_BoundTexture(uint32_t deviceStage) {

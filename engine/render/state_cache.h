@@ -11,6 +11,8 @@
 
 #include "platform/gpu/gpu_types.h"
 
+struct xkImage;
+
 namespace XK {
 
 struct xkAlphaState;
@@ -82,6 +84,8 @@ void xk_SamplerState_Apply(uint32_t sampler, const xkSamplerState* object);
 void xk_SetSamplerState(uint32_t sampler, GpuSamplerState type, uint32_t value);
 // Binds a device texture at stage + the texture stage base (nothing at 16 or more).
 void xk_SetDeviceTextureCached(uint32_t stage, GpuTexture texture);
+// The image's device texture (none for null) at stage + the texture stage base.
+void xk_SetTextureCached(uint32_t stage, const xkImage* image);
 GpuTexture xk_BoundTexture(uint32_t deviceStage);
 // Fetch4 mask, one bit per sampler (device_helpers.h switches it).
 uint32_t& xk_Fetch4Mask();

@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/system/render_lock.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/matrix44.h"
 #include "engine/render/device_helpers.h"
@@ -96,10 +98,11 @@ GpuProgram Program(IGpuDevice* device, const char* source, const char* profile) 
   std::string glsl, errors;
   GpuProgram program;
   const bool vertex = profile[0] == 'v';
-  if (xk_Shader_TranslateHlsl(source, vertex ? "vs_main" : "ps_main", profile, &glsl, &errors) != 0) return {};
-  const int result = vertex ? device->CreateVertexProgram(glsl, &program, &errors)
-                            : device->CreatePixelProgram(glsl, &program, &errors);
-  return result == kGpuOk ? program : GpuProgram{};
+  int result = xk_Shader_TranslateHlsl(source, vertex ? "vs_main" : "ps_main", profile, &glsl, &errors);
+  if (result == 0)
+    result = vertex ? device->CreateVertexProgram(glsl, &program, &errors) : device->CreatePixelProgram(glsl, &program, &errors);
+  if (result != 0) std::fprintf(stderr, "render bench: %s program: %s\n", profile, errors.c_str());
+  return result == 0 ? program : GpuProgram{};
 }
 
 // A unit cube: 24 vertices with face normals and texture coordinates, 36 indices.
@@ -166,8 +169,11 @@ Scene* SetUp() {
   auto system = xk_Gpu_CreateSystem(GpuBackend::Gl, GpuPresentation::Headless, &result);
   if (!system) return nullptr;
   xk_Render_SetSystem(std::move(system));
-  if (xk_Display_Initialise(0, kWidth, kHeight, kWidth, kHeight, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr) != 0)
+  if (int code = xk_Display_Initialise(0, kWidth, kHeight, kWidth, kHeight, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr)) {
+    std::fprintf(stderr, "render bench: display start failed with %d\n", code);
     return nullptr;
+  }
+  RenderLockScope lock;
   scene->device = xk_Render_Device();
   scene->vertex = Program(scene->device, kVertexSource, "vs_2_0");
   scene->pixel = Program(scene->device, kPixelSource, "ps_2_0");
@@ -228,6 +234,7 @@ void EngineFrame(benchmark::State& state) {
   LightLump lightLump;
   RenderLight light{kLightDirectional, {1.0f, 0.95f, 0.9f}, 1.0f, 0.0f, {1, 0, 0}, 0, 0, {}, nullptr, 0, false, 0};
   DrawObject object;
+  RenderLockScope lock;
   for (auto _ : state) {
     xk_Render_BeginScene();
     xk_SetRenderTargets({}, {});
@@ -261,6 +268,7 @@ void MinimalFrame(benchmark::State& state) {
   IGpuDevice* d = s->device;
   const xkV3 lightDirection{0.3f, -0.5f, 0.8f};
   const float lightColour[4] = {1.0f, 0.95f, 0.9f, 0.001f}, ambient[4] = {0.19f, 0.19f, 0.19f, 1.0f};
+  RenderLockScope lock;
   GpuDeclaration declaration = xk_VertexFormat_Entry(xk_VertexFormat_Register(kFormat))->declaration;
   // The caches do not see these calls: they are forgotten before and after.
   xk_StateCache_Release();
