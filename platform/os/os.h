@@ -53,6 +53,7 @@ struct OsWindowDesc {
   std::string title;
   OsRect client;          // client area in desktop coordinates
   bool fullScreen = false;
+  bool openGl = false;    // the GPU layer draws into it with OpenGL
 };
 
 enum class OsWait : uint8_t {

@@ -138,6 +138,7 @@ int xk_Window_Create(int width, int height, int adapter) {
   OsWindowDesc desc;
   desc.title = xk_App_GetName();
   desc.fullScreen = !Snapshot().windowed;
+  desc.openGl = true;  // the display draws into the application window
   desc.client = OsRect{0, 0, width, height};
   if (!desc.fullScreen) {
     xk_Window_CentreOnMonitor(adapter, width, height, &desc.client.left, &desc.client.top);

@@ -25,7 +25,10 @@ public:
       return false;
     }
     DestroyWindow();
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;  // the GPU layer draws into it
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (desc.openGl) {
+      flags |= SDL_WINDOW_OPENGL;
+    }
     if (desc.fullScreen) {
       flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
     }
