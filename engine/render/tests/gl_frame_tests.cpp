@@ -1,0 +1,208 @@
+// The frame tasks on the headless OpenGL device: two cubes captured from a stand-in scene and
+// drawn through the draw layer land where the CPU projects their corners (the y direction and
+// pixel centres), and the nearer one hides the farther where they overlap although it is drawn
+// first (the depth range).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/system/render_lock.h"
+#include "engine/maths/matrix44.h"
+#include "engine/render/display.h"
+#include "engine/render/draw_layer.h"
+#include "engine/render/render_device.h"
+#include "engine/render/render_tasks.h"
+#include "engine/render/state_cache.h"
+#include "engine/render/state_objects.h"
+#include "engine/render/viewport.h"
+#include "engine/render/tests/scene_stand_ins.h"
+#include "platform/gpu/shader/hlsl_translate.h"
+
+namespace XK::Test {
+namespace {
+
+constexpr int kSize = 256;
+
+constexpr const char* kVertexSource = R"(
+float4 WvpRow0 : register(c11);
+float4 WvpRow1 : register(c12);
+float4 WvpRow2 : register(c13);
+float4 WvpRow3 : register(c14);
+float4 FlatColour : register(c20);
+struct VS_OUT { float4 pos : POSITION; float4 col : COLOR0; };
+VS_OUT vs_main(float3 pos : POSITION)
+{
+  VS_OUT o;
+  o.pos = pos.x * WvpRow0 + pos.y * WvpRow1 + pos.z * WvpRow2 + WvpRow3;
+  o.col = FlatColour;
+  return o;
+}
+)";
+
+constexpr const char* kPixelSource = R"(
+float4 ps_main(float4 col : COLOR0) : COLOR0 { return col; }
+)";
+
+GpuProgram Program(const char* source, const char* profile) {
+  std::string glsl, errors;
+  GpuProgram program;
+  const bool vertex = profile[0] == 'v';
+  IGpuDevice* d = xk_Render_Device();
+  EXPECT_EQ(xk_Shader_TranslateHlsl(source, vertex ? "vs_main" : "ps_main", profile, &glsl, &errors), 0) << errors;
+  EXPECT_EQ(vertex ? d->CreateVertexProgram(glsl, &program, &errors) : d->CreatePixelProgram(glsl, &program, &errors),
+            kGpuOk)
+      << errors;
+  return program;
+}
+
+class FlatMaterial final : public RenderMaterial {
+ public:
+  FlatMaterial(GpuProgram vertex, GpuProgram pixel, const float colour[4]) : m_vertex(vertex), m_pixel(pixel) {
+    std::memcpy(m_colour, colour, sizeof m_colour);
+    m_states.depthStencil = xk_DepthStencilState_Get({{1, uint32_t(GpuCompare::LessEqual), 1}});
+    xkAlphaDesc alpha{};
+    alpha.blend = {uint32_t(GpuBlend::One), uint32_t(GpuBlend::Zero), uint32_t(GpuBlendOp::Add), 2, 1, -1, 0};
+    alpha.colourWriteMask = 0xF;
+    m_states.alpha = xk_AlphaState_Get(alpha);
+  }
+  uint32_t Flags() const override { return kMaterialTwoSided; }
+  uint32_t Flags2() const override { return 0; }
+  uint32_t PassCount() const override { return 1; }
+  bool ApplyPass(uint32_t, xkVertexFormat, bool, const void*) override {
+    xk_PassStates_Apply(m_states);
+    xk_SetVertexShaderCached(m_vertex);
+    xk_SetPixelShader(m_pixel);
+    xk_SetGlobalVSConstant(kVsFlatColour, m_colour);
+    return true;
+  }
+
+ private:
+  GpuProgram m_vertex, m_pixel;
+  float m_colour[4];
+  PassStates m_states;
+};
+
+// Puts its mesh part in the opaque list.
+class MeshObject final : public RenderObject {
+ public:
+  explicit MeshObject(MeshPart part) : m_part(part) {}
+  uint32_t Visibility(const Frustum&, RenderLump*, uint32_t* result) override {
+    *result = 0;
+    return 0x2;
+  }
+  uint32_t Capture(RenderLump* lump, uint32_t cullFlags, SceneCaptureBase* capture) override {
+    capture->Add(kCaptureOpaque, {lump, &m_part, m_part.material, nullptr, cullFlags});
+    return 0;
+  }
+
+ private:
+  MeshPart m_part;
+};
+
+// A cube of side 2 around the origin, as a triangle list.
+void CreateCube(xkMesh* mesh) {
+  float vertices[8][3];
+  for (int i = 0; i < 8; ++i) {
+    vertices[i][0] = (i & 1) ? 1.0f : -1.0f;
+    vertices[i][1] = (i & 2) ? 1.0f : -1.0f;
+    vertices[i][2] = (i & 4) ? 1.0f : -1.0f;
+  }
+  const uint16_t indices[36] = {0, 1, 2, 2, 1, 3, 4, 6, 5, 5, 6, 7, 0, 2, 4, 4, 2, 6,
+                                1, 5, 3, 3, 5, 7, 0, 4, 1, 1, 4, 5, 2, 3, 6, 6, 3, 7};
+  IGpuDevice* d = xk_Render_Device();
+  void* data = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kGpuUsageWriteOnly, &mesh->vertices), kGpuOk);
+  d->LockBuffer(mesh->vertices, 0, 0, 0, &data);
+  std::memcpy(data, vertices, sizeof vertices);
+  d->UnlockBuffer(mesh->vertices);
+  ASSERT_EQ(d->CreateIndexBuffer(sizeof indices, kGpuUsageWriteOnly, GpuFormat::Index16, &mesh->listIndices), kGpuOk);
+  d->LockBuffer(mesh->listIndices, 0, 0, 0, &data);
+  std::memcpy(data, indices, sizeof indices);
+  d->UnlockBuffer(mesh->listIndices);
+  mesh->listIndexCount = 36;
+  mesh->listVertexCount = 8;
+  mesh->format = 0x1;
+  mesh->stride = 12;
+}
+
+// Where the CPU puts a world point on the screen (pixel-centre coordinates, y down).
+xkV2 Project(const xkM44& viewProjection, xkV3 p) {
+  xkV4 clip;
+  xk_M44_TransformV4(&clip, {p.x, p.y, p.z, 1.0f}, viewProjection);
+  return {(clip.x / clip.w * 0.5f + 0.5f) * kSize - 0.5f, (0.5f - clip.y / clip.w * 0.5f) * kSize - 0.5f};
+}
+
+TEST(GlFrameTasks, CubesLandOnTheirProjectedCornersAndTheNearerHidesTheFarther) {
+  int result = 0;
+  auto system = xk_Gpu_CreateSystem(GpuBackend::Gl, GpuPresentation::Headless, &result);
+  if (!system) GTEST_SKIP() << "no headless OpenGL device";
+  xk_Render_SetSystem(std::move(system));
+  ASSERT_EQ(xk_Display_Initialise(0, kSize, kSize, kSize, kSize, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr), 0);
+  {
+    RenderLockScope lock;
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const GpuProgram vertex = Program(kVertexSource, "vs_2_0"), pixel = Program(kPixelSource, "ps_2_0");
+    FlatMaterial farMaterial(vertex, pixel, red), nearMaterial(vertex, pixel, green);
+    xkMesh cube{};
+    CreateCube(&cube);
+
+    StandInLump cameraLump(RenderLumpType::Camera);
+    StandInCamera camera(&cameraLump);
+    cameraLump.camera = &camera;
+    camera.fov = 30.0f;
+    StandInLump scene;
+    // The near cube is captured (and drawn) first, up and to the left of the far one.
+    MeshObject nearObject({&cube, &nearMaterial, {}, false}), farObject({&cube, &farMaterial, {}, false});
+    StandInLump* nearCube = scene.Add(std::make_unique<StandInLump>(RenderLumpType::Model));
+    nearCube->object = &nearObject;
+    nearCube->Place(-1.0f, 1.0f, 10.0f);
+    StandInLump* farCube = scene.Add(std::make_unique<StandInLump>(RenderLumpType::Model));
+    farCube->object = &farObject;
+    farCube->Place(0.0f, 0.0f, 14.0f);
+
+    StandInWorld world;
+    xk_RenderWorld_Register(&world);
+    Viewport* viewport = xk_Viewport_Create(&cameraLump, 0, &scene, 0, 0, kSize, kSize, 0, true, &world);
+    viewport->flags = kViewportClearColour | kViewportClearDepth;
+    viewport->clearColour = 0xFF000000;
+    xk_Frame_RenderWorlds();
+
+    std::vector<uint8_t> argb;
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(xk_Render_Device()->ReadRenderTarget(&argb, &width, &height), kGpuOk);
+    xk_Gpu_WritePng("gl_frame_tasks.png", argb.data(), width, height);
+    auto at = [&](float x, float y) {
+      const int ix = int(std::lround(x)), iy = int(std::lround(y));
+      if (ix < 0 || iy < 0 || ix >= kSize || iy >= kSize) return 0xFF000000u;
+      const uint8_t* p = &argb[(size_t(iy) * kSize + size_t(ix)) * 4];
+      return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    const xkM44 viewProjection = camera.ViewProjectionForAspect(viewport->aspect);
+    // The far cube's front face: its corners within a pixel, red inside, black outside.
+    const xkV2 lo = Project(viewProjection, {-1, -1, 13}), hi = Project(viewProjection, {1, 1, 13});
+    EXPECT_GT(hi.x, lo.x);
+    EXPECT_LT(hi.y, lo.y);  // up in the world is up on the screen
+    EXPECT_EQ(at(hi.x - 2, lo.y - 2), 0xFFFF0000u) << "bottom-right inside";
+    EXPECT_EQ(at(hi.x + 2, lo.y + 2), 0xFF000000u) << "bottom-right outside";
+    EXPECT_EQ(at(hi.x + 2, (lo.y + hi.y) / 2), 0xFF000000u) << "right edge outside";
+    EXPECT_EQ(at(hi.x - 2, (lo.y + hi.y) / 2), 0xFFFF0000u) << "right edge inside";
+    // The near cube's front face covers the far one's top-left corner.
+    const xkV2 nearLo = Project(viewProjection, {-2, 0, 9}), nearHi = Project(viewProjection, {0, 2, 9});
+    EXPECT_EQ(at(lo.x + 2, hi.y + 2), 0xFF00FF00u) << "overlap";
+    EXPECT_EQ(at(nearHi.x - 2, nearHi.y + 2), 0xFF00FF00u);
+    EXPECT_EQ(at(nearLo.x - 2, (nearLo.y + nearHi.y) / 2), 0xFF000000u);
+
+    xk_Viewport_Destroy(viewport);
+    xk_RenderWorld_Unregister(&world);
+    xk_Render_Device()->ReleaseBuffer(cube.vertices);
+    xk_Render_Device()->ReleaseBuffer(cube.listIndices);
+  }
+  xk_Display_Release();
+  xk_Render_ReleaseSystem();
+}
+
+}  // namespace
+}  // namespace XK::Test
