@@ -42,32 +42,6 @@ std::unique_ptr<DepthSort> g_depth;
 
 }  // namespace
 
-void xk_Frustum_FromMatrix(const xkM44& m, Frustum* f) {
-  auto column = [&m](int j) { return xkV4{m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]}; };
-  const xkV4 c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
-  auto add = [](xkV4 a, xkV4 b, float s) { return xkV4{a.x + s * b.x, a.y + s * b.y, a.z + s * b.z, a.w + s * b.w}; };
-  const xkV4 planes[6] = {add(c3, c2, 1), add(c3, c2, -1), add(c3, c0, 1),
-                          add(c3, c0, -1), add(c3, c1, -1), add(c3, c1, 1)};
-  for (int i = 0; i < 6; ++i) {
-    const xkV4& p = planes[i];
-    const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-    const float s = length > 0.0f ? 1.0f / length : 0.0f;
-    f->planes[i] = {{p.x * s, p.y * s, p.z * s}, -p.w * s};
-  }
-  f->matrix = m;
-  f->flags = 0x3;
-}
-
-uint32_t xk_Frustum_TestSphere(const Frustum& f, const xkV3& c, float r) {
-  uint32_t result = 2;
-  for (int i = 0; i < 6; ++i) {
-    const float s = xk_V3_Dot(f.planes[i].n, c) - f.planes[i].d;
-    if (s < -r) return 0;
-    if (s < r && result == 2) result = i == 0 ? 9 : 1;
-  }
-  return result;
-}
-
 SceneCaptureBase::SceneCaptureBase(const xkM44& projection_, const xkM34& view_, RenderLump* camera_,
                                    RenderWorld* world_, int32_t frameStamp_)
     : projection(projection_), view(view_), camera(camera_), world(world_), frameStamp(frameStamp_) {}

@@ -12,6 +12,7 @@
 
 #include "engine/foundation/tasks/task.h"
 #include "engine/maths/types.h"
+#include "engine/scene/camera.h"  // Frustum and its planes from a matrix
 
 namespace XK {
 
@@ -20,16 +21,6 @@ class RenderMaterial;
 class RenderObject;
 class RenderWorld;
 struct Viewport;
-
-struct Frustum {
-  xkPlane planes[6];  // unit normal and distance
-  xkM44 matrix;
-  uint32_t flags;     // 0x3 once built
-};
-// Planes from a view-projection matrix (near, far, left, right, top, bottom).
-void xk_Frustum_FromMatrix(const xkM44& matrix, Frustum* frustum);
-// 0 wholly outside one plane; 9 crossing the first, 1 crossing another, 2 inside.
-uint32_t xk_Frustum_TestSphere(const Frustum& frustum, const xkV3& centre, float radius);
 
 struct CapturedItem {
   RenderLump* lump;

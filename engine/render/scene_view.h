@@ -12,7 +12,7 @@
 
 namespace XK {
 
-struct Frustum;
+struct Frustum;  // engine/scene/camera.h
 struct CapturedItem;
 class SceneCaptureBase;
 class RenderObject;
