@@ -3,6 +3,7 @@
 #include "engine/scene/lump.h"
 
 #include "engine/maths/matrix.h"
+#include "engine/scene/lump_local.h"
 #include "engine/scene/world.h"
 
 #include <vector>
@@ -55,9 +56,9 @@ void InvertOrKeep(xkM34* out, const xkM34& m) {
   }
 }
 
-// World matrix of one lump from its parent's by the three rules (world space, absolute rotation,
-// product).
-void ComputeWorld(Lump* lump) {
+} // namespace
+
+void xk_Lump_ComputeWorld(Lump* lump) {
   const Lump* parent = lump->parent;
   if (!parent || (lump->flags & XK_LUMP_FLAG_WORLD_SPACE)) {
     lump->world = lump->local;
@@ -68,6 +69,8 @@ void ComputeWorld(Lump* lump) {
     xk_M34_Mul(&lump->world, lump->local, parent->world);
   }
 }
+
+namespace {
 
 struct MatrixWalk {
   LumpMatrixCallback callback;
@@ -108,7 +111,7 @@ void Lump_UpdateWorldMatrix(World* world, Lump* lump, uint32_t stamp) {
   if ((lump->updateOptions & 1) && world && !world->lightsChanged) {
     return;
   }
-  ComputeWorld(lump);
+  xk_Lump_ComputeWorld(lump);
   lump->worldStamp = stamp;
   lump->flags |= XK_LUMP_FLAG_MOVED;
 }

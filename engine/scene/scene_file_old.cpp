@@ -116,6 +116,9 @@ public:
     if (count == 0) {
       return ERR_INVALID_PARAMETER;
     }
+    if (count > BytesLeft(cursor) / kRecordBytes) {
+      return ERR_BAD_DATA; // more records than the file can hold
+    }
     entries_.resize(count);
     entries_[0].lump = staging_;
     xk_Progress_BeginStage(count);
