@@ -127,6 +127,13 @@ void xk_ImageLoader_WaitForImage(xkImage* image) {
   });
 }
 
+int xk_ImageLoader_QueuedImages(xkImage** out, int capacity) {
+  LoaderState& s = State();
+  std::lock_guard lock(s.lock);
+  for (int i = 0; i < capacity && size_t(i) < s.images.size(); ++i) out[i] = s.images[size_t(i)];
+  return int(s.images.size());
+}
+
 void xk_ImageLoader_BeginSynchronous() { ++State().synchronous; }
 void xk_ImageLoader_EndSynchronous() { --State().synchronous; }
 

@@ -29,6 +29,8 @@ void xk_ImageLoader_EndSynchronous();
 bool xk_ImageLoader_IsDeferring();
 // True when the loader does not run or the image is loaded.
 bool xk_ImageLoader_IsImageReady(const xkImage* image);
+// Copies up to `capacity` queued images, front first; returns how many are queued.
+int xk_ImageLoader_QueuedImages(xkImage** out, int capacity);
 // Whether the loader thread runs.
 bool xk_ImageLoader_IsRunning();
 

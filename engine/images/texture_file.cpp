@@ -248,6 +248,7 @@ bool xk_Texture_DecodePending(xkImage* image) {
     ok = xk_Texture_ReadFromMemory(image, block, size_t(size));
   }
   xk_Mem_Free(block);
+  if (!ok) image->width = image->height = 0;  // a failed decode leaves the image empty
   return ok;
 }
 
