@@ -145,6 +145,15 @@ bool xk_ImageLoader_IsImageReady(const xkImage* image) { return !State().running
 
 void xk_ImageLoader_SetMaterialRebuild(void (*rebuild)(XK::Material* material)) { State().rebuild = rebuild; }
 
+void xk_ImageLoader_Init() {
+  xk_ImageLoader_Stop();
+  LoaderState& s = State();
+  std::lock_guard lock(s.lock);
+  s.images.clear();
+  s.materials.clear();
+  s.synchronous = 0;
+}
+
 void xk_ImageLoader_Shutdown() {
   xk_ImageLoader_Stop();
   State().synchronous = 0;

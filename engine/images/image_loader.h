@@ -37,5 +37,8 @@ bool xk_ImageLoader_IsRunning();
 // The materials layer installs how a queued material is rebuilt (layered materials build their
 // passes again); without it queued materials are dropped.
 void xk_ImageLoader_SetMaterialRebuild(void (*rebuild)(XK::Material* material));
-// Frees the loader's start-up state at engine shut-down (stops a running thread first).
+// Prepares the loader's state at engine start-up: no thread, empty queues, no synchronous section.
+void xk_ImageLoader_Init();
+// Releases what the loader holds at engine shut-down (stops a running thread first, which drains
+// the queues).
 void xk_ImageLoader_Shutdown();

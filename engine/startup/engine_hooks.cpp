@@ -35,6 +35,7 @@ HookTable DefaultHooks() {
   xk_Engine_FoundationHooks(table.fns);
   xk_Engine_ConsoleHooks(table.fns);
   xk_Engine_SceneHooks(table.fns);
+  xk_Engine_ImagesHooks(table.fns);
   return table;
 }
 

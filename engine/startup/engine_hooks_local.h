@@ -26,5 +26,6 @@ int xk_Engine_CallService(const EngineSettings*) {
 void xk_Engine_FoundationHooks(EngineHookFn (&hooks)[kEngineHookCount]);
 void xk_Engine_ConsoleHooks(EngineHookFn (&hooks)[kEngineHookCount]);
 void xk_Engine_SceneHooks(EngineHookFn (&hooks)[kEngineHookCount]);
+void xk_Engine_ImagesHooks(EngineHookFn (&hooks)[kEngineHookCount]);
 
 } // namespace XK
