@@ -27,6 +27,9 @@ class CHeadlessGame::CFactory : public CPlayerFactory {
 public:
   explicit CFactory(CHeadlessGame& owner) : m_owner(owner) {}
   CInGamePlayer* CreateLocalAI(CSessionPlayer* session, CGame* game) override {
+    // A replayed computer seat keeps its seat type, since the rules treat computer seats in
+    // their own ways, but its decisions come from the log: the game seats a plain player.
+    if (m_owner.m_replaying) return nullptr;
     const size_t seat = static_cast<size_t>(session->faction);
     std::string weights = seat < m_owner.m_options.weightsFiles.size() ? m_owner.m_options.weightsFiles[seat] : "";
     if (weights.empty()) weights = DataPath(m_owner.m_options.dataRoot, "ai_weights.txt");
@@ -92,7 +95,7 @@ CHeadlessGame::~CHeadlessGame() {
 }
 
 bool CHeadlessGame::IsComputerSeat(size_t seat) const {
-  return !m_replaying && seat < m_options.seats.size() && m_options.seats[seat] == 'c';
+  return seat < m_options.seats.size() && m_options.seats[seat] == 'c';
 }
 
 bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
@@ -148,7 +151,7 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
     if (error) *error = "cannot set up the board (error " + std::to_string(code) + ")";
     return false;
   }
-  for (size_t i = 0; i < m_seats.size(); ++i) {
+  for (size_t i = 0; i < m_seats.size() && !m_replaying; ++i) {
     if (IsComputerSeat(i))
       m_computers.emplace_back(*m_game, static_cast<CLocalAIPlayer&>(*m_seats[i]->inGamePlayer));
     else

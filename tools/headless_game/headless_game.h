@@ -4,7 +4,9 @@
 // every place. It keeps the decision log of the seats: every
 // decision a seat made, in order, with its issuer and payload; the decisions the game makes on its
 // own (defences, card awards, volcano rolls, hand-overs) are not logged, since replaying the
-// seats' decisions from the same seed makes them again. A replay seats scripted players only.
+// seats' decisions from the same seed makes them again. A replay seats players that only submit
+// the logged decisions, each with its seat's type (computer or human), since the rules treat the
+// two kinds differently.
 
 #include <cstdint>
 #include <memory>
@@ -59,7 +61,7 @@ public:
   bool Setup(const CHeadlessOptions& options, std::string* error);
   // Plays until the game ends or the frame limit; true when it ended.
   bool Play();
-  // The seat types of a replay: every seat scripted, whatever the options say.
+  // Called before Setup: no seat plays; Replay submits the logged decisions.
   void SetReplaying() { m_replaying = true; }
   // Plays the logged decisions instead of the seats; true when every one was applied.
   bool Replay(const std::vector<CLoggedDecision>& log);
