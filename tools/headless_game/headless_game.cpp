@@ -12,6 +12,9 @@
 #include "game/rules/in_game_player.h"
 #include "game/rules/game_data_error.h"
 #include "game/rules/map_list.h"
+#include "game/rules/weights_file.h"
+#include "game/players/ai_brain.h"
+#include "game/rules/card_deck.h"
 
 namespace {
 constexpr float kFrameSeconds = 1.0f / 30.0f;
@@ -20,7 +23,42 @@ std::string DataPath(const std::string& root, std::string relative) {
   std::replace(relative.begin(), relative.end(), '\\', '/');
   return root + "/" + relative;
 }
+
+// The game's loader reports a code only: the board and card loaders, run again with an error
+// record, name the file and the entry at fault.
+std::string DescribeLoadFailure(const CGameLoadSettings& settings, int code) {
+  CGameDataError error;
+  CBoard board;
+  if (board.LoadMap(settings.mapFile.c_str(), settings.continentFile.c_str(), &error) != 0) return error.Describe();
+  CCardDeck deck;
+  if (deck.Load(settings.cardFile.c_str(), &error) != 0) return error.Describe();
+  return "cannot load the game from " + settings.mapFile + " (error " + std::to_string(code) + ")";
+}
 }  // namespace
+
+std::string CHeadlessGame::WeightsFileOf(size_t seat) const {
+  const std::string& given = seat < m_options.weightsFiles.size() ? m_options.weightsFiles[seat] : std::string();
+  return given.empty() ? DataPath(m_options.dataRoot, "ai_weights.txt") : given;
+}
+
+bool CHeadlessGame::CheckWeightsFiles(std::string* error) const {
+  for (size_t seat = 0; seat < static_cast<size_t>(m_options.players); ++seat) {
+    if (!IsComputerSeat(seat)) continue;
+    const std::string file = WeightsFileOf(seat);
+    CWeightsFile weights;
+    CGameDataError loadError;
+    std::string reason;
+    if (LoadWeightsFile(file.c_str(), &weights, &loadError) != 0) reason = loadError.Describe();
+    else if (weights.weights.size() != CLocalAIPlayer_Brain::kFeatures + 1)
+      reason = file + ": " + std::to_string(weights.weights.size()) + " weights; the computer player takes " +
+               std::to_string(CLocalAIPlayer_Brain::kFeatures + 1);
+    if (!reason.empty()) {
+      if (error) *error = "player " + std::to_string(seat + 1) + "'s weights: " + reason;
+      return false;
+    }
+  }
+  return true;
+}
 
 // Computer players whose own decisions, submitted while they update, go into the log.
 class CHeadlessGame::CFactory : public CPlayerFactory {
@@ -30,10 +68,7 @@ public:
     // A replayed computer seat keeps its seat type, since the rules treat computer seats in
     // their own ways, but its decisions come from the log: the game seats a plain player.
     if (m_owner.m_replaying) return nullptr;
-    const size_t seat = static_cast<size_t>(session->faction);
-    std::string weights = seat < m_owner.m_options.weightsFiles.size() ? m_owner.m_options.weightsFiles[seat] : "";
-    if (weights.empty()) weights = DataPath(m_owner.m_options.dataRoot, "ai_weights.txt");
-    return new CLoggedPlayer(m_owner, session, game, weights);
+    return new CLoggedPlayer(m_owner, session, game, m_owner.WeightsFileOf(static_cast<size_t>(session->faction)));
   }
 
 private:
@@ -54,37 +89,6 @@ private:
   CHeadlessGame& m_owner;
 };
 
-bool ParseGameTypeName(const char* name, int* type) {
-  static const struct {
-    const char* name;
-    int type;
-  } kTypes[] = {{"world", GAMETYPE_WORLD_CONQUEST}, {"command", GAMETYPE_COMMAND_ROOM}, {"classic", GAMETYPE_CLASSIC}};
-  for (const auto& entry : kTypes)
-    if (std::strcmp(name, entry.name) == 0) {
-      *type = entry.type;
-      return true;
-    }
-  return false;
-}
-
-std::string CLoggedDecision::Format() const {
-  std::ostringstream line;
-  line << issuer << ' ' << kind;
-  for (int32_t field : payload) line << ' ' << field;
-  return line.str();
-}
-
-bool CLoggedDecision::Parse(const std::string& line, CLoggedDecision& out) {
-  std::istringstream in(line);
-  CLoggedDecision parsed;
-  if (!(in >> parsed.issuer >> parsed.kind)) return false;
-  int32_t field = 0;
-  while (in >> field) parsed.payload.push_back(field);
-  if (!in.eof()) return false;
-  out = std::move(parsed);
-  return true;
-}
-
 CHeadlessGame::CHeadlessGame() : m_factory(std::make_unique<CFactory>(*this)) {}
 
 CHeadlessGame::~CHeadlessGame() {
@@ -100,6 +104,10 @@ bool CHeadlessGame::IsComputerSeat(size_t seat) const {
 
 bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
   m_options = options;
+  if (options.seats.find_first_not_of("ruc") != std::string::npos || options.seats.size() > static_cast<size_t>(options.players)) {
+    if (error) *error = "the seats \"" + options.seats + "\" are not one letter r, u or c for each of at most " + std::to_string(options.players) + " players";
+    return false;
+  }
   CMapList maps;
   CGameDataError loadError;
   if (maps.Load(DataPath(options.dataRoot, "Board\\maps.txt").c_str(), &loadError) != 0 || maps.GetNumMaps() == 0) {
@@ -111,6 +119,12 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
     return false;
   }
   const CMapEntry& map = *maps.GetMapEntry(options.mapIndex);
+  m_mapName = map.nameId;
+  if (m_factions.Load(DataPath(options.dataRoot, "Factions\\factions.txt").c_str(), &loadError) != 0) {
+    if (error) *error = loadError.Describe();
+    return false;
+  }
+  if (!m_replaying && !CheckWeightsFiles(error)) return false;
   if (options.players < std::max(2, map.minPlayers) || options.players > std::min(6, map.maxPlayers)) {
     if (error) *error = "the map takes " + std::to_string(map.minPlayers) + " to " + std::to_string(map.maxPlayers) + " players";
     return false;
@@ -134,7 +148,7 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
   settings.objectivesFile = DataPath(options.dataRoot, "Board\\All_objectives.txt");
   settings.objectiveSetFile = DataPath(options.dataRoot, map.objectiveSetFile);
   if (const int code = m_game->Load(settings)) {
-    if (error) *error = "cannot load map " + map.mapFile + " (error " + std::to_string(code) + ")";
+    if (error) *error = DescribeLoadFailure(settings, code);
     return false;
   }
   for (int i = 0; i < options.players; ++i) {
@@ -217,7 +231,11 @@ bool CHeadlessGame::Play() {
   return m_game->IsFinished();
 }
 
-bool CHeadlessGame::Replay(const std::vector<CLoggedDecision>& log) {
+bool CHeadlessGame::Replay(const std::vector<CLoggedDecision>& log, std::string* error) {
+  auto refuse = [&](const CLoggedDecision& logged, const std::string& reason) {
+    if (error) *error = (logged.line > 0 ? "line " + std::to_string(logged.line) : "decision " + std::to_string(&logged - log.data() + 1)) + ": " + reason;
+    return false;
+  };
   size_t next = 0;
   while (!m_game->IsFinished() && m_frames < m_options.maxFrames) {
     CInGamePlayer* current = m_game->GetCurrentPlayer();
@@ -225,13 +243,21 @@ bool CHeadlessGame::Replay(const std::vector<CLoggedDecision>& log) {
     if (next < log.size() && state != TURNSTATE_NONE && state != TURNSTATE_FINISHING_TURN) {
       const CLoggedDecision& logged = log[next++];
       CInGamePlayer* issuer = m_game->GetPlayerByIndex(logged.issuer);
-      CGame_Decision* decision = issuer ? CGame_Decision::Create(logged.kind, issuer, &m_game->GetBoard()) : nullptr;
+      if (issuer == nullptr)
+        return refuse(logged, "player " + std::to_string(logged.issuer + 1) + " is not in this game of " + std::to_string(m_options.players));
+      CGame_Decision* decision = CGame_Decision::Create(logged.kind, issuer, &m_game->GetBoard());
+      if (decision == nullptr) return refuse(logged, "there is no decision of kind " + std::to_string(logged.kind));
       uint8_t payload[DECISION_MAX_PAYLOAD];
       CByteWriter writer(payload, sizeof payload);
       for (int32_t field : logged.payload) writer.I32(field);
-      if (decision == nullptr || !writer.Ok() || !decision->Read(payload, writer.Written(), m_game.get())) {
-        if (decision) decision->Release();
-        return false;
+      if (!writer.Ok() || !decision->Read(payload, writer.Written(), m_game.get())) {
+        decision->Release();
+        return refuse(logged, "the payload does not fit a decision of kind " + std::to_string(logged.kind));
+      }
+      const int verdict = m_game->ValidateDecision(decision);
+      if (verdict != RESULT_OK && verdict != RESULT_NOT_VALIDATED) {
+        decision->Release();
+        return refuse(logged, "the game refuses this decision (result " + std::to_string(verdict) + ")");
       }
       issuer->SetPendingDecision(decision);
       issuer->SubmitPendingDecision();
@@ -240,23 +266,46 @@ bool CHeadlessGame::Replay(const std::vector<CLoggedDecision>& log) {
     }
     Frame();
   }
-  return next == log.size();
+  if (next < log.size()) return refuse(log[next], "the game " + std::string(m_game->IsFinished() ? "ended" : "stopped at the frame limit") + " before this decision");
+  if (!m_game->IsFinished()) {
+    if (error) *error = "the log ran out while the game went on (after " + std::to_string(log.size()) + " decisions)";
+    return false;
+  }
+  return true;
 }
 
 std::string CHeadlessGame::DescribeBoard() const {
   std::ostringstream out;
   for (const CContinent& continent : m_game->GetBoard().GetContinents())
-    for (const CCountry& country : continent.GetCountries()) out << country.GetOwner() << ':' << country.GetTroops() << ' ';
+    for (const CCountry& country : continent.GetCountries()) out << country.GetOwner() + 1 << ':' << country.GetTroops() << ' ';
   return out.str();
 }
 
 std::string CHeadlessGame::DescribeResult() const {
   std::ostringstream out;
   if (const CInGamePlayer* winner = m_game->GetWinner())
-    out << "winner P" << static_cast<int>(winner->GetIndex()) << " (" << winner->GetName() << ")";
+    out << "winner P" << winner->GetIndex() + 1 << " (" << winner->GetName() << ")";
   else
     out << "no winner";
   out << " after " << m_game->GetRoundNumber() << " rounds, end type " << m_game->GetEndType() << ", " << m_log.size()
       << " seat decisions";
+  return out.str();
+}
+
+std::string CHeadlessGame::DescribeNames() const {
+  std::ostringstream out;
+  out << "# map " << m_options.mapIndex << " " << m_mapName << ", game type " << GetGameTypeShortName(m_options.gameType) << ", setup "
+      << m_options.setupType << ", length " << m_options.gameLength << "\n";
+  for (const CInGamePlayer* player : m_game->GetPlayers()) {
+    const int seat = player->GetIndex();
+    const CFaction* faction = m_factions.FindById(seat);
+    out << "# P" << seat + 1 << " " << player->GetName() << ": " << (IsComputerSeat(static_cast<size_t>(seat)) ? "computer" : "scripted")
+        << ", faction " << (faction ? faction->GetName() : std::string("?")) << ", " << m_game->GetBoard().CountPlayerCountries(seat)
+        << " countries\n";
+  }
+  for (const CContinent& continent : m_game->GetBoard().GetContinents())
+    for (const CCountry& country : continent.GetCountries())
+      out << "# " << continent.GetNameId() << " " << country.GetNameId() << ": " << (country.GetOwner() >= 0 ? "P" + std::to_string(country.GetOwner() + 1) : std::string("nobody")) << ", " << country.GetTroops()
+          << " troops\n";
   return out.str();
 }

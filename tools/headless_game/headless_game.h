@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "game/players/player_factory.h"
+#include "game/rules/faction_list.h"
 #include "game/rules/game.h"
+#include "tools/headless_game/decision_log.h"
 #include "tools/headless_game/computer_seat.h"
 #include "tools/headless_game/headless_services.h"
 #include "tools/headless_game/random_seat.h"
@@ -30,27 +32,13 @@ struct CHeadlessOptions {
   // One letter a seat: 'r' a biased random scripted seat, 'u' a uniform random scripted seat,
   // 'c' a computer player; seats past the end are biased random seats.
   std::string seats;
-  // The weights file of each computer seat by seat number; empty for the default file.
+  // The weights file of each computer seat by seat index (0-based); empty for the default file.
   std::vector<std::string> weightsFiles;
   uint32_t seed = 1;
   float pacing = 0.0f;
   // A game still running after this many frames is stopped without a winner.
   int maxFrames = 400000;
 };
-
-struct CLoggedDecision {
-  int issuer = -1;  // player index
-  int kind = 0;
-  std::vector<int32_t> payload;
-
-  // "<issuer> <kind> <payload fields ...>"
-  std::string Format() const;
-  // False for a line that is not a logged decision.
-  static bool Parse(const std::string& line, CLoggedDecision& out);
-};
-
-// The game type named "world", "command" or "classic"; false (type unchanged) for any other name.
-bool ParseGameTypeName(const char* name, int* type);
 
 class CHeadlessGame : private CGame::IDecisionObserver {
 public:
@@ -63,17 +51,24 @@ public:
   bool Play();
   // Called before Setup: no seat plays; Replay submits the logged decisions.
   void SetReplaying() { m_replaying = true; }
-  // Plays the logged decisions instead of the seats; true when every one was applied.
-  bool Replay(const std::vector<CLoggedDecision>& log);
+  // Plays the logged decisions instead of the seats; true when every one was applied and the game
+  // ended with the last. Otherwise false with the reason, naming the decision's line: a player
+  // not in the game, a kind or payload no decision has, a decision the game refused or one left
+  // after the end, or a log that ran out while the game went on.
+  bool Replay(const std::vector<CLoggedDecision>& log, std::string* error);
 
   CGameRevised& GetGame() { return *m_game; }
   const std::vector<CLoggedDecision>& GetLog() const { return m_log; }
   const std::set<int>& GetVisitedStates() const { return m_visited; }
   int GetFrames() const { return m_frames; }
-  // Owner and troops of every country in board order: equal digests are equal boards.
+  // Owner (1-based; 0 for nobody) and troops of every country in board order: equal digests are
+  // equal boards.
   std::string DescribeBoard() const;
-  // "winner P<index> (<name>) after <rounds> rounds, end type <n>" or "no winner ...".
+  // "winner P<number> (<name>) after <rounds> rounds, end type <n>" or "no winner ...".
   std::string DescribeResult() const;
+  // Comment lines naming the map, each player (1-based) with its seat and faction, and each
+  // country with its owner and troops.
+  std::string DescribeNames() const;
 
 private:
   void OnDecisionApplied(const CGame_Decision& decision, int depth) override;
@@ -83,8 +78,13 @@ private:
   class CFactory;
   friend class CFactory;
   bool IsComputerSeat(size_t seat) const;
+  std::string WeightsFileOf(size_t seat) const;
+  // Every computer seat's weights file reads and holds the network's count of weights.
+  bool CheckWeightsFiles(std::string* error) const;
 
   CHeadlessOptions m_options;
+  std::string m_mapName;
+  CFactionList m_factions;
   CHeadlessApplication m_application;
   IBoardView m_boardView;
   CGameSession m_session;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "game/rules/in_game_player.h"
+#include "testsupport/temp_dir.h"
 #include "tools/headless_game/headless_game.h"
 
 namespace {
@@ -72,11 +75,83 @@ TEST(HeadlessGame, SameSeedSameLogAndReplayGivesTheSameBoard) {
       parsed.push_back(back);
     }
     CHeadlessGame replay;
+    replay.SetReplaying();
     ASSERT_TRUE(replay.Setup(Options(1, type, 11), nullptr));
-    EXPECT_TRUE(replay.Replay(parsed));
+    std::string error;
+    EXPECT_TRUE(replay.Replay(parsed, &error)) << error;
     EXPECT_EQ(replay.DescribeBoard(), first.DescribeBoard());
     EXPECT_EQ(replay.GetGame().GetWinner()->GetIndex(), first.GetGame().GetWinner()->GetIndex());
   }
+}
+
+// Computer seats play differently from scripted ones in the rules (their battle steps, the
+// placement sound's draw from the game's random state): a replay seats them as computer players.
+TEST(HeadlessGame, PlayThenReplayReproducesGamesWithComputerSeats) {
+  for (int type : {GAMETYPE_WORLD_CONQUEST, GAMETYPE_COMMAND_ROOM, GAMETYPE_CLASSIC}) {
+    for (const char* seats : {"ccc", "rcu"}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << " seats " << seats);
+      CHeadlessOptions options = Options(1, type, 5);
+      options.seats = seats;
+      CHeadlessGame played;
+      ASSERT_TRUE(played.Setup(options, nullptr));
+      ASSERT_TRUE(played.Play()) << played.DescribeResult();
+      std::ostringstream text;
+      text << FormatLogHeader(options) << "\n";
+      for (const CLoggedDecision& logged : played.GetLog()) text << logged.Format() << "\n";
+      text << "# board " << played.DescribeBoard() << "\n";
+
+      std::istringstream in(text.str());
+      CHeadlessOptions read;
+      read.dataRoot = XK_TEST_DATA_ROOT;
+      CDecisionLog log;
+      std::string error;
+      ASSERT_TRUE(ReadDecisionLog(in, &read, &log, &error)) << error;
+      CHeadlessGame replay;
+      replay.SetReplaying();
+      ASSERT_TRUE(replay.Setup(read, &error)) << error;
+      EXPECT_TRUE(replay.Replay(log.decisions, &error)) << error;
+      EXPECT_EQ(replay.DescribeBoard(), log.board);
+      ASSERT_NE(replay.GetGame().GetWinner(), nullptr);
+      EXPECT_EQ(replay.GetGame().GetWinner()->GetIndex(), played.GetGame().GetWinner()->GetIndex());
+      EXPECT_EQ(replay.GetGame().GetRoundNumber(), played.GetGame().GetRoundNumber());
+    }
+  }
+}
+
+TEST(HeadlessGame, ReplayRefusesADecisionThatDoesNotFitNamingItsLine) {
+  CHeadlessGame played;
+  ASSERT_TRUE(played.Setup(Options(1, GAMETYPE_WORLD_CONQUEST, 4), nullptr));
+  ASSERT_TRUE(played.Play());
+  const std::vector<CLoggedDecision>& good = played.GetLog();
+  ASSERT_GT(good.size(), 10u);
+  const struct {
+    const char* name;
+    size_t at;
+    CLoggedDecision bad;
+    const char* named;
+  } cases[] = {
+      {"player out of range", 3, {7, good[3].kind, good[3].payload, 40}, "line 40: player 8"},
+      {"unknown kind", 3, {good[3].issuer, 9999, good[3].payload, 41}, "line 41: there is no decision"},
+      {"payload too long", 3, {good[3].issuer, good[3].kind, std::vector<int32_t>(200, 1), 42}, "line 42: the payload"},
+      {"left after the end", good.size(), good.back(), "ended before"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CLoggedDecision> log(good.begin(), good.end());
+    log.insert(log.begin() + static_cast<std::ptrdiff_t>(c.at), c.bad);
+    CHeadlessGame replay;
+    replay.SetReplaying();
+    ASSERT_TRUE(replay.Setup(Options(1, GAMETYPE_WORLD_CONQUEST, 4), nullptr));
+    std::string error;
+    EXPECT_FALSE(replay.Replay(log, &error));
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+  }
+  CHeadlessGame cut;
+  cut.SetReplaying();
+  ASSERT_TRUE(cut.Setup(Options(1, GAMETYPE_WORLD_CONQUEST, 4), nullptr));
+  std::string error;
+  EXPECT_FALSE(cut.Replay(std::vector<CLoggedDecision>(good.begin(), good.begin() + 10), &error));
+  EXPECT_NE(error.find("ran out"), std::string::npos) << error;
 }
 
 TEST(HeadlessGame, RefusesABadSetupWithAReason) {
@@ -92,4 +167,31 @@ TEST(HeadlessGame, RefusesABadSetupWithAReason) {
   EXPECT_FALSE(missing.Setup(options, &error));
   CLoggedDecision logged;
   EXPECT_FALSE(CLoggedDecision::Parse("1 x 3", logged));
+  // A weights file that is missing or holds another count of weights.
+  const struct {
+    const char* file;
+    const char* named;
+  } weights[] = {{"no/such/weights.txt", "no/such/weights.txt"}, {XK_TEST_DATA_ROOT "/Board/maps.txt", "maps.txt"}};
+  for (const auto& w : weights) {
+    CHeadlessGame game;
+    options = Options(1, GAMETYPE_WORLD_CONQUEST, 1);
+    options.seats = "rc";
+    options.weightsFiles = {"", w.file};
+    EXPECT_FALSE(game.Setup(options, &error));
+    EXPECT_NE(error.find("player 2"), std::string::npos) << error;
+    EXPECT_NE(error.find(w.named), std::string::npos) << error;
+  }
+  CHeadlessGame seats;
+  options = Options(1, GAMETYPE_WORLD_CONQUEST, 1);
+  options.seats = "rx";
+  EXPECT_FALSE(seats.Setup(options, &error));
+  // A broken map file: the reason names the file, not only an error code.
+  XK::Test::TempDir data;
+  std::filesystem::copy(XK_TEST_DATA_ROOT, data.Path(), std::filesystem::copy_options::recursive);
+  data.Write("Board/World.txt", "[COUNTRY]\n<NAME>\n");
+  CHeadlessGame broken;
+  options.seats.clear();
+  options.dataRoot = data.Path().string();
+  EXPECT_FALSE(broken.Setup(options, &error));
+  EXPECT_NE(error.find("World.txt"), std::string::npos) << error;
 }
