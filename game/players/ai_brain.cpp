@@ -169,10 +169,7 @@ void CLocalAIPlayer_Brain::StartOfTurn() {
 
 // --- evaluation
 
-float CLocalAIPlayer_Brain::Evaluate(int turnState) {
-  std::vector<float> features;
-  return Evaluate(turnState, features);
-}
+float CLocalAIPlayer_Brain::Evaluate(int turnState) { return Evaluate(turnState, m_features); }
 
 float CLocalAIPlayer_Brain::Evaluate(int turnState, std::vector<float>& features) {
   features.assign(kFeatures, 0.0f);
@@ -233,10 +230,9 @@ float CLocalAIPlayer_Brain::Evaluate(int turnState, std::vector<float>& features
     }
     default: break;
   }
-  std::vector<float> outputs;
-  m_network.Evaluate(outputs, features);
+  m_network.Evaluate(m_outputs, features);
   float score = 0.0f;
-  for (float output : outputs) score += output;
+  for (float output : m_outputs) score += output;
   return score;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/foundation/random/random.h"
+#include "game/players/ai_country_set.h"
 #include "game/players/ai_network.h"
 #include "game/players/ai_plan_list.h"
 #include "game/rules/board.h"
@@ -107,6 +108,11 @@ private:
   CLocalAIPlayer_ThinkSnapshot m_snapshot;
   std::atomic<bool> m_paused{false};
   std::atomic<bool> m_leaving{false};
+  // The evaluation's features and network outputs, kept from candidate to candidate.
+  std::vector<float> m_features, m_outputs;
+  // The move search's countries reached and its queue.
+  CLocalAIPlayer_CountrySet m_seen;
+  std::vector<CCountry*> m_queue;
 };
 
 // Makes a state current on the calling thread for its lifetime.

@@ -2,8 +2,6 @@
 // and undone; the best candidate becomes the pending decision.
 
 #include <cfloat>
-#include <deque>
-#include <set>
 
 #include "game/players/ai_brain.h"
 #include "game/players/local_ai_player.h"
@@ -136,14 +134,16 @@ void CLocalAIPlayer_Brain::Move() {
   std::vector<Candidate> candidates;
   ForEachCountry(m_board, [&](CCountry& source) {
     if (source.GetOwner() != me || source.GetTroops() <= 1) return;
-    std::set<CCountry*> seen{&source};
-    std::deque<CCountry*> queue{&source};
-    while (!queue.empty()) {
-      CCountry* at = queue.front();
-      queue.pop_front();
+    CLocalAIPlayer_CountrySet& seen = m_seen;
+    std::vector<CCountry*>& queue = m_queue;
+    seen.clear();
+    seen.insert(&source);
+    queue.assign(1, &source);
+    for (size_t head = 0; head < queue.size(); ++head) {
+      CCountry* at = queue[head];
       for (const CCountryRef& link : at->GetLinks()) {
         CCountry* n = m_board.FindCountry(link);
-        if (!at->IsLinkOpen(link) || n == nullptr || n->GetOwner() != me || !seen.insert(n).second) continue;
+        if (!at->IsLinkOpen(link) || n == nullptr || n->GetOwner() != me || !seen.insert(n)) continue;
         if (HasForeignNeighbour(m_board, *n, me)) candidates.push_back({&source, n});
         if (!classic) queue.push_back(n);
       }

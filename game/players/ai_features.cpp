@@ -1,7 +1,6 @@
 #include "game/players/ai_features.h"
 
 #include <algorithm>
-#include <deque>
 #include <vector>
 
 #include "game/rules/board.h"
@@ -183,19 +182,23 @@ float CLocalAIPlayer_Features::ContinentValue(int continent) const {
 }
 
 float CLocalAIPlayer_Features::EnemyCloseness(const CCountry& country, int player) const {
-  std::vector<int> offsets;
+  // The evaluation asks this of every own country at every candidate: the search's tables are
+  // kept per thread, so it allocates only when a board outgrows them.
+  thread_local std::vector<int> offsets, distance;
+  thread_local std::vector<const CCountry*> queue;
+  offsets.clear();
   int total = 0;
   for (const CContinent& c : m_board.GetContinents()) {
     offsets.push_back(total);
     total += c.GetNumCountries();
   }
   auto slot = [&](const CCountry& c) { return offsets[static_cast<size_t>(c.GetContinentIndex())] + c.GetIndex(); };
-  std::vector<int> distance(static_cast<size_t>(total), -1);
-  std::deque<const CCountry*> queue{&country};
+  distance.assign(static_cast<size_t>(total), -1);
+  queue.clear();
+  queue.push_back(&country);
   distance[static_cast<size_t>(slot(country))] = 0;
-  while (!queue.empty()) {
-    const CCountry* from = queue.front();
-    queue.pop_front();
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const CCountry* from = queue[head];
     const int next = distance[static_cast<size_t>(slot(*from))] + 1;
     float found = 0.0f;
     ForEachOpenNeighbour(m_board, *from, [&](const CCountry& n) {

@@ -33,15 +33,19 @@ std::vector<float> CLocalAIPlayer_Network::GetWeights() const {
 void CLocalAIPlayer_Network::Evaluate(std::vector<float>& outputs, const std::vector<float>& inputs) const {
   outputs.clear();
   if (m_layers.empty() || m_layers[0].empty() || m_layers[0][0].size() != inputs.size() + 1) return;
-  std::vector<float> layerInputs = inputs;
-  for (const Layer& layer : m_layers) {
-    outputs.clear();
-    for (const Neuron& neuron : layer) {
+  // Every position a search tries is scored here: the layers between the first and the last
+  // write into tables kept per thread, and the last into the caller's outputs.
+  thread_local std::vector<float> between[2];
+  const std::vector<float>* layerInputs = &inputs;
+  for (size_t l = 0; l < m_layers.size(); ++l) {
+    std::vector<float>& layerOutputs = l + 1 == m_layers.size() ? outputs : between[l % 2];
+    layerOutputs.clear();
+    for (const Neuron& neuron : m_layers[l]) {
       float sum = 0.0f;
       const size_t n = neuron.size() - 1;
-      for (size_t k = 0; k < n && k < layerInputs.size(); ++k) sum += neuron[k] * layerInputs[k];
-      outputs.push_back(sum + neuron[n] * m_biasInput);
+      for (size_t k = 0; k < n && k < layerInputs->size(); ++k) sum += neuron[k] * (*layerInputs)[k];
+      layerOutputs.push_back(sum + neuron[n] * m_biasInput);
     }
-    layerInputs = outputs;
+    layerInputs = &layerOutputs;
   }
 }

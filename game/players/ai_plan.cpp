@@ -56,16 +56,33 @@ float CLocalAIPlayer_Plan::ConquestOrderCost(const CCountry& from, const CCountr
   return cost;
 }
 
+void CLocalAIPlayer_Plan::IndexBoard(const CBoard& board) {
+  size_t slots = 0;
+  m_continentSlots.clear();
+  for (const CContinent& continent : board.GetContinents()) {
+    m_continentSlots.push_back(slots);
+    slots += static_cast<size_t>(continent.GetNumCountries());
+  }
+  if (m_predecessors.size() != slots) m_predecessors.assign(slots, nullptr);
+}
+
+size_t CLocalAIPlayer_Plan::SlotOf(const CCountry* country) const {
+  const size_t continent = static_cast<size_t>(country->GetContinentIndex());
+  return continent < m_continentSlots.size() ? m_continentSlots[continent] + static_cast<size_t>(country->GetIndex()) : m_predecessors.size();
+}
+
 CCountry* CLocalAIPlayer_Plan::GetPredecessor(const CCountry* country) const {
-  const auto found = m_predecessors.find(country);
-  return found == m_predecessors.end() ? nullptr : found->second;
+  const size_t slot = SlotOf(country);
+  return slot < m_predecessors.size() ? m_predecessors[slot] : nullptr;
 }
 
 void CLocalAIPlayer_Plan::CheapestPaths(const CLocalAIPlayer_CountrySet& set, CBoard& board, CCountry* start, StepCost stepCost) {
-  CLocalAIPlayer_CountrySet open = set;
+  IndexBoard(board);
+  CLocalAIPlayer_CountrySet& open = m_open;
+  open = set;
   for (CCountry* country : open) {
     country->SetAIScore(FLT_MAX);
-    m_predecessors[country] = nullptr;
+    m_predecessors[SlotOf(country)] = nullptr;
   }
   start->SetAIScore(0.0f);
   while (CCountry* u = RemoveMinCostCountry(open)) {
@@ -76,7 +93,7 @@ void CLocalAIPlayer_Plan::CheapestPaths(const CLocalAIPlayer_CountrySet& set, CB
       const float cost = stepCost(*u, *v);
       if (v->GetAIScore() > cost) {
         v->SetAIScore(cost);
-        m_predecessors[v] = u;
+        m_predecessors[SlotOf(v)] = u;
       }
     }
   }
@@ -101,21 +118,28 @@ std::vector<CLocalAIPlayer_CountrySet> CLocalAIPlayer_Plan::GroupTargetsIntoClus
           clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(i));
         }
       }
-      if (placed == clusters.size()) clusters.push_back({q});
+      if (placed == clusters.size()) {
+        // Room for the whole board: the cluster grows by merges and by its approach path.
+        clusters.emplace_back().reserve(static_cast<size_t>(board.CountCountries()));
+        clusters.back().insert(q);
+      }
     }
   return clusters;
 }
 
 CCountry* CLocalAIPlayer_Plan::ExtendClusterFromOwnCountry(CLocalAIPlayer_CountrySet& cluster, CBoard& board, const CLocalAIPlayer& player) {
-  CLocalAIPlayer_CountrySet others;
+  CLocalAIPlayer_CountrySet& others = m_others;
+  others.clear();
   for (int c = 0; c < board.GetNumContinents(); ++c)
     for (CCountry& country : board.GetContinent(c).GetCountries())
       if (cluster.count(&country) == 0) others.insert(&country);
   CCountry* start = nullptr;
-  std::vector<CCountry*> path;
+  std::vector<CCountry*>& path = m_path;
+  path.clear();
   float lowest = FLT_MAX;
   for (CCountry* target : cluster) {
-    CLocalAIPlayer_CountrySet searched = others;
+    CLocalAIPlayer_CountrySet& searched = m_searched;
+    searched = others;
     searched.insert(target);
     CheapestPaths(searched, board, target, ApproachCost);
     for (CCountry* own : player.GetOwnCountries()) {
@@ -160,12 +184,12 @@ void CLocalAIPlayer_Plan::CalculateListOfCountriesThatNeedTaking(CBoard& board, 
       const bool placed = retried ? (root->TryInsert(node) || root->TryAppend(node, false))
                                   : (root->TryAppend(node, false) || root->TryInsert(node));
       if (placed) {
-        for (CCountry* left : cluster) m_predecessors[left] = nullptr;
+        for (CCountry* left : cluster) m_predecessors[SlotOf(left)] = nullptr;
         ++added;
       } else if (!retried) {
         delete node;
         u->SetAIScore(u->GetAIScore() + 3.0f);
-        m_predecessors[u] = u;
+        m_predecessors[SlotOf(u)] = u;
         cluster.insert(u);
       } else if (!root->TryAppend(node, true)) {
         delete node;
@@ -173,7 +197,7 @@ void CLocalAIPlayer_Plan::CalculateListOfCountriesThatNeedTaking(CBoard& board, 
     }
     m_roots.push_back(root);
   }
-  m_predecessors.clear();
+  std::fill(m_predecessors.begin(), m_predecessors.end(), nullptr);
 }
 
 float CLocalAIPlayer_Plan::FoolhardyChance() {

@@ -9,7 +9,6 @@
 // Path searches keep each country's cost in the board copy's work value (CCountry::SetAIScore)
 // and its predecessor in the plan's own table. Think thread only.
 
-#include <map>
 #include <vector>
 
 #include "game/players/ai_country_set.h"
@@ -88,7 +87,17 @@ private:
   bool m_partial = false;
   CLocalAIPlayer_PathNode* m_currentNode = nullptr;
   CLocalAIPlayer_CountrySet m_defendSet;
+  // The slot of a country in the tables below: its continent's first slot plus its index.
+  size_t SlotOf(const CCountry* country) const;
+  void IndexBoard(const CBoard& board);
+
   float m_weight = 1.0f;
   int m_parameter;
-  std::map<const CCountry*, CCountry*, CLocalAIPlayer_CountryOrder> m_predecessors;
+  // The predecessor of each country by slot, kept from search to search until the conquest trees
+  // are built; null where no search set one.
+  std::vector<CCountry*> m_predecessors;
+  std::vector<size_t> m_continentSlots;
+  // Scratch sets of the path searches, kept so a think reuses their room.
+  CLocalAIPlayer_CountrySet m_open, m_others, m_searched;
+  std::vector<CCountry*> m_path;
 };

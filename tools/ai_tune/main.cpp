@@ -18,9 +18,7 @@
 // With --measure it only plays: the weights of --start against those of --out (seats and seeds
 // as above) or against two random seats, and prints the share of games they won.
 //
-//   ai_tune --start FILE --out FILE [--against weights|random|uniform] [--measure] [--steps N]
-//           [--games N] [--seed N] [--map N] [--type world|command|classic|all] [--setup 0|1|all]
-//           [--players 2|4|6] [--jobs N] [--perturb X] [--rate X] [--data DIR] [--work DIR]
+// `ai_tune --help` lists the options.
 
 #include <unistd.h>
 
@@ -31,6 +29,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "game/rules/game.h"
 #include "game/rules/weights_file.h"
@@ -214,27 +214,11 @@ int Tune(const CTuneOptions& options) {
   return 0;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: ai_tune --start FILE --out FILE [--against weights|random|uniform] [--measure] [--steps N]\n"
-               "               [--games N] [--seed N] [--map N] [--type world|command|classic|all] [--setup 0|1|all]\n"
-               "               [--players 2|4|6] [--jobs N] [--perturb X] [--rate X] [--data DIR] [--work DIR]\n");
-  return 2;
-}
-
-bool ParseTypes(const std::string& text, std::vector<int>* types) {
-  int type = 0;
-  if (text == "all") *types = {GAMETYPE_WORLD_CONQUEST, GAMETYPE_COMMAND_ROOM, GAMETYPE_CLASSIC};
-  else if (ParseGameTypeName(text.c_str(), &type)) *types = {type};
-  else return false;
-  return true;
-}
-
-bool ParseSetup(const std::string& text, std::vector<int>* setups) {
-  if (text == "0" || text == "1") *setups = {std::atoi(text.c_str())};
-  else if (text == "all") *setups = {0, 1};
-  else return false;
-  return true;
+std::vector<int> GameTypes(const std::string& name) {
+  int type = GAMETYPE_WORLD_CONQUEST;
+  if (name == "all") return {GAMETYPE_WORLD_CONQUEST, GAMETYPE_COMMAND_ROOM, GAMETYPE_CLASSIC};
+  ParseGameTypeName(name.c_str(), &type);
+  return {type};
 }
 
 }  // namespace
@@ -244,36 +228,39 @@ int main(int argc, char** argv) {
   options.setup.dataRoot = XK_DEFAULT_DATA_ROOT;
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   options.setup.jobs = cores > 0 ? static_cast<int>(cores) : 1;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string arg = argv[i];
-    if (arg == "--measure") {
-      options.measure = true;
-      --i;
-      continue;
-    }
-    if (i + 1 >= argc) return Usage();
-    const std::string value = argv[i + 1];
-    if (arg == "--against") {
-      if (value != "weights" && value != "random" && value != "uniform") return Usage();
-      options.randomSeat = value == "weights" ? 0 : value == "uniform" ? 'u' : 'r';
-    } else if (arg == "--start") options.start = value;
-    else if (arg == "--out") options.out = value;
-    else if (arg == "--steps") options.steps = std::atoi(value.c_str());
-    else if (arg == "--games") options.games = std::atoi(value.c_str());
-    else if (arg == "--seed") options.seed = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-    else if (arg == "--map") options.setup.mapIndex = std::atoi(value.c_str());
-    else if (arg == "--type") { if (!ParseTypes(value, &options.gameTypes)) return Usage(); }
-    else if (arg == "--setup") { if (!ParseSetup(value, &options.setupTypes)) return Usage(); }
-    else if (arg == "--players") options.players = std::atoi(value.c_str());
-    else if (arg == "--jobs") options.setup.jobs = std::atoi(value.c_str());
-    else if (arg == "--perturb") options.perturb = std::atof(value.c_str());
-    else if (arg == "--rate") options.rate = std::atof(value.c_str());
-    else if (arg == "--data") options.setup.dataRoot = value;
-    else if (arg == "--work") options.work = value;
-    else return Usage();
+  std::string against = "weights", type = "world", setup = "0";
+  CLI::App app{"Tunes the computer players' weights by self-play, or measures them (--measure).", "ai_tune"};
+  app.add_option("--start", options.start, "the weights file to start from (or to measure)")->required()->check(CLI::ExistingFile);
+  app.add_option("--out", options.out, "the weights file written after every step (or measured against); not needed to measure against random seats");
+  app.add_option("--against", against, "whom the weights play: another weights set, or two random seats of either style")
+      ->check(CLI::IsMember({"weights", "random", "uniform"}))
+      ->capture_default_str();
+  app.add_flag("--measure", options.measure, "only plays and prints the share of games won");
+  app.add_option("--steps", options.steps, "tuning steps")->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--games", options.games, "games a step (or a measurement)")->check(CLI::Range(2, 10000000))->capture_default_str();
+  app.add_option("--seed", options.seed, "the first seed")->capture_default_str();
+  app.add_option("--map", options.setup.mapIndex, "the map: a 1-based entry of Board\\maps.txt")->check(CLI::Range(1, 1000))->capture_default_str();
+  app.add_option("--type", type, "the game type; all takes the games through every type")
+      ->check(CLI::IsMember({"world", "command", "classic", "all"}))
+      ->capture_default_str();
+  app.add_option("--setup", setup, "the setup type; all takes the games through both")->check(CLI::IsMember({"0", "1", "all"}))->capture_default_str();
+  app.add_option("--players", options.players, "seats of games between two weight sets (even)")
+      ->check(CLI::IsMember({2, 4, 6}))
+      ->capture_default_str();
+  app.add_option("--jobs", options.setup.jobs, "games played at once, one process each")->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--perturb", options.perturb, "the perturbation, a share of each weight's scale")->check(CLI::Range(1e-6, 100.0))->capture_default_str();
+  app.add_option("--rate", options.rate, "the learning rate, a share of each weight's scale")->check(CLI::Range(0.0, 100.0))->capture_default_str();
+  app.add_option("--data", options.setup.dataRoot, "the data folder")->capture_default_str();
+  app.add_option("--work", options.work, "the folder of the step's weights files (the temporary folder by default)");
+  try {
+    app.parse(argc, argv);
+    options.randomSeat = against == "weights" ? 0 : against == "uniform" ? 'u' : 'r';
+    if (!(options.measure && options.randomSeat) && options.out.empty())
+      throw CLI::RequiredError("--out is needed unless --measure runs against random seats");
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
   }
-  const bool needsOut = !(options.measure && options.randomSeat);
-  if (options.start.empty() || (needsOut && options.out.empty()) || options.games < 2 || options.players < 2 || options.players > 6 || options.players % 2 != 0 || options.setup.jobs < 1 || !(options.perturb > 0.0))
-    return Usage();
+  options.gameTypes = GameTypes(type);
+  options.setupTypes = setup == "all" ? std::vector<int>{0, 1} : std::vector<int>{std::stoi(setup)};
   return options.measure ? Measure(options) : Tune(options);
 }

@@ -1,17 +1,16 @@
 // map_builder: writes a board's map file (and, for the default board, the two cards files) from
-// its map source. Usage:
-//   map_builder <source> <map file> [<reinvented cards file> <classic cards file>]
-//   map_builder --check <source> <map file> [<reinvented cards file> <classic cards file>]
-// --check writes nothing and fails when a file differs from what the source gives.
+// its map source; `map_builder --help` lists the arguments.
 
 #include "tools/common/replace_file.h"
 #include "tools/map_builder/map_source.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,14 +44,19 @@ bool Emit(bool check, const char* path, const std::string& text)
 
 int main(int argc, char** argv)
 {
-  const bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
-  const int first = check ? 2 : 1;
-  const int files = argc - first;
-  if (files != 2 && files != 4) {
-    std::fprintf(stderr, "usage: map_builder [--check] <source> <map file> [<reinvented cards> <classic cards>]\n");
-    return 2;
+  bool check = false;
+  std::vector<std::string> paths;
+  CLI::App app{"Writes a board's map file (and, for the default board, the two cards files) from its map source.", "map_builder"};
+  app.add_flag("--check", check, "writes nothing and fails when a file differs from what the source gives");
+  app.add_option("files", paths, "<source> <map file> [<reinvented cards file> <classic cards file>]")->required()->expected(2, 4);
+  try {
+    app.parse(argc, argv);
+    if (paths.size() == 3)
+      throw CLI::ValidationError("files", "give the two cards files together, or neither");
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
   }
-  const char* sourcePath = argv[first];
+  const char* sourcePath = paths[0].c_str();
   std::string text;
   if (!ReadFile(sourcePath, &text)) {
     std::fprintf(stderr, "map_builder: cannot read %s\n", sourcePath);
@@ -68,10 +72,10 @@ int main(int argc, char** argv)
   std::string sourceName = sourcePath;
   if (const size_t at = sourceName.rfind("content/"); at != std::string::npos)
     sourceName = sourceName.substr(at);
-  bool ok = Emit(check, argv[first + 1], MapSource::WriteMapFile(map, sourceName));
-  if (files == 4) {
-    ok = Emit(check, argv[first + 2], MapSource::WriteReinventedCards(map, sourceName)) && ok;
-    ok = Emit(check, argv[first + 3], MapSource::WriteClassicCards(map, sourceName)) && ok;
+  bool ok = Emit(check, paths[1].c_str(), MapSource::WriteMapFile(map, sourceName));
+  if (paths.size() == 4) {
+    ok = Emit(check, paths[2].c_str(), MapSource::WriteReinventedCards(map, sourceName)) && ok;
+    ok = Emit(check, paths[3].c_str(), MapSource::WriteClassicCards(map, sourceName)) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -1,14 +1,15 @@
 // text_compile: compiles the localised text spreadsheet into binary text tables.
-//   text_compile <spreadsheet.XML> <output base> <language>...
-// writes <output base>_NNN.bsf for each language number, holding what the text table would
+// `text_compile --help` lists the arguments. It writes <output base>_NNN.bsf for each language number, holding what the text table would
 // load from the spreadsheet for that language.
 
 #include "tools/common/replace_file.h"
 #include "engine/foundation/data/text_table.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,26 +45,28 @@ bool Write(const XK::TextTable& table, const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: text_compile <spreadsheet.XML> <output base> <language>...\n");
-    return 2;
-  }
-  for (int i = 3; i < argc; ++i) {
-    const int language = std::atoi(argv[i]);
+  std::string spreadsheet, base;
+  std::vector<int> languages;
+  CLI::App app{"Compiles the localised text spreadsheet into one binary text table a language.", "text_compile"};
+  app.add_option("spreadsheet", spreadsheet, "the text spreadsheet (.XML)")->required()->check(CLI::ExistingFile);
+  app.add_option("base", base, "the output base: <base>_NNN.bsf is written for language NNN")->required();
+  app.add_option("languages", languages, "the language numbers")->required()->check(CLI::Range(1, 999));
+  CLI11_PARSE(app, argc, argv);
+  for (const int language : languages) {
     XK::TextTable table;
     xk_TextTable_Construct(&table);
     table.language = language;
-    if (language <= 0 || !xk_TextTable_LoadXml(&table, argv[1])) {
-      std::fprintf(stderr, "text_compile: cannot read %s for language %s\n", argv[1], argv[i]);
+    if (!xk_TextTable_LoadXml(&table, spreadsheet.c_str())) {
+      std::fprintf(stderr, "text_compile: cannot read %s for language %d\n", spreadsheet.c_str(), language);
       xk_TextTable_Destroy(&table);
       return 1;
     }
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "_%03d.bsf", language);
-    const bool ok = Write(table, std::string(argv[2]) + suffix);
+    const bool ok = Write(table, base + suffix);
     xk_TextTable_Destroy(&table);
     if (!ok) {
-      std::fprintf(stderr, "text_compile: cannot write %s%s\n", argv[2], suffix);
+      std::fprintf(stderr, "text_compile: cannot write %s%s\n", base.c_str(), suffix);
       return 1;
     }
   }

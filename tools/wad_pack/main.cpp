@@ -1,30 +1,35 @@
 // wad_pack: packs a folder into a signed WAD archive.
-//   wad_pack <folder> <archive.wad> <private-key.pem> [--store]
-// --store keeps every entry uncompressed.
+// `wad_pack --help` lists the arguments.
 
 #include "tools/common/replace_file.h"
 #include "tools/wad_pack/wad_pack.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "--store") != 0)) {
-    std::fprintf(stderr, "usage: wad_pack <folder> <archive.wad> <private-key.pem> [--store]\n");
-    return 2;
-  }
+  std::string folder, output, key;
+  bool store = false;
+  CLI::App app{"Packs a folder into a signed archive.", "wad_pack"};
+  app.add_option("folder", folder, "the folder to pack")->required()->check(CLI::ExistingDirectory);
+  app.add_option("archive", output, "the archive to write")->required();
+  app.add_option("key", key, "the private key (PEM) that signs the archive")->required()->check(CLI::ExistingFile);
+  app.add_flag("--store", store, "keeps every entry uncompressed");
+  CLI11_PARSE(app, argc, argv);
   WadPackOptions options;
-  options.compress = argc != 5;
+  options.compress = !store;
   std::vector<uint8_t> archive;
   std::string error;
-  if (!xk_WadPack_Build(argv[1], options, &archive, &error) || !xk_WadPack_Sign(&archive, argv[3], &error)) {
+  if (!xk_WadPack_Build(folder.c_str(), options, &archive, &error) || !xk_WadPack_Sign(&archive, key.c_str(), &error)) {
     std::fprintf(stderr, "wad_pack: %s\n", error.c_str());
     return 1;
   }
   const std::string_view bytes(reinterpret_cast<const char*>(archive.data()), archive.size());
-  if (!xk_Tool_ReplaceFile(argv[2], bytes)) {
-    std::fprintf(stderr, "wad_pack: cannot write %s\n", argv[2]);
+  if (!xk_Tool_ReplaceFile(output.c_str(), bytes)) {
+    std::fprintf(stderr, "wad_pack: cannot write %s\n", output.c_str());
     return 1;
   }
   return 0;

@@ -20,7 +20,7 @@ CHeadlessOptions ComputerGame(uint32_t seed, int players, int maxFrames) {
   options.dataRoot = XK_TEST_DATA_ROOT;
   options.seed = seed;
   options.players = players;
-  options.seats = "cccccc";
+  options.seats = std::string(static_cast<size_t>(players), 'c');
   options.maxFrames = maxFrames;
   return options;
 }
