@@ -266,6 +266,7 @@ bool CHeadlessGame::Replay(const std::vector<CLoggedDecision>& log, std::string*
     }
     Frame();
   }
+  m_replayed = next;
   if (next < log.size()) return refuse(log[next], "the game " + std::string(m_game->IsFinished() ? "ended" : "stopped at the frame limit") + " before this decision");
   if (!m_game->IsFinished()) {
     if (error) *error = "the log ran out while the game went on (after " + std::to_string(log.size()) + " decisions)";
@@ -287,8 +288,8 @@ std::string CHeadlessGame::DescribeResult() const {
     out << "winner P" << winner->GetIndex() + 1 << " (" << winner->GetName() << ")";
   else
     out << "no winner";
-  out << " after " << m_game->GetRoundNumber() << " rounds, end type " << m_game->GetEndType() << ", " << m_log.size()
-      << " seat decisions";
+  out << " after " << m_game->GetRoundNumber() << " rounds, end type " << m_game->GetEndType() << ", "
+      << (m_replaying ? m_replayed : m_log.size()) << " seat decisions";
   return out.str();
 }
 

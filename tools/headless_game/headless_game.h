@@ -94,6 +94,7 @@ private:
   std::vector<CRandomSeat> m_drivers;
   std::vector<CComputerSeat> m_computers;
   bool m_replaying = false;
+  size_t m_replayed = 0;  // the logged decisions a replay submitted
   std::vector<CLoggedDecision> m_log;
   std::set<int> m_visited;
   bool m_seatActing = false;
