@@ -323,3 +323,69 @@ TEST(LightSets, MapCountNeverSpillsIntoFlagBit) {
 
 } // namespace
 } // namespace XK
+
+namespace XK {
+namespace {
+
+TEST(Worlds, ShadowListsAndMovedModelLightSets) {
+  XK::Test::RecordingRenderer renderer;
+  World world("shadows");
+  Lump* sun = NewLightLump(XK_LIGHT_DIRECTIONAL, "sun", XK_SHADOW_CASTS);
+  Lump* caster = new Lump(XK_LUMP_TYPE_NULL, "caster");
+  caster->flags |= XK_LUMP_FLAG_SHADOW_CASTER;
+  Lump* receiver = new Lump(XK_LUMP_TYPE_NULL, "receiver");
+  receiver->flags |= XK_LUMP_FLAG_SHADOW_RECEIVER;
+  Lump* hidden = new Lump(XK_LUMP_TYPE_NULL, "hidden");
+  hidden->flags |= XK_LUMP_FLAG_SHADOW_CASTER;
+  hidden->Hide();
+  for (Lump* l : {sun, caster, receiver, hidden}) {
+    Lump_AttachAsLastChild(l, world.root);
+  }
+  xk_World_AddLights(&world, world.root);
+  xk_World_Update(&world);
+  ASSERT_EQ(world.shadowCasters.size(), 1u);
+  EXPECT_EQ(world.shadowCasters[0], caster);
+  ASSERT_EQ(world.shadowReceivers.size(), 1u);
+  EXPECT_EQ(renderer.shadowUpdates, 1);
+  xk_World_Update(&world); // the lists are rebuilt, not appended to
+  EXPECT_EQ(world.shadowCasters.size(), 1u);
+
+  // A moved model lump takes the world's light set.
+  struct Model : LumpObject {
+    int Gather(GatherContext*, Lump*) override { return 0; }
+    void Save(SaveStream*) override {}
+  };
+  auto* modelLump = new Lump(XK_LUMP_TYPE_MODEL, "model");
+  auto* model = new Model;
+  Lump_SetObject(modelLump, model);
+  model->Release();
+  Lump_AttachAsLastChild(modelLump, world.root);
+  Lump_UpdateWorldMatrix(&world, modelLump, xk_World_FrameStamp());
+  Lump_UpdateMovedModel(&world, modelLump);
+  ASSERT_NE(modelLump->lightSet, nullptr);
+  EXPECT_EQ(modelLump->lightSet->lights, world.lightSet.lights);
+  EXPECT_EQ(modelLump->lightSet->header[0], 1);
+}
+
+TEST(Lights, FollowLumpAndFixedPosition) {
+  std::unique_ptr<Lump> root(new Lump(0, "root"));
+  Lump* target = new Lump(0, "target");
+  target->world.t = {10, 0, 0};
+  Lump* sun = NewLightLump(XK_LIGHT_DIRECTIONAL, "sun");
+  Lump* lamp = NewLightLump(XK_LIGHT_POINT, "lamp");
+  Lump_AttachAsLastChild(target, root.get());
+  Lump_AttachAsLastChild(sun, root.get());
+  Lump_AttachAsLastChild(lamp, root.get());
+  LightOf(sun)->followLump = target;
+  LightOf(sun)->followDistance = 5.0f;
+  xk_Light_Update(LightOf(sun), sun, &sun->world); // Z axis (0, 0, 1): 5 behind along it
+  EXPECT_EQ(sun->world.t.x, 10.0f);
+  EXPECT_EQ(sun->world.t.z, -5.0f);
+  const xkV3 fixed{1, 2, 3};
+  LightOf(lamp)->fixedPosition = &fixed;
+  xk_Light_Update(LightOf(lamp), lamp, &lamp->world);
+  EXPECT_EQ(lamp->world.t.y, 2.0f);
+}
+
+} // namespace
+} // namespace XK
