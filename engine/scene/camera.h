@@ -58,6 +58,7 @@ public:
 Camera* xk_Camera_Create(float fieldOfView);
 void xk_Camera_SetFieldOfView(Camera* camera, float degrees); // perspective only
 void xk_Camera_SetAspectRatio(Camera* camera, float aspect);  // perspective only
+// Near and far distances (the orthographic size is xk_Camera_SetOrthoSize).
 void xk_Camera_SetClipPlanes(Camera* camera, float nearZ, float farZ);
 // The same near and far setter under the name the viewport render uses.
 void xk_Camera_SetViewOffset(Camera* camera, float nearZ, float farZ);

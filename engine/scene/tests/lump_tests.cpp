@@ -206,8 +206,11 @@ TEST(LumpMatrices, MirroringFollowsParentAndDeterminant) {
 
 TEST(LumpMatrices, ListWithFilterAndAccumulatedMatrices) {
   SmallTree t;
+  t.root->local = Translation(10, 0, 0);
   t.a->local = Translation(1, 0, 0);
   t.a1->local = Translation(0, 2, 0);
+  t.a2->local = Translation(3, 0, 0);
+  t.a2->flags |= XK_LUMP_FLAG_WORLD_SPACE; // expressed in the walk root's space from world space
   Lump_SetListFilter([](const Lump* l) { return l->name[0] == 'a'; });
   Lump* head = nullptr;
   Lump_BuildWorldMatrixList(t.root.get(), &head);
@@ -220,6 +223,7 @@ TEST(LumpMatrices, ListWithFilterAndAccumulatedMatrices) {
   EXPECT_EQ(order, "a2 a1 a ");
   EXPECT_NEAR(t.a1->world.t.x, 1.0f, 1e-6f);
   EXPECT_NEAR(t.a1->world.t.y, 2.0f, 1e-6f);
+  EXPECT_NEAR(t.a2->world.t.x, -7.0f, 1e-5f);
 }
 
 TEST(LumpMaterials, OverrideBitsAndReferences) {
