@@ -7,10 +7,11 @@
 #include "engine/render/dynamic_vb.h"
 #include "engine/render/frame_lights.h"
 #include "engine/render/render_device.h"
-#include "engine/render/scene_view.h"
 #include "engine/render/shader_state.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/viewport.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 namespace {
@@ -45,7 +46,7 @@ void Transposed(const xkM34& w, float out[12]) {
 void SetCulling(const DrawObject& object, bool noCulling) {
   uint32_t cull = uint32_t(GpuCull::None);
   if (!noCulling) {
-    const bool mirrored = (object.lumpFlags & kLumpMirrored) != 0;
+    const bool mirrored = (object.lumpFlags & XK_LUMP_FLAG_MIRRORED) != 0;
     cull = mirrored == g_switches.invertCulling ? uint32_t(GpuCull::CounterClockwise) : uint32_t(GpuCull::Clockwise);
   }
   xk_RenderState_Set(GpuRenderState::CullMode, cull);
@@ -208,19 +209,19 @@ int xk_ActivateHardwareViewport(const Viewport* viewport) {
   const float screen[4] = {2.0f / float(rect.width), 2.0f / float(rect.height), -0.5f, 1.0f};
   xk_SetGlobalVSConstant(kVsScreen, screen);
   xkM44 camera = ToM44(*xk_M34_GetIdentity());
-  if (viewport->camera) camera = ToM44(viewport->camera->WorldMatrix());
+  if (viewport->camera) camera = ToM44(viewport->camera->world);
   xk_SetVSConstantsCached(kVsCamera, &camera.m[0][0], 4);
   return result == kGpuOk ? 0 : kErrorViewport;
 }
 
 void xk_Viewport_ComputeProjection(xkM44* p, Viewport* viewport) {
-  RenderCamera* camera = viewport->camera ? viewport->camera->Camera() : nullptr;
+  const Camera* camera = viewport->camera ? dynamic_cast<const Camera*>(viewport->camera->object) : nullptr;
   *p = ToM44(*xk_M34_GetIdentity());
   if (!camera) return;
   xk_Viewport_RefreshSidePlanes(viewport, false);
   const float n = viewport->nearClip;
   *p = xkM44{};
-  if (camera->IsPerspective()) {
+  if (camera->flags & XK_CAMERA_PERSPECTIVE) {
     const float q = viewport->depthScale;
     p->m[0][0] = viewport->cotFieldOfView;
     p->m[1][1] = viewport->aspect * viewport->cotFieldOfView;
@@ -229,8 +230,8 @@ void xk_Viewport_ComputeProjection(xkM44* p, Viewport* viewport) {
     p->m[3][2] = -n * q;
   } else {
     const float q = viewport->invDepthRange;
-    p->m[0][0] = 2.0f / camera->OrthoWidth();
-    p->m[1][1] = 2.0f / camera->OrthoHeight();
+    p->m[0][0] = 2.0f / camera->orthoWidth;
+    p->m[1][1] = 2.0f / camera->orthoHeight;
     p->m[2][2] = q;
     p->m[3][2] = -n * q;
     p->m[3][3] = 1;

@@ -5,7 +5,8 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/render/draw_layer.h"
-#include "engine/render/scene_view.h"
+#include "engine/scene/light.h"
+#include "engine/scene/lump.h"
 #include "engine/render/state_cache.h"
 
 namespace XK {
@@ -31,39 +32,40 @@ void xk_Lights_Reset() {
   g_lights.nextSlot = kVsLights;
 }
 
-int32_t xk_Lights_Add(RenderLump* lump, RenderLight* light) {
+int32_t xk_Lights_Add(const xkM34& m, Lump* lump) {
   if (!g_lights.nextSlot) g_lights.nextSlot = kVsLights;
-  if (!lump || !light || lump->Type() != RenderLumpType::Light || light->type == kLightFlare || light->type < 0 ||
-      light->type > kLightAmbient ||
-      !(lump->Flags() & kLumpEnabled) || g_lights.count >= kMaxFrameLights)
+  const Light* light =
+      lump && lump->type == XK_LUMP_TYPE_LIGHT ? dynamic_cast<const Light*>(lump->object) : nullptr;
+  if (!light || light->kind == XK_LIGHT_FLARE || light->kind < 0 || light->kind > XK_LIGHT_AMBIENT ||
+      !(lump->flags & XK_LUMP_FLAG_ACTIVE) || g_lights.count >= kMaxFrameLights)
     return -1;
   const uint32_t i = g_lights.count++;
-  static constexpr uint8_t kKinds[] = {kFrameDirectional, kFramePoint, kFrameSpot, 0, kFrameAmbient};  // by light type
-  g_lights.kinds[i] = uint8_t(kKinds[light->type] | kFrameActive);
+  uint8_t kind = kFramePoint;
+  if (light->kind == XK_LIGHT_DIRECTIONAL) kind = kFrameDirectional;
+  if (light->kind == XK_LIGHT_SPOT) kind = kFrameSpot;
+  if (light->kind == XK_LIGHT_AMBIENT) kind = kFrameAmbient;
+  g_lights.kinds[i] = uint8_t(kind | kFrameActive);
   g_lights.flags |= 1;
   g_lights.lights[i] = light;
-  const xkM34& m = lump->WorldMatrix();
   g_lights.worldDirection[i] = {m.m[2][0], m.m[2][1], m.m[2][2], 1};
   g_lights.worldPosition[i] = {m.t.x, m.t.y, m.t.z, 1};
 
   const float inverseRange = light->range > 0.0f ? 1.0f / light->range : 0.001f;
-  SetSlot(g_lights.nextSlot, light->colour[0] * light->intensity, light->colour[1] * light->intensity,
-          light->colour[2] * light->intensity, inverseRange);
-  // Direction data for the shader system.
+  const FloatColour& c = light->colour;
+  SetSlot(g_lights.nextSlot, c.red, c.green, c.blue, inverseRange);
   xkV3 direction{m.m[2][0], m.m[2][1], m.m[2][2]};
   xk_V3_Normalise(&direction);
   float w = inverseRange;
-  if (light->type == kLightSpot) {
-    const float inner = std::cos(light->innerAngle * kDegreesToRadians * 0.5f);
-    const float outer = std::cos(light->outerAngle * kDegreesToRadians * 0.5f);
+  if (light->kind == XK_LIGHT_SPOT) {
+    const float inner = std::cos(light->innerCone * kDegreesToRadians * 0.5f);
+    const float outer = std::cos(light->outerCone * kDegreesToRadians * 0.5f);
     w = inner != outer ? 1.0f / (inner - outer) : 0.0f;
   }
-  light->direction[0] = direction.x, light->direction[1] = direction.y, light->direction[2] = direction.z;
-  light->direction[3] = w;
+  g_lights.direction[i] = {direction.x, direction.y, direction.z, w};
   const float* a = light->attenuation;
   const float weighted = a[1] * light->range + a[2] * light->range * light->range;
-  const float attenuationW = light->range == 0.0f || (a[1] == 0.0f && a[2] == 0.0f) || weighted == 0.0f
-                                 ? 0.0f : 1.0f / weighted;
+  const float attenuationW =
+      light->range == 0.0f || (a[1] == 0.0f && a[2] == 0.0f) || weighted == 0.0f ? 0.0f : 1.0f / weighted;
   SetSlot(g_lights.nextSlot + 2, a[0], a[1], a[2], attenuationW);
   g_lights.nextSlot += 3;
   return int32_t(i);
@@ -108,7 +110,7 @@ void xk_Lights_LoadMatrices(const void* lightRecord) {
   if (!setup) return;
   uint32_t reg = kVsLightMatrices;
   for (uint32_t i = 0; i < setup->lightCount && i < kMaxFrameLights; ++i) {
-    const RenderLight* light = setup->lights[i];
+    const LightProjection* light = setup->lights[i];
     if (!light || !light->matrices || !(light->shadowsObject || (light->flags & 0x4))) continue;
     for (uint32_t k = 0; k < light->matrixCount && reg + 4 <= kVsBones; ++k, reg += 4)
       xk_SetVSConstantsCached(reg, &light->matrices[k].m[0][0], 4);

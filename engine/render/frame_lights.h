@@ -13,34 +13,27 @@
 
 namespace XK {
 
-class RenderLump;
+class Light;
+class Lump;
 class RenderMaterial;
 
-enum RenderLightType : int32_t { kLightDirectional = 0, kLightPoint = 1, kLightSpot = 2, kLightFlare = 3, kLightAmbient = 4 };
 // Kinds as the list keeps them (bits 0-2 of a kind byte; bit 3 active).
 enum FrameLightKind : uint8_t { kFramePoint = 0, kFrameDirectional = 1, kFrameSpot = 2, kFrameAmbient = 3, kFrameActive = 0x8 };
 
 inline constexpr uint32_t kMaxFrameLights = 4;
 
-// A light object as the list reads it.
-struct RenderLight {
-  int32_t type;
-  float colour[3];
-  float intensity;
-  float range;
-  float attenuation[3];
-  float innerAngle, outerAngle;  // degrees
-  float direction[4];            // derived by xk_Lights_Add for the shader system
-  const xkM44* matrices;         // projection matrices, or null
+// A light's projection matrices as the draw of one object sees them.
+struct LightProjection {
+  const xkM44* matrices;  // or null
   uint32_t matrixCount;
-  bool shadowsObject;            // casts shadows onto the object being drawn
-  uint32_t flags;                // 0x4: its matrices apply to every object
+  bool shadowsObject;     // casts shadows onto the object being drawn
+  uint32_t flags;         // 0x4: its matrices apply to every object
 };
 
 // The lights that reach a drawn object; the first 28 bytes key the shaders.
 struct LightSetup {
   uint8_t key[28];
-  RenderLight* lights[kMaxFrameLights];
+  const LightProjection* lights[kMaxFrameLights];
   uint32_t lightCount;
 };
 
@@ -48,8 +41,9 @@ struct FrameLights {
   uint32_t count;
   uint32_t flags;  // bit 0: a light was added this frame
   uint8_t kinds[kMaxFrameLights];
-  RenderLight* lights[kMaxFrameLights];
+  const Light* lights[kMaxFrameLights];
   xkV4 worldDirection[kMaxFrameLights];
+  xkV4 direction[kMaxFrameLights];  // derived data for the shader system (spot: cone scale in w)
   xkV4 worldPosition[kMaxFrameLights];
   uint32_t nextSlot;
   xkV3 mainDirection;  // the first light's direction in the last gathered object's space
@@ -57,8 +51,9 @@ struct FrameLights {
 const FrameLights& xk_Lights_Get();
 
 void xk_Lights_Reset();
-// The list index, or -1 (not a light lump, a flare, disabled, or four already listed).
-int32_t xk_Lights_Add(RenderLump* lump, RenderLight* light);
+// The list index, or -1 (not a light lump, a flare, disabled, or four already listed). The
+// position is the matrix's translation, the direction its third row.
+int32_t xk_Lights_Add(const xkM34& matrix, Lump* lump);
 // The view axis (world space) the per-object half vectors use; set by the scene render task.
 void xk_Lights_SetViewAxis(const xkV3& axis);
 // Second flag word bit 0x2: the material takes one fixed light only.

@@ -13,6 +13,7 @@
 #include "engine/render/render_targets.h"
 #include "engine/render/render_tasks.h"
 #include "engine/render/scene_capture.h"
+#include "engine/render/scene_view.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/viewport.h"
 #include "engine/startup/engine_hooks.h"
@@ -37,6 +38,7 @@ std::unique_ptr<IGpuSystem> CreateSystem() {
 
 int StartDisplay(const EngineSettings* settings) {
   xk_Render_SetSystem(CreateSystem());
+  xk_Render_InstallSceneServices(true);
   const int32_t width = settings && settings->displayWidth > 0 ? settings->displayWidth : 640;
   const int32_t height = settings && settings->displayHeight > 0 ? settings->displayHeight : 480;
   const uint32_t flags = settings ? settings->displayFlags : 0;
@@ -46,6 +48,7 @@ int StartDisplay(const EngineSettings* settings) {
 }
 
 int ReleaseDisplay(const EngineSettings*) {
+  xk_Render_InstallSceneServices(false);
   xk_Display_Release();
   xk_Render_ReleaseSystem();
   return 0;

@@ -7,7 +7,10 @@
 #include "engine/render/frame_lights.h"
 #include "engine/render/render_targets.h"
 #include "engine/render/scene_capture.h"
-#include "engine/render/scene_view.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/lump_object.h"
+#include "engine/scene/world.h"
 #include "engine/render/shader_state.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/viewport.h"
@@ -32,12 +35,12 @@ void SwitchFogOff() {
   g_fog.fogA = g_fog.fogB = g_fog.enabled = false;
 }
 
-void DrawList(const std::vector<CapturedItem>& list, int32_t pass, const SceneCaptureBase& capture) {
-  for (const CapturedItem& item : list) xk_DrawCapturedItem(item, pass, capture);
+void DrawList(const std::vector<CaptureItem>& list, int32_t pass, const SceneCaptureBase& capture) {
+  for (const CaptureItem& item : list) xk_DrawCapturedItem(item, pass, capture);
 }
 
 // Callbacks of the viewports of a world with a flag, in list order.
-void RunEarlyPass(RenderWorld* world, uint32_t flag) {
+void RunEarlyPass(World* world, uint32_t flag) {
   for (Viewport* v = xk_Viewport_First(); v; v = v->next) {
     if (!v->enabled || v->world != world || !(v->flags & flag)) continue;
     if ((!v->preRender || v->preRender(v, 0)) && v->postRender) v->postRender(v, 1);
@@ -51,8 +54,8 @@ FloatColour4 xk_FloatColour_FromARGB(uint32_t argb) {
           float(argb & 0xFF) * kByteToUnit, float(argb >> 24) * kByteToUnit};
 }
 
-RenderViewDesc xk_RenderViewDesc_Make(const xkM44& projection, const xkM34& view, RenderWorld* world,
-                                      RenderLump* camera) {
+RenderViewDesc xk_RenderViewDesc_Make(const xkM44& projection, const xkM34& view, World* world,
+                                      Lump* camera) {
   RenderViewDesc d{};
   d.projection = projection;
   d.view = view;
@@ -97,8 +100,8 @@ bool ClearRenderBuffersTask::Run() {
   return true;
 }
 
-RenderTask::RenderTask(Viewport* viewport, const RenderViewDesc& desc, RenderLump* scene, RenderLump* sky,
-                       int32_t frameStamp, TaskCompletion* completion)
+RenderTask::RenderTask(Viewport* viewport, const RenderViewDesc& desc, Lump* scene, Lump* sky,
+                       uint32_t frameStamp, TaskCompletion* completion)
     : Task(completion, kTaskInOrder),
       m_x(viewport->x), m_y(viewport->y), m_width(viewport->width), m_height(viewport->height),
       m_viewport(viewport), m_desc(desc), m_scene(scene), m_sky(sky), m_frameStamp(frameStamp) {}
@@ -111,7 +114,7 @@ bool RenderTask::Run() {
   if (m_viewport->taskStart) m_viewport->taskStart(m_viewport);
   Frustum frustum;
   xk_Frustum_FromMatrix(m_desc.projection, &frustum);
-  const xkV3 eye = m_desc.camera ? m_desc.camera->WorldMatrix().t : xkV3{0, 0, 0};
+  const xkV3 eye = m_desc.camera ? m_desc.camera->world.t : xkV3{0, 0, 0};
   SceneCapture capture(m_desc.projection, m_desc.view, m_desc.camera, m_desc.world, m_frameStamp, frustum, eye, eye);
   xk_SceneCapture_Walk(&capture, m_scene);
 
@@ -120,10 +123,10 @@ bool RenderTask::Run() {
 
   xk_SetAmbientColour(m_desc.ambientColour);
   if (m_desc.camera) {
-    const xkM34& m = m_desc.camera->WorldMatrix();
+    const xkM34& m = m_desc.camera->world;
     xk_Lights_SetViewAxis({m.m[2][0], m.m[2][1], m.m[2][2]});
   }
-  if (m_sky) m_sky->SetWorldMatrix(m_sky->LocalMatrix());
+  if (m_sky) m_sky->world = m_sky->local;
   SwitchFogOff();
   xk_RenderTask_SetupFog(m_viewport);
 
@@ -141,32 +144,34 @@ void xk_Viewport_RenderScene(Viewport* v) {
     xk_Task_Queue(new ClearRenderBuffersTask(v->x, v->y, v->width, v->height, v->clearColour, 1.0f,
                                              v->flags & kViewportClearColour, v->flags & kViewportClearDepth,
                                              &v->clearJob));
-  RenderCamera* camera = v->camera ? v->camera->Camera() : nullptr;
+  Camera* camera = v->camera ? dynamic_cast<Camera*>(v->camera->object) : nullptr;
   if (!v->scene || !camera) return;
-  if (!v->camera->Parent()) v->world->AttachToRoot(v->camera);
-  if (!v->scene->Parent()) v->world->AttachToRoot(v->scene);
-  camera->SetAspectRatio(v->aspect);
-  camera->SetClipDistances(v->nearClip, v->farClip);
+  for (Lump* lump : {v->camera, v->scene})
+    if (!lump->parent && v->world->root) Lump_AttachToParent(lump, v->world->root);
+  xk_Camera_SetAspectRatio(camera, v->aspect);
+  xk_Camera_SetViewOffset(camera, v->nearClip, v->farClip);
   xk_Viewport_ComputeProjection(&v->projection, v);
-  xk_M34_InvertOrthonormal(&v->viewMatrix, v->camera->WorldMatrix());
-  RenderViewDesc desc = xk_RenderViewDesc_Make(camera->ViewProjectionForAspect(v->aspect), v->viewMatrix, v->world,
-                                               v->camera);
+  xk_M34_InvertOrthonormal(&v->viewMatrix, v->camera->world);
+  xkM44 viewProjection;
+  xk_Camera_GetViewProjectionMatrixForAspect(camera, &viewProjection, v->aspect);
+  RenderViewDesc desc = xk_RenderViewDesc_Make(viewProjection, v->viewMatrix, v->world, v->camera);
   desc.ambientColour = v->ambientColour;
-  xk_Task_Queue(new RenderTask(v, desc, v->scene, v->skyLump, v->world->FrameStamp(), &v->renderJob));
+  xk_Task_Queue(new RenderTask(v, desc, v->scene, v->skyLump, xk_World_FrameStamp(), &v->renderJob));
 }
 
-void xk_DrawCapturedItem(const CapturedItem& item, int32_t pass, const SceneCaptureBase& capture) {
+void xk_DrawCapturedItem(const CaptureItem& item, int32_t pass, const SceneCaptureBase& capture) {
   if (item.renderer) {
-    item.renderer->SortedDraw(capture.camera, item, pass);
+    CaptureItem copy = item;
+    item.renderer->RenderSorted(capture.camera, &copy, pass);
     return;
   }
-  if (item.lump->Type() != RenderLumpType::Model || !item.meshPart) return;
+  if (!Lump_IsModelOrLOD(item.lump) || !item.meshPart) return;
   const auto* part = static_cast<const MeshPart*>(item.meshPart);
   xk_ShaderStateWord() &= uint16_t(~kShaderStateNoMaterialTint);
-  xkM34 transform = item.lump->WorldMatrix();
-  if ((item.lump->Flags() & kLumpBillboard) && capture.camera) {
-    xk_M34_Mul(&transform, item.lump->WorldMatrix(), capture.camera->WorldMatrix());
-    transform.t = item.lump->WorldMatrix().t;
+  xkM34 transform = item.lump->world;
+  if ((item.lump->flags & XK_LUMP_FLAG_BILLBOARD) && capture.camera) {
+    xk_M34_Mul(&transform, item.lump->world, capture.camera->world);
+    transform.t = item.lump->world.t;
   }
   xk_SetTransformConstantsWith(&transform, capture.projection);
   xkM34 worldView;
@@ -181,7 +186,7 @@ void xk_DrawCapturedItem(const CapturedItem& item, int32_t pass, const SceneCapt
   }
   xk_SetVSConstantsCached(kVsDepthWorld, rows, 3);
   DrawObject object = part->object;
-  object.lumpFlags = item.lump->Flags();
+  object.lumpFlags = item.lump->flags;
   xk_DrawMeshWithMaterial(object, part->mesh, part->material, &transform, part->doubleSided);
 }
 
@@ -209,8 +214,8 @@ void xk_RenderTask_SetupFog(const Viewport* v) {
 }
 
 void xk_Frame_RenderWorlds() {
-  for (RenderWorld* world : xk_RenderWorld_List()) {
-    world->Update();
+  for (World* world : xk_WorldList()) {
+    xk_World_Update(world);
     RunEarlyPass(world, kViewportEarlyPassA);
     RunEarlyPass(world, kViewportEarlyPassB);
     RunEarlyPass(world, kViewportRenderToTexture);
@@ -222,10 +227,8 @@ void xk_Frame_RenderWorlds() {
       if (v->postRender) v->postRender(v, 1);
     }
     xk_Task_Queue(new EndOrdinaryViewportRendering(&g_ordinaryPass));
-    RenderLockScope lock;
-    xk_Lights_Reset();
-    world->RenderLights();
-    xk_Task_RunAll();
+    // The light pass, then the task list, under the render lock.
+    xk_World_RenderLights(world);
   }
 }
 

@@ -15,9 +15,9 @@
 
 namespace XK {
 
-class RenderLump;
-class RenderWorld;
-struct CapturedItem;
+class Lump;
+class World;
+struct CaptureItem;
 struct RenderingState;
 class SceneCaptureBase;
 struct Viewport;
@@ -32,14 +32,14 @@ struct RenderViewDesc {
   xkM44 projection;        // the camera's view-projection for the viewport's aspect
   xkM34 view;
   FloatColour4 clearColour;
-  RenderWorld* world;
-  RenderLump* camera;
+  World* world;
+  Lump* camera;
   float clearDepth;
   uint32_t ambientColour;  // 0xFF000000 at first
   uint32_t clearFlags;     // bit 0 colour (and stencil), bit 1 depth
 };
-RenderViewDesc xk_RenderViewDesc_Make(const xkM44& projection, const xkM34& view, RenderWorld* world,
-                                      RenderLump* camera);
+RenderViewDesc xk_RenderViewDesc_Make(const xkM44& projection, const xkM34& view, World* world,
+                                      Lump* camera);
 
 // The state record of the ordinary pass of one world, between begin and end.
 RenderingState*& xk_OrdinaryPassState();
@@ -77,7 +77,7 @@ class ClearRenderBuffersTask final : public Task {
 
 class RenderTask final : public Task {
  public:
-  RenderTask(Viewport* viewport, const RenderViewDesc& desc, RenderLump* scene, RenderLump* sky, int32_t frameStamp,
+  RenderTask(Viewport* viewport, const RenderViewDesc& desc, Lump* scene, Lump* sky, uint32_t frameStamp,
              TaskCompletion* completion);
   bool Run() override;
 
@@ -85,15 +85,15 @@ class RenderTask final : public Task {
   int32_t m_x, m_y, m_width, m_height;
   Viewport* m_viewport;
   RenderViewDesc m_desc;
-  RenderLump* m_scene;
-  RenderLump* m_sky;
-  int32_t m_frameStamp;
+  Lump* m_scene;
+  Lump* m_sky;
+  uint32_t m_frameStamp;
 };
 
 // Queues the viewport's clear task (when it clears) and its scene render task (with a camera
 // and a scene).
 void xk_Viewport_RenderScene(Viewport* viewport);
-void xk_DrawCapturedItem(const CapturedItem& item, int32_t pass, const SceneCaptureBase& capture);
+void xk_DrawCapturedItem(const CaptureItem& item, int32_t pass, const SceneCaptureBase& capture);
 void xk_RenderTask_SetupFog(const Viewport* viewport);
 
 struct FogState {
@@ -103,7 +103,7 @@ struct FogState {
 };
 const FogState& xk_Fog_Get();
 
-// The 3D part of one frame for every registered world (the engine's render-worlds hook).
+// The 3D part of one frame for every world of the scene's list (the engine's render-worlds hook).
 void xk_Frame_RenderWorlds();
 
 }  // namespace XK

@@ -6,31 +6,24 @@
 #include <memory>
 
 #include "engine/maths/vector.h"
-#include "engine/render/scene_view.h"
 #include "engine/render/viewport.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/lump_object.h"
 #include "engine/startup/frame.h"
 
 namespace XK {
 namespace {
 
-constexpr uint32_t kEnabledNotExcluded = kLumpEnabled | kLumpExcluded;
-constexpr uint32_t kEnabledDescends = kLumpEnabled | kLumpNoDescend;
+constexpr uint32_t kEnabledNotExcluded = XK_LUMP_FLAG_ACTIVE | XK_LUMP_FLAG_NOT_CAPTURED;
+constexpr uint32_t kEnabledDescends = XK_LUMP_FLAG_ACTIVE | XK_LUMP_FLAG_SKIP_CHILDREN;
 constexpr uint32_t kResultInvisible = 0x1, kResultSkipChildren = 0x2;
 
-// Sets the inside and crossing flags from the visibility test's answer.
-void MarkFrustumFlags(RenderLump* lump, uint32_t visibility) {
-  uint32_t flags = lump->Flags() & ~(kLumpInside | kLumpCrossing);
-  if (visibility & 0x2) flags |= kLumpInside;
-  if (visibility & 0x1) flags |= kLumpCrossing;
-  lump->SetFlags(flags);
-}
-
-float SortKey(const CapturedItem& item, const xkV3& eye) {
-  const RenderLump* lump = item.lump;
-  const RenderLump* placed = (lump->Flags() & kLumpSortWithParent) && lump->Parent() ? lump->Parent() : lump;
-  const xkV3& p = placed->WorldMatrix().t;
+float SortKey(const CaptureItem& item, const xkV3& eye) {
+  const Lump* lump = item.lump;
+  const Lump* placed = (lump->flags & XK_LUMP_FLAG_SORT_WITH_PARENT) && lump->parent ? lump->parent : lump;
+  const xkV3& p = placed->world.t;
   const xkV3 d{eye.x - p.x, eye.y - p.y, eye.z - p.z};
-  return xk_V3_LengthSquared(d) - lump->BoundingRadius();
+  return xk_V3_LengthSquared(d) - lump->sortBias;
 }
 
 struct DepthSort {
@@ -40,40 +33,28 @@ struct DepthSort {
 };
 std::unique_ptr<DepthSort> g_depth;
 
-}  // namespace
-
-SceneCaptureBase::SceneCaptureBase(const xkM44& projection_, const xkM34& view_, RenderLump* camera_,
-                                   RenderWorld* world_, int32_t frameStamp_)
-    : projection(projection_), view(view_), camera(camera_), world(world_), frameStamp(frameStamp_) {}
-
-SceneCapture::SceneCapture(const xkM44& projection_, const xkM34& view_, RenderLump* camera_, RenderWorld* world_,
-                           int32_t frameStamp_, const Frustum& frustum_, const xkV3& eyeFront_, const xkV3& eyeBack_)
-    : SceneCaptureBase(projection_, view_, camera_, world_, frameStamp_) {
-  frustum = frustum_;
-  eyeFront = eyeFront_;
-  eyeBack = eyeBack_;
-}
-
-namespace {
-
 // The per-lump step both captures share. The view capture records the frame counter and stops
 // at disabled or non-descending lumps; the shadow capture stops at disabled lumps only.
-bool CaptureStep(SceneCaptureBase* capture, RenderLump* lump, bool viewCapture) {
+bool CaptureStep(SceneCaptureBase* capture, Lump* lump, bool viewCapture) {
   uint32_t r = 0;
-  lump->UpdateWorldMatrix(capture->frameStamp);
-  RenderObject* object = lump->Object();
-  if (object) MarkFrustumFlags(lump, object->Visibility(capture->frustum, lump, &r));
+  Lump_UpdateWorldMatrix(capture->world, lump, capture->frameStamp);
+  if (viewCapture && (lump->flags & XK_LUMP_FLAG_MOVED) && Lump_IsModelOrLOD(lump))
+    Lump_UpdateMovedModel(capture->world, lump);
+  if (lump->object) Lump_TestVisibility(lump, &r, &capture->frustum);
   if (!(r & kResultInvisible)) {
-    const uint32_t flags = lump->Flags();
-    if ((flags & kEnabledNotExcluded) == kLumpEnabled) {
-      const int32_t callback = lump->RunCaptureCallback(capture->camera);
-      if (callback >= 0 && (callback & 0x1)) return !(callback & 0x2);
-      if (object) r = object->Capture(lump, flags & (kLumpInside | kLumpCrossing), capture);
+    const uint32_t flags = lump->flags;
+    if ((flags & kEnabledNotExcluded) == XK_LUMP_FLAG_ACTIVE) {
+      if (lump->captureCallback) {
+        const uint32_t result = lump->captureCallback(capture->camera, lump);
+        if (result & 0x1) return !(result & 0x2);
+      }
+      if (lump->object)
+        r = uint32_t(lump->object->Capture(lump, flags & (XK_LUMP_FLAG_INSIDE | XK_LUMP_FLAG_CROSSING), capture));
     }
     if (viewCapture) {
-      lump->SetCaptureFrame(int32_t(xk_Frame_Counter()));
-      if ((flags & kEnabledDescends) != kLumpEnabled) r = kResultSkipChildren;
-    } else if (!(flags & kLumpEnabled)) {
+      lump->capturedFrame = xk_Frame_Counter();
+      if ((flags & kEnabledDescends) != XK_LUMP_FLAG_ACTIVE) r = kResultSkipChildren;
+    } else if (!(flags & XK_LUMP_FLAG_ACTIVE)) {
       r = kResultSkipChildren;
     }
   }
@@ -82,46 +63,50 @@ bool CaptureStep(SceneCaptureBase* capture, RenderLump* lump, bool viewCapture) 
 
 }  // namespace
 
-bool SceneCapture::CaptureLump(RenderLump* lump) { return CaptureStep(this, lump, true); }
-bool ShadowSceneCapture::CaptureLump(RenderLump* lump) { return CaptureStep(this, lump, false); }
-
-bool xk_SceneWalk_Next(SceneWalker* w, bool visitChildren) {
-  RenderLump* at = w->current;
-  if (!at) return false;
-  if (visitChildren && at->FirstChild()) {
-    w->current = at->FirstChild();
-    return true;
-  }
-  while (at && at != w->root) {
-    if (RenderLump* sibling = at->NextSibling()) {
-      w->current = sibling;
-      return true;
-    }
-    at = at->Parent();
-  }
-  w->current = nullptr;
-  return false;
+void xk_SceneCapture_Add(SceneCaptureState* capture, CaptureList list, const CaptureItem& item) {
+  static_cast<SceneCaptureBase*>(capture)->Add(list, item);
 }
 
-void xk_SceneCapture_Walk(SceneCaptureBase* capture, RenderLump* root) {
+SceneCaptureBase::SceneCaptureBase(const xkM44& projection_, const xkM34& view_, Lump* camera_, World* world_,
+                                   uint32_t frameStamp_)
+    : projection(projection_), view(view_), camera(camera_), world(world_), frameStamp(frameStamp_) {}
+
+SceneCapture::SceneCapture(const xkM44& projection_, const xkM34& view_, Lump* camera_, World* world_,
+                           uint32_t frameStamp_, const Frustum& frustum_, const xkV3& eyeFront_, const xkV3& eyeBack_)
+    : SceneCaptureBase(projection_, view_, camera_, world_, frameStamp_) {
+  frustum = frustum_;
+  eyeFront = eyeFront_;
+  eyeBack = eyeBack_;
+}
+
+bool SceneCapture::CaptureLump(Lump* lump) { return CaptureStep(this, lump, true); }
+bool ShadowSceneCapture::CaptureLump(Lump* lump) { return CaptureStep(this, lump, false); }
+
+bool xk_SceneWalk_Next(SceneWalker* w, bool visitChildren) {
+  if (!w->current) return false;
+  w->current = visitChildren ? Lump_NextInTree(w->current, w->root) : Lump_NextSkippingChildren(w->current, w->root);
+  return w->current != nullptr;
+}
+
+void xk_SceneCapture_Walk(SceneCaptureBase* capture, Lump* root) {
   SceneWalker walker{root, root};
   while (walker.current && xk_SceneWalk_Next(&walker, capture->CaptureLump(walker.current))) {
   }
 }
 
-bool xk_BackToFrontSorter(const CapturedItem& a, const CapturedItem& b, const xkV3& eye) {
-  if ((a.lump->Flags() & kLumpSortWithParent) && a.lump->Parent() == b.lump) return false;
-  if ((b.lump->Flags() & kLumpSortWithParent) && b.lump->Parent() == a.lump) return true;
+bool xk_BackToFrontSorter(const CaptureItem& a, const CaptureItem& b, const xkV3& eye) {
+  if ((a.lump->flags & XK_LUMP_FLAG_SORT_WITH_PARENT) && a.lump->parent == b.lump) return false;
+  if ((b.lump->flags & XK_LUMP_FLAG_SORT_WITH_PARENT) && b.lump->parent == a.lump) return true;
   return SortKey(b, eye) < SortKey(a, eye);
 }
 
-StableSortingTask::StableSortingTask(std::vector<CapturedItem>* list, const xkV3& eye, TaskCompletion* completion)
+StableSortingTask::StableSortingTask(std::vector<CaptureItem>* list, const xkV3& eye, TaskCompletion* completion)
     : Task(completion, 0), m_list(list), m_eye(eye) {}
 
 bool StableSortingTask::Run() {
   const xkV3 eye = m_eye;
   std::stable_sort(m_list->begin(), m_list->end(),
-                   [&eye](const CapturedItem& a, const CapturedItem& b) { return xk_BackToFrontSorter(a, b, eye); });
+                   [&eye](const CaptureItem& a, const CaptureItem& b) { return xk_BackToFrontSorter(a, b, eye); });
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Scene capture: before a view is drawn its scene tree is walked once and every visible
 // drawable becomes a small draw item in one of six lists; list 2 (the translucent items) is
-// then sorted back to front on a worker while the opaque lists are drawn. Also the frustum
-// planes and the depth buckets.
+// then sorted back to front on a worker while the opaque lists are drawn. Also the depth
+// buckets.
 //
 // A capture lives on the stack of the render task that uses it (main thread); the sort task
 // touches only list 2 and the eye position.
@@ -12,86 +12,66 @@
 
 #include "engine/foundation/tasks/task.h"
 #include "engine/maths/types.h"
+#include "engine/render/scene_view.h"
 #include "engine/scene/camera.h"  // Frustum and its planes from a matrix
 
 namespace XK {
 
-class RenderLump;
-class RenderMaterial;
-class RenderObject;
-class RenderWorld;
+class Lump;
+class World;
 struct Viewport;
 
-struct CapturedItem {
-  RenderLump* lump;
-  const void* meshPart;
-  RenderMaterial* material;
-  RenderObject* renderer;  // draws the item itself when set
-  uint32_t cullFlags;      // kLumpInside or kLumpCrossing when captured
-};
-
-enum CaptureList : uint32_t {
-  kCaptureOpaque = 0,
-  kCaptureTranslucentFirst = 1,   // material flag 0x100
-  kCaptureTranslucentSorted = 2,  // sorted back to front
-  kCaptureTranslucentLate = 3,    // material flag 0x200
-  kCaptureTranslucentLast = 4,    // second material word 0x20
-  kCapturePolylines = 5,
-  kCaptureListCount = 6,
-};
-
-class SceneCaptureBase {
+class SceneCaptureBase : public SceneCaptureState {
  public:
-  SceneCaptureBase(const xkM44& projection, const xkM34& view, RenderLump* camera, RenderWorld* world,
-                   int32_t frameStamp);
-  virtual ~SceneCaptureBase() = default;
+  SceneCaptureBase(const xkM44& projection, const xkM34& view, Lump* camera, World* world, uint32_t frameStamp);
   // The per-lump step; true when the lump's children are to be visited.
-  virtual bool CaptureLump(RenderLump* lump) = 0;
-  void Add(CaptureList list, const CapturedItem& item) { lists[list].push_back(item); }
+  virtual bool CaptureLump(Lump* lump) = 0;
+  void Add(CaptureList list, const CaptureItem& item) { lists[list].push_back(item); }
 
-  std::vector<CapturedItem> lists[kCaptureListCount];
+  std::vector<CaptureItem> lists[kCaptureListCount];
   xkM44 projection;
   xkM34 view;
-  RenderLump* camera;
-  RenderWorld* world;
-  int32_t frameStamp;
+  Lump* camera;
+  World* world;
+  uint32_t frameStamp;
   Frustum frustum{};
   xkV3 eyeFront{}, eyeBack{};
 };
 
 class SceneCapture final : public SceneCaptureBase {
  public:
-  SceneCapture(const xkM44& projection, const xkM34& view, RenderLump* camera, RenderWorld* world,
-               int32_t frameStamp, const Frustum& frustum, const xkV3& eyeFront, const xkV3& eyeBack);
-  bool CaptureLump(RenderLump* lump) override;
+  SceneCapture(const xkM44& projection, const xkM34& view, Lump* camera, World* world, uint32_t frameStamp,
+               const Frustum& frustum, const xkV3& eyeFront, const xkV3& eyeBack);
+  bool CaptureLump(Lump* lump) override;
 };
 
 class ShadowSceneCapture final : public SceneCaptureBase {
  public:
   using SceneCaptureBase::SceneCaptureBase;
-  bool CaptureLump(RenderLump* lump) override;
+  bool CaptureLump(Lump* lump) override;
 };
 
 // The pre-order walk: the root first; never above the root nor to its siblings.
 struct SceneWalker {
-  RenderLump* current;
-  RenderLump* root;
+  Lump* current;
+  Lump* root;
 };
-// Moves to the next lump (its first child when visitChildren); false at the end.
+// Moves to the next lump (into the current one's children when visitChildren); false at the end.
 bool xk_SceneWalk_Next(SceneWalker* walker, bool visitChildren);
-void xk_SceneCapture_Walk(SceneCaptureBase* capture, RenderLump* root);
+void xk_SceneCapture_Walk(SceneCaptureBase* capture, Lump* root);
 
-// Whether a goes before b: farther first; a child flagged to sort with its parent after it.
-bool xk_BackToFrontSorter(const CapturedItem& a, const CapturedItem& b, const xkV3& eye);
+// Whether a goes before b: farther first (squared distance less the sort bias); a lump flagged to
+// sort with its parent is keyed by the parent's position and drawn after it.
+bool xk_BackToFrontSorter(const CaptureItem& a, const CaptureItem& b, const xkV3& eye);
 
 // Sorts a list back to front with equal keys kept in capture order; a worker task.
 class StableSortingTask final : public Task {
  public:
-  StableSortingTask(std::vector<CapturedItem>* list, const xkV3& eye, TaskCompletion* completion);
+  StableSortingTask(std::vector<CaptureItem>* list, const xkV3& eye, TaskCompletion* completion);
   bool Run() override;
 
  private:
-  std::vector<CapturedItem>* m_list;
+  std::vector<CaptureItem>* m_list;
   xkV3 m_eye;
 };
 

@@ -1,117 +1,47 @@
 #pragma once
-// What the renderer reads of the scene: the lump tree, the lump objects that submit draw
-// items, cameras and lights. The scene area implements these faces over its own lumps; tests
-// use small stand-ins.
+// What the renderer keeps of the scene between the capture and the draws: the draw item and
+// the capture state that lump objects append to (both opaque to the scene), and the renderer's
+// side of the scene's services (engine/scene/render_services.h).
 //
-// Main thread (a render task's worker sort reads positions and radii only).
+// Main thread (a render task's worker sort reads positions and sort biases only).
 
 #include <cstdint>
-#include <vector>
-
-#include "engine/maths/types.h"
 
 namespace XK {
 
-struct Frustum;  // engine/scene/camera.h
-struct CapturedItem;
-class SceneCaptureBase;
-class RenderObject;
-class RenderCamera;
+class Lump;
+class LumpObject;
+class RenderMaterial;
 
-// Lump flag bits the renderer reads and writes.
-enum : uint32_t {
-  kLumpEnabled = 0x1,
-  kLumpMirrored = 0x2,
-  kLumpBillboard = 0x10,
-  kLumpSortWithParent = 0x1000,  // drawn after its parent, keyed by the parent's position
-  kLumpInside = 0x4000,
-  kLumpCrossing = 0x8000,
-  kLumpExcluded = 0x10000000,
-  kLumpNoDescend = 0x20000000,
+// One captured draw item (the scene names it CaptureItem).
+struct CaptureItem {
+  Lump* lump;
+  const void* meshPart;     // the model's mesh part (MeshPart of draw_layer.h), or the object's data
+  RenderMaterial* material;
+  LumpObject* renderer;     // when set, the item is drawn by this object's RenderSorted
+  uint32_t cullFlags;       // XK_LUMP_FLAG_INSIDE or XK_LUMP_FLAG_CROSSING when captured
+};
+using CapturedItem = CaptureItem;
+
+// The capture lists an object appends to.
+enum CaptureList : uint32_t {
+  kCaptureOpaque = 0,
+  kCaptureTranslucentFirst = 1,   // material flag 0x100
+  kCaptureTranslucentSorted = 2,  // sorted back to front
+  kCaptureTranslucentLate = 3,    // material flag 0x200
+  kCaptureTranslucentLast = 4,    // second material word 0x20
+  kCapturePolylines = 5,
+  kCaptureListCount = 6,
 };
 
-enum class RenderLumpType : int32_t { Null = 0, Model = 1, Polyline = 4, Camera = 3, Light = 17 };
-
-class RenderLump {
- public:
-  virtual ~RenderLump() = default;
-  virtual RenderLump* Parent() const = 0;
-  virtual RenderLump* FirstChild() const = 0;
-  virtual RenderLump* NextSibling() const = 0;
-  virtual uint32_t Flags() const = 0;
-  virtual void SetFlags(uint32_t flags) = 0;
-  virtual RenderLumpType Type() const = 0;
-  virtual const xkM34& LocalMatrix() const = 0;
-  virtual const xkM34& WorldMatrix() const = 0;
-  virtual void SetWorldMatrix(const xkM34& matrix) = 0;
-  // Brings the world matrix up to date once per frame stamp.
-  virtual void UpdateWorldMatrix(int32_t frameStamp) = 0;
-  virtual float BoundingRadius() const = 0;
-  // The lump object (model, light, camera, ...), or null.
-  virtual RenderObject* Object() const = 0;
-  // The capture callback's result (bit 0x1: handled; with 0x2 the children are skipped), or
-  // -1 when the lump has none.
-  virtual int32_t RunCaptureCallback(RenderLump* camera) = 0;
-  // The engine frame in which the lump was last captured.
-  virtual void SetCaptureFrame(int32_t frame) = 0;
-  // The camera object of a camera lump, else null.
-  virtual RenderCamera* Camera() { return nullptr; }
+// The state a lump object's Capture receives; xk_SceneCapture_Add appends to it.
+struct SceneCaptureState {
+  virtual ~SceneCaptureState() = default;
 };
+void xk_SceneCapture_Add(SceneCaptureState* capture, CaptureList list, const CaptureItem& item);
 
-// A lump object: tells whether it is visible and appends its draw items to a capture.
-class RenderObject {
- public:
-  virtual ~RenderObject() = default;
-  // Visibility flags (0x2 inside, 0x1 crossing) and the capture result in *result.
-  virtual uint32_t Visibility(const Frustum& frustum, RenderLump* lump, uint32_t* result) = 0;
-  // Appends items; returns the capture result (bit 0x2: skip the children).
-  virtual uint32_t Capture(RenderLump* lump, uint32_t cullFlags, SceneCaptureBase* capture) = 0;
-  // Draws an item the object submitted with itself as renderer.
-  virtual void SortedDraw(RenderLump* camera, const CapturedItem& item, int32_t pass) {
-    (void)camera, (void)item, (void)pass;
-  }
-};
-
-// A camera object. The field of view is in degrees, half the angle across the width.
-class RenderCamera {
- public:
-  virtual ~RenderCamera() = default;
-  virtual bool IsPerspective() const = 0;
-  virtual float FieldOfView() const = 0;
-  virtual void SetFieldOfView(float degrees) = 0;
-  virtual void SetAspectRatio(float aspect) = 0;
-  virtual void SetClipDistances(float nearZ, float farZ) = 0;
-  virtual float OrthoWidth() const = 0;
-  virtual float OrthoHeight() const = 0;
-  // Inverse of the camera lump's world matrix times the projection, for an aspect.
-  virtual xkM44 ViewProjectionForAspect(float aspect) = 0;
-};
-
-}  // namespace XK
-
-namespace XK {
-
-// A scene world as the frame render walks it.
-class RenderWorld {
- public:
-  virtual ~RenderWorld() = default;
-  // Per-frame update: advances the frame stamp, updates matrices and capture lists, queues
-  // the shadow tasks of its lights.
-  virtual void Update() = 0;
-  virtual int32_t FrameStamp() const = 0;
-  // The light pass: empties the frame light list and adds the world's visible lights.
-  virtual void RenderLights() = 0;
-  // Makes a lump without a parent the first child of the world's root.
-  virtual void AttachToRoot(RenderLump* lump) = 0;
-};
-
-// The worlds the frame render draws, in order. A world registers itself while it lives.
-void xk_RenderWorld_Register(RenderWorld* world);
-void xk_RenderWorld_Unregister(RenderWorld* world);
-// The default world of viewports created without one: the one installed by the scene, else
-// an empty world of the renderer's own (registered on first use).
-RenderWorld* xk_RenderWorld_Default();
-void xk_RenderWorld_SetDefault(RenderWorld* world);
-const std::vector<RenderWorld*>& xk_RenderWorld_List();
+// Installs the renderer's answers to the scene's service calls (frame lights, light blend
+// states); main thread, at start-up. Null removes them.
+void xk_Render_InstallSceneServices(bool install);
 
 }  // namespace XK

@@ -4,7 +4,10 @@
 
 #include "engine/maths/vector.h"
 #include "engine/render/display.h"
-#include "engine/render/scene_view.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/world.h"
 
 namespace XK {
 namespace {
@@ -16,7 +19,13 @@ constexpr float kMinimumNear = 0.001f;
 Viewport* g_head = nullptr;
 RayQuery g_rayQuery = nullptr;
 
-RenderCamera* CameraOf(const Viewport* v) { return v && v->camera ? v->camera->Camera() : nullptr; }
+Camera* CameraOf(const Viewport* v) { return v && v->camera ? dynamic_cast<Camera*>(v->camera->object) : nullptr; }
+
+bool IsPerspective(const Camera* c) { return (c->flags & XK_CAMERA_PERSPECTIVE) != 0; }
+
+void AttachToRoot(World* world, Lump* lump) {
+  if (lump && !lump->parent && world->root) Lump_AttachToParent(lump, world->root);
+}
 
 xkV3 Normalised(float x, float y, float z) {
   xkV3 v{x, y, z};
@@ -35,15 +44,15 @@ bool Crosses(float r, float p, float z, float s, float c) { return -r < p * c - 
 
 }  // namespace
 
-Viewport* xk_Viewport_Create(RenderLump* camera, int32_t orderKey, RenderLump* scene, int32_t x, int32_t y,
-                             int32_t width, int32_t height, int32_t userWord, bool enabled, RenderWorld* world) {
+Viewport* xk_Viewport_Create(Lump* camera, int32_t orderKey, Lump* scene, int32_t x, int32_t y,
+                             int32_t width, int32_t height, int32_t userWord, bool enabled, World* world) {
   auto* v = new Viewport{};
   v->orderKey = orderKey;
   v->userWord = userWord;
   v->enabled = enabled ? 1 : 0;
   v->camera = camera;
   v->scene = scene;
-  v->world = world ? world : xk_RenderWorld_Default();
+  v->world = world ? world : xk_World_GetDefault();
   v->nearClip = 1.0f;
   v->farClip = 200.0f;
   SetDepthTerms(v);
@@ -57,8 +66,8 @@ Viewport* xk_Viewport_Create(RenderLump* camera, int32_t orderKey, RenderLump* s
   while (*at && (*at)->orderKey < orderKey) at = &(*at)->next;
   v->next = *at;
   *at = v;
-  if (camera && !camera->Parent()) v->world->AttachToRoot(camera);
-  if (scene && !scene->Parent()) v->world->AttachToRoot(scene);
+  AttachToRoot(v->world, camera);
+  AttachToRoot(v->world, scene);
   return v;
 }
 
@@ -123,9 +132,10 @@ uint32_t xk_Viewport_SetMarkerWord(Viewport* v, uint32_t value) {
   return value;
 }
 
-int xk_Viewport_CollectLight(RenderLump* lump, Viewport* v, const float colour[4]) {
-  if (lump && v && lump->Type() == RenderLumpType::Light && colour[3] != 0.0f &&
-      (colour[0] != 0.0f || colour[1] != 0.0f || colour[2] != 0.0f))
+int xk_Viewport_CollectLight(Lump* lump, Viewport* v) {
+  const Light* light = lump && v && lump->type == XK_LUMP_TYPE_LIGHT ? dynamic_cast<const Light*>(lump->object) : nullptr;
+  if (light && light->colour.alpha != 0.0f &&
+      (light->colour.red != 0.0f || light->colour.green != 0.0f || light->colour.blue != 0.0f))
     v->lights.push_back(lump);
   return 0;
 }
@@ -141,13 +151,13 @@ bool xk_Viewport_IsOrdinary(const Viewport* v) {
 }
 
 void xk_Viewport_SetFieldOfView(Viewport* v, float degrees) {
-  if (RenderCamera* camera = CameraOf(v))
-    camera->SetFieldOfView(degrees < 0.001f ? 0.001f : degrees > 89.999f ? 89.999f : degrees);
+  if (Camera* camera = CameraOf(v))
+    xk_Camera_SetFieldOfView(camera, degrees < 0.001f ? 0.001f : degrees > 89.999f ? 89.999f : degrees);
 }
 
 float xk_Viewport_GetFieldOfView(const Viewport* v) {
-  const RenderCamera* camera = CameraOf(v);
-  return camera ? camera->FieldOfView() : 0.0f;
+  const Camera* camera = CameraOf(v);
+  return camera ? camera->fieldOfView : 0.0f;
 }
 
 void xk_Viewport_GetViewSize(const Viewport* v, float* height, float* width, float distance) {
@@ -183,16 +193,16 @@ void xk_Viewport_RefreshSidePlanes(Viewport* v, bool keepWideSet) {
 
 void xk_Viewport_BuildProjection(Viewport* v, xkM34* m) {
   xk_Viewport_RefreshSidePlanes(v, true);
-  const RenderCamera* camera = CameraOf(v);
+  const Camera* camera = CameraOf(v);
   *m = xkM34{};
-  if (!camera || camera->IsPerspective()) {
+  if (!camera || IsPerspective(camera)) {
     m->m[0][0] = v->cotFieldOfView;
     m->m[1][1] = v->aspect * v->cotFieldOfView;
     m->m[2][2] = v->depthScale;
     m->t = {0, 0, -v->nearClip * v->depthScale};
   } else {
-    m->m[0][0] = 2.0f / camera->OrthoWidth();
-    m->m[1][1] = 2.0f / camera->OrthoHeight();
+    m->m[0][0] = 2.0f / camera->orthoWidth;
+    m->m[1][1] = 2.0f / camera->orthoHeight;
     m->m[2][2] = v->invDepthRange;
     m->t = {0, 0, -v->nearClip * v->invDepthRange};
   }
@@ -208,20 +218,20 @@ uint32_t xk_Camera_ClassifySphere(const xkV3& p, const Viewport* v, float r) {
 }
 
 bool xk_Viewport_PickRay(const Viewport* v, float px, float py, PickRay* ray) {
-  RenderCamera* camera = CameraOf(v);
+  const Camera* camera = CameraOf(v);
   if (!camera || v->width <= 0 || v->height <= 0) return false;
-  const xkM34& m = v->camera->WorldMatrix();
+  const xkM34& m = v->camera->world;
   const xkV3 right{m.m[0][0], m.m[0][1], m.m[0][2]}, up{m.m[1][0], m.m[1][1], m.m[1][2]},
       forward{m.m[2][0], m.m[2][1], m.m[2][2]};
   const float w = float(v->width), h = float(v->height);
   auto combine = [](xkV3 a, xkV3 b, float s) { return xkV3{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; };
-  if (camera->IsPerspective()) {
-    const float t = std::tan(camera->FieldOfView() * kDegreesToRadians);
+  if (IsPerspective(camera)) {
+    const float t = std::tan(camera->fieldOfView * kDegreesToRadians);
     ray->origin = m.t;
     ray->direction = combine(combine(forward, right, (2 * px - w) * t / w), up, -(2 * py - h) * t / w);
   } else {
-    ray->origin = combine(combine(m.t, right, (px - w / 2) / w * camera->OrthoWidth()), up,
-                          -(py - h / 2) / h * camera->OrthoHeight());
+    ray->origin = combine(combine(m.t, right, (px - w / 2) / w * camera->orthoWidth), up,
+                          -(py - h / 2) / h * camera->orthoHeight);
     ray->direction = forward;
   }
   return true;
@@ -229,19 +239,19 @@ bool xk_Viewport_PickRay(const Viewport* v, float px, float py, PickRay* ray) {
 
 void xk_Viewport_SetRayQuery(RayQuery query) { g_rayQuery = query; }
 
-bool xk_Viewport_Pick(const Viewport* v, float px, float py, int32_t filter, RenderLump* subtree, float* distance,
-                      RenderLump** hitLump) {
+bool xk_Viewport_Pick(const Viewport* v, float px, float py, int32_t filter, Lump* subtree, float* distance,
+                      Lump** hitLump) {
   PickRay ray;
   if (!g_rayQuery || !xk_Viewport_PickRay(v, px, py, &ray)) return false;
   float d = 0.0f;
-  RenderLump* hit = nullptr;
+  Lump* hit = nullptr;
   if (!g_rayQuery(subtree ? subtree : v->scene, ray, filter, &d, &hit)) return false;
   if (distance) *distance = d * xk_V3_Length(ray.direction);
   if (hitLump) *hitLump = hit;
   return true;
 }
 
-bool xk_Viewport_PickDistance(const Viewport* v, float px, float py, int32_t filter, RenderLump* subtree,
+bool xk_Viewport_PickDistance(const Viewport* v, float px, float py, int32_t filter, Lump* subtree,
                               float* distance) {
   return xk_Viewport_Pick(v, px, py, filter, subtree, distance, nullptr);
 }

@@ -15,8 +15,8 @@
 
 namespace XK {
 
-class RenderLump;
-class RenderWorld;
+class Lump;
+class World;
 struct Viewport;
 
 enum : uint32_t {
@@ -39,9 +39,9 @@ struct Viewport {
   int32_t userWord;
   uint8_t enabled;
   xkM34 viewMatrix;          // inverse of the camera lump's world matrix
-  RenderLump* camera;
-  RenderLump* scene;
-  RenderLump* skyLump;
+  Lump* camera;
+  Lump* scene;
+  Lump* skyLump;
   uint32_t flags;
   int32_t x, y, width, height;
   float nearClip, farClip;
@@ -62,12 +62,12 @@ struct Viewport {
   TaskCompletion renderJob;
   TaskCompletion clearJob;
   Viewport* next;
-  std::vector<RenderLump*> lights;
-  RenderWorld* world;
+  std::vector<Lump*> lights;
+  World* world;  // null at creation means the default world
 };
 
-Viewport* xk_Viewport_Create(RenderLump* camera, int32_t orderKey, RenderLump* scene, int32_t x, int32_t y,
-                             int32_t width, int32_t height, int32_t userWord, bool enabled, RenderWorld* world);
+Viewport* xk_Viewport_Create(Lump* camera, int32_t orderKey, Lump* scene, int32_t x, int32_t y,
+                             int32_t width, int32_t height, int32_t userWord, bool enabled, World* world);
 // Takes the viewport out of the list and frees it.
 void xk_Viewport_Destroy(Viewport* viewport);
 Viewport* xk_Viewport_GetByIndex(int32_t n);
@@ -85,7 +85,7 @@ Viewport* xk_Viewport_SetFogEnd(Viewport* viewport, float value);
 Viewport* xk_Viewport_SetFog2Start(Viewport* viewport, float value);
 Viewport* xk_Viewport_SetFog2End(Viewport* viewport, float value);
 uint32_t xk_Viewport_SetMarkerWord(Viewport* viewport, uint32_t value);
-int xk_Viewport_CollectLight(RenderLump* lump, Viewport* viewport, const float colour[4]);
+int xk_Viewport_CollectLight(Lump* lump, Viewport* viewport);
 
 bool xk_Viewport_IsEarlyPassA(const Viewport* viewport);
 bool xk_Viewport_IsEarlyPassB(const Viewport* viewport);
@@ -108,12 +108,12 @@ struct PickRay {
 };
 bool xk_Viewport_PickRay(const Viewport* viewport, float pixelX, float pixelY, PickRay* ray);
 // Hands the ray to a ray query; a hit distance comes back in world units.
-using RayQuery = bool (*)(RenderLump* subtree, const PickRay& ray, int32_t filter, float* distance,
-                          RenderLump** hit);
+using RayQuery = bool (*)(Lump* subtree, const PickRay& ray, int32_t filter, float* distance,
+                          Lump** hit);
 void xk_Viewport_SetRayQuery(RayQuery query);
-bool xk_Viewport_Pick(const Viewport* viewport, float pixelX, float pixelY, int32_t filter, RenderLump* subtree,
-                      float* distance, RenderLump** hitLump);
+bool xk_Viewport_Pick(const Viewport* viewport, float pixelX, float pixelY, int32_t filter, Lump* subtree,
+                      float* distance, Lump** hitLump);
 bool xk_Viewport_PickDistance(const Viewport* viewport, float pixelX, float pixelY, int32_t filter,
-                              RenderLump* subtree, float* distance);
+                              Lump* subtree, float* distance);
 
 }  // namespace XK

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@
 #include "engine/render/frame_lights.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_targets.h"
-#include "engine/render/scene_view.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/state_objects.h"
+#include "engine/scene/lump.h"
 #include "platform/gpu/shader/hlsl_translate.h"
 
 namespace XK {
@@ -58,31 +59,6 @@ float4 ps_main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0
 
 struct Vertex {
   float x, y, z, nx, ny, nz, u, v;
-};
-
-class LightLump final : public RenderLump {
- public:
-  LightLump() {
-    xk_M34_SetIdentity(&m_matrix);
-    m_matrix.m[2][0] = 0.3f, m_matrix.m[2][1] = -0.5f, m_matrix.m[2][2] = 0.8f;
-  }
-  RenderLump* Parent() const override { return nullptr; }
-  RenderLump* FirstChild() const override { return nullptr; }
-  RenderLump* NextSibling() const override { return nullptr; }
-  uint32_t Flags() const override { return kLumpEnabled; }
-  void SetFlags(uint32_t) override {}
-  RenderLumpType Type() const override { return RenderLumpType::Light; }
-  const xkM34& LocalMatrix() const override { return m_matrix; }
-  const xkM34& WorldMatrix() const override { return m_matrix; }
-  void SetWorldMatrix(const xkM34&) override {}
-  void UpdateWorldMatrix(int32_t) override {}
-  float BoundingRadius() const override { return 0.0f; }
-  RenderObject* Object() const override { return nullptr; }
-  int32_t RunCaptureCallback(RenderLump*) override { return -1; }
-  void SetCaptureFrame(int32_t) override {}
-
- private:
-  xkM34 m_matrix;
 };
 
 struct Scene {
@@ -231,8 +207,10 @@ void EngineFrame(benchmark::State& state) {
     return;
   }
   BenchMaterial material(s);
-  LightLump lightLump;
-  RenderLight light{kLightDirectional, {1.0f, 0.95f, 0.9f}, 1.0f, 0.0f, {1, 0, 0}, 0, 0, {}, nullptr, 0, false, 0};
+  xkM34 lightMatrix;
+  xk_M34_SetIdentity(&lightMatrix);
+  lightMatrix.m[2][0] = 0.3f, lightMatrix.m[2][1] = -0.5f, lightMatrix.m[2][2] = 0.8f;
+  std::unique_ptr<Lump> light(Lump_CreateDirectionalLight(&lightMatrix, 0.0f));
   DrawObject object;
   RenderLockScope lock;
   for (auto _ : state) {
@@ -241,7 +219,7 @@ void EngineFrame(benchmark::State& state) {
     xk_SetViewportRect(0, 0, kWidth, kHeight);
     xk_ClearTarget(true, true, 0xFF202830, 0, 1.0f);
     xk_Lights_Reset();
-    xk_Lights_Add(&lightLump, &light);
+    xk_Lights_Add(lightMatrix, light.get());
     xk_SetAmbientColour(0xFF303030);
     for (const xkM34& t : s->transforms) {
       xk_SetTransformConstantsWith(&t, s->viewProjection);

@@ -19,6 +19,8 @@
 #include "engine/render/state_objects.h"
 #include "engine/render/viewport.h"
 #include "engine/render/tests/scene_stand_ins.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/world.h"
 #include "platform/gpu/shader/hlsl_translate.h"
 
 namespace XK::Test {
@@ -85,23 +87,6 @@ class FlatMaterial final : public RenderMaterial {
   PassStates m_states;
 };
 
-// Puts its mesh part in the opaque list.
-class MeshObject final : public RenderObject {
- public:
-  explicit MeshObject(MeshPart part) : m_part(part) {}
-  uint32_t Visibility(const Frustum&, RenderLump*, uint32_t* result) override {
-    *result = 0;
-    return 0x2;
-  }
-  uint32_t Capture(RenderLump* lump, uint32_t cullFlags, SceneCaptureBase* capture) override {
-    capture->Add(kCaptureOpaque, {lump, &m_part, m_part.material, nullptr, cullFlags});
-    return 0;
-  }
-
- private:
-  MeshPart m_part;
-};
-
 // A cube of side 2 around the origin, as a triangle list.
 void CreateCube(xkMesh* mesh) {
   float vertices[8][3];
@@ -149,23 +134,15 @@ TEST(GlFrameTasks, CubesLandOnTheirProjectedCornersAndTheNearerHidesTheFarther) 
     xkMesh cube{};
     CreateCube(&cube);
 
-    StandInLump cameraLump(RenderLumpType::Camera);
-    StandInCamera camera(&cameraLump);
-    cameraLump.camera = &camera;
-    camera.fov = 30.0f;
-    StandInLump scene;
+    Lump* camera = Lump_CreateCamera(nullptr, 30.0f);
     // The near cube is captured (and drawn) first, up and to the left of the far one.
-    MeshObject nearObject({&cube, &nearMaterial, {}, false}), farObject({&cube, &farMaterial, {}, false});
-    StandInLump* nearCube = scene.Add(std::make_unique<StandInLump>(RenderLumpType::Model));
-    nearCube->object = &nearObject;
-    nearCube->Place(-1.0f, 1.0f, 10.0f);
-    StandInLump* farCube = scene.Add(std::make_unique<StandInLump>(RenderLumpType::Model));
-    farCube->object = &farObject;
-    farCube->Place(0.0f, 0.0f, 14.0f);
+    const MeshPart nearPart{&cube, &nearMaterial, {}, false}, farPart{&cube, &farMaterial, {}, false};
+    Lump* scene = AddLump(nullptr, XK_LUMP_TYPE_NULL);
+    AddLump(scene, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque, &nearPart, &nearMaterial), {-1.0f, 1.0f, 10.0f});
+    AddLump(scene, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque, &farPart, &farMaterial), {0.0f, 0.0f, 14.0f});
 
-    StandInWorld world;
-    xk_RenderWorld_Register(&world);
-    Viewport* viewport = xk_Viewport_Create(&cameraLump, 0, &scene, 0, 0, kSize, kSize, 0, true, &world);
+    World* world = xk_World_Create("GlFrameTasks");
+    Viewport* viewport = xk_Viewport_Create(camera, 0, scene, 0, 0, kSize, kSize, 0, true, world);
     viewport->flags = kViewportClearColour | kViewportClearDepth;
     viewport->clearColour = 0xFF000000;
     xk_Frame_RenderWorlds();
@@ -180,7 +157,8 @@ TEST(GlFrameTasks, CubesLandOnTheirProjectedCornersAndTheNearerHidesTheFarther) 
       const uint8_t* p = &argb[(size_t(iy) * kSize + size_t(ix)) * 4];
       return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     };
-    const xkM44 viewProjection = camera.ViewProjectionForAspect(viewport->aspect);
+    xkM44 viewProjection;
+    xk_Camera_GetViewProjectionMatrixForAspect(static_cast<Camera*>(camera->object), &viewProjection, viewport->aspect);
     // The far cube's front face: its corners within a pixel, red inside, black outside.
     const xkV2 lo = Project(viewProjection, {-1, -1, 13}), hi = Project(viewProjection, {1, 1, 13});
     EXPECT_GT(hi.x, lo.x);
@@ -196,7 +174,8 @@ TEST(GlFrameTasks, CubesLandOnTheirProjectedCornersAndTheNearerHidesTheFarther) 
     EXPECT_EQ(at(nearLo.x - 2, (nearLo.y + nearHi.y) / 2), 0xFF000000u);
 
     xk_Viewport_Destroy(viewport);
-    xk_RenderWorld_Unregister(&world);
+    delete camera;
+    delete scene;
     xk_Render_Device()->ReleaseBuffer(cube.vertices);
     xk_Render_Device()->ReleaseBuffer(cube.listIndices);
   }

@@ -5,6 +5,9 @@
 #include "engine/render/render_tasks.h"
 #include "engine/render/scene_capture.h"
 #include "engine/render/viewport.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/world.h"
+#include "engine/maths/matrix.h"
 #include "engine/render/tests/render_tests_fixture.h"
 #include "engine/render/tests/scene_stand_ins.h"
 
@@ -12,55 +15,53 @@ namespace XK::Test {
 namespace {
 
 // root - a - a1
-//      \ b (sort-with-parent child of root)
+//      \ b
 struct Tree {
   Tree() {
-    root.object = &opaque;
-    a = root.Add(std::make_unique<StandInLump>(RenderLumpType::Model));
-    a->object = &opaque;
-    a1 = a->Add(std::make_unique<StandInLump>(RenderLumpType::Model));
-    a1->object = &opaque;
-    b = root.Add(std::make_unique<StandInLump>(RenderLumpType::Model));
-    b->object = &opaque;
+    root = AddLump(nullptr, XK_LUMP_TYPE_NULL, new ListObject(kCaptureOpaque));
+    a = AddLump(root, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque));
+    a1 = AddLump(a, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque));
+    b = AddLump(root, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque));
   }
-  std::vector<RenderLump*> Capture() {
+  ~Tree() { delete root; }
+  std::vector<Lump*> Capture() {
     xkM44 identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     Frustum frustum;
     xk_Frustum_FromMatrix(identity, &frustum);
-    SceneCapture capture(identity, *xk_M34_GetIdentity(), nullptr, nullptr, 1, frustum, {}, {});
-    xk_SceneCapture_Walk(&capture, &root);
-    std::vector<RenderLump*> out;
-    for (const CapturedItem& item : capture.lists[kCaptureOpaque]) out.push_back(item.lump);
+    SceneCapture capture(identity, *xk_M34_GetIdentity(), nullptr, nullptr, ++stamp, frustum, {}, {});
+    xk_SceneCapture_Walk(&capture, root);
+    std::vector<Lump*> out;
+    for (const CaptureItem& item : capture.lists[kCaptureOpaque]) out.push_back(item.lump);
     return out;
   }
-  ListObject opaque{kCaptureOpaque};
-  StandInLump root{RenderLumpType::Null};
-  StandInLump *a, *a1, *b;
+  Lump *root, *a, *a1, *b;
+  uint32_t stamp = 0;
 };
 
 TEST(SceneCapture, WalkRows) {
   {
     Tree t;
-    EXPECT_EQ(t.Capture(), (std::vector<RenderLump*>{&t.root, t.a, t.a1, t.b}));
+    EXPECT_EQ(t.Capture(), (std::vector<Lump*>{t.root, t.a, t.a1, t.b}));
+    EXPECT_TRUE(t.a1->flags & XK_LUMP_FLAG_INSIDE);
   }
   {
     SCOPED_TRACE("a disabled root gives nothing");
     Tree t;
-    t.root.flags = 0;
+    t.root->Hide();
     EXPECT_TRUE(t.Capture().empty());
-    EXPECT_EQ(t.a->captures, 0);
+    EXPECT_EQ(t.a->capturedFrame, 0u);
   }
   {
     SCOPED_TRACE("a lump drawn but its children not");
     Tree t;
-    t.a->flags |= kLumpNoDescend;
-    EXPECT_EQ(t.Capture(), (std::vector<RenderLump*>{&t.root, t.a, t.b}));
+    t.a->SetFlags(XK_LUMP_FLAG_SKIP_CHILDREN);
+    EXPECT_EQ(t.Capture(), (std::vector<Lump*>{t.root, t.a, t.b}));
   }
   {
-    SCOPED_TRACE("an excluded lump is walked through but not drawn");
+    SCOPED_TRACE("an uncaptured lump is walked through but not drawn");
     Tree t;
-    t.a->flags |= kLumpExcluded;
-    EXPECT_EQ(t.Capture(), (std::vector<RenderLump*>{&t.root, t.a1, t.b}));
+    t.a->SetFlags(XK_LUMP_FLAG_NOT_CAPTURED);
+    EXPECT_EQ(t.Capture(), (std::vector<Lump*>{t.root, t.a1, t.b}));
   }
   {
     SCOPED_TRACE("the walk never leaves the subtree it starts in");
@@ -73,31 +74,23 @@ TEST(SceneCapture, WalkRows) {
 }
 
 TEST(SceneCapture, BackToFrontSortIsStableAndChildrenFollowParents) {
-  StandInLump root;
-  std::vector<StandInLump*> lumps;
-  for (float z : {10.0f, 30.0f, 20.0f, 20.0f}) {
-    StandInLump* l = root.Add(std::make_unique<StandInLump>(RenderLumpType::Model));
-    l->Place(0, 0, z);
-    l->UpdateWorldMatrix(0);
-    lumps.push_back(l);
-  }
+  Lump* root = AddLump(nullptr, XK_LUMP_TYPE_NULL);
+  std::vector<Lump*> lumps;
+  for (float z : {10.0f, 30.0f, 20.0f, 20.0f}) lumps.push_back(AddLump(root, XK_LUMP_TYPE_MODEL, nullptr, {0, 0, z}));
   // A child flagged to sort with its parent, placed nearer the eye than anything.
-  StandInLump* child = lumps[0]->Add(std::make_unique<StandInLump>(RenderLumpType::Model));
-  child->flags |= kLumpSortWithParent;
-  child->Place(0, 0, -9);
-  child->UpdateWorldMatrix(0);
-  std::vector<CapturedItem> list;
-  for (RenderLump* l : {static_cast<RenderLump*>(child), static_cast<RenderLump*>(lumps[0]),
-                        static_cast<RenderLump*>(lumps[1]), static_cast<RenderLump*>(lumps[2]),
-                        static_cast<RenderLump*>(lumps[3])})
-    list.push_back({l, nullptr, nullptr, nullptr, 0});
+  Lump* child = AddLump(lumps[0], XK_LUMP_TYPE_MODEL, nullptr, {0, 0, -9});
+  child->SetFlags(XK_LUMP_FLAG_SORT_WITH_PARENT);
+  for (Lump* l = root; l; l = Lump_NextInTree(l, root)) Lump_UpdateWorldMatrix(nullptr, l, 1);
+  std::vector<CaptureItem> list;
+  for (Lump* l : {child, lumps[0], lumps[1], lumps[2], lumps[3]}) list.push_back({l, nullptr, nullptr, nullptr, 0});
   TaskCompletion done;
   StableSortingTask(&list, {0, 0, 0}, &done).Run();
-  std::vector<RenderLump*> order;
-  for (const CapturedItem& item : list) order.push_back(item.lump);
+  std::vector<Lump*> order;
+  for (const CaptureItem& item : list) order.push_back(item.lump);
   // Farthest first; the two at 20 keep their order; the child, captured first, comes after its
   // parent although it is the nearest.
-  EXPECT_EQ(order, (std::vector<RenderLump*>{lumps[1], lumps[2], lumps[3], lumps[0], child}));
+  EXPECT_EQ(order, (std::vector<Lump*>{lumps[1], lumps[2], lumps[3], lumps[0], child}));
+  delete root;
 }
 
 // Frame tasks over the recording device: clear before draw, the sort task waited for.
@@ -106,44 +99,46 @@ class FrameTasks : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     ASSERT_EQ(Start(), 0);
-    xk_RenderWorld_Register(&world);
   }
   void TearDown() override {
     while (Viewport* v = xk_Viewport_First()) xk_Viewport_Destroy(v);
-    xk_RenderWorld_Unregister(&world);
     RenderTest::TearDown();
   }
-  StandInWorld world;
 };
 
 TEST_F(FrameTasks, ViewportFlagsChooseTheTasks) {
-  StandInLump cameraLump(RenderLumpType::Camera);
-  StandInCamera camera(&cameraLump);
-  cameraLump.camera = &camera;
-  StandInLump scene;
-  ListObject translucent(kCaptureTranslucentSorted);
-  scene.object = &translucent;
-  Viewport* v = xk_Viewport_Create(&cameraLump, 0, &scene, 0, 0, 320, 240, 0, true, &world);
+  World* world = xk_World_Create("FrameTasks");
+  Lump* camera = Lump_CreateCamera(nullptr, 45.0f);
+  Lump* scene = AddLump(nullptr, XK_LUMP_TYPE_NULL, new ListObject(kCaptureTranslucentSorted));
+  Viewport* v = xk_Viewport_Create(camera, 0, scene, 0, 0, 320, 240, 0, true, world);
+  EXPECT_EQ(camera->parent, world->root);
   size_t mark = CallMark();
   xk_Frame_RenderWorlds();
   EXPECT_EQ(CountSince(mark, "Clear"), 0);
-  EXPECT_EQ(scene.captures, 1);
-  EXPECT_EQ(world.lightPasses, 1);
+  const uint32_t first = scene->capturedFrame;
+  EXPECT_NE(scene->flags & XK_LUMP_FLAG_INSIDE, 0u);
   v->flags = kViewportClearColour | kViewportClearDepth;
   v->clearColour = 0xFF102030;
   mark = CallMark();
+  scene->capturedFrame = first + 100;
   xk_Frame_RenderWorlds();
   EXPECT_EQ(CountSince(mark, "Clear 3 ff102030"), 1);
-  EXPECT_EQ(scene.captures, 2);
+  EXPECT_NE(scene->capturedFrame, first + 100);  // captured again
   v->preRender = [](Viewport*, int32_t) { return false; };
   mark = CallMark();
+  scene->capturedFrame = first + 100;
   xk_Frame_RenderWorlds();
   EXPECT_EQ(CountSince(mark, "Clear"), 0);
-  EXPECT_EQ(scene.captures, 2);
+  EXPECT_EQ(scene->capturedFrame, first + 100);  // skipped
+  xk_Viewport_Destroy(v);
+  Lump_Unlink(camera);
+  Lump_Unlink(scene);
+  delete camera;
+  delete scene;
 }
 
 TEST_F(FrameTasks, FogKindsCarryBothRanges) {
-  Viewport* v = xk_Viewport_Create(nullptr, 0, nullptr, 0, 0, 320, 240, 0, true, &world);
+  Viewport* v = xk_Viewport_Create(nullptr, 0, nullptr, 0, 0, 320, 240, 0, true, nullptr);
   v->flags = kViewportFogA | kViewportFogB;
   xk_Viewport_SetFogStart(v, 10.0f);
   xk_Viewport_SetFogEnd(v, 20.0f);

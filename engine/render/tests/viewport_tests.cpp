@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/render/draw_layer.h"
 #include "engine/render/scene_capture.h"
 #include "engine/render/viewport.h"
-#include "engine/render/tests/scene_stand_ins.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/world.h"
 
 namespace XK::Test {
 namespace {
@@ -15,10 +18,17 @@ class Viewports : public ::testing::Test {
   void TearDown() override {
     while (Viewport* v = xk_Viewport_First()) xk_Viewport_Destroy(v);
   }
-  Viewport* Make(int32_t key, RenderLump* camera = nullptr) {
-    return xk_Viewport_Create(camera, key, nullptr, 0, 0, 200, 100, 0, true, &world);
+  Viewport* Make(int32_t key, Lump* camera = nullptr) {
+    return xk_Viewport_Create(camera, key, nullptr, 0, 0, 200, 100, 0, true, world);
   }
-  StandInWorld world;
+  // A camera lump at the origin looking down +Z, owned by the test.
+  Lump* CameraLump(float fov) {
+    cameraLump.reset(Lump_CreateCamera(nullptr, fov));
+    return cameraLump.get();
+  }
+  Camera* CameraOf(Lump* lump) { return static_cast<Camera*>(lump->object); }
+  World* world = xk_World_Find("ViewportTests") ? xk_World_Find("ViewportTests") : xk_World_Create("ViewportTests");
+  std::unique_ptr<Lump> cameraLump;
 };
 
 TEST_F(Viewports, TheListIsOrderedByKeyNewFirstAmongEquals) {
@@ -33,19 +43,18 @@ TEST_F(Viewports, TheListIsOrderedByKeyNewFirstAmongEquals) {
 }
 
 TEST_F(Viewports, SettersClampAndRefuse) {
-  StandInLump lump(RenderLumpType::Camera);
-  StandInCamera camera(&lump);
-  lump.camera = &camera;
-  Viewport* v = Make(0, &lump);
+  Lump* lump = CameraLump(45.0f);
+  Viewport* v = Make(0, lump);
+  Camera& camera = *CameraOf(lump);
   xk_Viewport_SetClipPlanes(v, 0.0f, 100.0f);
   EXPECT_FLOAT_EQ(v->nearClip, 0.001f);
   xk_Viewport_SetClipPlanes(v, 50.0f, 10.0f);
   EXPECT_FLOAT_EQ(v->farClip, 100.0f);
   EXPECT_FLOAT_EQ(v->depthScale, 100.0f / (100.0f - 0.001f));
   xk_Viewport_SetFieldOfView(v, 120.0f);
-  EXPECT_FLOAT_EQ(camera.fov, 89.999f);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, 89.999f);
   xk_Viewport_SetFieldOfView(v, 0.0f);
-  EXPECT_FLOAT_EQ(camera.fov, 0.001f);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, 0.001f);
   const struct {
     uint32_t flags;
     bool ordinary;
@@ -57,11 +66,7 @@ TEST_F(Viewports, SettersClampAndRefuse) {
 }
 
 TEST_F(Viewports, ProjectionAndSphereClassification) {
-  StandInLump lump(RenderLumpType::Camera);
-  StandInCamera camera(&lump);
-  lump.camera = &camera;
-  Viewport* v = Make(0, &lump);
-  camera.fov = 45.0f;
+  Viewport* v = Make(0, CameraLump(45.0f));
   xkM44 p;
   xk_Viewport_ComputeProjection(&p, v);
   EXPECT_NEAR(p.m[0][0], 1.0f, 1e-5f);
