@@ -31,12 +31,16 @@ class ListObject final : public LumpObject {
   RenderMaterial* m_material;
 };
 
-// A new lump of a type as the last child of a parent (none: a root), with an object.
+// A new lump of a type as the last child of a parent (none: a root), with an object made by
+// new, whose one reference the lump takes over.
 inline Lump* AddLump(Lump* parent, uint8_t type, LumpObject* object = nullptr, xkV3 at = {0, 0, 0}) {
   Lump* lump = new Lump(type);
   lump->local.t = at;
   if (parent) Lump_AttachAsLastChild(lump, parent);
-  if (object) Lump_SetObject(lump, object);
+  if (object) {
+    Lump_SetObject(lump, object);
+    object->Release();
+  }
   return lump;
 }
 
