@@ -28,8 +28,8 @@ void Walk(XK::XMLDocument* doc) {
       xk_XML_ReadFloat(a);
     }
     xk_XML_FindAttribute("ID", e, doc);
-    xk_XML_FindElement("Row", doc, e, nullptr);
   }
+  xk_XML_FindElement("Row", doc, nullptr, nullptr);
 }
 
 } // namespace

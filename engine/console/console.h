@@ -91,6 +91,8 @@ enum : int {
     XK_KEY_RETURN = 13,
     XK_KEY_RIGHT = 28,
     XK_KEY_LEFT = 29,
+    XK_KEY_UP = 30,    // recalls the next older history line
+    XK_KEY_DOWN = 31,  // back towards the newest, then an empty line
     XK_KEY_DELETE = 127,
 };
 

@@ -33,6 +33,19 @@ void EndLine(ConsoleState& state)
     state.edited = true;
 }
 
+// Shows history line `index` - 1 in the input (index 0: an empty line), cursor at its end.
+void RecallHistory(ConsoleState& state, int index)
+{
+    state.historyIndex = index;
+    if (index == 0)
+        state.input[0] = 0;
+    else
+        std::memcpy(state.input, state.history[index - 1], sizeof state.input);
+    state.cursor = static_cast<int>(std::strlen(state.input));
+    std::memcpy(state.completionPrefix, state.input, sizeof state.input);
+    state.edited = true;
+}
+
 }  // namespace
 
 }  // namespace XK
@@ -46,6 +59,12 @@ void xk_Console_KeyPress(int key)
     key &= 0xFF;
     if (key == XK_KEY_TAB) {
         xk_Console_Complete();
+    } else if (key == XK_KEY_UP) {
+        if (state.historyIndex < XK_CONSOLE_HISTORY && state.history[state.historyIndex][0])
+            XK::RecallHistory(state, state.historyIndex + 1);
+    } else if (key == XK_KEY_DOWN) {
+        if (state.historyIndex > 0)
+            XK::RecallHistory(state, state.historyIndex - 1);
     } else if (key == XK_KEY_LINE_FEED || key == XK_KEY_RETURN || key == ';') {
         XK::EndLine(state);
     } else {

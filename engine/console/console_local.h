@@ -50,7 +50,12 @@ void xk_Console_RegisterBuiltins();
 void xk_Console_FreeText();
 // Queues a record for the command thread; stops the thread (console_thread.cpp).
 void xk_Console_QueueCommand(xkConsoleCommand* record, const char* arguments);
-void xk_Console_StopCommandThread();
+// The command thread: started by the first queued command (or explicitly); runs the queue in
+// order, taking each command off once it ran. Closing lets the queue finish and joins the thread.
+void xk_Console_StartCommandThread();
+void xk_Console_CommandThread();
+void xk_Console_DequeueCommand();
+void xk_Console_CloseCommandThread();
 // Whether completion and Help list the record.
 bool xk_Console_IsListed(const xkConsoleCommand& record);
 // Whether a record is runnable by name now (debug records need debug mode).

@@ -101,7 +101,7 @@ using XK::g_state;
 
 int xk_Console_Initialise()
 {
-    XK::xk_Console_StopCommandThread();
+    XK::xk_Console_CloseCommandThread();
     XK::ClosePipe();
     XK::DestroyStringValues();
     XK::xk_Console_FreeText();
@@ -128,7 +128,7 @@ int xk_Console_Initialise()
 void xk_Console_Shutdown()
 {
     XK::InstallOutputHooks(false);
-    XK::xk_Console_StopCommandThread();
+    XK::xk_Console_CloseCommandThread();
     XK::ClosePipe();
     XK::xk_Console_FreeText();
     XK::DestroyStringValues();

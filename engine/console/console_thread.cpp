@@ -15,7 +15,7 @@ namespace {
 
 struct QueuedCommand {
     std::string arguments;
-    xkConsoleCommand* record;
+    xkConsoleCommand* record = nullptr;
 };
 
 std::mutex g_queueLock;
@@ -24,35 +24,57 @@ std::deque<QueuedCommand> g_queue;
 std::thread g_thread;
 bool g_stopping = false;
 
-void CommandThread()
+}  // namespace
+
+void xk_Console_CommandThread()
 {
-    std::unique_lock<std::mutex> lock(g_queueLock);
     for (;;) {
-        g_queueSignal.wait(lock, [] { return g_stopping || !g_queue.empty(); });
-        if (g_queue.empty())
-            return;
-        QueuedCommand command = std::move(g_queue.front());
-        lock.unlock();
+        QueuedCommand command;
+        {
+            std::unique_lock<std::mutex> lock(g_queueLock);
+            g_queueSignal.wait(lock, [] { return g_stopping || !g_queue.empty(); });
+            if (g_queue.empty())
+                return;
+            command = g_queue.front();
+        }
         xk_Console_RunCommand(command.record, command.arguments.c_str());
-        lock.lock();
-        g_queue.pop_front();
+        xk_Console_DequeueCommand();
+    }
+}
+
+void xk_Console_DequeueCommand()
+{
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    g_queue.pop_front();
+}
+
+namespace {
+
+void xk_Console_StartCommandThreadLocked()
+{
+    if (!g_thread.joinable()) {
+        g_stopping = false;
+        g_thread = std::thread(xk_Console_CommandThread);
     }
 }
 
 }  // namespace
 
+void xk_Console_StartCommandThread()
+{
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    xk_Console_StartCommandThreadLocked();
+}
+
 void xk_Console_QueueCommand(xkConsoleCommand* record, const char* arguments)
 {
     std::lock_guard<std::mutex> lock(g_queueLock);
     g_queue.push_back({arguments ? arguments : "", record});
-    if (!g_thread.joinable()) {
-        g_stopping = false;
-        g_thread = std::thread(CommandThread);
-    }
+    xk_Console_StartCommandThreadLocked();
     g_queueSignal.notify_one();
 }
 
-void xk_Console_StopCommandThread()
+void xk_Console_CloseCommandThread()
 {
     {
         std::lock_guard<std::mutex> lock(g_queueLock);

@@ -43,7 +43,7 @@ Panel& ThePanel()
     return panel;
 }
 
-void CheckEmptyLocked(Panel& panel)
+void xk_DebugPrint_CheckEmpty(Panel& panel)
 {
     for (const std::vector<PanelLine>& column : panel.columns)
         for (const PanelLine& line : column)
@@ -53,7 +53,7 @@ void CheckEmptyLocked(Panel& panel)
     panel.columnCount = 1;
 }
 
-void SetLineLocked(Panel& panel, int slot, const char* text, float lifetime)
+void xk_DebugPrint_SetLine(Panel& panel, int slot, const char* text, float lifetime)
 {
     if (slot < 0)
         slot = ++panel.nextLine;
@@ -85,7 +85,7 @@ void PrintLine(float lifetime, int slot, const char* format, va_list arguments)
     std::vsnprintf(buffer, sizeof buffer, format, arguments);
     Panel& panel = ThePanel();
     std::lock_guard<std::recursive_mutex> lock(panel.lock);
-    SetLineLocked(panel, slot, buffer, lifetime);
+    xk_DebugPrint_SetLine(panel, slot, buffer, lifetime);
 }
 
 void ClearColumnLocked(Panel& panel, int column)
@@ -153,7 +153,7 @@ void xk_DebugPrint_ClearColumn(int column)
     XK::Panel& panel = XK::ThePanel();
     std::lock_guard<std::recursive_mutex> lock(panel.lock);
     XK::ClearColumnLocked(panel, column);
-    XK::CheckEmptyLocked(panel);
+    XK::xk_DebugPrint_CheckEmpty(panel);
 }
 
 void xk_DebugPrint_ClearColumn5()
@@ -163,7 +163,7 @@ void xk_DebugPrint_ClearColumn5()
     for (auto& column : panel.columns)
         if (column.size() >= 6 && column[5].text)
             column[5].text[0] = 0;
-    XK::CheckEmptyLocked(panel);
+    XK::xk_DebugPrint_CheckEmpty(panel);
 }
 
 void xk_DebugPrint_ClearAll()
@@ -225,7 +225,7 @@ void xk_DebugPrint_Render()
     }
     panel.nextLine = -1;
     // Once every line has expired the overlay can stop drawing the panel.
-    XK::CheckEmptyLocked(panel);
+    XK::xk_DebugPrint_CheckEmpty(panel);
 }
 
 void xk_DebugTrace(const char* format, ...)

@@ -75,6 +75,9 @@ void xk_M34_PostRotateY(xkM34* m, float degrees);
 // t <- t - p*R + p: m's rotation now acts about the pivot p.
 void xk_M34_ApplyAboutPoint(xkM34* m, const xkV3& p);
 void xk_M34_SetAxisRotation(xkM34* m, const xkV3& axis, float degrees);
+// The axis rotation about an axis through the pivot (xk_M34_SetAxisRotation, then
+// xk_M34_ApplyAboutPoint).
+void xk_M34_SetAxisRotationAboutPoint(xkM34* m, const xkV3& axis, float degrees, const xkV3& pivot);
 void xk_M34_PreRotateAxis(xkM34* m, const xkV3& axis, float degrees);
 void xk_M34_SetRotationBetween(xkM34* m, const xkV3& from, const xkV3& to);
 // Rotation part from xk_M33_LookAlong; the translation is zeroed only when asked.
@@ -132,6 +135,8 @@ void xk_M33_RotationBetween(xkM33* out, const xkV3& from, const xkV3& to);
 void xk_M33_LookAlong(xkM33* out, const xkV3& up, const xkV3& dir);
 // Looks from 'from' towards 'to' with the world up, then rolls about the local Z axis.
 void xk_M33_LookAt(xkM33* out, const xkV3& to, const xkV3& from, float roll);
+// A second entry with the same arguments; forwards to xk_M33_LookAt.
+void xk_M33_LookAtTarget(xkM33* out, const xkV3& to, const xkV3& from, float roll);
 
 // ---- Scalar determinants
 

@@ -127,6 +127,8 @@ void xk_M33_LookAt(xkM33* out, const xkV3& to, const xkV3& from, float roll) {
   if (roll != 0.0f) xk_M33_PreRotateZ(out, roll);
 }
 
+void xk_M33_LookAtTarget(xkM33* out, const xkV3& to, const xkV3& from, float roll) { xk_M33_LookAt(out, to, from, roll); }
+
 float xk_Det3(float a, float b, float c, float d, float e, float f, float g, float h, float i) {
   return a * (e * i - f * h) - d * (b * i - c * h) + g * (b * f - c * e);
 }

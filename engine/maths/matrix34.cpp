@@ -128,6 +128,11 @@ void xk_M34_PostRotateY(xkM34* m, float degrees) {
   xk_M34_MulInPlace(m, r);
 }
 
+void xk_M34_SetAxisRotationAboutPoint(xkM34* m, const xkV3& axis, float degrees, const xkV3& pivot) {
+  xk_M34_SetAxisRotation(m, axis, degrees);
+  xk_M34_ApplyAboutPoint(m, pivot);
+}
+
 void xk_M34_ApplyAboutPoint(xkM34* m, const xkV3& p) {
   xk_V3_Subtract(&m->t, MapByM33(p, *m));
   xk_V3_Add(&m->t, p);

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/core/text.h"
 #include "engine/foundation/data/data_path.h"
+#include "engine/foundation/data/script_file.h"
 #include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/wad.h"
 #include "engine/foundation/log/debug_log.h"
@@ -49,6 +50,7 @@ void xk_Engine_FoundationHooks(EngineHookFn (&hooks)[kEngineHookCount]) {
       {DestroyDebugLogManager, DestroyDebugLog},
       {DestroyDataPathManager, xk_Engine_CallService<xk_DataPath_Destroy>},
       {ArchivesShutdown, xk_Engine_CallService<xk_WAD_Shutdown>},
+      {TokenReaderBufferFree, xk_Engine_CallService<xk_Script_FreeLineBuffer>},
       {TextPoolsDestroy, xk_Engine_CallService<xk_Text_ShutDown>},
       // A log that holds text is left where it is: no program is opened to show it.
       {LogFileClose, xk_Engine_CallService<xk_Log_Close>},

@@ -117,6 +117,26 @@ TEST_F(ConsoleCoreTest, SemicolonEndsATypedLine)
     EXPECT_STREQ(xk_Console_GetInputLine(), "");
 }
 
+TEST_F(ConsoleCoreTest, UpAndDownRecallTheHistory)
+{
+    xk_Console_AddCommand("a", XK_CMD_BASIC, "", RecordCall);
+    Type("a 1\ra 2\r");
+    const std::string up(1, char(XK_KEY_UP)), down(1, char(XK_KEY_DOWN));
+    const struct {
+        std::string keys;
+        const char* line;
+    } steps[] = {{up, "a 2"}, {up, "a 1"}, {up, "a 1"}, {down, "a 2"}, {down, ""}, {down, ""}, {up + "x", "a 2x"}};
+    for (const auto& step : steps) {
+        Type(step.keys);
+        EXPECT_STREQ(xk_Console_GetInputLine(), step.line);
+        EXPECT_EQ(xk_Console_GetCursor(), static_cast<int>(std::strlen(step.line)));
+    }
+    Type("\r");
+    EXPECT_EQ(RecordedCalls().back(), "2x");
+    Type(up);
+    EXPECT_STREQ(xk_Console_GetInputLine(), "a 2x") << "a new line starts again from the newest";
+}
+
 TEST(ConsoleEditLine, KeysMoveAndEdit)
 {
     struct Row {

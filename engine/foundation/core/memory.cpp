@@ -6,6 +6,7 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/fatal.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace XK::Mem {
@@ -242,6 +243,10 @@ void xk_Mem_Free(void* block)
     SetError(0);
 }
 
+void xk_Mem_FreeCopyA(void* block) { xk_Mem_Free(block); }
+void xk_Mem_FreeCopyB(void* block) { xk_Mem_Free(block); }
+void xk_Mem_FreeCopyC(void* block) { xk_Mem_Free(block); }
+
 void xk_Mem_HeapFree(void* block) { xk_Mem_Free(block); }
 
 void xk_Mem_FreeIfSet(void* block) { xk_Mem_Free(block); }
@@ -312,21 +317,46 @@ void xk_Mem_FreeChildUnlocked(void* parent, void* child)
     }
 }
 
-void MemCopy(size_t length, void* destination, const void* source)
+namespace {
+
+std::atomic<uint32_t> g_memDebugFlags{0};
+
+// A zero-length byte routine is a diagnostic only while MEM_DEBUG_ZERO_LENGTH is set.
+bool ZeroLength(size_t length, const char* message)
 {
     if (length)
+        return false;
+    if (g_memDebugFlags.load(std::memory_order_relaxed) & MEM_DEBUG_ZERO_LENGTH)
+        xk_Mem_Diagnostic(message);
+    return true;
+}
+
+} // namespace
+
+void xk_Mem_SetDebugFlags(uint32_t flags) { g_memDebugFlags.store(flags, std::memory_order_relaxed); }
+uint32_t xk_Mem_GetDebugFlags() { return g_memDebugFlags.load(std::memory_order_relaxed); }
+
+void xk_Mem_Diagnostic(const char* message)
+{
+    // Callers record no source position in this system: the line is reported as 0.
+    xk_ReportError("Memory Manager Diagnostics", "%s Ln%d: %s", "", 0, message ? message : "");
+}
+
+void MemCopy(size_t length, void* destination, const void* source)
+{
+    if (!ZeroLength(length, "MemCopy called with zero length"))
         std::memcpy(destination, source, length);
 }
 
 void MemMove(size_t length, void* destination, const void* source)
 {
-    if (length)
+    if (!ZeroLength(length, "MemMove called with zero length"))
         std::memmove(destination, source, length);
 }
 
 void MemFill(void* destination, int value, size_t length)
 {
-    if (length)
+    if (!ZeroLength(length, "MemFill called with zero length"))
         std::memset(destination, value, length);
 }
 

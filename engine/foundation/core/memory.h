@@ -121,6 +121,10 @@ void* xk_Mem_ReallocCallback(void* block, size_t size);
 // Frees a heap or pool block and its children. Does nothing for null, or for a pool block after
 // shut-down.
 void xk_Mem_Free(void* block);
+// Three more entries with exactly xk_Mem_Free's behaviour (the attribute behaviours free through them).
+void xk_Mem_FreeCopyA(void* block);
+void xk_Mem_FreeCopyB(void* block);
+void xk_Mem_FreeCopyC(void* block);
 // Frees the block when it is not null.
 void xk_Mem_FreeIfSet(void* block);
 // Frees a non-null block and returns null; a pool block after shut-down is returned unchanged.
@@ -191,6 +195,14 @@ int xk_TempStack_Destroy(int stack);
 size_t xk_TempStack_DefaultSize();
 
 // --- Byte routines and queries ------------------------------------------------------------------
+
+// Memory-debug flags: nothing in the program sets them. With MEM_DEBUG_ZERO_LENGTH the byte
+// routines report a zero length through xk_Mem_Diagnostic (a fatal report).
+inline constexpr uint32_t MEM_DEBUG_ZERO_LENGTH = 0x10;
+void xk_Mem_SetDebugFlags(uint32_t flags);
+uint32_t xk_Mem_GetDebugFlags();
+// Reports a memory-debugging diagnostic as the fatal report "Memory Manager Diagnostics".
+void xk_Mem_Diagnostic(const char* message);
 
 void MemCopy(size_t length, void* destination, const void* source);
 void MemMove(size_t length, void* destination, const void* source);

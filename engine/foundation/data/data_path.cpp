@@ -64,7 +64,7 @@ int FindIn(XK::PathList list, std::string& out, const std::string& name, DataPat
            int depth);
 
 // Tries the entries of one list in order (the search-list step).
-int SearchList(XK::PathList list, std::string& out, const std::string& name, DataPathTest test,
+int xk_DataPath_SearchList(XK::PathList list, std::string& out, const std::string& name, DataPathTest test,
                XK::ApplicationInfo* info, int depth) {
   const std::string leading = xk_DataPath_NormalisePath(name, false);
   const std::vector<XK::PathEntry> entries = info->lists[list]; // a nested search may not disturb it
@@ -108,7 +108,7 @@ int FindIn(XK::PathList list, std::string& out, const std::string& name, DataPat
     out = direct;
     return kind;
   }
-  const int found = info ? SearchList(list, out, name, test, info, depth) : 0;
+  const int found = info ? xk_DataPath_SearchList(list, out, name, test, info, depth) : 0;
   if (!found) out = name;
   return found;
 }
@@ -136,7 +136,7 @@ bool StripPath(const std::string& folder, const std::string& path, std::string* 
   return true;
 }
 
-void SetRelativeFolder(XK::ApplicationInfo* info, const std::string& folder, std::string* relative) {
+void xk_DataPath_SetRelativeFolder(XK::ApplicationInfo* info, const std::string& folder, std::string* relative) {
   const std::string& known = !info->lastLumpPath.empty() ? info->lastLumpPath : info->lastDataPath;
   *relative = folder;
   if (known.empty() || StripPath(folder, known, relative) || !info->lastLumpPath.empty()) return;
@@ -359,13 +359,13 @@ bool xk_DataPath_NextDataPath(XK::ApplicationInfo* info, std::string& out) {
 void xk_DataPath_SetModelFolder(XK::ApplicationInfo* info, const char* filePath) {
   if (!info || !filePath) return;
   info->currentModelFolder = FolderOf(filePath);
-  SetRelativeFolder(info, info->currentModelFolder, &info->modelFolderRelative);
+  xk_DataPath_SetRelativeFolder(info, info->currentModelFolder, &info->modelFolderRelative);
 }
 
 void xk_DataPath_SetLumpFolder(XK::ApplicationInfo* info, const char* filePath) {
   if (!info || !filePath) return;
   info->currentSceneFolder = FolderOf(filePath);
-  SetRelativeFolder(info, info->currentSceneFolder, &info->sceneFolderRelative);
+  xk_DataPath_SetRelativeFolder(info, info->currentSceneFolder, &info->sceneFolderRelative);
 }
 
 void xk_DataPath_SetCommonDirectories(XK::ApplicationInfo* info, const char* textures, const char* materials) {

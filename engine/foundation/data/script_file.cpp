@@ -477,6 +477,12 @@ bool xk_Script_ReadString(XK::ScriptFile* r, char* out, int size) {
   return true;
 }
 
+void xk_Script_FreeLineBuffer() {
+  // The value buffer is a fixed array per thread, so nothing is released: it is emptied, and a
+  // value read before shut-down reads as empty after it.
+  g_value[0] = 0;
+}
+
 const char* xk_Script_PeekEnd(XK::ScriptFile* r) {
   const char* value = r ? NextValue(r) : nullptr;
   if (value && std::strchr("<[}", value[0])) {

@@ -46,6 +46,8 @@ XK::ScriptFile* xk_Script_Create(uint8_t* text, int length, uint32_t flags);
 XK::ScriptFile* xk_Script_CreateFromMemory(const void* bytes, int length, uint32_t flags);
 uint8_t* xk_Script_AllocText(int length);
 void xk_Script_Close(XK::ScriptFile* reader);
+// Engine shut-down: releases the readers' shared value buffer.
+void xk_Script_FreeLineBuffer();
 
 // Moving around.
 bool xk_Script_FindSection(XK::ScriptFile* reader, const char* name, bool fromCursor);

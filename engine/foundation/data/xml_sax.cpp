@@ -7,6 +7,7 @@
 #include <expat.h>
 
 #include <cstring>
+#include <istream>
 #include <limits>
 
 namespace {
@@ -44,6 +45,8 @@ struct NarrowGlue {
   }
 };
 
+constexpr int kPieceBytes = 65536;
+
 template <typename Glue, typename Handler>
 int Parse(const void* bytes, size_t length, Handler* handler) {
   if (!handler || (!bytes && length)) return xk_SetLastError(XK::ERR_INVALID_PARAMETER);
@@ -57,7 +60,22 @@ int Parse(const void* bytes, size_t length, Handler* handler) {
   XML_SetElementHandler(parser, Glue::Start, Glue::End);
   XML_SetCharacterDataHandler(parser, Glue::Characters);
   handler->startDocument();
-  const bool ok = XML_Parse(parser, static_cast<const char*>(bytes), static_cast<int>(length), XML_TRUE) != XML_STATUS_ERROR;
+  // The reader takes the document through an input stream over the memory block, a piece at a
+  // time, straight into the parser's own buffer.
+  XK::memory_streambuf buffer(static_cast<const char*>(bytes), length);
+  std::istream in(&buffer);
+  bool ok = true;
+  for (bool last = false; ok && !last;) {
+    void* piece = XML_GetBuffer(parser, kPieceBytes);
+    if (!piece) {
+      ok = false;
+      break;
+    }
+    in.read(static_cast<char*>(piece), kPieceBytes);
+    const std::streamsize got = in.gcount();
+    last = got < kPieceBytes;
+    ok = XML_ParseBuffer(parser, static_cast<int>(got), last) != XML_STATUS_ERROR;
+  }
   int result = 0;
   if (ok) {
     handler->endDocument();

@@ -8,11 +8,25 @@
 #include "engine/foundation/core/text.h"
 
 #include <cstddef>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace XK {
+
+// A read-only stream buffer whose get area is a whole memory block (not copied, not owned);
+// reading past it reports the end of the data.
+class memory_streambuf : public std::streambuf {
+public:
+  memory_streambuf(const char* data, size_t size) {
+    char* begin = const_cast<char*>(data); // the get area is only ever read
+    setg(begin, begin, begin + size);
+  }
+
+protected:
+  int_type underflow() override { return traits_type::eof(); }
+};
 
 // Base of the engine's handlers with wide-string names and values; every operation is empty.
 class XMLHandler {

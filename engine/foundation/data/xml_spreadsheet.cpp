@@ -46,6 +46,15 @@ XK::XMLSSRow* Row(XK::XMLSSWorkbook* w) {
 
 namespace XK {
 
+void xk_XMLSS_Construct(XMLSSHandler* handler) {
+  handler->m_worksheet = nullptr;
+  handler->m_row = nullptr;
+  handler->m_cell = nullptr;
+  handler->m_rowNumber = 0;
+  handler->m_cellCounter = 0;
+  handler->m_inData = false;
+}
+
 void XMLSSHandler::startElement(const xkText& name, const Attributes& attributes) {
   if (Is(name, u"Worksheet")) {
     m_worksheet = &m_workbook->worksheets.emplace_back();

@@ -35,14 +35,19 @@ struct XMLSSWorkbook {
   size_t currentWorksheet = 0;
 };
 
+class XMLSSHandler;
+// Clears the handler's parse state (no worksheet, row or cell open; counters at 0).
+void xk_XMLSS_Construct(XMLSSHandler* handler);
+
 class XMLSSHandler : public XMLHandler {
 public:
-  explicit XMLSSHandler(XMLSSWorkbook* workbook) : m_workbook(workbook) {}
+  explicit XMLSSHandler(XMLSSWorkbook* workbook) : m_workbook(workbook) { xk_XMLSS_Construct(this); }
   void startElement(const xkText& name, const Attributes& attributes) override;
   void endElement(const xkText& name) override;
   void characters(const char16_t* characters, size_t count) override;
 
 private:
+  friend void xk_XMLSS_Construct(XMLSSHandler* handler);
   XMLSSWorkbook* m_workbook;
   XMLSSWorksheet* m_worksheet = nullptr;
   XMLSSRow* m_row = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/foundation/files/bignum.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -7,32 +8,6 @@ namespace {
 constexpr int kWords = 128;
 
 bool GetBit(const XK::BigNum* n, int bit) { return (n->words[bit / 32] >> (bit % 32)) & 1u; }
-
-void Subtract(XK::BigNum* a, const XK::BigNum* b) {
-  uint64_t borrow = 0;
-  for (int i = 0; i < kWords; ++i) {
-    const uint64_t d = static_cast<uint64_t>(a->words[i]) - b->words[i] - borrow;
-    a->words[i] = static_cast<uint32_t>(d);
-    borrow = (d >> 63) & 1u;
-  }
-}
-
-void ShiftLeft(XK::BigNum* n, int bits) {
-  const int words = bits / 32;
-  const int rest = bits % 32;
-  for (int i = kWords - 1; i >= 0; --i) {
-    const int from = i - words;
-    uint32_t v = from >= 0 ? n->words[from] << rest : 0;
-    if (rest && from - 1 >= 0) v |= n->words[from - 1] >> (32 - rest);
-    n->words[i] = v;
-  }
-}
-
-void ShiftRightOne(XK::BigNum* n) {
-  for (int i = 0; i < kWords; ++i) {
-    n->words[i] = (n->words[i] >> 1) | (i + 1 < kWords ? n->words[i + 1] << 31 : 0);
-  }
-}
 
 } // namespace
 
@@ -52,6 +27,74 @@ int xk_BigNum_BitLength(const XK::BigNum* n) {
   return 0;
 }
 
+uint32_t xk_BigNum_GetWord(const XK::BigNum* n, int bit) {
+  uint64_t value = 0;
+  for (int i = 0; i < 2; ++i) {
+    const int word = (bit >= 0 ? bit / 32 : (bit - 31) / 32) + i;
+    if (word >= 0 && word < kWords) value |= static_cast<uint64_t>(n->words[word]) << (32 * i);
+  }
+  const int within = bit - (bit >= 0 ? bit / 32 : (bit - 31) / 32) * 32;
+  return static_cast<uint32_t>(value >> within);
+}
+
+void xk_BigNum_Negate(XK::BigNum* out, const XK::BigNum* n) {
+  uint64_t carry = 1;
+  for (int i = 0; i < kWords; ++i) {
+    const uint64_t v = static_cast<uint64_t>(~n->words[i]) + carry;
+    out->words[i] = static_cast<uint32_t>(v);
+    carry = v >> 32;
+  }
+}
+
+bool xk_BigNum_SubShifted(XK::BigNum* n, int shift, int bits, const XK::BigNum* m) {
+  // m's words from the lowest one that shift touches up to its top bit, then the borrow.
+  const int words = std::min(kWords, (bits + shift + 31) / 32 + 1);
+  uint64_t borrow = 0;
+  for (int i = shift / 32; i < kWords; ++i) {
+    if (i >= words && borrow == 0) break;
+    const uint64_t d = static_cast<uint64_t>(n->words[i]) - xk_BigNum_GetWord(m, i * 32 - shift) - borrow;
+    n->words[i] = static_cast<uint32_t>(d);
+    borrow = (d >> 63) & 1u;
+  }
+  return borrow != 0;
+}
+
+void xk_BigNum_SubModulus(XK::BigNum* out, const XK::BigNum* n, const XK::BigNum* modulus) {
+  XK::BigNum rest = *modulus;
+  xk_BigNum_SubShifted(&rest, 0, xk_BigNum_BitLength(n), n);
+  *out = rest;
+}
+
+void xk_BigNum_AddAt(int bits, XK::BigNum* n, const XK::BigNum* m, int wordOffset) {
+  const int words = (bits + 31) / 32;
+  uint64_t carry = 0;
+  for (int i = 0; wordOffset + i < kWords && (i < words || carry); ++i) {
+    const uint64_t v = static_cast<uint64_t>(n->words[wordOffset + i]) + (i < words ? m->words[i] : 0u) + carry;
+    n->words[wordOffset + i] = static_cast<uint32_t>(v);
+    carry = v >> 32;
+  }
+}
+
+void xk_BigNum_AddShifted16(int bits, XK::BigNum* n, const XK::BigNum* m, int wordOffset) {
+  XK::BigNum shifted;
+  for (int i = 0; i < kWords; ++i) shifted.words[i] = xk_BigNum_GetWord(m, i * 32 - 16);
+  xk_BigNum_AddAt(bits + 16, n, &shifted, wordOffset);
+}
+
+void xk_BigNum_MulWord(int bits, XK::BigNum* out, const XK::BigNum* n, uint16_t w) {
+  const int words = std::min(kWords, (bits + 31) / 32);
+  uint64_t carry = 0;
+  XK::BigNum product;
+  xk_BigNum_Clear(&product);
+  for (int i = 0; i < words; ++i) {
+    const uint64_t v = static_cast<uint64_t>(n->words[i]) * w + carry;
+    product.words[i] = static_cast<uint32_t>(v);
+    carry = v >> 32;
+  }
+  if (words < kWords) product.words[words] = static_cast<uint32_t>(carry);
+  *out = product;
+}
+
 void xk_BigNum_FromBytes(XK::BigNum* out, const uint8_t* bytes, int count) {
   xk_BigNum_Clear(out);
   for (int i = 0; i < count && i < kWords * 4; ++i) out->words[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
@@ -62,38 +105,50 @@ void xk_BigNum_ToBytes(const XK::BigNum* n, uint8_t out[512]) {
 }
 
 void xk_BigNum_Multiply(XK::BigNum* out, const XK::BigNum* a, const XK::BigNum* b) {
-  XK::BigNum product;
+  // Schoolbook on 16-bit halves of b's words: each partial product a x half fits one more word.
+  XK::BigNum product, partial;
   xk_BigNum_Clear(&product);
-  const int aWords = (xk_BigNum_BitLength(a) + 31) / 32;
+  const int aBits = xk_BigNum_BitLength(a);
   const int bWords = (xk_BigNum_BitLength(b) + 31) / 32;
-  for (int i = 0; i < aWords; ++i) {
-    uint64_t carry = 0;
-    for (int j = 0; j < bWords && i + j < kWords; ++j) {
-      const uint64_t t = static_cast<uint64_t>(a->words[i]) * b->words[j] + product.words[i + j] + carry;
-      product.words[i + j] = static_cast<uint32_t>(t);
-      carry = t >> 32;
-    }
-    for (int k = i + bWords; carry && k < kWords; ++k) {
-      const uint64_t t = static_cast<uint64_t>(product.words[k]) + carry;
-      product.words[k] = static_cast<uint32_t>(t);
-      carry = t >> 32;
-    }
+  for (int j = 0; j < bWords; ++j) {
+    xk_BigNum_MulWord(aBits, &partial, a, static_cast<uint16_t>(b->words[j]));
+    xk_BigNum_AddAt(aBits + 16, &product, &partial, j);
+    xk_BigNum_MulWord(aBits, &partial, a, static_cast<uint16_t>(b->words[j] >> 16));
+    xk_BigNum_AddShifted16(aBits + 16, &product, &partial, j);
   }
   *out = product;
 }
 
 void xk_BigNum_Reduce(const XK::BigNum* n, XK::BigNum* out, const XK::BigNum* modulus) {
+  // Up to 16 quotient bits a step, estimated from the top 32 bits of both numbers. An estimate
+  // that overshoots leaves the value negative: it is negated and the sign remembered, and the
+  // next steps reduce its magnitude. The remainder of a negative value v is modulus - |v|.
   XK::BigNum rest = *n;
   const int b = xk_BigNum_BitLength(modulus);
-  const int shift = xk_BigNum_BitLength(&rest) - b;
-  if (b > 0 && shift >= 0) {
-    XK::BigNum shifted = *modulus;
-    ShiftLeft(&shifted, shift);
-    for (int s = shift; s >= 0; --s) {
-      if (xk_BigNum_Compare(&rest, &shifted) >= 0) Subtract(&rest, &shifted);
-      ShiftRightOne(&shifted);
+  bool negative = false;
+  if (b > 0) {
+    const uint32_t top = xk_BigNum_GetWord(modulus, b - 32);
+    for (;;) {
+      const int length = xk_BigNum_BitLength(&rest);
+      if (length < b) break;
+      const int s = std::min(length - b, 15);
+      const uint32_t divisor = top >> s;
+      const uint32_t q = divisor ? xk_BigNum_GetWord(&rest, length - 32) / divisor : 0;
+      if (q == 0) {
+        // Only when the lengths are equal and rest's top bits are below the modulus's.
+        if (xk_BigNum_Compare(&rest, modulus) < 0) break;
+        xk_BigNum_SubShifted(&rest, 0, b, modulus);
+        continue;
+      }
+      XK::BigNum multiple;
+      xk_BigNum_MulWord(b, &multiple, modulus, static_cast<uint16_t>(std::min<uint32_t>(q, 0xFFFF)));
+      if (xk_BigNum_SubShifted(&rest, length - b - s, b + 16, &multiple)) {
+        xk_BigNum_Negate(&rest, &rest);
+        negative = !negative;
+      }
     }
   }
+  if (negative && xk_BigNum_BitLength(&rest) > 0) xk_BigNum_SubModulus(&rest, &rest, modulus);
   *out = rest;
 }
 

@@ -428,6 +428,8 @@ int xk_fseek(XK::FileHandle* handle, long offset, int origin) { return g_functio
 long xk_ftell(XK::FileHandle* handle) { return g_functions.Ftell(handle); }
 int xk_rename(const char* oldName, const char* newName) { return g_functions.Rename(oldName, newName); }
 int xk_chdir(const char* path) { return g_functions.Chdir(path); }
+// The operating system's current directory, for a path already on disk (no engine mapping).
+int xk_SetCurrentDirectory(const char* path) { return path && ::chdir(path) == 0 ? 0 : -1; }
 int xk_mkdir(const char* path) { return g_functions.Mkdir(path); }
 
 long xk_File_GetLength(XK::FileHandle* handle) {

@@ -147,6 +147,7 @@ int xk_fseek(XK::FileHandle* handle, long offset, int origin);
 long xk_ftell(XK::FileHandle* handle);
 int xk_rename(const char* oldName, const char* newName);
 int xk_chdir(const char* path);
+int xk_SetCurrentDirectory(const char* path); // 0, or -1 when the directory cannot be entered
 int xk_mkdir(const char* path);
 long xk_File_GetLength(XK::FileHandle* handle);  // system length of a disk stream
 int xk_File_HandleLength(XK::FileHandle* handle); // the handle's length field

@@ -106,6 +106,12 @@ const char* NextFromDisk(Search* s, bool wantFiles, bool wantDirectories) {
   return nullptr;
 }
 
+// Closes the search's handle on the disk directory.
+void xk_File_FindCloseOnDisk(Search* s) {
+  if (s->disk) closedir(s->disk);
+  s->disk = nullptr;
+}
+
 } // namespace
 
 int xk_File_FindFirst(const char* directory, const char* pattern) {
@@ -146,7 +152,7 @@ int xk_File_FindClose(const char* directory) {
   xk_Path_AddSeparator(wanted);
   Search* s = g_searches.back().get();
   if (strcasecmp(wanted.c_str(), s->directory.c_str()) != 0) return xk_SetLastError(XK::ERR_BAD_DATA);
-  if (s->disk) closedir(s->disk);
+  xk_File_FindCloseOnDisk(s);
   g_searches.pop_back();
   return 0;
 }

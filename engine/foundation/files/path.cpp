@@ -1,5 +1,7 @@
 #include "engine/foundation/files/path.h"
 
+#include "engine/foundation/core/memory.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -102,6 +104,24 @@ char* xk_StrUpper(char* text) {
 std::string xk_StrUpperCopy(std::string text) {
   xk_StrUpper(text.data());
   return text;
+}
+
+char* xk_StrDup(const char* text) {
+  if (!text) return nullptr;
+  const size_t bytes = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(xk_Mem_AllocPlain(bytes));
+  if (copy) std::memcpy(copy, text, bytes);
+  return copy;
+}
+
+char* xk_StrDupUpper(const char* text) { return xk_StrUpper(xk_StrDup(text)); }
+
+const char* xk_StrFindChar(const char* text, int c) { return text ? std::strchr(text, c) : nullptr; }
+
+void xk_WideToAscii(char* out, const char16_t* in) {
+  do {
+    *out++ = *in > 255 ? ' ' : static_cast<char>(*in);
+  } while (*in++);
 }
 
 void xk_StrCopyBounded(char* out, int size, std::string_view text) {

@@ -22,5 +22,11 @@ void xk_Path_Split(const char* path, std::string* drive, std::string* directory,
 const char* xk_StrFindNoCase(const char* text, const char* sought); // null when absent
 char* xk_StrUpper(char* text);                                      // in place
 std::string xk_StrUpperCopy(std::string text);
+// A copy in a new engine block (free with xk_Mem_Free); null in gives null.
+char* xk_StrDup(const char* text);
+char* xk_StrDupUpper(const char* text); // the same, upper-cased
+const char* xk_StrFindChar(const char* text, int c); // the first c, or null
+// Copies a wide text and its terminator; characters above 255 become ' '.
+void xk_WideToAscii(char* out, const char16_t* in);
 // Copies at most size - 1 bytes of `text` and a terminating zero; nothing when size <= 0.
 void xk_StrCopyBounded(char* out, int size, std::string_view text);

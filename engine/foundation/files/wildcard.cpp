@@ -17,7 +17,7 @@ struct Element {
   int repeat = 1;       // exact count; -1 as many as match
 };
 
-char EscapedLiteral(char c) {
+char xk_WildcardEscape(char c) {
   switch (c) {
   case 'n': return '\n';
   case 'r': return '\r';
@@ -34,15 +34,15 @@ bool InClass(char cls, char c) {
   }
 }
 
-bool InSet(std::string_view set, char c) {
+bool xk_WildcardMatchSet(std::string_view set, char c) {
   for (size_t i = 0; i < set.size(); ++i) {
     char low = set[i];
-    if (low == '/' && i + 1 < set.size()) low = EscapedLiteral(set[++i]);
+    if (low == '/' && i + 1 < set.size()) low = xk_WildcardEscape(set[++i]);
     char high = low;
     if (i + 2 < set.size() && set[i + 1] == '-') {
       high = set[i + 2];
       if (high == '/' && i + 3 < set.size()) {
-        high = EscapedLiteral(set[i + 3]);
+        high = xk_WildcardEscape(set[i + 3]);
         ++i;
       }
       i += 2;
@@ -55,7 +55,7 @@ bool InSet(std::string_view set, char c) {
 bool Test(const Element& e, char c) {
   if (e.any) return true;
   if (e.cls) return InClass(e.cls, c);
-  if (!e.set.empty() || e.negated) return InSet(e.set, c) != e.negated;
+  if (!e.set.empty() || e.negated) return xk_WildcardMatchSet(e.set, c) != e.negated;
   return c == e.literal;
 }
 
@@ -97,7 +97,7 @@ size_t Parse(std::string_view p, size_t at, Element* e) {
     if (next == 'a' || next == 'd' || next == 'w') {
       e->cls = next;
     } else {
-      e->literal = EscapedLiteral(next);
+      e->literal = xk_WildcardEscape(next);
     }
     return at + 2;
   }

@@ -49,6 +49,23 @@ const ImeState& xk_Ime_GetState() {
   return g_ime;
 }
 
+void xk_Ime_GetLanguageName(std::string_view tag, char16_t name[3]) {
+  if (tag.size() >= 2 && std::isalpha(static_cast<unsigned char>(tag[0])) &&
+      std::isalpha(static_cast<unsigned char>(tag[1]))) {
+    name[0] = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(tag[0])));
+    name[1] = static_cast<char16_t>(std::tolower(static_cast<unsigned char>(tag[1])));
+    name[2] = 0;
+  }
+}
+
+int xk_Ime_DetectChinese(std::string_view tag) {
+  if (tag.substr(0, 2) != "zh") return 0;
+  const std::string_view region = tag.size() >= 5 ? tag.substr(3, 2) : std::string_view();
+  return region == "TW" || region == "HK" || region == "MO" ? 1 : 2;
+}
+
+void xk_Ime_UpdateIndicator() { g_ime.indicator = g_ime.composition.empty() ? 0 : 1; }
+
 void xk_Ime_OnLanguageChange(std::string_view tag) {
   ImeState s;
   std::string_view lang = tag.substr(0, 2);
@@ -61,14 +78,9 @@ void xk_Ime_OnLanguageChange(std::string_view tag) {
   } else if (lang == "zh") {
     s.languageKind = 4;
     s.verticalCandidates = true;
-    std::string_view region = tag.size() >= 5 ? tag.substr(3, 2) : std::string_view();
-    s.chineseVariant = region == "TW" || region == "HK" || region == "MO" ? 1 : 2;
+    s.chineseVariant = xk_Ime_DetectChinese(tag);
   }
-  if (tag.size() >= 2 && std::isalpha(static_cast<unsigned char>(tag[0])) &&
-      std::isalpha(static_cast<unsigned char>(tag[1]))) {
-    s.languageName[0] = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(tag[0])));
-    s.languageName[1] = static_cast<char16_t>(std::tolower(static_cast<unsigned char>(tag[1])));
-  }
+  xk_Ime_GetLanguageName(tag, s.languageName);
   g_ime = s;
 }
 
@@ -77,7 +89,7 @@ bool xk_Ime_Handle(const OsEvent& event) {
   case OsEventType::TextEditing:
     g_ime.composition = xk_Ime_FromUtf8(event.text, kImeTextMax);
     g_ime.caret = event.editStart;
-    g_ime.indicator = g_ime.composition.empty() ? 0 : 1;
+    xk_Ime_UpdateIndicator();
     if (g_ime.composeInPlace) {
       Notify();
     }
@@ -86,7 +98,7 @@ bool xk_Ime_Handle(const OsEvent& event) {
     g_ime.result = xk_Ime_FromUtf8(event.text, kImeTextMax);
     g_ime.composition.clear();
     g_ime.caret = 0;
-    g_ime.indicator = 0;
+    xk_Ime_UpdateIndicator();
     Notify();
     return true;
   default:

@@ -32,6 +32,12 @@ struct ImeState {
 const ImeState& xk_Ime_GetState();
 // Applies the user's locale (kind, list direction, language name) and clears the texts.
 void xk_Ime_OnLanguageChange(std::string_view localeTag);
+// Steps of the language change: the two-letter name of a locale tag ("en_GB" -> "En"; name is
+// left alone for a tag without one), the Chinese variant (0 not Chinese, 1 traditional, 2
+// simplified), and the indicator from the composition (1 while composing).
+void xk_Ime_GetLanguageName(std::string_view localeTag, char16_t name[3]);
+int xk_Ime_DetectChinese(std::string_view localeTag);
+void xk_Ime_UpdateIndicator();
 // The handler for text events; true when the event was one of them.
 bool xk_Ime_Handle(const OsEvent& event);
 // Installs the hook told about every change of the texts (the keyboard's text input).

@@ -2,7 +2,10 @@
 
 #include "platform/os/system_info.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 
 namespace XK {
 namespace {
@@ -30,6 +33,16 @@ uint32_t xk_NextPowerOfTwo(int32_t value) {
     power <<= 1;
   }
   return static_cast<int64_t>(power) < value ? (1u << 31) : power;
+}
+
+void xk_Qsort(int (*compare)(const void*, const void*), size_t count, size_t size, void* array) {
+  if (array && count > 1) std::qsort(array, count, size, compare);
+}
+
+int xk_Atoi(const char* text) {
+  if (!text) return 0;
+  const long long value = std::strtoll(text, nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 } // namespace XK

@@ -36,4 +36,11 @@ int xk_Thread_Start(void* param, void (*routine)(void*), size_t, std::thread* ou
   return ok ? 0 : ERR_UNKNOWN;
 }
 
+int xk_Thread_StartWorker(int idealProcessor, void (*routine)(void*), std::thread* out) {
+  // Linux has no ideal-processor hint, and pinning would fight the other programs of the
+  // machine: the scheduler places the worker. The processor is kept for the caller's records.
+  (void)idealProcessor;
+  return xk_Thread_Start(nullptr, routine, 0, out, 0);
+}
+
 } // namespace XK

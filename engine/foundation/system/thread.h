@@ -21,5 +21,8 @@ int xk_Thread_PriorityStep(int16_t priority);
 // (the thread runs all the same). Raising a priority above normal needs a privilege most
 // users lack; lowering always works.
 int xk_Thread_Start(void* param, void (*routine)(void*), size_t stackSize, std::thread* out, int16_t priority);
+// Starts one task-scheduler worker running routine (the scheduler's xk_Task_WorkerMain) for the
+// given processor; 0 or ERR_UNKNOWN as above. The caller joins it.
+int xk_Thread_StartWorker(int idealProcessor, void (*routine)(void*), std::thread* out);
 
 } // namespace XK

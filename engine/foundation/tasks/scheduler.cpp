@@ -69,7 +69,8 @@ Task* TakeFrontLocked(TaskList& list) {
   return t;
 }
 
-void WorkerMain() {
+// The body of every worker: runs queued tasks until the scheduler stops.
+void xk_Task_WorkerMain() {
   Scheduler& s = S();
   for (;;) {
     Task* task = nullptr;
@@ -86,7 +87,7 @@ void WorkerMain() {
 }
 
 void WorkerEntry(void*) {
-  WorkerMain();
+  xk_Task_WorkerMain();
 }
 
 } // namespace
@@ -120,7 +121,7 @@ void xk_Task_StartWorkers(int count) {
   s.stopping = false;
   for (int i = 0; i < count; ++i) {
     std::thread worker;
-    xk_Thread_Start(nullptr, WorkerEntry, 0, &worker, 0);
+    xk_Thread_StartWorker(i + 1, WorkerEntry, &worker);  // processor 0 stays with the main thread
     if (worker.joinable()) {
       s.workers.push_back(std::move(worker));
     }

@@ -270,3 +270,28 @@ TEST(Matrix, TransformPointGivesTheScalarSumsBitForBit) {
     ASSERT_TRUE(XK::Test::Same(out, expected)) << i;
   }
 }
+
+namespace XK {
+namespace {
+
+// A rotation about an axis through a pivot keeps the pivot and every point of that axis, and
+// turns other points as the plain rotation does about the pivot.
+TEST(M34, AxisRotationAboutAPivot) {
+  const xkV3 axis = {0, 0, 1}, pivot = {2, 3, 4};
+  xkM34 m;
+  xk_M34_SetAxisRotationAboutPoint(&m, axis, 90.0f, pivot);
+  const xkV3 points[] = {pivot, {2, 3, 9}, {3, 3, 4}};
+  xkV3 moved[3];
+  for (int i = 0; i < 3; ++i) xk_M34_TransformPoint(&moved[i], points[i], m);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(moved[i].x, points[i].x, 1e-5f);
+    EXPECT_NEAR(moved[i].y, points[i].y, 1e-5f);
+    EXPECT_NEAR(moved[i].z, points[i].z, 1e-5f);
+  }
+  EXPECT_NEAR(xk_V3_Distance(moved[2], pivot), 1.0f, 1e-5f);
+  EXPECT_NEAR(moved[2].z, 4.0f, 1e-5f);
+  EXPECT_GT(std::fabs(moved[2].x - 3.0f), 0.5f) << "the point turned";
+}
+
+}  // namespace
+}  // namespace XK

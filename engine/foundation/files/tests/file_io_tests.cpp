@@ -1,3 +1,4 @@
+#include "engine/foundation/core/memory.h"
 #include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/path.h"
 #include "engine/foundation/log/log.h"
@@ -118,6 +119,15 @@ TEST(Path, SplitsAndDecodes) {
   EXPECT_EQ(xk_Utf8_Decode(&c), 0u);
   EXPECT_EQ(c, bad + 2);
   EXPECT_STREQ(xk_StrFindNoCase("data_core.wad", "CORE"), "core.wad");
+
+  char* copy = xk_StrDupUpper("Maps\\World.txt");
+  EXPECT_STREQ(copy, "MAPS\\WORLD.TXT");
+  EXPECT_STREQ(xk_StrFindChar(copy, '\\'), "\\WORLD.TXT");
+  xk_Mem_Free(copy);
+  EXPECT_EQ(xk_StrDup(nullptr), nullptr);
+  char narrow[8];
+  xk_WideToAscii(narrow, u"A\u00e9\u20acZ");
+  EXPECT_STREQ(narrow, "A\xe9 Z");  // above 255 becomes a space
 }
 
 } // namespace

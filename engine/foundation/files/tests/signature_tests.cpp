@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 
 namespace {
@@ -70,6 +72,51 @@ TEST(BigNum, ModExpMatchesSmallArithmetic) {
   EXPECT_EQ(out.words[0], fromReduced.words[0]);
   const uint64_t wide = (uint64_t(5) << 32) | 123456789u;
   EXPECT_EQ(reduced.words[0], wide % 1000000007u);
+}
+
+// Exact identities on random numbers of up to 2048 bits: (q m + r) mod m = r for r < m, and
+// the product agrees with word-by-word long multiplication done here in 64 bits.
+TEST(BigNum, ReduceAndMultiplyAreExact) {
+  std::mt19937 rng(2026);
+  auto random = [&](int bits) {
+    XK::BigNum n;
+    xk_BigNum_Clear(&n);
+    for (int i = 0; i < (bits + 31) / 32; ++i) n.words[i] = static_cast<uint32_t>(rng());
+    if (bits % 32) n.words[bits / 32] &= (1u << (bits % 32)) - 1;
+    return n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    const int modulusBits = 1 + static_cast<int>(rng() % 2048);
+    XK::BigNum m = random(modulusBits);
+    m.words[(modulusBits - 1) / 32] |= 1u << ((modulusBits - 1) % 32);
+    XK::BigNum r = random(modulusBits), q = random(1 + static_cast<int>(rng() % 2048));
+    XK::BigNum reducedR;
+    xk_BigNum_Reduce(&r, &reducedR, &m);  // some r are at or above m; take r mod m
+    ASSERT_LT(xk_BigNum_Compare(&reducedR, &m), 0);
+
+    XK::BigNum product, expected;
+    xk_BigNum_Multiply(&product, &q, &m);
+    xk_BigNum_Clear(&expected);
+    for (int i = 0; i < 64; ++i) {
+      uint64_t carry = 0;
+      for (int j = 0; j + i < 128 && j < 64; ++j) {
+        const uint64_t t = uint64_t(q.words[i]) * m.words[j] + expected.words[i + j] + carry;
+        expected.words[i + j] = static_cast<uint32_t>(t);
+        carry = t >> 32;
+      }
+      for (int k = i + 64; carry && k < 128; ++k) {
+        const uint64_t t = uint64_t(expected.words[k]) + carry;
+        expected.words[k] = static_cast<uint32_t>(t);
+        carry = t >> 32;
+      }
+    }
+    ASSERT_EQ(xk_BigNum_Compare(&product, &expected), 0) << round;
+
+    XK::BigNum sum = product, back;
+    xk_BigNum_AddAt(4096, &sum, &reducedR, 0);
+    xk_BigNum_Reduce(&sum, &back, &m);
+    ASSERT_EQ(xk_BigNum_Compare(&back, &reducedR), 0) << round;
+  }
 }
 
 } // namespace

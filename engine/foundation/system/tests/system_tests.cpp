@@ -23,6 +23,17 @@ TEST(System, NextPowerOfTwo) {
   }
 }
 
+// atoi's reading of the leading number, but an out-of-range number is held to the int range
+// where atoi's result is undefined.
+TEST(System, AtoiReadsTheLeadingNumberWithinRange) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {{"42", 42}, {"  -17x", -17}, {"+8", 8}, {"x1", 0}, {"", 0}, {nullptr, 0},
+               {"99999999999", INT32_MAX}, {"-99999999999999999999", INT32_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(xk_Atoi(c.text), c.value) << (c.text ? c.text : "null");
+}
+
 TEST(System, ThreadPriorityStepsAndStart) {
   EXPECT_EQ(xk_Thread_PriorityStep(32767), 15);
   EXPECT_EQ(xk_Thread_PriorityStep(-16384), -7);
