@@ -50,7 +50,7 @@ inline Picture TestPicture(uint32_t width, uint32_t height, bool grey = false, b
 }
 
 // The picture as the format stores it: luminance and alpha formats keep what they can.
-inline uint32_t Expected(GpuFormat format, uint8_t flagsA, uint32_t c) {
+inline uint32_t Expected(GpuFormat format, uint32_t c) {
   const uint32_t a = c >> 24, r = c >> 16 & 255;
   switch (format) {
     case GpuFormat::X8R8G8B8:

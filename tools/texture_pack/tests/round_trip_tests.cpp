@@ -70,7 +70,7 @@ TEST_P(RoundTrip, TextureFilesInEveryStoredFormat) {
     EXPECT_EQ(image->levelCount, c.jpeg ? 4 : 4);
     std::vector<uint32_t> expected;
     for (uint32_t p : picture.argb)
-      expected.push_back(c.jpeg && grey ? (p >> 16) << 24 | 0x00FFFFFF : Expected(c.format, c.flagsA, p));
+      expected.push_back(c.jpeg && grey ? (p >> 16) << 24 | 0x00FFFFFF : Expected(c.format, p));
     ExpectPixels(image, -1, expected, 8, c.tolerance);
     if (c.format == GpuFormat::P8 && image->deviceFormat == uint32_t(GpuFormat::P8)) {
       EXPECT_EQ(image->type, c.flagsA & 0x10 ? XK_IMAGE_ALPHA : XK_IMAGE_CLUT8);

@@ -1,0 +1,67 @@
+// The shipped texture descriptions pack, and what they make loads through the engine's readers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/foundation/files/file_io.h"
+#include "engine/images/image.h"
+#include "engine/images/image_map.h"
+#include "engine/images/tests/image_fixture.h"
+#include "engine/images/texture_file.h"
+#include "testsupport/temp_dir.h"
+#include "tools/texture_pack/texture_write.h"
+
+namespace XK::TexturePack::Test {
+namespace {
+
+using Shipped = XK::Test::ImageDeviceTest;
+
+TEST_F(Shipped, EveryDescriptionPacksAndLoads) {
+  XK::Test::TempDir out;
+  int made = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(XK_TEXTURE_SOURCES)) {
+    std::string error;
+    ASSERT_EQ(PackDescription(entry.path().string(), out.Path().string(), &error), 0) << error;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(out.Path())) {
+    SCOPED_TRACE(entry.path().string());
+    const std::string bytes = out.Read(entry.path().filename().string());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    xkImage* image = nullptr;
+    if (entry.path().extension() == ".tdx") {
+      image = xk_Image_NewRecord("shipped");
+      EXPECT_TRUE(xk_Texture_ReadFromMemory(image, data, bytes.size()));
+    } else {
+      image = xk_ImageMap_Parse(data, bytes.size(), "shipped");
+    }
+    ASSERT_TRUE(image);
+    EXPECT_GE(image->width, 64);
+    xk_Image_Release(image);
+    ++made;
+  }
+  EXPECT_GE(made, 5);
+}
+
+TEST(TexturePack, BadDescriptionsNameTheirLine) {
+  XK::Test::TempDir dir;
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"size 0 4\n", ":1: size"},
+      {"size 4 4\nnoise 1 ff000000\n", ":2: noise"},
+      {"tdx a.tdx DXT1\n", ":1: no picture"},
+      {"size 4 4\ntdx a.tdx R9G9B9\n", ":2: tdx"},
+      {"size 4 4\nswirl\n", ":2: unknown line"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.Write("bad.txt", c.text).string();
+    std::string error;
+    EXPECT_EQ(PackDescription(path, dir.Path().string(), &error), 1) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a.tdx"));
+}
+
+}  // namespace
+}  // namespace XK::TexturePack::Test
