@@ -1,20 +1,19 @@
 #include "tools/headless_game/headless_game.h"
 
 #include <algorithm>
-#include <cstring>
 #include <sstream>
 
 #include "engine/foundation/random/random.h"
+#include "game/players/ai_brain.h"
 #include "game/players/local_ai_player.h"
 #include "game/players/local_human_player.h"
 #include "game/rules/byte_record.h"
+#include "game/rules/card_deck.h"
 #include "game/rules/decision.h"
-#include "game/rules/in_game_player.h"
 #include "game/rules/game_data_error.h"
+#include "game/rules/in_game_player.h"
 #include "game/rules/map_list.h"
 #include "game/rules/weights_file.h"
-#include "game/players/ai_brain.h"
-#include "game/rules/card_deck.h"
 
 namespace {
 constexpr float kFrameSeconds = 1.0f / 30.0f;
