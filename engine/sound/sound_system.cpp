@@ -4,6 +4,7 @@
 #include "engine/sound/sound_stream.h"
 
 #include "engine/foundation/core/memory.h"
+#include "engine/foundation/system/window.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/startup/startup.h"
 
@@ -64,6 +65,22 @@ bool CreateGroups() {
     ++group.freeCount;
   }
   return true;
+}
+
+// The window pauses every sound as it loses the focus in full screen.
+void PauseForWindow() {
+  xk_Sound_PauseAll();
+  xk_Sound_Update();
+}
+
+void SetWindowHook(bool installed) {
+  WindowHooks hooks = xk_Window_GetHooks();
+  if (installed) {
+    hooks.pauseSound = PauseForWindow;
+  } else if (hooks.pauseSound == PauseForWindow) {
+    hooks.pauseSound = nullptr;
+  }
+  xk_Window_SetHooks(&hooks);
 }
 
 void DestroyPools() {
@@ -157,12 +174,14 @@ int xk_Sound_Initialise() {
   }
   g_sound.initialised = true;
   xk_Sound_RegisterReplayEvents();
+  SetWindowHook(true);
   return 0;
 }
 
 void xk_Sound_Shutdown() {
   g_soundShuttingDown = true;
   if (g_sound.initialised) {
+    SetWindowHook(false);
     xk_Sound_StopAll();
     xk_Sound_Update();
     // Loaded data the game still held goes with the pools.

@@ -103,6 +103,10 @@ void ServeRaiseRequest(IOs* os) {
 
 } // namespace
 
+WindowHooks xk_Window_GetHooks() {
+  return g_hooks;
+}
+
 void xk_Window_SetHooks(const WindowHooks* hooks) {
   g_hooks = hooks ? *hooks : WindowHooks{};
 }

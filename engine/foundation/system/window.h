@@ -29,6 +29,9 @@ struct WindowHooks {
 };
 // Installs the hooks (copied); null clears them.
 void xk_Window_SetHooks(const WindowHooks* hooks);
+// The installed hooks: an area that starts after the window reads them, sets its own and
+// installs them again.
+WindowHooks xk_Window_GetHooks();
 
 struct WindowState {
   bool windowed = true;

@@ -1,5 +1,6 @@
 #include "engine/sound/tests/sound_fixture.h"
 
+#include "engine/foundation/system/window.h"
 #include "platform/audio/audio.h"
 
 #include <algorithm>
@@ -199,6 +200,18 @@ TEST_F(SoundInstances, LoopedPositionWrapsInsideTheWindow) {
   xk_SoundInstance_SetPosition(instance, 1.95f);
   EXPECT_NEAR(instance->position, 0.45f, 1e-5);
   xk_SoundInstance_MarkForRelease(instance);
+}
+
+TEST_F(SoundInstances, WindowLosingTheFocusPausesEverySound) {
+  WriteData("TONE.WAV", MakeWav({}, Pcm16(Sine(440.0f, 22050, 1.0f))));
+  SoundInstance* instance = xk_Sound_PlayOnce(xk_Sound_Load("TONE", nullptr, false));
+  Advance(0.0f);
+  ASSERT_TRUE(instance->sourceVoice->IsStarted());
+  const WindowHooks hooks = xk_Window_GetHooks();
+  ASSERT_NE(hooks.pauseSound, nullptr);
+  hooks.pauseSound();
+  EXPECT_EQ(instance->state, kSoundPaused);
+  EXPECT_FALSE(instance->sourceVoice->IsStarted());
 }
 
 TEST(SoundDevice, RealDeviceStartsAndStopsOnTheDummyDriver) {
