@@ -13,6 +13,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -36,9 +37,11 @@ void FreeRecord(SoundData* data) {
   xk_Pool_Free(g_sound.dataPool, data);
 }
 
+// Whole frames, and at least one, however low the rate.
 uint32_t BytesPerHalfSecond(const SoundData* data) {
+  const uint32_t block = std::max<uint32_t>(data->blockSize, 1);
   const uint32_t bytes = uint32_t(data->sampleRate) * data->blockSize / 2;
-  return bytes - bytes % std::max<uint32_t>(data->blockSize, 1);
+  return std::max(block, bytes - bytes % block);
 }
 
 // Formats no voice can play and whose buffers could not be sized are refused at load.

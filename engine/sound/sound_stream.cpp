@@ -26,7 +26,9 @@ WAVSoundStreamInstance::WAVSoundStreamInstance(SoundInstance* owner, uint32_t by
 uint32_t WAVSoundStreamInstance::Read(uint8_t* buffer, uint32_t bytes) {
   const size_t remaining = m_pcm->size() - m_position;
   if (remaining < bytes) {
-    std::memcpy(buffer, m_pcm->data() + m_position, remaining);
+    if (remaining > 0) {
+      std::memcpy(buffer, m_pcm->data() + m_position, remaining);
+    }
     std::memset(buffer + remaining, 0, bytes - remaining);
     m_position = m_pcm->size();
     reachedEnd = true;

@@ -4,12 +4,14 @@
 #include "platform/audio/audio.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace XK {
 
-bool xk_SoundFuzz_LoadWav(const uint8_t* data, size_t size) {
-  const char* path = "FUZZ_INPUT.WAV";
+bool xk_SoundFuzz_LoadWav(const uint8_t* data, size_t size, const char* folder) {
+  const std::string name = std::string(folder) + "/FUZZ_INPUT.WAV";
+  const char* path = name.c_str();
   FILE* file = std::fopen(path, "wb");
   if (!file) {
     return false;

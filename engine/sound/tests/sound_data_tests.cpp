@@ -100,7 +100,7 @@ TEST_F(SoundData_, DamagedFilesFailCleanlyOrPlaySilence) {
         o[random() % o.size()] = char(random());
       }
     }
-    xk_SoundFuzz_LoadWav(reinterpret_cast<const uint8_t*>(w.data()), w.size());
+    xk_SoundFuzz_LoadWav(reinterpret_cast<const uint8_t*>(w.data()), w.size(), ".");
     WriteData("DAMAGED.OGG", o);
     if (SoundData* data = xk_Sound_Load("DAMAGED", nullptr, round % 2 == 0)) {
       SoundInstance* instance = xk_Sound_PlayOnce(data);
@@ -113,6 +113,21 @@ TEST_F(SoundData_, DamagedFilesFailCleanlyOrPlaySilence) {
       xk_SoundData_Release(data);
     }
   }
+}
+
+TEST_F(SoundData_, EmptyAndVerySlowWavsPlayWithoutFault) {
+  const struct {
+    WavSpec spec;
+    std::vector<uint8_t> pcm;
+  } cases[] = {
+    {{1, 1, 8790, 16}, {}},         // an empty data chunk
+    {{1, 1, 1, 8}, {128, 200, 60}}, // one frame a second: half a second is under one frame
+  };
+  for (const auto& c : cases) {
+    const std::string wav = MakeWav(c.spec, c.pcm);
+    EXPECT_TRUE(xk_SoundFuzz_LoadWav(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), "."));
+  }
+  EXPECT_EQ(xk_Sound_InstanceCount(), 0);
 }
 
 TEST(OggMemorySeek, ClampsAndRefusesUnknownOrigins) {
