@@ -147,6 +147,19 @@ TEST_F(GameSound, InactiveWindowMutesAndRestores) {
   EXPECT_NEAR(xk_Sound_GetMasterVolume(), 0.8f * 0.71f, 1e-6);
 }
 
+TEST_F(GameSound, SixtyFiveOneShotsWithTheGameSortLeaveTheQuietestWaiting) {
+  SoundData* data = sound->Effect(44);
+  ASSERT_NE(data, nullptr);
+  SoundInstance* quiet = xk_Sound_PlayWith(data, 0.05f, 1.0f);
+  for (int i = 0; i < 64; ++i) {
+    xk_Sound_PlayWith(data, 0.5f + 0.001f * float(i), 1.0f);
+  }
+  Advance(0.0f);
+  EXPECT_EQ(xk_Sound_GetVoiceGroup(0)->freeCount, 0) << "64 voices busy";
+  EXPECT_EQ(quiet->voice, nullptr) << "the quietest waits";
+  EXPECT_EQ(quiet->state, kSoundPlaying);
+}
+
 TEST_F(GameSound, SortPutsTopPriorityFirstThenWeight) {
   SoundInstance quiet, loud, top, far;
   quiet.volume = 0.2f;
