@@ -1,0 +1,109 @@
+#include "engine/physics/phys_error.h"
+
+#include "engine/foundation/core/engine_state.h"
+#include "engine/foundation/core/fatal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    std::vector<std::string> steps;
+    std::string title;
+    std::string message;
+};
+Seen g_seen;
+
+class PhysError : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_seen = Seen{};
+        previous_ = xk_Fatal_GetHooks();
+        XK::FatalHooks hooks;
+        hooks.showMessage = [](const char* title, const char* message) {
+            g_seen.steps.push_back("fatal");
+            g_seen.title = title;
+            g_seen.message = message;
+        };
+        hooks.exitProcess = [](int) {};
+        xk_Fatal_SetHooks(hooks);
+        xk_Phys_SetErrorCallback([](int code, const char* message) {
+            g_seen.steps.push_back("callback " + std::to_string(code) + " " +
+                                   (message ? message : "(null)"));
+        });
+    }
+    void TearDown() override
+    {
+        xk_Phys_SetErrorCallback(nullptr);
+        xk_Fatal_SetHooks(previous_);
+        xk_MainThread_Forget();
+        xk_PhysMem_Provide(nullptr, 0);
+    }
+    XK::FatalHooks previous_;
+};
+
+TEST_F(PhysError, CallbackFirstThenFatalReportWithCodeAndMessage)
+{
+    struct Case {
+        const char* message;
+        int code;
+        const char* shownPrefix;
+    };
+    const Case cases[] = {
+        {"", XK::PHYS_ERR_FORM_KIND, "1) \n"},
+        {"Nan in physics(2)", XK::PHYS_ERR_NAN, "10) Nan in physics(2)\n"},
+        {nullptr, XK::PHYS_ERR_NO_MASS, "Error = 13\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        g_seen = Seen{};
+        xk_Phys_ReportError(c.message, c.code);
+        ASSERT_EQ(g_seen.steps.size(), 2u);
+        EXPECT_EQ(g_seen.steps[0].rfind("callback " + std::to_string(c.code), 0), 0u);
+        EXPECT_EQ(g_seen.title, "Physics Error");
+        // The report ends with the source position of the reporter.
+        EXPECT_EQ(g_seen.message.rfind(c.shownPrefix, 0), 0u) << g_seen.message;
+        EXPECT_NE(g_seen.message.find("engine/physics/phys_error.cpp"), std::string::npos);
+    }
+}
+
+TEST_F(PhysError, TempMemoryRoundsToGranularityAndResets)
+{
+    alignas(16) unsigned char block[32];
+    EXPECT_FALSE(xk_PhysMem_Exists());
+    xk_PhysMem_Provide(block, sizeof block);
+    EXPECT_TRUE(xk_PhysMem_Exists());
+
+    EXPECT_EQ(xk_PhysMem_Alloc(5), block);
+    EXPECT_EQ(xk_PhysMem_Used(), 8u);
+    EXPECT_EQ(xk_PhysMem_Alloc(24), block + 8);
+    EXPECT_EQ(xk_PhysMem_Used(), 32u);
+    EXPECT_TRUE(g_seen.steps.empty());
+
+    xk_PhysMem_Reset();
+    EXPECT_EQ(xk_PhysMem_Alloc(1), block);
+}
+
+TEST_F(PhysError, ExhaustedTempMemoryReportsErrorSixAndDoesNotMove)
+{
+    alignas(16) unsigned char block[16];
+    xk_PhysMem_Provide(block, sizeof block);
+    ASSERT_EQ(xk_PhysMem_Alloc(12), block);
+
+    EXPECT_EQ(xk_PhysMem_Alloc(5), nullptr); // 8 bytes do not fit in the 4 left
+    ASSERT_EQ(g_seen.steps.size(), 2u);
+    EXPECT_EQ(g_seen.steps[0], "callback 6 (null)");
+    EXPECT_EQ(g_seen.message.rfind("Error = 6\n", 0), 0u);
+    EXPECT_EQ(xk_PhysMem_Used(), 12u);
+
+    g_seen = Seen{};
+    xk_PhysMem_Provide(nullptr, 0);
+    EXPECT_EQ(xk_PhysMem_Alloc(4), nullptr); // no memory at all
+    EXPECT_EQ(g_seen.steps.size(), 2u);
+}
+
+} // namespace
