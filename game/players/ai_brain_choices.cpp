@@ -32,6 +32,85 @@ bool IsAnyCapital(const CCountry& c, int) { return c.IsCapital(); }
 
 }  // namespace
 
+namespace {
+
+// The three cards a Classic trade offers, in the order the computer player looks for them;
+// empty when it finds no set.
+std::vector<const CCard*> ChooseClassicSet(const std::vector<const CCard*>& hand, const CBoard& board, int player) {
+  // A card's country is owned (1), not owned (0) or, for a wild card, neither (-1). A country
+  // the board does not have counts as not owned.
+  auto owned = [&](const CCard* card) {
+    if (card->GetClassicValue() == CARD_WILD) return -1;
+    const CCountry* country = board.FindCountry(card->GetCountry());
+    return country && country->GetOwner() == player ? 1 : 0;
+  };
+  auto countOwned = [&](const std::vector<const CCard*>& cards) {
+    return static_cast<int>(std::count_if(cards.begin(), cards.end(), [&](const CCard* c) { return owned(c) == 1; }));
+  };
+  std::vector<const CCard*> set;
+  if (hand.size() <= 2) return set;
+  int bestOwned = -1;
+  for (const CCard* card : hand) {
+    std::vector<const CCard*> group;
+    for (const CCard* other : hand)
+      if (other->GetClassicValue() == card->GetClassicValue()) group.push_back(other);
+    if (group.size() < 3) continue;
+    std::vector<const CCard*> candidate;
+    if (group.size() == 3) {
+      candidate = group;
+    } else {
+      for (int wanted : {1, 0})
+        for (const CCard* member : group)
+          if (candidate.size() < 3 && owned(member) == wanted) candidate.push_back(member);
+    }
+    const int f = countOwned(candidate);
+    if (candidate.size() == 3 && f > bestOwned) {
+      bestOwned = f;
+      set = candidate;
+    }
+  }
+  if (!set.empty()) return set;
+  for (int kind = CARD_INFANTRY; kind <= CARD_ARTILLERY; ++kind) {
+    const CCard* pick = nullptr;
+    for (int wanted : {1, 0})
+      for (const CCard* card : hand)
+        if (!pick && card->GetClassicValue() == kind && owned(card) == wanted) pick = card;
+    if (pick) set.push_back(pick);
+  }
+  if (set.size() == 3) return set;
+  set.clear();
+  const size_t wild = static_cast<size_t>(std::count_if(hand.begin(), hand.end(), [](const CCard* c) { return c->GetClassicValue() == CARD_WILD; }));
+  for (const CCard* card : hand)
+    if (owned(card) == 1 && set.size() + wild < 3) {
+      set.push_back(card);
+      break;
+    }
+  for (const CCard* card : hand)
+    if (owned(card) == 0 && set.size() + wild < 3) set.push_back(card);
+  for (const CCard* card : hand)
+    if (card->GetClassicValue() == CARD_WILD && set.size() < 3) set.push_back(card);
+  if (set.size() == 3) return set;
+  set.clear();
+  // The steps above miss some sets that hold a wild card (two owned cards and a wild one). With
+  // five cards or more the rules force a trade and such a hand always holds a set, so take the
+  // first set with the most owned countries rather than hand the turn back unchanged.
+  if (hand.size() < 5) return set;
+  bestOwned = -1;
+  for (size_t a = 0; a < hand.size(); ++a)
+    for (size_t b = a + 1; b < hand.size(); ++b)
+      for (size_t c = b + 1; c < hand.size(); ++c) {
+        std::vector<const CCard*> candidate{hand[a], hand[b], hand[c]};
+        const int f = countOwned(candidate);
+        if (IsClassicSetOfKinds(hand[a]->GetClassicValue(), hand[b]->GetClassicValue(), hand[c]->GetClassicValue()) && f > bestOwned) {
+          bestOwned = f;
+          set = std::move(candidate);
+        }
+      }
+  return set;
+}
+
+}  // namespace
+
 void CLocalAIPlayer_Brain::TradeCards() {
   CGame* game = m_player.GetGame();
   if (m_snapshot.passive || game == nullptr) {
@@ -41,59 +120,7 @@ void CLocalAIPlayer_Brain::TradeCards() {
   const std::vector<const CCard*>& hand = m_player.GetHand();
   const int me = Me();
   if (m_snapshot.gameType == GAMETYPE_CLASSIC) {
-    // A card's country is owned (1), not owned (0) or, for a wild card, neither (-1). A country
-    // the board does not have counts as not owned.
-    auto owned = [&](const CCard* card) {
-      if (card->GetClassicValue() == 4) return -1;
-      const CCountry* country = m_board.FindCountry(card->GetCountry());
-      return country && country->GetOwner() == me ? 1 : 0;
-    };
-    std::vector<const CCard*> set;
-    if (hand.size() > 2) {
-      int bestOwned = -1;
-      for (const CCard* card : hand) {
-        std::vector<const CCard*> group;
-        for (const CCard* other : hand)
-          if (other->GetClassicValue() == card->GetClassicValue()) group.push_back(other);
-        if (group.size() < 3) continue;
-        std::vector<const CCard*> candidate;
-        if (group.size() == 3) {
-          candidate = group;
-        } else {
-          for (int wanted : {1, 0})
-            for (const CCard* member : group)
-              if (candidate.size() < 3 && owned(member) == wanted) candidate.push_back(member);
-        }
-        const int f = static_cast<int>(std::count_if(candidate.begin(), candidate.end(), [&](const CCard* c) { return owned(c) == 1; }));
-        if (candidate.size() == 3 && f > bestOwned) {
-          bestOwned = f;
-          set = candidate;
-        }
-      }
-      if (set.empty()) {
-        for (int kind = 1; kind <= 3; ++kind) {
-          const CCard* pick = nullptr;
-          for (int wanted : {1, 0})
-            for (const CCard* card : hand)
-              if (!pick && card->GetClassicValue() == kind && owned(card) == wanted) pick = card;
-          if (pick) set.push_back(pick);
-        }
-        if (set.size() < 3) set.clear();
-      }
-      if (set.empty()) {
-        const int wild = static_cast<int>(std::count_if(hand.begin(), hand.end(), [](const CCard* c) { return c->GetClassicValue() == 4; }));
-        for (const CCard* card : hand)
-          if (owned(card) == 1 && set.size() + static_cast<size_t>(wild) < 3) {
-            set.push_back(card);
-            break;
-          }
-        for (const CCard* card : hand)
-          if (owned(card) == 0 && set.size() + static_cast<size_t>(wild) < 3) set.push_back(card);
-        for (const CCard* card : hand)
-          if (card->GetClassicValue() == 4 && set.size() < 3) set.push_back(card);
-        if (set.size() < 3) set.clear();
-      }
-    }
+    const std::vector<const CCard*> set = ChooseClassicSet(hand, m_board, me);
     // A set the rules would refuse would be offered again at every think.
     if (set.size() == 3 && game->IsClassicSet(set[0]->GetIndex(), set[1]->GetIndex(), set[2]->GetIndex())) {
       auto* trade = new CGame_DecisionTradeCardsClassic(&m_player);

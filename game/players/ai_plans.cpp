@@ -27,9 +27,10 @@ bool CLocalAIPlayer_PlanCaptureSpecificCapital::IsTarget(const CCountry& country
   return country.IsCapital() && country.GetCapitalOwner() == GetParameter();
 }
 
-bool CLocalAIPlayer_PlanCaptureSpecificCapital::IsStillValid(const CLocalAIPlayer& player, const CBoard& board) const {
+bool CLocalAIPlayer_PlanCaptureSpecificCapital::IsStillValid(const CLocalAIPlayer&, const CBoard& board) const {
+  // Worth pursuing once its owner has lost it, whoever holds it now.
   const CCountryRef capital = board.FindPlayerCapital(GetParameter());
-  return capital.IsValid() && board.GetOwnerAtRef(capital) != player.GetIndex();
+  return capital.IsValid() && board.GetOwnerAtRef(capital) != GetParameter();
 }
 
 CLocalAIPlayer_PlanCaptureGenericMapFeature::CLocalAIPlayer_PlanCaptureGenericMapFeature(const CCountry& country)

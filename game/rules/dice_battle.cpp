@@ -1,7 +1,6 @@
 // Dice battles: rolling one round of an attack and applying its result to the board.
 
 #include <algorithm>
-#include <functional>
 
 #include "engine/foundation/random/random.h"
 #include "game/rules/board.h"
@@ -76,8 +75,8 @@ void CGame_RulesRevised::ResolveDice(CDiceRecord& dice, int attackerChosen, int 
   const int defenderOwner = board.GetOwnerAtRef(attack.GetTo());
   dice.attackerAirfield = ApplyAirfieldBonus(dice.attackerDice, attackerChosen, board.HasAirfieldSupport(attackerOwner, attack.GetTo()));
   dice.defenderAirfield = ApplyAirfieldBonus(dice.defenderDice, defenderChosen, board.HasAirfieldSupport(defenderOwner, attack.GetTo()));
-  std::sort(dice.attackerDice, dice.attackerDice + dice.attackerDiceRolled, std::greater<int32_t>());
-  std::sort(dice.defenderDice, dice.defenderDice + dice.defenderDiceRolled, std::greater<int32_t>());
+  std::sort(dice.attackerDice, dice.attackerDice + dice.attackerDiceRolled, CompareDiceDescending);
+  std::sort(dice.defenderDice, dice.defenderDice + dice.defenderDiceRolled, CompareDiceDescending);
   dice.rolled = true;
   dice.attackerLosses = 0;
   dice.defenderLosses = 0;
@@ -124,10 +123,11 @@ void CGame_RulesRevised::ApplySpecialDice(CDiceRecord& dice, int attackerChosen,
 
   CInGamePlayer* attacker = attack.GetIssuingPlayer();
   CInGamePlayer* defender = attack.GetDefender();
+  // Special results are a local human's statistic; other seats keep no count.
   if (dice.defenderDoubleSix) {
-    if (defender) defender->AddSpecialResult();
+    if (defender && defender->IsLocalHuman()) defender->AddSpecialResult();
   } else if (dice.doubleSix || dice.tripleSix) {
-    if (attacker) attacker->AddSpecialResult();
+    if (attacker && attacker->IsLocalHuman()) attacker->AddSpecialResult();
   } else if (a >= 1 && d >= 1) {
     dice.defenderSix = true;
   } else if (a >= 1) {

@@ -78,6 +78,8 @@ public:
   void ApplySpecialDice(CDiceRecord& dice, int attackerChosen, int defenderChosen, const CBoard& board,
                         const CGame_DecisionAttack& attack);
   static int RollDie();
+  // Orders dice highest first (the sort order of a dice record).
+  static bool CompareDiceDescending(int a, int b) { return a > b; }
 
   // --- map features (feature_rules.cpp)
   void ApplyEruptVolcano(CGame_Decision& decision, CBoard& board);

@@ -147,6 +147,51 @@ TEST(AIBrain, StarTradesAlwaysWithTenStarsAndNeverWithOne) {
   f.AI().RemoveCards({&twoStars[0], &twoStars[1], &twoStars[2], &twoStars[3], &twoStars[4]});
 }
 
+TEST(AIBrain, ClassicTradeFindsASetWheneverTheRulesForceOne) {
+  // Five countries, all the computer player's; card i names country 0:(i mod 5). Kinds: 1 infantry,
+  // 2 cavalry, 3 artillery, 4 wild.
+  CAIFixture f({{Country{{}}, Country{{}}, Country{{}}, Country{{}}, Country{{}}}}, 2, GAMETYPE_CLASSIC);
+  for (int i = 0; i < 5; ++i) f.Set(0, i, 0, 2);
+  XK::Test::TempDir dir;
+  std::string cards = "[CLASSIC]\n";
+  const int kinds[] = {1, 1, 2, 2, 4, 3, 1};
+  for (int i = 0; i < 7; ++i) cards += "[CARD]\n0, " + std::to_string(i % 5) + "\nN\n" + std::to_string(kinds[i]) + "\n";
+  ASSERT_EQ(f.Game().GetDeck().Load(dir.Write("cards.txt", cards).string().c_str()), 0);
+  CLocalAIPlayer_ThinkSnapshot snapshot;
+  snapshot.gameType = GAMETYPE_CLASSIC;
+  snapshot.pacing = 0.0f;
+  snapshot.delayScale = 0.0f;
+  f.Brain().SetSnapshot(snapshot);
+
+  struct Case {
+    const char* name;
+    std::vector<int> hand;  // card indices
+    bool trades;
+  };
+  const Case cases[] = {
+      {"two pairs and a wild card: a forced trade", {0, 1, 2, 3, 4}, true},
+      {"three kinds", {0, 2, 5}, true},
+      {"three of a kind among five", {0, 1, 6, 2, 3}, true},
+      {"two cards and a wild one, not forced", {0, 2, 4}, false},
+      {"two pairs", {0, 1, 2, 3}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int index : c.hand) f.AI().AddCard(f.Game().GetDeck().GetCard(index));
+    f.Brain().TradeCards();
+    if (c.trades) {
+      const auto& trade = Pending<CGame_DecisionTradeCardsClassic>(f, DECISION_TRADE_CARDS_CLASSIC);
+      ASSERT_EQ(trade.GetCards().size(), 3u);
+      EXPECT_TRUE(f.Game().IsClassicSet(trade.GetCards()[0]->GetIndex(), trade.GetCards()[1]->GetIndex(), trade.GetCards()[2]->GetIndex()));
+    } else {
+      Pending<CGame_Decision>(f, DECISION_ADVANCE_TURN_STATE);
+    }
+    f.AI().ReleasePendingDecision();
+    while (f.AI().TakeFirstCard()) {
+    }
+  }
+}
+
 namespace {
 
 // The board view calls a computer player's decision makes, as "select r:c" or "normal".

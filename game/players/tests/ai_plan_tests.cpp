@@ -88,3 +88,32 @@ TEST(AIPlans, PlanAttackSkipsRootsThatCannotSpareEnoughTroops) {
   EXPECT_FALSE(damPlan.PlanAttack(dams.Board(), dams.AI()));
   EXPECT_EQ(dams.AI().GetCurrentDecision(), nullptr);
 }
+
+TEST(AIPlans, ACapitalPlanIsValidOnceItsOwnerHasLostThatCapital) {
+  // Three countries; 0:1 is player 1's capital. The computer player is player 0.
+  struct Case {
+    const char* name;
+    int plannedFor;   // the capital owner the plan names
+    int holder;       // who holds 0:1 now
+    bool valid;
+  };
+  const Case cases[] = {
+      {"an enemy still holds its capital", 1, 1, false},
+      {"a third player took it", 1, 2, true},
+      {"the computer player took it", 1, 0, true},
+      {"own capital held by an enemy", 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAIFixture f({{Country{{{0, 1}}}, Country{{{0, 0}, {0, 2}}}, Country{{{0, 1}}}}}, 3);
+    f.Set(0, 0, 0, 3);
+    f.Set(0, 2, 2, 3);
+    f.Set(0, 1, c.holder, 2);
+    f.Country(0, 1).PlaceCapital(c.plannedFor);
+    const CLocalAIPlayer_PlanCaptureSpecificCapital plan(c.plannedFor);
+    EXPECT_EQ(plan.IsStillValid(f.AI(), f.Board()), c.valid);
+  }
+  // A player without a capital on the board gives no valid plan.
+  CAIFixture f = TwoEvenContinents();
+  EXPECT_FALSE(CLocalAIPlayer_PlanCaptureSpecificCapital(1).IsStillValid(f.AI(), f.Board()));
+}

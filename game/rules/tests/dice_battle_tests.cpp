@@ -116,6 +116,42 @@ TEST(DiceBattle, ScoresTheDiceAsRolled)
   }
 }
 
+TEST(DiceBattle, SpecialResultsCountForALocalHumanOnly)
+{
+  struct Row {
+    const char* name;
+    std::vector<int> attacker, defender;
+    int attackerType, defenderType;
+    int attackerCount, defenderCount;
+  };
+  const int HUMAN = PLAYERTYPE_LOCAL_HUMAN, AI = PLAYERTYPE_LOCAL_AI, REMOTE = PLAYERTYPE_REMOTE_HUMAN;
+  const Row rows[] = {
+    {"a local human's double six", {6, 6, 3}, {2, 1}, HUMAN, AI, 1, 0},
+    {"a computer player's double six", {6, 6, 3}, {2, 1}, AI, HUMAN, 0, 0},
+    {"a remote human's triple six", {6, 6, 6}, {2, 1}, REMOTE, HUMAN, 0, 0},
+    {"a local human defender's double six", {5, 5}, {6, 6}, AI, HUMAN, 0, 1},
+    {"a computer defender's double six", {5, 5}, {6, 6}, HUMAN, AI, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestGame::CFixture f = MakeBattle();
+    f.Player(0).GetSessionPlayer()->type = row.attackerType;
+    f.Player(1).GetSessionPlayer()->type = row.defenderType;
+    f.Own(kFrom, 0, 10);
+    f.Own(kTo, 1, 10);
+    const int chosen[2] = {static_cast<int>(row.attacker.size()), static_cast<int>(row.defender.size())};
+    AttackPtr attack = MakeAttack(f, chosen[0], chosen[1]);
+    CDiceRecord& dice = attack->EnsureDiceRecord();
+    dice.attackerDiceRolled = chosen[0];
+    std::copy(row.attacker.begin(), row.attacker.end(), dice.attackerDice);
+    dice.defenderDiceRolled = chosen[1];
+    std::copy(row.defender.begin(), row.defender.end(), dice.defenderDice);
+    f.Rules().ResolveDice(dice, chosen[0], chosen[1], f.Board(), *attack);
+    EXPECT_EQ(f.Player(0).GetSpecialResults(), row.attackerCount);
+    EXPECT_EQ(f.Player(1).GetSpecialResults(), row.defenderCount);
+  }
+}
+
 namespace {
 struct Rolled {
   std::vector<int> attacker, defender;
