@@ -29,6 +29,8 @@ public:
   void Update() override;
   void RefreshBrain() override;
   void StartTurn(int reserved, bool keepTurnStartTroops) override;
+  // A star or an objective earned: the next think pauses for it.
+  void OnNotification() override { OnObjectiveEarned(); }
   void OnObjectiveEarned() override;
 
   // Waits for a running think of any computer player to end.

@@ -1,5 +1,7 @@
 #include "game/rules/decision.h"
 
+#include <climits>
+
 #include "game/rules/board.h"
 #include "game/rules/byte_record.h"
 #include "game/rules/card_deck.h"
@@ -73,22 +75,31 @@ void CGame_DecisionValue::WritePayload(CByteWriter& w) const { w.I32(m_value); }
 void CGame_DecisionValue::ReadPayload(CByteReader& r, CGame*) { m_value = r.I32(); }
 
 // --- Reinforce
+//
+// Setting the troops previews them on the board; a decoded decision previews nothing, since it
+// may yet be refused, and a refused decision must leave the board as it found it.
 
-CGame_DecisionReinforce::~CGame_DecisionReinforce() { SetPreview(0); }
+CGame_DecisionReinforce::~CGame_DecisionReinforce() { ClearPreview(); }
 
 void CGame_DecisionReinforce::SetPreview(int troops) const {
   if (m_board == nullptr || !m_country.IsValid()) return;
   if (CCountry* country = m_board->FindCountry(m_country)) country->SetTemporaryTroops(troops);
 }
 
+void CGame_DecisionReinforce::ClearPreview() {
+  if (m_previewing) SetPreview(0);
+  m_previewing = false;
+}
+
 void CGame_DecisionReinforce::SetCountry(const CCountryRef& country) {
-  SetPreview(0);
+  ClearPreview();
   m_country = country;
 }
 
 void CGame_DecisionReinforce::SetTroops(int troops) {
   m_troops = troops;
   SetPreview(troops);
+  m_previewing = true;
 }
 
 void CGame_DecisionReinforce::WritePayload(CByteWriter& w) const {
@@ -97,10 +108,9 @@ void CGame_DecisionReinforce::WritePayload(CByteWriter& w) const {
 }
 
 void CGame_DecisionReinforce::ReadPayload(CByteReader& r, CGame*) {
-  const CCountryRef country = ReadRef(r);
-  const int troops = r.I32();
-  SetCountry(country);
-  SetTroops(troops);
+  ClearPreview();
+  m_country = ReadRef(r);
+  m_troops = r.I32();
 }
 
 // --- Trades
@@ -215,32 +225,39 @@ void CGame_DecisionAttackSelectAttackers::ReadPayload(CByteReader& r, CGame*) {
   m_attackAll = r.Flag();
 }
 
-// --- Move
+// --- Move (previews as the placement above)
 
-CGame_DecisionMove::~CGame_DecisionMove() {
-  SetPreview(m_from, 0);
-  SetPreview(m_to, 0);
-}
+CGame_DecisionMove::~CGame_DecisionMove() { ClearPreview(); }
 
 void CGame_DecisionMove::SetPreview(const CCountryRef& ref, int troops) const {
   if (m_board == nullptr || !ref.IsValid()) return;
   if (CCountry* country = m_board->FindCountry(ref)) country->SetTemporaryTroops(troops);
 }
 
+void CGame_DecisionMove::ClearPreview() {
+  if (m_previewing) {
+    SetPreview(m_from, 0);
+    SetPreview(m_to, 0);
+  }
+  m_previewing = false;
+}
+
 void CGame_DecisionMove::SetFromCountry(const CCountryRef& from) {
-  SetPreview(m_from, 0);
+  if (m_previewing) SetPreview(m_from, 0);
   m_from = from;
 }
 
 void CGame_DecisionMove::SetToCountry(const CCountryRef& to) {
-  SetPreview(m_to, 0);
+  if (m_previewing) SetPreview(m_to, 0);
   m_to = to;
 }
 
 void CGame_DecisionMove::SetTroops(int troops) {
   m_troops = troops;
   SetPreview(m_to, troops);
-  SetPreview(m_from, -troops);
+  // The source shows the troops leaving; the most negative count has no negation in an int.
+  SetPreview(m_from, troops == INT_MIN ? INT_MAX : -troops);
+  m_previewing = true;
 }
 
 void CGame_DecisionMove::WritePayload(CByteWriter& w) const {
@@ -250,12 +267,10 @@ void CGame_DecisionMove::WritePayload(CByteWriter& w) const {
 }
 
 void CGame_DecisionMove::ReadPayload(CByteReader& r, CGame*) {
-  const CCountryRef from = ReadRef(r);
-  const CCountryRef to = ReadRef(r);
-  const int troops = r.I32();
-  SetFromCountry(from);
-  SetToCountry(to);
-  SetTroops(troops);
+  ClearPreview();
+  m_from = ReadRef(r);
+  m_to = ReadRef(r);
+  m_troops = r.I32();
 }
 
 // --- Objectives and cards

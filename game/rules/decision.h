@@ -174,10 +174,13 @@ protected:
 
 private:
   void SetPreview(int troops) const;
+  // Clears the preview this decision set, if any.
+  void ClearPreview();
 
   CBoard* m_board;
   CCountryRef m_country;
   int m_troops = 0;
+  bool m_previewing = false;
 };
 
 // Kinds 2 and 3: cards selected from the issuer's hand.
@@ -356,11 +359,14 @@ protected:
 
 private:
   void SetPreview(const CCountryRef& country, int troops) const;
+  // Clears the previews this decision set, if any.
+  void ClearPreview();
 
   CBoard* m_board;
   CCountryRef m_from;
   CCountryRef m_to;
   int m_troops = 0;
+  bool m_previewing = false;
 };
 
 // Kind 12: claim (or decline) one of the objectives the issuer met this turn.

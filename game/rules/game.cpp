@@ -29,6 +29,7 @@ CGame::~CGame() {
 void CGame::Reset() {
   m_endType = 0;
   m_gameState = GAMESTATE_OPENING_ANIMATIONS;
+  for (CInGamePlayer* player : m_players) player->ClearTurnFlags();
   m_networkGame = m_services.network != nullptr;
 }
 
@@ -39,16 +40,34 @@ void CGame::AddPlayer(CInGamePlayer* player) {
 }
 
 CInGamePlayer* CGame::AddSessionPlayer(CSessionPlayer* session, IPlayerFactory* factory) {
-  CInGamePlayer* player = nullptr;
-  if (session->type == PLAYERTYPE_LOCAL_HUMAN && factory) {
-    player = factory->CreateLocalHuman(session, this);
-  } else if (session->type == PLAYERTYPE_LOCAL_AI && factory) {
-    player = factory->CreateLocalAI(session, this);
+  if (factory) m_playerFactory = factory;
+  switch (session->type) {
+    case PLAYERTYPE_LOCAL_HUMAN: return AddLocalHumanPlayer(session);
+    case PLAYERTYPE_LOCAL_AI: return AddLocalAIPlayer(session);
+    case PLAYERTYPE_REMOTE_AI: return AddRemoteAIPlayer(session);
+    default: return AddRemoteHumanPlayer(session);
   }
-  if (player == nullptr) player = new CInGamePlayer(session, this);
-  AddPlayer(player);
+}
+
+namespace {
+CInGamePlayer* Added(CGame& game, CInGamePlayer* made, CSessionPlayer* session) {
+  CInGamePlayer* player = made ? made : new CInGamePlayer(session, &game);
+  game.AddPlayer(player);
   return player;
 }
+}  // namespace
+
+CInGamePlayer* CGame::AddLocalHumanPlayer(CSessionPlayer* session) {
+  return Added(*this, m_playerFactory ? m_playerFactory->CreateLocalHuman(session, this) : nullptr, session);
+}
+
+CInGamePlayer* CGame::AddRemoteHumanPlayer(CSessionPlayer* session) { return Added(*this, nullptr, session); }
+
+CInGamePlayer* CGame::AddLocalAIPlayer(CSessionPlayer* session) {
+  return Added(*this, m_playerFactory ? m_playerFactory->CreateLocalAI(session, this) : nullptr, session);
+}
+
+CInGamePlayer* CGame::AddRemoteAIPlayer(CSessionPlayer* session) { return Added(*this, nullptr, session); }
 
 bool CGame::StartGame(CInGamePlayer* firstPlayer, bool, bool restoring) {
   m_startTime = m_gameTime;
@@ -150,6 +169,33 @@ float CGame::GetElapsedTime() const {
 }
 
 float CGame::GetTurnDelayScale() const { return App().GetSpeedMultiplier(); }
+
+int CGame::GetTensionLevel() const {
+  const CInGamePlayer* current = GetCurrentPlayer();
+  if (m_players.empty() || current == nullptr) return 2;
+  auto strength = [this](const CInGamePlayer* p) {
+    return m_board.CountPlayerTroops(p->GetIndex()) + 10 * p->GetHandSize() + 2 * m_board.CountPlayerCountries(p->GetIndex());
+  };
+  int most = strength(m_players.front());
+  int least = most;
+  for (const CInGamePlayer* p : m_players) {
+    most = std::max(most, strength(p));
+    least = std::min(least, strength(p));
+  }
+  const int margin = most / 8;
+  const int mine = strength(current);
+  if (most - least < margin) return 2;
+  if (mine > least + margin) return mine < most ? 2 : 3;
+  return 1;
+}
+
+CGame_Objective* CGame::FindObjective(int id, bool skipAchieved) const {
+  for (int i = 0; i < m_objectives.GetActiveCount(); ++i) {
+    CGame_Objective& objective = m_objectives.GetActive(i);
+    if (objective.GetId() == id && !(skipAchieved && objective.GetAchievedBy() >= 0)) return &objective;
+  }
+  return nullptr;
+}
 
 void CGame::RefreshMenus() const { m_services.menus->Refresh(); }
 

@@ -29,6 +29,7 @@ class CGame_Decision;
 class CGame_DecisionAttack;
 class CGame_RulesRevised;
 class CInGamePlayer;
+struct CGameDataError;
 
 enum EGameState { GAMESTATE_NONE = 0, GAMESTATE_OPENING_ANIMATIONS = 1, GAMESTATE_SETTING_UP_BOARD = 2, GAMESTATE_PLAYING = 3, GAMESTATE_ENDED = 4 };
 
@@ -77,7 +78,8 @@ public:
   CGame& operator=(const CGame&) = delete;
 
   // --- lifecycle
-  virtual int Load(const CGameLoadSettings& settings) = 0;
+  // 0, or the error code of the first file that cannot be loaded (described in `error` when given).
+  virtual int Load(const CGameLoadSettings& settings, CGameDataError* error = nullptr) = 0;
   virtual void Reset();
   virtual bool StartGame(CInGamePlayer* firstPlayer, bool resuming, bool restoring);
   // 0, or an error code when the board cannot be set up (too few free countries for cities).
@@ -94,8 +96,17 @@ public:
   virtual void EndTurn() {}
   virtual void AdvanceToNextPlayer() {}
 
-  // Adds a player for a session seat by its type; returns it (owned by the game).
+  // Adds a player for a session seat by its type (the Add...Player below); returns it (owned by
+  // the game). A factory given here makes the local players from then on.
   CInGamePlayer* AddSessionPlayer(CSessionPlayer* session, IPlayerFactory* factory);
+  // The maker of the local human and computer players, which live above the rules.
+  void SetPlayerFactory(IPlayerFactory* factory) { m_playerFactory = factory; }
+  // Each makes the in-game player of its kind for the seat and adds it. Without a factory the
+  // local kinds are plain players, as remote seats are.
+  CInGamePlayer* AddLocalHumanPlayer(CSessionPlayer* session);
+  CInGamePlayer* AddRemoteHumanPlayer(CSessionPlayer* session);
+  CInGamePlayer* AddLocalAIPlayer(CSessionPlayer* session);
+  CInGamePlayer* AddRemoteAIPlayer(CSessionPlayer* session);
 
   // --- queries
   CBoard& GetBoard() { return m_board; }
@@ -152,6 +163,10 @@ public:
   // The speed multiplier (0.2 while computer turns are skipped in a local game).
   float GetTurnDelayScale() const;
   const std::vector<CInGamePlayer*>& GetStandings() const { return m_standings; }
+  // How the game stands for the current player (for the music): 1 losing, 2 even, 3 winning.
+  int GetTensionLevel() const;
+  // The first active objective with that id, passing over achieved ones when asked; null if none.
+  CGame_Objective* FindObjective(int id, bool skipAchieved) const;
 
   // --- cards
   int GetCardSetValue(int extra) const;
@@ -183,9 +198,14 @@ public:
   // A decision message from the network (header bytes 0-3, issuer id, kind, confirming member,
   // reserved, payload). On the host it is applied only when the sender owns the issuing player
   // and the decision fits the turn (CheckRemoteDecision); a client takes messages from the host
-  // only. Returns 0 when applied, else a reason code (logged; nothing changes).
+  // only, with values in range (CheckDecisionValues). Returns 0 when applied, else a reason code
+  // (logged; a refused message changes nothing).
   int ReceiveDecisionMessage(int senderMember, const uint8_t* message, size_t size);
-  // The checks the host makes of a decision from another machine: 0 or a reason code.
+  // The ranges of a received decision's values (dice counts, troops, countries, objective and
+  // card), which a client checks of the host's messages too: 0 or a reason code.
+  int CheckDecisionValues(const CGame_Decision& decision) const;
+  // The checks the host makes of a decision from another machine (its values, then whose turn
+  // and state it fits, then the rules' validation): 0 or a reason code.
   int CheckRemoteDecision(int senderMember, CGame_Decision* decision);
   // Builds the message that carries a decision.
   std::vector<uint8_t> BuildDecisionMessage(const CGame_Decision& decision) const;
@@ -246,6 +266,7 @@ protected:
   float m_handOverDelay = -1.0f;
   IDecisionObserver* m_observer = nullptr;
   int m_applyDepth = 0;
+  IPlayerFactory* m_playerFactory = nullptr;
 
   // Do-nothing services that stand in for any the caller did not give.
   IMenuService m_nullMenus;
@@ -271,7 +292,7 @@ class CGameRevised : public CGameClassic {
 public:
   CGameRevised(const CGameServices& services, CGameSession* session);
 
-  int Load(const CGameLoadSettings& settings) override;
+  int Load(const CGameLoadSettings& settings, CGameDataError* error = nullptr) override;
   bool StartGame(CInGamePlayer* firstPlayer, bool resuming, bool restoring) override;
   int SetUpNewGame(bool randomCities) override;
   int PrepareBoard(bool randomCities) override;

@@ -79,6 +79,9 @@ bool CGameRevised::ApplyDecision(CGame_Decision* decision) {
       }
       auto* attackers = static_cast<CGame_DecisionAttackSelectAttackers*>(decision);
       m_currentAttack->ResetDice();
+      // A new round: its dice are not rolled yet on any machine (the issuing machine cleared the
+      // flag when its player chose), so one defence may come for it.
+      if (CDiceRecord* record = m_currentAttack->GetDiceRecord()) record->rolled = false;
       m_currentAttack->AttachAttackers(attackers);
       if (CInGamePlayer* attacker = m_currentAttack->GetIssuingPlayer()) attacker->SetTurnState(TURNSTATE_ATTACK_WAITING_FOR_DEFENDER);
       m_currentAttack->SetAttackAll(attackers->IsAttackAll());

@@ -27,6 +27,37 @@ enum {
 bool StateIn(int state, std::initializer_list<int> states) { return std::find(states.begin(), states.end(), state) != states.end(); }
 
 bool OnBoard(const CBoard& board, const CGame_Decision& d) { return board.IsOnBoard(static_cast<const CGame_DecisionCountry&>(d).GetCountry()); }
+
+bool CarriesValuesInRange(const CBoard& board, const CGameObjectives& objectives, const CGame_Decision& decision) {
+  switch (decision.GetKind()) {
+    case DECISION_REINFORCE: {
+      const auto& reinforce = static_cast<const CGame_DecisionReinforce&>(decision);
+      // Negative counts take troops back; no count goes beyond what a country can hold.
+      return board.IsOnBoard(reinforce.GetCountry()) && reinforce.GetTroops() >= -CCountry::kMaxTroops &&
+             reinforce.GetTroops() <= CCountry::kMaxTroops;
+    }
+    case DECISION_ATTACK: {
+      const auto& attack = static_cast<const CGame_DecisionAttack&>(decision);
+      return board.IsOnBoard(attack.GetFrom()) && board.IsOnBoard(attack.GetTo());
+    }
+    case DECISION_ATTACK_SELECT_ATTACKERS: return decision.GetValue() >= 1 && decision.GetValue() <= 3;
+    case DECISION_ATTACK_SELECT_DEFENDERS: return decision.GetValue() >= 1 && decision.GetValue() <= 2;
+    case DECISION_MOVE: {
+      // A negative count would move troops backwards, out of the destination.
+      const auto& move = static_cast<const CGame_DecisionMove&>(decision);
+      return move.GetTroops() >= 0 && board.IsOnBoard(move.GetFrom()) && board.IsOnBoard(move.GetTo());
+    }
+    case DECISION_CHOOSE_OBJECTIVE: {
+      const int index = decision.GetValue();
+      return index == -1 || (index >= 0 && index < objectives.GetActiveCount());
+    }
+    case DECISION_PLACE_AIRFIELD:
+    case DECISION_CAPTURE_TERRITORY:
+    case DECISION_FREEZE_TERRITORY: return OnBoard(board, decision);
+    case DECISION_AWARD_STARS: return static_cast<const CGame_DecisionAwardStars&>(decision).GetCard() != nullptr;
+    default: return true;
+  }
+}
 }  // namespace
 
 std::vector<uint8_t> CGame::BuildDecisionMessage(const CGame_Decision& decision) const {
@@ -54,7 +85,7 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
   if (!refused && network->IsHost() && message[5] == DECISION_AWARD_STARS) refused = REFUSED_WRONG_SENDER;
   CGame_Decision* decision = refused ? nullptr : CGame_Decision::Create(message[5], issuer, &m_board);
   if (!refused && (decision == nullptr || !decision->Read(message + kHeaderSize, size - kHeaderSize, this))) refused = REFUSED_MALFORMED;
-  if (!refused && network->IsHost()) refused = CheckRemoteDecision(senderMember, decision);
+  if (!refused) refused = network->IsHost() ? CheckRemoteDecision(senderMember, decision) : CheckDecisionValues(*decision);
   if (refused) {
     std::fprintf(stderr, "GAME: [decision] refused a decision of kind %d from member %d (reason %d)\n",
                  size > 5 && message ? message[5] : -1, senderMember, refused);
@@ -70,7 +101,12 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
   return 0;
 }
 
+int CGame::CheckDecisionValues(const CGame_Decision& decision) const {
+  return CarriesValuesInRange(m_board, m_objectives, decision) ? 0 : REFUSED_OUT_OF_RANGE;
+}
+
 int CGame::CheckRemoteDecision(int, CGame_Decision* decision) {
+  if (const int code = CheckDecisionValues(*decision)) return code;
   CInGamePlayer* issuer = decision->GetIssuingPlayer();
   CInGamePlayer* current = GetCurrentPlayer();
   const int kind = decision->GetKind();
@@ -88,22 +124,17 @@ int CGame::CheckRemoteDecision(int, CGame_Decision* decision) {
   switch (kind) {
     case DECISION_REINFORCE:
       fits = StateIn(state, {TURNSTATE_PICK_TERRITORIES, TURNSTATE_POPULATE_TERRITORIES, TURNSTATE_PLACE_CAPITAL, TURNSTATE_REINFORCE});
-      inRange = m_board.IsOnBoard(static_cast<CGame_DecisionReinforce*>(decision)->GetCountry());
       break;
     case DECISION_TRADE_CARDS:
     case DECISION_TRADE_STARS: fits = state == TURNSTATE_TRADE; break;
     case DECISION_TRADE_CARDS_CLASSIC: fits = state == TURNSTATE_TRADE_CLASSIC; break;
     case DECISION_ATTACK: fits = state == TURNSTATE_ATTACK; break;
-    case DECISION_ATTACK_SELECT_ATTACKERS: {
-      fits = attacking && state == TURNSTATE_ATTACK_SELECT_ATTACKERS;
-      const int dice = decision->GetValue();
-      inRange = dice >= 1 && dice <= 3;
-      break;
-    }
+    case DECISION_ATTACK_SELECT_ATTACKERS: fits = attacking && state == TURNSTATE_ATTACK_SELECT_ATTACKERS; break;
     case DECISION_ATTACK_SELECT_DEFENDERS: {
-      fits = state == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
-      const int dice = decision->GetValue();
-      inRange = dice >= 1 && dice <= 2;
+      // One defence a round: once the round is rolled, a second one would roll it again.
+      const CDiceRecord* dice = attack->GetDiceRecord();
+      fits = state == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER && !(dice && dice->rolled);
+      inRange = decision->GetValue() <= m_board.GetTroopsAtRef(attack->GetTo());
       break;
     }
     case DECISION_ATTACK_FINISH_BATTLE:
@@ -111,36 +142,21 @@ int CGame::CheckRemoteDecision(int, CGame_Decision* decision) {
       break;
     case DECISION_ATTACK_FINISH_COMPLETELY:
     case DECISION_CANCEL_ATTACK: fits = attacking && state == TURNSTATE_ATTACK_SELECT_ATTACKERS; break;
-    case DECISION_MOVE: {
+    case DECISION_MOVE:
       fits = StateIn(state, {TURNSTATE_MOVE, TURNSTATE_MOVE_AFTER_ATTACK, TURNSTATE_REWARD_STARTING_MOVE, TURNSTATE_REWARD_ADDITIONAL_MOVE});
-      // A negative count would move troops backwards, out of the destination.
-      const auto* move = static_cast<CGame_DecisionMove*>(decision);
-      inRange = move->GetTroops() >= 0 && m_board.IsOnBoard(move->GetFrom()) && m_board.IsOnBoard(move->GetTo());
       break;
-    }
     case DECISION_CHOOSE_OBJECTIVE: {
       fits = state == TURNSTATE_CHOOSE_REWARD;
       const int index = decision->GetValue();
       const auto& available = issuer->GetAvailableObjectives();
       const bool accepted = static_cast<CGame_DecisionChooseObjective*>(decision)->IsAccepted();
-      inRange = index == -1 || (index >= 0 && index < m_objectives.GetActiveCount() &&
-                                (!accepted || std::find(available.begin(), available.end(), index) != available.end()));
+      inRange = !accepted || std::find(available.begin(), available.end(), index) != available.end();
       break;
     }
-    case DECISION_PLACE_AIRFIELD:
-      fits = state == TURNSTATE_PLACE_AIRFIELD;
-      inRange = OnBoard(m_board, *decision);
-      break;
-    case DECISION_AWARD_STARS: inRange = static_cast<CGame_DecisionAwardStars*>(decision)->GetCard() != nullptr; break;
+    case DECISION_PLACE_AIRFIELD: fits = state == TURNSTATE_PLACE_AIRFIELD; break;
     case DECISION_FLOOD_CONTINENT: fits = state == TURNSTATE_FLOOD_CONTINENT; break;
-    case DECISION_CAPTURE_TERRITORY:
-      fits = StateIn(state, {TURNSTATE_SELECT_CAPTURE_TERRITORY, TURNSTATE_CAPTURE_TERRITORY});
-      inRange = OnBoard(m_board, *decision);
-      break;
-    case DECISION_FREEZE_TERRITORY:
-      fits = StateIn(state, {TURNSTATE_SELECT_FREEZE_TERRITORY, TURNSTATE_FREEZE_TERRITORY});
-      inRange = OnBoard(m_board, *decision);
-      break;
+    case DECISION_CAPTURE_TERRITORY: fits = StateIn(state, {TURNSTATE_SELECT_CAPTURE_TERRITORY, TURNSTATE_CAPTURE_TERRITORY}); break;
+    case DECISION_FREEZE_TERRITORY: fits = StateIn(state, {TURNSTATE_SELECT_FREEZE_TERRITORY, TURNSTATE_FREEZE_TERRITORY}); break;
     case DECISION_ERUPT_VOLCANO: fits = state == TURNSTATE_ERUPT_VOLCANO; break;
     default: break;
   }

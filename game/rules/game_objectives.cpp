@@ -16,7 +16,7 @@ CGame_Objective* FindById(const std::vector<std::unique_ptr<CGame_Objective>>& p
 
 void CGameObjectives::Fill(const CObjectiveList& files) {
   for (const auto* pool : {&files.GetMinorPool(), &files.GetMajorPool()})
-    for (const auto& record : *pool) AddToPool(std::make_unique<CGame_Objective>(*record));
+    for (const auto& record : *pool) AddToPool(CGame_Objective::Create(*record));
   for (const auto* picks : {&files.GetMinorPicks(), &files.GetMajorPicks()}) {
     for (const CObjectiveRecord* record : *picks) {
       CGame_Objective* objective = record->major ? FindMajorById(record->id) : FindMinorById(record->id);

@@ -17,18 +17,19 @@ CGameRevised::CGameRevised(const CGameServices& services, CGameSession* session)
   m_rules = std::make_unique<CGame_RulesRevised>(*this);
 }
 
-int CGameRevised::Load(const CGameLoadSettings& settings) {
+int CGameRevised::Load(const CGameLoadSettings& settings, CGameDataError* error) {
   Reset();
-  if (const int error = m_board.LoadMap(settings.mapFile.c_str(), settings.continentFile.c_str())) return error;
-  if (const int error = m_deck.Load(settings.cardFile.c_str())) return error;
+  if (const int code = m_board.LoadMap(settings.mapFile.c_str(), settings.continentFile.c_str(), error)) return code;
+  if (const int code = m_deck.Load(settings.cardFile.c_str(), error)) return code;
   m_rules = std::make_unique<CGame_RulesRevised>(*this);
   for (int i = 0; i < 6; ++i) m_rules->SetValue(i, settings.ruleValues[i]);
   if (!IsClassic()) {
     m_rewards.Init();
-    // Missing or broken objective files leave the game without objectives.
+    // A bad entry is skipped (and logged) by the loaders; a game whose objectives cannot load
+    // at all would play on without them, and a Command Room game could not be won: refuse it.
     CObjectiveList files;
-    if (files.LoadAllObjectives(settings.objectivesFile.c_str()) == 0)
-      files.LoadObjectiveSet(settings.objectiveSetFile.c_str(), m_session->gameLength);
+    if (const int code = files.LoadAllObjectives(settings.objectivesFile.c_str(), error)) return code;
+    if (const int code = files.LoadObjectiveSet(settings.objectiveSetFile.c_str(), m_session->gameLength, error)) return code;
     m_objectives.Fill(files);
   }
   return 0;

@@ -80,6 +80,7 @@ void CInGamePlayer::StartTurn(int, bool keepTurnStartTroops) {
   CBoard& board = m_game->GetBoard();
   if (!keepTurnStartTroops) board.SaveTroopsAtTurnStart();
   m_isCurrentPlayer = true;
+  OnTurnStarted();
   TakeTurnSnapshot(board);
   board.ClearCountryCounters();
   IBoardView& view = m_game->GetBoardViewService();
@@ -127,8 +128,49 @@ CGame_Decision* CInGamePlayer::GetPendingOfKind(int kind) const {
   return (m_pending && m_pending->GetKind() == kind) ? m_pending : nullptr;
 }
 
-CGame_DecisionMove* CInGamePlayer::GetPendingMove() const {
-  return static_cast<CGame_DecisionMove*>(GetPendingOfKind(DECISION_MOVE));
+namespace {
+template <class Decision> Decision* PendingAs(const CInGamePlayer& player, int kind) {
+  return static_cast<Decision*>(player.GetPendingOfKind(kind));
+}
+}  // namespace
+
+CGame_DecisionReinforce* CInGamePlayer::GetPendingReinforce() const { return PendingAs<CGame_DecisionReinforce>(*this, DECISION_REINFORCE); }
+CGame_DecisionTradeCards* CInGamePlayer::GetPendingTrade() const { return PendingAs<CGame_DecisionTradeCards>(*this, DECISION_TRADE_CARDS); }
+CGame_DecisionTradeCardsClassic* CInGamePlayer::GetPendingClassicTrade() const {
+  return PendingAs<CGame_DecisionTradeCardsClassic>(*this, DECISION_TRADE_CARDS_CLASSIC);
+}
+CGame_DecisionMove* CInGamePlayer::GetPendingMove() const { return PendingAs<CGame_DecisionMove>(*this, DECISION_MOVE); }
+CGame_DecisionPlaceAirfield* CInGamePlayer::GetPendingAirfield() const { return PendingAs<CGame_DecisionPlaceAirfield>(*this, DECISION_PLACE_AIRFIELD); }
+CGame_DecisionCaptureTerritory* CInGamePlayer::GetPendingCapture() const {
+  return PendingAs<CGame_DecisionCaptureTerritory>(*this, DECISION_CAPTURE_TERRITORY);
+}
+CGame_DecisionFreezeTerritory* CInGamePlayer::GetPendingFreeze() const {
+  return PendingAs<CGame_DecisionFreezeTerritory>(*this, DECISION_FREEZE_TERRITORY);
+}
+
+void CInGamePlayer::SetPendingAirfieldCountry(const CCountryRef& country) {
+  if (CGame_DecisionPlaceAirfield* d = GetPendingAirfield()) d->SetCountry(country);
+}
+void CInGamePlayer::SetPendingFreezeCountry(const CCountryRef& country) {
+  if (CGame_DecisionFreezeTerritory* d = GetPendingFreeze()) d->SetCountry(country);
+}
+void CInGamePlayer::SetPendingCaptureCountry(const CCountryRef& country) {
+  if (CGame_DecisionCaptureTerritory* d = GetPendingCapture()) d->SetCountry(country);
+}
+
+void CInGamePlayer::ChooseObjective(int objective, bool accepted) {
+  if (auto* d = static_cast<CGame_DecisionChooseObjective*>(GetPendingOfKind(DECISION_CHOOSE_OBJECTIVE))) d->Choose(objective, accepted);
+}
+
+bool CInGamePlayer::HasMoveSource() const {
+  const CGame_DecisionMove* move = GetPendingMove();
+  return move && move->GetFrom().IsValid();
+}
+
+CGame_DecisionAttack* CInGamePlayer::GetCurrentAttack() const { return m_game->GetCurrentAttack(); }
+
+void CInGamePlayer::DetachNetPlayer() {
+  if (m_session) m_session->netPlayerIndex = -1;
 }
 
 void CInGamePlayer::BeginChooseObjective() { SetPendingDecision(new CGame_DecisionChooseObjective(this)); }
@@ -313,6 +355,14 @@ int CInGamePlayer::CountStars() const {
   return stars;
 }
 
+int CInGamePlayer::CountOneStarCards() const {
+  return static_cast<int>(std::count_if(m_hand.begin(), m_hand.end(), [](const CCard* card) { return card->GetStars() == 1; }));
+}
+
+int CInGamePlayer::CountTwoStarCards() const {
+  return static_cast<int>(std::count_if(m_hand.begin(), m_hand.end(), [](const CCard* card) { return card->GetStars() == 2; }));
+}
+
 void CInGamePlayer::SetTradeSelection(const std::vector<const CCard*>& cards) {
   for (size_t i = 0; i < 3; ++i) m_tradeSelection[i] = i < cards.size() ? cards[i]->GetIndex() : -1;
 }
@@ -391,7 +441,10 @@ void CInGamePlayer::CountAttack(bool conquered) {
 }
 
 void CInGamePlayer::SetStarEarned(bool earned) {
-  if (!m_starEarned && earned && !m_game->IsClassic() && !HasReward(3)) m_announcementPending = true;
+  if (!m_starEarned && earned) {
+    OnNotification();
+    if (!m_game->IsClassic() && !HasReward(3)) m_announcementPending = true;
+  }
   m_starEarned = earned;
 }
 

@@ -20,7 +20,14 @@ class CBoard;
 class CCard;
 class CGame;
 class CGame_Decision;
+class CGame_DecisionAttack;
+class CGame_DecisionCaptureTerritory;
+class CGame_DecisionFreezeTerritory;
 class CGame_DecisionMove;
+class CGame_DecisionPlaceAirfield;
+class CGame_DecisionReinforce;
+class CGame_DecisionTradeCards;
+class CGame_DecisionTradeCardsClassic;
 struct CSessionPlayer;
 
 class CInGamePlayer : public CPlayerGameData {
@@ -36,16 +43,25 @@ public:
   virtual void StartTurn(int reserved, bool keepTurnStartTroops);
   virtual void EndTurn();
   virtual void SetTurnState(int state);
+  virtual void OnNotification() {}
   virtual void OnObjectiveEarned() {}
   virtual void ShowStartHud(int /*playerIndex*/) {}
+  virtual void ShowCurrentObjectiveDialog() {}
+  virtual void ShowTradeConfirmationDialog(const std::vector<const CCard*>& /*cards*/) {}
   virtual void ShowMoveDialog() {}
   virtual void LockBoardInput() {}
   virtual void RequestFrontEndDialog(bool flag);
+  virtual void OnTurnStarted() {}
 
   // --- accessors
   CGame* GetGame() const { return m_game; }
   CSessionPlayer* GetSessionPlayer() const { return m_session; }
   void DetachSession() { m_session = nullptr; }
+  // Clears the seat's link to its engine network player.
+  void DetachNetPlayer();
+  // The game's reset clears every player's turn flags; a player keeps none beyond its turn state.
+  void ClearTurnFlags() {}
+  CGame_DecisionAttack* GetCurrentAttack() const;
   int GetTurnState() const { return m_turnState; }
   int GetStateAfterZoom() const { return m_stateAfterZoom; }
   void SetStateAfterZoom(int state) { m_stateAfterZoom = static_cast<uint8_t>(state); }
@@ -106,7 +122,21 @@ public:
   bool SubmitPendingDecision();
   bool ApplyPendingDecision();
   CGame_Decision* GetPendingOfKind(int kind) const;
+  CGame_DecisionReinforce* GetPendingReinforce() const;
+  CGame_DecisionTradeCards* GetPendingTrade() const;
+  CGame_DecisionTradeCardsClassic* GetPendingClassicTrade() const;
   CGame_DecisionMove* GetPendingMove() const;
+  CGame_DecisionPlaceAirfield* GetPendingAirfield() const;
+  CGame_DecisionCaptureTerritory* GetPendingCapture() const;
+  CGame_DecisionFreezeTerritory* GetPendingFreeze() const;
+  // Each sets the country of the pending decision of its kind; nothing when none is pending.
+  void SetPendingAirfieldCountry(const CCountryRef& country);
+  void SetPendingFreezeCountry(const CCountryRef& country);
+  void SetPendingCaptureCountry(const CCountryRef& country);
+  // Writes the choice into the pending objective choice; nothing when none is pending.
+  void ChooseObjective(int objective, bool accepted);
+  // A move is pending and its source is set.
+  bool HasMoveSource() const;
 
   void BeginChooseObjective();
   void BeginFreezeTerritory();
@@ -154,6 +184,8 @@ public:
   const CCard* TakeFirstCard();
   void RemoveCards(const std::vector<const CCard*>& cards);
   int CountStars() const;
+  int CountOneStarCards() const;
+  int CountTwoStarCards() const;
   void SetTradeSelection(const std::vector<const CCard*>& cards);
   void ClearTradeSelection();
   int GetTradeSelection(int n) const { return m_tradeSelection[n]; }

@@ -42,40 +42,49 @@ struct CPicks {
   std::vector<std::pair<int, int>> players;  // applied to the pool only once the whole file reads
 };
 
-int ReadPicks(XK::ScriptFile* reader, const char* file, const char* section, const char* entryTag,
-              const std::vector<std::unique_ptr<CObjectiveRecord>>& pool, CPicks* out, CGameDataError* error)
+// Reads one class of picks. An entry that cannot be used is skipped and noted in `skipped`; the
+// class keeps the entries before and after it.
+void ReadPicks(XK::ScriptFile* reader, const char* file, const char* section, const char* entryTag,
+               const std::vector<std::unique_ptr<CObjectiveRecord>>& pool, CPicks* out, std::vector<CGameDataError>* skipped)
 {
   if (!xk_Script_FindSection(reader, section, true))
-    return 0;
-  const auto fail = [&](const std::string& message) {
-    return GameData::Fail(error, XK::ERR_BAD_DATA, file, std::string(section) + ": " + message);
+    return;
+  const auto skip = [&](const std::string& message) {
+    GameData::Fail(&skipped->emplace_back(), XK::ERR_BAD_DATA, file, std::string(section) + ": " + message);
   };
-  if (!GameData::ReadInts(reader, &out->count, 1) || out->count < 0)
-    return fail("needs the number of objectives a game activates");
+  if (!GameData::ReadInts(reader, &out->count, 1) || out->count < 0) {
+    out->count = 0;
+    return skip("needs the number of objectives a game activates; it activates none");
+  }
   if (out->count == 0)
-    return 0;
+    return;
   int entries = 0;
   if (!GameData::ReadInts(reader, &entries, 1) || entries < 0)
-    return fail("needs the number of entries");
+    return skip("needs the number of entries");
   char tag[GameData::kNameSize];
   for (int i = 0; i < entries; ++i) {
     if (!xk_Script_ReadTagName(tag, sizeof tag, reader))
-      return fail("has fewer entries than it announces");
+      return skip("has " + std::to_string(i) + " of the " + std::to_string(entries) + " entries it announces (fewer entries)");
     if (strcasecmp(tag, entryTag) != 0)
       continue;
     int id = 0;
     int players[2];
-    if (!GameData::ReadInts(reader, &id, 1) || !GameData::ReadInts(reader, players, 2))
-      return fail("entry " + std::to_string(i) + " needs an id and the minimum, maximum players");
+    if (!GameData::ReadInts(reader, &id, 1) || !GameData::ReadInts(reader, players, 2)) {
+      skip("entry " + std::to_string(i) + " needs an id and the minimum, maximum players; skipped");
+      continue;
+    }
     CObjectiveRecord* objective = FindById(pool, id);
-    if (!objective)
-      return fail("names objective " + std::to_string(id) + ", which is not in the objectives file");
-    if (players[0] < 1 || players[1] < players[0])
-      return fail("objective " + std::to_string(id) + " has no player count it suits");
+    if (!objective) {
+      skip("names objective " + std::to_string(id) + ", which is not in the objectives file; skipped");
+      continue;
+    }
+    if (players[0] < 1 || players[1] < players[0]) {
+      skip("objective " + std::to_string(id) + " has no player count it suits; skipped");
+      continue;
+    }
     out->picks.push_back(objective);
     out->players.emplace_back(players[0], players[1]);
   }
-  return 0;
 }
 
 } // namespace
@@ -94,8 +103,12 @@ int CObjectiveList::LoadAllObjectives(const char* file, CGameDataError* error)
   if (!reader)
     return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, file, "cannot open the objectives file");
   std::vector<std::unique_ptr<CObjectiveRecord>> pools[2];
+  std::vector<CGameDataError> skipped;
+  const auto skip = [&](const std::string& message) {
+    GameData::Fail(&skipped.emplace_back(), XK::ERR_BAD_DATA, file, message + "; skipped");
+  };
   char section[GameData::kNameSize];
-  while (xk_Script_ReadSectionName(section, sizeof section, reader.get())) {
+  for (int entry = 0; xk_Script_ReadSectionName(section, sizeof section, reader.get()); ++entry) {
     const bool major = strcasecmp(section, "[MAJOR_OBJECTIVE]") == 0;
     if (!major && strcasecmp(section, "[MINOR_OBJECTIVE]") != 0)
       continue;
@@ -104,25 +117,31 @@ int CObjectiveList::LoadAllObjectives(const char* file, CGameDataError* error)
     char tag[GameData::kNameSize];
     const bool tagged = xk_Script_ReadTagName(tag, sizeof tag, reader.get());
     int values[2];
-    if (!tagged || !GameData::ReadInts(reader.get(), values, 1) || !GameData::ReadInts(reader.get(), values + 1, 1))
-      return GameData::Fail(error, XK::ERR_BAD_DATA, file,
-                            std::string(section) + " " + std::to_string(pools[0].size() + pools[1].size()) +
-                              " needs a kind tag, an id and a parameter");
+    if (!tagged || !GameData::ReadInts(reader.get(), values, 1) || !GameData::ReadInts(reader.get(), values + 1, 1)) {
+      skip("section " + std::to_string(entry + 1) + " " + section + " needs a kind tag, an id and a parameter");
+      continue;
+    }
     objective->id = values[0];
     objective->parameter = values[1];
     objective->kind = FindObjectiveKind(tag);
-    if (objective->kind == OBJECTIVE_NONE)
-      return GameData::Fail(error, XK::ERR_BAD_DATA, file,
-                            "objective " + std::to_string(objective->id) + " has the unknown kind " + tag);
-    if (FindById(pools[0], objective->id) || FindById(pools[1], objective->id))
-      return GameData::Fail(error, XK::ERR_BAD_DATA, file, "objective id " + std::to_string(objective->id) + " is used twice");
+    if (objective->kind == OBJECTIVE_NONE) {
+      skip("objective " + std::to_string(objective->id) + " has the unknown kind " + tag);
+      continue;
+    }
+    if (FindById(pools[0], objective->id) || FindById(pools[1], objective->id)) {
+      skip("objective id " + std::to_string(objective->id) + " is used twice");
+      continue;
+    }
     pools[major ? 1 : 0].push_back(std::move(objective));
   }
+  if (pools[0].empty() && pools[1].empty())
+    return GameData::Fail(error, XK::ERR_BAD_DATA, file, "holds no objective a game can use");
   m_minorPool = std::move(pools[0]);
   m_majorPool = std::move(pools[1]);
   m_minorPicks.clear();
   m_majorPicks.clear();
   m_minorCount = m_majorCount = 0;
+  m_skipped = std::move(skipped);
   return 0;
 }
 
@@ -135,11 +154,13 @@ int CObjectiveList::LoadObjectiveSet(const char* file, int gameLength, CGameData
     return GameData::Fail(error, XK::ERR_BAD_DATA, file, std::string("has no section ") + kLengthSections[gameLength]);
   CPicks minor;
   CPicks major;
-  int code = ReadPicks(reader.get(), file, "MINOR_OBJECTIVES", "<MINOR_OBJECTIVE>", m_minorPool, &minor, error);
-  if (code == 0)
-    code = ReadPicks(reader.get(), file, "MAJOR_OBJECTIVES", "<MAJOR_OBJECTIVE>", m_majorPool, &major, error);
-  if (code != 0)
-    return code;
+  std::vector<CGameDataError> skipped;
+  ReadPicks(reader.get(), file, "MINOR_OBJECTIVES", "<MINOR_OBJECTIVE>", m_minorPool, &minor, &skipped);
+  ReadPicks(reader.get(), file, "MAJOR_OBJECTIVES", "<MAJOR_OBJECTIVE>", m_majorPool, &major, &skipped);
+  if (minor.picks.empty() && major.picks.empty())
+    return GameData::Fail(error, XK::ERR_BAD_DATA, file,
+                          std::string("picks no objective a game of length ") +
+                            (gameLength >= 0 && gameLength < kGameLengths ? kLengthSections[gameLength] : "?") + " can use");
   for (CPicks* picks : {&minor, &major})
     for (size_t i = 0; i < picks->picks.size(); ++i) {
       picks->picks[i]->minPlayers = picks->players[i].first;
@@ -149,6 +170,7 @@ int CObjectiveList::LoadObjectiveSet(const char* file, int gameLength, CGameData
   m_majorPicks = std::move(major.picks);
   m_minorCount = minor.count;
   m_majorCount = major.count;
+  m_skipped = std::move(skipped);
   return 0;
 }
 

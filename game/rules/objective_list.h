@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct CGameDataError;
+#include "game/rules/game_data_error.h"
 
 // The fifteen kinds of objective, numbered as decisions and saved games carry them.
 enum EObjectiveKind : int {
@@ -51,12 +51,18 @@ class CObjectiveList {
 public:
   static constexpr int kGameLengths = 3;  // quick, normal, epic
 
-  // Reads every objective into the pools. On failure the pools keep what they held and the
-  // result is the error code (0 on success).
+  // Reads every objective into the pools. An entry that cannot be used (malformed, of an unknown
+  // kind, an id used before) is skipped, logged and listed in GetSkippedEntries; the rest load.
+  // The result is an error code (0 on success), and the pools keep what they held, when the file
+  // cannot be read or holds no usable objective at all.
   int LoadAllObjectives(const char* file, CGameDataError* error = nullptr);
   // Reads the map's picks for a game length (0 quick, 1 normal, 2 epic) from its objective-set
-  // file, after the pools are loaded. A pick must name an objective of its class in the pools.
+  // file, after the pools are loaded. A pick must name an objective of its class in the pools;
+  // one that does not, or is malformed, is skipped as above. Fails, changing nothing, when the
+  // file cannot be read, lacks the length's section or picks nothing usable.
   int LoadObjectiveSet(const char* file, int gameLength, CGameDataError* error = nullptr);
+  // What the last successful load skipped, one record an entry (empty when the file was sound).
+  const std::vector<CGameDataError>& GetSkippedEntries() const { return m_skipped; }
 
   CObjectiveRecord* FindMinorById(int id);
   CObjectiveRecord* FindMajorById(int id);
@@ -74,4 +80,5 @@ private:
   std::vector<CObjectiveRecord*> m_majorPicks;
   int m_minorCount = 0;
   int m_majorCount = 0;
+  std::vector<CGameDataError> m_skipped;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 uint8_t Saturate255(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
-uint16_t Clamp16(int value) { return static_cast<uint16_t>(std::clamp(value, 0, 65535)); }
+uint16_t Clamp16(long long value) { return static_cast<uint16_t>(std::clamp<long long>(value, 0, 65535)); }
 }  // namespace
 
 void CPlayerGameData::SetOreDeposits(int value) { m_oreDeposits = Saturate255(value); }
@@ -15,7 +15,8 @@ void CPlayerGameData::SetMineralDeposits(int value) { m_mineralDeposits = Satura
 void CPlayerGameData::SetReinforcements(int count) { m_reinforcements = Clamp16(count); }
 
 void CPlayerGameData::SpendReinforcements(int n) {
-  m_reinforcements = Clamp16(int(m_reinforcements) - n);
+  // In 64 bits: a count from a message may be any int.
+  m_reinforcements = Clamp16(static_cast<long long>(m_reinforcements) - n);
   if (m_reinforcements < m_reinforcementLowMark) m_reinforcementLowMark = m_reinforcements;
 }
 

@@ -59,7 +59,8 @@ int CGame_RulesRevised::ValidateAttack(const CGame_DecisionAttack& attack, const
   const CCountry* from = board.FindCountry(attack.GetFrom());
   const CCountry* to = board.FindCountry(attack.GetTo());
   if (from == nullptr || from->GetTroops() <= 1) return RESULT_SOURCE_HAS_ONE_TROOP;
-  if (from->GetTroops() - attack.GetAttackerDiceCount() < 1) return RESULT_SOURCE_TOO_FEW;
+  // Compared so that no count a message can carry overflows: troops - dice < 1.
+  if (attack.GetAttackerDiceCount() > from->GetTroops() - 1) return RESULT_SOURCE_TOO_FEW;
   if (to == nullptr || from->GetOwner() == to->GetOwner()) return RESULT_SAME_OWNER;
   if (!board.AreLinked(attack.GetFrom(), attack.GetTo())) return RESULT_NOT_LINKED;
   return RESULT_OK;
@@ -69,7 +70,7 @@ int CGame_RulesRevised::ValidateMove(const CGame_DecisionMove& move, const CBoar
   const CCountry* from = board.FindCountry(move.GetFrom());
   const CCountry* to = board.FindCountry(move.GetTo());
   if (from == nullptr || from->GetTroops() <= 1) return RESULT_SOURCE_HAS_ONE_TROOP;
-  if (from->GetTroops() - move.GetTroops() < 1) return RESULT_SOURCE_TOO_FEW;
+  if (move.GetTroops() > from->GetTroops() - 1) return RESULT_SOURCE_TOO_FEW;
   if (to == nullptr || from->GetOwner() != to->GetOwner()) return RESULT_DIFFERENT_OWNERS;
   if (!board.IsMovePossible(move.GetFrom(), move.GetTo(), from->GetOwner())) return RESULT_NO_ROUTE;
   return RESULT_OK;
@@ -125,7 +126,8 @@ void CGame_RulesRevised::ApplyReinforce(CGame_DecisionReinforce& reinforce, CBoa
 
   int troops = reinforce.GetTroops();
   if (troops > 0) troops = std::min(troops, player->GetReinforcements());
-  if (troops < 0) troops = -std::min(-troops, std::max(0, country->GetTroops() - country->GetTroopsAtTurnStart()));
+  // Troops taken back: at most those placed this turn (written without negating the count).
+  if (troops < 0) troops = std::max(troops, -std::max(0, country->GetTroops() - country->GetTroopsAtTurnStart()));
 
   const int state = player->GetTurnState();
   if (troops != 0) {

@@ -35,7 +35,8 @@ public:
     if (maps.GetNumMaps() == 0)
       Report("map list", "Board\\maps.txt lists no map");
     CObjectiveList objectives;
-    const bool haveObjectives = Load("objectives", objectives.LoadAllObjectives(Path("Board\\All_objectives.txt").c_str(), &m_error));
+    const bool haveObjectives = Load("objectives", objectives.LoadAllObjectives(Path("Board\\All_objectives.txt").c_str(), &m_error)) &&
+                                LoadedWhole("objectives", objectives.GetSkippedEntries());
     if (haveObjectives)
       for (const auto* pool : {&objectives.GetMinorPool(), &objectives.GetMajorPool()})
         for (const auto& objective : *pool)
@@ -86,6 +87,16 @@ private:
       detail.erase(0, m_root.size() + 1);
     Report(std::string(rule) + " does not load", detail);
     return false;
+  }
+
+  // The game skips a bad entry and plays on; the content check refuses it.
+  bool LoadedWhole(const char* rule, const std::vector<CGameDataError>& skipped)
+  {
+    for (const CGameDataError& entry : skipped) {
+      m_error = entry;
+      Load(rule, entry.code);
+    }
+    return skipped.empty();
   }
 
   // Every key of the text spreadsheet (every cell text, read with the engine's XML reader).
@@ -178,7 +189,8 @@ private:
   void CheckObjectiveSet(const CMapEntry& entry, const CBoard& board, CObjectiveList& objectives)
   {
     for (int length = 0; length < CObjectiveList::kGameLengths; ++length) {
-      if (!Load("objective set", objectives.LoadObjectiveSet(Path(entry.objectiveSetFile).c_str(), length, &m_error)))
+      if (!Load("objective set", objectives.LoadObjectiveSet(Path(entry.objectiveSetFile).c_str(), length, &m_error)) ||
+          !LoadedWhole("objective set", objectives.GetSkippedEntries()))
         return;
       for (const auto* picks : {&objectives.GetMinorPicks(), &objectives.GetMajorPicks()})
         for (const CObjectiveRecord* pick : *picks)

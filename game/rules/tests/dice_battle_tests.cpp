@@ -250,7 +250,7 @@ TEST(DiceBattle, TheLastCountryFallingPassesCardsAndObjectivesToTheAttacker)
   f.Own(kTo, 1, 1);
   f.Own(kBehind, 0, 1);
   CGameObjectives& objectives = f.Game().GetObjectiveList();
-  auto objective = std::make_unique<CGame_Objective>(OBJECTIVE_CAPTURE_COUNTRIES, 7, false, 1);
+  auto objective = std::make_unique<CGame_ObjectiveCaptureANumberOfCountries>(7, false, 1);
   objectives.AddPick(objective.get());
   objectives.AddToPool(std::move(objective));
   objectives.SetCounts(1, 0);

@@ -1,6 +1,7 @@
 #include "game/rules/board.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/faction_list.h"
+#include "game/rules/game.h"
 #include "game/rules/game_data_error.h"
 #include "game/rules/map_list.h"
 #include "game/rules/objective_list.h"
@@ -285,10 +286,26 @@ TEST_F(GameData, ObjectivesAndAMapsPicksForAGameLength)
   EXPECT_EQ(list.GetMinorPicks()[0]->minPlayers, 3);
   EXPECT_EQ(list.GetMajorPicks().size(), 1u);
 
-  const std::pair<std::string, const char*> badSets[] = {
-    {"[EPIC]\n[MINOR_OBJECTIVES]\n1\n1\n<MINOR_OBJECTIVE>\n21\n2, 6\n", "not in the objectives file"},
+  // A bad entry is skipped and named; the entries around it load.
+  const std::pair<std::string, const char*> badEntries[] = {
+    {"[EPIC]\n[MINOR_OBJECTIVES]\n1\n2\n<MINOR_OBJECTIVE>\n21\n2, 6\n<MINOR_OBJECTIVE>\n1\n2, 6\n", "not in the objectives file"},
     {"[EPIC]\n[MINOR_OBJECTIVES]\n1\n2\n<MINOR_OBJECTIVE>\n1\n2, 6\n", "fewer entries"},
-    {"[EPIC]\n[MINOR_OBJECTIVES]\n1\n1\n<MINOR_OBJECTIVE>\n1\n6, 2\n", "no player count"},
+    {"[EPIC]\n[MINOR_OBJECTIVES]\n1\n2\n<MINOR_OBJECTIVE>\n2\n6, 2\n<MINOR_OBJECTIVE>\n1\n2, 6\n", "no player count"},
+    {"[EPIC]\n[MINOR_OBJECTIVES]\n1\n2\n<MINOR_OBJECTIVE>\nseven\n2, 6\n<MINOR_OBJECTIVE>\n1\n2, 6\n", "needs an id"},
+  };
+  for (const auto& [text, reason] : badEntries) {
+    SCOPED_TRACE(reason);
+    ASSERT_EQ(list.LoadObjectiveSet(Write("bad.txt", text).c_str(), 2), 0);
+    ASSERT_EQ(list.GetMinorPicks().size(), 1u);
+    EXPECT_EQ(list.GetMinorPicks()[0]->id, 1);
+    EXPECT_EQ(list.FindMinorById(1)->maxPlayers, 6);
+    ASSERT_EQ(list.GetSkippedEntries().size(), 1u);
+    EXPECT_NE(list.GetSkippedEntries()[0].message.find(reason), std::string::npos) << list.GetSkippedEntries()[0].Describe();
+  }
+  // A set that gives a game no objective at all is refused and changes nothing.
+  ASSERT_EQ(list.LoadObjectiveSet(Write("set.txt", set).c_str(), 2), 0);
+  const std::pair<std::string, const char*> badSets[] = {
+    {"[EPIC]\n[MINOR_OBJECTIVES]\n1\n1\n<MINOR_OBJECTIVE>\n21\n2, 6\n", "picks no objective"},
     {"[QUICK]\n", "no section EPIC"},
   };
   for (const auto& [text, reason] : badSets) {
@@ -300,14 +317,59 @@ TEST_F(GameData, ObjectivesAndAMapsPicksForAGameLength)
     EXPECT_EQ(list.FindMinorById(1)->minPlayers, 2);
   }
 
-  CGameDataError error;
-  EXPECT_EQ(list.LoadAllObjectives(Write("bad.txt", "[MINOR_OBJECTIVE]\n<CONQUER_ALL>\n3\n1\n").c_str(), &error),
-            XK::ERR_BAD_DATA);
-  EXPECT_NE(error.message.find("unknown kind"), std::string::npos);
-  EXPECT_EQ(list.LoadAllObjectives(Write("bad.txt", std::string(kObjectives) + kObjectives).c_str(), &error),
-            XK::ERR_BAD_DATA);
-  EXPECT_NE(error.message.find("used twice"), std::string::npos);
+  // The objectives file likewise: bad sections are skipped, the others kept.
+  const std::string unknownKind = "[MINOR_OBJECTIVE]\n<CONQUER_ALL>\n3\n1\n";
+  const std::string noParameter = "[MAJOR_OBJECTIVE]\n<CONTROL_CRYPTS>\n4\n";
+  ASSERT_EQ(list.LoadAllObjectives(Write("mixed.txt", unknownKind + kObjectives + noParameter + kObjectives).c_str()), 0);
   EXPECT_EQ(list.GetMinorPool().size(), 2u);
+  EXPECT_EQ(list.GetMajorPool().size(), 1u);
+  std::string reasons;
+  for (const CGameDataError& skipped : list.GetSkippedEntries()) reasons += skipped.message + "\n";
+  for (const char* reason : {"unknown kind <CONQUER_ALL>", "needs a kind tag, an id and a parameter", "used twice"})
+    EXPECT_NE(reasons.find(reason), std::string::npos) << reasons;
+
+  CGameDataError error;
+  EXPECT_EQ(list.LoadAllObjectives(Write("bad.txt", unknownKind).c_str(), &error), XK::ERR_BAD_DATA);
+  EXPECT_NE(error.message.find("no objective"), std::string::npos);
+  EXPECT_EQ(list.LoadAllObjectives((m_dir.Path() / "none.txt").c_str(), &error), XK::ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(list.GetMinorPool().size(), 2u);
+}
+
+TEST_F(GameData, AGameWhoseObjectivesCannotLoadRefusesToStart)
+{
+  CGameLoadSettings settings;
+  settings.mapFile = Write("map.txt", kMap);
+  settings.continentFile = Write("continents.txt", kContinents);
+  settings.cardFile = Write("cards.txt", "[REINVENTED]\n[CARD]\n0, 0\nN_A\n1\n");
+  settings.objectiveSetFile = Write("set.txt", "[NORMAL]\n[MINOR_OBJECTIVES]\n1\n1\n<MINOR_OBJECTIVE>\n1\n2, 6\n");
+  struct Case {
+    const char* name;
+    int gameType;
+    std::string file;  // the objectives file; none when empty
+    int code;
+    bool loaded;  // the game holds the file's objectives
+  };
+  const Case cases[] = {
+    {"objectives load", GAMETYPE_COMMAND_ROOM, kObjectives, 0, true},
+    {"a bad entry is skipped", GAMETYPE_COMMAND_ROOM, std::string("[MINOR_OBJECTIVE]\n<CONQUER_ALL>\n3\n1\n") + kObjectives, 0, true},
+    {"no usable objective", GAMETYPE_COMMAND_ROOM, "[MINOR_OBJECTIVE]\n<CONQUER_ALL>\n3\n1\n", XK::ERR_BAD_DATA, false},
+    {"no objectives file", GAMETYPE_WORLD_CONQUEST, "", XK::ERR_FILE_NOT_FOUND, false},
+    {"Classic reads no objectives", GAMETYPE_CLASSIC, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGameSession session;
+    session.gameType = c.gameType;
+    session.gameLength = 1;
+    CGameRevised game({}, &session);
+    settings.objectivesFile = c.file.empty() ? (m_dir.Path() / "none.txt").string() : Write("all.txt", c.file);
+    CGameDataError error;
+    EXPECT_EQ(game.Load(settings, &error), c.code);
+    if (c.code != 0) {
+      EXPECT_NE(error.file.find(c.file.empty() ? "none.txt" : "all.txt"), std::string::npos) << error.Describe();
+    }
+    EXPECT_EQ(game.GetObjectiveList().FindMinorById(1) != nullptr && game.GetObjectiveList().FindMajorById(21) != nullptr, c.loaded);
+  }
 }
 
 TEST_F(GameData, WeightsFileReadsEveryWeightOrNothing)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -108,6 +109,8 @@ TEST_F(HostChecks, RefusesForgedOutOfTurnOutOfRangeAndWrongSenderDecisions)
     {"a negative continent", TURNSTATE_REINFORCE, 1, Message(1, DECISION_REINFORCE, {-1, 0, 2})},
     {"a placement on another's country", TURNSTATE_REINFORCE, 1, Message(1, DECISION_REINFORCE, {0, 1, 2})},
     {"a move of negative troops", TURNSTATE_MOVE, 1, Message(1, DECISION_MOVE, {0, 4, 0, 0, -2})},
+    {"a move of the most negative troops", TURNSTATE_MOVE, 1, Message(1, DECISION_MOVE, {0, 4, 0, 0, INT32_MIN})},
+    {"a placement of the most negative troops", TURNSTATE_REINFORCE, 1, Message(1, DECISION_REINFORCE, {0, 0, INT32_MIN})},
     {"a move of more troops than there are", TURNSTATE_MOVE, 1, Message(1, DECISION_MOVE, {0, 4, 0, 0, 3})},
     {"a move to a country beyond the board", TURNSTATE_MOVE, 1, Message(1, DECISION_MOVE, {0, 4, 5, 0, 1})},
     {"a move into an enemy country", TURNSTATE_MOVE, 1, Message(1, DECISION_MOVE, {0, 0, 0, 1, 1})},
@@ -130,6 +133,9 @@ TEST_F(HostChecks, RefusesForgedOutOfTurnOutOfRangeAndWrongSenderDecisions)
     {"an unknown kind", TURNSTATE_REINFORCE, 1, Message(1, 21, {})},
     {"a message shorter than its header", TURNSTATE_REINFORCE, 1, {0, 0, 0, 0, 1}},
   };
+  // The host's own player is previewing a move: a refused message must not touch the previews.
+  m_f.Board().GetCountryByRef(A).SetTemporaryTroops(-1);
+  m_f.Board().GetCountryByRef(E).SetTemporaryTroops(1);
   for (const Refused& row : rows) {
     SCOPED_TRACE(row.name);
     m_f.Player(1).SetTurnState(row.state);
@@ -138,6 +144,8 @@ TEST_F(HostChecks, RefusesForgedOutOfTurnOutOfRangeAndWrongSenderDecisions)
     EXPECT_EQ(Snapshot(m_f), before);
   }
   EXPECT_TRUE(m_network.sent.empty());
+  m_f.Board().GetCountryByRef(A).SetTemporaryTroops(0);
+  m_f.Board().GetCountryByRef(E).SetTemporaryTroops(0);
 
   // The same member's proper placement is applied, and passed on to every machine.
   m_f.Player(1).SetTurnState(TURNSTATE_REINFORCE);
@@ -170,11 +178,38 @@ TEST_F(HostChecks, DiceCountsAndBattleStepsMustFitTheAttack)
     EXPECT_NE(Receive(row.sender, row.message), 0);
     EXPECT_EQ(Snapshot(m_f), before);
   }
+  // Two defending dice on a country of one troop.
+  m_f.Own(B, 2, 1);
+  m_f.Player(1).SetTurnState(TURNSTATE_ATTACK_WAITING_FOR_DEFENDER);
+  std::string before = Snapshot(m_f);
+  EXPECT_NE(Receive(2, Message(2, DECISION_ATTACK_SELECT_DEFENDERS, {2})), 0);
+  EXPECT_EQ(Snapshot(m_f), before);
+  m_f.Own(B, 2, 3);
+
   // Proper dice are taken: the host rolls and the defender defends at once.
   m_f.Player(1).SetTurnState(TURNSTATE_ATTACK_SELECT_ATTACKERS);
   EXPECT_EQ(Receive(1, Message(1, DECISION_ATTACK_SELECT_ATTACKERS, {3, 0})), 0);
-  ASSERT_NE(m_f.Game().GetCurrentAttack()->GetDiceRecord(), nullptr);
-  EXPECT_TRUE(m_f.Game().GetCurrentAttack()->GetDiceRecord()->rolled);
+  const CDiceRecord* dice = m_f.Game().GetCurrentAttack()->GetDiceRecord();
+  ASSERT_NE(dice, nullptr);
+  EXPECT_TRUE(dice->rolled);
+
+  // The round is defended once: the defending member cannot roll it again.
+  const CDiceRecord rolled = *dice;
+  const size_t sent = m_network.sent.size();
+  before = Snapshot(m_f);
+  EXPECT_NE(Receive(2, Message(2, DECISION_ATTACK_SELECT_DEFENDERS, {1})), 0);
+  EXPECT_EQ(Snapshot(m_f), before);
+  EXPECT_EQ(std::vector<int32_t>(dice->defenderDice, dice->defenderDice + 3),
+            std::vector<int32_t>(rolled.defenderDice, rolled.defenderDice + 3));
+  EXPECT_EQ(m_network.sent.size(), sent);
+
+  // Once the battle is finished, the next round takes attacking dice and a defence again.
+  EXPECT_EQ(Receive(1, Message(1, DECISION_ATTACK_FINISH_BATTLE, {})), 0);
+  if (m_f.Game().GetCurrentAttack() && !m_f.Game().GetCurrentAttack()->IsConquered() && m_f.Board().GetTroopsAtRef(A) > 1) {
+    m_f.Player(1).SetTurnState(TURNSTATE_ATTACK_SELECT_ATTACKERS);
+    EXPECT_EQ(Receive(1, Message(1, DECISION_ATTACK_SELECT_ATTACKERS, {1, 0})), 0);
+    EXPECT_TRUE(m_f.Game().GetCurrentAttack()->GetDiceRecord()->rolled);
+  }
 }
 
 TEST_F(HostChecks, AnObjectiveChoiceMarksItsIssuerFinishedOnlyOnceApplied)
@@ -260,4 +295,18 @@ TEST(ClientChecks, TakesDecisionsFromTheHostOnlyAndConfirmsByIssuerKindAndPayloa
   otherIssuer[6] = 0;
   EXPECT_EQ(receive(0, otherIssuer), 0);
   EXPECT_EQ(f.Game().GetQueuedDecisionCount(), 0);
+
+  // The host's messages are held to the same ranges: an attack goes ahead, but dice beyond what
+  // a side may roll are refused and change nothing.
+  f.Game().SetCurrentPlayer(&f.Player(0));
+  f.Player(0).SetTurnState(TURNSTATE_ATTACK);
+  EXPECT_EQ(receive(0, Message(0, DECISION_ATTACK, {0, 0, 0, 1, 0, 0, 0})), 0);
+  ASSERT_NE(f.Game().GetCurrentAttack(), nullptr);
+  for (const auto& bad : {Message(0, DECISION_ATTACK_SELECT_ATTACKERS, {INT32_MIN, 0}), Message(0, DECISION_ATTACK_SELECT_ATTACKERS, {4, 0}),
+                          Message(1, DECISION_ATTACK_SELECT_DEFENDERS, {INT32_MIN}), Message(0, DECISION_MOVE, {0, 0, 0, 1, INT32_MIN})}) {
+    EXPECT_NE(receive(0, bad), 0);
+    EXPECT_EQ(f.Game().GetCurrentAttack()->GetAttackerDiceCount(), 1);
+    EXPECT_EQ(f.Board().GetTroopsAtRef({0, 0}), 3);
+    EXPECT_EQ(f.Board().GetTroopsAtRef({0, 1}), 5);
+  }
 }

@@ -319,14 +319,16 @@ TEST(Objectives, EveryKindIsMetAndNotMet)
     f.Player(0).SetTurnState(TURNSTATE_ATTACK);
     f.Player(0).TakeTurnSnapshot(f.Board());
     for (const CCountryRef& ref : row.takenSince) f.Own(ref, 0, 2);
-    const CGame_Objective objective(row.kind, 1, false, row.parameter);
-    EXPECT_EQ(objective.Test(f.Player(0), f.Board()), row.met);
+    const std::unique_ptr<CGame_Objective> objective = CGame_Objective::Create(row.kind, 1, false, row.parameter);
+    ASSERT_NE(objective, nullptr);
+    EXPECT_EQ(objective->GetKind(), row.kind);
+    EXPECT_EQ(objective->Test(f.Player(0), f.Board()), row.met);
   }
 
   // The two deposit kinds count what the player has collected.
   TestGame::CFixture f = make();
-  const CGame_Objective minerals(OBJECTIVE_COLLECT_MINERAL_DEPOSITS, 1, false, 10);
-  const CGame_Objective ore(OBJECTIVE_COLLECT_ORE_DEPOSITS, 2, false, 10);
+  const CGame_ObjectiveCollectMineralDeposits minerals(1, false, 10);
+  const CGame_ObjectiveCollectOreDeposits ore(2, false, 10);
   f.Player(0).SetMineralDeposits(9);
   f.Player(0).SetOreDeposits(10);
   EXPECT_FALSE(minerals.Test(f.Player(0), f.Board()));
@@ -337,7 +339,7 @@ TEST(Objectives, EveryKindIsMetAndNotMet)
   EXPECT_FALSE(ore.Test(f.Player(0), f.Board()));
 
   // Countries taken this turn do not count while it is no one's turn.
-  const CGame_Objective quick(OBJECTIVE_CAPTURE_COUNTRIES_IN_ONE_TURN, 3, false, 1);
+  const CGame_ObjectiveCaptureANumberOfCountriesInOneTurn quick(3, false, 1);
   f.Player(0).TakeTurnSnapshot(f.Board());
   f.Own({0, 0}, 0, 2);
   f.Player(0).SetTurnState(TURNSTATE_ATTACK);

@@ -91,6 +91,10 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"cards", "Cards/reinvented_cards.txt", "1, 1\n", "1, 0\n"},
     {"objective set", "Board/t_o.txt", "<MINOR_OBJECTIVE>\n1\n2, 2\n[MAJOR_OBJECTIVES]\n0\n[NORMAL]",
      "<MINOR_OBJECTIVE>\n1\n3, 4\n[MAJOR_OBJECTIVES]\n0\n[NORMAL]"},
+    {"objectives does not load", "Board/All_objectives.txt", "<CONTROL_CITIES>\n1\n1\n",
+     "<CONTROL_CITIES>\n1\n1\n[MAJOR_OBJECTIVE]\n<CONQUER_ALL>\n2\n1\n"},
+    {"objective set does not load", "Board/t_o.txt", "1\n1\n<MINOR_OBJECTIVE>\n1\n2, 2\n",
+     "1\n2\n<MINOR_OBJECTIVE>\n1\n2, 2\n<MINOR_OBJECTIVE>\n9\n2, 2\n"},
     {"weights", "ai_weights.txt", "1\n19\n", "1\n18\n"},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "game/rules/in_game_player.h"
 #include "tools/headless_game/headless_game.h"
@@ -57,9 +58,11 @@ TEST(ComputerSeats, SameSeedGivesTheSameDecisions) {
 
 // Against both kinds of random seat: the biased ones that attack from strong into weak
 // countries and the uniform ones that choose among every legal action; the computer seat moves
-// round the table.
+// round the table. Over hundreds of seeds (ai_tune --measure) it wins about two games in three
+// against biased seats and nearly every game against uniform ones; six seeds ask for a clear
+// majority against the first and all but one game against the second.
 TEST(ComputerSeats, AComputerPlayerBeatsTwoRandomSeats) {
-  for (const char* opponents : {"rr", "uu"}) {
+  for (const auto& [opponents, least] : {std::pair{"rr", 4}, std::pair{"uu", 5}}) {
     int wins = 0;
     const int games = 6;
     for (uint32_t seed = 1; seed <= games; ++seed) {
@@ -74,6 +77,6 @@ TEST(ComputerSeats, AComputerPlayerBeatsTwoRandomSeats) {
       const CInGamePlayer* winner = game.GetGame().GetWinner();
       if (winner && winner->GetIndex() == seat) ++wins;
     }
-    EXPECT_GE(wins, games - 1) << opponents;
+    EXPECT_GE(wins, least) << opponents;
   }
 }
