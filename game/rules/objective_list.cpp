@@ -1,6 +1,7 @@
 #include "game/rules/objective_list.h"
 
 #include "game/rules/game_data_local.h"
+#include "game/rules/objective.h"
 
 #include "engine/foundation/core/error.h"
 
@@ -172,6 +173,12 @@ int CObjectiveList::LoadObjectiveSet(const char* file, int gameLength, CGameData
   m_majorCount = major.count;
   m_skipped = std::move(skipped);
   return 0;
+}
+
+std::unique_ptr<CGame_Objective> CObjectiveList::CreateObjective(const char* tag, int id, bool major, int parameter, int minPlayers,
+                                                                 int maxPlayers)
+{
+  return CGame_Objective::Create(FindObjectiveKind(tag), id, major, parameter, minPlayers, maxPlayers);
 }
 
 CObjectiveRecord* CObjectiveList::FindMinorById(int id)

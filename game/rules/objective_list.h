@@ -9,6 +9,8 @@
 
 #include "game/rules/game_data_error.h"
 
+class CGame_Objective;
+
 // The fifteen kinds of objective, numbered as decisions and saved games carry them.
 enum EObjectiveKind : int {
   OBJECTIVE_NONE = 0,
@@ -63,6 +65,11 @@ public:
   int LoadObjectiveSet(const char* file, int gameLength, CGameDataError* error = nullptr);
   // What the last successful load skipped, one record an entry (empty when the file was sound).
   const std::vector<CGameDataError>& GetSkippedEntries() const { return m_skipped; }
+
+  // The objective of the tag's kind ("<CONTROL_CITIES>", without regard to case); null for an
+  // unknown tag.
+  static std::unique_ptr<CGame_Objective> CreateObjective(const char* tag, int id, bool major, int parameter, int minPlayers,
+                                                          int maxPlayers);
 
   CObjectiveRecord* FindMinorById(int id);
   CObjectiveRecord* FindMajorById(int id);

@@ -325,6 +325,14 @@ TEST(Objectives, EveryKindIsMetAndNotMet)
     EXPECT_EQ(objective->Test(f.Player(0), f.Board()), row.met);
   }
 
+  // Objectives are made by their file tag, whatever its case; an unknown tag makes none.
+  const std::unique_ptr<CGame_Objective> dam = CObjectiveList::CreateObjective("<control_dam>", 9, true, 0, 3, 4);
+  ASSERT_NE(dam, nullptr);
+  EXPECT_EQ(dam->GetKind(), OBJECTIVE_CONTROL_DAM);
+  EXPECT_TRUE(dam->IsMajor());
+  EXPECT_FALSE(dam->IsEligible(2));
+  EXPECT_EQ(CObjectiveList::CreateObjective("<CONQUER_ALL>", 9, true, 0, 2, 5), nullptr);
+
   // The two deposit kinds count what the player has collected.
   TestGame::CFixture f = make();
   const CGame_ObjectiveCollectMineralDeposits minerals(1, false, 10);
