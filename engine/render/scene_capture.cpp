@@ -8,6 +8,7 @@
 #include "engine/maths/vector.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
+#include "engine/scene/lump_capture.h"
 #include "engine/scene/lump_object.h"
 #include "engine/startup/frame.h"
 
@@ -15,7 +16,6 @@ namespace XK {
 namespace {
 
 constexpr uint32_t kEnabledNotExcluded = XK_LUMP_FLAG_ACTIVE | XK_LUMP_FLAG_NOT_CAPTURED;
-constexpr uint32_t kEnabledDescends = XK_LUMP_FLAG_ACTIVE | XK_LUMP_FLAG_SKIP_CHILDREN;
 constexpr uint32_t kResultInvisible = 0x1, kResultSkipChildren = 0x2;
 
 float SortKey(const CaptureItem& item, const xkV3& eye) {
@@ -33,13 +33,11 @@ struct DepthSort {
 };
 std::unique_ptr<DepthSort> g_depth;
 
-// The per-lump step both captures share. The view capture records the frame counter and stops
-// at disabled or non-descending lumps; the shadow capture stops at disabled lumps only.
-bool CaptureStep(SceneCaptureBase* capture, Lump* lump, bool viewCapture) {
+// The shadow capture's step: the view capture's rules (Lump_CaptureOne) without the moved-model
+// update and the captured frame, stopping at disabled lumps only.
+bool ShadowCaptureStep(SceneCaptureBase* capture, Lump* lump) {
   uint32_t r = 0;
   Lump_UpdateWorldMatrix(capture->world, lump, capture->frameStamp);
-  if (viewCapture && (lump->flags & XK_LUMP_FLAG_MOVED) && Lump_IsModelOrLOD(lump))
-    Lump_UpdateMovedModel(capture->world, lump);
   if (lump->object) Lump_TestVisibility(lump, &r, &capture->frustum);
   if (!(r & kResultInvisible)) {
     const uint32_t flags = lump->flags;
@@ -51,12 +49,7 @@ bool CaptureStep(SceneCaptureBase* capture, Lump* lump, bool viewCapture) {
       if (lump->object)
         r = uint32_t(lump->object->Capture(lump, flags & (XK_LUMP_FLAG_INSIDE | XK_LUMP_FLAG_CROSSING), capture));
     }
-    if (viewCapture) {
-      lump->capturedFrame = xk_Frame_Counter();
-      if ((flags & kEnabledDescends) != XK_LUMP_FLAG_ACTIVE) r = kResultSkipChildren;
-    } else if (!(flags & XK_LUMP_FLAG_ACTIVE)) {
-      r = kResultSkipChildren;
-    }
+    if (!(flags & XK_LUMP_FLAG_ACTIVE)) r = kResultSkipChildren;
   }
   return !(r & kResultSkipChildren);
 }
@@ -79,8 +72,12 @@ SceneCapture::SceneCapture(const xkM44& projection_, const xkM34& view_, Lump* c
   eyeBack = eyeBack_;
 }
 
-bool SceneCapture::CaptureLump(Lump* lump) { return CaptureStep(this, lump, true); }
-bool ShadowSceneCapture::CaptureLump(Lump* lump) { return CaptureStep(this, lump, false); }
+bool SceneCapture::CaptureLump(Lump* lump) {
+  const LumpCaptureFrame frame{world, &frustum, frameStamp, xk_Frame_Counter(), this, camera};
+  return Lump_CaptureOne(frame, lump);
+}
+
+bool ShadowSceneCapture::CaptureLump(Lump* lump) { return ShadowCaptureStep(this, lump); }
 
 bool xk_SceneWalk_Next(SceneWalker* w, bool visitChildren) {
   if (!w->current) return false;
