@@ -15,6 +15,7 @@
 #include "engine/render/render_hooks.h"
 #include "engine/render/display.h"
 #include "engine/render/viewport.h"
+#include "engine/startup/build_settings.h"
 #include "engine/startup/startup.h"
 #include "platform/os/null/null_os.h"
 #include "platform/os/sdl/sdl_os.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   settings.os = os.get();
   settings.frameRateMode = XK::kFrameRateFixed;
   settings.frameRate = 60.0f;
+  XK::xk_TestGameBuildSettings();
   if (int code = XK::xk_Engine_Start(&settings); code != 0) {
     std::fprintf(stderr, "ERROR: engine start-up failed with code %d\n", code);
     return 1;

@@ -1,4 +1,7 @@
+#include "engine/startup/build_settings.h"
 #include "engine/startup/startup.h"
+#include "engine/maths/types.h"
+#include "engine/scene/lump.h"
 
 #include "engine/console/console.h"
 #include "engine/foundation/core/engine_state.h"
@@ -52,6 +55,16 @@ TEST(EngineStart, WithoutSettingsReturnsInvalidParameter) {
   EXPECT_EQ(xk_Engine_Start(nullptr), ERR_INVALID_PARAMETER);
   EXPECT_FALSE(xk_Engine_IsStarted());
   EXPECT_EQ(xk_RenderLock_Owner(), 0u);
+}
+
+// The application's own settings pass; a record size that differs from the engine's ends the
+// program with a report naming it, the flags before the sizes.
+TEST(BuildSettingsDeathTest, TheFirstDifferenceEndsTheProgram) {
+  EXPECT_EQ(xk_TestGameBuildSettings(), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(xk_TestBuildSettings(0, 0, 1, 0, sizeof(xkV3) + 4, sizeof(xkM34), sizeof(Lump), 0), "sizeof.xkV3. miss match");
+  EXPECT_DEATH(xk_TestBuildSettings(0, 0, 0, 0, sizeof(xkV3) + 4, sizeof(xkM34), sizeof(Lump), 0),
+               "XK_THREADING not defined in game");
 }
 
 TEST(EngineStartDeathTest, AFailingDynamicsStartStopsStartUpWithItsCode) {
