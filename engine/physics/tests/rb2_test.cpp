@@ -283,3 +283,35 @@ TEST_F(Rb2Play, UnlinkAtEndDetachesTheRootAndFreeingTheAnimationFreesItsInstance
 }
 
 } // namespace
+
+namespace {
+
+// Mutated images either fail to parse or play without fault (the sanitizer build checks reads).
+TEST(Rb2Parse, MutatedFilesFailCleanlyOrPlay)
+{
+    std::vector<Channel> object = Rotation({{0, 0, XK::RB2_BEZIER, {0.3f, 1}, {0, 0}}, {1, 90, XK::RB2_BEZIER, {}, {0.6f, 2}}});
+    object.push_back({2, {{0, 1}, {2, 3}}});
+    const std::vector<uint8_t> good = Rb2Writer::File(2, {object, Rotation()}, {"root", "die"});
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int flips = 1 + int(next() % 4); flips > 0; --flips)
+            bytes[next() % bytes.size()] = uint8_t(next() >> 24);
+        if (next() % 4 == 0)
+            bytes.resize(next() % bytes.size());
+        AnimPtr anim = Parse(bytes);
+        if (!anim)
+            continue;
+        auto* root = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "root");
+        XK::Lump_AttachToParent(new XK::Lump(XK::XK_LUMP_TYPE_NULL, "die"), root);
+        xkRB2Instance* instance = xk_RB2_CreateInstance(anim.get(), root);
+        for (float t : {-1.0f, 0.0f, 0.5f, 1.5f, 1000.0f})
+            xk_RB2_SetInstanceTime(instance, t);
+        anim.reset();
+        delete root;
+    }
+    EXPECT_EQ(xk_RB2_FirstInstance(), nullptr);
+}
+
+} // namespace
