@@ -1,0 +1,38 @@
+// The engine's default material and the start-up and shut-down hooks that make and free it.
+#include "engine/materials/material.h"
+#include "engine/startup/engine_hooks.h"
+
+namespace XK {
+
+namespace {
+
+Material* g_default = nullptr;
+
+} // namespace
+
+Material* xk_Material_CreateDefault() {
+  xk_Material_ReleaseDefault();
+  g_default = new Material("Default", 0xFFA0A0A0u);
+  g_default->AddFlags(XK_MATFLAG_OBJECT_COLOUR | XK_MATFLAG_DEFAULT, 0);
+  return g_default;
+}
+
+Material* xk_Material_GetDefault() { return g_default; }
+
+void xk_Material_ReleaseDefault() {
+  ReferenceCount::Release(g_default);
+  g_default = nullptr;
+}
+
+void xk_Materials_InstallEngineHooks() {
+  xk_Engine_SetHook(EngineHook::DefaultMaterial, [](const EngineSettings*) {
+    xk_Material_CreateDefault();
+    return 0;
+  });
+  xk_Engine_SetHook(EngineHook::DefaultMaterialRelease, [](const EngineSettings*) {
+    xk_Material_ReleaseDefault();
+    return 0;
+  });
+}
+
+} // namespace XK
