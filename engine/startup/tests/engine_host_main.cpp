@@ -12,6 +12,7 @@
 #include "engine/foundation/system/window.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/startup/frame.h"
+#include "engine/materials/material.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/display.h"
 #include "engine/render/viewport.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   XK::xk_Render_InstallEngineHooks();
+  XK::xk_Materials_InstallEngineHooks();
   XK::EngineSettings settings;
   settings.applicationName = kTitle;
   settings.os = os.get();
