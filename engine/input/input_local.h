@@ -1,0 +1,54 @@
+#pragma once
+// State shared by the files of the input area.
+
+#include "engine/input/input_device.h"
+
+namespace XK {
+
+class IDevices;
+
+struct InputGlobals {
+  InputDevice devices[kInputDeviceMax];
+  int count;                    // records in use, from 0 upwards
+  InputDevice* keyboard;        // into the table, or a separate record
+  InputDevice* mouse;
+  InputDevice* ownKeyboard;     // separately allocated records, when the table was full
+  InputDevice* ownMouse;
+  IDevices* devicesLayer;       // as given by xk_Input_SetDevices
+  bool started;                 // the device layer started
+  bool buttonsSwapped;
+  int warpFrames;               // frames left in relative pointer mode
+  int backBufferWidth;
+  int backBufferHeight;
+};
+
+InputGlobals& xk_Input_Globals();
+// The back-buffer size the pointer is measured in.
+void xk_Input_BackBufferSize(int* width, int* height);
+// A zero-filled record outside the table (freed by xk_Input_Shutdown).
+InputDevice* xk_Input_NewSeparateRecord();
+// Whether the developer console has the keyboard.
+bool xk_Input_ConsoleHasKeyboard();
+
+// Per-frame readers (devices_pc.cpp).
+void xk_Input_InitialisePC();
+bool xk_Input_InitialiseDirectInput();
+void xk_Input_ReadJoystick(InputDevice* d);
+void xk_Mouse_Read(InputDevice* d);
+void xk_Keyboard_Read(InputDevice* d);
+bool xk_Keyboard_CreateDevice(InputDevice* d);
+bool xk_Input_CreateMouse(InputDevice* d);
+bool xk_Input_EnumJoysticks();
+void xk_Input_ConfigureJoystick(InputDevice* d, const JoystickInfo& info, const JoystickCaps& caps);
+// Puts a record back to its start values for slot `index` (owned buffers must be gone).
+void xk_Input_ResetRecord(InputDevice* d, int index);
+void xk_Input_MovePreferredFirst();
+void xk_Input_CompactControllers();
+void xk_Input_ReleaseDevice(InputDevice* d);
+void xk_Input_ReleaseRecord(InputDevice* d);
+// Adds (or removes) the input area's window event handlers.
+void xk_Input_InstallWindowHooks(bool install);
+// Maps a controller's state onto the virtual pad by its model (joystick_map.cpp).
+void xk_Input_MapJoystick(InputDevice* d, float dt);
+
+} // namespace XK
