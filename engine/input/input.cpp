@@ -171,7 +171,7 @@ void xk_Input_ClearStates() {
   if (InputDevice* k = g_input.keyboard) {
     ClearRecordStates(k);
     if (k->keyStates) {
-      std::memset(k->keyStates, 0, sizeof(KeyState) * kKeyCount);
+      xk_Keyboard_ResetKeyStates(k);
     }
   }
   xk_KeyQueue_Flush();

@@ -46,6 +46,8 @@ void xk_Input_MovePreferredFirst();
 void xk_Input_CompactControllers();
 void xk_Input_ReleaseDevice(InputDevice* d);
 void xk_Input_ReleaseRecord(InputDevice* d);
+// Every key up with an idle repeat timer.
+void xk_Keyboard_ResetKeyStates(InputDevice* d);
 // Adds (or removes) the input area's window event handlers.
 void xk_Input_InstallWindowHooks(bool install);
 // Maps a controller's state onto the virtual pad by its model (joystick_map.cpp).

@@ -3,6 +3,7 @@
 
 #include "engine/foundation/core/memory.h"
 #include "engine/input/input.h"
+#include "engine/input/input_local.h"
 
 #include <cstring>
 
@@ -30,6 +31,13 @@ T* ZeroedArray(size_t count) {
 
 } // namespace
 
+void xk_Keyboard_ResetKeyStates(InputDevice* d) {
+  // Idle timers, so that a key pressed on the first read pulses as a fresh press.
+  for (int k = 0; k < kKeyCount; ++k) {
+    d->keyStates[k] = KeyState{0, kRepeatIdle};
+  }
+}
+
 void xk_Keyboard_SetDefaultMap(InputDevice* d) {
   if (!d->keyMap) {
     d->keyMap = ZeroedArray<uint16_t>(kInputElementMax);
@@ -38,6 +46,7 @@ void xk_Keyboard_SetDefaultMap(InputDevice* d) {
     d->keyStates = ZeroedArray<KeyState>(kKeyCount);
   }
   std::memset(d->keyMap, 0, sizeof(uint16_t) * kInputElementMax);
+  xk_Keyboard_ResetKeyStates(d);
   for (const auto& [element, key] : kDefaultMap) {
     d->keyMap[element] = key;
   }
