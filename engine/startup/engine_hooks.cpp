@@ -36,6 +36,7 @@ HookTable DefaultHooks() {
   xk_Engine_ConsoleHooks(table.fns);
   xk_Engine_SceneHooks(table.fns);
   xk_Engine_ImagesHooks(table.fns);
+  xk_Engine_InputHooks(table.fns);
   return table;
 }
 

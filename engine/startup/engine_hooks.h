@@ -4,9 +4,10 @@
 // Start-up and shut-down call every service in a fixed order (see startup.cpp). The services
 // of the areas the engine links are the defaults of their hooks: the foundation's (text pools,
 // file layer, data paths, random numbers, debug-log manager, archives, log file), the debug
-// console's (console, debug print panel) and the scene's (lump type counters). The others belong
-// to areas the engine library does not link (materials, render, input, sound, dynamics, network),
-// so each is a hook that
+// console's (console, debug print panel), the scene's (lump type counters) and input's
+// (character table, device refresh and poll, shut-down). The others belong to areas the
+// engine library does not link (materials, render, sound, dynamics, network), so each is a
+// hook that
 // its area installs when it is linked in. A hook that is not installed
 // is skipped: start-up runs with whatever areas exist. A start-up hook returns 0 or an error code; only the dynamics' code stops
 // start-up (the others report their own faults). Install hooks before xk_Engine_Start,

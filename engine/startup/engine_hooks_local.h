@@ -27,5 +27,6 @@ void xk_Engine_FoundationHooks(EngineHookFn (&hooks)[kEngineHookCount]);
 void xk_Engine_ConsoleHooks(EngineHookFn (&hooks)[kEngineHookCount]);
 void xk_Engine_SceneHooks(EngineHookFn (&hooks)[kEngineHookCount]);
 void xk_Engine_ImagesHooks(EngineHookFn (&hooks)[kEngineHookCount]);
+void xk_Engine_InputHooks(EngineHookFn (&hooks)[kEngineHookCount]);
 
 } // namespace XK

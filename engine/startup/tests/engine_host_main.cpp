@@ -11,6 +11,7 @@
 #include "engine/foundation/system/instance.h"
 #include "engine/foundation/system/window.h"
 #include "engine/foundation/time/clock.h"
+#include "engine/input/input.h"
 #include "engine/startup/frame.h"
 #include "engine/materials/material.h"
 #include "engine/render/render_hooks.h"
@@ -18,6 +19,8 @@
 #include "engine/render/viewport.h"
 #include "engine/startup/build_settings.h"
 #include "engine/startup/startup.h"
+#include "platform/devices/null/null_devices.h"
+#include "platform/devices/sdl/sdl_devices.h"
 #include "platform/os/null/null_os.h"
 #include "platform/os/sdl/sdl_os.h"
 
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<XK::IOs> os = sdl ? XK::xk_Os_CreateSdl() : std::make_unique<XK::NullOs>();
+  std::unique_ptr<XK::IDevices> devices = sdl ? XK::xk_Devices_CreateSdl() : std::make_unique<XK::NullDevices>();
   if (XK::xk_App_OpenInstanceMutex(kTitle, data)) {
     os->ShowMessageBox(kTitle, std::string("The instance of ") + kTitle + " is already running",
                        XK::OsMessageKind::Warning);
@@ -94,6 +98,11 @@ int main(int argc, char** argv) {
     viewport->clearColour = uint32_t(clear);
     XK::xk_Viewport_SetFlags(viewport, XK::kViewportClearColour | XK::kViewportClearDepth);
   }
+  // The input devices start with the display, measuring the pointer in its back buffer.
+  devices->SetWindow(os->NativeWindow());
+  XK::xk_Input_SetDevices(devices.get());
+  XK::xk_Input_SetBackBufferSize(display.renderWidth, display.renderHeight);
+  XK::xk_Input_Initialise();
   std::printf("ready window %d\n", os->HasWindow() && (!sdl || !os->HasDisplay() || os->NativeWindow()) ? 1 : 0);
   std::fflush(stdout);
 
