@@ -165,6 +165,11 @@ public:
     if (!m_window) {
       return false;
     }
+    if (SDL_GetMouseFocus() == m_window) {
+      SDL_GetMouseState(x, y);
+      return true;
+    }
+    // Outside the window (a captured drag): from the desktop position.
     int gx = 0;
     int gy = 0;
     int wx = 0;
