@@ -236,6 +236,10 @@ int xk_ControlWrapper_LoadKeyMap(const char* fileName, int controller) {
       if (b.bad || b.count == 0) {
         continue;
       }
+      if (b.seen > kExtraKeyMax) {
+        xk_Log_Printf("INPUT: [%s] binding \"%s\" has more than %d keys; the rest are ignored", name.c_str(), text,
+                      kExtraKeyMax);
+      }
       AssignElements(&b);
       read[n] = MakeBinding(b);
       Tell(control, n, xk_ControlWrapper_KeyNames()[b.keys[0].row].name);
