@@ -89,14 +89,21 @@ void ParseKeys(const char* text, int limit, bool skipEmpty, BindingReader* out) 
   }
 }
 
-// Gives keyboard keys and mouse buttons their elements, once the binding is accepted.
-void AssignElements(BindingReader* b) {
+// Gives keyboard keys and mouse buttons their elements, once the binding is accepted; false
+// when a key gets none (it must not turn into "any key").
+bool AssignElements(BindingReader* b) {
   for (int i = 0; i < b->count; ++i) {
     ControlKey& k = b->keys[i];
-    if (k.kind == kKeyKindKeyboard || k.kind == kKeyKindMouseButton) {
-      k.code = k.code < 0 ? -1 : AssignKeyElement(k.code);
+    if ((k.kind == kKeyKindKeyboard || k.kind == kKeyKindMouseButton) && k.code >= 0) {
+      k.code = AssignKeyElement(k.code);
+      if (k.code < 0) {
+        return false;
+      }
+    } else if (k.kind == kKeyKindKeyboard || k.kind == kKeyKindMouseButton) {
+      k.code = -1;
     }
   }
+  return true;
 }
 
 ControlBinding MakeBinding(const BindingReader& b) {
@@ -139,7 +146,9 @@ int ReadMainSection(ScriptFile* reader, int control, ControlBinding* out) {
       xk_Log_Printf("INPUT: [%s] binding \"%s\" has more than %d keys; the rest are ignored", name, value,
                     kControlKeyMax);
     }
-    AssignElements(&b);
+    if (!AssignElements(&b)) {
+      continue;
+    }
     std::string text = value;  // the callback may read further values
     out[count] = MakeBinding(b);
     Tell(control, count, text.c_str());
@@ -240,7 +249,9 @@ int xk_ControlWrapper_LoadKeyMap(const char* fileName, int controller) {
         xk_Log_Printf("INPUT: [%s] binding \"%s\" has more than %d keys; the rest are ignored", name.c_str(), text,
                       kExtraKeyMax);
       }
-      AssignElements(&b);
+      if (!AssignElements(&b)) {
+        continue;
+      }
       read[n] = MakeBinding(b);
       Tell(control, n, xk_ControlWrapper_KeyNames()[b.keys[0].row].name);
       ++n;
