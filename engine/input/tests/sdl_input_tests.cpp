@@ -29,7 +29,10 @@ protected:
     ASSERT_TRUE(os->HasDisplay());
     ASSERT_EQ(xk_App_SetIdentity("input test", os.get()), 0);
     xk_Window_Reset();
-    ASSERT_EQ(xk_Window_Create(320, 240, 0), 0);
+    // A plain window: the dummy driver has no OpenGL for the display's.
+    OsWindowDesc desc;
+    desc.client = OsRect{0, 0, 320, 240};
+    ASSERT_TRUE(os->CreateWindow(desc));
     devices = xk_Devices_CreateSdl();
     devices->SetWindow(os->NativeWindow());
     xk_Input_SetDevices(devices.get());
