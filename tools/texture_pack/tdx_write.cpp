@@ -12,15 +12,6 @@
 namespace XK::TexturePack {
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // The next level down: a 2 x 2 box (an odd edge repeats its last pixel).
 Picture Halve(const Picture& p) {
   Picture q;

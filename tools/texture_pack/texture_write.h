@@ -10,6 +10,16 @@
 
 namespace XK::TexturePack {
 
+// Little-endian fields, as both file formats store them.
+inline void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
 // A picture as A8R8G8B8 words, rows top first.
 struct Picture {
   uint32_t width = 0, height = 0;
