@@ -87,10 +87,14 @@ class NullDevice final : public GpuDeviceCommon {
   }
 
  private:
+  static constexpr size_t kMaxLoggedCalls = 65536;
   template <class... A>
   void Log(const char* format, A... args) {
     char line[128];
     std::snprintf(line, sizeof line, format, args...);
+    // A headless run can go on for hours: keep the newest calls, not all of them.
+    if (m_calls.size() >= kMaxLoggedCalls)
+      m_calls.erase(m_calls.begin(), m_calls.begin() + kMaxLoggedCalls / 2);
     m_calls.emplace_back(line);
   }
   int OnCreateTexture(uint32_t, const Texture&) override { return kGpuOk; }

@@ -13,7 +13,8 @@ namespace XK {
 
 std::unique_ptr<IGpuSystem> xk_Gpu_CreateNullSystem();
 
-// The calls a null device has received, one line each ("Draw 4 6", "Clear 1 ff000000", ...).
+// The latest calls a null device has received (the newest 32,768 at least), one line each
+// ("Draw 4 6", "Clear 1 ff000000", ...).
 // Returns null for a device of another backend.
 const std::vector<std::string>* xk_Gpu_NullCallLog(const IGpuDevice* device);
 
