@@ -1,0 +1,204 @@
+#include "engine/physics/dynamics/dyn_object.h"
+
+#include "engine/foundation/core/memory.h"
+#include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/phys_step.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+
+namespace {
+
+void LinkTopLevel(xkDynWorld* world, Lump* lump, xkDynObject* object) {
+  object->nextObject = world->firstObject;
+  if (world->firstObject) xk_DynObject_Of(world->firstObject)->previousLink = &object->nextObject;
+  world->firstObject = lump;
+  object->previousLink = &world->firstObject;
+}
+
+void UnlinkLump(xkDynObject* object) {
+  if (object->previousLink) *object->previousLink = object->nextObject;
+  if (object->nextObject) xk_DynObject_Of(object->nextObject)->previousLink = object->previousLink;
+  object->nextObject = nullptr;
+  object->previousLink = nullptr;
+}
+
+void SetWorldOfTree(xkDynObject* object, xkDynWorld* world) {
+  for (Lump* child = object->firstChildLump; child; child = xk_DynObject_Of(child)->nextObject) {
+    xkDynObject* c = xk_DynObject_Of(child);
+    c->world = world;
+    SetWorldOfTree(c, world);
+  }
+}
+
+// Links the object into the active hierarchy: under its parent's object, else at the head of
+// its world's active list.
+void LinkActive(xkDynObject* object) {
+  xkDynObject* parent = object->parentLump ? xk_DynObject_Of(object->parentLump) : nullptr;
+  xkDynObject** head = parent ? &parent->firstChild : &object->world->firstActive;
+  object->parent = parent;
+  object->next = *head;
+  if (*head) (*head)->previous = &object->next;
+  *head = object;
+  object->previous = head;
+  object->islandRing = object;
+  if (object->world) xk_PhysCore_AddBody(object->world, object);
+}
+
+void UnlinkActive(xkDynObject* object) {
+  while (object->firstChild) UnlinkActive(object->firstChild);
+  if (!object->parent && object->islandRing && object->islandRing != object) {
+    xkDynObject* before = object->islandRing;
+    while (before->islandRing != object) before = before->islandRing;
+    before->islandRing = object->islandRing;
+  }
+  object->islandRing = object;
+  if (object->previous) *object->previous = object->next;
+  if (object->next) object->next->previous = object->previous;
+  object->next = nullptr;
+  object->previous = nullptr;
+  object->parent = nullptr;
+}
+
+}  // namespace
+
+xkDynObject* xk_DynObject_Of(const Lump* lump) { return lump ? static_cast<xkDynObject*>(lump->dynObject) : nullptr; }
+
+Lump* xk_DynObject_AttachToLump(Lump* lump, xkDynObject* record, xkShape* shape) {
+  if (!record) {
+    record = static_cast<xkDynObject*>(xk_Mem_Alloc(sizeof(xkDynObject), MEM_ZERO));
+    if (!record) return nullptr;
+    record->shape = shape;
+  }
+  record->lump = lump;
+  record->lumpMatrix = &lump->local;
+  record->islandRing = record;
+  lump->dynObject = record;
+  record->dynamicsMatrix = lump->local;
+  return lump;
+}
+
+int xk_DynObject_AddToWorld(xkDynWorld* world, Lump* lump, const xkV3* position, const xkV3* offset, uint32_t flags) {
+  xkDynObject* object = xk_DynObject_Of(lump);
+  if (!object) return DYN_ERR_NO_ELEMENT;
+  if (object->world) return DYN_ERR_IN_WORLD;
+  if ((flags & XK_MECH_SIMULATED) && (!object->shape || !object->shape->forms)) return DYN_ERR_NO_FORM;
+  object->world = world;
+  LinkTopLevel(world, lump, object);
+  if (position || offset) {
+    xkV3 p = position ? *position : object->dynamicsMatrix.t;
+    if (offset) p = {p.x - offset->x, p.y - offset->y, p.z - offset->z};
+    object->dynamicsMatrix.t = p;
+    lump->local.t = p;
+  }
+  xk_DynObject_SetMechanicsFlags(lump, flags | world->defaultMechanicsFlags);
+  SetWorldOfTree(object, world);
+  return 0;
+}
+
+int xk_DynObject_AttachChild(Lump* parent, Lump* child) {
+  xkDynObject* c = xk_DynObject_Of(child);
+  xkDynObject* p = xk_DynObject_Of(parent);
+  if (!c || !p) return DYN_ERR_NO_ELEMENT;
+  c->parentLump = parent;
+  c->nextObject = p->firstChildLump;
+  if (p->firstChildLump) xk_DynObject_Of(p->firstChildLump)->previousLink = &c->nextObject;
+  p->firstChildLump = child;
+  c->previousLink = &p->firstChildLump;
+  c->world = p->world;
+  c->mediumFlags = p->mediumFlags;
+  if (p->world) xk_DynObject_SetMechanicsFlags(child, p->world->defaultMechanicsFlags);
+  return 0;
+}
+
+int xk_DynObject_DetachFromParent(Lump* lump) {
+  xkDynObject* object = xk_DynObject_Of(lump);
+  if (!object) return DYN_ERR_NO_ELEMENT;
+  const uint32_t flags = object->mechanicsFlags;
+  xk_DynObject_SetMechanicsFlags(lump, flags & ~XK_MECH_SIMULATED);
+  UnlinkLump(object);
+  object->parentLump = nullptr;
+  xkDynWorld* world = object->world;
+  if (!world) return 0;
+  object->world = nullptr;
+  object->mechanicsFlags = 0;
+  return xk_DynObject_AddToWorld(world, lump, nullptr, nullptr, flags & ~world->defaultMechanicsFlags);
+}
+
+int xk_DynObject_RemoveFromWorld(Lump* lump) {
+  xkDynObject* object = xk_DynObject_Of(lump);
+  if (!object) return DYN_ERR_NO_ELEMENT;
+  xk_DynAction_RemoveAll(lump);
+  xk_DynAction_FreePending(lump);
+  if (!object->world) return DYN_ERR_NOT_IN_WORLD;
+  xk_DynObject_SetMechanicsFlags(lump, 0);
+  UnlinkLump(object);
+  while (object->firstChildLump) xk_DynObject_DetachFromParent(object->firstChildLump);
+  object->parentLump = nullptr;
+  object->world = nullptr;
+  return 0;
+}
+
+void xk_DynObject_RemoveTree(Lump* lump) {
+  while (lump) {
+    xkDynObject* object = xk_DynObject_Of(lump);
+    if (!object) return;
+    if (object->firstChildLump) xk_DynObject_RemoveTree(object->firstChildLump);
+    Lump* next = object->nextObject;
+    xk_DynObject_RemoveFromWorld(lump);
+    lump = next;
+  }
+}
+
+int xk_DynObject_Remove(Lump* lump, bool free) {
+  xkDynObject* object = xk_DynObject_Of(lump);
+  if (!object) return DYN_ERR_NO_ELEMENT;
+  while (object->firstChildLump) {
+    Lump* child = object->firstChildLump;
+    xk_DynObject_DetachFromParent(child);
+    xk_DynObject_RemoveFromWorld(child);
+  }
+  if (object->parentLump) {
+    xkDynWorld* world = object->world;
+    object->world = nullptr;
+    xk_DynObject_DetachFromParent(lump);
+    object->world = world;
+  }
+  if (object->world) xk_DynObject_RemoveFromWorld(lump);
+  else {
+    xk_DynAction_RemoveAll(lump);
+    xk_DynAction_FreePending(lump);
+  }
+  lump->dynObject = nullptr;
+  if (free) {
+    if (object->world) return DYN_ERR_STILL_IN_WORLD;
+    if (object->parentLump) return DYN_ERR_UNDER_PARENT;
+    xk_Mem_Free(object);
+  } else {
+    object->lump = nullptr;
+  }
+  return 0;
+}
+
+uint32_t xk_DynObject_SetMechanicsFlags(Lump* lump, uint32_t flags) {
+  xkDynObject* object = xk_DynObject_Of(lump);
+  if (!object) return flags;
+  const uint32_t old = object->mechanicsFlags;
+  if (flags) {
+    object->lumpMatrix = &lump->local;
+    if (!(lump->flags & XK_LUMP_FLAG_WORLD_SPACE)) Lump_ConvertToWorldSpace(lump);
+    object->dynamicsMatrix = lump->local;
+  }
+  else if ((lump->flags & XK_LUMP_FLAG_WORLD_SPACE) && !(lump->flags & XK_LUMP_FLAG_HAS_COLLISION) &&
+           lump->dynamicsWord == 0) {
+    Lump_ConvertToLocalSpace(lump);
+  }
+  const uint32_t set = flags & ~old;
+  const uint32_t cleared = old & ~flags;
+  if ((set & XK_MECH_SIMULATED) && object->world) LinkActive(object);
+  if (cleared & XK_MECH_SIMULATED) UnlinkActive(object);
+  object->mechanicsFlags = flags;
+  return flags;
+}
+
+}  // namespace XK

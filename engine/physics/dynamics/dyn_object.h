@@ -1,0 +1,201 @@
+#pragma once
+// Dynamics objects and worlds: the rigid body a scene lump carries, the worlds that hold them,
+// and the operations that attach a body to a lump, put it into a world or under a parent and
+// take it out again.
+//
+// Records come zero-filled from the engine allocator. A world's top-level lumps are chained
+// through their objects' next-object links; the simulated (active) hierarchy is chained through
+// the xkDynObject links next / firstChild / parent. Main thread only.
+
+#include <cstdint>
+
+#include "engine/maths/collision/form.h"
+#include "engine/maths/types.h"
+
+namespace XK {
+
+class Lump;
+struct xkDynWorld;
+struct xkDynAction;
+struct xkDynActionData;
+struct xkJointBlock;
+struct xkDynFaceCache;
+struct xkDynJoint;
+
+// Result codes of the dynamics operations (no text in the engine's error table).
+enum : int {
+  DYN_ERR_NO_ELEMENT = 212,     // the lump carries no dynamics object
+  DYN_ERR_UNDER_PARENT = 213,   // the record is still under a parent
+  DYN_ERR_IN_WORLD = 214,       // the object is already in a world
+  DYN_ERR_NOT_IN_WORLD = 215,   // the object is in no world
+  DYN_ERR_STILL_IN_WORLD = 218, // the record is still in a world
+  DYN_ERR_NO_FORM = 219,        // simulation asked for a shape without a form
+  DYN_ERR_NO_LUMP = 226,        // a pool record without a lump
+};
+
+// Mechanics flags.
+inline constexpr uint32_t XK_MECH_POSITION = 0x1;
+inline constexpr uint32_t XK_MECH_ORIENTATION = 0x2;
+inline constexpr uint32_t XK_MECH_SUBSTEP = 0x4;
+inline constexpr uint32_t XK_MECH_SIMULATED = 0x800;
+inline constexpr uint32_t XK_MECH_SUMMARISE = 0x1000;
+inline constexpr uint32_t XK_MECH_NOTIFY = 0x4000;
+inline constexpr uint32_t XK_MECH_NET_HISTORY = 0x8000;
+inline constexpr uint32_t XK_MECH_DRIVEN = 0x10000;
+inline constexpr uint32_t XK_MECH_NET_STAMP = 0x20000;
+inline constexpr uint32_t XK_MECH_RECORDING = 0x40000;
+inline constexpr uint32_t XK_MECH_INTEGRATED = XK_MECH_POSITION | XK_MECH_ORIENTATION | XK_MECH_SUBSTEP | XK_MECH_DRIVEN;
+
+// Physics flags (the collision and simulation options of the step).
+inline constexpr uint32_t XK_PHYS_LEVEL = 0x1;
+inline constexpr uint32_t XK_PHYS_SHARE_PARENT_CACHE = 0x2;
+inline constexpr uint32_t XK_PHYS_NO_COLLISION = 0x4;
+inline constexpr uint32_t XK_PHYS_NO_OBJECT_SEARCH = 0x8;
+inline constexpr uint32_t XK_PHYS_START_FROZEN = 0x40;
+inline constexpr uint32_t XK_PHYS_PARAM0 = 0x80;
+inline constexpr uint32_t XK_PHYS_UNRESOLVED = 0x200;
+inline constexpr uint32_t XK_PHYS_UNRESOLVED_NOW = 0x400;
+inline constexpr uint32_t XK_PHYS_ATTACHED = 0x800;
+inline constexpr uint32_t XK_PHYS_ROTATION_LOCKED = 0x2000;
+inline constexpr uint32_t XK_PHYS_TRANSLATION_LOCKED = 0x4000;
+inline constexpr uint32_t XK_PHYS_IMMOVABLE = 0x40000;
+inline constexpr uint32_t XK_PHYS_SKIP_WORLD = 0x80000;
+inline constexpr uint32_t XK_PHYS_FREEZE_NOW = 0x100000;
+inline constexpr uint32_t XK_PHYS_NEVER_REST = 0x200000;
+inline constexpr uint32_t XK_PHYS_NO_CORNER_TEST = 0x2000000;
+inline constexpr uint32_t XK_PHYS_NOT_ROTATING = 0x20000000;
+
+using xkDynPostMoveCallback = void (*)(Lump* lump);
+using xkDynPairCallback = int (*)(Lump* lump, Lump* other);
+using xkDynImpactCallback = int (*)(Lump* lump, float shock, float total);
+using xkDynExtraContactsCallback = int (*)(Lump* lump, void* rows);
+using xkDynFrictionCallback = void (*)(Lump* lump, Lump* other);
+
+// The fields only the physics step uses; valid during a step unless stated.
+struct xkDynStepFields {
+  float inertiaScale;
+  xkV3 bodyLinearVelocity;  // the linear velocity in body axes
+  xkV3 worldCentreOfMass;
+  xkM34 workingMatrix;      // the pose at the end of the tick
+  xkBox sweptBox;
+  int islandNumber;
+  int16_t touchedStamp, searchedStamp;
+  uint8_t contactBits, settleContactBits, settleCounter, restState;
+  uint8_t frozenAtStart;
+  float lastLinearSpeedSq, lastAngularSpeedSq;
+  int bounceRecords;
+  xkJointBlock* block;
+};
+
+struct xkDynObject {
+  Lump* lump;
+  float mass;
+  float scalarParameter;
+  xkShape* shape;
+  xkV3 linearVelocity;
+  xkV3 angularVelocity;          // body axes
+  xkV3 previousAngularVelocity;
+  xkV3 centreOfMass;
+  xkV3 moments;
+  float mediumFraction;
+  void* triggerZones;
+  xkM34 dynamicsMatrix;
+  xkM34* lumpMatrix;
+  Lump* nextObject;
+  Lump* firstChildLump;
+  Lump* parentLump;
+  Lump** previousLink;
+  xkDynWorld* world;
+  uint32_t mechanicsFlags;
+  uint32_t changedAttributes;
+  int32_t substance;
+  xkDynActionData* pendingActions;
+  xkDynAction* actions;
+  void* regionMemberships;
+  void* currentMedium;
+  int mediumMode;
+  uint32_t mediumFlags;
+  void* springs;
+  void* defaultMedium;
+  xkV3 linearVelocityChange, angularVelocityChange;
+  xkV3 lastGravity;
+  xkDynAction* gravityAction;
+  xkDynAction* linearDragAction;
+  xkDynAction* angularDragAction;
+  uint32_t parameterOverrides;
+  int networkStamp;
+  int networkStateSize;
+  void* networkState;
+  uint8_t atRest;
+  uint8_t touching;
+  int restTime;
+  uint8_t beingWoken;
+  int externalMode;
+  xkDynFaceCache* faceCache;
+  float boundingBox[6];
+  xkV3 worldAnchor;
+  xkDynJoint* parentJoint;
+  xkDynJoint* worldJoint;
+  Lump* secondPartner;
+  xkDynJoint* secondJoint;
+  xkDynPostMoveCallback postMoveCallback;
+  xkDynPairCallback pairCallback;
+  xkDynImpactCallback impactCallback;
+  xkDynExtraContactsCallback extraContactsCallback;
+  xkDynFrictionCallback frictionCallback;
+  uint32_t physicsFlags;
+  uint32_t physicsFlags2;
+  uint32_t jointOwnership;
+  uint32_t collisionGroup;
+  uint32_t collisionMaskComplement;
+  xkV3 stepStartLinearVelocity, stepStartAngularVelocity;
+  xkM34 relativeMatrix;
+  xkV3 inverseMoments;
+  float inverseMass;
+  xkDynObject* islandRing;
+  xkDynObject* next;
+  xkDynObject* firstChild;
+  xkDynObject* parent;
+  xkDynObject** previous;
+  xkDynStepFields step;
+};
+
+// Number of collision parameters a world keeps defaults for.
+inline constexpr int XK_DYN_PARAMETER_COUNT = 17;
+
+struct xkDynWorld {
+  Lump* firstObject;
+  xkDynObject* firstActive;
+  uint32_t defaultMechanicsFlags;
+  int enabled;
+  uint32_t defaultParameters[XK_DYN_PARAMETER_COUNT];
+  xkDynWorld* next;
+  xkDynWorld** previousLink;
+  xkDynFaceCache* faceCaches;
+};
+
+// The lump's object, or null.
+xkDynObject* xk_DynObject_Of(const Lump* lump);
+
+// Gives the lump `record`, or a new zero-filled record with `shape`, as its object; the lump's
+// local matrix becomes the lump matrix and is copied into the dynamics matrix. Returns the lump,
+// or null when no record can be had.
+Lump* xk_DynObject_AttachToLump(Lump* lump, xkDynObject* record, xkShape* shape);
+// Puts the lump's object at the head of the world's list (codes 212, 214, 219; 0 success).
+int xk_DynObject_AddToWorld(xkDynWorld* world, Lump* lump, const xkV3* position, const xkV3* offset, uint32_t flags);
+int xk_DynObject_AttachChild(Lump* parent, Lump* child);
+int xk_DynObject_DetachFromParent(Lump* lump);
+int xk_DynObject_RemoveFromWorld(Lump* lump);
+// Removes the lump's first children, next objects and finally the lump from their world.
+void xk_DynObject_RemoveTree(Lump* lump);
+// Detaches and removes the lump's object; with `free` the record is freed too.
+int xk_DynObject_Remove(Lump* lump, bool free);
+// Sets the mechanics flags (linking into and out of the active hierarchy); returns flags.
+uint32_t xk_DynObject_SetMechanicsFlags(Lump* lump, uint32_t flags);
+
+// Worlds: the global list, newest first.
+xkDynWorld* xk_DynWorld_Create();
+void xk_DynWorld_Free(xkDynWorld* world);
+xkDynWorld* xk_DynWorld_First();
+
+}  // namespace XK

@@ -1,0 +1,27 @@
+#pragma once
+// The dynamics layer's start-up and shut-down, the removal of a lump's dynamics, and the list
+// of named values that holds the named constraint callbacks. Main thread.
+
+namespace XK {
+class Lump;
+}
+
+// Start-up, stopping at the first failing step: action pools, the default world and the
+// mechanics timer, substances. Returns that step's code.
+int xk_Dynamics_Initialise();
+// Shut-down; does nothing when start-up has not completed. Returns 0.
+int xk_Dynamics_Shutdown();
+bool xk_Dynamics_IsStarted();
+// Removes the lump's object from its world and frees it (the lump destructor's hook).
+void xk_Dynamics_RemoveLump(XK::Lump* lump);
+
+// Keeps (a copy of name, value) at the head of the named-value list. 0, or 14.
+int xk_NamedValue_Register(const char* name, void* value);
+// The value of the newest entry of that name, or null.
+void* xk_NamedValue_Find(const char* name);
+void xk_NamedValue_Clear();
+
+// Makes the engine's start-up and shut-down run the dynamics start-up and shut-down, the lump
+// destructor remove a lump's dynamics, and the frame pre-update advance recorded animations.
+// Main thread, before engine start-up.
+void xk_Dynamics_InstallEngineHooks();

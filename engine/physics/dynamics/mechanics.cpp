@@ -1,0 +1,116 @@
+#include "engine/physics/dynamics/mechanics.h"
+
+#include <cmath>
+
+#include "engine/foundation/core/error.h"
+#include "engine/foundation/time/timers.h"
+#include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_step.h"
+
+namespace XK {
+
+namespace {
+
+int32_t g_clockMs = 0;
+float g_clockSeconds = 0.0f;
+float g_timeToNextTick = 0.0f;
+xkDynWorld* g_defaultWorld = nullptr;
+TimerSlot* g_slot = nullptr;
+xkMechanicsHook g_tickHook = nullptr;
+
+bool TickCallback(int32_t period, int32_t tickTime) {
+  xk_Mechanics_Tick(tickTime, period);
+  return true;
+}
+
+void FrameEnd(int32_t msUntilNext, bool, bool) { g_timeToNextTick = static_cast<float>(msUntilNext) * 0.001f; }
+
+bool Resync(int32_t nextTick, int32_t now, int32_t) { return xk_Mechanics_NeedsResync(nextTick, now, false); }
+
+void Visit(xkDynObject* object, xkMechanicsVisit callback, void* user, uint32_t mask) {
+  for (; object; object = object->next) {
+    if (mask == 0 || (object->mechanicsFlags & mask)) callback(object, user);
+    Visit(object->firstChild, callback, user, mask);
+  }
+}
+
+}  // namespace
+
+int xk_Mechanics_Initialise() {
+  g_tickHook = nullptr;
+  g_defaultWorld = xk_DynWorld_Create();
+  if (!g_defaultWorld) return ERR_OUT_OF_MEMORY;
+  g_defaultWorld->enabled = 1;
+  TimerSlot callbacks;
+  callbacks.tick = TickCallback;
+  callbacks.end = FrameEnd;
+  callbacks.resync = Resync;
+  xk_Timer_SetPeriodicCallbacks(&callbacks);
+  g_slot = xk_Timer_CreatePeriodic(static_cast<int32_t>(40.0001f));
+  return g_slot ? 0 : ERR_OUT_OF_MEMORY;
+}
+
+void xk_Mechanics_Shutdown() {
+  if (g_defaultWorld) {
+    xk_DynObject_RemoveTree(g_defaultWorld->firstObject);
+    xk_DynWorld_Free(g_defaultWorld);
+    g_defaultWorld = nullptr;
+  }
+  if (g_slot) xk_Timer_Free(g_slot);
+  g_slot = nullptr;
+}
+
+void xk_Mechanics_SetClock(int32_t time) {
+  const int32_t period = XK_MECHANICS_PERIOD_MS;
+  const int32_t ticks = time >= 0 ? (time + period - 1) / period : -((-time) / period);
+  g_clockMs = ticks * period;
+  g_clockSeconds = static_cast<float>(g_clockMs) * 0.001f;
+  if (g_slot) g_slot->nextTick = g_clockMs;
+}
+
+bool xk_Mechanics_NeedsResync(int32_t nextTickTime, int32_t now, bool inSession) {
+  return now - nextTickTime > (inSession ? XK_MECHANICS_RESYNC_SESSION_MS : XK_MECHANICS_RESYNC_MS);
+}
+
+void xk_Mechanics_Tick(int32_t time, int32_t period) {
+  xk_Mechanics_SetClock(time);
+  const float dt = static_cast<float>(period) * 0.001f;
+  for (xkDynWorld* world = xk_DynWorld_First(); world; world = world->next) {
+    if (!world->enabled) continue;
+    for (Lump* lump = world->firstObject; lump;) {
+      xkDynObject* object = xk_DynObject_Of(lump);
+      Lump* next = object->nextObject;
+      if (object->mechanicsFlags & XK_MECH_INTEGRATED) xk_DynObject_IntegrateDriven(object->mechanicsFlags, lump, dt);
+      lump = next;
+    }
+  }
+  if (g_tickHook) g_tickHook();
+  xk_Mechanics_StepWorlds();
+}
+
+void xk_Mechanics_VisitWorlds(xkMechanicsVisit callback, void* user, uint32_t mask) {
+  for (xkDynWorld* world = xk_DynWorld_First(); world; world = world->next) {
+    if (world->enabled) Visit(world->firstActive, callback, user, mask);
+  }
+}
+
+void xk_Mechanics_StepWorlds() {
+  for (xkDynWorld* world = xk_DynWorld_First(); world; world = world->next) {
+    if (world->enabled && world->firstActive) xk_PhysCore_Step(world);
+  }
+}
+
+int32_t xk_Mechanics_ClockMs() { return g_clockMs; }
+float xk_Mechanics_ClockSeconds() { return g_clockSeconds; }
+float xk_Mechanics_TimeToNextTick() { return g_timeToNextTick; }
+int32_t xk_Mechanics_Period() { return XK_MECHANICS_PERIOD_MS; }
+float xk_Mechanics_TickDuration() { return XK_MECHANICS_TICK; }
+xkDynWorld* xk_Mechanics_DefaultWorld() { return g_defaultWorld; }
+void xk_Mechanics_EnableDefaultWorld() {
+  if (g_defaultWorld) g_defaultWorld->enabled = 1;
+}
+TimerSlot* xk_Mechanics_TimerSlot() { return g_slot; }
+void xk_Mechanics_SetTickHook(xkMechanicsHook hook) { g_tickHook = hook; }
+
+}  // namespace XK

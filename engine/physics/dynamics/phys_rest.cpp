@@ -1,0 +1,204 @@
+#include <vector>
+
+#include "engine/maths/collision/form.h"
+#include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/phys_step.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+
+namespace {
+
+constexpr uint8_t kContactWorld = 0x1;
+constexpr uint8_t kOwnRest = 1;
+constexpr uint8_t kTreeRest = 2;
+constexpr float kCornerSpeedSq = 0.25f;
+
+int g_wakeDepth = 0;
+std::vector<xkDynObject*> g_wakeQueue;
+
+bool IsLockedBothWays(const xkDynObject* body) {
+  const uint32_t both = XK_PHYS_ROTATION_LOCKED | XK_PHYS_TRANSLATION_LOCKED;
+  return (body->physicsFlags & both) == both;
+}
+
+bool CornersSlow(const xkDynObject* body) {
+  if ((body->physicsFlags & XK_PHYS_NO_CORNER_TEST) || !body->shape) return true;
+  const xkBox& box = body->shape->bounds;
+  if (box.min.x > box.max.x) return true;
+  for (int i = 0; i < 8; ++i) {
+    xkV3 r, spin, v;
+    xk_V3_SubtractInto(&r, xk_Box_Corner(box, i), body->centreOfMass);
+    xk_V3_Cross(&spin, body->angularVelocity, r);
+    xk_V3_AddInto(&v, body->step.bodyLinearVelocity, spin);
+    if (xk_V3_LengthSquared(v) > kCornerSpeedSq) return false;
+  }
+  return true;
+}
+
+// The rest test of an unfrozen body: 1 at rest, 0 not.
+uint8_t TestRest(xkDynObject* body) {
+  xkDynStepFields& s = body->step;
+  if (body->islandRing == body) s.restState = 0;
+  const float l = xk_V3_LengthSquared(body->angularVelocity);
+  float m = xk_V3_LengthSquared(body->linearVelocity);
+  if (s.contactBits == 0 && s.restState) m = 0.0f;
+  bool rest = m < 0.25f && l < 0.005f && s.lastAngularSpeedSq < 0.005f;
+  if (rest) {
+    const xkV3& g = body->linearVelocityChange;
+    const float w = xk_V3_Length(g);
+    xkV3 n = {};
+    if (w > 0.0f) xk_V3_ScaleInto(&n, g, 1.0f / w);
+    const float f = -xk_V3_Dot(body->linearVelocity, n);
+    const float f0 = -xk_V3_Dot(body->stepStartLinearVelocity, n);
+    rest = f < 0.3f && f > -0.3f && f - f0 >= 0.9f * w && CornersSlow(body) && !s.frozenAtStart;
+  }
+  const xkV3& spinChange = body->angularVelocityChange;
+  const float gLength = xk_V3_Length(spinChange);
+  if (rest && gLength >= 0.0001f && xk_V3_Dot(spinChange, body->angularVelocity) > 0.005f * gLength &&
+      !(body->physicsFlags & XK_PHYS_NOT_ROTATING)) {
+    rest = false;
+  } else if (rest) {
+    const bool restart = s.settleCounter == 0 || s.contactBits != s.settleContactBits || s.settleCounter == 5;
+    if (restart && (s.contactBits & kContactWorld) && !(body->physicsFlags2 & 0x4) &&
+        !(body->mechanicsFlags & XK_MECH_NET_HISTORY)) {
+      s.settleCounter = s.settleCounter == 0 ? 5 : 4;
+      s.settleContactBits = s.contactBits;
+      rest = false;
+    } else {
+      if (!body->parent && !body->firstChild) body->linearVelocity = body->angularVelocity = body->previousAngularVelocity = {};
+      s.lastLinearSpeedSq = m;
+      s.lastAngularSpeedSq = l;
+      return kOwnRest;
+    }
+  }
+  if (s.settleCounter > 0) --s.settleCounter;
+  if (s.contactBits != s.settleContactBits) s.settleCounter = 0;
+  const bool history = (body->mechanicsFlags & XK_MECH_NET_HISTORY) != 0;
+  s.lastLinearSpeedSq = history ? 0.0f : m;
+  s.lastAngularSpeedSq = history ? 0.0f : l;
+  return 0;
+}
+
+// Commits one body and its children; returns the combined rest state.
+uint8_t Commit(xkDynObject* body) {
+  if (body->externalMode != 0) {
+    body->atRest = (body->physicsFlags & XK_PHYS_START_FROZEN) ? 1 : 0;
+    body->externalMode = 0;
+  }
+  body->physicsFlags = (body->physicsFlags & ~XK_PHYS_UNRESOLVED) |
+                       ((body->physicsFlags & XK_PHYS_UNRESOLVED_NOW) ? XK_PHYS_UNRESOLVED : 0);
+  body->step.block = nullptr;
+  if (body->physicsFlags & XK_PHYS_FREEZE_NOW) {
+    body->atRest = 1;
+    body->linearVelocity = body->angularVelocity = {};
+  }
+  uint8_t own;
+  if (body->atRest) {
+    own = kTreeRest;
+  } else {
+    own = (body->physicsFlags & XK_PHYS_NEVER_REST) ? 0 : TestRest(body);
+    body->dynamicsMatrix = body->step.workingMatrix;
+    if (body->lumpMatrix) *body->lumpMatrix = body->dynamicsMatrix;
+    if (body->lump) body->lump->flags |= XK_LUMP_FLAG_MOVED;
+  }
+  xk_M34_TransformPoint(&body->step.worldCentreOfMass, body->centreOfMass, body->dynamicsMatrix);
+  bool childrenRest = true;
+  for (xkDynObject* child = body->firstChild; child; child = child->next) {
+    if (!(Commit(child) & kTreeRest)) childrenRest = false;
+  }
+  if (own == 0) body->step.restState = 0;
+  else if (!body->firstChild) body->step.restState = own * 3;
+  else body->step.restState = own + (childrenRest ? kTreeRest : 0);
+  return body->step.restState;
+}
+
+void FreezeTree(xkDynObject* body) {
+  body->atRest = 1;
+  body->linearVelocity = body->angularVelocity = {};
+  body->step.restState = 0;
+  for (xkDynObject* child = body->firstChild; child; child = child->next) FreezeTree(child);
+}
+
+bool BoxesTouch(const xkBox& woken, const xkBox& other) {
+  return other.min.x <= woken.max.x && other.max.x >= woken.min.x && other.min.z <= woken.max.z &&
+         other.max.z >= woken.min.z && other.min.y <= woken.max.y + 0.01f && other.max.y >= woken.min.y;
+}
+
+void WakeOne(xkDynObject* body) {
+  body->atRest = 0;
+  body->step.restState = 0;
+  body->step.settleCounter = 0;
+  body->step.workingMatrix = body->dynamicsMatrix;
+  for (xkDynObject* child = body->firstChild; child; child = child->next) WakeOne(child);
+}
+
+void WakeTouching(xkDynObject* list, const xkBox& box) {
+  for (xkDynObject* other = list; other; other = other->next) {
+    if (other->atRest && other->externalMode == 0 && !IsLockedBothWays(other) && BoxesTouch(box, other->step.sweptBox)) {
+      xk_PhysCore_Wake(other);
+    }
+    if (other->firstChild) WakeTouching(other->firstChild, box);
+  }
+}
+
+}  // namespace
+
+bool xk_PhysCore_CommitAndTestRest(xkDynWorld* world) {
+  bool all = true;
+  for (xkDynObject* body = world->firstActive; body; body = body->next) {
+    if (!(Commit(body) & kTreeRest)) all = false;
+  }
+  return all;
+}
+
+void xk_PhysCore_FreezeIsland(xkDynObject* body) {
+  xkDynObject* member = body;
+  do {
+    if (!member->atRest) FreezeTree(member);
+    member->restTime = xk_Mechanics_ClockMs();
+    member = member->islandRing;
+  } while (member != body);
+}
+
+void xk_PhysCore_FreezeRestingIslands(xkDynWorld* world) {
+  for (xkDynObject* body = world->firstActive; body; body = body->next) {
+    if (body->atRest || !(body->step.restState & kTreeRest)) continue;
+    bool all = true;
+    for (xkDynObject* m = body->islandRing; m != body; m = m->islandRing) {
+      if (!(m->step.restState & kTreeRest)) all = false;
+    }
+    if (all) xk_PhysCore_FreezeIsland(body);
+  }
+}
+
+void xk_PhysCore_Wake(xkDynObject* body) {
+  if (!body->atRest || IsLockedBothWays(body)) return;
+  while (body->parent) body = body->parent;
+  if (g_wakeDepth > 0) {
+    for (const xkDynObject* queued : g_wakeQueue) {
+      if (queued == body) return;
+    }
+    g_wakeQueue.push_back(body);
+    return;
+  }
+  ++g_wakeDepth;
+  WakeOne(body);
+  --g_wakeDepth;
+  for (size_t i = 0; i < g_wakeQueue.size(); ++i) {
+    xkDynObject* queued = g_wakeQueue[i];
+    if (queued->lump && !IsLockedBothWays(queued)) WakeOne(queued);
+  }
+  g_wakeQueue.clear();
+  if (body->world) WakeTouching(body->world->firstActive, body->step.sweptBox);
+}
+
+void xk_PhysCore_Touch(xkDynObject* body) {
+  body->step.touchedStamp = 1;
+  body->step.searchedStamp = 0;
+}
+
+}  // namespace XK

@@ -1,0 +1,40 @@
+#pragma once
+// The simulation step: one tick of one dynamics world. Bodies are moved freely over the tick
+// from their committed pose to a working pose, contacts found at the working poses are solved
+// as one complementarity problem per island in passes, and the working poses are committed;
+// islands whose bodies are all at rest freeze.
+//
+// The step keeps its working state in process-wide records: it is not re-entrant. Main thread.
+
+#include <cstdint>
+
+namespace XK {
+
+struct xkDynObject;
+struct xkDynWorld;
+
+inline constexpr float XK_PHYS_TICK = 0.04f;
+inline constexpr int XK_PHYS_PASS_LIMIT = 50;
+
+void xk_PhysCore_Step(xkDynWorld* world);
+bool xk_PhysCore_IsStepping();
+// A body added to a world (while a step runs it is prepared at once).
+void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body);
+void xk_PhysCore_PrepareBody(xkDynObject* body);
+// Sorts the world's active list ascending by X, then Z, then Y of the committed translation.
+void xk_PhysCore_SortWorldList(xkDynWorld* world);
+// Moves a body from its committed pose over time t into its working pose.
+void xk_PhysCore_MoveBody(xkDynObject* body, float t);
+// The body's box over its committed and working poses, grown by 0.015 (unbounded shapes: all
+// space).
+void xk_PhysCore_SweptBounds(xkDynObject* body);
+// Wakes a frozen body and the frozen bodies resting on it.
+void xk_PhysCore_Wake(xkDynObject* body);
+// Marks a body as moved in this pass.
+void xk_PhysCore_Touch(xkDynObject* body);
+// Commits every working pose and tests rest; true when every body is at rest.
+bool xk_PhysCore_CommitAndTestRest(xkDynWorld* world);
+void xk_PhysCore_FreezeRestingIslands(xkDynWorld* world);
+void xk_PhysCore_FreezeIsland(xkDynObject* body);
+
+}  // namespace XK

@@ -1,0 +1,60 @@
+#pragma once
+// A sandbox for the simulation: starts the dynamics layer, builds bodies on lumps from the
+// collision shapes, provides the physics temporary memory and steps ticks directly, in one
+// thread and a fixed order. Used by the tests, the benchmarks and tools/physics_sandbox.
+//
+// One sandbox at a time (the dynamics layer is process-wide). Main thread.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/maths/types.h"
+
+namespace XK {
+
+class Lump;
+struct xkDynObject;
+struct xkShape;
+
+class PhysSandbox {
+public:
+  // Starts the dynamics layer; `ok()` tells whether start-up succeeded.
+  PhysSandbox();
+  // Deletes every body and shuts the dynamics layer down.
+  ~PhysSandbox();
+  PhysSandbox(const PhysSandbox&) = delete;
+  PhysSandbox& operator=(const PhysSandbox&) = delete;
+
+  bool ok() const { return startCode_ == 0; }
+  int startCode() const { return startCode_; }
+
+  // A static ground: the half-space below y = height, immovable.
+  xkDynObject* AddGround(float height);
+  // A box of the half extents with uniform density of the mass, at the pose.
+  xkDynObject* AddBox(const xkV3& half, float mass, const xkM34& pose);
+  // A cube with rounded edges (a die): half extent `half`, edge radius `radius`.
+  xkDynObject* AddRoundedCube(float half, float radius, float mass, const xkM34& pose);
+  xkDynObject* AddSphere(float radius, float mass, const xkM34& pose);
+  // Gravity (an acceleration action) on a body.
+  void SetGravity(xkDynObject* body, const xkV3& gravity);
+
+  // Runs n mechanics ticks of 40 ms.
+  void Step(int ticks);
+  int32_t clockMs() const { return clockMs_; }
+  const std::vector<xkDynObject*>& bodies() const { return bodies_; }
+  // FNV-1a over the bytes of every body's dynamics matrix, in creation order.
+  uint32_t Hash() const;
+
+private:
+  xkDynObject* AddBody(xkShape* shape, float mass, const xkV3& moments, const xkM34& pose, uint32_t flags);
+
+  int startCode_ = 0;
+  int32_t clockMs_ = 0;
+  std::vector<std::unique_ptr<Lump>> lumps_;
+  std::vector<xkShape*> shapes_;
+  std::vector<xkDynObject*> bodies_;
+  std::vector<unsigned char> temporary_;
+};
+
+}  // namespace XK

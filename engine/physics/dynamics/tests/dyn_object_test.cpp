@@ -1,0 +1,127 @@
+#include "engine/physics/dynamics/dyn_object.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/maths/collision/form.h"
+#include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/mechanics.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+namespace {
+
+struct ShapeFree {
+  void operator()(xkShape* s) const { xk_Shape_Free(s); }
+};
+
+class DynObjectTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(xk_Dynamics_Initialise(), 0); }
+  void TearDown() override { xk_Dynamics_Shutdown(); }
+
+  Lump* Body(xkShape* shape) {
+    lumps.push_back(std::make_unique<Lump>());
+    Lump* lump = lumps.back().get();
+    EXPECT_EQ(xk_DynObject_AttachToLump(lump, nullptr, shape), lump);
+    xk_DynObject_Of(lump)->mass = 1.0f;
+    return lump;
+  }
+
+  std::unique_ptr<xkShape, ShapeFree> box{xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid)};
+  std::unique_ptr<xkShape, ShapeFree> empty{xk_Shape_Create(nullptr, xkFormKind::Null)};
+  std::vector<std::unique_ptr<Lump>> lumps;
+};
+
+TEST_F(DynObjectTest, AddToWorldRefusesTwiceAndFormlessSimulation) {
+  xkDynWorld* world = xk_Mechanics_DefaultWorld();
+  Lump* a = Body(box.get());
+  EXPECT_EQ(xk_DynObject_AddToWorld(world, a, nullptr, nullptr, XK_MECH_SIMULATED), 0);
+  EXPECT_EQ(world->firstActive, xk_DynObject_Of(a));
+  EXPECT_EQ(xk_DynObject_AddToWorld(world, a, nullptr, nullptr, 0), DYN_ERR_IN_WORLD);
+  EXPECT_EQ(world->firstObject, a);
+
+  Lump* b = Body(empty.get());
+  EXPECT_EQ(xk_DynObject_AddToWorld(world, b, nullptr, nullptr, XK_MECH_SIMULATED), DYN_ERR_NO_FORM);
+  EXPECT_EQ(xk_DynObject_Of(b)->world, nullptr);
+  EXPECT_EQ(xk_DynObject_AddToWorld(world, b, nullptr, nullptr, XK_MECH_POSITION), 0);
+
+  Lump bare;
+  EXPECT_EQ(xk_DynObject_AddToWorld(world, &bare, nullptr, nullptr, 0), DYN_ERR_NO_ELEMENT);
+  EXPECT_EQ(xk_DynObject_RemoveFromWorld(&bare), DYN_ERR_NO_ELEMENT);
+}
+
+TEST_F(DynObjectTest, PositionAndOffsetPlaceTheObject) {
+  Lump* a = Body(box.get());
+  const xkV3 position = {5, 6, 7}, offset = {1, 1, 1};
+  ASSERT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), a, &position, &offset, 0), 0);
+  EXPECT_FLOAT_EQ(xk_DynObject_Of(a)->dynamicsMatrix.t.x, 4.0f);
+  EXPECT_FLOAT_EQ(a->local.t.z, 6.0f);
+}
+
+TEST_F(DynObjectTest, DetachedChildReturnsToTheWorldWithItsFlags) {
+  xkDynWorld* world = xk_Mechanics_DefaultWorld();
+  Lump* parent = Body(box.get());
+  Lump* child = Body(box.get());
+  ASSERT_EQ(xk_DynObject_AddToWorld(world, parent, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(xk_DynObject_AttachChild(parent, child), 0);
+  xk_DynObject_SetMechanicsFlags(child, XK_MECH_POSITION);
+  EXPECT_EQ(xk_DynObject_Of(child)->world, world);
+  EXPECT_EQ(xk_DynObject_DetachFromParent(child), 0);
+  EXPECT_EQ(xk_DynObject_Of(child)->parentLump, nullptr);
+  EXPECT_EQ(world->firstObject, child);
+  EXPECT_EQ(xk_DynObject_Of(child)->mechanicsFlags, XK_MECH_POSITION);
+}
+
+TEST_F(DynObjectTest, RemovingAChildWithFreeDetachesItFirst) {
+  xkDynWorld* world = xk_Mechanics_DefaultWorld();
+  Lump* parent = Body(box.get());
+  Lump* child = Body(box.get());
+  ASSERT_EQ(xk_DynObject_AddToWorld(world, parent, nullptr, nullptr, XK_MECH_SIMULATED), 0);
+  ASSERT_EQ(xk_DynObject_AttachChild(parent, child), 0);
+  EXPECT_EQ(xk_DynObject_Remove(child, true), 0);
+  EXPECT_EQ(child->dynObject, nullptr);
+  EXPECT_EQ(xk_DynObject_Of(parent)->firstChildLump, nullptr);
+  EXPECT_EQ(world->firstObject, parent);
+  EXPECT_EQ(xk_DynObject_RemoveFromWorld(parent), 0);
+  EXPECT_EQ(xk_DynObject_RemoveFromWorld(parent), DYN_ERR_NOT_IN_WORLD);
+  EXPECT_EQ(world->firstActive, nullptr);
+}
+
+TEST_F(DynObjectTest, ClearingFlagsKeepsAWorldSpaceLumpWithCollisionInWorldSpace) {
+  auto parentLump = std::make_unique<Lump>();
+  Lump* a = Body(box.get());
+  Lump_AttachToParent(a, parentLump.get());
+  parentLump->local.t = {10, 0, 0};
+  a->flags |= XK_LUMP_FLAG_HAS_COLLISION;
+  xk_DynObject_SetMechanicsFlags(a, XK_MECH_POSITION);
+  EXPECT_TRUE(a->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  EXPECT_FLOAT_EQ(a->local.t.x, 10.0f);
+  xk_DynObject_SetMechanicsFlags(a, 0);
+  EXPECT_TRUE(a->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  a->flags &= ~XK_LUMP_FLAG_HAS_COLLISION;
+  xk_DynObject_SetMechanicsFlags(a, XK_MECH_POSITION);
+  xk_DynObject_SetMechanicsFlags(a, 0);
+  EXPECT_FALSE(a->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  EXPECT_FLOAT_EQ(a->local.t.x, 0.0f);
+  Lump_Unlink(a);
+}
+
+TEST(Dynamics, ShutdownWithoutStartDoesNothing) {
+  EXPECT_FALSE(xk_Dynamics_IsStarted());
+  EXPECT_EQ(xk_Dynamics_Shutdown(), 0);
+}
+
+TEST(Dynamics, NamedValuesKeepTheNewestFirst) {
+  int a = 0, b = 0;
+  ASSERT_EQ(xk_NamedValue_Register("BreakJoint", &a), 0);
+  ASSERT_EQ(xk_NamedValue_Register("BreakJoint", &b), 0);
+  EXPECT_EQ(xk_NamedValue_Find("BreakJoint"), &b);
+  EXPECT_EQ(xk_NamedValue_Find("other"), nullptr);
+  xk_NamedValue_Clear();
+  EXPECT_EQ(xk_NamedValue_Find("BreakJoint"), nullptr);
+}
+
+}  // namespace
+}  // namespace XK

@@ -1,0 +1,116 @@
+#include "engine/physics/dynamics/mechanics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/sandbox.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+namespace {
+
+xkM34 At(float x, float y, float z) {
+  xkM34 m = *xk_M34_GetIdentity();
+  m.t = {x, y, z};
+  return m;
+}
+
+TEST(Mechanics, FreeFallMatchesTheIntegratorsFormula) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 2.0f, At(1, 100, -3));
+  sandbox.SetGravity(box, {0, -9.81f, 0});
+  const int n = 50;
+  sandbox.Step(n);
+  // Velocity first, then position, each tick: y = y0 - g dt^2 n (n + 1) / 2.
+  const float dt = XK_MECHANICS_TICK;
+  EXPECT_NEAR(box->linearVelocity.y, -9.81f * dt * n, 1e-3f);
+  EXPECT_NEAR(box->dynamicsMatrix.t.y, 100.0f - 9.81f * dt * dt * n * (n + 1) / 2.0f, 2e-3f);
+  EXPECT_FLOAT_EQ(box->dynamicsMatrix.t.x, 1.0f);
+  EXPECT_FLOAT_EQ(box->lump->local.t.y, box->dynamicsMatrix.t.y);
+  EXPECT_EQ(box->atRest, 0);
+}
+
+TEST(Mechanics, DrivenObjectSpinsAboutItsCentreWithSubSteps) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0, 0));
+  xk_DynObject_SetMechanicsFlags(box->lump, XK_MECH_POSITION | XK_MECH_ORIENTATION | XK_MECH_SUBSTEP);
+  // A quarter turn about z over 10 ticks.
+  box->angularVelocity = {0, 0, static_cast<float>(M_PI / 2) / (10 * XK_MECHANICS_TICK)};
+  sandbox.Step(10);
+  xkV3 x;
+  xk_M34_RotateVector(&x, {1, 0, 0}, box->dynamicsMatrix);
+  EXPECT_NEAR(x.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(std::fabs(x.y), 1.0f, 1e-4f);
+  EXPECT_NEAR(box->dynamicsMatrix.t.x, 0.0f, 1e-5f);
+}
+
+TEST(Mechanics, ActionWithDurationAppliesOnThreeTicks) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0, 0));
+  xk_DynObject_SetMechanicsFlags(box->lump, XK_MECH_POSITION);
+  ASSERT_NE(xk_DynAction_AddAcceleration(box->lump, {25, 0, 0}, 0.1f, false), nullptr);
+  sandbox.Step(5);
+  EXPECT_NEAR(box->linearVelocity.x, 3.0f, 1e-5f);  // 25 x 0.04 on ticks 1, 2 and 3
+  EXPECT_EQ(box->actions, nullptr);
+}
+
+TEST(Mechanics, DragReducesTowardsZeroOnly) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0, 0));
+  struct Case {
+    xkV3 drag;
+    xkV3 expected;
+  };
+  for (const Case& c : {Case{{1, 2, 1}, {2, -1, 0}}, Case{{4, 0, 0}, {0, -1, 0}}}) {
+    box->linearVelocity = {3, -1, 0};
+    xkDynActionData data = {};
+    data.kind = xkDynActionKind::LinearDrag;
+    data.vector = c.drag;
+    xk_DynAction_Apply(box->lump, data, 1.0f, false);
+    EXPECT_FLOAT_EQ(box->linearVelocity.x, c.expected.x);
+    EXPECT_FLOAT_EQ(box->linearVelocity.y, c.expected.y);
+    EXPECT_FLOAT_EQ(box->linearVelocity.z, c.expected.z);
+  }
+}
+
+TEST(Mechanics, ImpulseAtAPointTurnsTheBody) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({1, 1, 1}, 3.0f, At(0, 0, 0));
+  // Up at +x: spins about +z (r x F = x x y = z).
+  xk_DynObject_ApplyAtPoint({0, 6, 0}, box->lump, {1, 0, 0}, 1.0f);
+  EXPECT_FLOAT_EQ(box->linearVelocity.y, 2.0f);
+  EXPECT_FLOAT_EQ(box->angularVelocity.z, 6.0f / box->moments.z);
+  EXPECT_FLOAT_EQ(box->angularVelocity.x, 0.0f);
+}
+
+TEST(Mechanics, ClockAndResync) {
+  xk_Mechanics_SetClock(81);
+  EXPECT_EQ(xk_Mechanics_ClockMs(), 120);
+  xk_Mechanics_SetClock(80);
+  EXPECT_EQ(xk_Mechanics_ClockMs(), 80);
+  EXPECT_TRUE(xk_Mechanics_NeedsResync(1000, 1600, false));
+  EXPECT_FALSE(xk_Mechanics_NeedsResync(1000, 1600, true));
+  EXPECT_FALSE(xk_Mechanics_NeedsResync(1000, 1500, false));
+}
+
+TEST(Mechanics, StartAndShutDownTwice) {
+  for (int round = 0; round < 2; ++round) {
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    EXPECT_NE(xk_Mechanics_DefaultWorld(), nullptr);
+    EXPECT_NE(xk_Mechanics_TimerSlot(), nullptr);
+  }
+  EXPECT_EQ(xk_Mechanics_DefaultWorld(), nullptr);
+}
+
+}  // namespace
+}  // namespace XK
