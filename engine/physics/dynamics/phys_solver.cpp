@@ -1,0 +1,326 @@
+#include "engine/physics/dynamics/phys_solver.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace XK {
+
+namespace {
+
+constexpr int kStride = XK_SOLVER_MAX_ROWS;
+constexpr float kLeave = -0.0001f;
+constexpr float kEnter = -0.001f;
+constexpr float kDegenerate = 100000.0f;
+constexpr float kNullComponent = 0.00001f;
+constexpr float kDroppedTarget = -10000.0f;
+
+struct Signature {
+  uint32_t words[XK_SOLVER_SET_WORDS];
+  void Set(int bit) { words[bit >> 5] |= 1u << (bit & 31); }
+  void Clear(int bit) { words[bit >> 5] &= ~(1u << (bit & 31)); }
+  bool operator==(const Signature& o) const { return std::memcmp(words, o.words, sizeof(words)) == 0; }
+};
+
+// The solve's working state (process-wide scratch).
+struct Solver {
+  float factor[XK_SOLVER_MAX_ROWS * kStride];  // row p of the active rows' factor at p * kStride
+  float y[XK_SOLVER_MAX_ROWS];                 // forward-substituted targets
+  float z[XK_SOLVER_MAX_ROWS];                 // active impulses / null direction
+  int active[XK_SOLVER_MAX_ROWS];
+  int activeCount;
+  uint8_t* inactive;
+  int inactiveCount;
+  Signature signature;
+  Signature history[XK_SOLVER_ITERATION_LIMIT];
+  int historyCount;
+  const float* a;
+  float* b;
+  int n;
+  int len;
+};
+
+Solver g_solver;
+
+float A(const Solver& s, int r, int c) { return r >= c ? s.a[xk_PhysSolver_Packed(r, c)] : s.a[xk_PhysSolver_Packed(c, r)]; }
+float& L(Solver& s, int p, int q) { return s.factor[p * kStride + q]; }
+
+bool Seen(const Solver& s, const Signature& sig) {
+  for (int i = 0; i < s.historyCount; ++i) {
+    if (s.history[i] == sig) return true;
+  }
+  return false;
+}
+
+// Factors active position p against the earlier ones; false when its pivot is not positive.
+bool FactorRow(Solver& s, int p) {
+  const int r = s.active[p];
+  float diagonal = A(s, r, r);
+  float target = s.b[r];
+  for (int q = 0; q < p; ++q) {
+    float numerator = A(s, r, s.active[q]);
+    for (int k = 0; k < q; ++k) numerator -= L(s, p, k) * L(s, q, k);
+    const float value = (numerator == 0.0f || L(s, q, q) == 0.0f) ? 0.0f : numerator / L(s, q, q);
+    L(s, p, q) = value;
+    diagonal -= value * value;
+    target -= value * s.y[q];
+  }
+  L(s, p, p) = diagonal > 0.0f ? std::sqrt(diagonal) : 0.0f;
+  s.y[p] = L(s, p, p) > 0.0f ? target / L(s, p, p) : 0.0f;
+  return L(s, p, p) > 0.0f;
+}
+
+void MoveToInactive(Solver& s, int row) {
+  s.inactive[s.inactiveCount++] = static_cast<uint8_t>(row - s.n);
+  s.signature.Clear(row - s.n);
+}
+
+// Removes active position p and factors the later rows again; a later row that turns singular
+// leaves too unless it is the last.
+void RemoveActive(Solver& s, int p) {
+  MoveToInactive(s, s.active[p]);
+  for (int i = p; i + 1 < s.activeCount; ++i) s.active[i] = s.active[i + 1];
+  --s.activeCount;
+  for (int q = p; q < s.activeCount; ++q) {
+    if (!FactorRow(s, q) && q + 1 < s.activeCount && s.active[q] >= s.n) {
+      RemoveActive(s, q);
+      return;
+    }
+  }
+}
+
+void AddActive(Solver& s, int row) {
+  for (int i = 0; i < s.inactiveCount; ++i) {
+    if (s.inactive[i] + s.n == row) {
+      std::memmove(s.inactive + i, s.inactive + i + 1, static_cast<size_t>(s.inactiveCount - i - 1));
+      --s.inactiveCount;
+      break;
+    }
+  }
+  s.active[s.activeCount] = row;
+  FactorRow(s, s.activeCount++);
+  if (row >= s.n) s.signature.Set(row - s.n);
+}
+
+// Back substitution through the active factor of the right-hand side in z (in place), with
+// rows from `last` down; positions after `last` hold fixed values.
+void BackSubstitute(Solver& s, int last) {
+  for (int p = last; p >= 0; --p) {
+    float value = s.z[p];
+    for (int k = p + 1; k <= last; ++k) value -= L(s, k, p) * s.z[k];
+    s.z[p] = L(s, p, p) > 0.0f ? value / L(s, p, p) : 0.0f;
+  }
+}
+
+void WriteSolution(Solver& s, float* x) {
+  for (int r = 0; r < s.len; ++r) x[r] = 0.0f;
+  for (int p = 0; p < s.activeCount; ++p) s.z[p] = s.y[p];
+  BackSubstitute(s, s.activeCount - 1);
+  for (int p = 0; p < s.activeCount; ++p) x[s.active[p]] = s.z[p];
+}
+
+bool IsDegenerate(Solver& s) {
+  const int g = s.activeCount - 1;
+  if (g < 0) return false;
+  const float limit = kDegenerate * L(s, g, g);
+  if (L(s, g, g) == 0.0f) return true;
+  for (int k = 0; k < g; ++k) {
+    if (std::fabs(L(s, g, k)) > limit) return true;
+  }
+  return false;
+}
+
+// The inactive row to enter, or -1.
+int ChooseEntering(Solver& s, const float* x) {
+  const bool repeating = Seen(s, s.signature);
+  int first = -1, chosen = -1;
+  float firstShortfall = kEnter, chosenShortfall = kEnter;
+  for (int i = 0; i < s.inactiveCount; ++i) {
+    const int r = s.inactive[i] + s.n;
+    float shortfall = -s.b[r];
+    for (int c = 0; c < s.len; ++c) shortfall += A(s, r, c) * x[c];
+    if (shortfall >= kEnter) continue;
+    if (shortfall < firstShortfall) {
+      firstShortfall = shortfall;
+      first = r;
+    }
+    if (repeating && shortfall < chosenShortfall) {
+      Signature next = s.signature;
+      next.Set(r - s.n);
+      if (!Seen(s, next)) {
+        chosenShortfall = shortfall;
+        chosen = r;
+      }
+    }
+  }
+  return chosen >= 0 ? chosen : first;
+}
+
+// The degenerate last row: another row leaves, or the dependent rows are reported and the
+// last row is dropped. Returns the solve's result so far.
+int HandleDegenerate(Solver& s, uint32_t* dependent, int result) {
+  const int g = s.activeCount - 1;
+  for (int p = 0; p < g; ++p) s.z[p] = L(s, g, p);
+  BackSubstitute(s, g - 1);
+  for (int p = 0; p < g; ++p) s.z[p] = -s.z[p];
+  s.z[g] = 1.0f;
+
+  int best = -1, bestUnseen = -1;
+  for (int p = 0; p < g; ++p) {
+    if (s.active[p] < s.n || std::fabs(s.z[p]) <= kNullComponent) continue;
+    if (best < 0 || std::fabs(s.z[p]) > std::fabs(s.z[best])) best = p;
+    Signature next = s.signature;
+    next.Clear(s.active[p] - s.n);
+    if (!Seen(s, next) && (bestUnseen < 0 || std::fabs(s.z[p]) > std::fabs(s.z[bestUnseen]))) bestUnseen = p;
+  }
+  const int leaving = bestUnseen >= 0 ? bestUnseen : best;
+  if (leaving >= 0) {
+    const int row = s.active[leaving];
+    if (s.b[row] == 0.0f) s.b[row] = kDroppedTarget;
+    RemoveActive(s, leaving);
+    return result;
+  }
+
+  int collected[2];
+  int inequalities = 0, count = 0, equality = -1;
+  float coupling = 0.0f;
+  for (int p = 0; p <= g; ++p) {
+    if (std::fabs(s.z[p]) <= kNullComponent) continue;
+    const int row = s.active[p];
+    if (row >= s.n) {
+      if (inequalities < 2) collected[inequalities] = row;
+      ++inequalities;
+    } else if (std::fabs(L(s, g, p)) > coupling) {
+      coupling = std::fabs(L(s, g, p));
+      equality = row;
+    }
+    ++count;
+  }
+  const int last = s.active[g];
+  if (count == 2 && inequalities == 2 && A(s, collected[0], collected[1]) > 0.0f) {
+    const int other = collected[0] == last ? collected[1] : collected[0];
+    const int drop = s.b[other] < s.b[last] ? other : last;
+    s.b[drop] = kDroppedTarget;
+    for (int p = 0; p <= g; ++p) {
+      if (s.active[p] == drop) {
+        RemoveActive(s, p);
+        break;
+      }
+    }
+    return result;
+  }
+  if (dependent) {
+    for (int p = 0; p <= g; ++p) {
+      const int row = s.active[p];
+      if (row >= s.n && std::fabs(s.z[p]) > kNullComponent) dependent[(row - s.n) >> 5] |= 1u << ((row - s.n) & 31);
+    }
+  }
+  s.b[last] = -FLT_MAX;
+  RemoveActive(s, g);
+  return equality >= 0 ? equality + 1 : XK_SOLVE_DEPENDENT;
+}
+
+}  // namespace
+
+int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, int len, int* inactiveCount, int n,
+                        const xkJointBlock* const*, int, uint32_t* dependent) {
+  *inactiveCount = 0;
+  if (len <= 0) return XK_SOLVE_OK;
+  if (len > XK_SOLVER_MAX_ROWS || n < 0 || n > len || len - n > XK_SOLVER_MAX_INEQUALITY) return XK_SOLVE_TOO_MANY_ROWS;
+  if (len == 1) {
+    x[0] = a[0] > 1e-12f ? b[0] / a[0] : 0.0f;
+    return XK_SOLVE_OK;
+  }
+  Solver& s = g_solver;
+  s.activeCount = 0;
+  s.inactiveCount = 0;
+  s.signature = {};
+  s.historyCount = 0;
+  s.a = a;
+  s.b = b;
+  s.n = n;
+  s.len = len;
+  s.inactive = inactive;
+  for (int r = 0; r < n; ++r) {
+    s.active[s.activeCount] = r;
+    FactorRow(s, s.activeCount++);
+  }
+  if (len > n) {
+    const int start = b[n] != 0.0f ? n : len - 1;
+    for (int r = n; r < len; ++r) {
+      if (r != start) MoveToInactive(s, r);
+    }
+    AddActive(s, start);
+  }
+
+  int result = XK_SOLVE_OK;
+  for (;;) {
+    if (s.historyCount == XK_SOLVER_ITERATION_LIMIT) {
+      WriteSolution(s, x);
+      *inactiveCount = s.inactiveCount;
+      return XK_SOLVE_ITERATION_LIMIT;
+    }
+    if (IsDegenerate(s)) {
+      s.history[s.historyCount++] = s.signature;
+      result = HandleDegenerate(s, dependent, result);
+      continue;
+    }
+    WriteSolution(s, x);
+    int leaving = -1;
+    float lowest = kLeave;
+    for (int p = 0; p < s.activeCount; ++p) {
+      const int row = s.active[p];
+      if (row >= n && x[row] < lowest) {
+        lowest = x[row];
+        leaving = p;
+      }
+    }
+    if (leaving >= 0) {
+      s.history[s.historyCount++] = s.signature;
+      RemoveActive(s, leaving);
+      continue;
+    }
+    const int entering = ChooseEntering(s, x);
+    if (entering < 0) break;
+    s.history[s.historyCount++] = s.signature;
+    AddActive(s, entering);
+  }
+  *inactiveCount = s.inactiveCount;
+  return result;
+}
+
+void xk_PhysSolver_FactorPacked(float* packed, int count) {
+  for (int r = 0; r < count; ++r) {
+    float diagonal = packed[xk_PhysSolver_Packed(r, r)];
+    for (int c = 0; c < r; ++c) {
+      float numerator = packed[xk_PhysSolver_Packed(r, c)];
+      for (int k = 0; k < c; ++k) numerator -= packed[xk_PhysSolver_Packed(r, k)] * packed[xk_PhysSolver_Packed(c, k)];
+      const float pivot = packed[xk_PhysSolver_Packed(c, c)];
+      const float value = (numerator == 0.0f || pivot == 0.0f) ? 0.0f : numerator / pivot;
+      packed[xk_PhysSolver_Packed(r, c)] = value;
+      diagonal -= value * value;
+    }
+    packed[xk_PhysSolver_Packed(r, r)] = diagonal > 0.0f ? std::sqrt(diagonal) : 0.0f;
+  }
+}
+
+void xk_PhysSolver_ForwardPacked(const float* b, const float* factor, float* y, int count) {
+  for (int i = 0; i < count; ++i) {
+    float value = b[i];
+    for (int k = 0; k < i; ++k) value -= factor[xk_PhysSolver_Packed(i, k)] * y[k];
+    const float pivot = factor[xk_PhysSolver_Packed(i, i)];
+    y[i] = pivot > 0.0f ? value / pivot : 0.0f;
+  }
+}
+
+void xk_PhysSolver_SolvePacked(int count, float* x, const float* factor, const float* b) {
+  xk_PhysSolver_ForwardPacked(b, factor, x, count);
+  for (int i = count - 1; i >= 0; --i) {
+    float value = x[i];
+    for (int k = i + 1; k < count; ++k) value -= factor[xk_PhysSolver_Packed(k, i)] * x[k];
+    const float pivot = factor[xk_PhysSolver_Packed(i, i)];
+    x[i] = pivot > 0.0f ? value / pivot : 0.0f;
+  }
+}
+
+}  // namespace XK

@@ -1,0 +1,95 @@
+#pragma once
+// The constraint solver: a pivoting active-set method for the linear complementarity problem
+// of one island's constraint rows. Equality rows (joints) always hold; inequality rows
+// (contacts) enter the active set while their speed falls short of the target and leave it
+// while their impulse would pull. The factor of the active rows is kept in one process-wide
+// dense matrix and updated a row at a time.
+//
+// Bounds: at most XK_SOLVER_MAX_ROWS rows in one solve and XK_SOLVER_MAX_INEQUALITY inequality
+// rows; 50 iterations. The dense factor and the signature history are process-wide scratch:
+// not re-entrant, main thread only.
+
+#include <cstdint>
+
+#include "engine/maths/types.h"
+
+namespace XK {
+
+struct xkDynObject;
+
+inline constexpr int XK_SOLVER_MAX_ROWS = 512;
+inline constexpr int XK_SOLVER_MAX_INEQUALITY = 288;
+inline constexpr int XK_SOLVER_SET_WORDS = XK_SOLVER_MAX_INEQUALITY / 32;
+inline constexpr int XK_SOLVER_ITERATION_LIMIT = 50;
+inline constexpr int XK_ROW_BUFFER_ROWS = 256;
+
+// Results of xk_PhysSolver_Solve (a positive k names equality row k - 1).
+enum : int {
+  XK_SOLVE_OK = 0,
+  XK_SOLVE_ITERATION_LIMIT = -1,
+  XK_SOLVE_DEPENDENT = -2,
+  XK_SOLVE_TOO_MANY_ROWS = -3,  // refused before solving: more rows than the bounds above
+};
+
+// Row kinds (low byte of the kind word) and kind bits.
+inline constexpr int32_t XK_ROW_FRICTION = 9;
+inline constexpr int32_t XK_ROW_ONE_BODY = 12;
+inline constexpr int32_t XK_ROW_FIXED_TARGET = 13;
+inline constexpr int32_t XK_ROW_LINEAR_JOINT = 32;
+inline constexpr int32_t XK_ROW_ANGULAR_JOINT = 96;
+inline constexpr int32_t XK_ROW_ANGULAR = 0x40;
+inline constexpr int32_t XK_ROW_NOT_CARRIED = 0x80;
+
+// One constraint row; the same record is a contact. Arms, directions and responses are in
+// each body's own frame; body B is null for a row against the world.
+struct xkConstraintRow {
+  float fraction;
+  xkDynObject* bodyA;
+  xkDynObject* bodyB;
+  union {
+    int32_t groupSize;
+    const void* face;
+    float budget;
+  };
+  int32_t kind;
+  float depth;
+  uint32_t word0, word1;
+  xkV3 armA, directionA, responseA;
+  xkV3 armB, directionB, responseB;
+  float couplingA[4];
+  float couplingB[4];
+};
+
+// The articulation block of a jointed hierarchy: the packed Cholesky factor of its joint rows.
+struct xkJointBlock {
+  int32_t rowCount;
+  float* factor;        // rowCount x (rowCount + 1) / 2 floats
+  int32_t state;        // 0 valid, -1 to be rebuilt, positive while a weakness check is pending
+  float* cachedTargets;
+};
+
+// Index of entry (row, column), column <= row, of a packed lower-triangular matrix.
+inline int xk_PhysSolver_Packed(int row, int column) { return row * (row + 1) / 2 + column; }
+
+// Solves the rows: b targets, a packed effective-mass matrix (len rows, the first n equality
+// rows), x impulses out. inactive (len bytes) receives the inactive inequality rows
+// (relative to n) and inactiveCount their number; dependent (XK_SOLVER_SET_WORDS words, may be
+// null) receives the rows found dependent. Blocks are the articulation blocks whose rows are
+// the equality rows (may be none). Returns a result above.
+int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, int len, int* inactiveCount, int n,
+                        const xkJointBlock* const* blocks, int blockCount, uint32_t* dependent);
+// In-place Cholesky factor L L^T of a packed symmetric matrix.
+void xk_PhysSolver_FactorPacked(float* packed, int count);
+// Forward and back substitution with a packed factor.
+void xk_PhysSolver_SolvePacked(int count, float* x, const float* factor, const float* b);
+void xk_PhysSolver_ForwardPacked(const float* b, const float* factor, float* y, int count);
+
+// Row helpers.
+// response = inverse moments x (arm x direction).
+void xk_PhysSolver_RowResponse(const xkDynObject& body, const xkV3& arm, const xkV3& direction, xkV3* response);
+xkV3 xk_PhysSolver_Scale3(const xkV3& a, const xkV3& b);
+xkDynObject* xk_PhysSolver_TopParent(xkDynObject* body);
+// Appends the previous pass's rows that are still relevant; returns the new count.
+int xk_PhysSolver_CarryRows(xkConstraintRow* buffer, int count, const xkConstraintRow* previous, int previousCount);
+
+}  // namespace XK

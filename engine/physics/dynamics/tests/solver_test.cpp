@@ -1,0 +1,160 @@
+#include "engine/physics/dynamics/phys_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace XK {
+namespace {
+
+// A dense symmetric matrix packed lower-triangular.
+std::vector<float> Pack(const std::vector<std::vector<float>>& dense) {
+  std::vector<float> packed;
+  for (size_t r = 0; r < dense.size(); ++r) {
+    for (size_t c = 0; c <= r; ++c) packed.push_back(dense[r][c]);
+  }
+  return packed;
+}
+
+struct Solved {
+  int result;
+  std::vector<float> x;
+  uint32_t dependent[XK_SOLVER_SET_WORDS];
+};
+
+Solved Solve(const std::vector<std::vector<float>>& dense, std::vector<float> b, int n = 0) {
+  const int len = static_cast<int>(dense.size());
+  std::vector<float> packed = Pack(dense);
+  Solved out{};
+  out.x.assign(len, -1.0f);
+  std::vector<uint8_t> inactive(len);
+  int inactiveCount = 0;
+  out.result = xk_PhysSolver_Solve(inactive.data(), b.data(), packed.data(), out.x.data(), len, &inactiveCount, n,
+                                   nullptr, 0, out.dependent);
+  return out;
+}
+
+TEST(Solver, SingleRows) {
+  struct Case {
+    float a, b, x;
+  };
+  for (const Case& c : {Case{1e-13f, 1.0f, 0.0f}, Case{2.0f, 3.0f, 1.5f}}) {
+    Solved s = Solve({{c.a}}, {c.b});
+    EXPECT_EQ(s.result, XK_SOLVE_OK);
+    EXPECT_FLOAT_EQ(s.x[0], c.x);
+  }
+}
+
+TEST(Solver, IdenticalRowsShareNothingWhenTargetsAreEqual) {
+  Solved s = Solve({{2, 2}, {2, 2}}, {1, 1});
+  EXPECT_EQ(s.result, XK_SOLVE_OK);
+  EXPECT_FLOAT_EQ(s.x[0], 0.5f);
+  EXPECT_FLOAT_EQ(s.x[1], 0.0f);
+}
+
+TEST(Solver, IdenticalRowWithALargerTargetTakesAllTheImpulse) {
+  // The second enters with a zero pivot (degenerate), the first leaves.
+  Solved s = Solve({{2, 2}, {2, 2}}, {1, 3});
+  EXPECT_EQ(s.result, XK_SOLVE_OK);
+  EXPECT_FLOAT_EQ(s.x[0], 0.0f);
+  EXPECT_FLOAT_EQ(s.x[1], 1.5f);
+}
+
+TEST(Solver, SeparatingRowNeverEnters) {
+  Solved s = Solve({{1, 0.5f}, {0.5f, 1}}, {2, -0.5f});
+  EXPECT_EQ(s.result, XK_SOLVE_OK);
+  EXPECT_FLOAT_EQ(s.x[0], 2.0f);
+  EXPECT_FLOAT_EQ(s.x[1], 0.0f);
+}
+
+TEST(Solver, PullingRowLeavesOnlyBelowTheThreshold) {
+  // Row 0 starts active, row 1 enters; with both active row 0's impulse is (b0 - 0.5) / 0.75.
+  struct Case {
+    float target0;
+    bool leaves;
+  };
+  for (const Case& c : {Case{0.49985f, true}, Case{0.4999625f, false}}) {
+    Solved s = Solve({{1, 0.5f}, {0.5f, 1}}, {c.target0, 1});
+    EXPECT_EQ(s.result, XK_SOLVE_OK);
+    if (c.leaves) {
+      EXPECT_FLOAT_EQ(s.x[0], 0.0f);
+      EXPECT_FLOAT_EQ(s.x[1], 1.0f);
+    } else {
+      EXPECT_LT(s.x[0], 0.0f);
+      EXPECT_GT(s.x[0], -0.0001f);
+    }
+  }
+}
+
+TEST(Solver, RowsEnterAndLeaveToTheComplementarySolution) {
+  // Three contacts under a bar: the middle one is pulled when all three are active.
+  Solved s = Solve({{2, 1, -1}, {1, 2, 1}, {-1, 1, 2}}, {1, -0.2f, 1});
+  EXPECT_EQ(s.result, XK_SOLVE_OK);
+  const std::vector<std::vector<float>> a = {{2, 1, -1}, {1, 2, 1}, {-1, 1, 2}};
+  const float b[] = {1, -0.2f, 1};
+  for (int r = 0; r < 3; ++r) {
+    float w = -b[r];
+    for (int c = 0; c < 3; ++c) w += a[r][c] * s.x[c];
+    EXPECT_GE(s.x[r], 0.0f);
+    EXPECT_GE(w, -0.001f);
+    EXPECT_NEAR(s.x[r] * w, 0.0f, 1e-4f);
+  }
+}
+
+TEST(Solver, EqualityRowsHoldAndMayPull) {
+  Solved s = Solve({{1, 0.5f}, {0.5f, 1}}, {-1, 1}, 1);
+  EXPECT_EQ(s.result, XK_SOLVE_OK);
+  EXPECT_NEAR(s.x[0] + 0.5f * s.x[1], -1.0f, 1e-5f);
+  EXPECT_GE(s.x[1], 0.0f);
+}
+
+TEST(Solver, IterationLimitReturnsTheLastIterate) {
+  // 60 independent rows: one enters per iteration, so 50 iterations cannot finish.
+  const int len = 60;
+  std::vector<std::vector<float>> a(len, std::vector<float>(len, 0.0f));
+  for (int i = 0; i < len; ++i) a[i][i] = 1.0f;
+  Solved s = Solve(a, std::vector<float>(len, 1.0f));
+  EXPECT_EQ(s.result, XK_SOLVE_ITERATION_LIMIT);
+  EXPECT_FLOAT_EQ(s.x[0], 1.0f);
+  EXPECT_FLOAT_EQ(s.x[len - 1], 0.0f);
+}
+
+TEST(Solver, DependentRowsAreReported) {
+  // A row without effect cannot reach its target: it is dropped and reported.
+  Solved s = Solve({{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {1, 1, 1});
+  EXPECT_EQ(s.result, XK_SOLVE_DEPENDENT);
+  EXPECT_EQ(s.dependent[0], 0x4u);
+  EXPECT_FLOAT_EQ(s.x[0], 1.0f);
+  EXPECT_FLOAT_EQ(s.x[1], 1.0f);
+  EXPECT_FLOAT_EQ(s.x[2], 0.0f);
+}
+
+TEST(Solver, DependencyOnAnEqualityRowNamesIt) {
+  Solved s = Solve({{1, 1}, {1, 1}}, {1, 2}, 1);
+  EXPECT_EQ(s.result, 1);
+  EXPECT_FLOAT_EQ(s.x[0], 1.0f);
+  EXPECT_FLOAT_EQ(s.x[1], 0.0f);
+}
+
+TEST(Solver, TooManyRowsAreRefused) {
+  std::vector<float> b(XK_SOLVER_MAX_ROWS + 1), x(b.size()), a(1);
+  std::vector<uint8_t> inactive(b.size());
+  int count = 0;
+  EXPECT_EQ(xk_PhysSolver_Solve(inactive.data(), b.data(), a.data(), x.data(), static_cast<int>(b.size()), &count, 0,
+                                nullptr, 0, nullptr),
+            XK_SOLVE_TOO_MANY_ROWS);
+}
+
+TEST(Solver, PackedFactorSolves) {
+  std::vector<float> packed = Pack({{4, 2, 0}, {2, 5, 1}, {0, 1, 3}});
+  xk_PhysSolver_FactorPacked(packed.data(), 3);
+  const float b[] = {6, 8, 4};
+  float x[3];
+  xk_PhysSolver_SolvePacked(3, x, packed.data(), b);
+  EXPECT_NEAR(x[0], 1.0f, 1e-5f);
+  EXPECT_NEAR(x[1], 1.0f, 1e-5f);
+  EXPECT_NEAR(x[2], 1.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace XK
