@@ -19,7 +19,10 @@ struct ShapeFree {
 class DynObjectTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_EQ(xk_Dynamics_Initialise(), 0); }
-  void TearDown() override { xk_Dynamics_Shutdown(); }
+  void TearDown() override {
+    for (auto& lump : lumps) xk_Dynamics_RemoveLump(lump.get());
+    xk_Dynamics_Shutdown();
+  }
 
   Lump* Body(xkShape* shape) {
     lumps.push_back(std::make_unique<Lump>());
