@@ -262,6 +262,9 @@ void CGameRevised::AdvanceToNextPlayer() {
     seat = (seat + 1) % n;
     const CInGamePlayer* p = m_players[seat];
     if (seat == ended || (p->IsAlive() && !p->IsTooSlow() && p->GetFinishingPlace() < 0)) break;
+    // A seat out of the game has no next turn to thaw what it froze: its countries thaw when
+    // its turn would have begun, or they would stay closed for the rest of the game.
+    m_board.ThawCountriesFrozenBy(p->GetIndex());
   }
   m_current = seat;
   if (m_players[m_current] == m_firstPlayer) {

@@ -186,3 +186,29 @@ TEST(TurnStateMachine, NothingChangesOnceTheGameHasEnded)
     EXPECT_EQ(f.Game().GetCurrentPlayer(), &f.Player(0));
   }
 }
+
+TEST(TurnStateMachine, ACountryFrozenByAPlayerOutOfTheGameThawsWhenItsTurnWouldHaveBegun)
+{
+  TestGame::CFixture f(3, {{Country{{{0, 1}}}, Country{{{0, 0}, {0, 2}}}, Country{{{0, 1}}}}});
+  f.Own({0, 0}, 0, 5);
+  f.Own({0, 1}, 2, 3);
+  f.Own({0, 2}, 0, 5);
+  for (int p = 0; p < 3; ++p) {
+    f.Player(p).SetPopulated(true);
+    f.Player(p).SetCapitalPlaced(true);
+  }
+  f.Game().BeginSetup(false);
+  ASSERT_EQ(f.Game().GetCurrentPlayer(), &f.Player(0));
+  // Player 1 froze player 2's country at the end of its last turn and has since been defeated:
+  // it has no next turn, so the country thaws when the turn passes its seat.
+  f.Board().FreezeCountry({0, 1}, 1);
+  f.Game().PlayerDefeated(&f.Player(1));
+  const CCountry& frozen = f.Board().GetCountryByRef({0, 1});
+  ASSERT_TRUE(frozen.IsFrozen());
+  f.Player(0).SetTurnState(TURNSTATE_ATTACK);
+  f.Game().AdvanceToNextPlayer();
+  f.Game().AdvanceToNextPlayer();
+  EXPECT_EQ(f.Game().GetCurrentPlayer(), &f.Player(2));
+  EXPECT_FALSE(frozen.IsFrozen());
+  EXPECT_EQ(frozen.GetNumLinks(false), 2);
+}
