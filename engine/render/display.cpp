@@ -16,6 +16,7 @@
 #include "engine/render/dynamic_vb.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_targets.h"
+#include "engine/render/shader_hooks.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/viewport.h"
 #include "platform/gpu/format.h"
@@ -281,6 +282,7 @@ int xk_Display_Start(int32_t adapter, int32_t windowWidth, int32_t windowHeight,
     xk_ImageDevice_SetStateHooks(&imageHooks);
     xk_DeviceCaps_Read();
     SetUpDeviceState();
+    if (int code = xk_Render_StartShaders()) return code;
     xk_DrawLayer_ResetCounters();
     xk_RenderState_Set(GpuRenderState::MultisampleAntialias, (flags & XK_DISPLAY_ANTIALIAS) ? 1 : 0);
     if (!(flags & XK_DISPLAY_NO_WINDOW)) {
@@ -361,6 +363,7 @@ void xk_Display_Present() {
 void xk_Display_Release() {
   RenderLockScope lock;
   if (xk_Render_Device()) xk_Images_ReleaseDeviceTextures();
+  xk_Render_StopShaders();
   xk_D3DDevice_Set(nullptr, nullptr);
   xk_ImageDevice_SetStateHooks(nullptr);
   xk_Display_ReleaseVolatileResources();

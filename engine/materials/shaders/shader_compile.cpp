@@ -1,0 +1,139 @@
+#include "engine/materials/shaders/shader_compile.h"
+
+#include <map>
+#include <memory>
+
+#include "engine/foundation/core/hash.h"
+#include "engine/foundation/files/user_dir.h"
+#include "engine/materials/shaders/shader_device.h"
+#include "engine/materials/shaders/shader_profile.h"
+#include "platform/gpu/gpu.h"
+#include "platform/gpu/shader/shader_cache.h"
+
+namespace XK {
+namespace {
+
+// One per stage: the programs of this run by hash. A stored none means the text failed before.
+struct ProgramCache {
+  std::map<uint64_t, GpuProgram> programs;
+};
+
+ProgramCache g_vertex, g_pixel;
+ShaderCompileCounters g_counters;
+bool g_allowPixelCompilation = true;
+std::string g_diskFolder;
+bool g_diskFolderChosen = false;
+std::unique_ptr<GpuShaderCache> g_disk;  // null: no disk cache
+
+const GpuShaderCache* DiskCache() {
+  if (!g_diskFolderChosen) xk_Shader_SetDiskCacheFolder(xk_UserDir_File("shader_cache"));
+  return g_disk.get();
+}
+
+uint64_t TextHash(std::string_view text) { return xk_Hash_String64(std::string(text).c_str()); }
+
+// Translates (or reads from the disk cache, keyed by the text's own hash so that a changed text
+// never meets an old translation) and makes the device program.
+GpuProgram Compile(GpuStage stage, std::string_view text) {
+  IGpuDevice* device = xk_Shaders_Device();
+  if (!device) return {};
+  const bool vertex = stage == GpuStage::Vertex;
+  const uint64_t hash = TextHash(text);
+  const GpuShaderCache* disk = DiskCache();
+  std::string glsl, errors;
+  if (disk && disk->Load(stage, hash, &glsl)) {
+    ++g_counters.diskLoads;
+  } else {
+    ++g_counters.translations;
+    const char* profile = vertex ? xk_Shader_GetVertexProfileName() : xk_Shader_GetPixelProfileName();
+    if (xk_Shader_TranslateHlsl(text, vertex ? "vsmain" : "ps_main", profile, &glsl, &errors) != kGpuOk) {
+      ++g_counters.failures;
+      return {};
+    }
+    if (disk) disk->Store(stage, hash, glsl);
+  }
+  GpuProgram program;
+  const int result = vertex ? device->CreateVertexProgram(glsl, &program, &errors)
+                            : device->CreatePixelProgram(glsl, &program, &errors);
+  if (result != kGpuOk) {
+    ++g_counters.failures;
+    return {};
+  }
+  ++g_counters.programsCreated;
+  return program;
+}
+
+bool Find(const ProgramCache& cache, uint64_t hash, GpuProgram* program) {
+  const auto it = cache.programs.find(hash);
+  if (it == cache.programs.end()) return false;
+  *program = it->second;
+  return true;
+}
+
+void Release(ProgramCache* cache) {
+  if (IGpuDevice* device = xk_Shaders_Device())
+    for (const auto& [hash, program] : cache->programs)
+      if (program.id) device->ReleaseProgram(program);
+  cache->programs.clear();
+}
+
+}  // namespace
+
+ShaderCompileCounters& xk_Shader_CompileCounters() { return g_counters; }
+
+void xk_Shader_SetDiskCacheFolder(std::string folder) {
+  g_diskFolder = std::move(folder);
+  g_diskFolderChosen = true;
+  g_disk = g_diskFolder.empty() ? nullptr : std::make_unique<GpuShaderCache>(g_diskFolder);
+}
+
+const std::string& xk_Shader_DiskCacheFolder() {
+  DiskCache();
+  return g_diskFolder;
+}
+
+GpuProgram xk_CompileVertexShader(std::string_view text) { return Compile(GpuStage::Vertex, text); }
+
+GpuProgram xk_VertexShader_CompileCached(std::string_view text) {
+  const uint64_t hash = TextHash(text);
+  GpuProgram program;
+  if (xk_VertexShaderCache_Find(hash, &program)) return program;
+  program = xk_CompileVertexShader(text);
+  if (program.id) xk_VertexShaderCache_Insert(hash, program);
+  return program;
+}
+
+GpuProgram xk_PixelShader_FindOrCompile(std::string_view text, uint32_t hashLow, uint32_t hashHigh) {
+  uint64_t hash = uint64_t(hashHigh) << 32 | hashLow;
+  if (hash == 0) hash = TextHash(text);
+  GpuProgram program;
+  if (xk_PixelShaderCache_Find(hash, &program)) return program;
+  if (!g_allowPixelCompilation) return {};
+  program = Compile(GpuStage::Pixel, text);
+  g_pixel.programs[hash] = program;
+  return program;
+}
+
+void xk_PixelShader_AllowCompilation(bool allow) { g_allowPixelCompilation = allow; }
+
+bool xk_VertexShaderCache_Find(uint64_t hash, GpuProgram* program) { return Find(g_vertex, hash, program); }
+bool xk_PixelShaderCache_Find(uint64_t hash, GpuProgram* program) { return Find(g_pixel, hash, program); }
+void xk_VertexShaderCache_Insert(uint64_t hash, GpuProgram program) { g_vertex.programs[hash] = program; }
+
+uint64_t xk_ShaderCache_HashFromFileName(std::string_view name) {
+  uint64_t hash = 0;
+  for (size_t i = 2; i < name.size(); ++i) {
+    const char c = name[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) break;
+    hash = hash << 4 | uint64_t(digit);
+  }
+  return hash;
+}
+
+void xk_ShaderCaches_Release() {
+  Release(&g_vertex);
+  Release(&g_pixel);
+}
+
+}  // namespace XK

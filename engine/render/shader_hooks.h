@@ -1,0 +1,14 @@
+#pragma once
+// The display's side of the shader area: at device creation it hands the shader area its state
+// caches and builds the built-in pixel programs; at release it takes them back.
+//
+// Render lock held.
+
+namespace XK {
+
+// 0, or the pixel profile's error (273, 274), which ends the display start.
+int xk_Render_StartShaders();
+// Releases the programs of the shader caches and forgets the hooks.
+void xk_Render_StopShaders();
+
+}  // namespace XK
