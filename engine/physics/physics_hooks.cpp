@@ -1,7 +1,9 @@
 #include "engine/physics/physics_hooks.h"
 
 #include "engine/physics/rb2.h"
+#include "engine/physics/rba.h"
 #include "engine/physics/substance.h"
+#include "engine/scene/lump.h"
 #include "engine/startup/engine_hooks.h"
 
 namespace {
@@ -20,15 +22,31 @@ int DynamicsShutdownHook(const XK::EngineSettings*)
 
 int AnimationsUpdateHook(const XK::EngineSettings*)
 {
+    xk_RBA_UpdateAll();
     xk_RB2_UpdateAll();
     return 0;
 }
 
+// A lump going away takes its animation instances with it, so no update poses a freed lump.
+void ForgetDestroyedLump(XK::Lump* lump)
+{
+    xk_RBA_ForgetLump(lump);
+    xk_RB2_ForgetLump(lump);
+}
+
 } // namespace
+
+void xk_Physics_InstallLumpHooks()
+{
+    XK::LumpHooks hooks = XK::xk_Lump_GetHooks();
+    hooks.removeDynamics = ForgetDestroyedLump;
+    XK::xk_Lump_SetHooks(hooks);
+}
 
 void xk_Physics_InstallEngineHooks()
 {
     XK::xk_Engine_SetHook(XK::EngineHook::Dynamics, DynamicsStartHook);
     XK::xk_Engine_SetHook(XK::EngineHook::DynamicsShutdown, DynamicsShutdownHook);
     XK::xk_Engine_SetHook(XK::EngineHook::AnimationsUpdate, AnimationsUpdateHook);
+    xk_Physics_InstallLumpHooks();
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The physics area's engine services: substances seeded with the dynamics start-up and freed at
-// its shut-down, and the recorded animations advanced in the frame pre-update.
+// its shut-down, the keyframe and recorded animations advanced in the frame pre-update (keyframe
+// first), and the scene's lump hooks (a destroyed lump's animation instances go with it).
 
-// Installs the physics area's engine hooks. Main thread, before engine start-up.
+// Installs the scene's lump hooks of the physics area. Main thread, before any scene is loaded.
+void xk_Physics_InstallLumpHooks();
+// Installs the physics area's engine hooks, the lump hooks included. Main thread, before engine
+// start-up.
 void xk_Physics_InstallEngineHooks();

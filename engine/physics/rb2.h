@@ -78,6 +78,9 @@ void xk_RB2_Free(xkRB2Anim* animation);
 // A new idle instance (speed 0) bound to the lumps of root's subtree that carry the names.
 xkRB2Instance* xk_RB2_CreateInstance(xkRB2Anim* animation, XK::Lump* root);
 void xk_RB2_FreeInstance(xkRB2Instance* instance);
+// Frees every instance created on the lump and forgets the lump wherever it is bound (the lump is
+// being destroyed).
+void xk_RB2_ForgetLump(const XK::Lump* lump);
 // Normalises the time (clamps with play-once or a duration of 0 or less, wraps otherwise),
 // poses the bound lumps and stores it; true while it is below the duration.
 bool xk_RB2_SetInstanceTime(xkRB2Instance* instance, float time);

@@ -1,5 +1,7 @@
 #include "engine/physics/rb2.h"
 
+#include "engine/physics/anim_keys.h"
+
 #include "engine/maths/quat.h"
 #include "engine/maths/scalar.h"
 #include "engine/scene/lump.h"
@@ -31,22 +33,7 @@ xkQuat EulerDegreesToQuat(float x, float y, float z)
 
 void xk_RB2_FindKeys(const xkRB2Curve& curve, float t, int* lower, int* upper, float* fraction)
 {
-    const int n = curve.keyCount;
-    *fraction = 0.0f;
-    if (n == 0 || t <= curve.times[0]) {
-        *lower = *upper = 0;
-        return;
-    }
-    if (t >= curve.times[n - 1]) {
-        *lower = *upper = n - 1;
-        return;
-    }
-    int k = 1;
-    while (!(curve.times[k] > t))
-        ++k;
-    *upper = k;
-    *lower = k - 1;
-    *fraction = (t - curve.times[k - 1]) / (curve.times[k] - curve.times[k - 1]);
+    XK::xk_Anim_FindKeys(curve.times, curve.keyCount, t, lower, upper, fraction);
 }
 
 float xk_RB2_EvaluateCurve(const xkRB2Curve& curve, float t)

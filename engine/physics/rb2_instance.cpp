@@ -1,32 +1,15 @@
 #include "engine/physics/rb2.h"
 #include "engine/physics/rb2_local.h"
+#include "engine/physics/anim_keys.h"
 
 #include "engine/foundation/core/memory.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/scene/lump.h"
-#include "engine/startup/frame.h"
-
-#include <cmath>
 
 namespace {
 
 xkRB2Instance* g_instances = nullptr; // newest first
 bool g_paused = false;
-
-bool DrawnLastFrame(const XK::Lump* lump) { return lump->capturedFrame == XK::xk_Frame_Counter() - 1; }
-
-float NormaliseTime(const xkRB2Instance& instance, float time)
-{
-    const float duration = instance.animation->duration;
-    // Without a positive duration there is nothing to wrap over: the time stays at 0.
-    if ((instance.flags & (XK::RB2_PLAY_ONCE | XK::RB2_UNLINK_AT_END)) || !(duration > 0.0f)) {
-        const float end = duration > 0.0f ? duration : 0.0f;
-        if (time < 0.0f)
-            return 0.0f;
-        return time >= end ? end : time;
-    }
-    return time - duration * std::floor(time / duration);
-}
 
 } // namespace
 
@@ -84,17 +67,34 @@ void xk_RB2_FreeInstance(xkRB2Instance* instance)
 bool xk_RB2_SetInstanceTime(xkRB2Instance* instance, float time)
 {
     const xkRB2Anim& anim = *instance->animation;
-    time = NormaliseTime(*instance, time);
+    time = XK::xk_Anim_NormaliseTime(time, anim.duration,
+                                     (instance->flags & (XK::RB2_PLAY_ONCE | XK::RB2_UNLINK_AT_END)) != 0);
     if (instance->boundLumps) {
         for (uint32_t i = 0; i < anim.objectCount && i < anim.nameCount; ++i) {
             XK::Lump* lump = instance->boundLumps[i];
-            if (!lump || ((instance->flags & XK::RB2_VISIBLE_ONLY) && !DrawnLastFrame(lump)))
+            if (!lump || ((instance->flags & XK::RB2_VISIBLE_ONLY) && !XK::xk_Anim_DrawnLastFrame(lump)))
                 continue;
             xk_RB2_PoseLump(lump, anim.channelSets[i], time);
         }
     }
     instance->time = time;
     return anim.duration > time;
+}
+
+void xk_RB2_ForgetLump(const XK::Lump* lump)
+{
+    for (xkRB2Instance* instance = g_instances; instance;) {
+        xkRB2Instance* next = instance->next;
+        if (instance->root == lump) {
+            xk_RB2_FreeInstance(instance);
+        } else {
+            for (uint32_t i = 0; i < instance->animation->nameCount; ++i) {
+                if (instance->boundLumps[i] == lump)
+                    instance->boundLumps[i] = nullptr;
+            }
+        }
+        instance = next;
+    }
 }
 
 float xk_RB2_GetInstanceTime(const xkRB2Instance* instance) { return instance->time; }

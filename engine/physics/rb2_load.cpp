@@ -1,59 +1,16 @@
 #include "engine/physics/rb2.h"
 #include "engine/physics/rb2_local.h"
+#include "engine/physics/byte_reader.h"
 
 #include "engine/foundation/core/memory.h"
 #include "engine/foundation/files/file_io.h"
-
-#include <cstring>
 
 namespace {
 
 constexpr uint8_t kCurveKind = 2;
 constexpr int kFirstRotation = 3; // channel 4 at index 3
 
-// Little-endian reads that fail once past the end and stay failed.
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool failed = false;
-
-    bool Take(void* out, size_t n)
-    {
-        if (failed || n > size - at) {
-            failed = true;
-            return false;
-        }
-        std::memcpy(out, data + at, n);
-        at += n;
-        return true;
-    }
-    uint16_t U16()
-    {
-        uint8_t b[2] = {};
-        Take(b, 2);
-        return static_cast<uint16_t>(b[0] | b[1] << 8);
-    }
-    uint32_t U32()
-    {
-        uint8_t b[4] = {};
-        Take(b, 4);
-        return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-    }
-    float F32()
-    {
-        const uint32_t bits = U32();
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
-    uint8_t U8()
-    {
-        uint8_t b = 0;
-        Take(&b, 1);
-        return b;
-    }
-};
+using Reader = XK::ByteReader;
 
 template <typename T>
 T* Carve(uint8_t*& cursor, size_t count)
