@@ -1,5 +1,6 @@
 #include "engine/physics/physics_hooks.h"
 
+#include "engine/physics/collgeom.h"
 #include "engine/physics/rb2.h"
 #include "engine/physics/rba.h"
 #include "engine/physics/substance.h"
@@ -34,12 +35,26 @@ void ForgetDestroyedLump(XK::Lump* lump)
     xk_RB2_ForgetLump(lump);
 }
 
+// A chunk whose checksum no longer matches its models is rebuilt from the lump tree.
+void* ReadCollision(XK::MemReader* cursor, int format, XK::Lump* lump)
+{
+    XK::CollGeomRead outcome;
+    xkCollGeom* geometry = xk_CollGeom_Read(cursor, format, lump, &outcome);
+    if (outcome == XK::CollGeomRead::ChecksumMismatch)
+        geometry = xk_CollGeom_Build(lump);
+    return geometry;
+}
+
+void FreeCollision(void* geometry) { xk_CollGeom_Free(static_cast<xkCollGeom*>(geometry)); }
+
 } // namespace
 
 void xk_Physics_InstallLumpHooks()
 {
     XK::LumpHooks hooks = XK::xk_Lump_GetHooks();
     hooks.removeDynamics = ForgetDestroyedLump;
+    hooks.readCollision = ReadCollision;
+    hooks.freeCollision = FreeCollision;
     XK::xk_Lump_SetHooks(hooks);
 }
 

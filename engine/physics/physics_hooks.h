@@ -1,7 +1,9 @@
 #pragma once
 // The physics area's engine services: substances seeded with the dynamics start-up and freed at
 // its shut-down, the keyframe and recorded animations advanced in the frame pre-update (keyframe
-// first), and the scene's lump hooks (a destroyed lump's animation instances go with it).
+// first), and the scene's lump hooks: collision geometry read from scene files (a chunk whose
+// checksum no longer matches is rebuilt) and freed with its lump, and a destroyed lump's
+// animation instances going with it.
 
 // Installs the scene's lump hooks of the physics area. Main thread, before any scene is loaded.
 void xk_Physics_InstallLumpHooks();

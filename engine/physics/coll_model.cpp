@@ -1,0 +1,18 @@
+#include "engine/physics/coll_model.h"
+
+namespace XK {
+namespace {
+
+CollModelAccess g_access;
+
+} // namespace
+
+void xk_CollModel_SetAccess(const CollModelAccess& access) { g_access = access; }
+const CollModelAccess& xk_CollModel_GetAccess() { return g_access; }
+
+int xk_CollModel_TriangleCount(const Model* model)
+{
+    return model && g_access.triangleCount && g_access.triangle ? g_access.triangleCount(model) : 0;
+}
+
+} // namespace XK

@@ -1,0 +1,42 @@
+#pragma once
+// How the collision layer reads a model's triangles. The models area installs the accessors at
+// start-up; until then no lump counts as a model for collision (a geometry built without them is
+// empty). Tests install their own meshes.
+
+#include "engine/maths/types.h"
+
+#include <cstdint>
+
+namespace XK {
+class Model;
+
+// The collision-relevant parts of a face's material.
+inline constexpr uint32_t COLL_MATERIAL_TWO_SIDED = 0x40;
+inline constexpr uint32_t COLL_MATERIAL_NO_COLLISION = 0x4000;
+inline constexpr uint32_t COLL_MATERIAL_NO_CONTACTS = 0x800000;
+
+// One model triangle in the model's own frame.
+struct CollModelFace {
+    xkV3 corners[3];
+    uint8_t flags = 0;            // the face's flag byte (0x20, 0x40, 0x80: edges not to be tested)
+    bool hasMaterial = false;
+    uint32_t materialFlags = 0;   // COLL_MATERIAL_* bits of the material's flag word
+    uint32_t materialBits = 0;    // the material's collision bits
+};
+
+struct CollModelAccess {
+    int (*triangleCount)(const Model* model) = nullptr;
+    // Face index in [0, triangleCount).
+    void (*triangle)(const Model* model, int face, CollModelFace* out) = nullptr;
+    // The model's geometry checksum (the cached one when it has one; rotated form when asked);
+    // false when none can be computed.
+    bool (*checksum)(Model* model, bool rotated, uint32_t* out) = nullptr;
+};
+
+// Installs the accessors (copied). Main thread, while no query runs.
+void xk_CollModel_SetAccess(const CollModelAccess& access);
+const CollModelAccess& xk_CollModel_GetAccess();
+// The triangle count of a model through the accessors; 0 without them or without a model.
+int xk_CollModel_TriangleCount(const Model* model);
+
+} // namespace XK
