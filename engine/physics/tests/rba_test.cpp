@@ -124,24 +124,27 @@ TEST(RbaParse, RejectsMalformedFiles)
     for (size_t n = 0; n < bytes.size(); ++n)
         EXPECT_EQ(Parse(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n))), nullptr) << n;
 
+    // Files the writer would refuse, made by patching good ones: the first track's slot sits at
+    // byte 12, its format at 14 and its first value at 22.
+    const std::vector<uint8_t> vector = Image({1, {{"a", {{1, 2, {Vector(0, 0, 0, 0)}}}}}});
+    const std::vector<uint8_t> hierarchy = Image({1, {{"a", {{3, 4, {Hierarchy(0, 0, 0, 0, 0)}}}}}});
+    ASSERT_NE(Parse(vector), nullptr);
+    ASSERT_NE(Parse(hierarchy), nullptr);
     struct Case {
         const char* name;
-        RbaSource source;
-        uint16_t version = XK::RBA_VERSION;
+        const std::vector<uint8_t>* bytes;
+        size_t at;
+        uint8_t value;
     };
     const Case bad[] = {
-        {"rotation slot with a vector format", {1, {{"a", {{2, 2, {Vector(0, 0, 0, 0)}}}}}}},
-        {"unknown format in an unknown slot", {1, {{"a", {{9, 8, {}}}}}}},
-        {"hierarchy parent out of range", {1, {{"a", {{3, 4, {Hierarchy(0, 1, 0, 0, 0)}}}}}}},
+        {"rotation slot with a vector format", &vector, 12, 2},
+        {"unknown format", &vector, 14, 8},
+        {"hierarchy parent out of range", &hierarchy, 22, 1},
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> image;
-        std::string error;
-        if (!XK::xk_RBA_Write(c.source, &image, &error)) {
-            SUCCEED() << "the writer refuses it too: " << error;
-            continue;
-        }
+        std::vector<uint8_t> image = *c.bytes;
+        image[c.at] = c.value;
         EXPECT_EQ(Parse(image), nullptr);
     }
     // A name count that differs from the object count, and a wrong version.

@@ -71,9 +71,16 @@ bool xk_RB2_Write(const Rb2Source& source, std::vector<uint8_t>* out, std::strin
     for (const Rb2ObjectSource& object : source.objects) {
         if (object.name.size() >= size_t{RB2_NAME_SIZE})
             return Fail(error, "name \"" + object.name + "\" is longer than 31 characters");
+        bool rotation[3] = {};
         for (const Rb2ChannelSource& channel : object.channels) {
             if (channel.id == 0 || !FitsU16(channel.keys.size()))
                 return Fail(error, "object \"" + object.name + "\": bad channel or too many keys");
+            if (channel.id >= 4 && channel.id <= 6 && !channel.keys.empty())
+                rotation[channel.id - 4] = true;
+            for (size_t k = 1; k < channel.keys.size(); ++k) {
+                if (channel.keys[k - 1].interpolation == RB2_BEZIER && channel.keys[k].interpolation != RB2_BEZIER)
+                    return Fail(error, "object \"" + object.name + "\": a Bezier key must be followed by one");
+            }
             w.U16(channel.id);
             w.U16(uint16_t(channel.keys.size()));
             for (const Rb2KeySource& key : channel.keys) {
@@ -88,6 +95,8 @@ bool xk_RB2_Write(const Rb2Source& source, std::vector<uint8_t>* out, std::strin
                 }
             }
         }
+        if (!rotation[0] || !rotation[1] || !rotation[2])
+            return Fail(error, "object \"" + object.name + "\" needs keys on rx, ry and rz");
         w.U16(0);
     }
     w.U32(uint32_t(source.objects.size()));
@@ -109,8 +118,14 @@ bool xk_RBA_Write(const RbaSource& source, std::vector<uint8_t>* out, std::strin
             return Fail(error, "name \"" + object.name + "\" is longer than 15 characters");
         for (const RbaTrackSource& track : object.tracks) {
             Layout layout{};
-            if (track.slot == 0 || !LayoutOf(track.format, &layout) || !FitsU16(track.keys.size()))
+            const uint16_t implied = xk_RBA_FormatOfSlot(track.slot);
+            if (track.slot == 0 || !LayoutOf(track.format, &layout) || (implied && implied != track.format) ||
+                !FitsU16(track.keys.size()))
                 return Fail(error, "object \"" + object.name + "\": bad slot, format or key count");
+            for (const RbaKeySource& key : track.keys) {
+                if (track.format == 4 && key.word >= source.objects.size())
+                    return Fail(error, "object \"" + object.name + "\": hierarchy parent out of range");
+            }
             w.U16(track.slot);
             w.U16(track.format);
             w.U16(uint16_t(track.keys.size()));

@@ -2,7 +2,8 @@
 // Writers of the recorded (.RB2) and keyframe (RBA) animation files, from in-memory
 // descriptions: the content tool builds them from text sources, and a recording of a simulated
 // throw builds them from sampled poses. The output is the file image, little-endian, in the
-// layout the players read; names longer than the file keeps are refused rather than cut.
+// layout the players read. What the players would refuse (and names longer than the file keeps)
+// is refused here too, so a written file always loads.
 // Any thread; no shared state.
 
 #include <cstdint>
@@ -36,7 +37,8 @@ struct Rb2Source {
     std::vector<Rb2ObjectSource> objects;
 };
 
-// The file image, or false with a message when a name is too long or a count does not fit.
+// The file image, or false with a message when a name is too long, a count does not fit, an object
+// lacks keys on a rotation channel or a Bezier key is followed by a key of another kind.
 bool xk_RB2_Write(const Rb2Source& source, std::vector<uint8_t>* out, std::string* error);
 
 // ---- RBA
@@ -67,8 +69,8 @@ struct RbaSource {
     std::vector<RbaObjectSource> objects;
 };
 
-// The file image, or false with a message when a name is too long, a format is unknown or a
-// count does not fit.
+// The file image, or false with a message when a name is too long, a format is unknown or not
+// the one its slot implies, a hierarchy key names an object out of range or a count does not fit.
 bool xk_RBA_Write(const RbaSource& source, std::vector<uint8_t>* out, std::string* error);
 
 } // namespace XK
