@@ -6,6 +6,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_local.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/phys_error.h"
 #include "engine/scene/lump.h"
 
@@ -140,6 +141,7 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   g_stepping = true;
   for (xkDynObject* body = world->firstActive; body; body = body->next) xk_PhysCore_PrepareBody(body);
   xk_PhysCore_SortWorldList(world);
+  xk_PhysCore_ResolveContacts(world);
   xk_PhysCore_CommitAndTestRest(world);
   xk_PhysCore_FreezeRestingIslands(world);
   g_stepping = false;

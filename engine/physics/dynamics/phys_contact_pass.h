@@ -1,0 +1,22 @@
+#pragma once
+// The resolution passes of the physics step: contacts are found at the working poses, each
+// island's rows are solved together, the impulses and friction are applied to the velocities
+// and the bodies are moved again over the whole tick, until a pass finds nothing to resolve
+// (at most XK_PHYS_PASS_LIMIT passes). An island's rows beyond XK_ROW_BUFFER_ROWS are not
+// solved in that pass. Not re-entrant; main thread.
+
+namespace XK {
+
+struct xkDynObject;
+struct xkDynWorld;
+
+// Friction coefficient of every contact.
+inline constexpr float XK_CONTACT_FRICTION = 0.6f;
+// Penetration left unresolved, so that resting contacts persist from tick to tick.
+inline constexpr float XK_CONTACT_SLOP = 0.005f;
+
+void xk_PhysCore_ResolveContacts(xkDynWorld* world);
+// Joins the islands of two bodies (their rings).
+void xk_PhysCore_MergeIslands(xkDynObject* a, xkDynObject* b);
+
+}  // namespace XK

@@ -1,0 +1,310 @@
+#include "engine/physics/dynamics/phys_contacts.h"
+
+#include <algorithm>
+
+#include "engine/maths/collision/form.h"
+#include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/phys_error.h"
+
+namespace XK {
+
+namespace {
+
+constexpr int kMaxCandidates = 64;
+
+// A form seen as points grown by a radius, or as a plane.
+struct FormView {
+  int vertexCount = 0;
+  const xkV3* vertices = nullptr;
+  xkV3 boxCorners[8];
+  int planeCount = 0;
+  const xkPlane* planes = nullptr;
+  xkPlane boxPlanes[6];
+  float radius = 0.0f;
+  bool halfSpace = false;
+  xkPlane plane = {};
+};
+
+struct Candidate {
+  xkV3 point;   // world, on body A's surface
+  xkV3 normal;  // world, from B towards A
+  float depth;
+};
+
+bool ViewOf(const xkForm& form, FormView* v) {
+  switch (form.kind) {
+    case xkFormKind::AlignedCuboid: {
+      const xkBox& box = xk_Form_As<xkPolyForm>(&form)->poly.bounds;
+      for (int i = 0; i < 8; ++i) v->boxCorners[i] = xk_Box_Corner(box, i);
+      v->vertices = v->boxCorners;
+      v->vertexCount = 8;
+      v->boxPlanes[0] = {{1, 0, 0}, box.max.x};
+      v->boxPlanes[1] = {{-1, 0, 0}, -box.min.x};
+      v->boxPlanes[2] = {{0, 1, 0}, box.max.y};
+      v->boxPlanes[3] = {{0, -1, 0}, -box.min.y};
+      v->boxPlanes[4] = {{0, 0, 1}, box.max.z};
+      v->boxPlanes[5] = {{0, 0, -1}, -box.min.z};
+      v->planes = v->boxPlanes;
+      v->planeCount = 6;
+      return true;
+    }
+    case xkFormKind::Polyhedron:
+    case xkFormKind::RoundedPolyhedron: {
+      const xkPolyhedron& poly = xk_Form_As<xkPolyForm>(&form)->poly;
+      if (poly.vertexCount > XK_CONTACT_MAX_VERTICES) {
+        xk_Phys_ReportError("a collision form has more vertices than contacts take", PHYS_ERR_FORM_KIND);
+        return false;
+      }
+      v->vertices = poly.vertices;
+      v->vertexCount = poly.vertexCount;
+      v->planes = poly.planes;
+      v->planeCount = poly.faceCount;
+      v->radius = form.kind == xkFormKind::RoundedPolyhedron ? poly.radius : 0.0f;
+      return true;
+    }
+    case xkFormKind::Sphere: {
+      const xkSphereForm* sphere = xk_Form_As<xkSphereForm>(&form);
+      v->boxCorners[0] = sphere->centre;
+      v->vertices = v->boxCorners;
+      v->vertexCount = 1;
+      v->radius = sphere->radius;
+      return true;
+    }
+    case xkFormKind::HalfSpace:
+      v->halfSpace = true;
+      v->plane = xk_Form_As<xkHalfSpaceForm>(&form)->plane;
+      return true;
+    case xkFormKind::AlignedHalfSpace: {
+      const xkAlignedHalfSpaceForm* h = xk_Form_As<xkAlignedHalfSpaceForm>(&form);
+      const int axis = static_cast<int>(h->axis) >> 1;
+      const float sign = (static_cast<int>(h->axis) & 1) ? -1.0f : 1.0f;
+      xkV3 n = {};
+      (&n.x)[axis] = sign;
+      v->halfSpace = true;
+      v->plane = {n, h->value};
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+xkPlane PlaneToWorld(const xkPlane& plane, const xkM34& m) {
+  xkPlane out;
+  xk_M34_RotateVector(&out.n, plane.n, m);
+  out.d = plane.d + xk_V3_Dot(out.n, m.t);
+  return out;
+}
+
+void Keep(Candidate* list, int* count, const Candidate& c) {
+  if (*count < kMaxCandidates) list[(*count)++] = c;
+}
+
+// The points of `points` (under pm) against the solid `solid` (under sm). flip: the points
+// belong to body B, so the normal is reversed and the point moved onto A's surface.
+void PointsAgainst(const FormView& points, const xkM34& pm, const FormView& solid, const xkM34& sm, bool flip,
+                   Candidate* list, int* count) {
+  const float reach = points.radius + solid.radius + XK_CONTACT_MARGIN;
+  for (int i = 0; i < points.vertexCount; ++i) {
+    xkV3 world;
+    xk_M34_TransformPoint(&world, points.vertices[i], pm);
+    xkV3 normal;
+    float distance;
+    if (solid.halfSpace) {
+      const xkPlane plane = PlaneToWorld(solid.plane, sm);
+      normal = plane.n;
+      distance = xk_V3_Dot(plane.n, world) - plane.d;
+    } else if (solid.planeCount > 0) {
+      xkV3 local;
+      xk_M34_InverseTransformPoint(&local, world, sm);
+      int face = 0;
+      distance = -3.4e38f;
+      for (int f = 0; f < solid.planeCount; ++f) {
+        const float d = xk_V3_Dot(solid.planes[f].n, local) - solid.planes[f].d;
+        if (d > distance) {
+          distance = d;
+          face = f;
+        }
+      }
+      xk_M34_RotateVector(&normal, solid.planes[face].n, sm);
+    } else {
+      xkV3 centre;
+      xk_M34_TransformPoint(&centre, solid.vertices[0], sm);
+      xk_V3_SubtractInto(&normal, world, centre);
+      distance = xk_V3_Length(normal);
+      if (distance <= 0.0f) continue;
+      xk_V3_Scale(&normal, 1.0f / distance);
+    }
+    if (distance >= reach) continue;
+    Candidate c;
+    c.depth = points.radius + solid.radius - distance;
+    if (flip) {
+      xk_V3_AddScaledInto(&c.point, world, normal, -distance + solid.radius);
+      xk_V3_NegateInto(&c.normal, normal);
+    } else {
+      xk_V3_AddScaledInto(&c.point, world, normal, -points.radius);
+      c.normal = normal;
+    }
+    Keep(list, count, c);
+  }
+}
+
+// Separation of the points of `points` (under pm) from face f of `solid` (under sm): the
+// least distance of a point to the face's plane.
+float Separation(const FormView& points, const xkM34& pm, const xkPlane& worldPlane) {
+  float least = 3.4e38f;
+  for (int i = 0; i < points.vertexCount; ++i) {
+    xkV3 p;
+    xk_M34_TransformPoint(&p, points.vertices[i], pm);
+    least = std::min(least, xk_V3_Dot(worldPlane.n, p) - worldPlane.d);
+  }
+  return least;
+}
+
+// The face of `reference` along which `incident` is least deep; writes its separation.
+int BestFace(const FormView& reference, const xkM34& rm, const FormView& incident, const xkM34& im, float* separation) {
+  int best = -1;
+  *separation = -3.4e38f;
+  for (int f = 0; f < reference.planeCount; ++f) {
+    const float s = Separation(incident, im, PlaneToWorld(reference.planes[f], rm));
+    if (s > *separation) {
+      *separation = s;
+      best = f;
+    }
+  }
+  return best;
+}
+
+// The incident's points near the reference face f and within its other faces. flip as for
+// PointsAgainst.
+void FacePoints(const FormView& reference, const xkM34& rm, int f, const FormView& incident, const xkM34& im,
+                bool flip, Candidate* list, int* count) {
+  const float radii = reference.radius + incident.radius;
+  const xkPlane face = PlaneToWorld(reference.planes[f], rm);
+  for (int i = 0; i < incident.vertexCount; ++i) {
+    xkV3 world, local;
+    xk_M34_TransformPoint(&world, incident.vertices[i], im);
+    const float distance = xk_V3_Dot(face.n, world) - face.d;
+    if (distance >= radii + XK_CONTACT_MARGIN) continue;
+    xk_M34_InverseTransformPoint(&local, world, rm);
+    bool inside = true;
+    for (int g = 0; g < reference.planeCount && inside; ++g) {
+      if (g != f && xk_V3_Dot(reference.planes[g].n, local) - reference.planes[g].d > radii + XK_CONTACT_MARGIN) inside = false;
+    }
+    if (!inside) continue;
+    Candidate c;
+    c.depth = radii - distance;
+    if (flip) {
+      xk_V3_AddScaledInto(&c.point, world, face.n, -distance + reference.radius);
+      xk_V3_NegateInto(&c.normal, face.n);
+    } else {
+      xk_V3_AddScaledInto(&c.point, world, face.n, -incident.radius);
+      c.normal = face.n;
+    }
+    Keep(list, count, c);
+  }
+}
+
+// Two polytopes: the least-deep face of either is the reference; points of both sides near
+// it are kept when the two faces are about as deep.
+void Polytopes(const FormView& va, const xkM34& ma, const FormView& vb, const xkM34& mb, Candidate* list, int* count) {
+  float onB, onA;
+  const int faceB = BestFace(vb, mb, va, ma, &onB);
+  const int faceA = BestFace(va, ma, vb, mb, &onA);
+  const float reach = va.radius + vb.radius + XK_CONTACT_MARGIN;
+  if (faceA < 0 || faceB < 0 || onA >= reach || onB >= reach) return;
+  constexpr float kTie = 0.005f;
+  if (onB >= onA - kTie) FacePoints(vb, mb, faceB, va, ma, false, list, count);
+  if (onA >= onB - kTie) FacePoints(va, ma, faceA, vb, mb, true, list, count);
+}
+
+// Keeps at most four candidates spread over the contact: the deepest, the farthest from it,
+// the farthest from their line, and the farthest from those three.
+int Reduce(Candidate* list, int count) {
+  if (count <= XK_CONTACTS_PER_PAIR) return count;
+  auto swapTo = [&](int slot, int index) { std::swap(list[slot], list[index]); };
+  int best = 0;
+  for (int i = 1; i < count; ++i) if (list[i].depth > list[best].depth) best = i;
+  swapTo(0, best);
+  best = 1;
+  for (int i = 1; i < count; ++i) if (xk_V3_DistanceSquared(list[i].point, list[0].point) > xk_V3_DistanceSquared(list[best].point, list[0].point)) best = i;
+  swapTo(1, best);
+  auto area = [&](int i) {
+    xkV3 e, f, c;
+    xk_V3_SubtractInto(&e, list[1].point, list[0].point);
+    xk_V3_SubtractInto(&f, list[i].point, list[0].point);
+    xk_V3_Cross(&c, e, f);
+    return xk_V3_LengthSquared(c);
+  };
+  best = 2;
+  for (int i = 2; i < count; ++i) if (area(i) > area(best)) best = i;
+  swapTo(2, best);
+  auto spread = [&](int i) {
+    return std::min({xk_V3_DistanceSquared(list[i].point, list[0].point), xk_V3_DistanceSquared(list[i].point, list[1].point),
+                     xk_V3_DistanceSquared(list[i].point, list[2].point)});
+  };
+  best = 3;
+  for (int i = 3; i < count; ++i) if (spread(i) > spread(best)) best = i;
+  swapTo(3, best);
+  return XK_CONTACTS_PER_PAIR;
+}
+
+void FillSide(xkDynObject* body, const xkV3& point, const xkV3& normal, xkV3* arm, xkV3* direction,
+              xkV3* response) {
+  xkV3 local;
+  xk_M34_InverseTransformPoint(&local, point, body->step.workingMatrix);
+  xk_V3_SubtractInto(arm, local, body->centreOfMass);
+  xk_M34_InverseRotateVector(direction, normal, body->step.workingMatrix);
+  xk_PhysSolver_RowResponse(*body, *arm, *direction, response);
+}
+
+}  // namespace
+
+bool xk_PhysContact_IsWorld(const xkDynObject& body) {
+  const uint32_t both = XK_PHYS_ROTATION_LOCKED | XK_PHYS_TRANSLATION_LOCKED;
+  return (body.physicsFlags & both) == both;
+}
+
+int xk_PhysContact_Pair(xkDynObject* a, xkDynObject* b, xkConstraintRow* rows, int count) {
+  if (count > XK_CONTACT_ROWS_LIMIT) return count;
+  if (xk_PhysContact_IsWorld(*a)) std::swap(a, b);
+  Candidate found[kMaxCandidates];
+  int total = 0;
+  const xkM34& ma = a->step.workingMatrix;
+  const xkM34& mb = b->step.workingMatrix;
+  for (const xkForm* fa = a->shape->forms; fa; fa = fa->next) {
+    FormView va;
+    if (!ViewOf(*fa, &va) || va.halfSpace) continue;
+    for (const xkForm* fb = b->shape->forms; fb; fb = fb->next) {
+      FormView vb;
+      if (!ViewOf(*fb, &vb)) continue;
+      if (va.planeCount > 0 && vb.planeCount > 0) {
+        Polytopes(va, ma, vb, mb, found, &total);
+      } else {
+        PointsAgainst(va, ma, vb, mb, false, found, &total);
+        if (!vb.halfSpace && va.planeCount > 0) PointsAgainst(vb, mb, va, ma, true, found, &total);
+      }
+    }
+  }
+  total = Reduce(found, total);
+  const bool world = xk_PhysContact_IsWorld(*b);
+  for (int i = 0; i < total; ++i) {
+    xkConstraintRow& row = rows[count++];
+    row = {};
+    row.bodyA = a;
+    row.bodyB = world ? nullptr : b;
+    row.kind = world ? 0 : 5;
+    row.depth = found[i].depth;
+    FillSide(a, found[i].point, found[i].normal, &row.armA, &row.directionA, &row.responseA);
+    if (!world) {
+      xkV3 reversed;
+      xk_V3_NegateInto(&reversed, found[i].normal);
+      FillSide(b, found[i].point, reversed, &row.armB, &row.directionB, &row.responseB);
+    }
+  }
+  return count;
+}
+
+}  // namespace XK

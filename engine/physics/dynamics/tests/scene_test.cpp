@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/sandbox.h"
+
+namespace XK {
+namespace {
+
+constexpr xkV3 kGravity = {0, -9.81f, 0};
+
+xkM34 At(float x, float y, float z, float degreesAboutZ = 0.0f) {
+  xkM34 m;
+  xk_M34_SetRotationZ(&m, degreesAboutZ);
+  m.t = {x, y, z};
+  return m;
+}
+
+TEST(Scenes, BoxDroppedOnAPlaneComesToRestAndFreezes) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(0.0f);
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 2, 0, 20));
+  sandbox.SetGravity(box, kGravity);
+  int ticks = 0;
+  while (!box->atRest && ticks < 200) {
+    sandbox.Step(1);
+    ++ticks;
+  }
+  EXPECT_LT(ticks, 200);
+  EXPECT_EQ(box->atRest, 1);
+  // On a face: its centre half a unit up, an axis vertical.
+  EXPECT_NEAR(box->dynamicsMatrix.t.y, 0.5f, 0.02f);
+  const float up = std::max({std::fabs(box->dynamicsMatrix.m[0][1]), std::fabs(box->dynamicsMatrix.m[1][1]),
+                             std::fabs(box->dynamicsMatrix.m[2][1])});
+  EXPECT_NEAR(up, 1.0f, 1e-3f);
+  const xkM34 frozen = box->dynamicsMatrix;
+  sandbox.Step(20);
+  EXPECT_EQ(std::memcmp(&frozen, &box->dynamicsMatrix, sizeof frozen), 0);
+}
+
+TEST(Scenes, StackOfFiveBoxesStaysUp) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(0.0f);
+  std::vector<xkDynObject*> boxes;
+  for (int i = 0; i < 5; ++i) {
+    boxes.push_back(sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0.5f + i * 1.0f, 0)));
+    sandbox.SetGravity(boxes.back(), kGravity);
+  }
+  sandbox.Step(500);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(boxes[i]->dynamicsMatrix.t.y, 0.5f + i * 1.0f, 0.05f);
+    EXPECT_NEAR(boxes[i]->dynamicsMatrix.t.x, 0.0f, 0.05f);
+    EXPECT_NEAR(boxes[i]->dynamicsMatrix.t.z, 0.0f, 0.05f);
+  }
+}
+
+uint32_t TumblingPile() {
+  PhysSandbox sandbox;
+  sandbox.AddGround(0.0f);
+  for (int i = 0; i < 6; ++i) {
+    xkDynObject* box = sandbox.AddBox({0.4f, 0.3f, 0.5f}, 1.0f + i, At(0.3f * i, 1.0f + 1.2f * i, 0.1f * i, 17.0f * i));
+    box->angularVelocity = {0.5f * i, 1.0f, -0.3f * i};
+    sandbox.SetGravity(box, kGravity);
+  }
+  sandbox.Step(1000);
+  return sandbox.Hash();
+}
+
+TEST(Scenes, SameSceneTwiceGivesTheSameHash) {
+  const uint32_t first = TumblingPile();
+  EXPECT_EQ(TumblingPile(), first);
+}
+
+}  // namespace
+}  // namespace XK
