@@ -1,6 +1,6 @@
 #include "tools/headless_game/command_line.h"
 
-#include <CLI/CLI.hpp>
+#include "tools/common/command_line.h"
 
 #include <climits>
 #include <utility>
@@ -78,8 +78,7 @@ int ParseHeadlessCommandLine(int argc, const char* const* argv, CHeadlessCommand
                  "replays a decision log written by this program: the game comes from its header; a game option given as well "
                  "must agree with it");
   app.add_flag("--quiet", out->quiet, "prints no decision log, only the closing lines");
-  try {
-    app.parse(argc, argv);
+  const int status = xk_Tool_ParseCommandLine(app, argc, argv, text, [&] {
     for (const auto& [seat, file] : weights) {
       if (seat < 1 || seat > 6) throw CLI::ValidationError("--weights", "seat " + std::to_string(seat) + " is not a seat from 1 to 6");
       if (o.weightsFiles.size() < static_cast<size_t>(seat)) o.weightsFiles.resize(static_cast<size_t>(seat));
@@ -87,14 +86,8 @@ int ParseHeadlessCommandLine(int argc, const char* const* argv, CHeadlessCommand
     }
     if (o.seats.size() > static_cast<size_t>(o.players))
       throw CLI::ValidationError("--seats", std::to_string(o.seats.size()) + " letters for " + std::to_string(o.players) + " players");
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) {
-      *text = app.help();
-      return 0;
-    }
-    *text = std::string("headless_game: ") + e.what() + "\nRun with --help for the options.";
-    return 2;
-  }
+  });
+  if (status >= 0) return status;
   ParseGameTypeName(type.c_str(), &o.gameType);
   for (const char* name : kGameOptions)
     if (app.count(name) > 0) out->given.insert(name);

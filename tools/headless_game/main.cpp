@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/common/command_line.h"
 #include "tools/headless_game/command_line.h"
 #include "tools/headless_game/decision_log.h"
 #include "tools/headless_game/headless_game.h"
@@ -43,10 +44,8 @@ int main(int argc, char** argv) {
   CHeadlessCommandLine commandLine;
   commandLine.options.dataRoot = XK_DEFAULT_DATA_ROOT;
   std::string text;
-  if (const int status = ParseHeadlessCommandLine(argc, argv, &commandLine, &text); status >= 0) {
-    std::fprintf(status == 0 ? stdout : stderr, "%s\n", text.c_str());
-    return status;
-  }
+  if (const int status = ParseHeadlessCommandLine(argc, argv, &commandLine, &text); status >= 0)
+    return xk_Tool_PrintParseResult(status, text);
   if (!commandLine.replayFile.empty()) return Replay(commandLine);
 
   CHeadlessGame game;

@@ -1,47 +1,48 @@
 // movie_make: renders the intro animatic from its scene description and encodes it.
-//
-//   movie_make SCENE.txt OUTPUT_MOVIE [--shot FRAME PNG]
-//
-// --shot also writes one frame as a PNG, to look at.
+// `movie_make --help` describes the arguments.
 
 #include "platform/gpu/gpu.h"
 #include "platform/movie/movie.h"
+#include "tools/common/command_line.h"
 #include "tools/movie_make/animatic.h"
+#include "tools/movie_make/movie_make_options.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 6) {
-    std::fprintf(stderr, "usage: movie_make SCENE.txt OUTPUT_MOVIE [--shot FRAME PNG]\n");
-    return 2;
+  MovieMakeOptions options;
+  std::string text;
+  if (const int status = ParseMovieMakeCommandLine(argc, argv, &options, &text); status >= 0) {
+    return xk_Tool_PrintParseResult(status, text);
   }
-  std::ifstream in(argv[1]);
+  std::ifstream in(options.scene);
   if (!in) {
-    std::fprintf(stderr, "movie_make: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "movie_make: cannot read %s\n", options.scene.c_str());
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  std::stringstream source;
+  source << in.rdbuf();
   XK::AnimaticScene scene;
   std::string error;
-  if (!XK::xk_Animatic_Parse(text.str(), &scene, &error)) {
-    std::fprintf(stderr, "movie_make: %s: %s\n", argv[1], error.c_str());
+  if (!XK::xk_Animatic_Parse(source.str(), &scene, &error)) {
+    std::fprintf(stderr, "movie_make: %s: %s\n", options.scene.c_str(), error.c_str());
     return 1;
   }
   const int frames = int(scene.seconds * float(scene.fps));
-  if (argc == 6) {
-    const int shot = std::atoi(argv[4]);
+  if (options.shotFrame >= frames) {
+    std::fprintf(stderr, "movie_make: --shot: frame %d is past the movie's %d frames\n", options.shotFrame, frames);
+    return 2;
+  }
+  if (options.shotFrame >= 0) {
     std::vector<uint8_t> bgra(size_t(scene.width) * scene.height * 4);
-    XK::xk_Animatic_Draw(scene, shot, bgra.data());
-    XK::xk_Gpu_WritePng(argv[5], bgra.data(), scene.width, scene.height);
+    XK::xk_Animatic_Draw(scene, options.shotFrame, bgra.data());
+    XK::xk_Gpu_WritePng(options.shotFile.c_str(), bgra.data(), scene.width, scene.height);
   }
   // Encoded beside the output and renamed over it, so a failed run leaves no half-written movie.
-  const std::filesystem::path output = argv[2];
+  const std::filesystem::path output = options.output;
   const std::filesystem::path partial = output.parent_path() / ("partial-" + output.filename().string());
   std::error_code ec;
   std::filesystem::create_directories(output.parent_path(), ec);
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   }
   std::filesystem::rename(partial, output, ec);
   if (ec) {
-    std::fprintf(stderr, "movie_make: cannot write %s\n", argv[2]);
+    std::fprintf(stderr, "movie_make: cannot write %s\n", options.output.c_str());
     return 1;
   }
   return 0;

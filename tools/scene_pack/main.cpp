@@ -1,17 +1,14 @@
 // scene_pack: builds ".CNT" scene files from their text sources (tools/scene_pack/scene_source.h).
-// Usage:
-//   scene_pack <source.txt> <output.CNT>
-//   scene_pack --out-dir <folder> <source.txt>...   each source to <folder>/<NAME>.CNT
-//   scene_pack --check <source.txt>...              builds every source, writes nothing
-// Outputs are written through a temporary file and a rename; a failing source names its line.
+// `scene_pack --help` describes the arguments.
 
+#include "tools/common/command_line.h"
 #include "tools/common/replace_file.h"
+#include "tools/scene_pack/scene_pack_options.h"
 #include "tools/scene_pack/scene_source.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,16 +28,16 @@ bool ReadFile(const char* path, std::string* text) {
 }
 
 // Builds one source; writes it to output unless output is null.
-bool Pack(const char* source, const std::string* output) {
+bool Pack(const std::string& source, const std::string* output) {
   std::string text;
-  if (!ReadFile(source, &text)) {
-    std::fprintf(stderr, "scene_pack: cannot read %s\n", source);
+  if (!ReadFile(source.c_str(), &text)) {
+    std::fprintf(stderr, "scene_pack: cannot read %s\n", source.c_str());
     return false;
   }
   XK::SaveStream bytes;
   std::string error;
   if (!XK::xk_SceneSource_Build(text, &bytes, &error)) {
-    std::fprintf(stderr, "scene_pack: %s: %s\n", source, error.c_str());
+    std::fprintf(stderr, "scene_pack: %s: %s\n", source.c_str(), error.c_str());
     return false;
   }
   if (output) {
@@ -53,41 +50,28 @@ bool Pack(const char* source, const std::string* output) {
   return true;
 }
 
-std::string OutputName(const std::string& folder, const char* source) {
+std::string OutputName(const std::string& folder, const std::string& source) {
   std::string name = std::filesystem::path(source).stem().string();
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
   return (std::filesystem::path(folder) / (name + ".CNT")).string();
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: scene_pack <source> <output.CNT> | --out-dir <folder> <source>... | "
-                       "--check <source>...\n");
-  return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "--check") == 0) {
-    bool ok = true;
-    for (int i = 2; i < argc; ++i) {
-      ok = Pack(argv[i], nullptr) && ok;
-    }
-    return ok ? 0 : 1;
+  ScenePackOptions options;
+  std::string text;
+  if (const int status = ParseScenePackCommandLine(argc, argv, &options, &text); status >= 0) {
+    return xk_Tool_PrintParseResult(status, text);
   }
-  if (argc >= 4 && std::strcmp(argv[1], "--out-dir") == 0) {
+  if (!options.outputFolder.empty()) {
     std::error_code ignored;
-    std::filesystem::create_directories(argv[2], ignored);
-    bool ok = true;
-    for (int i = 3; i < argc; ++i) {
-      const std::string output = OutputName(argv[2], argv[i]);
-      ok = Pack(argv[i], &output) && ok;
-    }
-    return ok ? 0 : 1;
+    std::filesystem::create_directories(options.outputFolder, ignored);
   }
-  if (argc == 3 && argv[1][0] != '-') {
-    const std::string output = argv[2];
-    return Pack(argv[1], &output) ? 0 : 1;
+  bool ok = true;
+  for (const std::string& source : options.sources) {
+    const std::string output = options.outputFolder.empty() ? options.output : OutputName(options.outputFolder, source);
+    ok = Pack(source, options.check ? nullptr : &output) && ok;
   }
-  return Usage();
+  return ok ? 0 : 1;
 }

@@ -1,12 +1,10 @@
 // sound_synth: renders the game's effects and music from their text sources to Ogg Vorbis.
-//
-//   sound_synth SOURCE_FOLDER OUTPUT_FOLDER
-//
-// SOURCE_FOLDER holds effects.txt and music.txt; effects go to OUTPUT/SOUNDS/DEFAULT/<name>.OGG
-// and music to OUTPUT/MUSIC/<name>.OGG.
+// `sound_synth --help` describes the arguments.
 
 #include "platform/audio/ogg_encode.h"
+#include "tools/common/command_line.h"
 #include "tools/common/replace_file.h"
+#include "tools/sound_synth/sound_synth_options.h"
 #include "tools/sound_synth/synth.h"
 
 #include <cmath>
@@ -64,12 +62,13 @@ bool ForEachRow(const std::filesystem::path& file, Row row) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: sound_synth SOURCE_FOLDER OUTPUT_FOLDER\n");
-    return 2;
+  SoundSynthOptions options;
+  std::string text;
+  if (const int status = ParseSoundSynthCommandLine(argc, argv, &options, &text); status >= 0) {
+    return xk_Tool_PrintParseResult(status, text);
   }
-  const std::filesystem::path source = argv[1];
-  const std::filesystem::path output = argv[2];
+  const std::filesystem::path source = options.source;
+  const std::filesystem::path output = options.output;
   const bool effects = ForEachRow(source / "effects.txt", [&](int number, const std::string& line) {
     std::istringstream in(line);
     std::string name;

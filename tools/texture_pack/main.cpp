@@ -1,18 +1,21 @@
 // texture_pack: makes the shipped textures from their descriptions.
-//   texture_pack OUT_DIR DESCRIPTION...
+// `texture_pack --help` describes the arguments.
 #include <cstdio>
 #include <string>
 
+#include "tools/common/command_line.h"
+#include "tools/texture_pack/texture_pack_options.h"
 #include "tools/texture_pack/texture_write.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: texture_pack OUT_DIR DESCRIPTION...\n");
-    return 2;
+  TexturePackOptions options;
+  std::string text;
+  if (const int status = ParseTexturePackCommandLine(argc, argv, &options, &text); status >= 0) {
+    return xk_Tool_PrintParseResult(status, text);
   }
-  for (int i = 2; i < argc; ++i) {
+  for (const std::string& description : options.descriptions) {
     std::string error;
-    if (XK::TexturePack::PackDescription(argv[i], argv[1], &error)) {
+    if (XK::TexturePack::PackDescription(description, options.outputFolder, &error)) {
       std::fprintf(stderr, "texture_pack: %s\n", error.c_str());
       return 1;
     }

@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/tests/command_line_cases.h"
 #include "tools/headless_game/command_line.h"
 #include "tools/headless_game/decision_log.h"
 
 namespace {
-
-struct CommandLineCase {
-  const char* name;
-  std::vector<const char*> args;
-  int status;         // -1: goes on
-  const char* named;  // what the message must name
-};
 
 int Parse(const std::vector<const char*>& args, CHeadlessCommandLine* out, std::string* text) {
   std::vector<const char*> argv{"headless_game"};
@@ -28,7 +22,7 @@ int Parse(const std::vector<const char*>& args, CHeadlessCommandLine* out, std::
 }  // namespace
 
 TEST(HeadlessCommandLine, RefusesBadInputNamingTheOption) {
-  const CommandLineCase cases[] = {
+  ExpectCommandLineCases<CHeadlessCommandLine>("headless_game", ParseHeadlessCommandLine, {
       {"good", {"--map", "2", "--type", "classic", "--players", "4", "--seats", "cucr", "--seed", "9"}, -1, ""},
       {"help", {"--help"}, 0, "--weights"},
       {"bad number", {"--players", "three"}, 2, "--players"},
@@ -44,14 +38,7 @@ TEST(HeadlessCommandLine, RefusesBadInputNamingTheOption) {
       {"weights without file", {"--weights", "1"}, 2, "--weights"},
       {"weights seat out of range", {"--weights", "7", "w.txt"}, 2, "--weights"},
       {"unknown option", {"--colour", "red"}, 2, "--colour"},
-  };
-  for (const CommandLineCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    CHeadlessCommandLine commandLine;
-    std::string text;
-    EXPECT_EQ(Parse(c.args, &commandLine, &text), c.status) << text;
-    EXPECT_NE(text.find(c.named), std::string::npos) << text;
-  }
+  });
 }
 
 TEST(HeadlessCommandLine, FillsTheOptionsWithOneBasedWeightsSeats) {
