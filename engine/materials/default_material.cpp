@@ -26,6 +26,7 @@ void xk_Material_ReleaseDefault() {
 
 void xk_Materials_InstallEngineHooks() {
   xk_Engine_SetHook(EngineHook::DefaultMaterial, [](const EngineSettings*) {
+    xk_Materials_InstallLoaderRebuild();
     xk_Material_CreateDefault();
     return 0;
   });

@@ -5,6 +5,7 @@
 // lives in one global chain so that it can be found by name and rebuilt after a device change.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,12 +132,12 @@ public:
   // Frees every compiled program, destroys the passes and the shadow pass.
   void ReleasePasses();
 
-  std::vector<CompiledProgram> programs[kMaxPasses];
-  const CompiledProgram* lastProgram[kMaxPasses] = {};
+  std::vector<std::unique_ptr<xkPassProgram>> programs[kMaxPasses];
+  const xkPassProgram* lastProgram[kMaxPasses] = {};
   RenderingPass* passes[kMaxPasses] = {};
   int passCount = 0;
-  std::vector<CompiledProgram> shadowPrograms;
-  const CompiledProgram* lastShadowProgram = nullptr;
+  std::vector<std::unique_ptr<xkPassProgram>> shadowPrograms;
+  const xkPassProgram* lastShadowProgram = nullptr;
   Material2RenderingPass* shadowPass = nullptr;
   uint32_t reserved[2] = {};
 };
@@ -228,8 +229,12 @@ bool xk_Material_FindUserText(const Material* material, const char* text);
 // Makes `target` a copy of `source`: colours, flags, values, layers (own references), name and,
 // for an XML source, cloned passes; a layered source leaves the copy's passes to be built.
 void xk_Material_CopyFrom(Material* target, const Material* source);
-// Releases the material's passes; the emulation builder makes them again when it is linked.
-void xk_Material_BuildPasses(Material* material);
+// Builds the material's passes (emulated from its layers, or finished from its XML passes) with
+// the build options (XK_BUILD_OPTIONS_DEFAULT, pass_build.h): 0, or 30 when a sampler state
+// cannot be made.
+int xk_Material_BuildPasses(Material* material, int32_t options = -17);
+// Lets the image loader rebuild a material whose first image was still loading.
+void xk_Materials_InstallLoaderRebuild();
 
 // The engine's default material ("Default", grey, object colour) made at start-up.
 Material* xk_Material_CreateDefault();

@@ -38,8 +38,14 @@ void MaterialBaseType::ReleasePasses() {
   shadowPass = nullptr;
 }
 
-void xk_Material_BuildPasses(Material* material) {
-  if (material) material->ReleasePasses();
+void xk_RenderingPass_SetTexture(RenderingPass* pass, int index, xkImage* image) {
+  if (index < 0) return;
+  const auto at = static_cast<size_t>(index);
+  if (pass->textures.size() <= at) pass->textures.resize(at + 1, nullptr);
+  if (pass->textures[at] == image) return;
+  xk_Image_AddRef(image);
+  xk_Image_Release(pass->textures[at]);
+  pass->textures[at] = image;
 }
 
 } // namespace XK

@@ -9,17 +9,37 @@
 
 #include "engine/maths/types.h"
 #include "engine/scene/lump.h"
+#include "platform/gpu/gpu_types.h"
 
 struct xkImage;
 
 namespace XK {
 
-// One shader program built for a pass: the key it was built for and the program handle.
-struct CompiledProgram {
+struct xkAlphaState;
+struct xkDepthStencilState;
+struct xkSamplerState;
+
+// The pixel-shader constant layout of a program: the register of each constant kind (-1 when
+// absent) and the light key and shader key it was laid out for.
+struct xkPSConstantLayout {
+  static constexpr int kSlots = 12;
+  struct Slot {
+    int32_t reg = -1;
+    uint32_t zero = 0;
+  };
+  Slot slots[kSlots];
+  uint32_t lightKey[7] = {};
+  uint32_t key[2] = {};
+};
+
+// One program pair built for a pass: what it was built for and the two shaders.
+struct xkPassProgram {
+  xkPSConstantLayout layout;
+  uint32_t lightKey[7] = {};
+  GpuProgram vertexShader;
+  GpuProgram pixelShader;
   uint32_t vertexFormat = 0;
-  uint32_t lightKey = 0;
   uint32_t outputFlags = 0;
-  uint32_t program = 0;
 };
 
 struct xkLayerCoordSources {
@@ -63,9 +83,10 @@ public:
   xkTextureCoordSource* coordSources[kCoordSources] = {};
   std::vector<xkImage*> textures;
   std::vector<std::string> textureAliases;
-  uint32_t samplerStates[kSamplerStages] = {};
-  uint32_t blendState = 0;
-  uint32_t depthStencilState = 0;
+  // Shared state objects; null for none.
+  const xkSamplerState* samplerStates[kSamplerStages] = {};
+  const xkAlphaState* blendState = nullptr;
+  const xkDepthStencilState* depthStencilState = nullptr;
   uint32_t word = 0;
 
 protected:
@@ -73,11 +94,17 @@ protected:
   RenderingPass& operator=(const RenderingPass&) = delete;
 };
 
-// The saved fixed-function emulation state of one emulated pass.
+// The saved fixed-function emulation state of one emulated pass: the pixel-stage header,
+// operation words and layer bytes, and the vertex render-state word.
 struct EmulationShaderState {
-  uint32_t pixelState[4] = {};
-  uint32_t vertexRenderState = 0;
+  uint32_t header = 0;
+  uint32_t operations[8] = {};
+  uint8_t layers[3] = {};
+  uint16_t vertexRenderState = 0;
 };
+
+// Puts `image` at texture index `index` of the pass (one reference; the one there released).
+void xk_RenderingPass_SetTexture(RenderingPass* pass, int index, xkImage* image);
 
 class EmulationMaterialRenderingPass : public RenderingPass {
 public:

@@ -43,6 +43,7 @@ uint32_t Repack(uint32_t stage) {
 }  // namespace
 
 const PixelShaderDesc& xk_PixelShaderDesc_Get() { return g_desc; }
+void xk_PixelShaderDesc_Set(const PixelShaderDesc& desc) { g_desc = desc; }
 
 bool xk_PixelShaderDesc_Reset() {
   g_desc = {kPixelShaderDescReset, {}, {}};

@@ -24,6 +24,8 @@ struct PixelShaderDesc {
   uint32_t stages[8];
 };
 const PixelShaderDesc& xk_PixelShaderDesc_Get();
+// Replaces the whole description (a material pass restoring the one it was built with).
+void xk_PixelShaderDesc_Set(const PixelShaderDesc& desc);
 
 bool xk_PixelShaderDesc_Reset();
 bool xk_PixelShaderDesc_SetSetCount(uint32_t count);

@@ -28,14 +28,15 @@ TEST_F(Materials, ConstructorsSetTheDefaults) {
     FloatColour diffuse;
     xkImage* image;
     uint8_t blend;
+    int passes; // the constructors that build their passes make one
   };
   const FloatColour white{1, 1, 1, 1};
   const Case cases[] = {
-      {new Material("a", 0x80402010u), {0x40 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f, 0x80 / 255.0f}, nullptr, 0},
-      {new Material("b", image, 6), white, image, 6},
-      {new Material("c", image), white, image, 0},
-      {new Material("d"), white, nullptr, 0},
-      {new Material(), white, nullptr, 0},
+      {new Material("a", 0x80402010u), {0x40 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f, 0x80 / 255.0f}, nullptr, 0, 1},
+      {new Material("b", image, 6), white, image, 6, 0},
+      {new Material("c", image), white, image, 0, 1},
+      {new Material("d"), white, nullptr, 0, 0},
+      {new Material(), white, nullptr, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.material->GetName() ? c.material->GetName() : "unnamed");
@@ -51,9 +52,9 @@ TEST_F(Materials, ConstructorsSetTheDefaults) {
     EXPECT_EQ(layer.opacity, 1.0f);
     EXPECT_EQ(layer.addressU, 1);
     EXPECT_EQ(layer.addressV, 1);
-    EXPECT_EQ(c.material->passCount, 0);
+    EXPECT_EQ(c.material->passCount, c.passes);
   }
-  EXPECT_EQ(image->referenceCount, 3); // the creator's and two layers'
+  EXPECT_EQ(image->referenceCount, 4); // the creator's, two layers' and c's pass
   EXPECT_EQ(xk_Materials_Count(), 5);
   delete cases[1].material;
   delete cases[2].material;
