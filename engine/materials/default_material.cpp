@@ -1,5 +1,7 @@
-// The engine's default material and the start-up and shut-down hooks that make and free it.
+// The engine's default material, and the materials' start-up and shut-down hooks: the XML
+// element tables, the loader's rebuild of waiting materials, the default material.
 #include "engine/materials/material.h"
+#include "engine/materials/mt2_handler.h"
 #include "engine/startup/engine_hooks.h"
 
 namespace XK {
@@ -25,6 +27,10 @@ void xk_Material_ReleaseDefault() {
 }
 
 void xk_Materials_InstallEngineHooks() {
+  xk_Engine_SetHook(EngineHook::MaterialReaderHandlers, [](const EngineSettings*) {
+    xk_Mat2XML_RegisterHandlers();
+    return 0;
+  });
   xk_Engine_SetHook(EngineHook::DefaultMaterial, [](const EngineSettings*) {
     xk_Materials_InstallLoaderRebuild();
     xk_Material_CreateDefault();

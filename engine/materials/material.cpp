@@ -132,6 +132,15 @@ void Material::UnlinkFromChain() {
   next = previous = nullptr;
 }
 
+void Material::MoveToTail() {
+  UnlinkFromChain();
+  previous = g_tail;
+  next = nullptr;
+  if (g_tail) g_tail->next = this;
+  g_tail = this;
+  if (!g_head) g_head = this;
+}
+
 Material* xk_Materials_First() { return g_head; }
 
 int xk_Materials_Count() {

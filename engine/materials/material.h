@@ -181,6 +181,8 @@ public:
   // Holds one reference to `object`, releasing the one held before.
   void SetLinkedObject(ReferenceCount* object);
   void UnlinkFromChain();
+  // Moves the material to the end of the global chain.
+  void MoveToTail();
 
   struct SmallRecord {
     uint32_t first = 0;
