@@ -97,6 +97,15 @@ xkDynObject* PhysSandbox::AddSphere(float radius, float mass, const xkM34& pose)
   return AddBody(shape, mass, {moment, moment, moment}, pose, 0);
 }
 
+void PhysSandbox::Place(xkDynObject* body, const xkM34& pose, const xkV3& linear, const xkV3& angular) {
+  body->dynamicsMatrix = pose;
+  if (body->lumpMatrix) *body->lumpMatrix = pose;
+  body->linearVelocity = linear;
+  body->angularVelocity = angular;
+  body->atRest = 0;
+  body->step = {};
+}
+
 void PhysSandbox::SetGravity(xkDynObject* body, const xkV3& gravity) {
   body->gravityAction = xk_DynAction_AddAcceleration(body->lump, gravity, 0.0f, false);
 }

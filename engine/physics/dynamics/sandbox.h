@@ -36,6 +36,9 @@ public:
   // A cube with rounded edges (a die): half extent `half`, edge radius `radius`.
   xkDynObject* AddRoundedCube(float half, float radius, float mass, const xkM34& pose);
   xkDynObject* AddSphere(float radius, float mass, const xkM34& pose);
+  // Puts a body at the pose with the velocities (linear in world axes, angular in its own) and
+  // wakes it.
+  void Place(xkDynObject* body, const xkM34& pose, const xkV3& linear, const xkV3& angular);
   // Gravity (an acceleration action) on a body.
   void SetGravity(xkDynObject* body, const xkV3& gravity);
 
