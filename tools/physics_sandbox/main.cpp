@@ -4,6 +4,8 @@
 //   physics_sandbox --scene pile [--ticks N]      six boxes tumbling onto a plane
 //   physics_sandbox --scene stack [--ticks N]     five boxes stacked
 //   physics_sandbox --scene die --seed S          one seeded die throw: its face and ticks
+//   physics_sandbox --scene die --seed S --record FILE.RB2
+//       also records the throw as a .RB2 animation of one object named "die"
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +16,8 @@
 #include "engine/physics/dynamics/die_throw.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "tools/common/replace_file.h"
+#include "tools/physics_sandbox/throw_recorder.h"
 
 namespace {
 
@@ -48,8 +52,30 @@ int main(int argc, char** argv) {
   unsigned seed = 0;
   app.add_option("--scene", scene, "pile, stack or die")->check(CLI::IsMember({"pile", "stack", "die"}));
   app.add_option("--ticks", ticks, "ticks of 40 ms to run (pile and stack)")->check(CLI::Range(0, 1000000));
+  std::string record;
   app.add_option("--seed", seed, "the die throw's seed");
+  app.add_option("--record", record, "write the die throw as a .RB2 file");
   CLI11_PARSE(app, argc, argv);
+
+  if (!record.empty()) {
+    if (scene != "die") {
+      std::fprintf(stderr, "physics_sandbox: --record needs --scene die\n");
+      return 2;
+    }
+    XK::RecordedThrow recorded;
+    std::string error;
+    if (!XK::xk_ThrowRecorder_Record(seed, &recorded, &error)) {
+      std::fprintf(stderr, "physics_sandbox: %s\n", error.c_str());
+      return 1;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(recorded.file.data()), recorded.file.size());
+    if (!xk_Tool_ReplaceFile(record.c_str(), bytes)) {
+      std::fprintf(stderr, "physics_sandbox: cannot write %s\n", record.c_str());
+      return 1;
+    }
+    std::printf("face %d ticks %d written %s\n", recorded.face, recorded.ticks, record.c_str());
+    return 0;
+  }
 
   XK::PhysSandbox sandbox;
   if (!sandbox.ok()) {

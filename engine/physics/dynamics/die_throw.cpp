@@ -42,7 +42,7 @@ xkDynObject* xk_Die_Create(PhysSandbox* sandbox) {
   return die;
 }
 
-DieThrowResult xk_Die_Throw(PhysSandbox* sandbox, xkDynObject* die, uint32_t seed) {
+DieThrowResult xk_Die_Throw(PhysSandbox* sandbox, xkDynObject* die, uint32_t seed, DieSampleCallback sample, void* user) {
   Draw draw{seed * 2654435761u + 1u};
   for (int i = 0; i < 4; ++i) draw.Next(0.0f, 1.0f);
   // A uniformly random orientation.
@@ -56,12 +56,14 @@ DieThrowResult xk_Die_Throw(PhysSandbox* sandbox, xkDynObject* die, uint32_t see
   const xkV3 angular = {draw.Next(-15, 15), draw.Next(-15, 15), draw.Next(-15, 15)};
   sandbox->Place(die, pose, linear, angular);
   DieThrowResult result = {0, 0};
+  if (sample) sample(*die, user);
   while (!die->atRest && result.ticks < XK_DIE_MAX_TICKS) {
     // A die balanced on an edge or a corner may not freeze: it must fall onto a face.
     if (xk_Die_UpFace(die->dynamicsMatrix) == 0) die->physicsFlags |= XK_PHYS_NEVER_REST;
     else die->physicsFlags &= ~XK_PHYS_NEVER_REST;
     sandbox->Step(1);
     ++result.ticks;
+    if (sample) sample(*die, user);
   }
   if (die->atRest) result.face = xk_Die_UpFace(die->dynamicsMatrix);
   return result;

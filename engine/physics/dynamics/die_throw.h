@@ -13,6 +13,9 @@ struct xkDynObject;
 
 inline constexpr int XK_DIE_MAX_TICKS = 1500;
 
+// Called with the die after it is placed and after every tick of a throw.
+using DieSampleCallback = void (*)(const xkDynObject& die, void* user);
+
 struct DieThrowResult {
   int face;        // 1 to 6, 0 when the die did not come to rest on a face
   int ticks;       // ticks until it froze
@@ -25,6 +28,7 @@ int xk_Die_UpFace(const xkM34& pose);
 xkDynObject* xk_Die_Create(PhysSandbox* sandbox);
 // Throws the die from the seed's pose and velocities and steps until it freezes; the die may
 // freeze only while it lies on a face.
-DieThrowResult xk_Die_Throw(PhysSandbox* sandbox, xkDynObject* die, uint32_t seed);
+DieThrowResult xk_Die_Throw(PhysSandbox* sandbox, xkDynObject* die, uint32_t seed, DieSampleCallback sample = nullptr,
+                            void* user = nullptr);
 
 }  // namespace XK
