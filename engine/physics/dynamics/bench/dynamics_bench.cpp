@@ -1,61 +1,166 @@
-// Time per mechanics tick of three scenes: 100 boxes falling into a pile, a 10-box stack and
-// 24 dice thrown together. Each scene is built once and stepped tick by tick; the counter
-// "awake" is the number of bodies not frozen at the end.
+// Time per mechanics tick of three scenes, stepped by our simulation and, side by side, by the
+// Bullet library at the same 40 ms tick: 100 boxes falling into a pile, a 10-box stack and 24
+// dice thrown together. Every benchmark steps its scene 500 ticks from the start; the counter
+// "rest_tick" is the first tick after which every body was asleep (0: never within the run).
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/sandbox.h"
 
+#if XK_WITH_BULLET
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#endif
+
 namespace {
 
-constexpr XK::xkV3 kGravity = {0.0f, -9.81f, 0.0f};
+using XK::xkM34;
+using XK::xkV3;
 
-XK::xkM34 At(float x, float y, float z, float degrees) {
-  XK::xkM34 m;
+constexpr xkV3 kGravity = {0.0f, -9.81f, 0.0f};
+constexpr int kTicks = 500;
+constexpr float kTick = 0.04f;
+
+struct BenchBody {
+  bool die;
+  xkV3 half;
+  xkM34 pose;
+  xkV3 linear;
+  xkV3 angular;  // in the body's own axes
+};
+
+xkM34 At(float x, float y, float z, float degrees) {
+  xkM34 m;
   XK::xk_M34_SetAxisRotation(&m, {0.6f, 0.8f, 0.0f}, degrees);
   m.t = {x, y, z};
   return m;
 }
 
-void Run(benchmark::State& state, void (*build)(XK::PhysSandbox*)) {
+std::vector<BenchBody> Pile() {
+  std::vector<BenchBody> bodies;
+  for (int i = 0; i < 100; ++i)
+    bodies.push_back({false, {0.4f, 0.4f, 0.4f}, At(0.37f * (i % 5), 1.0f + 1.0f * (i / 5), 0.41f * (i % 3), 13.0f * i), {}, {}});
+  return bodies;
+}
+
+std::vector<BenchBody> Stack() {
+  std::vector<BenchBody> bodies;
+  for (int i = 0; i < 10; ++i) bodies.push_back({false, {0.5f, 0.5f, 0.5f}, At(0, 0.5f + i, 0, 0), {}, {}});
+  return bodies;
+}
+
+std::vector<BenchBody> Dice() {
+  std::vector<BenchBody> bodies;
+  for (int i = 0; i < 24; ++i) {
+    bodies.push_back({true, {0.5f, 0.5f, 0.5f}, At(1.3f * (i % 6), 2.0f + 1.2f * (i / 6), 0.0f, 37.0f * i),
+                      {0.5f * (i % 3) - 0.5f, 0.0f, 1.0f}, {3.0f + i % 5, -2.0f, 5.0f - i % 7}});
+  }
+  return bodies;
+}
+
+void Ours(benchmark::State& state, std::vector<BenchBody> (*scene)()) {
   XK::PhysSandbox sandbox;
   sandbox.AddGround(0.0f);
-  build(&sandbox);
-  for (auto _ : state) sandbox.Step(1);
-  int awake = 0;
-  for (const XK::xkDynObject* body : sandbox.bodies()) awake += body->atRest ? 0 : 1;
-  state.counters["awake"] = awake;
-}
-
-void Pile(XK::PhysSandbox* sandbox) {
-  for (int i = 0; i < 100; ++i) {
-    XK::xkDynObject* box = sandbox->AddBox({0.4f, 0.4f, 0.4f}, 1.0f, At(0.37f * (i % 5), 1.0f + 1.0f * (i / 5), 0.41f * (i % 3), 13.0f * i));
-    sandbox->SetGravity(box, kGravity);
+  for (const BenchBody& b : scene()) {
+    XK::xkDynObject* body = b.die ? sandbox.AddRoundedCube(b.half.x, 0.08f, 1.0f, b.pose) : sandbox.AddBox(b.half, 1.0f, b.pose);
+    body->linearVelocity = b.linear;
+    body->angularVelocity = b.angular;
+    sandbox.SetGravity(body, kGravity);
   }
-}
-
-void Stack(XK::PhysSandbox* sandbox) {
-  for (int i = 0; i < 10; ++i) sandbox->SetGravity(sandbox->AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0.5f + i, 0, 0)), kGravity);
-}
-
-void Dice(XK::PhysSandbox* sandbox) {
-  for (int i = 0; i < 24; ++i) {
-    XK::xkDynObject* die = sandbox->AddRoundedCube(0.5f, 0.08f, 1.0f, At(1.3f * (i % 6), 2.0f + 1.2f * (i / 6), 0.0f, 37.0f * i));
-    die->angularVelocity = {3.0f + i % 5, -2.0f, 5.0f - i % 7};
-    die->linearVelocity = {0.5f * (i % 3) - 0.5f, 0.0f, 1.0f};
-    sandbox->SetGravity(die, kGravity);
+  int tick = 0, restTick = 0;
+  for (auto _ : state) {
+    sandbox.Step(1);
+    ++tick;
+    if (restTick == 0) {
+      bool asleep = true;
+      for (const XK::xkDynObject* body : sandbox.bodies()) asleep = asleep && body->atRest;
+      if (asleep) restTick = tick;
+    }
   }
+  state.counters["rest_tick"] = restTick;
 }
 
-void BM_Tick_HundredBoxPile(benchmark::State& state) { Run(state, Pile); }
-void BM_Tick_TenBoxStack(benchmark::State& state) { Run(state, Stack); }
-void BM_Tick_TwentyFourDice(benchmark::State& state) { Run(state, Dice); }
+void BM_Ours_HundredBoxPile(benchmark::State& state) { Ours(state, Pile); }
+void BM_Ours_TenBoxStack(benchmark::State& state) { Ours(state, Stack); }
+void BM_Ours_TwentyFourDice(benchmark::State& state) { Ours(state, Dice); }
+BENCHMARK(BM_Ours_HundredBoxPile)->Iterations(kTicks);
+BENCHMARK(BM_Ours_TenBoxStack)->Iterations(kTicks);
+BENCHMARK(BM_Ours_TwentyFourDice)->Iterations(kTicks);
 
-BENCHMARK(BM_Tick_HundredBoxPile)->Iterations(250);
-BENCHMARK(BM_Tick_TenBoxStack)->Iterations(250);
-BENCHMARK(BM_Tick_TwentyFourDice)->Iterations(250);
+#if XK_WITH_BULLET
+
+btTransform ToBullet(const xkM34& m) {
+  const btMatrix3x3 basis(m.m[0][0], m.m[1][0], m.m[2][0], m.m[0][1], m.m[1][1], m.m[2][1], m.m[0][2], m.m[1][2],
+                          m.m[2][2]);
+  return btTransform(basis, btVector3(m.t.x, m.t.y, m.t.z));
+}
+
+struct BulletWorld {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+  btRigidBody* Add(btCollisionShape* shape, float mass, const btTransform& pose) {
+    shapes.emplace_back(shape);
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0.0f) shape->calculateLocalInertia(mass, inertia);
+    motions.push_back(std::make_unique<btDefaultMotionState>(pose));
+    bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(mass, motions.back().get(), shape, inertia)));
+    btRigidBody* body = bodies.back().get();
+    body->setFriction(0.6f);
+    world.addRigidBody(body);
+    return body;
+  }
+
+  ~BulletWorld() {
+    for (auto& body : bodies) world.removeRigidBody(body.get());
+  }
+};
+
+void Bullet(benchmark::State& state, std::vector<BenchBody> (*scene)()) {
+  BulletWorld w;
+  w.world.setGravity(btVector3(kGravity.x, kGravity.y, kGravity.z));
+  w.Add(new btStaticPlaneShape(btVector3(0, 1, 0), 0), 0.0f, btTransform::getIdentity());
+  std::vector<btRigidBody*> moving;
+  for (const BenchBody& b : scene()) {
+    auto* shape = new btBoxShape(btVector3(b.half.x, b.half.y, b.half.z));
+    if (b.die) shape->setMargin(0.08f);
+    const btTransform pose = ToBullet(b.pose);
+    btRigidBody* body = w.Add(shape, 1.0f, pose);
+    body->setLinearVelocity(btVector3(b.linear.x, b.linear.y, b.linear.z));
+    body->setAngularVelocity(pose.getBasis() * btVector3(b.angular.x, b.angular.y, b.angular.z));
+    moving.push_back(body);
+  }
+  int tick = 0, restTick = 0;
+  for (auto _ : state) {
+    w.world.stepSimulation(kTick, 1, kTick);
+    ++tick;
+    if (restTick == 0) {
+      bool asleep = true;
+      for (const btRigidBody* body : moving) asleep = asleep && !body->isActive();
+      if (asleep) restTick = tick;
+    }
+  }
+  state.counters["rest_tick"] = restTick;
+}
+
+void BM_Bullet_HundredBoxPile(benchmark::State& state) { Bullet(state, Pile); }
+void BM_Bullet_TenBoxStack(benchmark::State& state) { Bullet(state, Stack); }
+void BM_Bullet_TwentyFourDice(benchmark::State& state) { Bullet(state, Dice); }
+BENCHMARK(BM_Bullet_HundredBoxPile)->Iterations(kTicks);
+BENCHMARK(BM_Bullet_TenBoxStack)->Iterations(kTicks);
+BENCHMARK(BM_Bullet_TwentyFourDice)->Iterations(kTicks);
+
+#endif
 
 }  // namespace
-
