@@ -1,12 +1,14 @@
 #include "engine/physics/dynamics/phys_contact_pass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_contacts.h"
+#include "engine/physics/dynamics/phys_joint_rows.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 
@@ -45,6 +47,12 @@ bool Takes(const xkDynObject& a, const xkDynObject& b) {
 // Every contact row of the pass, pairs taken in the order of the list sorted by box min X.
 void Detect(PassState& s) {
   s.rows.clear();
+  xkConstraintRow joints[XK_ROW_BUFFER_ROWS];
+  int jointCount = 0;
+  for (xkDynObject* body : s.bodies) {
+    if (!body->atRest) jointCount = xk_PhysForce_BuildRows(body, joints, jointCount, XK_ROW_BUFFER_ROWS);
+  }
+  s.rows.assign(joints, joints + jointCount);
   std::vector<xkDynObject*>& list = s.bodies;
   std::stable_sort(list.begin(), list.end(),
                    [](const xkDynObject* a, const xkDynObject* b) { return a->step.sweptBox.min.x < b->step.sweptBox.min.x; });
@@ -69,28 +77,38 @@ void Detect(PassState& s) {
   }
 }
 
+bool IsAngular(const xkConstraintRow& row) { return (row.kind & XK_ROW_ANGULAR) != 0; }
+bool IsJoint(const xkConstraintRow& row) { return (row.kind & 0xFF) >= XK_ROW_LINEAR_JOINT; }
+
 // Effective mass between two rows: what a unit impulse on row j does to row i's speed.
 float Coupling(const xkConstraintRow& i, const xkConstraintRow& j) {
   float sum = 0.0f;
-  auto side = [&](const xkDynObject* body, const xkV3& dirI, const xkV3& armI, const xkConstraintRow& r) {
+  auto side = [&](const xkDynObject* body, const xkV3& dirI, const xkV3& armI) {
     if (!body) return;
-    const bool onA = r.bodyA == body, onB = r.bodyB == body;
+    const bool onA = j.bodyA == body, onB = j.bodyB == body;
     if (!onA && !onB) return;
-    const xkV3& dirJ = onA ? r.directionA : r.directionB;
-    const xkV3& respJ = onA ? r.responseA : r.responseB;
+    const xkV3& dirJ = onA ? j.directionA : j.directionB;
+    const xkV3& respJ = onA ? j.responseA : j.responseB;
+    if (IsAngular(i)) {
+      sum += xk_V3_Dot(dirI, respJ);
+      return;
+    }
     xkV3 torque;
     xk_V3_Cross(&torque, armI, dirI);
-    sum += body->inverseMass * xk_V3_Dot(dirI, dirJ) + xk_V3_Dot(torque, respJ);
+    sum += xk_V3_Dot(torque, respJ);
+    if (!IsAngular(j)) sum += body->inverseMass * xk_V3_Dot(dirI, dirJ);
   };
-  side(i.bodyA, i.directionA, i.armA, j);
-  side(i.bodyB, i.directionB, i.armB, j);
+  side(i.bodyA, i.directionA, i.armA);
+  side(i.bodyB, i.directionB, i.armB);
   return sum;
 }
 
-void ApplyAlong(xkDynObject* body, const xkV3& direction, const xkV3& response, float impulse) {
-  xkV3 world;
-  xk_M34_RotateVector(&world, direction, body->step.workingMatrix);
-  xk_V3_AddScaled(&body->linearVelocity, world, impulse * body->inverseMass);
+void ApplyAlong(xkDynObject* body, const xkV3& direction, const xkV3& response, float impulse, bool angular) {
+  if (!angular) {
+    xkV3 world;
+    xk_M34_RotateVector(&world, direction, body->step.workingMatrix);
+    xk_V3_AddScaled(&body->linearVelocity, world, impulse * body->inverseMass);
+  }
   xk_V3_AddScaled(&body->angularVelocity, response, impulse);
 }
 
@@ -130,36 +148,43 @@ void Friction(xkConstraintRow& row, float normalImpulse) {
   const float mass = Coupling(slide, slide);
   if (mass <= 0.0f) return;
   const float impulse = std::min(speed / mass, XK_CONTACT_FRICTION * normalImpulse);
-  ApplyAlong(row.bodyA, slide.directionA, slide.responseA, impulse);
-  if (row.bodyB) ApplyAlong(row.bodyB, slide.directionB, slide.responseB, impulse);
+  ApplyAlong(row.bodyA, slide.directionA, slide.responseA, impulse, false);
+  if (row.bodyB) ApplyAlong(row.bodyB, slide.directionB, slide.responseB, impulse, false);
 }
 
-// Solves one island's rows and applies the impulses; true when any impulse was applied.
-bool SolveIsland(PassState& s) {
+// Solves one island's rows (equality rows first) and applies the impulses; true when any
+// impulse was applied.
+bool SolveIsland(PassState& s, int equalities) {
   const int len = std::min(static_cast<int>(s.island.size()), XK_ROW_BUFFER_ROWS);
-  s.matrix.resize(static_cast<size_t>(len) * (len + 1) / 2);
+  bool needed = false;
   s.targets.resize(len);
+  for (int i = 0; i < len; ++i) {
+    const xkConstraintRow& row = *s.island[i];
+    s.targets[i] = i < equalities ? row.depth : (row.depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
+    if (i < equalities ? std::fabs(s.targets[i]) > XK_JOINT_TOLERANCE : s.targets[i] > 0.0f) needed = true;
+  }
+  if (!needed) return false;
+  s.matrix.resize(static_cast<size_t>(len) * (len + 1) / 2);
   s.impulses.assign(len, 0.0f);
   s.inactive.resize(len);
   for (int i = 0; i < len; ++i) {
-    const xkConstraintRow& row = *s.island[i];
-    for (int j = 0; j <= i; ++j) s.matrix[xk_PhysSolver_Packed(i, j)] = Coupling(row, *s.island[j]);
-    s.targets[i] = (row.depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
+    for (int j = 0; j <= i; ++j) s.matrix[xk_PhysSolver_Packed(i, j)] = Coupling(*s.island[i], *s.island[j]);
   }
   int inactiveCount = 0;
-  xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len, &inactiveCount, 0,
-                      nullptr, 0, nullptr);
+  xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len, &inactiveCount,
+                      std::min(equalities, len), nullptr, 0, nullptr);
   bool applied = false;
   for (int i = 0; i < len; ++i) {
     xkConstraintRow& row = *s.island[i];
     const float impulse = s.impulses[i];
+    const bool equality = i < equalities;
     row.depth = impulse > kImpulseEpsilon ? impulse : 0.0f;
-    if (impulse <= kImpulseEpsilon) continue;
-    applied = true;
-    ApplyAlong(row.bodyA, row.directionA, row.responseA, impulse);
-    if (row.bodyB) ApplyAlong(row.bodyB, row.directionB, row.responseB, impulse);
+    if (!equality && impulse <= kImpulseEpsilon) continue;
+    if (impulse > kImpulseEpsilon || impulse < -kImpulseEpsilon) applied = true;
+    ApplyAlong(row.bodyA, row.directionA, row.responseA, impulse, IsAngular(row));
+    if (row.bodyB) ApplyAlong(row.bodyB, row.directionB, row.responseB, impulse, IsAngular(row));
   }
-  for (int i = 0; i < len; ++i) {
+  for (int i = equalities; i < len; ++i) {
     if (s.island[i]->depth > 0.0f) Friction(*s.island[i], s.island[i]->depth);
   }
   return applied;
@@ -173,13 +198,17 @@ bool SolveIslands(PassState& s) {
     if (done[first]) continue;
     const int island = s.rows[first].bodyA->step.islandNumber;
     s.island.clear();
-    for (size_t r = first; r < s.rows.size(); ++r) {
-      if (!done[r] && s.rows[r].bodyA->step.islandNumber == island) {
-        done[r] = true;
-        s.island.push_back(&s.rows[r]);
+    int equalities = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t r = first; r < s.rows.size(); ++r) {
+        if (!done[r] && s.rows[r].bodyA->step.islandNumber == island && IsJoint(s.rows[r]) == (pass == 0)) {
+          done[r] = true;
+          s.island.push_back(&s.rows[r]);
+        }
       }
+      if (pass == 0) equalities = static_cast<int>(s.island.size());
     }
-    if (SolveIsland(s)) applied = true;
+    if (SolveIsland(s, equalities)) applied = true;
   }
   return applied;
 }
@@ -218,6 +247,7 @@ void xk_PhysCore_ResolveContacts(xkDynWorld* world) {
     }
   }
   for (const xkConstraintRow& row : s.rows) {
+    if (IsJoint(row)) continue;
     xkDynObject* lighter = row.bodyB && row.bodyB->mass < row.bodyA->mass ? row.bodyB : row.bodyA;
     lighter->physicsFlags |= XK_PHYS_UNRESOLVED_NOW;
   }

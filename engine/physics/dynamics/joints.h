@@ -1,0 +1,52 @@
+#pragma once
+// Joints: hard constraints the solver enforces between a body and the world (its world joint).
+// A joint has a translational kind (1 to 3 linear rows; 3 holds the anchors together) and a
+// rotational kind (1 to 3 angular rows; 2 is a hinge about the cross product of its two
+// angular axes, 3 locks the rotation). Joint records are child blocks of the body's record.
+// Main thread.
+
+#include <cstdint>
+
+#include "engine/maths/types.h"
+
+namespace XK {
+
+class Lump;
+struct xkDynObject;
+
+struct xkDynJoint {
+  uint8_t translationalKind;
+  uint8_t rotationalKind;
+  uint8_t flags;
+  void* limits;
+  void* weakness;
+  xkV3 anchorOnBody;     // body frame
+  xkV3 anchorOnPartner;  // partner frame (world space for a world joint)
+  xkV3 linearAxes[2];
+  xkV3 angularAxes[2];   // partner frame (world space for a world joint)
+  xkV3 hingeOnPartner;
+  xkV3 hingeOnBody;
+};
+
+// The joint between the lump and the partner: the parent joint when the partner is the lump's
+// parent, the second joint for the second partner, the world joint for a null partner.
+xkDynJoint* xk_Joint_Find(Lump* lump, Lump* partner);
+// As xk_Joint_Find, creating a missing world or second joint (a new world joint anchors the
+// body where it is). Returns 1, 2 or 3 for the parent, second and world joint; 0 without object
+// or memory.
+int xk_Joint_Get(Lump* partner, Lump* lump, xkDynJoint** out);
+// Shapes the joint by successive points (partner frame): first angular axis, second angular
+// axis (making a hinge about their cross product), then a lock.
+void xk_Joint_DefineByPoints(const xkV3& point, Lump* lump, Lump* partner);
+void xk_Joint_Lock(Lump* partner, Lump* lump);
+// The anchors of the joint (either point may be null; see the joint rules).
+void xk_Joint_SetAnchors(const xkV3* bodyPoint, Lump* lump, Lump* partner, const xkV3* partnerPoint);
+void xk_Joint_ClearRotation(Lump* lump, Lump* partner);
+void xk_Joint_ClearTranslation(Lump* lump, Lump* partner);
+int xk_Joint_RotationalKind(Lump* lump, Lump* partner);
+void xk_Joint_SetTranslationalKind(Lump* lump, Lump* partner, int kind);
+
+// The solver rows a joint needs: the translational count plus the rotational count.
+int xk_PhysSolver_RowCount(uint16_t kindWord);
+
+}  // namespace XK

@@ -1,0 +1,82 @@
+#include "engine/physics/dynamics/joints.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/sandbox.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+namespace {
+
+TEST(Joints, ShapingByPointsMakesAHingeThenALock) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* bar = sandbox.AddBox({0.1f, 0.5f, 0.1f}, 1.0f, *xk_M34_GetIdentity());
+  xk_Joint_DefineByPoints({1, 0, 0}, bar->lump, nullptr);
+  EXPECT_EQ(xk_Joint_RotationalKind(bar->lump, nullptr), 1);
+  xk_Joint_DefineByPoints({0, 1, 0}, bar->lump, nullptr);
+  EXPECT_EQ(xk_Joint_RotationalKind(bar->lump, nullptr), 2);
+  EXPECT_FLOAT_EQ(bar->worldJoint->hingeOnPartner.z, 1.0f);
+  xk_Joint_DefineByPoints({0, 0, 1}, bar->lump, nullptr);
+  EXPECT_EQ(xk_Joint_RotationalKind(bar->lump, nullptr), 3);
+  EXPECT_EQ(xk_PhysSolver_RowCount(0x0203), 5);
+  EXPECT_EQ(xk_PhysSolver_RowCount(0x0402), 2);
+}
+
+// The angle of the bar's long axis from hanging straight down, about z.
+float Angle(const xkDynObject& bar) { return std::atan2(bar.dynamicsMatrix.m[1][0], bar.dynamicsMatrix.m[1][1]); }
+
+TEST(Joints, HingePendulumSwingsWithTheCompoundPendulumsPeriod) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  const xkV3 half = {0.05f, 0.5f, 0.05f};
+  const float start = 5.0f;  // degrees
+  const xkV3 pivot = {0, 2, 0}, anchor = {0, 0.5f, 0};
+  xkM34 pose;
+  xk_M34_SetRotationZ(&pose, start);
+  xkV3 turned;
+  xk_M34_RotateVector(&turned, anchor, pose);
+  xk_V3_SubtractInto(&pose.t, pivot, turned);
+  xkDynObject* bar = sandbox.AddBox(half, 1.0f, pose);
+  bar->physicsFlags |= XK_PHYS_NEVER_REST;
+  sandbox.SetGravity(bar, {0, -9.81f, 0});
+  xk_Joint_SetTranslationalKind(bar->lump, nullptr, 3);
+  xk_Joint_SetAnchors(&anchor, bar->lump, nullptr, &pivot);
+  xk_Joint_DefineByPoints({1, 0, 0}, bar->lump, nullptr);
+  xk_Joint_DefineByPoints({0, 1, 0}, bar->lump, nullptr);
+
+  // Downward crossings of the angle, interpolated within the tick.
+  std::vector<float> crossings;
+  float previous = Angle(*bar), lastSwing = 0.0f;
+  for (int tick = 1; tick <= 500; ++tick) {
+    sandbox.Step(1);
+    const float angle = Angle(*bar);
+    if (previous > 0.0f && angle <= 0.0f) crossings.push_back((tick - 1 + previous / (previous - angle)) * 0.04f);
+    previous = angle;
+    if (tick > 450) lastSwing = std::max(lastSwing, std::fabs(angle));
+    xkV3 top;
+    xk_M34_TransformPoint(&top, anchor, bar->dynamicsMatrix);
+    ASSERT_NEAR(top.x, pivot.x, 1e-3f) << tick;
+    ASSERT_NEAR(top.y, pivot.y, 1e-3f) << tick;
+    ASSERT_NEAR(bar->dynamicsMatrix.m[2][2], 1.0f, 1e-4f) << tick;
+  }
+  ASSERT_GE(crossings.size(), 5u);
+  const float measured = (crossings.back() - crossings.front()) / static_cast<float>(crossings.size() - 1);
+  RecordProperty("period_ms", static_cast<int>(measured * 1000.0f));
+  // T = 2 pi sqrt(I / (m g d)) about the pivot, d = 0.5.
+  const float inertia = (half.x * half.x + half.y * half.y) / 3.0f + 0.25f;
+  const float expected = 2.0f * static_cast<float>(M_PI) * std::sqrt(inertia / (9.81f * 0.5f));
+  EXPECT_NEAR(measured, expected, 0.02f * expected);
+  // The swing neither grows nor dies away.
+  EXPECT_NEAR(lastSwing * 57.29578f, start, 0.2f * start);
+}
+
+}  // namespace
+}  // namespace XK
