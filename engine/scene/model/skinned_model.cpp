@@ -1,0 +1,86 @@
+#include "engine/scene/model/skinned_model.h"
+
+#include "engine/maths/matrix.h"
+#include "engine/maths/queries.h"
+#include "engine/maths/vector.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/model/model_accessors.h"
+
+namespace XK {
+
+SkinnedModel::~SkinnedModel() { ReferenceCount::Release(model); }
+
+int SkinnedModel::Gather(GatherContext*, Lump* lump) {
+  xk_SkinnedLump_UpdatePose(lump, model);
+  return 0;
+}
+
+xkV3 SkinnedModel::SphereCentre(const Lump* lump) const {
+  const ModelSkeleton* s = model && model->geometry ? model->geometry->skeleton : nullptr;
+  const bool validRoot = !(state & 0x02) || frame >= 0;
+  if (s && validRoot && s->rootBone >= 0 && size_t(s->rootBone) < pose.size()) {
+    xkV3 local = pose[size_t(s->rootBone)].t;
+    xk_V3_Add(&local, s->bindTranslations[size_t(s->rootBone)]);
+    xkV3 world;
+    xk_M34_TransformPoint(&world, local, lump->world);
+    return world;
+  }
+  return lump->world.t;
+}
+
+uint32_t SkinnedModel::TestSphere(const Frustum* frustum, Lump* lump) {
+  return xk_Frustum_TestSphere(frustum, SphereCentre(lump), model ? model->radius : 0.0f);
+}
+
+bool SkinnedModel::IsLitBy(Lump* lightLump, Lump* lump) {
+  auto* light = dynamic_cast<Light*>(lightLump ? lightLump->object : nullptr);
+  if (!light || !model) return false;
+  const xkV3 c = SphereCentre(lump);
+  const float r = model->radius;
+  const xkV3 p = lightLump->world.t;
+  switch (light->kind) {
+  case XK_LIGHT_DIRECTIONAL: return true;
+  case XK_LIGHT_POINT: return xk_V3_DistanceSquared(c, p) <= light->range * light->range + r * r;
+  case XK_LIGHT_SPOT: {
+    xkV3 axis = {lightLump->world.m[2][0], lightLump->world.m[2][1], lightLump->world.m[2][2]};
+    return xk_Sphere_IntersectsCone(p, c, axis, r, light->range, light->outerCone * 0.5f);
+  }
+  default: return false;
+  }
+}
+
+const LightSet* SkinnedModel::GetLightSet(Lump* lump) { return lump ? lump->lightSet : nullptr; }
+
+void xk_SkinnedModel_Init(SkinnedModel* skinned, Model* model) {
+  const ModelSkeleton* s = model && model->geometry ? model->geometry->skeleton : nullptr;
+  if (model) model->AddRef();
+  ReferenceCount::Release(skinned->model);
+  skinned->model = model;
+  const size_t bones = s ? size_t(s->boneCount) : 0;
+  skinned->pose.assign(bones, xkQuatPos{{0, 0, 0, 1}, {}});
+  for (size_t b = 0; b < bones; ++b) skinned->pose[b] = s->bindPoses[b];
+  skinned->skinning.assign(bones, xkQuatPos{{0, 0, 0, 1}, {}});
+  skinned->state = 2;
+  skinned->frame = -1;
+  skinned->poseFlags |= XK_POSE_OUT_OF_DATE;
+}
+
+LumpObject* xk_SkinnedModel_Load(SceneReadState& state, Lump* lump) {
+  Model* model = xk_Model_LoadReferenced(state.cursor, lump, state.version, state.folder.c_str());
+  if (!model) {
+    return nullptr;
+  }
+  auto* skinned = new SkinnedModel();
+  xk_SkinnedModel_Init(skinned, model);
+  model->Release();
+  return skinned;
+}
+
+SkinnedModel* xk_SkinnedModel_FromLump(Lump* lump) {
+  return lump ? dynamic_cast<SkinnedModel*>(lump->object) : nullptr;
+}
+
+} // namespace XK
