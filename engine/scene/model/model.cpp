@@ -1,3 +1,4 @@
+#include "engine/materials/material_lookup.h"
 #include "engine/scene/model/model.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 
 namespace XK {
 
-uint32_t xk_ModelFlags = 0;
-
 namespace {
 Model* g_head = nullptr; // head->previous is the tail
 int g_linked = 0;
@@ -24,7 +23,7 @@ int g_created = 0;
 
 Model::Model() {
   ++g_created;
-  if (xk_ModelFlags & XK_MODELFLAGS_DEFAULT_FORMAT) {
+  if (xk_ModelFlags() & XK_MODELFLAGS_DEFAULT_FORMAT) {
     flags |= XK_MODEL_DEFAULT_FORMAT;
   }
   xk_Model_Link(this);

@@ -43,12 +43,12 @@ inline constexpr uint32_t XK_EDIT_ONE_GROUP = 0x01;
 inline constexpr uint32_t XK_EDIT_NO_STRIPS = 0x02;
 inline constexpr uint32_t XK_EDIT_HAS_SKIN = 0x04;
 
-// Bits of the engine's model-flag word xk_ModelFlags.
+// Bits of the engine's model-flag word xk_ModelFlags().
 inline constexpr uint32_t XK_MODELFLAGS_KEEP_EDIT_DATA = 0x01;
 inline constexpr uint32_t XK_MODELFLAGS_NO_STRIPS = 0x04;
 inline constexpr uint32_t XK_MODELFLAGS_DEFAULT_FORMAT = 0x08;
 inline constexpr uint32_t XK_MODELFLAGS_DROP_FACE_LIST = 0x20;
-extern uint32_t xk_ModelFlags;
+// The word itself is the materials area's xk_ModelFlags().
 
 // The vertex format a model uses when nothing asks for more: one position stream, normal
 // frame, one colour, two texture sets.

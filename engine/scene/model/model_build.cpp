@@ -1,3 +1,4 @@
+#include "engine/materials/material_lookup.h"
 #include "engine/scene/model/model_build.h"
 
 #include <algorithm>
@@ -390,7 +391,7 @@ int GeometryBuilder::Run() {
     const size_t ev = size_t(vertices_[i].editVertex);
     e_->vertexMap[size_t(e_->vertices[ev].run + fill[ev]++)] = int32_t(i);
   }
-  if (!(e_->flags & XK_EDIT_NO_STRIPS) && !(xk_ModelFlags & XK_MODELFLAGS_NO_STRIPS)) {
+  if (!(e_->flags & XK_EDIT_NO_STRIPS) && !(xk_ModelFlags() & XK_MODELFLAGS_NO_STRIPS)) {
     xk_Model_BuildTriStrips(model_);
   }
   xk_Model_UploadGeometry(model_);

@@ -265,7 +265,7 @@ bool Reader0602::ReadGeometry() {
     g->meshes[i].material = m;
   }
   g->faceCount = int32_t(n);
-  if (!(xk_ModelFlags & XK_MODELFLAGS_DROP_FACE_LIST) || (model_->flags & XK_MODEL_NEEDS_TANGENTS)) {
+  if (!(xk_ModelFlags() & XK_MODELFLAGS_DROP_FACE_LIST) || (model_->flags & XK_MODEL_NEEDS_TANGENTS)) {
     g->faces = faces_;
   }
   xk_ModelGeometry_SetVertices(int(vertices_.size()), g, vertices_.data());
@@ -384,7 +384,7 @@ Model* Reader0602::Read() {
   editVertices_ = r_.U32();
   const uint32_t hasGeometry = r_.U32();
   hasGeometry_ = hasGeometry == 1;
-  keepEdit_ = (h_.flags & XK_MDL_EDIT_DATA) && (xk_ModelFlags & XK_MODELFLAGS_KEEP_EDIT_DATA);
+  keepEdit_ = (h_.flags & XK_MDL_EDIT_DATA) && (xk_ModelFlags() & XK_MODELFLAGS_KEEP_EDIT_DATA);
   if (r_.failed || hasGeometry > 1 || (!hasGeometry && !keepEdit_)) return nullptr;
   model_ = xk_Model_Create(0, 0);
   if (!model_) return nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/bits/quantise.h"
 #include "engine/materials/material.h"
+#include "engine/materials/material_lookup.h"
 #include "engine/scene/model/model_file.h"
 #include "engine/scene/model/model_file_local.h"
 #include "engine/scene/model/skeleton.h"
@@ -276,7 +277,7 @@ void xk_Model_Write(std::vector<uint8_t>* out, Model* model, bool withEditData, 
   if (withEditData) WriteEditData(w, model, slots, withGeometry);
   w.PatchU32(sizeAt, uint32_t(w.bytes.size() - bodyStart));
   out->swap(w.bytes);
-  const bool undo = model->editData && ((model->editData->flags & XK_EDIT_NO_STRIPS) || (xk_ModelFlags & XK_MODELFLAGS_NO_STRIPS));
+  const bool undo = model->editData && ((model->editData->flags & XK_EDIT_NO_STRIPS) || (xk_ModelFlags() & XK_MODELFLAGS_NO_STRIPS));
   if (undo && withGeometry) xk_Model_UndoTriStrips(model);
 }
 

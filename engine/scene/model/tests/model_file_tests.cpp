@@ -10,6 +10,7 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/materials/material.h"
+#include "engine/materials/material_lookup.h"
 #include "engine/scene/model/model_accessors.h"
 #include "engine/scene/model/model_build.h"
 #include "engine/scene/model/model_file.h"
@@ -22,11 +23,11 @@ namespace {
 class ModelFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    xk_ModelFlags = XK_MODELFLAGS_KEEP_EDIT_DATA;
+    xk_ModelFlags() = XK_MODELFLAGS_KEEP_EDIT_DATA;
     baseline_ = xk_Models_LinkedCount();
   }
   void TearDown() override {
-    xk_ModelFlags = 0;
+    xk_ModelFlags() = 0;
     EXPECT_EQ(xk_Models_LinkedCount(), baseline_) << "every model released";
   }
   int baseline_ = 0;
