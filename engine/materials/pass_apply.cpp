@@ -66,10 +66,10 @@ bool xk_Material_ApplyPass(Material* material, int passIndex, uint32_t vertexFor
     xk_VertexRenderState() = static_cast<Material2RenderingPass*>(pass)->stateKey;
   }
   SetSkinning(skinned, vertexFormat);
-  const MaterialShaderHooks& hooks = xk_Material_ShaderHooks();
-  if (hooks.selectPassProgram && !hooks.selectPassProgram(material, passIndex, lights, vertexFormat)) return false;
+  if (!xk_Material_SelectPassProgram(material, passIndex, lights, vertexFormat)) return false;
   BindTextures(*pass, static_cast<uint32_t>(pass->textures.size()));
   SetAnimationConstants(pass);
+  const MaterialShaderHooks& hooks = xk_Material_ShaderHooks();
   if (hooks.setPixelConstants) {
     const xkPassProgram* program = material->lastProgram[passIndex];
     hooks.setPixelConstants(program ? &program->layout : nullptr, material, pass);
@@ -83,8 +83,7 @@ bool xk_Material_ApplyShadowPass(Material* material, uint32_t vertexFormat) {
   Material2RenderingPass* pass = material->shadowPass;
   xk_VertexRenderState() = pass->stateKey & ~kRenderStateSkinned;
   SetAnimationConstants(pass);
-  const MaterialShaderHooks& hooks = xk_Material_ShaderHooks();
-  if (hooks.selectShadowProgram && !hooks.selectShadowProgram(material, vertexFormat)) return false;
+  if (!xk_Material_SelectShadowProgram(material, vertexFormat)) return false;
   BindTextures(*pass, kStageCount);
   ApplyStates(*pass, 255, false);
   SetAnimationConstants(pass);

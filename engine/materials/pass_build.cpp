@@ -47,7 +47,12 @@ bool FirstLayerTranslucent(Material* material) {
   return false;
 }
 
-void RebuildQueued(Material* material) { xk_Material_BuildPasses(material, XK_BUILD_OPTIONS_DEFAULT); }
+// The loader holds the reference taken when the material was queued, so a material released
+// meanwhile lives until it has been rebuilt.
+void RebuildQueued(Material* material) {
+  xk_Material_BuildPasses(material, XK_BUILD_OPTIONS_DEFAULT);
+  material->Release();
+}
 
 } // namespace
 
@@ -95,6 +100,7 @@ int xk_Material_BuildLayeredPasses(Material* material, int32_t options) {
   const int result = xk_Material_BuildEmulationPasses(material, options);
   if (material->flags2 & XK_MATFLAG2_PENDING_IMAGE) {
     material->flags2 &= ~XK_MATFLAG2_PENDING_IMAGE;
+    material->AddRef();
     xk_ImageLoader_QueueMaterial(material);
   }
   return result;

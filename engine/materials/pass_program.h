@@ -32,6 +32,11 @@ struct MaterialShaderHooks {
 void xk_Material_SetShaderHooks(const MaterialShaderHooks& hooks);
 const MaterialShaderHooks& xk_Material_ShaderHooks();
 
+// Chooses the programs of a pass (or the shadow pass) through the installed hooks; true when no
+// shader system is installed, so the pass draws with the programs already set.
+bool xk_Material_SelectPassProgram(Material* material, int passIndex, const LightSet* lights, uint32_t vertexFormat);
+bool xk_Material_SelectShadowProgram(Material* material, uint32_t vertexFormat);
+
 // Frees every program of the three passes and forgets the last-used ones.
 void xk_Material_ClearPassBindings(Material* material);
 

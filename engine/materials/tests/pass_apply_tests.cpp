@@ -7,6 +7,8 @@
 #include "engine/images/image.h"
 #include "engine/materials/pass_apply.h"
 #include "engine/materials/pass_build.h"
+#include "engine/materials/pass_program.h"
+#include "engine/render/shader_state.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/tests/render_tests_fixture.h"
 
@@ -94,6 +96,24 @@ TEST_F(PassApply, PassesThatCannotDrawAreRefused) {
   EXPECT_FALSE(xk_Material_ApplyPass(material, 1, 0x4, false, nullptr)) << "its layer has no image";
   EXPECT_FALSE(xk_Material_ApplyPass(material, 2, 0x4, false, nullptr)) << "no such pass";
   EXPECT_FALSE(xk_Material_ApplyShadowPass(material, 0x4)) << "layered materials have no shadow pass";
+  xk_Material_SetShaderHooks({.selectPassProgram = [](Material*, int, const LightSet*, uint32_t) { return false; }});
+  EXPECT_FALSE(xk_Material_ApplyPass(material, 0, 0x4, false, nullptr)) << "no program";
+  xk_Material_SetShaderHooks({});
+}
+
+TEST_F(PassApply, AnXmlMaterialsShadowPassBindsItsTextures) {
+  Material* material = Layered(1);
+  xkImage* image = material->layers[0].image;
+  xk_Image_AddRef(image);
+  material->RemoveLayersFrom(0);
+  material->shadowPass = new Material2RenderingPass;
+  xk_RenderingPass_SetTexture(material->shadowPass, 0, image);
+  xk_Image_Release(image);
+  material->shadowPass->stateKey = 0x25;
+  const size_t mark = CallMark();
+  ASSERT_TRUE(xk_Material_ApplyShadowPass(material, 0x70));
+  EXPECT_EQ(CountSince(mark, "SetTexture 0 " + std::to_string(image->texture.id)), 1);
+  EXPECT_EQ(xk_ShaderStateWord(), 0x5) << "the skinning bit is cleared";
 }
 
 TEST_F(PassApply, ARenderModeChangeRebuildsEveryMaterialOnce) {

@@ -1,8 +1,6 @@
 // Emulated passes from layers and the finishing of XML passes.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "engine/images/image_loader.h"
 #include "engine/materials/pass_build.h"
 #include "engine/materials/tests/material_fixture.h"
@@ -173,23 +171,20 @@ TEST_F(PassBuild, AMaterialWithoutLayersFinishesItsXmlPasses) {
   EXPECT_EQ(opaque->stateKey & 0x7, 0x2);
 }
 
-std::atomic<int> g_rebuilt{0};
-
 TEST_F(PassBuild, AFirstImageStillLoadingQueuesTheMaterialForASecondBuild) {
   Material* material = Layered({0});
   material->layers[0].image->stateFlags &= ~XK_IMAGE_STATE_LOADED;
-  g_rebuilt = 0;
-  xk_ImageLoader_SetMaterialRebuild([](Material* m) {
-    ++g_rebuilt;
-    xk_Material_BuildPasses(m);
-  });
+  xk_Materials_InstallLoaderRebuild();
   xk_ImageLoader_Start();
   ASSERT_EQ(xk_Material_BuildPasses(material), 0);
   EXPECT_FALSE(material->flags2 & XK_MATFLAG2_PENDING_IMAGE) << "cleared once queued";
+  EXPECT_EQ(material->Count(), 1) << "the queue holds a reference";
+  material->passes[0]->word = 0xABCD; // marks the first build's pass
   material->layers[0].image->stateFlags |= XK_IMAGE_STATE_LOADED;
-  xk_ImageLoader_Stop();
-  xk_ImageLoader_SetMaterialRebuild(nullptr);
-  EXPECT_GE(g_rebuilt.load(), 1);
+  xk_ImageLoader_Stop(); // drains the queue: the material is built again
+  EXPECT_EQ(material->Count(), 0);
+  ASSERT_NE(material->passes[0], nullptr);
+  EXPECT_EQ(material->passes[0]->word, 0u);
 }
 
 } // namespace
