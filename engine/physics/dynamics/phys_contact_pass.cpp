@@ -27,6 +27,7 @@ struct PassState {
   std::vector<xkConstraintRow*> island;
   std::vector<float> matrix, targets, impulses;
   std::vector<uint8_t> inactive;
+  std::vector<uint8_t> solved;  // per row of the pass: already taken into an island
 };
 PassState g_pass;
 
@@ -193,7 +194,8 @@ bool SolveIsland(PassState& s, int equalities) {
 // Solves every island of the pass's rows; true when any impulse was applied.
 bool SolveIslands(PassState& s) {
   bool applied = false;
-  std::vector<bool> done(s.rows.size(), false);
+  std::vector<uint8_t>& done = s.solved;
+  done.assign(s.rows.size(), 0);
   for (size_t first = 0; first < s.rows.size(); ++first) {
     if (done[first]) continue;
     const int island = s.rows[first].bodyA->step.islandNumber;
@@ -202,7 +204,7 @@ bool SolveIslands(PassState& s) {
     for (int pass = 0; pass < 2; ++pass) {
       for (size_t r = first; r < s.rows.size(); ++r) {
         if (!done[r] && s.rows[r].bodyA->step.islandNumber == island && IsJoint(s.rows[r]) == (pass == 0)) {
-          done[r] = true;
+          done[r] = 1;
           s.island.push_back(&s.rows[r]);
         }
       }

@@ -107,15 +107,15 @@ void Keep(Candidate* list, int* count, const Candidate& c) {
 void PointsAgainst(const FormView& points, const xkM34& pm, const FormView& solid, const xkM34& sm, bool flip,
                    Candidate* list, int* count) {
   const float reach = points.radius + solid.radius + XK_CONTACT_MARGIN;
+  const xkPlane worldPlane = solid.halfSpace ? PlaneToWorld(solid.plane, sm) : xkPlane{};
   for (int i = 0; i < points.vertexCount; ++i) {
     xkV3 world;
     xk_M34_TransformPoint(&world, points.vertices[i], pm);
     xkV3 normal;
     float distance;
     if (solid.halfSpace) {
-      const xkPlane plane = PlaneToWorld(solid.plane, sm);
-      normal = plane.n;
-      distance = xk_V3_Dot(plane.n, world) - plane.d;
+      normal = worldPlane.n;
+      distance = xk_V3_Dot(worldPlane.n, world) - worldPlane.d;
     } else if (solid.planeCount > 0) {
       xkV3 local;
       xk_M34_InverseTransformPoint(&local, world, sm);
@@ -151,57 +151,61 @@ void PointsAgainst(const FormView& points, const xkM34& pm, const FormView& soli
   }
 }
 
-// Separation of the points of `points` (under pm) from face f of `solid` (under sm): the
-// least distance of a point to the face's plane.
-float Separation(const FormView& points, const xkM34& pm, const xkPlane& worldPlane) {
-  float least = 3.4e38f;
-  for (int i = 0; i < points.vertexCount; ++i) {
-    xkV3 p;
-    xk_M34_TransformPoint(&p, points.vertices[i], pm);
-    least = std::min(least, xk_V3_Dot(worldPlane.n, p) - worldPlane.d);
-  }
-  return least;
+// The points of a form carried into another form's frame.
+struct LocalPoints {
+  xkV3 p[XK_CONTACT_MAX_VERTICES];
+  int count;
+};
+
+void Carry(const FormView& points, const xkM34& toFrame, LocalPoints* out) {
+  out->count = points.vertexCount;
+  for (int i = 0; i < points.vertexCount; ++i) xk_M34_TransformPoint(&out->p[i], points.vertices[i], toFrame);
 }
 
-// The face of `reference` along which `incident` is least deep; writes its separation.
-int BestFace(const FormView& reference, const xkM34& rm, const FormView& incident, const xkM34& im, float* separation) {
+// The face of `reference` along which the carried points are least deep; writes its
+// separation (the least distance of a point to that face's plane).
+int BestFace(const FormView& reference, const LocalPoints& points, float* separation) {
   int best = -1;
   *separation = -3.4e38f;
   for (int f = 0; f < reference.planeCount; ++f) {
-    const float s = Separation(incident, im, PlaneToWorld(reference.planes[f], rm));
-    if (s > *separation) {
-      *separation = s;
+    const xkPlane& plane = reference.planes[f];
+    float least = 3.4e38f;
+    for (int i = 0; i < points.count; ++i) least = std::min(least, xk_V3_Dot(plane.n, points.p[i]) - plane.d);
+    if (least > *separation) {
+      *separation = least;
       best = f;
     }
   }
   return best;
 }
 
-// The incident's points near the reference face f and within its other faces. flip as for
-// PointsAgainst.
-void FacePoints(const FormView& reference, const xkM34& rm, int f, const FormView& incident, const xkM34& im,
+// The carried points near the reference face f and within its other faces. flip as for
+// PointsAgainst; rm carries the reference's frame into the world.
+void FacePoints(const FormView& reference, const xkM34& rm, int f, const FormView& incident, const LocalPoints& points,
                 bool flip, Candidate* list, int* count) {
   const float radii = reference.radius + incident.radius;
-  const xkPlane face = PlaneToWorld(reference.planes[f], rm);
-  for (int i = 0; i < incident.vertexCount; ++i) {
-    xkV3 world, local;
-    xk_M34_TransformPoint(&world, incident.vertices[i], im);
-    const float distance = xk_V3_Dot(face.n, world) - face.d;
+  const xkPlane& face = reference.planes[f];
+  xkV3 normal;
+  xk_M34_RotateVector(&normal, face.n, rm);
+  for (int i = 0; i < points.count; ++i) {
+    const xkV3& local = points.p[i];
+    const float distance = xk_V3_Dot(face.n, local) - face.d;
     if (distance >= radii + XK_CONTACT_MARGIN) continue;
-    xk_M34_InverseTransformPoint(&local, world, rm);
     bool inside = true;
     for (int g = 0; g < reference.planeCount && inside; ++g) {
       if (g != f && xk_V3_Dot(reference.planes[g].n, local) - reference.planes[g].d > radii + XK_CONTACT_MARGIN) inside = false;
     }
     if (!inside) continue;
+    xkV3 world;
+    xk_M34_TransformPoint(&world, local, rm);
     Candidate c;
     c.depth = radii - distance;
     if (flip) {
-      xk_V3_AddScaledInto(&c.point, world, face.n, -distance + reference.radius);
-      xk_V3_NegateInto(&c.normal, face.n);
+      xk_V3_AddScaledInto(&c.point, world, normal, -distance + reference.radius);
+      xk_V3_NegateInto(&c.normal, normal);
     } else {
-      xk_V3_AddScaledInto(&c.point, world, face.n, -incident.radius);
-      c.normal = face.n;
+      xk_V3_AddScaledInto(&c.point, world, normal, -incident.radius);
+      c.normal = normal;
     }
     Keep(list, count, c);
   }
@@ -210,14 +214,22 @@ void FacePoints(const FormView& reference, const xkM34& rm, int f, const FormVie
 // Two polytopes: the least-deep face of either is the reference; points of both sides near
 // it are kept when the two faces are about as deep.
 void Polytopes(const FormView& va, const xkM34& ma, const FormView& vb, const xkM34& mb, Candidate* list, int* count) {
-  float onB, onA;
-  const int faceB = BestFace(vb, mb, va, ma, &onB);
-  const int faceA = BestFace(va, ma, vb, mb, &onA);
+  xkM34 aToB, bToA;
+  xk_M34_ToLocalFrame(&aToB, mb, ma);
+  xk_M34_ToLocalFrame(&bToA, ma, mb);
+  LocalPoints aInB, bInA;
+  Carry(va, aToB, &aInB);
+  float onB;
+  const int faceB = BestFace(vb, aInB, &onB);
   const float reach = va.radius + vb.radius + XK_CONTACT_MARGIN;
-  if (faceA < 0 || faceB < 0 || onA >= reach || onB >= reach) return;
+  if (faceB < 0 || onB >= reach) return;
+  Carry(vb, bToA, &bInA);
+  float onA;
+  const int faceA = BestFace(va, bInA, &onA);
+  if (faceA < 0 || onA >= reach) return;
   constexpr float kTie = 0.005f;
-  if (onB >= onA - kTie) FacePoints(vb, mb, faceB, va, ma, false, list, count);
-  if (onA >= onB - kTie) FacePoints(va, ma, faceA, vb, mb, true, list, count);
+  if (onB >= onA - kTie) FacePoints(vb, mb, faceB, va, aInB, false, list, count);
+  if (onA >= onB - kTie) FacePoints(va, ma, faceA, vb, bInA, true, list, count);
 }
 
 // Keeps at most four candidates spread over the contact: the deepest, the farthest from it,
