@@ -1,6 +1,8 @@
 #include "engine/physics/physics_hooks.h"
 
+#include "engine/physics/action_replay.h"
 #include "engine/physics/collgeom.h"
+#include "engine/console/console.h"
 #include "engine/physics/rb2.h"
 #include "engine/physics/rba.h"
 #include "engine/physics/substance.h"
@@ -12,6 +14,28 @@ namespace {
 int DynamicsStartHook(const XK::EngineSettings*)
 {
     xk_Substance_SeedDefaults();
+    if (!xk_Console_FindCommand("xk_ShowAR"))
+        xk_Console_AddCommand("xk_ShowAR", XK_CMD_DEBUG, "xk_ShowAR\nOpens the action replay and timing panel.", xk_ShowAR);
+    return 0;
+}
+
+// The replay starts off: nothing in the game switches it on.
+int ReplayStartHook(const XK::EngineSettings*)
+{
+    xk_ActionReplay_Reset();
+    return 0;
+}
+
+// Outside playback this is what advances the engine's frame clock.
+int ReplayUpdateHook(const XK::EngineSettings*)
+{
+    xk_ActionReplay_Update();
+    return 0;
+}
+
+int ReplayShutdownHook(const XK::EngineSettings*)
+{
+    xk_ActionReplay_Shutdown(); // 231 when it was never started: nothing to undo
     return 0;
 }
 
@@ -63,5 +87,8 @@ void xk_Physics_InstallEngineHooks()
     XK::xk_Engine_SetHook(XK::EngineHook::Dynamics, DynamicsStartHook);
     XK::xk_Engine_SetHook(XK::EngineHook::DynamicsShutdown, DynamicsShutdownHook);
     XK::xk_Engine_SetHook(XK::EngineHook::AnimationsUpdate, AnimationsUpdateHook);
+    XK::xk_Engine_SetHook(XK::EngineHook::ReplayRecordingState, ReplayStartHook);
+    XK::xk_Engine_SetHook(XK::EngineHook::ReplayUpdate, ReplayUpdateHook);
+    XK::xk_Engine_SetHook(XK::EngineHook::ReplayShutdown, ReplayShutdownHook);
     xk_Physics_InstallLumpHooks();
 }
