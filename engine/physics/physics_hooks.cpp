@@ -11,11 +11,11 @@
 
 namespace {
 
+bool g_consoleCommandAdded = false;
+
 int DynamicsStartHook(const XK::EngineSettings*)
 {
     xk_Substance_SeedDefaults();
-    if (!xk_Console_FindCommand("xk_ShowAR"))
-        xk_Console_AddCommand("xk_ShowAR", XK_CMD_DEBUG, "xk_ShowAR\nOpens the action replay and timing panel.", xk_ShowAR);
     return 0;
 }
 
@@ -23,12 +23,19 @@ int DynamicsStartHook(const XK::EngineSettings*)
 int ReplayStartHook(const XK::EngineSettings*)
 {
     xk_ActionReplay_Reset();
+    g_consoleCommandAdded = false;
     return 0;
 }
 
-// Outside playback this is what advances the engine's frame clock.
+// Outside playback this is what advances the engine's frame clock. The first frame registers the
+// "xk_ShowAR" console command (the console is set up after the replay's start-up step).
 int ReplayUpdateHook(const XK::EngineSettings*)
 {
+    if (!g_consoleCommandAdded) {
+        g_consoleCommandAdded = true;
+        xk_Console_AddCommand("xk_ShowAR", XK_CMD_DEBUG, "xk_ShowAR\nOpens the action replay and timing panel.",
+                              xk_ShowAR);
+    }
     xk_ActionReplay_Update();
     return 0;
 }
@@ -76,7 +83,7 @@ void FreeCollision(void* geometry) { xk_CollGeom_Free(static_cast<xkCollGeom*>(g
 void xk_Physics_InstallLumpHooks()
 {
     XK::LumpHooks hooks = XK::xk_Lump_GetHooks();
-    hooks.removeDynamics = ForgetDestroyedLump;
+    hooks.releaseAnimations = ForgetDestroyedLump;
     hooks.readCollision = ReadCollision;
     hooks.freeCollision = FreeCollision;
     XK::xk_Lump_SetHooks(hooks);

@@ -68,6 +68,9 @@ Lump::~Lump() {
   if (g_hooks.removeDynamics) {
     g_hooks.removeDynamics(this);
   }
+  if (g_hooks.releaseAnimations) {
+    g_hooks.releaseAnimations(this);
+  }
   if (flags & XK_LUMP_FLAG_HAS_COLLISION) {
     if (collisionData && g_hooks.freeCollision) {
       g_hooks.freeCollision(collisionData);

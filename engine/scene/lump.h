@@ -157,9 +157,10 @@ public:
   explicit Lump(uint8_t type = XK_LUMP_TYPE_NULL, const char* name = nullptr);
   // Constructs as type 0 without a name, then clones the source (Lump_Clone).
   Lump(const Lump& source);
-  // Releases the lump's dynamics and collision data (physics hooks), stops its emitters, releases
-  // the material override; deletes the children, unlinks the lump, frees the name, detaches and
-  // releases the object and frees the light set; then the LumpSmall part uncounts it.
+  // Releases the lump's dynamics, animation instances and collision data (physics hooks), stops
+  // its emitters, releases the material override; deletes the children, unlinks the lump, frees
+  // the name, detaches and releases the object and frees the light set; then the LumpSmall part
+  // uncounts it.
   ~Lump() override;
 
   uint8_t GetType() const { return type; }
@@ -179,6 +180,7 @@ public:
 // them; a null member is skipped (reading collision geometry without a reader fails the load).
 struct LumpHooks {
   void (*removeDynamics)(Lump* lump) = nullptr;        // every dynamics object bound to the lump
+  void (*releaseAnimations)(Lump* lump) = nullptr;     // animation instances made on or posing it
   void (*freeCollision)(void* collision) = nullptr;    // a lump's collision geometry
   // Reads collision geometry from the cursor (advancing it); null when none was built. Sets the
   // cursor's overrun flag on truncated data.
