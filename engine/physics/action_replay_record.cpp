@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace XK {
 
@@ -26,21 +27,22 @@ void FreeSlots()
     s.slotCount = 0;
 }
 
+// The log ends every line itself.
 void PrintDiagnostics()
 {
     const ARState& s = AR();
-    const char* rule = "===============================================================\n";
-    xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "ACTION REPLAY MEMORY DIAGNOSTICS\n");
-    xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "%s", rule);
+    const std::string rule(63, '=');
+    xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "ACTION REPLAY MEMORY DIAGNOSTICS");
+    xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "%s", rule.c_str());
     xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "session_type                     chunk_size  nchunks gross_data\n");
     int total = 0;
     for (const xkARType* t = s.types; t; t = t->next) {
-        xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "%-32s %10i %8i %10i\n", t->name, int(t->dataSize), t->itemsRecorded,
+        xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "%-32s %10i %8i %10i", t->name, int(t->dataSize), t->itemsRecorded,
                         t->grossBytes);
         total += t->grossBytes;
     }
-    xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "\n                                                     %10i\n", total);
-    xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "%s", rule);
+    xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "\n                                                     %10i", total);
+    xk_Log_PrintfIf(AR_LOG_DIAGNOSTICS, "%s", rule.c_str());
 }
 
 } // namespace

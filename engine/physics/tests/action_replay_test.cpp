@@ -1,10 +1,13 @@
 #include "engine/physics/action_replay.h"
 
+#include "engine/foundation/log/log.h"
 #include "engine/foundation/time/clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,22 @@ TEST_F(ActionReplay, RecordingNeedsRecordingOnAndDropsItemsTooBigForTheirSlot)
     EXPECT_EQ(sized->grossBytes, 8); // header and 3 bytes rounded to 4
     ASSERT_EQ(xk_ActionReplay_SetRecording(false), 0);
     EXPECT_EQ(xk_ActionReplay_RecordEvent(sized, nullptr, "ab"), XK::AR_NOT_ACTIVE);
+
+    // The diagnostics table at shut-down, with the debug output flag set.
+    xk_Log_SetCategories(XK::AR_LOG_DIAGNOSTICS);
+    EXPECT_EQ(xk_ActionReplay_Shutdown(), 0);
+    xk_Log_SetCategories(0);
+    xk_Log_Flush();
+    std::ifstream in(xk_Log_Path());
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("ACTION REPLAY MEMORY DIAGNOSTICS\n" + std::string(63, '=') +
+                             "\nsession_type                     chunk_size  nchunks gross_data\n\n"),
+              std::string::npos)
+        << log.str();
+    char line[128];
+    std::snprintf(line, sizeof line, "%-32s %10i %8i %10i\n", "[anonymous]", 0, 1, 8);
+    EXPECT_NE(log.str().find(line), std::string::npos) << log.str();
 }
 
 TEST_F(ActionReplay, ChunksWrapAndInvalidateTheOldest)
