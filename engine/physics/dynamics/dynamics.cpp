@@ -1,7 +1,10 @@
 #include "engine/physics/dynamics/dynamics.h"
 
+#include "engine/physics/dynamics/dyn_pool.h"
+
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
@@ -15,6 +18,7 @@ int xk_Dynamics_Initialise() {
   if (int code = xk_Mechanics_Initialise()) return code;
   if (int code = xk_DynAction_Initialise()) return code;
   xk_Substance_SeedDefaults();
+  if (int code = xk_DynPool_Initialise()) return code;
   g_started = true;
   return 0;
 }
@@ -22,6 +26,7 @@ int xk_Dynamics_Initialise() {
 int xk_Dynamics_Shutdown() {
   using namespace XK;
   if (!g_started) return 0;
+  xk_DynPool_Shutdown();
   xk_Mechanics_Shutdown();
   xk_DynAction_Shutdown();
   xk_Substance_FreeAll();
@@ -33,5 +38,11 @@ int xk_Dynamics_Shutdown() {
 bool xk_Dynamics_IsStarted() { return g_started; }
 
 void xk_Dynamics_RemoveLump(XK::Lump* lump) {
-  if (XK::xk_DynObject_Of(lump)) XK::xk_DynObject_Remove(lump, true);
+  using namespace XK;
+  xkDynObject* object = xk_DynObject_Of(lump);
+  const xkDynPoolKind* kind = xk_DynPool_Kind(xk_DynPool_KindIndex(lump));
+  // A pooled record lives in its pool's array: it goes back to the pool rather than to the heap.
+  if (object && kind) xk_DynPool_Unbind(object, xk_DynPool_Get(kind->pool));
+  else if (object) xk_DynObject_Remove(lump, true);
+  xk_DynPool_ReleaseLump(lump);
 }

@@ -6,6 +6,7 @@
 #include "engine/foundation/time/timers.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
@@ -24,7 +25,10 @@ bool TickCallback(int32_t period, int32_t tickTime) {
   return true;
 }
 
-void FrameEnd(int32_t msUntilNext, bool, bool) { g_timeToNextTick = static_cast<float>(msUntilNext) * 0.001f; }
+void FrameEnd(int32_t msUntilNext, bool, bool) {
+  g_timeToNextTick = static_cast<float>(msUntilNext) * 0.001f;
+  xk_DynPool_Service();
+}
 
 bool Resync(int32_t nextTick, int32_t now, int32_t) { return xk_Mechanics_NeedsResync(nextTick, now, false); }
 

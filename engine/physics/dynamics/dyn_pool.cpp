@@ -1,0 +1,312 @@
+#include "engine/physics/dynamics/dyn_pool.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "engine/foundation/core/error.h"
+#include "engine/foundation/core/memory.h"
+#include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/mechanics.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+
+namespace {
+
+constexpr uint32_t kSkippedByService = 0x8000000;
+constexpr uint32_t kCollisionParameter0 = XK_PHYS_PARAM0;
+constexpr uint32_t kFromTemplate = XK_PHYS_ROTATION_LOCKED | XK_PHYS_TRANSLATION_LOCKED | 0x4000000 | 0x10000 | 0x40;
+constexpr int kServicePhases = 4;
+
+xkDynPool* g_pools[XK_DYN_POOL_COUNT];
+xkDynPoolKind g_kinds[XK_DYN_KIND_COUNT];
+bool g_kindDefined[XK_DYN_KIND_COUNT];
+int g_servicePhase = 0;
+Lump* g_bindRoot = nullptr;
+
+void SetFlags(Lump* lump, uint16_t flags) { lump->dynamicsWord = (lump->dynamicsWord & 0xFFFFu) | (uint32_t{flags} << 16); }
+
+xkDynPoolKind* KindOf(const Lump* lump) {
+  const int index = xk_DynPool_KindIndex(lump);
+  return (index > 0 && g_kindDefined[index]) ? &g_kinds[index] : nullptr;
+}
+
+bool IsUnder(const Lump* lump, const Lump* root) {
+  for (; lump; lump = lump->parent) {
+    if (lump == root) return true;
+  }
+  return false;
+}
+
+// Takes a record back to make room for `lump`; true when one was taken.
+void Recycle(xkDynPool* pool, xkDynPoolKind* kind, Lump* lump, xkDynObject* requester) {
+  if (!kind->priority) return;
+  const float newcomer = kind->priority(lump, requester);
+  xkDynObject* chosen = nullptr;
+  for (int i = 0; i < pool->capacity; ++i) {
+    xkDynObject* record = &pool->records[i];
+    if (!record->lump || record->parentLump) continue;
+    const xkDynPoolKind* own = KindOf(record->lump);
+    if (!own || !own->priority) {
+      if (!record->beingWoken) {
+        chosen = record;
+        break;
+      }
+      continue;
+    }
+    if (own->priority(record->lump, nullptr) < newcomer && !record->beingWoken && !IsUnder(record->lump, g_bindRoot)) {
+      chosen = record;
+    }
+  }
+  if (chosen) {
+    chosen->physicsFlags |= XK_PHYS_UNRESOLVED;
+    xk_DynPool_Unbind(chosen, pool);
+  }
+}
+
+// The world box of a record's shape under its dynamics matrix.
+xkBox WorldBox(const xkDynObject& record) {
+  xkBox out = {{3.4e38f, 3.4e38f, 3.4e38f}, {-3.4e38f, -3.4e38f, -3.4e38f}};
+  if (!record.shape) return out;
+  for (int i = 0; i < 8; ++i) {
+    xkV3 p;
+    xk_M34_TransformPoint(&p, xk_Box_Corner(record.shape->bounds, i), record.dynamicsMatrix);
+    out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y), std::min(out.min.z, p.z)};
+    out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z)};
+  }
+  return out;
+}
+
+bool Overlap(const xkBox& a, const xkBox& b) {
+  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
+         a.min.z <= b.max.z && a.max.z >= b.min.z;
+}
+
+// True when an awake body of the record's world is near it.
+bool Kept(const xkDynObject& record) {
+  if (!record.world) return false;
+  const xkBox box = WorldBox(record);
+  for (const xkDynObject* other = record.world->firstActive; other; other = other->next) {
+    if (other != &record && !other->atRest && Overlap(box, other->step.sweptBox)) return true;
+  }
+  return false;
+}
+
+bool RecentlyFrozenHistory(const xkDynObject& record) {
+  return record.atRest && (record.mechanicsFlags & XK_MECH_NET_HISTORY) &&
+         xk_Mechanics_ClockMs() - record.restTime < XK_DYN_KEEP_FROZEN_MS;
+}
+
+void ServiceRecord(xkDynObject* record, xkDynPool* pool) {
+  if (!record->lump || record->parentLump || (record->physicsFlags & kSkippedByService)) return;
+  if (record->dynamicsMatrix.t.y < XK_DYN_KILL_HEIGHT) {
+    if (RecentlyFrozenHistory(*record)) return;
+    record->lump->local.t.y -= 1000.0f;
+    xk_DynPool_Unbind(record, pool);
+    return;
+  }
+  if (!record->atRest || RecentlyFrozenHistory(*record)) return;
+  if (!Kept(*record)) xk_DynPool_Unbind(record, pool);
+}
+
+}  // namespace
+
+int xk_DynPool_Initialise() {
+  for (xkDynPool*& pool : g_pools) pool = nullptr;
+  for (int i = 0; i < XK_DYN_KIND_COUNT; ++i) {
+    g_kinds[i] = {};
+    g_kindDefined[i] = false;
+  }
+  g_servicePhase = 0;
+  return 0;
+}
+
+void xk_DynPool_Shutdown() {
+  for (xkDynPool*& pool : g_pools) {
+    if (!pool) continue;
+    for (int i = 0; i < pool->capacity; ++i) {
+      if (Lump* lump = pool->records[i].lump) xk_DynObject_Remove(lump, false);
+    }
+    xk_Mem_Free(pool->records);
+    xk_Mem_Free(pool);
+    pool = nullptr;
+  }
+  xk_DynPool_Initialise();
+}
+
+int xk_DynPool_Create(int number, int capacity) {
+  if (number < 1 || number > XK_DYN_POOL_COUNT || capacity < 1 || g_pools[number - 1]) return ERR_INVALID_PARAMETER;
+  auto* pool = static_cast<xkDynPool*>(xk_Mem_Alloc(sizeof(xkDynPool), MEM_ZERO));
+  auto* records = pool ? static_cast<xkDynObject*>(xk_Mem_AllocArray(static_cast<size_t>(capacity), sizeof(xkDynObject))) : nullptr;
+  if (!records) {
+    xk_Mem_Free(pool);
+    return ERR_OUT_OF_MEMORY;
+  }
+  pool->capacity = capacity;
+  pool->records = records;
+  for (int i = capacity - 1; i >= 0; --i) {
+    records[i].next = pool->freeList;
+    pool->freeList = &records[i];
+  }
+  g_pools[number - 1] = pool;
+  return 0;
+}
+
+int xk_DynPool_DefineKind(int index, const xkDynPoolKind& kind) {
+  if (index < 1 || index >= XK_DYN_KIND_COUNT || !xk_DynPool_Get(kind.pool)) return ERR_INVALID_PARAMETER;
+  g_kinds[index] = kind;
+  g_kinds[index].lumpCount = 0;
+  g_kindDefined[index] = true;
+  return 0;
+}
+
+int xk_DynPool_SetLumpKind(Lump* lump, int index) {
+  if (index < 1 || index >= XK_DYN_KIND_COUNT || !g_kindDefined[index]) return ERR_INVALID_PARAMETER;
+  xk_DynPool_ReleaseLump(lump);
+  lump->dynamicsWord = (lump->dynamicsWord & 0xFFFF0000u) | static_cast<uint32_t>(index);
+  ++g_kinds[index].lumpCount;
+  ++xk_DynPool_Get(g_kinds[index].pool)->lumps;
+  return 0;
+}
+
+xkDynPool* xk_DynPool_Get(int number) {
+  return (number >= 1 && number <= XK_DYN_POOL_COUNT) ? g_pools[number - 1] : nullptr;
+}
+
+xkDynPoolKind* xk_DynPool_Kind(int index) {
+  return (index > 0 && index < XK_DYN_KIND_COUNT && g_kindDefined[index]) ? &g_kinds[index] : nullptr;
+}
+
+int xk_DynPool_KindIndex(const Lump* lump) { return static_cast<int>(lump->dynamicsWord & 0xFFFFu); }
+uint16_t xk_DynPool_Flags(const Lump* lump) { return static_cast<uint16_t>(lump->dynamicsWord >> 16); }
+bool xk_DynPool_IsBroken(const Lump* lump) { return (xk_DynPool_Flags(lump) & XK_POOL_BROKEN) != 0; }
+void xk_DynPool_SetBroken(Lump* lump) { SetFlags(lump, xk_DynPool_Flags(lump) | XK_POOL_BROKEN); }
+
+int xk_DynPool_Bind(Lump* lump, xkDynPoolKind* kind, xkDynObject* requester) {
+  if (xk_DynObject_Of(lump)) return XK_BIND_HAS_OBJECT;
+  xkDynPool* pool = xk_DynPool_Get(kind->pool);
+  if (!pool) return XK_BIND_EXHAUSTED;
+  if (!pool->freeList) Recycle(pool, kind, lump, requester);
+  if (!pool->freeList) {
+    if (kind->exhausted) kind->exhausted(kind->pool, lump);
+    return XK_BIND_EXHAUSTED;
+  }
+  xkDynObject* record = pool->freeList;
+  pool->freeList = record->next;
+  // The record keeps what its pool gave it (shape and mass properties) unless the kind says.
+  const xkDynObject kept = *record;
+  *record = {};
+  record->shape = kind->shape ? kind->shape : kept.shape;
+  record->mass = kind->mass != 0.0f ? kind->mass : kept.mass;
+  record->moments = (kind->options & XK_KIND_COPY_MOMENTS) ? kind->moments : kept.moments;
+  record->physicsFlags = kind->parameterWord;
+  record->scalarParameter = kind->scalarParameter != 0.0f ? kind->scalarParameter : kept.scalarParameter;
+  record->centreOfMass = (kind->options & XK_KIND_COPY_CENTRE) ? kind->centreOfMass : kept.centreOfMass;
+  const xkDynObject* source = xk_DynObject_Of(kind->templateLump);
+  if (source) {
+    record->defaultMedium = source->defaultMedium;
+    if (xk_DynPool_Flags(lump) & XK_POOL_RECYCLED) record->physicsFlags |= XK_PHYS_UNRESOLVED;
+    record->physicsFlags |= source->physicsFlags & (kCollisionParameter0 | kFromTemplate);
+    record->physicsFlags2 = (record->physicsFlags2 & ~0x9u) | (source->physicsFlags2 & 0x9u);
+    record->impactCallback = source->impactCallback;
+    record->networkStateSize = source->networkStateSize;
+    if (kind->options & XK_KIND_COPY_GROUPS) {
+      record->collisionGroup = source->collisionGroup;
+      record->collisionMaskComplement = source->collisionMaskComplement;
+    }
+  }
+  xk_DynObject_AttachToLump(lump, record, record->shape);
+  if (source) xk_DynAction_CopyFrom(kind->templateLump, lump);
+  if (kind->world) xk_DynObject_AddToWorld(kind->world, lump, nullptr, nullptr, 0);
+  SetFlags(lump, xk_DynPool_Flags(lump) | XK_POOL_EVER_BOUND | XK_POOL_BOUND);
+  record->atRest = 1;
+  record->touching = (xk_DynPool_Flags(lump) & XK_POOL_TOUCHING) ? 1 : 0;
+  ++pool->bound;
+  return XK_BIND_BOUND;
+}
+
+int xk_DynPool_BindTree(Lump* lump, xkDynObject* requester) {
+  if (xk_DynObject_Of(lump) || !(lump->flags & XK_LUMP_FLAG_ACTIVE)) return XK_BIND_HAS_OBJECT;
+  xkDynPoolKind* kind = KindOf(lump);
+  if (!kind) return XK_BIND_NO_KIND;
+  const xkDynObject* source = xk_DynObject_Of(kind->templateLump);
+  if (requester && source &&
+      ((source->collisionMaskComplement & requester->collisionGroup) || (requester->collisionMaskComplement & source->collisionGroup))) {
+    return XK_BIND_FILTERED;
+  }
+  const int result = xk_DynPool_Bind(lump, kind, requester);
+  if (result != XK_BIND_BOUND) return result;
+  if (kind->bound) kind->bound(lump, requester);
+  xk_DynObject_SetMechanicsFlags(lump, kind->mechanicsFlags | xk_DynObject_Of(lump)->mechanicsFlags);
+  if (xk_DynPool_Flags(lump) & XK_POOL_BIND_CHILDREN) {
+    const bool root = g_bindRoot == nullptr;
+    if (root) g_bindRoot = lump;
+    for (Lump* child = lump->firstChild; child; child = child->nextSibling) xk_DynPool_BindTree(child, requester);
+    if (root) g_bindRoot = nullptr;
+  }
+  return XK_BIND_BOUND;
+}
+
+int xk_DynPool_Unbind(xkDynObject* record, xkDynPool* pool) {
+  Lump* lump = record->lump;
+  if (!lump) return DYN_ERR_NO_LUMP;
+  if (const xkDynPoolKind* kind = KindOf(lump); kind && kind->unbinding) kind->unbinding(lump);
+  xk_DynAction_RemoveAllButMedia(lump);
+  uint16_t flags = xk_DynPool_Flags(lump) & ~(XK_POOL_BOUND | XK_POOL_RECYCLED | XK_POOL_TOUCHING | XK_POOL_SUBMERGED);
+  if (record->physicsFlags & XK_PHYS_UNRESOLVED) flags |= XK_POOL_RECYCLED;
+  if (record->touching) flags |= XK_POOL_TOUCHING;
+  if (record->mediumFraction >= 0.5f) flags |= XK_POOL_SUBMERGED;
+  xk_DynObject_Remove(lump, false);
+  SetFlags(lump, flags);
+  record->next = pool->freeList;
+  pool->freeList = record;
+  --pool->bound;
+  return 0;
+}
+
+int xk_DynPool_UnbindTree(Lump* lump) {
+  xkDynObject* record = xk_DynObject_Of(lump);
+  const xkDynPoolKind* kind = KindOf(lump);
+  if (!record) return kind ? XK_UNBIND_KIND_WITHOUT_OBJECT : XK_BIND_NO_KIND;
+  if (!kind) return XK_BIND_HAS_OBJECT;
+  const xkForm* first = record->shape ? record->shape->forms : nullptr;
+  if (first && first->kind == xkFormKind::CrushableCuboid) {
+    const xkCrushableCuboidForm* crushable = xk_Form_As<xkCrushableCuboidForm>(first);
+    if (std::any_of(std::begin(crushable->ownerWords), std::end(crushable->ownerWords), [](uint32_t w) { return w != 0; })) {
+      return XK_UNBIND_NEVER;
+    }
+  }
+  for (Lump* child = lump->firstChild; child; child = child->nextSibling) xk_DynPool_UnbindTree(child);
+  xk_DynPool_Unbind(record, xk_DynPool_Get(kind->pool));
+  return XK_UNBIND_DONE;
+}
+
+void xk_DynPool_UnbindKind(Lump* lump, int index) {
+  if (xk_DynPool_KindIndex(lump) != index || !xk_DynPool_Kind(index)) return;
+  xkDynPoolKind* kind = &g_kinds[index];
+  if (xkDynObject* record = xk_DynObject_Of(lump)) {
+    record->linearVelocity = record->angularVelocity = {};
+    xk_DynPool_Unbind(record, xk_DynPool_Get(kind->pool));
+  }
+  xk_DynPool_ReleaseLump(lump);
+}
+
+void xk_DynPool_ReleaseLump(Lump* lump) {
+  if (xkDynPoolKind* kind = KindOf(lump)) {
+    --kind->lumpCount;
+    if (xkDynPool* pool = xk_DynPool_Get(kind->pool)) --pool->lumps;
+  }
+  lump->dynamicsWord &= 0xFFFF0000u;
+}
+
+void xk_DynPool_Service() {
+  for (xkDynPool* pool : g_pools) {
+    if (!pool) continue;
+    for (int i = g_servicePhase; i < pool->capacity; i += kServicePhases) ServiceRecord(&pool->records[i], pool);
+  }
+  g_servicePhase = (g_servicePhase + 1) % kServicePhases;
+}
+
+}  // namespace XK

@@ -1,0 +1,120 @@
+#pragma once
+// Object pools: ready-made dynamics records that lumps naming a pool kind are bound to when
+// something comes near them and unbound from when nothing active is near any more. A lump's
+// dynamics word holds its kind index (low 16 bits) and its pool flags (high 16 bits).
+//
+// Bounds: pools are numbered 1 to XK_DYN_POOL_COUNT, kinds 1 to XK_DYN_KIND_COUNT - 1 (index 0
+// is no kind). Main thread.
+
+#include <cstdint>
+
+#include "engine/maths/types.h"
+
+namespace XK {
+
+class Lump;
+struct xkDynObject;
+struct xkDynWorld;
+struct xkShape;
+
+inline constexpr int XK_DYN_POOL_COUNT = 50;
+inline constexpr int XK_DYN_KIND_COUNT = 256;
+// The pool service takes back a body that has fallen below this height (its lump is moved a
+// further 1000 down).
+inline constexpr float XK_DYN_KILL_HEIGHT = -1000.0f;
+// A body frozen this recently (milliseconds) with mechanics flag 0x8000 is kept by the service.
+inline constexpr int32_t XK_DYN_KEEP_FROZEN_MS = 1000;
+
+// Pool flags (high half of the lump's dynamics word).
+inline constexpr uint16_t XK_POOL_EVER_BOUND = 0x1;
+inline constexpr uint16_t XK_POOL_BOUND = 0x2;
+inline constexpr uint16_t XK_POOL_BROKEN = 0x8;
+inline constexpr uint16_t XK_POOL_RECYCLED = 0x10;
+inline constexpr uint16_t XK_POOL_TOUCHING = 0x20;
+inline constexpr uint16_t XK_POOL_BIND_CHILDREN = 0x40;
+inline constexpr uint16_t XK_POOL_SUBMERGED = 0x80;
+
+// Results of the binding operations.
+enum : int {
+  XK_BIND_NO_KIND = 0,
+  XK_BIND_HAS_OBJECT = 1,
+  XK_BIND_BOUND = 3,
+  XK_BIND_EXHAUSTED = 4,
+  XK_BIND_FILTERED = 5,
+  XK_UNBIND_KIND_WITHOUT_OBJECT = 6,
+  XK_UNBIND_DONE = 7,
+  XK_UNBIND_NEVER = 8,
+};
+
+struct xkDynPool {
+  int capacity;
+  int bound;
+  int lumps;
+  xkDynObject* records;   // capacity records
+  xkDynObject* freeList;  // chained through their next links
+};
+
+using xkDynPriorityCallback = float (*)(Lump* lump, xkDynObject* requester);
+using xkDynExhaustedCallback = void (*)(int pool, Lump* lump);
+using xkDynBoundCallback = void (*)(Lump* lump, xkDynObject* requester);
+using xkDynUnbindingCallback = void (*)(Lump* lump);
+using xkDynMatrixCallback = const xkM34* (*)(Lump* lump);
+
+struct xkDynPoolKind {
+  Lump* templateLump;
+  uint32_t options;
+  int pool;
+  xkDynWorld* world;
+  uint32_t mechanicsFlags;
+  uint32_t faceCacheParameter;
+  uint32_t mediumFlags;
+  int mediumMode;
+  xkShape* shape;
+  float mass;
+  xkV3 moments;
+  uint32_t parameterWord;
+  float scalarParameter;
+  xkV3 centreOfMass;
+  int lumpCount;
+  xkDynPriorityCallback priority;
+  xkDynExhaustedCallback exhausted;
+  xkDynBoundCallback bound;
+  xkDynUnbindingCallback unbinding;
+  xkDynMatrixCallback matrix;
+};
+
+// Kind option bits.
+inline constexpr uint32_t XK_KIND_COPY_MOMENTS = 0x2;
+inline constexpr uint32_t XK_KIND_COPY_CENTRE = 0x20;
+inline constexpr uint32_t XK_KIND_COPY_GROUPS = 0x200;
+
+// Clears the pool and kind tables. Returns 0.
+int xk_DynPool_Initialise();
+// Frees every pool's records and clears both tables.
+void xk_DynPool_Shutdown();
+
+// Sandbox operations (the system itself creates no pool or kind): a pool of `capacity` free
+// records (0, 30 for a bad number or capacity or a pool already there, 14 out of memory); a
+// kind by index (30 for a bad index or pool number); a lump given a kind (30 for a bad index).
+int xk_DynPool_Create(int number, int capacity);
+int xk_DynPool_DefineKind(int index, const xkDynPoolKind& kind);
+int xk_DynPool_SetLumpKind(Lump* lump, int index);
+xkDynPool* xk_DynPool_Get(int number);
+xkDynPoolKind* xk_DynPool_Kind(int index);
+
+int xk_DynPool_BindTree(Lump* lump, xkDynObject* requester);
+int xk_DynPool_Bind(Lump* lump, xkDynPoolKind* kind, xkDynObject* requester);
+int xk_DynPool_UnbindTree(Lump* lump);
+// 226 when the record has no lump; otherwise unbinds it and returns 0.
+int xk_DynPool_Unbind(xkDynObject* record, xkDynPool* pool);
+void xk_DynPool_UnbindKind(Lump* lump, int index);
+void xk_DynPool_ReleaseLump(Lump* lump);
+// The pool service of a mechanics frame end: every fourth record from the phase on.
+void xk_DynPool_Service();
+
+int xk_DynPool_KindIndex(const Lump* lump);
+uint16_t xk_DynPool_Flags(const Lump* lump);
+bool xk_DynPool_IsBroken(const Lump* lump);
+void xk_DynPool_SetBroken(Lump* lump);
+
+}  // namespace XK
