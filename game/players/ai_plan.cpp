@@ -195,7 +195,11 @@ void CLocalAIPlayer_Plan::CalculateListOfCountriesThatNeedTaking(CBoard& board, 
         delete node;
       }
     }
-    m_roots.push_back(root);
+    // A tree that took in no country (the plan's count is already met, or nothing of the
+    // cluster is in reach) has nothing to conquer: kept, it would score as a certain success
+    // and win the selection over plans that can act.
+    if (root->GetChildren().empty()) delete root;
+    else m_roots.push_back(root);
   }
   std::fill(m_predecessors.begin(), m_predecessors.end(), nullptr);
 }

@@ -58,6 +58,18 @@ TEST(AIPlans, PlansBelowTheThresholdOrNoLongerValidAreNotSelected) {
   EXPECT_TRUE(foreign.IsStillValid(f.AI(), f.Board()));
 }
 
+TEST(AIPlans, APlanWithNothingLeftToTakeHasNoTreesAndIsNotSelected) {
+  CAIFixture f = TwoEvenContinents();
+  CLocalAIPlayer_PlanList list;
+  // The player already holds more countries than the plan asks for: no target is added to its
+  // trees, so it must not pass for a certain success and push out a plan that can act.
+  CLocalAIPlayer_Plan* continent = list.Add(new CLocalAIPlayer_PlanObjectiveTakeContinent(0, nullptr, false), 1.0f);
+  CLocalAIPlayer_Plan* met = list.Add(new CLocalAIPlayer_PlanObjectiveTakeCountries(1, nullptr, false), 1.5f);
+  list.SelectPlan(f.AI(), f.Board(), 0);
+  EXPECT_TRUE(met->GetRoots().empty());
+  EXPECT_EQ(list.GetCurrentPlan(), continent);
+}
+
 TEST(AIPlans, PlanAttackSkipsRootsThatCannotSpareEnoughTroops) {
   // Own 0:0 has 3 troops, own 0:2 has 5; both border enemy 0:1, which holds 2.
   CAIFixture f({{Country{{{0, 1}}}, Country{{{0, 0}, {0, 2}}}, Country{{{0, 1}}}}});
