@@ -10,7 +10,7 @@ namespace XK {
 void xk_Anim_FindKeys(const float* times, int n, float t, int* lower, int* upper, float* fraction)
 {
     *fraction = 0.0f;
-    if (n == 0 || t <= times[0]) {
+    if (n == 0 || !(t > times[0])) { // a NaN time reads the first key
         *lower = *upper = 0;
         return;
     }
@@ -18,8 +18,9 @@ void xk_Anim_FindKeys(const float* times, int n, float t, int* lower, int* upper
         *lower = *upper = n - 1;
         return;
     }
+    // Bounded by the last key as well: a NaN time or key, or keys out of order, stop there.
     int k = 1;
-    while (!(times[k] > t))
+    while (k < n - 1 && !(times[k] > t))
         ++k;
     *upper = k;
     *lower = k - 1;

@@ -81,6 +81,16 @@ TEST(RbaCurves, HermiteStepsAndLinearScalars)
         ASSERT_TRUE(xk_RBA_EvaluateTrack(track, c.t, &value));
         EXPECT_FLOAT_EQ(value, c.expected);
     }
+    // A NaN time, or a NaN last key, keeps the key search inside the track (the fuzzer's finding).
+    float nanTimes[] = {0, 1, 2, NAN};
+    const xkRBATrack nanTrack{4, 4, nanTimes, keys};
+    const xkRBATrack oneKey{4, 1, times, keys};
+    float value = 0;
+    EXPECT_TRUE(xk_RBA_EvaluateTrack(track, NAN, &value));
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    EXPECT_TRUE(xk_RBA_EvaluateTrack(nanTrack, 2.5f, &value));
+    EXPECT_TRUE(xk_RBA_EvaluateTrack(oneKey, NAN, &value));
+    EXPECT_FLOAT_EQ(value, 1.0f);
 }
 
 TEST(RbaCurves, EaseRescalesAndSquadStartsOnTheLowerKey)
