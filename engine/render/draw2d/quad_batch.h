@@ -1,0 +1,52 @@
+#pragma once
+// Fast paths for many textured quads: the sprite batch (rotated sprites written straight into a
+// dynamic buffer and queued as one draw command), the screen blit of a texture at its own size,
+// and the quad list of a quad block array. Main thread; the blit and the quad list draw under
+// the render lock held by their callers.
+
+#include <cstdint>
+
+#include "engine/maths/types.h"
+
+struct xkImage;
+
+namespace XK {
+
+struct Lump;
+
+// One quad of a quad block array.
+struct QuadBlockQuad {
+  float x, y, z;             // centre
+  uint32_t flags;            // bit 0 visible; bit 1 four corner colours
+  float width, height;       // full sizes
+  uint32_t colour;           // all corners without bit 1
+  uint32_t alpha;            // low byte: the quad's alpha
+  uint32_t cornerColours[4]; // (-w/2, +h/2), (+w/2, +h/2), (+w/2, -h/2), (-w/2, -h/2)
+};
+
+// What the quad list needs of a quad block array.
+struct QuadBlockArray {
+  const QuadBlockQuad* quads;
+  int32_t quadCount;
+  float verticalFactor;      // lift = factor x height
+  int32_t pixelShader;       // built-in pixel shader of the array
+  const xkM34* worldMatrix;
+  const xkM44* viewProjection;  // the camera's, for a 16:9 aspect
+};
+
+inline constexpr int32_t kQuadListBatch = 4096;
+
+// transform: six floats (x' = t0 x + t2 y + t4, y' = t1 x + t3 y + t5) or null.
+void xk_QuadBatch_Begin(const float* transform, int32_t quadCount, xkImage* image);
+// imageSize: the image's width and height; the image is a strip of frames frameWidth wide.
+void xk_QuadBatch_AddSprite(const int16_t imageSize[2], xkV2 position, uint32_t colour, float size, float angle,
+                            int32_t frame, int32_t frameWidth);
+// Queues the batch as one draw command (dropped when none can be taken). Returns 0.
+int xk_QuadBatch_End();
+
+// Draws a texture at (x, y) with its own size: 0, 30 without a texture, 10 without a buffer or size.
+int xk_Draw2D_FullScreenImage(float x, float y, xkImage* image, bool blend);
+// Draws the visible quads of an array in batches of at most 4096; returns the draws made.
+int32_t xk_QuadList_Draw(const QuadBlockArray& array);
+
+}  // namespace XK
