@@ -1,4 +1,5 @@
 // The built-in font's one-bit bitmap, rendered from a monospaced TrueType font.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,7 +25,9 @@ bool BakeDefaultBitmap(const std::string& fontPath, uint32_t bits[64][8], std::s
     if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) continue;
     const FT_Bitmap& b = face->glyph->bitmap;
     const int cellX = int(code % kCellsPerRow) * kCellWidth, cellY = int(code / kCellsPerRow) * kCellHeight;
-    const int left = face->glyph->bitmap_left, top = ascender - face->glyph->bitmap_top;
+    // A glyph reaching below the cell (the underscore) is lifted into it.
+    const int left = face->glyph->bitmap_left;
+    const int top = std::max(0, std::min(ascender - face->glyph->bitmap_top, kCellHeight - int(b.rows)));
     for (int row = 0; row < int(b.rows); ++row) {
       for (int col = 0; col < int(b.width); ++col) {
         const int x = left + col, y = top + row;
