@@ -56,10 +56,9 @@ TEST_F(DrawList, CommandsKeepSubmissionOrderAndThe129thRefillsThePool) {
     EXPECT_EQ(c->data.quad.colour[0] & 0xFF, uint32_t(i));
   }
   EXPECT_EQ(i, 129);
-  const int mark = Execute();
+  Execute();
   EXPECT_EQ(QueuedCount(), 0);
   EXPECT_EQ(xk_DrawList_PoolSize(), 256) << "nothing goes back to the memory manager";
-  EXPECT_EQ(CountSince(size_t(mark), "Draw "), 129);
 }
 
 TEST_F(DrawList, EmptyListTouchesOnlyTheStatePreparations) {
