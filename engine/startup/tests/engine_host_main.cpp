@@ -1,12 +1,13 @@
 // A minimal program entry over the engine, for the life-cycle tests:
 //   xk_engine_host --data DIR [--frames N] [--until-raised] [--os sdl|null]
-//                  [--clear AARRGGBB] [--shot FILE.png]
+//                  [--clear AARRGGBB] [--shot FILE.png] [--text TEXT]
 // Refuses to run beside another copy with the same data directory (exit status 3, after
 // the already-running message and a request to the other copy to come forward); otherwise
 // starts the engine (which opens the window and the display), prints "ready", runs frames at
 // 60 Hz until N frames have run, another copy asked it to come forward, the window closed or
 // 15 s passed, then prints what it saw and shuts the engine down. --clear clears every frame
-// to a colour through a viewport; --shot writes frame N (the last one) as a PNG.
+// to a colour through a viewport; --shot writes frame N (the last one) as a PNG; --text draws a line
+// of text with the built-in font and its shadow at (10, 10) every frame.
 
 #include "engine/foundation/system/instance.h"
 #include "engine/foundation/system/window.h"
@@ -17,6 +18,9 @@
 #include "engine/render/render_hooks.h"
 #include "engine/render/display.h"
 #include "engine/render/viewport.h"
+#include "engine/render/text/text8_draw.h"
+#include "engine/render/text/text_hooks.h"
+#include "engine/render/text/text_layout.h"
 #include "engine/startup/build_settings.h"
 #include "engine/startup/startup.h"
 #include "platform/devices/null/null_devices.h"
@@ -44,7 +48,7 @@ int main(int argc, char** argv) {
   long frames = -1;
   bool untilRaised = false;
   bool sdl = true;
-  std::string shot;
+  std::string shot, text;
   long clear = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--data") && i + 1 < argc) {
@@ -57,6 +61,8 @@ int main(int argc, char** argv) {
       shot = argv[++i];
     } else if (!std::strcmp(argv[i], "--clear") && i + 1 < argc) {
       clear = long(std::strtoul(argv[++i], nullptr, 16));
+    } else if (!std::strcmp(argv[i], "--text") && i + 1 < argc) {
+      text = argv[++i];
     } else if (!std::strcmp(argv[i], "--os") && i + 1 < argc) {
       sdl = std::strcmp(argv[++i], "null") != 0;
     } else {
@@ -79,6 +85,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   XK::xk_Render_InstallEngineHooks();
+  XK::xk_Text_InstallEngineHooks();
   XK::xk_Materials_InstallEngineHooks();
   XK::EngineSettings settings;
   settings.applicationName = kTitle;
@@ -113,6 +120,7 @@ int main(int argc, char** argv) {
       break;
     }
     XK::xk_Frame_PreUpdate();
+    if (!text.empty()) XK::xk_Font_DrawString(text.c_str(), nullptr, XK::XK_TEXT_SHADOW_PASS, 10, 10, 0);
     XK::xk_Frame_Render();
     if (ran + 1 == frames && !shot.empty()) {
       const int code = XK::xk_Render_WriteScreenshot(shot);

@@ -1,0 +1,11 @@
+#pragma once
+// 2D drawing and text in the running engine: the font system starts with the display (after the
+// renderer's display start, with the device's blend presets), the overlay pass executes the frame's
+// 2D draw list after the renderer has set the back buffer up, and shut-down frees the command
+// pool. Install after xk_Render_InstallEngineHooks, before xk_Engine_Start; main thread.
+
+namespace XK {
+
+void xk_Text_InstallEngineHooks();
+
+}  // namespace XK
