@@ -4,6 +4,7 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/time/timers.h"
+#include "engine/physics/dynamics/contact_summary.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
@@ -43,6 +44,9 @@ void Visit(xkDynObject* object, xkMechanicsVisit callback, void* user, uint32_t 
 
 int xk_Mechanics_Initialise() {
   g_tickHook = nullptr;
+  xk_Mechanics_SetContactFilter(nullptr);
+  xk_Mechanics_SetSummaryHook(nullptr);
+  xk_PhysCore_SetContactCallback(xk_Mechanics_GatherContacts);
   g_defaultWorld = xk_DynWorld_Create();
   if (!g_defaultWorld) return ERR_OUT_OF_MEMORY;
   g_defaultWorld->enabled = 1;
@@ -91,6 +95,7 @@ void xk_Mechanics_Tick(int32_t time, int32_t period) {
   }
   if (g_tickHook) g_tickHook();
   xk_Mechanics_StepWorlds();
+  xk_Mechanics_FinishSummaries();
 }
 
 void xk_Mechanics_VisitWorlds(xkMechanicsVisit callback, void* user, uint32_t mask) {

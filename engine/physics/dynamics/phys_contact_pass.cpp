@@ -28,6 +28,7 @@ struct PassState {
   std::vector<float> matrix, targets, impulses;
   std::vector<uint8_t> inactive;
   std::vector<uint8_t> solved;  // per row of the pass: already taken into an island
+  std::vector<xkConstraintRow> reported;
 };
 PassState g_pass;
 
@@ -187,6 +188,11 @@ bool SolveIsland(PassState& s, int equalities) {
   }
   for (int i = equalities; i < len; ++i) {
     if (s.island[i]->depth > 0.0f) Friction(*s.island[i], s.island[i]->depth);
+  }
+  if (xkPhysContactCallback callback = xk_PhysCore_ContactCallback()) {
+    s.reported.clear();
+    for (int i = 0; i < len; ++i) s.reported.push_back(*s.island[i]);
+    callback(s.reported.data(), len);
   }
   return applied;
 }

@@ -17,6 +17,7 @@ namespace {
 constexpr float kDegrees = 57.29578f;
 constexpr float kSweptGrowth = 0.015f;
 bool g_stepping = false;
+xkPhysContactCallback g_contactCallback = nullptr;
 
 // Orders by X, then Z, then Y of the committed translation.
 bool Before(const xkDynObject* a, const xkDynObject* b) {
@@ -42,6 +43,8 @@ void InsertAfter(xkDynObject** link, xkDynObject* body) {
 }  // namespace
 
 bool xk_PhysCore_IsStepping() { return g_stepping; }
+void xk_PhysCore_SetContactCallback(xkPhysContactCallback callback) { g_contactCallback = callback; }
+xkPhysContactCallback xk_PhysCore_ContactCallback() { return g_contactCallback; }
 
 void xk_PhysCore_PrepareBody(xkDynObject* body) {
   if (body->mass == 0.0f) xk_Phys_ReportError("", PHYS_ERR_NO_MASS);

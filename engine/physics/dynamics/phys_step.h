@@ -12,11 +12,17 @@ namespace XK {
 
 struct xkDynObject;
 struct xkDynWorld;
+struct xkConstraintRow;
+
+// Receives every pass's solved rows (impulses in their depth fields).
+using xkPhysContactCallback = void (*)(const xkConstraintRow* rows, int count);
 
 inline constexpr float XK_PHYS_TICK = 0.04f;
 inline constexpr int XK_PHYS_PASS_LIMIT = 50;
 
 void xk_PhysCore_Step(xkDynWorld* world);
+void xk_PhysCore_SetContactCallback(xkPhysContactCallback callback);
+xkPhysContactCallback xk_PhysCore_ContactCallback();
 bool xk_PhysCore_IsStepping();
 // A body added to a world (while a step runs it is prepared at once).
 void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body);

@@ -1,0 +1,120 @@
+#include "engine/physics/dynamics/contact_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/sandbox.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+namespace {
+
+class SummaryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(sandbox.ok());
+    a = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, *xk_M34_GetIdentity());
+    b = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, *xk_M34_GetIdentity());
+    a->mechanicsFlags |= XK_MECH_SUMMARISE;
+  }
+  void TearDown() override { xk_Mechanics_FinishSummaries(); }
+
+  xkConstraintRow Row(const xkV3& normal, const xkV3& point, float impulse) const {
+    xkConstraintRow row = {};
+    row.bodyA = a;
+    row.bodyB = b;
+    row.kind = 5;
+    row.depth = impulse;
+    row.directionA = normal;
+    row.armA = point;
+    row.directionB = {-normal.x, -normal.y, -normal.z};
+    row.armB = point;
+    return row;
+  }
+
+  PhysSandbox sandbox;
+  xkDynObject* a = nullptr;
+  xkDynObject* b = nullptr;
+};
+
+TEST_F(SummaryTest, NearPointsMergeAndTurnedNormalsOpenANewSummary) {
+  const std::vector<xkConstraintRow> rows = {
+      Row({0, 1, 0}, {0, 0, 0}, 1.0f),
+      Row({0, 1, 0}, {0.04f, 0, 0}, 1.0f),   // too near: weight only
+      Row({0, 1, 0}, {0.06f, 0, 0}, 2.0f),   // a second point
+      Row({0.2f, 0.98f, 0}, {0, 0, 0}, 1.0f),  // dot 0.98 with the first: a new summary
+  };
+  xk_Mechanics_GatherContacts(rows.data(), static_cast<int>(rows.size()));
+  ASSERT_EQ(xk_Mechanics_SummaryCount(), 2);
+  const xkContactSummary* first = xk_Mechanics_Summary(0);
+  EXPECT_EQ(first->count, 2);
+  EXPECT_FLOAT_EQ(first->weight, 4.0f);
+  EXPECT_EQ(first->objectA, a->lump);
+  EXPECT_EQ(first->objectB, b->lump);
+  EXPECT_EQ(xk_Mechanics_Summary(1)->count, 1);
+}
+
+TEST_F(SummaryTest, SwappedPairJoinsAndUnflaggedOrJointRowsAreSkipped) {
+  xkConstraintRow swapped = Row({0, -1, 0}, {0, 0, 0}, 1.0f);
+  std::swap(swapped.bodyA, swapped.bodyB);
+  // Its normal on B (the direction on B negated) lies along the summary's normal.
+  swapped.directionA = {0, 1, 0};
+  swapped.directionB = {0, -1, 0};
+  xkConstraintRow joint = Row({0, 1, 0}, {0, 0, 0}, 1.0f);
+  joint.kind = XK_ROW_LINEAR_JOINT;
+  const std::vector<xkConstraintRow> rows = {Row({0, 1, 0}, {0, 0, 0}, 1.0f), swapped, joint};
+  xk_Mechanics_GatherContacts(rows.data(), static_cast<int>(rows.size()));
+  ASSERT_EQ(xk_Mechanics_SummaryCount(), 1);
+  EXPECT_FLOAT_EQ(xk_Mechanics_Summary(0)->weight, 2.0f);
+
+  a->mechanicsFlags &= ~XK_MECH_SUMMARISE;
+  xk_Mechanics_FinishSummaries();
+  xk_Mechanics_GatherContacts(rows.data(), 1);
+  EXPECT_EQ(xk_Mechanics_SummaryCount(), 0);
+}
+
+TEST_F(SummaryTest, TableHoldsAtMostItsSizeAndMeansAreWeighted) {
+  std::vector<xkConstraintRow> rows;
+  for (int i = 0; i < XK_CONTACT_SUMMARIES + 20; ++i) {
+    const float angle = static_cast<float>(i) * 0.3f;
+    rows.push_back(Row({std::cos(angle), 0, std::sin(angle)}, {0, 0, 0}, 1.0f));
+  }
+  rows.push_back(Row({0, 1, 0}, {0, 0, 0}, 1.0f));
+  xk_Mechanics_GatherContacts(rows.data(), static_cast<int>(rows.size()));
+  EXPECT_LE(xk_Mechanics_SummaryCount(), XK_CONTACT_SUMMARIES);
+
+  xk_Mechanics_FinishSummaries();
+  const std::vector<xkConstraintRow> weighted = {Row({0, 1, 0}, {0, 0, 0}, 1.0f), Row({0, 1, 0}, {1, 0, 0}, 3.0f)};
+  xk_Mechanics_GatherContacts(weighted.data(), 2);
+  static float meanX;
+  xk_Mechanics_SetSummaryHook([](int count, xkContactSummary* summaries) {
+    ASSERT_EQ(count, 1);
+    meanX = summaries[0].sumA.x;
+  });
+  xk_Mechanics_FinishSummaries();
+  xk_Mechanics_SetSummaryHook(nullptr);
+  EXPECT_FLOAT_EQ(meanX, 0.75f);
+  EXPECT_EQ(xk_Mechanics_SummaryCount(), 0);
+}
+
+TEST_F(SummaryTest, BoxOnTheGroundIsSummarisedEveryTick) {
+  sandbox.AddGround(-0.5f);
+  static int seen;
+  seen = 0;
+  xk_Mechanics_SetSummaryHook([](int count, xkContactSummary*) { seen += count; });
+  b->physicsFlags |= XK_PHYS_NO_COLLISION;
+  sandbox.SetGravity(a, {0, -9.81f, 0});
+  sandbox.Step(3);
+  xk_Mechanics_SetSummaryHook(nullptr);
+  EXPECT_GE(seen, 3);
+}
+
+}  // namespace
+}  // namespace XK
