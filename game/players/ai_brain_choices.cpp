@@ -209,6 +209,9 @@ void CLocalAIPlayer_Brain::ChooseObjective() {
         }
       }
     }
+    // Objectives that carry no reward still count towards a Command Room win: met ones are
+    // claimed, never declined for want of a reward.
+    if (!chosen && !candidates.empty()) choice->Choose(candidates[0], true);
   }
   MakePending(choice);
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "game/players/ai_features.h"
 #include "game/players/tests/ai_fixture.h"
 #include "game/rules/decision.h"
+#include "game/rules/objective.h"
+#include "game/rules/reward.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -97,6 +101,44 @@ TEST(AIBrain, DiceChoicesFollowTheTroopsOnTheBoard) {
     f.Brain().SetSnapshot(snapshot);
     f.Brain().Think(TURNSTATE_DEFEND);
     EXPECT_EQ(Pending<CGame_Decision>(f, DECISION_ATTACK_SELECT_DEFENDERS).GetValue(), dice);
+    f.AI().ReleasePendingDecision();
+  }
+}
+
+TEST(AIBrain, ObjectiveChoiceFollowsTheRewardPreferenceAndClaimsUnrewardedObjectives) {
+  struct Case {
+    const char* name;
+    std::vector<int> rewards;  // the reward kind of each active objective, all met; -1 for none
+    int claimedKind;           // the reward of the claimed objective; -1: the first one
+  };
+  const Case cases[] = {
+      {"reward 5 before reward 3", {3, 5}, 5},
+      {"a single candidate whatever its reward", {1}, 1},
+      {"two candidates without rewards: the first", {-1, -1}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAIFixture f({{Country{{{0, 1}}}, Country{{{0, 0}}}}});
+    f.Set(0, 0, 0, 3);
+    f.Set(0, 1, 1, 1);
+    CRewardPool pool;
+    pool.Init();
+    CGameObjectives& objectives = f.Game().GetObjectiveList();
+    for (size_t i = 0; i < c.rewards.size(); ++i) {
+      auto objective = std::make_unique<CGame_ObjectiveCaptureANumberOfCountries>(static_cast<int>(i) + 1, false, 1);
+      if (c.rewards[i] >= 0) objective->SetReward(pool.GetReward(c.rewards[i]));
+      objectives.AddPick(objective.get());
+      objectives.AddToPool(std::move(objective));
+    }
+    objectives.SetCounts(static_cast<int>(c.rewards.size()), 0);
+    objectives.SelectActiveObjectives(2);
+    f.Brain().Think(TURNSTATE_CHOOSE_REWARD);
+    const auto& choice = Pending<CGame_DecisionChooseObjective>(f, DECISION_CHOOSE_OBJECTIVE);
+    EXPECT_TRUE(choice.IsAccepted());
+    ASSERT_GE(choice.GetValue(), 0);
+    const CReward* reward = objectives.GetActive(choice.GetValue()).GetReward();
+    if (c.claimedKind < 0) EXPECT_EQ(choice.GetValue(), 0);
+    else EXPECT_EQ(reward ? reward->kind : -1, c.claimedKind);
     f.AI().ReleasePendingDecision();
   }
 }
