@@ -147,6 +147,7 @@ int xk_ModelGeometry_CreateVertexBuffer(ModelGeometry* g) {
     g->byteAccount -= g->vertexBufferBytes;
     g->vertexBuffer = {};
     g->vertexBufferBytes = 0;
+    for (ModelMesh& mesh : g->meshes) mesh.draw.vertices = {};
   }
   if (!device || bytes == 0 || device->CreateVertexBuffer(bytes, kGpuUsageWriteOnly, &g->vertexBuffer) != kGpuOk) {
     g->vertexBuffer = {};
@@ -154,6 +155,7 @@ int xk_ModelGeometry_CreateVertexBuffer(ModelGeometry* g) {
   }
   g->vertexBufferBytes = bytes;
   g->byteAccount += bytes;
+  for (ModelMesh& mesh : g->meshes) mesh.draw.vertices = g->vertexBuffer;
   return 0;
 }
 

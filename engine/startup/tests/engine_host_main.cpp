@@ -21,6 +21,7 @@
 #include "engine/render/text/text8_draw.h"
 #include "engine/render/text/text_hooks.h"
 #include "engine/render/text/text_layout.h"
+#include "engine/scene/model/model_lumps.h"
 #include "engine/startup/build_settings.h"
 #include "engine/startup/startup.h"
 #include "platform/devices/null/null_devices.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   XK::xk_Render_InstallEngineHooks();
   XK::xk_Text_InstallEngineHooks();
   XK::xk_Materials_InstallEngineHooks();
+  XK::xk_Models_InstallEngineHooks();
   XK::EngineSettings settings;
   settings.applicationName = kTitle;
   settings.os = os.get();

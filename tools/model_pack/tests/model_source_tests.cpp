@@ -1,0 +1,81 @@
+// Model sources: the shipped die and skinned model, the primitives, and bad sources.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/scene/model/model_file.h"
+#include "engine/scene/model/skeleton.h"
+#include "tools/model_pack/model_source.h"
+
+namespace XK::ModelPack {
+namespace {
+
+Model* Build(const std::string& text) {
+  BuiltModel built;
+  std::string error;
+  EXPECT_TRUE(BuildModelSource(text, &built, &error)) << error;
+  return built.model;
+}
+
+TEST(ModelSource, PrimitivesBuildClosedGeometry) {
+  const char* kCases[] = {
+      "model A\nbox -1 -1 -1 1 1 1\n",
+      "model B\ncylinder 0.5 2 12 3\n",
+      "model C\nrounded_box 1 0.2 4\n",
+      "model D\nextrude 0.5 0 0 1 0 1 1 0 1\n",
+      "model E\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nface 0 1 2\n",
+  };
+  for (const char* text : kCases) {
+    SCOPED_TRACE(text);
+    Model* model = Build(text);
+    ASSERT_NE(model, nullptr);
+    EXPECT_GT(model->geometry->faceCount, 0);
+    EXPECT_GT(model->radius, 0.0f);
+    model->Release();
+  }
+}
+
+TEST(ModelSource, DieHasBodyAndPipMeshesAndRoundTrips) {
+  Model* die = Build("model Die\ncompressed\nmaterial Body 1 1 1\nrounded_box 1 0.12 4\nmaterial Pip 0 0 0\npips 1 0.03\n");
+  ASSERT_EQ(die->geometry->MeshCount(), 2);
+  EXPECT_NEAR(die->box.max.x, 0.502f, 0.01f);
+  std::vector<uint8_t> bytes;
+  xk_Model_Write(&bytes, die, false, true);
+  Model* loaded = xk_Model_ReadFromMemory(bytes.data(), bytes.size(), "Die.MDL", 0);
+  EXPECT_EQ(loaded->geometry->faceCount, die->geometry->faceCount);
+  EXPECT_EQ(loaded->geometry->MeshCount(), 2);
+  loaded->Release();
+  die->Release();
+}
+
+TEST(ModelSource, BonesGiveASkeleton) {
+  Model* model = Build("model S\ncylinder 0.25 2 8 4\nbone root - 0 0 0\nbone tip root 0 2 0\nskin_along_y\n");
+  ASSERT_NE(model->geometry->skeleton, nullptr);
+  EXPECT_EQ(model->geometry->skeleton->boneCount, 2);
+  EXPECT_EQ(model->geometry->vertexFormat >> 4 & 7, 2u);
+  model->Release();
+}
+
+TEST(ModelSource, BadSourcesNameTheirLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } kCases[] = {
+      {"model X\nbox 1 2\n", "line 2"},
+      {"model X\nface 0 1 2\n", "line 2"},
+      {"model X\nwobble\n", "unknown directive"},
+      {"box 0 0 0 1 1 1\n", "no model"},
+      {"model X\nbone a missing 0 0 0\n", "line 2"},
+      {"model X\nrounded_box 1 0.8 4\n", "line 2"},
+  };
+  for (const auto& c : kCases) {
+    BuiltModel built;
+    std::string error;
+    EXPECT_FALSE(BuildModelSource(c.text, &built, &error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(built.model, nullptr);
+  }
+}
+
+} // namespace
+} // namespace XK::ModelPack
