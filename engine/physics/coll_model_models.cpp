@@ -1,0 +1,51 @@
+#include "engine/physics/coll_model_models.h"
+
+#include "engine/materials/material.h"
+#include "engine/physics/coll_model.h"
+#include "engine/scene/model/model_accessors.h"
+#include "engine/scene/model/model_file.h"
+
+namespace {
+
+using XK::CollModelFace;
+using XK::Model;
+
+constexpr uint8_t kNoChecksum = 0x20; // model flag: no checksum can be computed
+constexpr uint32_t kCollisionFlags =
+    XK::COLL_MATERIAL_TWO_SIDED | XK::COLL_MATERIAL_NO_COLLISION | XK::COLL_MATERIAL_NO_CONTACTS;
+
+int TriangleCount(const Model* model) { return model->geometry ? XK::xk_Model_GetFaceCount(model) : 0; }
+
+void Triangle(const Model* model, int f, CollModelFace* out)
+{
+    *out = {};
+    XK::ModelFace face;
+    XK::xk_Model_GetFace(model, f, &face);
+    for (int k = 0; k < 3; ++k)
+        XK::xk_Model_GetPosition(model, int(face.index[k]), &out->corners[k]);
+    if (const XK::Material* material = XK::xk_Model_GetFaceMaterial(model, f)) {
+        out->hasMaterial = true;
+        out->materialFlags = material->flags & kCollisionFlags;
+    }
+}
+
+bool Checksum(Model* model, bool rotated, uint32_t* out)
+{
+    if (model->flags & kNoChecksum)
+        return false;
+    *out = model->checksum ? model->checksum
+                           : XK::xk_Model_ComputeGeometryChecksum(
+                                 model, XK::XK_CHECKSUM_FACES | (rotated ? XK::XK_CHECKSUM_ROTATE : 0u));
+    return true;
+}
+
+} // namespace
+
+void xk_Physics_InstallModelCollisionAccess()
+{
+    XK::CollModelAccess access;
+    access.triangleCount = TriangleCount;
+    access.triangle = Triangle;
+    access.checksum = Checksum;
+    XK::xk_CollModel_SetAccess(access);
+}

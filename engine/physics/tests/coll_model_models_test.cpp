@@ -1,0 +1,44 @@
+#include "engine/physics/coll_model_models.h"
+
+#include "engine/physics/coll_model.h"
+#include "engine/physics/collgeom.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/model/model.h"
+#include "engine/scene/model/model_build.h"
+#include "engine/scene/model/model_procedural.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A built cube of side 2 on a model lump: the collision geometry sees its twelve triangles, and a
+// ray from above hits the top face at y = 1.
+TEST(CollModelModels, CubeModelIsHitFromAbove)
+{
+    xk_Physics_InstallModelCollisionAccess();
+    XK::Model* cube = XK::xk_Model_CreateCube("CollisionCube", 2.0f);
+    ASSERT_NE(cube, nullptr);
+    auto* root = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "root");
+    auto* lump = new XK::Lump(XK::XK_LUMP_TYPE_MODEL, "cube");
+    XK::Lump_SetObject(lump, cube);
+    cube->Release(); // the lump holds it now
+    XK::Lump_AttachAsLastChild(lump, root);
+    lump->local.t = {0, 3, 0};
+
+    xkCollGeom* geometry = xk_CollGeom_Build(root);
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_EQ(geometry->entryCount, 1);
+    EXPECT_EQ(geometry->entries[0].faceCount, 12);
+    const xkCollGeomSegment ray{{0.2f, 10, -0.3f}, {0, -1, 0}, 1};
+    float best = 3.4e38f, uv[2];
+    XK::Lump* hit = nullptr;
+    int face = -1;
+    ASSERT_TRUE(xk_CollGeom_Intersect(geometry, ray, nullptr, true, false, &best, &hit, &face, uv));
+    EXPECT_EQ(hit, lump);
+    EXPECT_NEAR(best, 6.0f, 1e-5f); // the top face at y = 3 + 1
+    xk_CollGeom_Free(geometry);
+    delete root;
+    XK::xk_CollModel_SetAccess({});
+}
+
+} // namespace
