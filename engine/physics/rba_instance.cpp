@@ -2,6 +2,7 @@
 #include "engine/physics/rba_local.h"
 
 #include "engine/physics/anim_keys.h"
+#include "engine/physics/rba_camera.h"
 #include "engine/foundation/core/memory.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/scene/lump.h"
@@ -143,4 +144,7 @@ void xk_RBA_UpdateAllBy(float dt)
             (instance->time == 0.0f || instance->time == instance->animation->duration))
             instance->flags |= XK::RBA_STOPPED;
     }
+    xkRBACameraSequence* sequence = xk_RBA_GetCameraSequence();
+    if (sequence && sequence->active && !sequence->paused)
+        xk_RBA_AdvanceCameraSequence(sequence, dt);
 }

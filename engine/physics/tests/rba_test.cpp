@@ -1,4 +1,6 @@
 #include "engine/physics/rba.h"
+#include "engine/physics/rba_camera.h"
+#include "engine/scene/camera.h"
 
 #include "engine/maths/quat.h"
 #include "engine/physics/physics_hooks.h"
@@ -298,6 +300,55 @@ TEST(RbaEvents, KeysBetweenTwoTimesInAscendingOrder)
     xk_RBA_FireEvents(track, 4.5f, 1.0f, collect, &seen);
     EXPECT_EQ(seen.values, (std::vector<uint32_t>{11, 12, 13, 14}));
     EXPECT_FALSE(seen.forward);
+}
+
+} // namespace
+
+namespace {
+
+float g_tintStrength = -1.0f;
+
+TEST_F(RbaPlay, CameraSequenceFollowsItsTracksAndEnds)
+{
+    XK::Lump* cameraLump = XK::Lump_CreateCamera(nullptr, 20.0f);
+    XK::Lump_AttachAsLastChild(cameraLump, root_);
+    Lump_SetName(cameraLump, "Cam");
+    XK::Lump* target = Child("Target");
+    target->world.t = {5, 0, 10};
+    XK::Lump* holder = Child("Holder");
+    xkRBAInstance* instance = Play({2, {{"cam", {{1, 2, {Vector(0, 0, 0, 0), Vector(2, 10, 0, 0)}}}}}});
+    ASSERT_NE(instance, nullptr);
+
+    float fovTimes[] = {0, 2};
+    float fovValues[] = {30, 60};
+    xkRBATrack fov{5, 2, fovTimes, fovValues};
+    float tintValues[] = {0, 1};
+    xkRBATrack tint{5, 2, fovTimes, tintValues};
+    xk_RBA_SetScreenTintHook([](uint32_t colour, float strength) {
+        EXPECT_EQ(colour, 0xFF000000u);
+        g_tintStrength = strength;
+    });
+    xkRBACameraSequence sequence{anim_.get(), instance, cameraLump, target, holder, nullptr, &tint, &fov,
+                                 nullptr,     nullptr,  1,          0,      0.0f};
+    xk_RBA_SetCameraSequence(&sequence);
+
+    xk_RBA_UpdateAllBy(1.0f);
+    EXPECT_FLOAT_EQ(sequence.time, 1.0f);
+    EXPECT_FLOAT_EQ(cameraLump->local.t.x, 5.0f); // Hermite half way with flat tangents
+    auto* lens = dynamic_cast<XK::Camera*>(cameraLump->GetObject());
+    ASSERT_NE(lens, nullptr);
+    EXPECT_FLOAT_EQ(lens->fieldOfView, 45.0f); // the track, half way from 30 to 60
+    EXPECT_FLOAT_EQ(g_tintStrength, 0.5f);
+    // Looking from (5, 0, 0) at (5, 0, 10): along +Z, no roll.
+    EXPECT_NEAR(cameraLump->local.m[2][2], 1.0f, 1e-5f);
+    EXPECT_NEAR(cameraLump->local.m[1][1], 1.0f, 1e-5f);
+
+    xk_RBA_UpdateAllBy(1.5f); // past the end
+    EXPECT_FALSE(sequence.active);
+    EXPECT_EQ(xk_RBA_GetCameraSequence(), nullptr);
+    EXPECT_FLOAT_EQ(g_tintStrength, 0.0f);
+    EXPECT_EQ(instance->speed, 0.0f);
+    xk_RBA_SetScreenTintHook(nullptr);
 }
 
 } // namespace
