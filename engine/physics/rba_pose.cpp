@@ -19,12 +19,23 @@ const void* ValueAt(const xkRBATrack& track, int key)
     return static_cast<const uint8_t*>(track.values) + size_t(key) * FormatOf(track).memorySize;
 }
 
+// True when candidate is the lump or lies in its subtree.
+bool InSubtree(const XK::Lump* candidate, const XK::Lump* lump)
+{
+    for (const XK::Lump* at = candidate; at; at = at->parent) {
+        if (at == lump)
+            return true;
+    }
+    return false;
+}
+
 // Re-parents the lump under the key's parent object when it hangs elsewhere, then applies the
-// key's matrix after the lump's own.
+// key's matrix after the lump's own. A parent inside the lump's own subtree would close a loop in
+// the tree: the lump stays where it is.
 void ApplyHierarchyKey(XK::Lump* lump, const xkRBAHierarchyKey& key, XK::Lump* const* boundLumps)
 {
     XK::Lump* parent = boundLumps[key.parent];
-    if (parent && lump->parent != parent && parent != lump)
+    if (parent && lump->parent != parent && !InSubtree(parent, lump))
         XK::Lump_AttachToParent(lump, parent);
     xkM34 local;
     XK::xk_M34_Mul(&local, lump->local, key.matrix);

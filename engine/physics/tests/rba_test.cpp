@@ -257,6 +257,19 @@ TEST_F(RbaPlay, HierarchyKeysReparentAndRebuildWithoutCompounding)
     EXPECT_EQ(body->firstChild, before);
 }
 
+TEST_F(RbaPlay, HierarchyKeyNamingADescendantDoesNotCloseALoop)
+{
+    XK::Lump* arm = Child("Arm");
+    XK::Lump* hand = Child("Hand", arm);
+    // The arm asks to hang under its own hand (a loop the fuzzer found); it stays under the root.
+    xkRBAInstance* instance = Play({1, {{"arm", {{3, 4, {Hierarchy(0, 1, 0, 1, 0)}}}}, {"hand", {}}}});
+    ASSERT_NE(instance, nullptr);
+    xk_RBA_SetTime(instance, 0.5f);
+    EXPECT_EQ(arm->parent, root_);
+    EXPECT_EQ(hand->parent, arm);
+    EXPECT_FLOAT_EQ(arm->local.t.y, 1.0f);
+}
+
 TEST_F(RbaPlay, DestroyingTheOwnerOrABoundLumpIsSafe)
 {
     XK::Lump* arm = Child("Arm");
