@@ -2,56 +2,33 @@
 // translation, rotation and scale curves of 40 keys.
 
 #include "engine/physics/rb2.h"
+#include "engine/physics/writer/anim_writer.h"
 #include "engine/scene/lump.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Writer {
-    std::vector<uint8_t> bytes;
-    void Put(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
-    }
-    void U16(uint16_t v) { Put(&v, 2); }
-    void U32(uint32_t v) { Put(&v, 4); }
-    void F32(float v) { Put(&v, 4); }
-};
-
 std::vector<uint8_t> AnimationImage(int objects, int keys)
 {
-    Writer w;
-    w.U16(XK::RB2_VERSION);
-    w.U16(0);
-    w.F32(4.0f);
-    w.U32(uint32_t(objects));
+    XK::Rb2Source source{4.0f, {}};
     for (int o = 0; o < objects; ++o) {
+        XK::Rb2ObjectSource object{"part" + std::to_string(o), {}};
         for (uint16_t channel = 1; channel <= XK::RB2_CHANNELS; ++channel) {
-            w.U16(channel);
-            w.U16(uint16_t(keys));
-            for (int k = 0; k < keys; ++k) {
-                w.F32(4.0f * float(k) / float(keys - 1));
-                w.F32(channel >= 7 ? 1.0f : float(k * channel));
-                const uint8_t linear = XK::RB2_LINEAR;
-                w.Put(&linear, 1);
-            }
+            XK::Rb2ChannelSource curve{channel, {}};
+            for (int k = 0; k < keys; ++k)
+                curve.keys.push_back({4.0f * float(k) / float(keys - 1), channel >= 7 ? 1.0f : float(k * channel)});
+            object.channels.push_back(curve);
         }
-        w.U16(0);
+        source.objects.push_back(object);
     }
-    w.U32(uint32_t(objects));
-    for (int o = 0; o < objects; ++o) {
-        char name[XK::RB2_NAME_SIZE] = {};
-        std::snprintf(name, sizeof name, "part%d", o);
-        w.Put(name, sizeof name);
-    }
-    return w.bytes;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    XK::xk_RB2_Write(source, &bytes, &error);
+    return bytes;
 }
 
 void BM_RB2_UpdateThousandInstances(benchmark::State& state)
