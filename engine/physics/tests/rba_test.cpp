@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -362,6 +363,45 @@ TEST_F(RbaPlay, CameraSequenceFollowsItsTracksAndEnds)
     EXPECT_FLOAT_EQ(g_tintStrength, 0.0f);
     EXPECT_EQ(instance->speed, 0.0f);
     xk_RBA_SetScreenTintHook(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Mutated files either fail to load or play: bound to a small hierarchy (hierarchy keys
+// re-parenting its lumps), posed at several times, advanced and freed (run under the sanitizers).
+TEST(RbaParse, MutatedFilesFailCleanlyOrPlay)
+{
+    XK::RbaKeySource parent = Hierarchy(0, 1, 0, 1, 0);
+    const std::vector<uint8_t> good =
+        Image({2,
+               {{"body", {{2, 3, {Rotation(0, AboutY(0), 0.2f, 0.3f), Rotation(1, AboutY(90))}}, {1, 2, {Vector(0.5f, 1, 2, 3)}}}},
+                {"lid", {{3, 4, {parent, Hierarchy(1, 0, 1, 0, 0)}}, {6, 7, {{0.25f, 9, {}}}}}}}});
+    std::mt19937 random(17);
+    std::uniform_int_distribution<size_t> at(0, good.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k <= round % 4; ++k)
+            bytes[at(random)] = uint8_t(byte(random));
+        AnimPtr anim = Parse(bytes);
+        if (!anim)
+            continue;
+        ++accepted;
+        auto* root = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "root");
+        XK::Lump_AttachAsLastChild(new XK::Lump(XK::XK_LUMP_TYPE_NULL, anim->names[0]), root);
+        XK::Lump_AttachAsLastChild(new XK::Lump(XK::XK_LUMP_TYPE_NULL, anim->names[1]), root->firstChild);
+        xkRBAInstance* instance = xk_RBA_CreateInstance(anim.get(), root);
+        for (float t : {-1.0f, 0.0f, 0.4f, 1.3f, 1000.0f, NAN})
+            xk_RBA_SetTime(instance, t);
+        instance->speed = 1;
+        xk_RBA_UpdateAllBy(0.25f);
+        anim.reset();
+        delete root;
+    }
+    EXPECT_GT(accepted, 100);
 }
 
 } // namespace
