@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int kind = data[0] % (DECISION_KIND_LAST + 2);
   CGame_Decision* decision = CGame_Decision::Create(kind, &f.Player(1), &f.Board());
   if (!decision) return 0;
-  const std::string before = game.Board();
+  const std::vector<int> before = game.Board();
   if (decision->Read(data + 2, size - 2, &f.Game())) {
     if (game.Board() != before) __builtin_trap();
     f.Game().CheckRemoteDecision(1, decision);

@@ -4,8 +4,7 @@
 
 #include "game/rules/tests/test_game.h"
 
-#include <sstream>
-#include <string>
+#include <vector>
 
 namespace XK::Fuzz {
 
@@ -32,13 +31,13 @@ public:
 
   TestGame::CFixture& Fixture() { return m_f; }
 
-  // Owners, troops and preview troops of every country.
-  std::string Board() {
-    std::ostringstream out;
+  // Owners, troops and preview troops of every country, in board order.
+  std::vector<int> Board() {
+    std::vector<int> values;
     for (const CContinent& continent : m_f.Board().GetContinents())
       for (const CCountry& country : continent.GetCountries())
-        out << country.GetOwner() << ':' << country.GetTroops() << '/' << country.GetTemporaryTroops() << ' ';
-    return out.str();
+        values.insert(values.end(), {country.GetOwner(), country.GetTroops(), country.GetTemporaryTroops()});
+    return values;
   }
 
 private:

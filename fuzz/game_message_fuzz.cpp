@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t length = 0;
   for (int count = 0; count < 64 && pieces.Next(&message, &length); ++count) {
     const int sender = pieces.Byte() % 4;
-    const std::string before = game.Board();
+    const std::vector<int> before = game.Board();
     if (f.Game().ReceiveDecisionMessage(sender, message, length) != 0 && game.Board() != before) __builtin_trap();
   }
   return 0;
