@@ -1,6 +1,7 @@
 #include "engine/foundation/data/xml.h"
 
 #include "engine/foundation/core/utf8.h"
+#include "engine/foundation/data/xml_cursor.h"
 #include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/path.h"
 
@@ -8,182 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr int kMaxDepth = 256; // deeper documents are refused rather than overflow the stack
 
-// Reads logical characters: quoted runs skipped while the quote flags are set, references
-// decoded, comments, declarations and processing instructions dropped, CDATA passed raw.
-struct Cursor {
-  const std::u16string& text;
-  int32_t pos;
-  int32_t end;
-  bool inCData = false;
-  bool doubleQuotes = true;
-  bool singleQuotes = true;
-  bool fromReference = false;
-
-  bool At(const char* s) const {
-    for (int i = 0; s[i]; ++i) {
-      if (pos + i >= end || text[static_cast<size_t>(pos + i)] != static_cast<char16_t>(s[i])) return false;
-    }
-    return true;
-  }
-
-  void SkipPast(const char* s) {
-    while (pos < end && !At(s)) ++pos;
-    pos = pos < end ? pos + static_cast<int32_t>(std::strlen(s)) : end;
-  }
-
-  void SetQuotes(bool on) { doubleQuotes = singleQuotes = on; }
-
-  char16_t Reference() {
-    if (pos < end && text[static_cast<size_t>(pos)] == u'#') {
-      ++pos;
-      const bool hex = pos < end && (text[static_cast<size_t>(pos)] == u'x' || text[static_cast<size_t>(pos)] == u'X');
-      if (hex) ++pos;
-      uint32_t value = 0;
-      while (pos < end) {
-        const char16_t c = text[static_cast<size_t>(pos)];
-        int digit = -1;
-        if (c >= u'0' && c <= u'9') digit = c - u'0';
-        else if (hex && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-        else if (hex && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-        if (digit < 0) break;
-        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
-        if (value > 0xFFFF) value = 0xFFFD;
-        ++pos;
-      }
-      if (pos < end && text[static_cast<size_t>(pos)] == u';') ++pos;
-      fromReference = true;
-      return static_cast<char16_t>(value);
-    }
-    static const struct { const char* name; char16_t c; } kNames[] = {
-      {"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"apos", u'\''}, {"quot", u'"'}};
-    for (const auto& n : kNames) {
-      if (At(n.name)) {
-        pos = std::min<int32_t>(end, pos + static_cast<int32_t>(std::strlen(n.name)) + 1);
-        fromReference = true;
-        return n.c;
-      }
-    }
-    SkipPast(";");
-    return Next();
-  }
-
-  char16_t Next() {
-    for (;;) {
-      if (pos >= end) return 0;
-      if (inCData) {
-        if (At("]]>")) {
-          pos += 3;
-          inCData = false;
-          continue;
-        }
-        return text[static_cast<size_t>(pos++)];
-      }
-      fromReference = false;
-      const char16_t c = text[static_cast<size_t>(pos++)];
-      if ((c == u'"' && doubleQuotes) || (c == u'\'' && singleQuotes)) {
-        while (pos < end && text[static_cast<size_t>(pos)] != c) ++pos;
-        if (pos < end) ++pos;
-        return c;
-      }
-      if (c == u'&') return Reference();
-      if (c == u'<') {
-        if (At("!--")) {
-          SkipPast("-->");
-          continue;
-        }
-        if (At("![CDATA[")) {
-          pos += 8;
-          inCData = true;
-          continue;
-        }
-        if (At("?") || At("!")) {
-          SkipPast(">");
-          continue;
-        }
-      }
-      return c;
-    }
-  }
-};
+int Depth(const XK::XMLElement* parent) {
+  int depth = 0;
+  for (; parent; parent = parent->parent) ++depth;
+  return depth;
+}
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-struct Parser {
-  XK::XMLDocument* doc;
-  Cursor cursor;
-  bool tooDeep = false;
-
-  XK::XMLElement* Level(XK::XMLElement* parent, int depth) {
-    if (depth > kMaxDepth) {
-      tooDeep = true;
-      cursor.pos = cursor.end;
-      return nullptr;
-    }
-    XK::XMLElement* first = nullptr;
-    XK::XMLElement* previous = nullptr;
-    for (;;) {
-      char16_t c = cursor.Next();
-      if (c == 0) return first;
-      if (c != u'<' || cursor.inCData || cursor.fromReference) continue;
-      const int32_t tagStart = cursor.pos - 1;
-      cursor.SetQuotes(true);
-      c = cursor.Next();
-      if (c == u'/') return first;
-      if (c == 0) return first;
-      XK::XMLElement* el = &doc->elements.emplace_back();
-      *el = XK::XMLElement{};
-      (previous ? previous->next : first) = el;
-      previous = el;
-      el->parent = parent;
-      el->tagStart = tagStart;
-      el->nameStart = cursor.pos - 1;
-      el->nameEnd = -1;
-      for (;;) {
-        if (c == u':' && !cursor.inCData) {
-          el->prefixStart = el->nameStart;
-          el->prefixEnd = cursor.pos - 1;
-          el->nameStart = cursor.pos;
-        } else if (IsSpace(c) || ((c == u'>' || c == u'/') && !cursor.fromReference)) {
-          el->nameEnd = cursor.pos - 1;
-          break;
-        }
-        c = cursor.Next();
-        if (c == 0) break;
-      }
-      if (el->nameEnd < 0) el->nameEnd = cursor.pos;
-      for (;;) {
-        if (c == 0) {
-          el->elementEnd = std::max(el->nameEnd, cursor.pos - 2);
-          return first;
-        }
-        if (c == u'>' && !cursor.inCData) {
-          el->contentStart = cursor.pos;
-          cursor.SetQuotes(false);
-          el->firstChild = Level(el, depth + 1);
-          cursor.SetQuotes(true);
-          el->contentEnd = std::max(el->contentStart, cursor.pos - 2);
-          cursor.SkipPast(">");
-          el->elementEnd = cursor.pos;
-          break;
-        }
-        if (c == u'/' && cursor.At(">")) {
-          ++cursor.pos;
-          el->elementEnd = cursor.pos;
-          cursor.SetQuotes(false);
-          break;
-        }
-        c = cursor.Next();
-      }
-      cursor.SetQuotes(false);
-    }
-  }
-};
 
 std::u16string Slice(const XK::XMLDocument* doc, int32_t from, int32_t to) {
   from = std::clamp(from, 0, doc->length);
@@ -262,18 +102,81 @@ int xk_XML_HasProlog(const std::u16string& text) {
   return -1;
 }
 
-XK::XMLDocument* xk_XML_LoadMemory(const void* bytes, int length) {
-  if (!bytes || length <= 0) return nullptr;
-  auto* doc = new XK::XMLDocument{};
-  doc->text = xk_XML_DecodeUtf8(static_cast<const uint8_t*>(bytes), static_cast<size_t>(length));
-  doc->length = static_cast<int32_t>(doc->text.size());
-  if (xk_XML_HasProlog(doc->text) != 0) {
-    delete doc;
+XK::XMLElement* xk_XML_ParseElement(XK::XMLDocument* doc, XK::XMLElement* parent, XK::XMLCursor* cursor) {
+  if (Depth(parent) > kMaxDepth) {
+    doc->tooDeep = true;
+    xk_XML_CursorSeek(cursor, cursor->end);
     return nullptr;
   }
-  Parser parser{doc, Cursor{doc->text, 0, doc->length}};
-  doc->first = parser.Level(nullptr, 0);
-  if (parser.tooDeep) {
+  XK::XMLElement* first = nullptr;
+  XK::XMLElement* previous = nullptr;
+  for (;;) {
+    char16_t c = xk_XML_NextChar(cursor);
+    if (c == 0) return first;
+    if (c != u'<' || cursor->inCData || cursor->fromReference) continue;
+    const int32_t tagStart = cursor->pos - 1;
+    xk_XML_QuotesOn(cursor);
+    c = xk_XML_NextChar(cursor);
+    if (c == u'/' || c == 0) return first;
+    XK::XMLElement* el = &doc->elements.emplace_back();
+    *el = XK::XMLElement{};
+    (previous ? previous->next : first) = el;
+    previous = el;
+    el->parent = parent;
+    el->tagStart = tagStart;
+    el->nameStart = cursor->pos - 1;
+    el->nameEnd = -1;
+    for (;;) {
+      if (c == u':' && !cursor->inCData) {
+        el->prefixStart = el->nameStart;
+        el->prefixEnd = cursor->pos - 1;
+        el->nameStart = cursor->pos;
+      } else if (IsSpace(c) || ((c == u'>' || c == u'/') && !cursor->fromReference)) {
+        el->nameEnd = cursor->pos - 1;
+        break;
+      }
+      c = xk_XML_NextChar(cursor);
+      if (c == 0) break;
+    }
+    if (el->nameEnd < 0) el->nameEnd = cursor->pos;
+    for (;;) {
+      if (c == 0) {
+        el->elementEnd = std::max(el->nameEnd, cursor->pos - 2);
+        return first;
+      }
+      if (c == u'>' && !cursor->inCData) {
+        el->contentStart = cursor->pos;
+        xk_XML_QuotesOff(cursor);
+        el->firstChild = xk_XML_ParseElement(doc, el, cursor);
+        xk_XML_QuotesOn(cursor);
+        el->contentEnd = std::max(el->contentStart, cursor->pos - 2);
+        xk_XML_SkipToTagEnd(cursor);
+        el->elementEnd = cursor->pos;
+        break;
+      }
+      if (c == u'/' && xk_XML_CursorPeek(cursor, 0) == u'>') {
+        ++cursor->pos;
+        el->elementEnd = cursor->pos;
+        xk_XML_QuotesOff(cursor);
+        break;
+      }
+      c = xk_XML_NextChar(cursor);
+    }
+    xk_XML_QuotesOff(cursor);
+  }
+}
+
+namespace {
+
+XK::XMLDocument* LoadText(std::u16string text) {
+  if (xk_XML_HasProlog(text) != 0) return nullptr;
+  auto* doc = new XK::XMLDocument{};
+  doc->text = std::move(text);
+  doc->length = static_cast<int32_t>(doc->text.size());
+  XK::XMLCursor* cursor = xk_XML_NewCursor(doc, 0);
+  doc->first = xk_XML_ParseElement(doc, nullptr, cursor);
+  xk_XML_FreeCursor(cursor);
+  if (doc->tooDeep) {
     std::fprintf(stderr, "XML: document nested too deeply\n");
     delete doc;
     return nullptr;
@@ -281,14 +184,26 @@ XK::XMLDocument* xk_XML_LoadMemory(const void* bytes, int length) {
   return doc;
 }
 
-XK::XMLDocument* xk_XML_Load(const char* name) {
-  if (!name) return nullptr;
+} // namespace
+
+XK::XMLDocument* xk_XML_LoadMemory(const void* bytes, int length) {
+  if (!bytes || length <= 0) return nullptr;
+  return LoadText(xk_XML_DecodeUtf8(static_cast<const uint8_t*>(bytes), static_cast<size_t>(length)));
+}
+
+std::optional<std::u16string> xk_XML_ReadFileText(const char* name) {
+  if (!name) return std::nullopt;
   int length = 0;
   uint8_t* bytes = xk_File_LoadWhole((std::string(name) + ".XML").c_str(), &length);
-  if (!bytes) return nullptr;
-  XK::XMLDocument* doc = xk_XML_LoadMemory(bytes, length);
+  if (!bytes) return std::nullopt;
+  std::u16string text = xk_XML_DecodeUtf8(bytes, static_cast<size_t>(length));
   xk_File_FreeWhole(bytes);
-  return doc;
+  return text;
+}
+
+XK::XMLDocument* xk_XML_Load(const char* name) {
+  std::optional<std::u16string> text = xk_XML_ReadFileText(name);
+  return text ? LoadText(std::move(*text)) : nullptr;
 }
 
 void xk_XML_Free(XK::XMLDocument* document) { delete document; }
@@ -328,25 +243,30 @@ void xk_XML_ReadName(const XK::XMLElement* el, int size, char* buffer, const XK:
   if (el && doc) CopyNarrow(Slice(doc, el->nameStart, el->nameEnd), buffer, size);
 }
 
-std::u16string xk_XML_ElementText(const XK::XMLElement* el, const XK::XMLDocument* doc) {
-  if (!el || !doc || el->contentStart == 0) return {};
-  int32_t start = el->contentStart;
-  int32_t end = -1;
+bool xk_XML_TextRange(const XK::XMLElement* el, const XK::XMLDocument* doc, int32_t* start, int32_t* end) {
+  if (!el || !doc || el->contentStart == 0) return false;
+  *start = el->contentStart;
   for (const XK::XMLElement* child = el->firstChild; child; child = child->next) {
-    if (child->tagStart > start) {
-      end = child->tagStart;
-      break;
+    if (child->tagStart > *start) {
+      *end = child->tagStart;
+      return true;
     }
-    if (child->tagStart == start) start = child->elementEnd;
+    if (child->tagStart == *start) *start = child->elementEnd;
   }
-  if (end < 0) {
-    if (start >= el->elementEnd) return {};
-    end = el->contentEnd;
-  }
-  Cursor cursor{doc->text, std::clamp(start, 0, doc->length), std::clamp(end, 0, doc->length)};
-  cursor.SetQuotes(false);
+  *end = el->contentEnd;
+  return *start < el->elementEnd;
+}
+
+std::u16string xk_XML_ElementText(const XK::XMLElement* el, const XK::XMLDocument* doc) {
+  int32_t start = 0, end = 0;
+  if (!xk_XML_TextRange(el, doc, &start, &end)) return {};
+  XK::XMLCursor* cursor = xk_XML_NewCursor(doc, 0);
+  cursor->end = std::clamp(end, 0, doc->length);
+  xk_XML_CursorSeek(cursor, start);
+  xk_XML_QuotesOff(cursor);
   std::u16string out;
-  while (char16_t c = cursor.Next()) out += c;
+  while (char16_t c = xk_XML_NextChar(cursor)) out += c;
+  xk_XML_FreeCursor(cursor);
   return out;
 }
 

@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace XK {
 
+struct XMLCursor;
 struct XMLElement;
 
 struct XMLAttribute {
@@ -48,6 +50,7 @@ struct XMLDocument {
   std::u16string text;
   int32_t length;
   XMLElement* first;
+  bool tooDeep; // the tree ran past the nesting limit while it was built
   std::deque<XMLElement> elements;     // owns every node
   std::deque<XMLAttribute> attributes; // owns every attribute
 };
@@ -56,6 +59,12 @@ struct XMLDocument {
 
 // Loads `name` + ".XML"; null when it cannot be read or does not start with "<?XML" (any case).
 XK::XMLDocument* xk_XML_Load(const char* name);
+// The text of `name` + ".XML" decoded from UTF-8; nothing when the file cannot be read.
+std::optional<std::u16string> xk_XML_ReadFileText(const char* name);
+// Builds one level of the tree from the cursor: the elements up to the end of the text or the
+// parent's end tag, each with its children; returns the first. Too deep a nesting sets the
+// document's tooDeep and ends the text.
+XK::XMLElement* xk_XML_ParseElement(XK::XMLDocument* document, XK::XMLElement* parent, XK::XMLCursor* cursor);
 XK::XMLDocument* xk_XML_LoadMemory(const void* bytes, int length); // the same for bytes in memory
 void xk_XML_Free(XK::XMLDocument* document);
 int xk_XML_HasProlog(const std::u16string& text); // index of the first "<?XML", -1 when absent
@@ -73,6 +82,9 @@ void xk_XML_ReadName(const XK::XMLElement* element, int size, char* buffer, cons
 // Element text, at most maxCharacters and a zero (buffer holds maxCharacters + 1); false when cut.
 bool xk_XML_ReadString(char* buffer, const XK::XMLElement* element, const XK::XMLDocument* document,
                        int maxCharacters);
+// The element's own text range [*start, *end): from its content start to its first child that does
+// not start there, or to its content end; false for an empty-element tag or no text.
+bool xk_XML_TextRange(const XK::XMLElement* element, const XK::XMLDocument* document, int32_t* start, int32_t* end);
 std::u16string xk_XML_ElementText(const XK::XMLElement* element, const XK::XMLDocument* document);
 bool xk_XML_ReadElementInt(const XK::XMLElement* element, int* out, const XK::XMLDocument* document);
 void xk_XML_ParseAttributes(XK::XMLDocument* document, XK::XMLElement* element);
