@@ -37,6 +37,7 @@ void SelectCurrent() {
 } // namespace
 
 void xk_Ime_Initialise() {
+  xk_Ime_LoadFunctions();
   if (!g_store.started) {
     g_store.started = true;
     SelectCurrent();
@@ -46,6 +47,7 @@ void xk_Ime_Initialise() {
 
 void xk_Ime_Shutdown() {
   xk_Ime_SetChangeHook(nullptr);
+  xk_Ime_UnloadLibraries();
   void (*hook)(const char*) = g_store.hook;
   g_store = ImeStore{};
   g_store.hook = hook;

@@ -1,7 +1,9 @@
 #include "engine/foundation/system/ime.h"
 
 #include "engine/foundation/core/utf8.h"
+#include "engine/foundation/system/app.h"
 #include "platform/os/os.h"
+#include "platform/os/system_info.h"
 
 #include <cctype>
 
@@ -10,6 +12,14 @@ namespace {
 
 ImeState g_ime;
 void (*g_changed)(const ImeState&) = nullptr;
+bool g_textInput = false;
+
+void EnableTextInput(bool enable) {
+  g_textInput = enable;
+  if (IOs* os = xk_App_GetOs()) {
+    os->EnableTextInput(enable);
+  }
+}
 
 void Notify() {
   if (g_changed) {
@@ -43,6 +53,21 @@ std::u16string xk_Ime_FromUtf8(std::string_view text, size_t limit) {
     }
   }
   return out;
+}
+
+void xk_Ime_LoadFunctions() {
+  EnableTextInput(true);
+  xk_Ime_OnLanguageChange(xk_Os_UserLanguageTag());
+}
+
+void xk_Ime_UnloadLibraries() {
+  EnableTextInput(false);
+  xk_Ime_ReadingWindow();
+}
+
+bool xk_Ime_ReadingWindow() {
+  g_ime.readingWindow = g_textInput && !g_ime.composition.empty();
+  return g_ime.readingWindow;
 }
 
 const ImeState& xk_Ime_GetState() {
@@ -90,6 +115,7 @@ bool xk_Ime_Handle(const OsEvent& event) {
     g_ime.composition = xk_Ime_FromUtf8(event.text, kImeTextMax);
     g_ime.caret = event.editStart;
     xk_Ime_UpdateIndicator();
+    xk_Ime_ReadingWindow();
     if (g_ime.composeInPlace) {
       Notify();
     }
@@ -99,6 +125,7 @@ bool xk_Ime_Handle(const OsEvent& event) {
     g_ime.composition.clear();
     g_ime.caret = 0;
     xk_Ime_UpdateIndicator();
+    xk_Ime_ReadingWindow();
     Notify();
     return true;
   default:

@@ -1,8 +1,9 @@
 #pragma once
 // Input-method state for the keyboard's text input: the composition being typed and the
-// text committed, from the OS layer's text-editing and text-input events. Candidate
-// lists and reading windows are drawn by the system's own input method here, so the
-// candidate page stays empty. Main thread.
+// text committed, from the OS layer's text-editing and text-input events, which flow between
+// xk_Ime_LoadFunctions and xk_Ime_UnloadLibraries. Candidate lists and reading windows are
+// drawn by the system's own input method here, so the candidate page stays empty and the
+// reading window is only tracked as open or shut. Main thread.
 
 #include <string>
 #include <string_view>
@@ -26,7 +27,16 @@ struct ImeState {
   std::u16string result;
   int candidateCount = 0;
   int selectedCandidate = -1;
+  bool readingWindow = false;       // the system's reading window is open (a composition is on)
 };
+
+// Starts the OS layer's text input and applies the user's language (from the locale).
+void xk_Ime_LoadFunctions();
+// Stops the text input; the reading window shuts and no more text events arrive.
+void xk_Ime_UnloadLibraries();
+// Brings the reading-window flag up to date (open while text input runs and a composition is
+// being typed) and returns it.
+bool xk_Ime_ReadingWindow();
 
 // The current state.
 const ImeState& xk_Ime_GetState();

@@ -41,6 +41,7 @@ public:
   int RaiseCount() const { return m_raiseCount; }
   bool IsCursorShown() const { return m_cursorShown; }
   bool IsMouseCaptured() const { return m_captured; }
+  bool IsTextInputEnabled() const { return m_textInput; }
   const std::vector<std::string>& Messages() const { return m_messages; }
 
 private:

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <vector>
 
 namespace XK {
@@ -195,6 +198,33 @@ TEST_F(WindowTest, InputMethodTextFollowsTheEditingEvents) {
   // Malformed bytes are replaced, and the text is cut at the limit.
   EXPECT_EQ(xk_Ime_FromUtf8("a\xC3", 10), u"a\uFFFD");
   EXPECT_EQ(xk_Ime_FromUtf8(std::string(300, 'x'), kImeTextMax).size(), kImeTextMax);
+  xk_Ime_OnLanguageChange("en_GB");
+}
+
+TEST_F(WindowTest, TextInputRunsBetweenLoadAndUnloadWithTheReadingWindowOpenWhileComposing) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string previous = saved ? saved : "";
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  xk_Ime_LoadFunctions();
+  EXPECT_TRUE(os.IsTextInputEnabled());
+  EXPECT_EQ(xk_Ime_GetState().languageKind, 3) << "the language comes from the user's locale";
+
+  OsEvent editing = Event(OsEventType::TextEditing);
+  editing.text = "ã";
+  xk_Window_HandleEvent(editing);
+  EXPECT_TRUE(xk_Ime_GetState().readingWindow);
+  OsEvent input = Event(OsEventType::TextInput);
+  input.text = "ã";
+  xk_Window_HandleEvent(input);
+  EXPECT_FALSE(xk_Ime_GetState().readingWindow) << "committing ends the composition";
+
+  xk_Window_HandleEvent(editing);
+  xk_Ime_UnloadLibraries();
+  EXPECT_FALSE(os.IsTextInputEnabled());
+  EXPECT_FALSE(xk_Ime_ReadingWindow()) << "stopping text input shuts the reading window";
+
+  if (saved) setenv("LC_ALL", previous.c_str(), 1);
+  else unsetenv("LC_ALL");
   xk_Ime_OnLanguageChange("en_GB");
 }
 
