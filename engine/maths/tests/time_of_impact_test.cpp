@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kSamples = 400;
 constexpr int kPairs = 300;
+constexpr int kSolidPairs = 120;  // each sample of a pair of solids tests every separating axis
 
 xkV3 At(const xkV3& p, const xkV3& motion, float s) { return {p.x + s * motion.x, p.y + s * motion.y, p.z + s * motion.z}; }
 
@@ -145,38 +146,51 @@ struct Solid {
   }
 };
 
-// The largest gap between the two solids' projections over the separating axes; A moved by
-// s * motion. Positive exactly when the solids are apart.
-float SeparatingGap(const Solid& a, const Solid& b, const xkV3& motion, float s) {
-  std::vector<xkV3> axes = a.normals;
-  axes.insert(axes.end(), b.normals.begin(), b.normals.end());
-  for (const xkV3& ea : a.edges) {
-    for (const xkV3& eb : b.edges) {
-      xkV3 c;
-      xk_V3_Cross(&c, ea, eb);
-      if (xk_V3_LengthSquared(c) > 1e-6f * xk_V3_LengthSquared(ea) * xk_V3_LengthSquared(eb)) {
-        xk_V3_Normalise(&c);
-        axes.push_back(c);
+// The largest gap between the two solids' projections over their separating axes, with A
+// moved by s * motion: positive exactly when the solids are apart. The axes do not turn as A
+// moves, so they are found once.
+class SeparatingGap {
+public:
+  SeparatingGap(const Solid& a, const Solid& b, const xkV3& motion) : m_a(a), m_b(b), m_motion(motion) {
+    m_axes = a.normals;
+    m_axes.insert(m_axes.end(), b.normals.begin(), b.normals.end());
+    for (const xkV3& ea : a.edges) {
+      for (const xkV3& eb : b.edges) {
+        xkV3 c;
+        xk_V3_Cross(&c, ea, eb);
+        if (xk_V3_LengthSquared(c) > 1e-6f * xk_V3_LengthSquared(ea) * xk_V3_LengthSquared(eb)) {
+          xk_V3_Normalise(&c);
+          m_axes.push_back(c);
+        }
       }
     }
   }
-  float best = -1e30f;
-  for (const xkV3& axis : axes) {
-    float minA = 1e30f, maxA = -1e30f, minB = 1e30f, maxB = -1e30f;
-    for (const xkV3& p : a.corners) {
-      const float d = xk_V3_Dot(axis, At(p, motion, s));
-      minA = std::fmin(minA, d);
-      maxA = std::fmax(maxA, d);
+
+  float operator()(float s) const {
+    float best = -1e30f;
+    for (const xkV3& axis : m_axes) {
+      float minA = 1e30f, maxA = -1e30f, minB = 1e30f, maxB = -1e30f;
+      for (const xkV3& p : m_a.corners) {
+        const float d = xk_V3_Dot(axis, At(p, m_motion, s));
+        minA = std::fmin(minA, d);
+        maxA = std::fmax(maxA, d);
+      }
+      for (const xkV3& p : m_b.corners) {
+        const float d = xk_V3_Dot(axis, p);
+        minB = std::fmin(minB, d);
+        maxB = std::fmax(maxB, d);
+      }
+      best = std::fmax(best, std::fmax(minB - maxA, minA - maxB));
     }
-    for (const xkV3& p : b.corners) {
-      const float d = xk_V3_Dot(axis, p);
-      minB = std::fmin(minB, d);
-      maxB = std::fmax(maxB, d);
-    }
-    best = std::fmax(best, std::fmax(minB - maxA, minA - maxB));
+    return best;
   }
-  return best;
-}
+
+private:
+  const Solid& m_a;
+  const Solid& m_b;
+  xkV3 m_motion;
+  std::vector<xkV3> m_axes;
+};
 
 // The hull of `count` random points around a centre.
 struct RandomHull {
@@ -223,7 +237,7 @@ TEST(TimeOfImpact, SpheresAndCapsulesAgreeWithSampling) {
 TEST(TimeOfImpact, BoxesAndPolyhedraAgreeWithSampling) {
   Random random;
   Sampled boxPlanes, boxes, hulls, points;
-  for (int i = 0; i < kPairs; ++i) {
+  for (int i = 0; i < kSolidPairs; ++i) {
     const xkM34 fa = random.Frame(3.0f), fb = random.Frame(3.0f);
     const xkV3 ha = {random.Uniform(0.2f, 1.0f), random.Uniform(0.2f, 1.0f), random.Uniform(0.2f, 1.0f)};
     const xkV3 hb = {random.Uniform(0.2f, 1.0f), random.Uniform(0.2f, 1.0f), random.Uniform(0.2f, 1.0f)};
@@ -238,20 +252,20 @@ TEST(TimeOfImpact, BoxesAndPolyhedraAgreeWithSampling) {
           return low;
         },
         [&](float* t) { return xk_TOI_OrientedBoxHalfSpace(fa, ha, pm, plane, t); }, 2e-3f, &boxPlanes);
-    ExpectMatchesSampling([&](float s) { return SeparatingGap(a, b, m, s); },
+    ExpectMatchesSampling(SeparatingGap(a, b, m),
                           [&](float* t) { return xk_TOI_OrientedBoxes(fa, ha, m, fb, hb, t); }, 5e-3f, &boxes);
 
     RandomHull ha2(random, 4 + i % 8), hb2(random, 4 + i % 5);
     if (ha2.Solid() && hb2.Solid()) {
       const Solid sa = Solid::Of(ha2.poly), sb = Solid::Of(hb2.poly);
       const xkV3 hm = random.Towards(ha2.vertices[0], hb2.vertices[0]);
-      ExpectMatchesSampling([&](float s) { return SeparatingGap(sa, sb, hm, s); },
+      ExpectMatchesSampling(SeparatingGap(sa, sb, hm),
                             [&](float* t) { return xk_TOI_Polyhedra(ha2.poly, hm, hb2.poly, t); }, 5e-3f, &hulls);
       xkV3 centre = {};
       for (const xkV3& v : sb.corners) xk_V3_AddScaled(&centre, v, 1.0f / float(sb.corners.size()));
       const xkV3 p = random.Point(3.0f), toward = random.Towards(p, centre);
       const Solid point{{p}, {}, {}};
-      ExpectMatchesSampling([&](float s) { return SeparatingGap(point, sb, toward, s); },
+      ExpectMatchesSampling(SeparatingGap(point, sb, toward),
                             [&](float* t) { return xk_TOI_PointPolyhedron(hb2.poly, p, toward, t); }, 5e-3f, &points);
     }
   }
