@@ -15,6 +15,7 @@
 #include "engine/input/input.h"
 #include "engine/startup/frame.h"
 #include "engine/materials/material.h"
+#include "engine/physics/dynamics/dynamics.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/display.h"
 #include "engine/render/viewport.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   XK::xk_Text_InstallEngineHooks();
   XK::xk_Materials_InstallEngineHooks();
   XK::xk_Models_InstallEngineHooks();
+  xk_Dynamics_InstallEngineHooks();
   XK::EngineSettings settings;
   settings.applicationName = kTitle;
   settings.os = os.get();

@@ -8,6 +8,7 @@
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/scene/lump.h"
+#include "engine/startup/engine_hooks.h"
 
 namespace XK {
 namespace {
@@ -109,6 +110,24 @@ TEST_F(DynObjectTest, ClearingFlagsKeepsAWorldSpaceLumpWithCollisionInWorldSpace
   EXPECT_FALSE(a->flags & XK_LUMP_FLAG_WORLD_SPACE);
   EXPECT_FLOAT_EQ(a->local.t.x, 0.0f);
   Lump_Unlink(a);
+}
+
+TEST(Dynamics, EngineHooksStartAndStopTheLayerAndADestroyedLumpLeavesItsWorld) {
+  xk_Dynamics_InstallEngineHooks();
+  ASSERT_EQ(xk_Engine_RunHook(EngineHook::Dynamics, nullptr), 0);
+  EXPECT_TRUE(xk_Dynamics_IsStarted());
+  std::unique_ptr<xkShape, ShapeFree> box{xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid)};
+  auto lump = std::make_unique<Lump>();
+  ASSERT_NE(xk_DynObject_AttachToLump(lump.get(), nullptr, box.get()), nullptr);
+  xk_DynObject_Of(lump.get())->mass = 1.0f;
+  ASSERT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), lump.get(), nullptr, nullptr, XK_MECH_SIMULATED), 0);
+  lump.reset();
+  EXPECT_EQ(xk_Mechanics_DefaultWorld()->firstObject, nullptr);
+  EXPECT_EQ(xk_Mechanics_DefaultWorld()->firstActive, nullptr);
+  EXPECT_EQ(xk_Engine_RunHook(EngineHook::DynamicsShutdown, nullptr), 0);
+  EXPECT_FALSE(xk_Dynamics_IsStarted());
+  xk_Engine_ResetHooks();
+  xk_Lump_SetHooks(LumpHooks{});
 }
 
 TEST(Dynamics, ShutdownWithoutStartDoesNothing) {
