@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cfloat>
 
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/core/error.h"
+#include "engine/foundation/log/log.h"
+#include "engine/materials/material.h"
 #include "engine/maths/vector.h"
+#include "engine/scene/model/model_build.h"
 #include "engine/scene/model/model_file_local.h"
+#include "engine/scene/progress.h"
 
 namespace XK {
 
@@ -92,8 +100,84 @@ void xk_EditData_RemoveUnusedVertices(Model* model) {
   e->vertices.swap(kept);
 }
 
-bool xk_ModelFile_IsOldVersion(uint16_t) { return false; }
+bool xk_ModelFile_IsOldVersion(uint16_t version) { return version == 0x0402 || version == 0x0403; }
 
-Model* xk_Model_ReadOldVersion(ModelByteReader&, uint16_t, uint32_t, const char*) { return nullptr; }
+namespace {
+
+constexpr int kMaxOldMaterials = 1024;
+constexpr int kOldNameBytes = 17;
+
+// Loads the named materials beside the model so later lookups find them; the faces keep their
+// material index in the group value and no material.
+void LoadOldMaterials(ModelByteReader& r, int count, const char* path) {
+  std::string folder = path ? path : "";
+  const size_t slash = folder.find_last_of("/\\");
+  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+  xk_Progress_BeginStage(count);
+  xk_Progress_SetText("Loading materials...");
+  for (int i = 0; i < count; ++i) {
+    char name[kOldNameBytes + 1] = {};
+    r.Bytes(name, kOldNameBytes);
+    if (Material* material = xk_ModelFile_LoadMaterial(folder + name, nullptr)) material->Release();
+    xk_Progress_Step();
+  }
+  xk_Progress_EndStage();
+}
+
+} // namespace
+
+Model* xk_Model_ReadOldVersion(ModelByteReader& r, uint16_t version, uint32_t, const char* path) {
+  const uint16_t vertices = r.U16(), faces = r.U16(), materials = r.U16();
+  const uint32_t editFlags = r.U32();
+  r.Skip(4);
+  const uint64_t vertexBytes = version == 0x0402 ? 36 : 44;
+  if (r.failed || !r.Has(vertices * vertexBytes + faces * 20ull + materials * uint64_t(kOldNameBytes))) return nullptr;
+  if (materials > kMaxOldMaterials) {
+    xk_Log_Printf("model %s: TOO MANY MATERIALS (%d)\n", path ? path : "", materials);
+    xk_SetLastError(ERR_BAD_DATA);
+    return nullptr;
+  }
+  Model* model = xk_Model_Create(vertices, faces);
+  if (!model) return nullptr;
+  ModelEditData* e = model->editData;
+  e->flags = editFlags;
+  std::string name = path ? path : "";
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  xk_Model_SetName(model, name.c_str());
+  std::vector<xkV2> uv(vertices);
+  for (size_t v = 0; v < vertices; ++v) {
+    const uint8_t* record = r.at;
+    std::memcpy(&e->vertices[v].position, record, 12);
+    std::memcpy(&uv[v], record + 24, 8);
+    r.Skip(vertexBytes);
+  }
+  for (EditFace& f : e->faces) {
+    const uint8_t* record = r.at;
+    uint16_t index[3], material;
+    std::memcpy(index, record, 6);
+    std::memcpy(&material, record + 18, 2);
+    r.Skip(20);
+    for (int k = 0; k < 3; ++k) {
+      if (index[k] >= vertices) {
+        model->Release();
+        xk_SetLastError(ERR_BAD_DATA);
+        return nullptr;
+      }
+      f.index[k] = index[k];
+      f.uv[k][0] = uv[index[k]].x, f.uv[k][1] = uv[index[k]].y;
+      f.colour[k] = 0xFFFFFFFF;
+    }
+    f.group = material;
+  }
+  LoadOldMaterials(r, materials, path);
+  xk_EditData_WeldVertices(model);
+  xk_EditData_RemoveDegenerateFaces(model);
+  xk_EditData_RemoveUnusedVertices(model);
+  xk_Model_BuildGeometry(model, nullptr, XK_BUILD_ALL);
+  return model;
+}
 
 } // namespace XK

@@ -78,10 +78,54 @@ struct Header {
   uint32_t flags;
 };
 
-// The body of a 0x0602 file.
-class Reader0602 {
+// How a body of versions 0x0500 to 0x0602 is laid out.
+struct BodyLayout {
+  bool hasGeometryWord;      // a has-geometry word, bounds only with geometry (0x0506 on)
+  bool earlyEditHeader;      // the edit flags and a spare word follow the bounds (0x0500, 0x0501)
+  int slotKind;              // 0 none, 1 32-byte names, 2 names, 3 names and effect names
+  bool defaultSlot;          // "DEFAULT" has no material (all but 0x0502)
+  uint32_t slotLimit;        // 4096 for 0x0502 and 0x0503
+  int faceBytes;             // 30, 32 or 16
+  char vertexLayout;         // 0 none, 'A', 'B' or 'C'
+  bool compression;          // the compressed encoding with header flag 0x40 (0x0601, 0x0602)
+  int editVertexBytes;       // 12 or 16
+  int editFaceBytes;         // 132, 133 or 137
+  bool editSpareWord;        // a spare word after the edit flags (up to 0x0508)
+  bool vertexMap;            // a vertex map after the face origins (0x0503 on)
+  bool skin;                 // the skin block (0x0506 on)
+  bool skeleton;             // the skeleton block (0x0509 on)
+  bool boundsFix;            // inverted bounds are swapped (0x0503 on)
+  bool buildWithoutGeometry; // no geometry in the file: built from the edit data (0x0506 on)
+};
+
+BodyLayout LayoutFor(uint16_t v) {
+  BodyLayout l{};
+  l.hasGeometryWord = v >= 0x0506;
+  l.earlyEditHeader = v <= 0x0501;
+  l.slotKind = v <= 0x0501 ? 0 : v <= 0x0509 ? 1 : v == 0x0600 ? 2 : 3;
+  l.defaultSlot = v != 0x0502;
+  l.slotLimit = v <= 0x0503 ? 4096 : 0xFFFF;
+  l.faceBytes = v <= 0x0503 ? 30 : v <= 0x0506 ? 32 : 16;
+  l.vertexLayout = v <= 0x0502 ? 0 : v <= 0x0506 ? 'A' : v <= 0x0508 ? 'B' : 'C';
+  l.compression = v >= 0x0601;
+  l.editVertexBytes = v <= 0x0502 ? 12 : 16;
+  l.editFaceBytes = v <= 0x0504 ? 132 : v <= 0x0507 ? 133 : 137;
+  l.editSpareWord = v <= 0x0508;
+  l.vertexMap = v >= 0x0503;
+  l.skin = v >= 0x0506;
+  l.skeleton = v >= 0x0509;
+  l.boundsFix = v >= 0x0503;
+  l.buildWithoutGeometry = v >= 0x0506;
+  return l;
+}
+
+bool IsBodyVersion(uint16_t v) { return (v >= 0x0500 && v <= 0x0509) || (v >= 0x0600 && v <= 0x0602); }
+
+// The body of a file of versions 0x0500 to 0x0602.
+class BodyReader {
 public:
-  Reader0602(ModelByteReader& r, const Header& h, const char* path) : r_(r), h_(h), path_(path) {}
+  BodyReader(ModelByteReader& r, const Header& h, const char* path)
+      : r_(r), h_(h), path_(path), layout_(LayoutFor(h.version)) {}
   Model* Read();
 
 private:
@@ -98,9 +142,14 @@ private:
     return false;
   }
 
+  bool Compressed() const { return layout_.compression && (h_.flags & XK_MDL_COMPRESSED); }
+
   ModelByteReader& r_;
   Header h_;
   const char* path_;
+  BodyLayout layout_;
+  uint32_t editFlags_ = 0;
+  bool meshCentresBad_ = false;
   Model* model_ = nullptr;
   bool keepEdit_ = false;
   bool hasGeometry_ = false;
@@ -110,14 +159,14 @@ private:
   std::vector<ModelFace> faces_;
 };
 
-bool Reader0602::ReadBounds() {
+bool BodyReader::ReadBounds() {
   model_->radius = r_.F32();
   float b[9];
   for (float& f : b) f = r_.F32();
   if (r_.failed) return false;
   model_->box = {{b[0], b[1], b[2]}, {b[3], b[4], b[5]}};
   const char axes[3] = {'X', 'Y', 'Z'};
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 0; a < 3 && layout_.boundsFix; ++a) {
     float& lo = (&model_->box.min.x)[a];
     float& hi = (&model_->box.max.x)[a];
     if (hi < lo) {
@@ -128,24 +177,37 @@ bool Reader0602::ReadBounds() {
   const xkBox& box = model_->box;
   model_->centre = {(box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f};
   model_->flags2 &= uint8_t(~XK_MODEL2_THIN);
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 0; a < 3 && h_.version == XK_MODEL_VERSION; ++a) {
     if (((&box.max.x)[a] - (&box.min.x)[a]) * 3.0f < model_->radius) model_->flags2 |= XK_MODEL2_THIN;
   }
   return true;
 }
 
-bool Reader0602::ReadSlots() {
+bool BodyReader::ReadSlots() {
+  if (layout_.slotKind == 0) return true;
   const uint16_t count = r_.U16();
+  if (count > layout_.slotLimit || !r_.Has(uint64_t(count) * 4)) return Fail();
   slots_.slots.reserve(count);
   for (uint32_t i = 0; i < count && !r_.failed; ++i) {
     std::string name, effect;
-    if (!xk_ModelFile_ReadName(r_, &name)) return false;
-    if (strcasecmp(name.c_str(), "DEFAULT") == 0) {
-      r_.Skip(4);
+    if (layout_.slotKind == 1) {
+      char field[33] = {};
+      if (!r_.Bytes(field, 32)) return false;
+      name = field;
+    } else if (!xk_ModelFile_ReadName(r_, &name)) {
+      return false;
+    }
+    if (layout_.defaultSlot && strcasecmp(name.c_str(), "DEFAULT") == 0) {
+      if (layout_.slotKind == 3) r_.Skip(4);
       slots_.slots.push_back(nullptr);
       continue;
     }
-    if (!xk_ModelFile_ReadName(r_, &effect)) return false;
+    if (!layout_.defaultSlot) {
+      const std::string path = path_ ? path_ : "";
+      const size_t slash = path.find_last_of("/\\");
+      name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name + ".MTL";
+    }
+    if (layout_.slotKind == 3 && !xk_ModelFile_ReadName(r_, &effect)) return false;
     Material* material = xk_ModelFile_LoadMaterial(name, model_);
     if (material && !effect.empty() && !material->attachment) material->userText = effect;
     slots_.slots.push_back(material);
@@ -153,11 +215,19 @@ bool Reader0602::ReadSlots() {
   return !r_.failed;
 }
 
-bool Reader0602::ReadFaces(uint32_t n) {
-  const bool compressed = h_.flags & XK_MDL_COMPRESSED;
-  if (!r_.Has(uint64_t(n) * 16)) return false;
+bool BodyReader::ReadFaces(uint32_t n) {
+  const bool compressed = Compressed();
+  if (!r_.Has(uint64_t(n) * uint64_t(layout_.faceBytes))) return false;
   faces_.resize(n);
-  if (compressed) {
+  if (layout_.faceBytes != 16) {
+    for (ModelFace& f : faces_) {
+      f.mesh = r_.U16();
+      f.aux = layout_.faceBytes == 32 ? r_.U16() : 0;
+      if (layout_.faceBytes == 30 && f.mesh > 0x0FFF) f.mesh = 0;
+      for (uint32_t& index : f.index) index = r_.U32();
+      r_.Skip(16);
+    }
+  } else if (compressed) {
     uint32_t previous = 0;
     for (ModelFace& f : faces_) {
       for (uint32_t& index : f.index) {
@@ -179,9 +249,9 @@ bool Reader0602::ReadFaces(uint32_t n) {
   return !r_.failed;
 }
 
-bool Reader0602::ReadVertices() {
+bool BodyReader::ReadVertices() {
   const uint32_t count = r_.U32();
-  const bool compressed = h_.flags & XK_MDL_COMPRESSED;
+  const bool compressed = Compressed();
   if (r_.failed || !r_.Has(uint64_t(count) * (compressed ? 21 : 44))) return false;
   vertices_.resize(count);
   if (!compressed) {
@@ -191,11 +261,21 @@ bool Reader0602::ReadVertices() {
       v.uv0[0] = r_.F32(), v.uv0[1] = r_.F32();
       v.uv1[0] = r_.F32(), v.uv1[1] = r_.F32();
       v.colour = r_.U32();
+      // Layout A stored colours at twice their brightness and without alpha.
+      if (layout_.vertexLayout == 'A') v.colour = ((v.colour >> 1) & 0x7F7F7F) | 0xFF000000;
     }
     return !r_.failed;
   }
+  // 0x0601 keeps one range for all three axes and texture coordinates over 0 to 1.
   float range[8];
-  for (float& f : range) f = r_.F32();
+  if (h_.version == 0x0601) {
+    const float lo = r_.F32(), hi = r_.F32();
+    range[0] = range[1] = range[2] = lo;
+    range[3] = range[4] = range[5] = hi;
+    range[6] = 0.0f, range[7] = 1.0f;
+  } else {
+    for (float& f : range) f = r_.F32();
+  }
   if (r_.failed || !r_.Has(uint64_t(count) * 21)) return false;
   for (ModelVertex& v : vertices_) {
     float* p = &v.position.x;
@@ -210,7 +290,7 @@ bool Reader0602::ReadVertices() {
   return !r_.failed;
 }
 
-bool Reader0602::ReadIndices(std::vector<uint16_t>* out, int32_t* count, int32_t base, int32_t span) {
+bool BodyReader::ReadIndices(std::vector<uint16_t>* out, int32_t* count, int32_t base, int32_t span) {
   const uint32_t n = r_.U32();
   if (r_.failed || !r_.Has(uint64_t(n) * 4)) return false;
   out->resize(n);
@@ -225,10 +305,15 @@ bool Reader0602::ReadIndices(std::vector<uint16_t>* out, int32_t* count, int32_t
   return true;
 }
 
-bool Reader0602::ReadMesh(ModelMesh* mesh) {
+bool BodyReader::ReadMesh(ModelMesh* mesh) {
   mesh->centre = {r_.F32(), r_.F32(), r_.F32()};
-  mesh->radius = r_.F32();
-  mesh->box = {{r_.F32(), r_.F32(), r_.F32()}, {r_.F32(), r_.F32(), r_.F32()}};
+  if (layout_.vertexLayout == 'C') {
+    mesh->radius = r_.F32();
+    mesh->box = {{r_.F32(), r_.F32(), r_.F32()}, {r_.F32(), r_.F32(), r_.F32()}};
+  } else if (layout_.vertexLayout == 'A' &&
+             !(std::isfinite(mesh->centre.x) && std::isfinite(mesh->centre.y) && std::isfinite(mesh->centre.z))) {
+    meshCentresBad_ = true;
+  }
   mesh->stripBase = int32_t(r_.U32());
   mesh->stripSpan = int32_t(r_.U32());
   if (!ReadIndices(&mesh->strip, &mesh->stripCount, mesh->stripBase, mesh->stripSpan)) return false;
@@ -238,7 +323,7 @@ bool Reader0602::ReadMesh(ModelMesh* mesh) {
   return mesh->listCount % 3 == 0 || Fail();
 }
 
-bool Reader0602::ReadGeometry() {
+bool BodyReader::ReadGeometry() {
   const uint32_t n = r_.U32();
   if (!ReadFaces(n) || !ReadVertices()) return false;
   faceCount_ = n;
@@ -248,7 +333,7 @@ bool Reader0602::ReadGeometry() {
     }
   }
   const uint16_t meshes = r_.U16();
-  if (r_.failed || meshes != slots_.slots.size()) return Fail();
+  if (r_.failed || (h_.version == XK_MODEL_VERSION && meshes != slots_.slots.size())) return Fail();
   for (const ModelFace& f : faces_) {
     if (f.mesh >= meshes) return Fail();
   }
@@ -260,7 +345,7 @@ bool Reader0602::ReadGeometry() {
   if (model_->flags & XK_MODEL_NEEDS_TANGENTS) g->vertexFormat |= 0x180;
   xk_ModelGeometry_AllocMeshes(g, meshes, read.data());
   for (size_t i = 0; i < g->meshes.size(); ++i) {
-    Material* m = slots_.slots[i];
+    Material* m = i < slots_.slots.size() ? slots_.slots[i] : nullptr;
     if (m) m->AddRef();
     g->meshes[i].material = m;
   }
@@ -270,7 +355,8 @@ bool Reader0602::ReadGeometry() {
   }
   xk_ModelGeometry_SetVertices(int(vertices_.size()), g, vertices_.data());
   xk_Model_UploadGeometry(model_);
-  if (h_.flags & XK_MDL_SKELETON) {
+  if (meshCentresBad_) xk_Model_RecomputeMeshCentres(model_);
+  if (layout_.skeleton && (h_.flags & XK_MDL_SKELETON)) {
     if (!xk_ModelFile_ReadSkeleton(r_, g)) return false;
     xk_Model_RefreshSkinStreams(model_);
   }
@@ -309,19 +395,24 @@ bool ReadSkin(ModelByteReader& r, ModelEditData* e) {
   return !r.failed;
 }
 
-bool Reader0602::ReadEditData() {
+bool BodyReader::ReadEditData() {
+  const uint64_t header = layout_.earlyEditHeader ? 0 : layout_.editSpareWord ? 8 : 4;
+  const uint64_t vertexBytes = uint64_t(layout_.editVertexBytes), faceBytes = uint64_t(layout_.editFaceBytes);
   // The counts are checked against the bytes left before anything is sized from them.
-  if (!r_.Has(4 + uint64_t(editVertices_) * 16 + uint64_t(editFaces_) * 137)) return false;
+  if (!r_.Has(header + uint64_t(editVertices_) * vertexBytes + uint64_t(editFaces_) * faceBytes)) return false;
   if (!xk_Model_CreateEditData(model_, int(editVertices_), int(editFaces_))) {
     model_ = nullptr;
     return false;
   }
   ModelEditData* e = model_->editData;
-  e->flags = r_.U32();
-  if (!r_.Has(uint64_t(editVertices_) * 16 + uint64_t(editFaces_) * 137)) return false;
+  if (!layout_.earlyEditHeader) {
+    editFlags_ = r_.U32();
+    if (layout_.editSpareWord) r_.Skip(4);
+  }
+  e->flags = editFlags_;
   for (EditVertex& v : e->vertices) {
     v.position = {r_.F32(), r_.F32(), r_.F32()};
-    v.runLength = int16_t(r_.U32() & 0xFFFF);
+    v.runLength = vertexBytes == 16 ? int16_t(r_.U32() & 0xFFFF) : 0;
   }
   for (EditFace& f : e->faces) {
     f = EditFace{};
@@ -331,7 +422,7 @@ bool Reader0602::ReadEditData() {
     const uint32_t slot = r_.U32();
     if (slot < slots_.slots.size()) {
       f.material = slots_.slots[slot];
-    } else if (!slots_.slots.empty()) {
+    } else if (!slots_.slots.empty() || (h_.version == 0x0502 && slot > 1023)) {
       return Fail();
     }
     f.group = uint16_t(r_.U32());
@@ -343,9 +434,19 @@ bool Reader0602::ReadEditData() {
     for (auto& corner : f.uv) {
       for (float& c : corner) c = r_.F32();
     }
-    const uint8_t bits = r_.U8();
-    f.flags = uint16_t((bits & 1 ? 0x20 : 0) | (bits & 2 ? 0x40 : 0) | (bits & 4 ? 0x80 : 0));
-    f.trailing = r_.U32();
+    if (faceBytes >= 133) {
+      const uint8_t bits = r_.U8();
+      f.flags = uint16_t((bits & 1 ? 0x20 : 0) | (bits & 2 ? 0x40 : 0) | (bits & 4 ? 0x80 : 0));
+    }
+    if (faceBytes == 137) f.trailing = r_.U32();
+  }
+  if (h_.version == 0x0502) {
+    if (!r_.Has(uint64_t(faceCount_) * 4)) return false;
+    e->faceOrigin.resize(faceCount_);
+    for (int32_t& origin : e->faceOrigin) {
+      origin = int32_t(r_.U32());
+      if (uint32_t(origin) >= editFaces_) return Fail();
+    }
   }
   if (hasGeometry_) {
     if (!r_.Has(uint64_t(faceCount_) * 4 + 4)) return false;
@@ -372,24 +473,32 @@ bool Reader0602::ReadEditData() {
   if (size_t(at) > e->vertexMap.size()) {
     for (EditVertex& v : e->vertices) v.run = 0, v.runLength = 0;
   }
-  if (e->flags & XK_EDIT_HAS_SKIN) {
+  if (layout_.skin && (e->flags & XK_EDIT_HAS_SKIN)) {
     if (!ReadSkin(r_, e)) return Fail();
     model_->flags |= XK_MODEL_SKINNED;
   }
   return !r_.failed;
 }
 
-Model* Reader0602::Read() {
+Model* BodyReader::Read() {
+  const uint16_t v = h_.version;
   editFaces_ = r_.U32();
   editVertices_ = r_.U32();
-  const uint32_t hasGeometry = r_.U32();
+  uint32_t hasGeometry = layout_.vertexLayout ? 1 : 0;
+  bool bounds = true;
+  if (layout_.hasGeometryWord) {
+    hasGeometry = r_.U32();
+    bounds = hasGeometry == 1;
+  }
   hasGeometry_ = hasGeometry == 1;
-  keepEdit_ = (h_.flags & XK_MDL_EDIT_DATA) && (xk_ModelFlags() & XK_MODELFLAGS_KEEP_EDIT_DATA);
-  if (r_.failed || hasGeometry > 1 || (!hasGeometry && !keepEdit_)) return nullptr;
+  const bool fileHasEdit = h_.flags & XK_MDL_EDIT_DATA;
+  const bool keepBit = xk_ModelFlags() & XK_MODELFLAGS_KEEP_EDIT_DATA;
+  keepEdit_ = fileHasEdit && ((v >= 0x0503 && v <= 0x0508) || keepBit);
+  if (r_.failed || hasGeometry > 1 || (!hasGeometry && !keepEdit_ && layout_.buildWithoutGeometry)) return nullptr;
   model_ = xk_Model_Create(0, 0);
   if (!model_) return nullptr;
   model_->flags |= uint8_t(h_.flags & 0x1E);
-  if (h_.flags & XK_MDL_COMPRESSED) model_->flags2 |= XK_MODEL2_COMPRESSED;
+  if (Compressed()) model_->flags2 |= XK_MODEL2_COMPRESSED;
   if (h_.flags & XK_MDL_THIN) model_->flags2 |= XK_MODEL2_THIN;
   std::string name = path_ ? path_ : "";
   const size_t slash = name.find_last_of("/\\");
@@ -397,9 +506,24 @@ Model* Reader0602::Read() {
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);
   xk_Model_SetName(model_, name.c_str());
-  bool ok = (!hasGeometry || ReadBounds()) && ReadSlots() && (!hasGeometry || ReadGeometry());
+  bool ok = !bounds || ReadBounds();
+  if (ok && layout_.earlyEditHeader) {
+    editFlags_ = r_.U32();
+    ok = r_.Skip(4);
+  }
+  ok = ok && ReadSlots();
+  if (ok && v == 0x0502) {
+    // Faces without vertices: only their count matters, for the face-origin map.
+    faceCount_ = r_.U32();
+    ok = ReadFaces(faceCount_);
+    faces_.clear();
+  }
+  ok = ok && (!hasGeometry || ReadGeometry());
   if (ok && keepEdit_) ok = ReadEditData();
-  if (ok && !hasGeometry) ok = xk_Model_BuildGeometry(model_, nullptr, XK_BUILD_ALL) == 0;
+  if (ok && v == 0x0509 && hasGeometry && model_->editData && model_->editData->skin && !model_->geometry->skeleton) {
+    ok = xk_Model_BuildGeometry(model_, nullptr, XK_BUILD_SKIN) == 0;
+  }
+  if (ok && !hasGeometry && layout_.buildWithoutGeometry) ok = xk_Model_BuildGeometry(model_, nullptr, XK_BUILD_ALL) == 0;
   if (!ok) {
     if (model_) model_->Release();
     return nullptr;
@@ -445,8 +569,8 @@ Model* xk_Model_ReadFromMemory(const uint8_t* buffer, size_t size, const char* p
   Header h{};
   if (!buffer || !ReadHeader(r, &h)) return nullptr;
   Model* model = nullptr;
-  if (h.version == XK_MODEL_VERSION) {
-    model = Reader0602(r, h, path).Read();
+  if (IsBodyVersion(h.version)) {
+    model = BodyReader(r, h, path).Read();
   } else if (xk_ModelFile_IsOldVersion(h.version)) {
     model = xk_Model_ReadOldVersion(r, h.version, h.flags, path);
   } else {
