@@ -9,6 +9,10 @@
 #include "engine/images/image_device.h"
 #include "engine/materials/shaders/shader_compile.h"
 #include "engine/materials/shaders/shader_device.h"
+#include "engine/materials/shaders/pixel_state.h"
+#include "engine/materials/shaders/shader_key.h"
+#include "engine/materials/shaders/shader_profile.h"
+#include "engine/materials/shaders/shader_table.h"
 #include "platform/gpu/gpu.h"
 #include "testsupport/temp_dir.h"
 
@@ -33,9 +37,15 @@ class ShaderDeviceTest : public ::testing::Test {
     xk_D3DDevice_Set(m_system.get(), m_device.get());
     xk_Shader_SetDiskCacheFolder((m_dir.Path() / "cache").string());
     xk_Shader_CompileCounters() = {};
+    xk_Shader_DetectVertexProfile();
+    xk_PixelShader_DetectProfile();
   }
   void TearDown() override {
-    xk_ShaderCaches_Release();
+    xk_ShaderCache_Shutdown();
+    xk_VertexRenderState() = 0;
+    xk_PassOutputFlags() = 0;
+    xk_VertexLights() = {};
+    xk_PixelState() = {};
     xk_Shaders_SetDeviceHooks(nullptr);
     xk_D3DDevice_Set(nullptr, nullptr);
     if (m_device) m_device->LeaveThread();
@@ -43,6 +53,8 @@ class ShaderDeviceTest : public ::testing::Test {
     m_system.reset();
   }
   IGpuDevice* Device() { return m_device.get(); }
+  // Declarations made from vertex format words, as the display's registry makes them.
+  void InstallDeclarationHooks();
   const TempDir& Dir() const { return m_dir; }
 
  private:

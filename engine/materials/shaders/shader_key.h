@@ -1,0 +1,141 @@
+#pragma once
+// The shader key and the draw state the shader generators read.
+//
+// xkShaderKey is a 64-bit feature set as two words (low = bits 0-31, high = bits 32-63); the
+// vertex and pixel generators read the same key and the material pass forms it. The light set
+// (XK::LightSet, engine/scene/light.h) carries the 28-byte light key: byte 0 non-zero when the
+// set is active, bytes 1-5 the light count of each kind, bytes 6-25 one flag byte per light
+// (kind k, light j at 6 + 4k + j), then two spare bytes.
+//
+// Render lock held for the globals.
+
+#include <cstdint>
+
+#include "engine/scene/light.h"
+
+namespace XK {
+
+struct xkShaderKey {
+  uint32_t low = 0;
+  uint32_t high = 0;
+
+  bool Has(int bit) const { return bit < 32 ? (low >> bit & 1) != 0 : (high >> (bit - 32) & 1) != 0; }
+  void Set(int bit) { bit < 32 ? low |= 1u << bit : high |= 1u << (bit - 32); }
+  // Bits 56-59: the shadow sampling method 1-4.
+  uint32_t ShadowMethod() const { return high >> 24 & 0xF; }
+  // Bits 60-63: texture layers whose coordinates pass from the vertex to the pixel program.
+  uint32_t LayerCount() const { return high >> 28; }
+  void SetLayerCount(uint32_t n) { high = (high & 0x0FFFFFFFu) | n << 28; }
+  bool operator==(const xkShaderKey&) const = default;
+};
+
+// Named key bits (the others are used by number where the generators read them).
+enum ShaderKeyBit : int {
+  XK_KEY_FOG_ACTIVE = 0,
+  XK_KEY_ALPHA_FOG_ACTIVE = 1,
+  XK_KEY_VERTEX_COLOUR = 3,
+  XK_KEY_PIXEL_NORMAL = 4,
+  XK_KEY_WORLD_POSITION = 5,
+  XK_KEY_SCREEN_POSITION = 6,
+  XK_KEY_REFLECTION_MAP = 8,
+  XK_KEY_EYE_POSITION = 9,
+  XK_KEY_SHADOW_FUNCTIONS = 11,
+  XK_KEY_TIME = 12,
+  XK_KEY_VERTEX_DIFFUSE = 13,
+  XK_KEY_VERTEX_SPECULAR = 14,
+  XK_KEY_PIXEL_DIFFUSE = 15,
+  XK_KEY_PIXEL_SPECULAR = 16,
+  XK_KEY_NORMALS = 20,
+  XK_KEY_TANGENT_FRAME = 21,
+  XK_KEY_RECEIVES_SHADOWS = 24,
+  XK_KEY_NAMED_CONSTANTS = 41,
+  XK_KEY_ALPHA_FOG_WANTED = 42,
+  XK_KEY_FOG_WANTED = 43,
+  XK_KEY_VIEW_POSITION = 45,
+  XK_KEY_DEPTH_PAIR = 46,
+};
+
+// One byte per texture layer (layer i at byte i of the two words): bits 0-2 the coordinate
+// source (0-3 a vertex set, 4 sphere reflection, 5 camera-space position, 6 projection by the
+// animation registers, 7 camera-space normal), bit 3 texture matrix, bit 4 flipbook, bit 5
+// flipbook frame from vertex colour 1, bit 6 scrolling, bit 7 coordinates from vertex colour 1.
+struct xkLayerCoordSources {
+  uint32_t words[2] = {};
+  uint8_t Layer(int i) const { return uint8_t(words[i >> 2] >> (8 * (i & 3))); }
+  void SetLayer(int i, uint8_t b) {
+    uint32_t& w = words[i >> 2];
+    w = (w & ~(0xFFu << (8 * (i & 3)))) | uint32_t(b) << (8 * (i & 3));
+  }
+};
+
+// The lights the vertex program lights per vertex: a count (0-4) and one kind byte per light
+// (bits 0-2: 0 directional, 1 point with specular, 3 point diffuse-only; bit 3 specular).
+struct xkVertexLights {
+  int32_t count = 0;
+  uint8_t kinds[8] = {};
+};
+
+// xk_VertexRenderState bits.
+enum : uint16_t {
+  XK_VRS_ALPHA_FROM_VERTEX = 0x1,
+  XK_VRS_ALPHA_FROM_MATERIAL = 0x2,
+  XK_VRS_COLOUR_FROM_VERTEX = 0x4,
+  XK_VRS_COLOUR_FROM_MATERIAL = 0x8,
+  XK_VRS_BILLBOARD = 0x10,
+  XK_VRS_SKINNED = 0x20,
+  XK_VRS_FAR_PLANE = 0x40,
+  XK_VRS_STENCIL_EXTRUDE = 0x80,
+  XK_VRS_STENCIL_FROM_POINT = 0x100,
+  XK_VRS_CLIP_PLANE = 0x400,
+  XK_VRS_MODE_PARTICLE = 0x800,
+  XK_VRS_MODE_NO_POSITION = 0x1000,
+};
+// xk_PassOutputFlags bits.
+enum : uint8_t {
+  XK_PASS_ALPHA_FOG_ALLOWED = 0x10,
+  XK_PASS_FOG_ALLOWED = 0x20,
+  XK_PASS_NORMAL = 0x40,
+  XK_PASS_DEPTH = 0x80,
+};
+// Per-light flag bits of the light key.
+enum : uint8_t {
+  XK_LIGHTKEY_TINT_SPLITS = 0x08,
+  XK_LIGHTKEY_SPLIT = 0x10,
+  XK_LIGHTKEY_RANGE = 0x20,
+  XK_LIGHTKEY_GOBO = 0x40,
+  XK_LIGHTKEY_SHADOW = 0x80,
+};
+
+// The draw state the renderer and the material pass set before a draw.
+uint16_t& xk_VertexRenderState();
+uint8_t& xk_PassOutputFlags();
+xkVertexLights& xk_VertexLights();
+
+// Key queries shared by the generators.
+// Low word AND 0xFF0FE800, or high word AND 0x90.
+bool xk_ShaderKey_PerPixelLighting(const xkShaderKey& key);
+bool xk_ShaderKey_FogActive(const xkShaderKey& key, uint8_t passFlags);       // bit 43 and pass bit 5
+bool xk_ShaderKey_AlphaFogActive(const xkShaderKey& key, uint8_t passFlags);  // bit 42 and pass bit 4
+
+// The flag byte of the j-th light of kind k (0-4, j 0-3) in a light key.
+inline uint8_t xk_LightKey_Flags(const uint8_t* header, int kind, int j) { return header[6 + 4 * kind + j]; }
+// The number of lights of a kind, and of the set, as the light key counts them.
+inline int xk_LightKey_Count(const uint8_t* header, int kind) { return header[1 + kind]; }
+
+// One light of a set in key order, with its kind, its index within its kind and its flags.
+struct KeyLight {
+  int kind;
+  int indexInKind;
+  uint8_t flags;
+  const Light* light;  // null when the set holds fewer lights than its key counts
+};
+// Walks the key's lights: kind 0 first, then kind 1, and so on (the set's own order).
+template <class Fn>
+void xk_LightKey_ForEach(const LightSet& set, Fn&& fn) {
+  size_t n = 0;
+  for (int kind = 0; kind < 5; ++kind)
+    for (int j = 0; j < xk_LightKey_Count(set.header, kind) && j < 4; ++j, ++n)
+      fn(KeyLight{kind, j, xk_LightKey_Flags(set.header, kind, j), n < set.lights.size() ? set.lights[n] : nullptr});
+}
+
+}  // namespace XK
