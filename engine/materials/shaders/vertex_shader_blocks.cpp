@@ -157,7 +157,7 @@ void xk_VertexShader_LightingBlock(const VertexShaderJob& j, std::string* t) {
     xk_ShaderText_Put(t, "\ttotal_specular = util_vector1.yyyz;");
   }
   if (j.format & (1u << 22))
-    xk_ShaderText_Put(t, "\tvertex_pos_lighting_space.xyz = ApplyMatrix(vector_source, model_camera_matrix);");
+    xk_ShaderText_Put(t, "\tvertex_pos_lighting_space.xyz = ApplyTranspose(vector_source, model_camera_matrix);");
   else
     xk_ShaderText_Put(t, "\tvertex_pos_lighting_space.xyz = vector_source.xyz;");
   for (int i = 0; i < j.vertexLights.count && i < 4; ++i) {
@@ -236,12 +236,12 @@ void xk_VertexShader_TexcoordBlock(const VertexShaderJob& j, int layer, std::str
   Texcoord(j, s, uv, sizeof uv);
   auto set = [&](int slot, const char* value) { xk_ShaderText_Line(t, "\tSet2DTexcoordValue( %d, Out, %s );", slot, value); };
   if (s == 4 && j.normals) {
-    xk_ShaderText_Put(t, "\tposition_camera_space = normalize(ApplyMatrix(vector_source, model_camera_matrix));");
+    xk_ShaderText_Put(t, "\tposition_camera_space = normalize(ApplyTranspose(vector_source, model_camera_matrix));");
     xk_ShaderText_Put(t, "\tnormal_camera_space = normalize(ApplyTranspose(unpacked_normal.xyz, (float3x3)model_camera_matrix));");
     xk_ShaderText_Put(t, "\tvector_temp.xyz = (2.0f * dot(position_camera_space, normal_camera_space) * normal_camera_space) - position_camera_space;");
     set(layer, "(vector_temp.xy * util_vector0.yy) + util_vector0.yy");
   } else if (s == 5) {
-    xk_ShaderText_Put(t, "\tposition_camera_space = normalize(ApplyMatrix(vector_source, model_camera_matrix));");
+    xk_ShaderText_Put(t, "\tposition_camera_space = normalize(ApplyTranspose(vector_source, model_camera_matrix));");
     set(layer, "(position_camera_space.xy * util_vector0.yy) + util_vector0.yy");
   } else if (s == 7 && j.normals) {
     xk_ShaderText_Put(t, "\tvector_temp.x = dot(unpacked_normal.xyz, camera_matrix[0].xyz);");

@@ -33,14 +33,17 @@ bool AnyLightProjects(const LightSet* lights) {
 }
 
 // Position, world and view positions, the billboard and the screen position (body step 3).
+// The 4 x 3 matrices hold one column of the row-vector transform per register (translation in
+// w), so a position goes through them as a row vector (ApplyTranspose); the 4 x 4 screen matrix
+// holds one row per register and takes ApplyMatrix.
 void WritePosition(const VertexShaderJob& j, std::string* t) {
   if (j.KeyHas(XK_KEY_WORLD_POSITION) || AnyLightProjects(j.lights))
-    xk_ShaderText_Put(t, "\tfloat3 world_space_vertex = ApplyMatrix(vector_source, model_world_matrix);");
+    xk_ShaderText_Put(t, "\tfloat3 world_space_vertex = ApplyTranspose(vector_source, model_world_matrix);");
   if (j.KeyHas(XK_KEY_VIEW_POSITION))
-    xk_ShaderText_Put(t, "\tfloat3 view_space_vertex = ApplyMatrix(vector_source, model_camera_matrix);");
+    xk_ShaderText_Put(t, "\tfloat3 view_space_vertex = ApplyTranspose(vector_source, model_camera_matrix);");
   if (j.State(XK_VRS_BILLBOARD)) xk_VertexShader_BillboardBlock(j, t);
   if (j.format & (1u << 22)) {
-    xk_ShaderText_Put(t, "\tOut.position.xyz = ApplyMatrix(vector_source, model_camera_matrix);");
+    xk_ShaderText_Put(t, "\tOut.position.xyz = ApplyTranspose(vector_source, model_camera_matrix);");
     if (j.KeyHas(XK_KEY_VIEW_POSITION)) xk_ShaderText_Put(t, "\tOut.ViewPos = Out.position.xyz;");
     xk_ShaderText_Put(t, "\tOut.position.w = 1.0f;");
     xk_ShaderText_Put(t, "\tOut.position = ApplyMatrix(Out.position, projection);");
@@ -91,7 +94,7 @@ void xk_VertexShader_WriteBody(const VertexShaderJob& j, std::string* t) {
     xk_ShaderText_Put(t, "}");
     return;
   }
-  if (j.fog || j.alphaFog) xk_ShaderText_Put(t, "\tcamera_space_vert_pos = ApplyMatrix(vector_source, model_camera_matrix);");
+  if (j.fog || j.alphaFog) xk_ShaderText_Put(t, "\tcamera_space_vert_pos = ApplyTranspose(vector_source, model_camera_matrix);");
   WriteShadowCoordinates(j, t);
   if (j.normals && (j.KeyHas(XK_KEY_VERTEX_DIFFUSE) || j.KeyHas(XK_KEY_VERTEX_SPECULAR))) {
     xk_VertexShader_LightingBlock(j, t);

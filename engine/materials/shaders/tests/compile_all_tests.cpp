@@ -59,6 +59,16 @@ TEST_F(CompileAll, EveryCombinationTranslatesAndLinksButTheNamedCases) {
   EXPECT_GT(n.programsCreated, 250u);
   EXPECT_GT(n.failures, 0u);
   EXPECT_EQ(n.translations, n.programsCreated + n.failures);
+
+  // A second run: every program that was made comes from the disk cache; the failed texts are
+  // translated again and fail again.
+  const ShaderCompileCounters first = n;
+  xk_ShaderCache_Shutdown();
+  xk_Shader_CompileCounters() = {};
+  for (const ShaderCombination& c : combinations) xk_ShaderCombination_Compile(c, lights.Get(c.lights));
+  EXPECT_EQ(n.diskLoads, first.programsCreated);
+  EXPECT_EQ(n.translations, first.failures);
+  EXPECT_EQ(n.programsCreated, first.programsCreated);
 }
 
 }  // namespace
