@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/images/image.h"
 #include "engine/scene/light.h"
 
 namespace XK::Test {
@@ -27,7 +28,11 @@ class TestLightSets {
     split.header[1 + XK_LIGHT_DIRECTIONAL] = 1;
     split.header[6 + 4 * XK_LIGHT_DIRECTIONAL] = XK_LIGHTKEY_SHADOW | XK_LIGHTKEY_SPLIT | 3;
     Light* sun = Add(XK_LIGHT_DIRECTIONAL);
-    sun->shadowMaps.assign(3, nullptr);
+    // Three complete maps (image records without device textures).
+    for (int m = 0; m < 3; ++m) sun->shadowMaps.push_back(reinterpret_cast<xkImage*>(&m_maps[m]));
+    sun->lightMatrices.assign(3, xkM44{});
+    sun->textureMatrices.assign(3, xkM44{});
+    sun->shadowFlags = XK_SHADOW_CASTS | XK_SHADOW_SPLIT;
     sun->splitDistances = {10.0f, 40.0f, 160.0f};
     split.lights = {sun};
   }
@@ -40,6 +45,7 @@ class TestLightSets {
     return m_lights.back().get();
   }
   std::vector<std::unique_ptr<Light>> m_lights;
+  ::xkImage m_maps[3] = {};
   LightSet m_sets[Count];
 };
 
