@@ -6,6 +6,7 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/log/log.h"
 #include "engine/foundation/system/render_lock.h"
+#include "engine/materials/shaders/vertex_shader.h"
 #include "engine/render/device_helpers.h"
 #include "engine/render/display.h"
 #include "engine/render/draw_layer.h"
@@ -63,10 +64,7 @@ int HookBeginScene(const EngineSettings*) {
   xk_Render_BeginScene();
   xk_DepthSort_BeginFrame();
   const xkDisplay& d = xk_Display();
-  if (d.renderWidth > 0 && d.renderHeight > 0) {
-    const float screen[4] = {2.0f / float(d.renderWidth), 2.0f / float(d.renderHeight), -0.5f, 1.0f};
-    xk_SetGlobalVSConstant(kVsScreen, screen);
-  }
+  if (d.renderWidth > 0 && d.renderHeight > 0) xk_SetUtilityShaderConstants();
   return 0;
 }
 

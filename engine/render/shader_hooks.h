@@ -1,6 +1,7 @@
 #pragma once
 // The display's side of the shader area: at device creation it hands the shader area its state
-// caches and builds the built-in pixel programs; at release it takes them back.
+// caches and the pixel programs of stage descriptions, builds the built-in pixel programs and
+// starts the table of generated vertex programs; at release it takes them back.
 //
 // Render lock held.
 
@@ -8,7 +9,7 @@ namespace XK {
 
 // 0, or the pixel profile's error (273, 274), which ends the display start.
 int xk_Render_StartShaders();
-// Releases the programs of the shader caches and forgets the hooks.
+// Releases the programs, empties the table and forgets the hooks.
 void xk_Render_StopShaders();
 
 }  // namespace XK

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/core/asserts.h"
 #include "engine/images/image.h"
+#include "engine/materials/shaders/shader_draw_state.h"
 #include "engine/render/device_helpers.h"
 #include "engine/render/pixel_shader_desc.h"
 #include "engine/render/render_device.h"
@@ -43,8 +44,6 @@ Cache g;
 RenderOverrides g_overrides;
 StageBases g_bases;
 StateCacheCounters g_counters;
-uint16_t g_shaderState = 0;
-uint8_t g_featureByte = 0;
 uint8_t g_shadowReceiver = 0;
 
 void FillUnknown(std::vector<float>& v) { std::fill(v.begin(), v.end(), FLT_MAX); }
@@ -106,8 +105,9 @@ void EnsureShadow(std::vector<float>& shadow, uint32_t registers) {
 RenderOverrides& xk_RenderOverrides() { return g_overrides; }
 StageBases& xk_StageBases() { return g_bases; }
 StateCacheCounters& xk_StateCache_Counters() { return g_counters; }
-uint16_t& xk_ShaderStateWord() { return g_shaderState; }
-uint8_t& xk_ShaderFeatureByte() { return g_featureByte; }
+// The shader generators read these as the vertex render state and the pass output flags.
+uint16_t& xk_ShaderStateWord() { return xk_VertexRenderState(); }
+uint8_t& xk_ShaderFeatureByte() { return xk_PassOutputFlags(); }
 uint8_t& xk_ShadowReceiverByte() { return g_shadowReceiver; }
 uint32_t& xk_Fetch4Mask() { return g.fetch4; }
 int32_t& xk_CurrentDeclarationIndex() { return g.declaration; }
