@@ -1,3 +1,4 @@
+#include "engine/materials/shaders/light_key.h"
 #include "engine/materials/shaders/pass_binding.h"
 
 #include <cstring>
@@ -9,41 +10,42 @@
 
 namespace XK {
 
-const xkShaderBinding* xk_Pass_FindShaderBindingByKey(int, const std::vector<xkShaderBinding>& bindings,
-                                                      const uint8_t* lightKey, uint32_t vertexFormat) {
-  static const uint8_t kNoLights[XK_LIGHT_KEY_SIZE] = {};
+const xkPassProgram* xk_Pass_FindShaderBindingByKey(int, const xkPassPrograms& bindings, const uint8_t* lightKey,
+                                                    uint32_t vertexFormat) {
+  static const uint8_t kNoLights[kShaderLightKeySize] = {};
   const uint8_t* key = lightKey ? lightKey : kNoLights;
-  for (const xkShaderBinding& b : bindings)
-    if (b.passFlags == xk_PassOutputFlags() && b.vertexFormat == vertexFormat &&
-        std::memcmp(b.lightKey, key, XK_LIGHT_KEY_SIZE) == 0)
-      return &b;
+  for (const auto& b : bindings)
+    if (b->outputFlags == xk_PassOutputFlags() && b->vertexFormat == vertexFormat &&
+        std::memcmp(b->lightKey, key, kShaderLightKeySize) == 0)
+      return b.get();
   return nullptr;
 }
 
-const xkShaderBinding* xk_Pass_FindShaderBinding(const std::vector<xkShaderBinding>& shadowBindings,
-                                                 uint32_t vertexFormat) {
-  for (const xkShaderBinding& b : shadowBindings)
-    if (b.passFlags == xk_PassOutputFlags() && b.vertexFormat == vertexFormat) return &b;
+const xkPassProgram* xk_Pass_FindShaderBinding(const xkPassPrograms& shadowBindings, uint32_t vertexFormat) {
+  for (const auto& b : shadowBindings)
+    if (b->outputFlags == xk_PassOutputFlags() && b->vertexFormat == vertexFormat) return b.get();
   return nullptr;
 }
 
-xkShaderBinding xk_Pass_CreateShaderBinding(const xkPassProgramRequest& r) {
-  xkShaderBinding b;
+std::unique_ptr<xkPassProgram> xk_Pass_CreateShaderBinding(const xkPassProgramRequest& r) {
+  auto binding = std::make_unique<xkPassProgram>();
+  xkPassProgram& b = *binding;
   xkShaderKey key = r.key;
   xk_ShaderKey_ExpandForLighting(&key, r.lightSet, r.shadowCaps);
-  if (r.lightSet) std::memcpy(b.lightKey, r.lightSet->header, XK_LIGHT_KEY_SIZE);
+  if (r.lightSet) std::memcpy(b.lightKey, r.lightSet->header, kShaderLightKeySize);
   b.vertexFormat = r.vertexFormat;
-  b.passFlags = xk_PassOutputFlags();
-  b.vertexIndex = xk_ShaderRecord_FindOrCreate(r.vertexFormat, r.lightSet, r.sources.words[0], r.sources.words[1], key);
+  b.outputFlags = xk_PassOutputFlags();
+  b.vertexRecord = xk_ShaderRecord_FindOrCreate(r.vertexFormat, r.lightSet, r.sources.words[0], r.sources.words[1], key);
+  if (const xkShaderRecord* record = xk_ShaderRecord_Get(b.vertexRecord)) b.vertexShader = record->shader;
   xkShaderKey pixelKey = key;
-  if (b.passFlags & XK_PASS_DEPTH) pixelKey.Set(XK_KEY_DEPTH_PAIR);
+  if (b.outputFlags & XK_PASS_DEPTH) pixelKey.Set(XK_KEY_DEPTH_PAIR);
   b.pixelShader = xk_ShaderGen_GeneratePixelShader(r.pixelHash, pixelKey, r.lightSet, r.shadowCaps);
   xk_ShaderConstants_BuildLayout(&b.layout, pixelKey, r.lightSet);
-  return b;
+  return binding;
 }
 
-void xk_Pass_ApplyShaderBinding(const xkShaderBinding& b, const LightSet* lightSet) {
-  xk_ShaderRecord_Bind(b.vertexIndex);
+void xk_Pass_ApplyShaderBinding(const xkPassProgram& b, const LightSet* lightSet) {
+  xk_ShaderRecord_Bind(b.vertexRecord);
   xk_Shaders_SetPixelProgram(b.pixelShader);
   xk_ShaderConstants_SetLights(lightSet, b.layout);
 }

@@ -7,23 +7,27 @@
 // Render lock held.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/materials/shaders/pixel_state.h"
 #include "engine/materials/shaders/shader_constants.h"
 #include "platform/gpu/gpu_types.h"
 
 namespace XK {
 
-struct xkShaderBinding {
+// One program pair built for a pass: what it was built for, the two programs and the layout of
+// the pixel program's constants.
+struct xkPassProgram {
   xkPSConstantLayout layout;
-  uint8_t lightKey[XK_LIGHT_KEY_SIZE] = {};
-  int vertexIndex = 0;  // shader-table record (0: none could be made)
+  uint32_t lightKey[7] = {};
+  GpuProgram vertexShader;
   GpuProgram pixelShader;
   uint32_t vertexFormat = 0;
-  uint16_t passFlags = 0;
+  uint32_t outputFlags = 0;  // xk_PassOutputFlags when it was built
+  int vertexRecord = 0;      // the vertex program's shader-table record (its declaration with it)
 };
+using xkPassPrograms = std::vector<std::unique_ptr<xkPassProgram>>;
 
 // What a pass asks for: its key (before the implied bits), layer sources and pixel-state hash.
 struct xkPassProgramRequest {
@@ -37,17 +41,16 @@ struct xkPassProgramRequest {
 
 // The first binding of the list made for the current pass flags, this vertex format and light
 // key; null when none is.
-const xkShaderBinding* xk_Pass_FindShaderBindingByKey(int passIndex, const std::vector<xkShaderBinding>& bindings,
-                                                      const uint8_t* lightKey, uint32_t vertexFormat);
+const xkPassProgram* xk_Pass_FindShaderBindingByKey(int passIndex, const xkPassPrograms& bindings,
+                                                    const uint8_t* lightKey, uint32_t vertexFormat);
 // The same over a shadow pass's bindings, by pass flags and vertex format only.
-const xkShaderBinding* xk_Pass_FindShaderBinding(const std::vector<xkShaderBinding>& shadowBindings,
-                                                 uint32_t vertexFormat);
+const xkPassProgram* xk_Pass_FindShaderBinding(const xkPassPrograms& shadowBindings, uint32_t vertexFormat);
 // Makes the binding of a request for the current draw state (xk_PixelState, xk_PassOutputFlags,
 // xk_VertexRenderState, xk_VertexLights): the key expanded for lighting, the vertex program from
 // the table, the pixel program from the pixel cache and the constant layout.
-xkShaderBinding xk_Pass_CreateShaderBinding(const xkPassProgramRequest& request);
+std::unique_ptr<xkPassProgram> xk_Pass_CreateShaderBinding(const xkPassProgramRequest& request);
 // Binds a binding's programs (the vertex declaration with them) and uploads its light registers.
-void xk_Pass_ApplyShaderBinding(const xkShaderBinding& binding, const LightSet* lightSet);
+void xk_Pass_ApplyShaderBinding(const xkPassProgram& binding, const LightSet* lightSet);
 
 // The declarations of an authored pass's own samplers and named constants.
 // Samplers: "sampler <alias>: register(s<n>);" for each non-empty alias, n its index plus, with

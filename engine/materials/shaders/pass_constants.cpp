@@ -1,3 +1,4 @@
+#include "engine/materials/shaders/light_key.h"
 #include "engine/materials/shaders/pass_constants.h"
 
 #include <algorithm>

@@ -16,6 +16,8 @@
 
 namespace XK {
 
+struct LightSet;
+
 // Everything one pixel program is made from.
 struct PixelShaderJob {
   xkShaderKey key;  // expanded for lighting

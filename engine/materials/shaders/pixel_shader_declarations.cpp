@@ -1,7 +1,7 @@
 // The header, constants, samplers and input structure of a generated pixel program.
 #include <algorithm>
 
-#include "engine/materials/shaders/pixel_shader.h"
+#include "engine/materials/shaders/pixel_shader_local.h"
 #include "engine/materials/shaders/shader_profile.h"
 #include "engine/materials/shaders/shader_text.h"
 

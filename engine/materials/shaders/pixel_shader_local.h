@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/materials/shaders/light_key.h"
 #include "engine/materials/shaders/pixel_shader.h"
 
 namespace XK {

@@ -10,6 +10,8 @@
 
 namespace XK {
 
+struct KeyLight;
+struct LightSet;
 struct xkPixelState;
 
 // How the device samples shadow maps; decides the shadow method of key bits 56-59.
@@ -41,8 +43,8 @@ struct xkPSConstantLayout {
     int32_t reg = -1;  // -1: the kind is absent
     int32_t spare = 0;
   } slots[XK_PSC_COUNT];
-  uint8_t lightKey[XK_LIGHT_KEY_SIZE] = {};
-  xkShaderKey key;
+  uint8_t lightKey[kShaderLightKeySize] = {};
+  xkShaderKey key;  // as expanded for the program
 };
 
 // Adds the bits a key implies with this light set and shadow method.

@@ -8,6 +8,9 @@
 
 namespace XK {
 
+// Bytes of a light set's light key.
+inline constexpr int kShaderLightKeySize = 28;
+
 // The lights the vertex program lights per vertex: a count (0-4) and one kind byte per light
 // (bits 0-2: 0 directional, 1 point with specular, 3 point diffuse-only; bit 3 specular).
 struct xkVertexLights {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "engine/materials/shaders/light_key.h"
 #include "engine/materials/shaders/pixel_state.h"
 #include "engine/materials/shaders/shader_constants.h"
 
@@ -76,7 +77,7 @@ int xk_ShaderConstants_CountLightRegisters(const KeyLight& light) {
 
 void xk_ShaderConstants_BuildLayout(xkPSConstantLayout* layout, const xkShaderKey& key, const LightSet* set) {
   *layout = {};
-  if (set) std::copy(set->header, set->header + XK_LIGHT_KEY_SIZE, layout->lightKey);
+  if (set) std::copy(set->header, set->header + kShaderLightKeySize, layout->lightKey);
   layout->key = key;
   int next = 0;
   auto place = [&](PixelConstantKind kind, int registers) {

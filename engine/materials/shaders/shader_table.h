@@ -14,12 +14,14 @@
 
 namespace XK {
 
+struct LightSet;
+
 struct xkShaderRecord {
   uint32_t sourcesLow = 0, sourcesHigh = 0;
   int32_t vertexLightCount = 0;
   uint32_t vertexLightKinds[2] = {};
   uint16_t renderState = 0;
-  uint8_t lightKey[XK_LIGHT_KEY_SIZE] = {};
+  uint8_t lightKey[kShaderLightKeySize] = {};
   uint32_t keyLow = 0, keyHigh = 0;
   uint32_t format = 0;
   GpuProgram shader;

@@ -13,6 +13,8 @@
 
 namespace XK {
 
+struct LightSet;
+
 // R: the device's vertex constants (255 without vertex programs) less 8, never below 0.
 uint32_t xk_Shader_ManagedRegisterCount();
 

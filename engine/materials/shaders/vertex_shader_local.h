@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/materials/shaders/light_key.h"
 #include "engine/materials/shaders/shader_key.h"
 
 namespace XK {

@@ -9,6 +9,7 @@
 #include "engine/foundation/system/render_lock.h"
 #include "engine/materials/shaders/pass_binding.h"
 #include "engine/materials/shaders/pass_constants.h"
+#include "engine/materials/shaders/pixel_state.h"
 #include "engine/materials/shaders/shader_compile.h"
 #include "engine/materials/shaders/shader_table.h"
 #include "engine/materials/shaders/tests/shader_combinations.h"
@@ -106,7 +107,8 @@ void BindPass(benchmark::State& state) {
     xk_PixelState().header = 1u << 20 | 1u << 24;
     xk_PixelState().operations[0] = xk_PixelOp(1, 3, 0, XK_PSRC_TEXTURE, 0, XK_PSRC_DIFFUSE, 0);
     xk_PassOutputFlags() = XK_PASS_FOG_ALLOWED;
-    std::vector<xkShaderBinding> bindings = {xk_Pass_CreateShaderBinding(request)};
+    xkPassPrograms bindings;
+    bindings.push_back(xk_Pass_CreateShaderBinding(request));
     const xkM34 world{};
     xkPassColours colours;
     colours.modelToWorld = &world;
@@ -116,7 +118,7 @@ void BindPass(benchmark::State& state) {
     const xkLayerAnimation* layers[4] = {&scroll, nullptr, nullptr, nullptr};
     double t = 0;
     for (auto _ : state) {
-      const xkShaderBinding* b = xk_Pass_FindShaderBindingByKey(0, bindings, set->header, 0x2084);
+      const xkPassProgram* b = xk_Pass_FindShaderBindingByKey(0, bindings, set->header, 0x2084);
       xk_Pass_ApplyShaderBinding(*b, set);
       xk_ShaderConstants_SetPassColours(b->layout, colours);
       xk_ShaderConstants_SetLayerAnimation(layers, t, t, false);

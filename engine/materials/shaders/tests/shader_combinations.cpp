@@ -1,5 +1,6 @@
 #include "engine/materials/shaders/tests/shader_combinations.h"
 
+#include "engine/materials/shaders/light_key.h"
 #include "engine/materials/shaders/pixel_shader.h"
 #include "engine/materials/shaders/shader_table.h"
 

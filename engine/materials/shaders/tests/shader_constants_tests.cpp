@@ -2,12 +2,14 @@
 // layer animation registers, the authored pass declarations and the pass binding lookup.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "engine/images/image.h"
 #include "engine/materials/shaders/pass_binding.h"
 #include "engine/materials/shaders/pass_constants.h"
+#include "engine/materials/shaders/pixel_state.h"
 #include "engine/materials/shaders/shader_device.h"
 #include "engine/materials/shaders/tests/shader_test_lights.h"
 
@@ -178,17 +180,18 @@ TEST(LayerAnimation, FlipbooksScrollingAndPadding) {
 
 TEST(PassBindings, FoundByPassFlagsFormatAndLightKey) {
   TestLightSets sets;
-  std::vector<xkShaderBinding> bindings(2);
-  bindings[0].vertexFormat = bindings[1].vertexFormat = 0x2084;
-  bindings[1].passFlags = XK_PASS_DEPTH;
-  std::copy_n(sets.Get(TestLightSets::Directional)->header, XK_LIGHT_KEY_SIZE, bindings[0].lightKey);
+  xkPassPrograms bindings;
+  for (int i = 0; i < 2; ++i) bindings.push_back(std::make_unique<xkPassProgram>());
+  bindings[0]->vertexFormat = bindings[1]->vertexFormat = 0x2084;
+  bindings[1]->outputFlags = XK_PASS_DEPTH;
+  std::memcpy(bindings[0]->lightKey, sets.Get(TestLightSets::Directional)->header, kShaderLightKeySize);
   xk_PassOutputFlags() = 0;
-  EXPECT_EQ(xk_Pass_FindShaderBindingByKey(0, bindings, sets.Get(TestLightSets::Directional)->header, 0x2084), &bindings[0]);
+  EXPECT_EQ(xk_Pass_FindShaderBindingByKey(0, bindings, sets.Get(TestLightSets::Directional)->header, 0x2084), bindings[0].get());
   EXPECT_EQ(xk_Pass_FindShaderBindingByKey(0, bindings, sets.Get(TestLightSets::PointAndSpot)->header, 0x2084), nullptr);
   EXPECT_EQ(xk_Pass_FindShaderBindingByKey(0, bindings, sets.Get(TestLightSets::Directional)->header, 0x2004), nullptr);
   xk_PassOutputFlags() = XK_PASS_DEPTH;
-  EXPECT_EQ(xk_Pass_FindShaderBinding(bindings, 0x2084), &bindings[1]);
-  EXPECT_EQ(xk_Pass_FindShaderBindingByKey(0, bindings, nullptr, 0x2084), &bindings[1]);
+  EXPECT_EQ(xk_Pass_FindShaderBinding(bindings, 0x2084), bindings[1].get());
+  EXPECT_EQ(xk_Pass_FindShaderBindingByKey(0, bindings, nullptr, 0x2084), bindings[1].get());
   xk_PassOutputFlags() = 0;
 }
 
