@@ -19,8 +19,6 @@ bool IsPadded(const xkImage* image) {
 
 } // namespace
 
-uint16_t& xk_VertexRenderState() { return xk_ShaderStateWord(); }
-
 void xk_EmulationState_Save(EmulationShaderState* state) {
   const PixelShaderDesc& desc = xk_PixelShaderDesc_Get();
   state->header = desc.word;

@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include "engine/materials/material.h"
+#include "engine/materials/shaders/shader_draw_state.h"
 
 namespace XK {
-
-// The vertex render-state word of the shader system.
-uint16_t& xk_VertexRenderState();
 
 // Copies the global pixel-stage description and render-state word into `state`, and back.
 void xk_EmulationState_Save(EmulationShaderState* state);

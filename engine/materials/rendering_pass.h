@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/materials/shaders/pass_binding.h"
 #include "engine/maths/types.h"
 #include "engine/scene/lump.h"
 #include "platform/gpu/gpu_types.h"
@@ -18,33 +19,6 @@ namespace XK {
 struct xkAlphaState;
 struct xkDepthStencilState;
 struct xkSamplerState;
-
-// The pixel-shader constant layout of a program: the register of each constant kind (-1 when
-// absent) and the light key and shader key it was laid out for.
-struct xkPSConstantLayout {
-  static constexpr int kSlots = 12;
-  struct Slot {
-    int32_t reg = -1;
-    uint32_t zero = 0;
-  };
-  Slot slots[kSlots];
-  uint32_t lightKey[7] = {};
-  uint32_t key[2] = {};
-};
-
-// One program pair built for a pass: what it was built for and the two shaders.
-struct xkPassProgram {
-  xkPSConstantLayout layout;
-  uint32_t lightKey[7] = {};
-  GpuProgram vertexShader;
-  GpuProgram pixelShader;
-  uint32_t vertexFormat = 0;
-  uint32_t outputFlags = 0;
-};
-
-struct xkLayerCoordSources {
-  uint32_t words[2] = {};
-};
 
 // The coordinate source of one texture slot of a pass.
 struct xkTextureCoordSource {

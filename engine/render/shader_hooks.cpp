@@ -10,6 +10,7 @@
 #include "engine/materials/shaders/shader_profile.h"
 #include "engine/materials/shaders/shader_table.h"
 #include "engine/render/device_helpers.h"
+#include "engine/scene/light.h"
 #include "engine/render/display.h"
 #include "engine/render/pixel_shader_desc.h"
 #include "engine/render/state_cache.h"
