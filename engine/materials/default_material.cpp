@@ -1,6 +1,7 @@
 // The engine's default material, and the materials' start-up and shut-down hooks: the XML
 // element tables, the loader's rebuild of waiting materials, the default material.
 #include "engine/materials/material.h"
+#include "engine/materials/shaders/material_programs.h"
 #include "engine/materials/mt2_handler.h"
 #include "engine/startup/engine_hooks.h"
 
@@ -27,6 +28,7 @@ void xk_Material_ReleaseDefault() {
 }
 
 void xk_Materials_InstallEngineHooks() {
+  xk_MaterialShaders_Install();
   xk_Engine_SetHook(EngineHook::MaterialReaderHandlers, [](const EngineSettings*) {
     xk_Mat2XML_RegisterHandlers();
     return 0;

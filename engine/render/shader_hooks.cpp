@@ -23,12 +23,7 @@ namespace {
 // state, the value its shader key, the light record the light key (without the lights
 // themselves, so split lights count one map).
 GpuProgram GeneratePixelProgram(const uint8_t* key, const void* lightRecord, uint64_t value, const ShadowCaps& caps) {
-  const PixelShaderDesc& desc = xk_PixelShaderDesc_Get();
-  xkPixelState& state = xk_PixelState();
-  state = {};
-  state.header = desc.word;
-  for (int i = 0; i < 3; ++i) state.layers[i] = desc.sets[i];
-  for (int i = 0; i < 8; ++i) state.operations[i] = desc.stages[i];
+  xk_Render_PixelStateFromDesc();
   LightSet lights;
   if (lightRecord) std::memcpy(lights.header, lightRecord, XK_LIGHT_KEY_SIZE);
   xkShaderKey shaderKey;
@@ -39,6 +34,20 @@ GpuProgram GeneratePixelProgram(const uint8_t* key, const void* lightRecord, uin
 }
 
 }  // namespace
+
+void xk_Render_PixelStateFromDesc() {
+  const PixelShaderDesc& desc = xk_PixelShaderDesc_Get();
+  xkPixelState& state = xk_PixelState();
+  state = {};
+  state.header = desc.word;
+  for (int i = 0; i < 3; ++i) state.layers[i] = desc.sets[i];
+  for (int i = 0; i < 8; ++i) state.operations[i] = desc.stages[i];
+}
+
+xkShadowCaps xk_Render_ShadowCaps() {
+  const ShadowCaps& caps = xk_GetShadowCaps();
+  return {caps.depthTextureD24S8 != 0, caps.depthTextureDF24 != 0, caps.shadowDepthBits > 0};
+}
 
 int xk_Render_StartShaders() {
   ShaderDeviceHooks hooks;

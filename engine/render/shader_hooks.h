@@ -5,7 +5,14 @@
 //
 // Render lock held.
 
+#include "engine/materials/shaders/shader_constants.h"
+
 namespace XK {
+
+// The generators' pixel state (xk_PixelState) from the current stage description.
+void xk_Render_PixelStateFromDesc();
+// The device's shadow sampling, as the shader keys name it.
+xkShadowCaps xk_Render_ShadowCaps();
 
 // 0, or the pixel profile's error (273, 274), which ends the display start.
 int xk_Render_StartShaders();

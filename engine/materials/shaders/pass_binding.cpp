@@ -10,6 +10,8 @@
 
 namespace XK {
 
+const uint8_t* xk_LightSet_Key(const LightSet* lightSet) { return lightSet ? lightSet->header : nullptr; }
+
 const xkPassProgram* xk_Pass_FindShaderBindingByKey(int, const xkPassPrograms& bindings, const uint8_t* lightKey,
                                                     uint32_t vertexFormat) {
   static const uint8_t kNoLights[kShaderLightKeySize] = {};

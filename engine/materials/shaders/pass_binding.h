@@ -39,6 +39,9 @@ struct xkPassProgramRequest {
   uint64_t pixelHash = 0;  // 0: the hash of the pixel text
 };
 
+// The 28-byte light key of a set, or null for none.
+const uint8_t* xk_LightSet_Key(const LightSet* lightSet);
+
 // The first binding of the list made for the current pass flags, this vertex format and light
 // key; null when none is.
 const xkPassProgram* xk_Pass_FindShaderBindingByKey(int passIndex, const xkPassPrograms& bindings,
