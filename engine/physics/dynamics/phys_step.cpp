@@ -144,6 +144,7 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   g_stepping = true;
   for (xkDynObject* body = world->firstActive; body; body = body->next) xk_PhysCore_PrepareBody(body);
   xk_PhysCore_SortWorldList(world);
+  xk_PhysCore_LimitSpin(world);
   xk_PhysCore_ResolveContacts(world);
   xk_PhysCore_CommitAndTestRest(world);
   xk_PhysCore_FreezeRestingIslands(world);

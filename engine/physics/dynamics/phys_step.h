@@ -34,6 +34,9 @@ void xk_PhysCore_MoveBody(xkDynObject* body, float t);
 // The body's box over its committed and working poses, grown by 0.015 (unbounded shapes: all
 // space).
 void xk_PhysCore_SweptBounds(xkDynObject* body);
+// Speed limits: a body spinning faster than 6.25 pi rad/s (12.5 pi with XK_PHYS_HIGH_SPIN) is
+// slowed to 5 pi (10 pi) and moved again.
+void xk_PhysCore_LimitSpin(xkDynWorld* world);
 // Wakes a frozen body and the frozen bodies resting on it.
 void xk_PhysCore_Wake(xkDynObject* body);
 // Marks a body as moved in this pass.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/sandbox.h"
@@ -90,6 +91,25 @@ TEST(Mechanics, ImpulseAtAPointTurnsTheBody) {
   EXPECT_FLOAT_EQ(box->linearVelocity.y, 2.0f);
   EXPECT_FLOAT_EQ(box->angularVelocity.z, 6.0f / box->moments.z);
   EXPECT_FLOAT_EQ(box->angularVelocity.x, 0.0f);
+}
+
+TEST(Mechanics, FastSpinIsLimited) {
+  struct Case {
+    float spin;
+    uint32_t flags;
+    float after;
+  };
+  const float pi = static_cast<float>(M_PI);
+  for (const Case& c : {Case{20.0f, 0, 5 * pi}, Case{15.0f, 0, 15.0f}, Case{30.0f, XK_PHYS_HIGH_SPIN, 30.0f},
+                        Case{45.0f, XK_PHYS_HIGH_SPIN, 10 * pi}}) {
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    xkDynObject* box = sandbox.AddBox({0.5f, 0.2f, 0.3f}, 1.0f, At(0, 10, 0));
+    box->physicsFlags |= c.flags;
+    box->angularVelocity = {0, c.spin * 0.6f, c.spin * 0.8f};
+    sandbox.Step(1);
+    EXPECT_NEAR(xk_V3_Length(box->angularVelocity), c.after, 0.05f) << c.spin;
+  }
 }
 
 TEST(Mechanics, ClockAndResync) {
