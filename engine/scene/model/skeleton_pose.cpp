@@ -42,19 +42,26 @@ namespace {
 
 const ModelSkeleton* SkeletonOf(const Model* model) { return model && model->geometry ? model->geometry->skeleton : nullptr; }
 
+// Pose evaluation runs on the main thread only, so its scratch is shared and kept between calls.
+std::vector<uint8_t> g_ownTracks;
+std::vector<xkV3> g_translations;
+std::vector<xkQuatPos> g_blendPose;
+
 // The clip track driving each bone (0xFF: none).
-std::vector<uint8_t> Tracks(const ModelSkeleton& s, const AnimationClip& clip) {
+const std::vector<uint8_t>& Tracks(const ModelSkeleton& s, const AnimationClip& clip) {
   if (clip.layoutId == XK_CLIP_OWN_LAYOUT || clip.layoutId == s.layoutId) {
-    std::vector<uint8_t> same(size_t(s.boneCount));
-    for (size_t b = 0; b < same.size(); ++b) same[b] = uint8_t(b);
-    return same;
+    g_ownTracks.resize(size_t(s.boneCount));
+    for (size_t b = 0; b < g_ownTracks.size(); ++b) g_ownTracks[b] = uint8_t(b);
+    return g_ownTracks;
   }
   return xk_VertexLayout_GetRemap(s.layoutId, clip.layoutId);
 }
 
-std::vector<xkV3> Translations(const ModelSkeleton& s, const AnimationClip& clip, const std::vector<uint8_t>& tracks,
-                               int frame) {
-  std::vector<xkV3> out = s.bindTranslations;
+// Each bone's translation from its parent: the clip's (remapped) or the bind one.
+const std::vector<xkV3>& Translations(const ModelSkeleton& s, const AnimationClip& clip,
+                                      const std::vector<uint8_t>& tracks, int frame) {
+  std::vector<xkV3>& out = g_translations;
+  out.assign(s.bindTranslations.begin(), s.bindTranslations.end());
   if (clip.translations.empty()) return out;
   const size_t base = (clip.flags & XK_CLIP_TRANSLATION_PER_FRAME) ? size_t(frame) * size_t(clip.tracks) : 0;
   for (size_t b = 0; b < out.size() && b < tracks.size(); ++b) {
@@ -77,7 +84,7 @@ void EvaluateClipFrame(SkinnedModel* skinned, const ModelSkeleton& s, const Anim
                        std::vector<xkQuatPos>* pose, uint32_t overrideMask) {
   frame %= clip.frameCount;
   if (!FrameValid(&clip, frame)) return;
-  const std::vector<uint8_t> tracks = Tracks(s, clip);
+  const std::vector<uint8_t>& tracks = Tracks(s, clip);
   (*pose)[size_t(s.rootBone)].t = clip.root[size_t(frame)];
   for (size_t b = 0; b < pose->size() && b < tracks.size(); ++b) {
     if (const xkQuat* q = Rotation(clip, frame, tracks[b])) (*pose)[b].q = *q;
@@ -90,7 +97,7 @@ void EvaluateInterpolated(Lump* lump, Model* model, const AnimationClip* clip, i
   const ModelSkeleton* s = SkeletonOf(model);
   SkinnedModel* skinned = xk_SkinnedModel_FromLump(lump);
   if (!s || !clip || frame + 1 >= clip->frameCount || !FrameValid(clip, frame + 1)) return;
-  const std::vector<uint8_t> tracks = Tracks(*s, *clip);
+  const std::vector<uint8_t>& tracks = Tracks(*s, *clip);
   for (size_t b = 0; b < pose->size() && b < tracks.size(); ++b) {
     const xkQuat* a = Rotation(*clip, frame, tracks[b]);
     const xkQuat* c = Rotation(*clip, frame + 1, tracks[b]);
@@ -157,7 +164,8 @@ void xk_Pose_Blend(Lump* lump, Model* model, const AnimationClip* clip, int fram
   SkinnedModel* skinned = xk_SkinnedModel_FromLump(lump);
   const ModelSkeleton* s = SkeletonOf(model);
   if (!s || !clip || clip->frameCount <= 0) return;
-  std::vector<xkQuatPos> scratch = *pose;
+  std::vector<xkQuatPos>& scratch = g_blendPose;
+  scratch.assign(pose->begin(), pose->end());
   EvaluateClipFrame(skinned, *s, *clip, frame, &scratch, 0);
   for (size_t b = 0; b < pose->size(); ++b) {
     xk_Quat_Nlerp(&(*pose)[b].q, (*pose)[b].q, scratch[b].q, factor);
@@ -166,7 +174,7 @@ void xk_Pose_Blend(Lump* lump, Model* model, const AnimationClip* clip, int fram
   const xkV3& other = scratch[size_t(s->rootBone)].t;
   root = {(1 - factor) * root.x + factor * other.x, (1 - factor) * root.y + factor * other.y,
           (1 - factor) * root.z + factor * other.z};
-  const std::vector<uint8_t> tracks = Tracks(*s, *clip);
+  const std::vector<uint8_t>& tracks = Tracks(*s, *clip);
   xk_Pose_WalkHierarchy(skinned, *s, pose, Translations(*s, *clip, tracks, frame % clip->frameCount), 0);
 }
 
