@@ -31,6 +31,10 @@ struct PassState {
   std::vector<xkConstraintRow> reported;
 };
 PassState g_pass;
+int g_passNumber = 0;
+
+// True when the body moved in the pass before the current one (every body counts in the first).
+bool MovedLastPass(const xkDynObject& body) { return g_passNumber == 1 || body.step.touchedStamp == g_passNumber - 1; }
 
 bool Overlap(const xkBox& a, const xkBox& b) {
   return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
@@ -43,7 +47,8 @@ bool Takes(const xkDynObject& a, const xkDynObject& b) {
   const bool worldA = xk_PhysContact_IsWorld(a), worldB = xk_PhysContact_IsWorld(b);
   if (worldA && worldB) return false;
   const bool asleepA = a.atRest || worldA, asleepB = b.atRest || worldB;
-  return !(asleepA && asleepB) && Overlap(a.step.sweptBox, b.step.sweptBox);
+  if (asleepA && asleepB) return false;
+  return (MovedLastPass(a) || MovedLastPass(b)) && Overlap(a.step.sweptBox, b.step.sweptBox);
 }
 
 // Every contact row of the pass, pairs taken in the order of the list sorted by box min X.
@@ -52,7 +57,7 @@ void Detect(PassState& s) {
   xkConstraintRow joints[XK_ROW_BUFFER_ROWS];
   int jointCount = 0;
   for (xkDynObject* body : s.bodies) {
-    if (!body->atRest) jointCount = xk_PhysForce_BuildRows(body, joints, jointCount, XK_ROW_BUFFER_ROWS);
+    if (!body->atRest && MovedLastPass(*body)) jointCount = xk_PhysForce_BuildRows(body, joints, jointCount, XK_ROW_BUFFER_ROWS);
   }
   s.rows.assign(joints, joints + jointCount);
   std::vector<xkDynObject*>& list = s.bodies;
@@ -106,6 +111,7 @@ float Coupling(const xkConstraintRow& i, const xkConstraintRow& j) {
 }
 
 void ApplyAlong(xkDynObject* body, const xkV3& direction, const xkV3& response, float impulse, bool angular) {
+  if (body->step.touchedStamp != g_passNumber) xk_PhysCore_Touch(body);
   if (!angular) {
     xkV3 world;
     xk_M34_RotateVector(&world, direction, body->step.workingMatrix);
@@ -233,6 +239,8 @@ void Collect(PassState& s, xkDynWorld* world) {
 
 }  // namespace
 
+int xk_PhysCore_PassNumber() { return g_passNumber; }
+
 void xk_PhysCore_MergeIslands(xkDynObject* a, xkDynObject* b) {
   const int keep = a->step.islandNumber, drop = b->step.islandNumber;
   if (keep == drop) return;
@@ -247,13 +255,17 @@ void xk_PhysCore_MergeIslands(xkDynObject* a, xkDynObject* b) {
 void xk_PhysCore_ResolveContacts(xkDynWorld* world) {
   PassState& s = g_pass;
   Collect(s, world);
-  for (int pass = 0; pass < XK_PHYS_PASS_LIMIT; ++pass) {
+  for (g_passNumber = 1; g_passNumber <= XK_PHYS_PASS_LIMIT; ++g_passNumber) {
     Detect(s);
-    if (s.rows.empty() || !SolveIslands(s)) return;
+    if (s.rows.empty() || !SolveIslands(s)) {
+      g_passNumber = 0;
+      return;
+    }
     for (xkDynObject* body : s.bodies) {
-      if (!body->atRest && !xk_PhysContact_IsWorld(*body)) xk_PhysCore_MoveBody(body, XK_PHYS_TICK);
+      if (body->step.touchedStamp == g_passNumber) xk_PhysCore_MoveBody(body, XK_PHYS_TICK);
     }
   }
+  g_passNumber = 0;
   for (const xkConstraintRow& row : s.rows) {
     if (IsJoint(row)) continue;
     xkDynObject* lighter = row.bodyB && row.bodyB->mass < row.bodyA->mass ? row.bodyB : row.bodyA;

@@ -197,7 +197,7 @@ void xk_PhysCore_Wake(xkDynObject* body) {
 }
 
 void xk_PhysCore_Touch(xkDynObject* body) {
-  body->step.touchedStamp = 1;
+  body->step.touchedStamp = static_cast<int16_t>(xk_PhysCore_PassNumber());
   body->step.searchedStamp = 0;
 }
 

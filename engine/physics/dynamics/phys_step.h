@@ -39,8 +39,10 @@ void xk_PhysCore_SweptBounds(xkDynObject* body);
 void xk_PhysCore_LimitSpin(xkDynWorld* world);
 // Wakes a frozen body and the frozen bodies resting on it.
 void xk_PhysCore_Wake(xkDynObject* body);
-// Marks a body as moved in this pass.
+// Marks a body as moved in this pass (its touched stamp becomes the pass number).
 void xk_PhysCore_Touch(xkDynObject* body);
+// The pass number of the step: 0 while bodies are prepared, then 1, 2, ... for the passes.
+int xk_PhysCore_PassNumber();
 // Commits every working pose and tests rest; true when every body is at rest.
 bool xk_PhysCore_CommitAndTestRest(xkDynWorld* world);
 void xk_PhysCore_FreezeRestingIslands(xkDynWorld* world);
