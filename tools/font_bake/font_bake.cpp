@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/images/image_map.h"
+#include "engine/images/texture_file.h"
 #include "tools/font_bake/freetype_face.h"
 
 namespace XK::FontBake {
@@ -134,8 +136,10 @@ bool Bake(const BakeOptions& options, BakedFont* out, std::string* error) {
 
 std::vector<uint8_t> WriteFontFile(const BakedFont& font, bool tdx) {
   if (tdx) {
+    // Uncompressed, 8 bits a channel, full size and one level: glyph edges stay sharp.
     TexturePack::TdxOptions options;
-    options.flagsA = 0;
+    options.flagsA = XK_TDX_A_ALPHA | XK_TDX_A_KEEP_UNCOMPRESSED | XK_TDX_A_HIGH_COLOUR;
+    options.flagsB = XK_TDX_B_KEEP_FULL_SIZE | XK_TDX_B_SINGLE_LEVEL;
     options.mips = false;
     options.extra = font.glyphBlock;
     return TexturePack::WriteTdx({font.page}, options);
@@ -143,6 +147,7 @@ std::vector<uint8_t> WriteFontFile(const BakedFont& font, bool tdx) {
   TexturePack::ImgRecord record;
   record.picture = font.page;
   record.dataBlock = font.glyphBlock;
+  record.flags = XK_IMG_KEEP_UNCOMPRESSED | XK_IMG_HIGH_COLOUR | XK_IMG_KEEP_FULL_SIZE | XK_IMG_SINGLE_LEVEL;
   return TexturePack::WriteImg({record});
 }
 

@@ -46,7 +46,6 @@ void SetCommandStates() {
   xk_SetDepthStates(0, 0, uint32_t(GpuCompare::LessEqual));
   Set(CullMode, uint32_t(GpuCull::None));
   xk_ShaderState_Set2D(0x2000);
-  xk_Draw2D_SetDynamicGamma();
 }
 
 // Binds the image and its parent chain from stage 0; returns the number of stages used.
@@ -194,10 +193,7 @@ void xk_DrawList_Execute() {
   xk_DrawList_BeginFrame();
   xk_DrawList_SetupState();
   if (!xk_DrawList_Head()) return;
-  if (!xk_Render_InScene()) {
-    xk_Render_BeginScene();
-    xk_Draw2D_SetUtilityConstants();
-  }
+  if (!xk_Render_InScene()) xk_Render_BeginScene();
   for (DrawCommand* c = xk_DrawList_TakeAll(); c;) {
     DrawCommand* next = c->next;
     if (c->kind == XK_DRAW_MODEL) {

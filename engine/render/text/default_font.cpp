@@ -16,7 +16,10 @@ constexpr int kWidth = 256, kHeight = 64, kCellsPerRow = kWidth / kDefaultFontCe
 
 xkImage* MakeImage() {
   if (!xk_Render_Device()) return nullptr;
-  xkImage* image = xk_Image_Create(XK_IMAGE_CREATE_SINGLE_LEVEL, "DefaultFont", kWidth, kHeight, XK_IMAGE_8888);
+  // Uncompressed and 8 bits a channel: a compressed or 16-bit format would blur the edges.
+  constexpr uint16_t kFlags =
+      XK_IMAGE_CREATE_MANAGED | XK_IMAGE_CREATE_SINGLE_LEVEL | XK_IMAGE_CREATE_KEEP_UNCOMPRESSED | XK_IMAGE_CREATE_HIGH_COLOUR;
+  xkImage* image = xk_Image_Create(kFlags, "DefaultFont", kWidth, kHeight, XK_IMAGE_8888);
   if (!image) return nullptr;
   if (xk_Image_Lock(image, -1) != 0) {
     xk_Image_Release(image);

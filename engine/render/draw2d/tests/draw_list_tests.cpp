@@ -22,7 +22,7 @@ class DrawList : public RenderTest {
     RenderTest::SetUp();
     ASSERT_EQ(Start(), 0);
     xk_Draw2D_ResetState();
-    image = xk_Image_Create(XK_IMAGE_CREATE_SINGLE_LEVEL, "DrawListImage", 16, 8, XK_IMAGE_8888);
+    image = xk_Image_Create(XK_IMAGE_CREATE_MANAGED | XK_IMAGE_CREATE_SINGLE_LEVEL | XK_IMAGE_CREATE_KEEP_UNCOMPRESSED | XK_IMAGE_CREATE_HIGH_COLOUR, "DrawListImage", 16, 8, XK_IMAGE_8888);
     ASSERT_TRUE(image);
   }
   void TearDown() override {
@@ -56,9 +56,10 @@ TEST_F(DrawList, CommandsKeepSubmissionOrderAndThe129thRefillsThePool) {
     EXPECT_EQ(c->data.quad.colour[0] & 0xFF, uint32_t(i));
   }
   EXPECT_EQ(i, 129);
-  Execute();
+  const int mark = Execute();
   EXPECT_EQ(QueuedCount(), 0);
   EXPECT_EQ(xk_DrawList_PoolSize(), 256) << "nothing goes back to the memory manager";
+  EXPECT_EQ(CountSince(size_t(mark), "Draw "), 129);
 }
 
 TEST_F(DrawList, EmptyListTouchesOnlyTheStatePreparations) {

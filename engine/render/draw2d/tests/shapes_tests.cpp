@@ -19,7 +19,7 @@ class Shapes : public RenderTest {
     RenderTest::SetUp();
     ASSERT_EQ(Start(), 0);
     xk_Draw2D_ResetState();
-    image = xk_Image_Create(XK_IMAGE_CREATE_SINGLE_LEVEL, "ShapesImage", 64, 32, XK_IMAGE_8888);
+    image = xk_Image_Create(XK_IMAGE_CREATE_MANAGED | XK_IMAGE_CREATE_SINGLE_LEVEL | XK_IMAGE_CREATE_KEEP_UNCOMPRESSED | XK_IMAGE_CREATE_HIGH_COLOUR, "ShapesImage", 64, 32, XK_IMAGE_8888);
     ASSERT_TRUE(image);
   }
   void TearDown() override {

@@ -1,0 +1,76 @@
+// The built-in font on the headless OpenGL device: "Hello" with its drop shadow two pixels right
+// and down, and the colour codes of 8-bit text (the frames are written as PNG files).
+#include <climits>
+
+#include "engine/render/draw2d/tests/gl_shot.h"
+#include "engine/render/text/text8_draw.h"
+#include "engine/render/text/text_layout.h"
+
+namespace XK::Test {
+namespace {
+
+struct Box {
+  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN, count = 0;
+  void Add(int x, int y) {
+    minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+    ++count;
+  }
+};
+
+template <class Test>
+Box Find(const Shot& shot, Test test) {
+  Box box;
+  for (int y = 0; y < int(shot.height); ++y)
+    for (int x = 0; x < int(shot.width); ++x)
+      if (test(shot.At(x, y))) box.Add(x, y);
+  return box;
+}
+
+class GlText : public GlShotTest {
+ protected:
+  void SetUp() override {
+    GlShotTest::SetUp();
+    xk_Font_InitialiseSystem();
+  }
+};
+
+TEST_F(GlText, DefaultFontDrawsHelloWithItsShadow) {
+  int bottom = 0;
+  const Shot shot = Draw(0xFF808080, [&] {
+    bottom = xk_Font_DrawString("Hello", nullptr, XK_TEXT_SHADOW_PASS, 10, 10, 0);
+  }, "gl_text_hello.png");
+  EXPECT_EQ(bottom, 25);
+  const Box white = Find(shot, [](uint32_t c) { return c == 0xFFFFFFFF; });
+  const Box black = Find(shot, [](uint32_t c) { return c == 0xFF000000; });
+  ASSERT_GT(white.count, 40);
+  EXPECT_EQ(black.minX, white.minX + 2);
+  EXPECT_EQ(black.minY, white.minY + 2);
+  EXPECT_EQ(black.maxX, white.maxX + 2);
+  EXPECT_EQ(black.maxY, white.maxY + 2);
+  EXPECT_GE(white.minX, 10);
+  EXPECT_LT(white.maxX, 10 + 5 * 8);
+  EXPECT_GE(white.minY, 10);
+  EXPECT_LT(white.maxY, 25);
+  // Only the text, its shadow and the background.
+  EXPECT_EQ(Find(shot, [](uint32_t c) { return c != 0xFFFFFFFF && c != 0xFF000000 && c != 0xFF808080; }).count, 0);
+}
+
+TEST_F(GlText, ColourCodesPaintWordsButNotTheShadow) {
+  const Shot shot = Draw(0xFF808080, [] {
+    xk_Font_DrawString("@C(1)red@C(0) white @C(2)cyan", nullptr, XK_TEXT_SHADOW_PASS, 10, 40, 0);
+  }, "gl_text_codes.png");
+  const Box red = Find(shot, [](uint32_t c) { return c == 0xFFFF0000; });
+  const Box white = Find(shot, [](uint32_t c) { return c == 0xFFFFFFFF; });
+  const Box cyan = Find(shot, [](uint32_t c) { return c == 0xFF00FFFF; });
+  ASSERT_GT(red.count, 10);
+  EXPECT_GE(red.minX, 10);
+  EXPECT_LT(red.maxX, 10 + 3 * 8);
+  EXPECT_GE(white.minX, 10 + 4 * 8);
+  EXPECT_LT(white.maxX, 10 + 9 * 8);
+  EXPECT_GE(cyan.minX, 10 + 10 * 8);
+  const Box black = Find(shot, [](uint32_t c) { return c == 0xFF000000; });
+  EXPECT_EQ(black.minX, red.minX + 2) << "the shadow is black under every colour";
+}
+
+}  // namespace
+}  // namespace XK::Test
