@@ -31,7 +31,7 @@ int32_t PageOf(const Font* font, uint32_t code) {
 
 // Splits the string into runs at every @F(n) and page change; beyond 32 runs the rest stays in
 // the last run. Returns the run count.
-int32_t BeginString8(const char* text, Font* font, uint32_t flags, StringRun8 runs[kString8MaxRuns]) {
+int32_t xk_Font_BeginString8(const char* text, Font* font, uint32_t flags, StringRun8 runs[kString8MaxRuns]) {
   int32_t count = 1;
   runs[0] = {0, 0, font, 0, 0, false};
   const auto Split = [&](int32_t end, int32_t start, Font* f, int32_t page) {
@@ -193,6 +193,18 @@ class WrappedEmitter {
   Pen8& m_pen;
 };
 
+// The vertical alignment of the block: by the run count (a string of several lines in one font
+// counts one).
+float xk_Font_AlignBlock8(Font* font, uint32_t flags, int32_t runCount, float y) {
+  if (font->lineHeight == 0.0f) xk_Font_ComputeMetrics(font);
+  const float sy = xk_Draw2D_ScaleY(), block = font->scaleY * font->lineHeight * float(runCount);
+  if (flags & XK_TEXT_BOTTOM) return y - block * sy;
+  if (flags & XK_TEXT_MIDDLE) return y - sy * std::floor(block / 2.0f);
+  return y;
+}
+
+float xk_Font_EmitWrapped8(WrappedEmitter& emitter, const StringRun8& run) { return emitter.Emit(run); }
+
 }  // namespace
 
 float xk_Font_DrawString8(Font* font, const char* text, uint32_t flags, float x, float y, float maxWidth) {
@@ -207,15 +219,12 @@ float xk_Font_DrawString8(Font* font, const char* text, uint32_t flags, float x,
     else if (flags & XK_TEXT_CENTRE) x -= std::floor(w / 2.0f);
   }
   StringRun8 runs[kString8MaxRuns];
-  const int32_t count = BeginString8(text, font, flags, runs);
-  if (font->lineHeight == 0.0f) xk_Font_ComputeMetrics(font);
-  const float block = font->scaleY * font->lineHeight * float(count);
-  if (flags & XK_TEXT_BOTTOM) y -= block * sy;
-  else if (flags & XK_TEXT_MIDDLE) y -= sy * std::floor(block / 2.0f);
+  const int32_t count = xk_Font_BeginString8(text, font, flags, runs);
+  y = xk_Font_AlignBlock8(font, flags, count, y);
   Pen8 pen{x, y, x, maxWidth, 0.0f};
   WrappedEmitter emitter(text, flags, &pen);
   for (int32_t r = 0; r < count; ++r) {
-    emitter.Emit(runs[r]);
+    xk_Font_EmitWrapped8(emitter, runs[r]);
     if (r + 1 < count) pen.y -= runs[r + 1].font->lineHeight - runs[r].font->lineHeight;
   }
   if (const Viewport* v = xk_Draw2D_GetViewport()) {

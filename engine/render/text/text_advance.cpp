@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/render/draw2d/draw_state.h"
+#include "engine/render/text/markup.h"
 #include "engine/render/text/text_layout.h"
 
 namespace XK {
@@ -29,6 +30,28 @@ uint32_t xk_Text_ResolveCode(uint32_t code, const Font* font) {
     if (xk_Font_Glyph(font, fallback)) return fallback;
   }
   return 0;
+}
+
+float xk_Text_MeasureWrapped(Font* font, const xkText* text) {
+  if (!text) return 0.0f;
+  if (!font) font = xk_Font_GetDefault();
+  std::lock_guard lock(xk_Text_Lock());
+  const int32_t length = int32_t(text->size());
+  float sum = 0.0f;
+  for (int32_t i = 0; i < length; ++i) {
+    const char16_t c = (*text)[size_t(i)];
+    if (c == u'@') {
+      char command[kMarkupMaxCommand + 1];
+      int32_t end = i + 1;
+      if (xk_Text_ParseMarkupCommand(text->data(), length, i, command, &end) == MarkupKind::Command) {
+        i = end - 1;
+        continue;
+      }
+    }
+    if (c == u' ' || xk_Font_Glyph(font, c)) sum += xk_Text_CharAdvance(c, font, 0);
+  }
+  const float sx = xk_Draw2D_ScaleX();
+  return sx != 0.0f ? sum / sx : sum;
 }
 
 }  // namespace XK

@@ -171,6 +171,28 @@ TEST_F(Shapes, SpriteAt100By50OfSize10) {
   EXPECT_EQ(c->image, image);
 }
 
+TEST_F(Shapes, QuadListDrawsVisibleQuadsInBatchesOf4096) {
+  std::vector<QuadBlockQuad> quads(4100, QuadBlockQuad{0, 0, 0, 1, 2, 2, ~0u, 0xFF, {}});
+  for (int i : {5, 600, 4099}) quads[size_t(i)].flags = 0;
+  RenderLockScope lock;
+  const size_t mark = CallMark();
+  EXPECT_EQ(xk_QuadList_Draw({quads.data(), int32_t(quads.size()), 0.5f, 16, nullptr, nullptr}), 2);
+  EXPECT_EQ(CountSince(mark, "Draw 4 24576 "), 1);
+  EXPECT_EQ(CountSince(mark, "Draw 4 6 "), 1) << "the 4097th visible quad alone";
+  EXPECT_EQ(xk_QuadList_Draw({quads.data(), 0, 0.5f, 16, nullptr, nullptr}), 0);
+}
+
+TEST_F(Shapes, ScreenBlitNeedsATexture) {
+  RenderLockScope lock;
+  xkImage* cpu = xk_Image_Create(XK_IMAGE_CREATE_CPU, "CpuOnly", 4, 4, XK_IMAGE_8888);
+  EXPECT_EQ(xk_Draw2D_FullScreenImage(0, 0, cpu, true), 30);
+  EXPECT_EQ(xk_Draw2D_FullScreenImage(0, 0, nullptr, true), 30);
+  const size_t mark = CallMark();
+  EXPECT_EQ(xk_Draw2D_FullScreenImage(10, 10, image, true), 0);
+  EXPECT_EQ(CountSince(mark, "Draw 6 4 "), 1);
+  xk_Image_Release(cpu);
+}
+
 TEST_F(Shapes, OutlineIsRedAndTranslucent) {
   EXPECT_EQ(xk_Draw2D_Rect(5, 6, 0, 0), 0);
   xk_Draw2D_Rect(5, 6, 10, 4);

@@ -178,10 +178,13 @@ TEST_F(Layout, PushFontByShortNameAndPop) {
   xk_Font_Release(other);
 }
 
-TEST_F(Layout, MeasuringCountsLines) {
+TEST_F(Layout, MeasuringCountsLinesAndWidths) {
   xkText* text = xk_Text_NewFromAscii("one two three four");
   EXPECT_EQ(xk_Text_MeasureHeight(nullptr, text, 0, 64), 3);
   EXPECT_EQ(xk_Text_MeasureWidth(text, xk_Font_GetDefault(), xk_Font_GetDefault(), 0, 0), 1);
+  xk_Text_AssignAscii(text, "ab @(PUSH_COL[1,2,3])c\nd");
+  // The command counts nothing; the built-in font has a cell for the line feed, which counts.
+  EXPECT_FLOAT_EQ(xk_Text_MeasureWrapped(nullptr, text), 6 * 8.0f);
   xk_Text_Delete(text);
 }
 
