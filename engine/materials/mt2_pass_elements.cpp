@@ -115,8 +115,8 @@ void SamplerStart(Mat2XMLHandler& h, const Attributes& attributes) {
   xk_SamplerDesc_SetDefaults(&h.sampler);
   Material2RenderingPass* pass = h.currentPass;
   for (const auto& [name, value] : attributes) {
-    const auto address = [&value] { return static_cast<uint32_t>(xk_Mat2Keyword_Address(value)); };
-    const auto filter = [&value] { return static_cast<uint32_t>(xk_Mat2Keyword_Filter(value)); };
+    const auto address = static_cast<uint32_t>(xk_Mat2Keyword_Address(value));
+    const auto filter = static_cast<uint32_t>(xk_Mat2Keyword_Filter(value));
     if (name == "Alias" && pass) {
       int stage = 0;
       while (stage < kStages && pass->samplerStates[stage]) ++stage;
@@ -129,17 +129,17 @@ void SamplerStart(Mat2XMLHandler& h, const Attributes& attributes) {
       }
       h.samplerStage = stage;
     } else if (name == "MinFilter") {
-      h.sampler.minFilter = filter();
+      h.sampler.minFilter = filter;
     } else if (name == "MagFilter") {
-      h.sampler.magFilter = filter();
+      h.sampler.magFilter = filter;
     } else if (name == "MipFilter") {
-      h.sampler.mipFilter = filter();
+      h.sampler.mipFilter = filter;
     } else if (name == "AddressU") {
-      h.sampler.addressU = address();
+      h.sampler.addressU = address;
     } else if (name == "AddressV") {
-      h.sampler.addressV = address();
+      h.sampler.addressV = address;
     } else if (name == "AddressW") {
-      h.sampler.addressW = address();
+      h.sampler.addressW = address;
     }
   }
 }

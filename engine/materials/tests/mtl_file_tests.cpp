@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/foundation/files/file_io.h"
 #include "engine/images/image.h"
 #include "engine/materials/mtl_file.h"
 #include "engine/materials/tests/material_fixture.h"
@@ -139,6 +140,23 @@ TEST_F(MtlFile, WritingThenReadingKeepsTheStoredLayerOptions) {
   ASSERT_TRUE(CreateFromOldMaterialMemoryBuffer(material, "round.MTL", &bytes));
   EXPECT_EQ(material->layers[0].layerFlags, 0x9C) << "bits 2, 3, 4 and 7 are stored; 0, 1, 5 and 6 are not";
   xk_Image_Release(stone);
+}
+
+TEST_F(MtlFile, TheFileWriterWritesTheWholeFileOrNone) {
+  xk_FileIO_Init();
+  TempDir out;
+  xkLegacyMaterial* record = xk_LegacyMaterial_Create("written.txt");
+  record->layers.resize(1);
+  std::vector<uint8_t> bytes;
+  xk_Material_WriteBuffer(*record, &bytes);
+  const std::string folder = out.Path().string();
+  EXPECT_EQ(xk_Material_WriteFile((folder + "/written.txt").c_str(), *record), 0);
+  EXPECT_EQ(out.Read("written.MTL"), std::string(bytes.begin(), bytes.end())) << "the extension becomes .MTL";
+  EXPECT_EQ(xk_Material_WriteFile((folder + "/missing/written.MTL").c_str(), *record), 20);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out.Path())) ++files;
+  EXPECT_EQ(files, 1) << "no partial file is left";
+  xk_LegacyMaterial_Release(record);
 }
 
 TEST_F(MtlFile, FilesThatEndEarlyOrComeFromElsewhereAreRefused) {
