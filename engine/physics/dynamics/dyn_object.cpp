@@ -2,6 +2,7 @@
 
 #include "engine/foundation/core/memory.h"
 #include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/scene/lump.h"
 
@@ -128,6 +129,7 @@ int xk_DynObject_DetachFromParent(Lump* lump) {
 int xk_DynObject_RemoveFromWorld(Lump* lump) {
   xkDynObject* object = xk_DynObject_Of(lump);
   if (!object) return DYN_ERR_NO_ELEMENT;
+  xk_Region_LeaveAll(lump);
   xk_DynAction_RemoveAll(lump);
   xk_DynAction_FreePending(lump);
   if (!object->world) return DYN_ERR_NOT_IN_WORLD;
@@ -166,6 +168,7 @@ int xk_DynObject_Remove(Lump* lump, bool free) {
   }
   if (object->world) xk_DynObject_RemoveFromWorld(lump);
   else {
+    xk_Region_LeaveAll(lump);
     xk_DynAction_RemoveAll(lump);
     xk_DynAction_FreePending(lump);
   }

@@ -6,6 +6,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/media.h"
 #include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
 
@@ -17,6 +18,7 @@ int xk_Dynamics_Initialise() {
   using namespace XK;
   if (int code = xk_Mechanics_Initialise()) return code;
   if (int code = xk_DynAction_Initialise()) return code;
+  if (int code = xk_Media_Initialise()) return code;
   xk_Substance_SeedDefaults();
   if (int code = xk_DynPool_Initialise()) return code;
   g_started = true;
@@ -29,6 +31,7 @@ int xk_Dynamics_Shutdown() {
   xk_DynPool_Shutdown();
   xk_Mechanics_Shutdown();
   xk_DynAction_Shutdown();
+  xk_Media_Shutdown();
   xk_Substance_FreeAll();
   xk_NamedValue_Clear();
   g_started = false;

@@ -6,13 +6,14 @@ namespace XK {
 class Lump;
 }
 
-// Start-up, stopping at the first failing step: action pools, the default world and the
-// mechanics timer, substances. Returns that step's code.
+// Start-up, stopping at the first failing step: the default world and the mechanics timer,
+// action pools, media and regions, substances, object pools. Returns that step's code.
 int xk_Dynamics_Initialise();
 // Shut-down; does nothing when start-up has not completed. Returns 0.
 int xk_Dynamics_Shutdown();
 bool xk_Dynamics_IsStarted();
-// Removes the lump's object from its world and frees it (the lump destructor's hook).
+// Removes the lump's object from its world and frees it, or returns a pooled record to its pool,
+// and releases the lump's pool kind (the lump destructor's hook).
 void xk_Dynamics_RemoveLump(XK::Lump* lump);
 
 // Keeps (a copy of name, value) at the head of the named-value list. 0, or 14.

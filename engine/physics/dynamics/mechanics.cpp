@@ -8,6 +8,7 @@
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
+#include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
@@ -83,6 +84,7 @@ bool xk_Mechanics_NeedsResync(int32_t nextTickTime, int32_t now, bool inSession)
 
 void xk_Mechanics_Tick(int32_t time, int32_t period) {
   xk_Mechanics_SetClock(time);
+  xk_Region_Update(g_clockSeconds);
   const float dt = static_cast<float>(period) * 0.001f;
   for (xkDynWorld* world = xk_DynWorld_First(); world; world = world->next) {
     if (!world->enabled) continue;

@@ -1,0 +1,104 @@
+#pragma once
+// Media and regions: every object moves through a medium (air, water) that sets how strongly
+// gravity pulls it and how much it is dragged, applied as three persistent actions. Media hang
+// on region nodes (volumes) in region sets; the periodic service finds the innermost region of
+// each member and applies its medium. At most XK_REGION_SETS sets. Main thread.
+
+#include <cstdint>
+
+#include "engine/maths/types.h"
+
+namespace XK {
+
+class Lump;
+struct xkShape;
+struct xkDynRegion;
+struct xkDynRegionSet;
+
+inline constexpr int XK_REGION_SETS = 32;
+inline constexpr float XK_GRAVITY = 9.80665f;
+
+enum : int {
+  DYN_ERR_NO_MEMBERSHIP = 220,
+  DYN_ERR_REGION_IN_USE = 221,
+};
+
+struct xkDynMedium {
+  float density;
+  float gravityFactor;
+  float dragFactor;
+  xkDynMedium* parent;
+  uint32_t flags;
+};
+
+using xkRegionEnter = void (*)(Lump* lump, xkDynRegion* node, int code);
+using xkRegionLeave = void (*)(Lump* lump, xkDynRegion* node, int code);
+using xkRegionStay = void (*)(Lump* lump, xkDynRegion* node);
+
+struct xkDynRegionHandle {
+  xkDynRegion* node;
+  xkDynMedium* medium;
+};
+
+struct xkDynRegion {
+  xkShape* volume;  // null holds everything (a root)
+  xkM34 frame;
+  uint32_t flags;   // bit 0: entering a child is not leaving this node
+  xkRegionEnter enter;
+  xkRegionLeave leave;
+  xkRegionStay stay;
+  xkDynRegionHandle* handle;
+  xkDynRegionSet* set;
+  xkDynRegion* next;
+  xkDynRegion* firstChild;
+  xkDynRegion* parent;
+};
+
+struct xkDynMembership {
+  xkDynRegion* current;
+  xkDynRegionSet* set;
+  Lump* lump;
+  int testKind;  // 0 position, 1 centre of mass
+  xkV3 point;
+  xkDynMembership* nextInSet;
+  xkDynMembership* nextOfObject;
+};
+
+struct xkDynRegionSet {
+  xkDynRegion* root;
+  int number;
+  xkDynMembership* memberships;
+  uint16_t active;
+  uint16_t marker;
+  float period;
+  float nextDue;
+  xkRegionEnter enter;
+  xkRegionLeave leave;
+  xkRegionStay stay;
+};
+
+// Air, water, the global region set over a root holding air, and gravity. 0 or 14.
+int xk_Media_Initialise();
+void xk_Media_Shutdown();
+xkDynMedium* xk_Media_Air();
+xkDynMedium* xk_Media_Water();
+xkDynRegionSet* xk_Region_GlobalSet();
+void xk_Media_SetGravity(float size);
+float xk_Media_Gravity();
+
+// Turns a medium into the object's gravity and drag actions (skipped while it is at rest).
+void xk_Media_Apply(Lump* lump, const xkDynMedium* medium, uint32_t mediumFlags, bool withSiblings, bool withChildren);
+
+xkDynRegionSet* xk_Region_CreateSet(xkDynRegion* root, float period);
+// A new node with the volume (not linked) whose handle carries the medium; null out of memory.
+xkDynRegion* xk_Region_CreateNode(xkShape* volume, xkDynMedium* medium);
+void xk_Region_AddNode(xkDynRegion* node, xkDynRegionSet* set);
+void xk_Region_RemoveNode(xkDynRegion* node);
+// Membership of the global set; flags 0 counts as 3 (gravity and drag). 0, 212 or 14.
+int xk_Region_Join(Lump* lump, int mode, uint32_t flags);
+int xk_Region_Leave(Lump* lump, xkDynRegionSet* set);
+void xk_Region_LeaveAll(Lump* lump);
+// The periodic service at `now` seconds of game time.
+void xk_Region_Update(float now);
+
+}  // namespace XK
