@@ -64,6 +64,7 @@ int xk_Render_StartShaders() {
     *width = uint32_t(xk_Display().renderWidth);
     *height = uint32_t(xk_Display().renderHeight);
   };
+  hooks.resetStateCache = xk_RenderState_InvalidateCache;
   xk_Shaders_SetDeviceHooks(&hooks);
   xk_PixelShaderDesc_SetGenerator(GeneratePixelProgram);
   if (int code = xk_PixelShaders_BuildBuiltIn()) return code;

@@ -57,6 +57,10 @@ void xk_Shaders_SetSamplerState(uint32_t sampler, GpuSamplerState state, uint32_
   if (IGpuDevice* d = xk_Shaders_Device()) d->SetSamplerState(sampler, state, value);
 }
 
+void xk_ShaderConstants_ResetCache() {
+  if (g_hooks.resetStateCache) g_hooks.resetStateCache();
+}
+
 void xk_Shaders_RenderSize(uint32_t* width, uint32_t* height) {
   if (g_hooks.renderSize) return g_hooks.renderSize(width, height);
   *width = *height = 1;

@@ -28,6 +28,8 @@ struct ShaderDeviceHooks {
   void (*setSamplerState)(uint32_t sampler, GpuSamplerState state, uint32_t value) = nullptr;
   // The current render size in pixels.
   void (*renderSize)(uint32_t* width, uint32_t* height) = nullptr;
+  // Marks every cached state and constant unknown, so that the next set of each reaches the device.
+  void (*resetStateCache)() = nullptr;
 };
 
 // Installs the hooks (copied); null removes them all.
@@ -45,6 +47,9 @@ uint32_t xk_Shaders_RegisterVertexFormat(uint32_t format);
 void xk_Shaders_SetVertexDeclaration(uint32_t index);
 void xk_Shaders_SetTexture(uint32_t stage, GpuTexture texture);
 void xk_Shaders_SetSamplerState(uint32_t sampler, GpuSamplerState state, uint32_t value);
+// Forgets the display's cached states and constants (display start and reset); nothing without
+// the hook, since the device is then set directly.
+void xk_ShaderConstants_ResetCache();
 // The render size; the back buffer's when no hook says otherwise, 1 x 1 without a device.
 void xk_Shaders_RenderSize(uint32_t* width, uint32_t* height);
 

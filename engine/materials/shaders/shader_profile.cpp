@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/images/image_device.h"
+#include "engine/materials/shaders/screen_shaders.h"
 
 namespace XK {
 namespace {
@@ -44,6 +45,7 @@ std::string xk_Shader_ProfileName(char stage, uint32_t version) {
 }
 
 int xk_Shader_DetectVertexProfile() {
+  xk_ScreenShaders_Release();  // the screen programs belong to the previous device
   g_vertex = Detect('v', xk_D3DDevice().caps.vertexShaderVersion);
   return 0;
 }

@@ -20,7 +20,7 @@ int xk_Shader_ProfileLevel(std::string_view name);
 // The profile name of a capability version (major << 8 | minor): 0x300 gives "vs_3_0".
 std::string xk_Shader_ProfileName(char stage, uint32_t version);
 
-// Detects the vertex profile of the current device; returns 0.
+// Detects the vertex profile of the current device and forgets the screen programs; returns 0.
 int xk_Shader_DetectVertexProfile();
 int xk_Shader_GetVertexProfileLevel();
 const char* xk_Shader_GetVertexProfileName();
