@@ -137,8 +137,9 @@ Model* xk_Model_ReadOldVersion(ModelByteReader& r, uint16_t version, uint32_t, c
     xk_SetLastError(ERR_BAD_DATA);
     return nullptr;
   }
-  Model* model = xk_Model_Create(vertices, faces);
-  if (!model) return nullptr;
+  // Edit data even for a file of no vertices or faces (the counts alone make none).
+  Model* model = xk_Model_Create(0, 0);
+  if (!model || !xk_Model_CreateEditData(model, vertices, faces)) return nullptr;
   ModelEditData* e = model->editData;
   e->flags = editFlags;
   std::string name = path ? path : "";

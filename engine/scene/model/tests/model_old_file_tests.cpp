@@ -124,6 +124,10 @@ TEST(OldModelFile, Version0402WeldsEqualCornersAndKeepsAllDegenerateFaces) {
 }
 
 TEST(OldModelFile, CutOldFilesFailCleanly) {
+  Model* empty = Version0402({}, {}).Read();
+  ASSERT_NE(empty->editData, nullptr) << "a 0x0402 file of no vertices or faces";
+  EXPECT_EQ(empty->editData->VertexCount(), 0);
+  empty->Release();
   for (const OldFile& file : {LayoutA(0x0503, 0, 0.0f), LayoutA(0x0505, 0, 0.0f),
                               Version0402({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{{0, 1, 2}}})}) {
     for (size_t size = 0; size < file.bytes.size(); ++size) {
