@@ -119,6 +119,17 @@ TEST(Solver, IterationLimitReturnsTheLastIterate) {
   EXPECT_FLOAT_EQ(s.x[len - 1], 0.0f);
 }
 
+TEST(Solver, OpposedRowsThatCannotBothHoldCycleToTheIterationLimit) {
+  // Two contacts pushing against each other that cannot both be met: the active sets repeat;
+  // the unseen ones are tried first, then the limit ends the solve with the last iterate.
+  for (const std::vector<float>& b : {std::vector<float>{1, 1}, std::vector<float>{2, -1}}) {
+    Solved s = Solve({{1, -1}, {-1, 1}}, b);
+    EXPECT_EQ(s.result, XK_SOLVE_ITERATION_LIMIT);
+  }
+  Solved three = Solve({{5, 2, -5}, {2, 8, -2}, {-5, -2, 5}}, {2, -2, -1});
+  EXPECT_EQ(three.result, XK_SOLVE_ITERATION_LIMIT);
+}
+
 TEST(Solver, DependentRowsAreReported) {
   // A row without effect cannot reach its target: it is dropped and reported.
   Solved s = Solve({{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {1, 1, 1});
