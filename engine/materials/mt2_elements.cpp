@@ -1,5 +1,5 @@
 // The two element tables of the XML material file.
-#include "engine/materials/mt2_element_handlers.h"
+#include "engine/materials/mt2_local.h"
 
 namespace XK {
 

@@ -2,7 +2,7 @@
 // the material, from its "Value".
 #include <cstring>
 
-#include "engine/materials/mt2_element_handlers.h"
+#include "engine/materials/mt2_local.h"
 #include "engine/materials/mt2_keywords.h"
 
 namespace XK::Mat2Elements {

@@ -10,7 +10,7 @@
 #include "engine/images/image.h"
 #include "engine/materials/emulation_pass.h"
 #include "engine/materials/material_lookup.h"
-#include "engine/materials/mt2_element_handlers.h"
+#include "engine/materials/mt2_local.h"
 #include "engine/materials/mt2_keywords.h"
 #include "engine/physics/substance.h"
 

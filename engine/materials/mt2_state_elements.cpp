@@ -1,6 +1,6 @@
 // Blend, alpha-test and depth-stencil elements: they fill the handler's records, and the end tags
 // of "BlendState" and "DepthStencilState" give the current pass its shared state objects.
-#include "engine/materials/mt2_element_handlers.h"
+#include "engine/materials/mt2_local.h"
 #include "engine/materials/mt2_keywords.h"
 #include "engine/materials/pass_build.h"
 

@@ -8,7 +8,7 @@
 #include "engine/foundation/files/path.h"
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
-#include "engine/materials/mtl_legacy_layouts.h"
+#include "engine/materials/mtl_local.h"
 
 namespace XK {
 
@@ -75,9 +75,9 @@ void xk_LegacyMaterial_Release(xkLegacyMaterial* record) {
 }
 
 int LoadThisMaterial(xkLegacyMaterial* record, const std::vector<uint8_t>& image, const std::string& directory) {
-  ByteReader in(image);
+  ByteReader in{image.data(), image.size()};
   const uint16_t version = in.U16();
-  if (!in.Ok()) return kResultRefused;
+  if (in.failed) return kResultRefused;
   const int major = version >> 8;
   const int minor = version & 0xFF;
   if (version != XK_MTL_VERSION) xk_Log_Printf("LoadThisMaterial::Loading material, version %d.%d\n", major, minor);
@@ -106,8 +106,8 @@ int LoadThisMaterial(xkLegacyMaterial* record, const std::vector<uint8_t>& image
 }
 
 bool xk_Material_LoadFile(const char* fileName, std::vector<uint8_t>* image) {
-  ByteReader in(*image);
-  if (in.U16() == XK_MTL_VERSION && in.Ok()) return true;
+  ByteReader in{image->data(), image->size()};
+  if (in.U16() == XK_MTL_VERSION && !in.failed) return true;
   xkLegacyMaterial* record = xk_LegacyMaterial_Create(fileName);
   std::string drive, directory;
   xk_Path_Split(fileName ? fileName : "", &drive, &directory, nullptr, nullptr);

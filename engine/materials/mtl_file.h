@@ -2,6 +2,9 @@
 // The binary material file (.MTL): the version 5.0 reader that fills a material, the writer, and
 // the converter that reads the older versions (2.3, 3.0-3.2, 4.0-4.7) into a legacy record and
 // turns it into version 5.0 bytes in memory. Nothing is ever written over a file that is read.
+//
+// Threads: the main thread or the application's loading threads; building the passes at the end
+// of a read takes the render lock.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/materials/mtl_legacy_layouts.h"
+#include "engine/materials/mtl_local.h"
 
 namespace XK {
 
@@ -49,8 +49,8 @@ uint8_t CoordSet(uint8_t value) { return value > 1 ? 0 : value; }
 
 bool ParseVersion23(xkLegacyMaterial* record, ByteReader& in, std::vector<std::string>* names) {
   AllocateLayers(record, names, kFixedLayers);
-  (*names)[0] = in.Field(16);
-  (*names)[1] = in.Field(16);
+  (*names)[0] = xk_ByteReader_Field(in, 16);
+  (*names)[1] = xk_ByteReader_Field(in, 16);
   ReadFlagWord(in, record);
   record->flags |= XK_MATFLAG_MATERIAL_COLOUR;
   xkMaterialLayer& first = record->layers[0];
@@ -67,7 +67,7 @@ bool ParseVersion23(xkLegacyMaterial* record, ByteReader& in, std::vector<std::s
     SetBlendWord(*layer, blend);
     layer->opacity = first.opacity;
   }
-  return in.Ok();
+  return !in.failed;
 }
 
 // 3.0 remaps its blend modes: 1 and 2 add, 3 and 4 modulate, 5 inverse modulate.
@@ -82,7 +82,7 @@ uint8_t RemapVersion30(uint8_t mode) {
 
 bool ParseVersion30(xkLegacyMaterial* record, ByteReader& in, std::vector<std::string>* names, bool remap) {
   AllocateLayers(record, names, kFixedLayers);
-  for (int i = 0; i < kFixedLayers; ++i) (*names)[static_cast<size_t>(i)] = in.Field(32);
+  for (int i = 0; i < kFixedLayers; ++i) (*names)[static_cast<size_t>(i)] = xk_ByteReader_Field(in, 32);
   ReadFlagWord(in, record);
   for (xkMaterialLayer& layer : record->layers) {
     const uint32_t blend = in.U32();
@@ -94,7 +94,7 @@ bool ParseVersion30(xkLegacyMaterial* record, ByteReader& in, std::vector<std::s
   ReadGlowPercentages(in, record->emissive);
   ReadPercentages(in, record->diffuse);
   record->fileValue1 = in.U32();
-  return in.Ok();
+  return !in.failed;
 }
 
 // The size of one layer record of the versions with a layer count.
@@ -178,17 +178,17 @@ bool ParseCounted(xkLegacyMaterial* record, ByteReader& in, uint16_t version, st
   const size_t allocated = version == 0x0302 ? std::min<size_t>(count, kFixedLayers) : count;
   AllocateLayers(record, names, allocated);
   const size_t readable = std::min<size_t>(allocated, kMaxOldLayers);
-  for (size_t i = 0; i < count && in.Ok(); ++i) {
+  for (size_t i = 0; i < count && !in.failed; ++i) {
     if (i >= readable) {
       in.Skip(RecordSize(version));
       continue;
     }
-    (*names)[i] = in.Field(32);
+    (*names)[i] = xk_ByteReader_Field(in, 32);
     ReadCountedLayer(record->layers[i], in, version);
     if (version == 0x0401) record->layers[i].layerFlags &= ~XK_LAYERFLAG_FILE_OPTION;
   }
   ReadTrailer(in, record, version);
-  return in.Ok();
+  return !in.failed;
 }
 
 } // namespace

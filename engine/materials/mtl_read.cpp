@@ -1,7 +1,7 @@
 // Reading a version 5.0 material file image into a material.
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
-#include "engine/materials/byte_reader.h"
+#include "engine/materials/byte_reader_local.h"
 #include "engine/materials/mtl_file.h"
 #include "engine/materials/pass_build.h"
 
@@ -13,16 +13,16 @@ int16_t AddressCode(uint8_t code) { return code >= 1 && code <= 5 ? code : -1; }
 
 bool ReadLayer(ByteReader& in, xkMaterialLayer& layer) {
   const uint32_t length = in.U32();
-  if (!in.Ok()) return false;
+  if (in.failed) return false;
   if (length > XK_MTL_MAX_NAME) {
     xk_Log_Printf("CreateFromOldMaterialMemoryBuffer::Loading material, texture name too long, MAX length is 254 "
                   "found %d\n",
                   static_cast<int>(std::min<uint32_t>(length, INT32_MAX)));
     return false;
   }
-  const std::string name = in.Text(length);
+  const std::string name = xk_ByteReader_Text(in, length);
   in.Skip((4 - length % 4) % 4);
-  if (!in.Ok()) return false;
+  if (in.failed) return false;
   if (!name.empty()) {
     xkImage* image = xk_Image_LoadByName(name.c_str());
     xk_MaterialLayer_SetImage(image, &layer);
@@ -41,7 +41,7 @@ bool ReadLayer(ByteReader& in, xkMaterialLayer& layer) {
   layer.columns = in.U8();
   layer.rows = in.U8();
   layer.layerFlags = static_cast<uint8_t>((layer.layerFlags & ~0x9Cu) | xk_MaterialFile_LayerOptionsFromFile(in.U8()));
-  return in.Ok();
+  return !in.failed;
 }
 
 void ReadColour(ByteReader& in, FloatColour& colour, bool withAlpha) {
@@ -63,7 +63,7 @@ bool ReadTrailer(ByteReader& in, Material* material) {
   ReadColour(in, material->specularColour, true);
   material->fileValue1 = in.U32();
   material->fileValue2 |= in.U32();
-  return in.Ok();
+  return !in.failed;
 }
 
 } // namespace
@@ -71,7 +71,7 @@ bool ReadTrailer(ByteReader& in, Material* material) {
 bool CreateFromOldMaterialMemoryBuffer(Material* material, const char* fileName, std::vector<uint8_t>* image) {
   material->AddFlags(0, XK_MATFLAG2_LAYERED);
   if (!xk_Material_LoadFile(fileName, image)) return false;
-  ByteReader in(*image);
+  ByteReader in{image->data(), image->size()};
   const uint16_t version = in.U16();
   if (version != XK_MTL_VERSION) {
     xk_Log_Printf("CreateFromOldMaterialMemoryBuffer::Loading material, version %d.%d is currently unsupported, only "
@@ -81,7 +81,7 @@ bool CreateFromOldMaterialMemoryBuffer(Material* material, const char* fileName,
   }
   material->packedValue = XK_MATERIAL_PACKED_DEFAULT;
   const uint32_t count = in.U32();
-  if (!in.Ok() || count > XK_MTL_MAX_LAYERS) return false;
+  if (in.failed || count > XK_MTL_MAX_LAYERS) return false;
   material->RemoveLayersFrom(static_cast<int>(count));
   for (xkMaterialLayer& layer : material->layers)
     if (!ReadLayer(in, layer)) return false;

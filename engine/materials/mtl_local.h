@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/materials/byte_reader.h"
+#include "engine/materials/byte_reader_local.h"
 #include "engine/materials/mtl_file.h"
 
 namespace XK {
