@@ -2,6 +2,9 @@
 // Finding materials by name: among the loaded ones, or through the material search paths, an
 // ".MT2" file before an ".MTL" file of the same name. And the copies and the gathering of
 // materials that other areas use.
+//
+// Threads: the main thread or the application's loading threads, while no frame is drawn; the
+// global chain has no lock of its own.
 
 #include <cstdint>
 #include <string>

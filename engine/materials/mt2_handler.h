@@ -1,6 +1,9 @@
 #pragma once
 // The XML material file (.MT2): a SAX handler that fills a material pass by pass. Element names
 // are looked up in two tables (start and end tags) filled once at engine start-up.
+//
+// Threads: a parse runs on the calling thread (main or a loading thread) with a handler of its
+// own; the tables are only read after start-up.
 
 #include <cstdint>
 #include <string>

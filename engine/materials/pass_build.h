@@ -2,6 +2,9 @@
 // Turning a material's description into device passes: emulated passes from texture layers, or
 // the finishing of the passes an XML material file gave. And the records the builders describe
 // their blend, depth-stencil and sampler states in before asking for shared state objects.
+//
+// Threads: under the render lock (xk_Material_BuildPasses takes it), on the main thread, a
+// loading thread or the image loader's thread.
 
 #include <cstdint>
 
