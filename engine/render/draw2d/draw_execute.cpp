@@ -3,6 +3,7 @@
 
 #include "engine/foundation/core/asserts.h"
 #include "engine/images/image.h"
+#include "engine/materials/shaders/vertex_shader.h"
 #include "engine/render/draw2d/blend_presets.h"
 #include "engine/render/draw2d/draw2d_local.h"
 #include "engine/render/draw2d/draw_shaders.h"
@@ -193,7 +194,10 @@ void xk_DrawList_Execute() {
   xk_DrawList_BeginFrame();
   xk_DrawList_SetupState();
   if (!xk_DrawList_Head()) return;
-  if (!xk_Render_InScene()) xk_Render_BeginScene();
+  if (!xk_Render_InScene()) {
+    xk_Render_BeginScene();
+    xk_SetUtilityShaderConstants();
+  }
   for (DrawCommand* c = xk_DrawList_TakeAll(); c;) {
     DrawCommand* next = c->next;
     if (c->kind == XK_DRAW_MODEL) {

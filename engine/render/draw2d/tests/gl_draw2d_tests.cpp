@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/images/image.h"
+#include "engine/render/draw2d/quad_batch.h"
 #include "engine/render/draw2d/shapes.h"
 #include "engine/render/draw2d/tests/gl_shot.h"
 
@@ -76,6 +77,33 @@ TEST_F(GlDraw2D, NinePatchCornerTexelsLandOnTheirPixels) {
   EXPECT_EQ(shot.At(19, 20), 0xFF000000u);
   EXPECT_EQ(shot.At(60, 49), 0xFF000000u);
   EXPECT_EQ(shot.At(59, 50), 0xFF000000u);
+  xk_Image_Release(image);
+}
+
+TEST_F(GlDraw2D, SpriteAt100By50OfSize10CoversItsSquare) {
+  xkImage* image = xk_Image_Create(XK_IMAGE_CREATE_MANAGED | XK_IMAGE_CREATE_SINGLE_LEVEL |
+                                       XK_IMAGE_CREATE_KEEP_UNCOMPRESSED | XK_IMAGE_CREATE_HIGH_COLOUR,
+                                   "Sprite", 4, 4, XK_IMAGE_8888);
+  ASSERT_TRUE(image);
+  {
+    RenderLockScope lock;
+    ASSERT_EQ(xk_Image_Lock(image, -1), 0);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) xk_Image_SetPixel(image, x, y, 255, 255, 255, 255);
+    xk_Image_Unlock(image, -1);
+  }
+  const Shot shot = Draw(0xFF000000, [&] {
+    const int16_t size[2] = {4, 4};
+    xk_QuadBatch_Begin(nullptr, 1, image);
+    xk_QuadBatch_AddSprite(size, {100, 50}, 0xFFFFFFFF, 10, 0, 0, 4);
+    xk_QuadBatch_End();
+  }, "gl_draw2d_sprite.png");
+  EXPECT_EQ(shot.At(95, 45), 0xFFFFFFFFu);
+  EXPECT_EQ(shot.At(104, 54), 0xFFFFFFFFu);
+  EXPECT_EQ(shot.At(94, 50), 0xFF000000u);
+  EXPECT_EQ(shot.At(105, 50), 0xFF000000u);
+  EXPECT_EQ(shot.At(100, 44), 0xFF000000u);
+  EXPECT_EQ(shot.At(100, 55), 0xFF000000u);
   xk_Image_Release(image);
 }
 
