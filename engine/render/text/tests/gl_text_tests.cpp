@@ -4,6 +4,7 @@
 
 #include "engine/render/draw2d/tests/gl_shot.h"
 #include "engine/render/text/text8_draw.h"
+#include "engine/render/text/text_draw.h"
 #include "engine/render/text/text_layout.h"
 
 namespace XK::Test {
@@ -70,6 +71,36 @@ TEST_F(GlText, ColourCodesPaintWordsButNotTheShadow) {
   EXPECT_GE(cyan.minX, 10 + 10 * 8);
   const Box black = Find(shot, [](uint32_t c) { return c == 0xFF000000; });
   EXPECT_EQ(black.minX, red.minX + 2) << "the shadow is black under every colour";
+}
+
+TEST_F(GlText, FadesRunFromOpaqueToClearAndAcceptPositionsInAnyOrder) {
+  xkText* text = xk_Text_NewFromAscii("MMMMMMMMMMMM");
+  const float m[6] = {1, 0, 0, 1, 10, 60};
+  const float ascending[4] = {0, 1, 1, 0}, descending[4] = {1, 0, 0, 1};
+  xk_Text_SetAbsolutePositioning(true);
+  const Shot first = Draw(0xFF000000, [&] { xk_Text_DrawFormatted(m, 0, nullptr, text, -1, 96, ascending, 2); },
+                          "gl_text_fade.png");
+  const Shot second = Draw(0xFF000000, [&] { xk_Text_DrawFormatted(m, 0, nullptr, text, -1, 96, descending, 2); },
+                           "gl_text_fade_descending.png");
+  EXPECT_EQ(first.argb, second.argb);
+  const auto Brightest = [&](int x0) {
+    int best = 0;
+    for (int y = 60; y < 75; ++y)
+      for (int x = x0; x < x0 + 8; ++x) best = std::max(best, Green(first.At(x, y)));
+    return best;
+  };
+  EXPECT_EQ(Brightest(10), 255);
+  EXPECT_GT(Brightest(10 + 5 * 8), 100);
+  EXPECT_LT(Brightest(10 + 5 * 8), 160);
+  EXPECT_LT(Brightest(10 + 11 * 8), 40);
+  // A fit to the width of an empty text, and a fade without a width, draw without fault.
+  Draw(0xFF000000, [&] {
+    xkText* empty = xk_Text_NewFromAscii("");
+    xk_Text_DrawFormatted(m, XK_TEXT_FIT_WIDTH, nullptr, empty, -1, 50, nullptr, 0);
+    xk_Text_DrawFormatted(m, 0, nullptr, text, -1, 0, ascending, 2);
+    xk_Text_Delete(empty);
+  }, "gl_text_fade_zero.png");
+  xk_Text_Delete(text);
 }
 
 }  // namespace
