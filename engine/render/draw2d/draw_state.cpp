@@ -1,9 +1,7 @@
-// The global 2D drawing state and the point transforms.
+// The global 2D drawing state and the scale-and-turn point transform.
 #include "engine/render/draw2d/draw_state.h"
 
 #include "engine/maths/scalar.h"
-#include "engine/render/display.h"
-#include "engine/render/viewport.h"
 
 namespace XK {
 namespace {
@@ -68,27 +66,6 @@ void xk_Draw2D_ScaleRotate(float& x, float& y) {
     y = y * s.cosine + x * s.sine;
     x = rx;
   }
-}
-
-void xk_Draw2D_ViewSize(float* width, float* height) {
-  if (const Viewport* v = State().viewport) {
-    *width = float(v->width);
-    *height = float(v->height);
-  } else {
-    *width = float(xk_Display().renderWidth);
-    *height = float(xk_Display().renderHeight);
-  }
-}
-
-void xk_Draw2D_ToCentred(float& x, float& y) {
-  float width, height;
-  xk_Draw2D_ViewSize(&width, &height);
-  const float cx = width * 0.5f, cy = height * 0.5f;
-  x -= cx;
-  y -= cy;
-  xk_Draw2D_ScaleRotate(x, y);
-  x += cx;
-  y += cy;
 }
 
 }  // namespace XK

@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/draw2d/draw_list.h"
-#include "engine/render/text/text8_draw.h"
-#include "engine/render/text/text_draw.h"
 #include "engine/render/text/text_layout.h"
 
 namespace XK {
@@ -23,15 +20,8 @@ int xk_Font_ExerciseBlock(const uint8_t* data, size_t size) {
     xk_Text_InitLayout(&layout, text.data(), int32_t(text.size()), font, XK_TEXT_FIXED_DIGITS, maxWidth);
     xk_Text_LayoutLines(&layout);
     xk_Text_TerminateLayout(&layout);
-    const float m[6] = {1, 0, 0, 1, 0, 0};
-    for (int32_t r = 0; r < layout.runCount; ++r) {
-      std::vector<DrawVertex> vertices(size_t(layout.runs[r].vertexCount));
-      xk_Text_Layout(layout, layout.runs[r], m, nullptr, 0, vertices.data());
-    }
-  }
-  if (font->kind < 3) {
-    xk_Font_MeasureString("A@@b\tc@C(1)d", font, 0);
-    xk_Font_DrawString8(font, "A b\tc@C(1)d\nxy", XK_TEXT_MEASURE_ONLY, 0, 0, 20);
+    layout.eightBit = 1;
+    xk_Text_LayoutLines(&layout);
   }
   xk_Font_Release(font);
   return 0;

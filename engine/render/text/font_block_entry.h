@@ -1,7 +1,6 @@
 #pragma once
-// One input through the glyph-block reader and, when it is accepted, through the layout, the
-// glyph quads and the 8-bit measuring of the font it made: the entry of the font fuzz target and
-// of the mutation test.
+// One input through the glyph-block reader and, when it is accepted, through the wide and the
+// 8-bit layouts of the font it made: the entry of the font fuzz target and of the mutation test.
 
 #include <cstddef>
 #include <cstdint>
