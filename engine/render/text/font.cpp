@@ -187,6 +187,11 @@ ColourSet xk_Font_ColourSet(const Font* font) {
   return own;
 }
 
+int32_t xk_Font_GlyphPage(const FontGlyph& glyph) {
+  const float page = std::floor(glyph.v0);
+  return page >= 0.0f && page <= float(kFontMaxPage) ? int32_t(page) : -1;
+}
+
 xkImage* xk_Font_PageImage(const Font* font, int32_t page) {
   xkImage* image = font ? font->image : nullptr;
   for (int32_t i = 0; image && i < page; ++i) image = image->nextSubImage;

@@ -133,6 +133,10 @@ void xk_Font_ScanWidthsByCode(Font* font);
 // Sorts a version 3-8 table by code (ascending), as the loader does.
 void xk_Font_SortGlyphs(Font* font);
 
+// The page of a glyph: the integer part of its v0, or -1 outside 0 to kFontMaxPage (a damaged
+// table's glyph, drawn from no image).
+inline constexpr int32_t kFontMaxPage = 255;
+int32_t xk_Font_GlyphPage(const FontGlyph& glyph);
 // The image of a page of the font (page 0 is the font's image), or null.
 xkImage* xk_Font_PageImage(const Font* font, int32_t page);
 

@@ -47,8 +47,9 @@ void xk_Font_ComputeMetrics(Font* font) {
   for (int32_t i = 0; i < font->glyphCount; ++i) {
     const FontGlyph& g = font->glyphs[i];
     if (font->kind != 3 && g.u0 == g.u1) continue;
-    const float page = std::floor(g.v0);
-    const xkImage* image = xk_Font_PageImage(font, int32_t(page));
+    const int32_t pageIndex = xk_Font_GlyphPage(g);
+    const float page = float(pageIndex);
+    const xkImage* image = xk_Font_PageImage(font, pageIndex);
     if (!image) continue;
     const float bottom = g.v1 - page;  // a v1 at the page's lower edge counts as 1
     tallest = std::max(tallest, (bottom - (g.v0 - page)) * float(image->height) + 0.5f);

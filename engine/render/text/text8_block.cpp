@@ -52,7 +52,7 @@ float xk_Font_EmitString8(const TextRun& run, const char* text, uint32_t flags, 
     }
     const FontGlyph* g = xk_Font_Glyph(&font, code);
     if (!g || code == '\n' || code == '\r') continue;
-    const xkImage* page = xk_Font_PageImage(&font, int32_t(std::floor(g->v0)));
+    const xkImage* page = xk_Font_PageImage(&font, xk_Font_GlyphPage(*g));
     const float pw = page ? float(page->width) : 0.0f, ph = page ? float(page->height) : 0.0f;
     float xo = font.scaleX * g->xOffset;
     if ((flags & XK_TEXT_FIXED_DIGITS) && code >= '0' && code <= '9') xo = font.scaleX * (font.widestDigit - g->advance) / 2.0f;
@@ -60,7 +60,7 @@ float xk_Font_EmitString8(const TextRun& run, const char* text, uint32_t flags, 
     const float x0 = px + xo - 0.5f, x1 = x0 + font.scaleX * (g->u1 - g->u0) * pw;
     const float y0 = y - 0.5f + font.scaleY * (font.baseline - Reference8(font, *g, ph, flags));
     const float y1 = y0 + font.scaleY * (g->v1 - g->v0) * ph;
-    const float base = std::floor(g->v0);
+    const float base = float(xk_Font_GlyphPage(*g));
     xk_Font_AddQuad(&vertices, x0, y0, x1, y1, g->u0, g->v0 - base, g->u1, g->v1 - base, run.colours.colours);
     px += std::trunc(xk_Font_CharAdvance8(code, &font, flags));
   }

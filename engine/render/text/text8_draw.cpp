@@ -26,7 +26,7 @@ struct StringRun8 {
 
 int32_t PageOf(const Font* font, uint32_t code) {
   const FontGlyph* g = xk_Font_Glyph(font, code);
-  return g ? int32_t(std::floor(g->v0)) : -1;
+  return g ? xk_Font_GlyphPage(*g) : -1;
 }
 
 // Splits the string into runs at every @F(n) and page change; beyond 32 runs the rest stays in
@@ -154,7 +154,7 @@ class WrappedEmitter {
       xk_Font_QueueWrapped8(vertices, xk_Font_PageImage(run.font, run.page), blend.blendMode);
     }
     if (run.last) m_pen.y += font->scaleY * font->lineHeight * sy;
-    const int32_t width = int32_t(m_pen.x);
+    const int32_t width = int32_t(std::clamp(m_pen.x, -2e9f, 2e9f));
     run.font->lastLineWidth = width;
     run.font->maxLineWidth = std::max(run.font->maxLineWidth, width);
     return m_pen.x;
@@ -182,7 +182,7 @@ class WrappedEmitter {
     xo -= 0.5f;
     const float x0 = m_pen.x + xo, x1 = x0 + sx * sX * g->cellWidth;
     const float y0 = m_pen.y - 0.5f, y1 = y0 + sy * font->scaleY * font->lineHeight;
-    const xkImage* page = xk_Font_PageImage(font, int32_t(std::floor(g->v0)));
+    const xkImage* page = xk_Font_PageImage(font, xk_Font_GlyphPage(*g));
     const float half = page && page->height ? 1.0f / (2.0f * float(page->height)) : 0.0f;
     const float top = g->v0 - std::floor(g->v0), bottom = g->v1 + half - std::floor(g->v1 - half);
     xk_Font_AddQuad(out, x0, y0, x1, y1, g->u0, top, g->u1, bottom, colours.colours);
@@ -244,7 +244,8 @@ int xk_Font_DrawString(const char* text, Font* font, uint32_t flags, float x, fl
       if (flags & XK_TEXT_SHADOW_PASS) {
         xk_Font_DrawString8(font, text, flags, x + float(font->shadowX), y + float(font->shadowY), maxWidth);
       }
-      return int(xk_Font_DrawString8(font, text, flags & ~XK_TEXT_SHADOW_PASS, x, y, maxWidth));
+      const float bottom = xk_Font_DrawString8(font, text, flags & ~XK_TEXT_SHADOW_PASS, x, y, maxWidth);
+      return int(std::clamp(bottom, -2e9f, 2e9f));
     }
     case 2: xk_Font_EmitRun8(font, text, flags, x, y, maxWidth); return 0;
     case 3: {

@@ -67,7 +67,7 @@ float xk_Text_Layout(const TextLayout& layout, const TextRun& run, const float m
     const float o = (flags & XK_TEXT_FIXED_DIGITS) && digit ? (font.widestDigit - g->advance) / 2.0f
                     : (flags & XK_TEXT_MONOSPACE)           ? (font.widestGlyph - g->advance) / 2.0f
                                                             : g->xOffset;
-    const float pageBase = std::floor(g->v0);
+    const float pageBase = float(xk_Font_GlyphPage(*g));
     float y0 = sY * (font.baseline - Reference(font, *g, flags));
     if (!(flags & XK_TEXT_NO_SNAP)) y0 = std::floor(y0);
     const float x0 = pen + sX * o - 0.5f, x1 = x0 + (g->u1 - g->u0) * W * sX;

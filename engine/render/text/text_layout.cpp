@@ -294,7 +294,7 @@ class Layouter {
     const float advance = xk_Text_CharAdvance(code, font, L.flags);
     if (code != ' ') {
       const FontGlyph* g = xk_Font_Glyph(font, code);
-      const int32_t page = int32_t(std::floor(g->v0));
+      const int32_t page = xk_Font_GlyphPage(*g);
       if (page != Current().page) {
         if (Current().start < i) {
           L.page = page;

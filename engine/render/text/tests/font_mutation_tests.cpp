@@ -3,9 +3,11 @@
 // sanitizer build runs the same rows).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "engine/render/draw2d/draw_state.h"
+#include "engine/render/text/font.h"
 #include "engine/render/text/font_block_entry.h"
 #include "engine/render/text/tests/glyph_block.h"
 
@@ -27,6 +29,18 @@ std::vector<std::vector<uint8_t>> Seeds() {
   }
   return {legacy, FixedBlock(6, 256, 7, 8, 0.25f), CountedBlock(7, {1, 2, 0, 0, 5, 6, 2, 7}, glyphs),
           CountedBlock(8, {9, 12, 0, 2, 7, 11, 10, 3, 12}, glyphs)};
+}
+
+// Found by fuzzing: a glyph whose page number passes every int read as one.
+TEST(FontBlockMutations, AGlyphOnAPageFarPastTheImageHasNoPage) {
+  for (float v0 : {1.39e10f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    const auto block = CountedBlock(8, {9, 12, 0, 2, 7, 11, 10, 3, 12}, {{0, 0.5f, v0, 0.5f, 8, 0, 0, 'A'}});
+    Font* font = nullptr;
+    ASSERT_EQ(xk_Font_ReadGlyphBlock(block.data(), block.size(), 64, 64, -1, &font), 0);
+    EXPECT_EQ(xk_Font_GlyphPage(font->glyphs[0]), -1) << v0;
+    EXPECT_EQ(xk_Font_ExerciseBlock(block.data(), block.size()), 0);
+    xk_Font_Release(font);
+  }
 }
 
 TEST(FontBlockMutations, TruncationsAreRefusedAndMutationsFailCleanly) {
