@@ -15,6 +15,7 @@
 #include "engine/input/input.h"
 #include "engine/startup/frame.h"
 #include "engine/materials/material.h"
+#include "engine/physics/coll_model_models.h"
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/display.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
   XK::xk_Materials_InstallEngineHooks();
   XK::xk_Models_InstallEngineHooks();
   xk_Dynamics_InstallEngineHooks();
+  xk_Physics_InstallModelCollisionAccess();
   XK::EngineSettings settings;
   settings.applicationName = kTitle;
   settings.os = os.get();
