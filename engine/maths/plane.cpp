@@ -18,6 +18,14 @@ void xk_Plane_FromPoints(xkPlane* out, const xkV3& a, const xkV3& b, const xkV3&
   *out = {n, xk_V3_Dot(n, a)};
 }
 
+void xk_Plane_FromPointsUnnormalised(const xkV3& a, xkPlane* out, const xkV3& b, const xkV3& c) {
+  xkV3 ab, ac, n;
+  xk_V3_SubtractInto(&ab, b, a);
+  xk_V3_SubtractInto(&ac, c, a);
+  xk_V3_Cross(&n, ac, ab);
+  *out = {n, xk_V3_Dot(n, a)};
+}
+
 float xk_Plane_Distance(const xkPlane& plane, const xkV3& p) { return xk_V3_Dot(plane.n, p) - plane.d; }
 
 float xk_Plane_ProjectPoint(const xkPlane& plane, xkV3* pointOut, const xkV3& p) {

@@ -9,6 +9,8 @@ namespace XK {
 
 // Through a, b, c with n = (b - a) x (c - a) normalised; collinear points give n = (1, 0, 0).
 void xk_Plane_FromPoints(xkPlane* out, const xkV3& a, const xkV3& b, const xkV3& c);
+// Through a, b, c without normalising: n = (c - a) x (b - a), d = n.a (degenerate points give n = 0).
+void xk_Plane_FromPointsUnnormalised(const xkV3& a, xkPlane* out, const xkV3& b, const xkV3& c);
 float xk_Plane_Distance(const xkPlane& plane, const xkV3& p);
 // Returns the signed distance s of p and writes p - s*n to pointOut when given.
 float xk_Plane_ProjectPoint(const xkPlane& plane, xkV3* pointOut, const xkV3& p);
