@@ -195,6 +195,10 @@ void xk_DynFace_SetQuery(const xkBox* box, const xkM34* matrix)
         XK::xk_M34_TransformPoint(&g_query.centre, centre, *matrix);
 }
 
+const xkBox* xk_DynFace_QueryBox() { return g_query.bounded ? &g_query.box : nullptr; }
+const xkM34* xk_DynFace_QueryMatrix() { return g_query.hasMatrix ? &g_query.matrix : nullptr; }
+const xkM34* xk_DynFace_QueryInverse() { return g_query.hasMatrix ? &g_query.inverse : nullptr; }
+
 bool xk_DynFace_TouchesQuery(const xkDynFace& face)
 {
     if (!g_query.bounded)

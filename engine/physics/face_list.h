@@ -68,6 +68,11 @@ bool xk_DynFaceList_Append(xkDynFaceList* list, xkDynFace* face);
 
 // Sets the query: a box (null: everything) under a matrix (null: identity).
 void xk_DynFace_SetQuery(const XK::xkBox* box, const XK::xkM34* matrix);
+// The query as set last: its box (null when unbounded), its matrix and that matrix's inverse (null
+// for the identity).
+const XK::xkBox* xk_DynFace_QueryBox();
+const XK::xkM34* xk_DynFace_QueryMatrix();
+const XK::xkM34* xk_DynFace_QueryInverse();
 // Whether a face in world space touches the query box: plane distance within the query radius,
 // not wholly beyond one face of the box, and something left after clipping against its planes.
 bool xk_DynFace_TouchesQuery(const xkDynFace& face);

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/core/memory.h"
 #include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/scene/lump.h"
@@ -176,6 +177,7 @@ int xk_DynObject_Remove(Lump* lump, bool free) {
   if (free) {
     if (object->world) return DYN_ERR_STILL_IN_WORLD;
     if (object->parentLump) return DYN_ERR_UNDER_PARENT;
+    if (!(object->physicsFlags & XK_PHYS_SHARE_PARENT_CACHE)) xk_DynFaceCache_Free(object->faceCache);
     xk_Mem_Free(object);
   } else {
     object->lump = nullptr;

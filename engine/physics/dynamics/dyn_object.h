@@ -169,7 +169,7 @@ struct xkDynWorld {
   xkDynObject* firstActive;
   uint32_t defaultMechanicsFlags;
   int enabled;
-  uint32_t defaultParameters[XK_DYN_PARAMETER_COUNT];
+  uintptr_t defaultParameters[XK_DYN_PARAMETER_COUNT];
   xkDynWorld* next;
   xkDynWorld** previousLink;
   xkDynFaceCache* faceCaches;

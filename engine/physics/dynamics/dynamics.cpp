@@ -1,7 +1,6 @@
 #include "engine/physics/dynamics/dynamics.h"
 
-#include "engine/physics/dynamics/dyn_pool.h"
-
+#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
@@ -34,6 +33,7 @@ int xk_Dynamics_Shutdown() {
   xk_Media_Shutdown();
   xk_Substance_FreeAll();
   xk_NamedValue_Clear();
+  xk_CacheStore_Free();
   g_started = false;
   return 0;
 }

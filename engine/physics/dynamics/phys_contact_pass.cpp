@@ -11,6 +11,7 @@
 #include "engine/physics/dynamics/phys_joint_rows.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/world_coll.h"
 
 namespace XK {
 
@@ -60,6 +61,13 @@ void Detect(PassState& s) {
     if (!body->atRest && MovedLastPass(*body)) jointCount = xk_PhysForce_BuildRows(body, joints, jointCount, XK_ROW_BUFFER_ROWS);
   }
   s.rows.assign(joints, joints + jointCount);
+  xkConstraintRow worldRows[XK_CONTACTS_PER_PAIR];
+  for (xkDynObject* body : s.bodies) {
+    if (body->atRest || !MovedLastPass(*body) || (body->physicsFlags & (XK_PHYS_NO_COLLISION | XK_PHYS_PARAM0))) continue;
+    const int count = xk_PhysWorld_Collide(0, body, worldRows);
+    if (count > 0) body->step.contactBits |= kTouchedWorld;
+    s.rows.insert(s.rows.end(), worldRows, worldRows + count);
+  }
   std::vector<xkDynObject*>& list = s.bodies;
   std::stable_sort(list.begin(), list.end(),
                    [](const xkDynObject* a, const xkDynObject* b) { return a->step.sweptBox.min.x < b->step.sweptBox.min.x; });

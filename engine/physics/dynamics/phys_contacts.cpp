@@ -12,7 +12,7 @@ namespace XK {
 
 namespace {
 
-constexpr int kMaxCandidates = 64;
+constexpr int kMaxxkContactCandidates = 64;
 
 // A form seen as points grown by a radius, or as a plane.
 struct FormView {
@@ -25,12 +25,6 @@ struct FormView {
   float radius = 0.0f;
   bool halfSpace = false;
   xkPlane plane = {};
-};
-
-struct Candidate {
-  xkV3 point;   // world, on body A's surface
-  xkV3 normal;  // world, from B towards A
-  float depth;
 };
 
 bool ViewOf(const xkForm& form, FormView* v) {
@@ -98,14 +92,14 @@ xkPlane PlaneToWorld(const xkPlane& plane, const xkM34& m) {
   return out;
 }
 
-void Keep(Candidate* list, int* count, const Candidate& c) {
-  if (*count < kMaxCandidates) list[(*count)++] = c;
+void Keep(xkContactCandidate* list, int* count, const xkContactCandidate& c) {
+  if (*count < kMaxxkContactCandidates) list[(*count)++] = c;
 }
 
 // The points of `points` (under pm) against the solid `solid` (under sm). flip: the points
 // belong to body B, so the normal is reversed and the point moved onto A's surface.
 void PointsAgainst(const FormView& points, const xkM34& pm, const FormView& solid, const xkM34& sm, bool flip,
-                   Candidate* list, int* count) {
+                   xkContactCandidate* list, int* count) {
   const float reach = points.radius + solid.radius + XK_CONTACT_MARGIN;
   const xkPlane worldPlane = solid.halfSpace ? PlaneToWorld(solid.plane, sm) : xkPlane{};
   for (int i = 0; i < points.vertexCount; ++i) {
@@ -138,7 +132,7 @@ void PointsAgainst(const FormView& points, const xkM34& pm, const FormView& soli
       xk_V3_Scale(&normal, 1.0f / distance);
     }
     if (distance >= reach) continue;
-    Candidate c;
+    xkContactCandidate c{};
     c.depth = points.radius + solid.radius - distance;
     if (flip) {
       xk_V3_AddScaledInto(&c.point, world, normal, -distance + solid.radius);
@@ -182,7 +176,7 @@ int BestFace(const FormView& reference, const LocalPoints& points, float* separa
 // The carried points near the reference face f and within its other faces. flip as for
 // PointsAgainst; rm carries the reference's frame into the world.
 void FacePoints(const FormView& reference, const xkM34& rm, int f, const FormView& incident, const LocalPoints& points,
-                bool flip, Candidate* list, int* count) {
+                bool flip, xkContactCandidate* list, int* count) {
   const float radii = reference.radius + incident.radius;
   const xkPlane& face = reference.planes[f];
   xkV3 normal;
@@ -198,7 +192,7 @@ void FacePoints(const FormView& reference, const xkM34& rm, int f, const FormVie
     if (!inside) continue;
     xkV3 world;
     xk_M34_TransformPoint(&world, local, rm);
-    Candidate c;
+    xkContactCandidate c{};
     c.depth = radii - distance;
     if (flip) {
       xk_V3_AddScaledInto(&c.point, world, normal, -distance + reference.radius);
@@ -213,7 +207,7 @@ void FacePoints(const FormView& reference, const xkM34& rm, int f, const FormVie
 
 // Two polytopes: the least-deep face of either is the reference; points of both sides near
 // it are kept when the two faces are about as deep.
-void Polytopes(const FormView& va, const xkM34& ma, const FormView& vb, const xkM34& mb, Candidate* list, int* count) {
+void Polytopes(const FormView& va, const xkM34& ma, const FormView& vb, const xkM34& mb, xkContactCandidate* list, int* count) {
   xkM34 aToB, bToA;
   xk_M34_ToLocalFrame(&aToB, mb, ma);
   xk_M34_ToLocalFrame(&bToA, ma, mb);
@@ -232,9 +226,9 @@ void Polytopes(const FormView& va, const xkM34& ma, const FormView& vb, const xk
   if (onA >= onB - kTie) FacePoints(va, ma, faceA, vb, bInA, true, list, count);
 }
 
-// Keeps at most four candidates spread over the contact: the deepest, the farthest from it,
-// the farthest from their line, and the farthest from those three.
-int Reduce(Candidate* list, int count) {
+}  // namespace
+
+int xk_PhysContact_Reduce(xkContactCandidate* list, int count) {
   if (count <= XK_CONTACTS_PER_PAIR) return count;
   auto swapTo = [&](int slot, int index) { std::swap(list[slot], list[index]); };
   int best = 0;
@@ -263,7 +257,7 @@ int Reduce(Candidate* list, int count) {
   return XK_CONTACTS_PER_PAIR;
 }
 
-void FillSide(xkDynObject* body, const xkV3& point, const xkV3& normal, xkV3* arm, xkV3* direction,
+void xk_PhysContact_FillSide(xkDynObject* body, const xkV3& point, const xkV3& normal, xkV3* arm, xkV3* direction,
               xkV3* response) {
   xkV3 local;
   xk_M34_InverseTransformPoint(&local, point, body->step.workingMatrix);
@@ -271,8 +265,6 @@ void FillSide(xkDynObject* body, const xkV3& point, const xkV3& normal, xkV3* ar
   xk_M34_InverseRotateVector(direction, normal, body->step.workingMatrix);
   xk_PhysSolver_RowResponse(*body, *arm, *direction, response);
 }
-
-}  // namespace
 
 bool xk_PhysContact_IsWorld(const xkDynObject& body) {
   const uint32_t both = XK_PHYS_ROTATION_LOCKED | XK_PHYS_TRANSLATION_LOCKED;
@@ -282,7 +274,7 @@ bool xk_PhysContact_IsWorld(const xkDynObject& body) {
 int xk_PhysContact_Pair(xkDynObject* a, xkDynObject* b, xkConstraintRow* rows, int count) {
   if (count > XK_CONTACT_ROWS_LIMIT) return count;
   if (xk_PhysContact_IsWorld(*a)) std::swap(a, b);
-  Candidate found[kMaxCandidates];
+  xkContactCandidate found[kMaxxkContactCandidates];
   int total = 0;
   const xkM34& ma = a->step.workingMatrix;
   const xkM34& mb = b->step.workingMatrix;
@@ -300,7 +292,7 @@ int xk_PhysContact_Pair(xkDynObject* a, xkDynObject* b, xkConstraintRow* rows, i
       }
     }
   }
-  total = Reduce(found, total);
+  total = xk_PhysContact_Reduce(found, total);
   const bool world = xk_PhysContact_IsWorld(*b);
   for (int i = 0; i < total; ++i) {
     xkConstraintRow& row = rows[count++];
@@ -309,11 +301,11 @@ int xk_PhysContact_Pair(xkDynObject* a, xkDynObject* b, xkConstraintRow* rows, i
     row.bodyB = world ? nullptr : b;
     row.kind = world ? 0 : 5;
     row.depth = found[i].depth;
-    FillSide(a, found[i].point, found[i].normal, &row.armA, &row.directionA, &row.responseA);
+    xk_PhysContact_FillSide(a, found[i].point, found[i].normal, &row.armA, &row.directionA, &row.responseA);
     if (!world) {
       xkV3 reversed;
       xk_V3_NegateInto(&reversed, found[i].normal);
-      FillSide(b, found[i].point, reversed, &row.armB, &row.directionB, &row.responseB);
+      xk_PhysContact_FillSide(b, found[i].point, reversed, &row.armB, &row.directionB, &row.responseB);
     }
   }
   return count;

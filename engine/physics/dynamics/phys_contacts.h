@@ -19,6 +19,24 @@ inline constexpr int XK_CONTACT_ROWS_LIMIT = 252;
 // Vertices a form may have to take part in collision.
 inline constexpr int XK_CONTACT_MAX_VERTICES = 256;
 
+// A contact found before it becomes a row.
+struct xkContactCandidate {
+  xkV3 point;   // world, on body A's surface
+  xkV3 normal;  // world, from B towards A
+  float depth;
+  float fraction;     // of the tick at which it was met (0: touching at the start)
+  int32_t kind;
+  const void* face;   // the world face met, or null
+};
+
+// Keeps at most XK_CONTACTS_PER_PAIR candidates spread over the contact (the deepest, the
+// farthest from it, the farthest from their line, the farthest from those three), first in
+// the list; returns their number.
+int xk_PhysContact_Reduce(xkContactCandidate* list, int count);
+// A row side of the body for a world point and world normal: arm, direction (body frame) and
+// response.
+void xk_PhysContact_FillSide(xkDynObject* body, const xkV3& point, const xkV3& normal, xkV3* arm, xkV3* direction,
+                             xkV3* response);
 // True when the body stands for the world in contacts.
 bool xk_PhysContact_IsWorld(const xkDynObject& body);
 // Adds the contacts of bodies a and b (deepest first) to rows; returns the new row count.

@@ -145,6 +145,7 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   for (xkDynObject* body = world->firstActive; body; body = body->next) xk_PhysCore_PrepareBody(body);
   xk_PhysCore_SortWorldList(world);
   xk_PhysCore_LimitSpin(world);
+  xk_PhysCore_UpdateFaceCaches(world);
   xk_PhysCore_ResolveContacts(world);
   xk_PhysCore_CommitAndTestRest(world);
   xk_PhysCore_FreezeRestingIslands(world);

@@ -34,6 +34,10 @@ void xk_PhysCore_MoveBody(xkDynObject* body, float t);
 // The body's box over its committed and working poses, grown by 0.015 (unbounded shapes: all
 // space).
 void xk_PhysCore_SweptBounds(xkDynObject* body);
+// Gives the world the shared face-cache store and gathers again the face caches of moving
+// bodies whose predicted box left their gather box. A cache that overflows a list with a limit
+// sets XK_PHYS_PARAM0 on its body (no world collision until it is cleared).
+void xk_PhysCore_UpdateFaceCaches(xkDynWorld* world);
 // Speed limits: a body spinning faster than 6.25 pi rad/s (12.5 pi with XK_PHYS_HIGH_SPIN) is
 // slowed to 5 pi (10 pi) and moved again.
 void xk_PhysCore_LimitSpin(xkDynWorld* world);

@@ -4,10 +4,12 @@
 #include "engine/foundation/core/memory.h"
 #include "engine/maths/collision/form.h"
 #include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/phys_error.h"
 #include "engine/scene/lump.h"
 
@@ -56,9 +58,17 @@ xkDynObject* PhysSandbox::AddBody(xkShape* shape, float mass, const xkV3& moment
     xk_DynObject_Remove(lump.get(), true);
     return nullptr;
   }
+  if (sceneRoot_ && !xk_PhysContact_IsWorld(*body)) xk_CollisionParam_SetRootLump(lump.get(), sceneRoot_);
   lumps_.push_back(std::move(lump));
   bodies_.push_back(body);
   return body;
+}
+
+void PhysSandbox::UseSceneGeometry(Lump* root) {
+  sceneRoot_ = root;
+  for (xkDynObject* body : bodies_) {
+    if (!xk_PhysContact_IsWorld(*body)) xk_CollisionParam_SetRootLump(body->lump, root);
+  }
 }
 
 xkDynObject* PhysSandbox::AddGround(float height) {

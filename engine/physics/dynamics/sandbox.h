@@ -36,6 +36,9 @@ public:
   // A cube with rounded edges (a die): half extent `half`, edge radius `radius`.
   xkDynObject* AddRoundedCube(float half, float radius, float mass, const xkM34& pose);
   xkDynObject* AddSphere(float radius, float mass, const xkM34& pose);
+  // Static scene geometry: every movable body, now and later, collides with the faces of the
+  // lump tree (the root's frame is the world) through its face cache. The caller keeps the tree.
+  void UseSceneGeometry(Lump* root);
   // Puts a body at the pose with the velocities (linear in world axes, angular in its own) and
   // wakes it.
   void Place(xkDynObject* body, const xkM34& pose, const xkV3& linear, const xkV3& angular);
@@ -53,6 +56,7 @@ private:
   xkDynObject* AddBody(xkShape* shape, float mass, const xkV3& moments, const xkM34& pose, uint32_t flags);
 
   int startCode_ = 0;
+  Lump* sceneRoot_ = nullptr;
   int32_t clockMs_ = 0;
   std::vector<std::unique_ptr<Lump>> lumps_;
   std::vector<xkShape*> shapes_;

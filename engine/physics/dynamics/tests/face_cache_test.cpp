@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/maths/matrix.h"
+#include "engine/physics/coll_model.h"
+#include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/tests/coll_test_mesh.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+namespace {
+
+// One floor triangle facing up at height y.
+TestTriangle Up(float y, uint32_t materialFlags = 0) {
+  TestTriangle t{{{4, y, -4}, {-4, y, 4}, {-4, y, -4}}};
+  t.materialFlags = materialFlags;
+  t.hasMaterial = materialFlags != 0;
+  return t;
+}
+
+struct Cache {
+  Cache() {
+    xk_TestMesh_InstallAccess();
+    store = xk_DynFaceList_Create(1000);
+    cache = xk_DynFaceCache_Create(nullptr);
+    cache->list->store = store;
+    cache->margins = {{-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}};
+  }
+  ~Cache() {
+    xk_DynFaceCache_Free(cache);
+    xk_DynFaceList_Free(store);
+  }
+  int Gather(Lump* root, const xkBox& box, const xkV3* velocity = nullptr) {
+    cache->rootLump = root;
+    cache->valid = 0;
+    return xk_DynFaceCache_Update(cache, box, *xk_M34_GetIdentity(), nullptr, velocity, nullptr);
+  }
+  xkDynFaceList* store;
+  xkDynFaceCache* cache;
+};
+
+constexpr xkBox kUnitBox = {{-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}};
+
+TEST(FaceCache, KeepsItsFacesWhileTheBoxStaysInsideTheGatherBox) {
+  TestMesh mesh;
+  mesh.triangles = {Up(0.0f)};
+  std::unique_ptr<Lump> lump(xk_TestMesh_MakeLump(&mesh, "floor"));
+  Cache c;
+  const xkV3 velocity = {0.24f, 0, 0};
+  ASSERT_EQ(c.Gather(lump.get(), kUnitBox, &velocity), 0);
+  EXPECT_EQ(c.cache->list->count, 1);
+  // Velocity (2, 0, 0) leads the box by 0.24 along +x, before the margins.
+  EXPECT_FLOAT_EQ(c.cache->gatherBox.max.x, 0.5f + 0.24f + 0.1f);
+  EXPECT_FLOAT_EQ(c.cache->gatherBox.min.x, -0.5f - 0.1f);
+  const int handedOut = c.store->count;
+  xkM34 moved = *xk_M34_GetIdentity();
+  moved.t = {0.05f, 0.02f, 0.0f};
+  EXPECT_EQ(xk_DynFaceCache_Update(c.cache, kUnitBox, moved, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(c.store->count, handedOut);
+  moved.t = {-2.0f, 0.0f, 0.0f};
+  EXPECT_EQ(xk_DynFaceCache_Update(c.cache, kUnitBox, moved, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(c.store->count, handedOut + 1);
+  EXPECT_EQ(c.cache->list->count, 1);
+}
+
+TEST(FaceCache, MaterialsDecideWhichFacesEnterAndHowTheyAreMarked) {
+  TestMesh mesh;
+  mesh.triangles = {Up(0.0f), Up(0.1f, COLL_MATERIAL_NO_COLLISION), Up(0.2f, COLL_MATERIAL_NO_CONTACTS),
+                    Up(0.3f, COLL_MATERIAL_TWO_SIDED)};
+  std::unique_ptr<Lump> lump(xk_TestMesh_MakeLump(&mesh, "floor"));
+  Cache c;
+  ASSERT_EQ(c.Gather(lump.get(), kUnitBox), 0);
+  ASSERT_EQ(c.cache->list->count, 3);
+  const xkDynFace* faces = static_cast<const xkDynFace*>(c.cache->list->entries);
+  EXPECT_EQ(faces[0].flags, 0u);
+  EXPECT_FLOAT_EQ(faces[0].plane.n.y, 1.0f);
+  EXPECT_FLOAT_EQ(faces[0].plane.d, 0.0f);
+  EXPECT_EQ(faces[1].flags, DYNFACE_NO_CONTACTS);
+  EXPECT_EQ(faces[2].flags, DYNFACE_TWO_SIDED);
+  EXPECT_EQ(faces[2].faceIndex, 3);
+}
+
+TEST(FaceCache, TheWalkCarriesChildMatricesMirrorsAndSkipsHiddenSubtrees) {
+  TestMesh mesh;
+  mesh.triangles = {Up(0.0f)};
+  Lump root;
+  Lump* shifted = xk_TestMesh_MakeLump(&mesh, "shifted");
+  shifted->local = *xk_M34_GetIdentity();
+  shifted->local.t = {0, 0.5f, 0};
+  Lump_AttachToParent(shifted, &root);
+  Cache c;
+  ASSERT_EQ(c.Gather(&root, kUnitBox), 0);
+  ASSERT_EQ(c.cache->list->count, 1);
+  const xkDynFace* face = static_cast<const xkDynFace*>(c.cache->list->entries);
+  EXPECT_FLOAT_EQ(face->corners[0].y, 0.5f);
+  EXPECT_FLOAT_EQ(face->plane.d, 0.5f);
+
+  shifted->flags |= XK_LUMP_FLAG_MIRRORED;
+  ASSERT_EQ(c.Gather(&root, kUnitBox), 0);
+  face = static_cast<const xkDynFace*>(c.cache->list->entries);
+  EXPECT_FLOAT_EQ(face->plane.n.y, -1.0f);
+  EXPECT_FLOAT_EQ(face->plane.d, -0.5f);
+
+  root.flags |= XK_LUMP_FLAG_NO_BOUNDS;
+  ASSERT_EQ(c.Gather(&root, kUnitBox), 0);
+  EXPECT_EQ(c.cache->list->count, 0);
+}
+
+TEST(FaceCache, AFixedListThatFillsUpKeepsWhatItGathered) {
+  xk_TestMesh_InstallAccess();
+  TestMesh mesh;
+  mesh.triangles = {Up(0.0f), Up(0.2f), Up(0.4f)};
+  std::unique_ptr<Lump> lump(xk_TestMesh_MakeLump(&mesh, "floor"));
+  xkDynFaceList* list = xk_DynFaceList_Create(2);
+  const xkBox box = {{-1, -1, -1}, {1, 1, 1}};
+  EXPECT_EQ(xk_DynFaceList_Collect(box, *xk_M34_GetIdentity(), list, nullptr, lump.get(), 0, 0, 0, 0), DYNFACE_LIST_FULL);
+  EXPECT_EQ(list->count, 2);
+  // A model lump without a model gathers nothing and counts as full.
+  Lump empty(XK_LUMP_TYPE_MODEL, "empty");
+  EXPECT_EQ(xk_DynFaceList_GatherModel(&empty, list, nullptr, 0, 0), DYNFACE_NO_OBJECT);
+  EXPECT_EQ(xk_DynFaceList_GatherLump(&empty, list, nullptr, 0, 0, 0, 0, nullptr), DYNFACE_LIST_FULL);
+  xk_DynFaceList_Free(list);
+}
+
+TEST(FaceCache, SingleFaceTestsAgainstFormsSegmentsAndSpheres) {
+  xkDynFace face{};
+  face.corners[0] = {1, 0, -1};
+  face.corners[1] = {-1, 0, 1};
+  face.corners[2] = {-1, 0, -1};
+  face.plane = {{0, 1, 0}, 0};
+  float fraction = 0.0f;
+  EXPECT_TRUE(xk_DynFace_SegmentHits(face, {-0.5f, 1, -0.5f}, {0, -2, 0}, 1.0f, false, &fraction));
+  EXPECT_FLOAT_EQ(fraction, 0.5f);
+  // Leaving through the front of a one-sided face misses unless sides are ignored.
+  EXPECT_FALSE(xk_DynFace_SegmentHits(face, {-0.5f, -1, -0.5f}, {0, 2, 0}, 1.0f, false, &fraction));
+  EXPECT_TRUE(xk_DynFace_SegmentHits(face, {-0.5f, -1, -0.5f}, {0, 2, 0}, 1.0f, true, &fraction));
+  EXPECT_FALSE(xk_DynFace_SegmentHits(face, {0.6f, 1, 0.6f}, {0, -2, 0}, 1.0f, false, &fraction));
+  EXPECT_TRUE(xk_DynFace_SphereTouches(face, {0.2f, 0.1f, 0.2f}, 0.5f));
+  EXPECT_FALSE(xk_DynFace_SphereTouches(face, {-0.5f, 0.6f, -0.5f}, 0.5f));
+
+  struct Case {
+    xkFormKind kind;
+    float y;
+    bool touches;
+  };
+  for (const Case& c : {Case{xkFormKind::AlignedCuboid, 0.3f, true}, Case{xkFormKind::AlignedCuboid, 0.6f, false},
+                        Case{xkFormKind::Sphere, 0.45f, true}, Case{xkFormKind::Sphere, 0.55f, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    xkShape* shape = xk_Shape_Create(nullptr, c.kind);
+    if (c.kind == xkFormKind::Sphere) xk_Form_As<xkSphereForm>(shape->forms)->radius = 0.5f;
+    else xk_Form_As<xkPolyForm>(shape->forms)->poly.bounds = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+    xkM34 pose = *xk_M34_GetIdentity();
+    pose.t = {-0.4f, c.y, -0.4f};
+    EXPECT_EQ(xk_DynFace_IntersectsForm(&pose, *shape->forms, face), c.touches);
+    xk_Shape_Free(shape);
+  }
+}
+
+}  // namespace
+}  // namespace XK

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/die_throw.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/tests/coll_test_mesh.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+namespace {
+
+constexpr xkV3 kGravity = {0, -9.81f, 0};
+
+xkM34 At(float x, float y, float z, float degreesAboutZ = 0.0f) {
+  xkM34 m;
+  xk_M34_SetRotationZ(&m, degreesAboutZ);
+  m.t = {x, y, z};
+  return m;
+}
+
+// A square floor of two triangles facing up, at height y, half size h.
+TestMesh Floor(float y, float h) {
+  TestMesh mesh;
+  mesh.triangles.push_back({{{h, y, -h}, {-h, y, h}, {-h, y, -h}}});
+  mesh.triangles.push_back({{{h, y, -h}, {h, y, h}, {-h, y, h}}});
+  return mesh;
+}
+
+float UpAxis(const xkM34& m) { return std::max({std::fabs(m.m[0][1]), std::fabs(m.m[1][1]), std::fabs(m.m[2][1])}); }
+
+struct MeshScene {
+  MeshScene(TestMesh m) : mesh(std::move(m)) {
+    xk_TestMesh_InstallAccess();
+    lump.reset(xk_TestMesh_MakeLump(&mesh, "floor"));
+  }
+  TestMesh mesh;
+  std::unique_ptr<Lump> lump;
+};
+
+TEST(WorldScenes, BoxDroppedOnAMeshFloorComesToRestOnAFace) {
+  MeshScene scene(Floor(0.0f, 10.0f));
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.UseSceneGeometry(scene.lump.get());
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0.3f, 2, 0.2f, 20));
+  sandbox.SetGravity(box, kGravity);
+  int ticks = 0;
+  while (!box->atRest && ticks < 300) {
+    sandbox.Step(1);
+    ++ticks;
+  }
+  EXPECT_LT(ticks, 300);
+  EXPECT_NEAR(box->dynamicsMatrix.t.y, 0.5f, 0.02f);
+  EXPECT_NEAR(UpAxis(box->dynamicsMatrix), 1.0f, 1e-3f);
+  ASSERT_NE(box->faceCache, nullptr);
+  EXPECT_EQ(box->faceCache->list->count, 2);
+}
+
+TEST(WorldScenes, FastBoxDoesNotPassThroughAThinFloor) {
+  MeshScene scene(Floor(0.0f, 10.0f));
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.UseSceneGeometry(scene.lump.get());
+  xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, At(0, 1.5f, 0));
+  // 60 m/s downwards: 2.4 units a tick, far more than the box is deep.
+  sandbox.Place(box, At(0, 1.5f, 0), {0, -60, 0}, {0, 0, 0});
+  sandbox.SetGravity(box, kGravity);
+  sandbox.Step(100);
+  EXPECT_GT(box->dynamicsMatrix.t.y, 0.2f);
+  EXPECT_LT(box->dynamicsMatrix.t.y, 0.3f);
+}
+
+TEST(WorldScenes, SphereRollsDownAMeshRamp) {
+  // A ramp falling towards +x, one unit over four.
+  TestMesh ramp;
+  ramp.triangles.push_back({{{4, -1, -4}, {-4, 1, 4}, {-4, 1, -4}}});
+  ramp.triangles.push_back({{{4, -1, -4}, {4, -1, 4}, {-4, 1, 4}}});
+  MeshScene scene(std::move(ramp));
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.UseSceneGeometry(scene.lump.get());
+  xkDynObject* ball = sandbox.AddSphere(0.3f, 1.0f, At(-2, 1.2f, 0));
+  sandbox.SetGravity(ball, kGravity);
+  const xkV3 start = ball->dynamicsMatrix.t;
+  sandbox.Step(50);
+  // Rolling without slipping: 5/7 of the slope's pull, over two seconds.
+  const float slope = std::atan(0.25f);
+  const float rolled = 0.5f * (5.0f / 7.0f) * 9.81f * std::sin(slope) * 4.0f;
+  EXPECT_NEAR(ball->dynamicsMatrix.t.x - start.x, rolled * std::cos(slope), 0.05f * rolled);
+  // On the ramp, not in it: the centre stays a radius above the surface.
+  const float surface = -0.25f * ball->dynamicsMatrix.t.x;
+  EXPECT_NEAR((ball->dynamicsMatrix.t.y - surface) * 4.0f / std::sqrt(17.0f), 0.3f, 0.02f);
+}
+
+TEST(WorldScenes, StackOfThreeBoxesStaysUpOnAMeshFloor) {
+  MeshScene scene(Floor(0.0f, 10.0f));
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(-5.0f);
+  sandbox.UseSceneGeometry(scene.lump.get());
+  std::vector<xkDynObject*> boxes;
+  for (int i = 0; i < 3; ++i) {
+    boxes.push_back(sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0.5f + i * 1.0f, 0)));
+    sandbox.SetGravity(boxes.back(), kGravity);
+  }
+  sandbox.Step(300);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(boxes[i]->dynamicsMatrix.t.y, 0.5f + i * 1.0f, 0.05f);
+    EXPECT_NEAR(boxes[i]->dynamicsMatrix.t.x, 0.0f, 0.05f);
+  }
+}
+
+}  // namespace
+}  // namespace XK
