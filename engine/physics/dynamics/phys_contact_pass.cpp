@@ -37,6 +37,12 @@ int g_passNumber = 0;
 // True when the body moved in the pass before the current one (every body counts in the first).
 bool MovedLastPass(const xkDynObject& body) { return g_passNumber == 1 || body.step.touchedStamp == g_passNumber - 1; }
 
+// True when the body's second partner moved in the pass before: their joint is solved again.
+bool PartnerMovedLastPass(const xkDynObject& body) {
+  const xkDynObject* partner = body.secondJoint && body.secondPartner ? xk_DynObject_Of(body.secondPartner) : nullptr;
+  return partner && MovedLastPass(*partner);
+}
+
 bool Overlap(const xkBox& a, const xkBox& b) {
   return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
          a.min.z <= b.max.z && a.max.z >= b.min.z;
@@ -58,7 +64,14 @@ void Detect(PassState& s) {
   xkConstraintRow joints[XK_ROW_BUFFER_ROWS];
   int jointCount = 0;
   for (xkDynObject* body : s.bodies) {
-    if (!body->atRest && MovedLastPass(*body)) jointCount = xk_PhysForce_BuildRows(body, joints, jointCount, XK_ROW_BUFFER_ROWS);
+    if (!body->atRest && (MovedLastPass(*body) || PartnerMovedLastPass(*body))) {
+      jointCount = xk_PhysForce_BuildRows(body, joints, jointCount, XK_ROW_BUFFER_ROWS);
+    }
+  }
+  for (int i = 0; i < jointCount; ++i) {
+    if (!joints[i].bodyB) continue;
+    if (joints[i].bodyB->atRest) xk_PhysCore_Wake(joints[i].bodyB);
+    xk_PhysCore_MergeIslands(joints[i].bodyA, joints[i].bodyB);
   }
   s.rows.assign(joints, joints + jointCount);
   xkConstraintRow worldRows[XK_CONTACTS_PER_PAIR];

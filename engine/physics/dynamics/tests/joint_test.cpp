@@ -8,6 +8,7 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
+#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/scene/lump.h"
@@ -76,6 +77,52 @@ TEST(Joints, HingePendulumSwingsWithTheCompoundPendulumsPeriod) {
   EXPECT_NEAR(measured, expected, 0.02f * expected);
   // The swing neither grows nor dies away.
   EXPECT_NEAR(lastSwing * 57.29578f, start, 0.2f * start);
+}
+
+// A double pendulum: the upper bar hangs from the world, the lower from the upper's foot.
+TEST(Joints, JointBetweenBodiesKeepsTheirAnchorsTogether) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  const xkV3 half = {0.05f, 0.5f, 0.05f};
+  const xkV3 top = {0, 0.5f, 0}, foot = {0, -0.5f, 0}, pivot = {0, 3, 0};
+  xkM34 upperPose = *xk_M34_GetIdentity(), lowerPose;
+  upperPose.t = {0, 2.5f, 0};
+  xk_M34_SetRotationZ(&lowerPose, 60.0f);
+  xkV3 turned;
+  xk_M34_RotateVector(&turned, top, lowerPose);
+  xk_V3_SubtractInto(&lowerPose.t, {0, 2, 0}, turned);
+  xkDynObject* upper = sandbox.AddBox(half, 1.0f, upperPose);
+  xkDynObject* lower = sandbox.AddBox(half, 1.0f, lowerPose);
+  for (xkDynObject* bar : {upper, lower}) {
+    bar->physicsFlags |= XK_PHYS_NEVER_REST;
+    sandbox.SetGravity(bar, {0, -9.81f, 0});
+  }
+  xk_Joint_SetTranslationalKind(upper->lump, nullptr, 3);
+  xk_Joint_SetAnchors(&top, upper->lump, nullptr, &pivot);
+  xk_Joint_SetTranslationalKind(lower->lump, upper->lump, 3);
+  xk_Joint_SetAnchors(&top, lower->lump, upper->lump, &foot);
+  ASSERT_EQ(lower->secondPartner, upper->lump);
+  // The bars overlap at the joint: their groups keep them from colliding.
+  SetCollisionParameter(XK_COLL_GROUP, upper->lump, 1);
+  SetCollisionParameter(XK_COLL_MASK, lower->lump, ~1u);
+
+  float upperSwing = 0.0f;
+  for (int tick = 1; tick <= 200; ++tick) {
+    sandbox.Step(1);
+    xkV3 a, b;
+    xk_M34_TransformPoint(&a, top, lower->dynamicsMatrix);
+    xk_M34_TransformPoint(&b, foot, upper->dynamicsMatrix);
+    ASSERT_LT(xk_V3_Distance(a, b), 5e-3f) << tick;
+    xk_M34_TransformPoint(&a, top, upper->dynamicsMatrix);
+    ASSERT_LT(xk_V3_Distance(a, pivot), 5e-3f) << tick;
+    upperSwing = std::max(upperSwing, std::fabs(Angle(*upper)));
+  }
+  // The lower bar's swing drives the upper one.
+  EXPECT_GT(upperSwing, 0.1f);
+  // Neither bar gains energy: the lower bar's foot never rises above its starting height.
+  xkV3 lowest;
+  xk_M34_TransformPoint(&lowest, foot, lower->dynamicsMatrix);
+  EXPECT_LT(lowest.y, 2.0f);
 }
 
 }  // namespace
