@@ -5,6 +5,7 @@
 #include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/springs.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -173,6 +174,7 @@ int xk_DynObject_Remove(Lump* lump, bool free) {
     xk_DynAction_RemoveAll(lump);
     xk_DynAction_FreePending(lump);
   }
+  xk_Spring_DeleteAll(lump);
   lump->dynObject = nullptr;
   if (free) {
     if (object->world) return DYN_ERR_STILL_IN_WORLD;

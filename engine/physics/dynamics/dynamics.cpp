@@ -6,6 +6,7 @@
 #include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/media.h"
+#include "engine/physics/dynamics/springs.h"
 #include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
 
@@ -34,6 +35,7 @@ int xk_Dynamics_Shutdown() {
   xk_Substance_FreeAll();
   xk_NamedValue_Clear();
   xk_CacheStore_Free();
+  xk_Spring_Shutdown();
   g_started = false;
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/media.h"
+#include "engine/physics/dynamics/springs.h"
 #include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
@@ -95,6 +96,7 @@ void xk_Mechanics_Tick(int32_t time, int32_t period) {
       lump = next;
     }
   }
+  xk_Spring_ApplyAll();
   if (g_tickHook) g_tickHook();
   xk_Mechanics_StepWorlds();
   xk_Mechanics_FinishSummaries();
