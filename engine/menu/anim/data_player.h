@@ -1,0 +1,74 @@
+// CLubeMIPDataPlayer: a cursor over the records of one layer of a loaded animation data set.
+//
+// The menu animation player plays layers through one; a script may also make one and step
+// through the records itself, reading each record's opcode, index and arguments. The player
+// holds one use of its data set, taken from and given back to the shared data manager. Its
+// parameter stream (GetStream) reads the current record's arguments for a part method. Advancing
+// past a layer's end record moves into the next layer; past the last record there is no current
+// record. Main thread only.
+#pragma once
+
+#include "engine/menu/anim/data_stack.h"
+#include "engine/script/lua_class.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace XK {
+
+class CLubeAnimationData;
+
+class CLubeMIPDataPlayer : public CLuaClass<CLubeMIPDataPlayer> {
+public:
+    static const char* const kLuaTypeName;
+    static const LuaMethodRow<CLubeMIPDataPlayer> kLuaMethods[];
+
+    CLubeMIPDataPlayer();
+    ~CLubeMIPDataPlayer() override;
+    CLubeMIPDataPlayer(const CLubeMIPDataPlayer&) = delete;
+    CLubeMIPDataPlayer& operator=(const CLubeMIPDataPlayer&) = delete;
+
+    // Releases the held set, then acquires the named one; true when a set was obtained. No layer
+    // is selected.
+    bool Load(const char* name);
+    // Makes the layer's first record current (a seek of the layer found last rewinds it); false,
+    // with no current record, for a missing layer or without a set.
+    bool SeekLayer(int number);
+    // Makes the layer start current again; false when there is none.
+    bool Rewind();
+    // Moves to the next record.
+    void Advance();
+
+    bool HasRecord() const { return m_data && m_current; }
+    // The current record's fields; -1 (count 0) without one.
+    int GetOpcode() const;
+    int GetIndex() const;
+    int GetArgumentCount() const;
+    CLubeMIPDataStack& GetStream() { return *m_stream; }
+    CLubeAnimationData* GetData() const { return m_data; }
+
+    int LuaLoad(IStack& stream);
+    int LuaSetLayer(IStack& stream);
+    int LuaGetOpcode(IStack& stream);
+    int LuaGetIndex(IStack& stream);
+    int LuaGetParms(IStack& stream);
+    int LuaStep(IStack& stream);
+    int LuaSeekStart(IStack& stream);
+    int LuaGetFileName(IStack& stream);
+
+private:
+    friend class CLubeMIPDataStack;
+
+    void Unload();
+    void SetCurrent(const std::uint32_t* record);
+
+    CLubeAnimationData* m_data = nullptr;
+    std::unique_ptr<CLubeMIPDataStack> m_stream;
+    int m_layerNumber = -1;
+    const std::uint32_t* m_current = nullptr;
+    const std::uint32_t* m_layerStart = nullptr;
+    const std::uint32_t* m_argument = nullptr;
+    int m_argumentsLeft = 0;
+};
+
+}  // namespace XK
