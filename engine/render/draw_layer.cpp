@@ -173,6 +173,15 @@ void xk_SetTransformConstantsWith(const xkM34* transform, const xkM44& viewProje
   xk_SetVSConstantsCached(kVsWorld, rows, 3);
 }
 
+void xk_SetViewTransformConstants(const xkM34* transform, const xkM44& viewProjection, const xkM34& view) {
+  xk_SetTransformConstantsWith(transform, viewProjection);
+  xkM34 worldView;
+  xk_M34_Mul(&worldView, g_world, view);
+  float rows[12];
+  Transposed(worldView, rows);
+  xk_SetVSConstantsCached(kVsDepthWorld, rows, 3);
+}
+
 void xk_SetMeshTransformConstants(const xkM34* transform, const Viewport* viewport) {
   xkM44 viewProjection;
   xk_M34_MulM44ToM44(&viewProjection, viewport->viewMatrix, viewport->projection);

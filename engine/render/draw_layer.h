@@ -103,6 +103,8 @@ const float* xk_ObjectColour();
 
 // c11-c14 = W x P and c8-c10 = W transposed; without W, P and the identity.
 void xk_SetTransformConstantsWith(const xkM34* transform, const xkM44& viewProjection);
+// The same, plus the world-view rows (c15-c17) of depth-only and captured draws.
+void xk_SetViewTransformConstants(const xkM34* transform, const xkM44& viewProjection, const xkM34& view);
 void xk_SetMeshTransformConstants(const xkM34* transform, const Viewport* viewport);
 const xkM34& xk_CurrentWorldMatrix();
 // Global slot 19: the world origin seen from the object's space.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/materials/shaders/shader_draw_state.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/render/draw_layer.h"
@@ -23,6 +24,18 @@ void SetSlot(uint32_t slot, float x, float y, float z, float w) {
   xk_SetGlobalVSConstant(slot, value);
 }
 
+// The generated vertex programs light by their own kind numbers: 0 a light along a direction
+// (its position register holds the direction), 1 a point light, 2 a spot (lit per pixel only).
+void PublishVertexLights() {
+  xkVertexLights& vertex = xk_VertexLights();
+  vertex = xkVertexLights{};
+  vertex.count = int32_t(g_lights.count);
+  for (uint32_t i = 0; i < g_lights.count; ++i) {
+    const uint8_t kind = g_lights.kinds[i] & 7;
+    vertex.kinds[i] = kind == kFramePoint ? 1 : kind == kFrameSpot ? 2 : 0;
+  }
+}
+
 }  // namespace
 
 const FrameLights& xk_Lights_Get() { return g_lights; }
@@ -30,6 +43,7 @@ const FrameLights& xk_Lights_Get() { return g_lights; }
 void xk_Lights_Reset() {
   g_lights = FrameLights{};
   g_lights.nextSlot = kVsLights;
+  PublishVertexLights();
 }
 
 int32_t xk_Lights_Add(const xkM34& m, Lump* lump) {
@@ -45,6 +59,7 @@ int32_t xk_Lights_Add(const xkM34& m, Lump* lump) {
   if (light->kind == XK_LIGHT_SPOT) kind = kFrameSpot;
   if (light->kind == XK_LIGHT_AMBIENT) kind = kFrameAmbient;
   g_lights.kinds[i] = uint8_t(kind | kFrameActive);
+  PublishVertexLights();
   g_lights.flags |= 1;
   g_lights.lights[i] = light;
   g_lights.worldDirection[i] = {m.m[2][0], m.m[2][1], m.m[2][2], 1};

@@ -165,6 +165,12 @@ void xk_DrawCapturedItem(const CaptureItem& item, int32_t pass, const SceneCaptu
     item.renderer->RenderSorted(capture.camera, &copy, pass);
     return;
   }
+  if (item.lump->object && xk_LumpObject_AsModel(item.lump->object)) {
+    RenderView view{capture.projection, capture.view, capture.camera, 0};
+    CaptureItem copy = item;
+    item.lump->object->Render(&view, &copy);
+    return;
+  }
   if (!Lump_IsModelOrLOD(item.lump) || !item.meshPart) return;
   const auto* part = static_cast<const MeshPart*>(item.meshPart);
   xk_ShaderStateWord() &= uint16_t(~kShaderStateNoMaterialTint);
@@ -173,18 +179,7 @@ void xk_DrawCapturedItem(const CaptureItem& item, int32_t pass, const SceneCaptu
     xk_M34_Mul(&transform, item.lump->world, capture.camera->world);
     transform.t = item.lump->world.t;
   }
-  xk_SetTransformConstantsWith(&transform, capture.projection);
-  xkM34 worldView;
-  xk_M34_Mul(&worldView, transform, capture.view);
-  float rows[12];
-  const float t[3] = {worldView.t.x, worldView.t.y, worldView.t.z};
-  for (int r = 0; r < 3; ++r) {
-    rows[r * 4 + 0] = worldView.m[0][r];
-    rows[r * 4 + 1] = worldView.m[1][r];
-    rows[r * 4 + 2] = worldView.m[2][r];
-    rows[r * 4 + 3] = t[r];
-  }
-  xk_SetVSConstantsCached(kVsDepthWorld, rows, 3);
+  xk_SetViewTransformConstants(&transform, capture.projection, capture.view);
   DrawObject object = part->object;
   object.lumpFlags = item.lump->flags;
   xk_DrawMeshWithMaterial(object, part->mesh, part->material, &transform, part->doubleSided);

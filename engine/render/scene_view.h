@@ -7,9 +7,12 @@
 
 #include <cstdint>
 
+#include "engine/maths/types.h"
+
 namespace XK {
 
 class Lump;
+struct Viewport;
 class LumpObject;
 class RenderMaterial;
 
@@ -20,6 +23,7 @@ struct CaptureItem {
   RenderMaterial* material;
   LumpObject* renderer;     // when set, the item is drawn by this object's RenderSorted
   uint32_t cullFlags;       // XK_LUMP_FLAG_INSIDE or XK_LUMP_FLAG_CROSSING when captured
+  void* objectMaterial = nullptr;  // the object's own material record (a model's XK::Material)
 };
 using CapturedItem = CaptureItem;
 
@@ -32,6 +36,26 @@ enum CaptureList : uint32_t {
   kCaptureTranslucentLast = 4,    // second material word 0x20
   kCapturePolylines = 5,
   kCaptureListCount = 6,
+};
+
+// The view a captured item is drawn for (the scene names it RenderView): the camera's
+// view-projection and view matrix, its lump, and the flag word whose bit 5 the mesh draws get.
+struct RenderView {
+  xkM44 viewProjection;
+  xkM34 view;
+  Lump* camera;
+  uint32_t flags;
+};
+
+// What a gather pass hands the lump objects (the scene names it GatherContext): the camera lump
+// whose frustum culls, the viewport whose clip distances place depth-sorted entries (may be
+// null), the view the depth and shadow passes draw for, and the extra rotation of lumps with
+// XK_LUMP_FLAG_BILLBOARD in those passes.
+struct GatherContext {
+  Lump* camera;
+  const Viewport* viewport;
+  const RenderView* view;
+  xkM33 extraRotation;
 };
 
 // The state a lump object's Capture receives; xk_SceneCapture_Add appends to it.

@@ -52,6 +52,8 @@ struct RenderOverrides {
   uint8_t renderTargetViewport = 0;
   uint32_t shadowMapSize = 0;           // the viewport size under shadowMapViewport
   uint32_t targetWidth = 0, targetHeight = 0;  // ... and under renderTargetViewport
+  uint8_t depthOnlyAllMaterials = 0;  // depth-only passes also draw materials that cast no shadows
+  uint8_t secondaryList = 0;          // shadow receivers are gathered into the secondary list
 };
 RenderOverrides& xk_RenderOverrides();
 

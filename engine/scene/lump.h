@@ -19,6 +19,7 @@
 #include "engine/maths/types.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace XK {
 
@@ -289,6 +290,9 @@ uint32_t Lump_TestSweptVisibility(Lump* lump, uint32_t* result, const xkV3& move
 void Lump_UpdateMovedModel(World* world, Lump* lump);
 // Installed by the models layer: sets or clears a model lump's shadow caster/receiver flags.
 void xk_Lump_SetModelShadowFlagsHook(void (*hook)(Lump* lump));
+// Installed by the models layer: builds a model lump's light set from the world's light lumps,
+// keeping the lights that reach it. Without it every active light is kept.
+void xk_Lump_SetModelLightSetHook(void (*hook)(const std::vector<Lump*>& lightLumps, Lump* lump));
 
 // ---- Creation and clone
 

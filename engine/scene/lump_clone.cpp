@@ -15,6 +15,7 @@ namespace XK {
 namespace {
 
 void (*g_modelShadowFlags)(Lump*) = nullptr;
+void (*g_modelLightSet)(const std::vector<Lump*>&, Lump*) = nullptr;
 
 // A new object of the clone's own (light, polyline, registered kinds), or a shared one.
 LumpObject* CloneObject(const Lump* source, Lump* target, bool* shared) {
@@ -142,6 +143,10 @@ uint32_t Lump_TestSweptVisibility(Lump* lump, uint32_t* result, const xkV3& move
 
 void xk_Lump_SetModelShadowFlagsHook(void (*hook)(Lump* lump)) { g_modelShadowFlags = hook; }
 
+void xk_Lump_SetModelLightSetHook(void (*hook)(const std::vector<Lump*>& lightLumps, Lump* lump)) {
+  g_modelLightSet = hook;
+}
+
 void Lump_UpdateMovedModel(World* world, Lump* lump) {
   if (lump->type != XK_LUMP_TYPE_MODEL || !lump->object || !(lump->flags & XK_LUMP_FLAG_MOVED)) {
     return;
@@ -158,6 +163,10 @@ void Lump_UpdateMovedModel(World* world, Lump* lump) {
   if (world->updated) {
     std::memcpy(lump->lightSet->header, world->lightSet.header, sizeof lump->lightSet->header);
     lump->lightSet->lights = world->lightSet.lights;
+  } else if (g_modelLightSet) {
+    std::vector<Lump*> lightLumps;
+    for (const WorldLightEntry& entry : world->lights) lightLumps.push_back(entry.lump);
+    g_modelLightSet(lightLumps, lump);
   } else {
     lump->lightSet->lights.clear();
     for (const WorldLightEntry& entry : world->lights) {

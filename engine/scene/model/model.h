@@ -187,10 +187,19 @@ class Model : public LumpObject {
 public:
   Model();
   ~Model() override;
-  int Gather(GatherContext*, Lump*) override { return 0; }
+  // The frame operations (model_draw.cpp, model_lights.cpp): frustum test of the bounding sphere,
+  // then the meshes queued, or drawn at once for the shadow and depth passes.
+  int Gather(GatherContext* context, Lump* lump) override;
+  int GatherSecond(GatherContext* context, Lump* lump) override;
+  int GatherThird(GatherContext* context, Lump* lump) override;
+  void Render(RenderView* view, CaptureItem* item) override;
   void Save(SaveStream*) override {}
   Model* GetModel() override { return this; }
+  int Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture) override;
+  bool IsLitBy(Lump* lightLump, Lump* lump) override;
   const LightSet* GetLightSet(Lump* lump) override;
+  uint32_t TestVisibility(const Frustum* frustum, Lump* lump, uint32_t* result) override;
+  uint32_t TestSweptVisibility(const xkV3& movement, const Frustum* frustum, Lump* lump, uint32_t* result) override;
 
   ModelGeometry* geometry = nullptr;
   ModelEditData* editData = nullptr;

@@ -5,7 +5,11 @@
 #include "engine/maths/matrix.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
+#include "engine/render/draw2d/model_in_2d.h"
+#include "engine/scene/model/lump_bounds.h"
+#include "engine/scene/model/mesh_queue.h"
 #include "engine/scene/model/model_accessors.h"
+#include "engine/scene/model/model_draw.h"
 #include "engine/scene/model/model_file.h"
 #include "engine/scene/model/skinned_model.h"
 #include "engine/scene/scene_file.h"
@@ -51,6 +55,18 @@ const char* ModelSourceName(const Lump* lump) {
   return model ? xk_Model_GetName(model) : nullptr;
 }
 
+bool ModelBoundsFor2D(const Lump* lump, xkV3* minimum, xkV3* maximum) {
+  xkBox box;
+  if (Lump_GetBoundingBox(&box, const_cast<Lump*>(lump)) != 0) return false;
+  *minimum = box.min;
+  *maximum = box.max;
+  return true;
+}
+
+void UpdateShadowFlags(Lump* lump) {
+  if (Model* model = xk_Model_FromObject(lump->object)) xk_Model_UpdateLumpShadowFlags(lump, model);
+}
+
 LumpObject* CloneSkinned(const Lump* source, Lump*, bool* shared) {
   *shared = false;
   Model* model = source->GetModel();
@@ -63,6 +79,9 @@ LumpObject* CloneSkinned(const Lump* source, Lump*, bool* shared) {
 } // namespace
 
 void xk_Models_InstallSceneHooks() {
+  xk_Lump_SetModelShadowFlagsHook(UpdateShadowFlags);
+  xk_Lump_SetModelLightSetHook(xk_Model_BuildLumpLightSet);
+  xk_Draw2D_SetModelBoundsReader(ModelBoundsFor2D);
   xk_LumpType_RegisterReader(xk_SaveType("MODL"), xk_Model_LoadForScene);
   xk_LumpType_RegisterReader(xk_SaveType("SKIN"), xk_SkinnedModel_Load);
   xk_LumpType_RegisterCasts(xk_Model_FromObject, nullptr);
@@ -76,6 +95,10 @@ void xk_Models_InstallSceneHooks() {
 
 void xk_Models_InstallEngineHooks() {
   xk_Models_InstallSceneHooks();
+  xk_Engine_SetHook(EngineHook::InstanceBatches, [](const EngineSettings*) {
+    xk_Batches_RegisterConsoleVariable();
+    return 0;
+  });
   xk_Engine_SetHook(EngineHook::ModelsRelease, [](const EngineSettings*) {
     xk_Models_ReleaseAll();
     return 0;

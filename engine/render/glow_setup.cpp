@@ -1,0 +1,115 @@
+// Glow parameters, tint and tap quads; the dynamic gamma interface.
+#include "engine/render/glow_setup.h"
+
+#include <array>
+
+#include "engine/console/console.h"
+#include "engine/foundation/system/render_lock.h"
+#include "engine/render/device_helpers.h"
+#include "engine/render/display.h"
+#include "engine/render/dynamic_vb.h"
+#include "engine/render/state_cache.h"
+
+namespace XK {
+namespace {
+
+constexpr float kTapOffsets[8] = {-4, -3, -2, -1, 1, 2, 3, 4};
+
+GlowParams g_params = [] {
+  GlowParams p;
+  p.tint = xk_Glow_ComputeTint(p.glowColour, p.intensity);
+  return p;
+}();
+uint32_t g_state = 0;
+std::array<xkVertexBuffer*, 4> g_quads{};
+
+void FillQuad(xkVertexBuffer* quad, float width, float height, bool vertical) {
+  if (!quad) return;
+  auto* vertices = static_cast<GlowTapVertex*>(xk_VertexBuffer_Lock(quad));
+  if (!vertices) return;
+  xk_Glow_ComputeTapQuad(vertices, width, height, vertical);
+  xk_VertexBuffer_Unlock(quad);
+}
+
+void FillForDisplay() {
+  const xkDisplay& d = xk_Display();
+  xk_Glow_FillQuads(float(d.renderWidth), float(d.renderHeight), float(d.renderWidth / 2), float(d.renderHeight / 2));
+}
+
+} // namespace
+
+const GlowParams& xk_Glow_Params() { return g_params; }
+uint32_t& xk_Glow_State() { return g_state; }
+
+uint32_t xk_Glow_ComputeTint(uint32_t glowColour, float intensity) {
+  uint32_t tint = 0;
+  for (int shift : {16, 8, 0}) {
+    const float channel = float((glowColour >> shift) & 0xFF) / 255.0f * intensity * 255.0f;
+    tint |= (uint32_t(channel) & 0xFF) << shift;
+  }
+  return tint;
+}
+
+void xk_Glow_SetParams(uint32_t glowColour, float intensity, float blurScale, float reserved) {
+  g_params.glowColour = glowColour;
+  g_params.intensity = intensity;
+  g_params.blurScale = blurScale;
+  g_params.reserved = reserved;
+  FillForDisplay();
+  g_params.tint = xk_Glow_ComputeTint(glowColour, intensity);
+}
+
+void xk_Glow_ComputeTapQuad(GlowTapVertex v[4], float width, float height, bool vertical) {
+  const float du = 0.5f / width, dv = 0.5f / height;
+  const float positions[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  const float base[4][2] = {{du, 1 + dv}, {1 + du, 1 + dv}, {du, dv}, {1 + du, dv}};
+  const float step = g_params.blurScale / (vertical ? height : width);
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = positions[i][0], v[i].y = positions[i][1], v[i].z = 0;
+    for (int t = 0; t < 8; ++t) {
+      v[i].uv[t][0] = base[i][0] + (vertical ? 0 : kTapOffsets[t] * step);
+      v[i].uv[t][1] = base[i][1] + (vertical ? kTapOffsets[t] * step : 0);
+    }
+  }
+}
+
+void xk_Glow_Create() {
+  if (!(g_state & 1) || xk_DeviceCaps().maxSimultaneousTextures <= 3) return;
+  for (xkVertexBuffer*& quad : g_quads)
+    if (!quad) quad = xk_VertexBuffer_Create(4, XK_GLOW_TAP_FORMAT);
+  FillForDisplay();
+  g_params.tint = xk_Glow_ComputeTint(g_params.glowColour, g_params.intensity);
+}
+
+void xk_Glow_FillQuads(float fullWidth, float fullHeight, float halfWidth, float halfHeight) {
+  RenderLockScope lock;
+  FillQuad(g_quads[0], fullWidth, fullHeight, false);
+  FillQuad(g_quads[1], fullWidth, fullHeight, true);
+  FillQuad(g_quads[2], halfWidth, halfHeight, false);
+  FillQuad(g_quads[3], halfWidth, halfHeight, true);
+}
+
+void xk_Glow_Release() {
+  for (xkVertexBuffer*& quad : g_quads) {
+    xk_RenderLock_ReleaseResource(quad);
+    quad = nullptr;
+  }
+}
+
+xkVertexBuffer* xk_Glow_Quad(int which) { return which >= 0 && which < 4 ? g_quads[size_t(which)] : nullptr; }
+
+void xk_Glow_SetTintConstant(uint32_t argb) {
+  const float value[4] = {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+                          float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f};
+  xk_SetGlobalVSConstant(kVsFlatColour, value);
+}
+
+// Nothing starts dynamic gamma, so its step passes the value through.
+float xk_DynamicGamma_Step(float value) { return value; }
+bool xk_DynamicGamma_IsStarted() { return false; }
+bool xk_DynamicGamma_IsActive() { return false; }
+void xk_DynamicGamma_ResetValue() {}
+void xk_DynamicGamma_Stop() { xk_Console_Print("Dynamic gamma not started!"); }
+void xk_DynamicGamma_ReportUnsupported() { xk_Console_Print("Dynamic gamma not supported on this platform"); }
+
+} // namespace XK

@@ -1,0 +1,53 @@
+#pragma once
+// The glow filter's parameters and its tap quads: the tint the composite adds with, and four
+// full-screen quads (horizontal and vertical, at full and at half size) whose eight coordinate
+// pairs per vertex carry the blur taps. Also the dynamic gamma interface, which this system never
+// starts: its step passes the value through.
+//
+// Main thread; buffer fills and releases take the render lock.
+#include <cstdint>
+
+namespace XK {
+
+struct GlowParams {
+  uint32_t glowColour = 0xFFFFFFFF;
+  float intensity = 0.7f;
+  float blurScale = 1.0f;
+  float reserved = 2.0f;
+  uint32_t tint = 0;  // alpha 0; red, green and blue of glowColour each times intensity
+};
+const GlowParams& xk_Glow_Params();
+// Bit 0 of the glow state word: glow allowed.
+uint32_t& xk_Glow_State();
+
+// One tap-quad vertex: position, then eight (u, v) pairs (76 bytes).
+struct GlowTapVertex {
+  float x, y, z;
+  float uv[8][2];
+};
+static_assert(sizeof(GlowTapVertex) == 76);
+inline constexpr uint32_t XK_GLOW_TAP_FORMAT = 0x10001;
+
+// The tint of a colour at an intensity.
+uint32_t xk_Glow_ComputeTint(uint32_t glowColour, float intensity);
+// Stores the parameters, recomputes the tint and refills the quads for the back buffer's size.
+void xk_Glow_SetParams(uint32_t glowColour, float intensity, float blurScale, float reserved);
+// The four vertices of a strip over the screen with the taps spread along v (vertical) or u.
+void xk_Glow_ComputeTapQuad(GlowTapVertex vertices[4], float width, float height, bool vertical);
+// At display start: the quads when glow is allowed and the device takes more than 3 textures.
+void xk_Glow_Create();
+void xk_Glow_FillQuads(float fullWidth, float fullHeight, float halfWidth, float halfHeight);
+void xk_Glow_Release();
+// 0: horizontal full, 1: vertical full, 2: horizontal half, 3: vertical half; null when absent.
+struct xkVertexBuffer* xk_Glow_Quad(int which);
+// Global vertex constant 20 from the tint (red, green, blue, alpha in [0, 1]).
+void xk_Glow_SetTintConstant(uint32_t argb);
+
+float xk_DynamicGamma_Step(float value);
+bool xk_DynamicGamma_IsStarted();
+bool xk_DynamicGamma_IsActive();
+void xk_DynamicGamma_ResetValue();
+void xk_DynamicGamma_Stop();
+void xk_DynamicGamma_ReportUnsupported();
+
+} // namespace XK

@@ -1,0 +1,38 @@
+// Model meshes through the draw layer with their materials.
+#include "engine/scene/model/model_material_draw.h"
+
+#include "engine/materials/material.h"
+#include "engine/materials/pass_apply.h"
+#include "engine/render/state_cache.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/model/model.h"
+
+namespace XK {
+
+uint32_t MaterialDraw::Flags() const { return m_material->flags; }
+uint32_t MaterialDraw::Flags2() const { return m_material->flags2; }
+uint32_t MaterialDraw::PassCount() const { return uint32_t(m_material->passCount); }
+
+bool MaterialDraw::ApplyPass(uint32_t pass, xkVertexFormat format, bool skinned, const void*) {
+  return xk_Material_ApplyPass(m_material, int(pass), format, skinned, m_lights);
+}
+
+void xk_Model_DrawMeshWithMaterial(Lump* lump, ModelMesh* mesh, Material* material, const xkM34* transform,
+                                   bool twoSided) {
+  const LightSet* lights = lump->object ? lump->object->GetLightSet(lump) : nullptr;
+  MaterialDraw draw(material, lights);
+  xk_DrawMeshWithMaterial(xk_Model_DrawObject(lump), &mesh->draw, &draw, transform, twoSided);
+}
+
+void xk_Model_DrawMeshDepth(Lump* lump, ModelMesh* mesh, const xkM34* transform) {
+  xk_DrawMeshDepthTest(xk_Model_DrawObject(lump), transform, &mesh->draw);
+}
+
+void xk_DrawMeshShadowPass(Lump* lump, ModelMesh* mesh, Material* material, const xkM34* transform) {
+  xk_RenderState_Set(GpuRenderState::ZEnable, 1);
+  xk_RenderState_Set(GpuRenderState::ZFunc, uint32_t(GpuCompare::Less));
+  xk_Material_ApplyShadowPass(material, mesh->draw.format);
+  xk_Model_DrawMeshDepth(lump, mesh, transform);
+}
+
+} // namespace XK

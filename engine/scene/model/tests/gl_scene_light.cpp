@@ -1,0 +1,28 @@
+#include "engine/scene/model/tests/gl_scene_light.h"
+
+#include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
+#include "engine/scene/light.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/world.h"
+
+namespace XK::Test {
+
+World* CreateSunlitWorld(const char* name, Lump* scene, Lump* camera, xkV3 direction, Lump** sun) {
+  xk_V3_Normalise(&direction);
+  auto* lump = new Lump(XK_LUMP_TYPE_LIGHT, "sun");
+  xk_M34_SetIdentity(&lump->local);
+  xk_M34_LookAlong(&lump->local, {0, 1, 0}, direction, true);
+  Light* light = xk_Light_Create(nullptr, FloatColour(1, 1, 1, 1), lump, XK_LIGHT_DIRECTIONAL, 1000, 0, 0, 1,
+                                 XK_SHADOW_CASTS, nullptr, 512, 512, 0.002f, 40, 40);
+  Lump_SetObject(lump, light);
+  light->Release();
+  Lump_AttachAsLastChild(lump, scene);
+  *sun = lump;
+  World* world = xk_World_Create(name);
+  xk_World_AddLights(world, scene);
+  xk_World_AddCameras(world, camera);
+  return world;
+}
+
+} // namespace XK::Test

@@ -1,0 +1,117 @@
+// Split shadow arithmetic: the split distances, crops that stay inside the split (and no crop
+// when there is nothing to fit), each bucket filter admitting its own role, and the map state of
+// a split that empties, fills and empties again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/model/model_procedural.h"
+#include "engine/scene/model/shadow_split.h"
+
+namespace XK::Test {
+namespace {
+
+TEST(ShadowSplit, DistancesMixUniformAndLogarithmicPoints) {
+  const std::vector<float> d = xk_Shadow_SplitDistances(3, 0.1f, 2000.0f, 0.5f);
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_FLOAT_EQ(d[0], 0.1f);
+  EXPECT_FLOAT_EQ(d[3], 2000.0f);
+  for (int i = 1; i < 3; ++i) {
+    const float t = float(i) / 3;
+    const float uniform = 0.1f + t * (2000.0f - 0.1f), logarithmic = 0.1f * std::pow(20000.0f, t);
+    EXPECT_NEAR(d[size_t(i)], (uniform + logarithmic) / 2, 1e-3f) << "split " << i;
+  }
+  const std::vector<float> folded = xk_Shadow_SplitDistances(1, 50.0f, 10.0f, 0.5f);
+  EXPECT_FLOAT_EQ(folded[1], 51.0f) << "a far not beyond the near becomes near + 1";
+
+  Light light;
+  light.shadowMaps.assign(3, nullptr);
+  light.splitNear = 0.1f, light.splitFar = 2000.0f, light.splitBlend = 0.5f;
+  xk_Light_ComputeSplitDistances(&light, 0.01f, 5000.0f);
+  ASSERT_EQ(light.splitDistances.size(), 3u);
+  EXPECT_FLOAT_EQ(light.splitDistances[0], d[1]);
+  EXPECT_FLOAT_EQ(light.splitDistances[2], 2000.0f);
+}
+
+Lump* BoxLump(const xkBox& box, uint32_t flags) {
+  Model* model = xk_Model_CreateCube("box", 1.0f);
+  model->box = box;
+  auto* lump = new Lump(XK_LUMP_TYPE_MODEL);
+  Lump_SetObject(lump, model);
+  model->Release();
+  lump->flags |= flags;
+  return lump;
+}
+
+// The split: x and y in [-5, 5], z in [0, 10]; the light's projection is the identity.
+class ShadowCrop : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const xkM44 box{{{0.2f, 0, 0, 0}, {0, 0.2f, 0, 0}, {0, 0, 0.1f, 0}, {0, 0, 0, 1}}};
+    xk_Frustum_FromMatrix(box, &split_);
+  }
+  const xkM44 identity_{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  Frustum split_{};
+};
+
+TEST_F(ShadowCrop, TheCropNeverExceedsTheSplitBox) {
+  Lump* wide = BoxLump({{-20, -20, -4}, {20, 2, 3}}, 0);
+  Lump* ground = BoxLump({{-30, -30, 1}, {30, 30, 40}}, 0);
+  xkM44 crop;
+  xk_Light_ComputeCropBounds(&crop, {wide}, {ground}, identity_, split_);
+  // x: [-5, 5] (the split), y: [-5, 2] (the caster), z: from the caster's -4 to the split's 10.
+  EXPECT_NEAR(crop.m[0][0], 2.0f / 10, 1e-4f);
+  EXPECT_NEAR(crop.m[3][0], 0.0f, 1e-4f);
+  EXPECT_NEAR(crop.m[1][1], 2.0f / 7, 1e-4f);
+  EXPECT_NEAR(crop.m[3][1], 3.0f / 7, 1e-4f);
+  EXPECT_NEAR(crop.m[2][2], 1.0f / 14, 1e-4f);
+  EXPECT_NEAR(crop.m[3][2], 4.0f / 14, 1e-4f);
+  xkM44 shadow, texture;
+  xk_Shadow_CropMatrices(identity_, crop, &shadow, &texture);
+  EXPECT_NEAR(texture.m[0][3], 0.5f * crop.m[3][0] + 0.50048828125f, 1e-5f) << "the lookup is transposed";
+  delete wide;
+  delete ground;
+}
+
+TEST_F(ShadowCrop, NothingToFitMeansNoCrop) {
+  Lump* caster = BoxLump({{-1, -1, 0}, {1, 1, 1}}, 0);
+  Lump* elsewhere = BoxLump({{30, 30, 1}, {40, 40, 2}}, 0);
+  struct Case {
+    std::vector<Lump*> casters, receivers;
+  } cases[] = {{{}, {caster}}, {{caster}, {}}, {{caster}, {elsewhere}}};
+  for (const Case& c : cases) {
+    xkM44 crop;
+    xk_Light_ComputeCropBounds(&crop, c.casters, c.receivers, identity_, split_);
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(crop.m[r][k], r == k ? 1.0f : 0.0f);
+  }
+  delete caster;
+  delete elsewhere;
+}
+
+TEST_F(ShadowCrop, EachBucketAdmitsItsOwnRole) {
+  Lump* caster = BoxLump({{-1, -1, 2}, {1, 1, 3}}, XK_LUMP_FLAG_SHADOW_CASTER);
+  Lump* receiver = BoxLump({{-1, -1, 2}, {1, 1, 3}}, XK_LUMP_FLAG_SHADOW_RECEIVER);
+  Lump* hidden = BoxLump({{-1, -1, 2}, {1, 1, 3}}, XK_LUMP_FLAG_SHADOW_CASTER | XK_LUMP_FLAG_SHADOW_RECEIVER);
+  hidden->flags &= ~XK_LUMP_FLAG_ACTIVE;
+  std::vector<Lump*> receivers, casters;
+  xk_Shadow_FillReceivers(&receivers, {caster, receiver, hidden}, &split_);
+  xk_Shadow_FillCasters(&casters, {caster, receiver, hidden}, CastableFilter{&split_, {0, 0, 100}});
+  EXPECT_EQ(receivers, std::vector<Lump*>{receiver});
+  EXPECT_EQ(casters, std::vector<Lump*>{caster});
+  for (Lump* l : {caster, receiver, hidden}) delete l;
+}
+
+TEST(ShadowSplitWork, AMapThatEmptiesAgainIsClearedAgain) {
+  uint32_t flags = 0;
+  const bool empty[] = {true, true, false, true, true};
+  const ShadowSplitWork expected[] = {ShadowSplitWork::Clear, ShadowSplitWork::Nothing, ShadowSplitWork::Draw,
+                                      ShadowSplitWork::Clear, ShadowSplitWork::Nothing};
+  for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(xk_Shadow_SplitWork(empty[frame], &flags), expected[frame]) << frame;
+}
+
+} // namespace
+} // namespace XK::Test
