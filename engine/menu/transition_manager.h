@@ -65,6 +65,8 @@ public:
     bool AdvanceAll(std::uint32_t dt);
     // Frees every record without touching the floats.
     void Clear();
+    // The running record of a target float, or null.
+    const TransitionRecord* FindTransition(const float* target) const { return Find(target); }
 
     // Reads the optional "seconds [, kind]" that follow a script setter's values. Nothing is
     // written when the stream is empty; a time without a kind gives kTransitionLinear.

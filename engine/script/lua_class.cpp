@@ -104,6 +104,11 @@ XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag)
     case LUA_TNONE:
         luaL_error(L, "attempt to index a nil value");
         break;
+    case LUA_TUSERDATA:
+        // The object block itself (a finaliser or metamethod reached through it): never index
+        // it, its metatable would call back here.
+        lua_pushvalue(L, 1);
+        break;
     default:
         lua_pushinteger(L, 0);
         lua_gettable(L, 1);
@@ -118,6 +123,26 @@ XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag)
         self = block->object;
     lua_settop(L, -2);
     return self;
+}
+
+XK::CLuaClassBase* xk_Lua_PopObject(XK::CLuaStack& stream)
+{
+    if (stream.Size() <= 0)
+        return nullptr;
+    lua_State* L = stream.GetLuaState();
+    const int bottom = stream.Bottom();
+    XK::CLuaClassBase* object = nullptr;
+    if (lua_istable(L, bottom)) {
+        lua_rawgeti(L, bottom, 0);
+        const auto* block = static_cast<const ObjectBlock*>(lua_touserdata(L, -1));
+        if (block && lua_objlen(L, -1) == sizeof(ObjectBlock))
+            object = block->object;
+        lua_pop(L, 1);
+        if (!object)
+            stream.CLuaStack::Error("Invalid object reference passed to C++");
+    }
+    lua_remove(L, bottom);
+    return object;
 }
 
 void xk_Lua_RaiseNullObject(XK::CLuaStack& stream, const char* method, const char* typeName)

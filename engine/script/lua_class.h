@@ -66,6 +66,10 @@ void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* type
 // the tagged class, else null. The stack is left as it was: the method's stream
 // starts above self (index 2), so nothing is shifted.
 XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag);
+// Reads an object argument at the stream's bottom and removes it: the object of a bound
+// object's table (of any class), null for any other value or an empty stream. A table without a
+// live object raises "Invalid object reference passed to C++".
+XK::CLuaClassBase* xk_Lua_PopObject(XK::CLuaStack& stream);
 // Raises the thunk's errors through the stream.
 [[noreturn]] void xk_Lua_RaiseNullObject(XK::CLuaStack& stream, const char* method, const char* typeName);
 [[noreturn]] void xk_Lua_RaiseCountMismatch(XK::CLuaStack& stream, const char* method, const char* typeName);
@@ -119,8 +123,12 @@ private:
         CLuaClassBase* self = xk_Lua_FindSelf(L, T::kLuaMethods);
         CLuaStack stream(L, 2);
         const LuaMethodRow<T>& method = T::kLuaMethods[row];
-        if (!self)
+        if (!self) {
+            // The collector finalises blocks of objects that are already gone: nothing to do.
+            if (IsFinaliser(method.name))
+                return 0;
             xk_Lua_RaiseNullObject(stream, method.name, T::kLuaTypeName);
+        }
         int results = 0;
         const char* failure = nullptr;
         char what[256];
@@ -138,6 +146,11 @@ private:
     }
 
     static const char* RowName(int row) { return T::kLuaMethods[row].name; }
+
+    static bool IsFinaliser(const char* name)
+    {
+        return name[0] == '_' && name[1] == '_' && name[2] == 'g' && name[3] == 'c' && name[4] == 0;
+    }
 
     static void CopyWhat(char* buffer, std::size_t size, const char* what)
     {

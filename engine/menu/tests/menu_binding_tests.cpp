@@ -1,0 +1,64 @@
+#include "engine/menu/tests/menu_fixture.h"
+
+namespace XK::Test {
+
+namespace {
+
+constexpr const char* kOneButton = R"(
+    M = {}
+    function M.initialise(menu, d) menu:add_items({ { script = "B", w = 100, h = 20, is_selectable = true } }) end
+    B = {}
+    function B.initialise(item, menu, d) part = item:create_tile() end
+    m = ui:create_menu("M", { name = "main" })
+)";
+
+TEST_F(MenuTest, ScriptCallsRaiseTheBindingErrors)
+{
+    ASSERT_EQ(Run(kOneButton), "nil");
+    EXPECT_NE(Run("part.set_text('x')")
+                  .find("Attempt to call null object (did you type '.' instead of ':') method set_text in class "
+                        "XK_TestCountingPart?"),
+              std::string::npos);
+    EXPECT_NE(Run("part:set_text('x', 1)")
+                  .find("call parameter mismatch - too many or too few a parameter count declared, method set_text in "
+                        "class XK_TestCountingPart"),
+              std::string::npos);
+    EXPECT_EQ(Run("part:set_text('ok') return 'done'"), "done");
+    EXPECT_EQ(Run("return tostring(rawequal(m:get_item_by_index(1), m:get_item_by_index(1)))"), "true");
+    EXPECT_EQ(Run("return tostring(rawequal(m:get_item_by_index(1):get_part_by_index(1), part))"), "true");
+    EXPECT_NE(Run("m:select_item({})").find("Invalid object reference passed to C++"), std::string::npos);
+    EXPECT_NE(Run("m:add_item()").find(" lua_add_item is Unimplemented !"), std::string::npos);
+}
+
+TEST_F(MenuTest, CallsOnDestroyedObjectsRaiseAndTouchNothing)
+{
+    ASSERT_EQ(Run(kOneButton), "nil");
+    ASSERT_EQ(Run("item = m:get_item_by_index(1) return item:get_item_id()"), "-1");
+    Run("ui:destroy_menu('MAIN')");
+    Frame();
+    EXPECT_TRUE(lube.Menus().empty());
+    EXPECT_NE(Run("return item:get_item_id()").find("Attempt to call null object"), std::string::npos);
+    EXPECT_NE(Run("part:set_text('x')").find("Attempt to call null object"), std::string::npos);
+    EXPECT_NE(Run("m:show()").find("Attempt to call null object"), std::string::npos);
+    EXPECT_EQ(Run("return ui:get_focus_menu()"), "nil");
+}
+
+TEST_F(MenuTest, ConstantTablesAndGlobalsAreSet)
+{
+    EXPECT_EQ(Run("return transition.ease_lob"), "10");
+    EXPECT_EQ(Run("return transition[2]"), "nil");
+    EXPECT_EQ(Run("return text_alignment.centre + screen_anchor.bottom + pixel_shader.monochrome_fader"), "51");
+    EXPECT_EQ(Run("return properties.tooltip.tag"), "No tip");
+    EXPECT_NE(Run("properties.tooltip.tag = 'x'").find("read only"), std::string::npos);
+    EXPECT_EQ(Run("local t = XK_CLubePropertyManager() t.a = 2 return t.a"), "2");
+    EXPECT_EQ(Run("return tostring(rawequal(dlg, ui:get_dialog_stack()))"), "true");
+    EXPECT_EQ(Run("return ui:platform_string() .. ui:get_controller_type()"), "PCunknown");
+    EXPECT_NE(Run("ui:random(1, 2, 3)").find("Invalid number of parameters"), std::string::npos);
+    EXPECT_EQ(Run("local r = ui:random(5, 2) return tostring(r >= 2 and r <= 5)"), "true");
+    EXPECT_NE(Run("ui:refresh_input()").find("refresh_input method deprecated"), std::string::npos);
+    EXPECT_EQ(Run("return ui:test(5)"), "nil") << "no focus menu: nothing to time";
+}
+
+}  // namespace
+
+}  // namespace XK::Test
