@@ -21,6 +21,7 @@ struct xkDynActionData;
 struct xkJointBlock;
 struct xkDynFaceCache;
 struct xkDynJoint;
+struct xkBounceRecord;
 
 // Result codes of the dynamics operations (no text in the engine's error table).
 enum : int {
@@ -56,6 +57,7 @@ inline constexpr uint32_t XK_PHYS_PARAM0 = 0x80;
 inline constexpr uint32_t XK_PHYS_UNRESOLVED = 0x200;
 inline constexpr uint32_t XK_PHYS_UNRESOLVED_NOW = 0x400;
 inline constexpr uint32_t XK_PHYS_ATTACHED = 0x800;
+inline constexpr uint32_t XK_PHYS_PASS_TO_ATTACHED = 0x1000;
 inline constexpr uint32_t XK_PHYS_ROTATION_LOCKED = 0x2000;
 inline constexpr uint32_t XK_PHYS_TRANSLATION_LOCKED = 0x4000;
 inline constexpr uint32_t XK_PHYS_IMMOVABLE = 0x40000;
@@ -158,6 +160,7 @@ struct xkDynObject {
   xkDynObject* firstChild;
   xkDynObject* parent;
   xkDynObject** previous;
+  xkBounceRecord* bounces;  // XK_BOUNCE_RECORDS, a child block made on the first bounce
   xkDynStepFields step;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
+#include "engine/physics/dynamics/phys_restitution.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/world_coll.h"
@@ -176,9 +177,11 @@ void Friction(xkConstraintRow& row, float normalImpulse) {
   }
   const float mass = Coupling(slide, slide);
   if (mass <= 0.0f) return;
-  const float impulse = std::min(speed / mass, XK_CONTACT_FRICTION * normalImpulse);
+  const float impulse = std::min(speed / mass, xk_PhysForce_RowFriction(row) * normalImpulse);
   ApplyAlong(row.bodyA, slide.directionA, slide.responseA, impulse, false);
   if (row.bodyB) ApplyAlong(row.bodyB, slide.directionB, slide.responseB, impulse, false);
+  xk_PhysForce_ClampSpin(row.bodyA);
+  if (row.bodyB) xk_PhysForce_ClampSpin(row.bodyB);
 }
 
 // Solves one island's rows (equality rows first) and applies the impulses; true when any
@@ -212,6 +215,7 @@ bool SolveIsland(PassState& s, int equalities) {
     if (impulse > kImpulseEpsilon || impulse < -kImpulseEpsilon) applied = true;
     ApplyAlong(row.bodyA, row.directionA, row.responseA, impulse, IsAngular(row));
     if (row.bodyB) ApplyAlong(row.bodyB, row.directionB, row.responseB, impulse, IsAngular(row));
+    if (!equality) xk_PhysForce_RecordBounce(row.bodyA, row.bodyB, row, impulse);
   }
   for (int i = equalities; i < len; ++i) {
     if (s.island[i]->depth > 0.0f) Friction(*s.island[i], s.island[i]->depth);

@@ -10,8 +10,6 @@ namespace XK {
 struct xkDynObject;
 struct xkDynWorld;
 
-// Friction coefficient of every contact.
-inline constexpr float XK_CONTACT_FRICTION = 0.6f;
 // Penetration left unresolved, so that resting contacts persist from tick to tick.
 inline constexpr float XK_CONTACT_SLOP = 0.005f;
 

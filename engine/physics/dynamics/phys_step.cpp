@@ -7,6 +7,7 @@
 #include "engine/physics/dynamics/dyn_local.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/phys_restitution.h"
 #include "engine/physics/phys_error.h"
 #include "engine/scene/lump.h"
 
@@ -142,6 +143,7 @@ void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body) {
 
 void xk_PhysCore_Step(xkDynWorld* world) {
   g_stepping = true;
+  xk_PhysForce_ApplyBouncesAll(world->firstActive);
   for (xkDynObject* body = world->firstActive; body; body = body->next) xk_PhysCore_PrepareBody(body);
   xk_PhysCore_SortWorldList(world);
   xk_PhysCore_LimitSpin(world);

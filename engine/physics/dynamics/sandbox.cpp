@@ -11,6 +11,7 @@
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/phys_error.h"
+#include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -18,6 +19,8 @@ namespace XK {
 namespace {
 
 constexpr size_t kTemporaryBytes = 1u << 20;
+// The friction of the sandbox's own substance, which every body it makes is of.
+constexpr float kSandboxFriction = 0.6f;
 
 xkV3 BoxMoments(const xkV3& half, float mass) {
   const float k = mass / 3.0f;
@@ -31,12 +34,21 @@ PhysSandbox::PhysSandbox() : temporary_(kTemporaryBytes) {
   xk_Mem_EnsureInit();
   startCode_ = xk_Dynamics_Initialise();
   xk_PhysMem_Provide(temporary_.data(), temporary_.size());
+  if (startCode_ == 0) {
+    xkSubstanceSource source{};
+    source.density = 1000.0f;
+    source.slipFriction = kSandboxFriction;
+    source.friction = kSandboxFriction;
+    source.name = "SANDBOX";
+    substance_ = xk_Substance_Register(&source);
+  }
 }
 
 PhysSandbox::~PhysSandbox() {
   for (auto& lump : lumps_) xk_Dynamics_RemoveLump(lump.get());
   lumps_.clear();
   for (xkShape* shape : shapes_) xk_Shape_Free(shape);
+  if (substance_) xk_Substance_Free(substance_);
   xk_PhysMem_Provide(nullptr, 0);
   xk_Dynamics_Shutdown();
 }
@@ -53,6 +65,7 @@ xkDynObject* PhysSandbox::AddBody(xkShape* shape, float mass, const xkV3& moment
   body->mass = mass;
   body->moments = moments;
   body->physicsFlags |= flags;
+  body->substance = substance_;
   if (xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), lump.get(), nullptr, nullptr,
                               XK_MECH_SIMULATED | XK_MECH_DRIVEN) != 0) {
     xk_DynObject_Remove(lump.get(), true);

@@ -1,6 +1,6 @@
 #pragma once
 // A sandbox for the simulation: starts the dynamics layer, builds bodies on lumps from the
-// collision shapes, provides the physics temporary memory and steps ticks directly, in one
+// collision shapes (of a sandbox substance: friction 0.6, no bounce), provides the physics temporary memory and steps ticks directly, in one
 // thread and a fixed order. Used by the tests, the benchmarks and tools/physics_sandbox.
 //
 // One sandbox at a time (the dynamics layer is process-wide). Main thread.
@@ -56,6 +56,7 @@ private:
   xkDynObject* AddBody(xkShape* shape, float mass, const xkV3& moments, const xkM34& pose, uint32_t flags);
 
   int startCode_ = 0;
+  int32_t substance_ = 0;  // the sandbox's substance (bounce 0), 0 when none could be had
   Lump* sceneRoot_ = nullptr;
   int32_t clockMs_ = 0;
   std::vector<std::unique_ptr<Lump>> lumps_;
