@@ -18,7 +18,6 @@ enum GpuResult : int {
   kGpuErrorOutOfMemory = 3,
   kGpuErrorNoDevice = 4,       // no context could be created (no display, no driver)
   kGpuErrorCompile = 5,        // a program failed to compile or link; text in the error string
-  kGpuErrorEffectsUnavailable = 6,
   kGpuErrorIo = 7,             // a file could not be written or read
   kGpuErrorDeviceLost = 8,     // the device is lost and cannot be reset yet
   kGpuErrorDeviceNotReset = 9, // the device is lost and can be reset now

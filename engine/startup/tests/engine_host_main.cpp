@@ -14,6 +14,7 @@
 #include "engine/foundation/time/clock.h"
 #include "engine/input/input.h"
 #include "engine/startup/frame.h"
+#include "engine/materials/effects/effect_hooks.h"
 #include "engine/materials/material.h"
 #include "engine/physics/coll_model_models.h"
 #include "engine/physics/dynamics/dynamics.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   }
   XK::xk_Render_InstallEngineHooks();
   XK::xk_Text_InstallEngineHooks();
+  XK::xk_Effects_InstallEngineHooks();
   XK::xk_Materials_InstallEngineHooks();
   XK::xk_Models_InstallEngineHooks();
   xk_Dynamics_InstallEngineHooks();

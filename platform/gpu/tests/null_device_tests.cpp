@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gpu/effect.h"
 
 namespace XK {
 namespace {
@@ -117,12 +116,6 @@ TEST_F(NullDevice, StaleHandlesAndBadCallsChangeNothing) {
   m_device->SetPixelProgram(ps);
   EXPECT_EQ(m_device->DrawPrimitive(GpuPrimitive::TriangleList, 0, 1), kGpuOk);
   EXPECT_EQ(m_device->DrawPrimitive(GpuPrimitive::TriangleList, 0, 2), kGpuErrorInvalidCall);  // 6 vertices, room for 4
-}
-
-TEST(GpuEffects, ReportUnavailable) {
-  std::string errors;
-  EXPECT_EQ(xk_Gpu_CreateEffect("technique t {}", &errors), kGpuErrorEffectsUnavailable);
-  EXPECT_FALSE(errors.empty());
 }
 
 }  // namespace
