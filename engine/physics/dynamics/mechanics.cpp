@@ -10,6 +10,7 @@
 #include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/springs.h"
+#include "engine/physics/dynamics/zones.h"
 #include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
@@ -30,6 +31,7 @@ bool TickCallback(int32_t period, int32_t tickTime) {
 
 void FrameEnd(int32_t msUntilNext, bool, bool) {
   g_timeToNextTick = static_cast<float>(msUntilNext) * 0.001f;
+  xk_Zone_UpdateAll();
   xk_DynPool_Service();
 }
 

@@ -1,0 +1,106 @@
+#include "engine/physics/dynamics/zones.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/maths/matrix.h"
+#include "engine/physics/coll_model.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/tests/coll_test_mesh.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+namespace {
+
+std::string g_calls;
+xkZone g_zone{};
+
+xkZone* ZoneOfEveryFace(const xkDynFace&) { return &g_zone; }
+
+// A wall in the plane x = 0 facing -x, taking no contacts.
+TestMesh Wall() {
+  TestMesh mesh;
+  TestTriangle t{{{0, 10, -10}, {0, -10, 10}, {0, -10, -10}}};
+  t.materialFlags = COLL_MATERIAL_NO_CONTACTS;
+  t.hasMaterial = true;
+  mesh.triangles.push_back(t);
+  return mesh;
+}
+
+struct ZoneScene : ::testing::Test {
+  void SetUp() override {
+    g_calls.clear();
+    g_zone = {};
+    g_zone.enter = [](xkZone*, Lump*) { g_calls += "enter "; };
+    g_zone.crossing = [](xkZone*, Lump*) { g_calls += "crossing "; };
+    g_zone.through = [](xkZone*, Lump*) { g_calls += "through "; };
+    g_zone.back = [](xkZone*, Lump*) { g_calls += "back "; };
+    xk_Zone_SetFaceResolver(ZoneOfEveryFace);
+    xk_TestMesh_InstallAccess();
+    wall.reset(xk_TestMesh_MakeLump(&mesh, "wall"));
+    sandbox.UseSceneGeometry(wall.get());
+  }
+  void TearDown() override { xk_Zone_SetFaceResolver(nullptr); }
+
+  // A ball moving along +x through the wall, the zone updated after every tick.
+  xkDynObject* Throw(float speed, int ticks) {
+    xkM34 pose = *xk_M34_GetIdentity();
+    pose.t = {-1.5f, -1, -1};
+    xkDynObject* ball = sandbox.AddSphere(0.25f, 1.0f, pose);
+    ball->physicsFlags |= XK_PHYS_NEVER_REST;
+    sandbox.Place(ball, pose, {speed, 0, 0}, {});
+    EXPECT_NE(xk_Zone_Join(ball, &g_zone), nullptr);
+    for (int i = 0; i < ticks; ++i) {
+      sandbox.Step(1);
+      xk_Zone_UpdateAll();
+    }
+    return ball;
+  }
+
+  TestMesh mesh = Wall();
+  std::unique_ptr<Lump> wall;
+  PhysSandbox sandbox;
+};
+
+TEST_F(ZoneScene, ABallPassingThroughCallsEnterCrossingAndThroughOnce) {
+  xkDynObject* ball = Throw(2.0f, 40);
+  EXPECT_EQ(g_calls, "enter crossing through ");
+  EXPECT_GT(ball->dynamicsMatrix.t.x, 1.0f);
+  xkZoneMembership state{};
+  ASSERT_TRUE(xk_Zone_GetState(ball->lump, &g_zone, &state));
+  EXPECT_EQ(state.currentState, XK_ZONE_THROUGH);
+  EXPECT_FLOAT_EQ(state.fraction, 1.0f);
+}
+
+TEST_F(ZoneScene, TheFractionIsTheShareOfTheBallBehindTheFace) {
+  xkDynObject* ball = Throw(0.0f, 0);
+  xkDynFace face{};
+  face.corners[0] = {0, 10, -10};
+  face.corners[1] = {0, -10, 10};
+  face.corners[2] = {0, -10, -10};
+  face.plane = {{-1, 0, 0}, 0};
+  ball->dynamicsMatrix.t = {0, -1, -1};
+  xkPlane plane;
+  float fraction = -1.0f;
+  EXPECT_EQ(xk_Zone_Test(&plane, ball, &g_zone, face, &fraction), XK_ZONE_CROSSING);
+  EXPECT_FLOAT_EQ(fraction, 0.5f);
+  // Without the through-directly flag a near ball cannot jump to through; with it, it can.
+  xkZoneMembership* m = xk_Zone_FindMembership(ball, &g_zone);
+  ball->dynamicsMatrix.t = {1, -1, -1};
+  m->previousState = XK_ZONE_NEAR;
+  m->currentState = XK_ZONE_AWAY;
+  xk_Zone_TestFace(ball, &g_zone, face);
+  EXPECT_EQ(m->currentState, XK_ZONE_AWAY);
+  g_zone.flags |= XK_ZONE_THROUGH_DIRECT;
+  xk_Zone_TestFace(ball, &g_zone, face);
+  EXPECT_EQ(m->currentState, XK_ZONE_THROUGH);
+  xk_Zone_FireCallbacks(ball);
+  EXPECT_EQ(g_calls, "crossing through ");
+}
+
+}  // namespace
+}  // namespace XK
