@@ -1,6 +1,7 @@
-// Models drawn through the draw layer on the headless OpenGL device: a lit cube from
-// xk_Model_CreateCube under one directional light, and the skinned test model that model_pack
-// builds, bent by its pose on the GPU, landing where the CPU projects its posed vertices.
+// Models drawn on the headless OpenGL device: a lit cube from xk_Model_CreateCube under one
+// directional light, through the draw layer and through the frame tasks, and the skinned test
+// model that model_pack builds, bent by its pose on the GPU, landing where the CPU projects its
+// posed vertices.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,14 +19,18 @@
 #include "engine/render/display.h"
 #include "engine/render/draw_layer.h"
 #include "engine/render/render_device.h"
+#include "engine/render/render_tasks.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/state_objects.h"
+#include "engine/render/tests/scene_stand_ins.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_lumps.h"
 #include "engine/scene/model/model_procedural.h"
 #include "engine/scene/model/skeleton.h"
 #include "engine/scene/model/skinned_model.h"
+#include "engine/scene/world.h"
 #include "platform/gpu/shader/hlsl_translate.h"
 #include "tools/model_pack/model_source.h"
 
@@ -97,9 +102,12 @@ GpuProgram Program(const char* source, bool vertex) {
   return program;
 }
 
+// A one-pass material of a program pair; with a light direction it sets the light register each
+// pass, so the frame's own constant setup cannot leave it stale.
 class ProgramMaterial final : public RenderMaterial {
 public:
-  ProgramMaterial(GpuProgram vertex, GpuProgram pixel) : vertex_(vertex), pixel_(pixel) {
+  ProgramMaterial(GpuProgram vertex, GpuProgram pixel, const float* light = nullptr)
+      : vertex_(vertex), pixel_(pixel), light_(light) {
     states_.depthStencil = xk_DepthStencilState_Get({{1, uint32_t(GpuCompare::LessEqual), 1}});
     xkAlphaDesc alpha{};
     alpha.blend = {uint32_t(GpuBlend::One), uint32_t(GpuBlend::Zero), uint32_t(GpuBlendOp::Add), 2, 1, -1, 0};
@@ -113,11 +121,13 @@ public:
     xk_PassStates_Apply(states_);
     xk_SetVertexShaderCached(vertex_);
     xk_SetPixelShader(pixel_);
+    if (light_) xk_SetGlobalVSConstant(kLightRegister, light_);
     return true;
   }
 
 private:
   GpuProgram vertex_, pixel_;
+  const float* light_;
   PassStates states_;
 };
 
@@ -209,6 +219,73 @@ TEST_F(GlModels, ALitCubeShadesEachFaceByTheLight) {
   // Outside the cube's outline the frame stays clear.
   const xkV2 corner = Project({0.0f, 0.0f, 8.0f});
   EXPECT_EQ(At(corner.x + 110.0f, corner.y), 0xFF000000u);
+  cube->Release();
+}
+
+// Two cubes from xk_Model_CreateCube captured into the opaque list (by a stand-in lump object
+// holding the model's mesh) and drawn by the frame tasks: the nearer one, above the view axis,
+// shows its front face lit and its bottom face in shade, each edge within a pixel of where the
+// CPU projects it, and it hides the farther one (lit from straight ahead, so brighter) although
+// it is captured first.
+TEST_F(GlModels, LitCubesThroughTheFrameTasksLandOnTheirProjectedEdges) {
+  RenderLockScope lock;
+  Model* cube = xk_Model_CreateCube("FrameCube", 2.0f);
+  ASSERT_EQ(cube->geometry->meshes.size(), 1u);
+  xkV3 light = {0.3f, -0.5f, 0.8f};
+  xk_V3_Normalise(&light);
+  const float nearLight[4] = {light.x, light.y, light.z, 0.0f}, farLight[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  const GpuProgram vertex = Program(kLitVertex, true), pixel = Program(kPixel, false);
+  ProgramMaterial nearMaterial(vertex, pixel, nearLight), farMaterial(vertex, pixel, farLight);
+  const MeshPart nearPart{&cube->geometry->meshes[0].draw, &nearMaterial, {}, false};
+  const MeshPart farPart{&cube->geometry->meshes[0].draw, &farMaterial, {}, false};
+  Lump* scene = AddLump(nullptr, XK_LUMP_TYPE_NULL);
+  AddLump(scene, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque, &nearPart, &nearMaterial), {0.0f, 2.0f, 5.0f});
+  AddLump(scene, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque, &farPart, &farMaterial), {1.5f, 1.5f, 9.0f});
+  World* world = xk_World_Create("GlModelFrame");
+  Viewport* viewport = xk_Viewport_Create(camera_, 0, scene, 0, 0, kSize, kSize, 0, true, world);
+  viewport->flags = kViewportClearColour | kViewportClearDepth;
+  viewport->clearColour = 0xFF000000;
+  xk_Frame_RenderWorlds();
+  uint32_t width = 0, height = 0;
+  ASSERT_EQ(xk_Render_Device()->ReadRenderTarget(&pixels_, &width, &height), kGpuOk);
+  xk_Gpu_WritePng("gl_model_frame_tasks.png", pixels_.data(), width, height);
+  xk_Camera_GetViewProjectionMatrixForAspect(static_cast<Camera*>(camera_->object), &viewProjection_, viewport->aspect);
+
+  const auto grey = [&](float x, float y) { return int(At(x, y) & 0xFF); };
+  const auto shade = [](xkV3 normal, xkV3 towards) {
+    return (0.2f + 0.8f * std::fmax(0.0f, -xk_V3_Dot(normal, towards))) * 255.0f;
+  };
+  const float front = shade({0, 0, -1}, light), bottom = shade({0, -1, 0}, light);
+  const float farFront = shade({0, 0, -1}, {0, 0, 1});
+  constexpr uint32_t kClear = 0xFF000000u;
+  // The near cube's front face (z = 4) spans y 1 to 3, above the centre of the frame.
+  const xkV2 lo = Project({-1.0f, 1.0f, 4.0f}), hi = Project({1.0f, 3.0f, 4.0f});
+  ASSERT_LT(hi.y, lo.y) << "up in the world is up on the screen";
+  const float midX = (lo.x + hi.x) / 2, midY = (lo.y + hi.y) / 2;
+  EXPECT_NEAR(grey(midX, midY), front, 3.0f) << "front face";
+  // One pixel inside each edge is the face; one pixel outside the top, left and right is clear.
+  EXPECT_NEAR(grey(midX, hi.y + 1), front, 3.0f);
+  EXPECT_EQ(At(midX, hi.y - 1), kClear) << "above the top edge";
+  EXPECT_NEAR(grey(lo.x + 1, midY), front, 3.0f);
+  EXPECT_EQ(At(lo.x - 1, midY), kClear) << "left of the left edge";
+  EXPECT_NEAR(grey(hi.x - 1, midY), front, 3.0f);
+  EXPECT_EQ(At(hi.x + 1, midY), kClear) << "right of the right edge";
+  EXPECT_NEAR(grey(midX, lo.y - 1), front, 3.0f);
+  // Below the front face the camera, under the cube, sees its bottom face in shade down to the
+  // bottom face's far edge (z = 6).
+  const float bottomFar = Project({0.0f, 1.0f, 6.0f}).y;
+  EXPECT_NEAR(grey(midX, lo.y + 1), bottom, 3.0f) << "bottom face";
+  EXPECT_NEAR(grey(midX, bottomFar - 1), bottom, 3.0f);
+  EXPECT_EQ(At(midX, bottomFar + 1), kClear) << "below the bottom face";
+  // The far cube's front face (z = 8) reaches under the near one's lower right part.
+  const xkV2 farLo = Project({0.5f, 0.5f, 8.0f}), farHi = Project({2.5f, 2.5f, 8.0f});
+  ASSERT_LT(farLo.x, hi.x - 4);
+  ASSERT_GT(farHi.y, hi.y + 4);
+  EXPECT_NEAR(grey(hi.x - 2, farHi.y + 2), front, 3.0f) << "the overlap shows the near cube";
+  EXPECT_NEAR(grey(farHi.x - 2, farHi.y + 2), farFront, 3.0f) << "the far cube beside it";
+
+  xk_Viewport_Destroy(viewport);
+  delete scene;
   cube->Release();
 }
 
