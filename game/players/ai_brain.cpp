@@ -2,12 +2,14 @@
 
 #include <cfloat>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "game/players/ai_features.h"
 #include "game/players/local_ai_player.h"
 #include "game/rules/decision.h"
 #include "game/rules/game.h"
+#include "game/rules/turn_state.h"
 #include "game/rules/weights_file.h"
 
 namespace {
@@ -72,9 +74,19 @@ bool CLocalAIPlayer_Brain::WaitWhilePaused() const {
 
 // --- the think
 
+void CLocalAIPlayer_Brain::LogTurnState(int state) {
+  static std::atomic<int> s_lastLogged{-1};
+  if (s_lastLogged.exchange(state) == state) return;
+  static const std::string kStars(51, '*');
+  Log(kStars.c_str());
+  Log(GetTurnStateName(state));
+  Log(kStars.c_str());
+}
+
 void CLocalAIPlayer_Brain::Think(int turnState) {
   CLocalAIPlayer_RandomScope scope(m_random);
   m_turnState = turnState;
+  LogTurnState(turnState);
   while (m_player.TakeNotification()) Pause(2000);
   if (RunPlans(turnState)) return;
   const CLocalAIPlayer_ThinkSnapshot& s = m_snapshot;
@@ -150,7 +162,9 @@ bool CLocalAIPlayer_Brain::RunPlans(int turnState) {
       if (partial && s.conqueredThisTurn) return false;
       if (m_plans.Attack(m_player, m_board)) return true;
       m_plans.SelectPlan(m_player, m_board, 0);
-      return m_plans.Attack(m_player, m_board);
+      if (m_plans.Attack(m_player, m_board)) return true;
+      Log("Plans complete, err do something random");
+      return false;
     case TURNSTATE_MOVE_AFTER_ATTACK: return m_plans.MoveAfterAttack(m_player, m_board);
     default: return false;
   }

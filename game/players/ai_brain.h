@@ -81,6 +81,12 @@ public:
   float Evaluate(int turnState, std::vector<float>& features);
   float Evaluate(int turnState);
 
+  // The brain's debug log: it names what the brain does, and its lines are dropped.
+  static void Log(const char* text) { (void)text; }
+  // Logs the turn state between two lines of stars when it differs from the state logged last
+  // (by any brain).
+  static void LogTurnState(int state);
+
   CBoard& GetBoard() { return m_board; }
   CLocalAIPlayer_Network& GetNetwork() { return m_network; }
   int GetWeightSetId() const { return m_weightSetId; }

@@ -2,6 +2,7 @@
 // objective to claim, the flood answer and the countries to freeze or capture.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "game/players/ai_brain.h"
 #include "game/players/ai_features.h"
@@ -159,7 +160,11 @@ void CLocalAIPlayer_Brain::SelectAttackers() {
   const CCountry* to = m_board.FindCountry(m_snapshot.attackTo);
   const int attackers = std::min(3, m_board.GetTroopsAtRef(m_snapshot.attackFrom) - 1);
   const int defenders = std::min(2, m_board.GetTroopsAtRef(m_snapshot.attackTo));
-  if (defenders >= attackers || (HoldsDam(from) && HoldsDam(to))) {
+  char line[64];
+  const bool calledOff = defenders >= attackers || (HoldsDam(from) && HoldsDam(to));
+  std::snprintf(line, sizeof line, calledOff ? "Attack abort, unfair odds, %d vs %d" : "Attacking with %d vs %d", attackers, defenders);
+  Log(line);
+  if (calledOff) {
     auto* cancel = new CGame_DecisionCancelAttack(&m_player);
     PauseFixed(500);
     MakePending(cancel);

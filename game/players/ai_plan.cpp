@@ -161,6 +161,10 @@ void CLocalAIPlayer_Plan::CalculateCountryLists(CBoard& board, CLocalAIPlayer& p
   ClearRoots();
   m_defendSet.clear();
   CalculateListOfCountriesThatNeedTaking(board, player);
+  CalculateListOfCountriesThatNeedDefending(board, player);
+}
+
+void CLocalAIPlayer_Plan::CalculateListOfCountriesThatNeedDefending(CBoard& board, const CLocalAIPlayer& player) {
   for (int c = 0; c < board.GetNumContinents(); ++c)
     for (CCountry& country : board.GetContinent(c).GetCountries())
       if (IsBlockedCountry(board, country, player)) m_defendSet.insert(&country);

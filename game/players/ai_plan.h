@@ -40,6 +40,8 @@ public:
   // Rebuilds the roots and the defend set from the board.
   void CalculateCountryLists(CBoard& board, CLocalAIPlayer& player);
   void CalculateListOfCountriesThatNeedTaking(CBoard& board, CLocalAIPlayer& player);
+  // Adds to the defend set the countries of the board, in order, that IsBlockedCountry marks.
+  void CalculateListOfCountriesThatNeedDefending(CBoard& board, const CLocalAIPlayer& player);
   std::vector<CLocalAIPlayer_CountrySet> GroupTargetsIntoClusters(CBoard& board, const CLocalAIPlayer& player) const;
   // Adds the cheapest approach path from an own country to the cluster; returns that country,
   // null when the player has none that reaches it.

@@ -126,6 +126,8 @@ public:
   bool HasStarted() const { return m_gameState != GAMESTATE_NONE && m_gameState != GAMESTATE_OPENING_ANIMATIONS; }
   bool IsInPlay() const { return m_endType == 0 && (m_gameState == GAMESTATE_SETTING_UP_BOARD || m_gameState == GAMESTATE_PLAYING); }
   bool IsFinished() const { return m_endType != 0; }
+  // Asked by the application before it leaves the game; a game holds nothing back.
+  bool IsReadyToLeave() const { return true; }
   bool IsClassic() const { return m_session->gameType == GAMETYPE_CLASSIC; }
   bool IsCareerMission() const { return m_session->careerMission != -1; }
   bool IsNetworkGame() const { return m_networkGame; }
@@ -319,7 +321,11 @@ public:
   // Shared random steps of the set-up (each between RestoreRandomSeed and SaveRandomSeed).
   // 0, or an error code when the map has too few free countries for the cities.
   int PlaceRandomCities();
-  void DistributeBoard(bool populate);
+  // Deals every empty country out, a troop each, special countries first and checked against
+  // an unbalanced start.
+  void DistributeCountries();
+  // DistributeCountries, then every player places its remaining starting troops.
+  void DistributeBoard();
   bool IsSpecialCountry(const CCountry& country) const;
   bool WouldUnbalanceDistribution(const CCountryRef& country, CInGamePlayer* player);
   void DealStartingCards();

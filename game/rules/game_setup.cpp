@@ -60,9 +60,9 @@ int CGameRevised::SetUpNewGame(bool randomCities) {
 
   App().RestoreRandomSeed();
   if (m_session->setupType == 0) {
-    DistributeBoard(true);
+    DistributeBoard();
   } else if (IsClassic()) {
-    DistributeBoard(false);
+    DistributeCountries();
   }
   App().SaveRandomSeed();
   return 0;
@@ -130,7 +130,7 @@ int CGameRevised::NextSeat(size_t from) const {
   return static_cast<int>(seat);
 }
 
-void CGameRevised::DistributeBoard(bool populate) {
+void CGameRevised::DistributeCountries() {
   if (m_players.empty()) return;
   std::vector<CCountryRef> special;
   std::vector<CCountryRef> plain;
@@ -157,9 +157,11 @@ void CGameRevised::DistributeBoard(bool populate) {
     }
     seat = static_cast<size_t>(NextSeat(seat));
   }
-  if (!populate) return;
+}
 
-  seat = 0;
+void CGameRevised::DistributeBoard() {
+  DistributeCountries();
+  size_t seat = 0;
   for (size_t guard = 0; guard < m_players.size(); ++guard) {
     CInGamePlayer* player = m_players[seat];
     const int p = player->GetIndex();

@@ -14,7 +14,7 @@ constexpr const char* kPresentationSections[] = {"MAP_FILE", "LIGHTS", "CAMERA"}
 using GameData::kNameSize;
 
 // Model paths may be written with doubled backslashes; they are kept with single ones.
-std::string CollapseDoubleBackslashes(const char* path)
+std::string xk_CollapseDoubleBackslashes(const char* path)
 {
   std::string collapsed;
   for (const char* at = path; *at; ++at)
@@ -163,9 +163,9 @@ int ReadContinentFile(CBoard* board, const char* file, CGameDataError* error)
                             continent->GetNameId() + ": the bonus \"" + bonus + "\" is not a number");
     continent->SetBonus(value);
     if (const char* model = GameData::ReadValue(reader.get())) {
-      continent->SetModelPath(CollapseDoubleBackslashes(model));
+      continent->SetModelPath(xk_CollapseDoubleBackslashes(model));
       if (const char* cityModel = GameData::ReadValue(reader.get()))
-        continent->SetCityModelPath(CollapseDoubleBackslashes(cityModel));
+        continent->SetCityModelPath(xk_CollapseDoubleBackslashes(cityModel));
     }
   }
   return 0;

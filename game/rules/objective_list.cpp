@@ -113,20 +113,10 @@ int CObjectiveList::LoadAllObjectives(const char* file, CGameDataError* error)
     const bool major = strcasecmp(section, "[MAJOR_OBJECTIVE]") == 0;
     if (!major && strcasecmp(section, "[MINOR_OBJECTIVE]") != 0)
       continue;
-    auto objective = std::make_unique<CObjectiveRecord>();
-    objective->major = major;
-    char tag[GameData::kNameSize];
-    const bool tagged = xk_Script_ReadTagName(tag, sizeof tag, reader.get());
-    int values[2];
-    if (!tagged || !GameData::ReadInts(reader.get(), values, 1) || !GameData::ReadInts(reader.get(), values + 1, 1)) {
-      skip("section " + std::to_string(entry + 1) + " " + section + " needs a kind tag, an id and a parameter");
-      continue;
-    }
-    objective->id = values[0];
-    objective->parameter = values[1];
-    objective->kind = FindObjectiveKind(tag);
-    if (objective->kind == OBJECTIVE_NONE) {
-      skip("objective " + std::to_string(objective->id) + " has the unknown kind " + tag);
+    std::string problem;
+    std::unique_ptr<CObjectiveRecord> objective = ReadObjective(reader.get(), major, &problem);
+    if (!objective) {
+      skip("section " + std::to_string(entry + 1) + " " + section + problem);
       continue;
     }
     if (FindById(pools[0], objective->id) || FindById(pools[1], objective->id)) {
@@ -146,18 +136,44 @@ int CObjectiveList::LoadAllObjectives(const char* file, CGameDataError* error)
   return 0;
 }
 
+std::unique_ptr<CObjectiveRecord> CObjectiveList::ReadObjective(XK::ScriptFile* reader, bool major, std::string* problem)
+{
+  auto objective = std::make_unique<CObjectiveRecord>();
+  objective->major = major;
+  char tag[GameData::kNameSize];
+  const bool tagged = xk_Script_ReadTagName(tag, sizeof tag, reader);
+  int values[2];
+  if (!tagged || !GameData::ReadInts(reader, values, 1) || !GameData::ReadInts(reader, values + 1, 1)) {
+    *problem = " needs a kind tag, an id and a parameter";
+    return nullptr;
+  }
+  objective->id = values[0];
+  objective->parameter = values[1];
+  objective->kind = FindObjectiveKind(tag);
+  if (objective->kind == OBJECTIVE_NONE) {
+    *problem = ": objective " + std::to_string(objective->id) + " has the unknown kind " + tag;
+    return nullptr;
+  }
+  return objective;
+}
+
 int CObjectiveList::LoadObjectiveSet(const char* file, int gameLength, CGameDataError* error)
 {
   GameData::ScriptPtr reader = GameData::Open(file);
   if (!reader)
     return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, file, "cannot open the objective-set file");
-  if (gameLength >= 0 && gameLength < kGameLengths && !xk_Script_FindSection(reader.get(), kLengthSections[gameLength], false))
+  return ReadObjectiveSet(reader.get(), gameLength, file, error);
+}
+
+int CObjectiveList::ReadObjectiveSet(XK::ScriptFile* reader, int gameLength, const char* file, CGameDataError* error)
+{
+  if (gameLength >= 0 && gameLength < kGameLengths && !xk_Script_FindSection(reader, kLengthSections[gameLength], false))
     return GameData::Fail(error, XK::ERR_BAD_DATA, file, std::string("has no section ") + kLengthSections[gameLength]);
   CPicks minor;
   CPicks major;
   std::vector<CGameDataError> skipped;
-  ReadPicks(reader.get(), file, "MINOR_OBJECTIVES", "<MINOR_OBJECTIVE>", m_minorPool, &minor, &skipped);
-  ReadPicks(reader.get(), file, "MAJOR_OBJECTIVES", "<MAJOR_OBJECTIVE>", m_majorPool, &major, &skipped);
+  ReadPicks(reader, file, "MINOR_OBJECTIVES", "<MINOR_OBJECTIVE>", m_minorPool, &minor, &skipped);
+  ReadPicks(reader, file, "MAJOR_OBJECTIVES", "<MAJOR_OBJECTIVE>", m_majorPool, &major, &skipped);
   if (minor.picks.empty() && major.picks.empty())
     return GameData::Fail(error, XK::ERR_BAD_DATA, file,
                           std::string("picks no objective a game of length ") +

@@ -10,6 +10,9 @@
 #include "game/rules/game_data_error.h"
 
 class CGame_Objective;
+namespace XK {
+struct ScriptFile;
+}
 
 // The fifteen kinds of objective, numbered as decisions and saved games carry them.
 enum EObjectiveKind : int {
@@ -63,6 +66,11 @@ public:
   // one that does not, or is malformed, is skipped as above. Fails, changing nothing, when the
   // file cannot be read, lacks the length's section or picks nothing usable.
   int LoadObjectiveSet(const char* file, int gameLength, CGameDataError* error = nullptr);
+  // LoadObjectiveSet on a set file already open; `file` names it in messages.
+  int ReadObjectiveSet(XK::ScriptFile* reader, int gameLength, const char* file, CGameDataError* error = nullptr);
+  // Reads the kind tag, id and parameter of the objective whose section line was just read, for
+  // games of 2 to 5 players; null, with the reason in `problem`, when the entry cannot be used.
+  static std::unique_ptr<CObjectiveRecord> ReadObjective(XK::ScriptFile* reader, bool major, std::string* problem);
   // What the last successful load skipped, one record an entry (empty when the file was sound).
   const std::vector<CGameDataError>& GetSkippedEntries() const { return m_skipped; }
 

@@ -83,7 +83,7 @@ void WaitUntil(int64_t deadline) {
 
 void xk_Time_Init(int mode, float rate) {
   xk_Timer_SetRunning(true);
-  xk_Stats_ResetCounters();
+  xk_Stats_Reset();
   xk_Time_SetFrameRate(mode, rate);
   xk_Time_Reset();
 }

@@ -11,7 +11,7 @@ void (*g_draw)() = nullptr;
 
 } // namespace
 
-void xk_Stats_ResetCounters() {
+void xk_Stats_Reset() {
   for (StatsCounter& c : g_counters) {
     c = StatsCounter{};
   }

@@ -21,7 +21,7 @@ struct StatsCounter {
 };
 
 // Clears the counters and activates counter 4 as "S DRAW:     " with a ring of 32.
-void xk_Stats_ResetCounters();
+void xk_Stats_Reset();
 StatsCounter* xk_Stats_Counter(int index);
 // Rolls every active counter: stores this frame's value in its ring and, when the ring is
 // full, refreshes its average.
