@@ -67,12 +67,13 @@ bool xk_Material_ApplyPass(Material* material, int passIndex, uint32_t vertexFor
   }
   SetSkinning(skinned, vertexFormat);
   if (!xk_Material_SelectPassProgram(material, passIndex, lights, vertexFormat)) return false;
+  const MaterialShaderHooks& shaderHooks = xk_Material_ShaderHooks();
+  if (const uint32_t maps = shaderHooks.lightMapStages ? shaderHooks.lightMapStages(lights) : 0) xk_StageBases() = {maps, maps};
   BindTextures(*pass, static_cast<uint32_t>(pass->textures.size()));
   SetAnimationConstants(pass);
-  const MaterialShaderHooks& hooks = xk_Material_ShaderHooks();
-  if (hooks.setPixelConstants) {
+  if (shaderHooks.setPixelConstants) {
     const xkPassProgram* program = material->lastProgram[passIndex];
-    hooks.setPixelConstants(program ? &program->layout : nullptr, material, pass);
+    shaderHooks.setPixelConstants(program ? &program->layout : nullptr, material, pass);
   }
   ApplyStates(*pass, alphaRef, true);
   return true;

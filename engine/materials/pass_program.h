@@ -26,6 +26,8 @@ struct MaterialShaderHooks {
   void (*setPixelConstants)(const xkPSConstantLayout* layout, const Material* material, const RenderingPass* pass);
   // The vertex components the XML passes of a material need.
   uint32_t (*requiredVertexFormat)(const Material* material);
+  // The texture stages the lights' shadow maps take (a pass's own textures follow them).
+  uint32_t (*lightMapStages)(const LightSet* lights);
 };
 
 // Installs the shader system's functions (null members: that step does nothing).

@@ -36,9 +36,9 @@ std::unique_ptr<DepthSort> g_depth;
 // The shadow capture's step: the view capture's rules (Lump_CaptureOne) without the moved-model
 // update and the captured frame, stopping at disabled lumps only.
 bool ShadowCaptureStep(SceneCaptureBase* capture, Lump* lump) {
-  uint32_t r = 0;
+  uint32_t r = 0, clip = 0;
   Lump_UpdateWorldMatrix(capture->world, lump, capture->frameStamp);
-  if (lump->object) Lump_TestVisibility(lump, &r, &capture->frustum);
+  if (lump->object) clip = Lump_TestVisibility(lump, &r, &capture->frustum);
   if (!(r & kResultInvisible)) {
     const uint32_t flags = lump->flags;
     if ((flags & kEnabledNotExcluded) == XK_LUMP_FLAG_ACTIVE) {
@@ -47,7 +47,7 @@ bool ShadowCaptureStep(SceneCaptureBase* capture, Lump* lump) {
         if (result & 0x1) return !(result & 0x2);
       }
       if (lump->object)
-        r = uint32_t(lump->object->Capture(lump, flags & (XK_LUMP_FLAG_INSIDE | XK_LUMP_FLAG_CROSSING), capture));
+        r = uint32_t(lump->object->Capture(lump, clip, capture));
     }
     if (!(flags & XK_LUMP_FLAG_ACTIVE)) r = kResultSkipChildren;
   }

@@ -1,9 +1,10 @@
-// The renderer's answers to the scene's service calls: the frame light list and the blend
-// states of lights. Shadow maps and flares belong to later parts of the renderer; until they
-// exist a light has no maps and its shadow work is nothing.
+// The renderer's answers to the scene's service calls: the frame light list, the blend states of
+// lights and their shadow maps. Flares belong to a later part of the renderer.
 #include "engine/render/frame_lights.h"
 #include "engine/render/scene_view.h"
+#include "engine/render/shadow_maps.h"
 #include "engine/render/state_objects.h"
+#include "engine/scene/light.h"
 #include "engine/scene/render_services.h"
 
 namespace XK {
@@ -20,10 +21,12 @@ class SceneRenderer final : public ISceneRenderer {
     return const_cast<xkBlendState*>(xk_BlendState_Get(desc));
   }
   void PrepareFlare(FlareRecord*) override {}
-  xkImage* CreateShadowMap(Light*, uint32_t, uint32_t) override { return nullptr; }
-  void ReleaseShadowMap(xkImage*) override {}
-  void WaitForLightJobs(Light*) override {}
-  void UpdateShadows(Light*) override {}
+  xkImage* CreateShadowMap(Light* light, uint32_t width, uint32_t height) override {
+    return reinterpret_cast<xkImage*>(xk_ShadowMap_Create(width, height, light->shadowFlags & XK_SHADOW_16BIT));
+  }
+  void ReleaseShadowMap(xkImage* map) override { xk_ShadowMap_Release(reinterpret_cast<::xkImage*>(map)); }
+  void WaitForLightJobs(Light* light) override { xk_Light_WaitShadowJobs(light); }
+  void UpdateShadows(Light* light) override { xk_Light_UpdateShadowMaps(light); }
 };
 
 SceneRenderer g_renderer;

@@ -81,6 +81,17 @@ bool SelectShadowProgram(Material* material, uint32_t vertexFormat) {
 
 void Colour(const FloatColour& c, float out[4]) { out[0] = c.red, out[1] = c.green, out[2] = c.blue, out[3] = c.alpha; }
 
+// The ambient light and the drawn object's model-to-world matrix: what lighting per pixel needs.
+void SetSceneColours(xkPassColours* colours) {
+  const uint32_t ambient = xk_AmbientColour();
+  const float inverse = 1.0f / 255.0f;
+  colours->ambient[0] = float(ambient >> 16 & 0xFF) * inverse;
+  colours->ambient[1] = float(ambient >> 8 & 0xFF) * inverse;
+  colours->ambient[2] = float(ambient & 0xFF) * inverse;
+  colours->ambient[3] = float(ambient >> 24) * inverse;
+  colours->modelToWorld = &xk_CurrentWorldMatrix();
+}
+
 }  // namespace
 
 void xk_MaterialShaders_Install() {
@@ -90,6 +101,7 @@ void xk_MaterialShaders_Install() {
   hooks.setLayerAnimationConstants = xk_Material_SetLayerAnimationConstants;
   hooks.setPixelConstants = xk_Pass_SetPixelConstants;
   hooks.requiredVertexFormat = xk_Material_RequiredVertexFormat;
+  hooks.lightMapStages = xk_LightSet_MapStages;
   xk_Material_SetShaderHooks(hooks);
 }
 
@@ -146,6 +158,7 @@ void xk_EmulationPass_SetColourConstants(const Material* material, const Renderi
   for (int i = 0; i < 4; ++i)
     colours.layerAlpha[i] = size_t(i) < material->layers.size() ? material->layers[size_t(i)].opacity : 1.0f;
   if (material->flags2 & XK_MATFLAG2_PER_PIXEL) {
+    SetSceneColours(&colours);
     Colour(material->diffuseColour, colours.objectColour);
     Colour(material->emissiveColour, colours.emissive);
     Colour(material->specularColour, colours.specular);
@@ -169,13 +182,7 @@ void xk_Pass_SetPixelConstants(const xkPSConstantLayout* layout, const Material*
   if (material->flags2 & XK_MATFLAG2_LAYERED) return xk_EmulationPass_SetColourConstants(material, pass, layout);
   if (!layout) return;
   xkPassColours colours;
-  const uint32_t ambient = xk_AmbientColour();
-  const float inverse = 1.0f / 255.0f;
-  colours.ambient[0] = float(ambient >> 16 & 0xFF) * inverse;
-  colours.ambient[1] = float(ambient >> 8 & 0xFF) * inverse;
-  colours.ambient[2] = float(ambient & 0xFF) * inverse;
-  colours.ambient[3] = float(ambient >> 24) * inverse;
-  colours.modelToWorld = &xk_CurrentWorldMatrix();
+  SetSceneColours(&colours);
   std::memcpy(colours.objectColour, xk_ObjectColour(), sizeof colours.objectColour);
   if (PassKey(*pass).Has(XK_KEY_FOG_WANTED)) {
     std::memcpy(colours.fogColour, xk_Fog_Get().colour, sizeof colours.fogColour);

@@ -67,4 +67,8 @@ void xk_XMLPass_EmitConstants(std::string* text, const std::vector<xkNamedConsta
     *text += c.type + " " + c.alias + ": register(c" + std::to_string(first + c.offset) + ");\n";
 }
 
+uint32_t xk_LightSet_MapStages(const LightSet* lights) {
+  return lights ? uint32_t(xk_CountLightShadowMaps(lights->lights)) : 0;
+}
+
 }  // namespace XK

@@ -54,6 +54,8 @@ const xkPassProgram* xk_Pass_FindShaderBinding(const xkPassPrograms& shadowBindi
 std::unique_ptr<xkPassProgram> xk_Pass_CreateShaderBinding(const xkPassProgramRequest& request);
 // Binds a binding's programs (the vertex declaration with them) and uploads its light registers.
 void xk_Pass_ApplyShaderBinding(const xkPassProgram& binding, const LightSet* lightSet);
+// The texture stages the shadow maps of a light set take when a pass binds them.
+uint32_t xk_LightSet_MapStages(const LightSet* lights);
 
 // The declarations of an authored pass's own samplers and named constants.
 // Samplers: "sampler <alias>: register(s<n>);" for each non-empty alias, n its index plus, with

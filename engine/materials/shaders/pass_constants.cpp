@@ -26,6 +26,7 @@ void BindMap(uint32_t* stage, const ::xkImage* image) {
   xk_Shaders_SetSamplerState(s, GpuSamplerState::AddressV, uint32_t(GpuAddress::Clamp));
   xk_Shaders_SetSamplerState(s, GpuSamplerState::MinFilter, uint32_t(GpuFilter::Linear));
   xk_Shaders_SetSamplerState(s, GpuSamplerState::MagFilter, uint32_t(GpuFilter::Linear));
+  xk_Shaders_SetSamplerState(s, GpuSamplerState::MipFilter, uint32_t(GpuFilter::None));  // maps have one level
 }
 
 // The scene names its light images XK::xkImage, a declaration only; they are the images layer's

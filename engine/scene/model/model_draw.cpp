@@ -11,6 +11,7 @@
 #include "engine/render/draw_layer.h"
 #include "engine/render/scene_view.h"
 #include "engine/render/shader_state.h"
+#include "engine/render/shadow_maps.h"
 #include "engine/render/state_cache.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/lump.h"
@@ -142,9 +143,11 @@ int Model::GatherThird(GatherContext* context, Lump* lump) {
   return xk_Model_GatherQueueThird(context, lump, radius, centre);
 }
 
-uint32_t Model::TestVisibility(const Frustum* frustum, Lump* lump, uint32_t*) {
+uint32_t Model::TestVisibility(const Frustum* frustum, Lump* lump, uint32_t* result) {
   const WorldSphere s = xk_Model_WorldSphere(radius, centre, lump);
-  return xk_Frustum_TestSphere(frustum, s.centre, s.radius);
+  const uint32_t clip = xk_Frustum_TestSphere(frustum, s.centre, s.radius);
+  if (!clip) *result |= 1;  // culled; the children are still visited
+  return clip;
 }
 
 uint32_t Model::TestSweptVisibility(const xkV3& movement, const Frustum* frustum, Lump* lump, uint32_t*) {
@@ -186,6 +189,10 @@ void Model::Render(RenderView* view, CaptureItem* item) {
   }
   xk_SetViewTransformConstants(&matrix, view->viewProjection, view->view);
   xk_ShaderStateWord() &= uint16_t(~kShaderStateNoMaterialTint);
+  if (view->flags & XK_RENDER_VIEW_SHADOW_PASS) {
+    xk_DrawMeshShadowPass(lump, mesh, material, &matrix);
+    return;
+  }
   xk_Model_DrawMeshWithMaterial(lump, mesh, material, &matrix, (view->flags & kViewTwoSided) != 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/materials/material.h"
 #include "engine/materials/pass_apply.h"
+#include "engine/render/shadow_maps.h"
 #include "engine/render/state_cache.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
@@ -21,17 +22,21 @@ void xk_Model_DrawMeshWithMaterial(Lump* lump, ModelMesh* mesh, Material* materi
                                    bool twoSided) {
   const LightSet* lights = lump->object ? lump->object->GetLightSet(lump) : nullptr;
   MaterialDraw draw(material, lights);
-  xk_DrawMeshWithMaterial(xk_Model_DrawObject(lump), &mesh->draw, &draw, transform, twoSided);
+  ModelDrawLights projections;
+  DrawObject object = xk_Model_DrawObject(lump);
+  object.lightRecord = xk_Model_PrepareDrawLights(lump, lights, &projections);
+  xk_DrawMeshWithMaterial(object, &mesh->draw, &draw, transform, twoSided);
 }
 
 void xk_Model_DrawMeshDepth(Lump* lump, ModelMesh* mesh, const xkM34* transform) {
   xk_DrawMeshDepthTest(xk_Model_DrawObject(lump), transform, &mesh->draw);
 }
 
-void xk_DrawMeshShadowPass(Lump* lump, ModelMesh* mesh, Material* material, const xkM34* transform) {
-  xk_RenderState_Set(GpuRenderState::ZEnable, 1);
-  xk_RenderState_Set(GpuRenderState::ZFunc, uint32_t(GpuCompare::Less));
-  xk_Material_ApplyShadowPass(material, mesh->draw.format);
+void xk_DrawMeshShadowPass(Lump* lump, ModelMesh* mesh, Material*, const xkM34* transform) {
+  xk_SetDepthStates(1, 1, uint32_t(GpuCompare::Less));
+  xk_RenderState_Set(GpuRenderState::AlphaBlendEnable, 0);
+  xk_RenderState_Set(GpuRenderState::AlphaTestEnable, 0);
+  xk_ShadowPass_SetPrograms();
   xk_Model_DrawMeshDepth(lump, mesh, transform);
 }
 

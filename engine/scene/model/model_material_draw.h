@@ -8,6 +8,7 @@
 
 #include "engine/maths/types.h"
 #include "engine/render/draw_layer.h"
+#include "engine/render/frame_lights.h"
 
 namespace XK {
 
@@ -32,10 +33,17 @@ private:
 // What the draw layer needs of the lump: its flags and, for object-colour materials, the colour
 // the lump's override carries.
 DrawObject xk_Model_DrawObject(const Lump* lump);
+// The projections of the lights that reach a drawn lump (the shadow lookups of those whose maps
+// it receives), in the light set's order; the record lives as long as `out`.
+struct ModelDrawLights {
+  LightSetup setup{};
+  LightProjection lights[kMaxFrameLights]{};
+};
+const LightSetup* xk_Model_PrepareDrawLights(const Lump* lump, const LightSet* lights, ModelDrawLights* out);
 void xk_Model_DrawMeshWithMaterial(Lump* lump, ModelMesh* mesh, Material* material, const xkM34* transform,
                                    bool twoSided);
 void xk_Model_DrawMeshDepth(Lump* lump, ModelMesh* mesh, const xkM34* transform);
-// Depth test "less", the material's shadow pass when it has one, then the mesh.
+// The mesh's depth into a shadow map with the caster programs (depth test "less", no blending).
 void xk_DrawMeshShadowPass(Lump* lump, ModelMesh* mesh, Material* material, const xkM34* transform);
 
 } // namespace XK

@@ -1,4 +1,4 @@
-// Split distances, crop matrices, the split filters and the per-split map state.
+// Split distances, crop matrices and the split filters.
 #include "engine/scene/model/shadow_split.h"
 
 #include <algorithm>
@@ -141,7 +141,6 @@ void xk_Shadow_CropMatrices(const xkM44& lightViewProjection, const xkM44& crop,
   xk_M44_Mul(shadow, lightViewProjection, crop);
   const xkM44 bias{{{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 1, 0}, {kBiasOffset, kBiasOffset, 0, 1}}};
   xk_M44_Mul(texture, *shadow, bias);
-  xk_M44_Transpose(texture);
 }
 
 uint32_t ShadowableFilter::Test(Lump* lump, const Frustum* frustum) {
@@ -166,16 +165,6 @@ void xk_Shadow_FillReceivers(std::vector<Lump*>* bucket, const std::vector<Lump*
 void xk_Shadow_FillCasters(std::vector<Lump*>* bucket, const std::vector<Lump*>& source, const CastableFilter& filter) {
   for (Lump* lump : source)
     if (!(CastableFilter::Test(lump, &filter) & 1)) bucket->push_back(lump);
-}
-
-ShadowSplitWork xk_Shadow_SplitWork(bool empty, uint32_t* mapFlags) {
-  if (!empty) {
-    *mapFlags &= ~XK_SHADOW_MAP_CLEARED_EMPTY;
-    return ShadowSplitWork::Draw;
-  }
-  if (*mapFlags & XK_SHADOW_MAP_CLEARED_EMPTY) return ShadowSplitWork::Nothing;
-  *mapFlags |= XK_SHADOW_MAP_CLEARED_EMPTY;
-  return ShadowSplitWork::Clear;
 }
 
 } // namespace XK

@@ -1,7 +1,7 @@
 #pragma once
 // The arithmetic of split shadow maps: the split distances of a camera's view range, the crop
-// that fits a split's light projection around its receivers and casters, the two lump filters
-// that fill a split's buckets, and what a split's shadow map needs each frame.
+// that fits a split's light projection around its receivers and casters, and the two lump
+// filters that fill a split's buckets.
 //
 // Pure functions and per-split state; the crop and the filters run on task workers and touch
 // only their own split's buckets and matrices.
@@ -31,7 +31,8 @@ bool xk_Frustum_ProjectCorners(xkBox* out, const Frustum& frustum, const xkM44& 
 // to the split in x and y; the identity (no crop) when either list has no box or a range is empty.
 void xk_Light_ComputeCropBounds(xkM44* out, const std::vector<Lump*>& casters, const std::vector<Lump*>& receivers,
                                 const xkM44& lightViewProjection, const Frustum& splitFrustum);
-// shadow = lightViewProjection followed by crop; texture = the transposed lookup of it.
+// shadow = lightViewProjection followed by crop; texture = the map lookup of it, in the row form the
+// vertex programs read.
 void xk_Shadow_CropMatrices(const xkM44& lightViewProjection, const xkM44& crop, xkM44* shadow, xkM44* texture);
 
 // Result words of the capture contract: bit 0 excluded, bit 1 children skipped too.
@@ -48,12 +49,5 @@ struct CastableFilter {
 // Appends every lump of the source whose result word has bit 0 clear.
 void xk_Shadow_FillReceivers(std::vector<Lump*>* bucket, const std::vector<Lump*>& source, const Frustum* frustum);
 void xk_Shadow_FillCasters(std::vector<Lump*>* bucket, const std::vector<Lump*>& source, const CastableFilter& filter);
-
-// What a split's map needs this frame. An empty split clears its map once and marks it cleared
-// and empty (map flag 0x4); drawing casters into it removes the mark, so the next empty frame
-// clears it again.
-inline constexpr uint32_t XK_SHADOW_MAP_CLEARED_EMPTY = 0x4;
-enum class ShadowSplitWork { Nothing, Clear, Draw };
-ShadowSplitWork xk_Shadow_SplitWork(bool empty, uint32_t* mapFlags);
 
 } // namespace XK

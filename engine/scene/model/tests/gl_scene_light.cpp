@@ -13,6 +13,7 @@ World* CreateSunlitWorld(const char* name, Lump* scene, Lump* camera, xkV3 direc
   auto* lump = new Lump(XK_LUMP_TYPE_LIGHT, "sun");
   xk_M34_SetIdentity(&lump->local);
   xk_M34_LookAlong(&lump->local, {0, 1, 0}, direction, true);
+  lump->local.t = {-direction.x * 40, -direction.y * 40, -direction.z * 40};  // the map's near plane is behind the scene
   Light* light = xk_Light_Create(nullptr, FloatColour(1, 1, 1, 1), lump, XK_LIGHT_DIRECTIONAL, 1000, 0, 0, 1,
                                  XK_SHADOW_CASTS, nullptr, 512, 512, 0.002f, 40, 40);
   Lump_SetObject(lump, light);

@@ -1,7 +1,8 @@
 // A whole frame of a model scene on the headless OpenGL device: a box standing on a plane under
 // one directional light, built with the scene and model tools and drawn through the frame's tasks
-// with the engine's own materials and generated shaders. Drawn once with no task workers and once
-// with two, the pictures are the same to the pixel; both are written as PNG to look at.
+// with the engine's own materials and generated shaders, the light's shadow map drawn by its render
+// task. Drawn once with no task workers and once with two, the pictures are the same to the pixel;
+// both are written as PNG to look at.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,8 +54,9 @@ Lump* BoxLump(Lump* parent, const char* name, xkV3 lo, xkV3 hi, uint32_t colour)
   Model* model = xk_Model_Create(0, 0);
   xk_Model_SetName(model, name);
   auto* material = new Material(name, colour);
-  // Unfogged: the scene has no fog.
+  // Lit per pixel, so that shadows fall; unfogged: the scene has no fog.
   material->flags &= ~XK_MATFLAG_FOG;
+  material->flags2 |= XK_MATFLAG2_PER_PIXEL;
   xk_Material_BuildPasses(material);
   xk_Model_BuildBox(lo, hi, model);
   for (ModelMesh& mesh : model->geometry->meshes) {
@@ -101,7 +103,9 @@ protected:
 struct BoxOnPlane {
   BoxOnPlane() {
     scene = new Lump(XK_LUMP_TYPE_NULL, "scene");
-    BoxLump(scene, "plane", {-12, -0.2f, -12}, {12, 0, 12}, 0xFFB0B0B0);
+    Lump* plane = BoxLump(scene, "plane", {-12, -0.2f, -12}, {12, 0, 12}, 0xFFB0B0B0);
+    // The ground receives shadows and casts none.
+    static_cast<Model*>(plane->object)->geometry->meshes[0].material->flags |= XK_MATFLAG_NO_CAST_SHADOWS;
     BoxLump(scene, "box", {-1.5f, 0, -1.5f}, {1.5f, 3, 1.5f}, 0xFFC06030);
 
     xkM34 view;
@@ -122,8 +126,17 @@ struct BoxOnPlane {
     delete camera;
     delete scene;
   }
+  // Two frames: the first finds the shadow casters (their flags come with their first capture).
   Picture Render(const char* png) {
+    Frame();
+    Frame();
     Picture p;
+    RenderLockScope lock;
+    EXPECT_EQ(xk_Render_Device()->ReadRenderTarget(&p.argb, &p.width, &p.height), kGpuOk);
+    xk_Gpu_WritePng(png, p.argb.data(), p.width, p.height);
+    return p;
+  }
+  void Frame() {
     {
       RenderLockScope lock;
       xk_Render_BeginScene();
@@ -133,9 +146,6 @@ struct BoxOnPlane {
     xk_Frame_RenderWorlds();
     RenderLockScope lock;
     xk_Render_EndScene();
-    EXPECT_EQ(xk_Render_Device()->ReadRenderTarget(&p.argb, &p.width, &p.height), kGpuOk);
-    xk_Gpu_WritePng(png, p.argb.data(), p.width, p.height);
-    return p;
   }
   // Where the CPU puts a world point on the screen (pixel centres, y down).
   xkV2 Project(xkV3 point) const {
@@ -165,11 +175,14 @@ TEST_F(GlScene, ABoxOnAPlaneDrawsTheSameWithAndWithoutWorkers) {
 
   const uint32_t background = 0xFF202040;
   const uint32_t boxTop = single.At(s.Project({0, 3, 0}));
-  const uint32_t planeLit = single.At(s.Project({-8, 0, 6}));
+  const uint32_t planeLit = single.At(s.Project({-5, 0, 0}));
+  const uint32_t planeShadowed = single.At(s.Project({2.2f, 0, 1.0f}));
   EXPECT_NE(boxTop, background);
   EXPECT_NE(planeLit, background);
   EXPECT_GT((boxTop >> 16) & 0xFF, boxTop & 0xFF) << "the box is orange";
   EXPECT_GT(Brightness(planeLit), 60.0f) << std::hex << planeLit;
+  EXPECT_LT(Brightness(planeShadowed), 0.7f * Brightness(planeLit))
+      << "the box's shadow: " << std::hex << planeShadowed << " against " << planeLit;
 }
 
 } // namespace

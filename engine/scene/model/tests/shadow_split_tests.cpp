@@ -9,6 +9,7 @@
 #include "engine/scene/light.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_procedural.h"
+#include "engine/render/shadow_maps.h"
 #include "engine/scene/model/shadow_split.h"
 
 namespace XK::Test {
@@ -71,7 +72,7 @@ TEST_F(ShadowCrop, TheCropNeverExceedsTheSplitBox) {
   EXPECT_NEAR(crop.m[3][2], 4.0f / 14, 1e-4f);
   xkM44 shadow, texture;
   xk_Shadow_CropMatrices(identity_, crop, &shadow, &texture);
-  EXPECT_NEAR(texture.m[0][3], 0.5f * crop.m[3][0] + 0.50048828125f, 1e-5f) << "the lookup is transposed";
+  EXPECT_NEAR(texture.m[3][0], 0.5f * crop.m[3][0] + 0.50048828125f, 1e-5f) << "half a texel past the centre";
   delete wide;
   delete ground;
 }
