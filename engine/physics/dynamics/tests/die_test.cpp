@@ -25,13 +25,16 @@ TEST(Dice, UpFaceOfEachAxis) {
   }
 }
 
-// Seeded throws each end on one face, and the faces come up about equally often.
+// Seeded throws each end on one face, and the faces come up about equally often: 6,000 throws
+// give each face 1,000 +- 100. The sanitizer build throws fewer (its tolerance three standard
+// deviations of a fair die's count) to keep its run short.
 TEST(Dice, ThrowsEndOnAFaceAndShareTheFaces) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* die = xk_Die_Create(&sandbox);
   ASSERT_NE(die, nullptr);
-  const int throws = 6000;
+  const int throws = XK_DIE_TEST_THROWS;
+  const int tolerance = throws == 6000 ? 100 : throws / 30;
   int counts[7] = {};
   for (int seed = 0; seed < throws; ++seed) {
     const DieThrowResult result = xk_Die_Throw(&sandbox, die, static_cast<uint32_t>(seed));
@@ -40,8 +43,8 @@ TEST(Dice, ThrowsEndOnAFaceAndShareTheFaces) {
   }
   for (int face = 1; face <= 6; ++face) {
     RecordProperty("face" + std::to_string(face), counts[face]);
-    EXPECT_GT(counts[face], throws / 6 - 100) << face;
-    EXPECT_LT(counts[face], throws / 6 + 100) << face;
+    EXPECT_GT(counts[face], throws / 6 - tolerance) << face;
+    EXPECT_LT(counts[face], throws / 6 + tolerance) << face;
   }
 }
 
