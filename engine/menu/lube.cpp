@@ -1,6 +1,7 @@
 // The menu system root: construction, initialisation, shut-down and the application's operations.
 #include "engine/menu/lube.h"
 
+#include "engine/menu/anim/data_manager.h"
 #include "engine/menu/handler_call.h"
 #include "engine/menu/lube_cmd.h"
 #include "engine/menu/lube_fonts.h"
@@ -10,6 +11,8 @@
 #include "engine/menu/menu.h"
 #include "engine/menu/menu_stack.h"
 #include "engine/menu/part_kinds.h"
+#include "engine/menu/sound/sound_interface.h"
+#include "engine/menu/sound/sound_store.h"
 #include "engine/render/text/text_draw.h"
 #include "engine/script/lua_host.h"
 
@@ -69,6 +72,8 @@ void CLube::Initialise()
         return;
     m_initialised = true;
     xk_Lube_FontRegistryAddRef();
+    m_dataManager = CLubeMIPDataManager::AcquireInstance();
+    m_soundStore = CLubeSoundStore::Acquire();
     xk_LubeScript_Acquire();
     // Both menu systems switch it on, possibly from two threads: once is enough.
     static std::once_flag absolutePositioning;
@@ -87,11 +92,11 @@ void CLube::Initialise()
     CLuaClass<CLubeInput>::PushObject(stream, m_input.get());
     stream.PopToGlobal("input");
     BuildConstantTables();
-    stream.PushNil();
+    CLuaClass<CLubeSoundInterface>::PushObject(stream, m_soundStore ? m_soundStore->GetScriptObject() : nullptr);
     stream.PopToGlobal("sound");
     CLuaClass<CLubeMenuStack>::PushObject(stream, m_dialogStack.get());
     stream.PopToGlobal("dlg");
-    stream.PushNil();
+    CLuaClass<CLubeMIPDataManager>::PushObject(stream, m_dataManager);
     stream.PopToGlobal("animation_data");
     CLuaClass<CLubeProperties>::PushObject(stream, &m_properties);
     stream.PopToGlobal("properties");
@@ -127,6 +132,12 @@ void CLube::Shutdown()
     m_initialised = false;
     PurgeAll();
     xk_Lube_FontRegistryRelease();
+    if (m_dataManager)
+        CLubeMIPDataManager::ReleaseInstance();
+    if (m_soundStore)
+        CLubeSoundStore::Release();
+    m_dataManager = nullptr;
+    m_soundStore = nullptr;
     xk_LubeScript_Release();
     m_ui.reset();
     m_input.reset();
@@ -156,6 +167,8 @@ void CLube::DeleteAllMenus()
 void CLube::Purge()
 {
     DeleteAllMenus();
+    if (m_dataManager)
+        m_dataManager->Reset();
     if (m_menuHost) {
         m_menuHost->UnbindEnvironment();
         m_menuHost->GetStack().CollectGarbage();
@@ -169,6 +182,10 @@ void CLube::PurgeAll()
     if (m_input)
         m_input->DeletePointer();
     xk_Lube_ClearFontEntries();
+    if (m_dataManager)
+        m_dataManager->Reset();
+    if (m_soundStore)
+        m_soundStore->ReleaseAll();
     if (m_menuHost) {
         m_menuHost->UnbindEnvironment();
         m_menuHost->GetStack().CollectGarbage();
@@ -359,6 +376,8 @@ void CLube::ReactivateStacks()
         stack->m_active = true;
         stack->PopAll();
     }
+    if (m_soundStore)
+        m_soundStore->StopAll();
 }
 
 void CLube::ReactivateDialogStack()

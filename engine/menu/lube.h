@@ -24,6 +24,8 @@ class CLubeCmd;
 class CLubeInput;
 class CLubeMenu;
 class CLubeMenuStack;
+class CLubeMIPDataManager;
+class CLubeSoundStore;
 struct CLubeSettings;
 
 // Controller types.
@@ -149,6 +151,8 @@ private:
     bool m_automaticSwitch = true;
     bool m_initialised = false;
     CLubeSettings* m_settings;
+    CLubeMIPDataManager* m_dataManager = nullptr;
+    CLubeSoundStore* m_soundStore = nullptr;
     // Property trees that scripts made with XK_CLubePropertyManager(), freed with the system.
     std::vector<std::unique_ptr<CLubeProperties>> m_scriptTrees;
 };

@@ -1,6 +1,7 @@
 // The part-kind and script-type lists. A kind joins by filling its row here.
 #include "engine/menu/part_kinds.h"
 
+#include "engine/menu/anim/data_manager.h"
 #include "engine/menu/lube.h"
 #include "engine/menu/lube_cmd.h"
 #include "engine/menu/lube_input.h"
@@ -9,6 +10,9 @@
 #include "engine/menu/menu_item.h"
 #include "engine/menu/menu_stack.h"
 #include "engine/menu/properties.h"
+#include "engine/menu/sound/sound_interface.h"
+
+#include <cstring>
 
 namespace XK {
 
@@ -34,10 +38,10 @@ LubePartFactory g_factories[static_cast<int>(LubePartKind::Count)] = {
     nullptr,  // CustomContainer
 };
 
-const LubeScriptType kScriptTypes[] = {
+LubeScriptType g_scriptTypes[] = {
     {"XK_LuaBaseUI", &CLubeCmd::Register},
     {"XK_LubeInput", &CLubeInput::Register},
-    {"__UISoundManager", nullptr},
+    {"__UISoundManager", &CLubeSoundInterface::Register},
     {"XK_CLubePropertyManager", &CLubeProperties::Register},
     {"XK_LubeMenuStack", &CLubeMenuStack::Register},
     {"XK_LubeMenu", &CLubeMenu::Register},
@@ -51,7 +55,7 @@ const LubeScriptType kScriptTypes[] = {
     {"XK_LubeMIPAnimation", nullptr},
     {"XK_LubeMIPParticles", nullptr},
     {"XK_LubeMIPData", nullptr},
-    {"XK_LubeMIPDataManager", nullptr},
+    {"XK_LubeMIPDataManager", &CLubeMIPDataManager::Register},
     {"XK_LubeMIPAudio", nullptr},
     {"XK_LubeMIPPositionReporter", nullptr},
     {"XK_LubeMIPMenuContainer", nullptr},
@@ -87,12 +91,23 @@ CLubeMenuItemPart* xk_Lube_CreatePart(LubePartKind kind, CLubeMenuItem& item)
 
 const LubeScriptType* xk_Lube_ScriptTypes()
 {
-    return kScriptTypes;
+    return g_scriptTypes;
+}
+
+bool xk_Lube_SetScriptType(const char* typeName, void (*registerType)(lua_State* L))
+{
+    for (LubeScriptType* type = g_scriptTypes; type->typeName; ++type) {
+        if (std::strcmp(type->typeName, typeName) == 0) {
+            type->registerType = registerType;
+            return true;
+        }
+    }
+    return false;
 }
 
 void xk_Lube_RegisterScriptTypes(lua_State* L)
 {
-    for (const LubeScriptType* type = kScriptTypes; type->typeName; ++type) {
+    for (const LubeScriptType* type = g_scriptTypes; type->typeName; ++type) {
         if (type->registerType)
             type->registerType(L);
     }

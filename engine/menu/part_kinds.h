@@ -1,9 +1,10 @@
 // The part kinds that a menu item's factory methods create, and the order in which the menu
 // system registers its script types.
 //
-// Each part kind has one row in part_kinds.cpp: its factory (null while the kind is not built;
-// the item's factory method then answers nil). Each bound script type has one row in the type
-// list, registered in list order into every new root host. Main thread of the menu system.
+// Each part kind has one factory (null while the kind is not built: the item's factory method
+// then answers nil). Each bound script type has one row in the type list, registered in list
+// order into every new root host. Kinds built in libraries above this one install their factory
+// and their type's registration before the first menu system starts; main thread.
 #pragma once
 
 struct lua_State;
@@ -52,6 +53,9 @@ struct LubeScriptType {
 
 // The bound classes in registration order, closed by a row with a null name.
 const LubeScriptType* xk_Lube_ScriptTypes();
+// Gives a type of the list its registration (a kind built outside this library); false for a
+// name not in the list. Before any menu system starts.
+bool xk_Lube_SetScriptType(const char* typeName, void (*registerType)(lua_State* L));
 // Registers every built type of the list in a new root host, in list order, then builds the
 // opcode indexes of the kinds that dispatch opcodes.
 void xk_Lube_RegisterScriptTypes(lua_State* L);

@@ -6,6 +6,7 @@
 // method runs with the stream exactly as a script call would. Opcode numbers are below 128.
 #pragma once
 
+#include "engine/menu/anim/opcodes.h"
 #include "engine/script/lua_class.h"
 
 #include <array>
@@ -13,18 +14,6 @@
 #include <cstring>
 
 namespace XK {
-
-struct LubeOpcode {
-    int number;
-    const char* name;
-};
-
-inline constexpr int kLubeOpcodeCount = 128;
-
-// The opcode rows, closed by {128, "BAD_OPCODE!"}.
-const LubeOpcode* xk_Lube_Opcodes();
-// The name of an opcode number, or null.
-const char* xk_Lube_OpcodeName(int number);
 
 using LubeOpcodeIndex = std::array<std::int16_t, kLubeOpcodeCount>;
 
@@ -35,7 +24,7 @@ LubeOpcodeIndex xk_Lube_BuildOpcodeIndex()
     LubeOpcodeIndex index;
     index.fill(-1);
     for (int row = 0; Kind::kLuaMethods[row].name; ++row) {
-        for (const LubeOpcode* op = xk_Lube_Opcodes(); op->number < kLubeOpcodeCount; ++op) {
+        for (const LubeOpcodeRow* op = kLubeOpcodes; op->number < kLubeOpcodeCount; ++op) {
             if (index[op->number] == -1 && std::strcmp(op->name, Kind::kLuaMethods[row].name) == 0)
                 index[op->number] = static_cast<std::int16_t>(row);
         }

@@ -1,0 +1,206 @@
+#include "tools/menu_view/menu_view.h"
+
+#include "engine/foundation/time/clock.h"
+#include "engine/input/control_wrapper.h"
+#include "engine/input/input.h"
+#include "engine/menu/lube.h"
+#include "engine/menu/menu_handle.h"
+#include "engine/menu/property.h"
+#include "engine/render/display.h"
+#include "engine/render/render_hooks.h"
+#include "engine/render/text/text_hooks.h"
+#include "engine/render/viewport.h"
+#include "engine/script/lua_host.h"
+#include "engine/startup/build_settings.h"
+#include "engine/startup/engine_settings.h"
+#include "engine/startup/frame.h"
+#include "engine/startup/startup.h"
+#include "platform/devices/null/null_devices.h"
+#include "platform/devices/sdl/sdl_devices.h"
+#include "platform/os/null/null_os.h"
+#include "platform/os/sdl/sdl_os.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace XK {
+
+namespace {
+
+constexpr int kCanvasWidth = 1280;
+constexpr int kCanvasHeight = 720;
+
+// The front-end controls the demo menus read, in the order of their CONTROL_ globals.
+const char* const kControls[] = {"FRONTEND_UP",    "FRONTEND_DOWN",   "FRONTEND_LEFT",
+                                 "FRONTEND_RIGHT", "FRONTEND_SELECT", "FRONTEND_BACK"};
+constexpr int kControlCount = 6;
+
+struct KeyStep {
+    const char* name;
+    std::uint8_t key;
+};
+constexpr KeyStep kKeys[] = {{"up", 200}, {"down", 208}, {"left", 203}, {"right", 205}, {"select", 28}, {"back", 1}};
+
+// Runs a script file in the menu host: source text only (a precompiled chunk is refused).
+bool RunFile(CLube& lube, const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    if (!in || source.empty() || source[0] == '\x1b') {
+        std::fprintf(stderr, "menu_view: cannot run %s\n", path.c_str());
+        return false;
+    }
+    lua_State* L = lube.GetMenuHost()->GetState().GetLuaState();
+    const int top = lua_gettop(L);
+    const bool ok = luaL_loadbuffer(L, source.data(), source.size(), path.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0;
+    if (!ok)
+        std::fprintf(stderr, "menu_view: %s\n", lua_tostring(L, -1));
+    lua_settop(L, top);
+    return ok;
+}
+
+// Queues one step into the device layer and the window's events (a windowed pointer reads the
+// cursor and the window's buttons, a full-screen one the device's movements); false for an
+// unknown step.
+bool Inject(NullDevices& devices, NullOs* os, const std::string& step, bool release)
+{
+    for (const KeyStep& key : kKeys) {
+        if (step == key.name) {
+            devices.PushKey({release ? DeviceKeyKind::Release : DeviceKeyKind::Press, key.key, 0});
+            return true;
+        }
+    }
+    if (step == "click") {
+        DeviceMouseEvent event;
+        event.kind = DeviceMouseKind::Button;
+        event.button = 0;
+        event.pressed = !release;
+        devices.PushMouse(event);
+        if (os) {
+            OsEvent button;
+            button.type = release ? OsEventType::MouseButtonUp : OsEventType::MouseButtonDown;
+            button.button = 0;
+            os->PushEvent(button);
+        }
+        return true;
+    }
+    int x = 0;
+    int y = 0;
+    if (std::sscanf(step.c_str(), "move:%d:%d", &x, &y) == 2) {
+        if (!release) {
+            int atX = 0;
+            int atY = 0;
+            xk_Mouse_GetState(&atX, &atY, nullptr);
+            DeviceMouseEvent event;
+            event.dx = x - atX;
+            event.dy = y - atY;
+            devices.PushMouse(event);
+            const xkDisplay& display = xk_Display();
+            devices.SetCursor(x, y, display.renderWidth, display.renderHeight);
+        }
+        return true;
+    }
+    return false;
+}
+
+void PrintProperty(CLube& lube, const std::string& name)
+{
+    CLubeProperty* property = lube.Properties().Find(name.c_str());
+    if (!property || property->GetType() == kPropertyUnset)
+        std::printf("%s=nil\n", name.c_str());
+    else if (property->GetType() == kPropertyString)
+        std::printf("%s=%s\n", name.c_str(), property->GetString());
+    else
+        std::printf("%s=%g\n", name.c_str(), property->GetDouble());
+}
+
+}  // namespace
+
+int xk_MenuView_Run(const MenuViewOptions& options)
+{
+    NullOs* nullOs = options.window ? nullptr : new NullOs;
+    std::unique_ptr<IOs> os = options.window ? xk_Os_CreateSdl() : std::unique_ptr<IOs>(nullOs);
+    auto nullDevices = std::make_unique<NullDevices>();
+    std::unique_ptr<IDevices> sdlDevices = options.window ? xk_Devices_CreateSdl() : nullptr;
+    IDevices* devices = sdlDevices ? sdlDevices.get() : nullDevices.get();
+
+    xk_Render_InstallEngineHooks();
+    xk_Text_InstallEngineHooks();
+    EngineSettings settings;
+    settings.applicationName = "menu_view";
+    settings.os = os.get();
+    settings.displayWidth = kCanvasWidth;
+    settings.displayHeight = kCanvasHeight;
+    settings.frameRateMode = kFrameRateFixed;
+    settings.frameRate = 60.0f;
+    xk_TestGameBuildSettings();
+    if (int code = xk_Engine_Start(&settings); code != 0) {
+        std::fprintf(stderr, "menu_view: engine start-up failed with code %d\n", code);
+        return 1;
+    }
+    const xkDisplay& display = xk_Display();
+    Viewport* viewport =
+        xk_Viewport_Create(nullptr, 0, nullptr, 0, 0, display.renderWidth, display.renderHeight, 0, true, nullptr);
+    viewport->clearColour = 0xFF202028;
+    xk_Viewport_SetFlags(viewport, kViewportClearColour | kViewportClearDepth);
+    devices->SetWindow(os->NativeWindow());
+    xk_Input_SetDevices(devices);
+    xk_Input_SetBackBufferSize(display.renderWidth, display.renderHeight);
+    xk_Input_Initialise();
+    const std::string keyMap = options.folder + "/KEYMAP.TXT";
+    xk_ControlWrapper_Initialise(keyMap.c_str(), kControls, kControlCount);
+
+    int result = 0;
+    {
+        CLube lube(1, 0);
+        xkMenuHandle handle;
+        xk_MenuHandle_Init(&handle);
+        xk_MenuHandle_Attach(&handle, &lube);
+        xk_MenuHandle_SetOwnerThread(&handle, 0);
+        xk_MenuHandle_SetScreenSize(&handle, kCanvasWidth, kCanvasHeight);
+        Viewport* screens[] = {viewport};
+        xk_MenuHandle_SetViewports(&handle, screens, 1);
+        for (int i = 0; i < kControlCount; ++i)
+            lube.SetGlobalInteger((std::string("CONTROL_") + kControls[i]).c_str(), i);
+        if (!RunFile(lube, options.folder + "/" + options.boot))
+            result = 1;
+        if (result == 0 && !xk_MenuHandle_PushMenu(&handle, options.push.c_str())) {
+            std::fprintf(stderr, "menu_view: no menu %s\n", options.push.c_str());
+            result = 1;
+        }
+        for (int frame = 0; result == 0 && frame < options.frames; ++frame) {
+            xk_Frame_PreUpdate();
+            xk_MenuHandle_HandleInput(&handle);
+            xk_MenuHandle_Update(&handle);
+            xk_MenuHandle_Render(&handle);
+            xk_Frame_Render();
+            if (frame + 1 == options.frames && !options.shot.empty()) {
+                const int code = xk_Render_WriteScreenshot(options.shot);
+                std::printf("shot %s %s\n", options.shot.c_str(), code == 0 ? "written" : "failed");
+            }
+            // Steps go in on even frames and their keys come up on the odd one after.
+            const std::size_t step = static_cast<std::size_t>(frame / 2);
+            if (step < options.input.size() && !Inject(*nullDevices, nullOs, options.input[step], frame % 2 == 1)) {
+                std::fprintf(stderr, "menu_view: unknown input step %s\n", options.input[step].c_str());
+                result = 2;
+            }
+            xk_Frame_End();
+            xk_Frame_Update();
+        }
+        for (const std::string& name : options.print)
+            PrintProperty(lube, name);
+        std::fflush(stdout);
+        lube.Shutdown();
+    }
+    xk_ControlWrapper_FreeMaps();
+    xk_Engine_Shutdown(&settings);
+    return result;
+}
+
+}  // namespace XK
