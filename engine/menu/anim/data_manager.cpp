@@ -1,5 +1,7 @@
 #include "engine/menu/anim/data_manager.h"
 
+#include <mutex>
+
 #include "engine/images/image.h"
 #include "engine/menu/anim/animation_data.h"
 
@@ -30,10 +32,14 @@ bool SetFolder(std::string& folder, const char* text)
     return true;
 }
 
+// Both menu systems take it, the loading screen's on the data thread.
+std::mutex g_managerLock;
+
 }  // namespace
 
 CLubeMIPDataManager* CLubeMIPDataManager::AcquireInstance()
 {
+    std::lock_guard lock(g_managerLock);
     if (!g_manager)
         g_manager = new CLubeMIPDataManager;
     ++g_managerUsers;
@@ -42,13 +48,18 @@ CLubeMIPDataManager* CLubeMIPDataManager::AcquireInstance()
 
 void CLubeMIPDataManager::ReleaseInstance()
 {
+    std::lock_guard lock(g_managerLock);
     if (g_managerUsers == 0 || --g_managerUsers > 0)
         return;
     delete g_manager;
     g_manager = nullptr;
 }
 
-CLubeMIPDataManager* CLubeMIPDataManager::GetInstance() { return g_manager; }
+CLubeMIPDataManager* CLubeMIPDataManager::GetInstance()
+{
+    std::lock_guard lock(g_managerLock);
+    return g_manager;
+}
 
 CLubeMIPDataManager::~CLubeMIPDataManager() { Reset(); }
 

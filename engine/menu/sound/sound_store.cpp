@@ -1,5 +1,7 @@
 #include "engine/menu/sound/sound_store.h"
 
+#include <mutex>
+
 #include "engine/foundation/random/random.h"
 #include "engine/menu/sound/sound_interface.h"
 #include "engine/sound/sound.h"
@@ -24,10 +26,14 @@ void SetText(std::string& slot, const char* text, std::size_t limit)
         slot = value;
 }
 
+// Both menu systems take it, the loading screen's on the data thread.
+std::mutex g_storeLock;
+
 }  // namespace
 
 CLubeSoundStore* CLubeSoundStore::Acquire()
 {
+    std::lock_guard lock(g_storeLock);
     if (!g_store)
         g_store = new CLubeSoundStore;
     ++g_storeUsers;
@@ -36,6 +42,7 @@ CLubeSoundStore* CLubeSoundStore::Acquire()
 
 void CLubeSoundStore::Release()
 {
+    std::lock_guard lock(g_storeLock);
     if (g_storeUsers == 0 || --g_storeUsers > 0)
         return;
     delete g_store;
