@@ -1,6 +1,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 
 #include "engine/foundation/core/memory.h"
+#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/media.h"
@@ -45,6 +46,7 @@ void LinkActive(xkDynObject* object) {
   *head = object;
   object->previous = head;
   object->islandRing = object;
+  xk_CollisionParam_ApplyDefaults(object->lump);
   if (object->world) xk_PhysCore_AddBody(object->world, object);
 }
 

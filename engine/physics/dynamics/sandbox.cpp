@@ -64,13 +64,15 @@ xkDynObject* PhysSandbox::AddBody(xkShape* shape, float mass, const xkV3& moment
   xkDynObject* body = xk_DynObject_Of(lump.get());
   body->mass = mass;
   body->moments = moments;
-  body->physicsFlags |= flags;
   body->substance = substance_;
   if (xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), lump.get(), nullptr, nullptr,
                               XK_MECH_SIMULATED | XK_MECH_DRIVEN) != 0) {
     xk_DynObject_Remove(lump.get(), true);
     return nullptr;
   }
+  // Set on the body itself, so that its world's defaults do not replace them.
+  if (flags & XK_PHYS_ROTATION_LOCKED) xk_CollisionParam_SetOverride(lump.get(), XK_COLL_ROTATION_LOCKED, 1);
+  if (flags & XK_PHYS_TRANSLATION_LOCKED) xk_CollisionParam_SetOverride(lump.get(), XK_COLL_TRANSLATION_LOCKED, 1);
   if (sceneRoot_ && !xk_PhysContact_IsWorld(*body)) xk_CollisionParam_SetRootLump(lump.get(), sceneRoot_);
   lumps_.push_back(std::move(lump));
   bodies_.push_back(body);

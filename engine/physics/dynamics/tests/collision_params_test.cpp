@@ -51,6 +51,12 @@ TEST(CollisionParams, SettersKeepTheirWordsAndGettersReadThemBack) {
   EXPECT_TRUE(box->physicsFlags & XK_PHYS_LEVEL);
   EXPECT_EQ(Get(XK_COLL_SHARE_PARENT_CACHE, lump), 1u);
   EXPECT_EQ(box->faceCache, nullptr);
+
+  // A body linked into its world takes the world's defaults.
+  box->world->defaultParameters[XK_COLL_GROUP] = 6;
+  xkDynObject* second = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(3));
+  EXPECT_EQ(second->collisionGroup, 6u);
+  EXPECT_EQ(Get(XK_COLL_MASK, second->lump), 0xFFFFFFFFu);
 }
 
 TEST(CollisionParams, ARootLumpMakesTheCacheFromTheWorldsDefaults) {
