@@ -74,6 +74,8 @@ void CLube::Initialise()
     xk_Lube_FontRegistryAddRef();
     m_dataManager = CLubeMIPDataManager::AcquireInstance();
     m_soundStore = CLubeSoundStore::Acquire();
+    m_soundStore->SetFolder(0, "default");
+    m_soundStore->SetFolder(1, m_settings->language.c_str());
     xk_LubeScript_Acquire();
     // Both menu systems switch it on, possibly from two threads: once is enough.
     static std::once_flag absolutePositioning;
@@ -258,8 +260,11 @@ void CLube::SetFitToWidth(bool fit)
 
 void CLube::SetLanguageName(const char* language)
 {
-    if (language)
-        m_settings->language = language;
+    if (!language)
+        return;
+    m_settings->language = language;
+    if (m_soundStore)
+        m_soundStore->SetFolder(1, language);
 }
 
 const char* CLube::GetLanguageName()
