@@ -25,6 +25,7 @@
 #include "engine/render/text/text_hooks.h"
 #include "engine/render/text/text_layout.h"
 #include "engine/scene/model/model_lumps.h"
+#include "engine/scene/particles/particle_hooks.h"
 #include "engine/startup/build_settings.h"
 #include "engine/startup/startup.h"
 #include "platform/devices/null/null_devices.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   XK::xk_Effects_InstallEngineHooks();
   XK::xk_Materials_InstallEngineHooks();
   XK::xk_Models_InstallEngineHooks();
+  xk_Particles_InstallEngineHooks();
   xk_Dynamics_InstallEngineHooks();
   xk_Physics_InstallModelCollisionAccess();
   XK::EngineSettings settings;
