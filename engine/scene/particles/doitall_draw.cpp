@@ -8,6 +8,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/model_material_draw.h"
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/scene/particles/lightning.h"
 #include "engine/scene/particles/particle_draw_local.h"
@@ -155,7 +156,7 @@ void xk_Emitter_DrawModelParticles(DoItAllParticleEmitter* e, Lump* cameraLump, 
     xk_SetTransformConstantsWith(&p.model->world, viewProjection);
     for (ModelMesh& mesh : e->model->geometry->meshes) {
       if (!mesh.material) continue;
-      ParticleMaterial material(mesh.material);
+      MaterialDraw material(mesh.material, nullptr);
       xk_DrawMeshWithMaterial(object, &mesh.draw, &material, &p.model->world, false);
     }
   }

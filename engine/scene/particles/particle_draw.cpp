@@ -1,7 +1,6 @@
 #include "engine/scene/particles/particle_draw_local.h"
 
-#include "engine/materials/material.h"
-#include "engine/materials/pass_apply.h"
+#include "engine/scene/model/model_material_draw.h"
 #include "engine/maths/matrix.h"
 #include "engine/render/dynamic_vb.h"
 #include "engine/render/state_cache.h"
@@ -20,13 +19,6 @@ ParticleSwitches g_switches{};
 
 ParticleSwitches& xk_Particles_Switches() { return g_switches; }
 
-uint32_t ParticleMaterial::Flags() const { return m_material->flags; }
-uint32_t ParticleMaterial::Flags2() const { return m_material->flags2; }
-uint32_t ParticleMaterial::PassCount() const { return uint32_t(std::max(m_material->passCount, 0)); }
-bool ParticleMaterial::ApplyPass(uint32_t pass, xkVertexFormat format, bool skinned, const void*) {
-  return xk_Material_ApplyPass(m_material, int(pass), format, skinned, nullptr);
-}
-
 ParticleDrawCounters& xk_Particles_DrawCounters() { return g_counters; }
 
 void xk_Particles_WriteQuad(ParticleVertex* out, const xkV3 c[4], uint32_t colour, float uv0, float uv1) {
@@ -43,7 +35,7 @@ int32_t xk_Particles_DrawQuads(int32_t count, QuadFill fill, const void* user, M
                                const xkM44& viewProjection) {
   if (count <= 0 || !material) return 0;
   ++g_counters.objects;
-  ParticleMaterial drawMaterial(material);
+  MaterialDraw drawMaterial(material, nullptr);
   const xkM34* identity = xk_M34_GetIdentity();
   xk_SetTransformConstantsWith(identity, viewProjection);
   // Quads face the camera from either side.

@@ -21,19 +21,6 @@ struct ParticleVertex {
   float u, v;
 };
 
-// An engine material as the draw layer sees it.
-class ParticleMaterial final : public RenderMaterial {
- public:
-  explicit ParticleMaterial(Material* material) : m_material(material) {}
-  uint32_t Flags() const override;
-  uint32_t Flags2() const override;
-  uint32_t PassCount() const override;
-  bool ApplyPass(uint32_t pass, xkVertexFormat format, bool skinned, const void* lightRecord) override;
-
- private:
-  Material* m_material;
-};
-
 // The view the particle renderers draw for: the camera lump's axes and its view-projection.
 struct ParticleView {
   xkV3 right, up, forward, eye;
