@@ -8,7 +8,13 @@
 #include "engine/scene/particles/lightning.h"
 #include "engine/scene/particles/particle_record_local.h"
 #include "engine/scene/particles/tests/particle_fixtures.h"
+#include "engine/scene/particles/particle_hooks.h"
 #include "engine/scene/save_stream.h"
+#include "engine/scene/scene_file.h"
+#include "engine/scene/writer/scene_writer.h"
+#include "engine/startup/engine_hooks.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <random>
@@ -263,6 +269,44 @@ TEST(EmitterRecords, DamagedRecordsFailCleanly) {
       if (LumpObject* object = LoadRecord(record.reader, bytes, &error)) object->Release();
     }
   }
+}
+
+// Through the scene file: the registry reads both records once the particle hooks have started;
+// an EMT2 record of another version fails the whole load.
+TEST(EmitterRecords, SceneFilesCarryBothEmitters) {
+  xk_Particles_InstallEngineHooks();
+  xk_Engine_RunHook(EngineHook::ParticleEmitters, nullptr);
+  Lump root(XK_LUMP_TYPE_NULL, "root");
+  DoItAllOnLump general(77, 0x601010u);
+  general.emitter->params.keys[2].sizeMax = 4.5f;
+  general.emitter->params.blendMode = 1;  // the record stores its material's blend mode
+  ClassicOnLump classic;
+  classic.emitter->rate = 33.0f;
+  Lump_AttachToParent(general.lump, &root);
+  Lump_AttachToParent(classic.lump, &root);
+  SaveStream scene;
+  ASSERT_EQ(xk_SceneWriter_SaveLumps(&root, &scene), 0);
+  Lump_Unlink(general.lump);
+  Lump_Unlink(classic.lump);
+  std::vector<uint8_t> bytes = scene.Bytes();
+
+  Lump loaded(XK_LUMP_TYPE_NULL, nullptr);
+  ASSERT_EQ(Lump_LoadFromMemory(&loaded, bytes.data(), bytes.size(), ""), 0);
+  Lump* general2 = Lump_FindByName(&loaded, "emitter");
+  Lump* classic2 = Lump_FindByName(&loaded, "classic");
+  ASSERT_TRUE(general2 && general2->object && classic2 && classic2->object);
+  auto* e = static_cast<DoItAllParticleEmitter*>(general2->object);
+  EXPECT_EQ(e->capacity, 77);
+  EXPECT_TRUE(e->params == general.emitter->params);
+  EXPECT_EQ(static_cast<ParticleEmitter*>(classic2->object)->rate, 33.0f);
+
+  const std::vector<uint8_t> record = SavedBytes(general.emitter);
+  auto at = std::search(bytes.begin(), bytes.end(), record.begin(), record.end());
+  ASSERT_NE(at, bytes.end());
+  at[4] = 0x02;
+  Lump damaged(XK_LUMP_TYPE_NULL, nullptr);
+  EXPECT_NE(Lump_LoadFromMemory(&damaged, bytes.data(), bytes.size(), ""), 0);
+  xk_Engine_RunHook(EngineHook::ParticleEmittersShutdown, nullptr);
 }
 
 }  // namespace
