@@ -1,4 +1,5 @@
 // The effect-file reader: parameters, code, techniques and passes (see effect.h for the subset).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +71,13 @@ class Reader {
   bool Run(std::string* error) {
     while (Peek().kind != EffectTokenKind::End) {
       if (!TopLevel()) { *error = m_error; return false; }
+    }
+    // Entry points must be functions of the file whose parameters all have names (the
+    // translator's front end cannot map an unnamed one).
+    for (const EffectProgram& p : m_out->programs) {
+      const auto found = std::find_if(m_functions.begin(), m_functions.end(), [&](const auto& f) { return f.first == p.entry; });
+      if (found == m_functions.end()) { *error = "entry point '" + p.entry + "' is not a function of the file"; return false; }
+      if (!found->second) { *error = "entry point '" + p.entry + "' has a parameter without a name"; return false; }
     }
     return true;
   }
@@ -168,7 +176,34 @@ class Reader {
     return Parameter(type, name, isShared, rowMajor);
   }
 
+  // Whether every parameter of the list at the current '(' has a name: a parameter names at
+  // least a type and a name before its semantic or default; "(void)" has none.
+  bool ParametersNamed() const {
+    int depth = 0, words = 0, parameters = 0;
+    bool named = true, annotation = false;
+    for (size_t at = m_at; at < m_tokens.size(); ++at) {
+      const EffectToken& t = m_tokens[at];
+      if (t.kind == EffectTokenKind::End) break;
+      const bool punct = t.kind == EffectTokenKind::Punct;
+      if (punct && (t.text == "(" || t.text == "[")) { ++depth; continue; }
+      const bool close = punct && (t.text == ")" || t.text == "]");
+      if (close) --depth;
+      if (depth == 0 || (depth == 1 && punct && t.text == ",")) {
+        if (words > 0 || annotation) ++parameters;
+        if (words == 1 && !(parameters == 1 && depth == 0 && m_tokens[at - 1].text == "void")) named = false;
+        words = 0;
+        annotation = false;
+        if (depth == 0) break;
+        continue;
+      }
+      if (depth == 1 && punct && (t.text == ":" || t.text == "=")) annotation = true;
+      if (depth == 1 && !annotation && t.kind == EffectTokenKind::Identifier) ++words;
+    }
+    return named;
+  }
+
   bool Function(size_t first) {
+    m_functions.push_back({std::string(m_tokens[m_at - 1].text), ParametersNamed()});
     if (!SkipGroup("(", ")")) return false;
     if (Is(":")) {
       Next();
@@ -414,6 +449,7 @@ class Reader {
   GpuEffectDescription* m_out;
   size_t m_at = 0;
   std::string m_error;
+  std::vector<std::pair<std::string, bool>> m_functions;  // name, every parameter named
 };
 
 }  // namespace

@@ -178,6 +178,9 @@ const BadCase kBadCases[] = {
     {"open body", "float4 f() : COLOR { return 0;", "'{' not closed"},
     {"bad number", "float f = 1.2.3;", "is not a number"},
     {"deep initialiser", "float f = {{{{{{1}}}}}};", "nested too deeply"},
+    {"no entry function", "technique t { pass p { PixelShader = compile ps_3_0 missing(); } }", "not a function of the file"},
+    {"unnamed parameter", "float4 f(float4 a : TEXCOORD0, float1) : COLOR { return a; } technique t { pass p { PixelShader = compile ps_3_0 f(); } }",
+     "parameter without a name"},
     {"program error", "float4 f() : COLOR { return undefinedThing; } technique t { pass p { PixelShader = compile ps_3_0 f(); } }",
      "program f"},
 };
