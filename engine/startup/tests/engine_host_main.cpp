@@ -18,6 +18,7 @@
 #include "engine/materials/material.h"
 #include "engine/physics/coll_model_models.h"
 #include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/mesh_dents.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/display.h"
 #include "engine/render/viewport.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   xk_Particles_InstallEngineHooks();
   xk_Dynamics_InstallEngineHooks();
   xk_Physics_InstallModelCollisionAccess();
+  XK::xk_Dents_InstallEngineHooks();
   XK::EngineSettings settings;
   settings.applicationName = kTitle;
   settings.os = os.get();
