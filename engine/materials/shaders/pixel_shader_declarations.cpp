@@ -101,8 +101,9 @@ void xk_PixelShaderJob_Prepare(PixelShaderJob* j, const xkShaderKey& key, const 
   j->passFlags = passFlags;
   xk_ShaderConstants_BuildLayout(&j->layout, j->key, lightSet);
   j->perPixel = xk_ShaderKey_PerPixelLighting(j->key);
-  j->fog = j->key.Has(XK_KEY_FOG_ACTIVE);
-  j->alphaFog = j->key.Has(XK_KEY_ALPHA_FOG_ACTIVE);
+  // Fog exactly when the vertex program writes the fog factors.
+  j->fog = xk_ShaderKey_FogActive(j->key, passFlags);
+  j->alphaFog = xk_ShaderKey_AlphaFogActive(j->key, passFlags);
   j->normalPass = (passFlags & XK_PASS_NORMAL) != 0;
   j->layers = std::min(j->key.LayerCount(), 2u);
   j->textures = std::min(state.LayerCount(), 4u);

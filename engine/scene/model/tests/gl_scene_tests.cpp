@@ -54,8 +54,7 @@ Lump* BoxLump(Lump* parent, const char* name, xkV3 lo, xkV3 hi, uint32_t colour)
   Model* model = xk_Model_Create(0, 0);
   xk_Model_SetName(model, name);
   auto* material = new Material(name, colour);
-  // Lit per pixel, so that shadows fall; unfogged: the scene has no fog.
-  material->flags &= ~XK_MATFLAG_FOG;
+  // Lit per pixel, so that shadows fall (the scene has no fog: fogged materials draw unfogged).
   material->flags2 |= XK_MATFLAG2_PER_PIXEL;
   xk_Material_BuildPasses(material);
   xk_Model_BuildBox(lo, hi, model);
