@@ -19,7 +19,7 @@ Material* g_tail = nullptr;
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-FloatColour UnpackColour(uint32_t packed) {
+MaterialColour UnpackColour(uint32_t packed) {
   const auto byte = [packed](int shift) { return static_cast<float>((packed >> shift) & 0xFF) / 255.0f; };
   return {byte(16), byte(8), byte(0), byte(24)};
 }

@@ -73,12 +73,14 @@ inline constexpr uint8_t XK_LAYERFLAG_SCROLL = 0x10;
 inline constexpr uint8_t XK_LAYERFLAG_CONVERTED = 0x60;
 inline constexpr uint8_t XK_LAYERFLAG_VERTEX_ALPHA = 0x80;
 
-struct FloatColour {
+// A material's colour: four floats. (Not XK::FloatColour, the counted colour of lights and lump
+// overrides: two classes of one name broke the one-definition rule.)
+struct MaterialColour {
   float red = 0.0f;
   float green = 0.0f;
   float blue = 0.0f;
   float alpha = 0.0f;
-  bool operator==(const FloatColour&) const = default;
+  bool operator==(const MaterialColour&) const = default;
 };
 
 // One texture layer. The layer owns its transform block and one reference to its image.
@@ -192,9 +194,9 @@ public:
   uint32_t flags = 0;
   uint32_t flags2 = 0;
   uint32_t word1 = 0;
-  FloatColour emissiveColour;
-  FloatColour diffuseColour;
-  FloatColour specularColour;
+  MaterialColour emissiveColour;
+  MaterialColour diffuseColour;
+  MaterialColour specularColour;
   uint32_t coordSetMask = 0;
   char* pathName = nullptr;
   const char* shortName = nullptr;

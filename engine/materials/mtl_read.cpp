@@ -44,7 +44,7 @@ bool ReadLayer(ByteReader& in, xkMaterialLayer& layer) {
   return !in.failed;
 }
 
-void ReadColour(ByteReader& in, FloatColour& colour, bool withAlpha) {
+void ReadColour(ByteReader& in, MaterialColour& colour, bool withAlpha) {
   colour.red = in.F32();
   colour.green = in.F32();
   colour.blue = in.F32();

@@ -322,7 +322,7 @@ bool Source::Finish(BuiltModel* out, std::string* error) {
   }
   for (EditFace& f : e->faces) {
     if (!f.material) continue;
-    const FloatColour& c = f.material->diffuseColour;
+    const MaterialColour& c = f.material->diffuseColour;
     const auto byte = [](float x) { return uint32_t(std::lround(std::fmin(std::fmax(x, 0.0f), 1.0f) * 255.0f)); };
     for (uint32_t& colour : f.colour) colour = 0xFF000000u | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
   }

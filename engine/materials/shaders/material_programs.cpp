@@ -79,7 +79,7 @@ bool SelectShadowProgram(Material* material, uint32_t vertexFormat) {
   return Apply(program, nullptr);
 }
 
-void Colour(const FloatColour& c, float out[4]) { out[0] = c.red, out[1] = c.green, out[2] = c.blue, out[3] = c.alpha; }
+void Colour(const MaterialColour& c, float out[4]) { out[0] = c.red, out[1] = c.green, out[2] = c.blue, out[3] = c.alpha; }
 
 // The ambient light and the drawn object's model-to-world matrix: what lighting per pixel needs.
 void SetSceneColours(xkPassColours* colours) {

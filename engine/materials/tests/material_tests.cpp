@@ -25,12 +25,12 @@ TEST_F(Materials, ConstructorsSetTheDefaults) {
   xkImage* image = xk_Image_NewRecord("rock");
   struct Case {
     Material* material;
-    FloatColour diffuse;
+    MaterialColour diffuse;
     xkImage* image;
     uint8_t blend;
     int passes; // the constructors that build their passes make one
   };
-  const FloatColour white{1, 1, 1, 1};
+  const MaterialColour white{1, 1, 1, 1};
   const Case cases[] = {
       {new Material("a", 0x80402010u), {0x40 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f, 0x80 / 255.0f}, nullptr, 0, 1},
       {new Material("b", image, 6), white, image, 6, 0},
@@ -43,7 +43,7 @@ TEST_F(Materials, ConstructorsSetTheDefaults) {
     EXPECT_EQ(c.material->flags, XK_MATFLAG_CONSTRUCTED);
     EXPECT_EQ(c.material->flags2, XK_MATFLAG2_LAYERED);
     EXPECT_EQ(c.material->packedValue, -16388);
-    EXPECT_EQ(c.material->emissiveColour, (FloatColour{0, 0, 0, 1}));
+    EXPECT_EQ(c.material->emissiveColour, (MaterialColour{0, 0, 0, 1}));
     EXPECT_EQ(c.material->diffuseColour, c.diffuse);
     ASSERT_EQ(c.material->layers.size(), 1u);
     const xkMaterialLayer& layer = c.material->layers[0];
@@ -265,7 +265,7 @@ TEST_F(Materials, DefaultMaterialComesAndGoesWithTheEngineHooks) {
   const Material* m = xk_Material_GetDefault();
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(m->GetName(), "Default");
-  EXPECT_EQ(m->diffuseColour, (FloatColour{160 / 255.0f, 160 / 255.0f, 160 / 255.0f, 1.0f}));
+  EXPECT_EQ(m->diffuseColour, (MaterialColour{160 / 255.0f, 160 / 255.0f, 160 / 255.0f, 1.0f}));
   EXPECT_EQ(m->flags, XK_MATFLAG_CONSTRUCTED | XK_MATFLAG_OBJECT_COLOUR | XK_MATFLAG_DEFAULT);
   ASSERT_EQ(xk_Engine_RunHook(EngineHook::DefaultMaterialRelease, nullptr), 0);
   EXPECT_EQ(xk_Material_GetDefault(), nullptr);

@@ -88,8 +88,8 @@ TEST_F(MtlFile, AVersion50FileFillsTheLayersAndTheTrailer) {
   EXPECT_EQ(material->packedValue, 0x1234);
   EXPECT_EQ(material->flags & ~(XK_MATFLAG_TRANSLUCENT | XK_MATFLAG_ENV_MAPPED),
             XK_MATFLAG_LIT | XK_MATFLAG_MATERIAL_COLOUR | XK_MATFLAG_DOUBLE_SIDED);
-  EXPECT_EQ(material->emissiveColour, (FloatColour{0.1f, 0.2f, 0.3f, 1.0f}));
-  EXPECT_EQ(material->diffuseColour, (FloatColour{0.4f, 0.5f, 0.6f, 1.0f}));
+  EXPECT_EQ(material->emissiveColour, (MaterialColour{0.1f, 0.2f, 0.3f, 1.0f}));
+  EXPECT_EQ(material->diffuseColour, (MaterialColour{0.4f, 0.5f, 0.6f, 1.0f}));
   EXPECT_EQ(material->fileValue1, 7u);
   EXPECT_EQ(material->fileValue2, 8u);
   EXPECT_EQ(material->passCount, 2) << "the pass made for layer 1 stays empty: it has no image";

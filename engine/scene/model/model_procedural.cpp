@@ -32,7 +32,7 @@ Lump* MarkerLump(const char* name, Model* model) {
 void xk_Model_SetFaceColoursFromMaterials(Model* model) {
   for (EditFace& f : model->editData->faces) {
     if (!f.material) continue;
-    const FloatColour& c = f.material->diffuseColour;
+    const MaterialColour& c = f.material->diffuseColour;
     const uint32_t argb = 0xFF000000u | ChannelByte(c.red) << 16 | ChannelByte(c.green) << 8 | ChannelByte(c.blue);
     for (uint32_t& corner : f.colour) corner = argb;
   }
