@@ -6,6 +6,7 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
 #include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/mechanics.h"
@@ -209,12 +210,15 @@ int xk_DynPool_Bind(Lump* lump, xkDynPoolKind* kind, xkDynObject* requester) {
     record->defaultMedium = source->defaultMedium;
     if (xk_DynPool_Flags(lump) & XK_POOL_RECYCLED) record->physicsFlags |= XK_PHYS_UNRESOLVED;
     record->physicsFlags |= source->physicsFlags & (kCollisionParameter0 | kFromTemplate);
+    // Copied parameters count as set on the record: linking does not give them the world's defaults.
+    record->parameterOverrides |= 1u << XK_COLL_STEP_FLAG | 1u << XK_COLL_ROTATION_LOCKED | 1u << XK_COLL_TRANSLATION_LOCKED;
     record->physicsFlags2 = (record->physicsFlags2 & ~0x9u) | (source->physicsFlags2 & 0x9u);
     record->impactCallback = source->impactCallback;
     record->networkStateSize = source->networkStateSize;
     if (kind->options & XK_KIND_COPY_GROUPS) {
       record->collisionGroup = source->collisionGroup;
       record->collisionMaskComplement = source->collisionMaskComplement;
+      record->parameterOverrides |= 1u << XK_COLL_GROUP | 1u << XK_COLL_MASK;
     }
   }
   xk_DynObject_AttachToLump(lump, record, record->shape);
