@@ -32,7 +32,7 @@ int CLua::LoadFileChunk(lua_State* L, const ScriptFileData& file, const char* ch
 int CLua::parseFile(lua_State* L, const char* path)
 {
     ScriptFileData file;
-    if (!xk_Lua_LoadScriptFile(InScriptDirectory(path).c_str(), file))
+    if (!LoadScriptFile(InScriptDirectory(path).c_str(), file))
         CLuaStack(L).Error("\nCLua::parseFile - Could not load \"%s\"\n", path);
     if (file.bytes.empty())
         return -1;
@@ -56,8 +56,8 @@ bool CLua::SearchModule(lua_State* L, const char* moduleName, const char* templa
         if (entry.empty())
             continue;
         const char* substituted = luaL_gsub(L, entry.c_str(), "?", moduleName);
-        const bool found = xk_Lua_LoadScriptFile(xk_Lua_ModuleNameToPath(substituted).c_str(), file) ||
-                           xk_Lua_LoadScriptFile(xk_Lua_ModuleNameToPath(InScriptDirectory(substituted).c_str()).c_str(), file);
+        const bool found = LoadScriptFile(xk_Lua_ModuleNameToPath(substituted).c_str(), file) ||
+                           LoadScriptFile(xk_Lua_ModuleNameToPath(InScriptDirectory(substituted).c_str()).c_str(), file);
         lua_pop(L, 1);
         if (found)
             return true;

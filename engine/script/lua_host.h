@@ -37,6 +37,13 @@ public:
     CLua(const CLua&) = delete;
     CLua& operator=(const CLua&) = delete;
 
+    // Resolves the name through the script data paths and reads the file. A name
+    // ending in ".LUA" or ".LOL" (any case) is opened as it is; otherwise the newer
+    // of name.LUA and name.LOL is chosen (the precompiled one when equally old).
+    // Names that climb out of their folder ("..") are refused. False when nothing
+    // is found.
+    static bool LoadScriptFile(const char* name, ScriptFileData& out);
+
     // The host's parameter stream.
     IStack& GetStack() { return m_state; }
     CLuaState& GetState() { return m_state; }

@@ -1,4 +1,5 @@
 #include "engine/script/script_file.h"
+#include "engine/script/lua_host.h"
 
 #include "engine/foundation/data/data_path.h"
 #include "engine/foundation/files/file_io.h"
@@ -53,7 +54,7 @@ bool ReadWhole(const std::string& path, XK::ScriptFileData& out)
 
 }  // namespace
 
-bool xk_Lua_LoadScriptFile(const char* name, XK::ScriptFileData& out)
+bool XK::CLua::LoadScriptFile(const char* name, ScriptFileData& out)
 {
     out = XK::ScriptFileData();
     if (!name || !*name || ClimbsOut(name))

@@ -19,13 +19,6 @@ struct ScriptFileData {
 
 }  // namespace XK
 
-// Resolves the name through the script data paths and reads the file. A name
-// ending in ".LUA" or ".LOL" (any case) is opened as it is; otherwise the newer
-// of name.LUA and name.LOL is chosen (the precompiled one when equally old).
-// Names that climb out of their folder ("..") are refused. False when nothing
-// is found.
-bool xk_Lua_LoadScriptFile(const char* name, XK::ScriptFileData& out);
-
 // Lower-cases a module path and turns its "." separators into "\" (up to a
 // trailing ".lua" or ".lol", and not a "." right after a "\").
 std::string xk_Lua_ModuleNameToPath(const char* name);
