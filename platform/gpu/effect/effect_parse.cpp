@@ -72,12 +72,11 @@ class Reader {
     while (Peek().kind != EffectTokenKind::End) {
       if (!TopLevel()) { *error = m_error; return false; }
     }
-    // Entry points must be functions of the file whose parameters all have names (the
-    // translator's front end cannot map an unnamed one).
     for (const EffectProgram& p : m_out->programs) {
-      const auto found = std::find_if(m_functions.begin(), m_functions.end(), [&](const auto& f) { return f.first == p.entry; });
-      if (found == m_functions.end()) { *error = "entry point '" + p.entry + "' is not a function of the file"; return false; }
-      if (!found->second) { *error = "entry point '" + p.entry + "' has a parameter without a name"; return false; }
+      if (std::find(m_functions.begin(), m_functions.end(), p.entry) == m_functions.end()) {
+        *error = "entry point '" + p.entry + "' is not a function of the file";
+        return false;
+      }
     }
     return true;
   }
@@ -176,34 +175,41 @@ class Reader {
     return Parameter(type, name, isShared, rowMajor);
   }
 
-  // Whether every parameter of the list at the current '(' has a name: a parameter names at
-  // least a type and a name before its semantic or default; "(void)" has none.
+  // Whether every parameter of the list at the current '(' is well formed: modifiers, a type and
+  // a name, then only an array size, a semantic or a default ("()" and "(void)" have none).
+  // The translator's front end cannot take a parameter without a name.
   bool ParametersNamed() const {
-    int depth = 0, words = 0, parameters = 0;
-    bool named = true, annotation = false;
-    for (size_t at = m_at; at < m_tokens.size(); ++at) {
+    std::vector<std::vector<const EffectToken*>> parameters(1);
+    int depth = 0;
+    for (size_t at = m_at; at < m_tokens.size() && m_tokens[at].kind != EffectTokenKind::End; ++at) {
       const EffectToken& t = m_tokens[at];
-      if (t.kind == EffectTokenKind::End) break;
       const bool punct = t.kind == EffectTokenKind::Punct;
-      if (punct && (t.text == "(" || t.text == "[")) { ++depth; continue; }
-      const bool close = punct && (t.text == ")" || t.text == "]");
-      if (close) --depth;
-      if (depth == 0 || (depth == 1 && punct && t.text == ",")) {
-        if (words > 0 || annotation) ++parameters;
-        if (words == 1 && !(parameters == 1 && depth == 0 && m_tokens[at - 1].text == "void")) named = false;
-        words = 0;
-        annotation = false;
-        if (depth == 0) break;
+      if (punct && (t.text == "(" || t.text == "[")) {
+        if (depth++ == 0) continue;
+      } else if (punct && (t.text == ")" || t.text == "]")) {
+        if (--depth == 0) break;
+      } else if (punct && depth == 1 && t.text == ",") {
+        parameters.emplace_back();
         continue;
       }
-      if (depth == 1 && punct && (t.text == ":" || t.text == "=")) annotation = true;
-      if (depth == 1 && !annotation && t.kind == EffectTokenKind::Identifier) ++words;
+      parameters.back().push_back(&t);
     }
-    return named;
+    if (parameters.size() == 1 && (parameters[0].empty() || (parameters[0].size() == 1 && parameters[0][0]->text == "void")))
+      return true;
+    for (const auto& tokens : parameters) {
+      size_t words = 0;
+      while (words < tokens.size() && tokens[words]->kind == EffectTokenKind::Identifier) ++words;
+      if (words < 2) return false;
+      if (words < tokens.size() && tokens[words]->text != "[" && tokens[words]->text != ":" && tokens[words]->text != "=")
+        return false;
+    }
+    return true;
   }
 
   bool Function(size_t first) {
-    m_functions.push_back({std::string(m_tokens[m_at - 1].text), ParametersNamed()});
+    const std::string name(m_tokens[m_at - 1].text);
+    if (!ParametersNamed()) return Fail("a parameter of function '" + name + "' has no name");
+    m_functions.push_back(name);
     if (!SkipGroup("(", ")")) return false;
     if (Is(":")) {
       Next();
@@ -449,7 +455,7 @@ class Reader {
   GpuEffectDescription* m_out;
   size_t m_at = 0;
   std::string m_error;
-  std::vector<std::pair<std::string, bool>> m_functions;  // name, every parameter named
+  std::vector<std::string> m_functions;
 };
 
 }  // namespace

@@ -180,7 +180,8 @@ const BadCase kBadCases[] = {
     {"deep initialiser", "float f = {{{{{{1}}}}}};", "nested too deeply"},
     {"no entry function", "technique t { pass p { PixelShader = compile ps_3_0 missing(); } }", "not a function of the file"},
     {"unnamed parameter", "float4 f(float4 a : TEXCOORD0, float1) : COLOR { return a; } technique t { pass p { PixelShader = compile ps_3_0 f(); } }",
-     "parameter without a name"},
+     "has no name"},
+    {"parameter without a name before its size", "float4 g(float2 [uv : TEXCOORD0) : COLOR { return 0; }", "has no name"},
     {"program error", "float4 f() : COLOR { return undefinedThing; } technique t { pass p { PixelShader = compile ps_3_0 f(); } }",
      "program f"},
 };
