@@ -68,8 +68,8 @@ TEST_F(MenuTest, CanvasScalesAndCentresOnTheScreen)
         {1024, 768, false, 0.8f, 0.0f, 96.0f},
         {1024, 768, true, 768.0f / 720.0f, (1024.0f - 1280.0f * 768.0f / 720.0f) * 0.5f, 0.0f},
     };
+    Viewport viewport{};
     for (const auto& c : cases) {
-        Viewport viewport{};
         viewport.width = c.width;
         viewport.height = c.height;
         Viewport* list[] = {&viewport};
