@@ -99,7 +99,18 @@ class HullBuilder {
         ef_(edgeFaces),
         edgeCapacity_(xk_Polyhedron_EdgeCapacity(pointCount)),
         faceCapacity_(xk_Polyhedron_FaceCapacity(pointCount)),
-        pointCount_(pointCount) {}
+        pointCount_(pointCount),
+        codes_(faceCapacity_, TempFill::None),
+        deleted_(edgeCapacity_, TempFill::None),
+        coplanar_(edgeCapacity_, TempFill::None),
+        newFaces_(edgeCapacity_, TempFill::None),
+        newEdges_(2 * static_cast<size_t>(edgeCapacity_), TempFill::None),
+        renumber_(static_cast<size_t>(faceCapacity_) + edgeCapacity_, TempFill::None) {}
+
+  // False when the working arrays could not be had.
+  bool ok() const {
+    return codes_.ok() && deleted_.ok() && coplanar_.ok() && newFaces_.ok() && newEdges_.ok() && renumber_.ok();
+  }
 
   bool xk_Polyhedron_BuildTetrahedron();
   bool xk_Polyhedron_AddHullPoint(int i);
@@ -121,6 +132,15 @@ class HullBuilder {
   int faceCapacity_;
   int pointCount_;
   xkV3 interior_ = {0.0f, 0.0f, 0.0f};  // the starting tetrahedron's centre, inside every later hull
+  // Working arrays of one added point, sized once for the largest hull the capacities allow
+  // (per point they would be allocated again for every point, quadratic in bytes on large
+  // clouds). Each is written before it is read, so none is cleared.
+  TempArray<uint8_t> codes_;       // a face's side of the new point
+  TempArray<uint8_t> deleted_;     // an edge that no longer bounds the hull
+  TempArray<int> coplanar_;        // edges whose two faces hold the new point
+  TempArray<xkPlane> newFaces_;    // one face per horizon edge at most
+  TempArray<NewEdge> newEdges_;    // two per horizon edge
+  TempArray<uint16_t> renumber_;   // old and new faces to their kept numbers
 };
 
 bool HullBuilder::xk_Polyhedron_BuildTetrahedron() {
@@ -186,13 +206,11 @@ bool HullBuilder::xk_Polyhedron_AddHullPoint(int i) {
   xkPolyEdge* edges = poly_->edges;
   xkV3 p = v_[i];
 
-  TempArray<uint8_t> codes(faceCount);
-  if (!codes.ok()) return false;
-  Classify(p, codes.data());
+  Classify(p, codes_.data());
   int front = 0, on = 0, onFace = -1;
   for (int f = 0; f < faceCount; ++f) {
-    front += codes[f] == XK_PLANE_FRONT;
-    if (codes[f] == XK_PLANE_ON) {
+    front += codes_[f] == XK_PLANE_FRONT;
+    if (codes_[f] == XK_PLANE_ON) {
       ++on;
       onFace = f;
     }
@@ -202,11 +220,11 @@ bool HullBuilder::xk_Polyhedron_AddHullPoint(int i) {
     // Snap onto the one plane it lies on, so it joins that face exactly.
     xk_V3_AddScaled(&p, planes[onFace].n, -xk_Plane_Distance(planes[onFace], p));
     v_[self] = p;
-    Classify(p, codes.data());
+    Classify(p, codes_.data());
     front = on = 0;
     for (int f = 0; f < faceCount; ++f) {
-      front += codes[f] == XK_PLANE_FRONT;
-      on += codes[f] == XK_PLANE_ON;
+      front += codes_[f] == XK_PLANE_FRONT;
+      on += codes_[f] == XK_PLANE_ON;
     }
     if (front == 0) return true;
   }
@@ -216,96 +234,89 @@ bool HullBuilder::xk_Polyhedron_AddHullPoint(int i) {
     // may extend it.
     for (int k = 0; k < edgeCount; ++k) {
       const xkEdgeFaces& pair = ef_[k];
-      if (codes[pair.first] != XK_PLANE_ON || codes[pair.second] != XK_PLANE_ON) continue;
+      if (codes_[pair.first] != XK_PLANE_ON || codes_[pair.second] != XK_PLANE_ON) continue;
       if (xk_Points_AreCollinear(v_[edges[k].a], v_[edges[k].b], p)) continue;
       for (uint16_t f : {pair.first, pair.second})
-        codes[f] = xk_Plane_Distance(planes[f], p) > 0.0f ? XK_PLANE_FRONT : XK_PLANE_BEHIND;
+        codes_[f] = xk_Plane_Distance(planes[f], p) > 0.0f ? XK_PLANE_FRONT : XK_PLANE_BEHIND;
     }
   }
   v_[self] = p;
 
   // Each horizon edge makes at most one face and records two edges.
   const int newEdgeCapacity = 2 * edgeCount;
-  TempArray<uint8_t> deleted(edgeCount);
-  TempArray<int> coplanar(edgeCount);
-  TempArray<xkPlane> newFaces(edgeCount);
-  TempArray<NewEdge> newEdges(newEdgeCapacity);
-  if (!deleted.ok() || !coplanar.ok() || !newFaces.ok() || !newEdges.ok()) return false;
   int coplanarCount = 0, newFaceCount = 0, newEdgeCount = 0;
 
   for (int k = 0; k < edgeCount; ++k) {
     xkEdgeFaces& pair = ef_[k];
-    const uint8_t c0 = codes[pair.first], c1 = codes[pair.second];
+    const uint8_t c0 = codes_[pair.first], c1 = codes_[pair.second];
     const uint16_t a = edges[k].a, b = edges[k].b;
     if (c0 == XK_PLANE_ON && c1 == XK_PLANE_ON) {
-      coplanar[coplanarCount++] = k;
+      coplanar_[coplanarCount++] = k;
       continue;
     }
-    deleted[k] = c0 != XK_PLANE_BEHIND && c1 != XK_PLANE_BEHIND;
+    deleted_[k] = c0 != XK_PLANE_BEHIND && c1 != XK_PLANE_BEHIND;
     if ((c0 == XK_PLANE_FRONT) == (c1 == XK_PLANE_FRONT)) continue;
     // A horizon edge: one face sees p, the other does not.
     const bool firstVisible = c0 == XK_PLANE_FRONT;
     const uint16_t other = firstVisible ? pair.second : pair.first;
     uint16_t face = other;
-    if (codes[other] != XK_PLANE_ON) {
+    if (codes_[other] != XK_PLANE_ON) {
       xkPlane made;
       made.n = UnitCross(Sub(v_[b], v_[a]), Sub(p, v_[a]));
       made.d = xk_V3_Dot(made.n, p);
       if (xk_Plane_Distance(made, interior_) > 0.0f) made = Negated(made);
       face = static_cast<uint16_t>(faceCount + newFaceCount);
-      newFaces[newFaceCount++] = made;
+      newFaces_[newFaceCount++] = made;
       (firstVisible ? pair.first : pair.second) = face;
     }
-    if (!xk_Hull_RecordEdge(newEdges.data(), &newEdgeCount, newEdgeCapacity, a, self, face) ||
-        !xk_Hull_RecordEdge(newEdges.data(), &newEdgeCount, newEdgeCapacity, b, self, face))
+    if (!xk_Hull_RecordEdge(newEdges_.data(), &newEdgeCount, newEdgeCapacity, a, self, face) ||
+        !xk_Hull_RecordEdge(newEdges_.data(), &newEdgeCount, newEdgeCapacity, b, self, face))
       return false;
   }
 
   // p extends a coplanar edge beyond one end: that end drops out of the new edges.
   for (int c = 0; c < coplanarCount; ++c) {
-    const int k = coplanar[c];
+    const int k = coplanar_[c];
     uint16_t inner = edges[k].a, outer = edges[k].b;
     if (xk_V3_DistanceSquared(v_[inner], p) > xk_V3_DistanceSquared(v_[outer], p)) {
       inner = edges[k].b;
       outer = edges[k].a;
     }
     for (int j = 0; j < newEdgeCount; ++j) {
-      if (newEdges[j].a == inner) newEdges[j].a = outer;
-      if (newEdges[j].b == inner) newEdges[j].b = outer;
+      if (newEdges_[j].a == inner) newEdges_[j].a = outer;
+      if (newEdges_[j].b == inner) newEdges_[j].b = outer;
     }
-    deleted[k] = 1;
+    deleted_[k] = 1;
   }
 
   // The faces that do not see p, then the new ones.
-  TempArray<uint16_t> renumber(faceCount + newFaceCount);
-  if (!renumber.ok()) return false;
   int keptFaces = 0;
   for (int f = 0; f < faceCount; ++f) {
-    renumber[f] = XK_NO_FACE;
-    if (codes[f] == XK_PLANE_FRONT) continue;
-    renumber[f] = static_cast<uint16_t>(keptFaces);
+    renumber_[f] = XK_NO_FACE;
+    if (codes_[f] == XK_PLANE_FRONT) continue;
+    renumber_[f] = static_cast<uint16_t>(keptFaces);
     planes[keptFaces++] = planes[f];
   }
   if (keptFaces + newFaceCount > faceCapacity_) return false;
   for (int f = 0; f < newFaceCount; ++f) {
-    renumber[faceCount + f] = static_cast<uint16_t>(keptFaces + f);
-    planes[keptFaces + f] = newFaces[f];
+    renumber_[faceCount + f] = static_cast<uint16_t>(keptFaces + f);
+    planes[keptFaces + f] = newFaces_[f];
   }
 
   // The surviving old edges, then the new edges between two different faces.
   int keptEdges = 0;
   for (int k = 0; k < edgeCount; ++k) {
-    if (deleted[k]) continue;
+    if (deleted_[k]) continue;
     edges[keptEdges] = edges[k];
-    ef_[keptEdges] = {renumber[ef_[k].first], renumber[ef_[k].second]};
+    ef_[keptEdges] = {renumber_[ef_[k].first], renumber_[ef_[k].second]};
     ++keptEdges;
   }
   for (int j = 0; j < newEdgeCount; ++j) {
-    const NewEdge& ne = newEdges[j];
+    const NewEdge& ne = newEdges_[j];
     if (ne.first == ne.second) continue;
     // An edge with one face, or one whose face did not survive, cannot close the surface.
     if (ne.second == XK_NO_FACE || keptEdges >= edgeCapacity_) return false;
-    const uint16_t f0 = renumber[ne.first], f1 = renumber[ne.second];
+    const uint16_t f0 = renumber_[ne.first], f1 = renumber_[ne.second];
     if (f0 == XK_NO_FACE || f1 == XK_NO_FACE) return false;
     edges[keptEdges] = {ne.a, ne.b};
     ef_[keptEdges] = {f0, f1};
@@ -351,7 +362,7 @@ int xk_Polyhedron_BuildHull(xkPolyhedron* poly, xkEdgeFaces* edgeFaces) {
   if (n >= 4) {
     TempArray<xkEdgeFaces> own(edgeFaces ? 0 : xk_Polyhedron_EdgeCapacity(n));
     HullBuilder builder(poly, edgeFaces ? edgeFaces : own.data(), n);
-    bool ok = own.ok();
+    bool ok = own.ok() && builder.ok();
     if (ok) {
       if (n > 10) xk_Polyhedron_PickExtremePoints(poly->vertices, n);
       if (builder.xk_Polyhedron_BuildTetrahedron()) {

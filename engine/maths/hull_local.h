@@ -11,14 +11,19 @@ namespace XK {
 
 // An array of count elements on the main temporary stack, released when it goes out of
 // scope (so several of them are released in reverse order, as the stack needs). ok() is
-// false when the memory could not be had.
+// false when the memory could not be had. An array written before it is read can skip the
+// clearing.
+enum class TempFill { Zero, None };
+
 template <typename T>
 class TempArray {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  explicit TempArray(size_t count)
-      : data_(count ? static_cast<T*>(xk_TempStack_Alloc(MEM_MAIN_STACK, count * sizeof(T), MEM_ZERO)) : nullptr),
+  explicit TempArray(size_t count, TempFill fill = TempFill::Zero)
+      : data_(count ? static_cast<T*>(xk_TempStack_Alloc(MEM_MAIN_STACK, count * sizeof(T),
+                                                         fill == TempFill::Zero ? MEM_ZERO : 0))
+                    : nullptr),
         count_(count) {}
   ~TempArray() {
     if (data_) xk_TempStack_Free(data_);
