@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/menu/lube.h"
 #include "engine/menu/menu_handle.h"
+#include "engine/menu/parts/menu_parts.h"
 #include "engine/menu/property.h"
 #include "engine/render/display.h"
 #include "engine/render/render_hooks.h"
@@ -132,6 +133,7 @@ int xk_MenuView_Run(const MenuViewOptions& options)
 
     xk_Render_InstallEngineHooks();
     xk_Text_InstallEngineHooks();
+    xk_MenuParts_Install();
     EngineSettings settings;
     settings.applicationName = "menu_view";
     settings.os = os.get();

@@ -1,6 +1,6 @@
 #include "engine/menu/anim/animation_data.h"
 #include "engine/menu/anim/opcodes.h"
-#include "engine/menu/anim/tests/anim_fixture.h"
+#include "engine/menu/parts/tests/anim_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/menu/anim/data_stack.h"
+#include "engine/menu/parts/data_stack.h"
 
 #include "engine/menu/anim/animation_data.h"
 #include "engine/menu/anim/data_manager.h"
-#include "engine/menu/anim/data_player.h"
+#include "engine/menu/parts/data_player.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,16 @@
-#include "engine/menu/anim/data_player.h"
+#include "engine/menu/parts/data_player.h"
 
 #include "engine/menu/anim/animation_data.h"
 #include "engine/menu/anim/data_manager.h"
 
 namespace XK {
 
-CLubeMIPDataPlayer::CLubeMIPDataPlayer() : m_stream(std::make_unique<CLubeMIPDataStack>(this)) {}
+CLubeMIPDataPlayer::CLubeMIPDataPlayer() : m_stream(std::make_unique<CLubeMIPDataStack>(this))
+{
+    m_persistent = 1;
+}
+
+CLubeMenuItemPart* xk_Lube_CreateDataPlayer(CLubeMenuItem&) { return new CLubeMIPDataPlayer; }
 
 CLubeMIPDataPlayer::~CLubeMIPDataPlayer() { Unload(); }
 

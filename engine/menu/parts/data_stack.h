@@ -36,6 +36,8 @@ public:
     int Size() override;
     [[noreturn]] void Error(const char* format, ...) override;
     [[noreturn]] void ErrorV(const char* format, va_list arguments) override;
+    // A record holds numbers and strings only, never a table.
+    bool IsTable(int) override { return false; }
 
     // The operations below do nothing here.
     IStack& PushPointer(void*) override { return *this; }
@@ -157,7 +159,6 @@ public:
     bool IsString(int) override { return true; }
     bool IsWideString(int) override { return true; }
     bool IsText(int) override { return true; }
-    bool IsTable(int) override { return true; }
     bool IsUserDataOfType(const char*, int) override { return true; }
     bool IsPointerEqual(const void*, int) override { return true; }
     bool IsPointer(int) override { return true; }

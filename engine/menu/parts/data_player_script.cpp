@@ -1,12 +1,15 @@
 // The script face of a data player: the methods of "XK_LubeMIPData".
+#include "engine/menu/parts/data_player.h"
+
 #include "engine/menu/anim/animation_data.h"
-#include "engine/menu/anim/data_player.h"
 
 namespace XK {
 
 const char* const CLubeMIPDataPlayer::kLuaTypeName = "XK_LubeMIPData";
 
 const LuaMethodRow<CLubeMIPDataPlayer> CLubeMIPDataPlayer::kLuaMethods[] = {
+    {"get_part_id", &CLubeMIPDataPlayer::ScriptGetPartId},
+    {"set_part_id", &CLubeMIPDataPlayer::ScriptSetPartId},
     {"load", &CLubeMIPDataPlayer::LuaLoad},
     {"set_layer", &CLubeMIPDataPlayer::LuaSetLayer},
     {"get_opcode", &CLubeMIPDataPlayer::LuaGetOpcode},

@@ -1,14 +1,17 @@
-// CLubeMIPDataPlayer: a cursor over the records of one layer of a loaded animation data set.
+// CLubeMIPDataPlayer: the data player part, a cursor over the records of one layer of a loaded
+// animation data set.
 //
-// The menu animation player plays layers through one; a script may also make one and step
-// through the records itself, reading each record's opcode, index and arguments. The player
+// The menu animation player plays layers through one; a script may also make one as a part of an
+// item ("create_data") and step through the records itself, reading each record's opcode, index
+// and arguments. It draws nothing, takes no input and survives the removal of an item's parts. The player
 // holds one use of its data set, taken from and given back to the shared data manager. Its
 // parameter stream (GetStream) reads the current record's arguments for a part method. Advancing
 // past a layer's end record moves into the next layer; past the last record there is no current
 // record. Main thread only.
 #pragma once
 
-#include "engine/menu/anim/data_stack.h"
+#include "engine/menu/menu_item_part.h"
+#include "engine/menu/parts/data_stack.h"
 #include "engine/script/lua_class.h"
 
 #include <cstdint>
@@ -18,7 +21,7 @@ namespace XK {
 
 class CLubeAnimationData;
 
-class CLubeMIPDataPlayer : public CLuaClass<CLubeMIPDataPlayer> {
+class CLubeMIPDataPlayer final : public CLuaClass<CLubeMIPDataPlayer>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
     static const LuaMethodRow<CLubeMIPDataPlayer> kLuaMethods[];
@@ -27,6 +30,11 @@ public:
     ~CLubeMIPDataPlayer() override;
     CLubeMIPDataPlayer(const CLubeMIPDataPlayer&) = delete;
     CLubeMIPDataPlayer& operator=(const CLubeMIPDataPlayer&) = delete;
+
+    void Update() override {}
+    void Render(const xkM23&, std::uint32_t) override {}
+    void GetTypeInfo(PartTypeInfo& info) override { info.typeName = "data player vm"; }
+    void PushScriptObject(IStack& stream) override { PushObject(stream, this); }
 
     // Releases the held set, then acquires the named one; true when a set was obtained. No layer
     // is selected.
@@ -70,5 +78,8 @@ private:
     const std::uint32_t* m_argument = nullptr;
     int m_argumentsLeft = 0;
 };
+
+// The part factory of the data player kind.
+CLubeMenuItemPart* xk_Lube_CreateDataPlayer(CLubeMenuItem& item);
 
 }  // namespace XK

@@ -4,7 +4,7 @@
 
 #include "engine/foundation/data/data_path.h"
 #include "engine/menu/anim/data_manager.h"
-#include "engine/menu/anim/data_player.h"
+#include "engine/menu/parts/data_player.h"
 #include "engine/script/lua_host.h"
 
 #include "testsupport/temp_dir.h"

@@ -1,0 +1,11 @@
+// The part kinds built above the menu system: the data player ("create_data") and the flip-book
+// animation ("create_animation").
+#pragma once
+
+namespace XK {
+
+// Gives the kinds their factories and their script types to the menu system. A program calls it
+// once before it starts a menu system.
+void xk_MenuParts_Install();
+
+}  // namespace XK
