@@ -16,6 +16,13 @@
 
 namespace XK {
 
+xkM34 xk_Sandbox_Pose(float x, float y, float z, float degreesAboutZ) {
+  xkM34 m;
+  xk_M34_SetRotationZ(&m, degreesAboutZ);
+  m.t = {x, y, z};
+  return m;
+}
+
 namespace {
 
 constexpr size_t kTemporaryBytes = 1u << 20;

@@ -17,6 +17,10 @@ class Lump;
 struct xkDynObject;
 struct xkShape;
 
+// A pose at (x, y, z) turned about the Z axis by degreesAboutZ: where the sandbox's scenes
+// place their bodies.
+xkM34 xk_Sandbox_Pose(float x, float y, float z, float degreesAboutZ = 0.0f);
+
 class PhysSandbox {
 public:
   // Starts the dynamics layer; `ok()` tells whether start-up succeeded.

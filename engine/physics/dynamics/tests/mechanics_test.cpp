@@ -14,16 +14,10 @@
 namespace XK {
 namespace {
 
-xkM34 At(float x, float y, float z) {
-  xkM34 m = *xk_M34_GetIdentity();
-  m.t = {x, y, z};
-  return m;
-}
-
 TEST(Mechanics, FreeFallMatchesTheIntegratorsFormula) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 2.0f, At(1, 100, -3));
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 2.0f, xk_Sandbox_Pose(1, 100, -3));
   sandbox.SetGravity(box, {0, -9.81f, 0});
   const int n = 50;
   sandbox.Step(n);
@@ -39,7 +33,7 @@ TEST(Mechanics, FreeFallMatchesTheIntegratorsFormula) {
 TEST(Mechanics, DrivenObjectSpinsAboutItsCentreWithSubSteps) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0, 0));
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
   xk_DynObject_SetMechanicsFlags(box->lump, XK_MECH_POSITION | XK_MECH_ORIENTATION | XK_MECH_SUBSTEP);
   // A quarter turn about z over 10 ticks.
   box->angularVelocity = {0, 0, static_cast<float>(M_PI / 2) / (10 * XK_MECHANICS_TICK)};
@@ -54,7 +48,7 @@ TEST(Mechanics, DrivenObjectSpinsAboutItsCentreWithSubSteps) {
 TEST(Mechanics, ActionWithDurationAppliesOnThreeTicks) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0, 0));
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
   xk_DynObject_SetMechanicsFlags(box->lump, XK_MECH_POSITION);
   ASSERT_NE(xk_DynAction_AddAcceleration(box->lump, {25, 0, 0}, 0.1f, false), nullptr);
   sandbox.Step(5);
@@ -65,7 +59,7 @@ TEST(Mechanics, ActionWithDurationAppliesOnThreeTicks) {
 TEST(Mechanics, DragReducesTowardsZeroOnly) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0, 0));
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
   struct Case {
     xkV3 drag;
     xkV3 expected;
@@ -85,7 +79,7 @@ TEST(Mechanics, DragReducesTowardsZeroOnly) {
 TEST(Mechanics, ImpulseAtAPointTurnsTheBody) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* box = sandbox.AddBox({1, 1, 1}, 3.0f, At(0, 0, 0));
+  xkDynObject* box = sandbox.AddBox({1, 1, 1}, 3.0f, xk_Sandbox_Pose(0, 0, 0));
   // Up at +x: spins about +z (r x F = x x y = z).
   xk_DynObject_ApplyAtPoint({0, 6, 0}, box->lump, {1, 0, 0}, 1.0f);
   EXPECT_FLOAT_EQ(box->linearVelocity.y, 2.0f);
@@ -104,7 +98,7 @@ TEST(Mechanics, FastSpinIsLimited) {
                         Case{45.0f, XK_PHYS_HIGH_SPIN, 10 * pi}}) {
     PhysSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
-    xkDynObject* box = sandbox.AddBox({0.5f, 0.2f, 0.3f}, 1.0f, At(0, 10, 0));
+    xkDynObject* box = sandbox.AddBox({0.5f, 0.2f, 0.3f}, 1.0f, xk_Sandbox_Pose(0, 10, 0));
     box->physicsFlags |= c.flags;
     box->angularVelocity = {0, c.spin * 0.6f, c.spin * 0.8f};
     sandbox.Step(1);

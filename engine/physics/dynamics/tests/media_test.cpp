@@ -14,16 +14,10 @@
 namespace XK {
 namespace {
 
-xkM34 At(float x, float y, float z) {
-  xkM34 m = *xk_M34_GetIdentity();
-  m.t = {x, y, z};
-  return m;
-}
-
 TEST(Media, WaterBlendsWithAirByTheMediumFraction) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 10.0f, At(0, 5, 0));
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 10.0f, xk_Sandbox_Pose(0, 5, 0));
   struct Case {
     float fraction, gravityFactor;
   };
@@ -53,17 +47,17 @@ TEST(Media, AMemberGetsTheMediumOfTheRegionItIsIn) {
   ASSERT_NE(water, nullptr);
   xk_Region_AddNode(water, xk_Region_GlobalSet());
 
-  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 3, 0));
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 3, 0));
   box->mediumFraction = 1.0f;
   ASSERT_EQ(xk_Region_Join(box->lump, 0, 1), 0);
   sandbox.Step(1);
   ASSERT_NE(box->gravityAction, nullptr);
   EXPECT_FLOAT_EQ(box->gravityAction->data->vector.y, -XK_GRAVITY);
-  sandbox.Place(box, At(0, -2, 0), {}, {});
+  sandbox.Place(box, xk_Sandbox_Pose(0, -2, 0), {}, {});
   sandbox.Step(1);
   EXPECT_EQ(box->currentMedium, xk_Media_Water());
   EXPECT_FLOAT_EQ(box->gravityAction->data->vector.y, -XK_GRAVITY * 0.2f);
-  sandbox.Place(box, At(0, 3, 0), {}, {});
+  sandbox.Place(box, xk_Sandbox_Pose(0, 3, 0), {}, {});
   sandbox.Step(1);
   EXPECT_EQ(box->currentMedium, xk_Media_Air());
 

@@ -13,18 +13,11 @@ namespace {
 
 constexpr xkV3 kGravity = {0, -9.81f, 0};
 
-xkM34 At(float x, float y, float z, float degreesAboutZ = 0.0f) {
-  xkM34 m;
-  xk_M34_SetRotationZ(&m, degreesAboutZ);
-  m.t = {x, y, z};
-  return m;
-}
-
 TEST(Scenes, BoxDroppedOnAPlaneComesToRestAndFreezes) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.AddGround(0.0f);
-  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 2, 0, 20));
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 2, 0, 20));
   sandbox.SetGravity(box, kGravity);
   int ticks = 0;
   while (!box->atRest && ticks < 200) {
@@ -49,7 +42,7 @@ TEST(Scenes, StackOfFiveBoxesStaysUp) {
   sandbox.AddGround(0.0f);
   std::vector<xkDynObject*> boxes;
   for (int i = 0; i < 5; ++i) {
-    boxes.push_back(sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0.5f + i * 1.0f, 0)));
+    boxes.push_back(sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0.5f + i * 1.0f, 0)));
     sandbox.SetGravity(boxes.back(), kGravity);
   }
   sandbox.Step(500);
@@ -65,7 +58,7 @@ uint32_t TumblingPile() {
   PhysSandbox sandbox;
   sandbox.AddGround(0.0f);
   for (int i = 0; i < 6; ++i) {
-    xkDynObject* box = sandbox.AddBox({0.4f, 0.3f, 0.5f}, 1.0f + i, At(0.3f * i, 1.0f + 1.2f * i, 0.1f * i, 17.0f * i));
+    xkDynObject* box = sandbox.AddBox({0.4f, 0.3f, 0.5f}, 1.0f + i, xk_Sandbox_Pose(0.3f * i, 1.0f + 1.2f * i, 0.1f * i, 17.0f * i));
     box->angularVelocity = {0.5f * i, 1.0f, -0.3f * i};
     sandbox.SetGravity(box, kGravity);
   }

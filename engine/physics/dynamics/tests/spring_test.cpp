@@ -12,16 +12,10 @@
 namespace XK {
 namespace {
 
-xkM34 At(float x, float y, float z) {
-  xkM34 m = *xk_M34_GetIdentity();
-  m.t = {x, y, z};
-  return m;
-}
-
 TEST(Springs, LinearSpringToTheWorldSwingsWithItsPeriod) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* ball = sandbox.AddSphere(0.2f, 1.0f, At(0.5f, 5, 0));
+  xkDynObject* ball = sandbox.AddSphere(0.2f, 1.0f, xk_Sandbox_Pose(0.5f, 5, 0));
   ball->physicsFlags |= XK_PHYS_NEVER_REST;
   xkDynSpring* spring = xk_Spring_Create(ball->lump);
   ASSERT_NE(spring, nullptr);
@@ -45,11 +39,11 @@ TEST(Springs, LinearSpringToTheWorldSwingsWithItsPeriod) {
 TEST(Springs, DampersSlowTheMotionAndNeverReverseIt) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* wheel = sandbox.AddSphere(0.5f, 1.0f, At(0, 5, 0));
-  xkDynObject* slider = sandbox.AddSphere(0.5f, 1.0f, At(3, 5, 0));
+  xkDynObject* wheel = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(0, 5, 0));
+  xkDynObject* slider = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(3, 5, 0));
   for (xkDynObject* body : {wheel, slider}) body->physicsFlags |= XK_PHYS_NEVER_REST;
-  sandbox.Place(wheel, At(0, 5, 0), {}, {0, 0, 4});
-  sandbox.Place(slider, At(3, 5, 0), {2, 0, 0}, {});
+  sandbox.Place(wheel, xk_Sandbox_Pose(0, 5, 0), {}, {0, 0, 4});
+  sandbox.Place(slider, xk_Sandbox_Pose(3, 5, 0), {2, 0, 0}, {});
   // A damping far above what stops the spin in one tick is cut to the stopping impulse.
   ASSERT_NE(xk_Spring_CreateAxialDamper(wheel->lump, nullptr, {0, 0, 1}, 1000.0f), nullptr);
   ASSERT_NE(xk_Spring_CreateLinearDamper(slider->lump, nullptr, {1, 0, 0}, 10.0f), nullptr);
@@ -64,7 +58,7 @@ TEST(Springs, DampersSlowTheMotionAndNeverReverseIt) {
 TEST(Springs, TorsionSpringCountsWholeTurns) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* body = sandbox.AddSphere(0.5f, 1.0f, At(0, 5, 0));
+  xkDynObject* body = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(0, 5, 0));
   xkDynSpring* spring = xk_Spring_Create(body->lump);
   spring->kind = XK_SPRING_TORSION;
   spring->axis1 = spring->axis2 = {0, 0, 1};
@@ -80,8 +74,8 @@ TEST(Springs, TorsionSpringCountsWholeTurns) {
 TEST(Springs, ElementsGoWithEitherBodyAndUnknownOnesAreRefused) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
-  xkDynObject* a = sandbox.AddSphere(0.5f, 1.0f, At(0, 5, 0));
-  xkDynObject* b = sandbox.AddSphere(0.5f, 1.0f, At(2, 5, 0));
+  xkDynObject* a = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(0, 5, 0));
+  xkDynObject* b = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(2, 5, 0));
   xkDynSpring* tie = xk_Spring_Create(a->lump);
   tie->second = b->lump;
   xkDynSpring* own = xk_Spring_Create(b->lump);

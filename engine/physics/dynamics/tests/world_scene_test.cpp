@@ -17,13 +17,6 @@ namespace {
 
 constexpr xkV3 kGravity = {0, -9.81f, 0};
 
-xkM34 At(float x, float y, float z, float degreesAboutZ = 0.0f) {
-  xkM34 m;
-  xk_M34_SetRotationZ(&m, degreesAboutZ);
-  m.t = {x, y, z};
-  return m;
-}
-
 // A square floor of two triangles facing up, at height y, half size h.
 TestMesh Floor(float y, float h) {
   TestMesh mesh;
@@ -48,7 +41,7 @@ TEST(WorldScenes, BoxDroppedOnAMeshFloorComesToRestOnAFace) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.UseSceneGeometry(scene.lump.get());
-  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0.3f, 2, 0.2f, 20));
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0.3f, 2, 0.2f, 20));
   sandbox.SetGravity(box, kGravity);
   int ticks = 0;
   while (!box->atRest && ticks < 300) {
@@ -67,9 +60,9 @@ TEST(WorldScenes, FastBoxDoesNotPassThroughAThinFloor) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.UseSceneGeometry(scene.lump.get());
-  xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, At(0, 1.5f, 0));
+  xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 1.5f, 0));
   // 60 m/s downwards: 2.4 units a tick, far more than the box is deep.
-  sandbox.Place(box, At(0, 1.5f, 0), {0, -60, 0}, {0, 0, 0});
+  sandbox.Place(box, xk_Sandbox_Pose(0, 1.5f, 0), {0, -60, 0}, {0, 0, 0});
   sandbox.SetGravity(box, kGravity);
   sandbox.Step(100);
   EXPECT_GT(box->dynamicsMatrix.t.y, 0.2f);
@@ -85,7 +78,7 @@ TEST(WorldScenes, SphereRollsDownAMeshRamp) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.UseSceneGeometry(scene.lump.get());
-  xkDynObject* ball = sandbox.AddSphere(0.3f, 1.0f, At(-2, 1.2f, 0));
+  xkDynObject* ball = sandbox.AddSphere(0.3f, 1.0f, xk_Sandbox_Pose(-2, 1.2f, 0));
   sandbox.SetGravity(ball, kGravity);
   const xkV3 start = ball->dynamicsMatrix.t;
   sandbox.Step(50);
@@ -106,7 +99,7 @@ TEST(WorldScenes, StackOfThreeBoxesStaysUpOnAMeshFloor) {
   sandbox.UseSceneGeometry(scene.lump.get());
   std::vector<xkDynObject*> boxes;
   for (int i = 0; i < 3; ++i) {
-    boxes.push_back(sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0.5f + i * 1.0f, 0)));
+    boxes.push_back(sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0.5f + i * 1.0f, 0)));
     sandbox.SetGravity(boxes.back(), kGravity);
   }
   sandbox.Step(300);
