@@ -1,6 +1,9 @@
 // Emulated passes from layers and the finishing of XML passes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/images/image_loader.h"
 #include "engine/materials/pass_build.h"
 #include "engine/materials/tests/material_fixture.h"
@@ -171,17 +174,31 @@ TEST_F(PassBuild, AMaterialWithoutLayersFinishesItsXmlPasses) {
   EXPECT_EQ(opaque->stateKey & 0x7, 0x2);
 }
 
+// The loader's rebuild of a queued material waits until the test has read the queued state:
+// without the wait the loader rebuilds at once, finds the image still loading and queues the
+// material again, while the test reads it.
+std::atomic<bool> g_rebuildMayRun{false};
+
+void GatedRebuild(Material* material) {
+  while (!g_rebuildMayRun.load()) std::this_thread::yield();
+  xk_Material_BuildPasses(material, XK_BUILD_OPTIONS_DEFAULT);
+  material->Release();
+}
+
 TEST_F(PassBuild, AFirstImageStillLoadingQueuesTheMaterialForASecondBuild) {
   Material* material = Layered({0});
   material->layers[0].image->stateFlags &= ~XK_IMAGE_STATE_LOADED;
-  xk_Materials_InstallLoaderRebuild();
+  g_rebuildMayRun = false;
+  xk_ImageLoader_SetMaterialRebuild(GatedRebuild);
   xk_ImageLoader_Start();
   ASSERT_EQ(xk_Material_BuildPasses(material), 0);
   EXPECT_FALSE(material->flags2 & XK_MATFLAG2_PENDING_IMAGE) << "cleared once queued";
   EXPECT_EQ(material->Count(), 1) << "the queue holds a reference";
   material->passes[0]->word = 0xABCD; // marks the first build's pass
   material->layers[0].image->stateFlags |= XK_IMAGE_STATE_LOADED;
+  g_rebuildMayRun = true;
   xk_ImageLoader_Stop(); // drains the queue: the material is built again
+  xk_Materials_InstallLoaderRebuild();
   EXPECT_EQ(material->Count(), 0);
   ASSERT_NE(material->passes[0], nullptr);
   EXPECT_EQ(material->passes[0]->word, 0u);
