@@ -11,38 +11,21 @@
 #include "engine/render/draw2d/draw_state.h"
 #include "engine/render/draw2d/shapes.h"
 #include "engine/render/state_cache.h"
-#include "engine/render/tests/render_tests_fixture.h"
+#include "engine/render/draw2d/tests/draw2d_fixture.h"
 
 namespace XK::Test {
 namespace {
 
-class DrawList : public RenderTest {
+class DrawList : public Draw2DTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    ASSERT_EQ(Start(), 0);
-    xk_Draw2D_ResetState();
-    image = xk_Image_Create(XK_IMAGE_CREATE_MANAGED | XK_IMAGE_CREATE_SINGLE_LEVEL | XK_IMAGE_CREATE_KEEP_UNCOMPRESSED | XK_IMAGE_CREATE_HIGH_COLOUR, "DrawListImage", 16, 8, XK_IMAGE_8888);
-    ASSERT_TRUE(image);
-  }
-  void TearDown() override {
-    xk_DrawList_Discard();
-    xk_Image_Release(image);
-    xk_DrawList_FreePool();
-    RenderTest::TearDown();
-  }
+  DrawList() : Draw2DTest("DrawListImage", 16, 8) {}
   int Execute() {
     const size_t mark = CallMark();
     RenderLockScope lock;
     xk_DrawList_Execute();
     return int(mark);
   }
-  int QueuedCount() const {
-    int n = 0;
-    for (const DrawCommand* c = xk_DrawList_Head(); c; c = c->next) ++n;
-    return n;
-  }
-  xkImage* image = nullptr;
+  int QueuedCount() const { return int(Queued().size()); }
 };
 
 TEST_F(DrawList, CommandsKeepSubmissionOrderAndThe129thRefillsThePool) {

@@ -8,33 +8,15 @@
 #include "engine/render/draw2d/draw_state.h"
 #include "engine/render/draw2d/quad_batch.h"
 #include "engine/render/draw2d/shapes.h"
-#include "engine/render/tests/render_tests_fixture.h"
+#include "engine/render/draw2d/tests/draw2d_fixture.h"
 
 namespace XK::Test {
 namespace {
 
-class Shapes : public RenderTest {
+class Shapes : public Draw2DTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    ASSERT_EQ(Start(), 0);
-    xk_Draw2D_ResetState();
-    image = xk_Image_Create(XK_IMAGE_CREATE_MANAGED | XK_IMAGE_CREATE_SINGLE_LEVEL | XK_IMAGE_CREATE_KEEP_UNCOMPRESSED | XK_IMAGE_CREATE_HIGH_COLOUR, "ShapesImage", 64, 32, XK_IMAGE_8888);
-    ASSERT_TRUE(image);
-  }
-  void TearDown() override {
-    xk_DrawList_Discard();
-    xk_Image_Release(image);
-    xk_DrawList_FreePool();
-    RenderTest::TearDown();
-  }
-  std::vector<const DrawCommand*> Queued() const {
-    std::vector<const DrawCommand*> out;
-    for (const DrawCommand* c = xk_DrawList_Head(); c; c = c->next) out.push_back(c);
-    return out;
-  }
+  Shapes() : Draw2DTest("ShapesImage", 64, 32) {}
   const DrawVertex* RunVertices(const DrawCommand* c) const { return xk_DrawList_Vertices() + c->data.run.first; }
-  xkImage* image = nullptr;
 };
 
 TEST_F(Shapes, QuadCornersSizesAndTranslucency) {
