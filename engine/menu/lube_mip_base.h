@@ -1,5 +1,6 @@
-// CLubeMIPBase: the script type of a part with no methods of its own ("XK_LuaMIPBase"). The type
-// is registered with an empty method table; no part of this kind is made by the menus.
+// CLubeMIPBase: the plain part kind, which draws nothing and has no methods of its own
+// ("XK_LuaMIPBase", type name "base"). The type is registered with an empty method table; no
+// part of this kind is made by the menus.
 #pragma once
 
 #include "engine/menu/menu_item_part.h"
@@ -12,6 +13,7 @@ public:
     static const char* const kLuaTypeName;
     static const LuaMethodRow<CLubeMIPBase> kLuaMethods[];
 
+    void GetTypeInfo(PartTypeInfo& info) override { info.typeName = "base"; }
     void PushScriptObject(IStack& stream) override { PushObject(stream, this); }
 };
 

@@ -42,6 +42,13 @@ inline std::uint32_t xk_Lube_Mul255(std::uint32_t x, std::uint32_t y)
     return ((t + (t >> 8) + 128) >> 8) & 0xFF;
 }
 
+// A part's packed colour as drawn under an inherited alpha (0..255): its alpha byte A becomes
+// (A x inherited) >> 8.
+inline std::uint32_t xk_Lube_DrawColour(std::uint32_t packed, std::uint32_t inheritedAlpha)
+{
+    return (packed & 0x00FFFFFF) | ((((packed >> 24) * inheritedAlpha) >> 8) & 0xFF) << 24;
+}
+
 // The first id the process-wide part counter hands out.
 inline constexpr std::uint32_t kFirstPartId = 100;
 
@@ -149,6 +156,10 @@ public:
     int ScriptSetBlue(IStack& stream);
     int ScriptSetAlpha(IStack& stream);
     int ScriptGetColour(IStack& stream);
+    // One byte of the packed colour each.
+    int ScriptGetRed(IStack& stream);
+    int ScriptGetGreen(IStack& stream);
+    int ScriptGetBlue(IStack& stream);
     int ScriptGetAlpha(IStack& stream);
     int ScriptIsColourChanging(IStack& stream);
     int ScriptIsAlphaChanging(IStack& stream);

@@ -278,6 +278,24 @@ int CLubeMenuItemPart::ScriptGetColour(IStack& stream)
     return 3;
 }
 
+int CLubeMenuItemPart::ScriptGetRed(IStack& stream)
+{
+    stream.PushU32(m_packedColour >> 16 & 0xFF);
+    return 1;
+}
+
+int CLubeMenuItemPart::ScriptGetGreen(IStack& stream)
+{
+    stream.PushU32(m_packedColour >> 8 & 0xFF);
+    return 1;
+}
+
+int CLubeMenuItemPart::ScriptGetBlue(IStack& stream)
+{
+    stream.PushU32(m_packedColour & 0xFF);
+    return 1;
+}
+
 int CLubeMenuItemPart::ScriptGetAlpha(IStack& stream)
 {
     stream.PushS32(static_cast<std::int32_t>(AlphaByte()));

@@ -1,11 +1,8 @@
 #include "engine/menu/parts/animation_part.h"
 
 #include "engine/foundation/time/clock.h"
-#include "engine/maths/matrix23.h"
 #include "engine/menu/part_opcodes.h"
-
-#include <cmath>
-#include <numbers>
+#include "engine/menu/parts/part_skew.h"
 
 namespace XK {
 
@@ -15,8 +12,6 @@ constexpr int kOpcodeShow = 8;
 constexpr int kOpcodeHide = 9;
 constexpr int kOpcodeStop = 110;
 constexpr int kOpcodePlay = 111;
-
-constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
 
 }  // namespace
 
@@ -34,23 +29,7 @@ void CLubeMIPAnimation::ExecuteOpcode(int opcode, IStack& stream)
 
 void CLubeMIPAnimation::GetLocalTransform(xkM23& out, const xkM23& parent)
 {
-    if (m_skewX == 0.0f && m_skewY == 0.0f) {
-        CLubeMenuItemPart::GetLocalTransform(out, parent);
-        return;
-    }
-    // T(-origin) S K T(position): a skew replaces the rotation. K's rows are (cos a, sin a) and
-    // (-sin b, cos b) for skew y = a and skew x = b, each the identity row for an angle of 0.
-    const float a = m_skewY * kRadiansPerDegree, b = m_skewX * kRadiansPerDegree;
-    const float k00 = m_skewY != 0.0f ? std::cos(a) : 1.0f, k01 = m_skewY != 0.0f ? std::sin(a) : 0.0f;
-    const float k10 = m_skewX != 0.0f ? -std::sin(b) : 0.0f, k11 = m_skewX != 0.0f ? std::cos(b) : 1.0f;
-    xkM23 local;
-    local.m00 = m_scale.x * k00;
-    local.m01 = m_scale.x * k01;
-    local.m10 = m_scale.y * k10;
-    local.m11 = m_scale.y * k11;
-    local.tx = m_position.x - (m_origin.x * local.m00 + m_origin.y * local.m10);
-    local.ty = m_position.y - (m_origin.x * local.m01 + m_origin.y * local.m11);
-    xk_M23_Mul(&out, local, parent);
+    xk_LubePart_SkewedTransform(*this, m_skewX, m_skewY, out, parent);
 }
 
 void CLubeMIPAnimation::Update() { Step(xk_Time_RawFrameMs()); }

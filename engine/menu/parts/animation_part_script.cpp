@@ -3,6 +3,7 @@
 
 #include "engine/images/image.h"
 #include "engine/images/image_loader.h"
+#include "engine/menu/parts/part_script_args.h"
 #include "engine/script/stack.h"
 
 namespace XK {
@@ -110,24 +111,12 @@ std::uint32_t UnsignedField(IStack& stream, const char* name)
     return PopUnsigned(stream);
 }
 
-// A setter's value, then its optional time and transition kind, applied to target.
-int SetAnimated(CLubeMenuItemPart& part, IStack& stream, float* target)
-{
-    const float value = PopFloat(stream);
-    std::int32_t kind = kTransitionNone, duration = 0;
-    CTransitionManager::ReadTransitionArgs(stream, kind, duration);
-    part.SetOrTransition(duration, target, value, kind);
-    return 0;
-}
-
 }  // namespace
 
 int Part::ScriptSetBlendMode(IStack& stream)
 {
     std::int32_t mode = 0;
-    stream.PopS32(mode);
-    if (mode < 0 || mode > 3)
-        stream.Error("Invalid blend mode");
+    xk_LubePart_PopBlendMode(stream, mode);
     if (m_animation)
         m_animation->m_blendMode = mode;
     return 0;
@@ -283,9 +272,17 @@ int Part::ScriptSetUv(IStack& stream)
     return 0;
 }
 
-int Part::ScriptSetSkewX(IStack& stream) { return SetAnimated(*this, stream, &m_skewX); }
+int Part::ScriptSetSkewX(IStack& stream)
+{
+    xk_LubePart_PopTransitioned(*this, stream, &m_skewX);
+    return 0;
+}
 
-int Part::ScriptSetSkewY(IStack& stream) { return SetAnimated(*this, stream, &m_skewY); }
+int Part::ScriptSetSkewY(IStack& stream)
+{
+    xk_LubePart_PopTransitioned(*this, stream, &m_skewY);
+    return 0;
+}
 
 int Part::ScriptSetFb2Image(IStack& stream)
 {

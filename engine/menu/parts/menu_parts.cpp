@@ -3,6 +3,9 @@
 #include "engine/menu/part_kinds.h"
 #include "engine/menu/parts/animation_part.h"
 #include "engine/menu/parts/data_player.h"
+#include "engine/menu/parts/frame_part.h"
+#include "engine/menu/parts/graphic_part.h"
+#include "engine/menu/parts/tile_part.h"
 
 namespace XK {
 
@@ -12,6 +15,12 @@ void xk_MenuParts_Install()
     xk_Lube_SetScriptType(CLubeMIPDataPlayer::kLuaTypeName, &CLubeMIPDataPlayer::Register);
     xk_Lube_SetPartFactory(LubePartKind::Animation, &xk_Lube_CreateAnimation);
     xk_Lube_SetScriptType(CLubeMIPAnimation::kLuaTypeName, &CLubeMIPAnimation::Register);
+    xk_Lube_SetPartFactory(LubePartKind::Graphic, &xk_Lube_CreateGraphic);
+    xk_Lube_SetScriptType(CLubeMIPGraphic::kLuaTypeName, &CLubeMIPGraphic::Register);
+    xk_Lube_SetPartFactory(LubePartKind::Tile, &xk_Lube_CreateTile);
+    xk_Lube_SetScriptType(CLubeMIPTile::kLuaTypeName, &CLubeMIPTile::Register);
+    xk_Lube_SetPartFactory(LubePartKind::Frame, &xk_Lube_CreateFrame);
+    xk_Lube_SetScriptType(CLubeMIPFrame::kLuaTypeName, &CLubeMIPFrame::Register);
 }
 
 }  // namespace XK

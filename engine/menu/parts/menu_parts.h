@@ -1,5 +1,6 @@
-// The part kinds built above the menu system: the data player ("create_data") and the flip-book
-// animation ("create_animation").
+// The part kinds built above the menu system: the data player ("create_data"), the flip-book
+// animation ("create_animation"), the graphic ("create_graphic"), the tile ("create_tile") and the
+// frame ("create_frame").
 #pragma once
 
 namespace XK {

@@ -1,0 +1,213 @@
+// The script face of the graphic part: the methods of "XK_LubeMIPGraphic".
+#include "engine/menu/parts/graphic_part.h"
+
+#include "engine/menu/parts/graphic_quad.h"
+#include "engine/menu/parts/part_image.h"
+#include "engine/menu/parts/part_script_args.h"
+#include "engine/script/stack.h"
+
+#include <algorithm>
+
+namespace XK {
+
+using Part = CLubeMIPGraphic;
+
+const char* const Part::kLuaTypeName = "XK_LubeMIPGraphic";
+
+const LuaMethodRow<Part> Part::kLuaMethods[] = {
+    {"get_part_id", &Part::ScriptGetPartId},
+    {"set_part_id", &Part::ScriptSetPartId},
+    {"set_origin", &Part::ScriptSetOrigin},
+    {"set_origin_x", &Part::ScriptSetOriginX},
+    {"set_origin_y", &Part::ScriptSetOriginY},
+    {"get_origin", &Part::ScriptGetOrigin},
+    {"set_position", &Part::ScriptSetPosition},
+    {"set_position_x", &Part::ScriptSetPositionX},
+    {"set_position_y", &Part::ScriptSetPositionY},
+    {"move", &Part::ScriptMove},
+    {"move_x", &Part::ScriptMoveX},
+    {"move_y", &Part::ScriptMoveY},
+    {"get_position", &Part::ScriptGetPosition},
+    {"set_velocity", &Part::ScriptSetVelocity},
+    {"get_velocity", &Part::ScriptGetVelocity},
+    {"is_moving", &Part::ScriptIsMoving},
+    {"set_size", &Part::ScriptSetSize},
+    {"set_width", &Part::ScriptSetWidth},
+    {"set_height", &Part::ScriptSetHeight},
+    {"set_scale", &Part::ScriptSetScale},
+    {"set_scale_x", &Part::ScriptSetScaleX},
+    {"set_scale_y", &Part::ScriptSetScaleY},
+    {"get_scale", &Part::ScriptGetScale},
+    {"get_size", &Part::ScriptGetSize},
+    {"is_sizing", &Part::ScriptIsSizing},
+    {"set_colour", &Part::ScriptSetColour},
+    {"set_red", &Part::ScriptSetRed},
+    {"set_green", &Part::ScriptSetGreen},
+    {"set_blue", &Part::ScriptSetBlue},
+    {"get_colour", &Part::ScriptGetColour},
+    {"get_red", &Part::ScriptGetRed},
+    {"get_green", &Part::ScriptGetGreen},
+    {"get_blue", &Part::ScriptGetBlue},
+    {"is_colour_changing", &Part::ScriptIsColourChanging},
+    {"set_alpha", &Part::ScriptSetAlpha},
+    {"get_alpha", &Part::ScriptGetAlpha},
+    {"is_alpha_changing", &Part::ScriptIsAlphaChanging},
+    {"set_crop", &Part::ScriptSetCrop},
+    {"get_crop", &Part::ScriptGetCrop},
+    {"is_cropping", &Part::ScriptIsCropping},
+    {"set_rotation", &Part::ScriptSetRotation},
+    {"rotate", &Part::ScriptRotate},
+    {"is_rotating", &Part::ScriptIsRotating},
+    {"get_rotation", &Part::ScriptGetRotation},
+    {"set_rot_velocity", &Part::ScriptSetRotVelocity},
+    {"get_rot_velocity", &Part::ScriptGetRotVelocity},
+    {"set_visible", &Part::ScriptSetVisible},
+    {"is_visible", &Part::ScriptIsVisible},
+    {"hide", &Part::ScriptHide},
+    {"show", &Part::ScriptShow},
+    {"set_debug", &Part::ScriptSetDebug},
+    {"set_image", &Part::ScriptSetImage},
+    {"set_mask", &Part::ScriptSetMask},
+    {"set_pixel_shader", &Part::ScriptSetPixelShader},
+    {"set_uv", &Part::ScriptSetUv},
+    {"get_uv", &Part::ScriptGetUv},
+    {"is_uv_changing", &Part::ScriptIsUvChanging},
+    {"set_blend_mode", &Part::ScriptSetBlendMode},
+    {"get_blend_mode", &Part::ScriptGetBlendMode},
+    {"set_flip_x", &Part::ScriptSetFlipX},
+    {"set_flip_y", &Part::ScriptSetFlipY},
+    {"set_as_folly", &Part::ScriptSetAsFolly},
+    {"set_tint", &Part::ScriptSetTint},
+    {"set_brightness", &Part::ScriptSetBrightness},
+    {"set_normalised_origin", &Part::ScriptSetNormalisedOrigin},
+    {"set_skew_x", &Part::ScriptSetSkewX},
+    {"set_skew_y", &Part::ScriptSetSkewY},
+    {nullptr, nullptr},
+};
+
+namespace {
+
+int PushFour(IStack& stream, const float values[4])
+{
+    stream.PushScalar(values[0]).PushScalar(values[1]).PushScalar(values[2]).PushScalar(values[3]);
+    return 4;
+}
+
+}  // namespace
+
+int Part::ScriptSetCrop(IStack& stream)
+{
+    xk_LubePart_PopTransitioned(*this, stream, m_crop, 4);
+    return 0;
+}
+
+int Part::ScriptGetCrop(IStack& stream) { return PushFour(stream, m_crop); }
+
+int Part::ScriptIsCropping(IStack& stream)
+{
+    stream.PushBool(IsTransitionRunning(&m_crop[0]));
+    return 1;
+}
+
+int Part::ScriptSetImage(IStack& stream)
+{
+    const char* name = nullptr;
+    stream.PopCString(name);
+    stream.PushBool(SetImage(name));
+    return 1;
+}
+
+int Part::ScriptSetMask(IStack& stream)
+{
+    const char* name = nullptr;
+    stream.PopCString(name);
+    xk_LubePart_ReleaseImage(m_mask);
+    m_mask = xk_LubePart_LoadImage(name, false);
+    return 0;
+}
+
+int Part::ScriptSetPixelShader(IStack& stream)
+{
+    stream.PopS32(m_pixelShader);
+    return 0;
+}
+
+int Part::ScriptSetUv(IStack& stream)
+{
+    xk_LubePart_PopTransitioned(*this, stream, m_uv, 4);
+    return 0;
+}
+
+int Part::ScriptGetUv(IStack& stream) { return PushFour(stream, m_uv); }
+
+int Part::ScriptIsUvChanging(IStack& stream)
+{
+    stream.PushBool(IsTransitionRunning(&m_uv[0]));
+    return 1;
+}
+
+int Part::ScriptSetBlendMode(IStack& stream)
+{
+    xk_LubePart_PopBlendMode(stream, m_blendMode);
+    return 0;
+}
+
+int Part::ScriptGetBlendMode(IStack& stream)
+{
+    stream.PushS32(m_blendMode);
+    return 1;
+}
+
+int Part::ScriptSetFlipX(IStack& stream)
+{
+    xk_LubePart_PopFlag(stream, m_flags, kGraphicFlipX);
+    return 0;
+}
+
+int Part::ScriptSetFlipY(IStack& stream)
+{
+    xk_LubePart_PopFlag(stream, m_flags, kGraphicFlipY);
+    return 0;
+}
+
+int Part::ScriptSetAsFolly(IStack& stream)
+{
+    xk_LubePart_PopFlag(stream, m_flags, kGraphicFolly);
+    return 0;
+}
+
+int Part::ScriptSetTint(IStack& stream)
+{
+    std::uint32_t colour = 0;
+    float amount = 0.0f;
+    stream.PopU32(colour);
+    stream.PopScalar(amount);
+    std::int32_t kind = kTransitionNone, duration = 0;
+    CTransitionManager::ReadTransitionArgs(stream, kind, duration);
+    return 0;
+}
+
+int Part::ScriptSetBrightness(IStack& stream)
+{
+    float brightness = 0.0f;
+    stream.PopScalar(brightness);
+    std::int32_t kind = kTransitionNone, duration = 0;
+    CTransitionManager::ReadTransitionArgs(stream, kind, duration);
+    const float channel = std::clamp(255.0f * brightness, -255.0f, 0.0f) + 255.0f;
+    SetColour(channel, channel, channel, kind, duration);
+    return 0;
+}
+
+int Part::ScriptSetSkewX(IStack& stream)
+{
+    xk_LubePart_PopTransitioned(*this, stream, &m_skewX);
+    return 0;
+}
+
+int Part::ScriptSetSkewY(IStack& stream)
+{
+    xk_LubePart_PopTransitioned(*this, stream, &m_skewY);
+    return 0;
+}
+
+}  // namespace XK
