@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,18 +53,35 @@ bool ReadPng(const std::string& path, Rgba* out)
     return png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr) != 0;
 }
 
+// Whether the pixel is the colour within a rasteriser's rounding.
+::testing::AssertionResult IsColour(const Rgba& image, std::uint32_t x, std::uint32_t y, int red, int green, int blue)
+{
+    const std::uint8_t* p = image.At(x, y);
+    if (std::abs(p[0] - red) <= 3 && std::abs(p[1] - green) <= 3 && std::abs(p[2] - blue) <= 3)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << int(p[0]) << "," << int(p[1]) << ","
+                                         << int(p[2]);
+}
+
 TEST(MenuView, DownDownReturnActivatesTheThirdButton)
 {
     TempDir dir;
-    const std::string shot = (dir.Path() / "keys.png").string();
+    const std::string shot = (std::filesystem::current_path() / "menu_view_keys.png").string();
     const ViewRun run = View(dir, "--input down,down,select --frames 10 --shot '" + shot + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("last_action=3\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("selected=3\n"), std::string::npos) << run.output;
     Rgba image;
     ASSERT_TRUE(ReadPng(shot, &image));
-    EXPECT_EQ(image.width, 1280u);
-    EXPECT_EQ(image.height, 720u);
+    ASSERT_EQ(image.width, 1280u);
+    ASSERT_EQ(image.height, 720u);
+    // The buttons stand at x 440-840, y 180-260, 320-400 and 460-540.
+    EXPECT_TRUE(IsColour(image, 640, 220, 60, 60, 120)) << "the first button is not lit";
+    EXPECT_TRUE(IsColour(image, 450, 360, 60, 60, 120)) << "the second button is not lit";
+    EXPECT_TRUE(IsColour(image, 640, 500, 240, 200, 40)) << "the third button is lit";
+    EXPECT_TRUE(IsColour(image, 830, 535, 240, 200, 40)) << "the third button is lit to its corner";
+    EXPECT_TRUE(IsColour(image, 640, 290, 0x20, 0x20, 0x28)) << "between the buttons is the clear colour";
+    EXPECT_TRUE(IsColour(image, 850, 500, 0x20, 0x20, 0x28)) << "right of the buttons is the clear colour";
 }
 
 TEST(MenuView, APointerClickOnTheFirstButtonActivatesIt)
