@@ -2,9 +2,12 @@
 
 #include "engine/menu/part_kinds.h"
 #include "engine/menu/parts/animation_part.h"
+#include "engine/menu/parts/bar_part.h"
 #include "engine/menu/parts/data_player.h"
 #include "engine/menu/parts/frame_part.h"
 #include "engine/menu/parts/graphic_part.h"
+#include "engine/menu/parts/poly_part.h"
+#include "engine/menu/parts/poly_shape_part.h"
 #include "engine/menu/parts/tile_part.h"
 
 namespace XK {
@@ -21,6 +24,12 @@ void xk_MenuParts_Install()
     xk_Lube_SetScriptType(CLubeMIPTile::kLuaTypeName, &CLubeMIPTile::Register);
     xk_Lube_SetPartFactory(LubePartKind::Frame, &xk_Lube_CreateFrame);
     xk_Lube_SetScriptType(CLubeMIPFrame::kLuaTypeName, &CLubeMIPFrame::Register);
+    xk_Lube_SetPartFactory(LubePartKind::Bar, &xk_Lube_CreateBar);
+    xk_Lube_SetScriptType(CLubeMIPBar::kLuaTypeName, &CLubeMIPBar::Register);
+    xk_Lube_SetPartFactory(LubePartKind::Poly, &xk_Lube_CreatePoly);
+    xk_Lube_SetScriptType(CLubeMIPPoly::kLuaTypeName, &CLubeMIPPoly::Register);
+    xk_Lube_SetPartFactory(LubePartKind::PolyShape, &xk_Lube_CreatePolyShape);
+    xk_Lube_SetScriptType(CLubeMIPPolyShape::kLuaTypeName, &CLubeMIPPolyShape::Register);
 }
 
 }  // namespace XK
