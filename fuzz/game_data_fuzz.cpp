@@ -35,8 +35,14 @@ void Load(const std::string& file, const uint8_t* data, size_t size) {
       break;
     }
     case 3: {
-      CBoard board;
-      if (board.LoadMap((kBoard + "World.txt").c_str(), (kBoard + "World_continents.txt").c_str()) == 0)
+      // The map is read once; every scenario starts from a copy of it.
+      static const CBoard world = [] {
+        CBoard loaded;
+        loaded.LoadMap((kBoard + "World.txt").c_str(), (kBoard + "World_continents.txt").c_str());
+        return loaded;
+      }();
+      CBoard board(world);
+      if (board.GetNumContinents() > 0)
         board.LoadScenario(file.c_str());
       break;
     }

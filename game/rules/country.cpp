@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
-#include <deque>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -137,11 +137,10 @@ int CCountry::UpdateBorderDistance(const CBoard& board)
 {
   struct Step { const CCountry* country; int distance; };
   std::vector<CCountryRef> seen{GetRef()};
-  std::deque<Step> queue{{this, 0}};
+  std::vector<Step> queue{{this, 0}};
   m_borderDistance = kNoBorder;
-  while (!queue.empty()) {
-    const Step step = queue.front();
-    queue.pop_front();
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const Step step = queue[head];
     for (const CCountryRef& link : step.country->m_links) {
       const CCountry* next = board.FindCountry(link);
       if (!next || std::find(seen.begin(), seen.end(), link) != seen.end())
