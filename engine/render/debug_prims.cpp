@@ -4,13 +4,21 @@
 #include <array>
 #include <cmath>
 
+#include "engine/foundation/random/random.h"
+#include "engine/images/image.h"
+#include "engine/render/debug_texture.h"
+#include "engine/scene/light.h"
+
 namespace XK {
 namespace {
 
 constexpr float kDegreesToRadians = 0.01745329252f;
 
 std::array<MarkerMesh, XK_MARKER_MESH_COUNT> g_meshes;
+::xkImage* g_texture = nullptr;
 bool g_created = false;
+constexpr int32_t kMarkerGradient[5] = {4, int32_t(0xFF000000), int32_t(0xFFC0C0C0), int32_t(0xFFC0C0C0),
+                                        int32_t(0xFF000000)};
 
 MarkerMesh* Slot(int slot) { return slot >= 0 && slot < XK_MARKER_MESH_COUNT ? &g_meshes[size_t(slot)] : nullptr; }
 
@@ -29,6 +37,7 @@ void xk_DebugPrims_Init() {
 }
 
 void xk_DebugPrims_Create() {
+  if (!g_texture) g_texture = xk_DebugTexture_Create(kMarkerGradient);
   xk_DebugPrims_BuildRing(0, 16, 16, 18);
   xk_DebugPrims_BuildRing(1, 20, 32, 40);
   xk_DebugPrims_BuildRing(2, 24, 48, 60);
@@ -38,7 +47,11 @@ void xk_DebugPrims_Create() {
 
 void xk_DebugPrims_Release() {
   for (MarkerMesh& mesh : g_meshes) mesh = MarkerMesh{};
+  if (g_texture) xk_Image_Release(g_texture);
+  g_texture = nullptr;
 }
+
+::xkImage* xk_DebugPrims_Texture() { return g_texture; }
 
 const MarkerMesh& xk_DebugPrims_Mesh(int slot) {
   static const MarkerMesh empty;
@@ -70,6 +83,18 @@ void xk_DebugPrims_BuildRing(int slot, int segments, float inner, float outer) {
     const auto n = uint16_t(i);
     mesh->indices.insert(mesh->indices.end(), {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
                                                uint16_t(n + 3)});
+  }
+}
+
+void xk_Light_RandomiseKeys(FlareRecord* record) {
+  xk_DebugPrims_Init();
+  xk_Random_SetSeed(record->words[3]);
+  record->value = 0.0f;
+  for (FlareKey& key : record->keys) {
+    const int r1 = xk_Random_Next(), r2 = xk_Random_Next(), r3 = xk_Random_Next();
+    key.colour = 0xFF000000u | uint32_t(r1 & 3) << 21 | uint32_t(r2 & 3) << 13 | uint32_t(r3 & 3) << 5;
+    key.marker = xk_Random_Next() * 8 / 32768;
+    key.size = xk_Random_Float(0.5f, 2.0f);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/foundation/log/log.h"
 #include "engine/foundation/system/render_lock.h"
 #include "engine/materials/shaders/vertex_shader.h"
+#include "engine/render/debug_prims.h"
 #include "engine/render/device_helpers.h"
 #include "engine/render/display.h"
 #include "engine/render/draw_layer.h"
@@ -50,6 +51,7 @@ int StartDisplay(const EngineSettings* settings) {
 
 int ReleaseDisplay(const EngineSettings*) {
   xk_Render_InstallSceneServices(false);
+  xk_DebugPrims_Release();
   xk_Display_Release();
   xk_Render_ReleaseSystem();
   return 0;

@@ -1,5 +1,6 @@
 // The renderer's answers to the scene's service calls: the frame light list, the blend states of
-// lights and their shadow maps. Flares belong to a later part of the renderer.
+// lights, their flare keys and their shadow maps.
+#include "engine/render/debug_prims.h"
 #include "engine/render/frame_lights.h"
 #include "engine/render/scene_view.h"
 #include "engine/render/shadow_maps.h"
@@ -20,7 +21,7 @@ class SceneRenderer final : public ISceneRenderer {
     const xkBlendDesc desc{source, 2, 1, source, 2, -1, 0};
     return const_cast<xkBlendState*>(xk_BlendState_Get(desc));
   }
-  void PrepareFlare(FlareRecord*) override {}
+  void PrepareFlare(FlareRecord* record) override { xk_Light_RandomiseKeys(record); }
   xkImage* CreateShadowMap(Light* light, uint32_t width, uint32_t height) override {
     return reinterpret_cast<xkImage*>(xk_ShadowMap_Create(width, height, light->shadowFlags & XK_SHADOW_16BIT));
   }

@@ -39,11 +39,17 @@ inline constexpr uint32_t XK_SHADOW_PROJECTED_TEXTURE = 0x4;
 inline constexpr uint32_t XK_SHADOW_SPLIT = 0x8;
 inline constexpr uint32_t XK_SHADOW_RUNTIME = 0x10; // never saved
 
-// A flare light's description: six words (the fourth the random seed), a float and ten keys.
+// A flare light's description: six words (the fourth the random seed), a float and ten keys of
+// an element colour, a marker number (0-7) and a size (0.5-2.0) that the renderer draws.
+struct FlareKey {
+  uint32_t colour;
+  int32_t marker;
+  float size;
+};
 struct FlareRecord {
   uint32_t words[6];
   float value;
-  uint32_t keys[10];
+  FlareKey keys[10];
 };
 
 // Header bytes: 0 light count (at most 4); 1..5 count per kind 0..4; 6..25 four descriptor bytes

@@ -6,16 +6,21 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/images/image.h"
+#include "engine/maths/matrix.h"
 #include "engine/maths/scalar.h"
 #include "engine/render/draw2d/draw_list.h"
 #include "engine/render/draw2d/draw_shaders.h"
 #include "engine/render/draw2d/draw_state.h"
 #include "engine/render/draw2d/frame_state.h"
+#include "engine/render/draw2d/quad_block_array.h"
 #include "engine/render/draw_layer.h"
 #include "engine/render/dynamic_vb.h"
+#include "engine/render/fixed_programs.h"
 #include "engine/render/pixel_shader_desc.h"
 #include "engine/render/render_device.h"
 #include "engine/render/state_cache.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 namespace {
@@ -47,6 +52,33 @@ struct QuadListVertex {
   float cornerX, cornerY;
 };
 static_assert(sizeof(QuadListVertex) == 28);
+
+// The quad list's vertex program: each corner is spread from the quad's centre along the
+// camera's right and up axes (c21, c22, in the array's space) and taken through the
+// world-view-projection rows (c11-c14). The corner code bytes give the texture coordinates and
+// the packed word's top byte the quad's alpha.
+constexpr const char* kQuadListProgramText =
+    "float4 Wvp0 : register(c11);\nfloat4 Wvp1 : register(c12);\nfloat4 Wvp2 : register(c13);\n"
+    "float4 Wvp3 : register(c14);\nfloat4 CornerRight : register(c21);\nfloat4 CornerUp : register(c22);\n"
+    "struct VS_IN\n{\n\tfloat3 Pos : POSITION;\n\tfloat4 Col : COLOR0;\n\tfloat4 Packed : COLOR1;\n"
+    "\tfloat2 Corner : TEXCOORD0;\n};\n"
+    "struct VS_OUT\n{\n\tfloat4 Pos : POSITION;\n\tfloat4 Col : COLOR0;\n\tfloat2 UV0 : TEXCOORD0;\n};\n"
+    "VS_OUT vs_main( VS_IN In )\n{\n\tVS_OUT Out;\n"
+    "\tfloat3 p = In.Pos + CornerRight.xyz * In.Corner.x + CornerUp.xyz * In.Corner.y;\n"
+    "\tOut.Pos = p.x * Wvp0 + p.y * Wvp1 + p.z * Wvp2 + Wvp3;\n"
+    "\tOut.Col = float4( In.Col.rgb, In.Packed.a );\n"
+    "\tOut.UV0 = float2( In.Packed.r, In.Packed.g );\n\treturn Out;\n}\n";
+
+// The camera's right and up axes in the array's space (c21, c22).
+void SetCornerAxes(const xkM34& arrayWorld, const xkM34& cameraWorld) {
+  xkM34 inverse;
+  xk_M34_Invert(&inverse, arrayWorld);
+  xkV3 axes[2];
+  for (int i = 0; i < 2; ++i)
+    xk_M34_RotateVector(&axes[i], {cameraWorld.m[i][0], cameraWorld.m[i][1], cameraWorld.m[i][2]}, inverse);
+  const float registers[8] = {axes[0].x, axes[0].y, axes[0].z, 0, axes[1].x, axes[1].y, axes[1].z, 0};
+  xk_SetVSConstantsCached(kVsMaterial, registers, 2);
+}
 
 }  // namespace
 
@@ -135,35 +167,40 @@ int xk_Draw2D_FullScreenImage(float x, float y, xkImage* image, bool blend) {
   return 0;
 }
 
-int32_t xk_QuadList_Draw(const QuadBlockArray& array) {
-  if (array.quadCount <= 0 || !array.quads) return 0;
-  if (array.viewProjection) xk_SetTransformConstantsWith(array.worldMatrix, *array.viewProjection);
+int32_t xk_QuadList_Draw(Lump* lump, Lump* camera) {
+  auto* array = lump ? dynamic_cast<QuadBlockArray*>(lump->object) : nullptr;
+  auto* cameraObject = camera ? dynamic_cast<Camera*>(camera->object) : nullptr;
+  if (!array || !cameraObject || array->quadCount <= 0) return 0;
+  xk_QuadList_SetupState(*array);
+  xk_SetTransformConstantsWith(&lump->world, xk_Camera_GetFrustum(cameraObject)->matrix);
+  SetCornerAxes(lump->world, camera->world);
   static constexpr float kOffsetX[6] = {-0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f};
   static constexpr float kOffsetY[6] = {0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f};
   static constexpr uint32_t kCode[6] = {0x000000, 0xFFFF00, 0xFF0000, 0x000000, 0x00FF00, 0xFFFF00};
   // Corner of each vertex: 0 (-w/2, +h/2), 1 (+w/2, +h/2), 2 (+w/2, -h/2), 3 (-w/2, -h/2).
   static constexpr int kCorner[6] = {0, 2, 3, 0, 1, 2};
-  int32_t draws = 0, remaining = int32_t(std::count_if(array.quads, array.quads + array.quadCount,
-                                                       [](const QuadBlockQuad& q) { return q.flags & 1; }));
+  const QuadBlockQuad* quads = array->quads.data();
+  const int32_t count = array->quadCount;
+  int32_t draws = 0, remaining = int32_t(std::count_if(quads, quads + count, [](const QuadBlockQuad& q) { return q.flags & 1; }));
   int32_t first = 0, inBatch = 0;
   xkDynamicVB* buffer = nullptr;
   const auto Flush = [&] {
     xk_DynamicVB_Unlock(buffer);
-    xk_Draw2D_SelectShaders(array.pixelShader, kQuadListFormat);
+    xk_SetVertexShaderCached(xk_FixedProgram_Get(kQuadListProgramText, true));
     xk_DynamicVB_Draw(buffer, GpuPrimitive::TriangleList, uint32_t(2 * inBatch), xk_CurrentPixelShader());
     ++draws;
     buffer = nullptr;
     inBatch = 0;
   };
-  for (int32_t i = 0; i < array.quadCount; ++i) {
-    const QuadBlockQuad& q = array.quads[i];
+  for (int32_t i = 0; i < count; ++i) {
+    const QuadBlockQuad& q = quads[i];
     if (!(q.flags & 1)) continue;
     if (!buffer) {
       buffer = xk_DynamicVB_Acquire(kQuadListFormat, std::min(remaining, kQuadListBatch) * 6, &first);
       if (!buffer) return draws;
     }
     auto* out = static_cast<QuadListVertex*>(buffer->data) + inBatch * 6;
-    const float lift = array.verticalFactor * q.height;
+    const float lift = array->verticalFactor * q.height;
     for (int k = 0; k < 6; ++k) {
       const uint32_t colour = (q.flags & 2) ? q.cornerColours[kCorner[k]] : q.colour;
       if (buffer->data) out[k] = {q.x, q.y, q.z + lift, colour, (q.alpha & 0xFF) << 24 | kCode[k], kOffsetX[k] * q.width,
@@ -173,6 +210,7 @@ int32_t xk_QuadList_Draw(const QuadBlockArray& array) {
     if (++inBatch == kQuadListBatch) Flush();
   }
   if (buffer) Flush();
+  xk_SetTextureCached(0, nullptr);
   return draws;
 }
 

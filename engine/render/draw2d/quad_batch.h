@@ -1,8 +1,8 @@
 #pragma once
 // Fast paths for many textured quads: the sprite batch (rotated sprites written straight into a
 // dynamic buffer and queued as one draw command), the screen blit of a texture at its own size,
-// and the quad list of a quad block array. Main thread; the blit and the quad list draw under
-// the render lock held by their callers.
+// and the quad list of a quad block array (quad_block_array.h). Main thread; the blit and the
+// quad list draw under the render lock held by their callers.
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ struct xkImage;
 
 namespace XK {
 
-struct Lump;
+class Lump;
 
 // One quad of a quad block array.
 struct QuadBlockQuad {
@@ -22,16 +22,6 @@ struct QuadBlockQuad {
   uint32_t colour;           // all corners without bit 1
   uint32_t alpha;            // low byte: the quad's alpha
   uint32_t cornerColours[4]; // (-w/2, +h/2), (+w/2, +h/2), (+w/2, -h/2), (-w/2, -h/2)
-};
-
-// What the quad list needs of a quad block array.
-struct QuadBlockArray {
-  const QuadBlockQuad* quads;
-  int32_t quadCount;
-  float verticalFactor;      // lift = factor x height
-  int32_t pixelShader;       // built-in pixel shader of the array
-  const xkM34* worldMatrix;
-  const xkM44* viewProjection;  // the camera's, for a 16:9 aspect
 };
 
 inline constexpr int32_t kQuadListBatch = 4096;
@@ -46,7 +36,9 @@ int xk_QuadBatch_End();
 
 // Draws a texture at (x, y) with its own size: 0, 30 without a texture, 10 without a buffer or size.
 int xk_Draw2D_FullScreenImage(float x, float y, xkImage* image, bool blend);
-// Draws the visible quads of an array in batches of at most 4096; returns the draws made.
-int32_t xk_QuadList_Draw(const QuadBlockArray& array);
+// Draws the visible quads of a quad block array lump in batches of at most 4096, in the lump's
+// world space for the camera lump's view (corners spread along the camera's right and up axes);
+// returns the draws made. Nothing without an array or a camera.
+int32_t xk_QuadList_Draw(Lump* lump, Lump* camera);
 
 }  // namespace XK

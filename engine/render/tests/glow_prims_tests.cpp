@@ -1,8 +1,12 @@
 // The glow tint and tap quads, and the marker meshes.
 #include <gtest/gtest.h>
 
+#include "engine/foundation/random/random.h"
+#include "engine/images/image.h"
 #include "engine/render/debug_prims.h"
+#include "engine/render/debug_texture.h"
 #include "engine/render/glow_setup.h"
+#include "engine/scene/light.h"
 
 namespace XK::Test {
 namespace {
@@ -37,6 +41,74 @@ TEST(DebugPrims, DiscAndRingLayouts) {
   EXPECT_EQ(ring.vertices[1].v, 1.0f) << "inner vertices at v 1";
   xk_DebugPrims_Release();
   EXPECT_TRUE(xk_DebugPrims_Mesh(4).vertices.empty());
+}
+
+uint32_t PixelAt(const ::xkImage* image, int x, int y) {
+  const uint8_t* p = image->pixels + size_t(y) * size_t(image->pitch) + size_t(x) * image->bytesPerPixel;
+  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+TEST(DebugTexture, GradientRowsAndRefusals) {
+  static constexpr int32_t kGradient[5] = {4, int32_t(0xFF000000), int32_t(0xFFC0C0C0), int32_t(0xFFC0C0C0),
+                                           int32_t(0xFF000000)};
+  ::xkImage* image = xk_Image_Create(XK_IMAGE_CREATE_CPU, "Gradient", 4, 64, XK_IMAGE_8888);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(xk_DebugTexture_Fill(image, kGradient), 0);
+  EXPECT_EQ(PixelAt(image, 0, 0), 0xFF000000u) << "the first row is the first key";
+  EXPECT_EQ(PixelAt(image, 3, 16), 0xFFC0C0C0u) << "a quarter of the way down: the second key";
+  EXPECT_EQ(PixelAt(image, 1, 40), 0xFF606060u) << "halfway between the third and the last key";
+  EXPECT_EQ(PixelAt(image, 2, 40), PixelAt(image, 1, 40));
+
+  static constexpr int32_t kWhite[2] = {1, int32_t(0xFFFFFFFF)};
+  struct Case {
+    const char* name;
+    void (*spoil)(::xkImage*);
+    void (*mend)(::xkImage*);
+    int code;
+  };
+  const Case cases[] = {
+      {"compressed", [](::xkImage* i) { i->textureFlags |= XK_IMAGE_TEX_COMPRESSED; },
+       [](::xkImage* i) { i->textureFlags &= uint8_t(~XK_IMAGE_TEX_COMPRESSED); }, 69},
+      {"cube", [](::xkImage* i) { i->kind = XK_IMAGE_KIND_CUBE; }, [](::xkImage* i) { i->kind = XK_IMAGE_KIND_2D; }, 30},
+      {"locked", [](::xkImage* i) { xk_Image_Lock(i, -1); }, [](::xkImage* i) { xk_Image_Unlock(i, -1); }, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.spoil(image);
+    EXPECT_EQ(xk_DebugTexture_Fill(image, kWhite), c.code);
+    c.mend(image);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0xFF000000u) << "unchanged";
+  }
+  EXPECT_EQ(xk_DebugTexture_Fill(nullptr, kWhite), 24);
+  xk_Image_Release(image);
+}
+
+TEST(DebugPrims, FlareKeysFromTheSeedWord) {
+  FlareRecord a{}, b{};
+  a.words[3] = 0;
+  a.value = 5.0f;
+  b.words[3] = 1;
+  xk_Light_RandomiseKeys(&a);
+  xk_Light_RandomiseKeys(&b);
+  EXPECT_EQ(a.value, 0.0f);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.keys[i].colour, b.keys[i].colour) << "seed 0 draws as seed 1";
+    EXPECT_EQ(a.keys[i].marker, b.keys[i].marker);
+    EXPECT_EQ(a.keys[i].size, b.keys[i].size);
+    EXPECT_EQ(a.keys[i].colour & 0xFF9F9F9Fu, 0xFF000000u) << "each channel 0, 32, 64 or 96";
+    EXPECT_GE(a.keys[i].marker, 0);
+    EXPECT_LE(a.keys[i].marker, 7);
+    EXPECT_GE(a.keys[i].size, 0.5f);
+    EXPECT_LE(a.keys[i].size, 2.0f);
+  }
+  b.words[3] = 7;
+  xk_Light_RandomiseKeys(&b);
+  bool differs = false;
+  for (int i = 0; i < 10; ++i) differs |= a.keys[i].colour != b.keys[i].colour || a.keys[i].size != b.keys[i].size;
+  EXPECT_TRUE(differs);
+  EXPECT_FALSE(xk_DebugPrims_Mesh(3).vertices.empty()) << "the markers were made";
+  xk_DebugPrims_Release();
 }
 
 } // namespace

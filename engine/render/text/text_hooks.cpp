@@ -4,8 +4,10 @@
 #include "engine/foundation/system/render_lock.h"
 #include "engine/render/draw2d/blend_presets.h"
 #include "engine/render/draw2d/draw_list.h"
+#include "engine/render/draw2d/quad_block_array.h"
 #include "engine/render/render_device.h"
 #include "engine/render/text/font.h"
+#include "engine/scene/lump.h"
 #include "engine/startup/engine_hooks.h"
 
 namespace XK {
@@ -42,6 +44,9 @@ void xk_Text_InstallEngineHooks() {
   xk_Engine_SetHook(DeviceObject, HookStartDisplay);
   xk_Engine_SetHook(RenderOverlays, HookOverlays);
   xk_Engine_SetHook(DrawListPoolFree, [](const EngineSettings*) { return xk_DrawList_FreePool(), 0; });
+  xk_Engine_SetHook(InstanceGrids, [](const EngineSettings*) { return xk_InstanceGrids_Build(), 0; });
+  xk_Engine_SetHook(InstanceGridsFree, [](const EngineSettings*) { return xk_InstanceGrids_Free(), 0; });
+  xk_LumpType_RegisterClone(XK_LUMP_TYPE_QUADBLOCKARRAY, xk_QuadBlockArray_Clone);
 }
 
 }  // namespace XK

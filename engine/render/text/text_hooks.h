@@ -2,7 +2,8 @@
 // 2D drawing and text in the running engine: the font system starts with the display (after the
 // renderer's display start, with the device's blend presets), the overlay pass executes the frame's
 // 2D draw list after the renderer has set the back buffer up, and shut-down frees the command
-// pool. Install after xk_Render_InstallEngineHooks, before xk_Engine_Start; main thread.
+// pool. Quad block arrays: the grid templates live from start-up to shut-down and lump clones
+// copy arrays. Install after xk_Render_InstallEngineHooks, before xk_Engine_Start; main thread.
 
 namespace XK {
 

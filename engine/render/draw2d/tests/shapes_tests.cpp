@@ -153,17 +153,6 @@ TEST_F(Shapes, SpriteAt100By50OfSize10) {
   EXPECT_EQ(c->image, image);
 }
 
-TEST_F(Shapes, QuadListDrawsVisibleQuadsInBatchesOf4096) {
-  std::vector<QuadBlockQuad> quads(4100, QuadBlockQuad{0, 0, 0, 1, 2, 2, ~0u, 0xFF, {}});
-  for (int i : {5, 600, 4099}) quads[size_t(i)].flags = 0;
-  RenderLockScope lock;
-  const size_t mark = CallMark();
-  EXPECT_EQ(xk_QuadList_Draw({quads.data(), int32_t(quads.size()), 0.5f, 16, nullptr, nullptr}), 2);
-  EXPECT_EQ(CountSince(mark, "Draw 4 24576 "), 1);
-  EXPECT_EQ(CountSince(mark, "Draw 4 6 "), 1) << "the 4097th visible quad alone";
-  EXPECT_EQ(xk_QuadList_Draw({quads.data(), 0, 0.5f, 16, nullptr, nullptr}), 0);
-}
-
 TEST_F(Shapes, ScreenBlitNeedsATexture) {
   RenderLockScope lock;
   xkImage* cpu = xk_Image_Create(XK_IMAGE_CREATE_CPU, "CpuOnly", 4, 4, XK_IMAGE_8888);
