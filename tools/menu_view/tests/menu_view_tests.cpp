@@ -1,10 +1,11 @@
-// The menu view end to end on headless GL: keys and the pointer drive the demo front page.
+// The menu view end to end on headless GL: keys and the pointer drive the demo front page, and a
+// page of drawn parts shows each kind in its box.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,11 @@ struct ViewRun {
     int status = -1;
 };
 
-ViewRun View(const TempDir& dir, const std::string& arguments)
+// Runs the view on the fixtures from workFolder (where it finds its images).
+ViewRun View(const TempDir& dir, const std::string& arguments, const std::string& workFolder = ".")
 {
-    const std::string command = std::string("TOLMARAN_USER_DIR='") + dir.Path().string() + "' " + XK_MENU_VIEW + " '" +
-                                XK_MENU_FIXTURES + "' " + arguments + " --print last_action --print selected";
+    const std::string command = "cd '" + workFolder + "' && TOLMARAN_USER_DIR='" + dir.Path().string() + "' " +
+                                XK_MENU_VIEW + " '" + XK_MENU_FIXTURES + "' " + arguments;
     ViewRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -67,7 +69,8 @@ TEST(MenuView, DownDownReturnActivatesTheThirdButton)
 {
     TempDir dir;
     const std::string shot = (std::filesystem::current_path() / "menu_view_keys.png").string();
-    const ViewRun run = View(dir, "--input down,down,select --frames 10 --shot '" + shot + "'");
+    const ViewRun run =
+        View(dir, "--input down,down,select --frames 10 --shot '" + shot + "' --print last_action --print selected");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("last_action=3\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("selected=3\n"), std::string::npos) << run.output;
@@ -87,7 +90,7 @@ TEST(MenuView, DownDownReturnActivatesTheThirdButton)
 TEST(MenuView, APointerClickOnTheFirstButtonActivatesIt)
 {
     TempDir dir;
-    const ViewRun run = View(dir, "--input down,move:640:220,click --frames 10");
+    const ViewRun run = View(dir, "--input down,move:640:220,click --frames 10 --print last_action --print selected");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("selected=1\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("last_action=1\n"), std::string::npos) << run.output;
@@ -98,6 +101,51 @@ TEST(MenuView, AnUnknownStepIsRefused)
     TempDir dir;
     const ViewRun run = View(dir, "--input jump --frames 4");
     EXPECT_NE(run.status, 0);
+}
+
+TEST(MenuView, EachDrawnPartShowsInItsBox)
+{
+    TempDir dir;
+    const std::string shot = (std::filesystem::current_path() / "menu_view_parts.png").string();
+    const ViewRun run = View(dir,
+                             "--boot parts_boot.lua --push parts --frames 4 --shot '" + shot +
+                                 "' --print flip_frame --print flip_playing",
+                             XK_MENU_SHOT_TEXTURES);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("flip_frame=2\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("flip_playing=1\n"), std::string::npos) << run.output;
+    Rgba image;
+    ASSERT_TRUE(ReadPng(shot, &image));
+    ASSERT_EQ(image.width, 1280u);
+    const int light[3] = {0xE0, 0xE0, 0xE0}, dark[3] = {0x60, 0x60, 0x60};
+    const int green[3] = {0x20, 0xA0, 0x40}, pale[3] = {0x80, 0xE0, 0xA0};
+    const int blue[3] = {0x40, 0x40, 0xE0}, clear[3] = {0x20, 0x20, 0x28};
+    struct Probe {
+        std::uint32_t x, y;
+        const int* colour;
+        const char* what;
+    };
+    const Probe probes[] = {
+        // The frame (100, 100, 300 x 200): 16-pixel corners of one light check, then the edges
+        // stretch the dark checks beside them.
+        {108, 108, light, "frame corner"},
+        {391, 291, light, "opposite frame corner"},
+        {130, 108, dark, "top edge past the corner"},
+        {108, 130, dark, "left edge below the corner"},
+        // The tile strip (500, 100, 200 x 32): six whole 32-pixel tiles of two checks each.
+        {508, 108, green, "first tile, first check"},
+        {524, 108, pale, "first tile, second check"},
+        {540, 108, green, "second tile starts again"},
+        {684, 124, green, "sixth tile, lower right check"},
+        {696, 108, clear, "no part tile after the sixth"},
+        // The flip-book (500, 200, 64 x 64) on its second cell.
+        {532, 232, blue, "flip-book frame 2"},
+        // The graphic (700, 200, 128 x 64) cropped to its right half.
+        {730, 232, clear, "cropped half"},
+        {800, 232, blue, "shown half"},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(IsColour(image, probe.x, probe.y, probe.colour[0], probe.colour[1], probe.colour[2])) << probe.what;
 }
 
 }  // namespace
