@@ -22,6 +22,7 @@ struct xkJointBlock;
 struct xkDynFaceCache;
 struct xkDynJoint;
 struct xkBounceRecord;
+struct xkDynObject;
 
 // Result codes of the dynamics operations (no text in the engine's error table).
 enum : int {
@@ -88,6 +89,7 @@ struct xkDynStepFields {
   float lastLinearSpeedSq, lastAngularSpeedSq;
   int bounceRecords;
   xkJointBlock* block;
+  xkDynObject* touchingBody;  // the body found overlapping it this tick, or null
 };
 
 struct xkDynObject {
