@@ -1,7 +1,7 @@
 // The part kinds built above the menu system: the data player ("create_data"), the flip-book
 // animation ("create_animation"), the graphic ("create_graphic"), the tile ("create_tile"), the
-// frame ("create_frame"), the bar ("create_bar"), the poly line ("create_poly") and the poly shape
-// ("create_poly_shape").
+// frame ("create_frame"), the bar ("create_bar"), the poly line ("create_poly"), the poly shape
+// ("create_poly_shape") and the 2D particle generator ("create_particles").
 #pragma once
 
 namespace XK {

@@ -28,6 +28,35 @@ Particle2DStage* TParticles2D<P>::AddStage() {
 }
 
 template <class P>
+void TParticles2D<P>::ResizeStages(size_t count) {
+  count = std::max<size_t>(count, 1);
+  if (count < stages.size()) {
+    // The oldest particles lead the ring and sit in the last stages: those of the records that go,
+    // and of the record that becomes the end key, leave from the front.
+    int32_t dropped = 0;
+    for (size_t i = count - 1; i < stages.size(); ++i) dropped += stages[i]->count;
+    if (capacity > 0) start = (start + dropped) % capacity;
+    live -= dropped;
+    stages.resize(count);
+    stages.back()->count = 0;
+    return;
+  }
+  while (stages.size() < count) {
+    auto added = stages.empty() ? std::make_unique<Particle2DStage>() : std::make_unique<Particle2DStage>(*stages.back());
+    added->count = 0;
+    stages.push_back(std::move(added));
+  }
+}
+
+template <class P>
+void TParticles2D<P>::Flush() {
+  for (auto& stage : stages) stage->count = 0;
+  live = 0;
+  start = 0;
+  accumulator = 0.0f;
+}
+
+template <class P>
 void TParticles2D<P>::Advance(P& p, int32_t i, float x) {
   const int32_t last = int32_t(stages.size()) - 2;
   auto progressAfter = [&](int32_t stage, float seconds, float progress) {

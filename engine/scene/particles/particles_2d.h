@@ -64,6 +64,12 @@ class TParticles2D final : public IParticles2D {
 
   // Appends a stage (the last one added is the end key).
   Particle2DStage* AddStage();
+  // Keeps count stage records (at least one, the end key): removed records take their particles
+  // with them; added records copy the last one, without particles. Records that stay keep their
+  // addresses.
+  void ResizeStages(size_t count);
+  // Removes every live particle.
+  void Flush();
   // The particle at ring position i (0 = oldest); tests and tools.
   const P& At(int32_t i) const { return m_ring[size_t((start + i) % capacity)]; }
 

@@ -57,5 +57,39 @@ TEST(Particles2D, AFullRingDropsPendingTimeAndKeepsItsCapacity) {
   EXPECT_EQ(system.At(0).frame, 0);
 }
 
+TEST(Particles2D, ResizedStagesTakeTheirParticlesAndNewOnesCopyTheLast) {
+  xk_Random_SetSeed(5);
+  Particles2D system;
+  TwoStages(&system);
+  system.stages.back()->size = 7.0f;
+  system.Update(1.5f);  // the first particle moves on to the second stage
+  system.Update(0.7f);  // a second one is born
+  ASSERT_EQ(system.stages[0]->count, 1);
+  ASSERT_EQ(system.stages[1]->count, 1);
+  Particle2DStage* kept = system.stages[0].get();
+  const float youngestX = system.At(1).x;
+
+  system.ResizeStages(2);  // the second stage becomes the end key and its particle goes
+  EXPECT_EQ(system.live, 1);
+  EXPECT_EQ(system.stages[1]->count, 0);
+  EXPECT_EQ(system.stages[0].get(), kept);
+  EXPECT_EQ(system.At(0).x, youngestX) << "the younger particle stays";
+
+  system.ResizeStages(4);
+  ASSERT_EQ(system.stages.size(), 4u);
+  EXPECT_EQ(system.stages[3]->duration, system.stages[1]->duration);
+  EXPECT_EQ(system.stages[3]->count, 0);
+  system.emitting = 0;
+  system.Update(10.0f);
+  EXPECT_EQ(system.live, 0) << "the moved particle ran through the added stages";
+
+  system.emitting = 1;
+  system.Update(2.0f);
+  ASSERT_GT(system.live, 0);
+  system.Flush();
+  EXPECT_EQ(system.live, 0);
+  for (const auto& stage : system.stages) EXPECT_EQ(stage->count, 0);
+}
+
 }  // namespace
 }  // namespace XK::Test
