@@ -119,7 +119,7 @@ TEST(MenuView, EachDrawnPartShowsInItsBox)
     ASSERT_EQ(image.width, 1280u);
     const int light[3] = {0xE0, 0xE0, 0xE0}, dark[3] = {0x60, 0x60, 0x60};
     const int green[3] = {0x20, 0xA0, 0x40}, pale[3] = {0x80, 0xE0, 0xA0};
-    const int blue[3] = {0x40, 0x40, 0xE0}, clear[3] = {0x20, 0x20, 0x28};
+    const int blue[3] = {0x40, 0x40, 0xE0}, orange[3] = {0xF0, 0xA0, 0x20}, clear[3] = {0x20, 0x20, 0x28};
     struct Probe {
         std::uint32_t x, y;
         const int* colour;
@@ -143,6 +143,11 @@ TEST(MenuView, EachDrawnPartShowsInItsBox)
         // The graphic (700, 200, 128 x 64) cropped to its right half.
         {730, 232, clear, "cropped half"},
         {800, 232, blue, "shown half"},
+        // The gauge along y = 336 from x 500 to 716, filled to one half (x 608).
+        {504, 336, orange, "start of the gauge"},
+        {600, 340, orange, "filled half"},
+        {616, 336, clear, "unfilled half"},
+        {710, 336, clear, "end of the gauge"},
     };
     for (const Probe& probe : probes)
         EXPECT_TRUE(IsColour(image, probe.x, probe.y, probe.colour[0], probe.colour[1], probe.colour[2])) << probe.what;
