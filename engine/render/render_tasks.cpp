@@ -24,6 +24,7 @@ RenderingState* g_ordinaryPass = nullptr;
 // The begin and end tasks of a world run within the same task-list run, one pair at a time.
 TaskCompletion g_beginJob, g_endJob;
 FogState g_fog{};
+PolylineDrawFn g_polylineDraw = nullptr;
 
 uint32_t ToARGB(const FloatColour4& c) {
   auto byte = [](float v) { return uint32_t(v * 255.0f + 0.5f) & 0xFF; };
@@ -67,6 +68,7 @@ RenderViewDesc xk_RenderViewDesc_Make(const xkM44& projection, const xkM34& view
 
 RenderingState*& xk_OrdinaryPassState() { return g_ordinaryPass; }
 const FogState& xk_Fog_Get() { return g_fog; }
+void xk_RenderTask_SetPolylineDraw(PolylineDrawFn draw) { g_polylineDraw = draw; }
 
 BeginOrdinaryViewportRendering::BeginOrdinaryViewportRendering(RenderingState** slot)
     : Task(&g_beginJob, kTaskInOrder), m_slot(slot) {}
@@ -136,6 +138,7 @@ bool RenderTask::Run() {
   DrawList(capture.lists[kCaptureTranslucentSorted], 1, capture);
   DrawList(capture.lists[kCaptureTranslucentLate], 1, capture);
   DrawList(capture.lists[kCaptureTranslucentLast], 1, capture);
+  DrawList(capture.lists[kCapturePolylines], 1, capture);
   return true;
 }
 
@@ -169,6 +172,10 @@ void xk_DrawCapturedItem(const CaptureItem& item, int32_t pass, const SceneCaptu
     RenderView view{capture.projection, capture.view, capture.camera, 0};
     CaptureItem copy = item;
     item.lump->object->Render(&view, &copy);
+    return;
+  }
+  if (item.lump->type == XK_LUMP_TYPE_POLYLINE) {
+    if (g_polylineDraw) g_polylineDraw(item.lump, capture.projection);
     return;
   }
   if (!Lump_IsModelOrLOD(item.lump) || !item.meshPart) return;

@@ -95,6 +95,10 @@ class RenderTask final : public Task {
 void xk_Viewport_RenderScene(Viewport* viewport);
 void xk_DrawCapturedItem(const CaptureItem& item, int32_t pass, const SceneCaptureBase& capture);
 void xk_RenderTask_SetupFog(const Viewport* viewport);
+// The draw of polyline items (list 5, and polyline lumps met among the other items), which the
+// models area installs; without one polylines are not drawn.
+using PolylineDrawFn = void (*)(Lump* lump, const xkM44& viewProjection);
+void xk_RenderTask_SetPolylineDraw(PolylineDrawFn draw);
 
 struct FogState {
   bool fogA, fogB, enabled;

@@ -6,6 +6,7 @@
 #include "engine/render/shadow_maps.h"
 #include "engine/render/state_objects.h"
 #include "engine/scene/light.h"
+#include "engine/scene/polyline.h"
 #include "engine/scene/render_services.h"
 
 namespace XK {
@@ -32,8 +33,17 @@ class SceneRenderer final : public ISceneRenderer {
 
 SceneRenderer g_renderer;
 
+// Captured polylines go to the capture's polyline list.
+void AddPolyline(SceneCaptureState* capture, Lump* lump, uint32_t clip) {
+  xk_SceneCapture_Add(capture, kCapturePolylines, {lump, nullptr, nullptr, nullptr, clip});
+}
+
 }  // namespace
 
-void xk_Render_InstallSceneServices(bool install) { xk_Scene_SetRenderer(install ? &g_renderer : nullptr); }
+
+void xk_Render_InstallSceneServices(bool install) {
+  xk_Scene_SetRenderer(install ? &g_renderer : nullptr);
+  xk_PolyLine_SetCaptureSink(install ? AddPolyline : nullptr);
+}
 
 }  // namespace XK

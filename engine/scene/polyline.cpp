@@ -61,6 +61,7 @@ void xk_PolyLine_Clear(PolyLine* polyline) {
 PolyLine* xk_PolyLine_Copy(const PolyLine* source) {
   PolyLine* copy = xk_PolyLine_New();
   copy->drawFlags = source->drawFlags;
+  copy->markerSize = source->markerSize;
   for (const PolyLineNode* node = source->firstNode; node; node = node->next) {
     xk_PolyLine_AddNode(node->position, copy, node->value);
   }

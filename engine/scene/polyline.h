@@ -15,9 +15,12 @@ struct PolyLineNode {
   xkV3 position;
 };
 
-// Draw flags read by the renderer.
+// Draw flags read by the renderer: pairs of nodes as separate lines (else one strip), closed
+// (the first node again at the end), node values as 0xAARRGGBB colours, a diamond at every
+// node, arrows along the segments, and the first and last markers coloured green and red.
 inline constexpr uint32_t XK_POLYLINE_PAIRS = 0x1;
-inline constexpr uint32_t XK_POLYLINE_VALUE_COLOURS = 0x2;
+inline constexpr uint32_t XK_POLYLINE_CLOSED = 0x2;
+inline constexpr uint32_t XK_POLYLINE_VALUE_COLOURS = 0x4;
 inline constexpr uint32_t XK_POLYLINE_DIAMONDS = 0x8;
 inline constexpr uint32_t XK_POLYLINE_NODE_MARKERS = 0x10;
 inline constexpr uint32_t XK_POLYLINE_END_MARKERS = 0x20;
@@ -34,6 +37,7 @@ public:
   PolyLineNode* firstNode = nullptr;
   PolyLineNode* lastNode = nullptr;
   uint32_t drawFlags = 0;
+  float markerSize = 1.0f;  // scale of the marker models
 };
 
 PolyLine* xk_PolyLine_New();

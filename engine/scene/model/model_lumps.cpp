@@ -1,4 +1,5 @@
 #include "engine/scene/model/model_lumps.h"
+#include "engine/scene/model/polyline_draw.h"
 
 #include <strings.h>
 
@@ -95,6 +96,7 @@ void xk_Models_InstallSceneHooks() {
 
 void xk_Models_InstallEngineHooks() {
   xk_Models_InstallSceneHooks();
+  xk_Polylines_InstallEngineHooks();
   xk_Engine_SetHook(EngineHook::InstanceBatches, [](const EngineSettings*) {
     xk_Batches_RegisterConsoleVariable();
     return 0;

@@ -40,4 +40,16 @@ void xk_DrawMeshShadowPass(Lump* lump, ModelMesh* mesh, Material*, const xkM34* 
   xk_Model_DrawMeshDepth(lump, mesh, transform);
 }
 
+void xk_Model_DrawAt(Model* model, const xkM34& matrix, const xkM44& viewProjection, const float* colour) {
+  if (!model || !model->geometry) return;
+  DrawObject object;
+  object.colour = colour;
+  xk_SetTransformConstantsWith(&matrix, viewProjection);
+  for (ModelMesh& mesh : model->geometry->meshes) {
+    if (!mesh.material) continue;
+    MaterialDraw material(mesh.material, nullptr);
+    xk_DrawMeshWithMaterial(object, &mesh.draw, &material, &matrix, false);
+  }
+}
+
 } // namespace XK

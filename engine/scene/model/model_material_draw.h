@@ -14,6 +14,7 @@ namespace XK {
 
 class Lump;
 class Material;
+class Model;
 struct LightSet;
 struct ModelMesh;
 
@@ -45,5 +46,8 @@ void xk_Model_DrawMeshWithMaterial(Lump* lump, ModelMesh* mesh, Material* materi
 void xk_Model_DrawMeshDepth(Lump* lump, ModelMesh* mesh, const xkM34* transform);
 // The mesh's depth into a shadow map with the caster programs (depth test "less", no blending).
 void xk_DrawMeshShadowPass(Lump* lump, ModelMesh* mesh, Material* material, const xkM34* transform);
+// Every mesh of a model at the matrix, unlit, with an object colour (4 floats, null for white):
+// markers and model particles.
+void xk_Model_DrawAt(Model* model, const xkM34& matrix, const xkM44& viewProjection, const float* colour);
 
 } // namespace XK

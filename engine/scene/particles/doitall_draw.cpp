@@ -151,14 +151,7 @@ void xk_Emitter_DrawModelParticles(DoItAllParticleEmitter* e, Lump* cameraLump, 
     xk_M34_TransformPoint(&inView, p.model->world.t, view);
     if (!(inView.z > camera->nearZ && inView.z < camera->farZ)) continue;
     const float colour[4] = {p.colour.r, p.colour.g, p.colour.b, p.colour.a};
-    DrawObject object;
-    object.colour = colour;
-    xk_SetTransformConstantsWith(&p.model->world, viewProjection);
-    for (ModelMesh& mesh : e->model->geometry->meshes) {
-      if (!mesh.material) continue;
-      MaterialDraw material(mesh.material, nullptr);
-      xk_DrawMeshWithMaterial(object, &mesh.draw, &material, &p.model->world, false);
-    }
+    xk_Model_DrawAt(e->model, p.model->world, viewProjection, colour);
   }
 }
 
