@@ -187,6 +187,9 @@ xkImage* xk_Image_LoadByName(const char* name);
 xkImage* xk_Image_FindByHashedName(const char* name);
 // A listed image by its short name (newest first), or null; no reference added.
 xkImage* xk_Image_FindByName(const char* name);
+// The parent slot: while it holds an image, every image xk_Image_Create makes joins the end of
+// that image's chain, its creation reference counted on the chain's root. Null empties it.
+void xk_Image_SetParentSlot(xkImage* parent);
 void xk_Image_AddRef(xkImage* image);
 // Drops one reference of the image's chain; returns the count left (0 when destroyed).
 int xk_Image_Release(xkImage* image);

@@ -14,6 +14,7 @@ using namespace XK;
 namespace {
 
 xkImage* g_first = nullptr;
+xkImage* g_parentSlot = nullptr;
 int g_liveCount = 0;
 
 uint8_t g_identity[1024];
@@ -53,6 +54,15 @@ void SetTypeFlags(xkImage* image, int type) {
 }
 
 bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+void JoinChain(xkImage* parent, xkImage* image) {
+  xkImage* last = parent;
+  while (last->nextSubImage) last = last->nextSubImage;
+  last->nextSubImage = image;
+  image->parentImage = last;
+  Root(parent)->referenceCount += image->referenceCount;
+  image->referenceCount = 0;
+}
 
 }  // namespace
 
@@ -173,8 +183,11 @@ xkImage* xk_Image_Create(uint16_t flags, const char* name, int width, int height
     xk_Image_Release(image);
     return nullptr;
   }
+  if (g_parentSlot) JoinChain(g_parentSlot, image);
   return image;
 }
+
+void xk_Image_SetParentSlot(xkImage* parent) { g_parentSlot = parent; }
 
 xkImage* xk_Image_FindByHashedName(const char* name) {
   if (!name) return nullptr;

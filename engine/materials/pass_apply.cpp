@@ -12,8 +12,6 @@ namespace {
 constexpr uint16_t kRenderStateSkinned = 0x20;
 constexpr uint32_t kFormatSkinningBits = 0x70;
 
-int32_t g_renderMode = 1;
-
 void SetSkinning(bool skinned, uint32_t vertexFormat) {
   uint16_t& state = xk_VertexRenderState();
   if (skinned && (vertexFormat & kFormatSkinningBits))
@@ -91,15 +89,13 @@ bool xk_Material_ApplyShadowPass(Material* material, uint32_t vertexFormat) {
   return true;
 }
 
-int32_t& xk_RenderMode() { return g_renderMode; }
-
 void xk_Material_ResetPassStates() {
-  if (g_renderMode == 2) {
-    g_renderMode = 1;
+  if (xk_RenderMode() == 2) {
+    xk_RenderMode() = 1;
     for (Material* material = xk_Materials_First(); material; material = material->next)
       xk_Material_BuildPasses(material, XK_BUILD_OPTIONS_DEFAULT);
   }
-  g_renderMode = 1;
+  xk_RenderMode() = 1;
 }
 
 } // namespace XK

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/render/state_cache.h"
+
 namespace XK {
 
 class Material;
@@ -17,9 +19,8 @@ bool xk_Material_ApplyPass(Material* material, int passIndex, uint32_t vertexFor
 // True when the material has a shadow pass and it was set (never for a layered material).
 bool xk_Material_ApplyShadowPass(Material* material, uint32_t vertexFormat);
 
-// The render mode: 2 asks every material to be rebuilt at the next xk_Material_ResetPassStates.
-int32_t& xk_RenderMode();
-// After a render-mode change, rebuilds every material of the chain (newest first); mode 1 after.
+// After a render-mode change (xk_RenderMode, state_cache.h: 2 asks every material to be
+// rebuilt), rebuilds every material of the chain (newest first); mode 1 after.
 void xk_Material_ResetPassStates();
 
 } // namespace XK

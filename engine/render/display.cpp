@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/foundation/core/error.h"
+#include "engine/console/console.h"
 #include "engine/foundation/core/fatal.h"
 #include "engine/foundation/log/log.h"
 #include "engine/foundation/system/app.h"
@@ -14,6 +15,7 @@
 #include "engine/render/device_helpers.h"
 #include "engine/render/draw_layer.h"
 #include "engine/render/dynamic_vb.h"
+#include "engine/render/glow_setup.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_targets.h"
 #include "engine/render/shader_hooks.h"
@@ -281,6 +283,7 @@ int xk_Display_Start(int32_t adapter, int32_t windowWidth, int32_t windowHeight,
     imageHooks.unsetTextureStage = UnsetTextureStage;
     xk_ImageDevice_SetStateHooks(&imageHooks);
     xk_DeviceCaps_Read();
+    xk_Glow_State() |= kGlowAllowed;
     SetUpDeviceState();
     if (int code = xk_Render_StartShaders()) return code;
     xk_DrawLayer_ResetCounters();
@@ -295,7 +298,7 @@ int xk_Display_Start(int32_t adapter, int32_t windowWidth, int32_t windowHeight,
     }
   }
 
-  if (flags & XK_DISPLAY_NO_SCREEN_TARGETS) xk_ScreenTargets_SetRequested(false);
+  if (flags & XK_DISPLAY_NO_SCREEN_TARGETS) xk_Glow_State() &= ~kGlowAllowed;
   if (xk_ScreenTargets_Requested()) xk_Display_CreateScreenTargets();
   if (!xk_ScreenTargets_Exist()) {
     d.renderWidth = d.windowWidth;
@@ -314,7 +317,13 @@ int xk_Display_Initialise(int32_t adapter, int32_t windowWidth, int32_t windowHe
   if (int code = xk_Display_Start(adapter, windowWidth, windowHeight, renderWidth, renderHeight, aspect, flags,
                                   refreshRate, antialias))
     return code;
-  if (g.initialised) xk_DynamicVB_ReleaseAll();
+  if (g.initialised) {
+    xk_Glow_Release();
+    xk_DynamicGamma_Stop();
+    xk_DynamicVB_ReleaseAll();
+  }
+  xk_Glow_Create();
+  xk_Console_Print("Dynamic gamma not supported on this platform");
   xk_DynamicVB_CreatePool();
   g.initialised = true;
   return 0;
@@ -367,6 +376,7 @@ void xk_Display_Release() {
   xk_D3DDevice_Set(nullptr, nullptr);
   xk_ImageDevice_SetStateHooks(nullptr);
   xk_Display_ReleaseVolatileResources();
+  xk_Glow_Release();
   xk_RenderTargets_ReleaseSaved();
   xk_DynamicVB_ReleaseAll();
   xk_Device_ReleaseStateObjects();

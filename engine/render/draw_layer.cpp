@@ -12,6 +12,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/lump.h"
+#include "engine/scene/world.h"
 
 namespace XK {
 namespace {
@@ -142,6 +143,7 @@ void xk_DrawMeshWithMaterial(const DrawObject& object, xkMesh* mesh, RenderMater
   SetClipPlane(object);
   const float* colour = (material->Flags() & kMaterialObjectColour) && object.colour ? object.colour : kWhite;
   for (int i = 0; i < 4; ++i) g_objectColour[i] = colour[i];
+  if (World* world = xk_World_Current(); world && (material->Flags() & kMaterialAlphaTest)) world->screenEffect = 1;
   xk_Material_RunPasses(object, material, transform, DrawMeshPass, mesh, mesh->format, skinned);
 }
 
@@ -261,12 +263,12 @@ void xk_DynamicVB_DrawPass(void* draw, uint32_t, const void*) {
   device->DrawPrimitive(d->type, 0, d->primitiveCount);
 }
 
-void xk_DrawFullScreenQuad(xkVertexBuffer* quad) {
+int xk_DrawFullScreenQuad(xkVertexBuffer* quad) {
   IGpuDevice* device = xk_Render_Device();
-  if (!quad || !device) return;
+  if (!quad || !device) return kGpuErrorNoDevice;
   device->SetStreamSource(0, quad->buffer, 0, uint32_t(quad->stride));
   xk_SetVertexDeclarationCached(uint32_t(quad->declaration));
-  device->DrawPrimitive(GpuPrimitive::TriangleStrip, 0, 2);
+  return device->DrawPrimitive(GpuPrimitive::TriangleStrip, 0, 2);
 }
 
 }  // namespace XK

@@ -36,6 +36,7 @@ enum : uint32_t {
   kMaterialObjectColour = 0x1,
   kMaterialTwoSided = 0x40,
   kMaterialShadowReceiver = 0x80000,
+  kMaterialAlphaTest = 0x80000,  // the same bit: drawing one asks the world for the glow
   kMaterialLightCone = 0x2000,
   kMaterialTranslucent = 0x8000000,
   kMaterial2PositionConstant = 0x10,  // second word
@@ -125,6 +126,7 @@ struct DynamicDraw {
   uint32_t declaration;
 };
 void xk_DynamicVB_DrawPass(void* draw, uint32_t pass, const void* lightRecord);
-void xk_DrawFullScreenQuad(xkVertexBuffer* quad);
+// A static four-vertex strip; the device's answer (kGpuErrorNoDevice without quad or device).
+int xk_DrawFullScreenQuad(xkVertexBuffer* quad);
 
 }  // namespace XK

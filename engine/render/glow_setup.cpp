@@ -74,7 +74,7 @@ void xk_Glow_ComputeTapQuad(GlowTapVertex v[4], float width, float height, bool 
 }
 
 void xk_Glow_Create() {
-  if (!(g_state & 1) || xk_DeviceCaps().maxSimultaneousTextures <= 3) return;
+  if (!(g_state & kGlowAllowed) || xk_DeviceCaps().maxSimultaneousTextures <= 3) return;
   for (xkVertexBuffer*& quad : g_quads)
     if (!quad) quad = xk_VertexBuffer_Create(4, XK_GLOW_TAP_FORMAT);
   FillForDisplay();

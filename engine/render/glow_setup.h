@@ -17,8 +17,10 @@ struct GlowParams {
   uint32_t tint = 0;  // alpha 0; red, green and blue of glowColour each times intensity
 };
 const GlowParams& xk_Glow_Params();
-// Bit 0 of the glow state word: glow allowed.
+// The glow state word. Its glow-allowed bit, set when the display creates the device and cleared
+// by XK_DISPLAY_NO_SCREEN_TARGETS, also asks for the screen helper targets.
 uint32_t& xk_Glow_State();
+inline constexpr uint32_t kGlowAllowed = 0x1;
 
 // One tap-quad vertex: position, then eight (u, v) pairs (76 bytes).
 struct GlowTapVertex {

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "engine/foundation/system/render_lock.h"
+#include "engine/images/image.h"
 #include "engine/render/device_helpers.h"
 #include "engine/render/display.h"
 #include "engine/render/dynamic_vb.h"
+#include "engine/render/glow_setup.h"
 #include "engine/render/render_device.h"
 #include "engine/render/shader_state.h"
 #include "engine/render/state_cache.h"
@@ -29,7 +31,6 @@ GpuSurface g_savedColour, g_savedDepth;
 std::vector<DepthEntry> g_depthCache;
 std::vector<Dummy> g_dummies;
 ScreenTargets g_screen{};
-bool g_screenRequested = false;
 
 void UnbindTextures() {
   for (uint32_t stage = 0; stage < kStageCount; ++stage) {
@@ -82,6 +83,22 @@ bool xk_SetRenderTargets(GpuSurface colour, GpuSurface depth) {
 
 GpuSurface xk_CurrentColourTarget() { return g_colour; }
 GpuSurface xk_CurrentDepthTarget() { return g_depth; }
+
+bool xk_SetColourTarget(::xkImage* image) {
+  EnsureSaved();
+  if (image && (!(image->textureFlags & XK_IMAGE_TEX_RENDER_TARGET) || !image->levelSurface.id)) return false;
+  const GpuSurface surface = image ? image->levelSurface : g_savedColour;
+  if (!(surface == g_colour)) xk_SetRenderTarget(0, surface);
+  return true;
+}
+
+bool xk_SetDepthTarget(::xkImage* image) {
+  EnsureSaved();
+  if (image && (!(image->creationOptions & XK_IMAGE_OPTION_DEPTH) || !image->levelSurface.id)) return false;
+  const GpuSurface surface = image ? image->levelSurface : g_savedDepth;
+  if (!(surface == g_depth)) xk_SetDepthStencilTarget(surface);
+  return true;
+}
 
 GpuSurface xk_GetDepthSurfaceForSize(uint32_t width, uint32_t height, Multisample ms) {
   for (const DepthEntry& e : g_depthCache)
@@ -141,6 +158,15 @@ bool xk_CopyRenderTargetToTexture(GpuTexture texture) {
   return device->CopyRect(device->GetRenderTarget(), nullptr, level, nullptr, true) == kGpuOk;
 }
 
+bool xk_CopyRenderTargetToTexture(::xkImage* image) {
+  IGpuDevice* device = xk_Render_Device();
+  if (!device || !image || !image->texture.id) return false;
+  if (!image->levelSurface.id &&
+      device->GetSurfaceLevel(image->texture, GpuCubeFace::PositiveX, 0, &image->levelSurface) != kGpuOk)
+    return false;
+  return device->CopyRect(device->GetRenderTarget(), nullptr, image->levelSurface, nullptr, true) == kGpuOk;
+}
+
 void xk_RenderTargets_TakeSaved() {
   if (IGpuDevice* device = xk_Render_Device()) {
     g_savedColour = device->GetBackBuffer();
@@ -160,8 +186,7 @@ void xk_RenderTargets_ReleaseSaved() {
 }
 
 const ScreenTargets& xk_ScreenTargets() { return g_screen; }
-bool xk_ScreenTargets_Requested() { return g_screenRequested; }
-void xk_ScreenTargets_SetRequested(bool requested) { g_screenRequested = requested; }
+bool xk_ScreenTargets_Requested() { return xk_Glow_State() & kGlowAllowed; }
 bool xk_ScreenTargets_Exist() { return g_screen.full.id != 0; }
 
 void xk_Display_CreateScreenTargets() {

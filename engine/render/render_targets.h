@@ -11,6 +11,8 @@
 
 #include "platform/gpu/gpu_types.h"
 
+struct xkImage;
+
 namespace XK {
 
 struct xkDynamicVB;
@@ -29,6 +31,11 @@ void xk_SetDepthStencilTarget(GpuSurface surface);
 bool xk_SetRenderTargets(GpuSurface colour, GpuSurface depth);
 GpuSurface xk_CurrentColourTarget();
 GpuSurface xk_CurrentDepthTarget();
+// An image as the colour target: null means the saved back buffer; anything but a render-target
+// image with its surface is refused (false).
+bool xk_SetColourTarget(::xkImage* image);
+// An image as the depth surface: null means the saved depth surface; only depth images count.
+bool xk_SetDepthTarget(::xkImage* image);
 
 struct Multisample {
   uint32_t type, quality;
@@ -46,6 +53,8 @@ RenderingState* xk_BeginBackBufferRendering();
 void xk_EndTargetRendering(RenderingState* state);
 // Copies render target 0 into level 0 of the texture with a linear filter.
 bool xk_CopyRenderTargetToTexture(GpuTexture texture);
+// The same into a texture image's top-level surface.
+bool xk_CopyRenderTargetToTexture(::xkImage* image);
 
 // The saved back-buffer pair: taken on first use and after a reset, forgotten before one.
 void xk_RenderTargets_TakeSaved();
@@ -60,8 +69,8 @@ struct ScreenTargets {
   uint32_t halfWidth, halfHeight;
 };
 const ScreenTargets& xk_ScreenTargets();
+// Asked for by the glow-allowed bit (glow_setup.h).
 bool xk_ScreenTargets_Requested();
-void xk_ScreenTargets_SetRequested(bool requested);
 bool xk_ScreenTargets_Exist();
 void xk_Display_CreateScreenTargets();
 void xk_Display_ReleaseVolatileResources();

@@ -42,6 +42,7 @@ struct Cache {
 
 Cache g;
 RenderOverrides g_overrides;
+int32_t g_renderMode = 1;
 StageBases g_bases;
 StateCacheCounters g_counters;
 uint8_t g_shadowReceiver = 0;
@@ -103,6 +104,8 @@ void EnsureShadow(std::vector<float>& shadow, uint32_t registers) {
 }  // namespace
 
 RenderOverrides& xk_RenderOverrides() { return g_overrides; }
+
+int32_t& xk_RenderMode() { return g_renderMode; }
 StageBases& xk_StageBases() { return g_bases; }
 StateCacheCounters& xk_StateCache_Counters() { return g_counters; }
 // The shader generators read these as the vertex render state and the pass output flags.

@@ -56,6 +56,9 @@ struct RenderOverrides {
   uint8_t secondaryList = 0;          // shadow receivers are gathered into the secondary list
 };
 RenderOverrides& xk_RenderOverrides();
+// The render mode word: 1 while materials draw normally (the glow runs only then); the
+// materials set 2 to have every material rebuilt.
+int32_t& xk_RenderMode();
 
 // Added to the stage numbers of material textures and samplers; reset after every pass.
 struct StageBases {

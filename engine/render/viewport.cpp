@@ -4,6 +4,7 @@
 
 #include "engine/maths/vector.h"
 #include "engine/render/display.h"
+#include "engine/render/viewport_target.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/lump.h"
@@ -78,6 +79,7 @@ void xk_Viewport_Destroy(Viewport* viewport) {
       break;
     }
   }
+  xk_Viewport_ReleaseTarget(viewport);
   delete viewport;
 }
 
@@ -98,11 +100,12 @@ void xk_Viewport_SetClipPlanes(Viewport* v, float nearZ, float farZ) {
   SetDepthTerms(v);
 }
 
-void xk_Viewport_SetRect(Viewport* v, int32_t x, int32_t y, int32_t width, int32_t height) {
+void xk_Viewport_SetRect(Viewport* v, int32_t x, int32_t y, int32_t width, int32_t height, bool resizeTarget) {
   if (!v) return;
   v->x = x, v->y = y, v->width = width, v->height = height;
   v->sourceX = 0, v->sourceY = 0, v->sourceWidth = width, v->sourceHeight = height;
   xk_Viewport_UpdateAspect(v);
+  if (resizeTarget && v->targetImage) xk_Viewport_ResizeTarget(v, width);
 }
 
 void xk_Viewport_UpdateAspect(Viewport* v) {

@@ -13,6 +13,8 @@
 #include "engine/foundation/tasks/task.h"
 #include "engine/maths/types.h"
 
+struct xkImage;
+
 namespace XK {
 
 class Lump;
@@ -64,6 +66,10 @@ struct Viewport {
   Viewport* next;
   std::vector<Lump*> lights;
   World* world;  // null at creation means the default world
+  // The render-to-texture target (viewport_target.h): its width (twice) and image type, kept to
+  // make it again, and the colour image, of which the viewport holds one reference.
+  int32_t targetWidth, targetWidthCopy, targetFormat;
+  ::xkImage* targetImage;
 };
 
 Viewport* xk_Viewport_Create(Lump* camera, int32_t orderKey, Lump* scene, int32_t x, int32_t y,
@@ -75,7 +81,9 @@ Viewport* xk_Viewport_First();
 void xk_Viewport_ClearList();
 
 void xk_Viewport_SetClipPlanes(Viewport* viewport, float nearZ, float farZ);
-void xk_Viewport_SetRect(Viewport* viewport, int32_t x, int32_t y, int32_t width, int32_t height);
+// With resizeTarget a viewport that holds a render-to-texture target gets one of the new width.
+void xk_Viewport_SetRect(Viewport* viewport, int32_t x, int32_t y, int32_t width, int32_t height,
+                         bool resizeTarget = false);
 void xk_Viewport_UpdateAspect(Viewport* viewport);
 void xk_Viewport_UpdateAllAspects();
 void xk_Viewport_SetFlags(Viewport* viewport, uint32_t flags);

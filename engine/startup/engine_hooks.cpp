@@ -22,7 +22,7 @@ constexpr const char* kNames[kHookCount] = {
     "token reader buffer free", "debug print panel clear", "input method shut-down", "text pools destroy",
     "log file close",
     "animations update", "pre-update links", "particles update", "begin scene", "render worlds",
-    "render overlays", "sound update", "present", "input re-enumerate", "input poll", "replay update",
+    "render overlays", "post-process", "draw list", "sound update", "present", "input re-enumerate", "input poll", "replay update",
     "update links", "quad batch reset", "tick links",
 };
 

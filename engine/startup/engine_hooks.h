@@ -83,6 +83,8 @@ enum class EngineHook : int {
   BeginScene,
   RenderWorlds,
   RenderOverlays,
+  PostProcess,
+  DrawList,
   SoundUpdate,
   Present,
   InputReenumerate,

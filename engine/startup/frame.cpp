@@ -60,6 +60,8 @@ int xk_Frame_Render() {
 void xk_Frame_RenderOverlays() {
   RenderLockScope lock;
   Call(EngineHook::RenderOverlays);
+  Call(EngineHook::PostProcess);
+  Call(EngineHook::DrawList);
   xk_Stats_Draw();
   Call(EngineHook::SoundUpdate);
 }

@@ -11,7 +11,8 @@ namespace XK {
 void xk_Frame_PreUpdate();
 // Renders every world and the overlays; 0 (nothing drawn) while rendering is disabled.
 int xk_Frame_Render();
-// The 2D and overlay passes, under the render lock; the tail of xk_Frame_Render.
+// The overlay passes, under the render lock: the targets back to the screen, post-processing,
+// the 2D draw list, statistics, sound; the tail of xk_Frame_Render.
 void xk_Frame_RenderOverlays();
 // Frame-rate limiting and measurement, present, input.
 void xk_Frame_End();

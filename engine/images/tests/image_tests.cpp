@@ -37,6 +37,27 @@ TEST_F(ImageManager, NamesDropTheExtensionAndFindIgnoresCase) {
   EXPECT_EQ(xk_Images_LiveCount(), 0);
 }
 
+// An image made while the parent slot is set joins the parent's chain: one count on the root
+// keeps the chain, and the last release frees both.
+TEST_F(ImageManager, TheParentSlotChainsNewImagesToItsImage) {
+  const int live = xk_Images_LiveCount();
+  xkImage* colour = xk_Image_Create(XK_IMAGE_CREATE_CPU, "Colour", 4, 4, XK_IMAGE_8888);
+  xk_Image_SetParentSlot(colour);
+  xkImage* depth = xk_Image_Create(XK_IMAGE_CREATE_CPU, "Depth", 4, 4, XK_IMAGE_8888);
+  xk_Image_SetParentSlot(nullptr);
+  xkImage* loose = xk_Image_Create(XK_IMAGE_CREATE_CPU, "Loose", 4, 4, XK_IMAGE_8888);
+  ASSERT_TRUE(colour && depth && loose);
+  EXPECT_EQ(colour->nextSubImage, depth);
+  EXPECT_EQ(depth->parentImage, colour);
+  EXPECT_EQ(loose->parentImage, nullptr);
+  EXPECT_EQ(colour->referenceCount, 2);
+  EXPECT_EQ(xk_Image_Release(depth), 1);
+  EXPECT_EQ(xk_Images_LiveCount(), live + 3);
+  EXPECT_EQ(xk_Image_Release(colour), 0);
+  EXPECT_EQ(xk_Images_LiveCount(), live + 1);
+  xk_Image_Release(loose);
+}
+
 TEST_F(ImageManager, OversizedImagesAreRefused) {
   EXPECT_EQ(xk_Image_Create(XK_IMAGE_CREATE_CPU, "big", 16385, 4, XK_IMAGE_8888), nullptr);
   EXPECT_EQ(xk_LastError(), ERR_WRONG_SIZE);

@@ -58,19 +58,23 @@ constexpr const char* kColUVMask = "\tfloat4 Col : COLOR0;\n\tfloat2 UV : TEXCOO
 constexpr const char* kEightTaps =
     "\tfloat2 UV0 : TEXCOORD0;\n\tfloat2 UV1 : TEXCOORD1;\n\tfloat2 UV2 : TEXCOORD2;\n\tfloat2 UV3 : TEXCOORD3;\n"
     "\tfloat2 UV4 : TEXCOORD4;\n\tfloat2 UV5 : TEXCOORD5;\n\tfloat2 UV6 : TEXCOORD6;\n\tfloat2 UV7 : TEXCOORD7;\n";
-#define XK_FILTER8                                                                                              \
-  "\tfloat4 tap6 = tex2D( ColorTexture, In.UV6 );\n"                                                            \
-  "\tfloat4 sum = ( tex2D( ColorTexture, In.UV0 ) + tex2D( ColorTexture, In.UV1 ) + tap6\n"                     \
-  "\t             + tex2D( ColorTexture, In.UV7 ) ) * 0.0625f\n"                                                \
-  "\t           + ( tex2D( ColorTexture, In.UV2 ) + tex2D( ColorTexture, In.UV5 ) ) * 0.125f\n"                 \
-  "\t           + ( tex2D( ColorTexture, In.UV3 ) + tex2D( ColorTexture, In.UV4 ) ) * 0.25f;\n"
+// The eight taps, and their weighed sum with each tap as T(n) makes it: plain, or masked by the
+// tap's own alpha.
+#define XK_TAP(n) "\tfloat4 tap" #n " = tex2D( ColorTexture, In.UV" #n " );\n"
+#define XK_PLAIN(n) "tap" #n
+#define XK_MASKED(n) "tap" #n " * tap" #n ".a"
+#define XK_FILTER8(T)                                                                                            \
+  XK_TAP(0) XK_TAP(1) XK_TAP(2) XK_TAP(3) XK_TAP(4) XK_TAP(5) XK_TAP(6) XK_TAP(7)                                 \
+  "\tfloat4 sum = ( " T(0) " + " T(1) " + " T(6) " + " T(7) " ) * 0.0625f\n"                                       \
+  "\t           + ( " T(2) " + " T(5) " ) * 0.125f\n"                                                            \
+  "\t           + ( " T(3) " + " T(4) " ) * 0.25f;\n"
 #define XK_SWIZZLE(order) "\treturn ( tex2D( ColorTexture, In.UV ) * In.Col )." order ";\n"
 #define XK_CROSSFADE                                                                                          \
   "\tfloat4 c = tex2D( ColorTexture1, In.UV ) * In.Col.a + tex2D( ColorTexture2, In.UV ) * ( 1.0f - In.Col.a );\n" \
   "\tc.a = 1.0f;\n"
 
 // Indices 0-45, in the engine's fixed numbering. Taps of index 8 and 9 weigh 1/16, 1/16, 1/8,
-// 1/4, 1/4, 1/8, 1/16, 1/16 over UV0-UV7.
+// 1/4, 1/4, 1/8, 1/16, 1/16 over UV0-UV7; index 8 weighs each tap by its own alpha as well.
 constexpr Entry kEntries[kBuiltInPixelShaderCount] = {
     {"colour_x2", "", kColour, "\treturn In.Color * 2.0f;\n"},
     {"texture", kColourTexture, kUV, "\treturn tex2D( ColorTexture, In.UV );\n"},
@@ -83,8 +87,8 @@ constexpr Entry kEntries[kBuiltInPixelShaderCount] = {
     {"texture_difference", kTwoTextures, kUV12, "\treturn tex2D( Texture1, In.UV1 ) - tex2D( Texture2, In.UV2 );\n"},
     {"texture_sum", kTwoTextures, kUV12, "\treturn tex2D( Texture1, In.UV1 ) + tex2D( Texture2, In.UV2 );\n"},
     {"texture_product", kTwoTextures, kUV12, "\treturn tex2D( Texture1, In.UV1 ) * tex2D( Texture2, In.UV2 );\n"},
-    {"filter8_masked", kColourTexture, kEightTaps, XK_FILTER8 "\treturn sum * tap6.a;\n"},
-    {"filter8", kColourTexture, kEightTaps, XK_FILTER8 "\treturn sum;\n"},
+    {"filter8_masked", kColourTexture, kEightTaps, XK_FILTER8(XK_MASKED) "\treturn sum;\n"},
+    {"filter8", kColourTexture, kEightTaps, XK_FILTER8(XK_PLAIN) "\treturn sum;\n"},
     {"texture_vertex_alpha", kColourTexture, kColUV,
      "\treturn float4( tex2D( ColorTexture, In.UV ).rgb, In.Col.a );\n"},
     {"subtract_masked_specular", kSubTexture, kColSpecUV01,

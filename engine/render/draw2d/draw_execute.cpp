@@ -13,9 +13,13 @@
 #include "engine/render/dynamic_vb.h"
 #include "engine/render/render_device.h"
 #include "engine/render/state_cache.h"
+#include "engine/startup/frame.h"
 
 namespace XK {
 namespace {
+
+// The frame counter when the list last ran.
+uint32_t g_ranInFrame = UINT32_MAX;
 
 struct QuadVertex {
   float x, y, z;
@@ -191,6 +195,7 @@ void xk_DrawList_OutlinePoints(const DrawOutlineData& o, float xy[8][2], uint32_
 }
 
 void xk_DrawList_Execute() {
+  g_ranInFrame = xk_Frame_Counter();
   xk_DrawList_BeginFrame();
   xk_DrawList_SetupState();
   if (!xk_DrawList_Head()) return;
@@ -214,6 +219,10 @@ void xk_DrawList_Execute() {
   Set(GpuRenderState::SeparateAlphaBlendEnable, 0);
   xk_SetTextureCached(0, nullptr);
   xk_DrawList_ClearVertices();
+}
+
+void xk_DrawList_ExecuteOnce() {
+  if (g_ranInFrame != xk_Frame_Counter()) xk_DrawList_Execute();
 }
 
 }  // namespace XK

@@ -106,6 +106,8 @@ DrawVertex* xk_DrawList_Vertices();
 int32_t xk_DrawList_VertexCount();
 // Draws and empties the frame list (overlay pass, render lock held).
 void xk_DrawList_Execute();
+// The same unless the list already ran in this frame (xk_Frame_Counter).
+void xk_DrawList_ExecuteOnce();
 // Returns every queued command to the pool undrawn, releasing the image references.
 void xk_DrawList_Discard();
 // Frees every pooled command (engine shut-down).

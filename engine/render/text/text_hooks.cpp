@@ -1,4 +1,5 @@
-// The 2D drawing and text hooks, chained after the renderer's.
+// The 2D drawing and text hooks: the font system after the renderer's display start, the frame's
+// 2D draw list.
 #include "engine/render/text/text_hooks.h"
 
 #include "engine/foundation/system/render_lock.h"
@@ -14,7 +15,6 @@ namespace XK {
 namespace {
 
 EngineHookFn g_displayStart = nullptr;
-EngineHookFn g_overlays = nullptr;
 
 int HookStartDisplay(const EngineSettings* settings) {
   const int code = g_displayStart ? g_displayStart(settings) : 0;
@@ -26,13 +26,12 @@ int HookStartDisplay(const EngineSettings* settings) {
   return code;
 }
 
-int HookOverlays(const EngineSettings* settings) {
-  const int code = g_overlays ? g_overlays(settings) : 0;
+int HookDrawList(const EngineSettings*) {
   if (xk_Render_Device()) {
     RenderLockScope lock;
-    xk_DrawList_Execute();
+    xk_DrawList_ExecuteOnce();
   }
-  return code;
+  return 0;
 }
 
 }  // namespace
@@ -40,9 +39,8 @@ int HookOverlays(const EngineSettings* settings) {
 void xk_Text_InstallEngineHooks() {
   using enum EngineHook;
   if (xk_Engine_GetHook(DeviceObject) != HookStartDisplay) g_displayStart = xk_Engine_GetHook(DeviceObject);
-  if (xk_Engine_GetHook(RenderOverlays) != HookOverlays) g_overlays = xk_Engine_GetHook(RenderOverlays);
   xk_Engine_SetHook(DeviceObject, HookStartDisplay);
-  xk_Engine_SetHook(RenderOverlays, HookOverlays);
+  xk_Engine_SetHook(DrawList, HookDrawList);
   xk_Engine_SetHook(DrawListPoolFree, [](const EngineSettings*) { return xk_DrawList_FreePool(), 0; });
   xk_Engine_SetHook(InstanceGrids, [](const EngineSettings*) { return xk_InstanceGrids_Build(), 0; });
   xk_Engine_SetHook(InstanceGridsFree, [](const EngineSettings*) { return xk_InstanceGrids_Free(), 0; });

@@ -19,6 +19,7 @@
 #include "engine/physics/coll_model_models.h"
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/mesh_dents.h"
+#include "engine/render/postfx/postfx_hooks.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/display.h"
 #include "engine/render/viewport.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   }
   XK::xk_Render_InstallEngineHooks();
   XK::xk_Text_InstallEngineHooks();
+  XK::xk_PostFX_InstallEngineHooks();
   XK::xk_Effects_InstallEngineHooks();
   XK::xk_Materials_InstallEngineHooks();
   XK::xk_Models_InstallEngineHooks();

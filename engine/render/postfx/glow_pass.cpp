@@ -1,0 +1,92 @@
+// The glow's copy, blur passes and composite.
+#include "engine/render/postfx/glow_pass.h"
+
+#include "engine/foundation/system/render_lock.h"
+#include "engine/materials/shaders/builtin_pixel_shaders.h"
+#include "engine/materials/shaders/screen_shaders.h"
+#include "engine/render/device_helpers.h"
+#include "engine/render/draw2d/draw_list.h"
+#include "engine/render/draw_layer.h"
+#include "engine/render/glow_setup.h"
+#include "engine/render/render_targets.h"
+#include "engine/render/render_to_texture.h"
+#include "engine/render/state_cache.h"
+#include "engine/scene/world.h"
+
+namespace XK {
+namespace {
+
+constexpr uint32_t kColourWithoutAlpha = 7;
+constexpr int kCompositeDraws = 3;
+constexpr uint32_t kBlitFormat = 0x2001;
+
+// The tap weights (they add up to 1) and the constant of zero and ones, each in all four lanes.
+constexpr float kPixelConstants[9][4] = {
+    {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.125f, 0.125f, 0.125f, 0.125f},
+    {0.25f, 0.25f, 0.25f, 0.25f},         {0.25f, 0.25f, 0.25f, 0.25f},         {0.125f, 0.125f, 0.125f, 0.125f},
+    {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0f, 1.0f, 1.0f, 1.0f}};
+
+// Source to destination and the pass's switches: half size, masked filter, vertical.
+struct BlurPass {
+  int source, destination;
+  bool halfSize;
+  int shaderChoice, direction;
+};
+enum : int { kCopy = -1, kWorkA = 0, kWorkB = 1 };
+constexpr BlurPass kPasses[4] = {
+    {kCopy, kWorkA, true, 1, 0}, {kWorkA, kWorkB, false, 0, 1}, {kWorkB, kWorkA, true, 0, 1}, {kWorkA, kWorkB, false, 0, 1}};
+
+GlowKeptTargets g_kept;
+
+void ReleaseKept() {
+  RenderLockScope lock;
+  g_kept = {};
+}
+
+GpuTexture Texture(const ScreenTargets& screen, int which) { return which == kCopy ? screen.full : screen.half[which]; }
+
+}  // namespace
+
+void xk_Glow_Render() {
+  xk_RenderState_Set(GpuRenderState::ColorWriteEnable, kColourWithoutAlpha);
+  g_kept = {xk_CurrentColourTarget(), xk_CurrentDepthTarget()};
+  const ScreenTargets& screen = xk_ScreenTargets();
+  if (!xk_CopyRenderTargetToTexture(screen.full)) {
+    ReleaseKept();
+    return;
+  }
+  xk_SetPSConstantsCached(0, &kPixelConstants[0][0], 9);
+  for (const BlurPass& pass : kPasses)
+    xk_RenderToTexturePass(screen.halfSurface, Texture(screen, pass.source), Texture(screen, pass.destination),
+                           pass.halfSize, pass.shaderChoice, pass.direction);
+  xk_Glow_Composite(screen.half[kWorkB]);
+  xk_SetRenderTargets(g_kept.colour, g_kept.depth);
+  ReleaseKept();
+  if (xk_BoundTexture(0).id) xk_SetDeviceTextureCached(0, {});
+  xk_DepthTexture_FlushStage(0);
+}
+
+void xk_Glow_Composite(GpuTexture texture) {
+  xk_SetRenderTargets({}, {});
+  xk_TextureStage_Reset(0);
+  xk_RenderState_Reset2D();
+  xk_RenderState_Set(GpuRenderState::AlphaBlendEnable, xk_RenderOverrides().depthOnly ? 0 : 1);
+  xk_RenderState_Set(GpuRenderState::SrcBlend, uint32_t(GpuBlend::One));
+  xk_RenderState_Set(GpuRenderState::DestBlend, uint32_t(GpuBlend::One));
+  xk_RenderState_Set(GpuRenderState::BlendOp, uint32_t(GpuBlendOp::Add));
+  if (!(xk_BoundTexture(0) == texture)) xk_SetDeviceTextureCached(0, texture);
+  xk_DepthTexture_FlushStage(0);
+  xk_Glow_SetTintConstant(xk_Glow_Params().tint);
+  xk_SetBuiltInPixelShader(XK_PS_TEXTURE_COLOUR);
+  xk_ScreenShaders_Select(false, kBlitFormat, -1);
+  for (int i = 0; i < kCompositeDraws; ++i) xk_DrawFullScreenQuad(xk_ScreenTargets().quad);
+  xk_DrawList_ExecuteOnce();
+}
+
+void xk_Glow_RenderIfEnabled() {
+  if (xk_World_AnyActive() && xk_RenderMode() == 1) xk_Glow_Render();
+}
+
+const GlowKeptTargets& xk_Glow_KeptTargets() { return g_kept; }
+
+}  // namespace XK

@@ -1,0 +1,26 @@
+#pragma once
+// The glow post-process: the finished back buffer is copied into the full-size screen helper
+// texture, blurred by four passes between the two half-size helper textures (the first weighs
+// every tap by the back buffer's alpha, the glow mask), and the result is added back onto the
+// screen three times in the glow tint. The back buffer's alpha is never written.
+//
+// Main thread, render lock held (the frame's overlay pass).
+
+#include "platform/gpu/gpu_types.h"
+
+namespace XK {
+
+void xk_Glow_Render();
+// Adds the texture over the back buffer three times (blending one, one) in the glow tint, then
+// runs the frame's 2D draw list unless it already ran.
+void xk_Glow_Composite(GpuTexture texture);
+// xk_Glow_Render when some world drew a glowing material and the render mode is 1.
+void xk_Glow_RenderIfEnabled();
+
+// The target pair xk_Glow_Render keeps to restore; none outside it.
+struct GlowKeptTargets {
+  GpuSurface colour, depth;
+};
+const GlowKeptTargets& xk_Glow_KeptTargets();
+
+}  // namespace XK

@@ -1,0 +1,67 @@
+// The glow pass on the null device: what it does when the back buffer cannot be copied, and the
+// device calls of a whole pass.
+#include <gtest/gtest.h>
+
+#include "engine/foundation/system/render_lock.h"
+#include "engine/render/glow_setup.h"
+#include "engine/render/postfx/glow_pass.h"
+#include "engine/render/render_targets.h"
+#include "engine/render/state_cache.h"
+#include "engine/render/tests/render_tests_fixture.h"
+
+namespace XK::Test {
+namespace {
+
+using GlowPass = RenderTest;
+
+TEST_F(GlowPass, AFailedCopyDrawsNothingAndReleasesTheKeptSurfaces) {
+  // Without the screen helper targets there is no texture to copy the back buffer into.
+  ASSERT_EQ(Start(XK_DISPLAY_NO_SCREEN_TARGETS), 0);
+  RenderLockScope lock;
+  ASSERT_FALSE(xk_ScreenTargets_Exist());
+  xk_SetRenderTargets({}, {});
+  const GpuSurface colour = xk_CurrentColourTarget(), depth = xk_CurrentDepthTarget();
+  const size_t mark = CallMark();
+  xk_Glow_Render();
+  EXPECT_EQ(CountSince(mark, "Draw"), 0);
+  EXPECT_EQ(CountSince(mark, "SetRenderTarget"), 0);
+  EXPECT_EQ(xk_Glow_KeptTargets().colour.id, 0u);
+  EXPECT_EQ(xk_Glow_KeptTargets().depth.id, 0u);
+  EXPECT_EQ(xk_CurrentColourTarget(), colour);
+  EXPECT_EQ(xk_CurrentDepthTarget(), depth);
+  EXPECT_EQ(xk_RenderState_Get(GpuRenderState::ColorWriteEnable), 7u);
+}
+
+TEST_F(GlowPass, FourBlurPassesThenTheBlurIsAddedThreeTimesWithoutTouchingAlpha) {
+  ASSERT_EQ(Start(), 0);
+  RenderLockScope lock;
+  ASSERT_TRUE(xk_ScreenTargets_Exist());
+  ASSERT_TRUE(xk_Glow_Quad(0) && xk_Glow_Quad(3));
+  xk_SetRenderTargets({}, {});
+  const GpuSurface colour = xk_CurrentColourTarget(), depth = xk_CurrentDepthTarget();
+  const size_t mark = CallMark();
+  xk_Glow_Render();
+  // The passes draw strips into the half-size surface; the composite draws into the back buffer.
+  const auto& calls = Calls();
+  int passDraws = 0, compositeDraws = 0;
+  bool onBackBuffer = false;
+  for (size_t i = mark; i < calls.size(); ++i) {
+    if (calls[i].rfind("SetRenderTarget 0 ", 0) == 0)
+      onBackBuffer = calls[i] == "SetRenderTarget 0 " + std::to_string(colour.id);
+    if (calls[i].rfind("Draw ", 0) == 0) ++(onBackBuffer ? compositeDraws : passDraws);
+  }
+  EXPECT_EQ(passDraws, 4);
+  EXPECT_EQ(compositeDraws, 3);
+  EXPECT_EQ(xk_RenderState_Get(GpuRenderState::AlphaBlendEnable), 1u);
+  EXPECT_EQ(xk_RenderState_Get(GpuRenderState::SrcBlend), uint32_t(GpuBlend::One));
+  EXPECT_EQ(xk_RenderState_Get(GpuRenderState::DestBlend), uint32_t(GpuBlend::One));
+  EXPECT_EQ(xk_RenderState_Get(GpuRenderState::BlendOp), uint32_t(GpuBlendOp::Add));
+  EXPECT_EQ(xk_RenderState_Get(GpuRenderState::ColorWriteEnable), 7u);
+  // The kept pair is bound again and forgotten.
+  EXPECT_EQ(xk_CurrentColourTarget(), colour);
+  EXPECT_EQ(xk_CurrentDepthTarget(), depth);
+  EXPECT_EQ(xk_Glow_KeptTargets().colour.id, 0u);
+}
+
+}  // namespace
+}  // namespace XK::Test
