@@ -4,6 +4,7 @@
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
+#include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/springs.h"
@@ -16,11 +17,13 @@ bool g_started = false;
 
 int xk_Dynamics_Initialise() {
   using namespace XK;
+  if (int code = xk_JointWeakness_Initialise()) return code;
   if (int code = xk_Mechanics_Initialise()) return code;
   if (int code = xk_DynAction_Initialise()) return code;
   if (int code = xk_Media_Initialise()) return code;
   xk_Substance_SeedDefaults();
   if (int code = xk_DynPool_Initialise()) return code;
+  if (int code = xk_Joint_RegisterCallbacks()) return code;
   g_started = true;
   return 0;
 }
@@ -37,6 +40,7 @@ int xk_Dynamics_Shutdown() {
   xk_CacheStore_Free();
   xk_Spring_Shutdown();
   g_started = false;
+  xk_JointWeakness_Shutdown();
   return 0;
 }
 

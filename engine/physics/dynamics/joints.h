@@ -13,13 +13,20 @@ namespace XK {
 
 class Lump;
 struct xkDynObject;
+struct xkJointLimit;
+struct xkJointWeakness;
+
+// Joint ownership bits of a body: its world joint, or its world joint's limit list, is borrowed
+// (given back on unbind, never freed).
+inline constexpr uint32_t XK_JOINT_BORROWED_WORLD = 0x4;
+inline constexpr uint32_t XK_JOINT_BORROWED_WORLD_LIMITS = 0x20;
 
 struct xkDynJoint {
   uint8_t translationalKind;
   uint8_t rotationalKind;
   uint8_t flags;
-  void* limits;
-  void* weakness;
+  xkJointLimit* limits;
+  xkJointWeakness* weakness;
   xkV3 anchorOnBody;     // body frame
   xkV3 anchorOnPartner;  // partner frame (world space for a world joint)
   xkV3 linearAxes[2];

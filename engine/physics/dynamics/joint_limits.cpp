@@ -1,0 +1,148 @@
+#include "engine/physics/dynamics/joint_limits.h"
+
+#include "engine/foundation/core/error.h"
+#include "engine/foundation/core/fatal.h"
+#include "engine/foundation/core/memory.h"
+#include "engine/physics/dynamics/collision_params.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/dyn_pool.h"
+#include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/joints.h"
+
+namespace XK {
+
+namespace {
+
+constexpr unsigned kWeaknessPerBunch = 24;
+constexpr int kNoCollisionParameter = 11;
+int g_weaknessPool = 0;
+
+// The joint's weakness record, made (limits off) when missing; null without memory.
+xkJointWeakness* WeaknessOf(xkDynJoint* joint) {
+  if (!joint) return nullptr;
+  if (!joint->weakness && g_weaknessPool) {
+    joint->weakness = static_cast<xkJointWeakness*>(xk_Pool_Alloc(g_weaknessPool, MEM_ZERO));
+    if (joint->weakness) joint->weakness->forceLimit = joint->weakness->torqueLimit = -1.0f;
+  }
+  return joint->weakness;
+}
+
+xkDynJoint* AnyJoint(Lump* lump, Lump* partner) {
+  xkDynJoint* joint = nullptr;
+  if (!xk_Joint_Find(lump, partner)) xk_Joint_Get(partner, lump, &joint);
+  return joint ? joint : xk_Joint_Find(lump, partner);
+}
+
+}  // namespace
+
+int xk_JointWeakness_Initialise() {
+  if (!g_weaknessPool) g_weaknessPool = xk_Pool_Create(sizeof(xkJointWeakness), kWeaknessPerBunch, 1);
+  return g_weaknessPool ? 0 : ERR_OUT_OF_MEMORY;
+}
+
+void xk_JointWeakness_Shutdown() {
+  if (g_weaknessPool) xk_Pool_Destroy(g_weaknessPool);
+  g_weaknessPool = 0;
+}
+
+xkJointLimit* xk_Joint_AddLimit(xkDynJoint* joint, int32_t kind) {
+  void* parent = joint;
+  auto* limit = static_cast<xkJointLimit*>(xk_Mem_Alloc(sizeof(xkJointLimit), MEM_ZERO | MEM_PARENT, &parent));
+  if (!limit) return nullptr;
+  limit->kind = kind;
+  limit->joint = joint;
+  limit->next = joint->limits;
+  joint->limits = limit;
+  return limit;
+}
+
+void xk_Joint_RemoveLimit(xkJointLimit* limit) {
+  xkJointLimit** link = limit->joint ? &limit->joint->limits : nullptr;
+  while (link && *link && *link != limit) link = &(*link)->next;
+  if (!link || !*link) {
+    XK_FATAL("dynamics Limits", "Unable to remove limit");
+    return;
+  }
+  *link = limit->next;
+  limit->kind = -1;
+  xk_Mem_FreeChild(limit, limit->joint);
+}
+
+void xk_Joint_RemoveWorldLimits(Lump* lump) {
+  xkDynObject* body = xk_DynObject_Of(lump);
+  xkDynJoint* joint = body ? body->worldJoint : nullptr;
+  if (!joint) return;
+  if (body->jointOwnership & XK_JOINT_BORROWED_WORLD_LIMITS) {
+    joint->limits = nullptr;
+    return;
+  }
+  while (joint->limits) xk_Joint_RemoveLimit(joint->limits);
+}
+
+void xk_Joint_DisableTorqueWeakness(Lump* lump, Lump* partner) {
+  if (xkJointWeakness* weakness = WeaknessOf(AnyJoint(lump, partner))) {
+    weakness->savedTorqueCallback = weakness->torqueCallback;
+    weakness->torqueCallback = nullptr;
+  }
+}
+
+void xk_Joint_EnableTorqueWeakness(Lump* lump) {
+  xkJointWeakness* weakness = WeaknessOf(AnyJoint(lump, nullptr));
+  if (!weakness || !weakness->savedTorqueCallback) return;
+  weakness->torqueCallback = weakness->savedTorqueCallback;
+  weakness->savedTorqueCallback = nullptr;
+}
+
+int xk_Joint_TorqueWeaknessCallback(Lump* body, Lump* partner, xkJointLimit*, float, float) {
+  if (xk_DynPool_IsBroken(body)) return XK_WEAKNESS_HOLD;
+  xk_Joint_ClearRotation(body, partner);
+  return XK_WEAKNESS_BREAK;
+}
+
+int xk_Joint_TorqueWeaknessNoTwistCallback(Lump* body, Lump* partner, xkJointLimit*, float, float) {
+  if (xk_DynPool_IsBroken(body) || xk_Joint_RotationalKind(body, partner) == 1) return XK_WEAKNESS_HOLD;
+  xk_Joint_ClearRotation(body, partner);
+  if (const xkDynObject* object = xk_DynObject_Of(body)) {
+    const xkV3 yAxis = {object->dynamicsMatrix.m[1][0], object->dynamicsMatrix.m[1][1], object->dynamicsMatrix.m[1][2]};
+    xk_Joint_DefineByPoints(yAxis, body, partner);
+  }
+  xk_Joint_DisableTorqueWeakness(body, partner);
+  return XK_WEAKNESS_BREAK;
+}
+
+int xk_Joint_BreakJoint(Lump* body, Lump* partner, xkJointLimit*, float, float) {
+  xkDynObject* object = xk_DynObject_Of(body);
+  if (!object) return XK_WEAKNESS_BREAK;
+  if (!partner && (object->jointOwnership & XK_JOINT_BORROWED_WORLD)) {
+    object->worldJoint = nullptr;
+    object->jointOwnership &= ~XK_JOINT_BORROWED_WORLD;
+    return XK_WEAKNESS_BREAK;
+  }
+  if (object->worldJoint) {
+    object->worldJoint->translationalKind = 0;
+    object->worldJoint->rotationalKind = 0;
+  }
+  xk_CollisionParam_SetOverride(body, kNoCollisionParameter, 1);
+  xk_Joint_RemoveWorldLimits(body);
+  if (xk_DynPool_KindIndex(body)) xk_DynPool_SetBroken(body);
+  return XK_WEAKNESS_BREAK;
+}
+
+int xk_Joint_RegisterCallbacks() {
+  struct Named {
+    const char* name;
+    xkLimitWeaknessCallback callback;
+  };
+  static constexpr Named kCallbacks[] = {
+      {"ConstraintTorqueWeaknessCallBack", xk_Joint_TorqueWeaknessCallback},
+      {"ConstraintTorqueWeaknessNoTwistCallBack", xk_Joint_TorqueWeaknessNoTwistCallback},
+      {"ConstraintForceWeaknessCallBack", xk_Joint_BreakJoint},
+      {"BreakJoint", xk_Joint_BreakJoint},
+  };
+  for (const Named& n : kCallbacks) {
+    if (int code = xk_NamedValue_Register(n.name, reinterpret_cast<void*>(n.callback))) return code;
+  }
+  return 0;
+}
+
+}  // namespace XK

@@ -1,0 +1,213 @@
+#include "engine/physics/dynamics/joint_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/core/fatal.h"
+#include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/collision_params.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/sandbox.h"
+
+namespace XK {
+namespace {
+
+xkM34 At(float x, float y, float z) {
+  xkM34 m = *xk_M34_GetIdentity();
+  m.t = {x, y, z};
+  return m;
+}
+
+// Fatal reports seen while a test runs (they return).
+struct FatalSeen {
+  static inline std::string message;
+  FatalHooks previous;
+  FatalSeen() {
+    message.clear();
+    previous = xk_Fatal_GetHooks();
+    FatalHooks hooks;
+    hooks.showMessage = [](const char* title, const char* text) { message = std::string(title) + ": " + text; };
+    hooks.exitProcess = [](int) {};
+    xk_Fatal_SetHooks(hooks);
+  }
+  ~FatalSeen() { xk_Fatal_SetHooks(previous); }
+};
+
+// A body held to the world at its origin, moved over the tick from `start` to `now`.
+struct Held {
+  PhysSandbox sandbox;
+  xkDynObject* body;
+  xkDynJoint* joint = nullptr;
+  explicit Held(const xkM34& start) {
+    body = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, start);
+    xk_Joint_Get(nullptr, body->lump, &joint);
+  }
+  int Contacts(const xkM34& now, xkConstraintRow* rows) {
+    body->step.workingMatrix = now;
+    return xk_PhysForce_BodyLimitContacts(body, rows, 0, XK_ROW_BUFFER_ROWS);
+  }
+};
+
+TEST(JointLimits, SlideBoxAndConeLimitsMakeTheirContacts) {
+  xkConstraintRow rows[XK_ROW_BUFFER_ROWS] = {};
+  {
+    // Bounds 0 and 1 along x; the anchor goes from 0.5 to -0.2 against a partner at the origin.
+    Held a(At(0.5f, 0, 0));
+    Held b(At(0, 0, 0));
+    xkDynJoint* joint = nullptr;
+    xk_Joint_Get(b.body->lump, a.body->lump, &joint);
+    joint->anchorOnPartner = {};
+    xkJointLimit* slide = xk_Joint_AddLimit(joint, XK_LIMIT_SLIDE);
+    slide->value1 = 0.0f;
+    slide->value2 = 1.0f;
+    slide->vector2 = {1, 0, 0};
+    b.body->step.workingMatrix = b.body->dynamicsMatrix;
+    a.body->worldJoint->limits = nullptr;
+    ASSERT_EQ(a.Contacts(At(-0.2f, 0, 0), rows), 1);
+    EXPECT_NEAR(rows[0].fraction, 0.21f / 0.71f, 1e-5f);
+    EXPECT_EQ(rows[0].directionA.x, -1.0f);
+    EXPECT_EQ(rows[0].kind, XK_ROW_LINEAR_JOINT);
+    EXPECT_EQ(rows[0].bodyB, b.body);
+  }
+  {
+    // A box limit crossed on all three axes at once.
+    Held held(At(0, 0, 0));
+    xkJointLimit* box = xk_Joint_AddLimit(held.joint, XK_LIMIT_BOX);
+    box->vector2 = {-1, -1, -1};
+    box->vector1 = {1, 1, 1};
+    ASSERT_EQ(held.Contacts(At(2, -3, 1.5f), rows), 3);
+    EXPECT_NEAR(rows[0].fraction, 0.5f, 1e-6f);
+    EXPECT_NEAR(rows[1].fraction, 1.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(rows[1].directionA.y, -1.0f, 1e-6f);
+    EXPECT_NEAR(rows[2].fraction, 2.0f / 3.0f, 1e-6f);
+    // A world slide on a body locked in place gives none.
+    held.joint->limits = nullptr;
+    xkJointLimit* slide = xk_Joint_AddLimit(held.joint, XK_LIMIT_SLIDE);
+    slide->value1 = -1.0f;
+    slide->value2 = 1.0f;
+    slide->vector2 = {1, 0, 0};
+    EXPECT_EQ(held.Contacts(At(2, 0, 0), rows), 1);
+    held.body->physicsFlags |= XK_PHYS_TRANSLATION_LOCKED;
+    EXPECT_EQ(held.Contacts(At(2, 0, 0), rows), 0);
+  }
+  {
+    // A cone whose measure stays below its bound less the margin gives none.
+    Held held(At(0, 0, 0));
+    xkJointLimit* cone = xk_Joint_AddLimit(held.joint, XK_LIMIT_CONE);
+    cone->value1 = 0.9f;
+    cone->vector1 = {0, 1, 0};
+    cone->vector2 = {1, 0, 0};
+    xkM34 turned = *xk_M34_GetIdentity();
+    xk_M34_SetRotationZ(&turned, -30.0f);
+    EXPECT_EQ(held.Contacts(turned, rows), 0);
+    xk_M34_SetRotationZ(&turned, -80.0f);
+    ASSERT_EQ(held.Contacts(turned, rows), 1);
+    EXPECT_EQ(rows[0].kind, XK_ROW_ANGULAR_JOINT);
+  }
+}
+
+struct Answer {
+  static inline int code = XK_WEAKNESS_HOLD;
+  static inline int calls = 0;
+  static int Callback(Lump*, Lump*, xkJointLimit*, float, float) {
+    ++calls;
+    return code;
+  }
+};
+
+TEST(JointLimits, WeaknessCallbacksHoldWeakenOrBreak) {
+  PhysSandbox sandbox;
+  xkDynObject* a = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0, 0));
+  xkDynObject* b = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(3, 0, 0));
+  xkDynJoint *ja = nullptr, *jb = nullptr;
+  xk_Joint_Get(nullptr, a->lump, &ja);
+  xk_Joint_Get(nullptr, b->lump, &jb);
+  xkJointLimit* la = xk_Joint_AddLimit(ja, XK_LIMIT_BOX);
+  xkJointLimit* lb = xk_Joint_AddLimit(jb, XK_LIMIT_BOX);
+  la->weakness = lb->weakness = Answer::Callback;
+  la->threshold = 50.0f;
+  lb->threshold = 60.0f;
+  xkConstraintRow rows[3] = {};
+  rows[0].kind = XK_ROW_LINEAR_JOINT;
+  rows[0].bodyA = a;
+  rows[1].kind = rows[2].kind = XK_ROW_LINEAR_JOINT + 1;
+  rows[1].bodyA = a;
+  rows[2].bodyA = b;
+  struct Case {
+    int code;
+    float second;  // the second breakable row's impulse
+    bool scaled;
+    float first;   // the impulses after the check
+    int calls;
+  };
+  for (const Case& c : {Case{XK_WEAKNESS_HOLD, 300.0f, false, 100.0f, 2}, Case{XK_WEAKNESS_WEAKEN, 200.0f, true, 25.0f, 1},
+                        Case{XK_WEAKNESS_WEAKEN, 300.0f, true, 20.0f, 2}}) {
+    float impulses[3] = {100.0f, 200.0f, c.second};
+    Answer::code = c.code;
+    Answer::calls = 0;
+    EXPECT_EQ(xk_PhysForce_CheckWeakness(impulses, rows, 3, 0), c.scaled);
+    EXPECT_NEAR(impulses[0], c.first, 1e-3f) << c.code << " " << c.second;
+    EXPECT_EQ(Answer::calls, c.calls);
+  }
+  const FatalSeen seen;
+  Answer::code = 7;
+  float impulses[3] = {100.0f, 200.0f, 0.0f};
+  xk_PhysForce_CheckWeakness(impulses, rows, 3, 0);
+  EXPECT_NE(FatalSeen::message.find("Invalid return value"), std::string::npos);
+}
+
+TEST(JointLimits, LimitsAndTorqueWeaknessComeAndGo) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  EXPECT_EQ(xk_NamedValue_Find("BreakJoint"), reinterpret_cast<void*>(xk_Joint_BreakJoint));
+  EXPECT_NE(xk_NamedValue_Find("ConstraintTorqueWeaknessNoTwistCallBack"), nullptr);
+  xkDynObject* body = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(0, 0, 0));
+  xkDynJoint* joint = nullptr;
+  xk_Joint_Get(nullptr, body->lump, &joint);
+  xkJointLimit* first = xk_Joint_AddLimit(joint, XK_LIMIT_CONE);
+  xk_Joint_AddLimit(joint, XK_LIMIT_BOX);
+  xk_Joint_RemoveLimit(first);
+  ASSERT_NE(joint->limits, nullptr);
+  EXPECT_EQ(joint->limits->next, nullptr);
+  {
+    const FatalSeen seen;
+    xkJointLimit stray{};
+    stray.joint = joint;
+    xk_Joint_RemoveLimit(&stray);
+    EXPECT_NE(FatalSeen::message.find("Unable to remove limit"), std::string::npos);
+  }
+  xk_Joint_RemoveWorldLimits(body->lump);
+  EXPECT_EQ(joint->limits, nullptr);
+
+  xk_Joint_DisableTorqueWeakness(body->lump, nullptr);
+  ASSERT_NE(joint->weakness, nullptr);
+  joint->weakness->torqueCallback = Answer::Callback;
+  xk_Joint_DisableTorqueWeakness(body->lump, nullptr);
+  EXPECT_EQ(joint->weakness->torqueCallback, nullptr);
+  xk_Joint_EnableTorqueWeakness(body->lump);
+  EXPECT_EQ(joint->weakness->torqueCallback, Answer::Callback);
+  EXPECT_EQ(joint->weakness->savedTorqueCallback, nullptr);
+
+  // Breaking a borrowed world joint only lets it go.
+  body->jointOwnership |= XK_JOINT_BORROWED_WORLD;
+  EXPECT_EQ(xk_Joint_BreakJoint(body->lump, nullptr, nullptr, 0, 0), XK_WEAKNESS_BREAK);
+  EXPECT_EQ(body->worldJoint, nullptr);
+  EXPECT_EQ(body->jointOwnership & XK_JOINT_BORROWED_WORLD, 0u);
+  // An owned one loses its kinds and its limits and stops colliding.
+  xk_Joint_Get(nullptr, body->lump, &joint);
+  joint->translationalKind = 3;
+  xk_Joint_AddLimit(joint, XK_LIMIT_BOX);
+  EXPECT_EQ(xk_Joint_BreakJoint(body->lump, nullptr, nullptr, 0, 0), XK_WEAKNESS_BREAK);
+  EXPECT_EQ(joint->translationalKind, 0);
+  EXPECT_EQ(joint->limits, nullptr);
+  uintptr_t noCollision = 0;
+  GetCollisionParameter(11, body->lump, &noCollision);
+  EXPECT_EQ(noCollision, 1u);
+}
+
+}  // namespace
+}  // namespace XK
