@@ -6,6 +6,7 @@
 #include "engine/menu/parts/data_player.h"
 #include "engine/menu/parts/frame_part.h"
 #include "engine/menu/parts/graphic_part.h"
+#include "engine/menu/parts/model_part.h"
 #include "engine/menu/parts/particles_part.h"
 #include "engine/menu/parts/poly_part.h"
 #include "engine/menu/parts/poly_shape_part.h"
@@ -33,6 +34,8 @@ void xk_MenuParts_Install()
     xk_Lube_SetScriptType(CLubeMIPPolyShape::kLuaTypeName, &CLubeMIPPolyShape::Register);
     xk_Lube_SetPartFactory(LubePartKind::Particles, &xk_Lube_CreateParticles);
     xk_Lube_SetScriptType(CLubeMIPParticles::kLuaTypeName, &CLubeMIPParticles::Register);
+    xk_Lube_SetPartFactory(LubePartKind::Model, &xk_Lube_CreateModel);
+    xk_Lube_SetScriptType(CLubeMIPModel::kLuaTypeName, &CLubeMIPModel::Register);
 }
 
 }  // namespace XK

@@ -1,7 +1,8 @@
 // The part kinds built above the menu system: the data player ("create_data"), the flip-book
 // animation ("create_animation"), the graphic ("create_graphic"), the tile ("create_tile"), the
 // frame ("create_frame"), the bar ("create_bar"), the poly line ("create_poly"), the poly shape
-// ("create_poly_shape") and the 2D particle generator ("create_particles").
+// ("create_poly_shape"), the 2D particle generator ("create_particles") and the model
+// ("create_model").
 #pragma once
 
 namespace XK {
