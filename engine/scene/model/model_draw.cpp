@@ -1,6 +1,7 @@
 // The model lump's frame operations: bounding-sphere visibility, the gather kinds, the capture
 // into the item lists and the draw of one item, with the view-angle fade.
 #include "engine/scene/model/model_draw.h"
+#include "engine/scene/model/model_debug.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,6 +195,8 @@ void Model::Render(RenderView* view, CaptureItem* item) {
     return;
   }
   xk_Model_DrawMeshWithMaterial(lump, mesh, material, &matrix, (view->flags & kViewTwoSided) != 0);
+  // The debug displays follow the model's last mesh.
+  if (xk_Model_DebugSwitches() && geometry && mesh == &geometry->meshes.back()) RenderDebug(lump, view);
 }
 
 } // namespace XK

@@ -19,7 +19,9 @@
 #include "engine/scene/particles/particle_record_local.h"
 #include "engine/scene/particles/particle_draw_local.h"
 #include "engine/scene/particles/tests/particle_fixtures.h"
+#include "engine/materials/material.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/null/null_device.h"
 
 #include <string>
 #include <vector>
@@ -133,6 +135,44 @@ TEST(GlParticles, ASpriteAClassicAndALightningEmitterDrawTheSameFrameTwice) {
     delete cameraLump;
     xk_Material_SetShaderHooks({});
   }
+  xk_Display_Release();
+  xk_Render_ReleaseSystem();
+}
+
+}  // namespace
+}  // namespace XK::Test
+
+namespace XK::Test {
+namespace {
+
+// Every emitter renderer writes its quads through one batching path: 64 particles a buffer.
+TEST(ParticleBatches, ALayerOf130ParticlesDrawsInBatchesOf64And64And2) {
+  int result = 0;
+  xk_Render_SetSystem(xk_Gpu_CreateSystem(GpuBackend::Null, GpuPresentation::Headless, &result));
+  ASSERT_EQ(xk_Display_Initialise(0, 64, 64, 64, 64, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr), 0);
+  xk_MaterialShaders_Install();
+  {
+    auto* material = new Material("Batches", 0xFFFFFFFFu);
+    xkM44 identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+    const ParticleDrawCounters before = xk_Particles_DrawCounters();
+    RenderLockScope lock;
+    const size_t mark = xk_Gpu_NullCallLog(xk_Render_Device())->size();
+    const QuadFill fill = [](const void*, int32_t index, ParticleVertex* out) {
+      const xkV3 c[4] = {{float(index), 0, 5}, {float(index) + 1, 0, 5}, {float(index) + 1, 1, 5}, {float(index), 1, 5}};
+      xk_Particles_WriteQuad(out, c, 0xFFFFFFFF, 0, 1);
+    };
+    EXPECT_EQ(xk_Particles_DrawQuads(130, fill, nullptr, material, identity), 3);
+    const auto& calls = *xk_Gpu_NullCallLog(xk_Render_Device());
+    std::vector<std::string> draws;
+    for (size_t i = mark; i < calls.size(); ++i)
+      if (calls[i].rfind("Draw ", 0) == 0) draws.push_back(calls[i].substr(0, calls[i].find(' ', 7)));
+    EXPECT_EQ(draws, (std::vector<std::string>{"Draw 4 384", "Draw 4 384", "Draw 4 12"}));
+    EXPECT_EQ(xk_Particles_DrawCounters().particles - before.particles, 130u);
+    EXPECT_EQ(xk_Particles_DrawCounters().batches - before.batches, 3u);
+    material->Release();
+  }
+  xk_Material_SetShaderHooks({});
   xk_Display_Release();
   xk_Render_ReleaseSystem();
 }
