@@ -8,6 +8,7 @@
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
+#include "engine/physics/dynamics/mechanics_sync.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/springs.h"
 #include "engine/physics/dynamics/zones.h"
@@ -24,18 +25,15 @@ xkDynWorld* g_defaultWorld = nullptr;
 TimerSlot* g_slot = nullptr;
 xkMechanicsHook g_tickHook = nullptr;
 
-bool TickCallback(int32_t period, int32_t tickTime) {
-  xk_Mechanics_Tick(tickTime, period);
-  return true;
-}
-
 void FrameEnd(int32_t msUntilNext, bool, bool) {
   g_timeToNextTick = static_cast<float>(msUntilNext) * 0.001f;
   xk_Zone_UpdateAll();
   xk_DynPool_Service();
 }
 
-bool Resync(int32_t nextTick, int32_t now, int32_t) { return xk_Mechanics_NeedsResync(nextTick, now, false); }
+bool Resync(int32_t nextTick, int32_t now, int32_t) {
+  return xk_Mechanics_NeedsResync(nextTick, now, xk_Mechanics_Sync().inSession());
+}
 
 void Visit(xkDynObject* object, xkMechanicsVisit callback, void* user, uint32_t mask) {
   for (; object; object = object->next) {
@@ -55,7 +53,8 @@ int xk_Mechanics_Initialise() {
   if (!g_defaultWorld) return ERR_OUT_OF_MEMORY;
   g_defaultWorld->enabled = 1;
   TimerSlot callbacks;
-  callbacks.tick = TickCallback;
+  callbacks.tick = xk_Mechanics_TickCallback;
+  callbacks.begin = xk_Mechanics_FrameBegin;
   callbacks.end = FrameEnd;
   callbacks.resync = Resync;
   xk_Timer_SetPeriodicCallbacks(&callbacks);

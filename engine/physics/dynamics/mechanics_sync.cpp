@@ -1,0 +1,77 @@
+#include "engine/physics/dynamics/mechanics_sync.h"
+
+#include "engine/physics/action_replay.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/mechanics.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+
+namespace {
+
+bool NoSession() { return false; }
+void Ignore(int32_t) {}
+bool NoFixes() { return false; }
+bool NoState(int32_t) { return false; }
+int NoTicks() { return 0; }
+
+constexpr xkMechanicsSync kStandIn = {NoSession, Ignore, NoFixes, Ignore, NoState, NoTicks};
+xkMechanicsSync g_sync = kStandIn;
+int32_t g_lastSynced = 0;
+int32_t g_lastTick = 0;
+
+// The restored poses of the default world's top-level objects go to their lumps.
+void CopyRestoredPoses() {
+  const xkDynWorld* world = xk_Mechanics_DefaultWorld();
+  for (xkDynObject* object = world ? world->firstActive : nullptr; object; object = object->next) {
+    if ((object->physicsFlags & XK_PHYS_NETWORK_RESTORED) && object->lumpMatrix) *object->lumpMatrix = object->dynamicsMatrix;
+  }
+}
+
+}  // namespace
+
+void xk_Mechanics_SetSync(const xkMechanicsSync* sync) { g_sync = sync ? *sync : kStandIn; }
+const xkMechanicsSync& xk_Mechanics_Sync() { return g_sync; }
+int32_t xk_Mechanics_LastSyncedTick() { return g_lastSynced; }
+int32_t xk_Mechanics_LastTick() { return g_lastTick; }
+
+void xk_Mechanics_FrameBegin(int32_t period, int32_t nextTick, bool) {
+  if (xk_ActionReplay_IsPlaying() || !g_sync.inSession()) return;
+  g_sync.setTickTime(nextTick);
+  g_sync.applyFixes();
+  if (xk_Mechanics_ClockMs() != nextTick) {
+    g_sync.storeState(nextTick);
+    g_sync.selectState(nextTick);
+    return;
+  }
+  int n = g_sync.ticksToRerun();
+  if (n <= 0) {
+    g_sync.selectState(nextTick);
+    return;
+  }
+  int32_t t = nextTick - (n - 1) * period;
+  while (n > 0 && !g_sync.selectState(t - period)) {
+    t += period;
+    --n;
+  }
+  CopyRestoredPoses();
+  for (; n > 0; --n, t += period) {
+    xk_Mechanics_Tick(t, period);
+    g_sync.storeState(t);
+    g_sync.selectState(t);
+  }
+}
+
+bool xk_Mechanics_TickCallback(int32_t period, int32_t tickTime) {
+  if (xk_ActionReplay_IsPlaying()) return true;
+  xk_Mechanics_Tick(tickTime, period);
+  if (g_sync.inSession()) {
+    g_sync.storeState(tickTime);
+    g_sync.selectState(tickTime);
+    g_lastSynced = tickTime;
+  }
+  g_lastTick = tickTime;
+  return true;
+}
+
+}  // namespace XK
