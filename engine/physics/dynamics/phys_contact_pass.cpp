@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/maths/matrix.h"
@@ -13,6 +14,7 @@
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/world_coll.h"
+#include "engine/physics/substance.h"
 
 namespace XK {
 
@@ -21,6 +23,12 @@ namespace {
 constexpr uint8_t kTouchedWorld = 0x1;
 constexpr uint8_t kTouchedBody = 0x2;
 constexpr float kImpulseEpsilon = 1e-7f;
+// A body rolls on the world below these: spin about the normal, speed squared, spin squared;
+// a rolling body slower than kRollingLeast is left alone.
+constexpr float kRollingSpin = 0.1f;
+constexpr float kRollingSpeedSq = 0.390625f;
+constexpr float kRollingSpinSq = 0.01f;
+constexpr float kRollingLeast = 0.001f;
 
 // The step's working lists, kept between ticks so that a pass allocates nothing once warm.
 struct PassState {
@@ -151,7 +159,45 @@ xkV3 PointVelocity(const xkDynObject* body, const xkV3& arm) {
   return world;
 }
 
-// Stops the row's sliding as far as the friction budget of its normal impulse allows.
+// A bump of the surface under a body sliding on the world: a push along the normal, now and
+// then as the body travels (where, from its position's bits), added to the normal impulse.
+float Bump(xkConstraintRow& row, float speed) {
+  float size, spacing, third;
+  xk_Substance_PairSurface(xk_PhysForce_SubstanceA(row), xk_PhysForce_SubstanceB(row), &size, &spacing, &third);
+  if (size == 0.0f) return 0.0f;
+  uint32_t x, z;
+  std::memcpy(&x, &row.bodyA->dynamicsMatrix.t.x, sizeof x);
+  std::memcpy(&z, &row.bodyA->dynamicsMatrix.t.z, sizeof z);
+  const float r = static_cast<float>(((z << 8) ^ x) & 0xFFFFu);
+  const float push = size / XK_PHYS_TICK;
+  if (!(r * spacing < speed * XK_PHYS_TICK * 65535.0f && speed > push)) return 0.0f;
+  const float mass = Coupling(row, row);
+  if (mass <= 0.0f) return 0.0f;
+  ApplyAlong(row.bodyA, row.directionA, row.responseA, push / mass, false);
+  return push / mass;
+}
+
+// A body all but rolling on the world: its spin about the normal goes and friction slows its
+// linear velocity alone. False when the body is not rolling.
+bool Rolling(xkConstraintRow& row, const xkConstraintRow& slide, float limit) {
+  xkDynObject* body = row.bodyA;
+  const xkV3& spin = body->angularVelocity;
+  xkV3 turning;
+  xk_V3_Cross(&turning, slide.armA, slide.directionA);
+  if (std::fabs(xk_V3_Dot(spin, row.directionA)) >= kRollingSpin || xk_V3_Dot(spin, turning) >= 0.0f ||
+      xk_V3_LengthSquared(body->linearVelocity) >= kRollingSpeedSq || xk_V3_LengthSquared(spin) >= kRollingSpinSq)
+    return false;
+  xk_V3_AddScaled(&body->angularVelocity, row.directionA, -xk_V3_Dot(spin, row.directionA));
+  const float speed = xk_V3_Length(body->linearVelocity);
+  if (speed < kRollingLeast || body->inverseMass <= 0.0f) return true;
+  const float impulse = std::min(limit, speed / body->inverseMass);
+  xk_V3_Scale(&body->linearVelocity, 1.0f - impulse * body->inverseMass / speed);
+  return true;
+}
+
+// Stops the row's sliding as far as the friction budget of its normal impulse allows; against
+// the world the surface's bumps push first and a body that all but rolls is slowed without
+// being turned.
 void Friction(xkConstraintRow& row, float normalImpulse) {
   xkV3 normal, relative;
   xk_M34_RotateVector(&normal, row.directionA, row.bodyA->step.workingMatrix);
@@ -160,6 +206,7 @@ void Friction(xkConstraintRow& row, float normalImpulse) {
   xk_V3_AddScaled(&relative, normal, -xk_V3_Dot(relative, normal));
   const float speed = xk_V3_Length(relative);
   if (speed <= kImpulseEpsilon) return;
+  if (!row.bodyB) normalImpulse += Bump(row, speed);
   xkV3 tangent;
   xk_V3_ScaleInto(&tangent, relative, -1.0f / speed);
   xkConstraintRow slide = {};
@@ -175,9 +222,14 @@ void Friction(xkConstraintRow& row, float normalImpulse) {
     xk_M34_InverseRotateVector(&slide.directionB, back, row.bodyB->step.workingMatrix);
     xk_PhysSolver_RowResponse(*row.bodyB, slide.armB, slide.directionB, &slide.responseB);
   }
+  const float limit = xk_PhysForce_RowFriction(row) * normalImpulse;
+  if (!row.bodyB && Rolling(row, slide, limit)) {
+    xk_PhysForce_ClampSpin(row.bodyA);
+    return;
+  }
   const float mass = Coupling(slide, slide);
   if (mass <= 0.0f) return;
-  const float impulse = std::min(speed / mass, xk_PhysForce_RowFriction(row) * normalImpulse);
+  const float impulse = std::min(speed / mass, limit);
   ApplyAlong(row.bodyA, slide.directionA, slide.responseA, impulse, false);
   if (row.bodyB) ApplyAlong(row.bodyB, slide.directionB, slide.responseB, impulse, false);
   xk_PhysForce_ClampSpin(row.bodyA);

@@ -94,5 +94,34 @@ TEST(Restitution, ABodyKeepsAtMostTenBouncingPairs) {
   xk_Substance_Free(bouncy);
 }
 
+// The highest a box sliding at 2 m/s over the ground climbs above its resting height.
+float Hop(float bumpSize) {
+  PhysSandbox sandbox;
+  EXPECT_TRUE(sandbox.ok());
+  xkSubstanceSource source{};
+  source.density = 1000.0f;
+  source.friction = source.slipFriction = 0.2f;
+  source.bumpSize = bumpSize;
+  source.bumpSpacing = 0.001f;
+  const int32_t substance = xk_Substance_Register(&source);
+  xkDynObject* ground = sandbox.AddGround(0.0f);
+  xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0.25f, 0));
+  ground->substance = box->substance = substance;
+  sandbox.SetGravity(box, {0, -9.81f, 0});
+  sandbox.Place(box, xk_Sandbox_Pose(0, 0.25f, 0), {2.0f, 0, 0}, {});
+  float highest = 0.0f;
+  for (int tick = 0; tick < 10; ++tick) {
+    sandbox.Step(1);
+    highest = std::max(highest, box->dynamicsMatrix.t.y - 0.25f);
+  }
+  xk_Substance_Free(substance);
+  return highest;
+}
+
+TEST(Restitution, SurfaceBumpsMakeASlidingBodyHop) {
+  EXPECT_LT(Hop(0.0f), 0.01f);
+  EXPECT_GT(Hop(0.02f), 0.01f);
+}
+
 }  // namespace
 }  // namespace XK
