@@ -39,10 +39,9 @@ struct FatalSeen {
 
 // A body held to the world at its origin, moved over the tick from `start` to `now`.
 struct Held {
-  PhysSandbox sandbox;
   xkDynObject* body;
   xkDynJoint* joint = nullptr;
-  explicit Held(const xkM34& start) {
+  Held(PhysSandbox& sandbox, const xkM34& start) {
     body = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, start);
     xk_Joint_Get(nullptr, body->lump, &joint);
   }
@@ -54,10 +53,12 @@ struct Held {
 
 TEST(JointLimits, SlideBoxAndConeLimitsMakeTheirContacts) {
   xkConstraintRow rows[XK_ROW_BUFFER_ROWS] = {};
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
   {
     // Bounds 0 and 1 along x; the anchor goes from 0.5 to -0.2 against a partner at the origin.
-    Held a(At(0.5f, 0, 0));
-    Held b(At(0, 0, 0));
+    Held a(sandbox, At(0.5f, 0, 0));
+    Held b(sandbox, At(0, 0, 0));
     xkDynJoint* joint = nullptr;
     xk_Joint_Get(b.body->lump, a.body->lump, &joint);
     joint->anchorOnPartner = {};
@@ -75,7 +76,7 @@ TEST(JointLimits, SlideBoxAndConeLimitsMakeTheirContacts) {
   }
   {
     // A box limit crossed on all three axes at once.
-    Held held(At(0, 0, 0));
+    Held held(sandbox, At(0, 0, 0));
     xkJointLimit* box = xk_Joint_AddLimit(held.joint, XK_LIMIT_BOX);
     box->vector2 = {-1, -1, -1};
     box->vector1 = {1, 1, 1};
@@ -96,7 +97,7 @@ TEST(JointLimits, SlideBoxAndConeLimitsMakeTheirContacts) {
   }
   {
     // A cone whose measure stays below its bound less the margin gives none.
-    Held held(At(0, 0, 0));
+    Held held(sandbox, At(0, 0, 0));
     xkJointLimit* cone = xk_Joint_AddLimit(held.joint, XK_LIMIT_CONE);
     cone->value1 = 0.9f;
     cone->vector1 = {0, 1, 0};
