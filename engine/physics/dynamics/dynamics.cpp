@@ -1,5 +1,6 @@
 #include "engine/physics/dynamics/dynamics.h"
 
+#include "engine/physics/dynamics/attributes.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
@@ -18,6 +19,7 @@ bool g_started = false;
 int xk_Dynamics_Initialise() {
   using namespace XK;
   if (int code = xk_JointWeakness_Initialise()) return code;
+  if (int code = xk_DynAttr_InitPools()) return code;
   if (int code = xk_Mechanics_Initialise()) return code;
   if (int code = xk_DynAction_Initialise()) return code;
   if (int code = xk_Media_Initialise()) return code;
@@ -36,6 +38,7 @@ int xk_Dynamics_Shutdown() {
   xk_DynAction_Shutdown();
   xk_Media_Shutdown();
   xk_Substance_FreeAll();
+  xk_DynAttr_Shutdown();
   xk_NamedValue_Clear();
   xk_CacheStore_Free();
   xk_Spring_Shutdown();
