@@ -19,6 +19,7 @@
 #include "engine/render/render_device.h"
 #include "engine/render/render_targets.h"
 #include "engine/render/shader_hooks.h"
+#include "engine/render/shadow_maps.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/viewport.h"
 #include "platform/gpu/format.h"
@@ -379,6 +380,7 @@ void xk_Display_Release() {
   xk_Glow_Release();
   xk_RenderTargets_ReleaseSaved();
   xk_DynamicVB_ReleaseAll();
+  xk_ShadowPass_ReleasePrograms();
   xk_Device_ReleaseStateObjects();
   xk_VertexFormat_ReleaseAll();
   xk_Render_ReleaseDevice();

@@ -168,7 +168,7 @@ void xk_DrawCapturedItem(const CaptureItem& item, int32_t pass, const SceneCaptu
     item.renderer->RenderSorted(capture.camera, &copy, pass);
     return;
   }
-  if (item.lump->object && xk_LumpObject_AsModel(item.lump->object)) {
+  if (item.lump->object && item.lump->object->GetModel()) {
     RenderView view{capture.projection, capture.view, capture.camera, 0};
     CaptureItem copy = item;
     item.lump->object->Render(&view, &copy);

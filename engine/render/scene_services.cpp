@@ -4,6 +4,7 @@
 #include "engine/render/frame_lights.h"
 #include "engine/render/scene_view.h"
 #include "engine/render/shadow_maps.h"
+#include "engine/render/shadow_tasks.h"
 #include "engine/render/state_objects.h"
 #include "engine/scene/light.h"
 #include "engine/scene/polyline.h"

@@ -1,52 +1,62 @@
-// Shadow-map images, their rendering and the per-frame light matrices.
+// Shadow-map images, their binding for a shadow draw and the caster programs.
 #include "engine/render/shadow_maps.h"
 
 #include <algorithm>
 #include <bit>
-#include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "engine/foundation/system/render_lock.h"
 #include "engine/images/image.h"
-#include "engine/maths/matrix.h"
-#include "engine/maths/matrix44.h"
 #include "engine/render/device_helpers.h"
 #include "engine/render/display.h"
-#include "engine/render/draw_layer.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_targets.h"
-#include "engine/render/scene_capture.h"
-#include "engine/render/scene_view.h"
-#include "engine/render/shader_state.h"
 #include "engine/render/state_cache.h"
-#include "engine/scene/camera.h"
-#include "engine/scene/light.h"
-#include "engine/scene/lump.h"
-#include "engine/scene/lump_object.h"
-#include "engine/scene/world.h"
 #include "platform/gpu/shader/hlsl_translate.h"
 
 namespace XK {
 namespace {
 
 constexpr uint32_t kMinMapSize = 128;
-constexpr float kMapDepthBias = 0.001f, kMapSlopeBias = 2.0f;
 
-constexpr const char* kCasterVertex = R"(
+constexpr uint32_t kMaxInfluences = 4;
+
+// The caster vertex program: rigid, or skinned by 1 to 4 bone influences a vertex read from the
+// palette at c74 (a rotation and a translation register a bone, the index byte already doubled).
+std::string CasterVertexSource(uint32_t influences) {
+  std::string s = R"(
 float4 WvpRow0 : register(c11);
 float4 WvpRow1 : register(c12);
 float4 WvpRow2 : register(c13);
 float4 WvpRow3 : register(c14);
+float4 Bones[174] : register(c74);
 struct VS_OUT { float4 pos : POSITION; float2 depth : TEXCOORD0; };
-VS_OUT vs_main(float3 pos : POSITION)
+float3 Skin(float index, float3 p)
 {
-  VS_OUT o;
-  o.pos = pos.x * WvpRow0 + pos.y * WvpRow1 + pos.z * WvpRow2 + WvpRow3;
+  int i = (int)(index * 255.0 + 0.5);
+  float4 q = Bones[i];
+  return p + 2.0 * cross(q.xyz, cross(q.xyz, p) + q.w * p) + Bones[i + 1].xyz;
+}
+)";
+  switch (influences) {
+  case 0: s += "VS_OUT vs_main(float3 pos : POSITION)\n{\n  float3 p = pos;\n"; break;
+  case 1: s += "VS_OUT vs_main(float3 pos : POSITION, float4 b0 : BLENDINDICES0)\n{\n  float3 p = Skin(b0.x, pos);\n"; break;
+  case 2:
+    s += "VS_OUT vs_main(float3 pos : POSITION, float4 b0 : BLENDINDICES0)\n{\n"
+         "  float3 p = Skin(b0.z, pos) * b0.x + Skin(b0.w, pos) * b0.y;\n";
+    break;
+  default:
+    s += "VS_OUT vs_main(float3 pos : POSITION, float4 b0 : BLENDINDICES0, float4 b1 : BLENDINDICES1)\n{\n"
+         "  float3 p = Skin(b1.x, pos) * b0.x + Skin(b1.y, pos) * b0.y + Skin(b1.z, pos) * b0.z + Skin(b1.w, pos) * b0.w;\n";
+    break;
+  }
+  return s + R"(  VS_OUT o;
+  o.pos = p.x * WvpRow0 + p.y * WvpRow1 + p.z * WvpRow2 + WvpRow3;
   o.depth = o.pos.zw;
   return o;
 }
 )";
+}
 
 constexpr const char* kCasterPixel = R"(
 float4 ps_main(float2 depth : TEXCOORD0) : COLOR0
@@ -56,26 +66,13 @@ float4 ps_main(float2 depth : TEXCOORD0) : COLOR0
 }
 )";
 
-GpuProgram g_casterVertex, g_casterPixel;
+GpuProgram g_casterVertex[kMaxInfluences + 1], g_casterPixel;
 
-using Jobs = std::vector<TaskCompletion>;
-std::unordered_map<const Light*, std::unique_ptr<Jobs>> g_jobs;
-
-Jobs& LightJobs(const Light* light, size_t count) {
-  std::unique_ptr<Jobs>& jobs = g_jobs[light];
-  if (!jobs || jobs->size() != count) {
-    if (jobs) xk_RenderJobs_WaitAll(*jobs);
-    jobs = std::make_unique<Jobs>(count);
-    for (TaskCompletion& record : *jobs) record.done = true;
-  }
-  return *jobs;
-}
-
-GpuProgram Compile(const char* source, bool vertex) {
+GpuProgram Compile(const std::string& source, bool vertex) {
   IGpuDevice* device = xk_Render_Device();
   std::string glsl, errors;
   GpuProgram program;
-  if (!device || xk_Shader_TranslateHlsl(source, vertex ? "vs_main" : "ps_main", vertex ? "vs_2_0" : "ps_2_0", &glsl,
+  if (!device || xk_Shader_TranslateHlsl(source.c_str(), vertex ? "vs_main" : "ps_main", vertex ? "vs_2_0" : "ps_2_0", &glsl,
                                          &errors) != 0)
     return {};
   const int result =
@@ -90,12 +87,6 @@ GpuSurface MapSurface(::xkImage* map) {
       device->GetSurfaceLevel(map->texture, GpuCubeFace::PositiveX, 0, &surface) != kGpuOk)
     return {};
   return surface;
-}
-
-void Clear(::xkImage* map) {
-  RenderLockScope lock;
-  RenderingState* state = xk_ShadowMap_BeginRender(map, kMapDepthBias, kMapSlopeBias);
-  xk_ShadowMap_EndRender(state);
 }
 
 } // namespace
@@ -174,91 +165,21 @@ ShadowSplitWork xk_Shadow_SplitWork(bool empty, uint32_t* mapFlags) {
   return ShadowSplitWork::Clear;
 }
 
-void xk_ShadowPass_SetPrograms() {
-  if (!g_casterVertex.id) g_casterVertex = Compile(kCasterVertex, true);
+void xk_ShadowPass_SetPrograms(uint32_t influences) {
+  GpuProgram& vertex = g_casterVertex[std::min(influences, kMaxInfluences)];
+  if (!vertex.id) vertex = Compile(CasterVertexSource(influences), true);
   if (!g_casterPixel.id) g_casterPixel = Compile(kCasterPixel, false);
-  xk_SetVertexShaderCached(g_casterVertex);
+  xk_SetVertexShaderCached(vertex);
   xk_SetPixelShader(g_casterPixel);
 }
 
 void xk_ShadowPass_ReleasePrograms() {
   IGpuDevice* device = xk_Render_Device();
-  for (GpuProgram* p : {&g_casterVertex, &g_casterPixel}) {
-    if (device && p->id) device->ReleaseProgram(*p);
-    *p = {};
-  }
-}
-
-RenderShadowTask::RenderShadowTask(const std::vector<Lump*>& casters, const std::vector<Lump*>& receivers,
-                                   ::xkImage* map, Lump* lightLump, World* world, const xkM44& viewProjection,
-                                   Lump* camera, int split, TaskCompletion* job, uint32_t frameStamp)
-    : Task(job, kTaskInOrder), m_casters(casters), m_receivers(receivers), m_map(map), m_light(lightLump),
-      m_world(world), m_viewProjection(viewProjection), m_camera(camera), m_split(split), m_frameStamp(frameStamp) {}
-
-bool RenderShadowTask::Run() {
-  switch (xk_Shadow_SplitWork(m_casters.empty() && m_receivers.empty(), &xk_ShadowMap_Flags(m_map))) {
-  case ShadowSplitWork::Nothing: return true;
-  case ShadowSplitWork::Clear: Clear(m_map); return true;
-  case ShadowSplitWork::Draw: break;
-  }
-  RenderLockScope lock;
-  xkM34 view;
-  xk_M34_InvertOrthonormal(&view, m_light->world);
-  ShadowSceneCapture capture(m_viewProjection, view, m_camera ? m_camera : m_light, m_world, m_frameStamp);
-  xk_Frustum_FromMatrix(m_viewProjection, &capture.frustum);
-  capture.eyeFront = capture.eyeBack = m_light->world.t;
-  RenderingState* state = xk_ShadowMap_BeginRender(m_map, kMapDepthBias, kMapSlopeBias);
-  for (Lump* lump : m_casters) capture.CaptureLump(lump);
-  for (const CaptureItem& item : capture.lists[kCaptureOpaque]) xk_DrawShadowCasterItem(item, capture);
-  xk_ShadowMap_EndRender(state);
-  return true;
-}
-
-void xk_DrawShadowCasterItem(const CaptureItem& item, const SceneCaptureBase& capture) {
-  CaptureItem copy = item;
-  if (item.renderer) {
-    item.renderer->RenderSorted(capture.camera, &copy, 0);
-    return;
-  }
-  if (!item.lump || !item.lump->object || !xk_LumpObject_AsModel(item.lump->object)) return;
-  xk_ShaderStateWord() &= uint16_t(~kShaderStateNoMaterialTint);
-  RenderView view{capture.projection, capture.view, capture.camera, XK_RENDER_VIEW_SHADOW_PASS};
-  item.lump->object->Render(&view, &copy);
-}
-
-void xk_Light_UpdateShadowMaps(Light* light) {
-  if (!Light::HasShadowMaps(light) || !light->lump) return;
-  xkM34 inverse;
-  xk_M34_InvertOrthonormal(&inverse, light->lump->world);
-  xkM44 ortho, viewProjection;
-  xk_M44_SetOrthographic(&ortho, light->boxWidth, light->boxHeight, light->nearZ, light->range);
-  xk_M34_MulM44ToM44(&viewProjection, inverse, ortho);
-  const float width = float(std::max(light->mapWidth, kMinMapSize)), height = float(std::max(light->mapHeight, kMinMapSize));
-  const xkM44 bias{{{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 1, 0}, {0.5f + 0.5f / width, 0.5f + 0.5f / height, 0, 1}}};
-  xkM44 lookup;
-  xk_M44_Mul(&lookup, viewProjection, bias);
-  // Kept as it is: the vertex programs read its rows as the world-view-projection's.
-  if (light->lightMatrices.empty() || light->textureMatrices.empty()) return;
-  light->lightMatrices[0] = viewProjection;
-  light->textureMatrices[0] = lookup;
-  if (!Light::CastsShadows(light) || Light::HasSplitShadowMaps(light) || !light->world) return;
-  Jobs& jobs = LightJobs(light, 1);
-  xk_RenderJobs_WaitAll(jobs);
-  xk_Task_Queue(new RenderShadowTask(light->world->shadowCasters, light->world->shadowReceivers, reinterpret_cast<::xkImage*>(light->shadowMaps[0]),
-                                     light->lump, light->world, viewProjection, nullptr, 0, &jobs[0],
-                                     xk_World_FrameStamp()));
-}
-
-void xk_Light_WaitShadowJobs(Light* light) {
-  auto it = g_jobs.find(light);
-  if (it == g_jobs.end()) return;
-  xk_RenderJobs_WaitAll(*it->second);
-  g_jobs.erase(it);
-}
-
-void xk_RenderJobs_WaitAll(std::vector<TaskCompletion>& records) {
-  for (TaskCompletion& record : records)
-    if (!record.done) xk_Task_Wait(&record);
+  for (GpuProgram& vertex : g_casterVertex)
+    if (device && vertex.id) device->ReleaseProgram(vertex);
+  if (device && g_casterPixel.id) device->ReleaseProgram(g_casterPixel);
+  for (GpuProgram& vertex : g_casterVertex) vertex = {};
+  g_casterPixel = {};
 }
 
 } // namespace XK

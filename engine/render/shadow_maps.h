@@ -1,26 +1,17 @@
 #pragma once
 // Shadow maps: the images a shadow-casting light draws its casters into (a depth texture when the
-// device samples depth textures, else a float colour target holding the depth), the per-frame
-// light matrices and the render task that draws a map on the in-order task list under the render
-// lock, with the caster programs it draws with. A map whose casters and receivers are both gone is
-// cleared once and then left alone until something is drawn into it again.
+// device samples depth textures, else a float colour target holding the depth), their binding as
+// the target of a shadow draw, and the caster programs the casters draw with. A map whose casters
+// and receivers are both gone is cleared once and then left alone until something is drawn into
+// it again. The tasks that draw them are in shadow_tasks.h.
 //
-// Maps are made and released on the main thread; the tasks run in the frame's task list.
+// Maps are made and released on the main thread; they are drawn under the render lock.
 #include <cstdint>
-#include <vector>
-
-#include "engine/foundation/tasks/task.h"
-#include "engine/maths/types.h"
 
 struct xkImage;
 
 namespace XK {
 
-class Light;
-class Lump;
-class World;
-class SceneCaptureBase;
-struct CaptureItem;
 struct RenderingState;
 
 // The view flag of a shadow-map draw: model items draw their depth with the caster programs.
@@ -44,38 +35,9 @@ void xk_ShadowMap_EndRender(RenderingState* state);
 enum class ShadowSplitWork { Nothing, Clear, Draw };
 ShadowSplitWork xk_Shadow_SplitWork(bool empty, uint32_t* mapFlags);
 
-// The caster programs: position by the world-view-projection (c11-c14), depth out.
-void xk_ShadowPass_SetPrograms();
+// The caster programs: position by the world-view-projection (c11-c14), depth out; skinned by the
+// bone palette for vertices of 1 to 4 bone influences.
+void xk_ShadowPass_SetPrograms(uint32_t influences);
 void xk_ShadowPass_ReleasePrograms();
-
-// Draws a map: the casters captured one by one with the light's view-projection, their opaque
-// items drawn with the caster programs.
-class RenderShadowTask final : public Task {
-public:
-  RenderShadowTask(const std::vector<Lump*>& casters, const std::vector<Lump*>& receivers, ::xkImage* map,
-                   Lump* lightLump, World* world, const xkM44& viewProjection, Lump* camera, int split,
-                   TaskCompletion* job, uint32_t frameStamp);
-  bool Run() override;
-
-private:
-  std::vector<Lump*> m_casters, m_receivers;
-  ::xkImage* m_map;
-  Lump* m_light;
-  World* m_world;
-  xkM44 m_viewProjection;
-  Lump* m_camera;
-  int m_split;
-  uint32_t m_frameStamp;
-};
-
-void xk_DrawShadowCasterItem(const CaptureItem& item, const SceneCaptureBase& capture);
-
-// Per frame for a light with maps: its view-projection and lookup matrices, and the render task
-// of its map (the light's world lists of casters and receivers).
-void xk_Light_UpdateShadowMaps(Light* light);
-// Waits for every pending shadow task of the light (before its maps or matrices change) and
-// forgets its job records.
-void xk_Light_WaitShadowJobs(Light* light);
-void xk_RenderJobs_WaitAll(std::vector<TaskCompletion>& records);
 
 } // namespace XK

@@ -47,6 +47,7 @@ void PrepareShadowMatrices(Light* light) {
   light->mapSize[3] = 1.0f / light->mapSize[1];
   const size_t samplers = size_t(Light::CountShadowMaps(light));
   if (light->lightMatrices.size() != samplers) {
+    WaitForJobs(light);  // last frame's tasks may still write the old arrays
     light->lightMatrices.assign(samplers, xkM44{});
     light->textureMatrices.assign(samplers, xkM44{});
   }
@@ -141,6 +142,9 @@ void Light::SetNumShadowMaps(Light* light, int count) {
     }
     light->shadowMaps.resize(size_t(count), nullptr);
     light->splitDistances.resize(size_t(count), 0.0f);
+    light->casterBuckets.resize(size_t(count));
+    light->receiverBuckets.resize(size_t(count));
+    for (size_t i = 0; i < size_t(count); ++i) light->casterBuckets[i].light = light->receiverBuckets[i].light = light;
     CreateShadowMaps(light);
     PrepareShadowMatrices(light);
   }
@@ -278,6 +282,8 @@ void xk_Light_ReleaseShadows(Light* light) {
   light->lightMatrices.clear();
   light->textureMatrices.clear();
   light->splitDistances.clear();
+  light->casterBuckets.clear();
+  light->receiverBuckets.clear();
 }
 
 void xk_Light_Update(Light* light, Lump* lump, xkM34* worldMatrix) {

@@ -12,6 +12,7 @@
 // Lights are changed on the main thread (or a loading thread while no frame renders).
 
 #include "engine/foundation/core/colour.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/lump_object.h"
 
 #include <cstdint>
@@ -30,6 +31,19 @@ enum LightKind : int32_t {
   XK_LIGHT_SPOT = 2,
   XK_LIGHT_FLARE = 3,
   XK_LIGHT_AMBIENT = 4,
+};
+
+// The lumps one split of a split shadow light takes part with, chosen by the filter from a world
+// list: the split's frustum, for casters the vector their volumes are swept along, and the list.
+// Filled by the split's crop task, read by its render task.
+struct ShadowableFilter;
+struct CastableFilter;
+template <class Filter>
+struct LumpBucket {
+  Frustum frustum{};
+  xkV3 sweep{};
+  std::vector<Lump*> lumps;
+  Light* light = nullptr;
 };
 
 // Shadow flag bits.
@@ -124,6 +138,8 @@ public:
   float splitNear = 0.1f;
   float splitFar = 2000.0f;
   std::vector<float> splitDistances;
+  std::vector<LumpBucket<CastableFilter>> casterBuckets;     // one per split map
+  std::vector<LumpBucket<ShadowableFilter>> receiverBuckets;
   uint32_t shadowFlags = 0;
   World* world = nullptr;
   uint32_t serial = 0; // creation order, the tie-break of light sets

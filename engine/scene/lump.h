@@ -286,7 +286,8 @@ bool Lump_UpdateMirrored(Lump* lump);
 struct Frustum;
 uint32_t Lump_TestVisibility(Lump* lump, uint32_t* result, const Frustum* frustum);
 uint32_t Lump_TestSweptVisibility(Lump* lump, uint32_t* result, const xkV3& movement, const Frustum* frustum);
-// For a moved model lump: its shadow flags (models hook) and its light set from the world.
+// For a moved model or skinned-model lump: its shadow flags (models hook) and its light set from
+// the world.
 void Lump_UpdateMovedModel(World* world, Lump* lump);
 // Installed by the models layer: sets or clears a model lump's shadow caster/receiver flags.
 void xk_Lump_SetModelShadowFlagsHook(void (*hook)(Lump* lump));

@@ -148,7 +148,8 @@ void xk_Lump_SetModelLightSetHook(void (*hook)(const std::vector<Lump*>& lightLu
 }
 
 void Lump_UpdateMovedModel(World* world, Lump* lump) {
-  if (lump->type != XK_LUMP_TYPE_MODEL || !lump->object || !(lump->flags & XK_LUMP_FLAG_MOVED)) {
+  const bool model = lump->type == XK_LUMP_TYPE_MODEL || lump->type == XK_LUMP_TYPE_SKINNED_MODEL;
+  if (!model || !lump->object || !(lump->flags & XK_LUMP_FLAG_MOVED)) {
     return;
   }
   if (g_modelShadowFlags) {

@@ -1,10 +1,11 @@
-// What the draw layer needs of a model lump: its flags, colour and light projections.
+// What the draw layer needs of a model lump: its flags, colour, bone palette and light projections.
 #include <cstring>
 
 #include "engine/foundation/core/colour.h"
 #include "engine/scene/light.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_material_draw.h"
+#include "engine/scene/model/skinned_model.h"
 
 namespace XK {
 
@@ -12,6 +13,10 @@ DrawObject xk_Model_DrawObject(const Lump* lump) {
   DrawObject object;
   object.lumpFlags = lump->flags;
   if (const auto* colour = dynamic_cast<const FloatColour*>(lump->materialOverride)) object.colour = colour->GetValues();
+  if (const auto* skinned = dynamic_cast<const SkinnedModel*>(lump->object); skinned && !skinned->palette.empty()) {
+    object.bonePalette = skinned->palette.data();
+    object.boneCount = uint32_t(skinned->palette.size() / 8);
+  }
   return object;
 }
 

@@ -132,6 +132,14 @@ void xk_Model_UpdateLumpShadowFlags(Lump* lump, Model* model) {
                 (casts ? XK_LUMP_FLAG_SHADOW_CASTER : 0) | (receives ? XK_LUMP_FLAG_SHADOW_RECEIVER : 0);
 }
 
+uint32_t xk_Frustum_TestSweptSphere(const Frustum* frustum, const xkV3& centre, float radius, const xkV3& movement) {
+  const xkV3 end{centre.x + movement.x, centre.y + movement.y, centre.z + movement.z};
+  for (int plane = 0; plane < 6; ++plane)
+    if (!xk_Plane_SphereNotBehind(plane, centre, frustum, radius) && !xk_Plane_SphereNotBehind(plane, end, frustum, radius))
+      return 0;
+  return XK_CLIP_INSIDE;
+}
+
 // ---- the model's operations
 
 int Model::Gather(GatherContext* context, Lump* lump) { return xk_Model_GatherQueue(context, lump, radius, centre); }
@@ -153,12 +161,7 @@ uint32_t Model::TestVisibility(const Frustum* frustum, Lump* lump, uint32_t* res
 
 uint32_t Model::TestSweptVisibility(const xkV3& movement, const Frustum* frustum, Lump* lump, uint32_t*) {
   const WorldSphere s = xk_Model_WorldSphere(radius, centre, lump);
-  const xkV3 end{s.centre.x + movement.x, s.centre.y + movement.y, s.centre.z + movement.z};
-  for (int plane = 0; plane < 6; ++plane)
-    if (!xk_Plane_SphereNotBehind(plane, s.centre, frustum, s.radius) &&
-        !xk_Plane_SphereNotBehind(plane, end, frustum, s.radius))
-      return 0;
-  return XK_CLIP_INSIDE;
+  return xk_Frustum_TestSweptSphere(frustum, s.centre, s.radius, movement);
 }
 
 int Model::Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture) {

@@ -23,6 +23,10 @@ float xk_M34_MaxAxisScale(const xkM34& matrix, float value);
 // True when the centre's signed distance from frustum plane `plane` plus the radius is not below 0.
 bool xk_Plane_SphereNotBehind(int plane, const xkV3& centre, const struct Frustum* frustum, float radius);
 
+// A sphere swept from its centre along the movement against the frustum: 0 when one plane has both
+// the start and the end sphere behind it, else XK_CLIP_INSIDE.
+uint32_t xk_Frustum_TestSweptSphere(const struct Frustum* frustum, const xkV3& centre, float radius, const xkV3& movement);
+
 // A model-space sphere carried by the lump's world matrix (scaled lumps widen it).
 struct WorldSphere {
   xkV3 centre;

@@ -7,11 +7,13 @@
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
 #include "engine/render/draw2d/model_in_2d.h"
+#include "engine/render/shadow_tasks.h"
 #include "engine/scene/model/lump_bounds.h"
 #include "engine/scene/model/mesh_queue.h"
 #include "engine/scene/model/model_accessors.h"
 #include "engine/scene/model/model_draw.h"
 #include "engine/scene/model/model_file.h"
+#include "engine/scene/model/shadow_crop_task.h"
 #include "engine/scene/model/skinned_model.h"
 #include "engine/scene/scene_file.h"
 #include "engine/startup/engine_hooks.h"
@@ -65,7 +67,7 @@ bool ModelBoundsFor2D(const Lump* lump, xkV3* minimum, xkV3* maximum) {
 }
 
 void UpdateShadowFlags(Lump* lump) {
-  if (Model* model = xk_Model_FromObject(lump->object)) xk_Model_UpdateLumpShadowFlags(lump, model);
+  if (Model* model = lump->object ? lump->object->GetModel() : nullptr) xk_Model_UpdateLumpShadowFlags(lump, model);
 }
 
 LumpObject* CloneSkinned(const Lump* source, Lump*, bool* shared) {
@@ -82,6 +84,7 @@ LumpObject* CloneSkinned(const Lump* source, Lump*, bool* shared) {
 void xk_Models_InstallSceneHooks() {
   xk_Lump_SetModelShadowFlagsHook(UpdateShadowFlags);
   xk_Lump_SetModelLightSetHook(xk_Model_BuildLumpLightSet);
+  xk_ShadowMaps_SetSplitPath(xk_Light_QueueSplitShadows);
   xk_Draw2D_SetModelBoundsReader(ModelBoundsFor2D);
   xk_LumpType_RegisterReader(xk_SaveType("MODL"), xk_Model_LoadForScene);
   xk_LumpType_RegisterReader(xk_SaveType("SKIN"), xk_SkinnedModel_Load);

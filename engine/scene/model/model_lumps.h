@@ -1,7 +1,8 @@
 #pragma once
 // What the models add to the scene: the "MODL" and "SKIN" record readers and the old-format model
-// hook, the object casts and source names, the clone of skinned models, and the lump operations
-// that need models. Install once at start-up on the main thread.
+// hook, the object casts and source names, the clone of skinned models, the lump operations that
+// need models and the split path of split shadow lights. Install once at start-up on the main
+// thread.
 #include "engine/scene/lump_object.h"
 
 namespace XK {

@@ -36,8 +36,9 @@ void xk_DrawMeshShadowPass(Lump* lump, ModelMesh* mesh, Material*, const xkM34* 
   xk_SetDepthStates(1, 1, uint32_t(GpuCompare::Less));
   xk_RenderState_Set(GpuRenderState::AlphaBlendEnable, 0);
   xk_RenderState_Set(GpuRenderState::AlphaTestEnable, 0);
-  xk_ShadowPass_SetPrograms();
-  xk_Model_DrawMeshDepth(lump, mesh, transform);
+  const DrawObject object = xk_Model_DrawObject(lump);
+  xk_ShadowPass_SetPrograms(object.boneCount ? (mesh->draw.format >> 4) & 7 : 0);
+  xk_DrawMeshDepthTest(object, transform, &mesh->draw);
 }
 
 void xk_Model_DrawAt(Model* model, const xkM34& matrix, const xkM44& viewProjection, const float* colour) {

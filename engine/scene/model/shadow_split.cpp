@@ -91,11 +91,11 @@ std::vector<float> xk_Shadow_SplitDistances(int splits, float nearZ, float farZ,
   return d;
 }
 
-void xk_Light_ComputeSplitDistances(Light* light, float cameraNear, float cameraFar) {
-  const std::vector<float> d =
-      xk_Shadow_SplitDistances(int(light->shadowMaps.size()), std::max(light->splitNear, cameraNear),
-                               std::min(light->splitFar, cameraFar), light->splitBlend);
+std::vector<float> xk_Light_ComputeSplitDistances(Light* light, float cameraNear, float cameraFar) {
+  std::vector<float> d = xk_Shadow_SplitDistances(int(light->shadowMaps.size()), std::max(light->splitNear, cameraNear),
+                                                  std::min(light->splitFar, cameraFar), light->splitBlend);
   light->splitDistances.assign(d.begin() + 1, d.end());
+  return d;
 }
 
 void xk_Box_ProjectCorners(xkBox* out, const xkBox& box, const xkM44& matrix) {

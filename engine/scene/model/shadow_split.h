@@ -19,8 +19,8 @@ struct Frustum;
 // D(0) .. D(N) for N splits between near and far: the uniform and the logarithmic split points
 // mixed by blend (clamped to [0, 1]); a far not beyond the near becomes near + 1.
 std::vector<float> xk_Shadow_SplitDistances(int splits, float nearZ, float farZ, float blend);
-// Stores D(1) .. D(N) as the light's split distances for a camera's near and far.
-void xk_Light_ComputeSplitDistances(Light* light, float cameraNear, float cameraFar);
+// Stores D(1) .. D(N) as the light's split distances for a camera's near and far; D(0) .. D(N).
+std::vector<float> xk_Light_ComputeSplitDistances(Light* light, float cameraNear, float cameraFar);
 
 // The eight corners of the box as (x, y, z, 1) carried by the matrix and divided by w, bounded.
 void xk_Box_ProjectCorners(xkBox* out, const xkBox& box, const xkM44& matrix);

@@ -8,6 +8,7 @@
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_accessors.h"
+#include "engine/scene/model/model_draw.h"
 
 namespace XK {
 
@@ -33,6 +34,27 @@ xkV3 SkinnedModel::SphereCentre(const Lump* lump) const {
 
 uint32_t SkinnedModel::TestSphere(const Frustum* frustum, Lump* lump) {
   return xk_Frustum_TestSphere(frustum, SphereCentre(lump), model ? model->radius : 0.0f);
+}
+
+uint32_t SkinnedModel::TestVisibility(const Frustum* frustum, Lump* lump, uint32_t* result) {
+  const uint32_t clip = TestSphere(frustum, lump);
+  if (!clip) *result |= 1;  // culled; the children are still visited
+  return clip;
+}
+
+uint32_t SkinnedModel::TestSweptVisibility(const xkV3& movement, const Frustum* frustum, Lump* lump, uint32_t*) {
+  return xk_Frustum_TestSweptSphere(frustum, SphereCentre(lump), model ? model->radius : 0.0f, movement);
+}
+
+int SkinnedModel::Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture) {
+  if (!model) return 0;
+  xk_SkinnedLump_UpdatePose(lump, model);
+  xk_SkinnedModel_FillPalette(this);
+  return model->Capture(lump, clip, capture);
+}
+
+void SkinnedModel::Render(RenderView* view, CaptureItem* item) {
+  if (model) model->Render(view, item);
 }
 
 bool SkinnedModel::IsLitBy(Lump* lightLump, Lump* lump) {
@@ -77,6 +99,12 @@ LumpObject* xk_SkinnedModel_Load(SceneReadState& state, Lump* lump) {
   xk_SkinnedModel_Init(skinned, model);
   model->Release();
   return skinned;
+}
+
+void xk_SkinnedModel_FillPalette(SkinnedModel* skinned) {
+  skinned->palette.clear();
+  for (const xkQuatPos& bone : skinned->skinning)
+    skinned->palette.insert(skinned->palette.end(), {bone.q.x, bone.q.y, bone.q.z, bone.q.w, bone.t.x, bone.t.y, bone.t.z, 0.0f});
 }
 
 SkinnedModel* xk_SkinnedModel_FromLump(Lump* lump) {

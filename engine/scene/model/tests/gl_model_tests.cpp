@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,9 +28,9 @@
 #include "engine/scene/model/model_procedural.h"
 #include "engine/scene/model/skeleton.h"
 #include "engine/scene/model/skinned_model.h"
+#include "engine/scene/model/tests/gl_skinned_source.h"
 #include "engine/scene/world.h"
 #include "platform/gpu/shader/hlsl_translate.h"
-#include "tools/model_pack/model_source.h"
 
 namespace XK::Test {
 namespace {
@@ -289,40 +287,22 @@ TEST_F(GlModels, LitCubesThroughTheFrameTasksLandOnTheirProjectedEdges) {
   cube->Release();
 }
 
-std::string ReadText(const char* path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(GlModels, ASkinnedModelFromModelPackBendsWhereTheCpuPutsIt) {
   RenderLockScope lock;
-  ModelPack::BuiltModel built;
-  std::string error;
-  ASSERT_TRUE(ModelPack::BuildModelSource(ReadText(XK_MODEL_SOURCES "/skinned_test.txt"), &built, &error)) << error;
-  Model* model = built.model;
+  Model* model = BuildSkinnedTestModel();
+  ASSERT_NE(model, nullptr);
   ASSERT_NE(model->geometry->skeleton, nullptr);
   Lump lump(XK_LUMP_TYPE_SKINNED_MODEL, "bent");
   Lump_SetNewSkinnedModel(&lump, model);
-  // One frame: the middle and tip bones turned 60 degrees about z, so the upper half leans left.
-  AnimationClip clip;
-  clip.frameCount = 1;
-  clip.tracks = 3;
-  clip.root = {{0, 0, 0}};
-  const float s = std::sin(0.5235988f), c = std::cos(0.5235988f);
-  clip.rotations = {{0, 0, 0, 1}, {0, 0, s, c}, {0, 0, s, c}};
+  const AnimationClip clip = BentClip();
   SkinnedModel* skinned = xk_SkinnedModel_FromLump(&lump);
   skinned->clip = &clip;
   skinned->frame = 0;
   skinned->poseFlags |= XK_POSE_OUT_OF_DATE;
   xk_SkinnedLump_UpdatePose(&lump, model);
-  std::vector<float> palette;
-  for (const xkQuatPos& bone : skinned->skinning) {
-    palette.insert(palette.end(), {bone.q.x, bone.q.y, bone.q.z, bone.q.w, bone.t.x, bone.t.y, bone.t.z, 0.0f});
-  }
+  xk_SkinnedModel_FillPalette(skinned);
   DrawObject object;
-  object.bonePalette = palette.data();
+  object.bonePalette = skinned->palette.data();
   object.boneCount = uint32_t(skinned->skinning.size());
   ProgramMaterial material(Program(kSkinnedVertex, true), Program(kPixel, false));
   xkM34 world;

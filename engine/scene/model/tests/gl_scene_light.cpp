@@ -14,7 +14,7 @@ World* CreateSunlitWorld(const char* name, Lump* scene, Lump* camera, xkV3 direc
   xk_M34_SetIdentity(&lump->local);
   xk_M34_LookAlong(&lump->local, {0, 1, 0}, direction, true);
   lump->local.t = {-direction.x * 40, -direction.y * 40, -direction.z * 40};  // the map's near plane is behind the scene
-  Light* light = xk_Light_Create(nullptr, FloatColour(1, 1, 1, 1), lump, XK_LIGHT_DIRECTIONAL, 1000, 0, 0, 1,
+  Light* light = xk_Light_Create(nullptr, FloatColour(1, 1, 1, 1), lump, XK_LIGHT_DIRECTIONAL, 100, 0, 0, 1,
                                  XK_SHADOW_CASTS, nullptr, 512, 512, 0.002f, 40, 40);
   Lump_SetObject(lump, light);
   light->Release();
@@ -25,5 +25,14 @@ World* CreateSunlitWorld(const char* name, Lump* scene, Lump* camera, xkV3 direc
   xk_World_AddCameras(world, camera);
   return world;
 }
+
+void SplitSunShadows(Lump* sun, Lump* camera, int splits) {
+  auto* light = static_cast<Light*>(sun->object);
+  Light::SetNumShadowMaps(light, splits);
+  Light::SetSplitShadowMaps(light, true);
+  Light::SetShadowCamera(light, camera);
+}
+
+std::vector<float> SunSplitDistances(Lump* sun) { return static_cast<Light*>(sun->object)->splitDistances; }
 
 } // namespace XK::Test

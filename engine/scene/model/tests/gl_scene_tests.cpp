@@ -1,8 +1,9 @@
-// A whole frame of a model scene on the headless OpenGL device: a box standing on a plane under
-// one directional light, built with the scene and model tools and drawn through the frame's tasks
-// with the engine's own materials and generated shaders, the light's shadow map drawn by its render
-// task. Drawn once with no task workers and once with two, the pictures are the same to the pixel;
-// both are written as PNG to look at.
+// Whole frames of model scenes on the headless OpenGL device: boxes standing on a plane under one
+// directional light, built with the scene and model tools and drawn through the frame's tasks with
+// the engine's own materials and generated shaders, the light's shadow maps drawn by its render
+// tasks. A box on a plane drawn once with no task workers and once with two gives the same pixels;
+// a long field under a sun that splits the view draws a shadow in every split. The pictures are
+// written as PNG to look at.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,10 +28,13 @@
 #include "engine/render/scene_view.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/camera.h"
-#include "engine/scene/model/tests/gl_scene_light.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_lumps.h"
 #include "engine/scene/model/model_procedural.h"
+#include "engine/scene/model/skeleton.h"
+#include "engine/scene/model/skinned_model.h"
+#include "engine/scene/model/tests/gl_scene_light.h"
+#include "engine/scene/model/tests/gl_skinned_source.h"
 
 namespace XK::Test {
 namespace {
@@ -98,32 +102,39 @@ protected:
   bool open_ = false;
 };
 
-// The scene, its world and viewport, and the camera's projection.
-struct BoxOnPlane {
-  BoxOnPlane() {
+// A sunlit scene of boxes on a ground plane, its world and viewport, and the camera's projection.
+struct SunlitScene {
+  SunlitScene(xkV3 eye, xkV3 ahead) {
     scene = new Lump(XK_LUMP_TYPE_NULL, "scene");
-    Lump* plane = BoxLump(scene, "plane", {-12, -0.2f, -12}, {12, 0, 12}, 0xFFB0B0B0);
-    // The ground receives shadows and casts none.
-    static_cast<Model*>(plane->object)->geometry->meshes[0].material->flags |= XK_MATFLAG_NO_CAST_SHADOWS;
-    BoxLump(scene, "box", {-1.5f, 0, -1.5f}, {1.5f, 3, 1.5f}, 0xFFC06030);
-
     xkM34 view;
     xk_M34_SetIdentity(&view);
-    xkV3 ahead{0, -0.55f, 1};
     xk_V3_Normalise(&ahead);
     xk_M34_LookAlong(&view, {0, 1, 0}, ahead, true);
-    view.t = {0, 9, -15};
+    view.t = eye;
     camera = Lump_CreateCamera(&view, 50.0f);
-    world = CreateSunlitWorld("GlScene", scene, camera, {0.5f, -1.0f, 0.35f}, &light);
+    world = CreateSunlitWorld("GlScene", scene, camera, kSun, &light);
     viewport = xk_Viewport_Create(camera, 0, scene, 0, 0, kSize, kSize, 0, true, world);
     viewport->flags = kViewportClearColour | kViewportClearDepth;
-    viewport->clearColour = 0xFF202040;
+    viewport->clearColour = kBackground;
     viewport->ambientColour = 0xFF404040;
   }
-  ~BoxOnPlane() {
+  ~SunlitScene() {
     xk_Viewport_Destroy(viewport);
     delete camera;
     delete scene;
+  }
+  // The ground receives shadows and casts none.
+  void Ground(xkV3 lo, xkV3 hi) {
+    Lump* plane = BoxLump(scene, "plane", lo, hi, 0xFFB0B0B0);
+    static_cast<Model*>(plane->object)->geometry->meshes[0].material->flags |= XK_MATFLAG_NO_CAST_SHADOWS;
+  }
+  // A box standing on the ground about (x, z); a ground point in its shadow and a lit one beside it.
+  struct Probes {
+    xkV3 shadowed, lit;
+  };
+  Probes Box(float x, float z, float half, float height) {
+    BoxLump(scene, "box", {x - half, 0, z - half}, {x + half, height, z + half}, 0xFFC06030);
+    return {{x + half + 0.25f * height, 0, z + 0.3f * height}, {x - half - 3.0f, 0, z}};
   }
   // Two frames: the first finds the shadow casters (their flags come with their first capture).
   Picture Render(const char* png) {
@@ -154,6 +165,14 @@ struct BoxOnPlane {
     xk_M44_TransformV4(&clip, {point.x, point.y, point.z, 1}, vp);
     return {(clip.x / clip.w * 0.5f + 0.5f) * kSize - 0.5f, (0.5f - clip.y / clip.w * 0.5f) * kSize - 0.5f};
   }
+  // The point's depth along the camera's view.
+  float ViewDepth(xkV3 point) const {
+    xkV3 v;
+    xk_M34_TransformPoint(&v, point, viewport->viewMatrix);
+    return v.z;
+  }
+  static constexpr xkV3 kSun{0.5f, -1.0f, 0.35f};
+  static constexpr uint32_t kBackground = 0xFF202040;
   World* world;
   Lump* scene;
   Lump* light;
@@ -162,7 +181,9 @@ struct BoxOnPlane {
 };
 
 TEST_F(GlScene, ABoxOnAPlaneDrawsTheSameWithAndWithoutWorkers) {
-  BoxOnPlane s;
+  SunlitScene s({0, 9, -15}, {0, -0.55f, 1});
+  s.Ground({-12, -0.2f, -12}, {12, 0, 12});
+  const SunlitScene::Probes probes = s.Box(0, 0, 1.5f, 3);
   xk_Task_InitScheduler(-1);
   const Picture single = s.Render("scene_single_thread.png");
   xk_Task_ShutdownScheduler();
@@ -172,16 +193,88 @@ TEST_F(GlScene, ABoxOnAPlaneDrawsTheSameWithAndWithoutWorkers) {
   ASSERT_EQ(single.argb.size(), workers.argb.size());
   EXPECT_TRUE(single.argb == workers.argb) << "the worker tasks change no pixel";
 
-  const uint32_t background = 0xFF202040;
   const uint32_t boxTop = single.At(s.Project({0, 3, 0}));
-  const uint32_t planeLit = single.At(s.Project({-5, 0, 0}));
-  const uint32_t planeShadowed = single.At(s.Project({2.2f, 0, 1.0f}));
-  EXPECT_NE(boxTop, background);
-  EXPECT_NE(planeLit, background);
+  const uint32_t planeLit = single.At(s.Project(probes.lit));
+  const uint32_t planeShadowed = single.At(s.Project(probes.shadowed));
+  EXPECT_NE(boxTop, SunlitScene::kBackground);
+  EXPECT_NE(planeLit, SunlitScene::kBackground);
   EXPECT_GT((boxTop >> 16) & 0xFF, boxTop & 0xFF) << "the box is orange";
   EXPECT_GT(Brightness(planeLit), 60.0f) << std::hex << planeLit;
   EXPECT_LT(Brightness(planeShadowed), 0.7f * Brightness(planeLit))
       << "the box's shadow: " << std::hex << planeShadowed << " against " << planeLit;
+}
+
+// Three boxes down a long field, one in each of the sun's three splits of the camera's view: each
+// casts its shadow through its own split's map, cropped to it on a worker.
+TEST_F(GlScene, EachSplitOfASplitSunDrawsItsOwnBoxesShadow) {
+  SunlitScene s({0, 30, -25}, {0, -0.75f, 1});
+  s.Ground({-80, -0.2f, -40}, {80, 0, 160});
+  const SunlitScene::Probes probes[3] = {s.Box(0, -12, 1.5f, 3), s.Box(-3, 25, 3, 6), s.Box(-8, 85, 5, 10)};
+  SplitSunShadows(s.light, s.camera, 3);
+  xk_Task_InitScheduler(2);
+  const Picture single = s.Render("scene_split_shadows.png");
+  xk_Task_ShutdownScheduler();
+
+  const std::vector<float> splits = SunSplitDistances(s.light);
+  ASSERT_EQ(splits.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const float depth = s.ViewDepth(probes[i].shadowed);
+    EXPECT_TRUE(depth < splits[size_t(i)] && (i == 0 || depth > splits[size_t(i) - 1]))
+        << "box " << i << " at depth " << depth << " lies in split " << i;
+    const uint32_t lit = single.At(s.Project(probes[i].lit));
+    const uint32_t shadowed = single.At(s.Project(probes[i].shadowed));
+    EXPECT_GT(Brightness(lit), 60.0f) << i << ": " << std::hex << lit;
+    EXPECT_LT(Brightness(shadowed), 0.7f * Brightness(lit))
+        << "split " << i << ": " << std::hex << shadowed << " against " << lit;
+  }
+}
+
+// A skinned-model lump in the scene, bent by its pose: the frame's capture brings the pose up to
+// date and its meshes draw with the pose's bone palette through the engine's own materials; the
+// shadow it casts is bent too.
+TEST_F(GlScene, ASkinnedLumpDrawsInItsPose) {
+  SunlitScene s({2, 3, -4}, {-0.4f, -0.55f, 1});
+  s.Ground({-6, -0.2f, -6}, {6, 0, 6});
+  Model* model = BuildSkinnedTestModel();
+  ASSERT_NE(model, nullptr);
+  for (ModelMesh& mesh : model->geometry->meshes) {
+    mesh.material->flags2 |= XK_MATFLAG2_PER_PIXEL;
+    xk_Material_BuildPasses(mesh.material);
+  }
+  auto* lump = new Lump(XK_LUMP_TYPE_SKINNED_MODEL, "bent");
+  Lump_SetNewSkinnedModel(lump, model);
+  Lump_AttachAsLastChild(lump, s.scene);
+  const AnimationClip clip = BentClip();
+  SkinnedModel* skinned = xk_SkinnedModel_FromLump(lump);
+  skinned->clip = &clip;
+  skinned->frame = 0;
+  skinned->poseFlags |= XK_POSE_OUT_OF_DATE;
+  xk_Task_InitScheduler(2);
+  const Picture picture = s.Render("scene_skinned_lump.png");
+  xk_Task_ShutdownScheduler();
+
+  const ModelSkeleton& skeleton = *model->geometry->skeleton;
+  xkV3 posedTip{};
+  for (int v = 0; v < model->geometry->vertexCount; ++v) {
+    const xkV3& rest = skeleton.bindPositions[size_t(v)];
+    if (rest.x == 0.0f && rest.z == 0.0f && rest.y == 2.0f) xk_SkinMesh_ComputeVertexPosition(lump, model, v, &posedTip);
+  }
+  ASSERT_LT(posedTip.x, -0.5f) << "the tip leans left";
+  const uint32_t tip = picture.At(s.Project({posedTip.x, posedTip.y - 0.05f, posedTip.z}));
+  EXPECT_GT((tip >> 16) & 0xFF, tip & 0xFF) << "the bent tip is drawn in the model's colour: " << std::hex << tip;
+  EXPECT_EQ(picture.At(s.Project({0, 1.95f, 0})), SunlitScene::kBackground) << "nothing where the unposed tip would be";
+  // The sun throws the bent tip's shadow, not the straight one's.
+  const auto onGround = [](xkV3 p) {
+    xkV3 sun = SunlitScene::kSun;
+    xk_V3_Normalise(&sun);
+    const float t = p.y / -sun.y;
+    return xkV3{p.x + sun.x * t, 0, p.z + sun.z * t};
+  };
+  const uint32_t bentShadow = picture.At(s.Project(onGround(posedTip)));
+  const uint32_t straightShadow = picture.At(s.Project(onGround({0, 2, 0})));
+  EXPECT_LT(Brightness(bentShadow), 0.7f * Brightness(straightShadow))
+      << std::hex << bentShadow << " against " << straightShadow;
+  model->Release();
 }
 
 } // namespace

@@ -1,16 +1,22 @@
 // Split shadow arithmetic: the split distances, crops that stay inside the split (and no crop
-// when there is nothing to fit), each bucket filter admitting its own role, and the map state of
-// a split that empties, fills and empties again.
+// when there is nothing to fit), each bucket filter admitting its own role, the crop task of a
+// split and the slots a light's split path writes, and the map state of a split that empties,
+// fills and empties again.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "engine/foundation/tasks/task.h"
+#include "engine/maths/matrix.h"
+#include "engine/render/shadow_maps.h"
+#include "engine/render/shadow_tasks.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_procedural.h"
-#include "engine/render/shadow_maps.h"
+#include "engine/scene/model/shadow_crop_task.h"
 #include "engine/scene/model/shadow_split.h"
+#include "engine/scene/world.h"
 
 namespace XK::Test {
 namespace {
@@ -104,6 +110,82 @@ TEST_F(ShadowCrop, EachBucketAdmitsItsOwnRole) {
   EXPECT_EQ(receivers, std::vector<Lump*>{receiver});
   EXPECT_EQ(casters, std::vector<Lump*>{caster});
   for (Lump* l : {caster, receiver, hidden}) delete l;
+}
+
+// The crop task of one split: the split's buckets filled by their own filters from the world's
+// lists, and the light's two slots of the split written with the crop of what they hold.
+TEST_F(ShadowCrop, TheCropTaskFillsItsSplitAndWritesItsSlots) {
+  Lump* caster = BoxLump({{-1, -1, 2}, {1, 1, 3}}, XK_LUMP_FLAG_SHADOW_CASTER);
+  Lump* receiver = BoxLump({{-4, -4, 1}, {4, 4, 9}}, XK_LUMP_FLAG_SHADOW_RECEIVER);
+  Lump* outside = BoxLump({{-1, -1, 2}, {1, 1, 3}}, XK_LUMP_FLAG_SHADOW_CASTER | XK_LUMP_FLAG_SHADOW_RECEIVER);
+  outside->world.t = {30, 30, 5};
+  const std::vector<Lump*> casters{caster, outside}, receivers{receiver, outside};
+  LumpBucket<ShadowableFilter> receiverBucket;
+  LumpBucket<CastableFilter> casterBucket;
+  receiverBucket.lumps = casterBucket.lumps = {outside};  // last frame's
+  xkM44 shadow{}, texture{};
+  TaskCompletion job;
+  xk_Task_Run(new CalculateCropMatrixTask({0, 0, 100}, &casters, &receivers, split_, &receiverBucket, &casterBucket,
+                                          identity_, &shadow, &texture, &job));
+  EXPECT_TRUE(job.done && !job.failed);
+  EXPECT_EQ(receiverBucket.lumps, std::vector<Lump*>{receiver});
+  EXPECT_EQ(casterBucket.lumps, std::vector<Lump*>{caster});
+  EXPECT_FLOAT_EQ(casterBucket.sweep.z, 100.0f);
+  xkM44 crop, expectedShadow, expectedTexture;
+  xk_Light_ComputeCropBounds(&crop, {caster}, {receiver}, identity_, split_);
+  xk_Shadow_CropMatrices(identity_, crop, &expectedShadow, &expectedTexture);
+  EXPECT_NEAR(crop.m[2][2], 1.0f / 7, 1e-5f) << "depth from the caster to the receiver";
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_FLOAT_EQ(shadow.m[r][k], expectedShadow.m[r][k]);
+      EXPECT_FLOAT_EQ(texture.m[r][k], expectedTexture.m[r][k]);
+    }
+  for (Lump* l : {caster, receiver, outside}) delete l;
+}
+
+// A sun with a projected texture and two split maps has three samplers: slot 0 stays the texture's,
+// the splits' crop tasks write slots 1 and 2.
+TEST(ShadowSplitPath, ASunWithAProjectedTextureCropsItsSplitsIntoTheSlotsAfterIt) {
+  World world("SplitPath");
+  Lump root(XK_LUMP_TYPE_NULL, "root");
+  xkM34 placement;
+  xk_M34_SetIdentity(&placement);
+  placement.t = {0, 5, -20};
+  Lump* camera = Lump_CreateCamera(&placement, 50.0f);
+  camera->world = camera->local;
+  Lump_AttachAsLastChild(camera, &root);
+  Lump* box = BoxLump({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, XK_LUMP_FLAG_SHADOW_CASTER | XK_LUMP_FLAG_SHADOW_RECEIVER);
+  box->world.t = {0, 0, 10};
+  Lump_AttachAsLastChild(box, &root);
+  world.shadowCasters = world.shadowReceivers = {box};
+  auto* sun = new Lump(XK_LUMP_TYPE_LIGHT, "sun");
+  xk_M34_SetIdentity(&sun->world);
+  xk_M34_LookAlong(&sun->world, {0, 0, 1}, {0, -1, 0}, true);
+  sun->world.t = {0, 100, 10};
+  auto* light = new Light();
+  Lump_SetObject(sun, light);
+  light->Release();
+  Lump_AttachAsLastChild(sun, &root);
+  light->kind = XK_LIGHT_DIRECTIONAL;
+  light->shadowFlags = XK_SHADOW_CASTS | XK_SHADOW_SPLIT | XK_SHADOW_PROJECTED_TEXTURE;
+  Light::SetNumShadowMaps(light, 2);
+  ASSERT_EQ(Light::CountShadowMaps(light), 3);
+  ASSERT_EQ(light->lightMatrices.size(), 3u);
+  Light::SetShadowCamera(light, camera);
+  light->world = &world;
+  xk_Task_InitScheduler(-1);
+  xk_Light_QueueSplitShadows(light);
+  ShadowJobs& jobs = xk_Light_ShadowJobs(light, 2);
+  xk_RenderJobs_WaitAll({jobs.crop.get(), jobs.count});
+  xk_Task_ShutdownScheduler();  // the render tasks are dropped unrun: the maps do not exist here
+  EXPECT_EQ(light->lightMatrices[0].m[3][3], 0.0f) << "slot 0 belongs to the projected texture";
+  for (size_t slot = 1; slot < 3; ++slot) {
+    EXPECT_EQ(light->lightMatrices[slot].m[3][3], 1.0f) << slot;
+    EXPECT_EQ(light->textureMatrices[slot].m[3][3], 1.0f) << slot;
+  }
+  EXPECT_EQ(light->casterBuckets[0].lumps, std::vector<Lump*>{box}) << "the box is in the first split";
+  EXPECT_TRUE(light->casterBuckets[1].lumps.empty());
+  light->world = nullptr;
 }
 
 TEST(ShadowSplitWork, AMapThatEmptiesAgainIsClearedAgain) {

@@ -1,0 +1,159 @@
+// The shadow tasks of a frame, the lights' job records and the per-frame shadow update.
+#include "engine/render/shadow_tasks.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/foundation/system/render_lock.h"
+#include "engine/images/image.h"
+#include "engine/maths/matrix.h"
+#include "engine/maths/matrix44.h"
+#include "engine/render/device_helpers.h"
+#include "engine/render/scene_capture.h"
+#include "engine/render/scene_view.h"
+#include "engine/render/shader_state.h"
+#include "engine/render/shadow_maps.h"
+#include "engine/scene/light.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/lump_object.h"
+#include "engine/scene/world.h"
+
+namespace XK {
+namespace {
+
+constexpr uint32_t kMinMapSize = 128;
+constexpr float kMapDepthBias = 0.001f, kMapSlopeBias = 2.0f;
+
+std::unordered_map<const Light*, std::unique_ptr<ShadowJobs>> g_jobs;
+SplitShadowPath g_splitPath = nullptr;
+
+// The matrix the split's crop task wrote for this frame, or the queued copy without one.
+const xkM44& CurrentMatrix(const Lump* lightLump, int offset, const xkM44& queued) {
+  const auto* light = lightLump ? dynamic_cast<const Light*>(lightLump->object) : nullptr;
+  if (!light || offset < 0 || size_t(offset) >= light->lightMatrices.size()) return queued;
+  return light->lightMatrices[size_t(offset)];
+}
+
+} // namespace
+
+ShadowJobs::ShadowJobs(size_t splits)
+    : count(splits), crop(new TaskCompletion[splits]), render(new TaskCompletion[splits]),
+      clear(new TaskCompletion[splits]) {
+  for (size_t i = 0; i < splits; ++i) crop[i].done = render[i].done = clear[i].done = true;
+}
+
+ShadowJobs& xk_Light_ShadowJobs(const Light* light, size_t splits) {
+  std::unique_ptr<ShadowJobs>& jobs = g_jobs[light];
+  if (!jobs || jobs->count != splits) {
+    if (jobs) xk_ShadowJobs_WaitAll(*jobs);
+    jobs = std::make_unique<ShadowJobs>(splits);
+  }
+  return *jobs;
+}
+
+RenderShadowTask::RenderShadowTask(World* world, ::xkImage* map, const std::vector<Lump*>* casters,
+                                   const std::vector<Lump*>* receivers, Lump* lightLump,
+                                   const xkM44& shadowViewProjection, int split, int matrixOffset, Lump* camera,
+                                   TaskCompletion* job, TaskCompletion* cropJob, TaskCompletion* clearJob,
+                                   uint32_t frameStamp)
+    : Task(job, kTaskInOrder), m_world(world), m_map(map), m_casters(casters), m_receivers(receivers),
+      m_light(lightLump), m_shadowViewProjection(shadowViewProjection), m_split(split), m_matrixOffset(matrixOffset),
+      m_camera(camera), m_cropJob(cropJob), m_clearJob(clearJob), m_frameStamp(frameStamp) {}
+
+bool RenderShadowTask::Run() {
+  if (m_cropJob) xk_Task_Wait(m_cropJob);
+  switch (xk_Shadow_SplitWork(m_casters->empty() && m_receivers->empty(), &xk_ShadowMap_Flags(m_map))) {
+  case ShadowSplitWork::Nothing: return true;
+  case ShadowSplitWork::Clear: xk_Task_Queue(new ClearShadowMapTask(m_map, 1.0f, m_clearJob)); return true;
+  case ShadowSplitWork::Draw: break;
+  }
+  RenderLockScope lock;
+  // Culled and drawn with this frame's crop: the queued copy may be last frame's.
+  const xkM44 projection = CurrentMatrix(m_light, m_matrixOffset, m_shadowViewProjection);
+  xkM34 view;
+  xk_M34_InvertOrthonormal(&view, m_light->world);
+  ShadowSceneCapture capture(projection, view, m_camera ? m_camera : m_light, m_world, m_frameStamp);
+  xk_Frustum_FromMatrix(projection, &capture.frustum);
+  capture.eyeFront = capture.eyeBack = m_light->world.t;
+  RenderingState* state = xk_ShadowMap_BeginRender(m_map, kMapDepthBias, kMapSlopeBias);
+  // A depth map keeps its cleared border, so lookups beyond the map's edge stay lit.
+  if (xk_ShadowMap_IsDepth(m_map)) xk_SetViewportRect(1, 1, m_map->width - 2, m_map->height - 2);
+  for (Lump* lump : *m_casters) capture.CaptureLump(lump);
+  for (const CaptureItem& item : capture.lists[kCaptureOpaque]) xk_DrawShadowCasterItem(item, capture);
+  xk_ShadowMap_EndRender(state);
+  return true;
+}
+
+ClearShadowMapTask::ClearShadowMapTask(::xkImage* map, float depth, TaskCompletion* job)
+    : Task(job, kTaskInOrder), m_map(map), m_depth(depth) {}
+
+bool ClearShadowMapTask::Run() {
+  RenderLockScope lock;
+  RenderingState* state = xk_ShadowMap_BeginRender(m_map, kMapDepthBias, kMapSlopeBias);
+  xk_ClearTarget(false, true, 0xFF000000, 0, m_depth);
+  xk_ShadowMap_EndRender(state);
+  xk_ShadowMap_Flags(m_map) |= XK_SHADOW_MAP_CLEARED_EMPTY;
+  return true;
+}
+
+void xk_DrawShadowCasterItem(const CaptureItem& item, const SceneCaptureBase& capture) {
+  CaptureItem copy = item;
+  if (item.renderer) {
+    item.renderer->RenderSorted(capture.camera, &copy, 0);
+    return;
+  }
+  if (!item.lump || !item.lump->object || !item.lump->object->GetModel()) return;
+  xk_ShaderStateWord() &= uint16_t(~kShaderStateNoMaterialTint);
+  RenderView view{capture.projection, capture.view, capture.camera, XK_RENDER_VIEW_SHADOW_PASS};
+  item.lump->object->Render(&view, &copy);
+}
+
+void xk_ShadowMaps_SetSplitPath(SplitShadowPath path) { g_splitPath = path; }
+
+void xk_Light_UpdateShadowMaps(Light* light) {
+  if (!light->lump) return;
+  const bool maps = Light::HasShadowMaps(light);
+  const bool projected = (light->shadowFlags & XK_SHADOW_PROJECTED_TEXTURE) != 0;
+  const bool split = maps && Light::HasSplitShadowMaps(light);
+  if (split && g_splitPath) g_splitPath(light);
+  const bool unsplit = maps && !split;
+  if ((!unsplit && !projected) || light->lightMatrices.empty() || light->textureMatrices.empty()) return;
+  xkM34 inverse;
+  xk_M34_InvertOrthonormal(&inverse, light->lump->world);
+  xkM44 ortho, viewProjection;
+  xk_M44_SetOrthographic(&ortho, light->boxWidth, light->boxHeight, light->nearZ, light->range);
+  xk_M34_MulM44ToM44(&viewProjection, inverse, ortho);
+  const float width = float(std::max(light->mapWidth, kMinMapSize)), height = float(std::max(light->mapHeight, kMinMapSize));
+  const xkM44 bias{{{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 1, 0}, {0.5f + 0.5f / width, 0.5f + 0.5f / height, 0, 1}}};
+  xkM44 lookup;
+  xk_M44_Mul(&lookup, viewProjection, bias);
+  // Kept as it is: the vertex programs read its rows as the world-view-projection's.
+  light->lightMatrices[0] = viewProjection;
+  light->textureMatrices[0] = lookup;
+  if (!unsplit || !light->world) return;
+  ShadowJobs& jobs = xk_Light_ShadowJobs(light, 1);
+  xk_ShadowJobs_WaitAll(jobs);
+  xk_Task_Queue(new RenderShadowTask(light->world, reinterpret_cast<::xkImage*>(light->shadowMaps[0]),
+                                     &light->world->shadowCasters, &light->world->shadowReceivers, light->lump,
+                                     viewProjection, 0, 0, nullptr, &jobs.render[0], nullptr, &jobs.clear[0],
+                                     xk_World_FrameStamp()));
+}
+
+void xk_ShadowJobs_WaitAll(ShadowJobs& jobs) {
+  for (TaskCompletion* records : {jobs.crop.get(), jobs.render.get(), jobs.clear.get()})
+    xk_RenderJobs_WaitAll({records, jobs.count});
+}
+
+void xk_Light_WaitShadowJobs(Light* light) {
+  auto it = g_jobs.find(light);
+  if (it == g_jobs.end()) return;
+  xk_ShadowJobs_WaitAll(*it->second);
+  g_jobs.erase(it);
+}
+
+void xk_RenderJobs_WaitAll(std::span<TaskCompletion> records) {
+  for (TaskCompletion& record : records)
+    if (!record.done) xk_Task_Wait(&record);
+}
+
+} // namespace XK

@@ -1,0 +1,92 @@
+#pragma once
+// The shadow work of a frame as engine tasks: the render task that draws one map's casters on the
+// in-order list under the render lock (after its split's crop task, when the light splits the
+// view), the clear of a map with nothing to show, the job records of a light's tasks, and the
+// per-frame matrices and task queueing of a shadow-casting light. The split path (distances,
+// crop tasks) belongs to the models, which install it.
+//
+// Tasks are queued by the world update on the main thread; a light waits for its records before
+// its maps, matrices or buckets change.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/foundation/tasks/task.h"
+#include "engine/maths/types.h"
+
+struct xkImage;
+
+namespace XK {
+
+class Light;
+class Lump;
+class World;
+class SceneCaptureBase;
+struct CaptureItem;
+
+// One record per split map for each of the three tasks a map gets in a frame.
+struct ShadowJobs {
+  explicit ShadowJobs(size_t splits);
+  size_t count;
+  std::unique_ptr<TaskCompletion[]> crop, render, clear;
+};
+// The light's records for that many maps: made, or remade after its tasks are done when the count
+// differs.
+ShadowJobs& xk_Light_ShadowJobs(const Light* light, size_t splits);
+// Waits for every record (the crop tasks, the render tasks, then the clears they queued).
+void xk_ShadowJobs_WaitAll(ShadowJobs& jobs);
+
+// Draws one map: waits for the split's crop task, then captures the casters one by one and draws
+// their opaque items with the caster programs, with the light's current matrix of the split. With
+// neither casters nor receivers the map is cleared once (a ClearShadowMapTask on the clear record).
+class RenderShadowTask final : public Task {
+public:
+  RenderShadowTask(World* world, ::xkImage* map, const std::vector<Lump*>* casters,
+                   const std::vector<Lump*>* receivers, Lump* lightLump, const xkM44& shadowViewProjection,
+                   int split, int matrixOffset, Lump* camera, TaskCompletion* job, TaskCompletion* cropJob,
+                   TaskCompletion* clearJob, uint32_t frameStamp);
+  bool Run() override;
+
+private:
+  World* m_world;
+  ::xkImage* m_map;
+  const std::vector<Lump*>* m_casters;
+  const std::vector<Lump*>* m_receivers;
+  Lump* m_light;
+  xkM44 m_shadowViewProjection;  // as the light held it when queued
+  int m_split, m_matrixOffset;
+  Lump* m_camera;
+  TaskCompletion* m_cropJob;     // null without splits
+  TaskCompletion* m_clearJob;
+  uint32_t m_frameStamp;
+};
+
+// Clears a map to the depth and marks it cleared and empty.
+class ClearShadowMapTask final : public Task {
+public:
+  ClearShadowMapTask(::xkImage* map, float depth, TaskCompletion* job);
+  bool Run() override;
+
+private:
+  ::xkImage* m_map;
+  float m_depth;
+};
+
+void xk_DrawShadowCasterItem(const CaptureItem& item, const SceneCaptureBase& capture);
+
+// The split path: per split a crop task and a render task on the light's records.
+using SplitShadowPath = void (*)(Light* light);
+void xk_ShadowMaps_SetSplitPath(SplitShadowPath path);
+
+// Per frame for a light with maps or a projected texture: the view-projection and lookup of slot
+// 0 and the render task of an unsplit map (the world's lists of casters and receivers), or the
+// split path.
+void xk_Light_UpdateShadowMaps(Light* light);
+// Waits for every pending shadow task of the light and forgets its records.
+void xk_Light_WaitShadowJobs(Light* light);
+// Runs each record's task here when nobody started it, else waits until it is done.
+void xk_RenderJobs_WaitAll(std::span<TaskCompletion> records);
+
+} // namespace XK
