@@ -438,6 +438,11 @@ int GpuDeviceCommon::CopyRect(GpuSurface source, const GpuRect* sourceRect, GpuS
   const GpuRect sr = sourceRect ? *sourceRect : GpuRect{0, 0, int32_t(sl.width), int32_t(sl.height)};
   const GpuRect dr = destinationRect ? *destinationRect : GpuRect{0, 0, int32_t(dl.width), int32_t(dl.height)};
   if (!RectInside(sr, sl.width, sl.height) || !RectInside(dr, dl.width, dl.height)) return kGpuErrorInvalidCall;
+  const bool wholeLevels = !sourceRect && !destinationRect && sl.width == dl.width && sl.height == dl.height;
+  if (wholeLevels && !s->staging && !d->staging && st.format == dt.format && OnCopyLevel(*s, *d) == kGpuOk) {
+    dl.deviceNewer = true;
+    return kGpuOk;
+  }
   if (sl.deviceNewer) {
     if (int r = OnDownloadLevel(s->texture, st, s->face, s->level)) return r;
     sl.deviceNewer = false;

@@ -129,6 +129,9 @@ class GpuDeviceCommon : public IGpuDevice {
   virtual void OnReleaseTexture(uint32_t id) = 0;
   virtual int OnUploadLevel(uint32_t id, const Texture& texture, uint32_t face, uint32_t level) = 0;
   virtual int OnDownloadLevel(uint32_t id, Texture& texture, uint32_t face, uint32_t level) = 0;
+  // Copies a whole level into a level of the same size and format on the device; a backend that
+  // cannot leaves the copy to the CPU.
+  virtual int OnCopyLevel(const Surface&, const Surface&) { return kGpuErrorUnsupported; }
   virtual int OnCreateBuffer(uint32_t id, const Buffer& buffer) = 0;
   virtual int OnUploadBuffer(uint32_t id, const Buffer& buffer, uint32_t offset, uint32_t size) = 0;
   virtual void OnReleaseBuffer(uint32_t id) = 0;

@@ -201,6 +201,19 @@ class GlDevice final : public GpuDeviceCommon {
     return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorInvalidCall;
   }
 
+  int OnCopyLevel(const Surface& from, const Surface& to) override {
+    const auto source = m_glTextures.find(from.texture), destination = m_glTextures.find(to.texture);
+    if (source == m_glTextures.end() || destination == m_glTextures.end()) return kGpuErrorUnsupported;
+    const Texture& st = m_textures.at(from.texture);
+    const Texture& dt = m_textures.at(to.texture);
+    const Level& l = LevelOf(from);
+    // Cube faces are layers of the cube texture.
+    glCopyImageSubData(source->second, st.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, GLint(from.level), 0, 0,
+                       GLint(st.cube ? from.face : 0), destination->second, dt.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D,
+                       GLint(to.level), 0, 0, GLint(dt.cube ? to.face : 0), GLsizei(l.width), GLsizei(l.height), 1);
+    return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorInvalidCall;
+  }
+
   int OnDownloadLevel(uint32_t id, Texture& t, uint32_t face, uint32_t level) override {
     const auto it = m_glTextures.find(id);
     const GlFormat f = xk_Gl_Format(t.format);

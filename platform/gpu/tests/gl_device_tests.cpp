@@ -215,6 +215,28 @@ TEST_F(GlDevice, LitMatchesTheCpuReference) {
   }
 }
 
+// A whole target copied into a texture level of its size stays on the device; into another size
+// it goes through the CPU. Both read back as the target was.
+TEST_F(GlDevice, CopiesOfTheBackBufferIntoTexturesKeepThePicture) {
+  m_device->Clear(kGpuClearTarget, 0xFF336699, 1.0f, 0);
+  for (const uint32_t size : {kSize, kSize / 2}) {
+    GpuTexture texture;
+    GpuSurface level;
+    ASSERT_EQ(m_device->CreateTexture(size, size, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8, &texture), kGpuOk);
+    ASSERT_EQ(m_device->GetSurfaceLevel(texture, GpuCubeFace::PositiveX, 0, &level), kGpuOk);
+    ASSERT_EQ(m_device->CopyRect(m_device->GetBackBuffer(), nullptr, level, nullptr, true), kGpuOk);
+    GpuLockedRect locked;
+    ASSERT_EQ(m_device->LockRect(level, nullptr, kGpuLockReadOnly, &locked), kGpuOk);
+    uint32_t corners[2];
+    std::memcpy(&corners[0], locked.bits, 4);
+    std::memcpy(&corners[1], static_cast<uint8_t*>(locked.bits) + size_t(size - 1) * size_t(locked.pitch) + (size - 1) * 4, 4);
+    m_device->UnlockRect(level);
+    EXPECT_EQ(corners[0], 0xFF336699u) << size;
+    EXPECT_EQ(corners[1], 0xFF336699u) << size;
+    m_device->ReleaseTexture(texture);
+  }
+}
+
 TEST_F(GlDevice, EngineStyleProgramsLink) {
   // Partners that write and read only TEXCOORD0 and COLOR0: whatever else a pixel program reads
   // is supplied to its partner.
