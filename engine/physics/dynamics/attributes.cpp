@@ -5,6 +5,7 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
+#include "engine/physics/dynamics/attr_links.h"
 
 namespace XK {
 
@@ -199,6 +200,7 @@ void xk_DynElement_Destroy(xkDynHandle handle) {
   xkDynElement* e = ElementOf(handle);
   if (!e) return;
   e->setMask = e->controlMask = 0;
+  xk_AttrLink_DestroyAll(handle);
   *handle = nullptr;
   for (xkDynClass* c = e->cls; c; c = c->parent) {
     if (c->release) c->release(handle);

@@ -1,5 +1,6 @@
 #include "engine/physics/dynamics/dynamics.h"
 
+#include "engine/physics/dynamics/attr_links.h"
 #include "engine/physics/dynamics/attributes.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
@@ -23,6 +24,7 @@ int xk_Dynamics_Initialise() {
   if (int code = xk_Mechanics_Initialise()) return code;
   if (int code = xk_DynAction_Initialise()) return code;
   if (int code = xk_Media_Initialise()) return code;
+  if (int code = xk_AttrLink_InitPools()) return code;
   xk_Substance_SeedDefaults();
   if (int code = xk_DynPool_Initialise()) return code;
   if (int code = xk_Joint_RegisterCallbacks()) return code;
@@ -33,6 +35,7 @@ int xk_Dynamics_Initialise() {
 int xk_Dynamics_Shutdown() {
   using namespace XK;
   if (!g_started) return 0;
+  xk_AttrLink_ShutdownPools();
   xk_DynPool_Shutdown();
   xk_Mechanics_Shutdown();
   xk_DynAction_Shutdown();
