@@ -2,6 +2,7 @@
 
 #include "engine/physics/dynamics/attr_links.h"
 #include "engine/physics/dynamics/attributes.h"
+#include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
@@ -25,6 +26,7 @@ int xk_Dynamics_Initialise() {
   if (int code = xk_DynAction_Initialise()) return code;
   if (int code = xk_Media_Initialise()) return code;
   if (int code = xk_AttrLink_InitPools()) return code;
+  if (int code = xk_Behaviours_Initialise()) return code;
   xk_Substance_SeedDefaults();
   if (int code = xk_DynPool_Initialise()) return code;
   if (int code = xk_Joint_RegisterCallbacks()) return code;
@@ -35,6 +37,7 @@ int xk_Dynamics_Initialise() {
 int xk_Dynamics_Shutdown() {
   using namespace XK;
   if (!g_started) return 0;
+  xk_Behaviours_Shutdown();
   xk_AttrLink_ShutdownPools();
   xk_DynPool_Shutdown();
   xk_Mechanics_Shutdown();

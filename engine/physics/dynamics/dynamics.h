@@ -8,8 +8,8 @@ class Lump;
 
 // Start-up, stopping at the first failing step: the joint weakness records' pool, the element
 // and attribute value pools, the default world and the mechanics timer, action pools, media and
-// regions, the attribute-link pools, substances, object pools, the named constraint callbacks.
-// Returns that step's code.
+// regions, the attribute-link pools, behaviours and trigger types, substances, object pools, the
+// named constraint callbacks. Returns that step's code.
 int xk_Dynamics_Initialise();
 // Shut-down; does nothing when start-up has not completed. Returns 0.
 int xk_Dynamics_Shutdown();

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/time/timers.h"
+#include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/contact_summary.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
@@ -25,8 +26,10 @@ xkDynWorld* g_defaultWorld = nullptr;
 TimerSlot* g_slot = nullptr;
 xkMechanicsHook g_tickHook = nullptr;
 
-void FrameEnd(int32_t msUntilNext, bool, bool) {
+void FrameEnd(int32_t msUntilNext, bool noTick, bool) {
   g_timeToNextTick = static_cast<float>(msUntilNext) * 0.001f;
+  if (noTick) xk_Behaviours_Poll(XK_TRIGGER_FRAME_END_NO_TICK);
+  xk_Behaviours_Poll(XK_TRIGGER_FRAME_END);
   xk_Zone_UpdateAll();
   xk_DynPool_Service();
 }
@@ -86,6 +89,7 @@ bool xk_Mechanics_NeedsResync(int32_t nextTickTime, int32_t now, bool inSession)
 
 void xk_Mechanics_Tick(int32_t time, int32_t period) {
   xk_Mechanics_SetClock(time);
+  xk_Behaviours_Poll(XK_TRIGGER_TICK_START);
   xk_Region_Update(g_clockSeconds);
   const float dt = static_cast<float>(period) * 0.001f;
   for (xkDynWorld* world = xk_DynWorld_First(); world; world = world->next) {
@@ -99,7 +103,9 @@ void xk_Mechanics_Tick(int32_t time, int32_t period) {
   }
   xk_Spring_ApplyAll();
   if (g_tickHook) g_tickHook();
+  xk_Behaviours_Poll(XK_TRIGGER_TICK_BEFORE_PHYSICS);
   xk_Mechanics_StepWorlds();
+  xk_Behaviours_Poll(XK_TRIGGER_TICK_AFTER_PHYSICS);
   xk_Mechanics_FinishSummaries();
 }
 

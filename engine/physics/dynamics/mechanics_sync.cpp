@@ -1,6 +1,7 @@
 #include "engine/physics/dynamics/mechanics_sync.h"
 
 #include "engine/physics/action_replay.h"
+#include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/scene/lump.h"
@@ -36,7 +37,9 @@ int32_t xk_Mechanics_LastSyncedTick() { return g_lastSynced; }
 int32_t xk_Mechanics_LastTick() { return g_lastTick; }
 
 void xk_Mechanics_FrameBegin(int32_t period, int32_t nextTick, bool) {
-  if (xk_ActionReplay_IsPlaying() || !g_sync.inSession()) return;
+  if (xk_ActionReplay_IsPlaying()) return;
+  xk_Behaviours_Poll(XK_TRIGGER_FRAME_BEGIN);
+  if (!g_sync.inSession()) return;
   g_sync.setTickTime(nextTick);
   g_sync.applyFixes();
   if (xk_Mechanics_ClockMs() != nextTick) {
