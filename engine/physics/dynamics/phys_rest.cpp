@@ -3,6 +3,7 @@
 #include "engine/maths/collision/form.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
+#include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/phys_step.h"
@@ -116,7 +117,13 @@ uint8_t Commit(xkDynObject* body) {
   return body->step.restState;
 }
 
+// Tells the links of the body's lump that watch the trigger (wake or freeze).
+void PollLinks(const xkDynObject* body, int trigger) {
+  if (body->lump) xk_AttrLink_UpdateForType(&body->lump->element, xk_Behaviours_Trigger(trigger));
+}
+
 void FreezeTree(xkDynObject* body) {
+  PollLinks(body, XK_TRIGGER_FREEZE);
   body->atRest = 1;
   body->linearVelocity = body->angularVelocity = {};
   body->step.restState = 0;
@@ -129,6 +136,7 @@ bool BoxesTouch(const xkBox& woken, const xkBox& other) {
 }
 
 void WakeOne(xkDynObject* body) {
+  PollLinks(body, XK_TRIGGER_WAKE);
   body->atRest = 0;
   body->step.restState = 0;
   body->step.settleCounter = 0;

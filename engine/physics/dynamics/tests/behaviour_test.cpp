@@ -4,7 +4,10 @@
 
 #include <cstddef>
 
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 namespace {
@@ -66,6 +69,30 @@ TEST(Behaviours, ScalarBehavioursAndDeferredCallsRunWhenTheirTriggerIsPolled) {
   EXPECT_EQ(Calls::count, 3);
   EXPECT_EQ(xk_Behaviours_Trigger(XK_TRIGGER_TICK_START)->links, nullptr);
   xk_DynElement_Destroy(&holder.element);
+}
+
+struct Woken {
+  static inline int count = 0;
+  static bool Count(xkDynHandle, xkAttrTriggerType*) { return ++count == 0; }
+};
+
+TEST(Behaviours, AFrozenBodysLumpLinksHearItWake) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(0.0f);
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0.5f, 0));
+  sandbox.SetGravity(box, {0, -9.81f, 0});
+  xkDynClass* cls = xk_DynClass_CreateRoot(xk_DynClassMeta_Create());
+  ASSERT_EQ(xk_DynElement_Create(cls, &box->lump->element), 0);
+  xkDeferredCall call = Woken::Count;
+  xk_AttrLink_Create(&box->lump->element, xk_Behaviours_Trigger(XK_TRIGGER_WAKE),
+                     xk_Behaviours_Type(XK_BEHAVIOUR_DEFERRED_CALL), reinterpret_cast<const void*>(call));
+  sandbox.Step(100);
+  ASSERT_TRUE(box->atRest);
+  EXPECT_EQ(Woken::count, 0);
+  xk_PhysCore_Wake(box);
+  EXPECT_EQ(Woken::count, 1);
+  xk_DynElement_Destroy(&box->lump->element);
 }
 
 }  // namespace
