@@ -5,8 +5,10 @@
 #include "engine/maths/collision/form_query.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
+#include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 
@@ -52,8 +54,17 @@ bool Contains(const xkDynRegion& node, const xkDynMembership& m) {
   return xk_Shape_ContainsPoint(*node.volume, local);
 }
 
-void Enter(xkDynRegion* n, Lump* lump, int code) { (n->enter ? n->enter : n->set->enter)(lump, n, code); }
-void Leave(xkDynRegion* n, Lump* lump, int code) { (n->leave ? n->leave : n->set->leave)(lump, n, code); }
+// The lump's links that watch regions being entered or left.
+void PollLinks(Lump* lump, int trigger) { xk_AttrLink_UpdateForType(&lump->element, xk_Behaviours_Trigger(trigger)); }
+
+void Enter(xkDynRegion* n, Lump* lump, int code) {
+  (n->enter ? n->enter : n->set->enter)(lump, n, code);
+  PollLinks(lump, XK_TRIGGER_REGION_ENTER);
+}
+void Leave(xkDynRegion* n, Lump* lump, int code) {
+  (n->leave ? n->leave : n->set->leave)(lump, n, code);
+  if (code == 0) PollLinks(lump, XK_TRIGGER_REGION_LEAVE);
+}
 void Stay(xkDynRegion* n, Lump* lump) { (n->stay ? n->stay : n->set->stay)(lump, n); }
 
 // The tree test of a member from node n.

@@ -8,8 +8,10 @@
 #include "engine/maths/collision/form.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 namespace {
@@ -37,6 +39,11 @@ TEST(Media, WaterBlendsWithAirByTheMediumFraction) {
   EXPECT_EQ(box->linearDragAction, nullptr);
 }
 
+struct Entered {
+  static inline int count = 0;
+  static bool Count(xkDynHandle, xkAttrTriggerType*) { return ++count == 0; }
+};
+
 TEST(Media, AMemberGetsTheMediumOfTheRegionItIsIn) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
@@ -49,6 +56,11 @@ TEST(Media, AMemberGetsTheMediumOfTheRegionItIsIn) {
 
   xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 3, 0));
   box->mediumFraction = 1.0f;
+  // The lump's links that watch regions being entered hear of it.
+  ASSERT_EQ(xk_DynElement_Create(xk_DynClass_CreateRoot(xk_DynClassMeta_Create()), &box->lump->element), 0);
+  xkDeferredCall call = Entered::Count;
+  xk_AttrLink_Create(&box->lump->element, xk_Behaviours_Trigger(XK_TRIGGER_REGION_ENTER),
+                     xk_Behaviours_Type(XK_BEHAVIOUR_DEFERRED_CALL), reinterpret_cast<const void*>(call));
   ASSERT_EQ(xk_Region_Join(box->lump, 0, 1), 0);
   sandbox.Step(1);
   ASSERT_NE(box->gravityAction, nullptr);
@@ -57,12 +69,14 @@ TEST(Media, AMemberGetsTheMediumOfTheRegionItIsIn) {
   sandbox.Step(1);
   EXPECT_EQ(box->currentMedium, xk_Media_Water());
   EXPECT_FLOAT_EQ(box->gravityAction->data->vector.y, -XK_GRAVITY * 0.2f);
+  EXPECT_GE(Entered::count, 1);
   sandbox.Place(box, xk_Sandbox_Pose(0, 3, 0), {}, {});
   sandbox.Step(1);
   EXPECT_EQ(box->currentMedium, xk_Media_Air());
 
   EXPECT_EQ(xk_Region_Leave(box->lump, xk_Region_GlobalSet()), 0);
   EXPECT_EQ(xk_Region_Leave(box->lump, xk_Region_GlobalSet()), DYN_ERR_NO_MEMBERSHIP);
+  xk_DynElement_Destroy(&box->lump->element);
   xk_Region_RemoveNode(water);
   xk_Mem_Free(water->handle);
   xk_Mem_Free(water);
