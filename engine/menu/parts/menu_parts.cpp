@@ -2,14 +2,18 @@
 
 #include "engine/menu/part_kinds.h"
 #include "engine/menu/parts/animation_part.h"
+#include "engine/menu/parts/audio_part.h"
 #include "engine/menu/parts/bar_part.h"
+#include "engine/menu/parts/custom_container.h"
 #include "engine/menu/parts/data_player.h"
 #include "engine/menu/parts/frame_part.h"
 #include "engine/menu/parts/graphic_part.h"
+#include "engine/menu/parts/lube_animation_player.h"
 #include "engine/menu/parts/model_part.h"
 #include "engine/menu/parts/particles_part.h"
 #include "engine/menu/parts/poly_part.h"
 #include "engine/menu/parts/poly_shape_part.h"
+#include "engine/menu/parts/position_reporter.h"
 #include "engine/menu/parts/tile_part.h"
 
 namespace XK {
@@ -36,6 +40,14 @@ void xk_MenuParts_Install()
     xk_Lube_SetScriptType(CLubeMIPParticles::kLuaTypeName, &CLubeMIPParticles::Register);
     xk_Lube_SetPartFactory(LubePartKind::Model, &xk_Lube_CreateModel);
     xk_Lube_SetScriptType(CLubeMIPModel::kLuaTypeName, &CLubeMIPModel::Register);
+    xk_Lube_SetPartFactory(LubePartKind::LubeAnimationPlayer, &xk_Lube_CreateLubeAnimationPlayer);
+    xk_Lube_SetScriptType(CLubeMIPLubeAnimationPlayer::kLuaTypeName, &CLubeMIPLubeAnimationPlayer::Register);
+    xk_Lube_SetPartFactory(LubePartKind::CustomContainer, &xk_Lube_CreateCustomContainer);
+    xk_Lube_SetScriptType(CLubeMIPCustomContainer::kLuaTypeName, &CLubeMIPCustomContainer::Register);
+    xk_Lube_SetPartFactory(LubePartKind::Audio, &xk_Lube_CreateAudio);
+    xk_Lube_SetScriptType(CLubeMIPAudio::kLuaTypeName, &CLubeMIPAudio::Register);
+    xk_Lube_SetPartFactory(LubePartKind::PositionReporter, &xk_Lube_CreatePositionReporter);
+    xk_Lube_SetScriptType(CLubeMIPPosition::kLuaTypeName, &CLubeMIPPosition::Register);
 }
 
 }  // namespace XK

@@ -49,6 +49,12 @@ void CLubeSoundStore::Release()
     g_store = nullptr;
 }
 
+CLubeSoundStore* CLubeSoundStore::Current()
+{
+    std::lock_guard lock(g_storeLock);
+    return g_store;
+}
+
 CLubeSoundStore::CLubeSoundStore() : m_scriptObject(std::make_unique<CLubeSoundInterface>(this)) {}
 
 CLubeSoundStore::~CLubeSoundStore()

@@ -37,6 +37,8 @@ public:
 
     static CLubeSoundStore* Acquire();
     static void Release();
+    // The store while any user holds it, else null; takes no use (the menu parts play through it).
+    static CLubeSoundStore* Current();
 
     CLubeSoundStore();
     ~CLubeSoundStore();

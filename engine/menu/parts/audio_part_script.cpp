@@ -1,0 +1,108 @@
+// The script face of the audio part: the methods of "XK_LubeMIPAudio".
+#include "engine/menu/parts/audio_part.h"
+
+#include "engine/menu/parts/part_script_args.h"
+#include "engine/menu/sound/sound_store.h"
+#include "engine/script/stack.h"
+
+namespace XK {
+
+using Part = CLubeMIPAudio;
+
+const char* const Part::kLuaTypeName = "XK_LubeMIPAudio";
+
+const LuaMethodRow<Part> Part::kLuaMethods[] = {
+    {"get_part_id", &Part::ScriptGetPartId},
+    {"set_part_id", &Part::ScriptSetPartId},
+    {"set_debug", &Part::ScriptSetDebug},
+    {"load", &Part::ScriptLoad},
+    {"play", &Part::ScriptPlay},
+    {"stop", &Part::ScriptStop},
+    {"pause", &Part::ScriptPause},
+    {"resume", &Part::ScriptResume},
+    {"set_pan", &Part::ScriptSetPan},
+    {"set_fb_pan", &Part::ScriptSetFbPan},
+    {"set_volume", &Part::ScriptSetVolume},
+    {"get_pan", &Part::ScriptGetPan},
+    {"get_fb_pan", &Part::ScriptGetFbPan},
+    {"get_volume", &Part::ScriptGetVolume},
+    {nullptr, nullptr},
+};
+
+int Part::ScriptLoad(IStack& stream)
+{
+    const char* path = nullptr;
+    stream.PopCString(path);
+    stream.PushBool(Load(path));
+    return 1;
+}
+
+int Part::ScriptPlay(IStack& stream)
+{
+    bool loop = false;
+    float volume = 1.0f;
+    if (stream.Size() > 0)
+        stream.PopBool(loop);
+    if (stream.Size() > 0)
+        stream.PopScalar(volume);
+    stream.PushBool(Play(loop, volume));
+    return 1;
+}
+
+int Part::ScriptStop(IStack&)
+{
+    StopSound();
+    return 0;
+}
+
+int Part::ScriptPause(IStack&)
+{
+    if (CLubeSoundStore* store = CLubeSoundStore::Current(); store && m_playHandle != -1)
+        store->Pause(m_playHandle);
+    return 0;
+}
+
+int Part::ScriptResume(IStack&)
+{
+    if (CLubeSoundStore* store = CLubeSoundStore::Current(); store && m_playHandle != -1)
+        store->Resume(m_playHandle);
+    return 0;
+}
+
+int Part::ScriptSetPan(IStack& stream)
+{
+    xk_LubePart_PopTransitioned(*this, stream, &m_pan);
+    return 0;
+}
+
+int Part::ScriptSetFbPan(IStack& stream)
+{
+    xk_LubePart_PopTransitioned(*this, stream, &m_fbPan);
+    return 0;
+}
+
+int Part::ScriptSetVolume(IStack& stream)
+{
+    xk_LubePart_PopTransitioned(*this, stream, &m_volume);
+    return 0;
+}
+
+int Part::ScriptGetPan(IStack& stream)
+{
+    stream.PushScalar(m_pan);
+    return 1;
+}
+
+int Part::ScriptGetFbPan(IStack& stream)
+{
+    stream.PushScalar(m_fbPan);
+    return 1;
+}
+
+int Part::ScriptGetVolume(IStack& stream)
+{
+    stream.PushScalar(m_volume);
+    return 1;
+}
+
+}  // namespace XK
