@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testsupport/temp_dir.h"
+#include "tools/menu_anim/menu_anim_source.h"
 
 namespace XK::Test {
 namespace {
@@ -151,6 +152,39 @@ TEST(MenuView, EachDrawnPartShowsInItsBox)
     };
     for (const Probe& probe : probes)
         EXPECT_TRUE(IsColour(image, probe.x, probe.y, probe.colour[0], probe.colour[1], probe.colour[2])) << probe.what;
+}
+
+TEST(MenuView, AnEncodedTimelineSlidesAGraphicTwoHundredPixelsInASecond)
+{
+    TempDir dir;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(xk_MenuAnim_Encode(R"(
+        layer 0
+          create_graphic 2
+          set_size 2 100 100
+          set_position 2 100 300
+          set_colour 2 240 200 40
+          content_end 0
+        layer 1
+          show 2
+          move_x 2 200 1.0
+          wait 0 1.0
+          timeline_end 0
+    )", &bytes, &error)) << error;
+    dir.Write("Data/SLIDE.BIN", std::string(bytes.begin(), bytes.end()));
+    const std::string shot = (std::filesystem::current_path() / "menu_view_slide.png").string();
+    // 100 frames at the view's 60 a second outlast the one-second move even on a loaded machine.
+    const ViewRun run = View(dir, "--boot slide_boot.lua --frames 100 --shot '" + shot + "'", dir.Path().string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    Rgba image;
+    ASSERT_TRUE(ReadPng(shot, &image));
+    std::uint32_t left = 0;
+    while (left < image.width && !IsColour(image, left, 350, 240, 200, 40))
+        ++left;
+    EXPECT_NEAR(double(left), 300.0, 2.0) << "the left edge moved from 100 by 200";
+    EXPECT_TRUE(IsColour(image, 395, 350, 240, 200, 40)) << "the graphic keeps its width";
+    EXPECT_TRUE(IsColour(image, 150, 350, 0x20, 0x20, 0x28)) << "nothing is left where it started";
 }
 
 }  // namespace
