@@ -25,6 +25,7 @@ void* xk_NamedValue_Find(const char* name);
 void xk_NamedValue_Clear();
 
 // Makes the engine's start-up and shut-down run the dynamics start-up and shut-down, the lump
-// destructor remove a lump's dynamics, and the frame pre-update advance recorded animations.
+// destructor remove a lump's dynamics, the frame pre-update advance recorded animations, and the
+// frame's tick, pre-update and update poll the attribute links of their trigger types.
 // Main thread, before engine start-up.
 void xk_Dynamics_InstallEngineHooks();

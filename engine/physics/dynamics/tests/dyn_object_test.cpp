@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/maths/collision/form.h"
+#include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/scene/lump.h"
@@ -112,10 +113,21 @@ TEST_F(DynObjectTest, ClearingFlagsKeepsAWorldSpaceLumpWithCollisionInWorldSpace
   Lump_Unlink(a);
 }
 
+struct FrameTicks {
+  static inline int count = 0;
+  static bool Count(xkDynHandle, xkAttrTriggerType*) { return ++count == 0; }
+};
+
 TEST(Dynamics, EngineHooksStartAndStopTheLayerAndADestroyedLumpLeavesItsWorld) {
   xk_Dynamics_InstallEngineHooks();
   ASSERT_EQ(xk_Engine_RunHook(EngineHook::Dynamics, nullptr), 0);
   EXPECT_TRUE(xk_Dynamics_IsStarted());
+  // The frame tick polls the links of its trigger type.
+  xkDeferredCall call = FrameTicks::Count;
+  xk_AttrLink_Create(nullptr, xk_Behaviours_Trigger(XK_TRIGGER_FRAME_TICK), xk_Behaviours_Type(XK_BEHAVIOUR_DEFERRED_CALL),
+                     reinterpret_cast<const void*>(call));
+  xk_Engine_RunHook(EngineHook::TickLinks, nullptr);
+  EXPECT_EQ(FrameTicks::count, 1);
   std::unique_ptr<xkShape, ShapeFree> box{xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid)};
   auto lump = std::make_unique<Lump>();
   ASSERT_NE(xk_DynObject_AttachToLump(lump.get(), nullptr, box.get()), nullptr);
