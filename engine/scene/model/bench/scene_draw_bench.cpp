@@ -11,7 +11,6 @@
 #include "engine/render/display.h"
 #include "engine/render/render_device.h"
 #include "engine/render/scene_view.h"
-#include "engine/render/shadow_tasks.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/lump.h"
@@ -132,7 +131,7 @@ void BM_ShadowSplitFrame1000Casters(benchmark::State& state) {
     std::vector<uint8_t> pixels;
     uint32_t width = 0, height = 0;
     for (auto _ : state) {
-      xk_Light_UpdateShadowMaps(light);
+      xk_Light_Update(light, sun, &sun->world);
       xk_Task_RunAll();
       RenderLockScope lock;
       xk_Render_Device()->ReadRenderTarget(&pixels, &width, &height);
