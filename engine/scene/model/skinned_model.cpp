@@ -3,9 +3,11 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/queries.h"
 #include "engine/maths/vector.h"
+#include "engine/render/scene_view.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/lump.h"
+#include "engine/scene/model/mesh_queue.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_accessors.h"
 #include "engine/scene/model/model_draw.h"
@@ -14,10 +16,22 @@ namespace XK {
 
 SkinnedModel::~SkinnedModel() { ReferenceCount::Release(model); }
 
-int SkinnedModel::Gather(GatherContext*, Lump* lump) {
+int SkinnedModel::GatherPass(GatherContext* context, Lump* lump, int pass) {
+  Camera* camera = context && context->camera ? dynamic_cast<Camera*>(context->camera->object) : nullptr;
+  if (!model || !camera || !TestSphere(xk_Camera_GetFrustum(camera), lump)) return 0;
   xk_SkinnedLump_UpdatePose(lump, model);
+  xk_SkinnedModel_FillPalette(this);
+  switch (pass) {
+  case 0: xk_Model_GatherMeshes(context, lump, model); break;
+  case 1: xk_Model_DrawShadow(model, lump, context); break;
+  default: xk_Model_DrawDepth(model, lump, context); break;
+  }
   return 0;
 }
+
+int SkinnedModel::Gather(GatherContext* context, Lump* lump) { return GatherPass(context, lump, 0); }
+int SkinnedModel::GatherSecond(GatherContext* context, Lump* lump) { return GatherPass(context, lump, 1); }
+int SkinnedModel::GatherThird(GatherContext* context, Lump* lump) { return GatherPass(context, lump, 2); }
 
 xkV3 SkinnedModel::SphereCentre(const Lump* lump) const {
   const ModelSkeleton* s = model && model->geometry ? model->geometry->skeleton : nullptr;

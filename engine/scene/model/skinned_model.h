@@ -17,9 +17,11 @@ class SkinnedModel : public LumpObject {
 public:
   SkinnedModel() = default;
   ~SkinnedModel() override;
+  // Seen by the gather's camera (the sphere about the root bone): the pose brought up to date, then
+  // the model's meshes queued, or drawn for the shadow or the depth pass; 0.
   int Gather(GatherContext* context, Lump* lump) override;
-  int GatherSecond(GatherContext* context, Lump* lump) override { return Gather(context, lump); }
-  int GatherThird(GatherContext* context, Lump* lump) override { return Gather(context, lump); }
+  int GatherSecond(GatherContext* context, Lump* lump) override;
+  int GatherThird(GatherContext* context, Lump* lump) override;
   void Save(SaveStream*) override {}
   Model* GetModel() override { return model; }
   bool IsLitBy(Lump* lightLump, Lump* lump) override;
@@ -50,6 +52,9 @@ public:
   float fraction = 0.0f;
   float blendFactor = 0.0f;
   Lump* attachments[8] = {};
+
+private:
+  int GatherPass(GatherContext* context, Lump* lump, int pass);
 };
 
 // Bone count from the skin or skeleton; one reference on the model; the pose starts at the bind

@@ -1,5 +1,5 @@
-// A model lump in the frame: the gather kinds against a camera, swept visibility, the capture
-// lists, the view fade and the shadow flags.
+// A model lump in the frame: the gather kinds against a camera (also of a skinned lump), swept
+// visibility, the capture lists, the view fade and the shadow flags.
 #include <gtest/gtest.h>
 
 #include "engine/materials/material.h"
@@ -7,7 +7,11 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_draw.h"
+#include "engine/scene/model/model_lumps.h"
 #include "engine/scene/model/model_procedural.h"
+#include "engine/scene/model/skeleton.h"
+#include "engine/scene/model/skinned_model.h"
+#include "engine/scene/model/tests/model_fixtures.h"
 
 namespace XK::Test {
 namespace {
@@ -58,6 +62,23 @@ TEST_F(ModelFrame, GatherFlagsTheLumpAndACaptureCallbackTakesOver) {
   behind->captureCallback = inside->captureCallback;
   EXPECT_EQ(behind->object->Gather(&context_, behind), 0) << "outside: nothing to hand over";
   for (Lump* l : {inside, crossing, behind}) delete l;
+}
+
+// A skinned lump gathers about its root bone: seen by the camera, its pose is brought up to date
+// and its bone palette filled before its meshes are handed on; behind the camera, neither.
+TEST_F(ModelFrame, ASkinnedLumpIsPosedOnlyWhenSeen) {
+  for (const float z : {20.0f, -20.0f}) {
+    Model* model = MakeSkinnedBar(4);
+    Lump lump(XK_LUMP_TYPE_SKINNED_MODEL, "bar");
+    Lump_SetNewSkinnedModel(&lump, model);
+    model->Release();
+    lump.world.t = {0, 0, z};
+    SkinnedModel* skinned = xk_SkinnedModel_FromLump(&lump);
+    EXPECT_EQ(lump.object->GatherThird(&context_, &lump), 0);
+    const bool seen = z > 0;
+    EXPECT_EQ((skinned->poseFlags & XK_POSE_OUT_OF_DATE) == 0, seen) << z;
+    EXPECT_EQ(skinned->palette.size(), seen ? skinned->skinning.size() * 8 : 0u) << z;
+  }
 }
 
 TEST_F(ModelFrame, SweptVisibilityNeedsOnePlaneBehindBothEnds) {
