@@ -99,8 +99,6 @@ uint32_t DoItAllParticleEmitter::TestVisibility(const Frustum* frustum, Lump* lu
   return clip;
 }
 
-int DoItAllParticleEmitter::Gather(GatherContext*, Lump*) { return 0; }
-
 int DoItAllParticleEmitter::Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture) {
   if (xk_Particles_Switches().captureDisabled) return 2;
   if (flags & kEmitterModelParticles) {
@@ -131,11 +129,12 @@ void DoItAllParticleEmitter::Render(Lump*, Lump* camera, const xkM44& viewProjec
   xk_Particles_DrawQuads(int32_t(liveCount), FillSprite, &fill, material, viewProjection);
 }
 
-int xk_Emitter_QueueDraw(DoItAllParticleEmitter* emitter, Lump* lump) {
+int xk_Emitter_QueueDraw(DoItAllParticleEmitter* emitter, Lump* lump, const Viewport* viewport) {
   if ((emitter->flags & kEmitterModelParticles) && emitter->particles) {
     PlaceModelParticles(emitter, lump);
     return 2;
   }
+  xk_Emitter_InsertSorted(viewport, lump, emitter->sortBias);
   return (emitter->flags & kEmitterModelParticles) ? 2 : 0;
 }
 

@@ -18,6 +18,7 @@
 namespace XK {
 
 class Lump;
+struct Viewport;
 class Material;
 class Model;
 struct Bolt;
@@ -171,8 +172,12 @@ struct ParticleView;
 // The sphere at the lump's world position against the frustum: 0 outside; sets the lump's
 // inside or crossing flag.
 uint32_t xk_Emitter_FrustumCull(Lump* lump, const Frustum* frustum, float radius);
-// Model emitters place their particles' lumps (result 2); others queue nothing here (0).
-int xk_Emitter_QueueDraw(DoItAllParticleEmitter* emitter, Lump* lump);
+// Model emitters with particles place their particles' lumps (result 2); the others put one
+// item in the emitters' depth buckets (model emitters still answer 2, the rest 0).
+int xk_Emitter_QueueDraw(DoItAllParticleEmitter* emitter, Lump* lump, const Viewport* viewport);
+// An item (the lump and its world matrix) in the emitters' depth-bucket array at the lump's
+// world z less the sort bias; nothing without a viewport or buckets.
+void xk_Emitter_InsertSorted(const Viewport* viewport, Lump* lump, float sortBias);
 void xk_Emitter_DrawModelParticles(DoItAllParticleEmitter* emitter, Lump* camera, const xkM44& viewProjection);
 // Every live particle's bolt tree as ribbons.
 void xk_Emitter_DrawBolts(DoItAllParticleEmitter* emitter, const ParticleView& view);

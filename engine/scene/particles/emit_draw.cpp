@@ -103,10 +103,6 @@ uint32_t ParticleEmitter::TestVisibility(const Frustum* frustum, Lump* lump, uin
   return clip;
 }
 
-int ParticleEmitter::Gather(GatherContext*, Lump*) { return 0; }
-
-int xk_ParticleEmitter_QueueDraw(ParticleEmitter*, Lump*) { return 0; }
-
 int ParticleEmitter::Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture) {
   if (xk_Particles_Switches().captureDisabled) return 0;
   xk_SceneCapture_Add(capture, kCaptureTranslucentSorted, {lump, this, nullptr, this, clip});

@@ -96,12 +96,9 @@ int32_t xk_Bolt_TreeDepth(const Bolt* bolt);
 }  // namespace XK
 
 namespace XK {
-class Material;
 struct ParticleView;
-// Draws the bolt's points as a ribbon of `sides` strips (-1: 8, 0: 3, 1: one flat strip facing
-// the view); radius below 0 takes each point's width. Returns the batches drawn.
-int32_t xk_BuildRibbonMesh(const BoltPoint* points, int32_t count, float radius, Material* material, int32_t sides,
-                           const ParticleView& view);
+// Draws the bolt's points as a bladed ribbon (the ribbon style word's blades: -1 8, 0 3), each
+// point's width across, with the emitter material's first texture and blend.
 void xk_Bolt_Draw(const Bolt* bolt, DoItAllParticleEmitter* emitter, const ParticleView& view);
 // The bolt, then each child in order, recursively.
 void xk_Bolt_DrawTree(const Bolt* bolt, DoItAllParticleEmitter* emitter, const ParticleView& view);

@@ -14,6 +14,7 @@
 namespace XK {
 
 class Lump;
+struct Viewport;
 class Material;
 class Model;
 struct xkShape;
@@ -164,7 +165,8 @@ void xk_ParticleEmitter_Collide(ParticleEmitter* emitter, const xkM34& matrix, c
 float xk_ApproxPow2(float x);
 // A random point of the points' convex hull (weights of 15-bit random numbers).
 void xk_RandomPointInHull(xkV3* out, const xkV3* points, int32_t count);
-int xk_ParticleEmitter_QueueDraw(ParticleEmitter* emitter, Lump* lump);
+// One item in the emitters' depth buckets (xk_Emitter_InsertSorted); 0.
+int xk_ParticleEmitter_QueueDraw(ParticleEmitter* emitter, Lump* lump, const Viewport* viewport);
 
 // ---- Record ("EMIT")
 LumpObject* xk_ParticleEmitter_Load(SceneReadState& state, Lump* lump);

@@ -45,16 +45,6 @@ uint32_t ProcParticleEmitter::TestVisibility(const Frustum* frustum, Lump* lump,
   return clip;
 }
 
-int ProcParticleEmitter::Gather(GatherContext*, Lump*) { return 0; }
-
-void ProcParticleEmitter::QueueSorted(const Viewport* viewport) {
-  if (!owner || !viewport || !xk_DepthSort_Array(1)) return;
-  if (DepthBucketItem* item = xk_DepthSort_InsertCounted(viewport, 1, owner->world.t.z)) {
-    item->data[0] = reinterpret_cast<uintptr_t>(owner);
-    item->data[1] = reinterpret_cast<uintptr_t>(&owner->world);
-  }
-}
-
 uint32_t& xk_ProcParticles_DebugWord() { return g_debugWord; }
 
 void xk_Particles_CreateBuffers() {
