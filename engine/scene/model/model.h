@@ -193,7 +193,7 @@ public:
   int GatherSecond(GatherContext* context, Lump* lump) override;
   int GatherThird(GatherContext* context, Lump* lump) override;
   void Render(RenderView* view, CaptureItem* item) override;
-  // The debug displays of xk_Model_DebugSwitches (model_debug.cpp).
+  // The debug displays of the lump's debug bits (model_debug.cpp).
   void RenderDebug(Lump* lump, RenderView* view) override;
   void Save(SaveStream*) override {}
   Model* GetModel() override { return this; }

@@ -26,8 +26,6 @@ struct ColouredVertex {
   uint32_t colour;
 };
 
-uint32_t g_switches = 0;
-
 // Positions through c11-c14; the colour from global slot 20, or the vertex's own.
 constexpr const char* kFlatProgramText =
     "float4 M0 : register(c11);\nfloat4 M1 : register(c12);\nfloat4 M2 : register(c13);\nfloat4 M3 : register(c14);\n"
@@ -78,8 +76,6 @@ xkV3 Along(const xkV3& from, const xkV3& direction, float length) {
 const std::vector<xkV3>& Positions(const Model* model) { return model->geometry->positions[0]; }
 
 }  // namespace
-
-uint32_t& xk_Model_DebugSwitches() { return g_switches; }
 
 void xk_RenderState_SetDebugLines(uint32_t colour) {
   xk_RenderState_Set(GpuRenderState::CullMode, uint32_t(GpuCull::None));
@@ -198,15 +194,16 @@ int32_t xk_Model_DrawDebugPoints(const Model* model) {
 }
 
 void xk_Model_RenderDebug(Model* model, Lump* lump, const RenderView* view) {
-  if (!g_switches || !model || !lump || !view) return;
+  const uint16_t bits = lump ? lump->debugBits : 0;
+  if (!bits || !model || !view) return;
   xk_SetTransformConstantsWith(&lump->world, view->viewProjection);
-  if (g_switches & kModelDebugBounds) xk_Model_DrawDebugBounds(model);
-  if (g_switches & kModelDebugMeshBounds) xk_Model_DrawDebugMeshBounds(model);
-  if (g_switches & kModelDebugFaceNormals) xk_Model_DrawDebugFaceNormals(model);
-  if (g_switches & kModelDebugVertexNormals) xk_Model_DrawDebugVertexNormals(model);
-  if (g_switches & kModelDebugMarker) xk_Model_DrawDebugMarker(model);
-  if (g_switches & kModelDebugCircles) xk_Model_DrawDebugCircles(model);
-  if (g_switches & kModelDebugPoints) xk_Model_DrawDebugPoints(model);
+  if (bits & kModelDebugPoints) xk_Model_DrawDebugPoints(model);
+  if (bits & kModelDebugMeshBounds) xk_Model_DrawDebugMeshBounds(model);
+  if (bits & kModelDebugBounds) xk_Model_DrawDebugBounds(model);
+  if (bits & kModelDebugVertexNormals) xk_Model_DrawDebugVertexNormals(model);
+  if (bits & kModelDebugFaceNormals) xk_Model_DrawDebugFaceNormals(model);
+  if (bits & kModelDebugCircles) xk_Model_DrawDebugCircles(model);
+  if (bits & kModelDebugMarker) xk_Model_DrawDebugMarker(model);
 }
 
 void Model::RenderDebug(Lump* lump, RenderView* view) { xk_Model_RenderDebug(this, lump, view); }

@@ -1,6 +1,6 @@
 #pragma once
-// Model debug drawing: with a debug display switch on, a model's draw follows its meshes with
-// unlit lines or points from pooled dynamic buffers: bounding boxes (corner ticks), face and
+// Model debug drawing: a model lump with debug display bits (Lump::debugBits, set by the console's
+// xk_ModelDebug) has its draw followed by unlit lines or points from pooled dynamic buffers: bounding boxes (corner ticks), face and
 // vertex normals, an axis marker, bounding circles and its vertices. All of them draw in the
 // space of the transform set before (the model's lump), under one state set-up.
 //
@@ -16,17 +16,16 @@ class Lump;
 class Model;
 struct RenderView;
 
-// Debug display switches the model draw reads (any combination).
-enum : uint32_t {
-  kModelDebugBounds = 0x1,
-  kModelDebugMeshBounds = 0x2,
-  kModelDebugFaceNormals = 0x4,
-  kModelDebugVertexNormals = 0x8,
-  kModelDebugMarker = 0x10,
-  kModelDebugCircles = 0x20,
-  kModelDebugPoints = 0x40,
+// The lump's debug display bits (any combination; each display listed once by either bit).
+enum : uint16_t {
+  kModelDebugMarker = 0x1,
+  kModelDebugMeshBounds = 0x2 | 0x80,
+  kModelDebugBounds = 0x4,
+  kModelDebugFaceNormals = 0x8,
+  kModelDebugVertexNormals = 0x10,
+  kModelDebugCircles = 0x100 | 0x400,
+  kModelDebugPoints = 0x800,
 };
-uint32_t& xk_Model_DebugSwitches();
 
 inline constexpr int32_t kDebugLinesPerBuffer = 1000;
 inline constexpr uint32_t kDebugFaceNormalColour = 0xFFFF00FF;
@@ -47,7 +46,8 @@ int32_t xk_Model_DrawDebugCircle(const xkV3& centre, float radius);
 int32_t xk_Model_DrawDebugCircles(const Model* model);
 int32_t xk_Model_DrawDebugPoints(const Model* model);
 
-// The displays the switches ask for, for a model on a lump drawn for a view.
+// The displays the lump's debug bits ask for (points, mesh boxes, the model box, vertex normals,
+// face normals, circles, marker), in the lump's space for the view.
 void xk_Model_RenderDebug(Model* model, Lump* lump, const RenderView* view);
 
 }  // namespace XK

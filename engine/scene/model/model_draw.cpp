@@ -199,7 +199,7 @@ void Model::Render(RenderView* view, CaptureItem* item) {
   }
   xk_Model_DrawMeshWithMaterial(lump, mesh, material, &matrix, (view->flags & kViewTwoSided) != 0);
   // The debug displays follow the model's last mesh.
-  if (xk_Model_DebugSwitches() && geometry && mesh == &geometry->meshes.back()) RenderDebug(lump, view);
+  if (lump->debugBits && geometry && mesh == &geometry->meshes.back()) RenderDebug(lump, view);
 }
 
 } // namespace XK

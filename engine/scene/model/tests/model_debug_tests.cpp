@@ -34,7 +34,6 @@ class ModelDebug : public ::testing::TestWithParam<GpuBackend> {
   }
   void TearDown() override {
     if (!open_) return;
-    xk_Model_DebugSwitches() = 0;
     xk_Display_Release();
     xk_Render_ReleaseSystem();
   }
@@ -108,8 +107,7 @@ TEST_P(ModelDebugPicture, ACubesDebugDisplaysFollowItsDraw) {
   lump.world = m;
   Lump* camera = Lump_CreateCamera(nullptr, 45.0f);
   RenderView view{xk_Camera_GetFrustum(static_cast<Camera*>(camera->object))->matrix, {}, camera, 0};
-  xk_Model_DebugSwitches() = kModelDebugBounds | kModelDebugFaceNormals | kModelDebugVertexNormals |
-                             kModelDebugMarker | kModelDebugCircles | kModelDebugPoints;
+  lump.debugBits = 0x81F | kModelDebugCircles;  // the console's "all", and the circles
   std::vector<uint8_t> argb;
   uint32_t width = 0, height = 0;
   {
