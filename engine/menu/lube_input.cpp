@@ -1,15 +1,46 @@
 // The menu input object: controller choice, the pointer snapshot and the pointer item.
 #include "engine/menu/lube_input.h"
 
+#include "engine/foundation/system/app.h"
 #include "engine/input/input.h"
 #include "engine/input/control_wrapper.h"
 #include "engine/maths/matrix23.h"
 #include "engine/menu/lube_script_registry.h"
 #include "engine/menu/menu_item.h"
+#include "platform/os/os.h"
+
+#include <mutex>
 
 namespace XK {
 
 namespace {
+
+// One blank cursor for every menu input object of the process: over the window the menu
+// pointer item stands in for the system's pointer. Made at the first pointer creation; both
+// menu systems may create pointers from their own threads.
+std::mutex g_cursorLock;
+OsCursor* g_blankCursor = nullptr;
+
+void ShowBlankCursor()
+{
+    IOs* os = xk_App_GetOs();
+    if (!os)
+        return;
+    std::lock_guard lock(g_cursorLock);
+    if (!g_blankCursor)
+        g_blankCursor = os->CreateBlankCursor();
+    if (g_blankCursor)
+        os->SetWindowCursor(g_blankCursor);
+}
+
+// The next pointer creation makes a fresh cursor.
+void DestroyBlankCursor()
+{
+    std::lock_guard lock(g_cursorLock);
+    if (IOs* os = xk_App_GetOs(); os && g_blankCursor)
+        os->DestroyCursor(g_blankCursor);
+    g_blankCursor = nullptr;
+}
 
 bool Triggered(int control, int controller)
 {
@@ -58,7 +89,11 @@ const LuaMethodRow<CLubeInput> CLubeInput::kLuaMethods[] = {
 
 CLubeInput::CLubeInput() = default;
 
-CLubeInput::~CLubeInput() = default;
+CLubeInput::~CLubeInput()
+{
+    m_pointer.reset();
+    DestroyBlankCursor();
+}
 
 bool CLubeInput::Ask(ControlTest test, int control, bool useList) const
 {
@@ -135,6 +170,7 @@ int CLubeInput::ScriptGetPointerCoords(IStack& stream)
 CLubeMenuItem* CLubeInput::CreatePointer(CLua& host, const char* scriptName)
 {
     DeletePointer();
+    ShowBlankCursor();
     m_pointer = std::make_unique<CLubeMenuItem>(host, scriptName);
     m_pointer->Call(kItemInitialise);
     return m_pointer.get();

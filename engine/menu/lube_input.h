@@ -4,7 +4,9 @@
 // Control questions go to the control wrapper for the chosen controller numbers; pointer buttons
 // and the wheel are a per-frame snapshot of the mouse key states with the previous frame's
 // buttons. The object owns the pointer item: a menu item driven by an item script that follows
-// the mouse on the menu screen. Runs on the thread that runs its menu system's scripts.
+// the mouse on the menu screen; while a pointer item has been made, the window shows a blank 1x1
+// cursor in place of the system's pointer (one for the process, destroyed with any input object).
+// Runs on the thread that runs its menu system's scripts.
 #pragma once
 
 #include "engine/maths/types.h"

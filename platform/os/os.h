@@ -64,6 +64,9 @@ enum class OsWait : uint8_t {
 
 enum class OsMessageKind : uint8_t { Information, Warning, Error };
 
+// A cursor image made by the backend; only the layer reads it.
+struct OsCursor;
+
 class IOs {
 public:
   virtual ~IOs() = default;
@@ -93,6 +96,13 @@ public:
   virtual OsWait WaitEvent(OsEvent* out, int timeoutMs) = 0;
 
   virtual void ShowCursor(bool show) = 0;
+  // A 1x1 cursor with its hot spot at (0, 0) that shows nothing; null when none can be made.
+  virtual OsCursor* CreateBlankCursor() = 0;
+  // The cursor shown over the window from now on, in place of the system's own pointer;
+  // null gives the system's pointer back.
+  virtual void SetWindowCursor(OsCursor* cursor) = 0;
+  // Frees a cursor; when the window shows it, the window gets the system's pointer back.
+  virtual void DestroyCursor(OsCursor* cursor) = 0;
   virtual void CaptureMouse(bool capture) = 0;
   // Starts or stops delivery of TextEditing/TextInput events.
   virtual void EnableTextInput(bool enable) = 0;

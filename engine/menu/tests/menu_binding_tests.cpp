@@ -1,5 +1,8 @@
 #include "engine/menu/tests/menu_fixture.h"
 
+#include "engine/foundation/system/app.h"
+#include "platform/os/null/null_os.h"
+
 namespace XK::Test {
 
 namespace {
@@ -60,5 +63,26 @@ TEST_F(MenuTest, ConstantTablesAndGlobalsAreSet)
 }
 
 }  // namespace
+
+TEST_F(MenuTest, ThePointerHidesTheSystemCursorWhileItsInputObjectLives)
+{
+    NullOs os;
+    xk_App_SetIdentity("Tolmaran", &os);
+    ASSERT_EQ(Run("Pointer = {} ui:create_pointer('Pointer') ui:create_pointer('Pointer')"), "nil");
+    EXPECT_NE(os.WindowCursor(), nullptr);
+    EXPECT_EQ(os.LiveCursorCount(), 1) << "every pointer shares one blank cursor";
+
+    lube.Shutdown();
+    EXPECT_EQ(os.WindowCursor(), nullptr) << "the system's pointer is back";
+    EXPECT_EQ(os.LiveCursorCount(), 0);
+
+    lube.Initialise();
+    L = lube.GetMenuHost()->GetState().GetLuaState();
+    ASSERT_EQ(Run("Pointer = {} ui:create_pointer('Pointer')"), "nil");
+    EXPECT_NE(os.WindowCursor(), nullptr) << "a later input object makes a fresh cursor";
+    EXPECT_EQ(os.LiveCursorCount(), 1);
+    lube.Shutdown();
+    xk_App_ClearIdentity();
+}
 
 }  // namespace XK::Test

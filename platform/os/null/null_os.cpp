@@ -44,6 +44,25 @@ OsWait NullOs::WaitEvent(OsEvent* out, int) {
   return PollEvent(out) ? OsWait::Event : OsWait::Never;
 }
 
+// The null backend's cursors are empty records, so tests can tell them apart and count them.
+struct OsCursor {};
+
+OsCursor* NullOs::CreateBlankCursor() {
+  ++m_liveCursors;
+  return new OsCursor;
+}
+
+void NullOs::DestroyCursor(OsCursor* cursor) {
+  if (!cursor) {
+    return;
+  }
+  if (m_windowCursor == cursor) {
+    m_windowCursor = nullptr;
+  }
+  --m_liveCursors;
+  delete cursor;
+}
+
 void NullOs::ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) {
   m_messages.push_back(title + ": " + text);
   xk_Os_PrintMessageBox(title, text, kind);

@@ -26,6 +26,9 @@ public:
   bool PollEvent(OsEvent* out) override;
   OsWait WaitEvent(OsEvent* out, int timeoutMs) override;
   void ShowCursor(bool show) override { m_cursorShown = show; }
+  OsCursor* CreateBlankCursor() override;
+  void SetWindowCursor(OsCursor* cursor) override { m_windowCursor = cursor; }
+  void DestroyCursor(OsCursor* cursor) override;
   void CaptureMouse(bool capture) override { m_captured = capture; }
   void EnableTextInput(bool enable) override { m_textInput = enable; }
   void ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) override;
@@ -40,6 +43,8 @@ public:
   bool IsTopmost() const { return m_topmost; }
   int RaiseCount() const { return m_raiseCount; }
   bool IsCursorShown() const { return m_cursorShown; }
+  OsCursor* WindowCursor() const { return m_windowCursor; }
+  int LiveCursorCount() const { return m_liveCursors; }
   bool IsMouseCaptured() const { return m_captured; }
   bool IsTextInputEnabled() const { return m_textInput; }
   const std::vector<std::string>& Messages() const { return m_messages; }
@@ -50,6 +55,8 @@ private:
   OsRect m_workArea{0, 0, 1920, 1040};
   std::vector<std::string> m_messages;
   int m_raiseCount = 0;
+  OsCursor* m_windowCursor = nullptr;
+  int m_liveCursors = 0;
   bool m_hasWindow = false;
   bool m_shown = false;
   bool m_topmost = false;

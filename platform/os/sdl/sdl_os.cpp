@@ -120,6 +120,34 @@ public:
     }
   }
 
+  // SDL's own cursor record stands behind the layer's opaque one.
+  OsCursor* CreateBlankCursor() override {
+    if (!m_video) {
+      return nullptr;
+    }
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!image) {
+      return nullptr;
+    }
+    SDL_FillRect(image, nullptr, 0);
+    SDL_Cursor* cursor = SDL_CreateColorCursor(image, 0, 0);
+    SDL_FreeSurface(image);
+    return reinterpret_cast<OsCursor*>(cursor);
+  }
+
+  void SetWindowCursor(OsCursor* cursor) override {
+    if (m_video) {
+      SDL_SetCursor(cursor ? reinterpret_cast<SDL_Cursor*>(cursor) : SDL_GetDefaultCursor());
+    }
+  }
+
+  // SDL gives the window its default cursor back when the cursor it shows is freed.
+  void DestroyCursor(OsCursor* cursor) override {
+    if (m_video && cursor) {
+      SDL_FreeCursor(reinterpret_cast<SDL_Cursor*>(cursor));
+    }
+  }
+
   void CaptureMouse(bool capture) override {
     if (m_window) {
       SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
