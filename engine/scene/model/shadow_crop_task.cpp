@@ -74,7 +74,7 @@ bool xk_Light_SplitFrustum(const Light* light, float nearZ, float farZ, Frustum*
 void xk_Light_QueueSplitShadows(Light* light) {
   Camera* camera = ShadowCamera(light);
   World* world = light->world;
-  if (!camera || !world || !light->lump || world->shadowCasters.empty() || world->shadowReceivers.empty()) return;
+  if (!camera || !world || !light->lump) return;
   const size_t splits = light->shadowMaps.size();
   const size_t first = (light->shadowFlags & XK_SHADOW_PROJECTED_TEXTURE) ? 1 : 0;
   if (light->lightMatrices.size() < first + splits || light->casterBuckets.size() < splits ||
@@ -87,7 +87,15 @@ void xk_Light_QueueSplitShadows(Light* light) {
   xk_Light_SplitViewProjection(light, &lightViewProjection);
   const float* z = light->lump->world.m[2];
   const xkV3 direction{z[0] * kSweepLength, z[1] * kSweepLength, z[2] * kSweepLength};
+  // Without casters or receivers nothing is cropped and the emptied buckets have each map cleared
+  // once, so no shadow of an earlier frame stays on show.
+  const bool crop = !world->shadowCasters.empty() && !world->shadowReceivers.empty();
   for (size_t i = 0; i < splits; ++i) {
+    if (!crop) {
+      light->casterBuckets[i].lumps.clear();
+      light->receiverBuckets[i].lumps.clear();
+      continue;
+    }
     Frustum frustum;
     xk_Light_SplitFrustum(light, d[i], d[i + 1], &frustum);
     xk_Task_Queue(new CalculateCropMatrixTask(direction, &world->shadowCasters, &world->shadowReceivers, frustum,

@@ -40,8 +40,8 @@ private:
 void xk_Light_SplitViewProjection(const Light* light, xkM44* out);
 // The frustum of the shadow camera between two distances.
 bool xk_Light_SplitFrustum(const Light* light, float nearZ, float farZ, Frustum* out);
-// Per frame for a directional light with split maps and a shadow camera, when the world has both
-// shadow lists: the split distances, and per split a crop task and a render task. Installed as the
+// Per frame for a directional light with split maps and a shadow camera: the split distances, and
+// per split a crop task (when the world has both shadow lists) and a render task. Installed as the
 // renderer's split path by the models' scene hooks.
 void xk_Light_QueueSplitShadows(Light* light);
 

@@ -185,6 +185,13 @@ TEST(ShadowSplitPath, ASunWithAProjectedTextureCropsItsSplitsIntoTheSlotsAfterIt
   }
   EXPECT_EQ(light->casterBuckets[0].lumps, std::vector<Lump*>{box}) << "the box is in the first split";
   EXPECT_TRUE(light->casterBuckets[1].lumps.empty());
+  // The box leaves the world's lists: nothing is cropped, and its split's bucket empties so that
+  // the split's map is cleared rather than keeping the box's shadow.
+  world.shadowCasters.clear();
+  xk_Task_InitScheduler(-1);
+  xk_Light_QueueSplitShadows(light);
+  xk_Task_ShutdownScheduler();
+  EXPECT_TRUE(light->casterBuckets[0].lumps.empty() && light->receiverBuckets[0].lumps.empty());
   light->world = nullptr;
 }
 
