@@ -45,6 +45,8 @@ CLubeMenu::CLubeMenu(lua_State* L, int description, CLua& host, const char* scri
 
 CLubeMenu::~CLubeMenu()
 {
+    if (auto* host = dynamic_cast<ILubeMenuHost*>(m_parentPane))
+        host->ForgetHostedMenu(this);
     for (CLubeMenuItem* item : m_items)
         delete item;
     m_items.clear();

@@ -31,6 +31,16 @@ public:
     virtual ~IMenu() = default;
 };
 
+// What shows a menu inside an item of another menu (the menu pane part). A menu tells the host
+// that its parent pane names when it is destroyed, so no host keeps it.
+class ILubeMenuHost {
+public:
+    virtual void ForgetHostedMenu(CLubeMenu* menu) = 0;
+
+protected:
+    ~ILubeMenuHost() = default;
+};
+
 class CLubeMenu final : public CLuaClass<CLubeMenu>, public IMenu {
 public:
     static const char* const kLuaTypeName;
@@ -123,7 +133,7 @@ public:
     CLubeMenuItem* m_dragSource = nullptr;
     xkV2 m_dragStart{0.0f, 0.0f};
     CLubeMenu* m_parentMenu = nullptr;
-    CLuaClassBase* m_parentPane = nullptr;
+    CLuaClassBase* m_parentPane = nullptr;  // the part that shows this menu; cleared when it goes
     bool m_applyParentTransform = false;
     bool m_invertX = false;
     bool m_handledInput = false;

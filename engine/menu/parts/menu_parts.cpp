@@ -8,12 +8,15 @@
 #include "engine/menu/parts/data_player.h"
 #include "engine/menu/parts/frame_part.h"
 #include "engine/menu/parts/graphic_part.h"
+#include "engine/menu/parts/line_edit.h"
 #include "engine/menu/parts/lube_animation_player.h"
+#include "engine/menu/parts/menu_pane.h"
 #include "engine/menu/parts/model_part.h"
 #include "engine/menu/parts/particles_part.h"
 #include "engine/menu/parts/poly_part.h"
 #include "engine/menu/parts/poly_shape_part.h"
 #include "engine/menu/parts/position_reporter.h"
+#include "engine/menu/parts/text_part.h"
 #include "engine/menu/parts/tile_part.h"
 
 namespace XK {
@@ -48,6 +51,12 @@ void xk_MenuParts_Install()
     xk_Lube_SetScriptType(CLubeMIPAudio::kLuaTypeName, &CLubeMIPAudio::Register);
     xk_Lube_SetPartFactory(LubePartKind::PositionReporter, &xk_Lube_CreatePositionReporter);
     xk_Lube_SetScriptType(CLubeMIPPosition::kLuaTypeName, &CLubeMIPPosition::Register);
+    xk_Lube_SetPartFactory(LubePartKind::Text, &xk_Lube_CreateText);
+    xk_Lube_SetScriptType(CLubeMIPText::kLuaTypeName, &CLubeMIPText::Register);
+    xk_Lube_SetPartFactory(LubePartKind::MenuPane, &xk_Lube_CreateMenuPane);
+    xk_Lube_SetScriptType(CLubeMIPPane::kLuaTypeName, &CLubeMIPPane::Register);
+    xk_Lube_SetPartFactory(LubePartKind::LineEdit, &xk_Lube_CreateLineEdit);
+    xk_Lube_SetScriptType(CLubeMIPLineEdit::kLuaTypeName, &CLubeMIPLineEdit::Register);
 }
 
 }  // namespace XK

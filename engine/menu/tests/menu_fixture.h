@@ -43,6 +43,21 @@ public:
     std::string text;
 };
 
+// Runs a chunk in a script state; its first result as text, or "error: " and the message.
+inline std::string RunChunk(lua_State* L, const std::string& source)
+{
+    const int top = lua_gettop(L);
+    std::string result;
+    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+        result = std::string("error: ") + lua_tostring(L, -1);
+    } else {
+        const char* text = lua_tostring(L, -1);
+        result = text ? text : lua_typename(L, lua_type(L, -1));
+    }
+    lua_settop(L, top);
+    return result;
+}
+
 class MenuTest : public ::testing::Test {
 protected:
     MenuTest()
@@ -60,19 +75,7 @@ protected:
     }
 
     // Runs a chunk in the menu host; its first result as text, or "error: " and the message.
-    std::string Run(const std::string& source)
-    {
-        const int top = lua_gettop(L);
-        std::string result;
-        if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            result = std::string("error: ") + lua_tostring(L, -1);
-        } else {
-            const char* text = lua_tostring(L, -1);
-            result = text ? text : lua_typename(L, lua_type(L, -1));
-        }
-        lua_settop(L, top);
-        return result;
-    }
+    std::string Run(const std::string& source) { return RunChunk(L, source); }
 
     void Frame()
     {
