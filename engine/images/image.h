@@ -125,12 +125,14 @@ enum : uint8_t {
   XK_IMAGE_OPTION_DEPTH_1000 = 0x80,
 };
 
-// State flags. FAILED marks an image whose queued decode failed, so waiting for it ends.
+// State flags. FAILED marks an image whose queued decode failed, so waiting for it ends;
+// SOURCE_FORGOTTEN one that no longer stands for its file (xk_Image_ForgetSource).
 enum : uint8_t {
   XK_IMAGE_STATE_PADDED = 0x01,
   XK_IMAGE_STATE_LOADED = 0x02,
   XK_IMAGE_STATE_FAILED = 0x04,
   XK_IMAGE_STATE_ALPHA_ONLY = 0x08,
+  XK_IMAGE_STATE_SOURCE_FORGOTTEN = 0x10,
 };
 
 // Kinds.
@@ -187,6 +189,9 @@ xkImage* xk_Image_LoadByName(const char* name);
 xkImage* xk_Image_FindByHashedName(const char* name);
 // A listed image by its short name (newest first), or null; no reference added.
 xkImage* xk_Image_FindByName(const char* name);
+// Cuts the image loose from the file it was loaded from: neither lookup finds it any more, so
+// the next load of that name reads the file again. Holders keep the image until they release it.
+void xk_Image_ForgetSource(xkImage* image);
 // The parent slot: while it holds an image, every image xk_Image_Create makes joins the end of
 // that image's chain, its creation reference counted on the chain's root. Null empties it.
 void xk_Image_SetParentSlot(xkImage* parent);

@@ -193,7 +193,9 @@ xkImage* xk_Image_FindByHashedName(const char* name) {
   if (!name) return nullptr;
   const uint32_t hash = xk_Hash_NameNoCase(name);
   for (xkImage* image = g_first; image; image = image->nextInList)
-    if (image->nameHash == hash && image->name && EqualNoCase(image->name, name)) return image;
+    if (image->nameHash == hash && image->name && EqualNoCase(image->name, name) &&
+        !(image->stateFlags.load(std::memory_order_acquire) & XK_IMAGE_STATE_SOURCE_FORGOTTEN))
+      return image;
   return nullptr;
 }
 
@@ -205,6 +207,12 @@ xkImage* xk_Image_FindByName(const char* name) {
     if (image == g_first) return nullptr;
     image = image->previousInList;
   }
+}
+
+void xk_Image_ForgetSource(xkImage* image) {
+  if (!image) return;
+  image->shortName = nullptr;
+  image->stateFlags.fetch_or(XK_IMAGE_STATE_SOURCE_FORGOTTEN, std::memory_order_release);
 }
 
 void xk_Image_AddRef(xkImage* image) {

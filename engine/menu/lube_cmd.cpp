@@ -3,6 +3,7 @@
 
 #include "engine/foundation/random/random.h"
 #include "engine/foundation/time/clock.h"
+#include "engine/images/image.h"
 #include "engine/menu/lube.h"
 #include "engine/menu/lube_fonts.h"
 #include "engine/menu/lube_input.h"
@@ -551,6 +552,7 @@ int CLubeCmd::ScriptRefreshImage(IStack& stream)
 {
     const char* name = nullptr;
     stream.PopCString(name);
+    xk_Image_ForgetSource(xk_Image_FindByName(name));
     return 0;
 }
 

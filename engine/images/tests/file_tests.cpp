@@ -285,5 +285,28 @@ TEST_F(ImageFiles, LoadByNamePrefersTheTextureFileAndSharesLoadedImages) {
   EXPECT_EQ(xk_Image_Release(first), 0);
 }
 
+TEST_F(ImageFiles, AnImageWhoseSourceIsForgottenIsReadAgainByTheNextLoad) {
+  XK::Test::TempDir dir;
+  Bytes tdx = TdxHeader(XK_TEXTURE_VERSION, 2, 2, 1, 0, 0, GpuFormat::A8R8G8B8);
+  tdx.resize(tdx.size() + 16, 0x40);
+  Write(dir, "Rock.tdx", tdx);
+  const std::string rock = At(dir, "Rock");
+  xkImage* first = xk_Image_LoadByName(rock.c_str());
+  ASSERT_TRUE(first);
+
+  xk_Image_ForgetSource(first);
+  EXPECT_EQ(xk_Image_FindByName(rock.c_str()), nullptr);
+  xkImage* again = xk_Image_LoadByName(rock.c_str());
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, first);
+  EXPECT_TRUE(xk_Image_IsLoaded(again));
+  EXPECT_EQ(xk_Image_FindByName(rock.c_str()), again);
+  EXPECT_EQ(xk_Image_LoadByName(rock.c_str()), again) << "the new copy is shared as usual";
+  EXPECT_EQ(first->referenceCount, 1) << "the old holder keeps its image";
+  EXPECT_EQ(xk_Image_Release(first), 0);
+  xk_Image_Release(again);
+  EXPECT_EQ(xk_Image_Release(again), 0);
+}
+
 }  // namespace
 }  // namespace XK

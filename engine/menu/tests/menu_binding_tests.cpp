@@ -1,6 +1,7 @@
 #include "engine/menu/tests/menu_fixture.h"
 
 #include "engine/foundation/system/app.h"
+#include "engine/images/image.h"
 #include "platform/os/null/null_os.h"
 
 namespace XK::Test {
@@ -83,6 +84,18 @@ TEST_F(MenuTest, ThePointerHidesTheSystemCursorWhileItsInputObjectLives)
     EXPECT_EQ(os.LiveCursorCount(), 1);
     lube.Shutdown();
     xk_App_ClearIdentity();
+}
+
+TEST_F(MenuTest, RefreshImageMakesTheNextLoadReadTheFileAgain)
+{
+    xkImage* image = xk_Image_NewRecord("textures/menu/rock");
+    ASSERT_TRUE(image);
+    image->shortName = image->name;
+    ASSERT_EQ(Run("ui:refresh_image('Textures/MENU/Rock') ui:refresh_image('nothing')"), "nil");
+    EXPECT_EQ(xk_Image_FindByName("textures/menu/rock"), nullptr);
+    EXPECT_EQ(xk_Image_FindByHashedName("textures/menu/rock"), nullptr);
+    EXPECT_EQ(image->referenceCount, 1) << "its holder keeps it";
+    EXPECT_EQ(xk_Image_Release(image), 0);
 }
 
 }  // namespace XK::Test
