@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -176,18 +177,25 @@ TEST_F(GlModelPart, ASpinningBoxIsFittedToItsRectangleAndTurns)
     at.ty = 40.0f;
 
     // The spin about y keeps the box's height, which the fit maps onto the rectangle's, and widens
-    // its outline from 2 (cos a + sin a) units: about 110 pixels at 9 degrees, 134 at 36.
+    // its outline to 2 (|cos a| + |sin a|) units at an angle a (the shared angle goes on from
+    // wherever other spinning parts left it).
+    const auto outlineWidth = [] {
+        const float a = CLubeMIPModel::SharedSpinAngle() * 3.14159265f / 180.0f;
+        return 48.0f * 2.0f * (std::fabs(std::cos(a)) + std::fabs(std::sin(a)));
+    };
     const float start = CLubeMIPModel::SharedSpinAngle();
     const Covered first = CoveredBy(Frame(part, at, 100, "gl_menu_model_spin_a.png"));
+    const float firstWidth = outlineWidth();
     const Covered second = CoveredBy(Frame(part, at, 300, "gl_menu_model_spin_b.png"));
-    EXPECT_NEAR(CLubeMIPModel::SharedSpinAngle() - start, 36.0f, 1e-3f);
+    const float secondWidth = outlineWidth();
     for (const Covered* c : {&first, &second}) {
         EXPECT_NEAR(c->top, 40, 2);
         EXPECT_NEAR(c->bottom, 136, 2);
         EXPECT_NEAR(c->left + c->right, 2 * 128, 3) << "centred on the rectangle";
     }
-    EXPECT_NEAR(first.right - first.left, 110, 4);
-    EXPECT_NEAR(second.right - second.left, 134, 4);
+    EXPECT_NEAR(first.right - first.left, firstWidth, 4.0f);
+    EXPECT_NEAR(second.right - second.left, secondWidth, 4.0f);
+    EXPECT_NEAR(std::fmod(CLubeMIPModel::SharedSpinAngle() - start + 720.0f, 360.0f), 36.0f, 1e-3f);
     xk_World_RemoveLights(world, part.m_light);
 }
 
