@@ -12,6 +12,30 @@
 
 namespace XK {
 
+// Marks a walk of the part tree; parts removed during it are deleted when the outermost ends.
+class CLubeMenuItem::TreeWalk {
+public:
+    explicit TreeWalk(CLubeMenuItem& item) : m_item(item) { ++m_item.m_treeWalks; }
+    ~TreeWalk()
+    {
+        if (--m_item.m_treeWalks == 0)
+            m_item.m_discarded.clear();
+    }
+    TreeWalk(const TreeWalk&) = delete;
+    TreeWalk& operator=(const TreeWalk&) = delete;
+
+private:
+    CLubeMenuItem& m_item;
+};
+
+void CLubeMenuItem::DiscardPart(CLubeMenuItemPart* part)
+{
+    if (m_treeWalks > 0)
+        m_discarded.emplace_back(part);
+    else
+        delete part;
+}
+
 CLubeMenuItem::CLubeMenuItem(CLubeMenu& menu, const char* scriptName) : CLubeMenuItem()
 {
     m_menu = &menu;
@@ -177,8 +201,11 @@ bool CLubeMenuItem::Input(ILubeInput* input)
 {
     if (!m_enabled)
         return false;
-    if (m_root->HandleInputTree(input))
-        return true;
+    {
+        TreeWalk walk(*this);
+        if (m_root->HandleInputTree(input))
+            return true;
+    }
     if (!m_host)
         return false;
     LubeCallStream stream(*m_host);
@@ -195,8 +222,11 @@ bool CLubeMenuItem::Mouse(float x, float y, ILubeInput* input)
     float localY = 0.0f;
     if (!m_root->ToLocalPoint(x, y, localX, localY))
         return false;
-    if (m_root->HitTestTree(localX, localY, input))
-        return true;
+    {
+        TreeWalk walk(*this);
+        if (m_root->HitTestTree(localX, localY, input))
+            return true;
+    }
     if (!m_host)
         return false;
     LubeCallStream stream(*m_host);
@@ -229,12 +259,17 @@ void CLubeMenuItem::Update()
             Call(kItemOnRefresh);
     }
     const bool sizing = m_root->IsSizing();
-    m_root->UpdateTree();
+    {
+        TreeWalk walk(*this);
+        m_root->UpdateTree();
+    }
     if (sizing)
         SizeChanged();
     m_timer += static_cast<std::uint32_t>(std::max(xk_Time_RawFrameMs(), 0));
-    if (HasHandler(kItemOnEvent))
+    if (HasHandler(kItemOnEvent)) {
+        TreeWalk walk(*this);
         m_root->PostUpdateTree(this);
+    }
     if (m_menu)
         Call(kItemOnUpdate);
 }

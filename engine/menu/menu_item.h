@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace XK {
 
@@ -156,12 +157,18 @@ private:
     // A part given by id (a number) or by object; null for nil or an unknown id.
     CLubeMenuItemPart* PopPartRef(IStack& stream);
     bool InputOrMouseResult(IStack& stream);
+    // Takes a part out of the tree and deletes it, or, while the tree is being walked (a handler
+    // run from a part's update or input may remove that very part), once the walk is over.
+    void DiscardPart(CLubeMenuItemPart* part);
+    class TreeWalk;
 
     CLubeMenu* m_menu = nullptr;
     CLua* m_host = nullptr;
     std::int32_t m_scriptRow = -1;
     std::string m_typeName = "undefined";
     std::unique_ptr<CLubeMenuItemPart> m_root;
+    int m_treeWalks = 0;
+    std::vector<std::unique_ptr<CLubeMenuItemPart>> m_discarded;
 };
 
 // Reads an object argument (the bottom value): a bound object's table gives its object, any

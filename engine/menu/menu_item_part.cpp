@@ -217,16 +217,20 @@ void CLubeMenuItemPart::MoveToBack(CLubeMenuItemPart* part)
         m_children.insert(m_children.begin(), part);
 }
 
-void CLubeMenuItemPart::DeleteChildren()
+std::vector<CLubeMenuItemPart*> CLubeMenuItemPart::DetachChildren()
 {
     std::vector<CLubeMenuItemPart*> kept;
-    for (CLubeMenuItemPart* child : m_children) {
-        if (child->m_persistent)
-            kept.push_back(child);
-        else
-            delete child;
-    }
+    std::vector<CLubeMenuItemPart*> detached;
+    for (CLubeMenuItemPart* child : m_children)
+        (child->m_persistent ? kept : detached).push_back(child);
     m_children = std::move(kept);
+    return detached;
+}
+
+void CLubeMenuItemPart::DeleteChildren()
+{
+    for (CLubeMenuItemPart* child : DetachChildren())
+        delete child;
 }
 
 void CLubeMenuItemPart::SetChildrenVisible(bool visible)

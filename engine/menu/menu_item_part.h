@@ -94,6 +94,8 @@ public:
     void AddChild(CLubeMenuItemPart* part);
     void MoveToFront(CLubeMenuItemPart* part);
     void MoveToBack(CLubeMenuItemPart* part);
+    // Takes the direct children that are not persistent out of the tree and hands them over.
+    std::vector<CLubeMenuItemPart*> DetachChildren();
     // Destroys the direct children that are not persistent.
     void DeleteChildren();
     void SetChildrenVisible(bool visible);

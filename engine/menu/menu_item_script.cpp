@@ -152,7 +152,7 @@ int CLubeMenuItem::ScriptRemovePart(IStack& stream)
 {
     CLubeMenuItemPart* part = xk_Lube_PopObjectOf<CLubeMenuItemPart>(stream);
     if (part && !part->m_persistent && m_root->RemovePart(part))
-        delete part;
+        DiscardPart(part);
     return 0;
 }
 
@@ -162,13 +162,14 @@ int CLubeMenuItem::ScriptRemovePartById(IStack& stream)
     stream.PopU32(id);
     CLubeMenuItemPart* part = m_root->FindPart(id);
     if (part && !part->m_persistent && m_root->RemovePart(part))
-        delete part;
+        DiscardPart(part);
     return 0;
 }
 
 int CLubeMenuItem::ScriptRemoveAllParts(IStack&)
 {
-    m_root->DeleteChildren();
+    for (CLubeMenuItemPart* part : m_root->DetachChildren())
+        DiscardPart(part);
     return 0;
 }
 

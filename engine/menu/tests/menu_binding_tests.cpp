@@ -47,6 +47,38 @@ TEST_F(MenuTest, CallsOnDestroyedObjectsRaiseAndTouchNothing)
     EXPECT_EQ(Run("return ui:get_focus_menu()"), "nil");
 }
 
+TEST_F(MenuTest, AHandlerMayRemoveThePartsBeingWalked)
+{
+    // Each event handler removes the part that raised it (and with it that part's child), or
+    // every part of the item, while the item is still walking the tree that holds them. An item
+    // script's handlers are fixed at its first registration, so each case has its own script.
+    struct Case {
+        const char* script;
+        const char* removal;
+        const char* left;
+    };
+    for (const Case& c : {Case{"ById", "item:remove_part_by_id(id)", "table"}, Case{"All", "item:remove_all_parts()", "nil"}}) {
+        SCOPED_TRACE(c.removal);
+        const std::string script = c.script;
+        ASSERT_EQ(Run("M" + script + " = {}\n"
+                      "function M" + script + ".initialise(menu, d) menu:add_items({ { script = '" + script + "', w = 100, h = 20 } }) end\n" +
+                      script + " = {}\n"
+                      "function " + script + ".initialise(item, menu, d)\n"
+                      "  local raiser = item:create_tile() raiser:set_text('raise')\n"
+                      "  item:create_tile(raiser) item:create_tile()\n"
+                      "end\n"
+                      "function " + script + ".on_event(item, menu, id, name) events = events + 1 " + c.removal + " end\n"
+                      "events = 0 m = ui:create_menu('M" + script + "', { name = 'walk' }) ui:push(m)"),
+                  "nil");
+        Frame();
+        Frame();
+        EXPECT_EQ(Run("return events"), "1");
+        EXPECT_EQ(Run("return type(m:get_item_by_index(1):get_part_by_index(1))"), c.left);
+        Run("ui:destroy_menu('WALK')");
+        Frame();
+    }
+}
+
 TEST_F(MenuTest, ConstantTablesAndGlobalsAreSet)
 {
     EXPECT_EQ(Run("return transition.ease_lob"), "10");

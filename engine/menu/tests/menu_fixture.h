@@ -5,6 +5,7 @@
 #include "engine/menu/lube.h"
 #include "engine/menu/lube_mip_base.h"
 #include "engine/menu/menu.h"
+#include "engine/menu/menu_item.h"
 #include "engine/menu/menu_stack.h"
 #include "engine/menu/part_kinds.h"
 #include "engine/script/lua_host.h"
@@ -16,7 +17,8 @@
 
 namespace XK::Test {
 
-// A part that remembers how often and with which alpha it was drawn, and raises set_text.
+// A part that remembers how often and with which alpha it was drawn, and raises set_text; with
+// the text "raise" it sends its item an event after every update.
 class CountingPart final : public CLuaClass<CountingPart>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
@@ -27,6 +29,11 @@ public:
         ++draws;
         lastAlpha = alpha;
         lastWorld = world;
+    }
+    void PostUpdate(CLubeMenuItem* item) override
+    {
+        if (text == "raise")
+            item->SendPartEvent(m_partId, "raised");
     }
     void PushScriptObject(IStack& stream) override { PushObject(stream, this); }
     int ScriptSetText(IStack& stream)
