@@ -117,6 +117,10 @@ void CLube::Update()
         if (m_tooltipMenu == menu)
             m_tooltipMenu = nullptr;
         m_menus.erase(m_menus.begin() + static_cast<std::ptrdiff_t>(i));
+        for (CLubeMenu* child : m_menus) {
+            if (child->m_parentMenu == menu)
+                child->m_parentMenu = nullptr;
+        }
         delete menu;
     }
     UpdateRealScreenSize();

@@ -47,6 +47,19 @@ TEST_F(MenuTest, CallsOnDestroyedObjectsRaiseAndTouchNothing)
     EXPECT_EQ(Run("return ui:get_focus_menu()"), "nil");
 }
 
+TEST_F(MenuTest, ADestroyedParentMenuLeavesItsChildrenWithoutAParent)
+{
+    ASSERT_EQ(Run("M = {} parent = ui:create_menu('M', { name = 'parent' }) child = ui:create_menu('M', { name = 'child' })\n"
+                  "child:set_parent(parent) ui:push(child)"),
+              "nil");
+    Frame();
+    ASSERT_EQ(Run("return tostring(rawequal(child:get_parent(), parent))"), "true");
+    Run("ui:destroy_menu('PARENT')");
+    Frame();
+    Frame();
+    EXPECT_EQ(Run("return child:get_parent()"), "nil");
+}
+
 TEST_F(MenuTest, AHandlerMayRemoveThePartsBeingWalked)
 {
     // Each event handler removes the part that raised it (and with it that part's child), or
