@@ -4,6 +4,7 @@
 #include "engine/input/control_wrapper.h"
 #include "engine/input/input.h"
 #include "engine/menu/lube.h"
+#include "engine/menu/lube_fonts.h"
 #include "engine/menu/menu_handle.h"
 #include "engine/menu/parts/menu_parts.h"
 #include "engine/menu/property.h"
@@ -161,6 +162,8 @@ int xk_MenuView_Run(const MenuViewOptions& options)
     int result = 0;
     {
         CLube lube(1, 0);
+        // Menu fonts come from the working folder, as the images do.
+        xk_Lube_SetFontPath(".");
         xkMenuHandle handle;
         xk_MenuHandle_Init(&handle);
         xk_MenuHandle_Attach(&handle, &lube);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "testsupport/bitmap_font_file.h"
 #include "testsupport/temp_dir.h"
 #include "tools/menu_anim/menu_anim_source.h"
 
@@ -66,6 +69,17 @@ bool ReadPng(const std::string& path, Rgba* out)
                                          << int(p[2]);
 }
 
+// The right-most column in [x0, x1) within rows [y0, y1) that is not the clear colour, or -1.
+int RightEdge(const Rgba& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1)
+{
+    int edge = -1;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x)
+            if (!IsColour(image, x, y, 0x20, 0x20, 0x28))
+                edge = std::max(edge, int(x));
+    return edge;
+}
+
 TEST(MenuView, DownDownReturnActivatesTheThirdButton)
 {
     TempDir dir;
@@ -107,6 +121,12 @@ TEST(MenuView, AnUnknownStepIsRefused)
 TEST(MenuView, EachDrawnPartShowsInItsBox)
 {
     TempDir dir;
+    const std::vector<std::uint8_t> font = BitmapFontFile();
+    {
+        std::ofstream out(std::filesystem::path(XK_MENU_SHOT_TEXTURES) / "BITMAP8.tdx", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
+        ASSERT_TRUE(out) << "the font beside the page's textures";
+    }
     const std::string shot = (std::filesystem::current_path() / "menu_view_parts.png").string();
     const ViewRun run = View(dir,
                              "--boot parts_boot.lua --push parts --frames 4 --shot '" + shot +
@@ -152,6 +172,13 @@ TEST(MenuView, EachDrawnPartShowsInItsBox)
     };
     for (const Probe& probe : probes)
         EXPECT_TRUE(IsColour(image, probe.x, probe.y, probe.colour[0], probe.colour[1], probe.colour[2])) << probe.what;
+    // The text (100, 400, 300 x 100): line k holds k words of two 8-pixel glyphs, lines 16 apart
+    // from the top of the box, and the window shows lines 2 to 4.
+    EXPECT_EQ(RightEdge(image, 100, 400, 384, 400), -1) << "line 1 is above the window";
+    EXPECT_NEAR(RightEdge(image, 100, 400, 400, 416), 100 + 40, 8) << "line 2";
+    EXPECT_NEAR(RightEdge(image, 100, 400, 416, 432), 100 + 64, 8) << "line 3";
+    EXPECT_NEAR(RightEdge(image, 100, 400, 432, 448), 100 + 88, 8) << "line 4";
+    EXPECT_EQ(RightEdge(image, 100, 400, 448, 500), -1) << "line 5 is below the window";
 }
 
 TEST(MenuView, AnEncodedTimelineSlidesAGraphicTwoHundredPixelsInASecond)
