@@ -3,6 +3,7 @@
 #include "engine/foundation/time/clock.h"
 #include "engine/input/control_wrapper.h"
 #include "engine/input/input.h"
+#include "engine/materials/material.h"
 #include "engine/menu/lube.h"
 #include "engine/menu/lube_fonts.h"
 #include "engine/menu/menu_handle.h"
@@ -12,6 +13,7 @@
 #include "engine/render/render_hooks.h"
 #include "engine/render/text/text_hooks.h"
 #include "engine/render/viewport.h"
+#include "engine/scene/model/model_lumps.h"
 #include "engine/script/lua_host.h"
 #include "engine/startup/build_settings.h"
 #include "engine/startup/engine_settings.h"
@@ -134,6 +136,8 @@ int xk_MenuView_Run(const MenuViewOptions& options)
 
     xk_Render_InstallEngineHooks();
     xk_Text_InstallEngineHooks();
+    xk_Materials_InstallEngineHooks();
+    xk_Models_InstallEngineHooks();
     xk_MenuParts_Install();
     EngineSettings settings;
     settings.applicationName = "menu_view";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/foundation/tasks/task.h"
 #include "engine/maths/matrix.h"
 #include "engine/render/draw2d/draw_list.h"
 #include "engine/render/draw2d/draw_state.h"
@@ -96,6 +97,9 @@ void xk_DrawList_RenderModelCommand(DrawCommand* command) {
   viewport->skyLump = nullptr;
   viewport->flags = (flags & ~1u) | 2u;
   xk_Viewport_RenderScene(viewport);
+  // The scene's draws are render tasks: run them now, so the model lands between the 2D
+  // commands queued before and after it.
+  xk_Task_RunAll();
   if (!hadParent && m.model->parent) Lump_Unlink(m.model);
   viewport->scene = scene;
   viewport->camera = cameraLump;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/bitmap_font_file.h"
@@ -130,11 +131,12 @@ TEST(MenuView, EachDrawnPartShowsInItsBox)
     const std::string shot = (std::filesystem::current_path() / "menu_view_parts.png").string();
     const ViewRun run = View(dir,
                              "--boot parts_boot.lua --push parts --frames 4 --shot '" + shot +
-                                 "' --print flip_frame --print flip_playing",
+                                 "' --print flip_frame --print flip_playing --print model_loaded",
                              XK_MENU_SHOT_TEXTURES);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("flip_frame=2\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("flip_playing=1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("model_loaded=1\n"), std::string::npos) << run.output;
     Rgba image;
     ASSERT_TRUE(ReadPng(shot, &image));
     ASSERT_EQ(image.width, 1280u);
@@ -179,6 +181,12 @@ TEST(MenuView, EachDrawnPartShowsInItsBox)
     EXPECT_NEAR(RightEdge(image, 100, 400, 416, 432), 100 + 64, 8) << "line 3";
     EXPECT_NEAR(RightEdge(image, 100, 400, 432, 448), 100 + 88, 8) << "line 4";
     EXPECT_EQ(RightEdge(image, 100, 400, 448, 500), -1) << "line 5 is below the window";
+    // The die (900, 400, 200 x 200), fitted to the rectangle's height and turning about its
+    // upright axis: drawn over its middle, nothing above or below the rectangle.
+    for (const auto& [x, y] : {std::pair{1000u, 500u}, std::pair{1000u, 420u}, std::pair{1000u, 580u}})
+        EXPECT_FALSE(IsColour(image, x, y, clear[0], clear[1], clear[2])) << "the die at " << x << "," << y;
+    for (const auto& [x, y] : {std::pair{1000u, 390u}, std::pair{1000u, 610u}, std::pair{1200u, 500u}})
+        EXPECT_TRUE(IsColour(image, x, y, clear[0], clear[1], clear[2])) << "outside the die";
 }
 
 TEST(MenuView, AnEncodedTimelineSlidesAGraphicTwoHundredPixelsInASecond)
