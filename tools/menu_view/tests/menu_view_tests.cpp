@@ -182,9 +182,13 @@ TEST(MenuView, EachDrawnPartShowsInItsBox)
     EXPECT_NEAR(RightEdge(image, 100, 400, 432, 448), 100 + 88, 8) << "line 4";
     EXPECT_EQ(RightEdge(image, 100, 400, 448, 500), -1) << "line 5 is below the window";
     // The die (900, 400, 200 x 200), fitted to the rectangle's height and turning about its
-    // upright axis: drawn over its middle, nothing above or below the rectangle.
+    // upright axis: drawn over its middle, nothing above or below the rectangle. The view sets no
+    // ambient colour, so only the part's light, shining on the face towards the camera, shows it
+    // (unlit, that face is nearly black).
     for (const auto& [x, y] : {std::pair{1000u, 500u}, std::pair{1000u, 420u}, std::pair{1000u, 580u}})
         EXPECT_FALSE(IsColour(image, x, y, clear[0], clear[1], clear[2])) << "the die at " << x << "," << y;
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_GT(image.At(1000, 500)[channel], 0x80) << "the die's lit face, channel " << channel;
     for (const auto& [x, y] : {std::pair{1000u, 390u}, std::pair{1000u, 610u}, std::pair{1200u, 500u}})
         EXPECT_TRUE(IsColour(image, x, y, clear[0], clear[1], clear[2])) << "outside the die";
 }

@@ -1,5 +1,6 @@
-// A spinning model part drawn on the headless OpenGL device: a box fitted into the part's
-// rectangle, drawn at two angles of its spin. The frames are written as PNG files to look at.
+// A model part drawn on the headless OpenGL device: a box fitted into the part's rectangle, drawn
+// at two angles of its spin, and lit by the part's own light or by the ambient colour alone. The
+// frames are written as PNG files to look at.
 #include "engine/menu/parts/model_part.h"
 
 #include "engine/foundation/system/render_lock.h"
@@ -109,8 +110,8 @@ protected:
         xk_Render_ReleaseSystem();
     }
 
-    // One frame: the part drawn after frameMs milliseconds of spin, the list executed, the frame
-    // read back and written.
+    // One frame as the engine runs it: the world updated and its light pass run, then the part
+    // drawn after frameMs milliseconds of spin, the list executed, the frame read back and written.
     Picture Frame(CLubeMIPModel& part, const xkM23& at, std::int32_t frameMs, const char* png)
     {
         {
@@ -121,6 +122,7 @@ protected:
             xk_ClearTarget(true, true, kBackground, 0, 1.0f);
         }
         xk_World_Update(world);
+        xk_World_RenderLights(world);
         part.Draw(at, frameMs);
         Picture picture;
         RenderLockScope lock;
@@ -197,6 +199,32 @@ TEST_F(GlModelPart, ASpinningBoxIsFittedToItsRectangleAndTurns)
     EXPECT_NEAR(second.right - second.left, secondWidth, 4.0f);
     EXPECT_NEAR(std::fmod(CLubeMIPModel::SharedSpinAngle() - start + 720.0f, 360.0f), 36.0f, 1e-3f);
     xk_World_RemoveLights(world, part.m_light);
+}
+
+// The part's light shines along +z, onto the face the camera sees: that face is lit well above
+// the ambient colour while the light is in the world, and falls back to it once taken out.
+TEST_F(GlModelPart, ItsLightBrightensTheFaceItShinesOn)
+{
+    CLubeMIPModel part;
+    part.m_model = BoxModel({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}, 0xFFC0C0C0);
+    part.m_orthographic = 1;
+    part.SetSize(96.0f, 96.0f);
+    viewport->ambientColour = 0xFF606060;
+    xkM23 at = *xk_M23_GetIdentity();
+    at.tx = 80.0f;
+    at.ty = 40.0f;
+    // The face's middle: red, green and blue added up.
+    const auto brightness = [](const Picture& p) {
+        const std::uint32_t c = p.At(128, 88);
+        return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF);
+    };
+
+    xk_World_AddLights(world, part.m_light);
+    const int lit = brightness(Frame(part, at, 16, "gl_menu_model_lit.png"));
+    xk_World_RemoveLights(world, part.m_light);
+    const int unlit = brightness(Frame(part, at, 16, "gl_menu_model_unlit.png"));
+    EXPECT_NEAR(unlit, 3 * 0xC0 * 0x60 / 0xFF, 12) << "the ambient colour alone";
+    EXPECT_GT(lit, 2 * unlit) << "lit " << lit << ", unlit " << unlit;
 }
 
 }  // namespace
