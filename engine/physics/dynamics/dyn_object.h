@@ -73,7 +73,13 @@ using xkDynPostMoveCallback = void (*)(Lump* lump);
 using xkDynPairCallback = int (*)(Lump* lump, Lump* other);
 using xkDynImpactCallback = int (*)(Lump* lump, float shock, float total);
 using xkDynExtraContactsCallback = int (*)(Lump* lump, void* rows);
-using xkDynFrictionCallback = void (*)(Lump* lump, Lump* other);
+// Called by the friction pass: the other body's lump (null against the world), the touched face
+// (against the world), the friction impulse, the sliding speed, the normal impulse, the
+// direction of the impulse in the body's frame, the contact point and the other body's (each
+// from its body's origin, in its frame; zero against the world).
+using xkDynFrictionCallback = void (*)(Lump* lump, Lump* other, const void* face, float impulse, float speed,
+                                       float normalImpulse, const xkV3& direction, const xkV3& point,
+                                       const xkV3& otherPoint);
 
 // The fields only the physics step uses; valid during a step unless stated.
 struct xkDynStepFields {

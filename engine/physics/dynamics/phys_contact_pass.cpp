@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_contacts.h"
+#include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
 #include "engine/physics/dynamics/phys_restitution.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/world_coll.h"
-#include "engine/physics/substance.h"
 
 namespace XK {
 
@@ -23,22 +22,15 @@ namespace {
 constexpr uint8_t kTouchedWorld = 0x1;
 constexpr uint8_t kTouchedBody = 0x2;
 constexpr float kImpulseEpsilon = 1e-7f;
-// A body rolls on the world below these: spin about the normal, speed squared, spin squared;
-// a rolling body slower than kRollingLeast is left alone.
-constexpr float kRollingSpin = 0.1f;
-constexpr float kRollingSpeedSq = 0.390625f;
-constexpr float kRollingSpinSq = 0.01f;
-constexpr float kRollingLeast = 0.001f;
 
 // The step's working lists, kept between ticks so that a pass allocates nothing once warm.
 struct PassState {
   std::vector<xkDynObject*> bodies;
   std::vector<xkConstraintRow> rows;
-  std::vector<xkConstraintRow*> island;
+  std::vector<xkConstraintRow> island;  // copies of the rows of the island being solved
   std::vector<float> matrix, targets, impulses;
   std::vector<uint8_t> inactive;
   std::vector<uint8_t> solved;  // per row of the pass: already taken into an island
-  std::vector<xkConstraintRow> reported;
 };
 PassState g_pass;
 int g_passNumber = 0;
@@ -114,127 +106,7 @@ void Detect(PassState& s) {
   }
 }
 
-bool IsAngular(const xkConstraintRow& row) { return (row.kind & XK_ROW_ANGULAR) != 0; }
-bool IsJoint(const xkConstraintRow& row) { return (row.kind & 0xFF) >= XK_ROW_LINEAR_JOINT; }
-
-// Effective mass between two rows: what a unit impulse on row j does to row i's speed.
-float Coupling(const xkConstraintRow& i, const xkConstraintRow& j) {
-  float sum = 0.0f;
-  auto side = [&](const xkDynObject* body, const xkV3& dirI, const xkV3& armI) {
-    if (!body) return;
-    const bool onA = j.bodyA == body, onB = j.bodyB == body;
-    if (!onA && !onB) return;
-    const xkV3& dirJ = onA ? j.directionA : j.directionB;
-    const xkV3& respJ = onA ? j.responseA : j.responseB;
-    if (IsAngular(i)) {
-      sum += xk_V3_Dot(dirI, respJ);
-      return;
-    }
-    xkV3 torque;
-    xk_V3_Cross(&torque, armI, dirI);
-    sum += xk_V3_Dot(torque, respJ);
-    if (!IsAngular(j)) sum += body->inverseMass * xk_V3_Dot(dirI, dirJ);
-  };
-  side(i.bodyA, i.directionA, i.armA);
-  side(i.bodyB, i.directionB, i.armB);
-  return sum;
-}
-
-void ApplyAlong(xkDynObject* body, const xkV3& direction, const xkV3& response, float impulse, bool angular) {
-  if (body->step.touchedStamp != g_passNumber) xk_PhysCore_Touch(body);
-  if (!angular) {
-    xkV3 world;
-    xk_M34_RotateVector(&world, direction, body->step.workingMatrix);
-    xk_V3_AddScaled(&body->linearVelocity, world, impulse * body->inverseMass);
-  }
-  xk_V3_AddScaled(&body->angularVelocity, response, impulse);
-}
-
-xkV3 PointVelocity(const xkDynObject* body, const xkV3& arm) {
-  if (!body) return {};
-  xkV3 spin, world;
-  xk_V3_Cross(&spin, body->angularVelocity, arm);
-  xk_M34_RotateVector(&world, spin, body->step.workingMatrix);
-  xk_V3_Add(&world, body->linearVelocity);
-  return world;
-}
-
-// A bump of the surface under a body sliding on the world: a push along the normal, now and
-// then as the body travels (where, from its position's bits), added to the normal impulse.
-float Bump(xkConstraintRow& row, float speed) {
-  float size, spacing, third;
-  xk_Substance_PairSurface(xk_PhysForce_SubstanceA(row), xk_PhysForce_SubstanceB(row), &size, &spacing, &third);
-  if (size == 0.0f) return 0.0f;
-  uint32_t x, z;
-  std::memcpy(&x, &row.bodyA->dynamicsMatrix.t.x, sizeof x);
-  std::memcpy(&z, &row.bodyA->dynamicsMatrix.t.z, sizeof z);
-  const float r = static_cast<float>(((z << 8) ^ x) & 0xFFFFu);
-  const float push = size / XK_PHYS_TICK;
-  if (!(r * spacing < speed * XK_PHYS_TICK * 65535.0f && speed > push)) return 0.0f;
-  const float mass = Coupling(row, row);
-  if (mass <= 0.0f) return 0.0f;
-  ApplyAlong(row.bodyA, row.directionA, row.responseA, push / mass, false);
-  return push / mass;
-}
-
-// A body all but rolling on the world: its spin about the normal goes and friction slows its
-// linear velocity alone. False when the body is not rolling.
-bool Rolling(xkConstraintRow& row, const xkConstraintRow& slide, float limit) {
-  xkDynObject* body = row.bodyA;
-  const xkV3& spin = body->angularVelocity;
-  xkV3 turning;
-  xk_V3_Cross(&turning, slide.armA, slide.directionA);
-  if (std::fabs(xk_V3_Dot(spin, row.directionA)) >= kRollingSpin || xk_V3_Dot(spin, turning) >= 0.0f ||
-      xk_V3_LengthSquared(body->linearVelocity) >= kRollingSpeedSq || xk_V3_LengthSquared(spin) >= kRollingSpinSq)
-    return false;
-  xk_V3_AddScaled(&body->angularVelocity, row.directionA, -xk_V3_Dot(spin, row.directionA));
-  const float speed = xk_V3_Length(body->linearVelocity);
-  if (speed < kRollingLeast || body->inverseMass <= 0.0f) return true;
-  const float impulse = std::min(limit, speed / body->inverseMass);
-  xk_V3_Scale(&body->linearVelocity, 1.0f - impulse * body->inverseMass / speed);
-  return true;
-}
-
-// Stops the row's sliding as far as the friction budget of its normal impulse allows; against
-// the world the surface's bumps push first and a body that all but rolls is slowed without
-// being turned.
-void Friction(xkConstraintRow& row, float normalImpulse) {
-  xkV3 normal, relative;
-  xk_M34_RotateVector(&normal, row.directionA, row.bodyA->step.workingMatrix);
-  relative = PointVelocity(row.bodyA, row.armA);
-  xk_V3_Subtract(&relative, PointVelocity(row.bodyB, row.armB));
-  xk_V3_AddScaled(&relative, normal, -xk_V3_Dot(relative, normal));
-  const float speed = xk_V3_Length(relative);
-  if (speed <= kImpulseEpsilon) return;
-  if (!row.bodyB) normalImpulse += Bump(row, speed);
-  xkV3 tangent;
-  xk_V3_ScaleInto(&tangent, relative, -1.0f / speed);
-  xkConstraintRow slide = {};
-  slide.bodyA = row.bodyA;
-  slide.bodyB = row.bodyB;
-  slide.armA = row.armA;
-  xk_M34_InverseRotateVector(&slide.directionA, tangent, row.bodyA->step.workingMatrix);
-  xk_PhysSolver_RowResponse(*row.bodyA, slide.armA, slide.directionA, &slide.responseA);
-  if (row.bodyB) {
-    xkV3 back;
-    xk_V3_NegateInto(&back, tangent);
-    slide.armB = row.armB;
-    xk_M34_InverseRotateVector(&slide.directionB, back, row.bodyB->step.workingMatrix);
-    xk_PhysSolver_RowResponse(*row.bodyB, slide.armB, slide.directionB, &slide.responseB);
-  }
-  const float limit = xk_PhysForce_RowFriction(row) * normalImpulse;
-  if (!row.bodyB && Rolling(row, slide, limit)) {
-    xk_PhysForce_ClampSpin(row.bodyA);
-    return;
-  }
-  const float mass = Coupling(slide, slide);
-  if (mass <= 0.0f) return;
-  const float impulse = std::min(speed / mass, limit);
-  ApplyAlong(row.bodyA, slide.directionA, slide.responseA, impulse, false);
-  if (row.bodyB) ApplyAlong(row.bodyB, slide.directionB, slide.responseB, impulse, false);
-  xk_PhysForce_ClampSpin(row.bodyA);
-  if (row.bodyB) xk_PhysForce_ClampSpin(row.bodyB);
-}
+bool IsJoint(const xkConstraintRow& row) { return (row.kind & 0x7F) >= XK_ROW_LINEAR_JOINT; }
 
 // Solves one island's rows (equality rows first) and applies the impulses; true when any
 // impulse was applied.
@@ -243,7 +115,7 @@ bool SolveIsland(PassState& s, int equalities) {
   bool needed = false;
   s.targets.resize(len);
   for (int i = 0; i < len; ++i) {
-    const xkConstraintRow& row = *s.island[i];
+    const xkConstraintRow& row = s.island[i];
     s.targets[i] = i < equalities ? row.depth : (row.depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
     if (i < equalities ? std::fabs(s.targets[i]) > XK_JOINT_TOLERANCE : s.targets[i] > 0.0f) needed = true;
   }
@@ -252,30 +124,21 @@ bool SolveIsland(PassState& s, int equalities) {
   s.impulses.assign(len, 0.0f);
   s.inactive.resize(len);
   for (int i = 0; i < len; ++i) {
-    for (int j = 0; j <= i; ++j) s.matrix[xk_PhysSolver_Packed(i, j)] = Coupling(*s.island[i], *s.island[j]);
+    for (int j = 0; j <= i; ++j) s.matrix[xk_PhysSolver_Packed(i, j)] = xk_PhysForce_RowCoupling(s.island[i], s.island[j]);
   }
   int inactiveCount = 0;
+  equalities = std::min(equalities, len);
   xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len, &inactiveCount,
-                      std::min(equalities, len), nullptr, 0, nullptr);
+                      equalities, nullptr, 0, nullptr);
   bool applied = false;
   for (int i = 0; i < len; ++i) {
-    xkConstraintRow& row = *s.island[i];
-    const float impulse = s.impulses[i];
-    const bool equality = i < equalities;
-    row.depth = impulse > kImpulseEpsilon ? impulse : 0.0f;
-    if (!equality && impulse <= kImpulseEpsilon) continue;
-    if (impulse > kImpulseEpsilon || impulse < -kImpulseEpsilon) applied = true;
-    ApplyAlong(row.bodyA, row.directionA, row.responseA, impulse, IsAngular(row));
-    if (row.bodyB) ApplyAlong(row.bodyB, row.directionB, row.responseB, impulse, IsAngular(row));
-    if (!equality) xk_PhysForce_RecordBounce(row.bodyA, row.bodyB, row, impulse);
+    if (std::fabs(s.impulses[i]) > kImpulseEpsilon) applied = true;
   }
-  for (int i = equalities; i < len; ++i) {
-    if (s.island[i]->depth > 0.0f) Friction(*s.island[i], s.island[i]->depth);
-  }
+  xk_PhysForce_ApplyRows(s.impulses.data(), equalities, s.island.data());
+  xk_PhysForce_ApplyContactImpulses(s.island.data() + equalities, s.impulses.data() + equalities, len - equalities);
   if (xkPhysContactCallback callback = xk_PhysCore_ContactCallback()) {
-    s.reported.clear();
-    for (int i = 0; i < len; ++i) s.reported.push_back(*s.island[i]);
-    callback(s.reported.data(), len);
+    for (int i = 0; i < len; ++i) s.island[i].depth = s.impulses[i] > kImpulseEpsilon ? s.impulses[i] : 0.0f;
+    callback(s.island.data(), len);
   }
   return applied;
 }
@@ -294,7 +157,7 @@ bool SolveIslands(PassState& s) {
       for (size_t r = first; r < s.rows.size(); ++r) {
         if (!done[r] && s.rows[r].bodyA->step.islandNumber == island && IsJoint(s.rows[r]) == (pass == 0)) {
           done[r] = 1;
-          s.island.push_back(&s.rows[r]);
+          s.island.push_back(s.rows[r]);
         }
       }
       if (pass == 0) equalities = static_cast<int>(s.island.size());

@@ -1,9 +1,9 @@
 #pragma once
 // The resolution passes of the physics step: contacts are found at the working poses, each
-// island's rows are solved together, the impulses and friction are applied to the velocities
-// and the bodies are moved again over the whole tick, until a pass finds nothing to resolve
-// (at most XK_PHYS_PASS_LIMIT passes). An island's rows beyond XK_ROW_BUFFER_ROWS are not
-// solved in that pass. Not re-entrant; main thread.
+// island's rows are solved together, the impulses are applied to the velocities (the contacts
+// that took one are listed for the end-of-step friction) and the bodies are moved again over
+// the whole tick, until a pass finds nothing to resolve (at most XK_PHYS_PASS_LIMIT passes).
+// An island's rows beyond XK_ROW_BUFFER_ROWS are not solved in that pass. Not re-entrant; main thread.
 
 namespace XK {
 

@@ -7,6 +7,7 @@
 #include "engine/physics/dynamics/dyn_local.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/phys_friction.h"
 #include "engine/physics/dynamics/phys_restitution.h"
 #include "engine/physics/phys_error.h"
 #include "engine/scene/lump.h"
@@ -150,6 +151,7 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   xk_PhysCore_LimitSpin(world);
   xk_PhysCore_UpdateFaceCaches(world);
   xk_PhysCore_ResolveContacts(world);
+  xk_PhysForce_ApplyFrictionList();
   xk_PhysCore_CommitAndTestRest(world);
   xk_PhysCore_FreezeRestingIslands(world);
   g_stepping = false;

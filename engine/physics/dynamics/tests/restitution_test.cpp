@@ -109,18 +109,22 @@ float Hop(float bumpSize) {
   ground->substance = box->substance = substance;
   sandbox.SetGravity(box, {0, -9.81f, 0});
   sandbox.Place(box, xk_Sandbox_Pose(0, 0.25f, 0), {2.0f, 0, 0}, {});
-  float highest = 0.0f;
+  sandbox.Step(1);
+  const float resting = box->dynamicsMatrix.t.y;
+  float highest = resting;
   for (int tick = 0; tick < 10; ++tick) {
     sandbox.Step(1);
-    highest = std::max(highest, box->dynamicsMatrix.t.y - 0.25f);
+    highest = std::max(highest, box->dynamicsMatrix.t.y);
   }
   xk_Substance_Free(substance);
-  return highest;
+  return highest - resting;
 }
 
 TEST(Restitution, SurfaceBumpsMakeASlidingBodyHop) {
-  EXPECT_LT(Hop(0.0f), 0.01f);
-  EXPECT_GT(Hop(0.02f), 0.01f);
+  // A push of 0.5 m/s against gravity's 0.39 m/s a tick: the box leaves the ground by a few
+  // millimetres.
+  EXPECT_LT(Hop(0.0f), 0.001f);
+  EXPECT_GT(Hop(0.02f), 0.003f);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// Applying solved contact impulses. A row's effective mass against another row
+// (xk_PhysForce_RowCoupling) is also what the friction pass measures a tangent with. After a
+// contact solve each contact that took an impulse is listed for the end-of-step friction pass
+// and its bounce recorded (phys_friction.h, phys_restitution.h). Main thread.
+
+namespace XK {
+
+struct xkConstraintRow;
+
+// What a unit impulse on row j does to row i's speed.
+float xk_PhysForce_RowCoupling(const xkConstraintRow& i, const xkConstraintRow& j);
+// True for an angular row.
+bool xk_PhysForce_IsAngular(const xkConstraintRow& row);
+// Applies one contact impulse to the row's bodies (touching them in the current pass).
+void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse);
+// Applies joint rows' impulses to their bodies, touching them where an impulse is not zero.
+void xk_PhysForce_ApplyRows(const float* impulses, int count, const xkConstraintRow* rows);
+// After a contact solve: marks the rows without impulse (XK_ROW_NOT_CARRIED), applies the others and hands each
+// linear contact that took one (not of kind 13) to the friction list and the bounce records.
+void xk_PhysForce_ApplyContactImpulses(xkConstraintRow* rows, const float* impulses, int count);
+
+}  // namespace XK

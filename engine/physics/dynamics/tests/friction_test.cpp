@@ -1,0 +1,140 @@
+#include "engine/physics/dynamics/phys_friction.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_contacts.h"
+#include "engine/physics/dynamics/phys_force.h"
+#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/sandbox.h"
+
+namespace XK {
+namespace {
+
+struct FrictionCall {
+  int calls = 0;
+  float impulse = 0.0f, speed = 0.0f, normalImpulse = 0.0f;
+};
+FrictionCall g_call;
+
+void Record(Lump*, Lump*, const void*, float impulse, float speed, float normalImpulse, const xkV3&, const xkV3&,
+            const xkV3&) {
+  ++g_call.calls;
+  g_call.impulse = impulse;
+  g_call.speed = speed;
+  g_call.normalImpulse = normalImpulse;
+}
+
+// Two boxes side by side (1 kg, half extent 0.25) prepared for a step; rows between them or
+// against the world at the first box's bottom face.
+struct Pair {
+  PhysSandbox sandbox;
+  xkDynObject* a;
+  xkDynObject* b;
+  Pair() {
+    a = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0.25f, 0));
+    b = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0.75f, 0));
+    for (xkDynObject* body : {a, b}) {
+      xk_PhysCore_PrepareBody(body);
+      body->step.workingMatrix = body->dynamicsMatrix;
+    }
+    g_call = {};
+  }
+  ~Pair() { xk_PhysForce_ApplyFrictionList(); }
+  // A contact at the top of A (normal up, from B's side it points down), or A on the world.
+  xkConstraintRow Row(bool world, int32_t kind) const {
+    xkConstraintRow row = {};
+    row.bodyA = a;
+    row.bodyB = world ? nullptr : b;
+    row.kind = kind;
+    const xkV3 point = {0, world ? 0.0f : 0.5f, 0};
+    const xkV3 up = {0, world ? 1.0f : -1.0f, 0};
+    xk_PhysContact_FillSide(a, point, up, &row.armA, &row.directionA, &row.responseA);
+    if (!world) {
+      const xkV3 down = {0, 1.0f, 0};
+      xk_PhysContact_FillSide(b, point, down, &row.armB, &row.directionB, &row.responseB);
+    }
+    return row;
+  }
+};
+
+TEST(Friction, OnlyContactsThatTookAnImpulseAreListed) {
+  Pair pair;
+  xkConstraintRow rows[4] = {pair.Row(true, 1), pair.Row(false, 5), pair.Row(true, XK_ROW_FIXED_TARGET),
+                             pair.Row(false, 5)};
+  rows[3].kind |= XK_ROW_ANGULAR;
+  const float impulses[4] = {0.0f, 1.0f, 0.5f, 0.25f};
+  const float before = pair.b->linearVelocity.y;
+  xk_PhysForce_ApplyContactImpulses(rows, impulses, 4);
+  EXPECT_TRUE(rows[0].kind & XK_ROW_NOT_CARRIED);
+  EXPECT_FALSE(rows[1].kind & XK_ROW_NOT_CARRIED);
+  // The pair row pushed B up; the fixed-target and angular rows were applied but not listed.
+  EXPECT_GT(pair.b->linearVelocity.y, before);
+  EXPECT_EQ(xk_PhysForce_FrictionCount(), 1);
+  xk_PhysForce_ApplyFrictionList();
+  EXPECT_EQ(xk_PhysForce_FrictionCount(), 0);
+}
+
+TEST(Friction, TheListHoldsThreeHundredContacts) {
+  Pair pair;
+  const xkConstraintRow row = pair.Row(true, 1);
+  for (int i = 0; i < XK_FRICTION_ROWS; ++i) ASSERT_TRUE(xk_PhysForce_ListFriction(row, 1.0f));
+  EXPECT_FALSE(xk_PhysForce_ListFriction(row, 1.0f));
+  EXPECT_EQ(xk_PhysForce_FrictionCount(), XK_FRICTION_ROWS);
+}
+
+TEST(Friction, SlidingOnTheWorldIsSlowedWithinTheNormalImpulsesBudget) {
+  struct Case {
+    float speed, normalImpulse;
+    int calls;
+    float impulse;  // 0: the stopping impulse, below the budget
+  };
+  // Sandbox substance friction 0.6: a budget of 0.6 x the normal impulse.
+  for (const Case& c : {Case{0.0005f, 1.0f, 0, 0.0f}, Case{2.0f, 1.0f, 1, 0.6f}, Case{0.1f, 1.0f, 1, 0.0f}}) {
+    Pair pair;
+    pair.a->frictionCallback = Record;
+    pair.a->linearVelocity = {c.speed, 0, 0};
+    xk_PhysForce_ListFriction(pair.Row(true, 2), c.normalImpulse);
+    xk_PhysForce_ApplyFrictionList();
+    EXPECT_EQ(g_call.calls, c.calls) << c.speed;
+    if (c.calls == 0) {
+      EXPECT_EQ(pair.a->linearVelocity.x, c.speed);
+    } else if (c.impulse > 0.0f) {
+      EXPECT_NEAR(g_call.impulse, c.impulse, 1e-5f);
+      EXPECT_NEAR(pair.a->linearVelocity.x, c.speed - c.impulse, 1e-5f);
+    } else {
+      EXPECT_LT(g_call.impulse, 0.6f * c.normalImpulse);
+      // The contact point stops sliding (the box turns about it).
+      xkV3 spin, point;
+      xk_V3_Cross(&spin, pair.a->angularVelocity, {0, -0.25f, 0});
+      xk_V3_AddInto(&point, pair.a->linearVelocity, spin);
+      EXPECT_NEAR(point.x, 0.0f, 1e-5f);
+    }
+  }
+}
+
+TEST(Friction, BetweenTwoBodiesTheImpulsesAreEqualAndOpposite) {
+  struct Case {
+    float normalImpulse, impulse;
+  };
+  // Relative sliding 1 m/s; stopping takes 0.2 (both masses and both turns), the budget 0.6 x
+  // the normal impulse.
+  for (const Case& c : {Case{0.1f, 0.06f}, Case{1.0f, 0.2f}}) {
+    Pair pair;
+    pair.a->frictionCallback = pair.b->frictionCallback = Record;
+    pair.b->linearVelocity = {1.0f, 0, 0};
+    xk_PhysForce_ListFriction(pair.Row(false, 5), c.normalImpulse);
+    xk_PhysForce_ApplyFrictionList();
+    // Called once, for A: B shares A's callback.
+    EXPECT_EQ(g_call.calls, 1);
+    EXPECT_NEAR(g_call.impulse, c.impulse, 1e-5f);
+    EXPECT_NEAR(pair.a->linearVelocity.x, c.impulse, 1e-5f);
+    EXPECT_NEAR(pair.a->linearVelocity.x + pair.b->linearVelocity.x, 1.0f, 1e-5f);
+  }
+}
+
+}  // namespace
+}  // namespace XK
