@@ -28,7 +28,8 @@ bool CLubeMIPAudio::Load(const char* path)
     CLubeSoundStore* store = CLubeSoundStore::Current();
     const char* slash = path ? std::strrchr(path, '\\') : nullptr;
     const int id = store && path ? store->Load(slash ? slash + 1 : path, path) : -1;
-    if (store && id != m_soundId && m_soundId != -1)
+    // The part holds one use of its sound: a load of the same sound took a second one.
+    if (store && m_soundId != -1)
         store->ReleaseSound(m_soundId);
     m_soundId = id;
     return m_soundId != -1;

@@ -109,29 +109,38 @@ int CLubeSoundStore::Load(const char* name, const char* path)
         if (!data)
             return -1;
         const int newId = m_nextSoundId++;
-        m_sounds[newId] = std::make_unique<SoundSet>(SoundSet{setName, {data}});
+        m_sounds[newId] = std::make_unique<SoundSet>(SoundSet{setName, {{data, 1}}, 1});
         return newId;
     }
     SoundSet& set = *m_sounds[id];
-    const bool known = std::any_of(set.variants.begin(), set.variants.end(), [&](const SoundData* variant) {
-        return variant->fullName.find(working) != std::string::npos;
+    const bool known = std::any_of(set.variants.begin(), set.variants.end(), [&](const SoundVariant& variant) {
+        return variant.data->fullName.find(working) != std::string::npos;
     });
     if (known) {
-        for (SoundData* variant : set.variants)
-            xk_SoundData_AddRef(variant);
+        for (SoundVariant& variant : set.variants) {
+            xk_SoundData_AddRef(variant.data);
+            ++variant.references;
+        }
     } else if (SoundData* data = SearchFile(working)) {
-        set.variants.push_back(data);
+        set.variants.push_back({data, 1});
     }
+    ++set.uses;
     return id;
+}
+
+void CLubeSoundStore::DropReferences(const SoundSet& set)
+{
+    for (const SoundVariant& variant : set.variants)
+        for (int i = 0; i < variant.references; ++i)
+            xk_SoundData_Release(variant.data);
 }
 
 void CLubeSoundStore::ReleaseSound(int id)
 {
     const auto found = m_sounds.find(id);
-    if (found == m_sounds.end())
+    if (found == m_sounds.end() || --found->second->uses > 0)
         return;
-    for (SoundData* variant : found->second->variants)
-        xk_SoundData_Release(variant);
+    DropReferences(*found->second);
     m_sounds.erase(found);
 }
 
@@ -140,8 +149,9 @@ int CLubeSoundStore::Play(int id, std::uint32_t flags, int frontMode, float panX
     const auto found = m_sounds.find(id);
     if (found == m_sounds.end() || found->second->variants.empty())
         return -1;
-    const std::vector<SoundData*>& variants = found->second->variants;
-    SoundData* variant = variants.size() == 1 ? variants[0] : variants[std::size_t(xk_Random_Int(0, int(variants.size()) - 1))];
+    const std::vector<SoundVariant>& variants = found->second->variants;
+    SoundData* variant =
+        variants.size() == 1 ? variants[0].data : variants[std::size_t(xk_Random_Int(0, int(variants.size()) - 1))].data;
     SoundInstance* instance = xk_Sound_Play(variant, flags, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, nullptr, frontMode, panX, panY);
     if (!instance)
         return -1;
@@ -255,8 +265,7 @@ void CLubeSoundStore::ReleaseAll()
     StopAll();
     if (xk_Sound_IsInitialised())
         for (const auto& [id, set] : m_sounds)
-            for (SoundData* variant : set->variants)
-                xk_SoundData_Release(variant);
+            DropReferences(*set);
     m_sounds.clear();
 }
 

@@ -55,7 +55,9 @@ public:
     // Loads a sound (name null: the path's last component, without a lower-case ".ogg", in
     // upper case) and answers its id, or -1 when no path is given or no folder holds the file.
     // Loading a known name adds a variant, or a reference to every variant when one of them is
-    // already the file. Pair with ReleaseSound.
+    // already the file. Every load that answers an id is one use of it: pair each with
+    // ReleaseSound. The id and the store's references on its variants go with the last use, so
+    // two users of one sound do not take it from each other.
     int Load(const char* name, const char* path);
     void ReleaseSound(int id);
     // The id of a name (without regard to case), or -1.
@@ -82,14 +84,22 @@ public:
     void ReleaseAll();
 
 private:
+    // A variant and the references the store holds on it.
+    struct SoundVariant {
+        SoundData* data;
+        int references;
+    };
     struct SoundSet {
         std::string name;
-        std::vector<SoundData*> variants;
+        std::vector<SoundVariant> variants;
+        int uses;
     };
 
     static void Finished(SoundInstance* instance);
     // The first folder, from the last slot down, that holds the file; null when none does.
     SoundData* SearchFile(const std::string& path) const;
+    // Drops every reference the store holds on the set's variants.
+    static void DropReferences(const SoundSet& set);
 
     std::unique_ptr<CLubeSoundInterface> m_scriptObject;
     std::string m_baseFolder;

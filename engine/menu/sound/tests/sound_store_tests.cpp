@@ -93,8 +93,32 @@ TEST_F(MenuSound, NamesGatherVariants)
     EXPECT_EQ(Run("return sound:play(nil)"), "true");
     EXPECT_EQ(Run("return sound:play()"), "false");
     EXPECT_EQ(Run("return sound:stream('music')"), "false");
+    for (int load = 0; load < 4; ++load)
+        store->ReleaseSound(id);
+    EXPECT_EQ(Run("return sound:play(0)"), "-1") << "each of the four loads released";
+}
+
+// Two users that load one file (two audio parts on one path) share its id: the first to release
+// it leaves it playing for the other, and the last takes every reference the loads added.
+TEST_F(MenuSound, ASharedSoundLastsUntilItsLastUserReleasesIt)
+{
+    WriteData("SOUNDS/default/TONE.WAV", Tone(440));
+    const int id = store->Load(nullptr, "TONE");
+    ASSERT_EQ(store->Load(nullptr, "TONE"), id);
+    SoundData* data = store->GetInstance(store->Play(id, 0, 0, 0, 0))->data;
+    store->StopAll();
+    xk_SoundData_AddRef(data);
+    const int references = data->refCount;
+
     store->ReleaseSound(id);
-    EXPECT_EQ(Run("return sound:play(0)"), "-1");
+    EXPECT_EQ(store->FindByName("TONE"), id);
+    EXPECT_GE(store->Play(id, 0, 0, 0, 0), 0) << "the other user still plays it";
+    store->StopAll();
+    store->ReleaseSound(id);
+    EXPECT_EQ(store->FindByName("TONE"), -1);
+    EXPECT_EQ(store->Play(id, 0, 0, 0, 0), -1);
+    EXPECT_EQ(data->refCount, references - 2) << "both loads' references dropped";
+    xk_SoundData_Release(data);
 }
 
 TEST_F(MenuSound, HandlesWrapAndReleaseTheSoundTheyReplace)
