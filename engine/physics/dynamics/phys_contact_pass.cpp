@@ -123,9 +123,7 @@ bool SolveIsland(PassState& s, int equalities) {
   s.matrix.resize(static_cast<size_t>(len) * (len + 1) / 2);
   s.impulses.assign(len, 0.0f);
   s.inactive.resize(len);
-  for (int i = 0; i < len; ++i) {
-    for (int j = 0; j <= i; ++j) s.matrix[xk_PhysSolver_Packed(i, j)] = xk_PhysForce_RowCoupling(s.island[i], s.island[j]);
-  }
+  xk_PhysForce_BuildMatrix(0, s.matrix.data(), s.island.data(), len);
   int inactiveCount = 0;
   equalities = std::min(equalities, len);
   xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len, &inactiveCount,

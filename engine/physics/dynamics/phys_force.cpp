@@ -50,6 +50,12 @@ float xk_PhysForce_RowCoupling(const xkConstraintRow& i, const xkConstraintRow& 
   return sum;
 }
 
+void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* rows, int count) {
+  for (int a = first; a < count; ++a) {
+    for (int i = 0; i <= a; ++i) matrix[xk_PhysSolver_Packed(a, i)] = xk_PhysForce_RowCoupling(rows[a], rows[i]);
+  }
+}
+
 void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse) {
   const bool angular = xk_PhysForce_IsAngular(row);
   ApplyToBody(row.bodyA, row.directionA, row.responseA, impulse, angular);

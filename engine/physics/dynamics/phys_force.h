@@ -10,8 +10,19 @@ struct xkConstraintRow;
 
 // What a unit impulse on row j does to row i's speed.
 float xk_PhysForce_RowCoupling(const xkConstraintRow& i, const xkConstraintRow& j);
+// Fills the packed lower-triangular effective-mass matrix of the rows from column `first` to
+// the last (entry (a, i), i <= a, at xk_PhysSolver_Packed(a, i)); earlier columns are kept.
+void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* rows, int count);
 // True for an angular row.
 bool xk_PhysForce_IsAngular(const xkConstraintRow& row);
+// The target speeds of contact rows (the targets [firstClear, endClear) cleared first): how
+// fast each linear contact must separate, from its bodies' velocities and, for fast ones, from
+// how far the contact point moves over the tick; a contact met early in the tick is pushed
+// harder. Angular rows keep their targets. True when no contact is closing any more; then the
+// pair of the earliest contact, when it stays the earliest pass after pass, is pushed apart
+// ever harder (0.5, 1, 2, 2, ...). Rows use the solver's sides: direction B points from A
+// towards B.
+bool xk_PhysForce_ContactTargets(int firstClear, int endClear, float* targets, xkConstraintRow* rows, int count);
 // Applies one contact impulse to the row's bodies (touching them in the current pass).
 void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse);
 // Applies joint rows' impulses to their bodies, touching them where an impulse is not zero.

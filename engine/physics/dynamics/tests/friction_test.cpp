@@ -5,11 +5,9 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_solver.h"
-#include "engine/physics/dynamics/phys_step.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/contact_rows_fixture.h"
 
 namespace XK {
 namespace {
@@ -28,37 +26,9 @@ void Record(Lump*, Lump*, const void*, float impulse, float speed, float normalI
   g_call.normalImpulse = normalImpulse;
 }
 
-// Two boxes side by side (1 kg, half extent 0.25) prepared for a step; rows between them or
-// against the world at the first box's bottom face.
-struct Pair {
-  PhysSandbox sandbox;
-  xkDynObject* a;
-  xkDynObject* b;
-  Pair() {
-    a = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0.25f, 0));
-    b = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0.75f, 0));
-    for (xkDynObject* body : {a, b}) {
-      xk_PhysCore_PrepareBody(body);
-      body->step.workingMatrix = body->dynamicsMatrix;
-    }
-    g_call = {};
-  }
+struct Pair : ContactRowsFixture {
+  Pair() { g_call = {}; }
   ~Pair() { xk_PhysForce_ApplyFrictionList(); }
-  // A contact at the top of A (normal up, from B's side it points down), or A on the world.
-  xkConstraintRow Row(bool world, int32_t kind) const {
-    xkConstraintRow row = {};
-    row.bodyA = a;
-    row.bodyB = world ? nullptr : b;
-    row.kind = kind;
-    const xkV3 point = {0, world ? 0.0f : 0.5f, 0};
-    const xkV3 up = {0, world ? 1.0f : -1.0f, 0};
-    xk_PhysContact_FillSide(a, point, up, &row.armA, &row.directionA, &row.responseA);
-    if (!world) {
-      const xkV3 down = {0, 1.0f, 0};
-      xk_PhysContact_FillSide(b, point, down, &row.armB, &row.directionB, &row.responseB);
-    }
-    return row;
-  }
 };
 
 TEST(Friction, OnlyContactsThatTookAnImpulseAreListed) {
