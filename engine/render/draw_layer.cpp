@@ -263,12 +263,12 @@ void xk_DynamicVB_DrawPass(void* draw, uint32_t, const void*) {
   device->DrawPrimitive(d->type, 0, d->primitiveCount);
 }
 
-int xk_DrawFullScreenQuad(xkVertexBuffer* quad) {
+int xk_DrawFullScreenQuad(xkVertexBuffer* quad, GpuPrimitive type) {
   IGpuDevice* device = xk_Render_Device();
   if (!quad || !device) return kGpuErrorNoDevice;
   device->SetStreamSource(0, quad->buffer, 0, uint32_t(quad->stride));
   xk_SetVertexDeclarationCached(uint32_t(quad->declaration));
-  return device->DrawPrimitive(GpuPrimitive::TriangleStrip, 0, 2);
+  return device->DrawPrimitive(type, 0, 2);
 }
 
 }  // namespace XK

@@ -126,7 +126,8 @@ struct DynamicDraw {
   uint32_t declaration;
 };
 void xk_DynamicVB_DrawPass(void* draw, uint32_t pass, const void* lightRecord);
-// A static four-vertex strip; the device's answer (kGpuErrorNoDevice without quad or device).
-int xk_DrawFullScreenQuad(xkVertexBuffer* quad);
+// Two triangles from a static quad buffer: a four-vertex strip, or a six-vertex list; the
+// device's answer (kGpuErrorNoDevice without quad or device).
+int xk_DrawFullScreenQuad(xkVertexBuffer* quad, GpuPrimitive type = GpuPrimitive::TriangleStrip);
 
 }  // namespace XK

@@ -6,8 +6,8 @@
 #include "engine/materials/shaders/vertex_shader.h"
 #include "engine/render/display.h"
 #include "engine/render/draw2d/quad_batch.h"
+#include "engine/render/draw_layer.h"
 #include "engine/render/dynamic_vb.h"
-#include "engine/render/render_device.h"
 #include "engine/render/render_targets.h"
 #include "engine/render/state_cache.h"
 
@@ -69,13 +69,7 @@ void PostProcessManager::PrepareEffect(PostEffect* effect) {
   if (effect->WantsSource()) effect->SetSource(Source());
 }
 
-void PostProcessManager::DrawQuad() {
-  IGpuDevice* device = xk_Render_Device();
-  if (!device || !quad) return;
-  device->SetStreamSource(0, quad->buffer, 0, uint32_t(quad->stride));
-  xk_SetVertexDeclarationCached(uint32_t(quad->declaration));
-  device->DrawPrimitive(GpuPrimitive::TriangleList, 0, 2);
-}
+void PostProcessManager::DrawQuad() { xk_DrawFullScreenQuad(quad, GpuPrimitive::TriangleList); }
 
 void PostProcessManager::Swap() {
   current = 1 - current;
