@@ -133,6 +133,9 @@ void xk_Material_PrepareXMLPasses(Material* material) {
 
 int xk_Material_BuildPasses(Material* material, int32_t options) {
   if (!material) return ERR_INVALID_PARAMETER;
+  // A draw on another thread reads the programs and flags under the lock: the whole rebuild is
+  // done inside it, so no draw meets a half-built material or a dropped program.
+  RenderLockScope lock;
   xk_Material_ClearPassBindings(material);
   if (!material->layers.empty()) material->flags2 |= XK_MATFLAG2_LAYERED;
   const bool layered = material->flags2 & XK_MATFLAG2_LAYERED;
@@ -141,7 +144,6 @@ int xk_Material_BuildPasses(Material* material, int32_t options) {
     material->vertexNeeds = xk_Material_LayerVertexNeeds(material);
   else
     material->vertexNeeds = hooks.requiredVertexFormat ? hooks.requiredVertexFormat(material) : kFormatPosition;
-  RenderLockScope lock;
   if (layered) return xk_Material_BuildLayeredPasses(material, options);
   xk_Material_PrepareXMLPasses(material);
   return 0;

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/foundation/system/render_lock.h"
 #include "engine/images/image_loader.h"
 #include "engine/materials/pass_build.h"
+#include "engine/materials/shaders/pass_binding.h"
 #include "engine/materials/tests/material_fixture.h"
 #include "engine/render/state_objects.h"
 
@@ -202,6 +204,42 @@ TEST_F(PassBuild, AFirstImageStillLoadingQueuesTheMaterialForASecondBuild) {
   EXPECT_EQ(material->Count(), 0);
   ASSERT_NE(material->passes[0], nullptr);
   EXPECT_EQ(material->passes[0]->word, 0u);
+}
+
+// The material's programs and vertex needs as they stood when a build took the render lock.
+struct SeenAtLock {
+  const Material* material = nullptr;
+  size_t programs = 0;
+  const xkPassProgram* lastProgram = nullptr;
+  uint32_t vertexNeeds = 0;
+};
+
+void RecordAtLock(void* user) {
+  auto* seen = static_cast<SeenAtLock*>(user);
+  seen->programs = seen->material->programs[0].size();
+  seen->lastProgram = seen->material->lastProgram[0];
+  seen->vertexNeeds = seen->material->vertexNeeds;
+}
+
+// A rebuild on the loader thread must not drop the programs a draw holding the lock is using:
+// nothing of the material changes before the build takes the lock.
+TEST_F(PassBuild, ABuildChangesTheMaterialOnlyOnceItHoldsTheRenderLock) {
+  Material* material = Layered({0});
+  material->programs[0].push_back(std::make_unique<xkPassProgram>());
+  material->lastProgram[0] = material->programs[0].back().get();
+  material->vertexNeeds = 0xDEAD;
+  SeenAtLock seen{material};
+  const RenderLockHooks hooks{RecordAtLock, nullptr, &seen};
+  xk_RenderLock_SetHooks(&hooks);
+  const int result = xk_Material_BuildPasses(material);
+  xk_RenderLock_SetHooks(nullptr);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(seen.programs, 1u);
+  EXPECT_NE(seen.lastProgram, nullptr);
+  EXPECT_EQ(seen.vertexNeeds, 0xDEADu);
+  EXPECT_TRUE(material->programs[0].empty()) << "the build still drops the old programs";
+  EXPECT_EQ(material->lastProgram[0], nullptr);
+  EXPECT_NE(material->vertexNeeds, 0xDEADu);
 }
 
 } // namespace
