@@ -30,7 +30,7 @@ endfunction()
 function(xk_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} xk_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} xk_test_main xk_testsupport GTest::gtest GTest::gmock)
   xk_target_defaults(${name})
   # Tests that log or save without choosing a folder write below the build tree, never
   # into the user's own data directory.
