@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "engine/console/console_view.h"
 #include "engine/render/glow_setup.h"
+#include "engine/render/postfx/console_render_control.h"
 #include "engine/render/postfx/glow_pass.h"
 #include "engine/render/postfx/post_process.h"
 #include "engine/render/render_device.h"
@@ -21,11 +23,13 @@ int HookStartDisplay(const EngineSettings* settings) {
   if (xk_Render_Device() && !g_manager) {
     g_manager = std::make_unique<PostProcessManager>();
     xk_PostFX_Create(g_manager.get());
+    xk_Console_SetRenderControl(xk_ConsoleRenderControl());
   }
   return code;
 }
 
 int HookReleaseDisplay(const EngineSettings* settings) {
+  if (xk_Console_GetRenderControl() == xk_ConsoleRenderControl()) xk_Console_SetRenderControl(nullptr);
   g_manager.reset();
   return g_displayRelease ? g_displayRelease(settings) : 0;
 }

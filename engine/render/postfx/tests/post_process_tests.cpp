@@ -9,8 +9,7 @@
 #include "engine/materials/shaders/builtin_pixel_shaders.h"
 #include "engine/materials/shaders/screen_shaders.h"
 #include "engine/render/dynamic_vb.h"
-#include "engine/render/postfx/post_process.h"
-#include "engine/render/tests/render_tests_fixture.h"
+#include "engine/render/postfx/tests/postfx_fixture.h"
 
 namespace XK::Test {
 namespace {
@@ -36,21 +35,6 @@ class RecordingEffect final : public PostEffect {
 
  private:
   uint32_t m_passes;
-};
-
-class PostFX : public RenderTest {
- protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    ASSERT_EQ(Start(), 0);
-    manager_ = std::make_unique<PostProcessManager>();
-    xk_PostFX_Create(manager_.get());
-  }
-  void TearDown() override {
-    manager_.reset();
-    RenderTest::TearDown();
-  }
-  std::unique_ptr<PostProcessManager> manager_;
 };
 
 TEST_F(PostFX, EnablingTwiceMakesTheTargetsAndQuadOnceAndReleasingFreesThem) {
