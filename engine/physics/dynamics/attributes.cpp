@@ -19,6 +19,9 @@ int g_valuePool = 0;
 xkDynHandle g_slots[XK_ATTR_SLOTS] = {};
 xkDynClassMeta* g_metas = nullptr;
 xkDynClass* g_roots = nullptr;
+// The metas and root classes start-up makes; the first root is the lump class.
+xkDynClassMeta* g_startMetas[XK_ATTR_METAS] = {};
+xkDynClass* g_startRoots[XK_ATTR_METAS] = {};
 
 template <typename T>
 T* Zeroed() {
@@ -35,19 +38,13 @@ bool Controllable(const xkDynElement& e, int row) {
   return ((e.cls->controllableMask | e.controllableMask) >> row) & 1u;
 }
 
-void Report(xkDynElement& e, uint32_t bits) {
-  for (xkDynClass* c = e.cls; c; c = c->parent) {
-    for (xkDynWatcher* w = c->watchers; w; w = w->next)
-      if (w->mask & bits) w->callback(e.handle, w, bits, e.controlMask & bits, nullptr);
-  }
-}
-
 void FreeClass(xkDynClass* cls) {
   while (cls->firstChild) {
     xkDynClass* child = cls->firstChild;
     cls->firstChild = child->next;
     FreeClass(child);
   }
+  xk_DynClass_FreeSubscriptions(cls);
   while (cls->watchers) {
     xkDynWatcher* w = cls->watchers;
     cls->watchers = w->next;
@@ -55,7 +52,8 @@ void FreeClass(xkDynClass* cls) {
   }
   if (!cls->parent) {
     for (xkDynAttribute*& a : cls->attributes) {
-      xk_Mem_Free(a);
+      if (a) xk_DynAttr_FreeReplayInfo(a);
+      xk_Mem_FreeIfSet(a);
       a = nullptr;
     }
   }
@@ -88,8 +86,13 @@ int ControlledWrite(xkDynElement& e, int row, const void* source, void* address,
   e.setMask |= 1u << row;
   if (controlMode) e.controlMask |= 1u << row;
   else e.controlMask &= ~(1u << row);
-  Report(e, 1u << row);
+  xk_DynElement_ReportChange(&e, 1u << row);
   return 0;
+}
+
+void DestroyElementsOf(xkDynClass* cls) {
+  while (cls->elements) xk_DynElement_Destroy(cls->elements->handle);
+  for (xkDynClass* child = cls->firstChild; child; child = child->next) DestroyElementsOf(child);
 }
 
 }  // namespace
@@ -97,15 +100,39 @@ int ControlledWrite(xkDynElement& e, int row, const void* source, void* address,
 int xk_DynAttr_InitPools() {
   if (!g_elementPool) g_elementPool = xk_Pool_Create(sizeof(xkDynElement), kElementsPerBunch, kElementBunches);
   if (!g_valuePool) g_valuePool = xk_Pool_Create(sizeof(xkDynAttrValue), kValuesPerBunch, kValueBunches);
-  return g_elementPool && g_valuePool ? 0 : ERR_OUT_OF_MEMORY;
+  if (!g_elementPool || !g_valuePool) return ERR_OUT_OF_MEMORY;
+  return xk_DynSubscription_InitPools();
 }
 
+int xk_DynAttr_Initialise() {
+  for (int i = 0; i < XK_ATTR_METAS; ++i) {
+    if (!g_startMetas[i]) g_startMetas[i] = xk_DynClassMeta_Create();
+    if (g_startMetas[i] && !g_startRoots[i]) g_startRoots[i] = xk_DynClass_CreateRoot(g_startMetas[i]);
+    if (!g_startRoots[i]) return ERR_OUT_OF_MEMORY;
+  }
+  return 0;
+}
+
+void xk_DynAttr_DestroyElements() {
+  for (xkDynClass* root = g_roots; root; root = root->next) DestroyElementsOf(root);
+}
+
+xkDynClass* xk_DynAttr_LumpClass() { return g_startRoots[0]; }
+
+xkDynClassMeta* xk_DynAttr_Meta(int index) { return index >= 0 && index < XK_ATTR_METAS ? g_startMetas[index] : nullptr; }
+
 void xk_DynAttr_Shutdown() {
+  xk_DynAttr_DestroyElements();
+  for (int i = 0; i < XK_ATTR_METAS; ++i) {
+    g_startMetas[i] = nullptr;
+    g_startRoots[i] = nullptr;
+  }
   while (g_roots) {
     xkDynClass* root = g_roots;
     g_roots = root->next;
     FreeClass(root);
   }
+  xk_DynSubscription_Shutdown();
   while (g_metas) {
     xkDynClassMeta* meta = g_metas;
     g_metas = meta->next;
@@ -206,6 +233,7 @@ void xk_DynElement_Destroy(xkDynHandle handle) {
     if (c->release) c->release(handle);
     if (c->meta && c->meta->destroy) c->meta->destroy(handle, c);
   }
+  xk_DynElement_FreeSubscriptions(e);
   *e->previous = e->next;
   if (e->next) e->next->previous = e->previous;
   for (xkDynAttrValue* v : e->values) xk_Mem_FreeIfSet(v);
@@ -213,6 +241,21 @@ void xk_DynElement_Destroy(xkDynHandle handle) {
 }
 
 xkDynElement* xk_DynElement_Of(xkDynHandle handle) { return ElementOf(handle); }
+
+xkDynClass* xk_DynElement_Class(xkDynHandle handle) {
+  const xkDynElement* e = ElementOf(handle);
+  return e ? e->cls : nullptr;
+}
+
+xkDynClassMeta* xk_DynElement_Meta(xkDynHandle handle) {
+  const xkDynClass* cls = xk_DynElement_Class(handle);
+  return cls ? cls->meta : nullptr;
+}
+
+void** xk_DynElement_Links(xkDynHandle handle) {
+  xkDynElement* e = ElementOf(handle);
+  return e ? &e->links : nullptr;
+}
 
 int xk_DynElement_State(xkDynHandle handle) {
   const xkDynElement* e = ElementOf(handle);
@@ -261,6 +304,7 @@ int xk_DynAttr_Set(xkDynHandle handle, int row, const void* source, bool control
   int size = 0;
   void* address = xk_DynAttr_Address(handle, &size, row);
   if (!e || !address) return DYN_ERR_WRITE;
+  if (e->flags & XK_ELEMENT_RECORDING) xk_DynAttr_RecordWrite(e, row, source ? source : address);
   if (!Controllable(*e, row)) {
     if (source && source != address) std::memcpy(address, source, size);
     return 0;
@@ -270,10 +314,15 @@ int xk_DynAttr_Set(xkDynHandle handle, int row, const void* source, bool control
   return code;
 }
 
+int xk_DynAttr_SetChecked(xkDynHandle source, int row) {
+  return xk_DynAttr_Set(source, row, nullptr, false, 0, nullptr) == 0 ? 0 : DYN_ERR_WRITE;
+}
+
 int xk_DynAttr_Touch(xkDynHandle handle, int row, uint32_t value, xkDynController* controller) {
   xkDynElement* e = ElementOf(handle);
   void* address = xk_DynAttr_Address(handle, nullptr, row);
   if (!e || !address) return DYN_ERR_WRITE;
+  if (e->flags & XK_ELEMENT_RECORDING) xk_DynAttr_RecordWrite(e, row, address);
   if (!Controllable(*e, row)) return 0;
   return ControlledWrite(*e, row, nullptr, address, false, value, controller);
 }
@@ -326,7 +375,7 @@ bool xk_DynAttr_DecodeRef(uint32_t reference, int* row, xkDynHandle* handle) {
 
 void xk_DynClass_NotifyRow(xkDynClass* cls, int row) {
   for (xkDynElement* e = cls->elements; e; e = e->next)
-    if (!(e->flags & XK_ELEMENT_DEAD)) Report(*e, 1u << row);
+    if (!(e->flags & XK_ELEMENT_DEAD)) xk_DynElement_ReportChange(e, 1u << row);
   for (xkDynClass* child = cls->firstChild; child; child = child->next) xk_DynClass_NotifyRow(child, row);
 }
 

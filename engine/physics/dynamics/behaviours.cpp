@@ -6,6 +6,8 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
 #include "engine/foundation/time/clock.h"
+#include "engine/physics/dynamics/lump_attrs.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 
@@ -18,8 +20,12 @@ xkAttrTriggerType* g_triggers[XK_TRIGGER_TYPE_COUNT] = {};
 xkAttrBehaviourType* g_behaviours[XK_BEHAVIOUR_TYPE_COUNT] = {};
 
 // The activity test beyond a plain trigger's value: an element of the lump class counts only
-// while its lump is shown. No element belongs to the lump class yet, so every holder is active.
-bool HolderActive(xkDynHandle) { return true; }
+// while its lump is shown; any other holder always.
+bool HolderActive(xkDynHandle holder) {
+  const xkDynClass* cls = xk_DynElement_Class(holder);
+  if (!cls || cls != xk_DynAttr_LumpClass()) return true;
+  return (xk_Lump_OfElementHandle(holder)->flags & XK_LUMP_FLAG_ACTIVE) != 0;
+}
 
 void PlainEnter(xkDynHandle, xkAttrBehaviourType*, xkAttrTriggerType*, int first, void* data) {
   *static_cast<uint32_t*>(data) = static_cast<uint32_t>(first);

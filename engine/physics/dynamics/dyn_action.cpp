@@ -5,6 +5,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -29,12 +30,14 @@ void Drag(xkV3* velocity, const xkV3& a) {
   }
 }
 
-void ApplyOne(xkDynObject* o, const xkDynActionData& a, float dt) {
+// Applies one action to the object's velocities; returns the change bits of those it touched
+// (none for the at-point kinds, which write their own).
+uint32_t ApplyOne(xkDynObject* o, const xkDynActionData& a, float dt) {
   switch (a.kind) {
     case xkDynActionKind::Force: xk_V3_AddScaled(&o->linearVelocity, a.vector, dt / o->mass); break;
     case xkDynActionKind::Impulse: xk_V3_AddScaled(&o->linearVelocity, a.vector, 1.0f / o->mass); break;
-    case xkDynActionKind::ForceAtPoint: xk_DynObject_ApplyAtPoint(a.vector, o->lump, a.point, dt); return;
-    case xkDynActionKind::ImpulseAtPoint: xk_DynObject_ApplyAtPoint(a.vector, o->lump, a.point, 1.0f); return;
+    case xkDynActionKind::ForceAtPoint: xk_DynObject_ApplyAtPoint(a.vector, o->lump, a.point, dt); return 0;
+    case xkDynActionKind::ImpulseAtPoint: xk_DynObject_ApplyAtPoint(a.vector, o->lump, a.point, 1.0f); return 0;
     case xkDynActionKind::Acceleration: xk_V3_AddScaled(&o->linearVelocity, a.vector, dt); break;
     case xkDynActionKind::LinearDrag: {
       xkV3 d;
@@ -43,33 +46,27 @@ void ApplyOne(xkDynObject* o, const xkDynActionData& a, float dt) {
       break;
     }
     case xkDynActionKind::SetLinearVelocity: o->linearVelocity = a.vector; break;
-    case xkDynActionKind::AngularAcceleration:
-      xk_V3_AddScaled(&o->angularVelocity, a.vector, dt);
-      o->changedAttributes |= XK_DYN_CHANGED_ANGULAR;
-      return;
+    case xkDynActionKind::AngularAcceleration: xk_V3_AddScaled(&o->angularVelocity, a.vector, dt); return XK_DYN_CHANGED_ANGULAR;
     case xkDynActionKind::AngularDrag: {
       xkV3 d;
       xk_V3_ScaleInto(&d, a.vector, dt);
       Drag(&o->angularVelocity, d);
-      o->changedAttributes |= XK_DYN_CHANGED_ANGULAR;
-      return;
+      return XK_DYN_CHANGED_ANGULAR;
     }
-    case xkDynActionKind::SetAngularVelocity:
-      o->angularVelocity = a.vector;
-      o->changedAttributes |= XK_DYN_CHANGED_ANGULAR;
-      return;
+    case xkDynActionKind::SetAngularVelocity: o->angularVelocity = a.vector; return XK_DYN_CHANGED_ANGULAR;
     case xkDynActionKind::Stop:
       o->linearVelocity = {};
       o->angularVelocity = {};
-      o->changedAttributes |= XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR;
-      return;
+      return XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR;
   }
-  o->changedAttributes |= XK_DYN_CHANGED_LINEAR;
+  return XK_DYN_CHANGED_LINEAR;
 }
 
 void ApplyTo(xkDynObject* o, const xkDynActionData& a, float dt, bool withSiblings) {
   do {
-    ApplyOne(o, a, dt);
+    const uint32_t changed = ApplyOne(o, a, dt);
+    o->changedAttributes |= changed;
+    xk_DynObject_WriteAttrsInPlace(o, changed);
     if (a.propagate && o->firstChild) ApplyTo(o->firstChild, a, dt, true);
     o = withSiblings ? o->next : nullptr;
   } while (o);
@@ -235,6 +232,7 @@ void xk_DynObject_ApplyAtPoint(const xkV3& vector, Lump* lump, const xkV3& point
   o->angularVelocity.y += torque.y * scale / o->moments.y;
   o->angularVelocity.z += torque.z * scale / o->moments.z;
   o->changedAttributes |= XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR;
+  xk_DynObject_WriteAttrsInPlace(o, XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR);
 }
 
 }  // namespace XK

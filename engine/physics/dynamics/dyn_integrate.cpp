@@ -6,6 +6,7 @@
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_local.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
@@ -85,7 +86,8 @@ void xk_DynObject_RotatePlain(Lump* lump, float t, bool momentum) {
   if (!momentum) return;
   xkV3 turned;
   xk_M34_RotateVector(&turned, Scale3(o->angularVelocity, o->moments), r);
-  o->angularVelocity = Divide3(turned, o->moments);
+  const xkV3 w = Divide3(turned, o->moments);
+  xk_DynObject_WriteAttr(o, XK_LUMP_ATTR_ANGULAR_VELOCITY, &w);
   o->changedAttributes |= XK_DYN_CHANGED_ANGULAR;
 }
 
@@ -106,7 +108,8 @@ void xk_DynObject_RotateGyroscopic(Lump* lump, float t) {
   o->changedAttributes |= XK_DYN_CHANGED_MATRIX;
   xkV3 turned;
   xk_M34_RotateVector(&turned, momentum, r);
-  o->angularVelocity = Divide3(turned, o->moments);
+  const xkV3 w = Divide3(turned, o->moments);
+  xk_DynObject_WriteAttr(o, XK_LUMP_ATTR_ANGULAR_VELOCITY, &w);
   o->changedAttributes |= XK_DYN_CHANGED_ANGULAR;
 }
 
@@ -124,7 +127,8 @@ void xk_DynObject_IntegrateDriven(uint32_t mechanicsFlags, Lump* lump, float dt)
     o->atRest = 0;
   }
   if (mechanicsFlags & XK_MECH_ORIENTATION) IntegrateOrientation(o, dt, (mechanicsFlags & XK_MECH_SUBSTEP) != 0);
-  if (o->lumpMatrix) *o->lumpMatrix = o->dynamicsMatrix;
+  xk_DynObject_WriteAttrsInPlace(o, 1u << XK_LUMP_ATTR_DYNAMICS_MATRIX);
+  if (o->lumpMatrix) xk_DynObject_WriteAttr(o, XK_LUMP_ATTR_LOCAL_MATRIX, &o->dynamicsMatrix);
 }
 
 void xk_DynObject_Wake(Lump* lump) {
@@ -143,14 +147,16 @@ void xk_DynObject_VelocityFromPoses(const xkM34* newMatrix, Lump* lump, const xk
   xkDynObject* o = xk_DynObject_Of(lump);
   if (!o) return;
   if (!newMatrix) {
-    o->linearVelocity = o->angularVelocity = o->previousAngularVelocity = {};
+    xk_DynObject_ClearVelocities(o);
+    o->previousAngularVelocity = {};
     return;
   }
+  xkV3 linear, angular = {};
   xkV3 before, after;
   xk_M34_TransformPoint(&before, o->centreOfMass, oldMatrix);
   xk_M34_TransformPoint(&after, o->centreOfMass, *newMatrix);
-  xk_V3_SubtractInto(&o->linearVelocity, after, before);
-  xk_V3_Scale(&o->linearVelocity, kTickRate);
+  xk_V3_SubtractInto(&linear, after, before);
+  xk_V3_Scale(&linear, kTickRate);
   xkM34 inverseNew, change;
   xk_M34_InvertOrthonormal(&inverseNew, *newMatrix);
   xk_M34_Mul(&change, oldMatrix, inverseNew);
@@ -159,9 +165,10 @@ void xk_DynObject_VelocityFromPoses(const xkM34* newMatrix, Lump* lump, const xk
   xkV3 v = {q.x, q.y, q.z};
   float s = xk_V3_Length(v);
   if (s > 1.0f) s = 1.0f;
-  if (s > 1.1920929e-7f) xk_V3_ScaleInto(&o->angularVelocity, v, -(2.0f * std::asin(s)) / s * kTickRate);
-  else o->angularVelocity = {};
-  o->previousAngularVelocity = o->angularVelocity;
+  if (s > 1.1920929e-7f) xk_V3_ScaleInto(&angular, v, -(2.0f * std::asin(s)) / s * kTickRate);
+  xk_DynObject_WriteAttr(o, XK_LUMP_ATTR_LINEAR_VELOCITY, &linear);
+  xk_DynObject_WriteAttr(o, XK_LUMP_ATTR_ANGULAR_VELOCITY, &angular);
+  o->previousAngularVelocity = angular;
   o->changedAttributes |= XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR;
 }
 

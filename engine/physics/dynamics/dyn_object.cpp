@@ -3,7 +3,9 @@
 #include "engine/foundation/core/memory.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/attributes.h"
 #include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/springs.h"
@@ -79,7 +81,8 @@ Lump* xk_DynObject_AttachToLump(Lump* lump, xkDynObject* record, xkShape* shape)
   record->lumpMatrix = &lump->local;
   record->islandRing = record;
   lump->dynObject = record;
-  record->dynamicsMatrix = lump->local;
+  xk_DynElement_CreateForLump(lump);
+  xk_DynObject_WriteAttr(record, XK_LUMP_ATTR_DYNAMICS_MATRIX, &lump->local);
   return lump;
 }
 
@@ -93,8 +96,12 @@ int xk_DynObject_AddToWorld(xkDynWorld* world, Lump* lump, const xkV3* position,
   if (position || offset) {
     xkV3 p = position ? *position : object->dynamicsMatrix.t;
     if (offset) p = {p.x - offset->x, p.y - offset->y, p.z - offset->z};
-    object->dynamicsMatrix.t = p;
-    lump->local.t = p;
+    xkM34 m = object->dynamicsMatrix;
+    m.t = p;
+    xk_DynObject_WriteAttr(object, XK_LUMP_ATTR_DYNAMICS_MATRIX, &m);
+    m = lump->local;
+    m.t = p;
+    xk_DynObject_WriteAttr(object, XK_LUMP_ATTR_LOCAL_MATRIX, &m);
   }
   xk_DynObject_SetMechanicsFlags(lump, flags | world->defaultMechanicsFlags);
   SetWorldOfTree(object, world);
@@ -177,6 +184,7 @@ int xk_DynObject_Remove(Lump* lump, bool free) {
     xk_DynAction_FreePending(lump);
   }
   xk_Spring_DeleteAll(lump);
+  xk_DynElement_Destroy(&lump->element);
   lump->dynObject = nullptr;
   if (free) {
     if (object->world) return DYN_ERR_STILL_IN_WORLD;
@@ -196,7 +204,7 @@ uint32_t xk_DynObject_SetMechanicsFlags(Lump* lump, uint32_t flags) {
   if (flags) {
     object->lumpMatrix = &lump->local;
     if (!(lump->flags & XK_LUMP_FLAG_WORLD_SPACE)) Lump_ConvertToWorldSpace(lump);
-    object->dynamicsMatrix = lump->local;
+    xk_DynObject_WriteAttr(object, XK_LUMP_ATTR_DYNAMICS_MATRIX, &lump->local);
   }
   else if ((lump->flags & XK_LUMP_FLAG_WORLD_SPACE) && !(lump->flags & XK_LUMP_FLAG_HAS_COLLISION) &&
            lump->dynamicsWord == 0) {
@@ -206,6 +214,8 @@ uint32_t xk_DynObject_SetMechanicsFlags(Lump* lump, uint32_t flags) {
   const uint32_t cleared = old & ~flags;
   if ((set & XK_MECH_SIMULATED) && object->world) LinkActive(object);
   if (cleared & XK_MECH_SIMULATED) UnlinkActive(object);
+  if (set & XK_MECH_RECORDING) xk_DynElement_StartRecording(&lump->element);
+  if (cleared & XK_MECH_RECORDING) xk_DynElement_StopRecording(&lump->element);
   object->mechanicsFlags = flags;
   return flags;
 }

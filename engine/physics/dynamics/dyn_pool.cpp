@@ -9,6 +9,7 @@
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/scene/lump.h"
 
@@ -291,7 +292,7 @@ void xk_DynPool_UnbindKind(Lump* lump, int index) {
   if (xk_DynPool_KindIndex(lump) != index || !xk_DynPool_Kind(index)) return;
   xkDynPoolKind* kind = &g_kinds[index];
   if (xkDynObject* record = xk_DynObject_Of(lump)) {
-    record->linearVelocity = record->angularVelocity = {};
+    xk_DynObject_ClearVelocities(record);
     xk_DynPool_Unbind(record, xk_DynPool_Get(kind->pool));
   }
   xk_DynPool_ReleaseLump(lump);

@@ -8,6 +8,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/joint_limits.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/springs.h"
@@ -22,6 +23,8 @@ int xk_Dynamics_Initialise() {
   using namespace XK;
   if (int code = xk_JointWeakness_Initialise()) return code;
   if (int code = xk_DynAttr_InitPools()) return code;
+  if (int code = xk_DynAttr_Initialise()) return code;
+  if (int code = xk_DynAttr_RegisterLumpClass()) return code;
   if (int code = xk_Mechanics_Initialise()) return code;
   if (int code = xk_DynAction_Initialise()) return code;
   if (int code = xk_Media_Initialise()) return code;
@@ -37,6 +40,8 @@ int xk_Dynamics_Initialise() {
 int xk_Dynamics_Shutdown() {
   using namespace XK;
   if (!g_started) return 0;
+  // Elements still held by lumps go (with their links) while the link types and pools exist.
+  xk_DynAttr_DestroyElements();
   xk_Behaviours_Shutdown();
   xk_AttrLink_ShutdownPools();
   xk_DynPool_Shutdown();
@@ -57,6 +62,7 @@ bool xk_Dynamics_IsStarted() { return g_started; }
 
 void xk_Dynamics_RemoveLump(XK::Lump* lump) {
   using namespace XK;
+  xk_AttrLink_DestroyAll(&lump->element);
   xkDynObject* object = xk_DynObject_Of(lump);
   const xkDynPoolKind* kind = xk_DynPool_Kind(xk_DynPool_KindIndex(lump));
   // A pooled record lives in its pool's array: it goes back to the pool rather than to the heap.

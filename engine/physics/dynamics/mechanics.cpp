@@ -9,11 +9,13 @@
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics_sync.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/springs.h"
 #include "engine/physics/dynamics/zones.h"
 #include "engine/physics/dynamics/phys_step.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 
@@ -26,8 +28,16 @@ xkDynWorld* g_defaultWorld = nullptr;
 TimerSlot* g_slot = nullptr;
 xkMechanicsHook g_tickHook = nullptr;
 
+// An object asking for it tells the subscribers of its dynamics matrix (its element's, then its
+// class's) that the matrix changed.
+void NotifyMatrix(xkDynObject* object, void*) {
+  if (!(object->mechanicsFlags & XK_MECH_NOTIFY) || !object->lump) return;
+  xk_DynElement_ReportChange(xk_DynElement_Of(&object->lump->element), 1u << XK_LUMP_ATTR_DYNAMICS_MATRIX);
+}
+
 void FrameEnd(int32_t msUntilNext, bool noTick, bool) {
   g_timeToNextTick = static_cast<float>(msUntilNext) * 0.001f;
+  xk_Mechanics_VisitWorlds(NotifyMatrix, nullptr, 0);
   if (noTick) xk_Behaviours_Poll(XK_TRIGGER_FRAME_END_NO_TICK);
   xk_Behaviours_Poll(XK_TRIGGER_FRAME_END);
   xk_Zone_UpdateAll();

@@ -5,6 +5,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/scene/lump.h"
@@ -70,7 +71,10 @@ uint8_t TestRest(xkDynObject* body) {
       s.settleContactBits = s.contactBits;
       rest = false;
     } else {
-      if (!body->parent && !body->firstChild) body->linearVelocity = body->angularVelocity = body->previousAngularVelocity = {};
+      if (!body->parent && !body->firstChild) {
+        xk_DynObject_ClearVelocities(body);
+        body->previousAngularVelocity = {};
+      }
       s.lastLinearSpeedSq = m;
       s.lastAngularSpeedSq = l;
       return kOwnRest;
@@ -95,15 +99,16 @@ uint8_t Commit(xkDynObject* body) {
   body->step.block = nullptr;
   if (body->physicsFlags & XK_PHYS_FREEZE_NOW) {
     body->atRest = 1;
-    body->linearVelocity = body->angularVelocity = {};
+    xk_DynObject_ClearVelocities(body);
   }
   uint8_t own;
   if (body->atRest) {
     own = kTreeRest;
   } else {
+    xk_DynObject_WriteAttrsInPlace(body, 1u << XK_LUMP_ATTR_LINEAR_VELOCITY | 1u << XK_LUMP_ATTR_ANGULAR_VELOCITY);
     own = (body->physicsFlags & XK_PHYS_NEVER_REST) ? 0 : TestRest(body);
-    body->dynamicsMatrix = body->step.workingMatrix;
-    if (body->lumpMatrix) *body->lumpMatrix = body->dynamicsMatrix;
+    xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_DYNAMICS_MATRIX, &body->step.workingMatrix);
+    if (body->lumpMatrix) xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_LOCAL_MATRIX, &body->dynamicsMatrix);
     if (body->lump) body->lump->flags |= XK_LUMP_FLAG_MOVED;
   }
   xk_M34_TransformPoint(&body->step.worldCentreOfMass, body->centreOfMass, body->dynamicsMatrix);
@@ -125,7 +130,7 @@ void PollLinks(const xkDynObject* body, int trigger) {
 void FreezeTree(xkDynObject* body) {
   PollLinks(body, XK_TRIGGER_FREEZE);
   body->atRest = 1;
-  body->linearVelocity = body->angularVelocity = {};
+  xk_DynObject_ClearVelocities(body);
   body->step.restState = 0;
   for (xkDynObject* child = body->firstChild; child; child = child->next) FreezeTree(child);
 }

@@ -6,6 +6,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_local.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_friction.h"
 #include "engine/physics/dynamics/phys_restitution.h"
@@ -59,20 +60,22 @@ void xk_PhysCore_PrepareBody(xkDynObject* body) {
   body->step.touchedStamp = body->step.searchedStamp = 0;
   if (body->physicsFlags & XK_PHYS_ROTATION_LOCKED) {
     body->inverseMoments = {};
-    body->angularVelocity = {};
+    const xkV3 zero = {};
+    xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_ANGULAR_VELOCITY, &zero);
   } else {
     body->inverseMoments = {1.0f / body->moments.x, 1.0f / body->moments.y, 1.0f / body->moments.z};
   }
   if (body->physicsFlags & XK_PHYS_TRANSLATION_LOCKED) {
     body->inverseMass = 0.0f;
-    body->linearVelocity = {};
+    const xkV3 zero = {};
+    xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_LINEAR_VELOCITY, &zero);
   } else {
     body->inverseMass = 1.0f / body->mass;
   }
   if (body->parent) body->atRest = body->parent->atRest;
   body->step.frozenAtStart = body->atRest;
   xk_M34_InverseRotateVector(&body->step.bodyLinearVelocity, body->linearVelocity, body->dynamicsMatrix);
-  body->stepStartLinearVelocity = body->linearVelocity;
+  xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_STEP_START_LINEAR, &body->linearVelocity);
   body->stepStartAngularVelocity = body->angularVelocity;
   body->previousAngularVelocity = body->angularVelocity;
   body->step.workingMatrix = body->dynamicsMatrix;

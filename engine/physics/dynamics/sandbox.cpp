@@ -8,6 +8,7 @@
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/phys_error.h"
@@ -130,10 +131,10 @@ xkDynObject* PhysSandbox::AddSphere(float radius, float mass, const xkM34& pose)
 }
 
 void PhysSandbox::Place(xkDynObject* body, const xkM34& pose, const xkV3& linear, const xkV3& angular) {
-  body->dynamicsMatrix = pose;
-  if (body->lumpMatrix) *body->lumpMatrix = pose;
-  body->linearVelocity = linear;
-  body->angularVelocity = angular;
+  xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_DYNAMICS_MATRIX, &pose);
+  if (body->lumpMatrix) xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_LOCAL_MATRIX, &pose);
+  xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_LINEAR_VELOCITY, &linear);
+  xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_ANGULAR_VELOCITY, &angular);
   body->atRest = 0;
   body->step = {};
 }

@@ -5,6 +5,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/springs.h"
 
 namespace XK {
@@ -16,6 +17,7 @@ constexpr float kPi = 3.14159265f;
 constexpr float kTiny = 1.1920929e-7f;
 constexpr float kBent = 0.02f;
 constexpr float kWakeSpinSq = 0.001f;
+constexpr xkV3 kZero = {};
 
 // One end of an element: its body (null for the world), the point in world space and its
 // velocity.
@@ -76,6 +78,7 @@ void AddSpin(const End& end, const xkV3& impulse, float sign) {
   b.angularVelocity.y += sign * local.y / b.moments.y;
   b.angularVelocity.z += sign * local.z / b.moments.z;
   b.changedAttributes |= XK_DYN_CHANGED_ANGULAR;
+  xk_DynObject_WriteAttrsInPlace(&b, XK_DYN_CHANGED_ANGULAR);
 }
 
 // A force (world) at each end over one tick: +F on the first, -F on the second; each end is
@@ -175,7 +178,7 @@ void Alignment(xkDynSpring& s, const End& a, const End& b) {
   xkDynObject& body = *a.body;
   if (body.atRest) {
     if (xk_V3_LengthSquared(body.angularVelocity) > kWakeSpinSq) xk_DynObject_Wake(a.lump);
-    else body.angularVelocity = {};
+    else xk_DynObject_WriteAttr(&body, XK_LUMP_ATTR_ANGULAR_VELOCITY, &kZero);
   }
 }
 
@@ -237,8 +240,9 @@ void Apply(xkDynSpring& s) {
     case XK_SPRING_ANGULAR_DAMPER: {
       if (!b.body) {
         if (a.active) {
-          xkV3& w = a.body->angularVelocity;
-          w = {w.x * s.factors.x, w.y * s.factors.y, w.z * s.factors.z};
+          const xkV3& w = a.body->angularVelocity;
+          const xkV3 damped = {w.x * s.factors.x, w.y * s.factors.y, w.z * s.factors.z};
+          xk_DynObject_WriteAttr(a.body, XK_LUMP_ATTR_ANGULAR_VELOCITY, &damped);
         }
         return;
       }

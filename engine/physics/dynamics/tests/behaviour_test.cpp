@@ -82,8 +82,6 @@ TEST(Behaviours, AFrozenBodysLumpLinksHearItWake) {
   sandbox.AddGround(0.0f);
   xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0.5f, 0));
   sandbox.SetGravity(box, {0, -9.81f, 0});
-  xkDynClass* cls = xk_DynClass_CreateRoot(xk_DynClassMeta_Create());
-  ASSERT_EQ(xk_DynElement_Create(cls, &box->lump->element), 0);
   xkDeferredCall call = Woken::Count;
   xk_AttrLink_Create(&box->lump->element, xk_Behaviours_Trigger(XK_TRIGGER_WAKE),
                      xk_Behaviours_Type(XK_BEHAVIOUR_DEFERRED_CALL), reinterpret_cast<const void*>(call));
@@ -92,7 +90,6 @@ TEST(Behaviours, AFrozenBodysLumpLinksHearItWake) {
   EXPECT_EQ(Woken::count, 0);
   xk_PhysCore_Wake(box);
   EXPECT_EQ(Woken::count, 1);
-  xk_DynElement_Destroy(&box->lump->element);
 }
 
 }  // namespace

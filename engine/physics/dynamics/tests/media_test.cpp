@@ -56,8 +56,7 @@ TEST(Media, AMemberGetsTheMediumOfTheRegionItIsIn) {
 
   xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 3, 0));
   box->mediumFraction = 1.0f;
-  // The lump's links that watch regions being entered hear of it.
-  ASSERT_EQ(xk_DynElement_Create(xk_DynClass_CreateRoot(xk_DynClassMeta_Create()), &box->lump->element), 0);
+  // The links of the lump's element that watch regions being entered hear of it.
   xkDeferredCall call = Entered::Count;
   xk_AttrLink_Create(&box->lump->element, xk_Behaviours_Trigger(XK_TRIGGER_REGION_ENTER),
                      xk_Behaviours_Type(XK_BEHAVIOUR_DEFERRED_CALL), reinterpret_cast<const void*>(call));
@@ -76,7 +75,6 @@ TEST(Media, AMemberGetsTheMediumOfTheRegionItIsIn) {
 
   EXPECT_EQ(xk_Region_Leave(box->lump, xk_Region_GlobalSet()), 0);
   EXPECT_EQ(xk_Region_Leave(box->lump, xk_Region_GlobalSet()), DYN_ERR_NO_MEMBERSHIP);
-  xk_DynElement_Destroy(&box->lump->element);
   xk_Region_RemoveNode(water);
   xk_Mem_Free(water->handle);
   xk_Mem_Free(water);
