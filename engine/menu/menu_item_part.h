@@ -4,8 +4,8 @@
 // its visibility, a process-wide id and an ordered list of child parts that it owns, and drives
 // all of these floats through its CTransitionManager. Each menu item owns one bare part as the
 // root of its tree; every concrete part kind derives from CLuaClass<Kind> first and from this
-// base second, and lists the catalogue methods below in its own script method table (a member of
-// this base converts to a member of the kind).
+// base second, and takes the catalogue methods below that it offers into its own script method
+// table (a member of this base converts to a member of the kind).
 //
 // Transforms use row vectors: a point of the part lands at ((p - origin) scaled, then rotated)
 // + position, then the parent's transform applies. Part ids come from one atomic counter that

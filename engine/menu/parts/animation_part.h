@@ -22,7 +22,7 @@ namespace XK {
 class CLubeMIPAnimation final : public CLuaClass<CLubeMIPAnimation>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPAnimation> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPAnimation>* const kLuaMethods;
 
     void ExecuteOpcode(int opcode, IStack& stream) override;
     void GetLocalTransform(xkM23& out, const xkM23& parent) override;

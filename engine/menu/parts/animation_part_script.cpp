@@ -3,6 +3,7 @@
 
 #include "engine/images/image.h"
 #include "engine/images/image_loader.h"
+#include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/script/stack.h"
 
@@ -12,52 +13,10 @@ using Part = CLubeMIPAnimation;
 
 const char* const Part::kLuaTypeName = "XK_LubeMIPAnimation";
 
-const LuaMethodRow<Part> Part::kLuaMethods[] = {
-    {"get_part_id", &Part::ScriptGetPartId},
-    {"set_part_id", &Part::ScriptSetPartId},
-    {"set_origin", &Part::ScriptSetOrigin},
-    {"set_origin_x", &Part::ScriptSetOriginX},
-    {"set_origin_y", &Part::ScriptSetOriginY},
-    {"get_origin", &Part::ScriptGetOrigin},
-    {"set_position", &Part::ScriptSetPosition},
-    {"set_position_x", &Part::ScriptSetPositionX},
-    {"set_position_y", &Part::ScriptSetPositionY},
-    {"move", &Part::ScriptMove},
-    {"move_x", &Part::ScriptMoveX},
-    {"move_y", &Part::ScriptMoveY},
-    {"get_position", &Part::ScriptGetPosition},
-    {"set_velocity", &Part::ScriptSetVelocity},
-    {"get_velocity", &Part::ScriptGetVelocity},
-    {"is_moving", &Part::ScriptIsMoving},
-    {"set_size", &Part::ScriptSetSize},
-    {"set_width", &Part::ScriptSetWidth},
-    {"set_height", &Part::ScriptSetHeight},
-    {"set_scale", &Part::ScriptSetScale},
-    {"set_scale_x", &Part::ScriptSetScaleX},
-    {"set_scale_y", &Part::ScriptSetScaleY},
-    {"get_scale", &Part::ScriptGetScale},
-    {"get_size", &Part::ScriptGetSize},
-    {"is_sizing", &Part::ScriptIsSizing},
-    {"set_colour", &Part::ScriptSetColour},
-    {"set_red", &Part::ScriptSetRed},
-    {"set_green", &Part::ScriptSetGreen},
-    {"set_blue", &Part::ScriptSetBlue},
-    {"set_alpha", &Part::ScriptSetAlpha},
-    {"get_colour", &Part::ScriptGetColour},
-    {"get_alpha", &Part::ScriptGetAlpha},
-    {"is_alpha_changing", &Part::ScriptIsAlphaChanging},
-    {"is_colour_changing", &Part::ScriptIsColourChanging},
-    {"set_rotation", &Part::ScriptSetRotation},
-    {"rotate", &Part::ScriptRotate},
-    {"is_rotating", &Part::ScriptIsRotating},
-    {"get_rotation", &Part::ScriptGetRotation},
-    {"set_rot_velocity", &Part::ScriptSetRotVelocity},
-    {"get_rot_velocity", &Part::ScriptGetRotVelocity},
-    {"set_visible", &Part::ScriptSetVisible},
-    {"is_visible", &Part::ScriptIsVisible},
-    {"hide", &Part::ScriptHide},
-    {"show", &Part::ScriptShow},
-    {"set_debug", &Part::ScriptSetDebug},
+namespace {
+
+constexpr std::uint32_t kGroups = kPartRowsAll & ~kPartRowsChannelGetters;
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 22>{{
     {"set_blend_mode", &Part::ScriptSetBlendMode},
     {"get_blend_mode", &Part::ScriptGetBlendMode},
     {"set_image_sequence", &Part::ScriptSetImageSequence},
@@ -70,7 +29,6 @@ const LuaMethodRow<Part> Part::kLuaMethods[] = {
     {"set_current_frame", &Part::ScriptSetCurrentFrame},
     {"get_current_frame", &Part::ScriptGetCurrentFrame},
     {"advance_frame", &Part::ScriptAdvanceFrame},
-    {"set_normalised_origin", &Part::ScriptSetNormalisedOrigin},
     {"set_uv", &Part::ScriptSetUv},
     {"set_skew_x", &Part::ScriptSetSkewX},
     {"set_skew_y", &Part::ScriptSetSkewY},
@@ -81,8 +39,11 @@ const LuaMethodRow<Part> Part::kLuaMethods[] = {
     {"set_fb2_set_frame_size", &Part::ScriptSetFb2FrameSize},
     {"set_fb2_set_frame_page", &Part::ScriptSetFb2FramePage},
     {"set_fb2_set_looping", &Part::ScriptSetFb2Looping},
-    {nullptr, nullptr},
-};
+}});
+
+}  // namespace
+
+const LuaMethodRow<Part>* const Part::kLuaMethods = kRows.data();
 
 namespace {
 

@@ -19,7 +19,7 @@ namespace XK {
 class CLubeMIPAudio final : public CLuaClass<CLubeMIPAudio>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPAudio> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPAudio>* const kLuaMethods;
 
     CLubeMIPAudio() = default;
     ~CLubeMIPAudio() override;

@@ -1,6 +1,7 @@
 // The script face of the audio part: the methods of "XK_LubeMIPAudio".
 #include "engine/menu/parts/audio_part.h"
 
+#include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/menu/sound/sound_store.h"
 #include "engine/script/stack.h"
@@ -11,10 +12,10 @@ using Part = CLubeMIPAudio;
 
 const char* const Part::kLuaTypeName = "XK_LubeMIPAudio";
 
-const LuaMethodRow<Part> Part::kLuaMethods[] = {
-    {"get_part_id", &Part::ScriptGetPartId},
-    {"set_part_id", &Part::ScriptSetPartId},
-    {"set_debug", &Part::ScriptSetDebug},
+namespace {
+
+constexpr std::uint32_t kGroups = kPartRowsId | kPartRowsDebug;
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 11>{{
     {"load", &Part::ScriptLoad},
     {"play", &Part::ScriptPlay},
     {"stop", &Part::ScriptStop},
@@ -26,8 +27,11 @@ const LuaMethodRow<Part> Part::kLuaMethods[] = {
     {"get_pan", &Part::ScriptGetPan},
     {"get_fb_pan", &Part::ScriptGetFbPan},
     {"get_volume", &Part::ScriptGetVolume},
-    {nullptr, nullptr},
-};
+}});
+
+}  // namespace
+
+const LuaMethodRow<Part>* const Part::kLuaMethods = kRows.data();
 
 int Part::ScriptLoad(IStack& stream)
 {

@@ -1,10 +1,10 @@
 // The script face of the bar part: the methods of "XK_LubeMIPBar".
 #include "engine/menu/parts/bar_part.h"
 
+#include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/menu/parts/part_tables.h"
 #include "engine/menu/parts/shape_image.h"
-#include "engine/menu/parts/shape_part_rows.h"
 #include "engine/script/stack.h"
 
 namespace XK {
@@ -15,7 +15,7 @@ const char* const Part::kLuaTypeName = "XK_LubeMIPBar";
 
 namespace {
 
-constexpr auto kRows = xk_Lube_ShapePartRows<Part>(std::array<LuaMethodRow<Part>, 17>{{
+constexpr auto kRows = xk_Lube_PartRows<Part, kPartRowsAll & ~kPartRowsNormalisedOrigin>(std::array<LuaMethodRow<Part>, 17>{{
     {"set_image", &Part::ScriptSetImage},
     {"set_bar", &Part::ScriptSetBar},
     {"set_point", &Part::ScriptSetPoint},

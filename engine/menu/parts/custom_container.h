@@ -24,7 +24,7 @@ class CLubeMIPCustomContainer final : public CLuaClass<CLubeMIPCustomContainer>,
                                       public ILubeContentEventHandler {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPCustomContainer> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPCustomContainer>* const kLuaMethods;
     static constexpr std::size_t kMaxQueuedEvents = 256;
 
     CLubeMIPCustomContainer() = default;

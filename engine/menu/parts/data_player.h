@@ -24,7 +24,7 @@ class CLubeAnimationData;
 class CLubeMIPDataPlayer final : public CLuaClass<CLubeMIPDataPlayer>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPDataPlayer> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPDataPlayer>* const kLuaMethods;
 
     CLubeMIPDataPlayer();
     ~CLubeMIPDataPlayer() override;

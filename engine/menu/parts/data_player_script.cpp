@@ -2,14 +2,16 @@
 #include "engine/menu/parts/data_player.h"
 
 #include "engine/menu/anim/animation_data.h"
+#include "engine/menu/parts/part_rows.h"
 
 namespace XK {
 
 const char* const CLubeMIPDataPlayer::kLuaTypeName = "XK_LubeMIPData";
 
-const LuaMethodRow<CLubeMIPDataPlayer> CLubeMIPDataPlayer::kLuaMethods[] = {
-    {"get_part_id", &CLubeMIPDataPlayer::ScriptGetPartId},
-    {"set_part_id", &CLubeMIPDataPlayer::ScriptSetPartId},
+namespace {
+
+constexpr std::uint32_t kGroups = kPartRowsId;
+constexpr auto kRows = xk_Lube_PartRows<CLubeMIPDataPlayer, kGroups>(std::array<LuaMethodRow<CLubeMIPDataPlayer>, 8>{{
     {"load", &CLubeMIPDataPlayer::LuaLoad},
     {"set_layer", &CLubeMIPDataPlayer::LuaSetLayer},
     {"get_opcode", &CLubeMIPDataPlayer::LuaGetOpcode},
@@ -18,8 +20,11 @@ const LuaMethodRow<CLubeMIPDataPlayer> CLubeMIPDataPlayer::kLuaMethods[] = {
     {"step", &CLubeMIPDataPlayer::LuaStep},
     {"seek_start", &CLubeMIPDataPlayer::LuaSeekStart},
     {"get_file_name", &CLubeMIPDataPlayer::LuaGetFileName},
-    {nullptr, nullptr},
-};
+}});
+
+}  // namespace
+
+const LuaMethodRow<CLubeMIPDataPlayer>* const CLubeMIPDataPlayer::kLuaMethods = kRows.data();
 
 int CLubeMIPDataPlayer::LuaLoad(IStack& stream)
 {

@@ -16,7 +16,7 @@ namespace XK {
 class CLubeMIPFrame final : public CLuaClass<CLubeMIPFrame>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPFrame> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPFrame>* const kLuaMethods;
 
     CLubeMIPFrame() = default;
     ~CLubeMIPFrame() override;

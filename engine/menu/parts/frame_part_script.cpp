@@ -2,6 +2,7 @@
 #include "engine/menu/parts/frame_part.h"
 
 #include "engine/menu/parts/part_image.h"
+#include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/script/stack.h"
 
@@ -11,54 +12,10 @@ using Part = CLubeMIPFrame;
 
 const char* const Part::kLuaTypeName = "XK_LubeMIPFrame";
 
-const LuaMethodRow<Part> Part::kLuaMethods[] = {
-    {"get_part_id", &Part::ScriptGetPartId},
-    {"set_part_id", &Part::ScriptSetPartId},
-    {"set_origin", &Part::ScriptSetOrigin},
-    {"set_origin_x", &Part::ScriptSetOriginX},
-    {"set_origin_y", &Part::ScriptSetOriginY},
-    {"get_origin", &Part::ScriptGetOrigin},
-    {"set_normalised_origin", &Part::ScriptSetNormalisedOrigin},
-    {"set_position", &Part::ScriptSetPosition},
-    {"set_position_x", &Part::ScriptSetPositionX},
-    {"set_position_y", &Part::ScriptSetPositionY},
-    {"move", &Part::ScriptMove},
-    {"move_x", &Part::ScriptMoveX},
-    {"move_y", &Part::ScriptMoveY},
-    {"get_position", &Part::ScriptGetPosition},
-    {"set_velocity", &Part::ScriptSetVelocity},
-    {"get_velocity", &Part::ScriptGetVelocity},
-    {"is_moving", &Part::ScriptIsMoving},
-    {"set_size", &Part::ScriptSetSize},
-    {"set_width", &Part::ScriptSetWidth},
-    {"set_height", &Part::ScriptSetHeight},
-    {"get_size", &Part::ScriptGetSize},
-    {"is_sizing", &Part::ScriptIsSizing},
-    {"set_colour", &Part::ScriptSetColour},
-    {"set_red", &Part::ScriptSetRed},
-    {"set_green", &Part::ScriptSetGreen},
-    {"set_blue", &Part::ScriptSetBlue},
-    {"get_colour", &Part::ScriptGetColour},
-    {"get_red", &Part::ScriptGetRed},
-    {"get_green", &Part::ScriptGetGreen},
-    {"get_blue", &Part::ScriptGetBlue},
-    {"is_colour_changing", &Part::ScriptIsColourChanging},
-    {"set_alpha", &Part::ScriptSetAlpha},
-    {"get_alpha", &Part::ScriptGetAlpha},
-    {"is_alpha_changing", &Part::ScriptIsAlphaChanging},
-    {"set_rotation", &Part::ScriptSetRotation},
-    {"rotate", &Part::ScriptRotate},
-    {"is_rotating", &Part::ScriptIsRotating},
-    {"get_rotation", &Part::ScriptGetRotation},
-    {"set_visible", &Part::ScriptSetVisible},
-    {"is_visible", &Part::ScriptIsVisible},
-    {"hide", &Part::ScriptHide},
-    {"show", &Part::ScriptShow},
-    {"set_scale", &Part::ScriptSetScale},
-    {"set_scale_x", &Part::ScriptSetScaleX},
-    {"set_scale_y", &Part::ScriptSetScaleY},
-    {"get_scale", &Part::ScriptGetScale},
-    {"set_debug", &Part::ScriptSetDebug},
+namespace {
+
+constexpr std::uint32_t kGroups = kPartRowsAll & ~kPartRowsRotVelocity;
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 9>{{
     {"set_border", &Part::ScriptSetBorder},
     {"set_fill", &Part::ScriptSetFill},
     {"set_tile_size", &Part::ScriptSetTileSize},
@@ -68,8 +25,11 @@ const LuaMethodRow<Part> Part::kLuaMethods[] = {
     {"set_blend_mode", &Part::ScriptSetBlendMode},
     {"get_blend_mode", &Part::ScriptGetBlendMode},
     {"set_uv", &Part::ScriptSetUv},
-    {nullptr, nullptr},
-};
+}});
+
+}  // namespace
+
+const LuaMethodRow<Part>* const Part::kLuaMethods = kRows.data();
 
 int Part::SetFrameImage(IStack& stream, xkImage*& image)
 {

@@ -18,7 +18,7 @@ namespace XK {
 class CLubeMIPGraphic final : public CLuaClass<CLubeMIPGraphic>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPGraphic> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPGraphic>* const kLuaMethods;
 
     CLubeMIPGraphic() = default;
     ~CLubeMIPGraphic() override;

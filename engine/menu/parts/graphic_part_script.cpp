@@ -3,6 +3,7 @@
 
 #include "engine/menu/parts/graphic_quad.h"
 #include "engine/menu/parts/part_image.h"
+#include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/script/stack.h"
 
@@ -14,58 +15,13 @@ using Part = CLubeMIPGraphic;
 
 const char* const Part::kLuaTypeName = "XK_LubeMIPGraphic";
 
-const LuaMethodRow<Part> Part::kLuaMethods[] = {
-    {"get_part_id", &Part::ScriptGetPartId},
-    {"set_part_id", &Part::ScriptSetPartId},
-    {"set_origin", &Part::ScriptSetOrigin},
-    {"set_origin_x", &Part::ScriptSetOriginX},
-    {"set_origin_y", &Part::ScriptSetOriginY},
-    {"get_origin", &Part::ScriptGetOrigin},
-    {"set_position", &Part::ScriptSetPosition},
-    {"set_position_x", &Part::ScriptSetPositionX},
-    {"set_position_y", &Part::ScriptSetPositionY},
-    {"move", &Part::ScriptMove},
-    {"move_x", &Part::ScriptMoveX},
-    {"move_y", &Part::ScriptMoveY},
-    {"get_position", &Part::ScriptGetPosition},
-    {"set_velocity", &Part::ScriptSetVelocity},
-    {"get_velocity", &Part::ScriptGetVelocity},
-    {"is_moving", &Part::ScriptIsMoving},
-    {"set_size", &Part::ScriptSetSize},
-    {"set_width", &Part::ScriptSetWidth},
-    {"set_height", &Part::ScriptSetHeight},
-    {"set_scale", &Part::ScriptSetScale},
-    {"set_scale_x", &Part::ScriptSetScaleX},
-    {"set_scale_y", &Part::ScriptSetScaleY},
-    {"get_scale", &Part::ScriptGetScale},
-    {"get_size", &Part::ScriptGetSize},
-    {"is_sizing", &Part::ScriptIsSizing},
-    {"set_colour", &Part::ScriptSetColour},
-    {"set_red", &Part::ScriptSetRed},
-    {"set_green", &Part::ScriptSetGreen},
-    {"set_blue", &Part::ScriptSetBlue},
-    {"get_colour", &Part::ScriptGetColour},
-    {"get_red", &Part::ScriptGetRed},
-    {"get_green", &Part::ScriptGetGreen},
-    {"get_blue", &Part::ScriptGetBlue},
-    {"is_colour_changing", &Part::ScriptIsColourChanging},
-    {"set_alpha", &Part::ScriptSetAlpha},
-    {"get_alpha", &Part::ScriptGetAlpha},
-    {"is_alpha_changing", &Part::ScriptIsAlphaChanging},
+namespace {
+
+constexpr std::uint32_t kGroups = kPartRowsAll;
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 18>{{
     {"set_crop", &Part::ScriptSetCrop},
     {"get_crop", &Part::ScriptGetCrop},
     {"is_cropping", &Part::ScriptIsCropping},
-    {"set_rotation", &Part::ScriptSetRotation},
-    {"rotate", &Part::ScriptRotate},
-    {"is_rotating", &Part::ScriptIsRotating},
-    {"get_rotation", &Part::ScriptGetRotation},
-    {"set_rot_velocity", &Part::ScriptSetRotVelocity},
-    {"get_rot_velocity", &Part::ScriptGetRotVelocity},
-    {"set_visible", &Part::ScriptSetVisible},
-    {"is_visible", &Part::ScriptIsVisible},
-    {"hide", &Part::ScriptHide},
-    {"show", &Part::ScriptShow},
-    {"set_debug", &Part::ScriptSetDebug},
     {"set_image", &Part::ScriptSetImage},
     {"set_mask", &Part::ScriptSetMask},
     {"set_pixel_shader", &Part::ScriptSetPixelShader},
@@ -79,11 +35,13 @@ const LuaMethodRow<Part> Part::kLuaMethods[] = {
     {"set_as_folly", &Part::ScriptSetAsFolly},
     {"set_tint", &Part::ScriptSetTint},
     {"set_brightness", &Part::ScriptSetBrightness},
-    {"set_normalised_origin", &Part::ScriptSetNormalisedOrigin},
     {"set_skew_x", &Part::ScriptSetSkewX},
     {"set_skew_y", &Part::ScriptSetSkewY},
-    {nullptr, nullptr},
-};
+}});
+
+}  // namespace
+
+const LuaMethodRow<Part>* const Part::kLuaMethods = kRows.data();
 
 namespace {
 

@@ -22,7 +22,7 @@ inline constexpr std::int32_t kLineEditMaxLength = kLineEditBufferSize - 1;
 class CLubeMIPLineEdit final : public CLuaClass<CLubeMIPLineEdit>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPLineEdit> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPLineEdit>* const kLuaMethods;
 
     void Update() override {}
     void Render(const xkM23& world, std::uint32_t alpha) override { m_text.Render(world, alpha); }

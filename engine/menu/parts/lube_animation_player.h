@@ -34,7 +34,7 @@ namespace XK {
 class CLubeMIPLubeAnimationPlayer final : public CLuaClass<CLubeMIPLubeAnimationPlayer>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPLubeAnimationPlayer> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPLubeAnimationPlayer>* const kLuaMethods;
     static constexpr std::uint32_t kMaxPassesPerUpdate = 1024;
 
     // The item's part factories make the sub-parts; without an item no sub-part is made.

@@ -1,6 +1,7 @@
 // The script face of the menu animation player: the methods of "XK_LubeMIPLubeAnimationPlayer".
 #include "engine/menu/parts/lube_animation_player.h"
 
+#include "engine/menu/parts/part_rows.h"
 #include "engine/script/stack.h"
 
 namespace XK {
@@ -9,47 +10,24 @@ using Part = CLubeMIPLubeAnimationPlayer;
 
 const char* const Part::kLuaTypeName = "XK_LubeMIPLubeAnimationPlayer";
 
-const LuaMethodRow<Part> Part::kLuaMethods[] = {
-    {"get_part_id", &Part::ScriptGetPartId},
-    {"set_part_id", &Part::ScriptSetPartId},
-    {"set_position", &Part::ScriptSetPosition},
-    {"set_position_x", &Part::ScriptSetPositionX},
-    {"set_position_y", &Part::ScriptSetPositionY},
-    {"move", &Part::ScriptMove},
-    {"move_x", &Part::ScriptMoveX},
-    {"move_y", &Part::ScriptMoveY},
-    {"get_position", &Part::ScriptGetPosition},
-    {"set_velocity", &Part::ScriptSetVelocity},
-    {"get_velocity", &Part::ScriptGetVelocity},
-    {"is_moving", &Part::ScriptIsMoving},
-    {"set_scale", &Part::ScriptSetScale},
-    {"set_scale_x", &Part::ScriptSetScaleX},
-    {"set_scale_y", &Part::ScriptSetScaleY},
-    {"get_scale", &Part::ScriptGetScale},
-    {"get_size", &Part::ScriptGetSize},
-    {"is_sizing", &Part::ScriptIsSizing},
-    {"set_alpha", &Part::ScriptSetAlpha},
-    {"get_alpha", &Part::ScriptGetAlpha},
-    {"is_alpha_changing", &Part::ScriptIsAlphaChanging},
-    {"set_rotation", &Part::ScriptSetRotation},
-    {"rotate", &Part::ScriptRotate},
-    {"is_rotating", &Part::ScriptIsRotating},
-    {"get_rotation", &Part::ScriptGetRotation},
-    {"set_rot_velocity", &Part::ScriptSetRotVelocity},
-    {"get_rot_velocity", &Part::ScriptGetRotVelocity},
-    {"set_visible", &Part::ScriptSetVisible},
-    {"is_visible", &Part::ScriptIsVisible},
-    {"hide", &Part::ScriptHide},
-    {"show", &Part::ScriptShow},
-    {"set_debug", &Part::ScriptSetDebug},
+namespace {
+
+constexpr std::uint32_t kGroups =
+    kPartRowsId | kPartRowsPosition | kPartRowsMove | kPartRowsVelocity | kPartRowsScale | kPartRowsSizeState |
+    kPartRowsAlpha | kPartRowsAlphaState | kPartRowsRotation | kPartRowsRotate | kPartRowsRotVelocity |
+    kPartRowsVisibility | kPartRowsDebug;
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 6>{{
     {"load", &Part::ScriptLoad},
     {"play", &Part::ScriptPlay},
     {"stop", &Part::ScriptStop},
     {"get_status", &Part::ScriptGetStatus},
     {"set_projectile_parms", &Part::ScriptSetProjectileParms},
     {"get_screen_position", &Part::ScriptGetScreenPosition},
-    {nullptr, nullptr},
-};
+}});
+
+}  // namespace
+
+const LuaMethodRow<Part>* const Part::kLuaMethods = kRows.data();
 
 int Part::ScriptLoad(IStack& stream)
 {

@@ -19,7 +19,7 @@ namespace XK {
 class CLubeMIPPane final : public CLuaClass<CLubeMIPPane>, public CLubeMenuItemPart, public ILubeMenuHost {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPPane> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPPane>* const kLuaMethods;
 
     // A pane in an item of the owner menu (null for an item outside any menu).
     explicit CLubeMIPPane(CLubeMenu* ownerMenu) : m_ownerMenu(ownerMenu) {}

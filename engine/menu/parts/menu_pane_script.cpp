@@ -4,6 +4,7 @@
 
 #include "engine/menu/lube_script_registry.h"
 #include "engine/menu/menu_item.h"
+#include "engine/menu/parts/part_rows.h"
 #include "engine/script/stack.h"
 
 namespace XK {
@@ -12,40 +13,12 @@ using Part = CLubeMIPPane;
 
 const char* const Part::kLuaTypeName = "XK_LubeMIPMenuContainer";
 
-const LuaMethodRow<Part> Part::kLuaMethods[] = {
-    {"get_part_id", &Part::ScriptGetPartId},
-    {"set_part_id", &Part::ScriptSetPartId},
-    {"set_origin", &Part::ScriptSetOrigin},
-    {"set_origin_x", &Part::ScriptSetOriginX},
-    {"set_origin_y", &Part::ScriptSetOriginY},
-    {"get_origin", &Part::ScriptGetOrigin},
-    {"set_position", &Part::ScriptSetPosition},
-    {"set_position_x", &Part::ScriptSetPositionX},
-    {"set_position_y", &Part::ScriptSetPositionY},
-    {"move", &Part::ScriptMove},
-    {"move_x", &Part::ScriptMoveX},
-    {"move_y", &Part::ScriptMoveY},
-    {"get_position", &Part::ScriptGetPosition},
-    {"set_velocity", &Part::ScriptSetVelocity},
-    {"get_velocity", &Part::ScriptGetVelocity},
-    {"is_moving", &Part::ScriptIsMoving},
-    {"set_size", &Part::ScriptSetSize},
-    {"set_width", &Part::ScriptSetWidth},
-    {"set_height", &Part::ScriptSetHeight},
-    {"set_scale", &Part::ScriptSetScale},
-    {"set_scale_x", &Part::ScriptSetScaleX},
-    {"set_scale_y", &Part::ScriptSetScaleY},
-    {"get_scale", &Part::ScriptGetScale},
-    {"get_size", &Part::ScriptGetSize},
-    {"is_sizing", &Part::ScriptIsSizing},
-    {"get_alpha", &Part::ScriptGetAlpha},
-    {"is_alpha_changing", &Part::ScriptIsAlphaChanging},
-    {"is_colour_changing", &Part::ScriptIsColourChanging},
-    {"set_visible", &Part::ScriptSetVisible},
-    {"is_visible", &Part::ScriptIsVisible},
-    {"hide", &Part::ScriptHide},
-    {"show", &Part::ScriptShow},
-    {"set_debug", &Part::ScriptSetDebug},
+namespace {
+
+constexpr std::uint32_t kGroups =
+    kPartRowsAll & ~(kPartRowsNormalisedOrigin | kPartRowsColour | kPartRowsChannels | kPartRowsChannelGetters |
+    kPartRowsAlpha | kPartRowsRotation | kPartRowsRotate | kPartRowsRotVelocity);
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 7>{{
     {"set_menu", &Part::ScriptSetMenu},
     {"get_menu", &Part::ScriptGetMenu},
     {"show_focus", &Part::ScriptShowFocus},
@@ -53,8 +26,11 @@ const LuaMethodRow<Part> Part::kLuaMethods[] = {
     {"do_push", &Part::ScriptDoPush},
     {"do_pop", &Part::ScriptDoPop},
     {"send_message", &Part::ScriptSendMessage},
-    {nullptr, nullptr},
-};
+}});
+
+}  // namespace
+
+const LuaMethodRow<Part>* const Part::kLuaMethods = kRows.data();
 
 int Part::ScriptSetMenu(IStack& stream)
 {

@@ -36,7 +36,7 @@ struct LubeModelAnimation {
 class CLubeMIPModel final : public CLuaClass<CLubeMIPModel>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPModel> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPModel>* const kLuaMethods;
     // The world whose lights set_lit changes.
     static constexpr const char* kLightWorld = "DefaultWorld";
 

@@ -2,6 +2,7 @@
 #include "engine/menu/parts/model_part.h"
 
 #include "engine/maths/vector.h"
+#include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/physics/rba.h"
 #include "engine/scene/lump.h"
@@ -17,35 +18,13 @@ using Part = CLubeMIPModel;
 
 const char* const Part::kLuaTypeName = "XK_LubeMIPModel";
 
-const LuaMethodRow<Part> Part::kLuaMethods[] = {
-    {"get_part_id", &Part::ScriptGetPartId},
-    {"set_part_id", &Part::ScriptSetPartId},
-    {"set_origin", &Part::ScriptSetOrigin},
-    {"set_origin_x", &Part::ScriptSetOriginX},
-    {"set_origin_y", &Part::ScriptSetOriginY},
-    {"set_normalised_origin", &Part::ScriptSetNormalisedOrigin},
-    {"get_origin", &Part::ScriptGetOrigin},
-    {"set_position", &Part::ScriptSetPosition},
-    {"set_position_x", &Part::ScriptSetPositionX},
-    {"set_position_y", &Part::ScriptSetPositionY},
-    {"get_position", &Part::ScriptGetPosition},
-    {"set_size", &Part::ScriptSetSize},
-    {"get_size", &Part::ScriptGetSize},
-    {"is_sizing", &Part::ScriptIsSizing},
-    {"set_colour", &Part::ScriptSetColour},
-    {"set_red", &Part::ScriptSetRed},
-    {"set_green", &Part::ScriptSetGreen},
-    {"set_blue", &Part::ScriptSetBlue},
-    {"set_alpha", &Part::ScriptSetAlpha},
-    {"get_colour", &Part::ScriptGetColour},
-    {"get_alpha", &Part::ScriptGetAlpha},
-    {"is_alpha_changing", &Part::ScriptIsAlphaChanging},
-    {"is_colour_changing", &Part::ScriptIsColourChanging},
-    {"set_visible", &Part::ScriptSetVisible},
-    {"is_visible", &Part::ScriptIsVisible},
-    {"hide", &Part::ScriptHide},
-    {"show", &Part::ScriptShow},
-    {"set_debug", &Part::ScriptSetDebug},
+namespace {
+
+constexpr std::uint32_t kGroups =
+    kPartRowsId | kPartRowsOrigin | kPartRowsNormalisedOrigin | kPartRowsPosition | kPartRowsSize |
+    kPartRowsSizeState | kPartRowsColour | kPartRowsChannels | kPartRowsColourChanging | kPartRowsAlpha |
+    kPartRowsAlphaState | kPartRowsVisibility | kPartRowsDebug;
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 24>{{
     {"rotateZ", &Part::ScriptRotate},
     {"set_model", &Part::ScriptSetModel},
     {"load_rba", &Part::ScriptLoadRba},
@@ -70,8 +49,11 @@ const LuaMethodRow<Part> Part::kLuaMethods[] = {
     {"set_camera_pos", &Part::ScriptSetCameraPos},
     {"set_camera_lookat", &Part::ScriptSetCameraLookat},
     {"set_lit", &Part::ScriptSetLit},
-    {nullptr, nullptr},
-};
+}});
+
+}  // namespace
+
+const LuaMethodRow<Part>* const Part::kLuaMethods = kRows.data();
 
 namespace {
 

@@ -23,7 +23,7 @@ namespace XK {
 class CLubeMIPParticles final : public CLuaClass<CLubeMIPParticles>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPParticles> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPParticles>* const kLuaMethods;
 
     // Stage channels, in the order of a stage's channel list.
     enum StageChannel : int { kDuration, kRed, kGreen, kBlue, kAlpha, kSize, kAccelX, kAccelY, kRotationSpeed };

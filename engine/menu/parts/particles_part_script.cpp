@@ -2,6 +2,7 @@
 #include "engine/menu/parts/particles_part.h"
 
 #include "engine/menu/parts/part_image.h"
+#include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/script/stack.h"
 
@@ -14,45 +15,12 @@ using Part = CLubeMIPParticles;
 
 const char* const Part::kLuaTypeName = "XK_LubeMIPParticles";
 
-const LuaMethodRow<Part> Part::kLuaMethods[] = {
-    {"get_part_id", &Part::ScriptGetPartId},
-    {"set_part_id", &Part::ScriptSetPartId},
-    {"set_origin", &Part::ScriptSetOrigin},
-    {"set_origin_x", &Part::ScriptSetOriginX},
-    {"set_origin_y", &Part::ScriptSetOriginY},
-    {"get_origin", &Part::ScriptGetOrigin},
-    {"set_normalised_origin", &Part::ScriptSetNormalisedOrigin},
-    {"set_position", &Part::ScriptSetPosition},
-    {"set_position_x", &Part::ScriptSetPositionX},
-    {"set_position_y", &Part::ScriptSetPositionY},
-    {"move", &Part::ScriptMove},
-    {"move_x", &Part::ScriptMoveX},
-    {"move_y", &Part::ScriptMoveY},
-    {"get_position", &Part::ScriptGetPosition},
-    {"set_velocity", &Part::ScriptSetVelocity},
-    {"get_velocity", &Part::ScriptGetVelocity},
-    {"is_moving", &Part::ScriptIsMoving},
-    {"set_size", &Part::ScriptSetSize},
-    {"set_width", &Part::ScriptSetWidth},
-    {"set_height", &Part::ScriptSetHeight},
-    {"get_size", &Part::ScriptGetSize},
-    {"is_sizing", &Part::ScriptIsSizing},
-    {"set_red", &Part::ScriptSetRed},
-    {"set_green", &Part::ScriptSetGreen},
-    {"set_blue", &Part::ScriptSetBlue},
-    {"get_colour", &Part::ScriptGetColour},
-    {"get_alpha", &Part::ScriptGetAlpha},
-    {"is_alpha_changing", &Part::ScriptIsAlphaChanging},
-    {"is_colour_changing", &Part::ScriptIsColourChanging},
-    {"set_rotation", &Part::ScriptSetRotation},
-    {"rotate", &Part::ScriptRotate},
-    {"is_rotating", &Part::ScriptIsRotating},
-    {"get_rotation", &Part::ScriptGetRotation},
-    {"set_visible", &Part::ScriptSetVisible},
-    {"is_visible", &Part::ScriptIsVisible},
-    {"hide", &Part::ScriptHide},
-    {"show", &Part::ScriptShow},
-    {"set_debug", &Part::ScriptSetDebug},
+namespace {
+
+constexpr std::uint32_t kGroups =
+    kPartRowsAll & ~(kPartRowsScale | kPartRowsColour | kPartRowsChannelGetters | kPartRowsAlpha |
+    kPartRowsRotVelocity);
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 27>{{
     {"set_colour", &Part::ScriptSetStageColour},
     {"set_alpha", &Part::ScriptSetStageAlpha},
     {"set_blend_mode", &Part::ScriptSetBlendMode},
@@ -80,8 +48,11 @@ const LuaMethodRow<Part> Part::kLuaMethods[] = {
     {"freeze", &Part::ScriptFreeze},
     {"unfreeze", &Part::ScriptUnfreeze},
     {"flush", &Part::ScriptFlush},
-    {nullptr, nullptr},
-};
+}});
+
+}  // namespace
+
+const LuaMethodRow<Part>* const Part::kLuaMethods = kRows.data();
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "engine/menu/parts/poly_part.h"
 
+#include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
-#include "engine/menu/parts/shape_part_rows.h"
 #include "engine/script/stack.h"
 
 namespace XK {
@@ -15,7 +15,7 @@ namespace {
 // A box is built from the width and height until points 0 to 3 are all in use.
 constexpr std::uint32_t kBuiltBoxBelow = 8;
 
-constexpr auto kRows = xk_Lube_ShapePartRows<Part>(std::array<LuaMethodRow<Part>, 6>{{
+constexpr auto kRows = xk_Lube_PartRows<Part, kPartRowsAll & ~kPartRowsNormalisedOrigin>(std::array<LuaMethodRow<Part>, 6>{{
     {"set_poly", &Part::ScriptSetPoly},
     {"set_numPoints", &Part::ScriptSetNumPoints},
     {"set_poly_width", &Part::ScriptSetPolyWidth},

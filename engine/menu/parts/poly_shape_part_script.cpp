@@ -1,10 +1,10 @@
 // The script face of the poly shape part: the methods of "XK_LubeMIPPolyShape".
 #include "engine/menu/parts/poly_shape_part.h"
 
+#include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/menu/parts/part_tables.h"
 #include "engine/menu/parts/shape_image.h"
-#include "engine/menu/parts/shape_part_rows.h"
 #include "engine/script/stack.h"
 
 namespace XK {
@@ -15,7 +15,7 @@ const char* const Part::kLuaTypeName = "XK_LubeMIPPolyShape";
 
 namespace {
 
-constexpr auto kRows = xk_Lube_ShapePartRows<Part>(std::array<LuaMethodRow<Part>, 11>{{
+constexpr auto kRows = xk_Lube_PartRows<Part, kPartRowsAll & ~kPartRowsNormalisedOrigin>(std::array<LuaMethodRow<Part>, 11>{{
     {"set_image", &Part::ScriptSetImage},
     {"set_blend_mode", &Part::ScriptSetBlendMode},
     {"get_blend_mode", &Part::ScriptGetBlendMode},

@@ -13,7 +13,7 @@ namespace XK {
 class CLubeMIPText final : public CLuaClass<CLubeMIPText>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPText> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPText>* const kLuaMethods;
 
     void Update() override {}
     void Render(const xkM23& world, std::uint32_t alpha) override { m_text.Render(world, alpha); }

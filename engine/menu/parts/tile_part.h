@@ -16,7 +16,7 @@ namespace XK {
 class CLubeMIPTile final : public CLuaClass<CLubeMIPTile>, public CLubeMenuItemPart {
 public:
     static const char* const kLuaTypeName;
-    static const LuaMethodRow<CLubeMIPTile> kLuaMethods[];
+    static const LuaMethodRow<CLubeMIPTile>* const kLuaMethods;
 
     CLubeMIPTile() = default;
     ~CLubeMIPTile() override;
