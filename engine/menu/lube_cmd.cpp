@@ -289,6 +289,7 @@ int CLubeCmd::ScriptRefreshInput(IStack& stream)
 {
     stream.Dump();
     stream.Error("refresh_input method deprecated");
+    return 0;
 }
 
 int CLubeCmd::ScriptPurge(IStack&)
@@ -504,6 +505,7 @@ int CLubeCmd::ScriptGetLocalisedString(IStack& stream)
         return 1;
     }
     stream.Error("invalid tag passed to get_localised_string, expected xkText or XK::String");
+    return 0;
 }
 
 int CLubeCmd::ScriptReplaceControlsInString(IStack& stream)
@@ -533,6 +535,7 @@ int CLubeCmd::ScriptRandom(IStack& stream)
     }
     default:
         stream.Error("Invalid number of parameters");
+        return 0;
     }
 }
 

@@ -216,6 +216,7 @@ int CLubeMenu::ScriptIsVisible(IStack& stream)
 int CLubeMenu::ScriptAddItem(IStack& stream)
 {
     stream.Error(" lua_add_item is Unimplemented !");
+    return 0;
 }
 
 int CLubeMenu::ScriptAddItems(IStack& stream)
