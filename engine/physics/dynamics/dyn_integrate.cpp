@@ -3,6 +3,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/quat.h"
 #include "engine/maths/vector.h"
+#include "engine/physics/dynamics/deferred_links.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_local.h"
 #include "engine/physics/dynamics/dyn_object.h"
@@ -21,6 +22,11 @@ constexpr float kTickRate = 25.0f;                 // 1 / 0.04 s
 
 xkV3 Scale3(const xkV3& a, const xkV3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 xkV3 Divide3(const xkV3& a, const xkV3& b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
+
+bool WakeLater(xkDynHandle holder, xkAttrTriggerType*) {
+  xk_DynObject_Wake(xk_Dyn_LumpOfHolder(holder));
+  return true;
+}
 
 void ApplyPersistent(xkDynObject* o, float dt) {
   const xkV3 linear = o->linearVelocity;
@@ -134,7 +140,14 @@ void xk_DynObject_IntegrateDriven(uint32_t mechanicsFlags, Lump* lump, float dt)
 void xk_DynObject_Wake(Lump* lump) {
   xkDynObject* o = xk_DynObject_Of(lump);
   if (!o || !o->atRest || o->externalMode != 0) return;
-  if (o->mechanicsFlags & XK_MECH_SIMULATED) xk_PhysCore_Wake(o);
+  if (o->mechanicsFlags & XK_MECH_SIMULATED) {
+    // Inside a step or another wake the body stays frozen until the step is over, when its
+    // link wakes it and what it touches.
+    if ((xk_PhysCore_IsStepping() || xk_PhysCore_IsWaking()) &&
+        xk_Dyn_DeferCall(lump, XK_TRIGGER_TICK_AFTER_PHYSICS, WakeLater))
+      return;
+    xk_PhysCore_Wake(o);
+  }
   o->atRest = 0;
 }
 

@@ -3,10 +3,7 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/fatal.h"
 #include "engine/foundation/core/memory.h"
-#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/dyn_pool.h"
-#include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/joints.h"
 
 namespace XK {
@@ -14,7 +11,6 @@ namespace XK {
 namespace {
 
 constexpr unsigned kWeaknessPerBunch = 24;
-constexpr int kNoCollisionParameter = 11;
 int g_weaknessPool = 0;
 
 // The joint's weakness record, made (limits off) when missing; null without memory.
@@ -91,58 +87,6 @@ void xk_Joint_EnableTorqueWeakness(Lump* lump) {
   if (!weakness || !weakness->savedTorqueCallback) return;
   weakness->torqueCallback = weakness->savedTorqueCallback;
   weakness->savedTorqueCallback = nullptr;
-}
-
-int xk_Joint_TorqueWeaknessCallback(Lump* body, Lump* partner, xkJointLimit*, float, float) {
-  if (xk_DynPool_IsBroken(body)) return XK_WEAKNESS_HOLD;
-  xk_Joint_ClearRotation(body, partner);
-  return XK_WEAKNESS_BREAK;
-}
-
-int xk_Joint_TorqueWeaknessNoTwistCallback(Lump* body, Lump* partner, xkJointLimit*, float, float) {
-  if (xk_DynPool_IsBroken(body) || xk_Joint_RotationalKind(body, partner) == 1) return XK_WEAKNESS_HOLD;
-  xk_Joint_ClearRotation(body, partner);
-  if (const xkDynObject* object = xk_DynObject_Of(body)) {
-    const xkV3 yAxis = {object->dynamicsMatrix.m[1][0], object->dynamicsMatrix.m[1][1], object->dynamicsMatrix.m[1][2]};
-    xk_Joint_DefineByPoints(yAxis, body, partner);
-  }
-  xk_Joint_DisableTorqueWeakness(body, partner);
-  return XK_WEAKNESS_BREAK;
-}
-
-int xk_Joint_BreakJoint(Lump* body, Lump* partner, xkJointLimit*, float, float) {
-  xkDynObject* object = xk_DynObject_Of(body);
-  if (!object) return XK_WEAKNESS_BREAK;
-  if (!partner && (object->jointOwnership & XK_JOINT_BORROWED_WORLD)) {
-    object->worldJoint = nullptr;
-    object->jointOwnership &= ~XK_JOINT_BORROWED_WORLD;
-    return XK_WEAKNESS_BREAK;
-  }
-  if (object->worldJoint) {
-    object->worldJoint->translationalKind = 0;
-    object->worldJoint->rotationalKind = 0;
-  }
-  xk_CollisionParam_SetOverride(body, kNoCollisionParameter, 1);
-  xk_Joint_RemoveWorldLimits(body);
-  if (xk_DynPool_KindIndex(body)) xk_DynPool_SetBroken(body);
-  return XK_WEAKNESS_BREAK;
-}
-
-int xk_Joint_RegisterCallbacks() {
-  struct Named {
-    const char* name;
-    xkLimitWeaknessCallback callback;
-  };
-  static constexpr Named kCallbacks[] = {
-      {"ConstraintTorqueWeaknessCallBack", xk_Joint_TorqueWeaknessCallback},
-      {"ConstraintTorqueWeaknessNoTwistCallBack", xk_Joint_TorqueWeaknessNoTwistCallback},
-      {"ConstraintForceWeaknessCallBack", xk_Joint_BreakJoint},
-      {"BreakJoint", xk_Joint_BreakJoint},
-  };
-  for (const Named& n : kCallbacks) {
-    if (int code = xk_NamedValue_Register(n.name, reinterpret_cast<void*>(n.callback))) return code;
-  }
-  return 0;
 }
 
 }  // namespace XK

@@ -97,11 +97,19 @@ bool xk_PhysForce_HasBreakableRows();
 // the impulses.
 bool xk_PhysForce_CheckWeakness(float* impulses, const xkConstraintRow* rows, int rowCount, int firstRow);
 
-// The named constraint callbacks (registered at start-up by their names).
+// The named constraint callbacks (registered at start-up by their names). The two torque
+// callbacks unlock the joint's rotation and leave a re-lock link on the body's lump (none when
+// the lump has no element to hold it): the plain one runs at the next tick's start, the no-twist
+// one (which keeps the twist about the body's Y axis and disables the torque weakness meanwhile)
+// just after the physics step.
 int xk_Joint_TorqueWeaknessCallback(Lump* body, Lump* partner, xkJointLimit* limit, float threshold, float impulse);
 int xk_Joint_TorqueWeaknessNoTwistCallback(Lump* body, Lump* partner, xkJointLimit* limit, float threshold,
                                            float impulse);
 int xk_Joint_BreakJoint(Lump* body, Lump* partner, xkJointLimit* limit, float threshold, float impulse);
+// The re-lock: nothing for a pool-bound lump marked broken; otherwise the body's world joint is
+// locked again (a body without one gets none), a body alone in its island stops, and the world
+// joint's torque weakness is enabled again.
+void xk_Joint_Relock(Lump* body);
 // Registers the four callbacks in the named-value list; the first failing code.
 int xk_Joint_RegisterCallbacks();
 

@@ -37,6 +37,25 @@ xkV3 CommittedArm(const xkDynObject& body, const xkV3& anchor) {
   return out;
 }
 
+xkV3 Row(const xkM33& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2]}; }
+
+// The small turn (world axes) that brings the body's axes at the end of the tick back to where
+// a locked rotation holds them: their directions at the start of the tick for a joint to the
+// world, the relative matrix carried by the partner for a joint to a body.
+xkV3 LockTurn(const JointSides& sides) {
+  const xkDynObject& body = *sides.body;
+  xkV3 sum = {};
+  for (int i = 0; i < 3; ++i) {
+    xkV3 held, turn;
+    if (sides.partner) xk_M34_RotateVector(&held, Row(body.relativeMatrix, i), sides.partner->step.workingMatrix);
+    else held = Row(body.dynamicsMatrix, i);
+    xk_V3_Cross(&turn, Row(body.step.workingMatrix, i), held);
+    xk_V3_Add(&sum, turn);
+  }
+  xk_V3_Scale(&sum, 0.5f);
+  return sum;
+}
+
 void SideB(const JointSides& sides, const xkV3& axis, bool angular, xkConstraintRow* row) {
   if (!sides.partner) return;
   xkDynObject* partner = sides.partner;
@@ -84,6 +103,8 @@ void AddAngular(const JointSides& sides, const xkV3& axis, int group, xkConstrai
     xk_M34_RotateVector(&hinge, sides.joint->hingeOnBody, body->step.workingMatrix);
     xk_V3_Cross(&turn, hinge, PartnerToWorld(sides, sides.joint->hingeOnPartner));
     row->depth = xk_V3_Dot(turn, axis) / XK_PHYS_TICK;
+  } else {
+    row->depth = xk_V3_Dot(LockTurn(sides), axis) / XK_PHYS_TICK;
   }
 }
 

@@ -209,6 +209,8 @@ void xk_PhysCore_Wake(xkDynObject* body) {
   if (body->world) WakeTouching(body->world->firstActive, body->step.sweptBox);
 }
 
+bool xk_PhysCore_IsWaking() { return g_wakeDepth > 0; }
+
 void xk_PhysCore_Touch(xkDynObject* body) {
   body->step.touchedStamp = static_cast<int16_t>(xk_PhysCore_PassNumber());
   body->step.searchedStamp = 0;

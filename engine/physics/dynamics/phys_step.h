@@ -43,6 +43,8 @@ void xk_PhysCore_UpdateFaceCaches(xkDynWorld* world);
 void xk_PhysCore_LimitSpin(xkDynWorld* world);
 // Wakes a frozen body and the frozen bodies resting on it.
 void xk_PhysCore_Wake(xkDynObject* body);
+// True while a wake runs (a wake asked for meanwhile is queued).
+bool xk_PhysCore_IsWaking();
 // Marks a body as moved in this pass (its touched stamp becomes the pass number).
 void xk_PhysCore_Touch(xkDynObject* body);
 // The pass number of the step: 0 while bodies are prepared, then 1, 2, ... for the passes.

@@ -1,0 +1,20 @@
+#include "engine/physics/dynamics/deferred_links.h"
+
+#include "engine/scene/lump.h"
+
+namespace XK {
+
+xkAttrLink* xk_Dyn_DeferCall(Lump* lump, int trigger, xkDeferredCall call) {
+  xkAttrTriggerType* type = xk_Behaviours_Trigger(trigger);
+  xkAttrBehaviourType* behaviour = xk_Behaviours_Type(XK_BEHAVIOUR_DEFERRED_CALL);
+  if (!lump || !lump->element || !type || !behaviour) return nullptr;
+  return xk_AttrLink_Create(&lump->element, type, behaviour, reinterpret_cast<const void*>(call));
+}
+
+Lump* xk_Dyn_LumpOfHolder(xkDynHandle holder) {
+  // A lump's element handle is the address of its element reference.
+  auto* reference = reinterpret_cast<DynElementRef*>(holder);
+  return static_cast<Lump*>(static_cast<LumpSmall*>(reference));
+}
+
+}  // namespace XK
