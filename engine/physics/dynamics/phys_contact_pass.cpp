@@ -9,6 +9,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/dynamics/phys_force.h"
+#include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
 #include "engine/physics/dynamics/phys_restitution.h"
 #include "engine/physics/dynamics/phys_solver.h"
@@ -22,11 +23,13 @@ namespace {
 constexpr uint8_t kTouchedWorld = 0x1;
 constexpr uint8_t kTouchedBody = 0x2;
 constexpr float kImpulseEpsilon = 1e-7f;
+constexpr uint32_t kSkipLimits = 0x20;
 
 // The step's working lists, kept between ticks so that a pass allocates nothing once warm.
 struct PassState {
   std::vector<xkDynObject*> bodies;
   std::vector<xkConstraintRow> rows;
+  size_t limitsFrom = 0;  // rows from here on are limit contacts
   std::vector<xkConstraintRow> island;  // copies of the rows of the island being solved
   std::vector<float> matrix, targets, impulses;
   std::vector<uint8_t> inactive;
@@ -104,17 +107,45 @@ void Detect(PassState& s) {
       }
     }
   }
+  s.limitsFrom = s.rows.size();
+  xkConstraintRow limits[XK_ROW_BUFFER_ROWS];
+  for (xkDynObject* body : s.bodies) {
+    if (body->atRest || !MovedLastPass(*body) || (body->physicsFlags & kSkipLimits)) continue;
+    int count = xk_PhysForce_BodyLimitContacts(body, limits, 0, XK_ROW_BUFFER_ROWS);
+    count = xk_PhysForce_HierarchyLimitContacts(body->firstChild, limits, count, XK_ROW_BUFFER_ROWS);
+    for (int k = 0; k < count; ++k) {
+      xkConstraintRow& row = limits[k];
+      xk_PhysForce_LimitToSolverSides(&row);
+      if (row.bodyB) {
+        if (row.bodyB->atRest) xk_PhysCore_Wake(row.bodyB);
+        xk_PhysCore_MergeIslands(row.bodyA, row.bodyB);
+      }
+      s.rows.push_back(row);
+    }
+  }
 }
 
 bool IsJoint(const xkConstraintRow& row) { return (row.kind & 0x7F) >= XK_ROW_LINEAR_JOINT; }
 
-// Solves one island's rows (equality rows first) and applies the impulses; true when any
-// impulse was applied.
-bool SolveIsland(PassState& s, int equalities) {
+// The order of an island's rows: joints (equality rows), contacts (targets from their depth),
+// limit contacts (targets from their speeds).
+int Group(const PassState& s, size_t r) {
+  if (r >= s.limitsFrom) return 2;
+  return IsJoint(s.rows[r]) ? 0 : 1;
+}
+
+// Solves one island's rows (equality rows first, then `contacts` contacts, then limit
+// contacts) and applies the impulses; true when any impulse was applied.
+bool SolveIsland(PassState& s, int equalities, int contacts) {
   const int len = std::min(static_cast<int>(s.island.size()), XK_ROW_BUFFER_ROWS);
+  const int limitsFrom = std::min(equalities + contacts, len);
   bool needed = false;
   s.targets.resize(len);
-  for (int i = 0; i < len; ++i) {
+  if (len > limitsFrom &&
+      !xk_PhysForce_ContactTargets(0, 0, s.targets.data() + limitsFrom, s.island.data() + limitsFrom, len - limitsFrom)) {
+    needed = true;
+  }
+  for (int i = 0; i < limitsFrom; ++i) {
     const xkConstraintRow& row = s.island[i];
     s.targets[i] = i < equalities ? row.depth : (row.depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
     if (i < equalities ? std::fabs(s.targets[i]) > XK_JOINT_TOLERANCE : s.targets[i] > 0.0f) needed = true;
@@ -128,6 +159,7 @@ bool SolveIsland(PassState& s, int equalities) {
   equalities = std::min(equalities, len);
   xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len, &inactiveCount,
                       equalities, nullptr, 0, nullptr);
+  if (xk_PhysForce_HasBreakableRows()) xk_PhysForce_CheckWeakness(s.impulses.data(), s.island.data(), len, 0);
   bool applied = false;
   for (int i = 0; i < len; ++i) {
     if (std::fabs(s.impulses[i]) > kImpulseEpsilon) applied = true;
@@ -150,17 +182,18 @@ bool SolveIslands(PassState& s) {
     if (done[first]) continue;
     const int island = s.rows[first].bodyA->step.islandNumber;
     s.island.clear();
-    int equalities = 0;
-    for (int pass = 0; pass < 2; ++pass) {
+    int equalities = 0, contacts = 0;
+    for (int group = 0; group < 3; ++group) {
       for (size_t r = first; r < s.rows.size(); ++r) {
-        if (!done[r] && s.rows[r].bodyA->step.islandNumber == island && IsJoint(s.rows[r]) == (pass == 0)) {
+        if (!done[r] && s.rows[r].bodyA->step.islandNumber == island && Group(s, r) == group) {
           done[r] = 1;
           s.island.push_back(s.rows[r]);
         }
       }
-      if (pass == 0) equalities = static_cast<int>(s.island.size());
+      if (group == 0) equalities = static_cast<int>(s.island.size());
+      if (group == 1) contacts = static_cast<int>(s.island.size()) - equalities;
     }
-    if (SolveIsland(s, equalities)) applied = true;
+    if (SolveIsland(s, equalities, contacts)) applied = true;
   }
   return applied;
 }

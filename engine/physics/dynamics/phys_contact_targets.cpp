@@ -124,8 +124,9 @@ bool xk_PhysForce_ContactTargets(int firstClear, int endClear, float* targets, x
   for (int i = 0; i < count; ++i) {
     xkConstraintRow& row = rows[i];
     if (earliest < 0 || Fraction(row) < Fraction(rows[earliest])) earliest = i;
-    if (xk_PhysForce_IsAngular(row)) continue;
-    if (Target(row, &targets[i])) closing = true;
+    const bool rowClosing = xk_PhysForce_IsAngular(row) ? xk_PhysSolver_AngularContactTarget(row, &targets[i]) != 0
+                                                         : Target(row, &targets[i]);
+    if (rowClosing) closing = true;
   }
   if (closing) {
     g_boost = 0.0f;

@@ -56,6 +56,16 @@ void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* r
   }
 }
 
+void xk_PhysForce_LimitToSolverSides(xkConstraintRow* row) {
+  xk_V3_Negate(&row->directionA);
+  auto fill = [&](const xkDynObject& body, const xkV3& arm, const xkV3& direction, xkV3* response) {
+    if (xk_PhysForce_IsAngular(*row)) *response = xk_PhysSolver_Scale3(body.inverseMoments, direction);
+    else xk_PhysSolver_RowResponse(body, arm, direction, response);
+  };
+  fill(*row->bodyA, row->armA, row->directionA, &row->responseA);
+  if (row->bodyB) fill(*row->bodyB, row->armB, row->directionB, &row->responseB);
+}
+
 void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse) {
   const bool angular = xk_PhysForce_IsAngular(row);
   ApplyToBody(row.bodyA, row.directionA, row.responseA, impulse, angular);

@@ -18,11 +18,15 @@ bool xk_PhysForce_IsAngular(const xkConstraintRow& row);
 // The target speeds of contact rows (the targets [firstClear, endClear) cleared first): how
 // fast each linear contact must separate, from its bodies' velocities and, for fast ones, from
 // how far the contact point moves over the tick; a contact met early in the tick is pushed
-// harder. Angular rows keep their targets. True when no contact is closing any more; then the
+// harder. Angular rows take xk_PhysSolver_AngularContactTarget. True when no contact is closing any more; then the
 // pair of the earliest contact, when it stays the earliest pass after pass, is pushed apart
 // ever harder (0.5, 1, 2, 2, ...). Rows use the solver's sides: direction B points from A
 // towards B.
 bool xk_PhysForce_ContactTargets(int firstClear, int endClear, float* targets, xkConstraintRow* rows, int count);
+// Turns a limit contact (its normals pointing out of the permitted region, body B's side
+// taken away) into the solver's sides, whose impulse pushes body A back in: direction A
+// reversed, both responses filled.
+void xk_PhysForce_LimitToSolverSides(xkConstraintRow* row);
 // Applies one contact impulse to the row's bodies (touching them in the current pass).
 void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse);
 // Applies joint rows' impulses to their bodies, touching them where an impulse is not zero.

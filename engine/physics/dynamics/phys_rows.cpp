@@ -1,6 +1,9 @@
+#include <algorithm>
+
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
 
@@ -27,6 +30,16 @@ void xk_PhysSolver_RowResponse(const xkDynObject& body, const xkV3& arm, const x
   xkV3 torque;
   xk_V3_Cross(&torque, arm, direction);
   *response = xk_PhysSolver_Scale3(body.inverseMoments, torque);
+}
+
+int xk_PhysSolver_AngularContactTarget(const xkConstraintRow& row, float* target) {
+  float t = -xk_V3_Dot(row.directionA, row.bodyA->angularVelocity);
+  if (row.bodyB) t -= xk_V3_Dot(row.directionB, row.bodyB->angularVelocity);
+  const float b = (1.0f - 0.9f * row.fraction) * t + 0.001f;
+  const float d = -row.depth / XK_PHYS_TICK + 0.001f;
+  if (b < 0.001f) *target = std::max(-0.25f * b, d);
+  else *target = d <= b ? b : (b + d) * 0.5f;
+  return 1;
 }
 
 xkV3 xk_PhysSolver_Scale3(const xkV3& a, const xkV3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }

@@ -68,6 +68,10 @@ struct xkJointBlock {
   float* cachedTargets;
 };
 
+// The target of an angular limit contact from its bodies' spins, how early in the tick it was
+// met and how far past its bound it started; always 1 (the row counts as closing).
+int xk_PhysSolver_AngularContactTarget(const xkConstraintRow& row, float* target);
+
 // Index of entry (row, column), column <= row, of a packed lower-triangular matrix.
 inline int xk_PhysSolver_Packed(int row, int column) { return row * (row + 1) / 2 + column; }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/foundation/core/fatal.h"
 #include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dynamics.h"
@@ -208,6 +210,69 @@ TEST(JointLimits, LimitsAndTorqueWeaknessComeAndGo) {
   uintptr_t noCollision = 0;
   GetCollisionParameter(11, body->lump, &noCollision);
   EXPECT_EQ(noCollision, 1u);
+}
+
+// The height a box falling from y = 3 keeps over 60 ticks, with a world box limit whose lower
+// corner is at y = 2 (or without).
+float LowestFall(bool limited) {
+  PhysSandbox sandbox;
+  EXPECT_TRUE(sandbox.ok());
+  sandbox.AddGround(0.0f);
+  Held held(sandbox, At(0, 3.0f, 0));
+  sandbox.SetGravity(held.body, {0, -9.81f, 0});
+  if (limited) {
+    xkJointLimit* box = xk_Joint_AddLimit(held.joint, XK_LIMIT_BOX);
+    box->vector2 = {-10.0f, 2.0f, -10.0f};
+    box->vector1 = {10.0f, 10.0f, 10.0f};
+  }
+  float lowest = 3.0f;
+  for (int tick = 0; tick < 60; ++tick) {
+    sandbox.Step(1);
+    lowest = std::min(lowest, held.body->dynamicsMatrix.t.y);
+  }
+  return lowest;
+}
+
+TEST(JointLimits, AWorldBoxLimitHoldsAFallingBody) {
+  EXPECT_LT(LowestFall(false), 1.0f);
+  EXPECT_NEAR(LowestFall(true), 2.0f, 0.03f);
+}
+
+// A body spinning about z at 2 rad/s for 50 ticks, with a world cone limit of 0.5 on its x
+// axis against world y (or without): the largest measure seen, the last one and the fastest
+// spin.
+struct Turn {
+  float widest = -1.0f, last = 0.0f, fastest = 0.0f;
+};
+Turn Spin(bool limited) {
+  PhysSandbox sandbox;
+  EXPECT_TRUE(sandbox.ok());
+  Held held(sandbox, At(0, 3.0f, 0));
+  sandbox.Place(held.body, At(0, 3.0f, 0), {}, {0, 0, 2.0f});
+  if (limited) {
+    xkJointLimit* cone = xk_Joint_AddLimit(held.joint, XK_LIMIT_CONE);
+    cone->value1 = 0.5f;
+    cone->vector1 = {1, 0, 0};
+    cone->vector2 = {0, 1, 0};
+  }
+  Turn turn;
+  for (int tick = 0; tick < 50; ++tick) {
+    sandbox.Step(1);
+    xkV3 axis;
+    xk_M34_RotateVector(&axis, {1, 0, 0}, held.body->dynamicsMatrix);
+    turn.widest = std::max(turn.widest, axis.y);
+    turn.last = axis.y;
+    turn.fastest = std::max(turn.fastest, xk_V3_Length(held.body->angularVelocity));
+  }
+  return turn;
+}
+
+TEST(JointLimits, AWorldConeLimitStopsASpin) {
+  EXPECT_GT(Spin(false).widest, 0.9f);
+  const Turn held = Spin(true);
+  EXPECT_LT(held.widest, 0.5f + 0.01f);
+  EXPECT_NEAR(held.last, 0.5f, 0.01f);
+  EXPECT_LE(held.fastest, 2.0f);
 }
 
 }  // namespace
