@@ -15,7 +15,8 @@ const char* const Part::kLuaTypeName = "XK_LubeMIPBar";
 
 namespace {
 
-constexpr auto kRows = xk_Lube_PartRows<Part, kPartRowsAll & ~kPartRowsNormalisedOrigin>(std::array<LuaMethodRow<Part>, 17>{{
+constexpr std::uint32_t kGroups = kPartRowsAll & ~kPartRowsNormalisedOrigin;
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 17>{{
     {"set_image", &Part::ScriptSetImage},
     {"set_bar", &Part::ScriptSetBar},
     {"set_point", &Part::ScriptSetPoint},

@@ -1,6 +1,7 @@
 #include "engine/menu/parts/poly_form.h"
 
 #include "engine/maths/matrix23.h"
+#include "engine/menu/parts/part_script_args.h"
 #include "engine/menu/parts/part_tables.h"
 #include "engine/render/draw2d/draw_list.h"
 #include "engine/render/draw2d/draw_state.h"
@@ -52,18 +53,28 @@ LubePolyCorners LubePolyForm::Choose(xkV2 p, std::uint32_t builtBoxBelow) const
     return out;
 }
 
-void LubePolyForm::ScriptSetPoly(IStack& stream) { points = xk_LubePart_PopPairs(stream); }
+void LubePolyForm::ScriptSetPoly(CLubeMenuItemPart&, IStack& stream) { points = xk_LubePart_PopPairs(stream); }
 
-void LubePolyForm::ScriptSetNumPoints(IStack& stream) { stream.PopU32(coordinateCount); }
+void LubePolyForm::ScriptSetNumPoints(CLubeMenuItemPart&, IStack& stream) { stream.PopU32(coordinateCount); }
 
-void LubePolyForm::ScriptSetTri(IStack& stream)
+void LubePolyForm::ScriptSetWidth(CLubeMenuItemPart& part, IStack& stream)
+{
+    xk_LubePart_PopTransitioned(part, stream, &width);
+}
+
+void LubePolyForm::ScriptSetHeight(CLubeMenuItemPart& part, IStack& stream)
+{
+    xk_LubePart_PopTransitioned(part, stream, &height);
+}
+
+void LubePolyForm::ScriptSetTri(CLubeMenuItemPart&, IStack& stream)
 {
     bool value = false;
     stream.PopBool(value);
     triangle = value ? 1 : 0;
 }
 
-void LubePolyForm::ScriptSetBox(IStack& stream)
+void LubePolyForm::ScriptSetBox(CLubeMenuItemPart&, IStack& stream)
 {
     bool value = false;
     stream.PopBool(value);

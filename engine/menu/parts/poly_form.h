@@ -8,7 +8,9 @@
 #pragma once
 
 #include "engine/maths/types.h"
+#include "engine/script/lua_class.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -39,12 +41,30 @@ struct LubePolyForm {
     // Points of the polyline or polygon.
     std::size_t PointsInUse() const;
 
-    // The script setters both kinds share.
-    void ScriptSetPoly(IStack& stream);
-    void ScriptSetNumPoints(IStack& stream);
-    void ScriptSetTri(IStack& stream);
-    void ScriptSetBox(IStack& stream);
+    // The script setters both kinds share, each given the part that owns the form (whose
+    // transitions run the width and height).
+    void ScriptSetPoly(CLubeMenuItemPart& part, IStack& stream);
+    void ScriptSetNumPoints(CLubeMenuItemPart& part, IStack& stream);
+    void ScriptSetWidth(CLubeMenuItemPart& part, IStack& stream);
+    void ScriptSetHeight(CLubeMenuItemPart& part, IStack& stream);
+    void ScriptSetTri(CLubeMenuItemPart& part, IStack& stream);
+    void ScriptSetBox(CLubeMenuItemPart& part, IStack& stream);
 };
+
+// The script rows of the form's setters, in their order, for a kind whose OnForm calls a setter
+// on its form.
+template <class Kind>
+constexpr std::array<LuaMethodRow<Kind>, 6> xk_Lube_PolyFormRows()
+{
+    return {{
+        {"set_poly", &Kind::template OnForm<&LubePolyForm::ScriptSetPoly>},
+        {"set_numPoints", &Kind::template OnForm<&LubePolyForm::ScriptSetNumPoints>},
+        {"set_poly_width", &Kind::template OnForm<&LubePolyForm::ScriptSetWidth>},
+        {"set_poly_height", &Kind::template OnForm<&LubePolyForm::ScriptSetHeight>},
+        {"set_tri", &Kind::template OnForm<&LubePolyForm::ScriptSetTri>},
+        {"set_box", &Kind::template OnForm<&LubePolyForm::ScriptSetBox>},
+    }};
+}
 
 // Queues a line from a to b, both in the part's space, mapped by the world transform and centred:
 // no image, blend preset 0, translucent.

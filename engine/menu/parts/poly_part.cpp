@@ -1,8 +1,6 @@
 #include "engine/menu/parts/poly_part.h"
 
 #include "engine/menu/parts/part_rows.h"
-#include "engine/menu/parts/part_script_args.h"
-#include "engine/script/stack.h"
 
 namespace XK {
 
@@ -15,14 +13,8 @@ namespace {
 // A box is built from the width and height until points 0 to 3 are all in use.
 constexpr std::uint32_t kBuiltBoxBelow = 8;
 
-constexpr auto kRows = xk_Lube_PartRows<Part, kPartRowsAll & ~kPartRowsNormalisedOrigin>(std::array<LuaMethodRow<Part>, 6>{{
-    {"set_poly", &Part::ScriptSetPoly},
-    {"set_numPoints", &Part::ScriptSetNumPoints},
-    {"set_poly_width", &Part::ScriptSetPolyWidth},
-    {"set_poly_height", &Part::ScriptSetPolyHeight},
-    {"set_tri", &Part::ScriptSetTri},
-    {"set_box", &Part::ScriptSetBox},
-}});
+constexpr std::uint32_t kGroups = kPartRowsAll & ~kPartRowsNormalisedOrigin;
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(xk_Lube_PolyFormRows<Part>());
 
 }  // namespace
 
@@ -37,42 +29,6 @@ void Part::Render(const xkM23& world, std::uint32_t)
         xk_Lube_QueueOutline(world, form.corners, std::size_t(form.count), true, m_packedColour);
     else if (form.count == 0)
         xk_Lube_QueueOutline(world, m_form.points.data(), m_form.PointsInUse(), false, m_packedColour);
-}
-
-int Part::ScriptSetPoly(IStack& stream)
-{
-    m_form.ScriptSetPoly(stream);
-    return 0;
-}
-
-int Part::ScriptSetNumPoints(IStack& stream)
-{
-    m_form.ScriptSetNumPoints(stream);
-    return 0;
-}
-
-int Part::ScriptSetPolyWidth(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_form.width);
-    return 0;
-}
-
-int Part::ScriptSetPolyHeight(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_form.height);
-    return 0;
-}
-
-int Part::ScriptSetTri(IStack& stream)
-{
-    m_form.ScriptSetTri(stream);
-    return 0;
-}
-
-int Part::ScriptSetBox(IStack& stream)
-{
-    m_form.ScriptSetBox(stream);
-    return 0;
 }
 
 }  // namespace XK

@@ -20,12 +20,13 @@ public:
     void GetTypeInfo(PartTypeInfo& info) override { info.typeName = "poly line 2D"; }
     void PushScriptObject(IStack& stream) override { PushObject(stream, this); }
 
-    int ScriptSetPoly(IStack& stream);
-    int ScriptSetNumPoints(IStack& stream);
-    int ScriptSetPolyWidth(IStack& stream);
-    int ScriptSetPolyHeight(IStack& stream);
-    int ScriptSetTri(IStack& stream);
-    int ScriptSetBox(IStack& stream);
+    // Runs a setter of the form with this part.
+    template <void (LubePolyForm::*Setter)(CLubeMenuItemPart&, IStack&)>
+    int OnForm(IStack& stream)
+    {
+        (m_form.*Setter)(*this, stream);
+        return 0;
+    }
 
     LubePolyForm m_form;
 };

@@ -28,15 +28,17 @@ public:
     void GetTypeInfo(PartTypeInfo& info) override { info.typeName = "poly shape 2D"; }
     void PushScriptObject(IStack& stream) override { PushObject(stream, this); }
 
+    // Runs a setter of the form with this part.
+    template <void (LubePolyForm::*Setter)(CLubeMenuItemPart&, IStack&)>
+    int OnForm(IStack& stream)
+    {
+        (m_form.*Setter)(*this, stream);
+        return 0;
+    }
+
     int ScriptSetImage(IStack& stream);
     int ScriptSetBlendMode(IStack& stream);
     int ScriptGetBlendMode(IStack& stream);
-    int ScriptSetPoly(IStack& stream);
-    int ScriptSetNumPoints(IStack& stream);
-    int ScriptSetPolyWidth(IStack& stream);
-    int ScriptSetPolyHeight(IStack& stream);
-    int ScriptSetTri(IStack& stream);
-    int ScriptSetBox(IStack& stream);
     int ScriptSetUv(IStack& stream);
     int ScriptSetDebugPoly(IStack& stream);
 

@@ -15,19 +15,17 @@ const char* const Part::kLuaTypeName = "XK_LubeMIPPolyShape";
 
 namespace {
 
-constexpr auto kRows = xk_Lube_PartRows<Part, kPartRowsAll & ~kPartRowsNormalisedOrigin>(std::array<LuaMethodRow<Part>, 11>{{
-    {"set_image", &Part::ScriptSetImage},
-    {"set_blend_mode", &Part::ScriptSetBlendMode},
-    {"get_blend_mode", &Part::ScriptGetBlendMode},
-    {"set_poly", &Part::ScriptSetPoly},
-    {"set_numPoints", &Part::ScriptSetNumPoints},
-    {"set_poly_width", &Part::ScriptSetPolyWidth},
-    {"set_poly_height", &Part::ScriptSetPolyHeight},
-    {"set_tri", &Part::ScriptSetTri},
-    {"set_box", &Part::ScriptSetBox},
-    {"set_uv", &Part::ScriptSetUv},
-    {"set_debug_poly", &Part::ScriptSetDebugPoly},
-}});
+constexpr std::uint32_t kGroups = kPartRowsAll & ~kPartRowsNormalisedOrigin;
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 3>{{
+                                                           {"set_image", &Part::ScriptSetImage},
+                                                           {"set_blend_mode", &Part::ScriptSetBlendMode},
+                                                           {"get_blend_mode", &Part::ScriptGetBlendMode},
+                                                       }},
+                                                       xk_Lube_PolyFormRows<Part>(),
+                                                       std::array<LuaMethodRow<Part>, 2>{{
+                                                           {"set_uv", &Part::ScriptSetUv},
+                                                           {"set_debug_poly", &Part::ScriptSetDebugPoly},
+                                                       }});
 
 }  // namespace
 
@@ -45,42 +43,6 @@ int Part::ScriptGetBlendMode(IStack& stream)
 {
     stream.PushS32(m_blendMode);
     return 1;
-}
-
-int Part::ScriptSetPoly(IStack& stream)
-{
-    m_form.ScriptSetPoly(stream);
-    return 0;
-}
-
-int Part::ScriptSetNumPoints(IStack& stream)
-{
-    m_form.ScriptSetNumPoints(stream);
-    return 0;
-}
-
-int Part::ScriptSetPolyWidth(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_form.width);
-    return 0;
-}
-
-int Part::ScriptSetPolyHeight(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_form.height);
-    return 0;
-}
-
-int Part::ScriptSetTri(IStack& stream)
-{
-    m_form.ScriptSetTri(stream);
-    return 0;
-}
-
-int Part::ScriptSetBox(IStack& stream)
-{
-    m_form.ScriptSetBox(stream);
-    return 0;
 }
 
 int Part::ScriptSetUv(IStack& stream)
