@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
 #include "engine/physics/dynamics/dyn_object.h"
 
@@ -35,7 +36,10 @@ T* MakeType(const C* callbacks, uint32_t dataSize) {
   T* type = static_cast<T*>(xk_Mem_Alloc(sizeof(T), MEM_ZERO));
   if (!type) return nullptr;
   type->dataSize = dataSize;
-  if (dataSize > kInlineData) type->pool = xk_Pool_Create(dataSize, kDataPerBunch, 1);
+  if (dataSize > kInlineData && !(type->pool = xk_Pool_Create(dataSize, kDataPerBunch, 1))) {
+    xk_Mem_Free(type);
+    return nullptr;
+  }
   if (callbacks) type->callbacks = *callbacks;
   return type;
 }
@@ -45,7 +49,7 @@ T* MakeType(const C* callbacks, uint32_t dataSize) {
 int xk_AttrLink_InitPools() {
   if (!g_linkPool) g_linkPool = xk_Pool_Create(sizeof(xkAttrLink), kLinksPerBunch, kLinkBunches);
   if (!g_nodePool) g_nodePool = xk_Pool_Create(sizeof(xkAttrLinkNode), kNodesPerBunch, kNodeBunches);
-  return 0;
+  return g_linkPool && g_nodePool ? 0 : ERR_OUT_OF_MEMORY;
 }
 
 void xk_AttrLink_ShutdownPools() {

@@ -72,6 +72,7 @@ struct xkAttrSetEntry {
   uint8_t flag;
 };
 
+// The link and node pools; 0, or 14 when one cannot be made.
 int xk_AttrLink_InitPools();
 void xk_AttrLink_ShutdownPools();
 // A new link (null without memory); parameters are handed to the behaviour's enter callback, or

@@ -11,10 +11,4 @@ xkAttrLink* xk_Dyn_DeferCall(Lump* lump, int trigger, xkDeferredCall call) {
   return xk_AttrLink_Create(&lump->element, type, behaviour, reinterpret_cast<const void*>(call));
 }
 
-Lump* xk_Dyn_LumpOfHolder(xkDynHandle holder) {
-  // A lump's element handle is the address of its element reference.
-  auto* reference = reinterpret_cast<DynElementRef*>(holder);
-  return static_cast<Lump*>(static_cast<LumpSmall*>(reference));
-}
-
 }  // namespace XK

@@ -14,7 +14,5 @@ class Lump;
 // Null when the lump has no element to hold it (the link would outlive the lump) or without
 // memory.
 xkAttrLink* xk_Dyn_DeferCall(Lump* lump, int trigger, xkDeferredCall call);
-// The lump whose element the handle names (the holder of a lump's deferred call).
-Lump* xk_Dyn_LumpOfHolder(xkDynHandle holder);
 
 }  // namespace XK

@@ -8,6 +8,7 @@
 #include "engine/physics/dynamics/dyn_local.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/lump_attrs.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
@@ -24,7 +25,7 @@ xkV3 Scale3(const xkV3& a, const xkV3& b) { return {a.x * b.x, a.y * b.y, a.z * 
 xkV3 Divide3(const xkV3& a, const xkV3& b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
 
 bool WakeLater(xkDynHandle holder, xkAttrTriggerType*) {
-  xk_DynObject_Wake(xk_Dyn_LumpOfHolder(holder));
+  xk_DynObject_Wake(xk_Lump_OfElementHandle(holder));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/dyn_list.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/joint_limits.h"
@@ -12,34 +13,38 @@
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/springs.h"
+#include "engine/physics/dynamics/vehicles.h"
 #include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
 
 namespace {
-bool g_started = false;
-}
 
-int xk_Dynamics_Initialise() {
-  using namespace XK;
-  if (int code = xk_JointWeakness_Initialise()) return code;
-  if (int code = xk_DynAttr_InitPools()) return code;
-  if (int code = xk_DynAttr_Initialise()) return code;
-  if (int code = xk_DynAttr_RegisterLumpClass()) return code;
-  if (int code = xk_Mechanics_Initialise()) return code;
-  if (int code = xk_DynAction_Initialise()) return code;
-  if (int code = xk_Media_Initialise()) return code;
-  if (int code = xk_AttrLink_InitPools()) return code;
-  if (int code = xk_Behaviours_Initialise()) return code;
+bool g_started = false;
+
+int SeedSubstances() {
   xk_Substance_SeedDefaults();
-  if (int code = xk_DynPool_Initialise()) return code;
-  if (int code = xk_Joint_RegisterCallbacks()) return code;
-  g_started = true;
   return 0;
 }
 
-int xk_Dynamics_Shutdown() {
+int EmptyVehicleList() {
+  XK::xk_Vehicle_ClearList();
+  return 0;
+}
+
+// The start-up steps in order; the first that fails stops the start-up.
+using StartStep = int (*)();
+constexpr StartStep kStartSteps[] = {
+    XK::xk_JointWeakness_Initialise, XK::xk_DynAttr_InitPools,  XK::xk_DynAttr_Initialise,
+    XK::xk_DynAttr_RegisterLumpClass, XK::xk_Mechanics_Initialise, XK::xk_DynAction_Initialise,
+    XK::xk_Media_Initialise,          XK::xk_AttrLink_InitPools,   XK::xk_Behaviours_Initialise,
+    SeedSubstances,                   XK::xk_DynPool_Initialise,   EmptyVehicleList,
+    XK::xk_Joint_RegisterCallbacks,
+};
+
+// The shut-down steps in order. Each releases only what its part holds, so a start-up that failed
+// part way releases what it made with them too.
+void Release() {
   using namespace XK;
-  if (!g_started) return 0;
   // Elements still held by lumps go (with their links) while the link types and pools exist.
   xk_DynAttr_DestroyElements();
   xk_Behaviours_Shutdown();
@@ -50,11 +55,30 @@ int xk_Dynamics_Shutdown() {
   xk_Media_Shutdown();
   xk_Substance_FreeAll();
   xk_DynAttr_Shutdown();
+  xk_Vehicle_DestroyPartPool();
+  xk_DynList_Shutdown();
   xk_NamedValue_Clear();
   xk_CacheStore_Free();
   xk_Spring_Shutdown();
   g_started = false;
   xk_JointWeakness_Shutdown();
+}
+
+}  // namespace
+
+int xk_Dynamics_Initialise() {
+  for (StartStep step : kStartSteps) {
+    if (int code = step()) {
+      Release();
+      return code;
+    }
+  }
+  g_started = true;
+  return 0;
+}
+
+int xk_Dynamics_Shutdown() {
+  if (g_started) Release();
   return 0;
 }
 

@@ -6,14 +6,13 @@ namespace XK {
 class Lump;
 }
 
-// Start-up, stopping at the first failing step: the joint weakness records' pool, the element,
-// value and subscription pools, the element classes with the lump class's twelve attributes,
-// the default world and the mechanics timer, action pools, media and
-// regions, the attribute-link pools, behaviours and trigger types, substances, object pools, the
-// named constraint callbacks. Returns that step's code.
+// Start-up, stopping at the first failing step: the joint weakness records' pool, the element
+// and attribute value pools, the element classes with the lump class's attributes, the default
+// world and the mechanics timer, action pools, media and regions, the attribute-link pools,
+// behaviours and trigger types, substances, object pools, the vehicle list, the named constraint
+// callbacks. Returns that step's code, after releasing what the steps before it made.
 int xk_Dynamics_Initialise();
-// Shut-down; does nothing when start-up has not completed. Every element still alive is
-// destroyed first, so no lump keeps an element of a destroyed pool. Returns 0.
+// Shut-down; does nothing when start-up has not completed. Returns 0.
 int xk_Dynamics_Shutdown();
 bool xk_Dynamics_IsStarted();
 // Removes the lump's object from its world and frees it, or returns a pooled record to its pool,

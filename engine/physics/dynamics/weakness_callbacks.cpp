@@ -1,11 +1,11 @@
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/deferred_links.h"
-#include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 
 namespace XK {
 
@@ -16,7 +16,7 @@ constexpr int kNoCollisionParameter = 11;
 // A re-lock link: runs once, at the trigger type's next poll.
 void AddRelockLink(Lump* body, int trigger) {
   xk_Dyn_DeferCall(body, trigger, [](xkDynHandle holder, xkAttrTriggerType*) {
-    xk_Joint_Relock(xk_Dyn_LumpOfHolder(holder));
+    xk_Joint_Relock(xk_Lump_OfElementHandle(holder));
     return true;
   });
 }
@@ -27,10 +27,7 @@ void xk_Joint_Relock(Lump* body) {
   xkDynObject* object = xk_DynObject_Of(body);
   if (!object || !object->worldJoint || xk_DynPool_IsBroken(body)) return;
   xk_Joint_Lock(nullptr, body);
-  if (object->islandRing == object || !object->islandRing) {
-    object->linearVelocity = object->angularVelocity = {};
-    object->changedAttributes |= XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR;
-  }
+  if (object->islandRing == object || !object->islandRing) xk_DynObject_ClearVelocities(object);
   xk_Joint_EnableTorqueWeakness(body);
 }
 

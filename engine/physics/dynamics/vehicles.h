@@ -1,0 +1,52 @@
+#pragma once
+// The vehicle list: the physics cars the vehicle tuning commands work on, each with a list of
+// its parts (part entries come from a pool of 32 a bunch made on first use). A vehicle joins the
+// list by xk_Vehicle_Add and leaves it with the list's clearing; the caller owns its record.
+// The dynamics start-up empties the list and its shut-down destroys the part pool. Main thread.
+
+#include <cstdint>
+
+#include "engine/maths/types.h"
+
+namespace XK {
+
+class Lump;
+
+struct xkVehiclePart {
+  Lump* lump;
+  xkVehiclePart* next;
+};
+
+struct xkVehicle {
+  Lump* lump;        // the car's body, which carries its dynamics object
+  uint32_t marked;   // set to 1 by xk_Vehicle_MarkAll
+  float wheelMass;   // the average mass of a wheel, scaled with the body's mass
+  xkVehiclePart* parts;
+  xkVehicle* next;
+};
+
+// The lightest mass a vehicle's body is given.
+inline constexpr float XK_VEHICLE_LEAST_MASS = 0.1f;
+
+// Puts the vehicle at the head of the list.
+void xk_Vehicle_Add(xkVehicle* vehicle);
+xkVehicle* xk_Vehicle_First();
+// The vehicle whose body is the lump, or null.
+xkVehicle* xk_Vehicle_OfLump(const Lump* lump);
+// Empties the list (the records and their parts stay with their owners).
+void xk_Vehicle_ClearList();
+// A new part entry at the head of the vehicle's parts, or null with 14 recorded as the last error.
+xkVehiclePart* xk_Vehicle_AddPart(xkVehicle* vehicle, Lump* lump);
+// Destroys the part pool and every entry in it.
+void xk_Vehicle_DestroyPartPool();
+void xk_Vehicle_MarkAll();
+// Sets the body's mass (at least XK_VEHICLE_LEAST_MASS) and scales its moments of inertia and the
+// vehicle's wheel mass by new mass / old mass.
+void xk_Vehicle_SetMass(xkVehicle* vehicle, float mass);
+// Whether a model part of that name belongs to the car's body: not lights ("LIT..."), spoilers
+// ("spoiler..."), flames ("flame...") or the nose ("nose").
+bool xk_Vehicle_IsBodyPart(const char* name);
+// Grows the box to hold the vertices.
+void xk_Vehicle_AddBounds(xkBox* box, const xkV3* vertices, int count);
+
+}  // namespace XK
