@@ -7,10 +7,12 @@
 
 #include "engine/foundation/core/memory.h"
 #include "engine/foundation/time/clock.h"
+#include "engine/foundation/time/timers.h"
 #include "engine/maths/collision/form.h"
 #include "engine/physics/action_replay.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/pose_record.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/scene/lump.h"
@@ -116,9 +118,18 @@ TEST(LumpAttributes, SubscriptionsTouchTheirTargetRowsOnAChange) {
   ASSERT_EQ(xk_DynAttr_Set(&target.element, 0, &one, false, 0, nullptr), 0);
   EXPECT_EQ(Touched::count, 2);
 
-  // Destroying the target frees the subscription that names it from the source's list.
+  // At each frame end a lump with mechanics flag 0x4000 reports a change of its dynamics matrix.
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 1, 0));
+  xk_DynObject_SetMechanicsFlags(box->lump, box->mechanicsFlags | XK_MECH_NOTIFY);
+  ASSERT_NE(xk_DynElement_Subscribe(&box->lump->element, &target.element, 1u << XK_LUMP_ATTR_DYNAMICS_MATRIX, 2u, 0),
+            nullptr);
+  xk_Timer_Process(xk_Mechanics_TimerSlot());
+  EXPECT_EQ(Touched::count, 3);
+
+  // Destroying the target frees the subscriptions that name it from their sources' lists.
   xk_DynElement_Destroy(&target.element);
   EXPECT_EQ(xk_DynElement_Of(&source.element)->subscriptions, nullptr);
+  EXPECT_EQ(xk_DynElement_Of(&box->lump->element)->subscriptions, nullptr);
   xk_DynElement_Destroy(&source.element);
 }
 
