@@ -69,7 +69,12 @@ float xk_Waveform_Evaluate(const xkWaveform& wave, float t)
     return wave.minimum + wave.amplitude * Shape(wave.kind, c, wave.mix);
 }
 
+float xk_Waveform_Now()
+{
+    return static_cast<float>(XK::xk_Time_GameMs()) * 0.001f;
+}
+
 float xk_Waveform_EvaluateNow(const xkWaveform& wave)
 {
-    return xk_Waveform_Evaluate(wave, static_cast<float>(XK::xk_Time_GameMs()) * 0.001f);
+    return xk_Waveform_Evaluate(wave, xk_Waveform_Now());
 }

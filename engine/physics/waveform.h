@@ -51,5 +51,8 @@ struct xkWaveform {
 xkWaveform xk_Waveform_FromDesc(const xkWaveformDesc& desc);
 // The value at time t in seconds. A period of 0 holds the wave at its phase.
 float xk_Waveform_Evaluate(const xkWaveform& wave, float t);
-// The value at the current game time (main thread).
+// The current time in seconds that waveforms and the behaviours driven by time read: the game
+// time (main thread).
+float xk_Waveform_Now();
+// The value at xk_Waveform_Now() (main thread).
 float xk_Waveform_EvaluateNow(const xkWaveform& wave);

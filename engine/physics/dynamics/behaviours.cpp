@@ -1,11 +1,11 @@
 #include "engine/physics/dynamics/behaviours.h"
 
 #include <cstring>
-#include <type_traits>
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
-#include "engine/foundation/time/clock.h"
+#include "engine/physics/dynamics/behaviours_local.h"
+#include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/scene/lump.h"
 
@@ -18,6 +18,7 @@ constexpr float kCatchUpPeriods = 5.0f;
 
 xkAttrTriggerType* g_triggers[XK_TRIGGER_TYPE_COUNT] = {};
 xkAttrBehaviourType* g_behaviours[XK_BEHAVIOUR_TYPE_COUNT] = {};
+xkAttrSetEntry g_pairings[XK_BEHAVIOUR_PAIRINGS] = {};
 
 // The activity test beyond a plain trigger's value: an element of the lump class counts only
 // while its lump is shown; any other holder always.
@@ -34,39 +35,31 @@ bool PlainTest(xkDynHandle holder, xkAttrBehaviourType*, xkAttrTriggerType*, voi
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)) != 0 || HolderActive(holder);
 }
 bool PeriodicTest(xkDynHandle holder, xkAttrBehaviourType*, xkAttrTriggerType*, void* data) {
-  auto* p = static_cast<xkPeriodicTrigger*>(data);
-  return xk_Behaviours_PeriodicDue(p, static_cast<float>(xk_Time_GameMs()) * 0.001f, HolderActive(holder));
+  return xk_Behaviours_PeriodicDue(static_cast<xkPeriodicTrigger*>(data), xk_Waveform_Now(), HolderActive(holder));
 }
 
-struct RowWave {
-  int32_t row;
-  xkWaveform wave;
-  float previous;
-  uint8_t first;
+// The contact-summary trigger turns its lump's contact summaries on for as long as the link
+// lives, and gives back whatever flags were set when it began.
+struct SummaryTrigger {
+  uint32_t value;
+  uint32_t savedFlags;
 };
-
-void RowWaveEnter(xkDynHandle, xkAttrBehaviourType*, xkAttrTriggerType*, const void* parameters, void* data) {
-  const auto* p = static_cast<const xkRowWaveParameters*>(parameters);
-  auto* d = static_cast<RowWave*>(data);
-  d->row = p->row;
-  d->wave = xk_Waveform_FromDesc(*p->wave);
-  d->first = 1;
+void SummaryEnter(xkDynHandle holder, xkAttrBehaviourType*, xkAttrTriggerType*, int first, void* data) {
+  auto* d = static_cast<SummaryTrigger*>(data);
+  d->value = static_cast<uint32_t>(first);
+  const xkDynObject* body = xk_Behaviours_HolderObject(holder);
+  if (!body) return;
+  d->savedFlags = body->mechanicsFlags;
+  xk_DynObject_SetMechanicsFlags(xk_Lump_OfElementHandle(holder), body->mechanicsFlags | XK_MECH_SUMMARISE);
 }
-
-// Writes the waveform's value into the holder's attribute as T (integers truncated toward zero).
-template <typename T>
-bool SetScalar(xkDynHandle holder, xkAttrBehaviourType*, xkAttrTriggerType*, void* data) {
-  auto* d = static_cast<RowWave*>(data);
-  const xkDynElement* e = xk_DynElement_Of(holder);
-  void* address = e ? xk_DynAttr_Find(e->cls, holder, d->row) : nullptr;
-  if (!address) return false;
-  const float value = xk_Waveform_EvaluateNow(d->wave);
-  T stored;
-  if constexpr (std::is_floating_point_v<T>) stored = value;
-  else stored = static_cast<T>(static_cast<int32_t>(value));
-  std::memcpy(address, &stored, sizeof stored);
-  xk_DynAttr_Set(holder, d->row, address, false, 0, nullptr);
-  return false;
+void SummaryLeave(xkDynHandle holder, xkAttrBehaviourType*, xkAttrTriggerType*, void* data) {
+  const auto* d = static_cast<const SummaryTrigger*>(data);
+  if (const xkDynObject* body = xk_Behaviours_HolderObject(holder))
+    xk_DynObject_SetMechanicsFlags(xk_Lump_OfElementHandle(holder),
+                                   (body->mechanicsFlags | d->savedFlags) & ~XK_MECH_SUMMARISE);
+}
+bool SummaryTest(xkDynHandle holder, xkAttrBehaviourType*, xkAttrTriggerType*, void* data) {
+  return static_cast<const SummaryTrigger*>(data)->value != 0 || HolderActive(holder);
 }
 
 void CallEnter(xkDynHandle, xkAttrBehaviourType*, xkAttrTriggerType*, const void* parameters, void* data) {
@@ -74,6 +67,48 @@ void CallEnter(xkDynHandle, xkAttrBehaviourType*, xkAttrTriggerType*, const void
 }
 bool CallUpdate(xkDynHandle holder, xkAttrBehaviourType*, xkAttrTriggerType* trigger, void* data) {
   return reinterpret_cast<xkDeferredCall>(data)(holder, trigger);
+}
+
+int MakeTriggers() {
+  const xkAttrTriggerCallbacks plain = {PlainEnter, nullptr, PlainTest};
+  const xkAttrTriggerCallbacks periodic = {nullptr, nullptr, PeriodicTest};
+  const xkAttrTriggerCallbacks summary = {SummaryEnter, SummaryLeave, SummaryTest};
+  for (int i = 0; i < XK_TRIGGER_TYPE_COUNT; ++i) {
+    if (i == XK_TRIGGER_CONTACT_SUMMARY)
+      g_triggers[i] = xk_AttrLink_MakeTriggerType(&summary, sizeof(SummaryTrigger));
+    else if (i >= XK_TRIGGER_PERIODIC_FIRST && i < XK_TRIGGER_CONTACT_SUMMARY)
+      g_triggers[i] = xk_AttrLink_MakeTriggerType(&periodic, sizeof(xkPeriodicTrigger));
+    else
+      g_triggers[i] = xk_AttrLink_MakeTriggerType(&plain, sizeof(uint32_t));
+    if (!g_triggers[i]) return ERR_OUT_OF_MEMORY;
+  }
+  return 0;
+}
+
+int MakeBehaviours() {
+  const xkAttrBehaviourCallbacks call = {CallEnter, nullptr, CallUpdate};
+  g_behaviours[XK_BEHAVIOUR_DEFERRED_CALL] = xk_AttrLink_MakeBehaviourType(&call, sizeof(uint32_t));
+  if (!g_behaviours[XK_BEHAVIOUR_DEFERRED_CALL]) return ERR_OUT_OF_MEMORY;
+  using Group = std::span<const xkBehaviourSpec> (*)();
+  for (Group group : {xk_Behaviours_MotionGroup, xk_Behaviours_LumpGroup, xk_Behaviours_AttributeGroup,
+                      xk_Behaviours_TextureGroup, xk_Behaviours_2DGroup, xk_Behaviours_VectorGroup,
+                      xk_Behaviours_2DVectorGroup, xk_Behaviours_ScalarGroup}) {
+    for (const xkBehaviourSpec& spec : group()) {
+      g_behaviours[spec.kind] = xk_AttrLink_MakeBehaviourType(&spec.callbacks, spec.dataSize);
+      if (!g_behaviours[spec.kind]) return ERR_OUT_OF_MEMORY;
+    }
+  }
+  return 0;
+}
+
+bool CopiesRows(int kind) { return kind == XK_BEHAVIOUR_LUMP_COPY_ROWS || kind == XK_BEHAVIOUR_ATTR_COPY_ROWS; }
+
+void MakePairings() {
+  int n = 0;
+  for (int kind = XK_BEHAVIOUR_PAIRED_FIRST; kind < XK_BEHAVIOUR_TYPE_COUNT; ++kind) {
+    xkAttrTriggerType* trigger = g_triggers[CopiesRows(kind) ? XK_TRIGGER_FRAME_PRE_UPDATE : XK_TRIGGER_FRAME_TICK];
+    for (uint8_t flag : {0, 1}) g_pairings[n++] = xk_AttrLink_MakeSetEntry(g_behaviours[kind], trigger, flag);
+  }
 }
 
 }  // namespace
@@ -93,29 +128,14 @@ bool xk_Behaviours_PeriodicDue(xkPeriodicTrigger* data, float t, bool active) {
 }
 
 int xk_Behaviours_Initialise() {
-  const xkAttrTriggerCallbacks plain = {PlainEnter, nullptr, PlainTest};
-  const xkAttrTriggerCallbacks periodic = {nullptr, nullptr, PeriodicTest};
-  for (int i = 0; i < XK_TRIGGER_TYPE_COUNT; ++i) {
-    const bool isPeriodic = i >= XK_TRIGGER_PERIODIC_FIRST && i < XK_TRIGGER_CONTACT_SUMMARY;
-    g_triggers[i] = isPeriodic ? xk_AttrLink_MakeTriggerType(&periodic, sizeof(xkPeriodicTrigger))
-                               : xk_AttrLink_MakeTriggerType(&plain, sizeof(uint32_t));
-    if (!g_triggers[i]) return ERR_OUT_OF_MEMORY;
-  }
-  const xkAttrBehaviourCallbacks call = {CallEnter, nullptr, CallUpdate};
-  g_behaviours[XK_BEHAVIOUR_DEFERRED_CALL] = xk_AttrLink_MakeBehaviourType(&call, 4);
-  const xkAttrRun updates[XK_BEHAVIOUR_TYPE_COUNT] = {nullptr,         SetScalar<float>,   SetScalar<int32_t>,
-                                                      SetScalar<int32_t>, SetScalar<int32_t>, SetScalar<int16_t>,
-                                                      SetScalar<int16_t>, SetScalar<int8_t>,  SetScalar<int8_t>};
-  for (int kind = XK_BEHAVIOUR_SET_FLOAT; kind < XK_BEHAVIOUR_TYPE_COUNT; ++kind) {
-    const xkAttrBehaviourCallbacks scalar = {RowWaveEnter, nullptr, updates[kind]};
-    g_behaviours[kind] = xk_AttrLink_MakeBehaviourType(&scalar, sizeof(RowWave));
-  }
-  for (const xkAttrBehaviourType* b : g_behaviours)
-    if (!b) return ERR_OUT_OF_MEMORY;
+  if (int code = MakeTriggers()) return code;
+  if (int code = MakeBehaviours()) return code;
+  MakePairings();
   return 0;
 }
 
 void xk_Behaviours_Shutdown() {
+  if (!g_triggers[0]) return;
   for (xkAttrTriggerType*& t : g_triggers) {
     if (!t) continue;
     while (t->links) xk_AttrLink_Destroy(t->links->link);
@@ -129,6 +149,7 @@ void xk_Behaviours_Shutdown() {
     xk_Mem_Free(b);
     b = nullptr;
   }
+  for (xkAttrSetEntry& entry : g_pairings) entry = {};
 }
 
 xkAttrTriggerType* xk_Behaviours_Trigger(int index) {
@@ -136,6 +157,9 @@ xkAttrTriggerType* xk_Behaviours_Trigger(int index) {
 }
 xkAttrBehaviourType* xk_Behaviours_Type(int kind) {
   return kind >= 0 && kind < XK_BEHAVIOUR_TYPE_COUNT ? g_behaviours[kind] : nullptr;
+}
+const xkAttrSetEntry* xk_Behaviours_Pairing(int index) {
+  return index >= 0 && index < XK_BEHAVIOUR_PAIRINGS && g_pairings[index].behaviour ? &g_pairings[index] : nullptr;
 }
 
 void xk_Behaviours_Poll(int trigger) {

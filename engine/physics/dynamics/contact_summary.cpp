@@ -4,9 +4,11 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
+#include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/substance.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 
@@ -130,6 +132,8 @@ void xk_Mechanics_FinishSummaries() {
       if (first) first(&s);
       if (second) second(&s);
     }
+    for (Lump* lump : {s.objectA, s.objectB})
+      if (lump) xk_AttrLink_UpdateForType(&lump->element, xk_Behaviours_Trigger(XK_TRIGGER_CONTACT_SUMMARY));
   }
   g_count = 0;
 }
