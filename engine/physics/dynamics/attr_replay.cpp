@@ -17,7 +17,8 @@ constexpr int kReplayKind = 6;
 Lump* AsLumpWord(uint32_t reference) { return reinterpret_cast<Lump*>(static_cast<uintptr_t>(reference)); }
 
 // The element, descriptor and replay info an event's reference names; false when the slot is
-// empty, its handle has no element any more, or the row is not recorded.
+// empty, its holder's element was destroyed (the holder itself may be gone), or the row is not
+// recorded.
 struct Target {
   xkDynHandle handle;
   int row;
@@ -28,7 +29,7 @@ struct Target {
 
 bool Resolve(Lump* reference, Target* t) {
   const uint32_t word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(reference));
-  if (xk_DynAttr_DecodeRef(word, &t->row, &t->handle)) return false;
+  if (xk_DynAttr_DecodeRef(word, &t->row, &t->handle) || !xk_DynAttr_RefLive(word)) return false;
   t->element = xk_DynElement_Of(t->handle);
   if (!t->element || t->row < 0 || t->row >= XK_ATTR_ROWS) return false;
   t->descriptor = t->element->cls->root->attributes[t->row];

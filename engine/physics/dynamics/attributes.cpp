@@ -17,6 +17,9 @@ constexpr unsigned kValuesPerBunch = 16, kValueBunches = 12;
 int g_elementPool = 0;
 int g_valuePool = 0;
 xkDynHandle g_slots[XK_ATTR_SLOTS] = {};
+// Whether the handle of a slot has an element: a slot outlives its holder, whose memory may be
+// gone, so a destroyed element marks its slot and a reference to it is never followed.
+bool g_slotLive[XK_ATTR_SLOTS] = {};
 xkDynClassMeta* g_metas = nullptr;
 xkDynClass* g_roots = nullptr;
 // The metas and root classes start-up makes; the first root is the lump class.
@@ -88,6 +91,25 @@ int ControlledWrite(xkDynElement& e, int row, const void* source, void* address,
   else e.controlMask &= ~(1u << row);
   xk_DynElement_ReportChange(&e, 1u << row);
   return 0;
+}
+
+// The handle's slot, taking the first free one of its probe chain when `insert` is set; -1 when
+// it has none (or the table is full).
+int FindSlot(xkDynHandle handle, bool insert) {
+  uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) >> 2) & (XK_ATTR_SLOTS - 1);
+  for (int probes = 0; probes < XK_ATTR_SLOTS; ++probes, slot = (slot + 1) & (XK_ATTR_SLOTS - 1)) {
+    if (g_slots[slot] == handle) return static_cast<int>(slot);
+    if (!g_slots[slot]) {
+      if (!insert) return -1;
+      g_slots[slot] = handle;
+      return static_cast<int>(slot);
+    }
+  }
+  return -1;
+}
+
+void MarkSlot(xkDynHandle handle, bool live) {
+  if (const int slot = FindSlot(handle, false); slot >= 0) g_slotLive[slot] = live;
 }
 
 void DestroyElementsOf(xkDynClass* cls) {
@@ -216,6 +238,7 @@ int xk_DynElement_Create(xkDynClass* cls, xkDynHandle handle) {
   e->previous = &cls->elements;
   cls->elements = e;
   *handle = e;
+  MarkSlot(handle, true);
   for (xkDynClass* c = cls; c; c = c->parent) {
     if (c->meta && c->meta->create) c->meta->create(handle, c);
     if (c->init) c->init(handle);
@@ -229,6 +252,7 @@ void xk_DynElement_Destroy(xkDynHandle handle) {
   e->setMask = e->controlMask = 0;
   xk_AttrLink_DestroyAll(handle);
   *handle = nullptr;
+  MarkSlot(handle, false);
   for (xkDynClass* c = e->cls; c; c = c->parent) {
     if (c->release) c->release(handle);
     if (c->meta && c->meta->destroy) c->meta->destroy(handle, c);
@@ -355,15 +379,15 @@ int xk_DynAttr_Release(xkDynHandle handle, uint32_t mask) {
 }
 
 uint32_t xk_DynAttr_MakeRef(xkDynHandle handle, int row) {
-  uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) >> 2) & (XK_ATTR_SLOTS - 1);
-  for (int probes = 0; probes < XK_ATTR_SLOTS; ++probes, slot = (slot + 1) & (XK_ATTR_SLOTS - 1)) {
-    if (g_slots[slot] == handle) return slot << 8 | static_cast<uint32_t>(row & 0xFF);
-    if (!g_slots[slot]) {
-      g_slots[slot] = handle;
-      return slot << 8 | static_cast<uint32_t>(row & 0xFF);
-    }
-  }
-  return XK_ATTR_NO_REF;
+  const int slot = FindSlot(handle, true);
+  if (slot < 0) return XK_ATTR_NO_REF;
+  g_slotLive[slot] = true;
+  return static_cast<uint32_t>(slot) << 8 | static_cast<uint32_t>(row & 0xFF);
+}
+
+bool xk_DynAttr_RefLive(uint32_t reference) {
+  const uint32_t slot = reference >> 8;
+  return slot < XK_ATTR_SLOTS && g_slots[slot] && g_slotLive[slot];
 }
 
 bool xk_DynAttr_DecodeRef(uint32_t reference, int* row, xkDynHandle* handle) {

@@ -230,6 +230,9 @@ int xk_DynAttr_Release(xkDynHandle handle, uint32_t mask);
 uint32_t xk_DynAttr_MakeRef(xkDynHandle handle, int row);
 // True when the reference's slot is empty.
 bool xk_DynAttr_DecodeRef(uint32_t reference, int* row, xkDynHandle* handle);
+// False when the slot is empty or its handle's element has been destroyed since (the holder may
+// be gone: its handle must not be followed).
+bool xk_DynAttr_RefLive(uint32_t reference);
 // Every live element of the class and its descendants reports a change of the row.
 void xk_DynClass_NotifyRow(xkDynClass* cls, int row);
 xkDynWatcher* xk_DynClass_AddWatcher(xkDynClass* cls, uint32_t mask, xkDynWatcherCallback callback);

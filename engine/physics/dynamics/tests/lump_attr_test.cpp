@@ -229,5 +229,36 @@ TEST(LumpAttributes, RecordedPosesPlayBackForwardAndBackward) {
   EXPECT_FALSE(xk_DynElement_Of(&lump->element)->flags & XK_ELEMENT_RECORDING);
 }
 
+// Events of a lump that has since been destroyed are passed over: its slot still names its
+// handle, but the handle is no longer followed.
+TEST(LumpAttributes, PlaybackPassesOverALumpThatIsGone) {
+  Recording replay;
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkShape* shape = xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid);
+  auto lump = std::make_unique<Lump>();
+  lump->flags |= XK_LUMP_FLAG_WORLD_SPACE;
+  ASSERT_EQ(xk_DynObject_AttachToLump(lump.get(), nullptr, shape), lump.get());
+  ASSERT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), lump.get(), nullptr, nullptr, XK_MECH_RECORDING), 0);
+  const uint32_t reference = xk_DynAttr_MakeRef(&lump->element, XK_LUMP_ATTR_DYNAMICS_MATRIX);
+  EXPECT_TRUE(xk_DynAttr_RefLive(reference));
+  for (int frame = 1; frame <= 2; ++frame) {
+    xk_ActionReplay_Update();
+    xkM34 pose = lump->local;
+    pose.t.x = static_cast<float>(frame);
+    xk_DynObject_WriteAttr(xk_DynObject_Of(lump.get()), XK_LUMP_ATTR_DYNAMICS_MATRIX, &pose);
+  }
+  xk_Dynamics_RemoveLump(lump.get());
+  lump.reset();
+  EXPECT_FALSE(xk_DynAttr_RefLive(reference));
+
+  ASSERT_EQ(xk_ActionReplay_SetRecording(false), 0);
+  ASSERT_EQ(xk_ActionReplay_StartPlayback(), 0);
+  xk_ActionReplay_StepFrames(-1);
+  xk_ActionReplay_StepFrames(1);
+  EXPECT_EQ(xk_ActionReplay_StopPlayback(), 0);
+  xk_Shape_Free(shape);
+}
+
 }  // namespace
 }  // namespace XK
