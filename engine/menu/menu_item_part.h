@@ -177,6 +177,15 @@ public:
     int ScriptHide(IStack& stream);
     int ScriptSetDebug(IStack& stream);
 
+    // A script method that hands a field of the kind (Kind derives from this base) to
+    // action(part, field, stream) and answers its result: the rows that several kinds share for
+    // a field they all have are made of it.
+    template <class Kind, auto Field, auto Action>
+    int ScriptOnField(IStack& stream)
+    {
+        return Action(*this, static_cast<Kind&>(*this).*Field, stream);
+    }
+
     const std::vector<CLubeMenuItemPart*>& Children() const { return m_children; }
     std::uint32_t AlphaByte() const { return m_packedColour >> 24; }
 

@@ -48,8 +48,6 @@ public:
     int ScriptGetCurrentFrame(IStack& stream);
     int ScriptAdvanceFrame(IStack& stream);
     int ScriptSetUv(IStack& stream);
-    int ScriptSetSkewX(IStack& stream);
-    int ScriptSetSkewY(IStack& stream);
     int ScriptSetFb2Image(IStack& stream);
     int ScriptSetFb2NumFrames(IStack& stream);
     int ScriptSetFb2FrameImage(IStack& stream);

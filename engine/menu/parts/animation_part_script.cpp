@@ -3,6 +3,7 @@
 
 #include "engine/images/image.h"
 #include "engine/images/image_loader.h"
+#include "engine/menu/parts/part_field_rows.h"
 #include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/script/stack.h"
@@ -16,30 +17,32 @@ const char* const Part::kLuaTypeName = "XK_LubeMIPAnimation";
 namespace {
 
 constexpr std::uint32_t kGroups = kPartRowsAll & ~kPartRowsChannelGetters;
-constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 22>{{
-    {"set_blend_mode", &Part::ScriptSetBlendMode},
-    {"get_blend_mode", &Part::ScriptGetBlendMode},
-    {"set_image_sequence", &Part::ScriptSetImageSequence},
-    {"set_frame_time", &Part::ScriptSetFrameTime},
-    {"get_frame_time", &Part::ScriptGetFrameTime},
-    {"play", &Part::ScriptPlay},
-    {"play_loop", &Part::ScriptPlayLoop},
-    {"stop", &Part::ScriptStop},
-    {"is_playing", &Part::ScriptIsPlaying},
-    {"set_current_frame", &Part::ScriptSetCurrentFrame},
-    {"get_current_frame", &Part::ScriptGetCurrentFrame},
-    {"advance_frame", &Part::ScriptAdvanceFrame},
-    {"set_uv", &Part::ScriptSetUv},
-    {"set_skew_x", &Part::ScriptSetSkewX},
-    {"set_skew_y", &Part::ScriptSetSkewY},
-    {"set_fb2_image", &Part::ScriptSetFb2Image},
-    {"set_fb2_set_num_frames", &Part::ScriptSetFb2NumFrames},
-    {"set_fb2_set_frame_image", &Part::ScriptSetFb2FrameImage},
-    {"set_fb2_set_frame_uv", &Part::ScriptSetFb2FrameUv},
-    {"set_fb2_set_frame_size", &Part::ScriptSetFb2FrameSize},
-    {"set_fb2_set_frame_page", &Part::ScriptSetFb2FramePage},
-    {"set_fb2_set_looping", &Part::ScriptSetFb2Looping},
-}});
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
+    std::array<LuaMethodRow<Part>, 13>{{
+        {"set_blend_mode", &Part::ScriptSetBlendMode},
+        {"get_blend_mode", &Part::ScriptGetBlendMode},
+        {"set_image_sequence", &Part::ScriptSetImageSequence},
+        {"set_frame_time", &Part::ScriptSetFrameTime},
+        {"get_frame_time", &Part::ScriptGetFrameTime},
+        {"play", &Part::ScriptPlay},
+        {"play_loop", &Part::ScriptPlayLoop},
+        {"stop", &Part::ScriptStop},
+        {"is_playing", &Part::ScriptIsPlaying},
+        {"set_current_frame", &Part::ScriptSetCurrentFrame},
+        {"get_current_frame", &Part::ScriptGetCurrentFrame},
+        {"advance_frame", &Part::ScriptAdvanceFrame},
+        {"set_uv", &Part::ScriptSetUv},
+    }},
+    xk_Lube_SkewRows<Part>(),
+    std::array<LuaMethodRow<Part>, 7>{{
+        {"set_fb2_image", &Part::ScriptSetFb2Image},
+        {"set_fb2_set_num_frames", &Part::ScriptSetFb2NumFrames},
+        {"set_fb2_set_frame_image", &Part::ScriptSetFb2FrameImage},
+        {"set_fb2_set_frame_uv", &Part::ScriptSetFb2FrameUv},
+        {"set_fb2_set_frame_size", &Part::ScriptSetFb2FrameSize},
+        {"set_fb2_set_frame_page", &Part::ScriptSetFb2FramePage},
+        {"set_fb2_set_looping", &Part::ScriptSetFb2Looping},
+    }});
 
 }  // namespace
 
@@ -230,18 +233,6 @@ int Part::ScriptSetUv(IStack& stream)
         value = PopFloat(stream);
     if (m_animation)
         m_animation->SetFrameUV(0, uv[0], uv[1], uv[2], uv[3]);
-    return 0;
-}
-
-int Part::ScriptSetSkewX(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_skewX);
-    return 0;
-}
-
-int Part::ScriptSetSkewY(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_skewY);
     return 0;
 }
 

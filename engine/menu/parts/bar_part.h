@@ -36,8 +36,6 @@ public:
     int ScriptGetPoint(IStack& stream);
     int ScriptSetPointX(IStack& stream);
     int ScriptSetPointY(IStack& stream);
-    int ScriptSetBlendMode(IStack& stream);
-    int ScriptGetBlendMode(IStack& stream);
     int ScriptSetBarWidth(IStack& stream);
     int ScriptSetFillWidth(IStack& stream);
     int ScriptSetFillAmount(IStack& stream);

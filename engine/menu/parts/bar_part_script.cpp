@@ -1,6 +1,7 @@
 // The script face of the bar part: the methods of "XK_LubeMIPBar".
 #include "engine/menu/parts/bar_part.h"
 
+#include "engine/menu/parts/part_field_rows.h"
 #include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/menu/parts/part_tables.h"
@@ -16,25 +17,27 @@ const char* const Part::kLuaTypeName = "XK_LubeMIPBar";
 namespace {
 
 constexpr std::uint32_t kGroups = kPartRowsAll & ~kPartRowsNormalisedOrigin;
-constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 17>{{
-    {"set_image", &Part::ScriptSetImage},
-    {"set_bar", &Part::ScriptSetBar},
-    {"set_point", &Part::ScriptSetPoint},
-    {"get_point", &Part::ScriptGetPoint},
-    {"set_point_x", &Part::ScriptSetPointX},
-    {"get_point_x", &Part::ScriptGetPoint},
-    {"set_point_y", &Part::ScriptSetPointY},
-    {"get_point_y", &Part::ScriptGetPoint},
-    {"set_blend_mode", &Part::ScriptSetBlendMode},
-    {"get_blend_mode", &Part::ScriptGetBlendMode},
-    {"set_bar_width", &Part::ScriptSetBarWidth},
-    {"set_fill_width", &Part::ScriptSetFillWidth},
-    {"set_fill_amount", &Part::ScriptSetFillAmount},
-    {"set_numPoints", &Part::ScriptSetNumPoints},
-    {"set_start_cap", &Part::ScriptSetStartCap},
-    {"set_end_cap", &Part::ScriptSetEndCap},
-    {"set_skew", &Part::ScriptSetSkew},
-}});
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
+    std::array<LuaMethodRow<Part>, 8>{{
+        {"set_image", &Part::ScriptSetImage},
+        {"set_bar", &Part::ScriptSetBar},
+        {"set_point", &Part::ScriptSetPoint},
+        {"get_point", &Part::ScriptGetPoint},
+        {"set_point_x", &Part::ScriptSetPointX},
+        {"get_point_x", &Part::ScriptGetPoint},
+        {"set_point_y", &Part::ScriptSetPointY},
+        {"get_point_y", &Part::ScriptGetPoint},
+    }},
+    xk_Lube_BlendModeRows<Part>(),
+    std::array<LuaMethodRow<Part>, 7>{{
+        {"set_bar_width", &Part::ScriptSetBarWidth},
+        {"set_fill_width", &Part::ScriptSetFillWidth},
+        {"set_fill_amount", &Part::ScriptSetFillAmount},
+        {"set_numPoints", &Part::ScriptSetNumPoints},
+        {"set_start_cap", &Part::ScriptSetStartCap},
+        {"set_end_cap", &Part::ScriptSetEndCap},
+        {"set_skew", &Part::ScriptSetSkew},
+    }});
 
 }  // namespace
 
@@ -80,18 +83,6 @@ int Part::ScriptSetPointY(IStack& stream)
 {
     SetPointFields(stream, false, true);
     return 0;
-}
-
-int Part::ScriptSetBlendMode(IStack& stream)
-{
-    xk_LubePart_PopBlendMode(stream, m_blendMode);
-    return 0;
-}
-
-int Part::ScriptGetBlendMode(IStack& stream)
-{
-    stream.PushS32(m_blendMode);
-    return 1;
 }
 
 int Part::ScriptSetBarWidth(IStack& stream)

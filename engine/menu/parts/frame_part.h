@@ -34,8 +34,6 @@ public:
     int ScriptGetTileSize(IStack& stream);
     int ScriptSetTileSizeX(IStack& stream);
     int ScriptSetTileSizeY(IStack& stream);
-    int ScriptSetBlendMode(IStack& stream);
-    int ScriptGetBlendMode(IStack& stream);
     int ScriptSetUv(IStack& stream);
 
     std::int32_t m_blendMode = 0;

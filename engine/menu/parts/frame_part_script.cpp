@@ -2,6 +2,7 @@
 #include "engine/menu/parts/frame_part.h"
 
 #include "engine/menu/parts/part_image.h"
+#include "engine/menu/parts/part_field_rows.h"
 #include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/script/stack.h"
@@ -15,17 +16,19 @@ const char* const Part::kLuaTypeName = "XK_LubeMIPFrame";
 namespace {
 
 constexpr std::uint32_t kGroups = kPartRowsAll & ~kPartRowsRotVelocity;
-constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 9>{{
-    {"set_border", &Part::ScriptSetBorder},
-    {"set_fill", &Part::ScriptSetFill},
-    {"set_tile_size", &Part::ScriptSetTileSize},
-    {"get_tile_size", &Part::ScriptGetTileSize},
-    {"set_tile_size_x", &Part::ScriptSetTileSizeX},
-    {"set_tile_size_y", &Part::ScriptSetTileSizeY},
-    {"set_blend_mode", &Part::ScriptSetBlendMode},
-    {"get_blend_mode", &Part::ScriptGetBlendMode},
-    {"set_uv", &Part::ScriptSetUv},
-}});
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
+    std::array<LuaMethodRow<Part>, 6>{{
+        {"set_border", &Part::ScriptSetBorder},
+        {"set_fill", &Part::ScriptSetFill},
+        {"set_tile_size", &Part::ScriptSetTileSize},
+        {"get_tile_size", &Part::ScriptGetTileSize},
+        {"set_tile_size_x", &Part::ScriptSetTileSizeX},
+        {"set_tile_size_y", &Part::ScriptSetTileSizeY},
+    }},
+    xk_Lube_BlendModeRows<Part>(),
+    std::array<LuaMethodRow<Part>, 1>{{
+        {"set_uv", &Part::ScriptSetUv},
+    }});
 
 }  // namespace
 
@@ -84,18 +87,6 @@ int Part::ScriptSetTileSizeY(IStack& stream)
 {
     stream.PopScalar(m_tileSizeY);
     return 0;
-}
-
-int Part::ScriptSetBlendMode(IStack& stream)
-{
-    xk_LubePart_PopBlendMode(stream, m_blendMode);
-    return 0;
-}
-
-int Part::ScriptGetBlendMode(IStack& stream)
-{
-    stream.PushS32(m_blendMode);
-    return 1;
 }
 
 int Part::ScriptSetUv(IStack& stream)

@@ -43,15 +43,11 @@ public:
     int ScriptSetUv(IStack& stream);
     int ScriptGetUv(IStack& stream);
     int ScriptIsUvChanging(IStack& stream);
-    int ScriptSetBlendMode(IStack& stream);
-    int ScriptGetBlendMode(IStack& stream);
     int ScriptSetFlipX(IStack& stream);
     int ScriptSetFlipY(IStack& stream);
     int ScriptSetAsFolly(IStack& stream);
     int ScriptSetTint(IStack& stream);
     int ScriptSetBrightness(IStack& stream);
-    int ScriptSetSkewX(IStack& stream);
-    int ScriptSetSkewY(IStack& stream);
 
     std::int32_t m_blendMode = 0;
     std::uint8_t m_flags = 0;  // kGraphicFlipX, kGraphicFlipY, kGraphicFolly

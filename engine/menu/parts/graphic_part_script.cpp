@@ -3,6 +3,7 @@
 
 #include "engine/menu/parts/graphic_quad.h"
 #include "engine/menu/parts/part_image.h"
+#include "engine/menu/parts/part_field_rows.h"
 #include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/script/stack.h"
@@ -18,26 +19,27 @@ const char* const Part::kLuaTypeName = "XK_LubeMIPGraphic";
 namespace {
 
 constexpr std::uint32_t kGroups = kPartRowsAll;
-constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 18>{{
-    {"set_crop", &Part::ScriptSetCrop},
-    {"get_crop", &Part::ScriptGetCrop},
-    {"is_cropping", &Part::ScriptIsCropping},
-    {"set_image", &Part::ScriptSetImage},
-    {"set_mask", &Part::ScriptSetMask},
-    {"set_pixel_shader", &Part::ScriptSetPixelShader},
-    {"set_uv", &Part::ScriptSetUv},
-    {"get_uv", &Part::ScriptGetUv},
-    {"is_uv_changing", &Part::ScriptIsUvChanging},
-    {"set_blend_mode", &Part::ScriptSetBlendMode},
-    {"get_blend_mode", &Part::ScriptGetBlendMode},
-    {"set_flip_x", &Part::ScriptSetFlipX},
-    {"set_flip_y", &Part::ScriptSetFlipY},
-    {"set_as_folly", &Part::ScriptSetAsFolly},
-    {"set_tint", &Part::ScriptSetTint},
-    {"set_brightness", &Part::ScriptSetBrightness},
-    {"set_skew_x", &Part::ScriptSetSkewX},
-    {"set_skew_y", &Part::ScriptSetSkewY},
-}});
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
+    std::array<LuaMethodRow<Part>, 9>{{
+        {"set_crop", &Part::ScriptSetCrop},
+        {"get_crop", &Part::ScriptGetCrop},
+        {"is_cropping", &Part::ScriptIsCropping},
+        {"set_image", &Part::ScriptSetImage},
+        {"set_mask", &Part::ScriptSetMask},
+        {"set_pixel_shader", &Part::ScriptSetPixelShader},
+        {"set_uv", &Part::ScriptSetUv},
+        {"get_uv", &Part::ScriptGetUv},
+        {"is_uv_changing", &Part::ScriptIsUvChanging},
+    }},
+    xk_Lube_BlendModeRows<Part>(),
+    std::array<LuaMethodRow<Part>, 5>{{
+        {"set_flip_x", &Part::ScriptSetFlipX},
+        {"set_flip_y", &Part::ScriptSetFlipY},
+        {"set_as_folly", &Part::ScriptSetAsFolly},
+        {"set_tint", &Part::ScriptSetTint},
+        {"set_brightness", &Part::ScriptSetBrightness},
+    }},
+    xk_Lube_SkewRows<Part>());
 
 }  // namespace
 
@@ -104,18 +106,6 @@ int Part::ScriptIsUvChanging(IStack& stream)
     return 1;
 }
 
-int Part::ScriptSetBlendMode(IStack& stream)
-{
-    xk_LubePart_PopBlendMode(stream, m_blendMode);
-    return 0;
-}
-
-int Part::ScriptGetBlendMode(IStack& stream)
-{
-    stream.PushS32(m_blendMode);
-    return 1;
-}
-
 int Part::ScriptSetFlipX(IStack& stream)
 {
     xk_LubePart_PopFlag(stream, m_flags, kGraphicFlipX);
@@ -153,18 +143,6 @@ int Part::ScriptSetBrightness(IStack& stream)
     CTransitionManager::ReadTransitionArgs(stream, kind, duration);
     const float channel = std::clamp(255.0f * brightness, -255.0f, 0.0f) + 255.0f;
     SetColour(channel, channel, channel, kind, duration);
-    return 0;
-}
-
-int Part::ScriptSetSkewX(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_skewX);
-    return 0;
-}
-
-int Part::ScriptSetSkewY(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_skewY);
     return 0;
 }
 

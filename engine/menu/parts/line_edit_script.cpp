@@ -15,13 +15,14 @@ namespace {
 
 constexpr std::uint32_t kGroups =
     kPartRowsAll & ~(kPartRowsNormalisedOrigin | kPartRowsChannelGetters | kPartRowsRotate | kPartRowsRotVelocity);
-constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(xk_Lube_TextBlockRows<Part>(),
-                                                        std::array<LuaMethodRow<Part>, 4>{{
-    {"capture_key_press", &Part::ScriptCaptureKeyPress},
-    {"reset_message", &Part::ScriptResetMessage},
-    {"delete_char", &Part::ScriptDeleteChar},
-    {"set_caret_pos", &Part::ScriptSetCaretPos},
-}});
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
+    xk_Lube_TextBlockRows<Part>(),
+    std::array<LuaMethodRow<Part>, 4>{{
+        {"capture_key_press", &Part::ScriptCaptureKeyPress},
+        {"reset_message", &Part::ScriptResetMessage},
+        {"delete_char", &Part::ScriptDeleteChar},
+        {"set_caret_pos", &Part::ScriptSetCaretPos},
+    }});
 
 }  // namespace
 

@@ -124,8 +124,12 @@ constexpr auto xk_Lube_PartRows(const std::array<LuaMethodRow<Kind>, OwnCounts>&
             rows[next++] = {row.name, row.method};
     }
     ((void)[&] {
-        for (const LuaMethodRow<Kind>& row : own)
+        for (const LuaMethodRow<Kind>& row : own) {
+            // An own list longer than its rows would end the table early.
+            if (!row.name)
+                throw "an own row of a part kind's method table is empty";
             rows[next++] = row;
+        }
     }(), ...);
     rows[next] = {nullptr, nullptr};
     // Scripts take the last row of a name and the opcode index the first: a kind's names must

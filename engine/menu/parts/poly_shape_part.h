@@ -37,8 +37,6 @@ public:
     }
 
     int ScriptSetImage(IStack& stream);
-    int ScriptSetBlendMode(IStack& stream);
-    int ScriptGetBlendMode(IStack& stream);
     int ScriptSetUv(IStack& stream);
     int ScriptSetDebugPoly(IStack& stream);
 

@@ -1,6 +1,7 @@
 // The script face of the poly shape part: the methods of "XK_LubeMIPPolyShape".
 #include "engine/menu/parts/poly_shape_part.h"
 
+#include "engine/menu/parts/part_field_rows.h"
 #include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/menu/parts/part_tables.h"
@@ -16,34 +17,22 @@ const char* const Part::kLuaTypeName = "XK_LubeMIPPolyShape";
 namespace {
 
 constexpr std::uint32_t kGroups = kPartRowsAll & ~kPartRowsNormalisedOrigin;
-constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 3>{{
-                                                           {"set_image", &Part::ScriptSetImage},
-                                                           {"set_blend_mode", &Part::ScriptSetBlendMode},
-                                                           {"get_blend_mode", &Part::ScriptGetBlendMode},
-                                                       }},
-                                                       xk_Lube_PolyFormRows<Part>(),
-                                                       std::array<LuaMethodRow<Part>, 2>{{
-                                                           {"set_uv", &Part::ScriptSetUv},
-                                                           {"set_debug_poly", &Part::ScriptSetDebugPoly},
-                                                       }});
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
+    std::array<LuaMethodRow<Part>, 1>{{
+        {"set_image", &Part::ScriptSetImage},
+    }},
+    xk_Lube_BlendModeRows<Part>(),
+    xk_Lube_PolyFormRows<Part>(),
+    std::array<LuaMethodRow<Part>, 2>{{
+        {"set_uv", &Part::ScriptSetUv},
+        {"set_debug_poly", &Part::ScriptSetDebugPoly},
+    }});
 
 }  // namespace
 
 const LuaMethodRow<Part>* const Part::kLuaMethods = kRows.data();
 
 int Part::ScriptSetImage(IStack& stream) { return xk_LubePart_ScriptSetShapeImage(*this, m_image, stream); }
-
-int Part::ScriptSetBlendMode(IStack& stream)
-{
-    xk_LubePart_PopBlendMode(stream, m_blendMode);
-    return 0;
-}
-
-int Part::ScriptGetBlendMode(IStack& stream)
-{
-    stream.PushS32(m_blendMode);
-    return 1;
-}
 
 int Part::ScriptSetUv(IStack& stream)
 {

@@ -16,10 +16,11 @@ namespace {
 constexpr std::uint32_t kGroups =
     kPartRowsAll & ~(kPartRowsNormalisedOrigin | kPartRowsChannelGetters | kPartRowsRotation | kPartRowsRotate |
     kPartRowsRotVelocity);
-constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(xk_Lube_TextBlockRows<Part>(),
-                                                        std::array<LuaMethodRow<Part>, 1>{{
-    {"set_kb_text", &Part::OnText<&Text::ScriptSetKbText>},
-}});
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
+    xk_Lube_TextBlockRows<Part>(),
+    std::array<LuaMethodRow<Part>, 1>{{
+        {"set_kb_text", &Part::OnText<&Text::ScriptSetKbText>},
+    }});
 
 }  // namespace
 

@@ -35,8 +35,6 @@ public:
     int ScriptSetTileAlignment(IStack& stream);
     int ScriptSetFlipX(IStack& stream);
     int ScriptSetFlipY(IStack& stream);
-    int ScriptSetBlendMode(IStack& stream);
-    int ScriptGetBlendMode(IStack& stream);
 
     std::int32_t m_blendMode = 0;
     std::uint8_t m_flags = 0;  // kTileFlipX, kTileFlipY

@@ -1,6 +1,7 @@
 // The script face of the tile part: the methods of "XK_LubeMIPTile".
 #include "engine/menu/parts/tile_part.h"
 
+#include "engine/menu/parts/part_field_rows.h"
 #include "engine/menu/parts/part_rows.h"
 #include "engine/menu/parts/part_script_args.h"
 #include "engine/menu/parts/tile_grid.h"
@@ -16,15 +17,15 @@ namespace {
 
 constexpr std::uint32_t kGroups =
     kPartRowsAll & ~(kPartRowsNormalisedOrigin | kPartRowsScale | kPartRowsChannelGetters);
-constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 7>{{
-    {"set_image", &Part::ScriptSetImage},
-    {"set_tile_uv", &Part::ScriptSetTileUv},
-    {"set_tile_alignment", &Part::ScriptSetTileAlignment},
-    {"set_flip_x", &Part::ScriptSetFlipX},
-    {"set_flip_y", &Part::ScriptSetFlipY},
-    {"set_blend_mode", &Part::ScriptSetBlendMode},
-    {"get_blend_mode", &Part::ScriptGetBlendMode},
-}});
+constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
+    std::array<LuaMethodRow<Part>, 5>{{
+        {"set_image", &Part::ScriptSetImage},
+        {"set_tile_uv", &Part::ScriptSetTileUv},
+        {"set_tile_alignment", &Part::ScriptSetTileAlignment},
+        {"set_flip_x", &Part::ScriptSetFlipX},
+        {"set_flip_y", &Part::ScriptSetFlipY},
+    }},
+    xk_Lube_BlendModeRows<Part>());
 
 }  // namespace
 
@@ -60,18 +61,6 @@ int Part::ScriptSetFlipY(IStack& stream)
 {
     xk_LubePart_PopFlag(stream, m_flags, kTileFlipY);
     return 0;
-}
-
-int Part::ScriptSetBlendMode(IStack& stream)
-{
-    xk_LubePart_PopBlendMode(stream, m_blendMode);
-    return 0;
-}
-
-int Part::ScriptGetBlendMode(IStack& stream)
-{
-    stream.PushS32(m_blendMode);
-    return 1;
 }
 
 }  // namespace XK
