@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint32_t kGroups =
     kPartRowsAll & ~(kPartRowsColour | kPartRowsChannels | kPartRowsChannelGetters | kPartRowsColourChanging |
-    kPartRowsAlpha);
+        kPartRowsAlpha);
 constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 3>{{
     {"set_centred", &Part::ScriptSetCentred},
     {"set_content", &Part::ScriptSetContent},

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t kGroups =
     kPartRowsAll & ~(kPartRowsNormalisedOrigin | kPartRowsColour | kPartRowsChannels | kPartRowsChannelGetters |
-    kPartRowsAlpha | kPartRowsRotation | kPartRowsRotate | kPartRowsRotVelocity);
+        kPartRowsAlpha | kPartRowsRotation | kPartRowsRotate | kPartRowsRotVelocity);
 constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 7>{{
     {"set_menu", &Part::ScriptSetMenu},
     {"get_menu", &Part::ScriptGetMenu},

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::uint32_t kGroups =
     kPartRowsAll & ~(kPartRowsScale | kPartRowsColour | kPartRowsChannelGetters | kPartRowsAlpha |
-    kPartRowsRotVelocity);
+        kPartRowsRotVelocity);
 constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<Part>, 27>{{
     {"set_colour", &Part::ScriptSetStageColour},
     {"set_alpha", &Part::ScriptSetStageAlpha},

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint32_t kGroups =
     kPartRowsAll & ~(kPartRowsNormalisedOrigin | kPartRowsChannelGetters | kPartRowsRotation | kPartRowsRotate |
-    kPartRowsRotVelocity);
+        kPartRowsRotVelocity);
 constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
     xk_Lube_TextBlockRows<Part>(),
     std::array<LuaMethodRow<Part>, 1>{{
