@@ -11,4 +11,8 @@ xkAttrLink* xk_Dyn_DeferCall(Lump* lump, int trigger, xkDeferredCall call) {
   return xk_AttrLink_Create(&lump->element, type, behaviour, reinterpret_cast<const void*>(call));
 }
 
+void xk_Dyn_PollLumpLinks(Lump* lump, int trigger) {
+  if (lump) xk_AttrLink_UpdateForType(&lump->element, xk_Behaviours_Trigger(trigger));
+}
+
 }  // namespace XK

@@ -126,6 +126,7 @@ void xk_DynObject_IntegrateDriven(uint32_t mechanicsFlags, Lump* lump, float dt)
   ApplyPersistent(o, dt);
   ApplyPending(o, dt);
   if (mechanicsFlags & XK_MECH_SIMULATED) return;
+  const bool wasAtRest = o->atRest != 0;
   o->atRest = 1;
   if ((mechanicsFlags & XK_MECH_POSITION) &&
       (o->linearVelocity.x != 0.0f || o->linearVelocity.y != 0.0f || o->linearVelocity.z != 0.0f)) {
@@ -136,6 +137,7 @@ void xk_DynObject_IntegrateDriven(uint32_t mechanicsFlags, Lump* lump, float dt)
   if (mechanicsFlags & XK_MECH_ORIENTATION) IntegrateOrientation(o, dt, (mechanicsFlags & XK_MECH_SUBSTEP) != 0);
   xk_DynObject_WriteAttrsInPlace(o, 1u << XK_LUMP_ATTR_DYNAMICS_MATRIX);
   if (o->lumpMatrix) xk_DynObject_WriteAttr(o, XK_LUMP_ATTR_LOCAL_MATRIX, &o->dynamicsMatrix);
+  if (wasAtRest != (o->atRest != 0)) xk_Dyn_PollLumpLinks(lump, wasAtRest ? XK_TRIGGER_WAKE : XK_TRIGGER_FREEZE);
 }
 
 void xk_DynObject_Wake(Lump* lump) {

@@ -6,6 +6,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/behaviours.h"
+#include "engine/physics/dynamics/deferred_links.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/scene/lump.h"
@@ -54,16 +55,13 @@ bool Contains(const xkDynRegion& node, const xkDynMembership& m) {
   return xk_Shape_ContainsPoint(*node.volume, local);
 }
 
-// The lump's links that watch regions being entered or left.
-void PollLinks(Lump* lump, int trigger) { xk_AttrLink_UpdateForType(&lump->element, xk_Behaviours_Trigger(trigger)); }
-
 void Enter(xkDynRegion* n, Lump* lump, int code) {
   (n->enter ? n->enter : n->set->enter)(lump, n, code);
-  PollLinks(lump, XK_TRIGGER_REGION_ENTER);
+  xk_Dyn_PollLumpLinks(lump, XK_TRIGGER_REGION_ENTER);
 }
 void Leave(xkDynRegion* n, Lump* lump, int code) {
   (n->leave ? n->leave : n->set->leave)(lump, n, code);
-  if (code == 0) PollLinks(lump, XK_TRIGGER_REGION_LEAVE);
+  if (code == 0) xk_Dyn_PollLumpLinks(lump, XK_TRIGGER_REGION_LEAVE);
 }
 void Stay(xkDynRegion* n, Lump* lump) { (n->stay ? n->stay : n->set->stay)(lump, n); }
 

@@ -4,6 +4,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/behaviours.h"
+#include "engine/physics/dynamics/deferred_links.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
@@ -122,13 +123,8 @@ uint8_t Commit(xkDynObject* body) {
   return body->step.restState;
 }
 
-// Tells the links of the body's lump that watch the trigger (wake or freeze).
-void PollLinks(const xkDynObject* body, int trigger) {
-  if (body->lump) xk_AttrLink_UpdateForType(&body->lump->element, xk_Behaviours_Trigger(trigger));
-}
-
 void FreezeTree(xkDynObject* body) {
-  PollLinks(body, XK_TRIGGER_FREEZE);
+  xk_Dyn_PollLumpLinks(body->lump, XK_TRIGGER_FREEZE);
   body->atRest = 1;
   xk_DynObject_ClearVelocities(body);
   body->step.restState = 0;
@@ -141,7 +137,7 @@ bool BoxesTouch(const xkBox& woken, const xkBox& other) {
 }
 
 void WakeOne(xkDynObject* body) {
-  PollLinks(body, XK_TRIGGER_WAKE);
+  xk_Dyn_PollLumpLinks(body->lump, XK_TRIGGER_WAKE);
   body->atRest = 0;
   body->step.restState = 0;
   body->step.settleCounter = 0;
