@@ -20,12 +20,16 @@ xkAttrTriggerType* g_triggers[XK_TRIGGER_TYPE_COUNT] = {};
 xkAttrBehaviourType* g_behaviours[XK_BEHAVIOUR_TYPE_COUNT] = {};
 xkAttrSetEntry g_pairings[XK_BEHAVIOUR_PAIRINGS] = {};
 
-// The activity test beyond a plain trigger's value: an element of the lump class counts only
-// while its lump is shown; any other holder always.
+// The lump flags that make a lump active for the triggers: inside or crossing the view.
+constexpr uint32_t kActiveLumpFlags = XK_LUMP_FLAG_INSIDE | XK_LUMP_FLAG_CROSSING;
+
+// The activity test beyond a trigger's value: an element of the lump class's kind counts only
+// while its lump is in view; any other holder always.
 bool HolderActive(xkDynHandle holder) {
   const xkDynClass* cls = xk_DynElement_Class(holder);
-  if (!cls || cls != xk_DynAttr_LumpClass()) return true;
-  return (xk_Lump_OfElementHandle(holder)->flags & XK_LUMP_FLAG_ACTIVE) != 0;
+  const xkDynClass* lumps = xk_DynAttr_LumpClass();
+  if (!cls || !lumps || cls->meta != lumps->meta) return true;
+  return (xk_Lump_OfElementHandle(holder)->flags & kActiveLumpFlags) != 0;
 }
 
 void PlainEnter(xkDynHandle, xkAttrBehaviourType*, xkAttrTriggerType*, int first, void* data) {

@@ -394,5 +394,33 @@ TEST(BehaviourFamilies, TextureBehavioursGiveTheMaterialsLayerATransformAndReset
   xk_DynElement_Destroy(holder);
 }
 
+TEST(BehaviourFamilies, ALumpPassesTheActivityTestOnlyWhileInViewAndOtherHoldersAlways) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* body = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+  Holder holder;
+  ASSERT_EQ(xk_DynElement_Create(HolderClass(), &holder.element), 0);
+  // A periodic trigger made by a plain link creation has no flag and no period: it fires on
+  // every poll that its holder passes the activity test.
+  constexpr int kPeriodicFrameTick = XK_TRIGGER_PERIODIC_FIRST + 3;
+  xkDeferredCall call = Heard::Count;
+  for (xkDynHandle h : {&body->lump->element, &holder.element})
+    Link(h, XK_BEHAVIOUR_DEFERRED_CALL, reinterpret_cast<const void*>(call), kPeriodicFrameTick);
+  struct Case {
+    uint32_t lumpFlags;
+    int heard;
+  };
+  for (const Case& c : {Case{0, 1}, Case{XK_LUMP_FLAG_INSIDE, 2}, Case{XK_LUMP_FLAG_CROSSING, 2},
+                        Case{XK_LUMP_FLAG_ACTIVE, 1}}) {
+    SCOPED_TRACE(c.lumpFlags);
+    body->lump->flags = (body->lump->flags & ~(XK_LUMP_FLAG_ACTIVE | XK_LUMP_FLAG_INSIDE | XK_LUMP_FLAG_CROSSING)) |
+                        c.lumpFlags;
+    Heard::count = 0;
+    xk_Behaviours_Poll(XK_TRIGGER_FRAME_TICK);
+    EXPECT_EQ(Heard::count, c.heard);
+  }
+  xk_DynElement_Destroy(&holder.element);
+}
+
 }  // namespace
 }  // namespace XK
