@@ -160,6 +160,7 @@ bool SolveIsland(PassState& s, int equalities, int contacts) {
   xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len, &inactiveCount,
                       equalities, nullptr, 0, nullptr);
   if (xk_PhysForce_HasBreakableRows()) xk_PhysForce_CheckWeakness(s.impulses.data(), s.island.data(), len, 0);
+  xk_PhysCore_CheckWeakness(s.impulses.data(), s.island.data(), len, equalities);
   bool applied = false;
   for (int i = 0; i < len; ++i) {
     if (std::fabs(s.impulses[i]) > kImpulseEpsilon) applied = true;

@@ -112,6 +112,7 @@ int AddJoint(const JointSides& sides, xkConstraintRow* rows, int count, int capa
   const xkDynJoint& joint = *sides.joint;
   const int needed = xk_PhysSolver_RowCount(static_cast<uint16_t>(joint.translationalKind | joint.rotationalKind << 8));
   if (count + needed > capacity) return count;
+  xk_PhysCore_ClearWeaknessImpulses(joint.weakness);
   const bool bothLocked = [&](uint32_t flag) {
     return (sides.body->physicsFlags & flag) && (!sides.partner || (sides.partner->physicsFlags & flag));
   }(XK_PHYS_TRANSLATION_LOCKED);

@@ -13,6 +13,7 @@ namespace XK {
 struct xkDynObject;
 struct xkDynWorld;
 struct xkConstraintRow;
+struct xkJointWeakness;
 
 // Receives every pass's solved rows (impulses in their depth fields).
 using xkPhysContactCallback = void (*)(const xkConstraintRow* rows, int count);
@@ -43,6 +44,14 @@ void xk_PhysCore_UpdateFaceCaches(xkDynWorld* world);
 void xk_PhysCore_LimitSpin(xkDynWorld* world);
 // Wakes a frozen body and the frozen bodies resting on it.
 void xk_PhysCore_Wake(xkDynObject* body);
+// The joint weakness check of a solve's joint rows (the first `equalities` rows, in row groups):
+// each group of a joint whose weakness record has a limit and a callback for its kind (force for
+// linear rows, torque for angular ones) adds its impulses to the record's accumulators; the group
+// whose accumulation first passes 0.04 x its limit calls its callback, and a break scales every
+// impulse of the solve down to where the limit was reached. True when it did.
+bool xk_PhysCore_CheckWeakness(float* impulses, const xkConstraintRow* rows, int rowCount, int equalities);
+// Clears a weakness record's accumulated impulses (when its joint's rows are built).
+void xk_PhysCore_ClearWeaknessImpulses(xkJointWeakness* weakness);
 // True while a wake runs (a wake asked for meanwhile is queued).
 bool xk_PhysCore_IsWaking();
 // Marks a body as moved in this pass (its touched stamp becomes the pass number).

@@ -38,32 +38,23 @@ xkDynObject* HeldBox(PhysSandbox& sandbox, const xkM34& pose, xkLimitWeaknessCal
 
 bool LinksWaiting(int trigger) { return xk_Behaviours_Trigger(trigger)->links != nullptr; }
 
-// Trips the torque weakness of one body from inside the physics step, as the joint check does.
-struct TripInStep {
-  static inline xkDynObject* body = nullptr;
-  static void Callback(const xkConstraintRow*, int) {
-    if (!body) return;
-    EXPECT_EQ(body->worldJoint->weakness->torqueCallback(body->lump, nullptr, nullptr, 1.0f, 2.0f), XK_WEAKNESS_BREAK);
-    body = nullptr;
-  }
-  explicit TripInStep(xkDynObject* tripped) {
-    body = tripped;
-    xk_PhysCore_SetContactCallback(Callback);
-  }
-  ~TripInStep() { xk_PhysCore_SetContactCallback(nullptr); }
-};
-
 TEST(Relock, ATrippedJointSpinsFreeUntilTheNextTickRelocksIt) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
+  // Stopping a spin of 2 rad/s takes an angular impulse of 1/3: past a torque limit of 1 (0.04 a
+  // tick), well within one of 100.
   xkDynObject* body = HeldBox(sandbox, xk_Sandbox_Pose(0, 5, 0), xk_Joint_TorqueWeaknessCallback);
+  xkDynObject* strong = HeldBox(sandbox, xk_Sandbox_Pose(5, 5, 0), xk_Joint_TorqueWeaknessCallback);
+  body->worldJoint->weakness->torqueLimit = 1.0f;
+  strong->worldJoint->weakness->torqueLimit = 100.0f;
   sandbox.Place(body, body->dynamicsMatrix, {}, {0, 0, 2.0f});
-  {
-    const TripInStep trip(body);
-    sandbox.Step(1);
-  }
+  sandbox.Place(strong, strong->dynamicsMatrix, {}, {0, 0, 2.0f});
+  sandbox.Step(1);
   EXPECT_EQ(xk_Joint_RotationalKind(body->lump, nullptr), 0);
   EXPECT_TRUE(LinksWaiting(XK_TRIGGER_TICK_START));
+  EXPECT_GT(body->angularVelocity.z, 1.5f);
+  EXPECT_EQ(xk_Joint_RotationalKind(strong->lump, nullptr), 3);
+  EXPECT_NEAR(strong->angularVelocity.z, 0.0f, 1e-3f);
   sandbox.Step(1);
   EXPECT_EQ(xk_Joint_RotationalKind(body->lump, nullptr), 3);
   EXPECT_FALSE(LinksWaiting(XK_TRIGGER_TICK_START));
