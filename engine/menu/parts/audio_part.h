@@ -42,9 +42,6 @@ public:
     int ScriptStop(IStack& stream);
     int ScriptPause(IStack& stream);
     int ScriptResume(IStack& stream);
-    int ScriptSetPan(IStack& stream);
-    int ScriptSetFbPan(IStack& stream);
-    int ScriptSetVolume(IStack& stream);
     int ScriptGetPan(IStack& stream);
     int ScriptGetFbPan(IStack& stream);
     int ScriptGetVolume(IStack& stream);

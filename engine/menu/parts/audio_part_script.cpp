@@ -1,8 +1,8 @@
 // The script face of the audio part: the methods of "XK_LubeMIPAudio".
 #include "engine/menu/parts/audio_part.h"
 
+#include "engine/menu/parts/part_field_rows.h"
 #include "engine/menu/parts/part_rows.h"
-#include "engine/menu/parts/part_script_args.h"
 #include "engine/menu/sound/sound_store.h"
 #include "engine/script/stack.h"
 
@@ -21,9 +21,9 @@ constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(std::array<LuaMethodRow<P
     {"stop", &Part::ScriptStop},
     {"pause", &Part::ScriptPause},
     {"resume", &Part::ScriptResume},
-    {"set_pan", &Part::ScriptSetPan},
-    {"set_fb_pan", &Part::ScriptSetFbPan},
-    {"set_volume", &Part::ScriptSetVolume},
+    {"set_pan", xk_Lube_TransitionedSetter<Part, &Part::m_pan>},
+    {"set_fb_pan", xk_Lube_TransitionedSetter<Part, &Part::m_fbPan>},
+    {"set_volume", xk_Lube_TransitionedSetter<Part, &Part::m_volume>},
     {"get_pan", &Part::ScriptGetPan},
     {"get_fb_pan", &Part::ScriptGetFbPan},
     {"get_volume", &Part::ScriptGetVolume},
@@ -70,24 +70,6 @@ int Part::ScriptResume(IStack&)
 {
     if (CLubeSoundStore* store = CLubeSoundStore::Current(); store && m_playHandle != -1)
         store->Resume(m_playHandle);
-    return 0;
-}
-
-int Part::ScriptSetPan(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_pan);
-    return 0;
-}
-
-int Part::ScriptSetFbPan(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_fbPan);
-    return 0;
-}
-
-int Part::ScriptSetVolume(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_volume);
     return 0;
 }
 

@@ -36,13 +36,10 @@ public:
     int ScriptGetPoint(IStack& stream);
     int ScriptSetPointX(IStack& stream);
     int ScriptSetPointY(IStack& stream);
-    int ScriptSetBarWidth(IStack& stream);
     int ScriptSetFillWidth(IStack& stream);
-    int ScriptSetFillAmount(IStack& stream);
     int ScriptSetNumPoints(IStack& stream);
     int ScriptSetStartCap(IStack& stream);
     int ScriptSetEndCap(IStack& stream);
-    int ScriptSetSkew(IStack& stream);
 
     std::int32_t m_blendMode = 0;
     std::uint32_t m_coordinateCount = 0;

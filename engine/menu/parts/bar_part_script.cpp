@@ -30,13 +30,13 @@ constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
     }},
     xk_Lube_BlendModeRows<Part>(),
     std::array<LuaMethodRow<Part>, 7>{{
-        {"set_bar_width", &Part::ScriptSetBarWidth},
+        {"set_bar_width", xk_Lube_TransitionedSetter<Part, &Part::m_barWidth>},
         {"set_fill_width", &Part::ScriptSetFillWidth},
-        {"set_fill_amount", &Part::ScriptSetFillAmount},
+        {"set_fill_amount", xk_Lube_TransitionedSetter<Part, &Part::m_fillAmount>},
         {"set_numPoints", &Part::ScriptSetNumPoints},
         {"set_start_cap", &Part::ScriptSetStartCap},
         {"set_end_cap", &Part::ScriptSetEndCap},
-        {"set_skew", &Part::ScriptSetSkew},
+        {"set_skew", xk_Lube_TransitionedSetter<Part, &Part::m_skew>},
     }});
 
 }  // namespace
@@ -85,21 +85,9 @@ int Part::ScriptSetPointY(IStack& stream)
     return 0;
 }
 
-int Part::ScriptSetBarWidth(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_barWidth);
-    return 0;
-}
-
 int Part::ScriptSetFillWidth(IStack& stream)
 {
     stream.PopS32(m_fillWidth);
-    return 0;
-}
-
-int Part::ScriptSetFillAmount(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_fillAmount);
     return 0;
 }
 
@@ -118,12 +106,6 @@ int Part::ScriptSetStartCap(IStack& stream)
 int Part::ScriptSetEndCap(IStack& stream)
 {
     stream.PopS32(m_endCap);
-    return 0;
-}
-
-int Part::ScriptSetSkew(IStack& stream)
-{
-    xk_LubePart_PopTransitioned(*this, stream, &m_skew);
     return 0;
 }
 

@@ -43,9 +43,6 @@ public:
     int ScriptSetUv(IStack& stream);
     int ScriptGetUv(IStack& stream);
     int ScriptIsUvChanging(IStack& stream);
-    int ScriptSetFlipX(IStack& stream);
-    int ScriptSetFlipY(IStack& stream);
-    int ScriptSetAsFolly(IStack& stream);
     int ScriptSetTint(IStack& stream);
     int ScriptSetBrightness(IStack& stream);
 

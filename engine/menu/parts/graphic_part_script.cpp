@@ -33,9 +33,9 @@ constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
     }},
     xk_Lube_BlendModeRows<Part>(),
     std::array<LuaMethodRow<Part>, 5>{{
-        {"set_flip_x", &Part::ScriptSetFlipX},
-        {"set_flip_y", &Part::ScriptSetFlipY},
-        {"set_as_folly", &Part::ScriptSetAsFolly},
+        {"set_flip_x", xk_Lube_FlagSetter<Part, &Part::m_flags, kGraphicFlipX>},
+        {"set_flip_y", xk_Lube_FlagSetter<Part, &Part::m_flags, kGraphicFlipY>},
+        {"set_as_folly", xk_Lube_FlagSetter<Part, &Part::m_flags, kGraphicFolly>},
         {"set_tint", &Part::ScriptSetTint},
         {"set_brightness", &Part::ScriptSetBrightness},
     }},
@@ -104,24 +104,6 @@ int Part::ScriptIsUvChanging(IStack& stream)
 {
     stream.PushBool(IsTransitionRunning(&m_uv[0]));
     return 1;
-}
-
-int Part::ScriptSetFlipX(IStack& stream)
-{
-    xk_LubePart_PopFlag(stream, m_flags, kGraphicFlipX);
-    return 0;
-}
-
-int Part::ScriptSetFlipY(IStack& stream)
-{
-    xk_LubePart_PopFlag(stream, m_flags, kGraphicFlipY);
-    return 0;
-}
-
-int Part::ScriptSetAsFolly(IStack& stream)
-{
-    xk_LubePart_PopFlag(stream, m_flags, kGraphicFolly);
-    return 0;
 }
 
 int Part::ScriptSetTint(IStack& stream)

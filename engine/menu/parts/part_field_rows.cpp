@@ -23,4 +23,10 @@ int xk_LubePart_ScriptSetTransitioned(CLubeMenuItemPart& part, float& value, ISt
     return 0;
 }
 
+int xk_LubePart_ScriptSetFlag(std::uint8_t& flags, std::uint8_t bit, IStack& stream)
+{
+    xk_LubePart_PopFlag(stream, flags, bit);
+    return 0;
+}
+
 }  // namespace XK

@@ -3,7 +3,6 @@
 
 #include "engine/menu/parts/part_field_rows.h"
 #include "engine/menu/parts/part_rows.h"
-#include "engine/menu/parts/part_script_args.h"
 #include "engine/menu/parts/part_tables.h"
 #include "engine/menu/parts/shape_image.h"
 #include "engine/script/stack.h"

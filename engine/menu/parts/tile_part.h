@@ -33,8 +33,6 @@ public:
     int ScriptSetImage(IStack& stream);
     int ScriptSetTileUv(IStack& stream);
     int ScriptSetTileAlignment(IStack& stream);
-    int ScriptSetFlipX(IStack& stream);
-    int ScriptSetFlipY(IStack& stream);
 
     std::int32_t m_blendMode = 0;
     std::uint8_t m_flags = 0;  // kTileFlipX, kTileFlipY

@@ -22,8 +22,8 @@ constexpr auto kRows = xk_Lube_PartRows<Part, kGroups>(
         {"set_image", &Part::ScriptSetImage},
         {"set_tile_uv", &Part::ScriptSetTileUv},
         {"set_tile_alignment", &Part::ScriptSetTileAlignment},
-        {"set_flip_x", &Part::ScriptSetFlipX},
-        {"set_flip_y", &Part::ScriptSetFlipY},
+        {"set_flip_x", xk_Lube_FlagSetter<Part, &Part::m_flags, kTileFlipX>},
+        {"set_flip_y", xk_Lube_FlagSetter<Part, &Part::m_flags, kTileFlipY>},
     }},
     xk_Lube_BlendModeRows<Part>());
 
@@ -48,18 +48,6 @@ int Part::ScriptSetTileUv(IStack& stream)
 int Part::ScriptSetTileAlignment(IStack& stream)
 {
     stream.PopS32(m_tileAlignment);
-    return 0;
-}
-
-int Part::ScriptSetFlipX(IStack& stream)
-{
-    xk_LubePart_PopFlag(stream, m_flags, kTileFlipX);
-    return 0;
-}
-
-int Part::ScriptSetFlipY(IStack& stream)
-{
-    xk_LubePart_PopFlag(stream, m_flags, kTileFlipY);
     return 0;
 }
 

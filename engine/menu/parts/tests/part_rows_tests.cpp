@@ -1,5 +1,6 @@
 // Every part kind's script method table: the kind offers the catalogue rows its groups name and
-// its own rows, no more and no fewer.
+// its own rows, no more and no fewer; the setters that several kinds share write the field of
+// their row.
 #include "engine/menu/parts/animation_part.h"
 #include "engine/menu/parts/audio_part.h"
 #include "engine/menu/parts/bar_part.h"
@@ -7,6 +8,7 @@
 #include "engine/menu/parts/data_player.h"
 #include "engine/menu/parts/frame_part.h"
 #include "engine/menu/parts/graphic_part.h"
+#include "engine/menu/parts/graphic_quad.h"
 #include "engine/menu/parts/line_edit.h"
 #include "engine/menu/parts/lube_animation_player.h"
 #include "engine/menu/parts/menu_pane.h"
@@ -15,6 +17,9 @@
 #include "engine/menu/parts/poly_part.h"
 #include "engine/menu/parts/poly_shape_part.h"
 #include "engine/menu/parts/text_part.h"
+#include "engine/menu/parts/tests/drawn_part_fixture.h"
+#include "engine/menu/parts/tests/parts_fixture.h"
+#include "engine/menu/parts/tile_grid.h"
 #include "engine/menu/parts/tile_part.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +94,34 @@ TEST(PartRows, KindsLeaveOutWhatTheyDoNotOffer)
     EXPECT_FALSE(HasRow<CLubeMIPAudio>("show"));
     EXPECT_FALSE(HasRow<CLubeMIPModel>("move"));
     EXPECT_TRUE(HasRow<CLubeMIPModel>("rotateZ"));
+}
+
+class BarFieldSetters : public PartsTest {};
+using FieldSetters = DrawnPartTest;
+
+TEST_F(BarFieldSetters, EachRowWritesItsOwnField)
+{
+    CLubeMIPBar* bar = Make<CLubeMIPBar>("bar = it:create_bar()");
+    ASSERT_NE(bar, nullptr);
+    Run("bar:set_bar_width(3) bar:set_fill_amount(5) bar:set_skew(7)");
+    EXPECT_EQ(bar->m_barWidth, 3.0f);
+    EXPECT_EQ(bar->m_fillAmount, 5.0f);
+    EXPECT_EQ(bar->m_skew, 7.0f);
+}
+
+TEST_F(FieldSetters, EachRowWritesItsOwnField)
+{
+    Run("t:set_flip_y(true) g:set_flip_y(true) g:set_as_folly(true)");
+    EXPECT_EQ(tile->m_flags, kTileFlipY);
+    EXPECT_EQ(graphic->m_flags, kGraphicFlipY | kGraphicFolly);
+    Run("t:set_flip_x(true) t:set_flip_y(false) g:set_flip_x(true) g:set_as_folly(false)");
+    EXPECT_EQ(tile->m_flags, kTileFlipX);
+    EXPECT_EQ(graphic->m_flags, kGraphicFlipX | kGraphicFlipY);
+
+    Run("t:set_blend_mode(2) f:set_blend_mode(3) g:set_skew_x(4) g:set_skew_y(6)");
+    EXPECT_EQ(Run("return t:get_blend_mode() .. f:get_blend_mode() .. g:get_blend_mode()"), "230");
+    EXPECT_EQ(graphic->m_skewX, 4.0f);
+    EXPECT_EQ(graphic->m_skewY, 6.0f);
 }
 
 }  // namespace
