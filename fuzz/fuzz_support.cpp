@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/user_dir.h"
 
 #include <stdlib.h>
 
@@ -33,6 +34,10 @@ void Init() {
   xk_FileIO_Init();
   // Loaders that take engine names find the scratch files relative to the current folder.
   std::filesystem::current_path(Folder());
+  // The scratch folder is the user folder too, so nothing a target writes reaches the user's own;
+  // its debug log goes nowhere, since every refused input logs a line and runs go on for millions.
+  std::filesystem::create_symlink("/dev/null", std::filesystem::path(Folder()) / "DUVEZA.TXT");
+  xk_UserDir_Set(Folder().c_str());
   std::atexit([] { std::filesystem::remove_all(Folder()); });
 }
 

@@ -9,7 +9,8 @@
 namespace XK::Fuzz {
 
 // Starts the file layer and a scratch folder (on a memory file system when there is one) once
-// per process, and makes the scratch folder the current one.
+// per process, and makes the scratch folder the current one and the user folder, with the debug
+// log thrown away.
 void Init();
 // Writes the bytes to a file of that name in the scratch folder and returns its full path.
 std::string WriteFile(const char* name, const uint8_t* data, size_t size);
