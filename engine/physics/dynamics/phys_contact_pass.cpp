@@ -11,6 +11,7 @@
 #include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
+#include "engine/physics/dynamics/phys_pass_checks.h"
 #include "engine/physics/dynamics/phys_restitution.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
@@ -135,7 +136,9 @@ int Group(const PassState& s, size_t r) {
 }
 
 // Solves one island's rows (equality rows first, then `contacts` contacts, then limit
-// contacts) and applies the impulses; true when any impulse was applied.
+// contacts) and applies the impulses; true when any impulse was applied, or when the pass was
+// refused (dependent contacts that changed something, an impact callback's answer) and its
+// bodies are to be swept again.
 bool SolveIsland(PassState& s, int equalities, int contacts) {
   const int len = std::min(static_cast<int>(s.island.size()), XK_ROW_BUFFER_ROWS);
   const int limitsFrom = std::min(equalities + contacts, len);
@@ -157,10 +160,23 @@ bool SolveIsland(PassState& s, int equalities, int contacts) {
   xk_PhysForce_BuildMatrix(0, s.matrix.data(), s.island.data(), len);
   int inactiveCount = 0;
   equalities = std::min(equalities, len);
-  xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len, &inactiveCount,
-                      equalities, nullptr, 0, nullptr);
+  uint32_t dependent[XK_SOLVER_SET_WORDS] = {};
+  const int result = xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len,
+                                         &inactiveCount, equalities, nullptr, 0, dependent);
+  if (result == XK_SOLVE_DEPENDENT &&
+      xk_PhysCore_HandleDependent(s.island.data() + equalities, len - equalities, dependent, XK_SOLVER_SET_WORDS)) {
+    xk_PhysCore_TouchRows(s.island.data(), len);
+    return true;
+  }
+  if (result != XK_SOLVE_OK) xk_PhysCore_CountFailure();
   if (xk_PhysForce_HasBreakableRows()) xk_PhysForce_CheckWeakness(s.impulses.data(), s.island.data(), len, 0);
   xk_PhysCore_CheckWeakness(s.impulses.data(), s.island.data(), len, equalities);
+  xkDynObject* ring = s.island.front().bodyA;
+  if (xk_PhysCore_IslandHasImpactCallback(ring) &&
+      !xk_PhysCore_ImpactCallbacks(ring, s.island.data(), s.impulses.data(), len)) {
+    xk_PhysCore_TouchRows(s.island.data(), len);
+    return true;
+  }
   bool applied = false;
   for (int i = 0; i < len; ++i) {
     if (std::fabs(s.impulses[i]) > kImpulseEpsilon) applied = true;

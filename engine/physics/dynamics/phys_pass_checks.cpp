@@ -1,0 +1,106 @@
+#include "engine/physics/dynamics/phys_pass_checks.h"
+
+#include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/phys_step.h"
+
+namespace XK {
+
+namespace {
+
+int g_failures = 0;
+
+float HierarchyMass(const xkDynObject& body) {
+  float mass = body.mass;
+  for (const xkDynObject* child = body.firstChild; child; child = child->next) mass += HierarchyMass(*child);
+  return mass;
+}
+
+void TouchOnce(xkDynObject* body) {
+  if (body && body->step.touchedStamp != xk_PhysCore_PassNumber()) xk_PhysCore_Touch(body);
+}
+
+// Sums the impulses of the rows acting on C's hierarchy and calls C's impact callback.
+int CallImpact(xkDynObject* c, const xkConstraintRow* rows, const float* impulses, int count) {
+  xkV3 sum = {};
+  float total = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    const xkConstraintRow& row = rows[i];
+    xkV3 world;
+    if (xk_PhysSolver_TopParent(row.bodyA) == c) {
+      xk_M34_RotateVector(&world, row.directionA, row.bodyA->dynamicsMatrix);
+      xk_V3_AddScaled(&sum, world, impulses[i]);
+      total += impulses[i];
+    }
+    if (row.bodyB && xk_PhysSolver_TopParent(row.bodyB) == c) {
+      xk_M34_RotateVector(&world, row.directionB, row.bodyB->dynamicsMatrix);
+      xk_V3_AddScaled(&sum, world, -impulses[i]);
+      total += impulses[i];
+    }
+  }
+  const float mass = HierarchyMass(*c);
+  return c->impactCallback(c->lump, (total - xk_V3_Length(sum)) / mass, total / mass);
+}
+
+int DependentAnswer(const xkDynObject* body) {
+  return body && body->impactCallback ? body->impactCallback(body->lump, XK_IMPACT_DEPENDENT_SHOCK, -1.0f)
+                                      : XK_IMPACT_ACCEPT;
+}
+
+}  // namespace
+
+int xk_PhysCore_FailureCount() { return g_failures; }
+void xk_PhysCore_CountFailure() { ++g_failures; }
+
+bool xk_PhysCore_IslandHasImpactCallback(xkDynObject* body) {
+  xkDynObject* member = body;
+  do {
+    if (member->impactCallback) return true;
+    member = member->islandRing;
+  } while (member != body);
+  return false;
+}
+
+bool xk_PhysCore_ImpactCallbacks(xkDynObject* body, const xkConstraintRow* rows, const float* impulses, int count) {
+  xkDynObject* member = body;
+  do {
+    if (member->impactCallback && CallImpact(member, rows, impulses, count) != XK_IMPACT_ACCEPT) return false;
+    member = member->islandRing;
+  } while (member != body);
+  return true;
+}
+
+bool xk_PhysCore_HandleDependent(const xkConstraintRow* contacts, int count, uint32_t* dependent, int words) {
+  bool change = false;
+  for (int i = 0; i < count && (i >> 5) < words; ++i) {
+    if (!(dependent[i >> 5] & (1u << (i & 31)))) continue;
+    const xkConstraintRow& row = contacts[i];
+    const int answer = DependentAnswer(row.bodyA) | (row.bodyB ? DependentAnswer(row.bodyB) : 0);
+    if (answer != XK_IMPACT_ACCEPT) {
+      change = true;
+      continue;
+    }
+    const uint32_t bitA = row.bodyA->physicsFlags2 & XK_PHYS2_DROP_DEPENDENT;
+    const uint32_t bitB = row.bodyB ? row.bodyB->physicsFlags2 & XK_PHYS2_DROP_DEPENDENT : 0;
+    if (row.bodyB && bitA != bitB) {
+      (bitA ? row.bodyA : row.bodyB)->physicsFlags |= XK_PHYS_NO_COLLISION;
+      change = true;
+    }
+  }
+  for (int w = 0; w < words; ++w) dependent[w] = 0;
+  if (change) {
+    for (int i = 0; i < count; ++i) TouchOnce(contacts[i].bodyA);
+  }
+  return change;
+}
+
+void xk_PhysCore_TouchRows(const xkConstraintRow* rows, int count) {
+  for (int i = 0; i < count; ++i) {
+    TouchOnce(rows[i].bodyA);
+    TouchOnce(rows[i].bodyB);
+  }
+}
+
+}  // namespace XK

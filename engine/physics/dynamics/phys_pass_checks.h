@@ -1,0 +1,40 @@
+#pragma once
+// The checks a resolution pass runs between solving an island's rows and applying them: the
+// impact callbacks of the island's bodies, which may refuse the pass, and the handling of
+// contact rows the solver found dependent. A refused or changed pass applies nothing; its
+// bodies are stamped so that the next pass sweeps them again. Main thread.
+
+#include <cstdint>
+
+namespace XK {
+
+struct xkDynObject;
+struct xkConstraintRow;
+
+// The answer of an impact callback that accepts the pass.
+inline constexpr int XK_IMPACT_ACCEPT = 10;
+// The shock handed to impact callbacks for a dependent contact (with a total of -1).
+inline constexpr float XK_IMPACT_DEPENDENT_SHOCK = 1000.0f;
+// Second physics flag word: a body that stops colliding when one of its contacts is dependent
+// on others and its partner lacks the bit.
+inline constexpr uint32_t XK_PHYS2_DROP_DEPENDENT = 0x8;
+
+// True when a body of the island ring through `body` has an impact callback.
+bool xk_PhysCore_IslandHasImpactCallback(xkDynObject* body);
+// Calls the impact callback of every body of the island ring through `body` that has one, in
+// ring order, with the impulses of the rows on its hierarchy: the shock (the sum of the
+// impulses less the length of their vector sum) and the total, both per unit of the
+// hierarchy's mass. False as soon as one answers other than XK_IMPACT_ACCEPT.
+bool xk_PhysCore_ImpactCallbacks(xkDynObject* body, const xkConstraintRow* rows, const float* impulses, int count);
+// The contacts flagged in `dependent` (bit i: contacts[i]) are handed to their bodies' impact
+// callbacks; an answer other than XK_IMPACT_ACCEPT, or a pair whose bodies differ in
+// XK_PHYS2_DROP_DEPENDENT (that body stops colliding), is a change. Clears the set; true on a
+// change, when body A of every contact has been stamped.
+bool xk_PhysCore_HandleDependent(const xkConstraintRow* contacts, int count, uint32_t* dependent, int words);
+// Stamps both bodies of every row as moved in this pass.
+void xk_PhysCore_TouchRows(const xkConstraintRow* rows, int count);
+// Solver results other than success since start-up.
+int xk_PhysCore_FailureCount();
+void xk_PhysCore_CountFailure();
+
+}  // namespace XK

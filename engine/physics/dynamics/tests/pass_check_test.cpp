@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_pass_checks.h"
+#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/contact_rows_fixture.h"
+
+namespace XK {
+namespace {
+
+struct ImpactCall {
+  Lump* lump;
+  float shock, total;
+};
+std::vector<ImpactCall> g_calls;
+int g_refusals = 0;  // answers other than 10 still to give
+
+int RecordImpact(Lump* lump, float shock, float total) {
+  g_calls.push_back({lump, shock, total});
+  if (g_refusals == 0) return XK_IMPACT_ACCEPT;
+  --g_refusals;
+  return 11;
+}
+
+// A 2 kg box landing flat on the ground at 3 m/s: the tick it lands in, with `refusals`
+// answers refused first.
+struct Landing {
+  PhysSandbox sandbox;
+  xkDynObject* box;
+  explicit Landing(int refusals) {
+    g_calls.clear();
+    g_refusals = refusals;
+    sandbox.AddGround(0.0f);
+    box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 2.0f, xk_Sandbox_Pose(0, 0.55f, 0));
+    sandbox.Place(box, xk_Sandbox_Pose(0, 0.55f, 0), {0, -3.0f, 0}, {});
+    box->impactCallback = RecordImpact;
+    sandbox.Step(1);
+  }
+};
+
+TEST(ImpactCallbacks, AcceptedLandingReportsItsImpulsesPerUnitMass) {
+  Landing landing(0);
+  ASSERT_FALSE(g_calls.empty());
+  const ImpactCall& first = g_calls.front();
+  EXPECT_EQ(first.lump, landing.box->lump);
+  // All normals point one way: no shock; the total per unit mass is the velocity it took off.
+  EXPECT_GT(first.total, 0.5f);
+  EXPECT_NEAR(first.shock, 0.0f, 0.01f * first.total);
+  EXPECT_NEAR(landing.box->linearVelocity.y, -3.0f + first.total, 0.01f);
+  EXPECT_GT(landing.box->dynamicsMatrix.t.y, 0.49f);
+}
+
+TEST(ImpactCallbacks, RefusedPassAppliesNothingAndSweepsTheBodyAgain) {
+  Landing landing(1);
+  ASSERT_GE(g_calls.size(), 2u);
+  // The refused pass left the velocity alone: the next pass found and solved the same contacts.
+  EXPECT_FLOAT_EQ(g_calls[1].total, g_calls[0].total);
+  EXPECT_FLOAT_EQ(g_calls[1].shock, g_calls[0].shock);
+  EXPECT_NEAR(landing.box->linearVelocity.y, -3.0f + g_calls[0].total, 0.01f);
+  EXPECT_GT(landing.box->dynamicsMatrix.t.y, 0.49f);
+}
+
+TEST(ImpactCallbacks, EveryPassRefusedLeavesTheBodyUnresolved) {
+  Landing landing(1 << 30);
+  EXPECT_EQ(static_cast<int>(g_calls.size()), 50);
+  EXPECT_FLOAT_EQ(landing.box->linearVelocity.y, -3.0f);
+  EXPECT_LT(landing.box->dynamicsMatrix.t.y, 0.45f);
+  g_refusals = 0;
+}
+
+int g_answerA = XK_IMPACT_ACCEPT, g_answerB = XK_IMPACT_ACCEPT;
+int AnswerA(Lump*, float shock, float total) { return shock == XK_IMPACT_DEPENDENT_SHOCK && total == -1.0f ? g_answerA : 0; }
+int AnswerB(Lump*, float shock, float total) { return shock == XK_IMPACT_DEPENDENT_SHOCK && total == -1.0f ? g_answerB : 0; }
+
+TEST(DependentContacts, CallbacksAndTheDropBitDecideAChange) {
+  struct Case {
+    const char* name;
+    int answerA, answerB;
+    uint32_t flags2A, flags2B;
+    bool flagged, change, aStops, bStops;
+  };
+  const Case cases[] = {
+      {"accepted", 10, 10, 0, 0, true, false, false, false},
+      {"A refuses", 11, 10, 0, 0, true, true, false, false},
+      {"answers combined bitwise", 8, 2, 0, 0, true, false, false, false},
+      {"B drops out", 10, 10, 0, XK_PHYS2_DROP_DEPENDENT, true, true, false, true},
+      {"both carry the bit", 10, 10, XK_PHYS2_DROP_DEPENDENT, XK_PHYS2_DROP_DEPENDENT, true, false, false, false},
+      {"not flagged", 11, 11, XK_PHYS2_DROP_DEPENDENT, 0, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactRowsFixture f;
+    f.a->impactCallback = AnswerA;
+    f.b->impactCallback = AnswerB;
+    g_answerA = c.answerA;
+    g_answerB = c.answerB;
+    f.a->physicsFlags2 = c.flags2A;
+    f.b->physicsFlags2 = c.flags2B;
+    const xkConstraintRow rows[2] = {f.Row(true, 1), f.Row(false, 5)};
+    uint32_t dependent[XK_SOLVER_SET_WORDS] = {c.flagged ? 0x2u : 0u};
+    EXPECT_EQ(xk_PhysCore_HandleDependent(rows, 2, dependent, XK_SOLVER_SET_WORDS), c.change);
+    EXPECT_EQ(dependent[0], 0u);
+    EXPECT_EQ((f.a->physicsFlags & XK_PHYS_NO_COLLISION) != 0, c.aStops);
+    EXPECT_EQ((f.b->physicsFlags & XK_PHYS_NO_COLLISION) != 0, c.bStops);
+  }
+}
+
+}  // namespace
+}  // namespace XK
