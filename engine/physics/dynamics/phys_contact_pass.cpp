@@ -190,6 +190,31 @@ bool SolveIsland(PassState& s, int equalities, int contacts) {
   return applied;
 }
 
+// A body of the island spinning too fast: this pass solves the island's speed-limit rows alone,
+// and the island's energy is kept from rising (true). False when no body needs one.
+bool SolveSpeedLimits(PassState& s, xkDynObject* ring) {
+  xkConstraintRow rows[XK_ROW_BUFFER_ROWS];
+  const int len = xk_PhysCore_IslandSpeedLimitRows(ring, rows, XK_ROW_BUFFER_ROWS);
+  if (len == 0) return false;
+  s.targets.resize(len);
+  for (int i = 0; i < len; ++i) s.targets[i] = rows[i].depth;
+  s.matrix.resize(static_cast<size_t>(len) * (len + 1) / 2);
+  s.impulses.assign(len, 0.0f);
+  s.inactive.resize(len);
+  xk_PhysForce_BuildMatrix(0, s.matrix.data(), rows, len);
+  int inactiveCount = 0;
+  if (xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len, &inactiveCount, 0,
+                          nullptr, 0, nullptr) != XK_SOLVE_OK) {
+    xk_PhysCore_CountFailure();
+  }
+  const float reference = xk_PhysCore_IslandEnergy(ring);
+  for (int i = 0; i < len; ++i) {
+    if (s.impulses[i] > 0.0f) xk_PhysForce_ApplyContactImpulse(rows[i], s.impulses[i]);
+  }
+  xk_PhysCore_GuardEnergy(ring, reference);
+  return true;
+}
+
 // Solves every island of the pass's rows; true when any impulse was applied.
 bool SolveIslands(PassState& s) {
   bool applied = false;
@@ -210,7 +235,7 @@ bool SolveIslands(PassState& s) {
       if (group == 0) equalities = static_cast<int>(s.island.size());
       if (group == 1) contacts = static_cast<int>(s.island.size()) - equalities;
     }
-    if (SolveIsland(s, equalities, contacts)) applied = true;
+    if (SolveSpeedLimits(s, s.island.front().bodyA) || SolveIsland(s, equalities, contacts)) applied = true;
   }
   return applied;
 }

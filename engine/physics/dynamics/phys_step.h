@@ -42,6 +42,18 @@ void xk_PhysCore_UpdateFaceCaches(xkDynWorld* world);
 // Speed limits: a body spinning faster than 6.25 pi rad/s (12.5 pi with XK_PHYS_HIGH_SPIN) is
 // slowed to 5 pi (10 pi) and moved again.
 void xk_PhysCore_LimitSpin(xkDynWorld* world);
+// The speed-limit rows of the island ring through `body` and the bodies' descendants (at most
+// `capacity`; bodies attached to their parent have none); their targets are in the depth fields.
+int xk_PhysCore_IslandSpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int capacity);
+// The energy per unit mass of the island ring through `body` (m |v|^2 plus the moments times the
+// squared spins, over every body not attached to its parent).
+float xk_PhysCore_IslandEnergy(xkDynObject* body);
+// Scales the linear and angular velocities of the island ring and the descendants, stamping them.
+void xk_PhysCore_ScaleIslandVelocities(xkDynObject* body, float factor);
+// The energy guard of a speed-limit pass: when the island's energy per unit mass rose above
+// 1.25 x `reference` + 0.03, its velocities are scaled by sqrt(reference / energy). Returns
+// the energy the guard found (the next reference).
+float xk_PhysCore_GuardEnergy(xkDynObject* body, float reference);
 // Wakes a frozen body and the frozen bodies resting on it.
 void xk_PhysCore_Wake(xkDynObject* body);
 // The joint weakness check of a solve's joint rows (the first `equalities` rows, in row groups):

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_pass_checks.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/dynamics/tests/contact_rows_fixture.h"
@@ -106,6 +107,41 @@ TEST(DependentContacts, CallbacksAndTheDropBitDecideAChange) {
     EXPECT_EQ((f.a->physicsFlags & XK_PHYS_NO_COLLISION) != 0, c.aStops);
     EXPECT_EQ((f.b->physicsFlags & XK_PHYS_NO_COLLISION) != 0, c.bStops);
   }
+}
+
+}  // namespace
+}  // namespace XK
+
+namespace XK {
+namespace {
+
+TEST(SpeedLimitPass, IslandRowsAndTheEnergyGuard) {
+  ContactRowsFixture f;
+  f.a->step.islandNumber = 1;
+  f.b->step.islandNumber = 2;
+  xk_PhysCore_MergeIslands(f.a, f.b);
+  f.a->angularVelocity = {0, 20.0f, 0};
+  f.b->angularVelocity = {0, 0, 20.0f};
+  f.b->physicsFlags |= XK_PHYS_HIGH_SPIN;
+  xkConstraintRow rows[4];
+  ASSERT_EQ(xk_PhysCore_IslandSpeedLimitRows(f.b, rows, 4), 1);
+  EXPECT_EQ(rows[0].bodyA, f.a);
+  EXPECT_NEAR(rows[0].depth, 20.0f - 5.0f * 3.14159265f, 1e-4f);
+  EXPECT_FLOAT_EQ(rows[0].directionA.y, -1.0f);
+
+  f.a->angularVelocity = {};
+  f.b->angularVelocity = {};
+  f.a->linearVelocity = {3.0f, 0, 0};
+  f.b->linearVelocity = {0, 0, 1.0f};
+  const float energy = xk_PhysCore_IslandEnergy(f.a);
+  EXPECT_FLOAT_EQ(energy, (9.0f + 1.0f) / 2.0f);
+  // Within 1.25 x the reference + 0.03 nothing changes.
+  EXPECT_FLOAT_EQ(xk_PhysCore_GuardEnergy(f.a, 3.98f), energy);
+  EXPECT_FLOAT_EQ(f.a->linearVelocity.x, 3.0f);
+  // Above it, every velocity of the island scales back to the reference's energy.
+  xk_PhysCore_GuardEnergy(f.b, 1.25f);
+  EXPECT_NEAR(xk_PhysCore_IslandEnergy(f.a), 1.25f, 1e-5f);
+  EXPECT_NEAR(f.b->linearVelocity.z, 0.5f, 1e-6f);
 }
 
 }  // namespace
