@@ -168,6 +168,10 @@ bool SolveIsland(PassState& s, int equalities, int contacts) {
     xk_PhysCore_TouchRows(s.island.data(), len);
     return true;
   }
+  if (result > 0 && result <= equalities && xk_PhysCore_NamedRowWeakness(s.island[result - 1])) {
+    xk_PhysCore_TouchRows(s.island.data(), len);
+    return true;
+  }
   if (result != XK_SOLVE_OK) xk_PhysCore_CountFailure();
   if (xk_PhysForce_HasBreakableRows()) xk_PhysForce_CheckWeakness(s.impulses.data(), s.island.data(), len, 0);
   xk_PhysCore_CheckWeakness(s.impulses.data(), s.island.data(), len, equalities);

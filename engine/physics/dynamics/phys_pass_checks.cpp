@@ -1,8 +1,13 @@
 #include "engine/physics/dynamics/phys_pass_checks.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/joint_limits.h"
+#include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 
@@ -94,6 +99,16 @@ bool xk_PhysCore_HandleDependent(const xkConstraintRow* contacts, int count, uin
     for (int i = 0; i < count; ++i) TouchOnce(contacts[i].bodyA);
   }
   return change;
+}
+
+bool xk_PhysCore_NamedRowWeakness(const xkConstraintRow& row) {
+  const xkDynJoint* joint = row.bodyB ? nullptr : row.bodyA->worldJoint;
+  const xkJointWeakness* weakness = joint ? joint->weakness : nullptr;
+  if (!weakness || !weakness->forceCallback) return false;
+  weakness->forceCallback(row.bodyA->lump, nullptr, nullptr, weakness->forceLimit,
+                          std::sqrt(std::max(weakness->forceLimit, 0.0f)));
+  TouchOnce(row.bodyA);
+  return true;
 }
 
 void xk_PhysCore_TouchRows(const xkConstraintRow* rows, int count) {

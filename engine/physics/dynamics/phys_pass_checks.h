@@ -31,6 +31,11 @@ bool xk_PhysCore_ImpactCallbacks(xkDynObject* body, const xkConstraintRow* rows,
 // XK_PHYS2_DROP_DEPENDENT (that body stops colliding), is a change. Clears the set; true on a
 // change, when body A of every contact has been stamped.
 bool xk_PhysCore_HandleDependent(const xkConstraintRow* contacts, int count, uint32_t* dependent, int words);
+// The joint row a solve named (it could not be held together with the others): when it holds
+// its body to the world and the world joint's weakness record has a force callback, the
+// callback is called (the body's lump, no partner, no limit, the force limit and its square
+// root) and true is returned: the pass applies nothing. False for any other row.
+bool xk_PhysCore_NamedRowWeakness(const xkConstraintRow& row);
 // Stamps both bodies of every row as moved in this pass.
 void xk_PhysCore_TouchRows(const xkConstraintRow* rows, int count);
 // Solver results other than success since start-up.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/joint_limits.h"
+#include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_pass_checks.h"
 #include "engine/physics/dynamics/sandbox.h"
@@ -142,6 +144,36 @@ TEST(SpeedLimitPass, IslandRowsAndTheEnergyGuard) {
   xk_PhysCore_GuardEnergy(f.b, 1.25f);
   EXPECT_NEAR(xk_PhysCore_IslandEnergy(f.a), 1.25f, 1e-5f);
   EXPECT_NEAR(f.b->linearVelocity.z, 0.5f, 1e-6f);
+}
+
+Lump* g_weakBody = nullptr;
+float g_weakLimit = 0.0f, g_weakImpulse = 0.0f;
+int RecordWeakness(Lump* body, Lump* partner, xkJointLimit*, float limit, float impulse) {
+  g_weakBody = partner ? nullptr : body;
+  g_weakLimit = limit;
+  g_weakImpulse = impulse;
+  return XK_WEAKNESS_HOLD;
+}
+
+TEST(NamedJointRow, OnlyAWorldJointWithAForceCallbackDiscardsThePass) {
+  ContactRowsFixture f;
+  const xkConstraintRow pair = f.Row(false, XK_ROW_LINEAR_JOINT);
+  const xkConstraintRow world = f.Row(true, XK_ROW_LINEAR_JOINT);
+  EXPECT_FALSE(xk_PhysCore_NamedRowWeakness(world));  // no world joint
+  xkDynJoint* joint = nullptr;
+  xk_Joint_Get(nullptr, f.a->lump, &joint);
+  ASSERT_NE(joint, nullptr);
+  xk_Joint_DisableTorqueWeakness(f.a->lump, nullptr);  // makes the weakness record
+  ASSERT_NE(joint->weakness, nullptr);
+  EXPECT_FALSE(xk_PhysCore_NamedRowWeakness(world));  // no force callback
+  joint->weakness->forceCallback = RecordWeakness;
+  joint->weakness->forceLimit = 16.0f;
+  EXPECT_FALSE(xk_PhysCore_NamedRowWeakness(pair));
+  EXPECT_EQ(g_weakBody, nullptr);
+  EXPECT_TRUE(xk_PhysCore_NamedRowWeakness(world));
+  EXPECT_EQ(g_weakBody, f.a->lump);
+  EXPECT_FLOAT_EQ(g_weakLimit, 16.0f);
+  EXPECT_FLOAT_EQ(g_weakImpulse, 4.0f);
 }
 
 }  // namespace
