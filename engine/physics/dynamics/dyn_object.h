@@ -92,6 +92,7 @@ struct xkDynStepFields {
   int16_t touchedStamp, searchedStamp;
   uint8_t contactBits, settleContactBits, settleCounter, restState;
   uint8_t frozenAtStart;
+  uint8_t stuckAgainstWorld;  // a world contact was still unresolved when the passes ran out
   float lastLinearSpeedSq, lastAngularSpeedSq;
   int bounceRecords;
   xkJointBlock* block;

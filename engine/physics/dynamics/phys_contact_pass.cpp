@@ -283,10 +283,19 @@ void xk_PhysCore_ResolveContacts(xkDynWorld* world) {
     }
   }
   g_passNumber = 0;
-  for (const xkConstraintRow& row : s.rows) {
-    if (IsJoint(row)) continue;
-    xkDynObject* lighter = row.bodyB && row.bodyB->mass < row.bodyA->mass ? row.bodyB : row.bodyA;
-    lighter->physicsFlags |= XK_PHYS_UNRESOLVED_NOW;
+  xk_PhysCore_MarkUnresolved(s.rows.data(), static_cast<int>(s.rows.size()));
+}
+
+void xk_PhysCore_MarkUnresolved(const xkConstraintRow* rows, int count) {
+  for (int i = 0; i < count; ++i) {
+    const xkConstraintRow& row = rows[i];
+    if (xk_PhysForce_IsAngular(row) || (row.kind & 0x7F) == XK_ROW_LINEAR_JOINT) continue;
+    if (!row.bodyB) {
+      row.bodyA->step.stuckAgainstWorld = 1;
+    } else if (!(row.bodyA->physicsFlags & XK_PHYS_UNRESOLVED)) {
+      xkDynObject* lighter = row.bodyB->mass < row.bodyA->mass ? row.bodyB : row.bodyA;
+      lighter->physicsFlags |= XK_PHYS_UNRESOLVED | XK_PHYS_UNRESOLVED_NOW;
+    }
   }
 }
 

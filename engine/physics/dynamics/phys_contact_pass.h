@@ -13,7 +13,13 @@ struct xkDynWorld;
 // Penetration left unresolved, so that resting contacts persist from tick to tick.
 inline constexpr float XK_CONTACT_SLOP = 0.005f;
 
+struct xkConstraintRow;
+
 void xk_PhysCore_ResolveContacts(xkDynWorld* world);
+// The contacts still found when the passes ran out (joint and angular rows aside): a body
+// against the world is marked stuck against it; of two bodies the lighter (body A on equal
+// masses) is marked unresolved for this tick and the next, unless body A already is.
+void xk_PhysCore_MarkUnresolved(const xkConstraintRow* rows, int count);
 // Joins the islands of two bodies (their rings).
 void xk_PhysCore_MergeIslands(xkDynObject* a, xkDynObject* b);
 

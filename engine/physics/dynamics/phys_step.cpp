@@ -55,6 +55,7 @@ void xk_PhysCore_PrepareBody(xkDynObject* body) {
   body->step.inertiaScale = 1.0f;
   body->step.islandNumber = 0;
   body->step.contactBits = 0;
+  body->step.stuckAgainstWorld = 0;
   body->step.touchingBody = nullptr;
   body->islandRing = body;
   body->step.touchedStamp = body->step.searchedStamp = 0;

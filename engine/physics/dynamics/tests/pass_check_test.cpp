@@ -66,11 +66,14 @@ TEST(ImpactCallbacks, RefusedPassAppliesNothingAndSweepsTheBodyAgain) {
   EXPECT_GT(landing.box->dynamicsMatrix.t.y, 0.49f);
 }
 
-TEST(ImpactCallbacks, EveryPassRefusedLeavesTheBodyUnresolved) {
+TEST(ImpactCallbacks, EveryPassRefusedLeavesTheBodyStuckAgainstTheWorld) {
   Landing landing(1 << 30);
   EXPECT_EQ(static_cast<int>(g_calls.size()), 50);
   EXPECT_FLOAT_EQ(landing.box->linearVelocity.y, -3.0f);
   EXPECT_LT(landing.box->dynamicsMatrix.t.y, 0.45f);
+  // Against the world the box is stuck, not marked unresolved.
+  EXPECT_EQ(landing.box->step.stuckAgainstWorld, 1);
+  EXPECT_FALSE(landing.box->physicsFlags & (XK_PHYS_UNRESOLVED | XK_PHYS_UNRESOLVED_NOW));
   g_refusals = 0;
 }
 
@@ -174,6 +177,37 @@ TEST(NamedJointRow, OnlyAWorldJointWithAForceCallbackDiscardsThePass) {
   EXPECT_EQ(g_weakBody, f.a->lump);
   EXPECT_FLOAT_EQ(g_weakLimit, 16.0f);
   EXPECT_FLOAT_EQ(g_weakImpulse, 4.0f);
+}
+
+TEST(MarkUnresolved, TheLighterBodyOfAPairIsMarkedForTwoTicks) {
+  constexpr uint32_t kBoth = XK_PHYS_UNRESOLVED | XK_PHYS_UNRESOLVED_NOW;
+  struct Case {
+    const char* name;
+    float massA, massB;
+    uint32_t flagsA;
+    int32_t kind;
+    uint32_t expectA, expectB;
+  };
+  const Case cases[] = {
+      {"B lighter", 2.0f, 1.0f, 0, 5, 0, kBoth},
+      {"equal masses: A", 1.0f, 1.0f, 0, 5, kBoth, 0},
+      {"A already unresolved", 2.0f, 1.0f, XK_PHYS_UNRESOLVED, 5, XK_PHYS_UNRESOLVED, 0},
+      {"joint row", 2.0f, 1.0f, 0, XK_ROW_LINEAR_JOINT, 0, 0},
+      {"angular row", 2.0f, 1.0f, 0, XK_ROW_ANGULAR_JOINT, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactRowsFixture f;
+    f.a->mass = c.massA;
+    f.b->mass = c.massB;
+    f.a->physicsFlags = c.flagsA;
+    f.b->physicsFlags = 0;
+    const xkConstraintRow row = f.Row(false, c.kind);
+    xk_PhysCore_MarkUnresolved(&row, 1);
+    EXPECT_EQ(f.a->physicsFlags & kBoth, c.expectA);
+    EXPECT_EQ(f.b->physicsFlags & kBoth, c.expectB);
+    EXPECT_EQ(f.a->step.stuckAgainstWorld, 0);
+  }
 }
 
 }  // namespace
