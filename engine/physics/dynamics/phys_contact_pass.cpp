@@ -84,6 +84,7 @@ void Detect(PassState& s) {
     if (body->atRest || !MovedLastPass(*body) || (body->physicsFlags & (XK_PHYS_NO_COLLISION | XK_PHYS_PARAM0))) continue;
     const int count = xk_PhysWorld_Collide(0, body, worldRows);
     if (count > 0) body->step.contactBits |= kTouchedWorld;
+    if (count > 0 && body->externalMode == 2) xk_PhysCore_PairCallback(body, nullptr);
     s.rows.insert(s.rows.end(), worldRows, worldRows + count);
   }
   std::vector<xkDynObject*>& list = s.bodies;
@@ -94,7 +95,13 @@ void Detect(PassState& s) {
     for (size_t j = i + 1; j < list.size(); ++j) {
       if (list[j]->step.sweptBox.min.x > list[i]->step.sweptBox.max.x) break;
       if (!Takes(*list[i], *list[j])) continue;
-      const int count = xk_PhysContact_Pair(list[i], list[j], buffer, 0);
+      int count = 0, answer = 0;
+      for (int tries = 0; tries < XK_PHYS_PASS_LIMIT; ++tries) {
+        count = xk_PhysContact_Pair(list[i], list[j], buffer, 0);
+        answer = count > 0 ? xk_PhysCore_PairCallbacks(list[i], list[j]) : 1;
+        if (answer != XK_PAIR_RETRY) break;
+      }
+      if (answer != 1) continue;
       for (int k = 0; k < count; ++k) {
         xkConstraintRow& row = buffer[k];
         if (row.bodyA->atRest) xk_PhysCore_Wake(row.bodyA);

@@ -54,7 +54,37 @@ int DependentAnswer(const xkDynObject* body) {
                                       : XK_IMPACT_ACCEPT;
 }
 
+void Simulate(xkDynObject* body) {
+  body->externalMode = 0;
+  for (xkDynObject* child = body->firstChild; child; child = child->next) Simulate(child);
+}
+
 }  // namespace
+
+int xk_PhysCore_PairCallback(xkDynObject* body, xkDynObject* other) {
+  if (body->pairCallback) {
+    const int answer = body->pairCallback(body->lump, other ? other->lump : nullptr);
+    if (answer != XK_PAIR_GO_ON) return answer;
+  }
+  xkDynObject* root = body;
+  while (root->parent && root->parentJoint) root = root->parent;
+  Simulate(root);
+  return XK_PAIR_GO_ON;
+}
+
+int xk_PhysCore_PairCallbacks(xkDynObject* a, xkDynObject* b) {
+  if (a->externalMode == 2) {
+    const int answer = xk_PhysCore_PairCallback(a, b);
+    if (answer == XK_PAIR_SKIP) return 0;
+    if (answer != XK_PAIR_GO_ON) return XK_PAIR_RETRY;
+  }
+  if (b->externalMode == 2) {
+    const int answer = xk_PhysCore_PairCallback(b, a);
+    if (answer == XK_PAIR_RETRY) TouchOnce(b);
+    if (answer != XK_PAIR_GO_ON) return 0;
+  }
+  return 1;
+}
 
 int xk_PhysCore_FailureCount() { return g_failures; }
 void xk_PhysCore_CountFailure() { ++g_failures; }

@@ -36,6 +36,20 @@ bool xk_PhysCore_HandleDependent(const xkConstraintRow* contacts, int count, uin
 // callback is called (the body's lump, no partner, no limit, the force limit and its square
 // root) and true is returned: the pass applies nothing. False for any other row.
 bool xk_PhysCore_NamedRowWeakness(const xkConstraintRow& row);
+// The answer of a pair callback that lets the pair's contacts stand.
+inline constexpr int XK_PAIR_GO_ON = 10;
+inline constexpr int XK_PAIR_SKIP = 11;
+inline constexpr int XK_PAIR_RETRY = 12;
+// A body placed from outside (external mode 2) that met `other` (null: the world): its pair
+// callback is asked first, and any answer other than XK_PAIR_GO_ON is returned as it is; with
+// XK_PAIR_GO_ON, or without a callback, the body's root (through joined parents) and every
+// descendant are simulated again (external mode 0).
+int xk_PhysCore_PairCallback(xkDynObject* body, xkDynObject* other);
+// The pair callbacks of two bodies whose collision found contacts, for each one placed from
+// outside: 1 when the contacts stand, 0 when they are skipped (B answering XK_PAIR_RETRY is
+// also stamped), XK_PAIR_RETRY when A's answer asks for the pair to be tested again (the pass
+// tries at most XK_PHYS_PASS_LIMIT times, then skips the pair).
+int xk_PhysCore_PairCallbacks(xkDynObject* a, xkDynObject* b);
 // Stamps both bodies of every row as moved in this pass.
 void xk_PhysCore_TouchRows(const xkConstraintRow* rows, int count);
 // Solver results other than success since start-up.

@@ -210,5 +210,52 @@ TEST(MarkUnresolved, TheLighterBodyOfAPairIsMarkedForTwoTicks) {
   }
 }
 
+std::vector<int> g_pairAnswers;  // answered in turn, then 10
+int g_pairCalls = 0;
+int AnswerPair(Lump*, Lump* other) {
+  ++g_pairCalls;
+  if (!other) return XK_PAIR_GO_ON;
+  if (g_pairAnswers.empty()) return XK_PAIR_GO_ON;
+  const int answer = g_pairAnswers.front();
+  g_pairAnswers.erase(g_pairAnswers.begin());
+  return answer;
+}
+
+TEST(PairCallbacks, APlacedBodyDecidesWhetherItsContactsStand) {
+  struct Case {
+    const char* name;
+    std::vector<int> answers;
+    bool contacts;
+    int calls;
+  };
+  const Case cases[] = {
+      {"go on: simulated again", {}, true, 1},
+      {"skip", {XK_PAIR_SKIP}, false, 1},
+      {"retry, then go on", {XK_PAIR_RETRY, 13}, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactRowsFixture f;
+    g_pairAnswers = c.answers;
+    g_pairCalls = 0;
+    f.b->externalMode = 2;
+    f.b->pairCallback = AnswerPair;
+    int answer = XK_PAIR_RETRY;
+    while (answer == XK_PAIR_RETRY) answer = xk_PhysCore_PairCallbacks(f.b, f.a);
+    EXPECT_EQ(answer, c.contacts ? 1 : 0);
+    EXPECT_EQ(g_pairCalls, c.calls);
+    EXPECT_EQ(f.b->externalMode, c.contacts ? 0 : 2);
+  }
+  // Body B placed from outside: a retry stamps it and skips the pair.
+  ContactRowsFixture f;
+  g_pairAnswers = {XK_PAIR_RETRY};
+  f.b->externalMode = 2;
+  f.b->pairCallback = AnswerPair;
+  f.b->step.touchedStamp = 7;
+  EXPECT_EQ(xk_PhysCore_PairCallbacks(f.a, f.b), 0);
+  EXPECT_EQ(f.b->step.touchedStamp, xk_PhysCore_PassNumber());
+  EXPECT_EQ(f.b->externalMode, 2);
+}
+
 }  // namespace
 }  // namespace XK
