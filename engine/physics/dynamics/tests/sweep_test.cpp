@@ -81,7 +81,9 @@ TEST(SegmentTests, PolyhedronClipTellsInsideEntryAndMiss) {
     xkV3 point{};
     float fraction = -1.0f;
     EXPECT_EQ(xk_Polyhedron_ClipSegment(cube.planes, 6, c.start, c.end, 0.0f, &point, &fraction), c.result) << c.name;
-    if (c.result != XK_SEGMENT_MISS) EXPECT_NEAR(fraction, c.fraction, 1e-6f) << c.name;
+    if (c.result != XK_SEGMENT_MISS) {
+      EXPECT_NEAR(fraction, c.fraction, 1e-6f) << c.name;
+    }
   }
 }
 
