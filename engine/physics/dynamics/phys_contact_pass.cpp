@@ -38,6 +38,7 @@ struct PassState {
 };
 PassState g_pass;
 int g_passNumber = 0;
+int g_nextIsland = 1;  // the number the next island formed in this step takes
 
 // True when the body moved in the pass before the current one (every body counts in the first).
 bool MovedLastPass(const xkDynObject& body) { return g_passNumber == 1 || body.step.touchedStamp == g_passNumber - 1; }
@@ -253,9 +254,9 @@ bool SolveIslands(PassState& s) {
 
 void Collect(PassState& s, xkDynWorld* world) {
   s.bodies.clear();
-  int number = 0;
+  g_nextIsland = 1;
   for (xkDynObject* body = world->firstActive; body; body = body->next) {
-    body->step.islandNumber = ++number;
+    body->step.islandNumber = g_nextIsland++;
     body->islandRing = body;
     s.bodies.push_back(body);
   }
@@ -266,13 +267,16 @@ void Collect(PassState& s, xkDynWorld* world) {
 int xk_PhysCore_PassNumber() { return g_passNumber; }
 
 void xk_PhysCore_MergeIslands(xkDynObject* a, xkDynObject* b) {
-  const int keep = a->step.islandNumber, drop = b->step.islandNumber;
-  if (keep == drop) return;
-  xkDynObject* member = b;
-  do {
-    member->step.islandNumber = keep;
-    member = member->islandRing;
-  } while (member != b);
+  const int numberA = a->step.islandNumber, numberB = b->step.islandNumber;
+  if (numberA != 0 && numberA == numberB) return;
+  const int number = numberA != 0 ? numberA : numberB != 0 ? numberB : g_nextIsland++;
+  for (xkDynObject* ring : {a, b}) {
+    xkDynObject* member = ring;
+    do {
+      member->step.islandNumber = number;
+      member = member->islandRing;
+    } while (member != ring);
+  }
   std::swap(a->islandRing, b->islandRing);
 }
 

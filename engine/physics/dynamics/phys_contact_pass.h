@@ -20,7 +20,8 @@ void xk_PhysCore_ResolveContacts(xkDynWorld* world);
 // against the world is marked stuck against it; of two bodies the lighter (body A on equal
 // masses) is marked unresolved for this tick and the next, unless body A already is.
 void xk_PhysCore_MarkUnresolved(const xkConstraintRow* rows, int count);
-// Joins the islands of two bodies (their rings).
+// Joins the islands of two bodies (their rings): the second's ring takes the first's number, a
+// body without one takes its partner's, and two bodies without one take the step's next number.
 void xk_PhysCore_MergeIslands(xkDynObject* a, xkDynObject* b);
 
 }  // namespace XK

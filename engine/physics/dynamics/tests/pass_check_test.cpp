@@ -120,6 +120,51 @@ TEST(DependentContacts, CallbacksAndTheDropBitDecideAChange) {
 namespace XK {
 namespace {
 
+bool InRing(const xkDynObject* from, const xkDynObject* wanted) {
+  const xkDynObject* member = from;
+  do {
+    if (member == wanted) return true;
+    member = member->islandRing;
+  } while (member != from);
+  return false;
+}
+
+TEST(IslandMerging, BothBodiesEndInOneNumberedRing) {
+  struct Case {
+    const char* name;
+    int numberA, numberB, expected;  // expected 0: a fresh number
+  };
+  const Case cases[] = {
+      {"both numbered", 3, 7, 3},
+      {"only A numbered", 4, 0, 4},
+      {"only B numbered", 0, 6, 6},
+      {"neither numbered", 0, 0, 0},
+  };
+  int fresh = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactRowsFixture f;
+    f.a->step.islandNumber = c.numberA;
+    f.b->step.islandNumber = c.numberB;
+    xk_PhysCore_MergeIslands(f.a, f.b);
+    EXPECT_NE(f.a->step.islandNumber, 0);
+    EXPECT_EQ(f.b->step.islandNumber, f.a->step.islandNumber);
+    EXPECT_TRUE(InRing(f.a, f.b));
+    EXPECT_TRUE(InRing(f.b, f.a));
+    if (c.expected != 0) {
+      EXPECT_EQ(f.a->step.islandNumber, c.expected);
+    } else {
+      fresh = f.a->step.islandNumber;
+    }
+  }
+  // A second pair without numbers forms another island, not the first one's.
+  ContactRowsFixture f;
+  xk_PhysCore_MergeIslands(f.a, f.b);
+  EXPECT_NE(f.a->step.islandNumber, 0);
+  EXPECT_NE(f.a->step.islandNumber, fresh);
+  EXPECT_EQ(f.b->step.islandNumber, f.a->step.islandNumber);
+}
+
 TEST(SpeedLimitPass, IslandRowsAndTheEnergyGuard) {
   ContactRowsFixture f;
   f.a->step.islandNumber = 1;
