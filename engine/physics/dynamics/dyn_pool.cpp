@@ -11,6 +11,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/pool_replay.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -113,15 +114,20 @@ void ServiceRecord(xkDynObject* record, xkDynPool* pool) {
   if (!Kept(*record)) xk_DynPool_Unbind(record, pool);
 }
 
-}  // namespace
-
-int xk_DynPool_Initialise() {
+void ClearTables() {
   for (xkDynPool*& pool : g_pools) pool = nullptr;
   for (int i = 0; i < XK_DYN_KIND_COUNT; ++i) {
     g_kinds[i] = {};
     g_kindDefined[i] = false;
   }
   g_servicePhase = 0;
+}
+
+}  // namespace
+
+int xk_DynPool_Initialise() {
+  ClearTables();
+  xk_DynPool_RegisterReplayTypes();
   return 0;
 }
 
@@ -135,7 +141,8 @@ void xk_DynPool_Shutdown() {
     xk_Mem_Free(pool);
     pool = nullptr;
   }
-  xk_DynPool_Initialise();
+  ClearTables();
+  xk_DynPool_ForgetReplayTypes();
 }
 
 int xk_DynPool_Create(int number, int capacity) {
@@ -196,6 +203,7 @@ int xk_DynPool_Bind(Lump* lump, xkDynPoolKind* kind, xkDynObject* requester) {
     return XK_BIND_EXHAUSTED;
   }
   xkDynObject* record = pool->freeList;
+  xk_DynPool_RecordBinding(lump, record, true);
   pool->freeList = record->next;
   // The record keeps what its pool gave it (shape and mass properties) unless the kind says.
   const xkDynObject kept = *record;
@@ -265,6 +273,7 @@ int xk_DynPool_Unbind(xkDynObject* record, xkDynPool* pool) {
   if (record->mediumFraction >= 0.5f) flags |= XK_POOL_SUBMERGED;
   xk_DynObject_Remove(lump, false);
   SetFlags(lump, flags);
+  xk_DynPool_RecordBinding(lump, record, false);
   record->next = pool->freeList;
   pool->freeList = record;
   --pool->bound;

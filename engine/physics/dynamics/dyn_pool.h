@@ -88,7 +88,7 @@ inline constexpr uint32_t XK_KIND_COPY_MOMENTS = 0x2;
 inline constexpr uint32_t XK_KIND_COPY_CENTRE = 0x20;
 inline constexpr uint32_t XK_KIND_COPY_GROUPS = 0x200;
 
-// Clears the pool and kind tables. Returns 0.
+// Clears the pool and kind tables and registers the binding replay types. Returns 0.
 int xk_DynPool_Initialise();
 // Frees every pool's records and clears both tables.
 void xk_DynPool_Shutdown();
