@@ -69,7 +69,9 @@ void xk_PhysForce_LimitToSolverSides(xkConstraintRow* row) {
 void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse) {
   const bool angular = xk_PhysForce_IsAngular(row);
   ApplyToBody(row.bodyA, row.directionA, row.responseA, impulse, angular);
-  if (row.bodyB) ApplyToBody(row.bodyB, row.directionB, row.responseB, impulse, angular);
+  if (row.bodyB && (row.kind & 0x7F) != XK_ROW_ONE_BODY) {
+    ApplyToBody(row.bodyB, row.directionB, row.responseB, impulse, angular);
+  }
 }
 
 void xk_PhysForce_ApplyRows(const float* impulses, int count, const xkConstraintRow* rows) {

@@ -60,4 +60,25 @@ int xk_PhysSolver_CarryRows(xkConstraintRow* buffer, int count, const xkConstrai
   return count;
 }
 
+// Each side of a row holds its own body's push, so the movable body's side already faces away
+// from the immovable one and moves over unchanged.
+void xk_PhysSolver_MakeOneSided(xkConstraintRow* rows, int count) {
+  for (int i = 0; i < count; ++i) {
+    xkConstraintRow& row = rows[i];
+    if (!row.bodyB) continue;
+    const bool immovableA = (row.bodyA->physicsFlags & XK_PHYS_IMMOVABLE) != 0;
+    const bool immovableB = (row.bodyB->physicsFlags & XK_PHYS_IMMOVABLE) != 0;
+    if (!immovableA && !immovableB) continue;
+    if (immovableA && !immovableB) {
+      std::swap(row.bodyA, row.bodyB);
+      std::swap(row.armA, row.armB);
+      std::swap(row.directionA, row.directionB);
+      std::swap(row.responseA, row.responseB);
+    }
+    row.kind = XK_ROW_ONE_BODY;
+    row.directionB = {};
+    row.responseB = {};
+  }
+}
+
 }  // namespace XK

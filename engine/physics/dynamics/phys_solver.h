@@ -93,6 +93,10 @@ void xk_PhysSolver_ForwardPacked(const float* b, const float* factor, float* y, 
 void xk_PhysSolver_RowResponse(const xkDynObject& body, const xkV3& arm, const xkV3& direction, xkV3* response);
 xkV3 xk_PhysSolver_Scale3(const xkV3& a, const xkV3& b);
 xkDynObject* xk_PhysSolver_TopParent(xkDynObject* body);
+// Turns each row with a body that is immovable for contacts into a one-body row against the
+// other body: the movable body becomes body A with its own side, and B's side is cleared (B is
+// kept for reference and never moved by the row).
+void xk_PhysSolver_MakeOneSided(xkConstraintRow* rows, int count);
 // Appends the previous pass's rows that are still relevant; returns the new count.
 int xk_PhysSolver_CarryRows(xkConstraintRow* buffer, int count, const xkConstraintRow* previous, int previousCount);
 

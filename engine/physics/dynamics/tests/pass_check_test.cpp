@@ -7,6 +7,7 @@
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_pass_checks.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/dynamics/tests/contact_rows_fixture.h"
@@ -163,6 +164,41 @@ TEST(IslandMerging, BothBodiesEndInOneNumberedRing) {
   EXPECT_NE(f.a->step.islandNumber, 0);
   EXPECT_NE(f.a->step.islandNumber, fresh);
   EXPECT_EQ(f.b->step.islandNumber, f.a->step.islandNumber);
+}
+
+TEST(OneSidedRows, AnImmovableBodyLeavesTheRowToTheOtherBody) {
+  struct Case {
+    const char* name;
+    bool immovableA, immovableB;
+  };
+  const Case cases[] = {{"A immovable", true, false}, {"B immovable", false, true}, {"neither", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactRowsFixture f;
+    if (c.immovableA) f.a->physicsFlags |= XK_PHYS_IMMOVABLE;
+    if (c.immovableB) f.b->physicsFlags |= XK_PHYS_IMMOVABLE;
+    xkConstraintRow rows[2] = {f.Row(false, 1), f.Row(true, 1)};
+    const xkConstraintRow before = rows[0];
+    xk_PhysSolver_MakeOneSided(rows, 2);
+    EXPECT_EQ(rows[1].kind, 1);  // a world row has no second body to drop
+    if (!c.immovableA && !c.immovableB) {
+      EXPECT_EQ(rows[0].kind, 1);
+      continue;
+    }
+    xkDynObject* movable = c.immovableA ? f.b : f.a;
+    xkDynObject* immovable = c.immovableA ? f.a : f.b;
+    EXPECT_EQ(rows[0].kind, XK_ROW_ONE_BODY);
+    EXPECT_EQ(rows[0].bodyA, movable);
+    EXPECT_EQ(rows[0].bodyB, immovable);
+    EXPECT_FLOAT_EQ(rows[0].directionA.y, c.immovableA ? before.directionB.y : before.directionA.y);
+    // A push along the row moves the movable body away from the other one and leaves that alone.
+    f.a->linearVelocity = {};
+    f.b->linearVelocity = {};
+    xk_PhysForce_ApplyContactImpulse(rows[0], 1.0f);
+    EXPECT_FLOAT_EQ(movable->linearVelocity.y, c.immovableA ? 1.0f : -1.0f);
+    EXPECT_FLOAT_EQ(immovable->linearVelocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(xk_PhysForce_RowCoupling(rows[0], rows[0]), 1.0f);
+  }
 }
 
 TEST(SpeedLimitPass, IslandRowsAndTheEnergyGuard) {
