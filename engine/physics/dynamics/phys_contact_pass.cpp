@@ -105,12 +105,16 @@ void Detect(PassState& s) {
       if (answer != 1) continue;
       for (int k = 0; k < count; ++k) {
         xkConstraintRow& row = buffer[k];
+        // A body immovable for contacts neither wakes nor joins the island: the row acts on
+        // the other body alone.
+        const bool oneSided = row.bodyB && ((row.bodyA->physicsFlags | row.bodyB->physicsFlags) & XK_PHYS_IMMOVABLE);
+        if (oneSided) xk_PhysSolver_MakeOneSided(&row, 1);
         if (row.bodyA->atRest) xk_PhysCore_Wake(row.bodyA);
-        if (row.bodyB && row.bodyB->atRest) xk_PhysCore_Wake(row.bodyB);
+        if (row.bodyB && !oneSided && row.bodyB->atRest) xk_PhysCore_Wake(row.bodyB);
         row.bodyA->step.contactBits |= row.bodyB ? kTouchedBody : kTouchedWorld;
         if (row.bodyB) {
           row.bodyB->step.contactBits |= kTouchedBody;
-          xk_PhysCore_MergeIslands(row.bodyA, row.bodyB);
+          if (!oneSided) xk_PhysCore_MergeIslands(row.bodyA, row.bodyB);
         }
         s.rows.push_back(row);
       }

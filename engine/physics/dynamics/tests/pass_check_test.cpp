@@ -201,6 +201,45 @@ TEST(OneSidedRows, AnImmovableBodyLeavesTheRowToTheOtherBody) {
   }
 }
 
+// Two boxes without gravity, the first sliding into the second at 2 m/s.
+TEST(OneSidedRows, TheStepLeavesAnImmovableBodyAloneAndPushesTheOther) {
+  struct Case {
+    const char* name;
+    bool immovableMoving, immovableStill;
+    // x velocities after the meeting; NaN: the still box is pushed on (above 0.5) and the
+    // moving box follows slower
+    float movingAfter, stillAfter;
+  };
+  const float pushed = std::nanf("");
+  const Case cases[] = {
+      {"neither", false, false, pushed, pushed},
+      {"the still box", false, true, 0.0f, 0.0f},
+      {"the moving box", true, false, 2.0f, pushed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysSandbox sandbox;
+    xkDynObject* moving = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+    xkDynObject* still = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0.6f, 0, 0));
+    for (xkDynObject* body : {moving, still}) sandbox.SetGravity(body, {});
+    if (c.immovableMoving) moving->physicsFlags |= XK_PHYS_IMMOVABLE;
+    if (c.immovableStill) still->physicsFlags |= XK_PHYS_IMMOVABLE;
+    sandbox.Place(moving, xk_Sandbox_Pose(0, 0, 0), {2.0f, 0, 0}, {});
+    sandbox.Step(10);
+    if (std::isnan(c.stillAfter)) {
+      EXPECT_GT(still->linearVelocity.x, 0.5f);
+    } else {
+      EXPECT_NEAR(still->linearVelocity.x, c.stillAfter, 1e-6f);
+    }
+    if (std::isnan(c.movingAfter)) {
+      EXPECT_LT(moving->linearVelocity.x, still->linearVelocity.x);
+    } else {
+      EXPECT_NEAR(moving->linearVelocity.x, c.movingAfter, 0.1f);
+    }
+    EXPECT_LT(moving->dynamicsMatrix.t.x, still->dynamicsMatrix.t.x - 0.45f);
+  }
+}
+
 TEST(SpeedLimitPass, IslandRowsAndTheEnergyGuard) {
   ContactRowsFixture f;
   f.a->step.islandNumber = 1;
