@@ -6,6 +6,7 @@
 #include "engine/physics/dynamics/attributes.h"
 #include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/lump_attrs.h"
+#include "engine/physics/dynamics/mechanics_replay.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/springs.h"
@@ -203,12 +204,12 @@ uint32_t xk_DynObject_SetMechanicsFlags(Lump* lump, uint32_t flags) {
   const uint32_t old = object->mechanicsFlags;
   if (flags) {
     object->lumpMatrix = &lump->local;
-    if (!(lump->flags & XK_LUMP_FLAG_WORLD_SPACE)) Lump_ConvertToWorldSpace(lump);
+    if (!(lump->flags & XK_LUMP_FLAG_WORLD_SPACE)) xk_Mechanics_ConvertLumpSpace(lump, true);
     xk_DynObject_WriteAttr(object, XK_LUMP_ATTR_DYNAMICS_MATRIX, &lump->local);
   }
   else if ((lump->flags & XK_LUMP_FLAG_WORLD_SPACE) && !(lump->flags & XK_LUMP_FLAG_HAS_COLLISION) &&
            lump->dynamicsWord == 0) {
-    Lump_ConvertToLocalSpace(lump);
+    xk_Mechanics_ConvertLumpSpace(lump, false);
   }
   const uint32_t set = flags & ~old;
   const uint32_t cleared = old & ~flags;

@@ -4,12 +4,14 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/time/timers.h"
+#include "engine/physics/action_replay.h"
 #include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/contact_summary.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/lump_attrs.h"
+#include "engine/physics/dynamics/mechanics_replay.h"
 #include "engine/physics/dynamics/mechanics_sync.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/springs.h"
@@ -36,12 +38,14 @@ void NotifyMatrix(xkDynObject* object, void*) {
 }
 
 void FrameEnd(int32_t msUntilNext, bool noTick, bool) {
+  if (xk_ActionReplay_IsPlaying()) return;
   g_timeToNextTick = static_cast<float>(msUntilNext) * 0.001f;
   xk_Mechanics_VisitWorlds(NotifyMatrix, nullptr, 0);
   if (noTick) xk_Behaviours_Poll(XK_TRIGGER_FRAME_END_NO_TICK);
   xk_Behaviours_Poll(XK_TRIGGER_FRAME_END);
   xk_Zone_UpdateAll();
   xk_DynPool_Service();
+  xk_Mechanics_RecordFrame(g_timeToNextTick);
 }
 
 bool Resync(int32_t nextTick, int32_t now, int32_t) {
@@ -72,7 +76,9 @@ int xk_Mechanics_Initialise() {
   callbacks.resync = Resync;
   xk_Timer_SetPeriodicCallbacks(&callbacks);
   g_slot = xk_Timer_CreatePeriodic(static_cast<int32_t>(40.0001f));
-  return g_slot ? 0 : ERR_OUT_OF_MEMORY;
+  if (!g_slot) return ERR_OUT_OF_MEMORY;
+  xk_Mechanics_RegisterReplayTypes();
+  return 0;
 }
 
 void xk_Mechanics_Shutdown() {
@@ -83,6 +89,7 @@ void xk_Mechanics_Shutdown() {
   }
   if (g_slot) xk_Timer_Free(g_slot);
   g_slot = nullptr;
+  xk_Mechanics_ForgetReplayTypes();
 }
 
 void xk_Mechanics_SetClock(int32_t time) {
@@ -134,6 +141,7 @@ void xk_Mechanics_StepWorlds() {
 int32_t xk_Mechanics_ClockMs() { return g_clockMs; }
 float xk_Mechanics_ClockSeconds() { return g_clockSeconds; }
 float xk_Mechanics_TimeToNextTick() { return g_timeToNextTick; }
+void xk_Mechanics_SetTimeToNextTick(float seconds) { g_timeToNextTick = seconds; }
 int32_t xk_Mechanics_Period() { return XK_MECHANICS_PERIOD_MS; }
 float xk_Mechanics_TickDuration() { return XK_MECHANICS_TICK; }
 xkDynWorld* xk_Mechanics_DefaultWorld() { return g_defaultWorld; }

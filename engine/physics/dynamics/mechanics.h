@@ -42,6 +42,8 @@ void xk_Mechanics_StepWorlds();
 int32_t xk_Mechanics_ClockMs();
 float xk_Mechanics_ClockSeconds();
 float xk_Mechanics_TimeToNextTick();
+// Restores the time to the next tick (replay playback).
+void xk_Mechanics_SetTimeToNextTick(float seconds);
 int32_t xk_Mechanics_Period();
 float xk_Mechanics_TickDuration();
 xkDynWorld* xk_Mechanics_DefaultWorld();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/maths/matrix.h"
 #include "engine/physics/action_replay.h"
 #include "engine/physics/dynamics/attributes.h"
 #include "engine/physics/dynamics/dyn_object.h"
@@ -42,10 +43,17 @@ void Relink(Lump* lump, const PoolBindEvent& event) {
   xk_DynObject_WriteAttr(event.record, XK_LUMP_ATTR_DYNAMICS_MATRIX, &lump->local);
 }
 
-// The lump keeps the record's pose and loses the record and its element.
+// The lump keeps the record's pose and loses the record and its element. A lump already moved
+// back to parent space (its space change plays first) takes the pose relative to its parent.
 void Unlink(Lump* lump, const PoolBindEvent& event) {
   if (!lump->element) return;
-  xk_DynObject_WriteAttr(event.record, XK_LUMP_ATTR_LOCAL_MATRIX, &event.record->dynamicsMatrix);
+  xkM34 pose = event.record->dynamicsMatrix;
+  if (!(lump->flags & XK_LUMP_FLAG_WORLD_SPACE)) {
+    xkM34 toParent;
+    Lump_GetRelativeMatrix(&toParent, nullptr, lump->parent);
+    xk_M34_Mul(&pose, event.record->dynamicsMatrix, toParent);
+  }
+  xk_DynObject_WriteAttr(event.record, XK_LUMP_ATTR_LOCAL_MATRIX, &pose);
   xk_DynElement_Destroy(&lump->element);
   lump->dynObject = nullptr;
   event.record->lump = nullptr;

@@ -1,0 +1,137 @@
+#include "engine/physics/dynamics/mechanics_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/foundation/time/clock.h"
+#include "engine/foundation/time/timers.h"
+#include "engine/maths/collision/form.h"
+#include "engine/physics/action_replay.h"
+#include "engine/physics/dynamics/attributes.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/lump_attrs.h"
+#include "engine/physics/dynamics/mechanics.h"
+#include "engine/scene/lump.h"
+
+namespace XK {
+namespace {
+
+struct ShapeFree {
+  void operator()(xkShape* s) const { xk_Shape_Free(s); }
+};
+
+const xkARType* TypeNamed(const char* name) {
+  for (int i = 0; i < AR_MAX_TYPES; ++i) {
+    if (const xkARType* t = xk_ActionReplay_TypeAt(i); t && std::strcmp(t->name, name) == 0) return t;
+  }
+  return nullptr;
+}
+
+// A record with one controlled row that counts how often it is touched.
+struct Watcher {
+  void* element = nullptr;
+  float value = 0.0f;
+  static inline int touched = 0;
+  static void OnSet(xkDynClass*, int, xkDynHandle, int, void*, int) { ++touched; }
+};
+
+// The replay records before the dynamics layer starts, so the mechanics registers its types.
+class MechanicsReplayTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    xk_ActionReplay_Reset();
+    xk_Time_Init(kFrameRateFree, 0);
+    ASSERT_EQ(xk_ActionReplay_Initialise(), 0);
+    ASSERT_EQ(xk_ActionReplay_BeginSession(1u << 16, nullptr, 4, 256), 0);
+    ASSERT_EQ(xk_ActionReplay_SetRecording(true), 0);
+    ASSERT_EQ(xk_Dynamics_Initialise(), 0);
+  }
+  void TearDown() override {
+    xk_ActionReplay_StopPlayback();
+    xk_Dynamics_RemoveLump(lump.get());
+    xk_Dynamics_Shutdown();
+    xk_ActionReplay_Shutdown();
+    xk_ActionReplay_Reset();
+    xk_Time_Shutdown();
+  }
+
+  std::unique_ptr<xkShape, ShapeFree> box{xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid)};
+  std::unique_ptr<Lump> parent = std::make_unique<Lump>();
+  std::unique_ptr<Lump> lump = std::make_unique<Lump>();
+};
+
+// Frame 1 puts a parent-space lump under simulation (the dynamics layer moves it to world
+// space); frame 2 takes it off (back to parent space) and the scene moves it to world space
+// itself. Each space change is recorded once, each frame end its time to the next tick; playback
+// replays both either way and tells the dynamics-matrix subscribers.
+TEST_F(MechanicsReplayTest, SpaceChangesAndFrameTimesPlayBackBothWays) {
+  const xkARType* space = TypeNamed("MAKE_MATRIX_GLOBAL");
+  const xkARType* frame = TypeNamed("MECHANICS");
+  ASSERT_NE(space, nullptr);
+  ASSERT_NE(frame, nullptr);
+  Lump_AttachToParent(lump.get(), parent.get());
+  parent->local.t = {0.0f, 10.0f, 0.0f};
+  lump->local.t = {1.0f, 0.0f, 0.0f};
+  const xkM34 parentSpace = lump->local;
+
+  xk_ActionReplay_Update();
+  ASSERT_EQ(xk_DynObject_AttachToLump(lump.get(), nullptr, box.get()), lump.get());
+  ASSERT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), lump.get(), nullptr, nullptr, XK_MECH_NOTIFY), 0);
+  ASSERT_TRUE(lump->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  const xkM34 worldSpace = lump->local;
+  EXPECT_EQ(worldSpace.t.y, 10.0f);
+  EXPECT_EQ(space->itemsRecorded, 1);
+  xk_Timer_Process(xk_Mechanics_TimerSlot());
+  const float firstTime = xk_Mechanics_TimeToNextTick();
+  EXPECT_EQ(frame->itemsRecorded, 1);
+
+  xk_ActionReplay_Update();
+  xk_DynObject_SetMechanicsFlags(lump.get(), 0);
+  EXPECT_FALSE(lump->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  Lump_ConvertToWorldSpace(lump.get());
+  EXPECT_EQ(space->itemsRecorded, 3);
+  xk_Timer_Process(xk_Mechanics_TimerSlot());
+  EXPECT_EQ(frame->itemsRecorded, 2);
+
+  // A subscriber of the lump's dynamics matrix.
+  xkDynClass* cls = xk_DynClass_CreateRoot(xk_DynClassMeta_Create());
+  const int16_t at = offsetof(Watcher, value);
+  ASSERT_EQ(xk_DynAttr_Register(cls, 4u << 24 | 4, Watcher::OnSet, 1, &at), 0);
+  Watcher watcher;
+  ASSERT_EQ(xk_DynElement_Create(cls, &watcher.element), 0);
+  ASSERT_NE(xk_DynElement_Subscribe(&lump->element, &watcher.element, 1u << XK_LUMP_ATTR_DYNAMICS_MATRIX, 1u, 0),
+            nullptr);
+  Watcher::touched = 0;
+
+  ASSERT_EQ(xk_ActionReplay_SetRecording(false), 0);
+  ASSERT_EQ(xk_ActionReplay_StartPlayback(), 0);
+  xk_Mechanics_SetTimeToNextTick(-1.0f);
+
+  // Frame 2 backwards: parent space from the scene's move, world space from the layer's; the
+  // frame time is the one before.
+  xk_ActionReplay_StepFrames(-1);
+  EXPECT_TRUE(lump->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  EXPECT_EQ(std::memcmp(&lump->local, &worldSpace, sizeof worldSpace), 0);
+  EXPECT_EQ(xk_Mechanics_TimeToNextTick(), firstTime);
+  EXPECT_GE(Watcher::touched, 1);
+  xk_ActionReplay_StepFrames(-1);
+  EXPECT_FALSE(lump->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  EXPECT_EQ(std::memcmp(&lump->local, &parentSpace, sizeof parentSpace), 0);
+
+  // Forwards: world space again, then parent space and world space once more.
+  xk_ActionReplay_StepFrames(1);
+  EXPECT_TRUE(lump->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  xk_ActionReplay_StepFrames(1);
+  EXPECT_TRUE(lump->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  EXPECT_EQ(std::memcmp(&lump->local, &worldSpace, sizeof worldSpace), 0);
+  // Playback records nothing.
+  EXPECT_EQ(space->itemsRecorded, 3);
+  EXPECT_EQ(frame->itemsRecorded, 2);
+  xk_DynElement_Destroy(&watcher.element);
+}
+
+}  // namespace
+}  // namespace XK
