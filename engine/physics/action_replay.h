@@ -109,6 +109,8 @@ xkARType* xk_ActionReplay_RegisterEventType(const char* name, uint32_t size, xkA
 // AR_NOT_ACTIVE unless the state is at least 3, recording is on and no playback runs; AR_NO_SLOT
 // when no record slot is free; otherwise 0 (an item too big for its slot is dropped).
 int xk_ActionReplay_RecordEvent(xkARType* type, XK::Lump* lump, const void* data);
+// A lump going away: its recorded items name no lump any more (their playback passes them over).
+void xk_ActionReplay_ForgetLump(XK::Lump* lump);
 // The registered type of an index, or null.
 xkARType* xk_ActionReplay_TypeAt(int index);
 

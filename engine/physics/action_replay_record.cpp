@@ -207,3 +207,21 @@ int xk_ActionReplay_RecordEvent(xkARType* type, XK::Lump* lump, const void* data
     slot->inUse = false;
     return 0;
 }
+
+void xk_ActionReplay_ForgetLump(XK::Lump* lump)
+{
+    ARState& s = AR();
+    if (s.state < 2 || !s.tail || !lump)
+        return;
+    XK::Lump* const none = nullptr;
+    for (uint8_t* p = XK::AR_PreviousChunk(s.head); p; p = XK::AR_PreviousChunk(p)) {
+        const xkARType* type = XK::AR_ChunkType(p);
+        if (!type || (type->options & XK::AR_OPTION_NO_LUMP))
+            continue;
+        uint8_t* item = p + 4;
+        for (int i = 0; i < XK::AR_ChunkCount(p); ++i, item += XK::AR_ItemSize(type, item)) {
+            if (std::memcmp(item, &lump, sizeof lump) == 0)
+                std::memcpy(item, &none, sizeof none);
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "engine/physics/dynamics/dynamics.h"
 
+#include "engine/physics/action_replay.h"
 #include "engine/physics/dynamics/attr_links.h"
 #include "engine/physics/dynamics/attributes.h"
 #include "engine/physics/dynamics/behaviours.h"
@@ -93,4 +94,5 @@ void xk_Dynamics_RemoveLump(XK::Lump* lump) {
   if (object && kind) xk_DynPool_Unbind(object, xk_DynPool_Get(kind->pool));
   else if (object) xk_DynObject_Remove(lump, true);
   xk_DynPool_ReleaseLump(lump);
+  xk_ActionReplay_ForgetLump(lump);
 }
