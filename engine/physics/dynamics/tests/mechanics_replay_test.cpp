@@ -14,14 +14,11 @@
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/tests/replay_fixture.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
 namespace {
-
-struct ShapeFree {
-  void operator()(xkShape* s) const { xk_Shape_Free(s); }
-};
 
 const xkARType* TypeNamed(const char* name) {
   for (int i = 0; i < AR_MAX_TYPES; ++i) {
@@ -38,30 +35,7 @@ struct Watcher {
   static void OnSet(xkDynClass*, int, xkDynHandle, int, void*, int) { ++touched; }
 };
 
-// The replay records before the dynamics layer starts, so the mechanics registers its types.
-class MechanicsReplayTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    xk_ActionReplay_Reset();
-    xk_Time_Init(kFrameRateFree, 0);
-    ASSERT_EQ(xk_ActionReplay_Initialise(), 0);
-    ASSERT_EQ(xk_ActionReplay_BeginSession(1u << 16, nullptr, 4, 256), 0);
-    ASSERT_EQ(xk_ActionReplay_SetRecording(true), 0);
-    ASSERT_EQ(xk_Dynamics_Initialise(), 0);
-  }
-  void TearDown() override {
-    xk_ActionReplay_StopPlayback();
-    xk_Dynamics_RemoveLump(lump.get());
-    xk_Dynamics_Shutdown();
-    xk_ActionReplay_Shutdown();
-    xk_ActionReplay_Reset();
-    xk_Time_Shutdown();
-  }
-
-  std::unique_ptr<xkShape, ShapeFree> box{xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid)};
-  std::unique_ptr<Lump> parent = std::make_unique<Lump>();
-  std::unique_ptr<Lump> lump = std::make_unique<Lump>();
-};
+using MechanicsReplayTest = DynamicsReplayTest;
 
 // Frame 1 puts a parent-space lump under simulation (the dynamics layer moves it to world
 // space); frame 2 takes it off (back to parent space) and the scene moves it to world space

@@ -13,26 +13,18 @@
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/tests/replay_fixture.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
 namespace {
 
-struct ShapeFree {
-  void operator()(xkShape* s) const { xk_Shape_Free(s); }
-};
-
-// The action replay records before the dynamics layer starts, so the layer registers its types;
-// one pool kind in the default world.
-class PoolReplayTest : public ::testing::Test {
+// One pool kind in the default world.
+class PoolReplayTest : public DynamicsReplayTest {
 protected:
   void SetUp() override {
-    xk_ActionReplay_Reset();
-    xk_Time_Init(kFrameRateFree, 0);
-    ASSERT_EQ(xk_ActionReplay_Initialise(), 0);
-    ASSERT_EQ(xk_ActionReplay_BeginSession(1u << 16, nullptr, 4, 256), 0);
-    ASSERT_EQ(xk_ActionReplay_SetRecording(true), 0);
-    ASSERT_EQ(xk_Dynamics_Initialise(), 0);
+    DynamicsReplayTest::SetUp();
+    if (HasFatalFailure()) return;
     xk_Form_As<xkPolyForm>(box->forms)->poly.bounds = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
     xk_Shape_UpdateBounds(box.get());
     ASSERT_EQ(xk_DynPool_Create(1, 1), 0);
@@ -45,18 +37,6 @@ protected:
     ASSERT_EQ(xk_DynPool_DefineKind(7, kind), 0);
     ASSERT_EQ(xk_DynPool_SetLumpKind(lump.get(), 7), 0);
   }
-  void TearDown() override {
-    xk_ActionReplay_StopPlayback();
-    xk_Dynamics_RemoveLump(lump.get());
-    xk_Dynamics_Shutdown();
-    xk_ActionReplay_Shutdown();
-    xk_ActionReplay_Reset();
-    xk_Time_Shutdown();
-  }
-
-  std::unique_ptr<xkShape, ShapeFree> box{xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid)};
-  std::unique_ptr<Lump> parent = std::make_unique<Lump>();
-  std::unique_ptr<Lump> lump = std::make_unique<Lump>();
 };
 
 void ExpectMatrix(const xkM34& actual, const xkM34& expected) {
