@@ -61,6 +61,7 @@ inline constexpr uint32_t XK_PHYS_ATTACHED = 0x800;
 inline constexpr uint32_t XK_PHYS_PASS_TO_ATTACHED = 0x1000;
 inline constexpr uint32_t XK_PHYS_ROTATION_LOCKED = 0x2000;
 inline constexpr uint32_t XK_PHYS_TRANSLATION_LOCKED = 0x4000;
+inline constexpr uint32_t XK_PHYS_SECOND_BOX = 0x20000;
 inline constexpr uint32_t XK_PHYS_IMMOVABLE = 0x40000;
 inline constexpr uint32_t XK_PHYS_SKIP_WORLD = 0x80000;
 inline constexpr uint32_t XK_PHYS_FREEZE_NOW = 0x100000;
@@ -69,7 +70,8 @@ inline constexpr uint32_t XK_PHYS_NO_CORNER_TEST = 0x2000000;
 inline constexpr uint32_t XK_PHYS_HIGH_SPIN = 0x4000000;
 inline constexpr uint32_t XK_PHYS_NOT_ROTATING = 0x20000000;
 
-using xkDynPostMoveCallback = void (*)(Lump* lump);
+// Called after the step moved the body again; non-zero asks for more work.
+using xkDynPostMoveCallback = int (*)(xkDynObject* body);
 using xkDynPairCallback = int (*)(Lump* lump, Lump* other);
 using xkDynImpactCallback = int (*)(Lump* lump, float shock, float total);
 using xkDynExtraContactsCallback = int (*)(Lump* lump, void* rows);
@@ -87,7 +89,9 @@ struct xkDynStepFields {
   xkV3 bodyLinearVelocity;  // the linear velocity in body axes
   xkV3 worldCentreOfMass;
   xkM34 workingMatrix;      // the pose at the end of the tick
-  xkBox sweptBox;
+  xkBox sweptBox;           // over the committed and working poses, grown by 0.015
+  xkBox hierarchyBox;       // the swept box joined with the descendants' hierarchy boxes
+  xkBox secondBox;          // a root's: the swept boxes of its bodies with XK_PHYS_SECOND_BOX
   int islandNumber;
   int16_t touchedStamp, searchedStamp;
   uint8_t contactBits, settleContactBits, settleCounter, restState;

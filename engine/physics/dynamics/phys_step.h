@@ -14,6 +14,7 @@ struct xkDynObject;
 struct xkDynWorld;
 struct xkConstraintRow;
 struct xkJointWeakness;
+struct xkBox;
 
 // Receives every pass's solved rows (impulses in their depth fields).
 using xkPhysContactCallback = void (*)(const xkConstraintRow* rows, int count);
@@ -32,9 +33,20 @@ void xk_PhysCore_PrepareBody(xkDynObject* body);
 void xk_PhysCore_SortWorldList(xkDynWorld* world);
 // Moves a body from its committed pose over time t into its working pose.
 void xk_PhysCore_MoveBody(xkDynObject* body, float t);
-// The body's box over its committed and working poses, grown by 0.015 (unbounded shapes: all
-// space).
-void xk_PhysCore_SweptBounds(xkDynObject* body);
+// Moves every unfrozen body of the island ring through `body` over the tick from its committed
+// pose; true when a post-move callback asked for more work.
+bool xk_PhysCore_MoveIsland(xkDynObject* body);
+// Moves a body and its descendants, joints applied, over `time`.
+void xk_PhysCore_MoveHierarchy(xkDynObject* body, float time);
+// The swept and hierarchy boxes of a body and its descendants (a shape without a box bounds
+// nothing, an unbounded one all space), the root's second box, and for a root the swept extents;
+// `parentBox` (the parent's hierarchy box, or null) takes in the body's hierarchy box.
+void xk_PhysCore_SweptBounds(xkDynObject* body, xkDynObject* root, xkBox* parentBox);
+// The swept extents along X over the roots since they were cleared: the largest (hierarchy box
+// max X - committed X) and the smallest (hierarchy box min X - committed X). Both start at 0.
+float xk_PhysCore_LargestExtent();
+float xk_PhysCore_SmallestExtent();
+void xk_PhysCore_ClearExtents();
 // Gives the world the shared face-cache store and gathers again the face caches of moving
 // bodies whose predicted box left their gather box. A cache that overflows a list with a limit
 // sets XK_PHYS_PARAM0 on its body (no world collision until it is cleared).

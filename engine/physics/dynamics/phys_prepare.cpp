@@ -1,0 +1,50 @@
+#include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/lump_attrs.h"
+#include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/phys_error.h"
+
+namespace XK {
+
+void xk_PhysCore_PrepareBody(xkDynObject* body) {
+  if (body->mass == 0.0f) xk_Phys_ReportError("", PHYS_ERR_NO_MASS);
+  body->physicsFlags &= ~(XK_PHYS_UNRESOLVED_NOW | 0x8000u | XK_PHYS_NOT_ROTATING);
+  body->step.inertiaScale = 1.0f;
+  body->step.islandNumber = 0;
+  body->step.contactBits = 0;
+  body->step.stuckAgainstWorld = 0;
+  body->step.touchingBody = nullptr;
+  body->islandRing = body;
+  body->step.touchedStamp = body->step.searchedStamp = 0;
+  if (body->physicsFlags & XK_PHYS_ROTATION_LOCKED) {
+    body->inverseMoments = {};
+    const xkV3 zero = {};
+    xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_ANGULAR_VELOCITY, &zero);
+  } else {
+    body->inverseMoments = {1.0f / body->moments.x, 1.0f / body->moments.y, 1.0f / body->moments.z};
+  }
+  if (body->physicsFlags & XK_PHYS_TRANSLATION_LOCKED) {
+    body->inverseMass = 0.0f;
+    const xkV3 zero = {};
+    xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_LINEAR_VELOCITY, &zero);
+  } else {
+    body->inverseMass = 1.0f / body->mass;
+  }
+  if (body->parent) body->atRest = body->parent->atRest;
+  body->step.frozenAtStart = body->atRest;
+  xk_M34_InverseRotateVector(&body->step.bodyLinearVelocity, body->linearVelocity, body->dynamicsMatrix);
+  xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_STEP_START_LINEAR, &body->linearVelocity);
+  body->stepStartAngularVelocity = body->angularVelocity;
+  body->previousAngularVelocity = body->angularVelocity;
+  body->step.workingMatrix = body->dynamicsMatrix;
+  if (!body->atRest) {
+    xk_M34_OrthonormaliseInPlace(&body->dynamicsMatrix);
+    xk_PhysCore_MoveBody(body, XK_PHYS_TICK);
+  }
+  xk_M34_TransformPoint(&body->step.worldCentreOfMass, body->centreOfMass, body->step.workingMatrix);
+  for (xkDynObject* child = body->firstChild; child; child = child->next) xk_PhysCore_PrepareBody(child);
+  if (!body->parent) xk_PhysCore_SweptBounds(body, body, nullptr);
+}
+
+}  // namespace XK
