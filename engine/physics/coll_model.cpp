@@ -15,4 +15,9 @@ int xk_CollModel_TriangleCount(const Model* model)
     return model && g_access.triangleCount && g_access.triangle ? g_access.triangleCount(model) : 0;
 }
 
+xkShape* xk_CollModel_CreateShape(Model* model, int method)
+{
+    return model && g_access.shape ? g_access.shape(model, method) : nullptr;
+}
+
 } // namespace XK

@@ -9,6 +9,7 @@
 
 namespace XK {
 class Model;
+struct xkShape;
 
 // The collision-relevant parts of a face's material.
 inline constexpr uint32_t COLL_MATERIAL_TWO_SIDED = 0x40;
@@ -31,6 +32,10 @@ struct CollModelAccess {
     // The model's geometry checksum (the cached one when it has one; rotated form when asked);
     // false when none can be computed.
     bool (*checksum)(Model* model, bool rotated, uint32_t* out) = nullptr;
+    // A new shape of one form approximating the model by a shape method (0 box, 1-5 hulls,
+    // 6 sphere, 7 capsule), bounds up to date; null for an unknown method. Free with
+    // xk_Shape_Free.
+    xkShape* (*shape)(Model* model, int method) = nullptr;
 };
 
 // Installs the accessors (copied). Main thread, while no query runs.
@@ -38,5 +43,8 @@ void xk_CollModel_SetAccess(const CollModelAccess& access);
 const CollModelAccess& xk_CollModel_GetAccess();
 // The triangle count of a model through the accessors; 0 without them or without a model.
 int xk_CollModel_TriangleCount(const Model* model);
+// A model's shape through the accessors (see CollModelAccess::shape); null without them, without
+// a model or for an unknown method.
+xkShape* xk_CollModel_CreateShape(Model* model, int method);
 
 } // namespace XK

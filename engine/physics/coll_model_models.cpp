@@ -4,6 +4,7 @@
 #include "engine/physics/coll_model.h"
 #include "engine/scene/model/model_accessors.h"
 #include "engine/scene/model/model_file.h"
+#include "engine/scene/model/model_shape.h"
 
 namespace {
 
@@ -39,6 +40,14 @@ bool Checksum(Model* model, bool rotated, uint32_t* out)
     return true;
 }
 
+XK::xkShape* Shape(Model* model, int method)
+{
+    XK::xkShape* shape = XK::xk_Shape_CreateFromModel(nullptr, model, method);
+    if (shape)
+        XK::xk_Shape_UpdateBounds(shape);
+    return shape;
+}
+
 } // namespace
 
 void xk_Physics_InstallModelCollisionAccess()
@@ -47,5 +56,6 @@ void xk_Physics_InstallModelCollisionAccess()
     access.triangleCount = TriangleCount;
     access.triangle = Triangle;
     access.checksum = Checksum;
+    access.shape = Shape;
     XK::xk_CollModel_SetAccess(access);
 }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
+#include "engine/maths/collision/shape_from_points.h"
 #include "engine/maths/matrix.h"
+#include "engine/physics/coll_model.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
@@ -26,6 +29,9 @@ constexpr int kServicePhases = 4;
 xkDynPool* g_pools[XK_DYN_POOL_COUNT];
 xkDynPoolKind g_kinds[XK_DYN_KIND_COUNT];
 bool g_kindDefined[XK_DYN_KIND_COUNT];
+// Shapes made from lumps' models for their kinds (xk_DynPool_AssignKind). Bound records may use
+// them even after their kind is redefined, so they live until the tables are cleared.
+std::vector<xkShape*> g_madeShapes;
 int g_servicePhase = 0;
 Lump* g_bindRoot = nullptr;
 
@@ -120,6 +126,8 @@ void ClearTables() {
     g_kinds[i] = {};
     g_kindDefined[i] = false;
   }
+  for (xkShape* shape : g_madeShapes) xk_Shape_Free(shape);
+  g_madeShapes.clear();
   g_servicePhase = 0;
 }
 
@@ -177,6 +185,21 @@ int xk_DynPool_SetLumpKind(Lump* lump, int index) {
   lump->dynamicsWord = (lump->dynamicsWord & 0xFFFF0000u) | static_cast<uint32_t>(index);
   ++g_kinds[index].lumpCount;
   ++xk_DynPool_Get(g_kinds[index].pool)->lumps;
+  return 0;
+}
+
+int xk_DynPool_AssignKind(Lump* lump, const xkDynPoolKindLink& link) {
+  xkDynPoolKind* kind = xk_DynPool_Kind(link.kind);
+  if (!kind || xk_DynObject_Of(lump)) return ERR_INVALID_PARAMETER;
+  if (!kind->shape) {
+    xkShape* shape = xk_CollModel_CreateShape(lump->GetModel(), link.shapeMethod);
+    if (!shape) return ERR_INVALID_PARAMETER;
+    g_madeShapes.push_back(shape);
+    kind->shape = shape;
+    kind->mass = xk_Shape_Mass(shape, link.density, link.fill);
+  }
+  xk_DynPool_SetLumpKind(lump, link.kind);
+  SetFlags(lump, link.poolFlags);
   return 0;
 }
 

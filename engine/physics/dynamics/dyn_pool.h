@@ -83,6 +83,17 @@ struct xkDynPoolKind {
   xkDynMatrixCallback matrix;
 };
 
+// What a lump is given to take a kind: the kind index, the pool flags it starts with, and how
+// the kind's shape is made from the lump's model when the kind has none yet (a shape method of
+// xk_CollModel_CreateShape), with the density and fill fraction the kind's mass comes from.
+struct xkDynPoolKindLink {
+  int kind;
+  uint16_t poolFlags;
+  int shapeMethod;
+  float density;
+  float fill;
+};
+
 // Kind option bits.
 inline constexpr uint32_t XK_KIND_COPY_MOMENTS = 0x2;
 inline constexpr uint32_t XK_KIND_COPY_CENTRE = 0x20;
@@ -99,6 +110,11 @@ void xk_DynPool_Shutdown();
 int xk_DynPool_Create(int number, int capacity);
 int xk_DynPool_DefineKind(int index, const xkDynPoolKind& kind);
 int xk_DynPool_SetLumpKind(Lump* lump, int index);
+// Gives a lump without dynamics object the link's kind and pool flags. A kind without shape
+// first gets one made from the lump's model, which the pools own from then on, and the shell
+// mass of that shape. 0; 30 for an undefined kind, a lump that has an object, or a shape that
+// cannot be made (no model, unknown method); nothing changes then.
+int xk_DynPool_AssignKind(Lump* lump, const xkDynPoolKindLink& link);
 xkDynPool* xk_DynPool_Get(int number);
 xkDynPoolKind* xk_DynPool_Kind(int index);
 

@@ -2,6 +2,7 @@
 
 #include "engine/physics/coll_model.h"
 #include "engine/physics/collgeom.h"
+#include "engine/maths/collision/form.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_build.h"
@@ -39,6 +40,25 @@ TEST(CollModelModels, CubeModelIsHitFromAbove)
     xk_CollGeom_Free(geometry);
     delete root;
     XK::xk_CollModel_SetAccess({});
+}
+
+// The shape accessor measures the model itself: the box method gives the cube's bounds, ready for
+// use, and an unknown method gives nothing.
+TEST(CollModelModels, ShapesAreMadeFromTheModel)
+{
+    xk_Physics_InstallModelCollisionAccess();
+    XK::Model* cube = XK::xk_Model_CreateCube("ShapeCube", 2.0f);
+    ASSERT_NE(cube, nullptr);
+    XK::xkShape* box = XK::xk_CollModel_CreateShape(cube, 0);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->forms, nullptr);
+    EXPECT_NEAR(box->bounds.min.x, -1.0f, 0.01f); // bounds keep a small margin
+    EXPECT_NEAR(box->bounds.max.y, 1.0f, 0.01f);
+    XK::xk_Shape_Free(box);
+    EXPECT_EQ(XK::xk_CollModel_CreateShape(cube, 8), nullptr);
+    XK::xk_CollModel_SetAccess({});
+    EXPECT_EQ(XK::xk_CollModel_CreateShape(cube, 0), nullptr);
+    cube->Release();
 }
 
 } // namespace

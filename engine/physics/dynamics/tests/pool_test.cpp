@@ -7,9 +7,11 @@
 
 #include "engine/maths/collision/form.h"
 #include "engine/maths/matrix.h"
+#include "engine/physics/coll_model.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -157,6 +159,72 @@ TEST_F(PoolTest, BadNumbersAreRefused) {
   EXPECT_EQ(xk_DynPool_DefineKind(3, kind), 30);
   Lump lump;
   EXPECT_EQ(xk_DynPool_SetLumpKind(&lump, XK_DYN_KIND_COUNT), 30);
+}
+
+// Shapes the model accessor made: method 0 gives a 2 x 1 x 1 box, any other method none.
+int g_shapesMade = 0;
+xkShape* MakeBoxShape(Model*, int method) {
+  if (method != 0) return nullptr;
+  ++g_shapesMade;
+  xkShape* shape = xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid);
+  xk_Form_As<xkPolyForm>(shape->forms)->poly.bounds = {{0, 0, 0}, {2, 1, 1}};
+  xk_Shape_UpdateBounds(shape);
+  return shape;
+}
+
+TEST_F(PoolTest, AssignedKindTakesItsShapeAndMassFromTheFirstLumpsModel) {
+  const CollModelAccess previous = xk_CollModel_GetAccess();
+  CollModelAccess access = previous;
+  access.shape = MakeBoxShape;
+  xk_CollModel_SetAccess(access);
+  g_shapesMade = 0;
+  Define(2);
+  xkDynPoolKind* kind = xk_DynPool_Kind(7);
+  kind->shape = nullptr;
+  kind->mass = 0.0f;
+  TestMesh mesh;
+  lumps.emplace_back(xk_TestMesh_MakeLump(&mesh, "first"));
+  Lump* first = lumps.back().get();
+  lumps.emplace_back(xk_TestMesh_MakeLump(&mesh, "second"));
+  Lump* second = lumps.back().get();
+  lumps.push_back(std::make_unique<Lump>());
+  Lump* noModel = lumps.back().get();
+
+  // Refused links change neither the lump nor the kind.
+  const struct {
+    const char* name;
+    Lump* lump;
+    xkDynPoolKindLink link;
+  } refused[] = {{"no kind", first, {0, 0, 0, 500.0f, 0.5f}},
+                 {"undefined kind", first, {8, 0, 0, 500.0f, 0.5f}},
+                 {"no model", noModel, {7, 0, 0, 500.0f, 0.5f}},
+                 {"unknown method", first, {7, 0, 9, 500.0f, 0.5f}}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(xk_DynPool_AssignKind(c.lump, c.link), 30);
+    EXPECT_EQ(c.lump->dynamicsWord, 0u);
+    EXPECT_EQ(kind->shape, nullptr);
+  }
+
+  const uint16_t flags = XK_POOL_BIND_CHILDREN | XK_POOL_TOUCHING;
+  ASSERT_EQ(xk_DynPool_AssignKind(first, {7, flags, 0, 500.0f, 0.5f}), 0);
+  EXPECT_EQ(xk_DynPool_KindIndex(first), 7);
+  EXPECT_EQ(xk_DynPool_Flags(first), flags);
+  ASSERT_NE(kind->shape, nullptr);
+  EXPECT_FLOAT_EQ(kind->mass, 1000.0f);  // 2 cubic metres of density 500, solid at fill 0.5
+
+  // Later lumps share the kind's shape and mass whatever their own link says.
+  ASSERT_EQ(xk_DynPool_AssignKind(second, {7, 0, 0, 1.0f, 0.0f}), 0);
+  EXPECT_EQ(g_shapesMade, 1);
+  EXPECT_FLOAT_EQ(kind->mass, 1000.0f);
+  EXPECT_EQ(kind->lumpCount, 2);
+  EXPECT_EQ(xk_DynPool_Get(1)->lumps, 2);
+
+  ASSERT_EQ(xk_DynPool_BindTree(first, nullptr), XK_BIND_BOUND);
+  EXPECT_EQ(xk_DynObject_Of(first)->shape, kind->shape);
+  EXPECT_FLOAT_EQ(xk_DynObject_Of(first)->mass, 1000.0f);
+  EXPECT_EQ(xk_DynPool_AssignKind(first, {7, 0, 0, 500.0f, 0.5f}), 30);  // bound: left alone
+  xk_CollModel_SetAccess(previous);
 }
 
 }  // namespace
