@@ -172,6 +172,10 @@ int xk_SetMaterialTransformPtr(Material* material, int layerIndex, const xkM23* 
   return 0;
 }
 
+int32_t xk_Material_GetSubstance(const Material* material) { return material->surfaceType; }
+
+void xk_Material_SetSubstance(int32_t number, Material* material) { material->surfaceType = number; }
+
 bool xk_Material_FindUserText(const Material* material, const char* text) {
   return material && text && material->userText.find(text) != std::string::npos;
 }

@@ -228,6 +228,10 @@ void xk_MaterialLayer_SetImage(xkImage* image, xkMaterialLayer* layer);
 // Gives the layer a copy of `transform`, growing the layers to reach it. Returns 0, or
 // ERR_OUT_OF_MEMORY when the block cannot be had.
 int xk_SetMaterialTransformPtr(Material* material, int layerIndex, const xkM23* transform);
+// The substance number of the material's faces (a surface type, set from the material file's
+// "Substance" element), and its replacement.
+int32_t xk_Material_GetSubstance(const Material* material);
+void xk_Material_SetSubstance(int32_t number, Material* material);
 // True when the material's user text holds `text`.
 bool xk_Material_FindUserText(const Material* material, const char* text);
 // Makes `target` a copy of `source`: colours, flags, values, layers (own references), name and,

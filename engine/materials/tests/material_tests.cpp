@@ -147,7 +147,7 @@ TEST_F(Materials, CopyTakesItsOwnReferencesAndBlocks) {
   auto* linked = new Counted;
   source->SetLinkedObject(linked);
   source->userText = "glow pulse";
-  source->surfaceType = 7;
+  xk_Material_SetSubstance(7, source);
   source->packedValue = 12;
   source->flags |= XK_MATFLAG_DOUBLE_SIDED;
 
@@ -163,7 +163,7 @@ TEST_F(Materials, CopyTakesItsOwnReferencesAndBlocks) {
   EXPECT_EQ(copy.diffuseColour.red, 0x10 / 255.0f);
   EXPECT_TRUE(copy.flags & XK_MATFLAG_DOUBLE_SIDED);
   EXPECT_TRUE(copy.flags2 & XK_MATFLAG2_LAYERED);
-  EXPECT_EQ(copy.surfaceType, 7);
+  EXPECT_EQ(xk_Material_GetSubstance(&copy), 7);
   EXPECT_EQ(copy.packedValue, 12);
   EXPECT_TRUE(xk_Material_FindUserText(&copy, "pulse"));
   EXPECT_FALSE(xk_Material_FindUserText(&copy, "Pulse"));

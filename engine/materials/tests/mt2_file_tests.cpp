@@ -25,7 +25,7 @@ TEST_F(Mt2File, APassGetsItsTexturesSamplersConstantsStatesAndNeeds) {
   xkImage* mask = Image("mask");
   Material* m = Parse(kFullPass);
   EXPECT_FALSE(m->flags2 & XK_MATFLAG2_LAYERED);
-  EXPECT_EQ(m->surfaceType, 35);
+  EXPECT_EQ(xk_Material_GetSubstance(m), 35);
   ASSERT_EQ(m->passCount, 2);
   Material2RenderingPass* pass = Pass(m, 0);
   ASSERT_EQ(pass->textures.size(), 2u);

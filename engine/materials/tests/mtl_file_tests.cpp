@@ -84,7 +84,7 @@ TEST_F(MtlFile, AVersion50FileFillsTheLayersAndTheTrailer) {
   EXPECT_EQ(layer.layerFlags, XK_LAYERFLAG_FILE_OPTION | XK_LAYERFLAG_FLIP_BY_TIME | XK_LAYERFLAG_SCROLL |
                                   XK_LAYERFLAG_VERTEX_ALPHA);
   EXPECT_EQ(material->layers[1].image, nullptr);
-  EXPECT_EQ(material->surfaceType, 35);
+  EXPECT_EQ(xk_Material_GetSubstance(material), 35);
   EXPECT_EQ(material->packedValue, 0x1234);
   EXPECT_EQ(material->flags & ~(XK_MATFLAG_TRANSLUCENT | XK_MATFLAG_ENV_MAPPED),
             XK_MATFLAG_LIT | XK_MATFLAG_MATERIAL_COLOUR | XK_MATFLAG_DOUBLE_SIDED);
