@@ -477,7 +477,6 @@ int CLubeCmd::ScriptRootLoad(IStack& stream)
 
 int CLubeCmd::ScriptGetLocalisedString(IStack& stream)
 {
-    auto& lua = static_cast<CLuaStack&>(stream);
     const bool text = stream.Size() > 0 && stream.IsText(1) && !stream.IsString(1);
     if (stream.Size() > 0 && stream.IsString(1)) {
         const char* key = nullptr;

@@ -81,7 +81,7 @@ std::int32_t xk_LubeScript_Register(IStack& stream, const char* name, int kind)
     auto row = std::make_unique<LubeScriptRow>();
     row->name = name;
     const bool menu = kind == kLubeScriptMenu;
-    const int columns = menu ? kMenuHandlerCount : kItemHandlerCount;
+    const int columns = menu ? int{kMenuHandlerCount} : int{kItemHandlerCount};
     for (int column = 0; column < columns; ++column)
         row->handlers[column] = stream.ReferenceTableFunction(name, menu ? kMenuHandlerNames[column] : kItemHandlerNames[column]);
     rows.push_back(std::move(row));

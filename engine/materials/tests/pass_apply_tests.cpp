@@ -96,7 +96,9 @@ TEST_F(PassApply, PassesThatCannotDrawAreRefused) {
   EXPECT_FALSE(xk_Material_ApplyPass(material, 1, 0x4, false, nullptr)) << "its layer has no image";
   EXPECT_FALSE(xk_Material_ApplyPass(material, 2, 0x4, false, nullptr)) << "no such pass";
   EXPECT_FALSE(xk_Material_ApplyShadowPass(material, 0x4)) << "layered materials have no shadow pass";
-  xk_Material_SetShaderHooks({.selectPassProgram = [](Material*, int, const LightSet*, uint32_t) { return false; }});
+  MaterialShaderHooks refusing{};
+  refusing.selectPassProgram = [](Material*, int, const LightSet*, uint32_t) { return false; };
+  xk_Material_SetShaderHooks(refusing);
   EXPECT_FALSE(xk_Material_ApplyPass(material, 0, 0x4, false, nullptr)) << "no program";
   xk_Material_SetShaderHooks({});
 }

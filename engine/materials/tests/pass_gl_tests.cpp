@@ -85,7 +85,9 @@ TEST(PassGl, ASecondPassModulatesTheFirstAsTheCpuWould) {
     ASSERT_EQ(xk_Material_BuildPasses(material), 0);
     ASSERT_EQ(material->passCount, 2);
 
-    xk_Material_SetShaderHooks({.selectPassProgram = SelectProgram});
+    MaterialShaderHooks hooks{};
+    hooks.selectPassProgram = SelectProgram;
+    xk_Material_SetShaderHooks(hooks);
     device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000u, 1.0f, 0);
     for (int pass = 0; pass < material->passCount; ++pass) {
       ASSERT_TRUE(xk_Material_ApplyPass(material, pass, 0x4, false, nullptr));

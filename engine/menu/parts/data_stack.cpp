@@ -18,6 +18,13 @@ float FloatFromBits(std::uint32_t bits)
     return value;
 }
 
+LubeDataStackError Formatted(const char* format, va_list arguments)
+{
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    return LubeDataStackError(message);
+}
+
 }  // namespace
 
 bool CLubeMIPDataStack::TakeArgument(Argument* out)
@@ -97,16 +104,14 @@ int CLubeMIPDataStack::Size() { return m_player->m_argumentsLeft > 0 ? m_player-
 
 void CLubeMIPDataStack::Error(const char* format, ...)
 {
+    // The message is formatted before the throw so the argument list is closed on every path.
     va_list arguments;
     va_start(arguments, format);
-    ErrorV(format, arguments);
+    const LubeDataStackError error = Formatted(format, arguments);
+    va_end(arguments);
+    throw error;
 }
 
-void CLubeMIPDataStack::ErrorV(const char* format, va_list arguments)
-{
-    char message[512];
-    std::vsnprintf(message, sizeof message, format, arguments);
-    throw LubeDataStackError(message);
-}
+void CLubeMIPDataStack::ErrorV(const char* format, va_list arguments) { throw Formatted(format, arguments); }
 
 }  // namespace XK

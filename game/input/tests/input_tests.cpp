@@ -83,7 +83,7 @@ std::map<std::string, int> CountValues(const std::string& path) {
   return counts;
 }
 
-enum Kinds : unsigned { kKeyboardMouse = 1, kPad = 2 };
+constexpr unsigned kKeyboardMouse = 1, kPad = 2;
 
 // Which kinds of device a control's bindings use on one controller.
 unsigned BoundKinds(int control, int controller) {

@@ -188,7 +188,12 @@ TEST_F(AnimData, TheStreamReadsTheCurrentRecordOnly)
     EXPECT_STREQ(text, "") << "a number read as a string is empty";
     EXPECT_TRUE(stream.IsNil(1));
 
-    EXPECT_THROW(stream.Error("Invalid blend mode"), LubeDataStackError);
+    EXPECT_THROW(
+        try { stream.Error("Invalid blend mode %d", 9); } catch (const LubeDataStackError& error) {
+            EXPECT_STREQ(error.what(), "Invalid blend mode 9");
+            throw;
+        },
+        LubeDataStackError);
     EXPECT_EQ(&stream.PushS32(3), &stream) << "pushes leave the stream alone";
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -44,15 +43,23 @@ struct Writes {
   static void OnSet(xkDynClass*, int, xkDynHandle, int, void*, int) { ++count; }
 };
 
+// The byte offset of a Holder member. Measured on an instance: offsetof is only conditionally
+// supported here, as xkM34 (a matrix row block plus its translation) is not standard layout.
+template <class T>
+int16_t OffsetOf(T Holder::*member) {
+  static const Holder probe;
+  return static_cast<int16_t>(reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe));
+}
+
 xkDynClass* HolderClass() {
   xkDynClass* cls = xk_DynClass_CreateRoot(xk_DynClassMeta_Create());
   const struct {
     int16_t offset;
     uint32_t size;
-  } rows[] = {{offsetof(Holder, matrix), sizeof(xkM34)}, {offsetof(Holder, texture), sizeof(xkM23)},
-              {offsetof(Holder, vector), sizeof(xkV3)},  {offsetof(Holder, flat), sizeof(xkV2)},
-              {offsetof(Holder, real), 4},               {offsetof(Holder, wide), 4},
-              {offsetof(Holder, half), 2},               {offsetof(Holder, small), 1}};
+  } rows[] = {{OffsetOf(&Holder::matrix), sizeof(xkM34)}, {OffsetOf(&Holder::texture), sizeof(xkM23)},
+              {OffsetOf(&Holder::vector), sizeof(xkV3)},  {OffsetOf(&Holder::flat), sizeof(xkV2)},
+              {OffsetOf(&Holder::real), 4},               {OffsetOf(&Holder::wide), 4},
+              {OffsetOf(&Holder::half), 2},               {OffsetOf(&Holder::small), 1}};
   for (const auto& row : rows) xk_DynAttr_Register(cls, 4u << 24 | row.size, Writes::OnSet, 1, &row.offset);
   return cls;
 }
@@ -283,7 +290,9 @@ TEST(BehaviourFamilies, LumpBehavioursDriveTheBodysMatrixAndMotion) {
     xkAttrLink* link = Link(holder, c.kind, c.parameters);
     xk_Behaviours_Poll(XK_TRIGGER_FRAME_TICK);
     c.check(body->dynamicsMatrix);
-    if (c.kind != XK_BEHAVIOUR_LUMP_COPY_ROWS) EXPECT_EQ(body->changedAttributes, 1u << 1);
+    if (c.kind != XK_BEHAVIOUR_LUMP_COPY_ROWS) {
+      EXPECT_EQ(body->changedAttributes, 1u << 1);
+    }
     xk_AttrLink_Destroy(link);
   }
 
