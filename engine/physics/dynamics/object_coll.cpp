@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "engine/foundation/core/fatal.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/contact_lists.h"
@@ -37,40 +36,13 @@ PreparedBody g_prepared[2];
 // The form's records under `start` and `end`; false after a report for a form that cannot
 // take part or does not fit.
 bool PrepareForm(const xkForm& form, const xkM34& start, const xkM34& end, PreparedBody* body) {
-  if (form.kind == xkFormKind::Null) {
-    XK_FATAL("Physics", "Null form");
-    return false;
-  }
-  if (form.kind == xkFormKind::Cuboid || form.kind == xkFormKind::AlignedHalfSpace ||
-      form.kind == xkFormKind::HalfSpace) {
-    XK_FATAL("Physics", "Unsupported form");
-    return false;
-  }
   if (body->formCount >= XK_PAIR_FORMS) {
     xk_Phys_ReportError("a shape has more forms than pair collision takes", PHYS_ERR_FORM_KIND);
     return false;
   }
-  int n = 0;
-  switch (form.kind) {
-    case xkFormKind::Sphere: n = 1; break;
-    case xkFormKind::TicTac: n = 2; break;
-    case xkFormKind::AlignedCuboid:
-    case xkFormKind::CrushableCuboid: n = 8; break;
-    default: {
-      const int v = xk_Form_As<xkPolyForm>(&form)->poly.vertexCount;
-      n = v > 0 ? v : 0;
-    }
-  }
   const int at = body->formCount ? body->first[body->formCount - 1] + body->count[body->formCount - 1] : 0;
-  if (n > XK_PAIR_FORM_VERTICES || at + n > XK_PAIR_BODY_VERTICES) {
-    xk_Phys_ReportError("a shape has more vertices than pair collision takes", PHYS_ERR_FORM_KIND);
-    return false;
-  }
-  for (int i = 0; i < n; ++i) {
-    const xkV3 v = xk_PhysObject_FormVertex(form, i);
-    xk_M34_TransformPoint(&body->records[at + i].start, v, start);
-    xk_M34_TransformPoint(&body->records[at + i].end, v, end);
-  }
+  const int n = xk_PhysObject_PrepareTable(form.kind)(form, start, end, body->records + at, XK_PAIR_BODY_VERTICES - at);
+  if (n < 0) return false;
   body->forms[body->formCount] = &form;
   body->first[body->formCount] = at;
   body->count[body->formCount] = n;

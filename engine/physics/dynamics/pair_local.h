@@ -15,6 +15,14 @@ using xkPairRoutine = void (*)(xkPreparedVertex* first, xkPreparedVertex* second
 xkPairRoutine xk_PhysObject_SweepTable(xkFormKind first, xkFormKind second);
 xkPairRoutine xk_PhysObject_OverlapTable(xkFormKind first, xkFormKind second);
 
+// A preparation routine: the form's vertices carried by `start` and `end` (its own frame to the
+// other body's) into `out`, which has room for `room` records; how many it wrote, or -1 after a
+// report for a form kind that cannot take part or a form that does not fit.
+using xkPrepareRoutine = int (*)(const xkForm& form, const xkM34& start, const xkM34& end, xkPreparedVertex* out,
+                                 int room);
+// The preparation routine of a form kind (an unknown kind is reported as unsupported).
+xkPrepareRoutine xk_PhysObject_PrepareTable(xkFormKind kind);
+
 // A polyhedral form seen uniformly: its vertices, edges and face planes (a box kind's made from
 // its box) and its rounding radius.
 struct xkPairFormView {

@@ -9,6 +9,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/narrow_sweeps.h"
 #include "engine/physics/dynamics/object_coll.h"
+#include "engine/physics/dynamics/pair_local.h"
 #include "engine/physics/dynamics/pair_sweeps.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/phys_error.h"
@@ -234,6 +235,50 @@ TEST(ObjectColl, BadFormsAndFractionsAreReported) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(Reports::code, PHYS_ERR_NAN);
   }
+}
+
+// Each form kind prepares its own vertices (box corners, a sphere's centre, a capsule's ends, a
+// polyhedron's vertex array) at both poses; kinds that cannot take part, and forms that do not fit
+// the room left, are reported and prepare nothing.
+TEST(ObjectColl, PreparationTableCarriesEachKindsVertices) {
+  Cube cube{0.5f};
+  Ball ball{0.3f};
+  ball.form.centre = {0, 1, 0};
+  xkTicTacForm capsule{};
+  capsule.kind = xkFormKind::TicTac;
+  capsule.a = {0, -1, 0};
+  capsule.b = {0, 1, 0};
+  RoundedCube rounded{0.5f, 0.1f};
+  const xkM34 start = At(1, 0, 0), end = At(2, 0, 0);
+  const struct {
+    const char* name;
+    const xkForm* form;
+    int count;
+    xkV3 last;  // the last record's start position
+  } cases[] = {{"box", &cube.form, 8, {1.5f, 0.5f, 0.5f}},
+               {"sphere", &ball.form, 1, {1, 1, 0}},
+               {"capsule", &capsule, 2, {1, 1, 0}},
+               {"rounded polyhedron", &rounded.form, 8, {1.5f, 0.5f, 0.5f}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xkPreparedVertex out[8] = {};
+    ASSERT_EQ(xk_PhysObject_PrepareTable(c.form->kind)(*c.form, start, end, out, 8), c.count);
+    const xkPreparedVertex& last = out[c.count - 1];
+    EXPECT_FLOAT_EQ(last.start.x, c.last.x);
+    EXPECT_FLOAT_EQ(last.start.y, c.last.y);
+    EXPECT_FLOAT_EQ(last.start.z, c.last.z);
+    EXPECT_FLOAT_EQ(last.end.x, c.last.x + 1.0f);
+  }
+
+  xkPreparedVertex out[8] = {};
+  for (const xkFormKind kind : {xkFormKind::Cuboid, xkFormKind::AlignedHalfSpace, xkFormKind::HalfSpace}) {
+    const Reports reports;
+    EXPECT_EQ(xk_PhysObject_PrepareTable(kind)(cube.form, start, end, out, 8), -1);
+    EXPECT_EQ(Reports::fatal.rfind("Physics: Unsupported form", 0), 0u) << Reports::fatal;
+  }
+  const Reports reports;
+  EXPECT_EQ(xk_PhysObject_PrepareTable(xkFormKind::AlignedCuboid)(cube.form, start, end, out, 7), -1);
+  EXPECT_EQ(Reports::code, PHYS_ERR_FORM_KIND);
 }
 
 TEST(ObjectColl, AnUnresolvedBodyIsTestedForOverlapFirst) {
