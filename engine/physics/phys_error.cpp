@@ -57,10 +57,14 @@ void* xk_PhysMem_Alloc(size_t size)
 {
     const size_t g = g_mem.granularity;
     const size_t rounded = (size + g - 1) & ~(g - 1);
-    if (rounded < size || rounded > g_mem.size - g_mem.cursor) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(g_mem.base) + g_mem.cursor;
+    const size_t padding = (XK::XK_PHYS_MEM_ALIGNMENT - at % XK::XK_PHYS_MEM_ALIGNMENT) % XK::XK_PHYS_MEM_ALIGNMENT;
+    const size_t left = g_mem.size - g_mem.cursor;
+    if (rounded < size || padding > left || rounded > left - padding) {
         xk_Phys_ReportError(nullptr, XK::PHYS_ERR_TEMP_MEMORY);
         return nullptr;
     }
+    g_mem.cursor += padding;
     void* block = g_mem.base + g_mem.cursor;
     g_mem.cursor += rounded;
     return block;

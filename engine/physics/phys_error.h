@@ -23,6 +23,10 @@ enum : int {
     PHYS_ERR_NO_MASS = 13,        // a body with mass 0 reached the physics step
 };
 
+// Every block of the temporary memory starts on this boundary, so a record holding pointers can
+// be placed in any block whatever sizes were taken before it.
+inline constexpr size_t XK_PHYS_MEM_ALIGNMENT = alignof(void*);
+
 // Told of every physics error before the fatal report; message may be null.
 using PhysErrorCallback = void (*)(int code, const char* message);
 
@@ -41,10 +45,11 @@ void xk_PhysMem_Provide(void* base, size_t size);
 // The allocation granularity in bytes (a power of two, 4 unless changed).
 size_t xk_PhysMem_Granularity();
 void xk_PhysMem_SetGranularity(size_t bytes);
-// Takes size bytes rounded up to the granularity and returns the block (the cursor before the
-// call). When the memory cannot hold it, reports error 6 and returns null without moving.
+// Takes size bytes rounded up to the granularity and returns the block: the cursor, first moved
+// on to the next XK_PHYS_MEM_ALIGNMENT boundary. When the memory cannot hold it, reports error 6
+// and returns null without moving.
 void* xk_PhysMem_Alloc(size_t size);
-// Bytes taken since the last reset.
+// Bytes taken since the last reset, alignment padding included.
 size_t xk_PhysMem_Used();
 // Puts the cursor back to the base.
 void xk_PhysMem_Reset();

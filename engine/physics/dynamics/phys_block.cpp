@@ -5,11 +5,9 @@
 namespace XK {
 
 xkJointBlock* xk_PhysMemory_AllocMatrix(int rowCount) {
+  static_assert(alignof(xkJointBlock) <= XK_PHYS_MEM_ALIGNMENT);
   const size_t floats = static_cast<size_t>(rowCount) * static_cast<size_t>(rowCount + 1) / 2;
-  // Rounded to the header's alignment so the next block taken stays aligned too.
-  constexpr size_t kAlign = alignof(xkJointBlock);
-  const size_t size = (sizeof(xkJointBlock) + floats * sizeof(float) + kAlign - 1) / kAlign * kAlign;
-  auto* block = static_cast<xkJointBlock*>(xk_PhysMem_Alloc(size));
+  auto* block = static_cast<xkJointBlock*>(xk_PhysMem_Alloc(sizeof(xkJointBlock) + floats * sizeof(float)));
   if (!block) return nullptr;
   block->rowCount = rowCount;
   block->factor = reinterpret_cast<float*>(block + 1);

@@ -88,6 +88,26 @@ TEST_F(PhysError, TempMemoryRoundsToGranularityAndResets)
     EXPECT_EQ(xk_PhysMem_Alloc(1), block);
 }
 
+// Blocks start on pointer boundaries whatever was taken before them, and from a base that is not
+// on one, so records holding pointers can follow odd-sized blocks.
+TEST_F(PhysError, TempMemoryBlocksStayAlignedAfterOddSizes)
+{
+    alignas(16) unsigned char block[40];
+    xk_PhysMem_Provide(block, sizeof block);
+    EXPECT_EQ(xk_PhysMem_Alloc(4), block);
+    EXPECT_EQ(xk_PhysMem_Alloc(16), block + 8);
+    EXPECT_EQ(xk_PhysMem_Used(), 24u);
+
+    xk_PhysMem_Provide(block + 1, sizeof block - 1);
+    EXPECT_EQ(xk_PhysMem_Alloc(5), block + 8);
+    EXPECT_EQ(xk_PhysMem_Alloc(12), block + 16);
+    EXPECT_EQ(xk_PhysMem_Alloc(8), block + 32);
+    EXPECT_EQ(xk_PhysMem_Used(), 39u);
+    EXPECT_TRUE(g_seen.steps.empty());
+    EXPECT_EQ(xk_PhysMem_Alloc(1), nullptr); // full
+    EXPECT_EQ(xk_PhysMem_Used(), 39u);
+}
+
 TEST_F(PhysError, ExhaustedTempMemoryReportsErrorSixAndDoesNotMove)
 {
     alignas(16) unsigned char block[16];
