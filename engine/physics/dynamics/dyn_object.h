@@ -19,6 +19,7 @@ struct xkDynWorld;
 struct xkDynAction;
 struct xkDynActionData;
 struct xkJointBlock;
+struct xkConstraintRow;
 struct xkDynFaceCache;
 struct xkDynJoint;
 struct xkBounceRecord;
@@ -99,7 +100,14 @@ struct xkDynStepFields {
   uint8_t stuckAgainstWorld;  // a world contact was still unresolved when the passes ran out
   float lastLinearSpeedSq, lastAngularSpeedSq;
   int bounceRecords;
+  // Articulation: the root of a jointed hierarchy holds its block and the block's rows for the
+  // step; every body of the hierarchy records the body its parent joint's rows pair it with.
   xkJointBlock* block;
+  xkConstraintRow* blockRows;
+  uint8_t blockRowCount;   // the low byte of the block's row count
+  uint8_t resolveMark;     // the hierarchy's joint rows are to be solved again
+  uint8_t pairBlockMark;   // the body wants (or holds) a hinge pair block
+  xkDynObject* articulationOwner;
   xkDynObject* touchingBody;  // the body found overlapping it this tick, or null
 };
 

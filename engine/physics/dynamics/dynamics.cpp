@@ -1,5 +1,7 @@
 #include "engine/physics/dynamics/dynamics.h"
 
+#include <vector>
+
 #include "engine/physics/action_replay.h"
 #include "engine/physics/dynamics/attr_links.h"
 #include "engine/physics/dynamics/attributes.h"
@@ -15,6 +17,7 @@
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/springs.h"
 #include "engine/physics/dynamics/vehicles.h"
+#include "engine/physics/phys_error.h"
 #include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
 
@@ -25,6 +28,24 @@ bool g_started = false;
 int SeedSubstances() {
   xk_Substance_SeedDefaults();
   return 0;
+}
+
+// The physics temporary memory (articulation blocks and their rows) when the application
+// provides none; it goes with the shut-down.
+constexpr size_t kTemporaryBytes = 1u << 20;
+std::vector<unsigned char> g_temporary;
+
+int ProvideTemporaryMemory() {
+  if (xk_PhysMem_Exists()) return 0;
+  g_temporary.assign(kTemporaryBytes, 0);
+  xk_PhysMem_Provide(g_temporary.data(), g_temporary.size());
+  return 0;
+}
+
+void ReleaseTemporaryMemory() {
+  if (g_temporary.empty()) return;
+  xk_PhysMem_Provide(nullptr, 0);
+  g_temporary = {};
 }
 
 int EmptyVehicleList() {
@@ -39,7 +60,7 @@ constexpr StartStep kStartSteps[] = {
     XK::xk_DynAttr_RegisterLumpClass, XK::xk_Mechanics_Initialise, XK::xk_DynAction_Initialise,
     XK::xk_Media_Initialise,          XK::xk_AttrLink_InitPools,   XK::xk_Behaviours_Initialise,
     SeedSubstances,                   XK::xk_DynPool_Initialise,   EmptyVehicleList,
-    XK::xk_Joint_RegisterCallbacks,
+    XK::xk_Joint_RegisterCallbacks,  ProvideTemporaryMemory,
 };
 
 // The shut-down steps in order. Each releases only what its part holds, so a start-up that failed
@@ -63,6 +84,7 @@ void Release() {
   xk_Spring_Shutdown();
   g_started = false;
   xk_JointWeakness_Shutdown();
+  ReleaseTemporaryMemory();
 }
 
 }  // namespace

@@ -26,15 +26,10 @@ struct Group {
   float fraction = 1.0f;
 };
 
-// The joint of a row between body A and body B (null: the world).
-xkDynJoint* JointOf(const xkConstraintRow& row) {
-  const xkDynObject* a = row.bodyA;
-  if (!row.bodyB) return a->worldJoint;
-  return row.bodyB == a->parent ? a->parentJoint : a->secondJoint;
-}
-
 bool Weak(const xkConstraintRow* rows, int first, int size, Group* g) {
-  const xkDynJoint* joint = JointOf(rows[first]);
+  const int kind = rows[first].kind & 0xFF;
+  if (kind != XK_ROW_LINEAR_JOINT + 1 && kind != XK_ROW_ANGULAR_JOINT + 1) return false;
+  const xkDynJoint* joint = xk_PhysSolver_JointToward(*rows[first].bodyA, rows[first].bodyB);
   xkJointWeakness* w = joint ? joint->weakness : nullptr;
   if (!w) return false;
   const bool angular = (rows[first].kind & XK_ROW_ANGULAR) != 0;
@@ -73,11 +68,12 @@ void xk_PhysCore_ClearWeaknessImpulses(xkJointWeakness* weakness) {
   std::fill(std::begin(weakness->torqueImpulses), std::end(weakness->torqueImpulses), 0.0f);
 }
 
-bool xk_PhysCore_CheckWeakness(float* impulses, const xkConstraintRow* rows, int rowCount, int equalities) {
+bool xk_PhysCore_CheckWeakness(float* impulses, const xkConstraintRow* rows, int contactRows, int blockRows, int firstRow,
+                               int rowCount, xkDynWorld* world) {
   Group kept;
   Group groups[XK_ROW_BUFFER_ROWS];
   int limited = 0;
-  for (int i = 0, size = 1; i < equalities; i += size) {
+  for (int i = firstRow, size = 1; i < firstRow + rowCount; i += size) {
     size = std::max(1, static_cast<int>(rows[i].groupSize) + 1);
     Group g;
     if (!Weak(rows, i, size, &g)) continue;
@@ -101,16 +97,22 @@ bool xk_PhysCore_CheckWeakness(float* impulses, const xkConstraintRow* rows, int
     }
   }
   const xkConstraintRow& row = rows[kept.first];
+  xkDynObject* a = row.bodyA;
+  const bool owned = row.bodyB && row.bodyB == a->step.articulationOwner && a->parent;
+  Lump* other = owned ? a->parent->lump : row.bodyB ? row.bodyB->lump : nullptr;
   float length = 0.0f;
   for (int k = 0; k < kept.size; ++k) length += kept.accumulated[k] * kept.accumulated[k];
-  const int answer = kept.callback(row.bodyA->lump, row.bodyB ? row.bodyB->lump : nullptr, nullptr, kept.limit,
-                                   std::sqrt(length) / XK_PHYS_TICK);
+  const int answer = kept.callback(a->lump, other, nullptr, kept.limit, std::sqrt(length) / XK_PHYS_TICK);
   if (answer == XK_WEAKNESS_HOLD) return false;
+  for (int k = 0; k < blockRows + contactRows; ++k) impulses[k] *= f;
   if (answer != XK_WEAKNESS_BREAK) {
     XK_FATAL("constraint weakness call back", "Invalid return value");
-    return false;
+    return true;
   }
-  for (int k = 0; k < rowCount; ++k) impulses[k] *= f;
+  xkDynObject* top = a;
+  while (top->step.articulationOwner) top = top->step.articulationOwner;
+  if (top->step.block) top->step.block->state = -1;
+  if (world && top->atRest) xk_PhysCore_Wake(top);
   return true;
 }
 

@@ -278,7 +278,7 @@ bool xk_PhysForce_CheckWeakness(float* impulses, const xkConstraintRow* rows, in
     const int kind = row.kind & 0xFF;
     if (kind != XK_ROW_LINEAR_JOINT + 1 && kind != XK_ROW_ANGULAR_JOINT + 1) continue;
     xkDynObject* a = row.bodyA;
-    xkDynJoint* joint = !row.bodyB ? a->worldJoint : (row.bodyB == a->parent ? a->parentJoint : a->secondJoint);
+    xkDynJoint* joint = xk_PhysSolver_JointToward(*a, row.bodyB);
     if (!joint) continue;
     for (xkJointLimit* limit = joint->limits; limit; limit = limit->next) {
       if (!limit->weakness) continue;

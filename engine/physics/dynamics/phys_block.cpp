@@ -1,5 +1,6 @@
 #include "engine/physics/dynamics/phys_block.h"
 
+#include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/phys_error.h"
 
 namespace XK {
@@ -12,6 +13,21 @@ xkJointBlock* xk_PhysMemory_AllocMatrix(int rowCount) {
   block->rowCount = rowCount;
   block->factor = reinterpret_cast<float*>(block + 1);
   return block;
+}
+
+int xk_PhysSolver_GatherBlocks(int* blockCount, xkConstraintRow** rows, xkDynObject* first, xkJointBlock** blocks) {
+  int total = 0;
+  *blockCount = 0;
+  xkDynObject* body = first;
+  do {
+    if (xkJointBlock* block = body->step.block) {
+      if (total + block->rowCount > XK_ROW_BUFFER_ROWS) break;
+      blocks[(*blockCount)++] = block;
+      for (int i = 0; i < block->rowCount; ++i) rows[total++] = body->step.blockRows + i;
+    }
+    body = body->islandRing;
+  } while (body != first);
+  return total;
 }
 
 }  // namespace XK

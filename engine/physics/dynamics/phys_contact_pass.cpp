@@ -8,6 +8,8 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_contacts.h"
+#include "engine/physics/dynamics/phys_articulation.h"
+#include "engine/physics/dynamics/phys_block.h"
 #include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
@@ -35,6 +37,11 @@ struct PassState {
   std::vector<float> matrix, targets, impulses;
   std::vector<uint8_t> inactive;
   std::vector<uint8_t> solved;  // per row of the pass: already taken into an island
+  std::vector<xkDynObject*> jointed;  // roots whose joints are to be solved this pass
+  std::vector<uint8_t> islandDone;    // per island number: solved this pass
+  xkConstraintRow* blockRows[XK_ROW_BUFFER_ROWS];
+  xkJointBlock* blocks[XK_ROW_BUFFER_ROWS];
+  int blockCount = 0;
 };
 PassState g_pass;
 int g_passNumber = 0;
@@ -42,12 +49,6 @@ int g_nextIsland = 1;  // the number the next island formed in this step takes
 
 // True when the body moved in the pass before the current one (every body counts in the first).
 bool MovedLastPass(const xkDynObject& body) { return g_passNumber == 1 || body.step.touchedStamp == g_passNumber - 1; }
-
-// True when the body's second partner moved in the pass before: their joint is solved again.
-bool PartnerMovedLastPass(const xkDynObject& body) {
-  const xkDynObject* partner = body.secondJoint && body.secondPartner ? xk_DynObject_Of(body.secondPartner) : nullptr;
-  return partner && MovedLastPass(*partner);
-}
 
 bool Overlap(const xkBox& a, const xkBox& b) {
   return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
@@ -64,22 +65,27 @@ bool Takes(const xkDynObject& a, const xkDynObject& b) {
   return (MovedLastPass(a) || MovedLastPass(b)) && Overlap(a.step.sweptBox, b.step.sweptBox);
 }
 
+// A jointed root: the partners its joint rows reach outside its hierarchy join its island
+// (waking them); its joints are solved again this pass when it or a partner moved in the last.
+void JoinPartners(PassState& s, xkDynObject* root) {
+  bool moved = MovedLastPass(*root);
+  for (int i = 0; i < root->step.block->rowCount; ++i) {
+    xkDynObject* partner = root->step.blockRows[i].bodyB;
+    if (!partner || xk_PhysSolver_TopParent(partner) == root) continue;
+    if (partner->atRest) xk_PhysCore_Wake(partner);
+    xk_PhysCore_MergeIslands(root, partner);
+    if (MovedLastPass(*partner)) moved = true;
+  }
+  if (moved) s.jointed.push_back(root);
+}
+
 // Every contact row of the pass, pairs taken in the order of the list sorted by box min X.
 void Detect(PassState& s) {
   s.rows.clear();
-  xkConstraintRow joints[XK_ROW_BUFFER_ROWS];
-  int jointCount = 0;
+  s.jointed.clear();
   for (xkDynObject* body : s.bodies) {
-    if (!body->atRest && (MovedLastPass(*body) || PartnerMovedLastPass(*body))) {
-      jointCount = xk_PhysForce_BuildRows(body, joints, jointCount, XK_ROW_BUFFER_ROWS);
-    }
+    if (!body->atRest && body->step.block) JoinPartners(s, body);
   }
-  for (int i = 0; i < jointCount; ++i) {
-    if (!joints[i].bodyB) continue;
-    if (joints[i].bodyB->atRest) xk_PhysCore_Wake(joints[i].bodyB);
-    xk_PhysCore_MergeIslands(joints[i].bodyA, joints[i].bodyB);
-  }
-  s.rows.assign(joints, joints + jointCount);
   xkConstraintRow worldRows[XK_CONTACTS_PER_PAIR];
   for (xkDynObject* body : s.bodies) {
     if (body->atRest || !MovedLastPass(*body) || (body->physicsFlags & (XK_PHYS_NO_COLLISION | XK_PHYS_PARAM0))) continue;
@@ -129,6 +135,7 @@ void Detect(PassState& s) {
     for (int k = 0; k < count; ++k) {
       xkConstraintRow& row = limits[k];
       xk_PhysForce_LimitToSolverSides(&row);
+      if (row.bodyA != body) xk_PhysCore_MergeIslands(body, row.bodyA);
       if (row.bodyB) {
         if (row.bodyB->atRest) xk_PhysCore_Wake(row.bodyB);
         xk_PhysCore_MergeIslands(row.bodyA, row.bodyB);
@@ -138,21 +145,40 @@ void Detect(PassState& s) {
   }
 }
 
-bool IsJoint(const xkConstraintRow& row) { return (row.kind & 0x7F) >= XK_ROW_LINEAR_JOINT; }
+// The order of an island's contact rows: contacts (targets from their depth), then limit
+// contacts (targets from their speeds).
+int Group(const PassState& s, size_t r) { return r >= s.limitsFrom ? 2 : 1; }
 
-// The order of an island's rows: joints (equality rows), contacts (targets from their depth),
-// limit contacts (targets from their speeds).
-int Group(const PassState& s, size_t r) {
-  if (r >= s.limitsFrom) return 2;
-  return IsJoint(s.rows[r]) ? 0 : 1;
+// The block rows' targets (the island's first rows, block by block).
+void BlockTargets(PassState& s) {
+  for (int k = 0, first = 0; k < s.blockCount; first += s.blocks[k++]->rowCount) {
+    xk_PhysCore_ArticulationTargets(*s.blocks[k], s.island.data() + first, s.targets.data() + first);
+  }
 }
 
-// Solves one island's rows (equality rows first, then `contacts` contacts, then limit
+// The weakness check of each block with breakable rows.
+void CheckBlocks(PassState& s, int equalities, int contacts, xkDynWorld* world) {
+  for (int k = 0, first = 0; k < s.blockCount; first += s.blocks[k++]->rowCount) {
+    if (s.blocks[k]->state == 0) continue;
+    xk_PhysCore_CheckWeakness(s.impulses.data(), s.island.data(), contacts, equalities, first, s.blocks[k]->rowCount, world);
+  }
+}
+
+// Builds again (and solves and applies) the blocks whose joint broke.
+void RebuildBrokenBlocks(PassState& s, int equalities) {
+  for (int k = 0, first = 0; k < s.blockCount; first += s.blocks[k++]->rowCount) {
+    if (s.blocks[k]->state >= 0 || first >= equalities) continue;
+    xk_PhysCore_SolveArticulation(xk_PhysSolver_TopParent(s.island[first].bodyA), -1.0f);
+  }
+}
+
+// Solves one island's rows (its blocks' rows first, then `contacts` contacts, then limit
 // contacts) and applies the impulses; true when any impulse was applied, or when the pass was
 // refused (dependent contacts that changed something, an impact callback's answer) and its
 // bodies are to be swept again.
 bool SolveIsland(PassState& s, int equalities, int contacts) {
-  const int len = std::min(static_cast<int>(s.island.size()), XK_ROW_BUFFER_ROWS);
+  const int size = static_cast<int>(s.island.size());
+  const int len = equalities + std::min(size - equalities, std::min(XK_ROW_BUFFER_ROWS, XK_SOLVER_MAX_ROWS - equalities));
   const int limitsFrom = std::min(equalities + contacts, len);
   bool needed = false;
   s.targets.resize(len);
@@ -160,9 +186,9 @@ bool SolveIsland(PassState& s, int equalities, int contacts) {
       !xk_PhysForce_ContactTargets(0, 0, s.targets.data() + limitsFrom, s.island.data() + limitsFrom, len - limitsFrom)) {
     needed = true;
   }
+  BlockTargets(s);
   for (int i = 0; i < limitsFrom; ++i) {
-    const xkConstraintRow& row = s.island[i];
-    s.targets[i] = i < equalities ? row.depth : (row.depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
+    if (i >= equalities) s.targets[i] = (s.island[i].depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
     if (i < equalities ? std::fabs(s.targets[i]) > XK_JOINT_TOLERANCE : s.targets[i] > 0.0f) needed = true;
   }
   if (!needed) return false;
@@ -171,10 +197,9 @@ bool SolveIsland(PassState& s, int equalities, int contacts) {
   s.inactive.resize(len);
   xk_PhysForce_BuildMatrix(0, s.matrix.data(), s.island.data(), len);
   int inactiveCount = 0;
-  equalities = std::min(equalities, len);
   uint32_t dependent[XK_SOLVER_SET_WORDS] = {};
   const int result = xk_PhysSolver_Solve(s.inactive.data(), s.targets.data(), s.matrix.data(), s.impulses.data(), len,
-                                         &inactiveCount, equalities, nullptr, 0, dependent);
+                                         &inactiveCount, equalities, s.blocks, s.blockCount, dependent);
   if (result == XK_SOLVE_DEPENDENT &&
       xk_PhysCore_HandleDependent(s.island.data() + equalities, len - equalities, dependent, XK_SOLVER_SET_WORDS)) {
     xk_PhysCore_TouchRows(s.island.data(), len);
@@ -185,9 +210,10 @@ bool SolveIsland(PassState& s, int equalities, int contacts) {
     return true;
   }
   if (result != XK_SOLVE_OK) xk_PhysCore_CountFailure();
+  xk_PhysCore_ClampFriction(0, s.island.data() + equalities, len - equalities, equalities, s.impulses.data());
   if (xk_PhysForce_HasBreakableRows()) xk_PhysForce_CheckWeakness(s.impulses.data(), s.island.data(), len, 0);
-  xk_PhysCore_CheckWeakness(s.impulses.data(), s.island.data(), len, equalities);
   xkDynObject* ring = s.island.front().bodyA;
+  CheckBlocks(s, equalities, len - equalities, ring->world);
   if (xk_PhysCore_IslandHasImpactCallback(ring) &&
       !xk_PhysCore_ImpactCallbacks(ring, s.island.data(), s.impulses.data(), len)) {
     xk_PhysCore_TouchRows(s.island.data(), len);
@@ -199,6 +225,7 @@ bool SolveIsland(PassState& s, int equalities, int contacts) {
   }
   xk_PhysForce_ApplyRows(s.impulses.data(), equalities, s.island.data());
   xk_PhysForce_ApplyContactImpulses(s.island.data() + equalities, s.impulses.data() + equalities, len - equalities);
+  RebuildBrokenBlocks(s, equalities);
   if (xkPhysContactCallback callback = xk_PhysCore_ContactCallback()) {
     for (int i = 0; i < len; ++i) s.island[i].depth = s.impulses[i] > kImpulseEpsilon ? s.impulses[i] : 0.0f;
     callback(s.island.data(), len);
@@ -231,27 +258,39 @@ bool SolveSpeedLimits(PassState& s, xkDynObject* ring) {
   return true;
 }
 
-// Solves every island of the pass's rows; true when any impulse was applied.
+// Solves the island of `ring`: its blocks' rows, then its contact rows from row `first` on, then
+// its limit contacts. True when any impulse was applied.
+bool SolveRing(PassState& s, xkDynObject* ring, size_t first) {
+  const int island = ring->step.islandNumber;
+  s.islandDone[island] = 1;
+  const int equalities = xk_PhysSolver_GatherBlocks(&s.blockCount, s.blockRows, ring, s.blocks);
+  s.island.clear();
+  for (int i = 0; i < equalities; ++i) s.island.push_back(*s.blockRows[i]);
+  int contacts = 0;
+  for (int group = 1; group < 3; ++group) {
+    for (size_t r = first; r < s.rows.size(); ++r) {
+      if (!s.solved[r] && s.rows[r].bodyA->step.islandNumber == island && Group(s, r) == group) {
+        s.solved[r] = 1;
+        s.island.push_back(s.rows[r]);
+      }
+    }
+    if (group == 1) contacts = static_cast<int>(s.island.size()) - equalities;
+  }
+  if (s.island.empty()) return false;
+  return SolveSpeedLimits(s, ring) || SolveIsland(s, equalities, contacts);
+}
+
+// Solves every island of the pass's rows, then the islands whose joints alone are to be solved
+// again; true when any impulse was applied.
 bool SolveIslands(PassState& s) {
   bool applied = false;
-  std::vector<uint8_t>& done = s.solved;
-  done.assign(s.rows.size(), 0);
+  s.solved.assign(s.rows.size(), 0);
+  s.islandDone.assign(static_cast<size_t>(g_nextIsland) + 1, 0);
   for (size_t first = 0; first < s.rows.size(); ++first) {
-    if (done[first]) continue;
-    const int island = s.rows[first].bodyA->step.islandNumber;
-    s.island.clear();
-    int equalities = 0, contacts = 0;
-    for (int group = 0; group < 3; ++group) {
-      for (size_t r = first; r < s.rows.size(); ++r) {
-        if (!done[r] && s.rows[r].bodyA->step.islandNumber == island && Group(s, r) == group) {
-          done[r] = 1;
-          s.island.push_back(s.rows[r]);
-        }
-      }
-      if (group == 0) equalities = static_cast<int>(s.island.size());
-      if (group == 1) contacts = static_cast<int>(s.island.size()) - equalities;
-    }
-    if (SolveSpeedLimits(s, s.island.front().bodyA) || SolveIsland(s, equalities, contacts)) applied = true;
+    if (!s.solved[first] && SolveRing(s, s.rows[first].bodyA, first)) applied = true;
+  }
+  for (xkDynObject* root : s.jointed) {
+    if (!s.islandDone[root->step.islandNumber] && SolveRing(s, root, s.rows.size())) applied = true;
   }
   return applied;
 }
@@ -289,7 +328,7 @@ void xk_PhysCore_ResolveContacts(xkDynWorld* world) {
   Collect(s, world);
   for (g_passNumber = 1; g_passNumber <= XK_PHYS_PASS_LIMIT; ++g_passNumber) {
     Detect(s);
-    if (s.rows.empty() || !SolveIslands(s)) {
+    if ((s.rows.empty() && s.jointed.empty()) || !SolveIslands(s)) {
       g_passNumber = 0;
       return;
     }

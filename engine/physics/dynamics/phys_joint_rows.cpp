@@ -3,7 +3,9 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_joint_local.h"
 #include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
@@ -11,20 +13,49 @@ namespace XK {
 namespace {
 
 constexpr xkV3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+constexpr int kPairBlockKind = 4;
 
-// A joint between a body and its partner (null: the world).
-struct JointSides {
-  xkDynObject* body;
-  xkDynObject* partner;
-  const xkDynJoint* joint;
+struct RowCounts {
+  int linear, angular;
 };
 
-// A partner-frame vector in world axes at the end of the tick.
-xkV3 PartnerToWorld(const JointSides& sides, const xkV3& v) {
-  if (!sides.partner) return v;
-  xkV3 out;
-  xk_M34_RotateVector(&out, v, sides.partner->step.workingMatrix);
-  return out;
+// The joints of one body in building order: to its parent (unless attached to it), to its
+// second partner (when in the same world), to the world. Returns their number.
+int BodyJoints(xkDynObject* body, xkJointSides out[3]) {
+  int n = 0;
+  if (body->parent && body->parentJoint && !(body->physicsFlags & XK_PHYS_ATTACHED)) {
+    out[n++] = {body, body->step.articulationOwner, body->parent, body->parentJoint};
+  }
+  xkDynObject* second = body->secondPartner ? xk_DynObject_Of(body->secondPartner) : nullptr;
+  if (body->secondJoint && second && second->world == body->world) out[n++] = {body, second, second, body->secondJoint};
+  if (body->worldJoint) out[n++] = {body, nullptr, nullptr, body->worldJoint};
+  return n;
+}
+
+// Kinds beyond 3 take no rows (a hinge's pair block, or a kind the mover reports); a freedom
+// locked on both sides (on the body alone for the world) takes none either.
+RowCounts Counts(const xkJointSides& sides) {
+  const auto locked = [&](uint32_t flag) {
+    return (sides.body->physicsFlags & flag) && (!sides.partner || (sides.partner->physicsFlags & flag));
+  };
+  const xkDynJoint& joint = *sides.joint;
+  RowCounts c;
+  c.linear = locked(XK_PHYS_TRANSLATION_LOCKED) || joint.translationalKind > 3 ? 0 : joint.translationalKind;
+  c.angular = locked(XK_PHYS_ROTATION_LOCKED) || joint.rotationalKind > 3 ? 0 : joint.rotationalKind;
+  return c;
+}
+
+// A hinge between two bodies (kinds 2 and 4) is held by a pair block unless its partner already
+// wants one; then it becomes a plain joint of 3 linear and 2 angular rows for good.
+void ChoosePairBlock(const xkJointSides& sides) {
+  xkDynJoint& joint = *sides.joint;
+  if (!sides.partner || joint.translationalKind != 2 || joint.rotationalKind != kPairBlockKind) return;
+  if (sides.partner->step.pairBlockMark) {
+    joint.translationalKind = 3;
+    joint.rotationalKind = 2;
+  } else {
+    sides.body->step.pairBlockMark = sides.partner->step.pairBlockMark = 1;
+  }
 }
 
 // The lever arm from the centre of mass to the anchor as it stood at the start of the tick,
@@ -37,111 +68,108 @@ xkV3 CommittedArm(const xkDynObject& body, const xkV3& anchor) {
   return out;
 }
 
-xkV3 Row(const xkM33& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2]}; }
-
-// The small turn (world axes) that brings the body's axes at the end of the tick back to where
-// a locked rotation holds them: their directions at the start of the tick for a joint to the
-// world, the relative matrix carried by the partner for a joint to a body.
-xkV3 LockTurn(const JointSides& sides) {
-  const xkDynObject& body = *sides.body;
-  xkV3 sum = {};
-  for (int i = 0; i < 3; ++i) {
-    xkV3 held, turn;
-    if (sides.partner) xk_M34_RotateVector(&held, Row(body.relativeMatrix, i), sides.partner->step.workingMatrix);
-    else held = Row(body.dynamicsMatrix, i);
-    xk_V3_Cross(&turn, Row(body.step.workingMatrix, i), held);
-    xk_V3_Add(&sum, turn);
-  }
-  xk_V3_Scale(&sum, 0.5f);
-  return sum;
+// The partner's anchor in the partner's own frame.
+xkV3 PartnerAnchor(const xkJointSides& sides) {
+  const xkV3& anchor = sides.joint->anchorOnPartner;
+  if (sides.frame == sides.partner) return anchor;
+  xkV3 world, out;
+  xk_M34_TransformPoint(&world, anchor, sides.frame->dynamicsMatrix);
+  xk_M34_InverseTransformPoint(&out, world, sides.partner->dynamicsMatrix);
+  return out;
 }
 
-void SideB(const JointSides& sides, const xkV3& axis, bool angular, xkConstraintRow* row) {
-  if (!sides.partner) return;
-  xkDynObject* partner = sides.partner;
-  row->bodyB = partner;
-  xkV3 reversed;
-  xk_V3_NegateInto(&reversed, axis);
-  xk_M34_InverseRotateVector(&row->directionB, reversed, partner->step.workingMatrix);
-  if (angular) {
-    row->responseB = xk_PhysSolver_Scale3(partner->inverseMoments, row->directionB);
-  } else {
-    row->armB = CommittedArm(*partner, sides.joint->anchorOnPartner);
+void StartRow(const xkJointSides& sides, int32_t kind, int group, xkConstraintRow* row) {
+  *row = {};
+  row->bodyA = sides.body;
+  row->bodyB = sides.partner;
+  row->kind = kind;
+  row->groupSize = group;
+}
+
+void AddLinear(const xkJointSides& sides, const xkV3& axis, int group, int32_t kind, xkConstraintRow* row) {
+  xkDynObject* body = sides.body;
+  StartRow(sides, kind, group, row);
+  row->armA = CommittedArm(*body, sides.joint->anchorOnBody);
+  xk_M34_InverseRotateVector(&row->directionA, axis, body->step.workingMatrix);
+  xk_PhysSolver_RowResponse(*body, row->armA, row->directionA, &row->responseA);
+  if (xkDynObject* partner = sides.partner) {
+    xkV3 reversed;
+    xk_V3_NegateInto(&reversed, axis);
+    xk_M34_InverseRotateVector(&row->directionB, reversed, partner->step.workingMatrix);
+    row->armB = CommittedArm(*partner, PartnerAnchor(sides));
     xk_PhysSolver_RowResponse(*partner, row->armB, row->directionB, &row->responseB);
   }
 }
 
-void AddLinear(const JointSides& sides, const xkV3& axis, int group, xkConstraintRow* row) {
+void AddAngular(const xkJointSides& sides, const xkV3& axis, int group, int32_t kind, xkConstraintRow* row) {
   xkDynObject* body = sides.body;
-  *row = {};
-  row->bodyA = body;
-  row->kind = XK_ROW_LINEAR_JOINT;
-  row->groupSize = group;
-  row->armA = CommittedArm(*body, sides.joint->anchorOnBody);
-  xk_M34_InverseRotateVector(&row->directionA, axis, body->step.workingMatrix);
-  xk_PhysSolver_RowResponse(*body, row->armA, row->directionA, &row->responseA);
-  SideB(sides, axis, false, row);
-  xkV3 anchor, target, error;
-  xk_M34_TransformPoint(&anchor, sides.joint->anchorOnBody, body->step.workingMatrix);
-  if (sides.partner) xk_M34_TransformPoint(&target, sides.joint->anchorOnPartner, sides.partner->step.workingMatrix);
-  else target = body->worldAnchor;
-  xk_V3_SubtractInto(&error, target, anchor);
-  row->depth = xk_V3_Dot(error, axis) / XK_PHYS_TICK;
-}
-
-void AddAngular(const JointSides& sides, const xkV3& axis, int group, xkConstraintRow* row) {
-  xkDynObject* body = sides.body;
-  *row = {};
-  row->bodyA = body;
-  row->kind = XK_ROW_ANGULAR_JOINT;
-  row->groupSize = group;
+  StartRow(sides, kind, group, row);
   xk_M34_InverseRotateVector(&row->directionA, axis, body->step.workingMatrix);
   row->responseA = xk_PhysSolver_Scale3(body->inverseMoments, row->directionA);
-  SideB(sides, axis, true, row);
-  if (sides.joint->rotationalKind == 2) {
-    xkV3 hinge, turn;
-    xk_M34_RotateVector(&hinge, sides.joint->hingeOnBody, body->step.workingMatrix);
-    xk_V3_Cross(&turn, hinge, PartnerToWorld(sides, sides.joint->hingeOnPartner));
-    row->depth = xk_V3_Dot(turn, axis) / XK_PHYS_TICK;
-  } else {
-    row->depth = xk_V3_Dot(LockTurn(sides), axis) / XK_PHYS_TICK;
+  if (xkDynObject* partner = sides.partner) {
+    xkV3 reversed;
+    xk_V3_NegateInto(&reversed, axis);
+    xk_M34_InverseRotateVector(&row->directionB, reversed, partner->step.workingMatrix);
+    row->responseB = xk_PhysSolver_Scale3(partner->inverseMoments, row->directionB);
   }
 }
 
-int AddJoint(const JointSides& sides, xkConstraintRow* rows, int count, int capacity) {
+int AddJoint(const xkJointSides& sides, xkConstraintRow* rows, bool* weak) {
   const xkDynJoint& joint = *sides.joint;
-  const int needed = xk_PhysSolver_RowCount(static_cast<uint16_t>(joint.translationalKind | joint.rotationalKind << 8));
-  if (count + needed > capacity) return count;
-  xk_PhysCore_ClearWeaknessImpulses(joint.weakness);
-  const bool bothLocked = [&](uint32_t flag) {
-    return (sides.body->physicsFlags & flag) && (!sides.partner || (sides.partner->physicsFlags & flag));
-  }(XK_PHYS_TRANSLATION_LOCKED);
-  if (!bothLocked) {
-    const int linear = joint.translationalKind;
-    for (int i = 0; i < linear; ++i) {
-      const xkV3& axis = linear == 3 ? kAxes[i] : PartnerToWorld(sides, joint.linearAxes[linear - 1 - i]);
-      AddLinear(sides, axis, i == 0 ? linear - 1 : 0, &rows[count++]);
-    }
+  const xkJointWeakness* weakness = joint.weakness;
+  if (weakness) {
+    *weak = true;
+    xk_PhysCore_ClearWeaknessImpulses(joint.weakness);
   }
-  const bool rotationLocked = (sides.body->physicsFlags & XK_PHYS_ROTATION_LOCKED) &&
-                              (!sides.partner || (sides.partner->physicsFlags & XK_PHYS_ROTATION_LOCKED));
-  if (!rotationLocked) {
-    const int angular = joint.rotationalKind == 4 ? 0 : joint.rotationalKind;
-    for (int i = 0; i < angular; ++i) {
-      const xkV3 axis = angular == 3 ? kAxes[i] : PartnerToWorld(sides, joint.angularAxes[angular - 1 - i]);
-      AddAngular(sides, axis, i == 0 ? angular - 1 : 0, &rows[count++]);
-    }
+  const RowCounts c = Counts(sides);
+  const int32_t linearKind = XK_ROW_LINEAR_JOINT + (weakness && weakness->forceCallback ? 1 : 0);
+  const int32_t angularKind = XK_ROW_ANGULAR_JOINT + (weakness && weakness->torqueCallback ? 1 : 0);
+  int count = 0;
+  for (int i = 0; i < c.linear; ++i) {
+    const xkV3 axis = c.linear == 3 ? kAxes[i] : xk_PhysForce_PartnerToWorld(sides, joint.linearAxes[c.linear - 1 - i]);
+    AddLinear(sides, axis, i == 0 ? c.linear - 1 : 0, linearKind, &rows[count++]);
+  }
+  for (int i = 0; i < c.angular; ++i) {
+    const xkV3 axis = c.angular == 3 ? kAxes[i] : xk_PhysForce_PartnerToWorld(sides, joint.angularAxes[c.angular - 1 - i]);
+    AddAngular(sides, axis, i == 0 ? c.angular - 1 : 0, angularKind, &rows[count++]);
   }
   return count;
 }
 
 }  // namespace
 
-int xk_PhysForce_BuildRows(xkDynObject* body, xkConstraintRow* rows, int count, int capacity) {
-  if (body->worldJoint) count = AddJoint({body, nullptr, body->worldJoint}, rows, count, capacity);
-  xkDynObject* partner = body->secondPartner ? xk_DynObject_Of(body->secondPartner) : nullptr;
-  if (body->secondJoint && partner && partner->world == body->world) {
-    count = AddJoint({body, partner, body->secondJoint}, rows, count, capacity);
+xkJointSides xk_PhysForce_RowSides(const xkConstraintRow& row) {
+  xkDynObject* a = row.bodyA;
+  xkDynJoint* joint = xk_PhysSolver_JointToward(*a, row.bodyB);
+  const xkDynObject* frame = row.bodyB && joint == a->parentJoint ? a->parent : row.bodyB;
+  return {a, row.bodyB, frame, joint};
+}
+
+int xk_PhysForce_CountRows(xkDynObject* root, xkDynObject* partner) {
+  int rows = 0;
+  for (xkDynObject* body = root; body; body = xk_PhysSolver_NextInHierarchy(body, root)) {
+    xkDynObject* parent = body->parent;
+    if (body == root) body->step.articulationOwner = partner;
+    else body->step.articulationOwner = (parent->physicsFlags & XK_PHYS_ATTACHED) ? parent->step.articulationOwner : parent;
+    body->step.pairBlockMark = 0;
+    xkJointSides joints[3];
+    const int n = BodyJoints(body, joints);
+    for (int j = 0; j < n; ++j) {
+      ChoosePairBlock(joints[j]);
+      const RowCounts c = Counts(joints[j]);
+      rows += c.linear + c.angular;
+    }
+  }
+  return rows;
+}
+
+int xk_PhysForce_BuildRows(xkDynObject* root, xkConstraintRow* rows, bool* weak) {
+  int count = 0;
+  *weak = false;
+  for (xkDynObject* body = root; body; body = xk_PhysSolver_NextInHierarchy(body, root)) {
+    xkJointSides joints[3];
+    const int n = BodyJoints(body, joints);
+    for (int j = 0; j < n; ++j) count += AddJoint(joints[j], rows + count, weak);
   }
   return count;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The rows of joints: the world joint and the second joint of each body become equality rows
-// whose targets bring the body's anchor and hinge axis back to the world's or the partner's at
-// the end of the tick. A second joint's rows act on both bodies, which share an island.
+// The rows of joints. Every joint of a jointed hierarchy (each body's joint to its parent, its
+// second joint and its joint to the world) becomes equality rows: linear rows hold the anchors
+// together along the joint's axes, angular rows hold the relative turn about its angular axes.
+// The rows of a hierarchy are counted and built once a step into its articulation block; their
+// targets are worked out afresh from the working poses whenever they are solved.
 
 #include "engine/physics/dynamics/phys_solver.h"
 
@@ -12,8 +14,21 @@ struct xkDynObject;
 // Joint rows whose target is below this (m/s or rad/s) need no solve on their own.
 inline constexpr float XK_JOINT_TOLERANCE = 0.0001f;
 
-// Appends the rows of the body's world joint and second joint (at most 5 each) while fewer than `capacity` rows are
-// held; each row's target is kept in its depth field. Returns the new count.
-int xk_PhysForce_BuildRows(xkDynObject* body, xkConstraintRow* rows, int count, int capacity);
+// Records on each body of the hierarchy under `root` the body its joint rows pair it with (its
+// articulation owner: `partner` for the root, the parent for a child, the parent's own owner
+// when the parent is attached to its parent), clears each body's pair-block mark, and returns
+// the number of rows the hierarchy's joints need. A hinge held by a pair block (rotational kind
+// 4) needs no angular rows; when its partner already wants a pair block it becomes a plain
+// joint of three linear and two angular rows for good.
+int xk_PhysForce_CountRows(xkDynObject* root, xkDynObject* partner);
+// Writes the rows of every joint of the hierarchy under `root` (depth first: a body's joint to
+// its parent, its second joint, its joint to the world, then its children) and returns their
+// number; `weak` is set when a joint has a weakness record, whose accumulated impulses are
+// cleared. Linear rows are of kind 33 when the joint has a force callback (else 32), angular
+// rows 97 with a torque callback (else 96). Call xk_PhysForce_CountRows first.
+int xk_PhysForce_BuildRows(xkDynObject* root, xkConstraintRow* rows, bool* weak);
+// The target of each joint row: the speed along the row that brings the joint's anchors (or
+// axes) together at the end of the tick, from the bodies' working poses.
+void xk_PhysForce_JointTargets(float* targets, const xkConstraintRow* rows, int count);
 
 }  // namespace XK

@@ -8,6 +8,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/phys_articulation.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/scene/lump.h"
 
@@ -143,6 +144,8 @@ void WakeOne(xkDynObject* body) {
   body->step.settleCounter = 0;
   body->step.workingMatrix = body->dynamicsMatrix;
   for (xkDynObject* child = body->firstChild; child; child = child->next) WakeOne(child);
+  // Woken during a step, a hierarchy without a block has its joints solved for the passes.
+  if (xk_PhysCore_IsStepping() && !body->parent && !body->step.block) xk_PhysCore_SolveArticulation(body, 0.0f);
 }
 
 void WakeTouching(xkDynObject* list, const xkBox& box) {

@@ -97,7 +97,9 @@ bool Bounce(xkBounceRecord& r) {
       xk_PhysForce_PropagateToAttached(a, linear, worldSpin);
     }
     a->atRest = 0;
+    xk_PhysSolver_MarkResolve(a);
     if (b) {
+      xk_PhysSolver_MarkResolve(b);
       xk_V3_AddScaled(&b->linearVelocity, d, -factor * b->inverseMass);
       xkV3 spinB = {};
       xk_V3_AddScaled(&spinB, r.angularB, part * factor);
@@ -128,11 +130,9 @@ void BounceTree(xkDynObject* body) {
 
 }  // namespace
 
-int32_t xk_PhysForce_SubstanceA(const xkConstraintRow& row) { return row.bodyA->substance; }
+int32_t xk_PhysForce_SubstanceA(const xkConstraintRow& row) { return xk_PhysSolver_SideSubstance(row, 0); }
 
-int32_t xk_PhysForce_SubstanceB(const xkConstraintRow& row) {
-  return row.bodyB ? row.bodyB->substance : row.bodyA->substance;
-}
+int32_t xk_PhysForce_SubstanceB(const xkConstraintRow& row) { return xk_PhysSolver_SideSubstance(row, 1); }
 
 float xk_PhysForce_RowFriction(const xkConstraintRow& row) {
   const int32_t a = xk_PhysForce_SubstanceA(row), b = xk_PhysForce_SubstanceB(row);

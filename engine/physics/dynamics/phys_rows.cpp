@@ -49,6 +49,38 @@ xkDynObject* xk_PhysSolver_TopParent(xkDynObject* body) {
   return body;
 }
 
+xkDynObject* xk_PhysSolver_NextInHierarchy(xkDynObject* body, const xkDynObject* root) {
+  if (body->firstChild) return body->firstChild;
+  for (; body != root; body = body->parent) {
+    if (body->next) return body->next;
+  }
+  return nullptr;
+}
+
+void xk_PhysSolver_MarkResolve(xkDynObject* body) { xk_PhysSolver_TopParent(body)->step.resolveMark = 1; }
+
+void xk_PhysSolver_TouchChain(xkDynObject* body) {
+  const auto pass = static_cast<int16_t>(xk_PhysCore_PassNumber());
+  for (;;) {
+    body->step.touchedStamp = pass;
+    xkDynObject* parent = body->parent;
+    if (!parent || parent->step.touchedStamp == pass) break;
+    body = parent;
+  }
+  body->step.searchedStamp = 0;
+}
+
+xkDynJoint* xk_PhysSolver_JointToward(const xkDynObject& body, const xkDynObject* partner) {
+  if (!partner) return body.worldJoint;
+  if (body.secondPartner && partner->lump == body.secondPartner) return body.secondJoint;
+  return body.parentJoint;
+}
+
+int32_t xk_PhysSolver_SideSubstance(const xkConstraintRow& row, int side) {
+  const xkDynObject* body = side == 1 && row.bodyB ? row.bodyB : row.bodyA;
+  return body->substance;
+}
+
 int xk_PhysSolver_CarryRows(xkConstraintRow* buffer, int count, const xkConstraintRow* previous, int previousCount) {
   for (int i = 0; i < previousCount && count < XK_ROW_BUFFER_ROWS; ++i) {
     const xkConstraintRow& row = previous[i];

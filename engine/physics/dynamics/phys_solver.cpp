@@ -220,10 +220,45 @@ int HandleDegenerate(Solver& s, uint32_t* dependent, int result) {
   return equality >= 0 ? equality + 1 : XK_SOLVE_DEPENDENT;
 }
 
+// The equality rows' factor taken as the blocks hold it (a block-diagonal factor), their
+// targets forward-substituted through it. False, with nothing taken, when the blocks do not
+// cover the equality rows exactly, when there are too many of them, or when A couples rows of
+// two blocks: their factors alone would not solve such a system.
+bool TakeBlockFactors(Solver& s, const xkJointBlock* const* blocks, int blockCount) {
+  if (blockCount <= 0 || blockCount > XK_SOLVER_MAX_BLOCKS) return false;
+  int total = 0;
+  for (int k = 0; k < blockCount; ++k) total += blocks[k]->rowCount;
+  if (total != s.n) return false;
+  for (int k = 0, first = 0; k < blockCount; first += blocks[k++]->rowCount) {
+    const int end = first + blocks[k]->rowCount;
+    for (int r = end; r < s.n; ++r) {
+      for (int c = first; c < end; ++c) {
+        if (A(s, r, c) != 0.0f) return false;
+      }
+    }
+  }
+  for (int k = 0, first = 0; k < blockCount; first += blocks[k++]->rowCount) {
+    const float* factor = blocks[k]->factor;
+    for (int i = 0; i < blocks[k]->rowCount; ++i) {
+      const int p = first + i;
+      s.active[p] = p;
+      for (int q = 0; q < first; ++q) L(s, p, q) = 0.0f;
+      float target = s.b[p];
+      for (int j = 0; j <= i; ++j) {
+        L(s, p, first + j) = factor[xk_PhysSolver_Packed(i, j)];
+        if (j < i) target -= L(s, p, first + j) * s.y[first + j];
+      }
+      s.y[p] = L(s, p, p) > 0.0f ? target / L(s, p, p) : 0.0f;
+    }
+  }
+  s.activeCount = s.n;
+  return true;
+}
+
 }  // namespace
 
 int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, int len, int* inactiveCount, int n,
-                        const xkJointBlock* const*, int, uint32_t* dependent) {
+                        const xkJointBlock* const* blocks, int blockCount, uint32_t* dependent) {
   *inactiveCount = 0;
   if (len <= 0) return XK_SOLVE_OK;
   if (len > XK_SOLVER_MAX_ROWS || n < 0 || n > len || len - n > XK_SOLVER_MAX_INEQUALITY) return XK_SOLVE_TOO_MANY_ROWS;
@@ -241,9 +276,11 @@ int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, i
   s.n = n;
   s.len = len;
   s.inactive = inactive;
-  for (int r = 0; r < n; ++r) {
-    s.active[s.activeCount] = r;
-    FactorRow(s, s.activeCount++);
+  if (!TakeBlockFactors(s, blocks, blockCount)) {
+    for (int r = 0; r < n; ++r) {
+      s.active[s.activeCount] = r;
+      FactorRow(s, s.activeCount++);
+    }
   }
   if (len > n) {
     const int start = b[n] != 0.0f ? n : len - 1;

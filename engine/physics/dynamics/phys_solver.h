@@ -16,12 +16,14 @@
 namespace XK {
 
 struct xkDynObject;
+struct xkDynJoint;
 
 inline constexpr int XK_SOLVER_MAX_ROWS = 512;
 inline constexpr int XK_SOLVER_MAX_INEQUALITY = 288;
 inline constexpr int XK_SOLVER_SET_WORDS = XK_SOLVER_MAX_INEQUALITY / 32;
 inline constexpr int XK_SOLVER_ITERATION_LIMIT = 50;
 inline constexpr int XK_ROW_BUFFER_ROWS = 256;
+inline constexpr int XK_SOLVER_MAX_BLOCKS = 50;  // blocks whose factors one solve takes as they are
 
 // Results of xk_PhysSolver_Solve (a positive k names equality row k - 1).
 enum : int {
@@ -79,7 +81,10 @@ inline int xk_PhysSolver_Packed(int row, int column) { return row * (row + 1) / 
 // rows), x impulses out. inactive (len bytes) receives the inactive inequality rows
 // (relative to n) and inactiveCount their number; dependent (XK_SOLVER_SET_WORDS words, may be
 // null) receives the rows found dependent. Blocks are the articulation blocks whose rows are
-// the equality rows (may be none). Returns a result above.
+// the equality rows, block by block (may be none): their factors are taken as they are and not
+// computed again, unless A couples rows of two blocks, the blocks do not cover the n equality
+// rows or there are more than XK_SOLVER_MAX_BLOCKS, when the equality rows are factored from A.
+// Returns a result above.
 int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, int len, int* inactiveCount, int n,
                         const xkJointBlock* const* blocks, int blockCount, uint32_t* dependent);
 // In-place Cholesky factor L L^T of a packed symmetric matrix.
@@ -93,6 +98,27 @@ void xk_PhysSolver_ForwardPacked(const float* b, const float* factor, float* y, 
 void xk_PhysSolver_RowResponse(const xkDynObject& body, const xkV3& arm, const xkV3& direction, xkV3* response);
 xkV3 xk_PhysSolver_Scale3(const xkV3& a, const xkV3& b);
 xkDynObject* xk_PhysSolver_TopParent(xkDynObject* body);
+// The body after `body` in a depth-first walk of the hierarchy under `root` (children before
+// siblings; the walk never leaves the root), or null after the last.
+xkDynObject* xk_PhysSolver_NextInHierarchy(xkDynObject* body, const xkDynObject* root);
+// Asks for the joint rows of the body's hierarchy to be solved again (the topmost parent's mark).
+void xk_PhysSolver_MarkResolve(xkDynObject* body);
+// Stamps the body as moved in the current pass, then its parents upward until one already
+// carries the stamp; the last body stamped is to be searched for contacts again.
+void xk_PhysSolver_TouchChain(xkDynObject* body);
+// The body's joint toward a partner: its world joint for none, its second joint for its second
+// partner, else its joint to its parent.
+xkDynJoint* xk_PhysSolver_JointToward(const xkDynObject& body, const xkDynObject* partner);
+// The substance of a contact's side (0: body A, 1: body B; the world side takes body A's).
+// Contacts carry no surface record of their own here, so it is the side's body's substance.
+int32_t xk_PhysSolver_SideSubstance(const xkConstraintRow& row, int side);
+// After a solve: when a friction row (kind 9) took more than its budget, every impulse of the
+// solve (`blockRows` block rows, then the rows) is scaled by the smallest budget ratio, the
+// friction budgets get back what the scaling frees, and the limiting row's budget becomes 0.
+// The rows from `first` to `count` are looked at; rows[i]'s impulse is impulses[blockRows + i].
+// A friction budget is the group-size word with a body B, else the first float of arm B.
+// True when it scaled.
+bool xk_PhysCore_ClampFriction(int first, xkConstraintRow* rows, int count, int blockRows, float* impulses);
 // Turns each row with a body that is immovable for contacts into a one-body row against the
 // other body: the movable body becomes body A with its own side, and B's side is cleared (B is
 // kept for reference and never moved by the row).

@@ -1,9 +1,11 @@
 #include "engine/physics/dynamics/phys_step.h"
 
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_articulation.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_friction.h"
 #include "engine/physics/dynamics/phys_restitution.h"
+#include "engine/physics/phys_error.h"
 
 namespace XK {
 
@@ -64,9 +66,14 @@ void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body) {
 
 void xk_PhysCore_Step(xkDynWorld* world) {
   g_stepping = true;
+  xk_PhysMem_Reset();
   xk_PhysCore_ClearExtents();
   xk_PhysForce_ApplyBouncesAll(world->firstActive);
   for (xkDynObject* body = world->firstActive; body; body = body->next) xk_PhysCore_PrepareBody(body);
+  // Joints are solved once every body is prepared: a joint's partner may come later in the list.
+  for (xkDynObject* body = world->firstActive; body; body = body->next) {
+    if (!body->atRest) xk_PhysCore_SolveArticulation(body, XK_PHYS_TICK);
+  }
   xk_PhysCore_SortWorldList(world);
   xk_PhysCore_LimitSpin(world);
   xk_PhysCore_UpdateFaceCaches(world);
@@ -74,6 +81,7 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   xk_PhysForce_ApplyFrictionList();
   xk_PhysCore_CommitAndTestRest(world);
   xk_PhysCore_FreezeRestingIslands(world);
+  xk_PhysMem_Reset();
   g_stepping = false;
 }
 

@@ -68,12 +68,16 @@ void xk_PhysCore_ScaleIslandVelocities(xkDynObject* body, float factor);
 float xk_PhysCore_GuardEnergy(xkDynObject* body, float reference);
 // Wakes a frozen body and the frozen bodies resting on it.
 void xk_PhysCore_Wake(xkDynObject* body);
-// The joint weakness check of a solve's joint rows (the first `equalities` rows, in row groups):
-// each group of a joint whose weakness record has a limit and a callback for its kind (force for
-// linear rows, torque for angular ones) adds its impulses to the record's accumulators; the group
-// whose accumulation first passes 0.04 x its limit calls its callback, and a break scales every
-// impulse of the solve down to where the limit was reached. True when it did.
-bool xk_PhysCore_CheckWeakness(float* impulses, const xkConstraintRow* rows, int rowCount, int equalities);
+// The joint weakness check of one articulation block, whose rows are rows[firstRow] on for
+// rowCount rows, after a solve of `blockRows` block rows and `contactRows` contact rows (their
+// impulses in that order). Each row group of a breakable joint row (kind 33 or 97) adds its
+// impulses to its joint's weakness accumulators (force for linear rows, torque for angular
+// ones); the group whose accumulation first passes 0.04 x its limit calls its callback. Unless
+// the joint holds, every impulse of the solve is scaled down to where the limit was reached, and
+// a break marks the block of the topmost articulation owner above the row's body to be rebuilt
+// (waking that body when frozen, given the world). True when it scaled.
+bool xk_PhysCore_CheckWeakness(float* impulses, const xkConstraintRow* rows, int contactRows, int blockRows, int firstRow,
+                               int rowCount, xkDynWorld* world);
 // Clears a weakness record's accumulated impulses (when its joint's rows are built).
 void xk_PhysCore_ClearWeaknessImpulses(xkJointWeakness* weakness);
 // True while a wake runs (a wake asked for meanwhile is queued).
