@@ -30,15 +30,6 @@ float g_boost = 0.0f;
 
 float Fraction(const xkConstraintRow& row) { return row.fraction > kEmbedded ? row.fraction - kEmbedded : row.fraction; }
 
-// The velocity of a body point (arm from the centre of mass) in the body's frame.
-xkV3 LocalPointVelocity(const xkDynObject& body, const xkV3& arm) {
-  xkV3 v, spin;
-  xk_M34_InverseRotateVector(&v, body.linearVelocity, body.step.workingMatrix);
-  xk_V3_Cross(&spin, body.angularVelocity, arm);
-  xk_V3_Add(&v, spin);
-  return v;
-}
-
 // A's contact point carried into B's frame with both bodies at the given poses.
 xkV3 PointInB(const xkConstraintRow& row, const xkM34& a, const xkM34& b) {
   xkV3 local, world, inB;
@@ -82,11 +73,11 @@ bool Target(xkConstraintRow& row, float* out) {
     *out = row.depth;
     return row.depth != 0.0f;
   }
-  const xkV3 uA = LocalPointVelocity(*row.bodyA, row.armA);
+  const xkV3 uA = xk_PhysForce_LocalPointVelocity(*row.bodyA, row.armA);
   float target = -xk_V3_Dot(row.directionA, uA);
   xkV3 sum = uA;
   if (row.bodyB) {
-    const xkV3 uB = LocalPointVelocity(*row.bodyB, row.armB);
+    const xkV3 uB = xk_PhysForce_LocalPointVelocity(*row.bodyB, row.armB);
     target -= xk_V3_Dot(row.directionB, uB);
     xkV3 world, inA;
     xk_M34_RotateVector(&world, uB, row.bodyB->step.workingMatrix);
@@ -143,6 +134,14 @@ bool xk_PhysForce_ContactTargets(int firstClear, int endClear, float* targets, x
     g_boost = kFirstBoost;
   }
   return true;
+}
+
+xkV3 xk_PhysForce_LocalPointVelocity(const xkDynObject& body, const xkV3& arm) {
+  xkV3 v, spin;
+  xk_M34_InverseRotateVector(&v, body.linearVelocity, body.step.workingMatrix);
+  xk_V3_Cross(&spin, body.angularVelocity, arm);
+  xk_V3_Add(&v, spin);
+  return v;
 }
 
 }  // namespace XK

@@ -4,15 +4,20 @@
 // contact solve each contact that took an impulse is listed for the end-of-step friction pass
 // and its bounce recorded (phys_friction.h, phys_restitution.h). Main thread.
 
+#include "engine/maths/types.h"
+
 namespace XK {
 
 struct xkConstraintRow;
+struct xkDynObject;
 
 // What a unit impulse on row j does to row i's speed.
 float xk_PhysForce_RowCoupling(const xkConstraintRow& i, const xkConstraintRow& j);
 // Fills the packed lower-triangular effective-mass matrix of the rows from column `first` to
 // the last (entry (a, i), i <= a, at xk_PhysSolver_Packed(a, i)); earlier columns are kept.
 void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* rows, int count);
+// The velocity of a body point (arm from the centre of mass) in the body's frame.
+xkV3 xk_PhysForce_LocalPointVelocity(const xkDynObject& body, const xkV3& arm);
 // True for an angular row.
 bool xk_PhysForce_IsAngular(const xkConstraintRow& row);
 // The target speeds of contact rows (the targets [firstClear, endClear) cleared first): how

@@ -2,7 +2,6 @@
 // What the joint-row builder and the joint targets share: the two sides of a joint and the
 // frames its anchors and axes are given in.
 
-#include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joints.h"
 
@@ -20,13 +19,5 @@ struct xkJointSides {
 
 // The sides of the row's joint (the joint the row's body A holds toward its body B).
 xkJointSides xk_PhysForce_RowSides(const xkConstraintRow& row);
-
-// A partner-frame vector in world axes at the end of the tick.
-inline xkV3 xk_PhysForce_PartnerToWorld(const xkJointSides& sides, const xkV3& v) {
-  if (!sides.frame) return v;
-  xkV3 out;
-  xk_M34_RotateVector(&out, v, sides.frame->step.workingMatrix);
-  return out;
-}
 
 }  // namespace XK

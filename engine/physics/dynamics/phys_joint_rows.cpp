@@ -21,6 +21,14 @@ struct RowCounts {
 
 // The joints of one body in building order: to its parent (unless attached to it), to its
 // second partner (when in the same world), to the world. Returns their number.
+// A partner-frame vector in world axes at the end of the tick (world vectors as they are).
+xkV3 PartnerToWorld(const xkJointSides& sides, const xkV3& v) {
+  if (!sides.frame) return v;
+  xkV3 out;
+  xk_M34_RotateVector(&out, v, sides.frame->step.workingMatrix);
+  return out;
+}
+
 int BodyJoints(xkDynObject* body, xkJointSides out[3]) {
   int n = 0;
   if (body->parent && body->parentJoint && !(body->physicsFlags & XK_PHYS_ATTACHED)) {
@@ -126,11 +134,11 @@ int AddJoint(const xkJointSides& sides, xkConstraintRow* rows, bool* weak) {
   const int32_t angularKind = XK_ROW_ANGULAR_JOINT + (weakness && weakness->torqueCallback ? 1 : 0);
   int count = 0;
   for (int i = 0; i < c.linear; ++i) {
-    const xkV3 axis = c.linear == 3 ? kAxes[i] : xk_PhysForce_PartnerToWorld(sides, joint.linearAxes[c.linear - 1 - i]);
+    const xkV3 axis = c.linear == 3 ? kAxes[i] : PartnerToWorld(sides, joint.linearAxes[c.linear - 1 - i]);
     AddLinear(sides, axis, i == 0 ? c.linear - 1 : 0, linearKind, &rows[count++]);
   }
   for (int i = 0; i < c.angular; ++i) {
-    const xkV3 axis = c.angular == 3 ? kAxes[i] : xk_PhysForce_PartnerToWorld(sides, joint.angularAxes[c.angular - 1 - i]);
+    const xkV3 axis = c.angular == 3 ? kAxes[i] : PartnerToWorld(sides, joint.angularAxes[c.angular - 1 - i]);
     AddAngular(sides, axis, i == 0 ? c.angular - 1 : 0, angularKind, &rows[count++]);
   }
   return count;

@@ -2,6 +2,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_joint_local.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
 #include "engine/physics/dynamics/phys_step.h"
@@ -12,40 +13,64 @@ namespace {
 
 xkV3 Row(const xkM33& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2]}; }
 
-// The small turn (world axes) that brings the body's axes at the end of the tick back to where
-// a locked rotation holds them: their directions at the start of the tick for a joint to the
-// world, the relative matrix carried by the partner for a joint to a body.
-xkV3 LockTurn(const xkJointSides& sides) {
+// A vector of the partner's frame in world axes at the start of the tick (world vectors as they
+// are).
+xkV3 PartnerAtStart(const xkJointSides& sides, const xkV3& v) {
+  if (!sides.frame) return v;
+  xkV3 out;
+  xk_M34_RotateVector(&out, v, sides.frame->dynamicsMatrix);
+  return out;
+}
+
+// How far the joint was turned out of place at the start of the tick, as a turn in world axes:
+// a hinge's axes apart, or a locked body's axes away from where its partner holds them (a body
+// locked to the world is held where the tick starts).
+xkV3 TurnError(const xkJointSides& sides) {
   const xkDynObject& body = *sides.body;
   xkV3 sum = {};
+  if (sides.joint->rotationalKind == 2) {
+    xkV3 hinge;
+    xk_M34_RotateVector(&hinge, sides.joint->hingeOnBody, body.dynamicsMatrix);
+    xk_V3_Cross(&sum, hinge, PartnerAtStart(sides, sides.joint->hingeOnPartner));
+    return sum;
+  }
+  if (!sides.frame) return sum;
   for (int i = 0; i < 3; ++i) {
     xkV3 held, turn;
-    if (sides.frame) xk_M34_RotateVector(&held, Row(body.relativeMatrix, i), sides.frame->step.workingMatrix);
-    else held = Row(body.dynamicsMatrix, i);
-    xk_V3_Cross(&turn, Row(body.step.workingMatrix, i), held);
+    xk_M34_RotateVector(&held, Row(body.relativeMatrix, i), sides.frame->dynamicsMatrix);
+    xk_V3_Cross(&turn, Row(body.dynamicsMatrix, i), held);
     xk_V3_Add(&sum, turn);
   }
   xk_V3_Scale(&sum, 0.5f);
   return sum;
 }
 
-// How far the joint is turned out of place at the end of the tick, as a turn in world axes.
-xkV3 TurnError(const xkJointSides& sides) {
-  if (sides.joint->rotationalKind != 2) return LockTurn(sides);
-  xkV3 hinge, turn;
-  xk_M34_RotateVector(&hinge, sides.joint->hingeOnBody, sides.body->step.workingMatrix);
-  xk_V3_Cross(&turn, hinge, xk_PhysForce_PartnerToWorld(sides, sides.joint->hingeOnPartner));
-  return turn;
-}
-
-// How far the body's anchor is from the partner's (or the world's) at the end of the tick.
+// How far the body's anchor was from the partner's (or the world's) at the start of the tick.
 xkV3 AnchorError(const xkJointSides& sides) {
   xkV3 anchor, goal, error;
-  xk_M34_TransformPoint(&anchor, sides.joint->anchorOnBody, sides.body->step.workingMatrix);
-  if (sides.frame) xk_M34_TransformPoint(&goal, sides.joint->anchorOnPartner, sides.frame->step.workingMatrix);
+  xk_M34_TransformPoint(&anchor, sides.joint->anchorOnBody, sides.body->dynamicsMatrix);
+  if (sides.frame) xk_M34_TransformPoint(&goal, sides.joint->anchorOnPartner, sides.frame->dynamicsMatrix);
   else goal = sides.body->worldAnchor;
   xk_V3_SubtractInto(&error, goal, anchor);
   return error;
+}
+
+// How fast body A moves along the row relative to body B over the tick at their present
+// velocities (angular rows: how fast it turns about it). A linear row's points travel on the
+// bodies' turn as well: their mean speed over the tick takes in half the tick's turn of the
+// point velocity (the centripetal term), so a swinging joint stays together to second order.
+float RowSpeed(const xkConstraintRow& row) {
+  const bool angular = (row.kind & XK_ROW_ANGULAR) != 0;
+  const auto side = [&](const xkDynObject* body, const xkV3& arm, const xkV3& direction) {
+    if (!body) return 0.0f;
+    if (angular) return xk_V3_Dot(direction, body->angularVelocity);
+    xkV3 spin, inward;
+    xk_V3_Cross(&spin, body->angularVelocity, arm);
+    xk_V3_Cross(&inward, body->angularVelocity, spin);
+    return xk_V3_Dot(direction, xk_PhysForce_LocalPointVelocity(*body, arm)) +
+           0.5f * XK_PHYS_TICK * xk_V3_Dot(direction, inward);
+  };
+  return side(row.bodyA, row.armA, row.directionA) + side(row.bodyB, row.armB, row.directionB);
 }
 
 }  // namespace
@@ -61,7 +86,7 @@ void xk_PhysForce_JointTargets(float* targets, const xkConstraintRow* rows, int 
     xkV3 axis;
     xk_M34_RotateVector(&axis, row.directionA, row.bodyA->step.workingMatrix);
     const xkV3 error = (row.kind & XK_ROW_ANGULAR) ? TurnError(sides) : AnchorError(sides);
-    targets[i] = xk_V3_Dot(error, axis) / XK_PHYS_TICK;
+    targets[i] = xk_V3_Dot(error, axis) / XK_PHYS_TICK - RowSpeed(row);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace XK {
@@ -22,7 +23,8 @@ struct Solved {
   uint32_t dependent[XK_SOLVER_SET_WORDS];
 };
 
-Solved Solve(const std::vector<std::vector<float>>& dense, std::vector<float> b, int n = 0) {
+Solved Solve(const std::vector<std::vector<float>>& dense, std::vector<float> b, int n = 0,
+             const std::vector<xkJointBlock*>& blocks = {}) {
   const int len = static_cast<int>(dense.size());
   std::vector<float> packed = Pack(dense);
   Solved out{};
@@ -30,7 +32,7 @@ Solved Solve(const std::vector<std::vector<float>>& dense, std::vector<float> b,
   std::vector<uint8_t> inactive(len);
   int inactiveCount = 0;
   out.result = xk_PhysSolver_Solve(inactive.data(), b.data(), packed.data(), out.x.data(), len, &inactiveCount, n,
-                                   nullptr, 0, out.dependent);
+                                   blocks.data(), static_cast<int>(blocks.size()), out.dependent);
   return out;
 }
 
@@ -165,6 +167,44 @@ TEST(Solver, PackedFactorSolves) {
   EXPECT_NEAR(x[0], 1.0f, 1e-5f);
   EXPECT_NEAR(x[1], 1.0f, 1e-5f);
   EXPECT_NEAR(x[2], 1.0f, 1e-5f);
+}
+
+// Two joint blocks of two rows each and two contacts against both. A block's factor is taken as
+// it is (a tampered one changes the answer); blocks whose rows couple are factored from A.
+TEST(Solver, BlockFactorsAreTakenAsTheyAreUnlessTheBlocksCouple) {
+  struct Case {
+    float coupling;  // between the first rows of the two blocks
+    bool tamper;     // the second block's factor is scaled
+    bool sameAsWithoutBlocks;
+  };
+  for (const Case& c : {Case{0.0f, false, true}, Case{0.0f, true, false}, Case{0.3f, false, true},
+                        Case{0.3f, true, true}}) {
+    const std::vector<std::vector<float>> a = {{2.0f, 0.5f, c.coupling, 0.0f, 0.4f, 0.1f},
+                                               {0.5f, 1.5f, 0.0f, 0.0f, 0.2f, 0.0f},
+                                               {c.coupling, 0.0f, 3.0f, -0.7f, 0.3f, 0.5f},
+                                               {0.0f, 0.0f, -0.7f, 1.2f, 0.0f, 0.2f},
+                                               {0.4f, 0.2f, 0.3f, 0.0f, 1.0f, 0.3f},
+                                               {0.1f, 0.0f, 0.5f, 0.2f, 0.3f, 1.1f}};
+    const std::vector<float> b = {0.3f, -0.2f, 0.5f, 0.1f, 0.8f, 0.6f};
+    std::vector<float> factors[2];
+    xkJointBlock blocks[2];
+    for (int k = 0; k < 2; ++k) {
+      factors[k] = Pack({{a[2 * k][2 * k], a[2 * k][2 * k + 1]}, {a[2 * k + 1][2 * k], a[2 * k + 1][2 * k + 1]}});
+      xk_PhysSolver_FactorPacked(factors[k].data(), 2);
+      blocks[k] = {2, factors[k].data(), 0, nullptr};
+    }
+    if (c.tamper) {
+      for (float& f : factors[1]) f *= 1.5f;
+    }
+    const Solved plain = Solve(a, b, 4);
+    const Solved blocked = Solve(a, b, 4, {&blocks[0], &blocks[1]});
+    EXPECT_EQ(blocked.result, XK_SOLVE_OK);
+    bool same = true;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (std::fabs(plain.x[i] - blocked.x[i]) > 1e-5f) same = false;
+    }
+    EXPECT_EQ(same, c.sameAsWithoutBlocks) << c.coupling << " " << c.tamper;
+  }
 }
 
 }  // namespace
