@@ -30,23 +30,19 @@ struct Side {
   uint32_t form;
 };
 
+// The row is in lump terms: arms from the lumps' origins, direction B from B towards A.
 void SidesOf(const xkConstraintRow& row, Side* a, Side* b) {
-  xkV3 pointA;
-  xk_V3_AddInto(&pointA, row.armA, row.bodyA->centreOfMass);
-  *a = {row.bodyA->lump, row.directionA, pointA, row.word0};
-  if (row.bodyB) {
-    xkV3 point;
-    xk_V3_AddInto(&point, row.armB, row.bodyB->centreOfMass);
-    xkV3 normal;
-    xk_V3_NegateInto(&normal, row.directionB);
-    *b = {row.bodyB->lump, normal, point, row.word1};
-  } else {
-    xkV3 world, normal;
-    xk_M34_TransformPoint(&world, pointA, row.bodyA->step.workingMatrix);
-    xk_M34_RotateVector(&normal, row.directionA, row.bodyA->step.workingMatrix);
-    xk_V3_Negate(&normal);
-    *b = {nullptr, normal, world, 0};
+  *a = {row.lumpA, row.directionA, row.armA, row.word0};
+  if (row.lumpB) {
+    *b = {row.lumpB, row.directionB, row.armB, row.word1};
+    return;
   }
+  const xkM34& pose = xk_DynObject_Of(row.lumpA)->step.workingMatrix;
+  xkV3 world, normal;
+  xk_M34_TransformPoint(&world, row.armA, pose);
+  xk_M34_RotateVector(&normal, row.directionA, pose);
+  xk_V3_Negate(&normal);
+  *b = {nullptr, normal, world, 0};
 }
 
 bool Near(const xkV3* points, int count, const xkV3& p) {
@@ -71,7 +67,10 @@ void Add(xkContactSummary& s, const Side& a, const Side& b, const xkConstraintRo
   xk_V3_AddScaled(&s.sumB, b.point, impulse);
 }
 
-bool Summarised(const xkDynObject* body) { return body && (body->mechanicsFlags & XK_MECH_SUMMARISE); }
+bool Summarised(const Lump* lump) {
+  const xkDynObject* body = xk_DynObject_Of(lump);
+  return body && (body->mechanicsFlags & XK_MECH_SUMMARISE);
+}
 
 int32_t SubstanceOf(const Lump* lump) {
   const xkDynObject* body = xk_DynObject_Of(lump);
@@ -84,7 +83,7 @@ void xk_Mechanics_GatherContacts(const xkConstraintRow* rows, int count) {
   if (g_filter) g_filter(rows, count);
   for (int i = 0; i < count; ++i) {
     const xkConstraintRow& row = rows[i];
-    if ((row.kind & 0x20) || !(Summarised(row.bodyA) || Summarised(row.bodyB))) continue;
+    if ((row.kind & 0x20) || !(Summarised(row.lumpA) || Summarised(row.lumpB))) continue;
     Side a, b;
     SidesOf(row, &a, &b);
     const float impulse = row.depth;

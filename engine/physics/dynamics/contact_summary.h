@@ -39,7 +39,7 @@ using xkContactFilter = void (*)(const xkConstraintRow* rows, int count);
 using xkSummaryHook = void (*)(int count, xkContactSummary* summaries);
 
 // The physics step's contact callback: gathers the solved rows (their impulses in the depth
-// field) of objects with mechanics flag 0x1000.
+// field, in lump terms: see xkConstraintRow) of objects with mechanics flag 0x1000.
 void xk_Mechanics_GatherContacts(const xkConstraintRow* rows, int count);
 // End of tick: means, the summary hook, the substances' impact callbacks; then empties the table.
 void xk_Mechanics_FinishSummaries();

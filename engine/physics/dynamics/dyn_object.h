@@ -54,6 +54,7 @@ inline constexpr uint32_t XK_PHYS_LEVEL = 0x1;
 inline constexpr uint32_t XK_PHYS_SHARE_PARENT_CACHE = 0x2;
 inline constexpr uint32_t XK_PHYS_NO_COLLISION = 0x4;
 inline constexpr uint32_t XK_PHYS_NO_OBJECT_SEARCH = 0x8;
+inline constexpr uint32_t XK_PHYS_NO_SAME_FLAG_COLLISION = 0x10;
 inline constexpr uint32_t XK_PHYS_START_FROZEN = 0x40;
 inline constexpr uint32_t XK_PHYS_PARAM0 = 0x80;
 inline constexpr uint32_t XK_PHYS_UNRESOLVED = 0x200;
@@ -62,6 +63,7 @@ inline constexpr uint32_t XK_PHYS_ATTACHED = 0x800;
 inline constexpr uint32_t XK_PHYS_PASS_TO_ATTACHED = 0x1000;
 inline constexpr uint32_t XK_PHYS_ROTATION_LOCKED = 0x2000;
 inline constexpr uint32_t XK_PHYS_TRANSLATION_LOCKED = 0x4000;
+inline constexpr uint32_t XK_PHYS_EXTERNAL_NO_WORLD = 0x10000;
 inline constexpr uint32_t XK_PHYS_SECOND_BOX = 0x20000;
 inline constexpr uint32_t XK_PHYS_IMMOVABLE = 0x40000;
 inline constexpr uint32_t XK_PHYS_SKIP_WORLD = 0x80000;
@@ -157,6 +159,7 @@ struct xkDynObject {
   int externalMode;
   xkDynFaceCache* faceCache;
   float boundingBox[6];
+  float proximityRadius;  // 0: none; bodies closer than the sum of their radii are kept apart
   xkV3 worldAnchor;
   xkDynJoint* parentJoint;
   xkDynJoint* worldJoint;

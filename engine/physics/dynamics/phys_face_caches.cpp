@@ -13,6 +13,7 @@ namespace {
 
 constexpr float kVelocityLead = 0.12f;  // seconds of motion a cache is gathered ahead for
 constexpr float kBoxGrowth = 0.015f;
+const xkDynObject* g_refreshing = nullptr;  // the body whose cache is being gathered
 
 xkBox CollisionBox(const xkDynObject& body) {
   static constexpr float kZero[6] = {};
@@ -25,28 +26,24 @@ xkBox CollisionBox(const xkDynObject& body) {
           {s.max.x + kBoxGrowth, s.max.y + kBoxGrowth, s.max.z + kBoxGrowth}};
 }
 
-void Update(xkDynObject* body) {
-  xkDynFaceCache* cache = body->faceCache;
-  if (cache && !(body->physicsFlags & XK_PHYS_SHARE_PARENT_CACHE) && !body->atRest && body->shape) {
-    int result;
-    if (body->physicsFlags & XK_PHYS_LEVEL) {
-      result = xk_DynFaceCache_Update(cache, body->step.sweptBox, *xk_M34_GetIdentity(), nullptr, nullptr, body->lump);
-    } else {
-      xkV3 lead;
-      xk_V3_ScaleInto(&lead, body->linearVelocity, kVelocityLead);
-      result = xk_DynFaceCache_Update(cache, CollisionBox(*body), body->step.workingMatrix, &body->dynamicsMatrix, &lead,
-                                      body->lump);
-    }
-    if (result == DYNFACE_LIST_FULL && cache->list->limitOrStep != 0) body->physicsFlags |= XK_PHYS_PARAM0;
-  }
-  for (xkDynObject* child = body->firstChild; child; child = child->next) Update(child);
-}
-
 }  // namespace
 
-void xk_PhysCore_UpdateFaceCaches(xkDynWorld* world) {
-  xk_CollisionParam_EnsureWorldStore(world);
-  for (xkDynObject* body = world->firstActive; body; body = body->next) Update(body);
+int xk_PhysCore_RefreshFaceCache(xkDynObject* body) {
+  xkDynFaceCache* cache = body->faceCache;
+  if (!cache || !body->shape || g_refreshing == body) return 0;
+  g_refreshing = body;
+  int result;
+  if (body->physicsFlags & XK_PHYS_LEVEL) {
+    result = xk_DynFaceCache_Update(cache, body->step.hierarchyBox, *xk_M34_GetIdentity(), nullptr, nullptr, body->lump);
+  } else {
+    xkV3 lead;
+    xk_V3_ScaleInto(&lead, body->linearVelocity, kVelocityLead);
+    result = xk_DynFaceCache_Update(cache, CollisionBox(*body), body->step.workingMatrix, &body->dynamicsMatrix, &lead,
+                                    body->lump);
+  }
+  if (result == DYNFACE_LIST_FULL && cache->list->limitOrStep != 0) body->physicsFlags |= XK_PHYS_PARAM0;
+  g_refreshing = nullptr;
+  return result;
 }
 
 }  // namespace XK

@@ -24,6 +24,17 @@ bool OpposesHeldRow(const xkConstraintRow& row, const xkConstraintRow* buffer, i
   return false;
 }
 
+bool OpposesHeldSpinRow(const xkConstraintRow& row, const xkConstraintRow* buffer, int count) {
+  for (int i = 0; i < count; ++i) {
+    const xkConstraintRow& held = buffer[i];
+    if ((held.kind & 0xFF) == XK_ROW_ANGULAR_JOINT && held.bodyA == row.bodyA &&
+        xk_V3_Dot(held.directionA, row.directionA) < 0.0f) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void xk_PhysSolver_RowResponse(const xkDynObject& body, const xkV3& arm, const xkV3& direction, xkV3* response) {
@@ -87,6 +98,16 @@ int xk_PhysSolver_CarryRows(xkConstraintRow* buffer, int count, const xkConstrai
     if (row.kind & XK_ROW_NOT_CARRIED) continue;
     if ((row.kind & 0xFF) == XK_ROW_FRICTION && row.budget <= 1.1920929e-7f) continue;
     if (OpposesHeldRow(row, buffer, count)) continue;
+    buffer[count++] = row;
+  }
+  return count;
+}
+
+int xk_PhysSolver_CarrySpinRows(xkConstraintRow* buffer, int count, const xkConstraintRow* previous,
+                                int previousCount) {
+  for (int i = 0; i < previousCount && count < XK_ROW_BUFFER_ROWS; ++i) {
+    const xkConstraintRow& row = previous[i];
+    if ((row.kind & 0xFF) != XK_ROW_ANGULAR_JOINT || row.bodyB || OpposesHeldSpinRow(row, buffer, count)) continue;
     buffer[count++] = row;
   }
   return count;

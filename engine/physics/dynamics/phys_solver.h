@@ -15,6 +15,7 @@
 
 namespace XK {
 
+class Lump;
 struct xkDynObject;
 struct xkDynJoint;
 
@@ -43,11 +44,19 @@ inline constexpr int32_t XK_ROW_ANGULAR = 0x40;
 inline constexpr int32_t XK_ROW_NOT_CARRIED = 0x80;
 
 // One constraint row; the same record is a contact. Arms, directions and responses are in
-// each body's own frame; body B is null for a row against the world.
+// each body's own frame; body B is null for a row against the world. While the contact-summary
+// callback reads a pass's rows they are in lump terms: the lumps in place of the bodies, the
+// arms from the lumps' origins, direction B turned to point from B towards A.
 struct xkConstraintRow {
   float fraction;
-  xkDynObject* bodyA;
-  xkDynObject* bodyB;
+  union {
+    xkDynObject* bodyA;
+    Lump* lumpA;
+  };
+  union {
+    xkDynObject* bodyB;
+    Lump* lumpB;
+  };
   union {
     int32_t groupSize;
     const void* face;
@@ -125,5 +134,9 @@ bool xk_PhysCore_ClampFriction(int first, xkConstraintRow* rows, int count, int 
 void xk_PhysSolver_MakeOneSided(xkConstraintRow* rows, int count);
 // Appends the previous pass's rows that are still relevant; returns the new count.
 int xk_PhysSolver_CarryRows(xkConstraintRow* buffer, int count, const xkConstraintRow* previous, int previousCount);
+// The same for a speed-limit pass: only the one-body angular rows (kind 96) are carried, and
+// one pointing against a held kind-96 row of the same body is not.
+int xk_PhysSolver_CarrySpinRows(xkConstraintRow* buffer, int count, const xkConstraintRow* previous,
+                                int previousCount);
 
 }  // namespace XK

@@ -1,10 +1,12 @@
 #include "engine/physics/dynamics/phys_step.h"
 
+#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_articulation.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_friction.h"
 #include "engine/physics/dynamics/phys_restitution.h"
+#include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/phys_error.h"
 
 namespace XK {
@@ -65,10 +67,12 @@ void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body) {
 }
 
 void xk_PhysCore_Step(xkDynWorld* world) {
+  xk_PhysForce_ApplyBouncesAll(world->firstActive);
+  xk_PhysCore_ClearExtents();
   g_stepping = true;
   xk_PhysMem_Reset();
-  xk_PhysCore_ClearExtents();
-  xk_PhysForce_ApplyBouncesAll(world->firstActive);
+  xk_PhysCore_BeginPasses();
+  xk_CollisionParam_EnsureWorldStore(world);
   for (xkDynObject* body = world->firstActive; body; body = body->next) xk_PhysCore_PrepareBody(body);
   // Joints are solved once every body is prepared: a joint's partner may come later in the list.
   for (xkDynObject* body = world->firstActive; body; body = body->next) {
@@ -76,8 +80,9 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   }
   xk_PhysCore_SortWorldList(world);
   xk_PhysCore_LimitSpin(world);
-  xk_PhysCore_UpdateFaceCaches(world);
-  xk_PhysCore_ResolveContacts(world);
+  xkConstraintRow first[XK_ROW_BUFFER_ROWS];
+  xkConstraintRow second[XK_ROW_BUFFER_ROWS];
+  xk_PhysCore_ResolveIslands(world, first, second);
   xk_PhysForce_ApplyFrictionList();
   xk_PhysCore_CommitAndTestRest(world);
   xk_PhysCore_FreezeRestingIslands(world);

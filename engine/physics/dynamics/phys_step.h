@@ -47,10 +47,11 @@ void xk_PhysCore_SweptBounds(xkDynObject* body, xkDynObject* root, xkBox* parent
 float xk_PhysCore_LargestExtent();
 float xk_PhysCore_SmallestExtent();
 void xk_PhysCore_ClearExtents();
-// Gives the world the shared face-cache store and gathers again the face caches of moving
-// bodies whose predicted box left their gather box. A cache that overflows a list with a limit
-// sets XK_PHYS_PARAM0 on its body (no world collision until it is cleared).
-void xk_PhysCore_UpdateFaceCaches(xkDynWorld* world);
+// Gathers again the body's face cache when its predicted box left the box the cache was
+// gathered for (a body with XK_PHYS_LEVEL: its hierarchy box in world space). A cache that
+// overflows a list with a limit sets XK_PHYS_PARAM0 on its body (no world collision until it is
+// cleared). Returns the gather's result (0 when nothing was gathered).
+int xk_PhysCore_RefreshFaceCache(xkDynObject* body);
 // Speed limits: a body spinning faster than 6.25 pi rad/s (12.5 pi with XK_PHYS_HIGH_SPIN) is
 // slowed to 5 pi (10 pi) and moved again.
 void xk_PhysCore_LimitSpin(xkDynWorld* world);

@@ -334,12 +334,12 @@ TEST(BehaviourFamilies, ContactSummaryLinksSummariseTheirLumpWhileTheyLive) {
   EXPECT_EQ(a->mechanicsFlags, before | XK_MECH_SUMMARISE);
 
   xkConstraintRow row = {};
-  row.bodyA = a;
-  row.bodyB = b;
+  row.lumpA = a->lump;
+  row.lumpB = b->lump;
   row.kind = 5;
   row.depth = 1.0f;
   row.directionA = {0, 1, 0};
-  row.directionB = {0, -1, 0};
+  row.directionB = {0, 1, 0};
   xk_Mechanics_GatherContacts(&row, 1);
   xk_Mechanics_FinishSummaries();
   EXPECT_EQ(Heard::count, 1);

@@ -323,7 +323,7 @@ TEST(MarkUnresolved, TheLighterBodyOfAPairIsMarkedForTwoTicks) {
     f.a->physicsFlags = c.flagsA;
     f.b->physicsFlags = 0;
     const xkConstraintRow row = f.Row(false, c.kind);
-    xk_PhysCore_MarkUnresolved(&row, 1);
+    xk_PhysCore_MarkUnresolvedRows(&row, 1);
     EXPECT_EQ(f.a->physicsFlags & kBoth, c.expectA);
     EXPECT_EQ(f.b->physicsFlags & kBoth, c.expectB);
     EXPECT_EQ(f.a->step.stuckAgainstWorld, 0);

@@ -28,13 +28,13 @@ protected:
 
   xkConstraintRow Row(const xkV3& normal, const xkV3& point, float impulse) const {
     xkConstraintRow row = {};
-    row.bodyA = a;
-    row.bodyB = b;
+    row.lumpA = a->lump;
+    row.lumpB = b->lump;
     row.kind = 5;
     row.depth = impulse;
     row.directionA = normal;
     row.armA = point;
-    row.directionB = {-normal.x, -normal.y, -normal.z};
+    row.directionB = normal;
     row.armB = point;
     return row;
   }
@@ -63,10 +63,10 @@ TEST_F(SummaryTest, NearPointsMergeAndTurnedNormalsOpenANewSummary) {
 
 TEST_F(SummaryTest, SwappedPairJoinsAndUnflaggedOrJointRowsAreSkipped) {
   xkConstraintRow swapped = Row({0, -1, 0}, {0, 0, 0}, 1.0f);
-  std::swap(swapped.bodyA, swapped.bodyB);
-  // Its normal on B (the direction on B negated) lies along the summary's normal.
+  std::swap(swapped.lumpA, swapped.lumpB);
+  // Its normal on B (direction B, already turned in lump terms) lies along the summary's normal.
   swapped.directionA = {0, 1, 0};
-  swapped.directionB = {0, -1, 0};
+  swapped.directionB = {0, 1, 0};
   xkConstraintRow joint = Row({0, 1, 0}, {0, 0, 0}, 1.0f);
   joint.kind = XK_ROW_LINEAR_JOINT;
   const std::vector<xkConstraintRow> rows = {Row({0, 1, 0}, {0, 0, 0}, 1.0f), swapped, joint};

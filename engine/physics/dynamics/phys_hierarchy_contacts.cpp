@@ -1,0 +1,88 @@
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_contacts.h"
+#include "engine/physics/dynamics/phys_island_contacts.h"
+
+namespace XK {
+
+namespace {
+
+constexpr int kParts = 64;
+
+bool Overlap(const xkBox& a, const xkBox& b) {
+  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
+         a.min.z <= b.max.z && a.max.z >= b.min.z;
+}
+
+struct Tester {
+  xkConstraintRow* rows;
+  int count;
+
+  // One body against another, when their filters let them collide.
+  void Single(xkDynObject* x, xkDynObject* y) {
+    const uint32_t flags = x->physicsFlags | y->physicsFlags;
+    if ((x->collisionMaskComplement & y->collisionGroup) || (y->collisionMaskComplement & x->collisionGroup)) return;
+    if ((flags & XK_PHYS_NO_COLLISION) || !Overlap(x->step.sweptBox, y->step.sweptBox)) return;
+    if ((x->physicsFlags & y->physicsFlags) & XK_PHYS_NO_SAME_FLAG_COLLISION) return;
+    count = xk_PhysContact_Pair(x, y, rows, count);
+  }
+  // Body X against Y and each of Y's descendants.
+  void BodyAgainstTree(xkDynObject* x, xkDynObject* y) {
+    Single(x, y);
+    for (xkDynObject* child = y->firstChild; child; child = child->next) BodyAgainstTree(x, child);
+  }
+  // Subtree X against subtree Y, where their top bodies' hierarchy boxes overlap.
+  void TreeAgainstTree(xkDynObject* x, xkDynObject* y) {
+    if (!Overlap(x->step.hierarchyBox, y->step.hierarchyBox)) return;
+    BodyAgainstTree(x, y);
+    for (xkDynObject* child = x->firstChild; child; child = child->next) TreeAgainstTree(child, y);
+  }
+  // Inside a subtree: each body against its grandchildren's subtrees, and each two siblings'
+  // subtrees against each other.
+  void Inside(xkDynObject* body) {
+    for (xkDynObject* child = body->firstChild; child; child = child->next) {
+      for (xkDynObject* grandchild = child->firstChild; grandchild; grandchild = grandchild->next) {
+        BodyAgainstTree(body, grandchild);
+      }
+      for (xkDynObject* later = child->next; later; later = later->next) TreeAgainstTree(child, later);
+      Inside(child);
+    }
+  }
+  // O and the children attached to it (and to them, on down) against a subtree.
+  void AttachedAgainst(xkDynObject* o, xkDynObject* tree) {
+    BodyAgainstTree(o, tree);
+    for (xkDynObject* child = o->firstChild; child; child = child->next) {
+      if ((child->physicsFlags & XK_PHYS_ATTACHED) && child != tree) AttachedAgainst(child, tree);
+    }
+  }
+};
+
+// O's children, a child using the second box replaced by its own children.
+void Parts(xkDynObject* body, xkDynObject** parts, int* count) {
+  for (xkDynObject* child = body->firstChild; child; child = child->next) {
+    if (child->physicsFlags & XK_PHYS_SECOND_BOX) {
+      Parts(child, parts, count);
+    } else if (*count < kParts) {
+      parts[(*count)++] = child;
+    }
+  }
+}
+
+}  // namespace
+
+int xk_PhysCore_HierarchyContacts(xkDynObject* body, xkConstraintRow* rows, int count) {
+  xkDynObject* parts[kParts];
+  int partCount = 0;
+  Parts(body, parts, &partCount);
+  const xkBox& reference = (body->physicsFlags & XK_PHYS_SECOND_BOX) ? body->step.secondBox : body->step.hierarchyBox;
+  Tester tester{rows, count};
+  for (int i = 0; i < partCount; ++i) {
+    xkDynObject* part = parts[i];
+    xkDynObject* first = part->firstChild;
+    if (first && Overlap(first->step.hierarchyBox, reference)) tester.AttachedAgainst(body, first);
+    tester.Inside(part);
+    for (int j = i + 1; j < partCount; ++j) tester.TreeAgainstTree(part, parts[j]);
+  }
+  return tester.count;
+}
+
+}  // namespace XK

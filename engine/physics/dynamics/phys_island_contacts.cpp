@@ -1,0 +1,266 @@
+#include "engine/physics/dynamics/phys_island_contacts.h"
+
+#include <algorithm>
+
+#include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/joint_limits.h"
+#include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/phys_contacts.h"
+#include "engine/physics/dynamics/phys_force.h"
+#include "engine/physics/dynamics/phys_pass_checks.h"
+#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/world_coll.h"
+
+namespace XK {
+
+namespace {
+
+constexpr int kRows = XK_ROW_BUFFER_ROWS;
+constexpr int kCandidates = 256;
+constexpr uint8_t kLockedWorldJoint = 3;  // world joint code 0x303: held in place
+constexpr uint32_t kWorldJointIntegrates = 0x1;  // physics flags 2
+
+bool Overlap(const xkBox& a, const xkBox& b) {
+  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
+         a.min.z <= b.max.z && a.max.z >= b.min.z;
+}
+
+// The body before this one in the world list, or null at its head: its link field is the
+// `next` of the body before.
+xkDynObject* Previous(xkDynWorld* world, xkDynObject* body) {
+  if (body->previous == &world->firstActive) return nullptr;
+  const auto linkOffset = reinterpret_cast<char*>(&body->next) - reinterpret_cast<char*>(body);
+  return reinterpret_cast<xkDynObject*>(reinterpret_cast<char*>(body->previous) - linkOffset);
+}
+
+// ---- World contacts ----
+
+// The face cache the body collides with, or null when it sweeps nothing.
+xkDynFaceCache* SweptCache(xkDynObject* body) {
+  const uint32_t flags = body->physicsFlags;
+  if ((flags & XK_PHYS_EXTERNAL_NO_WORLD) && body->externalMode != 0) return nullptr;
+  const xkDynJoint* joint = body->worldJoint;
+  if (joint && joint->translationalKind == kLockedWorldJoint && joint->rotationalKind == kLockedWorldJoint &&
+      !(body->physicsFlags2 & kWorldJointIntegrates)) {
+    return nullptr;
+  }
+  if ((flags & XK_PHYS_SHARE_PARENT_CACHE) && body->parent) {
+    xkDynFaceCache* cache = body->parent->faceCache;
+    return cache && cache->list && !(flags & XK_PHYS_PARAM0) ? cache : nullptr;
+  }
+  xkDynFaceCache* cache = body->faceCache;
+  const uint32_t locked = XK_PHYS_ROTATION_LOCKED | XK_PHYS_TRANSLATION_LOCKED;
+  if (!cache || !cache->list || (flags & locked) == locked) return nullptr;
+  xk_PhysCore_RefreshFaceCache(body);
+  return cache;
+}
+
+int WorldContacts(xkConstraintRow* rows, int count, xkDynObject* body) {
+  const uint32_t skip = XK_PHYS_SKIP_WORLD | XK_PHYS_NO_COLLISION;
+  if (!(body->physicsFlags & skip)) {
+    if (SweptCache(body)) {
+      const int added = xk_PhysWorld_Collide(count, body, rows);
+      count += added;
+      if (added > 0 && body->externalMode == 2) xk_PhysCore_PairCallback(body, nullptr);
+      if (added > 0) xk_PhysCore_NumberIsland(xk_PhysSolver_TopParent(body));
+    }
+    if (body->extraContactsCallback && count <= XK_CONTACT_ROWS_LIMIT) {
+      const int written = body->extraContactsCallback(body->lump, rows + count);
+      count += std::clamp(written, 0, kRows - count);
+    }
+  }
+  for (xkDynObject* child = body->firstChild; child; child = child->next) count = WorldContacts(rows, count, child);
+  return count;
+}
+
+// ---- Candidates ----
+
+struct Candidates {
+  xkDynObject* list[kCandidates];
+  int count = 0;
+  void Add(xkDynObject* body) {
+    if (count < kCandidates) list[count++] = body;
+  }
+};
+
+// A body moved since the other was last searched, and the other since it was.
+bool MovedSinceSearched(const xkDynObject& o, const xkDynObject& p) {
+  return p.step.touchedStamp >= o.step.searchedStamp && o.step.touchedStamp >= p.step.searchedStamp;
+}
+
+void AddWithChildren(Candidates* out, xkDynObject* body, const xkDynObject& o) {
+  out->Add(body);
+  for (xkDynObject* child = body->firstChild; child; child = child->next) {
+    if (child != &o && Overlap(child->step.hierarchyBox, o.step.hierarchyBox)) AddWithChildren(out, child, o);
+  }
+}
+
+void Consider(Candidates* out, xkDynObject* p, const xkDynObject& o) {
+  if (p != &o && MovedSinceSearched(o, *p) && Overlap(p->step.hierarchyBox, o.step.hierarchyBox)) {
+    AddWithChildren(out, p, o);
+  }
+}
+
+// Sweep and prune along X from O's root over the world list.
+void FindCandidates(Candidates* out, xkDynWorld* world, xkDynObject* o) {
+  xkDynObject* root = xk_PhysSolver_TopParent(o);
+  const float back = o->step.hierarchyBox.min.x - xk_PhysCore_LargestExtent();
+  const float ahead = o->step.hierarchyBox.max.x - xk_PhysCore_SmallestExtent();
+  for (xkDynObject* p = Previous(world, root); p && back <= p->dynamicsMatrix.t.x; p = Previous(world, p)) {
+    Consider(out, p, *o);
+  }
+  for (xkDynObject* p = root->next; p && ahead >= p->dynamicsMatrix.t.x; p = p->next) Consider(out, p, *o);
+}
+
+// ---- Object contacts ----
+
+bool Filtered(const xkDynObject& o, const xkDynObject& p) {
+  return (p.collisionMaskComplement & o.collisionGroup) || (o.collisionMaskComplement & p.collisionGroup) ||
+         ((o.physicsFlags | p.physicsFlags) & XK_PHYS_NO_COLLISION);
+}
+
+void Wake(xkDynObject* body) {
+  if (body->atRest) xk_PhysCore_Wake(body);
+}
+
+int Proximity(xkDynObject* o, const Candidates& candidates, xkConstraintRow* rows, int count) {
+  xkV3 centreO;
+  xk_M34_TransformPoint(&centreO, o->centreOfMass, o->dynamicsMatrix);
+  for (int i = 0; i < candidates.count && count < kRows; ++i) {
+    xkDynObject* p = candidates.list[i];
+    if (p->parent || p->proximityRadius <= 0.0f) continue;
+    const float reach = o->proximityRadius + p->proximityRadius;
+    const float distance = xk_V3_Distance(o->step.worldCentreOfMass, p->step.worldCentreOfMass);
+    xkV3 centreP, line, closing;
+    xk_M34_TransformPoint(&centreP, p->centreOfMass, p->dynamicsMatrix);
+    xk_V3_SubtractInto(&line, centreP, centreO);
+    const float length = xk_V3_Length(line);
+    if (distance >= reach || length <= 0.0f) continue;
+    xk_V3_Scale(&line, 1.0f / length);
+    xk_V3_SubtractInto(&closing, p->linearVelocity, o->linearVelocity);
+    if (xk_V3_Dot(closing, line) <= XK_PROXIMITY_CLOSING) continue;
+    xkConstraintRow& row = rows[count++];
+    row = {};
+    row.bodyA = o;
+    row.bodyB = p;
+    row.kind = 5;
+    row.depth = reach - distance;
+    xkV3 away;
+    xk_V3_NegateInto(&away, line);
+    xk_M34_InverseRotateVector(&row.directionA, away, o->step.workingMatrix);
+    xk_M34_InverseRotateVector(&row.directionB, line, p->step.workingMatrix);
+    if (o->externalMode == 2) xk_PhysCore_PairCallback(o, p);
+    if (p->externalMode == 2) xk_PhysCore_PairCallback(p, o);
+    Wake(p);
+    xk_PhysCore_MergeIslands(o, p);
+    o->step.contactBits |= XK_CONTACT_PROXIMITY;
+    p->step.contactBits |= XK_CONTACT_PROXIMITY;
+  }
+  return count;
+}
+
+// A frozen partner's own say before it is woken: 1 go on, 0 skip, XK_PAIR_RETRY test again.
+int FrozenPartnerAnswer(xkDynObject* p, xkDynObject* o) {
+  if (!p->atRest || !p->pairCallback) return 1;
+  const int answer = p->pairCallback(p->lump, o->lump);
+  if (answer == XK_PAIR_RETRY) return XK_PAIR_RETRY;
+  return answer == XK_PAIR_SKIP ? 0 : 1;
+}
+
+// The contacts of O against P, after the pair callbacks; the pair's bodies join one island
+// (not a body immovable for contacts, nor one that stands for the world).
+int Pair(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
+  int added = count;
+  int answer = XK_PAIR_RETRY;
+  for (int tries = 0; tries < XK_PHYS_PASS_LIMIT && answer == XK_PAIR_RETRY; ++tries) {
+    added = xk_PhysContact_Pair(o, p, rows, count);
+    if (added == count) return count;
+    answer = xk_PhysCore_PairCallbacks(o, p);
+    if (answer == 1) answer = FrozenPartnerAnswer(p, o);
+  }
+  if (answer != 1) return count;
+  xkPassState& state = xk_PhysCore_PassState();
+  if ((o->physicsFlags | p->physicsFlags) & XK_PHYS_IMMOVABLE) state.immovable = true;
+  if (!(p->physicsFlags & XK_PHYS_IMMOVABLE) && !xk_PhysContact_IsWorld(*p)) {
+    Wake(p);
+    xk_PhysCore_MergeIslands(o, p);
+  }
+  state.energyReference = 0.0f;
+  return added;
+}
+
+int Pairs(xkDynObject* o, const Candidates& candidates, xkConstraintRow* rows, int count) {
+  for (int i = 0; i < candidates.count; ++i) {
+    xkDynObject* p = candidates.list[i];
+    if (p == o || Filtered(*o, *p) || !Overlap(o->step.sweptBox, p->step.sweptBox)) continue;
+    count = Pair(o, p, rows, count);
+  }
+  for (xkDynObject* child = o->firstChild; child; child = child->next) {
+    if (!child->parentJoint) continue;
+    Candidates near;
+    for (int i = 0; i < candidates.count; ++i) {
+      if (Overlap(candidates.list[i]->step.sweptBox, child->step.hierarchyBox)) near.Add(candidates.list[i]);
+    }
+    count = Pairs(child, near, rows, count);
+  }
+  return count;
+}
+
+int ObjectContacts(xkDynObject* o, xkDynWorld* world, xkConstraintRow* rows, int count) {
+  if (count >= XK_CONTACT_ROWS_LIMIT) return count;
+  Candidates candidates;
+  FindCandidates(&candidates, world, o);
+  if (o->proximityRadius > 0.0f) {
+    const int before = count;
+    count = Proximity(o, candidates, rows, count);
+    if (count > before) return count;
+  }
+  const int pass = xk_PhysCore_PassNumber();
+  if (o->step.touchedStamp < pass) o->step.searchedStamp = static_cast<int16_t>(pass);
+  if (!(o->physicsFlags & XK_PHYS_NO_OBJECT_SEARCH)) {
+    const int before = count;
+    count = xk_PhysCore_HierarchyContacts(o, rows, count);
+    if (count > before && o->externalMode == 2) xk_PhysCore_PairCallback(o, nullptr);
+  }
+  return Pairs(o, candidates, rows, count);
+}
+
+// The island's joint-limit contacts, turned to the solver's sides; their partners join it.
+int LimitContacts(xkDynObject* ring, xkConstraintRow* rows, int count) {
+  const int first = count;
+  count = xk_PhysForce_GroupLimitContacts(count, rows, ring);
+  for (int i = first; i < count; ++i) {
+    xk_PhysForce_LimitToSolverSides(&rows[i]);
+    xk_PhysCore_MergeIslands(ring, rows[i].bodyA);
+    if (!rows[i].bodyB) continue;
+    Wake(rows[i].bodyB);
+    xk_PhysCore_MergeIslands(rows[i].bodyA, rows[i].bodyB);
+  }
+  return count;
+}
+
+}  // namespace
+
+int xk_PhysCore_DetectIsland(xkConstraintRow* buffer, xkDynWorld* world, xkDynObject* body) {
+  int count = 0;
+  xkDynObject* q = body;
+  do {
+    xkDynObject* next = q->islandRing;
+    xk_PhysWorld_MarkFacesBelowLevel(q, 0.0f, q->step.hierarchyBox);
+    if (q->step.touchedStamp >= q->step.searchedStamp) count = WorldContacts(buffer, count, q);
+    count = ObjectContacts(q, world, buffer, count);
+    // Bodies the object contacts merged in follow Q in the ring: their world contacts now.
+    for (xkDynObject* merged = q->islandRing; merged != next; merged = merged->islandRing) {
+      count = WorldContacts(buffer, count, merged);
+    }
+    q = next;
+  } while (q != body);
+  return LimitContacts(body, buffer, count);
+}
+
+}  // namespace XK

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/maths/vector.h"
+#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/phys_lump_terms.h"
+#include "engine/physics/dynamics/phys_pass_checks.h"
+#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/contact_rows_fixture.h"
+
+namespace XK {
+namespace {
+
+constexpr xkV3 kGravity = {0, -9.81f, 0};
+
+TEST(Passes, ABodyWithNoContactsRunsOnePassThatFindsNothing) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
+  sandbox.SetGravity(box, kGravity);
+  sandbox.Place(box, xk_Sandbox_Pose(0, 5.0f, 0), {1.0f, 0, 0}, {});
+  sandbox.Step(1);
+  // Passes are numbered from 1, one more after each: a single pass ran.
+  EXPECT_EQ(xk_PhysCore_PassNumber(), 2);
+  EXPECT_EQ(box->step.islandNumber, 0);
+  EXPECT_NEAR(box->dynamicsMatrix.t.x, 0.04f, 1e-5f);
+
+  xk_PhysCore_PrepareBody(box);
+  xk_PhysCore_BeginPasses();
+  xkConstraintRow previous[XK_ROW_BUFFER_ROWS], current[XK_ROW_BUFFER_ROWS];
+  EXPECT_EQ(xk_PhysCore_ResolvePass(box, previous, box->world, current, 0), 0);
+}
+
+int g_impactCalls = 0;
+int Refuse(Lump*, float, float) {
+  ++g_impactCalls;
+  return 11;
+}
+
+uint32_t g_flagsInStep = 0;
+xkDynObject* g_watched = nullptr;
+void WatchFlags(const xkConstraintRow*, int) { g_flagsInStep |= g_watched->physicsFlags; }
+
+TEST(Passes, AnIslandThatKeepsFindingContactsEndsAfterFiftyPassesWithTheLighterBodyUnresolved) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(0.0f);
+  xkDynObject* heavy = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 4.0f, xk_Sandbox_Pose(0, 0.25f, 0));
+  xkDynObject* light = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0.75f, 0));
+  for (xkDynObject* body : {heavy, light}) sandbox.SetGravity(body, kGravity);
+  light->impactCallback = Refuse;
+  g_impactCalls = 0;
+  sandbox.Step(1);
+  EXPECT_EQ(g_impactCalls, XK_PHYS_PASS_LIMIT);
+  EXPECT_EQ(xk_PhysCore_PassNumber(), 1 + XK_PHYS_PASS_LIMIT);
+  EXPECT_TRUE(light->physicsFlags & XK_PHYS_UNRESOLVED);
+  EXPECT_FALSE(heavy->physicsFlags & XK_PHYS_UNRESOLVED);
+  EXPECT_EQ(heavy->step.stuckAgainstWorld, 1);
+
+  // Accepted from now on: the mark holds through the next tick and is gone after it.
+  light->impactCallback = nullptr;
+  g_watched = light;
+  g_flagsInStep = 0;
+  xk_PhysCore_SetContactCallback(WatchFlags);
+  sandbox.Step(1);
+  xk_PhysCore_SetContactCallback(nullptr);
+  EXPECT_TRUE(g_flagsInStep & XK_PHYS_UNRESOLVED);
+  EXPECT_FALSE(light->physicsFlags & (XK_PHYS_UNRESOLVED | XK_PHYS_UNRESOLVED_NOW));
+}
+
+int RingLength(xkDynObject* body) {
+  int length = 0;
+  xkDynObject* member = body;
+  do {
+    ++length;
+    member = member->islandRing;
+  } while (member != body && length < 100);
+  return length;
+}
+
+TEST(Islands, TouchingBodiesShareOneRingAndADistantBodyStaysOut) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(0.0f);
+  std::vector<xkDynObject*> stack;
+  for (int i = 0; i < 3; ++i) {
+    stack.push_back(sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0.25f + 0.5f * i, 0)));
+  }
+  xkDynObject* apart = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(5.0f, 0.25f, 0));
+  for (xkDynObject* body : sandbox.bodies()) sandbox.SetGravity(body, kGravity);
+  sandbox.Step(1);
+  const int island = stack[0]->step.islandNumber;
+  EXPECT_NE(island, 0);
+  for (xkDynObject* body : stack) {
+    EXPECT_EQ(body->step.islandNumber, island);
+    EXPECT_EQ(RingLength(body), 3);
+  }
+  EXPECT_NE(apart->step.islandNumber, island);
+  EXPECT_EQ(RingLength(apart), 1);
+}
+
+TEST(Islands, MergingNumbersTheRingsAndSplicesThem) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* bodies[3];
+  for (int i = 0; i < 3; ++i) {
+    bodies[i] = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(i * 2.0f, 0, 0));
+    xk_PhysCore_PrepareBody(bodies[i]);
+  }
+  xk_PhysCore_BeginPasses();
+  xk_PhysCore_MergeIslands(bodies[0], bodies[1]);
+  EXPECT_EQ(bodies[0]->step.islandNumber, 1);
+  EXPECT_EQ(bodies[1]->step.islandNumber, 1);
+  xk_PhysCore_MergeIslands(bodies[2], bodies[1]);
+  for (xkDynObject* body : bodies) {
+    EXPECT_EQ(body->step.islandNumber, 1);
+    EXPECT_EQ(RingLength(body), 3);
+  }
+}
+
+xkConstraintRow RowOf(xkDynObject* a, xkDynObject* b, int32_t kind, const xkV3& direction) {
+  xkConstraintRow row = {};
+  row.bodyA = a;
+  row.bodyB = b;
+  row.kind = kind;
+  row.directionA = direction;
+  return row;
+}
+
+TEST(CarriedRows, WhichRowsOfThePassBeforeAreCarried) {
+  ContactRowsFixture f;
+  const xkConstraintRow held = RowOf(f.a, f.b, XK_ROW_LINEAR_JOINT, {1, 0, 0});
+  const xkConstraintRow heldSpin = RowOf(f.a, nullptr, XK_ROW_ANGULAR_JOINT, {0, 1, 0});
+  struct Case {
+    const char* name;
+    xkConstraintRow row;
+    bool carried, carriedBySpin;
+  };
+  xkConstraintRow spent = RowOf(f.a, f.b, 5, {0, 1, 0});
+  spent.kind |= XK_ROW_NOT_CARRIED;
+  xkConstraintRow friction = RowOf(f.a, nullptr, XK_ROW_FRICTION, {1, 0, 0});
+  friction.budget = 1e-7f;
+  const Case cases[] = {
+      {"contact", RowOf(f.a, f.b, 5, {0, 1, 0}), true, false},
+      {"not to be carried", spent, false, false},
+      {"friction without budget", friction, false, false},
+      {"joint row against a held one (-0.999)", RowOf(f.a, f.b, XK_ROW_LINEAR_JOINT, {-0.999f, 0.0447f, 0}), false,
+       false},
+      {"joint row nearly against a held one (-0.99)", RowOf(f.a, f.b, XK_ROW_LINEAR_JOINT, {-0.99f, 0.141f, 0}), true,
+       false},
+      {"spin row of one body", RowOf(f.a, nullptr, XK_ROW_ANGULAR_JOINT, {1, 0, 0}), true, true},
+      {"spin row against a held one", RowOf(f.a, nullptr, XK_ROW_ANGULAR_JOINT, {0, -0.2f, 0.98f}), true, false},
+      {"angular row of two bodies", RowOf(f.a, f.b, XK_ROW_ANGULAR_JOINT, {1, 0, 0}), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xkConstraintRow buffer[XK_ROW_BUFFER_ROWS] = {held, heldSpin};
+    EXPECT_EQ(xk_PhysSolver_CarryRows(buffer, 2, &c.row, 1), c.carried ? 3 : 2);
+    EXPECT_EQ(xk_PhysSolver_CarrySpinRows(buffer, 2, &c.row, 1), c.carriedBySpin ? 3 : 2);
+  }
+}
+
+TEST(CarriedRows, StopWhenTheBufferIsFull) {
+  ContactRowsFixture f;
+  std::vector<xkConstraintRow> buffer(XK_ROW_BUFFER_ROWS);
+  const std::vector<xkConstraintRow> previous(20, RowOf(f.a, nullptr, XK_ROW_ANGULAR_JOINT, {1, 0, 0}));
+  const int held = XK_ROW_BUFFER_ROWS - 6;
+  EXPECT_EQ(xk_PhysSolver_CarryRows(buffer.data(), held, previous.data(), 20), XK_ROW_BUFFER_ROWS);
+  EXPECT_EQ(xk_PhysSolver_CarrySpinRows(buffer.data(), held, previous.data(), 20), XK_ROW_BUFFER_ROWS);
+}
+
+struct SeenRow {
+  Lump* lumpA;
+  Lump* lumpB;
+  xkV3 armA, armB, directionB;
+  float impulse;
+};
+std::vector<SeenRow> g_seen;
+void See(const xkConstraintRow* rows, int count) {
+  for (int i = 0; i < count; ++i) {
+    g_seen.push_back({rows[i].lumpA, rows[i].lumpB, rows[i].armA, rows[i].armB, rows[i].directionB, rows[i].depth});
+  }
+}
+
+TEST(ContactSummaryRows, TheCallbackSeesLumpTermsAndTheRowsComeBackUnchanged) {
+  ContactRowsFixture f;
+  f.a->centreOfMass = {0.1f, 0.2f, 0.3f};
+  f.b->centreOfMass = {-0.3f, 0.01f, 0.7f};
+  xkConstraintRow rows[2] = {f.Row(false, 5), f.Row(true, 1)};
+  rows[0].depth = 2.5f;
+  xkConstraintRow before[2];
+  std::memcpy(before, rows, sizeof rows);
+  g_seen.clear();
+  xk_PhysCore_CallInLumpTerms(See, rows, 2);
+  ASSERT_EQ(g_seen.size(), 2u);
+  const SeenRow& pair = g_seen[0];
+  EXPECT_EQ(pair.lumpA, f.a->lump);
+  EXPECT_EQ(pair.lumpB, f.b->lump);
+  EXPECT_FLOAT_EQ(pair.armA.y, before[0].armA.y + 0.2f);
+  EXPECT_FLOAT_EQ(pair.armB.z, before[0].armB.z + 0.7f);
+  EXPECT_FLOAT_EQ(pair.directionB.y, -before[0].directionB.y);
+  EXPECT_FLOAT_EQ(pair.impulse, 2.5f);
+  EXPECT_EQ(g_seen[1].lumpB, nullptr);
+  EXPECT_FLOAT_EQ(g_seen[1].armA.x, before[1].armA.x + 0.1f);
+  EXPECT_EQ(std::memcmp(before, rows, sizeof rows), 0);
+}
+
+}  // namespace
+}  // namespace XK
