@@ -28,10 +28,12 @@ inline constexpr float XK_FRACTION_RESTING = 1.05f;
 enum : int { XK_MATHS_ERROR_WORLD = 1, XK_MATHS_ERROR_PAIR = 2 };
 
 // What a world contact records besides its geometry: the body's form being tested (its number
-// in the shape) and the face edge being tested. Object-versus-world collision keeps it current.
+// in the shape), the face edge being tested, and the face that the corner sweeps of a face
+// name in their contacts. Object-versus-world collision keeps it current.
 struct xkWorldContactSource {
   int32_t form;
   int32_t faceEdge;
+  const void* cornerFace;
 };
 xkWorldContactSource& xk_PhysWorld_ContactSource();
 

@@ -93,7 +93,8 @@ int xk_Phys_SweepSphereVertices(const xkSweepBodies& bodies, const xkV3* points,
                                 const xkV3& s0, const xkV3& m, const xkV3& e0, const xkV3& de, float radius,
                                 xkConstraintRow* list, int count);
 // Adds the record as a contact: body A the moving body, body B the fixed one; to the world
-// list of the moving body when the fixed body is the world. Returns the new count.
+// list of the moving body when the fixed body is the world, naming the face of the corner
+// sweeps in progress. Returns the new count.
 int xk_Phys_AddSweptContact(const xkSweepBodies& bodies, const xkSweepRecord& record, xkConstraintRow* list, int count,
                             int32_t kind);
 // Adds a point contact found by the sweeps: body A the moving body, body B the fixed one (the

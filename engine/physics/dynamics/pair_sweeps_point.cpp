@@ -265,7 +265,7 @@ int xk_Phys_AddSweptContact(const xkSweepBodies& bodies, const xkSweepRecord& re
                             int32_t kind) {
   if (!bodies.fixed)
     return xk_PhysWorld_AddContact(list, record.fraction, record.pointMoving, record.bodyNormal, count, bodies.moving,
-                                   kind, nullptr, &record.pointFixed);
+                                   kind, xk_PhysWorld_ContactSource().cornerFace, &record.pointFixed);
   return xk_PhysObject_AddContact(list, record.fraction, record.pointMoving, record.pointFixed, record.normal, count,
                                   bodies.moving, bodies.fixed, kind);
 }

@@ -31,6 +31,7 @@ void xk_PhysCore_MoveBody(xkDynObject* body, float t) {
   xkM34& working = body->step.workingMatrix;
   working = body->dynamicsMatrix;
   xk_V3_AddScaled(&working.t, body->linearVelocity, t);
+  body->previousAngularVelocity = body->angularVelocity;
   const float length = xk_V3_Length(body->angularVelocity);
   const float angle = length * t;
   if (angle >= 0.0001f) {

@@ -1,15 +1,15 @@
 #include "engine/physics/dynamics/world_coll.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "engine/foundation/core/fatal.h"
 #include "engine/maths/box.h"
-#include "engine/maths/matrix.h"
-#include "engine/maths/queries.h"
-#include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/contact_lists.h"
+#include "engine/physics/dynamics/narrow_sweeps.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/pair_local.h"
 #include "engine/physics/dynamics/phys_contacts.h"
+#include "engine/physics/dynamics/world_coll_local.h"
 #include "engine/physics/phys_error.h"
 
 namespace XK {
@@ -17,205 +17,186 @@ namespace XK {
 namespace {
 
 constexpr float kSweptGrowth = 0.01f;
-constexpr float kInsideTolerance = 0.0001f;
-constexpr float kLevelBand = 0.01f;
+// Slots in use while a contact is being added: its depth is not yet known.
+constexpr float kNoDepth = -3.4e38f;
+constexpr float kClearance = 0.5f * XK_SWEEP_MARGIN;
 
-enum : int32_t { kPointOnFace = 1, kCornerInForm = 2, kRoundOnFace = 3, kRoundOnEdge = 4 };
+xkWorldCollision g_state = {};
 
-// The test in progress.
-struct CollisionState {
-  xkDynObject* object = nullptr;
-  xkDynFaceList* faces = nullptr;
-  xkM34 motion;  // start-local to end-local
-  // The current form: points at the start and end poses (world), its own points, its planes
-  // (none for round forms) and its rounding radius.
-  int pointCount = 0;
-  xkV3 local[XK_WORLD_FORM_POINTS];
-  xkV3 start[XK_WORLD_FORM_POINTS];
-  xkV3 end[XK_WORLD_FORM_POINTS];
-  xkPlane boxPlanes[6];
-  const xkPlane* planes = nullptr;
-  int planeCount = 0;
-  float radius = 0.0f;
-  xkBox localBox;
-  xkBox sweptBox;  // end-local
-  xkContactCandidate found[XK_WORLD_CANDIDATES];
-  int foundCount = 0;
-  float level = 0.0f;
-  bool allBelowLevel = false;
-};
-CollisionState g_state;
-
-xkDynObject& Object() { return *g_state.object; }
+// The capsule's axis as its one edge.
+constexpr xkPolyEdge kAxis[1] = {{0, 1}};
 
 xkBox Grown(const xkBox& box, float by) {
   return {{box.min.x - by, box.min.y - by, box.min.z - by}, {box.max.x + by, box.max.y + by, box.max.z + by}};
 }
 
-void Keep(const xkContactCandidate& c) {
-  if (g_state.foundCount < XK_WORLD_CANDIDATES) g_state.found[g_state.foundCount++] = c;
+void SetPoints(const xkV3* points, int count) {
+  xkWorldWorkArea& work = xk_PhysWorld_Work();
+  const xkDynObject& object = xk_PhysWorld_Object();
+  work.pointCount = count;
+  for (int i = 0; i < count; ++i) {
+    xk_M34_TransformPoint(&work.start[i], points[i], object.dynamicsMatrix);
+    xk_M34_TransformPoint(&work.end[i], points[i], object.step.workingMatrix);
+    work.marks[i] = 0;
+  }
 }
 
-bool HasPoint(const xkV3& p) {
-  for (int i = 0; i < g_state.foundCount; ++i) {
-    const xkV3& q = g_state.found[i].point;
-    if (q.x == p.x && q.y == p.y && q.z == p.z) return true;
+void SetEdges(const xkPolyEdge* edges, int count) {
+  xk_PhysWorld_Work().edges = edges;
+  xk_PhysWorld_Work().edgeCount = count;
+}
+
+// The form's own box (a rounded polyhedron's grown by its radius); the kinds without one reach
+// every face, so that they meet their error.
+xkBox FormBox(const xkForm& form) {
+  constexpr float kEverywhere = 1e30f;
+  switch (form.kind) {
+    case xkFormKind::Sphere:
+    case xkFormKind::TicTac:
+    case xkFormKind::CrushableCuboid:
+      return xk_PhysObject_FormBox(form);
+    case xkFormKind::RoundedPolyhedron:
+      return Grown(xk_PhysObject_FormBox(form), xk_PhysObject_FormRadius(form));
+    case xkFormKind::AlignedCuboid:
+    case xkFormKind::Polyhedron:
+    case xkFormKind::WireFrame:
+    case xkFormKind::Polygon:
+      return xk_Form_As<xkPolyForm>(&form)->poly.bounds;
+    case xkFormKind::Cuboid:
+      return xk_Form_As<xkCuboidForm>(&form)->bounds;
+    default:
+      return {{-kEverywhere, -kEverywhere, -kEverywhere}, {kEverywhere, kEverywhere, kEverywhere}};
+  }
+}
+
+void NullForm() { XK_FATAL("Physics", "Null form"); }
+void UnsupportedResting() { XK_FATAL("Physics Intersection", "Unsupported form"); }
+void UnsupportedSweep() { XK_FATAL("Physics Collision", "Unsupported form"); }
+
+constexpr xkWorldHandler kResting[XK_FORM_KIND_COUNT] = {
+    NullForm,           xk_PhysWorld_RestingEdges,   xk_PhysWorld_RestingEdges,   xk_PhysWorld_RestingEdges,
+    xk_PhysWorld_RestingEdges, xk_PhysWorld_RestingSphere, xk_PhysWorld_RestingCapsule, UnsupportedResting,
+    UnsupportedResting, UnsupportedResting,          xk_PhysWorld_RestingRounded, xk_PhysWorld_RestingEdges};
+constexpr xkWorldHandler kSweeps[XK_FORM_KIND_COUNT] = {
+    NullForm,         xk_PhysWorld_SweepPolyhedron, xk_PhysWorld_SweepPolyhedron, xk_PhysWorld_SweepPolyhedron,
+    xk_PhysWorld_SweepPolyhedron, xk_PhysWorld_SweepSphere, xk_PhysWorld_SweepCapsule, UnsupportedSweep,
+    UnsupportedSweep, UnsupportedSweep,            xk_PhysWorld_SweepRounded,   xk_PhysWorld_SweepPolyhedron};
+
+// The step resolves a kept contact from its depth and response, with its normal in the body's
+// frame at the end pose: it moves the body back within the tick by the depth less the contact
+// slop. A body is sent back to end the tick half the sweep margin clear of the world, where the
+// next tick's sweeps meet it again.
+void FillForResolution(xkConstraintRow& row) {
+  const xkDynObject& body = *row.bodyA;
+  const float behind = row.depth == kNoDepth ? 0.0f : row.depth;
+  row.depth = behind + kClearance + XK_CONTACT_SLOP;
+  xkV3 world;
+  xk_M34_RotateVector(&world, row.directionA, body.dynamicsMatrix);
+  xk_M34_InverseRotateVector(&row.directionA, world, body.step.workingMatrix);
+  xk_PhysSolver_RowResponse(body, row.armA, row.directionA, &row.responseA);
+}
+
+}  // namespace
+
+xkWorldCollision& xk_PhysWorld_State() { return g_state; }
+
+xkWorldHandler xk_PhysWorld_RestingHandler(xkFormKind kind) { return kResting[static_cast<int>(kind)]; }
+xkWorldHandler xk_PhysWorld_SweepHandler(xkFormKind kind) { return kSweeps[static_cast<int>(kind)]; }
+
+void xk_PhysWorld_SetFaceEdge(int edge) { xk_PhysWorld_ContactSource().faceEdge = edge; }
+
+xkV3 xk_PhysWorld_LocalPointVelocity(const xkV3& point) {
+  const xkDynObject& object = xk_PhysWorld_Object();
+  xkV3 arm, v, spin;
+  xk_V3_SubtractInto(&arm, point, object.centreOfMass);
+  xk_M34_InverseRotateVector(&v, object.linearVelocity, object.dynamicsMatrix);
+  xk_V3_Cross(&spin, object.angularVelocity, arm);
+  xk_V3_Add(&v, spin);
+  return v;
+}
+
+float xk_PhysWorld_PlaneDepth(const xkV3& bodyPoint, const xkV3& normal, const xkV3& onPlane, float reach) {
+  xkV3 end, apart;
+  xk_M34_TransformPoint(&end, bodyPoint, xk_PhysWorld_Object().step.workingMatrix);
+  xk_V3_SubtractInto(&apart, end, onPlane);
+  return reach - xk_V3_Dot(normal, apart);
+}
+
+float xk_PhysWorld_EndDepth(const xkV3& bodyPoint, const xkV3& normal, const xkV3& obstacle, float reach) {
+  xkV3 turned;
+  xk_M34_RotateVector(&turned, normal, xk_PhysWorld_Object().step.workingMatrix);
+  return xk_PhysWorld_PlaneDepth(bodyPoint, turned, obstacle, reach);
+}
+
+void xk_PhysWorld_Add(float fraction, const xkV3& point, const xkV3& normal, int32_t kind, const xkDynFace* face,
+                      const xkV3* extra, float depth) {
+  xkWorldCollision& s = g_state;
+  s.count = xk_PhysWorld_AddContact(s.list, fraction, point, normal, s.count, s.object, kind, face, extra);
+  xkV3 relative;
+  xk_V3_SubtractInto(&relative, point, s.object->centreOfMass);
+  for (int i = 0; i < s.count; ++i) {
+    xkConstraintRow& row = s.list[i];
+    if (row.fraction == fraction && row.kind == kind && row.armA.x == relative.x && row.armA.y == relative.y &&
+        row.armA.z == relative.z && row.directionA.x == normal.x && row.directionA.y == normal.y &&
+        row.directionA.z == normal.z) {
+      row.depth = depth;
+    }
+  }
+}
+
+void xk_PhysWorld_DepthOfSweptContacts() {
+  const xkWorldCollision& s = g_state;
+  for (int i = 0; i < s.count; ++i) {
+    xkConstraintRow& row = s.list[i];
+    if (row.depth != kNoDepth) continue;
+    xkV3 point;
+    xk_V3_AddInto(&point, row.armA, s.object->centreOfMass);
+    row.depth = xk_PhysWorld_EndDepth(point, row.directionA, row.armB, 0.0f);
+  }
+}
+
+bool xk_PhysWorld_EdgeOutsideSweptBox(const xkDynFace& face, int edge) {
+  const xkV3 a = xk_PhysWorld_EndLocal(xk_PhysWorld_EdgeStart(face, edge));
+  const xkV3 b = xk_PhysWorld_EndLocal(xk_PhysWorld_EdgeEnd(face, edge));
+  const xkBox& box = xk_PhysWorld_Work().sweptBox;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float u = (&a.x)[axis], v = (&b.x)[axis];
+    if ((u < (&box.min.x)[axis] && v < (&box.min.x)[axis]) || (u > (&box.max.x)[axis] && v > (&box.max.x)[axis]))
+      return true;
   }
   return false;
 }
 
-// Whether the point, in the face's plane, lies in the triangle (with a small tolerance).
-bool InTriangle(const xkDynFace& face, const xkV3& p) {
-  xkV3 e0, e1, d;
-  xk_V3_SubtractInto(&e0, face.corners[1], face.corners[0]);
-  xk_V3_SubtractInto(&e1, face.corners[2], face.corners[0]);
-  xk_V3_SubtractInto(&d, p, face.corners[0]);
-  const float a = xk_V3_Dot(e0, e0), b = xk_V3_Dot(e0, e1), c = xk_V3_Dot(e1, e1);
-  const float u = xk_V3_Dot(d, e0), v = xk_V3_Dot(d, e1);
-  const float det = a * c - b * b;
-  if (det <= 0.0f) return false;
-  const float s = (c * u - b * v) / det, t = (a * v - b * u) / det;
-  return s >= -kInsideTolerance && t >= -kInsideTolerance && s + t <= 1.0f + kInsideTolerance;
+xkWorldMovingEdge xk_PhysWorld_MovingEdge(int i0, int i1) {
+  const xkWorldWorkArea& work = xk_PhysWorld_Work();
+  xkWorldMovingEdge e;
+  e.s0 = work.start[i0];
+  xk_V3_SubtractInto(&e.m, work.end[i0], work.start[i0]);
+  xk_V3_SubtractInto(&e.e0, work.start[i1], work.start[i0]);
+  xkV3 endEdge;
+  xk_V3_SubtractInto(&endEdge, work.end[i1], work.end[i0]);
+  xk_V3_SubtractInto(&e.de, endEdge, e.e0);
+  return e;
 }
 
-bool EdgeTested(const xkDynFace& face, const xkV3& q) {
-  // The closest point lies on an edge when it is on the edge's segment; flagged edges take
-  // no contacts.
-  static constexpr uint32_t kEdgeFlags[3] = {0x20, 0x40, 0x80};
-  for (int e = 0; e < 3; ++e) {
-    const xkV3& a = face.corners[e];
-    const xkV3& b = face.corners[(e + 1) % 3];
-    xkV3 on;
-    xk_Segment_ClosestPoint(&on, q, a, b);
-    if (xk_V3_DistanceSquared(on, q) < 1e-10f && (face.flags & kEdgeFlags[e])) return false;
-  }
-  return true;
+void xk_PhysWorld_SphereFaceContact(float fraction, const xkV3& hitNormal, const xkV3& hitPoint, const xkV3& localCentre,
+                                    float radius, const xkDynFace& face) {
+  if (!(fraction < 2.0f)) return;
+  xkV3 point;
+  xk_V3_AddScaledInto(&point, localCentre, xk_PhysWorld_EndDirection(hitNormal), -radius);
+  const xkV3 normal = xk_PhysWorld_StartDirection(hitNormal);
+  xk_PhysWorld_Add(fraction, point, normal, 3, &face, nullptr,
+                   xk_PhysWorld_PlaneDepth(localCentre, hitNormal, hitPoint, radius));
 }
-
-void Add(const xkV3& point, const xkV3& normal, float depth, float fraction, int32_t kind, const xkDynFace& face) {
-  xkContactCandidate c{};
-  c.point = point;
-  c.normal = normal;
-  c.depth = depth;
-  c.fraction = fraction;
-  c.kind = kind;
-  c.face = &face;
-  Keep(c);
-}
-
-// Point i (grown by the form's radius) against the face: met where it crosses the face during
-// the tick, else where it ends within reach of the face.
-void PointAgainstFace(int i, const xkDynFace& face) {
-  const float r = g_state.radius;
-  const xkV3& n = face.plane.n;
-  const float s0 = xk_V3_Dot(n, g_state.start[i]) - face.plane.d;
-  const float s1 = xk_V3_Dot(n, g_state.end[i]) - face.plane.d;
-  if (s1 >= r + XK_CONTACT_MARGIN || s0 < -(r + XK_WORLD_BEHIND)) return;
-  const int32_t kind = r > 0.0f ? kRoundOnFace : kPointOnFace;
-  xkV3 surface;
-  if (s0 >= r + XK_CONTACT_MARGIN && s1 < r) {
-    const float f = (s0 - r) / (s0 - s1);
-    xkV3 step, crossing, onPlane;
-    xk_V3_SubtractInto(&step, g_state.end[i], g_state.start[i]);
-    xk_V3_AddScaledInto(&crossing, g_state.start[i], step, f);
-    xk_V3_AddScaledInto(&onPlane, crossing, n, -s0 + f * (s0 - s1));
-    if (InTriangle(face, onPlane)) {
-      xk_V3_AddScaledInto(&surface, g_state.end[i], n, -r);
-      Add(surface, n, r - s1, f, kind, face);
-      return;
-    }
-  }
-  xkV3 onPlane;
-  xk_V3_AddScaledInto(&onPlane, g_state.end[i], n, -s1);
-  if (InTriangle(face, onPlane)) {
-    xk_V3_AddScaledInto(&surface, g_state.end[i], n, -r);
-    Add(surface, n, r - s1, 0.0f, kind, face);
-    return;
-  }
-  if (r <= 0.0f) return;
-  // A round point beside the triangle: its nearest edge or corner.
-  xkV3 q, normal;
-  const float distance = xk_Triangle_ClosestPoint(&q, g_state.end[i], face.corners[0], face.corners[1], face.corners[2]);
-  if (distance >= r + XK_CONTACT_MARGIN || distance <= 0.0f || !EdgeTested(face, q)) return;
-  xk_V3_SubtractInto(&normal, g_state.end[i], q);
-  xk_V3_Scale(&normal, 1.0f / distance);
-  if (xk_V3_Dot(normal, n) <= 0.0f) return;
-  xk_V3_AddScaledInto(&surface, g_state.end[i], normal, -r);
-  Add(surface, normal, r - distance, 0.0f, kRoundOnEdge, face);
-}
-
-// The face's corners that end the tick inside the form (its planes grown by the radius).
-void CornersInForm(const xkDynFace& face) {
-  const xkM34& working = Object().step.workingMatrix;
-  const float reach = g_state.radius + XK_CONTACT_MARGIN;
-  for (const xkV3& corner : face.corners) {
-    if (HasPoint(corner)) continue;
-    xkV3 local;
-    xk_M34_InverseTransformPoint(&local, corner, working);
-    int best = -1;
-    float distance = -3.4e38f;
-    for (int p = 0; p < g_state.planeCount; ++p) {
-      const float d = xk_V3_Dot(g_state.planes[p].n, local) - g_state.planes[p].d;
-      if (d > distance) {
-        distance = d;
-        best = p;
-      }
-    }
-    if (best < 0 || distance >= reach) continue;
-    xkV3 outward, normal;
-    xk_M34_RotateVector(&outward, g_state.planes[best].n, working);
-    xk_V3_NegateInto(&normal, outward);
-    if (xk_V3_Dot(normal, face.plane.n) <= 0.0f) continue;
-    Add(corner, normal, g_state.radius - distance, 0.0f, kCornerInForm, face);
-  }
-}
-
-void CollideForm() {
-  const xkDynFaceList* faces = g_state.faces;
-  for (int f = 0; f < faces->count; ++f) {
-    const xkDynFace& face = *xk_DynFaceList_At(faces, f);
-    if (face.flags & (DYNFACE_NOT_CANDIDATE | DYNFACE_NO_CONTACTS)) continue;
-    for (int i = 0; i < g_state.pointCount; ++i) PointAgainstFace(i, face);
-    if (g_state.planeCount > 0) CornersInForm(face);
-  }
-}
-
-void SetPoints(const xkV3* points, int count) {
-  g_state.pointCount = count;
-  for (int i = 0; i < count; ++i) {
-    g_state.local[i] = points[i];
-    xk_M34_TransformPoint(&g_state.start[i], points[i], Object().dynamicsMatrix);
-    xk_M34_TransformPoint(&g_state.end[i], points[i], Object().step.workingMatrix);
-  }
-}
-
-void SetBoxPlanes(const xkBox& box) {
-  g_state.boxPlanes[0] = {{1, 0, 0}, box.max.x};
-  g_state.boxPlanes[1] = {{-1, 0, 0}, -box.min.x};
-  g_state.boxPlanes[2] = {{0, 1, 0}, box.max.y};
-  g_state.boxPlanes[3] = {{0, -1, 0}, -box.min.y};
-  g_state.boxPlanes[4] = {{0, 0, 1}, box.max.z};
-  g_state.boxPlanes[5] = {{0, 0, -1}, -box.min.z};
-  g_state.planes = g_state.boxPlanes;
-  g_state.planeCount = 6;
-}
-
-bool SortedByFraction(const xkContactCandidate& a, const xkContactCandidate& b) { return a.fraction < b.fraction; }
-
-}  // namespace
 
 bool xk_PhysWorld_PrepareForm(const xkForm& form) {
-  g_state.planes = nullptr;
-  g_state.planeCount = 0;
-  g_state.radius = 0.0f;
   switch (form.kind) {
     case xkFormKind::AlignedCuboid: {
       const xkBox& box = xk_Form_As<xkPolyForm>(&form)->poly.bounds;
       xkV3 corners[8];
       for (int i = 0; i < 8; ++i) corners[i] = xk_Box_Corner(box, i);
       SetPoints(corners, 8);
-      SetBoxPlanes(box);
-      g_state.localBox = box;
+      SetEdges(xk_Box_SharedEdges(), 12);
       return true;
     }
     case xkFormKind::Polyhedron:
@@ -228,27 +209,18 @@ bool xk_PhysWorld_PrepareForm(const xkForm& form) {
         return false;
       }
       SetPoints(poly.vertices, poly.vertexCount);
-      g_state.planes = poly.planes;
-      g_state.planeCount = poly.faceCount;
-      g_state.radius = form.kind == xkFormKind::RoundedPolyhedron ? poly.radius : 0.0f;
-      g_state.localBox = Grown(poly.bounds, g_state.radius);
+      SetEdges(poly.edges, poly.edgeCount);
       return true;
     }
-    case xkFormKind::Sphere: {
-      const xkSphereForm* sphere = xk_Form_As<xkSphereForm>(&form);
-      SetPoints(&sphere->centre, 1);
-      g_state.radius = sphere->radius;
-      g_state.localBox = Grown({sphere->centre, sphere->centre}, sphere->radius);
+    case xkFormKind::Sphere:
+      SetPoints(&xk_Form_As<xkSphereForm>(&form)->centre, 1);
+      SetEdges(nullptr, 0);
       return true;
-    }
     case xkFormKind::TicTac: {
       const xkTicTacForm* capsule = xk_Form_As<xkTicTacForm>(&form);
       const xkV3 ends[2] = {capsule->a, capsule->b};
       SetPoints(ends, 2);
-      g_state.radius = capsule->radius;
-      xkBox box = {ends[0], ends[0]};
-      xk_Box_UnionInPlace(&box, {ends[1], ends[1]});
-      g_state.localBox = Grown(box, capsule->radius);
+      SetEdges(kAxis, 1);
       return true;
     }
     default:
@@ -257,21 +229,19 @@ bool xk_PhysWorld_PrepareForm(const xkForm& form) {
   }
 }
 
-int xk_PhysWorld_CullFaces(const xkForm&) {
-  const xkM34& working = Object().step.workingMatrix;
+int xk_PhysWorld_CullFaces(const xkForm& form) {
+  const xkM34& working = xk_PhysWorld_Object().step.workingMatrix;
+  const xkBox local = FormBox(form);
   xkBox moved;
-  xk_Box_Transform(&moved, g_state.localBox, g_state.motion);
-  xk_Box_UnionInPlace(&moved, g_state.localBox);
-  g_state.sweptBox = Grown(moved, kSweptGrowth);
-  const xkBox& box = g_state.sweptBox;
+  xk_Box_Transform(&moved, local, g_state.motion);
+  xk_Box_UnionInPlace(&moved, local);
+  const xkBox box = Grown(moved, kSweptGrowth);
+  xk_PhysWorld_Work().sweptBox = box;
   xkV3 corners[8];
   for (int i = 0; i < 8; ++i) xk_M34_TransformPoint(&corners[i], xk_Box_Corner(box, i), working);
-  const xkV3 axes[3] = {{working.m[0][0], working.m[0][1], working.m[0][2]},
-                        {working.m[1][0], working.m[1][1], working.m[1][2]},
-                        {working.m[2][0], working.m[2][1], working.m[2][2]}};
   int candidates = 0;
-  for (int f = 0; f < g_state.faces->count; ++f) {
-    xkDynFace& face = *xk_DynFaceList_At(g_state.faces, f);
+  for (int f = 0; f < xk_PhysWorld_FaceCount(); ++f) {
+    xkDynFace& face = xk_PhysWorld_Face(f);
     bool candidate = !(face.flags & DYNFACE_NO_CONTACTS);
     if (candidate) {
       float low = 3.4e38f, high = -3.4e38f;
@@ -284,15 +254,15 @@ int xk_PhysWorld_CullFaces(const xkForm&) {
       }
       candidate = low <= 0.0f && high >= 0.0f;
     }
-    for (int axis = 0; axis < 3 && candidate; ++axis) {
-      const float offset = xk_V3_Dot(axes[axis], working.t);
-      bool below = true, above = true;
-      for (const xkV3& c : face.corners) {
-        const float v = xk_V3_Dot(axes[axis], c) - offset;
-        below = below && v < (&box.min.x)[axis];
-        above = above && v > (&box.max.x)[axis];
+    if (candidate) {
+      const xkV3 c[3] = {xk_PhysWorld_EndLocal(face.corners[0]), xk_PhysWorld_EndLocal(face.corners[1]),
+                         xk_PhysWorld_EndLocal(face.corners[2])};
+      for (int axis = 0; axis < 3 && candidate; ++axis) {
+        const float lo = (&box.min.x)[axis], hi = (&box.max.x)[axis];
+        const bool below = (&c[0].x)[axis] < lo && (&c[1].x)[axis] < lo && (&c[2].x)[axis] < lo;
+        const bool above = (&c[0].x)[axis] > hi && (&c[1].x)[axis] > hi && (&c[2].x)[axis] > hi;
+        candidate = !below && !above;
       }
-      candidate = !below && !above;
     }
     if (candidate) {
       face.flags &= ~DYNFACE_NOT_CANDIDATE;
@@ -305,80 +275,42 @@ int xk_PhysWorld_CullFaces(const xkForm&) {
 }
 
 int xk_PhysWorld_Collide(int count, xkDynObject* object, xkConstraintRow* buffer) {
-  if (!object || !object->faceCache || !object->faceCache->list || object->faceCache->list->count == 0 || !object->shape) return 0;
-  if (g_state.level != 0.0f && object->step.sweptBox.min.y > g_state.level && g_state.allBelowLevel) return 0;
+  xkWorldCollision& s = g_state;
+  if (!object || !object->faceCache || !object->faceCache->list || object->faceCache->list->count == 0 || !object->shape)
+    return 0;
+  if (s.level != 0.0f && object->step.sweptBox.min.y > s.level && s.allBelowLevel) return 0;
   if (count > XK_CONTACT_ROWS_LIMIT) return 0;
-  g_state.object = object;
-  g_state.faces = object->faceCache->list;
-  g_state.foundCount = 0;
-  xkM34 inverseWorking;
-  xk_M34_InvertOrthonormal(&inverseWorking, object->step.workingMatrix);
-  xk_M34_Mul(&g_state.motion, object->dynamicsMatrix, inverseWorking);
-  for (const xkForm* form = object->shape->forms; form; form = form->next) {
-    if (!xk_PhysWorld_PrepareForm(*form)) continue;
+  xkWorldWorkArea work;
+  s.object = object;
+  s.list = buffer + count;
+  s.count = 0;
+  s.work = &work;
+  xk_M34_InvertOrthonormal(&s.inverseWorking, object->step.workingMatrix);
+  xk_M34_Mul(&s.motion, object->dynamicsMatrix, s.inverseWorking);
+  for (int i = 0; i < XK_CONTACTS_PER_PAIR; ++i) s.list[i].depth = kNoDepth;
+  xkWorldContactSource& source = xk_PhysWorld_ContactSource();
+  source = {0, 0, nullptr};
+  bool touching = false;
+  for (const xkForm* form = object->shape->forms; form; form = form->next, ++source.form) {
+    s.form = form;
     if (xk_PhysWorld_CullFaces(*form) == 0) continue;
-    CollideForm();
-  }
-  object->touching = 0;
-  const int kept = xk_PhysContact_Reduce(g_state.found, g_state.foundCount);
-  std::stable_sort(g_state.found, g_state.found + kept, SortedByFraction);
-  for (int i = 0; i < kept; ++i) {
-    const xkContactCandidate& c = g_state.found[i];
-    if (c.fraction == 0.0f) object->touching = 1;
-    xkConstraintRow& row = buffer[count + i];
-    row = {};
-    row.bodyA = object;
-    row.kind = c.kind;
-    row.fraction = c.fraction;
-    row.depth = c.depth;
-    row.face = c.face;
-    xk_PhysContact_FillSide(object, c.point, c.normal, &row.armA, &row.directionA, &row.responseA);
-  }
-  return kept;
-}
-
-void xk_PhysWorld_MarkFacesBelowLevel(xkDynObject* object, float levelHeight, const xkBox& hierarchyBox) {
-  g_state.level = 0.0f;
-  g_state.allBelowLevel = false;
-  if (!(object->physicsFlags & XK_PHYS_LEVEL) || levelHeight == 0.0f || !object->faceCache) return;
-  g_state.level = levelHeight + hierarchyBox.min.y;
-  g_state.allBelowLevel = true;
-  const xkDynFaceList* faces = object->faceCache->list;
-  for (int f = 0; f < faces->count; ++f) {
-    xkDynFace& face = *xk_DynFaceList_At(faces, f);
-    const float limit = g_state.level - kLevelBand;
-    if (face.corners[0].y < limit && face.corners[1].y < limit && face.corners[2].y < limit) {
-      face.flags |= DYNFACE_BELOW_LEVEL;
-    } else {
-      face.flags &= ~DYNFACE_BELOW_LEVEL;
-      g_state.allBelowLevel = false;
+    if (!xk_PhysWorld_PrepareForm(*form)) continue;
+    if (object->touching) {
+      s.resting = false;
+      xk_PhysWorld_RestingHandler(form->kind)();
+      touching = touching || s.resting;
+      if (s.resting) continue;
     }
+    xk_PhysWorld_SweepHandler(form->kind)();
   }
-}
-
-namespace {
-
-void AddEnergy(const xkDynObject* object, float* energy, float* mass) {
-  *mass += object->mass;
-  if (!(object->physicsFlags & XK_PHYS_ATTACHED)) {
-    const xkV3& w = object->angularVelocity;
-    const xkV3& i = object->moments;
-    *energy += object->mass * xk_V3_LengthSquared(object->linearVelocity) + i.x * w.x * w.x + i.y * w.y * w.y +
-               i.z * w.z * w.z;
-  }
-  for (const xkDynObject* child = object->firstChild; child; child = child->next) AddEnergy(child, energy, mass);
-}
-
-}  // namespace
-
-float xk_Phys_GroupEnergyPerMass(xkDynObject* object) {
-  float energy = 0.0f, mass = 0.0f;
-  const xkDynObject* member = object;
-  do {
-    AddEnergy(member, &energy, &mass);
-    member = member->islandRing;
-  } while (member && member != object);
-  return mass > 0.0f ? energy / mass : 0.0f;
+  s.work = nullptr;
+  object->touching = touching ? 1 : 0;
+  if (s.count == 0) return 0;
+  if (s.list[0].fraction == 0.0f) object->touching = 1;
+  const int kept = xk_PhysWorld_TrimContacts(s.list, s.count);
+  for (int i = 0; i < kept; ++i) FillForResolution(s.list[i]);
+  object->angularVelocity = object->previousAngularVelocity;
+  return kept;
 }
 
 }  // namespace XK

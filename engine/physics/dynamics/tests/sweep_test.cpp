@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "engine/foundation/core/fatal.h"
+#include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/face_list.h"
-#include "engine/physics/phys_error.h"
 
 namespace XK {
 namespace {
@@ -40,26 +39,6 @@ xkSphereForm Sphere(float radius) {
   s.radiusSquared = radius * radius;
   return s;
 }
-
-// Physics errors seen while a test runs (the fatal report returns).
-struct PhysErrors {
-  static inline int last = 0;
-  FatalHooks previousHooks;
-  PhysErrorCallback previousCallback;
-  PhysErrors() {
-    last = 0;
-    previousHooks = xk_Fatal_GetHooks();
-    FatalHooks hooks;
-    hooks.showMessage = [](const char*, const char*) {};
-    hooks.exitProcess = [](int) {};
-    xk_Fatal_SetHooks(hooks);
-    previousCallback = xk_Phys_SetErrorCallback([](int code, const char*) { last = code; });
-  }
-  ~PhysErrors() {
-    xk_Phys_SetErrorCallback(previousCallback);
-    xk_Fatal_SetHooks(previousHooks);
-  }
-};
 
 TEST(SegmentTests, PolyhedronClipTellsInsideEntryAndMiss) {
   const UnitCube cube;
