@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/phys_articulation.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr float kImpulseEpsilon = 1e-7f;
 constexpr float kJointTargetFloor = 0.00025f;
 constexpr int kRows = XK_ROW_BUFFER_ROWS;
+constexpr float kSameDirection = 0.95f;
+constexpr float kSamePointSq = 0.0045f;
 
 xkPassState g_state = {};
 
@@ -148,6 +151,25 @@ xkDynObject* RecordImpulses(xkConstraintRow* rows, const float* impulses, int ne
   return released;
 }
 
+// True when two rows are one contact: the same bodies, arms on A nearer than a contact list
+// merges and directions on A alike.
+bool SameContact(const xkConstraintRow& a, const xkConstraintRow& b) {
+  return a.bodyA == b.bodyA && a.bodyB == b.bodyB && xk_V3_Dot(a.directionA, b.directionA) > kSameDirection &&
+         xk_V3_DistanceSquared(a.armA, b.armA) < kSamePointSq;
+}
+
+// Carried contacts that this pass found again are dropped: contacts are found at the working
+// poses, so the new row already stands for the old one.
+int DropFoundAgain(xkConstraintRow* rows, int from, int carriedFrom, int len) {
+  int kept = carriedFrom;
+  for (int i = carriedFrom; i < len; ++i) {
+    bool again = false;
+    for (int k = from; k < carriedFrom && !again && !IsJointKind(rows[i]); ++k) again = SameContact(rows[k], rows[i]);
+    if (!again) rows[kept++] = rows[i];
+  }
+  return kept;
+}
+
 // A released body's carried rows with another body are not carried again.
 void ReleaseCarried(xkConstraintRow* rows, int from, int len, const xkDynObject* released) {
   for (int i = from; i < len; ++i) {
@@ -221,6 +243,7 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
     const int carriedCount = previousResult - previousJoints;
     len = g_state.speedLimit ? xk_PhysSolver_CarrySpinRows(current, len, carriedFrom, carriedCount)
                              : xk_PhysSolver_CarryRows(current, len, carriedFrom, carriedCount);
+    len = DropFoundAgain(current, joints, newRows, len);
   }
   float* targets = g_solve.targets;
   float* impulses = g_solve.impulses;
