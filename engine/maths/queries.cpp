@@ -257,6 +257,25 @@ int xk_Capsule_CastSegment(xkV3* pointOut, const xkV3& delta, xkV3* normalOut, c
   return XK_CAST_HIT;
 }
 
+int xk_Triangle_SweepSphere(xkV3* point, const xkV3& motion, xkV3* normal, const xkV3& start, const xkV3& a,
+                            const xkV3& b, float radius, float* fraction) {
+  xkV3 centre, towards;
+  float t = 0.0f;
+  const int result = xk_Capsule_CastSegment(&centre, motion, &towards, start, a, b, radius, &t);
+  if (result == XK_CAST_MISS) return 0;
+  if (result == XK_CAST_STARTS_INSIDE) t = 0.0f;
+  if (!(t < *fraction)) return 0;
+  *fraction = t;
+  if (result == XK_CAST_STARTS_INSIDE) {
+    xk_Segment_ClosestPoint(point, start, a, b);
+    *normal = {0.0f, 0.0f, 0.0f};
+  } else {
+    *point = AddScaled(centre, towards, -radius);
+    *normal = towards;
+  }
+  return 1;
+}
+
 bool xk_Cone_ContainsPoint(const xkV3& p, const xkV3& apex, const xkV3& axis, float cosHalfAngle) {
   xkV3 u = Sub(p, apex);
   xk_V3_Normalise(&u);

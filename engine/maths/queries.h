@@ -37,6 +37,12 @@ enum : int { XK_CAST_STARTS_INSIDE = -1, XK_CAST_MISS = 0, XK_CAST_HIT = 1 };
 // be written even on a miss.
 int xk_Capsule_CastSegment(xkV3* pointOut, const xkV3& delta, xkV3* normalOut, const xkV3& start, const xkV3& a,
                            const xkV3& b, float radius, float* tOut);
+// A sphere of the radius (a point with 0) moving from start along motion against the segment
+// a-b: 1 when it touches the segment at a fraction of the motion below *fraction (0 when it
+// starts touching), which is then written with the point of the segment touched and the unit
+// normal from there towards the sphere's centre (zero when it starts touching); else 0.
+int xk_Triangle_SweepSphere(xkV3* point, const xkV3& motion, xkV3* normal, const xkV3& start, const xkV3& a,
+                            const xkV3& b, float radius, float* fraction);
 bool xk_Cone_ContainsPoint(const xkV3& p, const xkV3& apex, const xkV3& axis, float cosHalfAngle);
 // The sphere against the cone of the given length and half-angle (degrees).
 bool xk_Sphere_IntersectsCone(const xkV3& apex, const xkV3& centre, const xkV3& axis, float radius, float length,

@@ -297,6 +297,10 @@ int xk_Form_CastSegment(const xkRay& segment, const xkForm& form, xkV3* hitPoint
   }
 }
 
+int xk_Shape_SweepSegment(xkV3* point, const xkRay& segment, float* fraction, const xkForm& form, xkV3* normal) {
+  return xk_Form_CastSegment(segment, form, point, fraction, normal);
+}
+
 bool xk_Form_SegmentHits(const xkV3& a, const xkV3& b, const xkForm& form) {
   const xkRay segment = {a, Sub(b, a), 0};
   return xk_Form_CastSegment(segment, form, nullptr, nullptr, nullptr) != XK_CAST_MISS;

@@ -33,6 +33,8 @@ bool xk_Shape_ContainsPoint(const xkShape& shape, const xkV3& point);
 
 // Casts the segment against the form (answers above); every output is optional.
 int xk_Form_CastSegment(const xkRay& segment, const xkForm& form, xkV3* hitPoint, float* fraction, xkV3* normal);
+// The cast above with its outputs in the order of the segment queries of the physics.
+int xk_Shape_SweepSegment(xkV3* point, const xkRay& segment, float* fraction, const xkForm& form, xkV3* normal);
 // True when the segment a->b hits the form or starts inside it.
 bool xk_Form_SegmentHits(const xkV3& a, const xkV3& b, const xkForm& form);
 // Casts against every form and keeps the nearest hit (the first of equal fractions): writes

@@ -282,6 +282,34 @@ TEST(Queries, SphereAndCapsuleCasts) {
   }
 }
 
+TEST(Queries, SphereSweptAgainstASegment) {
+  const xkV3 a = {0, 0, 0}, b = {2, 0, 0};
+  struct Case {
+    const char* name;
+    xkV3 start, motion;
+    float before;  // the fraction passed in
+    int result;
+    float fraction;
+    xkV3 point, normal;
+  } const cases[] = {
+      {"onto the side", {1, 2, 0}, {0, -3, 0}, 1, 1, 0.5f, {1, 0, 0}, {0, 1, 0}},
+      {"onto the end", {2.3f, 2, 0}, {0, -3, 0}, 1, 1, 1.6f / 3.0f, {2, 0, 0}, {0.6f, 0.8f, 0}},
+      {"not before the fraction passed in", {1, 2, 0}, {0, -3, 0}, 0.4f, 0, 0.4f, {}, {}},
+      {"touching from the start", {1, 0.3f, 0}, {0, 1, 0}, 1, 1, 0, {1, 0, 0}, {0, 0, 0}},
+      {"passing by", {1, 2, 0}, {3, 0, 0}, 1, 0, 1, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xkV3 point = {9, 9, 9}, normal = {9, 9, 9};
+    float fraction = c.before;
+    EXPECT_EQ(xk_Triangle_SweepSphere(&point, c.motion, &normal, c.start, a, b, 0.5f, &fraction), c.result);
+    EXPECT_NEAR(fraction, c.fraction, 1e-5f);
+    if (c.result == 0) continue;
+    EXPECT_TRUE(Near(point, c.point, 1e-5f));
+    EXPECT_TRUE(Near(normal, c.normal, 1e-5f));
+  }
+}
+
 TEST(Queries, Cones) {
   const xkV3 apex = {0, 0, 0}, axis = {0, 0, 1};
   const float cos30 = std::cos(30 * kDegToRad);

@@ -63,12 +63,22 @@ bool EdgeHits(const xkDynFace& face, const xkV3& a, const xkV3& b) {
   return xk_DynFace_SegmentHits(face, a, d, 1.0f, true, &fraction);
 }
 
-// Some edge of the face, carried into the form's frame, reaches the form.
+// Some edge of the face, carried into the form's frame, reaches the form: swept against a
+// polyhedral form, tested against a rounded one.
 bool FaceEdgesHitForm(const xkDynFace& face, const xkM34& m, const xkForm& form) {
   xkV3 local[3];
   for (int k = 0; k < 3; ++k) xk_M34_InverseTransformPoint(&local[k], face.corners[k], m);
   for (int k = 0; k < 3; ++k) {
-    if (xk_Form_SegmentHits(local[k], local[(k + 1) % 3], form)) return true;
+    const xkV3& a = local[k];
+    const xkV3& b = local[(k + 1) % 3];
+    if (form.kind == xkFormKind::RoundedPolyhedron) {
+      if (xk_Form_SegmentHits(a, b, form)) return true;
+      continue;
+    }
+    const xkRay segment = {a, {b.x - a.x, b.y - a.y, b.z - a.z}, 0};
+    xkV3 point, normal;
+    float fraction;
+    if (xk_Shape_SweepSegment(&point, segment, &fraction, form, &normal) != XK_CAST_MISS) return true;
   }
   return false;
 }
@@ -97,9 +107,10 @@ bool CapsuleTouches(const xkDynFace& face, const xkM34& m, const xkTicTacForm& c
   const float sa = Side(face, a), sb = Side(face, b);
   if ((sa > r && sb > r) || (sa < -r && sb < -r)) return false;
   for (int k = 0; k < 3; ++k) {
-    xkV3 onEdge, onAxis;
-    const float d = xk_Segment_ClosestPoints(face.corners[k], face.corners[(k + 1) % 3], a, b, &onEdge, &onAxis);
-    if (d <= r) return true;
+    xkV3 along, point, normal;
+    xk_V3_SubtractInto(&along, face.corners[(k + 1) % 3], face.corners[k]);
+    float fraction = 1.0f;
+    if (xk_Triangle_SweepSphere(&point, along, &normal, face.corners[k], a, b, r, &fraction) > 0) return true;
   }
   if (EdgeHits(face, a, b)) return true;
   return xk_DynFace_SphereTouches(face, a, r) || xk_DynFace_SphereTouches(face, b, r);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "engine/maths/matrix.h"
 #include "engine/physics/coll_model.h"
@@ -154,6 +155,25 @@ TEST(FaceCache, SingleFaceTestsAgainstFormsSegmentsAndSpheres) {
     pose.t = {-0.4f, c.y, -0.4f};
     EXPECT_EQ(xk_DynFace_IntersectsForm(&pose, *shape->forms, face), c.touches);
     xk_Shape_Free(shape);
+  }
+}
+
+TEST(FaceCache, AnUprightCapsuleBesideAFaceTouchesItThroughTheEdgeNearIt) {
+  xkDynFace face{};
+  face.corners[0] = {1, 0, -1};
+  face.corners[1] = {-1, 0, 1};
+  face.corners[2] = {-1, 0, -1};
+  face.plane = {{0, 1, 0}, 0};
+  xkTicTacForm capsule{};
+  capsule.kind = xkFormKind::TicTac;
+  capsule.a = {0, -1, 0};
+  capsule.b = {0, 1, 0};
+  capsule.radius = 0.3f;
+  // The axis crosses the plane beside the edge from corner 0 to corner 1, 0.28 and 0.42 away.
+  for (const auto& [offset, touches] : {std::pair{0.2f, true}, std::pair{0.3f, false}}) {
+    xkM34 pose = *xk_M34_GetIdentity();
+    pose.t = {offset, 0, offset};
+    EXPECT_EQ(xk_DynFace_IntersectsForm(&pose, capsule, face), touches) << offset;
   }
 }
 
