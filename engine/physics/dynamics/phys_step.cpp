@@ -25,6 +25,14 @@ bool Before(const xkDynObject* a, const xkDynObject* b) {
   return p.y < q.y;
 }
 
+// True when a body of the hierarchy holds a joint (the others were moved when prepared).
+bool Jointed(xkDynObject* root) {
+  for (xkDynObject* body = root; body; body = xk_PhysSolver_NextInHierarchy(body, root)) {
+    if (body->parentJoint || body->secondJoint || body->worldJoint) return true;
+  }
+  return false;
+}
+
 void Unlink(xkDynObject* body) {
   *body->previous = body->next;
   if (body->next) body->next->previous = body->previous;
@@ -76,7 +84,7 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   for (xkDynObject* body = world->firstActive; body; body = body->next) xk_PhysCore_PrepareBody(body);
   // Joints are solved once every body is prepared: a joint's partner may come later in the list.
   for (xkDynObject* body = world->firstActive; body; body = body->next) {
-    if (!body->atRest) xk_PhysCore_SolveArticulation(body, XK_PHYS_TICK);
+    if (!body->atRest && Jointed(body)) xk_PhysCore_SolveArticulation(body, XK_PHYS_TICK);
   }
   xk_PhysCore_SortWorldList(world);
   xk_PhysCore_LimitSpin(world);
