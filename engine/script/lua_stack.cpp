@@ -753,15 +753,24 @@ void CLuaStack::Clear() { lua_settop(m_L, m_bottom - 1); }
 
 void CLuaStack::Error(const char* format, ...)
 {
+    // The message is formatted and the argument list closed before the error leaves the function.
+    char message[512];
     va_list arguments;
     va_start(arguments, format);
-    CLuaStack::ErrorV(format, arguments);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    Raise(message);
 }
 
 void CLuaStack::ErrorV(const char* format, va_list arguments)
 {
     char message[512];
     std::vsnprintf(message, sizeof message, format, arguments);
+    Raise(message);
+}
+
+void CLuaStack::Raise(const char* message)
+{
     lua_settop(m_L, 0);
     luaL_error(m_L, "\n%s\n\n", message);
     std::abort();  // luaL_error does not return

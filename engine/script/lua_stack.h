@@ -199,6 +199,8 @@ protected:
     lua_State* m_L = nullptr;
 
 private:
+    // Empties the stack and raises a Lua error with the message.
+    [[noreturn]] void Raise(const char* message);
     // The Lua index of a stream index (1 is the bottom, -1 the top).
     int At(int index) const { return index > 0 ? m_bottom + index - 1 : index; }
     // Pops the bottom value of a stream that holds one.
