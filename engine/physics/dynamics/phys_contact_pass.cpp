@@ -249,6 +249,7 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   float* impulses = g_solve.impulses;
   if (!Targets(current, joints, newRows, len, targets)) return 0;
   if (g_state.immovable) xk_PhysSolver_MakeOneSided(current + joints, len - joints);
+  xk_PhysForce_MoveAttachedContacts(len - joints, current + joints);
   xk_PhysForce_BuildMatrix(0, g_solve.matrix, current, len);
   std::fill(impulses, impulses + len, 0.0f);
   int inactiveCount = 0;
@@ -257,10 +258,12 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
                                          joints, g_blocks.blocks, g_blocks.count, dependent);
   if (result == XK_SOLVE_DEPENDENT &&
       xk_PhysCore_HandleDependent(current + joints, len - joints, dependent, XK_SOLVER_SET_WORDS)) {
+    xk_PhysForce_RestoreAttachedContacts(len - joints, current + joints);
     xk_PhysCore_TouchRows(current, len);
     return -len;
   }
   if (result > 0 && result <= joints && xk_PhysCore_NamedRowWeakness(current[result - 1])) {
+    xk_PhysForce_RestoreAttachedContacts(len - joints, current + joints);
     xk_PhysCore_TouchRows(current, len);
     return -newRows;
   }
@@ -268,6 +271,7 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   xk_PhysCore_ClampFriction(0, current + joints, len - joints, joints, impulses);
   if (xk_PhysForce_HasBreakableRows()) xk_PhysForce_CheckWeakness(impulses, current, len, 0);
   const bool broke = CheckBlocks(impulses, current, joints, len, world);
+  xk_PhysForce_RestoreAttachedContacts(len - joints, current + joints);
   if (xk_PhysCore_IslandHasImpactCallback(body) && !xk_PhysCore_ImpactCallbacks(body, current, impulses, len)) {
     xk_PhysCore_TouchRows(current, len);
     return -len;
@@ -276,9 +280,11 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   xkDynObject* released = RecordImpulses(current, impulses, newRows, len);
   if (xkPhysContactCallback callback = xk_PhysCore_ContactCallback()) xk_PhysCore_CallInLumpTerms(callback, current, len);
   if (g_state.speedLimit && g_state.energyReference == 0.0f) g_state.energyReference = xk_PhysCore_IslandEnergy(body);
+  xk_PhysForce_MoveAttachedContacts(len - joints, current + joints);
   xk_PhysForce_ApplyRows(impulses, joints, current);
   xk_PhysForce_ApplyContactImpulses(current + joints, impulses + joints, len - joints);
   if (g_state.speedLimit) g_state.energyReference = xk_PhysCore_GuardEnergy(body, g_state.energyReference);
+  xk_PhysForce_RestoreAttachedContacts(len - joints, current + joints);
   if (released && previousResult > 0) ReleaseCarried(current, newRows, len, released);
   if (broke) RebuildBrokenBlocks(current);
   if (xk_PhysCore_MoveIsland(body) || broke) {
@@ -295,6 +301,7 @@ void xk_PhysCore_ResolveIslands(xkDynWorld* world, xkConstraintRow* first, xkCon
     if (body->firstChild && body->firstChild->parentJoint) xk_PhysCore_NumberIsland(body);
     g_state.energyReference = 0.0f;
     g_state.speedLimit = g_state.immovable = false;
+    g_state.attached = (body->physicsFlags & XK_PHYS_PASS_TO_ATTACHED) != 0;
     g_state.jointRows = 0;
     xkConstraintRow* previous = first;
     xkConstraintRow* current = second;
@@ -320,6 +327,7 @@ void xk_PhysCore_NumberIsland(xkDynObject* body) {
 void xk_PhysCore_MergeIslands(xkDynObject* a, xkDynObject* b) {
   while (a->parent && a->parentJoint) a = a->parent;
   while (b->parent && b->parentJoint) b = b->parent;
+  if (b->physicsFlags & XK_PHYS_PASS_TO_ATTACHED) g_state.attached = true;
   const int numberA = a->step.islandNumber, numberB = b->step.islandNumber;
   if (numberA != 0 && numberA == numberB) return;
   const int number = numberA != 0 ? numberA : numberB != 0 ? numberB : g_state.nextIsland++;

@@ -31,6 +31,7 @@ struct xkPassState {
   float energyReference;  // the island's energy per unit mass before its speed-limit passes
   bool speedLimit;        // the island being resolved has speed-limit rows
   bool immovable;         // the island meets a body immovable for contacts
+  bool attached;          // the island holds a body passing its velocity to attached children
   int jointRows;          // joint rows at the head of the last pass's buffer
 };
 xkPassState& xk_PhysCore_PassState();

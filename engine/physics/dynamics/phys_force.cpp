@@ -94,4 +94,7 @@ void xk_PhysForce_ApplyContactImpulses(xkConstraintRow* rows, const float* impul
   }
 }
 
+int xk_PhysForce_MoveAttachedContacts(int count, xkConstraintRow*) { return count; }
+int xk_PhysForce_RestoreAttachedContacts(int count, xkConstraintRow*) { return count; }
+
 }  // namespace XK

@@ -39,5 +39,11 @@ void xk_PhysForce_ApplyRows(const float* impulses, int count, const xkConstraint
 // After a contact solve: marks the rows without impulse (XK_ROW_NOT_CARRIED), applies the others and hands each
 // linear contact that took one (not of kind 13) to the friction list and the bounce records.
 void xk_PhysForce_ApplyContactImpulses(xkConstraintRow* rows, const float* impulses, int count);
+// In attached mode (xkPassState::attached) the contact rows' sides whose body is attached to its
+// parent are moved onto its articulation owner, and afterwards back; outside it they do
+// nothing. Both return the row count. Attached bodies do not take part in contacts yet, so
+// these leave the rows as they are.
+int xk_PhysForce_MoveAttachedContacts(int count, xkConstraintRow* rows);
+int xk_PhysForce_RestoreAttachedContacts(int count, xkConstraintRow* rows);
 
 }  // namespace XK
