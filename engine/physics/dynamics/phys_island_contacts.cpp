@@ -138,22 +138,24 @@ int Proximity(xkDynObject* o, const Candidates& candidates, xkConstraintRow* row
     const float distance = xk_V3_Distance(o->step.worldCentreOfMass, p->step.worldCentreOfMass);
     xkV3 centreP, line, closing;
     xk_M34_TransformPoint(&centreP, p->centreOfMass, p->dynamicsMatrix);
-    xk_V3_SubtractInto(&line, centreP, centreO);
+    xk_V3_SubtractInto(&line, centreO, centreP);  // from P towards O: closing counts positive
     const float length = xk_V3_Length(line);
     if (distance >= reach || length <= 0.0f) continue;
     xk_V3_Scale(&line, 1.0f / length);
     xk_V3_SubtractInto(&closing, p->linearVelocity, o->linearVelocity);
-    if (xk_V3_Dot(closing, line) <= XK_PROXIMITY_CLOSING) continue;
+    const float speed = xk_V3_Dot(closing, line);
+    if (speed <= XK_PROXIMITY_CLOSING) continue;
     xkConstraintRow& row = rows[count++];
     row = {};
     row.bodyA = o;
     row.bodyB = p;
     row.kind = 5;
-    row.depth = reach - distance;
-    xkV3 away;
-    xk_V3_NegateInto(&away, line);
-    xk_M34_InverseRotateVector(&row.directionA, away, o->step.workingMatrix);
-    xk_M34_InverseRotateVector(&row.directionB, line, p->step.workingMatrix);
+    // Its target is the speed at which the two close: the solve stops the approach.
+    row.depth = XK_CONTACT_SLOP + speed * XK_PHYS_TICK;
+    xkV3 towardsO;
+    xk_V3_NegateInto(&towardsO, line);
+    xk_PhysContact_FillSide(o, o->step.worldCentreOfMass, line, &row.armA, &row.directionA, &row.responseA);
+    xk_PhysContact_FillSide(p, p->step.worldCentreOfMass, towardsO, &row.armB, &row.directionB, &row.responseB);
     if (o->externalMode == 2) xk_PhysCore_PairCallback(o, p);
     if (p->externalMode == 2) xk_PhysCore_PairCallback(p, o);
     Wake(p);

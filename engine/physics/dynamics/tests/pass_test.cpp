@@ -210,5 +210,46 @@ TEST(ContactSummaryRows, TheCallbackSeesLumpTermsAndTheRowsComeBackUnchanged) {
   EXPECT_EQ(std::memcmp(before, rows, sizeof rows), 0);
 }
 
+TEST(ProximityContacts, BodiesWithinTheirRadiiStopClosingAndShareAnIsland) {
+  // Spheres of radius 0.25 whose boxes overlap but whose shapes do not touch.
+  struct Case {
+    const char* name;
+    float gap;     // between the centres
+    float speed;   // of each towards the other
+    float radius;  // proximity radius of each
+    bool contact;
+  };
+  const Case cases[] = {
+      {"closing within the radii", 0.56f, 0.5f, 0.5f, true},
+      {"separating slowly", 0.52f, -0.1f, 0.5f, true},
+      {"separating fast", 0.52f, -1.0f, 0.5f, false},
+      {"beyond the radii", 0.56f, 0.5f, 0.25f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    xkDynObject* left = sandbox.AddSphere(0.25f, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+    xkDynObject* right = sandbox.AddSphere(0.25f, 1.0f, xk_Sandbox_Pose(c.gap, 0, 0));
+    for (xkDynObject* body : {left, right}) {
+      sandbox.SetGravity(body, {});
+      body->proximityRadius = c.radius;
+    }
+    sandbox.Place(left, xk_Sandbox_Pose(0, 0, 0), {c.speed, 0, 0}, {});
+    sandbox.Place(right, xk_Sandbox_Pose(c.gap, 0, 0), {-c.speed, 0, 0}, {});
+    sandbox.Step(1);
+    const float closing = left->linearVelocity.x - right->linearVelocity.x;
+    if (c.contact) {
+      EXPECT_TRUE(left->step.contactBits & XK_CONTACT_PROXIMITY);
+      EXPECT_NE(left->step.islandNumber, 0);
+      EXPECT_EQ(left->step.islandNumber, right->step.islandNumber);
+      EXPECT_NEAR(closing, 0.0f, 1e-3f);  // stopped (or separating too slowly to matter)
+    } else {
+      EXPECT_EQ(RingLength(left), 1);
+      EXPECT_FLOAT_EQ(closing, 2.0f * c.speed);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace XK
