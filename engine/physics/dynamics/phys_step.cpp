@@ -95,6 +95,7 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   xk_PhysCore_CommitAndTestRest(world);
   xk_PhysCore_FreezeRestingIslands(world);
   xk_PhysMem_Reset();
+  xk_PhysCore_PassState().passNumber = 0;  // bodies touched between steps carry pass 0
   g_stepping = false;
 }
 
