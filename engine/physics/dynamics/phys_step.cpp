@@ -25,12 +25,16 @@ bool Before(const xkDynObject* a, const xkDynObject* b) {
   return p.y < q.y;
 }
 
-// True when a body of the hierarchy holds a joint (the others were moved when prepared).
-bool Jointed(xkDynObject* root) {
+// Solves the joints of an unfrozen prepared root's hierarchy and moves it again; a hierarchy
+// without joints was moved when prepared.
+void SolveJoints(xkDynObject* root) {
+  if (root->atRest) return;
   for (xkDynObject* body = root; body; body = xk_PhysSolver_NextInHierarchy(body, root)) {
-    if (body->parentJoint || body->secondJoint || body->worldJoint) return true;
+    if (body->parentJoint || body->secondJoint || body->worldJoint) {
+      xk_PhysCore_SolveArticulation(root, XK_PHYS_TICK);
+      return;
+    }
   }
-  return false;
 }
 
 void Unlink(xkDynObject* body) {
@@ -68,6 +72,7 @@ void xk_PhysCore_SortWorldList(xkDynWorld* world) {
 void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body) {
   if (!g_stepping || body->parent) return;
   xk_PhysCore_PrepareBody(body);
+  SolveJoints(body);
   Unlink(body);
   xkDynObject** link = &world->firstActive;
   while (*link && Before(*link, body)) link = &(*link)->next;
@@ -83,9 +88,7 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   xk_CollisionParam_EnsureWorldStore(world);
   for (xkDynObject* body = world->firstActive; body; body = body->next) xk_PhysCore_PrepareBody(body);
   // Joints are solved once every body is prepared: a joint's partner may come later in the list.
-  for (xkDynObject* body = world->firstActive; body; body = body->next) {
-    if (!body->atRest && Jointed(body)) xk_PhysCore_SolveArticulation(body, XK_PHYS_TICK);
-  }
+  for (xkDynObject* body = world->firstActive; body; body = body->next) SolveJoints(body);
   xk_PhysCore_SortWorldList(world);
   xk_PhysCore_LimitSpin(world);
   xkConstraintRow first[XK_ROW_BUFFER_ROWS];
