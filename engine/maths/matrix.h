@@ -128,6 +128,8 @@ void xk_M33_FromEulerXYZExact(xkM33* m, float ax, float ay, float az);
 // Rotation about an axis (need not be unit; a zero axis gives non-finite elements),
 // counter-clockwise when the axis points at the viewer.
 void xk_M33_SetAxisRotation(xkM33* m, const xkV3& axis, float degrees);
+// The rotation about the unit axis by the angle whose sine and cosine are given.
+void xk_M33_SetAxisRotationSinCos(xkM33* m, const xkV3& unitAxis, float s, float c);
 // The rotation that turns the direction from into to (about Y for opposite directions).
 void xk_M33_RotationBetween(xkM33* out, const xkV3& from, const xkV3& to);
 // Maps local +Z onto dir and local +Y towards up; with up parallel to dir the up vector

@@ -79,6 +79,10 @@ void xk_M33_SetAxisRotation(xkM33* m, const xkV3& axis, float degrees) {
   xk_V3_NormaliseInto(&n, axis);
   float s, c;
   SinCosDeg(degrees, &s, &c);
+  xk_M33_SetAxisRotationSinCos(m, n, s, c);
+}
+
+void xk_M33_SetAxisRotationSinCos(xkM33* m, const xkV3& n, float s, float c) {
   const float t = 1.0f - c;
   *m = {{{c + t * n.x * n.x, t * n.x * n.y + s * n.z, t * n.x * n.z - s * n.y},
          {t * n.x * n.y - s * n.z, c + t * n.y * n.y, t * n.y * n.z + s * n.x},

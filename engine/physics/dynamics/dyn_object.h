@@ -72,6 +72,8 @@ inline constexpr uint32_t XK_PHYS_NEVER_REST = 0x200000;
 inline constexpr uint32_t XK_PHYS_NO_CORNER_TEST = 0x2000000;
 inline constexpr uint32_t XK_PHYS_HIGH_SPIN = 0x4000000;
 inline constexpr uint32_t XK_PHYS_NOT_ROTATING = 0x20000000;
+// Physics flags 2.
+inline constexpr uint32_t XK_PHYS2_WORLD_JOINT_INTEGRATES = 0x1;  // the world joint only integrates
 
 // Called after the step moved the body again; non-zero asks for more work.
 using xkDynPostMoveCallback = int (*)(xkDynObject* body);

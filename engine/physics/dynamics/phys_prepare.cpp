@@ -1,7 +1,11 @@
+#include <cstring>
+
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
+#include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/lump_attrs.h"
+#include "engine/physics/dynamics/phys_motion_local.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/phys_error.h"
 
@@ -31,20 +35,29 @@ void xk_PhysCore_PrepareBody(xkDynObject* body) {
   } else {
     body->inverseMass = 1.0f / body->mass;
   }
-  if (body->parent) body->atRest = body->parent->atRest;
   body->step.frozenAtStart = body->atRest;
   xk_M34_InverseRotateVector(&body->step.bodyLinearVelocity, body->linearVelocity, body->dynamicsMatrix);
   xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_STEP_START_LINEAR, &body->linearVelocity);
   body->stepStartAngularVelocity = body->angularVelocity;
-  body->previousAngularVelocity = body->angularVelocity;
-  body->step.workingMatrix = body->dynamicsMatrix;
-  if (!body->atRest) {
-    xk_M34_OrthonormaliseInPlace(&body->dynamicsMatrix);
-    xk_PhysCore_MoveBody(body, XK_PHYS_TICK);
+  if (body->parent) body->atRest = body->parent->atRest;
+  if (body->externalMode == 2) {
+    // Placed from outside: the placement is the working pose; moved, the body wakes.
+    if (std::memcmp(&body->step.workingMatrix, &body->dynamicsMatrix, sizeof(xkM34)) != 0) body->atRest = 0;
+  } else if (body->atRest) {
+    body->step.workingMatrix = body->dynamicsMatrix;
+    body->previousAngularVelocity = body->angularVelocity;
+  } else {
+    body->changedAttributes |= XK_DYN_CHANGED_MATRIX;
+    xk_PhysCore_RestartWorking(body);
   }
   xk_M34_TransformPoint(&body->step.worldCentreOfMass, body->centreOfMass, body->step.workingMatrix);
   for (xkDynObject* child = body->firstChild; child; child = child->next) xk_PhysCore_PrepareBody(child);
-  if (!body->parent) xk_PhysCore_SweptBounds(body, body, nullptr);
+  if (body->parent) return;
+  // A moving root moves freely; a hierarchy with joints is solved and moved again once every
+  // body is prepared (a joint's partner may come later in the list), its rows built at the poses
+  // it is heading for.
+  if (!body->atRest && body->externalMode != 2) xk_PhysCore_MoveHierarchy(body, XK_PHYS_TICK);
+  xk_PhysCore_SweptBounds(body, body, nullptr);
 }
 
 }  // namespace XK

@@ -112,7 +112,7 @@ void xk_PhysCore_LimitSpin(xkDynWorld* world) {
       if (x <= 0.0f) break;
       xk_V3_AddScaled(&body->angularVelocity, row.responseA, x);
       body->step.contactBits |= kSpeedLimitBit;
-      xk_PhysCore_MoveBody(body, XK_PHYS_TICK);
+      xk_PhysCore_MoveIsland(body);
     }
   }
 }

@@ -25,13 +25,21 @@ bool Before(const xkDynObject* a, const xkDynObject* b) {
   return p.y < q.y;
 }
 
-// Solves the joints of an unfrozen prepared root's hierarchy and moves it again; a hierarchy
-// without joints was moved when prepared.
+void RestoreSpins(xkDynObject* body) {
+  body->angularVelocity = body->stepStartAngularVelocity;
+  for (xkDynObject* child = body->firstChild; child; child = child->next) RestoreSpins(child);
+}
+
+// Solves the joints of an unfrozen prepared root's hierarchy from its start-of-tick spins and
+// moves it again; a hierarchy without joints was moved when prepared (a move that, for a jointed
+// one, only showed its rows where it is heading).
 void SolveJoints(xkDynObject* root) {
-  if (root->atRest) return;
+  if (root->atRest || root->externalMode == 2) return;
   for (xkDynObject* body = root; body; body = xk_PhysSolver_NextInHierarchy(body, root)) {
     if (body->parentJoint || body->secondJoint || body->worldJoint) {
+      RestoreSpins(root);
       xk_PhysCore_SolveArticulation(root, XK_PHYS_TICK);
+      xk_PhysCore_SweptBounds(root, root, nullptr);
       return;
     }
   }

@@ -31,12 +31,30 @@ void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body);
 void xk_PhysCore_PrepareBody(xkDynObject* body);
 // Sorts the world's active list ascending by X, then Z, then Y of the committed translation.
 void xk_PhysCore_SortWorldList(xkDynWorld* world);
-// Moves a body from its committed pose over time t into its working pose.
-void xk_PhysCore_MoveBody(xkDynObject* body, float t);
+// How xk_PhysCore_MoveBody treats a body joined to its parent or to the world: its joints
+// applied, or moved freely (the step's moves: its joint rows hold the joints).
+inline constexpr int XK_MOVE_JOINTS = 0;
+inline constexpr int XK_MOVE_FREE = 1;
+// Moves one body and then its children from their working poses over `time` (callers restart
+// the working poses from the committed ones first): attached bodies ride on their parent, joined
+// ones keep their joint, world-jointed ones their world joint. The last body with a world joint
+// is written to `*report`. Physics errors 5 and 8 for joint kinds out of range.
+void xk_PhysCore_MoveBody(xkDynObject* body, float time, xkDynObject** report, int mode);
+// Moves a body held by its world joint (its rotation already integrated): the translation gains
+// the velocity over `time` and the anchor is corrected along the joint's held axes.
+void PositionWorldJointedObject(xkDynObject* body, float time);
+// Enforces the linear joints of the body's descendants relative to their parents.
+void xk_PhysCore_CorrectJoints(xkDynObject* body);
+// Turns the working matrix by the body's spin over `time`, in sub-steps for fast spin, carrying
+// the angular momentum; a body turning by less than 1e-7 rad^2 gets XK_PHYS_NOT_ROTATING.
+void xk_PhysCore_IntegrateRotation(xkDynObject* body, float time);
+// The working translation gains the linear velocity over `time`.
+void xk_PhysCore_IntegratePosition(xkDynObject* body, float time);
 // Moves every unfrozen body of the island ring through `body` over the tick from its committed
 // pose; true when a post-move callback asked for more work.
 bool xk_PhysCore_MoveIsland(xkDynObject* body);
-// Moves a body and its descendants, joints applied, over `time`.
+// Moves a body and its descendants, joints applied, over `time` from their committed poses
+// (a body placed from outside from its placement).
 void xk_PhysCore_MoveHierarchy(xkDynObject* body, float time);
 // The swept and hierarchy boxes of a body and its descendants (a shape without a box bounds
 // nothing, an unbounded one all space), the root's second box, and for a root the swept extents;
