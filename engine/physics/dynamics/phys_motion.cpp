@@ -95,6 +95,16 @@ void MoveUnjoined(xkDynObject* body, float time, int mode) {
   PositionWorldJointedObject(body, time);
 }
 
+// Shifts the child's parent so that the point where they meet is where the child has it.
+void ShiftParentOnto(xkDynObject* child) {
+  xkV3 onChild, onParent, childPoint, parentPoint;
+  MeetingPoints(*child, &onChild, &onParent);
+  xk_M34_TransformPoint(&childPoint, onChild, child->step.workingMatrix);
+  xk_M34_TransformPoint(&parentPoint, onParent, child->parent->step.workingMatrix);
+  xk_V3_Add(&child->parent->step.workingMatrix.t, childPoint);
+  xk_V3_Subtract(&child->parent->step.workingMatrix.t, parentPoint);
+}
+
 // A body joined to its parent that is also held by the world: the world joint places it, and the
 // parents it carries are shifted after it so that their joints' anchors meet.
 void Reseat(xkDynObject* body, float time) {
@@ -104,12 +114,7 @@ void Reseat(xkDynObject* body, float time) {
     const bool carries = (child->physicsFlags & XK_PHYS_ATTACHED) ||
                          (child->parentJoint && CodeOf(*child->parentJoint) == kHingeOnSlider);
     if (!carries) break;
-    xkV3 onChild, onParent, childPoint, parentPoint;
-    MeetingPoints(*child, &onChild, &onParent);
-    xk_M34_TransformPoint(&childPoint, onChild, child->step.workingMatrix);
-    xk_M34_TransformPoint(&parentPoint, onParent, child->parent->step.workingMatrix);
-    xk_V3_Add(&child->parent->step.workingMatrix.t, childPoint);
-    xk_V3_Subtract(&child->parent->step.workingMatrix.t, parentPoint);
+    ShiftParentOnto(child);
   }
 }
 
@@ -142,6 +147,10 @@ void xk_PhysCore_MoveHierarchy(xkDynObject* body, float time) {
   RestartHierarchy(body);
   xkDynObject* reported = nullptr;
   xk_PhysCore_MoveBody(body, time, &reported, mode);
+  if (!reported || !reported->step.articulationOwner) return;
+  // A body of an articulation held by the world carries its chain of parents onto its joints.
+  for (xkDynObject* child = reported; child->parent; child = child->parent) ShiftParentOnto(child);
+  xk_PhysCore_CorrectJoints(RootOf(reported));
 }
 
 void xk_PhysCore_MoveBody(xkDynObject* body, float time, xkDynObject** report, int mode) {
