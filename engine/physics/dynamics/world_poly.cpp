@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "engine/maths/collision/form_query.h"
 #include "engine/physics/dynamics/narrow_sweeps.h"

@@ -1,4 +1,3 @@
-#include <cmath>
 #include <initializer_list>
 
 #include "engine/physics/dynamics/contact_lists.h"

@@ -138,6 +138,31 @@ TEST(WorldCollision, AFaceCornerEnteringTheFormIsEmbeddedAtItsFraction) {
   }
 }
 
+TEST(WorldCollision, AFallingSphereKeepsItsEarliestContactOnly) {
+  // A floor at 0.2 and, beside the sphere's path, the top edge of a wall at 0.5 (edge 0 of its
+  // face). The sphere (radius 0.5) falls from 1 to 0: it meets the edge at 0.2 of the tick and
+  // the floor at 0.3.
+  const xkDynFace floor = Face({-10, 0.2f, -10}, {-10, 0.2f, 30}, {30, 0.2f, -10});
+  struct Case {
+    const char* name;
+    uint32_t wallFlags;
+    int32_t kind;
+    float fraction;
+    int face;
+  };
+  const Case cases[] = {{"the wall's top edge", 0, 4, 0.2f, 1}, {"that edge not to be tested", 0x20, 3, 0.3f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w(xkFormKind::Sphere, {floor, Face({0.4f, 0.5f, -5}, {0.4f, 0.5f, 5}, {0.4f, -5, 0}, c.wallFlags)});
+    SetSphere(w.shape->forms, 0.5f);
+    w.Move({0, 1, 0}, {0, 0, 0});
+    ASSERT_EQ(w.Collide(), 1);
+    EXPECT_EQ(w.rows[0].kind, c.kind);
+    EXPECT_NEAR(w.rows[0].fraction, c.fraction, 1e-4f);
+    EXPECT_EQ(w.rows[0].face, xk_DynFaceList_At(w.list, c.face));
+  }
+}
+
 TEST(WorldCollision, TheListKeepsTheFourEarliestContactsOfAllForms) {
   World w(xkFormKind::AlignedCuboid, {Floor()});
   SetBox(w.shape->forms, {0.5f, 0.5f, 0.5f});
