@@ -19,6 +19,7 @@ struct xkDynWorld;
 struct xkDynAction;
 struct xkDynActionData;
 struct xkJointBlock;
+struct xkPairBlock;
 struct xkConstraintRow;
 struct xkDynFaceCache;
 struct xkDynJoint;
@@ -111,6 +112,7 @@ struct xkDynStepFields {
   uint8_t blockRowCount;   // the low byte of the block's row count
   uint8_t resolveMark;     // the hierarchy's joint rows are to be solved again
   uint8_t pairBlockMark;   // the body wants (or holds) a hinge pair block
+  xkPairBlock* pairBlock;  // the body's half of the pair block it holds, or null
   xkDynObject* articulationOwner;
   xkDynObject* touchingBody;  // the body found overlapping it this tick, or null
 };

@@ -6,6 +6,7 @@
 #include "engine/physics/dynamics/phys_block.h"
 #include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
+#include "engine/physics/dynamics/phys_pair_block.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/phys_error.h"
 
@@ -88,9 +89,6 @@ void xk_PhysCore_ArticulationTargets(const xkJointBlock& block, const xkConstrai
   if (!block.cachedTargets) return;
   for (int i = 0; i < block.rowCount; ++i) targets[i] -= block.cachedTargets[i];
 }
-
-// Hinges are held by their rows: no pair block is kept, so there is nothing to solve locally.
-void xk_PhysForce_SolvePairBlocks(xkDynObject*) {}
 
 void xk_PhysCore_SolveArticulation(xkDynObject* root, float time) {
   xkJointBlock* block = root->step.block;

@@ -21,7 +21,5 @@ void xk_PhysCore_SolveArticulation(xkDynObject* root, float time);
 // The targets of a block's rows (`rows`, the block's row count of them) for a solve: their joint
 // targets, less the block's cached targets when it holds them.
 void xk_PhysCore_ArticulationTargets(const xkJointBlock& block, const xkConstraintRow* rows, float* targets);
-// One local solve of every hinge pair block below the root.
-void xk_PhysForce_SolvePairBlocks(xkDynObject* root);
 
 }  // namespace XK

@@ -1,9 +1,12 @@
 #include "engine/physics/dynamics/phys_force.h"
 
+#include <vector>
+
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_friction.h"
+#include "engine/physics/dynamics/phys_pair_block.h"
 #include "engine/physics/dynamics/phys_restitution.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
@@ -14,45 +17,101 @@ namespace {
 
 constexpr float kImpulseEpsilon = 1e-7f;
 
-void ApplyToBody(xkDynObject* body, const xkV3& direction, const xkV3& response, float impulse, bool angular) {
-  if (body->step.touchedStamp != xk_PhysCore_PassNumber()) xk_PhysCore_Touch(body);
-  if (!angular) {
-    xkV3 world;
-    xk_M34_RotateVector(&world, direction, body->step.workingMatrix);
-    xk_V3_AddScaled(&body->linearVelocity, world, impulse * body->inverseMass);
-  }
-  xk_V3_AddScaled(&body->angularVelocity, response, impulse);
+// What a unit impulse along a row does to one body: its linear velocity (its frame) gains
+// direction x scale, its angular velocity `angular`.
+struct BodyChange {
+  xkDynObject* body;
+  xkV3 direction;
+  float scale;
+  xkV3 angular;
+};
+
+// The bodies a row moves, a pair block's partner among them: each side of the row, and for a
+// side whose body holds a pair block, the block's reaction on that body and on its partner.
+struct RowChanges {
+  int count;
+  BodyChange bodies[6];
+};
+
+void AddSide(RowChanges* out, xkDynObject* body, const xkV3& direction, const xkV3& response, bool angular) {
+  const float scale = angular ? 0.0f : body->inverseMass;
+  out->bodies[out->count++] = {body, direction, scale, response};
+  const xkPairBlock* half = body->step.pairBlock;
+  if (!half || !half->valid || !half->other->valid) return;
+  xkV3 linear;
+  xk_V3_ScaleInto(&linear, direction, scale);
+  const xkPairReaction reaction = xk_PhysForce_PairBlockReaction(*half, linear, response);
+  out->bodies[out->count++] = {body, half->axes[0], reaction.hingeImpulse * body->inverseMass, reaction.angular};
+  xkDynObject* partner = half->partner;
+  out->bodies[out->count++] = {partner, half->other->axes[0], -reaction.hingeImpulse * partner->inverseMass,
+                               reaction.partnerAngular};
 }
 
-}  // namespace
+RowChanges ChangesOf(const xkConstraintRow& row) {
+  RowChanges out;
+  out.count = 0;
+  const bool angular = xk_PhysForce_IsAngular(row);
+  AddSide(&out, row.bodyA, row.directionA, row.responseA, angular);
+  if (row.bodyB && (row.kind & 0x7F) != XK_ROW_ONE_BODY) AddSide(&out, row.bodyB, row.directionB, row.responseB, angular);
+  return out;
+}
 
-bool xk_PhysForce_IsAngular(const xkConstraintRow& row) { return (row.kind & XK_ROW_ANGULAR) != 0; }
-
-float xk_PhysForce_RowCoupling(const xkConstraintRow& i, const xkConstraintRow& j) {
+// The change of row i's measured speed that `changes` make.
+float Measure(const xkConstraintRow& i, const RowChanges& changes) {
   float sum = 0.0f;
-  auto side = [&](const xkDynObject* body, const xkV3& dirI, const xkV3& armI) {
+  auto side = [&](const xkDynObject* body, const xkV3& direction, const xkV3& arm) {
     if (!body) return;
-    const bool onA = j.bodyA == body, onB = j.bodyB == body;
-    if (!onA && !onB) return;
-    const xkV3& dirJ = onA ? j.directionA : j.directionB;
-    const xkV3& respJ = onA ? j.responseA : j.responseB;
-    if (xk_PhysForce_IsAngular(i)) {
-      sum += xk_V3_Dot(dirI, respJ);
-      return;
+    for (int k = 0; k < changes.count; ++k) {
+      const BodyChange& change = changes.bodies[k];
+      if (change.body != body) continue;
+      if (xk_PhysForce_IsAngular(i)) {
+        sum += xk_V3_Dot(direction, change.angular);
+        continue;
+      }
+      xkV3 torque;
+      xk_V3_Cross(&torque, arm, direction);
+      sum += xk_V3_Dot(torque, change.angular);
+      sum += change.scale * xk_V3_Dot(direction, change.direction);
     }
-    xkV3 torque;
-    xk_V3_Cross(&torque, armI, dirI);
-    sum += xk_V3_Dot(torque, respJ);
-    if (!xk_PhysForce_IsAngular(j)) sum += body->inverseMass * xk_V3_Dot(dirI, dirJ);
   };
   side(i.bodyA, i.directionA, i.armA);
   side(i.bodyB, i.directionB, i.armB);
   return sum;
 }
 
+void Apply(const xkConstraintRow& row, float impulse) {
+  const RowChanges changes = ChangesOf(row);
+  for (int k = 0; k < changes.count; ++k) {
+    const BodyChange& change = changes.bodies[k];
+    xk_PhysForce_ApplyToBody(change.body, change.direction, change.scale, change.angular, impulse);
+  }
+}
+
+}  // namespace
+
+bool xk_PhysForce_IsAngular(const xkConstraintRow& row) { return (row.kind & XK_ROW_ANGULAR) != 0; }
+
+void xk_PhysForce_ApplyToBody(xkDynObject* body, const xkV3& direction, float linearScale, const xkV3& angular,
+                              float impulse) {
+  if (body->step.touchedStamp != xk_PhysCore_PassNumber()) xk_PhysCore_Touch(body);
+  if (linearScale != 0.0f) {
+    xkV3 world;
+    xk_M34_RotateVector(&world, direction, body->step.workingMatrix);
+    xk_V3_AddScaled(&body->linearVelocity, world, impulse * linearScale);
+  }
+  xk_V3_AddScaled(&body->angularVelocity, angular, impulse);
+}
+
+float xk_PhysForce_RowCoupling(const xkConstraintRow& i, const xkConstraintRow& j) { return Measure(i, ChangesOf(j)); }
+
+// Entry (a, i) is taken as what row i's impulse does to row a's speed, the same number by
+// symmetry: each row's changes are worked out once.
 void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* rows, int count) {
+  static std::vector<RowChanges> changes;
+  changes.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) changes[i] = ChangesOf(rows[i]);
   for (int a = first; a < count; ++a) {
-    for (int i = 0; i <= a; ++i) matrix[xk_PhysSolver_Packed(a, i)] = xk_PhysForce_RowCoupling(rows[a], rows[i]);
+    for (int i = 0; i <= a; ++i) matrix[xk_PhysSolver_Packed(a, i)] = Measure(rows[a], changes[i]);
   }
 }
 
@@ -66,13 +125,7 @@ void xk_PhysForce_LimitToSolverSides(xkConstraintRow* row) {
   if (row->bodyB) fill(*row->bodyB, row->armB, row->directionB, &row->responseB);
 }
 
-void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse) {
-  const bool angular = xk_PhysForce_IsAngular(row);
-  ApplyToBody(row.bodyA, row.directionA, row.responseA, impulse, angular);
-  if (row.bodyB && (row.kind & 0x7F) != XK_ROW_ONE_BODY) {
-    ApplyToBody(row.bodyB, row.directionB, row.responseB, impulse, angular);
-  }
-}
+void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse) { Apply(row, impulse); }
 
 void xk_PhysForce_ApplyRows(const float* impulses, int count, const xkConstraintRow* rows) {
   for (int i = 0; i < count; ++i) {

@@ -1,6 +1,8 @@
 #pragma once
 // Applying solved contact impulses. A row's effective mass against another row
-// (xk_PhysForce_RowCoupling) is also what the friction pass measures a tangent with. After a
+// (xk_PhysForce_RowCoupling) is also what the friction pass measures a tangent with. A row on a
+// body holding a pair block moves the block's partner too, through the block's reaction
+// (phys_pair_block.h), both in the matrix and when its impulse is applied. After a
 // contact solve each contact that took an impulse is listed for the end-of-step friction pass
 // and its bounce recorded (phys_friction.h, phys_restitution.h). Main thread.
 
@@ -32,6 +34,11 @@ bool xk_PhysForce_ContactTargets(int firstClear, int endClear, float* targets, x
 // taken away) into the solver's sides, whose impulse pushes body A back in: direction A
 // reversed, both responses filled.
 void xk_PhysForce_LimitToSolverSides(xkConstraintRow* row);
+// Changes a body's velocities by an impulse: its linear velocity gains impulse x linearScale x
+// direction (its frame, turned through the working pose), its angular velocity impulse x
+// angular. The body is touched in the current pass.
+void xk_PhysForce_ApplyToBody(xkDynObject* body, const xkV3& direction, float linearScale, const xkV3& angular,
+                              float impulse);
 // Applies one contact impulse to the row's bodies (touching them in the current pass).
 void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse);
 // Applies joint rows' impulses to their bodies, touching them where an impulse is not zero.

@@ -6,6 +6,7 @@
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_joint_local.h"
+#include "engine/physics/dynamics/phys_pair_block.h"
 #include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
@@ -122,8 +123,16 @@ void AddAngular(const xkJointSides& sides, const xkV3& axis, int group, int32_t 
   }
 }
 
+// A hinge held by a pair block takes its block here and solves it once.
+void TakePairBlock(const xkJointSides& sides) {
+  if (xkPairBlock* block = xk_PhysForce_SetUpPairBlock(sides.body, sides.partner, sides.frame, sides.joint)) {
+    xk_PhysForce_SolvePairBlock(block, true);
+  }
+}
+
 int AddJoint(const xkJointSides& sides, xkConstraintRow* rows, bool* weak) {
   const xkDynJoint& joint = *sides.joint;
+  if (sides.partner && joint.translationalKind == 2 && joint.rotationalKind == kPairBlockKind) TakePairBlock(sides);
   const xkJointWeakness* weakness = joint.weakness;
   if (weakness) {
     *weak = true;

@@ -19,6 +19,7 @@ void xk_PhysCore_PrepareBody(xkDynObject* body) {
   body->step.contactBits = 0;
   body->step.stuckAgainstWorld = 0;
   body->step.touchingBody = nullptr;
+  body->step.pairBlock = nullptr;
   body->islandRing = body;
   body->step.touchedStamp = body->step.searchedStamp = 0;
   if (body->physicsFlags & XK_PHYS_ROTATION_LOCKED) {
