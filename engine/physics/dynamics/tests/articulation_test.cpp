@@ -13,6 +13,8 @@
 #include "engine/physics/dynamics/phys_joint_rows.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/phys_errors_fixture.h"
+#include "engine/physics/phys_error.h"
 
 namespace XK {
 namespace {
@@ -69,6 +71,20 @@ TEST(Articulation, AHierarchyWithoutJointRowsDropsItsBlockAndIsOnlyMoved) {
   EXPECT_FLOAT_EQ(box->linearVelocity.x, 1.0f);
   EXPECT_FLOAT_EQ(box->step.workingMatrix.t.x, box->dynamicsMatrix.t.x + XK_PHYS_TICK);
   EXPECT_FLOAT_EQ(box->step.workingMatrix.t.y, 5.0f);
+}
+
+TEST(Articulation, AMemoryTooSmallForTheBlockReportsErrorSixAndSolvesNothing) {
+  HeldBox held;
+  xkDynObject* box = held.box;
+  PhysErrors errors;
+  alignas(8) unsigned char small[64];
+  xk_PhysMem_Provide(small, sizeof small);
+  xk_PhysCore_SolveArticulation(box, XK_PHYS_TICK);
+  xk_PhysMem_Provide(nullptr, 0);
+  EXPECT_EQ(PhysErrors::last, PHYS_ERR_TEMP_MEMORY);
+  EXPECT_EQ(box->step.block, nullptr);
+  EXPECT_FLOAT_EQ(box->linearVelocity.x, 1.0f);
+  EXPECT_FLOAT_EQ(box->angularVelocity.z, 2.0f);
 }
 
 TEST(Articulation, AReusedBlockGivesTheSameImpulsesAsAFreshBuild) {
