@@ -2,19 +2,22 @@
 // Bullet library at the same 40 ms tick: 100 boxes falling into a pile, a 10-box stack and 24
 // dice thrown together. Every benchmark steps its scene 500 ticks from the start; the counter
 // "rest_tick" is the first tick after which every body was asleep (0: never within the run).
+// The dice are also thrown onto a floor of world triangles (ours only), which the bodies meet
+// through their face caches instead of a ground body.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/tests/coll_test_mesh.h"
+#include "engine/scene/lump.h"
 
 #if XK_WITH_BULLET
 #include <btBulletDynamicsCommon.h>
-
-#include <memory>
 #endif
 
 namespace {
@@ -63,9 +66,14 @@ std::vector<BenchBody> Dice() {
   return bodies;
 }
 
-void Ours(benchmark::State& state, std::vector<BenchBody> (*scene)()) {
+// The scene on a ground body, or on the world triangles under `floor` when given.
+void Ours(benchmark::State& state, std::vector<BenchBody> (*scene)(), XK::Lump* floor = nullptr) {
   XK::PhysSandbox sandbox;
-  sandbox.AddGround(0.0f);
+  if (floor) {
+    sandbox.UseSceneGeometry(floor);
+  } else {
+    sandbox.AddGround(0.0f);
+  }
   for (const BenchBody& b : scene()) {
     XK::xkDynObject* body = b.die ? sandbox.AddRoundedCube(b.half.x, 0.08f, 1.0f, b.pose) : sandbox.AddBox(b.half, 1.0f, b.pose);
     body->linearVelocity = b.linear;
@@ -88,9 +96,18 @@ void Ours(benchmark::State& state, std::vector<BenchBody> (*scene)()) {
 void BM_Ours_HundredBoxPile(benchmark::State& state) { Ours(state, Pile); }
 void BM_Ours_TenBoxStack(benchmark::State& state) { Ours(state, Stack); }
 void BM_Ours_TwentyFourDice(benchmark::State& state) { Ours(state, Dice); }
+void BM_Ours_TwentyFourDiceOnAMeshFloor(benchmark::State& state) {
+  XK::TestMesh mesh;
+  mesh.triangles.push_back({{{20, 0, -20}, {-20, 0, 20}, {-20, 0, -20}}});
+  mesh.triangles.push_back({{{20, 0, -20}, {20, 0, 20}, {-20, 0, 20}}});
+  XK::xk_TestMesh_InstallAccess();
+  std::unique_ptr<XK::Lump> floor(XK::xk_TestMesh_MakeLump(&mesh, "floor"));
+  Ours(state, Dice, floor.get());
+}
 BENCHMARK(BM_Ours_HundredBoxPile)->Iterations(kTicks);
 BENCHMARK(BM_Ours_TenBoxStack)->Iterations(kTicks);
 BENCHMARK(BM_Ours_TwentyFourDice)->Iterations(kTicks);
+BENCHMARK(BM_Ours_TwentyFourDiceOnAMeshFloor)->Iterations(kTicks);
 
 #if XK_WITH_BULLET
 

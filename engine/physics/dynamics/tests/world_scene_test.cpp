@@ -55,6 +55,24 @@ TEST(WorldScenes, BoxDroppedOnAMeshFloorComesToRestOnAFace) {
   EXPECT_EQ(box->faceCache->list->count, 2);
 }
 
+TEST(WorldScenes, DieThrownOnAMeshFloorComesToRestOnAFace) {
+  MeshScene scene(Floor(0.0f, 10.0f));
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.UseSceneGeometry(scene.lump.get());
+  xkDynObject* die = sandbox.AddRoundedCube(0.5f, 0.08f, 1.0f, xk_Sandbox_Pose(0, 1.5f, 0, 30));
+  sandbox.Place(die, xk_Sandbox_Pose(0, 1.5f, 0, 30), {1, 0, 0.5f}, {3, -2, 5});
+  sandbox.SetGravity(die, kGravity);
+  int ticks = 0;
+  while (!die->atRest && ticks < 400) {
+    sandbox.Step(1);
+    ++ticks;
+  }
+  EXPECT_LT(ticks, 400);
+  EXPECT_NEAR(die->dynamicsMatrix.t.y, 0.5f, 0.02f);
+  EXPECT_NEAR(UpAxis(die->dynamicsMatrix), 1.0f, 1e-3f);
+}
+
 TEST(WorldScenes, FastBoxDoesNotPassThroughAThinFloor) {
   MeshScene scene(Floor(0.0f, 10.0f));
   PhysSandbox sandbox;
