@@ -3,7 +3,6 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_motion_local.h"
-#include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/phys_error.h"
 

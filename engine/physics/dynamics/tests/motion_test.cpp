@@ -145,10 +145,14 @@ TEST_F(Motion, AWorldJointPlacesItsBodyByTranslationalKind) {
     uint32_t flags2;
     xkV3 velocity;
     xkV3 anchorAfter;  // where the body's anchor ends
+    xkV3 second = {0, 1, 0};
   };
   const xkV3 worldAnchor = {1.1f, 0.8f, -0.3f};  // the body's anchor starts at (1, 1, 0)
+  const float r = std::sqrt(0.5f);
   const Case cases[] = {
       {"held on x and y", 2, 0, {0, 0, 2}, {1.1f, 0.8f, 0.08f}},
+      // The correction along the second axis leaves the error, so the first still ends exact.
+      {"held on x and a skew axis", 2, 0, {}, {1.1f, 0.95f, 0}, {r, r, 0}},
       {"held on x", 1, 0, {0, 1, 0}, {1.1f, 1.04f, 0}},
       {"held fully", 3, 0, {5, 5, 5}, worldAnchor},
       {"free", 0, 0, {1, 0, 0}, {1.04f, 1, 0}},
@@ -161,7 +165,7 @@ TEST_F(Motion, AWorldJointPlacesItsBodyByTranslationalKind) {
     joint.translationalKind = c.kind;
     joint.anchorOnBody = {1, 1, 0};
     joint.linearAxes[0] = {1, 0, 0};
-    joint.linearAxes[1] = {0, 1, 0};
+    joint.linearAxes[1] = c.second;
     body.worldJoint = &joint;
     body.worldAnchor = worldAnchor;
     body.physicsFlags2 = c.flags2;
