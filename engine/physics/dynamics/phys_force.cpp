@@ -147,7 +147,4 @@ void xk_PhysForce_ApplyContactImpulses(xkConstraintRow* rows, const float* impul
   }
 }
 
-int xk_PhysForce_MoveAttachedContacts(int count, xkConstraintRow*) { return count; }
-int xk_PhysForce_RestoreAttachedContacts(int count, xkConstraintRow*) { return count; }
-
 }  // namespace XK

@@ -46,11 +46,18 @@ void xk_PhysForce_ApplyRows(const float* impulses, int count, const xkConstraint
 // After a contact solve: marks the rows without impulse (XK_ROW_NOT_CARRIED), applies the others and hands each
 // linear contact that took one (not of kind 13) to the friction list and the bounce records.
 void xk_PhysForce_ApplyContactImpulses(xkConstraintRow* rows, const float* impulses, int count);
-// In attached mode (xkPassState::attached) the contact rows' sides whose body is attached to its
-// parent are moved onto its articulation owner, and afterwards back; outside it they do
-// nothing. Both return the row count. Attached bodies do not take part in contacts yet, so
-// these leave the rows as they are.
+// In attached mode (xkPassState::attached) a body attached to its parent moves as one with its
+// articulation owner (its first ancestor not attached to its own parent), so the contact rows'
+// sides on it are moved onto the owner: the same point and direction in space in the owner's
+// frame, with the owner's response. The rows as they were are kept on the temporary stack until
+// RestoreAttachedContacts copies their bodies, points, directions and responses back (kind
+// marks made meanwhile stay). Outside attached mode, or while a move is outstanding, both do
+// nothing. Both return the row count.
 int xk_PhysForce_MoveAttachedContacts(int count, xkConstraintRow* rows);
 int xk_PhysForce_RestoreAttachedContacts(int count, xkConstraintRow* rows);
+// Gives every body of the hierarchy under `root` that is attached to its parent the parent's
+// motion: its spin at the start of the step plus the parent's change of spin since, and the
+// velocity of the joint's anchor on the parent carried to its centre of mass.
+void xk_PhysForce_FollowParents(xkDynObject* root);
 
 }  // namespace XK
