@@ -6,6 +6,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/phys_island_contacts.h"
 #include "engine/physics/dynamics/phys_lump_terms.h"
 #include "engine/physics/dynamics/phys_pass_checks.h"
 #include "engine/physics/dynamics/phys_solver.h"
@@ -247,6 +248,61 @@ TEST(ProximityContacts, BodiesWithinTheirRadiiStopClosingAndShareAnIsland) {
       EXPECT_EQ(RingLength(left), 1);
       EXPECT_FLOAT_EQ(closing, 2.0f * c.speed);
     }
+  }
+}
+
+// A root box with two child boxes under it: copies of sandbox boxes, linked by hand and kept
+// out of the world list.
+struct TwoChildren {
+  PhysSandbox sandbox;
+  xkDynObject root, first, second;
+  explicit TwoChildren(float apart) {
+    root = *sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 3.0f, 0));
+    first = *sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+    second = *sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(apart, 0, 0));
+    for (xkDynObject* body : {&root, &first, &second}) {
+      body->next = body->firstChild = body->parent = nullptr;
+      body->previous = nullptr;
+      body->step.workingMatrix = body->dynamicsMatrix;
+    }
+    root.firstChild = &first;
+    first.next = &second;
+    first.parent = second.parent = &root;
+  }
+  int Contacts() {
+    xk_PhysCore_SweptBounds(&root, &root, nullptr);
+    xkConstraintRow rows[XK_ROW_BUFFER_ROWS];
+    const int count = xk_PhysCore_HierarchyContacts(&root, rows, 0);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_TRUE(rows[i].bodyA == &first || rows[i].bodyA == &second);
+      EXPECT_TRUE(rows[i].bodyB == &first || rows[i].bodyB == &second);
+    }
+    return count;
+  }
+};
+
+TEST(HierarchyContacts, SiblingsMeetUnlessTheirFiltersKeepThemApart) {
+  struct Case {
+    const char* name;
+    float apart;
+    uint32_t maskComplement, flags;
+    bool contacts;
+  };
+  const Case cases[] = {
+      {"overlapping siblings", 0.45f, 0, 0, true},
+      {"apart", 0.6f, 0, 0, false},
+      {"masked out", 0.45f, 1, 0, false},
+      {"both never meet their like", 0.45f, 0, XK_PHYS_NO_SAME_FLAG_COLLISION, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoChildren tree(c.apart);
+    ASSERT_TRUE(tree.sandbox.ok());
+    tree.first.collisionGroup = 1;
+    tree.second.collisionMaskComplement = c.maskComplement;
+    tree.first.physicsFlags |= c.flags;
+    tree.second.physicsFlags |= c.flags;
+    EXPECT_EQ(tree.Contacts() > 0, c.contacts);
   }
 }
 
