@@ -304,6 +304,7 @@ int xk_PhysWorld_Collide(int count, xkDynObject* object, xkConstraintRow* buffer
     xk_PhysWorld_SweepHandler(form->kind)();
   }
   s.work = nullptr;
+  source.cornerFace = nullptr;
   object->touching = touching ? 1 : 0;
   if (s.count == 0) return 0;
   if (s.list[0].fraction == 0.0f) object->touching = 1;

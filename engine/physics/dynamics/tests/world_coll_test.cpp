@@ -214,6 +214,26 @@ TEST(WorldCollision, RestingRoundFormsTouchTheFaceAtEachEnd) {
   }
 }
 
+TEST(WorldCollision, AFormRestingOnTheWorldLeavesTheOtherFormsSwept) {
+  // A sphere resting on the floor and, beside it, a box whose bottom starts 0.34 above the
+  // floor and crosses it at 0.85 of the tick.
+  World w(xkFormKind::Sphere, {Floor()});
+  SetSphere(w.shape->forms, 0.3f);
+  xkForm* box = xk_Form_Create(w.shape, xkFormKind::AlignedCuboid);
+  SetBox(box, {0.25f, 0.25f, 0.25f}, {2, 0.3f, 0});
+  xk_Shape_AppendForm(w.shape, box);
+  w.object.touching = 1;
+  w.Move({0, 0.29f, 0}, {0, -0.11f, 0});
+  ASSERT_EQ(w.Collide(), 4);
+  EXPECT_EQ(w.rows[0].fraction, 0.0f);
+  EXPECT_EQ(w.rows[0].word0, 0u);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_NEAR(w.rows[i].fraction, 0.85f, 1e-4f);
+    EXPECT_EQ(w.rows[i].word0, 1u);
+  }
+  EXPECT_EQ(w.object.touching, 1);
+}
+
 TEST(WorldCollision, ARestingSphereBesideACornerTouchesItUnlessLeaving) {
   // A small triangle whose corner 0 is at the origin; the sphere rests beyond that corner.
   const xkDynFace face = Face({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
