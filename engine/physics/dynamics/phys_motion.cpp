@@ -3,6 +3,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_motion_local.h"
+#include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/phys_error.h"
 
@@ -70,9 +71,9 @@ void MoveAttached(xkDynObject* body) {
 }
 
 // A body without a joint to a parent: free, or held by its world joint.
-void MoveUnjoined(xkDynObject* body, float time, int mode) {
+void MoveUnjoined(xkDynObject* body, float time) {
   const xkDynJoint* joint = body->worldJoint;
-  if (!joint || mode == XK_MOVE_FREE) {
+  if (!joint) {
     xk_PhysCore_IntegratePosition(body, time);
     xk_PhysCore_IntegrateRotation(body, time);
     return;
@@ -140,9 +141,9 @@ bool xk_PhysCore_MoveIsland(xkDynObject* body) {
 }
 
 void xk_PhysCore_MoveHierarchy(xkDynObject* body, float time) {
-  // The joints' rows are solved from the error the free motion leaves at the end of the tick, so
-  // the moves leave the joints to them rather than placing the bodies on their anchors.
-  const int mode = XK_MOVE_FREE;
+  // A block holding cached targets solves only their change: its joined bodies move freely.
+  const xkJointBlock* block = RootOf(body)->step.block;
+  const int mode = block && block->cachedTargets ? XK_MOVE_FREE : XK_MOVE_JOINTS;
   RestartHierarchy(body);
   xkDynObject* reported = nullptr;
   xk_PhysCore_MoveBody(body, time, &reported, mode);
@@ -159,9 +160,9 @@ void xk_PhysCore_MoveBody(xkDynObject* body, float time, xkDynObject** report, i
   } else if (joined) {
     xk_PhysCore_MoveJoined(body, time, mode);
   } else {
-    MoveUnjoined(body, time, mode);
+    MoveUnjoined(body, time);
   }
-  if (joined && mode == XK_MOVE_JOINTS && body->worldJoint && CodeOf(*body->worldJoint) != 0) Reseat(body, time);
+  if (joined && body->worldJoint && CodeOf(*body->worldJoint) != 0) Reseat(body, time);
   if (body->worldJoint) *report = body;
   xk_M34_TransformPoint(&body->step.worldCentreOfMass, body->centreOfMass, body->step.workingMatrix);
   for (xkDynObject* child = body->firstChild; child; child = child->next) xk_PhysCore_MoveBody(child, time, report, mode);

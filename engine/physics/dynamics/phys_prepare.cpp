@@ -54,7 +54,7 @@ void xk_PhysCore_PrepareBody(xkDynObject* body) {
   xk_M34_TransformPoint(&body->step.worldCentreOfMass, body->centreOfMass, body->step.workingMatrix);
   for (xkDynObject* child = body->firstChild; child; child = child->next) xk_PhysCore_PrepareBody(child);
   if (body->parent) return;
-  // A moving root moves freely; a hierarchy with joints is solved and moved again once every
+  // A moving root moves over the tick; a hierarchy with joints is solved and moved again once every
   // body is prepared (a joint's partner may come later in the list), its rows built at the poses
   // it is heading for.
   if (!body->atRest && body->externalMode != 2) xk_PhysCore_MoveHierarchy(body, XK_PHYS_TICK);

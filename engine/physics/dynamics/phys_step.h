@@ -31,8 +31,8 @@ void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body);
 void xk_PhysCore_PrepareBody(xkDynObject* body);
 // Sorts the world's active list ascending by X, then Z, then Y of the committed translation.
 void xk_PhysCore_SortWorldList(xkDynWorld* world);
-// How xk_PhysCore_MoveBody treats a body joined to its parent or to the world: its joints
-// applied, or moved freely (the step's moves: its joint rows hold the joints).
+// How xk_PhysCore_MoveBody treats a body joined to its parent: its joint applied, or moved
+// freely (while the hierarchy's articulation block holds cached targets).
 inline constexpr int XK_MOVE_JOINTS = 0;
 inline constexpr int XK_MOVE_FREE = 1;
 // Moves one body and then its children from their working poses over `time` (callers restart

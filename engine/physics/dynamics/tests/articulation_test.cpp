@@ -43,6 +43,8 @@ TEST(Articulation, TheTimeDecidesWhetherImpulsesAreAppliedAndTheHierarchyMoved) 
   for (const Case& c : {Case{0.0f, false, false}, Case{-1.0f, true, false}, Case{XK_PHYS_TICK, true, true}}) {
     HeldBox held;
     xkDynObject* box = held.box;
+    // The box held fully stays where it is: a move puts it back there from anywhere else.
+    box->step.workingMatrix.t.z += 0.25f;
     const xkM34 working = box->step.workingMatrix;
     xk_PhysCore_SolveArticulation(box, c.time);
     ASSERT_NE(box->step.block, nullptr) << c.time;
