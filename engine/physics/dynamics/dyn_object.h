@@ -71,6 +71,7 @@ inline constexpr uint32_t XK_PHYS_SKIP_WORLD = 0x80000;
 inline constexpr uint32_t XK_PHYS_FREEZE_NOW = 0x100000;
 inline constexpr uint32_t XK_PHYS_NEVER_REST = 0x200000;
 inline constexpr uint32_t XK_PHYS_NO_CORNER_TEST = 0x2000000;
+inline constexpr uint32_t XK_PHYS_REFINE_JOINTS = 0x400000;
 inline constexpr uint32_t XK_PHYS_HIGH_SPIN = 0x4000000;
 inline constexpr uint32_t XK_PHYS_NOT_ROTATING = 0x20000000;
 // Physics flags 2.

@@ -1,12 +1,15 @@
 #include "engine/physics/dynamics/phys_articulation.h"
 
+#include <utility>
 #include <vector>
 
+#include "engine/foundation/core/memory.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_block.h"
 #include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
 #include "engine/physics/dynamics/phys_pair_block.h"
+#include "engine/physics/dynamics/phys_parent_rows.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/phys_error.h"
 
@@ -16,6 +19,7 @@ namespace {
 
 constexpr uint32_t kCacheTargets = 0x1;  // second physics flags
 constexpr float kRebuild = -1.0f;
+constexpr int kRefineRounds = 30;
 
 // Targets and impulses of one articulation solve, kept so that a warm step allocates nothing.
 struct Scratch {
@@ -83,6 +87,29 @@ xkJointBlock* Build(xkDynObject* root) {
   return block;
 }
 
+// Refines the joints of a hierarchy with flag 0x400000: rounds of joint refinement rows over two
+// row buffers that swap, while a round adds rows, at most kRefineRounds of them.
+void Refine(xkDynObject* root, const xkJointBlock& block, float* impulses) {
+  const size_t bytes = sizeof(xkConstraintRow) * XK_ROW_BUFFER_ROWS;
+  auto* first = static_cast<xkConstraintRow*>(xk_TempStack_Alloc(MEM_MAIN_STACK, bytes, 0));
+  auto* second = static_cast<xkConstraintRow*>(xk_TempStack_Alloc(MEM_MAIN_STACK, bytes, 0));
+  auto* accumulated = static_cast<xkV3*>(xk_TempStack_Alloc(MEM_MAIN_STACK, XK_REFINE_SCRATCH_BYTES, MEM_ZERO));
+  if (first && second && accumulated) {
+    xkConstraintRow* previous = first;
+    xkConstraintRow* added = second;
+    int count = 0;
+    for (int round = 0; round < kRefineRounds; ++round) {
+      count = xk_PhysForce_ParentContactRows(root->step.blockRows, block.rowCount, impulses, previous, count, added,
+                                             accumulated);
+      if (count == 0) break;
+      std::swap(previous, added);
+    }
+  }
+  for (void* scratch : {static_cast<void*>(accumulated), static_cast<void*>(second), static_cast<void*>(first)}) {
+    if (scratch) xk_TempStack_Free(scratch);
+  }
+}
+
 }  // namespace
 
 void xk_PhysCore_ArticulationTargets(const xkJointBlock& block, const xkConstraintRow* rows, float* targets) {
@@ -107,6 +134,7 @@ void xk_PhysCore_SolveArticulation(xkDynObject* root, float time) {
       xk_PhysForce_ApplyRows(impulses, block->rowCount, root->step.blockRows);
       root->step.resolveMark = 0;
       if (block->state < 0) xk_PhysCore_SolveArticulation(root, kRebuild);
+      else if (root->physicsFlags & XK_PHYS_REFINE_JOINTS) Refine(root, *block, impulses);
     }
   }
   if (time > 0.0f) xk_PhysCore_MoveHierarchy(root, time);
