@@ -13,6 +13,7 @@
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_motion_local.h"
 #include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/phys_error.h"
 
 namespace XK {
@@ -337,6 +338,31 @@ TEST_F(Motion, SweptBoundsJoinAHierarchyAndItsSecondBoxes) {
   ExpectNear(root.step.secondBox.max, child.step.sweptBox.max, 0.0f, "second box max");
   EXPECT_NEAR(xk_PhysCore_LargestExtent(), 13.5f + g - 10.0f, 1e-5f);
   EXPECT_NEAR(xk_PhysCore_SmallestExtent(), 9.5f - g - 10.0f, 1e-5f);
+}
+
+TEST(Preparation, AFrozenBodyKeepsItsPoseUnlessPlacedFromOutside) {
+  struct Case {
+    const char* name;
+    int externalMode;
+    bool wakes;
+  };
+  for (const Case& c : {Case{"frozen", 0, false}, Case{"placed from outside", 2, true}}) {
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 1, 0));
+    box->atRest = 1;
+    box->externalMode = c.externalMode;
+    box->angularVelocity = {0, 1, 0};
+    box->step.workingMatrix = box->dynamicsMatrix;
+    box->step.workingMatrix.t.x += 1.0f;  // the working pose some earlier move left
+    const xkM34 placed = box->step.workingMatrix;
+    xk_PhysCore_PrepareBody(box);
+    EXPECT_EQ(box->atRest == 0, c.wakes) << c.name;
+    EXPECT_EQ(box->step.frozenAtStart, 1) << c.name;
+    const xkM34& expected = c.wakes ? placed : box->dynamicsMatrix;
+    EXPECT_EQ(std::memcmp(&expected, &box->step.workingMatrix, sizeof expected), 0) << c.name;
+    EXPECT_NEAR(box->step.sweptBox.max.x, box->step.workingMatrix.t.x + 0.515f, 1e-5f) << c.name;
+  }
 }
 
 }  // namespace
