@@ -1,3 +1,4 @@
+#include "engine/maths/box.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/dynamics/phys_island_contacts.h"
@@ -8,20 +9,13 @@ namespace {
 
 constexpr int kParts = 64;
 
-bool Overlap(const xkBox& a, const xkBox& b) {
-  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
-         a.min.z <= b.max.z && a.max.z >= b.min.z;
-}
-
 struct Tester {
   xkConstraintRow* rows;
   int count;
 
   // One body against another, when their filters let them collide.
   void Single(xkDynObject* x, xkDynObject* y) {
-    const uint32_t flags = x->physicsFlags | y->physicsFlags;
-    if ((x->collisionMaskComplement & y->collisionGroup) || (y->collisionMaskComplement & x->collisionGroup)) return;
-    if ((flags & XK_PHYS_NO_COLLISION) || !Overlap(x->step.sweptBox, y->step.sweptBox)) return;
+    if (xk_PhysCore_PairFiltered(*x, *y) || !xk_Box_Overlaps(x->step.sweptBox, y->step.sweptBox)) return;
     if ((x->physicsFlags & y->physicsFlags) & XK_PHYS_NO_SAME_FLAG_COLLISION) return;
     count = xk_PhysContact_Pair(x, y, rows, count);
   }
@@ -32,7 +26,7 @@ struct Tester {
   }
   // Subtree X against subtree Y, where their top bodies' hierarchy boxes overlap.
   void TreeAgainstTree(xkDynObject* x, xkDynObject* y) {
-    if (!Overlap(x->step.hierarchyBox, y->step.hierarchyBox)) return;
+    if (!xk_Box_Overlaps(x->step.hierarchyBox, y->step.hierarchyBox)) return;
     BodyAgainstTree(x, y);
     for (xkDynObject* child = x->firstChild; child; child = child->next) TreeAgainstTree(child, y);
   }
@@ -78,7 +72,7 @@ int xk_PhysCore_HierarchyContacts(xkDynObject* body, xkConstraintRow* rows, int 
   for (int i = 0; i < partCount; ++i) {
     xkDynObject* part = parts[i];
     xkDynObject* first = part->firstChild;
-    if (first && Overlap(first->step.hierarchyBox, reference)) tester.AttachedAgainst(body, first);
+    if (first && xk_Box_Overlaps(first->step.hierarchyBox, reference)) tester.AttachedAgainst(body, first);
     tester.Inside(part);
     for (int j = i + 1; j < partCount; ++j) tester.TreeAgainstTree(part, parts[j]);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/maths/box.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
@@ -24,11 +25,6 @@ constexpr int kRows = XK_ROW_BUFFER_ROWS;
 constexpr int kCandidates = 256;
 constexpr uint8_t kLockedWorldJoint = 3;  // world joint code 0x303: held in place
 constexpr uint32_t kWorldJointIntegrates = 0x1;  // physics flags 2
-
-bool Overlap(const xkBox& a, const xkBox& b) {
-  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
-         a.min.z <= b.max.z && a.max.z >= b.min.z;
-}
 
 // The body before this one in the world list, or null at its head: its link field is the
 // `next` of the body before.
@@ -96,12 +92,12 @@ bool MovedSinceSearched(const xkDynObject& o, const xkDynObject& p) {
 void AddWithChildren(Candidates* out, xkDynObject* body, const xkDynObject& o) {
   out->Add(body);
   for (xkDynObject* child = body->firstChild; child; child = child->next) {
-    if (child != &o && Overlap(child->step.hierarchyBox, o.step.hierarchyBox)) AddWithChildren(out, child, o);
+    if (child != &o && xk_Box_Overlaps(child->step.hierarchyBox, o.step.hierarchyBox)) AddWithChildren(out, child, o);
   }
 }
 
 void Consider(Candidates* out, xkDynObject* p, const xkDynObject& o) {
-  if (p != &o && MovedSinceSearched(o, *p) && Overlap(p->step.hierarchyBox, o.step.hierarchyBox)) {
+  if (p != &o && MovedSinceSearched(o, *p) && xk_Box_Overlaps(p->step.hierarchyBox, o.step.hierarchyBox)) {
     AddWithChildren(out, p, o);
   }
 }
@@ -118,11 +114,6 @@ void FindCandidates(Candidates* out, xkDynWorld* world, xkDynObject* o) {
 }
 
 // ---- Object contacts ----
-
-bool Filtered(const xkDynObject& o, const xkDynObject& p) {
-  return (p.collisionMaskComplement & o.collisionGroup) || (o.collisionMaskComplement & p.collisionGroup) ||
-         ((o.physicsFlags | p.physicsFlags) & XK_PHYS_NO_COLLISION);
-}
 
 void Wake(xkDynObject* body) {
   if (body->atRest) xk_PhysCore_Wake(body);
@@ -199,14 +190,14 @@ int Pair(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
 int Pairs(xkDynObject* o, const Candidates& candidates, xkConstraintRow* rows, int count) {
   for (int i = 0; i < candidates.count; ++i) {
     xkDynObject* p = candidates.list[i];
-    if (p == o || Filtered(*o, *p) || !Overlap(o->step.sweptBox, p->step.sweptBox)) continue;
+    if (p == o || xk_PhysCore_PairFiltered(*o, *p) || !xk_Box_Overlaps(o->step.sweptBox, p->step.sweptBox)) continue;
     count = Pair(o, p, rows, count);
   }
   for (xkDynObject* child = o->firstChild; child; child = child->next) {
     if (!child->parentJoint) continue;
     Candidates near;
     for (int i = 0; i < candidates.count; ++i) {
-      if (Overlap(candidates.list[i]->step.sweptBox, child->step.hierarchyBox)) near.Add(candidates.list[i]);
+      if (xk_Box_Overlaps(candidates.list[i]->step.sweptBox, child->step.hierarchyBox)) near.Add(candidates.list[i]);
     }
     count = Pairs(child, near, rows, count);
   }
@@ -247,6 +238,11 @@ int LimitContacts(xkDynObject* ring, xkConstraintRow* rows, int count) {
 }
 
 }  // namespace
+
+bool xk_PhysCore_PairFiltered(const xkDynObject& a, const xkDynObject& b) {
+  return (b.collisionMaskComplement & a.collisionGroup) || (a.collisionMaskComplement & b.collisionGroup) ||
+         ((a.physicsFlags | b.physicsFlags) & XK_PHYS_NO_COLLISION);
+}
 
 int xk_PhysCore_DetectIsland(xkConstraintRow* buffer, xkDynWorld* world, xkDynObject* body) {
   int count = 0;
