@@ -5,12 +5,15 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/foundation/core/memory.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_articulation.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
 #include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/phys_error.h"
 
 namespace XK {
 namespace {
@@ -112,6 +115,26 @@ TEST(ParentContactRows, NoRowWhileTheImpulseIsSmallOrAcrossTheLink) {
               0);
     EXPECT_FLOAT_EQ(chain.middle.angularVelocity.z, 2.0f);
   }
+}
+
+// The articulation solve of a hierarchy with flag 0x400000 refines its joints: the root jerked
+// upwards pulls the chain straight along its links, and the refinement slows the middle link
+// folding over its joint, which the joint rows alone (ball joints) leave turning.
+TEST(ParentContactRows, TheArticulationSolveRefinesTheJointsOfAHierarchyWithTheFlag) {
+  xk_Mem_EnsureInit();
+  std::vector<uint64_t> memory(1 << 14);
+  float fold[2];
+  for (int refine = 0; refine < 2; ++refine) {
+    xk_PhysMem_Provide(memory.data(), sizeof(uint64_t) * memory.size());
+    Chain chain;
+    chain.root.linearVelocity = {0, 20, 0};
+    if (refine) chain.root.physicsFlags |= XK_PHYS_REFINE_JOINTS;
+    xk_PhysCore_SolveArticulation(&chain.root, -1.0f);
+    fold[refine] = std::fabs(chain.middle.angularVelocity.z - chain.root.angularVelocity.z);
+    xk_PhysMem_Provide(nullptr, 0);
+  }
+  EXPECT_GT(fold[0], 1.0f);
+  EXPECT_LT(fold[1], 0.5f * fold[0]);
 }
 
 }  // namespace
