@@ -170,6 +170,21 @@ int DropFoundAgain(xkConstraintRow* rows, int from, int carriedFrom, int len) {
   return kept;
 }
 
+// The island's bodies (descendants too) go back to the spin they had before their last
+// rotation integration: the solve works on the velocities the move started from.
+void ResetSpin(xkDynObject* body) {
+  body->angularVelocity = body->previousAngularVelocity;
+  for (xkDynObject* child = body->firstChild; child; child = child->next) ResetSpin(child);
+}
+
+void ResetIslandSpins(xkDynObject* ring) {
+  xkDynObject* member = ring;
+  do {
+    ResetSpin(member);
+    member = member->islandRing;
+  } while (member != ring);
+}
+
 // A released body's carried rows with another body are not carried again.
 void ReleaseCarried(xkConstraintRow* rows, int from, int len, const xkDynObject* released) {
   for (int i = from; i < len; ++i) {
@@ -248,6 +263,7 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   float* targets = g_solve.targets;
   float* impulses = g_solve.impulses;
   if (!Targets(current, joints, newRows, len, targets)) return 0;
+  ResetIslandSpins(body);
   if (g_state.immovable) xk_PhysSolver_MakeOneSided(current + joints, len - joints);
   xk_PhysForce_MoveAttachedContacts(len - joints, current + joints);
   xk_PhysForce_BuildMatrix(0, g_solve.matrix, current, len);
