@@ -204,6 +204,28 @@ TEST(PairBlocks, ARowOnAHingedBodyMovesThePartnerAndKeepsTheBlocksConstraints) {
   }
 }
 
+// Two bodies that can neither move nor turn make the block's matrix singular: the block then
+// does nothing instead of filling the velocities with infinities.
+TEST(PairBlocks, ABlockBetweenBodiesHeldFastDoesNothing) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* partner = sandbox.AddBox(kHalf, 2.0f, xk_Sandbox_Pose(0, 0, 0));
+  xkDynObject* child = sandbox.AddBox(kHalf, 1.0f, xk_Sandbox_Pose(0, -0.6f, 0));
+  Hinge(child, partner, {0, -0.3f, 0});
+  for (xkDynObject* body : {partner, child}) {
+    body->physicsFlags |= XK_PHYS_ROTATION_LOCKED | XK_PHYS_TRANSLATION_LOCKED;
+    xk_PhysCore_PrepareBody(body);
+    body->linearVelocity = {1, 0, 0};
+  }
+  xkPairBlock* block = xk_PhysForce_SetUpPairBlock(child, partner, partner, child->secondJoint);
+  ASSERT_NE(block, nullptr);
+  xk_PhysForce_SolvePairBlock(block, true);
+  for (xkDynObject* body : {partner, child}) {
+    EXPECT_EQ(body->linearVelocity.x, 1.0f);
+    EXPECT_EQ(xk_V3_Length(body->angularVelocity), 0.0f);
+  }
+}
+
 std::vector<int> g_errors;
 
 TEST(PairBlocks, FullTemporaryMemoryIsPhysicsErrorSixAndLeavesNoBlock) {
