@@ -91,8 +91,9 @@ void xk_DynObject_RotatePlain(Lump* lump, float t, bool momentum) {
   const xkM34 r = xk_Dyn_TurnAboutCentre(*o, &o->dynamicsMatrix, axis, angle * kDegrees);
   o->changedAttributes |= XK_DYN_CHANGED_MATRIX;
   if (!momentum) return;
+  // The momentum stays fixed in the world, so in the turned body's axes it turns the other way.
   xkV3 turned;
-  xk_M34_RotateVector(&turned, Scale3(o->angularVelocity, o->moments), r);
+  xk_M34_InverseRotateVector(&turned, Scale3(o->angularVelocity, o->moments), r);
   const xkV3 w = Divide3(turned, o->moments);
   xk_DynObject_WriteAttr(o, XK_LUMP_ATTR_ANGULAR_VELOCITY, &w);
   o->changedAttributes |= XK_DYN_CHANGED_ANGULAR;
@@ -105,7 +106,7 @@ void xk_DynObject_RotateGyroscopic(Lump* lump, float t) {
   xkV3 u, half;
   xk_V3_ScaleInto(&u, o->angularVelocity, 1.0f / length);
   const xkV3 momentum = Scale3(o->angularVelocity, o->moments);
-  xk_V3_RotateAboutAxisInto(&half, momentum, u, length * t * kDegrees * 0.5f);
+  xk_V3_RotateAboutAxisInto(&half, momentum, u, -length * t * kDegrees * 0.5f);
   const xkV3 mid = Divide3(half, o->moments);
   const float midLength = xk_V3_Length(mid);
   if (midLength == 0.0f) return;
@@ -114,7 +115,7 @@ void xk_DynObject_RotateGyroscopic(Lump* lump, float t) {
   const xkM34 r = xk_Dyn_TurnAboutCentre(*o, &o->dynamicsMatrix, axis, midLength * t * kDegrees);
   o->changedAttributes |= XK_DYN_CHANGED_MATRIX;
   xkV3 turned;
-  xk_M34_RotateVector(&turned, momentum, r);
+  xk_M34_InverseRotateVector(&turned, momentum, r);
   const xkV3 w = Divide3(turned, o->moments);
   xk_DynObject_WriteAttr(o, XK_LUMP_ATTR_ANGULAR_VELOCITY, &w);
   o->changedAttributes |= XK_DYN_CHANGED_ANGULAR;

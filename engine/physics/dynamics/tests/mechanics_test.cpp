@@ -45,6 +45,33 @@ TEST(Mechanics, DrivenObjectSpinsAboutItsCentreWithSubSteps) {
   EXPECT_NEAR(box->dynamicsMatrix.t.x, 0.0f, 1e-5f);
 }
 
+TEST(Mechanics, DrivenSpinOfAnAsymmetricBodyKeepsItsMomentumFixedInTheWorld) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.2f, 0.5f, 1.0f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+  xk_DynObject_SetMechanicsFlags(box->lump, XK_MECH_ORIENTATION | XK_MECH_SUBSTEP);
+  // Mostly about the middle axis, where the spin tumbles: slow enough for one plain turn a tick
+  // that carries the momentum, and fast enough for gyroscopic sub-steps.
+  for (const xkV3 spin : {xkV3{0.06f, 1.5f, 0.08f}, xkV3{0.3f, 4.0f, 0.4f}}) {
+    SCOPED_TRACE(spin.y);
+    box->dynamicsMatrix = xk_Sandbox_Pose(0, 0, 0);
+    box->angularVelocity = spin;
+    const auto worldMomentum = [&] {
+      const xkV3 local = {box->moments.x * box->angularVelocity.x, box->moments.y * box->angularVelocity.y,
+                          box->moments.z * box->angularVelocity.z};
+      xkV3 world;
+      xk_M34_RotateVector(&world, local, box->dynamicsMatrix);
+      return world;
+    };
+    const xkV3 start = worldMomentum();
+    sandbox.Step(200);
+    const xkV3 end = worldMomentum();
+    xkV3 drift;
+    xk_V3_SubtractInto(&drift, end, start);
+    EXPECT_LT(xk_V3_Length(drift), 0.02f * xk_V3_Length(start));
+  }
+}
+
 TEST(Mechanics, ActionWithDurationAppliesOnThreeTicks) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
