@@ -55,7 +55,9 @@ TEST(Articulation, TheTimeDecidesWhetherImpulsesAreAppliedAndTheHierarchyMoved) 
     EXPECT_NEAR(box->linearVelocity.x, c.applied ? 0.0f : 1.0f, 1e-4f) << c.time;
     EXPECT_NEAR(box->angularVelocity.z, c.applied ? 0.0f : 2.0f, 1e-4f) << c.time;
     EXPECT_EQ(SameMatrix(box->step.workingMatrix, working), !c.moved) << c.time;
-    if (c.moved) EXPECT_NEAR(box->step.workingMatrix.t.x, box->dynamicsMatrix.t.x, 1e-5f);
+    if (c.moved) {
+      EXPECT_NEAR(box->step.workingMatrix.t.x, box->dynamicsMatrix.t.x, 1e-5f);
+    }
   }
 }
 

@@ -209,7 +209,9 @@ TEST(WorldCollision, RestingRoundFormsTouchTheFaceAtEachEnd) {
       EXPECT_NEAR(w.rows[i].directionA.y, 1.0f, 1e-6f);
       EXPECT_NEAR(w.rows[i].armA.y, -0.295f, 1e-5f);
     }
-    if (c.count == 2) EXPECT_NEAR(std::fabs(w.rows[0].armA.x - w.rows[1].armA.x), 2.0f, 1e-5f);
+    if (c.count == 2) {
+      EXPECT_NEAR(std::fabs(w.rows[0].armA.x - w.rows[1].armA.x), 2.0f, 1e-5f);
+    }
     EXPECT_EQ(w.object.touching, 1);
   }
 }
