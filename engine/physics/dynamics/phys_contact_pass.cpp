@@ -242,7 +242,6 @@ int xk_PhysCore_PassNumber() { return g_state.passNumber; }
 
 void xk_PhysCore_BeginPasses() {
   g_state = {};
-  g_state.nextIsland = 1;
 }
 
 int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynWorld* world, xkConstraintRow* current,

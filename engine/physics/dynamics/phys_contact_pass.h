@@ -26,13 +26,13 @@ inline constexpr uint8_t XK_CONTACT_FIXED_TARGET = 0x80;
 
 // The state of the step's passes; valid while a step runs.
 struct xkPassState {
-  int passNumber;         // 0 while bodies are prepared, then one more after every pass
-  int nextIsland;         // the number the next island formed in this step takes
-  float energyReference;  // the island's energy per unit mass before its speed-limit passes
-  bool speedLimit;        // the island being resolved has speed-limit rows
-  bool immovable;         // the island meets a body immovable for contacts
-  bool attached;          // the island holds a body passing its velocity to attached children
-  int jointRows;          // joint rows at the head of the last pass's buffer
+  int passNumber = 0;         // 0 while bodies are prepared, then one more after every pass
+  int nextIsland = 1;         // the number the next island takes (also for merges outside a step)
+  float energyReference = 0;  // the island's energy per unit mass before its speed-limit passes
+  bool speedLimit = false;    // the island being resolved has speed-limit rows
+  bool immovable = false;     // the island meets a body immovable for contacts
+  bool attached = false;      // the island holds a body passing its velocity to attached children
+  int jointRows = 0;          // joint rows at the head of the last pass's buffer
 };
 xkPassState& xk_PhysCore_PassState();
 
