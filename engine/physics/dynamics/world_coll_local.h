@@ -49,6 +49,15 @@ inline const xkV3& xk_PhysWorld_EdgeStart(const xkDynFace& face, int edge) { ret
 inline const xkV3& xk_PhysWorld_EdgeEnd(const xkDynFace& face, int edge) { return face.corners[(edge + 1) % 3]; }
 // Sets the current face edge, which the contacts added next record.
 void xk_PhysWorld_SetFaceEdge(int edge);
+// Runs test(edge) for each edge of the face still to be tested, the current face edge set to it.
+template <class Test>
+void xk_PhysWorld_ForEachTestedEdge(const xkDynFace& face, Test test) {
+  for (int e = 0; e < 3; ++e) {
+    if (!xk_PhysWorld_EdgeTested(face, e)) continue;
+    xk_PhysWorld_SetFaceEdge(e);
+    test(e);
+  }
+}
 
 // How far the body point (local) ends the tick behind the plane through the world point with
 // the world normal, plus the reach (a radius about the body point).

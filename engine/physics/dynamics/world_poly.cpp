@@ -77,11 +77,7 @@ void xk_PhysWorld_SweepFaceEdges() {
   for (int f = 0; f < xk_PhysWorld_FaceCount(); ++f) {
     const xkDynFace& face = xk_PhysWorld_Face(f);
     if (!xk_PhysWorld_IsCandidate(face)) continue;
-    for (int e = 0; e < 3; ++e) {
-      if (!xk_PhysWorld_EdgeTested(face, e)) continue;
-      xk_PhysWorld_SetFaceEdge(e);
-      xk_PhysWorld_FaceEdgeContacts(face, e);
-    }
+    xk_PhysWorld_ForEachTestedEdge(face, [&](int e) { xk_PhysWorld_FaceEdgeContacts(face, e); });
   }
 }
 

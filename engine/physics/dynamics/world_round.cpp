@@ -86,11 +86,9 @@ void xk_PhysWorld_SweepCapsule() {
     }
     if (sides[0] == sides[1] && sides[0] != 0) continue;
     uint8_t marks[3] = {0, 0, 0};
-    for (int e = 0; e < 3; ++e) {
-      if (!xk_PhysWorld_EdgeTested(face, e)) continue;
-      xk_PhysWorld_SetFaceEdge(e);
+    xk_PhysWorld_ForEachTestedEdge(face, [&](int e) {
       xk_PhysWorld_RoundedEdgeContact(face, e, 0, 1, capsule.radius, &marks[e], &marks[(e + 1) % 3]);
-    }
+    });
     if (!marks[0] || !marks[1] || !marks[2]) SweepCorners(face, face.corners, 3, marks, 0, 1, capsule.radius);
   }
 }
@@ -135,11 +133,7 @@ void xk_PhysWorld_SweepRounded() {
       xk_PhysWorld_SphereFaceContact(fraction, normal, point, poly.vertices[i], poly.radius, face);
     }
     if (sameSide) continue;
-    for (int e = 0; e < 3; ++e) {
-      if (!xk_PhysWorld_EdgeTested(face, e)) continue;
-      xk_PhysWorld_SetFaceEdge(e);
-      xk_PhysWorld_RoundedFaceEdge(face, e);
-    }
+    xk_PhysWorld_ForEachTestedEdge(face, [&](int e) { xk_PhysWorld_RoundedFaceEdge(face, e); });
   }
 }
 
