@@ -57,6 +57,7 @@ void Reuse(xkDynObject* root, xkJointBlock* block) {
   xk_PhysForce_SolvePairBlocks(root);
   if (root->step.resolveMark) {
     root->step.resolveMark = 0;
+    xk_PhysForce_AlignPartnerSides(root->step.blockRows, block->rowCount);
     xk_PhysForce_ApplyRows(Solve(*root, *block), block->rowCount, root->step.blockRows);
     xk_PhysForce_FollowParents(root);
   } else if ((root->physicsFlags2 & kCacheTargets) && !block->cachedTargets) {

@@ -72,6 +72,7 @@ int BlockRowsFirst(xkDynObject* ring, xkConstraintRow* rows, int* count) {
   const int blockRows = xk_PhysSolver_GatherBlocks(&g_blocks.count, g_blocks.rows, ring, g_blocks.blocks);
   *count = std::min(*count, kRows - blockRows);
   for (int i = 0; i < blockRows; ++i) rows[*count + i] = *g_blocks.rows[i];
+  xk_PhysForce_AlignPartnerSides(rows + *count, blockRows);
   std::rotate(rows, rows + *count, rows + *count + blockRows);
   return blockRows;
 }

@@ -5,6 +5,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_joint_local.h"
 #include "engine/physics/dynamics/phys_pair_block.h"
 #include "engine/physics/dynamics/phys_step.h"
@@ -189,6 +190,20 @@ int xk_PhysForce_BuildRows(xkDynObject* root, xkConstraintRow* rows, bool* weak)
     for (int j = 0; j < n; ++j) count += AddJoint(joints[j], rows + count, weak);
   }
   return count;
+}
+
+void xk_PhysForce_AlignPartnerSides(xkConstraintRow* rows, int count) {
+  for (int i = 0; i < count; ++i) {
+    xkConstraintRow& row = rows[i];
+    xkDynObject* partner = row.bodyB;
+    if (!partner) continue;
+    xkV3 reversed;
+    xk_M34_RotateVector(&reversed, row.directionA, row.bodyA->step.workingMatrix);
+    xk_V3_Negate(&reversed);
+    xk_M34_InverseRotateVector(&row.directionB, reversed, partner->step.workingMatrix);
+    if (xk_PhysForce_IsAngular(row)) row.responseB = xk_PhysSolver_Scale3(partner->inverseMoments, row.directionB);
+    else xk_PhysSolver_RowResponse(*partner, row.armB, row.directionB, &row.responseB);
+  }
 }
 
 }  // namespace XK

@@ -30,5 +30,9 @@ int xk_PhysForce_BuildRows(xkDynObject* root, xkConstraintRow* rows, bool* weak)
 // The target of each joint row: the speed along the row that brings the joint's anchors (or
 // axes) together at the end of the tick, from the bodies' working poses.
 void xk_PhysForce_JointTargets(float* targets, const xkConstraintRow* rows, int count);
+// Turns the partner side of each joint row back onto the row's own axis as body A now holds
+// it: the bodies of a block turn by different amounts between the build and a later solve, and
+// the two sides' impulses must stay equal and opposite or the pair gains or loses momentum.
+void xk_PhysForce_AlignPartnerSides(xkConstraintRow* rows, int count);
 
 }  // namespace XK

@@ -10,6 +10,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/scene/lump.h"
 
@@ -123,6 +124,57 @@ TEST(Joints, JointBetweenBodiesKeepsTheirAnchorsTogether) {
   xkV3 lowest;
   xk_M34_TransformPoint(&lowest, foot, lower->dynamicsMatrix);
   EXPECT_LT(lowest.y, 2.0f);
+}
+
+// A hinged pair falling through empty space with the load on one body only: the hinge carries
+// the load into the partner, so the pair gains speed at the load over the pair's mass while the
+// bodies turn against each other, and the anchors stay together. Held by joint rows alone or
+// with a pair block.
+TEST(Joints, AHingedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
+  for (const bool pairBlock : {false, true}) {
+    SCOPED_TRACE(pairBlock ? "pair block" : "joint rows");
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    const xkV3 half = {0.1f, 0.3f, 0.1f};
+    xkDynObject* partner = sandbox.AddBox(half, 2.0f, xk_Sandbox_Pose(0, 0, 0));
+    xkDynObject* child = sandbox.AddBox(half, 1.0f, xk_Sandbox_Pose(0.3f, -0.5f, 0.15f, 30.0f));
+    const xkV3 pivot = {0, -0.3f, 0};
+    xkV3 onChild, onPartner;
+    xk_M34_InverseTransformPoint(&onChild, pivot, child->dynamicsMatrix);
+    xk_M34_InverseTransformPoint(&onPartner, pivot, partner->dynamicsMatrix);
+    xk_Joint_SetTranslationalKind(child->lump, partner->lump, pairBlock ? 2 : 3);
+    xk_Joint_SetAnchors(&onChild, child->lump, partner->lump, &onPartner);
+    xk_Joint_DefineByPoints({1, 0, 0}, child->lump, partner->lump);
+    xk_Joint_DefineByPoints({0, 1, 0}, child->lump, partner->lump);
+    xkDynJoint& joint = *child->secondJoint;
+    if (pairBlock) {
+      joint.rotationalKind = 4;
+      joint.linearAxes[0] = {1, 0, 0};
+      joint.linearAxes[1] = {0, 1, 0};
+    }
+    // The bodies overlap at the hinge: their groups keep them from colliding.
+    SetCollisionParameter(XK_COLL_GROUP, partner->lump, 1);
+    SetCollisionParameter(XK_COLL_MASK, child->lump, ~1u);
+    for (xkDynObject* body : {partner, child}) body->physicsFlags |= XK_PHYS_NEVER_REST;
+    const xkV3 gravity = {0, -9.81f, 0};
+    sandbox.SetGravity(child, gravity);
+
+    const float totalMass = partner->mass + child->mass;
+    float turn = 0.0f;
+    for (int tick = 1; tick <= 300; ++tick) {
+      sandbox.Step(1);
+      xkV3 a, b, momentum;
+      xk_M34_TransformPoint(&a, joint.anchorOnBody, child->dynamicsMatrix);
+      xk_M34_TransformPoint(&b, joint.anchorOnPartner, partner->dynamicsMatrix);
+      ASSERT_LT(xk_V3_Distance(a, b), 1e-2f) << tick;
+      xk_V3_ScaleInto(&momentum, partner->linearVelocity, partner->mass);
+      xk_V3_AddScaled(&momentum, child->linearVelocity, child->mass);
+      const float expected = gravity.y * child->mass * XK_PHYS_TICK * static_cast<float>(tick);
+      ASSERT_NEAR(momentum.y / totalMass, expected / totalMass, 1e-3f * std::fabs(expected / totalMass) + 1e-3f) << tick;
+      turn = std::max(turn, xk_V3_Length(child->angularVelocity));
+    }
+    EXPECT_GT(turn, 1.0f);
+  }
 }
 
 }  // namespace
