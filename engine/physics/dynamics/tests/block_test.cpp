@@ -4,36 +4,25 @@
 #include <vector>
 
 #include "engine/foundation/core/engine_state.h"
-#include "engine/foundation/core/fatal.h"
 #include "engine/physics/dynamics/phys_block.h"
+#include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
 
 namespace XK {
 namespace {
 
-std::vector<int> g_errors;
-
 // A temporary memory of `bytes`, with faults recorded instead of ending the program.
 class ArticulationBlock : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_errors.clear();
-    previous_ = xk_Fatal_GetHooks();
-    FatalHooks hooks;
-    hooks.showMessage = [](const char*, const char*) {};
-    hooks.exitProcess = [](int) {};
-    xk_Fatal_SetHooks(hooks);
-    xk_Phys_SetErrorCallback([](int code, const char*) { g_errors.push_back(code); });
     xk_PhysMem_Provide(memory_.data(), sizeof(uint64_t) * memory_.size());
   }
   void TearDown() override {
     xk_PhysMem_Provide(nullptr, 0);
-    xk_Phys_SetErrorCallback(nullptr);
-    xk_Fatal_SetHooks(previous_);
     xk_MainThread_Forget();
   }
   std::vector<uint64_t> memory_ = std::vector<uint64_t>(64);
-  FatalHooks previous_;
+  const PhysErrors errors_;
 };
 
 TEST_F(ArticulationBlock, HeaderIsFollowedByThePackedFactorAndBlocksFollowEachOther) {
@@ -51,14 +40,14 @@ TEST_F(ArticulationBlock, HeaderIsFollowedByThePackedFactorAndBlocksFollowEachOt
   second->factor[0] = -1.0f;
   EXPECT_EQ(second->rowCount, 1);
   EXPECT_FLOAT_EQ(first->factor[5], 5.0f);
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(PhysErrors::codes.empty());
 }
 
 TEST_F(ArticulationBlock, MemoryThatCannotHoldTheBlockReportsErrorSixAndKeepsItsCursor) {
   ASSERT_NE(xk_PhysMemory_AllocMatrix(2), nullptr);
   const size_t used = xk_PhysMem_Used();
   EXPECT_EQ(xk_PhysMemory_AllocMatrix(40), nullptr);
-  EXPECT_EQ(g_errors, std::vector<int>{PHYS_ERR_TEMP_MEMORY});
+  EXPECT_EQ(PhysErrors::codes, std::vector<int>{PHYS_ERR_TEMP_MEMORY});
   EXPECT_EQ(xk_PhysMem_Used(), used);
 }
 

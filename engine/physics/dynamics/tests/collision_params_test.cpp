@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "engine/foundation/core/fatal.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -90,18 +90,14 @@ TEST(CollisionParams, ARootLumpMakesTheCacheFromTheWorldsDefaults) {
 }
 
 TEST(CollisionParams, AnUnknownNumberIsAFatalReport) {
-  static std::string seen;
-  const FatalHooks previous = xk_Fatal_GetHooks();
-  FatalHooks hooks;
-  hooks.showMessage = [](const char* title, const char* message) { seen = std::string(title) + ": " + message; };
-  hooks.exitProcess = [](int) {};
-  xk_Fatal_SetHooks(hooks);
-  PhysSandbox sandbox;
-  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(1));
-  SetCollisionParameter(XK_DYN_PARAMETER_COUNT, box->lump, 1);
-  xk_Fatal_SetHooks(previous);
-  EXPECT_NE(seen.find("SetCollisionParameter"), std::string::npos);
-  EXPECT_NE(seen.find("Unknown parameter"), std::string::npos);
+  {
+    const PhysErrors errors;
+    PhysSandbox sandbox;
+    xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(1));
+    SetCollisionParameter(XK_DYN_PARAMETER_COUNT, box->lump, 1);
+  }
+  EXPECT_NE(PhysErrors::fatal.find("SetCollisionParameter"), std::string::npos);
+  EXPECT_NE(PhysErrors::fatal.find("Unknown parameter"), std::string::npos);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/foundation/core/fatal.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/collision_params.h"
@@ -14,6 +13,7 @@
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 
 namespace XK {
 namespace {
@@ -23,21 +23,6 @@ xkM34 At(float x, float y, float z) {
   m.t = {x, y, z};
   return m;
 }
-
-// Fatal reports seen while a test runs (they return).
-struct FatalSeen {
-  static inline std::string message;
-  FatalHooks previous;
-  FatalSeen() {
-    message.clear();
-    previous = xk_Fatal_GetHooks();
-    FatalHooks hooks;
-    hooks.showMessage = [](const char* title, const char* text) { message = std::string(title) + ": " + text; };
-    hooks.exitProcess = [](int) {};
-    xk_Fatal_SetHooks(hooks);
-  }
-  ~FatalSeen() { xk_Fatal_SetHooks(previous); }
-};
 
 // A body held to the world at its origin, moved over the tick from `start` to `now`.
 struct Held {
@@ -156,11 +141,11 @@ TEST(JointLimits, WeaknessCallbacksHoldWeakenOrBreak) {
     EXPECT_NEAR(impulses[0], c.first, 1e-3f) << c.code << " " << c.second;
     EXPECT_EQ(Answer::calls, c.calls);
   }
-  const FatalSeen seen;
+  const PhysErrors errors;
   Answer::code = 7;
   float impulses[3] = {100.0f, 200.0f, 0.0f};
   xk_PhysForce_CheckWeakness(impulses, rows, 3, 0);
-  EXPECT_NE(FatalSeen::message.find("Invalid return value"), std::string::npos);
+  EXPECT_NE(PhysErrors::fatal.find("Invalid return value"), std::string::npos);
 }
 
 TEST(JointLimits, LimitsAndTorqueWeaknessComeAndGo) {
@@ -177,11 +162,11 @@ TEST(JointLimits, LimitsAndTorqueWeaknessComeAndGo) {
   ASSERT_NE(joint->limits, nullptr);
   EXPECT_EQ(joint->limits->next, nullptr);
   {
-    const FatalSeen seen;
+    const PhysErrors errors;
     xkJointLimit stray{};
     stray.joint = joint;
     xk_Joint_RemoveLimit(&stray);
-    EXPECT_NE(FatalSeen::message.find("Unable to remove limit"), std::string::npos);
+    EXPECT_NE(PhysErrors::fatal.find("Unable to remove limit"), std::string::npos);
   }
   xk_Joint_RemoveWorldLimits(body->lump);
   EXPECT_EQ(joint->limits, nullptr);

@@ -2,11 +2,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "engine/foundation/core/engine_state.h"
-#include "engine/foundation/core/fatal.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
@@ -14,6 +11,7 @@
 #include "engine/physics/dynamics/phys_motion_local.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
 
 namespace XK {
@@ -21,30 +19,11 @@ namespace {
 
 constexpr float kTick = XK_PHYS_TICK;
 
-struct Error {
-  int code;
-  std::string message;
-};
-std::vector<Error> g_errors;
-
 // Bodies built in place (no lumps): at the origin, at rest in the identity pose, prepared as the
 // step leaves them. Physics errors are recorded instead of ending the program.
 class Motion : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_errors.clear();
-    previous_ = xk_Fatal_GetHooks();
-    FatalHooks hooks;
-    hooks.showMessage = [](const char*, const char*) {};
-    hooks.exitProcess = [](int) {};
-    xk_Fatal_SetHooks(hooks);
-    xk_Phys_SetErrorCallback([](int code, const char* message) { g_errors.push_back({code, message ? message : ""}); });
-  }
-  void TearDown() override {
-    xk_Phys_SetErrorCallback(nullptr);
-    xk_Fatal_SetHooks(previous_);
-    xk_MainThread_Forget();
-  }
+  void TearDown() override { xk_MainThread_Forget(); }
   static void Init(xkDynObject* body, const xkV3& moments) {
     *body = {};
     body->mass = 1.0f;
@@ -61,7 +40,7 @@ class Motion : public ::testing::Test {
     body->dynamicsMatrix = body->step.workingMatrix;
     for (xkDynObject* child = body->firstChild; child; child = child->next) Commit(child);
   }
-  FatalHooks previous_;
+  const PhysErrors errors_;
 };
 
 xkV3 Row(const xkM34& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2]}; }
@@ -174,7 +153,7 @@ TEST_F(Motion, AWorldJointPlacesItsBodyByTranslationalKind) {
     PositionWorldJointedObject(&body, kTick);
     ExpectNear(WorldPoint(body, joint.anchorOnBody), c.anchorAfter, 1e-6f, c.name);
   }
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(PhysErrors::codes.empty());
 }
 
 TEST_F(Motion, JointKindsOutOfRangeAreReported) {
@@ -192,7 +171,7 @@ TEST_F(Motion, JointKindsOutOfRangeAreReported) {
       {"world joint translational kind", true, 0, 4, PHYS_ERR_JOINT_KIND, "in PositionWorldJointedObject"},
   };
   for (const Case& c : cases) {
-    g_errors.clear();
+    PhysErrors::Clear();
     xkDynObject parent, child;
     Init(&parent, {1, 1, 1});
     Init(&child, {1, 1, 1});
@@ -209,9 +188,9 @@ TEST_F(Motion, JointKindsOutOfRangeAreReported) {
     }
     xkDynObject* report = nullptr;
     xk_PhysCore_MoveBody(moved, kTick, &report, XK_MOVE_JOINTS);
-    ASSERT_EQ(g_errors.size(), 1u) << c.name;
-    EXPECT_EQ(g_errors[0].code, c.code) << c.name;
-    EXPECT_EQ(g_errors[0].message, c.message) << c.name;
+    ASSERT_EQ(PhysErrors::codes.size(), 1u) << c.name;
+    EXPECT_EQ(PhysErrors::codes[0], c.code) << c.name;
+    EXPECT_EQ(PhysErrors::message, c.message) << c.name;
   }
 }
 
@@ -253,7 +232,7 @@ TEST_F(Motion, AJoinedChildKeepsItsJointAfterEveryMove) {
       Commit(&parent);
     }
   }
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(PhysErrors::codes.empty());
 }
 
 TEST_F(Motion, AnAttachedChildRidesOnItsParent) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/foundation/core/engine_state.h"
-#include "engine/foundation/core/fatal.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/collision_params.h"
@@ -16,6 +15,7 @@
 #include "engine/physics/dynamics/phys_joint_rows.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
 
 namespace XK {
@@ -226,8 +226,6 @@ TEST(PairBlocks, ABlockBetweenBodiesHeldFastDoesNothing) {
   }
 }
 
-std::vector<int> g_errors;
-
 TEST(PairBlocks, FullTemporaryMemoryIsPhysicsErrorSixAndLeavesNoBlock) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
@@ -236,13 +234,7 @@ TEST(PairBlocks, FullTemporaryMemoryIsPhysicsErrorSixAndLeavesNoBlock) {
   Hinge(child, partner, {0, -0.3f, 0});
   for (xkDynObject* body : sandbox.bodies()) xk_PhysCore_PrepareBody(body);
 
-  const FatalHooks previous = xk_Fatal_GetHooks();
-  FatalHooks hooks;
-  hooks.showMessage = [](const char*, const char*) {};
-  hooks.exitProcess = [](int) {};
-  xk_Fatal_SetHooks(hooks);
-  g_errors.clear();
-  xk_Phys_SetErrorCallback([](int code, const char*) { g_errors.push_back(code); });
+  const PhysErrors errors;
   unsigned char small[sizeof(xkPairBlock)];
   xk_PhysMem_Provide(small, sizeof small);
   const xkV3 spin = child->angularVelocity;
@@ -251,15 +243,13 @@ TEST(PairBlocks, FullTemporaryMemoryIsPhysicsErrorSixAndLeavesNoBlock) {
   bool weak = false;
   ASSERT_EQ(xk_PhysForce_CountRows(child, nullptr), 2);
   EXPECT_EQ(xk_PhysForce_BuildRows(child, rows, &weak), 2);
-  EXPECT_EQ(g_errors, std::vector<int>{PHYS_ERR_TEMP_MEMORY});
+  EXPECT_EQ(PhysErrors::codes, std::vector<int>{PHYS_ERR_TEMP_MEMORY});
   EXPECT_EQ(child->step.pairBlock, nullptr);
   EXPECT_EQ(partner->step.pairBlock, nullptr);
   EXPECT_EQ(xk_PhysMem_Used(), 0u);
   EXPECT_EQ(child->angularVelocity.z, spin.z);
 
   xk_PhysMem_Provide(nullptr, 0);
-  xk_Phys_SetErrorCallback(nullptr);
-  xk_Fatal_SetHooks(previous);
   xk_MainThread_Forget();
 }
 

@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <limits>
-#include <string>
 
-#include "engine/foundation/core/fatal.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/narrow_sweeps.h"
@@ -12,6 +10,7 @@
 #include "engine/physics/dynamics/pair_local.h"
 #include "engine/physics/dynamics/pair_sweeps.h"
 #include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
 
 namespace XK {
@@ -89,28 +88,6 @@ struct RoundedCube {
   xkBox Bounds() const {
     const float h = form.poly.bounds.max.x + form.poly.radius;
     return {{-h, -h, -h}, {h, h, h}};
-  }
-};
-
-// Physics errors and fatal reports seen while a test runs (both return).
-struct Reports {
-  static inline int code = 0;
-  static inline std::string fatal;
-  FatalHooks previousHooks;
-  PhysErrorCallback previousCallback;
-  Reports() {
-    code = 0;
-    fatal.clear();
-    previousHooks = xk_Fatal_GetHooks();
-    FatalHooks hooks;
-    hooks.showMessage = [](const char* title, const char* message) { fatal = std::string(title) + ": " + message; };
-    hooks.exitProcess = [](int) {};
-    xk_Fatal_SetHooks(hooks);
-    previousCallback = xk_Phys_SetErrorCallback([](int c, const char*) { code = c; });
-  }
-  ~Reports() {
-    xk_Phys_SetErrorCallback(previousCallback);
-    xk_Fatal_SetHooks(previousHooks);
   }
 };
 
@@ -219,21 +196,21 @@ TEST(ObjectColl, RoundedCubesMeetAtTheirRoundedSurfaces) {
 
 TEST(ObjectColl, BadFormsAndFractionsAreReported) {
   {
-    const Reports reports;
+    const PhysErrors errors;
     Drop d;
     xkForm null{};
     d.floor.shape.forms = &null;
     EXPECT_EQ(xk_PhysObject_CollidePair(&d.falling.object, &d.floor.object, d.buffer, 0), 0);
-    EXPECT_EQ(Reports::fatal.rfind("Physics: Null form", 0), 0u) << Reports::fatal;
+    EXPECT_EQ(PhysErrors::fatal.rfind("Physics: Null form", 0), 0u) << PhysErrors::fatal;
   }
   {
-    const Reports reports;
+    const PhysErrors errors;
     Drop d;
     xkConstraintRow list[4] = {};
     const int n = xk_PhysObject_AddContact(list, std::numeric_limits<float>::quiet_NaN(), {}, {}, {0, 1, 0}, 0,
                                            &d.falling.object, &d.floor.object, XK_CONTACT_VERTEX_FACE);
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(Reports::code, PHYS_ERR_NAN);
+    EXPECT_EQ(PhysErrors::last, PHYS_ERR_NAN);
   }
 }
 
@@ -272,13 +249,13 @@ TEST(ObjectColl, PreparationTableCarriesEachKindsVertices) {
 
   xkPreparedVertex out[8] = {};
   for (const xkFormKind kind : {xkFormKind::Cuboid, xkFormKind::AlignedHalfSpace, xkFormKind::HalfSpace}) {
-    const Reports reports;
+    const PhysErrors errors;
     EXPECT_EQ(xk_PhysObject_PrepareTable(kind)(cube.form, start, end, out, 8), -1);
-    EXPECT_EQ(Reports::fatal.rfind("Physics: Unsupported form", 0), 0u) << Reports::fatal;
+    EXPECT_EQ(PhysErrors::fatal.rfind("Physics: Unsupported form", 0), 0u) << PhysErrors::fatal;
   }
-  const Reports reports;
+  const PhysErrors errors;
   EXPECT_EQ(xk_PhysObject_PrepareTable(xkFormKind::AlignedCuboid)(cube.form, start, end, out, 7), -1);
-  EXPECT_EQ(Reports::code, PHYS_ERR_FORM_KIND);
+  EXPECT_EQ(PhysErrors::last, PHYS_ERR_FORM_KIND);
 }
 
 TEST(ObjectColl, AnUnresolvedBodyIsTestedForOverlapFirst) {
