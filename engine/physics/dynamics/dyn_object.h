@@ -74,6 +74,7 @@ inline constexpr uint32_t XK_PHYS_NO_CORNER_TEST = 0x2000000;
 inline constexpr uint32_t XK_PHYS_REFINE_JOINTS = 0x400000;
 inline constexpr uint32_t XK_PHYS_HIGH_SPIN = 0x4000000;
 inline constexpr uint32_t XK_PHYS_NOT_ROTATING = 0x20000000;
+inline constexpr uint32_t XK_PHYS_SPIN_CAPPED = 0x80000000;  // spin capped by inertia, not by rows
 // Physics flags 2.
 inline constexpr uint32_t XK_PHYS2_WORLD_JOINT_INTEGRATES = 0x1;  // the world joint only integrates
 

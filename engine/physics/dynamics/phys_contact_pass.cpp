@@ -7,12 +7,12 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/phys_articulation.h"
-#include "engine/physics/dynamics/phys_block.h"
 #include "engine/physics/dynamics/phys_lump_terms.h"
 #include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_island_contacts.h"
 #include "engine/physics/dynamics/phys_joint_rows.h"
+#include "engine/physics/dynamics/phys_pass_blocks.h"
 #include "engine/physics/dynamics/phys_pass_checks.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
@@ -29,24 +29,10 @@ constexpr float kSamePointSq = 0.0045f;
 
 xkPassState g_state = {};
 
-// The solve's scratch: fixed, so that a pass allocates nothing.
-struct SolveScratch {
-  float matrix[kRows * (kRows + 1) / 2];
-  float targets[kRows];
-  float impulses[kRows];
-  uint8_t inactive[kRows];
-};
-SolveScratch g_solve;
+xkSolveScratch g_solve;
+xkPassBlocks g_blocks;
 
 bool IsJointKind(const xkConstraintRow& row) { return (row.kind & 0x7F) >= XK_ROW_LINEAR_JOINT; }
-
-// The island's articulation blocks, gathered for a pass.
-struct Blocks {
-  xkJointBlock* blocks[kRows];
-  xkConstraintRow* rows[kRows];
-  int count = 0;
-};
-Blocks g_blocks;
 
 // The partners that the block rows of the island's jointed roots reach outside their own
 // hierarchies join the island (woken when frozen).
@@ -65,24 +51,6 @@ void JoinPartners(xkDynObject* ring) {
   } while (member != ring);
 }
 
-// Puts the rows of the island's blocks ahead of the `count` rows found (which are cut to make
-// room); returns the number of block rows.
-int BlockRowsFirst(xkDynObject* ring, xkConstraintRow* rows, int* count) {
-  JoinPartners(ring);
-  const int blockRows = xk_PhysSolver_GatherBlocks(&g_blocks.count, g_blocks.rows, ring, g_blocks.blocks);
-  *count = std::min(*count, kRows - blockRows);
-  for (int i = 0; i < blockRows; ++i) rows[*count + i] = *g_blocks.rows[i];
-  xk_PhysForce_AlignPartnerSides(rows + *count, blockRows);
-  std::rotate(rows, rows + *count, rows + *count + blockRows);
-  return blockRows;
-}
-
-// Calls `visit` (block, its first row) for each gathered block.
-template <typename Visit>
-void ForEachBlock(Visit visit) {
-  for (int k = 0, first = 0; k < g_blocks.count; first += g_blocks.blocks[k++]->rowCount) visit(*g_blocks.blocks[k], first);
-}
-
 // The first row of the island's limit contacts (they end the detected rows).
 int LimitRowsFrom(const xkConstraintRow* rows, int from, int end) {
   while (from < end && !IsJointKind(rows[from])) ++from;
@@ -95,9 +63,7 @@ int LimitRowsFrom(const xkConstraintRow* rows, int from, int end) {
 // row needs an impulse.
 bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* targets) {
   bool needed = false;
-  ForEachBlock([&](const xkJointBlock& block, int first) {
-    xk_PhysCore_ArticulationTargets(block, rows + first, targets + first);
-  });
+  xk_PhysCore_BlockTargets(g_blocks, rows, targets);
   for (int i = 0; i < joints; ++i) {
     if (g_state.speedLimit || std::fabs(targets[i]) < kJointTargetFloor) targets[i] = 0.0f;
     if (targets[i] != 0.0f) needed = true;
@@ -171,21 +137,6 @@ int DropFoundAgain(xkConstraintRow* rows, int from, int carriedFrom, int len) {
   return kept;
 }
 
-// The island's bodies (descendants too) go back to the spin they had before their last
-// rotation integration: the solve works on the velocities the move started from.
-void ResetSpin(xkDynObject* body) {
-  body->angularVelocity = body->previousAngularVelocity;
-  for (xkDynObject* child = body->firstChild; child; child = child->next) ResetSpin(child);
-}
-
-void ResetIslandSpins(xkDynObject* ring) {
-  xkDynObject* member = ring;
-  do {
-    ResetSpin(member);
-    member = member->islandRing;
-  } while (member != ring);
-}
-
 // A released body's carried rows with another body are not carried again.
 void ReleaseCarried(xkConstraintRow* rows, int from, int len, const xkDynObject* released) {
   for (int i = from; i < len; ++i) {
@@ -215,23 +166,14 @@ int NewRows(xkDynObject* body, xkDynWorld* world, xkConstraintRow* current, int*
   int count = xk_PhysCore_IslandSpeedLimitRows(body, current, kRows);
   g_state.speedLimit = count > 0;
   if (!g_state.speedLimit) count = xk_PhysCore_DetectIsland(current, world, body);
-  *joints = BlockRowsFirst(body, current, &count);
+  JoinPartners(body);
+  *joints = xk_PhysCore_BlockRowsFirst(&g_blocks, body, current, &count);
   return count + *joints;
-}
-
-// The weakness check of every block with breakable rows; true when a joint broke.
-bool CheckBlocks(float* impulses, xkConstraintRow* rows, int joints, int len, xkDynWorld* world) {
-  bool broke = false;
-  ForEachBlock([&](xkJointBlock& block, int first) {
-    if (block.state != 0) xk_PhysCore_CheckWeakness(impulses, rows, len - joints, joints, first, block.rowCount, world);
-    if (block.state < 0) broke = true;
-  });
-  return broke;
 }
 
 // Builds again (and solves and applies) the blocks whose joint broke.
 void RebuildBrokenBlocks(const xkConstraintRow* rows) {
-  ForEachBlock([&](const xkJointBlock& block, int first) {
+  xk_PhysCore_ForEachBlock(g_blocks, [&](const xkJointBlock& block, int first) {
     if (block.state < 0) xk_PhysCore_SolveArticulation(xk_PhysSolver_TopParent(rows[first].bodyA), -1.0f);
   });
 }
@@ -239,6 +181,7 @@ void RebuildBrokenBlocks(const xkConstraintRow* rows) {
 }  // namespace
 
 xkPassState& xk_PhysCore_PassState() { return g_state; }
+xkSolveScratch& xk_PhysCore_SolveScratch() { return g_solve; }
 int xk_PhysCore_PassNumber() { return g_state.passNumber; }
 
 void xk_PhysCore_BeginPasses() {
@@ -249,11 +192,12 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
                             int previousResult) {
   const int previousJoints = g_state.jointRows;
   int joints = 0;
+  g_state.spinCapped = false;
   const int newRows = NewRows(body, world, current, &joints);
   g_state.jointRows = joints;
   if (newRows == 0) return 0;
   int len = newRows;
-  if (previousResult > 0) {
+  if (previousResult > 0 && !g_state.spinCapped) {
     const xkConstraintRow* carriedFrom = previous + previousJoints;
     const int carriedCount = previousResult - previousJoints;
     len = g_state.speedLimit ? xk_PhysSolver_CarrySpinRows(current, len, carriedFrom, carriedCount)
@@ -263,7 +207,7 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   float* targets = g_solve.targets;
   float* impulses = g_solve.impulses;
   if (!Targets(current, joints, newRows, len, targets)) return 0;
-  ResetIslandSpins(body);
+  xk_PhysCore_ResetIslandSpins(body);
   if (g_state.immovable) xk_PhysSolver_MakeOneSided(current + joints, len - joints);
   xk_PhysForce_MoveAttachedContacts(len - joints, current + joints);
   xk_PhysForce_BuildMatrix(0, g_solve.matrix, current, len);
@@ -286,7 +230,7 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   if (result != XK_SOLVE_OK) xk_PhysCore_CountFailure();
   xk_PhysCore_ClampFriction(0, current + joints, len - joints, joints, impulses);
   if (xk_PhysForce_HasBreakableRows()) xk_PhysForce_CheckWeakness(impulses, current, len, 0);
-  const bool broke = CheckBlocks(impulses, current, joints, len, world);
+  const bool broke = xk_PhysCore_CheckBlocks(g_blocks, impulses, current, joints, len, world);
   xk_PhysForce_RestoreAttachedContacts(len - joints, current + joints);
   if (xk_PhysCore_IslandHasImpactCallback(body) && !xk_PhysCore_ImpactCallbacks(body, current, impulses, len)) {
     xk_PhysCore_TouchRows(current, len);

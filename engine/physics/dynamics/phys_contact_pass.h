@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/physics/dynamics/phys_solver.h"
+
 namespace XK {
 
 struct xkDynObject;
@@ -20,6 +22,7 @@ inline constexpr float XK_CONTACT_SLOP = 0.005f;
 inline constexpr uint8_t XK_CONTACT_WORLD = 0x1;
 inline constexpr uint8_t XK_CONTACT_BODY = 0x2;
 inline constexpr uint8_t XK_CONTACT_PROXIMITY = 0x4;
+inline constexpr uint8_t XK_CONTACT_SPEED_LIMIT = 0x8;
 inline constexpr uint8_t XK_CONTACT_LINEAR_JOINT = 0x20;
 inline constexpr uint8_t XK_CONTACT_ANGULAR_JOINT = 0x40;
 inline constexpr uint8_t XK_CONTACT_FIXED_TARGET = 0x80;
@@ -33,8 +36,19 @@ struct xkPassState {
   bool immovable = false;     // the island meets a body immovable for contacts
   bool attached = false;      // the island holds a body passing its velocity to attached children
   int jointRows = 0;          // joint rows at the head of the last pass's buffer
+  bool spinCapped = false;    // a body's spin was capped by its inertia: the last pass's rows are not carried
 };
 xkPassState& xk_PhysCore_PassState();
+
+// The solve's scratch, shared by the passes and the speed-limit pre-pass: fixed, so that a solve
+// allocates nothing.
+struct xkSolveScratch {
+  float matrix[XK_ROW_BUFFER_ROWS * (XK_ROW_BUFFER_ROWS + 1) / 2];
+  float targets[XK_ROW_BUFFER_ROWS];
+  float impulses[XK_ROW_BUFFER_ROWS];
+  uint8_t inactive[XK_ROW_BUFFER_ROWS];
+};
+xkSolveScratch& xk_PhysCore_SolveScratch();
 
 // Starts the passes of a step: pass number 0, next island 1.
 void xk_PhysCore_BeginPasses();

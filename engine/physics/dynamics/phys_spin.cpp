@@ -2,6 +2,9 @@
 
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_articulation.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 
@@ -10,37 +13,74 @@ namespace XK {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kSpinLimitSq = (6.25f * kPi) * (6.25f * kPi);
-constexpr float kHighSpinLimitSq = (12.5f * kPi) * (12.5f * kPi);
-constexpr uint8_t kSpeedLimitBit = 0x8;
-constexpr int kIterations = 5;
+constexpr float kSpinLimit = 6.25f * kPi;
+constexpr float kHighSpinLimit = 12.5f * kPi;
+constexpr float kCappedSpin = 3.125f * kPi;
 
-// The speed-limit row of a body spinning too fast, if it needs one.
-bool SpinRow(xkDynObject* body, xkConstraintRow* row) {
-  const xkV3& w = body->angularVelocity;
-  const float speedSq = xk_V3_LengthSquared(w);
-  const bool high = (body->physicsFlags & XK_PHYS_HIGH_SPIN) != 0;
-  if (speedSq <= (high ? kHighSpinLimitSq : kSpinLimitSq)) return false;
-  const float speed = xk_V3_Length(w);
+// An angular row of the body alone along `direction` (its frame) with target `target`.
+void AngularRow(xkDynObject* body, const xkV3& direction, float target, xkConstraintRow* row) {
   *row = {};
   row->bodyA = body;
   row->kind = XK_ROW_ANGULAR_JOINT;
-  xk_V3_ScaleInto(&row->directionA, w, -1.0f / speed);
-  row->responseA = xk_PhysSolver_Scale3(body->inverseMoments, row->directionA);
-  row->depth = speed - (high ? 10.0f : 5.0f) * kPi;
+  row->directionA = direction;
+  row->responseA = xk_PhysSolver_Scale3(body->inverseMoments, direction);
+  row->depth = target;
+  body->step.contactBits |= XK_CONTACT_SPEED_LIMIT;
+}
+
+// The target that brings a spin of `speed` down to 5 pi (10 pi when high spin is allowed), or
+// a negative value when the spin is within its limit.
+float Excess(const xkDynObject& body, float speed) {
+  const bool high = (body.physicsFlags & XK_PHYS_HIGH_SPIN) != 0;
+  if (speed <= kSpinLimit || (high && speed <= kHighSpinLimit)) return -1.0f;
+  return speed - (high ? 10.0f : 5.0f) * kPi;
+}
+
+// A hinged body is limited about its hinge only.
+bool HingeRow(xkDynObject* body, xkConstraintRow* row) {
+  xkV3 axis = body->parentJoint->hingeOnBody;
+  xk_V3_Normalise(&axis);
+  const float s = xk_V3_Dot(body->previousAngularVelocity, axis);
+  const float target = Excess(*body, std::fabs(s));
+  if (target < 0.0f) return false;
+  if (s > 0.0f) xk_V3_Scale(&axis, -1.0f);
+  AngularRow(body, axis, target, row);
   return true;
 }
 
-// Appends the speed-limit rows of a body and its descendants (bodies attached to their parent
-// have none of their own).
-int HierarchyRows(xkDynObject* body, xkConstraintRow* rows, int count, int capacity) {
-  if (count < capacity && !(body->physicsFlags & (XK_PHYS_ATTACHED | XK_PHYS_ROTATION_LOCKED)) &&
-      SpinRow(body, &rows[count])) {
-    body->step.contactBits |= kSpeedLimitBit;
-    ++count;
+// A body whose spin is capped by its inertia takes no row: its spin and inverse moments shrink
+// to a spin of 3.125 pi, and its hierarchy is moved over the tick again from the committed pose.
+void CapByInertia(xkDynObject* body, float speed) {
+  const float m = kCappedSpin / speed;
+  xk_V3_Scale(&body->previousAngularVelocity, m);
+  xk_V3_Scale(&body->inverseMoments, m);
+  body->step.inertiaScale /= m;
+  xkDynObject* top = xk_PhysSolver_TopParent(body);
+  xk_PhysCore_ResetSpins(top);
+  top->step.workingMatrix = top->dynamicsMatrix;
+  xk_PhysCore_Touch(top);
+  xk_PhysCore_SolveArticulation(top, XK_PHYS_TICK);
+  xk_PhysCore_PassState().spinCapped = true;
+}
+
+// The speed-limit row of a body spinning too fast (by the spin it had before its last rotation
+// integration), if it needs one.
+bool SpinRow(xkDynObject* body, xkConstraintRow* row) {
+  const xkDynJoint* joint = body->parentJoint;
+  if (joint && (joint->rotationalKind == 2 || joint->rotationalKind == 4)) return HingeRow(body, row);
+  const xkV3& w = body->previousAngularVelocity;
+  if (xk_V3_LengthSquared(w) <= kSpinLimit * kSpinLimit) return false;
+  const float speed = xk_V3_Length(w);
+  if (body->physicsFlags & XK_PHYS_SPIN_CAPPED) {
+    CapByInertia(body, speed);
+    return false;
   }
-  for (xkDynObject* child = body->firstChild; child; child = child->next) count = HierarchyRows(child, rows, count, capacity);
-  return count;
+  const float target = Excess(*body, speed);
+  if (target < 0.0f) return false;
+  xkV3 direction;
+  xk_V3_ScaleInto(&direction, w, -1.0f / speed);
+  AngularRow(body, direction, target, row);
+  return true;
 }
 
 float EnergyOf(const xkDynObject& body, float* mass) {
@@ -65,14 +105,38 @@ void ScaleHierarchy(xkDynObject* body, float factor) {
 
 }  // namespace
 
+int xk_PhysCore_SpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int count, int capacity) {
+  if (count < capacity && !(body->physicsFlags & (XK_PHYS_ATTACHED | XK_PHYS_ROTATION_LOCKED)) &&
+      SpinRow(body, &rows[count])) {
+    ++count;
+  }
+  for (xkDynObject* child = body->firstChild; child; child = child->next) {
+    count = xk_PhysCore_SpeedLimitRows(child, rows, count, capacity);
+  }
+  return count;
+}
+
 int xk_PhysCore_IslandSpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int capacity) {
   int count = 0;
   xkDynObject* member = body;
   do {
-    count = HierarchyRows(member, rows, count, capacity);
+    count = xk_PhysCore_SpeedLimitRows(member, rows, count, capacity);
     member = member->islandRing;
   } while (member != body);
   return count;
+}
+
+void xk_PhysCore_ResetSpins(xkDynObject* body) {
+  body->angularVelocity = body->previousAngularVelocity;
+  for (xkDynObject* child = body->firstChild; child; child = child->next) xk_PhysCore_ResetSpins(child);
+}
+
+void xk_PhysCore_ResetIslandSpins(xkDynObject* ring) {
+  xkDynObject* member = ring;
+  do {
+    xk_PhysCore_ResetSpins(member);
+    member = member->islandRing;
+  } while (member != ring);
 }
 
 float xk_PhysCore_IslandEnergy(xkDynObject* body) {
@@ -97,24 +161,6 @@ float xk_PhysCore_GuardEnergy(xkDynObject* body, float reference) {
   const float energy = xk_PhysCore_IslandEnergy(body);
   if (energy > 1.25f * reference + 0.03f) xk_PhysCore_ScaleIslandVelocities(body, std::sqrt(reference / energy));
   return energy;
-}
-
-void xk_PhysCore_LimitSpin(xkDynWorld* world) {
-  for (xkDynObject* body = world->firstActive; body; body = body->next) {
-    if (body->atRest || (body->physicsFlags & XK_PHYS_ROTATION_LOCKED)) continue;
-    for (int i = 0; i < kIterations; ++i) {
-      xkConstraintRow row;
-      if (!SpinRow(body, &row)) break;
-      float a = xk_V3_Dot(row.directionA, row.responseA), b = row.depth, x = 0.0f;
-      uint8_t inactive = 0;
-      int inactiveCount = 0;
-      xk_PhysSolver_Solve(&inactive, &b, &a, &x, 1, &inactiveCount, 0, nullptr, 0, nullptr);
-      if (x <= 0.0f) break;
-      xk_V3_AddScaled(&body->angularVelocity, row.responseA, x);
-      body->step.contactBits |= kSpeedLimitBit;
-      xk_PhysCore_MoveIsland(body);
-    }
-  }
 }
 
 }  // namespace XK

@@ -98,9 +98,9 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   // Joints are solved once every body is prepared: a joint's partner may come later in the list.
   for (xkDynObject* body = world->firstActive; body; body = body->next) SolveJoints(body);
   xk_PhysCore_SortWorldList(world);
-  xk_PhysCore_LimitSpin(world);
   xkConstraintRow first[XK_ROW_BUFFER_ROWS];
   xkConstraintRow second[XK_ROW_BUFFER_ROWS];
+  xk_PhysCore_LimitSpin(world->firstActive, first);
   xk_PhysCore_ResolveIslands(world, first, second);
   xk_PhysForce_ApplyFrictionList();
   xk_PhysCore_CommitAndTestRest(world);

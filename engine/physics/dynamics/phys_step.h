@@ -70,12 +70,25 @@ void xk_PhysCore_ClearExtents();
 // overflows a list with a limit sets XK_PHYS_PARAM0 on its body (no world collision until it is
 // cleared). Returns the gather's result (0 when nothing was gathered).
 int xk_PhysCore_RefreshFaceCache(xkDynObject* body);
-// Speed limits: a body spinning faster than 6.25 pi rad/s (12.5 pi with XK_PHYS_HIGH_SPIN) is
-// slowed to 5 pi (10 pi) and moved again.
-void xk_PhysCore_LimitSpin(xkDynWorld* world);
+// The speed-limit pre-pass over the world list from `first`: a body spinning faster than
+// 6.25 pi rad/s (12.5 pi with XK_PHYS_HIGH_SPIN), or a hinged body about its hinge, is slowed
+// to 5 pi (10 pi) by speed-limit rows solved with its island's articulation blocks, and its
+// island moved again; up to 5 rounds a body, each carrying the rows that took an impulse.
+// `buffer` holds XK_ROW_BUFFER_ROWS rows.
+void xk_PhysCore_LimitSpin(xkDynObject* first, xkConstraintRow* buffer);
+// Appends the speed-limit rows of a body and its descendants to the `count` rows (at most
+// `capacity`; bodies attached to their parent have none), by the spin each had before its last
+// rotation integration; their targets are in the depth fields. A body with XK_PHYS_SPIN_CAPPED
+// takes no row: its spin and inverse moments are scaled to a spin of 3.125 pi and its hierarchy
+// moved again. Returns the new count.
+int xk_PhysCore_SpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int count, int capacity);
 // The speed-limit rows of the island ring through `body` and the bodies' descendants (at most
 // `capacity`; bodies attached to their parent have none); their targets are in the depth fields.
 int xk_PhysCore_IslandSpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int capacity);
+// The body and its descendants go back to the spin they had before their last rotation
+// integration (the island ring through `ring` and the descendants, for the second).
+void xk_PhysCore_ResetSpins(xkDynObject* body);
+void xk_PhysCore_ResetIslandSpins(xkDynObject* ring);
 // The energy per unit mass of the island ring through `body` (m |v|^2 plus the moments times the
 // squared spins, over every body not attached to its parent).
 float xk_PhysCore_IslandEnergy(xkDynObject* body);

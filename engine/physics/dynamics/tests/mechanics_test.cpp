@@ -122,9 +122,7 @@ TEST(Mechanics, FastSpinIsLimited) {
   };
   const float pi = static_cast<float>(M_PI);
   for (const Case& c : {Case{20.0f, 0, 5 * pi}, Case{15.0f, 0, 15.0f}, Case{30.0f, XK_PHYS_HIGH_SPIN, 30.0f},
-                        // The row pushes along the spin, which the inertia turns aside: the
-                        // spin ends 0.5 above 10 pi for this box.
-                        Case{45.0f, XK_PHYS_HIGH_SPIN, 31.9146f}}) {
+                        Case{45.0f, XK_PHYS_HIGH_SPIN, 10 * pi}}) {
     PhysSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     xkDynObject* box = sandbox.AddBox({0.5f, 0.2f, 0.3f}, 1.0f, xk_Sandbox_Pose(0, 10, 0));

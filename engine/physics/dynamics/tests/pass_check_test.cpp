@@ -245,8 +245,8 @@ TEST(SpeedLimitPass, IslandRowsAndTheEnergyGuard) {
   f.a->step.islandNumber = 1;
   f.b->step.islandNumber = 2;
   xk_PhysCore_MergeIslands(f.a, f.b);
-  f.a->angularVelocity = {0, 20.0f, 0};
-  f.b->angularVelocity = {0, 0, 20.0f};
+  f.a->previousAngularVelocity = {0, 20.0f, 0};
+  f.b->previousAngularVelocity = {0, 0, 20.0f};
   f.b->physicsFlags |= XK_PHYS_HIGH_SPIN;
   xkConstraintRow rows[4];
   ASSERT_EQ(xk_PhysCore_IslandSpeedLimitRows(f.b, rows, 4), 1);
