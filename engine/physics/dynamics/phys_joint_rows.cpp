@@ -201,8 +201,17 @@ void xk_PhysForce_AlignPartnerSides(xkConstraintRow* rows, int count) {
     xk_M34_RotateVector(&reversed, row.directionA, row.bodyA->step.workingMatrix);
     xk_V3_Negate(&reversed);
     xk_M34_InverseRotateVector(&row.directionB, reversed, partner->step.workingMatrix);
-    if (xk_PhysForce_IsAngular(row)) row.responseB = xk_PhysSolver_Scale3(partner->inverseMoments, row.directionB);
-    else xk_PhysSolver_RowResponse(*partner, row.armB, row.directionB, &row.responseB);
+    if (xk_PhysForce_IsAngular(row)) {
+      row.responseB = xk_PhysSolver_Scale3(partner->inverseMoments, row.directionB);
+      continue;
+    }
+    const xkJointSides sides = xk_PhysForce_RowSides(row);
+    if (sides.joint) {
+      row.armA = CommittedArm(*row.bodyA, sides.joint->anchorOnBody);
+      row.armB = CommittedArm(*partner, PartnerAnchor(sides));
+      xk_PhysSolver_RowResponse(*row.bodyA, row.armA, row.directionA, &row.responseA);
+    }
+    xk_PhysSolver_RowResponse(*partner, row.armB, row.directionB, &row.responseB);
   }
 }
 

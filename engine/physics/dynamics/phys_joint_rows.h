@@ -31,8 +31,11 @@ int xk_PhysForce_BuildRows(xkDynObject* root, xkConstraintRow* rows, bool* weak)
 // axes) together at the end of the tick, from the bodies' working poses.
 void xk_PhysForce_JointTargets(float* targets, const xkConstraintRow* rows, int count);
 // Turns the partner side of each joint row back onto the row's own axis as body A now holds
-// it: the bodies of a block turn by different amounts between the build and a later solve, and
-// the two sides' impulses must stay equal and opposite or the pair gains or loses momentum.
+// it, and sets both arms of each linear row back to the anchors as they stood at the start of
+// the tick: the bodies of a block turn by different amounts between the build and a later
+// solve. The two sides' impulses must stay equal and opposite or the pair gains or loses
+// momentum, and arms turned with their bodies measure the wrong points, so each solve pushes
+// the anchors apart and a fast-turning pair gains energy.
 void xk_PhysForce_AlignPartnerSides(xkConstraintRow* rows, int count);
 
 }  // namespace XK

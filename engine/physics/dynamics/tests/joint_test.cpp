@@ -126,13 +126,31 @@ TEST(Joints, JointBetweenBodiesKeepsTheirAnchorsTogether) {
   EXPECT_LT(lowest.y, 2.0f);
 }
 
-// A hinged pair falling through empty space with the load on one body only: the hinge carries
+// The pair's kinetic energy and the loaded body's height energy.
+float PairEnergy(const xkDynObject& partner, const xkDynObject& child, float gravity) {
+  float energy = -child.mass * gravity * child.dynamicsMatrix.t.y;
+  for (const xkDynObject* body : {&partner, &child}) {
+    const xkV3& w = body->angularVelocity;
+    energy += 0.5f * (body->mass * xk_V3_LengthSquared(body->linearVelocity) + body->moments.x * w.x * w.x +
+                      body->moments.y * w.y * w.y + body->moments.z * w.z * w.z);
+  }
+  return energy;
+}
+
+// A jointed pair falling through empty space with the load on one body only: the joint carries
 // the load into the partner, so the pair gains speed at the load over the pair's mass while the
-// bodies turn against each other, and the anchors stay together. Held by joint rows alone or
-// with a pair block.
-TEST(Joints, AHingedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
-  for (const bool pairBlock : {false, true}) {
-    SCOPED_TRACE(pairBlock ? "pair block" : "joint rows");
+// bodies turn against each other, the anchors stay together and the pair gains no energy. Held
+// as a hinge by joint rows alone or with a pair block, and as a ball joint, whose child turns
+// faster (up to 9 rad/s, a third of a radian a tick) and so opens further.
+TEST(Joints, AJointedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
+  enum Form { kHingeRows, kHingePairBlock, kBall };
+  const struct {
+    Form form;
+    const char* name;
+    float largestGap;
+  } cases[] = {{kHingeRows, "joint rows", 1e-2f}, {kHingePairBlock, "pair block", 1e-2f}, {kBall, "ball joint", 2e-2f}};
+  for (const auto& [form, name, largestGap] : cases) {
+    SCOPED_TRACE(name);
     PhysSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     const xkV3 half = {0.1f, 0.3f, 0.1f};
@@ -142,17 +160,19 @@ TEST(Joints, AHingedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
     xkV3 onChild, onPartner;
     xk_M34_InverseTransformPoint(&onChild, pivot, child->dynamicsMatrix);
     xk_M34_InverseTransformPoint(&onPartner, pivot, partner->dynamicsMatrix);
-    xk_Joint_SetTranslationalKind(child->lump, partner->lump, pairBlock ? 2 : 3);
+    xk_Joint_SetTranslationalKind(child->lump, partner->lump, form == kHingePairBlock ? 2 : 3);
     xk_Joint_SetAnchors(&onChild, child->lump, partner->lump, &onPartner);
-    xk_Joint_DefineByPoints({1, 0, 0}, child->lump, partner->lump);
-    xk_Joint_DefineByPoints({0, 1, 0}, child->lump, partner->lump);
+    if (form != kBall) {
+      xk_Joint_DefineByPoints({1, 0, 0}, child->lump, partner->lump);
+      xk_Joint_DefineByPoints({0, 1, 0}, child->lump, partner->lump);
+    }
     xkDynJoint& joint = *child->secondJoint;
-    if (pairBlock) {
+    if (form == kHingePairBlock) {
       joint.rotationalKind = 4;
       joint.linearAxes[0] = {1, 0, 0};
       joint.linearAxes[1] = {0, 1, 0};
     }
-    // The bodies overlap at the hinge: their groups keep them from colliding.
+    // The bodies overlap at the joint: their groups keep them from colliding.
     SetCollisionParameter(XK_COLL_GROUP, partner->lump, 1);
     SetCollisionParameter(XK_COLL_MASK, child->lump, ~1u);
     for (xkDynObject* body : {partner, child}) body->physicsFlags |= XK_PHYS_NEVER_REST;
@@ -160,19 +180,23 @@ TEST(Joints, AHingedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
     sandbox.SetGravity(child, gravity);
 
     const float totalMass = partner->mass + child->mass;
-    float turn = 0.0f;
+    const float startEnergy = PairEnergy(*partner, *child, gravity.y);
+    float turn = 0.0f, gap = 0.0f, gain = 0.0f;
     for (int tick = 1; tick <= 300; ++tick) {
       sandbox.Step(1);
       xkV3 a, b, momentum;
       xk_M34_TransformPoint(&a, joint.anchorOnBody, child->dynamicsMatrix);
       xk_M34_TransformPoint(&b, joint.anchorOnPartner, partner->dynamicsMatrix);
-      ASSERT_LT(xk_V3_Distance(a, b), 1e-2f) << tick;
+      gap = std::max(gap, xk_V3_Distance(a, b));
+      gain = std::max(gain, PairEnergy(*partner, *child, gravity.y) - startEnergy);
       xk_V3_ScaleInto(&momentum, partner->linearVelocity, partner->mass);
       xk_V3_AddScaled(&momentum, child->linearVelocity, child->mass);
       const float expected = gravity.y * child->mass * XK_PHYS_TICK * static_cast<float>(tick);
       ASSERT_NEAR(momentum.y / totalMass, expected / totalMass, 1e-3f * std::fabs(expected / totalMass) + 1e-3f) << tick;
       turn = std::max(turn, xk_V3_Length(child->angularVelocity));
     }
+    EXPECT_LT(gap, largestGap);
+    EXPECT_LT(gain, 0.1f);
     EXPECT_GT(turn, 1.0f);
   }
 }
