@@ -21,6 +21,9 @@ struct xkJointWeakness;
 inline constexpr uint32_t XK_JOINT_BORROWED_WORLD = 0x4;
 inline constexpr uint32_t XK_JOINT_BORROWED_WORLD_LIMITS = 0x20;
 
+// A world joint whose axes are given in the body's own frame (not in world axes).
+inline constexpr uint8_t XK_JOINT_AXES_ON_BODY = 0x1;
+
 struct xkDynJoint {
   uint8_t translationalKind;
   uint8_t rotationalKind;

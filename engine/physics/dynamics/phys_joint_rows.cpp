@@ -23,11 +23,14 @@ struct RowCounts {
 
 // The joints of one body in building order: to its parent (unless attached to it), to its
 // second partner (when in the same world), to the world. Returns their number.
-// A partner-frame vector in world axes at the end of the tick (world vectors as they are).
+// A partner-frame vector in world axes at the end of the tick. A world joint's vectors are in
+// world axes already, unless the joint gives them in the body's own frame.
 xkV3 PartnerToWorld(const xkJointSides& sides, const xkV3& v) {
-  if (!sides.frame) return v;
+  const xkDynObject* frame = sides.frame;
+  if (!frame && (sides.joint->flags & XK_JOINT_AXES_ON_BODY)) frame = sides.body;
+  if (!frame) return v;
   xkV3 out;
-  xk_M34_RotateVector(&out, v, sides.frame->step.workingMatrix);
+  xk_M34_RotateVector(&out, v, frame->step.workingMatrix);
   return out;
 }
 

@@ -177,6 +177,31 @@ TEST(Articulation, GatherBlocksTakesTheRingsBlocksUpTo256Rows) {
 }
 
 // Records of a small hierarchy, linked by hand.
+TEST(Articulation, AWorldJointsAxesAreWorldAxesUnlessGivenOnTheBody) {
+  struct Case {
+    uint8_t flags;
+    xkV3 expected;  // the row's direction in the body's frame
+  };
+  // The body is turned a quarter about z, so world x is its -y.
+  const Case cases[] = {{0, {0, -1, 0}}, {XK_JOINT_AXES_ON_BODY, {1, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    PhysSandbox sandbox;
+    xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 5, 0));
+    xk_M33_SetAxisRotation(&box->dynamicsMatrix, {0, 0, 1}, 90.0f);
+    xk_Joint_SetTranslationalKind(box->lump, nullptr, 1);
+    box->worldJoint->linearAxes[0] = {1, 0, 0};
+    box->worldJoint->flags = c.flags;
+    xk_PhysCore_PrepareBody(box);
+    xkConstraintRow rows[XK_ROW_BUFFER_ROWS];
+    bool weak = false;
+    ASSERT_EQ(xk_PhysForce_BuildRows(box, rows, &weak), 1);
+    EXPECT_NEAR(rows[0].directionA.x, c.expected.x, 1e-5f);
+    EXPECT_NEAR(rows[0].directionA.y, c.expected.y, 1e-5f);
+    EXPECT_NEAR(rows[0].directionA.z, c.expected.z, 1e-5f);
+  }
+}
+
 struct Tree {
   std::vector<xkDynObject> bodies = std::vector<xkDynObject>(6);
   std::vector<xkDynJoint> joints = std::vector<xkDynJoint>(6);
