@@ -42,6 +42,14 @@ void Hinge(xkDynObject* child, xkDynObject* partner, const xkV3& pivot) {
   SetCollisionParameter(XK_COLL_MASK, child->lump, ~1u);
 }
 
+// A 1 kg child hinged below a 2 kg partner, the two at rest.
+struct HangingPair {
+  PhysSandbox sandbox;
+  xkDynObject* partner = sandbox.AddBox(kHalf, 2.0f, xk_Sandbox_Pose(0, 0, 0));
+  xkDynObject* child = sandbox.AddBox(kHalf, 1.0f, xk_Sandbox_Pose(0, -0.6f, 0));
+  HangingPair() { Hinge(child, partner, {0, -0.3f, 0}); }
+};
+
 xkV3 Axis(const xkM34& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2]}; }
 
 int Kinds(const xkDynJoint& joint) { return joint.translationalKind | joint.rotationalKind << 8; }
@@ -207,11 +215,10 @@ TEST(PairBlocks, ARowOnAHingedBodyMovesThePartnerAndKeepsTheBlocksConstraints) {
 // Two bodies that can neither move nor turn make the block's matrix singular: the block then
 // does nothing instead of filling the velocities with infinities.
 TEST(PairBlocks, ABlockBetweenBodiesHeldFastDoesNothing) {
-  PhysSandbox sandbox;
-  ASSERT_TRUE(sandbox.ok());
-  xkDynObject* partner = sandbox.AddBox(kHalf, 2.0f, xk_Sandbox_Pose(0, 0, 0));
-  xkDynObject* child = sandbox.AddBox(kHalf, 1.0f, xk_Sandbox_Pose(0, -0.6f, 0));
-  Hinge(child, partner, {0, -0.3f, 0});
+  HangingPair pair;
+  ASSERT_TRUE(pair.sandbox.ok());
+  xkDynObject* partner = pair.partner;
+  xkDynObject* child = pair.child;
   for (xkDynObject* body : {partner, child}) {
     body->physicsFlags |= XK_PHYS_ROTATION_LOCKED | XK_PHYS_TRANSLATION_LOCKED;
     xk_PhysCore_PrepareBody(body);
@@ -227,12 +234,11 @@ TEST(PairBlocks, ABlockBetweenBodiesHeldFastDoesNothing) {
 }
 
 TEST(PairBlocks, FullTemporaryMemoryIsPhysicsErrorSixAndLeavesNoBlock) {
-  PhysSandbox sandbox;
-  ASSERT_TRUE(sandbox.ok());
-  xkDynObject* partner = sandbox.AddBox(kHalf, 2.0f, xk_Sandbox_Pose(0, 0, 0));
-  xkDynObject* child = sandbox.AddBox(kHalf, 1.0f, xk_Sandbox_Pose(0, -0.6f, 0));
-  Hinge(child, partner, {0, -0.3f, 0});
-  for (xkDynObject* body : sandbox.bodies()) xk_PhysCore_PrepareBody(body);
+  HangingPair pair;
+  ASSERT_TRUE(pair.sandbox.ok());
+  xkDynObject* partner = pair.partner;
+  xkDynObject* child = pair.child;
+  for (xkDynObject* body : pair.sandbox.bodies()) xk_PhysCore_PrepareBody(body);
 
   const PhysErrors errors;
   unsigned char small[sizeof(xkPairBlock)];
