@@ -9,6 +9,7 @@
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/phys_articulation.h"
+#include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/scene/lump.h"
 
@@ -210,9 +211,6 @@ void xk_PhysCore_Wake(xkDynObject* body) {
 
 bool xk_PhysCore_IsWaking() { return g_wakeDepth > 0; }
 
-void xk_PhysCore_Touch(xkDynObject* body) {
-  body->step.touchedStamp = static_cast<int16_t>(xk_PhysCore_PassNumber());
-  body->step.searchedStamp = 0;
-}
+void xk_PhysCore_Touch(xkDynObject* body) { xk_PhysSolver_TouchChain(body); }
 
 }  // namespace XK

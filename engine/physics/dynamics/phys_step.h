@@ -114,7 +114,8 @@ bool xk_PhysCore_CheckWeakness(float* impulses, const xkConstraintRow* rows, int
 void xk_PhysCore_ClearWeaknessImpulses(xkJointWeakness* weakness);
 // True while a wake runs (a wake asked for meanwhile is queued).
 bool xk_PhysCore_IsWaking();
-// Marks a body as moved in this pass (its touched stamp becomes the pass number).
+// Marks a body as moved in this pass: its touched stamp becomes the pass number, and so do its
+// parents' up to the first that already carries it, so that the hierarchy is swept again.
 void xk_PhysCore_Touch(xkDynObject* body);
 // The pass number of the step: 0 while bodies are prepared, then 1, 2, ... for the passes.
 int xk_PhysCore_PassNumber();

@@ -5,9 +5,14 @@
 #include <memory>
 
 #include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/die_throw.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/phys_force.h"
+#include "engine/physics/dynamics/phys_island_contacts.h"
+#include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
@@ -126,6 +131,37 @@ TEST(WorldScenes, StackOfThreeBoxesStaysUpOnAMeshFloor) {
     EXPECT_NEAR(boxes[i]->dynamicsMatrix.t.y, 0.5f + i * 1.0f, 0.05f);
     EXPECT_NEAR(boxes[i]->dynamicsMatrix.t.x, 0.0f, 0.05f);
   }
+}
+
+// A child moved by an impulse in one pass is swept against the world again in the next, although
+// its root was searched and not itself moved: the child's stamp reaches the root.
+TEST(WorldScenes, AChildMovedInAPassIsSweptAgainInTheNext) {
+  MeshScene scene(Floor(0.0f, 10.0f));
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* root = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 3.0f, 0));
+  xk_CollisionParam_EnsureWorldStore(root->world);
+  xkDynObject* child = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0.26f, 0));
+  ASSERT_EQ(xk_DynObject_RemoveFromWorld(child->lump), 0);
+  ASSERT_EQ(xk_DynObject_AttachChild(root->lump, child->lump), 0);
+  xk_DynObject_SetMechanicsFlags(child->lump, XK_MECH_SIMULATED | XK_MECH_DRIVEN);
+  ASSERT_EQ(child->parent, root);
+  sandbox.UseSceneGeometry(scene.lump.get());
+  sandbox.Place(root, xk_Sandbox_Pose(0, 3.0f, 0), {}, {});
+  child->linearVelocity = {0, -1.0f, 0};  // into the floor over the tick
+
+  struct Passes {
+    Passes() { xk_PhysCore_BeginPasses(); }
+    ~Passes() { xk_PhysCore_PassState().passNumber = 0; }
+  } passes;
+  xk_PhysCore_PrepareBody(root);
+  xkConstraintRow rows[XK_ROW_BUFFER_ROWS];
+  xk_PhysCore_PassState().passNumber = 1;
+  ASSERT_GT(xk_PhysCore_DetectIsland(rows, root->world, root), 0);
+  // The pass's impulse reaches the child alone.
+  xk_PhysForce_ApplyToBody(child, {0, 1.0f, 0}, child->inverseMass, {}, 0.0f);
+  xk_PhysCore_PassState().passNumber = 2;
+  EXPECT_GT(xk_PhysCore_DetectIsland(rows, root->world, root), 0);
 }
 
 }  // namespace
