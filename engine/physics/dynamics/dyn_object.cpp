@@ -1,5 +1,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 
+#include <cmath>
+
 #include "engine/foundation/core/memory.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_action.h"
@@ -71,6 +73,14 @@ void UnlinkActive(xkDynObject* object) {
 }  // namespace
 
 xkDynObject* xk_DynObject_Of(const Lump* lump) { return lump ? static_cast<xkDynObject*>(lump->dynObject) : nullptr; }
+
+bool xk_DynObject_MassPropertiesPossible(float mass, const xkV3& moments) {
+  constexpr float kRounding = 1.001f;  // a flat plate's largest moment is the sum of the others
+  const float a = moments.x, b = moments.y, c = moments.z;
+  const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+  if (!positive(mass) || !positive(a) || !positive(b) || !positive(c)) return false;
+  return a <= kRounding * (b + c) && b <= kRounding * (a + c) && c <= kRounding * (a + b);
+}
 
 Lump* xk_DynObject_AttachToLump(Lump* lump, xkDynObject* record, xkShape* shape) {
   if (!record) {

@@ -211,6 +211,11 @@ struct xkDynWorld {
 // The lump's object, or null.
 xkDynObject* xk_DynObject_Of(const Lump* lump);
 
+// True when a rigid body can have the mass and principal moments: all finite and above 0, and
+// no moment larger than the other two together (beyond rounding). Moments that break this let
+// one rotation step change the spin many times over, and the simulation ends in infinities.
+bool xk_DynObject_MassPropertiesPossible(float mass, const xkV3& moments);
+
 // Gives the lump `record`, or a new zero-filled record with `shape`, as its object; the lump's
 // local matrix becomes the lump matrix and is copied into the dynamics matrix. Returns the lump,
 // or null when no record can be had.

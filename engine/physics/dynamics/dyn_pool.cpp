@@ -173,6 +173,11 @@ int xk_DynPool_Create(int number, int capacity) {
 
 int xk_DynPool_DefineKind(int index, const xkDynPoolKind& kind) {
   if (index < 1 || index >= XK_DYN_KIND_COUNT || !xk_DynPool_Get(kind.pool)) return ERR_INVALID_PARAMETER;
+  // What the kind gives its records must be a body's: a mass of 0 and moments not copied leave
+  // the record's own.
+  const float mass = kind.mass != 0.0f ? kind.mass : 1.0f;
+  const xkV3 moments = (kind.options & XK_KIND_COPY_MOMENTS) ? kind.moments : xkV3{1.0f, 1.0f, 1.0f};
+  if (!xk_DynObject_MassPropertiesPossible(mass, moments)) return ERR_INVALID_PARAMETER;
   g_kinds[index] = kind;
   g_kinds[index].lumpCount = 0;
   g_kindDefined[index] = true;

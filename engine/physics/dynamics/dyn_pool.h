@@ -106,7 +106,8 @@ void xk_DynPool_Shutdown();
 
 // Sandbox operations (the system itself creates no pool or kind): a pool of `capacity` free
 // records (0, 30 for a bad number or capacity or a pool already there, 14 out of memory); a
-// kind by index (30 for a bad index or pool number); a lump given a kind (30 for a bad index).
+// kind by index (30 for a bad index or pool number, or a mass or moments it gives its records
+// that no body can have, xk_DynObject_MassPropertiesPossible); a lump given a kind (30 for a bad index).
 int xk_DynPool_Create(int number, int capacity);
 int xk_DynPool_DefineKind(int index, const xkDynPoolKind& kind);
 int xk_DynPool_SetLumpKind(Lump* lump, int index);

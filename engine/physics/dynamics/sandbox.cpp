@@ -64,6 +64,7 @@ PhysSandbox::~PhysSandbox() {
 xkDynObject* PhysSandbox::AddBody(xkShape* shape, float mass, const xkV3& moments, const xkM34& pose, uint32_t flags) {
   if (!shape) return nullptr;
   shapes_.push_back(shape);
+  if (!xk_DynObject_MassPropertiesPossible(mass, moments)) return nullptr;
   xk_Shape_UpdateBounds(shape);
   auto lump = std::make_unique<Lump>();
   lump->local = pose;

@@ -33,6 +33,7 @@ public:
   bool ok() const { return startCode_ == 0; }
   int startCode() const { return startCode_; }
 
+  // Each of these returns null, adding nothing, when its mass or size is not finite and above 0.
   // A static ground: the half-space below y = height, immovable.
   xkDynObject* AddGround(float height);
   // A box of the half extents with uniform density of the mass, at the pose.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/maths/collision/form.h"
@@ -55,6 +56,30 @@ TEST_F(DynObjectTest, AddToWorldRefusesTwiceAndFormlessSimulation) {
   Lump bare;
   EXPECT_EQ(xk_DynObject_AddToWorld(world, &bare, nullptr, nullptr, 0), DYN_ERR_NO_ELEMENT);
   EXPECT_EQ(xk_DynObject_RemoveFromWorld(&bare), DYN_ERR_NO_ELEMENT);
+}
+
+TEST(DynObject, OnlyMassPropertiesABodyCanHaveArePossible) {
+  const float nan = std::nanf("");
+  const struct {
+    const char* name;
+    float mass;
+    xkV3 moments;
+    bool possible;
+  } cases[] = {
+      {"cube", 1.0f, {1, 1, 1}, true},
+      {"thin rod", 1.0f, {1, 0.001f, 1}, true},
+      {"flat plate", 1.0f, {1, 2, 1}, true},
+      {"one moment above the others' sum", 1.0f, {1, 100, 1}, false},
+      {"a moment of 0", 1.0f, {1, 0, 1}, false},
+      {"a negative moment", 1.0f, {1, 1, -1}, false},
+      {"an infinite moment", 1.0f, {1, INFINITY, 1}, false},
+      {"no mass", 0.0f, {1, 1, 1}, false},
+      {"negative mass", -1.0f, {1, 1, 1}, false},
+      {"mass not a number", nan, {1, 1, 1}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(xk_DynObject_MassPropertiesPossible(c.mass, c.moments), c.possible) << c.name;
+  }
 }
 
 TEST_F(DynObjectTest, PositionAndOffsetPlaceTheObject) {

@@ -157,6 +157,16 @@ TEST_F(PoolTest, BadNumbersAreRefused) {
   xkDynPoolKind kind = {};
   kind.pool = 2;
   EXPECT_EQ(xk_DynPool_DefineKind(3, kind), 30);
+  // A kind may only give its records a mass and moments a body can have.
+  ASSERT_EQ(xk_DynPool_Create(2, 4), 0);
+  kind.options = XK_KIND_COPY_MOMENTS;
+  kind.moments = {1.0f, 100.0f, 1.0f};
+  EXPECT_EQ(xk_DynPool_DefineKind(3, kind), 30);
+  kind.moments = {1.0f, 1.5f, 1.0f};
+  kind.mass = -2.0f;
+  EXPECT_EQ(xk_DynPool_DefineKind(3, kind), 30);
+  kind.mass = 2.0f;
+  EXPECT_EQ(xk_DynPool_DefineKind(3, kind), 0);
   Lump lump;
   EXPECT_EQ(xk_DynPool_SetLumpKind(&lump, XK_DYN_KIND_COUNT), 30);
 }

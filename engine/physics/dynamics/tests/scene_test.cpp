@@ -13,6 +13,26 @@ namespace {
 
 constexpr xkV3 kGravity = {0, -9.81f, 0};
 
+// A body no rigid body could be (its spin or inertia would turn the simulation to infinities) is
+// refused and leaves the scene as it was.
+TEST(Scenes, ABodyThatCannotExistIsNotAdded) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  const xkM34 pose = xk_Sandbox_Pose(0, 1.0f, 0);
+  EXPECT_EQ(sandbox.AddSphere(0.0f, 1.0f, pose), nullptr);
+  EXPECT_EQ(sandbox.AddBox({0.25f, 0, 0}, 1.0f, pose), nullptr);  // a line
+  EXPECT_EQ(sandbox.AddBox({0.25f, 0.25f, 0.25f}, -1.0f, pose), nullptr);
+  EXPECT_EQ(sandbox.AddRoundedCube(0.5f, 0.1f, std::nanf(""), pose), nullptr);
+  EXPECT_TRUE(sandbox.bodies().empty());
+  xkDynObject* plate = sandbox.AddBox({0.25f, 0, 0.25f}, 1.0f, pose);
+  ASSERT_NE(plate, nullptr);
+  sandbox.SetGravity(plate, kGravity);
+  sandbox.Place(plate, pose, {}, {3, 40, 1});
+  sandbox.Step(25);
+  EXPECT_TRUE(std::isfinite(plate->dynamicsMatrix.t.y));
+  EXPECT_TRUE(std::isfinite(plate->angularVelocity.y));
+}
+
 TEST(Scenes, BoxDroppedOnAPlaneComesToRestAndFreezes) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
