@@ -51,16 +51,24 @@ void JoinPartners(xkDynObject* ring) {
   } while (member != ring);
 }
 
-// The first row of the island's limit contacts (they end the detected rows).
-int LimitRowsFrom(const xkConstraintRow* rows, int from, int end) {
-  while (from < end && !IsJointKind(rows[from])) ++from;
-  return from;
+// Moves the contacts found at the working poses among rows [from, end) ahead of the swept
+// ones, each group keeping its order; returns where the swept ones start.
+int DepthRowsFirst(xkConstraintRow* rows, int from, int end) {
+  int swept = from;
+  for (int i = from; i < end; ++i) {
+    if (rows[i].fraction != XK_FRACTION_AT_END || IsJointKind(rows[i])) continue;
+    std::rotate(rows + swept, rows + i, rows + i + 1);
+    ++swept;
+  }
+  return swept;
 }
 
 // Targets of the rows [0, len): block rows (the first `joints`) from their joints (none in a
-// speed-limit pass), new contacts from how far they are off, limit contacts from their bodies' speeds, carried rows (from `carried` on) 0:
-// they only keep this pass's impulses from driving their contacts closer. True when some new
-// row needs an impulse.
+// speed-limit pass); new rows from their speed-limit values, or, as contacts, those found at
+// the working poses from how far they are off and the swept ones and the limit contacts from
+// their bodies' speeds; carried rows (from `carried` on) 0: they only keep this pass's impulses
+// from driving their contacts closer. Contacts found at the working poses are moved ahead of
+// the swept ones. True when some new row needs an impulse.
 bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* targets) {
   bool needed = false;
   xk_PhysCore_BlockTargets(g_blocks, rows, targets);
@@ -68,12 +76,12 @@ bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* tar
     if (g_state.speedLimit || std::fabs(targets[i]) < kJointTargetFloor) targets[i] = 0.0f;
     if (targets[i] != 0.0f) needed = true;
   }
-  const int limits = g_state.speedLimit ? carried : LimitRowsFrom(rows, joints, carried);
-  for (int i = joints; i < limits; ++i) {
+  const int swept = g_state.speedLimit ? carried : DepthRowsFirst(rows, joints, carried);
+  for (int i = joints; i < swept; ++i) {
     targets[i] = g_state.speedLimit ? rows[i].depth : (rows[i].depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
     if (targets[i] > XK_JOINT_TOLERANCE) needed = true;
   }
-  if (limits < carried && !xk_PhysForce_ContactTargets(0, 0, targets + limits, rows + limits, carried - limits)) {
+  if (swept < carried && !xk_PhysForce_ContactTargets(0, 0, targets + swept, rows + swept, carried - swept)) {
     needed = true;
   }
   std::fill(targets + carried, targets + len, 0.0f);

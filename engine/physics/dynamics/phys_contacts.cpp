@@ -297,6 +297,7 @@ int xk_PhysContact_Pair(xkDynObject* a, xkDynObject* b, xkConstraintRow* rows, i
   for (int i = 0; i < total; ++i) {
     xkConstraintRow& row = rows[count++];
     row = {};
+    row.fraction = XK_FRACTION_AT_END;
     row.bodyA = a;
     row.bodyB = world ? nullptr : b;
     row.kind = world ? 0 : 5;

@@ -14,6 +14,9 @@ namespace XK {
 struct xkDynObject;
 
 inline constexpr float XK_CONTACT_MARGIN = 0.01f;
+// The fraction of a contact found at the working poses instead of swept over the tick: the
+// passes resolve it from its depth.
+inline constexpr float XK_FRACTION_AT_END = -1.0f;
 inline constexpr int XK_CONTACTS_PER_PAIR = 4;
 inline constexpr int XK_CONTACT_ROWS_LIMIT = 252;
 // Vertices a form may have to take part in collision.
@@ -39,7 +42,8 @@ void xk_PhysContact_FillSide(xkDynObject* body, const xkV3& point, const xkV3& n
                              xkV3* response);
 // True when the body stands for the world in contacts.
 bool xk_PhysContact_IsWorld(const xkDynObject& body);
-// Adds the contacts of bodies a and b (deepest first) to rows; returns the new row count.
+// Adds the contacts of bodies a and b (deepest first, fraction XK_FRACTION_AT_END) to rows;
+// returns the new row count.
 int xk_PhysContact_Pair(xkDynObject* a, xkDynObject* b, xkConstraintRow* rows, int count);
 
 }  // namespace XK

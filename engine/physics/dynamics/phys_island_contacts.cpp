@@ -138,6 +138,7 @@ int Proximity(xkDynObject* o, const Candidates& candidates, xkConstraintRow* row
     if (speed <= XK_PROXIMITY_CLOSING) continue;
     xkConstraintRow& row = rows[count++];
     row = {};
+    row.fraction = XK_FRACTION_AT_END;
     row.bodyA = o;
     row.bodyB = p;
     row.kind = 5;

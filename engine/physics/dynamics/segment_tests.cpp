@@ -36,20 +36,26 @@ int xk_Polyhedron_ClipSegment(const xkPlane* planes, int planeCount, const xkV3&
   bool entered = false;
   bool parallelOutside = false;
   float best = 0.0f;
+  float entry = 0.0f;
   int face = -1;
   for (int i = 0; i < planeCount; ++i) {
     const float s = xk_V3_Dot(planes[i].n, start) - planes[i].d;
     const float g = -xk_V3_Dot(planes[i].n, d);
-    if (s > grow) inside = false;
+    if (s >= grow) inside = false;  // a start on a face touches it
     if (g == 0.0f) {
       if (s > grow) parallelOutside = true;
       continue;
     }
-    if (g < 0.0f) continue;
+    if (g < 0.0f) {
+      if (s == grow) return XK_SEGMENT_MISS;  // leaving the face it starts on
+      continue;
+    }
     const float l = s - grow;
     const float t = g < l ? kFar : (l < 0.0f ? -kFar : l / g);
-    if (t >= best) {
+    // Starts on several faces (entered at 0) count as meeting the one they move into fastest.
+    if (t > best || (t == best && (t > 0.0f || face < 0 || g > entry))) {
       best = t;
+      entry = g;
       face = i;
       entered = true;
       if (t > 1.0f) return XK_SEGMENT_MISS;
@@ -79,31 +85,41 @@ int xk_AlignedBox_ClipSegment(const xkV3& end, const xkV3& start, const xkBox& b
   float best = -kFar;
   int bestAxis = -1;
   bool onMinimum = false;
+  bool onFace = false;
+  float entry = 0.0f;
   for (int axis = 0; axis < 3; ++axis) {
     const float s = Axis(start, axis);
     const float direction = Axis(end, axis) - s;
     float plane;
     bool minimum;
-    if (s < Axis(box.min, axis)) {
+    // A start on a face touches it: it enters there when it moves in, else it does not enter
+    // through that face.
+    if (s < Axis(box.min, axis) || (s == Axis(box.min, axis) && direction > 0.0f)) {
       if (direction <= 0.0f) return XK_SEGMENT_MISS;
       plane = Axis(box.min, axis);
       minimum = true;
-    } else if (s > Axis(box.max, axis)) {
+    } else if (s > Axis(box.max, axis) || (s == Axis(box.max, axis) && direction < 0.0f)) {
       if (direction >= 0.0f) return XK_SEGMENT_MISS;
       plane = Axis(box.max, axis);
       minimum = false;
+    } else if (s == Axis(box.min, axis) || s == Axis(box.max, axis)) {
+      if (direction != 0.0f) return XK_SEGMENT_MISS;  // leaving the face it starts on
+      onFace = true;
+      continue;
     } else {
       continue;
     }
     float t = (plane - s) / direction;
     if (t < 0.0f) t = -kFar;
-    if (bestAxis < 0 || t > best) {
+    if (bestAxis < 0 || t > best || (t == 0.0f && best == 0.0f && std::fabs(direction) > entry)) {
       best = t;
+      entry = std::fabs(direction);
       bestAxis = axis;
       onMinimum = minimum;
     }
   }
   if (bestAxis < 0) {
+    if (onFace) return XK_SEGMENT_MISS;
     *point = start;
     *fraction = 0.0f;
     return XK_SEGMENT_INSIDE;

@@ -17,9 +17,6 @@ namespace XK {
 namespace {
 
 constexpr float kSweptGrowth = 0.01f;
-// Slots in use while a contact is being added: its depth is not yet known.
-constexpr float kNoDepth = -3.4e38f;
-constexpr float kClearance = 0.5f * XK_SWEEP_MARGIN;
 
 xkWorldCollision g_state = {};
 
@@ -82,14 +79,10 @@ constexpr xkWorldHandler kSweeps[XK_FORM_KIND_COUNT] = {
     xk_PhysWorld_SweepPolyhedron, xk_PhysWorld_SweepSphere, xk_PhysWorld_SweepCapsule, UnsupportedSweep,
     UnsupportedSweep, UnsupportedSweep,            xk_PhysWorld_SweepRounded,   xk_PhysWorld_SweepPolyhedron};
 
-// The step resolves a kept contact from its depth and response, with its normal in the body's
-// frame at the end pose: it moves the body back within the tick by the depth less the contact
-// slop. A body is sent back to end the tick half the sweep margin clear of the world, where the
-// next tick's sweeps meet it again.
+// The step solves a kept contact with its normal in the body's frame at the end pose, where the
+// row stage and the friction pass read it, and with its inverse-inertia response.
 void FillForResolution(xkConstraintRow& row) {
   const xkDynObject& body = *row.bodyA;
-  const float behind = row.depth == kNoDepth ? 0.0f : row.depth;
-  row.depth = behind + kClearance + XK_CONTACT_SLOP;
   xkV3 world;
   xk_M34_RotateVector(&world, row.directionA, body.dynamicsMatrix);
   xk_M34_InverseRotateVector(&row.directionA, world, body.step.workingMatrix);
@@ -115,44 +108,10 @@ xkV3 xk_PhysWorld_LocalPointVelocity(const xkV3& point) {
   return v;
 }
 
-float xk_PhysWorld_PlaneDepth(const xkV3& bodyPoint, const xkV3& normal, const xkV3& onPlane, float reach) {
-  xkV3 end, apart;
-  xk_M34_TransformPoint(&end, bodyPoint, xk_PhysWorld_Object().step.workingMatrix);
-  xk_V3_SubtractInto(&apart, end, onPlane);
-  return reach - xk_V3_Dot(normal, apart);
-}
-
-float xk_PhysWorld_EndDepth(const xkV3& bodyPoint, const xkV3& normal, const xkV3& obstacle, float reach) {
-  xkV3 turned;
-  xk_M34_RotateVector(&turned, normal, xk_PhysWorld_Object().step.workingMatrix);
-  return xk_PhysWorld_PlaneDepth(bodyPoint, turned, obstacle, reach);
-}
-
 void xk_PhysWorld_Add(float fraction, const xkV3& point, const xkV3& normal, int32_t kind, const xkDynFace* face,
-                      const xkV3* extra, float depth) {
+                      const xkV3* extra) {
   xkWorldCollision& s = g_state;
   s.count = xk_PhysWorld_AddContact(s.list, fraction, point, normal, s.count, s.object, kind, face, extra);
-  xkV3 relative;
-  xk_V3_SubtractInto(&relative, point, s.object->centreOfMass);
-  for (int i = 0; i < s.count; ++i) {
-    xkConstraintRow& row = s.list[i];
-    if (row.fraction == fraction && row.kind == kind && row.armA.x == relative.x && row.armA.y == relative.y &&
-        row.armA.z == relative.z && row.directionA.x == normal.x && row.directionA.y == normal.y &&
-        row.directionA.z == normal.z) {
-      row.depth = depth;
-    }
-  }
-}
-
-void xk_PhysWorld_DepthOfSweptContacts() {
-  const xkWorldCollision& s = g_state;
-  for (int i = 0; i < s.count; ++i) {
-    xkConstraintRow& row = s.list[i];
-    if (row.depth != kNoDepth) continue;
-    xkV3 point;
-    xk_V3_AddInto(&point, row.armA, s.object->centreOfMass);
-    row.depth = xk_PhysWorld_EndDepth(point, row.directionA, row.armB, 0.0f);
-  }
 }
 
 bool xk_PhysWorld_EdgeOutsideSweptBox(const xkDynFace& face, int edge) {
@@ -179,14 +138,13 @@ xkWorldMovingEdge xk_PhysWorld_MovingEdge(int i0, int i1) {
   return e;
 }
 
-void xk_PhysWorld_SphereFaceContact(float fraction, const xkV3& hitNormal, const xkV3& hitPoint, const xkV3& localCentre,
+void xk_PhysWorld_SphereFaceContact(float fraction, const xkV3& hitNormal, const xkV3& localCentre,
                                     float radius, const xkDynFace& face) {
   if (!(fraction < 2.0f)) return;
   xkV3 point;
   xk_V3_AddScaledInto(&point, localCentre, xk_PhysWorld_EndDirection(hitNormal), -radius);
   const xkV3 normal = xk_PhysWorld_StartDirection(hitNormal);
-  xk_PhysWorld_Add(fraction, point, normal, 3, &face, nullptr,
-                   xk_PhysWorld_PlaneDepth(localCentre, hitNormal, hitPoint, radius));
+  xk_PhysWorld_Add(fraction, point, normal, 3, &face, nullptr);
 }
 
 bool xk_PhysWorld_PrepareForm(const xkForm& form) {
@@ -287,7 +245,6 @@ int xk_PhysWorld_Collide(int count, xkDynObject* object, xkConstraintRow* buffer
   s.work = &work;
   xk_M34_InvertOrthonormal(&s.inverseWorking, object->step.workingMatrix);
   xk_M34_Mul(&s.motion, object->dynamicsMatrix, s.inverseWorking);
-  for (int i = 0; i < XK_CONTACTS_PER_PAIR; ++i) s.list[i].depth = kNoDepth;
   xkWorldContactSource& source = xk_PhysWorld_ContactSource();
   source = {0, 0, nullptr};
   bool touching = false;

@@ -9,9 +9,9 @@
 // Contacts go to the body's world list (contact_lists.h) in its start-local frame, of kinds
 // 0 (a face edge against a form edge), 1 (a form point on a face, resting contacts), 2 (a face
 // corner entering the form), 3 (a sphere, capsule end or rounded point on a face) and 4 (a
-// sphere, capsule axis or rounded edge on a face edge). Each kept contact also holds, for the
-// step's resolution, how far its body point ends the tick behind the obstacle (depth) and its
-// inverse-inertia response.
+// sphere, capsule axis or rounded edge on a face edge). Each kept contact is handed to the step
+// with its normal turned into the body's frame at the end pose and its inverse-inertia response;
+// the step targets it from its bodies' speeds and its fraction.
 //
 // Forms that take part: AlignedCuboid, Polyhedron, WireFrame, Polygon, RoundedPolyhedron,
 // Sphere and TicTac; any other kind with a candidate face is physics error 1. Forms may have at
@@ -110,8 +110,8 @@ void xk_PhysWorld_SphereEdgeContact(const xkDynFace& face, int edge);
 void xk_PhysWorld_RestingSphere();
 // The sphere of world centre C, local centre L and radius r resting on the face.
 void xk_PhysWorld_RestingSphereFace(const xkV3& centre, const xkV3& localCentre, float radius, const xkDynFace& face);
-// A resting contact of the sphere (local centre, radius) with the face point q (world).
-void xk_PhysWorld_CornerContact(const xkV3& point, const xkV3& localCentre, float radius, const xkDynFace& face);
+// A resting contact of the sphere (local centre) with the face point q (world).
+void xk_PhysWorld_CornerContact(const xkV3& point, const xkV3& localCentre, const xkDynFace& face);
 
 // Capsules (TicTac) and rounded polyhedra.
 void xk_PhysWorld_SweepCapsule();

@@ -59,24 +59,14 @@ void xk_PhysWorld_ForEachTestedEdge(const xkDynFace& face, Test test) {
   }
 }
 
-// How far the body point (local) ends the tick behind the plane through the world point with
-// the world normal, plus the reach (a radius about the body point).
-float xk_PhysWorld_PlaneDepth(const xkV3& bodyPoint, const xkV3& normal, const xkV3& onPlane, float reach);
-// The same across the obstacle point (world) along the contact normal (local), turned with the
-// body to its end pose.
-float xk_PhysWorld_EndDepth(const xkV3& bodyPoint, const xkV3& normal, const xkV3& obstacle, float reach);
-
-// Adds a contact to the body's list (point and normal local) with its end depth; the list
-// count of the state follows.
+// Adds a contact to the body's list (point and normal local); the list count of the state
+// follows.
 void xk_PhysWorld_Add(float fraction, const xkV3& point, const xkV3& normal, int32_t kind, const xkDynFace* face,
-                      const xkV3* extra, float depth);
-// Gives the contacts that the narrow sweeps added without a depth theirs, from the body's
-// surface point and the point recorded on the obstacle.
-void xk_PhysWorld_DepthOfSweptContacts();
+                      const xkV3* extra);
 
 // A point of the form moving from start to end as a sphere against the face; a hit becomes a
 // kind 3 contact at the local centre.
-void xk_PhysWorld_SphereFaceContact(float fraction, const xkV3& hitNormal, const xkV3& hitPoint, const xkV3& localCentre,
+void xk_PhysWorld_SphereFaceContact(float fraction, const xkV3& hitNormal, const xkV3& localCentre,
                                     float radius, const xkDynFace& face);
 // True when both ends of the face edge lie outside the swept box on one of its axes.
 bool xk_PhysWorld_EdgeOutsideSweptBox(const xkDynFace& face, int edge);

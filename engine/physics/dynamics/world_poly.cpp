@@ -68,8 +68,7 @@ void xk_PhysWorld_SweepVertices() {
     if (!xk_PhysWorld_NearestFaceHit(work.start[i], motion, &hit)) continue;
     const xkV3 point = xk_PhysWorld_StartLocal(work.start[i]);
     const xkV3 normal = xk_PhysWorld_StartDirection(hit.normal);
-    xk_PhysWorld_Add(hit.fraction, point, normal, 1, hit.face, nullptr,
-                     xk_PhysWorld_PlaneDepth(point, hit.normal, hit.face->corners[0], 0.0f));
+    xk_PhysWorld_Add(hit.fraction, point, normal, 1, hit.face, nullptr);
   }
 }
 
@@ -116,8 +115,7 @@ void xk_PhysWorld_FaceEdgeContacts(const xkDynFace& face, int edge) {
   }
   for (const xkSweepRecord& r : best) {
     if (!(r.fraction < 2.0f)) continue;
-    xk_PhysWorld_Add(r.fraction, r.pointMoving, r.bodyNormal, 0, &face, &r.pointFixed,
-                     xk_PhysWorld_EndDepth(r.pointMoving, r.bodyNormal, r.pointFixed, 0.0f));
+    xk_PhysWorld_Add(r.fraction, r.pointMoving, r.bodyNormal, 0, &face, &r.pointFixed);
   }
 }
 
@@ -136,8 +134,7 @@ void xk_PhysWorld_FaceVertexContact(const xkDynFace& face, const xkV3& corner) {
     return;
   }
   if (!(s.object->physicsFlags2 & kAnyCornerEnters) && !xk_Form_ContainsPoint(end, *s.form)) return;
-  xk_PhysWorld_Add(std::min(kEmbedded + fraction, kEmbeddedLast), point, normal, 2, &face, nullptr,
-                   xk_PhysWorld_EndDepth(point, normal, corner, 0.0f));
+  xk_PhysWorld_Add(std::min(kEmbedded + fraction, kEmbeddedLast), point, normal, 2, &face, nullptr);
 }
 
 void xk_PhysWorld_RestingEdges() {
@@ -162,13 +159,7 @@ void xk_PhysWorld_RestingEdges() {
     xk_M34_TransformPoint(&q, p, s.object->step.workingMatrix);
     xk_V3_SubtractInto(&behind, hit->point, q);
     if (!(xk_V3_Dot(hit->normal, behind) > 0.0f)) continue;
-    // The edge's deeper end tells how far the body ends the tick in the face.
-    const xkV3& onFace = hit->face->corners[0];
-    xkV3 d0, d1;
-    xk_V3_SubtractInto(&d0, onFace, work.end[i0]);
-    xk_V3_SubtractInto(&d1, onFace, work.end[i1]);
-    const float depth = std::max(xk_V3_Dot(hit->normal, d0), xk_V3_Dot(hit->normal, d1));
-    xk_PhysWorld_Add(0.0f, p, xk_PhysWorld_StartDirection(hit->normal), 1, hit->face, nullptr, depth);
+    xk_PhysWorld_Add(0.0f, p, xk_PhysWorld_StartDirection(hit->normal), 1, hit->face, nullptr);
   }
 }
 

@@ -25,12 +25,10 @@ void SweepCorners(const xkDynFace& face, const xkV3* corners, int cornerCount, c
   const xkWorldMovingEdge m = xk_PhysWorld_MovingEdge(i0, i1);
   s.count = xk_Phys_SweepSphereVertices(WorldBodies(), corners, cornerCount, marks, m.s0, m.m, m.e0, m.de, radius,
                                         s.list, s.count);
-  xk_PhysWorld_DepthOfSweptContacts();
 }
 
 void AddRecord(const xkSweepRecord& record, const xkDynFace& face) {
-  xk_PhysWorld_Add(record.fraction, record.pointMoving, record.bodyNormal, 4, &face, nullptr,
-                   xk_PhysWorld_EndDepth(record.pointMoving, record.bodyNormal, record.pointFixed, 0.0f));
+  xk_PhysWorld_Add(record.fraction, record.pointMoving, record.bodyNormal, 4, &face, nullptr);
 }
 
 // The resting contact of the capsule axis crossing a face at the hit: added while the
@@ -42,11 +40,7 @@ void AxisRestingContact(const xkWorldFaceHit& hit, const xkDynFace* face) {
   xkV3 velocity;
   xk_M34_RotateVector(&velocity, xk_PhysWorld_LocalPointVelocity(local), s.object->dynamicsMatrix);
   if (!(xk_V3_Dot(velocity, hit.normal) < 0.0f)) return;
-  xkV3 end, behind;
-  xk_M34_TransformPoint(&end, local, s.object->step.workingMatrix);
-  xk_V3_SubtractInto(&behind, hit.point, end);
-  xk_PhysWorld_Add(0.0f, local, xk_PhysWorld_StartDirection(hit.normal), 1, face, nullptr,
-                   xk_V3_Dot(hit.normal, behind) + Capsule().radius);
+  xk_PhysWorld_Add(0.0f, local, xk_PhysWorld_StartDirection(hit.normal), 1, face, nullptr);
 }
 
 void RestingEnd(int end) {
@@ -82,7 +76,7 @@ void xk_PhysWorld_SweepCapsule() {
       xkV3 point, normal;
       float fraction;
       sides[i] = xk_Phys_SweepSphereFace(work.start[i], work.end[i], capsule.radius, face, &point, &normal, &fraction);
-      xk_PhysWorld_SphereFaceContact(fraction, normal, point, ends[i], capsule.radius, face);
+      xk_PhysWorld_SphereFaceContact(fraction, normal, ends[i], capsule.radius, face);
     }
     if (sides[0] == sides[1] && sides[0] != 0) continue;
     uint8_t marks[3] = {0, 0, 0};
@@ -130,7 +124,7 @@ void xk_PhysWorld_SweepRounded() {
       xkV3 point, normal;
       float fraction;
       xk_Phys_SweepSphereFacePolygon(work.start[i], work.end[i], poly.radius, face, &point, &normal, &fraction);
-      xk_PhysWorld_SphereFaceContact(fraction, normal, point, poly.vertices[i], poly.radius, face);
+      xk_PhysWorld_SphereFaceContact(fraction, normal, poly.vertices[i], poly.radius, face);
     }
     if (sameSide) continue;
     xk_PhysWorld_ForEachTestedEdge(face, [&](int e) { xk_PhysWorld_RoundedFaceEdge(face, e); });

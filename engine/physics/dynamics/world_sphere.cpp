@@ -49,7 +49,7 @@ void xk_PhysWorld_SweepSphereFaces() {
   const xkSphereForm& sphere = Sphere();
   const xkDynFace* hitFace = nullptr;
   float earliest = XK_SWEEP_NONE;
-  xkV3 hitPoint{}, hitNormal{};
+  xkV3 hitNormal{};
   for (int f = 0; f < xk_PhysWorld_FaceCount(); ++f) {
     const xkDynFace& face = xk_PhysWorld_Face(f);
     xkV3 point, normal;
@@ -58,11 +58,10 @@ void xk_PhysWorld_SweepSphereFaces() {
     if (fraction < 2.0f && fraction < earliest) {
       earliest = fraction;
       hitFace = &face;
-      hitPoint = point;
       hitNormal = normal;
     }
   }
-  if (hitFace) xk_PhysWorld_SphereFaceContact(earliest, hitNormal, hitPoint, sphere.centre, sphere.radius, *hitFace);
+  if (hitFace) xk_PhysWorld_SphereFaceContact(earliest, hitNormal, sphere.centre, sphere.radius, *hitFace);
 }
 
 void xk_PhysWorld_SphereFaceEdges() {
@@ -87,7 +86,7 @@ void xk_PhysWorld_SphereEdgeContact(const xkDynFace& face, int edge) {
   xk_V3_AddScaled(&blend, ne, f);
   xk_V3_AddScaledInto(&local, sphere.centre, Unit(blend), sphere.radius);
   xk_V3_NegateInto(&normal, ns);
-  xk_PhysWorld_Add(f, local, normal, 4, &face, nullptr, xk_PhysWorld_EndDepth(sphere.centre, normal, point, sphere.radius));
+  xk_PhysWorld_Add(f, local, normal, 4, &face, nullptr);
 }
 
 void xk_PhysWorld_RestingSphere() {
@@ -121,7 +120,7 @@ void xk_PhysWorld_RestingSphereFace(const xkV3& centre, const xkV3& localCentre,
     const xkV3 local = xk_PhysWorld_StartLocal(p);
     const xkV3 normal = xk_PhysWorld_StartDirection(n);
     if (xk_V3_Dot(xk_PhysWorld_LocalPointVelocity(local), normal) <= 0.0f) {
-      xk_PhysWorld_Add(0.0f, local, normal, 1, &face, nullptr, xk_PhysWorld_PlaneDepth(localCentre, n, p, radius));
+      xk_PhysWorld_Add(0.0f, local, normal, 1, &face, nullptr);
     }
     return;
   }
@@ -150,16 +149,16 @@ void xk_PhysWorld_RestingSphereFace(const xkV3& centre, const xkV3& localCentre,
     if (!xk_PhysWorld_EdgeTested(face, 1)) return;
     q = OnLine(p, c[1], c[2]);
   }
-  xk_PhysWorld_CornerContact(q, localCentre, radius, face);
+  xk_PhysWorld_CornerContact(q, localCentre, face);
 }
 
-void xk_PhysWorld_CornerContact(const xkV3& point, const xkV3& localCentre, float radius, const xkDynFace& face) {
+void xk_PhysWorld_CornerContact(const xkV3& point, const xkV3& localCentre, const xkDynFace& face) {
   const xkV3 q = xk_PhysWorld_StartLocal(point);
   xkV3 d;
   xk_V3_SubtractInto(&d, localCentre, q);
   if (xk_V3_Dot(xk_PhysWorld_LocalPointVelocity(q), d) > kLeaving) return;
   const xkV3 normal = Unit(d);
-  xk_PhysWorld_Add(0.0f, q, normal, 1, &face, nullptr, xk_PhysWorld_EndDepth(localCentre, normal, point, radius));
+  xk_PhysWorld_Add(0.0f, q, normal, 1, &face, nullptr);
 }
 
 }  // namespace XK

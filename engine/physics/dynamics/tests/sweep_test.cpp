@@ -49,7 +49,12 @@ TEST(SegmentTests, PolyhedronClipTellsInsideEntryAndMiss) {
     float fraction;
   };
   const Case cases[] = {
-      {"starts on a face", {0.5f, 0, 0}, {2, 0, 0}, XK_SEGMENT_INSIDE, 0.0f},
+      {"starts inside", {0, 0, 0}, {2, 0, 0}, XK_SEGMENT_INSIDE, 0.0f},
+      // A start on a face touches it: met at once when moving in, else not met through it.
+      {"starts on a face moving in", {0.5f, 0, 0}, {-1, 0, 0}, 1, 0.0f},
+      {"starts on a face leaving it", {0.5f, 0, 0}, {2, 0, 0}, XK_SEGMENT_MISS, 0.0f},
+      {"starts on a face sliding along it", {0.5f, 0, 0}, {0.5f, 0.3f, 0}, XK_SEGMENT_MISS, 0.0f},
+      {"starts on an edge: the face it moves into fastest", {0.5f, 0.5f, 0}, {0.3f, -0.5f, 0}, 3, 0.0f},
       {"enters the +x face", {1.5f, 0, 0}, {-0.5f, 0, 0}, 1, 0.5f},
       {"enters the -y face", {0, -1.5f, 0}, {0, 0.5f, 0}, 4, 0.5f},
       {"leaves +y before it enters +x", {1.5f, 0.2f, 0}, {0.3f, 1.4f, 0}, XK_SEGMENT_MISS, 0.0f},
@@ -80,6 +85,33 @@ TEST(SegmentTests, BoxClipCodesFacesAndTheIntersectingTestRests) {
   EXPECT_EQ(fraction, 1.0f);
   EXPECT_NEAR(normal.y, -1.0f, 1e-6f);
   EXPECT_EQ(xk_AlignedBox_IntersectSegment({0, 0.52f, 0}, {0, 1, 0}, box, &point, &fraction, &normal), XK_SEGMENT_MISS);
+}
+
+// A box of the stack placed exactly on the one below has its corners on that box's top face
+// and on its side faces at once: they touch it, and are met on the top face as they sink.
+TEST(SegmentTests, BoxClipTakesAStartOnAFaceAsTouching) {
+  const xkBox box = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+  struct Case {
+    const char* name;
+    xkV3 start, end;
+    int result;
+  };
+  const Case cases[] = {
+      {"on the top moving in", {0, 0.5f, 0}, {0, 0, 0}, 2},
+      {"on a top corner sinking", {0.5f, 0.5f, 0.5f}, {0.5f, 0.2f, 0.5f}, 2},
+      {"on a top edge moving in faster down than sideways", {0.5f, 0.5f, 0}, {0.45f, 0.2f, 0}, 2},
+      {"on the top sliding along it", {0, 0.5f, 0}, {0, 0.5f, 0.2f}, XK_SEGMENT_MISS},
+      {"on the top leaving it", {0, 0.5f, 0}, {0, 0.7f, 0}, XK_SEGMENT_MISS},
+      {"inside", {0, 0.4f, 0}, {0, 0.7f, 0}, XK_SEGMENT_INSIDE},
+  };
+  for (const Case& c : cases) {
+    xkV3 point{};
+    float fraction = -1.0f;
+    EXPECT_EQ(xk_AlignedBox_ClipSegment(c.end, c.start, box, &point, &fraction), c.result) << c.name;
+    if (c.result > 0) {
+      EXPECT_EQ(fraction, 0.0f) << c.name;
+    }
+  }
 }
 
 TEST(SegmentTests, FormTestsByKind) {

@@ -98,8 +98,6 @@ TEST(WorldCollision, ABoxCornerCrossingAFaceIsMetAtTheCrossing) {
     EXPECT_FLOAT_EQ(row.armA.y, -0.5f);
     EXPECT_FLOAT_EQ(std::fabs(row.armA.x), 0.5f);
     EXPECT_NEAR(row.directionA.y, 1.0f, 1e-6f);
-    // The body is sent back by what it ends behind the face at least.
-    EXPECT_GT(row.depth, 0.2f);
   }
   EXPECT_EQ(w.object.touching, 0);
 }
