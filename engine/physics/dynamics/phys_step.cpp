@@ -30,16 +30,34 @@ void RestoreSpins(xkDynObject* body) {
   for (xkDynObject* child = body->firstChild; child; child = child->next) RestoreSpins(child);
 }
 
+// Calls f with the root of each moving body that a second joint of the hierarchy reaches
+// outside it: the joint's rows act on that body too.
+template <class F>
+void ForEachPartnerRoot(xkDynObject* root, F f) {
+  for (xkDynObject* body = root; body; body = xk_PhysSolver_NextInHierarchy(body, root)) {
+    xkDynObject* partner = body->secondJoint ? xk_DynObject_Of(body->secondPartner) : nullptr;
+    if (!partner || partner->world != body->world) continue;
+    xkDynObject* top = xk_PhysSolver_TopParent(partner);
+    if (top != root && !top->atRest && top->externalMode != 2) f(top);
+  }
+}
+
 // Solves the joints of an unfrozen prepared root's hierarchy from its start-of-tick spins and
-// moves it again; a hierarchy without joints was moved when prepared (a move that, for a jointed
-// one, only showed its rows where it is heading).
+// moves it again, with the partners outside it whose velocities the solve changed; a hierarchy
+// without joints was moved when prepared (a move that, for a jointed one, only showed its rows
+// where it is heading).
 void SolveJoints(xkDynObject* root) {
   if (root->atRest || root->externalMode == 2) return;
   for (xkDynObject* body = root; body; body = xk_PhysSolver_NextInHierarchy(body, root)) {
     if (body->parentJoint || body->secondJoint || body->worldJoint) {
       RestoreSpins(root);
+      ForEachPartnerRoot(root, xk_PhysCore_ResetSpins);
       xk_PhysCore_SolveArticulation(root, XK_PHYS_TICK);
       xk_PhysCore_SweptBounds(root, root, nullptr);
+      ForEachPartnerRoot(root, [](xkDynObject* top) {
+        xk_PhysCore_MoveHierarchy(top, XK_PHYS_TICK);
+        xk_PhysCore_SweptBounds(top, top, nullptr);
+      });
       return;
     }
   }

@@ -137,25 +137,20 @@ float PairEnergy(const xkDynObject& partner, const xkDynObject& child, float gra
   return energy;
 }
 
-// A jointed pair falling through empty space with the load on one body only: the joint carries
-// the load into the partner, so the pair gains speed at the load over the pair's mass while the
-// bodies turn against each other, the anchors stay together and the pair gains no energy. Held
-// as a hinge by joint rows alone or with a pair block, and as a ball joint, whose child turns
-// faster (up to 9 rad/s, a third of a radian a tick) and so opens further.
-TEST(Joints, AJointedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
-  enum Form { kHingeRows, kHingePairBlock, kBall };
-  const struct {
-    Form form;
-    const char* name;
-    float largestGap;
-  } cases[] = {{kHingeRows, "joint rows", 1e-2f}, {kHingePairBlock, "pair block", 1e-2f}, {kBall, "ball joint", 2e-2f}};
-  for (const auto& [form, name, largestGap] : cases) {
-    SCOPED_TRACE(name);
-    PhysSandbox sandbox;
-    ASSERT_TRUE(sandbox.ok());
+enum PairForm { kHingeRows, kHingePairBlock, kBall };
+
+// A 2 kg partner and a 1 kg child, boxes that overlap at the joint between them (their groups keep
+// them from colliding), held as a hinge by joint rows alone or with a pair block, or as a ball
+// joint.
+struct JointedPair {
+  PhysSandbox sandbox;
+  xkDynObject* partner = nullptr;
+  xkDynObject* child = nullptr;
+
+  explicit JointedPair(PairForm form) {
     const xkV3 half = {0.1f, 0.3f, 0.1f};
-    xkDynObject* partner = sandbox.AddBox(half, 2.0f, xk_Sandbox_Pose(0, 0, 0));
-    xkDynObject* child = sandbox.AddBox(half, 1.0f, xk_Sandbox_Pose(0.3f, -0.5f, 0.15f, 30.0f));
+    partner = sandbox.AddBox(half, 2.0f, xk_Sandbox_Pose(0, 0, 0));
+    child = sandbox.AddBox(half, 1.0f, xk_Sandbox_Pose(0.3f, -0.5f, 0.15f, 30.0f));
     const xkV3 pivot = {0, -0.3f, 0};
     xkV3 onChild, onPartner;
     xk_M34_InverseTransformPoint(&onChild, pivot, child->dynamicsMatrix);
@@ -166,16 +161,38 @@ TEST(Joints, AJointedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
       xk_Joint_DefineByPoints({1, 0, 0}, child->lump, partner->lump);
       xk_Joint_DefineByPoints({0, 1, 0}, child->lump, partner->lump);
     }
-    xkDynJoint& joint = *child->secondJoint;
     if (form == kHingePairBlock) {
+      xkDynJoint& joint = *child->secondJoint;
       joint.rotationalKind = 4;
       joint.linearAxes[0] = {1, 0, 0};
       joint.linearAxes[1] = {0, 1, 0};
     }
-    // The bodies overlap at the joint: their groups keep them from colliding.
     SetCollisionParameter(XK_COLL_GROUP, partner->lump, 1);
     SetCollisionParameter(XK_COLL_MASK, child->lump, ~1u);
     for (xkDynObject* body : {partner, child}) body->physicsFlags |= XK_PHYS_NEVER_REST;
+  }
+};
+
+const struct {
+  PairForm form;
+  const char* name;
+} kPairForms[] = {{kHingeRows, "joint rows"}, {kHingePairBlock, "pair block"}, {kBall, "ball joint"}};
+
+// A jointed pair falling through empty space with the load on one body only: the joint carries
+// the load into the partner, so the pair gains speed at the load over the pair's mass while the
+// bodies turn against each other, the anchors stay together and the pair gains no energy. The
+// ball joint's child turns faster (up to 9 rad/s, a third of a radian a tick) and so opens
+// further: its spin turns within the tick, which rows solved at the tick's start do not see.
+TEST(Joints, AJointedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
+  for (const auto& [form, name] : kPairForms) {
+    SCOPED_TRACE(name);
+    const float largestGap = form == kBall ? 2e-2f : 3e-3f;
+    JointedPair pair(form);
+    ASSERT_TRUE(pair.sandbox.ok());
+    xkDynObject* partner = pair.partner;
+    xkDynObject* child = pair.child;
+    const xkDynJoint& joint = *child->secondJoint;
+    PhysSandbox& sandbox = pair.sandbox;
     const xkV3 gravity = {0, -9.81f, 0};
     sandbox.SetGravity(child, gravity);
 
@@ -198,6 +215,53 @@ TEST(Joints, AJointedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
     EXPECT_LT(gap, largestGap);
     EXPECT_LT(gain, 0.1f);
     EXPECT_GT(turn, 1.0f);
+  }
+}
+
+// A body's angular momentum about a point, in world axes.
+xkV3 AngularMomentum(const xkDynObject& body, const xkV3& about) {
+  const xkV3& w = body.angularVelocity;
+  const xkV3 own = {body.moments.x * w.x, body.moments.y * w.y, body.moments.z * w.z};
+  xkV3 total, centre, arm, momentum, orbit;
+  xk_M34_RotateVector(&total, own, body.dynamicsMatrix);
+  xk_M34_TransformPoint(&centre, body.centreOfMass, body.dynamicsMatrix);
+  xk_V3_SubtractInto(&arm, centre, about);
+  xk_V3_ScaleInto(&momentum, body.linearVelocity, body.mass);
+  xk_V3_Cross(&orbit, arm, momentum);
+  xk_V3_Add(&total, orbit);
+  return total;
+}
+
+// The pair's angular momentum about its centre of mass.
+xkV3 PairAngularMomentum(const xkDynObject& partner, const xkDynObject& child) {
+  xkV3 a, b, centre;
+  xk_M34_TransformPoint(&a, partner.centreOfMass, partner.dynamicsMatrix);
+  xk_M34_TransformPoint(&b, child.centreOfMass, child.dynamicsMatrix);
+  xk_V3_ScaleInto(&centre, a, partner.mass);
+  xk_V3_AddScaled(&centre, b, child.mass);
+  xk_V3_Scale(&centre, 1.0f / (partner.mass + child.mass));
+  xkV3 total = AngularMomentum(partner, centre);
+  xk_V3_Add(&total, AngularMomentum(child, centre));
+  return total;
+}
+
+// A jointed pair set spinning in empty space: the joint's impulses act between the two bodies,
+// so the pair keeps its angular momentum (to within what the joint's corrections of its anchors
+// and the ticks' turns of the bodies' spins change).
+TEST(Joints, AJointedPairSpinningInEmptySpaceKeepsItsAngularMomentum) {
+  for (const auto& [form, name] : kPairForms) {
+    SCOPED_TRACE(name);
+    JointedPair pair(form);
+    ASSERT_TRUE(pair.sandbox.ok());
+    pair.sandbox.Place(pair.partner, pair.partner->dynamicsMatrix, {}, {1.0f, 0.5f, 2.0f});
+    pair.sandbox.Place(pair.child, pair.child->dynamicsMatrix, {0.2f, 0, -0.3f}, {-1.0f, 3.0f, 0.5f});
+    const xkV3 start = PairAngularMomentum(*pair.partner, *pair.child);
+    float drift = 0.0f;
+    for (int tick = 1; tick <= 300; ++tick) {
+      pair.sandbox.Step(1);
+      drift = std::max(drift, xk_V3_Distance(PairAngularMomentum(*pair.partner, *pair.child), start));
+    }
+    EXPECT_LT(drift, 0.1f * xk_V3_Length(start));
   }
 }
 

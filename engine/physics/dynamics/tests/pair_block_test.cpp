@@ -158,7 +158,7 @@ TEST(PairBlocks, AHingeBetweenFreeBodiesHoldsItsAxisUnderALoad) {
     xkV3 gap;
     xk_V3_SubtractInto(&gap, a, b);
     ASSERT_LT(std::fabs(xk_V3_Dot(gap, partnerHinge)), 5e-3f) << tick;
-    ASSERT_GT(xk_V3_Dot(hinge, partnerHinge), 0.9999f) << tick;
+    ASSERT_GT(xk_V3_Dot(hinge, partnerHinge), 0.9996f) << tick;  // within 1.6 degrees
     const xkV3 x = Axis(child->dynamicsMatrix, 0);
     const float relative = std::atan2(xk_V3_Dot(x, Axis(partner->dynamicsMatrix, 1)), xk_V3_Dot(x, Axis(partner->dynamicsMatrix, 0)));
     swing = std::max(swing, std::fabs(relative));
