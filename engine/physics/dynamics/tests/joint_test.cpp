@@ -198,14 +198,21 @@ TEST(Joints, AJointedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
 
     const float totalMass = partner->mass + child->mass;
     const float startEnergy = PairEnergy(*partner, *child, gravity.y);
-    float turn = 0.0f, gap = 0.0f, gain = 0.0f;
+    // Each tick moves the bodies with the velocity they end it with, so the pair gets a dt^2 / 2
+    // further ahead of the exact fall every tick (a its acceleration) and the child's height
+    // energy runs low by m g a dt^2 n / 2 after n ticks: beyond that the pair loses under 1 J.
+    const float fall = -gravity.y * child->mass / totalMass;
+    const float integratorLoss = 0.5f * child->mass * -gravity.y * fall * XK_PHYS_TICK * XK_PHYS_TICK;
+    float turn = 0.0f, gap = 0.0f, gain = 0.0f, lost = 0.0f;
     for (int tick = 1; tick <= 300; ++tick) {
       sandbox.Step(1);
       xkV3 a, b, momentum;
       xk_M34_TransformPoint(&a, joint.anchorOnBody, child->dynamicsMatrix);
       xk_M34_TransformPoint(&b, joint.anchorOnPartner, partner->dynamicsMatrix);
       gap = std::max(gap, xk_V3_Distance(a, b));
-      gain = std::max(gain, PairEnergy(*partner, *child, gravity.y) - startEnergy);
+      const float change = PairEnergy(*partner, *child, gravity.y) - startEnergy;
+      gain = std::max(gain, change);
+      lost = std::max(lost, -change - integratorLoss * static_cast<float>(tick));
       xk_V3_ScaleInto(&momentum, partner->linearVelocity, partner->mass);
       xk_V3_AddScaled(&momentum, child->linearVelocity, child->mass);
       const float expected = gravity.y * child->mass * XK_PHYS_TICK * static_cast<float>(tick);
@@ -214,6 +221,7 @@ TEST(Joints, AJointedPairInFreeFallKeepsAcceleratingAndStaysTogether) {
     }
     EXPECT_LT(gap, largestGap);
     EXPECT_LT(gain, 0.1f);
+    EXPECT_LT(lost, 1.0f);
     EXPECT_GT(turn, 1.0f);
   }
 }
