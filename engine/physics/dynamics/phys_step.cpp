@@ -2,6 +2,7 @@
 
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_articulation.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_friction.h"
@@ -25,9 +26,19 @@ bool Before(const xkDynObject* a, const xkDynObject* b) {
   return p.y < q.y;
 }
 
-void RestoreSpins(xkDynObject* body) {
-  body->angularVelocity = body->stepStartAngularVelocity;
-  for (xkDynObject* child = body->firstChild; child; child = child->next) RestoreSpins(child);
+// A body its world joint holds from turning: its move leaves its spin and clears the spin from
+// before the move.
+bool HeldFromTurning(const xkDynObject& body) {
+  const bool joined = body.parent && body.parentJoint && !(body.physicsFlags & XK_PHYS_ATTACHED);
+  return !joined && body.worldJoint && body.worldJoint->rotationalKind == 3 &&
+         !(body.physicsFlags2 & XK_PHYS2_WORLD_JOINT_INTEGRATES);
+}
+
+// Gives a hierarchy's bodies back the spins they were last moved with: a move that turns a body
+// keeps its spin from before the turn.
+void TakeBackSpins(xkDynObject* body) {
+  if (!HeldFromTurning(*body)) body->angularVelocity = body->previousAngularVelocity;
+  for (xkDynObject* child = body->firstChild; child; child = child->next) TakeBackSpins(child);
 }
 
 // Calls f with the root of each moving body that a second joint of the hierarchy reaches
@@ -42,16 +53,17 @@ void ForEachPartnerRoot(xkDynObject* root, F f) {
   }
 }
 
-// Solves the joints of an unfrozen prepared root's hierarchy from its start-of-tick spins and
-// moves it again, with the partners outside it whose velocities the solve changed; a hierarchy
+// Solves the joints of an unfrozen prepared root's hierarchy from the spins it was moved with
+// (its start-of-tick spins, with what another hierarchy's solve gave it since) and moves it
+// again, with the partners outside it whose velocities the solve changed; a hierarchy
 // without joints was moved when prepared (a move that, for a jointed one, only showed its rows
 // where it is heading).
 void SolveJoints(xkDynObject* root) {
   if (root->atRest || root->externalMode == 2) return;
   for (xkDynObject* body = root; body; body = xk_PhysSolver_NextInHierarchy(body, root)) {
     if (body->parentJoint || body->secondJoint || body->worldJoint) {
-      RestoreSpins(root);
-      ForEachPartnerRoot(root, xk_PhysCore_ResetSpins);
+      TakeBackSpins(root);
+      ForEachPartnerRoot(root, TakeBackSpins);
       xk_PhysCore_SolveArticulation(root, XK_PHYS_TICK);
       xk_PhysCore_SweptBounds(root, root, nullptr);
       ForEachPartnerRoot(root, [](xkDynObject* top) {

@@ -240,36 +240,59 @@ xkV3 AngularMomentum(const xkDynObject& body, const xkV3& about) {
   return total;
 }
 
-// The pair's angular momentum about its centre of mass.
-xkV3 PairAngularMomentum(const xkDynObject& partner, const xkDynObject& child) {
-  xkV3 a, b, centre;
-  xk_M34_TransformPoint(&a, partner.centreOfMass, partner.dynamicsMatrix);
-  xk_M34_TransformPoint(&b, child.centreOfMass, child.dynamicsMatrix);
-  xk_V3_ScaleInto(&centre, a, partner.mass);
-  xk_V3_AddScaled(&centre, b, child.mass);
-  xk_V3_Scale(&centre, 1.0f / (partner.mass + child.mass));
-  xkV3 total = AngularMomentum(partner, centre);
-  xk_V3_Add(&total, AngularMomentum(child, centre));
+// The bodies' angular momentum about their centre of mass.
+xkV3 TotalAngularMomentum(const std::vector<xkDynObject*>& bodies) {
+  xkV3 centre = {};
+  float mass = 0.0f;
+  for (const xkDynObject* body : bodies) {
+    xkV3 point;
+    xk_M34_TransformPoint(&point, body->centreOfMass, body->dynamicsMatrix);
+    xk_V3_AddScaled(&centre, point, body->mass);
+    mass += body->mass;
+  }
+  xk_V3_Scale(&centre, 1.0f / mass);
+  xkV3 total = {};
+  for (const xkDynObject* body : bodies) xk_V3_Add(&total, AngularMomentum(*body, centre));
   return total;
 }
 
-// A jointed pair set spinning in empty space: the joint's impulses act between the two bodies,
-// so the pair keeps its angular momentum (to within what the joint's corrections of its anchors
-// and the ticks' turns of the bodies' spins change).
-TEST(Joints, AJointedPairSpinningInEmptySpaceKeepsItsAngularMomentum) {
-  for (const auto& [form, name] : kPairForms) {
-    SCOPED_TRACE(name);
-    JointedPair pair(form);
-    ASSERT_TRUE(pair.sandbox.ok());
-    pair.sandbox.Place(pair.partner, pair.partner->dynamicsMatrix, {}, {1.0f, 0.5f, 2.0f});
-    pair.sandbox.Place(pair.child, pair.child->dynamicsMatrix, {0.2f, 0, -0.3f}, {-1.0f, 3.0f, 0.5f});
-    const xkV3 start = PairAngularMomentum(*pair.partner, *pair.child);
-    float drift = 0.0f;
-    for (int tick = 1; tick <= 300; ++tick) {
-      pair.sandbox.Step(1);
-      drift = std::max(drift, xk_V3_Distance(PairAngularMomentum(*pair.partner, *pair.child), start));
+// A jointed pair set spinning in empty space, and the same with a third body hung from the
+// partner by a ball joint to its parent: the joints' impulses act between the bodies, so they
+// keep their angular momentum (to within what the joints' corrections of their anchors and the
+// ticks' turns of the bodies' spins change), whichever hierarchy's joints are solved first.
+TEST(Joints, JointedBodiesSpinningInEmptySpaceKeepTheirAngularMomentum) {
+  for (const bool carried : {false, true}) {
+    for (const auto& [form, name] : kPairForms) {
+      SCOPED_TRACE(name);
+      SCOPED_TRACE(carried ? "with a jointed child on the partner" : "pair");
+      JointedPair pair(form);
+      ASSERT_TRUE(pair.sandbox.ok());
+      std::vector<xkDynObject*> bodies = {pair.partner, pair.child};
+      xkDynJoint childJoint = {};
+      if (carried) {
+        xkDynObject* hung = pair.sandbox.AddBox({0.1f, 0.3f, 0.1f}, 1.0f, xk_Sandbox_Pose(0, 0.6f, 0, 20.0f));
+        ASSERT_EQ(xk_DynObject_RemoveFromWorld(hung->lump), 0);
+        ASSERT_EQ(xk_DynObject_AttachChild(pair.partner->lump, hung->lump), 0);
+        xk_DynObject_SetMechanicsFlags(hung->lump, XK_MECH_SIMULATED | XK_MECH_DRIVEN);
+        hung->parentJoint = &childJoint;
+        const xkV3 onHung = {0, -0.3f, 0}, onPartner = {0, 0.3f, 0};
+        xk_Joint_SetTranslationalKind(hung->lump, pair.partner->lump, 3);
+        xk_Joint_SetAnchors(&onHung, hung->lump, pair.partner->lump, &onPartner);
+        bodies.push_back(hung);
+        // Kept from meeting each other: only the joints act between them.
+        for (xkDynObject* body : bodies) body->physicsFlags |= XK_PHYS_NO_COLLISION | XK_PHYS_NEVER_REST;
+        hung->angularVelocity = {0.5f, -1.0f, 1.0f};
+      }
+      pair.sandbox.Place(pair.partner, pair.partner->dynamicsMatrix, {}, {1.0f, 0.5f, 2.0f});
+      pair.sandbox.Place(pair.child, pair.child->dynamicsMatrix, {0.2f, 0, -0.3f}, {-1.0f, 3.0f, 0.5f});
+      const xkV3 start = TotalAngularMomentum(bodies);
+      float drift = 0.0f;
+      for (int tick = 1; tick <= 300; ++tick) {
+        pair.sandbox.Step(1);
+        drift = std::max(drift, xk_V3_Distance(TotalAngularMomentum(bodies), start));
+      }
+      EXPECT_LT(drift, 0.1f * xk_V3_Length(start));
     }
-    EXPECT_LT(drift, 0.1f * xk_V3_Length(start));
   }
 }
 
