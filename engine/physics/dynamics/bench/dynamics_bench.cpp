@@ -44,10 +44,19 @@ xkM34 At(float x, float y, float z, float degrees) {
   return m;
 }
 
+// Layers of 4 x 4 boxes 1.4 m apart, the layers 1 m apart with every other one shifted half a
+// spacing: no two boxes start within a box's diagonal of each other whatever their turn, and each
+// layer lands on the edges and corners of the one below and tumbles into the pile.
 std::vector<BenchBody> Pile() {
+  constexpr float kSpacing = 1.4f;
+  constexpr int kSide = 4;
   std::vector<BenchBody> bodies;
-  for (int i = 0; i < 100; ++i)
-    bodies.push_back({false, {0.4f, 0.4f, 0.4f}, At(0.37f * (i % 5), 1.0f + 1.0f * (i / 5), 0.41f * (i % 3), 13.0f * i), {}, {}});
+  for (int i = 0; i < 100; ++i) {
+    const int layer = i / (kSide * kSide);
+    const float shift = 0.5f * kSpacing * (layer % 2);
+    const float x = kSpacing * (i % kSide) + shift, z = kSpacing * (i / kSide % kSide) + shift;
+    bodies.push_back({false, {0.4f, 0.4f, 0.4f}, At(x, 0.8f + 1.0f * layer, z, 13.0f * i), {}, {}});
+  }
   return bodies;
 }
 
