@@ -120,6 +120,16 @@ void Reseat(xkDynObject* body, float time) {
 
 }  // namespace
 
+bool xk_PhysCore_JoinedToParent(const xkDynObject& body) {
+  return body.parent && body.parentJoint && !(body.physicsFlags & XK_PHYS_ATTACHED);
+}
+
+bool xk_PhysCore_HeldFromTurning(const xkDynObject& body) {
+  const xkDynJoint* joint = body.worldJoint;
+  return !xk_PhysCore_JoinedToParent(body) && joint && joint->rotationalKind == kWorldFixed &&
+         !(body.physicsFlags2 & XK_PHYS2_WORLD_JOINT_INTEGRATES);
+}
+
 void xk_PhysCore_RestartWorking(xkDynObject* body) {
   xk_M34_OrthonormaliseInPlace(&body->dynamicsMatrix);
   body->step.workingMatrix = body->dynamicsMatrix;
@@ -154,7 +164,7 @@ void xk_PhysCore_MoveHierarchy(xkDynObject* body, float time) {
 }
 
 void xk_PhysCore_MoveBody(xkDynObject* body, float time, xkDynObject** report, int mode) {
-  const bool joined = body->parent && body->parentJoint && !(body->physicsFlags & XK_PHYS_ATTACHED);
+  const bool joined = xk_PhysCore_JoinedToParent(*body);
   if (body->parent && (body->physicsFlags & XK_PHYS_ATTACHED)) {
     MoveAttached(body);
   } else if (joined) {

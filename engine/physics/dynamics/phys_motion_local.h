@@ -17,6 +17,11 @@ void xk_PhysCore_RestartWorking(xkDynObject* body);
 // Turns the working matrix about `pivot` (world) so that the hinge axis on the body (body frame)
 // lies along `target` (world, unit).
 void xk_PhysCore_AlignHinge(xkDynObject* body, const xkV3& hingeOnBody, const xkV3& target, const xkV3& pivot);
+// True for a body joined to its parent by its parent joint (not attached to it).
+bool xk_PhysCore_JoinedToParent(const xkDynObject& body);
+// True for a body its world joint holds from turning: its move leaves its spin as it is and
+// clears the spin from before the move.
+bool xk_PhysCore_HeldFromTurning(const xkDynObject& body);
 // Moves a body joined to its parent by the joint's rotational and translational kinds.
 void xk_PhysCore_MoveJoined(xkDynObject* body, float time, int mode);
 

@@ -2,9 +2,9 @@
 
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_articulation.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/phys_motion_local.h"
 #include "engine/physics/dynamics/phys_friction.h"
 #include "engine/physics/dynamics/phys_restitution.h"
 #include "engine/physics/dynamics/phys_solver.h"
@@ -26,18 +26,10 @@ bool Before(const xkDynObject* a, const xkDynObject* b) {
   return p.y < q.y;
 }
 
-// A body its world joint holds from turning: its move leaves its spin and clears the spin from
-// before the move.
-bool HeldFromTurning(const xkDynObject& body) {
-  const bool joined = body.parent && body.parentJoint && !(body.physicsFlags & XK_PHYS_ATTACHED);
-  return !joined && body.worldJoint && body.worldJoint->rotationalKind == 3 &&
-         !(body.physicsFlags2 & XK_PHYS2_WORLD_JOINT_INTEGRATES);
-}
-
 // Gives a hierarchy's bodies back the spins they were last moved with: a move that turns a body
 // keeps its spin from before the turn.
 void TakeBackSpins(xkDynObject* body) {
-  if (!HeldFromTurning(*body)) body->angularVelocity = body->previousAngularVelocity;
+  if (!xk_PhysCore_HeldFromTurning(*body)) body->angularVelocity = body->previousAngularVelocity;
   for (xkDynObject* child = body->firstChild; child; child = child->next) TakeBackSpins(child);
 }
 
