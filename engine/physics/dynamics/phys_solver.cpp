@@ -112,10 +112,14 @@ void BackSubstitute(Solver& s, int last) {
   }
 }
 
-void WriteSolution(Solver& s, float* x) {
-  for (int r = 0; r < s.len; ++r) x[r] = 0.0f;
+// The active rows' impulses into z.
+void SolveActive(Solver& s) {
   for (int p = 0; p < s.activeCount; ++p) s.z[p] = s.y[p];
   BackSubstitute(s, s.activeCount - 1);
+}
+
+void WriteSolution(const Solver& s, float* x) {
+  for (int r = 0; r < s.len; ++r) x[r] = 0.0f;
   for (int p = 0; p < s.activeCount; ++p) x[s.active[p]] = s.z[p];
 }
 
@@ -290,10 +294,11 @@ int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, i
     AddActive(s, start);
   }
 
+  // x holds the last complete iterate (no active row pulling), nothing before the first.
+  for (int r = 0; r < len; ++r) x[r] = 0.0f;
   int result = XK_SOLVE_OK;
   for (;;) {
     if (s.historyCount == XK_SOLVER_ITERATION_LIMIT) {
-      WriteSolution(s, x);
       *inactiveCount = s.inactiveCount;
       return XK_SOLVE_ITERATION_LIMIT;
     }
@@ -302,13 +307,12 @@ int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, i
       result = HandleDegenerate(s, dependent, result);
       continue;
     }
-    WriteSolution(s, x);
+    SolveActive(s);
     int leaving = -1;
     float lowest = kLeave;
     for (int p = 0; p < s.activeCount; ++p) {
-      const int row = s.active[p];
-      if (row >= n && x[row] < lowest) {
-        lowest = x[row];
+      if (s.active[p] >= n && s.z[p] < lowest) {
+        lowest = s.z[p];
         leaving = p;
       }
     }
@@ -317,6 +321,7 @@ int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, i
       RemoveActive(s, leaving);
       continue;
     }
+    WriteSolution(s, x);
     const int entering = ChooseEntering(s, x);
     if (entering < 0) break;
     s.history[s.historyCount++] = s.signature;

@@ -123,13 +123,22 @@ TEST(Solver, IterationLimitReturnsTheLastIterate) {
 
 TEST(Solver, OpposedRowsThatCannotBothHoldCycleToTheIterationLimit) {
   // Two contacts pushing against each other that cannot both be met: the active sets repeat;
-  // the unseen ones are tried first, then the limit ends the solve with the last iterate.
-  for (const std::vector<float>& b : {std::vector<float>{1, 1}, std::vector<float>{2, -1}}) {
-    Solved s = Solve({{1, -1}, {-1, 1}}, b);
+  // the unseen ones are tried first, then the limit ends the solve with the last complete
+  // iterate, in which no contact pulls.
+  struct Case {
+    std::vector<std::vector<float>> a;
+    std::vector<float> b;
+  };
+  const Case cases[] = {
+      {{{1, -1}, {-1, 1}}, {1, 1}},
+      {{{1, -1}, {-1, 1}}, {2, -1}},
+      {{{5, 2, -5}, {2, 8, -2}, {-5, -2, 5}}, {2, -2, -1}},
+  };
+  for (const Case& c : cases) {
+    Solved s = Solve(c.a, c.b);
     EXPECT_EQ(s.result, XK_SOLVE_ITERATION_LIMIT);
+    for (float x : s.x) EXPECT_GE(x, 0.0f);
   }
-  Solved three = Solve({{5, 2, -5}, {2, 8, -2}, {-5, -2, 5}}, {2, -2, -1});
-  EXPECT_EQ(three.result, XK_SOLVE_ITERATION_LIMIT);
 }
 
 TEST(Solver, DependentRowsAreReported) {
