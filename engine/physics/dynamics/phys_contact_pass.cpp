@@ -79,7 +79,9 @@ bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* tar
   const int swept = g_state.speedLimit ? carried : DepthRowsFirst(rows, joints, carried);
   for (int i = joints; i < swept; ++i) {
     targets[i] = g_state.speedLimit ? rows[i].depth : (rows[i].depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
-    if (targets[i] > XK_JOINT_TOLERANCE) needed = true;
+    // The solver lets a row below its entering shortfall stay out; counting it as needed would
+    // run the same pass again, unchanged, until the pass limit.
+    if (targets[i] > XK_SOLVER_ENTER_SHORTFALL) needed = true;
   }
   if (swept < carried && !xk_PhysForce_ContactTargets(0, 0, targets + swept, rows + swept, carried - swept)) {
     needed = true;

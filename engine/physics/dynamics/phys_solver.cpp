@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kStride = XK_SOLVER_MAX_ROWS;
 constexpr float kLeave = -0.0001f;
-constexpr float kEnter = -0.001f;
+constexpr float kEnter = -XK_SOLVER_ENTER_SHORTFALL;
 constexpr float kDegenerate = 100000.0f;
 constexpr float kNullComponent = 0.00001f;
 constexpr float kDroppedTarget = -10000.0f;

@@ -25,6 +25,9 @@ inline constexpr int XK_SOLVER_SET_WORDS = XK_SOLVER_MAX_INEQUALITY / 32;
 inline constexpr int XK_SOLVER_ITERATION_LIMIT = 50;
 inline constexpr int XK_ROW_BUFFER_ROWS = 256;
 inline constexpr int XK_SOLVER_MAX_BLOCKS = 50;  // blocks whose factors one solve takes as they are
+// An inactive row enters the solve only when its target exceeds what the active rows already give
+// it by more than this.
+inline constexpr float XK_SOLVER_ENTER_SHORTFALL = 0.001f;
 
 // Results of xk_PhysSolver_Solve (a positive k names equality row k - 1).
 enum : int {

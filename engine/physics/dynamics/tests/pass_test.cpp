@@ -73,6 +73,29 @@ TEST(Passes, AnIslandThatKeepsFindingContactsEndsAfterFiftyPassesWithTheLighterB
   EXPECT_FALSE(light->physicsFlags & (XK_PHYS_UNRESOLVED | XK_PHYS_UNRESOLVED_NOW));
 }
 
+// Two layers of tumbling boxes landing on the ground and on each other: every island settles
+// within its passes. A contact whose push is too small for the solver to act on must not keep
+// the passes going until the limit marks its bodies unresolved.
+TEST(Passes, TumblingBoxesSettleWithoutRunningOutOfPasses) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(0.0f);
+  std::vector<xkDynObject*> boxes;
+  for (int i = 0; i < 18; ++i) {
+    const int layer = i / 9;
+    const float shift = 0.7f * layer;
+    boxes.push_back(sandbox.AddBox({0.4f, 0.4f, 0.4f}, 1.0f,
+                                   xk_Sandbox_Pose(1.4f * (i % 3) + shift, 0.8f + layer, 1.4f * (i / 3 % 3) + shift, 13.0f * i)));
+    sandbox.SetGravity(boxes.back(), kGravity);
+  }
+  for (int tick = 0; tick < 150; ++tick) {
+    sandbox.Step(1);
+    for (const xkDynObject* box : boxes) {
+      ASSERT_FALSE(box->physicsFlags & (XK_PHYS_UNRESOLVED | XK_PHYS_UNRESOLVED_NOW)) << "tick " << tick;
+    }
+  }
+}
+
 int RingLength(xkDynObject* body) {
   int length = 0;
   xkDynObject* member = body;
