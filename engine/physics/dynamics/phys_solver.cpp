@@ -134,15 +134,21 @@ bool IsDegenerate(Solver& s) {
   return false;
 }
 
-// The inactive row to enter, or -1.
+// The inactive row to enter, or -1. A shortfall sums over the rows that pull, in row order:
+// the terms of the others are zero and leave the sum as it is.
 int ChooseEntering(Solver& s, const float* x) {
   const bool repeating = Seen(s, s.signature);
   int first = -1, chosen = -1;
   float firstShortfall = kEnter, chosenShortfall = kEnter;
+  int pulling[XK_SOLVER_MAX_ROWS];
+  int pullingCount = 0;
+  for (int c = 0; c < s.len; ++c) {
+    if (x[c] != 0.0f) pulling[pullingCount++] = c;
+  }
   for (int i = 0; i < s.inactiveCount; ++i) {
     const int r = s.inactive[i] + s.n;
     float shortfall = -s.b[r];
-    for (int c = 0; c < s.len; ++c) shortfall += A(s, r, c) * x[c];
+    for (int k = 0; k < pullingCount; ++k) shortfall += A(s, r, pulling[k]) * x[pulling[k]];
     if (shortfall >= kEnter) continue;
     if (shortfall < firstShortfall) {
       firstShortfall = shortfall;
