@@ -1,5 +1,7 @@
 #include "engine/physics/dynamics/phys_force.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "engine/maths/matrix.h"
@@ -105,13 +107,39 @@ void xk_PhysForce_ApplyToBody(xkDynObject* body, const xkV3& direction, float li
 float xk_PhysForce_RowCoupling(const xkConstraintRow& i, const xkConstraintRow& j) { return Measure(i, ChangesOf(j)); }
 
 // Entry (a, i) is taken as what row i's impulse does to row a's speed, the same number by
-// symmetry: each row's changes are worked out once.
+// symmetry: each row's changes are worked out once. Only rows whose impulses move one of row
+// a's bodies change its speed; every other entry is 0. The rows are listed by the bodies they
+// move, so that each row meets only those.
 void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* rows, int count) {
+  struct BodyRow {
+    const xkDynObject* body;
+    int row;
+    bool operator<(const BodyRow& o) const { return std::less<const xkDynObject*>()(body, o.body); }
+  };
   static std::vector<RowChanges> changes;
+  static std::vector<BodyRow> byBody;
+  static std::vector<int> measuredFor;
   changes.resize(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) changes[i] = ChangesOf(rows[i]);
+  byBody.clear();
+  for (int i = 0; i < count; ++i) {
+    changes[i] = ChangesOf(rows[i]);
+    for (int k = 0; k < changes[i].count; ++k) byBody.push_back({changes[i].bodies[k].body, i});
+  }
+  std::sort(byBody.begin(), byBody.end());
+  measuredFor.assign(static_cast<size_t>(count), -1);
   for (int a = first; a < count; ++a) {
-    for (int i = 0; i <= a; ++i) matrix[xk_PhysSolver_Packed(a, i)] = Measure(rows[a], changes[i]);
+    float* entries = matrix + xk_PhysSolver_Packed(a, 0);
+    std::fill(entries, entries + a + 1, 0.0f);
+    for (const xkDynObject* body : {rows[a].bodyA, rows[a].bodyB}) {
+      if (!body) continue;
+      const auto [from, to] = std::equal_range(byBody.begin(), byBody.end(), BodyRow{body, 0});
+      for (auto it = from; it != to; ++it) {
+        const int i = it->row;
+        if (i > a || measuredFor[i] == a) continue;
+        measuredFor[i] = a;
+        entries[i] = Measure(rows[a], changes[i]);
+      }
+    }
   }
 }
 
