@@ -197,6 +197,10 @@ struct xkDynObject {
 // Number of collision parameters a world keeps defaults for.
 inline constexpr int XK_DYN_PARAMETER_COUNT = 17;
 
+// At most this many boundless roots a world are kept out of the swept extents; any more count in
+// them (every search then walks the whole world list, as it must).
+inline constexpr int XK_BOUNDLESS_ROOTS = 4;
+
 struct xkDynWorld {
   Lump* firstObject;
   xkDynObject* firstActive;
@@ -206,6 +210,10 @@ struct xkDynWorld {
   xkDynWorld* next;
   xkDynWorld** previousLink;
   xkDynFaceCache* faceCaches;
+  // Step scratch: roots whose boxes span all of X (a ground standing for the world), kept out
+  // of the swept extents; the searches along X meet them apart from their walks.
+  xkDynObject* boundless[XK_BOUNDLESS_ROOTS];
+  int boundlessCount;
 };
 
 // The lump's object, or null.

@@ -102,7 +102,28 @@ void Consider(Candidates* out, xkDynObject* p, const xkDynObject& o) {
   }
 }
 
-// Sweep and prune along X from O's root over the world list.
+// The world's boundless roots on one side of the root (before it in the list, or after it) that
+// lie beyond the walk's reach on that side, considered nearest first, as a walk over the whole
+// list would meet them: after every body the walk passed.
+void ConsiderBeyondReach(Candidates* out, const xkDynWorld& world, const xkDynObject* root, const xkDynObject& o,
+                         bool before, float reach) {
+  xkDynObject* beyond[XK_BOUNDLESS_ROOTS];
+  int count = 0;
+  for (int i = 0; i < world.boundlessCount; ++i) {
+    xkDynObject* w = world.boundless[i];
+    if (w == root || xk_PhysCore_ListedBefore(w, root) != before) continue;
+    const float x = w->dynamicsMatrix.t.x;
+    if (before ? x < reach : x > reach) beyond[count++] = w;
+  }
+  std::sort(beyond, beyond + count, [before](const xkDynObject* a, const xkDynObject* b) {
+    return before ? xk_PhysCore_ListedBefore(b, a) : xk_PhysCore_ListedBefore(a, b);
+  });
+  for (int i = 0; i < count; ++i) Consider(out, beyond[i], o);
+}
+
+// Sweep and prune along X from O's root over the world list. Boundless roots (a ground standing
+// for the world) are kept out of the extents, or every walk would cover the whole list; a walk
+// meets them in place when they lie within its reach, the others are met beyond it.
 void FindCandidates(Candidates* out, xkDynWorld* world, xkDynObject* o) {
   xkDynObject* root = xk_PhysSolver_TopParent(o);
   const float back = o->step.hierarchyBox.min.x - xk_PhysCore_LargestExtent();
@@ -110,7 +131,9 @@ void FindCandidates(Candidates* out, xkDynWorld* world, xkDynObject* o) {
   for (xkDynObject* p = Previous(world, root); p && back <= p->dynamicsMatrix.t.x; p = Previous(world, p)) {
     Consider(out, p, *o);
   }
+  ConsiderBeyondReach(out, *world, root, *o, true, back);
   for (xkDynObject* p = root->next; p && ahead >= p->dynamicsMatrix.t.x; p = p->next) Consider(out, p, *o);
+  ConsiderBeyondReach(out, *world, root, *o, false, ahead);
 }
 
 // ---- Object contacts ----

@@ -18,13 +18,6 @@ bool g_stepping = false;
 xkPhysContactCallback g_contactCallback = nullptr;
 
 // Orders by X, then Z, then Y of the committed translation.
-bool Before(const xkDynObject* a, const xkDynObject* b) {
-  const xkV3& p = a->dynamicsMatrix.t;
-  const xkV3& q = b->dynamicsMatrix.t;
-  if (p.x != q.x) return p.x < q.x;
-  if (p.z != q.z) return p.z < q.z;
-  return p.y < q.y;
-}
 
 // Gives a hierarchy's bodies back the spins they were last moved with: a move that turns a body
 // keeps its spin from before the turn.
@@ -85,12 +78,20 @@ bool xk_PhysCore_IsStepping() { return g_stepping; }
 void xk_PhysCore_SetContactCallback(xkPhysContactCallback callback) { g_contactCallback = callback; }
 xkPhysContactCallback xk_PhysCore_ContactCallback() { return g_contactCallback; }
 
+bool xk_PhysCore_ListedBefore(const xkDynObject* a, const xkDynObject* b) {
+  const xkV3& p = a->dynamicsMatrix.t;
+  const xkV3& q = b->dynamicsMatrix.t;
+  if (p.x != q.x) return p.x < q.x;
+  if (p.z != q.z) return p.z < q.z;
+  return p.y < q.y;
+}
+
 void xk_PhysCore_SortWorldList(xkDynWorld* world) {
   xkDynObject* body = world->firstActive ? world->firstActive->next : nullptr;
   while (body) {
     xkDynObject* next = body->next;
     xkDynObject** link = &world->firstActive;
-    while (*link != body && Before(*link, body)) link = &(*link)->next;
+    while (*link != body && xk_PhysCore_ListedBefore(*link, body)) link = &(*link)->next;
     if (*link != body) {
       Unlink(body);
       InsertAfter(link, body);
@@ -105,13 +106,14 @@ void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body) {
   SolveJoints(body);
   Unlink(body);
   xkDynObject** link = &world->firstActive;
-  while (*link && Before(*link, body)) link = &(*link)->next;
+  while (*link && xk_PhysCore_ListedBefore(*link, body)) link = &(*link)->next;
   InsertAfter(link, body);
 }
 
 void xk_PhysCore_Step(xkDynWorld* world) {
   xk_PhysForce_ApplyBouncesAll(world->firstActive);
   xk_PhysCore_ClearExtents();
+  world->boundlessCount = 0;
   g_stepping = true;
   xk_PhysMem_Reset();
   xk_PhysCore_BeginPasses();

@@ -31,6 +31,8 @@ void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body);
 void xk_PhysCore_PrepareBody(xkDynObject* body);
 // Sorts the world's active list ascending by X, then Z, then Y of the committed translation.
 void xk_PhysCore_SortWorldList(xkDynWorld* world);
+// True when `a` comes before `b` in that order.
+bool xk_PhysCore_ListedBefore(const xkDynObject* a, const xkDynObject* b);
 // How xk_PhysCore_MoveBody treats a body joined to its parent: its joint applied, or moved
 // freely (while the hierarchy's articulation block holds cached targets).
 inline constexpr int XK_MOVE_JOINTS = 0;

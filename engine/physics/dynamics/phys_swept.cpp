@@ -18,6 +18,20 @@ void Join(xkBox* into, const xkBox& box) {
   into->max = {std::max(into->max.x, box.max.x), std::max(into->max.y, box.max.y), std::max(into->max.z, box.max.z)};
 }
 
+// A root whose box spans all of X is listed with its world and kept out of the extents, unless
+// the world's list is full. True when it is kept out.
+bool KeptOutOfExtents(xkDynObject* root) {
+  const xkBox& box = root->step.hierarchyBox;
+  xkDynWorld* world = root->world;
+  if (!world || (box.min.x > -kHuge && box.max.x < kHuge)) return false;
+  for (int i = 0; i < world->boundlessCount; ++i) {
+    if (world->boundless[i] == root) return true;
+  }
+  if (world->boundlessCount == XK_BOUNDLESS_ROOTS) return false;
+  world->boundless[world->boundlessCount++] = root;
+  return true;
+}
+
 // The shape's local box through the committed and the working matrix, grown on every side. A
 // shape without a box bounds nothing, unless it is unbounded (then it bounds all space).
 xkBox Swept(const xkDynObject& body) {
@@ -58,7 +72,7 @@ void xk_PhysCore_SweptBounds(xkDynObject* body, xkDynObject* root, xkBox* parent
     xk_PhysCore_SweptBounds(child, root, &body->step.hierarchyBox);
   }
   if (parentBox) Join(parentBox, body->step.hierarchyBox);
-  if (body == root) {
+  if (body == root && !KeptOutOfExtents(body)) {
     const float x = body->dynamicsMatrix.t.x;
     g_largestExtent = std::max(g_largestExtent, body->step.hierarchyBox.max.x - x);
     g_smallestExtent = std::min(g_smallestExtent, body->step.hierarchyBox.min.x - x);

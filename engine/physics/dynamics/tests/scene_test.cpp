@@ -56,6 +56,24 @@ TEST(Scenes, BoxDroppedOnAPlaneComesToRestAndFreezes) {
   EXPECT_EQ(std::memcmp(&frozen, &box->dynamicsMatrix, sizeof frozen), 0);
 }
 
+// The ground is met by boxes on both sides of it in the world list, however far along X they lie
+// from its origin and whatever other boxes lie between.
+TEST(Scenes, BoxesFarAlongXFromTheGroundsOriginLandOnIt) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(0.0f);
+  std::vector<xkDynObject*> boxes;
+  for (float x : {-40.0f, -20.0f, -0.5f, 0.5f, 20.0f, 40.0f}) {
+    boxes.push_back(sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(x, 0.5f, 3.0f)));
+    sandbox.SetGravity(boxes.back(), kGravity);
+  }
+  sandbox.Step(50);
+  for (const xkDynObject* box : boxes) {
+    SCOPED_TRACE(box->dynamicsMatrix.t.x);
+    EXPECT_NEAR(box->dynamicsMatrix.t.y, 0.5f, 0.02f);
+  }
+}
+
 TEST(Scenes, StackOfFiveBoxesStaysUp) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
