@@ -148,7 +148,11 @@ int ChooseEntering(Solver& s, const float* x) {
   for (int i = 0; i < s.inactiveCount; ++i) {
     const int r = s.inactive[i] + s.n;
     float shortfall = -s.b[r];
-    for (int k = 0; k < pullingCount; ++k) shortfall += A(s, r, pulling[k]) * x[pulling[k]];
+    // Entries left of the diagonal lie along row r of the packed matrix, the others down column r.
+    const float* row = s.a + xk_PhysSolver_Packed(r, 0);
+    int k = 0;
+    for (; k < pullingCount && pulling[k] <= r; ++k) shortfall += row[pulling[k]] * x[pulling[k]];
+    for (; k < pullingCount; ++k) shortfall += s.a[xk_PhysSolver_Packed(pulling[k], r)] * x[pulling[k]];
     if (shortfall >= kEnter) continue;
     if (shortfall < firstShortfall) {
       firstShortfall = shortfall;
