@@ -23,6 +23,7 @@ struct FormView {
   const xkPlane* planes = nullptr;
   xkPlane boxPlanes[6];
   float radius = 0.0f;
+  bool aligned = false;  // an aligned cuboid: its planes are boxPlanes, along the axes
   bool halfSpace = false;
   xkPlane plane = {};
 };
@@ -42,6 +43,7 @@ bool ViewOf(const xkForm& form, FormView* v) {
       v->boxPlanes[5] = {{0, 0, -1}, -box.min.z};
       v->planes = v->boxPlanes;
       v->planeCount = 6;
+      v->aligned = true;
       return true;
     }
     case xkFormKind::Polyhedron:
@@ -161,10 +163,26 @@ void Carry(const FormView& points, const xkM34& toFrame, LocalPoints* out) {
 int BestFace(const FormView& reference, const LocalPoints& points, float* separation) {
   int best = -1;
   *separation = -3.4e38f;
+  // An aligned cuboid's face measures one coordinate: the least distance to each face comes
+  // from the points' least and greatest coordinates along its axis.
+  float lowest[3] = {3.4e38f, 3.4e38f, 3.4e38f}, highest[3] = {-3.4e38f, -3.4e38f, -3.4e38f};
+  if (reference.aligned) {
+    for (int i = 0; i < points.count; ++i) {
+      const float c[3] = {points.p[i].x, points.p[i].y, points.p[i].z};
+      for (int k = 0; k < 3; ++k) {
+        lowest[k] = std::min(lowest[k], c[k]);
+        highest[k] = std::max(highest[k], c[k]);
+      }
+    }
+  }
   for (int f = 0; f < reference.planeCount; ++f) {
     const xkPlane& plane = reference.planes[f];
     float least = 3.4e38f;
-    for (int i = 0; i < points.count; ++i) least = std::min(least, xk_V3_Dot(plane.n, points.p[i]) - plane.d);
+    if (reference.aligned) {
+      least = (f % 2 == 0 ? lowest[f / 2] : -highest[f / 2]) - plane.d;
+    } else {
+      for (int i = 0; i < points.count; ++i) least = std::min(least, xk_V3_Dot(plane.n, points.p[i]) - plane.d);
+    }
     if (least > *separation) {
       *separation = least;
       best = f;
