@@ -26,14 +26,6 @@ constexpr int kCandidates = 256;
 constexpr uint8_t kLockedWorldJoint = 3;  // world joint code 0x303: held in place
 constexpr uint32_t kWorldJointIntegrates = 0x1;  // physics flags 2
 
-// The body before this one in the world list, or null at its head: its link field is the
-// `next` of the body before.
-xkDynObject* Previous(xkDynWorld* world, xkDynObject* body) {
-  if (body->previous == &world->firstActive) return nullptr;
-  const auto linkOffset = reinterpret_cast<char*>(&body->next) - reinterpret_cast<char*>(body);
-  return reinterpret_cast<xkDynObject*>(reinterpret_cast<char*>(body->previous) - linkOffset);
-}
-
 // ---- World contacts ----
 
 // The face cache the body collides with, or null when it sweeps nothing.
@@ -128,7 +120,8 @@ void FindCandidates(Candidates* out, xkDynWorld* world, xkDynObject* o) {
   xkDynObject* root = xk_PhysSolver_TopParent(o);
   const float back = o->step.hierarchyBox.min.x - xk_PhysCore_LargestExtent();
   const float ahead = o->step.hierarchyBox.max.x - xk_PhysCore_SmallestExtent();
-  for (xkDynObject* p = Previous(world, root); p && back <= p->dynamicsMatrix.t.x; p = Previous(world, p)) {
+  for (xkDynObject* p = xk_PhysCore_PreviousInList(world, root); p && back <= p->dynamicsMatrix.t.x;
+       p = xk_PhysCore_PreviousInList(world, p)) {
     Consider(out, p, *o);
   }
   ConsiderBeyondReach(out, *world, root, *o, true, back);

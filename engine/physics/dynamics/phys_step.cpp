@@ -86,15 +86,24 @@ bool xk_PhysCore_ListedBefore(const xkDynObject* a, const xkDynObject* b) {
   return p.y < q.y;
 }
 
+xkDynObject* xk_PhysCore_PreviousInList(xkDynWorld* world, xkDynObject* body) {
+  if (body->previous == &world->firstActive) return nullptr;
+  const auto linkOffset = reinterpret_cast<char*>(&body->next) - reinterpret_cast<char*>(body);
+  return reinterpret_cast<xkDynObject*>(reinterpret_cast<char*>(body->previous) - linkOffset);
+}
+
+// Insertion sort, each body going back from where it stands: the list sorted at the last step
+// is nearly sorted, so most bodies stay and the others move a few places.
 void xk_PhysCore_SortWorldList(xkDynWorld* world) {
   xkDynObject* body = world->firstActive ? world->firstActive->next : nullptr;
   while (body) {
     xkDynObject* next = body->next;
-    xkDynObject** link = &world->firstActive;
-    while (*link != body && xk_PhysCore_ListedBefore(*link, body)) link = &(*link)->next;
-    if (*link != body) {
+    xkDynObject* const stay = xk_PhysCore_PreviousInList(world, body);
+    xkDynObject* before = stay;
+    while (before && !xk_PhysCore_ListedBefore(before, body)) before = xk_PhysCore_PreviousInList(world, before);
+    if (before != stay) {
       Unlink(body);
-      InsertAfter(link, body);
+      InsertAfter(before ? &before->next : &world->firstActive, body);
     }
     body = next;
   }

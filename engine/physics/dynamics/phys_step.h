@@ -33,6 +33,8 @@ void xk_PhysCore_PrepareBody(xkDynObject* body);
 void xk_PhysCore_SortWorldList(xkDynWorld* world);
 // True when `a` comes before `b` in that order.
 bool xk_PhysCore_ListedBefore(const xkDynObject* a, const xkDynObject* b);
+// The body before `body` in the world's active list, or null when it is the first.
+xkDynObject* xk_PhysCore_PreviousInList(xkDynWorld* world, xkDynObject* body);
 // How xk_PhysCore_MoveBody treats a body joined to its parent: its joint applied, or moved
 // freely (while the hierarchy's articulation block holds cached targets).
 inline constexpr int XK_MOVE_JOINTS = 0;
