@@ -58,26 +58,46 @@ RowChanges ChangesOf(const xkConstraintRow& row) {
   return out;
 }
 
-// The change of row i's measured speed that `changes` make.
-float Measure(const xkConstraintRow& i, const RowChanges& changes) {
+// What a row measures on its bodies: for each side, the body, the direction and the turning
+// arm (arm x direction) its speed is taken along.
+struct RowSides {
+  struct Side {
+    const xkDynObject* body;
+    xkV3 direction;
+    xkV3 torque;
+  };
+  bool angular;
+  Side sides[2];
+};
+
+RowSides SidesOf(const xkConstraintRow& row) {
+  RowSides out;
+  out.angular = xk_PhysForce_IsAngular(row);
+  out.sides[0] = {row.bodyA, row.directionA, {}};
+  out.sides[1] = {row.bodyB, row.directionB, {}};
+  if (!out.angular) {
+    xk_V3_Cross(&out.sides[0].torque, row.armA, row.directionA);
+    xk_V3_Cross(&out.sides[1].torque, row.armB, row.directionB);
+  }
+  return out;
+}
+
+// The change of a row's measured speed that `changes` make.
+float Measure(const RowSides& row, const RowChanges& changes) {
   float sum = 0.0f;
-  auto side = [&](const xkDynObject* body, const xkV3& direction, const xkV3& arm) {
-    if (!body) return;
+  for (const RowSides::Side& side : row.sides) {
+    if (!side.body) continue;
     for (int k = 0; k < changes.count; ++k) {
       const BodyChange& change = changes.bodies[k];
-      if (change.body != body) continue;
-      if (xk_PhysForce_IsAngular(i)) {
-        sum += xk_V3_Dot(direction, change.angular);
+      if (change.body != side.body) continue;
+      if (row.angular) {
+        sum += xk_V3_Dot(side.direction, change.angular);
         continue;
       }
-      xkV3 torque;
-      xk_V3_Cross(&torque, arm, direction);
-      sum += xk_V3_Dot(torque, change.angular);
-      sum += change.scale * xk_V3_Dot(direction, change.direction);
+      sum += xk_V3_Dot(side.torque, change.angular);
+      sum += change.scale * xk_V3_Dot(side.direction, change.direction);
     }
-  };
-  side(i.bodyA, i.directionA, i.armA);
-  side(i.bodyB, i.directionB, i.armB);
+  }
   return sum;
 }
 
@@ -104,7 +124,7 @@ void xk_PhysForce_ApplyToBody(xkDynObject* body, const xkV3& direction, float li
   xk_V3_AddScaled(&body->angularVelocity, angular, impulse);
 }
 
-float xk_PhysForce_RowCoupling(const xkConstraintRow& i, const xkConstraintRow& j) { return Measure(i, ChangesOf(j)); }
+float xk_PhysForce_RowCoupling(const xkConstraintRow& i, const xkConstraintRow& j) { return Measure(SidesOf(i), ChangesOf(j)); }
 
 // Entry (a, i) is taken as what row i's impulse does to row a's speed, the same number by
 // symmetry: each row's changes are worked out once. Only rows whose impulses move one of row
@@ -128,6 +148,7 @@ void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* r
   std::sort(byBody.begin(), byBody.end());
   measuredFor.assign(static_cast<size_t>(count), -1);
   for (int a = first; a < count; ++a) {
+    const RowSides sides = SidesOf(rows[a]);
     float* entries = matrix + xk_PhysSolver_Packed(a, 0);
     std::fill(entries, entries + a + 1, 0.0f);
     for (const xkDynObject* body : {rows[a].bodyA, rows[a].bodyB}) {
@@ -137,7 +158,7 @@ void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* r
         const int i = it->row;
         if (i > a || measuredFor[i] == a) continue;
         measuredFor[i] = a;
-        entries[i] = Measure(rows[a], changes[i]);
+        entries[i] = Measure(sides, changes[i]);
       }
     }
   }
