@@ -1,6 +1,7 @@
 #include "engine/physics/dynamics/phys_contacts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/maths/collision/form.h"
 #include "engine/maths/matrix.h"
@@ -23,7 +24,8 @@ struct FormView {
   const xkPlane* planes = nullptr;
   xkPlane boxPlanes[6];
   float radius = 0.0f;
-  bool aligned = false;  // an aligned cuboid: its planes are boxPlanes, along the axes
+  bool aligned = false;  // an aligned cuboid `box`: its planes are boxPlanes, along the axes
+  xkBox box = {};
   bool halfSpace = false;
   xkPlane plane = {};
 };
@@ -44,6 +46,7 @@ bool ViewOf(const xkForm& form, FormView* v) {
       v->planes = v->boxPlanes;
       v->planeCount = 6;
       v->aligned = true;
+      v->box = box;
       return true;
     }
     case xkFormKind::Polyhedron:
@@ -223,17 +226,40 @@ void FacePoints(const FormView& reference, const xkM34& rm, int f, const FormVie
   }
 }
 
+// True when the aligned cuboid `a`, carried into the frame of the aligned cuboid `b`, lies
+// beyond one of b's faces by `reach` or more, measured by a's centre and turned half sizes.
+bool BoxesApart(const xkBox& a, const xkM34& aToB, const xkBox& b, float reach) {
+  const xkV3 half = {(a.max.x - a.min.x) * 0.5f, (a.max.y - a.min.y) * 0.5f, (a.max.z - a.min.z) * 0.5f};
+  const xkV3 middle = {(a.max.x + a.min.x) * 0.5f, (a.max.y + a.min.y) * 0.5f, (a.max.z + a.min.z) * 0.5f};
+  xkV3 centre;
+  xk_M34_TransformPoint(&centre, middle, aToB);
+  const float c[3] = {centre.x, centre.y, centre.z};
+  const float low[3] = {b.min.x, b.min.y, b.min.z}, high[3] = {b.max.x, b.max.y, b.max.z};
+  for (int k = 0; k < 3; ++k) {
+    const float extent = std::fabs(aToB.m[0][k]) * half.x + std::fabs(aToB.m[1][k]) * half.y + std::fabs(aToB.m[2][k]) * half.z;
+    if (c[k] - extent - high[k] >= reach || low[k] - (c[k] + extent) >= reach) return true;
+  }
+  return false;
+}
+
 // Two polytopes: the least-deep face of either is the reference; points of both sides near
 // it are kept when the two faces are about as deep.
 void Polytopes(const FormView& va, const xkM34& ma, const FormView& vb, const xkM34& mb, xkContactCandidate* list, int* count) {
   xkM34 aToB, bToA;
   xk_M34_ToLocalFrame(&aToB, mb, ma);
   xk_M34_ToLocalFrame(&bToA, ma, mb);
+  const float reach = va.radius + vb.radius + XK_CONTACT_MARGIN;
+  // Two boxes clearly apart along either's faces meet nowhere: the face tests below would find
+  // the same without carrying every corner. The slack covers the rounding of the two measures.
+  constexpr float kApartSlack = 0.001f;
+  if (va.aligned && vb.aligned &&
+      (BoxesApart(va.box, aToB, vb.box, reach + kApartSlack) || BoxesApart(vb.box, bToA, va.box, reach + kApartSlack))) {
+    return;
+  }
   LocalPoints aInB, bInA;
   Carry(va, aToB, &aInB);
   float onB;
   const int faceB = BestFace(vb, aInB, &onB);
-  const float reach = va.radius + vb.radius + XK_CONTACT_MARGIN;
   if (faceB < 0 || onB >= reach) return;
   Carry(vb, bToA, &bInA);
   float onA;
