@@ -134,7 +134,9 @@ void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* r
   struct BodyRow {
     const xkDynObject* body;
     int row;
-    bool operator<(const BodyRow& o) const { return std::less<const xkDynObject*>()(body, o.body); }
+    bool operator<(const BodyRow& o) const {
+      return body != o.body ? std::less<const xkDynObject*>()(body, o.body) : row < o.row;
+    }
   };
   static std::vector<RowChanges> changes;
   static std::vector<BodyRow> byBody;
@@ -153,10 +155,11 @@ void xk_PhysForce_BuildMatrix(int first, float* matrix, const xkConstraintRow* r
     std::fill(entries, entries + a + 1, 0.0f);
     for (const xkDynObject* body : {rows[a].bodyA, rows[a].bodyB}) {
       if (!body) continue;
-      const auto [from, to] = std::equal_range(byBody.begin(), byBody.end(), BodyRow{body, 0});
-      for (auto it = from; it != to; ++it) {
+      // The body's rows up to row a, in order.
+      for (auto it = std::lower_bound(byBody.begin(), byBody.end(), BodyRow{body, 0});
+           it != byBody.end() && it->body == body && it->row <= a; ++it) {
         const int i = it->row;
-        if (i > a || measuredFor[i] == a) continue;
+        if (measuredFor[i] == a) continue;
         measuredFor[i] = a;
         entries[i] = Measure(sides, changes[i]);
       }
