@@ -134,25 +134,30 @@ bool IsDegenerate(Solver& s) {
   return false;
 }
 
-// The inactive row to enter, or -1. A shortfall sums over the rows that pull, in row order:
-// the terms of the others are zero and leave the sum as it is.
+// Every row's shortfall, (A x)_r - b_r: the pulling rows' columns are added in row order, so
+// each row's sum is the one taken along its own line of the matrix (the zero terms of the rows
+// that do not pull left out), while the rows' sums no longer wait on one another.
+void Shortfalls(const Solver& s, const float* x, float* out) {
+  for (int r = 0; r < s.len; ++r) out[r] = -s.b[r];
+  for (int c = 0; c < s.len; ++c) {
+    const float pull = x[c];
+    if (pull == 0.0f) continue;
+    const float* column = s.a + xk_PhysSolver_Packed(c, 0);
+    for (int r = 0; r <= c; ++r) out[r] += column[r] * pull;
+    for (int r = c + 1; r < s.len; ++r) out[r] += s.a[xk_PhysSolver_Packed(r, c)] * pull;
+  }
+}
+
+// The inactive row to enter, or -1.
 int ChooseEntering(Solver& s, const float* x) {
   const bool repeating = Seen(s, s.signature);
   int first = -1, chosen = -1;
   float firstShortfall = kEnter, chosenShortfall = kEnter;
-  int pulling[XK_SOLVER_MAX_ROWS];
-  int pullingCount = 0;
-  for (int c = 0; c < s.len; ++c) {
-    if (x[c] != 0.0f) pulling[pullingCount++] = c;
-  }
+  float shortfalls[XK_SOLVER_MAX_ROWS];
+  Shortfalls(s, x, shortfalls);
   for (int i = 0; i < s.inactiveCount; ++i) {
     const int r = s.inactive[i] + s.n;
-    float shortfall = -s.b[r];
-    // Entries left of the diagonal lie along row r of the packed matrix, the others down column r.
-    const float* row = s.a + xk_PhysSolver_Packed(r, 0);
-    int k = 0;
-    for (; k < pullingCount && pulling[k] <= r; ++k) shortfall += row[pulling[k]] * x[pulling[k]];
-    for (; k < pullingCount; ++k) shortfall += s.a[xk_PhysSolver_Packed(pulling[k], r)] * x[pulling[k]];
+    const float shortfall = shortfalls[r];
     if (shortfall >= kEnter) continue;
     if (shortfall < firstShortfall) {
       firstShortfall = shortfall;
