@@ -7,6 +7,7 @@
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/attributes.h"
 #include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics_replay.h"
 #include "engine/physics/dynamics/media.h"
@@ -131,6 +132,10 @@ int xk_DynObject_AttachChild(Lump* parent, Lump* child) {
   c->world = p->world;
   c->mediumFlags = p->mediumFlags;
   if (p->world) xk_DynObject_SetMechanicsFlags(child, p->world->defaultMechanicsFlags);
+  // A borrowed parent joint comes with its template's anchors.
+  if (!(c->jointOwnership & XK_JOINT_BORROWED_PARENT) && xk_Joint_AddParent(child)) {
+    xk_Joint_SetAnchors(nullptr, child, parent, nullptr);
+  }
   return 0;
 }
 
@@ -141,6 +146,7 @@ int xk_DynObject_DetachFromParent(Lump* lump) {
   xk_DynObject_SetMechanicsFlags(lump, flags & ~XK_MECH_SIMULATED);
   UnlinkLump(object);
   object->parentLump = nullptr;
+  xk_Joint_DropParent(lump);
   xkDynWorld* world = object->world;
   if (!world) return 0;
   object->world = nullptr;

@@ -230,7 +230,12 @@ bool xk_DynObject_MassPropertiesPossible(float mass, const xkV3& moments);
 Lump* xk_DynObject_AttachToLump(Lump* lump, xkDynObject* record, xkShape* shape);
 // Puts the lump's object at the head of the world's list (codes 212, 214, 219; 0 success).
 int xk_DynObject_AddToWorld(xkDynWorld* world, Lump* lump, const xkV3* position, const xkV3* offset, uint32_t flags);
+// Links the child under the parent (212 when either has no object). A child without parent joint
+// is given one, and an own parent joint is anchored where the child is now (a borrowed one
+// keeps its owner's anchors).
 int xk_DynObject_AttachChild(Lump* parent, Lump* child);
+// Unlinks the lump from its parent and lets go of its parent joint (an own one is freed, a
+// borrowed one only dropped); a lump still in a world goes back to it at top level.
 int xk_DynObject_DetachFromParent(Lump* lump);
 int xk_DynObject_RemoveFromWorld(Lump* lump);
 // Removes the lump's first children, next objects and finally the lump from their world.

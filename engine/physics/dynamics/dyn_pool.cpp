@@ -212,6 +212,13 @@ xkDynPool* xk_DynPool_Get(int number) {
   return (number >= 1 && number <= XK_DYN_POOL_COUNT) ? g_pools[number - 1] : nullptr;
 }
 
+void* xk_DynPool_RecordBlock(xkDynObject* record) {
+  for (xkDynPool* pool : g_pools) {
+    if (pool && record >= pool->records && record < pool->records + pool->capacity) return pool->records;
+  }
+  return record;
+}
+
 xkDynPoolKind* xk_DynPool_Kind(int index) {
   return (index > 0 && index < XK_DYN_KIND_COUNT && g_kindDefined[index]) ? &g_kinds[index] : nullptr;
 }

@@ -117,6 +117,9 @@ int xk_DynPool_SetLumpKind(Lump* lump, int index);
 // cannot be made (no model, unknown method); nothing changes then.
 int xk_DynPool_AssignKind(Lump* lump, const xkDynPoolKindLink& link);
 xkDynPool* xk_DynPool_Get(int number);
+// The memory block a record's child blocks (joints) hang from: the record array of the pool
+// that holds it, else the record itself.
+void* xk_DynPool_RecordBlock(xkDynObject* record);
 xkDynPoolKind* xk_DynPool_Kind(int index);
 
 int xk_DynPool_BindTree(Lump* lump, xkDynObject* requester);

@@ -41,6 +41,10 @@ void xk_JointWeakness_Shutdown() {
   g_weaknessPool = 0;
 }
 
+void xk_JointWeakness_Free(xkJointWeakness* weakness) {
+  if (weakness && g_weaknessPool) xk_Pool_Free(g_weaknessPool, weakness);
+}
+
 xkJointLimit* xk_Joint_AddLimit(xkDynJoint* joint, int32_t kind) {
   void* parent = joint;
   auto* limit = static_cast<xkJointLimit*>(xk_Mem_Alloc(sizeof(xkJointLimit), MEM_ZERO | MEM_PARENT, &parent));

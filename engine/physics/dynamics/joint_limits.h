@@ -69,6 +69,8 @@ struct xkJointWeakness {
 // The weakness records' pool (24 a bunch): made at start-up, destroyed at shut-down.
 int xk_JointWeakness_Initialise();
 void xk_JointWeakness_Shutdown();
+// Gives a weakness record back to the pool (null does nothing).
+void xk_JointWeakness_Free(xkJointWeakness* weakness);
 
 // A new limit of the kind at the head of the joint's list (a child block of the joint), or null
 // without memory.

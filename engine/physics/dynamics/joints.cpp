@@ -4,6 +4,9 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/dyn_pool.h"
+#include "engine/physics/dynamics/joint_limits.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -17,11 +20,53 @@ const xkM34& PartnerMatrix(Lump* partner) {
 }
 
 xkDynJoint* NewJoint(xkDynObject* body) {
-  void* parent = body;
+  void* parent = xk_DynPool_RecordBlock(body);
   return static_cast<xkDynJoint*>(xk_Mem_Alloc(sizeof(xkDynJoint), MEM_ZERO | MEM_PARENT, &parent));
 }
 
+// The body takes over the partner's motion: the velocity of its centre of mass as a point fixed
+// to the partner, and the partner's spin in its own axes.
+void TakeOverMotion(xkDynObject* body, const xkDynObject& partner) {
+  xkV3 spin, own, other, arm, turn, linear, angular;
+  xk_M34_RotateVector(&spin, partner.angularVelocity, partner.dynamicsMatrix);
+  xk_M34_TransformPoint(&own, body->centreOfMass, body->dynamicsMatrix);
+  xk_M34_TransformPoint(&other, partner.centreOfMass, partner.dynamicsMatrix);
+  xk_V3_SubtractInto(&arm, own, other);
+  xk_V3_Cross(&turn, spin, arm);
+  linear = {partner.linearVelocity.x + turn.x, partner.linearVelocity.y + turn.y, partner.linearVelocity.z + turn.z};
+  xk_M34_InverseRotateVector(&angular, spin, body->dynamicsMatrix);
+  xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_LINEAR_VELOCITY, &linear);
+  xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_ANGULAR_VELOCITY, &angular);
+}
+
 }  // namespace
+
+uint16_t xk_Joint_KindWord(const xkDynJoint& joint) {
+  return static_cast<uint16_t>(joint.translationalKind | joint.rotationalKind << 8);
+}
+
+xkDynJoint* xk_Joint_AddParent(Lump* lump) {
+  xkDynObject* body = xk_DynObject_Of(lump);
+  if (!body) return nullptr;
+  if (!body->parentJoint) {
+    body->parentJoint = NewJoint(body);
+    if (body->parentJoint) body->parentJoint->translationalKind = XK_JOINT_PARENT_KIND;
+  }
+  return body->parentJoint;
+}
+
+void xk_Joint_DropParent(Lump* lump) {
+  xkDynObject* body = xk_DynObject_Of(lump);
+  if (!body || !body->parentJoint) return;
+  xkDynJoint* joint = body->parentJoint;
+  body->parentJoint = nullptr;
+  const uint32_t owned = body->jointOwnership;
+  body->jointOwnership &= ~(XK_JOINT_BORROWED_PARENT | XK_JOINT_BORROWED_PARENT_LIMITS | XK_JOINT_BORROWED_PARENT_WEAKNESS);
+  if (owned & XK_JOINT_BORROWED_PARENT) return;
+  if (owned & XK_JOINT_BORROWED_PARENT_LIMITS) joint->limits = nullptr;
+  if (!(owned & XK_JOINT_BORROWED_PARENT_WEAKNESS)) xk_JointWeakness_Free(joint->weakness);
+  xk_Mem_FreeChild(joint, xk_DynPool_RecordBlock(body));
+}
 
 int xk_PhysSolver_RowCount(uint16_t kindWord) {
   const int high = kindWord >> 8;
@@ -114,6 +159,7 @@ void xk_Joint_SetAnchors(const xkV3* bodyPoint, Lump* lump, Lump* partner, const
     xk_M34_InverseTransformPoint(&joint->anchorOnPartner, body->dynamicsMatrix.t, pm);
   }
   if (!partner) body->worldAnchor = joint->anchorOnPartner;
+  else if (const xkDynObject* other = xk_DynObject_Of(partner)) TakeOverMotion(body, *other);
 }
 
 void xk_Joint_ClearRotation(Lump* lump, Lump* partner) {

@@ -16,10 +16,18 @@ struct xkDynObject;
 struct xkJointLimit;
 struct xkJointWeakness;
 
-// Joint ownership bits of a body: its world joint, or its world joint's limit list, is borrowed
-// (given back on unbind, never freed).
+// Joint ownership bits of a body. A borrowed joint or joint part belongs to a pool kind's
+// template: the body only points at it, gives it back on unbind and never frees it.
+inline constexpr uint32_t XK_JOINT_BORROWED_PARENT = 0x2;
 inline constexpr uint32_t XK_JOINT_BORROWED_WORLD = 0x4;
+inline constexpr uint32_t XK_JOINT_BORROWED_PARENT_LIMITS = 0x10;
 inline constexpr uint32_t XK_JOINT_BORROWED_WORLD_LIMITS = 0x20;
+inline constexpr uint32_t XK_JOINT_REMOVE_WORLD_LIMITS = 0x40;  // on unbind
+inline constexpr uint32_t XK_JOINT_BORROWED_PARENT_WEAKNESS = 0x100;
+inline constexpr uint32_t XK_JOINT_BORROWED_WORLD_WEAKNESS = 0x200;
+
+// The kind word of a new parent joint: anchors held together, rotation free.
+inline constexpr uint16_t XK_JOINT_PARENT_KIND = 3;
 
 // A world joint whose axes are given in the body's own frame (not in world axes).
 inline constexpr uint8_t XK_JOINT_AXES_ON_BODY = 0x1;
@@ -49,7 +57,16 @@ int xk_Joint_Get(Lump* partner, Lump* lump, xkDynJoint** out);
 // axis (making a hinge about their cross product), then a lock.
 void xk_Joint_DefineByPoints(const xkV3& point, Lump* lump, Lump* partner);
 void xk_Joint_Lock(Lump* partner, Lump* lump);
-// The anchors of the joint (either point may be null; see the joint rules).
+// The joint's kind word: translational kind in the low byte, rotational in the high.
+uint16_t xk_Joint_KindWord(const xkDynJoint& joint);
+// Gives the attached child a parent joint of kind word XK_JOINT_PARENT_KIND when it has none;
+// null without object or memory.
+xkDynJoint* xk_Joint_AddParent(Lump* lump);
+// Lets go of the lump's parent joint: a borrowed one is only dropped (with its ownership bit),
+// an own one is freed with its limits and weakness record, keeping borrowed parts.
+void xk_Joint_DropParent(Lump* lump);
+// The anchors of the joint (either point may be null; see the joint rules). With a partner the
+// body also takes over the partner's motion, as if fixed to it.
 void xk_Joint_SetAnchors(const xkV3* bodyPoint, Lump* lump, Lump* partner, const xkV3* partnerPoint);
 void xk_Joint_ClearRotation(Lump* lump, Lump* partner);
 void xk_Joint_ClearTranslation(Lump* lump, Lump* partner);

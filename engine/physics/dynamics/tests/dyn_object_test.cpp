@@ -8,6 +8,8 @@
 #include "engine/maths/collision/form.h"
 #include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/joint_limits.h"
+#include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/scene/lump.h"
 #include "engine/startup/engine_hooks.h"
@@ -102,6 +104,45 @@ TEST_F(DynObjectTest, DetachedChildReturnsToTheWorldWithItsFlags) {
   EXPECT_EQ(xk_DynObject_Of(child)->parentLump, nullptr);
   EXPECT_EQ(world->firstObject, child);
   EXPECT_EQ(xk_DynObject_Of(child)->mechanicsFlags, XK_MECH_POSITION);
+}
+
+TEST_F(DynObjectTest, AttachingJointsTheChildWhereItIsAndDetachingFreesItsOwnJointOnly) {
+  Lump* parent = Body(box.get());
+  Lump* child = Body(box.get());
+  xkDynObject* p = xk_DynObject_Of(parent);
+  xkDynObject* c = xk_DynObject_Of(child);
+  p->dynamicsMatrix.t = {1.0f, 0.0f, 0.0f};
+  p->linearVelocity = {0.0f, 1.0f, 0.0f};
+  p->angularVelocity = {0.0f, 0.0f, 2.0f};
+  c->dynamicsMatrix.t = {1.0f, -3.0f, 0.0f};
+  ASSERT_EQ(xk_DynObject_AttachChild(parent, child), 0);
+  ASSERT_NE(c->parentJoint, nullptr);
+  EXPECT_EQ(xk_Joint_KindWord(*c->parentJoint), XK_JOINT_PARENT_KIND);
+  EXPECT_EQ(xk_Joint_Find(child, parent), c->parentJoint);
+  EXPECT_FLOAT_EQ(c->parentJoint->anchorOnPartner.y, -3.0f);
+  EXPECT_FLOAT_EQ(c->parentJoint->anchorOnBody.y, 0.0f);
+  // The child moves with the parent as if fixed to it: spin 2 about z, 3 below the centre.
+  EXPECT_FLOAT_EQ(c->linearVelocity.x, 6.0f);
+  EXPECT_FLOAT_EQ(c->linearVelocity.y, 1.0f);
+  EXPECT_FLOAT_EQ(c->angularVelocity.z, 2.0f);
+  ASSERT_NE(xk_Joint_AddLimit(c->parentJoint, XK_LIMIT_CONE), nullptr);
+  EXPECT_EQ(xk_DynObject_DetachFromParent(child), 0);
+  EXPECT_EQ(c->parentJoint, nullptr);
+
+  // A borrowed joint is only let go: its owner keeps it whole.
+  xkDynJoint* lent = xk_Joint_AddParent(parent);
+  ASSERT_NE(lent, nullptr);
+  lent->anchorOnBody = {0.0f, 5.0f, 0.0f};
+  c->parentJoint = lent;
+  c->jointOwnership = XK_JOINT_BORROWED_PARENT;
+  ASSERT_EQ(xk_DynObject_AttachChild(parent, child), 0);
+  EXPECT_EQ(c->parentJoint, lent);
+  EXPECT_FLOAT_EQ(lent->anchorOnBody.y, 5.0f);
+  EXPECT_EQ(xk_DynObject_DetachFromParent(child), 0);
+  EXPECT_EQ(c->parentJoint, nullptr);
+  EXPECT_EQ(c->jointOwnership, 0u);
+  EXPECT_EQ(p->parentJoint, lent);
+  EXPECT_FLOAT_EQ(lent->anchorOnBody.y, 5.0f);
 }
 
 TEST_F(DynObjectTest, RemovingAChildWithFreeDetachesItFirst) {
