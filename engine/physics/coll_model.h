@@ -8,6 +8,7 @@
 #include <cstdint>
 
 namespace XK {
+class Material;
 class Model;
 struct xkShape;
 
@@ -21,6 +22,7 @@ struct CollModelFace {
     xkV3 corners[3];
     uint8_t flags = 0;            // the face's flag byte (0x20, 0x40, 0x80: edges not to be tested)
     bool hasMaterial = false;
+    const Material* material = nullptr;
     uint32_t materialFlags = 0;   // COLL_MATERIAL_* bits of the material's flag word
     uint32_t materialBits = 0;    // the material's collision bits
 };

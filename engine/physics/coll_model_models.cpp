@@ -26,6 +26,7 @@ void Triangle(const Model* model, int f, CollModelFace* out)
         XK::xk_Model_GetPosition(model, int(face.index[k]), &out->corners[k]);
     if (const XK::Material* material = XK::xk_Model_GetFaceMaterial(model, f)) {
         out->hasMaterial = true;
+        out->material = material;
         out->materialFlags = material->flags & kCollisionFlags;
     }
 }

@@ -29,7 +29,7 @@ struct xkDynFace {
     XK::Lump* lump;
     int32_t faceIndex;
     uint32_t flags;
-    void* material;
+    const void* material;  // the face's Material, or null
     XK::xkPlane plane;
     XK::xkV3 corners[3];
 };

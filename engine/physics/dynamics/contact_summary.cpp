@@ -4,9 +4,11 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
+#include "engine/materials/material.h"
 #include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/face_list.h"
 #include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
 
@@ -72,9 +74,12 @@ bool Summarised(const Lump* lump) {
   return body && (body->mechanicsFlags & XK_MECH_SUMMARISE);
 }
 
-int32_t SubstanceOf(const Lump* lump) {
-  const xkDynObject* body = xk_DynObject_Of(lump);
-  return body ? body->substance : 0;
+// A side's substance. Forms carry no substance number of their own, so a body side takes its
+// object's; the world side takes the touched face's material's (DEFAULT without a material).
+int32_t SubstanceOf(const Lump* lump, const void* face) {
+  if (lump) return xk_DynObject_Of(lump)->substance;
+  const auto* touched = static_cast<const xkDynFace*>(face);
+  return touched && touched->material ? xk_Material_GetSubstance(static_cast<const Material*>(touched->material)) : 0;
 }
 
 }  // namespace
@@ -124,8 +129,8 @@ void xk_Mechanics_FinishSummaries() {
     xkContactSummary& s = g_summaries[i];
     if (!xk_DynObject_Of(s.objectA) || (s.objectB && !xk_DynObject_Of(s.objectB))) continue;
     for (int p = 0; p < s.count; ++p) {
-      const int32_t a = s.formsA[p] ? static_cast<int32_t>(s.formsA[p]) : SubstanceOf(s.objectA);
-      const int32_t b = s.formsB[p] ? static_cast<int32_t>(s.formsB[p]) : SubstanceOf(s.objectB);
+      const int32_t a = SubstanceOf(s.objectA, s.faces[p]);
+      const int32_t b = SubstanceOf(s.objectB, s.faces[p]);
       xkSubstanceCallback first = nullptr, second = nullptr;
       xk_Substance_PairCallbacks(a, b, &first, &second);
       if (first) first(&s);

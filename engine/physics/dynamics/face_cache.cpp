@@ -53,6 +53,7 @@ void MakeFace(const CollModelFace& source, const xkM34* matrix, Lump* lump, int 
   }
   SetPlane(out, mirrored);
   out->flags = source.flags & DYNFACE_EDGE_MASK;
+  out->material = source.material;
   if (source.hasMaterial && (source.materialFlags & COLL_MATERIAL_TWO_SIDED)) out->flags |= DYNFACE_TWO_SIDED;
   if (source.hasMaterial && (source.materialFlags & COLL_MATERIAL_NO_CONTACTS)) out->flags |= DYNFACE_NO_CONTACTS;
 }

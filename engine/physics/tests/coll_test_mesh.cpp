@@ -137,6 +137,7 @@ void xk_TestMesh_InstallAccess()
         std::memcpy(out->corners, t.corners, sizeof t.corners);
         out->hasMaterial = t.hasMaterial;
         out->materialFlags = t.materialFlags;
+        out->material = t.material;
     };
     access.checksum = Checksum;
     xk_CollModel_SetAccess(access);

@@ -12,11 +12,13 @@
 
 namespace XK {
 class Lump;
+class Material;
 
 struct TestTriangle {
     xkV3 corners[3];
     uint32_t materialFlags = 0;
     bool hasMaterial = false;
+    const Material* material = nullptr;
 };
 
 struct TestMesh {

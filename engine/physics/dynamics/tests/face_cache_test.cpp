@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/coll_model.h"
 #include "engine/physics/dynamics/face_cache.h"
@@ -69,6 +70,8 @@ TEST(FaceCache, MaterialsDecideWhichFacesEnterAndHowTheyAreMarked) {
   TestMesh mesh;
   mesh.triangles = {Up(0.0f), Up(0.1f, COLL_MATERIAL_NO_COLLISION), Up(0.2f, COLL_MATERIAL_NO_CONTACTS),
                     Up(0.3f, COLL_MATERIAL_TWO_SIDED)};
+  Material rock("rock");
+  mesh.triangles[3].material = &rock;
   std::unique_ptr<Lump> lump(xk_TestMesh_MakeLump(&mesh, "floor"));
   Cache c;
   ASSERT_EQ(c.Gather(lump.get(), kUnitBox), 0);
@@ -80,6 +83,8 @@ TEST(FaceCache, MaterialsDecideWhichFacesEnterAndHowTheyAreMarked) {
   EXPECT_EQ(faces[1].flags, DYNFACE_NO_CONTACTS);
   EXPECT_EQ(faces[2].flags, DYNFACE_TWO_SIDED);
   EXPECT_EQ(faces[2].faceIndex, 3);
+  EXPECT_EQ(faces[2].material, &rock);  // the world side's substance is read through it
+  EXPECT_EQ(faces[0].material, nullptr);
 }
 
 TEST(FaceCache, TheWalkCarriesChildMatricesMirrorsAndSkipsHiddenSubtrees) {

@@ -7,10 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/face_list.h"
+#include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -102,6 +105,42 @@ TEST_F(SummaryTest, TableHoldsAtMostItsSizeAndMeansAreWeighted) {
   xk_Mechanics_SetSummaryHook(nullptr);
   EXPECT_FLOAT_EQ(meanX, 0.75f);
   EXPECT_EQ(xk_Mechanics_SummaryCount(), 0);
+}
+
+// Impacts are told to the substances of the objects, and of the touched face's material against
+// the world; a form number in the row is not a substance.
+TEST_F(SummaryTest, ImpactCallbacksGoToTheObjectsAndTheFacesSubstances) {
+  static std::vector<int> told;
+  told.clear();
+  const int32_t slots[] = {2, 30, 35, 36};
+  std::vector<xkSubstanceCallback> saved;
+  for (int32_t slot : slots) {
+    ASSERT_NE(xk_Substance_Record(slot), nullptr);
+    saved.push_back(xk_Substance_Record(slot)->impactCallback);
+  }
+  xk_Substance_Record(2)->impactCallback = [](xkContactSummary*) { told.push_back(2); };
+  xk_Substance_Record(30)->impactCallback = [](xkContactSummary*) { told.push_back(30); };
+  xk_Substance_Record(35)->impactCallback = [](xkContactSummary*) { told.push_back(35); };
+  xk_Substance_Record(36)->impactCallback = [](xkContactSummary*) { told.push_back(36); };
+  a->substance = 35;
+  b->substance = 36;
+  Material grass("grass");
+  xk_Material_SetSubstance(30, &grass);
+  xkDynFace face = {};
+  face.material = &grass;
+
+  xkConstraintRow pair = Row({0, 1, 0}, {0, 0, 0}, 1.0f);
+  pair.word0 = 2;  // form numbers
+  pair.word1 = 2;
+  xkConstraintRow ground = Row({1, 0, 0}, {0, 0, 0}, 1.0f);
+  ground.lumpB = nullptr;
+  ground.face = &face;
+  ground.word0 = 2;
+  const std::vector<xkConstraintRow> rows = {pair, ground};
+  xk_Mechanics_GatherContacts(rows.data(), static_cast<int>(rows.size()));
+  xk_Mechanics_FinishSummaries();
+  for (size_t i = 0; i < saved.size(); ++i) xk_Substance_Record(slots[i])->impactCallback = saved[i];
+  EXPECT_EQ(told, (std::vector<int>{35, 36, 35, 30}));
 }
 
 TEST_F(SummaryTest, BoxOnTheGroundIsSummarisedEveryTick) {
