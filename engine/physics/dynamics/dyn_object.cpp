@@ -105,6 +105,8 @@ int xk_DynObject_AddToWorld(xkDynWorld* world, Lump* lump, const xkV3* position,
   if ((flags & XK_MECH_SIMULATED) && (!object->shape || !object->shape->forms)) return DYN_ERR_NO_FORM;
   object->world = world;
   LinkTopLevel(world, lump, object);
+  // The flags first: they may carry the lump into world space, where the position is meant.
+  xk_DynObject_SetMechanicsFlags(lump, flags | world->defaultMechanicsFlags);
   if (position || offset) {
     xkV3 p = position ? *position : object->dynamicsMatrix.t;
     if (offset) p = {p.x - offset->x, p.y - offset->y, p.z - offset->z};
@@ -115,7 +117,6 @@ int xk_DynObject_AddToWorld(xkDynWorld* world, Lump* lump, const xkV3* position,
     m.t = p;
     xk_DynObject_WriteAttr(object, XK_LUMP_ATTR_LOCAL_MATRIX, &m);
   }
-  xk_DynObject_SetMechanicsFlags(lump, flags | world->defaultMechanicsFlags);
   SetWorldOfTree(object, world);
   return 0;
 }
@@ -163,7 +164,11 @@ int xk_DynObject_RemoveFromWorld(Lump* lump) {
   if (!object->world) return DYN_ERR_NOT_IN_WORLD;
   xk_DynObject_SetMechanicsFlags(lump, 0);
   UnlinkLump(object);
-  while (object->firstChildLump) xk_DynObject_DetachFromParent(object->firstChildLump);
+  while (object->firstChildLump) {
+    Lump* child = object->firstChildLump;
+    xk_DynObject_DetachFromParent(child);
+    xk_DynObject_RemoveFromWorld(child);
+  }
   object->parentLump = nullptr;
   object->world = nullptr;
   return 0;

@@ -90,6 +90,18 @@ TEST_F(DynObjectTest, PositionAndOffsetPlaceTheObject) {
   ASSERT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), a, &position, &offset, 0), 0);
   EXPECT_FLOAT_EQ(xk_DynObject_Of(a)->dynamicsMatrix.t.x, 4.0f);
   EXPECT_FLOAT_EQ(a->local.t.z, 6.0f);
+
+  // Under a moved parent the position is a world position.
+  auto parentLump = std::make_unique<Lump>();
+  parentLump->local.t = {10, 0, 0};
+  Lump* b = Body(box.get());
+  Lump_AttachToParent(b, parentLump.get());
+  const xkV3 there = {1, 2, 3};
+  ASSERT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), b, &there, nullptr, XK_MECH_POSITION), 0);
+  EXPECT_FLOAT_EQ(xk_DynObject_Of(b)->dynamicsMatrix.t.x, 1.0f);
+  EXPECT_FLOAT_EQ(b->local.t.x, 1.0f);
+  EXPECT_TRUE(b->flags & XK_LUMP_FLAG_WORLD_SPACE);
+  Lump_Unlink(b);
 }
 
 TEST_F(DynObjectTest, DetachedChildReturnsToTheWorldWithItsFlags) {
