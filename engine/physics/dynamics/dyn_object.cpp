@@ -164,11 +164,7 @@ int xk_DynObject_RemoveFromWorld(Lump* lump) {
   if (!object->world) return DYN_ERR_NOT_IN_WORLD;
   xk_DynObject_SetMechanicsFlags(lump, 0);
   UnlinkLump(object);
-  while (object->firstChildLump) {
-    Lump* child = object->firstChildLump;
-    xk_DynObject_DetachFromParent(child);
-    xk_DynObject_RemoveFromWorld(child);
-  }
+  while (object->firstChildLump) xk_DynObject_DetachFromParent(object->firstChildLump);
   object->parentLump = nullptr;
   object->world = nullptr;
   return 0;
@@ -188,11 +184,7 @@ void xk_DynObject_RemoveTree(Lump* lump) {
 int xk_DynObject_Remove(Lump* lump, bool free) {
   xkDynObject* object = xk_DynObject_Of(lump);
   if (!object) return DYN_ERR_NO_ELEMENT;
-  while (object->firstChildLump) {
-    Lump* child = object->firstChildLump;
-    xk_DynObject_DetachFromParent(child);
-    xk_DynObject_RemoveFromWorld(child);
-  }
+  while (object->firstChildLump) xk_DynObject_DetachFromParent(object->firstChildLump);
   if (object->parentLump) {
     xkDynWorld* world = object->world;
     object->world = nullptr;

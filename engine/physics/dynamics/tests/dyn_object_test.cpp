@@ -172,6 +172,21 @@ TEST_F(DynObjectTest, RemovingAChildWithFreeDetachesItFirst) {
   EXPECT_EQ(world->firstActive, nullptr);
 }
 
+TEST_F(DynObjectTest, RemovingAParentLeavesItsChildrenInTheWorldAsTopLevelObjects) {
+  xkDynWorld* world = xk_Mechanics_DefaultWorld();
+  Lump* parent = Body(box.get());
+  Lump* child = Body(box.get());
+  ASSERT_EQ(xk_DynObject_AddToWorld(world, parent, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(xk_DynObject_AttachChild(parent, child), 0);
+  xk_DynObject_SetMechanicsFlags(child, XK_MECH_POSITION);
+  EXPECT_EQ(xk_DynObject_Remove(parent, true), 0);
+  const xkDynObject* c = xk_DynObject_Of(child);
+  EXPECT_EQ(c->world, world);
+  EXPECT_EQ(c->parentLump, nullptr);
+  EXPECT_EQ(c->mechanicsFlags, XK_MECH_POSITION);
+  EXPECT_EQ(world->firstObject, child);
+}
+
 TEST_F(DynObjectTest, ClearingFlagsKeepsAWorldSpaceLumpWithCollisionInWorldSpace) {
   auto parentLump = std::make_unique<Lump>();
   Lump* a = Body(box.get());
