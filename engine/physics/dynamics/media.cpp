@@ -2,6 +2,7 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
+#include "engine/maths/collision/form_pair.h"
 #include "engine/maths/collision/form_query.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
@@ -24,6 +25,7 @@ xkDynMedium* g_air = nullptr;
 xkDynMedium* g_water = nullptr;
 xkDynRegionSet* g_sets[XK_REGION_SETS];
 xkV3 g_gravity = {0.0f, -XK_GRAVITY, 0.0f};
+xkMediumChangeHook g_changeHook = nullptr;
 
 template <typename T>
 T* Zeroed() {
@@ -32,27 +34,52 @@ T* Zeroed() {
 
 xkDynMedium* NodeMedium(const xkDynRegion* node) { return node && node->handle ? node->handle->medium : nullptr; }
 
-void UseMedium(Lump* lump, xkDynMedium* medium) {
+// Makes the medium the object's current one and applies it; the hook hears of a change when
+// asked to tell it.
+void UseMedium(Lump* lump, xkDynMedium* medium, bool tell) {
   xkDynObject* o = xk_DynObject_Of(lump);
   if (!o || !medium) return;
+  auto* old = static_cast<xkDynMedium*>(o->currentMedium);
   o->currentMedium = medium;
   xk_Media_Apply(lump, medium, o->mediumFlags, false, o->mediumMode == 1);
+  if (tell && old != medium && g_changeHook) g_changeHook(old, medium);
+}
+
+// The node's medium; without a node, the object's default medium.
+xkDynMedium* MediumFor(Lump* lump, const xkDynRegion* node) {
+  if (node) return NodeMedium(node);
+  const xkDynObject* o = xk_DynObject_Of(lump);
+  return o ? static_cast<xkDynMedium*>(o->defaultMedium) : nullptr;
 }
 
 void DefaultEnter(Lump* lump, xkDynRegion* node, int code) {
-  if (code != 1) UseMedium(lump, NodeMedium(node));
+  if (code != 1) UseMedium(lump, MediumFor(lump, node), true);
 }
 void DefaultLeave(Lump*, xkDynRegion*, int) {}
-void DefaultStay(Lump* lump, xkDynRegion* node) { UseMedium(lump, NodeMedium(node)); }
+void DefaultStay(Lump* lump, xkDynRegion* node) { UseMedium(lump, MediumFor(lump, node), false); }
 
-bool Contains(const xkDynRegion& node, const xkDynMembership& m) {
-  if (!node.volume) return true;
+// The member against the node by its test kind: 0 the position, 1 the centre of mass (each a
+// point in the node's volume), 2 the object's shape against the volume, 3 the volume against
+// the shape. A node with flag bit 2 reports the position in its frame as the member's point.
+bool Contains(const xkDynRegion& node, xkDynMembership& m) {
   const xkDynObject* o = xk_DynObject_Of(m.lump);
-  xkV3 point = o->dynamicsMatrix.t;
-  if (m.testKind == 1) xk_M34_TransformPoint(&point, o->centreOfMass, o->dynamicsMatrix);
-  xkV3 local;
-  xk_M34_InverseTransformPoint(&local, point, node.frame);
-  return xk_Shape_ContainsPoint(*node.volume, local);
+  const xkM34& pose = o->dynamicsMatrix;
+  m.point = {};
+  if (node.flags & XK_REGION_REPORTS_POINT) xk_M34_InverseTransformPoint(&m.point, pose.t, node.frame);
+  if (!node.volume) return true;
+  switch (m.testKind) {
+    case 2:
+      return o->shape && xk_Shape_Intersects(*o->shape, &pose, *node.volume, &node.frame);
+    case 3:
+      return o->shape && xk_Shape_Intersects(*node.volume, &node.frame, *o->shape, &pose);
+    default: {
+      xkV3 point = pose.t;
+      if (m.testKind == 1) xk_M34_TransformPoint(&point, o->centreOfMass, pose);
+      xkV3 local;
+      xk_M34_InverseTransformPoint(&local, point, node.frame);
+      return xk_Shape_ContainsPoint(*node.volume, local);
+    }
+  }
 }
 
 void Enter(xkDynRegion* n, Lump* lump, int code) {
@@ -75,18 +102,18 @@ bool Test(xkDynMembership& m, xkDynRegion* n, bool had) {
     if (!n) return false;
   }
   m.current = n;
+  bool childEntered = false;
   int code = 0;
-  for (xkDynRegion* child = n->firstChild; child; child = child->next) {
-    if (Test(m, child, false)) {
-      if (!(child->flags & 1)) {
-        Leave(n, m.lump, 1);
-        code = 1;
-      }
-      return true;
+  for (xkDynRegion* child = n->firstChild; child && !childEntered; child = child->next) {
+    if (!Test(m, child, false)) continue;
+    childEntered = true;
+    if (!(child->flags & XK_REGION_CHILD_KEEPS_PARENT)) {
+      Leave(n, m.lump, 1);
+      code = 1;
     }
   }
-  if (had) Stay(n, m.lump);
-  else Enter(n, m.lump, code);
+  if (!had) Enter(n, m.lump, code);
+  else if (!childEntered) Stay(n, m.lump);
   return true;
 }
 
@@ -121,6 +148,7 @@ int xk_Media_Initialise() {
   *g_air = {0.0f, 1.0f, 1.0f, nullptr, 0};
   *g_water = {1000.0f, 0.2f, 50.0f, g_air, 3};
   for (xkDynRegionSet*& set : g_sets) set = nullptr;
+  g_changeHook = nullptr;
   xkDynRegion* root = xk_Region_CreateNode(nullptr, g_air);
   xkDynRegionSet* set = root ? xk_Region_CreateSet(root, 0.0f) : nullptr;
   if (!set) return ERR_OUT_OF_MEMORY;
@@ -206,7 +234,7 @@ xkDynRegionSet* xk_Region_CreateSet(xkDynRegion* root, float period) {
         xk_Mem_Free(set);
         return nullptr;
       }
-      root->flags |= 2;
+      root->flags |= XK_REGION_SET_ROOT;
     }
     set->root = root;
     set->number = i + 1;
@@ -260,23 +288,35 @@ void xk_Region_RemoveNode(xkDynRegion* node) {
   }
 }
 
-int xk_Region_Join(Lump* lump, int mode, uint32_t flags) {
-  xkDynObject* o = xk_DynObject_Of(lump);
+int xk_Region_Join(Lump* lump, int mode, uint32_t flags, bool withSiblings) {
   xkDynRegionSet* set = xk_Region_GlobalSet();
-  if (!o || !set) return DYN_ERR_NO_ELEMENT;
-  auto* m = Zeroed<xkDynMembership>();
-  if (!m) return ERR_OUT_OF_MEMORY;
-  m->set = set;
-  m->lump = lump;
-  m->nextInSet = set->memberships;
-  set->memberships = m;
-  m->nextOfObject = static_cast<xkDynMembership*>(o->regionMemberships);
-  o->regionMemberships = m;
-  o->mediumFlags = flags ? flags : (kGravityFlag | kDragFlag);
-  o->mediumMode = mode;
-  o->currentMedium = g_air;
+  if (!xk_DynObject_Of(lump) || !set) return DYN_ERR_NO_ELEMENT;
+  for (; lump; lump = withSiblings ? xk_DynObject_Of(lump)->nextObject : nullptr) {
+    xkDynObject* o = xk_DynObject_Of(lump);
+    if (!o) return DYN_ERR_NO_ELEMENT;
+    auto* m = Zeroed<xkDynMembership>();
+    if (!m) return ERR_OUT_OF_MEMORY;
+    m->set = set;
+    m->lump = lump;
+    m->nextInSet = set->memberships;
+    set->memberships = m;
+    m->nextOfObject = static_cast<xkDynMembership*>(o->regionMemberships);
+    o->regionMemberships = m;
+    o->mediumFlags = flags;
+    o->mediumMode = mode;
+    o->currentMedium = g_air;
+    if (mode == 2 && o->firstChildLump) {
+      if (const int result = xk_Region_Join(o->firstChildLump, mode, flags, true)) return result;
+    }
+  }
   return 0;
 }
+
+int xk_Region_JoinWithMediumFlags(Lump* lump, int mode, uint32_t flags, bool withSiblings) {
+  return xk_Region_Join(lump, mode, flags ? flags : kGravityFlag | kDragFlag, withSiblings);
+}
+
+void xk_Media_SetMediumChangeHook(xkMediumChangeHook hook) { g_changeHook = hook; }
 
 int xk_Region_Leave(Lump* lump, xkDynRegionSet* set) {
   xkDynObject* o = xk_DynObject_Of(lump);
@@ -308,7 +348,7 @@ void xk_Region_Update(float now) {
       xkDynObject* o = xk_DynObject_Of(m->lump);
       if (!o) continue;
       if (o->defaultMedium) {
-        UseMedium(m->lump, static_cast<xkDynMedium*>(o->defaultMedium));
+        UseMedium(m->lump, static_cast<xkDynMedium*>(o->defaultMedium), true);
       } else if (m->current) {
         Test(*m, m->current, true);
       } else {

@@ -34,6 +34,13 @@ struct xkDynMedium {
 using xkRegionEnter = void (*)(Lump* lump, xkDynRegion* node, int code);
 using xkRegionLeave = void (*)(Lump* lump, xkDynRegion* node, int code);
 using xkRegionStay = void (*)(Lump* lump, xkDynRegion* node);
+// Told when an object's current medium changes (old, new).
+using xkMediumChangeHook = void (*)(xkDynMedium* old, xkDynMedium* now);
+
+// Region node flags.
+inline constexpr uint32_t XK_REGION_CHILD_KEEPS_PARENT = 0x1;  // entering a child is not leaving this node
+inline constexpr uint32_t XK_REGION_SET_ROOT = 0x2;            // a root made by a set
+inline constexpr uint32_t XK_REGION_REPORTS_POINT = 0x4;       // members get their position in the node's frame
 
 struct xkDynRegionHandle {
   xkDynRegion* node;
@@ -43,7 +50,7 @@ struct xkDynRegionHandle {
 struct xkDynRegion {
   xkShape* volume;  // null holds everything (a root)
   xkM34 frame;
-  uint32_t flags;   // bit 0: entering a child is not leaving this node
+  uint32_t flags;   // XK_REGION_* bits
   xkRegionEnter enter;
   xkRegionLeave leave;
   xkRegionStay stay;
@@ -58,8 +65,8 @@ struct xkDynMembership {
   xkDynRegion* current;
   xkDynRegionSet* set;
   Lump* lump;
-  int testKind;  // 0 position, 1 centre of mass
-  xkV3 point;
+  int testKind;  // 0 position, 1 centre of mass, 2 shape against volume, 3 volume against shape
+  xkV3 point;    // the position in the current node's frame when it reports one, else zero
   xkDynMembership* nextInSet;
   xkDynMembership* nextOfObject;
 };
@@ -94,8 +101,15 @@ xkDynRegionSet* xk_Region_CreateSet(xkDynRegion* root, float period);
 xkDynRegion* xk_Region_CreateNode(xkShape* volume, xkDynMedium* medium);
 void xk_Region_AddNode(xkDynRegion* node, xkDynRegionSet* set);
 void xk_Region_RemoveNode(xkDynRegion* node);
-// Membership of the global set; flags 0 counts as 3 (gravity and drag). 0, 212 or 14.
-int xk_Region_Join(Lump* lump, int mode, uint32_t flags);
+// Membership of the global set with the medium flags (bit 0 gravity, bit 1 drag) and mode (1:
+// media reach the object's children); with mode 2 the object's children join too, and with
+// withSiblings its next objects. 0, 212 or 14.
+int xk_Region_Join(Lump* lump, int mode, uint32_t flags, bool withSiblings = false);
+// The same, flags 0 counting as 3 (gravity and drag).
+int xk_Region_JoinWithMediumFlags(Lump* lump, int mode, uint32_t flags, bool withSiblings = false);
+// The hook told of current-medium changes by the default enter callback and the service's
+// default-medium branch; null for none.
+void xk_Media_SetMediumChangeHook(xkMediumChangeHook hook);
 int xk_Region_Leave(Lump* lump, xkDynRegionSet* set);
 void xk_Region_LeaveAll(Lump* lump);
 // The periodic service at `now` seconds of game time.
