@@ -52,6 +52,11 @@ bool Resync(int32_t nextTick, int32_t now, int32_t) {
   return xk_Mechanics_NeedsResync(nextTick, now, xk_Mechanics_Sync().inSession());
 }
 
+// A body whose island holds others takes the clock as its network stamp.
+void StampIfShared(xkDynObject* object, void*) {
+  if (object->islandRing && object->islandRing != object) object->networkStamp = g_clockMs;
+}
+
 void Visit(xkDynObject* object, xkMechanicsVisit callback, void* user, uint32_t mask) {
   for (; object; object = object->next) {
     if (mask == 0 || (object->mechanicsFlags & mask)) callback(object, user);
@@ -123,6 +128,7 @@ void xk_Mechanics_Tick(int32_t time, int32_t period) {
   xk_Behaviours_Poll(XK_TRIGGER_TICK_BEFORE_PHYSICS);
   xk_Mechanics_StepWorlds();
   xk_Behaviours_Poll(XK_TRIGGER_TICK_AFTER_PHYSICS);
+  if (xk_Mechanics_Sync().options() & XK_SYNC_STAMP_ISLANDS) xk_Mechanics_VisitWorlds(StampIfShared, nullptr, XK_MECH_NET_STAMP);
   xk_Mechanics_FinishSummaries();
 }
 

@@ -15,8 +15,9 @@ void Ignore(int32_t) {}
 bool NoFixes() { return false; }
 bool NoState(int32_t) { return false; }
 int NoTicks() { return 0; }
+uint32_t NoOptions() { return 0; }
 
-constexpr xkMechanicsSync kStandIn = {NoSession, Ignore, NoFixes, Ignore, NoState, NoTicks};
+constexpr xkMechanicsSync kStandIn = {NoSession, Ignore, NoFixes, Ignore, NoState, NoTicks, NoOptions};
 xkMechanicsSync g_sync = kStandIn;
 int32_t g_lastSynced = 0;
 int32_t g_lastTick = 0;

@@ -20,7 +20,12 @@ struct xkMechanicsSync {
   void (*storeState)(int32_t time);   // stores the state of the tick
   bool (*selectState)(int32_t time);  // selects a stored state; false when there is none
   int (*ticksToRerun)();              // how many ticks to run again (0 or less: none)
+  uint32_t (*options)();              // XK_SYNC_* option bits
 };
+
+// Synchronisation option: each tick stamps the bodies of shared islands (mechanics flag
+// 0x20000) with the clock.
+inline constexpr uint32_t XK_SYNC_STAMP_ISLANDS = 0x1;
 
 // Installs the session's interfaces (null: the stand-in).
 void xk_Mechanics_SetSync(const xkMechanicsSync* sync);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/sandbox.h"
 
@@ -14,10 +15,11 @@ namespace {
 struct Session {
   static inline int32_t oldest = 0;
   static inline int rerun = 0;
+  static inline uint32_t options = 0;
   static inline std::vector<int32_t> stored;
   static xkMechanicsSync Make() {
     return {[] { return true; }, [](int32_t) {}, [] { return false; }, [](int32_t t) { stored.push_back(t); },
-            [](int32_t t) { return t >= oldest; }, [] { return rerun; }};
+            [](int32_t t) { return t >= oldest; }, [] { return rerun; }, [] { return options; }};
   }
 };
 
@@ -52,6 +54,29 @@ TEST(MechanicsSync, RollbackRunsTheMissedTicksAgain) {
   EXPECT_EQ(xk_Mechanics_LastSyncedTick(), 440);
   xk_Mechanics_SetSync(nullptr);
   EXPECT_FALSE(xk_Mechanics_Sync().inSession());
+}
+
+// With the option set, a tick stamps the flagged bodies that share an island, and only those.
+TEST(MechanicsSync, BodiesOfSharedIslandsAreStampedWithTheClock) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(-0.5f);
+  xkDynObject* lower = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+  xkDynObject* upper = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 1.0f, 0));
+  xkDynObject* alone = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(5, 0, 0));
+  for (xkDynObject* box : {lower, upper, alone}) sandbox.SetGravity(box, {0, -9.81f, 0});
+  lower->mechanicsFlags |= XK_MECH_NET_STAMP;
+  alone->mechanicsFlags |= XK_MECH_NET_STAMP;
+  const xkMechanicsSync session = Session::Make();
+  xk_Mechanics_SetSync(&session);
+  for (uint32_t options : {0u, XK_SYNC_STAMP_ISLANDS}) {
+    Session::options = options;
+    lower->networkStamp = alone->networkStamp = 0;
+    xk_Mechanics_Tick(80, 40);
+    EXPECT_EQ(lower->networkStamp, options ? 80 : 0);
+    EXPECT_EQ(alone->networkStamp, 0);
+  }
+  xk_Mechanics_SetSync(nullptr);
 }
 
 }  // namespace
