@@ -7,6 +7,7 @@
 #include "engine/foundation/core/memory.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/phys_solver.h"
 
 namespace XK {
 
@@ -199,8 +200,10 @@ void xk_CollisionParam_Copy(Lump* from, int number, Lump* to) {
 
 void xk_CollisionParam_SetWorldStore(xkDynWorld* world, xkDynFaceList* store) {
   world->defaultParameters[XK_COLL_CACHE_STORE] = reinterpret_cast<uintptr_t>(store);
-  for (xkDynObject* object = world->firstActive; object; object = object->next) {
-    if (!(object->parameterOverrides & (1u << XK_COLL_CACHE_STORE))) xk_CollisionParam_ApplyDefault(object->lump, XK_COLL_CACHE_STORE);
+  for (xkDynObject* top = world->firstActive; top; top = top->next) {
+    for (xkDynObject* object = top; object; object = xk_PhysSolver_NextInHierarchy(object, top)) {
+      if (!(object->parameterOverrides & (1u << XK_COLL_CACHE_STORE))) xk_CollisionParam_ApplyDefault(object->lump, XK_COLL_CACHE_STORE);
+    }
   }
 }
 

@@ -89,6 +89,24 @@ TEST(CollisionParams, ARootLumpMakesTheCacheFromTheWorldsDefaults) {
   EXPECT_EQ(box->faceCache->valid, 0u);
 }
 
+TEST(CollisionParams, AWorldStoreReachesTheChildBodiesToo) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* root = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(3));
+  xkDynObject* child = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(1));
+  ASSERT_EQ(xk_DynObject_RemoveFromWorld(child->lump), 0);
+  xk_CollisionParam_SetWorldStore(root->world, nullptr);
+  Lump scene;
+  for (xkDynObject* body : {root, child}) SetCollisionParameter(XK_COLL_ROOT_LUMP, body->lump, reinterpret_cast<uintptr_t>(&scene));
+  ASSERT_EQ(xk_DynObject_AttachChild(root->lump, child->lump), 0);
+  xk_DynObject_SetMechanicsFlags(child->lump, XK_MECH_SIMULATED);
+  ASSERT_EQ(child->parent, root);
+  xkDynFaceList* store = xk_CacheStore_Get();
+  xk_CollisionParam_SetWorldStore(root->world, store);
+  EXPECT_EQ(Get(XK_COLL_CACHE_STORE, root->lump), reinterpret_cast<uintptr_t>(store));
+  EXPECT_EQ(Get(XK_COLL_CACHE_STORE, child->lump), reinterpret_cast<uintptr_t>(store));
+}
+
 TEST(CollisionParams, AnUnknownNumberIsAFatalReport) {
   {
     const PhysErrors errors;
