@@ -76,9 +76,10 @@ void MoveToInactive(Solver& s, int row) {
 }
 
 // Removes active position p and factors the later rows again; a later row that turns singular
-// leaves too unless it is the last.
+// leaves too unless it is the last. Only an inequality row waits in the inactive list to enter
+// again: an equality row that leaves (dependent on the rows before it) is out of the solve.
 void RemoveActive(Solver& s, int p) {
-  MoveToInactive(s, s.active[p]);
+  if (s.active[p] >= s.n) MoveToInactive(s, s.active[p]);
   for (int i = p; i + 1 < s.activeCount; ++i) s.active[i] = s.active[i + 1];
   --s.activeCount;
   for (int q = p; q < s.activeCount; ++q) {

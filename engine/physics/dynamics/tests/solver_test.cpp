@@ -21,6 +21,7 @@ struct Solved {
   int result;
   std::vector<float> x;
   uint32_t dependent[XK_SOLVER_SET_WORDS];
+  int inactiveCount;
 };
 
 Solved Solve(const std::vector<std::vector<float>>& dense, std::vector<float> b, int n = 0,
@@ -30,8 +31,7 @@ Solved Solve(const std::vector<std::vector<float>>& dense, std::vector<float> b,
   Solved out{};
   out.x.assign(len, -1.0f);
   std::vector<uint8_t> inactive(len);
-  int inactiveCount = 0;
-  out.result = xk_PhysSolver_Solve(inactive.data(), b.data(), packed.data(), out.x.data(), len, &inactiveCount, n,
+  out.result = xk_PhysSolver_Solve(inactive.data(), b.data(), packed.data(), out.x.data(), len, &out.inactiveCount, n,
                                    blocks.data(), static_cast<int>(blocks.size()), out.dependent);
   return out;
 }
@@ -156,6 +156,14 @@ TEST(Solver, DependencyOnAnEqualityRowNamesIt) {
   EXPECT_EQ(s.result, 1);
   EXPECT_FLOAT_EQ(s.x[0], 1.0f);
   EXPECT_FLOAT_EQ(s.x[1], 0.0f);
+
+  // Two equality rows that say the same: the second leaves the solve, naming the first, and is
+  // not listed among the inequality rows that may enter again.
+  s = Solve({{1, 1}, {1, 1}}, {1, 1}, 2);
+  EXPECT_EQ(s.result, 1);
+  EXPECT_FLOAT_EQ(s.x[0], 1.0f);
+  EXPECT_FLOAT_EQ(s.x[1], 0.0f);
+  EXPECT_EQ(s.inactiveCount, 0);
 }
 
 TEST(Solver, TooManyRowsAreRefused) {
