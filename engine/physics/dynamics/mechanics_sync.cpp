@@ -3,7 +3,9 @@
 #include "engine/physics/action_replay.h"
 #include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/phys_step.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -22,11 +24,17 @@ xkMechanicsSync g_sync = kStandIn;
 int32_t g_lastSynced = 0;
 int32_t g_lastTick = 0;
 
-// The restored poses of the default world's top-level objects go to their lumps.
+// The restored poses of the default world's top-level objects go to their lumps, and their
+// face caches follow them.
 void CopyRestoredPoses() {
   const xkDynWorld* world = xk_Mechanics_DefaultWorld();
-  for (xkDynObject* object = world ? world->firstActive : nullptr; object; object = object->next) {
-    if ((object->physicsFlags & XK_PHYS_NETWORK_RESTORED) && object->lumpMatrix) *object->lumpMatrix = object->dynamicsMatrix;
+  for (Lump* lump = world ? world->firstObject : nullptr; lump;) {
+    xkDynObject* object = xk_DynObject_Of(lump);
+    lump = object->nextObject;
+    if (!(object->physicsFlags & XK_PHYS_NETWORK_RESTORED)) continue;
+    xk_DynObject_WriteAttr(object, XK_LUMP_ATTR_LOCAL_MATRIX, &object->dynamicsMatrix);
+    object->step.workingMatrix = object->dynamicsMatrix;
+    xk_PhysCore_RefreshFaceCache(object);
   }
 }
 

@@ -4,9 +4,12 @@
 
 #include <vector>
 
+#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 namespace {
@@ -54,6 +57,29 @@ TEST(MechanicsSync, RollbackRunsTheMissedTicksAgain) {
   EXPECT_EQ(xk_Mechanics_LastSyncedTick(), 440);
   xk_Mechanics_SetSync(nullptr);
   EXPECT_FALSE(xk_Mechanics_Sync().inSession());
+}
+
+// A restored pose reaches the lump and the face cache of every top-level object that takes
+// restored poses, simulated or not.
+TEST(MechanicsSync, RestoredPosesReachTheLumpsAndFaceCaches) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* still = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+  xk_DynObject_SetMechanicsFlags(still->lump, XK_MECH_SUMMARISE);
+  Lump scene;
+  SetCollisionParameter(XK_COLL_ROOT_LUMP, still->lump, reinterpret_cast<uintptr_t>(&scene));
+  still->physicsFlags |= XK_PHYS_NETWORK_RESTORED;
+  still->dynamicsMatrix.t = {7, 0, 0};  // as the history restored it
+  const xkMechanicsSync session = Session::Make();
+  xk_Mechanics_SetSync(&session);
+  Session::oldest = 0;
+  Session::rerun = 1;
+  xk_Mechanics_SetClock(400);
+  xk_Mechanics_FrameBegin(40, 400, true);
+  xk_Mechanics_SetSync(nullptr);
+  EXPECT_FLOAT_EQ(still->lump->local.t.x, 7.0f);
+  ASSERT_NE(still->faceCache, nullptr);
+  EXPECT_FLOAT_EQ(still->faceCache->gatherMatrix.t.x, 7.0f);
 }
 
 // With the option set, a tick stamps the flagged bodies that share an island, and only those.
