@@ -105,11 +105,14 @@ void ConsiderBeyondReach(Candidates* out, const xkDynWorld& world, const xkDynOb
     xkDynObject* w = world.boundless[i];
     if (w == root || xk_PhysCore_ListedBefore(w, root) != before) continue;
     const float x = w->dynamicsMatrix.t.x;
-    if (before ? x < reach : x > reach) beyond[count++] = w;
+    if (!(before ? x < reach : x > reach)) continue;
+    // Kept nearest the root first.
+    int at = count++;
+    for (; at > 0 && (before ? xk_PhysCore_ListedBefore(beyond[at - 1], w) : xk_PhysCore_ListedBefore(w, beyond[at - 1])); --at) {
+      beyond[at] = beyond[at - 1];
+    }
+    beyond[at] = w;
   }
-  std::sort(beyond, beyond + count, [before](const xkDynObject* a, const xkDynObject* b) {
-    return before ? xk_PhysCore_ListedBefore(b, a) : xk_PhysCore_ListedBefore(a, b);
-  });
   for (int i = 0; i < count; ++i) Consider(out, beyond[i], o);
 }
 
