@@ -14,7 +14,12 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/media.h"
+#include "engine/physics/dynamics/pool_joints.h"
 #include "engine/physics/dynamics/pool_replay.h"
+#include "engine/physics/dynamics/springs.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -24,6 +29,8 @@ namespace {
 constexpr uint32_t kSkippedByService = 0x8000000;
 constexpr uint32_t kCollisionParameter0 = XK_PHYS_PARAM0;
 constexpr uint32_t kFromTemplate = XK_PHYS_ROTATION_LOCKED | XK_PHYS_TRANSLATION_LOCKED | 0x4000000 | 0x10000 | 0x40;
+constexpr uint32_t kTemplateFlags2 = 0x8;
+constexpr uint16_t kFixedJoint = 0x303;
 constexpr int kServicePhases = 4;
 
 xkDynPool* g_pools[XK_DYN_POOL_COUNT];
@@ -120,6 +127,97 @@ void ServiceRecord(xkDynObject* record, xkDynPool* pool) {
   if (!Kept(*record)) xk_DynPool_Unbind(record, pool);
 }
 
+// Clears a record for its next binding. It keeps what its pool gave it (shape and mass
+// properties) and the blocks it owns: its joints, its own face cache and its bounce records.
+void Reset(xkDynObject* record) {
+  const xkDynObject kept = *record;
+  *record = {};
+  record->shape = kept.shape;
+  record->mass = kept.mass;
+  record->moments = kept.moments;
+  record->scalarParameter = kept.scalarParameter;
+  record->centreOfMass = kept.centreOfMass;
+  record->worldJoint = kept.worldJoint;
+  record->parentJoint = kept.parentJoint;
+  record->jointOwnership = kept.jointOwnership;
+  record->bounces = kept.bounces;
+  if (!(kept.physicsFlags & XK_PHYS_SHARE_PARENT_CACHE)) record->faceCache = kept.faceCache;
+}
+
+void SetParameter(Lump* lump, int number, bool on) { xk_CollisionParam_SetOverride(lump, number, on ? 1 : 0); }
+
+// A world joint that holds the body still both ways without weakness becomes the rotation and
+// position locks; else the locks and the motion options come from the template, or from the
+// record's world without one.
+void TakeMotionFreedom(xkDynObject* record, const xkDynObject* source) {
+  Lump* lump = record->lump;
+  xkDynJoint* joint = record->worldJoint;
+  if (joint && xk_Joint_KindWord(*joint) == kFixedJoint && !joint->weakness) {
+    SetParameter(lump, XK_COLL_ROTATION_LOCKED, true);
+    SetParameter(lump, XK_COLL_TRANSLATION_LOCKED, true);
+    if (record->jointOwnership & XK_JOINT_BORROWED_WORLD) {
+      record->worldJoint = nullptr;
+      record->jointOwnership &= ~XK_JOINT_BORROWED_WORLD;
+    } else {
+      joint->translationalKind = joint->rotationalKind = 0;
+    }
+    SetCollisionParameter(XK_COLL_ROOT_LUMP, lump, 0);
+  } else if (source) {
+    SetParameter(lump, XK_COLL_ROTATION_LOCKED, source->physicsFlags & XK_PHYS_ROTATION_LOCKED);
+    SetParameter(lump, XK_COLL_TRANSLATION_LOCKED, source->physicsFlags & XK_PHYS_TRANSLATION_LOCKED);
+    record->physicsFlags = (record->physicsFlags & ~kFromTemplate) | (source->physicsFlags & kFromTemplate);
+    record->physicsFlags2 = (record->physicsFlags2 & ~kTemplateFlags2) | (source->physicsFlags2 & kTemplateFlags2);
+    record->impactCallback = source->impactCallback;
+  } else if (record->world) {
+    xk_CollisionParam_ApplyDefault(lump, XK_COLL_ROTATION_LOCKED);
+    xk_CollisionParam_ApplyDefault(lump, XK_COLL_TRANSLATION_LOCKED);
+  }
+}
+
+// A jointed template's body hangs from its lump's parent, borrowing the template's parent joint
+// when it has none; any other goes into its kind's world where it stands.
+void Place(xkDynObject* record, const xkDynObject* source, const xkDynPoolKind* kind) {
+  Lump* lump = record->lump;
+  if (source && source->parentJoint && xk_DynObject_Of(lump->parent)) {
+    if (!record->parentJoint) {
+      record->parentJoint = source->parentJoint;
+      record->jointOwnership |= XK_JOINT_BORROWED_PARENT;
+    }
+    xk_DynObject_AttachChild(lump->parent, lump);
+  } else if (kind->world) {
+    xk_DynObject_AddToWorld(kind->world, lump, nullptr, nullptr, 0);
+  }
+}
+
+// The state a newly bound body starts in: asleep (or as its parent), its collision settings,
+// media and face cache.
+void Settle(xkDynObject* record, const xkDynObject* source, const xkDynPoolKind* kind) {
+  Lump* lump = record->lump;
+  const uint16_t flags = xk_DynPool_Flags(lump);
+  SetFlags(lump, flags | XK_POOL_EVER_BOUND | XK_POOL_BOUND);
+  const xkDynObject* parent = xk_DynObject_Of(record->parentLump);
+  record->atRest = parent ? parent->atRest : 1;
+  if (source && (kind->options & XK_KIND_COPY_GROUPS)) {
+    for (int number : {XK_COLL_MASK, XK_COLL_GROUP}) {
+      uintptr_t value;
+      GetCollisionParameter(number, kind->templateLump, &value);
+      xk_CollisionParam_SetOverride(lump, number, value);
+    }
+  }
+  if (kind->faceCacheParameter) {
+    xk_CollisionParam_SetOverride(lump, XK_COLL_ROOT_LUMP, kind->faceCacheParameter);
+  } else if (source && (source->parameterOverrides & 1u << XK_COLL_ROOT_LUMP)) {
+    xk_CollisionParam_SetOverride(lump, XK_COLL_ROOT_LUMP, 0);
+  } else {
+    xk_CollisionParam_ApplyDefault(lump, XK_COLL_ROOT_LUMP);
+  }
+  if (kind->mediumFlags) xk_Region_Join(lump, kind->mediumMode, kind->mediumFlags);
+  if (record->faceCache) record->faceCache->valid = 0;
+  if (flags & XK_POOL_TOUCHING) xk_CollisionParam_SetOverride(lump, XK_COLL_TOUCHING, 1);
+  else record->touching = 0;
+  if (flags & XK_POOL_SUBMERGED) record->defaultMedium = xk_Media_Water();
+}
+
 void ClearTables() {
   for (xkDynPool*& pool : g_pools) pool = nullptr;
   for (int i = 0; i < XK_DYN_KIND_COUNT; ++i) {
@@ -143,7 +241,9 @@ void xk_DynPool_Shutdown() {
   for (xkDynPool*& pool : g_pools) {
     if (!pool) continue;
     for (int i = 0; i < pool->capacity; ++i) {
-      if (Lump* lump = pool->records[i].lump) xk_DynObject_Remove(lump, false);
+      xkDynObject& record = pool->records[i];
+      if (record.lump) xk_DynObject_Remove(record.lump, false);
+      if (!(record.physicsFlags & XK_PHYS_SHARE_PARENT_CACHE)) xk_DynFaceCache_Free(record.faceCache);
     }
     xk_Mem_Free(pool->records);
     xk_Mem_Free(pool);
@@ -240,37 +340,29 @@ int xk_DynPool_Bind(Lump* lump, xkDynPoolKind* kind, xkDynObject* requester) {
   xkDynObject* record = pool->freeList;
   xk_DynPool_RecordBinding(lump, record, true);
   pool->freeList = record->next;
-  // The record keeps what its pool gave it (shape and mass properties) unless the kind says.
-  const xkDynObject kept = *record;
-  *record = {};
-  record->shape = kind->shape ? kind->shape : kept.shape;
-  record->mass = kind->mass != 0.0f ? kind->mass : kept.mass;
-  record->moments = (kind->options & XK_KIND_COPY_MOMENTS) ? kind->moments : kept.moments;
+  Reset(record);
+  record->shape = kind->shape ? kind->shape : record->shape;
+  record->mass = kind->mass != 0.0f ? kind->mass : record->mass;
+  if (kind->options & XK_KIND_COPY_MOMENTS) record->moments = kind->moments;
   record->physicsFlags = kind->parameterWord;
-  record->scalarParameter = kind->scalarParameter != 0.0f ? kind->scalarParameter : kept.scalarParameter;
-  record->centreOfMass = (kind->options & XK_KIND_COPY_CENTRE) ? kind->centreOfMass : kept.centreOfMass;
+  if (kind->scalarParameter != 0.0f) record->scalarParameter = kind->scalarParameter;
+  if (kind->options & XK_KIND_COPY_CENTRE) record->centreOfMass = kind->centreOfMass;
   const xkDynObject* source = xk_DynObject_Of(kind->templateLump);
   if (source) {
+    if (kind->options & XK_KIND_COPY_WORLD_JOINT) xk_DynPool_TakeWorldJoint(record, *source, *kind, lump);
     record->defaultMedium = source->defaultMedium;
     if (xk_DynPool_Flags(lump) & XK_POOL_RECYCLED) record->physicsFlags |= XK_PHYS_UNRESOLVED;
-    record->physicsFlags |= source->physicsFlags & (kCollisionParameter0 | kFromTemplate);
-    // Copied parameters count as set on the record: linking does not give them the world's defaults.
-    record->parameterOverrides |= 1u << XK_COLL_STEP_FLAG | 1u << XK_COLL_ROTATION_LOCKED | 1u << XK_COLL_TRANSLATION_LOCKED;
-    record->physicsFlags2 = (record->physicsFlags2 & ~0x9u) | (source->physicsFlags2 & 0x9u);
-    record->impactCallback = source->impactCallback;
-    record->networkStateSize = source->networkStateSize;
-    if (kind->options & XK_KIND_COPY_GROUPS) {
-      record->collisionGroup = source->collisionGroup;
-      record->collisionMaskComplement = source->collisionMaskComplement;
-      record->parameterOverrides |= 1u << XK_COLL_GROUP | 1u << XK_COLL_MASK;
-    }
   }
   xk_DynObject_AttachToLump(lump, record, record->shape);
-  if (source) xk_DynAction_CopyFrom(kind->templateLump, lump);
-  if (kind->world) xk_DynObject_AddToWorld(kind->world, lump, nullptr, nullptr, 0);
-  SetFlags(lump, xk_DynPool_Flags(lump) | XK_POOL_EVER_BOUND | XK_POOL_BOUND);
-  record->atRest = 1;
-  record->touching = (xk_DynPool_Flags(lump) & XK_POOL_TOUCHING) ? 1 : 0;
+  if (source) {
+    xk_Spring_CopyFrom(kind->templateLump, lump);
+    xk_DynAction_CopyFrom(kind->templateLump, lump);
+    xk_CollisionParam_SetOverride(lump, XK_COLL_STEP_FLAG, (source->physicsFlags & kCollisionParameter0) != 0);
+    record->networkStateSize = source->networkStateSize;
+  }
+  TakeMotionFreedom(record, source);
+  Place(record, source, kind);
+  Settle(record, source, kind);
   ++pool->bound;
   return XK_BIND_BOUND;
 }
@@ -280,6 +372,11 @@ int xk_DynPool_BindTree(Lump* lump, xkDynObject* requester) {
   xkDynPoolKind* kind = KindOf(lump);
   if (!kind) return XK_BIND_NO_KIND;
   const xkDynObject* source = xk_DynObject_Of(kind->templateLump);
+  // A jointed child needs its parent's body: the parent is bound instead, and the child follows
+  // with the parent's children.
+  if (source && source->parentJoint && lump->parent && !xk_DynObject_Of(lump->parent)) {
+    return xk_DynPool_BindTree(lump->parent, requester);
+  }
   if (requester && source &&
       ((source->collisionMaskComplement & requester->collisionGroup) || (requester->collisionMaskComplement & source->collisionGroup))) {
     return XK_BIND_FILTERED;
@@ -301,6 +398,7 @@ int xk_DynPool_Unbind(xkDynObject* record, xkDynPool* pool) {
   Lump* lump = record->lump;
   if (!lump) return DYN_ERR_NO_LUMP;
   if (const xkDynPoolKind* kind = KindOf(lump); kind && kind->unbinding) kind->unbinding(lump);
+  xk_Spring_DeleteAll(lump);
   xk_DynAction_RemoveAllButMedia(lump);
   uint16_t flags = xk_DynPool_Flags(lump) & ~(XK_POOL_BOUND | XK_POOL_RECYCLED | XK_POOL_TOUCHING | XK_POOL_SUBMERGED);
   if (record->physicsFlags & XK_PHYS_UNRESOLVED) flags |= XK_POOL_RECYCLED;
@@ -311,6 +409,7 @@ int xk_DynPool_Unbind(xkDynObject* record, xkDynPool* pool) {
   xk_DynPool_RecordBinding(lump, record, false);
   record->next = pool->freeList;
   pool->freeList = record;
+  xk_DynPool_GiveBackJoints(record);
   --pool->bound;
   return 0;
 }

@@ -66,7 +66,7 @@ struct xkDynPoolKind {
   int pool;
   xkDynWorld* world;
   uint32_t mechanicsFlags;
-  uint32_t faceCacheParameter;
+  uintptr_t faceCacheParameter;  // collision parameter 7 (the root lump); 0: none
   uint32_t mediumFlags;
   int mediumMode;
   xkShape* shape;
@@ -97,6 +97,8 @@ struct xkDynPoolKindLink {
 // Kind option bits.
 inline constexpr uint32_t XK_KIND_COPY_MOMENTS = 0x2;
 inline constexpr uint32_t XK_KIND_COPY_CENTRE = 0x20;
+inline constexpr uint32_t XK_KIND_COPY_WORLD_JOINT = 0x40;
+inline constexpr uint32_t XK_KIND_COPY_WEAKNESS = 0x100;  // the world joint's weakness record
 inline constexpr uint32_t XK_KIND_COPY_GROUPS = 0x200;
 
 // Clears the pool and kind tables and registers the binding replay types. Returns 0.

@@ -71,7 +71,8 @@ void xk_Joint_RemoveLimit(xkJointLimit* limit) {
 void xk_Joint_RemoveWorldLimits(Lump* lump) {
   xkDynObject* body = xk_DynObject_Of(lump);
   xkDynJoint* joint = body ? body->worldJoint : nullptr;
-  if (!joint) return;
+  // A borrowed joint's limits are its owner's.
+  if (!joint || (body->jointOwnership & XK_JOINT_BORROWED_WORLD)) return;
   if (body->jointOwnership & XK_JOINT_BORROWED_WORLD_LIMITS) {
     joint->limits = nullptr;
     return;

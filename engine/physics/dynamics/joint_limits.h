@@ -78,7 +78,8 @@ xkJointLimit* xk_Joint_AddLimit(xkDynJoint* joint, int32_t kind);
 // Unlinks the limit from its joint's list and frees it; a limit its joint does not list is the
 // fatal report "Unable to remove limit".
 void xk_Joint_RemoveLimit(xkJointLimit* limit);
-// Removes every limit of the lump's world joint (a borrowed list is only let go).
+// Removes every limit of the lump's world joint (a borrowed list is only let go; a borrowed
+// joint is left alone).
 void xk_Joint_RemoveWorldLimits(Lump* lump);
 // Saves and clears the torque callback of the joint (lump, partner); the world joint's saved
 // callback is restored by the enable. Both make the weakness record when missing.

@@ -3,6 +3,7 @@
 #include "engine/foundation/core/memory.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/scene/lump.h"
 
 namespace XK {
 
@@ -79,7 +80,7 @@ void xk_Spring_CopyFrom(Lump* templateLump, Lump* lump) {
     copy->next = next;
     copy->nextOfBody = nextOfBody;
     copy->first = lump;
-    if (from->second) copy->second = object->parentLump;
+    if (from->second) copy->second = lump->parent;
   }
 }
 

@@ -67,7 +67,7 @@ xkDynSpring* xk_Spring_CreateAxialDamper(Lump* lump, Lump* second, const xkV3& d
 // origin or to where the body stands.
 xkDynSpring* xk_Spring_CreateLinearDamper(Lump* lump, Lump* second, const xkV3& direction, float damping);
 // Copies every element of the template to the lump; an element with a second body ties the
-// lump to its parent.
+// lump to its parent lump (a pooled body is bound before it hangs from its parent).
 void xk_Spring_CopyFrom(Lump* templateLump, Lump* lump);
 // 0, or XK_SPRING_UNKNOWN when the element is not in the global list.
 int xk_Spring_Delete(xkDynSpring* element);
