@@ -6,6 +6,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/substance.h"
 
@@ -45,7 +46,7 @@ xkBounceRecord* FindOrAdd(xkDynObject* keeper, xkDynObject* a, xkDynObject* b, i
   }
   if (keeper->step.bounceRecords >= XK_BOUNCE_RECORDS) return nullptr;
   if (!keeper->bounces) {
-    void* parent = keeper;
+    void* parent = xk_DynPool_RecordBlock(keeper);
     keeper->bounces = static_cast<xkBounceRecord*>(
         xk_Mem_Alloc(sizeof(xkBounceRecord) * XK_BOUNCE_RECORDS, MEM_ZERO | MEM_PARENT, &parent));
     if (!keeper->bounces) return nullptr;

@@ -8,6 +8,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/mechanics.h"
 
@@ -144,7 +145,7 @@ void xk_Zone_CallIfAtLeast(Lump* lump, const xkZoneRequest& request) {
 
 xkZoneMembership* xk_Zone_Join(xkDynObject* body, xkZone* zone) {
   if (xkZoneMembership* existing = xk_Zone_FindMembership(body, zone)) return existing;
-  void* parent = body;
+  void* parent = xk_DynPool_RecordBlock(body);
   auto* m = static_cast<xkZoneMembership*>(xk_Mem_Alloc(sizeof(xkZoneMembership), MEM_ZERO | MEM_PARENT, &parent));
   if (!m) return nullptr;
   m->zone = zone;
@@ -156,7 +157,7 @@ xkZoneMembership* xk_Zone_Join(xkDynObject* body, xkZone* zone) {
 void xk_Zone_LeaveAll(xkDynObject* body) {
   for (xkZoneMembership* m = First(body); m;) {
     xkZoneMembership* next = m->next;
-    xk_Mem_Free(m);
+    xk_Mem_FreeChild(m, xk_DynPool_RecordBlock(body));
     m = next;
   }
   body->triggerZones = nullptr;
