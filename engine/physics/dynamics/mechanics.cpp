@@ -41,9 +41,9 @@ void FrameEnd(int32_t msUntilNext, bool noTick, bool) {
   if (xk_ActionReplay_IsPlaying()) return;
   g_timeToNextTick = static_cast<float>(msUntilNext) * 0.001f;
   xk_Mechanics_VisitWorlds(NotifyMatrix, nullptr, 0);
+  xk_Zone_UpdateAll();
   if (noTick) xk_Behaviours_Poll(XK_TRIGGER_FRAME_END_NO_TICK);
   xk_Behaviours_Poll(XK_TRIGGER_FRAME_END);
-  xk_Zone_UpdateAll();
   xk_DynPool_Service();
   xk_Mechanics_RecordFrame(g_timeToNextTick);
 }

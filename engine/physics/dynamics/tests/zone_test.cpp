@@ -7,7 +7,11 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/physics/coll_model.h"
+#include "engine/foundation/time/timers.h"
+#include "engine/physics/dynamics/behaviours.h"
+#include "engine/physics/dynamics/deferred_links.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/tests/coll_test_mesh.h"
@@ -100,6 +104,22 @@ TEST_F(ZoneScene, TheFractionIsTheShareOfTheBallBehindTheFace) {
   EXPECT_EQ(m->currentState, XK_ZONE_THROUGH);
   xk_Zone_FireCallbacks(ball);
   EXPECT_EQ(g_calls, "crossing through ");
+}
+
+// At the end of a frame the zones are updated before the frame-end links run.
+TEST_F(ZoneScene, FrameEndUpdatesZonesBeforeItsLinks) {
+  xkDynObject* ball = Throw(0.0f, 0);
+  sandbox.Place(ball, xk_Sandbox_Pose(0, -1, -1), {}, {});
+  sandbox.Step(1);
+  g_calls.clear();
+  xkDeferredCall call = [](xkDynHandle, xkAttrTriggerType*) {
+    g_calls += "link ";
+    return false;
+  };
+  xk_AttrLink_Create(&ball->lump->element, xk_Behaviours_Trigger(XK_TRIGGER_FRAME_END),
+                     xk_Behaviours_Type(XK_BEHAVIOUR_DEFERRED_CALL), reinterpret_cast<const void*>(call));
+  xk_Mechanics_TimerSlot()->end(10, false, false);
+  EXPECT_EQ(g_calls, "enter crossing link ");
 }
 
 }  // namespace
