@@ -6,6 +6,7 @@
 #include "engine/foundation/time/timers.h"
 #include "engine/physics/action_replay.h"
 #include "engine/physics/dynamics/behaviours.h"
+#include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/contact_summary.h"
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
@@ -140,7 +141,9 @@ void xk_Mechanics_VisitWorlds(xkMechanicsVisit callback, void* user, uint32_t ma
 
 void xk_Mechanics_StepWorlds() {
   for (xkDynWorld* world = xk_DynWorld_First(); world; world = world->next) {
-    if (world->enabled && world->firstActive) xk_PhysCore_Step(world);
+    if (!world->enabled) continue;
+    xk_CollisionParam_EnsureWorldStore(world);
+    if (world->firstActive) xk_PhysCore_Step(world);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/scene/lump.h"
@@ -105,6 +106,17 @@ TEST(CollisionParams, AWorldStoreReachesTheChildBodiesToo) {
   xk_CollisionParam_SetWorldStore(root->world, store);
   EXPECT_EQ(Get(XK_COLL_CACHE_STORE, root->lump), reinterpret_cast<uintptr_t>(store));
   EXPECT_EQ(Get(XK_COLL_CACHE_STORE, child->lump), reinterpret_cast<uintptr_t>(store));
+}
+
+TEST(CollisionParams, SteppingTheWorldsGivesAWorldWithoutBodiesItsStore) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* still = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(3));
+  xk_DynObject_SetMechanicsFlags(still->lump, XK_MECH_SUMMARISE);
+  ASSERT_EQ(still->world->firstActive, nullptr);
+  xk_CollisionParam_SetWorldStore(still->world, nullptr);
+  xk_Mechanics_StepWorlds();
+  EXPECT_EQ(still->world->defaultParameters[XK_COLL_CACHE_STORE], reinterpret_cast<uintptr_t>(xk_CacheStore_Get()));
 }
 
 TEST(CollisionParams, AnUnknownNumberIsAFatalReport) {
