@@ -11,6 +11,8 @@
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/dynamics/springs.h"
@@ -19,7 +21,7 @@
 namespace XK {
 namespace {
 
-constexpr int kStand = 1, kBob = 2, kPost = 3, kBarePost = 4;
+constexpr int kStand = 1, kBob = 2, kPost = 3, kBarePost = 4, kCached = 5;
 
 // Pooled bodies bound from templates: a stand held still by its world joint, a bob that hangs
 // from the stand, and a post held by a breakable world joint.
@@ -45,6 +47,7 @@ protected:
     Define(kBob, bobTemplate, XK_KIND_COPY_CENTRE)->centreOfMass = {0, -1, 0};
     Define(kPost, postTemplate, XK_KIND_COPY_WORLD_JOINT);
     Define(kBarePost, postTemplate, 0);
+    Define(kCached, postTemplate, 0)->faceCacheParameter = reinterpret_cast<uintptr_t>(standTemplate);
   }
   void TearDown() override {
     for (auto& lump : lumps) xk_Dynamics_RemoveLump(lump.get());
@@ -188,6 +191,33 @@ TEST_F(PoolBindTest, WorldJointIsBorrowedOrCopiedAndGivenBackWhole) {
   }
   EXPECT_EQ(lent->limits, limit);
   EXPECT_EQ(limit->kind, XK_LIMIT_CONE);
+}
+
+TEST_F(PoolBindTest, ABoundBodyKeepsItsFaceCacheAndWhatItsLumpRemembers) {
+  Lump* lump = KindLump(kCached, {0, 0, 0});
+  ASSERT_EQ(xk_DynPool_BindTree(lump, nullptr), XK_BIND_BOUND);
+  xkDynObject* record = xk_DynObject_Of(lump);
+  xkDynFaceCache* cache = record->faceCache;
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->rootLump, standTemplate);
+  EXPECT_TRUE(record->parameterOverrides & 1u << XK_COLL_ROOT_LUMP);
+  EXPECT_EQ(record->atRest, 1);
+  EXPECT_EQ(record->defaultMedium, xk_DynObject_Of(postTemplate)->defaultMedium);
+
+  // Touching and submerged when unbound: bound again it touches and has the water medium, and
+  // the record's cache is the same, to be gathered again.
+  record->touching = 1;
+  record->mediumFraction = 0.6f;
+  cache->valid = 1;
+  EXPECT_EQ(xk_DynPool_UnbindTree(lump), XK_UNBIND_DONE);
+  EXPECT_EQ(xk_DynPool_Flags(lump) & (XK_POOL_TOUCHING | XK_POOL_SUBMERGED), XK_POOL_TOUCHING | XK_POOL_SUBMERGED);
+  ASSERT_EQ(xk_DynPool_BindTree(lump, nullptr), XK_BIND_BOUND);
+  ASSERT_EQ(xk_DynObject_Of(lump), record);
+  EXPECT_EQ(record->faceCache, cache);
+  EXPECT_EQ(cache->valid, 0u);
+  EXPECT_EQ(record->touching, 1);
+  EXPECT_TRUE(record->parameterOverrides & 1u << XK_COLL_TOUCHING);
+  EXPECT_EQ(record->defaultMedium, xk_Media_Water());
 }
 
 }  // namespace
