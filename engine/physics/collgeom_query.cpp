@@ -58,7 +58,7 @@ bool FirstVisit(xkCollGeomEntry& entry, uint16_t face)
 
 bool LumpPasses(const xkCollGeomEntry& entry, uint32_t mask, uint32_t value)
 {
-    return (entry.lump->dynamicsWord & mask) == value;
+    return (entry.lump->collisionBits & mask) == value;
 }
 
 // The part [t0, t1] of start + t * direction inside the box grown by slack; false when none.

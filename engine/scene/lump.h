@@ -149,7 +149,8 @@ public:
   uint32_t pickGroup = 0;
   uint32_t clearedOnClone = 0;
   uint32_t sceneValue = 0;      // the word after a scene record's flag codes
-  uint32_t dynamicsWord = 0;
+  uint32_t dynamicsWord = 0;    // the pool kind index (low 16 bits) and the pool flags (high 16 bits)
+  uint32_t collisionBits = 0;   // tested with the collision lump mask and value
   void* collisionData = nullptr; // present when XK_LUMP_FLAG_HAS_COLLISION is set
 };
 

@@ -71,6 +71,7 @@ void Lump_Clone(const Lump* source, Lump* target) {
   target->pickGroup = source->pickGroup;
   target->sceneValue = source->sceneValue;
   target->dynamicsWord = source->dynamicsWord;
+  target->collisionBits = source->collisionBits;
   target->sortBias = source->sortBias;
   target->updateOptions = source->updateOptions;
   target->debugBits = 0;

@@ -231,7 +231,7 @@ int xk_DynFaceList_GatherLump(Lump* lump, xkDynFaceList* list, const xkM34* accu
     const int result = ActivatePooled(lump, accumulated, owner, &ordinary);
     if (!ordinary) return result;
   }
-  if (lump->GetType() == kModelLump && list && (lump->dynamicsWord & lumpMask) == lumpValue) {
+  if (lump->GetType() == kModelLump && list && (lump->collisionBits & lumpMask) == lumpValue) {
     if (xk_DynFaceList_GatherModel(lump, list, accumulated, materialMask, materialValue)) return DYNFACE_LIST_FULL;
   }
   for (Lump* child = lump->GetFirstChild(); child; child = child->nextSibling) {

@@ -367,6 +367,30 @@ TEST_F(CollGeom, BoxQueryFindsTheOverlappingFacesOnce)
               7);
 }
 
+TEST_F(CollGeom, BoxQueryTakesLumpsByTheirCollisionBitsNotTheirPoolWord)
+{
+    TestMesh box = XK::xk_TestMesh_Box({0, 0, 0}, {10, 10, 10}, 12);
+    XK::Lump* lump = Add(&box, "box");
+    lump->dynamicsWord = 0x00010001u; // a pool kind and pool flags
+    GeomPtr geometry(xk_CollGeom_Build(root_));
+    ASSERT_NE(geometry, nullptr);
+    const XK::xkBox everything{{-1000, -1000, -1000}, {1000, 1000, 1000}};
+    const auto count = [&](uint32_t bits) {
+        lump->collisionBits = bits;
+        int faces = 0;
+        xk_CollGeom_QueryBox(
+            geometry.get(), everything, nullptr, nullptr, nullptr,
+            [](xkCollGeomEntry*, int, void* user) {
+                ++*static_cast<int*>(user);
+                return 0;
+            },
+            nullptr, &faces, 0x1u, 0x1u);
+        return faces;
+    };
+    EXPECT_EQ(count(0x0u), 0);
+    EXPECT_GT(count(0x3u), 0);
+}
+
 TEST_F(CollGeom, SceneLumpLosesItsGeometryWithIt)
 {
     TestMesh box = XK::xk_TestMesh_Box({0, 0, 0}, {10, 10, 10}, 12);

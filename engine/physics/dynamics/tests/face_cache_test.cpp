@@ -113,6 +113,21 @@ TEST(FaceCache, TheWalkCarriesChildMatricesMirrorsAndSkipsHiddenSubtrees) {
   EXPECT_EQ(c.cache->list->count, 0);
 }
 
+TEST(FaceCache, ALumpTakesPartWhenItsCollisionBitsPassTheLumpMask) {
+  TestMesh mesh;
+  mesh.triangles = {Up(0.0f)};
+  std::unique_ptr<Lump> lump(xk_TestMesh_MakeLump(&mesh, "floor"));
+  lump->dynamicsWord = 0x00010001u;  // a pool kind and pool flags: not collision bits
+  Cache c;
+  c.cache->lumpMask = 0x1u;
+  c.cache->lumpValue = 0x1u;
+  ASSERT_EQ(c.Gather(lump.get(), kUnitBox), 0);
+  EXPECT_EQ(c.cache->list->count, 0);
+  lump->collisionBits = 0x3u;
+  ASSERT_EQ(c.Gather(lump.get(), kUnitBox), 0);
+  EXPECT_EQ(c.cache->list->count, 1);
+}
+
 TEST(FaceCache, AFixedListThatFillsUpKeepsWhatItGathered) {
   xk_TestMesh_InstallAccess();
   TestMesh mesh;
