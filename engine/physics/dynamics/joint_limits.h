@@ -29,6 +29,7 @@ struct xkJointLimit;
 enum : int { XK_WEAKNESS_HOLD = 9, XK_WEAKNESS_WEAKEN = 10, XK_WEAKNESS_BREAK = 11 };
 
 enum : int32_t {
+  XK_LIMIT_NONE = 0,
   XK_LIMIT_CONE = 1,
   XK_LIMIT_TWIST = 2,
   XK_LIMIT_SLIDE = 11,

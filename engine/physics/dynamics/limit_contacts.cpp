@@ -182,6 +182,8 @@ void Box(const Poses& p, const xkJointLimit& limit, Writer& w) {
 int JointLimit(xkDynJoint* joint, const Poses& p, xkJointLimit* limit, Writer& w) {
   const bool world = !p.partner;
   switch (limit->kind) {
+    case XK_LIMIT_NONE:
+      break;
     case XK_LIMIT_CONE:
       Cone(p, *limit, *joint, w);
       break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
@@ -95,6 +96,30 @@ TEST(JointLimits, SlideBoxAndConeLimitsMakeTheirContacts) {
     xk_M34_SetRotationZ(&turned, -80.0f);
     ASSERT_EQ(held.Contacts(turned, rows), 1);
     EXPECT_EQ(rows[0].kind, XK_ROW_ANGULAR_JOINT);
+  }
+}
+
+TEST(JointLimits, KindNoneIsPassedOverAndUnknownKindsAreReported) {
+  xkConstraintRow rows[XK_ROW_BUFFER_ROWS] = {};
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  Held held(sandbox, At(0, 0, 0));
+  Held partner(sandbox, At(0, 0, 0));
+  xkDynJoint* joined = nullptr;
+  xk_Joint_Get(partner.body->lump, held.body->lump, &joined);
+  partner.body->step.workingMatrix = partner.body->dynamicsMatrix;
+  struct Case {
+    bool world;
+    int32_t kind;
+    bool reported;
+  } const cases[] = {{true, XK_LIMIT_NONE, false}, {false, XK_LIMIT_NONE, false}, {true, XK_LIMIT_TWIST, true},
+                     {false, 3, true}, {false, XK_LIMIT_BOX, true}, {true, 16, true}};
+  for (const Case& c : cases) {
+    const PhysErrors errors;
+    held.joint->limits = joined->limits = nullptr;
+    xk_Joint_AddLimit(c.world ? held.joint : joined, c.kind);
+    EXPECT_EQ(held.Contacts(At(2, 0, 0), rows), 0) << c.kind;
+    EXPECT_EQ(PhysErrors::codes, c.reported ? std::vector<int>{PHYS_ERR_JOINT_KIND} : std::vector<int>{}) << c.kind;
   }
 }
 
