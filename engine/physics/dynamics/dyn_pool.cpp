@@ -1,6 +1,7 @@
 #include "engine/physics/dynamics/dyn_pool.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -314,7 +315,8 @@ xkDynPool* xk_DynPool_Get(int number) {
 
 void* xk_DynPool_RecordBlock(xkDynObject* record) {
   for (xkDynPool* pool : g_pools) {
-    if (pool && record >= pool->records && record < pool->records + pool->capacity) return pool->records;
+    const std::less<const xkDynObject*> before;
+    if (pool && !before(record, pool->records) && before(record, pool->records + pool->capacity)) return pool->records;
   }
   return record;
 }
