@@ -133,6 +133,8 @@ float xk_ActionReplay_GetActivePlaybackTime();
 // The playback speed while playing, else 0.
 float xk_ActionReplay_GetReplayTime();
 bool xk_ActionReplay_IsPlaying();
+// The playback lag in milliseconds (time owed to the next recorded frame; 0 when not playing).
+int32_t xk_ActionReplay_LagMs();
 bool xk_ActionReplay_IsPaused();
 // The replay time in seconds at the read cursor (valid while playing).
 float xk_ActionReplay_GetReplaySeconds();

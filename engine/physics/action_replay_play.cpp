@@ -339,6 +339,7 @@ float xk_ActionReplay_GetActivePlaybackTime() { return AR().playing && !AR().pau
 float xk_ActionReplay_GetReplayTime() { return AR().playing ? AR().speed : 0.0f; }
 bool xk_ActionReplay_IsPlaying() { return AR().playing; }
 bool xk_ActionReplay_IsPaused() { return AR().paused; }
+int32_t xk_ActionReplay_LagMs() { return AR().playing ? AR().lagMs : 0; }
 float xk_ActionReplay_GetReplaySeconds() { return AR().replaySeconds; }
 float xk_ActionReplay_GetSpeed() { return AR().speed; }
 

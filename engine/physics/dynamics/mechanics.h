@@ -38,6 +38,11 @@ bool xk_Mechanics_NeedsResync(int32_t nextTickTime, int32_t now, bool inSession)
 void xk_Mechanics_VisitWorlds(xkMechanicsVisit callback, void* user, uint32_t mask);
 // The physics step of every enabled world that has objects.
 void xk_Mechanics_StepWorlds();
+// The lump's matrix for drawing between ticks: for an object with mechanics flag 0x4000, or
+// during playback, with time t left to the next tick (less the playback lag), the dynamics
+// matrix moved back by t along its velocities (turned about the centre of mass); otherwise the
+// dynamics matrix itself.
+void xk_Mechanics_ExtrapolateLump(xkDynObject* object);
 
 int32_t xk_Mechanics_ClockMs();
 float xk_Mechanics_ClockSeconds();

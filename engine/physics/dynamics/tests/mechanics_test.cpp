@@ -7,12 +7,46 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_action.h"
+#include "engine/physics/dynamics/dyn_local.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
 namespace {
+
+// Between ticks a drawn object is shown where it was the time left to the next tick ago.
+TEST(Mechanics, ExtrapolationMovesTheLumpBackAlongTheVelocities) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 1, 0));
+  box->centreOfMass = {0.5f, 0, 0};
+  box->linearVelocity = {2, 0, 0};
+  box->angularVelocity = {0, 3, 0};
+  const struct {
+    uint32_t flags;
+    float timeToNextTick;
+    bool moved;
+  } cases[] = {{XK_MECH_NOTIFY, 0.02f, true}, {0, 0.02f, false}, {XK_MECH_NOTIFY, 0.0f, false}};
+  for (const auto& c : cases) {
+    box->mechanicsFlags = XK_MECH_SIMULATED | c.flags;
+    xk_Mechanics_SetTimeToNextTick(c.timeToNextTick);
+    xk_Mechanics_ExtrapolateLump(box);
+    xkM34 shown = box->lump->local;
+    if (c.moved) {
+      // Turning forward about the centre and moving forward again gives the dynamics matrix.
+      EXPECT_GT(xk_V3_DistanceSquared(shown.t, box->dynamicsMatrix.t), 0.0016f);
+      xk_Dyn_TurnAboutCentre(*box, &shown, {0, 1, 0}, 3.0f * c.timeToNextTick * kRadToDeg);
+      xk_V3_AddScaled(&shown.t, box->linearVelocity, c.timeToNextTick);
+    }
+    const xkM34& d = box->dynamicsMatrix;
+    for (int r = 0; r < 3; ++r) {
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(shown.m[r][k], d.m[r][k], 1e-5f) << c.flags << " " << c.timeToNextTick;
+    }
+    EXPECT_LT(xk_V3_DistanceSquared(shown.t, d.t), 1e-10f) << c.flags << " " << c.timeToNextTick;
+  }
+  xk_Mechanics_SetTimeToNextTick(0.0f);
+}
 
 TEST(Mechanics, FreeFallMatchesTheIntegratorsFormula) {
   PhysSandbox sandbox;
