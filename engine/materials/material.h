@@ -210,6 +210,7 @@ public:
   uint32_t word3 = 0;
   uint32_t nameHash = 0;
   int32_t surfaceType = 0;
+  uint32_t collisionBits = 0;   // tested with the collision material mask and value
   int16_t halfWord = 0;
   int16_t packedValue = 0;
   std::vector<xkMaterialLayer> layers;

@@ -50,6 +50,7 @@ void xk_Material_CopyFrom(Material* target, const Material* source) {
   target->fileValue2 = source->fileValue2;
   target->word3 = source->word3;
   target->surfaceType = source->surfaceType;
+  target->collisionBits = source->collisionBits;
   target->halfWord = source->halfWord;
   target->packedValue = source->packedValue;
   CopyLayers(target, source);

@@ -10,6 +10,7 @@
 namespace XK {
 class Material;
 class Model;
+class ReferenceCount;
 struct xkShape;
 
 // The collision-relevant parts of a face's material.
@@ -25,6 +26,7 @@ struct CollModelFace {
     const Material* material = nullptr;
     uint32_t materialFlags = 0;   // COLL_MATERIAL_* bits of the material's flag word
     uint32_t materialBits = 0;    // the material's collision bits
+    int32_t substance = 0;        // the material's substance number
 };
 
 struct CollModelAccess {
@@ -38,6 +40,9 @@ struct CollModelAccess {
     // 6 sphere, 7 capsule), bounds up to date; null for an unknown method. Free with
     // xk_Shape_Free.
     xkShape* (*shape)(Model* model, int method) = nullptr;
+    // Fills the material fields of a face from a lump's material override; one that is not a
+    // material leaves the face without one.
+    void (*material)(const ReferenceCount* material, CollModelFace* out) = nullptr;
 };
 
 // Installs the accessors (copied). Main thread, while no query runs.

@@ -17,6 +17,17 @@ constexpr uint32_t kCollisionFlags =
 
 int TriangleCount(const Model* model) { return model->geometry ? XK::xk_Model_GetFaceCount(model) : 0; }
 
+void SetMaterial(const XK::Material* material, CollModelFace* out)
+{
+    out->hasMaterial = material != nullptr;
+    if (!material)
+        return;
+    out->material = material;
+    out->materialFlags = material->flags & kCollisionFlags;
+    out->materialBits = material->collisionBits;
+    out->substance = XK::xk_Material_GetSubstance(material);
+}
+
 void Triangle(const Model* model, int f, CollModelFace* out)
 {
     *out = {};
@@ -24,11 +35,13 @@ void Triangle(const Model* model, int f, CollModelFace* out)
     XK::xk_Model_GetFace(model, f, &face);
     for (int k = 0; k < 3; ++k)
         XK::xk_Model_GetPosition(model, int(face.index[k]), &out->corners[k]);
-    if (const XK::Material* material = XK::xk_Model_GetFaceMaterial(model, f)) {
-        out->hasMaterial = true;
-        out->material = material;
-        out->materialFlags = material->flags & kCollisionFlags;
-    }
+    out->flags = uint8_t(face.aux);
+    SetMaterial(XK::xk_Model_GetFaceMaterial(model, f), out);
+}
+
+void OverrideMaterial(const XK::ReferenceCount* material, CollModelFace* out)
+{
+    SetMaterial(dynamic_cast<const XK::Material*>(material), out);
 }
 
 bool Checksum(Model* model, bool rotated, uint32_t* out)
@@ -58,5 +71,6 @@ void xk_Physics_InstallModelCollisionAccess()
     access.triangle = Triangle;
     access.checksum = Checksum;
     access.shape = Shape;
+    access.material = OverrideMaterial;
     XK::xk_CollModel_SetAccess(access);
 }

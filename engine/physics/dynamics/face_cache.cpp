@@ -10,6 +10,7 @@
 #include "engine/physics/collgeom.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
+#include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -25,7 +26,18 @@ struct AddContext {
   const xkM34* accumulated;  // root-to-lump, null for the identity
   bool mirrored;
   uint32_t materialMask, materialValue;
+  const ReferenceCount* override;  // stands in for a face without material, or null
 };
+
+// The lump's material override, unless the lump keeps it from faces without a material.
+const ReferenceCount* OverrideOf(const Lump* lump) {
+  return (lump->flags & XK_LUMP_FLAG_OVERRIDE_NOT_FALLBACK) ? nullptr : lump->materialOverride;
+}
+
+bool SubstanceTakesNoContacts(int32_t number) {
+  const xkSubstance* substance = xk_Substance_Record(number);
+  return substance && (substance->faceMask & SUBSTANCE_FACE_NO_CONTACTS);
+}
 
 void SetPlane(xkDynFace* face, bool mirrored) {
   const xkV3& a = face->corners[2];
@@ -55,12 +67,18 @@ void MakeFace(const CollModelFace& source, const xkM34* matrix, Lump* lump, int 
   out->flags = source.flags & DYNFACE_EDGE_MASK;
   out->material = source.material;
   if (source.hasMaterial && (source.materialFlags & COLL_MATERIAL_TWO_SIDED)) out->flags |= DYNFACE_TWO_SIDED;
-  if (source.hasMaterial && (source.materialFlags & COLL_MATERIAL_NO_CONTACTS)) out->flags |= DYNFACE_NO_CONTACTS;
+  if (source.hasMaterial &&
+      ((source.materialFlags & COLL_MATERIAL_NO_CONTACTS) || SubstanceTakesNoContacts(source.substance))) {
+    out->flags |= DYNFACE_NO_CONTACTS;
+  }
 }
 
 // Appends a model face that passes the material filter; DYNFACE_LIST_FULL when the list cannot
 // take it.
-int AddModelFace(const AddContext& context, const CollModelFace& source, const xkM34* matrix, int index) {
+int AddModelFace(const AddContext& context, const CollModelFace& modelFace, const xkM34* matrix, int index) {
+  CollModelFace source = modelFace;
+  const auto describe = xk_CollModel_GetAccess().material;
+  if (!source.hasMaterial && context.override && describe) describe(context.override, &source);
   if (source.hasMaterial) {
     if ((source.materialBits & context.materialMask) != context.materialValue) return 0;
     if (source.materialFlags & COLL_MATERIAL_NO_COLLISION) return 0;
@@ -85,6 +103,7 @@ int AddGeometryFace(xkCollGeomEntry* entry, int face, void* user) {
   AddContext context = outer;
   context.lump = entry->lump;
   context.mirrored = (entry->lump->flags & XK_LUMP_FLAG_MIRRORED) != 0;
+  context.override = OverrideOf(entry->lump);
   return AddModelFace(context, source, carry, face);
 }
 
@@ -220,7 +239,7 @@ int xk_DynFaceList_GatherLump(Lump* lump, xkDynFaceList* list, const xkM34* accu
       toQueryPtr = &toQuery;
       fromQueryPtr = &fromQuery;
     }
-    AddContext context{list, lump, accumulated, false, materialMask, materialValue};
+    AddContext context{list, lump, accumulated, false, materialMask, materialValue, nullptr};
     const xkBox* query = xk_DynFace_QueryBox();
     const xkBox everything{{-3.4e38f, -3.4e38f, -3.4e38f}, {3.4e38f, 3.4e38f, 3.4e38f}};
     return xk_CollGeom_QueryBox(geometry, query ? *query : everything, toQueryPtr, fromQueryPtr, nullptr,
@@ -249,7 +268,8 @@ int xk_DynFaceList_GatherModel(Lump* lump, xkDynFaceList* list, const xkM34* acc
   if (!model) return DYNFACE_NO_OBJECT;
   const CollModelAccess& access = xk_CollModel_GetAccess();
   const int count = xk_CollModel_TriangleCount(model);
-  AddContext context{list, lump, accumulated, (lump->flags & XK_LUMP_FLAG_MIRRORED) != 0, materialMask, materialValue};
+  AddContext context{list,         lump,          accumulated,     (lump->flags & XK_LUMP_FLAG_MIRRORED) != 0,
+                     materialMask, materialValue, OverrideOf(lump)};
   for (int f = 0; f < count; ++f) {
     CollModelFace source;
     access.triangle(model, f, &source);

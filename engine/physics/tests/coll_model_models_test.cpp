@@ -3,8 +3,10 @@
 #include "engine/physics/coll_model.h"
 #include "engine/physics/collgeom.h"
 #include "engine/maths/collision/form.h"
+#include "engine/materials/material.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
+#include "engine/scene/model/model_accessors.h"
 #include "engine/scene/model/model_build.h"
 #include "engine/scene/model/model_procedural.h"
 
@@ -59,6 +61,42 @@ TEST(CollModelModels, ShapesAreMadeFromTheModel)
     XK::xk_CollModel_SetAccess({});
     EXPECT_EQ(XK::xk_CollModel_CreateShape(cube, 0), nullptr);
     cube->Release();
+}
+
+// A triangle carries its face's flag byte and its material's collision bits and substance; a
+// lump's override is described the same way when it is a material, and not at all otherwise.
+TEST(CollModelModels, TrianglesCarryFaceFlagsAndTheirMaterialsCollisionBits)
+{
+    xk_Physics_InstallModelCollisionAccess();
+    const XK::CollModelAccess& access = XK::xk_CollModel_GetAccess();
+    XK::Model* cube = XK::xk_Model_CreateCube("FlagCube", 2.0f);
+    ASSERT_NE(cube, nullptr);
+    auto* material = new XK::Material("FlagStone");
+    ASSERT_TRUE(XK::xk_Model_ReplaceMaterial(cube, material, XK::xk_Model_GetFaceMaterial(cube, 0)));
+    material->Release(); // the model holds it now
+    material->collisionBits = 0x5;
+    XK::xk_Material_SetSubstance(7, material);
+    cube->geometry->faces[0].aux = 0x60;
+
+    XK::CollModelFace face;
+    access.triangle(cube, 0, &face);
+    EXPECT_EQ(face.flags, 0x60);
+    EXPECT_TRUE(face.hasMaterial);
+    EXPECT_EQ(face.materialBits, 0x5u);
+    EXPECT_EQ(face.substance, 7);
+
+    XK::CollModelFace overridden;
+    access.material(material, &overridden);
+    EXPECT_TRUE(overridden.hasMaterial);
+    EXPECT_EQ(overridden.materialBits, 0x5u);
+    EXPECT_EQ(overridden.substance, 7);
+    XK::ReferenceCount colour;
+    XK::CollModelFace bare;
+    access.material(&colour, &bare);
+    EXPECT_FALSE(bare.hasMaterial);
+
+    cube->Release();
+    XK::xk_CollModel_SetAccess({});
 }
 
 } // namespace

@@ -138,8 +138,18 @@ void xk_TestMesh_InstallAccess()
         out->hasMaterial = t.hasMaterial;
         out->materialFlags = t.materialFlags;
         out->material = t.material;
+        out->substance = t.substance;
     };
     access.checksum = Checksum;
+    access.material = [](const ReferenceCount* material, CollModelFace* out) {
+        const auto* test = dynamic_cast<const TestMaterial*>(material);
+        out->hasMaterial = test != nullptr;
+        if (!test)
+            return;
+        out->materialFlags = test->flags;
+        out->materialBits = test->bits;
+        out->substance = test->substance;
+    };
     xk_CollModel_SetAccess(access);
 }
 

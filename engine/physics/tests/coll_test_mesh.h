@@ -3,6 +3,7 @@
 // accessors, generators of terrain, triangle soups and boxes, and a writer of collision chunks in
 // the scene file's layout (the engine has none: chunks come from the content tools).
 
+#include "engine/foundation/core/reference_count.h"
 #include "engine/maths/types.h"
 #include "engine/physics/collgeom.h"
 
@@ -19,6 +20,14 @@ struct TestTriangle {
     uint32_t materialFlags = 0;
     bool hasMaterial = false;
     const Material* material = nullptr;
+    int32_t substance = 0;
+};
+
+// A material the test accessors describe when a lump's override stands in for a face's.
+struct TestMaterial : ReferenceCount {
+    uint32_t flags = 0;
+    uint32_t bits = 0;
+    int32_t substance = 0;
 };
 
 struct TestMesh {

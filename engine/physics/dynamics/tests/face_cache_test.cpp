@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/coll_model.h"
 #include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/substance.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 
@@ -126,6 +128,47 @@ TEST(FaceCache, ALumpTakesPartWhenItsCollisionBitsPassTheLumpMask) {
   lump->collisionBits = 0x3u;
   ASSERT_EQ(c.Gather(lump.get(), kUnitBox), 0);
   EXPECT_EQ(c.cache->list->count, 1);
+}
+
+TEST(FaceCache, AFaceWithoutMaterialTakesTheLumpsOverrideAndSubstancesCanRefuseContacts) {
+  const bool seeded = xk_Substance_Record(0) == nullptr;
+  if (seeded) xk_Substance_SeedDefaults();
+  xkSubstanceSource row{};
+  row.faceMask = SUBSTANCE_FACE_NO_CONTACTS;
+  const int32_t slippery = xk_Substance_Register(&row);
+  ASSERT_GT(slippery, 0);
+  TestMesh mesh;
+  mesh.triangles = {Up(0.0f), Up(0.1f), Up(0.2f)};
+  mesh.triangles[1].hasMaterial = true;
+  mesh.triangles[2].hasMaterial = true;
+  mesh.triangles[2].substance = slippery;
+  std::unique_ptr<Lump> lump(xk_TestMesh_MakeLump(&mesh, "floor"));
+  auto* override = new TestMaterial;
+  override->flags = COLL_MATERIAL_TWO_SIDED;
+  override->bits = 0x4u;
+  override->substance = slippery;
+  Lump_SetFallbackMaterial(lump.get(), override);
+  override->Release();  // the lump holds it now
+
+  Cache c;
+  const auto flagsOf = [&](uint32_t materialMask, uint32_t materialValue) {
+    c.cache->materialMask = materialMask;
+    c.cache->materialValue = materialValue;
+    EXPECT_EQ(c.Gather(lump.get(), kUnitBox), 0);
+    const auto* faces = static_cast<const xkDynFace*>(c.cache->list->entries);
+    std::vector<uint32_t> flags;
+    for (int f = 0; f < c.cache->list->count; ++f) flags.push_back(faces[f].flags);
+    return flags;
+  };
+  // The override stands in only where the model face has no material of its own.
+  EXPECT_EQ(flagsOf(0, 0), (std::vector<uint32_t>{DYNFACE_TWO_SIDED | DYNFACE_NO_CONTACTS, 0u, DYNFACE_NO_CONTACTS}));
+  // Its collision bits pass the material filter that the model's own materials fail.
+  EXPECT_EQ(flagsOf(0x4u, 0x4u), (std::vector<uint32_t>{DYNFACE_TWO_SIDED | DYNFACE_NO_CONTACTS}));
+  // A lump that keeps its override from faces without material (0x400) leaves them bare.
+  lump->flags |= XK_LUMP_FLAG_OVERRIDE_NOT_FALLBACK;
+  EXPECT_EQ(flagsOf(0, 0), (std::vector<uint32_t>{0u, 0u, DYNFACE_NO_CONTACTS}));
+  xk_Substance_Free(slippery);
+  if (seeded) xk_Substance_FreeAll();
 }
 
 TEST(FaceCache, AFixedListThatFillsUpKeepsWhatItGathered) {
