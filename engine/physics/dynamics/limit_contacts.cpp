@@ -6,6 +6,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_pass_checks.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/foundation/core/fatal.h"
 #include "engine/physics/phys_error.h"
@@ -263,7 +264,7 @@ int xk_PhysForce_GroupLimitContacts(int next, xkConstraintRow* buffer, xkDynObje
       const int before = next;
       next = xk_PhysForce_BodyLimitContacts(body, buffer, next, XK_ROW_BUFFER_ROWS);
       next = xk_PhysForce_HierarchyLimitContacts(body->firstChild, buffer, next, XK_ROW_BUFFER_ROWS);
-      if (next > before && body->externalMode == kExternalPairs && body->pairCallback) body->pairCallback(body->lump, nullptr);
+      if (next > before && body->externalMode == kExternalPairs) xk_PhysCore_PairCallback(body, nullptr);
     }
     body = body->islandRing;
   } while (body && body != ring);

@@ -123,6 +123,20 @@ TEST(JointLimits, KindNoneIsPassedOverAndUnknownKindsAreReported) {
   }
 }
 
+TEST(JointLimits, ABodyPlacedFromOutsideThatMeetsItsLimitIsSimulatedAgain) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  Held held(sandbox, At(0, 0, 0));
+  xkJointLimit* box = xk_Joint_AddLimit(held.joint, XK_LIMIT_BOX);
+  box->vector2 = {-1, -1, -1};
+  box->vector1 = {1, 1, 1};
+  held.body->step.workingMatrix = At(2, 0, 0);
+  held.body->externalMode = 2;
+  xkConstraintRow rows[XK_ROW_BUFFER_ROWS] = {};
+  EXPECT_EQ(xk_PhysForce_GroupLimitContacts(0, rows, held.body), 1);
+  EXPECT_EQ(held.body->externalMode, 0);
+}
+
 struct Answer {
   static inline int code = XK_WEAKNESS_HOLD;
   static inline int calls = 0;
