@@ -91,8 +91,17 @@ uint8_t TestRest(xkDynObject* body) {
   return 0;
 }
 
+// A body whose contacts took back about what the forces gave it over the tick has stopped bouncing.
+void ForgetBounces(xkDynObject* body) {
+  xkV3 change;
+  xk_V3_SubtractInto(&change, body->linearVelocity, body->stepStartLinearVelocity);
+  xk_V3_Add(&change, body->linearVelocityChange);
+  if (xk_V3_Length(change) < 0.5f * xk_V3_Length(body->linearVelocityChange)) body->step.bounceRecords = 0;
+}
+
 // Commits one body and its children; returns the combined rest state.
 uint8_t Commit(xkDynObject* body) {
+  ForgetBounces(body);
   if (body->externalMode != 0) {
     body->atRest = (body->physicsFlags & XK_PHYS_START_FROZEN) ? 1 : 0;
     body->externalMode = 0;
