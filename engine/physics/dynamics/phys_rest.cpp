@@ -11,6 +11,7 @@
 #include "engine/physics/dynamics/phys_articulation.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/springs.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -44,6 +45,42 @@ bool CornersSlow(const xkDynObject* body) {
   return true;
 }
 
+void KeepSpeeds(xkDynObject* body, float m, float l) {
+  const bool history = (body->mechanicsFlags & XK_MECH_NET_HISTORY) != 0;
+  body->step.lastLinearSpeedSq = history ? 0.0f : m;
+  body->step.lastAngularSpeedSq = history ? 0.0f : l;
+}
+
+// The forces' pull, taken back by the contacts, with no corner moving fast.
+bool ContactsHold(const xkDynObject* body) {
+  const xkV3& g = body->linearVelocityChange;
+  const float w = xk_V3_Length(g);
+  xkV3 n = {};
+  if (w > 0.0f) xk_V3_ScaleInto(&n, g, 1.0f / w);
+  const float f = -xk_V3_Dot(body->linearVelocity, n);
+  const float f0 = -xk_V3_Dot(body->stepStartLinearVelocity, n);
+  return f < 0.3f && f > -0.3f && f - f0 >= 0.9f * w && CornersSlow(body) && !body->step.frozenAtStart;
+}
+
+bool SpinDriven(const xkDynObject* body) {
+  const xkV3& spinChange = body->angularVelocityChange;
+  const float gLength = xk_V3_Length(spinChange);
+  return gLength >= 0.0001f && xk_V3_Dot(spinChange, body->angularVelocity) > 0.005f * gLength &&
+         !(body->physicsFlags & XK_PHYS_NOT_ROTATING);
+}
+
+// Starts or restarts the settle count of a body touching the world; false when it needs none.
+bool StartSettling(xkDynObject* body) {
+  xkDynStepFields& s = body->step;
+  const bool restart = s.settleCounter == 0 || s.contactBits != s.settleContactBits || s.settleCounter == 5;
+  if (!restart || !(s.contactBits & kContactWorld) || (body->physicsFlags2 & 0x4) ||
+      (body->mechanicsFlags & XK_MECH_NET_HISTORY))
+    return false;
+  s.settleCounter = s.settleCounter == 0 ? 5 : 4;
+  s.settleContactBits = s.contactBits;
+  return true;
+}
+
 // The rest test of an unfrozen body: 1 at rest, 0 not.
 uint8_t TestRest(xkDynObject* body) {
   xkDynStepFields& s = body->step;
@@ -52,42 +89,20 @@ uint8_t TestRest(xkDynObject* body) {
   float m = xk_V3_LengthSquared(body->linearVelocity);
   if (s.contactBits == 0 && s.restState) m = 0.0f;
   bool rest = m < 0.25f && l < 0.005f && s.lastAngularSpeedSq < 0.005f;
-  if (rest) {
-    const xkV3& g = body->linearVelocityChange;
-    const float w = xk_V3_Length(g);
-    xkV3 n = {};
-    if (w > 0.0f) xk_V3_ScaleInto(&n, g, 1.0f / w);
-    const float f = -xk_V3_Dot(body->linearVelocity, n);
-    const float f0 = -xk_V3_Dot(body->stepStartLinearVelocity, n);
-    rest = f < 0.3f && f > -0.3f && f - f0 >= 0.9f * w && CornersSlow(body) && !s.frozenAtStart;
-  }
-  const xkV3& spinChange = body->angularVelocityChange;
-  const float gLength = xk_V3_Length(spinChange);
-  if (rest && gLength >= 0.0001f && xk_V3_Dot(spinChange, body->angularVelocity) > 0.005f * gLength &&
-      !(body->physicsFlags & XK_PHYS_NOT_ROTATING)) {
-    rest = false;
-  } else if (rest) {
-    const bool restart = s.settleCounter == 0 || s.contactBits != s.settleContactBits || s.settleCounter == 5;
-    if (restart && (s.contactBits & kContactWorld) && !(body->physicsFlags2 & 0x4) &&
-        !(body->mechanicsFlags & XK_MECH_NET_HISTORY)) {
-      s.settleCounter = s.settleCounter == 0 ? 5 : 4;
-      s.settleContactBits = s.contactBits;
-      rest = false;
-    } else {
-      if (!body->parent && !body->firstChild) {
-        xk_DynObject_ClearVelocities(body);
-        body->previousAngularVelocity = {};
-      }
-      s.lastLinearSpeedSq = m;
-      s.lastAngularSpeedSq = l;
-      return kOwnRest;
+  KeepSpeeds(body, m, l);
+  const bool restingInHierarchy = s.restState && (body->parent || body->firstChild);
+  if (rest && !restingInHierarchy) rest = ContactsHold(body);
+  if (rest && SpinDriven(body)) return 0;
+  if (rest && StartSettling(body)) return 0;
+  if (rest && !xk_Joint_FindBent(body->lump)) {
+    if (!body->parent && !body->firstChild) {
+      xk_DynObject_ClearVelocities(body);
+      body->previousAngularVelocity = {};
     }
+    return kOwnRest;
   }
   if (s.settleCounter > 0) --s.settleCounter;
   if (s.contactBits != s.settleContactBits) s.settleCounter = 0;
-  const bool history = (body->mechanicsFlags & XK_MECH_NET_HISTORY) != 0;
-  s.lastLinearSpeedSq = history ? 0.0f : m;
-  s.lastAngularSpeedSq = history ? 0.0f : l;
   return 0;
 }
 

@@ -1,11 +1,67 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/springs.h"
 
 namespace XK {
 namespace {
+
+// A box set down on the ground: its settle counter after each tick until it rests (then -1).
+struct Settling {
+  PhysSandbox sandbox;
+  xkDynObject* box;
+  Settling() {
+    sandbox.AddGround(0.0f);
+    box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0.5f, 0));
+    sandbox.SetGravity(box, {0, -9.81f, 0});
+  }
+  std::vector<int> CountersUntilRest(int ticks) {
+    std::vector<int> counters;
+    for (int tick = 0; tick < ticks && !box->atRest; ++tick) {
+      sandbox.Step(1);
+      counters.push_back(box->atRest ? -1 : box->step.settleCounter);
+    }
+    return counters;
+  }
+};
+
+TEST(Rest, ABodyOnTheGroundSettlesOverTwoTicksBeforeItRests) {
+  Settling settling;
+  ASSERT_TRUE(settling.sandbox.ok());
+  const std::vector<int> counters = settling.CountersUntilRest(10);
+  ASSERT_GE(counters.size(), 3u);
+  EXPECT_EQ(std::vector<int>(counters.end() - 3, counters.end()), (std::vector<int>{5, 4, -1}));
+}
+
+TEST(Rest, ABentSpringKeepsItsBodyAwake) {
+  Settling settling;
+  ASSERT_TRUE(settling.sandbox.ok());
+  xkDynSpring* spring = xk_Spring_Create(settling.box->lump);
+  ASSERT_NE(spring, nullptr);
+  spring->bent = 1;
+  const std::vector<int> counters = settling.CountersUntilRest(10);
+  EXPECT_EQ(counters.size(), 10u);
+  EXPECT_NE(counters.back(), -1);
+  EXPECT_FALSE(settling.box->atRest);
+}
+
+TEST(Rest, NetHistoryBodiesRestWithoutSettlingAndKeepNoSpeeds) {
+  Settling settling;
+  ASSERT_TRUE(settling.sandbox.ok());
+  settling.box->mechanicsFlags |= XK_MECH_NET_HISTORY;
+  settling.sandbox.Place(settling.box, xk_Sandbox_Pose(0, 0.5f, 0), {0.1f, 0, 0}, {});
+  const std::vector<int> counters = settling.CountersUntilRest(10);
+  ASSERT_FALSE(counters.empty());
+  EXPECT_EQ(counters.back(), -1);
+  EXPECT_EQ(std::count(counters.begin(), counters.end(), 5), 0);
+  EXPECT_EQ(settling.box->step.lastLinearSpeedSq, 0.0f);
+  EXPECT_EQ(settling.box->step.lastAngularSpeedSq, 0.0f);
+}
 
 // At commit a body keeps its bounce records only while its velocity changed by at least half of
 // what the forces gave it (start velocities include the forces' change).
