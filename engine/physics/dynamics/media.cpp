@@ -26,6 +26,7 @@ xkDynMedium* g_water = nullptr;
 xkDynRegionSet* g_sets[XK_REGION_SETS];
 xkV3 g_gravity = {0.0f, -XK_GRAVITY, 0.0f};
 xkMediumChangeHook g_changeHook = nullptr;
+int g_membershipPool = 0;
 
 template <typename T>
 T* Zeroed() {
@@ -142,6 +143,8 @@ void SetDrag(xkDynAction** slot, Lump* lump, const xkV3& vector, bool angular) {
 }  // namespace
 
 int xk_Media_Initialise() {
+  g_membershipPool = xk_Pool_Create(sizeof(xkDynMembership), 16, 1);
+  if (!g_membershipPool) return ERR_OUT_OF_MEMORY;
   g_air = Zeroed<xkDynMedium>();
   g_water = Zeroed<xkDynMedium>();
   if (!g_air || !g_water) return ERR_OUT_OF_MEMORY;
@@ -171,6 +174,8 @@ void xk_Media_Shutdown() {
   xk_Mem_Free(g_air);
   xk_Mem_Free(g_water);
   g_air = g_water = nullptr;
+  if (g_membershipPool) xk_Pool_Destroy(g_membershipPool);
+  g_membershipPool = 0;
 }
 
 xkDynMedium* xk_Media_Air() { return g_air; }
@@ -294,7 +299,7 @@ int xk_Region_Join(Lump* lump, int mode, uint32_t flags, bool withSiblings) {
   for (; lump; lump = withSiblings ? xk_DynObject_Of(lump)->nextObject : nullptr) {
     xkDynObject* o = xk_DynObject_Of(lump);
     if (!o) return DYN_ERR_NO_ELEMENT;
-    auto* m = Zeroed<xkDynMembership>();
+    auto* m = g_membershipPool ? static_cast<xkDynMembership*>(xk_Pool_Alloc(g_membershipPool, MEM_ZERO)) : nullptr;
     if (!m) return ERR_OUT_OF_MEMORY;
     m->set = set;
     m->lump = lump;
@@ -329,7 +334,7 @@ int xk_Region_Leave(Lump* lump, xkDynRegionSet* set) {
   xkDynMembership** inSet = &set->memberships;
   while (*inSet != m) inSet = &(*inSet)->nextInSet;
   *inSet = m->nextInSet;
-  xk_Mem_Free(m);
+  xk_Pool_Free(g_membershipPool, m);
   return 0;
 }
 

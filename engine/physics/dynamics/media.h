@@ -84,7 +84,8 @@ struct xkDynRegionSet {
   xkRegionStay stay;
 };
 
-// Air, water, the global region set over a root holding air, and gravity. 0 or 14.
+// The membership pool (16 a bunch), air, water, the global region set over a root holding air,
+// and gravity. 0 or 14.
 int xk_Media_Initialise();
 void xk_Media_Shutdown();
 xkDynMedium* xk_Media_Air();
