@@ -7,6 +7,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dyn_pool.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/substance.h"
 
@@ -75,6 +76,8 @@ bool Bounce(xkBounceRecord& r) {
   xkDynObject* a = xk_DynObject_Of(r.lumpA);
   xkDynObject* b = r.lumpB ? xk_DynObject_Of(r.lumpB) : nullptr;
   if (!a || (r.lumpB && !b)) return false;
+  if (a->step.contactBits & XK_CONTACT_SPEED_LIMIT) r.angularA = r.previousAngularA = {};
+  if (b && (b->step.contactBits & XK_CONTACT_SPEED_LIMIT)) r.angularB = r.previousAngularB = {};
   const float w = xk_V3_Length(r.previousImpulse);
   if (w > r.threshold) {
     const float part = (w - r.threshold) / w;

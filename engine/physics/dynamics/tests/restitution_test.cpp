@@ -7,6 +7,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/substance.h"
@@ -91,6 +92,47 @@ TEST(Restitution, ABodyKeepsAtMostTenBouncingPairs) {
   row.bodyB = nullptr;
   EXPECT_FALSE(xk_PhysForce_RecordBounce(dull, nullptr, row, 1.0f));
   EXPECT_EQ(dull->step.bounceRecords, 0);
+  xk_Substance_Free(bouncy);
+}
+
+// A body that took a speed-limit row last tick gets no spin back from its bounce records.
+TEST(Restitution, ASpeedLimitedBodyBouncesWithoutSpin) {
+  struct Case {
+    const char* name;
+    uint8_t bitsA, bitsB;
+    float spinA, spinB;
+  } const cases[] = {{"neither limited", 0, 0, 1.0f, 2.0f},
+                     {"A limited", XK_CONTACT_SPEED_LIMIT, 0, 0.0f, 2.0f},
+                     {"B limited", XK_CONTACT_WORLD, XK_CONTACT_SPEED_LIMIT, 1.0f, 0.0f}};
+  xkSubstanceSource source{};
+  source.bounce = 0.5f;
+  const int32_t bouncy = xk_Substance_Register(&source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    const xkM34 pose = *xk_M34_GetIdentity();
+    xkDynObject* a = sandbox.AddSphere(0.1f, 1.0f, pose);
+    xkDynObject* b = sandbox.AddSphere(0.1f, 1.0f, pose);
+    a->step.contactBits = c.bitsA;
+    b->step.contactBits = c.bitsB;
+    a->angularVelocity = b->angularVelocity = {};
+    a->substance = b->substance = bouncy;
+    xkConstraintRow row{};
+    row.bodyA = a;
+    row.bodyB = b;
+    ASSERT_TRUE(xk_PhysForce_RecordBounce(a, b, row, 0.0f));
+    xkDynObject* keeper = a->step.bounceRecords ? a : b;
+    xkBounceRecord& r = keeper->bounces[0];
+    r.threshold = 0.0f;
+    r.factor = 1.0f;
+    r.previousImpulse = {0, 0.1f, 0};
+    r.previousAngularA = {1, 0, 0};
+    r.previousAngularB = {0, 2, 0};
+    xk_PhysForce_ApplyBounces(keeper);
+    EXPECT_FLOAT_EQ(a->angularVelocity.x, c.spinA);
+    EXPECT_FLOAT_EQ(b->angularVelocity.y, c.spinB);
+  }
   xk_Substance_Free(bouncy);
 }
 
