@@ -120,6 +120,7 @@ void xk_PhysForce_ApplyToBody(xkDynObject* body, const xkV3& direction, float li
     xkV3 world;
     xk_M34_RotateVector(&world, direction, body->step.workingMatrix);
     xk_V3_AddScaled(&body->linearVelocity, world, impulse * linearScale);
+    xk_M34_InverseRotateVector(&body->step.bodyLinearVelocity, body->linearVelocity, body->dynamicsMatrix);
   }
   xk_V3_AddScaled(&body->angularVelocity, angular, impulse);
 }

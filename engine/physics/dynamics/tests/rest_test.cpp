@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/dynamics/springs.h"
@@ -91,6 +94,22 @@ TEST(Rest, ABodyWhoseContactsTookBackTheForcesForgetsItsBounces) {
     xk_PhysCore_CommitAndTestRest(&world);
     EXPECT_EQ(box->step.bounceRecords, c.kept ? 1 : 0);
   }
+}
+
+// The rest test's corner check reads the body-frame velocity, which every impulse keeps in step.
+TEST(Rest, ImpulsesKeepTheBodyFrameVelocityInStep) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 5, 0, 90));
+  box->linearVelocity = {0, -3, 0};
+  box->step.workingMatrix = box->dynamicsMatrix;
+  xk_PhysForce_ApplyToBody(box, {1, 0, 0}, 1.0f, {}, 2.0f);
+  xkV3 expected;
+  xk_M34_InverseRotateVector(&expected, box->linearVelocity, box->dynamicsMatrix);
+  EXPECT_NEAR(box->step.bodyLinearVelocity.x, expected.x, 1e-6f);
+  EXPECT_NEAR(box->step.bodyLinearVelocity.y, expected.y, 1e-6f);
+  EXPECT_NEAR(box->step.bodyLinearVelocity.z, expected.z, 1e-6f);
+  EXPECT_GT(std::fabs(expected.x), 0.5f);
 }
 
 }  // namespace
