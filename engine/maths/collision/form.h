@@ -77,7 +77,8 @@ struct xkSphereForm : xkForm {
 struct xkTicTacForm : xkForm {
   xkBox bounds;
   float radius;
-  int32_t reserved;
+  uint8_t noSecondEnd;  // the dynamics leaves the end cap at b out of some pair tests
+  uint8_t reserved[3];
   xkV3 a, b;
 };
 

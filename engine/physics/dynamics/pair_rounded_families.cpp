@@ -106,7 +106,7 @@ void xk_PhysObject_RoundedEdgesTicTac(xkPreparedVertex* capsule, float capsuleRa
   const xkSweepBodies bodies = xk_PhysObject_FirstFixed();
   const xkMovingSegment axis = xk_PhysObject_MovingSegment(capsule[0], capsule[1]);
   const xkV3 own[2] = {tictac.a, tictac.b};
-  unsigned skip = (pair.secondOutcodes[0] ? 1u : 0u) | (pair.secondOutcodes[1] ? 2u : 0u);
+  unsigned skip = (pair.secondOutcodes[0] ? 1u : 0u) | (pair.secondOutcodes[1] || tictac.noSecondEnd ? 2u : 0u);
   for (int e = 0; e < pair.firstEdgeCount; ++e) {
     const xkPolyEdge& edge = pair.firstEdges[e];
     if (!xk_PhysObject_EdgeUsable(pair.firstOutcodes, edge)) continue;
@@ -176,7 +176,9 @@ void xk_PhysObject_RoundedTicTac(xkPreparedVertex* first, xkPreparedVertex* seco
   xkPhysPair& pair = xk_PhysObject_CurrentPair();
   const float a = xk_PhysObject_FormRadius(*pair.firstForm), b = xk_PhysObject_FormRadius(*pair.secondForm);
   if (!xk_PhysObject_BoxPretest(first, second, firstCount, secondCount, a, b)) return;
-  Swapped([&] { xk_PhysObject_RoundedVertexSweeps(second, secondCount, b, a, false); });
+  // A capsule that leaves out its second end cap sweeps only its first end point.
+  const int ends = xk_Form_As<xkTicTacForm>(pair.secondForm)->noSecondEnd ? 1 : secondCount;
+  Swapped([&] { xk_PhysObject_RoundedVertexSweeps(second, ends, b, a, false); });
   xk_PhysObject_RoundedEdgesTicTac(second, b, a);
 }
 

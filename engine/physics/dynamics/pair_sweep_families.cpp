@@ -199,6 +199,11 @@ void xk_PhysObject_TicTacPair(xkPreparedVertex* first, xkPreparedVertex* second,
     if (pair.secondOutcodes[k]) skip |= 1u << k;
     if (pair.firstOutcodes[k]) skip |= 4u << k;
   }
+  // A capsule may keep its second end cap from bodies under another parent.
+  if (pair.first->parent != pair.second->parent) {
+    if (b.noSecondEnd) skip |= 2u;
+    if (a.noSecondEnd) skip |= 8u;
+  }
   xk_PhysObject_EndPointSweeps(bodies, fixedEnds, a.radius, second, movingOwn, b.radius, skip);
 }
 

@@ -194,6 +194,41 @@ TEST(ObjectColl, RoundedCubesMeetAtTheirRoundedSurfaces) {
   }
 }
 
+TEST(ObjectColl, ACapsuleCanLeaveItsSecondEndCapOutOfItsTests) {
+  // An upright capsule falls with its second end cap first onto a rounded cube or across a capsule
+  // lying under another parent (or under the same one).
+  RoundedCube die(0.4f, 0.1f);
+  xkTicTacForm lying{};
+  lying.kind = xkFormKind::TicTac;
+  lying.radius = 0.1f;
+  lying.a = {-0.5f, 0, 0};
+  lying.b = {0.5f, 0, 0};
+  xkDynObject otherParent{};
+  struct Case {
+    bool onCapsule, noSecondEnd, sameParent;
+    bool touches;
+  };
+  for (const Case& c : {Case{false, false, false, true}, Case{false, true, false, false}, Case{true, false, false, true},
+                        Case{true, true, false, false}, Case{true, true, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.onCapsule << c.noSecondEnd << c.sameParent);
+    xkTicTacForm upright{};
+    upright.kind = xkFormKind::TicTac;
+    upright.radius = 0.1f;
+    upright.a = {0, 0.3f, 0};
+    upright.b = {0, -0.3f, 0};
+    upright.noSecondEnd = c.noSecondEnd;
+    Body below = c.onCapsule ? Body(reinterpret_cast<xkForm*>(&lying), {{-0.6f, -0.1f, -0.1f}, {0.6f, 0.1f, 0.1f}}, 0.0f,
+                                    At(0, 0, 0), At(0, 0, 0))
+                             : Body(&die.form, die.Bounds(), 0.0f, At(0, 0, 0), At(0, 0, 0));
+    below.Lock();
+    if (!c.sameParent) below.object.parent = &otherParent;
+    Body falling(reinterpret_cast<xkForm*>(&upright), {{-0.1f, -0.4f, -0.1f}, {0.1f, 0.4f, 0.1f}}, 1.0f,
+                 At(0.05f, 1.2f, 0.02f), At(0.05f, 0.4f, 0.02f));
+    xkConstraintRow buffer[XK_ROW_BUFFER_ROWS] = {};
+    EXPECT_EQ(xk_PhysObject_CollidePair(&falling.object, &below.object, buffer, 0) > 0, c.touches);
+  }
+}
+
 TEST(ObjectColl, BadFormsAndFractionsAreReported) {
   {
     const PhysErrors errors;
