@@ -9,6 +9,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_friction.h"
 #include "engine/physics/dynamics/phys_pair_block.h"
+#include "engine/physics/dynamics/phys_pass_checks.h"
 #include "engine/physics/dynamics/phys_restitution.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
@@ -49,12 +50,23 @@ void AddSide(RowChanges* out, xkDynObject* body, const xkV3& direction, const xk
                                reaction.partnerAngular};
 }
 
+// When exactly one of a row's two bodies carries bit 0x8 of its second flag word, the other
+// counts as immovable for that row: its side neither moves nor is measured.
+const xkDynObject* HeldStill(const xkConstraintRow& row) {
+  if (!row.bodyB) return nullptr;
+  const bool a = (row.bodyA->physicsFlags2 & XK_PHYS2_DROP_DEPENDENT) != 0;
+  const bool b = (row.bodyB->physicsFlags2 & XK_PHYS2_DROP_DEPENDENT) != 0;
+  return a == b ? nullptr : a ? row.bodyB : row.bodyA;
+}
+
 RowChanges ChangesOf(const xkConstraintRow& row) {
   RowChanges out;
   out.count = 0;
   const bool angular = xk_PhysForce_IsAngular(row);
-  AddSide(&out, row.bodyA, row.directionA, row.responseA, angular);
-  if (row.bodyB && (row.kind & 0x7F) != XK_ROW_ONE_BODY) AddSide(&out, row.bodyB, row.directionB, row.responseB, angular);
+  const xkDynObject* still = HeldStill(row);
+  if (row.bodyA != still) AddSide(&out, row.bodyA, row.directionA, row.responseA, angular);
+  if (row.bodyB && row.bodyB != still && (row.kind & 0x7F) != XK_ROW_ONE_BODY)
+    AddSide(&out, row.bodyB, row.directionB, row.responseB, angular);
   return out;
 }
 
@@ -73,8 +85,9 @@ struct RowSides {
 RowSides SidesOf(const xkConstraintRow& row) {
   RowSides out;
   out.angular = xk_PhysForce_IsAngular(row);
-  out.sides[0] = {row.bodyA, row.directionA, {}};
-  out.sides[1] = {row.bodyB, row.directionB, {}};
+  const xkDynObject* still = HeldStill(row);
+  out.sides[0] = {row.bodyA != still ? row.bodyA : nullptr, row.directionA, {}};
+  out.sides[1] = {row.bodyB != still ? row.bodyB : nullptr, row.directionB, {}};
   if (!out.angular) {
     xk_V3_Cross(&out.sides[0].torque, row.armA, row.directionA);
     xk_V3_Cross(&out.sides[1].torque, row.armB, row.directionB);

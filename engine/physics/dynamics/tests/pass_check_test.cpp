@@ -377,5 +377,30 @@ TEST(PairCallbacks, APlacedBodyDecidesWhetherItsContactsStand) {
   EXPECT_EQ(f.b->externalMode, 2);
 }
 
+// A row whose bodies differ in bit 0x8 of the second flag word moves and measures only the body
+// that has it; the other counts as immovable.
+TEST(ContactRows, ABodyWithoutTheSecondWordsBit8IsHeldStillAgainstOneWithIt) {
+  struct Case {
+    const char* name;
+    bool bitA, bitB;
+    bool movesA, movesB;
+  } const cases[] = {{"neither", false, false, true, true},
+                     {"both", true, true, true, true},
+                     {"A only", true, false, true, false},
+                     {"B only", false, true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactRowsFixture f;
+    f.a->physicsFlags2 = c.bitA ? XK_PHYS2_DROP_DEPENDENT : 0;
+    f.b->physicsFlags2 = c.bitB ? XK_PHYS2_DROP_DEPENDENT : 0;
+    f.a->linearVelocity = f.b->linearVelocity = {};
+    const xkConstraintRow row = f.Row(false, 5);
+    EXPECT_FLOAT_EQ(xk_PhysForce_RowCoupling(row, row), (c.movesA ? 1.0f : 0.0f) + (c.movesB ? 1.0f : 0.0f));
+    xk_PhysForce_ApplyContactImpulse(row, 1.0f);
+    EXPECT_FLOAT_EQ(f.a->linearVelocity.y, c.movesA ? -1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(f.b->linearVelocity.y, c.movesB ? 1.0f : 0.0f);
+  }
+}
+
 }  // namespace
 }  // namespace XK
