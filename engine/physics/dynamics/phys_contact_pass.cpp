@@ -73,12 +73,12 @@ bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* tar
   bool needed = false;
   xk_PhysCore_BlockTargets(g_blocks, rows, targets);
   for (int i = 0; i < joints; ++i) {
-    if (g_state.speedLimit || std::fabs(targets[i]) < kJointTargetFloor) targets[i] = 0.0f;
+    if (g_state.speedLimitPass || std::fabs(targets[i]) < kJointTargetFloor) targets[i] = 0.0f;
     if (targets[i] != 0.0f) needed = true;
   }
-  const int swept = g_state.speedLimit ? carried : DepthRowsFirst(rows, joints, carried);
+  const int swept = g_state.speedLimitPass ? carried : DepthRowsFirst(rows, joints, carried);
   for (int i = joints; i < swept; ++i) {
-    targets[i] = g_state.speedLimit ? rows[i].depth : (rows[i].depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
+    targets[i] = g_state.speedLimitPass ? rows[i].depth : (rows[i].depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
     // The solver lets a row below its entering shortfall stay out; counting it as needed would
     // run the same pass again, unchanged, until the pass limit.
     if (targets[i] > XK_SOLVER_ENTER_SHORTFALL) needed = true;
@@ -174,8 +174,9 @@ bool AnyImpulse(const float* impulses, int len) {
 // it has any, else its contacts. Returns the row count; *joints tells where the block rows end.
 int NewRows(xkDynObject* body, xkDynWorld* world, xkConstraintRow* current, int* joints) {
   int count = xk_PhysCore_IslandSpeedLimitRows(body, current, kRows);
-  g_state.speedLimit = count > 0;
-  if (!g_state.speedLimit) count = xk_PhysCore_DetectIsland(current, world, body);
+  g_state.speedLimitPass = count > 0;
+  if (g_state.speedLimitPass) g_state.speedLimit = true;
+  else count = xk_PhysCore_DetectIsland(current, world, body);
   JoinPartners(body);
   *joints = xk_PhysCore_BlockRowsFirst(&g_blocks, body, current, &count);
   return count + *joints;
@@ -210,7 +211,7 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   if (previousResult > 0 && !g_state.spinCapped) {
     const xkConstraintRow* carriedFrom = previous + previousJoints;
     const int carriedCount = previousResult - previousJoints;
-    len = g_state.speedLimit ? xk_PhysSolver_CarrySpinRows(current, len, carriedFrom, carriedCount)
+    len = g_state.speedLimitPass ? xk_PhysSolver_CarrySpinRows(current, len, carriedFrom, carriedCount)
                              : xk_PhysSolver_CarryRows(current, len, carriedFrom, carriedCount);
     len = DropFoundAgain(current, joints, newRows, len);
   }
@@ -270,7 +271,7 @@ void xk_PhysCore_ResolveIslands(xkDynWorld* world, xkConstraintRow* first, xkCon
     if (body->step.islandNumber != 0 || body->atRest || xk_PhysContact_IsWorld(*body)) continue;
     if (body->firstChild && body->firstChild->parentJoint) xk_PhysCore_NumberIsland(body);
     g_state.energyReference = 0.0f;
-    g_state.speedLimit = g_state.immovable = false;
+    g_state.speedLimit = g_state.speedLimitPass = g_state.immovable = false;
     g_state.attached = (body->physicsFlags & XK_PHYS_PASS_TO_ATTACHED) != 0;
     g_state.jointRows = 0;
     xkConstraintRow* previous = first;

@@ -32,7 +32,8 @@ struct xkPassState {
   int passNumber = 0;         // 0 while bodies are prepared, then one more after every pass
   int nextIsland = 1;         // the number the next island takes (also for merges outside a step)
   float energyReference = 0;  // the island's energy per unit mass before its speed-limit passes
-  bool speedLimit = false;    // the island being resolved has speed-limit rows
+  bool speedLimit = false;    // the island being resolved has had speed-limit rows
+  bool speedLimitPass = false;  // the present pass takes the speed-limit rows alone
   bool immovable = false;     // the island meets a body immovable for contacts
   bool attached = false;      // the island holds a body passing its velocity to attached children
   int jointRows = 0;          // joint rows at the head of the last pass's buffer

@@ -37,6 +37,28 @@ TEST(Passes, ABodyWithNoContactsRunsOnePassThatFindsNothing) {
   EXPECT_NEAR(box->dynamicsMatrix.t.x, 0.04f, 1e-5f);
 }
 
+// The island keeps its speed-limit flag, which the energy guard goes by, through the contact
+// passes that follow its speed-limit pass.
+TEST(Passes, TheSpeedLimitFlagOutlastsTheSpeedLimitPass) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
+  xk_PhysCore_BeginPasses();
+  xk_PhysCore_PrepareBody(box);
+  box->previousAngularVelocity = box->angularVelocity = {0, 40.0f, 0};
+  xkConstraintRow first[XK_ROW_BUFFER_ROWS], second[XK_ROW_BUFFER_ROWS];
+  xkPassState& state = xk_PhysCore_PassState();
+  const int limited = xk_PhysCore_ResolvePass(box, first, box->world, second, 0);
+  EXPECT_NE(limited, 0);
+  EXPECT_TRUE(state.speedLimitPass);
+  box->previousAngularVelocity = box->angularVelocity = {};
+  xk_PhysCore_ResolvePass(box, second, box->world, first, limited);
+  EXPECT_FALSE(state.speedLimitPass);
+  EXPECT_TRUE(state.speedLimit);
+  state.speedLimit = state.speedLimitPass = false;
+  state.energyReference = 0.0f;
+}
+
 int g_impactCalls = 0;
 int Refuse(Lump*, float, float) {
   ++g_impactCalls;
