@@ -55,8 +55,8 @@ int xk_AlignedBox_SweepSphere(xkV3* point, float radius, const xkBox& box, const
       xkV3 motion;
       xk_V3_SubtractInto(&motion, end, start);
       PointAt(&p, start, motion, t);
+      Axis(p, axis) += minimum ? radius : -radius;
     }
-    Axis(p, axis) += minimum ? radius : -radius;
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
     if (Axis(p, u) < Axis(box.min, u) || Axis(p, u) > Axis(box.max, u) || Axis(p, v) < Axis(box.min, v) ||
         Axis(p, v) > Axis(box.max, v))

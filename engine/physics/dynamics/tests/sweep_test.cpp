@@ -154,6 +154,11 @@ TEST(SphereSweeps, SphereAgainstABox) {
   EXPECT_NEAR(point.x, -0.5f, 1e-6f);
   EXPECT_EQ(xk_AlignedBox_SweepSphere(&point, 0.1f, box, {0, 0.2f, 0}, {3, 0, 0}, &normal, &fraction), -1);
   EXPECT_EQ(xk_AlignedBox_SweepSphere(&point, 0.1f, box, {0, 2, 0}, {0, 0.8f, 0}, &normal, &fraction), 0);
+  // Ending within the margin short of the grown face: a resting hit at the end centre itself.
+  ASSERT_EQ(xk_AlignedBox_SweepSphere(&point, 0.1f, box, {0.2f, 0.7f, 0}, {0.2f, 0.605f, 0}, &normal, &fraction), 1);
+  EXPECT_EQ(fraction, 1.0f);
+  EXPECT_EQ(normal.y, -1.0f);
+  EXPECT_FLOAT_EQ(point.y, 0.605f);
 }
 
 TEST(SphereSweeps, PolyhedronAndRoundedFormSweeps) {
