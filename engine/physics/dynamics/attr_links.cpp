@@ -13,11 +13,13 @@ namespace {
 
 constexpr unsigned kLinksPerBunch = 16, kLinkBunches = 4;
 constexpr unsigned kNodesPerBunch = 16, kNodeBunches = 3;
+constexpr unsigned kSecondNodeBunches = 2;
 constexpr uint32_t kInlineData = 4;
 constexpr unsigned kDataPerBunch = 16;
 
 int g_linkPool = 0;
 int g_nodePool = 0;
+int g_secondNodePool = 0;
 
 xkAttrLinkNode** HolderList(xkDynHandle holder) {
   xkDynElement* e = xk_DynElement_Of(holder);
@@ -44,16 +46,29 @@ T* MakeType(const C* callbacks, uint32_t dataSize) {
   return type;
 }
 
+// Takes the node off the lists it is on.
+void Unlink(xkAttrLinkNode* node) {
+  if (node->previousOfTrigger) {
+    *node->previousOfTrigger = node->nextOfTrigger;
+    if (node->nextOfTrigger) node->nextOfTrigger->previousOfTrigger = node->previousOfTrigger;
+  }
+  if (node->previousOfHolder) {
+    *node->previousOfHolder = node->nextOfHolder;
+    if (node->nextOfHolder) node->nextOfHolder->previousOfHolder = node->previousOfHolder;
+  }
+}
+
 }  // namespace
 
 int xk_AttrLink_InitPools() {
   if (!g_linkPool) g_linkPool = xk_Pool_Create(sizeof(xkAttrLink), kLinksPerBunch, kLinkBunches);
   if (!g_nodePool) g_nodePool = xk_Pool_Create(sizeof(xkAttrLinkNode), kNodesPerBunch, kNodeBunches);
-  return g_linkPool && g_nodePool ? 0 : ERR_OUT_OF_MEMORY;
+  if (!g_secondNodePool) g_secondNodePool = xk_Pool_Create(sizeof(xkAttrLinkNode), kNodesPerBunch, kSecondNodeBunches);
+  return g_linkPool && g_nodePool && g_secondNodePool ? 0 : ERR_OUT_OF_MEMORY;
 }
 
 void xk_AttrLink_ShutdownPools() {
-  for (int* pool : {&g_linkPool, &g_nodePool}) {
+  for (int* pool : {&g_linkPool, &g_nodePool, &g_secondNodePool}) {
     if (*pool) xk_Pool_Destroy(*pool);
     *pool = 0;
   }
@@ -98,16 +113,14 @@ int xk_AttrLink_Destroy(xkAttrLink* link) {
   xkAttrTriggerType* t = link->trigger;
   if (b->callbacks.leave) b->callbacks.leave(link->holder, b, t, link->behaviourData);
   if (t->callbacks.leave) t->callbacks.leave(link->holder, b, t, link->triggerData);
-  xkAttrLinkNode* node = link->node;
-  *node->previousOfTrigger = node->nextOfTrigger;
-  if (node->nextOfTrigger) node->nextOfTrigger->previousOfTrigger = node->previousOfTrigger;
-  if (node->previousOfHolder) {
-    *node->previousOfHolder = node->nextOfHolder;
-    if (node->nextOfHolder) node->nextOfHolder->previousOfHolder = node->previousOfHolder;
+  Unlink(link->node);
+  if (link->secondNode) {
+    Unlink(link->secondNode);
+    xk_Mem_Free(link->secondNode);
   }
   if (b->pool) xk_Mem_FreeIfSet(link->behaviourData);
   if (t->pool) xk_Mem_FreeIfSet(link->triggerData);
-  xk_Mem_Free(node);
+  xk_Mem_Free(link->node);
   xk_Mem_Free(link);
   return 0;
 }

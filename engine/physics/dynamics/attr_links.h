@@ -56,6 +56,7 @@ struct xkAttrLink {
   void* behaviourData;  // a pool block, or the data itself
   void* triggerData;
   xkAttrLinkNode* node;
+  xkAttrLinkNode* secondNode;  // optional; nothing gives a link one yet, Destroy returns it
 };
 
 struct xkAttrLinkNode {

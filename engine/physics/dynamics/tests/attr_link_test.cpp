@@ -72,5 +72,21 @@ TEST(AttrLinks, AHoldersLinksGoWithItsElement) {
   EXPECT_EQ(Counts::leaves, 1);
 }
 
+TEST(AttrLinks, DestroyingALinkTakesItsSecondNodeOffItsListAndFreesIt) {
+  Types t;
+  xkAttrTriggerType* other = xk_AttrLink_MakeTriggerType(nullptr, 0);
+  xkAttrLink* link = xk_AttrLink_Create(nullptr, t.trigger, t.behaviour, nullptr);
+  ASSERT_NE(link, nullptr);
+  auto* second = static_cast<xkAttrLinkNode*>(xk_Mem_Alloc(sizeof(xkAttrLinkNode), MEM_ZERO));
+  second->link = link;
+  second->previousOfTrigger = &other->links;
+  other->links = second;
+  link->secondNode = second;
+  EXPECT_EQ(xk_AttrLink_Destroy(link), 0);
+  EXPECT_EQ(other->links, nullptr);
+  EXPECT_EQ(t.trigger->links, nullptr);
+  xk_Mem_Free(other);
+}
+
 }  // namespace
 }  // namespace XK
