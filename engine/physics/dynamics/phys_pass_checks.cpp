@@ -8,6 +8,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joint_limits.h"
 #include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_articulation.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 
@@ -69,6 +70,7 @@ int xk_PhysCore_PairCallback(xkDynObject* body, xkDynObject* other) {
   xkDynObject* root = body;
   while (root->parent && root->parentJoint) root = root->parent;
   Simulate(root);
+  if ((root->firstChild || root->worldJoint) && !root->step.block) xk_PhysCore_SolveArticulation(root, -1.0f);
   return XK_PAIR_GO_ON;
 }
 
@@ -138,6 +140,9 @@ bool xk_PhysCore_NamedRowWeakness(const xkConstraintRow& row) {
   weakness->forceCallback(row.bodyA->lump, nullptr, nullptr, weakness->forceLimit,
                           std::sqrt(std::max(weakness->forceLimit, 0.0f)));
   TouchOnce(row.bodyA);
+  xkDynObject* root = xk_PhysSolver_TopParent(row.bodyA);
+  if (root->step.block) root->step.block->state = -1;
+  xk_PhysCore_SolveArticulation(root, -1.0f);
   return true;
 }
 

@@ -293,7 +293,10 @@ TEST(NamedJointRow, OnlyAWorldJointWithAForceCallbackDiscardsThePass) {
   joint->weakness->forceLimit = 16.0f;
   EXPECT_FALSE(xk_PhysCore_NamedRowWeakness(pair));
   EXPECT_EQ(g_weakBody, nullptr);
+  joint->translationalKind = 3;
+  EXPECT_EQ(f.a->step.block, nullptr);
   EXPECT_TRUE(xk_PhysCore_NamedRowWeakness(world));
+  EXPECT_NE(f.a->step.block, nullptr);  // the weakened joint's block is built again
   EXPECT_EQ(g_weakBody, f.a->lump);
   EXPECT_FLOAT_EQ(g_weakLimit, 16.0f);
   EXPECT_FLOAT_EQ(g_weakImpulse, 4.0f);
@@ -375,6 +378,15 @@ TEST(PairCallbacks, APlacedBodyDecidesWhetherItsContactsStand) {
   EXPECT_EQ(xk_PhysCore_PairCallbacks(f.a, f.b), 0);
   EXPECT_EQ(f.b->step.touchedStamp, xk_PhysCore_PassNumber());
   EXPECT_EQ(f.b->externalMode, 2);
+  // Back in simulation, a body held by a world joint has its articulation block built.
+  xkDynJoint* joint = nullptr;
+  xk_Joint_Get(nullptr, f.b->lump, &joint);
+  ASSERT_NE(joint, nullptr);
+  joint->translationalKind = 3;
+  EXPECT_EQ(f.b->step.block, nullptr);
+  EXPECT_EQ(xk_PhysCore_PairCallback(f.b, nullptr), XK_PAIR_GO_ON);
+  EXPECT_EQ(f.b->externalMode, 0);
+  EXPECT_NE(f.b->step.block, nullptr);
 }
 
 // A row whose bodies differ in bit 0x8 of the second flag word moves and measures only the body
