@@ -57,10 +57,10 @@ int WorldContacts(xkConstraintRow* rows, int count, xkDynObject* body) {
       if (added > 0 && body->externalMode == 2) xk_PhysCore_PairCallback(body, nullptr);
       if (added > 0) xk_PhysCore_NumberIsland(xk_PhysSolver_TopParent(body));
     }
-    if (body->extraContactsCallback && count <= XK_CONTACT_ROWS_LIMIT) {
-      const int written = body->extraContactsCallback(body->lump, rows + count);
-      count += std::clamp(written, 0, kRows - count);
-    }
+  }
+  if (!(body->physicsFlags & XK_PHYS_SKIP_WORLD) && body->extraContactsCallback && count <= XK_CONTACT_ROWS_LIMIT) {
+    const int written = body->extraContactsCallback(body->lump, rows + count);
+    count += std::clamp(written, 0, kRows - count);
   }
   for (xkDynObject* child = body->firstChild; child; child = child->next) count = WorldContacts(rows, count, child);
   return count;
@@ -194,7 +194,7 @@ int Pair(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
     added = xk_PhysContact_Pair(o, p, rows, count);
     if (added == count) return count;
     answer = xk_PhysCore_PairCallbacks(o, p);
-    if (answer == 1) answer = FrozenPartnerAnswer(p, o);
+    if (answer == 1 && !(p->physicsFlags & XK_PHYS_IMMOVABLE)) answer = FrozenPartnerAnswer(p, o);
   }
   if (answer != 1) return count;
   xkPassState& state = xk_PhysCore_PassState();

@@ -59,6 +59,59 @@ TEST(Passes, TheSpeedLimitFlagOutlastsTheSpeedLimitPass) {
   state.energyReference = 0.0f;
 }
 
+int g_extraCalls = 0;
+int CountExtra(Lump*, void*) {
+  ++g_extraCalls;
+  return 0;
+}
+
+// A body's extra-contacts callback is asked unless the body skips world collision; a body that
+// collides with nothing is still asked.
+TEST(Passes, ExtraContactsAreAskedForUnlessTheBodySkipsTheWorld) {
+  struct Case {
+    uint32_t flags;
+    bool asked;
+  } const cases[] = {{0, true}, {XK_PHYS_NO_COLLISION, true}, {XK_PHYS_SKIP_WORLD, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
+    sandbox.SetGravity(box, kGravity);
+    box->physicsFlags |= c.flags;
+    box->extraContactsCallback = CountExtra;
+    g_extraCalls = 0;
+    sandbox.Step(1);
+    EXPECT_EQ(g_extraCalls > 0, c.asked);
+  }
+}
+
+int g_frozenAsked = 0;
+int CountPair(Lump*, Lump*) {
+  ++g_frozenAsked;
+  return 10;
+}
+
+// A frozen body met by a moving one is asked its pair callback before it wakes, unless it is
+// immovable for contacts: then it neither wakes nor is asked.
+TEST(Passes, AFrozenPartnerIsAskedBeforeItWakesUnlessItIsImmovable) {
+  for (const bool immovable : {false, true}) {
+    SCOPED_TRACE(immovable);
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    xkDynObject* moving = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+    xkDynObject* still = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0.6f, 0, 0));
+    if (immovable) still->physicsFlags |= XK_PHYS_IMMOVABLE;
+    sandbox.Place(moving, xk_Sandbox_Pose(0, 0, 0), {2.0f, 0, 0}, {});
+    still->atRest = 1;
+    still->pairCallback = CountPair;
+    g_frozenAsked = 0;
+    sandbox.Step(5);
+    EXPECT_EQ(g_frozenAsked > 0, !immovable);
+    EXPECT_EQ(still->atRest, immovable ? 1 : 0);
+  }
+}
+
 int g_impactCalls = 0;
 int Refuse(Lump*, float, float) {
   ++g_impactCalls;
