@@ -49,11 +49,12 @@ float Crossing(const float* a0, const float* c, int n, float s) {
     cSq += c[k] * c[k];
     dot += a0[k] * c[k];
   }
-  if (a0Sq > s * s) return 0.0f;
   if (n == 1) {
     if (std::fabs(c[0]) < kLeastImpulse) return 1.0f;
+    if (a0Sq > s * s) return 0.0f;
     return (std::copysign(s, c[0]) - a0[0]) / c[0];
   }
+  if (a0Sq > s * s) return 0.0f;
   if (cSq < kLeastImpulseSq) return 1.0f;
   const float b = 2.0f * dot;
   const float disc = b * b - 4.0f * cSq * (a0Sq - s * s);

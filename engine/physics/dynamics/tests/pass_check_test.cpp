@@ -302,6 +302,27 @@ TEST(NamedJointRow, OnlyAWorldJointWithAForceCallbackDiscardsThePass) {
   EXPECT_FLOAT_EQ(g_weakImpulse, 4.0f);
 }
 
+// A joint already past its force limit is not weakened again by a solve that adds next to nothing.
+TEST(NamedJointRow, ASingleRowPastItsLimitHoldsWhenTheSolveAddsNothing) {
+  ContactRowsFixture f;
+  xkDynJoint* joint = nullptr;
+  xk_Joint_Get(nullptr, f.a->lump, &joint);
+  ASSERT_NE(joint, nullptr);
+  xk_Joint_DisableTorqueWeakness(f.a->lump, nullptr);
+  ASSERT_NE(joint->weakness, nullptr);
+  joint->weakness->forceCallback = RecordWeakness;
+  joint->weakness->forceLimit = 10.0f;
+  xkConstraintRow row = f.Row(true, XK_ROW_LINEAR_JOINT + 1);
+  for (const float impulse : {1e-9f, 1.0f}) {
+    SCOPED_TRACE(impulse);
+    g_weakBody = nullptr;
+    joint->weakness->forceImpulses[0] = 1.0f;  // beyond 0.04 x 10
+    float impulses[1] = {impulse};
+    EXPECT_EQ(xk_PhysCore_CheckWeakness(impulses, &row, 0, 1, 0, 1, nullptr), false);
+    EXPECT_EQ(g_weakBody != nullptr, impulse > 1e-6f);
+  }
+}
+
 TEST(MarkUnresolved, TheLighterBodyOfAPairIsMarkedForTwoTicks) {
   constexpr uint32_t kBoth = XK_PHYS_UNRESOLVED | XK_PHYS_UNRESOLVED_NOW;
   struct Case {
