@@ -287,18 +287,25 @@ void xk_PhysCore_ResolveIslands(xkDynWorld* world, xkConstraintRow* first, xkCon
   }
 }
 
+void NumberJoinedDescendants(xkDynObject* body) {
+  for (xkDynObject* child = body->firstChild; child; child = child->next) {
+    if (!child->parentJoint) continue;
+    child->step.islandNumber = body->step.islandNumber;
+    NumberJoinedDescendants(child);
+  }
+}
+
 void xk_PhysCore_NumberIsland(xkDynObject* body) {
   if (body->step.islandNumber != 0) return;
   body->step.islandNumber = g_state.nextIsland++;
-  for (xkDynObject* child = body->firstChild; child; child = child->next) {
-    if (child->parentJoint) child->step.islandNumber = body->step.islandNumber;
-  }
+  NumberJoinedDescendants(body);
 }
 
 void xk_PhysCore_MergeIslands(xkDynObject* a, xkDynObject* b) {
   while (a->parent && a->parentJoint) a = a->parent;
   while (b->parent && b->parentJoint) b = b->parent;
   if (b->physicsFlags & XK_PHYS_PASS_TO_ATTACHED) g_state.attached = true;
+  if (a == b) return;
   const int numberA = a->step.islandNumber, numberB = b->step.islandNumber;
   if (numberA != 0 && numberA == numberB) return;
   const int number = numberA != 0 ? numberA : numberB != 0 ? numberB : g_state.nextIsland++;

@@ -5,6 +5,7 @@
 
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_island_contacts.h"
 #include "engine/physics/dynamics/phys_lump_terms.h"
@@ -211,6 +212,8 @@ TEST(Islands, MergingNumbersTheRingsAndSplicesThem) {
     xk_PhysCore_PrepareBody(bodies[i]);
   }
   xk_PhysCore_BeginPasses();
+  xk_PhysCore_MergeIslands(bodies[0], bodies[0]);  // one root: nothing to merge
+  EXPECT_EQ(bodies[0]->step.islandNumber, 0);
   xk_PhysCore_MergeIslands(bodies[0], bodies[1]);
   EXPECT_EQ(bodies[0]->step.islandNumber, 1);
   EXPECT_EQ(bodies[1]->step.islandNumber, 1);
@@ -219,6 +222,27 @@ TEST(Islands, MergingNumbersTheRingsAndSplicesThem) {
     EXPECT_EQ(body->step.islandNumber, 1);
     EXPECT_EQ(RingLength(body), 3);
   }
+}
+
+TEST(Islands, ANumberedRootSharesItsNumberWithItsJoinedDescendants) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* chain[3];
+  for (int i = 0; i < 3; ++i) chain[i] = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, i * 1.0f, 0));
+  for (int i = 1; i < 3; ++i) {
+    ASSERT_EQ(xk_DynObject_RemoveFromWorld(chain[i]->lump), 0);
+    ASSERT_EQ(xk_DynObject_AttachChild(chain[i - 1]->lump, chain[i]->lump), 0);
+    xk_DynObject_SetMechanicsFlags(chain[i]->lump, XK_MECH_SIMULATED);
+    xkDynJoint* joint = nullptr;
+    xk_Joint_Get(chain[i - 1]->lump, chain[i]->lump, &joint);
+  }
+  ASSERT_NE(chain[2]->parentJoint, nullptr);
+  ASSERT_EQ(chain[2]->parent, chain[1]);
+  ASSERT_EQ(chain[1]->parent, chain[0]);
+  xk_PhysCore_BeginPasses();
+  for (xkDynObject* body : chain) body->step.islandNumber = 0;
+  xk_PhysCore_NumberIsland(chain[0]);
+  for (xkDynObject* body : chain) EXPECT_EQ(body->step.islandNumber, 1);
 }
 
 xkConstraintRow RowOf(xkDynObject* a, xkDynObject* b, int32_t kind, const xkV3& direction) {
