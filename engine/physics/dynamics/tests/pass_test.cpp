@@ -101,13 +101,15 @@ TEST(Passes, AFrozenPartnerIsAskedBeforeItWakesUnlessItIsImmovable) {
     PhysSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     xkDynObject* moving = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
-    xkDynObject* still = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0.6f, 0, 0));
+    xkDynObject* still = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(1.0f, 0, 0));
     if (immovable) still->physicsFlags |= XK_PHYS_IMMOVABLE;
     sandbox.Place(moving, xk_Sandbox_Pose(0, 0, 0), {2.0f, 0, 0}, {});
     still->atRest = 1;
     still->pairCallback = CountPair;
+    sandbox.Step(1);  // placed bodies are back in simulation
+    still->atRest = 1;
     g_frozenAsked = 0;
-    sandbox.Step(5);
+    sandbox.Step(12);
     EXPECT_EQ(g_frozenAsked > 0, !immovable);
     EXPECT_EQ(still->atRest, immovable ? 1 : 0);
   }
