@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "engine/maths/collision/form.h"
 #include "engine/physics/dynamics/behaviours.h"
@@ -35,6 +36,17 @@ protected:
     EXPECT_EQ(xk_DynObject_AttachToLump(lump, nullptr, shape), lump);
     xk_DynObject_Of(lump)->mass = 1.0f;
     return lump;
+  }
+
+  // A parent added to the default world with `parentFlags` and a child attached to it, given
+  // `childFlags` when they are not 0.
+  std::pair<Lump*, Lump*> ParentAndChild(uint32_t parentFlags, uint32_t childFlags) {
+    Lump* parent = Body(box.get());
+    Lump* child = Body(box.get());
+    EXPECT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), parent, nullptr, nullptr, parentFlags), 0);
+    EXPECT_EQ(xk_DynObject_AttachChild(parent, child), 0);
+    if (childFlags) xk_DynObject_SetMechanicsFlags(child, childFlags);
+    return {parent, child};
   }
 
   std::unique_ptr<xkShape, ShapeFree> box{xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid)};
@@ -106,11 +118,7 @@ TEST_F(DynObjectTest, PositionAndOffsetPlaceTheObject) {
 
 TEST_F(DynObjectTest, DetachedChildReturnsToTheWorldWithItsFlags) {
   xkDynWorld* world = xk_Mechanics_DefaultWorld();
-  Lump* parent = Body(box.get());
-  Lump* child = Body(box.get());
-  ASSERT_EQ(xk_DynObject_AddToWorld(world, parent, nullptr, nullptr, 0), 0);
-  ASSERT_EQ(xk_DynObject_AttachChild(parent, child), 0);
-  xk_DynObject_SetMechanicsFlags(child, XK_MECH_POSITION);
+  Lump* child = ParentAndChild(0, XK_MECH_POSITION).second;
   EXPECT_EQ(xk_DynObject_Of(child)->world, world);
   EXPECT_EQ(xk_DynObject_DetachFromParent(child), 0);
   EXPECT_EQ(xk_DynObject_Of(child)->parentLump, nullptr);
@@ -159,10 +167,7 @@ TEST_F(DynObjectTest, AttachingJointsTheChildWhereItIsAndDetachingFreesItsOwnJoi
 
 TEST_F(DynObjectTest, RemovingAChildWithFreeDetachesItFirst) {
   xkDynWorld* world = xk_Mechanics_DefaultWorld();
-  Lump* parent = Body(box.get());
-  Lump* child = Body(box.get());
-  ASSERT_EQ(xk_DynObject_AddToWorld(world, parent, nullptr, nullptr, XK_MECH_SIMULATED), 0);
-  ASSERT_EQ(xk_DynObject_AttachChild(parent, child), 0);
+  const auto [parent, child] = ParentAndChild(XK_MECH_SIMULATED, 0);
   EXPECT_EQ(xk_DynObject_Remove(child, true), 0);
   EXPECT_EQ(child->dynObject, nullptr);
   EXPECT_EQ(xk_DynObject_Of(parent)->firstChildLump, nullptr);
@@ -174,11 +179,7 @@ TEST_F(DynObjectTest, RemovingAChildWithFreeDetachesItFirst) {
 
 TEST_F(DynObjectTest, RemovingAParentLeavesItsChildrenInTheWorldAsTopLevelObjects) {
   xkDynWorld* world = xk_Mechanics_DefaultWorld();
-  Lump* parent = Body(box.get());
-  Lump* child = Body(box.get());
-  ASSERT_EQ(xk_DynObject_AddToWorld(world, parent, nullptr, nullptr, 0), 0);
-  ASSERT_EQ(xk_DynObject_AttachChild(parent, child), 0);
-  xk_DynObject_SetMechanicsFlags(child, XK_MECH_POSITION);
+  const auto [parent, child] = ParentAndChild(0, XK_MECH_POSITION);
   EXPECT_EQ(xk_DynObject_Remove(parent, true), 0);
   const xkDynObject* c = xk_DynObject_Of(child);
   EXPECT_EQ(c->world, world);
