@@ -12,6 +12,7 @@
 #include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/dynamics/phys_force.h"
+#include "engine/physics/dynamics/phys_motion_local.h"
 #include "engine/physics/dynamics/phys_pass_checks.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int kRows = XK_ROW_BUFFER_ROWS;
 constexpr int kCandidates = 256;
-constexpr uint8_t kLockedWorldJoint = 3;  // world joint code 0x303: held in place
-constexpr uint32_t kWorldJointIntegrates = 0x1;  // physics flags 2
 
 // ---- World contacts ----
 
@@ -32,11 +31,7 @@ constexpr uint32_t kWorldJointIntegrates = 0x1;  // physics flags 2
 xkDynFaceCache* SweptCache(xkDynObject* body) {
   const uint32_t flags = body->physicsFlags;
   if ((flags & XK_PHYS_EXTERNAL_NO_WORLD) && body->externalMode != 0) return nullptr;
-  const xkDynJoint* joint = body->worldJoint;
-  if (joint && joint->translationalKind == kLockedWorldJoint && joint->rotationalKind == kLockedWorldJoint &&
-      !(body->physicsFlags2 & kWorldJointIntegrates)) {
-    return nullptr;
-  }
+  if (xk_PhysCore_HeldByWorldJoint(*body)) return nullptr;
   if ((flags & XK_PHYS_SHARE_PARENT_CACHE) && body->parent) {
     xkDynFaceCache* cache = body->parent->faceCache;
     return cache && cache->list && !(flags & XK_PHYS_PARAM0) ? cache : nullptr;

@@ -130,6 +130,12 @@ bool xk_PhysCore_HeldFromTurning(const xkDynObject& body) {
          !(body.physicsFlags2 & XK_PHYS2_WORLD_JOINT_INTEGRATES);
 }
 
+bool xk_PhysCore_HeldByWorldJoint(const xkDynObject& body) {
+  const xkDynJoint* joint = body.worldJoint;
+  return joint && joint->translationalKind == kWorldFixed && joint->rotationalKind == kWorldFixed &&
+         !(body.physicsFlags2 & XK_PHYS2_WORLD_JOINT_INTEGRATES);
+}
+
 void xk_PhysCore_RestartWorking(xkDynObject* body) {
   xk_M34_OrthonormaliseInPlace(&body->dynamicsMatrix);
   body->step.workingMatrix = body->dynamicsMatrix;

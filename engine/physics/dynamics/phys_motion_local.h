@@ -22,6 +22,8 @@ bool xk_PhysCore_JoinedToParent(const xkDynObject& body);
 // True for a body its world joint holds from turning: its move leaves its spin as it is and
 // clears the spin from before the move.
 bool xk_PhysCore_HeldFromTurning(const xkDynObject& body);
+// True for a body its world joint holds in place both ways (and does not only integrate).
+bool xk_PhysCore_HeldByWorldJoint(const xkDynObject& body);
 // Moves a body joined to its parent by the joint's rotational and translational kinds.
 void xk_PhysCore_MoveJoined(xkDynObject* body, float time, int mode);
 

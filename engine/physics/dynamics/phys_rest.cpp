@@ -9,6 +9,7 @@
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/phys_articulation.h"
+#include "engine/physics/dynamics/phys_motion_local.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/springs.h"
@@ -167,18 +168,31 @@ void WakeOne(xkDynObject* body) {
   body->atRest = 0;
   body->step.restState = 0;
   body->step.settleCounter = 0;
-  body->step.workingMatrix = body->dynamicsMatrix;
+  if (body->faceCache && !(body->physicsFlags & XK_PHYS_SHARE_PARENT_CACHE) && !xk_PhysCore_HeldByWorldJoint(*body) &&
+      !IsLockedBothWays(body)) {
+    body->step.workingMatrix = body->dynamicsMatrix;
+    xk_PhysCore_RefreshFaceCache(body);
+  }
   for (xkDynObject* child = body->firstChild; child; child = child->next) WakeOne(child);
   // Woken during a step, a hierarchy without a block has its joints solved for the passes.
   if (xk_PhysCore_IsStepping() && !body->parent && !body->step.block) xk_PhysCore_SolveArticulation(body, 0.0f);
 }
 
-void WakeTouching(xkDynObject* list, const xkBox& box) {
+// True when the box touches the woken body's swept box or that of one of its children.
+bool TouchesWoken(const xkDynObject* woken, const xkBox& box) {
+  if (BoxesTouch(woken->step.sweptBox, box)) return true;
+  for (const xkDynObject* child = woken->firstChild; child; child = child->next) {
+    if (BoxesTouch(child->step.sweptBox, box)) return true;
+  }
+  return false;
+}
+
+void WakeTouching(xkDynObject* list, const xkDynObject* woken) {
   for (xkDynObject* other = list; other; other = other->next) {
-    if (other->atRest && other->externalMode == 0 && !IsLockedBothWays(other) && BoxesTouch(box, other->step.sweptBox)) {
+    if (other->atRest && other->externalMode == 0 && !IsLockedBothWays(other) && TouchesWoken(woken, other->step.sweptBox)) {
       xk_PhysCore_Wake(other);
     }
-    if (other->firstChild) WakeTouching(other->firstChild, box);
+    if (other->firstChild) WakeTouching(other->firstChild, woken);
   }
 }
 
@@ -214,7 +228,7 @@ void xk_PhysCore_FreezeRestingIslands(xkDynWorld* world) {
 
 void xk_PhysCore_Wake(xkDynObject* body) {
   if (!body->atRest || IsLockedBothWays(body)) return;
-  while (body->parent) body = body->parent;
+  while (xk_PhysCore_JoinedToParent(*body)) body = body->parent;
   if (g_wakeDepth > 0) {
     for (const xkDynObject* queued : g_wakeQueue) {
       if (queued == body) return;
@@ -227,10 +241,10 @@ void xk_PhysCore_Wake(xkDynObject* body) {
   --g_wakeDepth;
   for (size_t i = 0; i < g_wakeQueue.size(); ++i) {
     xkDynObject* queued = g_wakeQueue[i];
-    if (queued->lump && !IsLockedBothWays(queued)) WakeOne(queued);
+    if (queued->lump && !xk_PhysCore_HeldByWorldJoint(*queued) && !IsLockedBothWays(queued)) WakeOne(queued);
   }
   g_wakeQueue.clear();
-  if (body->world) WakeTouching(body->world->firstActive, body->step.sweptBox);
+  if (body->world) WakeTouching(body->world->firstActive, body);
 }
 
 bool xk_PhysCore_IsWaking() { return g_wakeDepth > 0; }
