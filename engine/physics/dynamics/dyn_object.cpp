@@ -11,6 +11,7 @@
 #include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/mechanics_replay.h"
 #include "engine/physics/dynamics/media.h"
+#include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/springs.h"
 #include "engine/scene/lump.h"
@@ -53,7 +54,9 @@ void LinkActive(xkDynObject* object) {
   object->previous = head;
   object->islandRing = object;
   xk_CollisionParam_ApplyDefaults(object->lump);
-  if (object->world) xk_PhysCore_AddBody(object->world, object);
+  if (object->world && (!parent || (xk_PhysSolver_TopParent(parent)->mechanicsFlags & XK_MECH_SIMULATED))) {
+    xk_PhysCore_AddBody(object->world, object);
+  }
 }
 
 void UnlinkActive(xkDynObject* object) {

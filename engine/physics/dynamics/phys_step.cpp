@@ -15,6 +15,7 @@ namespace XK {
 namespace {
 
 bool g_stepping = false;
+std::vector<xkDynObject*> g_added;
 xkPhysContactCallback g_contactCallback = nullptr;
 
 // Orders by X, then Z, then Y of the committed translation.
@@ -110,19 +111,27 @@ void xk_PhysCore_SortWorldList(xkDynWorld* world) {
 }
 
 void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body) {
-  if (!g_stepping || body->parent) return;
+  if (!g_stepping) return;
   xk_PhysCore_PrepareBody(body);
-  SolveJoints(body);
-  Unlink(body);
-  xkDynObject** link = &world->firstActive;
-  while (*link && xk_PhysCore_ListedBefore(*link, body)) link = &(*link)->next;
-  InsertAfter(link, body);
+  g_added.push_back(body);
+  xk_PhysCore_Touch(body);
+  if (!body->parent) {
+    SolveJoints(body);
+    Unlink(body);
+    xkDynObject** link = &world->firstActive;
+    while (*link && xk_PhysCore_ListedBefore(*link, body)) link = &(*link)->next;
+    InsertAfter(link, body);
+  }
+  if (xk_PhysCore_IsWaking() && body->externalMode == 0) xk_PhysCore_Wake(body);
 }
+
+const std::vector<xkDynObject*>& xk_PhysCore_BodiesAddedDuringStep() { return g_added; }
 
 void xk_PhysCore_Step(xkDynWorld* world) {
   xk_PhysForce_ApplyBouncesAll(world->firstActive);
   xk_PhysCore_ClearExtents();
   world->boundlessCount = 0;
+  g_added.clear();
   g_stepping = true;
   xk_PhysMem_Reset();
   xk_PhysCore_BeginPasses();

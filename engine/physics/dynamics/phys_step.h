@@ -7,6 +7,7 @@
 // The step keeps its working state in process-wide records: it is not re-entrant. Main thread.
 
 #include <cstdint>
+#include <vector>
 
 namespace XK {
 
@@ -26,8 +27,12 @@ void xk_PhysCore_Step(xkDynWorld* world);
 void xk_PhysCore_SetContactCallback(xkPhysContactCallback callback);
 xkPhysContactCallback xk_PhysCore_ContactCallback();
 bool xk_PhysCore_IsStepping();
-// A body added to a world (while a step runs it is prepared at once).
+// A body added to a world: while a step runs it is prepared at once, kept on the step's list of
+// added bodies, stamped, put in its place in the sorted world list (a root) and, during a wake
+// and not placed from outside, queued for waking.
 void xk_PhysCore_AddBody(xkDynWorld* world, xkDynObject* body);
+// The bodies added while the running or last step ran, in the order they came.
+const std::vector<xkDynObject*>& xk_PhysCore_BodiesAddedDuringStep();
 void xk_PhysCore_PrepareBody(xkDynObject* body);
 // Sorts the world's active list ascending by X, then Z, then Y of the committed translation.
 void xk_PhysCore_SortWorldList(xkDynWorld* world);
