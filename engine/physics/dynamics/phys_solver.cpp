@@ -29,6 +29,7 @@ struct Solver {
   float z[XK_SOLVER_MAX_ROWS];                 // active impulses / null direction
   int active[XK_SOLVER_MAX_ROWS];
   int activeCount;
+  int entered;  // rows entered since the last removal (at the end of the active list)
   uint8_t* inactive;
   int inactiveCount;
   Signature signature;
@@ -79,6 +80,7 @@ void MoveToInactive(Solver& s, int row) {
 // leaves too unless it is the last. Only an inequality row waits in the inactive list to enter
 // again: an equality row that leaves (dependent on the rows before it) is out of the solve.
 void RemoveActive(Solver& s, int p) {
+  s.entered = 0;
   if (s.active[p] >= s.n) MoveToInactive(s, s.active[p]);
   for (int i = p; i + 1 < s.activeCount; ++i) s.active[i] = s.active[i + 1];
   --s.activeCount;
@@ -100,6 +102,7 @@ void AddActive(Solver& s, int row) {
   }
   s.active[s.activeCount] = row;
   FactorRow(s, s.activeCount++);
+  ++s.entered;
   if (row >= s.n) s.signature.Set(row - s.n);
 }
 
@@ -174,6 +177,35 @@ int ChooseEntering(Solver& s, const float* x) {
     }
   }
   return chosen >= 0 ? chosen : first;
+}
+
+// The row that leaves when active position `pulling` pulls hardest. j is the last of the rows
+// entered since the last removal that pushes (none when the last active row pulls). A pulling row
+// before j leaves; otherwise the row most sensitive to the last active row leaves instead: the
+// largest response d (the last column of the active system's inverse) of sign opposite to its
+// impulse, or the first active inequality row when no row's response opposes its impulse.
+int ChooseLeaving(Solver& s, int pulling) {
+  const int g = s.activeCount - 1;
+  int j = -1;
+  for (int p = g; s.z[g] >= 0.0f && p > g - s.entered; --p) {
+    if (s.z[p] > 0.0f) {
+      j = p;
+      break;
+    }
+  }
+  if (j >= 0 && pulling < j) return pulling;
+  float impulses[XK_SOLVER_MAX_ROWS];
+  std::memcpy(impulses, s.z, sizeof(float) * static_cast<size_t>(s.activeCount));
+  for (int p = 0; p < g; ++p) s.z[p] = 0.0f;
+  s.z[g] = 1.0f / L(s, g, g);
+  BackSubstitute(s, g);
+  int chosen = -1, firstInequality = -1;
+  for (int p = 0; p <= g; ++p) {
+    if (s.active[p] < s.n) continue;
+    if (firstInequality < 0) firstInequality = p;
+    if (impulses[p] * s.z[p] < 0.0f && (chosen < 0 || std::fabs(s.z[p]) > std::fabs(s.z[chosen]))) chosen = p;
+  }
+  return chosen >= 0 ? chosen : firstInequality;
 }
 
 // The degenerate last row: another row leaves, or the dependent rows are reported and the
@@ -288,6 +320,7 @@ int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, i
   }
   Solver& s = g_solver;
   s.activeCount = 0;
+  s.entered = 0;
   s.inactiveCount = 0;
   s.signature = {};
   s.historyCount = 0;
@@ -333,6 +366,7 @@ int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, i
       }
     }
     if (leaving >= 0) {
+      leaving = ChooseLeaving(s, leaving);
       s.history[s.historyCount++] = s.signature;
       RemoveActive(s, leaving);
       continue;

@@ -103,6 +103,22 @@ TEST(Solver, RowsEnterAndLeaveToTheComplementarySolution) {
   }
 }
 
+// Four contacts where two rows pull one after the other: the second leaves by its response to
+// the last active row, not by its impulse alone; the solve still ends complementary.
+TEST(Solver, RowsThatPullInTurnLeaveByTheirResponseToTheLastRow) {
+  const std::vector<std::vector<float>> a = {{5, 0, 2, 0}, {0, 5, 2, 2}, {2, 2, 3, 1}, {0, 2, 1, 2}};
+  const std::vector<float> b = {1, 3, 3, 3};
+  Solved s = Solve(a, b);
+  EXPECT_EQ(s.result, XK_SOLVE_OK);
+  const float expected[] = {0.0f, 0.0f, 0.6f, 1.2f};
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_NEAR(s.x[r], expected[r], 1e-5f) << r;
+    float w = -b[r];
+    for (int c = 0; c < 4; ++c) w += a[r][c] * s.x[c];
+    EXPECT_GE(w, -0.001f) << r;
+  }
+}
+
 TEST(Solver, EqualityRowsHoldAndMayPull) {
   Solved s = Solve({{1, 0.5f}, {0.5f, 1}}, {-1, 1}, 1);
   EXPECT_EQ(s.result, XK_SOLVE_OK);
