@@ -34,6 +34,19 @@ void UnlinkLump(xkDynObject* object) {
   object->previousLink = nullptr;
 }
 
+// The lump's world matrix: its local matrices up to the nearest ancestor with a dynamics object,
+// whose dynamics matrix places them, or up to the root or the first lump in world space.
+xkM34 WorldMatrix(const Lump& lump) {
+  xkM34 world = lump.local;
+  for (const Lump* above = lump.parent; above; above = above->parent) {
+    const xkDynObject* object = xk_DynObject_Of(above);
+    const xkM34 here = world;
+    xk_M34_Mul(&world, here, object ? object->dynamicsMatrix : above->local);
+    if (object || (above->flags & XK_LUMP_FLAG_WORLD_SPACE)) break;
+  }
+  return world;
+}
+
 void SetWorldOfTree(xkDynObject* object, xkDynWorld* world) {
   for (Lump* child = object->firstChildLump; child; child = xk_DynObject_Of(child)->nextObject) {
     xkDynObject* c = xk_DynObject_Of(child);
@@ -220,12 +233,12 @@ uint32_t xk_DynObject_SetMechanicsFlags(Lump* lump, uint32_t flags) {
   const uint32_t old = object->mechanicsFlags;
   if (flags) {
     object->lumpMatrix = &lump->local;
-    if (!(lump->flags & XK_LUMP_FLAG_WORLD_SPACE)) xk_Mechanics_ConvertLumpSpace(lump, true);
+    if (!(lump->flags & XK_LUMP_FLAG_WORLD_SPACE)) xk_Mechanics_MakeLumpWorld(lump, WorldMatrix(*lump));
     xk_DynObject_WriteAttr(object, XK_LUMP_ATTR_DYNAMICS_MATRIX, &lump->local);
   }
   else if ((lump->flags & XK_LUMP_FLAG_WORLD_SPACE) && !(lump->flags & XK_LUMP_FLAG_HAS_COLLISION) &&
            lump->dynamicsWord == 0) {
-    xk_Mechanics_ConvertLumpSpace(lump, false);
+    xk_Mechanics_MakeLumpLocal(lump);
   }
   const uint32_t set = flags & ~old;
   const uint32_t cleared = old & ~flags;

@@ -72,11 +72,16 @@ void xk_Mechanics_RecordFrame(float timeToNextTick) {
   if (g_frameType) xk_ActionReplay_RecordEvent(g_frameType, nullptr, &timeToNextTick);
 }
 
-void xk_Mechanics_ConvertLumpSpace(Lump* lump, bool toWorld) {
-  RecordSpace(lump, kByDynamics | (toWorld ? kToWorld : 0));
+void xk_Mechanics_MakeLumpWorld(Lump* lump, const xkM34& world) {
+  RecordSpace(lump, kByDynamics | kToWorld);
+  lump->local = world;
+  lump->flags |= XK_LUMP_FLAG_WORLD_SPACE;
+}
+
+void xk_Mechanics_MakeLumpLocal(Lump* lump) {
+  RecordSpace(lump, kByDynamics);
   g_quiet = true;
-  if (toWorld) Lump_ConvertToWorldSpace(lump);
-  else Lump_ConvertToLocalSpace(lump);
+  Lump_ConvertToLocalSpace(lump);
   g_quiet = false;
 }
 

@@ -5,6 +5,8 @@
 // bit 0 set for a move into world space). Nothing is registered or recorded while the replay is
 // off. Main thread.
 
+#include "engine/maths/matrix.h"
+
 namespace XK {
 
 class Lump;
@@ -15,8 +17,9 @@ void xk_Mechanics_RegisterReplayTypes();
 void xk_Mechanics_ForgetReplayTypes();
 // Records the frame end's time to the next tick (seconds).
 void xk_Mechanics_RecordFrame(float timeToNextTick);
-// The dynamics layer's move of a lump's matrix into world space or back: recorded as 3 or 2, not
-// again by the scene.
-void xk_Mechanics_ConvertLumpSpace(Lump* lump, bool toWorld);
+// The dynamics layer's moves of a lump's matrix into world space (to `world`, its world matrix)
+// or back relative to its parent: recorded as 3 or 2, not again by the scene.
+void xk_Mechanics_MakeLumpWorld(Lump* lump, const xkM34& world);
+void xk_Mechanics_MakeLumpLocal(Lump* lump);
 
 }  // namespace XK

@@ -116,6 +116,39 @@ TEST_F(DynObjectTest, PositionAndOffsetPlaceTheObject) {
   Lump_Unlink(b);
 }
 
+// A lump taken into the simulation gets its world matrix as its matrix: its parents' local
+// matrices, up to the nearest ancestor with a dynamics object, whose dynamics matrix places it.
+TEST_F(DynObjectTest, ASimulatedLumpIsPlacedThroughItsNearestDynamicsAncestor) {
+  for (bool dynamicsParent : {false, true}) {
+    SCOPED_TRACE(dynamicsParent ? "parent with a dynamics object" : "plain parent");
+    lumps.push_back(std::make_unique<Lump>());
+    Lump* top = lumps.back().get();
+    top->local.t = {0.0f, 0.0f, 2.0f};
+    Lump* parent;
+    if (dynamicsParent) {
+      parent = Body(box.get());
+      xk_DynObject_Of(parent)->dynamicsMatrix.t = {10.0f, 0.0f, 0.0f};
+    } else {
+      lumps.push_back(std::make_unique<Lump>());
+      parent = lumps.back().get();
+    }
+    ASSERT_EQ(Lump_AttachToParent(parent, top), 0);
+    Lump* child = Body(box.get());
+    child->local.t = {0.0f, 1.0f, 0.0f};
+    ASSERT_EQ(Lump_AttachToParent(child, parent), 0);
+    xk_DynObject_SetMechanicsFlags(child, XK_MECH_POSITION);
+    EXPECT_TRUE(child->flags & XK_LUMP_FLAG_WORLD_SPACE);
+    const xkV3 expected = dynamicsParent ? xkV3{10.0f, 1.0f, 0.0f} : xkV3{0.0f, 1.0f, 2.0f};
+    EXPECT_FLOAT_EQ(child->local.t.x, expected.x);
+    EXPECT_FLOAT_EQ(child->local.t.y, expected.y);
+    EXPECT_FLOAT_EQ(child->local.t.z, expected.z);
+    EXPECT_FLOAT_EQ(xk_DynObject_Of(child)->dynamicsMatrix.t.x, expected.x);
+    // The fixture frees each lump itself.
+    Lump_Unlink(child);
+    Lump_Unlink(parent);
+  }
+}
+
 TEST_F(DynObjectTest, DetachedChildReturnsToTheWorldWithItsFlags) {
   xkDynWorld* world = xk_Mechanics_DefaultWorld();
   Lump* child = ParentAndChild(0, XK_MECH_POSITION).second;
