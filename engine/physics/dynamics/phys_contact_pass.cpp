@@ -224,11 +224,11 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   xk_PhysForce_BuildMatrix(0, g_solve.matrix, current, len);
   std::fill(impulses, impulses + len, 0.0f);
   int inactiveCount = 0;
-  uint32_t dependent[XK_SOLVER_SET_WORDS] = {};
+  uint32_t dependent[XK_SOLVER_ROW_WORDS] = {};
   const int result = xk_PhysSolver_Solve(g_solve.inactive, targets, g_solve.matrix, impulses, len, &inactiveCount,
                                          joints, g_blocks.blocks, g_blocks.count, dependent);
   if (result == XK_SOLVE_DEPENDENT &&
-      xk_PhysCore_HandleDependent(current + joints, len - joints, dependent, XK_SOLVER_SET_WORDS)) {
+      xk_PhysCore_HandleDependent(current, len, joints, dependent, XK_SOLVER_ROW_WORDS)) {
     xk_PhysForce_RestoreAttachedContacts(len - joints, current + joints);
     xk_PhysCore_TouchRows(current, len);
     return -len;

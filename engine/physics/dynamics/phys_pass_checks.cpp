@@ -109,11 +109,41 @@ bool xk_PhysCore_ImpactCallbacks(xkDynObject* body, const xkConstraintRow* rows,
   return true;
 }
 
-bool xk_PhysCore_HandleDependent(const xkConstraintRow* contacts, int count, uint32_t* dependent, int words) {
+namespace {
+
+// The weakness callbacks of a dependent joint row's joint, torque then force; the answer of the
+// last one called (none called: hold). The hierarchy's articulation block is built again.
+int DependentJointAnswer(const xkConstraintRow& row) {
+  const xkDynJoint* joint = xk_PhysSolver_JointToward(*row.bodyA, row.bodyB);
+  const xkJointWeakness* weakness = joint ? joint->weakness : nullptr;
+  if (!weakness) return XK_WEAKNESS_HOLD;
+  Lump* partner = row.bodyB ? row.bodyB->lump : nullptr;
+  int answer = XK_WEAKNESS_HOLD;
+  if (weakness->torqueCallback && weakness->torqueLimit > 0.0f) {
+    answer = weakness->torqueCallback(row.bodyA->lump, partner, nullptr, 1.0f, std::sqrt(weakness->torqueLimit));
+  }
+  if (weakness->forceCallback && weakness->forceLimit > 0.0f) {
+    answer = weakness->forceCallback(row.bodyA->lump, partner, nullptr, 0.0f, std::sqrt(weakness->forceLimit));
+  }
+  xkDynObject* top = row.bodyA;
+  while (top->step.articulationOwner) top = top->step.articulationOwner;
+  if (top->step.block) top->step.block->state = -1;
+  xk_PhysCore_SolveArticulation(top, -1.0f);
+  return answer;
+}
+
+}  // namespace
+
+bool xk_PhysCore_HandleDependent(const xkConstraintRow* rows, int count, int joints, uint32_t* dependent, int words) {
   bool change = false;
+  int weaknessAnswer = XK_WEAKNESS_HOLD;
   for (int i = 0; i < count && (i >> 5) < words; ++i) {
     if (!(dependent[i >> 5] & (1u << (i & 31)))) continue;
-    const xkConstraintRow& row = contacts[i];
+    const xkConstraintRow& row = rows[i];
+    if (i < joints) {
+      weaknessAnswer = DependentJointAnswer(row);
+      continue;
+    }
     const int answer = DependentAnswer(row.bodyA) | (row.bodyB ? DependentAnswer(row.bodyB) : 0);
     if (answer != XK_IMPACT_ACCEPT) {
       change = true;
@@ -127,8 +157,9 @@ bool xk_PhysCore_HandleDependent(const xkConstraintRow* contacts, int count, uin
     }
   }
   for (int w = 0; w < words; ++w) dependent[w] = 0;
+  change = change || weaknessAnswer != XK_WEAKNESS_HOLD;
   if (change) {
-    for (int i = 0; i < count; ++i) TouchOnce(contacts[i].bodyA);
+    for (int i = joints; i < count; ++i) TouchOnce(rows[i].bodyA);
   }
   return change;
 }

@@ -26,11 +26,13 @@ bool xk_PhysCore_IslandHasImpactCallback(xkDynObject* body);
 // impulses less the length of their vector sum) and the total, both per unit of the
 // hierarchy's mass. False as soon as one answers other than XK_IMPACT_ACCEPT.
 bool xk_PhysCore_ImpactCallbacks(xkDynObject* body, const xkConstraintRow* rows, const float* impulses, int count);
-// The contacts flagged in `dependent` (bit i: contacts[i]) are handed to their bodies' impact
-// callbacks; an answer other than XK_IMPACT_ACCEPT, or a pair whose bodies differ in
-// XK_PHYS2_DROP_DEPENDENT (that body stops colliding), is a change. Clears the set; true on a
-// change, when body A of every contact has been stamped.
-bool xk_PhysCore_HandleDependent(const xkConstraintRow* contacts, int count, uint32_t* dependent, int words);
+// The rows flagged in `dependent` (bit i: rows[i]; the first `joints` are joint rows). A joint
+// row's joint weakness callbacks are called, torque then force, and its hierarchy's articulation
+// block is built again; the last callback's answer other than XK_WEAKNESS_HOLD is a change. A
+// contact is handed to its bodies' impact callbacks; an answer other than XK_IMPACT_ACCEPT, or a
+// pair whose bodies differ in XK_PHYS2_DROP_DEPENDENT (that body stops colliding), is a change.
+// Clears the set; true on a change, when body A of every contact has been stamped.
+bool xk_PhysCore_HandleDependent(const xkConstraintRow* rows, int count, int joints, uint32_t* dependent, int words);
 // The joint row a solve named (it could not be held together with the others): when it holds
 // its body to the world and the world joint's weakness record has a force callback, the
 // callback is called (the body's lump, no partner, no limit, the force limit and its square

@@ -264,7 +264,7 @@ int HandleDegenerate(Solver& s, uint32_t* dependent, int result) {
   if (dependent) {
     for (int p = 0; p <= g; ++p) {
       const int row = s.active[p];
-      if (row >= s.n && std::fabs(s.z[p]) > kNullComponent) dependent[(row - s.n) >> 5] |= 1u << ((row - s.n) & 31);
+      if (std::fabs(s.z[p]) > kNullComponent) dependent[row >> 5] |= 1u << (row & 31);
     }
   }
   s.b[last] = -FLT_MAX;

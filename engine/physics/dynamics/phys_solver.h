@@ -22,6 +22,7 @@ struct xkDynJoint;
 inline constexpr int XK_SOLVER_MAX_ROWS = 512;
 inline constexpr int XK_SOLVER_MAX_INEQUALITY = 288;
 inline constexpr int XK_SOLVER_SET_WORDS = XK_SOLVER_MAX_INEQUALITY / 32;
+inline constexpr int XK_SOLVER_ROW_WORDS = XK_SOLVER_MAX_ROWS / 32;
 inline constexpr int XK_SOLVER_ITERATION_LIMIT = 50;
 inline constexpr int XK_ROW_BUFFER_ROWS = 256;
 inline constexpr int XK_SOLVER_MAX_BLOCKS = 50;  // blocks whose factors one solve takes as they are
@@ -91,8 +92,8 @@ inline int xk_PhysSolver_Packed(int row, int column) { return row * (row + 1) / 
 
 // Solves the rows: b targets, a packed effective-mass matrix (len rows, the first n equality
 // rows), x impulses out. inactive (len bytes) receives the inactive inequality rows
-// (relative to n) and inactiveCount their number; dependent (XK_SOLVER_SET_WORDS words, may be
-// null) receives the rows found dependent. Blocks are the articulation blocks whose rows are
+// (relative to n) and inactiveCount their number; dependent (XK_SOLVER_ROW_WORDS words, may be
+// null) receives the rows found dependent, bit r for row r, equality rows included. Blocks are the articulation blocks whose rows are
 // the equality rows, block by block (may be none): their factors are taken as they are and not
 // computed again, unless A couples rows of two blocks, the blocks do not cover the n equality
 // rows or there are more than XK_SOLVER_MAX_BLOCKS, when the equality rows are factored from A.

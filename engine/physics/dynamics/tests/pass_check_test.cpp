@@ -107,8 +107,8 @@ TEST(DependentContacts, CallbacksAndTheDropBitDecideAChange) {
     f.a->physicsFlags2 = c.flags2A;
     f.b->physicsFlags2 = c.flags2B;
     const xkConstraintRow rows[2] = {f.Row(true, 1), f.Row(false, 5)};
-    uint32_t dependent[XK_SOLVER_SET_WORDS] = {c.flagged ? 0x2u : 0u};
-    EXPECT_EQ(xk_PhysCore_HandleDependent(rows, 2, dependent, XK_SOLVER_SET_WORDS), c.change);
+    uint32_t dependent[XK_SOLVER_ROW_WORDS] = {c.flagged ? 0x2u : 0u};
+    EXPECT_EQ(xk_PhysCore_HandleDependent(rows, 2, 0, dependent, XK_SOLVER_ROW_WORDS), c.change);
     EXPECT_EQ(dependent[0], 0u);
     EXPECT_EQ((f.a->physicsFlags & XK_PHYS_NO_COLLISION) != 0, c.aStops);
     EXPECT_EQ((f.b->physicsFlags & XK_PHYS_NO_COLLISION) != 0, c.bStops);
@@ -320,6 +320,59 @@ TEST(NamedJointRow, ASingleRowPastItsLimitHoldsWhenTheSolveAddsNothing) {
     float impulses[1] = {impulse};
     EXPECT_EQ(xk_PhysCore_CheckWeakness(impulses, &row, 0, 1, 0, 1, nullptr), false);
     EXPECT_EQ(g_weakBody != nullptr, impulse > 1e-6f);
+  }
+}
+
+int g_torqueAnswer = XK_WEAKNESS_HOLD, g_forceAnswer = XK_WEAKNESS_HOLD;
+std::vector<float> g_weakCalls;  // the flag of each call in order, then its square-rooted limit
+int TorqueWeakness(Lump*, Lump*, xkJointLimit*, float flag, float root) {
+  g_weakCalls.insert(g_weakCalls.end(), {flag, root});
+  return g_torqueAnswer;
+}
+int ForceWeakness(Lump*, Lump*, xkJointLimit*, float flag, float root) {
+  g_weakCalls.insert(g_weakCalls.end(), {flag, root});
+  return g_forceAnswer;
+}
+
+// A dependent joint row calls its joint's weakness callbacks, torque then force; the answer of the
+// last one called decides the change, and the joint's block is built again either way.
+TEST(DependentRows, AJointRowCallsItsWeaknessCallbacksAndTheLastAnswerDecides) {
+  struct Case {
+    const char* name;
+    float torqueLimit, forceLimit;
+    int torqueAnswer, forceAnswer;
+    std::vector<float> calls;
+    bool change;
+  };
+  const Case cases[] = {
+      {"both hold", 4, 9, 9, 9, {1, 2, 0, 3}, false},
+      {"torque weakens, force holds last", 4, 9, 10, 9, {1, 2, 0, 3}, false},
+      {"force breaks last", 4, 9, 9, 11, {1, 2, 0, 3}, true},
+      {"torque alone", 4, 0, 10, 9, {1, 2}, true},
+      {"no limit set", 0, 0, 11, 11, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactRowsFixture f;
+    xkDynJoint* joint = nullptr;
+    xk_Joint_Get(nullptr, f.a->lump, &joint);
+    ASSERT_NE(joint, nullptr);
+    xk_Joint_DisableTorqueWeakness(f.a->lump, nullptr);
+    ASSERT_NE(joint->weakness, nullptr);
+    joint->translationalKind = 3;
+    joint->weakness->torqueCallback = TorqueWeakness;
+    joint->weakness->forceCallback = ForceWeakness;
+    joint->weakness->torqueLimit = c.torqueLimit;
+    joint->weakness->forceLimit = c.forceLimit;
+    g_torqueAnswer = c.torqueAnswer;
+    g_forceAnswer = c.forceAnswer;
+    g_weakCalls.clear();
+    const xkConstraintRow rows[2] = {f.Row(true, XK_ROW_LINEAR_JOINT + 1), f.Row(false, 5)};
+    uint32_t dependent[XK_SOLVER_ROW_WORDS] = {0x1u};
+    EXPECT_EQ(xk_PhysCore_HandleDependent(rows, 2, 1, dependent, XK_SOLVER_ROW_WORDS), c.change);
+    EXPECT_EQ(g_weakCalls, c.calls);
+    EXPECT_EQ(dependent[0], 0u);
+    EXPECT_NE(f.a->step.block, nullptr);
   }
 }
 

@@ -170,6 +170,7 @@ TEST(Solver, DependentRowsAreReported) {
 TEST(Solver, DependencyOnAnEqualityRowNamesIt) {
   Solved s = Solve({{1, 1}, {1, 1}}, {1, 2}, 1);
   EXPECT_EQ(s.result, 1);
+  EXPECT_EQ(s.dependent[0], 0x3u);  // the joint row and the contact it leaves no room for
   EXPECT_FLOAT_EQ(s.x[0], 1.0f);
   EXPECT_FLOAT_EQ(s.x[1], 0.0f);
 
