@@ -61,13 +61,13 @@ TEST(CollisionParams, SettersKeepTheirWordsAndGettersReadThemBack) {
 }
 
 TEST(CollisionParams, ARootLumpMakesTheCacheFromTheWorldsDefaults) {
+  Lump root;  // outlives the body whose cache gathers from it
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, At(1));
   xkDynWorld* world = box->world;
   world->defaultParameters[XK_COLL_LUMP_MASK] = 0x30;
   world->defaultParameters[XK_COLL_LUMP_VALUE] = 0x10;
-  Lump root;
   xk_CollisionParam_SetRootLump(box->lump, &root);
   ASSERT_NE(box->faceCache, nullptr);
   EXPECT_EQ(box->faceCache->rootLump, &root);

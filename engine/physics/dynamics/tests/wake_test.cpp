@@ -73,10 +73,10 @@ TEST(Waking, AWakeClimbsThroughJoinedParentsOnly) {
 TEST(Waking, AWokenBodyRefreshesItsFaceCacheUnlessItsWorldJointHoldsIt) {
   for (bool held : {false, true}) {
     SCOPED_TRACE(held ? "held by its world joint" : "free");
+    Lump scene;  // outlives the body whose cache gathers from it
     PhysSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 3.0f, 0));
-    Lump scene;
     xk_CollisionParam_SetRootLump(box->lump, &scene);
     sandbox.Step(1);
     ASSERT_NE(box->faceCache, nullptr);
