@@ -278,16 +278,21 @@ int RecordWeakness(Lump* body, Lump* partner, xkJointLimit*, float limit, float 
   return XK_WEAKNESS_HOLD;
 }
 
+// Body A's world joint with a weakness record (disabling its torque weakness makes one), or null.
+xkDynJoint* WeakWorldJoint(const ContactRowsFixture& f) {
+  xkDynJoint* joint = nullptr;
+  xk_Joint_Get(nullptr, f.a->lump, &joint);
+  if (joint) xk_Joint_DisableTorqueWeakness(f.a->lump, nullptr);
+  return joint && joint->weakness ? joint : nullptr;
+}
+
 TEST(NamedJointRow, OnlyAWorldJointWithAForceCallbackDiscardsThePass) {
   ContactRowsFixture f;
   const xkConstraintRow pair = f.Row(false, XK_ROW_LINEAR_JOINT);
   const xkConstraintRow world = f.Row(true, XK_ROW_LINEAR_JOINT);
   EXPECT_FALSE(xk_PhysCore_NamedRowWeakness(world));  // no world joint
-  xkDynJoint* joint = nullptr;
-  xk_Joint_Get(nullptr, f.a->lump, &joint);
+  xkDynJoint* joint = WeakWorldJoint(f);
   ASSERT_NE(joint, nullptr);
-  xk_Joint_DisableTorqueWeakness(f.a->lump, nullptr);  // makes the weakness record
-  ASSERT_NE(joint->weakness, nullptr);
   EXPECT_FALSE(xk_PhysCore_NamedRowWeakness(world));  // no force callback
   joint->weakness->forceCallback = RecordWeakness;
   joint->weakness->forceLimit = 16.0f;
@@ -305,11 +310,8 @@ TEST(NamedJointRow, OnlyAWorldJointWithAForceCallbackDiscardsThePass) {
 // A joint already past its force limit is not weakened again by a solve that adds next to nothing.
 TEST(NamedJointRow, ASingleRowPastItsLimitHoldsWhenTheSolveAddsNothing) {
   ContactRowsFixture f;
-  xkDynJoint* joint = nullptr;
-  xk_Joint_Get(nullptr, f.a->lump, &joint);
+  xkDynJoint* joint = WeakWorldJoint(f);
   ASSERT_NE(joint, nullptr);
-  xk_Joint_DisableTorqueWeakness(f.a->lump, nullptr);
-  ASSERT_NE(joint->weakness, nullptr);
   joint->weakness->forceCallback = RecordWeakness;
   joint->weakness->forceLimit = 10.0f;
   xkConstraintRow row = f.Row(true, XK_ROW_LINEAR_JOINT + 1);
@@ -354,11 +356,8 @@ TEST(DependentRows, AJointRowCallsItsWeaknessCallbacksAndTheLastAnswerDecides) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ContactRowsFixture f;
-    xkDynJoint* joint = nullptr;
-    xk_Joint_Get(nullptr, f.a->lump, &joint);
+    xkDynJoint* joint = WeakWorldJoint(f);
     ASSERT_NE(joint, nullptr);
-    xk_Joint_DisableTorqueWeakness(f.a->lump, nullptr);
-    ASSERT_NE(joint->weakness, nullptr);
     joint->translationalKind = 3;
     joint->weakness->torqueCallback = TorqueWeakness;
     joint->weakness->forceCallback = ForceWeakness;
