@@ -7,6 +7,7 @@
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_joint_local.h"
+#include "engine/physics/dynamics/phys_motion_local.h"
 #include "engine/physics/dynamics/phys_pair_block.h"
 #include "engine/physics/dynamics/phys_step.h"
 
@@ -36,7 +37,7 @@ xkV3 PartnerToWorld(const xkJointSides& sides, const xkV3& v) {
 
 int BodyJoints(xkDynObject* body, xkJointSides out[3]) {
   int n = 0;
-  if (body->parent && body->parentJoint && !(body->physicsFlags & XK_PHYS_ATTACHED)) {
+  if (xk_PhysCore_JoinedToParent(*body)) {
     out[n++] = {body, body->step.articulationOwner, body->parent, body->parentJoint};
   }
   xkDynObject* second = body->secondPartner ? xk_DynObject_Of(body->secondPartner) : nullptr;
