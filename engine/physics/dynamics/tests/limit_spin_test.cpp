@@ -9,22 +9,17 @@
 #include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/tests/body_in_place.h"
 
 namespace XK {
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// A body built in place (no lump), at the origin in the identity pose, as preparation leaves it.
+// A body built in place with the given inverse moments, spinning at `spin`.
 void Init(xkDynObject* body, const xkV3& inverseMoments, const xkV3& spin) {
-  *body = {};
-  body->mass = body->inverseMass = 1.0f;
+  xk_Test_InitBody(body, {1.0f / inverseMoments.x, 1.0f / inverseMoments.y, 1.0f / inverseMoments.z});
   body->inverseMoments = inverseMoments;
-  body->moments = {1.0f / inverseMoments.x, 1.0f / inverseMoments.y, 1.0f / inverseMoments.z};
-  body->step.inertiaScale = 1.0f;
-  xk_M34_SetIdentity(&body->dynamicsMatrix);
-  body->step.workingMatrix = body->dynamicsMatrix;
-  body->islandRing = body;
   body->angularVelocity = body->previousAngularVelocity = spin;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/physics/dynamics/phys_motion_local.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/body_in_place.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
 
@@ -24,17 +25,7 @@ constexpr float kTick = XK_PHYS_TICK;
 class Motion : public ::testing::Test {
  protected:
   void TearDown() override { xk_MainThread_Forget(); }
-  static void Init(xkDynObject* body, const xkV3& moments) {
-    *body = {};
-    body->mass = 1.0f;
-    body->inverseMass = 1.0f;
-    body->moments = moments;
-    body->inverseMoments = {1.0f / moments.x, 1.0f / moments.y, 1.0f / moments.z};
-    body->step.inertiaScale = 1.0f;
-    xk_M34_SetIdentity(&body->dynamicsMatrix);
-    body->step.workingMatrix = body->dynamicsMatrix;
-    body->islandRing = body;
-  }
+  static void Init(xkDynObject* body, const xkV3& moments) { xk_Test_InitBody(body, moments); }
   // The end of a tick: the working poses become the committed ones.
   static void Commit(xkDynObject* body) {
     body->dynamicsMatrix = body->step.workingMatrix;
