@@ -43,6 +43,9 @@ using xkLimitWeaknessCallback = int (*)(Lump* body, Lump* partner, xkJointLimit*
                                         float impulse);
 // (body's lump, null, limit, side): a world limit was reached (side 0 cone, 1 lower, 2 upper).
 using xkLimitHitCallback = void (*)(Lump* body, Lump* partner, xkJointLimit* limit, int side);
+// (body's lump, partner's lump or null, 1 for the torque weakness else 0, the square root of the
+// weakness limit): a joint weakness record's callback, answering hold or break.
+using xkJointWeaknessCallback = int (*)(Lump* body, Lump* partner, int angular, float rootLimit);
 
 struct xkJointLimit {
   int32_t kind;  // -1 once removed
@@ -59,11 +62,11 @@ struct xkJointLimit {
 
 struct xkJointWeakness {
   float forceLimit;  // negative: off
-  xkLimitWeaknessCallback forceCallback;
+  xkJointWeaknessCallback forceCallback;
   float forceImpulses[3];
   float torqueLimit;  // negative: off
-  xkLimitWeaknessCallback torqueCallback;
-  xkLimitWeaknessCallback savedTorqueCallback;
+  xkJointWeaknessCallback torqueCallback;
+  xkJointWeaknessCallback savedTorqueCallback;
   float torqueImpulses[3];
 };
 
@@ -101,15 +104,15 @@ bool xk_PhysForce_HasBreakableRows();
 // the impulses.
 bool xk_PhysForce_CheckWeakness(float* impulses, const xkConstraintRow* rows, int rowCount, int firstRow);
 
-// The named constraint callbacks (registered at start-up by their names). The two torque
-// callbacks unlock the joint's rotation and leave a re-lock link on the body's lump (none when
-// the lump has no element to hold it): the plain one runs at the next tick's start, the no-twist
-// one (which keeps the twist about the body's Y axis and disables the torque weakness meanwhile)
-// just after the physics step.
-int xk_Joint_TorqueWeaknessCallback(Lump* body, Lump* partner, xkJointLimit* limit, float threshold, float impulse);
-int xk_Joint_TorqueWeaknessNoTwistCallback(Lump* body, Lump* partner, xkJointLimit* limit, float threshold,
-                                           float impulse);
-int xk_Joint_BreakJoint(Lump* body, Lump* partner, xkJointLimit* limit, float threshold, float impulse);
+// The named constraint callbacks (registered at start-up by their names), in the shape of a
+// joint weakness record's callback; they read only the two lumps. The two torque callbacks
+// unlock the joint's rotation and leave a re-lock link on the body's lump (none when the lump has
+// no element to hold it): the plain one runs at the next tick's start, the no-twist one (which
+// keeps the twist about the body's Y axis and disables the torque weakness meanwhile) just after
+// the physics step.
+int xk_Joint_TorqueWeaknessCallback(Lump* body, Lump* partner, int angular, float rootLimit);
+int xk_Joint_TorqueWeaknessNoTwistCallback(Lump* body, Lump* partner, int angular, float rootLimit);
+int xk_Joint_BreakJoint(Lump* body, Lump* partner, int angular, float rootLimit);
 // The re-lock: nothing for a pool-bound lump marked broken; otherwise the body's world joint is
 // locked again (a body without one gets none), a body alone in its island stops, and the world
 // joint's torque weakness is enabled again.

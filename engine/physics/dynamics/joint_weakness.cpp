@@ -21,8 +21,9 @@ constexpr float kLeastImpulseSq = 1.4210855e-14f;      // 2^-46
 struct Group {
   int first = -1, size = 0;
   float* accumulated = nullptr;
-  xkLimitWeaknessCallback callback = nullptr;
+  xkJointWeaknessCallback callback = nullptr;
   float limit = 0.0f;
+  bool angular = false;
   float fraction = 1.0f;
 };
 
@@ -34,6 +35,7 @@ bool Weak(const xkConstraintRow* rows, int first, int size, Group* g) {
   if (!w) return false;
   const bool angular = (rows[first].kind & XK_ROW_ANGULAR) != 0;
   g->first = first;
+  g->angular = angular;
   g->size = std::min(size, 3);
   g->accumulated = angular ? w->torqueImpulses : w->forceImpulses;
   g->callback = angular ? w->torqueCallback : w->forceCallback;
@@ -101,9 +103,7 @@ bool xk_PhysCore_CheckWeakness(float* impulses, const xkConstraintRow* rows, int
   xkDynObject* a = row.bodyA;
   const bool owned = row.bodyB && row.bodyB == a->step.articulationOwner && a->parent;
   Lump* other = owned ? a->parent->lump : row.bodyB ? row.bodyB->lump : nullptr;
-  float length = 0.0f;
-  for (int k = 0; k < kept.size; ++k) length += kept.accumulated[k] * kept.accumulated[k];
-  const int answer = kept.callback(a->lump, other, nullptr, kept.limit, std::sqrt(length) / XK_PHYS_TICK);
+  const int answer = kept.callback(a->lump, other, kept.angular ? 1 : 0, std::sqrt(kept.limit));
   if (answer == XK_WEAKNESS_HOLD) return false;
   for (int k = 0; k < blockRows + contactRows; ++k) impulses[k] *= f;
   if (answer != XK_WEAKNESS_BREAK) {

@@ -120,10 +120,10 @@ int DependentJointAnswer(const xkConstraintRow& row) {
   Lump* partner = row.bodyB ? row.bodyB->lump : nullptr;
   int answer = XK_WEAKNESS_HOLD;
   if (weakness->torqueCallback && weakness->torqueLimit > 0.0f) {
-    answer = weakness->torqueCallback(row.bodyA->lump, partner, nullptr, 1.0f, std::sqrt(weakness->torqueLimit));
+    answer = weakness->torqueCallback(row.bodyA->lump, partner, 1, std::sqrt(weakness->torqueLimit));
   }
   if (weakness->forceCallback && weakness->forceLimit > 0.0f) {
-    answer = weakness->forceCallback(row.bodyA->lump, partner, nullptr, 0.0f, std::sqrt(weakness->forceLimit));
+    answer = weakness->forceCallback(row.bodyA->lump, partner, 0, std::sqrt(weakness->forceLimit));
   }
   xkDynObject* top = row.bodyA;
   while (top->step.articulationOwner) top = top->step.articulationOwner;
@@ -168,8 +168,7 @@ bool xk_PhysCore_NamedRowWeakness(const xkConstraintRow& row) {
   const xkDynJoint* joint = row.bodyB ? nullptr : row.bodyA->worldJoint;
   const xkJointWeakness* weakness = joint ? joint->weakness : nullptr;
   if (!weakness || !weakness->forceCallback) return false;
-  weakness->forceCallback(row.bodyA->lump, nullptr, nullptr, weakness->forceLimit,
-                          std::sqrt(std::max(weakness->forceLimit, 0.0f)));
+  weakness->forceCallback(row.bodyA->lump, nullptr, 0, std::sqrt(std::max(weakness->forceLimit, 0.0f)));
   TouchOnce(row.bodyA);
   xkDynObject* root = xk_PhysSolver_TopParent(row.bodyA);
   if (root->step.block) root->step.block->state = -1;

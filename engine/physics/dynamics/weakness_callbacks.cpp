@@ -31,14 +31,14 @@ void xk_Joint_Relock(Lump* body) {
   xk_Joint_EnableTorqueWeakness(body);
 }
 
-int xk_Joint_TorqueWeaknessCallback(Lump* body, Lump* partner, xkJointLimit*, float, float) {
+int xk_Joint_TorqueWeaknessCallback(Lump* body, Lump* partner, int, float) {
   if (xk_DynPool_IsBroken(body)) return XK_WEAKNESS_HOLD;
   xk_Joint_ClearRotation(body, partner);
   AddRelockLink(body, XK_TRIGGER_TICK_START);
   return XK_WEAKNESS_BREAK;
 }
 
-int xk_Joint_TorqueWeaknessNoTwistCallback(Lump* body, Lump* partner, xkJointLimit*, float, float) {
+int xk_Joint_TorqueWeaknessNoTwistCallback(Lump* body, Lump* partner, int, float) {
   if (xk_DynPool_IsBroken(body) || xk_Joint_RotationalKind(body, partner) == 1) return XK_WEAKNESS_HOLD;
   xk_Joint_ClearRotation(body, partner);
   if (const xkDynObject* object = xk_DynObject_Of(body)) {
@@ -50,7 +50,7 @@ int xk_Joint_TorqueWeaknessNoTwistCallback(Lump* body, Lump* partner, xkJointLim
   return XK_WEAKNESS_BREAK;
 }
 
-int xk_Joint_BreakJoint(Lump* body, Lump* partner, xkJointLimit*, float, float) {
+int xk_Joint_BreakJoint(Lump* body, Lump* partner, int, float) {
   xkDynObject* object = xk_DynObject_Of(body);
   if (!object) return XK_WEAKNESS_BREAK;
   if (!partner && (object->jointOwnership & XK_JOINT_BORROWED_WORLD)) {
@@ -71,7 +71,7 @@ int xk_Joint_BreakJoint(Lump* body, Lump* partner, xkJointLimit*, float, float) 
 int xk_Joint_RegisterCallbacks() {
   struct Named {
     const char* name;
-    xkLimitWeaknessCallback callback;
+    xkJointWeaknessCallback callback;
   };
   static constexpr Named kCallbacks[] = {
       {"ConstraintTorqueWeaknessCallBack", xk_Joint_TorqueWeaknessCallback},

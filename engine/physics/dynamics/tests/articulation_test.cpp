@@ -118,7 +118,7 @@ TEST(Articulation, AReusedBlockGivesTheSameImpulsesAsAFreshBuild) {
 int g_breaks = 0;
 
 // Breaks the joint's hold on the anchor.
-int BreakAnchor(Lump* lump, Lump*, xkJointLimit*, float, float) {
+int BreakAnchor(Lump* lump, Lump*, int, float) {
   ++g_breaks;
   xk_DynObject_Of(lump)->worldJoint->translationalKind = 0;
   return XK_WEAKNESS_BREAK;

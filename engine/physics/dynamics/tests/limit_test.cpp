@@ -212,23 +212,23 @@ TEST(JointLimits, LimitsAndTorqueWeaknessComeAndGo) {
 
   xk_Joint_DisableTorqueWeakness(body->lump, nullptr);
   ASSERT_NE(joint->weakness, nullptr);
-  joint->weakness->torqueCallback = Answer::Callback;
+  joint->weakness->torqueCallback = xk_Joint_TorqueWeaknessCallback;
   xk_Joint_DisableTorqueWeakness(body->lump, nullptr);
   EXPECT_EQ(joint->weakness->torqueCallback, nullptr);
   xk_Joint_EnableTorqueWeakness(body->lump);
-  EXPECT_EQ(joint->weakness->torqueCallback, Answer::Callback);
+  EXPECT_EQ(joint->weakness->torqueCallback, xk_Joint_TorqueWeaknessCallback);
   EXPECT_EQ(joint->weakness->savedTorqueCallback, nullptr);
 
   // Breaking a borrowed world joint only lets it go.
   body->jointOwnership |= XK_JOINT_BORROWED_WORLD;
-  EXPECT_EQ(xk_Joint_BreakJoint(body->lump, nullptr, nullptr, 0, 0), XK_WEAKNESS_BREAK);
+  EXPECT_EQ(xk_Joint_BreakJoint(body->lump, nullptr, 0, 0.0f), XK_WEAKNESS_BREAK);
   EXPECT_EQ(body->worldJoint, nullptr);
   EXPECT_EQ(body->jointOwnership & XK_JOINT_BORROWED_WORLD, 0u);
   // An owned one loses its kinds and its limits and stops colliding.
   xk_Joint_Get(nullptr, body->lump, &joint);
   joint->translationalKind = 3;
   xk_Joint_AddLimit(joint, XK_LIMIT_BOX);
-  EXPECT_EQ(xk_Joint_BreakJoint(body->lump, nullptr, nullptr, 0, 0), XK_WEAKNESS_BREAK);
+  EXPECT_EQ(xk_Joint_BreakJoint(body->lump, nullptr, 0, 0.0f), XK_WEAKNESS_BREAK);
   EXPECT_EQ(joint->translationalKind, 0);
   EXPECT_EQ(joint->limits, nullptr);
   uintptr_t noCollision = 0;

@@ -270,11 +270,12 @@ TEST(SpeedLimitPass, IslandRowsAndTheEnergyGuard) {
 }
 
 Lump* g_weakBody = nullptr;
-float g_weakLimit = 0.0f, g_weakImpulse = 0.0f;
-int RecordWeakness(Lump* body, Lump* partner, xkJointLimit*, float limit, float impulse) {
+int g_weakAngular = -1;
+float g_weakRoot = 0.0f;
+int RecordWeakness(Lump* body, Lump* partner, int angular, float rootLimit) {
   g_weakBody = partner ? nullptr : body;
-  g_weakLimit = limit;
-  g_weakImpulse = impulse;
+  g_weakAngular = angular;
+  g_weakRoot = rootLimit;
   return XK_WEAKNESS_HOLD;
 }
 
@@ -303,8 +304,8 @@ TEST(NamedJointRow, OnlyAWorldJointWithAForceCallbackDiscardsThePass) {
   EXPECT_TRUE(xk_PhysCore_NamedRowWeakness(world));
   EXPECT_NE(f.a->step.block, nullptr);  // the weakened joint's block is built again
   EXPECT_EQ(g_weakBody, f.a->lump);
-  EXPECT_FLOAT_EQ(g_weakLimit, 16.0f);
-  EXPECT_FLOAT_EQ(g_weakImpulse, 4.0f);
+  EXPECT_EQ(g_weakAngular, 0);
+  EXPECT_FLOAT_EQ(g_weakRoot, 4.0f);
 }
 
 // A joint already past its force limit is not weakened again by a solve that adds next to nothing.
@@ -325,14 +326,47 @@ TEST(NamedJointRow, ASingleRowPastItsLimitHoldsWhenTheSolveAddsNothing) {
   }
 }
 
+// The callback of a joint's tripped weakness is told whether the torque or the force tripped,
+// and the square root of that weakness's limit.
+TEST(JointWeakness, TheCallbackIsToldTheAngularFlagAndTheRootOfTheLimit) {
+  struct Case {
+    const char* name;
+    int32_t kind;
+    float forceLimit, torqueLimit;
+    int angular;
+    float root;
+  };
+  const Case cases[] = {
+      {"force", XK_ROW_LINEAR_JOINT + 1, 16.0f, 9.0f, 0, 4.0f},
+      {"torque", XK_ROW_ANGULAR_JOINT + 1, 16.0f, 9.0f, 1, 3.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactRowsFixture f;
+    xkDynJoint* joint = WeakWorldJoint(f);
+    ASSERT_NE(joint, nullptr);
+    joint->weakness->forceCallback = joint->weakness->torqueCallback = RecordWeakness;
+    joint->weakness->forceLimit = c.forceLimit;
+    joint->weakness->torqueLimit = c.torqueLimit;
+    g_weakBody = nullptr;
+    g_weakAngular = -1;
+    const xkConstraintRow row = f.Row(true, c.kind);
+    float impulses[1] = {2.0f};  // past 0.04 x either limit
+    EXPECT_FALSE(xk_PhysCore_CheckWeakness(impulses, &row, 0, 1, 0, 1, nullptr));
+    EXPECT_EQ(g_weakBody, f.a->lump);
+    EXPECT_EQ(g_weakAngular, c.angular);
+    EXPECT_FLOAT_EQ(g_weakRoot, c.root);
+  }
+}
+
 int g_torqueAnswer = XK_WEAKNESS_HOLD, g_forceAnswer = XK_WEAKNESS_HOLD;
 std::vector<float> g_weakCalls;  // the flag of each call in order, then its square-rooted limit
-int TorqueWeakness(Lump*, Lump*, xkJointLimit*, float flag, float root) {
-  g_weakCalls.insert(g_weakCalls.end(), {flag, root});
+int TorqueWeakness(Lump*, Lump*, int flag, float root) {
+  g_weakCalls.insert(g_weakCalls.end(), {static_cast<float>(flag), root});
   return g_torqueAnswer;
 }
-int ForceWeakness(Lump*, Lump*, xkJointLimit*, float flag, float root) {
-  g_weakCalls.insert(g_weakCalls.end(), {flag, root});
+int ForceWeakness(Lump*, Lump*, int flag, float root) {
+  g_weakCalls.insert(g_weakCalls.end(), {static_cast<float>(flag), root});
   return g_forceAnswer;
 }
 

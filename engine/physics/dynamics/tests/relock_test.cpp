@@ -26,7 +26,7 @@ void GiveElement(xkDynObject* body) {
 }
 
 // A box held to the world where it stands, its rotation locked, with torque weakness answered by `torque`.
-xkDynObject* HeldBox(PhysSandbox& sandbox, const xkM34& pose, xkLimitWeaknessCallback torque) {
+xkDynObject* HeldBox(PhysSandbox& sandbox, const xkM34& pose, xkJointWeaknessCallback torque) {
   xkDynObject* body = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, pose);
   GiveElement(body);
   xk_Joint_SetTranslationalKind(body->lump, nullptr, 3);
@@ -77,7 +77,7 @@ TEST(Relock, NoTwistKeepsOnlyTheTwistAboutTheBodysYAxisUntilAfterTheStep) {
   sandbox.Place(twist, twist->dynamicsMatrix, {}, {0, 3.0f, 0});
   sandbox.Place(swing, swing->dynamicsMatrix, {}, {3.0f, 0, 0});
   for (xkDynObject* body : {twist, swing}) {
-    EXPECT_EQ(xk_Joint_TorqueWeaknessNoTwistCallback(body->lump, nullptr, nullptr, 1.0f, 2.0f), XK_WEAKNESS_BREAK);
+    EXPECT_EQ(xk_Joint_TorqueWeaknessNoTwistCallback(body->lump, nullptr, 1, 2.0f), XK_WEAKNESS_BREAK);
     const xkDynJoint& joint = *body->worldJoint;
     EXPECT_EQ(joint.rotationalKind, 1);
     EXPECT_FLOAT_EQ(joint.angularAxes[0].x, pose.m[1][0]);
@@ -85,7 +85,7 @@ TEST(Relock, NoTwistKeepsOnlyTheTwistAboutTheBodysYAxisUntilAfterTheStep) {
     EXPECT_EQ(joint.weakness->torqueCallback, nullptr);
     EXPECT_EQ(joint.weakness->savedTorqueCallback, xk_Joint_TorqueWeaknessNoTwistCallback);
     // Already down to the twist: the joint holds.
-    EXPECT_EQ(xk_Joint_TorqueWeaknessNoTwistCallback(body->lump, nullptr, nullptr, 1.0f, 2.0f), XK_WEAKNESS_HOLD);
+    EXPECT_EQ(xk_Joint_TorqueWeaknessNoTwistCallback(body->lump, nullptr, 1, 2.0f), XK_WEAKNESS_HOLD);
   }
   const xkM34 before = swing->dynamicsMatrix;
   sandbox.Step(1);
@@ -111,7 +111,7 @@ TEST(Relock, ABrokenLumpHoldsOrEndsItsLinkAtOnce) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* body = HeldBox(sandbox, xk_Sandbox_Pose(0, 5, 0), xk_Joint_TorqueWeaknessCallback);
-  EXPECT_EQ(xk_Joint_TorqueWeaknessCallback(body->lump, nullptr, nullptr, 1.0f, 2.0f), XK_WEAKNESS_BREAK);
+  EXPECT_EQ(xk_Joint_TorqueWeaknessCallback(body->lump, nullptr, 1, 2.0f), XK_WEAKNESS_BREAK);
   ASSERT_TRUE(LinksWaiting(XK_TRIGGER_TICK_START));
   xk_DynPool_SetBroken(body->lump);
   sandbox.Step(1);
@@ -119,8 +119,8 @@ TEST(Relock, ABrokenLumpHoldsOrEndsItsLinkAtOnce) {
   EXPECT_EQ(body->worldJoint->rotationalKind, 0);
   // A broken lump's joint holds: no unlock, no link.
   xk_Joint_Lock(nullptr, body->lump);
-  EXPECT_EQ(xk_Joint_TorqueWeaknessCallback(body->lump, nullptr, nullptr, 1.0f, 2.0f), XK_WEAKNESS_HOLD);
-  EXPECT_EQ(xk_Joint_TorqueWeaknessNoTwistCallback(body->lump, nullptr, nullptr, 1.0f, 2.0f), XK_WEAKNESS_HOLD);
+  EXPECT_EQ(xk_Joint_TorqueWeaknessCallback(body->lump, nullptr, 1, 2.0f), XK_WEAKNESS_HOLD);
+  EXPECT_EQ(xk_Joint_TorqueWeaknessNoTwistCallback(body->lump, nullptr, 1, 2.0f), XK_WEAKNESS_HOLD);
   EXPECT_EQ(body->worldJoint->rotationalKind, 3);
   EXPECT_FALSE(LinksWaiting(XK_TRIGGER_TICK_START));
   EXPECT_FALSE(LinksWaiting(XK_TRIGGER_TICK_AFTER_PHYSICS));
