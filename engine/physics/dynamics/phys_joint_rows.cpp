@@ -22,8 +22,6 @@ struct RowCounts {
   int linear, angular;
 };
 
-// The joints of one body in building order: to its parent (unless attached to it), to its
-// second partner (when in the same world), to the world. Returns their number.
 // A partner-frame vector in world axes at the end of the tick. A world joint's vectors are in
 // world axes already, unless the joint gives them in the body's own frame.
 xkV3 PartnerToWorld(const xkJointSides& sides, const xkV3& v) {
@@ -35,6 +33,19 @@ xkV3 PartnerToWorld(const xkJointSides& sides, const xkV3& v) {
   return out;
 }
 
+// The world axis of row i of a joint's `count` linear or angular rows: the joint's second axis
+// then its first, or for three rows the partner's own unit axes (for the world its unit axes, or
+// the body's when the joint gives its axes on the body).
+xkV3 RowAxis(const xkJointSides& sides, const xkV3 (&axes)[2], int count, int i) {
+  if (count != 3) return PartnerToWorld(sides, axes[count - 1 - i]);
+  if (!sides.partner) return PartnerToWorld(sides, kAxes[i]);
+  xkV3 out;
+  xk_M34_RotateVector(&out, kAxes[i], sides.partner->step.workingMatrix);
+  return out;
+}
+
+// The joints of one body in building order: to its parent (unless attached to it), to its
+// second partner (when in the same world), to the world. Returns their number.
 int BodyJoints(xkDynObject* body, xkJointSides out[3]) {
   int n = 0;
   if (xk_PhysCore_JoinedToParent(*body)) {
@@ -148,11 +159,11 @@ int AddJoint(const xkJointSides& sides, xkConstraintRow* rows, bool* weak) {
   const int32_t angularKind = XK_ROW_ANGULAR_JOINT + (weakness && weakness->torqueCallback ? 1 : 0);
   int count = 0;
   for (int i = 0; i < c.linear; ++i) {
-    const xkV3 axis = c.linear == 3 ? kAxes[i] : PartnerToWorld(sides, joint.linearAxes[c.linear - 1 - i]);
+    const xkV3 axis = RowAxis(sides, joint.linearAxes, c.linear, i);
     AddLinear(sides, axis, i == 0 ? c.linear - 1 : 0, linearKind, &rows[count++]);
   }
   for (int i = 0; i < c.angular; ++i) {
-    const xkV3 axis = c.angular == 3 ? kAxes[i] : PartnerToWorld(sides, joint.angularAxes[c.angular - 1 - i]);
+    const xkV3 axis = RowAxis(sides, joint.angularAxes, c.angular, i);
     AddAngular(sides, axis, i == 0 ? c.angular - 1 : 0, angularKind, &rows[count++]);
   }
   return count;

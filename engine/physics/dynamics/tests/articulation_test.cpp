@@ -202,6 +202,38 @@ TEST(Articulation, AWorldJointsAxesAreWorldAxesUnlessGivenOnTheBody) {
   }
 }
 
+// A joint held in all three ways builds its rows about the partner's own axes, so each row's
+// impulse (and a weakness's accumulated component) stays with one axis of the partner.
+TEST(Articulation, AJointOfThreeRowsHoldsAlongThePartnersOwnAxes) {
+  PhysSandbox sandbox;
+  xkDynObject* partner = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 2.0f, xk_Sandbox_Pose(0, 5, 0));
+  xkDynObject* child = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 4, 0));
+  xk_M33_SetAxisRotation(&partner->dynamicsMatrix, {0, 0, 1}, 90.0f);
+  xk_M33_SetAxisRotation(&child->dynamicsMatrix, {1, 0, 0}, 30.0f);
+  xk_Joint_SetTranslationalKind(child->lump, partner->lump, 3);
+  xk_Joint_Lock(partner->lump, child->lump);
+  ASSERT_NE(child->secondJoint, nullptr);
+  ASSERT_EQ(child->secondJoint->rotationalKind, 3);
+  xk_PhysCore_PrepareBody(child);
+  xk_PhysCore_PrepareBody(partner);
+  ASSERT_EQ(xk_PhysForce_CountRows(child, nullptr), 6);
+  xkConstraintRow rows[XK_ROW_BUFFER_ROWS];
+  bool weak = false;
+  ASSERT_EQ(xk_PhysForce_BuildRows(child, rows, &weak), 6);
+  const xkV3 unit[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int r = 0; r < 6; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(rows[r].groupSize, r % 3 == 0 ? 2 : 0);
+    EXPECT_EQ((rows[r].kind & XK_ROW_ANGULAR) != 0, r >= 3);
+    xkV3 along, expected;
+    xk_M34_RotateVector(&along, rows[r].directionA, child->step.workingMatrix);
+    xk_M34_RotateVector(&expected, unit[r % 3], partner->step.workingMatrix);
+    EXPECT_NEAR(along.x, expected.x, 1e-5f);
+    EXPECT_NEAR(along.y, expected.y, 1e-5f);
+    EXPECT_NEAR(along.z, expected.z, 1e-5f);
+  }
+}
+
 struct Tree {
   std::vector<xkDynObject> bodies = std::vector<xkDynObject>(6);
   std::vector<xkDynJoint> joints = std::vector<xkDynJoint>(6);
