@@ -19,6 +19,20 @@ bool IsMedia(const xkDynObject* object, const xkDynAction* action) {
   return action == object->gravityAction || action == object->linearDragAction || action == object->angularDragAction;
 }
 
+// A force, impulse or velocity wakes a body at rest; a drag cannot set it moving.
+bool Wakes(xkDynActionKind kind) { return kind != xkDynActionKind::LinearDrag && kind != xkDynActionKind::AngularDrag; }
+
+void PushAtPoint(xkDynObject* o, const xkV3& vector, const xkV3& point, float scale) {
+  xk_V3_AddScaled(&o->linearVelocity, vector, scale / o->mass);
+  xkV3 r, local, torque;
+  xk_V3_SubtractInto(&r, point, o->centreOfMass);
+  xk_M34_InverseRotateVector(&local, vector, o->dynamicsMatrix);
+  xk_V3_Cross(&torque, r, local);
+  o->angularVelocity.x += torque.x * scale / o->moments.x;
+  o->angularVelocity.y += torque.y * scale / o->moments.y;
+  o->angularVelocity.z += torque.z * scale / o->moments.z;
+}
+
 // Each component moving along the drag loses it, stopping at 0; the others stay.
 void Drag(xkV3* velocity, const xkV3& a) {
   float* v = &velocity->x;
@@ -30,14 +44,17 @@ void Drag(xkV3* velocity, const xkV3& a) {
   }
 }
 
-// Applies one action to the object's velocities; returns the change bits of those it touched
-// (none for the at-point kinds, which write their own).
+// Applies one action to the object's velocities; returns the change bits of those it touched.
 uint32_t ApplyOne(xkDynObject* o, const xkDynActionData& a, float dt) {
   switch (a.kind) {
     case xkDynActionKind::Force: xk_V3_AddScaled(&o->linearVelocity, a.vector, dt / o->mass); break;
     case xkDynActionKind::Impulse: xk_V3_AddScaled(&o->linearVelocity, a.vector, 1.0f / o->mass); break;
-    case xkDynActionKind::ForceAtPoint: xk_DynObject_ApplyAtPoint(a.vector, o->lump, a.point, dt); return 0;
-    case xkDynActionKind::ImpulseAtPoint: xk_DynObject_ApplyAtPoint(a.vector, o->lump, a.point, 1.0f); return 0;
+    case xkDynActionKind::ForceAtPoint:
+      PushAtPoint(o, a.vector, a.point, dt);
+      return XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR;
+    case xkDynActionKind::ImpulseAtPoint:
+      PushAtPoint(o, a.vector, a.point, 1.0f);
+      return XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR;
     case xkDynActionKind::Acceleration: xk_V3_AddScaled(&o->linearVelocity, a.vector, dt); break;
     case xkDynActionKind::LinearDrag: {
       xkV3 d;
@@ -64,6 +81,7 @@ uint32_t ApplyOne(xkDynObject* o, const xkDynActionData& a, float dt) {
 
 void ApplyTo(xkDynObject* o, const xkDynActionData& a, float dt, bool withSiblings) {
   do {
+    if (Wakes(a.kind)) xk_DynObject_Wake(o->lump);
     const uint32_t changed = ApplyOne(o, a, dt);
     o->changedAttributes |= changed;
     xk_DynObject_WriteAttrsInPlace(o, changed);
@@ -105,7 +123,7 @@ xkDynAction* xk_DynAction_Add(Lump* lump, xkDynActionKind kind, float duration, 
   if (object->actions) object->actions->previousLink = &action->next;
   object->actions = action;
   action->previousLink = &object->actions;
-  if (kind != xkDynActionKind::LinearDrag && kind != xkDynActionKind::AngularDrag) xk_DynObject_Wake(lump);
+  if (Wakes(kind)) xk_DynObject_Wake(lump);
   return action;
 }
 
@@ -223,14 +241,8 @@ void xk_DynAction_Apply(Lump* lump, const xkDynActionData& data, float dt, bool 
 void xk_DynObject_ApplyAtPoint(const xkV3& vector, Lump* lump, const xkV3& point, float scale) {
   xkDynObject* o = xk_DynObject_Of(lump);
   if (!o) return;
-  xk_V3_AddScaled(&o->linearVelocity, vector, scale / o->mass);
-  xkV3 r, local, torque;
-  xk_V3_SubtractInto(&r, point, o->centreOfMass);
-  xk_M34_InverseRotateVector(&local, vector, o->dynamicsMatrix);
-  xk_V3_Cross(&torque, r, local);
-  o->angularVelocity.x += torque.x * scale / o->moments.x;
-  o->angularVelocity.y += torque.y * scale / o->moments.y;
-  o->angularVelocity.z += torque.z * scale / o->moments.z;
+  xk_DynObject_Wake(lump);
+  PushAtPoint(o, vector, point, scale);
   o->changedAttributes |= XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR;
   xk_DynObject_WriteAttrsInPlace(o, XK_DYN_CHANGED_LINEAR | XK_DYN_CHANGED_ANGULAR);
 }

@@ -64,7 +64,8 @@ void xk_DynAction_Remove(xkDynAction* action, Lump* lump);
 void xk_DynAction_RemoveAll(Lump* lump);
 void xk_DynAction_RemoveAllButMedia(Lump* lump);
 void xk_DynAction_CopyFrom(Lump* templateLump, Lump* lump);
-// Appends pending action data (applied and freed at the next integration). 0, 212 or 14.
+// Appends pending action data, applied in the order posted and freed at the next integration.
+// 0, 212 or 14.
 int xk_DynAction_Post(Lump* lump, xkDynActionKind kind, bool propagate, const xkV3& vector);
 int xk_DynAction_PostLinearVelocity(Lump* lump, const xkV3& velocity);
 int xk_DynAction_PostAngularVelocity(Lump* lump, const xkV3& velocity);
@@ -76,6 +77,13 @@ void xk_DynAction_FreeData(xkDynActionData* data);
 void xk_DynAction_Apply(Lump* lump, const xkDynActionData& data, float dt, bool withSiblings);
 // Force or impulse `vector` (world axes) at `point` (object frame), scaled by `scale`.
 void xk_DynObject_ApplyAtPoint(const xkV3& vector, Lump* lump, const xkV3& point, float scale);
+
+// The most gyroscopic sub-steps one tick runs. With sub-stepping a spin turns in n + 1 equal
+// sub-steps, n its whole 10-degree turns in the tick; a spin of more than about 1745 rad/s
+// needs more than this many, and the ones past it are not run: such a body turns by about
+// 69.8 rad (400 x 10 degrees) in the tick, less than its spin, and keeps its angular velocity.
+// This bounds the work a tick does for one body.
+inline constexpr int XK_DYN_MAX_SUBSTEPS = 400;
 
 // The per-tick work of a driven object (actions, pending actions, free integration).
 void xk_DynObject_IntegrateDriven(uint32_t mechanicsFlags, Lump* lump, float dt);

@@ -8,7 +8,6 @@
 #include "engine/physics/dynamics/dyn_local.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/lump_attrs.h"
-#include "engine/physics/dynamics/lump_attrs.h"
 #include "engine/physics/dynamics/phys_step.h"
 
 namespace XK {
@@ -18,7 +17,6 @@ namespace {
 constexpr float kDegrees = 57.29578f;
 constexpr float kSubStepThreshold = 0.007615435f;  // (5 degrees)^2 in radians^2
 constexpr float kSubStepUnit = 0.03046174f;        // (10 degrees)^2 in radians^2
-constexpr int kMaxSubSteps = 400;
 constexpr float kTickRate = 25.0f;                 // 1 / 0.04 s
 
 xkV3 Scale3(const xkV3& a, const xkV3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
@@ -62,10 +60,12 @@ void IntegrateOrientation(xkDynObject* o, float dt, bool subStep) {
   const float q = xk_V3_LengthSquared(w) * dt * dt;
   if (q < 1e-7f) return;
   if (subStep && q > kSubStepThreshold) {
-    int n = static_cast<int>(std::sqrt(q / kSubStepUnit)) + 1;
-    if (n > kMaxSubSteps) n = kMaxSubSteps;
-    const float t = dt / static_cast<float>(n);
-    for (int i = 0; i < n; ++i) xk_DynObject_RotateGyroscopic(o->lump, t);
+    // One more sub-step than whole 10-degree turns, all of equal length; only the first
+    // XK_DYN_MAX_SUBSTEPS run. Counted in floats so that no spin overflows the count.
+    const float steps = std::floor(std::sqrt(q / kSubStepUnit)) + 1.0f;
+    const float t = dt / steps;
+    const int run = steps < static_cast<float>(XK_DYN_MAX_SUBSTEPS) ? static_cast<int>(steps) : XK_DYN_MAX_SUBSTEPS;
+    for (int i = 0; i < run; ++i) xk_DynObject_RotateGyroscopic(o->lump, t);
   } else {
     xk_DynObject_RotatePlain(o->lump, dt, subStep);
   }
@@ -144,14 +144,11 @@ void xk_DynObject_IntegrateDriven(uint32_t mechanicsFlags, Lump* lump, float dt)
 void xk_DynObject_Wake(Lump* lump) {
   xkDynObject* o = xk_DynObject_Of(lump);
   if (!o || !o->atRest || o->externalMode != 0) return;
-  if (o->mechanicsFlags & XK_MECH_SIMULATED) {
-    // Inside a step or another wake the body stays frozen until the step is over, when its
-    // link wakes it and what it touches.
-    if ((xk_PhysCore_IsStepping() || xk_PhysCore_IsWaking()) &&
-        xk_Dyn_DeferCall(lump, XK_TRIGGER_TICK_AFTER_PHYSICS, WakeLater))
-      return;
-    xk_PhysCore_Wake(o);
-  }
+  // Inside a step or another wake the object stays at rest until the step is over, when its
+  // link wakes it and what it touches.
+  if ((xk_PhysCore_IsStepping() || xk_PhysCore_IsWaking()) && xk_Dyn_DeferCall(lump, XK_TRIGGER_TICK_AFTER_PHYSICS, WakeLater))
+    return;
+  xk_PhysCore_Wake(o);
   o->atRest = 0;
 }
 

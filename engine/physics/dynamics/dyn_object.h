@@ -141,8 +141,8 @@ struct xkDynObject {
   uint32_t mechanicsFlags;
   uint32_t changedAttributes;
   int32_t substance;
-  xkDynActionData* pendingActions;
-  xkDynAction* actions;
+  xkDynActionData* pendingActions;  // oldest first: applied in the order posted
+  xkDynAction* actions;             // newest first
   void* regionMemberships;
   void* currentMedium;
   int mediumMode;

@@ -244,7 +244,8 @@ void xk_PhysCore_Wake(xkDynObject* body) {
     if (queued->lump && !xk_PhysCore_HeldByWorldJoint(*queued) && !IsLockedBothWays(queued)) WakeOne(queued);
   }
   g_wakeQueue.clear();
-  if (body->world) WakeTouching(body->world->firstActive, body);
+  // Only a simulated body has been swept; a driven one has no swept box to touch others with.
+  if (body->world && (body->mechanicsFlags & XK_MECH_SIMULATED)) WakeTouching(body->world->firstActive, body);
 }
 
 bool xk_PhysCore_IsWaking() { return g_wakeDepth > 0; }

@@ -106,6 +106,67 @@ TEST(Mechanics, DrivenSpinOfAnAsymmetricBodyKeepsItsMomentumFixedInTheWorld) {
   }
 }
 
+// Past the most sub-steps a tick runs, a spin turns by only that many sub-steps of its length.
+TEST(Mechanics, AFastDrivenSpinTurnsByTheSubStepsRun) {
+  const struct {
+    float spin;
+    float turned;  // radians in one tick
+  } cases[] = {
+      {1000.0f, 40.0f},                   // 230 sub-steps: the whole turn
+      {2500.0f, 400.0f * 100.0f / 573.0f},  // 573 sub-steps of 100 / 573 rad, 400 of them run
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spin);
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    xkDynObject* cube = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+    xk_DynObject_SetMechanicsFlags(cube->lump, XK_MECH_ORIENTATION | XK_MECH_SUBSTEP);
+    cube->angularVelocity = {0, 0, c.spin};
+    sandbox.Step(1);
+    xkV3 x;
+    xk_M34_RotateVector(&x, {1, 0, 0}, cube->dynamicsMatrix);
+    EXPECT_NEAR(x.x, std::cos(c.turned), 2e-3f);
+    EXPECT_NEAR(std::fabs(x.y), std::fabs(std::sin(c.turned)), 2e-3f);
+    EXPECT_NEAR(cube->angularVelocity.z, c.spin, c.spin * 1e-5f);
+  }
+}
+
+// Pending actions apply in the order they were posted: a velocity set after an impulse wins.
+TEST(Mechanics, PendingActionsApplyInTheOrderPosted) {
+  const struct {
+    xkDynActionKind first, second;
+    float velocity;
+  } cases[] = {
+      {xkDynActionKind::SetLinearVelocity, xkDynActionKind::Impulse, 3.0f},
+      {xkDynActionKind::Impulse, xkDynActionKind::SetLinearVelocity, 1.0f},
+  };
+  for (const auto& c : cases) {
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 2.0f, xk_Sandbox_Pose(0, 0, 0));
+    xk_DynObject_SetMechanicsFlags(box->lump, XK_MECH_POSITION);
+    const auto vector = [](xkDynActionKind kind) { return kind == xkDynActionKind::Impulse ? xkV3{4, 0, 0} : xkV3{1, 0, 0}; };
+    ASSERT_EQ(xk_DynAction_Post(box->lump, c.first, false, vector(c.first)), 0);
+    ASSERT_EQ(xk_DynAction_Post(box->lump, c.second, false, vector(c.second)), 0);
+    sandbox.Step(1);
+    EXPECT_FLOAT_EQ(box->linearVelocity.x, c.velocity) << static_cast<int>(c.first);
+    EXPECT_EQ(box->pendingActions, nullptr);
+  }
+}
+
+// A pending impulse wakes a frozen body, which the step then moves.
+TEST(Mechanics, APendingImpulseWakesAFrozenBody) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 5, 0));
+  sandbox.Step(1);
+  box->atRest = 1;
+  ASSERT_EQ(xk_DynAction_Post(box->lump, xkDynActionKind::Impulse, false, {0, 0, 5}), 0);
+  sandbox.Step(1);
+  EXPECT_EQ(box->atRest, 0);
+  EXPECT_NEAR(box->dynamicsMatrix.t.z, 5.0f * XK_MECHANICS_TICK, 1e-4f);
+}
+
 TEST(Mechanics, ActionWithDurationAppliesOnThreeTicks) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
