@@ -84,6 +84,11 @@ void HoldFixed(xkDynObject* body, const xkDynObject& parent) {
 
 }  // namespace
 
+// The turn is about the joint's anchor. Turning the matrix with its translation about the world's
+// origin would throw a body off by the angle times its distance from the turn's axis through the
+// origin (2.8 m for a body 50 m out turned back by 0.13 rad), and turning about the body's own
+// origin would move the anchor (0.16 m for an anchor 1.4 m from it). Only a joint whose
+// translational kind leaves the anchor free sees this: the others put the anchor back afterwards.
 void xk_PhysCore_AlignHinge(xkDynObject* body, const xkV3& hingeOnBody, const xkV3& target, const xkV3& pivot) {
   const xkV3 axis = AxisOf(*body, hingeOnBody);
   xkV3 u;

@@ -147,6 +147,34 @@ TEST_F(Motion, AWorldJointPlacesItsBodyByTranslationalKind) {
   EXPECT_TRUE(PhysErrors::codes.empty());
 }
 
+// A hinge to the world that leaves the body free to move turns the body back onto the hinge about
+// the anchor: the anchor ends where the body's own motion takes it, wherever the body is in the
+// world (turned about the world's origin, a body 50 m out would be thrown metres off).
+TEST_F(Motion, AWorldHingeTurnsItsBodyBackAboutTheAnchor) {
+  for (const xkV3& start : {xkV3{0, 0, 0}, xkV3{50, 0, -20}}) {
+    SCOPED_TRACE(start.x);
+    xkDynJoint joint = {};
+    joint.rotationalKind = 2;
+    joint.anchorOnBody = {1, 1, 0};
+    joint.hingeOnBody = joint.hingeOnPartner = {0, 0, 1};
+    xkDynObject hinged, free;
+    for (xkDynObject* body : {&hinged, &free}) {
+      Init(body, {1, 2, 3});
+      body->dynamicsMatrix.t = body->step.workingMatrix.t = start;
+      body->angularVelocity = {3, -1, 4};  // off the hinge: the move has to take the tilt out
+      body->linearVelocity = {1, 0.5f, 0};
+    }
+    hinged.worldJoint = &joint;
+    for (xkDynObject* body : {&hinged, &free}) {
+      xkDynObject* report = nullptr;
+      xk_PhysCore_MoveBody(body, kTick, &report, XK_MOVE_JOINTS);
+    }
+    ExpectNear(WorldAxis(hinged, joint.hingeOnBody), {0, 0, 1}, 1e-5f, "hinge axis");
+    ExpectNear(WorldPoint(hinged, joint.anchorOnBody), WorldPoint(free, joint.anchorOnBody), 1e-4f, "anchor");
+  }
+  EXPECT_TRUE(PhysErrors::codes.empty());
+}
+
 TEST_F(Motion, JointKindsOutOfRangeAreReported) {
   struct Case {
     const char* name;
