@@ -14,12 +14,13 @@
 #include "engine/physics/dynamics/dyn_action.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/lump_attrs.h"
-#include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/media.h"
 #include "engine/physics/dynamics/pool_joints.h"
 #include "engine/physics/dynamics/pool_replay.h"
+#include "engine/physics/dynamics/pool_service.h"
+#include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/springs.h"
 #include "engine/scene/lump.h"
 
@@ -27,7 +28,6 @@ namespace XK {
 
 namespace {
 
-constexpr uint32_t kSkippedByService = 0x8000000;
 constexpr uint32_t kCollisionParameter0 = XK_PHYS_PARAM0;
 constexpr uint32_t kFromTemplate = XK_PHYS_ROTATION_LOCKED | XK_PHYS_TRANSLATION_LOCKED | 0x4000000 | 0x10000 | 0x40;
 constexpr uint32_t kTemplateFlags2 = 0x8;
@@ -57,7 +57,17 @@ bool IsUnder(const Lump* lump, const Lump* root) {
   return false;
 }
 
-// Takes a record back to make room for `lump`; true when one was taken.
+// A record the step cannot lose: one being woken, the body whose cache the step is gathering
+// (it may be the requester) or a body of that body's island.
+bool Busy(const xkDynObject& record) {
+  if (record.beingWoken) return true;
+  const xkDynObject* stepped = xk_PhysCore_RefreshingBody();
+  if (!stepped) return false;
+  return &record == stepped || (stepped->step.islandNumber != 0 && record.step.islandNumber == stepped->step.islandNumber);
+}
+
+// Takes a record back to make room for `lump`: the first free one whose kind has no priority,
+// else the last whose priority is below the newcomer's, never one of the tree being bound.
 void Recycle(xkDynPool* pool, xkDynPoolKind* kind, Lump* lump, xkDynObject* requester) {
   if (!kind->priority) return;
   const float newcomer = kind->priority(lump, requester);
@@ -67,13 +77,13 @@ void Recycle(xkDynPool* pool, xkDynPoolKind* kind, Lump* lump, xkDynObject* requ
     if (!record->lump || record->parentLump) continue;
     const xkDynPoolKind* own = KindOf(record->lump);
     if (!own || !own->priority) {
-      if (!record->beingWoken) {
+      if (!Busy(*record)) {
         chosen = record;
         break;
       }
       continue;
     }
-    if (own->priority(record->lump, nullptr) < newcomer && !record->beingWoken && !IsUnder(record->lump, g_bindRoot)) {
+    if (own->priority(record->lump, nullptr) < newcomer && !Busy(*record) && !IsUnder(record->lump, g_bindRoot)) {
       chosen = record;
     }
   }
@@ -81,51 +91,6 @@ void Recycle(xkDynPool* pool, xkDynPoolKind* kind, Lump* lump, xkDynObject* requ
     chosen->physicsFlags |= XK_PHYS_UNRESOLVED;
     xk_DynPool_Unbind(chosen, pool);
   }
-}
-
-// The world box of a record's shape under its dynamics matrix.
-xkBox WorldBox(const xkDynObject& record) {
-  xkBox out = {{3.4e38f, 3.4e38f, 3.4e38f}, {-3.4e38f, -3.4e38f, -3.4e38f}};
-  if (!record.shape) return out;
-  for (int i = 0; i < 8; ++i) {
-    xkV3 p;
-    xk_M34_TransformPoint(&p, xk_Box_Corner(record.shape->bounds, i), record.dynamicsMatrix);
-    out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y), std::min(out.min.z, p.z)};
-    out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z)};
-  }
-  return out;
-}
-
-bool Overlap(const xkBox& a, const xkBox& b) {
-  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
-         a.min.z <= b.max.z && a.max.z >= b.min.z;
-}
-
-// True when an awake body of the record's world is near it.
-bool Kept(const xkDynObject& record) {
-  if (!record.world) return false;
-  const xkBox box = WorldBox(record);
-  for (const xkDynObject* other = record.world->firstActive; other; other = other->next) {
-    if (other != &record && !other->atRest && Overlap(box, other->step.sweptBox)) return true;
-  }
-  return false;
-}
-
-bool RecentlyFrozenHistory(const xkDynObject& record) {
-  return record.atRest && (record.mechanicsFlags & XK_MECH_NET_HISTORY) &&
-         xk_Mechanics_ClockMs() - record.restTime < XK_DYN_KEEP_FROZEN_MS;
-}
-
-void ServiceRecord(xkDynObject* record, xkDynPool* pool) {
-  if (!record->lump || record->parentLump || (record->physicsFlags & kSkippedByService)) return;
-  if (record->dynamicsMatrix.t.y < XK_DYN_KILL_HEIGHT) {
-    if (RecentlyFrozenHistory(*record)) return;
-    record->lump->local.t.y -= 1000.0f;
-    xk_DynPool_Unbind(record, pool);
-    return;
-  }
-  if (!record->atRest || RecentlyFrozenHistory(*record)) return;
-  if (!Kept(*record)) xk_DynPool_Unbind(record, pool);
 }
 
 // Clears a record for its next binding. It keeps what its pool gave it (shape and mass
@@ -325,6 +290,17 @@ xkDynPoolKind* xk_DynPool_Kind(int index) {
   return (index > 0 && index < XK_DYN_KIND_COUNT && g_kindDefined[index]) ? &g_kinds[index] : nullptr;
 }
 
+xkShape* xk_DynPool_KindShape(int index) {
+  const xkDynPoolKind* kind = xk_DynPool_Kind(index);
+  return kind ? kind->shape : nullptr;
+}
+
+const xkBox* xk_DynPool_TemplateBounds(const Lump* lump) {
+  const xkDynPoolKind* kind = KindOf(lump);
+  const xkDynObject* source = kind ? xk_DynObject_Of(kind->templateLump) : nullptr;
+  return source && source->shape ? &source->shape->bounds : nullptr;
+}
+
 int xk_DynPool_KindIndex(const Lump* lump) { return static_cast<int>(lump->dynamicsWord & 0xFFFFu); }
 uint16_t xk_DynPool_Flags(const Lump* lump) { return static_cast<uint16_t>(lump->dynamicsWord >> 16); }
 bool xk_DynPool_IsBroken(const Lump* lump) { return (xk_DynPool_Flags(lump) & XK_POOL_BROKEN) != 0; }
@@ -454,7 +430,7 @@ void xk_DynPool_ReleaseLump(Lump* lump) {
 void xk_DynPool_Service() {
   for (xkDynPool* pool : g_pools) {
     if (!pool) continue;
-    for (int i = g_servicePhase; i < pool->capacity; i += kServicePhases) ServiceRecord(&pool->records[i], pool);
+    for (int i = g_servicePhase; i < pool->capacity; i += kServicePhases) xk_DynPool_ServiceRecord(&pool->records[i], pool);
   }
   g_servicePhase = (g_servicePhase + 1) % kServicePhases;
 }

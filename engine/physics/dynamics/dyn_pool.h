@@ -134,6 +134,13 @@ void xk_DynPool_ReleaseLump(Lump* lump);
 // The pool service of a mechanics frame end: every fourth record from the phase on.
 void xk_DynPool_Service();
 
+// Frozen, and no body of its island ring holds bounce records still to be settled.
+bool xk_DynPool_FrozenAndSettled(const xkDynObject& object);
+// The shape a kind gives its records (null for no kind or none); the box of the shape of the
+// lump's kind's template body (null without kind, template body or shape).
+xkShape* xk_DynPool_KindShape(int index);
+const xkBox* xk_DynPool_TemplateBounds(const Lump* lump);
+
 int xk_DynPool_KindIndex(const Lump* lump);
 uint16_t xk_DynPool_Flags(const Lump* lump);
 bool xk_DynPool_IsBroken(const Lump* lump);

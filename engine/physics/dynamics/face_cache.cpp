@@ -138,16 +138,12 @@ int ActivatePooled(Lump* lump, const xkM34* accumulated, Lump* owner, bool* ordi
   xkDynPoolKind* kind = xk_DynPool_Kind(xk_DynPool_KindIndex(lump));
   const xkBox* query = xk_DynFace_QueryBox();
   const xkM34* queryMatrix = xk_DynFace_QueryMatrix();
-  const xkBox* bounds = nullptr;
-  if ((lump->flags & XK_LUMP_FLAG_HAS_COLLISION) && lump->collisionData) {
-    bounds = &static_cast<xkCollGeom*>(lump->collisionData)->bounds;
-  } else {
-    const xkDynObject* source = kind ? xk_DynObject_Of(kind->templateLump) : nullptr;
-    if (!source || !source->shape) {
-      *ordinary = true;
-      return 0;
-    }
-    bounds = &source->shape->bounds;
+  const xkBox* bounds = (lump->flags & XK_LUMP_FLAG_HAS_COLLISION) && lump->collisionData
+                            ? &static_cast<xkCollGeom*>(lump->collisionData)->bounds
+                            : xk_DynPool_TemplateBounds(lump);
+  if (!bounds) {
+    *ordinary = true;
+    return 0;
   }
   if (query && !xk_Box_OverlapsUnderMatrices(*bounds, accumulated, *query, queryMatrix)) return 0;
   xk_DynPool_Bind(lump, kind, xk_DynObject_Of(owner));

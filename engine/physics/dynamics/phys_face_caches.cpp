@@ -46,4 +46,6 @@ int xk_PhysCore_RefreshFaceCache(xkDynObject* body) {
   return result;
 }
 
+const xkDynObject* xk_PhysCore_RefreshingBody() { return g_refreshing; }
+
 }  // namespace XK

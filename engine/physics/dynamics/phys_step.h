@@ -79,6 +79,8 @@ void xk_PhysCore_ClearExtents();
 // overflows a list with a limit sets XK_PHYS_PARAM0 on its body (no world collision until it is
 // cleared). Returns the gather's result (0 when nothing was gathered).
 int xk_PhysCore_RefreshFaceCache(xkDynObject* body);
+// The body whose face cache is being gathered (binding pooled lumps it meets), or null.
+const xkDynObject* xk_PhysCore_RefreshingBody();
 // The speed-limit pre-pass over the world list from `first`: a body spinning faster than
 // 6.25 pi rad/s (12.5 pi with XK_PHYS_HIGH_SPIN), or a hinged body about its hinge, is slowed
 // to 5 pi (10 pi) by speed-limit rows solved with its island's articulation blocks, and its

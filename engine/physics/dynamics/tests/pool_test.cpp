@@ -10,7 +10,9 @@
 #include "engine/physics/coll_model.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 
@@ -51,6 +53,30 @@ protected:
     lump->local.t.y = height;
     EXPECT_EQ(xk_DynPool_SetLumpKind(lump, 7), 0);
     return lump;
+  }
+
+  // A body of the box shape at the origin, outside any pool; simulated in the default world
+  // when asked.
+  xkDynObject* Body(bool simulated) {
+    lumps.push_back(std::make_unique<Lump>());
+    Lump* lump = lumps.back().get();
+    EXPECT_EQ(xk_DynObject_AttachToLump(lump, nullptr, box.get()), lump);
+    xkDynObject* body = xk_DynObject_Of(lump);
+    body->mass = 1.0f;
+    body->step.workingMatrix = body->dynamicsMatrix;
+    if (simulated) EXPECT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), lump, nullptr, nullptr, XK_MECH_SIMULATED), 0);
+    return body;
+  }
+
+  // A face cache on the body, gathered for `box` in world space and built.
+  static xkDynFaceCache* GiveCache(xkDynObject* body, const xkBox& box) {
+    if (!body->faceCache) body->faceCache = xk_DynFaceCache_Create(body);
+    xkDynFaceCache* cache = body->faceCache;
+    xk_M34_SetIdentity(&cache->gatherMatrix);
+    xk_M34_SetIdentity(&cache->gatherInverse);
+    cache->gatherBox = box;
+    cache->valid = 1;
+    return cache;
   }
 
   std::unique_ptr<xkShape, ShapeFree> box{xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid)};
@@ -105,6 +131,50 @@ TEST_F(PoolTest, ExhaustedPoolRecyclesALowerPriorityRecord) {
   EXPECT_TRUE(xk_DynPool_Flags(lower) & XK_POOL_RECYCLED);
 }
 
+int g_exhausted = 0;
+void CountExhausted(int, Lump*) { ++g_exhausted; }
+
+// A body gathering its cache binds the pooled lumps it meets; the pool never takes back a record
+// the step is working with to make room for them.
+TEST_F(PoolTest, RecyclingSparesTheBodyGatheringItsCacheAndItsIsland) {
+  Define(1, HeightPriority);
+  xkDynPoolKind* kind = xk_DynPool_Kind(7);
+  kind->templateLump = Body(false)->lump;
+  kind->exhausted = CountExhausted;
+  Lump* held = KindLump(-0.5f);  // below the newcomer's priority, and near enough to gather it
+  Lump* root = lumps.emplace_back(std::make_unique<Lump>()).get();
+  Lump* newcomer = KindLump(0.0f);
+  ASSERT_EQ(Lump_AttachAsLastChild(newcomer, root), 0);
+  xkDynObject* gatherer = Body(false);
+  gatherer->step.islandNumber = 3;
+  const struct {
+    const char* name;
+    bool heldGathers;
+    int heldIsland;
+    bool recycled;
+  } cases[] = {{"another island", false, 4, true},
+               {"the gatherer's island", false, 3, false},
+               {"the gatherer itself", true, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_exhausted = 0;
+    ASSERT_EQ(xk_DynPool_BindTree(held, nullptr), XK_BIND_BOUND);
+    xkDynObject* record = xk_DynObject_Of(held);
+    record->step.islandNumber = c.heldIsland;
+    record->step.workingMatrix = record->dynamicsMatrix;
+    xkDynObject* body = c.heldGathers ? record : gatherer;
+    GiveCache(body, {})->valid = 0;
+    body->faceCache->rootLump = root;
+    xk_PhysCore_RefreshFaceCache(body);
+    EXPECT_EQ(xk_DynObject_Of(held) == nullptr, c.recycled);
+    EXPECT_EQ(xk_DynObject_Of(newcomer) != nullptr, c.recycled);
+    EXPECT_EQ(g_exhausted, c.recycled ? 0 : 1);
+    xk_DynPool_UnbindTree(newcomer);
+    xk_DynPool_UnbindTree(held);
+  }
+  Lump_Unlink(newcomer);  // the fixture owns it, not its parent
+}
+
 TEST_F(PoolTest, ServiceChecksEachRecordEveryFourthFrameAndTakesBackFallenBodies) {
   Define(1);
   Lump* lump = KindLump();
@@ -135,6 +205,67 @@ TEST_F(PoolTest, FrozenRecordWithNothingNearIsUnbound) {
   xk_DynPool_Service();
   EXPECT_EQ(xk_DynObject_Of(lump), nullptr);
   EXPECT_EQ(xk_DynPool_Get(1)->bound, 0);
+}
+
+TEST_F(PoolTest, FrozenRecordStaysBoundWhileANearbyBodysBuiltCacheHoldsIt) {
+  Define(1);
+  Lump* lump = KindLump();
+  xkDynObject* keeper = Body(true);
+  std::unique_ptr<xkDynFaceList, decltype(&xk_DynFaceList_Free)> store{xk_DynFaceList_Create(16), xk_DynFaceList_Free};
+  const xkBox near = {{-1, -1, -1}, {1, 1, 1}};
+  const xkBox far = {{10, 10, 10}, {12, 12, 12}};
+  const struct {
+    const char* name;
+    bool built;
+    xkBox box;
+    bool keeperFrozen, keeperBounces, listOverwritten, recordBounces;
+    bool kept, recordCacheRebuilt, keeperCacheRebuilt;
+  } cases[] = {
+      {"awake keeper holds it", true, near, false, false, false, false, true, false, false},
+      {"cache not built", false, near, false, false, false, false, false, false, false},
+      {"cache gathered elsewhere", true, far, false, false, false, false, false, false, false},
+      {"frozen keeper's faces overwritten", true, near, true, false, true, false, false, false, true},
+      {"frozen settled keeper", true, near, true, false, false, false, true, true, false},
+      {"frozen keeper still bouncing", true, near, true, true, false, false, true, false, false},
+      {"record still bouncing", true, far, false, false, false, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(xk_DynPool_BindTree(lump, nullptr), XK_BIND_BOUND);
+    xkDynObject* record = xk_DynObject_Of(lump);
+    ASSERT_EQ(record->atRest, 1);
+    GiveCache(record, near);
+    record->step.bounceRecords = c.recordBounces ? 1 : 0;
+    xkDynFaceCache* cache = GiveCache(keeper, c.box);
+    cache->valid = c.built ? 1 : 0;
+    cache->list->store = c.listOverwritten ? store.get() : nullptr;
+    cache->list->generation = store->generation - 2;
+    keeper->atRest = c.keeperFrozen ? 1 : 0;
+    keeper->step.bounceRecords = c.keeperBounces ? 1 : 0;
+    for (int frame = 0; frame < 4; ++frame) xk_DynPool_Service();  // the record is checked once
+    EXPECT_EQ(xk_DynObject_Of(lump) != nullptr, c.kept);
+    EXPECT_EQ(record->faceCache->valid == 0, c.recordCacheRebuilt);
+    EXPECT_EQ(cache->valid == 0, !c.built || c.keeperCacheRebuilt);
+    cache->list->store = nullptr;
+    record->step.bounceRecords = 0;
+    xk_DynPool_UnbindTree(lump);
+  }
+}
+
+TEST_F(PoolTest, ServiceBoxIsTheSweptBoxOfASimulatedRecordOrItsGeometrysBox) {
+  Define(1);
+  xk_DynPool_Kind(7)->mechanicsFlags = XK_MECH_SIMULATED;
+  Lump* lump = KindLump();
+  GiveCache(Body(true), {{4, -1, -1}, {6, 1, 1}});
+  ASSERT_EQ(xk_DynPool_BindTree(lump, nullptr), XK_BIND_BOUND);
+  xkDynObject* record = xk_DynObject_Of(lump);
+  record->atRest = 1;
+  record->step.sweptBox = {{-0.5f, -0.5f, -0.5f}, {4.5f, 0.5f, 0.5f}};  // it moved towards the keeper
+  for (int frame = 0; frame < 4; ++frame) xk_DynPool_Service();
+  EXPECT_NE(xk_DynObject_Of(lump), nullptr);
+  record->step.sweptBox = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+  for (int frame = 0; frame < 4; ++frame) xk_DynPool_Service();
+  EXPECT_EQ(xk_DynObject_Of(lump), nullptr);
 }
 
 TEST_F(PoolTest, CrushableFirstFormWithOwnerDataIsNeverUnbound) {
