@@ -30,7 +30,9 @@ xkV3 AxisOf(const xkDynObject& body, const xkV3& local) {
 }
 
 // Moves the body along the unit axis by the error's part along it; the same amount leaves the
-// error, which is what is still to be corrected afterwards.
+// error, which is what is still to be corrected afterwards. (Adding it to the error instead
+// would undo part of the move along a second axis that is not square to the first: with the axes
+// 45 degrees apart an anchor 0.1 m off along the first axis stays 0.1 m off.)
 void CorrectAlong(xkDynObject* body, const xkV3& axis, xkV3* error) {
   xkV3 step;
   xk_V3_ScaleInto(&step, axis, xk_V3_Dot(axis, *error));

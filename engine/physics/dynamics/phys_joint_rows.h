@@ -27,8 +27,8 @@ int xk_PhysForce_CountRows(xkDynObject* root, xkDynObject* partner);
 // cleared. Linear rows are of kind 33 when the joint has a force callback (else 32), angular
 // rows 97 with a torque callback (else 96). Call xk_PhysForce_CountRows first.
 int xk_PhysForce_BuildRows(xkDynObject* root, xkConstraintRow* rows, bool* weak);
-// The target of each joint row: the speed along the row that brings the joint's anchors (or
-// axes) together at the end of the tick, from the bodies' working poses.
+// The target of each joint row: the speed along the row that closes, over the tick, the gap
+// between the joint's anchors (or axes) at the start of the tick, less the row's present speed.
 void xk_PhysForce_JointTargets(float* targets, const xkConstraintRow* rows, int count);
 // Turns the partner side of each joint row back onto the row's own axis as body A now holds
 // it, and sets both arms of each linear row back to the anchors as they stood at the start of
