@@ -68,7 +68,10 @@ int DepthRowsFirst(xkConstraintRow* rows, int from, int end) {
 // the working poses from how far they are off and the swept ones and the limit contacts from
 // their bodies' speeds; carried rows (from `carried` on) 0: they only keep this pass's impulses
 // from driving their contacts closer. Contacts found at the working poses are moved ahead of
-// the swept ones. True when some new row needs an impulse.
+// the swept ones. True when the pass is to be solved: some block row, speed-limit row or
+// contact found at the working poses needs an impulse, or the sweep found a contact. Swept
+// contacts are solved whether or not they still close: a pair that keeps being found without
+// closing takes a growing boost on its earliest contact until the sweep no longer meets it.
 bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* targets) {
   bool needed = false;
   xk_PhysCore_BlockTargets(g_blocks, rows, targets);
@@ -83,7 +86,8 @@ bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* tar
     // run the same pass again, unchanged, until the pass limit.
     if (targets[i] > XK_SOLVER_ENTER_SHORTFALL) needed = true;
   }
-  if (swept < carried && !xk_PhysForce_ContactTargets(0, 0, targets + swept, rows + swept, carried - swept)) {
+  if (swept < carried) {
+    xk_PhysForce_ContactTargets(0, 0, targets + swept, rows + swept, carried - swept);
     needed = true;
   }
   std::fill(targets + carried, targets + len, 0.0f);
@@ -163,13 +167,6 @@ void TouchIdle(const xkConstraintRow* rows, const float* impulses, int len) {
   }
 }
 
-bool AnyImpulse(const float* impulses, int len) {
-  for (int i = 0; i < len; ++i) {
-    if (std::fabs(impulses[i]) > kImpulseEpsilon) return true;
-  }
-  return false;
-}
-
 // The rows found for this pass, block rows first: the speed-limit rows of the island alone when
 // it has any, else its contacts. Returns the row count; *joints tells where the block rows end.
 int NewRows(xkDynObject* body, xkDynWorld* world, xkConstraintRow* current, int* joints) {
@@ -247,7 +244,6 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
     xk_PhysCore_TouchRows(current, len);
     return -len;
   }
-  if (!AnyImpulse(impulses, len)) return 0;
   xkDynObject* released = RecordImpulses(current, impulses, newRows, len);
   if (xkPhysContactCallback callback = xk_PhysCore_ContactCallback()) xk_PhysCore_CallInLumpTerms(callback, current, len);
   if (g_state.speedLimit && g_state.energyReference == 0.0f) g_state.energyReference = xk_PhysCore_IslandEnergy(body);

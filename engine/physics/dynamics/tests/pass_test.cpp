@@ -7,6 +7,8 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_contact_pass.h"
+#include "engine/physics/dynamics/phys_contacts.h"
+#include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_island_contacts.h"
 #include "engine/physics/dynamics/phys_lump_terms.h"
 #include "engine/physics/dynamics/phys_pass_checks.h"
@@ -85,6 +87,69 @@ TEST(Passes, ExtraContactsAreAskedForUnlessTheBodySkipsTheWorld) {
     sandbox.Step(1);
     EXPECT_EQ(g_extraCalls > 0, c.asked);
   }
+}
+
+xkDynObject* g_held = nullptr;
+// One contact holding the body against the world from below, its target fixed at 0: never
+// closing.
+int HoldFromBelow(Lump*, void* out) {
+  xkConstraintRow row = {};
+  row.fraction = 0.5f;
+  row.bodyA = g_held;
+  row.kind = XK_ROW_FIXED_TARGET;
+  const xkV3 below = {g_held->dynamicsMatrix.t.x, g_held->dynamicsMatrix.t.y - 0.25f, g_held->dynamicsMatrix.t.z};
+  xk_PhysContact_FillSide(g_held, below, {0, 1.0f, 0}, &row.armA, &row.directionA, &row.responseA);
+  std::memcpy(out, &row, sizeof row);
+  return 1;
+}
+
+std::vector<float> g_summaryImpulses;
+void SummaryImpulses(const xkConstraintRow* rows, int count) {
+  for (int i = 0; i < count; ++i) g_summaryImpulses.push_back(rows[i].depth);
+}
+
+// A contact found without closing is solved all the same: a pass whose solve gives no impulse
+// still stamps the new rows' bodies, so that they are searched again, shows its rows to the
+// contact callback and carries them; found again in the next pass as the earliest contact of
+// the same pair, it takes the boost (0.5) and pushes the body off.
+TEST(Passes, AContactFoundWithoutClosingIsSolvedAndBoostedWhenFoundAgain) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
+  g_held = box;
+  box->extraContactsCallback = HoldFromBelow;
+  struct Passes {
+    Passes() { xk_PhysCore_BeginPasses(); }
+    ~Passes() {
+      xk_PhysCore_PassState().passNumber = 0;
+      xk_PhysCore_SetContactCallback(nullptr);
+    }
+  } passes;
+  // A closing contact clears any boost a body at the same address left behind.
+  xkConstraintRow closing = {};
+  closing.kind = XK_ROW_FIXED_TARGET;
+  closing.depth = 1.0f;
+  closing.bodyA = box;
+  float target = 0.0f;
+  xk_PhysForce_ContactTargets(0, 0, &target, &closing, 1);
+
+  xk_PhysCore_PrepareBody(box);
+  xk_PhysCore_SetContactCallback(SummaryImpulses);
+  g_summaryImpulses.clear();
+  xkConstraintRow first[XK_ROW_BUFFER_ROWS], second[XK_ROW_BUFFER_ROWS];
+  xk_PhysCore_PassState().passNumber = 1;
+  const int result = xk_PhysCore_ResolvePass(box, first, box->world, second, 0);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(g_summaryImpulses, std::vector<float>{0.0f});
+  EXPECT_EQ(box->step.touchedStamp, 1);
+  EXPECT_FLOAT_EQ(box->linearVelocity.y, 0.0f);
+
+  g_summaryImpulses.clear();
+  xk_PhysCore_PassState().passNumber = 2;
+  xk_PhysCore_ResolvePass(box, second, box->world, first, result);
+  ASSERT_EQ(g_summaryImpulses.size(), 1u);
+  EXPECT_NEAR(g_summaryImpulses[0], 0.5f, 1e-4f);
+  EXPECT_NEAR(box->linearVelocity.y, 0.5f, 1e-4f);
 }
 
 int g_frozenAsked = 0;
