@@ -15,6 +15,11 @@ int xk_CollModel_TriangleCount(const Model* model)
     return model && g_access.triangleCount && g_access.triangle ? g_access.triangleCount(model) : 0;
 }
 
+bool xk_CollModel_Bounds(const Model* model, xkBox* out)
+{
+    return model && g_access.bounds && g_access.bounds(model, out);
+}
+
 xkShape* xk_CollModel_CreateShape(Model* model, int method)
 {
     return model && g_access.shape ? g_access.shape(model, method) : nullptr;

@@ -43,6 +43,8 @@ struct CollModelAccess {
     // Fills the material fields of a face from a lump's material override; one that is not a
     // material leaves the face without one.
     void (*material)(const ReferenceCount* material, CollModelFace* out) = nullptr;
+    // The box around the model's triangles in its own frame; false when the model has none.
+    bool (*bounds)(const Model* model, xkBox* out) = nullptr;
 };
 
 // Installs the accessors (copied). Main thread, while no query runs.
@@ -50,6 +52,8 @@ void xk_CollModel_SetAccess(const CollModelAccess& access);
 const CollModelAccess& xk_CollModel_GetAccess();
 // The triangle count of a model through the accessors; 0 without them or without a model.
 int xk_CollModel_TriangleCount(const Model* model);
+// The model's box through the accessors; false without them, without a model or without a box.
+bool xk_CollModel_Bounds(const Model* model, xkBox* out);
 // A model's shape through the accessors (see CollModelAccess::shape); null without them, without
 // a model or for an unknown method.
 xkShape* xk_CollModel_CreateShape(Model* model, int method);

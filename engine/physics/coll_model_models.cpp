@@ -54,6 +54,12 @@ bool Checksum(Model* model, bool rotated, uint32_t* out)
     return true;
 }
 
+bool Bounds(const Model* model, XK::xkBox* out)
+{
+    XK::xk_Model_GetBounds(model, out, nullptr);
+    return out->min.x <= out->max.x && out->min.y <= out->max.y && out->min.z <= out->max.z;
+}
+
 XK::xkShape* Shape(Model* model, int method)
 {
     XK::xkShape* shape = XK::xk_Shape_CreateFromModel(nullptr, model, method);
@@ -72,5 +78,6 @@ void xk_Physics_InstallModelCollisionAccess()
     access.checksum = Checksum;
     access.shape = Shape;
     access.material = OverrideMaterial;
+    access.bounds = Bounds;
     XK::xk_CollModel_SetAccess(access);
 }

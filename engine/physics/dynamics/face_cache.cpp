@@ -150,6 +150,15 @@ int ActivatePooled(Lump* lump, const xkM34* accumulated, Lump* owner, bool* ordi
   return 0;
 }
 
+// False when the model's box, placed by the lump's matrix, misses the query box: none of its
+// triangles can touch it. A model without a box is read triangle by triangle.
+bool ModelMayTouchQuery(const Lump* lump, const xkM34* accumulated) {
+  xkBox bounds;
+  const xkBox* query = xk_DynFace_QueryBox();
+  return !query || !xk_CollModel_Bounds(lump->GetModel(), &bounds) ||
+         xk_Box_OverlapsUnderMatrices(bounds, accumulated, *query, xk_DynFace_QueryMatrix());
+}
+
 }  // namespace
 
 xkDynFaceCache* xk_DynFaceCache_Create(xkDynObject*) {
@@ -246,7 +255,7 @@ int xk_DynFaceList_GatherLump(Lump* lump, xkDynFaceList* list, const xkM34* accu
     const int result = ActivatePooled(lump, accumulated, owner, &ordinary);
     if (!ordinary) return result;
   }
-  if (lump->GetType() == kModelLump && list && (lump->collisionBits & lumpMask) == lumpValue) {
+  if (lump->GetType() == kModelLump && list && (lump->collisionBits & lumpMask) == lumpValue && ModelMayTouchQuery(lump, accumulated)) {
     if (xk_DynFaceList_GatherModel(lump, list, accumulated, materialMask, materialValue)) return DYNFACE_LIST_FULL;
   }
   for (Lump* child = lump->GetFirstChild(); child; child = child->nextSibling) {

@@ -40,11 +40,6 @@ xkBox ServiceBox(const xkDynObject& record) {
   return box;
 }
 
-bool Overlap(const xkBox& a, const xkBox& b) {
-  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
-         a.min.z <= b.max.z && a.max.z >= b.min.z;
-}
-
 // A body keeps the box when its built cache covers it and it is awake or its faces are still
 // there; a frozen body whose faces were overwritten gathers again instead.
 bool KeepsBox(xkDynObject* body, const xkBox& box) {
@@ -52,7 +47,7 @@ bool KeepsBox(xkDynObject* body, const xkBox& box) {
   if (!cache || !cache->valid) return false;
   xkBox local;
   xk_Box_Transform(&local, box, cache->gatherInverse);
-  if (!Overlap(local, cache->gatherBox)) return false;
+  if (!xk_Box_Overlaps(local, cache->gatherBox)) return false;
   if (!body->atRest || xk_DynFaceList_IsValid(cache->list)) return true;
   cache->valid = 0;
   return false;

@@ -1,5 +1,6 @@
 #include "engine/physics/tests/coll_test_mesh.h"
 
+#include "engine/maths/box.h"
 #include "engine/physics/coll_model.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/lump_object.h"
@@ -141,6 +142,16 @@ void xk_TestMesh_InstallAccess()
         out->substance = t.substance;
     };
     access.checksum = Checksum;
+    access.bounds = [](const Model* model, xkBox* out) {
+        const auto& triangles = MeshOf(model)->triangles;
+        if (triangles.empty())
+            return false;
+        *out = {triangles[0].corners[0], triangles[0].corners[0]};
+        for (const TestTriangle& t : triangles)
+            for (const xkV3& p : t.corners)
+                xk_Box_UnionInPlace(out, {p, p});
+        return true;
+    };
     access.material = [](const ReferenceCount* material, CollModelFace* out) {
         const auto* test = dynamic_cast<const TestMaterial*>(material);
         out->hasMaterial = test != nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -113,6 +115,59 @@ TEST(FaceCache, TheWalkCarriesChildMatricesMirrorsAndSkipsHiddenSubtrees) {
   root.flags |= XK_LUMP_FLAG_NO_BOUNDS;
   ASSERT_EQ(c.Gather(&root, kUnitBox), 0);
   EXPECT_EQ(c.cache->list->count, 0);
+}
+
+// Triangle reads through the accessors, counted around the installed reader.
+int g_triangleReads = 0;
+void (*g_readTriangle)(const Model*, int, CollModelFace*) = nullptr;
+void CountedTriangle(const Model* model, int face, CollModelFace* out) {
+  ++g_triangleReads;
+  g_readTriangle(model, face, out);
+}
+
+// The faces a gather keeps, and how many triangles it read.
+std::pair<std::vector<xkDynFace>, int> GatherCounted(Cache& c, Lump* root, const xkBox& box) {
+  g_triangleReads = 0;
+  EXPECT_EQ(c.Gather(root, box), 0);
+  const auto* faces = static_cast<const xkDynFace*>(c.cache->list->entries);
+  return {std::vector<xkDynFace>(faces, faces + c.cache->list->count), g_triangleReads};
+}
+
+TEST(FaceCache, AModelWhoseBoxMissesTheQueryIsNotReadAndTheFacesAreTheSame) {
+  std::mt19937 random(3);
+  TestMesh soup = xk_TestMesh_Soup(200, 2.0f, random);
+  Lump root;
+  const struct {
+    xkV3 at;
+    float turn;
+  } placements[] = {{{0, 0, 0}, 0}, {{2.2f, 0, 0}, 45}, {{1.2f, 2.5f, 0.5f}, 30}, {{30, 0, 0}, 0}};
+  for (const auto& p : placements) {
+    Lump* part = xk_TestMesh_MakeLump(&soup, "part");
+    part->local = *xk_M34_GetIdentity();
+    xk_M34_PostRotateY(&part->local, p.turn);
+    part->local.t = p.at;
+    Lump_AttachToParent(part, &root);
+  }
+  Cache c;
+  CollModelAccess access = xk_CollModel_GetAccess();
+  g_readTriangle = access.triangle;
+  access.triangle = CountedTriangle;
+  xk_CollModel_SetAccess(access);
+  const xkBox box = {{-0.5f, -0.5f, -0.5f}, {1.5f, 0.5f, 0.5f}};
+  const auto [culled, culledReads] = GatherCounted(c, &root, box);
+  access.bounds = nullptr;
+  xk_CollModel_SetAccess(access);
+  const auto [all, allReads] = GatherCounted(c, &root, box);
+  EXPECT_EQ(allReads, 4 * 200);
+  EXPECT_EQ(culledReads, 2 * 200);  // the raised and the distant copies are passed by
+  ASSERT_EQ(culled.size(), all.size());
+  ASSERT_FALSE(all.empty());
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(culled[i].lump, all[i].lump);
+    EXPECT_EQ(culled[i].faceIndex, all[i].faceIndex);
+    EXPECT_EQ(std::memcmp(culled[i].corners, all[i].corners, sizeof all[i].corners), 0);
+  }
+  xk_TestMesh_InstallAccess();
 }
 
 TEST(FaceCache, ALumpTakesPartWhenItsCollisionBitsPassTheLumpMask) {
