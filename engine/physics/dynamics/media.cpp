@@ -118,14 +118,42 @@ bool Test(xkDynMembership& m, xkDynRegion* n, bool had) {
   return true;
 }
 
-void FreeTree(xkDynRegion* node) {
-  while (node) {
-    xkDynRegion* next = node->next;
-    FreeTree(node->firstChild);
-    xk_Mem_Free(node->handle);
-    xk_Mem_Free(node);
-    node = next;
+// Takes the node out of its parent's child list.
+void Unlink(xkDynRegion* node) {
+  if (node->parent) {
+    xkDynRegion** link = &node->parent->firstChild;
+    while (*link && *link != node) link = &(*link)->next;
+    if (*link) *link = node->next;
   }
+  node->parent = node->next = nullptr;
+}
+
+void JoinSet(xkDynRegion* node, xkDynRegionSet* set) {
+  node->set = set;
+  for (xkDynRegion* child = node->firstChild; child; child = child->next) JoinSet(child, set);
+}
+
+// True when a membership of any set is in the tree of `top`.
+bool TreeInUse(const xkDynRegion* top) {
+  for (const xkDynRegionSet* set : g_sets) {
+    if (!set) continue;
+    for (const xkDynMembership* m = set->memberships; m; m = m->nextInSet) {
+      for (const xkDynRegion* node = m->current; node; node = node->parent) {
+        if (node == top) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void FreeNodes(xkDynRegion* node) {
+  for (xkDynRegion* child = node->firstChild; child;) {
+    xkDynRegion* next = child->next;
+    FreeNodes(child);
+    child = next;
+  }
+  xk_Mem_Free(node->handle);
+  xk_Mem_Free(node);
 }
 
 void SetDrag(xkDynAction** slot, Lump* lump, const xkV3& vector, bool angular) {
@@ -164,10 +192,12 @@ int xk_Media_Initialise() {
 }
 
 void xk_Media_Shutdown() {
+  for (xkDynRegionSet* set : g_sets) {
+    while (set && set->memberships) xk_Region_Leave(set->memberships->lump, set);
+  }
   for (xkDynRegionSet*& set : g_sets) {
     if (!set) continue;
-    while (xkDynMembership* m = set->memberships) xk_Region_Leave(m->lump, set);
-    FreeTree(set->root);
+    if (set->root) xk_Region_FreeTree(set->root);
     xk_Mem_Free(set);
     set = nullptr;
   }
@@ -270,23 +300,32 @@ xkDynRegion* xk_Region_CreateNode(xkShape* volume, xkDynMedium* medium) {
 }
 
 void xk_Region_AddNode(xkDynRegion* node, xkDynRegionSet* set) {
-  node->set = set;
   if (!set->root) {
+    JoinSet(node, set);
     set->root = node;
     return;
   }
-  node->parent = set->root;
-  node->next = set->root->firstChild;
-  set->root->firstChild = node;
+  xk_Region_LinkNode(node, set->root);
+}
+
+void xk_Region_LinkNode(xkDynRegion* node, xkDynRegion* parent) {
+  Unlink(node);
+  JoinSet(node, parent->set);
+  node->parent = parent;
+  node->next = parent->firstChild;
+  parent->firstChild = node;
+}
+
+int xk_Region_FreeTree(xkDynRegion* node) {
+  if (TreeInUse(node)) return DYN_ERR_REGION_IN_USE;
+  Unlink(node);
+  if (node->set && node->set->root == node) node->set->root = nullptr;
+  FreeNodes(node);
+  return 0;
 }
 
 void xk_Region_RemoveNode(xkDynRegion* node) {
-  if (node->parent) {
-    xkDynRegion** link = &node->parent->firstChild;
-    while (*link && *link != node) link = &(*link)->next;
-    if (*link) *link = node->next;
-  }
-  node->parent = node->next = nullptr;
+  Unlink(node);
   if (!node->set) return;
   for (xkDynMembership* m = node->set->memberships; m; m = m->nextInSet) {
     if (m->current == node) m->current = nullptr;
@@ -322,6 +361,13 @@ int xk_Region_JoinWithMediumFlags(Lump* lump, int mode, uint32_t flags, bool wit
 }
 
 void xk_Media_SetMediumChangeHook(xkMediumChangeHook hook) { g_changeHook = hook; }
+
+int xk_Media_SetMediumFlags(Lump* lump, uint32_t flags) {
+  xkDynObject* o = xk_DynObject_Of(lump);
+  if (!o) return DYN_ERR_NO_ELEMENT;
+  o->mediumFlags = flags;
+  return 0;
+}
 
 int xk_Region_Leave(Lump* lump, xkDynRegionSet* set) {
   xkDynObject* o = xk_DynObject_Of(lump);

@@ -100,8 +100,16 @@ void xk_Media_Apply(Lump* lump, const xkDynMedium* medium, uint32_t mediumFlags,
 xkDynRegionSet* xk_Region_CreateSet(xkDynRegion* root, float period);
 // A new node with the volume (not linked) whose handle carries the medium; null out of memory.
 xkDynRegion* xk_Region_CreateNode(xkShape* volume, xkDynMedium* medium);
+// The node (with its subtree) becomes the set's root when it has none, else the root's first child.
 void xk_Region_AddNode(xkDynRegion* node, xkDynRegionSet* set);
+// Links the node (with its subtree) as the parent's first child, in the parent's set; a node
+// linked elsewhere is taken out there first.
+void xk_Region_LinkNode(xkDynRegion* node, xkDynRegion* parent);
+// Unlinks the node from its parent; memberships whose current node it is lose it.
 void xk_Region_RemoveNode(xkDynRegion* node);
+// Unlinks and frees the node, its subtree and their handles (not their volumes or media).
+// 221 (nothing freed) while a membership is in one of them.
+int xk_Region_FreeTree(xkDynRegion* node);
 // Membership of the global set with the medium flags (bit 0 gravity, bit 1 drag) and mode (1:
 // media reach the object's children); with mode 2 the object's children join too, and with
 // withSiblings its next objects. 0, 212 or 14.
@@ -111,6 +119,9 @@ int xk_Region_JoinWithMediumFlags(Lump* lump, int mode, uint32_t flags, bool wit
 // The hook told of current-medium changes by the default enter callback and the service's
 // default-medium branch; null for none.
 void xk_Media_SetMediumChangeHook(xkMediumChangeHook hook);
+// The object's medium flags (bit 0 gravity, bit 1 drag), which its media are applied with from
+// then on. 0 or 212.
+int xk_Media_SetMediumFlags(Lump* lump, uint32_t flags);
 int xk_Region_Leave(Lump* lump, xkDynRegionSet* set);
 void xk_Region_LeaveAll(Lump* lump);
 // The periodic service at `now` seconds of game time.

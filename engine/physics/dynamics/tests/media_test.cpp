@@ -76,9 +76,7 @@ TEST(Media, AMemberGetsTheMediumOfTheRegionItIsIn) {
 
   EXPECT_EQ(xk_Region_Leave(box->lump, xk_Region_GlobalSet()), 0);
   EXPECT_EQ(xk_Region_Leave(box->lump, xk_Region_GlobalSet()), DYN_ERR_NO_MEMBERSHIP);
-  xk_Region_RemoveNode(water);
-  xk_Mem_Free(water->handle);
-  xk_Mem_Free(water);
+  EXPECT_EQ(xk_Region_FreeTree(water), 0);
   xk_Shape_Free(pool);
 }
 
@@ -95,18 +93,24 @@ protected:
   }
   void TearDown() override {
     xk_Media_SetMediumChangeHook(nullptr);
-    for (xkDynRegion* node : {deep, water}) {
-      if (!node) continue;
-      xk_Region_RemoveNode(node);
-      xk_Mem_Free(node->handle);
-      xk_Mem_Free(node);
-    }
+    if (water) EXPECT_EQ(xk_Region_FreeTree(water), 0);
     xk_Shape_Free(pool);
+    xk_Shape_Free(deepShape);
   }
   xkDynMembership* Membership(const xkDynObject* o) { return static_cast<xkDynMembership*>(o->regionMemberships); }
 
   PhysSandbox sandbox;
+  // A deeper pool below y = -2 under the water, linked by the tests that use it.
+  void MakeDeep() {
+    xk_Form_As<xkPolyForm>(deepShape->forms)->poly.bounds = {{-5, -5, -5}, {5, -2, 5}};
+    xk_Shape_UpdateBounds(deepShape);
+    deep = xk_Region_CreateNode(deepShape, xk_Media_Water());
+    ASSERT_NE(deep, nullptr);
+    xk_Region_LinkNode(deep, water);
+  }
+
   xkShape* pool = xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid);
+  xkShape* deepShape = xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid);
   xkDynRegion* water = nullptr;
   xkDynRegion* deep = nullptr;
 };
@@ -139,13 +143,7 @@ struct Calls {
 // Entering a region and its child at once enters the region too: with code 1, after leaving it
 // for the child, unless the child keeps its parent.
 TEST_F(RegionTest, EnteringAChildAlsoEntersItsParent) {
-  xkShape* deepShape = xk_Shape_Create(nullptr, xkFormKind::AlignedCuboid);
-  xk_Form_As<xkPolyForm>(deepShape->forms)->poly.bounds = {{-5, -5, -5}, {5, -2, 5}};
-  xk_Shape_UpdateBounds(deepShape);
-  deep = xk_Region_CreateNode(deepShape, xk_Media_Water());
-  deep->parent = water;
-  deep->set = water->set;
-  water->firstChild = deep;
+  MakeDeep();
   water->enter = Calls::Enter;
   water->leave = Calls::Leave;
   const struct {
@@ -162,9 +160,35 @@ TEST_F(RegionTest, EnteringAChildAlsoEntersItsParent) {
     EXPECT_EQ(Calls::seen, c.calls) << c.childFlags;
     xk_Region_LeaveAll(box->lump);
   }
-  deep->parent = nullptr;
-  water->firstChild = nullptr;
-  xk_Shape_Free(deepShape);
+}
+
+// A tree with a member in it is not freed; once the member has left, the whole tree goes.
+TEST_F(RegionTest, ARegionTreeInUseIsNotFreed) {
+  MakeDeep();
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, -3, 0));
+  ASSERT_EQ(xk_Region_Join(box->lump, 0, 1), 0);
+  xk_Region_Update(0.0f);
+  ASSERT_EQ(Membership(box)->current, deep);
+  xkDynRegion* root = xk_Region_GlobalSet()->root;
+  EXPECT_EQ(xk_Region_FreeTree(water), DYN_ERR_REGION_IN_USE);
+  EXPECT_EQ(root->firstChild, water);
+  EXPECT_EQ(deep->parent, water);
+  ASSERT_EQ(xk_Region_Leave(box->lump, xk_Region_GlobalSet()), 0);
+  EXPECT_EQ(xk_Region_FreeTree(water), 0);
+  EXPECT_EQ(root->firstChild, nullptr);
+  water = deep = nullptr;
+}
+
+// The medium flags choose which media actions the service gives the object.
+TEST_F(RegionTest, MediumFlagsChooseGravityAndDrag) {
+  xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 3, 0));
+  box->linearVelocity = {2, 0, 0};
+  ASSERT_EQ(xk_Region_Join(box->lump, 0, 1), 0);
+  EXPECT_EQ(xk_Media_SetMediumFlags(box->lump, 2), 0);
+  xk_Region_Update(0.0f);
+  EXPECT_EQ(box->gravityAction, nullptr);
+  EXPECT_NE(box->linearDragAction, nullptr);
+  EXPECT_EQ(xk_Media_SetMediumFlags(nullptr, 1), DYN_ERR_NO_ELEMENT);
 }
 
 struct Changes {
