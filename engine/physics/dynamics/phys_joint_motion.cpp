@@ -60,7 +60,10 @@ bool CorrectAnchor(xkDynObject* body, int kind, const xkV3& a1, const xkV3& a2, 
   }
 }
 
-// The joint's translational kind as the moves use it: rotational kind 4 holds the anchor fully.
+// The joint's translational kind as the moves and the corrections use it: rotational kind 4
+// holds the anchor fully (its pair block holds it along the hinge axis, the rows along the two
+// linear axes). Corrected by its own kind 2 after a parent shifted, such a hinge would keep the
+// shift's part along its axis as a gap in the pose the tick ends with.
 int TranslationalKind(const xkDynJoint& joint) { return joint.rotationalKind == 4 ? 3 : joint.translationalKind; }
 
 void RotateIntoBody(xkV3* out, const xkV3& v, const xkDynObject& from, const xkDynObject& to) {

@@ -280,6 +280,67 @@ TEST_F(Motion, AnAttachedChildRidesOnItsParent) {
   ExpectNear(child.linearVelocity, turn, 1e-5f, "child velocity");
 }
 
+// After a parent was shifted, each child's anchor is put back onto the parent's by the child's
+// translational kind (a hinge whose pair block holds the anchor along its axis, fully), and the
+// child's own children follow it.
+TEST_F(Motion, CorrectingJointsPutsEachChildsAnchorBackByItsKind) {
+  struct Case {
+    const char* name;
+    uint8_t rotational, translational;
+    xkV3 anchorAfter;  // the child's anchor starts at (0, -1, 0), the parent's is moved to (0.1, -0.8, 0.3)
+  };
+  const Case cases[] = {
+      {"free", 0, 0, {0, -1, 0}},
+      {"held on x", 0, 1, {0.1f, -1, 0}},
+      {"held on x and y", 0, 2, {0.1f, -0.8f, 0}},
+      {"held fully", 0, 3, {0.1f, -0.8f, 0.3f}},
+      {"hinge with a pair block", 4, 2, {0.1f, -0.8f, 0.3f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xkDynObject parent, child, grandchild;
+    for (xkDynObject* body : {&parent, &child, &grandchild}) Init(body, {1, 1, 1});
+    parent.firstChild = &child;
+    child.parent = &parent;
+    child.firstChild = &grandchild;
+    grandchild.parent = &child;
+    xkDynJoint joint = {}, below = {};
+    joint.rotationalKind = c.rotational;
+    joint.translationalKind = c.translational;
+    joint.anchorOnBody = {0, 1, 0};
+    joint.anchorOnPartner = {0, -1, 0};
+    joint.linearAxes[0] = {1, 0, 0};
+    joint.linearAxes[1] = {0, 1, 0};
+    child.parentJoint = &joint;
+    child.step.workingMatrix.t = {0, -2, 0};
+    below.translationalKind = 3;
+    below.anchorOnBody = {0, 0.5f, 0};
+    below.anchorOnPartner = {0, -1, 0};
+    grandchild.parentJoint = &below;
+    grandchild.step.workingMatrix.t = {1, -3.5f, 1};
+    parent.step.workingMatrix.t = {0.1f, 0.2f, 0.3f};
+    xk_PhysCore_CorrectJoints(&parent);
+    ExpectNear(WorldPoint(child, joint.anchorOnBody), c.anchorAfter, 1e-6f, "child");
+    ExpectNear(WorldPoint(grandchild, below.anchorOnBody), WorldPoint(child, below.anchorOnPartner), 1e-6f,
+               "grandchild");
+  }
+  // An attached child takes its place on the parent.
+  xkDynObject parent, child;
+  Init(&parent, {1, 1, 1});
+  Init(&child, {1, 1, 1});
+  parent.firstChild = &child;
+  child.parent = &parent;
+  child.physicsFlags = XK_PHYS_ATTACHED;
+  xk_M34_SetRotationZ(&child.relativeMatrix, 90.0f);
+  child.relativeMatrix.t = {0, -2, 0};
+  parent.step.workingMatrix.t = {0.1f, 0.2f, 0.3f};
+  xk_PhysCore_CorrectJoints(&parent);
+  xkM34 expected;
+  xk_M34_Mul(&expected, child.relativeMatrix, parent.step.workingMatrix);
+  EXPECT_EQ(std::memcmp(&expected, &child.step.workingMatrix, sizeof expected), 0);
+  EXPECT_TRUE(PhysErrors::codes.empty());
+}
+
 int g_moveCalls = 0;
 
 TEST_F(Motion, MovingAnIslandMovesItsUnfrozenBodiesAndAsksTheirCallbacks) {
