@@ -63,11 +63,17 @@ int WorldContacts(xkConstraintRow* rows, int count, xkDynObject* body) {
 
 // ---- Candidates ----
 
+// Each entry is followed by the entries gathered under it (its children met, recursively), up
+// to end[entry].
 struct Candidates {
   xkDynObject* list[kCandidates];
+  int end[kCandidates];
   int count = 0;
   void Add(xkDynObject* body) {
-    if (count < kCandidates) list[count++] = body;
+    if (count == kCandidates) return;
+    list[count] = body;
+    end[count] = count + 1;
+    ++count;
   }
 };
 
@@ -77,10 +83,41 @@ bool MovedSinceSearched(const xkDynObject& o, const xkDynObject& p) {
 }
 
 void AddWithChildren(Candidates* out, xkDynObject* body, const xkDynObject& o) {
+  const int at = out->count;
   out->Add(body);
   for (xkDynObject* child = body->firstChild; child; child = child->next) {
     if (child != &o && xk_Box_Overlaps(child->step.hierarchyBox, o.step.hierarchyBox)) AddWithChildren(out, child, o);
   }
+  if (at < out->count) out->end[at] = out->count;
+}
+
+// Gathers the children under the entry anew, in place of those gathered before (a callback
+// may have changed them); the entries after them move up or down, the last ones dropped when
+// the list is full.
+void RegatherChildren(Candidates* c, int at, const xkDynObject& o) {
+  Candidates fresh;
+  AddWithChildren(&fresh, c->list[at], o);
+  const int oldEnd = c->end[at];
+  const int newEnd = std::min(at + fresh.count, kCandidates);
+  const int count = std::min(c->count + newEnd - oldEnd, kCandidates);
+  const int moved = count - newEnd;
+  if (newEnd > oldEnd) {
+    std::copy_backward(c->list + oldEnd, c->list + oldEnd + moved, c->list + count);
+    std::copy_backward(c->end + oldEnd, c->end + oldEnd + moved, c->end + count);
+  } else if (newEnd < oldEnd) {
+    std::copy(c->list + oldEnd, c->list + oldEnd + moved, c->list + newEnd);
+    std::copy(c->end + oldEnd, c->end + oldEnd + moved, c->end + newEnd);
+  }
+  const auto shift = [&](int end) { return std::min(end + newEnd - oldEnd, count); };
+  for (int i = 0; i < at; ++i) {
+    if (c->end[i] > at) c->end[i] = shift(c->end[i]);
+  }
+  for (int i = newEnd; i < count; ++i) c->end[i] = shift(c->end[i]);
+  for (int i = 0; i < newEnd - at; ++i) {
+    c->list[at + i] = fresh.list[i];
+    c->end[at + i] = std::min(at + fresh.end[i], kCandidates);
+  }
+  c->count = count;
 }
 
 void Consider(Candidates* out, xkDynObject* p, const xkDynObject& o) {
@@ -180,16 +217,21 @@ int FrozenPartnerAnswer(xkDynObject* p, xkDynObject* o) {
   return answer == XK_PAIR_SKIP ? 0 : 1;
 }
 
-// The contacts of O against P, after the pair callbacks; the pair's bodies join one island
-// (not a body immovable for contacts, nor one that stands for the world).
-int Pair(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
+// The contacts of O against candidate P, after the pair callbacks; the pair's bodies join one
+// island (not a body immovable for contacts, nor one that stands for the world). A frozen P
+// asking for the pair again has its children gathered anew first.
+int Pair(xkDynObject* o, Candidates* candidates, int at, xkConstraintRow* rows, int count) {
+  xkDynObject* p = candidates->list[at];
   int added = count;
   int answer = XK_PAIR_RETRY;
   for (int tries = 0; tries < XK_PHYS_PASS_LIMIT && answer == XK_PAIR_RETRY; ++tries) {
     added = xk_PhysContact_Pair(o, p, rows, count);
     if (added == count) return count;
     answer = xk_PhysCore_PairCallbacks(o, p);
-    if (answer == 1 && !(p->physicsFlags & XK_PHYS_IMMOVABLE)) answer = FrozenPartnerAnswer(p, o);
+    if (answer == 1 && !(p->physicsFlags & XK_PHYS_IMMOVABLE)) {
+      answer = FrozenPartnerAnswer(p, o);
+      if (answer == XK_PAIR_RETRY) RegatherChildren(candidates, at, *o);
+    }
   }
   if (answer != 1) return count;
   xkPassState& state = xk_PhysCore_PassState();
@@ -202,11 +244,11 @@ int Pair(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
   return added;
 }
 
-int Pairs(xkDynObject* o, const Candidates& candidates, xkConstraintRow* rows, int count) {
+int Pairs(xkDynObject* o, Candidates& candidates, xkConstraintRow* rows, int count) {
   for (int i = 0; i < candidates.count; ++i) {
     xkDynObject* p = candidates.list[i];
     if (p == o || xk_PhysCore_PairFiltered(*o, *p) || !xk_Box_Overlaps(o->step.sweptBox, p->step.sweptBox)) continue;
-    count = Pair(o, p, rows, count);
+    count = Pair(o, &candidates, i, rows, count);
   }
   for (xkDynObject* child = o->firstChild; child; child = child->next) {
     if (!child->parentJoint) continue;

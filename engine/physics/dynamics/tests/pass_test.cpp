@@ -180,6 +180,46 @@ TEST(Passes, AFrozenPartnerIsAskedBeforeItWakesUnlessItIsImmovable) {
   }
 }
 
+xkDynObject* g_newChild = nullptr;
+int g_attachAnswers = 0;
+// The first time it is asked, the frozen body takes a new child and asks for the pair again.
+int AttachAndAskAgain(Lump* lump, Lump*) {
+  if (g_attachAnswers++ > 0) return XK_PAIR_GO_ON;
+  xk_DynObject_AttachChild(lump, g_newChild->lump);
+  xk_DynObject_SetMechanicsFlags(g_newChild->lump, XK_MECH_SIMULATED | XK_MECH_DRIVEN);
+  return XK_PAIR_RETRY;
+}
+
+// A frozen partner whose pair callback asks for the pair again has its children gathered anew
+// before the pair is tested again: a child the callback gave it is met in the same search.
+TEST(Passes, AFrozenPartnerAskingAgainHasItsChildrenGatheredAnew) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* moving = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+  xkDynObject* still = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0.6f, 0, 0));
+  xkDynObject* child = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0.2f, 0.45f, 0));
+  moving->linearVelocity = {5.0f, 0, 0};
+  struct Passes {
+    Passes() { xk_PhysCore_BeginPasses(); }
+    ~Passes() { xk_PhysCore_PassState().passNumber = 0; }
+  } passes;
+  for (xkDynObject* body : {moving, still, child}) xk_PhysCore_PrepareBody(body);
+  // Out of the world until the callback attaches it, its boxes kept from its preparation.
+  ASSERT_EQ(xk_DynObject_RemoveFromWorld(child->lump), 0);
+  g_newChild = child;
+  g_attachAnswers = 0;
+  still->atRest = 1;
+  still->pairCallback = AttachAndAskAgain;
+  xk_PhysCore_PassState().passNumber = 1;
+  xkConstraintRow rows[XK_ROW_BUFFER_ROWS];
+  const int count = xk_PhysCore_DetectIsland(rows, moving->world, moving);
+  ASSERT_EQ(child->parent, still);
+  EXPECT_EQ(g_attachAnswers, 2);
+  int withChild = 0;
+  for (int i = 0; i < count; ++i) withChild += rows[i].bodyA == child || rows[i].bodyB == child;
+  EXPECT_GT(withChild, 0);
+}
+
 int g_impactCalls = 0;
 int Refuse(Lump*, float, float) {
   ++g_impactCalls;
