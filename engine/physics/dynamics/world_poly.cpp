@@ -128,7 +128,7 @@ void xk_PhysWorld_FaceVertexContact(const xkDynFace& face, const xkV3& corner) {
     const xkPolyhedron& poly = xk_Form_As<xkPolyForm>(s.form)->poly;
     const int result = xk_Phys_SweepRoundedForm(end, &point, 0.0f, poly.radius, start, poly, &normal, &fraction, true,
                                                 nullptr);
-    if (result <= 0 && result != XK_ROUNDED_EDGE) return;
+    if (result <= 0) return;
     xk_V3_Negate(&normal);
   } else if (xk_Form_IntersectSegment(&point, start, &fraction, end, *s.form, &normal) <= 0) {
     return;

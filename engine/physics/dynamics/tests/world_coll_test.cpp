@@ -136,6 +136,35 @@ TEST(WorldCollision, AFaceCornerEnteringTheFormIsEmbeddedAtItsFraction) {
   }
 }
 
+// A cube of core half extent `half` rounded by `radius`, in place of the world's shape.
+void UseRoundedCube(World* w, float half, float radius) {
+  xk_Shape_Free(w->shape);
+  w->shape = w->object.shape = xk_Shape_Create(nullptr, xkFormKind::RoundedPolyhedron, 8, 12, 6);
+  xkPolyhedron& poly = xk_Form_As<xkPolyForm>(w->shape->forms)->poly;
+  const xkBox box = {{-half, -half, -half}, {half, half, half}};
+  for (int i = 0; i < 6; ++i) {
+    xkV3 n = {0, 0, 0};
+    (&n.x)[i / 2] = (i & 1) ? -1.0f : 1.0f;
+    poly.planes[i] = {n, half};
+  }
+  for (int i = 0; i < 8; ++i) poly.vertices[i] = xk_Box_Corner(box, i);
+  for (int i = 0; i < 12; ++i) poly.edges[i] = xk_Box_SharedEdges()[i];
+  poly.bounds = box;
+  poly.radius = radius;
+  xk_Shape_UpdateBounds(w->shape);
+}
+
+TEST(WorldCollision, AFaceCornerReachingOnlyARoundedEdgeIsNotEmbedded) {
+  // The wall's top corner rises (in the body's frame) into the rounding of the cube's bottom
+  // edge, never reaching the core's faces: the corner sweep meets it, the embedded test not.
+  World w(xkFormKind::RoundedPolyhedron, {Face({0, 0.5f, 0}, {-1, -1, 0}, {1, -1, 0}, DYNFACE_TWO_SIDED)});
+  UseRoundedCube(&w, 0.4f, 0.1f);
+  w.Move({-0.45f, 1.15f, 0}, {-0.45f, 0.95f, 0});
+  ASSERT_EQ(w.Collide(), 1);
+  EXPECT_EQ(w.rows[0].kind, 2);
+  EXPECT_LT(w.rows[0].fraction, 1.0f);
+}
+
 TEST(WorldCollision, AFallingSphereKeepsItsEarliestContactOnly) {
   // A floor at 0.2 and, beside the sphere's path, the top edge of a wall at 0.5 (edge 0 of its
   // face). The sphere (radius 0.5) falls from 1 to 0: it meets the edge at 0.2 of the tick and
