@@ -82,11 +82,12 @@ bool MovedSinceSearched(const xkDynObject& o, const xkDynObject& p) {
   return p.step.touchedStamp >= o.step.searchedStamp && o.step.touchedStamp >= p.step.searchedStamp;
 }
 
+// Adds the body, then, recursively, its children whose hierarchy boxes overlap O's.
 void AddWithChildren(Candidates* out, xkDynObject* body, const xkDynObject& o) {
   const int at = out->count;
   out->Add(body);
   for (xkDynObject* child = body->firstChild; child; child = child->next) {
-    if (child != &o && xk_Box_Overlaps(child->step.hierarchyBox, o.step.hierarchyBox)) AddWithChildren(out, child, o);
+    if (xk_Box_Overlaps(child->step.hierarchyBox, o.step.hierarchyBox)) AddWithChildren(out, child, o);
   }
   if (at < out->count) out->end[at] = out->count;
 }
@@ -148,9 +149,12 @@ void ConsiderBeyondReach(Candidates* out, const xkDynWorld& world, const xkDynOb
   for (int i = 0; i < count; ++i) Consider(out, beyond[i], o);
 }
 
-// Sweep and prune along X from O's root over the world list. Boundless roots (a ground standing
-// for the world) are kept out of the extents, or every walk would cover the whole list; a walk
-// meets them in place when they lie within its reach, the others are met beyond it.
+// Sweep and prune along X from O's root over the world list. The list holds top-level bodies
+// only and the walk passes over O's root, so a candidate is another hierarchy's body, never O
+// nor a part of its own hierarchy (those meet O through the hierarchy contacts). Boundless roots
+// (a ground standing for the world) are kept out of the extents, or every walk would cover the
+// whole list; a walk meets them in place when they lie within its reach, the others are met
+// beyond it.
 void FindCandidates(Candidates* out, xkDynWorld* world, xkDynObject* o) {
   xkDynObject* root = xk_PhysSolver_TopParent(o);
   const float back = o->step.hierarchyBox.min.x - xk_PhysCore_LargestExtent();
@@ -235,6 +239,8 @@ int Pair(xkDynObject* o, Candidates* candidates, int at, xkConstraintRow* rows, 
   }
   if (answer != 1) return count;
   xkPassState& state = xk_PhysCore_PassState();
+  // O counts as well as P: rows of an island resolved from an immovable body must push the
+  // other body alone, or a contact would move the body it is not to move.
   if ((o->physicsFlags | p->physicsFlags) & XK_PHYS_IMMOVABLE) state.immovable = true;
   if (!(p->physicsFlags & XK_PHYS_IMMOVABLE) && !xk_PhysContact_IsWorld(*p)) {
     Wake(p);

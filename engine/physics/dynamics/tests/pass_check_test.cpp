@@ -214,6 +214,8 @@ TEST(OneSidedRows, TheStepLeavesAnImmovableBodyAloneAndPushesTheOther) {
   const Case cases[] = {
       {"neither", false, false, pushed, pushed},
       {"the still box", false, true, 0.0f, 0.0f},
+      // The immovable body is the one whose island is resolved: its own flag makes the rows
+      // one-sided, or the meeting would slow it to 1 m/s.
       {"the moving box", true, false, 2.0f, pushed},
   };
   for (const Case& c : cases) {
