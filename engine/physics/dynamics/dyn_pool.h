@@ -25,6 +25,11 @@ inline constexpr float XK_DYN_KILL_HEIGHT = -1000.0f;
 // A body frozen this recently (milliseconds) with mechanics flag 0x8000 is kept by the service.
 inline constexpr int32_t XK_DYN_KEEP_FROZEN_MS = 1000;
 
+// Physics flags the pool service reads: a record it passes by, and one it boxes by its lump's
+// collision geometry alone.
+inline constexpr uint32_t XK_PHYS_SERVICE_SKIPS = 0x8000000;
+inline constexpr uint32_t XK_PHYS_GEOMETRY_BOX = 0x10000000;
+
 // Pool flags (high half of the lump's dynamics word).
 inline constexpr uint16_t XK_POOL_EVER_BOUND = 0x1;
 inline constexpr uint16_t XK_POOL_BOUND = 0x2;

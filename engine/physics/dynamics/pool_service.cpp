@@ -12,8 +12,6 @@ namespace XK {
 
 namespace {
 
-constexpr uint32_t kSkippedByService = 0x8000000;
-constexpr uint32_t kBoxedByGeometry = 0x10000000;
 constexpr float kFallDrop = 1000.0f;
 
 bool RecentlyFrozenHistory(const xkDynObject& record) {
@@ -28,7 +26,7 @@ xkBox ServiceBox(const xkDynObject& record) {
   const auto* geometry = (record.lump->flags & XK_LUMP_FLAG_HAS_COLLISION)
                              ? static_cast<const xkCollGeom*>(record.lump->collisionData)
                              : nullptr;
-  if (!geometry || !(record.physicsFlags & kBoxedByGeometry)) {
+  if (!geometry || !(record.physicsFlags & XK_PHYS_GEOMETRY_BOX)) {
     if (record.mechanicsFlags & XK_MECH_SIMULATED) box = record.step.sweptBox;
     else if (record.shape) xk_Box_Transform(&box, record.shape->bounds, record.dynamicsMatrix);
   }
@@ -83,7 +81,7 @@ bool xk_DynPool_FrozenAndSettled(const xkDynObject& object) {
 }
 
 void xk_DynPool_ServiceRecord(xkDynObject* record, xkDynPool* pool) {
-  if (!record->lump || record->parentLump || (record->physicsFlags & kSkippedByService)) return;
+  if (!record->lump || record->parentLump || (record->physicsFlags & XK_PHYS_SERVICE_SKIPS)) return;
   if (record->dynamicsMatrix.t.y < XK_DYN_KILL_HEIGHT) {
     if (RecentlyFrozenHistory(*record)) return;
     record->lump->local.t.y -= kFallDrop;

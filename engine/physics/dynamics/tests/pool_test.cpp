@@ -8,6 +8,7 @@
 #include "engine/maths/collision/form.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/coll_model.h"
+#include "engine/physics/collgeom.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/face_cache.h"
@@ -252,20 +253,41 @@ TEST_F(PoolTest, FrozenRecordStaysBoundWhileANearbyBodysBuiltCacheHoldsIt) {
   }
 }
 
-TEST_F(PoolTest, ServiceBoxIsTheSweptBoxOfASimulatedRecordOrItsGeometrysBox) {
+TEST_F(PoolTest, ServiceBoxIsTheSweptBoxOfASimulatedRecordJoinedByItsGeometrysBox) {
   Define(1);
   xk_DynPool_Kind(7)->mechanicsFlags = XK_MECH_SIMULATED;
   Lump* lump = KindLump();
   GiveCache(Body(true), {{4, -1, -1}, {6, 1, 1}});
-  ASSERT_EQ(xk_DynPool_BindTree(lump, nullptr), XK_BIND_BOUND);
-  xkDynObject* record = xk_DynObject_Of(lump);
-  record->atRest = 1;
-  record->step.sweptBox = {{-0.5f, -0.5f, -0.5f}, {4.5f, 0.5f, 0.5f}};  // it moved towards the keeper
-  for (int frame = 0; frame < 4; ++frame) xk_DynPool_Service();
-  EXPECT_NE(xk_DynObject_Of(lump), nullptr);
-  record->step.sweptBox = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
-  for (int frame = 0; frame < 4; ++frame) xk_DynPool_Service();
-  EXPECT_EQ(xk_DynObject_Of(lump), nullptr);
+  const xkBox here = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+  const xkBox towardsKeeper = {{-0.5f, -0.5f, -0.5f}, {4.5f, 0.5f, 0.5f}};
+  xkCollGeom geometry = {};
+  const struct {
+    const char* name;
+    xkBox swept;
+    const xkBox* geometryBox;  // null: the lump has no geometry
+    bool geometryAlone, kept;
+  } cases[] = {{"swept towards the keeper", towardsKeeper, nullptr, false, true},
+               {"swept where it stands", here, nullptr, false, false},
+               {"geometry reaching the keeper", here, &towardsKeeper, false, true},
+               {"geometry alone, where it stands", towardsKeeper, &here, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(xk_DynPool_BindTree(lump, nullptr), XK_BIND_BOUND);
+    xkDynObject* record = xk_DynObject_Of(lump);
+    record->atRest = 1;
+    record->step.sweptBox = c.swept;
+    if (c.geometryBox) {
+      geometry.bounds = *c.geometryBox;
+      lump->collisionData = &geometry;
+      lump->flags |= XK_LUMP_FLAG_HAS_COLLISION;
+    }
+    if (c.geometryAlone) record->physicsFlags |= XK_PHYS_GEOMETRY_BOX;
+    for (int frame = 0; frame < 4; ++frame) xk_DynPool_Service();
+    EXPECT_EQ(xk_DynObject_Of(lump) != nullptr, c.kept);
+    xk_DynPool_UnbindTree(lump);
+    lump->flags &= ~XK_LUMP_FLAG_HAS_COLLISION;
+    lump->collisionData = nullptr;
+  }
 }
 
 TEST_F(PoolTest, CrushableFirstFormWithOwnerDataIsNeverUnbound) {
