@@ -75,7 +75,8 @@ void xk_DynAction_FreeData(xkDynActionData* data);
 // Applies one action for dt seconds; withSiblings also applies it to the object's next
 // siblings; a propagating action continues into the simulated children.
 void xk_DynAction_Apply(Lump* lump, const xkDynActionData& data, float dt, bool withSiblings);
-// Force or impulse `vector` (world axes) at `point` (object frame), scaled by `scale`.
+// Force or impulse `vector` (world axes) at `point` (object frame), scaled by `scale`. Like
+// every action but the drags, it wakes an object at rest.
 void xk_DynObject_ApplyAtPoint(const xkV3& vector, Lump* lump, const xkV3& point, float scale);
 
 // The most gyroscopic sub-steps one tick runs. With sub-stepping a spin turns in n + 1 equal
@@ -91,6 +92,9 @@ void xk_DynObject_IntegrateDriven(uint32_t mechanicsFlags, Lump* lump, float dt)
 // momentum the angular momentum turns too.
 void xk_DynObject_RotatePlain(Lump* lump, float t, bool momentum);
 void xk_DynObject_RotateGyroscopic(Lump* lump, float t);
+// Wakes an object at rest in external mode 0 through the physics layer (with its island when
+// simulated), which tells its wake links. Asked inside a step or another wake, the object stays
+// at rest until a link run just after the step's physics wakes it.
 void xk_DynObject_Wake(Lump* lump);
 void xk_DynObject_WakeIfActive(Lump* lump);
 // Derives both velocities from a pose change over one tick (null newMatrix clears them).
