@@ -194,6 +194,7 @@ int xk_PhysCore_PassNumber() { return g_state.passNumber; }
 
 void xk_PhysCore_BeginPasses() {
   g_state = {};
+  xk_PhysCore_ClearFailures();
 }
 
 int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynWorld* world, xkConstraintRow* current,
@@ -267,6 +268,7 @@ void xk_PhysCore_ResolveIslands(xkDynWorld* world, xkConstraintRow* first, xkCon
     if (body->step.islandNumber != 0 || body->atRest || xk_PhysContact_IsWorld(*body)) continue;
     if (body->firstChild && body->firstChild->parentJoint) xk_PhysCore_NumberIsland(body);
     g_state.energyReference = 0.0f;
+    xk_PhysCore_ClearFailures();
     g_state.speedLimit = g_state.speedLimitPass = g_state.immovable = false;
     g_state.attached = (body->physicsFlags & XK_PHYS_PASS_TO_ATTACHED) != 0;
     g_state.jointRows = 0;

@@ -90,6 +90,7 @@ int xk_PhysCore_PairCallbacks(xkDynObject* a, xkDynObject* b) {
 
 int xk_PhysCore_FailureCount() { return g_failures; }
 void xk_PhysCore_CountFailure() { ++g_failures; }
+void xk_PhysCore_ClearFailures() { g_failures = 0; }
 
 bool xk_PhysCore_IslandHasImpactCallback(xkDynObject* body) {
   xkDynObject* member = body;

@@ -54,8 +54,10 @@ int xk_PhysCore_PairCallback(xkDynObject* body, xkDynObject* other);
 int xk_PhysCore_PairCallbacks(xkDynObject* a, xkDynObject* b);
 // Stamps both bodies of every row as moved in this pass.
 void xk_PhysCore_TouchRows(const xkConstraintRow* rows, int count);
-// Solver results other than success since start-up.
+// Solver results other than success in the island being resolved (the speed-limit pre-pass
+// counts before the first island); cleared when a step starts and when an island's passes do.
 int xk_PhysCore_FailureCount();
 void xk_PhysCore_CountFailure();
+void xk_PhysCore_ClearFailures();
 
 }  // namespace XK
