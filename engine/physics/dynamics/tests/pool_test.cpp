@@ -65,7 +65,9 @@ protected:
     xkDynObject* body = xk_DynObject_Of(lump);
     body->mass = 1.0f;
     body->step.workingMatrix = body->dynamicsMatrix;
-    if (simulated) EXPECT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), lump, nullptr, nullptr, XK_MECH_SIMULATED), 0);
+    if (simulated) {
+      EXPECT_EQ(xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), lump, nullptr, nullptr, XK_MECH_SIMULATED), 0);
+    }
     return body;
   }
 
