@@ -57,12 +57,11 @@ int BodyJoints(xkDynObject* body, xkJointSides out[3]) {
   return n;
 }
 
-// Kinds beyond 3 take no rows (a hinge's pair block, or a kind the mover reports); a freedom
-// locked on both sides (on the body alone for the world) takes none either.
+// Kinds beyond 3 take no rows (a hinge's pair block, or a kind the mover reports); a world
+// joint takes none in a freedom its body is locked in. A joint between two bodies keeps its rows
+// even when both are locked the same way: bodies held in place still turn each other through it.
 RowCounts Counts(const xkJointSides& sides) {
-  const auto locked = [&](uint32_t flag) {
-    return (sides.body->physicsFlags & flag) && (!sides.partner || (sides.partner->physicsFlags & flag));
-  };
+  const auto locked = [&](uint32_t flag) { return !sides.partner && (sides.body->physicsFlags & flag); };
   const xkDynJoint& joint = *sides.joint;
   RowCounts c;
   c.linear = locked(XK_PHYS_TRANSLATION_LOCKED) || joint.translationalKind > 3 ? 0 : joint.translationalKind;

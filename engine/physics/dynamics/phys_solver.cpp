@@ -14,6 +14,7 @@ constexpr float kEnter = -XK_SOLVER_ENTER_SHORTFALL;
 constexpr float kDegenerate = 100000.0f;
 constexpr float kNullComponent = 0.00001f;
 constexpr float kDroppedTarget = -10000.0f;
+constexpr float kSingularPivot = 1e-6f;  // of the largest diagonal, in the packed factor
 
 struct Signature {
   uint32_t words[XK_SOLVER_SET_WORDS];
@@ -381,7 +382,14 @@ int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, i
   return result;
 }
 
+// A pivot left at rounding size against the system's largest diagonal belongs to a row the
+// others already hold, or to one its bodies barely answer (a ball joint between two bodies that
+// only turn: the row along both arms). Dividing by it gives impulses of 1e13 and the bodies go to
+// NaN within a tick, so such a row counts as singular and takes no impulse.
 void xk_PhysSolver_FactorPacked(float* packed, int count) {
+  float largest = 0.0f;
+  for (int r = 0; r < count; ++r) largest = std::fmax(largest, packed[xk_PhysSolver_Packed(r, r)]);
+  const float smallest = kSingularPivot * largest;
   for (int r = 0; r < count; ++r) {
     float diagonal = packed[xk_PhysSolver_Packed(r, r)];
     for (int c = 0; c < r; ++c) {
@@ -392,7 +400,7 @@ void xk_PhysSolver_FactorPacked(float* packed, int count) {
       packed[xk_PhysSolver_Packed(r, c)] = value;
       diagonal -= value * value;
     }
-    packed[xk_PhysSolver_Packed(r, r)] = diagonal > 0.0f ? std::sqrt(diagonal) : 0.0f;
+    packed[xk_PhysSolver_Packed(r, r)] = diagonal > smallest ? std::sqrt(diagonal) : 0.0f;
   }
 }
 

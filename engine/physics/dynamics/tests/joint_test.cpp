@@ -298,3 +298,53 @@ TEST(Joints, JointedBodiesSpinningInEmptySpaceKeepTheirAngularMomentum) {
 
 }  // namespace
 }  // namespace XK
+
+namespace XK {
+namespace {
+
+// Two boxes held in place (translation locked) with a ball joint between them: the joint turns
+// the partner with the spinning child. Off the line of the centres they turn together. On it the
+// row along both arms is one neither body can answer, and the joint still holds without a blow-up.
+TEST(Joints, BodiesHeldInPlaceTurnEachOtherThroughTheJointBetweenThem) {
+  const struct {
+    const char* name;
+    xkV3 pivot, spin;
+    float largestGap;
+  } cases[] = {{"off the line of the centres", {0.3f, 0.2f, 0}, {2, 0, 0}, 1e-4f},
+               {"on the line of the centres", {0.3f, 0, 0}, {0, 0, 2}, 2e-2f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    const xkV3 half = {0.1f, 0.1f, 0.1f};
+    xkDynObject* partner = sandbox.AddBox(half, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+    xkDynObject* child = sandbox.AddBox(half, 1.0f, xk_Sandbox_Pose(0.6f, 0, 0));
+    xkV3 onChild, onPartner;
+    xk_M34_InverseTransformPoint(&onChild, c.pivot, child->dynamicsMatrix);
+    xk_M34_InverseTransformPoint(&onPartner, c.pivot, partner->dynamicsMatrix);
+    xk_Joint_SetTranslationalKind(child->lump, partner->lump, 3);
+    xk_Joint_SetAnchors(&onChild, child->lump, partner->lump, &onPartner);
+    for (xkDynObject* body : {partner, child}) {
+      body->physicsFlags |= XK_PHYS_NEVER_REST;
+      SetCollisionParameter(XK_COLL_TRANSLATION_LOCKED, body->lump, 1);
+    }
+    sandbox.Place(child, child->dynamicsMatrix, {0, 0, 0}, c.spin);
+    const xkDynJoint& joint = *child->secondJoint;
+    float gap = 0.0f, partnerSpin = 0.0f;
+    for (int tick = 1; tick <= 200; ++tick) {
+      sandbox.Step(1);
+      xkV3 a, b;
+      xk_M34_TransformPoint(&a, joint.anchorOnBody, child->dynamicsMatrix);
+      xk_M34_TransformPoint(&b, joint.anchorOnPartner, partner->dynamicsMatrix);
+      ASSERT_TRUE(std::isfinite(child->angularVelocity.x + child->angularVelocity.y + child->angularVelocity.z)) << tick;
+      ASSERT_LE(xk_V3_Length(child->angularVelocity), xk_V3_Length(c.spin) + 1e-3f) << tick;
+      gap = std::max(gap, xk_V3_Distance(a, b));
+      partnerSpin = std::max(partnerSpin, xk_V3_Length(partner->angularVelocity));
+    }
+    EXPECT_LT(gap, c.largestGap);
+    EXPECT_GT(partnerSpin, 0.25f);
+  }
+}
+
+}  // namespace
+}  // namespace XK
