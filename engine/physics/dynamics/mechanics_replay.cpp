@@ -40,11 +40,15 @@ void PlayFrame(xkARType*, const void* data, const void*, Lump*, int) {
   }
 }
 
+// A move the dynamics layer made is played back quietly, as it was made: the scene does not
+// record it as a conversion of its own.
 void PlaySpace(xkARType*, const void* data, const void*, Lump* lump, int direction) {
   if (!lump) return;
   const uint8_t value = *static_cast<const uint8_t*>(data);
+  g_quiet = (value & kByDynamics) != 0;
   if (((value & kToWorld) != 0) != (direction < 0)) Lump_ConvertToWorldSpace(lump);
   else Lump_ConvertToLocalSpace(lump);
+  g_quiet = false;
 }
 
 void SetSceneHook(void (*hook)(Lump*, uint8_t)) {

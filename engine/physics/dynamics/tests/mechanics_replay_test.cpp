@@ -107,5 +107,28 @@ TEST_F(MechanicsReplayTest, SpaceChangesAndFrameTimesPlayBackBothWays) {
   xk_DynElement_Destroy(&watcher.element);
 }
 
+// Playing a move back converts the lump; the scene records a conversion of its own (0, 1), but
+// not one the dynamics layer made (2, 3), even while the replay records.
+TEST_F(MechanicsReplayTest, PlayedBackMovesOfTheDynamicsLayerAreNotRecordedAgain) {
+  xkARType* space = const_cast<xkARType*>(TypeNamed("MAKE_MATRIX_GLOBAL"));
+  ASSERT_NE(space, nullptr);
+  Lump_AttachToParent(lump.get(), parent.get());
+  parent->local.t = {0.0f, 10.0f, 0.0f};
+  xk_ActionReplay_Update();
+  const struct {
+    uint8_t value;
+    bool worldSpace;
+    int recorded;
+  } cases[] = {{1, true, 1}, {0, false, 1}, {3, true, 0}, {2, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.value));
+    const int before = space->itemsRecorded;
+    space->playback(space, &c.value, nullptr, lump.get(), 1);
+    EXPECT_EQ((lump->flags & XK_LUMP_FLAG_WORLD_SPACE) != 0, c.worldSpace);
+    EXPECT_EQ(lump->local.t.y, c.worldSpace ? 10.0f : 0.0f);
+    EXPECT_EQ(space->itemsRecorded - before, c.recorded);
+  }
+}
+
 }  // namespace
 }  // namespace XK
