@@ -54,8 +54,9 @@ bool Near(const xkV3* points, int count, const xkV3& p) {
   return false;
 }
 
+// A point pair joins unless the summary already holds a point near it on the matched side, A.
 void Add(xkContactSummary& s, const Side& a, const Side& b, const xkConstraintRow& row, float impulse) {
-  if (s.count < XK_SUMMARY_POINTS && !Near(s.pointsA, s.count, a.point) && !Near(s.pointsB, s.count, b.point)) {
+  if (s.count < XK_SUMMARY_POINTS && !Near(s.pointsA, s.count, a.point)) {
     s.pointsA[s.count] = a.point;
     s.pointsB[s.count] = b.point;
     s.formsA[s.count] = a.form;

@@ -48,17 +48,21 @@ protected:
 };
 
 TEST_F(SummaryTest, NearPointsMergeAndTurnedNormalsOpenANewSummary) {
-  const std::vector<xkConstraintRow> rows = {
+  std::vector<xkConstraintRow> rows = {
       Row({0, 1, 0}, {0, 0, 0}, 1.0f),
       Row({0, 1, 0}, {0.04f, 0, 0}, 1.0f),   // too near: weight only
       Row({0, 1, 0}, {0.06f, 0, 0}, 2.0f),   // a second point
       Row({0.2f, 0.98f, 0}, {0, 0, 0}, 1.0f),  // dot 0.98 with the first: a new summary
+      Row({0, 1, 0}, {0, 0, 0.06f}, 1.0f),   // far on A though near on B: a third point
+      Row({0, 1, 0}, {0, 0, 0.04f}, 1.0f),   // near on A though far on B: weight only
   };
+  rows[4].armB = {0, 0, 0.04f};
+  rows[5].armB = {0, 0, 0.2f};
   xk_Mechanics_GatherContacts(rows.data(), static_cast<int>(rows.size()));
   ASSERT_EQ(xk_Mechanics_SummaryCount(), 2);
   const xkContactSummary* first = xk_Mechanics_Summary(0);
-  EXPECT_EQ(first->count, 2);
-  EXPECT_FLOAT_EQ(first->weight, 4.0f);
+  EXPECT_EQ(first->count, 3);
+  EXPECT_FLOAT_EQ(first->weight, 6.0f);
   EXPECT_EQ(first->objectA, a->lump);
   EXPECT_EQ(first->objectB, b->lump);
   EXPECT_EQ(xk_Mechanics_Summary(1)->count, 1);
