@@ -105,6 +105,8 @@ void xk_DynObject_RotateGyroscopic(Lump* lump, float t) {
   if (length == 0.0f) return;
   xkV3 u, half;
   xk_V3_ScaleInto(&u, o->angularVelocity, 1.0f / length);
+  // As in the plain step, the momentum stays fixed in the world, so in the body's axes both its
+  // half turn and its full turn go against the body's turn.
   const xkV3 momentum = Scale3(o->angularVelocity, o->moments);
   xk_V3_RotateAboutAxisInto(&half, momentum, u, -length * t * kDegrees * 0.5f);
   const xkV3 mid = Divide3(half, o->moments);

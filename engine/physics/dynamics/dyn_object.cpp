@@ -14,6 +14,7 @@
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/springs.h"
+#include "engine/physics/phys_error.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -67,7 +68,8 @@ void LinkActive(xkDynObject* object) {
   object->previous = head;
   object->islandRing = object;
   xk_CollisionParam_ApplyDefaults(object->lump);
-  if (object->world && (!parent || (xk_PhysSolver_TopParent(parent)->mechanicsFlags & XK_MECH_SIMULATED))) {
+  if (object->world && xk_PhysMem_Exists() &&
+      (!parent || (xk_PhysSolver_TopParent(parent)->mechanicsFlags & XK_MECH_SIMULATED))) {
     xk_PhysCore_AddBody(object->world, object);
   }
 }

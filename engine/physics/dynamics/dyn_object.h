@@ -209,6 +209,8 @@ struct xkDynWorld {
   uintptr_t defaultParameters[XK_DYN_PARAMETER_COUNT];
   xkDynWorld* next;
   xkDynWorld** previousLink;
+  // The world's list of its objects' face caches. A cache record has no link of its own and
+  // nothing adds one, so the list stays empty and removing an object has nothing to take out.
   xkDynFaceCache* faceCaches;
   // Step scratch: roots whose boxes span all of X (a ground standing for the world), kept out
   // of the swept extents; the searches along X meet them apart from their walks.
