@@ -145,6 +145,7 @@ public:
 };
 
 class Material;
+struct xkZone;
 
 // The next and previous links of an object in a global chain.
 template <class T>
@@ -211,6 +212,7 @@ public:
   uint32_t nameHash = 0;
   int32_t surfaceType = 0;
   uint32_t collisionBits = 0;   // tested with the collision material mask and value
+  xkZone* zone = nullptr;       // the trigger zone the material's faces belong to, or null
   int16_t halfWord = 0;
   int16_t packedValue = 0;
   std::vector<xkMaterialLayer> layers;

@@ -51,6 +51,7 @@ void xk_Material_CopyFrom(Material* target, const Material* source) {
   target->word3 = source->word3;
   target->surfaceType = source->surfaceType;
   target->collisionBits = source->collisionBits;
+  target->zone = source->zone;
   target->halfWord = source->halfWord;
   target->packedValue = source->packedValue;
   CopyLayers(target, source);

@@ -213,7 +213,7 @@ xkTyreSurface* xk_Substance_TyreSurface(int32_t slot)
     return record->tyreSurface;
 }
 
-xkZone* xk_Substance_Zone(int32_t slot)
+XK::xkZone* xk_Substance_Zone(int32_t slot)
 {
     const xkSubstance* record = xk_Substance_Record(slot);
     return record ? record->zone : nullptr;

@@ -9,7 +9,9 @@
 #include <cstdint>
 
 struct xkContactSummary;
+namespace XK {
 struct xkZone;
+}
 
 // Called with a contact summary of the substance.
 using xkSubstanceCallback = void (*)(xkContactSummary* summary);
@@ -40,7 +42,7 @@ struct xkSubstance {
     xkSubstanceCallback secondCallback;
     uint16_t number;
     xkTyreSurface* tyreSurface; // child block of the record, made on demand
-    xkZone* zone;
+    XK::xkZone* zone;
 };
 
 // The form in which substances are registered and read back.
@@ -118,4 +120,4 @@ void xk_Substance_PairCallbacks(int32_t a, int32_t b, xkSubstanceCallback* first
 // wavelength 1, others 0) when missing; null for a free slot.
 xkTyreSurface* xk_Substance_TyreSurface(int32_t slot);
 // The trigger zone of a slot, or null.
-xkZone* xk_Substance_Zone(int32_t slot);
+XK::xkZone* xk_Substance_Zone(int32_t slot);

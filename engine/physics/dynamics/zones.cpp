@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/foundation/core/memory.h"
+#include "engine/materials/material.h"
 #include "engine/maths/box.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
@@ -11,12 +12,11 @@
 #include "engine/physics/dynamics/dyn_pool.h"
 #include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/substance.h"
 
 namespace XK {
 
 namespace {
-
-xkZoneFaceResolver g_resolver = nullptr;
 
 xkZoneMembership* First(const xkDynObject* body) { return static_cast<xkZoneMembership*>(body->triggerZones); }
 
@@ -38,13 +38,20 @@ void UpdateTree(xkDynObject* body) {
 
 }  // namespace
 
-void xk_Zone_SetFaceResolver(xkZoneFaceResolver resolver) { g_resolver = resolver; }
-
-xkZone* xk_Zone_OfFace(const xkDynFace& face) { return g_resolver ? g_resolver(face) : nullptr; }
+xkZone* xk_Zone_OfFace(const xkDynFace& face) {
+  const auto* material = static_cast<const Material*>(face.material);
+  if (!material) return nullptr;
+  if (material->zone) return material->zone;
+  const int32_t substance = xk_Material_GetSubstance(material);
+  return substance != 0 ? xk_Substance_Zone(substance) : nullptr;
+}
 
 int32_t xk_Zone_Test(xkPlane* plane, xkDynObject* body, xkZone* zone, const xkDynFace& face, float* fraction) {
   *plane = face.plane;
   if (!body->shape) return XK_ZONE_NEAR;
+  // The body's position is its dynamics matrix's: the tick has just written it to the lump's
+  // local matrix, while the lump's world matrix is refreshed only when the scene is next drawn
+  // and would still hold the pose of the frame before.
   const xkV3& position = body->dynamicsMatrix.t;
   const float a = SignedDistance(face.plane, position);
   const xkBox& box = body->shape->bounds;

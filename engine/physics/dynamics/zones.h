@@ -4,8 +4,8 @@
 // each membership moves between the states 0 not near, 1 near, 2 crossing and 3 through, and the
 // zone's callbacks are called on the changes. Zones only observe: no push, no contact.
 //
-// A face names its zone through the face-zone resolver (materials carry no zone of their own
-// here).
+// A face names its zone through its material: the material's own zone, else the zone of the
+// material's substance.
 // Main thread.
 
 #include <cstdint>
@@ -51,9 +51,8 @@ struct xkZoneRequest {
   void (*callback)(Lump* lump, int32_t minimumState);
 };
 
-// The zone a face names, or null.
-using xkZoneFaceResolver = xkZone* (*)(const xkDynFace& face);
-void xk_Zone_SetFaceResolver(xkZoneFaceResolver resolver);
+// The zone a face names, or null: its material's zone, else the zone of its material's substance
+// (substance 0 names none).
 xkZone* xk_Zone_OfFace(const xkDynFace& face);
 
 // One update of every membership of the body against the faces of the list.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/coll_model.h"
 #include "engine/foundation/time/timers.h"
@@ -14,6 +15,7 @@
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/face_cache.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/substance.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 
@@ -22,8 +24,6 @@ namespace {
 
 std::string g_calls;
 xkZone g_zone{};
-
-xkZone* ZoneOfEveryFace(const xkDynFace&) { return &g_zone; }
 
 // A wall in the plane x = 0 facing -x, taking no contacts.
 TestMesh Wall() {
@@ -43,12 +43,12 @@ struct ZoneScene : ::testing::Test {
     g_zone.crossing = [](xkZone*, Lump*) { g_calls += "crossing "; };
     g_zone.through = [](xkZone*, Lump*) { g_calls += "through "; };
     g_zone.back = [](xkZone*, Lump*) { g_calls += "back "; };
-    xk_Zone_SetFaceResolver(ZoneOfEveryFace);
+    material.zone = &g_zone;
+    mesh.triangles[0].material = &material;
     xk_TestMesh_InstallAccess();
     wall.reset(xk_TestMesh_MakeLump(&mesh, "wall"));
     sandbox.UseSceneGeometry(wall.get());
   }
-  void TearDown() override { xk_Zone_SetFaceResolver(nullptr); }
 
   // A ball moving along +x through the wall, the zone updated after every tick.
   xkDynObject* Throw(float speed, int ticks) {
@@ -68,6 +68,7 @@ struct ZoneScene : ::testing::Test {
   TestMesh mesh = Wall();
   std::unique_ptr<Lump> wall;
   PhysSandbox sandbox;
+  Material material{"wall"};
 };
 
 TEST_F(ZoneScene, ABallPassingThroughCallsEnterCrossingAndThroughOnce) {
@@ -104,6 +105,33 @@ TEST_F(ZoneScene, TheFractionIsTheShareOfTheBallBehindTheFace) {
   EXPECT_EQ(m->currentState, XK_ZONE_THROUGH);
   xk_Zone_FireCallbacks(ball);
   EXPECT_EQ(g_calls, "crossing through ");
+}
+
+// A face names the zone of its material, else the zone of its material's substance.
+TEST_F(ZoneScene, AFaceNamesItsMaterialsZoneOrItsSubstances) {
+  xkZone other{};
+  const int32_t rock = xk_SurfaceType_FromName("ROCK");
+  xk_Substance_Record(rock)->zone = &other;
+  xk_Substance_Record(0)->zone = &other;
+  struct Case {
+    bool hasMaterial;
+    xkZone* own;
+    int32_t substance;
+    xkZone* named;
+  } cases[] = {
+      {false, nullptr, 0, nullptr}, {true, &g_zone, rock, &g_zone}, {true, nullptr, rock, &other},
+      {true, nullptr, 0, nullptr},  {true, nullptr, 7, nullptr},
+  };
+  for (const Case& c : cases) {
+    Material face{"face"};
+    face.zone = c.own;
+    xk_Material_SetSubstance(c.substance, &face);
+    xkDynFace record{};
+    record.material = c.hasMaterial ? &face : nullptr;
+    EXPECT_EQ(xk_Zone_OfFace(record), c.named) << c.hasMaterial << " " << c.substance;
+  }
+  xk_Substance_Record(rock)->zone = nullptr;
+  xk_Substance_Record(0)->zone = nullptr;
 }
 
 // At the end of a frame the zones are updated before the frame-end links run.
