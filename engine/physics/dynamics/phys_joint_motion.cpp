@@ -111,6 +111,10 @@ void xk_PhysCore_AlignHinge(xkDynObject* body, const xkV3& hingeOnBody, const xk
 void xk_PhysCore_MoveJoined(xkDynObject* body, float time, int mode) {
   xkDynObject& parent = *body->parent;
   const xkDynJoint& joint = *body->parentJoint;
+  // Cached joint targets leave the joints to their rows: the body moves freely, translation
+  // included, as a world-jointed body under the same flag does. Turning it alone would leave it
+  // where the tick started while its root moves on (at 1 m/s the joint opens 4 cm a tick), and
+  // nothing would bring it back: the rows change velocities, never the position.
   if (mode == XK_MOVE_FREE) {
     xk_PhysCore_IntegrateRotation(body, time);
     xk_PhysCore_IntegratePosition(body, time);

@@ -346,5 +346,28 @@ TEST(Joints, BodiesHeldInPlaceTurnEachOtherThroughTheJointBetweenThem) {
   }
 }
 
+// A hierarchy that caches its joint targets solves only their change and moves its joined bodies
+// freely: a child moving with its root keeps to it, rather than staying where it started.
+TEST(Joints, AHierarchyCachingItsJointTargetsMovesOnTogether) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  xkDynObject* root = sandbox.AddBox({0.1f, 0.1f, 0.1f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
+  xkDynObject* child = sandbox.AddBox({0.1f, 0.1f, 0.1f}, 1.0f, xk_Sandbox_Pose(0.5f, 0, 0));
+  ASSERT_EQ(xk_DynObject_RemoveFromWorld(child->lump), 0);
+  ASSERT_EQ(xk_DynObject_AttachChild(root->lump, child->lump), 0);
+  xk_DynObject_SetMechanicsFlags(child->lump, XK_MECH_SIMULATED | XK_MECH_DRIVEN);
+  ASSERT_NE(child->parentJoint, nullptr);
+  root->physicsFlags2 |= XK_PHYS2_WORLD_JOINT_INTEGRATES;
+  for (xkDynObject* body : {root, child}) body->physicsFlags |= XK_PHYS_NEVER_REST;
+  sandbox.Place(root, root->dynamicsMatrix, {1, 0, 0}, {0, 0, 0});
+  child->linearVelocity = {1, 0, 0};
+  sandbox.Step(25);
+  xkV3 a, b;
+  xk_M34_TransformPoint(&a, child->parentJoint->anchorOnBody, child->dynamicsMatrix);
+  xk_M34_TransformPoint(&b, child->parentJoint->anchorOnPartner, root->dynamicsMatrix);
+  EXPECT_NEAR(root->dynamicsMatrix.t.x, 1.0f, 1e-4f);
+  EXPECT_LT(xk_V3_Distance(a, b), 1e-4f);
+}
+
 }  // namespace
 }  // namespace XK
