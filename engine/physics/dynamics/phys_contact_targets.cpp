@@ -75,6 +75,8 @@ bool Target(xkConstraintRow& row, float* out) {
   }
   const xkV3 uA = xk_PhysForce_LocalPointVelocity(*row.bodyA, row.armA);
   float target = -xk_V3_Dot(row.directionA, uA);
+  // How fast the contact's points move, together (their sum, as a world contact's alone): a
+  // pair moving fast is measured by how the point moves between them over the tick.
   xkV3 sum = uA;
   if (row.bodyB) {
     const xkV3 uB = xk_PhysForce_LocalPointVelocity(*row.bodyB, row.armB);
@@ -82,7 +84,7 @@ bool Target(xkConstraintRow& row, float* out) {
     xkV3 world, inA;
     xk_M34_RotateVector(&world, uB, row.bodyB->step.workingMatrix);
     xk_M34_InverseRotateVector(&inA, world, row.bodyA->step.workingMatrix);
-    xk_V3_Subtract(&sum, inA);
+    xk_V3_Add(&sum, inA);
   } else {
     row.armB = uA;
   }

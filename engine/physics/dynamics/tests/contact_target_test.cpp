@@ -37,8 +37,12 @@ TEST(ContactTargets, TargetsFromTheBodiesSpeeds) {
            // An embedded contact's fraction loses its 10.
            Case{"embedded", 10.4f, {}, down, true, 0.89f},
            Case{"early", 0.4f, {}, down, true, 0.89f},
-           // Two bodies falling together touch without closing: a slight push apart only.
-           Case{"falling together", 0.5f, falling, falling, false, 0.025f},
+           // Two bodies falling together touch without closing: moving fast, they are measured by
+           // how the point moves between them (not at all), so only the early lift.
+           Case{"falling together", 0.5f, falling, falling, false, 0.25f},
+           // Two bodies sliding past each other as fast: the point speeds cancel, so the push
+           // apart is only the least one.
+           Case{"passing", 0.5f, {0.39f, 0, 0}, {-0.39f, 0, 0}, false, 0.025f},
            // Parting: nothing to do but the resting lift, capped by the speed.
            Case{"parting", 1.05f, {}, {0, 0.1f, 0}, false, 0.083333336f},
        }) {
