@@ -116,11 +116,14 @@ xkDynObject* RecordImpulses(xkConstraintRow* rows, const float* impulses, int ne
     row.depth = impulses[i];
     uint8_t& bitsA = row.bodyA->step.contactBits;
     const int kind = row.kind & 0x7F;
+    // A breakable joint row or limit contact (the kind's low bit) is a joint row all the same:
+    // a weakness callback does not make its body touch the world or another body.
+    const int jointKind = kind & ~1;
     uint8_t bits = row.bodyB ? XK_CONTACT_BODY : XK_CONTACT_WORLD;
-    if (kind == XK_ROW_LINEAR_JOINT) {
+    if (jointKind == XK_ROW_LINEAR_JOINT) {
       if (!(bitsA & XK_CONTACT_ANGULAR_JOINT) && !row.bodyB) released = row.bodyA;
       bits = XK_CONTACT_LINEAR_JOINT;
-    } else if (kind == XK_ROW_ANGULAR_JOINT) {
+    } else if (jointKind == XK_ROW_ANGULAR_JOINT) {
       bits = XK_CONTACT_ANGULAR_JOINT;
     } else if (kind == XK_ROW_FIXED_TARGET) {
       bitsA |= XK_CONTACT_FIXED_TARGET;

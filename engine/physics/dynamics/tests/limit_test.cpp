@@ -12,6 +12,7 @@
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/dynamics.h"
 #include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/sandbox.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
@@ -260,6 +261,33 @@ float LowestFall(bool limited) {
 TEST(JointLimits, AWorldBoxLimitHoldsAFallingBody) {
   EXPECT_LT(LowestFall(false), 1.0f);
   EXPECT_NEAR(LowestFall(true), 2.0f, 0.03f);
+}
+
+// A body caught by a world box limit took joint-row impulses and touched nothing, whether or
+// not the limit is breakable.
+TEST(JointLimits, ABodyHeldByALimitTookJointRowImpulsesBreakableOrNot) {
+  for (const bool breakable : {false, true}) {
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    Held held(sandbox, At(0, 2.2f, 0));
+    sandbox.SetGravity(held.body, {0, -9.81f, 0});
+    xkJointLimit* box = xk_Joint_AddLimit(held.joint, XK_LIMIT_BOX);
+    box->vector2 = {-10.0f, 2.0f, -10.0f};
+    box->vector1 = {10.0f, 10.0f, 10.0f};
+    if (breakable) {
+      Answer::code = XK_WEAKNESS_HOLD;
+      box->weakness = Answer::Callback;
+      box->threshold = 1e6f;
+    }
+    uint8_t bits = 0;
+    for (int tick = 0; tick < 20; ++tick) {
+      sandbox.Step(1);
+      bits |= held.body->step.contactBits;
+    }
+    EXPECT_NEAR(held.body->dynamicsMatrix.t.y, 2.0f, 0.03f) << breakable;
+    EXPECT_TRUE(bits & XK_CONTACT_LINEAR_JOINT) << breakable;
+    EXPECT_FALSE(bits & (XK_CONTACT_WORLD | XK_CONTACT_BODY)) << breakable;
+  }
 }
 
 // A body spinning about z at 2 rad/s for 50 ticks, with a world cone limit of 0.5 on its x
