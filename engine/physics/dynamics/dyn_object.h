@@ -95,6 +95,7 @@ using xkDynFrictionCallback = void (*)(Lump* lump, Lump* other, const void* face
 struct xkDynStepFields {
   float inertiaScale;
   xkV3 bodyLinearVelocity;  // the linear velocity in body axes
+  xkV3 movedSpin;           // the spin the body was last moved with, kept while a pass resets it
   xkV3 worldCentreOfMass;
   xkM34 workingMatrix;      // the pose at the end of the tick
   xkBox sweptBox;           // over the committed and working poses, grown by 0.015

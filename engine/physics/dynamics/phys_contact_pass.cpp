@@ -218,8 +218,13 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   }
   float* targets = g_solve.targets;
   float* impulses = g_solve.impulses;
-  if (!Targets(current, joints, newRows, len, targets)) return 0;
+  // The targets are measured from the spins the solve starts from. A pass that solves nothing
+  // leaves the island where its last move put it, so its bodies keep the spins of that move.
   xk_PhysCore_ResetIslandSpins(body);
+  if (!Targets(current, joints, newRows, len, targets)) {
+    xk_PhysCore_RestoreIslandSpins(body);
+    return 0;
+  }
   if (g_state.immovable) xk_PhysSolver_MakeOneSided(current + joints, len - joints);
   xk_PhysForce_MoveAttachedContacts(len - joints, current + joints);
   xk_PhysForce_BuildMatrix(0, g_solve.matrix, current, len);

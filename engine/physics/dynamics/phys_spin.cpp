@@ -103,6 +103,11 @@ void ScaleHierarchy(xkDynObject* body, float factor) {
   for (xkDynObject* child = body->firstChild; child; child = child->next) ScaleHierarchy(child, factor);
 }
 
+void RestoreSpins(xkDynObject* body) {
+  body->angularVelocity = body->step.movedSpin;
+  for (xkDynObject* child = body->firstChild; child; child = child->next) RestoreSpins(child);
+}
+
 }  // namespace
 
 int xk_PhysCore_SpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int count, int capacity) {
@@ -127,6 +132,7 @@ int xk_PhysCore_IslandSpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, i
 }
 
 void xk_PhysCore_ResetSpins(xkDynObject* body) {
+  body->step.movedSpin = body->angularVelocity;
   body->angularVelocity = body->previousAngularVelocity;
   for (xkDynObject* child = body->firstChild; child; child = child->next) xk_PhysCore_ResetSpins(child);
 }
@@ -135,6 +141,14 @@ void xk_PhysCore_ResetIslandSpins(xkDynObject* ring) {
   xkDynObject* member = ring;
   do {
     xk_PhysCore_ResetSpins(member);
+    member = member->islandRing;
+  } while (member != ring);
+}
+
+void xk_PhysCore_RestoreIslandSpins(xkDynObject* ring) {
+  xkDynObject* member = ring;
+  do {
+    RestoreSpins(member);
     member = member->islandRing;
   } while (member != ring);
 }

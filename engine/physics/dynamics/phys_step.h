@@ -97,9 +97,11 @@ int xk_PhysCore_SpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int cou
 // `capacity`; bodies attached to their parent have none); their targets are in the depth fields.
 int xk_PhysCore_IslandSpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int capacity);
 // The body and its descendants go back to the spin they had before their last rotation
-// integration (the island ring through `ring` and the descendants, for the second).
+// integration (the island ring through `ring` and the descendants, for the second); the spin
+// they were moved with is kept, and the third gives it back to an island left unmoved.
 void xk_PhysCore_ResetSpins(xkDynObject* body);
 void xk_PhysCore_ResetIslandSpins(xkDynObject* ring);
+void xk_PhysCore_RestoreIslandSpins(xkDynObject* ring);
 // The energy per unit mass of the island ring through `body` (m |v|^2 plus the moments times the
 // squared spins, over every body not attached to its parent).
 float xk_PhysCore_IslandEnergy(xkDynObject* body);

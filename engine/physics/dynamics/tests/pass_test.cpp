@@ -9,6 +9,7 @@
 #include "engine/physics/dynamics/phys_contact_pass.h"
 #include "engine/physics/dynamics/phys_contacts.h"
 #include "engine/physics/dynamics/phys_force.h"
+#include "engine/physics/dynamics/phys_friction.h"
 #include "engine/physics/dynamics/phys_island_contacts.h"
 #include "engine/physics/dynamics/phys_lump_terms.h"
 #include "engine/physics/dynamics/phys_pass_checks.h"
@@ -108,6 +109,26 @@ void SummaryImpulses(const xkConstraintRow* rows, int count) {
   for (int i = 0; i < count; ++i) g_summaryImpulses.push_back(rows[i].depth);
 }
 
+// A closing contact clears any boost a body at the same address left behind.
+void ClearBoost(xkDynObject* body) {
+  xkConstraintRow closing = {};
+  closing.kind = XK_ROW_FIXED_TARGET;
+  closing.depth = 1.0f;
+  closing.bodyA = body;
+  float target = 0.0f;
+  xk_PhysForce_ContactTargets(0, 0, &target, &closing, 1);
+}
+
+// Passes run by hand: the per-island state is cleared first, and the pass number and contact
+// callback are put back afterwards.
+struct PassesRunning {
+  PassesRunning() { xk_PhysCore_BeginPasses(); }
+  ~PassesRunning() {
+    xk_PhysCore_PassState().passNumber = 0;
+    xk_PhysCore_SetContactCallback(nullptr);
+  }
+};
+
 // A contact found without closing is solved all the same: a pass whose solve gives no impulse
 // still stamps the new rows' bodies, so that they are searched again, shows its rows to the
 // contact callback and carries them; found again in the next pass as the earliest contact of
@@ -118,20 +139,8 @@ TEST(Passes, AContactFoundWithoutClosingIsSolvedAndBoostedWhenFoundAgain) {
   xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
   g_held = box;
   box->extraContactsCallback = HoldFromBelow;
-  struct Passes {
-    Passes() { xk_PhysCore_BeginPasses(); }
-    ~Passes() {
-      xk_PhysCore_PassState().passNumber = 0;
-      xk_PhysCore_SetContactCallback(nullptr);
-    }
-  } passes;
-  // A closing contact clears any boost a body at the same address left behind.
-  xkConstraintRow closing = {};
-  closing.kind = XK_ROW_FIXED_TARGET;
-  closing.depth = 1.0f;
-  closing.bodyA = box;
-  float target = 0.0f;
-  xk_PhysForce_ContactTargets(0, 0, &target, &closing, 1);
+  const PassesRunning passes;
+  ClearBoost(box);
 
   xk_PhysCore_PrepareBody(box);
   xk_PhysCore_SetContactCallback(SummaryImpulses);
@@ -150,6 +159,57 @@ TEST(Passes, AContactFoundWithoutClosingIsSolvedAndBoostedWhenFoundAgain) {
   ASSERT_EQ(g_summaryImpulses.size(), 1u);
   EXPECT_NEAR(g_summaryImpulses[0], 0.5f, 1e-4f);
   EXPECT_NEAR(box->linearVelocity.y, 0.5f, 1e-4f);
+}
+
+xkConstraintRow g_corner = {};
+int CornerContact(Lump*, void* out) {
+  std::memcpy(out, &g_corner, sizeof g_corner);
+  return 1;
+}
+
+// A pass measures its targets from the spins its solve starts from, those the bodies had before
+// their last rotation integration; a pass that solves nothing leaves them the spins they were
+// moved with. The box's last move spun it up about z (pretended here): its lower right corner,
+// on a contact, would be falling at 1 m/s with that spin and is still with the spin before it.
+TEST(Passes, TargetsAreMeasuredFromTheSpinsTheSolveStartsFrom) {
+  struct Case {
+    const char* what;
+    float fraction;  // the contact's
+    float impulse;   // -1: the pass solves nothing
+  };
+  // Still: nothing to close, so only the least push off (0.025 m/s) over the corner's effective
+  // mass (2.5 per kg).
+  for (const Case& c : {Case{"swept", 0.5f, 0.025f / 2.5f}, Case{"found at the end", XK_FRACTION_AT_END, -1.0f}}) {
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
+    box->extraContactsCallback = CornerContact;
+    const PassesRunning passes;
+    ClearBoost(box);
+    xk_PhysCore_PrepareBody(box);
+    const xkV3 movedSpin = {0, 0, -4.0f};
+    box->angularVelocity = movedSpin;
+    g_corner = {};
+    g_corner.fraction = c.fraction;
+    g_corner.bodyA = box;
+    g_corner.kind = 1;
+    const xkV3 corner = {0.25f, 4.75f, 0};
+    xk_PhysContact_FillSide(box, corner, {0, 1.0f, 0}, &g_corner.armA, &g_corner.directionA, &g_corner.responseA);
+    xk_PhysCore_SetContactCallback(SummaryImpulses);
+    g_summaryImpulses.clear();
+    xkConstraintRow first[XK_ROW_BUFFER_ROWS], second[XK_ROW_BUFFER_ROWS];
+    xk_PhysCore_PassState().passNumber = 1;
+    const int result = xk_PhysCore_ResolvePass(box, first, box->world, second, 0);
+    xk_PhysForce_ApplyFrictionList();
+    if (c.impulse < 0.0f) {
+      EXPECT_EQ(result, 0) << c.what;
+      EXPECT_TRUE(g_summaryImpulses.empty()) << c.what;
+      EXPECT_EQ(box->angularVelocity.z, movedSpin.z) << c.what;
+      continue;
+    }
+    ASSERT_EQ(g_summaryImpulses.size(), 1u) << c.what;
+    EXPECT_NEAR(g_summaryImpulses[0], c.impulse, 1e-4f) << c.what;
+  }
 }
 
 int g_frozenAsked = 0;
