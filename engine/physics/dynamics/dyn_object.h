@@ -231,7 +231,10 @@ bool xk_DynObject_MassPropertiesPossible(float mass, const xkV3& moments);
 // local matrix becomes the lump matrix and is copied into the dynamics matrix. Returns the lump,
 // or null when no record can be had.
 Lump* xk_DynObject_AttachToLump(Lump* lump, xkDynObject* record, xkShape* shape);
-// Puts the lump's object at the head of the world's list (codes 212, 214, 219; 0 success).
+// Puts the lump's object at the head of the world's list (codes 212, 214, 219; 0 success), its
+// mechanics flags `flags` with the world's defaults. A position or an offset, when given, places
+// it at position less offset; with an offset alone the object moves back by it from where it is,
+// rather than to the offset's opposite about the origin.
 int xk_DynObject_AddToWorld(xkDynWorld* world, Lump* lump, const xkV3* position, const xkV3* offset, uint32_t flags);
 // Links the child under the parent (212 when either has no object). A child without parent joint
 // is given one, and an own parent joint is anchored where the child is now (a borrowed one
