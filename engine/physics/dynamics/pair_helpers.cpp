@@ -101,21 +101,21 @@ xkMovingSegment xk_PhysObject_MovingSegment(const xkPreparedVertex& a, const xkP
 void xk_PhysObject_PointContact(float fraction, const xkV3& normal, xkDynObject* bodyA, const xkV3& centreA,
                                 float radiusA, xkDynObject* bodyB, const xkV3& centreB, float radiusB, int32_t kind) {
   xkPhysPair& pair = xk_PhysObject_CurrentPair();
-  const xkV3 world = xk_Phys_NormalAt(bodyA, normal, std::min(fraction, 1.0f));
-  xkV3 onA, inB, onB;
+  const float t = std::min(fraction, 1.0f);
+  const xkV3 world = xk_Phys_NormalAt(bodyA, normal, t);
+  xkV3 onA, onB;
   xk_V3_AddScaledInto(&onA, centreA, normal, -radiusA);
-  xk_M34_InverseRotateVector(&inB, world, bodyB->dynamicsMatrix);
-  xk_V3_AddScaledInto(&onB, centreB, inB, radiusB);
+  xk_V3_AddScaledInto(&onB, centreB, xk_Phys_NormalInto(bodyB, world, t), radiusB);
   pair.contactCount = xk_PhysObject_AddContact(pair.contacts, fraction, onA, onB, world, pair.contactCount, bodyA, bodyB, kind);
 }
 
 void xk_PhysObject_SphereFaceContact(float fraction, const xkV3& point, const xkV3& normal, xkDynObject* bodyA,
                                      xkDynObject* sphereBody, const xkV3& centre, float radius) {
   xkPhysPair& pair = xk_PhysObject_CurrentPair();
-  const xkV3 world = xk_Phys_NormalAt(bodyA, normal, std::min(fraction, 1.0f));
-  xkV3 inSphere, onSphere;
-  xk_M34_InverseRotateVector(&inSphere, world, sphereBody->dynamicsMatrix);
-  xk_V3_AddScaledInto(&onSphere, centre, inSphere, radius);
+  const float t = std::min(fraction, 1.0f);
+  const xkV3 world = xk_Phys_NormalAt(bodyA, normal, t);
+  xkV3 onSphere;
+  xk_V3_AddScaledInto(&onSphere, centre, xk_Phys_NormalInto(sphereBody, world, t), radius);
   pair.contactCount = xk_PhysObject_AddContact(pair.contacts, fraction, point, onSphere, world, pair.contactCount, bodyA,
                                                sphereBody, XK_CONTACT_ROUND_FORM);
 }

@@ -41,6 +41,9 @@ struct xkSweepRecord {
 // A direction of the body's frame in world space with its rotation interpolated at fraction t
 // between the start and end poses, unit length (the world: the direction itself, unit length).
 xkV3 xk_Phys_NormalAt(const xkDynObject* body, const xkV3& direction, float t);
+// The reverse: a world direction in the body's frame with its rotation interpolated at fraction
+// t, unit length.
+xkV3 xk_Phys_NormalInto(const xkDynObject* body, const xkV3& direction, float t);
 // A point of `from`'s frame in `to`'s frame, both at their start poses (null: the world).
 xkV3 xk_Phys_CarryStart(const xkDynObject* from, const xkDynObject* to, const xkV3& point);
 

@@ -22,6 +22,10 @@ xkV3 Unit(const xkV3& v) {
   if (xk_V3_LengthSquared(u) > 0.0f) xk_V3_Normalise(&u);
   return u;
 }
+// s and e mixed at fraction t, unit length.
+xkV3 Blend(const xkV3& s, const xkV3& e, float t) {
+  return Unit({(1.0f - t) * s.x + t * e.x, (1.0f - t) * s.y + t * e.y, (1.0f - t) * s.z + t * e.z});
+}
 // v less its part along a.
 xkV3 Across(const xkV3& v, const xkV3& a, float aa) { return AddScaled(v, a, -xk_V3_Dot(v, a) / aa); }
 
@@ -48,7 +52,14 @@ xkV3 xk_Phys_NormalAt(const xkDynObject* body, const xkV3& direction, float t) {
   xkV3 s, e;
   xk_M34_RotateVector(&s, direction, body->dynamicsMatrix);
   xk_M34_RotateVector(&e, direction, body->step.workingMatrix);
-  return Unit({(1.0f - t) * s.x + t * e.x, (1.0f - t) * s.y + t * e.y, (1.0f - t) * s.z + t * e.z});
+  return Blend(s, e, t);
+}
+
+xkV3 xk_Phys_NormalInto(const xkDynObject* body, const xkV3& direction, float t) {
+  xkV3 s, e;
+  xk_M34_InverseRotateVector(&s, direction, body->dynamicsMatrix);
+  xk_M34_InverseRotateVector(&e, direction, body->step.workingMatrix);
+  return Blend(s, e, t);
 }
 
 xkV3 xk_Phys_CarryStart(const xkDynObject* from, const xkDynObject* to, const xkV3& point) {

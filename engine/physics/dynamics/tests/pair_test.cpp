@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/narrow_sweeps.h"
 #include "engine/physics/dynamics/object_coll.h"
@@ -151,6 +152,41 @@ TEST(ObjectColl, RoundFormsMeetAtTheirSurfaces) {
   ASSERT_EQ(xk_PhysObject_CollidePair(&small.object, &box.object, buffer, 0), 1);
   EXPECT_EQ(buffer[0].kind, XK_CONTACT_ROUND_FORM);
   EXPECT_NEAR(buffer[0].fraction, 0.625f, 1e-5f);
+}
+
+// Balls turning a quarter turn over the tick: the contact point on body B lies where the normal
+// meets it at the time of impact, not where its start pose would put it.
+TEST(ObjectColl, ATurningBallIsMetWhereItHasTurnedTo) {
+  xkConstraintRow buffer[XK_ROW_BUFFER_ROWS] = {};
+  Ball a(0.5f), b(0.25f);
+  Cube cube(0.5f);
+  xkM34 turned = *xk_M34_GetIdentity();
+  xk_M34_SetRotationZ(&turned, 90.0f);
+  turned.t = {0, 0, 0};
+  Body big(&a.form, a.Bounds(), 2.0f, At(0, 0, 0), turned);
+  Body box(&cube.form, cube.form.poly.bounds, 0.0f, At(0, 0, 0), At(0, 0, 0));
+  box.Lock();
+  Body small(&b.form, b.Bounds(), 1.0f, At(0, 2, 0), turned);
+  const float t = 0.625f;
+  for (Body* other : {&big, &box}) {
+    for (bool swapped : {false, true}) {
+      const int n = swapped ? xk_PhysObject_CollidePair(&small.object, &other->object, buffer, 0)
+                            : xk_PhysObject_CollidePair(&other->object, &small.object, buffer, 0);
+      ASSERT_EQ(n, 1);
+      const xkConstraintRow& c = buffer[0];
+      ASSERT_NEAR(c.fraction, t, 1e-5f);
+      const float radius = c.bodyB == &small.object ? 0.25f : 0.5f;
+      xkV3 world, start, end;
+      xk_M34_RotateVector(&world, c.directionB, c.bodyB->dynamicsMatrix);
+      xk_M34_InverseRotateVector(&start, world, c.bodyB->dynamicsMatrix);
+      xk_M34_InverseRotateVector(&end, world, c.bodyB->step.workingMatrix);
+      xkV3 expected = {(1 - t) * start.x + t * end.x, (1 - t) * start.y + t * end.y, 0};
+      xk_V3_Normalise(&expected);
+      EXPECT_NEAR(c.armB.x, radius * expected.x, 1e-4f) << swapped;
+      EXPECT_NEAR(c.armB.y, radius * expected.y, 1e-4f) << swapped;
+      EXPECT_GT(xk_V3_Distance(expected, start), 0.5f);  // the start pose would put it elsewhere
+    }
+  }
 }
 
 TEST(ObjectColl, CapsuleLyingDownOnABox) {
