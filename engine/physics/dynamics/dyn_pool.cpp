@@ -362,7 +362,7 @@ int xk_DynPool_BindTree(Lump* lump, xkDynObject* requester) {
   const int result = xk_DynPool_Bind(lump, kind, requester);
   if (result != XK_BIND_BOUND) return result;
   if (kind->bound) kind->bound(lump, requester);
-  xk_DynObject_SetMechanicsFlags(lump, kind->mechanicsFlags | xk_DynObject_Of(lump)->mechanicsFlags);
+  xk_DynObject_SetMechanicsFlags(lump, kind->mechanicsFlags);
   if (xk_DynPool_Flags(lump) & XK_POOL_BIND_CHILDREN) {
     const bool root = g_bindRoot == nullptr;
     if (root) g_bindRoot = lump;

@@ -147,6 +147,17 @@ TEST_F(PoolBindTest, FixedWorldJointBecomesTheLocksAndTheTemplateKeepsIt) {
   EXPECT_EQ(xk_Joint_KindWord(*xk_DynObject_Of(standTemplate)->worldJoint), 0x303);
 }
 
+TEST_F(PoolBindTest, ABoundBodyTakesItsKindsMechanicsFlagsInPlaceOfItsWorlds) {
+  xkDynWorld* world = xk_Mechanics_DefaultWorld();
+  const uint32_t before = world->defaultMechanicsFlags;
+  world->defaultMechanicsFlags = XK_MECH_SIMULATED | XK_MECH_SUMMARISE | XK_MECH_NOTIFY;
+  Lump* post = KindLump(kBarePost, {0, 0, 0});
+  EXPECT_EQ(xk_DynPool_BindTree(post, nullptr), XK_BIND_BOUND);
+  world->defaultMechanicsFlags = before;
+  ASSERT_NE(xk_DynObject_Of(post), nullptr);
+  EXPECT_EQ(xk_DynObject_Of(post)->mechanicsFlags, XK_MECH_SIMULATED | XK_MECH_DRIVEN);
+}
+
 TEST_F(PoolBindTest, WorldJointIsBorrowedOrCopiedAndGivenBackWhole) {
   Lump* post = KindLump(kPost, {4, 0, 0});
   const xkDynJoint* lent = xk_DynObject_Of(postTemplate)->worldJoint;
