@@ -231,6 +231,9 @@ int xk_DynFaceList_Collect(const xkBox& box, const xkM34& matrix, xkDynFaceList*
 int xk_DynFaceList_GatherLump(Lump* lump, xkDynFaceList* list, const xkM34* accumulated, uint32_t lumpMask,
                               uint32_t lumpValue, uint32_t materialMask, uint32_t materialValue, Lump* owner) {
   if (lump->flags & XK_LUMP_FLAG_NO_BOUNDS) return 0;
+  // A pooled lump's geometry is the shape of the body it becomes: while a body gathers, the lump
+  // is bound when the geometry reaches the query (or left alone once bound) rather than read as
+  // fixed world faces, which would never let it move and would have bodies meet themselves.
   if ((lump->flags & XK_LUMP_FLAG_HAS_COLLISION) && lump->collisionData && !(owner && xk_DynPool_KindIndex(lump))) {
     auto* geometry = static_cast<xkCollGeom*>(lump->collisionData);
     const xkM34* queryInverse = xk_DynFace_QueryInverse();

@@ -178,6 +178,36 @@ TEST_F(PoolTest, RecyclingSparesTheBodyGatheringItsCacheAndItsIsland) {
   Lump_Unlink(newcomer);  // the fixture owns it, not its parent
 }
 
+TEST_F(PoolTest, APooledLumpHoldingAGeometryIsBoundWhenTheGeometryReachesAGatheringBody) {
+  Define(1);
+  xk_DynPool_Kind(7)->templateLump = Body(false)->lump;  // its box reaches the gatherer either way
+  Lump* root = lumps.emplace_back(std::make_unique<Lump>()).get();
+  Lump* pooled = KindLump();
+  ASSERT_EQ(Lump_AttachAsLastChild(pooled, root), 0);
+  xkCollGeom geometry = {};
+  pooled->collisionData = &geometry;
+  pooled->flags |= XK_LUMP_FLAG_HAS_COLLISION;
+  xkDynObject* gatherer = Body(false);
+  GiveCache(gatherer, {})->rootLump = root;
+  const struct {
+    const char* name;
+    xkBox geometryBox;
+    bool bound;
+  } cases[] = {{"geometry at the gatherer", {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, true},
+               {"geometry far away", {{10, 10, 10}, {11, 11, 11}}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    geometry.bounds = c.geometryBox;
+    gatherer->faceCache->valid = 0;
+    EXPECT_EQ(xk_PhysCore_RefreshFaceCache(gatherer), 0);
+    EXPECT_EQ(xk_DynObject_Of(pooled) != nullptr, c.bound);
+    xk_DynPool_UnbindTree(pooled);
+  }
+  pooled->flags &= ~XK_LUMP_FLAG_HAS_COLLISION;
+  pooled->collisionData = nullptr;
+  Lump_Unlink(pooled);  // the fixture owns it, not its parent
+}
+
 TEST_F(PoolTest, ServiceChecksEachRecordEveryFourthFrameAndTakesBackFallenBodies) {
   Define(1);
   Lump* lump = KindLump();
