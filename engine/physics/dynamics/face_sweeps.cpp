@@ -12,7 +12,9 @@ namespace {
 constexpr float kTriangleTolerance = 0.0001f;
 
 // Whether the point (on the face's plane) lies in the face triangle: barycentric coordinates in
-// the plane of the two axes other than the normal's largest, each at least -0.0001.
+// the plane of the two axes other than the normal's largest, each at least -0.0001, summing to at
+// most 1.0001. These bounds already refuse a coordinate whose numerator passes its denominator by
+// more than a thousandth, so no separate numerator test is made.
 bool InFace(const xkDynFace& face, const xkV3& n, const xkV3& p) {
   const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
   const int drop = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);

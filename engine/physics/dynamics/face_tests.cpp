@@ -135,6 +135,9 @@ bool RoundedTouches(const xkDynFace& face, const xkM34& m, const xkForm& form) {
 bool xk_DynFace_IntersectsForm(const xkM34* matrix, const xkForm& form, const xkDynFace& face) {
   const xkM34& m = matrix ? *matrix : *xk_M34_GetIdentity();
   switch (form.kind) {
+    // A box body's form is an aligned cuboid, and the trigger zones ask this of every form a body
+    // has: it is tested by its corners and edges like any polyhedron, as world collision does,
+    // so that boxes enter zones instead of stopping the game.
     case xkFormKind::AlignedCuboid:
     case xkFormKind::Polyhedron:
     case xkFormKind::WireFrame:
