@@ -93,7 +93,9 @@ protected:
   }
   void TearDown() override {
     xk_Media_SetMediumChangeHook(nullptr);
-    if (water) EXPECT_EQ(xk_Region_FreeTree(water), 0);
+    if (water) {
+      EXPECT_EQ(xk_Region_FreeTree(water), 0);
+    }
     xk_Shape_Free(pool);
     xk_Shape_Free(deepShape);
   }
