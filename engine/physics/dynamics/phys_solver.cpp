@@ -14,7 +14,7 @@ constexpr float kEnter = -XK_SOLVER_ENTER_SHORTFALL;
 constexpr float kDegenerate = 100000.0f;
 constexpr float kNullComponent = 0.00001f;
 constexpr float kDroppedTarget = -10000.0f;
-constexpr float kSingularPivot = 1e-6f;  // of the largest diagonal, in the packed factor
+constexpr float kSingularPivot = 1e-6f;  // of the joint rows' largest diagonal
 
 struct Signature {
   uint32_t words[XK_SOLVER_SET_WORDS];
@@ -40,9 +40,17 @@ struct Solver {
   float* b;
   int n;
   int len;
+  float smallestJointPivot;  // below it an equality row's pivot counts as singular
 };
 
 Solver g_solver;
+
+// A joint row's pivot, or 0 for a singular row. A pivot left at rounding size against the
+// joint rows' largest diagonal belongs to a row the others already hold, or to one its bodies
+// barely answer (a ball joint between two bodies that only turn: the row along both arms).
+// Dividing by it gives impulses of 1e13 and the bodies go to NaN within a tick, so such a row
+// counts as singular and takes no impulse.
+float Pivot(float diagonal, float smallest) { return diagonal > smallest ? std::sqrt(diagonal) : 0.0f; }
 
 float A(const Solver& s, int r, int c) { return r >= c ? s.a[xk_PhysSolver_Packed(r, c)] : s.a[xk_PhysSolver_Packed(c, r)]; }
 float& L(Solver& s, int p, int q) { return s.factor[p * kStride + q]; }
@@ -67,7 +75,7 @@ bool FactorRow(Solver& s, int p) {
     diagonal -= value * value;
     target -= value * s.y[q];
   }
-  L(s, p, p) = diagonal > 0.0f ? std::sqrt(diagonal) : 0.0f;
+  L(s, p, p) = Pivot(diagonal, r < s.n ? s.smallestJointPivot : 0.0f);
   s.y[p] = L(s, p, p) > 0.0f ? target / L(s, p, p) : 0.0f;
   return L(s, p, p) > 0.0f;
 }
@@ -330,6 +338,9 @@ int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, i
   s.n = n;
   s.len = len;
   s.inactive = inactive;
+  float largest = 0.0f;
+  for (int r = 0; r < n; ++r) largest = std::fmax(largest, A(s, r, r));
+  s.smallestJointPivot = kSingularPivot * largest;
   if (!TakeBlockFactors(s, blocks, blockCount)) {
     for (int r = 0; r < n; ++r) {
       s.active[s.activeCount] = r;
@@ -382,10 +393,6 @@ int xk_PhysSolver_Solve(uint8_t* inactive, float* b, const float* a, float* x, i
   return result;
 }
 
-// A pivot left at rounding size against the system's largest diagonal belongs to a row the
-// others already hold, or to one its bodies barely answer (a ball joint between two bodies that
-// only turn: the row along both arms). Dividing by it gives impulses of 1e13 and the bodies go to
-// NaN within a tick, so such a row counts as singular and takes no impulse.
 void xk_PhysSolver_FactorPacked(float* packed, int count) {
   float largest = 0.0f;
   for (int r = 0; r < count; ++r) largest = std::fmax(largest, packed[xk_PhysSolver_Packed(r, r)]);
@@ -400,7 +407,7 @@ void xk_PhysSolver_FactorPacked(float* packed, int count) {
       packed[xk_PhysSolver_Packed(r, c)] = value;
       diagonal -= value * value;
     }
-    packed[xk_PhysSolver_Packed(r, r)] = diagonal > smallest ? std::sqrt(diagonal) : 0.0f;
+    packed[xk_PhysSolver_Packed(r, r)] = Pivot(diagonal, smallest);
   }
 }
 

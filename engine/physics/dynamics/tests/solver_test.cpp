@@ -203,17 +203,25 @@ TEST(Solver, PackedFactorSolves) {
   EXPECT_NEAR(x[2], 1.0f, 1e-5f);
 }
 
-// A row at rounding size beside the others (one its bodies barely answer) takes no impulse
-// instead of one of 1e13; the other rows solve as without it.
-TEST(Solver, APackedRowTooWeakToAnswerTakesNoImpulse) {
-  std::vector<float> packed = Pack({{4, 0, 0}, {0, 5e-16f, 0}, {0, 0, 1}});
+// A joint row at rounding size beside the others (one its bodies barely answer) takes no impulse
+// instead of one of 1e13, in the packed factor and in the solve that factors the joint rows
+// itself; the other rows solve as without it.
+TEST(Solver, AJointRowTooWeakToAnswerTakesNoImpulse) {
+  const std::vector<std::vector<float>> a = {{4, 0, 0}, {0, 5e-16f, 0}, {0, 0, 1}};
+  const std::vector<float> b = {4, -0.024f, 1};
+  std::vector<float> packed = Pack(a);
   xk_PhysSolver_FactorPacked(packed.data(), 3);
-  const float b[] = {4, -0.024f, 1};
   float x[3];
-  xk_PhysSolver_SolvePacked(3, x, packed.data(), b);
+  xk_PhysSolver_SolvePacked(3, x, packed.data(), b.data());
   EXPECT_NEAR(x[0], 1.0f, 1e-5f);
   EXPECT_EQ(x[1], 0.0f);
   EXPECT_NEAR(x[2], 1.0f, 1e-5f);
+
+  const Solved s = Solve(a, b, 2);
+  EXPECT_EQ(s.result, XK_SOLVE_OK);
+  EXPECT_NEAR(s.x[0], 1.0f, 1e-5f);
+  EXPECT_EQ(s.x[1], 0.0f);
+  EXPECT_NEAR(s.x[2], 1.0f, 1e-5f);
 }
 
 // Two joint blocks of two rows each and two contacts against both. A block's factor is taken as
