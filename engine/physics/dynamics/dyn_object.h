@@ -165,6 +165,9 @@ struct xkDynObject {
   uint8_t beingWoken;
   int externalMode;
   xkDynFaceCache* faceCache;
+  // With XK_PHYS_LEVEL: the height above the hierarchy's lowest point under which the cached
+  // faces count as below the body; 0 none.
+  float levelHeight;
   float boundingBox[6];
   float proximityRadius;  // 0: none; bodies closer than the sum of their radii are kept apart
   xkV3 worldAnchor;

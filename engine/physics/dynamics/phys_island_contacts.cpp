@@ -43,6 +43,13 @@ xkDynFaceCache* SweptCache(xkDynObject* body) {
   return cache;
 }
 
+// A descendant standing wholly above a level under which every cached face lies meets none of
+// them: the level the last level pre-pass found.
+bool AboveLevel(const xkDynObject& body) {
+  const xkWorldCollision& s = xk_PhysWorld_State();
+  return s.level != 0.0f && s.allBelowLevel && s.level <= body.step.hierarchyBox.min.y;
+}
+
 int WorldContacts(xkConstraintRow* rows, int count, xkDynObject* body) {
   const uint32_t skip = XK_PHYS_SKIP_WORLD | XK_PHYS_NO_COLLISION;
   if (!(body->physicsFlags & skip)) {
@@ -57,7 +64,9 @@ int WorldContacts(xkConstraintRow* rows, int count, xkDynObject* body) {
     const int written = body->extraContactsCallback(body->lump, rows + count);
     count += std::clamp(written, 0, kRows - count);
   }
-  for (xkDynObject* child = body->firstChild; child; child = child->next) count = WorldContacts(rows, count, child);
+  for (xkDynObject* child = body->firstChild; child; child = child->next) {
+    if (!AboveLevel(*child)) count = WorldContacts(rows, count, child);
+  }
   return count;
 }
 
@@ -312,7 +321,7 @@ int xk_PhysCore_DetectIsland(xkConstraintRow* buffer, xkDynWorld* world, xkDynOb
   xkDynObject* q = body;
   do {
     xkDynObject* next = q->islandRing;
-    xk_PhysWorld_MarkFacesBelowLevel(q, 0.0f, q->step.hierarchyBox);
+    xk_PhysWorld_MarkFacesBelowLevel(q, q->levelHeight, q->step.hierarchyBox);
     if (q->step.touchedStamp >= q->step.searchedStamp) count = WorldContacts(buffer, count, q);
     count = ObjectContacts(q, world, buffer, count);
     // Bodies the object contacts merged in follow Q in the ring: their world contacts now.

@@ -27,7 +27,8 @@ void xk_PhysWorld_MarkFacesBelowLevel(xkDynObject* object, float levelHeight, co
   xkWorldCollision& s = xk_PhysWorld_State();
   s.level = 0.0f;
   s.allBelowLevel = false;
-  if (!(object->physicsFlags & XK_PHYS_LEVEL) || levelHeight == 0.0f || !object->faceCache) return;
+  if (!(object->physicsFlags & XK_PHYS_LEVEL) || levelHeight == 0.0f || !object->faceCache || !object->faceCache->list)
+    return;
   s.level = levelHeight + hierarchyBox.min.y;
   s.allBelowLevel = true;
   const xkDynFaceList* faces = object->faceCache->list;

@@ -164,5 +164,36 @@ TEST(WorldScenes, AChildMovedInAPassIsSweptAgainInTheNext) {
   EXPECT_GT(xk_PhysCore_DetectIsland(rows, root->world, root), 0);
 }
 
+int g_childAsked = 0;
+int CountChildExtras(Lump*, void*) {
+  ++g_childAsked;
+  return 0;
+}
+
+// A level body whose cached faces all lie below its level sweeps no descendant standing wholly
+// above that level, and does not ask it for extra contacts; without a level height it does.
+TEST(WorldScenes, ALevelBodySkipsTheDescendantsAboveItsLevel) {
+  for (const float levelHeight : {0.0f, 0.2f}) {
+    MeshScene scene(Floor(0.0f, 10.0f));
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    sandbox.UseSceneGeometry(scene.lump.get());
+    xkDynObject* root = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0.6f, 0));
+    xkDynObject* child = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 2.0f, 0));
+    ASSERT_EQ(xk_DynObject_RemoveFromWorld(child->lump), 0);
+    ASSERT_EQ(xk_DynObject_AttachChild(root->lump, child->lump), 0);
+    xk_DynObject_SetMechanicsFlags(child->lump, XK_MECH_SIMULATED);
+    ASSERT_EQ(child->parent, root);
+    child->extraContactsCallback = CountChildExtras;
+    root->physicsFlags |= XK_PHYS_LEVEL;
+    root->levelHeight = levelHeight;
+    g_childAsked = 0;
+    sandbox.Step(1);
+    ASSERT_NE(root->faceCache, nullptr);
+    EXPECT_GT(root->faceCache->list->count, 0) << levelHeight;
+    EXPECT_EQ(g_childAsked > 0, levelHeight == 0.0f) << levelHeight;
+  }
+}
+
 }  // namespace
 }  // namespace XK
