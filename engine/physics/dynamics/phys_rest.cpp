@@ -125,6 +125,7 @@ uint8_t Commit(xkDynObject* body) {
   body->physicsFlags = (body->physicsFlags & ~XK_PHYS_UNRESOLVED) |
                        ((body->physicsFlags & XK_PHYS_UNRESOLVED_NOW) ? XK_PHYS_UNRESOLVED : 0);
   body->step.block = nullptr;
+  body->step.pairBlock = nullptr;
   if (body->physicsFlags & XK_PHYS_FREEZE_NOW) {
     body->atRest = 1;
     xk_DynObject_ClearVelocities(body);

@@ -149,6 +149,9 @@ TEST(PairBlocks, AHingeBetweenFreeBodiesHoldsItsAxisUnderALoad) {
   float swing = 0.0f;
   for (int tick = 1; tick <= 100; ++tick) {
     sandbox.Step(1);
+    // The block lives for the step: neither body keeps a pointer into the memory it gave back.
+    ASSERT_EQ(child->step.pairBlock, nullptr) << tick;
+    ASSERT_EQ(partner->step.pairBlock, nullptr) << tick;
     xkV3 a, b, hinge, partnerHinge;
     xk_M34_TransformPoint(&a, joint.anchorOnBody, child->dynamicsMatrix);
     xk_M34_TransformPoint(&b, joint.anchorOnPartner, partner->dynamicsMatrix);
