@@ -12,6 +12,8 @@ namespace {
 constexpr unsigned kPerBunch = 16;
 
 int g_subscriptionPool = 0;
+// A second subscription pool kept ready beside the first; nothing draws from it yet.
+int g_sparePool = 0;
 int g_setPool = 0;
 int g_entryPool = 0;
 xkDynSubscriptionSet* g_sets[XK_ATTR_SUBSCRIPTION_SETS] = {};
@@ -81,9 +83,10 @@ void RemoveEntries(Matches matches) {
 
 int xk_DynSubscription_InitPools() {
   if (!g_subscriptionPool) g_subscriptionPool = xk_Pool_Create(sizeof(xkDynSubscription), kPerBunch, 1);
+  if (!g_sparePool) g_sparePool = xk_Pool_Create(sizeof(xkDynSubscription), kPerBunch, 2);
   if (!g_setPool) g_setPool = xk_Pool_Create(sizeof(xkDynSubscriptionSet), kPerBunch, 1);
   if (!g_entryPool) g_entryPool = xk_Pool_Create(sizeof(xkDynSubscriptionSetEntry), kPerBunch, 1);
-  if (!g_subscriptionPool || !g_setPool || !g_entryPool) return ERR_OUT_OF_MEMORY;
+  if (!g_subscriptionPool || !g_sparePool || !g_setPool || !g_entryPool) return ERR_OUT_OF_MEMORY;
   for (xkDynSubscriptionSet*& set : g_sets) {
     if (!set) set = static_cast<xkDynSubscriptionSet*>(xk_Pool_Alloc(g_setPool, MEM_ZERO));
     if (!set) return ERR_OUT_OF_MEMORY;
@@ -97,7 +100,7 @@ void xk_DynSubscription_Shutdown() {
     xk_Mem_FreeIfSet(set);
     set = nullptr;
   }
-  for (int* pool : {&g_subscriptionPool, &g_setPool, &g_entryPool}) {
+  for (int* pool : {&g_subscriptionPool, &g_sparePool, &g_setPool, &g_entryPool}) {
     if (*pool) xk_Pool_Destroy(*pool);
     *pool = 0;
   }

@@ -6,6 +6,7 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
 #include "engine/physics/dynamics/attr_links.h"
+#include "engine/physics/substance.h"
 
 namespace XK {
 
@@ -13,9 +14,12 @@ namespace {
 
 constexpr unsigned kElementsPerBunch = 32, kElementBunches = 20;
 constexpr unsigned kValuesPerBunch = 16, kValueBunches = 12;
+constexpr unsigned kPairRecordsPerBunch = 32, kPairRecordBunches = 8;
 
 int g_elementPool = 0;
 int g_valuePool = 0;
+// Kept ready for the substances' pair records, which nothing makes yet.
+int g_pairRecordPool = 0;
 xkDynHandle g_slots[XK_ATTR_SLOTS] = {};
 // Whether the handle of a slot has an element: a slot outlives its holder, whose memory may be
 // gone, so a destroyed element marks its slot and a reference to it is never followed.
@@ -123,7 +127,9 @@ int xk_DynAttr_InitPools() {
   if (!g_elementPool) g_elementPool = xk_Pool_Create(sizeof(xkDynElement), kElementsPerBunch, kElementBunches);
   if (!g_valuePool) g_valuePool = xk_Pool_Create(sizeof(xkDynAttrValue), kValuesPerBunch, kValueBunches);
   if (!g_elementPool || !g_valuePool) return ERR_OUT_OF_MEMORY;
-  return xk_DynSubscription_InitPools();
+  if (int code = xk_DynSubscription_InitPools()) return code;
+  if (!g_pairRecordPool) g_pairRecordPool = xk_Pool_Create(sizeof(xkSubstancePair), kPairRecordsPerBunch, kPairRecordBunches);
+  return g_pairRecordPool ? 0 : ERR_OUT_OF_MEMORY;
 }
 
 int xk_DynAttr_Initialise() {
@@ -160,7 +166,7 @@ void xk_DynAttr_Shutdown() {
     g_metas = meta->next;
     xk_Mem_Free(meta);
   }
-  for (int* pool : {&g_elementPool, &g_valuePool}) {
+  for (int* pool : {&g_elementPool, &g_valuePool, &g_pairRecordPool}) {
     if (*pool) xk_Pool_Destroy(*pool);
     *pool = 0;
   }
@@ -373,6 +379,8 @@ int xk_DynAttr_Release(xkDynHandle handle, uint32_t mask) {
     xk_Mem_FreeIfSet(e->values[row]);
     e->values[row] = nullptr;
   }
+  // A released row is no longer set: a control-mode write that finds its row set outside control
+  // mode releases it and starts again, and would release it without end if the row stayed set.
   e->setMask &= ~rows;
   e->controlMask &= ~rows;
   return 0;

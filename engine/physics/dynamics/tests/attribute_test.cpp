@@ -78,9 +78,17 @@ TEST(Attributes, PlainRowsCopyAndControlledRowsKeepTheirControl) {
   EXPECT_EQ(Released::count, 1);
   EXPECT_EQ(e->setMask, 0u);
 
+  // A control-mode write to a row set outside control mode releases the control first, once.
+  EXPECT_EQ(xk_DynAttr_Touch(handle, c.controlled, 8, &controller), 0);
+  EXPECT_EQ(xk_DynAttr_Set(handle, c.controlled, &two, true, 0, nullptr), 0);
+  EXPECT_EQ(Released::count, 2);
+  EXPECT_EQ(record.inner, 2.0f);
+  EXPECT_EQ(e->controlMask, 2u);
+  EXPECT_EQ(e->values[c.controlled]->controller, nullptr);
+
   e->lockMask = 2u;
-  EXPECT_EQ(xk_DynAttr_Set(handle, c.controlled, &two, false, 0, nullptr), DYN_ERR_LOCKED);
-  EXPECT_EQ(record.inner, 3.0f);
+  EXPECT_EQ(xk_DynAttr_Set(handle, c.controlled, &three, false, 0, nullptr), DYN_ERR_LOCKED);
+  EXPECT_EQ(record.inner, 2.0f);
   xk_DynElement_Destroy(handle);
   EXPECT_EQ(thing.element, nullptr);
 }
