@@ -227,7 +227,9 @@ int xk_Phys_SweepEdgeEdge(const xkSweepBodies& bodies, const xkV3& v0, const xkV
   if (found == -1 || found == ~1) {
     outcome = XK_SWEEP_FIRST_END;
   } else if (found != 0) {
-    const int count = found < 0 ? ~found : found;
+    // Roots alternate between entering and leaving the radius. Lines that start within it are
+    // taken at the second root alone, where they come back in.
+    const int count = found < 0 ? 2 : found;
     for (int k = found < 0 ? 1 : 0; k < count; k += 2) {
       if (hitAt(roots[k], kParameterSlack, roots[k])) return 1;
     }
