@@ -4,11 +4,9 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/materials/material.h"
 #include "engine/physics/dynamics/behaviours.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_solver.h"
-#include "engine/physics/face_list.h"
 #include "engine/physics/substance.h"
 #include "engine/scene/lump.h"
 
@@ -79,8 +77,7 @@ bool Summarised(const Lump* lump) {
 // object's; the world side takes the touched face's material's (DEFAULT without a material).
 int32_t SubstanceOf(const Lump* lump, const void* face) {
   if (lump) return xk_DynObject_Of(lump)->substance;
-  const auto* touched = static_cast<const xkDynFace*>(face);
-  return touched && touched->material ? xk_Material_GetSubstance(static_cast<const Material*>(touched->material)) : 0;
+  return xk_PhysSolver_FaceSubstance(face, 0);
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ bool xk_PhysForce_ListFriction(const xkConstraintRow& row, float impulse) {
   xkConstraintRow& copy = g_list[g_count++];
   copy = row;
   copy.fraction = impulse;
+  if (xk_PhysSolver_TouchesFace(row)) copy.word1 = static_cast<uint32_t>(xk_PhysSolver_SideSubstance(row, 1));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The end-of-step friction. Each contact that takes an impulse in one of the step's solves is
-// copied into the friction list with its normal impulse in the fraction field (at most
+// copied into the friction list with its normal impulse in the fraction field and, against the
+// world, the touched face's substance in the feature field (at most
 // XK_FRICTION_ROWS a step; later ones are dropped); the friction pass at the end of the step
 // turns each listed impulse into a friction impulse against the sliding at that contact, with
 // surface bumps and the rolling rule against the world, and empties the list. Main thread.

@@ -136,7 +136,9 @@ void BounceTree(xkDynObject* body) {
 
 int32_t xk_PhysForce_SubstanceA(const xkConstraintRow& row) { return xk_PhysSolver_SideSubstance(row, 0); }
 
-int32_t xk_PhysForce_SubstanceB(const xkConstraintRow& row) { return xk_PhysSolver_SideSubstance(row, 1); }
+int32_t xk_PhysForce_SubstanceB(const xkConstraintRow& row) {
+  return xk_PhysSolver_TouchesFace(row) ? static_cast<int32_t>(row.word1) : xk_PhysSolver_SideSubstance(row, 1);
+}
 
 float xk_PhysForce_RowFriction(const xkConstraintRow& row) {
   const int32_t a = xk_PhysForce_SubstanceA(row), b = xk_PhysForce_SubstanceB(row);
@@ -146,7 +148,7 @@ float xk_PhysForce_RowFriction(const xkConstraintRow& row) {
 
 bool xk_PhysForce_RecordBounce(xkDynObject* a, xkDynObject* b, const xkConstraintRow& row, float impulse) {
   if (a == g_lastA && b == g_lastB && g_lastNoBounce) return false;
-  const int32_t sa = xk_PhysForce_SubstanceA(row), sb = xk_PhysForce_SubstanceB(row);
+  const int32_t sa = xk_PhysSolver_SideSubstance(row, 0), sb = xk_PhysSolver_SideSubstance(row, 1);
   const float factor = PairBounce(sa, sb);
   g_lastA = a;
   g_lastB = b;

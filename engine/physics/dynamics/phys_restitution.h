@@ -28,13 +28,15 @@ struct xkBounceRecord {
   xkV3 angularB, previousAngularB;                // B's frame
 };
 
-// The substance of a contact's side: the body's own; a world face's is the body's too (faces
-// carry no material substance here).
+// The substances of a friction-list copy's sides (xk_PhysSolver_SideSubstance), the world side's
+// as resolved from the touched face when the copy was taken: the copy keeps it in its feature
+// field, because the face may be gone by the time the list is worked.
 int32_t xk_PhysForce_SubstanceA(const xkConstraintRow& row);
 int32_t xk_PhysForce_SubstanceB(const xkConstraintRow& row);
-// The friction coefficient of a contact row.
+// The friction coefficient of a friction-list copy.
 float xk_PhysForce_RowFriction(const xkConstraintRow& row);
-// Records a contact impulse for the pair's bounce; false when the pair does not bounce.
+// Records a contact impulse for the pair's bounce (the row as solved, its face current); false
+// when the pair does not bounce.
 bool xk_PhysForce_RecordBounce(xkDynObject* a, xkDynObject* b, const xkConstraintRow& row, float impulse);
 // The bounce pass over one body's records.
 void xk_PhysForce_ApplyBounces(xkDynObject* body);

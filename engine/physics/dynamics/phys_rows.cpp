@@ -1,15 +1,19 @@
 #include <algorithm>
 
+#include "engine/materials/material.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/face_list.h"
 
 namespace XK {
 
 namespace {
 
 constexpr float kOpposedJointRows = -0.995f;
+// Collision contacts of kinds below this are against the world and name the touched face.
+constexpr int32_t kFirstPairKind = 5;
 
 bool OpposesHeldRow(const xkConstraintRow& row, const xkConstraintRow* buffer, int count) {
   const int kind = row.kind & 0xFF;
@@ -88,8 +92,17 @@ xkDynJoint* xk_PhysSolver_JointToward(const xkDynObject& body, const xkDynObject
 }
 
 int32_t xk_PhysSolver_SideSubstance(const xkConstraintRow& row, int side) {
-  const xkDynObject* body = side == 1 && row.bodyB ? row.bodyB : row.bodyA;
-  return body->substance;
+  if (side == 1 && row.bodyB) return row.bodyB->substance;
+  const int32_t own = row.bodyA->substance;
+  return side == 1 && xk_PhysSolver_TouchesFace(row) ? xk_PhysSolver_FaceSubstance(row.face, own) : own;
+}
+
+bool xk_PhysSolver_TouchesFace(const xkConstraintRow& row) { return !row.bodyB && (row.kind & 0x7F) < kFirstPairKind; }
+
+int32_t xk_PhysSolver_FaceSubstance(const void* face, int32_t fallback) {
+  const auto* touched = static_cast<const xkDynFace*>(face);
+  if (!touched || !touched->material) return fallback;
+  return xk_Material_GetSubstance(static_cast<const Material*>(touched->material));
 }
 
 int xk_PhysSolver_CarryRows(xkConstraintRow* buffer, int count, const xkConstraintRow* previous, int previousCount) {

@@ -122,9 +122,17 @@ void xk_PhysSolver_TouchChain(xkDynObject* body);
 // The body's joint toward a partner: its world joint for none, its second joint for its second
 // partner, else its joint to its parent.
 xkDynJoint* xk_PhysSolver_JointToward(const xkDynObject& body, const xkDynObject* partner);
-// The substance of a contact's side (0: body A, 1: body B; the world side takes body A's).
-// Contacts carry no surface record of their own here, so it is the side's body's substance.
+// The substance of a contact's side (0: body A, 1: body B). Forms carry no substance number of
+// their own here, so a body's side takes its body's substance. The world side of a collision
+// contact takes the touched face's material's; a contact that names no face, or
+// touches a face without a material, takes body A's. Read it while the row's face is current:
+// the friction list resolves it when it takes its copy.
 int32_t xk_PhysSolver_SideSubstance(const xkConstraintRow& row, int side);
+// True for a collision contact against the world (no body B, kinds 0 to 4): its face field
+// names the touched face, or is null.
+bool xk_PhysSolver_TouchesFace(const xkConstraintRow& row);
+// A cached face's material's substance number; `fallback` for no face or a face without a material.
+int32_t xk_PhysSolver_FaceSubstance(const void* face, int32_t fallback);
 // After a solve: when a friction row (kind 9) took more than its budget, every impulse of the
 // solve (`blockRows` block rows, then the rows) is scaled by the smallest budget ratio, the
 // friction budgets get back what the scaling frees, and the limiting row's budget becomes 0.

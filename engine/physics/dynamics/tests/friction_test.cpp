@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/dyn_object.h"
 #include "engine/physics/dynamics/phys_force.h"
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/tests/contact_rows_fixture.h"
+#include "engine/physics/face_list.h"
+#include "engine/physics/substance.h"
 
 namespace XK {
 namespace {
@@ -84,6 +87,23 @@ TEST(Friction, SlidingOnTheWorldIsSlowedWithinTheNormalImpulsesBudget) {
       EXPECT_NEAR(point.x, 0.0f, 1e-5f);
     }
   }
+}
+
+// A listed world contact keeps the substance its face's material had when it was listed: the
+// face may be refreshed away before the list is worked.
+TEST(Friction, AListedWorldContactKeepsItsFacesSubstance) {
+  Pair pair;
+  Material ice{"ice"};
+  xk_Material_SetSubstance(xk_SurfaceType_FromName("ICE"), &ice);
+  xkDynFace face = {};
+  face.material = &ice;
+  xkConstraintRow row = pair.Row(true, 2);
+  row.face = &face;
+  pair.a->linearVelocity = {2.0f, 0, 0};
+  xk_PhysForce_ListFriction(row, 1.0f);
+  face.material = nullptr;
+  xk_PhysForce_ApplyFrictionList();
+  EXPECT_EQ(pair.a->linearVelocity.x, 2.0f);
 }
 
 TEST(Friction, BetweenTwoBodiesTheImpulsesAreEqualAndOpposite) {

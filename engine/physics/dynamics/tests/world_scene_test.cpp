@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/collision_params.h"
 #include "engine/physics/dynamics/die_throw.h"
@@ -14,6 +15,7 @@
 #include "engine/physics/dynamics/phys_island_contacts.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/substance.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 
@@ -22,11 +24,17 @@ namespace {
 
 constexpr xkV3 kGravity = {0, -9.81f, 0};
 
-// A square floor of two triangles facing up, at height y, half size h.
-TestMesh Floor(float y, float h) {
+// A square floor of two triangles facing up, at height y, half size h, of the material (none
+// when null).
+TestMesh Floor(float y, float h, const Material* material = nullptr) {
   TestMesh mesh;
   mesh.triangles.push_back({{{h, y, -h}, {-h, y, h}, {-h, y, -h}}});
   mesh.triangles.push_back({{{h, y, -h}, {h, y, h}, {-h, y, h}}});
+  for (TestTriangle& t : mesh.triangles) {
+    t.hasMaterial = material != nullptr;
+    t.material = material;
+    t.substance = material ? xk_Material_GetSubstance(material) : 0;
+  }
   return mesh;
 }
 
@@ -162,6 +170,56 @@ TEST(WorldScenes, AChildMovedInAPassIsSweptAgainInTheNext) {
   xk_PhysForce_ApplyToBody(child, {0, 1.0f, 0}, child->inverseMass, {}, 0.0f);
   xk_PhysCore_PassState().passNumber = 2;
   EXPECT_GT(xk_PhysCore_DetectIsland(rows, root->world, root), 0);
+}
+
+// A floor's faces without a material take the body's own substance (the sandbox's, friction
+// 0.6); with one, its material's: "DEFAULT" (0.3, so 0.42 for the pair) or "ICE" (0). A box
+// sliding over each goes further the smoother the pair.
+TEST(WorldScenes, ABoxSlidesAsFarAsTheFloorMaterialsSubstanceLetsIt) {
+  float last = 0.0f;
+  for (const char* surface : {"", "DEFAULT", "ICE"}) {
+    SCOPED_TRACE(surface);
+    Material material{"floor"};
+    xk_Material_SetSubstance(xk_SurfaceType_FromName(surface), &material);
+    MeshScene scene(Floor(0.0f, 10.0f, *surface ? &material : nullptr));
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    sandbox.UseSceneGeometry(scene.lump.get());
+    xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(-5.0f, 0.5f, 0));
+    sandbox.SetGravity(box, kGravity);
+    sandbox.Place(box, xk_Sandbox_Pose(-5.0f, 0.5f, 0), {3.0f, 0, 0}, {});
+    sandbox.Step(50);
+    const float slid = box->dynamicsMatrix.t.x + 5.0f;
+    EXPECT_GT(slid, last + 0.2f);
+    EXPECT_NEAR(box->dynamicsMatrix.t.y, 0.5f, 0.02f);
+    last = slid;
+  }
+}
+
+// A box dropped on a floor of a bouncing substance ("GLASS", 0.89, against the sandbox's 0)
+// bounces back up; on faces without a material it takes its own substance and stays down.
+TEST(WorldScenes, ABoxBouncesOffAFloorWhoseMaterialsSubstanceBounces) {
+  for (const bool glass : {false, true}) {
+    SCOPED_TRACE(glass);
+    Material material{"floor"};
+    xk_Material_SetSubstance(xk_SurfaceType_FromName("GLASS"), &material);
+    MeshScene scene(Floor(0.0f, 10.0f, glass ? &material : nullptr));
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    sandbox.UseSceneGeometry(scene.lump.get());
+    xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 2.0f, 0));
+    sandbox.SetGravity(box, kGravity);
+    int ticks = 0;
+    while (box->dynamicsMatrix.t.y > 0.55f && ticks++ < 50) sandbox.Step(1);
+    ASSERT_LT(ticks, 50);
+    float highest = 0.0f;
+    for (int i = 0; i < 25; ++i) {
+      sandbox.Step(1);
+      highest = std::max(highest, box->dynamicsMatrix.t.y);
+    }
+    if (glass) EXPECT_GT(highest, 0.65f);
+    else EXPECT_LT(highest, 0.55f);
+  }
 }
 
 int g_childAsked = 0;
