@@ -22,6 +22,11 @@ xkZoneMembership* First(const xkDynObject* body) { return static_cast<xkZoneMemb
 
 float SignedDistance(const xkPlane& plane, const xkV3& p) { return xk_V3_Dot(plane.n, p) - plane.d; }
 
+// The body's position is its dynamics matrix's: the tick has just written it to the lump's local
+// matrix, while the lump's world matrix is refreshed only when the scene is next drawn and would
+// still hold the pose of the frame before.
+const xkV3& PositionOf(const xkDynObject& body) { return body.dynamicsMatrix.t; }
+
 bool FaceMeetsShape(const xkDynObject& body, const xkDynFace& face) {
   for (const xkForm* form = body.shape->forms; form; form = form->next) {
     if (xk_DynFace_IntersectsForm(&body.dynamicsMatrix, *form, face)) return true;
@@ -49,10 +54,7 @@ xkZone* xk_Zone_OfFace(const xkDynFace& face) {
 int32_t xk_Zone_Test(xkPlane* plane, xkDynObject* body, xkZone* zone, const xkDynFace& face, float* fraction) {
   *plane = face.plane;
   if (!body->shape) return XK_ZONE_NEAR;
-  // The body's position is its dynamics matrix's: the tick has just written it to the lump's
-  // local matrix, while the lump's world matrix is refreshed only when the scene is next drawn
-  // and would still hold the pose of the frame before.
-  const xkV3& position = body->dynamicsMatrix.t;
+  const xkV3& position = PositionOf(*body);
   const float a = SignedDistance(face.plane, position);
   const xkBox& box = body->shape->bounds;
   const xkV3 corner = {std::max(std::fabs(box.min.x), std::fabs(box.max.x)),
@@ -112,7 +114,7 @@ void xk_Zone_FireCallbacks(xkDynObject* body) {
   for (xkZoneMembership* m = First(body); m; m = m->next) {
     const int32_t before = m->previousState;
     if (m->currentState <= XK_ZONE_NEAR && before >= XK_ZONE_CROSSING &&
-        SignedDistance(m->plane, body->dynamicsMatrix.t) < 0.0f) {
+        SignedDistance(m->plane, PositionOf(*body)) < 0.0f) {
       m->currentState = XK_ZONE_THROUGH;
       m->fraction = 1.0f;
     }
