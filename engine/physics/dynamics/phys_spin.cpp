@@ -108,6 +108,16 @@ void RestoreSpins(xkDynObject* body) {
   for (xkDynObject* child = body->firstChild; child; child = child->next) RestoreSpins(child);
 }
 
+// Calls visit on each body of the island ring that starts at ring.
+template <class Visit>
+void EachInIsland(xkDynObject* ring, Visit visit) {
+  xkDynObject* member = ring;
+  do {
+    visit(member);
+    member = member->islandRing;
+  } while (member != ring);
+}
+
 }  // namespace
 
 int xk_PhysCore_SpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int count, int capacity) {
@@ -123,11 +133,9 @@ int xk_PhysCore_SpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int cou
 
 int xk_PhysCore_IslandSpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int capacity) {
   int count = 0;
-  xkDynObject* member = body;
-  do {
+  EachInIsland(body, [&](xkDynObject* member) {
     count = xk_PhysCore_SpeedLimitRows(member, rows, count, capacity);
-    member = member->islandRing;
-  } while (member != body);
+  });
   return count;
 }
 
@@ -138,37 +146,21 @@ void xk_PhysCore_ResetSpins(xkDynObject* body) {
 }
 
 void xk_PhysCore_ResetIslandSpins(xkDynObject* ring) {
-  xkDynObject* member = ring;
-  do {
-    xk_PhysCore_ResetSpins(member);
-    member = member->islandRing;
-  } while (member != ring);
+  EachInIsland(ring, xk_PhysCore_ResetSpins);
 }
 
 void xk_PhysCore_RestoreIslandSpins(xkDynObject* ring) {
-  xkDynObject* member = ring;
-  do {
-    RestoreSpins(member);
-    member = member->islandRing;
-  } while (member != ring);
+  EachInIsland(ring, RestoreSpins);
 }
 
 float xk_PhysCore_IslandEnergy(xkDynObject* body) {
   float energy = 0.0f, mass = 0.0f;
-  xkDynObject* member = body;
-  do {
-    energy += EnergyOf(*member, &mass);
-    member = member->islandRing;
-  } while (member != body);
+  EachInIsland(body, [&](xkDynObject* member) { energy += EnergyOf(*member, &mass); });
   return mass > 0.0f ? energy / mass : 0.0f;
 }
 
 void xk_PhysCore_ScaleIslandVelocities(xkDynObject* body, float factor) {
-  xkDynObject* member = body;
-  do {
-    ScaleHierarchy(member, factor);
-    member = member->islandRing;
-  } while (member != body);
+  EachInIsland(body, [&](xkDynObject* member) { ScaleHierarchy(member, factor); });
 }
 
 float xk_PhysCore_GuardEnergy(xkDynObject* body, float reference) {
