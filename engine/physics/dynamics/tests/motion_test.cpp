@@ -31,6 +31,16 @@ class Motion : public ::testing::Test {
     body->dynamicsMatrix = body->step.workingMatrix;
     for (xkDynObject* child = body->firstChild; child; child = child->next) Commit(child);
   }
+  // A unit parent and an attached unit child turned 90 degrees about z and placed at offset on it.
+  static void AttachTurned(xkDynObject* parent, xkDynObject* child, const xkV3& offset) {
+    Init(parent, {1, 1, 1});
+    Init(child, {1, 1, 1});
+    parent->firstChild = child;
+    child->parent = parent;
+    child->physicsFlags = XK_PHYS_ATTACHED;
+    xk_M34_SetRotationZ(&child->relativeMatrix, 90.0f);
+    child->relativeMatrix.t = offset;
+  }
   const PhysErrors errors_;
 };
 
@@ -256,13 +266,7 @@ TEST_F(Motion, AJoinedChildKeepsItsJointAfterEveryMove) {
 
 TEST_F(Motion, AnAttachedChildRidesOnItsParent) {
   xkDynObject parent, child;
-  Init(&parent, {1, 1, 1});
-  Init(&child, {1, 1, 1});
-  parent.firstChild = &child;
-  child.parent = &parent;
-  child.physicsFlags = XK_PHYS_ATTACHED;
-  xk_M34_SetRotationZ(&child.relativeMatrix, 90.0f);
-  child.relativeMatrix.t = {2, 0, 0};
+  AttachTurned(&parent, &child, {2, 0, 0});
   xk_M34_Mul(&child.dynamicsMatrix, child.relativeMatrix, parent.dynamicsMatrix);
   // The parent spins about y at 1 rad/s; its centre of mass is its origin, the child's its own.
   parent.angularVelocity = parent.previousAngularVelocity = {0, 1, 0};
@@ -326,13 +330,7 @@ TEST_F(Motion, CorrectingJointsPutsEachChildsAnchorBackByItsKind) {
   }
   // An attached child takes its place on the parent.
   xkDynObject parent, child;
-  Init(&parent, {1, 1, 1});
-  Init(&child, {1, 1, 1});
-  parent.firstChild = &child;
-  child.parent = &parent;
-  child.physicsFlags = XK_PHYS_ATTACHED;
-  xk_M34_SetRotationZ(&child.relativeMatrix, 90.0f);
-  child.relativeMatrix.t = {0, -2, 0};
+  AttachTurned(&parent, &child, {0, -2, 0});
   parent.step.workingMatrix.t = {0.1f, 0.2f, 0.3f};
   xk_PhysCore_CorrectJoints(&parent);
   xkM34 expected;
