@@ -140,13 +140,17 @@ void CSound::Initialise(ISoundApplication* application) {
   m_windowMuted = false;
   m_musicOff = false;
   m_threadStop = false;
+  // Running from the moment it is started, not from when the scheduler first gives it a turn.
+  m_threadRunning = true;
   xk_Thread_Start(this, &CSound::MusicThread, 0, &m_thread, kMusicThreadPriority);
+  if (!m_thread.joinable()) {
+    m_threadRunning = false;
+  }
   ApplyVolumes();
 }
 
 void CSound::MusicThread(void* self) {
   auto* sound = static_cast<CSound*>(self);
-  sound->m_threadRunning = true;
   while (!sound->m_threadStop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::lock_guard lock(sound->m_musicLock);
