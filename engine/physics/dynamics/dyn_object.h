@@ -259,4 +259,25 @@ xkDynWorld* xk_DynWorld_Create();
 void xk_DynWorld_Free(xkDynWorld* world);
 xkDynWorld* xk_DynWorld_First();
 
+// True when pred holds for a body of the island ring that starts at ring; stops at the first.
+// A body outside any ring is its own island.
+template <class Body, class Pred>
+bool xk_DynObject_AnyInIsland(Body* ring, Pred pred) {
+  Body* member = ring;
+  do {
+    if (pred(member)) return true;
+    member = member->islandRing;
+  } while (member && member != ring);
+  return false;
+}
+
+// Calls visit on each body of the island ring that starts at ring.
+template <class Body, class Visit>
+void xk_DynObject_EachInIsland(Body* ring, Visit visit) {
+  xk_DynObject_AnyInIsland(ring, [&](Body* member) {
+    visit(member);
+    return false;
+  });
+}
+
 }  // namespace XK

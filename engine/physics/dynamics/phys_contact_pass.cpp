@@ -316,11 +316,7 @@ void xk_PhysCore_MergeIslands(xkDynObject* a, xkDynObject* b) {
   if (numberA != 0 && numberA == numberB) return;
   const int number = numberA != 0 ? numberA : numberB != 0 ? numberB : g_state.nextIsland++;
   for (xkDynObject* ring : {a, b}) {
-    xkDynObject* member = ring;
-    do {
-      member->step.islandNumber = number;
-      member = member->islandRing;
-    } while (member != ring);
+    xk_DynObject_EachInIsland(ring, [number](xkDynObject* member) { member->step.islandNumber = number; });
   }
   std::swap(a->islandRing, b->islandRing);
 }

@@ -143,16 +143,13 @@ void xk_PhysCore_RestartWorking(xkDynObject* body) {
 
 bool xk_PhysCore_MoveIsland(xkDynObject* body) {
   bool more = false;
-  xkDynObject* member = body;
-  do {
-    if (!member->atRest) {
-      xk_PhysCore_MoveHierarchy(member, XK_PHYS_TICK);
-      xkDynObject* root = RootOf(member);
-      xk_PhysCore_SweptBounds(member, root, member == root ? nullptr : &member->parent->step.hierarchyBox);
-      if (member->postMoveCallback && member->postMoveCallback(member) != 0) more = true;
-    }
-    member = member->islandRing;
-  } while (member != body);
+  xk_DynObject_EachInIsland(body, [&more](xkDynObject* member) {
+    if (member->atRest) return;
+    xk_PhysCore_MoveHierarchy(member, XK_PHYS_TICK);
+    xkDynObject* root = RootOf(member);
+    xk_PhysCore_SweptBounds(member, root, member == root ? nullptr : &member->parent->step.hierarchyBox);
+    if (member->postMoveCallback && member->postMoveCallback(member) != 0) more = true;
+  });
   return more;
 }
 

@@ -93,21 +93,13 @@ void xk_PhysCore_CountFailure() { ++g_failures; }
 void xk_PhysCore_ClearFailures() { g_failures = 0; }
 
 bool xk_PhysCore_IslandHasImpactCallback(xkDynObject* body) {
-  xkDynObject* member = body;
-  do {
-    if (member->impactCallback) return true;
-    member = member->islandRing;
-  } while (member != body);
-  return false;
+  return xk_DynObject_AnyInIsland(body, [](const xkDynObject* member) { return member->impactCallback != nullptr; });
 }
 
 bool xk_PhysCore_ImpactCallbacks(xkDynObject* body, const xkConstraintRow* rows, const float* impulses, int count) {
-  xkDynObject* member = body;
-  do {
-    if (member->impactCallback && CallImpact(member, rows, impulses, count) != XK_IMPACT_ACCEPT) return false;
-    member = member->islandRing;
-  } while (member != body);
-  return true;
+  return !xk_DynObject_AnyInIsland(body, [&](xkDynObject* member) {
+    return member->impactCallback && CallImpact(member, rows, impulses, count) != XK_IMPACT_ACCEPT;
+  });
 }
 
 namespace {

@@ -208,12 +208,10 @@ bool xk_PhysCore_CommitAndTestRest(xkDynWorld* world) {
 }
 
 void xk_PhysCore_FreezeIsland(xkDynObject* body) {
-  xkDynObject* member = body;
-  do {
+  xk_DynObject_EachInIsland(body, [](xkDynObject* member) {
     if (!member->atRest) FreezeTree(member);
     member->restTime = xk_Mechanics_ClockMs();
-    member = member->islandRing;
-  } while (member != body);
+  });
 }
 
 void xk_PhysCore_FreezeRestingIslands(xkDynWorld* world) {

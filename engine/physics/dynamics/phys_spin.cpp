@@ -108,16 +108,6 @@ void RestoreSpins(xkDynObject* body) {
   for (xkDynObject* child = body->firstChild; child; child = child->next) RestoreSpins(child);
 }
 
-// Calls visit on each body of the island ring that starts at ring.
-template <class Visit>
-void EachInIsland(xkDynObject* ring, Visit visit) {
-  xkDynObject* member = ring;
-  do {
-    visit(member);
-    member = member->islandRing;
-  } while (member != ring);
-}
-
 }  // namespace
 
 int xk_PhysCore_SpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int count, int capacity) {
@@ -133,7 +123,7 @@ int xk_PhysCore_SpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int cou
 
 int xk_PhysCore_IslandSpeedLimitRows(xkDynObject* body, xkConstraintRow* rows, int capacity) {
   int count = 0;
-  EachInIsland(body, [&](xkDynObject* member) {
+  xk_DynObject_EachInIsland(body, [&](xkDynObject* member) {
     count = xk_PhysCore_SpeedLimitRows(member, rows, count, capacity);
   });
   return count;
@@ -146,21 +136,21 @@ void xk_PhysCore_ResetSpins(xkDynObject* body) {
 }
 
 void xk_PhysCore_ResetIslandSpins(xkDynObject* ring) {
-  EachInIsland(ring, xk_PhysCore_ResetSpins);
+  xk_DynObject_EachInIsland(ring, xk_PhysCore_ResetSpins);
 }
 
 void xk_PhysCore_RestoreIslandSpins(xkDynObject* ring) {
-  EachInIsland(ring, RestoreSpins);
+  xk_DynObject_EachInIsland(ring, RestoreSpins);
 }
 
 float xk_PhysCore_IslandEnergy(xkDynObject* body) {
   float energy = 0.0f, mass = 0.0f;
-  EachInIsland(body, [&](xkDynObject* member) { energy += EnergyOf(*member, &mass); });
+  xk_DynObject_EachInIsland(body, [&](xkDynObject* member) { energy += EnergyOf(*member, &mass); });
   return mass > 0.0f ? energy / mass : 0.0f;
 }
 
 void xk_PhysCore_ScaleIslandVelocities(xkDynObject* body, float factor) {
-  EachInIsland(body, [&](xkDynObject* member) { ScaleHierarchy(member, factor); });
+  xk_DynObject_EachInIsland(body, [&](xkDynObject* member) { ScaleHierarchy(member, factor); });
 }
 
 float xk_PhysCore_GuardEnergy(xkDynObject* body, float reference) {

@@ -61,23 +61,16 @@ const xkDynObject* Keeper(xkDynObject* body, const xkBox& box) {
 }
 
 void RebuildRingCaches(xkDynObject* record) {
-  xkDynObject* member = record;
-  do {
+  xk_DynObject_EachInIsland(record, [](xkDynObject* member) {
     if (member->faceCache) member->faceCache->valid = 0;
-    member = member->islandRing;
-  } while (member && member != record);
+  });
 }
 
 }  // namespace
 
 bool xk_DynPool_FrozenAndSettled(const xkDynObject& object) {
-  if (!object.atRest) return false;
-  const xkDynObject* member = &object;
-  do {
-    if (member->step.bounceRecords > 0) return false;
-    member = member->islandRing;
-  } while (member && member != &object);
-  return true;
+  return object.atRest &&
+         !xk_DynObject_AnyInIsland(&object, [](const xkDynObject* member) { return member->step.bounceRecords > 0; });
 }
 
 void xk_DynPool_ServiceRecord(xkDynObject* record, xkDynPool* pool) {

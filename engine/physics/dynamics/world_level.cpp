@@ -46,11 +46,7 @@ void xk_PhysWorld_MarkFacesBelowLevel(xkDynObject* object, float levelHeight, co
 
 float xk_Phys_GroupEnergyPerMass(xkDynObject* object) {
   float energy = 0.0f, mass = 0.0f;
-  const xkDynObject* member = object;
-  do {
-    AddEnergy(member, &energy, &mass);
-    member = member->islandRing;
-  } while (member && member != object);
+  xk_DynObject_EachInIsland(object, [&](const xkDynObject* member) { AddEnergy(member, &energy, &mass); });
   return mass > 0.0f ? energy / mass : 0.0f;
 }
 
