@@ -6,6 +6,7 @@
 #include "engine/physics/dynamics/mechanics.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/contact_callback_scope.h"
 
 namespace XK {
 namespace {
@@ -23,8 +24,7 @@ struct AddInStep {
     xk_DynObject_SetMechanicsFlags(child->lump, XK_MECH_SIMULATED);
     added = sandbox->AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(3, 0.5f, 0));
   }
-  AddInStep() { xk_PhysCore_SetContactCallback(Callback); }
-  ~AddInStep() { xk_PhysCore_SetContactCallback(nullptr); }
+  const ContactCallbackScope scope{Callback};
 };
 
 // Bodies added while the step runs are prepared at once and listed, a child as well as a root,

@@ -34,6 +34,13 @@ struct Held {
     body = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, start);
     xk_Joint_Get(nullptr, body->lump, &joint);
   }
+  // The joint between this body and partner, with the partner standing where it was placed.
+  xkDynJoint* JoinTo(const Held& partner) {
+    xkDynJoint* joined = nullptr;
+    xk_Joint_Get(partner.body->lump, body->lump, &joined);
+    partner.body->step.workingMatrix = partner.body->dynamicsMatrix;
+    return joined;
+  }
   int Contacts(const xkM34& now, xkConstraintRow* rows) {
     body->step.workingMatrix = now;
     return xk_PhysForce_BodyLimitContacts(body, rows, 0, XK_ROW_BUFFER_ROWS);
@@ -48,14 +55,12 @@ TEST(JointLimits, SlideBoxAndConeLimitsMakeTheirContacts) {
     // Bounds 0 and 1 along x; the anchor goes from 0.5 to -0.2 against a partner at the origin.
     Held a(sandbox, At(0.5f, 0, 0));
     Held b(sandbox, At(0, 0, 0));
-    xkDynJoint* joint = nullptr;
-    xk_Joint_Get(b.body->lump, a.body->lump, &joint);
+    xkDynJoint* joint = a.JoinTo(b);
     joint->anchorOnPartner = {};
     xkJointLimit* slide = xk_Joint_AddLimit(joint, XK_LIMIT_SLIDE);
     slide->value1 = 0.0f;
     slide->value2 = 1.0f;
     slide->vector2 = {1, 0, 0};
-    b.body->step.workingMatrix = b.body->dynamicsMatrix;
     a.body->worldJoint->limits = nullptr;
     ASSERT_EQ(a.Contacts(At(-0.2f, 0, 0), rows), 1);
     EXPECT_NEAR(rows[0].fraction, 0.21f / 0.71f, 1e-5f);
@@ -106,9 +111,7 @@ TEST(JointLimits, KindNoneIsPassedOverAndUnknownKindsAreReported) {
   ASSERT_TRUE(sandbox.ok());
   Held held(sandbox, At(0, 0, 0));
   Held partner(sandbox, At(0, 0, 0));
-  xkDynJoint* joined = nullptr;
-  xk_Joint_Get(partner.body->lump, held.body->lump, &joined);
-  partner.body->step.workingMatrix = partner.body->dynamicsMatrix;
+  xkDynJoint* joined = held.JoinTo(partner);
   struct Case {
     bool world;
     int32_t kind;

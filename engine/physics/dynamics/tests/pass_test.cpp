@@ -16,6 +16,7 @@
 #include "engine/physics/dynamics/phys_solver.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/contact_callback_scope.h"
 #include "engine/physics/dynamics/tests/contact_rows_fixture.h"
 
 namespace XK {
@@ -309,9 +310,10 @@ TEST(Passes, AnIslandThatKeepsFindingContactsEndsAfterFiftyPassesWithTheLighterB
   light->impactCallback = nullptr;
   g_watched = light;
   g_flagsInStep = 0;
-  xk_PhysCore_SetContactCallback(WatchFlags);
-  sandbox.Step(1);
-  xk_PhysCore_SetContactCallback(nullptr);
+  {
+    const ContactCallbackScope watching{WatchFlags};
+    sandbox.Step(1);
+  }
   EXPECT_TRUE(g_flagsInStep & XK_PHYS_UNRESOLVED);
   EXPECT_FALSE(light->physicsFlags & (XK_PHYS_UNRESOLVED | XK_PHYS_UNRESOLVED_NOW));
 }

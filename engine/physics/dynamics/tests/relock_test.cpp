@@ -13,6 +13,7 @@
 #include "engine/physics/dynamics/joints.h"
 #include "engine/physics/dynamics/phys_step.h"
 #include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/tests/contact_callback_scope.h"
 #include "engine/scene/lump.h"
 
 namespace XK {
@@ -136,11 +137,8 @@ struct WakeInStep {
     frozenInStep = body->atRest != 0;
     body = nullptr;
   }
-  explicit WakeInStep(xkDynObject* woken) {
-    body = woken;
-    xk_PhysCore_SetContactCallback(Callback);
-  }
-  ~WakeInStep() { xk_PhysCore_SetContactCallback(nullptr); }
+  const ContactCallbackScope scope{Callback};
+  explicit WakeInStep(xkDynObject* woken) { body = woken; }
 };
 
 TEST(DeferredWake, AWakeAskedForDuringTheStepHappensJustAfterIt) {
