@@ -192,6 +192,14 @@ class BenchMaterial final : public RenderMaterial {
   PassStates m_states;
 };
 
+// Constant bytes the device uploaded per draw over the frames the benchmark ran.
+void CountUploads(benchmark::State& state, IGpuDevice* device, const GpuDeviceStats& before) {
+  const GpuDeviceStats after = device->GetStats();
+  const uint64_t draws = after.draws - before.draws;
+  state.counters["draws"] = kMeshes;
+  state.counters["constant_bytes_per_draw"] = draws ? double(after.constantBytes - before.constantBytes) / double(draws) : 0.0;
+}
+
 // Both loops end the same way: the frame read back, so the GPU has finished it.
 void FinishFrame(IGpuDevice* device) {
   std::vector<uint8_t> pixels;
@@ -213,6 +221,7 @@ void EngineFrame(benchmark::State& state) {
   std::unique_ptr<Lump> light(Lump_CreateDirectionalLight(&lightMatrix, 0.0f));
   DrawObject object;
   RenderLockScope lock;
+  const GpuDeviceStats before = s->device->GetStats();
   for (auto _ : state) {
     xk_Render_BeginScene();
     xk_SetRenderTargets({}, {});
@@ -228,7 +237,7 @@ void EngineFrame(benchmark::State& state) {
     xk_Render_EndScene();
     FinishFrame(s->device);
   }
-  state.counters["draws"] = kMeshes;
+  CountUploads(state, s->device, before);
   // The last frame, for people to look at.
   std::vector<uint8_t> pixels;
   uint32_t w, h;
@@ -250,6 +259,7 @@ void MinimalFrame(benchmark::State& state) {
   GpuDeclaration declaration = xk_VertexFormat_Entry(xk_VertexFormat_Register(kFormat))->declaration;
   // The caches do not see these calls: they are forgotten before and after.
   xk_StateCache_Release();
+  const GpuDeviceStats before = d->GetStats();
   for (auto _ : state) {
     d->SetRenderTarget(0, d->GetBackBuffer());
     d->SetDepthStencilSurface(d->GetAutoDepthStencil());
@@ -280,7 +290,7 @@ void MinimalFrame(benchmark::State& state) {
     FinishFrame(d);
   }
   xk_StateCache_Release();
-  state.counters["draws"] = kMeshes;
+  CountUploads(state, d, before);
 }
 BENCHMARK(MinimalFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -176,6 +176,19 @@ TEST_F(GlDevice, StatesProbedByPixels) {
          set(t, GpuRenderState::CullMode, uint32_t(GpuCull::Clockwise));
          t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
        }, 10, 10, blue},
+      {"colour writes stay off across a clear", [&](GlDevice* t) {
+         set(t, GpuRenderState::ColorWriteEnable, 0);
+         t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
+         t->m_device->Clear(kGpuClearTarget, blue, 1.0f, 0);
+         t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
+       }, 10, 10, blue},
+      {"the scissor rectangle holds across a clear", [&](GlDevice* t) {
+         t->m_device->SetScissorRect({0, 0, 8, 8});
+         set(t, GpuRenderState::ScissorTestEnable, 1);
+         t->Draw(Rect(0, 0, 64, 64, 0.5f, green), t->m_colourPs);
+         t->m_device->Clear(kGpuClearTarget, blue, 1.0f, 0);
+         t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
+       }, 20, 20, blue},
       {"top-left origin: the first rows are at the top", [&](GlDevice* t) {
          t->Draw(Rect(0, 0, kSize, 4, 0.5f, red), t->m_colourPs);
        }, 64, 0, red},
@@ -213,6 +226,49 @@ TEST_F(GlDevice, LitMatchesTheCpuReference) {
     xk_Shader_LitReference(c[0], c[1], c[2], want);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << c[0] << " " << c[1] << " " << c[2];
   }
+}
+
+// Each linked program receives the registers set since it last drew, whichever program was
+// current when they were set.
+TEST_F(GlDevice, ConstantsReachEveryProgramThatReadsThem) {
+  const GpuProgram plain = Program("float4 C : register(c0);\nfloat4 ps_main() : COLOR0 { return C; }", "ps_3_0");
+  const GpuProgram summed = Program(
+      "float4 C : register(c0);\nfloat4 D : register(c5);\nfloat4 ps_main() : COLOR0 { return C + D; }", "ps_3_0");
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, zero[4] = {};
+  m_device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000, 1.0f, 0);
+  m_device->SetPixelConstants(5, zero, 1);
+  m_device->SetPixelConstants(0, red, 1);
+  ASSERT_EQ(Draw(Rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF), plain), kGpuOk);
+  m_device->SetPixelConstants(0, green, 1);
+  ASSERT_EQ(Draw(Rect(32, 0, 64, 32, 0.5f, 0xFFFFFFFF), summed), kGpuOk);
+  ASSERT_EQ(Draw(Rect(64, 0, 96, 32, 0.5f, 0xFFFFFFFF), plain), kGpuOk);
+  ExpectNear(Pixel(16, 16), 0xFFFF0000, 1, "first program, first value");
+  ExpectNear(Pixel(48, 16), 0xFF00FF00, 1, "second program, linked after the change");
+  ExpectNear(Pixel(80, 16), 0xFF00FF00, 1, "first program again, after the change");
+}
+
+// A draw uploads the registers that changed since the program last drew, not the whole file.
+TEST_F(GlDevice, ADrawUploadsOnlyTheRegistersThatChanged) {
+  const GpuProgram program = Program(
+      "float4 C[4] : register(c0);\nfloat4 ps_main() : COLOR0 { return C[0] + C[3]; }", "ps_3_0");
+  const float grey[4] = {0.25f, 0.25f, 0.25f, 1};
+  m_device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(Draw(Rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF), program), kGpuOk);
+  struct Step {
+    const char* name;
+    uint32_t first, count;
+    uint64_t bytes;
+  };
+  const Step steps[] = {{"nothing changed", 0, 0, 0}, {"one register", 3, 1, 16}, {"four registers in a row", 0, 4, 64},
+                        {"a register the program does not declare", 40, 1, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (uint32_t r = step.first; r < step.first + step.count; ++r) m_device->SetPixelConstants(r, grey, 1);
+    const uint64_t before = m_device->GetStats().constantBytes;
+    ASSERT_EQ(Draw(Rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF), program), kGpuOk);
+    EXPECT_EQ(m_device->GetStats().constantBytes - before, step.bytes);
+  }
+  ExpectNear(Pixel(16, 16), 0xFF808080, 1, "c0 + c3");  // alpha saturates
 }
 
 // A whole target copied into a texture level of its size stays on the device; into another size
