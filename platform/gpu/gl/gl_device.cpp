@@ -716,6 +716,12 @@ class GlSystem final : public GpuSystemCommon {
     m_open = xk_Gl_OpenDisplay(m_presentation, &m_modes, &m_current);
     return m_open;
   }
+  // Every OpenGL 4.5 device draws with 4 samples at least (GL_MAX_SAMPLES); one quality level each.
+  uint32_t CheckDeviceMultiSampleType(GpuFormat format, bool, uint32_t type) const override {
+    if (type != 0 && type != 2 && type != 4) return 0;
+    return type == 0 || xk_Gl_Format(format).internalFormat ? 1 : 0;
+  }
+
   std::unique_ptr<IGpuDevice> CreateDevice(const GpuPresentParameters& params, int* result) override {
     auto context = xk_Gl_CreateContext(m_presentation, params, result);
     if (!context) return nullptr;

@@ -271,6 +271,58 @@ TEST_F(GlDevice, ADrawUploadsOnlyTheRegistersThatChanged) {
   ExpectNear(Pixel(16, 16), 0xFF808080, 1, "c0 + c3");  // alpha saturates
 }
 
+// A triangle's slanted edge over a multisampled back buffer reads back with pixels between the
+// two colours; without multisampling every pixel is one or the other. A multisampled render
+// target resolves the same way through a copy into a texture.
+TEST_F(GlDevice, MultisampledEdgesHaveIntermediateValues) {
+  EXPECT_EQ(m_system->CheckDeviceMultiSampleType(GpuFormat::A8R8G8B8, true, 4), 1u);
+  EXPECT_EQ(m_system->CheckDeviceMultiSampleType(GpuFormat::A8R8G8B8, true, 3), 0u);
+  auto edgePixels = [&](const char* png) {
+    std::vector<uint8_t> argb;
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(m_device->ReadRenderTarget(&argb, &w, &h), kGpuOk);
+    EXPECT_EQ(xk_Gpu_WritePng(png, argb.data(), w, h), kGpuOk);
+    int between = 0;
+    for (size_t i = 0; i < argb.size(); i += 4) between += argb[i + 2] > 8 && argb[i + 2] < 247;
+    return between;
+  };
+  auto drawEdge = [&] {
+    m_device->SetRenderState(GpuRenderState::CullMode, uint32_t(GpuCull::None));
+    m_device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000, 1.0f, 0);
+    const std::vector<Vertex> triangle = {{4, 4, 0.5f, 1, 0, 0, 0xFFFF0000}, {120, 30, 0.5f, 1, 0, 0, 0xFFFF0000},
+                                          {20, 124, 0.5f, 1, 0, 0, 0xFFFF0000}};
+    ASSERT_EQ(Draw(triangle, m_colourPs), kGpuOk);
+  };
+  for (const uint32_t samples : {0u, 4u}) {
+    SCOPED_TRACE(samples);
+    GpuPresentParameters params{kSize, kSize, GpuFormat::A8R8G8B8, 1, samples, 0, true, true, GpuFormat::D24S8, false, 0, false, nullptr};
+    ASSERT_EQ(m_device->Reset(params), kGpuOk);
+    m_scene.SetTargetSize(kSize, kSize);
+    drawEdge();
+    const int between = edgePixels(samples ? "xk_gpu_edge_4x.png" : "xk_gpu_edge_1x.png");
+    if (samples)
+      EXPECT_GT(between, 100);  // about one per row along each slanted edge
+    else
+      EXPECT_EQ(between, 0);
+  }
+
+  GpuSurface target, depth, level;
+  GpuTexture resolved;
+  ASSERT_EQ(m_device->CreateRenderTarget(kSize, kSize, GpuFormat::A8R8G8B8, &target, {4, 0}), kGpuOk);
+  ASSERT_EQ(m_device->CreateDepthStencilSurface(kSize, kSize, GpuFormat::D24S8, &depth, {4, 0}), kGpuOk);
+  ASSERT_EQ(m_device->CreateTexture(kSize, kSize, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8, &resolved), kGpuOk);
+  ASSERT_EQ(m_device->GetSurfaceLevel(resolved, GpuCubeFace::PositiveX, 0, &level), kGpuOk);
+  ASSERT_EQ(m_device->SetRenderTarget(0, target), kGpuOk);
+  ASSERT_EQ(m_device->SetDepthStencilSurface(depth), kGpuOk);
+  drawEdge();
+  GpuLockedRect locked;
+  EXPECT_EQ(m_device->LockRect(target, nullptr, 0, &locked), kGpuErrorInvalidCall);  // not writable
+  EXPECT_EQ(m_device->CopyRect(level, nullptr, target, nullptr, false), kGpuErrorInvalidCall);
+  ASSERT_EQ(m_device->CopyRect(target, nullptr, level, nullptr, false), kGpuOk);
+  ASSERT_EQ(m_device->SetRenderTarget(0, level), kGpuOk);
+  EXPECT_GT(edgePixels("xk_gpu_edge_target_4x.png"), 100);
+}
+
 // A whole target copied into a texture level of its size stays on the device; into another size
 // it goes through the CPU. Both read back as the target was.
 TEST_F(GlDevice, CopiesOfTheBackBufferIntoTexturesKeepThePicture) {
