@@ -218,8 +218,10 @@ class GlDevice final : public GpuDeviceCommon {
     return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorInvalidCall;
   }
 
-  // Whole levels of one format are copied as they are; other copies are drawn by the blitter,
-  // which converts between colour formats that sample the same channels and scales.
+  // Colour copies are drawn by the blitter, which converts between formats that sample the same
+  // channels and scales; it queues behind the draws like any other. Only what it cannot draw
+  // (depth, block-compressed levels) is copied as it is, whole levels of one format: the
+  // software rasteriser finishes every queued draw before such a copy.
   int OnCopyRect(uint32_t fromId, const GpuRect& sr, uint32_t toId, const GpuRect& dr, bool linear) override {
     const Surface& from = m_surfaces.at(fromId);
     const Surface& to = m_surfaces.at(toId);
@@ -232,17 +234,18 @@ class GlDevice final : public GpuDeviceCommon {
     const int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top, dw = dr.right - dr.left, dh = dr.bottom - dr.top;
     const bool whole = sw == int32_t(sl.width) && sh == int32_t(sl.height) && dw == sw && dh == sh &&
                        sl.width == dl.width && sl.height == dl.height;
-    if (whole && st.format == dt.format && !st.samples) {
+    const GpuFormatInfo si = xk_Gpu_FormatInfo(st.format), di = xk_Gpu_FormatInfo(dt.format);
+    const GlFormat sf = xk_Gl_Format(st.format), df = xk_Gl_Format(dt.format);
+    const bool blittable = !si.depth && !di.depth && !sf.compressed && !df.compressed &&
+                           std::equal(sf.swizzle, sf.swizzle + 4, df.swizzle);
+    if (!blittable && whole && st.format == dt.format && !st.samples) {
       // Cube faces are layers of the cube texture.
       glCopyImageSubData(source->second, st.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, GLint(from.level), 0, 0,
                          GLint(st.cube ? from.face : 0), destination->second, dt.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D,
                          GLint(to.level), 0, 0, GLint(dt.cube ? to.face : 0), GLsizei(sl.width), GLsizei(sl.height), 1);
       return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorUnsupported;
     }
-    const GpuFormatInfo si = xk_Gpu_FormatInfo(st.format), di = xk_Gpu_FormatInfo(dt.format);
-    const GlFormat sf = xk_Gl_Format(st.format), df = xk_Gl_Format(dt.format);
-    if (si.depth || di.depth || sf.compressed || df.compressed || !std::equal(sf.swizzle, sf.swizzle + 4, df.swizzle))
-      return kGpuErrorUnsupported;
+    if (!blittable) return kGpuErrorUnsupported;
     // The blitter honours the scissor test, which a copy must not.
     m_states.SetScissorRect(0, 0, 1 << 14, 1 << 14);
     const bool scaled = sw != dw || sh != dh;
