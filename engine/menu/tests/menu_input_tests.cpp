@@ -5,9 +5,11 @@
 
 #include "engine/foundation/system/window.h"
 #include "engine/foundation/time/clock.h"
+#include "engine/input/control_wrapper.h"
 #include "engine/input/input.h"
 #include "engine/maths/matrix23.h"
 #include "platform/devices/null/null_devices.h"
+#include "testsupport/temp_dir.h"
 
 namespace XK::Test {
 
@@ -31,6 +33,7 @@ protected:
     }
     ~MenuInput() override
     {
+        xk_ControlWrapper_FreeMaps();
         xk_Input_Shutdown();
         xk_Input_SetDevices(nullptr);
         xk_Input_SetBackBufferSize(0, 0);
@@ -150,6 +153,35 @@ TEST_F(MenuInput, ThePointerFollowsTheMouseInMenuSpace)
     Step(screen);
     Step(screen);
     EXPECT_EQ(Run("return tostring(refreshes)"), "1");
+}
+
+// Which controllers a control question asks: the active controller, else the listed ones (by
+// default for the interface, on request for scripts), else the main player. The keyboard's
+// bindings belong to controller 0.
+TEST_F(MenuInput, ControlQuestionsAskTheChosenControllers)
+{
+    TempDir dir;
+    dir.Write("map.txt", "[SELECT]\nPC_D\n");
+    const char* const names[] = {"SELECT"};
+    ASSERT_EQ(xk_ControlWrapper_Initialise((dir.Path() / "map.txt").string().c_str(), names, 1), kControllerMax);
+    devices.PushKey({DeviceKeyKind::Press, 32, 0});  // D
+    xk_Input_Poll();
+    ASSERT_TRUE(xk_ControlWrapper_IsPressed(0, 0));
+    input->m_mainPlayer = 1;
+    input->m_controllers = {1, 0};
+    EXPECT_EQ(Run("return tostring(input:control_pressed(0))"), "false") << "the main player, 1";
+    EXPECT_EQ(Run("return tostring(input:control_pressed(0, true))"), "true") << "1 or 0";
+    EXPECT_TRUE(input->IsControlPressed(0)) << "the interface asks the list";
+    Run("input:use_active_controllers(true)");
+    EXPECT_EQ(Run("return tostring(input:control_pressed(0))"), "true");
+    EXPECT_EQ(Run("return tostring(input:control_value(0))"), "true") << "a boolean, not the value";
+    input->m_activeController = 1;
+    EXPECT_EQ(Run("return tostring(input:control_pressed(0, true))"), "false") << "only the active controller";
+    EXPECT_FALSE(input->IsControlPressed(0));
+    input->m_activeController = kLubeListedControllers;
+    input->m_controllers.clear();
+    input->m_mainPlayer = -1;
+    EXPECT_EQ(Run("return tostring(input:control_pressed(0, true))"), "true") << "no list: any controller";
 }
 
 }  // namespace
