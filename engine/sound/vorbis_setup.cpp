@@ -67,10 +67,10 @@ int64_t Lookup1Values(int64_t entries, int64_t dimensions) {
 }
 
 // The code lengths must make a complete prefix code (a single used entry is a code of its own).
-bool CheckLengths(const std::vector<int>& lengths) {
+bool CheckLengths(const std::vector<uint8_t>& lengths) {
   uint64_t sum = 0;
   int used = 0;
-  for (int length : lengths) {
+  for (const int length : lengths) {
     if (length == 0) continue;
     ++used;
     sum += uint64_t(1) << (32 - length);
@@ -84,11 +84,12 @@ bool ReadBook(Bits& b, Book* book) {
   book->entries = b.Read(24);
   if (book->dimensions < 1 || book->entries < 1) return false;
   if (ILog(uint32_t(book->dimensions)) + ILog(uint32_t(book->entries)) > 24) return false;
-  std::vector<int> lengths(size_t(book->entries), 0);
+  std::vector<uint8_t> lengths(size_t(book->entries), 0);
   if (b.Read(1) == 0) {
     const bool sparse = b.Read(1) == 1;
-    for (int& length : lengths) {
-      if (!sparse || b.Read(1) == 1) length = int(b.Read(5)) + 1;
+    for (uint8_t& length : lengths) {
+      if (b.Failed()) return false;
+      if (!sparse || b.Read(1) == 1) length = uint8_t(b.Read(5) + 1);
     }
   } else {
     int64_t entry = 0;
@@ -96,7 +97,7 @@ bool ReadBook(Bits& b, Book* book) {
     while (entry < book->entries && !b.Failed()) {
       const int64_t count = b.Read(ILog(uint32_t(book->entries - entry)));
       if (count < 0 || entry + count > book->entries || length > 32) return false;
-      for (int64_t i = 0; i < count; ++i) lengths[size_t(entry + i)] = int(length);
+      std::fill_n(lengths.begin() + entry, count, uint8_t(length));
       entry += count;
       ++length;
     }
