@@ -1,0 +1,70 @@
+#include "platform/online/local/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace XK {
+namespace {
+
+// Closes its descriptor on every path out.
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return m_fd; }
+  // Closes now and reports whether the close succeeded (a late write error shows here).
+  bool Close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
+  }
+
+private:
+  int m_fd;
+};
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool SyncFolder(const std::filesystem::path& folder) {
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir.Get() >= 0 && ::fsync(dir.Get()) == 0;
+}
+
+} // namespace
+
+bool xk_Online_WriteFileAtomic(const std::filesystem::path& target, const void* data, size_t size) {
+  const std::filesystem::path folder = target.parent_path();
+  const std::filesystem::path temporary =
+      folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (file.Get() < 0) return false;
+  const bool written = WriteAll(file.Get(), static_cast<const unsigned char*>(data), size) && ::fsync(file.Get()) == 0;
+  if (!file.Close() || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The new file is in place; a failed folder flush only risks losing the rename to a power
+  // cut, which leaves the old file whole.
+  SyncFolder(folder);
+  return true;
+}
+
+} // namespace XK
