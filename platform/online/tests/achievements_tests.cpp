@@ -10,6 +10,7 @@
 #include "platform/online/online_backend.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/sim/sim_online.h"
+#include "platform/online/tests/online_test_support.h"
 
 namespace XK {
 namespace {
@@ -177,6 +178,7 @@ TEST_F(AchievementsTest, NotLoggedOnRequestsOnceTheUserIs) {
 // The local backend keeps what was stored in the user's data directory: a second process
 // (a restart of the program) reads it back.
 TEST(LocalAchievements, AnUnlockLastsAcrossARestart) {
+  XK::Test::ScopedUserDir userDir;
   const auto unlockInChild = [] {
     xk_Online_SetBackendName("local");
     if (xk_Steam_Startup(kAppId, nullptr) != 0) _exit(2);

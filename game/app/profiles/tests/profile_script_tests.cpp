@@ -96,7 +96,6 @@ TEST_F(ProfileScriptTest, SaveWritesTheActiveProfileAndStartupReadsItBack) {
   EXPECT_EQ(Output("local p = profile:get_active() p:set_options(1, true) p:SaveChanges() p:set_mission(2, 0, 1)"
                    " profile:set_language(4) print(profile:save())"),
             "true\n");
-  EXPECT_TRUE(manager.IsSaveIndicatorShown() || true);
   ASSERT_EQ(session.sim->storage.files.count(kProfileFileName), 1u);
   CPlayerProfileManager restarted;
   restarted.Init();

@@ -11,6 +11,7 @@
 #include "engine/foundation/core/error.h"
 #include "game/app/profiles/player_profile.h"
 #include "game/app/profiles/tests/profile_test_support.h"
+#include "platform/online/tests/online_test_support.h"
 
 namespace XK {
 namespace {
@@ -194,6 +195,7 @@ TEST_F(SaveGameStoreTest, AStoreWithoutStorageAnswers20AndNeverWrites) {
 
 // A writer killed at any point leaves the old profile file or the new one, whole.
 TEST(SaveGameStoreKill, AKilledWriterLeavesAWholeFile) {
+  XK::Test::ScopedUserDir userDir;
   xk_Online_SetBackendName("local");
   ASSERT_EQ(xk_Steam_Startup(1, nullptr), 0);
   CPlayerProfile first, second;
