@@ -55,7 +55,7 @@ using OnlineCallback = std::function<void(const OnlineEvent&)>;
 // not called. Events posted while Run delivers wait for the next Run.
 class OnlineCallbacks {
 public:
-  // Returns a handle above 0 for UnregisterCallback.
+  // Returns a handle above 0 for UnregisterCallback, never given out before.
   int RegisterCallback(OnlineEventKind kind, OnlineCallback handler);
   // Unknown or already unregistered handles are ignored.
   void UnregisterCallback(int handle);
@@ -71,7 +71,9 @@ private:
   };
   std::map<int, Registration> m_handlers;
   std::vector<OnlineEvent> m_queue;
-  int m_nextHandle = 1;
+  // Shared by every backend, so a handle kept past a restart of the services never names
+  // another holder's handler.
+  static inline int s_nextHandle = 1;
 };
 
 class IOnlineUser {

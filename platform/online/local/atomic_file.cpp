@@ -1,10 +1,13 @@
 #include "platform/online/local/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <string>
+#include <system_error>
 
 namespace XK {
 namespace {
@@ -48,7 +51,27 @@ bool SyncFolder(const std::filesystem::path& folder) {
   return dir.Get() >= 0 && ::fsync(dir.Get()) == 0;
 }
 
+// The writer's process id of a temporary's name (".<target>.<pid>.tmp"); 0 for other names.
+pid_t TemporaryOwner(const std::string& name) {
+  static constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() < 2 + kSuffix.size() || name.front() != '.' || !name.ends_with(kSuffix)) return 0;
+  const std::string_view stem(name.data(), name.size() - kSuffix.size());
+  const size_t dot = stem.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) return 0;
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(stem.data() + dot + 1, stem.data() + stem.size(), pid);
+  return error == std::errc() && end == stem.data() + stem.size() && pid > 0 ? pid : 0;
+}
+
 } // namespace
+
+void xk_Online_RemoveStaleTemporaries(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+    const pid_t owner = TemporaryOwner(item.path().filename().string());
+    if (owner != 0 && ::kill(owner, 0) != 0 && errno == ESRCH) std::filesystem::remove(item.path(), error);
+  }
+}
 
 bool xk_Online_WriteFileAtomic(const std::filesystem::path& target, const void* data, size_t size) {
   const std::filesystem::path folder = target.parent_path();

@@ -8,6 +8,7 @@
 
 #include "engine/foundation/files/user_dir.h"
 #include "engine/foundation/log/log.h"
+#include "platform/online/local/atomic_file.h"
 #include "platform/online/local/local_stats_file.h"
 
 namespace XK {
@@ -43,6 +44,8 @@ bool LocalOnline::Init(uint32_t appId) {
   m_country = CountrySetting();
   const std::filesystem::path folder = std::filesystem::path(xk_UserDir_Get()) / "online";
   m_storage = std::make_unique<LocalRemoteStorage>(folder / "cloud");
+  xk_Online_RemoveStaleTemporaries(folder / "cloud");
+  xk_Online_RemoveStaleTemporaries(folder);
   const std::filesystem::path statsFile = folder / "stats.txt";
   m_stats.SetAppId(appId);
   m_stats.load = [statsFile](OnlineStatsSnapshot* out) { return xk_Online_ReadStatsFile(statsFile, out); };

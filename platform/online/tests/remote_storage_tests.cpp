@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/files/user_dir.h"
+#include "platform/online/local/atomic_file.h"
 #include "platform/online/local/local_storage.h"
 #include "platform/online/online_backend.h"
 #include "platform/online/online_file_name.h"
@@ -60,6 +63,19 @@ TEST_F(LocalStorageTest, WholeFilesRoundTripListAndCountAgainstTheQuota) {
   ASSERT_TRUE(storage.GetQuota(&total, &available));
   EXPECT_EQ(total, kLocalStorageQuota);
   EXPECT_EQ(available, kLocalStorageQuota - 4);
+}
+
+TEST_F(LocalStorageTest, OnlyTemporariesOfProcessesThatAreGoneAreSwept) {
+  const std::string live = "cloud/.game_prof.sav." + std::to_string(getpid()) + ".tmp";
+  dir.Write(live, "writing");
+  dir.Write("cloud/.game_prof.sav.2147483600.tmp", "killed");  // no such process
+  dir.Write("cloud/.notes.tmp", "not ours");
+  dir.Write("cloud/game_prof.sav", "kept");
+  xk_Online_RemoveStaleTemporaries(dir.Path() / "cloud");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / live));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cloud/.game_prof.sav.2147483600.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "cloud/.notes.tmp"));
+  EXPECT_EQ(dir.Read("cloud/game_prof.sav"), "kept");
 }
 
 TEST_F(LocalStorageTest, BadNamesNeverReachTheDisk) {
