@@ -9,7 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/app/profiles/player_profile.h"
+#include "game/app/profiles/profile_records.h"
+#include "game/app/profiles/save_game_store.h"
 #include "platform/online/online_backend.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/sim/sim_online.h"
@@ -25,7 +26,7 @@ XK::SimOnline* StartServices() {
   return sim;
 }
 
-std::vector<uint8_t> Snapshot(const XK::CPlayerProfile& profile) {
+std::vector<uint8_t> Snapshot(const XK::CProfileRecords& profile) {
   std::vector<uint8_t> bytes(XK::CProfileName::kSize + XK::CProfileData::kSize);
   profile.name.Serialise(bytes.data());
   profile.data.Serialise(bytes.data() + XK::CProfileName::kSize);
@@ -34,17 +35,18 @@ std::vector<uint8_t> Snapshot(const XK::CPlayerProfile& profile) {
 }
 
 void FuzzProfile(XK::SimOnline* sim, const std::vector<uint8_t>& file) {
-  static XK::CPlayerProfile profile;
-  static const bool started = (profile.saves.InitStorage(), true);
+  static XK::CProfileRecords profile;
+  static XK::CSaveGameStore store;
+  static const bool started = (store.InitStorage(), true);
   (void)started;
   const std::vector<uint8_t> before = Snapshot(profile);
   sim->storage.files[XK::kProfileFileName] = file;
-  if (profile.saves.ReadProfile(&profile) != 0) {
+  if (store.ReadProfile(&profile) != 0) {
     if (Snapshot(profile) != before) __builtin_trap();
     return;
   }
   sim->storage.files.clear();
-  if (profile.saves.WriteProfile(profile) != 0) __builtin_trap();
+  if (store.WriteProfile(profile) != 0) __builtin_trap();
   const std::vector<uint8_t>& written = sim->storage.files[XK::kProfileFileName];
   if (std::memcmp(written.data(), file.data(), XK::CSaveGameStore::kProfilePayloadSize) != 0) __builtin_trap();
 }

@@ -11,9 +11,7 @@
 
 #include "engine/script/lua_class.h"
 #include "game/app/profiles/profile_achievements.h"
-#include "game/app/profiles/profile_data.h"
-#include "game/app/profiles/profile_name.h"
-#include "game/app/profiles/profile_settings.h"
+#include "game/app/profiles/profile_records.h"
 #include "game/app/profiles/save_game_store.h"
 
 class IStack;
@@ -32,7 +30,8 @@ struct CProfileStatus {
   uint8_t unused2 = 0;
 };
 
-class CPlayerProfile : public CLuaClass<CPlayerProfile> {
+// The stored records (settings, data, name) come from CProfileRecords.
+class CPlayerProfile : public CLuaClass<CPlayerProfile>, public CProfileRecords {
 public:
   static const char* const kLuaTypeName;
   static const LuaMethodRow<CPlayerProfile> kLuaMethods[];
@@ -76,9 +75,6 @@ public:
   int rumble_controller(IStack& stream);
 
   CHalden* application = nullptr;
-  CProfileSettings settings;
-  CProfileData data;
-  CProfileName name;
   CProfileStatus status;
   CProfileAchievements achievements{this};
   CSaveGameStore saves;

@@ -6,7 +6,7 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/hash.h"
 #include "engine/foundation/log/log.h"
-#include "game/app/profiles/player_profile.h"
+#include "game/app/profiles/profile_records.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/remote_storage.h"
 
@@ -83,7 +83,7 @@ int CSaveGameStore::WriteWhole(const char* name, const uint8_t* bytes, size_t si
   return 0;
 }
 
-int CSaveGameStore::WriteProfile(const CPlayerProfile& profile) {
+int CSaveGameStore::WriteProfile(const CProfileRecords& profile) {
   std::array<uint8_t, kProfileFileSize> file{};
   profile.name.Serialise(file.data() + kNameOffset);
   SealPart(file.data(), kNameOffset, CProfileName::kSize);
@@ -94,7 +94,7 @@ int CSaveGameStore::WriteProfile(const CPlayerProfile& profile) {
   return WriteWhole(kProfileFileName, file.data(), file.size());
 }
 
-int CSaveGameStore::ReadProfile(CPlayerProfile* profile) {
+int CSaveGameStore::ReadProfile(CProfileRecords* profile) {
   if (!StorageReady()) return ERR_FILE_NOT_FOUND;
   std::array<uint8_t, kProfileFileSize> file{};
   if (const int result = ReadWhole(m_storage.get(), kProfileFileName, file.data(), file.size())) return result;

@@ -28,9 +28,9 @@
 
 namespace XK {
 
-class CPlayerProfile;
 class CProfileData;
 class IRemoteStorage;
+struct CProfileRecords;
 
 inline constexpr const char* kProfileFileName = "game_prof.sav";
 inline constexpr const char* kSaveFileName = "game_data.sav";
@@ -54,10 +54,11 @@ public:
   // Clears the image, makes the remote storage and initialises it.
   void InitStorage();
   bool ProfileFileExists();
-  int WriteProfile(const CPlayerProfile& profile);
+  // Takes a CPlayerProfile (or its records alone).
+  int WriteProfile(const CProfileRecords& profile);
   // On success the profile holds the file's records, its name text then replaced by the
   // platform persona name (marker and controller as read).
-  int ReadProfile(CPlayerProfile* profile);
+  int ReadProfile(CProfileRecords* profile);
   int WriteFile();
   int ReadFile();
   // Copies 892 bytes into the slot, sets its mask bit and marker, and writes the file.
