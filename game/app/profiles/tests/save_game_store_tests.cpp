@@ -208,14 +208,17 @@ TEST(SaveGameStoreKill, AKilledWriterLeavesAWholeFile) {
   first.saves.InitStorage();
   ASSERT_EQ(first.saves.WriteProfile(first), 0);
 
+  // Kill points spread over a few whole writes (each flushes to the disk), so rounds end
+  // before, inside and between writes.
   std::mt19937 random(20261213);
+  int newerKept = 0;
   for (int round = 0; round < 200; ++round) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int i = 0;; ++i) first.saves.WriteProfile(i % 2 ? first : second);
     }
-    usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+    usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -226,7 +229,9 @@ TEST(SaveGameStoreKill, AKilledWriterLeavesAWholeFile) {
     const int which = read.data.gamesWon;
     ASSERT_TRUE(which == 1 || which == 2) << which;
     ASSERT_EQ(read.data.superOverkills, which * 11);
+    newerKept += which == 2;
   }
+  RecordProperty("rounds_ending_on_the_second_profile", newerKept);
   xk_Steam_Shutdown();
   xk_Online_SetBackendName(nullptr);
 }
