@@ -17,7 +17,7 @@ constexpr const char* kMenubarImage = "\\Textures\\Lube\\frontend\\menubar";
 constexpr int32_t kNoFontSlot = -1;
 
 // The rows of profile handling that belong to another platform's sign-in.
-[[noreturn]] int RaiseUnsupported(IStack& stream, const char* row) {
+[[noreturn]] void RaiseUnsupported(IStack& stream, const char* row) {
   stream.Error("function %s() Not supported on x360", row);
   __builtin_unreachable();  // Error unwinds to the script call
 }
