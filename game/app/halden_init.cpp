@@ -59,6 +59,8 @@ void CHalden::InitialiseFileSystem()
   XK::ApplicationInfo* info = xk_DataPath_GetInstance();
   if (info && xk_DataPath_LoadApplicationInfo(kAppInfoFile, info))
     xk_DataPath_MountWads("DATA_CORE", info);
+  else
+    xk_Log_Printf("APP: [%s] cannot be read; the built-in data paths stay\n", kAppInfoFile);
   xk_WAD_SetListWadOnly(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/app/halden.h"
 #include "game/board/gfx.h"
+#include "game/input/input.h"
 
 #include "engine/foundation/log/log.h"
 #include "engine/menu/lube.h"
@@ -36,6 +37,7 @@ CPlaceholderFrontEnd::~CPlaceholderFrontEnd()
 std::unique_ptr<XK::CLube> CPlaceholderFrontEnd::MakeSystem(const char* bootScript, int* code)
 {
   auto system = std::make_unique<XK::CLube>(1, 0);
+  system->Initialise();
   system->SetOwnerThread(0);
   system->SetScreenSize(kCanvasWidth, kCanvasHeight);
   if (CGFX* gfx = m_application->GetGFX()) {
@@ -43,7 +45,14 @@ std::unique_ptr<XK::CLube> CPlaceholderFrontEnd::MakeSystem(const char* bootScri
     system->SetViewports(screens, 1);
   }
   system->SetLanguageName(xk_Language_Code(m_application->GetLanguage()));
-  *code = system->RunScript((std::string(kScriptFolder) + "\\" + bootScript).c_str());
+  // The scripts read the game's controls by their numbers ("CONTROL_FRONTEND_SELECT").
+  if (XK::CInput* input = m_application->GetInput()) {
+    const char* const* names = input->GetNames();
+    for (int i = 0; i < XK::CInput::kControlCount; ++i)
+      if (names[i])
+        system->SetGlobalInteger((std::string("CONTROL_") + names[i]).c_str(), i);
+  }
+  *code = system->RunScript(bootScript);
   if (*code != 0)
     xk_Log_Printf("FRONTEND: [%s] failed to run\n", bootScript);
   return system;

@@ -24,7 +24,6 @@ class CLube;
 
 class CPlaceholderFrontEnd final : public IFrontEnd {
 public:
-  static constexpr const char* kScriptFolder = "DATA_CORE\\DATA_ALL_PLATFORMS\\Lua";
   static constexpr const char* kFontFolder = "DATA_CORE\\DATA_ALL_PLATFORMS\\Fonts";
 
   explicit CPlaceholderFrontEnd(CHalden* application);

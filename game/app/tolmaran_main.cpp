@@ -20,6 +20,7 @@
 #include "engine/foundation/log/log.h"
 #include "engine/foundation/system/instance.h"
 #include "engine/foundation/system/window.h"
+#include "engine/foundation/time/clock.h"
 #include "engine/input/input.h"
 #include "engine/materials/effects/effect_hooks.h"
 #include "engine/materials/material.h"

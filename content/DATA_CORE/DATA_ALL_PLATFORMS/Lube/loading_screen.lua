@@ -6,9 +6,9 @@ local PANEL = { 18, 24, 44 }
 local TITLE = { 235, 205, 120 }
 local LINE = { 200, 200, 210 }
 
--- Frames the screen stays up, so even a fast load shows it.
-local MIN_FRAMES = 20
-local frames = 0
+-- Times the application asks before the screen gives way, so even a fast load shows it.
+local MIN_ASKS = 20
+local asks = 0
 
 LoadingPanel = {}
 
@@ -21,19 +21,15 @@ function LoadingPanel.initialise(item, menu, description)
     title:set_text("TOLMARAN")
     title:set_size(description.w, 80)
     title:set_position(0, 280)
-    title:set_text_alignment(1)
+    title:set_text_alignment(4)
     title:set_colour(TITLE[1], TITLE[2], TITLE[3])
     local line = item:create_text()
     line:set_font("body")
     line:set_text("Loading...")
     line:set_size(description.w, 40)
     line:set_position(0, 380)
-    line:set_text_alignment(1)
+    line:set_text_alignment(4)
     line:set_colour(LINE[1], LINE[2], LINE[3])
-end
-
-function LoadingPanel.update(item, menu)
-    frames = frames + 1
 end
 
 LoadingScreen = {}
@@ -46,7 +42,8 @@ end
 
 -- Asked by the application once the game's data has loaded.
 function get_is_loading_finished()
-    return frames >= MIN_FRAMES
+    asks = asks + 1
+    return asks >= MIN_ASKS
 end
 
 -- Asked while a game is being built: the loading screen is ready to give way to the game.

@@ -22,7 +22,7 @@ function Backdrop.initialise(item, menu, description)
     title:set_text(description.title or "TOLMARAN")
     title:set_size(description.w, 80)
     title:set_position(0, 90)
-    title:set_text_alignment(1)
+    title:set_text_alignment(4)
     title:set_colour(LIT[1], LIT[2], LIT[3])
 end
 
@@ -35,8 +35,8 @@ function Button.initialise(item, menu, description)
     label:set_font("body")
     label:set_text(description.label)
     label:set_size(description.w, description.h)
-    label:set_position(0, 24)
-    label:set_text_alignment(1)
+    label:set_position(0, 0)
+    label:set_text_alignment(4)
     label:set_colour(TEXT[1], TEXT[2], TEXT[3])
     paint(item, IDLE)
 end
@@ -102,7 +102,7 @@ end
 
 function PressStart.on_input(menu, input)
     if input:control_triggered(CONTROL_FRONTEND_SELECT) then
-        ui:push_menu("main")
+        ui:push_menu(main_menu)
         return true
     end
     return false
@@ -114,5 +114,5 @@ ui:add_font("title", "SANS_BOLD_TITLE", 1, 1)
 ui:add_font("body", "SANS_LARGE", 1, 1)
 ui:create_pointer("Pointer")
 ui:set_pointer_screen(1)
+main_menu = ui:create_menu("Main", { name = "main" })
 ui:create_menu("PressStart", { name = "press_start" })
-ui:create_menu("Main", { name = "main" })
