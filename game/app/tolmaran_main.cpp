@@ -45,6 +45,9 @@
 #include "platform/os/system_info.h"
 
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -158,7 +161,10 @@ bool CheckArchive(const std::string& folder, std::string* failure)
 [[noreturn]] void Exit(int code)
 {
   // The engine's memory manager has shut down: nothing may be freed after it, so the process
-  // ends without static destructors.
+  // ends without static destructors. The sanitizer build still checks for leaks first.
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
   std::fflush(nullptr);
   std::_Exit(code);
 }
@@ -270,6 +276,7 @@ int main(int argc, char** argv)
     platform.SetAfterRender(nullptr);
     app.reset();
   }
+  std::printf("tolmaran: window raised %d times\n", XK::xk_Window_GetState().raiseRequests);
   XK::xk_Input_SetDevices(nullptr);
   XK::xk_App_ReleaseInstanceMutex();
   XK::xk_Engine_Shutdown(&settings);
