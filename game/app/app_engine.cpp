@@ -13,6 +13,7 @@
 #include "engine/foundation/time/clock.h"
 #include "engine/render/display.h"
 #include "engine/startup/frame.h"
+#include "platform/online/online_startup.h"
 #include "platform/os/settings_store.h"
 
 #include <chrono>
@@ -138,6 +139,14 @@ CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile)
     sound->Initialise(s_soundApplication);
     app.SetSound(std::move(sound));
   };
+  hooks.installOnlineHooks = [] {
+    xk_Steam_SetOverlayHook([](bool) { CHalden::OnOverlayToggled(); });
+    xk_Steam_SetPersonaChangeHook([](uint32_t low, uint32_t high, uint32_t flags) {
+      CHalden::OnPersonaChanged((uint64_t(high) << 32) | low, flags, xk_Steam_GetLocalUserId());
+    });
+  };
+  hooks.pumpOnline = [] { xk_Steam_RunCallbacks(); };
+  hooks.shutdownOnline = [] { xk_Steam_Shutdown(); };
   hooks.createFrontEnd = [](CHalden& app) -> std::unique_ptr<IFrontEnd> { return std::make_unique<CPlaceholderFrontEnd>(&app); };
   hooks.readLanguageSetting = [settingsFile](uint32_t* value) {
     const XK::SettingsStore store(settingsFile, "TOLMARAN");

@@ -54,6 +54,8 @@ CHalden::~CHalden()
     m_sound->ReleaseEffects();
     m_sound.reset();
   }
+  if (m_hooks.shutdownOnline)
+    m_hooks.shutdownOnline();
 }
 
 int CHalden::ChooseLanguage(const char* commandLine, uint32_t setting, bool hasSetting)

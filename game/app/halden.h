@@ -61,6 +61,7 @@ struct CHaldenHooks {
   std::function<void()> giveFactionsToSession; // data thread
   std::function<void()> updateProfiles;        // main thread, per frame
   std::function<void()> pumpOnline;            // main thread: online-service callbacks
+  std::function<void()> shutdownOnline;        // the destructor: the online services stop
   std::function<void()> refreshProfileName;    // main thread: the active profile takes the persona name
   std::function<bool()> isOnlineSessionAvailable;
   // Game start and saved-game load (the game-start and load-game threads).

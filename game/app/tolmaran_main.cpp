@@ -26,7 +26,7 @@
 #include "engine/materials/material.h"
 #include "engine/menu/parts/menu_parts.h"
 #include "engine/physics/coll_model_models.h"
-#include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
 #include "engine/physics/mesh_dents.h"
 #include "engine/render/display.h"
 #include "engine/render/postfx/postfx_hooks.h"
@@ -39,6 +39,7 @@
 #include "engine/startup/engine_settings.h"
 #include "engine/startup/startup.h"
 #include "platform/devices/sdl/sdl_devices.h"
+#include "platform/online/online_startup.h"
 #include "platform/os/message_box_text.h"
 #include "platform/os/sdl/sdl_os.h"
 #include "platform/os/settings_store.h"
@@ -62,6 +63,8 @@ namespace {
 
 constexpr char kTitle[] = "Tolmaran";
 constexpr char kArchive[] = "DATA_CORE.WAD";
+// The product's store application id, given to the online services.
+constexpr uint32_t kAppId = 730410;
 constexpr int kExitStartFailed = 1;
 constexpr int kExitBadSwitch = 2;
 constexpr int kExitScriptFailed = 3;
@@ -207,6 +210,10 @@ int main(int argc, char** argv)
     return kExitStartFailed;
   }
   auto devices = std::make_unique<CScriptedDevices>(XK::xk_Devices_CreateSdl());
+  // The online services start before the engine; their result decides in the application's
+  // initialisation whether the program may go on.
+  const std::string onlineLine = options.commandLine;
+  const int onlineResult = xk_Steam_Startup(kAppId, onlineLine.c_str());
 
   InstallEngineHooks();
   XK::EngineSettings settings;
@@ -265,8 +272,7 @@ int main(int argc, char** argv)
         }
       });
     }
-    // Without the online services the shell starts as a local game (result 0).
-    if (app->Init(options.commandLine.c_str(), 0) == 0 && !app->HasFatal())
+    if (app->Init(options.commandLine.c_str(), onlineResult) == 0 && !app->HasFatal())
       app->Run();
     app->Shutdown();
     if (app->HasFatal()) {

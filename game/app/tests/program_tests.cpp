@@ -74,9 +74,9 @@ struct Result {
 };
 
 // Runs a command line through the shell with the display set; output and errors together.
-Result RunProgram(const std::string& display, const std::string& arguments)
+Result RunProgram(const std::string& display, const std::string& arguments, const std::string& environment = "")
 {
-  const std::string command = "DISPLAY=" + display + " timeout 180 " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
+  const std::string command = environment + " DISPLAY=" + display + " timeout 180 " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   Result result;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[512];
@@ -202,6 +202,16 @@ TEST_F(Program, DamagedArchiveStopsStartUpNamingIt)
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("DATA_CORE.WAD"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("failed verification"), std::string::npos) << run.out;
+}
+
+TEST_F(Program, OnlineServicesThatCannotStartEndTheProgramWithTheirMessage)
+{
+  const std::string script = Write(m_dir, "quit.txt", "quit\n");
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script,
+                                "TOLMARAN_ONLINE=null");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("STEAM_REQUIRED"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("ended with"), std::string::npos) << "the loop never ran";
 }
 
 } // namespace
