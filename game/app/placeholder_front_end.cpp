@@ -39,6 +39,8 @@ std::unique_ptr<XK::CLube> CPlaceholderFrontEnd::MakeSystem(const char* bootScri
   auto system = std::make_unique<XK::CLube>(1, 0);
   system->Initialise();
   system->SetOwnerThread(0);
+  // Until the profiles choose a main player, the menus answer every controller.
+  system->SetActiveController(-1);
   system->SetScreenSize(kCanvasWidth, kCanvasHeight);
   if (CGFX* gfx = m_application->GetGFX()) {
     XK::Viewport* screens[] = {gfx->GetViewport()};

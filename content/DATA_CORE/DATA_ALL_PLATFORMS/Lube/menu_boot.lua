@@ -5,7 +5,8 @@
 local PANEL = { 18, 24, 44 }
 local IDLE = { 50, 60, 100 }
 local LIT = { 235, 205, 120 }
-local TEXT = { 240, 240, 240 }
+local TEXT = { 20, 24, 40 }
+local LABEL = { 240, 240, 240 }
 
 local function paint(item, colour)
     item:get_part_by_index(1):set_colour(colour[1], colour[2], colour[3])
@@ -37,16 +38,18 @@ function Button.initialise(item, menu, description)
     label:set_size(description.w, description.h)
     label:set_position(0, 0)
     label:set_text_alignment(4)
-    label:set_colour(TEXT[1], TEXT[2], TEXT[3])
+    label:set_colour(LABEL[1], LABEL[2], LABEL[3])
     paint(item, IDLE)
 end
 
 function Button.on_select(item, menu)
     paint(item, LIT)
+    item:get_part_by_index(2):set_colour(TEXT[1], TEXT[2], TEXT[3])
 end
 
 function Button.on_deselect(item, menu)
     paint(item, IDLE)
+    item:get_part_by_index(2):set_colour(LABEL[1], LABEL[2], LABEL[3])
 end
 
 function Button.on_activate(item, menu)
