@@ -37,6 +37,7 @@
 #include "engine/sound/sound_hooks.h"
 #include "engine/startup/build_settings.h"
 #include "engine/startup/engine_settings.h"
+#include "engine/startup/frame.h"
 #include "engine/startup/startup.h"
 #include "platform/devices/sdl/sdl_devices.h"
 #include "platform/online/online_startup.h"
@@ -283,6 +284,7 @@ int main(int argc, char** argv)
     app.reset();
   }
   std::printf("tolmaran: window raised %d times\n", XK::xk_Window_GetState().raiseRequests);
+  std::printf("tolmaran: frames %u\n", XK::xk_Frame_Counter());
   XK::xk_Input_SetDevices(nullptr);
   XK::xk_App_ReleaseInstanceMutex();
   XK::xk_Engine_Shutdown(&settings);

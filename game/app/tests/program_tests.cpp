@@ -1,6 +1,7 @@
 // The real tolmaran program under a virtual X display (Xvfb, started and stopped here on a
 // free display number), driven by its input script: start-up from the built archive, the
 // loading screen, the first menu, quit; a second copy; a damaged archive.
+#include "game/app/tests/virtual_display.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,47 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A virtual display for the test's lifetime.
-class VirtualDisplay {
-public:
-  VirtualDisplay()
-  {
-    for (int n = 91; n < 400 && m_pid <= 0; ++n) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      const std::string display = ":" + std::to_string(n);
-      m_pid = fork();
-      if (m_pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr);
-        _exit(127);
-      }
-      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-        m_name = display;
-      } else {
-        Stop();
-      }
-    }
-  }
-  ~VirtualDisplay() { Stop(); }
-  const std::string& Name() const { return m_name; }
-
-private:
-  void Stop()
-  {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-    m_pid = -1;
-  }
-  pid_t m_pid = -1;
-  std::string m_name;
-};
 
 struct Result {
   int status = -1;
@@ -134,7 +94,7 @@ protected:
   }
   std::string UserDir() const { return (m_dir.Path() / "user").string(); }
 
-  VirtualDisplay m_display;
+  XK::Test::VirtualDisplay m_display;
   XK::Test::TempDir m_dir;
 };
 
