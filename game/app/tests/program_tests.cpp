@@ -36,7 +36,8 @@ struct Result {
 // Runs a command line through the shell with the display set; output and errors together.
 Result RunProgram(const std::string& display, const std::string& arguments, const std::string& environment = "")
 {
-  const std::string command = environment + " DISPLAY=" + display + " timeout 180 " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
+  const std::string command = environment + (display.empty() ? "" : " DISPLAY=" + display) + " timeout 180 " +
+                              std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   Result result;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[512];
@@ -124,6 +125,17 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
   EXPECT_FALSE(fs::exists(fs::path(UserDir()) / "config.cfg.tmp"));
+}
+
+TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)
+{
+  const fs::path menu = m_dir.Path() / "menu.png";
+  const std::string script = Write(m_dir, "play.txt", "wait_state 5\nframes 5\nshot " + menu.string() + "\nquit\n");
+  const Result run = RunProgram("", "-window -userdir " + UserDir() + " -inputscript " + script, "env -u DISPLAY");
+  EXPECT_EQ(run.status, 0) << run.out;
+  Image shot;
+  ASSERT_TRUE(ReadPng(menu, &shot)) << run.out;
+  EXPECT_TRUE(Near(shot.At(shot.width / 2 - shot.width / 6, shot.height * 3 / 5), kLit));
 }
 
 TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
