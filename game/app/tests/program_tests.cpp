@@ -154,6 +154,26 @@ TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
   EXPECT_NE(firstRun.out.find("raised 1"), std::string::npos) << firstRun.out;
 }
 
+TEST_F(Program, MissingScriptFunctionIsReportedOnceAndDoesNotHoldTheProgram)
+{
+  // Loose files beside the archive are read first under the developer switch: a loading
+  // screen without "get_is_loading_finished".
+  const fs::path data = m_dir.Path() / "data";
+  fs::create_directories(data);
+  fs::copy_file(fs::path(XK_TOLMARAN).parent_path() / "DATA_CORE.WAD", data / "DATA_CORE.WAD");
+  m_dir.Write("data/DATA_CORE/DATA_ALL_PLATFORMS/Lube/loading_screen.lua",
+              "Screen = {}\nui:create_menu(\"Screen\", { name = \"loading_screen\" })\n");
+  const std::string script = Write(m_dir, "play.txt", "wait_state 5\nframes 5\nquit\n");
+  const Result run = RunProgram("", "-developer -datadir " + data.string() + " -userdir " + UserDir() + " -inputscript " + script,
+                                "env -u DISPLAY");
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::ifstream log(fs::path(UserDir()) / "DUVEZA.TXT");
+  int warnings = 0;
+  for (std::string line; std::getline(log, line);)
+    warnings += line.find("[get_is_loading_finished]") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+}
+
 TEST_F(Program, DamagedArchiveStopsStartUpNamingIt)
 {
   const fs::path data = m_dir.Path() / "data";
