@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -258,15 +259,19 @@ TEST(AppStateMachine, StateChangesFromManyThreadsKeepEachExitAndEntryTogether)
   h.app->SetStateObserver([&](int) {
     if (inside.fetch_add(1) != 0)
       overlapped = true;
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
     inside.fetch_sub(1);
   });
+  std::atomic<bool> go{false};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 500; ++i)
+      while (!go.load())
+        std::this_thread::yield();
+      for (int i = 0; i < 300 && !overlapped.load(); ++i)
         h.app->SetAppState(i % 2 ? kAppInGame : kAppPaused + (t & 1));
     });
+  go = true;
   for (std::thread& thread : threads)
     thread.join();
   EXPECT_FALSE(overlapped.load());
