@@ -12,6 +12,7 @@
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
+#include "engine/foundation/data/text_table.h"
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
 
@@ -41,6 +42,11 @@ const char* xk_Language_Code(int language)
   default:
     return "en";
   }
+}
+
+const xkText* GetLocalisedText(const char* textId)
+{
+  return xk_Text_Lookup(textId);
 }
 
 CHalden::CHalden(IAppPlatform* platform, CHaldenHooks hooks) : CGameBase(platform), m_hooks(std::move(hooks)) {}

@@ -16,6 +16,8 @@
 #include "game/rules/faction_list.h"
 #include "game/rules/map_list.h"
 
+#include "engine/foundation/core/text.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +36,9 @@ struct xkImage;
 // The menu system's code of an engine language number: "us" English, "fr", "de", "es", "it",
 // "en" for any other.
 const char* xk_Language_Code(int language);
+// The localised text of a text id from the engine's current text table (never null: a
+// missing id gives its bracketed key).
+const xkText* GetLocalisedText(const char* textId);
 
 // The session player a lobby service acts on (the session player list lands later).
 class CSessionPlayer;
