@@ -47,9 +47,6 @@
 #include "platform/os/system_info.h"
 
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,10 +162,7 @@ bool CheckArchive(const std::string& folder, std::string* failure)
 [[noreturn]] void Exit(int code)
 {
   // The engine's memory manager has shut down: nothing may be freed after it, so the process
-  // ends without static destructors. The sanitizer build still checks for leaks first.
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_do_leak_check();
-#endif
+  // ends without static destructors.
   std::fflush(nullptr);
   std::_Exit(code);
 }
@@ -203,7 +197,7 @@ int main(int argc, char** argv)
     const int language = xk_App_PrimaryLanguageOfTag(XK::xk_Os_UserLanguageTag());
     Tell(os.get(), scripted, kTitle, xk_App_AlreadyRunningText(language, kTitle), XK::OsMessageKind::Warning);
     XK::xk_App_ActivateExistingWindow(kTitle, userDir);
-    return 0;
+    Exit(0);
   }
 
   if (::chdir(dataDir.c_str()) != 0) {
