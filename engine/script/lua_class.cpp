@@ -70,14 +70,34 @@ void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowN
 
 void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag)
 {
+    object->m_bound = true;
+    xk_Lua_PushObjectCache(L);
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    const bool cached = lua_istable(L, -1);
     lua_newtable(L);
-    auto* block = static_cast<ObjectBlock*>(lua_newuserdata(L, sizeof(ObjectBlock)));
-    *block = ObjectBlock{object, classTag};
     xk_Lua_GetMetatable(L, typeName);
     lua_pushvalue(L, -1);
     lua_setmetatable(L, -3);
-    lua_setmetatable(L, -3);
+    // Every table of one object shares its cached table's block, so forgetting
+    // the object clears the address in all of them.
+    if (cached) {
+        lua_pop(L, 1);
+        lua_rawgeti(L, -2, 0);
+    } else {
+        auto* block = static_cast<ObjectBlock*>(lua_newuserdata(L, sizeof(ObjectBlock)));
+        *block = ObjectBlock{object, classTag};
+        lua_insert(L, -2);
+        lua_setmetatable(L, -2);
+    }
     lua_rawseti(L, -2, 0);
+    if (!cached) {
+        lua_pushlightuserdata(L, object);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -5);
+    }
+    lua_replace(L, -3);
+    lua_pop(L, 1);
 }
 
 void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag)
@@ -85,14 +105,11 @@ void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* type
     xk_Lua_PushObjectCache(L);
     lua_pushlightuserdata(L, object);
     lua_rawget(L, -2);
+    lua_remove(L, -2);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         xk_Lua_PushNewObject(L, object, typeName, classTag);
-        lua_pushlightuserdata(L, object);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
     }
-    lua_remove(L, -2);
 }
 
 XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag)

@@ -56,9 +56,11 @@ inline constexpr int kLuaMaxMethodRows = 256;
 // on an empty stack, leaves it empty.
 void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowName)(int row),
                           lua_CFunction (*rowThunk)(int row));
-// Pushes a new script table for the object (no cache). The class tag (any
-// address unique to the class) is kept beside the object's address, so a
-// method only ever runs on an object of its own class.
+// Pushes a new script table for the object. The class tag (any address unique
+// to the class) is kept beside the object's address, so a method only ever runs
+// on an object of its own class. The first table of an object in a state is
+// cached; later ones share its address block. Marks the object bound: its death
+// clears the address in every table a script holds.
 void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
 // Pushes the cached script table for the object, making and caching it first.
 void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
@@ -87,15 +89,16 @@ public:
 
     static void Push(lua_State* L, T* object) { xk_Lua_PushObject(L, object, T::kLuaTypeName, T::kLuaMethods); }
 
-    // Pushes the object's table (nil for null) and marks the object bound.
+    // Pushes the object's table (nil for null).
     static IStack& PushObject(IStack& stream, T* object)
     {
         if (!object)
             return stream.PushNil(), stream;
-        object->m_bound = true;
         Push(static_cast<CLuaStack&>(stream).GetLuaState(), object);
         return stream;
     }
+    // The game's name for PushObject: methods return instances with it.
+    static IStack& PushOrNil(IStack& stream, T* object) { return PushObject(stream, object); }
 
 private:
     // Each row has a thunk of its own, so a call knows its row without reading

@@ -141,6 +141,24 @@ TEST_F(BindingTest, DestroyedObjectFailsCleanly)
     EXPECT_EQ(Output("print(rawequal(held, fresh), fresh:get())"), "false\t0\n");
 }
 
+TEST_F(BindingTest, EveryPushRegistersTheObjectForItsDeath)
+{
+    // Push and PushNew hand the object to scripts as surely as PushObject does:
+    // a table kept from either must not outlive the object's address.
+    auto pushed = std::make_unique<CCounter>();
+    auto made = std::make_unique<CCounter>();
+    CCounter::Push(L, pushed.get());
+    lua_setglobal(L, "pushed");
+    CCounter::PushNew(L, made.get());
+    lua_setglobal(L, "made");
+    pushed.reset();
+    made.reset();
+    for (const char* call : {"pushed:get()", "made:get()"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(Run(call).find("Attempt to call null object"), std::string::npos);
+    }
+}
+
 namespace {
 
 struct CIndexed : CLuaClass<CIndexed> {
