@@ -32,6 +32,43 @@ struct ObjectBlock {
     const void* classTag;
 };
 
+// The object of the block at the index when it is of the tagged class, else
+// null. Scripts cannot make userdata: one of the object block's size is an
+// object block, and its tag tells whether it is of this class. (A light
+// userdata has no size.)
+XK::CLuaClassBase* BlockObject(lua_State* L, int index, const void* classTag)
+{
+    const auto* block = static_cast<const ObjectBlock*>(lua_touserdata(L, index));
+    if (block && lua_objlen(L, index) == sizeof(ObjectBlock) && block->classTag == classTag)
+        return block->object;
+    return nullptr;
+}
+
+// Gives the object table (at -3, its metatable at -2, its address block on
+// the top) a copy of each method of the class's __index table, bound to the
+// table and the block. A script call then finds the method in the object's own
+// table, as it finds a plain function field, and the dispatch learns the
+// object from the copy's upvalues instead of looking up key 0 of self. The
+// copies still check self (see xk_Lua_FindSelf), so a dot call or a call on
+// another object behaves as through the class's own methods. A class with an
+// __index row of its own gets no copies.
+void CopyMethods(lua_State* L)
+{
+    lua_getfield(L, -2, "__index");
+    if (lua_istable(L, -1)) {
+        for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) {
+            lua_CFunction thunk = lua_tocfunction(L, -1);
+            if (!thunk)
+                continue;
+            lua_pushvalue(L, -2);
+            lua_pushvalue(L, -7);
+            lua_pushvalue(L, -6);
+            lua_pushcclosure(L, thunk, 2);
+            lua_rawset(L, -8);
+        }
+    }
+    lua_pop(L, 1);
+}
 
 }  // namespace
 
@@ -77,20 +114,19 @@ void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* t
     const bool cached = lua_istable(L, -1);
     lua_newtable(L);
     xk_Lua_GetMetatable(L, typeName);
-    lua_pushvalue(L, -1);
-    lua_setmetatable(L, -3);
     // Every table of one object shares its cached table's block, so forgetting
     // the object clears the address in all of them.
     if (cached) {
-        lua_pop(L, 1);
-        lua_rawgeti(L, -2, 0);
+        lua_rawgeti(L, -3, 0);
     } else {
         auto* block = static_cast<ObjectBlock*>(lua_newuserdata(L, sizeof(ObjectBlock)));
         *block = ObjectBlock{object, classTag};
-        lua_insert(L, -2);
+        lua_pushvalue(L, -2);
         lua_setmetatable(L, -2);
     }
-    lua_rawseti(L, -2, 0);
+    CopyMethods(L);
+    lua_rawseti(L, -3, 0);
+    lua_setmetatable(L, -2);
     if (!cached) {
         lua_pushlightuserdata(L, object);
         lua_pushvalue(L, -2);
@@ -114,6 +150,10 @@ void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* type
 
 XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag)
 {
+    // A method copy called on the table it belongs to carries the block (C
+    // upvalues are out of scripts' reach, so it is the block it was given).
+    if (lua_rawequal(L, 1, lua_upvalueindex(1)))
+        return static_cast<const ObjectBlock*>(lua_touserdata(L, lua_upvalueindex(2)))->object;
     switch (lua_type(L, 1)) {
     case LUA_TTABLE:
         lua_rawgeti(L, 1, 0);
@@ -131,13 +171,7 @@ XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag)
         lua_gettable(L, 1);
         break;
     }
-    // Scripts cannot make userdata: one of the object block's size is an object
-    // block, and its tag tells whether it is of this class. (A light userdata
-    // has no size.)
-    XK::CLuaClassBase* self = nullptr;
-    const auto* block = static_cast<const ObjectBlock*>(lua_touserdata(L, -1));
-    if (block && lua_objlen(L, -1) == sizeof(ObjectBlock) && block->classTag == classTag)
-        self = block->object;
+    XK::CLuaClassBase* self = BlockObject(L, -1, classTag);
     lua_settop(L, -2);
     return self;
 }

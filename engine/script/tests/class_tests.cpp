@@ -235,7 +235,8 @@ TEST_F(BindingTest, MethodStreamsStartAtTheFirstArgument)
     EXPECT_EQ(Output("print(mixer:mix('a', 5, widestr('w'), {7}))"), "4 typed bounded 5 a a 5 w 7\n");
     EXPECT_EQ(Output("function pair(a, b) return b, a end print(mixer:call('pair', 1, 2))"), "2\t1\n");
     EXPECT_EQ(Output("print(mixer:call('pair'))"), "nil\tnil\n");
-    // Method functions carry nothing a script could rewrite to pick another row.
+    // Method functions carry nothing a script could rewrite to pick another row
+    // (the object's own copies keep their upvalues out of the debug library's reach).
     EXPECT_EQ(Output("print(debug.setupvalue(counter.add, 1, 99), counter:add(1))"), "nil\t1\n");
 }
 
