@@ -25,12 +25,7 @@ bool IsMetamethodName(const char* name)
     return name[0] == '_' && name[1] == '_';
 }
 
-// What the userdata at key 0 of an object's table holds: the object's address
-// (cleared when the object is forgotten) and its class tag.
-struct ObjectBlock {
-    XK::CLuaClassBase* object;
-    const void* classTag;
-};
+using XK::LuaObjectBlock;
 
 // The object of the block at the index when it is of the tagged class, else
 // null. Scripts cannot make userdata: one of the object block's size is an
@@ -38,8 +33,8 @@ struct ObjectBlock {
 // userdata has no size.)
 XK::CLuaClassBase* BlockObject(lua_State* L, int index, const void* classTag)
 {
-    const auto* block = static_cast<const ObjectBlock*>(lua_touserdata(L, index));
-    if (block && lua_objlen(L, index) == sizeof(ObjectBlock) && block->classTag == classTag)
+    const auto* block = static_cast<const LuaObjectBlock*>(lua_touserdata(L, index));
+    if (block && lua_objlen(L, index) == sizeof(LuaObjectBlock) && block->classTag == classTag)
         return block->object;
     return nullptr;
 }
@@ -119,8 +114,8 @@ void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* t
     if (cached) {
         lua_rawgeti(L, -3, 0);
     } else {
-        auto* block = static_cast<ObjectBlock*>(lua_newuserdata(L, sizeof(ObjectBlock)));
-        *block = ObjectBlock{object, classTag};
+        auto* block = static_cast<LuaObjectBlock*>(lua_newuserdata(L, sizeof(LuaObjectBlock)));
+        *block = LuaObjectBlock{object, classTag};
         lua_pushvalue(L, -2);
         lua_setmetatable(L, -2);
     }
@@ -150,10 +145,6 @@ void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* type
 
 XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag)
 {
-    // A method copy called on the table it belongs to carries the block (C
-    // upvalues are out of scripts' reach, so it is the block it was given).
-    if (lua_rawequal(L, 1, lua_upvalueindex(1)))
-        return static_cast<const ObjectBlock*>(lua_touserdata(L, lua_upvalueindex(2)))->object;
     switch (lua_type(L, 1)) {
     case LUA_TTABLE:
         lua_rawgeti(L, 1, 0);
@@ -185,8 +176,8 @@ XK::CLuaClassBase* xk_Lua_PopObject(XK::CLuaStack& stream)
     XK::CLuaClassBase* object = nullptr;
     if (lua_istable(L, bottom)) {
         lua_rawgeti(L, bottom, 0);
-        const auto* block = static_cast<const ObjectBlock*>(lua_touserdata(L, -1));
-        if (block && lua_objlen(L, -1) == sizeof(ObjectBlock))
+        const auto* block = static_cast<const LuaObjectBlock*>(lua_touserdata(L, -1));
+        if (block && lua_objlen(L, -1) == sizeof(LuaObjectBlock))
             object = block->object;
         lua_pop(L, 1);
         if (!object)

@@ -46,6 +46,13 @@ public:
     bool m_bound = false;
 };
 
+// What the userdata at key 0 of an object's table holds: the object's address
+// (cleared when the object is forgotten) and its class tag.
+struct LuaObjectBlock {
+    CLuaClassBase* object;
+    const void* classTag;
+};
+
 }  // namespace XK
 
 // Most method rows a bound class may have.
@@ -64,8 +71,9 @@ void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowN
 void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
 // Pushes the cached script table for the object, making and caching it first.
 void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
-// The thunk's first half: the object behind self (Lua index 1) when it is of
-// the tagged class, else null. The stack is left as it was: the method's stream
+// The thunk's first half when self is not the table a method copy belongs to
+// (see CallMethod): the object behind self (Lua index 1) when it is of the
+// tagged class, else null. The stack is left as it was: the method's stream
 // starts above self (index 2), so nothing is shifted.
 XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag);
 // Reads an object argument at the stream's bottom and removes it: the object of a bound
@@ -121,9 +129,15 @@ private:
         return row >= 0 && row < kLuaMaxMethodRows ? kThunks[row] : nullptr;
     }
 
-    [[gnu::noinline]] static int CallMethod(lua_State* L, int row)
+    [[gnu::always_inline]] static int CallMethod(lua_State* L, int row)
     {
-        CLuaClassBase* self = xk_Lua_FindSelf(L, T::kLuaMethods);
+        // Inlined into each row thunk: the call is the hot path of every
+        // script call into the game. A method copy called on the table it
+        // belongs to carries that table
+        // and its block as upvalues (C upvalues are out of scripts' reach).
+        CLuaClassBase* self = lua_rawequal(L, 1, lua_upvalueindex(1))
+                                  ? static_cast<const LuaObjectBlock*>(lua_touserdata(L, lua_upvalueindex(2)))->object
+                                  : xk_Lua_FindSelf(L, T::kLuaMethods);
         CLuaStack stream(L, 2);
         const LuaMethodRow<T>& method = T::kLuaMethods[row];
         if (!self) {
