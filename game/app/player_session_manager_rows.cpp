@@ -8,6 +8,7 @@
 #include "engine/foundation/system/system_info.h"
 #include "engine/input/control_wrapper.h"
 #include "engine/script/localised_text.h"
+#include "platform/online/online_startup.h"
 #include "game/rules/faction_list.h"
 
 #include <strings.h>
@@ -268,7 +269,8 @@ int CPlayerSessionManager::add_player_from_profile(IStack& stream)
     if (!profile || CarriesProfile(profile))
         return 0;
     if (profile->GetProfileName().empty()) {
-        const std::string persona = m_services.GetPersonaName();
+        std::string persona;
+        xk_Steam_GetPersonaName(&persona);
         profile->SetProfileName(persona.empty() ? XK::xk_System_GetComputerName() : persona);
     }
     AddProfilePlayer(profile, -1);

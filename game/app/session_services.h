@@ -38,8 +38,6 @@ public:
     // Rewrites the network session's settings text; called only while this
     // machine hosts.
     virtual void WriteSessionSettings(const std::string&) {}
-    // The platform persona name, "" when there is none.
-    virtual std::string GetPersonaName() const { return {}; }
     // Voice chat, by engine network player id. The state is null when the
     // player has none (always offline).
     virtual CNetVoiceState* FindVoiceState(int) { return nullptr; }

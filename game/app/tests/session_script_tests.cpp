@@ -4,10 +4,13 @@
 #include "game/app/game_session_callback.h"
 #include "game/app/player_session_manager.h"
 #include "game/app/script_constants.h"
+#include "game/app/script_publish.h"
 #include "game/app/script_type_names.h"
 #include "game/app/session_services.h"
 
 #include "engine/foundation/random/random.h"
+#include "engine/foundation/system/system_info.h"
+#include "engine/input/control_wrapper.h"
 #include "engine/script/lua_host.h"
 #include "game/rules/faction_list.h"
 #include "testsupport/temp_dir.h"
@@ -29,11 +32,17 @@ public:
     bool IsHost() const override { return host; }
     bool IsClient() const override { return client; }
     void WriteSessionSettings(const std::string& text) override { written.push_back(text); }
+    void AddToLobbyDataInt(const char* key, int delta) override
+    {
+        if (std::string(key) == "CURRENT_AIPLAYERS")
+            lobbyComputers += delta;
+    }
 
     bool session = false;
     bool host = false;
     bool client = false;
     std::vector<std::string> written;
+    int lobbyComputers = 0;
 };
 
 // A profile as scripts hold it: a bound object of its own type.
@@ -73,11 +82,9 @@ protected:
     SessionScript()
     {
         LoadFactions(6);
-        CGameSessionCallBack::Register(L);
-        CPlayerSessionManager::Register(L);
-        CTestProfile::Register(L);
-        Publish("game_session", session.get());
-        Publish("player_session_manager", manager.get());
+        RegisterScriptClass<CTestProfile>(host.GetStack());
+        SetScriptObject(host.GetStack(), "game_session", session.get());
+        SetScriptObject(host.GetStack(), "player_session_manager", manager.get());
     }
 
     void LoadFactions(int playable)
@@ -140,7 +147,7 @@ TEST_F(SessionScript, OneTableAnInstanceInEachHost)
     lua_getfield(O, -1, "note");
     EXPECT_TRUE(lua_isnil(O, -1));
 
-    Publish<CPlayerSessionManager>("nothing", nullptr);
+    SetScriptObject<CPlayerSessionManager>(host.GetStack(), "nothing", nullptr);
     EXPECT_EQ(Eval("nothing == nil"), "true");
 }
 
@@ -248,6 +255,36 @@ TEST_F(SessionScript, ProfilesJoinOnceAndGuestsGetHotSeatNames)
     // Replacing a seat with a profile already in the list removes the seat and adds nothing.
     ASSERT_EQ(Run("player_session_manager:replace_player_with_human_from_profile(1, ada)"), "");
     EXPECT_EQ(Eval("player_session_manager:get_player_names()"), "Ada HOT_SEAT_MSG1 3");
+}
+
+TEST_F(SessionScript, TheFirstOfflineProfileHoldsTheMainController)
+{
+    CTestProfile unnamed("");
+    Publish("unnamed", &unnamed);
+    EXPECT_EQ(Eval("player_session_manager:get_first_player_index()"), "0");
+    XK::xk_ControlWrapper_SetActiveController(2);
+    ASSERT_EQ(Run("player_session_manager:add_ai_player() player_session_manager:add_player_from_profile(unnamed)"), "");
+    // No persona name offline: the computer's name stands in.
+    EXPECT_EQ(unnamed.name, XK::xk_System_GetComputerName().substr(0, CSessionPlayerEntry::kMaxName));
+    EXPECT_EQ(Eval("player_session_manager:get_first_player_index(), player_session_manager:main_player_pressed(), "
+                   "player_session_manager:get_player_making_input(), player_session_manager:get_first_local_human()"),
+              "3 true 2 2");
+    ASSERT_EQ(Run("player_session_manager:replace_player_with_ai(1)"), "");
+    EXPECT_EQ(Eval("player_session_manager:get_first_player_index(), player_session_manager:get_number_AI_players()"),
+              "0 2");
+    XK::xk_ControlWrapper_SetActiveController(-1);
+}
+
+TEST_F(SessionScript, AHostCountsItsComputersInTheLobby)
+{
+    ASSERT_EQ(Run("player_session_manager:add_ai_player() player_session_manager:remove_player(0)"), "");
+    EXPECT_EQ(services.lobbyComputers, 0);
+    services.host = services.session = true;
+    ASSERT_EQ(Run("player_session_manager:add_ai_player() player_session_manager:add_ai_player()"), "");
+    EXPECT_EQ(services.lobbyComputers, 2);
+    ASSERT_EQ(Run("player_session_manager:set_player_to_remove(1) player_session_manager:remove_player()"), "");
+    EXPECT_EQ(services.lobbyComputers, 1);
+    EXPECT_EQ(manager->GetPlayerCount(), 1);
 }
 
 TEST_F(SessionScript, AcceptSequenceRefusesRepeatedAndOlderNumbers)
