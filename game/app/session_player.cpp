@@ -83,28 +83,29 @@ bool CSessionPlayerEntry::ProfileHasFirstAchievement() const { return m_profile 
 
 void CSessionPlayerEntry::TransferToAI()
 {
+    // The new player links itself to this entry as it is made.
+    CInGamePlayer* const old = inGamePlayer;
     const bool wasAI = IsAI();
     std::unique_ptr<CInGamePlayer> made;
     if (m_services.IsClient()) {
         if (type == PLAYERTYPE_REMOTE_AI)
             return;
-        if (inGamePlayer)
-            made = std::make_unique<CInGamePlayer>(this, inGamePlayer->GetGame());
+        if (old)
+            made = std::make_unique<CInGamePlayer>(this, old->GetGame());
         type = PLAYERTYPE_REMOTE_AI;
     } else if (m_services.IsHost()) {
         if (type == PLAYERTYPE_LOCAL_AI)
             return;
-        if (inGamePlayer)
-            made = std::make_unique<CLocalAIPlayer>(this, inGamePlayer->GetGame());
+        if (old)
+            made = std::make_unique<CLocalAIPlayer>(this, old->GetGame());
         type = PLAYERTYPE_LOCAL_AI;
     }
     if (!made)
         return;
-    made->CopyFrom(*inGamePlayer);
+    made->CopyFrom(*old);
     if (!wasAI)
         made->SetPassive(true);
-    CGame* game = inGamePlayer->GetGame();
-    CInGamePlayer* old = inGamePlayer;
+    CGame* game = old->GetGame();
     inGamePlayer = made.release();
     game->ReplacePlayer(old, inGamePlayer);
     old->DetachSession();

@@ -13,6 +13,8 @@
 #include "engine/input/control_wrapper.h"
 #include "engine/script/lua_host.h"
 #include "game/rules/faction_list.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -384,6 +386,44 @@ TEST(ScriptConstants, SpotChecks)
     EXPECT_EQ(turnStates, 33);
     EXPECT_STREQ(kScriptConstantTables[0].name, "iid");
     EXPECT_STREQ(kScriptConstantTables[14].name, "online_screen");
+}
+
+}  // namespace
+
+namespace {
+
+// A seat handed to the computer gets a new in-game player of the same game,
+// passive when a human sat there; a seat already of that kind is left alone.
+TEST(SessionPlayer, TransferToAIReplacesTheSeatsPlayerOnAClient)
+{
+    CTestServices services;
+    services.client = services.session = true;
+    CGameSession settings;
+    CGameRevised game(CGameServices{}, &settings);
+    CSessionPlayerEntry human(services);
+    CSessionPlayerEntry computer(services);
+    human.InitNamed(PLAYERTYPE_REMOTE_HUMAN, "Remote", 0);
+    computer.InitNamed(PLAYERTYPE_REMOTE_AI, "Bot", 1);
+    for (CSessionPlayerEntry* entry : {&human, &computer})
+        entry->SetInGamePlayer(game.AddSessionPlayer(entry, nullptr));
+    CInGamePlayer* before = human.GetInGamePlayer();
+    CInGamePlayer* computerBefore = computer.GetInGamePlayer();
+
+    human.TransferToAI();
+    computer.TransferToAI();
+    EXPECT_EQ(human.type, PLAYERTYPE_REMOTE_AI);
+    ASSERT_NE(human.GetInGamePlayer(), before);
+    EXPECT_EQ(game.GetPlayers().at(0), human.GetInGamePlayer());
+    EXPECT_TRUE(human.GetInGamePlayer()->IsPassive());
+    EXPECT_EQ(human.GetInGamePlayer()->GetSessionPlayer(), &human);
+    EXPECT_EQ(computer.GetInGamePlayer(), computerBefore);
+
+    // On a machine that is neither host nor client nothing happens.
+    services.client = false;
+    CSessionPlayerEntry local(services);
+    local.InitNamed(PLAYERTYPE_LOCAL_HUMAN, "Here", 2);
+    local.TransferToAI();
+    EXPECT_EQ(local.type, PLAYERTYPE_LOCAL_HUMAN);
 }
 
 }  // namespace
