@@ -92,7 +92,7 @@ bool PopFlag(IStack& stream)
 
 }  // namespace
 
-const char* const CGameSessionCallBack::kLuaTypeName = ScriptTypeName::kGameSession;
+constinit const char* const CGameSessionCallBack::kLuaTypeName = ScriptTypeName::kGameSession;
 
 int CGameSessionCallBack::get_game_type(IStack& stream) { return PushInt(stream, GetGameType()); }
 int CGameSessionCallBack::get_setup_type(IStack& stream) { return PushInt(stream, GetSetupType()); }
@@ -116,7 +116,7 @@ int CGameSessionCallBack::set_career_mission(IStack& stream) { return SetCareerM
 int CGameSessionCallBack::set_is_tutorial(IStack& stream) { return SetIsTutorial(PopFlag(stream)), 0; }
 int CGameSessionCallBack::set_game_length_type(IStack& stream) { return SetGameLengthType(PopInt(stream)), 0; }
 
-const XK::LuaMethodRow<CGameSessionCallBack> CGameSessionCallBack::kLuaMethods[] = {
+constinit const XK::LuaMethodRow<CGameSessionCallBack> CGameSessionCallBack::kLuaMethods[] = {
     {"get_game_type", &CGameSessionCallBack::get_game_type},
     {"get_setup_type", &CGameSessionCallBack::get_setup_type},
     {"get_play_animations", &CGameSessionCallBack::get_play_animations},

@@ -67,7 +67,7 @@ int PushInt(IStack& stream, std::int32_t value)
 
 }  // namespace
 
-const char* const CPlayerSessionManager::kLuaTypeName = ScriptTypeName::kPlayerSessionManager;
+constinit const char* const CPlayerSessionManager::kLuaTypeName = ScriptTypeName::kPlayerSessionManager;
 
 CSessionPlayerEntry& CPlayerSessionManager::EntryArgument(IStack& stream, int index)
 {
@@ -460,7 +460,9 @@ int CPlayerSessionManager::reset(IStack&)
     return 0;
 }
 
-const XK::LuaMethodRow<CPlayerSessionManager> CPlayerSessionManager::kLuaMethods[] = {
+// Constant data (constinit): the table exists before any static initialiser
+// that might register the type runs.
+constinit const XK::LuaMethodRow<CPlayerSessionManager> CPlayerSessionManager::kLuaMethods[] = {
     {"get_player_names", &CPlayerSessionManager::get_player_names},
     {"get_player_factions", &CPlayerSessionManager::get_player_factions},
     {"get_player_faction", &CPlayerSessionManager::get_player_faction},

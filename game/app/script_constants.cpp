@@ -90,7 +90,7 @@ constexpr LubeConstant kOnlineScreen[] = {
 
 }  // namespace
 
-const CScriptConstantTable kScriptConstantTables[15] = {
+constinit const CScriptConstantTable kScriptConstantTables[15] = {
     {"iid", kIid, true},
     {"dialog_btn", kDialogBtn, false},
     {"language", kLanguage, true},
