@@ -37,8 +37,13 @@ struct Fixture {
         lua_setglobal(L, "poll");
     }
 
+    // Reports the Lua heap growth a call ("lua_bytes_per_call", 0 when the row
+    // allocates nothing) with the collector stopped for the run.
     void Run(benchmark::State& state)
     {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        lua_gc(L, LUA_GCSTOP, 0);
+        const int before = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
         for (auto _ : state) {
             lua_getglobal(L, "poll");
             lua_getglobal(L, "list");
@@ -49,7 +54,11 @@ struct Fixture {
             }
             lua_pop(L, 1);
         }
+        const int after = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+        lua_gc(L, LUA_GCRESTART, 0);
         state.SetItemsProcessed(state.iterations() * kCallsPerRun);
+        state.counters["lua_bytes_per_call"] =
+            static_cast<double>(after - before) / static_cast<double>(state.iterations() * kCallsPerRun);
     }
 
     ISessionServices services;
