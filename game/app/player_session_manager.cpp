@@ -1,5 +1,6 @@
 #include "game/app/player_session_manager.h"
 
+#include "game/app/session_profile.h"
 #include "game/app/session_services.h"
 #include "game/rules/faction_list.h"
 #include "game/rules/in_game_player.h"

@@ -13,11 +13,13 @@
 #include "engine/script/lua_class.h"
 #include "game/app/session_player.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CFactionList;
+class CSessionProfile;
 class ISessionProfile;
 class ISessionServices;
 struct CNetVoiceState;
@@ -127,6 +129,10 @@ private:
     CSessionPlayerEntry& EntryArgument(IStack& stream, int index);
     // Pops a 1-based index and answers the entry, or null when out of range.
     CSessionPlayerEntry* PopOptionalEntry(IStack& stream);
+    // A profile object argument, always consumed: nil or a non-profile value
+    // gives null; a table without a live object raises "Invalid object
+    // reference passed to C++".
+    ISessionProfile* PopProfile(IStack& stream);
     // A local human's voice state when voice chat can reach it, else null.
     CNetVoiceState* VoiceOf(const CSessionPlayerEntry* entry) const;
 
@@ -136,4 +142,7 @@ private:
     std::vector<std::unique_ptr<CSessionPlayerEntry>> m_players;
     int m_mainController = -1;
     CSessionPlayerEntry* m_playerToRemove = nullptr;
+    // The session view of each player profile a script passed in, one a
+    // profile, so entries made from one profile carry the same view.
+    std::map<const void*, std::unique_ptr<CSessionProfile>> m_profileViews;
 };

@@ -1,7 +1,9 @@
 // The script rows of "player_session_manager".
 #include "game/app/player_session_manager.h"
 
+#include "game/app/profiles/player_profile.h"
 #include "game/app/script_type_names.h"
+#include "game/app/session_profile.h"
 #include "game/app/session_services.h"
 
 #include "engine/foundation/core/text.h"
@@ -46,13 +48,6 @@ bool PopOptionalBool(IStack& stream, bool fallback)
     return value;
 }
 
-// A profile object argument, always consumed: nil or a non-object gives null,
-// a table without a live object raises "Invalid object reference passed to C++".
-ISessionProfile* PopProfile(IStack& stream)
-{
-    return dynamic_cast<ISessionProfile*>(xk_Lua_PopObject(static_cast<XK::CLuaStack&>(stream)));
-}
-
 int PushBool(IStack& stream, bool value)
 {
     stream.PushBool(value);
@@ -78,6 +73,18 @@ CSessionPlayerEntry& CPlayerSessionManager::EntryArgument(IStack& stream, int in
 }
 
 CSessionPlayerEntry* CPlayerSessionManager::PopOptionalEntry(IStack& stream) { return GetPlayer(PopInt(stream) - 1); }
+
+ISessionProfile* CPlayerSessionManager::PopProfile(IStack& stream)
+{
+    XK::CLuaClassBase* object = xk_Lua_PopObject(static_cast<XK::CLuaStack&>(stream));
+    if (auto* profile = dynamic_cast<XK::CPlayerProfile*>(object)) {
+        std::unique_ptr<CSessionProfile>& view = m_profileViews[profile];
+        if (!view)
+            view = std::make_unique<CSessionProfile>(*profile);
+        return view.get();
+    }
+    return dynamic_cast<ISessionProfile*>(object);
+}
 
 CNetVoiceState* CPlayerSessionManager::VoiceOf(const CSessionPlayerEntry* entry) const
 {

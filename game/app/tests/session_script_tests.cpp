@@ -2,6 +2,7 @@
 // errors naming row and type, dead objects), "game_session",
 // "player_session_manager" and the constant tables.
 #include "game/app/game_session_callback.h"
+#include "game/app/profiles/player_profile.h"
 #include "game/app/player_session_manager.h"
 #include "game/app/script_constants.h"
 #include "game/app/script_publish.h"
@@ -257,6 +258,29 @@ TEST_F(SessionScript, ProfilesJoinOnceAndGuestsGetHotSeatNames)
     // Replacing a seat with a profile already in the list removes the seat and adds nothing.
     ASSERT_EQ(Run("player_session_manager:replace_player_with_human_from_profile(1, ada)"), "");
     EXPECT_EQ(Eval("player_session_manager:get_player_names()"), "Ada HOT_SEAT_MSG1 3");
+}
+
+TEST_F(SessionScript, PlayerProfilesJoinThroughTheirScriptObjects)
+{
+    XK::CPlayerProfile profile;
+    profile.SetName("Bea");
+    profile.name.controller = 1;
+    SetScriptObject(host.GetStack(), "bea", &profile);
+    ASSERT_EQ(Run("player_session_manager:add_player_from_profile(bea) player_session_manager:add_player_from_profile(bea)"),
+              "");
+    EXPECT_EQ(Eval("player_session_manager:get_number_of_players(), player_session_manager:get_player_name(0), "
+                   "player_session_manager:is_player_in_session(bea)"),
+              "1 Bea true");
+    // A seat handed to another profile makes it a guest under the placeholder name.
+    XK::CPlayerProfile guest;
+    guest.SetName("Cy");
+    SetScriptObject(host.GetStack(), "cy", &guest);
+    ASSERT_EQ(Run("player_session_manager:add_ai_player() "
+                  "player_session_manager:replace_player_with_human_from_profile(1, cy)"),
+              "");
+    EXPECT_EQ(Eval("player_session_manager:get_player_names()"), "Bea CLICK_TO_RENAME");
+    EXPECT_EQ(guest.status.guest, 1);
+    EXPECT_EQ(profile.status.guest, 0);
 }
 
 TEST_F(SessionScript, TheFirstOfflineProfileHoldsTheMainController)
