@@ -85,6 +85,18 @@ TEST_F(EngineHost, ASecondCopyWithTheSameDataIsRefusedAndRaisesTheFirst) {
   EXPECT_NE(rest.find("raised 1"), std::string::npos) << rest;
 }
 
+// Without a runtime directory in the environment (a headless run from a service or a container)
+// the display layer sets one up instead of letting the window system's probe complain.
+TEST_F(EngineHost, AHeadlessRunWithoutARuntimeDirectoryPrintsNoComplaint) {
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const HostRun run = RunCommand(Host("a", "--frames 2") + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find("XDG_RUNTIME_DIR"), std::string::npos) << run.out;
+}
+
 // Bad command lines are refused with one status and a message naming the option; --help lists
 // the options with readable ranges and the exit statuses.
 TEST_F(EngineHost, CommandLinesAreCheckedBeforeTheEngineStarts) {
