@@ -1,0 +1,50 @@
+#pragma once
+// The test backend: in-process, with every answer a public field the test sets, and
+// every interface removable to show how a service object copes without it. Overlay
+// requests are recorded rather than shown.
+
+#include <string>
+#include <vector>
+
+#include "platform/online/online.h"
+
+namespace XK {
+
+class SimOnline final : public IOnline,
+                        private IOnlineUser,
+                        private IOnlineFriends,
+                        private IOnlineUtils {
+public:
+  // What the test controls.
+  bool initResult = true;
+  bool hasUser = true;
+  bool hasFriends = true;
+  bool hasUtils = true;
+  bool loggedOn = true;
+  uint64_t userId = 0x0100000000000001ull;
+  std::string persona = "Tester";
+  std::string country;
+  // Pages asked for, in order.
+  std::vector<std::string> overlayPages;
+
+  bool Init(uint32_t appId) override;
+  void Shutdown() override { m_started = false; }
+  IOnlineUser* User() override { return m_started && hasUser ? this : nullptr; }
+  IOnlineFriends* Friends() override { return m_started && hasFriends ? this : nullptr; }
+  IOnlineUtils* Utils() override { return m_started && hasUtils ? this : nullptr; }
+  OnlineCallbacks& Callbacks() override { return m_callbacks; }
+
+private:
+  bool LoggedOn() const override { return loggedOn; }
+  uint64_t GetUserId() const override { return userId; }
+  std::string GetPersonaName() const override { return persona; }
+  void ActivateOverlay(std::string_view page) override { overlayPages.emplace_back(page); }
+  std::string GetIpCountry() const override { return country; }
+  uint32_t GetAppId() const override { return m_appId; }
+
+  OnlineCallbacks m_callbacks;
+  bool m_started = false;
+  uint32_t m_appId = 0;
+};
+
+} // namespace XK
