@@ -7,7 +7,7 @@
 // Backends, chosen by name when the services start (online_backend.h):
 //   null   start-up fails; the program runs as one without online services.
 //   local  the default: one player on this machine. Cloud files, statistics and
-//          achievements live in the user's data directory; no lobbies.
+//          achievements live in the user's data directory ("online/"); no lobbies.
 //   sim    in-process, for tests: every answer and every failure is set by the test.
 //
 // An accessor that answers null means the platform has no such interface (a service
@@ -55,7 +55,7 @@ using OnlineCallback = std::function<void(const OnlineEvent&)>;
 // not called. Events posted while Run delivers wait for the next Run.
 class OnlineCallbacks {
 public:
-  // Returns a handle above 0 for UnregisterCallback.
+  // Returns a handle above 0 for UnregisterCallback, never given out before.
   int RegisterCallback(OnlineEventKind kind, OnlineCallback handler);
   // Unknown or already unregistered handles are ignored.
   void UnregisterCallback(int handle);
@@ -71,7 +71,9 @@ private:
   };
   std::map<int, Registration> m_handlers;
   std::vector<OnlineEvent> m_queue;
-  int m_nextHandle = 1;
+  // Shared by every backend, so a handle kept past a restart of the services never names
+  // another holder's handler.
+  static inline int s_nextHandle = 1;
 };
 
 class IOnlineUser {
@@ -99,6 +101,41 @@ public:
   virtual uint32_t GetAppId() const = 0;
 };
 
+// The user's statistics and achievements, by the names the game registered with the
+// service. Every answer is a success flag; reads fail until the current stats have
+// arrived (a UserStatsReceived event with result kOnlineResultOk).
+class IOnlineUserStats {
+public:
+  virtual ~IOnlineUserStats() = default;
+  // Asks for the stored stats; they arrive as a UserStatsReceived event.
+  virtual bool RequestCurrentStats() = 0;
+  virtual bool GetStat(const char* name, int32_t* out) = 0;
+  virtual bool SetStat(const char* name, int32_t value) = 0;
+  virtual bool GetAchievement(const char* name, bool* achieved) = 0;
+  virtual bool SetAchievement(const char* name) = 0;
+  virtual bool ClearAchievement(const char* name) = 0;
+  // Stores every change; the outcome arrives as a UserStatsStored event.
+  virtual bool StoreStats() = 0;
+};
+
+// The user's cloud files: flat names, read and written whole.
+class IOnlineRemoteStorage {
+public:
+  virtual ~IOnlineRemoteStorage() = default;
+  // Replaces the whole file; false when refused (bad name, no room, write failure), and
+  // then the stored file, if any, is untouched.
+  virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
+  // Reads at most `size` bytes from the start; the number read (0 for a missing file).
+  virtual int32_t FileRead(const char* name, void* buffer, int32_t size) = 0;
+  virtual bool FileExists(const char* name) = 0;
+  // 0 for a missing file.
+  virtual int32_t GetFileSize(const char* name) = 0;
+  virtual int32_t GetFileCount() = 0;
+  // The name and size of file `index` (0 to count-1) in name order; empty name outside.
+  virtual std::string GetFileNameAndSize(int32_t index, int32_t* size) = 0;
+  virtual bool GetQuota(uint64_t* total, uint64_t* available) = 0;
+};
+
 class IOnline {
 public:
   virtual ~IOnline() = default;
@@ -112,6 +149,8 @@ public:
   virtual IOnlineUser* User() = 0;
   virtual IOnlineFriends* Friends() = 0;
   virtual IOnlineUtils* Utils() = 0;
+  virtual IOnlineUserStats* UserStats() = 0;
+  virtual IOnlineRemoteStorage* RemoteStorage() = 0;
 
   virtual OnlineCallbacks& Callbacks() = 0;
 };

@@ -3,7 +3,7 @@
 namespace XK {
 
 int OnlineCallbacks::RegisterCallback(OnlineEventKind kind, OnlineCallback handler) {
-  const int handle = m_nextHandle++;
+  const int handle = s_nextHandle++;
   m_handlers.emplace(handle, Registration{kind, std::move(handler)});
   return handle;
 }

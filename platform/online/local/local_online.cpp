@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "engine/foundation/files/user_dir.h"
 #include "engine/foundation/log/log.h"
+#include "platform/online/local/atomic_file.h"
+#include "platform/online/local/local_stats_file.h"
 
 namespace XK {
 namespace {
@@ -39,12 +42,25 @@ bool LocalOnline::Init(uint32_t appId) {
   const char* persona = std::getenv("TOLMARAN_PERSONA");
   m_persona = persona && *persona ? persona : LoginName();
   m_country = CountrySetting();
+  const std::filesystem::path folder = std::filesystem::path(xk_UserDir_Get()) / "online";
+  m_storage = std::make_unique<LocalRemoteStorage>(folder / "cloud");
+  xk_Online_RemoveStaleTemporaries(folder / "cloud");
+  xk_Online_RemoveStaleTemporaries(folder);
+  const std::filesystem::path statsFile = folder / "stats.txt";
+  m_stats.SetAppId(appId);
+  m_stats.load = [statsFile](OnlineStatsSnapshot* out) { return xk_Online_ReadStatsFile(statsFile, out); };
+  m_stats.save = [statsFile](const OnlineStatsSnapshot& values) {
+    if (xk_Online_WriteStatsFile(statsFile, values)) return kOnlineResultOk;
+    xk_Log_Printf("ONLINE: [%s] Failed to store the statistics\n", statsFile.c_str());
+    return kOnlineResultFail;
+  };
   m_started = true;
   return true;
 }
 
 void LocalOnline::Shutdown() {
   m_started = false;
+  m_storage.reset();
   m_callbacks = OnlineCallbacks();
 }
 

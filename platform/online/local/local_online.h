@@ -6,10 +6,17 @@
 // machine cannot tell: TOLMARAN_PERSONA (the persona name, UTF-8) and TOLMARAN_COUNTRY
 // (a two-letter country; unset means unknown). There is no overlay: opening a page is
 // logged and changes nothing.
+//
+// Cloud files are kept in "<user data>/online/cloud/" (local_storage.h); statistics and
+// achievements in "<user data>/online/stats.txt" (local_stats_file.h), read when the game
+// requests them and replaced whole when it stores them, so they last across runs.
 
+#include <memory>
 #include <string>
 
+#include "platform/online/local/local_storage.h"
 #include "platform/online/online.h"
+#include "platform/online/online_stats_model.h"
 
 namespace XK {
 
@@ -23,6 +30,8 @@ public:
   IOnlineUser* User() override { return m_started ? this : nullptr; }
   IOnlineFriends* Friends() override { return m_started ? this : nullptr; }
   IOnlineUtils* Utils() override { return m_started ? this : nullptr; }
+  IOnlineUserStats* UserStats() override { return m_started ? &m_stats : nullptr; }
+  IOnlineRemoteStorage* RemoteStorage() override { return m_storage.get(); }
   OnlineCallbacks& Callbacks() override { return m_callbacks; }
 
 private:
@@ -34,6 +43,8 @@ private:
   uint32_t GetAppId() const override { return m_appId; }
 
   OnlineCallbacks m_callbacks;
+  OnlineStatsModel m_stats{m_callbacks};
+  std::unique_ptr<LocalRemoteStorage> m_storage;  // while started
   bool m_started = false;
   uint32_t m_appId = 0;
   uint64_t m_userId = 0;

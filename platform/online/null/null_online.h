@@ -13,6 +13,8 @@ public:
   IOnlineUser* User() override { return nullptr; }
   IOnlineFriends* Friends() override { return nullptr; }
   IOnlineUtils* Utils() override { return nullptr; }
+  IOnlineUserStats* UserStats() override { return nullptr; }
+  IOnlineRemoteStorage* RemoteStorage() override { return nullptr; }
   OnlineCallbacks& Callbacks() override { return m_callbacks; }
 
 private:
