@@ -115,6 +115,7 @@ void CEngineAppPlatform::WriteArchiveProfile()
 CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile)
 {
   CHaldenHooks hooks;
+  xk_App_ProfileHooks(&hooks);
   hooks.resolveDataFile = [](const char* name) {
     std::string found;
     XK::ApplicationInfo* info = xk_DataPath_GetInstance();

@@ -60,6 +60,9 @@ CHalden::~CHalden()
     m_sound->ReleaseEffects();
     m_sound.reset();
   }
+  // The achievements services go before the online services they talk to.
+  for (int i = 0; i < m_profiles.GetProfileCount(); ++i)
+    m_profiles.GetProfile(i)->achievements.Release();
   if (m_hooks.shutdownOnline)
     m_hooks.shutdownOnline();
 }
@@ -225,13 +228,13 @@ bool CHalden::IsPlayerController(int controller)
 
 bool CHalden::IsSaveSlotValid(int slot)
 {
-  return m_hooks.isSaveSlotValid ? m_hooks.isSaveSlotValid(slot) : false;
+  return m_hooks.isSaveSlotValid ? m_hooks.isSaveSlotValid(*this, slot) : false;
 }
 
 bool CHalden::DeleteSaveSlot(int slot)
 {
   if (m_hooks.deleteSaveSlot)
-    m_hooks.deleteSaveSlot(slot);
+    m_hooks.deleteSaveSlot(*this, slot);
   return true;
 }
 
@@ -270,18 +273,18 @@ bool CHalden::IsOnlineSessionAvailable() const
 void CHalden::PrepareProfiles()
 {
   if (m_hooks.prepareProfiles)
-    m_hooks.prepareProfiles();
+    m_hooks.prepareProfiles(*this);
 }
 
 bool CHalden::IsSaveStorageCorrupt() const
 {
-  return m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt();
+  return m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this);
 }
 
 void CHalden::UpdateProfiles()
 {
   if (m_hooks.updateProfiles)
-    m_hooks.updateProfiles();
+    m_hooks.updateProfiles(*this);
 }
 
 bool CHalden::IsGameEndHeldBack()

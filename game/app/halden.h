@@ -13,6 +13,10 @@
 // thread before the loaded flag is set and only read afterwards.
 
 #include "game/app/game_base.h"
+#include "game/app/game_session_callback.h"
+#include "game/app/player_session_manager.h"
+#include "game/app/profiles/player_profile_manager.h"
+#include "game/app/session_services.h"
 #include "game/rules/faction_list.h"
 #include "game/rules/map_list.h"
 
@@ -57,17 +61,19 @@ struct CHaldenHooks {
   std::function<std::unique_ptr<IFrontEnd>(CHalden&)> createFrontEnd;
   // The language setting that stands in for the machine's registry value; false when unset.
   std::function<bool(uint32_t* value)> readLanguageSetting;
-  // Steps of the profile manager, achievements, online hooks and the network game.
-  std::function<void()> prepareProfiles;       // loading thread: five profiles, profile 0
-  std::function<void()> setupAchievements;     // data thread
-  std::function<void()> installOnlineHooks;    // data thread: overlay and persona hooks
-  std::function<void()> createNetworkGame;     // data thread
-  std::function<void()> finishProfiles;        // data thread: each profile finishes loading
-  std::function<void()> giveFactionsToSession; // data thread
-  std::function<void()> updateProfiles;        // main thread, per frame
-  std::function<void()> pumpOnline;            // main thread: online-service callbacks
-  std::function<void()> shutdownOnline;        // the destructor: the online services stop
-  std::function<void()> refreshProfileName;    // main thread: the active profile takes the persona name
+  // Steps of the profile manager, achievements, online hooks and the network game. The
+  // profile steps act on the application's own objects (xk_App_ProfileHooks).
+  std::function<void(CHalden&)> prepareProfiles;   // loading thread: five profiles, profile 0
+  std::function<void(CHalden&)> setupAchievements; // data thread
+  std::function<void()> installOnlineHooks;        // data thread: overlay and persona hooks
+  std::function<void()> createNetworkGame;         // data thread
+  std::function<void(CHalden&)> finishProfiles;    // data thread: each profile finishes loading
+  std::function<void()> giveFactionsToSession;     // data thread
+  std::function<void(CHalden&)> updateProfiles;    // main thread, per frame
+  std::function<void(CHalden&)> updateActiveProfile; // main thread, per state pass: achievements, storage
+  std::function<void()> pumpOnline;                // main thread: online-service callbacks
+  std::function<void()> shutdownOnline;            // the destructor: the online services stop
+  std::function<void(CHalden&)> refreshProfileName; // main thread: the active profile takes the persona name
   std::function<bool()> isOnlineSessionAvailable;
   // Game start and saved-game load (the game-start and load-game threads).
   std::function<void(CHalden&)> startGame;
@@ -75,16 +81,25 @@ struct CHaldenHooks {
   std::function<bool()> isCareerMissionGame;
   std::function<void()> prepareSessionPlayers;
   std::function<void()> resetSessionPlayers;
-  std::function<bool(int slot)> isSaveSlotValid;
-  std::function<bool(int slot)> deleteSaveSlot;
-  std::function<bool()> isSaveStorageCorrupt;
+  std::function<bool(CHalden&, int slot)> isSaveSlotValid;
+  std::function<bool(CHalden&, int slot)> deleteSaveSlot;
+  std::function<bool(const CHalden&)> isSaveStorageCorrupt;
   // The exit handler (the exit-reason issue); without it a reason is cleared and a running
   // game is left for the front-end menus.
   std::function<void(CHalden&)> processExitReason;
 };
 
-class CHalden : public CGameBase {
+// The application's profile steps on its own profile manager and the active profile's
+// saved-game store and achievements record.
+void xk_App_ProfileHooks(CHaldenHooks* hooks);
+
+// Until the network game lands the application answers the session list's services with
+// the offline defaults of ISessionServices.
+class CHalden : public CGameBase, public ISessionServices {
 public:
+  // The product's store application id: the online services and the achievements service.
+  static constexpr uint32_t kAppId = 730410;
+
   // Neither the platform nor the hooks' targets are owned.
   CHalden(IAppPlatform* platform, CHaldenHooks hooks);
   ~CHalden() override;
@@ -151,6 +166,10 @@ public:
   void SetSound(std::unique_ptr<XK::CSound> sound);
   void SetInput(std::unique_ptr<XK::CInput> input);
   CGameConfigFile* GetConfig() const { return m_config.get(); }
+  XK::CPlayerProfileManager& GetProfileManager() { return m_profiles; }
+  const XK::CPlayerProfileManager& GetProfileManager() const { return m_profiles; }
+  CPlayerSessionManager& GetSessionPlayers() { return m_sessionPlayers; }
+  CGameSessionCallBack& GetGameSession() { return m_gameSession; }
   // The controller that gave the last input (lobby faction cycling).
   void SetLastInputController(int controller) { m_lastInputController = controller; }
 
@@ -182,7 +201,12 @@ private:
   int m_language = 0;
   std::unique_ptr<CGame> m_game;
   std::unique_ptr<CCursor> m_cursor;
+  // Owned here and published to the menus; the session list reads the faction list and the
+  // game session, so they are declared before it.
+  XK::CPlayerProfileManager m_profiles;
   CFactionList m_factions;
+  CGameSessionCallBack m_gameSession{*this};
+  CPlayerSessionManager m_sessionPlayers{*this, m_gameSession, m_factions};
   uint32_t m_networkSeed = 0;
   CMapList m_mapList;
   int m_saveSlotToLoad = 0;

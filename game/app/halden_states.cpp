@@ -24,6 +24,12 @@ void RunHook(const std::function<void()>& hook)
     hook();
 }
 
+void RunHook(const std::function<void(CHalden&)>& hook, CHalden& app)
+{
+  if (hook)
+    hook(app);
+}
+
 } // namespace
 
 void CHalden::Attach(std::unique_ptr<IFrontEnd> frontEnd)
@@ -55,7 +61,7 @@ void CHalden::LoadGameData()
   }
   if (m_hooks.createSound)
     m_hooks.createSound(*this);
-  RunHook(m_hooks.setupAchievements);
+  RunHook(m_hooks.setupAchievements, *this);
   RunHook(m_hooks.installOnlineHooks);
   RunHook(m_hooks.createNetworkGame);
   const std::string maps = RequireDataFile("Board\\maps.txt");
@@ -78,7 +84,7 @@ void CHalden::LoadGameData()
   }
   RunHook(m_hooks.giveFactionsToSession);
   RunHook(m_hooks.stopImageLoader);
-  RunHook(m_hooks.finishProfiles);
+  RunHook(m_hooks.finishProfiles, *this);
   m_loaded.store(true);
   SetAppState(kAppDataLoaded);
   // The storage may report a corrupt file; the state machine shows it (state 4), and this
@@ -116,6 +122,7 @@ void CHalden::ApplyPendingDisplaySettings()
 void CHalden::UpdateAppState()
 {
   RunHook(m_hooks.pumpOnline);
+  RunHook(m_hooks.updateActiveProfile, *this);
   if (TakePersonaChanged())
     RefreshProfileName();
   if (m_config && m_config->CheckDesktopChanged()) {
@@ -132,7 +139,7 @@ void CHalden::UpdateAppState()
 
 void CHalden::RefreshProfileName()
 {
-  RunHook(m_hooks.refreshProfileName);
+  RunHook(m_hooks.refreshProfileName, *this);
 }
 
 void CHalden::StateWork(int state)

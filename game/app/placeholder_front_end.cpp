@@ -1,6 +1,8 @@
 #include "game/app/placeholder_front_end.h"
 
+#include "game/app/app_publish.h"
 #include "game/app/halden.h"
+#include "game/app/script_constants.h"
 #include "game/board/gfx.h"
 #include "game/input/input.h"
 
@@ -34,7 +36,8 @@ CPlaceholderFrontEnd::~CPlaceholderFrontEnd()
       (*system)->Shutdown();
 }
 
-std::unique_ptr<XK::CLube> CPlaceholderFrontEnd::MakeSystem(const char* bootScript, int* code)
+std::unique_ptr<XK::CLube> CPlaceholderFrontEnd::MakeSystem(const char* bootScript, int* code,
+                                                            void (*publish)(CHalden&, XK::IMenuSystem&))
 {
   auto system = std::make_unique<XK::CLube>(1, 0);
   system->Initialise();
@@ -54,6 +57,7 @@ std::unique_ptr<XK::CLube> CPlaceholderFrontEnd::MakeSystem(const char* bootScri
       if (names[i])
         system->SetGlobalInteger((std::string("CONTROL_") + names[i]).c_str(), i);
   }
+  publish(*m_application, *system);
   *code = system->RunScript(bootScript);
   if (*code != 0)
     xk_Log_Printf("FRONTEND: [%s] failed to run\n", bootScript);
@@ -64,7 +68,8 @@ void CPlaceholderFrontEnd::StartOnLoadingThread()
 {
   XK::xk_Lube_SetFontPath(kFontFolder);
   int code = 0;
-  m_loading = MakeSystem("loading_screen.lua", &code);
+  m_loading = MakeSystem("loading_screen.lua", &code,
+                         [](CHalden&, XK::IMenuSystem& system) { RegisterLoadingScreenConstants(system); });
   if (code == 0 && m_loading->PushMenu("loading_screen"))
     m_loadingShown = true;
 }
@@ -72,7 +77,7 @@ void CPlaceholderFrontEnd::StartOnLoadingThread()
 int CPlaceholderFrontEnd::StartOnDataThread()
 {
   int code = 0;
-  m_main = MakeSystem("menu_boot.lua", &code);
+  m_main = MakeSystem("menu_boot.lua", &code, &xk_App_PublishScriptObjects);
   return code;
 }
 

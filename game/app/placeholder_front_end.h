@@ -20,6 +20,7 @@ class CHalden;
 
 namespace XK {
 class CLube;
+class IMenuSystem;
 }
 
 class CPlaceholderFrontEnd final : public IFrontEnd {
@@ -61,7 +62,10 @@ public:
 private:
   // Calls a global function of a system's menu host; false (reported once) when it is missing.
   bool CallBool(XK::CLube* system, const char* name, bool* result);
-  std::unique_ptr<XK::CLube> MakeSystem(const char* bootScript, int* code);
+  // Makes a menu system, lets `publish` give it the objects and constants its scripts use,
+  // then runs the boot script.
+  std::unique_ptr<XK::CLube> MakeSystem(const char* bootScript, int* code,
+                                        void (*publish)(CHalden&, XK::IMenuSystem&));
 
   CHalden* m_application;
   std::unique_ptr<XK::CLube> m_loading;

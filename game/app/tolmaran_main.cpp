@@ -62,7 +62,7 @@ namespace {
 constexpr char kTitle[] = "Tolmaran";
 constexpr char kArchive[] = "DATA_CORE.WAD";
 // The product's store application id, given to the online services.
-constexpr uint32_t kAppId = 730410;
+constexpr uint32_t kAppId = CHalden::kAppId;
 constexpr int kExitStartFailed = 1;
 constexpr int kExitBadSwitch = 2;
 constexpr int kExitScriptFailed = 3;

@@ -16,9 +16,10 @@
 
 class IStack;
 
-namespace XK {
-
+// The application object (outside the engine namespace).
 class CHalden;
+
+namespace XK {
 
 // What is known of a profile only while the program runs.
 struct CProfileStatus {

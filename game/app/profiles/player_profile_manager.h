@@ -20,9 +20,10 @@
 class IStack;
 struct xkImage;
 
-namespace XK {
-
+// The application object (outside the engine namespace).
 class CHalden;
+
+namespace XK {
 struct Font;
 
 // Draws the saving message with the manager's font (null when it did not load).

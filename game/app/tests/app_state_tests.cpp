@@ -3,10 +3,16 @@
 #include "game/app/app_platform.h"
 #include "game/app/front_end.h"
 #include "game/app/halden.h"
+#include "game/app/profiles/player_profile.h"
+
+#include "platform/online/online_backend.h"
+#include "platform/online/online_startup.h"
+#include "platform/online/sim/sim_online.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -118,9 +124,12 @@ struct Harness {
   std::atomic<int> gamesStarted{0};
   std::unique_ptr<CHalden> app;
 
-  explicit Harness(std::function<std::string(const char*)> resolve = ContentFile)
+  explicit Harness(std::function<std::string(const char*)> resolve = ContentFile,
+                   void (*moreHooks)(CHaldenHooks*) = nullptr)
   {
     CHaldenHooks hooks;
+    if (moreHooks)
+      moreHooks(&hooks);
     hooks.resolveDataFile = [resolve](const char* name) { return resolve(name); };
     hooks.isCareerMissionGame = [this] { return career; };
     hooks.startGame = [this](CHalden&) { ++gamesStarted; };
@@ -173,6 +182,50 @@ TEST(AppStateMachine, OfflineGameRunsThroughTheStatesInOrder)
   EXPECT_TRUE(h.app->IsLoaded());
   h.app->Shutdown();
   EXPECT_EQ(h.app->GetMapList().GetNumMaps(), 0);  // released with the rest
+}
+
+// The application's own profile steps over the simulated online services: the loading
+// thread reads the stored profile into all five, and the saved-game questions of the state
+// machine reach the active profile's store.
+TEST(AppStateMachine, LoadingPreparesTheFiveProfilesAndTheSaveStoreAnswers)
+{
+  auto backend = std::make_unique<XK::SimOnline>();
+  backend->hasFriends = false;  // no persona name: the stored name stays
+  xk_Online_UseBackend(std::move(backend));
+  ASSERT_EQ(xk_Steam_Startup(1, nullptr), 0);
+  {
+    XK::CPlayerProfile stored;
+    stored.SetName("Ada");
+    stored.saves.InitStorage();
+    ASSERT_EQ(stored.saves.WriteProfile(stored), 0);
+  }
+  Harness h(ContentFile, &xk_App_ProfileHooks);
+  h.frontEnd->onUpdate = [&h] {
+    if (h.app->GetAppState() == kAppStartScreen)
+      h.app->SetAppState(kAppQuit);
+  };
+  h.app->Run();
+  h.app->JoinWorkers();
+  ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
+
+  XK::CPlayerProfileManager& profiles = h.app->GetProfileManager();
+  ASSERT_EQ(profiles.GetProfileCount(), 5);
+  EXPECT_EQ(profiles.GetActiveIndex(), 0);
+  for (int i = 0; i < profiles.GetProfileCount(); ++i)
+    EXPECT_EQ(profiles.GetProfile(i)->name.Text(), "Ada") << "profile " << i;
+  EXPECT_NE(profiles.GetActiveProfile()->achievements.service, nullptr) << "set up by the data thread";
+
+  std::array<uint8_t, XK::CSaveGameStore::kRecordSize> record{};
+  for (int slot : {0, 1, 2, -1})
+    EXPECT_FALSE(h.app->IsSaveSlotValid(slot)) << slot;
+  ASSERT_EQ(profiles.GetActiveProfile()->saves.WriteSlot(record.data(), 1), 0);
+  EXPECT_TRUE(h.app->IsSaveSlotValid(1));
+  EXPECT_FALSE(h.app->IsSaveSlotValid(0));
+  EXPECT_TRUE(h.app->DeleteSaveSlot(1));
+  EXPECT_FALSE(h.app->IsSaveSlotValid(1));
+  h.app->Shutdown();
+  h.app.reset();
+  xk_Steam_Shutdown();
 }
 
 TEST(AppStateMachine, CareerStartWaitsSixSecondsBeforePlay)

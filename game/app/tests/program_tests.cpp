@@ -102,7 +102,23 @@ protected:
 // The menus' colours (menu_boot.lua): the panel and the selected button.
 constexpr std::array<int, 3> kPanel = {18, 24, 44};
 constexpr std::array<int, 3> kLit = {235, 205, 120};
+constexpr std::array<int, 3> kLabel = {240, 240, 240};
 
+// Whether the label colour appears inside a rectangle of the 1280 x 720 menu canvas, which
+// the screen shows scaled to its width and centred.
+bool HasLabelText(const Image& shot, int x0, int y0, int x1, int y1)
+{
+  const double scale = double(shot.width) / 1280.0;
+  const int top = int((shot.height - 720.0 * scale) / 2.0);
+  for (int y = top + int(y0 * scale); y < top + int(y1 * scale); ++y)
+    for (int x = int(x0 * scale); x < int(x1 * scale); ++x)
+      if (Near(shot.At(x, y), kLabel, 30))
+        return true;
+  return false;
+}
+
+// The start screen's caption line reads the published "profile" and "game_session" objects
+// (menu_boot.lua): a script error there would leave the line empty.
 TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
 {
   const fs::path loading = m_dir.Path() / "loading.png";
@@ -122,6 +138,7 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   // The first menu: its selected entry lit in the middle, below the title.
   EXPECT_TRUE(Near(shot.At(shot.width / 2 - shot.width / 6, shot.height * 3 / 5), kLit));
   EXPECT_TRUE(Near(shot.At(shot.width / 8, shot.height / 2), kPanel));
+  EXPECT_TRUE(HasLabelText(shot, 240, 300, 1040, 360)) << "the profile and game type caption";
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
   EXPECT_FALSE(fs::exists(fs::path(UserDir()) / "config.cfg.tmp"));

@@ -27,6 +27,20 @@ function Backdrop.initialise(item, menu, description)
     title:set_colour(LIT[1], LIT[2], LIT[3])
 end
 
+-- Who plays and what: the active profile's name and the session's game type, read from the
+-- application's published objects.
+Caption = {}
+
+function Caption.initialise(item, menu, description)
+    local text = item:create_text()
+    text:set_font("body")
+    text:set_text("Profile: " .. profile:get_active():get_name() .. "    Game type: " .. game_session:get_game_type())
+    text:set_size(description.w, description.h)
+    text:set_position(0, 0)
+    text:set_text_alignment(4)
+    text:set_colour(LABEL[1], LABEL[2], LABEL[3])
+end
+
 Button = {}
 
 function Button.initialise(item, menu, description)
@@ -99,6 +113,7 @@ PressStart = {}
 function PressStart.initialise(menu, description)
     menu:add_items({
         { script = "Backdrop", id = 10, x = 0, y = 0, w = 1280, h = 720 },
+        { script = "Caption", id = 11, x = 240, y = 300, w = 800, h = 60 },
         { script = "Button", id = 1, x = 390, y = 420, w = 500, h = 80, label = "Press Enter to start", is_selectable = true, is_default = true },
     })
 end
