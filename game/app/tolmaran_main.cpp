@@ -60,6 +60,7 @@
 namespace {
 
 constexpr char kTitle[] = "Tolmaran";
+constexpr char kArchiveName[] = "DATA_CORE";
 constexpr char kArchive[] = "DATA_CORE.WAD";
 // The product's store application id, given to the online services.
 constexpr uint32_t kAppId = CHalden::kAppId;
@@ -141,21 +142,20 @@ void InstallEngineHooks()
   XK::xk_MenuParts_Install();
 }
 
-// The archive must be there and verify: a damaged or changed archive stops start-up here,
-// naming it, instead of the layer quietly falling back to loose files.
-bool CheckArchive(const std::string& folder, std::string* failure)
+// Starts the archive layer on the data folder (the current folder). The archive must be there
+// and verify: a damaged or changed archive stops start-up here, naming it, instead of the
+// layer quietly falling back to loose files. The archive is verified once, by its mount.
+bool MountArchive(const std::string& folder, bool developer, std::string* failure)
 {
-  const std::filesystem::path path = std::filesystem::path(folder) / kArchive;
-  if (!std::filesystem::exists(path)) {
+  if (!std::filesystem::exists(std::filesystem::path(folder) / kArchive)) {
     *failure = std::string(kArchive) + " is missing from " + folder;
     return false;
   }
-  XK::WadArchive* archive = xk_WAD_OpenArchive(path.c_str());
-  if (!archive) {
+  xk_WAD_Init(nullptr, "WADPROF.TXT", developer, !developer, false);
+  if (!xk_WAD_Mount(kArchiveName)) {
     *failure = std::string(kArchive) + " in " + folder + " failed verification: it is damaged or has been changed";
     return false;
   }
-  xk_WAD_FreeArchive(archive);
   return true;
 }
 
@@ -228,12 +228,11 @@ int main(int argc, char** argv)
     Exit(kExitStartFailed);
   }
   std::string failure;
-  if (!CheckArchive(dataDir, &failure)) {
+  if (!MountArchive(dataDir, options.developer, &failure)) {
     Tell(os.get(), scripted, "ERROR", failure, XK::OsMessageKind::Error);
     XK::xk_Engine_Shutdown(&settings);
     Exit(kExitStartFailed);
   }
-  xk_WAD_Init("DATA_CORE", "WADPROF.TXT", options.developer, !options.developer, false);
   XK::xk_Window_SetKeepRunning(true);
   devices->SetWindow(os->NativeWindow());
   XK::xk_Input_SetDevices(devices.get());
