@@ -6,8 +6,9 @@ local PANEL = { 18, 24, 44 }
 local TITLE = { 235, 205, 120 }
 local LINE = { 200, 200, 210 }
 
--- Times the application asks before the screen gives way, so even a fast load shows it.
-local MIN_ASKS = 20
+-- Times the application asks before the screen gives way, so even a fast load shows it for a
+-- few frames (each ask is a frame: under load a larger count holds start-up back for long).
+local MIN_ASKS = 4
 local asks = 0
 
 LoadingPanel = {}
