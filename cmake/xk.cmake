@@ -5,8 +5,11 @@
 function(xk_target_defaults target)
   cmake_parse_arguments(ARG "DETERMINISTIC" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  # __FILE__ relative to the repository, as the fatal report and asserts show it.
-  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  # __FILE__ relative to the repository, as the fatal report and asserts show it. The compiler
+  # cache hands the compiler paths relative to the build folder, hence the second map.
+  file(RELATIVE_PATH to_source ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
+    -fmacro-prefix-map=${to_source}/=)
   if(ARG_DETERMINISTIC)
     target_compile_options(${target} PRIVATE -ffp-contract=off)
   endif()

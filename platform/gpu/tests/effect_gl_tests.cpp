@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kEffectSize = 64;
 constexpr uint32_t kTexels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};  // 2 x 2, rows top first
 
-struct Vertex {
+struct EffectVertex {
   float x, y, z, w;
   float u, v;
 };
@@ -63,7 +63,7 @@ TEST(GpuEffectGl, APassDrawsTheTexelTimesTheTint) {
   GpuDeclaration declaration;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), kGpuOk);
   const float e = -0.5f, f = kEffectSize - 0.5f;
-  const Vertex quad[6] = {{e, e, 0.5f, 1, 0, 0}, {f, e, 0.5f, 1, 1, 0}, {f, f, 0.5f, 1, 1, 1},
+  const EffectVertex quad[6] = {{e, e, 0.5f, 1, 0, 0}, {f, e, 0.5f, 1, 1, 0}, {f, f, 0.5f, 1, 1, 1},
                           {e, e, 0.5f, 1, 0, 0}, {f, f, 0.5f, 1, 1, 1}, {e, f, 0.5f, 1, 0, 1}};
   GpuBuffer buffer;
   ASSERT_EQ(device->CreateVertexBuffer(sizeof(quad), 0, &buffer), kGpuOk);
@@ -74,7 +74,7 @@ TEST(GpuEffectGl, APassDrawsTheTexelTimesTheTint) {
 
   device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF202020u, 1.0f, 0);
   device->SetVertexDeclaration(declaration);
-  device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+  device->SetStreamSource(0, buffer, 0, sizeof(EffectVertex));
   uint32_t passes = 0;
   ASSERT_EQ(effect->Begin(&passes, 0), kGpuOk);
   ASSERT_EQ(passes, 1u);

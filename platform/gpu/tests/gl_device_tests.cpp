@@ -16,6 +16,8 @@
 namespace XK {
 namespace {
 
+using Test::Channel;
+
 constexpr uint32_t kSize = 128;
 
 using XK::Test::QuadScene;
