@@ -25,13 +25,45 @@ bool IsMetamethodName(const char* name)
     return name[0] == '_' && name[1] == '_';
 }
 
-// What the userdata at key 0 of an object's table holds: the object's address
-// (cleared when the object is forgotten) and its class tag.
-struct ObjectBlock {
-    XK::CLuaClassBase* object;
-    const void* classTag;
-};
+using XK::LuaObjectBlock;
 
+// The object of the block at the index when it is of the tagged class, else
+// null. Scripts cannot make userdata: one of the object block's size is an
+// object block, and its tag tells whether it is of this class. (A light
+// userdata has no size.)
+XK::CLuaClassBase* BlockObject(lua_State* L, int index, const void* classTag)
+{
+    const auto* block = static_cast<const LuaObjectBlock*>(lua_touserdata(L, index));
+    if (block && lua_objlen(L, index) == sizeof(LuaObjectBlock) && block->classTag == classTag)
+        return block->object;
+    return nullptr;
+}
+
+// Gives the object table (at -3, its metatable at -2, its address block on
+// the top) a copy of each method of the class's __index table, bound to the
+// table and the block. A script call then finds the method in the object's own
+// table, as it finds a plain function field, and the dispatch learns the
+// object from the copy's upvalues instead of looking up key 0 of self. The
+// copies still check self (see xk_Lua_FindSelf), so a dot call or a call on
+// another object behaves as through the class's own methods. A class with an
+// __index row of its own gets no copies.
+void CopyMethods(lua_State* L)
+{
+    lua_getfield(L, -2, "__index");
+    if (lua_istable(L, -1)) {
+        for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) {
+            lua_CFunction thunk = lua_tocfunction(L, -1);
+            if (!thunk)
+                continue;
+            lua_pushvalue(L, -2);
+            lua_pushvalue(L, -7);
+            lua_pushvalue(L, -6);
+            lua_pushcclosure(L, thunk, 2);
+            lua_rawset(L, -8);
+        }
+    }
+    lua_pop(L, 1);
+}
 
 }  // namespace
 
@@ -70,14 +102,33 @@ void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowN
 
 void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag)
 {
+    object->m_bound = true;
+    xk_Lua_PushObjectCache(L);
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    const bool cached = lua_istable(L, -1);
     lua_newtable(L);
-    auto* block = static_cast<ObjectBlock*>(lua_newuserdata(L, sizeof(ObjectBlock)));
-    *block = ObjectBlock{object, classTag};
     xk_Lua_GetMetatable(L, typeName);
-    lua_pushvalue(L, -1);
-    lua_setmetatable(L, -3);
-    lua_setmetatable(L, -3);
-    lua_rawseti(L, -2, 0);
+    // Every table of one object shares its cached table's block, so forgetting
+    // the object clears the address in all of them.
+    if (cached) {
+        lua_rawgeti(L, -3, 0);
+    } else {
+        auto* block = static_cast<LuaObjectBlock*>(lua_newuserdata(L, sizeof(LuaObjectBlock)));
+        *block = LuaObjectBlock{object, classTag};
+        lua_pushvalue(L, -2);
+        lua_setmetatable(L, -2);
+    }
+    CopyMethods(L);
+    lua_rawseti(L, -3, 0);
+    lua_setmetatable(L, -2);
+    if (!cached) {
+        lua_pushlightuserdata(L, object);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -5);
+    }
+    lua_replace(L, -3);
+    lua_pop(L, 1);
 }
 
 void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag)
@@ -85,14 +136,11 @@ void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* type
     xk_Lua_PushObjectCache(L);
     lua_pushlightuserdata(L, object);
     lua_rawget(L, -2);
+    lua_remove(L, -2);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         xk_Lua_PushNewObject(L, object, typeName, classTag);
-        lua_pushlightuserdata(L, object);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
     }
-    lua_remove(L, -2);
 }
 
 XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag)
@@ -114,13 +162,7 @@ XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag)
         lua_gettable(L, 1);
         break;
     }
-    // Scripts cannot make userdata: one of the object block's size is an object
-    // block, and its tag tells whether it is of this class. (A light userdata
-    // has no size.)
-    XK::CLuaClassBase* self = nullptr;
-    const auto* block = static_cast<const ObjectBlock*>(lua_touserdata(L, -1));
-    if (block && lua_objlen(L, -1) == sizeof(ObjectBlock) && block->classTag == classTag)
-        self = block->object;
+    XK::CLuaClassBase* self = BlockObject(L, -1, classTag);
     lua_settop(L, -2);
     return self;
 }
@@ -134,8 +176,8 @@ XK::CLuaClassBase* xk_Lua_PopObject(XK::CLuaStack& stream)
     XK::CLuaClassBase* object = nullptr;
     if (lua_istable(L, bottom)) {
         lua_rawgeti(L, bottom, 0);
-        const auto* block = static_cast<const ObjectBlock*>(lua_touserdata(L, -1));
-        if (block && lua_objlen(L, -1) == sizeof(ObjectBlock))
+        const auto* block = static_cast<const LuaObjectBlock*>(lua_touserdata(L, -1));
+        if (block && lua_objlen(L, -1) == sizeof(LuaObjectBlock))
             object = block->object;
         lua_pop(L, 1);
         if (!object)

@@ -46,24 +46,35 @@ public:
     bool m_bound = false;
 };
 
+// What the userdata at key 0 of an object's table holds: the object's address
+// (cleared when the object is forgotten) and its class tag.
+struct LuaObjectBlock {
+    CLuaClassBase* object;
+    const void* classTag;
+};
+
 }  // namespace XK
 
-// Most method rows a bound class may have.
-inline constexpr int kLuaMaxMethodRows = 256;
+// Most method rows a bound class may have: room for the largest of the game's
+// tables (the HUD object's 312 rows). Each class instantiates a thunk a row.
+inline constexpr int kLuaMaxMethodRows = 320;
 
 // Registers a class metatable from its row names (see above; rowName answers
 // null after the last row), with rowThunk(row) as each row's function. Called
 // on an empty stack, leaves it empty.
 void xk_Lua_RegisterClass(lua_State* L, const char* typeName, const char* (*rowName)(int row),
                           lua_CFunction (*rowThunk)(int row));
-// Pushes a new script table for the object (no cache). The class tag (any
-// address unique to the class) is kept beside the object's address, so a
-// method only ever runs on an object of its own class.
+// Pushes a new script table for the object. The class tag (any address unique
+// to the class) is kept beside the object's address, so a method only ever runs
+// on an object of its own class. The first table of an object in a state is
+// cached; later ones share its address block. Marks the object bound: its death
+// clears the address in every table a script holds.
 void xk_Lua_PushNewObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
 // Pushes the cached script table for the object, making and caching it first.
 void xk_Lua_PushObject(lua_State* L, XK::CLuaClassBase* object, const char* typeName, const void* classTag);
-// The thunk's first half: the object behind self (Lua index 1) when it is of
-// the tagged class, else null. The stack is left as it was: the method's stream
+// The thunk's first half when self is not the table a method copy belongs to
+// (see CallMethod): the object behind self (Lua index 1) when it is of the
+// tagged class, else null. The stack is left as it was: the method's stream
 // starts above self (index 2), so nothing is shifted.
 XK::CLuaClassBase* xk_Lua_FindSelf(lua_State* L, const void* classTag);
 // Reads an object argument at the stream's bottom and removes it: the object of a bound
@@ -87,15 +98,16 @@ public:
 
     static void Push(lua_State* L, T* object) { xk_Lua_PushObject(L, object, T::kLuaTypeName, T::kLuaMethods); }
 
-    // Pushes the object's table (nil for null) and marks the object bound.
+    // Pushes the object's table (nil for null).
     static IStack& PushObject(IStack& stream, T* object)
     {
         if (!object)
             return stream.PushNil(), stream;
-        object->m_bound = true;
         Push(static_cast<CLuaStack&>(stream).GetLuaState(), object);
         return stream;
     }
+    // The game's name for PushObject: methods return instances with it.
+    static IStack& PushOrNil(IStack& stream, T* object) { return PushObject(stream, object); }
 
 private:
     // Each row has a thunk of its own, so a call knows its row without reading
@@ -118,9 +130,15 @@ private:
         return row >= 0 && row < kLuaMaxMethodRows ? kThunks[row] : nullptr;
     }
 
-    [[gnu::noinline]] static int CallMethod(lua_State* L, int row)
+    [[gnu::always_inline]] static int CallMethod(lua_State* L, int row)
     {
-        CLuaClassBase* self = xk_Lua_FindSelf(L, T::kLuaMethods);
+        // Inlined into each row thunk: the call is the hot path of every
+        // script call into the game. A method copy called on the table it
+        // belongs to carries that table
+        // and its block as upvalues (C upvalues are out of scripts' reach).
+        CLuaClassBase* self = lua_rawequal(L, 1, lua_upvalueindex(1))
+                                  ? static_cast<const LuaObjectBlock*>(lua_touserdata(L, lua_upvalueindex(2)))->object
+                                  : xk_Lua_FindSelf(L, T::kLuaMethods);
         CLuaStack stream(L, 2);
         const LuaMethodRow<T>& method = T::kLuaMethods[row];
         if (!self) {

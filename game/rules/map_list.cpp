@@ -58,9 +58,15 @@ int CMapList::Load(const char* file, CGameDataError* error)
   GameData::ScriptPtr reader = GameData::Open(file);
   if (!reader)
     return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, file, "cannot open the map list");
-  std::vector<CMapEntry> entries(static_cast<size_t>(std::max(xk_Script_CountSections(reader.get()), 0)));
-  size_t next = 0;
+  // Only "[MAP]" sections are maps: a section of another name (notes, a future table) would
+  // otherwise become an empty map with no players and no files that the menus offer.
   char section[GameData::kNameSize];
+  size_t count = 0;
+  while (xk_Script_ReadSectionName(section, sizeof section, reader.get()))
+    count += strcasecmp(section, "[MAP]") == 0;
+  xk_Script_Rewind(reader.get());
+  std::vector<CMapEntry> entries(count);
+  size_t next = 0;
   while (next < entries.size() && xk_Script_ReadSectionName(section, sizeof section, reader.get())) {
     if (strcasecmp(section, "[MAP]") != 0)
       continue;

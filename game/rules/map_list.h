@@ -28,9 +28,9 @@ struct CMapEntry {
 
 class CMapList {
 public:
-  // Reads the list. Every section counts as an entry; "[MAP]" sections fill them in order, so
-  // sections of other names leave empty entries at the end. On failure the list keeps what it
-  // held and the result is the error code (0 on success).
+  // Reads the list: one entry for each "[MAP]" section, in file order; sections of other names
+  // are skipped. On failure the list keeps what it held and the result is the error code (0 on
+  // success).
   int Load(const char* file, CGameDataError* error = nullptr);
 
   int GetNumMaps() const { return static_cast<int>(m_entries.size()); }

@@ -1,5 +1,7 @@
 #include "platform/os/instance_guard.h"
 
+#include "platform/os/runtime_dir.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -54,9 +56,8 @@ InstanceGuard::~InstanceGuard() {
 }
 
 std::filesystem::path InstanceGuard::LockPath(std::string_view title, const std::filesystem::path& dataDir) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::filesystem::path dir = runtime && *runtime ? std::filesystem::path(runtime)
-                                                  : std::filesystem::temp_directory_path();
+  std::filesystem::path dir = xk_Os_PrepareRuntimeDir();
+  if (dir.empty()) dir = std::filesystem::temp_directory_path();
   return dir / (Stem(title, dataDir) + ".lock");
 }
 

@@ -2,7 +2,7 @@
 // The single-instance guard: at most one running program per (title, data directory).
 //
 // The running instance holds an exclusive flock on "<title>-<key>.lock" in the user's
-// runtime directory ($XDG_RUNTIME_DIR, else the temporary directory), where <key> is a
+// runtime directory (runtime_dir.h; the temporary directory when there is none), where <key> is a
 // hash of the data directory's absolute path, so tests and side-by-side installs with
 // other data directories run together. The lock dies with the process. Beside it the
 // instance listens on an abstract local socket of the same name; a second instance

@@ -30,12 +30,11 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "game/rules/game.h"
 #include "game/rules/weights_file.h"
 #include "tools/ai_tune/match.h"
 #include "tools/headless_game/headless_game.h"
+#include "tools/common/command_line.h"
 #include "tools/common/replace_file.h"
 
 namespace {
@@ -230,16 +229,18 @@ int main(int argc, char** argv) {
   options.setup.jobs = cores > 0 ? static_cast<int>(cores) : 1;
   std::string against = "weights", type = "world", setup = "0";
   CLI::App app{"Tunes the computer players' weights by self-play, or measures them (--measure).", "ai_tune"};
+  xk_Tool_SetExitStatus(app, "when every step ran (or the measurement was printed)",
+                        "when a weights file could not be read or written or a game could not be played");
   app.add_option("--start", options.start, "the weights file to start from (or to measure)")->required()->check(CLI::ExistingFile);
   app.add_option("--out", options.out, "the weights file written after every step (or measured against); not needed to measure against random seats");
   app.add_option("--against", against, "whom the weights play: another weights set, or two random seats of either style")
       ->check(CLI::IsMember({"weights", "random", "uniform"}))
       ->capture_default_str();
   app.add_flag("--measure", options.measure, "only plays and prints the share of games won");
-  app.add_option("--steps", options.steps, "tuning steps")->check(CLI::Range(1, 1000000))->capture_default_str();
-  app.add_option("--games", options.games, "games a step (or a measurement)")->check(CLI::Range(2, 10000000))->capture_default_str();
+  app.add_option("--steps", options.steps, "tuning steps")->check(xk_Tool_Range(1, 1000000))->capture_default_str();
+  app.add_option("--games", options.games, "games a step (or a measurement)")->check(xk_Tool_Range(2, 10000000))->capture_default_str();
   app.add_option("--seed", options.seed, "the first seed")->capture_default_str();
-  app.add_option("--map", options.setup.mapIndex, "the map: a 1-based entry of Board\\maps.txt")->check(CLI::Range(1, 1000))->capture_default_str();
+  app.add_option("--map", options.setup.mapIndex, "the map: a 1-based entry of Board\\maps.txt")->check(xk_Tool_Range(1, 1000))->capture_default_str();
   app.add_option("--type", type, "the game type; all takes the games through every type")
       ->check(CLI::IsMember({"world", "command", "classic", "all"}))
       ->capture_default_str();
@@ -247,19 +248,18 @@ int main(int argc, char** argv) {
   app.add_option("--players", options.players, "seats of games between two weight sets (even)")
       ->check(CLI::IsMember({2, 4, 6}))
       ->capture_default_str();
-  app.add_option("--jobs", options.setup.jobs, "games played at once, one process each")->check(CLI::Range(1, 256))->capture_default_str();
-  app.add_option("--perturb", options.perturb, "the perturbation, a share of each weight's scale")->check(CLI::Range(1e-6, 100.0))->capture_default_str();
-  app.add_option("--rate", options.rate, "the learning rate, a share of each weight's scale")->check(CLI::Range(0.0, 100.0))->capture_default_str();
+  app.add_option("--jobs", options.setup.jobs, "games played at once, one process each")->check(xk_Tool_Range(1, 256))->capture_default_str();
+  app.add_option("--perturb", options.perturb, "the perturbation, a share of each weight's scale")->check(xk_Tool_Range(1e-6, 100.0))->capture_default_str();
+  app.add_option("--rate", options.rate, "the learning rate, a share of each weight's scale")->check(xk_Tool_Range(0.0, 100.0))->capture_default_str();
   app.add_option("--data", options.setup.dataRoot, "the data folder")->capture_default_str();
   app.add_option("--work", options.work, "the folder of the step's weights files (the temporary folder by default)");
-  try {
-    app.parse(argc, argv);
-    options.randomSeat = against == "weights" ? 0 : against == "uniform" ? 'u' : 'r';
-    if (!(options.measure && options.randomSeat) && options.out.empty())
-      throw CLI::RequiredError("--out is needed unless --measure runs against random seats");
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e);
-  }
+  if (const int status = xk_Tool_Parse(app, argc, argv, [&] {
+        options.randomSeat = against == "weights" ? 0 : against == "uniform" ? 'u' : 'r';
+        if (!(options.measure && options.randomSeat) && options.out.empty())
+          throw CLI::ValidationError("--out", "is needed unless --measure runs against random seats");
+      });
+      status >= 0)
+    return status;
   options.gameTypes = GameTypes(type);
   options.setupTypes = setup == "all" ? std::vector<int>{0, 1} : std::vector<int>{std::stoi(setup)};
   return options.measure ? Measure(options) : Tune(options);

@@ -1,18 +1,13 @@
 // anim_pack: builds .RB2 and RBA animation files from their keyframe sources
 // (tools/anim_pack/anim_source.h).
-// Usage:
-//   anim_pack <source.txt> <output>            one source
-//   anim_pack --tree <source folder> <output folder>
-//       every .txt below the source folder to the same place below the output folder, named
-//       .RB2 or .RBA by the source's kind
-//   anim_pack --check <source.txt>...          builds every source, writes nothing
-// Outputs are written through a temporary file and a rename; a failing source names its line.
+// `anim_pack --help` describes the arguments. Outputs are written through a temporary file and a
+// rename; a failing source names its line.
 
 #include "tools/anim_pack/anim_source.h"
+#include "tools/common/command_line.h"
 #include "tools/common/replace_file.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,37 +57,49 @@ bool Pack(const fs::path& source, fs::path output, bool extension, bool write)
     return true;
 }
 
-int Usage()
+bool PackTree(const fs::path& from, const fs::path& to)
 {
-    std::fprintf(stderr, "usage: anim_pack <source> <output> | --tree <sources> <outputs> | --check <source>...\n");
-    return 2;
+    std::error_code failure;
+    bool ok = true;
+    for (const auto& item : fs::recursive_directory_iterator(from, failure)) {
+        if (item.is_regular_file() && item.path().extension() == ".txt")
+            ok = Pack(item.path(), to / fs::relative(item.path(), from), true, true) && ok;
+    }
+    if (failure) {
+        std::fprintf(stderr, "anim_pack: cannot list %s\n", from.string().c_str());
+        return false;
+    }
+    return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--check") == 0) {
+    CLI::App app{"Builds .RB2 and .RBA animation files from their keyframe sources:\n"
+                 "  anim_pack SOURCE OUTPUT | anim_pack --tree SOURCES OUTPUTS | anim_pack --check SOURCE...",
+                 "anim_pack"};
+    app.footer("With --tree every .txt below SOURCES goes to the same place below OUTPUTS, named .RB2 or .RBA by the\n"
+               "source's kind.");
+    xk_Tool_SetExitStatus(app, "when every source built", "when one failed");
+    std::vector<std::string> files;
+    bool tree = false, check = false;
+    app.add_option("files", files, "SOURCE OUTPUT, the two folders with --tree, or the sources with --check")->required();
+    CLI::Option* treeFlag = app.add_flag("--tree", tree, "builds every source below a folder into another folder");
+    app.add_flag("--check", check, "builds every source and writes nothing")->excludes(treeFlag);
+    if (const int status = xk_Tool_Parse(app, argc, argv, [&] {
+            if (!check && files.size() != 2)
+                throw CLI::ValidationError("files", "give two paths, or use --check for " + std::to_string(files.size()));
+        });
+        status >= 0)
+        return status;
+    if (check) {
         bool ok = true;
-        for (int i = 2; i < argc; ++i)
-            ok = Pack(argv[i], {}, false, false) && ok;
-        return ok ? 0 : 1;
+        for (const std::string& source : files)
+            ok = Pack(source, {}, false, false) && ok;
+        return ok ? kToolExitOk : kToolExitFailed;
     }
-    if (argc == 4 && std::strcmp(argv[1], "--tree") == 0) {
-        const fs::path from = argv[2], to = argv[3];
-        std::error_code failure;
-        bool ok = true;
-        for (const auto& item : fs::recursive_directory_iterator(from, failure)) {
-            if (item.is_regular_file() && item.path().extension() == ".txt")
-                ok = Pack(item.path(), to / fs::relative(item.path(), from), true, true) && ok;
-        }
-        if (failure) {
-            std::fprintf(stderr, "anim_pack: cannot list %s\n", from.string().c_str());
-            return 1;
-        }
-        return ok ? 0 : 1;
-    }
-    if (argc == 3 && argv[1][0] != '-')
-        return Pack(argv[1], argv[2], false, true) ? 0 : 1;
-    return Usage();
+    if (tree)
+        return PackTree(files[0], files[1]) ? kToolExitOk : kToolExitFailed;
+    return Pack(files[0], files[1], false, true) ? kToolExitOk : kToolExitFailed;
 }

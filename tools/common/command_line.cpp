@@ -33,15 +33,27 @@ int xk_Tool_ParseCommandLine(CLI::App& app, int argc, const char* const* argv, s
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) {
       *text = app.help();
-      return 0;
+      return kToolExitOk;
     }
     *text = app.get_name() + ": " + e.what() + "\nRun with --help for the options.";
-    return 2;
+    return kToolExitUsage;
   }
   return -1;
 }
 
 int xk_Tool_PrintParseResult(int status, const std::string& text) {
-  std::fprintf(status == 0 ? stdout : stderr, "%s\n", text.c_str());
+  std::fprintf(status == kToolExitOk ? stdout : stderr, "%s\n", text.c_str());
   return status;
+}
+
+int xk_Tool_Parse(CLI::App& app, int argc, const char* const* argv, const std::function<void()>& check) {
+  std::string text;
+  const int status = xk_Tool_ParseCommandLine(app, argc, argv, &text, check);
+  return status < 0 ? status : xk_Tool_PrintParseResult(status, text);
+}
+
+void xk_Tool_SetExitStatus(CLI::App& app, const std::string& done, const std::string& failed, const std::string& more) {
+  const std::string before = app.get_footer();
+  app.footer((before.empty() ? "" : before + "\n") + "Exit status: 0 " + done + ", 1 " + failed + ", 2 for a bad command line" +
+             (more.empty() ? "" : "; " + more) + ".");
 }

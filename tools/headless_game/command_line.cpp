@@ -21,8 +21,7 @@ constexpr const char* kOutput =
     "  # board OWNER:TROOPS ...\n"
     "      the board digest, one owner (1-based, 0 for nobody) and troop count a country in board order; a replay\n"
     "      checks its board against it\n"
-    "  # winner P<n> (NAME) after R rounds, end type E, D seat decisions      (or \"no winner ...\")\n"
-    "Exit status: 0 when the game ended (or the replay reproduced it), 1 otherwise, 2 for a bad command line.";
+    "  # winner P<n> (NAME) after R rounds, end type E, D seat decisions      (or \"no winner ...\")";
 
 // The game options a replayed log's header must agree with when they are given.
 const char* const kGameOptions[] = {"--map", "--type", "--setup", "--length", "--players", "--seats", "--seed"};
@@ -48,15 +47,16 @@ int ParseHeadlessCommandLine(int argc, const char* const* argv, CHeadlessCommand
   CHeadlessOptions& o = out->options;
   CLI::App app{"Plays a whole game without a display and prints its decision log and result, or replays a log.", "headless_game"};
   app.footer(kOutput);
+  xk_Tool_SetExitStatus(app, "when the game ended (or the replay reproduced it)", "otherwise");
   std::string type = GetGameTypeShortName(o.gameType);
   std::vector<std::pair<int, std::string>> weights;
-  app.add_option("--map", o.mapIndex, "the map: a 1-based entry of Board\\maps.txt")->check(CLI::Range(1, 1000))->capture_default_str();
+  app.add_option("--map", o.mapIndex, "the map: a 1-based entry of Board\\maps.txt")->check(xk_Tool_Range(1, 1000))->capture_default_str();
   app.add_option("--type", type, "the game type")->check(CLI::IsMember({"world", "command", "classic"}))->capture_default_str();
-  app.add_option("--setup", o.setupType, "0 deals the countries out, 1 lets the players pick them")->check(CLI::Range(0, 1))->capture_default_str();
+  app.add_option("--setup", o.setupType, "0 deals the countries out, 1 lets the players pick them")->check(xk_Tool_Range(0, 1))->capture_default_str();
   app.add_option("--length", o.gameLength, "the game length of the objective set: 0 short, 1 medium, 2 long")
-      ->check(CLI::Range(0, 2))
+      ->check(xk_Tool_Range(0, 2))
       ->capture_default_str();
-  app.add_option("--players", o.players, "the number of players; the map sets its own bounds")->check(CLI::Range(2, 6))->capture_default_str();
+  app.add_option("--players", o.players, "the number of players; the map sets its own bounds")->check(xk_Tool_Range(2, 6))->capture_default_str();
   app.add_option("--seats", o.seats,
                  "one letter a player, in player order: r a random scripted seat attacking from strong into weak countries, u a "
                  "random scripted seat choosing evenly among the legal actions, c a computer player; players past the letters "
@@ -68,9 +68,9 @@ int ParseHeadlessCommandLine(int argc, const char* const* argv, CHeadlessCommand
           },
           "LETTERS"));
   app.add_option("--seed", o.seed, "the game's random seed")->capture_default_str();
-  app.add_option("--pacing", o.pacing, "the scale of every pause (0 plays at full speed)")->check(CLI::Range(0.0f, 100.0f))->capture_default_str();
+  app.add_option("--pacing", o.pacing, "the scale of every pause (0 plays at full speed)")->check(xk_Tool_Range(0.0f, 100.0f))->capture_default_str();
   app.add_option("--frames", o.maxFrames, "a game still running after this many frames stops without a winner")
-      ->check(CLI::Range(1, INT_MAX))
+      ->check(xk_Tool_Range(1, INT_MAX))
       ->capture_default_str();
   app.add_option("--weights", weights, "SEAT FILE: the weights file of the computer player at that (1-based) seat; repeatable");
   app.add_option("--data", o.dataRoot, "the data folder holding Board, Cards, Factions and the weights file")->capture_default_str();

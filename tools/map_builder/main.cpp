@@ -4,7 +4,7 @@
 #include "tools/common/replace_file.h"
 #include "tools/map_builder/map_source.h"
 
-#include <CLI/CLI.hpp>
+#include "tools/common/command_line.h"
 
 #include <cstdio>
 #include <fstream>
@@ -47,26 +47,26 @@ int main(int argc, char** argv)
   bool check = false;
   std::vector<std::string> paths;
   CLI::App app{"Writes a board's map file (and, for the default board, the two cards files) from its map source.", "map_builder"};
+  xk_Tool_SetExitStatus(app, "when every file was written (or, with --check, is up to date)",
+                        "when the source could not be read or a file is out of date or not written");
   app.add_flag("--check", check, "writes nothing and fails when a file differs from what the source gives");
   app.add_option("files", paths, "<source> <map file> [<reinvented cards file> <classic cards file>]")->required()->expected(2, 4);
-  try {
-    app.parse(argc, argv);
-    if (paths.size() == 3)
-      throw CLI::ValidationError("files", "give the two cards files together, or neither");
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e);
-  }
+  if (const int status = xk_Tool_Parse(app, argc, argv, [&] {
+        if (paths.size() == 3) throw CLI::ValidationError("files", "give the two cards files together, or neither");
+      });
+      status >= 0)
+    return status;
   const char* sourcePath = paths[0].c_str();
   std::string text;
   if (!ReadFile(sourcePath, &text)) {
     std::fprintf(stderr, "map_builder: cannot read %s\n", sourcePath);
-    return 1;
+    return kToolExitFailed;
   }
   MapSource::Map map;
   std::string error;
   if (!MapSource::Parse(text, &map, &error)) {
     std::fprintf(stderr, "map_builder: %s: %s\n", sourcePath, error.c_str());
-    return 1;
+    return kToolExitFailed;
   }
   // Name the source relative to the repository in the generated header.
   std::string sourceName = sourcePath;
@@ -77,5 +77,5 @@ int main(int argc, char** argv)
     ok = Emit(check, paths[2].c_str(), MapSource::WriteReinventedCards(map, sourceName)) && ok;
     ok = Emit(check, paths[3].c_str(), MapSource::WriteClassicCards(map, sourceName)) && ok;
   }
-  return ok ? 0 : 1;
+  return ok ? kToolExitOk : kToolExitFailed;
 }

@@ -1,15 +1,12 @@
 // menu_anim: builds ".BIN" menu animation data from readable timelines
 // (tools/menu_anim/menu_anim_source.h).
-// Usage:
-//   menu_anim <timeline.txt> <output.BIN>     one timeline
-//   menu_anim --check <timeline.txt>...       builds every timeline, writes nothing
-// The output is written through a temporary file and a rename; a failing timeline names its line.
+// `menu_anim --help` describes the arguments. The output is written through a temporary file and a rename; a failing timeline names its line.
 
+#include "tools/common/command_line.h"
 #include "tools/common/replace_file.h"
 #include "tools/menu_anim/menu_anim_source.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,15 +41,24 @@ bool Build(const char* source, const char* output)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--check") == 0) {
-        bool ok = true;
-        for (int i = 2; i < argc; ++i)
-            ok = Build(argv[i], nullptr) && ok;
-        return ok ? 0 : 1;
-    }
-    if (argc != 3 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: menu_anim <timeline.txt> <output.BIN> | --check <timeline.txt>...\n");
-        return 2;
-    }
-    return Build(argv[1], argv[2]) ? 0 : 1;
+    CLI::App app{"Builds \".BIN\" menu animation data from readable timelines:\n"
+                 "  menu_anim TIMELINE OUTPUT.BIN | menu_anim --check TIMELINE...",
+                 "menu_anim"};
+    xk_Tool_SetExitStatus(app, "when every timeline built", "when one failed");
+    std::vector<std::string> files;
+    bool check = false;
+    app.add_option("files", files, "TIMELINE OUTPUT.BIN, or the timelines with --check")->required();
+    app.add_flag("--check", check, "builds every timeline and writes nothing");
+    if (const int status = xk_Tool_Parse(app, argc, argv, [&] {
+            if (!check && files.size() != 2)
+                throw CLI::ValidationError("files", "give TIMELINE OUTPUT.BIN, or use --check for " + std::to_string(files.size()));
+        });
+        status >= 0)
+        return status;
+    if (!check)
+        return Build(files[0].c_str(), files[1].c_str()) ? kToolExitOk : kToolExitFailed;
+    bool ok = true;
+    for (const std::string& timeline : files)
+        ok = Build(timeline.c_str(), nullptr) && ok;
+    return ok ? kToolExitOk : kToolExitFailed;
 }

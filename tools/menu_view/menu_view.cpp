@@ -1,5 +1,6 @@
 #include "tools/menu_view/menu_view.h"
 
+#include "engine/foundation/log/log.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/input/control_wrapper.h"
 #include "engine/input/input.h"
@@ -24,12 +25,17 @@
 #include "platform/os/null/null_os.h"
 #include "platform/os/sdl/sdl_os.h"
 
+#include "tools/common/frame_step_clock.h"
+#include "tools/common/log_echo.h"
+
 #include <lua5.1/lua.hpp>
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace XK {
 
@@ -69,18 +75,38 @@ bool RunFile(CLube& lube, const std::string& path)
     return ok;
 }
 
-// Queues one step into the device layer and the window's events (a windowed pointer reads the
-// cursor and the window's buttons, a full-screen one the device's movements); false for an
-// unknown step.
-bool Inject(NullDevices& devices, NullOs* os, const std::string& step, bool release)
+struct InputStep {
+    enum Kind { kKey, kClick, kMove } kind = kKey;
+    std::uint8_t key = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// Reads one step as MenuViewOptions::input names them; false for anything else.
+bool ParseStep(const std::string& text, InputStep* step)
 {
     for (const KeyStep& key : kKeys) {
-        if (step == key.name) {
-            devices.PushKey({release ? DeviceKeyKind::Release : DeviceKeyKind::Press, key.key, 0});
+        if (text == key.name) {
+            *step = {InputStep::kKey, key.key};
             return true;
         }
     }
-    if (step == "click") {
+    if (text == "click") {
+        *step = {InputStep::kClick};
+        return true;
+    }
+    int used = 0;
+    step->kind = InputStep::kMove;
+    return std::sscanf(text.c_str(), "move:%d:%d%n", &step->x, &step->y, &used) == 2 && used == int(text.size());
+}
+
+// Queues one step into the device layer and the window's events (a windowed pointer reads the
+// cursor and the window's buttons, a full-screen one the device's movements).
+void Inject(NullDevices& devices, NullOs* os, const InputStep& step, bool release)
+{
+    if (step.kind == InputStep::kKey) {
+        devices.PushKey({release ? DeviceKeyKind::Release : DeviceKeyKind::Press, step.key, 0});
+    } else if (step.kind == InputStep::kClick) {
         DeviceMouseEvent event;
         event.kind = DeviceMouseKind::Button;
         event.button = 0;
@@ -92,25 +118,17 @@ bool Inject(NullDevices& devices, NullOs* os, const std::string& step, bool rele
             button.button = 0;
             os->PushEvent(button);
         }
-        return true;
+    } else if (!release) {
+        int atX = 0;
+        int atY = 0;
+        xk_Mouse_GetState(&atX, &atY, nullptr);
+        DeviceMouseEvent event;
+        event.dx = step.x - atX;
+        event.dy = step.y - atY;
+        devices.PushMouse(event);
+        const xkDisplay& display = xk_Display();
+        devices.SetCursor(step.x, step.y, display.renderWidth, display.renderHeight);
     }
-    int x = 0;
-    int y = 0;
-    if (std::sscanf(step.c_str(), "move:%d:%d", &x, &y) == 2) {
-        if (!release) {
-            int atX = 0;
-            int atY = 0;
-            xk_Mouse_GetState(&atX, &atY, nullptr);
-            DeviceMouseEvent event;
-            event.dx = x - atX;
-            event.dy = y - atY;
-            devices.PushMouse(event);
-            const xkDisplay& display = xk_Display();
-            devices.SetCursor(x, y, display.renderWidth, display.renderHeight);
-        }
-        return true;
-    }
-    return false;
 }
 
 void PrintProperty(CLube& lube, const std::string& name)
@@ -126,8 +144,25 @@ void PrintProperty(CLube& lube, const std::string& name)
 
 }  // namespace
 
+bool xk_MenuView_IsInputStep(const std::string& step)
+{
+    InputStep parsed;
+    return ParseStep(step, &parsed);
+}
+
 int xk_MenuView_Run(const MenuViewOptions& options)
 {
+    std::vector<InputStep> steps(options.input.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!ParseStep(options.input[i], &steps[i])) {
+            std::fprintf(stderr, "menu_view: unknown input step %s\n", options.input[i].c_str());
+            return 2;
+        }
+    }
+    // Headless frames step engine time; a window is watched in real time.
+    std::optional<FrameStepClock> clock;
+    if (!options.window)
+        clock.emplace();
     NullOs* nullOs = options.window ? nullptr : new NullOs;
     std::unique_ptr<IOs> os = options.window ? xk_Os_CreateSdl() : std::unique_ptr<IOs>(nullOs);
     auto nullDevices = std::make_unique<NullDevices>();
@@ -161,10 +196,13 @@ int xk_MenuView_Run(const MenuViewOptions& options)
     xk_Input_SetBackBufferSize(display.renderWidth, display.renderHeight);
     xk_Input_Initialise();
     const std::string keyMap = options.folder + "/KEYMAP.TXT";
-    xk_ControlWrapper_Initialise(keyMap.c_str(), kControls, kControlCount);
-
     int result = 0;
-    {
+    if (xk_ControlWrapper_Initialise(keyMap.c_str(), kControls, kControlCount) < 0) {
+        std::fprintf(stderr, "menu_view: cannot read the key map %s\n", keyMap.c_str());
+        result = 1;
+    }
+    const std::uint64_t logMark = xk_Tool_LogMark(xk_Log_Path());
+    if (result == 0) {
         CLube lube(1, 0);
         // Menu fonts come from the working folder, as the images do.
         xk_Lube_SetFontPath(".");
@@ -190,15 +228,17 @@ int xk_MenuView_Run(const MenuViewOptions& options)
             xk_MenuHandle_Render(&handle);
             xk_Frame_Render();
             if (frame + 1 == options.frames && !options.shot.empty()) {
-                const int code = xk_Render_WriteScreenshot(options.shot);
-                std::printf("shot %s %s\n", options.shot.c_str(), code == 0 ? "written" : "failed");
+                const bool written = xk_Render_WriteScreenshot(options.shot) == 0;
+                std::printf("shot %s %s\n", options.shot.c_str(), written ? "written" : "failed");
+                if (!written) {
+                    std::fprintf(stderr, "menu_view: cannot write the shot %s\n", options.shot.c_str());
+                    result = 1;
+                }
             }
             // Steps go in on even frames and their keys come up on the odd one after.
             const std::size_t step = static_cast<std::size_t>(frame / 2);
-            if (step < options.input.size() && !Inject(*nullDevices, nullOs, options.input[step], frame % 2 == 1)) {
-                std::fprintf(stderr, "menu_view: unknown input step %s\n", options.input[step].c_str());
-                result = 2;
-            }
+            if (step < steps.size())
+                Inject(*nullDevices, nullOs, steps[step], frame % 2 == 1);
             xk_Frame_End();
             xk_Frame_Update();
         }
@@ -207,6 +247,8 @@ int xk_MenuView_Run(const MenuViewOptions& options)
         std::fflush(stdout);
         lube.Shutdown();
     }
+    if (xk_Tool_EchoLogSince("menu_view", xk_Log_Path(), logMark) > 0)
+        result = 1;
     xk_ControlWrapper_FreeMaps();
     xk_Engine_Shutdown(&settings);
     return result;

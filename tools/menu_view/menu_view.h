@@ -23,7 +23,12 @@ struct MenuViewOptions {
     bool window = false;              // a window through SDL rather than headless
 };
 
-// Runs the view; 0, or 1 when the engine or the boot script failed, 2 for a bad input step.
+// Runs the view. Headless, every frame lasts exactly 1/60 s of engine time, so two runs draw the
+// same frames. Returns 0; 1 when the engine, the key map or the boot script failed, the menu is
+// missing, the shot could not be written or the engine logged a problem while the menus ran
+// (each logged line is echoed on standard error); 2 for an unknown input step.
 int xk_MenuView_Run(const MenuViewOptions& options);
+// Whether `step` is one of the input steps above.
+bool xk_MenuView_IsInputStep(const std::string& step);
 
 }  // namespace XK

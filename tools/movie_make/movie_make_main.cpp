@@ -34,12 +34,15 @@ int main(int argc, char** argv) {
   const int frames = int(scene.seconds * float(scene.fps));
   if (options.shotFrame >= frames) {
     std::fprintf(stderr, "movie_make: --shot: frame %d is past the movie's %d frames\n", options.shotFrame, frames);
-    return 2;
+    return kToolExitUsage;
   }
   if (options.shotFrame >= 0) {
     std::vector<uint8_t> bgra(size_t(scene.width) * scene.height * 4);
     XK::xk_Animatic_Draw(scene, options.shotFrame, bgra.data());
-    XK::xk_Gpu_WritePng(options.shotFile.c_str(), bgra.data(), scene.width, scene.height);
+    if (XK::xk_Gpu_WritePng(options.shotFile.c_str(), bgra.data(), scene.width, scene.height) != 0) {
+      std::fprintf(stderr, "movie_make: cannot write the shot %s\n", options.shotFile.c_str());
+      return kToolExitFailed;
+    }
   }
   // Encoded beside the output and renamed over it, so a failed run leaves no half-written movie.
   const std::filesystem::path output = options.output;

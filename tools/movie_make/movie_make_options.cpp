@@ -6,8 +6,8 @@
 
 int ParseMovieMakeCommandLine(int argc, const char* const* argv, MovieMakeOptions* out, std::string* text) {
   CLI::App app{"Renders the intro animatic from its scene description and encodes it.", "movie_make"};
-  app.footer("The movie is encoded beside OUTPUT and renamed over it, so a failed run leaves no half-written movie.\n"
-             "Exit status: 0 when the movie was written, 1 when the scene or the encoding failed, 2 for a bad command line.");
+  app.footer("The movie is encoded beside OUTPUT and renamed over it, so a failed run leaves no half-written movie.");
+  xk_Tool_SetExitStatus(app, "when the movie (and the shot) was written", "when the scene, the encoding or a write failed");
   std::pair<int, std::string> shot{-1, ""};
   app.add_option("scene", out->scene, "the scene description (content/movies/animatic.txt)")->required()->check(CLI::ExistingFile);
   app.add_option("output", out->output, "the movie file to write")->required();

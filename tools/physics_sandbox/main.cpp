@@ -7,8 +7,6 @@
 //   physics_sandbox --scene die --seed S --record FILE.RB2
 //       also records the throw as a .RB2 animation of one object named "die"
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "engine/physics/dynamics/objects/die_throw.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/objects/sandbox.h"
+#include "tools/common/command_line.h"
 #include "tools/common/replace_file.h"
 #include "tools/physics_sandbox/throw_recorder.h"
 
@@ -47,51 +46,53 @@ void Stack(XK::PhysSandbox* sandbox) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs a rigid-body scene and prints the hash of its final poses.", "physics_sandbox"};
+  xk_Tool_SetExitStatus(app, "when the scene ran (and the throw was written)",
+                        "when the dynamics layer did not start, a die throw found no face or the recording was not written");
   std::string scene = "pile";
   int ticks = 1000;
   unsigned seed = 0;
-  app.add_option("--scene", scene, "pile, stack or die")->check(CLI::IsMember({"pile", "stack", "die"}));
-  app.add_option("--ticks", ticks, "ticks of 40 ms to run (pile and stack)")->check(CLI::Range(0, 1000000));
+  app.add_option("--scene", scene, "pile, stack or die")->check(CLI::IsMember({"pile", "stack", "die"}))->capture_default_str();
+  app.add_option("--ticks", ticks, "ticks of 40 ms to run (pile and stack)")->check(xk_Tool_Range(0, 1000000))->capture_default_str();
   std::string record;
-  app.add_option("--seed", seed, "the die throw's seed");
+  app.add_option("--seed", seed, "the die throw's seed")->capture_default_str();
   app.add_option("--record", record, "write the die throw as a .RB2 file");
-  CLI11_PARSE(app, argc, argv);
+  if (const int status = xk_Tool_Parse(app, argc, argv, [&] {
+        if (!record.empty() && scene != "die") throw CLI::ValidationError("--record", "needs --scene die");
+      });
+      status >= 0)
+    return status;
 
   if (!record.empty()) {
-    if (scene != "die") {
-      std::fprintf(stderr, "physics_sandbox: --record needs --scene die\n");
-      return 2;
-    }
     XK::RecordedThrow recorded;
     std::string error;
     if (!XK::xk_ThrowRecorder_Record(seed, &recorded, &error)) {
       std::fprintf(stderr, "physics_sandbox: %s\n", error.c_str());
-      return 1;
+      return kToolExitFailed;
     }
     const std::string_view bytes(reinterpret_cast<const char*>(recorded.file.data()), recorded.file.size());
     if (!xk_Tool_ReplaceFile(record.c_str(), bytes)) {
       std::fprintf(stderr, "physics_sandbox: cannot write %s\n", record.c_str());
-      return 1;
+      return kToolExitFailed;
     }
     std::printf("face %d ticks %d written %s\n", recorded.face, recorded.ticks, record.c_str());
-    return 0;
+    return kToolExitOk;
   }
 
   XK::PhysSandbox sandbox;
   if (!sandbox.ok()) {
     std::fprintf(stderr, "physics_sandbox: the dynamics layer did not start (%d)\n", sandbox.startCode());
-    return 1;
+    return kToolExitFailed;
   }
   if (scene == "die") {
     XK::xkDynObject* die = XK::xk_Die_Create(&sandbox);
     const XK::DieThrowResult result = XK::xk_Die_Throw(&sandbox, die, seed);
     std::printf("face %d ticks %d hash %08x\n", result.face, result.ticks, sandbox.Hash());
-    return result.face == 0 ? 1 : 0;
+    return result.face == 0 ? kToolExitFailed : kToolExitOk;
   }
   sandbox.AddGround(0.0f);
   if (scene == "pile") Pile(&sandbox);
   else Stack(&sandbox);
   sandbox.Step(ticks);
   std::printf("hash %08x\n", sandbox.Hash());
-  return 0;
+  return kToolExitOk;
 }

@@ -7,8 +7,8 @@ int ParseScenePackCommandLine(int argc, const char* const* argv, ScenePackOption
                "  scene_pack SOURCE OUTPUT.CNT | scene_pack --out-dir FOLDER SOURCE... | scene_pack --check SOURCE...",
                "scene_pack"};
   app.footer("With --out-dir each source is written to FOLDER/<NAME>.CNT, its file name upper-cased. Outputs are written\n"
-             "through a temporary file and a rename; a failing source names its line.\n"
-             "Exit status: 0 when every source built, 1 when one failed, 2 for a bad command line.");
+             "through a temporary file and a rename; a failing source names its line.");
+  xk_Tool_SetExitStatus(app, "when every source built", "when one failed");
   std::vector<std::string> files;
   app.add_option("files", files, "SOURCE OUTPUT.CNT, or the sources with --out-dir or --check")->required();
   CLI::Option* folder = app.add_option("--out-dir", out->outputFolder, "writes every source into this folder (made when missing)");

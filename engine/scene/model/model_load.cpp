@@ -6,6 +6,7 @@
 #include "engine/foundation/core/hash.h"
 #include "engine/foundation/data/data_path.h"
 #include "engine/foundation/files/file_io.h"
+#include "engine/foundation/log/log.h"
 #include "engine/materials/material.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_file.h"
@@ -55,6 +56,7 @@ Model* xk_Model_LoadByName(const char* name) {
     if (bytes) {
       model = xk_Model_ReadFromMemory(bytes, size_t(length), resolved.c_str(), hash);
       xk_File_FreeWhole(bytes);
+      if (!model) xk_Log_Printf("MODEL: [%s.MDL] is not a model file this engine reads", resolved.c_str());
     }
     if (info) xk_DataPath_SetModelFolder(info, "");
   }

@@ -141,6 +141,24 @@ TEST_F(BindingTest, DestroyedObjectFailsCleanly)
     EXPECT_EQ(Output("print(rawequal(held, fresh), fresh:get())"), "false\t0\n");
 }
 
+TEST_F(BindingTest, EveryPushRegistersTheObjectForItsDeath)
+{
+    // Push and PushNew hand the object to scripts as surely as PushObject does:
+    // a table kept from either must not outlive the object's address.
+    auto pushed = std::make_unique<CCounter>();
+    auto made = std::make_unique<CCounter>();
+    CCounter::Push(L, pushed.get());
+    lua_setglobal(L, "pushed");
+    CCounter::PushNew(L, made.get());
+    lua_setglobal(L, "made");
+    pushed.reset();
+    made.reset();
+    for (const char* call : {"pushed:get()", "made:get()"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(Run(call).find("Attempt to call null object"), std::string::npos);
+    }
+}
+
 namespace {
 
 struct CIndexed : CLuaClass<CIndexed> {
@@ -217,7 +235,8 @@ TEST_F(BindingTest, MethodStreamsStartAtTheFirstArgument)
     EXPECT_EQ(Output("print(mixer:mix('a', 5, widestr('w'), {7}))"), "4 typed bounded 5 a a 5 w 7\n");
     EXPECT_EQ(Output("function pair(a, b) return b, a end print(mixer:call('pair', 1, 2))"), "2\t1\n");
     EXPECT_EQ(Output("print(mixer:call('pair'))"), "nil\tnil\n");
-    // Method functions carry nothing a script could rewrite to pick another row.
+    // Method functions carry nothing a script could rewrite to pick another row
+    // (the object's own copies keep their upvalues out of the debug library's reach).
     EXPECT_EQ(Output("print(debug.setupvalue(counter.add, 1, 99), counter:add(1))"), "nil\t1\n");
 }
 

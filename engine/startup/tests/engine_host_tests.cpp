@@ -85,5 +85,52 @@ TEST_F(EngineHost, ASecondCopyWithTheSameDataIsRefusedAndRaisesTheFirst) {
   EXPECT_NE(rest.find("raised 1"), std::string::npos) << rest;
 }
 
+// Without a runtime directory in the environment (a headless run from a service or a container)
+// the display layer sets one up instead of letting the window system's probe complain.
+TEST_F(EngineHost, AHeadlessRunWithoutARuntimeDirectoryPrintsNoComplaint) {
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const HostRun run = RunCommand(Host("a", "--frames 2") + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find("XDG_RUNTIME_DIR"), std::string::npos) << run.out;
+}
+
+// Bad command lines are refused with one status and a message naming the option; --help lists
+// the options with readable ranges and the exit statuses.
+TEST_F(EngineHost, CommandLinesAreCheckedBeforeTheEngineStarts) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"--help", 0, "[1, 100000]"},
+      {"--help", 0, "Exit status: 0"},
+      {"--os null --clear zz --frames 1", 2, "zz is not a colour"},
+      {"--os null --clear FF33669 --frames 1", 2, "--clear"},
+      {"--os null --frames 0", 2, "0 is not a number in [1, 100000]"},
+      {"--os null --frames many", 2, "--frames"},
+      {"--os null --shot a.png", 2, "needs --frames"},
+      {"--os nowhere --frames 1", 2, "--os"},
+      {"--os null --frames 1 --colour 1", 2, "--colour"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const HostRun run = RunCommand(Host("a", c.args) + " 2>&1");
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_NE(run.out.find(c.named), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("ready"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(EngineHost, AShotThatCannotBeWrittenFailsTheRun) {
+  const std::string shot = (dir.Path() / "no-such-folder" / "a.png").string();
+  const HostRun run = RunCommand(Host("a", "--os null --frames 2 --shot '" + shot + "'") + " 2>&1");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("cannot write the shot"), std::string::npos) << run.out;
+}
+
 } // namespace
 } // namespace XK

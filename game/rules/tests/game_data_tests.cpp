@@ -392,19 +392,19 @@ TEST_F(GameData, MapListFillsEntriesFromMapSectionsOnly)
     "[MAP]\n2, 6\n-1\n0\nTRUE\n0\n40, 40, 35, 30, 25, 20\nMAP_WORLD\nBoard\\World.txt, notes\nBoard\\W_c.txt\nBoard\\W_o.txt\n";
   CMapList list;
   ASSERT_EQ(list.Load(Write("maps.txt", "[OTHER]\n1\n" + entry).c_str()), 0);
-  ASSERT_EQ(list.GetNumMaps(), 2);
+  ASSERT_EQ(list.GetNumMaps(), 1);  // the other section is not a map
   const CMapEntry* first = list.GetMapEntry(0);  // index 0 resolves to the first map
   EXPECT_EQ(first->startingTroops[3], 30);
   EXPECT_TRUE(first->randomCities);
   EXPECT_FALSE(first->classic);
   EXPECT_EQ(first->mapFile, "Board\\World.txt");
   EXPECT_EQ(first->objectiveSetFile, "Board\\W_o.txt");
-  EXPECT_EQ(list.GetMapEntry(2)->maxPlayers, 0);  // the other section's entry stays empty
+  EXPECT_EQ(list.GetMapEntry(2), first);  // out of range resolves to the first map too
 
   CGameDataError error;
   EXPECT_EQ(list.Load(Write("bad.txt", "[MAP]\n2, 6\n-1\n0\n1\n1\n40, 40\nMAP_WORLD\n").c_str(), &error), XK::ERR_BAD_DATA);
   EXPECT_NE(error.message.find("starting troops"), std::string::npos);
-  EXPECT_EQ(list.GetNumMaps(), 2);
+  EXPECT_EQ(list.GetNumMaps(), 1);
 }
 
 } // namespace

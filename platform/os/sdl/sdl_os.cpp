@@ -1,6 +1,7 @@
 #include "platform/os/sdl/sdl_os.h"
 
 #include "platform/os/message_box_text.h"
+#include "platform/os/runtime_dir.h"
 
 #include <SDL.h>
 
@@ -9,7 +10,10 @@ namespace {
 
 class SdlOs final : public IOs {
 public:
-  SdlOs() { m_video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+  SdlOs() {
+    xk_Os_PrepareRuntimeDir();  // before SDL probes the window systems, which look for it
+    m_video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  }
 
   ~SdlOs() override {
     DestroyWindow();

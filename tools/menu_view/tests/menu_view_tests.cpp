@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <utility>
 #include <vector>
 
@@ -24,11 +25,13 @@ struct ViewRun {
     int status = -1;
 };
 
-// Runs the view on the fixtures from workFolder (where it finds its images).
-ViewRun View(const TempDir& dir, const std::string& arguments, const std::string& workFolder = ".")
+// Runs the view on the fixtures (or another folder of scripts) from workFolder (where it finds its
+// images); the output holds standard output, then standard error.
+ViewRun View(const TempDir& dir, const std::string& arguments, const std::string& workFolder = ".",
+             const std::string& scripts = XK_MENU_FIXTURES)
 {
     const std::string command = "cd '" + workFolder + "' && TOLMARAN_USER_DIR='" + dir.Path().string() + "' " +
-                                XK_MENU_VIEW + " '" + XK_MENU_FIXTURES + "' " + arguments;
+                                XK_MENU_VIEW + " '" + scripts + "' " + arguments + " 2>&1";
     ViewRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -112,11 +115,97 @@ TEST(MenuView, APointerClickOnTheFirstButtonActivatesIt)
     EXPECT_NE(run.output.find("last_action=1\n"), std::string::npos) << run.output;
 }
 
-TEST(MenuView, AnUnknownStepIsRefused)
+// Exit statuses as the shell sees them.
+int ExitStatus(const ViewRun& run)
+{
+    return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+}
+
+TEST(MenuView, BadCommandLinesAreRefusedBeforeTheEngineStarts)
+{
+    struct Case {
+        const char* args;
+        int status;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"--help", 0, "[1, 100000]"},
+        {"--help", 0, "Exit status: 0"},
+        {"--input jump --frames 4", 2, "unknown input step jump"},
+        {"--input move:1:2x --frames 4", 2, "move:1:2x"},
+        {"--frames 0", 2, "0 is not a number in [1, 100000]"},
+        {"--frames 4 --shoot a.png", 2, "--shoot"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ViewRun run = View(dir, c.args);
+        EXPECT_EQ(ExitStatus(run), c.status) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    }
+}
+
+// A run that could not do its job says why on standard error and ends with status 1.
+TEST(MenuView, FailuresEndTheRunWithStatusOne)
 {
     TempDir dir;
-    const ViewRun run = View(dir, "--input jump --frames 4");
-    EXPECT_NE(run.status, 0);
+    dir.Write("scripts/menu_boot.lua", "ui:create_menu(\"Main\", { name = \"main\" })\n");
+    const std::string noKeyMap = (dir.Path() / "scripts").string();
+    const std::string badShot = (dir.Path() / "no-such-folder" / "a.png").string();
+    struct Case {
+        const char* what;
+        ViewRun run;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a shot that cannot be written", View(dir, "--frames 2 --shot '" + badShot + "'"), "cannot write the shot"},
+        {"a missing key map", View(dir, "--frames 2", ".", noKeyMap), "KEYMAP.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ExitStatus(c.run), 1) << c.run.output;
+        EXPECT_NE(c.run.output.find(c.named), std::string::npos) << c.run.output;
+    }
+}
+
+// The parts page with one of its files replaced by random bytes: the engine draws nothing
+// there and logs why; the view echoes the reason and fails.
+TEST(MenuView, DamagedFilesFailTheRunWithTheirReason)
+{
+    const std::vector<std::uint8_t> font = BitmapFontFile();
+    struct Case {
+        const char* file;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"data/Die.MDL", "DIE.MDL"},
+        {"SHOT_TILE.tdx", "SHOT_TILE"},
+        {"BITMAP8.tdx", "BITMAP8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        std::filesystem::copy(XK_MENU_SHOT_TEXTURES, dir.Path() / "work", std::filesystem::copy_options::recursive);
+        dir.Write("work/BITMAP8.tdx", std::string(font.begin(), font.end()));
+        std::string noise(4000, '\0');
+        std::uint32_t state = 12345;
+        for (char& byte : noise)
+            byte = char((state = state * 1664525u + 1013904223u) >> 24);
+        dir.Write(std::string("work/") + c.file, noise);
+        const ViewRun run = View(dir, "--boot parts_boot.lua --push parts --frames 4", (dir.Path() / "work").string());
+        EXPECT_EQ(ExitStatus(run), 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("menu_view: ")), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    }
+}
+
+TEST(MenuView, DamagedAnimationDataFailsTheRun)
+{
+    TempDir dir;
+    dir.Write("Data/SLIDE.BIN", std::string(64, '\x7f'));
+    const ViewRun run = View(dir, "--boot slide_boot.lua --frames 4", dir.Path().string());
+    EXPECT_EQ(ExitStatus(run), 1) << run.output;
+    EXPECT_NE(run.output.find("SLIDE"), std::string::npos) << run.output;
 }
 
 TEST(MenuView, EachDrawnPartShowsInItsBox)
@@ -193,9 +282,10 @@ TEST(MenuView, EachDrawnPartShowsInItsBox)
         EXPECT_TRUE(IsColour(image, x, y, clear[0], clear[1], clear[2])) << "outside the die";
 }
 
-TEST(MenuView, AnEncodedTimelineSlidesAGraphicTwoHundredPixelsInASecond)
+// A timeline that slides a 100-pixel square from x 100 by 200 pixels in one second, as
+// Data/SLIDE.BIN in the folder.
+void WriteSlide(const TempDir& dir)
 {
-    TempDir dir;
     std::vector<std::uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(xk_MenuAnim_Encode(R"(
@@ -212,18 +302,47 @@ TEST(MenuView, AnEncodedTimelineSlidesAGraphicTwoHundredPixelsInASecond)
           timeline_end 0
     )", &bytes, &error)) << error;
     dir.Write("Data/SLIDE.BIN", std::string(bytes.begin(), bytes.end()));
+}
+
+// The square's left edge on row 350, or the image's width when it is not there.
+std::uint32_t SlideLeft(const Rgba& image)
+{
+    std::uint32_t left = 0;
+    while (left < image.width && !IsColour(image, left, 350, 240, 200, 40))
+        ++left;
+    return left;
+}
+
+TEST(MenuView, AnEncodedTimelineSlidesAGraphicTwoHundredPixelsInASecond)
+{
+    TempDir dir;
+    WriteSlide(dir);
     const std::string shot = (std::filesystem::current_path() / "menu_view_slide.png").string();
-    // 100 frames at the view's 60 a second outlast the one-second move even on a loaded machine.
     const ViewRun run = View(dir, "--boot slide_boot.lua --frames 100 --shot '" + shot + "'", dir.Path().string());
     ASSERT_EQ(run.status, 0) << run.output;
     Rgba image;
     ASSERT_TRUE(ReadPng(shot, &image));
-    std::uint32_t left = 0;
-    while (left < image.width && !IsColour(image, left, 350, 240, 200, 40))
-        ++left;
-    EXPECT_NEAR(double(left), 300.0, 2.0) << "the left edge moved from 100 by 200";
+    EXPECT_NEAR(double(SlideLeft(image)), 300.0, 2.0) << "the left edge moved from 100 by 200";
     EXPECT_TRUE(IsColour(image, 395, 350, 240, 200, 40)) << "the graphic keeps its width";
     EXPECT_TRUE(IsColour(image, 150, 350, 0x20, 0x20, 0x28)) << "nothing is left where it started";
+}
+
+// A shot after N frames shows the animation N sixtieths of a second in, however busy the machine
+// is: two runs give the same picture, halfway through the move after 30 frames.
+TEST(MenuView, ShotsFollowFramesNotTheWallClock)
+{
+    TempDir dir;
+    WriteSlide(dir);
+    Rgba images[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string shot = (std::filesystem::current_path() / ("menu_view_halfway_" + std::to_string(i) + ".png")).string();
+        const ViewRun run = View(dir, "--boot slide_boot.lua --frames 30 --shot '" + shot + "'", dir.Path().string());
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_TRUE(ReadPng(shot, &images[i]));
+    }
+    EXPECT_NEAR(double(SlideLeft(images[0])), 200.0, 6.0) << "half a second of the move";
+    EXPECT_EQ(SlideLeft(images[0]), SlideLeft(images[1]));
+    EXPECT_TRUE(images[0].pixels == images[1].pixels) << "the two runs drew different pictures";
 }
 
 }  // namespace

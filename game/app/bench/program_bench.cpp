@@ -1,0 +1,96 @@
+// The real program under a virtual display: cold start to the first menu on 2 and on 8
+// cores (the cores the program may run on, through taskset), and the processor time of an
+// idle front-end frame with the frame limiter on.
+//
+//   xk_tolmaran_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+#include "game/app/tests/virtual_display.h"
+#include "testsupport/temp_dir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#ifndef XK_TOLMARAN
+#error "XK_TOLMARAN names the built program"
+#endif
+
+namespace {
+
+struct Run {
+  bool ok = false;
+  double cpuSeconds = 0.0;  // user and system time of the program
+  long frames = 0;
+};
+
+double ChildrenCpuSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the program to the end of the script on the first `cores` processors.
+Run RunProgram(const std::string& display, int cores, const std::string& script)
+{
+  XK::Test::TempDir dir;
+  const std::string scriptFile = dir.Write("script.txt", script).string();
+  const std::string command = "DISPLAY=" + display + " taskset -c 0-" + std::to_string(cores - 1) + " " + XK_TOLMARAN +
+                              " -window -userdir " + (dir.Path() / "user").string() + " -inputscript " + scriptFile + " 2>&1";
+  const double before = ChildrenCpuSeconds();
+  Run run;
+  FILE* pipe = popen(command.c_str(), "r");
+  char line[512];
+  while (pipe && fgets(line, sizeof line, pipe))
+    std::sscanf(line, "tolmaran: frames %ld", &run.frames);
+  run.ok = pipe && pclose(pipe) == 0;
+  run.cpuSeconds = ChildrenCpuSeconds() - before;
+  return run;
+}
+
+XK::Test::VirtualDisplay& Display()
+{
+  static XK::Test::VirtualDisplay display;
+  return display;
+}
+
+void BM_ColdStartToFirstMenu(benchmark::State& state)
+{
+  if (Display().Name().empty())
+    return state.SkipWithError("Xvfb cannot be started");
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const Run run = RunProgram(Display().Name(), int(state.range(0)), "wait_state 5\nquit\n");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!run.ok)
+      return state.SkipWithError("the program failed");
+    state.SetIterationTime(took.count());
+  }
+}
+BENCHMARK(BM_ColdStartToFirstMenu)->Arg(2)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The difference between a run that idles in the front end for four seconds and one that
+// quits at once, per frame of the difference.
+void BM_IdleFrontEndFrameCpu(benchmark::State& state)
+{
+  if (Display().Name().empty())
+    return state.SkipWithError("Xvfb cannot be started");
+  for (auto _ : state) {
+    const Run quick = RunProgram(Display().Name(), 2, "wait_state 5\nquit\n");
+    const Run idle = RunProgram(Display().Name(), 2, "wait_state 5\nwait 4000\nquit\n");
+    if (!quick.ok || !idle.ok || idle.frames <= quick.frames)
+      return state.SkipWithError("the program failed");
+    const double perFrame = (idle.cpuSeconds - quick.cpuSeconds) / double(idle.frames - quick.frames);
+    state.SetIterationTime(perFrame);
+    state.counters["frames_per_s"] = double(idle.frames - quick.frames) / 4.0;
+  }
+}
+BENCHMARK(BM_IdleFrontEndFrameCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// IFrontEnd: what the application shell asks of its front end (the two menu systems, the
+// "game" script object, the loading screen, movies and the front-end scenes). The front end
+// proper implements it; until it lands, CPlaceholderFrontEnd stands in.
+//
+// Threads: StartOnLoadingThread runs on the loading thread and StartOnDataThread on the data
+// thread, each once; every other call comes from the main thread.
+
+class IFrontEnd {
+public:
+  virtual ~IFrontEnd() = default;
+
+  // The loading thread's part: the "game" object, the menu contexts, the sounds, the fonts and
+  // the "loading_screen" menu.
+  virtual void StartOnLoadingThread() = 0;
+  // The data thread's part: the main menu system booted by "menu_boot", the HUD textures.
+  // 0, or a code when the boot script failed (the shell reports it and stops).
+  virtual int StartOnDataThread() = 0;
+
+  // Per-frame update (menus, front-end scene and map, movie events) and drawing update.
+  virtual void Update() = 0;
+  virtual void DrawUpdate() = 0;
+  // The menus' input step: true when a menu took the input.
+  virtual bool HandleMenuInput() = 0;
+  // The "game" object's quit request ("return_to_arcade").
+  virtual bool HasQuitRequest() = 0;
+
+  // The loading screen script's "get_is_loading_finished".
+  virtual bool IsLoadingFinished() = 0;
+  virtual void ShowLoadingScreen() = 0;
+  virtual void HideLoadingScreen() = 0;
+  virtual bool IsLoadingScreenReady() = 0;
+  // Shows a message by its text id ("SAVE_GAME_CORRUPT") and whether it is still up.
+  virtual void ShowMessage(const char* textId) = 0;
+  virtual bool IsMessageActive() = 0;
+  // Opens the screen the application's return screen names, or restarts the menus there.
+  virtual void OpenReturnScreen() = 0;
+  virtual void RestartAtReturnScreen() = 0;
+  // Coming back from a game: the front-end scenes are not prepared until ReturnToMenus.
+  virtual bool AreScenesPrepared() = 0;
+  virtual void ReturnToMenus() = 0;
+  virtual void RemoveFrontEndScene() = 0;
+  virtual void ReactivateMenuStacks() = 0;
+  // Asks whether to keep new display settings.
+  virtual void AskKeepDisplaySettings() = 0;
+  virtual bool IsCapturingInput() = 0;
+  // Calls a function of the menu scripts ("finished_actual_loading").
+  virtual void CallMenuFunction(const char* name) = 0;
+  virtual bool IsMovieRunning() = 0;
+  virtual void StopMovie() = 0;
+  // "pause_game_from_code" and "unpause" (the latter only while paused).
+  virtual void PauseGameFromCode() = 0;
+  virtual void UnpauseGame() = 0;
+};

@@ -1,0 +1,214 @@
+#include "game/app/game_base.h"
+
+#include "game/app/app_platform.h"
+#include "game/app/front_end.h"
+#include "game/board/gfx.h"
+#include "game/input/input.h"
+
+#include "engine/foundation/log/log.h"
+
+namespace {
+
+constexpr int kLoadingPassSleepMs = 20;
+
+} // namespace
+
+CGameBase::CGameBase(IAppPlatform* platform) : m_platform(platform) {}
+
+CGameBase::~CGameBase()
+{
+  JoinWorkers();
+}
+
+void CGameBase::Run()
+{
+  while (!m_quit.load()) {
+    if (m_gfx)
+      m_gfx->DrawLetterbox();
+    if (!m_loaded.load()) {
+      m_platform->Sleep(kLoadingPassSleepMs);
+      if (!m_loadingThreadStarted.load())
+        StartLoadingThread();
+      DrawLoadingScreen();
+      if (m_frontEndReady.load()) {
+        m_frontEnd->Update();
+        if (!m_dataThreadStarted.load())
+          StartDataThread();
+      }
+      PumpFrame();
+      if (m_platform->IsWindowClosing())
+        m_quit.store(true);
+      m_firstPass.store(true);
+      continue;
+    }
+    m_inputConsumed.store(UpdateInput());
+    const int reason = m_exitReason.load();
+    if (reason != kExitNone && !(reason == kExitGameWon && IsGameEndHeldBack()))
+      ProcessExitReason();
+    UpdateAppState();
+    if (IsComputerThinking())
+      m_platform->Sleep(4);
+    PumpFrame();
+    if (m_platform->IsWindowClosing()) {
+      if (m_frontEnd && m_frontEnd->IsMovieRunning())
+        m_frontEnd->StopMovie();
+      else if (IsOnlineSessionAvailable())
+        SetExitReason(kExitQuit);
+      else
+        m_quit.store(true);
+    }
+  }
+  m_platform->WriteArchiveProfile();
+  m_firstPass.store(true);
+}
+
+void CGameBase::PumpFrame()
+{
+  m_platform->FramePreUpdate();
+  if (m_frontEndReady.load()) {
+    m_frontEnd->DrawUpdate();
+    UpdateProfiles();
+  }
+  m_platform->FrameRenderEndUpdate();
+}
+
+bool CGameBase::UpdateInput()
+{
+  bool quit = false;
+  if (m_input) {
+    m_input->Update();
+    quit = m_input->IsQuitPressed();
+  }
+  if (quit || (m_frontEnd && m_frontEnd->HasQuitRequest())) {
+    SetExitReason(kExitQuit);
+    return true;
+  }
+  return m_frontEnd ? m_frontEnd->HandleMenuInput() : false;
+}
+
+void CGameBase::SetAppState(int state)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+  const int old = m_appState.load();
+  if (old == state)
+    return;
+  if ((old == kAppWaitGameBuilt || old == kAppWaitBeginPlay) && state != kAppWaitBeginPlay && m_frontEnd)
+    m_frontEnd->HideLoadingScreen();
+  if (old == kAppPaused)
+    FreezeWorld(false);
+  m_appState.store(state);
+  switch (state) {
+  case kAppSaveCorrupt:
+    if (m_frontEnd)
+      m_frontEnd->ShowMessage("SAVE_GAME_CORRUPT");
+    break;
+  case kAppStartScreen:
+  case kAppFrontEnd:
+  case kAppStartGame:
+  case kAppLoadSavedGame:
+    m_exitReason.store(kExitNone);
+    m_leaveNow.store(false);
+    break;
+  case kAppPaused:
+    if (!IsOnlineSessionAvailable())
+      FreezeWorld(true);
+    break;
+  default:
+    break;
+  }
+  if (m_stateObserver)
+    m_stateObserver(state);
+}
+
+void CGameBase::SetStateObserver(std::function<void(int)> observer)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+  m_stateObserver = std::move(observer);
+}
+
+void CGameBase::ReportFatal(const std::string& message)
+{
+  {
+    std::lock_guard<std::mutex> lock(m_fatalLock);
+    if (m_fatal.load())
+      return;
+    m_fatalMessage = message;
+    m_fatal.store(true);
+  }
+  xk_Log_Printf("APP: fatal: %s\n", message.c_str());
+  m_quit.store(true);
+}
+
+std::string CGameBase::GetFatalMessage() const
+{
+  std::lock_guard<std::mutex> lock(m_fatalLock);
+  return m_fatalMessage;
+}
+
+void CGameBase::UpdateAppState()
+{
+  switch (m_appState.load()) {
+  case kAppDataLoaded:
+    if (m_frontEnd->IsLoadingFinished()) {
+      m_frontEnd->HideLoadingScreen();
+      if (IsSaveStorageCorrupt()) {
+        SetAppState(kAppSaveCorrupt);
+      } else {
+        m_frontEnd->OpenReturnScreen();
+        SetAppState(kAppStartScreen);
+      }
+    }
+    break;
+  case kAppSaveCorrupt:
+    if (!m_frontEnd->IsMessageActive()) {
+      m_frontEnd->OpenReturnScreen();
+      SetAppState(kAppStartScreen);
+    }
+    break;
+  case kAppQuit:
+    m_quit.store(true);
+    break;
+  default:
+    break;
+  }
+}
+
+void CGameBase::LoadFrontEnd()
+{
+  if (m_gfx)
+    m_gfx->LoadFonts();
+  m_frontEnd->StartOnLoadingThread();
+  PrepareProfiles();
+  SetAppState(kAppLoading);
+  m_frontEndReady.store(true);
+}
+
+void CGameBase::StartLoadingThread()
+{
+  m_loadingThreadStarted.store(true);
+  std::lock_guard<std::mutex> lock(m_threadLock);
+  m_loaderThread = std::thread([this] { LoadFrontEnd(); });
+}
+
+void CGameBase::StartDataThread()
+{
+  m_dataThreadStarted.store(true);
+  std::lock_guard<std::mutex> lock(m_threadLock);
+  m_dataThread = std::thread([this] { LoadGameData(); });
+}
+
+void CGameBase::StartWorker(void (CGameBase::*routine)())
+{
+  std::lock_guard<std::mutex> lock(m_threadLock);
+  if (m_workerThread.joinable())
+    m_workerThread.join();
+  m_workerThread = std::thread([this, routine] { (this->*routine)(); });
+}
+
+void CGameBase::JoinWorkers()
+{
+  std::lock_guard<std::mutex> lock(m_threadLock);
+  for (std::thread* thread : {&m_loaderThread, &m_dataThread, &m_workerThread})
+    if (thread->joinable())
+      thread->join();
+}

@@ -1,0 +1,290 @@
+#include "game/app/halden.h"
+
+#include "game/app/app_platform.h"
+#include "game/app/front_end.h"
+#include "game/app/game_config_file.h"
+#include "game/app/game_sound.h"
+#include "game/board/cursor.h"
+#include "game/board/gfx.h"
+#include "game/input/input.h"
+#include "game/rules/country_ref.h"
+#include "game/rules/game_data_error.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+
+#include "engine/foundation/data/text_table.h"
+#include "engine/foundation/log/log.h"
+#include "engine/images/image.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> s_overlayActive{false};
+std::atomic<bool> s_personaChanged{false};
+
+} // namespace
+
+const char* xk_Language_Code(int language)
+{
+  switch (language) {
+  case 3:
+    return "us";
+  case 4:
+    return "fr";
+  case 5:
+    return "de";
+  case 6:
+    return "es";
+  case 7:
+    return "it";
+  default:
+    return "en";
+  }
+}
+
+const xkText* GetLocalisedText(const char* textId)
+{
+  return xk_Text_Lookup(textId);
+}
+
+CHalden::CHalden(IAppPlatform* platform, CHaldenHooks hooks) : CGameBase(platform), m_hooks(std::move(hooks)) {}
+
+CHalden::~CHalden()
+{
+  JoinWorkers();
+  EndGame();
+  if (m_sound) {
+    m_sound->StopMusicThread();
+    m_sound->ReleaseEffects();
+    m_sound.reset();
+  }
+  if (m_hooks.shutdownOnline)
+    m_hooks.shutdownOnline();
+}
+
+int CHalden::ChooseLanguage(const char* commandLine, uint32_t setting, bool hasSetting)
+{
+  const char* line = commandLine ? commandLine : "";
+  struct Switch {
+    const char* text;
+    int language;
+  };
+  // Tried in this order whatever their order on the line.
+  static constexpr Switch kSwitches[] = {{"-french", 4}, {"-german", 5}, {"-spanish", 6}, {"-english", 3}};
+  for (const Switch& s : kSwitches)
+    if (std::strstr(line, s.text))
+      return s.language;
+  if (hasSetting) {
+    switch (setting) {
+    case 1:
+      return 4;
+    case 2:
+      return 5;
+    case 3:
+      return 6;
+    default:
+      break;
+    }
+  }
+  return 3;
+}
+
+const char* CHalden::FatalErrorTextId(int code)
+{
+  switch (code) {
+  case 2:
+    return "NO_HW_ACCELERATION";
+  case 274:
+    return "ERROR_SYSTEM_DOES_NOT_MEET_MINIMUM_SPEC";
+  case 277:
+    return "STEAM_REQUIRED";
+  default:
+    return "UNKNOWN_ERROR";
+  }
+}
+
+void CHalden::EndGame()
+{
+  if (m_sound)
+    m_sound->ReleaseAllOneShots();
+  m_game.reset();
+  if (m_gfx)
+    m_gfx->ReleaseBoard();
+  m_cursor.reset();
+  m_mayLeave[0] = m_mayLeave[1] = false;
+}
+
+void CHalden::Shutdown()
+{
+  JoinWorkers();
+  EndGame();
+  m_mapList = CMapList();
+  if (m_sound) {
+    m_sound->StopMusicThread();
+    m_sound->ReleaseEffects();
+    m_sound.reset();
+  }
+  m_input.reset();
+  m_gfx.reset();
+  m_cursor.reset();
+  if (m_logo)
+    xk_Image_Release(m_logo);
+  m_logo = nullptr;
+}
+
+void CHalden::SetCurrentGame(std::unique_ptr<CGame> game)
+{
+  m_game = std::move(game);
+}
+
+void CHalden::SetSound(std::unique_ptr<XK::CSound> sound)
+{
+  m_sound = std::move(sound);
+}
+
+void CHalden::SetInput(std::unique_ptr<XK::CInput> input)
+{
+  m_input = std::move(input);
+}
+
+void CHalden::ProcessExitReason()
+{
+  if (m_hooks.processExitReason) {
+    m_hooks.processExitReason(*this);
+    return;
+  }
+  // Until the exit handler lands: a running game is left for the menus, and the reason is
+  // cleared so it is not handled twice.
+  SetExitReason(kExitNone);
+  if (m_game) {
+    SetAppState(kAppGameOver);
+    EndGame();
+    SetAppState(kAppFrontEnd);
+  }
+}
+
+void CHalden::LoadMapList(const char* file)
+{
+  CGameDataError error;
+  if (m_mapList.Load(file, &error) != 0)
+    ReportFatal(error.Describe());
+}
+
+CGame* CHalden::GetRevisedGame()
+{
+  return m_game && m_game->GetRulesVariant() == 2 ? m_game.get() : nullptr;
+}
+
+CGame* CHalden::GetClassicGame()
+{
+  return m_game && m_game->GetRulesVariant() == 1 ? m_game.get() : nullptr;
+}
+
+void CHalden::DrawGameBoard()
+{
+  if (!m_gfx)
+    return;
+  if (CGame* game = GetClassicGame())
+    m_gfx->DrawBoard(game);
+  if (CGame* game = GetRevisedGame())
+    m_gfx->DrawBoard(game);
+}
+
+bool CHalden::IsSkippingAITurn()
+{
+  if (!m_game || m_game->IsNetworkGame() || !m_aiSkipping)
+    return false;
+  const CInGamePlayer* player = m_game->GetCurrentPlayer();
+  return player && player->IsAI();
+}
+
+float CHalden::GetSpeedMultiplier()
+{
+  return IsSkippingAITurn() ? 0.2f : 1.0f;
+}
+
+int CHalden::GetCountryIndex(const CCountryRef& country)
+{
+  if (!m_game || !country.IsValid())
+    return -1;
+  const CBoard& board = m_game->GetBoard();
+  int index = 0;
+  for (int c = 0; c < country.continent && c < board.GetNumContinents(); ++c)
+    index += board.GetContinent(c).GetNumCountries();
+  return index + country.country;
+}
+
+bool CHalden::IsPlayerController(int controller)
+{
+  if (GetAppState() == kAppStartScreen)
+    return false;
+  return controller == m_lastInputController;
+}
+
+bool CHalden::IsSaveSlotValid(int slot)
+{
+  return m_hooks.isSaveSlotValid ? m_hooks.isSaveSlotValid(slot) : false;
+}
+
+bool CHalden::DeleteSaveSlot(int slot)
+{
+  if (m_hooks.deleteSaveSlot)
+    m_hooks.deleteSaveSlot(slot);
+  return true;
+}
+
+void CHalden::OnOverlayToggled()
+{
+  s_overlayActive.store(!s_overlayActive.load());
+}
+
+bool CHalden::IsOverlayActive()
+{
+  return s_overlayActive.load();
+}
+
+void CHalden::OnPersonaChanged(uint64_t userId, uint32_t changeFlags, uint64_t localUserId)
+{
+  if ((changeFlags & 1) && userId == localUserId)
+    s_personaChanged.store(true);
+}
+
+bool CHalden::TakePersonaChanged()
+{
+  return s_personaChanged.exchange(false);
+}
+
+void CHalden::FreezeWorld(bool freeze)
+{
+  if (m_sound)
+    m_sound->PauseEffects(freeze);
+}
+
+bool CHalden::IsOnlineSessionAvailable() const
+{
+  return m_hooks.isOnlineSessionAvailable && m_hooks.isOnlineSessionAvailable();
+}
+
+void CHalden::PrepareProfiles()
+{
+  if (m_hooks.prepareProfiles)
+    m_hooks.prepareProfiles();
+}
+
+bool CHalden::IsSaveStorageCorrupt() const
+{
+  return m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt();
+}
+
+void CHalden::UpdateProfiles()
+{
+  if (m_hooks.updateProfiles)
+    m_hooks.updateProfiles();
+}
+
+bool CHalden::IsGameEndHeldBack()
+{
+  return m_game && !m_game->CanEndGameNow();
+}

@@ -1,0 +1,204 @@
+#pragma once
+// CHalden: the application object. It owns everything the program runs (front end, input
+// controls, graphics root, sound manager, current game, cursor, map list, faction list),
+// initialises the engine-side parts in a fixed order (CHalden::Init), runs the game's part of
+// the per-frame state machine, the data thread, and answers the small requests of the front
+// end, the HUD, the game and the board view (map list, skipping, factions, save slots).
+//
+// Parts that other areas build plug in through CHaldenHooks: each hook is one named step of a
+// worker thread or of the state work, and a hook that is not set does nothing (or answers
+// the offline value), so the program runs before those areas land.
+//
+// Threads: see CGameBase. The map list and the faction list are written once by the data
+// thread before the loaded flag is set and only read afterwards.
+
+#include "game/app/game_base.h"
+#include "game/rules/faction_list.h"
+#include "game/rules/map_list.h"
+
+#include "engine/foundation/core/text.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CCursor;
+class CHalden;
+class CCountryRef;
+class CGameConfigFile;
+class CInGamePlayer;
+
+namespace XK {
+class CSound;
+}
+struct xkImage;
+
+// The menu system's code of an engine language number: "us" English, "fr", "de", "es", "it",
+// "en" for any other.
+const char* xk_Language_Code(int language);
+// The localised text of a text id from the engine's current text table (never null: a
+// missing id gives its bracketed key).
+const xkText* GetLocalisedText(const char* textId);
+
+// The session player a lobby service acts on (the session player list lands later).
+class CSessionPlayer;
+
+struct CHaldenHooks {
+  // A data file's full path through the data search paths; empty when it does not exist.
+  std::function<std::string(const char* name)> resolveDataFile;
+  // The data thread's engine steps.
+  std::function<void()> startImageLoader;
+  std::function<void()> stopImageLoader;
+  std::function<void()> setBackgroundColour;
+  // Creates and initialises the input controls: 0 or the code of a missing key map.
+  std::function<int(CHalden&)> createInput;
+  std::function<void(CHalden&)> createSound;
+  // The front end (CHalden::Init makes it after the graphics root).
+  std::function<std::unique_ptr<IFrontEnd>(CHalden&)> createFrontEnd;
+  // The language setting that stands in for the machine's registry value; false when unset.
+  std::function<bool(uint32_t* value)> readLanguageSetting;
+  // Steps of the profile manager, achievements, online hooks and the network game.
+  std::function<void()> prepareProfiles;       // loading thread: five profiles, profile 0
+  std::function<void()> setupAchievements;     // data thread
+  std::function<void()> installOnlineHooks;    // data thread: overlay and persona hooks
+  std::function<void()> createNetworkGame;     // data thread
+  std::function<void()> finishProfiles;        // data thread: each profile finishes loading
+  std::function<void()> giveFactionsToSession; // data thread
+  std::function<void()> updateProfiles;        // main thread, per frame
+  std::function<void()> pumpOnline;            // main thread: online-service callbacks
+  std::function<void()> shutdownOnline;        // the destructor: the online services stop
+  std::function<void()> refreshProfileName;    // main thread: the active profile takes the persona name
+  std::function<bool()> isOnlineSessionAvailable;
+  // Game start and saved-game load (the game-start and load-game threads).
+  std::function<void(CHalden&)> startGame;
+  std::function<void(CHalden&)> loadSavedGame;
+  std::function<bool()> isCareerMissionGame;
+  std::function<void()> prepareSessionPlayers;
+  std::function<void()> resetSessionPlayers;
+  std::function<bool(int slot)> isSaveSlotValid;
+  std::function<bool(int slot)> deleteSaveSlot;
+  std::function<bool()> isSaveStorageCorrupt;
+  // The exit handler (the exit-reason issue); without it a reason is cleared and a running
+  // game is left for the front-end menus.
+  std::function<void(CHalden&)> processExitReason;
+};
+
+class CHalden : public CGameBase {
+public:
+  // Neither the platform nor the hooks' targets are owned.
+  CHalden(IAppPlatform* platform, CHaldenHooks hooks);
+  ~CHalden() override;
+
+  // The program's initialisation (engine started): archives, text table, language,
+  // config.cfg, graphics root, front end, logo, state 1. Returns 0.
+  int Init(const char* commandLine, int onlineResult) override;
+  // For tests and tools: the parts Init would make, given; then state 1.
+  void Attach(std::unique_ptr<IFrontEnd> frontEnd);
+  void UpdateAppState() override;
+  CGame* GetCurrentGame() override { return m_game.get(); }
+  void ProcessExitReason() override;
+  void DrawLoadingScreen() override;
+
+  // Chooses the language: "-french", "-german", "-spanish", "-english" in this order, then
+  // the "language" setting (1 French, 2 German, 3 Spanish), then English.
+  static int ChooseLanguage(const char* commandLine, uint32_t setting, bool hasSetting);
+  void SelectLanguage(const char* commandLine);
+  int GetLanguage() const { return m_language; }
+  // Shows the fatal start message for an online-service code and ends the process (code 0).
+  [[noreturn]] void ShowFatalError(bool show, int code);
+  static const char* FatalErrorTextId(int code);
+  void Shutdown();
+  void EndGame();
+
+  // Map list.
+  void LoadMapList(const char* file);
+  const CMapEntry* GetMapEntry(int mapIndex) const { return m_mapList.GetMapEntry(mapIndex); }
+  const CMapList& GetMapList() const { return m_mapList; }
+  const CFactionList& GetFactions() const { return m_factions; }
+
+  // Game services.
+  CGame* GetRevisedGame();
+  CGame* GetClassicGame();
+  void DrawGameBoard();
+  bool IsSkippingAITurn();
+  float GetSpeedMultiplier();
+  int GetCountryIndex(const CCountryRef& country);
+  bool IsPlayerController(int controller);
+  // With an active profile, its name becomes the online persona name.
+  void RefreshProfileName();
+  bool IsSaveSlotValid(int slot);
+  bool DeleteSaveSlot(int slot);
+  void SetNetworkSeed(uint32_t seed) { m_networkSeed = seed; }
+  uint32_t GetNetworkSeed() const { return m_networkSeed; }
+  void SetSaveSlotToLoad(int slot) { m_saveSlotToLoad = slot; }
+  void SetReturnScreen(int screen) { m_returnScreen = screen; }
+  int GetReturnScreen() const { return m_returnScreen; }
+  void SetAISkipping(bool skipping) { m_aiSkipping = skipping; }
+  bool IsAISkipping() const { return m_aiSkipping; }
+  void SetAISkipToggledThisTurn(bool toggled) { m_aiSkipToggled = toggled; }
+  void SetReloadCampaign(bool reload) { m_reloadCampaign = reload; }
+  void SetAttackSpeech(bool speech) { m_attackSpeech = speech; }
+  void SetAirfieldPlacement(bool placing) { m_airfieldPlacement = placing; }
+  bool IsAirfieldPlacement() const { return m_airfieldPlacement; }
+  void SetMayLeave(int which, bool may) { m_mayLeave[which & 1] = may; }
+  bool GetMayLeave(int which) const { return m_mayLeave[which & 1]; }
+  // The game-start and load-game threads report here.
+  void SetGameStartFinished() { m_gameStartFinished.store(true); }
+  uint32_t GetWaitStartTime() const { return m_waitStart.load(); }
+  // Replaces the current game (the game-start thread); the application owns it.
+  void SetCurrentGame(std::unique_ptr<CGame> game);
+  XK::CSound* GetSound() const { return m_sound.get(); }
+  void SetSound(std::unique_ptr<XK::CSound> sound);
+  void SetInput(std::unique_ptr<XK::CInput> input);
+  CGameConfigFile* GetConfig() const { return m_config.get(); }
+  // The controller that gave the last input (lobby faction cycling).
+  void SetLastInputController(int controller) { m_lastInputController = controller; }
+
+  // Program-wide flags the online-service hooks set.
+  static void OnOverlayToggled();
+  static bool IsOverlayActive();
+  static void OnPersonaChanged(uint64_t userId, uint32_t changeFlags, uint64_t localUserId);
+  static bool TakePersonaChanged();
+
+protected:
+  void LoadGameData() override;
+  void FreezeWorld(bool freeze) override;
+  bool IsOnlineSessionAvailable() const override;
+  void PrepareProfiles() override;
+  bool IsSaveStorageCorrupt() const override;
+  void UpdateProfiles() override;
+  bool IsGameEndHeldBack() override;
+
+private:
+  void InitialiseFileSystem();
+  void StateWork(int state);
+  void ApplyPendingDisplaySettings();
+  void StartGameRoutine();
+  void LoadSavedGameRoutine();
+  // Resolves a required data file; an empty result is a fatal report naming it.
+  std::string RequireDataFile(const char* name);
+
+  CHaldenHooks m_hooks;
+  int m_language = 0;
+  std::unique_ptr<CGame> m_game;
+  std::unique_ptr<CCursor> m_cursor;
+  CFactionList m_factions;
+  uint32_t m_networkSeed = 0;
+  CMapList m_mapList;
+  int m_saveSlotToLoad = 0;
+  bool m_mayLeave[2] = {};
+  bool m_profileSaveFailedShown = false;
+  bool m_airfieldPlacement = false;
+  int m_returnScreen = 0;
+  std::atomic<bool> m_gameStartFinished{false};
+  bool m_firstWaitPass = false;
+  std::atomic<uint32_t> m_waitStart{0};
+  xkImage* m_logo = nullptr;
+  bool m_aiSkipping = false;
+  bool m_aiSkipToggled = false;
+  bool m_reloadCampaign = false;
+  bool m_attackSpeech = false;
+  std::unique_ptr<XK::CSound> m_sound;
+  std::unique_ptr<CGameConfigFile> m_config;
+  int m_lastInputController = -1;
+};

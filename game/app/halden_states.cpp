@@ -1,0 +1,240 @@
+// The application's per-frame state work, its data thread and the game-start and load-game
+// workers.
+#include "game/app/halden.h"
+
+#include "game/app/app_platform.h"
+#include "game/app/front_end.h"
+#include "game/app/game_config_file.h"
+#include "game/app/game_sound.h"
+#include "game/board/cursor.h"
+#include "game/board/gfx.h"
+#include "game/board/gfx_board_pc.h"
+#include "game/rules/game.h"
+
+#include "engine/foundation/log/log.h"
+
+namespace {
+
+constexpr int kWaitPassSleepMs = 20;
+constexpr uint32_t kCareerStartWaitMs = 6000;
+
+void RunHook(const std::function<void()>& hook)
+{
+  if (hook)
+    hook();
+}
+
+} // namespace
+
+void CHalden::Attach(std::unique_ptr<IFrontEnd> frontEnd)
+{
+  m_frontEnd = std::move(frontEnd);
+  m_firstPass.store(false);
+  SetAppState(kAppInitialised);
+}
+
+std::string CHalden::RequireDataFile(const char* name)
+{
+  std::string path = m_hooks.resolveDataFile ? m_hooks.resolveDataFile(name) : std::string();
+  if (path.empty())
+    ReportFatal(std::string("Required file missing: ") + name);
+  return path;
+}
+
+void CHalden::LoadGameData()
+{
+  RunHook(m_hooks.startImageLoader);
+  if (m_gfx)
+    m_gfx->SetBackgroundColour();
+  RunHook(m_hooks.setBackgroundColour);
+  if (m_hooks.createInput) {
+    if (const int code = m_hooks.createInput(*this); code != 0) {
+      ReportFatal("Key maps missing: \\Controls_general.txt (code " + std::to_string(code) + ")");
+      return;
+    }
+  }
+  if (m_hooks.createSound)
+    m_hooks.createSound(*this);
+  RunHook(m_hooks.setupAchievements);
+  RunHook(m_hooks.installOnlineHooks);
+  RunHook(m_hooks.createNetworkGame);
+  const std::string maps = RequireDataFile("Board\\maps.txt");
+  if (maps.empty())
+    return;
+  LoadMapList(maps.c_str());
+  if (HasFatal())
+    return;
+  if (const int code = m_frontEnd->StartOnDataThread(); code != 0) {
+    ReportFatal("The menus failed to boot (\"menu_boot\", code " + std::to_string(code) + ")");
+    return;
+  }
+  const std::string factions = RequireDataFile("Factions\\factions.txt");
+  if (factions.empty())
+    return;
+  CGameDataError error;
+  if (m_factions.Load(factions.c_str(), &error) != 0) {
+    ReportFatal(error.Describe());
+    return;
+  }
+  RunHook(m_hooks.giveFactionsToSession);
+  RunHook(m_hooks.stopImageLoader);
+  RunHook(m_hooks.finishProfiles);
+  m_loaded.store(true);
+  SetAppState(kAppDataLoaded);
+  // The storage may report a corrupt file; the state machine shows it (state 4), and this
+  // thread waits until the report is gone so no later step races the message.
+  while (IsSaveStorageCorrupt() && !IsQuitting())
+    m_platform->Sleep(50);
+}
+
+void CHalden::StartGameRoutine()
+{
+  if (m_hooks.startGame)
+    m_hooks.startGame(*this);
+  m_gameStartFinished.store(true);
+}
+
+void CHalden::LoadSavedGameRoutine()
+{
+  if (m_hooks.loadSavedGame)
+    m_hooks.loadSavedGame(*this);
+  SetAppState(kAppWaitBeginPlay);
+  m_gameStartFinished.store(true);
+}
+
+void CHalden::ApplyPendingDisplaySettings()
+{
+  CGameConfigFile* config = m_config.get();
+  if (!config || !config->TakeApplyRequest())
+    return;
+  if (m_gfx)
+    m_gfx->ApplyDisplaySettings();
+  if (!config->IsReverted())
+    m_frontEnd->AskKeepDisplaySettings();
+}
+
+void CHalden::UpdateAppState()
+{
+  RunHook(m_hooks.pumpOnline);
+  if (TakePersonaChanged())
+    RefreshProfileName();
+  if (m_config && m_config->CheckDesktopChanged()) {
+    if (m_gfx)
+      m_gfx->ApplyDisplaySettings();
+    m_config->BuildModeList(m_config->GetWidth(), m_config->GetHeight());
+  }
+  CGameBase::UpdateAppState();
+  StateWork(GetAppState());
+  m_frontEnd->Update();
+  if (m_sound)
+    m_sound->Update();
+}
+
+void CHalden::RefreshProfileName()
+{
+  RunHook(m_hooks.refreshProfileName);
+}
+
+void CHalden::StateWork(int state)
+{
+  switch (state) {
+  case kAppLoading:
+    m_platform->ReleaseRenderLock();
+    m_platform->Sleep(kWaitPassSleepMs);
+    m_platform->TakeRenderLock();
+    break;
+  case kAppStartScreen:
+    if (!m_frontEnd->AreScenesPrepared()) {
+      m_frontEnd->ReturnToMenus();
+      EndGame();
+      RunHook(m_hooks.resetSessionPlayers);
+    }
+    break;
+  case kAppFrontEnd:
+    ApplyPendingDisplaySettings();
+    break;
+  case kAppStartGame: {
+    SetExitReason(kExitNone);
+    const bool capturing = m_frontEnd->IsCapturingInput();
+    if (!capturing)
+      m_frontEnd->ShowLoadingScreen();
+    if (capturing)
+      break;
+    m_waitStart.store(m_platform->Milliseconds());
+    SetAppState(kAppWaitGameBuilt);
+    m_frontEnd->RemoveFrontEndScene();
+    RunHook(m_hooks.prepareSessionPlayers);
+    m_gameStartFinished.store(false);
+    m_firstWaitPass = true;
+    StartWorker(static_cast<void (CGameBase::*)()>(&CHalden::StartGameRoutine));
+    break;
+  }
+  case kAppWaitGameBuilt:
+    m_platform->Sleep(kWaitPassSleepMs);
+    if (!m_gameStartFinished.load())
+      break;
+    if (m_firstWaitPass) {
+      m_firstWaitPass = false;
+      m_frontEnd->CallMenuFunction("finished_actual_loading");
+    }
+    if (m_frontEnd->IsLoadingScreenReady()) {
+      SetAppState(kAppWaitBeginPlay);
+      m_gameStartFinished.store(false);
+    } else if (GetExitReason() != kExitNone) {
+      SetAppState(kAppGameOver);
+      m_frontEnd->ReactivateMenuStacks();
+    }
+    break;
+  case kAppWaitBeginPlay:
+    if (IsOnlineSessionAvailable())
+      break;
+    if (!(m_hooks.isCareerMissionGame && m_hooks.isCareerMissionGame()) ||
+        m_platform->Milliseconds() - m_waitStart.load() > kCareerStartWaitMs)
+      SetAppState(kAppInGame);
+    break;
+  case kAppLoadSavedGame:
+    SetExitReason(kExitNone);
+    SetLeaveNow(false);
+    m_gameStartFinished.store(false);
+    m_firstWaitPass = false;
+    if (IsSaveSlotValid(m_saveSlotToLoad)) {
+      m_waitStart.store(m_platform->Milliseconds());
+      SetAppState(kAppWaitGameBuilt);
+      m_frontEnd->RemoveFrontEndScene();
+      m_frontEnd->ShowLoadingScreen();
+      StartWorker(static_cast<void (CGameBase::*)()>(&CHalden::LoadSavedGameRoutine));
+    } else {
+      SetAppState(kAppWaitGameBuilt);
+      m_returnScreen = 1;
+      m_frontEnd->RestartAtReturnScreen();
+      m_frontEnd->ShowMessage("LOAD_PROFILE_FAILED");
+    }
+    break;
+  case kAppInGame:
+    ApplyPendingDisplaySettings();
+    if (IsOverlayActive()) {
+      m_frontEnd->PauseGameFromCode();
+      break;
+    }
+    m_frontEnd->UnpauseGame();
+    if (m_gfx && m_game)
+      m_gfx->Update(m_game.get());
+    DrawGameBoard();
+    if (m_cursor)
+      m_cursor->Update();
+    break;
+  case kAppPaused:
+    DrawGameBoard();
+    break;
+  case kAppGameOver:
+    if (m_gfx && m_gfx->GetBoard())
+      m_gfx->GetBoard()->OnGameOver();
+    DrawGameBoard();
+    break;
+  case kAppQuit:
+    Quit();
+    break;
+  default:
+    break;
+  }
+}

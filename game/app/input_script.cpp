@@ -1,0 +1,317 @@
+#include "game/app/input_script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+constexpr int kDefaultStateWaitMs = 30000;
+
+struct KeyName {
+  const char* name;
+  int code;
+};
+constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"down", 208},
+                                 {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
+
+bool ParseInt(const std::string& text, int* out)
+{
+  if (text.empty())
+    return false;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || value < -1000000000L || value > 1000000000L)
+    return false;
+  *out = int(value);
+  return true;
+}
+
+bool ParseKey(const std::string& text, int* out)
+{
+  for (const KeyName& key : kKeyNames)
+    if (text == key.name) {
+      *out = key.code;
+      return true;
+    }
+  return ParseInt(text, out) && *out > 0 && *out < 256;
+}
+
+} // namespace
+
+bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptCommand>* out, std::string* error)
+{
+  out->clear();
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;)
+      w.push_back(word);
+    if (w.empty() || w[0][0] == '#')
+      continue;
+    InputScriptCommand c;
+    c.line = number;
+    bool ok = true;
+    const std::string& verb = w[0];
+    if (verb == "wait_state" && (w.size() == 2 || w.size() == 3)) {
+      c.kind = InputScriptCommand::WaitState;
+      c.b = kDefaultStateWaitMs;
+      ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b));
+    } else if (verb == "wait" && w.size() == 2) {
+      c.kind = InputScriptCommand::WaitMs;
+      ok = ParseInt(w[1], &c.a) && c.a >= 0;
+    } else if (verb == "frames" && w.size() == 2) {
+      c.kind = InputScriptCommand::Frames;
+      ok = ParseInt(w[1], &c.a) && c.a >= 0;
+    } else if ((verb == "key" || verb == "keydown" || verb == "keyup") && w.size() == 2) {
+      c.kind = verb == "key" ? InputScriptCommand::Key : verb == "keydown" ? InputScriptCommand::KeyDown : InputScriptCommand::KeyUp;
+      ok = ParseKey(w[1], &c.a);
+    } else if (verb == "move" && w.size() == 3) {
+      c.kind = InputScriptCommand::Move;
+      ok = ParseInt(w[1], &c.a) && ParseInt(w[2], &c.b);
+    } else if (verb == "click" && w.size() <= 2) {
+      c.kind = InputScriptCommand::Click;
+      const std::string button = w.size() == 2 ? w[1] : "left";
+      c.a = button == "left" ? 0 : button == "right" ? 1 : button == "middle" ? 2 : -1;
+      ok = c.a >= 0;
+    } else if (verb == "pad" && w.size() == 3) {
+      c.kind = InputScriptCommand::Pad;
+      ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a < 32 && (w[2] == "down" || w[2] == "up");
+      c.b = w.size() == 3 && w[2] == "down";
+    } else if (verb == "shot" && w.size() == 2) {
+      c.kind = InputScriptCommand::Shot;
+      c.text = w[1];
+    } else if (verb == "quit" && w.size() == 1) {
+      c.kind = InputScriptCommand::Quit;
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      *error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+      out->clear();
+      return false;
+    }
+    out->push_back(std::move(c));
+  }
+  return true;
+}
+
+void CScriptedDevices::SetCursor(int x, int y)
+{
+  int atX = m_cursorX;
+  int atY = m_cursorY;
+  if (!m_cursorSet)
+    m_inner->GetCursor(&atX, &atY);
+  XK::DeviceMouseEvent move;
+  move.dx = x - atX;
+  move.dy = y - atY;
+  m_mouse.push_back(move);
+  m_cursorSet = true;
+  m_cursorX = x;
+  m_cursorY = y;
+}
+
+void CScriptedDevices::SetPadButton(int button, bool down)
+{
+  m_padUsed = true;
+  if (down)
+    m_padButtons |= 1u << button;
+  else
+    m_padButtons &= ~(1u << button);
+}
+
+XK::DeviceRead CScriptedDevices::ReadKeyboard(XK::DeviceKeyEvent* out, int max, int* count)
+{
+  XK::DeviceRead read = m_inner->ReadKeyboard(out, max, count);
+  if (read != XK::DeviceRead::Ok)
+    *count = 0;
+  while (*count < max && !m_keys.empty()) {
+    out[(*count)++] = m_keys.front();
+    m_keys.pop_front();
+  }
+  return XK::DeviceRead::Ok;
+}
+
+XK::DeviceRead CScriptedDevices::ReadMouse(XK::DeviceMouseEvent* out, int max, int* count)
+{
+  XK::DeviceRead read = m_inner->ReadMouse(out, max, count);
+  if (read != XK::DeviceRead::Ok)
+    *count = 0;
+  while (*count < max && !m_mouse.empty()) {
+    out[(*count)++] = m_mouse.front();
+    m_mouse.pop_front();
+  }
+  return XK::DeviceRead::Ok;
+}
+
+bool CScriptedDevices::GetCursor(int* x, int* y) const
+{
+  if (!m_cursorSet)
+    return m_inner->GetCursor(x, y);
+  *x = m_cursorX;
+  *y = m_cursorY;
+  return true;
+}
+
+int CScriptedDevices::EnumerateJoysticks(XK::JoystickInfo* out, int max)
+{
+  int count = m_inner->EnumerateJoysticks(out, max);
+  if (m_padUsed && count < max) {
+    XK::JoystickInfo& pad = out[count++];
+    pad = XK::JoystickInfo{};
+    pad.id = kScriptedPad;
+    std::snprintf(pad.name, sizeof pad.name, "Scripted controller");
+  }
+  return count;
+}
+
+bool CScriptedDevices::IsJoystickAttached(XK::JoystickId id) const
+{
+  return id == kScriptedPad ? m_padUsed : m_inner->IsJoystickAttached(id);
+}
+
+bool CScriptedDevices::OpenJoystick(XK::JoystickId id, XK::JoystickCaps* caps)
+{
+  if (id != kScriptedPad)
+    return m_inner->OpenJoystick(id, caps);
+  *caps = XK::JoystickCaps{};
+  caps->axisMask = 0x3;
+  caps->buttons = 32;
+  return m_padUsed;
+}
+
+void CScriptedDevices::CloseJoystick(XK::JoystickId id)
+{
+  if (id != kScriptedPad)
+    m_inner->CloseJoystick(id);
+}
+
+XK::DeviceRead CScriptedDevices::ReadJoystick(XK::JoystickId id, XK::JoystickState* out)
+{
+  if (id != kScriptedPad)
+    return m_inner->ReadJoystick(id, out);
+  *out = XK::JoystickState{};
+  for (int b = 0; b < 32; ++b)
+    out->buttons[b] = (m_padButtons >> b) & 1 ? 0x80 : 0;
+  return m_padUsed ? XK::DeviceRead::Ok : XK::DeviceRead::Failed;
+}
+
+XK::RumbleResult CScriptedDevices::Rumble(XK::JoystickId id, uint16_t low, uint16_t high)
+{
+  return id == kScriptedPad ? XK::RumbleResult::Sent : m_inner->Rumble(id, low, high);
+}
+
+CInputScript::CInputScript(std::vector<InputScriptCommand> commands, CScriptedDevices* devices, Host host)
+    : m_commands(std::move(commands)), m_devices(devices), m_host(std::move(host))
+{
+}
+
+bool CInputScript::Step()
+{
+  if (!m_failure.empty())
+    return false;
+  if (m_pendingRelease >= 0) {
+    m_devices->PushKey({XK::DeviceKeyKind::Release, uint8_t(m_pendingRelease), 0});
+    m_pendingRelease = -1;
+    return true;
+  }
+  if (m_pendingClick >= 0) {
+    XK::DeviceMouseEvent up;
+    up.kind = XK::DeviceMouseKind::Button;
+    up.button = m_pendingClick;
+    m_devices->PushMouse(up);
+    if (m_host.windowButton)
+      m_host.windowButton(m_pendingClick, false);
+    m_pendingClick = -1;
+    return true;
+  }
+  // Commands that take no time run in one frame; the first that waits ends the step.
+  while (m_next < m_commands.size()) {
+    const InputScriptCommand& command = m_commands[m_next];
+    if (!m_waiting) {
+      m_waitStart = m_host.milliseconds();
+      m_framesLeft = command.a;
+      if (!Begin(command))
+        return false;
+    }
+    bool done = true;
+    switch (command.kind) {
+    case InputScriptCommand::WaitState:
+      done = m_host.appState() == command.a;
+      if (!done && m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
+        m_failure = "line " + std::to_string(command.line) + ": state " + std::to_string(command.a) +
+                    " not reached in " + std::to_string(command.b) + " ms (state " + std::to_string(m_host.appState()) + ")";
+        return false;
+      }
+      break;
+    case InputScriptCommand::WaitMs:
+      done = m_host.milliseconds() - m_waitStart >= uint32_t(command.a);
+      break;
+    case InputScriptCommand::Frames:
+      done = m_framesLeft-- <= 0;
+      break;
+    default:
+      break;
+    }
+    if (!done) {
+      m_waiting = true;
+      return true;
+    }
+    m_waiting = false;
+    ++m_next;
+    // Presses release on the next frame, so they end the step too.
+    if (command.kind == InputScriptCommand::Key || command.kind == InputScriptCommand::Click)
+      return true;
+  }
+  return true;
+}
+
+bool CInputScript::Begin(const InputScriptCommand& command)
+{
+  switch (command.kind) {
+  case InputScriptCommand::Key:
+    m_pendingRelease = command.a;
+    [[fallthrough]];
+  case InputScriptCommand::KeyDown:
+    m_devices->PushKey({XK::DeviceKeyKind::Press, uint8_t(command.a), 0});
+    break;
+  case InputScriptCommand::KeyUp:
+    m_devices->PushKey({XK::DeviceKeyKind::Release, uint8_t(command.a), 0});
+    break;
+  case InputScriptCommand::Move:
+    m_devices->SetCursor(command.a, command.b);
+    break;
+  case InputScriptCommand::Click: {
+    XK::DeviceMouseEvent down;
+    down.kind = XK::DeviceMouseKind::Button;
+    down.button = command.a;
+    down.pressed = true;
+    m_devices->PushMouse(down);
+    if (m_host.windowButton)
+      m_host.windowButton(command.a, true);
+    m_pendingClick = command.a;
+    break;
+  }
+  case InputScriptCommand::Pad:
+    m_devices->SetPadButton(command.a, command.b != 0);
+    break;
+  case InputScriptCommand::Shot:
+    if (!m_host.writeShot(command.text)) {
+      m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
+      return false;
+    }
+    break;
+  case InputScriptCommand::Quit:
+    m_host.setAppState(14);
+    break;
+  default:
+    break;
+  }
+  return true;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The test switch's input script: a small text file that drives the real program so whole-
+// program tests can play it. One command a line; blank lines and lines starting with '#' are
+// skipped:
+//   wait_state N [MS]   wait until the application state is N (at most MS engine ms, default
+//                       30000; running out fails the script)
+//   wait MS             wait MS engine milliseconds
+//   frames N            wait N frames
+//   key NAME            press and release a key (over two frames); NAME is return, escape, up,
+//                       down, left, right, space, tab, or a key code in decimal
+//   keydown NAME / keyup NAME
+//   move X Y            the pointer to back-buffer pixel X, Y
+//   click [left|right|middle]
+//   pad N down|up       controller button N of a scripted controller
+//   shot FILE.png       writes the frame just drawn
+//   quit                asks the application to quit (state 14)
+// The script steps once per frame on the main thread, between the frame's render and its end.
+
+#include "platform/devices/devices.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct InputScriptCommand {
+  enum Kind { WaitState, WaitMs, Frames, KeyDown, KeyUp, Key, Move, Click, Pad, Shot, Quit };
+  Kind kind = Quit;
+  int a = 0;
+  int b = 0;
+  std::string text;
+  int line = 0;
+};
+
+// Parses the script; false with `error` naming the line on a bad command.
+bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptCommand>* out, std::string* error);
+
+// Wraps the program's devices and adds the script's key, mouse and controller events to what
+// they report.
+class CScriptedDevices final : public XK::IDevices {
+public:
+  explicit CScriptedDevices(std::unique_ptr<XK::IDevices> inner) : m_inner(std::move(inner)) {}
+
+  void PushKey(XK::DeviceKeyEvent event) { m_keys.push_back(event); }
+  void PushMouse(XK::DeviceMouseEvent event) { m_mouse.push_back(event); }
+  void SetCursor(int x, int y);
+  void SetPadButton(int button, bool down);
+
+  bool Start() override { return m_inner->Start(); }
+  void Stop() override { m_inner->Stop(); }
+  void SetWindow(void* window) override { m_inner->SetWindow(window); }
+  bool Create(XK::DeviceKind kind, bool exclusive) override { return m_inner->Create(kind, exclusive); }
+  void Release(XK::DeviceKind kind) override { m_inner->Release(kind); }
+  bool Acquire(XK::DeviceKind kind) override { return m_inner->Acquire(kind); }
+  XK::DeviceRead ReadKeyboard(XK::DeviceKeyEvent* out, int max, int* count) override;
+  XK::DeviceRead ReadMouse(XK::DeviceMouseEvent* out, int max, int* count) override;
+  bool MouseButtonsSwapped() const override { return m_inner->MouseButtonsSwapped(); }
+  bool GetCursor(int* x, int* y) const override;
+  bool GetClientSize(int* width, int* height) const override { return m_inner->GetClientSize(width, height); }
+  void WarpCursor(int x, int y) override { m_inner->WarpCursor(x, y); }
+  int KeyForCharacter(int character) const override { return m_inner->KeyForCharacter(character); }
+  int EnumerateJoysticks(XK::JoystickInfo* out, int max) override;
+  bool IsJoystickAttached(XK::JoystickId id) const override;
+  bool OpenJoystick(XK::JoystickId id, XK::JoystickCaps* caps) override;
+  void CloseJoystick(XK::JoystickId id) override;
+  XK::DeviceRead ReadJoystick(XK::JoystickId id, XK::JoystickState* out) override;
+  XK::RumbleResult Rumble(XK::JoystickId id, uint16_t low, uint16_t high) override;
+
+private:
+  static constexpr XK::JoystickId kScriptedPad = 0x5C00;
+  std::unique_ptr<XK::IDevices> m_inner;
+  std::deque<XK::DeviceKeyEvent> m_keys;
+  std::deque<XK::DeviceMouseEvent> m_mouse;
+  bool m_cursorSet = false;
+  int m_cursorX = 0;
+  int m_cursorY = 0;
+  bool m_padUsed = false;
+  uint32_t m_padButtons = 0;
+};
+
+// Runs the commands against the program. The callbacks reach the application and the engine.
+class CInputScript {
+public:
+  struct Host {
+    std::function<int()> appState;
+    std::function<uint32_t()> milliseconds;
+    std::function<void(int)> setAppState;
+    std::function<bool(const std::string&)> writeShot;
+    // A click through the window's own button events (the windowed pointer reads them).
+    std::function<void(int button, bool down)> windowButton;
+  };
+
+  CInputScript(std::vector<InputScriptCommand> commands, CScriptedDevices* devices, Host host);
+  // One frame's step; false once the script has failed (the reason in Failure()).
+  bool Step();
+  bool IsFinished() const { return m_next >= m_commands.size(); }
+  const std::string& Failure() const { return m_failure; }
+
+private:
+  bool Begin(const InputScriptCommand& command);
+
+  std::vector<InputScriptCommand> m_commands;
+  CScriptedDevices* m_devices;
+  Host m_host;
+  size_t m_next = 0;
+  bool m_waiting = false;
+  uint32_t m_waitStart = 0;
+  int m_framesLeft = 0;
+  int m_pendingRelease = -1;   // key code released on the next frame
+  int m_pendingClick = -1;     // mouse button released on the next frame
+  std::string m_failure;
+};

@@ -1,0 +1,280 @@
+// The application's main loop and state machine with a stand-in front end, an injected clock
+// and the real worker threads.
+#include "game/app/app_platform.h"
+#include "game/app/front_end.h"
+#include "game/app/halden.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef XK_CONTENT_DIR
+#error "XK_CONTENT_DIR names the content sources"
+#endif
+
+namespace {
+
+// A frame takes 16 ms of the injected clock; sleeps advance it by their length.
+class FakePlatform : public IAppPlatform {
+public:
+  uint32_t Milliseconds() override { return now.load(); }
+  void Sleep(int ms) override
+  {
+    now += uint32_t(ms);
+    std::this_thread::yield();
+  }
+  void FramePreUpdate() override {}
+  void FrameRenderEndUpdate() override
+  {
+    now += 16;
+    ++frames;
+    if (frames > kFrameLimit)
+      closing = true;  // a run that never ends fails instead of hanging the test
+  }
+  bool IsWindowClosing() override { return closing.load(); }
+  void ReleaseRenderLock() override {}
+  void TakeRenderLock() override {}
+  void WriteArchiveProfile() override {}
+
+  static constexpr int kFrameLimit = 20000;
+  std::atomic<uint32_t> now{1000};
+  std::atomic<int> frames{0};
+  std::atomic<bool> closing{false};
+};
+
+// The front end as the menus would drive it: the loading screen finishes at once, and the
+// scripts' requests come through `onUpdate`.
+class StandInFrontEnd : public IFrontEnd {
+public:
+  void StartOnLoadingThread() override { loadingThread = std::this_thread::get_id(); }
+  int StartOnDataThread() override
+  {
+    // The boot script runs Lua on this thread; a deep call chain must fit its stack.
+    char deep[256 * 1024];
+    for (size_t i = 0; i < sizeof deep; i += 4096)
+      deep[i] = char(i);
+    dataThread = std::this_thread::get_id();
+    return deep[4096] == char(4096) ? bootResult : -1;
+  }
+  void Update() override
+  {
+    if (onUpdate)
+      onUpdate();
+  }
+  void DrawUpdate() override {}
+  bool HandleMenuInput() override { return false; }
+  bool HasQuitRequest() override { return false; }
+  bool IsLoadingFinished() override { return true; }
+  void ShowLoadingScreen() override {}
+  void HideLoadingScreen() override {}
+  bool IsLoadingScreenReady() override { return true; }
+  void ShowMessage(const char* id) override { messages.push_back(id); }
+  bool IsMessageActive() override { return false; }
+  void OpenReturnScreen() override {}
+  void RestartAtReturnScreen() override {}
+  bool AreScenesPrepared() override { return true; }
+  void ReturnToMenus() override {}
+  void RemoveFrontEndScene() override {}
+  void ReactivateMenuStacks() override {}
+  void AskKeepDisplaySettings() override {}
+  bool IsCapturingInput() override { return false; }
+  void CallMenuFunction(const char* name) override { calls.push_back(name); }
+  bool IsMovieRunning() override { return false; }
+  void StopMovie() override {}
+  void PauseGameFromCode() override {}
+  void UnpauseGame() override {}
+
+  std::function<void()> onUpdate;
+  std::thread::id loadingThread;
+  std::thread::id dataThread;
+  int bootResult = 0;
+  std::vector<std::string> messages;
+  std::vector<std::string> calls;
+};
+
+std::string ContentFile(const char* name)
+{
+  std::string path = std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/" + name;
+  for (char& c : path)
+    if (c == '\\')
+      c = '/';
+  return path;
+}
+
+struct Harness {
+  FakePlatform platform;
+  StandInFrontEnd* frontEnd = new StandInFrontEnd;
+  std::mutex lock;
+  std::vector<int> trace;
+  std::vector<uint32_t> enteredAt;
+  bool career = false;
+  std::atomic<int> gamesStarted{0};
+  std::unique_ptr<CHalden> app;
+
+  explicit Harness(std::function<std::string(const char*)> resolve = ContentFile)
+  {
+    CHaldenHooks hooks;
+    hooks.resolveDataFile = [resolve](const char* name) { return resolve(name); };
+    hooks.isCareerMissionGame = [this] { return career; };
+    hooks.startGame = [this](CHalden&) { ++gamesStarted; };
+    app = std::make_unique<CHalden>(&platform, std::move(hooks));
+    app->SetStateObserver([this](int state) {
+      std::lock_guard<std::mutex> hold(lock);
+      trace.push_back(state);
+      enteredAt.push_back(platform.now.load());
+    });
+    app->Attach(std::unique_ptr<IFrontEnd>(frontEnd));
+  }
+
+  // Plays the menus: the start screen asks for a game; in game, the player quits.
+  void PlayOneGame()
+  {
+    frontEnd->onUpdate = [this] {
+      if (app->GetAppState() == kAppStartScreen)
+        app->SetAppState(kAppStartGame);
+      else if (app->GetAppState() == kAppInGame)
+        app->SetAppState(kAppQuit);
+    };
+  }
+
+  uint32_t TimeOf(int state)
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    for (size_t i = 0; i < trace.size(); ++i)
+      if (trace[i] == state)
+        return enteredAt[i];
+    return 0;
+  }
+};
+
+TEST(AppStateMachine, OfflineGameRunsThroughTheStatesInOrder)
+{
+  Harness h;
+  h.PlayOneGame();
+  h.app->Run();
+  h.app->JoinWorkers();
+  EXPECT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
+  EXPECT_EQ(h.trace, (std::vector<int>{1, 2, 3, 5, 7, 8, 9, 11, 14}));
+  EXPECT_EQ(h.gamesStarted.load(), 1);
+  EXPECT_EQ(h.frontEnd->calls, (std::vector<std::string>{"finished_actual_loading"}));
+  // The loading and data steps ran on workers of their own, not on the main thread.
+  EXPECT_NE(h.frontEnd->loadingThread, std::this_thread::get_id());
+  EXPECT_NE(h.frontEnd->dataThread, std::this_thread::get_id());
+  EXPECT_NE(h.frontEnd->loadingThread, h.frontEnd->dataThread);
+  EXPECT_GT(h.app->GetMapList().GetNumMaps(), 0);
+  EXPECT_GT(h.app->GetFactions().GetNumFactions(), 0);
+  EXPECT_TRUE(h.app->IsLoaded());
+  h.app->Shutdown();
+  EXPECT_EQ(h.app->GetMapList().GetNumMaps(), 0);  // released with the rest
+}
+
+TEST(AppStateMachine, CareerStartWaitsSixSecondsBeforePlay)
+{
+  for (const bool career : {false, true}) {
+    SCOPED_TRACE(career ? "career" : "other");
+    Harness h;
+    h.career = career;
+    h.PlayOneGame();
+    h.app->Run();
+    h.app->Shutdown();
+    // The game is built on a worker while the loop waits in state 8; state 9 then holds a
+    // career start until 6000 ms after the wait began, and lets any other game in at once.
+    const uint32_t begin = h.TimeOf(kAppWaitBeginPlay);
+    const uint32_t play = h.TimeOf(kAppInGame);
+    const uint32_t due = career ? std::max(begin, h.app->GetWaitStartTime() + 6000) : begin;
+    if (career)
+      EXPECT_GT(play - h.app->GetWaitStartTime(), 6000u);
+    EXPECT_GE(play, due);
+    EXPECT_LE(play - due, 40u) << "one loaded pass (a 16 ms frame) after it is due";
+  }
+}
+
+TEST(AppStateMachine, MissingRequiredFileEndsTheLoopWithAReportNamingIt)
+{
+  for (const char* missing : {"Board\\maps.txt", "Factions\\factions.txt"}) {
+    SCOPED_TRACE(missing);
+    Harness h([missing](const char* name) { return std::string(name) == missing ? std::string() : ContentFile(name); });
+    h.app->Run();
+    h.app->Shutdown();
+    ASSERT_TRUE(h.app->HasFatal());
+    EXPECT_NE(h.app->GetFatalMessage().find(missing), std::string::npos) << h.app->GetFatalMessage();
+    EXPECT_FALSE(h.app->IsLoaded());
+    EXPECT_LT(h.platform.frames.load(), FakePlatform::kFrameLimit) << "ended by the report, not by the frame limit";
+  }
+}
+
+TEST(AppStateMachine, FailedMenuBootIsReported)
+{
+  Harness h;
+  h.frontEnd->bootResult = 3;
+  h.app->Run();
+  h.app->Shutdown();
+  ASSERT_TRUE(h.app->HasFatal());
+  EXPECT_NE(h.app->GetFatalMessage().find("menu_boot"), std::string::npos);
+}
+
+TEST(AppStateMachine, WindowClosingWhileLoadingEndsTheLoopAndJoinsTheWorkers)
+{
+  Harness h;
+  h.platform.closing = true;
+  h.app->Run();
+  h.app->Shutdown();  // joins whatever was started
+  EXPECT_TRUE(h.app->IsQuitting());
+  EXPECT_TRUE(h.app->HasFirstPass());
+}
+
+TEST(AppStateMachine, EntryActionsClearTheExitReasonAndShowTheCorruptSaveMessage)
+{
+  Harness h;
+  struct Case {
+    int state;
+    bool clears;
+  } const cases[] = {{kAppStartScreen, true}, {kAppFrontEnd, true}, {kAppStartGame, true}, {kAppLoadSavedGame, true},
+                     {kAppInGame, false}, {kAppGameOver, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    h.app->SetAppState(kAppPaused);
+    h.app->SetExitReason(kExitQuit);
+    h.app->SetLeaveNow(true);
+    h.app->SetAppState(c.state);
+    EXPECT_EQ(h.app->GetExitReason(), c.clears ? kExitNone : kExitQuit);
+    EXPECT_EQ(h.app->IsLeaveNow(), !c.clears);
+  }
+  h.app->SetAppState(kAppSaveCorrupt);
+  EXPECT_EQ(h.frontEnd->messages, (std::vector<std::string>{"SAVE_GAME_CORRUPT"}));
+}
+
+TEST(AppStateMachine, StateChangesFromManyThreadsKeepEachExitAndEntryTogether)
+{
+  Harness h;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  h.app->SetStateObserver([&](int) {
+    if (inside.fetch_add(1) != 0)
+      overlapped = true;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    inside.fetch_sub(1);
+  });
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      while (!go.load())
+        std::this_thread::yield();
+      for (int i = 0; i < 300 && !overlapped.load(); ++i)
+        h.app->SetAppState(i % 2 ? kAppInGame : kAppPaused + (t & 1));
+    });
+  go = true;
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_FALSE(overlapped.load());
+}
+
+} // namespace

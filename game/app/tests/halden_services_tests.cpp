@@ -1,0 +1,122 @@
+// The application object's services that need no engine: language choice, fatal texts, the
+// map list and the online-service hooks.
+#include "game/app/app_platform.h"
+#include "game/app/halden.h"
+
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Halden, LanguageSwitchesThenSettingThenEnglish)
+{
+  struct Case {
+    const char* line;
+    bool hasSetting;
+    uint32_t setting;
+    int language;
+  } const cases[] = {
+      {"-german -french", false, 0, 4},  // French is tried first whatever the order on the line
+      {"-spanish -english", false, 0, 6},
+      {"-english", true, 2, 3},
+      {"-window", false, 0, 3},          // no switch, no setting
+      {"", true, 1, 4},
+      {"", true, 2, 5},
+      {"", true, 3, 6},
+      {"", true, 4, 3},                  // outside 1 to 3
+      {"", true, 0, 3},
+      {nullptr, false, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "(null)");
+    EXPECT_EQ(CHalden::ChooseLanguage(c.line, c.setting, c.hasSetting), c.language);
+  }
+  EXPECT_STREQ(xk_Language_Code(3), "us");
+  EXPECT_STREQ(xk_Language_Code(5), "de");
+  EXPECT_STREQ(xk_Language_Code(16), "en");
+}
+
+TEST(Halden, FatalStartMessageTexts)
+{
+  EXPECT_STREQ(CHalden::FatalErrorTextId(2), "NO_HW_ACCELERATION");
+  EXPECT_STREQ(CHalden::FatalErrorTextId(274), "ERROR_SYSTEM_DOES_NOT_MEET_MINIMUM_SPEC");
+  EXPECT_STREQ(CHalden::FatalErrorTextId(277), "STEAM_REQUIRED");
+  EXPECT_STREQ(CHalden::FatalErrorTextId(1), "UNKNOWN_ERROR");
+}
+
+class NoPlatform : public IAppPlatform {
+public:
+  uint32_t Milliseconds() override { return 0; }
+  void Sleep(int) override {}
+  void FramePreUpdate() override {}
+  void FrameRenderEndUpdate() override {}
+  bool IsWindowClosing() override { return true; }
+  void ReleaseRenderLock() override {}
+  void TakeRenderLock() override {}
+  void WriteArchiveProfile() override {}
+};
+
+const std::string kMap(int players, const std::string& name) {
+  return "[MAP]\n2, " + std::to_string(players) + "\n-1\n3\nTRUE\nFALSE\n40, 40, 35, 30, 25, 20\n" + name +
+         "\nBoard\\World.txt, notes\nBoard\\World_continents.txt\nBoard\\World_objectives.txt\n";
+}
+
+TEST(Halden, MapListCountsOnlyMapSections)
+{
+  XK::Test::TempDir dir;
+  NoPlatform platform;
+  CHalden app(&platform, {});
+  const std::string longName(300, 'N');
+  app.LoadMapList(dir.Write("maps.txt", "[NOTES]\nfirst\n" + kMap(6, "MAP_WORLD") + "[CREDITS]\n1\n" + kMap(4, longName)).c_str());
+  ASSERT_FALSE(app.HasFatal()) << app.GetFatalMessage();
+  ASSERT_EQ(app.GetMapList().GetNumMaps(), 2);
+  EXPECT_EQ(app.GetMapEntry(1)->maxPlayers, 6);
+  EXPECT_EQ(app.GetMapEntry(2)->maxPlayers, 4);
+  EXPECT_EQ(app.GetMapEntry(0), app.GetMapEntry(1));   // index 0 is the first map
+  EXPECT_EQ(app.GetMapEntry(3), app.GetMapEntry(1));   // above the count too
+  EXPECT_EQ(app.GetMapEntry(1)->mapFile, "Board\\World.txt");
+  EXPECT_EQ(app.GetMapEntry(2)->nameId, std::string(127, 'N'));  // cut to its field
+  for (const CMapEntry& entry : app.GetMapList().GetEntries())
+    EXPECT_FALSE(entry.mapFile.empty());
+}
+
+TEST(Halden, MapEntryWithoutFilesIsRefusedByName)
+{
+  XK::Test::TempDir dir;
+  NoPlatform platform;
+  CHalden app(&platform, {});
+  app.LoadMapList(dir.Write("maps.txt", kMap(6, "MAP_WORLD") + "[MAP]\n2, 6\n-1\n0\n1\n1\n40, 40, 35, 30, 25, 20\nMAP_X\n").c_str());
+  ASSERT_TRUE(app.HasFatal());
+  EXPECT_NE(app.GetFatalMessage().find("maps.txt"), std::string::npos);
+  EXPECT_NE(app.GetFatalMessage().find("map 2"), std::string::npos) << app.GetFatalMessage();
+}
+
+TEST(Halden, OverlayHookTogglesAndPersonaHookWatchesTheLocalUser)
+{
+  const bool before = CHalden::IsOverlayActive();
+  CHalden::OnOverlayToggled();
+  EXPECT_NE(CHalden::IsOverlayActive(), before);
+  CHalden::OnOverlayToggled();
+  EXPECT_EQ(CHalden::IsOverlayActive(), before);  // two notifications cancel each other
+
+  CHalden::OnPersonaChanged(7, 1, 8);  // another user
+  CHalden::OnPersonaChanged(8, 2, 8);  // not the name
+  EXPECT_FALSE(CHalden::TakePersonaChanged());
+  CHalden::OnPersonaChanged(8, 3, 8);
+  EXPECT_TRUE(CHalden::TakePersonaChanged());
+  EXPECT_FALSE(CHalden::TakePersonaChanged());
+}
+
+TEST(Halden, SkippingNeedsAGame)
+{
+  NoPlatform platform;
+  CHalden app(&platform, {});
+  app.SetAISkipping(true);
+  EXPECT_FALSE(app.IsSkippingAITurn());
+  EXPECT_FLOAT_EQ(app.GetSpeedMultiplier(), 1.0f);
+  app.EndGame();  // without a game: nothing to release but the flags
+  EXPECT_FALSE(app.GetMayLeave(0));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The real tolmaran program under a virtual X display (Xvfb, started and stopped here on a
+// free display number), driven by its input script: start-up from the built archive, the
+// loading screen, the first menu, quit; a second copy; a damaged archive.
+#include "game/app/tests/virtual_display.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef XK_TOLMARAN
+#error "XK_TOLMARAN names the built program"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a command line through the shell with the display set; output and errors together.
+Result RunProgram(const std::string& display, const std::string& arguments, const std::string& environment = "")
+{
+  const std::string command = environment + (display.empty() ? "" : " DISPLAY=" + display) + " timeout 180 " +
+                              std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
+  Result result;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[512];
+  while (pipe && fgets(buffer, sizeof buffer, pipe))
+    result.out += buffer;
+  const int status = pipe ? pclose(pipe) : -1;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  // The pixel's red, green and blue.
+  std::array<int, 3> At(int x, int y) const
+  {
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+bool ReadPng(const fs::path& path, Image* out)
+{
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    return false;
+  image.format = PNG_FORMAT_RGBA;
+  out->width = int(image.width);
+  out->height = int(image.height);
+  out->rgba.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
+}
+
+bool Near(const std::array<int, 3>& pixel, std::array<int, 3> expected, int tolerance = 12)
+{
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(pixel[i] - expected[i]) > tolerance)
+      return false;
+  return true;
+}
+
+std::string Write(const XK::Test::TempDir& dir, const char* name, const std::string& text)
+{
+  return dir.Write(name, text).string();
+}
+
+class Program : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (m_display.Name().empty())
+      GTEST_SKIP() << "Xvfb cannot be started";
+  }
+  std::string UserDir() const { return (m_dir.Path() / "user").string(); }
+
+  XK::Test::VirtualDisplay m_display;
+  XK::Test::TempDir m_dir;
+};
+
+// The menus' colours (menu_boot.lua): the panel and the selected button.
+constexpr std::array<int, 3> kPanel = {18, 24, 44};
+constexpr std::array<int, 3> kLit = {235, 205, 120};
+
+TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
+{
+  const fs::path loading = m_dir.Path() / "loading.png";
+  const fs::path menu = m_dir.Path() / "menu.png";
+  const std::string script = Write(m_dir, "play.txt",
+                                   "wait_state 3\nshot " + loading.string() + "\nwait_state 5\nframes 10\nshot " +
+                                       menu.string() + "\nquit\n");
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("tolmaran: ended with 0"), std::string::npos) << run.out;
+
+  Image shot;
+  ASSERT_TRUE(ReadPng(loading, &shot)) << run.out;
+  // The loading screen: the dark panel filling the middle.
+  EXPECT_TRUE(Near(shot.At(shot.width / 4, shot.height / 2), kPanel));
+  ASSERT_TRUE(ReadPng(menu, &shot));
+  // The first menu: its selected entry lit in the middle, below the title.
+  EXPECT_TRUE(Near(shot.At(shot.width / 2 - shot.width / 6, shot.height * 3 / 5), kLit));
+  EXPECT_TRUE(Near(shot.At(shot.width / 8, shot.height / 2), kPanel));
+  // The settings were written whole into the user folder and nowhere else.
+  EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
+  EXPECT_FALSE(fs::exists(fs::path(UserDir()) / "config.cfg.tmp"));
+}
+
+TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)
+{
+  const fs::path menu = m_dir.Path() / "menu.png";
+  const std::string script = Write(m_dir, "play.txt", "wait_state 5\nframes 5\nshot " + menu.string() + "\nquit\n");
+  const Result run = RunProgram("", "-window -userdir " + UserDir() + " -inputscript " + script, "env -u DISPLAY");
+  EXPECT_EQ(run.status, 0) << run.out;
+  Image shot;
+  ASSERT_TRUE(ReadPng(menu, &shot)) << run.out;
+  EXPECT_TRUE(Near(shot.At(shot.width / 2 - shot.width / 6, shot.height * 3 / 5), kLit));
+}
+
+TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
+{
+  const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait 4000\nquit\n");
+  Result firstRun;
+  std::thread running([&] { firstRun = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first); });
+  // Start the second copy once the first holds its lock (its log exists once it writes).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::string second = Write(m_dir, "second.txt", "quit\n");
+  const Result secondRun = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + second);
+  running.join();
+  EXPECT_EQ(secondRun.status, 0);
+  EXPECT_NE(secondRun.out.find("is already running"), std::string::npos) << secondRun.out;
+  EXPECT_EQ(firstRun.status, 0) << firstRun.out;
+  EXPECT_NE(firstRun.out.find("raised 1"), std::string::npos) << firstRun.out;
+}
+
+TEST_F(Program, MissingScriptFunctionIsReportedOnceAndDoesNotHoldTheProgram)
+{
+  // Loose files beside the archive are read first under the developer switch: a loading
+  // screen without "get_is_loading_finished".
+  const fs::path data = m_dir.Path() / "data";
+  fs::create_directories(data);
+  fs::copy_file(fs::path(XK_TOLMARAN).parent_path() / "DATA_CORE.WAD", data / "DATA_CORE.WAD");
+  m_dir.Write("data/DATA_CORE/DATA_ALL_PLATFORMS/Lube/loading_screen.lua",
+              "Screen = {}\nui:create_menu(\"Screen\", { name = \"loading_screen\" })\n");
+  const std::string script = Write(m_dir, "play.txt", "wait_state 5\nframes 5\nquit\n");
+  const Result run = RunProgram("", "-developer -datadir " + data.string() + " -userdir " + UserDir() + " -inputscript " + script,
+                                "env -u DISPLAY");
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::ifstream log(fs::path(UserDir()) / "DUVEZA.TXT");
+  int warnings = 0;
+  for (std::string line; std::getline(log, line);)
+    warnings += line.find("[get_is_loading_finished]") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(Program, DamagedArchiveStopsStartUpNamingIt)
+{
+  const fs::path data = m_dir.Path() / "data";
+  fs::create_directories(data);
+  const fs::path archive = data / "DATA_CORE.WAD";
+  fs::copy_file(fs::path(XK_TOLMARAN).parent_path() / "DATA_CORE.WAD", archive);
+  {
+    std::fstream file(archive, std::ios::in | std::ios::out | std::ios::binary);
+    const std::streamoff middle = std::streamoff(fs::file_size(archive) / 2);
+    file.seekg(middle);
+    const char byte = char(file.get() ^ 0x5a);
+    file.seekp(middle);
+    file.put(byte);
+  }
+  const std::string script = Write(m_dir, "quit.txt", "quit\n");
+  const Result run =
+      RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -datadir " + data.string() + " -inputscript " + script);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("DATA_CORE.WAD"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("failed verification"), std::string::npos) << run.out;
+}
+
+TEST_F(Program, OnlineServicesThatCannotStartEndTheProgramWithTheirMessage)
+{
+  const std::string script = Write(m_dir, "quit.txt", "quit\n");
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script,
+                                "TOLMARAN_ONLINE=null");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("STEAM_REQUIRED"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("ended with"), std::string::npos) << "the loop never ran";
+}
+
+} // namespace

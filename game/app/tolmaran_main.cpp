@@ -1,0 +1,287 @@
+// The program entry of tolmaran:
+//   tolmaran [-window | -fullscreen] [-english | -french | -german | -spanish]
+//            [-userdir DIR] [-datadir DIR] [-developer] [-inputscript FILE]
+// One copy runs per user data directory: a second start shows the already-running message,
+// asks the first copy to raise its window and exits 0. The archive DATA_CORE.WAD in the data
+// folder (the program's own folder unless -datadir names another) must be present and verify
+// against the build's key; -developer lets loose files beside it be read as well. The input
+// script (-inputscript) drives the program for whole-program tests (input_script.h).
+//
+// Exit status: 0 after a normal quit or a second start; 1 when start-up fails (the message
+// names what failed); 2 for a bad switch; 3 when the input script fails.
+
+#include "game/app/already_running.h"
+#include "game/app/app_engine.h"
+#include "game/app/halden.h"
+#include "game/app/input_script.h"
+
+#include "engine/foundation/files/user_dir.h"
+#include "engine/foundation/files/wad.h"
+#include "engine/foundation/log/log.h"
+#include "engine/foundation/system/instance.h"
+#include "engine/foundation/system/window.h"
+#include "engine/foundation/time/clock.h"
+#include "engine/input/input.h"
+#include "engine/materials/effects/effect_hooks.h"
+#include "engine/materials/material.h"
+#include "engine/menu/parts/menu_parts.h"
+#include "engine/physics/coll_model_models.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
+#include "engine/physics/mesh_dents.h"
+#include "engine/render/display.h"
+#include "engine/render/postfx/postfx_hooks.h"
+#include "engine/render/render_hooks.h"
+#include "engine/render/text/text_hooks.h"
+#include "engine/scene/model/model_lumps.h"
+#include "engine/scene/particles/particle_hooks.h"
+#include "engine/sound/sound_hooks.h"
+#include "engine/startup/build_settings.h"
+#include "engine/startup/engine_settings.h"
+#include "engine/startup/frame.h"
+#include "engine/startup/startup.h"
+#include "platform/devices/sdl/sdl_devices.h"
+#include "platform/online/online_startup.h"
+#include "platform/os/message_box_text.h"
+#include "platform/os/sdl/sdl_os.h"
+#include "platform/os/settings_store.h"
+#include "platform/os/system_info.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr char kTitle[] = "Tolmaran";
+constexpr char kArchive[] = "DATA_CORE.WAD";
+// The product's store application id, given to the online services.
+constexpr uint32_t kAppId = 730410;
+constexpr int kExitStartFailed = 1;
+constexpr int kExitBadSwitch = 2;
+constexpr int kExitScriptFailed = 3;
+
+struct Options {
+  std::string commandLine;
+  std::string userDir;
+  std::string dataDir;
+  std::string inputScript;
+  bool developer = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options* out)
+{
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= argc)
+        return false;
+      *into = argv[++i];
+      return true;
+    };
+    if (arg == "-userdir") {
+      if (!value(&out->userDir))
+        return false;
+    } else if (arg == "-datadir") {
+      if (!value(&out->dataDir))
+        return false;
+    } else if (arg == "-inputscript") {
+      if (!value(&out->inputScript))
+        return false;
+    } else if (arg == "-developer") {
+      out->developer = true;
+    } else if (arg == "-window" || arg == "-fullscreen" || arg == "-english" || arg == "-french" || arg == "-german" ||
+               arg == "-spanish") {
+      out->commandLine += (out->commandLine.empty() ? "" : " ") + arg;
+    } else {
+      std::fprintf(stderr, "tolmaran: unknown switch %s\n", arg.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string ProgramFolder(const char* argv0)
+{
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error)
+    self = std::filesystem::absolute(argv0, error);
+  return self.parent_path().string();
+}
+
+// Every message goes to stderr; a window shows it as well unless a script drives the program
+// (nobody would be there to close the box).
+void Tell(XK::IOs* os, bool scripted, const std::string& title, const std::string& text, XK::OsMessageKind kind)
+{
+  XK::xk_Os_PrintMessageBox(title, text, kind);
+  if (!scripted && os->HasDisplay())
+    os->ShowMessageBox(title, text, kind);
+}
+
+void InstallEngineHooks()
+{
+  XK::xk_Render_InstallEngineHooks();
+  XK::xk_Text_InstallEngineHooks();
+  XK::xk_PostFX_InstallEngineHooks();
+  XK::xk_Effects_InstallEngineHooks();
+  XK::xk_Materials_InstallEngineHooks();
+  XK::xk_Models_InstallEngineHooks();
+  xk_Particles_InstallEngineHooks();
+  XK::xk_Sound_InstallEngineHooks();
+  xk_Dynamics_InstallEngineHooks();
+  xk_Physics_InstallModelCollisionAccess();
+  XK::xk_Dents_InstallEngineHooks();
+  XK::xk_MenuParts_Install();
+}
+
+// The archive must be there and verify: a damaged or changed archive stops start-up here,
+// naming it, instead of the layer quietly falling back to loose files.
+bool CheckArchive(const std::string& folder, std::string* failure)
+{
+  const std::filesystem::path path = std::filesystem::path(folder) / kArchive;
+  if (!std::filesystem::exists(path)) {
+    *failure = std::string(kArchive) + " is missing from " + folder;
+    return false;
+  }
+  XK::WadArchive* archive = xk_WAD_OpenArchive(path.c_str());
+  if (!archive) {
+    *failure = std::string(kArchive) + " in " + folder + " failed verification: it is damaged or has been changed";
+    return false;
+  }
+  xk_WAD_FreeArchive(archive);
+  return true;
+}
+
+[[noreturn]] void Exit(int code)
+{
+  // The engine's memory manager has shut down: nothing may be freed after it, so the process
+  // ends without static destructors.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  Options options;
+  if (!ParseOptions(argc, argv, &options))
+    return kExitBadSwitch;
+  if (!options.userDir.empty())
+    xk_UserDir_Set(options.userDir.c_str());
+  const std::string dataDir = options.dataDir.empty() ? ProgramFolder(argv[0]) : options.dataDir;
+  const bool scripted = !options.inputScript.empty();
+
+  std::vector<InputScriptCommand> commands;
+  if (scripted) {
+    std::ifstream in(options.inputScript, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    if (!in.is_open() || !xk_InputScript_Parse(text, &commands, &error)) {
+      std::fprintf(stderr, "tolmaran: input script %s: %s\n", options.inputScript.c_str(),
+                   in.is_open() ? error.c_str() : "cannot be read");
+      return kExitBadSwitch;
+    }
+  }
+
+  std::unique_ptr<XK::IOs> os = XK::xk_Os_CreateSdl();
+  const std::filesystem::path userDir = xk_UserDir_Get();
+  if (XK::xk_App_OpenInstanceMutex(kTitle, userDir)) {
+    const int language = xk_App_PrimaryLanguageOfTag(XK::xk_Os_UserLanguageTag());
+    Tell(os.get(), scripted, kTitle, xk_App_AlreadyRunningText(language, kTitle), XK::OsMessageKind::Warning);
+    XK::xk_App_ActivateExistingWindow(kTitle, userDir);
+    Exit(0);
+  }
+
+  if (::chdir(dataDir.c_str()) != 0) {
+    Tell(os.get(), scripted, "ERROR", "The data folder " + dataDir + " cannot be opened", XK::OsMessageKind::Error);
+    return kExitStartFailed;
+  }
+  auto devices = std::make_unique<CScriptedDevices>(XK::xk_Devices_CreateSdl());
+  // The online services start before the engine; their result decides in the application's
+  // initialisation whether the program may go on.
+  const std::string onlineLine = options.commandLine;
+  const int onlineResult = xk_Steam_Startup(kAppId, onlineLine.c_str());
+
+  InstallEngineHooks();
+  XK::EngineSettings settings;
+  settings.applicationName = kTitle;
+  settings.dataFolderName = "DATA_CORE";
+  settings.os = os.get();
+  settings.frameRateMode = XK::kFrameRateFixed;
+  settings.frameRate = 60.0f;
+  settings.displayWidth = 1280;
+  settings.displayHeight = 720;
+  settings.startupCallback = [] { return false; };
+  XK::xk_TestGameBuildSettings();
+  if (const int code = XK::xk_Engine_Start(&settings); code != 0) {
+    Tell(os.get(), scripted, "ERROR", "The engine failed to start (code " + std::to_string(code) + ")",
+         XK::OsMessageKind::Error);
+    XK::xk_Engine_Shutdown(&settings);
+    Exit(kExitStartFailed);
+  }
+  std::string failure;
+  if (!CheckArchive(dataDir, &failure)) {
+    Tell(os.get(), scripted, "ERROR", failure, XK::OsMessageKind::Error);
+    XK::xk_Engine_Shutdown(&settings);
+    Exit(kExitStartFailed);
+  }
+  xk_WAD_Init("DATA_CORE", "WADPROF.TXT", options.developer, !options.developer, false);
+  XK::xk_Window_SetKeepRunning(true);
+  devices->SetWindow(os->NativeWindow());
+  XK::xk_Input_SetDevices(devices.get());
+  const XK::xkDisplay& display = XK::xk_Display();
+  XK::xk_Input_SetBackBufferSize(display.renderWidth, display.renderHeight);
+  XK::xk_Input_Initialise();
+
+  int exitCode = 0;
+  {
+    CEngineAppPlatform platform;
+    auto app = std::make_unique<CHalden>(&platform, xk_App_ProgramHooks(XK::SettingsStore::DefaultFile("tolmaran").string()));
+    std::unique_ptr<CInputScript> script;
+    if (scripted) {
+      CInputScript::Host host;
+      host.appState = [&app] { return app->GetAppState(); };
+      host.milliseconds = [&platform] { return platform.Milliseconds(); };
+      host.setAppState = [&app](int state) { app->SetAppState(state); };
+      host.writeShot = [](const std::string& path) { return XK::xk_Render_WriteScreenshot(path) == 0; };
+      host.windowButton = [](int button, bool down) {
+        XK::OsEvent event;
+        event.type = down ? XK::OsEventType::MouseButtonDown : XK::OsEventType::MouseButtonUp;
+        event.button = button;
+        XK::xk_Window_HandleEvent(event);
+      };
+      script = std::make_unique<CInputScript>(std::move(commands), devices.get(), std::move(host));
+      platform.SetAfterRender([&] {
+        if (!script->Step() && exitCode == 0) {
+          std::fprintf(stderr, "tolmaran: input script: %s\n", script->Failure().c_str());
+          exitCode = kExitScriptFailed;
+          app->Quit();
+        }
+      });
+    }
+    if (app->Init(options.commandLine.c_str(), onlineResult) == 0 && !app->HasFatal())
+      app->Run();
+    app->Shutdown();
+    if (app->HasFatal()) {
+      Tell(os.get(), scripted, "ERROR", app->GetFatalMessage(), XK::OsMessageKind::Error);
+      exitCode = kExitStartFailed;
+    }
+    platform.SetAfterRender(nullptr);
+    app.reset();
+  }
+  std::printf("tolmaran: window raised %d times\n", XK::xk_Window_GetState().raiseRequests);
+  std::printf("tolmaran: frames %u\n", XK::xk_Frame_Counter());
+  XK::xk_Input_SetDevices(nullptr);
+  XK::xk_App_ReleaseInstanceMutex();
+  XK::xk_Engine_Shutdown(&settings);
+  std::printf("tolmaran: ended with %d\n", exitCode);
+  Exit(exitCode);
+}
