@@ -8,6 +8,7 @@
 #include "engine/foundation/files/path.h"
 #include "engine/images/image.h"
 #include "engine/images/image_device.h"
+#include "engine/images/image_loader.h"
 
 using namespace XK;
 
@@ -229,6 +230,8 @@ int xk_Image_Release(xkImage* image) {
 
 void xk_Image_Destroy(xkImage* image) {
   if (!image) return;
+  // The loader holds no reference to what it queues: a queued record leaves the queue first.
+  xk_ImageLoader_UnqueueImage(image);
   if (image->nextSubImage) xk_Image_Destroy(image->nextSubImage);
   if (image->parentImage) image->parentImage->nextSubImage = nullptr;
   xk_Image_ReleaseDeviceObjects(image);

@@ -20,20 +20,22 @@ bool xk_ModelSkeleton_Validate(const ModelSkeleton& s) {
   const int n = int(s.bones.size());
   if (n > XK_SKELETON_MAX_BONES || s.boneCount != n || s.rootBone < 0 || s.rootBone >= n) return false;
   auto valid = [n](int8_t i) { return i == -1 || (i >= 0 && i < n); };
-  std::vector<uint8_t> seen(size_t(n), 0);
   for (const SkeletonBone& b : s.bones) {
     if (!valid(b.parent) || !valid(b.firstChild) || !valid(b.nextSibling)) return false;
   }
-  // Every bone reached at most once from the root through first-child and next-sibling links.
+  // Every bone reached at most once from the root, each through the child list of the bone its
+  // parent link names: the pose walk climbs back up by those parent links.
+  std::vector<uint8_t> seen(size_t(n), 0);
+  seen[size_t(s.rootBone)] = 1;
   std::vector<int> stack{s.rootBone};
   while (!stack.empty()) {
-    const int b = stack.back();
+    const int parent = stack.back();
     stack.pop_back();
-    if (seen[size_t(b)]) return false;
-    seen[size_t(b)] = 1;
-    const SkeletonBone& bone = s.bones[size_t(b)];
-    if (bone.nextSibling >= 0 && b != s.rootBone) stack.push_back(bone.nextSibling);
-    if (bone.firstChild >= 0) stack.push_back(bone.firstChild);
+    for (int c = s.bones[size_t(parent)].firstChild; c >= 0; c = s.bones[size_t(c)].nextSibling) {
+      if (seen[size_t(c)] || s.bones[size_t(c)].parent != parent) return false;
+      seen[size_t(c)] = 1;
+      stack.push_back(c);
+    }
   }
   return true;
 }
@@ -232,7 +234,9 @@ void xk_SkinnedLump_GetBoneMatrix(Lump* lump, int bone, xkM34* out) {
 void xk_SkinMesh_ComputeVertexPosition(Lump* lump, Model* model, int vertex, xkV3* out) {
   const ModelSkeleton* s = SkeletonOf(model);
   *out = {};
-  if (!s || vertex < 0 || size_t(vertex) >= s->vertexInfluences.size()) return;
+  if (!s || vertex < 0 || size_t(vertex) >= s->vertexInfluences.size() || size_t(vertex) >= s->bindPositions.size()) {
+    return;
+  }
   const VertexInfluence& record = s->vertexInfluences[size_t(vertex)];
   const xkV3& rest = s->bindPositions[size_t(vertex)];
   for (uint32_t k = 0; k < record.count; ++k) {
