@@ -123,6 +123,16 @@ void xk_Image_SetName(xkImage* image, const char* name) {
   image->nameHash = xk_Hash_NameNoCase(image->name);
 }
 
+void xk_Image_Rename(xkImage* image, const char* name) {
+  xk_Image_SetName(image, name);
+  image->shortName = image->name;
+}
+
+void xk_Image_MoveToEnd(xkImage* image) {
+  xk_Image_Unlink(image);
+  xk_Image_Link(image);
+}
+
 xkImage* xk_Image_NewRecord(const char* name) {
   xkImage* image = new xkImage{};
   image->nameHash = 0xFFFFFFFF;

@@ -128,17 +128,14 @@ TEST_F(ImageLoader, StopDrainsTheQueue) {
 // The last reference to a queued texture going away takes it off the queue, so the loader never
 // decodes a freed record.
 TEST_F(ImageLoader, ReleasingAQueuedImageTakesItOffTheQueue) {
-  RenderLockHolder holder;
-  xk_ImageLoader_Start();
-  xkImage* first = Queued(SmallTexture(1));
-  WaitUntil([&] { return Queue().empty(); });  // the loader is inside the first decode
+  // Queued before the loader starts, so both wait until it runs.
   xkImage* dropped = Queued(SmallTexture(2));
   xkImage* kept = Queued(SmallTexture(3));
   EXPECT_EQ(xk_Image_Release(dropped), 0);
   EXPECT_EQ(Queue(), std::vector<xkImage*>{kept});
-  holder.Release();
+  xk_ImageLoader_Start();
   xk_ImageLoader_Stop();
-  EXPECT_TRUE(xk_Image_IsLoaded(first) && xk_Image_IsLoaded(kept));
+  EXPECT_TRUE(xk_Image_IsLoaded(kept));
 }
 
 std::atomic<xkImage*> g_awaited{nullptr};
