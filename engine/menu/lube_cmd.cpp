@@ -1,5 +1,6 @@
 // The script methods of "XK_LuaBaseUI".
 #include "engine/menu/lube_cmd.h"
+#include "engine/menu/script_numbers.h"
 
 #include "engine/foundation/random/random.h"
 #include "engine/foundation/time/clock.h"
@@ -266,7 +267,7 @@ int CLubeCmd::ScriptSetScreenOrigin(IStack& stream)
     float x = 0.0f;
     float y = 0.0f;
     stream.PopScalar(x).PopScalar(y);
-    m_lube->SetScreenOrigin(screen - 1, x, y);
+    m_lube->SetScreenOrigin(xk_Lube_ScriptIndex(screen), x, y);
     return 0;
 }
 
@@ -274,7 +275,7 @@ int CLubeCmd::ScriptGetScreenOrigin(IStack& stream)
 {
     float x = 0.0f;
     float y = 0.0f;
-    m_lube->GetScreenOrigin(PopS32(stream) - 1, &x, &y);
+    m_lube->GetScreenOrigin(xk_Lube_ScriptIndex(PopS32(stream)), &x, &y);
     stream.PushScalar(x).PushScalar(y);
     return 2;
 }
@@ -345,7 +346,7 @@ int CLubeCmd::ScriptCreatePointer(IStack& stream)
 
 int CLubeCmd::ScriptSetPointerScreen(IStack& stream)
 {
-    const std::int32_t screen = PopS32(stream) - 1;
+    const std::int32_t screen = xk_Lube_ScriptIndex(PopS32(stream));
     m_lube->SetPointerScreen(screen);
     m_lube->SetPrimaryScreen(screen);
     return 0;
@@ -379,14 +380,14 @@ int CLubeCmd::ScriptShowPointer(IStack&)
 
 int CLubeCmd::ScriptSetPrimaryScreen(IStack& stream)
 {
-    m_lube->SetPrimaryScreen(PopS32(stream) - 1);
+    m_lube->SetPrimaryScreen(xk_Lube_ScriptIndex(PopS32(stream)));
     return 0;
 }
 
 int CLubeCmd::ScriptGetStack(IStack& stream)
 {
-    const std::int32_t screen = PopS32(stream);
-    CLuaClass<CLubeMenuStack>::PushObject(stream, screen >= 1 ? m_lube->GetScreenStack(static_cast<unsigned>(screen - 1)) : nullptr);
+    const std::int32_t screen = xk_Lube_ScriptIndex(PopS32(stream));
+    CLuaClass<CLubeMenuStack>::PushObject(stream, screen >= 0 ? m_lube->GetScreenStack(static_cast<unsigned>(screen)) : nullptr);
     return 1;
 }
 

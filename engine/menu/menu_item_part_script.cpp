@@ -1,6 +1,7 @@
 // The script methods every part kind shares. Setters take their values, then an optional time in
 // seconds and an optional transition kind (linear when only a time is given).
 #include "engine/menu/menu_item_part.h"
+#include "engine/menu/script_numbers.h"
 
 #include "engine/script/stack.h"
 
@@ -156,7 +157,7 @@ int CLubeMenuItemPart::ScriptSetVelocity(IStack& stream)
     const float vx = PopFloat(stream);
     const float vy = PopFloat(stream);
     const float seconds = PopFloat(stream);
-    const auto duration = static_cast<std::int32_t>(std::isfinite(seconds) && seconds > 0.0f ? seconds * 1000.0 : 0.0);
+    const std::int32_t duration = xk_Lube_ScriptMilliseconds(seconds);
     SetVelocityAxis(&m_position.x, vx, duration);
     SetVelocityAxis(&m_position.y, vy, duration);
     return 0;
@@ -349,8 +350,7 @@ int CLubeMenuItemPart::ScriptSetRotVelocity(IStack& stream)
     float seconds = 0.0f;
     if (stream.Size() != 0)
         stream.PopScalar(seconds);
-    const auto duration = static_cast<std::int32_t>(std::isfinite(seconds) && seconds > 0.0f ? seconds * 1000.0 : 0.0);
-    SetVelocityAxis(&m_rotation, perSecond, duration);
+    SetVelocityAxis(&m_rotation, perSecond, xk_Lube_ScriptMilliseconds(seconds));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The script methods of "XK_LubeMenuStack". Screens are 1-based in scripts.
 #include "engine/menu/menu.h"
+#include "engine/menu/script_numbers.h"
 #include "engine/menu/menu_stack.h"
 
 namespace XK {
@@ -51,7 +52,7 @@ int CLubeMenuStack::ScriptSetScreen(IStack& stream)
 {
     std::int32_t screen = 1;
     stream.PopS32(screen);
-    m_screen = screen - 1;
+    m_screen = xk_Lube_ScriptIndex(screen);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The list of running transitions of one part, and the script setters' optional arguments.
 #include "engine/menu/transition_manager.h"
+#include "engine/menu/script_numbers.h"
 
 #include "engine/script/stack.h"
 
@@ -143,9 +144,7 @@ void CTransitionManager::ReadTransitionArgs(IStack& stack, std::int32_t& kind, s
         return;
     float seconds = 0.0f;
     stack.PopScalar(seconds);
-    // A negative, huge or not-a-number time from a script clamps into whole milliseconds.
-    const double milliseconds = std::isnan(seconds) ? 0.0 : std::clamp(seconds * 1000.0, 0.0, 2147483647.0);
-    duration = static_cast<std::int32_t>(milliseconds);
+    duration = xk_Lube_ScriptMilliseconds(seconds);
     kind = kTransitionLinear;
     if (stack.Size() != 0)
         stack.PopS32(kind);

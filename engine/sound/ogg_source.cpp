@@ -2,6 +2,7 @@
 
 #include "engine/console/console.h"
 #include "engine/foundation/files/file_io.h"
+#include "engine/sound/vorbis_setup.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -48,7 +49,7 @@ int xk_Vorbis_SeekCallback(void* datasource, int64_t offset, int origin) {
       target = cursor->position + offset;
       break;
     case SEEK_END:
-      target = cursor->size;
+      target = cursor->size + offset;
       break;
     default:
       xk_Console_Printf("*** ERROR *** Unknown seek command in VorbisSeek");
@@ -118,9 +119,21 @@ long MemoryTell(void* datasource) {
   return xk_Vorbis_TellCallback(&static_cast<OggSource*>(datasource)->memory);
 }
 
-OggSource* Open(OggSource* source, const ov_callbacks& callbacks) {
+OggSource* Open(OggSource* source, const ov_callbacks& callbacks, const char* what) {
+  // The decoder trusts the setup header, so a damaged one is refused before the decoder sees it.
+  if (!xk_Vorbis_CheckHeaders(callbacks.read_func, source) || callbacks.seek_func(source, 0, SEEK_SET) != 0) {
+    xk_Console_Printf("SOUND: [%s] Damaged Ogg Vorbis headers", what);
+    delete source;
+    return nullptr;
+  }
   if (ov_open_callbacks(source, &source->decoder, nullptr, 0, callbacks) != 0) {
     delete source; // a failed open leaves nothing to clear
+    return nullptr;
+  }
+  // Only the first logical stream's headers were checked: a chained file is refused.
+  if (ov_streams(&source->decoder) != 1) {
+    xk_Console_Printf("SOUND: [%s] Chained Ogg Vorbis streams are not played", what);
+    xk_OggSource_Close(source);
     return nullptr;
   }
   const vorbis_info* vi = ov_info(&source->decoder, -1);
@@ -146,7 +159,7 @@ OggSource* xk_OggSource_OpenMemory(std::shared_ptr<const std::vector<uint8_t>> b
   auto* source = new OggSource();
   source->memory = {block->data(), int64_t(block->size()), 0};
   source->block = std::move(block);
-  return Open(source, ov_callbacks{MemoryRead, MemorySeek, nullptr, MemoryTell});
+  return Open(source, ov_callbacks{MemoryRead, MemorySeek, nullptr, MemoryTell}, "memory");
 }
 
 OggSource* xk_OggSource_OpenFile(std::shared_ptr<SharedSoundFile> file) {
@@ -155,7 +168,7 @@ OggSource* xk_OggSource_OpenFile(std::shared_ptr<SharedSoundFile> file) {
   }
   auto* source = new OggSource();
   source->file = std::move(file);
-  return Open(source, ov_callbacks{FileRead, FileSeek, nullptr, FileTell});
+  return Open(source, ov_callbacks{FileRead, FileSeek, nullptr, FileTell}, "file");
 }
 
 const OggStreamInfo& xk_OggSource_Info(const OggSource* source) {

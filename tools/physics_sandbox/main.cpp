@@ -13,9 +13,9 @@
 #include <string>
 
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/die_throw.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/die_throw.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "tools/common/replace_file.h"
 #include "tools/physics_sandbox/throw_recorder.h"
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/maths/quat.h"
-#include "engine/physics/dynamics/die_throw.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/mechanics.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/die_throw.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/writer/anim_writer.h"
 
 namespace XK {

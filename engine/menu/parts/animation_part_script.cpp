@@ -1,5 +1,6 @@
 // The script face of the flip-book animation part: the methods of "XK_LubeMIPAnimation".
 #include "engine/menu/parts/animation_part.h"
+#include "engine/menu/script_numbers.h"
 
 #include "engine/images/image.h"
 #include "engine/images/image_loader.h"
@@ -158,7 +159,7 @@ int Part::ScriptSetFrameTime(IStack& stream)
 {
     const float seconds = PopFloat(stream);
     if (m_animation)
-        m_animation->m_frameTime = std::int32_t(seconds * 1000.0f);
+        m_animation->m_frameTime = xk_Lube_ScriptMilliseconds(seconds);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/menu/parts/lube_animation_player.h"
+#include "engine/menu/script_numbers.h"
 
 #include "engine/foundation/log/log.h"
 #include "engine/foundation/time/clock.h"
@@ -25,8 +26,7 @@ constexpr float kDefaultFlightArc = -25.0f;
 // Whole milliseconds of a flight time in seconds, either sign, bounded to the 32-bit range.
 std::int32_t FlightMilliseconds(float seconds)
 {
-    const double ms = std::isnan(seconds) ? 0.0 : std::trunc(std::fabs(double(seconds)) * 1000.0);
-    return std::int32_t(std::min(ms, double(std::numeric_limits<std::int32_t>::max())));
+    return xk_Lube_ScriptMilliseconds(std::fabs(double(seconds)));
 }
 
 // Half the virtual canvas width: the pan of a sound played by a timeline is the part's distance

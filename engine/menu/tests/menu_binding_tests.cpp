@@ -34,6 +34,27 @@ TEST_F(MenuTest, ScriptCallsRaiseTheBindingErrors)
     EXPECT_NE(Run("m:add_item()").find(" lua_add_item is Unimplemented !"), std::string::npos);
 }
 
+// Script numbers at the ends of their range turn into no screen and the longest run rather than
+// overflowing (which the sanitizer build stops at).
+TEST_F(MenuTest, ScriptNumbersAtTheEndsOfTheirRange)
+{
+    ASSERT_EQ(Run(kOneButton), "nil");
+    for (const char* call : {"ui:get_stack(1):set_screen(-2147483648)", "ui:set_screen_origin(-2147483648, 5, 5)",
+                             "ui:get_screen_origin(-2147483648)", "ui:set_pointer_screen(-2147483648)",
+                             "ui:set_primary_screen(-2147483648)", "m:set_rot_velocity(90, 1e30)",
+                             "m:get_item_by_index(1):set_rot_velocity(90, -1e30)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Run(call), "nil");
+    }
+    EXPECT_EQ(Run("return ui:get_stack(-2147483648)"), "nil");
+    EXPECT_EQ(lube.GetScreenStack(0)->m_screen, -1);
+    CLubeMenuItemPart& root = lube.Menus()[0]->RootPart();
+    const TransitionRecord* spin = root.FindTransition(&root.m_rotation);
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->total, 2147483647);
+    EXPECT_EQ(spin->kind, kTransitionLinear);
+}
+
 TEST_F(MenuTest, CallsOnDestroyedObjectsRaiseAndTouchNothing)
 {
     ASSERT_EQ(Run(kOneButton), "nil");

@@ -175,8 +175,10 @@ int32_t xk_DrawList_ChooseShader(const DrawCommand& c, uint32_t imageStages, int
         return 37;
       }
       return c.pixelShader ? c.pixelShader : c.kind == XK_DRAW_LINE ? 32 : 33;
-    case XK_DRAW_TEXT_BUFFER:
-    case XK_DRAW_QUAD_BATCH: return c.pixelShader ? c.pixelShader : 16;
+    case XK_DRAW_TEXT_BUFFER: return c.pixelShader ? c.pixelShader : 16;
+    // A batch without an image (particles before set_image) draws its vertex colours: the
+    // textured program would sample no texture and draw black squares.
+    case XK_DRAW_QUAD_BATCH: return c.pixelShader && c.image ? c.pixelShader : c.image ? 16 : 32;
     default: return -1;
   }
 }

@@ -87,6 +87,21 @@ bool xk_Font_WordFits8(const char* text, const Font* font, uint32_t flags, float
   return width <= room;
 }
 
+bool xk_Text_WrapStep(const Font* font, const char* text, uint32_t flags, float* penX, float* penY, float lineStartX,
+                      float maxWidth, float* lineWidth) {
+  const float advance = xk_Font_CharAdvance8(uint8_t(*text), font, flags);
+  const float room = maxWidth == 0.0f ? 0.0f : maxWidth - advance;
+  if (xk_Font_WordFits8(text + 1, font, flags, room, *lineWidth)) {
+    *penX += advance;
+    *lineWidth += advance;
+    return false;
+  }
+  *penX = lineStartX;
+  *penY += (font->lineGap + font->lineHeight) * font->scaleY * xk_Draw2D_ScaleY();
+  *lineWidth = 0.0f;
+  return true;
+}
+
 void xk_Font_AddQuad(std::vector<DrawVertex>* out, float x0, float y0, float x1, float y1, float u0, float v0,
                      float u1, float v1, const uint32_t colours[4]) {
   out->insert(out->end(), {{x0, y0, 0, colours[0], u0, v0},

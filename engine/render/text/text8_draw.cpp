@@ -109,13 +109,7 @@ class WrappedEmitter {
         NewLine(lineStep);
         ++i;
       } else if (c == ' ') {
-        const float advance = xk_Font_CharAdvance8(' ', font, m_flags);
-        if (Fits(m_text + i + 1, font, advance)) {
-          m_pen.x += advance;
-          m_pen.lineWidth += advance;
-        } else {
-          NewLine((font->lineGap + font->lineHeight) * font->scaleY * sy);
-        }
+        xk_Text_WrapStep(font, m_text + i, m_flags, &m_pen.x, &m_pen.y, m_pen.left, m_pen.maxWidth, &m_pen.lineWidth);
         ++i;
       } else if (c == '@' && xk_Font_ReadCode8(m_text + i).kind == Code8::Code) {
         const Code8 code = xk_Font_ReadCode8(m_text + i);
@@ -128,7 +122,7 @@ class WrappedEmitter {
         } else if (code.letter == 'J' || code.letter == 'Y') {
           if (code.letter == 'J') m_pen.x = m_pen.left + float(xk_Font_CodeNumber(code));
           else m_pen.y += float(xk_Font_CodeNumber(code));
-          if (!Fits(m_text + i, font, 0.0f)) NewLine(lineStep);
+          if (!Fits(m_text + i, font)) NewLine(lineStep);
         } else {
           i -= code.length - 1;  // the '@' is dropped and the rest drawn as text
         }
@@ -146,7 +140,7 @@ class WrappedEmitter {
         Quad(font, drawn, colours, &vertices);
         m_pen.x += advance;
         m_pen.lineWidth += advance;
-        if (!Fits(m_text + i, font, 0.0f)) NewLine((font->lineGap + font->lineHeight) * font->scaleY * sy);
+        if (!Fits(m_text + i, font)) NewLine((font->lineGap + font->lineHeight) * font->scaleY * sy);
       }
     }
     if (!(m_flags & XK_TEXT_MEASURE_ONLY)) {
@@ -167,9 +161,9 @@ class WrappedEmitter {
     m_pen.lineWidth = 0.0f;
   }
 
-  bool Fits(const char* word, const Font* font, float extra) const {
+  bool Fits(const char* word, const Font* font) const {
     if (m_pen.maxWidth == 0.0f) return true;
-    return xk_Font_WordFits8(word, font, m_flags, m_pen.maxWidth - extra, m_pen.lineWidth);
+    return xk_Font_WordFits8(word, font, m_flags, m_pen.maxWidth, m_pen.lineWidth);
   }
 
   void Quad(const Font* font, uint32_t code, const ColourSet& colours, std::vector<DrawVertex>* out) {

@@ -30,5 +30,12 @@ float xk_Font_CharAdvance8(uint32_t code, const Font* font, uint32_t flags);
 // Whether the word at text fits: true for room 0 or a text starting below '!'; else the word's
 // advances added to width must not pass room.
 bool xk_Font_WordFits8(const char* text, const Font* font, uint32_t flags, float room, float width);
+// The wrap step at the character `text` points to (a space) with a max width (0: no wrapping):
+// when the word after it fits in the room the max width leaves after the character's advance,
+// the pen x and the line's running width grow by that advance and the answer is false;
+// otherwise the pen goes back to lineStartX one line step (line gap and line height, at the
+// font's and the 2D y scale) down, the running width starts again at 0 and the answer is true.
+bool xk_Text_WrapStep(const Font* font, const char* text, uint32_t flags, float* penX, float* penY, float lineStartX,
+                      float maxWidth, float* lineWidth);
 
 }  // namespace XK

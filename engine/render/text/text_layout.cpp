@@ -318,14 +318,27 @@ class Layouter {
     return i + 1;
   }
 
+  // Goes back to the break opportunity with the state of its run (font, page, icon font). The
+  // end of the text ends the layout and a line feed there breaks the line itself, so neither
+  // starts a line here; a brace there is taken first and the line starts after it.
   int32_t BackTrack() {
     const BreakPoint b = m_break;
+    m_break.valid = false;
     L.runCount = b.run + 1;
     L.currentRun = b.run;
     Current().vertexCount = b.vertexCount;
     L.page = Current().page;
-    L.currentFont = Current().font;
+    L.inIconFont = Current().inIconFont;
+    if (m_icon) SetFont(Current().font);
+    else L.currentFont = Current().font;
     Line().width = b.width;
+    if (b.index >= L.length || L.text[b.index] == u'\n' || L.text[b.index] == u'\r') return b.index;
+    const char16_t c = L.text[b.index];
+    if (m_icon && ((c == u'{' && !L.inIconFont) || (c == u'}' && L.inIconFont))) {
+      EnterIcon(c == u'{');
+      if (NewLine(b.index)) Current().start = Current().end = b.index + 1;  // braces belong to no run
+      return b.index + 1;
+    }
     NewLine(b.index);
     return b.index;
   }

@@ -3,6 +3,7 @@
 #include "engine/foundation/data/data_path.h"
 #include "engine/sound/ogg_source.h"
 #include "engine/sound/sound.h"
+#include "engine/sound/vorbis_setup.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/ogg_encode.h"
 
@@ -116,5 +117,15 @@ void BM_VorbisFileAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VorbisFileAlone)->Unit(benchmark::kMillisecond);
+
+// The strict header check every open pays before the decoder sees the stream.
+void BM_VorbisHeaderCheck(benchmark::State& state) {
+  const auto ogg = MusicOgg();
+  for (auto _ : state) {
+    XK::OggMemoryCursor cursor{ogg->data(), int64_t(ogg->size()), 0};
+    benchmark::DoNotOptimize(XK::xk_Vorbis_CheckHeaders(XK::xk_Vorbis_ReadCallback, &cursor));
+  }
+}
+BENCHMARK(BM_VorbisHeaderCheck)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,7 +2,10 @@
 #include "engine/sound/ogg_source.h"
 #include "engine/sound/tests/sound_fixture.h"
 
+#include <ogg/ogg.h>
+
 #include <cstdio>
+#include <numeric>
 #include <random>
 
 namespace XK::Test {
@@ -115,6 +118,56 @@ TEST_F(SoundData_, DamagedFilesFailCleanlyOrPlaySilence) {
   }
 }
 
+// Flips bits of the setup header (the packet after the comment packet, on the second page, as
+// the encoder writes it) at offsets from the packet's start, and mends the page's checksum.
+std::string DamageSetup(std::string ogg, size_t offset, uint8_t mask) {
+  auto* bytes = reinterpret_cast<uint8_t*>(ogg.data());
+  const size_t page = 27 + bytes[26] + size_t(std::accumulate(bytes + 27, bytes + 27 + bytes[26], 0));
+  const size_t segments = bytes[page + 26], body = page + 27 + segments;
+  size_t comment = 0;
+  for (size_t s = 0; s < segments; ++s) {
+    comment += bytes[page + 27 + s];
+    if (bytes[page + 27 + s] < 255) break;
+  }
+  bytes[body + comment + offset] ^= mask;
+  size_t bodyLength = 0;
+  for (size_t s = 0; s < segments; ++s) bodyLength += bytes[page + 27 + s];
+  ogg_page pageView{bytes + page, long(27 + segments), bytes + body, long(bodyLength)};
+  ogg_page_checksum_set(&pageView);
+  return ogg;
+}
+
+TEST_F(SoundData_, DamagedSetupIsRefusedStreamedAndFromMemory) {
+  // Each flip leaves a codebook whose code lengths no longer make a complete code: the decoder
+  // took such a file, played it once and divided by zero when it was rewound for the loop.
+  const std::string ogg = MakeOgg(Sine(330.0f, 22050, 0.5f), 1, 22050);
+  const struct {
+    size_t offset;
+    uint8_t mask;
+  } damages[] = {{2074, 1}, {1134, 2}, {1537, 1}};
+  for (bool streamed : {false, true}) {
+    WriteData("FINE.OGG", ogg);
+    SoundData* fine = xk_Sound_Load("FINE", nullptr, streamed);
+    ASSERT_NE(fine, nullptr);
+    xk_SoundData_Release(fine);
+    for (const auto& d : damages) {
+      const std::string name = "BROKEN" + std::to_string(d.offset) + (streamed ? "S" : "M");
+      SCOPED_TRACE(name);
+      WriteData(name + ".OGG", DamageSetup(ogg, d.offset, d.mask));
+      SoundData* data = xk_Sound_Load(name.c_str(), nullptr, streamed);
+      EXPECT_EQ(data, nullptr);
+      if (!data) continue;
+      xk_Sound_PlayLooped(data);
+      for (int step = 0; step < 15; ++step) {
+        Render(0.1f);
+        Advance(0.1f);
+        xk_Sound_UpdateStreams();
+      }
+      xk_SoundData_Release(data);
+    }
+  }
+}
+
 TEST_F(SoundData_, EmptyAndVerySlowWavsPlayWithoutFault) {
   const struct {
     WavSpec spec;
@@ -140,7 +193,7 @@ TEST(OggMemorySeek, ClampsAndRefusesUnknownOrigins) {
     int64_t position;
   } cases[] = {
     {10, SEEK_SET, 0, 10}, {500, SEEK_SET, 0, 100}, {-5, SEEK_SET, 0, 0}, {30, SEEK_CUR, 0, 30},
-    {-80, SEEK_CUR, 0, 0}, {-10, SEEK_END, 0, 100}, {3, 99, -1, 100},
+    {-80, SEEK_CUR, 0, 0}, {-10, SEEK_END, 0, 90}, {10, SEEK_END, 0, 100}, {3, 99, -1, 100},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(xk_Vorbis_SeekCallback(&cursor, c.offset, c.origin), c.answer);

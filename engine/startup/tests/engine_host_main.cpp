@@ -17,7 +17,7 @@
 #include "engine/materials/effects/effect_hooks.h"
 #include "engine/materials/material.h"
 #include "engine/physics/coll_model_models.h"
-#include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
 #include "engine/physics/mesh_dents.h"
 #include "engine/render/postfx/postfx_hooks.h"
 #include "engine/render/render_hooks.h"

@@ -1,9 +1,11 @@
 // Menu parts drawn on the headless OpenGL device, checked by pixel probes; the frames are written
 // as PNG files to look at.
 #include "engine/menu/parts/bar_part.h"
+#include "engine/menu/parts/particles_part.h"
 
 #include "engine/images/image.h"
 #include "engine/maths/matrix23.h"
+#include "engine/render/draw2d/shapes.h"
 #include "engine/render/draw2d/tests/gl_shot.h"
 
 namespace XK::Test {
@@ -56,6 +58,47 @@ TEST_F(GlParts, ABarFilledToOneHalfCoversHalfItsLength)
             EXPECT_EQ(shot.At(x, 64), 0xFF101010u);
         }
         EXPECT_EQ(shot.At(70, 50), 0xFF101010u) << "beyond the bar's width";
+    }
+    xk_Image_Release(image);
+}
+
+// Particles without an image over a button's background: white squares in their stage colour
+// over the blue background, never black ones hiding it.
+TEST_F(GlParts, ParticlesWithoutAnImageOverAButtonBackground)
+{
+    xkImage* image = SolidImage("GlButtonBack", 16, 40, 60, 200);
+    ASSERT_TRUE(image);
+    {
+        CLubeMIPParticles particles;
+        particles.m_size = {60.0f, 20.0f};
+        particles.System().rate = 50.0f;
+        particles.System().speed = 0.0f;
+        for (int i = 0; i < 10; ++i)
+            particles.Step(0.1f);
+        ASSERT_GT(particles.System().live, 10);
+        xkM23 world = *xk_M23_GetIdentity();
+        world.tx = 30.0f;
+        world.ty = 30.0f;
+        const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        const Shot shot = Draw(0xFF101010, [&] {
+            xk_Draw2D_Quad(20, 20, 80, 40, 0, image, white, nullptr);
+            particles.Render(world, 255);
+        }, "gl_menu_particles_button.png");
+        int background = 0, particle = 0, other = 0;
+        for (int y = 22; y < 58; ++y) {
+            for (int x = 22; x < 98; ++x) {
+                const std::uint32_t c = shot.At(x, y);
+                if (std::abs(Blue(c) - 200) <= 3 && std::abs(Red(c) - 40) <= 3)
+                    ++background;
+                else if (Red(c) >= 250 && Green(c) >= 250 && Blue(c) >= 250)
+                    ++particle;
+                else
+                    ++other;
+            }
+        }
+        EXPECT_GT(background, 0) << "the background shows around the particles";
+        EXPECT_GT(particle, 0) << "the particles are drawn in their stage colour";
+        EXPECT_LT(other, 76 * 36 / 20) << "only edge pixels are neither";
     }
     xk_Image_Release(image);
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 

@@ -12,7 +12,7 @@
 #include "engine/maths/box.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/coll_model.h"
-#include "engine/physics/dynamics/face_cache.h"
+#include "engine/physics/dynamics/collision/face_cache.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 

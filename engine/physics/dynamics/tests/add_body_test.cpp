@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/mechanics.h"
-#include "engine/physics/dynamics/phys_step.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
+#include "engine/physics/dynamics/step/phys_step.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/dynamics/tests/contact_callback_scope.h"
 
 namespace XK {

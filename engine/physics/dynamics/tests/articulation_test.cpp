@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/phys_articulation.h"
+#include "engine/physics/dynamics/solver/phys_articulation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/joint_limits.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/phys_block.h"
-#include "engine/physics/dynamics/phys_joint_rows.h"
-#include "engine/physics/dynamics/phys_step.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/joints/joint_limits.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/solver/phys_block.h"
+#include "engine/physics/dynamics/solver/phys_joint_rows.h"
+#include "engine/physics/dynamics/step/phys_step.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
 

@@ -6,11 +6,11 @@
 #include "engine/foundation/core/memory.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/phys_contact_pass.h"
-#include "engine/physics/dynamics/phys_force.h"
-#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/step/phys_contact_pass.h"
+#include "engine/physics/dynamics/solver/phys_force.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
 
 namespace XK {
 namespace {

@@ -1,9 +1,9 @@
-#include "engine/physics/dynamics/attr_links.h"
+#include "engine/physics/dynamics/attributes/attr_links.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/foundation/core/memory.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 
 namespace XK {
 namespace {

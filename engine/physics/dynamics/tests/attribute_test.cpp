@@ -1,10 +1,10 @@
-#include "engine/physics/dynamics/attributes.h"
+#include "engine/physics/dynamics/attributes/attributes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 
 namespace XK {
 namespace {

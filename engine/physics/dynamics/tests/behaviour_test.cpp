@@ -1,12 +1,12 @@
-#include "engine/physics/dynamics/behaviours.h"
+#include "engine/physics/dynamics/attributes/behaviours.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/phys_step.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/step/phys_step.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/foundation/core/engine_state.h"
-#include "engine/physics/dynamics/phys_block.h"
+#include "engine/physics/dynamics/solver/phys_block.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
 

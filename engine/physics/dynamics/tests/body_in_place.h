@@ -3,7 +3,7 @@
 // moments, at the origin in the identity pose, alone in its island, as preparation leaves it.
 
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
 
 namespace XK {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Installs the step's contact callback for a scope and takes it away at the scope's end.
 
-#include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/step/phys_step.h"
 
 namespace XK {
 

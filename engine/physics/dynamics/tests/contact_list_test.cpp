@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/contact_lists.h"
+#include "engine/physics/dynamics/collision/contact_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include "engine/maths/collision/form.h"
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
 
 namespace XK {
 namespace {

@@ -4,11 +4,11 @@
 // between them (at the top of A, normal up from B's side) or of A on the world (at its bottom).
 
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/phys_contacts.h"
-#include "engine/physics/dynamics/phys_solver.h"
-#include "engine/physics/dynamics/phys_step.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/collision/phys_contacts.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
+#include "engine/physics/dynamics/step/phys_step.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 
 namespace XK {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/phys_force.h"
+#include "engine/physics/dynamics/solver/phys_force.h"
 #include "engine/physics/dynamics/tests/contact_rows_fixture.h"
 
 namespace XK {

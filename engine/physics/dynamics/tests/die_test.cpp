@@ -1,12 +1,12 @@
-#include "engine/physics/dynamics/die_throw.h"
+#include "engine/physics/dynamics/objects/die_throw.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 
 namespace XK {
 namespace {

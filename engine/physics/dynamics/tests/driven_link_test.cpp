@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine/physics/dynamics/behaviours.h"
-#include "engine/physics/dynamics/deferred_links.h"
-#include "engine/physics/dynamics/dyn_action.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/attributes/behaviours.h"
+#include "engine/physics/dynamics/attributes/deferred_links.h"
+#include "engine/physics/dynamics/objects/dyn_action.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/dyn_object.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "engine/maths/collision/form.h"
-#include "engine/physics/dynamics/behaviours.h"
-#include "engine/physics/dynamics/dynamics.h"
-#include "engine/physics/dynamics/joint_limits.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/attributes/behaviours.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
+#include "engine/physics/dynamics/joints/joint_limits.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
 #include "engine/scene/lump.h"
 #include "engine/startup/engine_hooks.h"
 

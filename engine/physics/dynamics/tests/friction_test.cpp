@@ -1,13 +1,13 @@
-#include "engine/physics/dynamics/phys_friction.h"
+#include "engine/physics/dynamics/solver/phys_friction.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/phys_force.h"
-#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/solver/phys_force.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
 #include "engine/physics/dynamics/tests/contact_rows_fixture.h"
 #include "engine/physics/face_list.h"
 #include "engine/physics/substance.h"

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/joints.h"
+#include "engine/physics/dynamics/joints/joints.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/collision_params.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/phys_step.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/collision/collision_params.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/step/phys_step.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

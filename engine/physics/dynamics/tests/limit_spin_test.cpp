@@ -4,11 +4,11 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/phys_contact_pass.h"
-#include "engine/physics/dynamics/phys_solver.h"
-#include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/step/phys_contact_pass.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
+#include "engine/physics/dynamics/step/phys_step.h"
 #include "engine/physics/dynamics/tests/body_in_place.h"
 
 namespace XK {

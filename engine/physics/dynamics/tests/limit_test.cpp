@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/joint_limits.h"
+#include "engine/physics/dynamics/joints/joint_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/collision_params.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/dynamics.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/phys_contact_pass.h"
-#include "engine/physics/dynamics/phys_solver.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/collision/collision_params.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/step/phys_contact_pass.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 
 namespace XK {

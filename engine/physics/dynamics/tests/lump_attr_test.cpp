@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/lump_attrs.h"
+#include "engine/physics/dynamics/attributes/lump_attrs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include "engine/foundation/time/timers.h"
 #include "engine/maths/collision/form.h"
 #include "engine/physics/action_replay.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/dynamics.h"
-#include "engine/physics/dynamics/mechanics.h"
-#include "engine/physics/dynamics/pose_record.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
+#include "engine/physics/dynamics/attributes/pose_record.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/mechanics_replay.h"
+#include "engine/physics/dynamics/objects/mechanics_replay.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include "engine/foundation/time/timers.h"
 #include "engine/maths/collision/form.h"
 #include "engine/physics/action_replay.h"
-#include "engine/physics/dynamics/attributes.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/dynamics.h"
-#include "engine/physics/dynamics/lump_attrs.h"
-#include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/attributes/attributes.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
+#include "engine/physics/dynamics/attributes/lump_attrs.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
 #include "engine/physics/dynamics/tests/replay_fixture.h"
 #include "engine/scene/lump.h"
 

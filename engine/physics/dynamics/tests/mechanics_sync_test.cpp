@@ -1,14 +1,14 @@
-#include "engine/physics/dynamics/mechanics_sync.h"
+#include "engine/physics/dynamics/objects/mechanics_sync.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/physics/dynamics/collision_params.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/face_cache.h"
-#include "engine/physics/dynamics/mechanics.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/collision/collision_params.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/collision/face_cache.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

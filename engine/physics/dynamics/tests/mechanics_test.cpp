@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_action.h"
-#include "engine/physics/dynamics/dyn_local.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_action.h"
+#include "engine/physics/dynamics/objects/dyn_local.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/media.h"
+#include "engine/physics/dynamics/media/media.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include "engine/foundation/core/memory.h"
 #include "engine/maths/collision/form.h"
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/dyn_action.h"
-#include "engine/physics/dynamics/behaviours.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_action.h"
+#include "engine/physics/dynamics/attributes/behaviours.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/phys_pair_block.h"
+#include "engine/physics/dynamics/solver/phys_pair_block.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include "engine/foundation/core/engine_state.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/collision_params.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/phys_force.h"
-#include "engine/physics/dynamics/phys_joint_rows.h"
-#include "engine/physics/dynamics/phys_step.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/collision/collision_params.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/solver/phys_force.h"
+#include "engine/physics/dynamics/solver/phys_joint_rows.h"
+#include "engine/physics/dynamics/step/phys_step.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
 

@@ -5,12 +5,12 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/narrow_sweeps.h"
-#include "engine/physics/dynamics/object_coll.h"
-#include "engine/physics/dynamics/pair_local.h"
-#include "engine/physics/dynamics/pair_sweeps.h"
-#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/collision/narrow_sweeps.h"
+#include "engine/physics/dynamics/collision/object_coll.h"
+#include "engine/physics/dynamics/collision/pair_local.h"
+#include "engine/physics/dynamics/collision/pair_sweeps.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
 

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/phys_parent_rows.h"
+#include "engine/physics/dynamics/solver/phys_parent_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include "engine/foundation/core/memory.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/phys_articulation.h"
-#include "engine/physics/dynamics/phys_joint_rows.h"
-#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/solver/phys_articulation.h"
+#include "engine/physics/dynamics/solver/phys_joint_rows.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
 #include "engine/physics/phys_error.h"
 
 namespace XK {

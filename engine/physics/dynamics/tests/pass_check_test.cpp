@@ -3,13 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/joint_limits.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/phys_contact_pass.h"
-#include "engine/physics/dynamics/phys_force.h"
-#include "engine/physics/dynamics/phys_pass_checks.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/joints/joint_limits.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/step/phys_contact_pass.h"
+#include "engine/physics/dynamics/solver/phys_force.h"
+#include "engine/physics/dynamics/step/phys_pass_checks.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/dynamics/tests/contact_rows_fixture.h"
 
 namespace XK {

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/collision_params.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/dyn_pool.h"
-#include "engine/physics/dynamics/dynamics.h"
-#include "engine/physics/dynamics/joint_limits.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/face_cache.h"
-#include "engine/physics/dynamics/media.h"
-#include "engine/physics/dynamics/mechanics.h"
-#include "engine/physics/dynamics/sandbox.h"
-#include "engine/physics/dynamics/springs.h"
+#include "engine/physics/dynamics/collision/collision_params.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/dyn_pool.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
+#include "engine/physics/dynamics/joints/joint_limits.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/collision/face_cache.h"
+#include "engine/physics/dynamics/media/media.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/joints/springs.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

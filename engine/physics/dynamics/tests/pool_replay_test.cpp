@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/pool_replay.h"
+#include "engine/physics/dynamics/objects/pool_replay.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include "engine/foundation/time/clock.h"
 #include "engine/maths/collision/form.h"
 #include "engine/physics/action_replay.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/dyn_pool.h"
-#include "engine/physics/dynamics/dynamics.h"
-#include "engine/physics/dynamics/lump_attrs.h"
-#include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/dyn_pool.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
+#include "engine/physics/dynamics/attributes/lump_attrs.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
 #include "engine/physics/dynamics/tests/replay_fixture.h"
 #include "engine/scene/lump.h"
 

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/dyn_pool.h"
+#include "engine/physics/dynamics/objects/dyn_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include "engine/maths/matrix.h"
 #include "engine/physics/coll_model.h"
 #include "engine/physics/collgeom.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/dynamics.h"
-#include "engine/physics/dynamics/face_cache.h"
-#include "engine/physics/dynamics/mechanics.h"
-#include "engine/physics/dynamics/phys_step.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
+#include "engine/physics/dynamics/collision/face_cache.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
+#include "engine/physics/dynamics/step/phys_step.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 

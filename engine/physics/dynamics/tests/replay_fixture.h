@@ -9,7 +9,7 @@
 #include "engine/foundation/time/clock.h"
 #include "engine/maths/collision/form.h"
 #include "engine/physics/action_replay.h"
-#include "engine/physics/dynamics/dynamics.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

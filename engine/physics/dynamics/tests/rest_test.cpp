@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/phys_force.h"
-#include "engine/physics/dynamics/phys_step.h"
-#include "engine/physics/dynamics/sandbox.h"
-#include "engine/physics/dynamics/springs.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/solver/phys_force.h"
+#include "engine/physics/dynamics/step/phys_step.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/joints/springs.h"
 
 namespace XK {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/phys_restitution.h"
+#include "engine/physics/dynamics/solver/phys_restitution.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/phys_contact_pass.h"
-#include "engine/physics/dynamics/phys_solver.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/step/phys_contact_pass.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/substance.h"
 
 namespace XK {

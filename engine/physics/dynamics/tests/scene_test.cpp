@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 
 namespace XK {
 namespace {

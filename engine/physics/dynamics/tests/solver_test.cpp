@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/phys_solver.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
 
 #include <gtest/gtest.h>
 

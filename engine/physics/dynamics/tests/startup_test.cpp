@@ -4,8 +4,8 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
-#include "engine/physics/dynamics/dynamics.h"
-#include "engine/physics/dynamics/mechanics.h"
+#include "engine/physics/dynamics/objects/dynamics.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
 
 namespace XK {
 namespace {

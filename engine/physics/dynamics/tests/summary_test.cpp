@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/contact_summary.h"
+#include "engine/physics/dynamics/step/contact_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/phys_solver.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/solver/phys_solver.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/face_list.h"
 #include "engine/physics/substance.h"
 #include "engine/scene/lump.h"

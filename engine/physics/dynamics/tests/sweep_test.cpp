@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/narrow_sweeps.h"
+#include "engine/physics/dynamics/collision/narrow_sweeps.h"
 
 #include <gtest/gtest.h>
 

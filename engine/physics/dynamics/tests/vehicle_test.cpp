@@ -1,9 +1,9 @@
-#include "engine/physics/dynamics/vehicles.h"
+#include "engine/physics/dynamics/objects/vehicles.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 
 namespace XK {
 namespace {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/maths/matrix.h"
-#include "engine/physics/dynamics/collision_params.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/face_cache.h"
-#include "engine/physics/dynamics/joints.h"
-#include "engine/physics/dynamics/mechanics.h"
-#include "engine/physics/dynamics/phys_step.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/collision/collision_params.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/collision/face_cache.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
+#include "engine/physics/dynamics/step/phys_step.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/scene/lump.h"
 
 namespace XK {

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/world_coll.h"
+#include "engine/physics/dynamics/collision/world_coll.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include "engine/maths/collision/form.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/face_cache.h"
-#include "engine/physics/dynamics/phys_contacts.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/collision/face_cache.h"
+#include "engine/physics/dynamics/collision/phys_contacts.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/face_list.h"
 

@@ -1,4 +1,4 @@
-#include "engine/physics/dynamics/zones.h"
+#include "engine/physics/dynamics/media/zones.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include "engine/maths/matrix.h"
 #include "engine/physics/coll_model.h"
 #include "engine/foundation/time/timers.h"
-#include "engine/physics/dynamics/behaviours.h"
-#include "engine/physics/dynamics/deferred_links.h"
-#include "engine/physics/dynamics/dyn_object.h"
-#include "engine/physics/dynamics/mechanics.h"
-#include "engine/physics/dynamics/face_cache.h"
-#include "engine/physics/dynamics/sandbox.h"
+#include "engine/physics/dynamics/attributes/behaviours.h"
+#include "engine/physics/dynamics/attributes/deferred_links.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/mechanics.h"
+#include "engine/physics/dynamics/collision/face_cache.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/substance.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"

@@ -123,6 +123,7 @@ TEST(DrawListShaders, ChoiceByKindImageAndMask) {
       {XK_DRAW_QUAD, 42, &image, &mask, 42, 2},    {XK_DRAW_LINE, 0, nullptr, nullptr, 32, -1},
       {XK_DRAW_RECT_OUTLINE, 0, nullptr, nullptr, 33, -1}, {XK_DRAW_RECT_OUTLINE, 0, nullptr, &mask, 37, 1},
       {XK_DRAW_TEXT_BUFFER, 0, &image, nullptr, 16, -1},   {XK_DRAW_QUAD_BATCH, 43, &image, nullptr, 43, -1},
+      {XK_DRAW_QUAD_BATCH, 0, &image, nullptr, 16, -1},    {XK_DRAW_QUAD_BATCH, 43, nullptr, nullptr, 32, -1},
       {XK_DRAW_VERTEX_RUN, 0, nullptr, &mask, 37, 1},      {3, 0, nullptr, nullptr, -1, -1},
   };
   for (const Case& c : cases) {

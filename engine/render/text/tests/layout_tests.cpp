@@ -130,6 +130,8 @@ TEST_F(Layout, WordWrap) {
       {"after the last space that fits", u"aaa bbb ccc", 72, {u"aaa bbb ", u"ccc"}, {56, 24}},
       {"a long word before the overflowing character", u"abcdefghij", 40, {u"abcde", u"fghij"}, {40, 40}},
       {"never back over a line feed", u"aa bb\ncccccccc", 40, {u"aa bb", u"ccccc", u"ccc"}, {40, 40, 24}},
+      {"back to a break at the end of the text", u"aaaa ", 32, {u"aaaa "}, {32}},
+      {"back to a break before a line feed", u"aa bb \ncc", 40, {u"aa bb ", u"cc"}, {40, 16}},
       {"no width: only line feeds", u"aaa bbb ccc", 0, {u"aaa bbb ccc"}, {88}},
   };
   for (const Case& c : cases) {
@@ -142,6 +144,28 @@ TEST_F(Layout, WordWrap) {
   l.layout.flags = XK_TEXT_FIT_WIDTH;
   xk_Text_LayoutLines(&l.layout);
   EXPECT_EQ(l.layout.lineCount, 1) << "fit to width never wraps";
+}
+
+// The built-in font serves as both fonts, so only the brace handling shows.
+TEST_F(Layout, IconWordWrap) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    std::vector<std::u16string> lines;
+    int32_t vertexCount;
+  } cases[] = {
+      {"back over an opening brace", u"aa {bbb}", {u"aa ", u"bbb"}, 5 * 6},
+      {"at a space inside the icon font", u"{aa bbb}", {u"aa", u"bbb"}, 5 * 6},
+      {"at a space after a closing brace", u"{aa} bbb", {u"aa ", u"bbb"}, 5 * 6},
+      {"back to a break at the end of the text", u"aaaaa ", {u"aaaaa "}, 5 * 6},
+      {"back to a break before a line feed", u"aa bb \ncc", {u"aa bb ", u"cc"}, 6 * 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lay(&l, c.text, 40, true);
+    EXPECT_EQ(Drawn(l), c.lines);
+    EXPECT_EQ(l.layout.vertexCount, c.vertexCount);
+  }
 }
 
 TEST_F(Layout, RubyWithoutARubyFontKeepsTheFont) {
@@ -181,6 +205,10 @@ TEST_F(Layout, PushFontByShortNameAndPop) {
 TEST_F(Layout, MeasuringCountsLinesAndWidths) {
   xkText* text = xk_Text_NewFromAscii("one two three four");
   EXPECT_EQ(xk_Text_MeasureHeight(nullptr, text, 0, 64), 3);
+  xk_Text_AssignAscii(text, "aaaa ");
+  EXPECT_EQ(xk_Text_MeasureHeight(nullptr, text, 0, 32), 1) << "a trailing space that overflows";
+  EXPECT_EQ(xk_Text_MeasureWidth(text, xk_Font_GetDefault(), xk_Font_GetDefault(), 0, 32), 1);
+  xk_Text_AssignAscii(text, "one two three four");
   EXPECT_EQ(xk_Text_MeasureWidth(text, xk_Font_GetDefault(), xk_Font_GetDefault(), 0, 0), 1);
   xk_Text_AssignAscii(text, "ab @(PUSH_COL[1,2,3])c\nd");
   // The command counts nothing; the built-in font has a cell for the line feed, which counts.

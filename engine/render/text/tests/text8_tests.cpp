@@ -71,5 +71,24 @@ TEST_F(Text8, WrapsAtSpacesAndInsideLongWords) {
   EXPECT_FALSE(xk_Font_WordFits8("abcd", font, 0, 24, 0));
 }
 
+TEST_F(Text8, WrapStepAtASpace) {
+  const float step = (font->lineGap + font->lineHeight) * font->scaleY;
+  struct Case {
+    const char* text;
+    float maxWidth;
+    bool breaks;
+    float x, y, width;
+  } cases[] = {{" bb", 40, false, 24, 0, 24}, {" bb", 32, true, 4, step, 0}, {" bbbbbbbbbb", 0, false, 24, 0, 24},
+               {"  ", 8, false, 24, 0, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" in " << c.maxWidth);
+    float x = 16, y = 0, width = 16;
+    EXPECT_EQ(xk_Text_WrapStep(font, c.text, 0, &x, &y, 4, c.maxWidth, &width), c.breaks);
+    EXPECT_FLOAT_EQ(x, c.x);
+    EXPECT_FLOAT_EQ(y, c.y);
+    EXPECT_FLOAT_EQ(width, c.width);
+  }
+}
+
 }  // namespace
 }  // namespace XK::Test

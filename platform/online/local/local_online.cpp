@@ -1,0 +1,72 @@
+#include "platform/online/local/local_online.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "engine/foundation/files/user_dir.h"
+#include "engine/foundation/log/log.h"
+#include "platform/online/local/atomic_file.h"
+#include "platform/online/local/local_stats_file.h"
+
+namespace XK {
+namespace {
+
+// The individual-account kind in the top byte keeps local ids apart from 0 and from any
+// id made of a bare account number.
+constexpr uint64_t kLocalUserIdBase = uint64_t{1} << 56;
+
+std::string LoginName() {
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name && *entry->pw_name) return entry->pw_name;
+  if (const char* user = std::getenv("USER"); user && *user) return user;
+  return "Player";
+}
+
+// Two ASCII letters, upper-cased; anything else is unknown.
+std::string CountrySetting() {
+  const char* env = std::getenv("TOLMARAN_COUNTRY");
+  if (!env || !std::isalpha(static_cast<unsigned char>(env[0])) || !std::isalpha(static_cast<unsigned char>(env[1])) ||
+      env[2] != '\0')
+    return {};
+  return {static_cast<char>(std::toupper(static_cast<unsigned char>(env[0]))),
+          static_cast<char>(std::toupper(static_cast<unsigned char>(env[1])))};
+}
+
+} // namespace
+
+bool LocalOnline::Init(uint32_t appId) {
+  m_appId = appId;
+  m_userId = kLocalUserIdBase | (uint64_t{getuid()} + 1);
+  const char* persona = std::getenv("TOLMARAN_PERSONA");
+  m_persona = persona && *persona ? persona : LoginName();
+  m_country = CountrySetting();
+  const std::filesystem::path folder = std::filesystem::path(xk_UserDir_Get()) / "online";
+  m_storage = std::make_unique<LocalRemoteStorage>(folder / "cloud");
+  xk_Online_RemoveStaleTemporaries(folder / "cloud");
+  xk_Online_RemoveStaleTemporaries(folder);
+  const std::filesystem::path statsFile = folder / "stats.txt";
+  m_stats.SetAppId(appId);
+  m_stats.load = [statsFile](OnlineStatsSnapshot* out) { return xk_Online_ReadStatsFile(statsFile, out); };
+  m_stats.save = [statsFile](const OnlineStatsSnapshot& values) {
+    if (xk_Online_WriteStatsFile(statsFile, values)) return kOnlineResultOk;
+    xk_Log_Printf("ONLINE: [%s] Failed to store the statistics\n", statsFile.c_str());
+    return kOnlineResultFail;
+  };
+  m_started = true;
+  return true;
+}
+
+void LocalOnline::Shutdown() {
+  m_started = false;
+  m_storage.reset();
+  m_callbacks = OnlineCallbacks();
+}
+
+void LocalOnline::ActivateOverlay(std::string_view page) {
+  xk_Log_Printf("ONLINE: [%.*s] Overlay page asked for; the local service has no overlay\n",
+                static_cast<int>(page.size()), page.data());
+}
+
+} // namespace XK

@@ -1,0 +1,55 @@
+#pragma once
+// The local backend: one player on this machine, always logged on.
+//
+// The user is the operating-system user: the account id is the user id plus one (never
+// 0), the persona name the login name. Two environment settings override what the
+// machine cannot tell: TOLMARAN_PERSONA (the persona name, UTF-8) and TOLMARAN_COUNTRY
+// (a two-letter country; unset means unknown). There is no overlay: opening a page is
+// logged and changes nothing.
+//
+// Cloud files are kept in "<user data>/online/cloud/" (local_storage.h); statistics and
+// achievements in "<user data>/online/stats.txt" (local_stats_file.h), read when the game
+// requests them and replaced whole when it stores them, so they last across runs.
+
+#include <memory>
+#include <string>
+
+#include "platform/online/local/local_storage.h"
+#include "platform/online/online.h"
+#include "platform/online/online_stats_model.h"
+
+namespace XK {
+
+class LocalOnline final : public IOnline,
+                          private IOnlineUser,
+                          private IOnlineFriends,
+                          private IOnlineUtils {
+public:
+  bool Init(uint32_t appId) override;
+  void Shutdown() override;
+  IOnlineUser* User() override { return m_started ? this : nullptr; }
+  IOnlineFriends* Friends() override { return m_started ? this : nullptr; }
+  IOnlineUtils* Utils() override { return m_started ? this : nullptr; }
+  IOnlineUserStats* UserStats() override { return m_started ? &m_stats : nullptr; }
+  IOnlineRemoteStorage* RemoteStorage() override { return m_storage.get(); }
+  OnlineCallbacks& Callbacks() override { return m_callbacks; }
+
+private:
+  bool LoggedOn() const override { return true; }
+  uint64_t GetUserId() const override { return m_userId; }
+  std::string GetPersonaName() const override { return m_persona; }
+  void ActivateOverlay(std::string_view page) override;
+  std::string GetIpCountry() const override { return m_country; }
+  uint32_t GetAppId() const override { return m_appId; }
+
+  OnlineCallbacks m_callbacks;
+  OnlineStatsModel m_stats{m_callbacks};
+  std::unique_ptr<LocalRemoteStorage> m_storage;  // while started
+  bool m_started = false;
+  uint32_t m_appId = 0;
+  uint64_t m_userId = 0;
+  std::string m_persona;
+  std::string m_country;
+};
+
+} // namespace XK

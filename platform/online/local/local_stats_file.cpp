@@ -1,0 +1,75 @@
+#include "platform/online/local/local_stats_file.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/online/local/atomic_file.h"
+
+namespace XK {
+namespace {
+
+bool IsName(const std::string& name) {
+  if (name.empty() || name.size() > 128) return false;
+  for (char c : name) {
+    if (c <= 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+bool ParseS32(const std::string& text, int32_t* out) {
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, *out);
+  return error == std::errc() && at == end;
+}
+
+} // namespace
+
+std::string xk_Online_FormatStats(const OnlineStatsSnapshot& values) {
+  std::string text;
+  for (const auto& [name, achieved] : values.achievements) {
+    if (IsName(name)) text += "achievement " + name + (achieved ? " 1\n" : " 0\n");
+  }
+  for (const auto& [name, value] : values.stats) {
+    if (IsName(name)) text += "stat " + name + " " + std::to_string(value) + "\n";
+  }
+  return text;
+}
+
+OnlineStatsSnapshot xk_Online_ParseStats(const std::string& text) {
+  OnlineStatsSnapshot values;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string kind, name, value, extra;
+    if (!(fields >> kind >> name >> value) || (fields >> extra) || !IsName(name)) continue;
+    int32_t number = 0;
+    if (!ParseS32(value, &number)) continue;
+    if (kind == "achievement" && (number == 0 || number == 1)) values.achievements[name] = number == 1;
+    if (kind == "stat") values.stats[name] = number;
+  }
+  return values;
+}
+
+bool xk_Online_ReadStatsFile(const std::filesystem::path& file, OnlineStatsSnapshot* out) {
+  *out = {};
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return !error;
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) return false;
+  std::ostringstream text;
+  text << stream.rdbuf();
+  *out = xk_Online_ParseStats(text.str());
+  return true;
+}
+
+bool xk_Online_WriteStatsFile(const std::filesystem::path& file, const OnlineStatsSnapshot& values) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  const std::string text = xk_Online_FormatStats(values);
+  return xk_Online_WriteFileAtomic(file, text.data(), text.size());
+}
+
+} // namespace XK

@@ -1,0 +1,86 @@
+#include "platform/online/local/local_storage.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "platform/online/local/atomic_file.h"
+#include "platform/online/online_file_name.h"
+
+namespace XK {
+namespace {
+
+bool Usable(const char* name) { return name && xk_Online_IsValidFileName(name); }
+
+} // namespace
+
+std::vector<LocalRemoteStorage::Entry> LocalRemoteStorage::List() const {
+  std::vector<Entry> entries;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(m_folder, error)) {
+    const std::string name = item.path().filename().string();
+    std::error_code sizeError;
+    if (!xk_Online_IsValidFileName(name) || !item.is_regular_file(sizeError)) continue;
+    const uintmax_t size = item.file_size(sizeError);
+    if (sizeError || size > static_cast<uintmax_t>(std::numeric_limits<int32_t>::max())) continue;
+    entries.push_back({name, static_cast<int32_t>(size)});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return entries;
+}
+
+uint64_t LocalRemoteStorage::UsedBytes() const {
+  uint64_t used = 0;
+  for (const Entry& entry : List()) used += static_cast<uint64_t>(entry.size);
+  return used;
+}
+
+bool LocalRemoteStorage::FileWrite(const char* name, const void* data, int32_t size) {
+  if (!Usable(name) || size < 0 || (size > 0 && !data)) return false;
+  const uint64_t others = UsedBytes() - static_cast<uint64_t>(GetFileSize(name));
+  if (others + static_cast<uint64_t>(size) > m_quota) return false;
+  std::error_code error;
+  std::filesystem::create_directories(m_folder, error);
+  return xk_Online_WriteFileAtomic(m_folder / name, data, static_cast<size_t>(size));
+}
+
+int32_t LocalRemoteStorage::FileRead(const char* name, void* buffer, int32_t size) {
+  if (!Usable(name) || size <= 0 || !buffer) return 0;
+  std::ifstream file(m_folder / name, std::ios::binary);
+  if (!file) return 0;
+  file.read(static_cast<char*>(buffer), size);
+  return static_cast<int32_t>(file.gcount());
+}
+
+bool LocalRemoteStorage::FileExists(const char* name) {
+  std::error_code error;
+  return Usable(name) && std::filesystem::is_regular_file(m_folder / name, error);
+}
+
+int32_t LocalRemoteStorage::GetFileSize(const char* name) {
+  if (!FileExists(name)) return 0;
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(m_folder / name, error);
+  if (error || size > static_cast<uintmax_t>(std::numeric_limits<int32_t>::max())) return 0;
+  return static_cast<int32_t>(size);
+}
+
+int32_t LocalRemoteStorage::GetFileCount() { return static_cast<int32_t>(List().size()); }
+
+std::string LocalRemoteStorage::GetFileNameAndSize(int32_t index, int32_t* size) {
+  *size = 0;
+  const std::vector<Entry> entries = List();
+  if (index < 0 || index >= static_cast<int32_t>(entries.size())) return {};
+  *size = entries[static_cast<size_t>(index)].size;
+  return entries[static_cast<size_t>(index)].name;
+}
+
+bool LocalRemoteStorage::GetQuota(uint64_t* total, uint64_t* available) {
+  const uint64_t used = UsedBytes();
+  *total = m_quota;
+  *available = used >= m_quota ? 0 : m_quota - used;
+  return true;
+}
+
+} // namespace XK

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/online/online_backend.h"
+#include "platform/online/online_startup.h"
+#include "platform/online/sim/sim_online.h"
+
+namespace XK {
+namespace {
+
+constexpr uint32_t kAppId = 0x12345678;
+
+// Every test leaves the services stopped and the backend choice to the environment.
+struct OnlineStartup : ::testing::Test {
+  ~OnlineStartup() override {
+    xk_Steam_Shutdown();
+    xk_Online_SetBackendName(nullptr);
+    xk_Online_UseBackend(nullptr);
+  }
+  SimOnline* StartSim() {
+    auto sim = std::make_unique<SimOnline>();
+    SimOnline* raw = sim.get();
+    xk_Online_UseBackend(std::move(sim));
+    EXPECT_EQ(xk_Steam_Startup(kAppId, ""), 0);
+    return raw;
+  }
+};
+
+void ExpectOfflineAnswers() {
+  EXPECT_EQ(xk_Online_Get(), nullptr);
+  EXPECT_FALSE(xk_Steam_IsLoggedOn());
+  EXPECT_EQ(xk_Steam_GetLocalUserId(), 0u);
+  EXPECT_EQ(xk_Steam_GetLocalAccountId(), 0u);
+  EXPECT_EQ(xk_Steam_GetRegion(), kRegionUnknown);
+  std::string name = "unchanged";
+  xk_Steam_GetPersonaName(&name);
+  EXPECT_EQ(name, "unchanged");
+  xk_Steam_ActivateOverlay(5);
+  xk_Steam_RunCallbacks();
+}
+
+TEST_F(OnlineStartup, NullBackendFailsAndEveryQueryAnswersOffline) {
+  xk_Online_SetBackendName("null");
+  EXPECT_EQ(xk_Steam_Startup(kAppId, nullptr), kOnlineStartupFailed);
+  ExpectOfflineAnswers();
+}
+
+TEST_F(OnlineStartup, UnknownBackendNameRunsOffline) {
+  xk_Online_SetBackendName("elsewhere");
+  EXPECT_EQ(xk_Steam_Startup(kAppId, nullptr), kOnlineStartupFailed);
+  ExpectOfflineAnswers();
+}
+
+TEST_F(OnlineStartup, QueriesBeforeStartupAndAfterShutdownAnswerOffline) {
+  ExpectOfflineAnswers();
+  StartSim();
+  xk_Steam_Shutdown();
+  ExpectOfflineAnswers();
+}
+
+TEST_F(OnlineStartup, BackendChoiceFollowsSettingThenEnvironmentThenLocal) {
+  unsetenv("TOLMARAN_ONLINE");
+  EXPECT_EQ(xk_Online_BackendName(), "local");
+  setenv("TOLMARAN_ONLINE", "null", 1);
+  EXPECT_EQ(xk_Online_BackendName(), "null");
+  xk_Online_SetBackendName("sim");
+  EXPECT_EQ(xk_Online_BackendName(), "sim");
+  unsetenv("TOLMARAN_ONLINE");
+}
+
+TEST_F(OnlineStartup, LocalBackendIsTheLoggedOnUserOfThisMachine) {
+  setenv("TOLMARAN_PERSONA", "Ana Åström", 1);
+  setenv("TOLMARAN_COUNTRY", "nz", 1);
+  xk_Online_SetBackendName("local");
+  ASSERT_EQ(xk_Steam_Startup(kAppId, nullptr), 0);
+  EXPECT_TRUE(xk_Steam_IsLoggedOn());
+  EXPECT_NE(xk_Steam_GetLocalAccountId(), 0u);
+  EXPECT_EQ(xk_Steam_GetLocalAccountId(), static_cast<uint32_t>(xk_Steam_GetLocalUserId()));
+  EXPECT_EQ(xk_Steam_GetRegion(), 15);
+  std::string name;
+  xk_Steam_GetPersonaName(&name);
+  EXPECT_EQ(name, "Ana \xC5str\xF6m");
+  xk_Steam_ActivateOverlay(5);  // logged only
+
+  unsetenv("TOLMARAN_PERSONA");
+  setenv("TOLMARAN_COUNTRY", "NZL", 1);
+  xk_Steam_Shutdown();
+  ASSERT_EQ(xk_Steam_Startup(kAppId, nullptr), 0);
+  name.clear();
+  xk_Steam_GetPersonaName(&name);
+  EXPECT_FALSE(name.empty());  // the login name
+  EXPECT_EQ(xk_Steam_GetRegion(), kRegionUnknown);
+  unsetenv("TOLMARAN_COUNTRY");
+}
+
+TEST_F(OnlineStartup, PersonaNameIsNarrowedAndAnEmptyOneLeavesTheTextAlone) {
+  SimOnline* sim = StartSim();
+  struct Case {
+    const char* persona;
+    const char* expected;
+  } cases[] = {
+      {"Plain", "Plain"},
+      {"J\xC3\xBCrgen", "J\xFCrgen"},               // Latin-1 stays
+      {"\xE6\x9D\xB1x", "\xA4x"},                   // above 255 becomes 0xA4
+      {"\xF0\x9F\x98\x80", "\xA4"},                 // four-byte sequence, one character
+      {"ab\xC3", "ab"},                             // cut sequence dropped
+      {"", "unchanged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.persona);
+    sim->persona = c.persona;
+    std::string name = "unchanged";
+    xk_Steam_GetPersonaName(&name);
+    EXPECT_EQ(name, c.expected);
+  }
+}
+
+TEST_F(OnlineStartup, RegionTable) {
+  struct Case {
+    const char* country;
+    int region;
+  } cases[] = {{"GB", 1}, {"IE", 2},  {"US", 3},  {"FR", 4},  {"DE", 5},  {"ES", 6},  {"IT", 7}, {"NL", 8},
+               {"PT", 9}, {"JP", 10}, {"CN", 11}, {"KP", 12}, {"KR", 12}, {"AU", 15}, {"NZ", 15}, {"RU", 17},
+               {"CA", 16}, {"", 16}, {"gb", 16}};
+  SimOnline* sim = StartSim();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.country);
+    sim->country = c.country;
+    EXPECT_EQ(xk_Steam_GetRegion(), c.region);
+  }
+  sim->hasUtils = false;
+  sim->country = "GB";
+  EXPECT_EQ(xk_Steam_GetRegion(), kRegionUnknown);
+}
+
+TEST_F(OnlineStartup, MissingInterfacesAnswerOffline) {
+  SimOnline* sim = StartSim();
+  sim->hasUser = false;
+  sim->hasFriends = false;
+  EXPECT_FALSE(xk_Steam_IsLoggedOn());
+  EXPECT_EQ(xk_Steam_GetLocalUserId(), 0u);
+  std::string name = "kept";
+  xk_Steam_GetPersonaName(&name);
+  EXPECT_EQ(name, "kept");
+  xk_Steam_ActivateOverlay(0);
+  EXPECT_TRUE(sim->overlayPages.empty());
+  sim->hasUser = true;
+  sim->loggedOn = false;
+  EXPECT_FALSE(xk_Steam_IsLoggedOn());
+  EXPECT_EQ(xk_Steam_GetLocalUserId(), sim->userId);
+}
+
+TEST_F(OnlineStartup, OverlayPagesByNumber) {
+  SimOnline* sim = StartSim();
+  for (int page : {0, 1, 2, 3, 4, 5, 6, 7, -1}) xk_Steam_ActivateOverlay(page);
+  EXPECT_EQ(sim->overlayPages, (std::vector<std::string>{"Friends", "Community", "Players", "Settings",
+                                                         "OfficialGameGroup", "Achievements", "LobbyInvite"}));
+}
+
+TEST_F(OnlineStartup, ConnectLobbyFromTheCommandLine) {
+  struct Case {
+    const char* commandLine;
+    uint64_t lobby;
+  } cases[] = {
+      {"-window +connect_lobby 109775241021242803", 109775241021242803ull},
+      {"+connect_lobby 42 -log", 42},
+      {"-window +connect_lobby", 0},
+      {"-window +connect_lobby ", 0},
+      {"+connect_lobby -5", 0},
+      {"+connect_lobby 99999999999999999999999", 0},  // does not fit 64 bits
+      {"+connect 42", 0},
+      {"", 0},
+      {nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine ? c.commandLine : "(null)");
+    g_CommandLineLobby = 7;
+    xk_Steam_ParseConnectLobby(c.commandLine);
+    EXPECT_EQ(g_CommandLineLobby, c.lobby);
+  }
+  auto sim = std::make_unique<SimOnline>();
+  xk_Online_UseBackend(std::move(sim));
+  ASSERT_EQ(xk_Steam_Startup(kAppId, "+connect_lobby 77"), 0);
+  EXPECT_EQ(g_CommandLineLobby, 77u);
+}
+
+bool g_overlayOpen = false;
+uint32_t g_personaLow = 0, g_personaHigh = 0, g_personaFlags = 0;
+
+TEST_F(OnlineStartup, HooksRunFromThePumpAndNotWhenUninstalled) {
+  SimOnline* sim = StartSim();
+  sim->Callbacks().Post({.kind = OnlineEventKind::OverlayActivated, .active = true});
+  xk_Steam_RunCallbacks();  // no hook yet: skipped
+  xk_Steam_SetOverlayHook([](bool open) { g_overlayOpen = open; });
+  xk_Steam_SetPersonaChangeHook([](uint32_t low, uint32_t high, uint32_t flags) {
+    g_personaLow = low;
+    g_personaHigh = high;
+    g_personaFlags = flags;
+  });
+  sim->Callbacks().Post({.kind = OnlineEventKind::OverlayActivated, .active = true});
+  sim->Callbacks().Post({.kind = OnlineEventKind::PersonaStateChange, .userId = 0x0110000100ABCDEFull, .changeFlags = 3});
+  EXPECT_FALSE(g_overlayOpen);
+  xk_Steam_RunCallbacks();
+  EXPECT_TRUE(g_overlayOpen);
+  EXPECT_EQ(g_personaLow, 0x00ABCDEFu);
+  EXPECT_EQ(g_personaHigh, 0x01100001u);
+  EXPECT_EQ(g_personaFlags, 3u);
+}
+
+} // namespace
+} // namespace XK
