@@ -76,6 +76,11 @@ void xk_Pose_Blend(Lump* lump, Model* model, const AnimationClip* clip, int fram
                    std::vector<xkQuatPos>* pose);
 void xk_Pose_WalkHierarchy(SkinnedModel* skinned, const ModelSkeleton& skeleton, std::vector<xkQuatPos>* pose,
                            const std::vector<xkV3>& translations, uint32_t overrideMask);
+// The walk for a frame of a clip made for this skeleton: bone b first takes rotations[b] (count
+// rotations, one per track), then the walk runs.
+void xk_Pose_WalkHierarchyCopy(SkinnedModel* skinned, const ModelSkeleton& skeleton, std::vector<xkQuatPos>* pose,
+                               const xkQuat* rotations, int count, const std::vector<xkV3>& translations,
+                               uint32_t overrideMask);
 void xk_Pose_ComputeSkinning(Model* model, const std::vector<xkQuatPos>& pose, Lump* lump);
 // The bone's skinning transform in model space.
 void xk_SkinnedLump_GetBoneMatrix(Lump* lump, int bone, xkM34* out);

@@ -49,9 +49,14 @@ std::vector<uint8_t> g_ownTracks;
 std::vector<xkV3> g_translations;
 std::vector<xkQuatPos> g_blendPose;
 
+// Whether the clip was made for this skeleton: track b drives bone b.
+bool MadeFor(const ModelSkeleton& s, const AnimationClip& clip) {
+  return clip.layoutId == XK_CLIP_OWN_LAYOUT || clip.layoutId == s.layoutId;
+}
+
 // The clip track driving each bone (0xFF: none).
 const std::vector<uint8_t>& Tracks(const ModelSkeleton& s, const AnimationClip& clip) {
-  if (clip.layoutId == XK_CLIP_OWN_LAYOUT || clip.layoutId == s.layoutId) {
+  if (MadeFor(s, clip)) {
     g_ownTracks.resize(size_t(s.boneCount));
     for (size_t b = 0; b < g_ownTracks.size(); ++b) g_ownTracks[b] = uint8_t(b);
     return g_ownTracks;
@@ -88,10 +93,16 @@ void EvaluateClipFrame(SkinnedModel* skinned, const ModelSkeleton& s, const Anim
   if (!FrameValid(&clip, frame)) return;
   const std::vector<uint8_t>& tracks = Tracks(s, clip);
   (*pose)[size_t(s.rootBone)].t = clip.root[size_t(frame)];
+  const std::vector<xkV3>& translations = Translations(s, clip, tracks, frame);
+  const size_t first = size_t(frame) * size_t(clip.tracks);
+  if (MadeFor(s, clip) && first + size_t(clip.tracks) <= clip.rotations.size()) {
+    xk_Pose_WalkHierarchyCopy(skinned, s, pose, &clip.rotations[first], clip.tracks, translations, overrideMask);
+    return;
+  }
   for (size_t b = 0; b < pose->size() && b < tracks.size(); ++b) {
     if (const xkQuat* q = Rotation(clip, frame, tracks[b])) (*pose)[b].q = *q;
   }
-  xk_Pose_WalkHierarchy(skinned, s, pose, Translations(s, clip, tracks, frame), overrideMask);
+  xk_Pose_WalkHierarchy(skinned, s, pose, translations, overrideMask);
 }
 
 void EvaluateInterpolated(Lump* lump, Model* model, const AnimationClip* clip, int frame, float t,
@@ -142,6 +153,13 @@ void xk_Pose_WalkHierarchy(SkinnedModel* skinned, const ModelSkeleton& s, std::v
     while (up >= 0 && up != s.rootBone && s.bones[size_t(up)].nextSibling < 0) up = s.bones[size_t(up)].parent;
     b = (up >= 0 && up != s.rootBone) ? s.bones[size_t(up)].nextSibling : -1;
   }
+}
+
+void xk_Pose_WalkHierarchyCopy(SkinnedModel* skinned, const ModelSkeleton& s, std::vector<xkQuatPos>* pose,
+                               const xkQuat* rotations, int count, const std::vector<xkV3>& translations,
+                               uint32_t overrideMask) {
+  for (size_t b = 0; b < pose->size() && b < size_t(count); ++b) (*pose)[b].q = rotations[b];
+  xk_Pose_WalkHierarchy(skinned, s, pose, translations, overrideMask);
 }
 
 void xk_Pose_EvaluateFrame(Lump* lump, Model* model, int frame, std::vector<xkQuatPos>* pose) {
