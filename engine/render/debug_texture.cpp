@@ -34,4 +34,15 @@ xkImage* xk_DebugTexture_Create(const int32_t* gradient) {
   return image;
 }
 
+xkImage*& xk_DebugTexture_GlobalImage() {
+  static xkImage* image = nullptr;
+  return image;
+}
+
+int xk_DebugTexture_FillGlobal() {
+  static constexpr int32_t kBlack[] = {1, 0};
+  xkImage* image = xk_DebugTexture_GlobalImage();
+  return image ? xk_DebugTexture_Fill(image, kBlack) : 0;
+}
+
 }  // namespace XK

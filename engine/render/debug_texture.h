@@ -17,4 +17,9 @@ int xk_DebugTexture_Fill(xkImage* image, const int32_t* gradient);
 // A new 64 x 64 8888 texture filled with the gradient (one reference for the caller), or null.
 xkImage* xk_DebugTexture_Create(const int32_t* gradient);
 
+// The frame-timing panel's image, which the statistics display sets (null while there is none).
+xkImage*& xk_DebugTexture_GlobalImage();
+// Clears the frame-timing panel's image to 0; nothing without one. 0 or xk_DebugTexture_Fill's error.
+int xk_DebugTexture_FillGlobal();
+
 }  // namespace XK

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/maths/types.h"
+#include "engine/render/light_cone.h"
 #include "engine/render/vertex_format.h"
 #include "platform/gpu/gpu_types.h"
 
@@ -52,6 +53,10 @@ class RenderMaterial {
   // Sets the pass's states, programs and constants through the caches; false when the pass
   // does not apply to this format.
   virtual bool ApplyPass(uint32_t pass, xkVertexFormat format, bool skinned, const void* lightRecord) = 0;
+  // A light-cone material's shape (kMaterialLightCone) and the fade its first colour layer takes
+  // as alpha (a material that must rebuild its passes for it does so once).
+  virtual LightConeShape LightCone() const { return {}; }
+  virtual void SetLightConeAlpha(float) {}
 };
 
 // The drawn object as the lump object describes it.
@@ -95,6 +100,11 @@ void xk_Mesh_DrawIndexed(xkMesh* mesh);
 using PassCallback = void (*)(void* userData, uint32_t pass, const void* lightRecord);
 void xk_Material_RunPasses(const DrawObject& object, RenderMaterial* material, const xkM34* transform,
                            PassCallback callback, void* userData, xkVertexFormat format, bool skinned);
+// The material-pass set-up of a mesh draw under the name the particle code uses.
+inline void xk_SetupMaterialDraw(const DrawObject& object, RenderMaterial* material, const xkM34* transform,
+                                 PassCallback callback, void* userData, xkVertexFormat format, bool skinned) {
+  xk_Material_RunPasses(object, material, transform, callback, userData, format, skinned);
+}
 void xk_DrawMeshWithMaterial(const DrawObject& object, xkMesh* mesh, RenderMaterial* material,
                              const xkM34* transform, bool doubleSided);
 void xk_DrawMeshDepthTest(const DrawObject& object, const xkM34* transform, xkMesh* mesh);

@@ -44,6 +44,10 @@ void xk_Glow_Release();
 struct xkVertexBuffer* xk_Glow_Quad(int which);
 // Global vertex constant 20 from the tint (red, green, blue, alpha in [0, 1]).
 void xk_Glow_SetTintConstant(uint32_t argb);
+// The screen-fade names of the tint constant and the quads' release, as the glow composite and
+// the engine's shut-down call them.
+inline void xk_ScreenFade_SetColourConstant(uint32_t argb) { xk_Glow_SetTintConstant(argb); }
+inline void xk_ScreenFade_Release() { xk_Glow_Release(); }
 
 float xk_DynamicGamma_Step(float value);
 bool xk_DynamicGamma_IsStarted();

@@ -106,7 +106,9 @@ GpuSurface xk_GetDepthSurfaceForSize(uint32_t width, uint32_t height, Multisampl
       return e.surface;
   IGpuDevice* device = xk_Render_Device();
   GpuSurface surface;
-  if (!device || device->CreateDepthStencilSurface(width, height, GpuFormat::D24S8, &surface) != kGpuOk) return {};
+  if (!device ||
+      device->CreateDepthStencilSurface(width, height, GpuFormat::D24S8, &surface, {ms.type, ms.quality}) != kGpuOk)
+    return {};
   g_depthCache.push_back({surface, ms, width, height});
   return surface;
 }

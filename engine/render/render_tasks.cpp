@@ -182,7 +182,13 @@ void xk_DrawCapturedItem(const CaptureItem& item, int32_t pass, const SceneCaptu
   const auto* part = static_cast<const MeshPart*>(item.meshPart);
   xk_ShaderStateWord() &= uint16_t(~kShaderStateNoMaterialTint);
   xkM34 transform = item.lump->world;
-  if ((item.lump->flags & XK_LUMP_FLAG_BILLBOARD) && capture.camera) {
+  if ((part->material->Flags() & kMaterialLightCone) && capture.camera) {
+    // Facing the camera, scaled by the fade, at the lump's position.
+    xkM34 fade;
+    if (!xk_LightCone_Transform(item.lump->world, *part, capture.camera->world, &fade)) return;
+    xk_M34_Mul(&transform, capture.camera->world, fade);
+    transform.t = item.lump->world.t;
+  } else if ((item.lump->flags & XK_LUMP_FLAG_BILLBOARD) && capture.camera) {
     xk_M34_Mul(&transform, item.lump->world, capture.camera->world);
     transform.t = item.lump->world.t;
   }

@@ -26,6 +26,14 @@ float SortKey(const CaptureItem& item, const xkV3& eye) {
   return xk_V3_LengthSquared(d) - lump->sortBias;
 }
 
+// A child flagged to sort with its parent comes after it: 1 when a goes first for that reason,
+// -1 when b does, 0 when the pair is not such a parent and child.
+int ParentOrder(const CaptureItem& a, const CaptureItem& b) {
+  if ((a.lump->flags & XK_LUMP_FLAG_SORT_WITH_PARENT) && a.lump->parent == b.lump) return -1;
+  if ((b.lump->flags & XK_LUMP_FLAG_SORT_WITH_PARENT) && b.lump->parent == a.lump) return 1;
+  return 0;
+}
+
 struct DepthSort {
   std::deque<DepthBucketItem> storage;  // grows in blocks; items never move
   DepthBucketItem* free = nullptr;
@@ -91,10 +99,14 @@ void xk_SceneCapture_Walk(SceneCaptureBase* capture, Lump* root) {
   }
 }
 
-bool xk_BackToFrontSorter(const CaptureItem& a, const CaptureItem& b, const xkV3& eye) {
-  if ((a.lump->flags & XK_LUMP_FLAG_SORT_WITH_PARENT) && a.lump->parent == b.lump) return false;
-  if ((b.lump->flags & XK_LUMP_FLAG_SORT_WITH_PARENT) && b.lump->parent == a.lump) return true;
+bool BackToFrontSorter::operator()(const CaptureItem& a, const CaptureItem& b) const {
+  if (const int order = ParentOrder(a, b)) return order > 0;
   return SortKey(b, eye) < SortKey(a, eye);
+}
+
+bool FrontToBackSorter::operator()(const CaptureItem& a, const CaptureItem& b) const {
+  if (const int order = ParentOrder(a, b)) return order > 0;
+  return SortKey(a, eye) < SortKey(b, eye);
 }
 
 StableSortingTask::StableSortingTask(std::vector<CaptureItem>* list, const xkV3& eye, TaskCompletion* completion)
@@ -102,8 +114,7 @@ StableSortingTask::StableSortingTask(std::vector<CaptureItem>* list, const xkV3&
 
 bool StableSortingTask::Run() {
   const xkV3 eye = m_eye;
-  std::stable_sort(m_list->begin(), m_list->end(),
-                   [&eye](const CaptureItem& a, const CaptureItem& b) { return xk_BackToFrontSorter(a, b, eye); });
+  std::stable_sort(m_list->begin(), m_list->end(), BackToFrontSorter{eye});
   return true;
 }
 

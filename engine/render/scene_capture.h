@@ -21,7 +21,12 @@ class Lump;
 class World;
 struct Viewport;
 
-class SceneCaptureBase : public SceneCaptureState {
+// The cull side of a capture: the six planes the lump objects test themselves against.
+struct FrustumCull {
+  Frustum frustum{};
+};
+
+class SceneCaptureBase : public SceneCaptureState, public FrustumCull {
  public:
   SceneCaptureBase(const xkM44& projection, const xkM34& view, Lump* camera, World* world, uint32_t frameStamp);
   // The per-lump step; true when the lump's children are to be visited.
@@ -34,7 +39,6 @@ class SceneCaptureBase : public SceneCaptureState {
   Lump* camera;
   World* world;
   uint32_t frameStamp;
-  Frustum frustum{};
   xkV3 eyeFront{}, eyeBack{};
 };
 
@@ -60,9 +64,17 @@ struct SceneWalker {
 bool xk_SceneWalk_Next(SceneWalker* walker, bool visitChildren);
 void xk_SceneCapture_Walk(SceneCaptureBase* capture, Lump* root);
 
-// Whether a goes before b: farther first (squared distance less the sort bias); a lump flagged to
-// sort with its parent is keyed by the parent's position and drawn after it.
-bool xk_BackToFrontSorter(const CaptureItem& a, const CaptureItem& b, const xkV3& eye);
+// Comparators of captured items from an eye position, keyed by the squared distance less the
+// lump's bounding radius; a lump flagged to sort with its parent is keyed by the parent's position
+// and drawn after it in either order.
+struct BackToFrontSorter {
+  xkV3 eye;
+  bool operator()(const CaptureItem& a, const CaptureItem& b) const;  // a before b: a is farther
+};
+struct FrontToBackSorter {
+  xkV3 eye;
+  bool operator()(const CaptureItem& a, const CaptureItem& b) const;  // a before b: a is nearer
+};
 
 // Sorts a list back to front with equal keys kept in capture order; a worker task.
 class StableSortingTask final : public Task {

@@ -79,7 +79,7 @@ bool RenderShadowTask::Run() {
   // A depth map keeps its cleared border, so lookups beyond the map's edge stay lit.
   if (xk_ShadowMap_IsDepth(m_map)) xk_SetViewportRect(1, 1, m_map->width - 2, m_map->height - 2);
   for (Lump* lump : *m_casters) capture.CaptureLump(lump);
-  for (const CaptureItem& item : capture.lists[kCaptureOpaque]) xk_DrawShadowCasterItem(item, capture);
+  xk_Shadow_DrawCasterList(capture);
   xk_ShadowMap_EndRender(state);
   return true;
 }
@@ -94,6 +94,10 @@ bool ClearShadowMapTask::Run() {
   xk_ShadowMap_EndRender(state);
   xk_ShadowMap_Flags(m_map) |= XK_SHADOW_MAP_CLEARED_EMPTY;
   return true;
+}
+
+void xk_Shadow_DrawCasterList(const SceneCaptureBase& capture) {
+  for (const CaptureItem& item : capture.lists[kCaptureOpaque]) xk_DrawShadowCasterItem(item, capture);
 }
 
 void xk_DrawShadowCasterItem(const CaptureItem& item, const SceneCaptureBase& capture) {

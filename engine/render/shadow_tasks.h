@@ -74,6 +74,9 @@ private:
   float m_depth;
 };
 
+// Draws the opaque list of a shadow capture into the bound shadow map, item by item; the other
+// lists never reach shadow maps.
+void xk_Shadow_DrawCasterList(const SceneCaptureBase& capture);
 void xk_DrawShadowCasterItem(const CaptureItem& item, const SceneCaptureBase& capture);
 
 // The split path: per split a crop task and a render task on the light's records.

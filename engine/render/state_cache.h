@@ -86,6 +86,10 @@ void xk_RenderState_ApplyDepthStencil(const xkDepthStencilState* depthStencil);
 
 // Samplers and textures.
 void xk_SamplerState_Apply(uint32_t sampler, const xkSamplerState* object);
+// The same, under the name and argument order the material code uses.
+inline void xk_SetSamplerStateCached(const xkSamplerState* object, uint32_t sampler) {
+  xk_SamplerState_Apply(sampler, object);
+}
 void xk_SetSamplerState(uint32_t sampler, GpuSamplerState type, uint32_t value);
 // Binds a device texture at stage + the texture stage base (nothing at 16 or more).
 void xk_SetDeviceTextureCached(uint32_t stage, GpuTexture texture);
@@ -116,6 +120,8 @@ int32_t& xk_CurrentDeclarationIndex();
 // Constants: compared as a block with the shadow; a difference sends the whole block.
 void xk_SetVSConstantsCached(uint32_t firstRegister, const float* data, uint32_t count);
 void xk_SetPSConstantsCached(uint32_t firstRegister, const float* data, uint32_t count);
+// One pixel register through the same cache.
+inline void xk_SetPSConstant(uint32_t reg, const float value[4]) { xk_SetPSConstantsCached(reg, value, 1); }
 // The same through an aligned copy of at most 4 registers.
 void xk_SetVSConstantsCopied(uint32_t firstRegister, const float* data, uint32_t count);
 // One register of the global window (slot = register); nothing before the window exists.

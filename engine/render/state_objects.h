@@ -72,6 +72,15 @@ const xkBlendState* xk_BlendState_Get(const xkBlendDesc& desc);
 const xkDepthStencilState* xk_DepthStencilState_Get(const xkDepthStencilDesc& desc);
 const xkSamplerState* xk_SamplerState_Get(const xkSamplerDesc& desc);
 const xkAlphaState* xk_AlphaState_Get(const xkAlphaDesc& desc);
+// The names the material and scene code use for the same shared objects.
+inline const xkAlphaState* xk_StateObject_GetBlend(const xkAlphaDesc& desc) { return xk_AlphaState_Get(desc); }
+inline const xkDepthStencilState* xk_StateObject_GetDepthStencil(const xkDepthStencilDesc& desc) {
+  return xk_DepthStencilState_Get(desc);
+}
+inline const xkSamplerState* xk_StateObject_GetSamplerState(const xkSamplerDesc& desc) {
+  return xk_SamplerState_Get(desc);
+}
+inline const xkBlendState* xk_StateObject_GetSampler(const xkBlendDesc& desc) { return xk_BlendState_Get(desc); }
 
 // The 32-bit key of a blend descriptor (values without a code count as 0).
 uint32_t xk_BlendState_Key(const xkBlendDesc& desc);

@@ -15,6 +15,7 @@ auto* Find(Map& map, uint32_t id) {
 // Default render states: the values a fresh device starts with.
 constexpr std::pair<GpuRenderState, uint32_t> kDefaultStates[] = {
     {GpuRenderState::ZEnable, 1},
+    {GpuRenderState::MultisampleAntialias, 1},
     {GpuRenderState::FillMode, uint32_t(GpuFill::Solid)},
     {GpuRenderState::ZWriteEnable, 1},
     {GpuRenderState::SrcBlend, uint32_t(GpuBlend::One)},
@@ -108,12 +109,15 @@ int GpuDeviceCommon::CreateBackBuffer(const GpuPresentParameters& params) {
   if (m_autoDepth.id) ReleaseSurface(m_autoDepth);
   m_backBuffer = m_autoDepth = {};
   m_params = params;
-  if (int r = CreateRenderTarget(params.backBufferWidth, params.backBufferHeight, GpuFormat::A8R8G8B8, &m_backBuffer))
+  const GpuMultisample multisample{params.multiSampleType, params.multiSampleQuality};
+  if (int r = CreateRenderTarget(params.backBufferWidth, params.backBufferHeight, GpuFormat::A8R8G8B8, &m_backBuffer,
+                                 multisample))
     return r;
   if (params.autoDepthStencil) {
     const GpuFormat depth =
         params.autoDepthStencilFormat == GpuFormat::Unknown ? GpuFormat::D24S8 : params.autoDepthStencilFormat;
-    if (int r = CreateDepthStencilSurface(params.backBufferWidth, params.backBufferHeight, depth, &m_autoDepth))
+    if (int r = CreateDepthStencilSurface(params.backBufferWidth, params.backBufferHeight, depth, &m_autoDepth,
+                                          multisample))
       return r;
   }
   ResetStates();
@@ -233,11 +237,16 @@ int GpuDeviceCommon::SetVertexDeclaration(GpuDeclaration declaration) {
 
 int GpuDeviceCommon::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GpuFormat format,
                                    GpuTexture* out) {
+  return MakeTexture(width, height, levels, usage, format, 0, out);
+}
+
+int GpuDeviceCommon::MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GpuFormat format,
+                                 uint32_t samples, GpuTexture* out) {
   *out = {};
   const GpuFormatInfo info = xk_Gpu_FormatInfo(format);
   if (!width || !height || (!info.bytesPerPixel && format != GpuFormat::Null)) return kGpuErrorInvalidCall;
   const uint32_t full = xk_Gpu_FullLevelCount(width, height);
-  Texture t{false, width, height, levels == 0 || levels > full ? full : levels, usage, format, {}, false};
+  Texture t{false, width, height, levels == 0 || levels > full ? full : levels, usage, format, {}, false, samples};
   for (uint32_t l = 0; l < t.levelCount; ++l) {
     const uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
     t.levels.push_back({w, h, std::vector<uint8_t>(size_t(xk_Gpu_RowPitch(format, w)) * xk_Gpu_RowCount(format, h)), false});
@@ -317,6 +326,7 @@ int GpuDeviceCommon::LockRect(GpuSurface surface, const GpuRect* rect, uint32_t 
   const GpuFormatInfo info = xk_Gpu_FormatInfo(t.format);
   if (!info.bytesPerPixel || !RectInside(r, level.width, level.height)) return kGpuErrorInvalidCall;
   if (info.compressed && ((r.left | r.top) & 3)) return kGpuErrorInvalidCall;
+  if (t.samples && !(flags & kGpuLockReadOnly)) return kGpuErrorInvalidCall;
   if (level.deviceNewer) {
     if (int e = OnDownloadLevel(s->texture, t, s->face, s->level)) return e;
     level.deviceNewer = false;
@@ -347,7 +357,7 @@ int GpuDeviceCommon::SetTexture(uint32_t stage, GpuTexture texture) {
 }
 
 int GpuDeviceCommon::CreateSurfaceTexture(uint32_t width, uint32_t height, uint32_t usage, GpuFormat format,
-                                          bool staging, GpuSurface* out) {
+                                          bool staging, uint32_t samples, GpuSurface* out) {
   *out = {};
   GpuTexture texture;
   if (staging) {
@@ -359,7 +369,7 @@ int GpuDeviceCommon::CreateSurfaceTexture(uint32_t width, uint32_t height, uint3
     t.levels.push_back({width, height, std::vector<uint8_t>(size_t(xk_Gpu_RowPitch(format, width)) * xk_Gpu_RowCount(format, height)), false});
     m_textures.emplace(texture.id, std::move(t));
   } else {
-    if (int r = CreateTexture(width, height, 1, usage, format, &texture)) return r;
+    if (int r = MakeTexture(width, height, 1, usage, format, samples, &texture)) return r;
     m_textures.at(texture.id).hidden = true;
   }
   const uint32_t id = NextId();
@@ -370,17 +380,23 @@ int GpuDeviceCommon::CreateSurfaceTexture(uint32_t width, uint32_t height, uint3
   return kGpuOk;
 }
 
-int GpuDeviceCommon::CreateRenderTarget(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) {
-  return CreateSurfaceTexture(width, height, kGpuUsageRenderTarget, format, false, out);
+// A multisample type the device cannot make fails here rather than at the first draw.
+int GpuDeviceCommon::CreateRenderTarget(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out,
+                                        GpuMultisample multisample) {
+  *out = {};
+  if (multisample.type == 1) return kGpuErrorInvalidCall;
+  return CreateSurfaceTexture(width, height, kGpuUsageRenderTarget, format, false, multisample.type, out);
 }
 
-int GpuDeviceCommon::CreateDepthStencilSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) {
-  if (!xk_Gpu_FormatInfo(format).depth) { *out = {}; return kGpuErrorInvalidCall; }
-  return CreateSurfaceTexture(width, height, kGpuUsageDepthStencil, format, false, out);
+int GpuDeviceCommon::CreateDepthStencilSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out,
+                                               GpuMultisample multisample) {
+  *out = {};
+  if (!xk_Gpu_FormatInfo(format).depth || multisample.type == 1) return kGpuErrorInvalidCall;
+  return CreateSurfaceTexture(width, height, kGpuUsageDepthStencil, format, false, multisample.type, out);
 }
 
 int GpuDeviceCommon::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) {
-  return CreateSurfaceTexture(width, height, 0, format, true, out);
+  return CreateSurfaceTexture(width, height, 0, format, true, 0, out);
 }
 
 int GpuDeviceCommon::ReleaseSurface(GpuSurface surface) {
@@ -438,8 +454,8 @@ int GpuDeviceCommon::CopyRect(GpuSurface source, const GpuRect* sourceRect, GpuS
   const GpuRect sr = sourceRect ? *sourceRect : GpuRect{0, 0, int32_t(sl.width), int32_t(sl.height)};
   const GpuRect dr = destinationRect ? *destinationRect : GpuRect{0, 0, int32_t(dl.width), int32_t(dl.height)};
   if (!RectInside(sr, sl.width, sl.height) || !RectInside(dr, dl.width, dl.height)) return kGpuErrorInvalidCall;
-  const bool wholeLevels = !sourceRect && !destinationRect && sl.width == dl.width && sl.height == dl.height;
-  if (wholeLevels && !s->staging && !d->staging && st.format == dt.format && OnCopyLevel(*s, *d) == kGpuOk) {
+  if (dt.samples) return kGpuErrorInvalidCall;  // a multisampled surface is only drawn to
+  if (!s->staging && !d->staging && OnCopyRect(source.id, sr, destination.id, dr, linear) == kGpuOk) {
     dl.deviceNewer = true;
     return kGpuOk;
   }

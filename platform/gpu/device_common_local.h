@@ -41,8 +41,10 @@ class GpuDeviceCommon : public IGpuDevice {
   int UnlockRect(GpuSurface surface) override;
   int SetTexture(uint32_t stage, GpuTexture texture) override;
 
-  int CreateRenderTarget(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) override;
-  int CreateDepthStencilSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) override;
+  int CreateRenderTarget(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out,
+                         GpuMultisample multisample = {}) override;
+  int CreateDepthStencilSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out,
+                                GpuMultisample multisample = {}) override;
   int CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) override;
   int ReleaseSurface(GpuSurface surface) override;
   int GetSurfaceDesc(GpuSurface surface, uint32_t* width, uint32_t* height, GpuFormat* format) const override;
@@ -93,6 +95,7 @@ class GpuDeviceCommon : public IGpuDevice {
     GpuFormat format;
     std::vector<Level> levels;  // face * levelCount + level
     bool hidden = false;        // made for a surface; released with it
+    uint32_t samples = 0;       // a multisampled surface's sample count (0: one sample)
   };
   struct Surface {
     uint32_t texture;
@@ -129,9 +132,10 @@ class GpuDeviceCommon : public IGpuDevice {
   virtual void OnReleaseTexture(uint32_t id) = 0;
   virtual int OnUploadLevel(uint32_t id, const Texture& texture, uint32_t face, uint32_t level) = 0;
   virtual int OnDownloadLevel(uint32_t id, Texture& texture, uint32_t face, uint32_t level) = 0;
-  // Copies a whole level into a level of the same size and format on the device; a backend that
-  // cannot leaves the copy to the CPU.
-  virtual int OnCopyLevel(const Surface&, const Surface&) { return kGpuErrorUnsupported; }
+  // Copies a rectangle of one surface into a rectangle of another on the device (a whole level of
+  // the same size and format as it is, others drawn scaled, resolving a multisampled source); a
+  // backend that cannot returns kGpuErrorUnsupported and leaves the copy to the CPU.
+  virtual int OnCopyRect(uint32_t, const GpuRect&, uint32_t, const GpuRect&, bool) { return kGpuErrorUnsupported; }
   virtual int OnCreateBuffer(uint32_t id, const Buffer& buffer) = 0;
   virtual int OnUploadBuffer(uint32_t id, const Buffer& buffer, uint32_t offset, uint32_t size) = 0;
   virtual void OnReleaseBuffer(uint32_t id) = 0;
@@ -159,10 +163,13 @@ class GpuDeviceCommon : public IGpuDevice {
   GpuRect m_scissor{};
   GpuSurface m_backBuffer, m_autoDepth, m_renderTarget, m_depthStencil;
   GpuPresentParameters m_params{};
+  GpuDeviceStats m_stats;
 
  private:
   int CreateSurfaceTexture(uint32_t width, uint32_t height, uint32_t usage, GpuFormat format, bool staging,
-                           GpuSurface* out);
+                           uint32_t samples, GpuSurface* out);
+  int MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GpuFormat format, uint32_t samples,
+                  GpuTexture* out);
   int DestroyTexture(uint32_t id);
   uint32_t m_lastId = 0;
 };

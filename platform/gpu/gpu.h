@@ -27,6 +27,13 @@ namespace XK {
 
 class IGpuDevice;
 
+// What a device has sent to its driver since it was made: draws, and the bytes of constant
+// registers uploaded for them (a backend that keeps constants in memory counts none).
+struct GpuDeviceStats {
+  uint64_t draws = 0;
+  uint64_t constantBytes = 0;
+};
+
 enum class GpuBackend { Null, Gl };
 
 // How the gl backend presents: a window for players, or no display at all.
@@ -116,9 +123,13 @@ class IGpuDevice {
   virtual int SetTexture(uint32_t stage, GpuTexture texture) = 0;
 
   // Surfaces: render targets (GpuFormat::Null makes a target without colour), depth-stencil
-  // surfaces, the back buffer, and CPU-side staging surfaces.
-  virtual int CreateRenderTarget(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) = 0;
-  virtual int CreateDepthStencilSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) = 0;
+  // surfaces, the back buffer, and CPU-side staging surfaces. A multisampled surface is drawn
+  // to and resolved by CopyRect into a plain one (reads resolve it too); it cannot be locked for
+  // writing, and a colour and a depth surface drawn together must have the same multisampling.
+  virtual int CreateRenderTarget(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out,
+                                 GpuMultisample multisample = {}) = 0;
+  virtual int CreateDepthStencilSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out,
+                                        GpuMultisample multisample = {}) = 0;
   virtual int CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) = 0;
   virtual int ReleaseSurface(GpuSurface surface) = 0;  // a texture level's surface is released with its texture
   virtual int GetSurfaceDesc(GpuSurface surface, uint32_t* width, uint32_t* height, GpuFormat* format) const = 0;
@@ -128,8 +139,9 @@ class IGpuDevice {
   virtual int SetDepthStencilSurface(GpuSurface surface) = 0;
   virtual GpuSurface GetRenderTarget() const = 0;
   virtual GpuSurface GetDepthStencilSurface() const = 0;
-  // Copies a rectangle between surfaces, converting the format and scaling (point or box
-  // filter) on the CPU where the device cannot. Null rectangles mean whole surfaces.
+  // Copies a rectangle between surfaces, resolving a multisampled source, converting the format
+  // and scaling (point or linear filter) on the device where it can, on the CPU otherwise (a
+  // staging surface, a format the device cannot draw). Null rectangles mean whole surfaces.
   virtual int CopyRect(GpuSurface source, const GpuRect* sourceRect, GpuSurface destination,
                        const GpuRect* destinationRect, bool linear) = 0;
   // Fills levels 1.. of a texture from level 0 with a box filter.
@@ -157,6 +169,8 @@ class IGpuDevice {
 
   // Reads the current render target back as A8R8G8B8, rows top first, 4 bytes per pixel.
   virtual int ReadRenderTarget(std::vector<uint8_t>* argb, uint32_t* width, uint32_t* height) = 0;
+
+  virtual GpuDeviceStats GetStats() const { return {}; }
 };
 
 // Vertices a primitive count covers: lists and strips as the device draws them.

@@ -202,6 +202,9 @@ struct GpuProgram { uint32_t id = 0; };
 template <class H> constexpr bool operator==(H a, H b) requires requires { a.id; } { return a.id == b.id; }
 
 struct GpuRect { int32_t left, top, right, bottom; };
+// Multisampling of a surface: type is the sample count (0: none, 1 is not a count), quality the
+// level the adapter offers for it (CheckDeviceMultiSampleType).
+struct GpuMultisample { uint32_t type = 0, quality = 0; };
 struct GpuViewport { uint32_t x, y, width, height; float minZ, maxZ; };
 
 struct GpuDisplayMode { uint32_t width, height, refreshRate; GpuFormat format; };

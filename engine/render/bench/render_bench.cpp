@@ -1,6 +1,7 @@
 // Frame time of 1,000 lit, textured meshes at 1280 x 720 on the headless OpenGL device, drawn
-// through the draw layer (caches, material passes, frame lights) and by a minimal loop that makes
-// only the device calls the same picture needs; and the state caches' hits per second.
+// through the draw layer (caches, material passes, frame lights), without and with the glow over
+// it, and by a minimal loop that makes only the device calls the same picture needs; and the
+// state caches' hits per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,12 +12,15 @@
 #include <vector>
 
 #include "engine/foundation/system/render_lock.h"
+#include "engine/materials/shaders/vertex_shader.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/matrix44.h"
 #include "engine/render/device_helpers.h"
 #include "engine/render/display.h"
 #include "engine/render/draw_layer.h"
 #include "engine/render/frame_lights.h"
+#include "engine/render/glow_setup.h"
+#include "engine/render/postfx/glow_pass.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_targets.h"
 #include "engine/render/state_cache.h"
@@ -192,6 +196,14 @@ class BenchMaterial final : public RenderMaterial {
   PassStates m_states;
 };
 
+// Constant bytes the device uploaded per draw over the frames the benchmark ran.
+void CountUploads(benchmark::State& state, IGpuDevice* device, const GpuDeviceStats& before) {
+  const GpuDeviceStats after = device->GetStats();
+  const uint64_t draws = after.draws - before.draws;
+  state.counters["draws"] = kMeshes;
+  state.counters["constant_bytes_per_draw"] = draws ? double(after.constantBytes - before.constantBytes) / double(draws) : 0.0;
+}
+
 // Both loops end the same way: the frame read back, so the GPU has finished it.
 void FinishFrame(IGpuDevice* device) {
   std::vector<uint8_t> pixels;
@@ -212,7 +224,14 @@ void EngineFrame(benchmark::State& state) {
   lightMatrix.m[2][0] = 0.3f, lightMatrix.m[2][1] = -0.5f, lightMatrix.m[2][2] = 0.8f;
   std::unique_ptr<Lump> light(Lump_CreateDirectionalLight(&lightMatrix, 0.0f));
   DrawObject object;
+  const bool glow = state.range(0) != 0;
+  if (glow && !xk_Glow_Quad(0)) {
+    state.SkipWithError("no glow on this device");
+    return;
+  }
   RenderLockScope lock;
+  if (glow) xk_Glow_SetParams(0xFFFFFFFF, 1.0f, 1.0f, 1.0f);
+  const GpuDeviceStats before = s->device->GetStats();
   for (auto _ : state) {
     xk_Render_BeginScene();
     xk_SetRenderTargets({}, {});
@@ -225,17 +244,21 @@ void EngineFrame(benchmark::State& state) {
       xk_SetTransformConstantsWith(&t, s->viewProjection);
       xk_DrawMeshWithMaterial(object, &s->mesh, &material, &t, false);
     }
+    if (glow) {
+      xk_SetUtilityShaderConstants();
+      xk_Glow_Render();
+    }
     xk_Render_EndScene();
     FinishFrame(s->device);
   }
-  state.counters["draws"] = kMeshes;
+  CountUploads(state, s->device, before);
   // The last frame, for people to look at.
   std::vector<uint8_t> pixels;
   uint32_t w, h;
   if (s->device->ReadRenderTarget(&pixels, &w, &h) == kGpuOk)
     xk_Gpu_WritePng("render_bench_frame.png", pixels.data(), w, h);
 }
-BENCHMARK(EngineFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(EngineFrame)->ArgName("glow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void MinimalFrame(benchmark::State& state) {
   Scene* s = SetUp();
@@ -250,6 +273,7 @@ void MinimalFrame(benchmark::State& state) {
   GpuDeclaration declaration = xk_VertexFormat_Entry(xk_VertexFormat_Register(kFormat))->declaration;
   // The caches do not see these calls: they are forgotten before and after.
   xk_StateCache_Release();
+  const GpuDeviceStats before = d->GetStats();
   for (auto _ : state) {
     d->SetRenderTarget(0, d->GetBackBuffer());
     d->SetDepthStencilSurface(d->GetAutoDepthStencil());
@@ -280,7 +304,7 @@ void MinimalFrame(benchmark::State& state) {
     FinishFrame(d);
   }
   xk_StateCache_Release();
-  state.counters["draws"] = kMeshes;
+  CountUploads(state, d, before);
 }
 BENCHMARK(MinimalFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

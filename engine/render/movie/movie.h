@@ -28,6 +28,9 @@ void xk_Movie_SetClock(double (*clock)());
 int xk_Movie_Play(const char* path);
 // Opens and starts the movie: 0, or 9 with the reason logged.
 int xk_Movie_Open(const char* path);
+// Makes the allocator that owns the movie's texture on the device, replacing any earlier one.
+// 0, or kMovieErrorVideo without a device.
+int xk_Movie_CreateAllocator(IGpuDevice* device);
 void xk_Movie_ProcessEvents();
 // 3 once after the movie finished (it is closed then), 2 while it plays, else 0.
 int xk_Movie_GetStatus();

@@ -75,11 +75,18 @@ int xk_Movie_Open(const char* path) {
     xk_Log_Printf("Movie '%s': %s", path, error.c_str());
     return kMovieErrorVideo;
   }
-  if (g_movie.device) {
-    g_movie.allocator = new CAllocator(g_movie.device, g_movie.powerOfTwo);
-  }
+  // Headless (no device): the movie decodes and finishes without a texture.
+  if (g_movie.device) xk_Movie_CreateAllocator(g_movie.device);
   g_movie.startSeconds = xk_Movie_Now();
   g_movie.shownSeconds = -1.0;
+  return 0;
+}
+
+int xk_Movie_CreateAllocator(IGpuDevice* device) {
+  if (!device) return kMovieErrorVideo;
+  CAllocator* allocator = new CAllocator(device, g_movie.powerOfTwo);
+  if (g_movie.allocator) g_movie.allocator->Release();
+  g_movie.allocator = allocator;
   return 0;
 }
 

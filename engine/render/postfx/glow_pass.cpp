@@ -76,7 +76,7 @@ void xk_Glow_Composite(GpuTexture texture) {
   xk_RenderState_Set(GpuRenderState::BlendOp, uint32_t(GpuBlendOp::Add));
   if (!(xk_BoundTexture(0) == texture)) xk_SetDeviceTextureCached(0, texture);
   xk_DepthTexture_FlushStage(0);
-  xk_Glow_SetTintConstant(xk_Glow_Params().tint);
+  xk_ScreenFade_SetColourConstant(xk_Glow_Params().tint);
   xk_SetBuiltInPixelShader(XK_PS_TEXTURE_COLOUR);
   xk_ScreenShaders_Select(false, kBlitFormat, -1);
   for (int i = 0; i < kCompositeDraws; ++i) xk_DrawFullScreenQuad(xk_ScreenTargets().quad);

@@ -80,6 +80,14 @@ TEST(DebugTexture, GradientRowsAndRefusals) {
     EXPECT_EQ(PixelAt(image, 0, 0), 0xFF000000u) << "unchanged";
   }
   EXPECT_EQ(xk_DebugTexture_Fill(nullptr, kWhite), 24);
+
+  // The frame-timing panel's image is cleared to 0 when there is one.
+  EXPECT_EQ(xk_DebugTexture_FillGlobal(), 0);
+  xk_DebugTexture_GlobalImage() = image;
+  EXPECT_EQ(xk_DebugTexture_FillGlobal(), 0);
+  EXPECT_EQ(PixelAt(image, 0, 0), 0u);
+  EXPECT_EQ(PixelAt(image, 3, 63), 0u);
+  xk_DebugTexture_GlobalImage() = nullptr;
   xk_Image_Release(image);
 }
 

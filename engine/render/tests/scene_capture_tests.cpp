@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/render/render_tasks.h"
@@ -90,6 +91,11 @@ TEST(SceneCapture, BackToFrontSortIsStableAndChildrenFollowParents) {
   // Farthest first; the two at 20 keep their order; the child, captured first, comes after its
   // parent although it is the nearest.
   EXPECT_EQ(order, (std::vector<Lump*>{lumps[1], lumps[2], lumps[3], lumps[0], child}));
+  // Front to back the child still follows its parent.
+  std::stable_sort(list.begin(), list.end(), FrontToBackSorter{{0, 0, 0}});
+  order.clear();
+  for (const CaptureItem& item : list) order.push_back(item.lump);
+  EXPECT_EQ(order, (std::vector<Lump*>{lumps[0], child, lumps[2], lumps[3], lumps[1]}));
   delete root;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "platform/gpu/device_common_local.h"
 #include "platform/gpu/gl/gl_context_local.h"
 #include "platform/gpu/gl/gl_formats_local.h"
+#include "platform/gpu/gl/gl_states_local.h"
 #include "platform/gpu/gl/gl_system.h"
 #include "platform/gpu/system_common_local.h"
 
@@ -14,45 +16,6 @@ namespace XK {
 namespace {
 
 constexpr GLenum kMaxAnisotropy = 0x84FE;
-
-GLenum CompareFunc(uint32_t v) {
-  static const GLenum k[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-  return v < 9 ? k[v] : GL_ALWAYS;
-}
-
-GLenum BlendFactor(uint32_t v) {
-  switch (GpuBlend(v)) {
-    case GpuBlend::Zero: return GL_ZERO;
-    case GpuBlend::One: return GL_ONE;
-    case GpuBlend::SrcColor: return GL_SRC_COLOR;
-    case GpuBlend::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case GpuBlend::SrcAlpha: return GL_SRC_ALPHA;
-    case GpuBlend::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case GpuBlend::DestAlpha: return GL_DST_ALPHA;
-    case GpuBlend::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case GpuBlend::DestColor: return GL_DST_COLOR;
-    case GpuBlend::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
-    case GpuBlend::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-    case GpuBlend::BlendFactor: return GL_CONSTANT_COLOR;
-    case GpuBlend::InvBlendFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
-  }
-  return GL_ONE;
-}
-
-GLenum BlendEquation(uint32_t v) {
-  static const GLenum k[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
-  return v < 6 ? k[v] : GL_FUNC_ADD;
-}
-
-GLenum StencilOp(uint32_t v) {
-  static const GLenum k[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-  return v < 9 ? k[v] : GL_KEEP;
-}
-
-GLenum AddressMode(uint32_t v) {
-  static const GLenum k[] = {GL_REPEAT, GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER, GL_MIRROR_CLAMP_TO_EDGE};
-  return v < 6 ? k[v] : GL_REPEAT;
-}
 
 GLenum Primitive(GpuPrimitive p) {
   switch (p) {
@@ -72,24 +35,26 @@ const char* UsageName(GpuDeclUsage u) {
   return uint32_t(u) < 14 ? k[uint32_t(u)] : "";
 }
 
-// An A8R8G8B8 value as red, green, blue and alpha from 0 to 1.
-std::array<float, 4> Rgba(uint32_t argb) {
-  return {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f, float(argb & 0xFF) / 255.0f,
-          float(argb >> 24) / 255.0f};
-}
-
-float AsFloat(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 // A vertex and a pixel program linked together, with the locations the device sets.
+// Each keeps the constant stamps it was last brought up to and the device uniforms it last
+// received, so a draw sends a program only what changed for it.
 struct Linked {
   GLuint program = 0;
   GLint vsConstants = -1, psConstants = -1, pixelOffset = -1, alphaTest = -1, pointSprite = -1, pointSize = -1;
+  // Registers the program declares (the compiler trims an array to the last one it reads) and
+  // whether their locations follow each other, so a run can be sent from its first register.
+  uint32_t vsRegisters = 0, psRegisters = 0;
+  bool vsConsecutive = false, psConsecutive = false;
+  uint64_t vsSynced = 0, psSynced = 0;
+  std::array<float, 8> uniforms{};  // pixel offset (2), alpha test (4), point sprite, point size
+  bool uniformsSent = false;
   struct Attribute { GLint location; GpuDeclUsage usage; uint8_t index; };
   std::vector<Attribute> attributes;
+};
+
+// The single-sample twin of a multisampled surface, which reads and copies go through.
+struct Resolved {
+  GLuint texture = 0, fbo = 0;
 };
 
 class GlDevice final : public GpuDeviceCommon {
@@ -98,6 +63,10 @@ class GlDevice final : public GpuDeviceCommon {
   ~GlDevice() override {
     m_context->MakeCurrent();
     for (auto& [key, f] : m_framebuffers) glDeleteFramebuffers(1, &f.fbo);
+    for (auto& [id, r] : m_resolved) {
+      glDeleteFramebuffers(1, &r.fbo);
+      glDeleteTextures(1, &r.texture);
+    }
     for (auto& [key, linked] : m_linked) glDeleteProgram(linked.program);
     for (auto& [id, shader] : m_shaders) glDeleteShader(shader);
     for (auto& [id, t] : m_glTextures) glDeleteTextures(1, &t);
@@ -117,7 +86,13 @@ class GlDevice final : public GpuDeviceCommon {
     glEnable(GL_SCISSOR_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    return CreateBackBuffer(params);
+    // Front faces are the engine's clockwise triangles as seen with y pointing down; the
+    // upper-left origin keeps OpenGL's winding in those terms.
+    glFrontFace(GL_CW);
+    for (uint32_t stage = 0; stage < kGpuSamplerCount; ++stage) glBindSampler(stage, m_samplers[stage]);
+    if (int r = CreateBackBuffer(params)) return r;
+    Forget();
+    return kGpuOk;
   }
 
   void EnterThread() override { m_context->MakeCurrent(); }
@@ -127,9 +102,34 @@ class GlDevice final : public GpuDeviceCommon {
   }
   int Reset(const GpuPresentParameters& params) override {
     if (int r = CreateBackBuffer(params)) return r;
+    Forget();
     m_context->SetMode(params);
     return kGpuOk;
   }
+
+  // The setters mark what the next draw must send.
+  int SetRenderState(GpuRenderState state, uint32_t value) override {
+    const uint32_t before = GetRenderState(state);
+    if (int r = GpuDeviceCommon::SetRenderState(state, value)) return r;
+    if (before != value) m_states.Mark(xk_Gl_StateGroup(state));
+    return kGpuOk;
+  }
+  int SetSamplerState(uint32_t sampler, GpuSamplerState state, uint32_t value) override {
+    if (int r = GpuDeviceCommon::SetSamplerState(sampler, state, value)) return r;
+    m_samplerDirty |= 1u << sampler;
+    return kGpuOk;
+  }
+  int SetVertexConstants(uint32_t firstRegister, const float* data, uint32_t count) override {
+    if (int r = GpuDeviceCommon::SetVertexConstants(firstRegister, data, count)) return r;
+    m_vsTracker.Changed(firstRegister, count);
+    return kGpuOk;
+  }
+  int SetPixelConstants(uint32_t firstRegister, const float* data, uint32_t count) override {
+    if (int r = GpuDeviceCommon::SetPixelConstants(firstRegister, data, count)) return r;
+    m_psTracker.Changed(firstRegister, count);
+    return kGpuOk;
+  }
+  GpuDeviceStats GetStats() const override { return m_stats; }
 
   int Present() override {
     if (!m_context->HasWindow()) {
@@ -144,9 +144,10 @@ class GlDevice final : public GpuDeviceCommon {
     glDisable(GL_SCISSOR_TEST);
     // A viewport on the window's framebuffer makes the driver take up a new window size now
     // rather than a frame later.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    BindFramebuffer(0);
     glViewport(0, 0, GLsizei(w), GLsizei(h));
-    glBlitNamedFramebuffer(Framebuffer(m_backBuffer.id, 0), 0, 0, 0, GLint(l.width), GLint(l.height), 0, GLint(h),
+    m_states.ForgetViewport();
+    glBlitNamedFramebuffer(ReadFramebuffer(m_backBuffer.id), 0, 0, 0, GLint(l.width), GLint(l.height), 0, GLint(h),
                            GLint(w), 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glEnable(GL_SCISSOR_TEST);
     m_context->Swap();
@@ -159,9 +160,16 @@ class GlDevice final : public GpuDeviceCommon {
     const GlFormat f = xk_Gl_Format(t.format);
     if (!f.internalFormat) return kGpuErrorUnsupported;
     GLuint texture = 0;
-    glCreateTextures(t.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 1, &texture);
-    glTextureStorage2D(texture, GLsizei(t.levelCount), f.internalFormat, GLsizei(t.width), GLsizei(t.height));
-    glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+    if (t.samples) {
+      // Drawn to and resolved, never sampled: no swizzle.
+      glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &texture);
+      glTextureStorage2DMultisample(texture, GLsizei(t.samples), f.internalFormat, GLsizei(t.width), GLsizei(t.height),
+                                    GL_TRUE);
+    } else {
+      glCreateTextures(t.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 1, &texture);
+      glTextureStorage2D(texture, GLsizei(t.levelCount), f.internalFormat, GLsizei(t.width), GLsizei(t.height));
+      glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+    }
     if (glGetError() != GL_NO_ERROR) {
       glDeleteTextures(1, &texture);
       return kGpuErrorOutOfMemory;
@@ -175,9 +183,18 @@ class GlDevice final : public GpuDeviceCommon {
       const Fbo& f = entry.second;
       if (f.colourTexture != id && f.depthTexture != id) return false;
       glDeleteFramebuffers(1, &f.fbo);
+      if (m_boundFbo == f.fbo) m_boundFbo = ~0u;
       return true;
     });
+    if (const auto it = m_resolved.find(id); it != m_resolved.end()) {
+      glDeleteFramebuffers(1, &it->second.fbo);
+      glDeleteTextures(1, &it->second.texture);
+      m_resolved.erase(it);
+    }
     if (const auto it = m_glTextures.find(id); it != m_glTextures.end()) {
+      // Deleting a texture unbinds it from every unit.
+      for (GLuint& unit : m_unitTextures)
+        if (unit == it->second) unit = 0;
       glDeleteTextures(1, &it->second);
       m_glTextures.erase(it);
     }
@@ -186,7 +203,7 @@ class GlDevice final : public GpuDeviceCommon {
   int OnUploadLevel(uint32_t id, const Texture& t, uint32_t face, uint32_t level) override {
     const auto it = m_glTextures.find(id);
     const GlFormat f = xk_Gl_Format(t.format);
-    if (it == m_glTextures.end() || xk_Gpu_FormatInfo(t.format).depth) return kGpuOk;
+    if (it == m_glTextures.end() || xk_Gpu_FormatInfo(t.format).depth || t.samples) return kGpuOk;
     const Level& l = t.levels[face * t.levelCount + level];
     const GLsizei w = GLsizei(l.width), h = GLsizei(l.height), bytes = GLsizei(l.bytes.size());
     // Cube faces are layers of the cube texture.
@@ -201,17 +218,63 @@ class GlDevice final : public GpuDeviceCommon {
     return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorInvalidCall;
   }
 
-  int OnCopyLevel(const Surface& from, const Surface& to) override {
+  // Colour copies are drawn by the blitter, which converts between formats that sample the same
+  // channels and scales; it queues behind the draws like any other. Only what it cannot draw
+  // (depth, block-compressed levels) is copied as it is, whole levels of one format: the
+  // software rasteriser finishes every queued draw before such a copy.
+  int OnCopyRect(uint32_t fromId, const GpuRect& sr, uint32_t toId, const GpuRect& dr, bool linear) override {
+    const Surface& from = m_surfaces.at(fromId);
+    const Surface& to = m_surfaces.at(toId);
     const auto source = m_glTextures.find(from.texture), destination = m_glTextures.find(to.texture);
     if (source == m_glTextures.end() || destination == m_glTextures.end()) return kGpuErrorUnsupported;
     const Texture& st = m_textures.at(from.texture);
     const Texture& dt = m_textures.at(to.texture);
-    const Level& l = LevelOf(from);
-    // Cube faces are layers of the cube texture.
-    glCopyImageSubData(source->second, st.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, GLint(from.level), 0, 0,
-                       GLint(st.cube ? from.face : 0), destination->second, dt.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D,
-                       GLint(to.level), 0, 0, GLint(dt.cube ? to.face : 0), GLsizei(l.width), GLsizei(l.height), 1);
-    return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorInvalidCall;
+    const Level& sl = LevelOf(from);
+    const Level& dl = LevelOf(to);
+    const int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top, dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    const bool whole = sw == int32_t(sl.width) && sh == int32_t(sl.height) && dw == sw && dh == sh &&
+                       sl.width == dl.width && sl.height == dl.height;
+    const GpuFormatInfo si = xk_Gpu_FormatInfo(st.format), di = xk_Gpu_FormatInfo(dt.format);
+    const GlFormat sf = xk_Gl_Format(st.format), df = xk_Gl_Format(dt.format);
+    const bool blittable = !si.depth && !di.depth && !sf.compressed && !df.compressed &&
+                           std::equal(sf.swizzle, sf.swizzle + 4, df.swizzle);
+    if (!blittable && whole && st.format == dt.format && !st.samples) {
+      // Cube faces are layers of the cube texture.
+      glCopyImageSubData(source->second, st.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, GLint(from.level), 0, 0,
+                         GLint(st.cube ? from.face : 0), destination->second, dt.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D,
+                         GLint(to.level), 0, 0, GLint(dt.cube ? to.face : 0), GLsizei(sl.width), GLsizei(sl.height), 1);
+      return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorUnsupported;
+    }
+    if (!blittable) return kGpuErrorUnsupported;
+    // The blitter honours the scissor test, which a copy must not.
+    m_states.SetScissorRect(0, 0, 1 << 14, 1 << 14);
+    const bool scaled = sw != dw || sh != dh;
+    glBlitNamedFramebuffer(ReadFramebuffer(fromId), Framebuffer(toId, 0), sr.left, sr.top, sr.right, sr.bottom, dr.left,
+                           dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT, linear && scaled ? GL_LINEAR : GL_NEAREST);
+    return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorUnsupported;
+  }
+
+  // The framebuffer a colour surface is read from: a multisampled one is resolved first.
+  GLuint ReadFramebuffer(uint32_t surfaceId) {
+    const Surface& s = m_surfaces.at(surfaceId);
+    return m_textures.at(s.texture).samples ? Resolve(surfaceId).fbo : Framebuffer(surfaceId, 0);
+  }
+
+  // Averages the samples of a multisampled surface into its single-sample twin, made on first use.
+  const Resolved& Resolve(uint32_t surfaceId) {
+    const Surface& s = m_surfaces.at(surfaceId);
+    const Texture& t = m_textures.at(s.texture);
+    Resolved& r = m_resolved[s.texture];
+    if (!r.texture) {
+      glCreateTextures(GL_TEXTURE_2D, 1, &r.texture);
+      glTextureStorage2D(r.texture, 1, xk_Gl_Format(t.format).internalFormat, GLsizei(t.width), GLsizei(t.height));
+      glCreateFramebuffers(1, &r.fbo);
+      glNamedFramebufferTexture(r.fbo, GL_COLOR_ATTACHMENT0, r.texture, 0);
+    }
+    m_states.SetScissorRect(0, 0, 1 << 14, 1 << 14);
+    glBlitNamedFramebuffer(Framebuffer(surfaceId, 0), r.fbo, 0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width),
+                           GLint(t.height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return r;
   }
 
   int OnDownloadLevel(uint32_t id, Texture& t, uint32_t face, uint32_t level) override {
@@ -219,7 +282,14 @@ class GlDevice final : public GpuDeviceCommon {
     const GlFormat f = xk_Gl_Format(t.format);
     if (it == m_glTextures.end() || f.compressed) return kGpuOk;
     Level& l = t.levels[face * t.levelCount + level];
-    glGetTextureSubImage(it->second, GLint(level), 0, 0, GLint(face), GLsizei(l.width), GLsizei(l.height), 1, f.format,
+    GLuint texture = it->second;
+    if (t.samples) {
+      // A multisampled texture belongs to one surface; it is read through its resolve.
+      const auto s = std::find_if(m_surfaces.begin(), m_surfaces.end(), [&](const auto& e) { return e.second.texture == id; });
+      if (s == m_surfaces.end()) return kGpuErrorInvalidCall;
+      texture = Resolve(s->first).texture;
+    }
+    glGetTextureSubImage(texture, GLint(level), 0, 0, GLint(face), GLsizei(l.width), GLsizei(l.height), 1, f.format,
                          f.type, GLsizei(l.bytes.size()), l.bytes.data());
     return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorInvalidCall;
   }
@@ -242,6 +312,9 @@ class GlDevice final : public GpuDeviceCommon {
   }
 
   void OnReleaseBuffer(uint32_t id) override {
+    // Deleting a buffer detaches it from the vertex array; its name may come back for another.
+    for (AppliedStream& a : m_appliedStreams) a.known = false;
+    m_elementBuffer = ~0u;
     glDeleteBuffers(1, &m_glBuffers.at(id));
     m_glBuffers.erase(id);
   }
@@ -270,6 +343,8 @@ class GlDevice final : public GpuDeviceCommon {
   void OnReleaseProgram(uint32_t id) override {
     std::erase_if(m_linked, [&](const auto& entry) {
       if (entry.first.first != id && entry.first.second != id) return false;
+      if (m_attributesFor == &entry.second) m_attributesFor = nullptr;
+      if (m_program == entry.second.program) m_program = ~0u;
       glDeleteProgram(entry.second.program);
       return true;
     });
@@ -278,13 +353,15 @@ class GlDevice final : public GpuDeviceCommon {
   }
 
   int OnClear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
-    glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer(m_renderTarget.id, m_depthStencil.id));
-    // A clear covers the viewport and ignores the write masks.
-    glScissor(GLint(m_viewport.x), GLint(m_viewport.y), GLsizei(m_viewport.width), GLsizei(m_viewport.height));
+    BindFramebuffer(Framebuffer(m_renderTarget.id, m_depthStencil.id));
+    // A clear covers the viewport and ignores the write masks; the next draw sends its own.
+    m_states.SetScissorRect(GLint(m_viewport.x), GLint(m_viewport.y), GLsizei(m_viewport.width),
+                            GLsizei(m_viewport.height));
+    m_states.Mark(kGlColourMask | kGlDepth | kGlStencil);
     GLbitfield mask = 0;
     if (flags & kGpuClearTarget) {
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      const std::array<float, 4> c = Rgba(argb);
+      const std::array<float, 4> c = xk_Gl_Rgba(argb);
       glClearColor(c[0], c[1], c[2], c[3]);
       mask |= GL_COLOR_BUFFER_BIT;
     }
@@ -304,9 +381,9 @@ class GlDevice final : public GpuDeviceCommon {
   }
 
   int OnDraw(GpuPrimitive type, uint32_t vertices, bool indexed, int32_t baseVertex, uint32_t start) override {
-    const Linked* linked = Link(m_vertexProgram.id, m_pixelProgram.id);
+    Linked* linked = Link(m_vertexProgram.id, m_pixelProgram.id);
     if (!linked) return kGpuErrorCompile;
-    glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer(m_renderTarget.id, m_depthStencil.id));
+    BindFramebuffer(Framebuffer(m_renderTarget.id, m_depthStencil.id));
     ApplyStates(*linked);
     if (!BindVertices(*linked)) return kGpuErrorInvalidCall;
     const GLsizei instances = GLsizei(m_streams[0].frequency);
@@ -314,15 +391,32 @@ class GlDevice final : public GpuDeviceCommon {
     if (indexed) {
       const Buffer& ib = m_buffers.at(m_indices.id);
       const bool wide = ib.indexFormat == GpuFormat::Index32;
-      glVertexArrayElementBuffer(m_vao, m_glBuffers.at(m_indices.id));
+      const GLuint elements = m_glBuffers.at(m_indices.id);
+      if (m_elementBuffer != elements) {
+        glVertexArrayElementBuffer(m_vao, elements);
+        m_elementBuffer = elements;
+      }
       glDrawElementsInstancedBaseVertex(mode, GLsizei(vertices), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                         reinterpret_cast<const void*>(uintptr_t(start) * (wide ? 4 : 2)), instances,
                                         baseVertex);
     } else {
       glDrawArraysInstanced(mode, GLint(start), GLsizei(vertices), instances);
     }
+    ++m_stats.draws;
     MarkTargetsRendered();
     return glGetError() == GL_NO_ERROR ? kGpuOk : kGpuErrorInvalidCall;
+  }
+
+  // Nothing sent before is trusted any more: after the device is made or reset.
+  void Forget() {
+    m_states.Invalidate();
+    m_vsTracker.ChangedAll();
+    m_psTracker.ChangedAll();
+    m_samplerDirty = ~0u;
+    m_unitTextures.fill(~0u);
+    for (AppliedStream& a : m_appliedStreams) a.known = false;
+    m_attributesFor = nullptr;
+    m_program = m_boundFbo = m_elementBuffer = ~0u;
   }
 
   void MarkTargetsRendered() {
@@ -339,7 +433,7 @@ class GlDevice final : public GpuDeviceCommon {
     return log;
   }
 
-  const Linked* Link(uint32_t vs, uint32_t ps) {
+  Linked* Link(uint32_t vs, uint32_t ps) {
     const auto key = std::make_pair(vs, ps);
     if (const auto it = m_linked.find(key); it != m_linked.end()) return &it->second;
     // A vertex program that leaves out interpolators the pixel program reads gets a variant for
@@ -368,6 +462,8 @@ class GlDevice final : public GpuDeviceCommon {
     }
     l.vsConstants = glGetUniformLocation(l.program, "xk_VSConstants");
     l.psConstants = glGetUniformLocation(l.program, "xk_PSConstants");
+    ConstantArray(l.program, "xk_VSConstants", l.vsConstants, &l.vsRegisters, &l.vsConsecutive);
+    ConstantArray(l.program, "xk_PSConstants", l.psConstants, &l.psRegisters, &l.psConsecutive);
     l.pixelOffset = glGetUniformLocation(l.program, "xk_PixelOffset");
     l.alphaTest = glGetUniformLocation(l.program, "xk_AlphaTest");
     l.pointSprite = glGetUniformLocation(l.program, "xk_PointSprite");
@@ -391,93 +487,95 @@ class GlDevice final : public GpuDeviceCommon {
     return &m_linked.emplace(key, l).first->second;
   }
 
+  // The registers a program declares of a constant array and whether their locations run on
+  // from the first one's.
+  static void ConstantArray(GLuint program, const char* name, GLint location, uint32_t* registers, bool* consecutive) {
+    *registers = 0;
+    *consecutive = false;
+    if (location < 0) return;
+    const std::string element = std::string(name) + "[0]";
+    const char* names[] = {element.c_str()};
+    GLuint index = GL_INVALID_INDEX;
+    glGetUniformIndices(program, 1, names, &index);
+    if (index == GL_INVALID_INDEX) glGetUniformIndices(program, 1, &name, &index);
+    GLint size = 0;
+    if (index != GL_INVALID_INDEX) glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_SIZE, &size);
+    *registers = uint32_t(std::max(size, 1));
+    const std::string last = std::string(name) + "[" + std::to_string(*registers - 1) + "]";
+    *consecutive = *registers == 1 || glGetUniformLocation(program, last.c_str()) == location + GLint(*registers - 1);
+  }
+
   uint32_t State(GpuRenderState s) const { return m_renderStates[uint32_t(s)]; }
 
-  void ApplyStates(const Linked& l) {
+  void ApplyStates(Linked& l) {
+    m_states.Apply(m_renderStates, m_viewport, m_scissor, m_depthStencil.id != 0);
+    if (m_program != l.program) {
+      glUseProgram(l.program);
+      m_program = l.program;
+    }
+    SendConstants(l);
+    SendDeviceUniforms(l);
+    BindTextures();
+  }
+
+  // The constant registers changed since this program last drew, clipped to the ones it declares.
+  void SendConstants(Linked& l) {
+    auto send = [&](GLint location, bool consecutive, uint32_t registers, const float* file, uint64_t* synced,
+                    const GlConstantTracker& tracker) {
+      if (location < 0) return;
+      if (!consecutive) {
+        // Locations that do not follow each other leave only the whole array as one call.
+        if (*synced == tracker.Stamp()) return;
+        glUniform4fv(location, GLsizei(registers), file);
+        m_stats.constantBytes += uint64_t(registers) * 16;
+        *synced = tracker.Stamp();
+        return;
+      }
+      const uint32_t sent = tracker.Sync(synced, registers, [&](uint32_t first, uint32_t count) {
+        glUniform4fv(location + GLint(first), GLsizei(count), file + size_t(first) * 4);
+      });
+      m_stats.constantBytes += uint64_t(sent) * 16;
+    };
+    send(l.vsConstants, l.vsConsecutive, l.vsRegisters, m_vertexConstants.data(), &l.vsSynced, m_vsTracker);
+    send(l.psConstants, l.psConsecutive, l.psRegisters, m_pixelConstants.data(), &l.psSynced, m_psTracker);
+  }
+
+  // The device's own uniforms (pixel offset, alpha test, point sprites), when they differ from
+  // what the program last received.
+  void SendDeviceUniforms(Linked& l) {
     const GpuViewport& v = m_viewport;
-    glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
-    glDepthRangef(v.minZ, v.maxZ);
-    if (State(GpuRenderState::ScissorTestEnable))
-      glScissor(m_scissor.left, m_scissor.top, m_scissor.right - m_scissor.left, m_scissor.bottom - m_scissor.top);
-    else
-      glScissor(0, 0, 1 << 14, 1 << 14);
+    const std::array<float, 8> u = {1.0f / float(v.width), -1.0f / float(v.height), float(State(GpuRenderState::AlphaFunc)),
+                                    float(State(GpuRenderState::AlphaRef) & 0xFF) / 255.0f,
+                                    State(GpuRenderState::AlphaTestEnable) ? 1.0f : 0.0f, 0.0f,
+                                    State(GpuRenderState::PointSpriteEnable) ? 1.0f : 0.0f,
+                                    xk_Gl_AsFloat(State(GpuRenderState::PointSize))};
+    if (l.uniformsSent && u == l.uniforms) return;
+    if (l.pixelOffset >= 0) glUniform2f(l.pixelOffset, u[0], u[1]);
+    if (l.alphaTest >= 0) glUniform4f(l.alphaTest, u[2], u[3], u[4], u[5]);
+    if (l.pointSprite >= 0) glUniform1f(l.pointSprite, u[6]);
+    if (l.pointSize >= 0) glUniform1f(l.pointSize, u[7]);
+    l.uniforms = u;
+    l.uniformsSent = true;
+  }
 
-    // Blending.
-    State(GpuRenderState::AlphaBlendEnable) ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-    const bool separate = State(GpuRenderState::SeparateAlphaBlendEnable) != 0;
-    const uint32_t src = State(GpuRenderState::SrcBlend), dst = State(GpuRenderState::DestBlend);
-    glBlendFuncSeparate(BlendFactor(src), BlendFactor(dst),
-                        BlendFactor(separate ? State(GpuRenderState::SrcBlendAlpha) : src),
-                        BlendFactor(separate ? State(GpuRenderState::DestBlendAlpha) : dst));
-    const uint32_t op = State(GpuRenderState::BlendOp);
-    glBlendEquationSeparate(BlendEquation(op), BlendEquation(separate ? State(GpuRenderState::BlendOpAlpha) : op));
-    const std::array<float, 4> factor = Rgba(State(GpuRenderState::BlendFactor));
-    glBlendColor(factor[0], factor[1], factor[2], factor[3]);
-    const uint32_t writes = State(GpuRenderState::ColorWriteEnable);
-    glColorMask(writes & 1, (writes >> 1) & 1, (writes >> 2) & 1, (writes >> 3) & 1);
-
-    // Depth and stencil; without a depth surface there is no test.
-    const bool depth = m_depthStencil.id != 0;
-    depth && State(GpuRenderState::ZEnable) ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-    glDepthMask(State(GpuRenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
-    glDepthFunc(CompareFunc(State(GpuRenderState::ZFunc)));
-    depth && State(GpuRenderState::StencilEnable) ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
-    const GLint ref = GLint(State(GpuRenderState::StencilRef));
-    const GLuint readMask = State(GpuRenderState::StencilMask), writeMask = State(GpuRenderState::StencilWriteMask);
-    const bool twoSided = State(GpuRenderState::TwoSidedStencilMode) != 0;
-    // Front faces are the engine's clockwise ones (see glFrontFace below).
-    glStencilFuncSeparate(GL_FRONT, CompareFunc(State(GpuRenderState::StencilFunc)), ref, readMask);
-    glStencilOpSeparate(GL_FRONT, StencilOp(State(GpuRenderState::StencilFail)), StencilOp(State(GpuRenderState::StencilZFail)),
-                        StencilOp(State(GpuRenderState::StencilPass)));
-    const GpuRenderState backFunc = twoSided ? GpuRenderState::CcwStencilFunc : GpuRenderState::StencilFunc;
-    glStencilFuncSeparate(GL_BACK, CompareFunc(State(backFunc)), ref, readMask);
-    glStencilOpSeparate(GL_BACK, StencilOp(State(twoSided ? GpuRenderState::CcwStencilFail : GpuRenderState::StencilFail)),
-                        StencilOp(State(twoSided ? GpuRenderState::CcwStencilZFail : GpuRenderState::StencilZFail)),
-                        StencilOp(State(twoSided ? GpuRenderState::CcwStencilPass : GpuRenderState::StencilPass)));
-    glStencilMask(writeMask);
-
-    // Culling by screen winding: front faces are the engine's clockwise triangles as seen with y
-    // pointing down; the upper-left origin keeps OpenGL's winding in those terms.
-    glFrontFace(GL_CW);
-    const uint32_t cull = State(GpuRenderState::CullMode);
-    if (cull == uint32_t(GpuCull::Clockwise) || cull == uint32_t(GpuCull::CounterClockwise)) {
-      glEnable(GL_CULL_FACE);
-      glCullFace(cull == uint32_t(GpuCull::Clockwise) ? GL_FRONT : GL_BACK);
-    } else {
-      glDisable(GL_CULL_FACE);
-    }
-    const uint32_t fill = State(GpuRenderState::FillMode);
-    glPolygonMode(GL_FRONT_AND_BACK, fill == uint32_t(GpuFill::Point) ? GL_POINT : fill == uint32_t(GpuFill::Wireframe) ? GL_LINE : GL_FILL);
-    const float bias = AsFloat(State(GpuRenderState::DepthBias)), slope = AsFloat(State(GpuRenderState::SlopeScaleDepthBias));
-    if (bias != 0.0f || slope != 0.0f) {
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(slope, bias * float(1 << 24));
-    } else {
-      glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-
-    // Program constants and the device's own uniforms.
-    glUseProgram(l.program);
-    if (l.vsConstants >= 0) glUniform4fv(l.vsConstants, GLsizei(kGpuVertexConstantCount), m_vertexConstants.data());
-    if (l.psConstants >= 0) glUniform4fv(l.psConstants, GLsizei(kGpuPixelConstantCount), m_pixelConstants.data());
-    if (l.pixelOffset >= 0) glUniform2f(l.pixelOffset, 1.0f / float(v.width), -1.0f / float(v.height));
-    if (l.alphaTest >= 0)
-      glUniform4f(l.alphaTest, float(State(GpuRenderState::AlphaFunc)), float(State(GpuRenderState::AlphaRef) & 0xFF) / 255.0f,
-                  State(GpuRenderState::AlphaTestEnable) ? 1.0f : 0.0f, 0.0f);
-    if (l.pointSprite >= 0) glUniform1f(l.pointSprite, State(GpuRenderState::PointSpriteEnable) ? 1.0f : 0.0f);
-    if (l.pointSize >= 0) glUniform1f(l.pointSize, AsFloat(State(GpuRenderState::PointSize)));
-
-    // Textures and samplers.
+  // Texture bindings that changed, and the sampler objects (bound to their units once) of
+  // bound stages whose states changed.
+  void BindTextures() {
     for (uint32_t stage = 0; stage < kGpuSamplerCount; ++stage) {
       const auto t = m_glTextures.find(m_boundTextures[stage]);
-      glBindTextureUnit(stage, t == m_glTextures.end() ? 0 : t->second);
-      if (t == m_glTextures.end()) continue;
+      const GLuint texture = t == m_glTextures.end() ? 0 : t->second;
+      if (m_unitTextures[stage] != texture) {
+        glBindTextureUnit(stage, texture);
+        m_unitTextures[stage] = texture;
+      }
+      if (!texture || !(m_samplerDirty & (1u << stage))) continue;
+      m_samplerDirty &= ~(1u << stage);
       const auto& s = m_samplerStates[stage];
       const GLuint sampler = m_samplers[stage];
       auto at = [&](GpuSamplerState k) { return s[uint32_t(k)]; };
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(AddressMode(at(GpuSamplerState::AddressU))));
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(AddressMode(at(GpuSamplerState::AddressV))));
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(AddressMode(at(GpuSamplerState::AddressW))));
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(xk_Gl_AddressMode(at(GpuSamplerState::AddressU))));
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(xk_Gl_AddressMode(at(GpuSamplerState::AddressV))));
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(xk_Gl_AddressMode(at(GpuSamplerState::AddressW))));
       const bool magLinear = at(GpuSamplerState::MagFilter) >= uint32_t(GpuFilter::Linear);
       const bool minLinear = at(GpuSamplerState::MinFilter) >= uint32_t(GpuFilter::Linear);
       const uint32_t mip = at(GpuSamplerState::MipFilter);
@@ -486,16 +584,43 @@ class GlDevice final : public GpuDeviceCommon {
                                                                     : (minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
       glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
       glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-      glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(at(GpuSamplerState::MipMapLodBias)));
+      glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, xk_Gl_AsFloat(at(GpuSamplerState::MipMapLodBias)));
       glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(at(GpuSamplerState::MaxMipLevel)));
-      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, Rgba(at(GpuSamplerState::BorderColor)).data());
-      if (at(GpuSamplerState::MinFilter) == uint32_t(GpuFilter::Anisotropic))
-        glSamplerParameterf(sampler, kMaxAnisotropy, float(std::max(1u, at(GpuSamplerState::MaxAnisotropy))));
-      glBindSampler(stage, sampler);
+      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, xk_Gl_Rgba(at(GpuSamplerState::BorderColor)).data());
+      glSamplerParameterf(sampler, kMaxAnisotropy,
+                          at(GpuSamplerState::MinFilter) == uint32_t(GpuFilter::Anisotropic)
+                              ? float(std::max(1u, at(GpuSamplerState::MaxAnisotropy)))
+                              : 1.0f);
     }
   }
 
+  // Attribute formats follow the program and the declaration; stream bindings follow the
+  // streams. Each is sent again only when what it follows changed.
   bool BindVertices(const Linked& l) {
+    if (m_attributesFor != &l || m_attributesDeclaration != m_declaration.id) {
+      m_attributesFor = nullptr;
+      if (!BindAttributes(l)) return false;
+      m_attributesFor = &l;
+      m_attributesDeclaration = m_declaration.id;
+    }
+    for (uint32_t stream = 0; stream < m_streams.size(); ++stream) {
+      const Stream& s = m_streams[stream];
+      const auto b = m_glBuffers.find(s.buffer.id);
+      // With instancing on stream 0, the other streams advance once per instance.
+      const AppliedStream a{b == m_glBuffers.end() ? 0 : b->second, s.offset, s.stride,
+                            stream > 0 && m_streams[0].frequency > 1 ? 1u : 0u, true};
+      AppliedStream& applied = m_appliedStreams[stream];
+      if (applied.known && applied.buffer == a.buffer && applied.offset == a.offset && applied.stride == a.stride &&
+          applied.divisor == a.divisor)
+        continue;
+      glVertexArrayVertexBuffer(m_vao, stream, a.buffer, GLintptr(a.offset), GLsizei(a.stride));
+      glVertexArrayBindingDivisor(m_vao, stream, a.divisor);
+      applied = a;
+    }
+    return true;
+  }
+
+  bool BindAttributes(const Linked& l) {
     for (GLuint a = 0; a < 16; ++a) glDisableVertexArrayAttrib(m_vao, a);
     const auto& elements = m_declarations.at(m_declaration.id).elements;
     for (const Linked::Attribute& a : l.attributes) {
@@ -519,14 +644,13 @@ class GlDevice final : public GpuDeviceCommon {
       glVertexArrayAttribBinding(m_vao, location, e->stream);
       glEnableVertexArrayAttrib(m_vao, location);
     }
-    for (uint32_t stream = 0; stream < m_streams.size(); ++stream) {
-      const Stream& s = m_streams[stream];
-      const auto b = m_glBuffers.find(s.buffer.id);
-      glVertexArrayVertexBuffer(m_vao, stream, b == m_glBuffers.end() ? 0 : b->second, GLintptr(s.offset), GLsizei(s.stride));
-      // With instancing on stream 0, the other streams advance once per instance.
-      glVertexArrayBindingDivisor(m_vao, stream, stream > 0 && m_streams[0].frequency > 1 ? 1 : 0);
-    }
     return true;
+  }
+
+  void BindFramebuffer(GLuint fbo) {
+    if (m_boundFbo == fbo) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    m_boundFbo = fbo;
   }
 
   // The framebuffer of a colour surface and a depth surface, made on first use.
@@ -560,12 +684,29 @@ class GlDevice final : public GpuDeviceCommon {
     GLuint fbo;
     uint32_t colourTexture, depthTexture;
   };
+  struct AppliedStream {
+    GLuint buffer;
+    uint32_t offset, stride;
+    GLuint divisor;
+    bool known;
+  };
   std::unique_ptr<GlContext> m_context;
   GLuint m_vao = 0;
   GLuint m_samplers[kGpuSamplerCount] = {};
   std::map<uint32_t, GLuint> m_glTextures, m_glBuffers, m_shaders;
   std::map<std::pair<uint32_t, uint32_t>, Linked> m_linked;
   std::map<std::pair<uint32_t, uint32_t>, Fbo> m_framebuffers;
+  std::map<uint32_t, Resolved> m_resolved;  // by multisampled texture
+
+  // What the driver holds (see gl_states_local.h); Forget() drops it all.
+  GlStateApplier m_states;
+  GlConstantTracker m_vsTracker{kGpuVertexConstantCount}, m_psTracker{kGpuPixelConstantCount};
+  uint32_t m_samplerDirty = ~0u;
+  std::array<GLuint, kGpuSamplerCount> m_unitTextures{};
+  std::array<AppliedStream, 3> m_appliedStreams{};
+  const Linked* m_attributesFor = nullptr;
+  uint32_t m_attributesDeclaration = 0;
+  GLuint m_program = 0, m_boundFbo = 0, m_elementBuffer = 0;
 };
 
 class GlSystem final : public GpuSystemCommon {
@@ -578,6 +719,12 @@ class GlSystem final : public GpuSystemCommon {
     m_open = xk_Gl_OpenDisplay(m_presentation, &m_modes, &m_current);
     return m_open;
   }
+  // Every OpenGL 4.5 device draws with 4 samples at least (GL_MAX_SAMPLES); one quality level each.
+  uint32_t CheckDeviceMultiSampleType(GpuFormat format, bool, uint32_t type) const override {
+    if (type != 0 && type != 2 && type != 4) return 0;
+    return type == 0 || xk_Gl_Format(format).internalFormat ? 1 : 0;
+  }
+
   std::unique_ptr<IGpuDevice> CreateDevice(const GpuPresentParameters& params, int* result) override {
     auto context = xk_Gl_CreateContext(m_presentation, params, result);
     if (!context) return nullptr;

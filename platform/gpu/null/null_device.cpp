@@ -76,9 +76,10 @@ class NullDevice final : public GpuDeviceCommon {
     Log("SetDepthStencilSurface %u", surface.id);
     return GpuDeviceCommon::SetDepthStencilSurface(surface);
   }
-  int CreateDepthStencilSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out) override {
+  int CreateDepthStencilSurface(uint32_t width, uint32_t height, GpuFormat format, GpuSurface* out,
+                                GpuMultisample multisample = {}) override {
     Log("CreateDepthStencilSurface %u %u", width, height);
-    return GpuDeviceCommon::CreateDepthStencilSurface(width, height, format, out);
+    return GpuDeviceCommon::CreateDepthStencilSurface(width, height, format, out, multisample);
   }
   const std::vector<std::string>& Calls() const { return m_calls; }
   void Lose(int checksUntilResettable) {

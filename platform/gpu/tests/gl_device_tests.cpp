@@ -176,6 +176,19 @@ TEST_F(GlDevice, StatesProbedByPixels) {
          set(t, GpuRenderState::CullMode, uint32_t(GpuCull::Clockwise));
          t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
        }, 10, 10, blue},
+      {"colour writes stay off across a clear", [&](GlDevice* t) {
+         set(t, GpuRenderState::ColorWriteEnable, 0);
+         t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
+         t->m_device->Clear(kGpuClearTarget, blue, 1.0f, 0);
+         t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
+       }, 10, 10, blue},
+      {"the scissor rectangle holds across a clear", [&](GlDevice* t) {
+         t->m_device->SetScissorRect({0, 0, 8, 8});
+         set(t, GpuRenderState::ScissorTestEnable, 1);
+         t->Draw(Rect(0, 0, 64, 64, 0.5f, green), t->m_colourPs);
+         t->m_device->Clear(kGpuClearTarget, blue, 1.0f, 0);
+         t->Draw(Rect(0, 0, 64, 64, 0.5f, red), t->m_colourPs);
+       }, 20, 20, blue},
       {"top-left origin: the first rows are at the top", [&](GlDevice* t) {
          t->Draw(Rect(0, 0, kSize, 4, 0.5f, red), t->m_colourPs);
        }, 64, 0, red},
@@ -213,6 +226,101 @@ TEST_F(GlDevice, LitMatchesTheCpuReference) {
     xk_Shader_LitReference(c[0], c[1], c[2], want);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << c[0] << " " << c[1] << " " << c[2];
   }
+}
+
+// Each linked program receives the registers set since it last drew, whichever program was
+// current when they were set.
+TEST_F(GlDevice, ConstantsReachEveryProgramThatReadsThem) {
+  const GpuProgram plain = Program("float4 C : register(c0);\nfloat4 ps_main() : COLOR0 { return C; }", "ps_3_0");
+  const GpuProgram summed = Program(
+      "float4 C : register(c0);\nfloat4 D : register(c5);\nfloat4 ps_main() : COLOR0 { return C + D; }", "ps_3_0");
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, zero[4] = {};
+  m_device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000, 1.0f, 0);
+  m_device->SetPixelConstants(5, zero, 1);
+  m_device->SetPixelConstants(0, red, 1);
+  ASSERT_EQ(Draw(Rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF), plain), kGpuOk);
+  m_device->SetPixelConstants(0, green, 1);
+  ASSERT_EQ(Draw(Rect(32, 0, 64, 32, 0.5f, 0xFFFFFFFF), summed), kGpuOk);
+  ASSERT_EQ(Draw(Rect(64, 0, 96, 32, 0.5f, 0xFFFFFFFF), plain), kGpuOk);
+  ExpectNear(Pixel(16, 16), 0xFFFF0000, 1, "first program, first value");
+  ExpectNear(Pixel(48, 16), 0xFF00FF00, 1, "second program, linked after the change");
+  ExpectNear(Pixel(80, 16), 0xFF00FF00, 1, "first program again, after the change");
+}
+
+// A draw uploads the registers that changed since the program last drew, not the whole file.
+TEST_F(GlDevice, ADrawUploadsOnlyTheRegistersThatChanged) {
+  const GpuProgram program = Program(
+      "float4 C[4] : register(c0);\nfloat4 ps_main() : COLOR0 { return C[0] + C[3]; }", "ps_3_0");
+  const float grey[4] = {0.25f, 0.25f, 0.25f, 1};
+  m_device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(Draw(Rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF), program), kGpuOk);
+  struct Step {
+    const char* name;
+    uint32_t first, count;
+    uint64_t bytes;
+  };
+  const Step steps[] = {{"nothing changed", 0, 0, 0}, {"one register", 3, 1, 16}, {"four registers in a row", 0, 4, 64},
+                        {"a register the program does not declare", 40, 1, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (uint32_t r = step.first; r < step.first + step.count; ++r) m_device->SetPixelConstants(r, grey, 1);
+    const uint64_t before = m_device->GetStats().constantBytes;
+    ASSERT_EQ(Draw(Rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF), program), kGpuOk);
+    EXPECT_EQ(m_device->GetStats().constantBytes - before, step.bytes);
+  }
+  ExpectNear(Pixel(16, 16), 0xFF808080, 1, "c0 + c3");  // alpha saturates
+}
+
+// A triangle's slanted edge over a multisampled back buffer reads back with pixels between the
+// two colours; without multisampling every pixel is one or the other. A multisampled render
+// target resolves the same way through a copy into a texture.
+TEST_F(GlDevice, MultisampledEdgesHaveIntermediateValues) {
+  EXPECT_EQ(m_system->CheckDeviceMultiSampleType(GpuFormat::A8R8G8B8, true, 4), 1u);
+  EXPECT_EQ(m_system->CheckDeviceMultiSampleType(GpuFormat::A8R8G8B8, true, 3), 0u);
+  auto edgePixels = [&](const char* png) {
+    std::vector<uint8_t> argb;
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(m_device->ReadRenderTarget(&argb, &w, &h), kGpuOk);
+    EXPECT_EQ(xk_Gpu_WritePng(png, argb.data(), w, h), kGpuOk);
+    int between = 0;
+    for (size_t i = 0; i < argb.size(); i += 4) between += argb[i + 2] > 8 && argb[i + 2] < 247;
+    return between;
+  };
+  auto drawEdge = [&] {
+    m_device->SetRenderState(GpuRenderState::CullMode, uint32_t(GpuCull::None));
+    m_device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000, 1.0f, 0);
+    const std::vector<Vertex> triangle = {{4, 4, 0.5f, 1, 0, 0, 0xFFFF0000}, {120, 30, 0.5f, 1, 0, 0, 0xFFFF0000},
+                                          {20, 124, 0.5f, 1, 0, 0, 0xFFFF0000}};
+    ASSERT_EQ(Draw(triangle, m_colourPs), kGpuOk);
+  };
+  for (const uint32_t samples : {0u, 4u}) {
+    SCOPED_TRACE(samples);
+    GpuPresentParameters params{kSize, kSize, GpuFormat::A8R8G8B8, 1, samples, 0, true, true, GpuFormat::D24S8, false, 0, false, nullptr};
+    ASSERT_EQ(m_device->Reset(params), kGpuOk);
+    m_scene.SetTargetSize(kSize, kSize);
+    drawEdge();
+    const int between = edgePixels(samples ? "xk_gpu_edge_4x.png" : "xk_gpu_edge_1x.png");
+    if (samples)
+      EXPECT_GT(between, 100);  // about one per row along each slanted edge
+    else
+      EXPECT_EQ(between, 0);
+  }
+
+  GpuSurface target, depth, level;
+  GpuTexture resolved;
+  ASSERT_EQ(m_device->CreateRenderTarget(kSize, kSize, GpuFormat::A8R8G8B8, &target, {4, 0}), kGpuOk);
+  ASSERT_EQ(m_device->CreateDepthStencilSurface(kSize, kSize, GpuFormat::D24S8, &depth, {4, 0}), kGpuOk);
+  ASSERT_EQ(m_device->CreateTexture(kSize, kSize, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8, &resolved), kGpuOk);
+  ASSERT_EQ(m_device->GetSurfaceLevel(resolved, GpuCubeFace::PositiveX, 0, &level), kGpuOk);
+  ASSERT_EQ(m_device->SetRenderTarget(0, target), kGpuOk);
+  ASSERT_EQ(m_device->SetDepthStencilSurface(depth), kGpuOk);
+  drawEdge();
+  GpuLockedRect locked;
+  EXPECT_EQ(m_device->LockRect(target, nullptr, 0, &locked), kGpuErrorInvalidCall);  // not writable
+  EXPECT_EQ(m_device->CopyRect(level, nullptr, target, nullptr, false), kGpuErrorInvalidCall);
+  ASSERT_EQ(m_device->CopyRect(target, nullptr, level, nullptr, false), kGpuOk);
+  ASSERT_EQ(m_device->SetRenderTarget(0, level), kGpuOk);
+  EXPECT_GT(edgePixels("xk_gpu_edge_target_4x.png"), 100);
 }
 
 // A whole target copied into a texture level of its size stays on the device; into another size
