@@ -37,7 +37,7 @@ bool Finite(const xkM34& m) {
 // A chain of bars hanging from a world pivot by ball joints, each bar joined by a ball joint to
 // the foot of the one above: as bodies joined through their second joints, or as a hierarchy
 // whose children hang from their parents. It starts straight, 60 degrees from hanging.
-struct Chain {
+struct HangingChain {
   static constexpr xkV3 kHalf = {0.05f, 0.25f, 0.05f};
   static constexpr xkV3 kTop = {0, 0.25f, 0}, kFoot = {0, -0.25f, 0}, kPivot = {0, 6, 0};
   static constexpr float kStartDegrees = 60.0f;
@@ -46,7 +46,7 @@ struct Chain {
   std::vector<xkDynObject*> links;
   float startEnergy = 0.0f;
 
-  Chain(int count, bool hierarchy) {
+  HangingChain(int count, bool hierarchy) {
     xkM34 pose;
     xk_M34_SetRotationZ(&pose, kStartDegrees);
     xkV3 top = kPivot;
@@ -120,10 +120,10 @@ TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
                 {10, true, "10 links under parents"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Chain chain(c.links, c.hierarchy);
+    HangingChain chain(c.links, c.hierarchy);
     ASSERT_TRUE(chain.sandbox.ok());
     ASSERT_GT(chain.startEnergy, 0.0f);
-    const float length = 2.0f * Chain::kHalf.y * static_cast<float>(c.links);
+    const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(c.links);
     float lowestFoot = chain.FootHeight(), gain = 0.0f, gap = 0.0f;
     for (int tick = 1; tick <= 250; ++tick) {
       chain.sandbox.Step(1);
@@ -135,7 +135,7 @@ TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
     EXPECT_LT(gap, 0.01f);
     EXPECT_LE(gain, 0.005f * chain.startEnergy);
     // The chain swings down: its foot passes below the pivot by most of its length.
-    EXPECT_LT(lowestFoot, Chain::kPivot.y - 0.8f * length);
+    EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f * length);
   }
 }
 
