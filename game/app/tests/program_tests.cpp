@@ -1,6 +1,6 @@
 // The real tolmaran program under a virtual X display (Xvfb, started and stopped here on a
 // free display number), driven by its input script: start-up from the built archive, the
-// loading screen, the first menu, quit; a second copy; a damaged archive.
+// loading screen, the first menu, keys that move through the menus, quit; a second copy; a damaged archive.
 #include "game/app/tests/virtual_display.h"
 #include "testsupport/temp_dir.h"
 
@@ -102,6 +102,7 @@ protected:
 // The menus' colours (menu_boot.lua): the panel and the selected button.
 constexpr std::array<int, 3> kPanel = {18, 24, 44};
 constexpr std::array<int, 3> kLit = {235, 205, 120};
+constexpr std::array<int, 3> kIdle = {50, 60, 100};
 
 TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
 {
@@ -125,6 +126,34 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
   EXPECT_FALSE(fs::exists(fs::path(UserDir()) / "config.cfg.tmp"));
+}
+
+TEST_F(Program, ScriptedKeysOpenTheFirstMenuAndMoveItsFocus)
+{
+  // The start screen, Return (its selection opens the first menu), then Down (the focus moves
+  // from the first entry to the second).
+  const fs::path start = m_dir.Path() / "start.png";
+  const fs::path opened = m_dir.Path() / "opened.png";
+  const fs::path moved = m_dir.Path() / "moved.png";
+  const std::string script = Write(m_dir, "play.txt",
+                                   "wait_state 5\nframes 10\nshot " + start.string() + "\nkey return\nframes 10\nshot " +
+                                       opened.string() + "\nkey down\nframes 10\nshot " + moved.string() + "\nquit\n");
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+  EXPECT_EQ(run.status, 0) << run.out;
+
+  // Where the first menu's first and second entries are drawn.
+  const auto first = [](const Image& image) { return image.At(image.width * 3 / 8, image.height * 5 / 12); };
+  const auto second = [](const Image& image) { return image.At(image.width * 3 / 8, image.height * 13 / 24); };
+  Image shot;
+  ASSERT_TRUE(ReadPng(start, &shot)) << run.out;
+  EXPECT_TRUE(Near(first(shot), kPanel));
+  EXPECT_TRUE(Near(second(shot), kPanel));
+  ASSERT_TRUE(ReadPng(opened, &shot)) << run.out;
+  EXPECT_TRUE(Near(first(shot), kLit)) << "Return did not open the first menu";
+  EXPECT_TRUE(Near(second(shot), kIdle));
+  ASSERT_TRUE(ReadPng(moved, &shot)) << run.out;
+  EXPECT_TRUE(Near(first(shot), kIdle)) << "Down did not move the focus";
+  EXPECT_TRUE(Near(second(shot), kLit));
 }
 
 TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)
