@@ -33,11 +33,20 @@ struct Result {
   std::string out;
 };
 
+#ifdef XK_LEAK_SUPPRESSIONS
+// The sanitizer build: the leak checker runs when the program ends (after any options the caller
+// set), and a leak fails the run with the checker's exit status and report.
+const std::string kLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1 LSAN_OPTIONS=suppressions=" +
+                               std::string(XK_LEAK_SUPPRESSIONS) + ":print_suppressions=0";
+#else
+const std::string kLeakCheck;
+#endif
+
 // Runs a command line through the shell with the display set; output and errors together.
 Result RunProgram(const std::string& display, const std::string& arguments, const std::string& environment = "")
 {
-  const std::string command = environment + (display.empty() ? "" : " DISPLAY=" + display) + " timeout 180 " +
-                              std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
+  const std::string command = environment + (display.empty() ? "" : " DISPLAY=" + display) + kLeakCheck +
+                              " timeout 180 " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   Result result;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[512];
