@@ -5,8 +5,11 @@
 function(xk_target_defaults target)
   cmake_parse_arguments(ARG "DETERMINISTIC" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  # __FILE__ relative to the repository, as the fatal report and asserts show it.
-  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  # __FILE__ relative to the repository, as the fatal report and asserts show it. The compiler
+  # cache hands the compiler paths relative to the build folder, hence the second map.
+  file(RELATIVE_PATH to_source ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
+    -fmacro-prefix-map=${to_source}/=)
   if(ARG_DETERMINISTIC)
     target_compile_options(${target} PRIVATE -ffp-contract=off)
   endif()
@@ -30,6 +33,12 @@ endfunction()
 function(xk_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # Test sources compile in batches, so each batch parses the test framework's headers once:
+  # this halves the test build on a small machine. XK_UNITY_TESTS=OFF compiles them one by one
+  # (quicker when editing a single test file).
+  if(XK_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} xk_test_main xk_testsupport GTest::gtest GTest::gmock)
   xk_target_defaults(${name})
   # Tests that log or save without choosing a folder write below the build tree, never
@@ -38,14 +47,16 @@ function(xk_tests name)
     PROPERTIES TIMEOUT 600 ENVIRONMENT "TOLMARAN_USER_DIR=${CMAKE_BINARY_DIR}/test-user")
 endfunction()
 
-# An area's benchmark program, built but not run by the tests:
+# An area's benchmark program, run by hand and never by the tests. Benchmarks stay out of the
+# default build; the target "benchmarks" builds them all:
 # xk_benchmark(name SOURCES ... LIBS ...)
 function(xk_benchmark name)
   if(NOT XK_BENCHMARKS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  add_dependencies(benchmarks ${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   xk_target_defaults(${name})
 endfunction()

@@ -201,8 +201,13 @@ int xk_Image_Release(xkImage* image);
 // Frees the image and the rest of its chain at once.
 void xk_Image_Destroy(xkImage* image);
 void xk_Image_SetName(xkImage* image, const char* name);
+// Gives a listed image a new name (SetName's rule), which both lookups then find it by; the old
+// name finds it no more.
+void xk_Image_Rename(xkImage* image, const char* name);
 void xk_Image_Link(xkImage* image);
 void xk_Image_Unlink(xkImage* image);
+// Unlinks the image and appends it again: it becomes the newest.
+void xk_Image_MoveToEnd(xkImage* image);
 // The first listed image, and the number of live image records.
 xkImage* xk_Images_First();
 int xk_Images_LiveCount();

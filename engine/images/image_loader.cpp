@@ -102,6 +102,14 @@ void xk_ImageLoader_QueueImage(xkImage* image) {
   s.work.notify_one();
 }
 
+void xk_ImageLoader_UnqueueImage(xkImage* image) {
+  LoaderState& s = State();
+  std::unique_lock lock(s.lock);
+  s.images.erase(std::remove(s.images.begin(), s.images.end(), image), s.images.end());
+  // The loader thread itself never waits for its own decode.
+  if (std::this_thread::get_id() != s.thread.get_id()) s.decoded.wait(lock, [&] { return s.current != image; });
+}
+
 void xk_ImageLoader_QueueMaterial(XK::Material* material) {
   LoaderState& s = State();
   {

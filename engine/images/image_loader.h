@@ -18,7 +18,13 @@ struct xkImage;
 void xk_ImageLoader_Start();
 // Stops the thread after it has drained both queues; nothing if none runs.
 void xk_ImageLoader_Stop();
+// Queues an image for decoding. The queue holds no reference: destroying the image takes it off
+// (xk_ImageLoader_UnqueueImage).
 void xk_ImageLoader_QueueImage(xkImage* image);
+// Takes the image off the queue; if the loader thread is decoding it, returns once that decode
+// has ended. Called when the image is destroyed; the caller must not hold the render lock, which
+// the decode may be waiting for.
+void xk_ImageLoader_UnqueueImage(xkImage* image);
 void xk_ImageLoader_QueueMaterial(XK::Material* material);
 // Makes a pending image ready (moving it to the front of the queue); returns when it is decoded
 // or its decode failed.

@@ -8,6 +8,7 @@
 #include "engine/foundation/files/path.h"
 #include "engine/images/image.h"
 #include "engine/images/image_device.h"
+#include "engine/images/image_loader.h"
 
 using namespace XK;
 
@@ -122,6 +123,16 @@ void xk_Image_SetName(xkImage* image, const char* name) {
   image->nameHash = xk_Hash_NameNoCase(image->name);
 }
 
+void xk_Image_Rename(xkImage* image, const char* name) {
+  xk_Image_SetName(image, name);
+  image->shortName = image->name;
+}
+
+void xk_Image_MoveToEnd(xkImage* image) {
+  xk_Image_Unlink(image);
+  xk_Image_Link(image);
+}
+
 xkImage* xk_Image_NewRecord(const char* name) {
   xkImage* image = new xkImage{};
   image->nameHash = 0xFFFFFFFF;
@@ -229,6 +240,8 @@ int xk_Image_Release(xkImage* image) {
 
 void xk_Image_Destroy(xkImage* image) {
   if (!image) return;
+  // The loader holds no reference to what it queues: a queued record leaves the queue first.
+  xk_ImageLoader_UnqueueImage(image);
   if (image->nextSubImage) xk_Image_Destroy(image->nextSubImage);
   if (image->parentImage) image->parentImage->nextSubImage = nullptr;
   xk_Image_ReleaseDeviceObjects(image);

@@ -84,9 +84,13 @@ void BasedOffOfStart(Mat2XMLHandler& h, const Attributes& attributes) {
     int size = 0;
     uint8_t* bytes = xk_File_LoadWhole(path.c_str(), &size);
     if (!bytes) continue;
+    // A base with a shadow pass of its own replaces the one this file may be filling; this file
+    // then goes on with the pass in place.
+    const bool inShadowPass = h.currentPass && h.currentPass == h.material->shadowPass;
     h.chain->push_back(key);
     xk_Mat2XML_ParseInto(h.material, bytes, static_cast<size_t>(size), h.chain);
     h.chain->pop_back();
+    if (inShadowPass) h.currentPass = h.material->shadowPass;
     xk_File_FreeWhole(bytes);
   }
 }

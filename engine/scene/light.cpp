@@ -2,6 +2,7 @@
 
 #include "engine/scene/light.h"
 
+#include "engine/foundation/log/log.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/render_services.h"
 #include "engine/scene/world.h"
@@ -33,8 +34,9 @@ void WaitForJobs(Light* light) {
   }
 }
 
-// Refreshes the float map sizes and sizes the matrix arrays for the light's samplers.
-void PrepareShadowMatrices(Light* light) {
+} // namespace
+
+void xk_Light_PrepareShadowMatrices(Light* light) {
   if (light->mapWidth == 0) {
     light->mapWidth = kDefaultMapSize;
   }
@@ -53,8 +55,7 @@ void PrepareShadowMatrices(Light* light) {
   }
 }
 
-// Makes a map for every empty slot; false when one could not be made.
-bool CreateShadowMaps(Light* light) {
+bool Light::CreateShadowMaps(Light* light) {
   if (!Light::CastsShadows(light)) {
     return true;
   }
@@ -68,10 +69,14 @@ bool CreateShadowMaps(Light* light) {
     }
     complete = complete && map;
   }
+  light->madeMapWidth = light->mapWidth;
+  light->madeMapHeight = light->mapHeight;
+  if (!complete) {
+    xk_Log_Printf("There was a problem creating one or more shadow maps for light '%s'\n",
+                  light->lump && light->lump->name ? light->lump->name : "");
+  }
   return complete;
 }
-
-} // namespace
 
 Light::Light() : serial(++g_nextSerial) {}
 
@@ -134,7 +139,7 @@ int Light::CountShadowMaps(const Light* light) {
 
 void Light::SetNumShadowMaps(Light* light, int count) {
   count = std::max(count, 0);
-  PrepareShadowMatrices(light);
+  xk_Light_PrepareShadowMatrices(light);
   if (size_t(count) != light->shadowMaps.size()) {
     WaitForJobs(light);
     for (size_t i = size_t(count); i < light->shadowMaps.size(); ++i) {
@@ -145,8 +150,8 @@ void Light::SetNumShadowMaps(Light* light, int count) {
     light->casterBuckets.resize(size_t(count));
     light->receiverBuckets.resize(size_t(count));
     for (size_t i = 0; i < size_t(count); ++i) light->casterBuckets[i].light = light->receiverBuckets[i].light = light;
-    CreateShadowMaps(light);
-    PrepareShadowMatrices(light);
+    Light::CreateShadowMaps(light);
+    xk_Light_PrepareShadowMatrices(light);
   }
   if (!light->blendState) {
     xk_Light_SetBlend(light, light->blendColour, light->useBlendColour);
@@ -267,10 +272,10 @@ bool xk_Light_SetupShadows(Light* light, uint32_t width, uint32_t height, float 
   }
   light->mapWidth = std::max(width, kMinMapSize);
   light->mapHeight = std::max(height, kMinMapSize);
-  PrepareShadowMatrices(light);
+  xk_Light_PrepareShadowMatrices(light);
   light->shadowFlags |= XK_SHADOW_CASTS;
-  PrepareShadowMatrices(light);
-  return CreateShadowMaps(light);
+  xk_Light_PrepareShadowMatrices(light);
+  return Light::CreateShadowMaps(light);
 }
 
 void xk_Light_ReleaseShadows(Light* light) {
@@ -286,12 +291,46 @@ void xk_Light_ReleaseShadows(Light* light) {
   light->receiverBuckets.clear();
 }
 
-void xk_Light_Update(Light* light, Lump* lump, xkM34* worldMatrix) {
-  PrepareShadowMatrices(light);
+bool xk_Light_EnableShadows(Light* light) {
+  light->shadowFlags |= XK_SHADOW_CASTS;
+  if (light->shadowMaps.empty()) {
+    Light::SetNumShadowMaps(light, 1);
+  }
+  return Light::CreateShadowMaps(light);
+}
+
+bool xk_Light_SetShadowMapSize(Light* light, uint32_t width, uint32_t height) {
+  light->mapWidth = width;
+  light->mapHeight = height;
+  return xk_Light_RecreateShadowMaps(light);
+}
+
+bool xk_Light_RecreateShadowMaps(Light* light) {
+  WaitForJobs(light);
+  xk_Light_PrepareShadowMatrices(light);
+  if (light->madeMapWidth != light->mapWidth || light->madeMapHeight != light->mapHeight) {
+    for (xkImage*& map : light->shadowMaps) {
+      ReleaseMap(map);
+    }
+  }
+  return Light::CreateShadowMaps(light);
+}
+
+void xk_Light_ResetShadows(Light* light) {
+  light->shadowPassState = 0;
+  xk_Light_ReleaseShadows(light);
+}
+
+void xk_Light_UpdateShadows(Light* light) {
+  xk_Light_PrepareShadowMatrices(light);
   if (ISceneRenderer* renderer = xk_Scene_GetRenderer();
       renderer && (Light::HasShadowMaps(light) || (light->shadowFlags & XK_SHADOW_PROJECTED_TEXTURE))) {
     renderer->UpdateShadows(light);
   }
+}
+
+void xk_Light_Update(Light* light, Lump* lump, xkM34* worldMatrix) {
+  xk_Light_UpdateShadows(light);
   if (light->followLump) {
     if (light->kind == XK_LIGHT_DIRECTIONAL && lump->type == XK_LUMP_TYPE_LIGHT) {
       const xkV3& target = light->followLump->world.t;

@@ -100,6 +100,9 @@ public:
   static void SetSplitShadowMaps(Light* light, bool on);
   static void SetProjectedTextureFlag(Light* light);
   static void SetShadowCamera(Light* light, Lump* cameraLump);
+  // Makes a map for every empty slot of a light that casts shadows; false (logged) when one could
+  // not be made. Waits for the light's jobs first.
+  static bool CreateShadowMaps(Light* light);
 
   uint32_t sortKey = 0;
   int32_t kind = XK_LIGHT_POINT;
@@ -123,6 +126,8 @@ public:
   uint32_t mapWidth = 0;
   uint32_t mapHeight = 0;
   float mapSize[4] = {};  // width, height as floats, and their inverses
+  uint32_t madeMapWidth = 0; // the size the light's present maps were made at
+  uint32_t madeMapHeight = 0;
   uint32_t shadowPassState = 0;
   void* blendState = nullptr; // the renderer's shared blend state for the light
   Lump* followLump = nullptr;
@@ -175,6 +180,19 @@ void xk_Light_SetBlend(Light* light, uint32_t blendColour, bool use);
 // Sets shadow flag bit 0 with at least one map of at least 128 x 128.
 bool xk_Light_SetupShadows(Light* light, uint32_t width, uint32_t height, float nearZ, float range);
 void xk_Light_ReleaseShadows(Light* light);
+// Sets shadow flag bit 0, gives the light one map when it has none and makes the missing maps.
+bool xk_Light_EnableShadows(Light* light);
+// Stores the map size as given (no minimum) and recreates the maps.
+bool xk_Light_SetShadowMapSize(Light* light, uint32_t width, uint32_t height);
+// Releases the maps made at another size than the light's, then makes the missing ones.
+bool xk_Light_RecreateShadowMaps(Light* light);
+// Map size 0 becomes 512; refreshes the float sizes and sizes the matrix arrays for the samplers.
+void xk_Light_PrepareShadowMatrices(Light* light);
+// Clears the shadow pass state, then releases the shadows.
+void xk_Light_ResetShadows(Light* light);
+// Per frame: the matrices, then the renderer's shadow update when the light has complete maps or a
+// projected texture.
+void xk_Light_UpdateShadows(Light* light);
 // Per-frame: shadows (renderer), placement behind a follow lump or at a fixed position, spot terms.
 void xk_Light_Update(Light* light, Lump* lump, xkM34* worldMatrix);
 

@@ -127,7 +127,8 @@ void ApplyHeader(Lump* lump, const RecordHeader& header) {
   }
 }
 
-int ReadTail(SceneReadState& state, Lump* lump) {
+// rootChunk is given for the stand-in root only (see ReadRootCollision).
+int ReadTail(SceneReadState& state, Lump* lump, CollisionChunk* rootChunk) {
   MemReader* cursor = state.cursor;
   for (;;) {
     const int32_t tag = xk_Mem_ReadInt(cursor);
@@ -138,7 +139,7 @@ int ReadTail(SceneReadState& state, Lump* lump) {
     case kTailEnd:
       return 0;
     case kTailCollision:
-      if (int result = ReadCollision(cursor, -1, lump)) {
+      if (int result = rootChunk ? ReadRootCollision(cursor, -1, lump, rootChunk) : ReadCollision(cursor, -1, lump)) {
         return result;
       }
       break;
@@ -159,7 +160,7 @@ int ReadTail(SceneReadState& state, Lump* lump) {
 }
 
 // Reads the rest of a record (object, children, tail) into a lump that no world can see.
-int ReadBody(SceneReadState& state, Lump* lump, int depth) {
+int ReadBody(SceneReadState& state, Lump* lump, int depth, CollisionChunk* rootChunk) {
   MemReader* cursor = state.cursor;
   const uint32_t saveType = uint32_t(xk_Mem_ReadInt(cursor));
   if (cursor->overrun) {
@@ -187,12 +188,12 @@ int ReadBody(SceneReadState& state, Lump* lump, int depth) {
       return result;
     }
     ApplyHeader(child.get(), header);
-    if (int result = ReadBody(state, child.get(), depth + 1)) {
+    if (int result = ReadBody(state, child.get(), depth + 1, nullptr)) {
       return result;
     }
     Lump_AttachAsLastChild(child.release(), lump);
   }
-  return ReadTail(state, lump);
+  return ReadTail(state, lump, rootChunk);
 }
 
 void SetLumpFolder(const char* folder) {
@@ -237,28 +238,40 @@ int ReadCollision(MemReader* cursor, int format, Lump* lump) {
   return 0;
 }
 
-void TakeOverContent(Lump* into, Lump* from) {
-  Lump_SetType(into, from->type);
-  LumpObject* object = from->object;
+int ReadRootCollision(MemReader* cursor, int format, Lump* standIn, CollisionChunk* chunk) {
+  const uint8_t* at = cursor->at;
+  if (int result = ReadCollision(cursor, format, standIn)) {
+    return result;
+  }
+  if (standIn->flags & XK_LUMP_FLAG_HAS_COLLISION) {
+    const LumpHooks& hooks = xk_Lump_GetHooks();
+    if (standIn->collisionData && hooks.freeCollision) {
+      hooks.freeCollision(standIn->collisionData);
+    }
+    standIn->collisionData = nullptr;
+    standIn->flags &= ~XK_LUMP_FLAG_HAS_COLLISION;
+  }
+  *chunk = {at, cursor->end, format};
+  return 0;
+}
+
+int JoinStandIn(Lump* into, Lump* standIn, const CollisionChunk& chunk) {
+  Lump_SetType(into, standIn->type);
+  LumpObject* object = standIn->object;
   if (object) {
     object->AddRef();
   }
-  Lump_SetObject(from, nullptr);
+  Lump_SetObject(standIn, nullptr);
   Lump_SetObject(into, object);
   ReferenceCount::Release(object);
-  if (from->flags & XK_LUMP_FLAG_HAS_COLLISION) {
-    const LumpHooks& hooks = xk_Lump_GetHooks();
-    if ((into->flags & XK_LUMP_FLAG_HAS_COLLISION) && into->collisionData && hooks.freeCollision) {
-      hooks.freeCollision(into->collisionData);
-    }
-    into->collisionData = from->collisionData;
-    into->flags |= XK_LUMP_FLAG_HAS_COLLISION;
-    from->collisionData = nullptr;
-    from->flags &= ~XK_LUMP_FLAG_HAS_COLLISION;
-  }
-  while (Lump* child = from->firstChild) {
+  while (Lump* child = standIn->firstChild) {
     Lump_AttachAsLastChild(child, into);
   }
+  if (!chunk.at) {
+    return 0;
+  }
+  MemReader again{chunk.at, chunk.end};
+  return ReadCollision(&again, chunk.format, into);
 }
 
 int Lump_ReadFromMemory(Lump* lump, SceneReadState& state) {
@@ -273,13 +286,13 @@ int Lump_ReadFromMemory(Lump* lump, SceneReadState& state) {
   // when all of it has been read.
   std::unique_ptr<Lump> staging(new Lump);
   staging->sortBias = lump->sortBias;
-  if (int result = ReadBody(state, staging.get(), 1)) {
+  CollisionChunk collision;
+  if (int result = ReadBody(state, staging.get(), 1, &collision)) {
     return result;
   }
   ApplyHeader(lump, header);
   lump->sortBias = staging->sortBias;
-  TakeOverContent(lump, staging.get());
-  return 0;
+  return JoinStandIn(lump, staging.get(), collision);
 }
 
 int Lump_LoadFromMemory(Lump* lump, const uint8_t* bytes, size_t size, const char* folder) {

@@ -23,9 +23,23 @@ inline bool SkipBytes(MemReader* cursor, size_t count) {
 
 // Reads an xkM34 (12 floats, rows X, Y, Z, then the translation).
 void ReadMatrix(MemReader* cursor, xkM34* out);
-// Reads collision geometry through the dynamics layer's reader. ERR_UNSUPPORTED without one.
+// Where a root record's collision chunk lies, to be read again once the record has joined the
+// caller's lump (at is null when the record has none).
+struct CollisionChunk {
+  const uint8_t* at = nullptr;
+  const uint8_t* end = nullptr;
+  int format = -1;
+};
+
+// Reads collision geometry through the dynamics layer's reader into the lump. ERR_UNSUPPORTED
+// without one.
 int ReadCollision(MemReader* cursor, int format, Lump* lump);
-// Moves what was read into `from` (object, type, collision, children) over to `into`.
-void TakeOverContent(Lump* into, Lump* from);
+// The same for the stand-in root of a record: the chunk is read to check it and step over it, then
+// the geometry is dropped and only its place kept, because geometry keeps pointers to the lumps it
+// was read for and the stand-in is about to go.
+int ReadRootCollision(MemReader* cursor, int format, Lump* standIn, CollisionChunk* chunk);
+// Moves what was read onto the stand-in root (object, type, children) over to `into`, then reads
+// the root's collision chunk again for `into`, whose subtree the geometry now points into.
+int JoinStandIn(Lump* into, Lump* standIn, const CollisionChunk& chunk);
 
 } // namespace XK

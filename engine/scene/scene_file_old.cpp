@@ -105,6 +105,7 @@ uint32_t FlagsFromBits(uint16_t bits) {
 class OldLoader {
 public:
   OldLoader(SceneReadState& state, Lump* staging) : state_(state) { staging_ = staging; }
+  const CollisionChunk& RootCollision() const { return collision_; }
 
   int Load() {
     MemReader* cursor = state_.cursor;
@@ -166,7 +167,7 @@ private:
       return 0;
     case kModel:
     case kSkinnedModel:
-      return LoadModel(record, entry, applyTable, applyFlagsAndValue);
+      return LoadModel(record, index, entry, applyTable, applyFlagsAndValue);
     case kSpline: {
       Lump_SetType(lump, XK_LUMP_TYPE_SPLINE);
       LumpObject* spline = xk_Spline_Read(state_, lump);
@@ -208,7 +209,7 @@ private:
   }
 
   template <class Table, class Fields>
-  int LoadModel(const OldRecord& record, Entry& entry, Table applyTable, Fields applyFlagsAndValue) {
+  int LoadModel(const OldRecord& record, int index, Entry& entry, Table applyTable, Fields applyFlagsAndValue) {
     Lump* lump = entry.lump;
     if (state_.version == 0x201 && !SkipBytes(state_.cursor, 4)) {
       return ERR_BAD_DATA;
@@ -222,7 +223,7 @@ private:
     std::string path = state_.folder;
     if (lodMode_) {
       char lod[16];
-      std::snprintf(lod, sizeof lod, "LOD%d\\", entry.recordIndex - 1);
+      std::snprintf(lod, sizeof lod, "LOD%d\\", index - 1);
       path += lod;
     } else if (!path.empty() && path.back() != '\\' && path.back() != '/') {
       path += '\\';
@@ -345,6 +346,8 @@ private:
     }
   }
 
+  // The root's collision chunk is only stepped over here and read for the caller's lump once the
+  // table has joined it.
   int ReadTail() {
     if (state_.version < 0x203) {
       return 0;
@@ -365,7 +368,7 @@ private:
     } else if (state_.version < 0x208) {
       format = 2;
     }
-    if (int result = ReadCollision(cursor, format, staging_)) {
+    if (int result = ReadRootCollision(cursor, format, staging_, &collision_)) {
       return result;
     }
     return SkipBytes(cursor, 8) ? 0 : ERR_BAD_DATA;
@@ -388,6 +391,7 @@ private:
   Lump* staging_;
   std::vector<Entry> entries_;
   bool lodMode_ = false;
+  CollisionChunk collision_;
 };
 
 } // namespace
@@ -410,8 +414,7 @@ int Lump_LoadOldFile(const char* name, Lump* lump, SceneReadState& state) {
   lump->flags = staging.flags;
   lump->local = staging.local;
   lump->sceneValue = staging.sceneValue;
-  TakeOverContent(lump, &staging);
-  return 0;
+  return JoinStandIn(lump, &staging, loader.RootCollision());
 }
 
 } // namespace XK

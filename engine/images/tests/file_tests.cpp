@@ -308,5 +308,23 @@ TEST_F(ImageFiles, AnImageWhoseSourceIsForgottenIsReadAgainByTheNextLoad) {
   EXPECT_EQ(xk_Image_Release(again), 0);
 }
 
+TEST_F(ImageFiles, RenamedImagesAreFoundByTheNewNameAndMovedOnesAreNewest) {
+  xkImage* a = xk_Image_NewRecord("A.tdx");
+  xkImage* b = xk_Image_NewRecord("B.tdx");
+  xkImage* c = xk_Image_NewRecord("C.tdx");
+  xk_Image_MoveToEnd(a);
+  std::vector<xkImage*> order;
+  for (xkImage* image = xk_Images_First(); image; image = image->nextInList) order.push_back(image);
+  EXPECT_EQ(order, (std::vector<xkImage*>{b, c, a}));
+  EXPECT_EQ(xk_Images_First()->previousInList, a);
+
+  xk_Image_Rename(b, "TEXTURES\\Renamed.tdx");
+  EXPECT_STREQ(b->name, "TEXTURES\\Renamed");
+  EXPECT_EQ(xk_Image_FindByHashedName("textures\\renamed"), b);
+  EXPECT_EQ(xk_Image_FindByName("TEXTURES\\RENAMED"), b);
+  EXPECT_EQ(xk_Image_FindByHashedName("B"), nullptr);
+  for (xkImage* image : {a, b, c}) EXPECT_EQ(xk_Image_Release(image), 0);
+}
+
 }  // namespace
 }  // namespace XK

@@ -125,6 +125,19 @@ TEST_F(ImageLoader, StopDrainsTheQueue) {
   }
 }
 
+// The last reference to a queued texture going away takes it off the queue, so the loader never
+// decodes a freed record.
+TEST_F(ImageLoader, ReleasingAQueuedImageTakesItOffTheQueue) {
+  // Queued before the loader starts, so both wait until it runs.
+  xkImage* dropped = Queued(SmallTexture(2));
+  xkImage* kept = Queued(SmallTexture(3));
+  EXPECT_EQ(xk_Image_Release(dropped), 0);
+  EXPECT_EQ(Queue(), std::vector<xkImage*>{kept});
+  xk_ImageLoader_Start();
+  xk_ImageLoader_Stop();
+  EXPECT_TRUE(xk_Image_IsLoaded(kept));
+}
+
 std::atomic<xkImage*> g_awaited{nullptr};
 std::atomic<int> g_rebuilt{0};
 std::atomic<bool> g_imageWasReady{false};

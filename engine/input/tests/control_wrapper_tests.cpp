@@ -11,8 +11,6 @@ constexpr int kUndo = 0;
 constexpr int kSelect = 1;
 constexpr int kMove = 2;
 constexpr int kSpace = 3;
-constexpr int kKeyLCtrl = 29;
-constexpr int kKeyZ = 44;
 
 class ControlTest : public InputTest {
 protected:

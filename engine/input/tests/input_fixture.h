@@ -11,6 +11,13 @@
 
 namespace XK::Test {
 
+// Key codes the tests press.
+inline constexpr int kKeyA = 30;
+inline constexpr int kKeyD = 32;
+inline constexpr int kKeyZ = 44;
+inline constexpr int kKeyLCtrl = 29;
+inline constexpr int kKeyLeft = 203;
+
 class InputTest : public ::testing::Test {
 protected:
   void SetUp() override;

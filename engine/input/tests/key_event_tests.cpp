@@ -6,8 +6,6 @@
 namespace XK::Test {
 namespace {
 
-constexpr int kKeyLeft = 203;
-
 void Drain() {
   while (!xk_KeyQueue_IsEmpty()) {
     xk_KeyQueue_Pop();

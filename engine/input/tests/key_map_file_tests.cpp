@@ -10,7 +10,7 @@
 namespace XK::Test {
 namespace {
 
-const char* const kNames[] = {"A", "B"};
+const char* const kMapNames[] = {"A", "B"};
 
 std::string g_fatalTitle;
 
@@ -31,7 +31,7 @@ protected:
     InputTest::TearDown();
   }
   int Load(const std::string& text) {
-    return xk_ControlWrapper_Initialise(WriteFile("map.txt", text).c_str(), kNames, 2);
+    return xk_ControlWrapper_Initialise(WriteFile("map.txt", text).c_str(), kMapNames, 2);
   }
 
 private:
@@ -89,7 +89,7 @@ TEST_F(KeyMapFileTest, MutatedFilesLoadWithoutFaults) {
       }
     }
     std::string path = WriteFile("mutated.txt", text);
-    ASSERT_EQ(xk_ControlWrapper_Initialise(path.c_str(), kNames, 2), kControllerMax) << round;
+    ASSERT_EQ(xk_ControlWrapper_Initialise(path.c_str(), kMapNames, 2), kControllerMax) << round;
     EXPECT_EQ(xk_ControlWrapper_LoadKeyMap(path.c_str(), static_cast<int>(random() % 16)), 0);
     for (int control = 0; control < 2; ++control) {
       for (int b = 0; b < xk_ControlWrapper_GetBindingCount(control, 0); ++b) {

@@ -8,10 +8,6 @@
 namespace XK::Test {
 namespace {
 
-constexpr int kKeyZ = 44;
-constexpr int kKeyA = 30;
-constexpr int kKeyD = 32;
-
 TEST_F(InputTest, TapBetweenTwoPollsIsDownForExactlyOneFrame) {
   Start();
   Frame();

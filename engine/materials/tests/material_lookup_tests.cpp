@@ -100,6 +100,18 @@ TEST_F(MaterialLookup, BasedOffOfReadsTheBaseIntoTheSameMaterialAndRefusesACycle
   EXPECT_EQ(xk_LastError(), ERR_INVALID_PARAMETER);
 }
 
+// The base's shadow pass comes second, so it replaces the one the including file opened; the
+// including file then goes on filling the pass that is in place.
+TEST_F(MaterialLookup, ABaseWithItsOwnShadowPassReplacesTheOneBeingFilled) {
+  dir.Write("MATS/SHADOWBASE.MT2", R"(<Material><ShadowPass><NeedsTimeInfo Value="TRUE"/></ShadowPass></Material>)");
+  dir.Write("MATS/SHADOWED.MT2",
+            R"(<Material><ShadowPass><BasedOffOf Name="shadowbase"/><NeedsScreenPos Value="TRUE"/></ShadowPass></Material>)");
+  Material* shadowed = xk_Material_Load("shadowed");
+  ASSERT_NE(shadowed, nullptr);
+  ASSERT_NE(shadowed->shadowPass, nullptr);
+  EXPECT_EQ(shadowed->shadowPass->needs & ((1u << 12) | (1u << 6)), (1u << 12) | (1u << 6));
+}
+
 TEST_F(MaterialLookup, AFailedBinaryReadLeavesNoHalfMadeMaterial) {
   dir.Write("MATS/BROKEN.MTL", std::string("\x00\x05\x09\x00", 4));
   const int before = xk_Materials_Count();

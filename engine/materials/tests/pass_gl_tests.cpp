@@ -15,6 +15,7 @@
 #include "engine/render/render_device.h"
 #include "engine/render/state_cache.h"
 #include "platform/gpu/tests/quad_scene.h"
+#include "testsupport/pixel_channel.h"
 
 namespace XK::Test {
 namespace {
@@ -54,8 +55,6 @@ xkImage* ImageOf(const char* name, GpuTexture texture) {
   image->texture = texture;
   return image;
 }
-
-int Channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
 TEST(PassGl, ASecondPassModulatesTheFirstAsTheCpuWould) {
   int result = 0;

@@ -10,29 +10,29 @@
 
 namespace {
 
-struct Seen {
+struct ErrorsSeen {
     std::vector<std::string> steps;
     std::string title;
     std::string message;
 };
-Seen g_seen;
+ErrorsSeen g_errors;
 
 class PhysError : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_seen = Seen{};
+        g_errors = ErrorsSeen{};
         previous_ = xk_Fatal_GetHooks();
         XK::FatalHooks hooks;
         hooks.showMessage = [](const char* title, const char* message) {
-            g_seen.steps.push_back("fatal");
-            g_seen.title = title;
-            g_seen.message = message;
+            g_errors.steps.push_back("fatal");
+            g_errors.title = title;
+            g_errors.message = message;
         };
         hooks.exitProcess = [](int) {};
         xk_Fatal_SetHooks(hooks);
         xk_Phys_SetErrorCallback([](int code, const char* message) {
-            g_seen.steps.push_back("callback " + std::to_string(code) + " " +
+            g_errors.steps.push_back("callback " + std::to_string(code) + " " +
                                    (message ? message : "(null)"));
         });
     }
@@ -60,14 +60,14 @@ TEST_F(PhysError, CallbackFirstThenFatalReportWithCodeAndMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        g_seen = Seen{};
+        g_errors = ErrorsSeen{};
         xk_Phys_ReportError(c.message, c.code);
-        ASSERT_EQ(g_seen.steps.size(), 2u);
-        EXPECT_EQ(g_seen.steps[0].rfind("callback " + std::to_string(c.code), 0), 0u);
-        EXPECT_EQ(g_seen.title, "Physics Error");
+        ASSERT_EQ(g_errors.steps.size(), 2u);
+        EXPECT_EQ(g_errors.steps[0].rfind("callback " + std::to_string(c.code), 0), 0u);
+        EXPECT_EQ(g_errors.title, "Physics Error");
         // The report ends with the source position of the reporter.
-        EXPECT_EQ(g_seen.message.rfind(c.shownPrefix, 0), 0u) << g_seen.message;
-        EXPECT_NE(g_seen.message.find("engine/physics/phys_error.cpp"), std::string::npos);
+        EXPECT_EQ(g_errors.message.rfind(c.shownPrefix, 0), 0u) << g_errors.message;
+        EXPECT_NE(g_errors.message.find("engine/physics/phys_error.cpp"), std::string::npos);
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(PhysError, TempMemoryRoundsToGranularityAndResets)
     EXPECT_EQ(xk_PhysMem_Used(), 8u);
     EXPECT_EQ(xk_PhysMem_Alloc(24), block + 8);
     EXPECT_EQ(xk_PhysMem_Used(), 32u);
-    EXPECT_TRUE(g_seen.steps.empty());
+    EXPECT_TRUE(g_errors.steps.empty());
 
     xk_PhysMem_Reset();
     EXPECT_EQ(xk_PhysMem_Alloc(1), block);
@@ -103,7 +103,7 @@ TEST_F(PhysError, TempMemoryBlocksStayAlignedAfterOddSizes)
     EXPECT_EQ(xk_PhysMem_Alloc(12), block + 16);
     EXPECT_EQ(xk_PhysMem_Alloc(8), block + 32);
     EXPECT_EQ(xk_PhysMem_Used(), 39u);
-    EXPECT_TRUE(g_seen.steps.empty());
+    EXPECT_TRUE(g_errors.steps.empty());
     EXPECT_EQ(xk_PhysMem_Alloc(1), nullptr); // full
     EXPECT_EQ(xk_PhysMem_Used(), 39u);
 }
@@ -115,15 +115,15 @@ TEST_F(PhysError, ExhaustedTempMemoryReportsErrorSixAndDoesNotMove)
     ASSERT_EQ(xk_PhysMem_Alloc(12), block);
 
     EXPECT_EQ(xk_PhysMem_Alloc(5), nullptr); // 8 bytes do not fit in the 4 left
-    ASSERT_EQ(g_seen.steps.size(), 2u);
-    EXPECT_EQ(g_seen.steps[0], "callback 6 (null)");
-    EXPECT_EQ(g_seen.message.rfind("Error = 6\n", 0), 0u);
+    ASSERT_EQ(g_errors.steps.size(), 2u);
+    EXPECT_EQ(g_errors.steps[0], "callback 6 (null)");
+    EXPECT_EQ(g_errors.message.rfind("Error = 6\n", 0), 0u);
     EXPECT_EQ(xk_PhysMem_Used(), 12u);
 
-    g_seen = Seen{};
+    g_errors = ErrorsSeen{};
     xk_PhysMem_Provide(nullptr, 0);
     EXPECT_EQ(xk_PhysMem_Alloc(4), nullptr); // no memory at all
-    EXPECT_EQ(g_seen.steps.size(), 2u);
+    EXPECT_EQ(g_errors.steps.size(), 2u);
 }
 
 } // namespace

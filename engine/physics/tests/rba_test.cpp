@@ -22,10 +22,10 @@ using XK::RbaObjectSource;
 using XK::RbaSource;
 using XK::RbaTrackSource;
 
-struct AnimDeleter {
+struct RbaDeleter {
     void operator()(xkRBAAnim* a) const { xk_RBA_Free(a); }
 };
-using AnimPtr = std::unique_ptr<xkRBAAnim, AnimDeleter>;
+using RbaPtr = std::unique_ptr<xkRBAAnim, RbaDeleter>;
 
 std::vector<uint8_t> Image(const RbaSource& source)
 {
@@ -35,7 +35,7 @@ std::vector<uint8_t> Image(const RbaSource& source)
     return bytes;
 }
 
-AnimPtr Parse(const std::vector<uint8_t>& bytes) { return AnimPtr(xk_RBA_Parse(bytes.data(), bytes.size())); }
+RbaPtr ParseRba(const std::vector<uint8_t>& bytes) { return RbaPtr(xk_RBA_Parse(bytes.data(), bytes.size())); }
 
 RbaKeySource Scalar(float time, float value, float in, float out) { return {time, 0, {value, in, out}}; }
 
@@ -129,20 +129,20 @@ TEST(RbaParse, RejectsMalformedFiles)
     RbaSource good{2, {{"body", {{2, 3, {Rotation(0, AboutY(0))}}, {1, 2, {Vector(0, 1, 2, 3)}}, {4, 1, {Scalar(0, 1, 0, 0)}}}},
                        {"wheel", {{3, 4, {Hierarchy(0, 0, 0, 1, 0)}}}}}};
     const std::vector<uint8_t> bytes = Image(good);
-    AnimPtr anim = Parse(bytes);
+    RbaPtr anim = ParseRba(bytes);
     ASSERT_NE(anim, nullptr);
     EXPECT_NE(anim->objects[0].rotation, nullptr);
     EXPECT_NE(anim->objects[0].translation, nullptr);
     EXPECT_NE(anim->objects[1].hierarchy, nullptr);
     for (size_t n = 0; n < bytes.size(); ++n)
-        EXPECT_EQ(Parse(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n))), nullptr) << n;
+        EXPECT_EQ(ParseRba(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n))), nullptr) << n;
 
     // Files the writer would refuse, made by patching good ones: the first track's slot sits at
     // byte 12, its format at 14 and its first value at 22.
     const std::vector<uint8_t> vector = Image({1, {{"a", {{1, 2, {Vector(0, 0, 0, 0)}}}}}});
     const std::vector<uint8_t> hierarchy = Image({1, {{"a", {{3, 4, {Hierarchy(0, 0, 0, 0, 0)}}}}}});
-    ASSERT_NE(Parse(vector), nullptr);
-    ASSERT_NE(Parse(hierarchy), nullptr);
+    ASSERT_NE(ParseRba(vector), nullptr);
+    ASSERT_NE(ParseRba(hierarchy), nullptr);
     struct Case {
         const char* name;
         const std::vector<uint8_t>* bytes;
@@ -158,16 +158,16 @@ TEST(RbaParse, RejectsMalformedFiles)
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> image = *c.bytes;
         image[c.at] = c.value;
-        EXPECT_EQ(Parse(image), nullptr);
+        EXPECT_EQ(ParseRba(image), nullptr);
     }
     // A name count that differs from the object count, and a wrong version.
     std::vector<uint8_t> names = bytes;
     const size_t nameCountAt = bytes.size() - 2 * XK::RBA_FILE_NAME_SIZE - 4;
     names[nameCountAt] = 3;
-    EXPECT_EQ(Parse(names), nullptr);
+    EXPECT_EQ(ParseRba(names), nullptr);
     std::vector<uint8_t> version = bytes;
     version[1] = 0;
-    EXPECT_EQ(Parse(version), nullptr);
+    EXPECT_EQ(ParseRba(version), nullptr);
 }
 
 class RbaPlay : public ::testing::Test {
@@ -191,12 +191,12 @@ protected:
     }
     xkRBAInstance* Play(const RbaSource& source)
     {
-        anim_ = Parse(Image(source));
+        anim_ = ParseRba(Image(source));
         EXPECT_NE(anim_, nullptr);
         return xk_RBA_CreateInstance(anim_.get(), root_);
     }
     XK::Lump* root_ = nullptr;
-    AnimPtr anim_;
+    RbaPtr anim_;
 };
 
 TEST_F(RbaPlay, PlayOnceStopsAtTheEndsAndLoopingWraps)
@@ -386,7 +386,7 @@ TEST(RbaParse, MutatedFilesFailCleanlyOrPlay)
         std::vector<uint8_t> bytes = good;
         for (int k = 0; k <= round % 4; ++k)
             bytes[at(random)] = uint8_t(byte(random));
-        AnimPtr anim = Parse(bytes);
+        RbaPtr anim = ParseRba(bytes);
         if (!anim)
             continue;
         ++accepted;

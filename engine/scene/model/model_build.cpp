@@ -12,6 +12,7 @@
 #include "engine/maths/vector.h"
 #include "engine/scene/model/model_accessors.h"
 #include "engine/scene/model/model_buffers.h"
+#include "engine/scene/model/model_build_local.h"
 #include "engine/scene/model/model_format.h"
 #include "engine/scene/model/skin_data.h"
 #include "engine/scene/model/tristrip.h"
@@ -59,6 +60,14 @@ void xk_EditFaces_ComputePlanes(Model* model) {
   }
 }
 
+void xk_Corners_Sort(std::vector<CornerRecord>* corners) {
+  std::sort(corners->begin(), corners->end(), [](const CornerRecord& a, const CornerRecord& b) {
+    if (ExactLess(a.position, b.position)) return true;
+    if (ExactLess(b.position, a.position)) return false;
+    return a.mask < b.mask;
+  });
+}
+
 void xk_EditFaces_SmoothCornerNormals(Model* model) {
   ModelEditData* e = model->editData;
   if (model->flags & XK_MODEL_SPHERE_NORMALS) {
@@ -67,13 +76,7 @@ void xk_EditFaces_SmoothCornerNormals(Model* model) {
     }
     return;
   }
-  struct Corner {
-    xkV3 position;
-    uint32_t mask;
-    xkV3 faceNormal;
-    xkV3* normal;
-  };
-  std::vector<Corner> corners;
+  std::vector<CornerRecord> corners;
   corners.reserve(e->faces.size() * 3);
   for (EditFace& f : e->faces) {
     const uint32_t mask = (e->flags & XK_EDIT_ONE_GROUP) ? 1u : f.group;
@@ -82,11 +85,7 @@ void xk_EditFaces_SmoothCornerNormals(Model* model) {
       corners.push_back({Position(e, f.index[k]), mask, f.normal, &f.cornerNormal[k]});
     }
   }
-  std::sort(corners.begin(), corners.end(), [](const Corner& a, const Corner& b) {
-    if (ExactLess(a.position, b.position)) return true;
-    if (ExactLess(b.position, a.position)) return false;
-    return a.mask < b.mask;
-  });
+  xk_Corners_Sort(&corners);
   for (size_t start = 0; start < corners.size();) {
     size_t end = start + 1;
     while (end < corners.size() && xk_Vertex_CompareWithTolerance(corners[end].position, corners[start].position) == 0) {
@@ -102,7 +101,7 @@ void xk_EditFaces_SmoothCornerNormals(Model* model) {
     }
     start = end;
   }
-  for (Corner& c : corners) {
+  for (CornerRecord& c : corners) {
     if (xk_V3_LengthSquared(*c.normal) == 0.0f) {
       *c.normal = c.faceNormal;
     } else {
@@ -129,25 +128,12 @@ void xk_Model_ComputeBounds(Model* model) {
 
 namespace {
 
-struct RenderVertex {
-  ModelVertex v;
-  int32_t editVertex;
-  int32_t chainNext;
-};
-
-// A mesh while it is being built: its material, vertex range, indices relative to its first
-// vertex and the geometry faces that belong to it.
-struct BuildMesh {
-  Material* material;
-  int32_t first;
-  int32_t end;
-  std::vector<uint32_t> indices;
-  std::vector<int32_t> faces;
-};
-
 bool Near(float a, float b) { return std::fabs(a - b) <= kTolerance; }
 
-bool RenderVertexMatches(const RenderVertex& r, const xkV3& normal, const float* uv, uint32_t colour, uint32_t needs) {
+} // namespace
+
+bool xk_RenderVertex_Matches(const RenderVertex& r, const xkV3& normal, const float* uv, uint32_t colour,
+                             uint32_t needs) {
   const VertexFormatCounts c = xk_VertexFormat_Counts(needs);
   if (c.normals && !(Near(r.v.normal.x, normal.x) && Near(r.v.normal.y, normal.y) && Near(r.v.normal.z, normal.z))) {
     return false;
@@ -158,10 +144,22 @@ bool RenderVertexMatches(const RenderVertex& r, const xkV3& normal, const float*
   return true;
 }
 
+namespace {
+
 uint32_t VertexNeeds(const Material* material) {
   if (!material) material = xk_Material_GetDefault();
   const uint32_t needs = material ? material->vertexNeeds : 0;
   return needs ? needs : XK_MODEL_DEFAULT_VERTEX_FORMAT;
+}
+
+xkBox MeshBox(const BuildMesh& mesh, const std::vector<RenderVertex>& vertices) {
+  xkBox box{{3.4028235e38f, 3.4028235e38f, 3.4028235e38f}, {-3.4028235e38f, -3.4028235e38f, -3.4028235e38f}};
+  for (uint32_t i : mesh.indices) {
+    const xkV3& p = vertices[size_t(mesh.first) + i].v.position;
+    box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+    box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+  }
+  return box;
 }
 
 class GeometryBuilder {
@@ -171,48 +169,25 @@ public:
   int Run();
 
 private:
-  void OrderFaces();
   void AddFace(int32_t faceIndex);
   int32_t CornerVertex(const EditFace& f, int k);
   void CloseMesh();
-  void FinishList(ModelMesh* out, const BuildMesh& mesh);
-  bool Split(size_t meshIndex, int axis);
-  void Compact();
-  xkBox MeshBox(const BuildMesh& mesh) const;
 
   Model* model_;
   ModelEditData* e_;
-  std::vector<RenderVertex> vertices_;
+  MeshBuild build_;
   std::vector<int32_t> chainHead_;
   std::vector<int32_t> chainTail_;
-  std::vector<BuildMesh> meshes_;
-  std::vector<ModelFace> faces_;
   BuildMesh* current_ = nullptr;
 };
 
-void GeometryBuilder::OrderFaces() {
-  std::unordered_map<const Material*, int> ordinal;
-  if (model_->geometry) {
-    for (int i = 0; i < model_->geometry->MeshCount(); ++i) {
-      ordinal.emplace(model_->geometry->meshes[size_t(i)].material, i + 1);
-    }
-  }
-  int next = int(ordinal.size()) + 1;
-  for (const EditFace& f : e_->faces) {
-    if (ordinal.emplace(f.material, next).second) ++next;
-  }
-  e_->faceOrder.resize(e_->faces.size());
-  for (size_t i = 0; i < e_->faceOrder.size(); ++i) e_->faceOrder[i] = int32_t(i);
-  std::stable_sort(e_->faceOrder.begin(), e_->faceOrder.end(), [&](int32_t a, int32_t b) {
-    return ordinal[e_->faces[size_t(a)].material] < ordinal[e_->faces[size_t(b)].material];
-  });
-}
-
 int32_t GeometryBuilder::CornerVertex(const EditFace& f, int k) {
+  std::vector<RenderVertex>& vertices = build_.vertices;
   const int32_t ev = f.index[k];
   const uint32_t needs = VertexNeeds(f.material);
-  for (int32_t r = chainHead_[size_t(ev)]; r >= 0; r = vertices_[size_t(r)].chainNext) {
-    if (r >= current_->first && RenderVertexMatches(vertices_[size_t(r)], f.cornerNormal[k], f.uv[k], f.colour[k], needs)) {
+  for (int32_t r = chainHead_[size_t(ev)]; r >= 0; r = vertices[size_t(r)].chainNext) {
+    if (r >= current_->first &&
+        xk_RenderVertex_Matches(vertices[size_t(r)], f.cornerNormal[k], f.uv[k], f.colour[k], needs)) {
       return r;
     }
   }
@@ -224,10 +199,10 @@ int32_t GeometryBuilder::CornerVertex(const EditFace& f, int k) {
   rv.v.uv1[0] = f.uv[k][2], rv.v.uv1[1] = f.uv[k][3];
   rv.editVertex = ev;
   rv.chainNext = -1;
-  const int32_t index = int32_t(vertices_.size());
-  vertices_.push_back(rv);
+  const int32_t index = int32_t(vertices.size());
+  vertices.push_back(rv);
   if (chainTail_[size_t(ev)] >= 0) {
-    vertices_[size_t(chainTail_[size_t(ev)])].chainNext = index;
+    vertices[size_t(chainTail_[size_t(ev)])].chainNext = index;
   } else {
     chainHead_[size_t(ev)] = index;
   }
@@ -240,8 +215,8 @@ void GeometryBuilder::AddFace(int32_t faceIndex) {
   const EditFace& f = e_->faces[size_t(faceIndex)];
   if (!current_ || current_->material != f.material || current_->indices.size() >= size_t(kMeshIndexLimit)) {
     CloseMesh();
-    meshes_.push_back({f.material, int32_t(vertices_.size()), 0, {}, {}});
-    current_ = &meshes_.back();
+    build_.meshes.push_back({f.material, int32_t(build_.vertices.size()), 0, {}, {}});
+    current_ = &build_.meshes.back();
   }
   ModelFace face{};
   for (int k = 0; k < 3; ++k) {
@@ -249,107 +224,23 @@ void GeometryBuilder::AddFace(int32_t faceIndex) {
     face.index[k] = uint32_t(r);
     current_->indices.push_back(uint32_t(r - current_->first));
   }
-  face.mesh = uint16_t(meshes_.size() - 1);
+  face.mesh = uint16_t(build_.meshes.size() - 1);
   face.aux = f.flags;
-  current_->faces.push_back(int32_t(faces_.size()));
-  faces_.push_back(face);
+  current_->faces.push_back(int32_t(build_.faces.size()));
+  build_.faces.push_back(face);
   e_->faceOrigin.push_back(faceIndex);
 }
 
 void GeometryBuilder::CloseMesh() {
-  if (current_) current_->end = int32_t(vertices_.size());
+  if (current_) current_->end = int32_t(build_.vertices.size());
   current_ = nullptr;
-}
-
-xkBox GeometryBuilder::MeshBox(const BuildMesh& mesh) const {
-  xkBox box{{3.4028235e38f, 3.4028235e38f, 3.4028235e38f}, {-3.4028235e38f, -3.4028235e38f, -3.4028235e38f}};
-  for (uint32_t i : mesh.indices) {
-    const xkV3& p = vertices_[size_t(mesh.first) + i].v.position;
-    box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
-    box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
-  }
-  return box;
-}
-
-void GeometryBuilder::FinishList(ModelMesh* out, const BuildMesh& mesh) {
-  if (mesh.material) mesh.material->AddRef();
-  out->material = mesh.material;
-  out->listBase = mesh.first;
-  out->listSpan = mesh.end - mesh.first;
-  out->listCount = int32_t(mesh.indices.size());
-  out->list.assign(mesh.indices.begin(), mesh.indices.end());
-  out->strip.clear();
-  out->stripCount = out->stripSpan = out->stripBase = 0;
-  out->box = MeshBox(mesh);
-  out->centre = {(out->box.min.x + out->box.max.x) * 0.5f, (out->box.min.y + out->box.max.y) * 0.5f,
-                 (out->box.min.z + out->box.max.z) * 0.5f};
-  float radius = 0.0f;
-  for (uint32_t i : mesh.indices) {
-    radius = std::max(radius, xk_V3_Distance(vertices_[size_t(mesh.first) + i].v.position, out->centre));
-  }
-  out->radius = radius;
-}
-
-bool GeometryBuilder::Split(size_t meshIndex, int axis) {
-  BuildMesh& mesh = meshes_[meshIndex];
-  const xkBox box = MeshBox(mesh);
-  const float lo = (&box.min.x)[axis], hi = (&box.max.x)[axis];
-  if (hi - lo <= model_->meshSplitSize) return false;
-  xkPlane plane{{0.0f, 0.0f, 0.0f}, (lo + hi) * 0.5f};
-  (&plane.n.x)[axis] = 1.0f;
-  BuildMesh stay{mesh.material, mesh.first, mesh.end, {}, {}};
-  BuildMesh moved{mesh.material, mesh.first, mesh.end, {}, {}};
-  for (size_t t = 0; t < mesh.faces.size(); ++t) {
-    const uint32_t* idx = &mesh.indices[3 * t];
-    const xkV3 a = vertices_[size_t(mesh.first) + idx[0]].v.position;
-    const xkV3 b = vertices_[size_t(mesh.first) + idx[1]].v.position;
-    const xkV3 c = vertices_[size_t(mesh.first) + idx[2]].v.position;
-    float front = 0.0f;
-    xk_Triangle_PlaneAreaFraction(plane, &a, &b, &c, &front);
-    BuildMesh& to = front < 0.5f ? stay : moved;
-    to.indices.insert(to.indices.end(), idx, idx + 3);
-    to.faces.push_back(mesh.faces[t]);
-  }
-  if (stay.faces.empty() || moved.faces.empty()) return false;
-  const uint16_t movedNumber = uint16_t(meshes_.size());
-  for (int32_t f : moved.faces) faces_[size_t(f)].mesh = movedNumber;
-  meshes_[meshIndex] = std::move(stay);
-  meshes_.push_back(std::move(moved));
-  return true;
-}
-
-void GeometryBuilder::Compact() {
-  for (EditVertex& v : e_->vertices) v.runLength = 0;
-  std::vector<RenderVertex> placed;
-  placed.reserve(vertices_.size());
-  std::vector<int32_t> remap(vertices_.size(), -1);
-  for (size_t m = 0; m < meshes_.size(); ++m) {
-    BuildMesh& mesh = meshes_[m];
-    std::fill(remap.begin(), remap.end(), -1);
-    const int32_t first = int32_t(placed.size());
-    for (uint32_t& index : mesh.indices) {
-      const size_t old = size_t(mesh.first) + index;
-      if (remap[old] < 0) {
-        remap[old] = int32_t(placed.size());
-        placed.push_back(vertices_[old]);
-        ++e_->vertices[size_t(vertices_[old].editVertex)].runLength;
-      }
-      index = uint32_t(remap[old] - first);
-    }
-    for (int32_t f : mesh.faces) {
-      for (uint32_t& corner : faces_[size_t(f)].index) corner = uint32_t(remap[corner]);
-    }
-    mesh.first = first;
-    mesh.end = int32_t(placed.size());
-  }
-  vertices_.swap(placed);
 }
 
 int GeometryBuilder::Run() {
   for (EditVertex& v : e_->vertices) v.run = 0, v.runLength = 0;
   e_->faceOrigin.clear();
   e_->faceOrigin.reserve(e_->faces.size());
-  OrderFaces();
+  xk_EditFaces_SortByMaterial(e_, model_->geometry);
   chainHead_.assign(e_->vertices.size(), -1);
   chainTail_.assign(e_->vertices.size(), -1);
   for (int32_t f : e_->faceOrder) {
@@ -362,33 +253,34 @@ int GeometryBuilder::Run() {
   CloseMesh();
   if (model_->flags & XK_MODEL_SPLIT_MESHES) {
     model_->flags |= XK_MODEL_MESHES_SPLIT;
-    for (size_t m = 0; m < meshes_.size(); ++m) {
+    for (size_t m = 0; m < build_.meshes.size(); ++m) {
       for (int axis = 0; axis < 3; ++axis) {
-        while (Split(m, axis)) {
+        while (xk_ModelMesh_Split(&build_, m, axis, model_->meshSplitSize)) {
         }
       }
     }
-    Compact();
+    xk_Model_CompactMeshVertices(&build_, e_);
   }
   xk_Model_FreeGeometry(model_);
   ModelGeometry* g = xk_Model_CreateGeometry(model_);
-  xk_ModelGeometry_AllocMeshes(g, int(meshes_.size()), nullptr);
-  for (size_t m = 0; m < meshes_.size(); ++m) FinishList(&g->meshes[m], meshes_[m]);
-  std::vector<ModelVertex> records(vertices_.size());
-  for (size_t i = 0; i < vertices_.size(); ++i) records[i] = vertices_[i].v;
-  g->faces = faces_;
-  g->faceCount = int32_t(faces_.size());
+  const std::vector<RenderVertex>& vertices = build_.vertices;
+  xk_ModelGeometry_AllocMeshes(g, int(build_.meshes.size()), nullptr);
+  for (size_t m = 0; m < build_.meshes.size(); ++m) xk_ModelMesh_FinishList(&g->meshes[m], build_.meshes[m], vertices);
+  std::vector<ModelVertex> records(vertices.size());
+  for (size_t i = 0; i < vertices.size(); ++i) records[i] = vertices[i].v;
+  g->faces = build_.faces;
+  g->faceCount = int32_t(build_.faces.size());
   xk_ModelGeometry_SetVertices(int(records.size()), g, records.data());
   // The vertex map groups render vertices by the edit vertex they came from.
-  e_->vertexMap.assign(vertices_.size(), 0);
+  e_->vertexMap.assign(vertices.size(), 0);
   int32_t at = 0;
   for (EditVertex& v : e_->vertices) {
     v.run = at;
     at += v.runLength;
   }
   std::vector<int32_t> fill(e_->vertices.size(), 0);
-  for (size_t i = 0; i < vertices_.size(); ++i) {
-    const size_t ev = size_t(vertices_[i].editVertex);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const size_t ev = size_t(vertices[i].editVertex);
     e_->vertexMap[size_t(e_->vertices[ev].run + fill[ev]++)] = int32_t(i);
   }
   if (!(e_->flags & XK_EDIT_NO_STRIPS) && !(xk_ModelFlags() & XK_MODELFLAGS_NO_STRIPS)) {
@@ -399,6 +291,98 @@ int GeometryBuilder::Run() {
 }
 
 } // namespace
+
+void xk_EditFaces_SortByMaterial(ModelEditData* e, const ModelGeometry* existing) {
+  std::unordered_map<const Material*, int> ordinal;
+  if (existing) {
+    for (int i = 0; i < existing->MeshCount(); ++i) ordinal.emplace(existing->meshes[size_t(i)].material, i + 1);
+  }
+  int next = int(ordinal.size()) + 1;
+  for (const EditFace& f : e->faces) {
+    if (ordinal.emplace(f.material, next).second) ++next;
+  }
+  e->faceOrder.resize(e->faces.size());
+  for (size_t i = 0; i < e->faceOrder.size(); ++i) e->faceOrder[i] = int32_t(i);
+  std::stable_sort(e->faceOrder.begin(), e->faceOrder.end(), [&](int32_t a, int32_t b) {
+    return ordinal[e->faces[size_t(a)].material] < ordinal[e->faces[size_t(b)].material];
+  });
+}
+
+void xk_ModelMesh_FinishList(ModelMesh* out, const BuildMesh& mesh, const std::vector<RenderVertex>& vertices) {
+  if (mesh.material) mesh.material->AddRef();
+  out->material = mesh.material;
+  out->listBase = mesh.first;
+  out->listSpan = mesh.end - mesh.first;
+  out->listCount = int32_t(mesh.indices.size());
+  out->list.assign(mesh.indices.begin(), mesh.indices.end());
+  out->strip.clear();
+  out->stripCount = out->stripSpan = out->stripBase = 0;
+  out->box = MeshBox(mesh, vertices);
+  out->centre = {(out->box.min.x + out->box.max.x) * 0.5f, (out->box.min.y + out->box.max.y) * 0.5f,
+                 (out->box.min.z + out->box.max.z) * 0.5f};
+  float radius = 0.0f;
+  for (uint32_t i : mesh.indices) {
+    radius = std::max(radius, xk_V3_Distance(vertices[size_t(mesh.first) + i].v.position, out->centre));
+  }
+  out->radius = radius;
+}
+
+bool xk_ModelMesh_Split(MeshBuild* build, size_t meshIndex, int axis, float splitSize) {
+  const std::vector<RenderVertex>& vertices = build->vertices;
+  BuildMesh& mesh = build->meshes[meshIndex];
+  const xkBox box = MeshBox(mesh, vertices);
+  const float lo = (&box.min.x)[axis], hi = (&box.max.x)[axis];
+  if (hi - lo <= splitSize) return false;
+  xkPlane plane{{0.0f, 0.0f, 0.0f}, (lo + hi) * 0.5f};
+  (&plane.n.x)[axis] = 1.0f;
+  BuildMesh stay{mesh.material, mesh.first, mesh.end, {}, {}};
+  BuildMesh moved{mesh.material, mesh.first, mesh.end, {}, {}};
+  for (size_t t = 0; t < mesh.faces.size(); ++t) {
+    const uint32_t* idx = &mesh.indices[3 * t];
+    const xkV3 a = vertices[size_t(mesh.first) + idx[0]].v.position;
+    const xkV3 b = vertices[size_t(mesh.first) + idx[1]].v.position;
+    const xkV3 c = vertices[size_t(mesh.first) + idx[2]].v.position;
+    float front = 0.0f;
+    xk_Triangle_PlaneAreaFraction(plane, &a, &b, &c, &front);
+    BuildMesh& to = front < 0.5f ? stay : moved;
+    to.indices.insert(to.indices.end(), idx, idx + 3);
+    to.faces.push_back(mesh.faces[t]);
+  }
+  if (stay.faces.empty() || moved.faces.empty()) return false;
+  const uint16_t movedNumber = uint16_t(build->meshes.size());
+  for (int32_t f : moved.faces) build->faces[size_t(f)].mesh = movedNumber;
+  build->meshes[meshIndex] = std::move(stay);
+  build->meshes.push_back(std::move(moved));
+  return true;
+}
+
+int xk_Model_CompactMeshVertices(MeshBuild* build, ModelEditData* e) {
+  std::vector<RenderVertex>& vertices = build->vertices;
+  for (EditVertex& v : e->vertices) v.runLength = 0;
+  std::vector<RenderVertex> placed;
+  placed.reserve(vertices.size());
+  std::vector<int32_t> remap(vertices.size(), -1);
+  for (BuildMesh& mesh : build->meshes) {
+    std::fill(remap.begin(), remap.end(), -1);
+    const int32_t first = int32_t(placed.size());
+    for (uint32_t& index : mesh.indices) {
+      const size_t old = size_t(mesh.first) + index;
+      if (remap[old] < 0) {
+        remap[old] = int32_t(placed.size());
+        placed.push_back(vertices[old]);
+        ++e->vertices[size_t(vertices[old].editVertex)].runLength;
+      }
+      index = uint32_t(remap[old] - first);
+    }
+    for (int32_t f : mesh.faces) {
+      for (uint32_t& corner : build->faces[size_t(f)].index) corner = uint32_t(remap[corner]);
+    }
+    mesh.first = first;
+    mesh.end = int32_t(placed.size());
+  }
+  vertices.swap(placed);
+  return int(vertices.size());
+}
 
 int xk_Model_BuildDrawableGeometry(Model* model) {
   if (!model->editData) return ERR_INVALID_PARAMETER;

@@ -49,6 +49,12 @@ struct ModelByteReader {
   uint16_t U16() { return Get<uint16_t>(); }
   uint32_t U32() { return Get<uint32_t>(); }
   float F32() { return Get<float>(); }
+  // A skin weight: a fraction of its vertex, so anything outside [0, 1] (NaN included) fails the read.
+  float Weight() {
+    const float weight = F32();
+    if (!(weight >= 0.0f && weight <= 1.0f)) failed = true;
+    return weight;
+  }
 };
 
 struct ModelByteWriter {

@@ -388,7 +388,7 @@ bool ReadSkin(ModelByteReader& r, ModelEditData* e) {
     for (int k = 0; k < influences; ++k) {
       v.bone[k] = r.U16();
       if (v.bone[k] >= bones) return false;
-      v.weight[k] = r.F32();
+      v.weight[k] = r.Weight();
       v.offset[k] = {r.F32(), r.F32(), r.F32()};
     }
   }

@@ -60,7 +60,7 @@ bool xk_ModelFile_ReadSkeleton(ModelByteReader& r, ModelGeometry* g) {
       bone = r.U16();
       ok = ok && bone < bones;
     }
-    for (float& w : s->influenceWeights) w = r.F32();
+    for (float& w : s->influenceWeights) w = r.Weight();
     for (const VertexInfluence& v : s->vertexInfluences) {
       ok = ok && uint64_t(v.first) + v.count <= total;
     }

@@ -43,8 +43,8 @@ struct ModelSkeleton {
 };
 
 void xk_ModelSkeleton_Free(ModelSkeleton* skeleton);
-// True when the bone links form one tree from the root (indices in range, no cycle) and the
-// skeleton holds at most 100 bones.
+// True when the bone links form one tree from the root (indices in range, no cycle, each bone's
+// parent link naming the bone whose child list holds it) and the skeleton holds at most 100 bones.
 bool xk_ModelSkeleton_Validate(const ModelSkeleton& skeleton);
 
 inline constexpr uint8_t XK_CLIP_TRANSLATION_PER_FRAME = 0x08;
@@ -76,9 +76,16 @@ void xk_Pose_Blend(Lump* lump, Model* model, const AnimationClip* clip, int fram
                    std::vector<xkQuatPos>* pose);
 void xk_Pose_WalkHierarchy(SkinnedModel* skinned, const ModelSkeleton& skeleton, std::vector<xkQuatPos>* pose,
                            const std::vector<xkV3>& translations, uint32_t overrideMask);
+// The walk for a frame of a clip made for this skeleton: bone b first takes rotations[b] (count
+// rotations, one per track), then the walk runs.
+void xk_Pose_WalkHierarchyCopy(SkinnedModel* skinned, const ModelSkeleton& skeleton, std::vector<xkQuatPos>* pose,
+                               const xkQuat* rotations, int count, const std::vector<xkV3>& translations,
+                               uint32_t overrideMask);
 void xk_Pose_ComputeSkinning(Model* model, const std::vector<xkQuatPos>& pose, Lump* lump);
 // The bone's skinning transform in model space.
 void xk_SkinnedLump_GetBoneMatrix(Lump* lump, int bone, xkM34* out);
+// The vertex's posed position in model space; the origin for a vertex without skin record or bind
+// position.
 void xk_SkinMesh_ComputeVertexPosition(Lump* lump, Model* model, int vertex, xkV3* out);
 void xk_SkinMesh_BeginPosedPositions(Lump* lump, Model* model);
 void xk_SkinMesh_EndPosedPositions(Model* model);

@@ -20,20 +20,22 @@ bool xk_ModelSkeleton_Validate(const ModelSkeleton& s) {
   const int n = int(s.bones.size());
   if (n > XK_SKELETON_MAX_BONES || s.boneCount != n || s.rootBone < 0 || s.rootBone >= n) return false;
   auto valid = [n](int8_t i) { return i == -1 || (i >= 0 && i < n); };
-  std::vector<uint8_t> seen(size_t(n), 0);
   for (const SkeletonBone& b : s.bones) {
     if (!valid(b.parent) || !valid(b.firstChild) || !valid(b.nextSibling)) return false;
   }
-  // Every bone reached at most once from the root through first-child and next-sibling links.
+  // Every bone reached at most once from the root, each through the child list of the bone its
+  // parent link names: the pose walk climbs back up by those parent links.
+  std::vector<uint8_t> seen(size_t(n), 0);
+  seen[size_t(s.rootBone)] = 1;
   std::vector<int> stack{s.rootBone};
   while (!stack.empty()) {
-    const int b = stack.back();
+    const int parent = stack.back();
     stack.pop_back();
-    if (seen[size_t(b)]) return false;
-    seen[size_t(b)] = 1;
-    const SkeletonBone& bone = s.bones[size_t(b)];
-    if (bone.nextSibling >= 0 && b != s.rootBone) stack.push_back(bone.nextSibling);
-    if (bone.firstChild >= 0) stack.push_back(bone.firstChild);
+    for (int c = s.bones[size_t(parent)].firstChild; c >= 0; c = s.bones[size_t(c)].nextSibling) {
+      if (seen[size_t(c)] || s.bones[size_t(c)].parent != parent) return false;
+      seen[size_t(c)] = 1;
+      stack.push_back(c);
+    }
   }
   return true;
 }
@@ -47,9 +49,14 @@ std::vector<uint8_t> g_ownTracks;
 std::vector<xkV3> g_translations;
 std::vector<xkQuatPos> g_blendPose;
 
+// Whether the clip was made for this skeleton: track b drives bone b.
+bool MadeFor(const ModelSkeleton& s, const AnimationClip& clip) {
+  return clip.layoutId == XK_CLIP_OWN_LAYOUT || clip.layoutId == s.layoutId;
+}
+
 // The clip track driving each bone (0xFF: none).
 const std::vector<uint8_t>& Tracks(const ModelSkeleton& s, const AnimationClip& clip) {
-  if (clip.layoutId == XK_CLIP_OWN_LAYOUT || clip.layoutId == s.layoutId) {
+  if (MadeFor(s, clip)) {
     g_ownTracks.resize(size_t(s.boneCount));
     for (size_t b = 0; b < g_ownTracks.size(); ++b) g_ownTracks[b] = uint8_t(b);
     return g_ownTracks;
@@ -86,10 +93,16 @@ void EvaluateClipFrame(SkinnedModel* skinned, const ModelSkeleton& s, const Anim
   if (!FrameValid(&clip, frame)) return;
   const std::vector<uint8_t>& tracks = Tracks(s, clip);
   (*pose)[size_t(s.rootBone)].t = clip.root[size_t(frame)];
+  const std::vector<xkV3>& translations = Translations(s, clip, tracks, frame);
+  const size_t first = size_t(frame) * size_t(clip.tracks);
+  if (MadeFor(s, clip) && first + size_t(clip.tracks) <= clip.rotations.size()) {
+    xk_Pose_WalkHierarchyCopy(skinned, s, pose, &clip.rotations[first], clip.tracks, translations, overrideMask);
+    return;
+  }
   for (size_t b = 0; b < pose->size() && b < tracks.size(); ++b) {
     if (const xkQuat* q = Rotation(clip, frame, tracks[b])) (*pose)[b].q = *q;
   }
-  xk_Pose_WalkHierarchy(skinned, s, pose, Translations(s, clip, tracks, frame), overrideMask);
+  xk_Pose_WalkHierarchy(skinned, s, pose, translations, overrideMask);
 }
 
 void EvaluateInterpolated(Lump* lump, Model* model, const AnimationClip* clip, int frame, float t,
@@ -140,6 +153,13 @@ void xk_Pose_WalkHierarchy(SkinnedModel* skinned, const ModelSkeleton& s, std::v
     while (up >= 0 && up != s.rootBone && s.bones[size_t(up)].nextSibling < 0) up = s.bones[size_t(up)].parent;
     b = (up >= 0 && up != s.rootBone) ? s.bones[size_t(up)].nextSibling : -1;
   }
+}
+
+void xk_Pose_WalkHierarchyCopy(SkinnedModel* skinned, const ModelSkeleton& s, std::vector<xkQuatPos>* pose,
+                               const xkQuat* rotations, int count, const std::vector<xkV3>& translations,
+                               uint32_t overrideMask) {
+  for (size_t b = 0; b < pose->size() && b < size_t(count); ++b) (*pose)[b].q = rotations[b];
+  xk_Pose_WalkHierarchy(skinned, s, pose, translations, overrideMask);
 }
 
 void xk_Pose_EvaluateFrame(Lump* lump, Model* model, int frame, std::vector<xkQuatPos>* pose) {
@@ -232,7 +252,9 @@ void xk_SkinnedLump_GetBoneMatrix(Lump* lump, int bone, xkM34* out) {
 void xk_SkinMesh_ComputeVertexPosition(Lump* lump, Model* model, int vertex, xkV3* out) {
   const ModelSkeleton* s = SkeletonOf(model);
   *out = {};
-  if (!s || vertex < 0 || size_t(vertex) >= s->vertexInfluences.size()) return;
+  if (!s || vertex < 0 || size_t(vertex) >= s->vertexInfluences.size() || size_t(vertex) >= s->bindPositions.size()) {
+    return;
+  }
   const VertexInfluence& record = s->vertexInfluences[size_t(vertex)];
   const xkV3& rest = s->bindPositions[size_t(vertex)];
   for (uint32_t k = 0; k < record.count; ++k) {

@@ -11,6 +11,17 @@
 #include "engine/scene/model/skeleton_registry.h"
 
 namespace XK {
+namespace {
+
+// trunc(weight * 255.0001); a weight outside [0, 1] (which a file cannot hold, but edit data made
+// in code can) is clamped, and NaN counts as 0.
+uint8_t WeightByte(float weight) {
+  if (!(weight > 0.0f)) return 0;
+  if (weight >= 1.0f) return 255;
+  return uint8_t(int(weight * 255.0001f));
+}
+
+} // namespace
 
 void xk_Model_BuildSkinData(Model* model) {
   ModelGeometry* g = model->geometry;
@@ -117,7 +128,7 @@ void xk_Model_WriteBlendStreams(Model* model) {
     for (int j = 0; j < 4; ++j) {
       uint8_t weight = 0, index = 0;
       if (j < count) {
-        weight = uint8_t(int(s->influenceWeights[record.first + uint32_t(j)] * 255.0001f));
+        weight = WeightByte(s->influenceWeights[record.first + uint32_t(j)]);
         index = uint8_t(2 * s->influenceBones[record.first + uint32_t(j)]);
       }
       if (!g->boneWeights[j].empty()) {

@@ -364,6 +364,27 @@ TEST(OldSceneFile, FailuresAbandonTheFile) {
   xk_Scene_SetOldSceneHooks({});
 }
 
+std::vector<std::string> g_modelPaths;
+
+LumpObject* RecordModelPath(const char* path, Lump* lump, bool skinned) {
+  g_modelPaths.push_back(path);
+  return LoadStandInModel(path, lump, skinned);
+}
+
+// In LOD mode a model comes from the sub-folder of its own record index minus one.
+TEST(OldSceneFile, LodModeLoadsModelsFromTheRecordsSubFolder) {
+  xk_Scene_SetOldSceneHooks({RecordModelPath, nullptr});
+  g_modelPaths.clear();
+  std::vector<OldSceneRecord> records = {Old("root", 0, -1), Old("lod", 8, 0), Old("near", 1, 1), Old("far", 1, 1)};
+  records[2].objectName = "NEAR";
+  records[3].objectName = "FAR";
+  Lump target(0, "target");
+  const std::vector<uint8_t> file = OldFile(records);
+  ASSERT_EQ(Lump_LoadFromMemory(&target, file.data(), file.size(), "SCENES\\"), 0);
+  EXPECT_EQ(g_modelPaths, (std::vector<std::string>{"SCENES\\LOD1\\NEAR", "SCENES\\LOD2\\FAR"}));
+  xk_Scene_SetOldSceneHooks({});
+}
+
 } // namespace
 } // namespace XK
 

@@ -218,6 +218,31 @@ TEST(Lights, ShadowSetupHonoursMinimumMapSize) {
   EXPECT_EQ(renderer.liveMaps, 0);
 }
 
+TEST(Lights, ShadowMapsFollowSizeChangesAndReset) {
+  XK::Test::RecordingRenderer renderer;
+  std::unique_ptr<Lump> lump(NewLightLump(XK_LIGHT_POINT, "p"));
+  Light* light = LightOf(lump.get());
+  ASSERT_FALSE(Light::CastsShadows(light));
+  EXPECT_TRUE(xk_Light_EnableShadows(light));
+  EXPECT_TRUE(Light::HasShadowMaps(light));
+  EXPECT_EQ(renderer.mapSizes, (std::vector<std::pair<uint32_t, uint32_t>>{{512, 512}}));
+  EXPECT_TRUE(xk_Light_RecreateShadowMaps(light)); // same size: the map is kept
+  EXPECT_EQ(renderer.mapSizes.size(), 1u);
+  // The size is stored as given; the map is made at least 128 on a side.
+  EXPECT_TRUE(xk_Light_SetShadowMapSize(light, 256, 64));
+  EXPECT_EQ(light->mapHeight, 64u);
+  EXPECT_EQ(renderer.mapSizes.back(), (std::pair<uint32_t, uint32_t>{256, 128}));
+  EXPECT_EQ(renderer.liveMaps, 1);
+  xk_Light_UpdateShadows(light);
+  EXPECT_EQ(renderer.shadowUpdates, 1);
+  light->shadowPassState = 7;
+  xk_Light_ResetShadows(light);
+  EXPECT_EQ(light->shadowPassState, 0u);
+  EXPECT_EQ(renderer.liveMaps, 0);
+  xk_Light_UpdateShadows(light); // nothing left to render
+  EXPECT_EQ(renderer.shadowUpdates, 1);
+}
+
 TEST(Lights, RecordRoundTripAndUnknownKind) {
   std::unique_ptr<Lump> lump(NewLightLump(XK_LIGHT_SPOT, "spot", 0));
   Light* light = LightOf(lump.get());

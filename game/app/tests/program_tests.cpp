@@ -181,8 +181,12 @@ TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
   const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait 4000\nquit\n");
   Result firstRun;
   std::thread running([&] { firstRun = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first); });
-  // Start the second copy once the first holds its lock (its log exists once it writes).
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Start the second copy once the first holds its lock: it takes the lock before it opens its
+  // log, so the log's existence says it holds it.
+  const fs::path log = fs::path(UserDir()) / "DUVEZA.TXT";
+  for (int i = 0; i < 600 && !fs::exists(log); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(fs::exists(log)) << "the first copy never started";
   const std::string second = Write(m_dir, "second.txt", "quit\n");
   const Result secondRun = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + second);
   running.join();

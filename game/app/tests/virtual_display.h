@@ -2,15 +2,13 @@
 // A virtual X display (Xvfb, without TCP) on a free display number for the life of the
 // object, for the whole-program tests and benchmarks. Name() is empty when none could start.
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 namespace XK::Test {
 
@@ -18,25 +16,32 @@ class VirtualDisplay {
 public:
   VirtualDisplay()
   {
-    namespace fs = std::filesystem;
-    for (int n = 91; n < 400 && m_pid <= 0; ++n) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      const std::string display = ":" + std::to_string(n);
-      m_pid = fork();
-      if (m_pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr);
-        _exit(127);
-      }
-      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        m_name = display;
-      else
-        Stop();
+    // Xvfb picks a free display number itself and writes it to the pipe once it serves it:
+    // choosing the number here would race against tests starting displays in parallel (two
+    // could take one number, and the first to end would close the other's display).
+    int fds[2];
+    if (pipe(fds) != 0)
+      return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(fds[0]);
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr);
+      _exit(127);
     }
+    close(fds[1]);
+    std::string number;
+    pollfd ready = {fds[0], POLLIN, 0};
+    char c = 0;
+    while (m_pid > 0 && poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    close(fds[0]);
+    if (!number.empty() && c == '\n')
+      m_name = ":" + number;
+    else
+      Stop();
   }
   ~VirtualDisplay() { Stop(); }
   VirtualDisplay(const VirtualDisplay&) = delete;

@@ -13,10 +13,10 @@
 namespace XK {
 namespace {
 
-constexpr uint32_t kSize = 64;
+constexpr uint32_t kEffectSize = 64;
 constexpr uint32_t kTexels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};  // 2 x 2, rows top first
 
-struct Vertex {
+struct EffectVertex {
   float x, y, z, w;
   float u, v;
 };
@@ -26,7 +26,7 @@ TEST(GpuEffectGl, APassDrawsTheTexelTimesTheTint) {
   auto system = xk_Gpu_CreateSystem(GpuBackend::Gl, GpuPresentation::Headless, &result);
   if (!system) GTEST_SKIP() << "no headless OpenGL device";
   GpuPresentParameters params{};
-  params.backBufferWidth = params.backBufferHeight = kSize;
+  params.backBufferWidth = params.backBufferHeight = kEffectSize;
   params.backBufferFormat = GpuFormat::A8R8G8B8;
   params.windowed = true;
   params.autoDepthStencil = true;
@@ -53,7 +53,7 @@ TEST(GpuEffectGl, APassDrawsTheTexelTimesTheTint) {
   ASSERT_EQ(device->UnlockRect(level), kGpuOk);
 
   // Pixel coordinates to clip space for row vectors, as mul(pos, M) reads it.
-  const float toClip[16] = {2.0f / kSize, 0, 0, 0, 0, -2.0f / kSize, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+  const float toClip[16] = {2.0f / kEffectSize, 0, 0, 0, 0, -2.0f / kEffectSize, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
   ASSERT_EQ(effect->SetMatrix(effect->GetParameterByName(0, "matWorldViewProjection"), toClip), kGpuOk);
   ASSERT_EQ(effect->SetTexture(effect->GetParameterByName(0, "texDiffuse"), texture), kGpuOk);
 
@@ -62,8 +62,8 @@ TEST(GpuEffectGl, APassDrawsTheTexelTimesTheTint) {
                                        kGpuDeclEnd};
   GpuDeclaration declaration;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), kGpuOk);
-  const float e = -0.5f, f = kSize - 0.5f;
-  const Vertex quad[6] = {{e, e, 0.5f, 1, 0, 0}, {f, e, 0.5f, 1, 1, 0}, {f, f, 0.5f, 1, 1, 1},
+  const float e = -0.5f, f = kEffectSize - 0.5f;
+  const EffectVertex quad[6] = {{e, e, 0.5f, 1, 0, 0}, {f, e, 0.5f, 1, 1, 0}, {f, f, 0.5f, 1, 1, 1},
                           {e, e, 0.5f, 1, 0, 0}, {f, f, 0.5f, 1, 1, 1}, {e, f, 0.5f, 1, 0, 1}};
   GpuBuffer buffer;
   ASSERT_EQ(device->CreateVertexBuffer(sizeof(quad), 0, &buffer), kGpuOk);
@@ -74,7 +74,7 @@ TEST(GpuEffectGl, APassDrawsTheTexelTimesTheTint) {
 
   device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF202020u, 1.0f, 0);
   device->SetVertexDeclaration(declaration);
-  device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+  device->SetStreamSource(0, buffer, 0, sizeof(EffectVertex));
   uint32_t passes = 0;
   ASSERT_EQ(effect->Begin(&passes, 0), kGpuOk);
   ASSERT_EQ(passes, 1u);
@@ -90,10 +90,10 @@ TEST(GpuEffectGl, APassDrawsTheTexelTimesTheTint) {
   ASSERT_EQ(device->ReadRenderTarget(&argb, &w, &h), kGpuOk);
   ASSERT_EQ(xk_Gpu_WritePng("xk_gpu_effect_quad.png", argb.data(), w, h), kGpuOk);
   const float tint[4] = {1.0f, 0.5f, 0.25f, 1.0f};  // r, g, b, a
-  for (uint32_t y = 0; y < kSize; ++y)
-    for (uint32_t x = 0; x < kSize; ++x) {
-      const uint32_t texel = kTexels[(y * 2 / kSize) * 2 + x * 2 / kSize];
-      const uint8_t* p = &argb[(y * kSize + x) * 4];
+  for (uint32_t y = 0; y < kEffectSize; ++y)
+    for (uint32_t x = 0; x < kEffectSize; ++x) {
+      const uint32_t texel = kTexels[(y * 2 / kEffectSize) * 2 + x * 2 / kEffectSize];
+      const uint8_t* p = &argb[(y * kEffectSize + x) * 4];
       uint32_t got;
       std::memcpy(&got, p, 4);
       for (int c = 0; c < 3; ++c) {

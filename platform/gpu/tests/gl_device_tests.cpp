@@ -11,9 +11,12 @@
 #include "platform/gpu/shader/hlsl_translate.h"
 #include "platform/gpu/tests/quad_scene.h"
 #include "platform/gpu/tests/shader_table.h"
+#include "testsupport/pixel_channel.h"
 
 namespace XK {
 namespace {
+
+using Test::Channel;
 
 constexpr uint32_t kSize = 128;
 
@@ -77,8 +80,6 @@ class GlDevice : public ::testing::Test {
   QuadScene m_scene;
   GpuProgram m_vs, m_colourPs, m_texturePs;
 };
-
-int Channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
 void ExpectNear(uint32_t actual, uint32_t expected, int steps, const char* what) {
   for (int shift = 0; shift < 32; shift += 8)

@@ -10,6 +10,7 @@
 
 #include "platform/gpu/shader/hlsl_translate.h"
 #include "platform/gpu/tests/shader_table.h"
+#include "testsupport/pixel_channel.h"
 
 namespace XK::Test {
 namespace {
@@ -26,8 +27,6 @@ constexpr const char* kColourPixel = "float4 ps_main(float4 col : COLOR0) : COLO
 constexpr uint32_t kMaxVertices = 64;
 
 uint32_t Texel(uint32_t x, uint32_t y) { return 0xFF000000u | (x << 16) | (y << 8) | ((x * 7 + y * 13) & 0xFF); }
-
-int Channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
 }  // namespace
 

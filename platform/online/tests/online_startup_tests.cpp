@@ -10,7 +10,7 @@
 namespace XK {
 namespace {
 
-constexpr uint32_t kAppId = 0x12345678;
+constexpr uint32_t kStartupAppId = 0x12345678;
 
 // Every test leaves the services stopped and the backend choice to the environment.
 struct OnlineStartup : ::testing::Test {
@@ -23,7 +23,7 @@ struct OnlineStartup : ::testing::Test {
     auto sim = std::make_unique<SimOnline>();
     SimOnline* raw = sim.get();
     xk_Online_UseBackend(std::move(sim));
-    EXPECT_EQ(xk_Steam_Startup(kAppId, ""), 0);
+    EXPECT_EQ(xk_Steam_Startup(kStartupAppId, ""), 0);
     return raw;
   }
 };
@@ -43,13 +43,13 @@ void ExpectOfflineAnswers() {
 
 TEST_F(OnlineStartup, NullBackendFailsAndEveryQueryAnswersOffline) {
   xk_Online_SetBackendName("null");
-  EXPECT_EQ(xk_Steam_Startup(kAppId, nullptr), kOnlineStartupFailed);
+  EXPECT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), kOnlineStartupFailed);
   ExpectOfflineAnswers();
 }
 
 TEST_F(OnlineStartup, UnknownBackendNameRunsOffline) {
   xk_Online_SetBackendName("elsewhere");
-  EXPECT_EQ(xk_Steam_Startup(kAppId, nullptr), kOnlineStartupFailed);
+  EXPECT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), kOnlineStartupFailed);
   ExpectOfflineAnswers();
 }
 
@@ -74,7 +74,7 @@ TEST_F(OnlineStartup, LocalBackendIsTheLoggedOnUserOfThisMachine) {
   setenv("TOLMARAN_PERSONA", "Ana Åström", 1);
   setenv("TOLMARAN_COUNTRY", "nz", 1);
   xk_Online_SetBackendName("local");
-  ASSERT_EQ(xk_Steam_Startup(kAppId, nullptr), 0);
+  ASSERT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), 0);
   EXPECT_TRUE(xk_Steam_IsLoggedOn());
   EXPECT_NE(xk_Steam_GetLocalAccountId(), 0u);
   EXPECT_EQ(xk_Steam_GetLocalAccountId(), static_cast<uint32_t>(xk_Steam_GetLocalUserId()));
@@ -87,7 +87,7 @@ TEST_F(OnlineStartup, LocalBackendIsTheLoggedOnUserOfThisMachine) {
   unsetenv("TOLMARAN_PERSONA");
   setenv("TOLMARAN_COUNTRY", "NZL", 1);
   xk_Steam_Shutdown();
-  ASSERT_EQ(xk_Steam_Startup(kAppId, nullptr), 0);
+  ASSERT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), 0);
   name.clear();
   xk_Steam_GetPersonaName(&name);
   EXPECT_FALSE(name.empty());  // the login name
@@ -182,7 +182,7 @@ TEST_F(OnlineStartup, ConnectLobbyFromTheCommandLine) {
   }
   auto sim = std::make_unique<SimOnline>();
   xk_Online_UseBackend(std::move(sim));
-  ASSERT_EQ(xk_Steam_Startup(kAppId, "+connect_lobby 77"), 0);
+  ASSERT_EQ(xk_Steam_Startup(kStartupAppId, "+connect_lobby 77"), 0);
   EXPECT_EQ(g_CommandLineLobby, 77u);
 }
 

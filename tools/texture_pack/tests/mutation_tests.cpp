@@ -44,6 +44,49 @@ TEST_F(Mutations, TruncationsFail) {
   }
 }
 
+// A damaged JPEG payload fails the read with nothing left locked, whichever part is damaged.
+TEST_F(Mutations, CorruptJpegTexturesFail) {
+  const TdxCase& jpeg = TdxCases()[14];
+  ASSERT_TRUE(jpeg.jpeg);
+  const std::vector<uint8_t> good = WriteTdx({TestPicture(8, 8)}, OptionsOf(jpeg));
+  constexpr size_t kPayload = 16;  // the JPEG stream follows the header
+  ASSERT_GT(good.size(), kPayload + 4);
+  ASSERT_EQ(good[kPayload], 0xFF);
+  ASSERT_EQ(good[kPayload + 1], 0xD8);
+  const auto marker = [&](uint8_t code) {
+    for (size_t i = kPayload; i + 1 < good.size(); ++i)
+      if (good[i] == 0xFF && good[i + 1] == code) return i;
+    return size_t(0);
+  };
+  const size_t huffman = marker(0xC4), scan = marker(0xDA);
+  ASSERT_NE(huffman, 0u);
+  ASSERT_NE(scan, 0u);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"no start-of-image marker", kPayload + 1, 0x00},
+      {"Huffman table longer than the stream", huffman + 2, 0xFF},
+      {"scan naming a component that does not exist", scan + 5, 0x7F},
+      {"header wider than the stream", 2, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = good;
+    bytes[c.at] = c.value;
+    xkImage* image = xk_Image_NewRecord("corrupt");
+    EXPECT_FALSE(xk_Texture_ReadFromMemory(image, bytes.data(), bytes.size()));
+    EXPECT_EQ(image->pixels, nullptr);
+    xk_Image_Release(image);
+    EXPECT_EQ(xk_Images_LiveCount(), 0);
+  }
+  xkImage* image = xk_Image_NewRecord("intact");
+  EXPECT_TRUE(xk_Texture_ReadFromMemory(image, good.data(), good.size()));
+  xk_Image_Release(image);
+}
+
 TEST_F(Mutations, RandomMutationsFailCleanly) {
   std::mt19937 random(1234);
   for (const Fixture& f : AllFixtures()) {

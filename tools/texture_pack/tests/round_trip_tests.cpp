@@ -67,7 +67,10 @@ TEST_P(RoundTrip, TextureFilesInEveryStoredFormat) {
     xkImage* image = xk_Image_NewRecord(c.name);
     ASSERT_TRUE(xk_Texture_ReadFromMemory(image, bytes.data(), bytes.size()));
     EXPECT_EQ(image->width, 8);
-    EXPECT_EQ(image->levelCount, c.jpeg ? 4 : 4);
+    // Stored levels come from the header; a JPEG stores one and the device makes the whole chain.
+    const int storedLevels = bytes[6] | bytes[7] << 8;
+    EXPECT_EQ(storedLevels, c.jpeg ? 1 : 4);
+    EXPECT_EQ(image->levelCount, c.jpeg ? 4 : storedLevels);
     std::vector<uint32_t> expected;
     for (uint32_t p : picture.argb)
       expected.push_back(c.jpeg && grey ? (p >> 16) << 24 | 0x00FFFFFF : Expected(c.format, p));

@@ -9,14 +9,14 @@ namespace XK::Test {
 
 namespace {
 
-CLubeMIPAnimation* g_made = nullptr;
+CLubeMIPAnimation* g_madeAnimation = nullptr;
 
 class AnimationPart : public MenuTest {
 protected:
     AnimationPart()
     {
         xk_Lube_SetPartFactory(LubePartKind::Animation, [](CLubeMenuItem&) -> CLubeMenuItemPart* {
-            return g_made = new CLubeMIPAnimation;
+            return g_madeAnimation = new CLubeMIPAnimation;
         });
         for (const char* name : {"F1", "F2", "F3", "F4"}) {
             xkImage* image = xk_Image_NewRecord(name);
@@ -36,7 +36,7 @@ protected:
             m = ui:create_menu("M", { name = "main" })
         )"),
                   "nil");
-        part = g_made;
+        part = g_madeAnimation;
     }
     ~AnimationPart() override
     {

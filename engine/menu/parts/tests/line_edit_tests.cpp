@@ -6,7 +6,7 @@ namespace XK::Test {
 
 namespace {
 
-CLubeMIPLineEdit* g_made = nullptr;
+CLubeMIPLineEdit* g_madeLineEdit = nullptr;
 
 class LineEdit : public TextPartTest {
 protected:
@@ -17,7 +17,7 @@ protected:
             return;
         xk_KeyQueue_Flush();
         xk_Lube_SetPartFactory(LubePartKind::LineEdit, [](CLubeMenuItem& item) -> CLubeMenuItemPart* {
-            return g_made = static_cast<CLubeMIPLineEdit*>(xk_Lube_CreateLineEdit(item));
+            return g_madeLineEdit = static_cast<CLubeMIPLineEdit*>(xk_Lube_CreateLineEdit(item));
         });
         EXPECT_EQ(Run(R"(
             ui:add_font("small", "BITMAP8", 1, 1)
@@ -80,17 +80,17 @@ TEST_F(LineEdit, DeletingFromNothingHidesTheText)
 TEST_F(LineEdit, TheCaretStaysInTheBuffer)
 {
     Run("edit:set_caret_pos(-5)");
-    EXPECT_EQ(g_made->GetInputLength(), 0);
+    EXPECT_EQ(g_madeLineEdit->GetInputLength(), 0);
     EXPECT_EQ(Type('q'), "q");
     Run("edit:set_caret_pos(2147483647)");
-    EXPECT_EQ(g_made->GetInputLength(), kLineEditMaxLength);
+    EXPECT_EQ(g_madeLineEdit->GetInputLength(), kLineEditMaxLength);
     Type('z');
-    EXPECT_EQ(g_made->GetInputLength(), kLineEditMaxLength) << "no room for a character at the last place";
+    EXPECT_EQ(g_madeLineEdit->GetInputLength(), kLineEditMaxLength) << "no room for a character at the last place";
 
     Run("edit:reset_message()");
     for (int i = 0; i < kLineEditBufferSize + 8; ++i)
         Type('k');
-    EXPECT_EQ(g_made->GetInputLength(), kLineEditMaxLength);
+    EXPECT_EQ(g_madeLineEdit->GetInputLength(), kLineEditMaxLength);
     EXPECT_EQ(Run("return #edit:capture_key_press()"), "511") << "the buffer ends with its zero byte";
     EXPECT_TRUE(xk_KeyQueue_IsEmpty()) << "dropped characters are still taken";
 }

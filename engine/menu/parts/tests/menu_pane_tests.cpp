@@ -5,14 +5,14 @@ namespace XK::Test {
 
 namespace {
 
-CLubeMIPPane* g_made = nullptr;
+CLubeMIPPane* g_madePane = nullptr;
 
 class MenuPane : public MenuTest {
 protected:
     MenuPane()
     {
         xk_Lube_SetPartFactory(LubePartKind::MenuPane, [](CLubeMenuItem& item) -> CLubeMenuItemPart* {
-            return g_made = static_cast<CLubeMIPPane*>(xk_Lube_CreateMenuPane(item));
+            return g_madePane = static_cast<CLubeMIPPane*>(xk_Lube_CreateMenuPane(item));
         });
         // The owner menu holds the pane; the hosted menu has three selectable items that log
         // their select and deselect events.
@@ -65,8 +65,8 @@ TEST_F(MenuPane, AttachingHidesTheFocusAndShowingGivesItBack)
 TEST_F(MenuPane, PointerTestsReachTheMenuInThePanesSpace)
 {
     Run("pane:set_menu(hosted) pane:set_position(100, 50) pane:set_scale(2, 2)");
-    EXPECT_TRUE(g_made->HitTest(120.0f, 70.0f, nullptr)) << "(120, 70) is (10, 10) on the first item";
-    EXPECT_FALSE(g_made->HitTest(150.0f, 50.0f, nullptr)) << "(150, 50) is (25, 0), on no item";
+    EXPECT_TRUE(g_madePane->HitTest(120.0f, 70.0f, nullptr)) << "(120, 70) is (10, 10) on the first item";
+    EXPECT_FALSE(g_madePane->HitTest(150.0f, 50.0f, nullptr)) << "(150, 50) is (25, 0), on no item";
     EXPECT_EQ(Run("return tostring(pane:send_message(1, 2))"), "2");
     EXPECT_EQ(Run("return select('#', pane:send_message(1, 2))"), "3");
     EXPECT_EQ(Run("local a, b, c = pane:send_message('x', 'y') return a .. b .. tostring(c)"), "yxtrue");
@@ -75,9 +75,9 @@ TEST_F(MenuPane, PointerTestsReachTheMenuInThePanesSpace)
 TEST_F(MenuPane, WithoutAMenuThePaneIsInert)
 {
     EXPECT_EQ(Run("return select('#', pane:send_message(1, 2)) .. tostring(pane:get_menu())"), "0nil");
-    EXPECT_FALSE(g_made->HitTest(0.0f, 0.0f, nullptr));
-    EXPECT_FALSE(g_made->HandleInput(nullptr));
-    EXPECT_EQ(g_made->GetText(), nullptr);
+    EXPECT_FALSE(g_madePane->HitTest(0.0f, 0.0f, nullptr));
+    EXPECT_FALSE(g_madePane->HandleInput(nullptr));
+    EXPECT_EQ(g_madePane->GetText(), nullptr);
     Frame();
 }
 

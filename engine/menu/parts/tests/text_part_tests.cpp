@@ -6,7 +6,7 @@ namespace XK::Test {
 
 namespace {
 
-CLubeMIPText* g_made = nullptr;
+CLubeMIPText* g_madeText = nullptr;
 
 class TextPart : public TextPartTest {
 protected:
@@ -16,7 +16,7 @@ protected:
         if (HasFatalFailure())
             return;
         xk_Lube_SetPartFactory(LubePartKind::Text, [](CLubeMenuItem& item) -> CLubeMenuItemPart* {
-            return g_made = static_cast<CLubeMIPText*>(xk_Lube_CreateText(item));
+            return g_madeText = static_cast<CLubeMIPText*>(xk_Lube_CreateText(item));
         });
         EXPECT_EQ(Run(R"(
             ui:add_font("small", "BITMAP8", 1, 1)
@@ -85,12 +85,12 @@ TEST_F(TextPart, SettingsAndTheirRefusals)
     EXPECT_EQ(Run("return tostring(text:is_text_changing())"), "false");
 
     Run("text:set_text('abc') text:set_alpha_fading(1, 0, 0.5, 1)");
-    ASSERT_TRUE(g_made->Text().m_fade);
-    EXPECT_EQ(*g_made->Text().m_fade, (std::vector<float>{0.0f, 1.0f, 1.0f, 0.5f})) << "kept as position, factor";
+    ASSERT_TRUE(g_madeText->Text().m_fade);
+    EXPECT_EQ(*g_madeText->Text().m_fade, (std::vector<float>{0.0f, 1.0f, 1.0f, 0.5f})) << "kept as position, factor";
     EXPECT_NE(Run("text:set_alpha_fading(1, 0, 0.5)").find("parameter mismatch"), std::string::npos);
-    EXPECT_EQ(g_made->Text().m_fade->size(), 4u) << "an odd count leaves the table";
+    EXPECT_EQ(g_madeText->Text().m_fade->size(), 4u) << "an odd count leaves the table";
     Run("text:set_text('abcd')");
-    EXPECT_FALSE(g_made->Text().m_fade) << "a new text drops the fade table";
+    EXPECT_FALSE(g_madeText->Text().m_fade) << "a new text drops the fade table";
 
     EXPECT_EQ(Run("return text:set_width_as_string_width()"), "32");
     EXPECT_EQ(Run("local w, h = text:get_size() return w"), "32");

@@ -1,6 +1,7 @@
 // Time per mechanics tick of three scenes, stepped by our simulation and, side by side, by the
-// Bullet library at the same 40 ms tick: 100 boxes falling into a pile, a 10-box stack and 24
-// dice thrown together. Every benchmark steps its scene 500 ticks from the start; the counter
+// Bullet library at one 40 ms step and at two 20 ms substeps a tick: 100 boxes falling into a
+// pile, a 10-box stack and 24 dice thrown together (starting apart); and of hanging chains of 2
+// and 10 ball-jointed bars released 60 degrees from hanging. Every benchmark steps its scene 500 ticks from the start; the counter
 // "rest_tick" is the first tick after which every body was asleep (0: never within the run).
 // The dice are also thrown onto a floor of world triangles (ours only), which the bodies meet
 // through their face caches instead of a ground body.
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "engine/maths/matrix.h"
+#include "engine/physics/dynamics/collision/collision_params.h"
+#include "engine/physics/dynamics/joints/joints.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/tests/coll_test_mesh.h"
@@ -69,7 +72,8 @@ std::vector<BenchBody> Stack() {
 std::vector<BenchBody> Dice() {
   std::vector<BenchBody> bodies;
   for (int i = 0; i < 24; ++i) {
-    bodies.push_back({true, {0.5f, 0.5f, 0.5f}, At(1.3f * (i % 6), 2.0f + 1.2f * (i / 6), 0.0f, 37.0f * i),
+    // 1.8 m apart: more than a die's diagonal (1.73 m), so no two start overlapping.
+    bodies.push_back({true, {0.5f, 0.5f, 0.5f}, At(1.8f * (i % 6), 2.0f + 1.8f * (i / 6), 0.0f, 37.0f * i),
                       {0.5f * (i % 3) - 0.5f, 0.0f, 1.0f}, {3.0f + i % 5, -2.0f, 5.0f - i % 7}});
   }
   return bodies;
@@ -118,6 +122,40 @@ BENCHMARK(BM_Ours_TenBoxStack)->Iterations(kTicks);
 BENCHMARK(BM_Ours_TwentyFourDice)->Iterations(kTicks);
 BENCHMARK(BM_Ours_TwentyFourDiceOnAMeshFloor)->Iterations(kTicks);
 
+// A chain of bars 0.5 m long hanging from a world pivot, each joined to the foot of the one
+// above by a ball joint, straight and 60 degrees from hanging at the start.
+constexpr xkV3 kLinkHalf = {0.05f, 0.25f, 0.05f};
+constexpr xkV3 kPivot = {0, 6, 0};
+
+// The pose of link i.
+xkM34 LinkPose(int i) {
+  xkM34 pose;
+  XK::xk_M34_SetRotationZ(&pose, 60.0f);
+  xkV3 down;
+  XK::xk_M34_RotateVector(&down, {0, -2.0f * kLinkHalf.y, 0}, pose);
+  const float along = 0.5f + static_cast<float>(i);
+  pose.t = {kPivot.x + along * down.x, kPivot.y + along * down.y, kPivot.z + along * down.z};
+  return pose;
+}
+
+void BM_Ours_Chain(benchmark::State& state) {
+  XK::PhysSandbox sandbox;
+  const xkV3 top = {0, kLinkHalf.y, 0}, foot = {0, -kLinkHalf.y, 0};
+  XK::Lump* above = nullptr;
+  for (int i = 0; i < state.range(0); ++i) {
+    XK::xkDynObject* link = sandbox.AddBox(kLinkHalf, 1.0f, LinkPose(i));
+    link->physicsFlags |= XK::XK_PHYS_NEVER_REST;
+    XK::SetCollisionParameter(XK::XK_COLL_GROUP, link->lump, 1);
+    XK::SetCollisionParameter(XK::XK_COLL_MASK, link->lump, ~1u);
+    sandbox.SetGravity(link, kGravity);
+    XK::xk_Joint_SetTranslationalKind(link->lump, above, 3);
+    XK::xk_Joint_SetAnchors(&top, link->lump, above, above ? &foot : &kPivot);
+    above = link->lump;
+  }
+  for (auto _ : state) sandbox.Step(1);
+}
+BENCHMARK(BM_Ours_Chain)->Arg(2)->Arg(10)->Iterations(kTicks);
+
 #if XK_WITH_BULLET
 
 btTransform ToBullet(const xkM34& m) {
@@ -153,7 +191,7 @@ struct BulletWorld {
   }
 };
 
-void Bullet(benchmark::State& state, std::vector<BenchBody> (*scene)()) {
+void Bullet(benchmark::State& state, std::vector<BenchBody> (*scene)(), int substeps) {
   BulletWorld w;
   w.world.setGravity(btVector3(kGravity.x, kGravity.y, kGravity.z));
   w.Add(new btStaticPlaneShape(btVector3(0, 1, 0), 0), 0.0f, btTransform::getIdentity());
@@ -169,7 +207,7 @@ void Bullet(benchmark::State& state, std::vector<BenchBody> (*scene)()) {
   }
   int tick = 0, restTick = 0;
   for (auto _ : state) {
-    w.world.stepSimulation(kTick, 1, kTick);
+    w.world.stepSimulation(kTick, substeps, kTick / static_cast<float>(substeps));
     ++tick;
     if (restTick == 0) {
       bool asleep = true;
@@ -180,12 +218,37 @@ void Bullet(benchmark::State& state, std::vector<BenchBody> (*scene)()) {
   state.counters["rest_tick"] = restTick;
 }
 
-void BM_Bullet_HundredBoxPile(benchmark::State& state) { Bullet(state, Pile); }
-void BM_Bullet_TenBoxStack(benchmark::State& state) { Bullet(state, Stack); }
-void BM_Bullet_TwentyFourDice(benchmark::State& state) { Bullet(state, Dice); }
-BENCHMARK(BM_Bullet_HundredBoxPile)->Iterations(kTicks);
-BENCHMARK(BM_Bullet_TenBoxStack)->Iterations(kTicks);
-BENCHMARK(BM_Bullet_TwentyFourDice)->Iterations(kTicks);
+// Argument: substeps a tick (1: one 40 ms step, 2: two 20 ms steps).
+void BM_Bullet_HundredBoxPile(benchmark::State& state) { Bullet(state, Pile, static_cast<int>(state.range(0))); }
+void BM_Bullet_TenBoxStack(benchmark::State& state) { Bullet(state, Stack, static_cast<int>(state.range(0))); }
+void BM_Bullet_TwentyFourDice(benchmark::State& state) { Bullet(state, Dice, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_Bullet_HundredBoxPile)->Arg(1)->Arg(2)->Iterations(kTicks);
+BENCHMARK(BM_Bullet_TenBoxStack)->Arg(1)->Arg(2)->Iterations(kTicks);
+BENCHMARK(BM_Bullet_TwentyFourDice)->Arg(1)->Arg(2)->Iterations(kTicks);
+
+// The same chain, ball joints as point-to-point constraints; arguments: links, substeps.
+void BM_Bullet_Chain(benchmark::State& state) {
+  BulletWorld w;
+  w.world.setGravity(btVector3(kGravity.x, kGravity.y, kGravity.z));
+  const int substeps = static_cast<int>(state.range(1));
+  std::vector<std::unique_ptr<btTypedConstraint>> joints;
+  btRigidBody* above = nullptr;
+  for (int i = 0; i < state.range(0); ++i) {
+    btRigidBody* link = w.Add(new btBoxShape(btVector3(kLinkHalf.x, kLinkHalf.y, kLinkHalf.z)), 1.0f, ToBullet(LinkPose(i)));
+    link->setActivationState(DISABLE_DEACTIVATION);
+    const btVector3 top(0, kLinkHalf.y, 0), foot(0, -kLinkHalf.y, 0);
+    if (above) {
+      joints.push_back(std::make_unique<btPoint2PointConstraint>(*link, *above, top, foot));
+    } else {
+      joints.push_back(std::make_unique<btPoint2PointConstraint>(*link, top));
+    }
+    w.world.addConstraint(joints.back().get(), true);
+    above = link;
+  }
+  for (auto _ : state) w.world.stepSimulation(kTick, substeps, kTick / static_cast<float>(substeps));
+  for (auto& joint : joints) w.world.removeConstraint(joint.get());
+}
+BENCHMARK(BM_Bullet_Chain)->Args({2, 1})->Args({2, 2})->Args({10, 1})->Args({10, 2})->Iterations(kTicks);
 
 #endif
 

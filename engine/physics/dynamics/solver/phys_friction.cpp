@@ -83,6 +83,8 @@ bool Rolling(const xkConstraintRow& row, const xkConstraintRow& slide, float lim
   if (speed < kLeastSliding || body->inverseMass <= 0.0f) return true;
   *impulse = std::min(limit, speed / body->inverseMass);
   xk_V3_Scale(&body->linearVelocity, 1.0f - *impulse * body->inverseMass / speed);
+  // The rest test that follows in this step reads the body-frame copy.
+  xk_M34_InverseRotateVector(&body->step.bodyLinearVelocity, body->linearVelocity, body->dynamicsMatrix);
   return true;
 }
 

@@ -24,7 +24,7 @@ namespace {
 constexpr float kTolerance = 1e-5f;
 
 // A holder with one attribute of every shape the families drive.
-struct Holder {
+struct FamilyHolder {
   void* element = nullptr;
   xkM34 matrix = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1, 2, 3}};
   xkM23 texture = {1, 0, 0, 1, 0.1f, 0.2f};
@@ -43,11 +43,11 @@ struct Writes {
   static void OnSet(xkDynClass*, int, xkDynHandle, int, void*, int) { ++count; }
 };
 
-// The byte offset of a Holder member. Measured on an instance: offsetof is only conditionally
+// The byte offset of a FamilyHolder member. Measured on an instance: offsetof is only conditionally
 // supported here, as xkM34 (a matrix row block plus its translation) is not standard layout.
 template <class T>
-int16_t OffsetOf(T Holder::*member) {
-  static const Holder probe;
+int16_t OffsetOf(T FamilyHolder::*member) {
+  static const FamilyHolder probe;
   return static_cast<int16_t>(reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe));
 }
 
@@ -56,10 +56,10 @@ xkDynClass* HolderClass() {
   const struct {
     int16_t offset;
     uint32_t size;
-  } rows[] = {{OffsetOf(&Holder::matrix), sizeof(xkM34)}, {OffsetOf(&Holder::texture), sizeof(xkM23)},
-              {OffsetOf(&Holder::vector), sizeof(xkV3)},  {OffsetOf(&Holder::flat), sizeof(xkV2)},
-              {OffsetOf(&Holder::real), 4},               {OffsetOf(&Holder::wide), 4},
-              {OffsetOf(&Holder::half), 2},               {OffsetOf(&Holder::small), 1}};
+  } rows[] = {{OffsetOf(&FamilyHolder::matrix), sizeof(xkM34)}, {OffsetOf(&FamilyHolder::texture), sizeof(xkM23)},
+              {OffsetOf(&FamilyHolder::vector), sizeof(xkV3)},  {OffsetOf(&FamilyHolder::flat), sizeof(xkV2)},
+              {OffsetOf(&FamilyHolder::real), 4},               {OffsetOf(&FamilyHolder::wide), 4},
+              {OffsetOf(&FamilyHolder::half), 2},               {OffsetOf(&FamilyHolder::small), 1}};
   for (const auto& row : rows) xk_DynAttr_Register(cls, 4u << 24 | row.size, Writes::OnSet, 1, &row.offset);
   return cls;
 }
@@ -113,27 +113,27 @@ TEST(BehaviourFamilies, EachFamilyDrivesItsAttributeAndWritesItBack) {
     const char* name;
     int kind;
     const void* parameters;
-    std::function<void(const Holder&)> check;
+    std::function<void(const FamilyHolder&)> check;
   };
   const std::vector<Case> cases = {
       {"attribute spin Z", XK_BEHAVIOUR_ATTR_SPIN_Z, &spin0,
-       [](const Holder& h) {
+       [](const FamilyHolder& h) {
          ExpectNear({h.matrix.m[0][0], h.matrix.m[0][1], h.matrix.m[0][2]}, {0, 1, 0});
          ExpectNear(h.matrix.t, {1, 2, 3});
        }},
       {"attribute turn X", XK_BEHAVIOUR_ATTR_TURN_X, &turnMatrix,
-       [](const Holder& h) { ExpectNear({h.matrix.m[1][0], h.matrix.m[1][1], h.matrix.m[1][2]}, {0, 0, 1}); }},
+       [](const FamilyHolder& h) { ExpectNear({h.matrix.m[1][0], h.matrix.m[1][1], h.matrix.m[1][2]}, {0, 0, 1}); }},
       {"attribute position Y", XK_BEHAVIOUR_ATTR_POSITION_Y, &placeMatrix,
-       [](const Holder& h) { ExpectNear(h.matrix.t, {1, 5, 3}); }},
-      {"attribute move", XK_BEHAVIOUR_ATTR_MOVE, &move, [](const Holder& h) { ExpectNear(h.matrix.t, {1, 2, 3}); }},
+       [](const FamilyHolder& h) { ExpectNear(h.matrix.t, {1, 5, 3}); }},
+      {"attribute move", XK_BEHAVIOUR_ATTR_MOVE, &move, [](const FamilyHolder& h) { ExpectNear(h.matrix.t, {1, 2, 3}); }},
       {"attribute copy rows", XK_BEHAVIOUR_ATTR_COPY_ROWS, &copy,
-       [&](const Holder& h) {
+       [&](const FamilyHolder& h) {
          for (int axis = 0; axis < 3; ++axis)
            ExpectNear({h.matrix.m[axis][0], h.matrix.m[axis][1], h.matrix.m[axis][2]},
                       {source.local.m[axis][0], source.local.m[axis][1], source.local.m[axis][2]});
        }},
       {"2D spin", XK_BEHAVIOUR_2D_SPIN, &spin1,
-       [](const Holder& h) {
+       [](const FamilyHolder& h) {
          xkV2 p;
          xk_M23_TransformPoint(&p, {0.5f, 0.5f}, h.texture);
          EXPECT_NEAR(p.x, 0.5f, kTolerance);
@@ -143,40 +143,40 @@ TEST(BehaviourFamilies, EachFamilyDrivesItsAttributeAndWritesItBack) {
          EXPECT_NEAR(p.y, 1.0f, kTolerance);
        }},
       {"2D turn", XK_BEHAVIOUR_2D_TURN, &turnTexture,
-       [](const Holder& h) {
+       [](const FamilyHolder& h) {
          EXPECT_NEAR(h.texture.m00, std::sqrt(3.0f) / 2, kTolerance);
          EXPECT_NEAR(h.texture.m01, 0.5f, kTolerance);
          EXPECT_NEAR(h.texture.m10, -0.5f, kTolerance);
          EXPECT_FLOAT_EQ(h.texture.tx, 0.1f);
        }},
       {"2D position Y", XK_BEHAVIOUR_2D_POSITION_Y, &placeTexture,
-       [](const Holder& h) {
+       [](const FamilyHolder& h) {
          EXPECT_FLOAT_EQ(h.texture.tx, 0.1f);
          EXPECT_FLOAT_EQ(h.texture.ty, 0.5f);
        }},
       {"2D move", XK_BEHAVIOUR_2D_MOVE, &move2,
-       [](const Holder& h) {
+       [](const FamilyHolder& h) {
          EXPECT_FLOAT_EQ(h.texture.tx, 0.5f);
          EXPECT_FLOAT_EQ(h.texture.ty, 1.0f);
        }},
       {"vector length", XK_BEHAVIOUR_VECTOR_LENGTH, &lengthVector,
-       [](const Holder& h) { ExpectNear(h.vector, {0, 6, 8}); }},
+       [](const FamilyHolder& h) { ExpectNear(h.vector, {0, 6, 8}); }},
       {"2D vector length", XK_BEHAVIOUR_2D_VECTOR_LENGTH, &lengthFlat,
-       [](const Holder& h) {
+       [](const FamilyHolder& h) {
          EXPECT_NEAR(h.flat.x, 6.0f, kTolerance);
          EXPECT_NEAR(h.flat.y, 8.0f, kTolerance);
        }},
-      {"set float", XK_BEHAVIOUR_SET_FLOAT, &setReal, [](const Holder& h) { EXPECT_EQ(h.real, 5.0f); }},
-      {"set 32-bit C", XK_BEHAVIOUR_SET_32_C, &setWide, [](const Holder& h) { EXPECT_EQ(h.wide, -7); }},
-      {"set 16-bit B", XK_BEHAVIOUR_SET_16_B, &setHalf, [](const Holder& h) { EXPECT_EQ(h.half, -300); }},
+      {"set float", XK_BEHAVIOUR_SET_FLOAT, &setReal, [](const FamilyHolder& h) { EXPECT_EQ(h.real, 5.0f); }},
+      {"set 32-bit C", XK_BEHAVIOUR_SET_32_C, &setWide, [](const FamilyHolder& h) { EXPECT_EQ(h.wide, -7); }},
+      {"set 16-bit B", XK_BEHAVIOUR_SET_16_B, &setHalf, [](const FamilyHolder& h) { EXPECT_EQ(h.half, -300); }},
       {"set 8-bit B keeps the low 8 bits", XK_BEHAVIOUR_SET_8_B, &setSmall,
-       [](const Holder& h) { EXPECT_EQ(h.small, static_cast<int8_t>(200 - 256)); }},
+       [](const FamilyHolder& h) { EXPECT_EQ(h.small, static_cast<int8_t>(200 - 256)); }},
   };
 
   xkDynClass* cls = HolderClass();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Holder holder;
+    FamilyHolder holder;
     ASSERT_EQ(xk_DynElement_Create(cls, &holder.element), 0);
     Writes::count = 0;
     Link(&holder.element, c.kind, c.parameters);
@@ -191,7 +191,7 @@ TEST(BehaviourFamilies, AnAttributeTooSmallOrMissingIsLeftAlone) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynClass* cls = HolderClass();
-  Holder holder;
+  FamilyHolder holder;
   ASSERT_EQ(xk_DynElement_Create(cls, &holder.element), 0);
   const xkWaveformDesc five = Constant(5.0f);
   Writes::count = 0;
@@ -209,7 +209,7 @@ TEST(BehaviourFamilies, VectorTurnsFollowTheChangeOfTheirValueAfterTheFirstUpdat
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynClass* cls = HolderClass();
-  Holder holder;
+  FamilyHolder holder;
   holder.vector = {1, 0, 0};
   holder.flat = {1, 0};
   ASSERT_EQ(xk_DynElement_Create(cls, &holder.element), 0);
@@ -407,7 +407,7 @@ TEST(BehaviourFamilies, ALumpPassesTheActivityTestOnlyWhileInViewAndOtherHolders
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* body = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
-  Holder holder;
+  FamilyHolder holder;
   ASSERT_EQ(xk_DynElement_Create(HolderClass(), &holder.element), 0);
   // A periodic trigger made by a plain link creation has no flag and no period: it fires on
   // every poll that its holder passes the activity test.

@@ -89,6 +89,24 @@ TEST(Friction, SlidingOnTheWorldIsSlowedWithinTheNormalImpulsesBudget) {
   }
 }
 
+// A body all but rolling on the world (slow, its slow spin turning the contact point along the
+// sliding) loses its spin about the normal and is slowed by the friction budget along its linear
+// velocity alone, its spin otherwise kept; the body-frame velocity the rest test reads follows.
+TEST(Friction, AnAllButRollingBodyIsSlowedWithoutTurning) {
+  Pair pair;
+  pair.a->linearVelocity = {0.3f, 0, 0};
+  pair.a->angularVelocity = {0, 0.05f, 0.05f};
+  xk_M34_InverseRotateVector(&pair.a->step.bodyLinearVelocity, pair.a->linearVelocity, pair.a->dynamicsMatrix);
+  xk_PhysForce_ListFriction(pair.Row(true, 2), 0.1f);
+  xk_PhysForce_ApplyFrictionList();
+  EXPECT_NEAR(pair.a->linearVelocity.x, 0.3f - 0.6f * 0.1f, 1e-6f);
+  EXPECT_EQ(pair.a->angularVelocity.y, 0.0f);
+  EXPECT_EQ(pair.a->angularVelocity.z, 0.05f);
+  xkV3 own;
+  xk_M34_InverseRotateVector(&own, pair.a->linearVelocity, pair.a->dynamicsMatrix);
+  EXPECT_NEAR(xk_V3_Distance(pair.a->step.bodyLinearVelocity, own), 0.0f, 1e-6f);
+}
+
 // A listed world contact keeps the substance its face's material had when it was listed: the
 // face may be refreshed away before the list is worked.
 TEST(Friction, AListedWorldContactKeepsItsFacesSubstance) {

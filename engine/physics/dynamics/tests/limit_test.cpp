@@ -16,15 +16,12 @@
 #include "engine/physics/dynamics/solver/phys_solver.h"
 #include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
+#include "engine/physics/dynamics/tests/poses.h"
 
 namespace XK {
 namespace {
 
-xkM34 At(float x, float y, float z) {
-  xkM34 m = *xk_M34_GetIdentity();
-  m.t = {x, y, z};
-  return m;
-}
+using Test::At;
 
 // A body held to the world at its origin, moved over the tick from `start` to `now`.
 struct Held {

@@ -75,7 +75,7 @@ TEST(LumpAttributes, ShutDownDestroysElementsStillHeld) {
 }
 
 // A class of two controlled rows on a plain record, for the change subscriptions.
-struct Thing {
+struct Subscribed {
   void* element = nullptr;
   float a = 0.0f;
   float b = 0.0f;
@@ -90,10 +90,10 @@ TEST(LumpAttributes, SubscriptionsTouchTheirTargetRowsOnAChange) {
   PhysSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynClass* cls = xk_DynClass_CreateRoot(xk_DynClassMeta_Create());
-  const int16_t atA = offsetof(Thing, a), atB = offsetof(Thing, b);
+  const int16_t atA = offsetof(Subscribed, a), atB = offsetof(Subscribed, b);
   ASSERT_EQ(xk_DynAttr_Register(cls, 4u << 24 | 4, Touched::OnSet, 1, &atA), 0);
   ASSERT_EQ(xk_DynAttr_Register(cls, 4u << 24 | 4, Touched::OnSet, 1, &atB), 1);
-  Thing source, target;
+  Subscribed source, target;
   ASSERT_EQ(xk_DynElement_Create(cls, &source.element), 0);
   ASSERT_EQ(xk_DynElement_Create(cls, &target.element), 0);
 

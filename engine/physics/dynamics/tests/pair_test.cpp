@@ -13,15 +13,12 @@
 #include "engine/physics/dynamics/solver/phys_solver.h"
 #include "engine/physics/dynamics/tests/phys_errors_fixture.h"
 #include "engine/physics/phys_error.h"
+#include "engine/physics/dynamics/tests/poses.h"
 
 namespace XK {
 namespace {
 
-xkM34 At(float x, float y, float z) {
-  xkM34 m = *xk_M34_GetIdentity();
-  m.t = {x, y, z};
-  return m;
-}
+using Test::At;
 
 // A body of one form moving in a straight line from `start` to `end` over the tick.
 struct Body {

@@ -4,6 +4,7 @@
 #include "platform/gpu/gpu.h"
 #include "platform/movie/movie.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/pixel_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 namespace XK {
 namespace {
+
+using Test::Channel;
 
 TEST(MovieLayout, LetterboxAndTextureSizes) {
   const MovieRect wide = xk_Movie_Letterbox(640, 360, 1280, 1024);
@@ -39,10 +42,6 @@ TEST(MovieLayout, LetterboxAndTextureSizes) {
 // The colour of clip frame i: the first second reddish, the second bluish, changing a little each frame.
 uint32_t FrameColour(int i) {
   return i < 10 ? 0xFFC83C28u + uint32_t(i) : 0xFF2850C8u + uint32_t(i);
-}
-
-int Channel(uint32_t argb, int shift) {
-  return int((argb >> shift) & 0xFF);
 }
 
 double g_now = 0.0;

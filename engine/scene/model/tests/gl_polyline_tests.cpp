@@ -29,7 +29,7 @@
 namespace XK::Test {
 namespace {
 
-constexpr int kSize = 128;
+constexpr int kPolylineSize = 128;
 
 Lump* PolylineLump(Lump* parent, uint32_t flags, const std::vector<xkV3>& points, uint32_t colour) {
   PolyLine* line = xk_PolyLine_New();
@@ -51,7 +51,7 @@ class GlPolylines : public ::testing::Test {
     if (!system) GTEST_SKIP() << "no headless OpenGL device";
     xk_Render_SetSystem(std::move(system));
     xk_Render_InstallSceneServices(true);
-    ASSERT_EQ(xk_Display_Initialise(0, kSize, kSize, kSize, kSize, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr), 0);
+    ASSERT_EQ(xk_Display_Initialise(0, kPolylineSize, kPolylineSize, kPolylineSize, kPolylineSize, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr), 0);
     xk_DepthSort_Init();
     xk_MaterialShaders_Install();
     xk_Models_InstallSceneHooks();
@@ -119,7 +119,7 @@ TEST_F(GlPolylines, AFrameDrawsCapturedLinesAndTheirMarkers) {
                {{1, -1, 10}, {3, -1, 10}, {3, 1.5f, 10}}, 0xFF303030);
   Lump* camera = Lump_CreateCamera(nullptr, 45.0f);
   World* world = xk_World_Create("GlPolylines");
-  Viewport* viewport = xk_Viewport_Create(camera, 0, scene, 0, 0, kSize, kSize, 0, true, world);
+  Viewport* viewport = xk_Viewport_Create(camera, 0, scene, 0, 0, kPolylineSize, kPolylineSize, 0, true, world);
   viewport->flags = kViewportClearColour | kViewportClearDepth;
   viewport->clearColour = 0xFF000000;
   {
@@ -142,12 +142,12 @@ TEST_F(GlPolylines, AFrameDrawsCapturedLinesAndTheirMarkers) {
   auto near = [&](xkV3 p, int shift) {
     xkV4 clip;
     xk_M44_TransformV4(&clip, {p.x, p.y, p.z, 1}, vp);
-    const int cx = int(std::lround((clip.x / clip.w * 0.5f + 0.5f) * kSize - 0.5f));
-    const int cy = int(std::lround((0.5f - clip.y / clip.w * 0.5f) * kSize - 0.5f));
+    const int cx = int(std::lround((clip.x / clip.w * 0.5f + 0.5f) * kPolylineSize - 0.5f));
+    const int cy = int(std::lround((0.5f - clip.y / clip.w * 0.5f) * kPolylineSize - 0.5f));
     int best = 0;
     for (int y = cy - 2; y <= cy + 2; ++y)
       for (int x = cx - 2; x <= cx + 2; ++x)
-        if (x >= 0 && y >= 0 && x < kSize && y < kSize) best = std::max(best, int(argb[(size_t(y) * kSize + size_t(x)) * 4 + size_t(shift)]));
+        if (x >= 0 && y >= 0 && x < kPolylineSize && y < kPolylineSize) best = std::max(best, int(argb[(size_t(y) * kPolylineSize + size_t(x)) * 4 + size_t(shift)]));
     return best;
   };
   constexpr int kRed = 2, kGreen = 1, kBlue = 0;

@@ -39,7 +39,7 @@
 namespace XK::Test {
 namespace {
 
-constexpr int kSize = 256;
+constexpr int kSceneSize = 256;
 
 struct Picture {
   std::vector<uint8_t> argb;
@@ -83,7 +83,7 @@ protected:
     if (!system) GTEST_SKIP() << "no headless OpenGL device";
     xk_Render_SetSystem(std::move(system));
     xk_Render_InstallSceneServices(true);
-    ASSERT_EQ(xk_Display_Initialise(0, kSize, kSize, kSize, kSize, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr), 0);
+    ASSERT_EQ(xk_Display_Initialise(0, kSceneSize, kSceneSize, kSceneSize, kSceneSize, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr), 0);
     xk_DepthSort_Init();
     xk_MaterialShaders_Install();
     xk_Models_InstallSceneHooks();
@@ -113,7 +113,7 @@ struct SunlitScene {
     view.t = eye;
     camera = Lump_CreateCamera(&view, 50.0f);
     world = CreateSunlitWorld("GlScene", scene, camera, kSun, &light);
-    viewport = xk_Viewport_Create(camera, 0, scene, 0, 0, kSize, kSize, 0, true, world);
+    viewport = xk_Viewport_Create(camera, 0, scene, 0, 0, kSceneSize, kSceneSize, 0, true, world);
     viewport->flags = kViewportClearColour | kViewportClearDepth;
     viewport->clearColour = kBackground;
     viewport->ambientColour = 0xFF404040;
@@ -163,7 +163,7 @@ struct SunlitScene {
     xk_Camera_GetViewProjectionMatrixForAspect(static_cast<Camera*>(camera->object), &vp, viewport->aspect);
     xkV4 clip;
     xk_M44_TransformV4(&clip, {point.x, point.y, point.z, 1}, vp);
-    return {(clip.x / clip.w * 0.5f + 0.5f) * kSize - 0.5f, (0.5f - clip.y / clip.w * 0.5f) * kSize - 0.5f};
+    return {(clip.x / clip.w * 0.5f + 0.5f) * kSceneSize - 0.5f, (0.5f - clip.y / clip.w * 0.5f) * kSceneSize - 0.5f};
   }
   // The point's depth along the camera's view.
   float ViewDepth(xkV3 point) const {

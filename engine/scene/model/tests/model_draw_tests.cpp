@@ -16,14 +16,6 @@
 namespace XK::Test {
 namespace {
 
-// A lump holding a model (the lump takes the model's reference) placed at a point.
-Lump* ModelLump(Model* model, xkV3 at) {
-  auto* lump = new Lump(XK_LUMP_TYPE_MODEL);
-  lump->local.t = lump->world.t = at;
-  Lump_SetObject(lump, model);
-  model->Release();
-  return lump;
-}
 
 // Gives a model's only mesh a material of these flags (the mesh holds a reference).
 Material* SetMeshMaterial(Model* model, uint32_t flags, uint32_t flags2 = 0) {

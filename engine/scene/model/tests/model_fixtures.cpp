@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/maths/matrix.h"
+#include "engine/scene/lump.h"
 #include "engine/scene/model/model_build.h"
 #include "engine/scene/model/model_file.h"
 #include "engine/scene/model/model_procedural.h"
@@ -70,6 +71,14 @@ Model* RoundTrip(Model* model, bool withEditData) {
   std::vector<uint8_t> bytes;
   xk_Model_Write(&bytes, model, withEditData, true);
   return xk_Model_ReadFromMemory(bytes.data(), bytes.size(), "memory/RoundTrip.MDL", 0);
+}
+
+Lump* ModelLump(Model* model, xkV3 at) {
+  auto* lump = new Lump(XK_LUMP_TYPE_MODEL);
+  lump->local.t = lump->world.t = at;
+  Lump_SetObject(lump, model);
+  model->Release();
+  return lump;
 }
 
 } // namespace XK::Test

@@ -1,6 +1,11 @@
 #pragma once
 // Small models built in code for the model tests.
+#include "engine/maths/vector.h"
 #include "engine/scene/model/model.h"
+
+namespace XK {
+class Lump;
+}
 
 namespace XK::Test {
 
@@ -12,5 +17,7 @@ Model* MakeCube(bool perFaceGroups);
 Model* MakeSkinnedBar(int quads);
 // Saves and loads through memory.
 Model* RoundTrip(Model* model, bool withEditData);
+// A lump holding a model (the lump takes the model's reference) placed at a point.
+Lump* ModelLump(Model* model, xkV3 at);
 
 } // namespace XK::Test

@@ -9,6 +9,7 @@
 #include "engine/scene/model/model_accessors.h"
 #include "engine/scene/model/model_buffers.h"
 #include "engine/scene/model/model_build.h"
+#include "engine/scene/model/model_build_local.h"
 #include "engine/scene/model/skeleton.h"
 #include "engine/scene/model/skin_data.h"
 #include "engine/scene/model/tests/model_fixtures.h"
@@ -69,6 +70,37 @@ TEST(ModelBuild, LongMeshesSplitBelowTheSplitSize) {
   for (const ModelMesh& mesh : bar->geometry->meshes) EXPECT_LE(mesh.box.max.x - mesh.box.min.x, 30.0f);
   EXPECT_TRUE(bar->flags & XK_MODEL_MESHES_SPLIT);
   bar->Release();
+}
+
+// A render vertex serves a corner when what the material's vertices carry agrees within 0.0001.
+TEST(ModelBuild, RenderVertexMatchesOnlyWhatTheFormatCarries) {
+  RenderVertex vertex{};
+  vertex.v.normal = {0, 0, 1};
+  vertex.v.uv0[0] = 0.5f, vertex.v.uv1[1] = 0.25f;
+  vertex.v.colour = 0xFF102030;
+  const float sameUv[4] = {0.50005f, 0, 0, 0.25f};
+  const float otherUv1[4] = {0.5f, 0, 0, 0.3f};
+  const uint32_t full = XK_MODEL_DEFAULT_VERTEX_FORMAT;  // normals, one colour, two texture sets
+  const uint32_t positionsOnly = 0x4;
+  struct Case {
+    const char* what;
+    xkV3 normal;
+    const float* uv;
+    uint32_t colour;
+    uint32_t needs;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"equal within the tolerance", {0, 0.00005f, 1}, sameUv, 0xFF102030, full, true},
+      {"normal apart", {0, 0.001f, 1}, sameUv, 0xFF102030, full, false},
+      {"second texture set apart", {0, 0, 1}, otherUv1, 0xFF102030, full, false},
+      {"colour apart by one", {0, 0, 1}, sameUv, 0xFF102031, full, false},
+      {"nothing compared without those streams", {1, 0, 0}, otherUv1, 0, positionsOnly, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(xk_RenderVertex_Matches(vertex, c.normal, c.uv, c.colour, c.needs), c.matches);
+  }
 }
 
 TEST(TriStrip, TwoTrianglesMakeOneStrip) {

@@ -6,18 +6,11 @@
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_draw.h"
 #include "engine/scene/model/model_procedural.h"
+#include "engine/scene/model/tests/model_fixtures.h"
 
 namespace XK::Test {
 namespace {
 
-// A lump holding a model (the lump takes the model's reference) placed at a point.
-Lump* ModelLump(Model* model, xkV3 at) {
-  auto* lump = new Lump(XK_LUMP_TYPE_MODEL);
-  lump->local.t = lump->world.t = at;
-  Lump_SetObject(lump, model);
-  model->Release();
-  return lump;
-}
 
 Lump* LightLump(int kind, float range, float outerCone, xkV3 at, xkV3 forward) {
   auto* lump = new Lump(XK_LUMP_TYPE_LIGHT);

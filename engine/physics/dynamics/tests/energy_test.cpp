@@ -1,0 +1,205 @@
+// Joints and contacts never add energy: hanging chains of ball-jointed bars, built from joined
+// bodies and as a parent hierarchy, overlapping boxes pushed apart, and a pile of boxes that
+// comes to rest.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/maths/matrix.h"
+#include "engine/maths/vector.h"
+#include "engine/physics/dynamics/collision/collision_params.h"
+#include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/step/phys_step.h"
+
+namespace XK {
+namespace {
+
+constexpr float kGravity = 9.81f;
+
+float KineticEnergy(const xkDynObject& body) {
+  const xkV3& w = body.angularVelocity;
+  return 0.5f * (body.mass * xk_V3_LengthSquared(body.linearVelocity) + body.moments.x * w.x * w.x +
+                 body.moments.y * w.y * w.y + body.moments.z * w.z * w.z);
+}
+
+bool Finite(const xkM34& m) {
+  const float* f = &m.m[0][0];
+  for (int i = 0; i < 12; ++i)
+    if (!std::isfinite(f[i])) return false;
+  return true;
+}
+
+// A chain of bars hanging from a world pivot by ball joints, each bar joined by a ball joint to
+// the foot of the one above: as bodies joined through their second joints, or as a hierarchy
+// whose children hang from their parents. It starts straight, 60 degrees from hanging.
+struct HangingChain {
+  static constexpr xkV3 kHalf = {0.05f, 0.25f, 0.05f};
+  static constexpr xkV3 kTop = {0, 0.25f, 0}, kFoot = {0, -0.25f, 0}, kPivot = {0, 6, 0};
+  static constexpr float kStartDegrees = 60.0f;
+
+  PhysSandbox sandbox;
+  std::vector<xkDynObject*> links;
+  float startEnergy = 0.0f;
+
+  HangingChain(int count, bool hierarchy) {
+    xkM34 pose;
+    xk_M34_SetRotationZ(&pose, kStartDegrees);
+    xkV3 top = kPivot;
+    for (int i = 0; i < count; ++i) {
+      xkV3 turned;
+      xk_M34_RotateVector(&turned, kTop, pose);
+      xk_V3_SubtractInto(&pose.t, top, turned);
+      xkDynObject* link = sandbox.AddBox(kHalf, 1.0f, pose);
+      link->physicsFlags |= XK_PHYS_NEVER_REST;
+      // Neighbours meet at their joints: no link collides with another.
+      SetCollisionParameter(XK_COLL_GROUP, link->lump, 1);
+      SetCollisionParameter(XK_COLL_MASK, link->lump, ~1u);
+      xk_M34_TransformPoint(&top, kFoot, pose);
+      if (i == 0) {
+        xk_Joint_SetTranslationalKind(link->lump, nullptr, 3);
+        xk_Joint_SetAnchors(&kTop, link->lump, nullptr, &kPivot);
+      } else {
+        Lump* above = links.back()->lump;
+        // A child leaves the world's top-level list for its parent's child list.
+        if (hierarchy) {
+          EXPECT_EQ(xk_DynObject_RemoveFromWorld(link->lump), 0);
+          EXPECT_EQ(xk_DynObject_AttachChild(above, link->lump), 0);
+        }
+        xk_Joint_SetTranslationalKind(link->lump, above, 3);
+        xk_Joint_SetAnchors(&kTop, link->lump, above, &kFoot);
+      }
+      links.push_back(link);
+    }
+    for (xkDynObject* link : links) sandbox.SetGravity(link, {0, -kGravity, 0});
+    startEnergy = Energy();
+  }
+
+  // Kinetic energy and the height energy above the chain hanging straight down.
+  float Energy() const {
+    float energy = 0.0f;
+    for (size_t i = 0; i < links.size(); ++i) {
+      const float hanging = kPivot.y - (2.0f * static_cast<float>(i) + 1.0f) * kHalf.y;
+      energy += KineticEnergy(*links[i]) + links[i]->mass * kGravity * (links[i]->dynamicsMatrix.t.y - hanging);
+    }
+    return energy;
+  }
+
+  // The largest distance between a joint's two anchors.
+  float LargestGap() const {
+    xkV3 above = kPivot;
+    float gap = 0.0f;
+    for (const xkDynObject* link : links) {
+      xkV3 top;
+      xk_M34_TransformPoint(&top, kTop, link->dynamicsMatrix);
+      gap = std::max(gap, xk_V3_Distance(top, above));
+      xk_M34_TransformPoint(&above, kFoot, link->dynamicsMatrix);
+    }
+    return gap;
+  }
+
+  float FootHeight() const {
+    xkV3 foot;
+    xk_M34_TransformPoint(&foot, kFoot, links.back()->dynamicsMatrix);
+    return foot.y;
+  }
+};
+
+// Disabled until the chain mends land: the joined chains still gain energy (0.65 J of 4.9 J at
+// two links, 22 J and 6 cm joint gaps at ten), and the chains under parents do not swing down.
+TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
+  const struct {
+    int links;
+    bool hierarchy;
+    const char* name;
+  } kCases[] = {{2, false, "2 joined links"}, {10, false, "10 joined links"}, {2, true, "2 links under parents"},
+                {10, true, "10 links under parents"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HangingChain chain(c.links, c.hierarchy);
+    ASSERT_TRUE(chain.sandbox.ok());
+    ASSERT_GT(chain.startEnergy, 0.0f);
+    const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(c.links);
+    float lowestFoot = chain.FootHeight(), gain = 0.0f, gap = 0.0f;
+    for (int tick = 1; tick <= 250; ++tick) {
+      chain.sandbox.Step(1);
+      for (const xkDynObject* link : chain.links) ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
+      gap = std::max(gap, chain.LargestGap());
+      gain = std::max(gain, chain.Energy() - chain.startEnergy);
+      lowestFoot = std::min(lowestFoot, chain.FootHeight());
+    }
+    EXPECT_LT(gap, 0.01f);
+    EXPECT_LE(gain, 0.005f * chain.startEnergy);
+    // The chain swings down: its foot passes below the pivot by most of its length.
+    EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f * length);
+  }
+}
+
+// Two boxes placed into each other are pushed out of each other without being thrown apart,
+// and come to rest once they are out. Disabled until its mend lands: today a 0.3 m overlap
+// throws each box off at 3.7 m/s. Capping the push at the closing speed plus 0.25 m/s passes
+// this test but makes a settling pile of 100 boxes cost seven times as much a tick (the capped
+// targets keep the passes running to their limit), so the cap needs a form that ends the passes.
+TEST(Energy, DISABLED_OverlappingBoxesSeparateWithoutGainingSpeed) {
+  const struct {
+    float overlap;
+    bool onGround;
+  } kCases[] = {{0.1f, false}, {0.3f, false}, {0.3f, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "overlap " << c.overlap << (c.onGround ? " on the ground" : " in space"));
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    const xkV3 half = {0.5f, 0.5f, 0.5f};
+    if (c.onGround) sandbox.AddGround(0.0f);
+    xkDynObject* a = sandbox.AddBox(half, 1.0f, xk_Sandbox_Pose(0, 0.5f, 0));
+    xkDynObject* b = sandbox.AddBox(half, 1.0f, xk_Sandbox_Pose(1.0f - c.overlap, 0.5f, 0));
+    if (c.onGround) {
+      sandbox.SetGravity(a, {0, -kGravity, 0});
+      sandbox.SetGravity(b, {0, -kGravity, 0});
+    }
+    float speed = 0.0f;
+    for (int tick = 1; tick <= 100; ++tick) {
+      sandbox.Step(1);
+      speed = std::max({speed, xk_V3_Length(a->linearVelocity), xk_V3_Length(b->linearVelocity)});
+    }
+    // Pushed apart slowly, over many ticks, not thrown apart within one.
+    EXPECT_LT(speed, 0.3f);
+    EXPECT_GT(b->dynamicsMatrix.t.x - a->dynamicsMatrix.t.x, 0.98f);
+    EXPECT_TRUE(a->atRest && b->atRest);
+  }
+}
+
+// 100 boxes dropped in layers onto the ground come to rest within 20 s of simulated time.
+TEST(Energy, PileOfBoxesComesToRest) {
+  PhysSandbox sandbox;
+  ASSERT_TRUE(sandbox.ok());
+  sandbox.AddGround(0.0f);
+  constexpr float kSpacing = 1.4f;
+  std::vector<xkDynObject*> boxes;
+  for (int i = 0; i < 100; ++i) {
+    const int layer = i / 16;
+    const float shift = 0.5f * kSpacing * static_cast<float>(layer % 2);
+    xkM34 pose;
+    xk_M34_SetAxisRotation(&pose, {0.6f, 0.8f, 0.0f}, 13.0f * static_cast<float>(i));
+    pose.t = {kSpacing * static_cast<float>(i % 4) + shift, 0.8f + static_cast<float>(layer),
+              kSpacing * static_cast<float>(i / 4 % 4) + shift};
+    xkDynObject* box = sandbox.AddBox({0.4f, 0.4f, 0.4f}, 1.0f, pose);
+    sandbox.SetGravity(box, {0, -kGravity, 0});
+    boxes.push_back(box);
+  }
+  int restTick = 0;
+  for (int tick = 1; tick <= 500 && restTick == 0; ++tick) {
+    sandbox.Step(1);
+    for (const xkDynObject* box : boxes) ASSERT_TRUE(Finite(box->dynamicsMatrix)) << tick;
+    if (std::all_of(boxes.begin(), boxes.end(), [](const xkDynObject* box) { return box->atRest != 0; })) restTick = tick;
+  }
+  EXPECT_GT(restTick, 0);
+  for (const xkDynObject* box : boxes) EXPECT_GT(box->dynamicsMatrix.t.y, 0.3f);
+}
+
+}  // namespace
+}  // namespace XK
