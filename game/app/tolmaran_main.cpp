@@ -236,19 +236,20 @@ int main(int argc, char** argv)
   settings.displayHeight = 720;
   settings.startupCallback = [] { return false; };
   XK::xk_TestGameBuildSettings();
-  if (const int code = XK::xk_Engine_Start(&settings); code != 0) {
-    Tell(os.get(), scripted, "ERROR", "The engine failed to start (code " + std::to_string(code) + ")",
-         XK::OsMessageKind::Error);
+  // Start-up failing before the application runs: the online services (which the application
+  // would have shut down) stop before the engine, so nothing of theirs outlives its allocator.
+  const auto failStart = [&](const std::string& text) {
+    Tell(os.get(), scripted, "ERROR", text, XK::OsMessageKind::Error);
+    xk_Steam_Shutdown();
     XK::xk_Engine_Shutdown(&settings);
     return kExitStartFailed;
-  }
+  };
+  if (const int code = XK::xk_Engine_Start(&settings); code != 0)
+    return failStart("The engine failed to start (code " + std::to_string(code) + ")");
   KeepDisplayDriversLoaded();
   std::string failure;
-  if (!CheckArchive(dataDir, &failure)) {
-    Tell(os.get(), scripted, "ERROR", failure, XK::OsMessageKind::Error);
-    XK::xk_Engine_Shutdown(&settings);
-    return kExitStartFailed;
-  }
+  if (!CheckArchive(dataDir, &failure))
+    return failStart(failure);
   xk_WAD_Init("DATA_CORE", "WADPROF.TXT", options.developer, !options.developer, false);
   XK::xk_Window_SetKeepRunning(true);
   devices->SetWindow(os->NativeWindow());
