@@ -1,6 +1,7 @@
 // The real tolmaran program under a virtual X display (Xvfb, started and stopped here on a
 // free display number), driven by its input script: start-up from the built archive, the
-// loading screen, the first menu, keys that move through the menus, quit; a second copy; a damaged archive.
+// loading screen, the first menu, keys that move through the menus, quit; a second copy; a
+// damaged archive. In the sanitizer build every run ends under the leak checker.
 #include "game/app/tests/virtual_display.h"
 #include "testsupport/temp_dir.h"
 
@@ -36,7 +37,8 @@ struct Result {
 #ifdef XK_LEAK_SUPPRESSIONS
 // The sanitizer build: the leak checker runs when the program ends (after any options the caller
 // set), and a leak fails the run with the checker's exit status and report.
-const std::string kLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1 LSAN_OPTIONS=suppressions=" +
+const std::string kLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
+                               " LSAN_OPTIONS=suppressions=" +
                                std::string(XK_LEAK_SUPPRESSIONS) + ":print_suppressions=0";
 #else
 const std::string kLeakCheck;
@@ -144,9 +146,10 @@ TEST_F(Program, ScriptedKeysOpenTheFirstMenuAndMoveItsFocus)
   const fs::path start = m_dir.Path() / "start.png";
   const fs::path opened = m_dir.Path() / "opened.png";
   const fs::path moved = m_dir.Path() / "moved.png";
-  const std::string script = Write(m_dir, "play.txt",
-                                   "wait_state 5\nframes 10\nshot " + start.string() + "\nkey return\nframes 10\nshot " +
-                                       opened.string() + "\nkey down\nframes 10\nshot " + moved.string() + "\nquit\n");
+  const std::string script =
+      Write(m_dir, "play.txt",
+            "wait_state 5\nframes 10\nshot " + start.string() + "\nkey return\nframes 10\nshot " + opened.string() +
+                "\nkey down\nframes 10\nshot " + moved.string() + "\nquit\n");
   const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
 
