@@ -46,6 +46,8 @@
 #include "platform/os/settings_store.h"
 #include "platform/os/system_info.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -159,13 +161,26 @@ bool MountArchive(const std::string& folder, bool developer, std::string* failur
   return true;
 }
 
-[[noreturn]] void Exit(int code)
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build only: the GL library unloads its display driver (".../dri/*_dri.so") when
+// the display closes, before the leak checker reports at exit. The driver's blocks then lose the
+// module data that still points at them and show as leaks of an unknown module, which no
+// library-name suppression can match. Marking the loaded drivers never-unloaded keeps them
+// reachable, as they are in a running program; the release program lets the driver go.
+void KeepDisplayDriversLoaded()
 {
-  // The engine's memory manager has shut down: nothing may be freed after it, so the process
-  // ends without static destructors.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("/dri/") != std::string::npos && name.ends_with("_dri.so"))
+          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
 }
+#else
+void KeepDisplayDriversLoaded() {}
+#endif
 
 } // namespace
 
@@ -197,7 +212,7 @@ int main(int argc, char** argv)
     const int language = xk_App_PrimaryLanguageOfTag(XK::xk_Os_UserLanguageTag());
     Tell(os.get(), scripted, kTitle, xk_App_AlreadyRunningText(language, kTitle), XK::OsMessageKind::Warning);
     XK::xk_App_ActivateExistingWindow(kTitle, userDir);
-    Exit(0);
+    return 0;
   }
 
   if (::chdir(dataDir.c_str()) != 0) {
@@ -221,18 +236,20 @@ int main(int argc, char** argv)
   settings.displayHeight = 720;
   settings.startupCallback = [] { return false; };
   XK::xk_TestGameBuildSettings();
-  if (const int code = XK::xk_Engine_Start(&settings); code != 0) {
-    Tell(os.get(), scripted, "ERROR", "The engine failed to start (code " + std::to_string(code) + ")",
-         XK::OsMessageKind::Error);
+  // Start-up failing before the application runs: the online services (which the application
+  // would have shut down) stop before the engine, so nothing of theirs outlives its allocator.
+  const auto failStart = [&](const std::string& text) {
+    Tell(os.get(), scripted, "ERROR", text, XK::OsMessageKind::Error);
+    xk_Steam_Shutdown();
     XK::xk_Engine_Shutdown(&settings);
-    Exit(kExitStartFailed);
-  }
+    return kExitStartFailed;
+  };
+  if (const int code = XK::xk_Engine_Start(&settings); code != 0)
+    return failStart("The engine failed to start (code " + std::to_string(code) + ")");
+  KeepDisplayDriversLoaded();
   std::string failure;
-  if (!MountArchive(dataDir, options.developer, &failure)) {
-    Tell(os.get(), scripted, "ERROR", failure, XK::OsMessageKind::Error);
-    XK::xk_Engine_Shutdown(&settings);
-    Exit(kExitStartFailed);
-  }
+  if (!MountArchive(dataDir, options.developer, &failure))
+    return failStart(failure);
   XK::xk_Window_SetKeepRunning(true);
   devices->SetWindow(os->NativeWindow());
   XK::xk_Input_SetDevices(devices.get());
@@ -282,5 +299,5 @@ int main(int argc, char** argv)
   XK::xk_App_ReleaseInstanceMutex();
   XK::xk_Engine_Shutdown(&settings);
   std::printf("tolmaran: ended with %d\n", exitCode);
-  Exit(exitCode);
+  return exitCode;
 }

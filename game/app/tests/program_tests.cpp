@@ -1,6 +1,7 @@
 // The real tolmaran program under a virtual X display (Xvfb, started and stopped here on a
 // free display number), driven by its input script: start-up from the built archive, the
-// loading screen, the first menu, quit; a second copy; a damaged archive.
+// loading screen, the first menu, keys that move through the menus, quit; a second copy; a
+// damaged archive. In the sanitizer build every run ends under the leak checker.
 #include "game/app/tests/virtual_display.h"
 #include "testsupport/temp_dir.h"
 
@@ -33,11 +34,21 @@ struct Result {
   std::string out;
 };
 
+#ifdef XK_LEAK_SUPPRESSIONS
+// The sanitizer build: the leak checker runs when the program ends (after any options the caller
+// set), and a leak fails the run with the checker's exit status and report.
+const std::string kLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
+                               " LSAN_OPTIONS=suppressions=" +
+                               std::string(XK_LEAK_SUPPRESSIONS) + ":print_suppressions=0";
+#else
+const std::string kLeakCheck;
+#endif
+
 // Runs a command line through the shell with the display set; output and errors together.
 Result RunProgram(const std::string& display, const std::string& arguments, const std::string& environment = "")
 {
-  const std::string command = environment + (display.empty() ? "" : " DISPLAY=" + display) + " timeout 180 " +
-                              std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
+  const std::string command = environment + (display.empty() ? "" : " DISPLAY=" + display) + kLeakCheck +
+                              " timeout 180 " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   Result result;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[512];
@@ -103,6 +114,7 @@ protected:
 constexpr std::array<int, 3> kPanel = {18, 24, 44};
 constexpr std::array<int, 3> kLit = {235, 205, 120};
 constexpr std::array<int, 3> kLabel = {240, 240, 240};
+constexpr std::array<int, 3> kIdle = {50, 60, 100};
 
 // Whether the label colour appears inside a rectangle of the 1280 x 720 menu canvas, which
 // the screen shows scaled to its width and centred.
@@ -142,6 +154,35 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
   EXPECT_FALSE(fs::exists(fs::path(UserDir()) / "config.cfg.tmp"));
+}
+
+TEST_F(Program, ScriptedKeysOpenTheFirstMenuAndMoveItsFocus)
+{
+  // The start screen, Return (its selection opens the first menu), then Down (the focus moves
+  // from the first entry to the second).
+  const fs::path start = m_dir.Path() / "start.png";
+  const fs::path opened = m_dir.Path() / "opened.png";
+  const fs::path moved = m_dir.Path() / "moved.png";
+  const std::string script =
+      Write(m_dir, "play.txt",
+            "wait_state 5\nframes 10\nshot " + start.string() + "\nkey return\nframes 10\nshot " + opened.string() +
+                "\nkey down\nframes 10\nshot " + moved.string() + "\nquit\n");
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+  EXPECT_EQ(run.status, 0) << run.out;
+
+  // Where the first menu's first and second entries are drawn.
+  const auto first = [](const Image& image) { return image.At(image.width * 3 / 8, image.height * 5 / 12); };
+  const auto second = [](const Image& image) { return image.At(image.width * 3 / 8, image.height * 13 / 24); };
+  Image shot;
+  ASSERT_TRUE(ReadPng(start, &shot)) << run.out;
+  EXPECT_TRUE(Near(first(shot), kPanel));
+  EXPECT_TRUE(Near(second(shot), kPanel));
+  ASSERT_TRUE(ReadPng(opened, &shot)) << run.out;
+  EXPECT_TRUE(Near(first(shot), kLit)) << "Return did not open the first menu";
+  EXPECT_TRUE(Near(second(shot), kIdle));
+  ASSERT_TRUE(ReadPng(moved, &shot)) << run.out;
+  EXPECT_TRUE(Near(first(shot), kIdle)) << "Down did not move the focus";
+  EXPECT_TRUE(Near(second(shot), kLit));
 }
 
 TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)

@@ -120,7 +120,9 @@ end
 
 function PressStart.on_input(menu, input)
     if input:control_triggered(CONTROL_FRONTEND_SELECT) then
-        ui:push_menu(main_menu)
+        -- push, not push_menu: the first menu must take the focus, or the keys keep going to
+        -- this screen underneath it.
+        ui:push(main_menu)
         return true
     end
     return false
