@@ -38,6 +38,9 @@ function(xk_tests name)
   # (quicker when editing a single test file).
   if(XK_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A fixture in a source's anonymous namespace is one the compiler now meets in an included
+    # file, which it takes for a header; within one test program that is what is meant.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} xk_test_main xk_testsupport GTest::gtest GTest::gmock)
   xk_target_defaults(${name})

@@ -242,8 +242,9 @@ TEST(AppStateMachine, CareerStartWaitsSixSecondsBeforePlay)
     const uint32_t begin = h.TimeOf(kAppWaitBeginPlay);
     const uint32_t play = h.TimeOf(kAppInGame);
     const uint32_t due = career ? std::max(begin, h.app->GetWaitStartTime() + 6000) : begin;
-    if (career)
+    if (career) {
       EXPECT_GT(play - h.app->GetWaitStartTime(), 6000u);
+    }
     EXPECT_GE(play, due);
     EXPECT_LE(play - due, 40u) << "one loaded pass (a 16 ms frame) after it is due";
   }

@@ -76,8 +76,12 @@ TEST_F(RuntimeDir, AFallbackNameOthersCouldReachIsNotUsed) {
     std::filesystem::remove_all(Fallback());
     const std::string fallback = Fallback();
     if (c.kind == kFile) dir.Write(std::filesystem::path(fallback).filename().string(), "x");
-    if (c.kind == kLink) ASSERT_EQ(symlink(open.c_str(), fallback.c_str()), 0);
-    if (c.kind == kOpenFolder) ASSERT_TRUE(mkdir(fallback.c_str(), 0700) == 0 && chmod(fallback.c_str(), 0755) == 0);
+    if (c.kind == kLink) {
+      ASSERT_EQ(symlink(open.c_str(), fallback.c_str()), 0);
+    }
+    if (c.kind == kOpenFolder) {
+      ASSERT_TRUE(mkdir(fallback.c_str(), 0700) == 0 && chmod(fallback.c_str(), 0755) == 0);
+    }
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_TRUE(xk_Os_PrepareRuntimeDir().empty());
     EXPECT_EQ(std::getenv("XDG_RUNTIME_DIR"), nullptr) << "the variable is left alone";
