@@ -22,6 +22,7 @@
 // the main thread inside the frame. No locks: nothing else touches the board meanwhile.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/core/colour.h"
@@ -123,6 +124,10 @@ float xk_Board_OwnTurn(const XK::xkM34& local);
 // The alpha factor of a wrap copy at `copyX`, seen from the camera home `homeX`: 1 within half a
 // map width, fading linearly to 0 over the next map width; 0 for a map without width.
 float xk_Board_CopyFade(float copyX, float homeX, float mapWidth);
+
+// The name of a country's material copy: "country_<continent>_<country>" and the kind ("_left",
+// "_flood", ...), so that no two countries' copies share a name.
+std::string xk_Board_CountryMaterialName(int continent, int country, const char* kind);
 
 // Reasons LoadMap refuses a map.
 enum EBoardLoadError : int {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "engine/foundation/time/clock.h"
 #include "engine/materials/material.h"
@@ -23,9 +24,7 @@ constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
 XK::Material* NamedCopy(const XK::Material* source, int continent, int country, const char* kind)
 {
-  char name[64];
-  std::snprintf(name, sizeof name, "country_%d_%d%s", continent, country, kind);
-  return XK::xk_Material_CreateNamedCopy(source, name);
+  return XK::xk_Material_CreateNamedCopy(source, xk_Board_CountryMaterialName(continent, country, kind).c_str());
 }
 
 // Writes the colour into every pass constant of that name; a material without it is unchanged.
@@ -85,6 +84,13 @@ void ForceMaterial(XK::Lump* root, const XK::Material* source, XK::Material* cop
 }
 
 } // namespace
+
+std::string xk_Board_CountryMaterialName(int continent, int country, const char* kind)
+{
+  char name[64];
+  std::snprintf(name, sizeof name, "country_%d_%d%s", continent, country, kind);
+  return name;
+}
 
 float xk_Board_CopyFade(float copyX, float homeX, float mapWidth)
 {
