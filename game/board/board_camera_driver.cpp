@@ -1,5 +1,6 @@
 #include "game/board/board_camera_driver.h"
 
+#include "engine/foundation/core/asserts.h"
 #include "engine/maths/vector.h"
 #include "engine/scene/lump.h"
 #include "game/board/board_camera_host.h"
@@ -28,6 +29,7 @@ float TowardsZero(float v, float step) { return v > 0.0f ? std::max(v - step, 0.
 CBoardCameraDriver::CBoardCameraDriver(CGFX_InGameCamera* camera, IBoardCameraHost* host, const CCameraClock* clock)
   : m_camera(camera), m_host(host), m_clock(clock ? clock : CCameraClock::Engine())
 {
+  XK_ASSERT(camera && host);
 }
 
 xkV2 CBoardCameraDriver::GetPanSpeed() { return s_panSpeed; }
@@ -120,8 +122,8 @@ void CBoardCameraDriver::UpdateCamera()
 
   Pan();
   Glide();
-  if (!m_host->AreArrowsDragged() && m_cameraState < 2 && !m_host->IsBoardInputLocked() && !m_host->IsPointerOverHud() &&
-      !m_camera->IsMovingFlagSet())
+  if (!m_host->AreArrowsDragged() && m_cameraState < 2 && !m_host->IsBoardInputLocked() &&
+      !m_host->IsPointerOverHud() && !m_camera->IsMovingFlagSet())
     m_camera->FollowLump(m_host->GetHighlightedLump(), m_host->IsZoomedOut(), m_host->GetHomeTargetX());
   WriteCamera();
 }

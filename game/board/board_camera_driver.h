@@ -17,7 +17,7 @@ class IBoardCameraHost;
 
 class CBoardCameraDriver {
 public:
-  // Neither is owned; the clock defaults to the engine's frame clock.
+  // Neither is owned and neither may be null; the clock defaults to the engine's frame clock.
   CBoardCameraDriver(CGFX_InGameCamera* camera, IBoardCameraHost* host, const CCameraClock* clock = nullptr);
 
   // Once per frame.

@@ -1,6 +1,7 @@
 // The in-game camera's start-up, transition step, orbit, sideways clamp and follow rules.
 #include "game/board/gfx_in_game_camera.h"
 
+#include "engine/foundation/core/asserts.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/render/viewport.h"
@@ -70,9 +71,9 @@ bool CGFX_InGameCamera::UpdateTransition(float speedScale, bool orbit)
     rate = std::max(std::min(rate, 1.0f) * k, 0.01f);
     m_t += m_clock->FrameSeconds() * rate;
   }
-  if (m_t < 1.0f || m_host->IsOverviewHeld() || specialZoom) {
+  if (m_t < 1.0f || Host().IsOverviewHeld() || specialZoom) {
     const float t = std::min(m_t, 1.0f);
-    if (m_host->GetCameraState() == 3 || orbit)
+    if (Host().GetCameraState() == 3 || orbit)
       Orbit(t, orbit);
     else
       Interpolate(t);
@@ -89,7 +90,7 @@ bool CGFX_InGameCamera::UpdateTransition(float speedScale, bool orbit)
     m_zoomingIn = false;
   arrivedByte = 1;
   secondStateByte = 0;
-  m_host->MarkBoardReady();
+  Host().MarkBoardReady();
   m_zoomingOut = false;
   return true;
 }
@@ -128,7 +129,7 @@ void CGFX_InGameCamera::BeginTransition()
 
 void CGFX_InGameCamera::Interpolate(float t)
 {
-  if (!m_host->IsOverviewHeld())
+  if (!Host().IsOverviewHeld())
     UpdateFollow(false);
   xkV3 d;
   xk_V3_SubtractInto(&d, m_targetPosition, m_startPosition);
@@ -188,7 +189,7 @@ float CGFX_InGameCamera::ZoomInFraction(float height) const
 void CGFX_InGameCamera::ClampX(xkV3* position, float f) const
 {
   const float e = m_settings.freedom;
-  const float limit = std::fabs((e + f * (1.0f - e)) * m_host->GetMapWidth());
+  const float limit = std::fabs((e + f * (1.0f - e)) * Host().GetMapWidth());
   position->x = std::clamp(position->x, -limit, limit);
 }
 
@@ -220,8 +221,8 @@ xkV3 CGFX_InGameCamera::FollowOffset(Lump* lump, const xkV3& lookAt, bool zoomed
 
 void CGFX_InGameCamera::FollowHover()
 {
-  Lump* lump = m_host->GetHighlightedLump();
-  if (!lump || m_host->IsPointerMode())
+  Lump* lump = Host().GetHighlightedLump();
+  if (!lump || Host().IsPointerMode())
     return;
   const bool zoomedOut = m_zoomingOut || m_targetPosition.y == m_heightOut;
   const xkV3 s = FollowOffset(lump, m_targetLookAt, zoomedOut, &m_lastHovered);
@@ -236,9 +237,9 @@ bool CGFX_InGameCamera::FollowLump(Lump* lump, bool zoomedOut, float x)
   if (!lump)
     return false;
   if (zoomedOut && std::fabs(m_lookAt.z) > 0.001f) {
-    bool zoomState = m_host->IsZoomedIn();
-    StepOut(&zoomState, m_host->GetCameraState(), lump, x, false);
-    m_host->SetZoomedIn(zoomState);
+    bool zoomState = Host().IsZoomedIn();
+    StepOut(&zoomState, Host().GetCameraState(), lump, x, false);
+    Host().SetZoomedIn(zoomState);
     return true;
   }
   const bool flatten = m_zoomingOut || m_targetPosition.y == m_heightOut;
@@ -261,8 +262,8 @@ bool CGFX_InGameCamera::FollowLump(Lump* lump, bool zoomedOut, float x)
 
 bool CGFX_InGameCamera::UpdateFollow(bool force)
 {
-  Lump* lump = m_host->GetHighlightedLump();
-  if (!lump || m_host->IsPointerMode())
+  Lump* lump = Host().GetHighlightedLump();
+  if (!lump || Host().IsPointerMode())
     return false;
   if (m_zoomingIn || m_zoomingOut) {
     xkV3 p = Flat(lump->world.t);
@@ -272,7 +273,7 @@ bool CGFX_InGameCamera::UpdateFollow(bool force)
     if (m_zoomingIn ? (xDiffers && zDiffers) : xDiffers)
       FollowLump(lump, false);
   } else if (force) {
-    FollowLump(lump, m_host->IsZoomedOut());
+    FollowLump(lump, Host().IsZoomedOut());
   }
   return false;
 }
@@ -285,4 +286,10 @@ void CGFX_InGameCamera::SnapToLump()
   m_lookAt.x = m_position.x;
 }
 
-void CGFX_InGameCamera::PlayEffect(int effect) const { m_host->PlayEffect(effect); }
+void CGFX_InGameCamera::PlayEffect(int effect) const { Host().PlayEffect(effect); }
+
+IBoardCameraHost& CGFX_InGameCamera::Host() const
+{
+  XK_ASSERT(m_host);
+  return *m_host;
+}

@@ -11,7 +11,7 @@
 // looking down its usual tilt looks at z + y·K with K = 0.5.
 //
 // The board view owns one, hands itself in as the host (board_camera_host.h) and calls Init at
-// every map load. Threads: main thread only.
+// every map load, before any other call. Threads: main thread only.
 
 #include "game/board/camera_settings.h"
 #include "game/board/gfx_camera.h"
@@ -114,11 +114,13 @@ public:
 private:
   // 1 − (height − Hin) / (Hout − Hin), kept in 0..1; 0 when the two heights agree.
   float ZoomInFraction(float height) const;
-  // The shared follow rule: the drift of a look-at point towards a lump's (x, z), the follow
-  // speed updated; false when the camera should not move.
+  // The shared follow rule: the offset from a look-at point to a lump's (x, z), with the follow
+  // speed updated for this frame; the caller moves by offset x speed.
   XK::xkV3 FollowOffset(XK::Lump* lump, const XK::xkV3& lookAt, bool zoomedOut, XK::Lump** lastSeen);
   void PlayEffect(int effect) const;
   void BeginTransition();
+  // The owning board; Init must have been called.
+  IBoardCameraHost& Host() const;
 
   IBoardCameraHost* m_host = nullptr;
   const CCameraClock* m_clock = nullptr;

@@ -166,7 +166,7 @@ void CGFX_InGameCamera::ViewAlong(const xkV3& point, const xkV3& direction, bool
     phi += 360.0f;
   while (phi > 180.0f)
     phi -= 360.0f;
-  const bool flatter = close || m_host->GetGameType() == kFlatArrowGameType;
+  const bool flatter = close || Host().GetGameType() == kFlatArrowGameType;
   xkV3 offset = {0.0f, 1.0f, 0.0f};
   xk_V3_RotateX(&offset, -kArrowPitch * (flatter ? 0.85f : 1.0f));
   xk_V3_RotateY(&offset, phi);
@@ -180,9 +180,9 @@ void CGFX_InGameCamera::ViewAlong(const xkV3& point, const xkV3& direction, bool
 void CGFX_InGameCamera::StoreHome()
 {
   m_orbitMode = 0.0f;
-  if (m_host->GetCurrentTurnState() == TURNSTATE_SPECIAL_ZOOM)
+  if (Host().GetCurrentTurnState() == TURNSTATE_SPECIAL_ZOOM)
     return;
-  if (m_host->IsCurrentPlayerLocalHuman()) {
+  if (Host().IsCurrentPlayerLocalHuman()) {
     m_homePosition = m_position;
     m_homeLookAt = m_lookAt;
     return;
