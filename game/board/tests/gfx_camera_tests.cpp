@@ -13,14 +13,14 @@ using XK::xkV3;
 
 namespace {
 
-constexpr const char* kTwoPresets = "[OTHER]\n7\n[CAMERA_SETUP]\n0.5\n2\n"
+constexpr const char* kTwoCameraPresets = "[OTHER]\n7\n[CAMERA_SETUP]\n0.5\n2\n"
                                     "11\n0, 5, -5\n0, 0, 0\n"
                                     "12\n4, 5, -5\n4, 0, 0\n";
 
 TEST(GFX_Camera, ReadsPresetsAndJumpsToTheFirst)
 {
   CGFX_Camera camera;
-  CameraScript file = MakeCameraScript(kTwoPresets);
+  CameraScript file = MakeCameraScript(kTwoCameraPresets);
   camera.Init(nullptr, file.get());
   ASSERT_EQ(camera.GetPresetCount(), 2);
   EXPECT_FLOAT_EQ(camera.GetSpeed(), 0.5f);
@@ -52,7 +52,7 @@ TEST(GFX_Camera, MissingOrBrokenSetupKeepsWhatWasThere)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CGFX_Camera camera;
-    CameraScript good = MakeCameraScript(kTwoPresets);
+    CameraScript good = MakeCameraScript(kTwoCameraPresets);
     ASSERT_TRUE(camera.LoadSetup(good.get()));
     CameraScript file = MakeCameraScript(c.text);
     EXPECT_EQ(camera.LoadSetup(file.get()), c.result);
@@ -69,7 +69,7 @@ TEST(GFX_Camera, MissingOrBrokenSetupKeepsWhatWasThere)
 TEST(GFX_Camera, GlideStopsWithoutSnapping)
 {
   CGFX_Camera camera;
-  CameraScript file = MakeCameraScript(kTwoPresets);
+  CameraScript file = MakeCameraScript(kTwoCameraPresets);
   camera.Init(nullptr, file.get());
   ASSERT_TRUE(camera.MoveToPreset(1));
   // Each step covers speed x seconds of what is left: half of it at 0.5 x 1 s.
@@ -86,7 +86,7 @@ TEST(GFX_Camera, GlideStopsWithoutSnapping)
   // Arrived within sqrt(0.05) of the preset, and left there rather than put on it.
   const float left = 4.0f - camera.GetPosition().x;
   EXPECT_GT(left, 0.0f);
-  EXPECT_LT(left * left * 2.0f, 0.05f * 2.0f);
+  EXPECT_LT(left * left, 0.05f);
   const float at = camera.GetPosition().x;
   camera.Update(1.0f);
   EXPECT_EQ(camera.GetPosition().x, at);
@@ -96,7 +96,7 @@ TEST(GFX_Camera, WritesTheLumpLookingAtThePoint)
 {
   CCameraViewport view;
   CGFX_Camera camera;
-  CameraScript file = MakeCameraScript(kTwoPresets);
+  CameraScript file = MakeCameraScript(kTwoCameraPresets);
   camera.Init(view.viewport, file.get());
   ASSERT_EQ(camera.GetCameraLump(), view.lump);
   ASSERT_TRUE(camera.SetPreset(1));

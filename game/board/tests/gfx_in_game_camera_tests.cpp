@@ -15,7 +15,7 @@ using XK::xkV3;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kCameraTestPi = 3.14159265358979f;
 
 class InGameCamera : public ::testing::Test {
 protected:
@@ -50,7 +50,7 @@ protected:
   XK::Lump country;
 };
 
-void ExpectV3(const xkV3& got, float x, float y, float z, float tolerance = 1e-5f)
+void ExpectCameraV3(const xkV3& got, float x, float y, float z, float tolerance = 1e-5f)
 {
   EXPECT_NEAR(got.x, x, tolerance);
   EXPECT_NEAR(got.y, y, tolerance);
@@ -62,18 +62,18 @@ TEST_F(InGameCamera, StartsAtTheOverviewHeadingForTheZoomedOutView)
   Start();
   EXPECT_FLOAT_EQ(camera.GetZoomedOutHeight(), 9.0f);
   EXPECT_FLOAT_EQ(camera.GetZoomedInHeight(), 4.5f);
-  ExpectV3(camera.GetPosition(), -1.25f, 8.4f, -4.2f);
-  ExpectV3(camera.GetTargetPosition(), 0.0f, 9.0f, -4.2f);
-  ExpectV3(camera.GetHomePosition(), -1.0f, 9.0f, -4.5f);
-  ExpectV3(camera.GetHomeLookAt(), -1.0f, 0.0f, 0.0f);
+  ExpectCameraV3(camera.GetPosition(), -1.25f, 8.4f, -4.2f);
+  ExpectCameraV3(camera.GetTargetPosition(), 0.0f, 9.0f, -4.2f);
+  ExpectCameraV3(camera.GetHomePosition(), -1.0f, 9.0f, -4.5f);
+  ExpectCameraV3(camera.GetHomeLookAt(), -1.0f, 0.0f, 0.0f);
   EXPECT_FLOAT_EQ(view.lump->local.t.y, 8.4f);
 
   Start("[CAMERA]\n0.5\n2\n-2\n1\n0.25\n");
   EXPECT_FLOAT_EQ(camera.GetZoomedOutHeight(), 12.0f);
   EXPECT_FLOAT_EQ(camera.GetZoomedInHeight(), 3.0f);
-  ExpectV3(camera.GetPosition(), -1.25f, 8.4f, -5.2f);
-  ExpectV3(camera.GetHomePosition(), -2.0f, 12.0f, -5.0f);
-  ExpectV3(camera.GetCentreOffset(), -2.0f, 0.0f, 1.0f);
+  ExpectCameraV3(camera.GetPosition(), -1.25f, 8.4f, -5.2f);
+  ExpectCameraV3(camera.GetHomePosition(), -2.0f, 12.0f, -5.0f);
+  ExpectCameraV3(camera.GetCentreOffset(), -2.0f, 0.0f, 1.0f);
 }
 
 // Full rate to t = 0.5, then the rate follows sin(180·t) down to its floor of 0.01 per second:
@@ -96,7 +96,7 @@ TEST_F(InGameCamera, EasedTransitionsReachTheirTargetsAtTheirTimes)
     EXPECT_NEAR(camera.GetPosition().x, -0.625f, 0.01f);
     const float total = c.halfway + RunToEnd(c.speed);
     EXPECT_NEAR(total, c.total, 0.02f);
-    ExpectV3(camera.GetPosition(), 0.0f, 9.0f, -4.2f, 0.0f);
+    ExpectCameraV3(camera.GetPosition(), 0.0f, 9.0f, -4.2f, 0.0f);
     EXPECT_FALSE(camera.IsMoving());
     EXPECT_EQ(camera.arrivedByte, 1);
     EXPECT_EQ(camera.secondStateByte, 0);
@@ -183,15 +183,15 @@ TEST_F(InGameCamera, ZoomStepsGoToTheCountryAndBack)
   camera.StepIn(&zoomState, 1, Country(2.0f, 1.0f), 0.0f, false);
   EXPECT_TRUE(zoomState);
   EXPECT_TRUE(camera.IsMovingFlagSet());
-  ExpectV3(camera.GetTargetPosition(), 2.0f, 4.5f, 1.0f - 2.25f);
-  ExpectV3(camera.GetTargetLookAt(), 2.0f, 0.0f, 1.0f);
+  ExpectCameraV3(camera.GetTargetPosition(), 2.0f, 4.5f, 1.0f - 2.25f);
+  ExpectCameraV3(camera.GetTargetLookAt(), 2.0f, 0.0f, 1.0f);
   EXPECT_FLOAT_EQ(camera.GetZoomFraction(), 0.0f);
   RunToEnd();
   camera.StepOut(&zoomState, 1, Country(2.0f, 1.0f), 0.0f, false);
   EXPECT_FALSE(zoomState);
   EXPECT_TRUE(camera.IsZoomingOut());
   // Out to the overview height, pulled to x = 0 by the clamp (freedom 0).
-  ExpectV3(camera.GetTargetPosition(), 0.0f, 9.0f, -4.5f);
+  ExpectCameraV3(camera.GetTargetPosition(), 0.0f, 9.0f, -4.5f);
   EXPECT_FLOAT_EQ(camera.GetZoomFraction(), 1.0f);
   EXPECT_EQ(host.effects, (std::vector<int>{CGFX_InGameCamera::kEffectZoomIn, CGFX_InGameCamera::kEffectZoomOut}));
 
@@ -210,7 +210,7 @@ TEST_F(InGameCamera, SteppingOutAboveTheOverviewOnlyClearsTheFlag)
   EXPECT_FALSE(camera.IsZoomingOut());
   EXPECT_FALSE(zoomState);
   EXPECT_FALSE(camera.IsMovingFlagSet());
-  ExpectV3(camera.GetTargetPosition(), target.x, target.y, target.z, 0.0f);
+  ExpectCameraV3(camera.GetTargetPosition(), target.x, target.y, target.z, 0.0f);
 }
 
 TEST_F(InGameCamera, FramesABoxByItsWiderSide)
@@ -233,13 +233,13 @@ TEST_F(InGameCamera, FramesABoxByItsWiderSide)
     const float cx = 3.0f + c.width / 2, cz = 1.0f + c.depth / 2;
     camera.FrameBoxDirect(box, false);
     EXPECT_NEAR(camera.GetFitHeight(), c.height, 1e-4f);
-    ExpectV3(camera.GetTargetPosition(), cx, c.height, cz, 1e-4f);
-    ExpectV3(camera.GetTargetLookAt(), cx, 0.0f, cz, 1e-4f);
+    ExpectCameraV3(camera.GetTargetPosition(), cx, c.height, cz, 1e-4f);
+    ExpectCameraV3(camera.GetTargetLookAt(), cx, 0.0f, cz, 1e-4f);
     camera.FrameBox(box, 2.0f, true);
     // Tilted back by K, then pulled back 2 along the view line.
     const float h = c.height, along = std::sqrt(h * h + h * h * 0.25f);
     const float scale = (along + 2.0f) / along;
-    ExpectV3(camera.GetTargetPosition(), cx, h * scale, cz - h * 0.5f * scale, 1e-4f);
+    ExpectCameraV3(camera.GetTargetPosition(), cx, h * scale, cz - h * 0.5f * scale, 1e-4f);
     EXPECT_TRUE(camera.IsMovingFlagSet());
   }
   // A camera without a viewport (no field of view) frames from the lowest height, not from
@@ -254,7 +254,7 @@ TEST_F(InGameCamera, FramesABoxByItsWiderSide)
 TEST_F(InGameCamera, ArrowViewsUseTheirPitchAndDistance)
 {
   Start();
-  const float q = CGFX_InGameCamera::kArrowPitch * kPi / 180.0f;
+  const float q = CGFX_InGameCamera::kArrowPitch * kCameraTestPi / 180.0f;
   const float r = CGFX_InGameCamera::kArrowDistance;
   struct Case {
     const char* name;
@@ -271,13 +271,13 @@ TEST_F(InGameCamera, ArrowViewsUseTheirPitchAndDistance)
     host.gameType = c.gameType;
     // An arrow along +X is seen from the -Z side.
     camera.ViewAlong({1.0f, 0.0f, 2.0f}, {3.0f, 0.0f, 0.0f}, false, c.close);
-    ExpectV3(camera.GetTargetPosition(), 1.0f, c.height, 2.0f - c.back, 1e-4f);
+    ExpectCameraV3(camera.GetTargetPosition(), 1.0f, c.height, 2.0f - c.back, 1e-4f);
     EXPECT_EQ(camera.GetOrbitMode(), 0.0f);
   }
   // Reversed, the view comes from the other side.
   host.gameType = 0;
   camera.ViewAlong({1.0f, 0.0f, 2.0f}, {3.0f, 0.0f, 0.0f}, true, false);
-  ExpectV3(camera.GetTargetPosition(), 1.0f, r * std::cos(q), 2.0f + r * std::sin(q), 1e-4f);
+  ExpectCameraV3(camera.GetTargetPosition(), 1.0f, r * std::cos(q), 2.0f + r * std::sin(q), 1e-4f);
   EXPECT_EQ(camera.GetOrbitMode(), 1.0f);
   // An arrow without a bearing still gives a finite view.
   for (const xkV3& dir : {xkV3{0.0f, 0.0f, 0.0f}, xkV3{0.0f, 2.0f, 0.0f}}) {
@@ -300,14 +300,14 @@ TEST_F(InGameCamera, OrbitSwingsOntoTheTargetFromEitherSide)
     EXPECT_NEAR(std::hypot(camera.GetPosition().x, camera.GetPosition().z), 3.5f, 1e-4f);
     EXPECT_NEAR(camera.GetPosition().y, 5.5f, 1e-5f);
     camera.Orbit(1.0f, false);
-    ExpectV3(camera.GetPosition(), 3.0f, 6.0f, 0.0f, 1e-4f);
+    ExpectCameraV3(camera.GetPosition(), 3.0f, 6.0f, 0.0f, 1e-4f);
   }
   // A start straight above the look-at point has no bearing: the plain interpolation stands.
   camera.StartTransition({0.0f, 5.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
   camera.Interpolate(1.0f);
   camera.StartTransition({3.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
   camera.Orbit(0.5f, false);
-  ExpectV3(camera.GetPosition(), 1.5f, 5.5f, 0.0f);
+  ExpectCameraV3(camera.GetPosition(), 1.5f, 5.5f, 0.0f);
 }
 
 TEST_F(InGameCamera, ViewMatrixLooksStraightDownWithoutFailing)
@@ -336,15 +336,15 @@ TEST_F(InGameCamera, HomeIsKeptPerPlayerAndNotDuringASpecialZoom)
   host.turnState = TURNSTATE_SPECIAL_ZOOM;
   const xkV3 before = camera.GetHomePosition();
   camera.StoreHome();
-  ExpectV3(camera.GetHomePosition(), before.x, before.y, before.z, 0.0f);
+  ExpectCameraV3(camera.GetHomePosition(), before.x, before.y, before.z, 0.0f);
   host.turnState = TURNSTATE_ATTACK;
   camera.StoreHome();
-  ExpectV3(camera.GetHomePosition(), 2.0f, 4.5f, -1.25f);
+  ExpectCameraV3(camera.GetHomePosition(), 2.0f, 4.5f, -1.25f);
   camera.ReturnHome(false);
-  ExpectV3(camera.GetTargetPosition(), 2.0f, 9.0f, -4.5f);
+  ExpectCameraV3(camera.GetTargetPosition(), 2.0f, 9.0f, -4.5f);
   host.localHuman = false;
   camera.StoreHome();
-  ExpectV3(camera.GetHomePosition(), -1.0f, 9.0f, -4.5f);
+  ExpectCameraV3(camera.GetHomePosition(), -1.0f, 9.0f, -4.5f);
 }
 
 } // namespace
