@@ -121,6 +121,24 @@ TEST_F(InGameCamera, ZoomFlagsEndWithTheTransitionUnlessKept)
   EXPECT_FALSE(camera.IsZoomingOut());
 }
 
+TEST_F(InGameCamera, AHeldOverviewOrSpecialZoomKeepsTheTransitionOpen)
+{
+  Start();
+  clock.seconds = 1.0f;
+  for (int held = 0; held < 2; ++held) {
+    host.overviewHeld = held == 0;
+    camera.specialZoom = held == 1;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_FALSE(camera.UpdateTransition(1.0f, false));
+    EXPECT_EQ(camera.arrivedByte, 0);
+    ExpectCameraV3(camera.GetPosition(), 0.0f, 9.0f, -4.2f);
+  }
+  host.overviewHeld = false;
+  camera.specialZoom = 0;
+  EXPECT_TRUE(camera.UpdateTransition(1.0f, false));
+  EXPECT_EQ(camera.arrivedByte, 1);
+}
+
 TEST_F(InGameCamera, EveryTargetLooksAtTheBoard)
 {
   Start();
