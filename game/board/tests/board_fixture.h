@@ -1,8 +1,6 @@
 #pragma once
-// Small board scenes built in code for the board tests: scene files written into a temporary
-// folder (found through the data paths), whose model records name boxes ("box:x0,y0,z0,x1,y1,z1")
-// that a scene-model hook builds, every mesh drawn with one tile material that declares the
-// colour constants the board writes. The rules' board comes from the rules tests' small game.
+// The board tests' fixture: a temporary working folder holding the scenes and board files of
+// board_scenes.h (found through the data paths), and a PC board view without an application.
 
 #include <gtest/gtest.h>
 
@@ -12,25 +10,10 @@
 
 #include "engine/scene/writer/scene_writer.h"
 #include "game/board/gfx_board_pc.h"
+#include "game/board/tests/board_scenes.h"
 #include "testsupport/temp_dir.h"
 
-namespace XK {
-class Material;
-}
-
 namespace BoardTest {
-
-XK::SceneNode Group(const char* name, std::vector<XK::SceneNode> children = {}, XK::xkV3 at = {});
-// A model lump showing the box from min to max (in the lump's space).
-XK::SceneNode Tile(const char* name, XK::xkV3 min, XK::xkV3 max, std::vector<XK::SceneNode> children = {},
-                   XK::xkV3 at = {});
-// A country tile as the content tools make it: a group holding "<name>01" and a "troop" anchor.
-XK::SceneNode Country(const std::string& name, float x0, float z0, float x1, float z1);
-
-// The tile material every box draws with; its two colour constants in pass 0.
-XK::Material* TileMaterial();
-// The constant's four values of a material (pass 0), or all -1 when it has none.
-std::vector<float> Constant(const XK::Material* material, const char* name);
 
 class CBoardFixture : public ::testing::Test {
 protected:
