@@ -3,6 +3,7 @@
 #include "engine/images/image.h"
 #include "engine/materials/material.h"
 #include "engine/materials/material_lookup.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/world.h"
 #include "game/app/halden.h"
@@ -20,7 +21,12 @@ CGFX_CountryRecord::~CGFX_CountryRecord()
   }
 }
 
-CGFX_Board::CGFX_Board(CHalden* application) : app(application) {}
+CGFX_Board::CGFX_Board(CHalden* application) : app(application)
+{
+  // The engine leaves the viewports' ray query to the program; picks through the main viewport
+  // find nothing without it.
+  XK::xk_Viewport_SetRayQuery(xk_Board_RayQuery);
+}
 
 CGFX_Board::~CGFX_Board() { ReleaseAll(); }
 

@@ -38,6 +38,7 @@ class CHalden;
 namespace XK {
 class Lump;
 class Material;
+struct PickRay;
 struct ScriptFile;
 }
 struct xkImage;
@@ -182,6 +183,8 @@ public:
   // selectedCountry when a country lies there.
   XK::Lump* PickLump(XK::xkV2 point);
   bool PickCountry(XK::xkV2 point);
+  // The country whose lump is the hit lump or one of its ancestors, or null.
+  CGFX_CountryRecord* FindCountryOfLump(XK::Lump* hit);
 
   // Feature models.
   void LoadFeatureModels();
@@ -296,6 +299,10 @@ private:
 
   CGame* m_game = nullptr;
 };
+
+// The viewports' ray query: the nearest pickable, active model lump of the subtree along the ray
+// (parameter along the ray's direction in *distance). The board installs it when none is set.
+bool xk_Board_RayQuery(XK::Lump* subtree, const XK::PickRay& ray, int32_t filter, float* distance, XK::Lump** hit);
 
 // The packed continent border colour of a colour file: true when its "COLOUR" section starts
 // with "<CONTINENT_BORDER>" followed by red, green, blue and alpha (0 to 255).

@@ -4,7 +4,23 @@
 
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
+#include "engine/scene/model/lump_pick.h"
 #include "game/board/gfx.h"
+
+bool xk_Board_RayQuery(XK::Lump* subtree, const XK::PickRay& ray, int32_t, float* distance, XK::Lump** hit)
+{
+  XK::xkRay segment{};
+  segment.start = ray.origin;
+  segment.delta = ray.direction;
+  segment.unbounded = 1;
+  float t = 0.0f;
+  XK::Lump* lump = nullptr;
+  if (!subtree || !XK::Lump_FindRayIntersection(subtree, segment, nullptr, &t, &lump, nullptr, nullptr, nullptr, nullptr, nullptr))
+    return false;
+  *distance = t;
+  *hit = lump;
+  return true;
+}
 
 XK::Lump* CGFX_Board::PickLump(XK::xkV2 point)
 {
@@ -19,23 +35,27 @@ XK::Lump* CGFX_Board::PickLump(XK::xkV2 point)
   return hit;
 }
 
-bool CGFX_Board::PickCountry(XK::xkV2 point)
+CGFX_CountryRecord* CGFX_Board::FindCountryOfLump(XK::Lump* hit)
 {
-  XK::Lump* hit = PickLump(point);
-  if (!hit)
-    return false;
   // A tile of a wrap copy hangs one level deeper (country, copy, tile): the walk up finds its
   // country all the same.
   for (XK::Lump* lump = hit; lump && lump != mapModel; lump = lump->parent) {
     for (CGFX_ContinentRecord& continent : continents) {
       for (CGFX_CountryRecord& record : continent.countries) {
-        if (record.lump == lump) {
-          selectedContinent = record.continentIndex;
-          selectedCountry = record.countryIndex;
-          return true;
-        }
+        if (record.lump == lump)
+          return &record;
       }
     }
   }
-  return false;
+  return nullptr;
+}
+
+bool CGFX_Board::PickCountry(XK::xkV2 point)
+{
+  CGFX_CountryRecord* record = FindCountryOfLump(PickLump(point));
+  if (!record)
+    return false;
+  selectedContinent = record->continentIndex;
+  selectedCountry = record->countryIndex;
+  return true;
 }

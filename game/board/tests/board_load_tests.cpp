@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "engine/foundation/data/script_file.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/tests/board_fixture.h"
@@ -178,6 +179,41 @@ TEST(BoardColourFile, ReadsOnlyALeadingContinentBorderTag)
     EXPECT_EQ(xk_Board_ReadColourFile(file, &argb), c.found);
     EXPECT_EQ(argb, c.argb);
     xk_Script_Close(file);
+  }
+}
+
+} // namespace
+} // namespace BoardTest
+
+namespace BoardTest {
+namespace {
+
+using PickTest = CBoardFixture;
+
+// What the pick finds straight below a point of the board.
+CGFX_CountryRecord* CountryBelow(CGFX_Board& board, float x, float z)
+{
+  float t = 0.0f;
+  XK::Lump* hit = nullptr;
+  const XK::PickRay ray{{x, 10.0f, z}, {0.0f, -1.0f, 0.0f}};
+  return xk_Board_RayQuery(board.mapModel, ray, 0, &t, &hit) ? board.FindCountryOfLump(hit) : nullptr;
+}
+
+TEST_F(PickTest, EveryCountryIsFoundAtItsCentreAndOnItsCopiesOnlyWhereTheMapWraps)
+{
+  for (const char* scene : {"maps/plain_map", "maps/Earth_Modern_map"}) {
+    SCOPED_TRACE(scene);
+    CGFX_Board_PC view(nullptr);
+    ASSERT_EQ(view.LoadMap(nullptr, WriteStandardMap(scene).c_str()), BOARD_LOAD_OK);
+    for (CGFX_ContinentRecord& continent : view.continents) {
+      for (CGFX_CountryRecord& record : continent.countries) {
+        EXPECT_EQ(CountryBelow(view, record.centre.x, record.centre.z), &record);
+        CGFX_CountryRecord* onCopy = CountryBelow(view, record.centre.x - view.mapWidth, record.centre.z);
+        EXPECT_EQ(onCopy, view.wrapAround ? &record : nullptr);
+      }
+    }
+    // The background is never picked: off the countries nothing is found.
+    EXPECT_EQ(CountryBelow(view, 5.0f, -0.5f), nullptr);
   }
 }
 
