@@ -242,7 +242,9 @@ std::vector<std::pair<float, float>> PlacesInside(const MapSource::Map& map, con
       if (!places.empty()) {
         float spread = 1e9f;
         for (const auto& [pu, pv] : places) spread = std::min(spread, std::hypot(k.u - pu, k.v - pv));
-        score = std::min(k.depth, 1.0f) + 0.7f * std::min(spread, 2.5f) - 0.05f * centre;
+        // Depth counts only until a model fits (half a cell); beyond that, distance from the
+        // places already taken wins, so a small country still gets its features off its troops.
+        score = std::min(k.depth, 0.5f) + std::min(spread, 2.0f) - 0.05f * centre;
       }
       if (score > bestScore) bestScore = score, best = &k;
     }

@@ -58,6 +58,9 @@ std::vector<Country> ColourCountries(Lump* map, const BoardViewOptions& o, std::
   std::vector<Country> countries;
   int continent = 0;
   for (Lump* c = map->firstChild; c; c = c->nextSibling) {
+    // The board hides each continent's outline until the continent flashes.
+    if (c->name)
+      if (Lump* outline = Lump_FindByName(c, (std::string(c->name) + "_border").c_str())) outline->Hide();
     int index = 0;
     for (Lump* country = c->firstChild; country; country = country->nextSibling) {
       if (!country->name) continue;
@@ -78,7 +81,7 @@ std::vector<Country> ColourCountries(Lump* map, const BoardViewOptions& o, std::
       made->push_back(copy);
       countries.push_back({country, faction});
     }
-    ++continent;
+    if (index > 0) ++continent;
   }
   return countries;
 }
@@ -175,6 +178,8 @@ int xk_BoardView_Run(const BoardViewOptions& o) {
   const xkDisplay& display = xk_Display();
   Viewport* viewport = xk_Viewport_Create(camera, 1, root, 0, 0, display.renderWidth, display.renderHeight, 0, true, nullptr);
   viewport->clearColour = 0xFF0E1418;
+  // The graphics root's ambient colour for the main viewport.
+  xk_Viewport_SetAmbientColour(viewport, 0xFF404040);
   xk_Viewport_SetFlags(viewport, kViewportClearColour | kViewportClearDepth);
 
   int result = 0;

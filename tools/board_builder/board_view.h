@@ -16,7 +16,8 @@
 namespace XK {
 
 struct BoardViewOptions {
-  std::string data;   // folder holding Models\ and Scenes\ (a staged DATA_ALL_PLATFORMS)
+  std::string data;   // folder holding Models\ and Scenes\, relative to the working folder as
+                      // every data path is (a staged DATA_ALL_PLATFORMS)
   std::string scene;  // "\Models\Earth_Modern\Earth_Modern_map"
   std::string lights = "\\Scenes\\Board_Lights";
   std::vector<std::array<float, 3>> factions; // colours, red, green, blue from 0 to 1

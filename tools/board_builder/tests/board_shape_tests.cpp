@@ -118,6 +118,10 @@ TEST(BoardShape, PlacesLieDeepInsideTheirCountry) {
     for (const MapSource::Country& country : map.countries) {
       const auto places = PlacesInside(map, layout, country.cell, 4);
       ASSERT_EQ(places.size(), 4u);
+      // The feature models stand on the later places: none may share the troops' place.
+      for (size_t k = 1; k < places.size(); ++k)
+        EXPECT_GE(std::hypot(places[k].first - places[0].first, places[k].second - places[0].second), 0.5f)
+            << country.nameId << " place " << k;
       for (const auto& [u, v] : places) {
         // A place on a cell corner lies in the four cells around it; all must be the country's.
         for (float du : {-0.25f, 0.25f})
