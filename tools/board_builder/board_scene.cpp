@@ -125,7 +125,7 @@ private:
   // side, and the copies of this lump complete it.
   SceneNode Connections() {
     Mesh dashes;
-    const float width = 0.12f * layout_.cell, dash = 0.5f * layout_.cell;
+    const float width = std::min(0.12f * layout_.cell, 0.03f), dash = std::min(0.5f * layout_.cell, 0.15f);
     for (const MapSource::Country& a : map_.countries) {
       for (const auto& [continent, index] : a.links) {
         const MapSource::Country& b = map_.countries[size_t(map_.continents[size_t(continent)].countries[size_t(index)])];

@@ -7,15 +7,15 @@
 namespace BoardBuilder {
 namespace {
 
-constexpr float kSigma = 1.0f / 3.0f; // the blur, in cells
+constexpr float kMaxBlur = 0.12f;     // world units
 constexpr int kSamples = 4;           // lattice points a cell
 constexpr int kReach = 2;             // cells beyond which a cell adds nothing to the field
 constexpr uint16_t kWallGroup = 0x4000;
 
-float Cdf(float x) { return 0.5f * std::erfc(-x / (kSigma * float(M_SQRT2))); }
+float Cdf(float x, float blur) { return 0.5f * std::erfc(-x / (blur * float(M_SQRT2))); }
 
 // The blurred indicator of the unit interval [start, start + 1] at x.
-float Span(float x, float start) { return Cdf(x - start) - Cdf(x - start - 1.0f); }
+float Span(float x, float start, float blur) { return Cdf(x - start, blur) - Cdf(x - start - 1.0f, blur); }
 
 xkV3 Sub(const xkV3& a, const xkV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 xkV3 Cross(const xkV3& a, const xkV3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
@@ -167,6 +167,7 @@ Layout MakeLayout(const MapSource::Map& map) {
   for (const std::string& row : map.grid) layout.columns = std::max(layout.columns, int(row.size()));
   layout.cell = std::min(12.0f / float(std::max(layout.columns, 1)), 6.5f / float(std::max(layout.rows, 1)));
   layout.wraps = map.scene.find("Earth_Modern") != std::string::npos;
+  layout.blur = std::min(1.0f / 3.0f, kMaxBlur / layout.cell);
   return layout;
 }
 
@@ -181,9 +182,9 @@ float Membership(const MapSource::Map& map, const Layout& layout, const CellTest
   const int c0 = int(std::floor(u)), r0 = int(std::floor(v));
   float sum = 0;
   for (int r = r0 - kReach; r <= r0 + kReach; ++r) {
-    const float across = Span(v, float(r));
+    const float across = Span(v, float(r), layout.blur);
     for (int c = c0 - kReach; c <= c0 + kReach; ++c)
-      if (in(CellAt(map, layout, r, c))) sum += across * Span(u, float(c));
+      if (in(CellAt(map, layout, r, c))) sum += across * Span(u, float(c), layout.blur);
   }
   return sum;
 }

@@ -2,7 +2,7 @@
 // The shapes of a 3D board, taken from its map source's country grid.
 //
 // Each country's outline comes from a smooth membership field: the country's cells blurred by a
-// Gaussian of a third of a cell, so corners round off and the outline follows the cells without
+// Gaussian of up to a third of a cell, so corners round off and the outline follows the cells without
 // being a staircase. The fields of all countries add up to at most one at any point, so the parts
 // where one field is above one half never overlap: every tile is cut where its own field passes
 // a level a little above one half, which leaves a narrow groove between neighbours and keeps each
@@ -31,13 +31,16 @@ struct Layout {
   int rows = 0;
   float cell = 0;
   bool wraps = false; // the map wraps round east to west: fields are periodic in x
+  float blur = 1.0f / 3.0f; // the fields' Gaussian, in cells
   float X(float column) const { return (column - 0.5f * float(columns)) * cell; }
   float Z(float row) const { return (0.5f * float(rows) - row) * cell; }
   float Width() const { return float(columns) * cell; }
   float Depth() const { return float(rows) * cell; }
 };
 
-// Fits the grid into about 12 x 6.5 world units, the view of the board camera at rest.
+// Fits the grid into about 12 x 6.5 world units, the view of the board camera at rest. The blur is
+// a third of a cell, but at most 0.12 units, so that the large cells of a small map keep their
+// shapes (and thin rims) rather than turning into pills.
 Layout MakeLayout(const MapSource::Map& map);
 
 // The cell character at (row, column), '.' outside the grid; columns wrap when the layout does.
