@@ -4,7 +4,6 @@
 #include "engine/scene/model/model.h"
 #include "tools/common/replace_file.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 

@@ -1,5 +1,6 @@
 #include "tools/board_builder/board_props.h"
 
+#include <cctype>
 #include <sstream>
 
 namespace BoardBuilder {

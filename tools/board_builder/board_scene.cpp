@@ -2,6 +2,7 @@
 
 #include "engine/scene/lump_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -11,7 +12,7 @@ namespace {
 using XK::ModelPack::PlainModel;
 using XK::SceneNode;
 
-// Field levels: a tile is where its country's field is above kTile, its rim the part below kTop;
+// Field levels: a country is where its field is above kTile, its rim the part below kTile + 0.2;
 // land lies under every country and reaches a little into the sea.
 constexpr float kTile = 0.6f;
 constexpr float kLand = 0.3f;
