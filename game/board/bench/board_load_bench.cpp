@@ -1,6 +1,6 @@
-// The board's map load and its per-frame looks on a board of 48 countries (seven continents in
-// rows, 10 x 6 units) built from box tiles: the load with the directory index dropped first (cold)
-// and kept (warm), and the country looks of a frame at rest.
+// The board's map load of the shipped World board and of a board of 48 box countries (seven
+// continents in rows, 10 x 6 units), with the directory index dropped first (cold) and kept (warm),
+// and the country looks of a frame at rest.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -102,8 +102,41 @@ void BM_CountryLooksAtRest(benchmark::State& state)
   }
 }
 
+// The shipped World board as the content tools build it (skipped when it is not built).
+void BM_LoadWorld(benchmark::State& state, bool cold)
+{
+  if (!std::filesystem::exists(XK_BOARD_VIEW_DATA)) {
+    state.SkipWithError("the board content is not built");
+    return;
+  }
+  BoardTest::InstallBoxModels();
+  xk_DataPath_Construct();
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(XK_BOARD_VIEW_DATA);
+  xk_DiskPath_ForgetAll();
+  const std::string file = std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Board/World.txt";
+  for (auto _ : state) {
+    if (cold)
+      xk_DiskPath_ForgetAll();
+    CGFX_Board_PC board(nullptr);
+    if (board.LoadMap(nullptr, file.c_str()) != BOARD_LOAD_OK) {
+      state.SkipWithError("the World board did not load");
+      break;
+    }
+  }
+  std::filesystem::current_path(previous);
+  xk_DiskPath_ForgetAll();
+  xk_DataPath_Destroy();
+  BoardTest::RemoveBoxModels();
+}
+
+void BM_LoadWorldCold(benchmark::State& state) { BM_LoadWorld(state, true); }
+void BM_LoadWorldWarm(benchmark::State& state) { BM_LoadWorld(state, false); }
+
 } // namespace
 
+BENCHMARK(BM_LoadWorldCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWorldWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMapCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMapWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountryLooksAtRest)->Unit(benchmark::kMicrosecond);
