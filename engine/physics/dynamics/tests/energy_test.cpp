@@ -139,12 +139,10 @@ TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
   }
 }
 
-// Two boxes placed into each other are pushed out of each other without being thrown apart,
-// and come to rest once they are out. Disabled until its mend lands: today a 0.3 m overlap
-// throws each box off at 3.7 m/s. Capping the push at the closing speed plus 0.25 m/s passes
-// this test but makes a settling pile of 100 boxes cost seven times as much a tick (the capped
-// targets keep the passes running to their limit), so the cap needs a form that ends the passes.
-TEST(Energy, DISABLED_OverlappingBoxesSeparateWithoutGainingSpeed) {
+// Two boxes placed into each other are pushed out of each other without being thrown apart
+// (solved into their velocities, a 0.3 m overlap threw each box off at 3.7 m/s), and come to
+// rest once they are out.
+TEST(Energy, OverlappingBoxesSeparateWithoutGainingSpeed) {
   const struct {
     float overlap;
     bool onGround;
