@@ -69,6 +69,8 @@ struct HangingChain {
         if (hierarchy) {
           EXPECT_EQ(xk_DynObject_RemoveFromWorld(link->lump), 0);
           EXPECT_EQ(xk_DynObject_AttachChild(above, link->lump), 0);
+          // Attached under its parent, a body is simulated only once its flags say so.
+          xk_DynObject_SetMechanicsFlags(link->lump, XK_MECH_SIMULATED);
         }
         xk_Joint_SetTranslationalKind(link->lump, above, 3);
         xk_Joint_SetAnchors(&kTop, link->lump, above, &kFoot);
@@ -109,8 +111,15 @@ struct HangingChain {
   }
 };
 
-// Disabled until the chain mends land: the joined chains still gain energy (0.65 J of 4.9 J at
-// two links, 22 J and 6 cm joint gaps at ten), and the chains under parents do not swing down.
+// Disabled until the chain mends land. What it meets today: at two links, joined or under
+// parents, the joints hold (under 2 mm) and the foot swings down, but the energy swings either
+// way by up to 13 % (0.65 J of 4.9 J joined, 0.39 J under parents); a single bar on its world
+// joint alone swings by -13 % to +12 % with its joint exact, the size the semi-implicit
+// integration at 40 ms gives a pendulum of its frequency (omega dt / 2), so the 0.5 % bound
+// waits for positions integrated from the tick's mean velocity, not for the joint rows. Ten
+// joined links open by up to 6.5 cm and gain up to 22 J, then lose half their energy over 250
+// ticks, their island running about 30 passes a tick; ten links under parents reach non-finite
+// poses near tick 25.
 TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
   const struct {
     int links;
