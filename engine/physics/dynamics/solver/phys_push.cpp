@@ -30,7 +30,11 @@ bool xk_PhysForce_Pushable(const xkDynObject& body) {
 
 float xk_PhysForce_PushTarget(const xkConstraintRow& row, float full) {
   if (!(full > 0.0f)) return 0.0f;
-  const float wanted = full - std::clamp(-SeparatingSpeed(row), 0.0f, full);
+  // An impact's way out stays in the velocities, as a bounce: pushing it too kept the boxes of a
+  // settling pile pressed together, in larger islands, and doubled the pile's cost a tick.
+  const float closing = -SeparatingSpeed(row);
+  if (closing > XK_PUSH_ABOVE) return 0.0f;
+  const float wanted = full - std::clamp(closing, 0.0f, full);
   return wanted < XK_PUSH_ABOVE ? 0.0f : wanted;
 }
 

@@ -15,7 +15,8 @@ struct xkDynObject;
 
 // A way out slower than this (m/s) stays in the velocities, as it always has: the bodies gain
 // at most this speed from it, and the many contacts of a settling pile that start a tick a few
-// millimetres past the slop take no second solve.
+// millimetres past the slop take no second solve. Bodies closing faster than this meet in an
+// impact, whose way out stays in the velocities too.
 inline constexpr float XK_PUSH_ABOVE = 0.25f;
 
 // True when the body may be pushed: a moving root without children or joints of its own, moved
@@ -23,7 +24,7 @@ inline constexpr float XK_PUSH_ABOVE = 0.25f;
 bool xk_PhysForce_Pushable(const xkDynObject& body);
 // The push target of a contact found at the end-of-tick poses whose whole target is `full` (its
 // depth past the slop over the tick): what it asks beyond stopping its bodies closing, or 0
-// below XK_PUSH_ABOVE.
+// below XK_PUSH_ABOVE or when its bodies close faster than that (an impact).
 float xk_PhysForce_PushTarget(const xkConstraintRow& row, float full);
 
 }  // namespace XK
