@@ -148,6 +148,28 @@ TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
   }
 }
 
+// What the chains meet already: two links, joined or under parents, swing down through the
+// pivot's height with their joints held, and their energy, though it swings with the
+// integration, stays within 15 % of the start.
+TEST(Energy, TwoLinkChainsSwingDownWithTheirJointsHeld) {
+  for (bool hierarchy : {false, true}) {
+    SCOPED_TRACE(hierarchy ? "under parents" : "joined");
+    HangingChain chain(2, hierarchy);
+    ASSERT_TRUE(chain.sandbox.ok());
+    float lowestFoot = chain.FootHeight(), gap = 0.0f, swing = 0.0f;
+    for (int tick = 1; tick <= 250; ++tick) {
+      chain.sandbox.Step(1);
+      for (const xkDynObject* link : chain.links) ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
+      gap = std::max(gap, chain.LargestGap());
+      swing = std::max(swing, std::fabs(chain.Energy() - chain.startEnergy));
+      lowestFoot = std::min(lowestFoot, chain.FootHeight());
+    }
+    EXPECT_LT(gap, 0.01f);
+    EXPECT_LT(swing, 0.15f * chain.startEnergy);
+    EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f);
+  }
+}
+
 // Two boxes placed into each other are pushed out of each other without being thrown apart
 // (solved into their velocities, a 0.3 m overlap threw each box off at 3.7 m/s), and come to
 // rest once they are out.
