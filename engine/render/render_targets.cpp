@@ -198,10 +198,13 @@ void xk_Display_CreateScreenTargets() {
   const uint32_t w = uint32_t(d.renderWidth), h = uint32_t(d.renderHeight);
   g_screen.halfWidth = w <= 3 ? 1 : w / 2;
   g_screen.halfHeight = h <= 3 ? 1 : h / 2;
-  for (GpuTexture& t : g_screen.half)
-    device->CreateTexture(g_screen.halfWidth, g_screen.halfHeight, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8, &t);
+  for (int i = 0; i < 2; ++i) {
+    GpuTexture& t = g_screen.half[i];
+    if (device->CreateTexture(g_screen.halfWidth, g_screen.halfHeight, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8,
+                              &t) == kGpuOk)
+      device->GetSurfaceLevel(t, GpuCubeFace::PositiveX, 0, &g_screen.halfLevel[i]);
+  }
   device->CreateTexture(w, h, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8, &g_screen.full);
-  device->CreateRenderTarget(g_screen.halfWidth, g_screen.halfHeight, GpuFormat::A8R8G8B8, &g_screen.halfSurface);
   g_screen.quad = xk_VertexBuffer_Create(4, 0x2001);
   if (auto* v = static_cast<float*>(xk_VertexBuffer_Lock(g_screen.quad))) {
     // Corners on pixel edges: pixel centres are on whole coordinates.
@@ -220,7 +223,6 @@ void xk_Display_ReleaseVolatileResources() {
     for (GpuTexture& t : g_screen.half)
       if (t.id) device->ReleaseTexture(t);
     if (g_screen.full.id) device->ReleaseTexture(g_screen.full);
-    if (g_screen.halfSurface.id) device->ReleaseSurface(g_screen.halfSurface);
   }
   xk_RenderLock_ReleaseResource(g_screen.quad);
   g_screen = ScreenTargets{};

@@ -60,11 +60,12 @@ bool xk_CopyRenderTargetToTexture(::xkImage* image);
 void xk_RenderTargets_TakeSaved();
 void xk_RenderTargets_ReleaseSaved();
 
-// The screen-sized helper targets of post-processing.
+// The screen-sized helper targets of post-processing: the full-size copy of the back buffer and
+// the glow's two half-size blur textures, whose top levels the blur passes draw into directly.
 struct ScreenTargets {
   GpuTexture half[2];
   GpuTexture full;
-  GpuSurface halfSurface;
+  GpuSurface halfLevel[2];  // level 0 of half[0] and half[1]
   xkVertexBuffer* quad;
   uint32_t halfWidth, halfHeight;
 };
