@@ -34,15 +34,17 @@ constexpr float kPixelConstants[9][4] = {
     {0.25f, 0.25f, 0.25f, 0.25f},         {0.25f, 0.25f, 0.25f, 0.25f},         {0.125f, 0.125f, 0.125f, 0.125f},
     {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0f, 1.0f, 1.0f, 1.0f}};
 
-// Source to destination and the pass's switches: half size, masked filter, vertical.
+// Source to destination and the pass's switches: half-size tap quads, masked filter, vertical.
+// The first pass reads the back buffer's copy into the half-size texture; the others blur between
+// the two quarter-size ones.
 struct BlurPass {
   int source, destination;
   bool halfSize;
   int shaderChoice, direction;
 };
-enum : int { kCopy = -1, kWorkA = 0, kWorkB = 1 };
+enum : int { kCopy = -1, kHalf = -2, kWorkA = 0, kWorkB = 1 };
 constexpr BlurPass kPasses[4] = {
-    {kCopy, kWorkA, true, 1, 0}, {kWorkA, kWorkB, false, 0, 1}, {kWorkB, kWorkA, true, 0, 1}, {kWorkA, kWorkB, false, 0, 1}};
+    {kCopy, kHalf, true, 1, 0}, {kHalf, kWorkB, false, 0, 1}, {kWorkB, kWorkA, true, 0, 1}, {kWorkA, kWorkB, false, 0, 1}};
 
 GlowKeptTargets g_kept;
 
@@ -51,7 +53,13 @@ void ReleaseKept() {
   g_kept = {};
 }
 
-GpuTexture Texture(const ScreenTargets& screen, int which) { return which == kCopy ? screen.full : screen.half[which]; }
+GpuTexture Texture(const ScreenTargets& screen, int which) {
+  return which == kCopy ? screen.full : which == kHalf ? screen.half : screen.quarter[which];
+}
+
+GpuSurface Level(const ScreenTargets& screen, int which) {
+  return which == kHalf ? screen.halfLevel : screen.quarterLevel[which];
+}
 
 }  // namespace
 
@@ -66,9 +74,9 @@ void xk_Glow_Render() {
   xk_SetPSConstantsCached(0, &kPixelConstants[0][0], 9);
   // Each pass draws straight into its destination's top level: no copy between passes.
   for (const BlurPass& pass : kPasses)
-    xk_RenderToTexturePass(screen.halfLevel[pass.destination], Texture(screen, pass.source),
+    xk_RenderToTexturePass(Level(screen, pass.destination), Texture(screen, pass.source),
                            Texture(screen, pass.destination), pass.halfSize, pass.shaderChoice, pass.direction);
-  xk_Glow_Composite(screen.half[kWorkB]);
+  xk_Glow_Composite(screen.quarter[kWorkB]);
   xk_SetRenderTargets(g_kept.colour, g_kept.depth);
   ReleaseKept();
   if (xk_BoundTexture(0).id) xk_SetDeviceTextureCached(0, {});

@@ -35,7 +35,7 @@ TEST_F(GlowPass, AFailedCopyDrawsNothingAndReleasesTheKeptSurfaces) {
   EXPECT_EQ(xk_RenderState_Get(GpuRenderState::ColorWriteEnable), 7u);
 }
 
-TEST_F(GlowPass, FourBlurPassesIntoTheHalfTexturesThenOneTripleAddWithoutTouchingAlpha) {
+TEST_F(GlowPass, FourBlurPassesIntoTheHelperTexturesThenOneTripleAddWithoutTouchingAlpha) {
   ASSERT_EQ(Start(), 0);
   RenderLockScope lock;
   ASSERT_TRUE(xk_ScreenTargets_Exist());
@@ -44,8 +44,9 @@ TEST_F(GlowPass, FourBlurPassesIntoTheHalfTexturesThenOneTripleAddWithoutTouchin
   const GpuSurface colour = xk_CurrentColourTarget(), depth = xk_CurrentDepthTarget();
   const size_t mark = CallMark();
   xk_Glow_Render();
-  // The passes draw strips straight into the half-size textures, each into the one it did not
-  // read (A, B, A, B); the composite adds three times the blur into the back buffer in one draw.
+  // The passes draw strips straight into the helper textures: the half-size one, then the
+  // quarter-size ones, each into the one it did not read (B, A, B); the composite adds three times
+  // the blur into the back buffer in one draw.
   const ScreenTargets& screen = xk_ScreenTargets();
   const auto& calls = Calls();
   std::vector<uint32_t> passTargets;
@@ -57,10 +58,11 @@ TEST_F(GlowPass, FourBlurPassesIntoTheHalfTexturesThenOneTripleAddWithoutTouchin
     if (target == colour.id) ++compositeDraws;
     else passTargets.push_back(target);
   }
-  const uint32_t a = screen.halfLevel[0].id, b = screen.halfLevel[1].id;
+  const uint32_t half = screen.halfLevel.id, a = screen.quarterLevel[0].id, b = screen.quarterLevel[1].id;
+  ASSERT_NE(half, 0u);
   ASSERT_NE(a, 0u);
   ASSERT_NE(b, 0u);
-  EXPECT_EQ(passTargets, (std::vector<uint32_t>{a, b, a, b}));
+  EXPECT_EQ(passTargets, (std::vector<uint32_t>{half, b, a, b}));
   EXPECT_EQ(compositeDraws, 1);
   EXPECT_EQ(xk_RenderState_Get(GpuRenderState::AlphaBlendEnable), 1u);
   EXPECT_EQ(xk_RenderState_Get(GpuRenderState::SrcBlend), uint32_t(GpuBlend::One));
