@@ -1,6 +1,7 @@
 #include "engine/scene/particles/particle_hooks.h"
 
 #include "engine/scene/lump.h"
+#include "engine/scene/model/lump_materials.h"
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/scene/particles/particle_emitter.h"
 #include "engine/scene/particles/proc_particles.h"
@@ -29,6 +30,15 @@ LumpObject* CloneProcedural(const Lump*, Lump*, bool* shared) {
   return entry;
 }
 
+// Classic emitters draw with their two layer materials, general emitters with their one.
+void EmitterMaterials(const Lump* lump, std::vector<Material*>* out) {
+  if (const auto* classic = dynamic_cast<const ParticleEmitter*>(lump->object)) {
+    for (const EmitLayer& layer : classic->layers) out->push_back(layer.material);
+  } else if (const auto* general = dynamic_cast<const DoItAllParticleEmitter*>(lump->object)) {
+    out->push_back(general->material);
+  }
+}
+
 int StartEmitters(const EngineSettings*) {
   xk_EffectList_InitialiseLock();
   xk_Emitters_Initialise();
@@ -40,6 +50,7 @@ int StartEmitters(const EngineSettings*) {
   LumpHooks hooks = xk_Lump_GetHooks();
   hooks.stopEmitters = xk_Emitter_OnLumpDestroyed;
   xk_Lump_SetHooks(hooks);
+  xk_LumpMaterials_SetEmitterHook(EmitterMaterials);
   return 0;
 }
 
@@ -48,6 +59,7 @@ int StopEmitters(const EngineSettings*) {
   LumpHooks hooks = xk_Lump_GetHooks();
   hooks.stopEmitters = nullptr;
   xk_Lump_SetHooks(hooks);
+  xk_LumpMaterials_SetEmitterHook(nullptr);
   return 0;
 }
 
