@@ -12,6 +12,7 @@
 #include "engine/scene/lump_object.h"
 #include "engine/scene/world.h"
 #include "engine/render/shader_state.h"
+#include "engine/render/sky_draw.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/viewport.h"
 
@@ -130,6 +131,7 @@ bool RenderTask::Run() {
   }
   if (m_sky) m_sky->world = m_sky->local;
   SwitchFogOff();
+  xk_DrawSkyLumps(m_sky, m_desc.camera, m_desc);
   xk_RenderTask_SetupFog(m_viewport);
 
   DrawList(capture.lists[kCaptureOpaque], 0, capture);
