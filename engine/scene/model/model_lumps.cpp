@@ -15,6 +15,7 @@
 #include "engine/scene/model/model_file.h"
 #include "engine/scene/model/shadow_crop_task.h"
 #include "engine/scene/model/skinned_model.h"
+#include "engine/scene/model/sky_model_draw.h"
 #include "engine/scene/scene_file.h"
 #include "engine/startup/engine_hooks.h"
 
@@ -100,6 +101,7 @@ void xk_Models_InstallSceneHooks() {
 void xk_Models_InstallEngineHooks() {
   xk_Models_InstallSceneHooks();
   xk_Polylines_InstallEngineHooks();
+  xk_SkyModel_InstallRenderHook();
   xk_Engine_SetHook(EngineHook::InstanceBatches, [](const EngineSettings*) {
     xk_Batches_RegisterConsoleVariable();
     return 0;
