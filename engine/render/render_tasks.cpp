@@ -103,13 +103,14 @@ bool ClearRenderBuffersTask::Run() {
   return true;
 }
 
-RenderTask::RenderTask(Viewport* viewport, const RenderViewDesc& desc, Lump* scene, Lump* sky,
-                       uint32_t frameStamp, TaskCompletion* completion)
+RenderTask<RenderJobSceneLump>::RenderTask(Viewport* viewport, const RenderViewDesc& desc,
+                                           const RenderJobSceneLump& job, uint32_t frameStamp,
+                                           TaskCompletion* completion)
     : Task(completion, kTaskInOrder),
       m_x(viewport->x), m_y(viewport->y), m_width(viewport->width), m_height(viewport->height),
-      m_viewport(viewport), m_desc(desc), m_scene(scene), m_sky(sky), m_frameStamp(frameStamp) {}
+      m_viewport(viewport), m_desc(desc), m_job(job), m_frameStamp(frameStamp) {}
 
-bool RenderTask::Run() {
+bool RenderTask<RenderJobSceneLump>::Run() {
   RenderLockScope lock;
   xk_SetViewportRect(m_x, m_y, m_width, m_height);
   if (m_desc.clearFlags)
@@ -119,7 +120,7 @@ bool RenderTask::Run() {
   xk_Frustum_FromMatrix(m_desc.projection, &frustum);
   const xkV3 eye = m_desc.camera ? m_desc.camera->world.t : xkV3{0, 0, 0};
   SceneCapture capture(m_desc.projection, m_desc.view, m_desc.camera, m_desc.world, m_frameStamp, frustum, eye, eye);
-  xk_SceneCapture_Walk(&capture, m_scene);
+  xk_SceneCapture_Walk(&capture, m_job.scene);
 
   TaskCompletion sorted;
   xk_Task_Queue(new StableSortingTask(&capture.lists[kCaptureTranslucentSorted], eye, &sorted));
@@ -129,9 +130,9 @@ bool RenderTask::Run() {
     const xkM34& m = m_desc.camera->world;
     xk_Lights_SetViewAxis({m.m[2][0], m.m[2][1], m.m[2][2]});
   }
-  if (m_sky) m_sky->world = m_sky->local;
+  if (m_job.sky) m_job.sky->world = m_job.sky->local;
   SwitchFogOff();
-  xk_DrawSkyLumps(m_sky, m_desc.camera, m_desc);
+  xk_DrawSkyLumps(m_job.sky, m_desc.camera, m_desc);
   xk_RenderTask_SetupFog(m_viewport);
 
   DrawList(capture.lists[kCaptureOpaque], 0, capture);
@@ -161,7 +162,7 @@ void xk_Viewport_RenderScene(Viewport* v) {
   xk_Camera_GetViewProjectionMatrixForAspect(camera, &viewProjection, v->aspect);
   RenderViewDesc desc = xk_RenderViewDesc_Make(viewProjection, v->viewMatrix, v->world, v->camera);
   desc.ambientColour = v->ambientColour;
-  xk_Task_Queue(new RenderTask(v, desc, v->scene, v->skyLump, xk_World_FrameStamp(), &v->renderJob));
+  xk_Task_Queue(new RenderTask<RenderJobSceneLump>(v, desc, {v->scene, v->skyLump}, xk_World_FrameStamp(), &v->renderJob));
 }
 
 void xk_DrawCapturedItem(const CaptureItem& item, int32_t pass, const SceneCaptureBase& capture) {

@@ -75,9 +75,21 @@ class ClearRenderBuffersTask final : public Task {
   uint8_t m_clearColour, m_clearDepth;
 };
 
-class RenderTask final : public Task {
+// The scene a render task draws, given as a lump tree: walked from its root, with the sky
+// subtree drawn about the eye first (either may be null).
+struct RenderJobSceneLump {
+  Lump* scene;
+  Lump* sky;
+};
+
+// A render task draws the scene its job names; the job kind says how the scene is given.
+template <class Job>
+class RenderTask;
+
+template <>
+class RenderTask<RenderJobSceneLump> final : public Task {
  public:
-  RenderTask(Viewport* viewport, const RenderViewDesc& desc, Lump* scene, Lump* sky, uint32_t frameStamp,
+  RenderTask(Viewport* viewport, const RenderViewDesc& desc, const RenderJobSceneLump& job, uint32_t frameStamp,
              TaskCompletion* completion);
   bool Run() override;
 
@@ -85,8 +97,7 @@ class RenderTask final : public Task {
   int32_t m_x, m_y, m_width, m_height;
   Viewport* m_viewport;
   RenderViewDesc m_desc;
-  Lump* m_scene;
-  Lump* m_sky;
+  RenderJobSceneLump m_job;
   uint32_t m_frameStamp;
 };
 

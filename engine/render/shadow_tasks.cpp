@@ -51,18 +51,19 @@ ShadowJobs& xk_Light_ShadowJobs(const Light* light, size_t splits) {
   return *jobs;
 }
 
-RenderShadowTask::RenderShadowTask(World* world, ::xkImage* map, const std::vector<Lump*>* casters,
-                                   const std::vector<Lump*>* receivers, Lump* lightLump,
-                                   const xkM44& shadowViewProjection, int split, int matrixOffset, Lump* camera,
-                                   TaskCompletion* job, TaskCompletion* cropJob, TaskCompletion* clearJob,
-                                   uint32_t frameStamp)
-    : Task(job, kTaskInOrder), m_world(world), m_map(map), m_casters(casters), m_receivers(receivers),
+RenderShadowTask<RenderJobSceneVector>::RenderShadowTask(World* world, ::xkImage* map,
+                                                         const RenderJobSceneVector& scene, Lump* lightLump,
+                                                         const xkM44& shadowViewProjection, int split,
+                                                         int matrixOffset, Lump* camera, TaskCompletion* job,
+                                                         TaskCompletion* cropJob, TaskCompletion* clearJob,
+                                                         uint32_t frameStamp)
+    : Task(job, kTaskInOrder), m_world(world), m_map(map), m_scene(scene),
       m_light(lightLump), m_shadowViewProjection(shadowViewProjection), m_split(split), m_matrixOffset(matrixOffset),
       m_camera(camera), m_cropJob(cropJob), m_clearJob(clearJob), m_frameStamp(frameStamp) {}
 
-bool RenderShadowTask::Run() {
+bool RenderShadowTask<RenderJobSceneVector>::Run() {
   if (m_cropJob) xk_Task_Wait(m_cropJob);
-  switch (xk_Shadow_SplitWork(m_casters->empty() && m_receivers->empty(), &xk_ShadowMap_Flags(m_map))) {
+  switch (xk_Shadow_SplitWork(m_scene.casters->empty() && m_scene.receivers->empty(), &xk_ShadowMap_Flags(m_map))) {
   case ShadowSplitWork::Nothing: return true;
   case ShadowSplitWork::Clear: xk_Task_Queue(new ClearShadowMapTask(m_map, 1.0f, m_clearJob)); return true;
   case ShadowSplitWork::Draw: break;
@@ -78,7 +79,7 @@ bool RenderShadowTask::Run() {
   RenderingState* state = xk_ShadowMap_BeginRender(m_map, kMapDepthBias, kMapSlopeBias);
   // A depth map keeps its cleared border, so lookups beyond the map's edge stay lit.
   if (xk_ShadowMap_IsDepth(m_map)) xk_SetViewportRect(1, 1, m_map->width - 2, m_map->height - 2);
-  for (Lump* lump : *m_casters) capture.CaptureLump(lump);
+  for (Lump* lump : *m_scene.casters) capture.CaptureLump(lump);
   xk_Shadow_DrawCasterList(capture);
   xk_ShadowMap_EndRender(state);
   return true;
@@ -137,10 +138,10 @@ void xk_Light_UpdateShadowMaps(Light* light) {
   if (!unsplit || !light->world) return;
   ShadowJobs& jobs = xk_Light_ShadowJobs(light, 1);
   xk_ShadowJobs_WaitAll(jobs);
-  xk_Task_Queue(new RenderShadowTask(light->world, reinterpret_cast<::xkImage*>(light->shadowMaps[0]),
-                                     &light->world->shadowCasters, &light->world->shadowReceivers, light->lump,
-                                     viewProjection, 0, 0, nullptr, &jobs.render[0], nullptr, &jobs.clear[0],
-                                     xk_World_FrameStamp()));
+  xk_Task_Queue(new RenderShadowTask<RenderJobSceneVector>(
+      light->world, reinterpret_cast<::xkImage*>(light->shadowMaps[0]),
+      {&light->world->shadowCasters, &light->world->shadowReceivers}, light->lump, viewProjection, 0, 0, nullptr,
+      &jobs.render[0], nullptr, &jobs.clear[0], xk_World_FrameStamp()));
 }
 
 void xk_ShadowJobs_WaitAll(ShadowJobs& jobs) {

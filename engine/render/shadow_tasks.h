@@ -41,19 +41,29 @@ void xk_ShadowJobs_WaitAll(ShadowJobs& jobs);
 // Draws one map: waits for the split's crop task, then captures the casters one by one and draws
 // their opaque items with the caster programs, with the light's current matrix of the split. With
 // neither casters nor receivers the map is cleared once (a ClearShadowMapTask on the clear record).
-class RenderShadowTask final : public Task {
+// The scene a shadow task draws, given as lists of lumps (a split's buckets): the casters are
+// captured one by one, the receivers only decide whether the map has anything to show. The lists
+// belong to the light or the world and must outlive the task.
+struct RenderJobSceneVector {
+  const std::vector<Lump*>* casters;
+  const std::vector<Lump*>* receivers;
+};
+
+template <class Job>
+class RenderShadowTask;
+
+template <>
+class RenderShadowTask<RenderJobSceneVector> final : public Task {
 public:
-  RenderShadowTask(World* world, ::xkImage* map, const std::vector<Lump*>* casters,
-                   const std::vector<Lump*>* receivers, Lump* lightLump, const xkM44& shadowViewProjection,
-                   int split, int matrixOffset, Lump* camera, TaskCompletion* job, TaskCompletion* cropJob,
-                   TaskCompletion* clearJob, uint32_t frameStamp);
+  RenderShadowTask(World* world, ::xkImage* map, const RenderJobSceneVector& scene, Lump* lightLump,
+                   const xkM44& shadowViewProjection, int split, int matrixOffset, Lump* camera, TaskCompletion* job,
+                   TaskCompletion* cropJob, TaskCompletion* clearJob, uint32_t frameStamp);
   bool Run() override;
 
 private:
   World* m_world;
   ::xkImage* m_map;
-  const std::vector<Lump*>* m_casters;
-  const std::vector<Lump*>* m_receivers;
+  RenderJobSceneVector m_scene;
   Lump* m_light;
   xkM44 m_shadowViewProjection;  // as the light held it when queued
   int m_split, m_matrixOffset;

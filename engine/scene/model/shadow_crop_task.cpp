@@ -104,9 +104,9 @@ void xk_Light_QueueSplitShadows(Light* light) {
                                               &light->textureMatrices[first + i], &jobs.crop[i]));
   }
   for (size_t i = 0; i < splits; ++i)
-    xk_Task_Queue(new RenderShadowTask(world, reinterpret_cast<::xkImage*>(light->shadowMaps[i]),
-                                       &light->casterBuckets[i].lumps, &light->receiverBuckets[i].lumps, light->lump,
-                                       light->lightMatrices[first + i], int(i), int(first + i), light->shadowCamera,
+    xk_Task_Queue(new RenderShadowTask<RenderJobSceneVector>(
+        world, reinterpret_cast<::xkImage*>(light->shadowMaps[i]),
+        {&light->casterBuckets[i].lumps, &light->receiverBuckets[i].lumps}, light->lump, light->lightMatrices[first + i], int(i), int(first + i), light->shadowCamera,
                                        &jobs.render[i], &jobs.crop[i], &jobs.clear[i], xk_World_FrameStamp()));
 }
 
