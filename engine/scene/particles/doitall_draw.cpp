@@ -3,6 +3,7 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
+#include "engine/render/hierarchy_update.h"
 #include "engine/render/scene_capture.h"
 #include "engine/render/scene_view.h"
 #include "engine/scene/camera.h"
@@ -73,13 +74,14 @@ void ModelParticleMatrix(const DoItAllParticleEmitter* e, const DoItAllParticle&
   m->t = p.position;
 }
 
-void PlaceModelParticles(DoItAllParticleEmitter* e, Lump* lump) {
+// Each particle's copy of the model tree is placed whole, so lumps under its root follow it.
+void PlaceModelParticles(DoItAllParticleEmitter* e, Lump* lump, const Viewport* viewport) {
   lump->capturedFrame = xk_World_FrameStamp();
   for (uint32_t i = 0; i < e->liveCount; ++i) {
     DoItAllParticle& p = e->particles[i];
     if (!p.model) continue;
     ModelParticleMatrix(e, p, &p.model->local);
-    p.model->world = p.model->local;
+    xk_Hierarchy_UpdatePositions(p.model->local, viewport, p.model);
   }
 }
 
@@ -102,7 +104,7 @@ uint32_t DoItAllParticleEmitter::TestVisibility(const Frustum* frustum, Lump* lu
 int DoItAllParticleEmitter::Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture) {
   if (xk_Particles_Switches().captureDisabled) return 2;
   if (flags & kEmitterModelParticles) {
-    if (particles) PlaceModelParticles(this, lump);
+    if (particles) PlaceModelParticles(this, lump, nullptr);
     else xk_SceneCapture_Add(capture, kCaptureTranslucentSorted, {lump, this, nullptr, this, clip});
     return 2;
   }
@@ -131,7 +133,7 @@ void DoItAllParticleEmitter::Render(Lump*, Lump* camera, const xkM44& viewProjec
 
 int xk_Emitter_QueueDraw(DoItAllParticleEmitter* emitter, Lump* lump, const Viewport* viewport) {
   if ((emitter->flags & kEmitterModelParticles) && emitter->particles) {
-    PlaceModelParticles(emitter, lump);
+    PlaceModelParticles(emitter, lump, viewport);
     return 2;
   }
   xk_Emitter_InsertSorted(viewport, lump, emitter->sortBias);
