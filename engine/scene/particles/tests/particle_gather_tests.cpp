@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "engine/maths/matrix.h"
 #include "engine/render/scene_capture.h"
 #include "engine/render/scene_view.h"
 #include "engine/render/viewport.h"
@@ -60,6 +61,38 @@ TEST(EmitterGather, VisibleEmittersTakeADepthBucketEntryUnlessACallbackTakesThem
   EXPECT_TRUE(found);
   xk_Viewport_Destroy(viewport);
   xk_DepthSort_Shutdown();
+}
+
+}  // namespace
+}  // namespace XK::Test
+
+namespace XK::Test {
+namespace {
+
+// A model particle carries its own copy of the emitter's model tree: lumps under the copy's root
+// must follow the particle, not stay where they were made.
+TEST(EmitterGather, ModelParticleTreesArePlacedWhole) {
+  DoItAllParticleEmitter emitter(1);
+  emitter.flags |= kEmitterModelParticles;
+  Lump* tree = new Lump(XK_LUMP_TYPE_NULL);
+  Lump* part = new Lump(XK_LUMP_TYPE_NULL);
+  Lump_AttachToParent(part, tree);
+  part->SetFlags(XK_LUMP_FLAG_ACTIVE);
+  part->local.t = {0, 1, 0};
+  emitter.particles = std::make_unique<DoItAllParticle[]>(1);
+  DoItAllParticle& p = emitter.particles[0];
+  p = {};
+  p.size = 1.0f;
+  p.position = {5, 0, 0};
+  xk_M34_SetIdentity(&p.base);
+  p.model = tree;  // the emitter deletes it with its particles
+  emitter.liveCount = 1;
+  Lump owner(XK_LUMP_TYPE_PARTICLE_EMITTER2);
+
+  EXPECT_EQ(xk_Emitter_QueueDraw(&emitter, &owner, nullptr), 2);
+  EXPECT_FLOAT_EQ(tree->world.t.x, 5.0f);
+  EXPECT_FLOAT_EQ(part->world.t.x, 5.0f);
+  EXPECT_FLOAT_EQ(part->world.t.y, 1.0f);
 }
 
 }  // namespace
