@@ -172,6 +172,14 @@ struct ParticleView;
 // The sphere at the lump's world position against the frustum: 0 outside; sets the lump's
 // inside or crossing flag.
 uint32_t xk_Emitter_FrustumCull(Lump* lump, const Frustum* frustum, float radius);
+// An emitter class's own draw queueing, run by its gather for a visible lump; its result is the
+// gather's.
+using GatherQueueFn = int (*)(LumpObject* object, GatherContext* context, Lump* lump);
+// The gather shared by the emitters: the sphere of the radius at the lump against the frustum of
+// the context's camera (xk_Emitter_FrustumCull; without a camera nothing is culled): 0 outside;
+// when visible, 1 if the lump's capture callback takes it (nothing queued), else queue's result.
+int xk_Gather_SphereAndQueue(GatherContext* context, Lump* lump, LumpObject* object, float radius,
+                             GatherQueueFn queue);
 // Model emitters with particles place their particles' lumps (result 2); the others put one
 // item in the emitters' depth buckets (model emitters still answer 2, the rest 0).
 int xk_Emitter_QueueDraw(DoItAllParticleEmitter* emitter, Lump* lump, const Viewport* viewport);

@@ -16,16 +16,34 @@ namespace {
 
 inline constexpr uint32_t kEmitterBuckets = 1;
 
-// -1 outside the view camera's frustum, 1 when the lump's capture callback takes it, 0 to queue.
-int CullForGather(GatherContext* context, Lump* lump, float radius, bool cull) {
-  if (cull) {
-    auto* camera = context && context->camera ? dynamic_cast<Camera*>(context->camera->object) : nullptr;
-    if (camera && !xk_Emitter_FrustumCull(lump, xk_Camera_GetFrustum(camera), radius)) return -1;
-  }
-  return lump->captureCallback ? 1 : 0;
+// A capture callback on the lump takes the emitter instead of the buckets.
+int QueueUnlessCaptured(GatherContext* context, Lump* lump, LumpObject* object, GatherQueueFn queue) {
+  return lump->captureCallback ? 1 : queue(object, context, lump);
+}
+
+const Viewport* ViewportOf(const GatherContext* context) { return context ? context->viewport : nullptr; }
+
+int QueueDoItAll(LumpObject* object, GatherContext* context, Lump* lump) {
+  return xk_Emitter_QueueDraw(static_cast<DoItAllParticleEmitter*>(object), lump, ViewportOf(context));
+}
+
+int QueueClassic(LumpObject* object, GatherContext* context, Lump* lump) {
+  return xk_ParticleEmitter_QueueDraw(static_cast<ParticleEmitter*>(object), lump, ViewportOf(context));
+}
+
+int QueueProcedural(LumpObject* object, GatherContext* context, Lump*) {
+  static_cast<ProcParticleEmitter*>(object)->QueueSorted(ViewportOf(context));
+  return 0;
 }
 
 }  // namespace
+
+int xk_Gather_SphereAndQueue(GatherContext* context, Lump* lump, LumpObject* object, float radius,
+                             GatherQueueFn queue) {
+  auto* camera = context && context->camera ? dynamic_cast<Camera*>(context->camera->object) : nullptr;
+  if (camera && !xk_Emitter_FrustumCull(lump, xk_Camera_GetFrustum(camera), radius)) return 0;
+  return QueueUnlessCaptured(context, lump, object, queue);
+}
 
 void xk_Emitter_InsertSorted(const Viewport* viewport, Lump* lump, float sortBias) {
   if (!viewport || !xk_DepthSort_Array(kEmitterBuckets)) return;
@@ -36,15 +54,12 @@ void xk_Emitter_InsertSorted(const Viewport* viewport, Lump* lump, float sortBia
 }
 
 int DoItAllParticleEmitter::Gather(GatherContext* context, Lump* lump) {
-  const int r = CullForGather(context, lump, cullRadius, !(flags & kEmitterNeverCulled));
-  if (r) return r < 0 ? 0 : r;
-  return xk_Emitter_QueueDraw(this, lump, context ? context->viewport : nullptr);
+  if (flags & kEmitterNeverCulled) return QueueUnlessCaptured(context, lump, this, QueueDoItAll);
+  return xk_Gather_SphereAndQueue(context, lump, this, cullRadius, QueueDoItAll);
 }
 
 int ParticleEmitter::Gather(GatherContext* context, Lump* lump) {
-  const int r = CullForGather(context, lump, cullRadius, true);
-  if (r) return r < 0 ? 0 : r;
-  return xk_ParticleEmitter_QueueDraw(this, lump, context ? context->viewport : nullptr);
+  return xk_Gather_SphereAndQueue(context, lump, this, cullRadius, QueueClassic);
 }
 
 int xk_ParticleEmitter_QueueDraw(ParticleEmitter* emitter, Lump* lump, const Viewport* viewport) {
@@ -53,10 +68,7 @@ int xk_ParticleEmitter_QueueDraw(ParticleEmitter* emitter, Lump* lump, const Vie
 }
 
 int ProcParticleEmitter::Gather(GatherContext* context, Lump* lump) {
-  const int r = CullForGather(context, lump, cullRadius, true);
-  if (r) return r < 0 ? 0 : r;
-  QueueSorted(context ? context->viewport : nullptr);
-  return 0;
+  return xk_Gather_SphereAndQueue(context, lump, this, cullRadius, QueueProcedural);
 }
 
 void ProcParticleEmitter::QueueSorted(const Viewport* viewport) {
