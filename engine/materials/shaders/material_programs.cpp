@@ -64,9 +64,15 @@ bool Apply(const xkPassProgram* program, const LightSet* lights) {
   return program->vertexShader.id && program->pixelShader.id;
 }
 
+// "<material> pass N" (or "shadow pass") for the compile log.
+std::string Subject(const Material* material, const char* pass) {
+  return std::string(material->pathName ? material->pathName : "(unnamed material)") + " " + pass;
+}
+
 bool SelectPassProgram(Material* material, int passIndex, const LightSet* lights, uint32_t vertexFormat) {
   if (passIndex < 0 || passIndex >= MaterialBaseType::kMaxPasses || !material->passes[passIndex]) return false;
   const bool layered = (material->flags2 & XK_MATFLAG2_LAYERED) != 0;
+  const ShaderCompileSubject subject(Subject(material, ("pass " + std::to_string(passIndex)).c_str()));
   const xkPassProgram* program = Select(&material->programs[passIndex], *material->passes[passIndex], layered, lights, vertexFormat);
   material->lastProgram[passIndex] = program;
   return Apply(program, lights);
@@ -74,6 +80,7 @@ bool SelectPassProgram(Material* material, int passIndex, const LightSet* lights
 
 bool SelectShadowProgram(Material* material, uint32_t vertexFormat) {
   if (!material->shadowPass) return false;
+  const ShaderCompileSubject subject(Subject(material, "shadow pass"));
   const xkPassProgram* program = Select(&material->shadowPrograms, *material->shadowPass, false, nullptr, vertexFormat);
   material->lastShadowProgram = program;
   return Apply(program, nullptr);
