@@ -142,8 +142,12 @@ void xk_Material_SetLayerAnimationConstants(const RenderingPass* pass) {
   xk_ShaderConstants_SetLayerAnimation(used, xk_Time_RealSeconds(), xk_Time_GameSeconds(), false);
 }
 
-void xk_EmulationPass_SetColourConstants(const Material* material, const RenderingPass* pass,
-                                         const xkPSConstantLayout* layout) {
+namespace {
+
+// The vertex program's material colours (c20 diffuse, c21 specular, c22 emissive). Every pass
+// sets them: the registers are shared by all draws, and a generated vertex program whose alpha
+// comes from the material reads c20 even for an XML pass.
+void SetVertexColourConstants(const Material* material) {
   const float* object = xk_ObjectColour();
   float diffuse[4] = {1, 1, 1, 1};
   if (material->flags & XK_MATFLAG_OBJECT_COLOUR) std::memcpy(diffuse, object, sizeof diffuse);
@@ -160,6 +164,13 @@ void xk_EmulationPass_SetColourConstants(const Material* material, const Renderi
   xk_Shaders_SetGlobalVSConstant(20, diffuse);
   xk_Shaders_SetGlobalVSConstant(21, specular);
   xk_Shaders_SetGlobalVSConstant(22, emissive);
+}
+
+}  // namespace
+
+void xk_EmulationPass_SetColourConstants(const Material* material, const RenderingPass* pass,
+                                         const xkPSConstantLayout* layout) {
+  SetVertexColourConstants(material);
   if (!layout) return;
   xkPassColours colours;
   for (int i = 0; i < 4; ++i)
@@ -187,6 +198,7 @@ void xk_XMLPass_SetNamedConstants(const xkPSConstantLayout* layout, const Render
 
 void xk_Pass_SetPixelConstants(const xkPSConstantLayout* layout, const Material* material, const RenderingPass* pass) {
   if (material->flags2 & XK_MATFLAG2_LAYERED) return xk_EmulationPass_SetColourConstants(material, pass, layout);
+  SetVertexColourConstants(material);
   if (!layout) return;
   xkPassColours colours;
   SetSceneColours(&colours);
