@@ -15,12 +15,14 @@
 #include "engine/foundation/core/engine_state.h"
 #include "engine/script/lua_host.h"
 #include "engine/script/script_lock.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <lua5.1/lua.hpp>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -338,6 +340,25 @@ TEST_F(GameRows, PlayMovieRefusesPathsAndMissingFiles)
   EXPECT_EQ(Eval("game:play_movie('" + std::string(200, 'x') + "')"), "true");
   EXPECT_EQ(Eval("game:play_movie('no_such_movie.avi')"), "true");
   EXPECT_EQ(Eval("game:has_movie_finished()"), "true");
+}
+
+TEST_F(GameRows, TheIntroAnimaticPlaysFromTheDefaultFolderAndCanBeSkipped)
+{
+  // Only the default folder holds the movie: the language folder is tried first and missed.
+  XK::Test::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "MOVIES" / "default");
+  std::filesystem::copy_file(XK_BUILT_MOVIE, dir.Path() / "MOVIES" / "default" / CFrontEnd::kDefaultMovie);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  EXPECT_EQ(Eval("game:play_movie()"), "false") << "the default movie plays";
+  EXPECT_TRUE(frontEnd->IsMovieRunning());
+  EXPECT_EQ(Eval("game:has_movie_finished()"), "false");
+  EXPECT_EQ(Run("game:stop_movie()"), "") << "a key skips it";
+  EXPECT_FALSE(frontEnd->IsMovieRunning());
+  EXPECT_EQ(Eval("game:has_movie_finished()"), "true");
+  EXPECT_EQ(Eval("game:play_movie('ANIMATIC_chapter01.avi'), game:play_movie('absent.avi')"), "false true");
+  frontEnd->StopMovie();
+  std::filesystem::current_path(previous);
 }
 
 std::atomic<int> g_offThreadAsserts{0};
