@@ -136,10 +136,6 @@ TEST_F(FrontEndScripts, BootPublishesTheObjectsAndOpensTheReturnMenus)
   EXPECT_EQ(app->GetReturnScreen(), -1);
   EXPECT_TRUE(frontEnd->IsMenuCapturing()) << "press_start is open";
 
-  // A message while loading waits; afterwards it goes to the scripts.
-  app->SetAppState(kAppWaitGameBuilt);
-  frontEnd->ShowMessageById("SAVE_GAME_CORRUPT");
-  EXPECT_FALSE(frontEnd->GetPendingMessage().empty());
 }
 
 TEST_F(FrontEndScripts, AGameStartIsNotHeldBackByAMenuLeftOnTheStack)
@@ -157,6 +153,99 @@ TEST_F(FrontEndScripts, AGameStartIsNotHeldBackByAMenuLeftOnTheStack)
   app->UpdateAppState();
   EXPECT_EQ(app->GetAppState(), kAppWaitGameBuilt);
   app->JoinWorkers();
+}
+
+// Reads a global number or boolean of a menu system's scripts as text ("nil" when unset).
+std::string GlobalText(XK::CLube* system, const char* name)
+{
+  XK::ScriptLock lock;
+  lua_State* L = system->GetMenuHost()->GetState().GetLuaState();
+  const int top = lua_gettop(L);
+  lua_getglobal(L, "tostring");
+  lua_getglobal(L, name);
+  lua_pcall(L, 1, 1, 0);
+  std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+  lua_settop(L, top);
+  return text;
+}
+
+TEST_F(FrontEndScripts, LoadingPictureByGameKind)
+{
+  frontEnd->Start();
+  XK::CLube* loading = frontEnd->GetLoadingSystem();
+  ASSERT_EQ(RunIn(loading, "function show_loading_screen(p, c) shown_picture = p shown_career = c end"), "");
+  struct Case {
+    const char* name;
+    int gameType;
+    int careerMission;
+    int mapIndex;
+    int lowest;
+    int highest;
+    const char* career;
+  } const cases[] = {
+      {"career mission 3", 1, 2, 4, 3, 3, "true"},
+      {"Classic", 2, -1, 4, 0, 0, "false"},
+      {"map 1 of another kind", 1, -1, 1, -9, -1, "false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frontEnd->HideLoadingScreen();
+    app->GetGameSession().gameType = c.gameType;
+    app->GetGameSession().careerMission = int8_t(c.careerMission);
+    app->GetGameSession().mapIndex = int8_t(c.mapIndex);
+    frontEnd->ShowLoadingScreen();
+    const int picture = std::stoi(GlobalText(loading, "shown_picture"));
+    EXPECT_GE(picture, c.lowest);
+    EXPECT_LE(picture, c.highest);
+    EXPECT_EQ(GlobalText(loading, "shown_career"), c.career);
+  }
+}
+
+TEST_F(FrontEndScripts, ChapterCompleteShowsOnceThenTheCareerMenu)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "chapter_shown = 0 function show_chapter_complete_screen(first, mission) "
+                        "chapter_shown = chapter_shown + 1 chapter_first = first chapter_mission = mission end"),
+            "");
+  app->SetAppState(kAppFrontEnd);
+  frontEnd->SetChapterWon(true);
+  frontEnd->SetChapterFirstCompletion(true);
+  frontEnd->SetChapterMission(2);
+  app->SetReturnScreen(2);
+  frontEnd->ShowReturnMenu();
+  EXPECT_EQ(GlobalText(main, "chapter_shown"), "1");
+  EXPECT_EQ(GlobalText(main, "chapter_first"), "true");
+  EXPECT_EQ(GlobalText(main, "chapter_mission"), "3");
+  EXPECT_FALSE(frontEnd->IsMenuCapturing()) << "the chapter screen opens no menu of its own here";
+
+  app->SetReturnScreen(2);
+  frontEnd->ShowReturnMenu();
+  EXPECT_EQ(GlobalText(main, "chapter_shown"), "1") << "shown once";
+  EXPECT_EQ(app->GetReturnScreen(), -1);
+}
+
+TEST_F(FrontEndScripts, MessagesWaitWhileLoadingAndBlackoutEndsWithIt)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "dialogs = 0 function make_dialog(text) dialogs = dialogs + 1 end"), "");
+  app->SetAppState(kAppWaitGameBuilt);
+  frontEnd->ShowMessageById("SAVE_GAME_CORRUPT");
+  EXPECT_EQ(GlobalText(main, "dialogs"), "0");
+  EXPECT_FALSE(frontEnd->GetPendingMessage().empty());
+  app->SetAppState(kAppFrontEnd);
+  frontEnd->ShowMessageById("SAVE_GAME_CORRUPT");
+  EXPECT_EQ(GlobalText(main, "dialogs"), "1");
+  frontEnd->ShowStartScreenError(1);
+  EXPECT_EQ(GlobalText(main, "dialogs"), "2");
+
+  EXPECT_EQ(RunIn(main, "game:blackout_screen()"), "");
+  frontEnd->Render();
+  EXPECT_TRUE(frontEnd->IsBlackout()) << "kept under the menus";
+  app->SetAppState(kAppLoading);
+  frontEnd->Render();
+  EXPECT_FALSE(frontEnd->IsBlackout()) << "until the next loading state";
 }
 
 } // namespace
