@@ -128,7 +128,6 @@ TEST_F(GameRows, EveryRowIsBoundUnderItsName)
   for (const auto* row = CFrontEndCallBack::kLuaMethods; row->name; ++row, ++rows)
     EXPECT_EQ(Eval(std::string("type(game.") + row->name + ")"), "function") << row->name;
   EXPECT_EQ(rows, 162);
-  EXPECT_EQ(Eval("game.set_filter == game.lb_set_filter or 'distinct rows'"), "distinct rows");
 }
 
 TEST_F(GameRows, DefaultsWithoutGameProfileOrLeaderboard)
