@@ -1,7 +1,8 @@
 -- The main menu system's boot script, a stand-in until the front end's menus land: the start
 -- screen ("press_start") and a first menu ("main") of three entries, driven by the keys and the
 -- pointer. Opening the first menu tells the application the menus are up (state 6); choosing
--- "Quit" ends the program through the "game" object.
+-- "Play" starts a game of the session as it stands and "Quit" ends the program, both through the
+-- "game" object.
 
 local PANEL = { 18, 24, 44 }
 local IDLE = { 50, 60, 100 }
@@ -68,7 +69,9 @@ function Button.on_deselect(item, menu)
 end
 
 function Button.on_activate(item, menu)
-    if item:get_item_id() == 3 then
+    if item:get_item_id() == 1 then
+        game:start(0, 0)
+    elseif item:get_item_id() == 3 then
         game:quit()
     end
 end
