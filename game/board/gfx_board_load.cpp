@@ -464,17 +464,3 @@ void CGFX_Board::HideCountryCopiesUnlessWrapping()
     }
   }
 }
-
-void CGFX_Board::SetUpCamera(XK::ScriptFile* file)
-{
-  // The board camera reads five settings from the "CAMERA" section; the home's x offset is the
-  // third (default -1). The camera itself is driven by the board camera once it joins the board.
-  float settings[3] = {0.75f, 1.5f, -1.0f};
-  if (xk_Script_FindSection(file, "CAMERA", false)) {
-    for (float& setting : settings) {
-      if (!xk_Script_ReadFloat(file, &setting))
-        break;
-    }
-  }
-  homeTargetX = settings[2];
-}

@@ -14,6 +14,7 @@ void CGFX_Board_PC::UpdateFrame(CBoard*)
   XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
   if (mapModel && viewport && viewport->scene && mapModel->parent != viewport->scene)
     XK::Lump_AttachToParent(mapModel, viewport->scene);
+  UpdateCamera();
 }
 
 int CGFX_Board_PC::Draw(CBoard*, XK::Font*)
