@@ -8,6 +8,7 @@
 #include "engine/scene/world.h"
 #include "game/app/halden.h"
 #include "game/board/board_camera_driver.h"
+#include "game/board/gfx.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/game.h"
@@ -83,6 +84,8 @@ void CGFX_Board::AddContinentImage(const char* name)
   if (xkImage* image = xk_Image_LoadByName(name))
     continentImages.push_back(image);
 }
+
+XK::Viewport* CGFX_Board::GetViewport() const { return gfx ? gfx->GetViewport() : nullptr; }
 
 CGFX_CountryRecord* CGFX_Board::GetCountryRecord(int continent, int country)
 {

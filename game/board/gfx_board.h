@@ -43,6 +43,7 @@ class CInGamePlayer;
 
 namespace XK {
 class Lump;
+struct Viewport;
 class Material;
 struct PickRay;
 struct ScriptFile;
@@ -154,6 +155,8 @@ public:
   CGFX_Board& operator=(const CGFX_Board&) = delete;
 
   virtual void Init(CGFX* graphics) { gfx = graphics; }
+  // The viewport the board draws into (the graphics root's main viewport); null without one.
+  XK::Viewport* GetViewport() const;
   virtual void Update() = 0;
   virtual void Reset() {}
   virtual bool CanPickCountry(int /*continent*/, int /*country*/) { return true; }

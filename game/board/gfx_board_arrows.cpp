@@ -111,7 +111,7 @@ void CGFX_Board::PlaceArrow(XK::Lump* from, XK::Lump* to, int index)
     return;
   const XK::xkV3 fromPoint = EndPoint(from);
   XK::xkV3 toPoint = EndPoint(to);
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   XK::PickRay ray;
   if (viewport && mapModel && XK::xk_Viewport_PickRay(viewport, pointerPosition.x, pointerPosition.y, &ray)) {
     if (background)

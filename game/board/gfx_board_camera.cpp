@@ -20,7 +20,7 @@
 
 void CGFX_Board::SetUpCamera(XK::ScriptFile* file)
 {
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   m_cameraDriver.reset();
   m_camera = std::make_unique<CGFX_InGameCamera>();
   m_camera->Init(viewport, file, this, m_cameraClock);
@@ -130,7 +130,7 @@ void CGFX_Board::ClearIdleDragArm()
 
 bool CGFX_Board::PickMapPoint(XK::xkV2 pixel, XK::xkV3* hit)
 {
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   XK::PickRay ray{};
   if (!mapModel || !viewport || !XK::xk_Viewport_PickRay(viewport, pixel.x, pixel.y, &ray))
     return false;

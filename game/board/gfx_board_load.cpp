@@ -141,7 +141,7 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
   floodMaterial = LoadLookMaterial(workName, "flood");
   eruptionMaterial = LoadLookMaterial(workName, "eruption");
 
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   if (viewport && viewport->camera)
     viewport->camera->local.t.y = 9.0f;
 
@@ -223,7 +223,7 @@ void CGFX_Board::ReadLights(XK::ScriptFile* file)
     xk_Log_Printf("BOARD: [%s] the light scene could not be loaded\n", name);
     return;
   }
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   if (viewport && viewport->scene)
     XK::Lump_AttachToParent(lights, viewport->scene);
   if (XK::xk_Shader_GetVertexProfileLevel() > 2) {
