@@ -363,11 +363,11 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
   script += c.Focus(8) + pad(kPadA) + frames + pad(kPadRight) + pad(kPadDown) + Shot("leaderboards.png") + pad(kPadB) + frames;
   // Quit asks first; its "Yes" ends the program.
   script += c.Focus(9) + key + "return\n" + frames + Shot("quit_question.png") + key + "up\n" + key + "return\n" +
-            "frames 120\n";
+            "frames 120\n" + Shot("after_quit.png") + "quit\n";
   const std::string file = Write(m_dir, "walk.txt", script);
   const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file);
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("tolmaran: ended with 0"), std::string::npos) << "Quit did not end the program\n" << run.out;
+  EXPECT_FALSE(fs::exists(m_dir.Path() / "after_quit.png")) << "Quit did not end the program";
   EXPECT_EQ(ScriptProblems(UserDir()), "");
 
   // Each screen shows its focused row lit: the first row of a screen opened by the keys or the

@@ -7,11 +7,18 @@ ui:add_font("title", "SANS_BOLD_TITLE", 1, 1)
 ui:add_font("body", "SANS_LARGE", 1, 1)
 ui:add_font("small", "SANS_SMALL", 1, 1)
 
+-- The pointer: the window's own cursor is hidden over the menus, so the menus draw theirs, a
+-- small light marker with a dark rim whose top-left corner is the hot spot.
 Pointer = {}
-ui:create_pointer("Pointer")
-ui:set_pointer_screen(1)
+
+function Pointer.initialise(item, menu, description)
+    fe_panel(item, nil, 0, 0, 16, 16, FE.DARK)
+    fe_panel(item, nil, 2, 2, 12, 12, FE.LIT)
+end
 
 dofile("fe_look.lua")
+ui:create_pointer("Pointer")
+ui:set_pointer_screen(1)
 dofile("fe_screens.lua")
 dofile("fe_setup.lua")
 
