@@ -193,6 +193,27 @@ TEST_F(Program, ScriptedKeysOpenTheFirstMenuAndMoveItsFocus)
   EXPECT_TRUE(Near(RowFace(shot, 2), kRowLit, 40));
 }
 
+TEST_F(Program, TheGameObjectOpensTheMenusAndItsQuitEndsTheProgram)
+{
+  // Opening "main" tells the application the menus are up (state 6); its last entry, "Quit",
+  // asks first and its "Yes" ends the program (state 14).
+  const fs::path menu = m_dir.Path() / "menus.png";
+  std::string downs;
+  for (int i = 0; i < 8; ++i)
+    downs += "key down\nframes 2\n";
+  const std::string script = Write(m_dir, "play.txt",
+                                   "wait_state 5\nframes 5\nkey return\nwait_state 6 10000\nframes 10\nshot " +
+                                       menu.string() + "\n" + downs + "key return\nframes 6\nkey up\nframes 2\nkey return\n"
+                                       "wait_state 14 10000\n");
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("tolmaran: ended with 0"), std::string::npos) << run.out;
+  Image shot;
+  ASSERT_TRUE(ReadPng(menu, &shot)) << run.out;
+  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40));
+  EXPECT_TRUE(Near(RowFace(shot, 2), kRowIdle, 40));
+}
+
 TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)
 {
   const fs::path menu = m_dir.Path() / "menu.png";
