@@ -161,7 +161,7 @@ function FeRow.initialise(item, menu, description)
     fe_panel(item, "MENU_GRAIN", 0, 0, w, h, FE.IDLE)
     if row.values or row.value then
         -- The value may be long (a mission's name): it takes the row's right two thirds.
-        fe_text(item, "body", row.key and tr(row.key), 24, 0, w / 2, h, 5, FE.LABEL)
+        fe_text(item, "body", row.key and tr(row.key), 24, 0, w - 48, h, 5, FE.LABEL)
         fe_text(item, "body", nil, w / 3 - 24, 0, w * 2 / 3, h, 6, FE.LABEL)
     else
         fe_text(item, "body", row.key and tr(row.key), 0, 0, w, h, 4, FE.LABEL)

@@ -255,18 +255,25 @@ fe_screen("controls", {
 
 local PROFILE_COUNT = 5
 
+-- The slot of the active profile: the first whose name is the active profile's.
+local function active_slot()
+    local name = fe_call(active_profile(), "get_name")
+    for n = 1, PROFILE_COUNT do
+        if name ~= nil and fe_call(fe_call(profile, "get", n), "get_name") == name then
+            return n
+        end
+    end
+    return nil
+end
+
 local function profile_line(n)
     return {
         info = true,
         label = function()
-            local entry = fe_call(profile, "get", n)
-            return fe_call(entry, "get_name") or "-"
+            return fe_call(fe_call(profile, "get", n), "get_name") or "-"
         end,
         value = function()
-            local entry = fe_call(profile, "get", n)
-            local active = active_profile()
-            return entry ~= nil and active ~= nil and fe_call(entry, "get_name") == fe_call(active, "get_name")
-                and tr("FE_PROFILE_ACTIVE") or ""
+            return active_slot() == n and tr("FE_PROFILE_ACTIVE") or ""
         end,
     }
 end
