@@ -52,12 +52,17 @@ end
 -- Shows the loading screen for a game: `picture` is the mission number of a campaign game
 -- (`career` true), 0 for a Classic game, or minus a hint number.
 function show_loading_screen(picture, career)
-    local key = (career and MISSIONS[picture]) or (picture < 0 and HINTS[-picture]) or "FE_HINT_CLASSIC"
-    loading_menu:get_item_by_id(1):get_part_by_index(4):set_text(ui:get_localised_string(key))
     asks = 0
     if not shown then
         ui:push(loading_menu)
         shown = true
+    end
+    -- The panel's items exist once the screen is on the stack.
+    local key = (career and MISSIONS[picture]) or (picture < 0 and HINTS[-picture]) or "FE_HINT_CLASSIC"
+    local panel = loading_menu:get_item_by_id(1)
+    local line = panel and panel:get_part_by_index(4)
+    if line then
+        line:set_text(ui:get_localised_string(key))
     end
 end
 
