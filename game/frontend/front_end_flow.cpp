@@ -125,15 +125,12 @@ void CFrontEnd::SendQuitEarly()
 
 void CFrontEnd::SwapLocalPlayerFaction(int faction)
 {
-  if (CSessionPlayerEntry* local = m_application->GetSessionPlayers().GetFirstLocalHuman())
-    local->SetFaction(faction);
+  m_application->RequestFactionSwap(faction);
 }
 
 void CFrontEnd::CycleFaction(int player, int direction)
 {
-  CPlayerSessionManager& players = m_application->GetSessionPlayers();
-  if (CSessionPlayerEntry* entry = players.GetPlayer(player))
-    players.CycleFaction(entry, direction);
+  m_application->RequestFactionCycle(player, direction);
 }
 
 const char* CFrontEnd::GetLocale() const
