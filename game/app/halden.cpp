@@ -12,6 +12,8 @@
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
+#include "engine/foundation/core/asserts.h"
+#include "engine/foundation/core/engine_state.h"
 #include "engine/foundation/data/text_table.h"
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
@@ -46,7 +48,10 @@ const char* xk_Language_Code(int language)
 
 const xkText* GetLocalisedText(const char* textId)
 {
-  return xk_Text_Lookup(textId);
+  // The table's own text (valid as long as the table): a copy here would be the caller's to
+  // delete, and no caller does.
+  XK::TextTable* table = xk_TextTable_Current();
+  return table ? xk_TextTable_LookupAscii(table, textId) : nullptr;
 }
 
 CHalden::CHalden(IAppPlatform* platform, CHaldenHooks hooks) : CGameBase(platform), m_hooks(std::move(hooks)) {}
@@ -132,6 +137,12 @@ void CHalden::Shutdown()
   m_input.reset();
   m_gfx.reset();
   m_cursor.reset();
+  ReleaseLoadingImage();
+}
+
+void CHalden::ReleaseLoadingImage()
+{
+  XK_ASSERT(XK::IsMainThread());
   if (m_logo)
     xk_Image_Release(m_logo);
   m_logo = nullptr;

@@ -2,9 +2,18 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/core/hash.h"
+#include "engine/foundation/data/data_path.h"
+#include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/file_search.h"
+#include "engine/foundation/files/path.h"
 #include "engine/foundation/files/user_dir.h"
+#include "engine/foundation/log/log.h"
 #include "engine/materials/shaders/shader_device.h"
 #include "engine/materials/shaders/shader_profile.h"
 #include "platform/gpu/gpu.h"
@@ -14,8 +23,10 @@ namespace XK {
 namespace {
 
 // One per stage: the programs of this run by hash. A stored none means the text failed before.
+// precompiledLoaded: the shipped programs were read for this device.
 struct ProgramCache {
   std::map<uint64_t, GpuProgram> programs;
+  bool precompiledLoaded = false;
 };
 
 ProgramCache g_vertex, g_pixel;
@@ -24,6 +35,8 @@ bool g_allowPixelCompilation = true;
 std::string g_diskFolder;
 bool g_diskFolderChosen = false;
 std::unique_ptr<GpuShaderCache> g_disk;  // null: no disk cache
+std::string g_subject;                    // what is being compiled, for the log
+std::set<std::pair<GpuStage, uint64_t>> g_failuresLogged;  // failures in the log already
 
 const GpuShaderCache* DiskCache() {
   if (!g_diskFolderChosen) xk_Shader_SetDiskCacheFolder(xk_UserDir_File("shader_cache"));
@@ -31,6 +44,15 @@ const GpuShaderCache* DiskCache() {
 }
 
 uint64_t TextHash(std::string_view text) { return xk_Hash_String64(std::string(text).c_str()); }
+
+// Counts a failed text and logs the compiler's message, once per text: vertex failures are not
+// cached, so the same text may fail on every draw that asks for it.
+void LogFailure(GpuStage stage, uint64_t hash, const std::string& errors) {
+  ++g_counters.failures;
+  if (!g_failuresLogged.insert({stage, hash}).second) return;
+  xk_Log_Printf("SHADERS: the %s program of [%s] does not compile: %s", stage == GpuStage::Vertex ? "vertex" : "pixel",
+                g_subject.empty() ? "engine" : g_subject.c_str(), errors.empty() ? "(no message)" : errors.c_str());
+}
 
 // Translates (or reads from the disk cache, keyed by the text's own hash so that a changed text
 // never meets an old translation) and makes the device program.
@@ -47,7 +69,7 @@ GpuProgram Compile(GpuStage stage, std::string_view text) {
     ++g_counters.translations;
     const char* profile = vertex ? xk_Shader_GetVertexProfileName() : xk_Shader_GetPixelProfileName();
     if (xk_Shader_TranslateHlsl(text, vertex ? "vsmain" : "ps_main", profile, &glsl, &errors) != kGpuOk) {
-      ++g_counters.failures;
+      LogFailure(stage, hash, errors);
       return {};
     }
     if (disk) disk->Store(stage, hash, glsl);
@@ -56,7 +78,7 @@ GpuProgram Compile(GpuStage stage, std::string_view text) {
   const int result = vertex ? device->CreateVertexProgram(glsl, &program, &errors)
                             : device->CreatePixelProgram(glsl, &program, &errors);
   if (result != kGpuOk) {
-    ++g_counters.failures;
+    LogFailure(stage, hash, errors);
     return {};
   }
   ++g_counters.programsCreated;
@@ -75,11 +97,71 @@ void Release(ProgramCache* cache) {
     for (const auto& [hash, program] : cache->programs)
       if (program.id) device->ReleaseProgram(program);
   cache->programs.clear();
+  cache->precompiledLoaded = false;
+}
+
+// Stores a program under a hash, releasing the one it replaces.
+void Store(ProgramCache* cache, uint64_t hash, GpuProgram program) {
+  GpuProgram& slot = cache->programs[hash];
+  if (slot.id && slot.id != program.id)
+    if (IGpuDevice* device = xk_Shaders_Device()) device->ReleaseProgram(slot);
+  slot = program;
+}
+
+// One shipped program file (GLSL as the translator writes it); a file that does not read or
+// build is logged and skipped, so one damaged file costs only its own program.
+void LoadPrecompiledFile(ProgramCache* cache, GpuStage stage, const std::string& folder, const char* name) {
+  const std::string path = folder + name;
+  int length = 0;
+  uint8_t* data = xk_File_LoadWhole(path.c_str(), &length);
+  if (!data) {
+    xk_Log_Printf("SHADERS: [%s] cannot be read", path.c_str());
+    return;
+  }
+  const std::string code(reinterpret_cast<const char*>(data), size_t(length));
+  xk_File_FreeWhole(data);
+  IGpuDevice* device = xk_Shaders_Device();
+  GpuProgram program;
+  std::string errors;
+  const int result = stage == GpuStage::Vertex ? device->CreateVertexProgram(code, &program, &errors)
+                                               : device->CreatePixelProgram(code, &program, &errors);
+  if (result != kGpuOk) {
+    xk_Log_Printf("SHADERS: [%s] does not build: %s", path.c_str(), errors.c_str());
+    return;
+  }
+  Store(cache, xk_ShaderCache_HashFromFileName(name), program);
+}
+
+// The shipped programs of a stage, "<data path>\VertexShaders\PC\<profile>\vs*.sha" (pixel:
+// "PixelShaders" and "ps*.sha") in every data path, once per device.
+void LoadPrecompiled(ProgramCache* cache, GpuStage stage) {
+  ApplicationInfo* info = xk_DataPath_GetInstance();
+  if (cache->precompiledLoaded || !info || !xk_Shaders_Device()) return;
+  cache->precompiledLoaded = true;
+  const bool vertex = stage == GpuStage::Vertex;
+  const std::string profile = vertex ? xk_Shader_GetVertexProfileName() : xk_Shader_GetPixelProfileName();
+  std::string path;
+  for (bool more = xk_DataPath_FirstDataPath(info, path); more; more = xk_DataPath_NextDataPath(info, path)) {
+    xk_Path_AddSeparator(path);
+    const std::string folder = path + (vertex ? "VertexShaders\\PC\\" : "PixelShaders\\PC\\") + profile + "\\";
+    if (xk_File_FindFirst(folder.c_str(), vertex ? "vs*.sha" : "ps*.sha") != 0) continue;
+    // The names are copied first: loading a file may itself search.
+    std::vector<std::string> names;
+    while (const char* name = xk_File_FindNextFile()) names.emplace_back(name);
+    xk_File_FindClose(folder.c_str());
+    for (const std::string& name : names) LoadPrecompiledFile(cache, stage, folder, name.c_str());
+  }
 }
 
 }  // namespace
 
 ShaderCompileCounters& xk_Shader_CompileCounters() { return g_counters; }
+
+ShaderCompileSubject::ShaderCompileSubject(std::string subject) : m_previous(std::move(g_subject)) {
+  g_subject = std::move(subject);
+}
+
+ShaderCompileSubject::~ShaderCompileSubject() { g_subject = std::move(m_previous); }
 
 void xk_Shader_SetDiskCacheFolder(std::string folder) {
   g_diskFolder = std::move(folder);
@@ -119,6 +201,8 @@ void xk_PixelShader_AllowCompilation(bool allow) { g_allowPixelCompilation = all
 bool xk_VertexShaderCache_Find(uint64_t hash, GpuProgram* program) { return Find(g_vertex, hash, program); }
 bool xk_PixelShaderCache_Find(uint64_t hash, GpuProgram* program) { return Find(g_pixel, hash, program); }
 void xk_VertexShaderCache_Insert(uint64_t hash, GpuProgram program) { g_vertex.programs[hash] = program; }
+void xk_VertexShaderCache_Load() { LoadPrecompiled(&g_vertex, GpuStage::Vertex); }
+void xk_PixelShaderCache_Load() { LoadPrecompiled(&g_pixel, GpuStage::Pixel); }
 
 uint64_t xk_ShaderCache_HashFromFileName(std::string_view name) {
   uint64_t hash = 0;
