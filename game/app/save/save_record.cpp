@@ -104,8 +104,8 @@ void EncodeSaveRecord(const CSaveRecord& rec, uint8_t* out)
   const int count = rec.numCountries <= kCountries ? rec.numCountries : static_cast<int>(kCountries);
   for (int c = 0; c < count; ++c)
     bits[c] = {rec.owner[c], rec.city[c], rec.capital[c]};
-  WriteCountryBits(bits, count, out + kOffCountryBits);
   w.Skip(kCountryBitFieldBytes);
+  WriteCountryBits(bits, count, out + kOffCountryBits);
   for (size_t c = 0; c < kCountries; ++c)
     w.U8(rec.capitalOwner[c]);
   for (size_t o = 0; o < kObjectives; ++o)

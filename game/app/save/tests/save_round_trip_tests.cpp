@@ -99,7 +99,7 @@ void ExpectSameGame(CGameRevised& saved, CGameRevised& restored)
 struct RoundTripCase {
   int map, type, players;
   uint32_t seed;
-  int frames;
+  float fraction;
 };
 
 } // namespace
@@ -107,13 +107,13 @@ struct RoundTripCase {
 TEST(SaveRoundTrip, RestoredGameEqualsTheSavedOnePlaysOnAndReplaysTheSame)
 {
   const RoundTripCase kCases[] = {
-      {1, GAMETYPE_WORLD_CONQUEST, 4, 11, 3000}, {1, GAMETYPE_COMMAND_ROOM, 3, 12, 2500}, {1, GAMETYPE_CLASSIC, 5, 13, 3000},
-      {2, GAMETYPE_WORLD_CONQUEST, 3, 14, 1500}, {2, GAMETYPE_COMMAND_ROOM, 4, 15, 1200}, {2, GAMETYPE_CLASSIC, 2, 16, 1500},
+      {1, GAMETYPE_WORLD_CONQUEST, 4, 11, 0.5f}, {1, GAMETYPE_COMMAND_ROOM, 3, 12, 0.4f}, {1, GAMETYPE_CLASSIC, 5, 13, 0.6f},
+      {2, GAMETYPE_WORLD_CONQUEST, 3, 14, 0.3f}, {2, GAMETYPE_COMMAND_ROOM, 4, 15, 0.5f}, {2, GAMETYPE_CLASSIC, 2, 16, 0.7f},
   };
   for (const RoundTripCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << "map " << c.map << " type " << c.type << " seed " << c.seed);
     const CHeadlessOptions options = Options(c.map, c.type, c.players, c.seed);
-    std::unique_ptr<CHeadlessGame> saved = PlayToSavableMoment(options, c.frames);
+    std::unique_ptr<CHeadlessGame> saved = PlayToSavableMoment(options, c.fraction);
     ASSERT_NE(saved, nullptr);
     CSaveRecord record;
     std::string why;
@@ -149,7 +149,7 @@ TEST(SaveRoundTrip, RefusesAGameBeyondTheRecordsCapacity)
 
 TEST(SaveRoundTrip, ATroopChangeOutsideASignedByteIsStoredClamped)
 {
-  std::unique_ptr<CHeadlessGame> game = PlayToSavableMoment(Options(2, GAMETYPE_WORLD_CONQUEST, 2, 21), 600);
+  std::unique_ptr<CHeadlessGame> game = PlayToSavableMoment(Options(2, GAMETYPE_WORLD_CONQUEST, 2, 21), 0.5f);
   ASSERT_NE(game, nullptr);
   const std::vector<CCountry*> countries = AllCountries(game->GetGame().GetBoard());
   const auto owned = std::find_if(countries.begin(), countries.end(), [](const CCountry* c) { return c->GetOwner() >= 0; });
@@ -163,7 +163,7 @@ TEST(SaveRoundTrip, ATroopChangeOutsideASignedByteIsStoredClamped)
 TEST(SaveRoundTrip, RefusesRecordsThatDoNotFitTheGame)
 {
   const CHeadlessOptions options = Options(2, GAMETYPE_COMMAND_ROOM, 3, 31);
-  std::unique_ptr<CHeadlessGame> saved = PlayToSavableMoment(options, 1200);
+  std::unique_ptr<CHeadlessGame> saved = PlayToSavableMoment(options, 0.5f);
   ASSERT_NE(saved, nullptr);
   CSaveRecord good;
   ASSERT_EQ(CaptureSaveRecord(saved->GetGame(), true, &good), SAVE_CAPTURE_OK);
@@ -218,7 +218,7 @@ TEST(SaveRoundTrip, RefusesRecordsThatDoNotFitTheGame)
 TEST(SaveRoundTrip, MutatedRecordsAreRestoredIntoPlayableGamesOrRefused)
 {
   const CHeadlessOptions options = Options(1, GAMETYPE_COMMAND_ROOM, 4, 41);
-  std::unique_ptr<CHeadlessGame> saved = PlayToSavableMoment(options, 2500);
+  std::unique_ptr<CHeadlessGame> saved = PlayToSavableMoment(options, 0.5f);
   ASSERT_NE(saved, nullptr);
   CSaveRecord record;
   ASSERT_EQ(CaptureSaveRecord(saved->GetGame(), true, &record), SAVE_CAPTURE_OK);

@@ -79,12 +79,21 @@ bool IsSavable(CGameRevised& game)
          state != TURNSTATE_TRADE_CLASSIC_FINISH && state != TURNSTATE_FINISHING_TURN;
 }
 
-std::unique_ptr<CHeadlessGame> PlayToSavableMoment(const CHeadlessOptions& options, int frames)
+std::unique_ptr<CHeadlessGame> PlayToSavableMoment(const CHeadlessOptions& options, float fraction)
 {
-  auto game = std::make_unique<CHeadlessGame>();
   std::string error;
+  int length = 0;
+  {
+    CHeadlessGame whole;
+    if (!whole.Setup(options, &error) || !whole.Play()) {
+      ADD_FAILURE() << "the seeded game does not play to its end: " << error;
+      return nullptr;
+    }
+    length = whole.GetFrames();
+  }
+  auto game = std::make_unique<CHeadlessGame>();
   CHeadlessOptions limited = options;
-  limited.maxFrames = frames;
+  limited.maxFrames = static_cast<int>(static_cast<float>(length) * fraction);
   if (!game->Setup(limited, &error)) {
     ADD_FAILURE() << error;
     return nullptr;
@@ -92,7 +101,7 @@ std::unique_ptr<CHeadlessGame> PlayToSavableMoment(const CHeadlessOptions& optio
   while (!game->Play() && !IsSavable(game->GetGame()))
     game->SetFrameLimit(game->GetFrames() + 1);
   if (game->GetGame().IsFinished()) {
-    ADD_FAILURE() << "the game ended after " << game->GetFrames() << " frames, before a save at frame " << frames;
+    ADD_FAILURE() << "no savable moment between frame " << limited.maxFrames << " and the end at " << length;
     return nullptr;
   }
   return game;

@@ -24,9 +24,9 @@ CHeadlessOptions Options(int mapIndex, int gameType, int players, uint32_t seed)
 // not in a step a save refuses: the moments the in-game menu lets a player save at.
 bool IsSavable(CGameRevised& game);
 
-// Plays a new game to the first savable moment at or after `frames` frames; null (with a
-// failure recorded) when the game ends before.
-std::unique_ptr<CHeadlessGame> PlayToSavableMoment(const CHeadlessOptions& options, int frames);
+// Plays the game once through to learn its length, then again from the same seed to the first
+// savable moment at or after that fraction of it; null (with a failure recorded) when there is none.
+std::unique_ptr<CHeadlessGame> PlayToSavableMoment(const CHeadlessOptions& options, float fraction);
 
 // A new game restored from the record; null with the reason in `error` when the restore
 // refuses it. `replaying` seats players that only submit logged decisions.
