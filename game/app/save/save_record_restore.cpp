@@ -40,6 +40,33 @@ CCountryRef CountryAt(const CBoard& board, int index)
   return {};
 }
 
+// The game's phase is not stored: the restore derives it from the players' status bits (the
+// board is being set up while a player has not populated, or outside Classic has no capital).
+// A turn state of the other phase would leave the current player in a step the game never
+// leaves, so the two must agree; status bits the game does not know are refused too.
+int CheckPhase(const CSaveRecord& rec, std::string* why)
+{
+  constexpr size_t kStatusByte = 28, kPassiveByte = 29;
+  constexpr uint8_t kKnownStatus = CPlayerGameData::STATUS_ALIVE | CPlayerGameData::STATUS_CAPITAL_PLACED |
+                                   CPlayerGameData::STATUS_POPULATED | CPlayerGameData::STATUS_AIRFIELD_OWED;
+  bool settingUp = false;
+  for (int p = 0; p < rec.numPlayers; ++p) {
+    const uint8_t status = rec.playerBlocks[p][kStatusByte];
+    if ((status & ~kKnownStatus) != 0 || rec.playerBlocks[p][kPassiveByte] > 1)
+      return Reject(SAVE_RESTORE_BAD_PLAYERS, "player " + std::to_string(p) + "'s status", why);
+    const bool populated = status & CPlayerGameData::STATUS_POPULATED;
+    const bool capital = status & CPlayerGameData::STATUS_CAPITAL_PLACED;
+    settingUp |= !populated || (rec.gameType != GAMETYPE_CLASSIC && !capital);
+  }
+  if (!(rec.playerBlocks[rec.currentPlayer][kStatusByte] & CPlayerGameData::STATUS_ALIVE))
+    return Reject(SAVE_RESTORE_BAD_PLAYERS, "the current player is out of the game", why);
+  const bool placing = rec.turnState >= TURNSTATE_PLACE_CAPITAL && rec.turnState <= TURNSTATE_POPULATE_TERRITORIES;
+  const bool fitsSetUp = rec.turnState <= TURNSTATE_START_FIRST_TURN;
+  if (settingUp ? !fitsSetUp : placing)
+    return Reject(SAVE_RESTORE_BAD_TURN, "turn state " + std::to_string(rec.turnState) + (settingUp ? " while" : " after") + " the board is set up", why);
+  return SAVE_RESTORE_OK;
+}
+
 int CheckCountries(const CSaveRecord& rec, const CBoard& board, std::string* why)
 {
   for (int i = 0; i < rec.numCountries; ++i) {
@@ -172,11 +199,10 @@ int CheckSaveRecord(const CSaveRecord& rec, CGame& game, std::string* why)
         players[p]->GetIndex() != p)
       return Reject(SAVE_RESTORE_BAD_PLAYERS, "player " + std::to_string(p) + "'s block or type", why);
   }
-  // Byte 28 of the block holds the status bits: a defeated player cannot have the turn.
-  if (!(rec.playerBlocks[rec.currentPlayer][28] & CPlayerGameData::STATUS_ALIVE))
-    return Reject(SAVE_RESTORE_BAD_PLAYERS, "the current player is out of the game", why);
   if (rec.turnState < 0 || rec.turnState >= TURNSTATE_COUNT)
     return Reject(SAVE_RESTORE_BAD_TURN, "turn state " + std::to_string(rec.turnState), why);
+  if (const int code = CheckPhase(rec, why))
+    return code;
   if (rec.setsTraded < 0)
     return Reject(SAVE_RESTORE_BAD_TURN, "card sets traded " + std::to_string(rec.setsTraded), why);
   const CBoard& board = game.GetBoard();

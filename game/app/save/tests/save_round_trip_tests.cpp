@@ -268,10 +268,12 @@ TEST(SaveRoundTrip, MutatedRecordsAreRestoredIntoPlayableGamesOrRefused)
     SCOPED_TRACE(n);
     std::unique_ptr<CHeadlessGame> game = Restore(options, mutated, false, &why);
     ASSERT_NE(game, nullptr) << why;
-    game->SetFrameLimit(soak ? 200000 : 3000);
-    game->Play();
+    game->SetFrameLimit(20000);
+    EXPECT_TRUE(game->Play()) << game->DescribeResult();
     ++played;
   }
-  EXPECT_GT(accepted, 0);
+  RecordProperty("accepted", accepted);
+  RecordProperty("played", played);
+  EXPECT_GT(accepted, 100);
   EXPECT_GT(played, 0);
 }
