@@ -120,6 +120,15 @@ void CGameBase::SetAppState(int state)
     m_stateObserver(state);
 }
 
+void CGameBase::SetExitReason(int reason)
+{
+  int pending = kExitNone;
+  if (m_exitReason.compare_exchange_strong(pending, reason))
+    return;
+  if (reason == kExitQuit)
+    m_exitReason.store(kExitQuit);
+}
+
 void CGameBase::SetStateObserver(std::function<void(int)> observer)
 {
   std::lock_guard<std::recursive_mutex> lock(m_stateLock);
