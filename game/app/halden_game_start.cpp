@@ -199,17 +199,19 @@ bool CHalden::ApplySavedGame(int slot)
   return RestoreGame(record);
 }
 
-// A saved game always resumes with one human: the record's human seat becomes the active
-// profile's player, every other seat a computer player named after its faction.
+// A saved game always resumes with one human: the record's first human seat becomes the
+// active profile's player, every other seat a computer player named after its faction.
 void CHalden::RebuildSessionPlayers(const CSaveRecord& record)
 {
   m_sessionPlayers.Clear();
   const bool classicNames = record.gameType == GAMETYPE_CLASSIC && record.careerMission == -1;
+  bool humanSeated = false;
   for (int i = 0; i < record.numPlayers && i < CSaveRecord::kMaxPlayers; ++i) {
     const int factionId = record.playerBlocks[i][1];
     const CFaction* faction = m_factions.FindById(factionId);
     CSessionPlayerEntry* entry = nullptr;
-    if (record.playerTypes[i] == PLAYERTYPE_LOCAL_HUMAN) {
+    if (record.playerTypes[i] == PLAYERTYPE_LOCAL_HUMAN && !humanSeated) {
+      humanSeated = true;
       AddActiveProfilePlayer();
       entry = m_sessionPlayers.GetPlayer(m_sessionPlayers.GetPlayerCount() - 1);
     } else {

@@ -20,6 +20,10 @@
 //   882 players  883 current player  884 objectives  885 countries  886 board ready  887 zero
 //   888 card sets traded (i32)
 //
+// Players are kept in list order (blocks, types, the current player's position). Owners,
+// capital owners, card holders and the freezing player are player indices: byte 0 of the
+// player's block, the id the board records a player by.
+//
 // Decoding checks only what the bytes alone can say (the marker and the variant); whether the
 // record fits a board and a deck is CheckSaveRecord's job (save_record_restore.h).
 // Any thread; no state.
@@ -31,7 +35,7 @@
 
 struct CSaveRecordCard {
   uint8_t stars = 0;
-  uint8_t holder = 0;  // player index; kOnPile for the draw pile
+  uint8_t holder = 0;  // player index (block byte 0); kOnPile for the draw pile
   uint8_t index = 0;   // the card's index in its cards file
 };
 
@@ -77,7 +81,7 @@ struct CSaveRecord {
   int32_t turnState = 0;
   uint16_t marker = kMarker;
   uint8_t numPlayers = 0;
-  uint8_t currentPlayer = 0;
+  uint8_t currentPlayer = 0;  // position in the player list
   uint8_t numObjectives = 0;
   uint8_t numCountries = 0;
   uint8_t boardReady = 0;

@@ -47,7 +47,7 @@ void CaptureCountries(const CBoard& board, CSaveRecord* rec)
       }
       if (country.IsFrozen()) {
         rec->frozen = country.GetRef();
-        rec->frozenBy = country.GetFrozenBy() >= 0 && country.GetFrozenBy() < CSaveRecord::kMaxPlayers
+        rec->frozenBy = country.GetFrozenBy() >= 0 && country.GetFrozenBy() <= CSaveRecord::kMaxOwnerId
                             ? static_cast<uint8_t>(country.GetFrozenBy())
                             : CSaveRecord::kNoPlayer;
       }
@@ -78,21 +78,23 @@ int CaptureSaveRecord(CGame& game, bool boardReady, CSaveRecord* rec, std::strin
     cardsListed += p->GetHandSize();
   if (cardsListed > CSaveRecord::kMaxCards || deck.GetNumCards() > 255)
     return Refuse(SAVE_CAPTURE_TOO_MANY_CARDS, Over("cards", std::max(cardsListed, deck.GetNumCards()), CSaveRecord::kMaxCards), why);
+  // Owners are player indices (the ids the board records), which must fit the stream's 5 bits.
   bool ownersFit = true;
+  for (const CInGamePlayer* p : players)
+    ownersFit &= p->GetIndex() <= CSaveRecord::kMaxOwnerId;
   for (const CContinent& continent : board.GetContinents())
     for (const CCountry& c : continent.GetCountries())
-      ownersFit &= c.GetOwner() < numPlayers && c.GetOwner() <= CSaveRecord::kMaxOwnerId;
-  for (int i = 0; i < numPlayers; ++i)
-    ownersFit &= players[i]->GetIndex() == i;
+      ownersFit &= c.GetOwner() < 0 || game.GetPlayerByIndex(c.GetOwner()) != nullptr;
   if (!ownersFit)
-    return Refuse(SAVE_CAPTURE_OWNER_OUT_OF_RANGE, "a country's owner is not a player of the game", why);
+    return Refuse(SAVE_CAPTURE_OWNER_OUT_OF_RANGE, "a player index or a country's owner is above " + std::to_string(CSaveRecord::kMaxOwnerId), why);
   int current = -1;
   for (int i = 0; i < numPlayers; ++i)
     if (players[i]->IsCurrentPlayer())
       current = i;
-  if (current < 0 && game.GetCurrentPlayer())
-    current = game.GetCurrentPlayer()->GetIndex();
-  if (current < 0 || current >= numPlayers)
+  for (int i = 0; i < numPlayers && current < 0; ++i)
+    if (players[i] == game.GetCurrentPlayer())
+      current = i;
+  if (current < 0)
     return Refuse(SAVE_CAPTURE_NO_CURRENT_PLAYER, "no player has the turn", why);
 
   const CGameSession& session = *game.GetSession();
@@ -120,7 +122,7 @@ int CaptureSaveRecord(CGame& game, bool boardReady, CSaveRecord* rec, std::strin
   };
   for (int i = 0; i < numPlayers; ++i)
     for (const CCard* card : players[i]->GetHand())
-      list(card, static_cast<uint8_t>(i));
+      list(card, players[i]->GetIndex());
   for (const CCard* card : deck.GetDrawPile())
     list(card, CSaveRecord::kOnPile);
   rec->rulesVariant = game.GetRulesVariant();

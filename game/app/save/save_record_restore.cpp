@@ -19,9 +19,26 @@ int Reject(int code, const std::string& text, std::string* why)
   return code;
 }
 
-bool IsPlayerOrNone(uint8_t id, int players, uint8_t none)
+// The record's player indices (block byte 0 of each player, in list order).
+struct CPlayerIds {
+  uint8_t ids[CSaveRecord::kMaxPlayers] = {};
+  int count = 0;
+  bool Has(uint8_t id) const
+  {
+    for (int i = 0; i < count; ++i)
+      if (ids[i] == id)
+        return true;
+    return false;
+  }
+  bool HasOrIs(uint8_t id, uint8_t none) const { return id == none || Has(id); }
+};
+
+CPlayerIds PlayerIds(const CSaveRecord& rec)
 {
-  return id == none || id < players;
+  CPlayerIds out;
+  for (int p = 0; p < rec.numPlayers && p < CSaveRecord::kMaxPlayers; ++p)
+    out.ids[out.count++] = rec.playerBlocks[p][0];
+  return out;
 }
 
 // A stored reference is none (-1, -1) or a country of the board.
@@ -69,21 +86,22 @@ int CheckPhase(const CSaveRecord& rec, std::string* why)
 
 int CheckCountries(const CSaveRecord& rec, const CBoard& board, std::string* why)
 {
+  const CPlayerIds players = PlayerIds(rec);
   for (int i = 0; i < rec.numCountries; ++i) {
     const std::string at = "country " + std::to_string(i) + ": ";
-    if (!IsPlayerOrNone(rec.owner[i], rec.numPlayers, CSaveRecord::kNoOwner))
+    if (!players.HasOrIs(rec.owner[i], CSaveRecord::kNoOwner))
       return Reject(SAVE_RESTORE_BAD_COUNTRY, at + "owner " + std::to_string(rec.owner[i]), why);
     if ((rec.owner[i] == CSaveRecord::kNoOwner) != (rec.troops[i] == 0))
       return Reject(SAVE_RESTORE_BAD_COUNTRY, at + "troops do not match the owner", why);
     const int atTurnStart = rec.troops[i] - rec.troopChange[i];
     if (atTurnStart < 0 || atTurnStart > CCountry::kMaxTroops)
       return Reject(SAVE_RESTORE_BAD_COUNTRY, at + "troop change " + std::to_string(rec.troopChange[i]), why);
-    if (!IsPlayerOrNone(rec.capitalOwner[i], rec.numPlayers, CSaveRecord::kNoOwner))
+    if (!players.HasOrIs(rec.capitalOwner[i], CSaveRecord::kNoOwner))
       return Reject(SAVE_RESTORE_BAD_COUNTRY, at + "capital owner " + std::to_string(rec.capitalOwner[i]), why);
   }
   if (!IsNoneOrOnBoard(rec.airfieldA, board) || !IsNoneOrOnBoard(rec.airfieldB, board))
     return Reject(SAVE_RESTORE_BAD_FEATURE, "an airfield is not on the board", why);
-  if (!IsNoneOrOnBoard(rec.frozen, board) || (rec.frozen.IsValid() && rec.frozenBy >= rec.numPlayers))
+  if (!IsNoneOrOnBoard(rec.frozen, board) || (rec.frozen.IsValid() && !players.Has(rec.frozenBy)))
     return Reject(SAVE_RESTORE_BAD_FEATURE, "the frozen country or its player", why);
   return SAVE_RESTORE_OK;
 }
@@ -105,10 +123,11 @@ int CheckObjectives(const CSaveRecord& rec, const CGameObjectives& objectives, s
 // held twice would be lost or duplicated: each is refused.
 int CheckCards(const CSaveRecord& rec, const CCardDeck& deck, std::string* why)
 {
+  const CPlayerIds players = PlayerIds(rec);
   std::set<int> held;
   int entry = 0;
-  for (int p = 0; p < rec.numPlayers; ++p) {
-    for (; entry < CSaveRecord::kMaxCards && rec.cards[entry].holder == p; ++entry) {
+  for (int p = 0; p < players.count; ++p) {
+    for (; entry < CSaveRecord::kMaxCards && rec.cards[entry].holder == players.ids[p]; ++entry) {
       const int index = rec.cards[entry].index;
       if (index >= deck.GetNumCards() || !held.insert(index).second)
         return Reject(SAVE_RESTORE_BAD_CARD, "card entry " + std::to_string(entry) + " names card " + std::to_string(index), why);
@@ -141,6 +160,13 @@ void RestoreCountries(const CSaveRecord& rec, CBoard& board)
   }
 }
 
+// The players take their blocks first: the board names them by the indices the blocks hold.
+void RestoreBlocks(const CSaveRecord& rec, CGame& game)
+{
+  for (int p = 0; p < rec.numPlayers; ++p)
+    game.GetPlayers()[p]->ReadBlock(rec.playerBlocks[p], CPlayerGameData::kBlockSize);
+}
+
 void RestorePlayers(const CSaveRecord& rec, CGame& game)
 {
   CCardDeck& deck = game.GetDeck();
@@ -148,8 +174,7 @@ void RestorePlayers(const CSaveRecord& rec, CGame& game)
   int entry = 0;
   for (int p = 0; p < rec.numPlayers; ++p) {
     CInGamePlayer* player = game.GetPlayers()[p];
-    player->ReadBlock(rec.playerBlocks[p], CPlayerGameData::kBlockSize);
-    for (; entry < CSaveRecord::kMaxCards && rec.cards[entry].holder == p; ++entry)
+    for (; entry < CSaveRecord::kMaxCards && rec.cards[entry].holder == player->GetIndex(); ++entry)
       if (const CCard* card = deck.TakeCard(rec.cards[entry].index))
         player->AddCard(card);
   }
@@ -195,9 +220,12 @@ int CheckSaveRecord(const CSaveRecord& rec, CGame& game, std::string* why)
   if (rec.numPlayers < 1 || rec.numPlayers != static_cast<int>(players.size()) || rec.currentPlayer >= rec.numPlayers)
     return Reject(SAVE_RESTORE_BAD_PLAYERS, std::to_string(rec.numPlayers) + " players, current " + std::to_string(rec.currentPlayer), why);
   for (int p = 0; p < rec.numPlayers; ++p) {
-    if (rec.playerBlocks[p][0] != p || rec.playerTypes[p] < PLAYERTYPE_LOCAL_HUMAN || rec.playerTypes[p] > PLAYERTYPE_REMOTE_AI ||
-        players[p]->GetIndex() != p)
-      return Reject(SAVE_RESTORE_BAD_PLAYERS, "player " + std::to_string(p) + "'s block or type", why);
+    const uint8_t id = rec.playerBlocks[p][0];
+    bool repeated = false;
+    for (int q = 0; q < p; ++q)
+      repeated |= rec.playerBlocks[q][0] == id;
+    if (id > CSaveRecord::kMaxOwnerId || repeated || rec.playerTypes[p] < PLAYERTYPE_LOCAL_HUMAN || rec.playerTypes[p] > PLAYERTYPE_REMOTE_AI)
+      return Reject(SAVE_RESTORE_BAD_PLAYERS, "player " + std::to_string(p) + "'s index or type", why);
   }
   if (rec.turnState < 0 || rec.turnState >= TURNSTATE_COUNT)
     return Reject(SAVE_RESTORE_BAD_TURN, "turn state " + std::to_string(rec.turnState), why);
@@ -220,12 +248,13 @@ int RestoreSaveRecord(const CSaveRecord& rec, CGame& game, std::string* why)
   if (const int code = CheckSaveRecord(rec, game, why))
     return code;
   CBoard& board = game.GetBoard();
+  game.AssignSeatNumbers();
+  RestoreBlocks(rec, game);
   RestoreCountries(rec, board);
   CGameObjectives& objectives = game.GetObjectiveList();
   objectives.ClearActive();
   for (int i = 0; i < rec.numObjectives; ++i)
     objectives.ActivateObjective(rec.objectiveIds[i], game.GetRewardPool(), rec.rewardIds[i]);
-  game.AssignSeatNumbers();
   RestorePlayers(rec, game);
   ResumeTurn(rec, game);
   // The freeze goes on after the start: starting the turn thaws what the current player froze,

@@ -1,0 +1,204 @@
+// Game start, saved-game load and save through the application object, the exit-reason
+// priority, the failed-load paths and the saved slot deleted after a human win.
+#include "game/app/save/tests/save_test_games.h"
+#include "game/app/session_player.h"
+#include "game/app/tests/app_harness.h"
+#include "game/app/profiles/player_profile.h"
+#include "game/rules/card_deck.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+
+#include "platform/online/online_backend.h"
+#include "platform/online/online_startup.h"
+#include "platform/online/sim/sim_online.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace AppHarness;
+
+namespace {
+
+// The content's data, with decks trimmed to what a saved game holds.
+std::string TrimmedDeckFile(const char* name)
+{
+  const std::string file(name);
+  if (file.rfind("Cards\\", 0) == 0)
+    return SaveTestGames::DataRoot() + "/Cards/" + file.substr(6);
+  return ContentFile(name);
+}
+
+bool SawState(Harness& h, int state)
+{
+  std::lock_guard<std::mutex> hold(h.lock);
+  return std::find(h.trace.begin(), h.trace.end(), state) != h.trace.end();
+}
+
+std::string BoardDigest(CGame& game)
+{
+  std::string out;
+  for (const CContinent& continent : game.GetBoard().GetContinents())
+    for (const CCountry& country : continent.GetCountries())
+      out += std::to_string(country.GetOwner()) + ":" + std::to_string(country.GetTroops()) + " ";
+  for (const CInGamePlayer* player : game.GetPlayers()) {
+    out += "| P" + std::to_string(player->GetIndex()) + " cards";
+    for (const CCard* card : player->GetHand())
+      out += " " + std::to_string(card->GetIndex());
+  }
+  return out + " | current " + std::to_string(game.GetCurrentPlayer() ? game.GetCurrentPlayer()->GetIndex() : -1);
+}
+
+// The simulated online services hold the profile files for the length of a test.
+struct StoredProfile {
+  StoredProfile()
+  {
+    auto backend = std::make_unique<XK::SimOnline>();
+    backend->hasFriends = false;
+    xk_Online_UseBackend(std::move(backend));
+    started = xk_Steam_Startup(1, nullptr) == 0;
+    XK::CPlayerProfile stored;
+    stored.SetName("Ada");
+    stored.saves.InitStorage();
+    stored.saves.WriteProfile(stored);
+  }
+  ~StoredProfile() { xk_Steam_Shutdown(); }
+  bool started = false;
+};
+
+} // namespace
+
+TEST(ExitReason, APendingReasonIsReplacedOnlyByAQuit)
+{
+  Harness h;
+  struct Case {
+    int pending, raised, kept;
+  };
+  const Case kCases[] = {{0, 4, 4}, {1, 4, 1}, {1, 5, 5}, {4, 1, 4}, {5, 6, 5}, {6, 5, 5}, {15, 16, 15}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.pending << " then " << c.raised);
+    h.app->ClearExitReason();
+    h.app->SetExitReason(c.pending);
+    h.app->SetExitReason(c.raised);
+    EXPECT_EQ(h.app->GetExitReason(), c.kept);
+  }
+}
+
+TEST(GameStart, QuickStartSeatsThreeLocalHumans)
+{
+  Harness h(ContentFile, nullptr, true);
+  h.PlayOneGame();
+  h.app->Run();
+  h.app->JoinWorkers();
+  ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
+  CPlayerSessionManager& seats = h.app->GetSessionPlayers();
+  ASSERT_EQ(seats.GetPlayerCount(), 3);
+  EXPECT_EQ(seats.GetPlayer(0)->GetNameText(), "Player 1");
+  EXPECT_EQ(seats.GetPlayer(1)->GetNameText(), "Player 2");
+  EXPECT_EQ(seats.GetPlayer(2)->GetNameText(), "Player 3");
+  CGame* game = h.app->GetCurrentGame();
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->GetPlayers().size(), 3u);
+  for (const CInGamePlayer* player : game->GetPlayers())
+    EXPECT_TRUE(player->IsLocalHuman());
+  EXPECT_TRUE(game->IsHotSeat());
+  EXPECT_FALSE(h.app->CanSaveGame()) << "a hot-seat game cannot be saved";
+  EXPECT_TRUE(SawState(h, kAppInGame));
+  h.app->Shutdown();
+}
+
+// Asking for a slot that holds no saved game stays in the menus with the message; no worker
+// is started, so the wait for one (state 8) is never entered.
+TEST(GameStart, AnUnreadableSlotStaysInTheMenusWithItsMessage)
+{
+  Harness h;
+  h.frontEnd->onUpdate = [&h] {
+    if (h.app->GetAppState() == kAppStartScreen) {
+      h.app->SetSaveSlotToLoad(1);
+      h.app->SetAppState(kAppLoadSavedGame);
+    } else if (h.app->GetAppState() == kAppFrontEnd) {
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->Shutdown();
+  EXPECT_LT(h.platform.frames.load(), FakePlatform::kFrameLimit) << "the loop waited for a worker that never ran";
+  EXPECT_FALSE(SawState(h, kAppWaitGameBuilt));
+  EXPECT_TRUE(SawState(h, kAppFrontEnd));
+  EXPECT_EQ(h.frontEnd->messages, (std::vector<std::string>{"LOAD_PROFILE_FAILED"}));
+}
+
+// A slot that passed the check but cannot be applied returns to the menus with the message
+// instead of beginning play without a game.
+TEST(GameStart, ASavedGameThatCannotBeAppliedReturnsToTheMenus)
+{
+  Harness h(ContentFile, [](CHaldenHooks* hooks) { hooks->isSaveSlotValid = [](CHalden&, int) { return true; }; }, true);
+  int startScreens = 0;
+  h.frontEnd->onUpdate = [&] {
+    if (h.app->GetAppState() != kAppStartScreen)
+      return;
+    if (++startScreens == 1)
+      h.app->SetAppState(kAppLoadSavedGame);
+    else
+      h.app->SetAppState(kAppQuit);
+  };
+  h.app->Run();
+  h.app->Shutdown();
+  EXPECT_TRUE(SawState(h, kAppWaitGameBuilt));
+  EXPECT_FALSE(SawState(h, kAppWaitBeginPlay));
+  EXPECT_EQ(startScreens, 2);
+  EXPECT_EQ(h.app->GetCurrentGame(), nullptr);
+  EXPECT_EQ(h.frontEnd->messages, (std::vector<std::string>{"LOAD_PROFILE_FAILED"}));
+}
+
+// A game saved in play is loaded back from the profile's slot with the same board, hands and
+// current player, resumes with one human, and a human's win in it deletes the slot.
+TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
+{
+  StoredProfile profile;
+  ASSERT_TRUE(profile.started);
+  Harness h(TrimmedDeckFile, &xk_App_ProfileHooks, true);
+  int inGame = 0;
+  bool saved = false;
+  std::string before, after;
+  h.frontEnd->onUpdate = [&] {
+    const int state = h.app->GetAppState();
+    if (state == kAppStartScreen) {
+      h.app->SetAppState(kAppStartGame);
+    } else if (state == kAppInGame && ++inGame == 1) {
+      saved = h.app->WriteSaveRecord(1);
+      before = BoardDigest(*h.app->GetCurrentGame());
+      h.app->SetSaveSlotToLoad(1);
+      h.app->SetAppState(kAppLoadSavedGame);
+    } else if (state == kAppInGame) {
+      after = BoardDigest(*h.app->GetCurrentGame());
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->JoinWorkers();
+  ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
+  ASSERT_TRUE(saved) << testing::PrintToString(h.frontEnd->messages) << (h.app->GetProfileManager().GetActiveProfile() ? " with" : " without") << " a profile";
+  EXPECT_EQ(after, before);
+  CGame* game = h.app->GetCurrentGame();
+  ASSERT_NE(game, nullptr);
+  EXPECT_TRUE(game->IsRestored());
+  EXPECT_EQ(game->CountLocalHumanPlayers(), 1);
+  EXPECT_EQ(h.app->GetSessionPlayers().GetPlayer(0)->GetNameText(), "Ada");
+  EXPECT_TRUE(h.app->CanSaveGame());
+
+  // A computer player's win keeps the saved game; a human's deletes it.
+  ASSERT_TRUE(h.app->IsSaveSlotValid(1));
+  CInGamePlayer* human = game->FindLocalHumanPlayer();
+  CInGamePlayer* computer = game->GetPlayers()[human == game->GetPlayers()[0] ? 1 : 0];
+  for (CInGamePlayer* winner : {computer, human}) {
+    h.app->SetAppState(kAppInGame);
+    h.app->ClearExitReason();
+    game->SetWinner(winner);
+    h.app->SetExitReason(EXIT_REASON_LAST_PLAYER);
+    h.app->ProcessExitReason();
+    EXPECT_EQ(h.app->GetAppState(), kAppGameOver);
+    EXPECT_EQ(h.app->IsSaveSlotValid(1), winner == computer);
+  }
+  h.app->Shutdown();
+}
