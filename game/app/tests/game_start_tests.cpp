@@ -202,3 +202,89 @@ TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
   }
   h.app->Shutdown();
 }
+
+namespace {
+
+// The network game's answers the exit handler waits on, set by the test.
+class ScriptedExitNetwork : public IExitNetwork {
+public:
+  bool IsWaitingForHostEnd() const override { return waitingForHost; }
+  void RequestDisconnect() override { ++disconnects; }
+  bool waitingForHost = false;
+  int disconnects = 0;
+};
+
+} // namespace
+
+// Each reason ends a game in the start screen, a quit in the quit state; a reason that arrives
+// in the menus leaves the menus up (but a quit still quits). The messages are the reasons' own.
+TEST(ExitReason, EveryReasonEndsInTheStartScreenAndAQuitQuits)
+{
+  for (const bool inMenus : {false, true}) {
+    for (int reason : {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16, 17, 18, 19}) {
+      SCOPED_TRACE(testing::Message() << "reason " << reason << (inMenus ? " in the menus" : " in game"));
+      Harness h;
+      int startScreens = 0;
+      int finalState = 0;
+      h.frontEnd->onUpdate = [&] {
+        const int state = h.app->GetAppState();
+        if (state == kAppStartScreen && ++startScreens == 1) {
+          h.app->SetAppState(inMenus ? kAppFrontEnd : kAppStartGame);
+          if (inMenus)
+            h.app->SetExitReason(reason);
+        } else if (state == kAppInGame && startScreens == 1) {
+          h.app->SetExitReason(reason);
+        } else if (state == kAppStartScreen || (inMenus && state == kAppFrontEnd && h.app->GetExitReason() == kExitNone)) {
+          finalState = state;
+          h.app->SetAppState(kAppQuit);
+        }
+      };
+      h.app->Run();
+      h.app->Shutdown();
+      EXPECT_LT(h.platform.frames.load(), FakePlatform::kFrameLimit);
+      if (reason == kExitQuit) {
+        EXPECT_EQ(finalState, 0) << "a quit goes straight to the quit state";
+      } else {
+        EXPECT_EQ(finalState, inMenus ? kAppFrontEnd : kAppStartScreen);
+      }
+      std::vector<std::string> expected;
+      if (reason == 14)
+        expected = {"NET_KICKED_FROM_GAME"};
+      else if (reason == 18)
+        expected = {"NET_GAME_FULL"};
+      else if (reason == 8 || reason == 15)
+        expected = {"NET_LOST_SESSION"};
+      EXPECT_EQ(h.frontEnd->messages, expected);
+    }
+  }
+}
+
+// A client whose host has ended the game waits in the game-over state until the host's end
+// message has arrived, then leaves.
+TEST(ExitReason, AClientWaitsForItsHostsEndMessage)
+{
+  Harness h;
+  ScriptedExitNetwork network;
+  network.waitingForHost = true;
+  h.app->SetExitNetwork(&network);
+  int passesWaiting = 0;
+  bool left = false;
+  h.frontEnd->onUpdate = [&] {
+    const int state = h.app->GetAppState();
+    if (state == kAppStartScreen && passesWaiting == 0) {
+      h.app->SetAppState(kAppStartGame);
+    } else if (state == kAppInGame) {
+      h.app->SetExitReason(7);
+    } else if (state == kAppGameOver && ++passesWaiting == 50) {
+      network.waitingForHost = false;
+    } else if (state == kAppStartScreen) {
+      left = true;
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->Shutdown();
+  EXPECT_TRUE(left);
+  EXPECT_GE(passesWaiting, 50);
+  EXPECT_GE(network.disconnects, 1);
+}
