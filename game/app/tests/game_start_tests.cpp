@@ -11,6 +11,7 @@
 #include "platform/online/online_backend.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/sim/sim_online.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,43 @@ TEST(GameStart, QuickStartSeatsThreeLocalHumans)
   EXPECT_TRUE(game->IsHotSeat());
   EXPECT_FALSE(h.app->CanSaveGame()) << "a hot-seat game cannot be saved";
   EXPECT_TRUE(SawState(h, kAppInGame));
+  h.app->Shutdown();
+}
+
+// A career mission's file gives the map and the seats: the player first, computer players
+// named after their factions after it; a faction the game does not know is left unassigned.
+TEST(GameStart, CareerMissionSeatsThePlayerAndTheMissionsComputerPlayers)
+{
+  XK::Test::TempDir missions;
+  missions.Write("Missions/mission_4.txt", "[MAP]\n2\n[PLAYERS]\n3\n1\n0\n77\n");
+  Harness h(
+      [&missions](const char* name) {
+        const std::string file(name);
+        return file == "Missions\\mission_4.txt" ? (missions.Path() / "Missions/mission_4.txt").string() : ContentFile(name);
+      },
+      nullptr, true);
+  h.frontEnd->onUpdate = [&h] {
+    if (h.app->GetAppState() == kAppStartScreen) {
+      h.app->GetGameSession().SetCareerMission(4);
+      h.app->SetAppState(kAppStartGame);
+    } else if (h.app->GetAppState() == kAppInGame) {
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->JoinWorkers();
+  CPlayerSessionManager& seats = h.app->GetSessionPlayers();
+  ASSERT_EQ(seats.GetPlayerCount(), 3);
+  EXPECT_EQ(seats.GetPlayer(0)->type, PLAYERTYPE_LOCAL_HUMAN);
+  EXPECT_EQ(seats.GetPlayer(0)->GetFaction(), 1);
+  EXPECT_EQ(seats.GetPlayer(1)->type, PLAYERTYPE_LOCAL_AI);
+  EXPECT_EQ(seats.GetPlayer(1)->GetNameText(), h.app->GetFactions().FindById(0)->GetName());
+  EXPECT_EQ(seats.GetPlayer(2)->GetFaction(), CSessionPlayerEntry::kNoFaction);
+  EXPECT_EQ(h.app->GetGameSession().GetMapIndex(), 2);
+  EXPECT_EQ(h.app->GetGameSession().GetGameType(), GAMETYPE_COMMAND_ROOM);
+  EXPECT_EQ(h.app->GetGameSession().GetSetupType(), 1);
+  ASSERT_NE(h.app->GetCurrentGame(), nullptr);
+  EXPECT_EQ(h.app->GetCurrentGame()->GetPlayers().size(), 3u);
   h.app->Shutdown();
 }
 
