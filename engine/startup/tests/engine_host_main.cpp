@@ -4,7 +4,7 @@
 // the already-running message and a request to the other copy to come forward); otherwise
 // starts the engine (which opens the window and the display), prints "ready", runs frames at
 // 60 Hz until N frames have run, another copy asked it to come forward, the window closed or
-// 15 s passed, then prints what it saw and shuts the engine down. With --frames every frame
+// 300 s passed, then prints what it saw and shuts the engine down. With --frames every frame
 // lasts exactly 1/60 s of engine time (tools/common/frame_step_clock.h), so a shot of frame N
 // is the same on every run. --clear clears every frame to a colour through a viewport; --shot
 // writes frame N (the last one) as a PNG; --text draws a line of text with the built-in font
@@ -52,7 +52,10 @@ namespace {
 
 constexpr char kTitle[] = "Tolmaran";
 constexpr int kExitAlreadyRunning = 3;
-constexpr auto kMaxRun = std::chrono::seconds(15);
+// Only a safety net for a copy nobody raises or closes: a test starts other copies meanwhile,
+// which on a loaded machine (tests running side by side under the sanitizers) takes far longer
+// than on an idle one, and this copy must still be running when they ask for it.
+constexpr auto kMaxRun = std::chrono::seconds(300);
 
 struct HostOptions {
   std::string data = ".";
