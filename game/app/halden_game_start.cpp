@@ -258,8 +258,6 @@ bool CHalden::WriteSaveRecord(int slot)
     m_frontEnd->ShowMessage("SAVE_GAME_FAILED");
     return false;
   }
-  // The session block comes from the application's settings, which the game reads too.
-  record.setupType = 1;
   uint8_t bytes[CSaveRecord::kSize];
   EncodeSaveRecord(record, bytes);
   return profile->saves.WriteSlot(bytes, slot) == 0;
