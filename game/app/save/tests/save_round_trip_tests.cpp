@@ -277,3 +277,26 @@ TEST(SaveRoundTrip, MutatedRecordsAreRestoredIntoPlayableGamesOrRefused)
   EXPECT_GT(accepted, 100);
   EXPECT_GT(played, 0);
 }
+
+// A country the current player froze earlier in its saved turn is still frozen after the load:
+// starting the restored turn thaws the current player's freezes, so the freeze goes on after.
+TEST(SaveRoundTrip, AFreezeOfTheCurrentTurnOutlastsTheLoad)
+{
+  const CHeadlessOptions options = Options(1, GAMETYPE_COMMAND_ROOM, 3, 51);
+  std::unique_ptr<CHeadlessGame> saved = PlayToSavableMoment(options, 0.5f);
+  ASSERT_NE(saved, nullptr);
+  CSaveRecord record;
+  ASSERT_EQ(CaptureSaveRecord(saved->GetGame(), true, &record), SAVE_CAPTURE_OK);
+  const CInGamePlayer& current = *saved->GetGame().GetPlayers()[record.currentPlayer];
+  const std::vector<CCountry*> countries = AllCountries(saved->GetGame().GetBoard());
+  const auto enemy = std::find_if(countries.begin(), countries.end(), [&](const CCountry* c) { return c->GetOwner() >= 0 && c->GetOwner() != current.GetIndex(); });
+  ASSERT_NE(enemy, countries.end());
+  record.frozen = (*enemy)->GetRef();
+  record.frozenBy = current.GetIndex();
+  std::string why;
+  std::unique_ptr<CHeadlessGame> restored = Restore(options, record, false, &why);
+  ASSERT_NE(restored, nullptr) << why;
+  const CCountry& frozen = restored->GetGame().GetBoard().GetCountryByRef(record.frozen);
+  EXPECT_TRUE(frozen.IsFrozen());
+  EXPECT_EQ(frozen.GetFrozenBy(), current.GetIndex());
+}
