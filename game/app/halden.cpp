@@ -8,6 +8,7 @@
 #include "game/board/cursor.h"
 #include "game/board/gfx.h"
 #include "game/input/input.h"
+#include "game/players/local_ai_player.h"
 #include "game/rules/country_ref.h"
 #include "game/rules/game_data_error.h"
 #include "game/rules/game.h"
@@ -113,6 +114,8 @@ void CHalden::EndGame()
 {
   if (m_sound)
     m_sound->ReleaseAllOneShots();
+  // A computer player's think thread reads the game: it finishes before the game goes.
+  CLocalAIPlayer::WaitForThinkThread();
   m_game.reset();
   if (m_gfx)
     m_gfx->ReleaseBoard();

@@ -11,6 +11,7 @@
 #include "game/app/save/save_record_restore.h"
 #include "game/app/session_player.h"
 #include "game/board/gfx.h"
+#include "game/players/local_ai_player.h"
 #include "game/rules/career_mission.h"
 #include "game/rules/game.h"
 #include "game/rules/game_data_error.h"
@@ -111,6 +112,7 @@ void CHalden::CreateGame(const CGameSession&)
   CGameServices services;
   services.application = m_gameServices.get();
   services.menus = m_gameServices.get();
+  CLocalAIPlayer::WaitForThinkThread();
   m_game = std::make_unique<CGameRevised>(services, &m_gameSession);
   m_playerFactory.SetWeightsFile(ResolveDataFile("ai_weights.txt"));
   m_game->SetPlayerFactory(&m_playerFactory);
