@@ -3,13 +3,13 @@
 #include "game/app/save/save_record_restore.h"
 #include "game/rules/decision.h"
 #include "game/rules/in_game_player.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace SaveTestGames {
 
@@ -45,9 +45,10 @@ std::vector<CCountry*> AllCountries(CBoard& board)
 
 const std::string& DataRoot()
 {
+  // Removed with everything in it when the test program ends.
+  static const XK::Test::TempDir folder;
   static const std::string root = [] {
-    const fs::path dir = fs::temp_directory_path() / ("xk_save_tests_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = folder.Path() / "data";
     fs::copy(XK_TEST_DATA_ROOT, dir, fs::copy_options::recursive);
     TrimCards(dir / "Cards" / "reinvented_cards.txt");
     TrimCards(dir / "Cards" / "classic_cards.txt");
