@@ -90,7 +90,9 @@ void CGameBase::SetAppState(int state)
 {
   std::lock_guard<std::recursive_mutex> lock(m_stateLock);
   const int old = m_appState.load();
-  if (old == state)
+  // Quitting is final: a worker thread that finishes its step afterwards (the loading thread
+  // setting state 2, the data thread state 3) must not take the program out of it.
+  if (old == state || old == kAppQuit)
     return;
   if ((old == kAppWaitGameBuilt || old == kAppWaitBeginPlay) && state != kAppWaitBeginPlay && m_frontEnd)
     m_frontEnd->HideLoadingScreen();

@@ -207,11 +207,26 @@ int CHalden::GetCountryIndex(const CCountryRef& country)
   return index + country.country;
 }
 
+bool CHalden::LoadFactions(const char* file)
+{
+  CGameDataError error;
+  if (m_factions.Load(file, &error) != 0) {
+    ReportFatal(error.Describe());
+    return false;
+  }
+  return true;
+}
+
 bool CHalden::IsPlayerController(int controller)
 {
   if (GetAppState() == kAppStartScreen)
     return false;
-  return controller == m_lastInputController;
+  if (controller == m_sessionPlayers.GetMainController())
+    return true;
+  for (int i = 0; i < m_sessionPlayers.GetPlayerCount(); ++i)
+    if (m_sessionPlayers.GetPlayer(i)->controller == controller)
+      return true;
+  return false;
 }
 
 bool CHalden::IsSaveSlotValid(int slot)

@@ -50,6 +50,7 @@ const xkText* GetLocalisedText(const char* textId);
 
 // The session player a lobby service acts on (the session player list lands later).
 class CSessionPlayer;
+class CSessionPlayerEntry;
 
 struct CHaldenHooks {
   // A data file's full path through the data search paths; empty when it does not exist.
@@ -140,6 +141,8 @@ public:
   const CMapEntry* GetMapEntry(int mapIndex) const { return m_mapList.GetMapEntry(mapIndex); }
   const CMapList& GetMapList() const { return m_mapList; }
   const CFactionList& GetFactions() const { return m_factions; }
+  // Reads "Factions\factions.txt" (the data thread); a damaged file is a fatal report.
+  bool LoadFactions(const char* file);
 
   // Game services.
   CGame* GetRevisedGame();
@@ -149,6 +152,12 @@ public:
   float GetSpeedMultiplier();
   int GetCountryIndex(const CCountryRef& country);
   bool IsPlayerController(int controller);
+  // Lobby faction changes: the session list moves the player, the host tells every member and
+  // the menus refresh. Requests from the front end go to the host on a network client.
+  void SetPlayerFaction(CSessionPlayerEntry* player, int direction);
+  void SwapPlayerFactions(CSessionPlayerEntry* player, int faction);
+  void RequestFactionSwap(int faction);
+  void RequestFactionCycle(int playerIndex, int direction);
   // With an active profile, its name becomes the online persona name.
   void RefreshProfileName();
   bool IsSaveSlotValid(int slot);

@@ -77,11 +77,8 @@ void CHalden::LoadGameData()
   const std::string factions = RequireDataFile("Factions\\factions.txt");
   if (factions.empty())
     return;
-  CGameDataError error;
-  if (m_factions.Load(factions.c_str(), &error) != 0) {
-    ReportFatal(error.Describe());
+  if (!LoadFactions(factions.c_str()))
     return;
-  }
   RunHook(m_hooks.giveFactionsToSession);
   RunHook(m_hooks.stopImageLoader);
   RunHook(m_hooks.finishProfiles, *this);

@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr int kDefaultStateWaitMs = 30000;
+// Generous: a sanitizer build on a loaded machine compiles its shaders slowly; a stuck program
+// still fails the script.
+constexpr int kDefaultStateWaitMs = 120000;
 
 struct KeyName {
   const char* name;

@@ -3,7 +3,7 @@
 // program tests can play it. One command a line; blank lines and lines starting with '#' are
 // skipped:
 //   wait_state N [MS]   wait until the application state is N (at most MS engine ms, default
-//                       30000; running out fails the script)
+//                       120000; running out fails the script)
 //   wait MS             wait MS engine milliseconds
 //   frames N            wait N frames
 //   key NAME            press and release a key (over two frames); NAME is return, escape, up,

@@ -56,6 +56,8 @@ public:
     void SortPlayers();
     // Lobby faction := the next faction no entry holds, in that direction.
     void CycleFaction(CSessionPlayerEntry* entry, int direction);
+    // The next faction after factionId, in that direction, that no entry holds.
+    int NextAvailableFaction(int factionId, int direction) const;
     // At game start (not on a network client): gives each entry without one a
     // real faction drawn from the playable factions no entry holds. Refuses,
     // changing nothing, when there are fewer such factions than entries that
@@ -124,7 +126,6 @@ private:
     bool IsHeld(int factionId) const;
     bool CarriesProfile(const ISessionProfile* profile) const;
     bool IsStillInGame(const CSessionPlayerEntry& entry) const;
-    int NextAvailableFaction(int factionId, int direction) const;
     std::string FactionDisplayName(int factionId) const;
     void Insert(CSessionPlayerEntry* entry, int slot);
     // Forgets the main controller when the entry is the local human holding it.

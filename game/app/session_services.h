@@ -35,6 +35,12 @@ public:
     virtual void AddToLobbyDataInt(const char*, int) {}
     virtual void SendStatus(const CSessionPlayerEntry&) {}
     virtual void SendRealFaction(const CSessionPlayerEntry&) {}
+    // The host tells every member the entry's faction (with its next sequence number).
+    virtual void SendPlayerInfoTo(CSessionPlayerEntry&) {}
+    // A client asks the host to swap the entry to that faction.
+    virtual void SendPlayerInfo(const CSessionPlayerEntry&, int) {}
+    // A client asks the host to set the entry's faction to that value.
+    virtual void SendPlayerValue(const CSessionPlayerEntry&, int) {}
     // Rewrites the network session's settings text; called only while this
     // machine hosts.
     virtual void WriteSessionSettings(const std::string&) {}

@@ -3,6 +3,7 @@
 #include "game/rules/country.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
@@ -102,6 +103,15 @@ private:
       m_map->countries.push_back(country);
       return true;
     }
+    if (words[0] == "SCENE") {
+      const bool named = words.size() == 2 && std::all_of(words[1].begin(), words[1].end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+      });
+      if (!named || !m_map->scene.empty())
+        return Fail("SCENE needs one name of letters, digits and '_', once");
+      m_map->scene = words[1];
+      return true;
+    }
     if (words[0] == "SEA") {
       if (words.size() != 3 || words[1].size() != 1 || words[2].size() != 1)
         return Fail("SEA needs two cell characters");
@@ -153,6 +163,8 @@ private:
     m_line = 0;
     if (m_map->continents.empty())
       return Fail("the map has no continents");
+    if (m_map->scene.empty())
+      return Fail("the map has no SCENE");
     std::map<int, std::pair<int, int>> firstCell;
     for (size_t row = 0; row < m_map->grid.size(); ++row) {
       const std::string& cells = m_map->grid[row];
@@ -238,10 +250,19 @@ bool Parse(const std::string& text, Map* map, std::string* error)
   return Parser(map, error).Parse(text);
 }
 
+std::string SceneName(const Map& map)
+{
+  return "\\Models\\" + map.scene + "\\" + map.scene + "_map";
+}
+
 std::string WriteMapFile(const Map& map, const std::string& sourceName)
 {
   std::ostringstream out;
   out << Header(sourceName);
+  // The camera: zoom-in and zoom-out factors, home centre x and z (the board is centred on the
+  // origin), no sideways travel when zoomed out.
+  out << "\n[MAP_FILE]\n" << SceneName(map) << "\n\n[LIGHTS]\n" << kLightsScene
+      << "\n\n[CAMERA]\n0.75\n1.5\n0.0\n0.0\n0.0\n";
   for (size_t c = 0; c < map.continents.size(); ++c) {
     const Continent& continent = map.continents[c];
     out << "\n[CONTINENT]\n" << c << "\n" << continent.nameId << "\n";

@@ -10,6 +10,9 @@
 //                                             countries of a continent in country order; <cell>
 //                                             is the one character that marks its grid cells
 //   SEA <cell> <cell>                         a link across water
+//   SCENE <name>                              the board scene's name (letters, digits, '_');
+//                                             the 3D board is "\Models\<name>\<name>_map", and a
+//                                             name holding "Earth_Modern" wraps round east to west
 //   GRID                                      the rows of the grid follow, up to END; '.' is sea
 //   END
 // Feature tags are those of the map file without brackets (CITY, DAM1, LAVA_PLANE, ...).
@@ -34,6 +37,7 @@ struct Continent {
 };
 
 struct Map {
+  std::string scene;  // SCENE, required
   std::vector<Continent> continents;
   std::vector<Country> countries;
   std::vector<std::string> grid;
@@ -43,7 +47,12 @@ struct Map {
 // line or cell at fault (unknown cell, country with no cells or in two pieces, bad feature, ...).
 bool Parse(const std::string& text, Map* map, std::string* error);
 
-// The map file text for the board.
+// The data names of the board scene and of the light scene every board shares.
+std::string SceneName(const Map& map);
+inline constexpr const char* kLightsScene = "\\Scenes\\Board_Lights";
+
+// The map file text for the board: the presentation sections (scene, lights, camera), then the
+// continents and countries.
 std::string WriteMapFile(const Map& map, const std::string& sourceName);
 
 // Cards files for the board: one card per country in board order. Reinvented cards carry one

@@ -36,7 +36,7 @@ public:
 
 private:
   int AddVertex(const xkV3& p) {
-    vertices_.push_back(p);
+    vertices_.push_back({p.x + offset_.x, p.y + offset_.y, p.z + offset_.z});
     return int(vertices_.size()) - 1;
   }
   void AddFace(int a, int b, int c, const float uv[3][2]);
@@ -51,6 +51,7 @@ private:
   bool compressed_ = false;
   Material* material_ = nullptr;
   uint16_t group_ = 1;
+  xkV3 offset_{0, 0, 0};
   std::map<std::string, Material*> materials_;
   std::vector<xkV3> vertices_;
   std::vector<EditFace> faces_;
@@ -218,6 +219,9 @@ bool Source::Line(std::istringstream& in, const std::string& word, std::string* 
   } else if (word == "group") {
     if (!(in >> n[0]) || n[0] < 0 || n[0] > 0xFFFF) return *error = "group needs a mask 0-65535", false;
     group_ = uint16_t(n[0]);
+  } else if (word == "offset") {
+    if (!ReadFloats(in, f, 3)) return *error = "offset needs x y z", false;
+    offset_ = {f[0], f[1], f[2]};
   } else if (word == "vertex") {
     if (!ReadFloats(in, f, 3)) return *error = "vertex needs x y z", false;
     AddVertex({f[0], f[1], f[2]});
@@ -272,14 +276,27 @@ bool Source::Line(std::istringstream& in, const std::string& word, std::string* 
   return true;
 }
 
+// A new model holding the vertices and faces, each corner coloured by its face's material colour.
+Model* CreateEditModel(const std::string& name, const std::vector<xkV3>& vertices, const std::vector<EditFace>& faces) {
+  Model* model = xk_Model_Create(int(vertices.size()), int(faces.size()));
+  if (!model) return nullptr;
+  xk_Model_SetName(model, name.c_str());
+  for (size_t v = 0; v < vertices.size(); ++v) model->editData->vertices[v].position = vertices[v];
+  std::copy(faces.begin(), faces.end(), model->editData->faces.begin());
+  for (EditFace& f : model->editData->faces) {
+    if (!f.material) continue;
+    const MaterialColour& c = f.material->diffuseColour;
+    const auto byte = [](float x) { return uint32_t(std::lround(std::fmin(std::fmax(x, 0.0f), 1.0f) * 255.0f)); };
+    for (uint32_t& colour : f.colour) colour = 0xFF000000u | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+  }
+  return model;
+}
+
 bool Source::Finish(BuiltModel* out, std::string* error) {
   if (name_.empty()) return *error = "no model directive", false;
   if (faces_.empty()) return *error = "the model has no faces", false;
-  Model* model = xk_Model_Create(int(vertices_.size()), int(faces_.size()));
+  Model* model = CreateEditModel(name_, vertices_, faces_);
   if (!model) return *error = "out of memory", false;
-  xk_Model_SetName(model, name_.c_str());
-  for (size_t v = 0; v < vertices_.size(); ++v) model->editData->vertices[v].position = vertices_[v];
-  std::copy(faces_.begin(), faces_.end(), model->editData->faces.begin());
   if (compressed_) model->flags2 |= XK_MODEL2_COMPRESSED;
   if (skin_) model->flags |= XK_MODEL_SKINNED;
   ModelEditData* e = model->editData;
@@ -319,12 +336,6 @@ bool Source::Finish(BuiltModel* out, std::string* error) {
       w.bone[0] = uint16_t(below), w.weight[0] = below == above ? 1.0f : 1.0f - t;
       w.bone[1] = uint16_t(above), w.weight[1] = t;
     }
-  }
-  for (EditFace& f : e->faces) {
-    if (!f.material) continue;
-    const MaterialColour& c = f.material->diffuseColour;
-    const auto byte = [](float x) { return uint32_t(std::lround(std::fmin(std::fmax(x, 0.0f), 1.0f) * 255.0f)); };
-    for (uint32_t& colour : f.colour) colour = 0xFF000000u | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
   }
   const int result = xk_Model_BuildGeometry(model, nullptr, XK_BUILD_ALL);
   if (result != 0 || !model->geometry || (skin_ && !model->geometry->skeleton)) {
@@ -380,16 +391,58 @@ bool CheckFile(const char* sourcePath, std::string* error) {
   return true;
 }
 
-bool PackFile(const char* sourcePath, const char* outDir, std::string* error) {
-  BuiltModel built;
-  if (!BuildFile(sourcePath, &built, error)) return false;
+bool WriteModel(const BuiltModel& built, const char* outDir, std::string* error) {
   std::vector<uint8_t> bytes;
   xk_Model_Write(&bytes, built.model, false, true);
-  built.model->Release();
   const std::string path = std::string(outDir) + "/" + built.name + ".MDL";
   if (!xk_Tool_ReplaceFile(path.c_str(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     return *error = "cannot write " + path, false;
   }
+  return true;
+}
+
+bool PackFile(const char* sourcePath, const char* outDir, std::string* error) {
+  BuiltModel built;
+  if (!BuildFile(sourcePath, &built, error)) return false;
+  const bool written = WriteModel(built, outDir, error);
+  built.model->Release();
+  return written;
+}
+
+bool BuildPlainModel(const PlainModel& plain, BuiltModel* out, std::string* error) {
+  if (plain.name.empty() || plain.faces.empty()) return *error = plain.name + ": the model has no name or no faces", false;
+  std::vector<Material*> materials;
+  for (const PlainMaterial& m : plain.materials) {
+    materials.push_back(new Material(m.name.c_str()));
+    materials.back()->diffuseColour = {m.red, m.green, m.blue, 1.0f};
+  }
+  std::vector<EditFace> faces;
+  bool valid = true;
+  for (const PlainFace& p : plain.faces) {
+    EditFace f{};
+    valid = valid && p.material >= 0 && size_t(p.material) < materials.size();
+    f.material = valid ? materials[size_t(p.material)] : nullptr;
+    f.group = p.group;
+    for (int k = 0; k < 3; ++k) {
+      valid = valid && p.index[k] >= 0 && size_t(p.index[k]) < plain.vertices.size();
+      if (!valid) break;
+      f.index[k] = p.index[k];
+      const xkV3& v = plain.vertices[size_t(p.index[k])];
+      f.uv[k][0] = f.uv[k][2] = v.x;
+      f.uv[k][1] = f.uv[k][3] = v.z;
+    }
+    faces.push_back(f);
+  }
+  Model* model = valid ? CreateEditModel(plain.name, plain.vertices, faces) : nullptr;
+  const int result = model ? xk_Model_BuildGeometry(model, nullptr, XK_BUILD_ALL) : -1;
+  for (Material* m : materials) m->Release();
+  if (!valid) return *error = plain.name + ": a face names a missing vertex or material", false;
+  if (result != 0 || !model->geometry) {
+    if (model) model->Release();
+    return *error = plain.name + ": the geometry could not be built", false;
+  }
+  out->name = plain.name;
+  out->model = model;
   return true;
 }
 

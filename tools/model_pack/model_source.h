@@ -6,6 +6,7 @@
 //   compressed                     write the compressed encoding
 //   material NAME [R G B]          faces that follow use this material (its colour when given)
 //   group MASK                     smoothing groups of the faces that follow (0: hard edges)
+//   offset X Y Z                   vertices that follow are moved by (X, Y, Z) (shapes included)
 //   vertex X Y Z / face A B C      vertices and triangles (indices into this file's vertices)
 //   box X0 Y0 Z0 X1 Y1 Z1          a box, one smoothing group per side
 //   rounded_box SIZE RADIUS STEPS  a cube of side SIZE with edges rounded by RADIUS
@@ -27,6 +28,30 @@ struct BuiltModel {
   std::string name;
   Model* model = nullptr; // one reference for the caller
 };
+
+// A model given as plain geometry by another tool: positions, and triangles naming them with a
+// material (by name and colour) and a smoothing group. Texture coordinates are the x and z of
+// each corner, so a tiled texture lies flat on the ground.
+struct PlainMaterial {
+  std::string name;
+  float red = 1, green = 1, blue = 1;
+};
+struct PlainFace {
+  int index[3];
+  int material; // into PlainModel::materials
+  uint16_t group;
+};
+struct PlainModel {
+  std::string name;
+  std::vector<xkV3> vertices;
+  std::vector<PlainMaterial> materials;
+  std::vector<PlainFace> faces;
+};
+
+// Builds plain geometry into a model; false with `error` for bad indices or an empty model.
+bool BuildPlainModel(const PlainModel& plain, BuiltModel* out, std::string* error);
+// Writes OUT_DIR/NAME.MDL through a temporary file; false with `error` on failure.
+bool WriteModel(const BuiltModel& built, const char* outDir, std::string* error);
 
 // Builds the source text into a model; false with `error` naming the line on failure.
 bool BuildModelSource(const std::string& text, BuiltModel* out, std::string* error);

@@ -144,6 +144,17 @@ TEST(AppStateMachine, WindowClosingWhileLoadingEndsTheLoopAndJoinsTheWorkers)
   EXPECT_TRUE(h.app->HasFirstPass());
 }
 
+// A quit asked while the workers still load (the input script's first line, the window's
+// close) stays: the loading and data threads finishing their steps do not undo it.
+TEST(AppStateMachine, QuitAskedWhileLoadingIsNotUndoneByTheWorkers)
+{
+  Harness h;
+  h.app->SetAppState(kAppQuit);
+  h.app->SetAppState(kAppLoading);
+  h.app->SetAppState(kAppDataLoaded);
+  EXPECT_EQ(h.app->GetAppState(), kAppQuit);
+}
+
 TEST(AppStateMachine, EntryActionsClearTheExitReasonAndShowTheCorruptSaveMessage)
 {
   Harness h;

@@ -120,3 +120,99 @@ TEST(Halden, SkippingNeedsAGame)
 }
 
 } // namespace
+
+// Records what the lobby's faction services send and whether they refresh the menus.
+class LobbyHalden : public CHalden {
+public:
+  explicit LobbyHalden(IAppPlatform* platform) : CHalden(platform, {}) {}
+  bool IsSessionAvailable() const override { return host || client; }
+  bool IsHost() const override { return host; }
+  bool IsClient() const override { return client; }
+  void SendPlayerInfoTo(CSessionPlayerEntry& entry) override { sent.push_back("to all " + entry.name); }
+  void SendPlayerInfo(const CSessionPlayerEntry& entry, int faction) override
+  {
+    sent.push_back("swap " + entry.name + " " + std::to_string(faction));
+  }
+  void SendPlayerValue(const CSessionPlayerEntry& entry, int value) override
+  {
+    sent.push_back("value " + entry.name + " " + std::to_string(value));
+  }
+  void RefreshMenus() override { ++refreshes; }
+
+  bool host = false;
+  bool client = false;
+  std::vector<std::string> sent;
+  int refreshes = 0;
+};
+
+class LobbyFactions : public ::testing::Test {
+protected:
+  LobbyFactions()
+  {
+    std::string text = "10, 20, 30, 255\n";
+    for (int id = 0; id < 6; ++id)
+      text += "[FACTION]\n<ID>\n" + std::to_string(id) + "\n<USER_PLAYABLE>\n<AI_NAME>\nGeneral " + std::to_string(id) + "\n";
+    EXPECT_TRUE(app.LoadFactions(dir.Write("factions.txt", text + "[FACTION]\n<ID>\n99\n<AI_NAME>\nNeutral\n").c_str()));
+    CPlayerSessionManager& players = app.GetSessionPlayers();
+    human = players.AddPlayer(PLAYERTYPE_LOCAL_HUMAN, "Ada", 0);
+    computer = players.AddPlayer(PLAYERTYPE_LOCAL_AI, "General 3", 1);
+    human->SetFaction(0);
+    human->controller = 2;
+    computer->SetFaction(3);
+  }
+
+  XK::Test::TempDir dir;
+  NoPlatform platform;
+  LobbyHalden app{&platform};
+  CSessionPlayerEntry* human = nullptr;
+  CSessionPlayerEntry* computer = nullptr;
+};
+
+TEST_F(LobbyFactions, AChosenFactionIsSwappedWithItsHolder)
+{
+  app.RequestFactionSwap(3);
+  EXPECT_EQ(human->GetLobbyFaction(), 3);
+  EXPECT_EQ(computer->GetLobbyFaction(), 0);
+  EXPECT_EQ(app.refreshes, 1);
+
+  app.RequestFactionSwap(5);  // nobody holds it
+  EXPECT_EQ(human->GetLobbyFaction(), 5);
+  EXPECT_EQ(computer->GetLobbyFaction(), 0);
+
+  app.client = true;  // a client only asks the host
+  app.RequestFactionSwap(0);
+  EXPECT_EQ(human->GetLobbyFaction(), 5);
+  ASSERT_FALSE(app.sent.empty());
+  EXPECT_EQ(app.sent.back(), "swap Ada 0");
+}
+
+TEST_F(LobbyFactions, ArrowsMoveToTheNextFreeFactionForWhoMayChangeTheSeat)
+{
+  app.RequestFactionCycle(1, 1);  // a computer seat is anyone's: 4 is the next free after 3
+  EXPECT_EQ(computer->GetLobbyFaction(), 4);
+  EXPECT_TRUE(app.sent.empty());  // offline nothing is sent
+
+  app.SetLastInputController(1);  // another controller gave the input
+  app.RequestFactionCycle(0, 1);
+  EXPECT_EQ(human->GetLobbyFaction(), 0);
+  app.SetLastInputController(2);
+  app.RequestFactionCycle(0, -1);  // 5 (from 0 backwards, wrapping)
+  EXPECT_EQ(human->GetLobbyFaction(), 5);
+
+  app.RequestFactionCycle(7, 1);  // no such seat
+  app.host = true;
+  app.RequestFactionCycle(1, 1);  // the host tells every member
+  EXPECT_EQ(app.sent, std::vector<std::string>{"to all General 0"});
+
+  app.host = false;
+  app.client = true;
+  app.sent.clear();
+  app.RequestFactionCycle(1, 1);
+  EXPECT_EQ(app.sent, std::vector<std::string>{"value General 0 1"});
+}
+
+TEST_F(LobbyFactions, ControllersOfTheSessionAreThePlayers)
+{
+  EXPECT_TRUE(app.IsPlayerController(2));
+  EXPECT_FALSE(app.IsPlayerController(3));
+}

@@ -48,7 +48,7 @@ const std::string kLeakCheck;
 Result RunProgram(const std::string& display, const std::string& arguments, const std::string& environment = "")
 {
   const std::string command = environment + (display.empty() ? "" : " DISPLAY=" + display) + kLeakCheck +
-                              " timeout 180 " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
+                              " timeout 300 " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   Result result;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[512];
@@ -198,7 +198,7 @@ TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)
 
 TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
 {
-  const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait 4000\nquit\n");
+  const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait 15000\nquit\n");
   Result firstRun;
   std::thread running([&] { firstRun = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first); });
   // Start the second copy once the first holds its lock: it takes the lock before it opens its

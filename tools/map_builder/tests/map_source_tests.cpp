@@ -5,6 +5,7 @@
 namespace {
 
 constexpr const char* kHeader =
+  "SCENE Test_Board\n"
   "CONTINENT 0 C_WEST\n"
   "CONTINENT 1 C_EAST\n"
   "COUNTRY a 0 N_A CITY\n"
@@ -32,6 +33,8 @@ TEST(MapSource, LinksComeFromTouchingCellsAndSeaLinks)
   EXPECT_EQ(map.countries[2].features, std::vector<std::string>{"DAM1"});
 
   const std::string file = MapSource::WriteMapFile(map, "test");
+  EXPECT_EQ(file.find("\n[MAP_FILE]\n\\Models\\Test_Board\\Test_Board_map\n\n[LIGHTS]\n"), file.find('\n') + 1) << file;
+  EXPECT_NE(file.find("[CAMERA]\n"), std::string::npos);
   EXPECT_NE(file.find("[CONTINENT]\n1\nC_EAST\n<COUNTRY>\n0\nN_X\n1, 1\n<DAM1>\n"), std::string::npos) << file;
   const std::string classic = MapSource::WriteClassicCards(map, "test");
   EXPECT_NE(classic.find("[CLASSIC]"), std::string::npos);
@@ -55,6 +58,9 @@ TEST(MapSource, BrokenSourcesAreRefusedWithTheReason)
     {"country of an unknown continent", "CONTINENT 0 C\nCOUNTRY a 3 N\n", "unknown continent"},
     {"sea link to nowhere", std::string(kHeader) + "SEA a q\nGRID\nab.x\nEND\n", "sea link a-q"},
     {"grid without end", std::string(kHeader) + "GRID\nab.x\n", "no END"},
+    {"no scene", "CONTINENT 0 C\nCOUNTRY a 0 N\nGRID\na\nEND\n", "no SCENE"},
+    {"scene name with a path", "SCENE ..\\x\n", "SCENE needs one name"},
+    {"two scenes", std::string(kHeader) + "SCENE Other\n", "SCENE needs one name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -48,6 +48,27 @@ TEST(ModelSource, DieHasBodyAndPipMeshesAndRoundTrips) {
   die->Release();
 }
 
+TEST(ModelSource, OffsetMovesTheShapesThatFollow) {
+  Model* model = Build("model O\nbox 0 0 0 1 1 1\noffset 0 2 0\nbox 0 0 0 1 1 1\n");
+  EXPECT_NEAR(model->box.min.y, 0.0f, 0.002f);
+  EXPECT_NEAR(model->box.max.y, 3.0f, 0.002f);
+  model->Release();
+}
+
+TEST(ModelSource, PlainGeometryBuildsAndBadIndicesAreRefused) {
+  PlainModel plain{"P", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{"Flat", 1, 0, 0}}, {{{0, 2, 1}, 0, 1}}};
+  BuiltModel built;
+  std::string error;
+  ASSERT_TRUE(BuildPlainModel(plain, &built, &error)) << error;
+  EXPECT_EQ(built.model->geometry->faceCount, 1);
+  built.model->Release();
+  for (PlainFace bad : {PlainFace{{0, 2, 3}, 0, 1}, PlainFace{{0, 2, 1}, 1, 1}}) {
+    plain.faces = {bad};
+    EXPECT_FALSE(BuildPlainModel(plain, &built, &error));
+    EXPECT_NE(error.find("missing vertex or material"), std::string::npos) << error;
+  }
+}
+
 TEST(ModelSource, BonesGiveASkeleton) {
   Model* model = Build("model S\ncylinder 0.25 2 8 4\nbone root - 0 0 0\nbone tip root 0 2 0\nskin_along_y\n");
   ASSERT_NE(model->geometry->skeleton, nullptr);
@@ -67,6 +88,7 @@ TEST(ModelSource, BadSourcesNameTheirLine) {
       {"box 0 0 0 1 1 1\n", "no model"},
       {"model X\nbone a missing 0 0 0\n", "line 2"},
       {"model X\nrounded_box 1 0.8 4\n", "line 2"},
+      {"model X\noffset 1 2\n", "line 2: offset needs x y z"},
   };
   for (const auto& c : kCases) {
     BuiltModel built;

@@ -97,6 +97,9 @@ struct xkDynStepFields {
   xkV3 bodyLinearVelocity;  // the linear velocity in body axes
   xkV3 movedSpin;           // the spin the body was last moved with, kept while a pass resets it
   xkV3 worldCentreOfMass;
+  // The push (solver/phys_push.h): moves the body over the tick without entering its velocities.
+  xkV3 pushLinear;          // world axes
+  xkV3 pushSpin;            // body axes
   xkM34 workingMatrix;      // the pose at the end of the tick
   xkBox sweptBox;           // over the committed and working poses, grown by 0.015
   xkBox hierarchyBox;       // the swept box joined with the descendants' hierarchy boxes

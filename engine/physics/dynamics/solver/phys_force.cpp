@@ -193,6 +193,23 @@ void xk_PhysForce_LimitToSolverSides(xkConstraintRow* row) {
 
 void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse) { Apply(row, impulse); }
 
+void xk_PhysForce_MoveIntoPushes(const float* impulses, int count, const xkConstraintRow* rows) {
+  for (int i = 0; i < count; ++i) {
+    if (impulses[i] <= kImpulseEpsilon) continue;
+    const RowChanges changes = ChangesOf(rows[i]);
+    for (int k = 0; k < changes.count; ++k) {
+      const BodyChange& change = changes.bodies[k];
+      xkDynObject* body = change.body;
+      const float moved = impulses[i];
+      xk_PhysForce_ApplyToBody(body, change.direction, change.scale, change.angular, -moved);
+      xkV3 world;
+      xk_M34_RotateVector(&world, change.direction, body->step.workingMatrix);
+      xk_V3_AddScaled(&body->step.pushLinear, world, moved * change.scale);
+      xk_V3_AddScaled(&body->step.pushSpin, change.angular, moved);
+    }
+  }
+}
+
 void xk_PhysForce_ApplyRows(const float* impulses, int count, const xkConstraintRow* rows) {
   for (int i = 0; i < count; ++i) {
     if (impulses[i] != 0.0f) xk_PhysForce_ApplyContactImpulse(rows[i], impulses[i]);

@@ -41,6 +41,9 @@ void xk_PhysForce_ApplyToBody(xkDynObject* body, const xkV3& direction, float li
                               float impulse);
 // Applies one contact impulse to the row's bodies (touching them in the current pass).
 void xk_PhysForce_ApplyContactImpulse(const xkConstraintRow& row, float impulse);
+// Moves rows' push impulses (solver/phys_push.h) out of their bodies' velocities into their
+// pushes: the bodies move over the tick as before and keep the velocities without them.
+void xk_PhysForce_MoveIntoPushes(const float* impulses, int count, const xkConstraintRow* rows);
 // Applies joint rows' impulses to their bodies, touching them where an impulse is not zero.
 void xk_PhysForce_ApplyRows(const float* impulses, int count, const xkConstraintRow* rows);
 // After a contact solve: marks the rows without impulse (XK_ROW_NOT_CARRIED), applies the others and hands each

@@ -12,6 +12,7 @@
 #include "engine/physics/dynamics/solver/phys_force.h"
 #include "engine/physics/dynamics/step/phys_island_contacts.h"
 #include "engine/physics/dynamics/solver/phys_joint_rows.h"
+#include "engine/physics/dynamics/solver/phys_push.h"
 #include "engine/physics/dynamics/step/phys_pass_blocks.h"
 #include "engine/physics/dynamics/step/phys_pass_checks.h"
 #include "engine/physics/dynamics/solver/phys_solver.h"
@@ -31,6 +32,8 @@ xkPassState g_state = {};
 
 xkSolveScratch g_solve;
 xkPassBlocks g_blocks;
+xkConstraintRow g_pushRows[kRows];
+float g_pushApplied[kRows];
 
 bool IsJointKind(const xkConstraintRow& row) { return (row.kind & 0x7F) >= XK_ROW_LINEAR_JOINT; }
 
@@ -63,16 +66,30 @@ int DepthRowsFirst(xkConstraintRow* rows, int from, int end) {
   return swept;
 }
 
+// True when the contacts found at the working poses, rows [from, end), may split their targets
+// into a real one and a push: an island without joint rows whose bodies all move freely.
+bool MaySplit(const xkConstraintRow* rows, int joints, int from, int end) {
+  if (joints > 0 || g_state.speedLimitPass || g_state.attached) return false;
+  for (int i = from; i < end; ++i) {
+    if (!xk_PhysForce_Pushable(*rows[i].bodyA) || (rows[i].bodyB && !xk_PhysForce_Pushable(*rows[i].bodyB))) return false;
+  }
+  return true;
+}
+
 // Targets of the rows [0, len): block rows (the first `joints`) from their joints (none in a
 // speed-limit pass); new rows from their speed-limit values, or, as contacts, those found at
 // the working poses from how far they are off and the swept ones and the limit contacts from
 // their bodies' speeds; carried rows (from `carried` on) 0: they only keep this pass's impulses
 // from driving their contacts closer. Contacts found at the working poses are moved ahead of
-// the swept ones. True when the pass is to be solved: some block row, speed-limit row or
-// contact found at the working poses needs an impulse, or the sweep found a contact. Swept
-// contacts are solved whether or not they still close: a pair that keeps being found without
-// closing takes a growing boost on its earliest contact until the sweep no longer meets it.
-bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* targets) {
+// the swept ones; where the island allows, the part of their way out beyond stopping their
+// bodies closing is also their push target (solver/phys_push.h; pushTargets, 0 for every other
+// row; *pushed tells whether any is above 0). True when the pass is to be solved: some block
+// row, speed-limit row or contact found at the working poses needs an impulse, or the sweep
+// found a contact. Swept contacts are solved
+// whether or not they still close: a pair that keeps being found without closing takes a
+// growing boost on its earliest contact until the sweep no longer meets it.
+bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* targets, float* pushTargets,
+             bool* pushed) {
   bool needed = false;
   xk_PhysCore_BlockTargets(g_blocks, rows, targets);
   for (int i = 0; i < joints; ++i) {
@@ -80,8 +97,13 @@ bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* tar
     if (targets[i] != 0.0f) needed = true;
   }
   const int swept = g_state.speedLimitPass ? carried : DepthRowsFirst(rows, joints, carried);
+  const bool split = MaySplit(rows, joints, joints, swept);
+  std::fill(pushTargets, pushTargets + len, 0.0f);
+  *pushed = false;
   for (int i = joints; i < swept; ++i) {
     targets[i] = g_state.speedLimitPass ? rows[i].depth : (rows[i].depth - XK_CONTACT_SLOP) / XK_PHYS_TICK;
+    if (split) pushTargets[i] = xk_PhysForce_PushTarget(rows[i], targets[i]);
+    if (pushTargets[i] > 0.0f) *pushed = true;
     // The solver lets a row below its entering shortfall stay out; counting it as needed would
     // run the same pass again, unchanged, until the pass limit.
     if (targets[i] > XK_SOLVER_ENTER_SHORTFALL) needed = true;
@@ -182,6 +204,28 @@ int NewRows(xkDynObject* body, xkDynWorld* world, xkConstraintRow* current, int*
   return count + *joints;
 }
 
+// Solves the pass's push targets among the rows that have one, after the pass's impulses were
+// applied, and moves those impulses (each at most its row's impulse of the pass) from the
+// bodies' velocities into their pushes. The other rows take no part: solved with every row of
+// the pass, the push solves of a settling pile took 131 rows on average and one in five ran to
+// the iteration limit. The pass's matrix has served its solve and is built again here.
+void Push(const xkConstraintRow* rows, int len) {
+  int count = 0;
+  for (int i = 0; i < len; ++i) {
+    if (g_solve.pushTargets[i] <= 0.0f) continue;
+    g_pushRows[count] = rows[i];
+    g_pushApplied[count] = g_solve.impulses[i];
+    g_solve.pushTargets[count++] = g_solve.pushTargets[i];
+  }
+  xk_PhysForce_BuildMatrix(0, g_solve.matrix, g_pushRows, count);
+  std::fill(g_solve.pushImpulses, g_solve.pushImpulses + count, 0.0f);
+  int inactiveCount = 0;
+  xk_PhysSolver_Solve(g_solve.inactive, g_solve.pushTargets, g_solve.matrix, g_solve.pushImpulses, count,
+                      &inactiveCount, 0, nullptr, 0, nullptr);
+  for (int i = 0; i < count; ++i) g_solve.pushImpulses[i] = std::min(g_solve.pushImpulses[i], g_pushApplied[i]);
+  xk_PhysForce_MoveIntoPushes(g_solve.pushImpulses, count, g_pushRows);
+}
+
 // Builds again (and solves and applies) the blocks whose joint broke.
 void RebuildBrokenBlocks(const xkConstraintRow* rows) {
   xk_PhysCore_ForEachBlock(g_blocks, [&](const xkJointBlock& block, int first) {
@@ -221,7 +265,8 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   // The targets are measured from the spins the solve starts from. A pass that solves nothing
   // leaves the island where its last move put it, so its bodies keep the spins of that move.
   xk_PhysCore_ResetIslandSpins(body);
-  if (!Targets(current, joints, newRows, len, targets)) {
+  bool pushed = false;
+  if (!Targets(current, joints, newRows, len, targets, g_solve.pushTargets, &pushed)) {
     xk_PhysCore_RestoreIslandSpins(body);
     return 0;
   }
@@ -259,6 +304,7 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   xk_PhysForce_MoveAttachedContacts(len - joints, current + joints);
   xk_PhysForce_ApplyRows(impulses, joints, current);
   xk_PhysForce_ApplyContactImpulses(current + joints, impulses + joints, len - joints);
+  if (pushed) Push(current, len);
   if (g_state.speedLimit) g_state.energyReference = xk_PhysCore_GuardEnergy(body, g_state.energyReference);
   xk_PhysForce_RestoreAttachedContacts(len - joints, current + joints);
   if (released && previousResult > 0) ReleaseCarried(current, newRows, len, released);

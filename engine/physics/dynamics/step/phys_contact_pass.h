@@ -47,6 +47,8 @@ struct xkSolveScratch {
   float matrix[XK_ROW_BUFFER_ROWS * (XK_ROW_BUFFER_ROWS + 1) / 2];
   float targets[XK_ROW_BUFFER_ROWS];
   float impulses[XK_ROW_BUFFER_ROWS];
+  float pushTargets[XK_ROW_BUFFER_ROWS];
+  float pushImpulses[XK_ROW_BUFFER_ROWS];
   uint8_t inactive[XK_ROW_BUFFER_ROWS];
 };
 xkSolveScratch& xk_PhysCore_SolveScratch();

@@ -76,6 +76,7 @@ void MoveUnjoined(xkDynObject* body, float time) {
   if (!joint) {
     xk_PhysCore_IntegratePosition(body, time);
     xk_PhysCore_IntegrateRotation(body, time);
+    xk_PhysCore_IntegratePush(body, time);
     return;
   }
   if (body->physicsFlags2 & XK_PHYS2_WORLD_JOINT_INTEGRATES) {

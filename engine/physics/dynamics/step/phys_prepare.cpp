@@ -37,6 +37,7 @@ void xk_PhysCore_PrepareBody(xkDynObject* body) {
     body->inverseMass = 1.0f / body->mass;
   }
   body->step.frozenAtStart = body->atRest;
+  body->step.pushLinear = body->step.pushSpin = {};
   xk_M34_InverseRotateVector(&body->step.bodyLinearVelocity, body->linearVelocity, body->dynamicsMatrix);
   xk_DynObject_WriteAttr(body, XK_LUMP_ATTR_STEP_START_LINEAR, &body->linearVelocity);
   body->stepStartAngularVelocity = body->angularVelocity;

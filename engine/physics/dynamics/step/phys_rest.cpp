@@ -89,7 +89,9 @@ uint8_t TestRest(xkDynObject* body) {
   const float l = xk_V3_LengthSquared(body->angularVelocity);
   float m = xk_V3_LengthSquared(body->linearVelocity);
   if (s.contactBits == 0 && s.restState) m = 0.0f;
-  bool rest = m < 0.25f && l < 0.005f && s.lastAngularSpeedSq < 0.005f;
+  // A body pushed out of another this tick may still be inside it, however slowly it moves.
+  const bool pushed = xk_V3_LengthSquared(s.pushLinear) > 0.0f || xk_V3_LengthSquared(s.pushSpin) > 0.0f;
+  bool rest = m < 0.25f && l < 0.005f && s.lastAngularSpeedSq < 0.005f && !pushed;
   KeepSpeeds(body, m, l);
   const bool restingInHierarchy = s.restState && (body->parent || body->firstChild);
   if (rest && !restingInHierarchy) rest = ContactsHold(body);

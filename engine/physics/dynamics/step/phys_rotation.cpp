@@ -106,6 +106,15 @@ void xk_PhysCore_IntegrateRotation(xkDynObject* body, float time) {
   for (int i = 0; i < std::min(n, kMaxSubSteps); ++i) SecondOrderStep(body, &momentum, step);
 }
 
+void xk_PhysCore_IntegratePush(xkDynObject* body, float time) {
+  xk_V3_AddScaled(&body->step.workingMatrix.t, body->step.pushLinear, time);
+  const xkV3& w = body->step.pushSpin;
+  Turn turn = TurnOf(w, xk_V3_LengthSquared(w) * time * time, false);
+  if (!turn.any) return;
+  xk_M34_ApplyAboutPoint(&turn.rotation, body->centreOfMass);
+  xk_M34_PreMul(&body->step.workingMatrix, turn.rotation);
+}
+
 void xk_PhysCore_IntegratePosition(xkDynObject* body, float time) {
   xk_V3_AddScaled(&body->step.workingMatrix.t, body->linearVelocity, time);
 }

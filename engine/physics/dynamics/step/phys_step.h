@@ -59,6 +59,8 @@ void xk_PhysCore_CorrectJoints(xkDynObject* body);
 void xk_PhysCore_IntegrateRotation(xkDynObject* body, float time);
 // The working translation gains the linear velocity over `time`.
 void xk_PhysCore_IntegratePosition(xkDynObject* body, float time);
+// Moves a free body on by its push over `time` (solver/phys_push.h): its velocities stay.
+void xk_PhysCore_IntegratePush(xkDynObject* body, float time);
 // Moves every unfrozen body of the island ring through `body` over the tick from its committed
 // pose; true when a post-move callback asked for more work.
 bool xk_PhysCore_MoveIsland(xkDynObject* body);

@@ -69,6 +69,8 @@ struct HangingChain {
         if (hierarchy) {
           EXPECT_EQ(xk_DynObject_RemoveFromWorld(link->lump), 0);
           EXPECT_EQ(xk_DynObject_AttachChild(above, link->lump), 0);
+          // Attached under its parent, a body is simulated only once its flags say so.
+          xk_DynObject_SetMechanicsFlags(link->lump, XK_MECH_SIMULATED);
         }
         xk_Joint_SetTranslationalKind(link->lump, above, 3);
         xk_Joint_SetAnchors(&kTop, link->lump, above, &kFoot);
@@ -109,8 +111,15 @@ struct HangingChain {
   }
 };
 
-// Disabled until the chain mends land: the joined chains still gain energy (0.65 J of 4.9 J at
-// two links, 22 J and 6 cm joint gaps at ten), and the chains under parents do not swing down.
+// Disabled until the chain mends land. What it meets today: at two links, joined or under
+// parents, the joints hold (under 2 mm) and the foot swings down, but the energy swings either
+// way by up to 13 % (0.65 J of 4.9 J joined, 0.39 J under parents); a single bar on its world
+// joint alone swings by -13 % to +12 % with its joint exact, the size the semi-implicit
+// integration at 40 ms gives a pendulum of its frequency (omega dt / 2), so the 0.5 % bound
+// waits for positions integrated from the tick's mean velocity, not for the joint rows. Ten
+// joined links open by up to 6.5 cm and gain up to 22 J, then lose half their energy over 250
+// ticks, their island running about 30 passes a tick; ten links under parents reach non-finite
+// poses near tick 25.
 TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
   const struct {
     int links;
@@ -139,12 +148,32 @@ TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
   }
 }
 
-// Two boxes placed into each other are pushed out of each other without being thrown apart,
-// and come to rest once they are out. Disabled until its mend lands: today a 0.3 m overlap
-// throws each box off at 3.7 m/s. Capping the push at the closing speed plus 0.25 m/s passes
-// this test but makes a settling pile of 100 boxes cost seven times as much a tick (the capped
-// targets keep the passes running to their limit), so the cap needs a form that ends the passes.
-TEST(Energy, DISABLED_OverlappingBoxesSeparateWithoutGainingSpeed) {
+// What the chains meet already: two links, joined or under parents, swing down through the
+// pivot's height with their joints held, and their energy, though it swings with the
+// integration, stays within 15 % of the start.
+TEST(Energy, TwoLinkChainsSwingDownWithTheirJointsHeld) {
+  for (bool hierarchy : {false, true}) {
+    SCOPED_TRACE(hierarchy ? "under parents" : "joined");
+    HangingChain chain(2, hierarchy);
+    ASSERT_TRUE(chain.sandbox.ok());
+    float lowestFoot = chain.FootHeight(), gap = 0.0f, swing = 0.0f;
+    for (int tick = 1; tick <= 250; ++tick) {
+      chain.sandbox.Step(1);
+      for (const xkDynObject* link : chain.links) ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
+      gap = std::max(gap, chain.LargestGap());
+      swing = std::max(swing, std::fabs(chain.Energy() - chain.startEnergy));
+      lowestFoot = std::min(lowestFoot, chain.FootHeight());
+    }
+    EXPECT_LT(gap, 0.01f);
+    EXPECT_LT(swing, 0.15f * chain.startEnergy);
+    EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f);
+  }
+}
+
+// Two boxes placed into each other are pushed out of each other without being thrown apart
+// (solved into their velocities, a 0.3 m overlap threw each box off at 3.7 m/s), and come to
+// rest once they are out.
+TEST(Energy, OverlappingBoxesSeparateWithoutGainingSpeed) {
   const struct {
     float overlap;
     bool onGround;

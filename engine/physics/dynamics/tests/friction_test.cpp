@@ -124,6 +124,32 @@ TEST(Friction, AListedWorldContactKeepsItsFacesSubstance) {
   EXPECT_EQ(pair.a->linearVelocity.x, 2.0f);
 }
 
+// A body frozen when the step starts and then pushed (woken by a hit in the step, say) slides on
+// the world with its substance pair's slip friction; against another body, and once it started
+// the step awake, the pair friction holds.
+TEST(Friction, ABodyFrozenAtTheStartSlidesOnTheWorldWithTheSlipFriction) {
+  struct Case {
+    bool frozen, world;
+    float impulse;
+  };
+  // Slip friction 0.2 and friction 0.6 against a normal impulse of 0.1; sliding 2 m/s, far
+  // more than either budget stops (a pair's stopping impulse is 0.2 x 2, see below).
+  for (const Case& c : {Case{true, true, 0.02f}, Case{false, true, 0.06f}, Case{true, false, 0.06f}}) {
+    SCOPED_TRACE(testing::Message() << (c.frozen ? "frozen at the start" : "awake") << (c.world ? ", on the world" : ", on a body"));
+    Pair pair;
+    xk_Substance_Record(pair.a->substance)->slipFriction = 0.2f;
+    pair.a->frictionCallback = Record;
+    pair.a->atRest = c.frozen ? 1 : 0;
+    xk_PhysCore_PrepareBody(pair.a);
+    pair.a->atRest = 0;
+    pair.a->linearVelocity = {2.0f, 0, 0};
+    xk_PhysForce_ListFriction(pair.Row(c.world, c.world ? 2 : 5), 0.1f);
+    xk_PhysForce_ApplyFrictionList();
+    EXPECT_EQ(g_call.calls, 1);
+    EXPECT_NEAR(g_call.impulse, c.impulse, 1e-5f);
+  }
+}
+
 TEST(Friction, BetweenTwoBodiesTheImpulsesAreEqualAndOpposite) {
   struct Case {
     float normalImpulse, impulse;

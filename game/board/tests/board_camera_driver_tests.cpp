@@ -1,0 +1,157 @@
+// The board's camera driver: pan and glide, the map bounds, computer turns, the zoom requests.
+#include "game/board/board_camera_driver.h"
+#include "game/board/gfx_in_game_camera.h"
+#include "game/board/tests/camera_test_host.h"
+
+#include "engine/scene/lump.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class CameraDriver : public ::testing::Test {
+protected:
+  // The camera at rest at its zoomed-out view, arrived and settled.
+  void SetUp() override { Start("[CAMERA]\n0.75\n1.5\n0\n0\n1\n"); }
+  void Start(const char* section)
+  {
+    CameraScript file = MakeCameraScript(section);
+    camera.Init(view.viewport, file.get(), &host, &clock);
+    for (int i = 0; i < 1000 && !camera.UpdateTransition(1.0f, false); ++i) {
+    }
+    ASSERT_EQ(camera.arrivedByte, 1);
+  }
+  XK::xkV3 LookAt() const
+  {
+    const XK::xkV3& p = camera.GetPosition();
+    return {p.x, 0.0f, p.z + p.y * CGFX_InGameCamera::kTilt};
+  }
+
+  CFakeCameraBoard host;
+  CManualClock clock;
+  CCameraViewport view;
+  CGFX_InGameCamera camera;
+  CBoardCameraDriver driver{&camera, &host, &clock};
+  XK::Lump country;
+};
+
+TEST_F(CameraDriver, ADragEndsInAGlideOfAtMostOneSecond)
+{
+  const float startX = camera.GetPosition().x;
+  driver.pointerDelta = {6.0f, 0.0f};
+  host.dragJustEnded = true;
+  driver.UpdateCamera();
+  EXPECT_FLOAT_EQ(CBoardCameraDriver::GetPanSpeed().x, 6.0f);
+  // Dragged right by 6 pixels: the map follows the pointer, the view moves left by 0.06.
+  EXPECT_NEAR(camera.GetPosition().x, startX - 0.06f, 1e-5f);
+  host.dragJustEnded = false;
+  float lastX = camera.GetPosition().x;
+  for (int frame = 1; frame <= 70; ++frame) {
+    driver.UpdateCamera();
+    const float x = camera.GetPosition().x;
+    if (frame < 60) {
+      EXPECT_LT(x, lastX) << frame;  // still gliding the same way
+    } else if (frame > 61) {
+      EXPECT_EQ(x, lastX) << frame;  // stopped within one second, never swung back
+      EXPECT_EQ(driver.pointerDelta.x, 0.0f);
+    }
+    lastX = x;
+  }
+}
+
+TEST_F(CameraDriver, PanningKeepsTheViewOverTheMap)
+{
+  struct Case {
+    float dx, dy;
+  } const drags[] = {{5000.0f, 0.0f}, {-5000.0f, 0.0f}, {0.0f, 5000.0f}, {0.0f, -5000.0f}, {3000.0f, -3000.0f}};
+  for (const Case& drag : drags) {
+    SCOPED_TRACE(drag.dx);
+    SCOPED_TRACE(drag.dy);
+    driver.pointerDelta = {drag.dx, drag.dy};
+    host.dragJustEnded = true;
+    driver.UpdateCamera();
+    EXPECT_GE(camera.GetPosition().x, -4.0f);
+    EXPECT_LE(camera.GetPosition().x, 4.0f);
+    EXPECT_GE(LookAt().z, -3.0f - 1e-5f);
+    EXPECT_LE(LookAt().z, 3.0f + 1e-5f);
+  }
+  // Nothing pans while the pointer is over the HUD or input is locked.
+  const XK::xkV3 at = camera.GetPosition();
+  host.overHud = true;
+  driver.pointerDelta = {-200.0f, 0.0f};
+  driver.UpdateCamera();
+  EXPECT_EQ(camera.GetPosition().x, at.x);
+}
+
+TEST_F(CameraDriver, AComputerTurnLocksInputAndFollowsItsCountry)
+{
+  host.human = false;
+  host.localHuman = false;
+  host.zoomedIn = true;
+  country.world.t = {8.0f, 0.0f, 1.0f};
+  host.highlighted = &country;
+  driver.UpdateCamera();
+  EXPECT_TRUE(host.inputLocked);
+  EXPECT_TRUE(driver.DoesCameraFollowComputer());
+  const float before = std::fabs(camera.GetPosition().x - 8.0f);
+  for (int frame = 0; frame < 600; ++frame)
+    driver.UpdateCamera();
+  // Drifted towards the country's x (zoomed out, the follow works in x only).
+  EXPECT_LT(std::fabs(camera.GetPosition().x - 8.0f), before - 3.0f);
+
+  // Back to a human: the lock and the follow end, and the zoom state is reset.
+  host.human = host.localHuman = true;
+  driver.UpdateCamera();
+  EXPECT_FALSE(host.inputLocked);
+  EXPECT_FALSE(host.zoomedIn);
+  EXPECT_FALSE(driver.DoesCameraFollowComputer());
+}
+
+TEST_F(CameraDriver, ZoomRequestsHonourTheInputRule)
+{
+  country.world.t = {1.0f, 0.0f, 1.0f};
+  host.highlighted = &country;
+  host.inputAllowed = false;
+  driver.ZoomByWheel(1.0f);
+  driver.ToggleZoom();
+  EXPECT_FALSE(camera.IsZoomingIn());
+  EXPECT_FALSE(host.zoomedIn);
+  // ZoomStep does not ask, and keeps the zoom afterwards.
+  driver.pointerDelta = {5.0f, 5.0f};
+  driver.ZoomStep(true);
+  EXPECT_TRUE(camera.IsZoomingIn());
+  EXPECT_TRUE(host.zoomedIn);
+  EXPECT_EQ(camera.keepZoom, 1);
+  EXPECT_EQ(driver.pointerDelta.x, 0.0f);
+
+  host.inputAllowed = true;
+  driver.ToggleZoom();  // zoomed in already: steps out
+  EXPECT_TRUE(camera.IsZoomingOut());
+  EXPECT_FALSE(host.zoomedIn);
+  EXPECT_EQ(camera.keepZoom, 0);
+  driver.ZoomByWheel(2.0f);
+  EXPECT_TRUE(host.zoomedIn);
+  driver.ZoomByWheel(-2.0f);
+  EXPECT_FALSE(host.zoomedIn);
+}
+
+TEST_F(CameraDriver, ReturnsHomeOnceArrived)
+{
+  driver.SetCameraState(0);
+  EXPECT_EQ(camera.arrivedByte, 1);
+  driver.UpdateCamera();
+  EXPECT_EQ(driver.GetCameraState(), 1);
+  EXPECT_EQ(host.endFrames, 1);
+  EXPECT_GT(camera.GetProgress(), 0.0f);
+  EXPECT_EQ(camera.arrivedByte, 0);
+  // The flight home then runs one step a frame until it arrives.
+  for (int frame = 0; frame < 1000 && camera.arrivedByte == 0; ++frame)
+    driver.UpdateCamera();
+  EXPECT_EQ(camera.arrivedByte, 1);
+  EXPECT_FLOAT_EQ(camera.GetPosition().y, camera.GetZoomedOutHeight());
+  EXPECT_EQ(host.endFrames, 1);
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include "tools/board_builder/board_output.h"
+
+#include "engine/materials/material.h"
+#include "engine/scene/model/model.h"
+#include "tools/common/replace_file.h"
+
+#include <filesystem>
+#include <set>
+
+namespace BoardBuilder {
+namespace {
+
+using XK::ModelPack::BuiltModel;
+
+bool WriteText(const std::filesystem::path& path, const std::string& text, std::string* error) {
+  if (!xk_Tool_ReplaceFile(path.string().c_str(), text)) return *error = "cannot write " + path.string(), false;
+  return true;
+}
+
+bool MakeFolder(const std::filesystem::path& folder, std::string* error) {
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  if (code) return *error = "cannot make " + folder.string() + ": " + code.message(), false;
+  return true;
+}
+
+// Writes a built model and its materials' files (the lit template under each name not yet
+// written), then lets the model go.
+bool Emit(BuiltModel built, const std::filesystem::path& folder, const MaterialTemplates& materials,
+          std::set<std::string>* written, std::string* error) {
+  bool ok = XK::ModelPack::WriteModel(built, folder.string().c_str(), error);
+  for (const XK::EditFace& f : built.model->editData->faces) {
+    if (!ok || !f.material || !written->insert(f.material->GetName()).second) continue;
+    ok = WriteText(folder / (std::string(f.material->GetName()) + ".MT2"), materials.lit, error);
+  }
+  built.model->Release();
+  return ok;
+}
+
+bool WriteScene(const XK::SceneNode& root, const std::filesystem::path& path, std::string* error) {
+  XK::SaveStream stream;
+  if (XK::xk_SceneWriter_Write(root, XK::XK_SCENE_WRITE_VERSION, &stream) != 0)
+    return *error = path.string() + ": the scene cannot be written", false;
+  const std::vector<uint8_t>& bytes = stream.Bytes();
+  return WriteText(path, std::string(bytes.begin(), bytes.end()), error);
+}
+
+} // namespace
+
+bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates& materials, const std::string& modelsDir,
+                std::string* error) {
+  const std::filesystem::path folder = std::filesystem::path(modelsDir) / board.folder;
+  if (!MakeFolder(folder, error)) return false;
+  std::set<std::string> written{kCountryMaterial};
+  bool ok = WriteText(folder / (std::string(kCountryMaterial) + ".MT2"), materials.country, error);
+  for (const char* look : {"_flood", "_eruption"})
+    ok = ok && WriteText(folder / (board.folder + look + ".MT2"), materials.country, error);
+  for (const XK::ModelPack::PlainModel& plain : board.models) {
+    BuiltModel built;
+    ok = ok && XK::ModelPack::BuildPlainModel(plain, &built, error) && Emit(built, folder, materials, &written, error);
+  }
+  for (const std::string& name : board.parts) {
+    BuiltModel built;
+    ok = ok && BuildPropModel(*props.Part(name), "part_" + name, {1, 1, 1}, &built, error) &&
+         Emit(built, folder, materials, &written, error);
+  }
+  return ok && WriteScene(board.scene, folder / (board.scene.name + ".CNT"), error);
+}
+
+bool WriteProps(const Props& props, const std::vector<std::array<float, 3>>& factions,
+                const MaterialTemplates& materials, const std::string& modelsDir, std::string* error) {
+  bool ok = MakeFolder(std::filesystem::path(modelsDir) / "MAP_0001", error) &&
+            WriteText(std::filesystem::path(modelsDir) / "MAP_0001" / "T04.MT2", materials.lit, error);
+  for (const PropScene& scene : props.scenes) {
+    for (int slot = 0; ok && slot < std::max(scene.players, 1); ++slot) {
+      std::string path = scene.path;
+      if (scene.players) path.replace(path.find("%d"), 2, std::to_string(slot));
+      const std::array<float, 3> colour = size_t(slot) < factions.size() ? factions[size_t(slot)]
+                                                                          : std::array<float, 3>{0.8f, 0.8f, 0.8f};
+      const std::filesystem::path file = std::filesystem::path(modelsDir) / (path + ".CNT");
+      const std::string base = file.stem().string();
+      std::string prefix = path;
+      for (char& c : prefix)
+        if (c == '/') c = '_';
+      ok = MakeFolder(file.parent_path(), error);
+      std::set<std::string> written;
+      XK::SceneNode root = GroupNode(base, {0, 0, 0});
+      for (const PropLump& lump : scene.lumps) {
+        BuiltModel built;
+        const std::string model = prefix + "_" + lump.name;
+        ok = ok && BuildPropModel(lump, model, colour, &built, error) &&
+             Emit(built, file.parent_path(), materials, &written, error);
+        root.children.push_back(ModelNode(lump.name, model, lump.position));
+      }
+      ok = ok && WriteScene(root, file, error);
+    }
+  }
+  return ok;
+}
+
+} // namespace BoardBuilder

@@ -1,0 +1,34 @@
+#pragma once
+// Writing the board content: each map's folder (scene, models, materials) and the prop scenes,
+// below the install tree's "Models" folder. Every file goes through a temporary file and a rename.
+//
+// Materials come from two templates: the country material (for the tiles and for each map's flood
+// and eruption looks, "<folder>_flood" and "<folder>_eruption", the names the board derives from
+// the scene's) and the lit material, written under every other material name a model uses, so
+// each name a model carries is found beside it. Main thread of the tool.
+
+#include "tools/board_builder/board_props.h"
+#include "tools/board_builder/board_scene.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace BoardBuilder {
+
+struct MaterialTemplates {
+  std::string country; // ".MT2" text of the country material
+  std::string lit;     // ".MT2" text of every other board material
+};
+
+// Writes Models/<folder>/ for the board: the scene "<folder>_map.CNT", its models, the map-feature
+// parts it names and the materials. False with `error` on the first failure.
+bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates& materials, const std::string& modelsDir,
+                std::string* error);
+
+// Writes every prop scene (one per player slot where asked, coloured by `factions`) and the
+// fixed map material "MAP_0001\T04". False with `error` on the first failure.
+bool WriteProps(const Props& props, const std::vector<std::array<float, 3>>& factions,
+                const MaterialTemplates& materials, const std::string& modelsDir, std::string* error);
+
+} // namespace BoardBuilder

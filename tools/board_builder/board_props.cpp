@@ -1,0 +1,101 @@
+#include "tools/board_builder/board_props.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace BoardBuilder {
+namespace {
+
+bool IsName(const std::string& word) {
+  if (word.empty() || word.size() > 64) return false;
+  for (char c : word)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '/' && c != '%') return false;
+  return word.find("..") == std::string::npos && word.front() != '/';
+}
+
+} // namespace
+
+const PropLump* Props::Part(const std::string& name) const {
+  for (const PropLump& part : parts)
+    if (part.name == name) return &part;
+  return nullptr;
+}
+
+bool ParseProps(const std::string& text, Props* out, std::string* error) {
+  *out = Props();
+  std::istringstream lines(text);
+  std::string line;
+  PropLump* lump = nullptr;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::string word, name;
+    if (!(in >> word)) continue;
+    const auto fail = [&](const std::string& message) {
+      *error = "line " + std::to_string(number) + ": " + message;
+      return false;
+    };
+    if (word == "scene") {
+      if (!(in >> name) || !IsName(name)) return fail("scene needs a path of letters, digits, '_' and '/'");
+      out->scenes.push_back({name, 0, {}});
+      lump = nullptr;
+    } else if (word == "players") {
+      if (out->scenes.empty() || !(in >> out->scenes.back().players) || out->scenes.back().players < 1 ||
+          out->scenes.back().players > 16 || out->scenes.back().path.find("%d") == std::string::npos)
+        return fail("players needs a count of 1 to 16 and a scene path holding %d");
+    } else if (word == "lump" || word == "part") {
+      if (!(in >> name) || !IsName(name) || name.find('/') != std::string::npos)
+        return fail(word + " needs a name of letters, digits and '_'");
+      if (word == "lump" && out->scenes.empty()) return fail("lump outside a scene");
+      std::vector<PropLump>& list = word == "part" ? out->parts : out->scenes.back().lumps;
+      list.push_back({name, {0, 0, 0}, {}});
+      lump = &list.back();
+      float p[3];
+      if (in >> p[0]) {
+        if (!(in >> p[1] >> p[2])) return fail("a lump's position needs x y z");
+        lump->position = {p[0], p[1], p[2]};
+      }
+    } else {
+      if (!lump) return fail("model directive " + word + " outside a lump or part");
+      lump->directives += line + "\n";
+    }
+  }
+  for (const PropScene& scene : out->scenes)
+    if (scene.lumps.empty()) return *error = "scene " + scene.path + " has no lumps", false;
+  return true;
+}
+
+bool BuildPropModel(const PropLump& lump, const std::string& modelName, const std::array<float, 3>& player,
+                    XK::ModelPack::BuiltModel* out, std::string* error) {
+  std::string text = "model " + modelName + "\n" + lump.directives;
+  std::ostringstream colour;
+  colour << player[0] << " " << player[1] << " " << player[2];
+  for (size_t at = text.find("PLAYER"); at != std::string::npos; at = text.find("PLAYER", at))
+    text.replace(at, 6, colour.str());
+  if (!XK::ModelPack::BuildModelSource(text, out, error)) {
+    *error = lump.name + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::array<float, 3>> ReadFactionColours(const std::string& text) {
+  std::vector<std::array<float, 3>> colours;
+  std::istringstream lines(text);
+  std::string line;
+  bool next = false;
+  while (std::getline(lines, line)) {
+    if (next) {
+      std::array<float, 3> c{};
+      char comma;
+      std::istringstream in(line);
+      if (in >> c[0] >> comma >> c[1] >> comma >> c[2]) colours.push_back({c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f});
+      next = false;
+    }
+    if (line.rfind("<COLOURS>", 0) == 0) next = true;
+  }
+  return colours;
+}
+
+} // namespace BoardBuilder

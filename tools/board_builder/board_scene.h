@@ -1,0 +1,67 @@
+#pragma once
+// The 3D board of one map: its scene and the models the scene names, built from the map source.
+//
+// The scene, as the board view reads it (lump names compare without regard to case):
+//   <scene>_map
+//     background                 sea and land under the countries (never picked); its x extent is
+//                                the spacing of the wrap copies, the grid's width on a wrapping map
+//     connections                dashed lines over the sea for every sea link
+//     <continent name>           one per continent, in continent order
+//       <continent>_border       the continent's outline, shown when the continent flashes
+//       <country name>           one per country, placed at its troop label point
+//         <country>_land         the tile: the country's colour (its material comes first)
+//         <country>01            the bevelled rim around the tile: the country's border
+//         troop                  where the troop counter stands
+//         city, barracks, ...    anchors of the feature models the country can show
+//     missile, volcano, dam (dam1, dam2), temple (temple_earth, temple_fire, temple_water)
+//                                the map features' models, on their countries
+// Pure functions; any thread.
+
+#include "engine/scene/writer/scene_writer.h"
+#include "tools/board_builder/board_props.h"
+#include "tools/board_builder/board_shape.h"
+#include "tools/map_builder/map_source.h"
+#include "tools/model_pack/model_source.h"
+
+#include <string>
+#include <vector>
+
+namespace BoardBuilder {
+
+// Material names of the board; each becomes an ".MT2" beside the scene.
+inline constexpr const char* kCountryMaterial = "Board_Country";
+inline constexpr const char* kRimMaterial = "Board_Rim";
+inline constexpr const char* kLandMaterial = "Board_Land";
+inline constexpr const char* kSeaMaterial = "Board_Sea";
+inline constexpr const char* kLinkMaterial = "Board_Link";
+inline constexpr const char* kHighlightMaterial = "Board_Highlight";
+
+// Heights of the board's layers, in world units.
+inline constexpr float kSeaY = -0.04f;
+inline constexpr float kLandY = 0.0f;
+inline constexpr float kTileY = 0.05f;
+inline constexpr float kRimY = 0.03f;
+
+inline constexpr float kWallBottom = kLandY - 0.01f;
+
+// A country's tile (flat, at kTileY) and its rim (the bevel down to kRimY with walls down to
+// kWallBottom), in world space.
+void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Mesh* tile, Mesh* rim);
+
+struct Board {
+  std::string folder;                    // "Earth_Modern": the scene lies in Models\<folder>
+  Layout layout;
+  XK::SceneNode scene;                   // named "<folder>_map"
+  std::vector<XK::ModelPack::PlainModel> models;
+  std::vector<std::string> parts;        // the map-feature parts the scene names (missile, ...)
+};
+
+// Builds the board of a parsed map; map features take their models from `parts` by name.
+// False with `error` when a part the map needs is missing.
+bool BuildBoard(const MapSource::Map& map, const Props& parts, Board* out, std::string* error);
+
+// The scene node of a lump holding a model of that name.
+XK::SceneNode ModelNode(const std::string& lumpName, const std::string& modelName, const xkV3& position);
+XK::SceneNode GroupNode(const std::string& lumpName, const xkV3& position);
+
+} // namespace BoardBuilder

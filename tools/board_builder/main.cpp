@@ -1,0 +1,68 @@
+// board_builder: writes the 3D board content into the install tree's "Models" folder: one folder
+// a map (scene, models, materials) from its map source, and the prop scenes (arrows, icons,
+// feature models, capitals per player slot); `board_builder --help` lists the arguments.
+
+#include "tools/board_builder/board_output.h"
+#include "tools/common/command_line.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  *text = buffer.str();
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string propsPath, factionsPath, countryMaterial, litMaterial, out;
+  std::vector<std::string> maps;
+  CLI::App app{"Writes the 3D board of every map and the board's props from their sources.", "board_builder"};
+  xk_Tool_SetExitStatus(app, "when every file was written", "when a source is unreadable or broken, or a file cannot be written");
+  app.add_option("--props", propsPath, "the props source")->required();
+  app.add_option("--factions", factionsPath, "the faction list (capital flag colours)")->required();
+  app.add_option("--country-material", countryMaterial, "the country material (.MT2)")->required();
+  app.add_option("--lit-material", litMaterial, "the material of every other board surface (.MT2)")->required();
+  app.add_option("--out", out, "the install tree's Models folder")->required();
+  app.add_option("maps", maps, "map sources")->required();
+  CLI11_PARSE(app, argc, argv);
+
+  std::string propsText, factionsText, error;
+  BoardBuilder::MaterialTemplates materials;
+  for (const auto& [path, text] : {std::pair{&propsPath, &propsText}, {&factionsPath, &factionsText},
+                                   {&countryMaterial, &materials.country}, {&litMaterial, &materials.lit}}) {
+    if (!ReadFile(*path, text)) {
+      std::fprintf(stderr, "board_builder: cannot read %s\n", path->c_str());
+      return 1;
+    }
+  }
+  BoardBuilder::Props props;
+  if (!BoardBuilder::ParseProps(propsText, &props, &error)) {
+    std::fprintf(stderr, "board_builder: %s: %s\n", propsPath.c_str(), error.c_str());
+    return 1;
+  }
+  if (!BoardBuilder::WriteProps(props, BoardBuilder::ReadFactionColours(factionsText), materials, out, &error)) {
+    std::fprintf(stderr, "board_builder: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& path : maps) {
+    std::string text;
+    MapSource::Map map;
+    BoardBuilder::Board board;
+    if (!ReadFile(path, &text) || !MapSource::Parse(text, &map, &error) ||
+        !BoardBuilder::BuildBoard(map, props, &board, &error) ||
+        !BoardBuilder::WriteBoard(board, props, materials, out, &error)) {
+      std::fprintf(stderr, "board_builder: %s: %s\n", path.c_str(), error.empty() ? "cannot be read" : error.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
