@@ -67,6 +67,26 @@ struct StoredProfile {
   bool started = false;
 };
 
+// In the restored game: whether slot 1 holds the saved game before any win, after a computer
+// player's win and after a human's, each handled by the exit handler as the loop would.
+void ProcessWins(Harness& h, std::vector<bool>* slotKept)
+{
+  CGame* game = h.app->GetCurrentGame();
+  slotKept->push_back(h.app->IsSaveSlotValid(1));
+  CInGamePlayer* human = game->FindLocalHumanPlayer();
+  CInGamePlayer* computer = game->GetPlayers()[human == game->GetPlayers()[0] ? 1 : 0];
+  for (CInGamePlayer* winner : {computer, human}) {
+    h.app->SetAppState(kAppInGame);
+    h.app->ClearExitReason();
+    game->SetWinner(winner);
+    h.app->SetExitReason(EXIT_REASON_LAST_PLAYER);
+    h.app->ProcessExitReason();
+    EXPECT_EQ(h.app->GetAppState(), kAppGameOver);
+    slotKept->push_back(h.app->IsSaveSlotValid(1));
+  }
+  h.app->ClearExitReason();
+}
+
 } // namespace
 
 TEST(ExitReason, APendingReasonIsReplacedOnlyByAQuit)
@@ -197,7 +217,9 @@ TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
   ASSERT_TRUE(profile.started);
   Harness h(TrimmedDeckFile, &xk_App_ProfileHooks, true);
   int inGame = 0;
-  bool saved = false;
+  bool saved = false, restored = false, couldSave = false;
+  int restoredSeats = 0;
+  std::vector<bool> slotKept;
   std::string before, after;
   h.frontEnd->onUpdate = [&] {
     const int state = h.app->GetAppState();
@@ -210,34 +232,24 @@ TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
       h.app->SetAppState(kAppLoadSavedGame);
     } else if (state == kAppInGame) {
       after = BoardDigest(*h.app->GetCurrentGame());
+      restoredSeats = h.app->GetCurrentGame()->CountLocalHumanPlayers();
+      restored = h.app->GetCurrentGame()->IsRestored();
+      couldSave = h.app->CanSaveGame();
+      ProcessWins(h, &slotKept);
       h.app->SetAppState(kAppQuit);
     }
   };
   h.app->Run();
   h.app->JoinWorkers();
   ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
-  ASSERT_TRUE(saved) << testing::PrintToString(h.frontEnd->messages) << (h.app->GetProfileManager().GetActiveProfile() ? " with" : " without") << " a profile";
+  ASSERT_TRUE(saved) << testing::PrintToString(h.frontEnd->messages);
   EXPECT_EQ(after, before);
-  CGame* game = h.app->GetCurrentGame();
-  ASSERT_NE(game, nullptr);
-  EXPECT_TRUE(game->IsRestored());
-  EXPECT_EQ(game->CountLocalHumanPlayers(), 1);
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(restoredSeats, 1);
   EXPECT_EQ(h.app->GetSessionPlayers().GetPlayer(0)->GetNameText(), "Ada");
-  EXPECT_TRUE(h.app->CanSaveGame());
-
+  EXPECT_TRUE(couldSave);
   // A computer player's win keeps the saved game; a human's deletes it.
-  ASSERT_TRUE(h.app->IsSaveSlotValid(1));
-  CInGamePlayer* human = game->FindLocalHumanPlayer();
-  CInGamePlayer* computer = game->GetPlayers()[human == game->GetPlayers()[0] ? 1 : 0];
-  for (CInGamePlayer* winner : {computer, human}) {
-    h.app->SetAppState(kAppInGame);
-    h.app->ClearExitReason();
-    game->SetWinner(winner);
-    h.app->SetExitReason(EXIT_REASON_LAST_PLAYER);
-    h.app->ProcessExitReason();
-    EXPECT_EQ(h.app->GetAppState(), kAppGameOver);
-    EXPECT_EQ(h.app->IsSaveSlotValid(1), winner == computer);
-  }
+  EXPECT_EQ(slotKept, (std::vector<bool>{true, true, false}));
   h.app->Shutdown();
 }
 
