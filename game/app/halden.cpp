@@ -14,6 +14,8 @@
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
+#include "engine/foundation/core/asserts.h"
+#include "engine/foundation/core/engine_state.h"
 #include "engine/foundation/data/text_table.h"
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
@@ -136,6 +138,12 @@ void CHalden::Shutdown()
   m_input.reset();
   m_gfx.reset();
   m_cursor.reset();
+  ReleaseLoadingImage();
+}
+
+void CHalden::ReleaseLoadingImage()
+{
+  XK_ASSERT(XK::IsMainThread());
   if (m_logo)
     xk_Image_Release(m_logo);
   m_logo = nullptr;
