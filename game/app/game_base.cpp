@@ -124,6 +124,11 @@ void CGameBase::SetAppState(int state)
 
 void CGameBase::SetExitReason(int reason)
 {
+  // Setting no reason clears the pending one (callers clear it this way).
+  if (reason == kExitNone) {
+    ClearExitReason();
+    return;
+  }
   int pending = kExitNone;
   if (m_exitReason.compare_exchange_strong(pending, reason))
     return;

@@ -60,6 +60,7 @@ public:
   int GetAppState() const { return m_appState.load(); }
   // Records why the game ends or is interrupted. With a reason pending only a quit (5)
   // replaces it; any other new reason is dropped, so a win is not turned into a leave.
+  // Reason 0 clears, as ClearExitReason does.
   void SetExitReason(int reason);
   // The exit handler's finish, and the states that start afresh, clear the reason.
   void ClearExitReason() { m_exitReason.store(0); }

@@ -95,7 +95,7 @@ TEST(ExitReason, APendingReasonIsReplacedOnlyByAQuit)
   struct Case {
     int pending, raised, kept;
   };
-  const Case kCases[] = {{0, 4, 4}, {1, 4, 1}, {1, 5, 5}, {4, 1, 4}, {5, 6, 5}, {6, 5, 5}, {15, 16, 15}};
+  const Case kCases[] = {{0, 4, 4}, {1, 4, 1}, {1, 5, 5}, {4, 1, 4}, {5, 6, 5}, {6, 5, 5}, {15, 16, 15}, {6, 0, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.pending << " then " << c.raised);
     h.app->ClearExitReason();
