@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,7 +30,9 @@ public:
   void Sleep(int ms) override
   {
     now += uint32_t(ms);
-    std::this_thread::yield();
+    // A little real time too: the frame limit counts frames, and a worker on a loaded machine
+    // must get to run before a waiting loop spins through all of them.
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   void FramePreUpdate() override {}
   void FrameRenderEndUpdate() override
