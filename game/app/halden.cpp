@@ -50,7 +50,10 @@ const char* xk_Language_Code(int language)
 
 const xkText* GetLocalisedText(const char* textId)
 {
-  return xk_Text_Lookup(textId);
+  // The table's own text (valid as long as the table): a copy here would be the caller's to
+  // delete, and no caller does.
+  XK::TextTable* table = xk_TextTable_Current();
+  return table ? xk_TextTable_LookupAscii(table, textId) : nullptr;
 }
 
 CHalden::CHalden(IAppPlatform* platform, CHaldenHooks hooks) : CGameBase(platform), m_hooks(std::move(hooks)) {}

@@ -58,6 +58,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -232,6 +233,8 @@ int main(int argc, char** argv)
     return kExitStartFailed;
   }
   auto devices = std::make_unique<CScriptedDevices>(XK::xk_Devices_CreateSdl());
+  if (std::any_of(commands.begin(), commands.end(), [](const InputScriptCommand& c) { return c.kind == InputScriptCommand::Pad; }))
+    devices->PlugPad();
   // The online services start before the engine; their result decides in the application's
   // initialisation whether the program may go on.
   const std::string onlineLine = options.commandLine;
