@@ -46,7 +46,9 @@ TEST(SkyModelDraw, ConvertsALitMaterialOnceAndDrawsAboutTheEye) {
     EXPECT_EQ(material->flags, c.wantFlags);
     // The pass build may add derived bits of its own to the second word.
     EXPECT_EQ(material->flags2 & c.wantFlags2, c.wantFlags2);
-    if (c.flags == c.wantFlags) EXPECT_EQ(material->flags2, c.flags2) << "left alone: nothing rebuilt";
+    if (c.flags == c.wantFlags) {
+      EXPECT_EQ(material->flags2, c.flags2) << "left alone: nothing rebuilt";
+    }
     const xkM34& drawn = xk_CurrentWorldMatrix();
     EXPECT_FLOAT_EQ(drawn.t.x, 5.0f) << "at the eye, not at the lump";
     EXPECT_FLOAT_EQ(drawn.t.z, 7.0f);
