@@ -101,6 +101,7 @@ CGFX_Dialog::~CGFX_Dialog() = default;
 
 void CGFX_Dialog::SetGfx(CGFX* gfx)
 {
+  if (gfx == m_gfx) return;
   m_gfx = gfx;
   m_gfxBoard = std::make_unique<CGfxHudBoard>(gfx);
 }

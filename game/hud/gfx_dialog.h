@@ -39,7 +39,8 @@ public:
   // The running game, or null between games (set by the application).
   void SetGame(CGame* game) { m_game = game; }
   CGame* GetGame() const { return m_game; }
-  // The graphics root, once, after construction; the board rows use its board view.
+  // The graphics root (set again when the application makes a new one); the board rows use
+  // its board view.
   void SetGfx(CGFX* gfx);
   // Replaces the board the rows use (tests give a recording board); null returns to the
   // graphics root's board view.
