@@ -24,6 +24,7 @@
 #include <string>
 
 class CGame;
+class CGame_DecisionAttack;
 class CGFX;
 class CInGamePlayer;
 class CLocalHumanPlayer;
@@ -115,6 +116,30 @@ public:
   int get_player_win_order_by_index(IStack& stream);
   int get_player_turn_order_position_by_index(IStack& stream);
 
+  // --- battle and cards (gfx_dialog_battle.cpp)
+  int get_attacker_faction(IStack& stream);
+  int get_defender_faction(IStack& stream);
+  int get_attacker_num_stars(IStack& stream);
+  int get_defender_num_stars(IStack& stream);
+  int get_attacking_country_city(IStack& stream);
+  int get_attacking_country_cap(IStack& stream);
+  int get_defending_country_city(IStack& stream);
+  int get_defending_country_cap(IStack& stream);
+  int get_attacking_country_colour(IStack& stream);
+  int get_defending_country_colour(IStack& stream);
+  int get_num_attacking_troops(IStack& stream);
+  int get_num_defending_troops(IStack& stream);
+  int get_attack_successful(IStack& stream);
+  int have_we_dice_results(IStack& stream);
+  int get_attacking_dice_sorted(IStack& stream);
+  int get_defending_dice_sorted(IStack& stream);
+  int get_chance_attack_victory(IStack& stream);
+  int get_text_attack_victory(IStack& stream);
+  int get_rolling_all_the_time(IStack& stream);
+  int get_set_bonus(IStack& stream);
+  int get_set_bonus_next_trade(IStack& stream);
+  int get_num_cards(IStack& stream);
+
   // --- HUD button state and the board (gfx_dialog_queries.cpp)
   int get_hud_button_to_show(IStack& stream);
   int get_troop_min(IStack& stream);
@@ -152,6 +177,11 @@ private:
   // The first entry of session type local human, or null.
   CInGamePlayer* FirstLocalHuman() const;
   IHudBoard& Board() const;
+  // The game's current attack, or null (also while no game runs).
+  const CGame_DecisionAttack* CurrentAttack() const;
+  // Battle rows on the attacking (from) or defending country.
+  int AttackCountryFlag(IStack& stream, bool from, bool capital) const;
+  int AttackCountryColour(IStack& stream, bool from) const;
   // What the troop selector's bounds depend on, read from the game and the board.
   HudMap::TroopInput TroopSelectorInput() const;
   void PlayEffect(int effect) const;

@@ -5,6 +5,8 @@
 
 #include "game/app/script_publish.h"
 #include "game/players/local_human_player.h"
+#include "game/rules/decision.h"
+#include "game/rules/dice_record.h"
 #include "game/rules/game.h"
 #include "game/rules/tests/test_board.h"
 
@@ -290,6 +292,41 @@ TEST_F(DialogRows, NextButtonTakesItsObjectiveIdInEveryState)
   game->SetCurrentPlayer(game->GetPlayers()[1]);
   EXPECT_EQ(Run("dialog_sys:next_button(2)"), "");
   EXPECT_EQ(board.arrowsHidden, 6);
+}
+
+TEST_F(DialogRows, BattleRowsReadTheCurrentAttackAndCheckTheDiceIndex)
+{
+  EXPECT_EQ(Eval("dialog_sys:get_num_attacking_troops(), dialog_sys:get_num_defending_troops(), "
+                 "dialog_sys:get_attacker_faction(), dialog_sys:get_attacking_dice_sorted(1), "
+                 "dialog_sys:have_we_dice_results(), dialog_sys:get_text_attack_victory()"),
+            "1 1 -1 0 false 70");
+  StartGame();
+  const CCountryRef from{0, 0}, to{0, 1};
+  game->GetBoard().AddTroopsAt(from, Human().GetIndex(), 6);
+  game->GetBoard().AddTroopsAt(to, game->GetPlayers()[1]->GetIndex(), 2);
+  auto* attack = new CGame_DecisionAttack(&Human());
+  attack->SetFirstCountry(from);
+  attack->SetSecondCountry(to);
+  game->SetCurrentAttack(attack);
+  CDiceRecord& dice = attack->EnsureDiceRecord();
+  const int32_t attackerDice[4] = {3, 6, 1, -1};
+  std::copy(attackerDice, attackerDice + 4, dice.attackerDice);
+  dice.defenderDice[0] = 2;
+  dice.defenderDice[1] = 5;
+  dice.rolled = true;
+  EXPECT_EQ(Eval("dialog_sys:get_num_attacking_troops(), dialog_sys:get_num_defending_troops(), "
+                 "dialog_sys:get_attacker_faction(), dialog_sys:get_defender_faction(), dialog_sys:have_we_dice_results()"),
+            "5 2 1 2 true");
+  // Highest first; an index past the dice rolled or outside the record answers 0.
+  EXPECT_EQ(Eval("dialog_sys:get_attacking_dice_sorted(1), dialog_sys:get_attacking_dice_sorted(3), "
+                 "dialog_sys:get_attacking_dice_sorted(4), dialog_sys:get_attacking_dice_sorted(0), "
+                 "dialog_sys:get_attacking_dice_sorted(99), dialog_sys:get_defending_dice_sorted(2), "
+                 "dialog_sys:get_defending_dice_sorted(-3)"),
+            "6 1 0 0 0 2 0");
+  // After the conquest 6 stand in the attacking country and none in the taken one.
+  game->GetBoard().RemoveTroopsAt(to, 2);
+  attack->SetConquered(true);
+  EXPECT_EQ(Eval("dialog_sys:get_num_attacking_troops(), dialog_sys:get_num_defending_troops()"), "5 0");
 }
 
 TEST_F(DialogRows, PointInConvexPolygonTakesFiveNumbers)
