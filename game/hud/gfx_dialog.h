@@ -74,6 +74,11 @@ public:
   int select_set(IStack& stream);
   int select_objective(IStack& stream);
   int select_objective_by_index(IStack& stream);
+  int continue_button(IStack& stream);
+  int finish_declaring_attackers(IStack& stream);
+  int set_attack_all(IStack& stream);
+  int start_dice_animation(IStack& stream);
+  int set_time_of_last_action(IStack& stream);
   int finish_battle(IStack& stream);
   int finish_attack(IStack& stream);
   int set_rolling_all_the_time(IStack& stream);

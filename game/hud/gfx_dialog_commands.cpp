@@ -336,6 +336,48 @@ int CGFX_Dialog::select_objective_by_index(IStack& stream)
 
 // --- battle
 
+int CGFX_Dialog::continue_button(IStack& stream)
+{
+  // Both arguments are taken in every state; the first is not used.
+  int32_t unused = 0, dice = 0;
+  stream.PopS32(unused);
+  stream.PopS32(dice);
+  CLocalHumanPlayer* human = CurrentLocalHuman();
+  if (!human) return 0;
+  const int state = human->GetTurnState();
+  if (state == TURNSTATE_ATTACK_SELECT_ATTACKERS)
+    human->SubmitAttackers(dice, false);
+  else if ((state == TURNSTATE_DEFEND || state == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER) && !m_game->IsNetworkClient())
+    human->SubmitDefenders(dice);
+  return 0;
+}
+
+int CGFX_Dialog::finish_declaring_attackers(IStack& stream)
+{
+  int32_t troops = 0;
+  stream.PopS32(troops);
+  if (m_game && m_game->GetCurrentAttack()) m_game->SelectAttackingTroops(troops);
+  return 0;
+}
+
+int CGFX_Dialog::set_attack_all(IStack&)
+{
+  if (CGame_DecisionAttack* attack = m_game ? m_game->GetCurrentAttack() : nullptr) attack->SetAttackAll(true);
+  return 0;
+}
+
+int CGFX_Dialog::start_dice_animation(IStack&)
+{
+  if (m_game) m_game->GetBoardViewService().StartDiceAnimation();
+  return 0;
+}
+
+int CGFX_Dialog::set_time_of_last_action(IStack&)
+{
+  if (CInGamePlayer* player = CurrentPlayer(); player && player->IsLocal()) player->ResetActionTimer();
+  return 0;
+}
+
 int CGFX_Dialog::finish_battle(IStack&)
 {
   CInGamePlayer* player = CurrentPlayer();

@@ -288,6 +288,11 @@ TEST_F(DialogRows, NextButtonTakesItsObjectiveIdInEveryState)
     EXPECT_EQ(Run("dialog_sys:next_button(5)"), "") << GetTurnStateName(state);
     EXPECT_EQ(Run("dialog_sys:next(6)"), "") << GetTurnStateName(state);
   }
+  // continue_button takes its two arguments whatever the state.
+  for (int state : {TURNSTATE_ATTACK, TURNSTATE_ATTACK_SELECT_ATTACKERS}) {
+    Human().SetTurnState(state);
+    EXPECT_EQ(Run("dialog_sys:continue_button(0, 3)"), "") << GetTurnStateName(state);
+  }
   // Remote player's turn: nothing happens, and the argument is still taken.
   game->SetCurrentPlayer(game->GetPlayers()[1]);
   EXPECT_EQ(Run("dialog_sys:next_button(2)"), "");
