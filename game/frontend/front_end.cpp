@@ -8,6 +8,7 @@
 #include "game/app/script_constants.h"
 #include "game/app/script_publish.h"
 #include "game/board/gfx.h"
+#include "game/hud/gfx_dialog.h"
 #include "game/frontend/front_end_callback.h"
 #include "game/input/input.h"
 
@@ -129,6 +130,10 @@ void CFrontEnd::Start()
 {
   if (!m_game)
     m_game = std::make_unique<CFrontEndCallBack>(this);
+  if (!m_dialog) {
+    m_dialog = std::make_unique<CGFX_Dialog>();
+    m_dialog->SetGfx(m_application->GetGFX());
+  }
   m_main = std::make_unique<XK::CLube>(3, 0);
   XK::xk_MenuHandle_Attach(&m_mainHandle, m_main.get());
   XK::xk_MenuHandle_SetMain(&m_mainHandle);
@@ -182,10 +187,9 @@ int CFrontEnd::StartMenus()
     RegisterScriptClass<XK::CPlayerProfile>(root);
     SetScriptObject(root, "profile", &m_application->GetProfileManager());
     SetScriptObject(root, "game", m_game.get());
-    // The HUD object and the network objects are published by their owners when they exist;
-    // until then the scripts find nil.
-    root.PushNil();
-    root.PopToGlobal("dialog_sys");
+    SetScriptObject(root, "dialog_sys", m_dialog.get());
+    // The network object is published by its owner when it exists; until then the scripts
+    // find nil.
     root.PushNil();
     root.PopToGlobal("network");
     xk_App_PublishScriptObjects(*m_application, *m_main);
@@ -213,6 +217,11 @@ void CFrontEnd::MoveBackgroundCamera(int) {}
 
 void CFrontEnd::Update()
 {
+  // The HUD rows follow the application's game: set while one runs, null once it is deleted.
+  if (m_dialog) {
+    m_dialog->SetGfx(m_application->GetGFX());
+    m_dialog->SetGame(m_application->GetCurrentGame());
+  }
   if (m_loadingImageReleaseWanted.exchange(false))
     m_application->ReleaseLoadingImage();
   if (!IsAppLoading())

@@ -28,6 +28,7 @@
 
 class CHalden;
 class CFrontEndCallBack;
+class CGFX_Dialog;
 struct xkImage;
 
 namespace XK {
@@ -149,6 +150,8 @@ public:
   // Flags the rows and the application read and set.
   CHalden& GetApplication() const { return *m_application; }
   CFrontEndCallBack* GetGameObject() const { return m_game.get(); }
+  // The HUD object ("dialog_sys"), made with the main menu system; null before.
+  CGFX_Dialog* GetDialogObject() const { return m_dialog.get(); }
   XK::CLube* GetMainSystem() const { return m_main.get(); }
   XK::CLube* GetLoadingSystem() const { return m_loading.get(); }
   XK::xkMenuHandle* GetMainHandle() { return &m_mainHandle; }
@@ -214,6 +217,7 @@ private:
   CHalden* m_application;
   std::unique_ptr<XK::CLube> m_main;
   std::unique_ptr<CFrontEndCallBack> m_game;
+  std::unique_ptr<CGFX_Dialog> m_dialog;
   std::unique_ptr<XK::CLube> m_loading;
   XK::xkMenuHandle m_mainHandle;
   XK::xkMenuHandle m_loadingHandle;

@@ -127,8 +127,9 @@ TEST_F(FrontEndScripts, BootPublishesTheObjectsAndOpensTheReturnMenus)
   XK::CLube* main = frontEnd->GetMainSystem();
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(frontEnd->AreScenesPrepared());
-  EXPECT_EQ(RunIn(main, "assert(game and profile and player_session_manager and game_session and "
-                        "CONTROL_FRONTEND_UP == 2 and iid and game_state and online_screen)"),
+  EXPECT_EQ(RunIn(main, "assert(game and profile and player_session_manager and game_session and dialog_sys and "
+                        "CONTROL_FRONTEND_UP == 2 and iid and game_state and online_screen and "
+                        "dialog_sys:get_game_state() == 0)"),
             "");
 
   app->SetReturnScreen(0);
