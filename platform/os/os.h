@@ -66,6 +66,11 @@ enum class OsMessageKind : uint8_t { Information, Warning, Error };
 
 // A cursor image made by the backend; only the layer reads it.
 struct OsCursor;
+// A window icon made by the backend from a picture; only the layer reads it.
+struct OsIcon;
+
+// The largest icon side the layer takes.
+constexpr int kOsIconMaxSide = 256;
 
 class IOs {
 public:
@@ -104,6 +109,15 @@ public:
   // Frees a cursor; when the window shows it, the window gets the system's pointer back.
   virtual void DestroyCursor(OsCursor* cursor) = 0;
   virtual void CaptureMouse(bool capture) = 0;
+
+  // An icon of width x height pixels, 0xAARRGGBB words with the top row first, copied; null
+  // for no pixels, a side outside 1 to kOsIconMaxSide, or when none can be made.
+  virtual OsIcon* CreateIcon(const uint32_t* argb, int width, int height) = 0;
+  // Shows the icon as the window's icon (the window keeps its own copy); false without a
+  // window or an icon.
+  virtual bool SetWindowIcon(OsIcon* icon) = 0;
+  // Frees an icon made by CreateIcon; null does nothing.
+  virtual void DestroyIcon(OsIcon* icon) = 0;
   // Starts or stops delivery of TextEditing/TextInput events.
   virtual void EnableTextInput(bool enable) = 0;
 

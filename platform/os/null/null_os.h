@@ -30,6 +30,9 @@ public:
   void SetWindowCursor(OsCursor* cursor) override { m_windowCursor = cursor; }
   void DestroyCursor(OsCursor* cursor) override;
   void CaptureMouse(bool capture) override { m_captured = capture; }
+  OsIcon* CreateIcon(const uint32_t* argb, int width, int height) override;
+  bool SetWindowIcon(OsIcon* icon) override;
+  void DestroyIcon(OsIcon* icon) override;
   void EnableTextInput(bool enable) override { m_textInput = enable; }
   void ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) override;
 
@@ -48,6 +51,11 @@ public:
   bool IsMouseCaptured() const { return m_captured; }
   bool IsTextInputEnabled() const { return m_textInput; }
   const std::vector<std::string>& Messages() const { return m_messages; }
+  int LiveIconCount() const { return m_liveIcons; }
+  // The size and pixels of the icon the window was last given (0 x 0 before any).
+  int WindowIconWidth() const { return m_iconWidth; }
+  int WindowIconHeight() const { return m_iconHeight; }
+  const std::vector<uint32_t>& WindowIconPixels() const { return m_iconPixels; }
 
 private:
   std::deque<OsEvent> m_events;
@@ -57,6 +65,10 @@ private:
   int m_raiseCount = 0;
   OsCursor* m_windowCursor = nullptr;
   int m_liveCursors = 0;
+  int m_liveIcons = 0;
+  int m_iconWidth = 0;
+  int m_iconHeight = 0;
+  std::vector<uint32_t> m_iconPixels;
   bool m_hasWindow = false;
   bool m_shown = false;
   bool m_topmost = false;

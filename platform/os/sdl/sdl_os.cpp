@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace XK {
 namespace {
 
@@ -149,6 +152,36 @@ public:
   void DestroyCursor(OsCursor* cursor) override {
     if (m_video && cursor) {
       SDL_FreeCursor(reinterpret_cast<SDL_Cursor*>(cursor));
+    }
+  }
+
+  // SDL's surface stands behind the layer's opaque icon; SDL_SetWindowIcon copies it.
+  OsIcon* CreateIcon(const uint32_t* argb, int width, int height) override {
+    if (!m_video || !argb || width < 1 || height < 1 || width > kOsIconMaxSide || height > kOsIconMaxSide) {
+      return nullptr;
+    }
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!image) {
+      return nullptr;
+    }
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(static_cast<uint8_t*>(image->pixels) + size_t(y) * size_t(image->pitch), argb + size_t(y) * size_t(width),
+                  size_t(width) * 4);
+    }
+    return reinterpret_cast<OsIcon*>(image);
+  }
+
+  bool SetWindowIcon(OsIcon* icon) override {
+    if (!m_window || !icon) {
+      return false;
+    }
+    SDL_SetWindowIcon(m_window, reinterpret_cast<SDL_Surface*>(icon));
+    return true;
+  }
+
+  void DestroyIcon(OsIcon* icon) override {
+    if (icon) {
+      SDL_FreeSurface(reinterpret_cast<SDL_Surface*>(icon));
     }
   }
 
