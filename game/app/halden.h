@@ -34,6 +34,7 @@ class CInGamePlayer;
 
 namespace XK {
 class CSound;
+struct OsIcon;
 }
 struct xkImage;
 
@@ -232,6 +233,7 @@ private:
   bool m_reloadCampaign = false;
   bool m_attackSpeech = false;
   std::unique_ptr<XK::CSound> m_sound;
+  XK::OsIcon* m_windowIcon = nullptr;
   std::unique_ptr<CGameConfigFile> m_config;
   int m_lastInputController = -1;
 };

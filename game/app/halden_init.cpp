@@ -5,6 +5,7 @@
 #include "game/app/app_platform.h"
 #include "game/app/front_end.h"
 #include "game/app/game_config_file.h"
+#include "game/app/window_icon.h"
 #include "game/board/gfx.h"
 
 #include "engine/console/mini_console.h"
@@ -101,6 +102,11 @@ int CHalden::Init(const char* commandLine, int onlineResult)
   DrawLoadingScreen();
   XK::xk_Material_ResetPassStates();
   SetAppState(kAppInitialised);
+  if (XK::IOs* os = XK::xk_Engine_Os()) {
+    m_windowIcon = xk_WindowIcon_Create(os, kWindowIconFile);
+    if (m_windowIcon)
+      os->SetWindowIcon(m_windowIcon);
+  }
   return 0;
 }
 
