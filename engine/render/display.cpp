@@ -249,10 +249,15 @@ int xk_Display_Start(int32_t adapter, int32_t windowWidth, int32_t windowHeight,
   d.renderWidth = renderWidth;
   d.renderHeight = renderHeight;
   d.adapter = adapter;
-  const xkAntialias aa = (antialias && (flags & XK_DISPLAY_ANTIALIAS)) ? *antialias : g.configuredAA;
+  const bool windowed = g.params.windowed;
+  xkAntialias aa = (antialias && (flags & XK_DISPLAY_ANTIALIAS)) ? *antialias : g.configuredAA;
+  // A pair the adapter cannot make would fail the device's creation and leave no picture at all.
+  if (!xk_Display_IsAAModeOffered(windowed, aa)) {
+    xk_Log_Printf("RENDER: [display] %u-sample anti-aliasing (quality %u) not offered; drawing without", aa.type, aa.quality);
+    aa = {0, 0};
+  }
   g.params.multiSampleType = aa.type;
   g.params.multiSampleQuality = aa.quality;
-  const bool windowed = g.params.windowed;
   xk_Window_SetWindowed(windowed);
 
   if (xk_Render_Device()) {
@@ -403,6 +408,17 @@ const char* xk_Display_GetAAModeName(uint32_t q, uint32_t s, const GpuAdapterIde
   else if (s == 1 || s > 16) *name = "XK_AA_MODE_UNKNOWN";
   else *name = "XK_AA_MODE_" + std::to_string(s) + "X";
   return name->c_str();
+}
+
+void xk_Display_SetConfiguredAntialias(const xkAntialias& antialias) { g.configuredAA = antialias; }
+const xkAntialias& xk_Display_ConfiguredAntialias() { return g.configuredAA; }
+
+bool xk_Display_IsAAModeOffered(bool windowed, const xkAntialias& aa) {
+  if (aa.type == 0 && aa.quality == 0) return true;
+  IGpuSystem* s = xk_Render_System();
+  // Type 1 is no multisample type at all, and the adapter is asked about 2 to 15 only.
+  if (!s || aa.type == 0 || aa.type == 1 || aa.type > 15) return false;
+  return aa.quality < s->CheckDeviceMultiSampleType(GpuFormat::X8R8G8B8, windowed, aa.type);
 }
 
 int xk_Display_EnumerateModes(xkAdapterModes* out, int32_t adapter, bool windowed) {

@@ -90,6 +90,12 @@ void xk_Display_SetResetCallback(xkResetCallback callback, void* argument);
 int xk_Display_EnumerateModes(xkAdapterModes* out, int32_t adapter, bool windowed);
 const char* xk_Display_GetAAModeName(uint32_t quality, uint32_t samples, const GpuAdapterIdentifier* identifier,
                                      std::string* name);
+// The engine's configured anti-aliasing pair (default {0, 0}): the display takes it unless the
+// caller passes its own pair with XK_DISPLAY_ANTIALIAS. Applies from the next start or reset.
+void xk_Display_SetConfiguredAntialias(const xkAntialias& antialias);
+const xkAntialias& xk_Display_ConfiguredAntialias();
+// True when the device system can multisample the display format with the pair ({0, 0} always).
+bool xk_Display_IsAAModeOffered(bool windowed, const xkAntialias& antialias);
 // The adapter's current desktop mode: width, height and bits per pixel.
 void xk_Display_GetDesktopMode(int32_t adapter, int32_t* width, int32_t* height, int32_t* bitsPerPixel);
 void xk_Display_SetAspectRatio(float aspect);

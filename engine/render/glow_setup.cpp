@@ -1,7 +1,9 @@
 // Glow parameters, tint and tap quads; the dynamic gamma interface.
 #include "engine/render/glow_setup.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "engine/console/console.h"
 #include "engine/foundation/system/render_lock.h"
@@ -23,11 +25,11 @@ GlowParams g_params = [] {
 uint32_t g_state = 0;
 std::array<xkVertexBuffer*, 4> g_quads{};
 
-void FillQuad(xkVertexBuffer* quad, float width, float height, bool vertical) {
+void FillQuad(xkVertexBuffer* quad, float width, float height, bool vertical, float targetWidth, float targetHeight) {
   if (!quad) return;
   auto* vertices = static_cast<GlowTapVertex*>(xk_VertexBuffer_Lock(quad));
   if (!vertices) return;
-  xk_Glow_ComputeTapQuad(vertices, width, height, vertical);
+  xk_Glow_ComputeTapQuad(vertices, width, height, vertical, targetWidth, targetHeight);
   xk_VertexBuffer_Unlock(quad);
 }
 
@@ -59,8 +61,10 @@ void xk_Glow_SetParams(uint32_t glowColour, float intensity, float blurScale, fl
   g_params.tint = xk_Glow_ComputeTint(glowColour, intensity);
 }
 
-void xk_Glow_ComputeTapQuad(GlowTapVertex v[4], float width, float height, bool vertical) {
-  const float du = 0.5f / width, dv = 0.5f / height;
+void xk_Glow_ComputeTapQuad(GlowTapVertex v[4], float width, float height, bool vertical, float targetWidth,
+                            float targetHeight) {
+  const float du = 0.5f / (targetWidth > 0.0f ? targetWidth : width);
+  const float dv = 0.5f / (targetHeight > 0.0f ? targetHeight : height);
   const float positions[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
   const float base[4][2] = {{du, 1 + dv}, {1 + du, 1 + dv}, {du, dv}, {1 + du, dv}};
   const float step = g_params.blurScale / (vertical ? height : width);
@@ -82,11 +86,13 @@ void xk_Glow_Create() {
 }
 
 void xk_Glow_FillQuads(float fullWidth, float fullHeight, float halfWidth, float halfHeight) {
+  const float quarterWidth = std::max(1.0f, std::floor(fullWidth / 4.0f));
+  const float quarterHeight = std::max(1.0f, std::floor(fullHeight / 4.0f));
   RenderLockScope lock;
-  FillQuad(g_quads[0], fullWidth, fullHeight, false);
-  FillQuad(g_quads[1], fullWidth, fullHeight, true);
-  FillQuad(g_quads[2], halfWidth, halfHeight, false);
-  FillQuad(g_quads[3], halfWidth, halfHeight, true);
+  FillQuad(g_quads[0], fullWidth, fullHeight, false, quarterWidth, quarterHeight);
+  FillQuad(g_quads[1], fullWidth, fullHeight, true, quarterWidth, quarterHeight);
+  FillQuad(g_quads[2], halfWidth, halfHeight, false, halfWidth, halfHeight);
+  FillQuad(g_quads[3], halfWidth, halfHeight, true, quarterWidth, quarterHeight);
 }
 
 void xk_Glow_Release() {

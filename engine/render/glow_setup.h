@@ -34,10 +34,16 @@ inline constexpr uint32_t XK_GLOW_TAP_FORMAT = 0x10001;
 uint32_t xk_Glow_ComputeTint(uint32_t glowColour, float intensity);
 // Stores the parameters, recomputes the tint and refills the quads for the back buffer's size.
 void xk_Glow_SetParams(uint32_t glowColour, float intensity, float blurScale, float reserved);
-// The four vertices of a strip over the screen with the taps spread along v (vertical) or u.
-void xk_Glow_ComputeTapQuad(GlowTapVertex vertices[4], float width, float height, bool vertical);
+// The four vertices of a strip over the screen with the taps spread along v (vertical) or u, one
+// step per pixel of width x height (times the blur scale); the half-pixel offset of the centres is
+// that of a target of targetWidth x targetHeight (0: the same size).
+void xk_Glow_ComputeTapQuad(GlowTapVertex vertices[4], float width, float height, bool vertical,
+                            float targetWidth = 0.0f, float targetHeight = 0.0f);
 // At display start: the quads when glow is allowed and the device takes more than 3 textures.
 void xk_Glow_Create();
+// The quads' steps follow the full and half sizes; their centre offsets follow the target each is
+// drawn into (screen_targets in render_targets.h): the half-size horizontal quad the half-size
+// texture, the others the quarter-size textures.
 void xk_Glow_FillQuads(float fullWidth, float fullHeight, float halfWidth, float halfHeight);
 void xk_Glow_Release();
 // 0: horizontal full, 1: vertical full, 2: horizontal half, 3: vertical half; null when absent.

@@ -1,5 +1,6 @@
 #include "engine/render/render_targets.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/foundation/system/render_lock.h"
@@ -193,15 +194,21 @@ bool xk_ScreenTargets_Exist() { return g_screen.full.id != 0; }
 
 void xk_Display_CreateScreenTargets() {
   IGpuDevice* device = xk_Render_Device();
-  if (!device || g_screen.half[0].id || g_screen.half[1].id || g_screen.full.id) return;
+  if (!device || g_screen.half.id || g_screen.quarter[0].id || g_screen.quarter[1].id || g_screen.full.id) return;
   const xkDisplay& d = xk_Display();
   const uint32_t w = uint32_t(d.renderWidth), h = uint32_t(d.renderHeight);
   g_screen.halfWidth = w <= 3 ? 1 : w / 2;
   g_screen.halfHeight = h <= 3 ? 1 : h / 2;
-  for (GpuTexture& t : g_screen.half)
-    device->CreateTexture(g_screen.halfWidth, g_screen.halfHeight, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8, &t);
+  g_screen.quarterWidth = std::max(1u, w / 4);
+  g_screen.quarterHeight = std::max(1u, h / 4);
+  auto create = [device](uint32_t width, uint32_t height, GpuTexture* texture, GpuSurface* level) {
+    if (device->CreateTexture(width, height, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8, texture) == kGpuOk)
+      device->GetSurfaceLevel(*texture, GpuCubeFace::PositiveX, 0, level);
+  };
+  create(g_screen.halfWidth, g_screen.halfHeight, &g_screen.half, &g_screen.halfLevel);
+  for (int i = 0; i < 2; ++i)
+    create(g_screen.quarterWidth, g_screen.quarterHeight, &g_screen.quarter[i], &g_screen.quarterLevel[i]);
   device->CreateTexture(w, h, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8, &g_screen.full);
-  device->CreateRenderTarget(g_screen.halfWidth, g_screen.halfHeight, GpuFormat::A8R8G8B8, &g_screen.halfSurface);
   g_screen.quad = xk_VertexBuffer_Create(4, 0x2001);
   if (auto* v = static_cast<float*>(xk_VertexBuffer_Lock(g_screen.quad))) {
     // Corners on pixel edges: pixel centres are on whole coordinates.
@@ -217,10 +224,9 @@ void xk_Display_ReleaseVolatileResources() {
   IGpuDevice* device = xk_Render_Device();
   if (device) {
     RenderLockScope lock;
-    for (GpuTexture& t : g_screen.half)
+    for (const GpuTexture& t : {g_screen.half, g_screen.quarter[0], g_screen.quarter[1]})
       if (t.id) device->ReleaseTexture(t);
     if (g_screen.full.id) device->ReleaseTexture(g_screen.full);
-    if (g_screen.halfSurface.id) device->ReleaseSurface(g_screen.halfSurface);
   }
   xk_RenderLock_ReleaseResource(g_screen.quad);
   g_screen = ScreenTargets{};

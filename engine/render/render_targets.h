@@ -60,13 +60,18 @@ bool xk_CopyRenderTargetToTexture(::xkImage* image);
 void xk_RenderTargets_TakeSaved();
 void xk_RenderTargets_ReleaseSaved();
 
-// The screen-sized helper targets of post-processing.
+// The screen-sized helper targets of post-processing: the full-size copy of the back buffer, the
+// glow's half-size texture (its first, masked pass: at half size every screen pixel still reaches
+// a tap, so thin glowing lines are not lost) and two quarter-size textures for its further passes,
+// whose soft result loses nothing at that size while a software rasteriser fills a quarter of the
+// pixels. The blur passes draw straight into the textures' top levels.
 struct ScreenTargets {
-  GpuTexture half[2];
+  GpuTexture half;
+  GpuTexture quarter[2];
   GpuTexture full;
-  GpuSurface halfSurface;
+  GpuSurface halfLevel, quarterLevel[2];  // level 0 of each
   xkVertexBuffer* quad;
-  uint32_t halfWidth, halfHeight;
+  uint32_t halfWidth, halfHeight, quarterWidth, quarterHeight;
 };
 const ScreenTargets& xk_ScreenTargets();
 // Asked for by the glow-allowed bit (glow_setup.h).

@@ -6,6 +6,7 @@
 #include "engine/render/device_helpers.h"
 #include "engine/render/draw_layer.h"
 #include "engine/render/glow_setup.h"
+#include "engine/render/render_device.h"
 #include "engine/render/render_targets.h"
 #include "engine/render/state_cache.h"
 
@@ -25,6 +26,14 @@ void BindSource(GpuTexture texture) {
   }
 }
 
+// True when the target is the destination's own top level, so the pass leaves nothing to copy.
+bool DrawsIntoTexture(GpuSurface target, GpuTexture destination) {
+  IGpuDevice* device = xk_Render_Device();
+  GpuSurface level;
+  return device && device->GetSurfaceLevel(destination, GpuCubeFace::PositiveX, 0, &level) == kGpuOk &&
+         level.id == target.id;
+}
+
 }  // namespace
 
 int xk_RenderToTexturePass(GpuSurface target, GpuTexture texture, GpuTexture destination, bool halfSize,
@@ -38,6 +47,7 @@ int xk_RenderToTexturePass(GpuSurface target, GpuTexture texture, GpuTexture des
   xk_SetBuiltInPixelShader(shaderChoice ? XK_PS_FILTER8_MASKED : XK_PS_FILTER8);
   xk_SetQuadVertexShader();
   if (const int result = xk_DrawFullScreenQuad(quad)) return result;
+  if (DrawsIntoTexture(target, destination)) return 0;
   return xk_CopyRenderTargetToTexture(destination) ? 0 : kGpuErrorInvalidCall;
 }
 

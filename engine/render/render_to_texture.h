@@ -1,7 +1,8 @@
 #pragma once
 // One full-screen blur pass of the glow: the source texture on all eight stages, sampled through
 // the eight tap pairs of a glow tap quad (glow_setup.h) into a target surface, whose picture is
-// then copied into the destination texture.
+// then copied into the destination texture, unless the target is the destination's own top level
+// (then the pass drew straight into it and no copy is needed).
 //
 // Main thread, render lock held.
 

@@ -2,7 +2,6 @@
 
 #include "game/app/front_end.h"
 #include "game/app/game_sound.h"
-#include "game/app/placeholder_front_end.h"
 #include "game/input/input.h"
 
 #include "engine/foundation/data/data_path.h"
@@ -148,7 +147,6 @@ CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile)
   };
   hooks.pumpOnline = [] { xk_Steam_RunCallbacks(); };
   hooks.shutdownOnline = [] { xk_Steam_Shutdown(); };
-  hooks.createFrontEnd = [](CHalden& app) -> std::unique_ptr<IFrontEnd> { return std::make_unique<CPlaceholderFrontEnd>(&app); };
   hooks.readLanguageSetting = [settingsFile](uint32_t* value) {
     const XK::SettingsStore store(settingsFile, "TOLMARAN");
     return store.ReadValue("SOFTWARE\\Pellor\\Tolmaran", "language", value);

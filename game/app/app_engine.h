@@ -1,8 +1,8 @@
 #pragma once
 // The program's side of the application object: the platform on the started engine (clock,
 // frame pump, window, render lock) and the hooks that fill the data thread's steps with the
-// engine's services (data search paths, input controls, sound manager, the placeholder front
-// end, the language setting).
+// engine's services (data search paths, input controls, sound manager, the language setting).
+// The program adds the front end (createFrontEnd), which stands above this area.
 //
 // OpenGL work of the loading and data threads (fonts, menu textures, images) runs under the
 // engine's render lock, which makes the context current on whichever thread holds it; the
@@ -33,6 +33,6 @@ private:
   std::function<void()> m_afterRender;
 };
 
-// The hooks of the program: engine data paths, controls, sound, the placeholder front end and
-// the language setting read from `settingsFile`.
+// The hooks of the program: engine data paths, controls, sound and the language setting read
+// from `settingsFile`.
 CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile);

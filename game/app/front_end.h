@@ -1,7 +1,7 @@
 #pragma once
 // IFrontEnd: what the application shell asks of its front end (the two menu systems, the
 // "game" script object, the loading screen, movies and the front-end scenes). The front end
-// proper implements it; until it lands, CPlaceholderFrontEnd stands in.
+// proper (CFrontEnd, game/frontend) implements it; tests stand in their own.
 //
 // Threads: StartOnLoadingThread runs on the loading thread and StartOnDataThread on the data
 // thread, each once; every other call comes from the main thread.

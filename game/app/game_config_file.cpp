@@ -2,6 +2,7 @@
 
 #include "engine/foundation/data/script_file.h"
 #include "engine/foundation/log/log.h"
+#include "engine/render/display.h"
 #include "engine/script/lua_stack.h"
 
 #include <lua5.1/lua.hpp>
@@ -136,6 +137,9 @@ void CGameConfigFile::Read(const std::string& path)
 
 void CGameConfigFile::ChooseDisplayMode()
 {
+  // "aa_mode" is the sample count (0 or 1: none); the display draws without when the device
+  // cannot make it.
+  XK::xk_Display_SetConfiguredAntialias({m_aaMode > 1 ? uint32_t(m_aaMode) : 0u, 0u});
   const DisplayModeRecord desktop = m_modes->GetDesktopMode(0);
   ReadScreenMetrics();
   m_adapterModes = ListAdapterModes();

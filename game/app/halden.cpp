@@ -12,6 +12,8 @@
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
+#include "engine/foundation/core/asserts.h"
+#include "engine/foundation/core/engine_state.h"
 #include "engine/foundation/data/text_table.h"
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
@@ -139,6 +141,12 @@ void CHalden::Shutdown()
       os->DestroyIcon(m_windowIcon);
     m_windowIcon = nullptr;
   }
+  ReleaseLoadingImage();
+}
+
+void CHalden::ReleaseLoadingImage()
+{
+  XK_ASSERT(XK::IsMainThread());
   if (m_logo)
     xk_Image_Release(m_logo);
   m_logo = nullptr;

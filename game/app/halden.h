@@ -182,6 +182,11 @@ public:
   CGameSessionCallBack& GetGameSession() { return m_gameSession; }
   // The controller that gave the last input (lobby faction cycling).
   void SetLastInputController(int controller) { m_lastInputController = controller; }
+  int GetLastInputController() const { return m_lastInputController; }
+  bool IsAISkipToggledThisTurn() const { return m_aiSkipToggled; }
+  bool IsReloadCampaign() const { return m_reloadCampaign; }
+  // Releases the loading image DrawLoadingScreen draws (main thread only: it draws there).
+  void ReleaseLoadingImage();
 
   // Program-wide flags the online-service hooks set.
   static void OnOverlayToggled();

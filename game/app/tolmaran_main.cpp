@@ -14,6 +14,7 @@
 #include "game/app/app_engine.h"
 #include "game/app/halden.h"
 #include "game/app/input_script.h"
+#include "game/frontend/front_end.h"
 
 #include "engine/foundation/files/user_dir.h"
 #include "engine/foundation/files/wad.h"
@@ -260,7 +261,9 @@ int main(int argc, char** argv)
   int exitCode = 0;
   {
     CEngineAppPlatform platform;
-    auto app = std::make_unique<CHalden>(&platform, xk_App_ProgramHooks(XK::SettingsStore::DefaultFile("tolmaran").string()));
+    CHaldenHooks hooks = xk_App_ProgramHooks(XK::SettingsStore::DefaultFile("tolmaran").string());
+    hooks.createFrontEnd = [](CHalden& app) -> std::unique_ptr<IFrontEnd> { return std::make_unique<CFrontEnd>(&app); };
+    auto app = std::make_unique<CHalden>(&platform, std::move(hooks));
     std::unique_ptr<CInputScript> script;
     if (scripted) {
       CInputScript::Host host;

@@ -1,9 +1,12 @@
 #pragma once
-// CGFX_Board_PC: the 3D board view of a running game. The board issue builds it out; until
-// then the graphics root gets an empty board that loads and draws nothing, so a game can be
-// started and its HUD shown without a map scene.
+// CGFX_Board_PC: the board view of a running game on the PC. It loads the shared board
+// (CGFX_Board) for the game's map, keeps its map scene under the graphics root's scene root and
+// gives the countries their looks each drawn frame. Pointer input, navigation, the opening sweep
+// and the HUD icons come with the board's input and frame parts.
 //
 // Threads: Init and LoadBoard run on the game-start thread; the rest on the main thread.
+
+#include "game/board/gfx_board.h"
 
 class CBoard;
 class CGame;
@@ -14,21 +17,18 @@ namespace XK {
 struct Font;
 }
 
-class CGFX_Board_PC {
+class CGFX_Board_PC : public CGFX_Board {
 public:
-  explicit CGFX_Board_PC(CHalden* application) : m_application(application) {}
-  virtual ~CGFX_Board_PC() = default;
+  explicit CGFX_Board_PC(CHalden* application) : CGFX_Board(application) {}
+  ~CGFX_Board_PC() override = default;
 
-  void Init(CGFX* gfx) { m_gfx = gfx; }
-  // The set-up for the game and its board file (map scene); 0 when loaded.
-  int LoadBoard(CGame*, const char*) { return 0; }
+  // Loads the board for the game's board file (map scene); true when the map can be shown.
+  bool LoadBoard(CGame* game, const char* boardFile);
   // Pointer, keyboard and controller input.
-  void Update() {}
-  void UpdateFrame(CBoard*) {}
-  int Draw(CBoard*, XK::Font*) { return 0; }
+  void Update() override {}
+  // Keeps the map scene under the scene root; the board's per-frame steps.
+  void UpdateFrame(CBoard* board);
+  // The board's looks for this frame.
+  int Draw(CBoard* board, XK::Font* font);
   void OnGameOver() {}
-
-private:
-  CHalden* m_application;
-  CGFX* m_gfx = nullptr;
 };

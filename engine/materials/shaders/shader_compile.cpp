@@ -2,9 +2,16 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/foundation/core/hash.h"
+#include "engine/foundation/data/data_path.h"
+#include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/file_search.h"
+#include "engine/foundation/files/path.h"
 #include "engine/foundation/files/user_dir.h"
+#include "engine/foundation/log/log.h"
 #include "engine/materials/shaders/shader_device.h"
 #include "engine/materials/shaders/shader_profile.h"
 #include "platform/gpu/gpu.h"
@@ -14,8 +21,10 @@ namespace XK {
 namespace {
 
 // One per stage: the programs of this run by hash. A stored none means the text failed before.
+// precompiledLoaded: the shipped programs were read for this device.
 struct ProgramCache {
   std::map<uint64_t, GpuProgram> programs;
+  bool precompiledLoaded = false;
 };
 
 ProgramCache g_vertex, g_pixel;
@@ -75,6 +84,60 @@ void Release(ProgramCache* cache) {
     for (const auto& [hash, program] : cache->programs)
       if (program.id) device->ReleaseProgram(program);
   cache->programs.clear();
+  cache->precompiledLoaded = false;
+}
+
+// Stores a program under a hash, releasing the one it replaces.
+void Store(ProgramCache* cache, uint64_t hash, GpuProgram program) {
+  GpuProgram& slot = cache->programs[hash];
+  if (slot.id && slot.id != program.id)
+    if (IGpuDevice* device = xk_Shaders_Device()) device->ReleaseProgram(slot);
+  slot = program;
+}
+
+// One shipped program file (GLSL as the translator writes it); a file that does not read or
+// build is logged and skipped, so one damaged file costs only its own program.
+void LoadPrecompiledFile(ProgramCache* cache, GpuStage stage, const std::string& folder, const char* name) {
+  const std::string path = folder + name;
+  int length = 0;
+  uint8_t* data = xk_File_LoadWhole(path.c_str(), &length);
+  if (!data) {
+    xk_Log_Printf("SHADERS: [%s] cannot be read", path.c_str());
+    return;
+  }
+  const std::string code(reinterpret_cast<const char*>(data), size_t(length));
+  xk_File_FreeWhole(data);
+  IGpuDevice* device = xk_Shaders_Device();
+  GpuProgram program;
+  std::string errors;
+  const int result = stage == GpuStage::Vertex ? device->CreateVertexProgram(code, &program, &errors)
+                                               : device->CreatePixelProgram(code, &program, &errors);
+  if (result != kGpuOk) {
+    xk_Log_Printf("SHADERS: [%s] does not build: %s", path.c_str(), errors.c_str());
+    return;
+  }
+  Store(cache, xk_ShaderCache_HashFromFileName(name), program);
+}
+
+// The shipped programs of a stage, "<data path>\VertexShaders\PC\<profile>\vs*.sha" (pixel:
+// "PixelShaders" and "ps*.sha") in every data path, once per device.
+void LoadPrecompiled(ProgramCache* cache, GpuStage stage) {
+  ApplicationInfo* info = xk_DataPath_GetInstance();
+  if (cache->precompiledLoaded || !info || !xk_Shaders_Device()) return;
+  cache->precompiledLoaded = true;
+  const bool vertex = stage == GpuStage::Vertex;
+  const std::string profile = vertex ? xk_Shader_GetVertexProfileName() : xk_Shader_GetPixelProfileName();
+  std::string path;
+  for (bool more = xk_DataPath_FirstDataPath(info, path); more; more = xk_DataPath_NextDataPath(info, path)) {
+    xk_Path_AddSeparator(path);
+    const std::string folder = path + (vertex ? "VertexShaders\\PC\\" : "PixelShaders\\PC\\") + profile + "\\";
+    if (xk_File_FindFirst(folder.c_str(), vertex ? "vs*.sha" : "ps*.sha") != 0) continue;
+    // The names are copied first: loading a file may itself search.
+    std::vector<std::string> names;
+    while (const char* name = xk_File_FindNextFile()) names.emplace_back(name);
+    xk_File_FindClose(folder.c_str());
+    for (const std::string& name : names) LoadPrecompiledFile(cache, stage, folder, name.c_str());
+  }
 }
 
 }  // namespace
@@ -119,6 +182,8 @@ void xk_PixelShader_AllowCompilation(bool allow) { g_allowPixelCompilation = all
 bool xk_VertexShaderCache_Find(uint64_t hash, GpuProgram* program) { return Find(g_vertex, hash, program); }
 bool xk_PixelShaderCache_Find(uint64_t hash, GpuProgram* program) { return Find(g_pixel, hash, program); }
 void xk_VertexShaderCache_Insert(uint64_t hash, GpuProgram program) { g_vertex.programs[hash] = program; }
+void xk_VertexShaderCache_Load() { LoadPrecompiled(&g_vertex, GpuStage::Vertex); }
+void xk_PixelShaderCache_Load() { LoadPrecompiled(&g_pixel, GpuStage::Pixel); }
 
 uint64_t xk_ShaderCache_HashFromFileName(std::string_view name) {
   uint64_t hash = 0;

@@ -46,6 +46,12 @@ void xk_PixelShader_AllowCompilation(bool allow);
 bool xk_VertexShaderCache_Find(uint64_t hash, GpuProgram* program);
 bool xk_PixelShaderCache_Find(uint64_t hash, GpuProgram* program);
 void xk_VertexShaderCache_Insert(uint64_t hash, GpuProgram program);
+// The programs shipped for the current profile, "VertexShaders\PC\<profile>\vs<hash>.sha" (pixel:
+// "PixelShaders\PC\<profile>\ps<hash>.sha") under every data path, each a GLSL program stored
+// under the hash its name gives; once per device (the caches' release forgets it). A file that
+// cannot be read or built is logged and skipped.
+void xk_VertexShaderCache_Load();
+void xk_PixelShaderCache_Load();
 
 // The hash in a cache file's name: the digits after the two-letter prefix, read as hexadecimal
 // up to the first other character ("vs00000000000000ff.glsl" gives 255); 0 without digits.

@@ -4,6 +4,7 @@
 
 #include "engine/images/image_device.h"
 #include "engine/materials/shaders/screen_shaders.h"
+#include "engine/materials/shaders/shader_compile.h"
 
 namespace XK {
 namespace {
@@ -47,6 +48,7 @@ std::string xk_Shader_ProfileName(char stage, uint32_t version) {
 int xk_Shader_DetectVertexProfile() {
   xk_ScreenShaders_Release();  // the screen programs belong to the previous device
   g_vertex = Detect('v', xk_D3DDevice().caps.vertexShaderVersion);
+  xk_VertexShaderCache_Load();
   return 0;
 }
 
@@ -57,6 +59,7 @@ int xk_PixelShader_DetectProfile() {
   if (g_requiredPixelLevel == -1) return kShaderErrorNoPixelLevel;
   g_pixel = Detect('p', xk_D3DDevice().caps.pixelShaderVersion);
   if (g_pixel.level < g_requiredPixelLevel) return kShaderErrorPixelLevelTooLow;
+  xk_PixelShaderCache_Load();
   return 0;
 }
 

@@ -20,12 +20,14 @@ int xk_Shader_ProfileLevel(std::string_view name);
 // The profile name of a capability version (major << 8 | minor): 0x300 gives "vs_3_0".
 std::string xk_Shader_ProfileName(char stage, uint32_t version);
 
-// Detects the vertex profile of the current device and forgets the screen programs; returns 0.
+// Detects the vertex profile of the current device, forgets the screen programs and loads the
+// shipped vertex programs (xk_VertexShaderCache_Load); returns 0.
 int xk_Shader_DetectVertexProfile();
 int xk_Shader_GetVertexProfileLevel();
 const char* xk_Shader_GetVertexProfileName();
 
-// 0, kShaderErrorNoPixelLevel or kShaderErrorPixelLevelTooLow.
+// 0 (after loading the shipped pixel programs), kShaderErrorNoPixelLevel or
+// kShaderErrorPixelLevelTooLow.
 int xk_PixelShader_DetectProfile();
 int xk_Shader_GetPixelProfileLevel();
 const char* xk_Shader_GetPixelProfileName();

@@ -7,6 +7,7 @@
 #include "engine/render/device_helpers.h"
 #include "engine/render/draw2d/draw_list.h"
 #include "engine/render/draw_layer.h"
+#include "engine/render/fixed_programs.h"
 #include "engine/render/glow_setup.h"
 #include "engine/render/render_targets.h"
 #include "engine/render/render_to_texture.h"
@@ -20,21 +21,30 @@ constexpr uint32_t kColourWithoutAlpha = 7;
 constexpr int kCompositeDraws = 3;
 constexpr uint32_t kBlitFormat = 0x2001;
 
+// The composite's three adds in one draw: the three clamped adds of the blur in the tint reach
+// the same sum (each is at most 1, and the back buffer saturates), for a third of the fill work.
+constexpr const char* kTripleCompositeText =
+    "sampler2D ColorTexture : register(s0);\n"
+    "struct PS_IN\n{\n\tfloat4 Col : COLOR0;\n\tfloat2 UV : TEXCOORD0;\n};\n\n"
+    "float4 ps_main( PS_IN In ) : COLOR\n{\n\treturn tex2D( ColorTexture, In.UV ) * In.Col * 3.0f;\n}\n";
+
 // The tap weights (they add up to 1) and the constant of zero and ones, each in all four lanes.
 constexpr float kPixelConstants[9][4] = {
     {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.125f, 0.125f, 0.125f, 0.125f},
     {0.25f, 0.25f, 0.25f, 0.25f},         {0.25f, 0.25f, 0.25f, 0.25f},         {0.125f, 0.125f, 0.125f, 0.125f},
     {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0f, 1.0f, 1.0f, 1.0f}};
 
-// Source to destination and the pass's switches: half size, masked filter, vertical.
+// Source to destination and the pass's switches: half-size tap quads, masked filter, vertical.
+// The first pass reads the back buffer's copy into the half-size texture; the others blur between
+// the two quarter-size ones.
 struct BlurPass {
   int source, destination;
   bool halfSize;
   int shaderChoice, direction;
 };
-enum : int { kCopy = -1, kWorkA = 0, kWorkB = 1 };
+enum : int { kCopy = -1, kHalf = -2, kWorkA = 0, kWorkB = 1 };
 constexpr BlurPass kPasses[4] = {
-    {kCopy, kWorkA, true, 1, 0}, {kWorkA, kWorkB, false, 0, 1}, {kWorkB, kWorkA, true, 0, 1}, {kWorkA, kWorkB, false, 0, 1}};
+    {kCopy, kHalf, true, 1, 0}, {kHalf, kWorkB, false, 0, 1}, {kWorkB, kWorkA, true, 0, 1}, {kWorkA, kWorkB, false, 0, 1}};
 
 GlowKeptTargets g_kept;
 
@@ -43,7 +53,13 @@ void ReleaseKept() {
   g_kept = {};
 }
 
-GpuTexture Texture(const ScreenTargets& screen, int which) { return which == kCopy ? screen.full : screen.half[which]; }
+GpuTexture Texture(const ScreenTargets& screen, int which) {
+  return which == kCopy ? screen.full : which == kHalf ? screen.half : screen.quarter[which];
+}
+
+GpuSurface Level(const ScreenTargets& screen, int which) {
+  return which == kHalf ? screen.halfLevel : screen.quarterLevel[which];
+}
 
 }  // namespace
 
@@ -56,10 +72,11 @@ void xk_Glow_Render() {
     return;
   }
   xk_SetPSConstantsCached(0, &kPixelConstants[0][0], 9);
+  // Each pass draws straight into its destination's top level: no copy between passes.
   for (const BlurPass& pass : kPasses)
-    xk_RenderToTexturePass(screen.halfSurface, Texture(screen, pass.source), Texture(screen, pass.destination),
-                           pass.halfSize, pass.shaderChoice, pass.direction);
-  xk_Glow_Composite(screen.half[kWorkB]);
+    xk_RenderToTexturePass(Level(screen, pass.destination), Texture(screen, pass.source),
+                           Texture(screen, pass.destination), pass.halfSize, pass.shaderChoice, pass.direction);
+  xk_Glow_Composite(screen.quarter[kWorkB]);
   xk_SetRenderTargets(g_kept.colour, g_kept.depth);
   ReleaseKept();
   if (xk_BoundTexture(0).id) xk_SetDeviceTextureCached(0, {});
@@ -77,9 +94,13 @@ void xk_Glow_Composite(GpuTexture texture) {
   if (!(xk_BoundTexture(0) == texture)) xk_SetDeviceTextureCached(0, texture);
   xk_DepthTexture_FlushStage(0);
   xk_ScreenFade_SetColourConstant(xk_Glow_Params().tint);
-  xk_SetBuiltInPixelShader(XK_PS_TEXTURE_COLOUR);
+  // A device that cannot make the one-draw program adds the blur three times.
+  const GpuProgram triple = xk_FixedProgram_Get(kTripleCompositeText, false);
+  if (triple.id) xk_SetPixelShader(triple);
+  else xk_SetBuiltInPixelShader(XK_PS_TEXTURE_COLOUR);
   xk_ScreenShaders_Select(false, kBlitFormat, -1);
-  for (int i = 0; i < kCompositeDraws; ++i) xk_DrawFullScreenQuad(xk_ScreenTargets().quad);
+  const int draws = triple.id ? 1 : kCompositeDraws;
+  for (int i = 0; i < draws; ++i) xk_DrawFullScreenQuad(xk_ScreenTargets().quad);
   xk_DrawList_ExecuteOnce();
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/system/render_lock.h"
 #include "engine/maths/matrix44.h"
@@ -120,67 +121,110 @@ xkV2 Project(const xkM44& viewProjection, xkV3 p) {
   return {(clip.x / clip.w * 0.5f + 0.5f) * kSize - 0.5f, (0.5f - clip.y / clip.w * 0.5f) * kSize - 0.5f};
 }
 
+// Draws a red cube of side 2 at (0, 0, 14) and, captured and drawn first, a green one at
+// (-1, 1, 10) through the frame tasks onto black, and reads the back buffer back.
+void RenderCubes(std::vector<uint8_t>* argb, xkM44* viewProjection) {
+  RenderLockScope lock;
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+  const GpuProgram vertex = Program(kVertexSource, "vs_2_0"), pixel = Program(kPixelSource, "ps_2_0");
+  FlatMaterial farMaterial(vertex, pixel, red), nearMaterial(vertex, pixel, green);
+  xkMesh cube{};
+  CreateCube(&cube);
+
+  Lump* camera = Lump_CreateCamera(nullptr, 30.0f);
+  const MeshPart nearPart{&cube, &nearMaterial, {}, false}, farPart{&cube, &farMaterial, {}, false};
+  Lump* scene = AddLump(nullptr, XK_LUMP_TYPE_NULL);
+  AddLump(scene, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque, &nearPart, &nearMaterial), {-1.0f, 1.0f, 10.0f});
+  AddLump(scene, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque, &farPart, &farMaterial), {0.0f, 0.0f, 14.0f});
+
+  // One world for every run: worlds live as long as the process.
+  World* world = xk_World_Find("GlFrameTasks");
+  if (!world) world = xk_World_Create("GlFrameTasks");
+  Viewport* viewport = xk_Viewport_Create(camera, 0, scene, 0, 0, kSize, kSize, 0, true, world);
+  viewport->flags = kViewportClearColour | kViewportClearDepth;
+  viewport->clearColour = 0xFF000000;
+  xk_Frame_RenderWorlds();
+
+  uint32_t width = 0, height = 0;
+  EXPECT_EQ(xk_Render_Device()->ReadRenderTarget(argb, &width, &height), kGpuOk);
+  EXPECT_EQ(width, uint32_t(kSize));
+  EXPECT_EQ(height, uint32_t(kSize));
+  xk_Camera_GetViewProjectionMatrixForAspect(static_cast<Camera*>(camera->object), viewProjection, viewport->aspect);
+
+  xk_Viewport_Destroy(viewport);
+  delete camera;
+  delete scene;
+  xk_Render_Device()->ReleaseBuffer(cube.vertices);
+  xk_Render_Device()->ReleaseBuffer(cube.listIndices);
+}
+
 TEST(GlFrameTasks, CubesLandOnTheirProjectedCornersAndTheNearerHidesTheFarther) {
   int result = 0;
   auto system = xk_Gpu_CreateSystem(GpuBackend::Gl, GpuPresentation::Headless, &result);
   if (!system) GTEST_SKIP() << "no headless OpenGL device";
   xk_Render_SetSystem(std::move(system));
   ASSERT_EQ(xk_Display_Initialise(0, kSize, kSize, kSize, kSize, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr), 0);
-  {
-    RenderLockScope lock;
-    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
-    const GpuProgram vertex = Program(kVertexSource, "vs_2_0"), pixel = Program(kPixelSource, "ps_2_0");
-    FlatMaterial farMaterial(vertex, pixel, red), nearMaterial(vertex, pixel, green);
-    xkMesh cube{};
-    CreateCube(&cube);
-
-    Lump* camera = Lump_CreateCamera(nullptr, 30.0f);
-    // The near cube is captured (and drawn) first, up and to the left of the far one.
-    const MeshPart nearPart{&cube, &nearMaterial, {}, false}, farPart{&cube, &farMaterial, {}, false};
-    Lump* scene = AddLump(nullptr, XK_LUMP_TYPE_NULL);
-    AddLump(scene, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque, &nearPart, &nearMaterial), {-1.0f, 1.0f, 10.0f});
-    AddLump(scene, XK_LUMP_TYPE_MODEL, new ListObject(kCaptureOpaque, &farPart, &farMaterial), {0.0f, 0.0f, 14.0f});
-
-    World* world = xk_World_Create("GlFrameTasks");
-    Viewport* viewport = xk_Viewport_Create(camera, 0, scene, 0, 0, kSize, kSize, 0, true, world);
-    viewport->flags = kViewportClearColour | kViewportClearDepth;
-    viewport->clearColour = 0xFF000000;
-    xk_Frame_RenderWorlds();
-
-    std::vector<uint8_t> argb;
-    uint32_t width = 0, height = 0;
-    ASSERT_EQ(xk_Render_Device()->ReadRenderTarget(&argb, &width, &height), kGpuOk);
-    xk_Gpu_WritePng("gl_frame_tasks.png", argb.data(), width, height);
-    auto at = [&](float x, float y) {
-      const int ix = int(std::lround(x)), iy = int(std::lround(y));
-      if (ix < 0 || iy < 0 || ix >= kSize || iy >= kSize) return 0xFF000000u;
-      const uint8_t* p = &argb[(size_t(iy) * kSize + size_t(ix)) * 4];
-      return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
-    xkM44 viewProjection;
-    xk_Camera_GetViewProjectionMatrixForAspect(static_cast<Camera*>(camera->object), &viewProjection, viewport->aspect);
-    // The far cube's front face: its corners within a pixel, red inside, black outside.
-    const xkV2 lo = Project(viewProjection, {-1, -1, 13}), hi = Project(viewProjection, {1, 1, 13});
-    EXPECT_GT(hi.x, lo.x);
-    EXPECT_LT(hi.y, lo.y);  // up in the world is up on the screen
-    EXPECT_EQ(at(hi.x - 2, lo.y - 2), 0xFFFF0000u) << "bottom-right inside";
-    EXPECT_EQ(at(hi.x + 2, lo.y + 2), 0xFF000000u) << "bottom-right outside";
-    EXPECT_EQ(at(hi.x + 2, (lo.y + hi.y) / 2), 0xFF000000u) << "right edge outside";
-    EXPECT_EQ(at(hi.x - 2, (lo.y + hi.y) / 2), 0xFFFF0000u) << "right edge inside";
-    // The near cube's front face covers the far one's top-left corner.
-    const xkV2 nearLo = Project(viewProjection, {-2, 0, 9}), nearHi = Project(viewProjection, {0, 2, 9});
-    EXPECT_EQ(at(lo.x + 2, hi.y + 2), 0xFF00FF00u) << "overlap";
-    EXPECT_EQ(at(nearHi.x - 2, nearHi.y + 2), 0xFF00FF00u);
-    EXPECT_EQ(at(nearLo.x - 2, (nearLo.y + nearHi.y) / 2), 0xFF000000u);
-
-    xk_Viewport_Destroy(viewport);
-    delete camera;
-    delete scene;
-    xk_Render_Device()->ReleaseBuffer(cube.vertices);
-    xk_Render_Device()->ReleaseBuffer(cube.listIndices);
-  }
+  std::vector<uint8_t> argb;
+  xkM44 viewProjection;
+  RenderCubes(&argb, &viewProjection);
+  xk_Gpu_WritePng("gl_frame_tasks.png", argb.data(), kSize, kSize);
+  auto at = [&](float x, float y) {
+    const int ix = int(std::lround(x)), iy = int(std::lround(y));
+    if (ix < 0 || iy < 0 || ix >= kSize || iy >= kSize) return 0xFF000000u;
+    const uint8_t* p = &argb[(size_t(iy) * kSize + size_t(ix)) * 4];
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  // The far cube's front face: its corners within a pixel, red inside, black outside.
+  const xkV2 lo = Project(viewProjection, {-1, -1, 13}), hi = Project(viewProjection, {1, 1, 13});
+  EXPECT_GT(hi.x, lo.x);
+  EXPECT_LT(hi.y, lo.y);  // up in the world is up on the screen
+  EXPECT_EQ(at(hi.x - 2, lo.y - 2), 0xFFFF0000u) << "bottom-right inside";
+  EXPECT_EQ(at(hi.x + 2, lo.y + 2), 0xFF000000u) << "bottom-right outside";
+  EXPECT_EQ(at(hi.x + 2, (lo.y + hi.y) / 2), 0xFF000000u) << "right edge outside";
+  EXPECT_EQ(at(hi.x - 2, (lo.y + hi.y) / 2), 0xFFFF0000u) << "right edge inside";
+  // The near cube's front face covers the far one's top-left corner.
+  const xkV2 nearLo = Project(viewProjection, {-2, 0, 9}), nearHi = Project(viewProjection, {0, 2, 9});
+  EXPECT_EQ(at(lo.x + 2, hi.y + 2), 0xFF00FF00u) << "overlap";
+  EXPECT_EQ(at(nearHi.x - 2, nearHi.y + 2), 0xFF00FF00u);
+  EXPECT_EQ(at(nearLo.x - 2, (nearLo.y + nearHi.y) / 2), 0xFF000000u);
   xk_Display_Release();
   xk_Render_ReleaseSystem();
+}
+
+// The configured anti-aliasing pair reaches the back buffer: the cubes' edges read back with
+// pixels between their colour and the black around them, and a pair the device cannot make
+// starts the display without multisampling rather than not at all.
+TEST(GlFrameTasks, TheConfiguredAntialiasingSmoothsEdges) {
+  const struct {
+    uint32_t asked, made;
+    const char* png;
+  } cases[] = {{0, 0, "gl_frame_aa_none.png"}, {4, 4, "gl_frame_aa_4x.png"}, {3, 0, "gl_frame_aa_3x_refused.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.png);
+    int result = 0;
+    auto system = xk_Gpu_CreateSystem(GpuBackend::Gl, GpuPresentation::Headless, &result);
+    if (!system) GTEST_SKIP() << "no headless OpenGL device";
+    xk_Render_SetSystem(std::move(system));
+    xk_Display_SetConfiguredAntialias({c.asked, 0});
+    ASSERT_EQ(xk_Display_Initialise(0, kSize, kSize, kSize, kSize, 0.0f, XK_DISPLAY_NO_WINDOW | XK_DISPLAY_ANTIALIAS, 0,
+                                    nullptr),
+              0);
+    EXPECT_EQ(xk_Display_PresentParameters().multiSampleType, c.made);
+    std::vector<uint8_t> argb;
+    xkM44 viewProjection;
+    RenderCubes(&argb, &viewProjection);
+    xk_Gpu_WritePng(c.png, argb.data(), kSize, kSize);
+    int between = 0;
+    for (size_t i = 0; i < argb.size(); i += 4)
+      between += (argb[i + 2] > 8 && argb[i + 2] < 247) || (argb[i + 1] > 8 && argb[i + 1] < 247);
+    if (c.made)
+      EXPECT_GT(between, 40);  // about one per row or column along each slanted or partial edge
+    else
+      EXPECT_EQ(between, 0);
+    xk_Display_Release();
+    xk_Render_ReleaseSystem();
+  }
+  xk_Display_SetConfiguredAntialias({0, 0});
 }
 
 }  // namespace

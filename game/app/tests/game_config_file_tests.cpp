@@ -1,5 +1,6 @@
 #include "game/app/game_config_file.h"
 
+#include "engine/render/display.h"
 #include "engine/script/lua_host.h"
 #include "engine/script/lua_stack.h"
 #include "testsupport/temp_dir.h"
@@ -245,6 +246,24 @@ TEST(GameConfigFile, DesktopChangeIsReportedOnceWhileWindowed)
   f.config.ChooseDisplayMode();
   EXPECT_EQ(f.config.GetWidth(), 1024);
   EXPECT_EQ(f.config.GetHeight(), 600);
+}
+
+TEST(GameConfigFile, AntialiasingModeBecomesTheDisplaysConfiguredSampleCount)
+{
+  const struct {
+    const char* text;
+    uint32_t samples;
+  } cases[] = {{"4", 4}, {"2", 2}, {"0", 0}, {"1", 0}, {"-4", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Fixture f;
+    f.modes.modes = At60({{1280, 720}});
+    f.Load(std::string("[fullscreen]\n0\n[aa_mode]\n") + c.text + "\n");
+    f.config.ChooseDisplayMode();
+    EXPECT_EQ(XK::xk_Display_ConfiguredAntialias().type, c.samples);
+    EXPECT_EQ(XK::xk_Display_ConfiguredAntialias().quality, 0u);
+  }
+  XK::xk_Display_SetConfiguredAntialias({0, 0});
 }
 
 TEST(GameConfigFile, UnwritableFolderLeavesNoFileAndReportsIt)

@@ -185,6 +185,38 @@ TEST_F(Program, ScriptedKeysOpenTheFirstMenuAndMoveItsFocus)
   EXPECT_TRUE(Near(second(shot), kLit));
 }
 
+TEST_F(Program, TheGameObjectOpensTheMenusAndItsQuitEndsTheProgram)
+{
+  const fs::path menu = m_dir.Path() / "menus.png";
+  const std::string script = Write(m_dir, "play.txt",
+                                   "wait_state 5\nframes 5\nkey return\nwait_state 6 10000\nframes 10\nshot " +
+                                       menu.string() + "\nkey down\nframes 2\nkey down\nframes 2\nkey return\n"
+                                       "wait_state 14 10000\n");
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("tolmaran: ended with 0"), std::string::npos) << run.out;
+  Image shot;
+  ASSERT_TRUE(ReadPng(menu, &shot)) << run.out;
+  // "main" open with its first entry lit (the same place as in the test above).
+  EXPECT_TRUE(Near(shot.At(shot.width * 3 / 8, shot.height * 5 / 12), kLit));
+  EXPECT_TRUE(Near(shot.At(shot.width / 8, shot.height / 2), kPanel));
+}
+
+TEST_F(Program, PlayFromTheFirstMenuStartsAGameThatNoMenuHoldsBack)
+{
+  // The menu stays open when Play is chosen; the game start closes it, shows the loading screen,
+  // builds the game and plays it.
+  const fs::path playing = m_dir.Path() / "playing.png";
+  const std::string script = Write(m_dir, "play.txt",
+                                   "wait_state 5\nframes 5\nkey return\nwait_state 6 10000\nframes 5\nkey return\n"
+                                   "wait_state 11 20000\nframes 5\nshot " + playing.string() + "\nquit\n");
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  Image shot;
+  ASSERT_TRUE(ReadPng(playing, &shot)) << run.out;
+  EXPECT_FALSE(Near(shot.At(shot.width * 3 / 8, shot.height * 5 / 12), kLit)) << "the first menu is closed";
+}
+
 TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)
 {
   const fs::path menu = m_dir.Path() / "menu.png";

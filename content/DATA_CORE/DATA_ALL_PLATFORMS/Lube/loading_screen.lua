@@ -52,6 +52,22 @@ function get_is_loading_screen_ready()
     return true
 end
 
+-- The front end shows the screen for a game being built: the picture number (a career
+-- mission, 0 for Classic, a map's picture, or -9..-1 for a random one) and whether it is a
+-- career game.
+function show_loading_screen(picture, career)
+    ui:pop_all()
+    ui:push(loading_menu)
+end
+
+function hide_loading_screen()
+    ui:pop_all()
+end
+
+-- The game has been built; the screen may give way once it is ready.
+function finished_actual_loading()
+end
+
 ui:add_font("title", "SANS_BOLD_TITLE", 1, 1)
 ui:add_font("body", "SANS_MEDIUM", 1, 1)
-ui:create_menu("LoadingScreen", { name = "loading_screen" })
+loading_menu = ui:create_menu("LoadingScreen", { name = "loading_screen" })

@@ -1,6 +1,8 @@
 -- The main menu system's boot script, a stand-in until the front end's menus land: the start
 -- screen ("press_start") and a first menu ("main") of three entries, driven by the keys and the
--- pointer. Choosing "Quit" ends the program through the application's quit state.
+-- pointer. Opening the first menu tells the application the menus are up (state 6); choosing
+-- "Play" starts a game of the session as it stands and "Quit" ends the program, both through the
+-- "game" object.
 
 local PANEL = { 18, 24, 44 }
 local IDLE = { 50, 60, 100 }
@@ -67,8 +69,10 @@ function Button.on_deselect(item, menu)
 end
 
 function Button.on_activate(item, menu)
-    if item:get_item_id() == 3 then
-        properties.quit_requested = 1
+    if item:get_item_id() == 1 then
+        game:start(0, 0)
+    elseif item:get_item_id() == 3 then
+        game:quit()
     end
 end
 
@@ -123,6 +127,7 @@ function PressStart.on_input(menu, input)
         -- push, not push_menu: the first menu must take the focus, or the keys keep going to
         -- this screen underneath it.
         ui:push(main_menu)
+        game:on_show_main_menu()
         return true
     end
     return false

@@ -3,14 +3,19 @@
 // normal passes; and the shader table's records.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/core/hash.h"
+#include "engine/foundation/data/data_path.h"
 #include "engine/materials/shaders/screen_shaders.h"
 #include "engine/materials/shaders/shader_constants.h"
 #include "engine/materials/shaders/vertex_shader.h"
 #include "engine/materials/shaders/tests/shader_test_device.h"
 #include "engine/materials/shaders/tests/shader_test_lights.h"
+#include "platform/gpu/shader/hlsl_translate.h"
 
 namespace XK::Test {
 namespace {
@@ -195,6 +200,29 @@ TEST_F(ShaderTable, ScreenFormatsSelectTheFixedProgramsAndReturnMinusOne) {
   EXPECT_EQ(xk_Shader_CompileCounters().failures, 0u);
   EXPECT_EQ(xk_SetQuadVertexShader(), 0);
   EXPECT_EQ(xk_Shader_CompileCounters().failures, 0u);
+}
+
+// Programs shipped under a data path stand in for their texts, which are then never translated;
+// a damaged file is logged and skipped without costing the others.
+TEST_F(ShaderTable, ShippedProgramsStandInForTheirTextsAndADamagedOneIsSkipped) {
+  const std::string text = "float4 vsmain( float4 p : POSITION ) : POSITION { return p; }\n";
+  std::string glsl, errors;
+  ASSERT_EQ(xk_Shader_TranslateHlsl(text, "vsmain", xk_Shader_GetVertexProfileName(), &glsl, &errors), 0) << errors;
+  char name[32];
+  std::snprintf(name, sizeof name, "vs%016" PRIx64 ".sha", xk_Hash_String64(text.c_str()));
+  const std::string folder = std::string("data/VertexShaders/PC/") + xk_Shader_GetVertexProfileName() + "/";
+  Dir().Write(folder + name, glsl);
+  Dir().Write(folder + "vs00000000000000cd.sha", "not a program");
+  ApplicationInfo* info = xk_DataPath_Construct();
+  xk_DataPath_AddPath(info, kDataPaths, (Dir().Path() / "data").string().c_str(), 0, 0.0f);
+  xk_ShaderCaches_Release();
+  xk_Shader_DetectVertexProfile();
+  GpuProgram program;
+  EXPECT_FALSE(xk_VertexShaderCache_Find(0xcd, &program));
+  const uint64_t translations = xk_Shader_CompileCounters().translations;
+  EXPECT_NE(xk_VertexShader_CompileCached(text).id, 0u);
+  EXPECT_EQ(xk_Shader_CompileCounters().translations, translations);
+  xk_DataPath_Destroy();
 }
 
 }  // namespace

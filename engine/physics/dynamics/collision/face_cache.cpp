@@ -19,16 +19,6 @@ namespace {
 
 constexpr uint8_t kModelLump = 1;
 
-// What a face callback needs while a lump is walked.
-struct AddContext {
-  xkDynFaceList* list;
-  Lump* lump;
-  const xkM34* accumulated;  // root-to-lump, null for the identity
-  bool mirrored;
-  uint32_t materialMask, materialValue;
-  const ReferenceCount* override;  // stands in for a face without material, or null
-};
-
 // The lump's material override, unless the lump keeps it from faces without a material.
 const ReferenceCount* OverrideOf(const Lump* lump) {
   return (lump->flags & XK_LUMP_FLAG_OVERRIDE_NOT_FALLBACK) ? nullptr : lump->materialOverride;
@@ -73,24 +63,9 @@ void MakeFace(const CollModelFace& source, const xkM34* matrix, Lump* lump, int 
   }
 }
 
-// Appends a model face that passes the material filter; DYNFACE_LIST_FULL when the list cannot
-// take it.
-int AddModelFace(const AddContext& context, const CollModelFace& modelFace, const xkM34* matrix, int index) {
-  CollModelFace source = modelFace;
-  const auto describe = xk_CollModel_GetAccess().material;
-  if (!source.hasMaterial && context.override && describe) describe(context.override, &source);
-  if (source.hasMaterial) {
-    if ((source.materialBits & context.materialMask) != context.materialValue) return 0;
-    if (source.materialFlags & COLL_MATERIAL_NO_COLLISION) return 0;
-  }
-  xkDynFace face;
-  MakeFace(source, matrix, context.lump, index, context.mirrored, &face);
-  return xk_DynFaceList_Append(context.list, &face) ? DYNFACE_LIST_FULL : 0;
-}
-
 // Face callback of a collision geometry's box query.
 int AddGeometryFace(xkCollGeomEntry* entry, int face, void* user) {
-  const auto& outer = *static_cast<const AddContext*>(user);
+  const auto& outer = *static_cast<const xkDynFaceAddContext*>(user);
   CollModelFace source;
   xk_CollModel_GetAccess().triangle(entry->model, face, &source);
   xkM34 matrix;
@@ -100,11 +75,11 @@ int AddGeometryFace(xkCollGeomEntry* entry, int face, void* user) {
     if (outer.accumulated) xk_M34_MulInPlace(&matrix, *outer.accumulated);
     carry = &matrix;
   }
-  AddContext context = outer;
+  xkDynFaceAddContext context = outer;
   context.lump = entry->lump;
   context.mirrored = (entry->lump->flags & XK_LUMP_FLAG_MIRRORED) != 0;
   context.override = OverrideOf(entry->lump);
-  return AddModelFace(context, source, carry, face);
+  return xk_DynFaceList_AddModelFace(context, source, carry, face);
 }
 
 xkBox Enclosing(const xkBox& box, const xkM34& matrix) {
@@ -160,6 +135,20 @@ bool ModelMayTouchQuery(const Lump* lump, const xkM34* accumulated) {
 }
 
 }  // namespace
+
+int xk_DynFaceList_AddModelFace(const xkDynFaceAddContext& context, const CollModelFace& modelFace,
+                                const xkM34* matrix, int index) {
+  CollModelFace source = modelFace;
+  const auto describe = xk_CollModel_GetAccess().material;
+  if (!source.hasMaterial && context.override && describe) describe(context.override, &source);
+  if (source.hasMaterial) {
+    if ((source.materialBits & context.materialMask) != context.materialValue) return 0;
+    if (source.materialFlags & COLL_MATERIAL_NO_COLLISION) return 0;
+  }
+  xkDynFace face;
+  MakeFace(source, matrix, context.lump, index, context.mirrored, &face);
+  return xk_DynFaceList_Append(context.list, &face) ? DYNFACE_LIST_FULL : 0;
+}
 
 xkDynFaceCache* xk_DynFaceCache_Create(xkDynObject*) {
   auto* cache = static_cast<xkDynFaceCache*>(xk_Mem_Alloc(sizeof(xkDynFaceCache), MEM_ZERO));
@@ -247,7 +236,7 @@ int xk_DynFaceList_GatherLump(Lump* lump, xkDynFaceList* list, const xkM34* accu
       toQueryPtr = &toQuery;
       fromQueryPtr = &fromQuery;
     }
-    AddContext context{list, lump, accumulated, false, materialMask, materialValue, nullptr};
+    xkDynFaceAddContext context{list, lump, accumulated, false, materialMask, materialValue, nullptr};
     const xkBox* query = xk_DynFace_QueryBox();
     const xkBox everything{{-3.4e38f, -3.4e38f, -3.4e38f}, {3.4e38f, 3.4e38f, 3.4e38f}};
     return xk_CollGeom_QueryBox(geometry, query ? *query : everything, toQueryPtr, fromQueryPtr, nullptr,
@@ -276,15 +265,15 @@ int xk_DynFaceList_GatherModel(Lump* lump, xkDynFaceList* list, const xkM34* acc
   if (!model) return DYNFACE_NO_OBJECT;
   const CollModelAccess& access = xk_CollModel_GetAccess();
   const int count = xk_CollModel_TriangleCount(model);
-  AddContext context{list,         lump,          accumulated,     (lump->flags & XK_LUMP_FLAG_MIRRORED) != 0,
-                     materialMask, materialValue, OverrideOf(lump)};
+  const bool mirrored = (lump->flags & XK_LUMP_FLAG_MIRRORED) != 0;
+  xkDynFaceAddContext context{list, lump, accumulated, mirrored, materialMask, materialValue, OverrideOf(lump)};
   for (int f = 0; f < count; ++f) {
     CollModelFace source;
     access.triangle(model, f, &source);
     xkDynFace face;
     MakeFace(source, accumulated, lump, f, false, &face);
     if (!xk_DynFace_TouchesQuery(face)) continue;
-    if (const int result = AddModelFace(context, source, accumulated, f)) return result;
+    if (const int result = xk_DynFaceList_AddModelFace(context, source, accumulated, f)) return result;
   }
   return 0;
 }

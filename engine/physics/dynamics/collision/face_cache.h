@@ -16,6 +16,8 @@
 namespace XK {
 
 class Lump;
+class ReferenceCount;
+struct CollModelFace;
 struct xkDynObject;
 
 struct xkDynFaceCache {
@@ -34,6 +36,16 @@ struct xkDynFaceCache {
 
 // Default gather margins: the float just below 0.1 on every side.
 inline constexpr float XK_FACE_CACHE_MARGIN = 0.099999994f;
+
+// What adding a face needs while a lump is walked.
+struct xkDynFaceAddContext {
+  xkDynFaceList* list;
+  Lump* lump;
+  const xkM34* accumulated;  // root-to-lump, null for the identity
+  bool mirrored;
+  uint32_t materialMask, materialValue;
+  const ReferenceCount* override;  // stands in for a face without material, or null
+};
 
 // A zero-filled cache with an empty list without storage; null when memory fails. The object
 // is its owner (its shape is not read). Free with xk_DynFaceCache_Free.
@@ -72,5 +84,11 @@ bool xk_DynFace_SegmentHits(const xkDynFace& face, const xkV3& start, const xkV3
                             bool ignoreSides, float* fraction);
 // True when the sphere reaches the triangle.
 bool xk_DynFace_SphereTouches(const xkDynFace& face, const xkV3& centre, float radius);
+
+// Appends a model face that passes the material filter (the lump's override stands in for a face
+// without material), its corners carried by the matrix (null: identity); 0, or DYNFACE_LIST_FULL
+// when the list cannot take it.
+int xk_DynFaceList_AddModelFace(const xkDynFaceAddContext& context, const CollModelFace& modelFace,
+                                const xkM34* matrix, int index);
 
 }  // namespace XK

@@ -2,6 +2,9 @@
 // device calls of a whole pass.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/foundation/system/render_lock.h"
 #include "engine/render/glow_setup.h"
 #include "engine/render/postfx/glow_pass.h"
@@ -32,7 +35,7 @@ TEST_F(GlowPass, AFailedCopyDrawsNothingAndReleasesTheKeptSurfaces) {
   EXPECT_EQ(xk_RenderState_Get(GpuRenderState::ColorWriteEnable), 7u);
 }
 
-TEST_F(GlowPass, FourBlurPassesThenTheBlurIsAddedThreeTimesWithoutTouchingAlpha) {
+TEST_F(GlowPass, FourBlurPassesIntoTheHelperTexturesThenOneTripleAddWithoutTouchingAlpha) {
   ASSERT_EQ(Start(), 0);
   RenderLockScope lock;
   ASSERT_TRUE(xk_ScreenTargets_Exist());
@@ -41,17 +44,26 @@ TEST_F(GlowPass, FourBlurPassesThenTheBlurIsAddedThreeTimesWithoutTouchingAlpha)
   const GpuSurface colour = xk_CurrentColourTarget(), depth = xk_CurrentDepthTarget();
   const size_t mark = CallMark();
   xk_Glow_Render();
-  // The passes draw strips into the half-size surface; the composite draws into the back buffer.
+  // The passes draw strips straight into the helper textures: the half-size one, then the
+  // quarter-size ones, each into the one it did not read (B, A, B); the composite adds three times
+  // the blur into the back buffer in one draw.
+  const ScreenTargets& screen = xk_ScreenTargets();
   const auto& calls = Calls();
-  int passDraws = 0, compositeDraws = 0;
-  bool onBackBuffer = false;
+  std::vector<uint32_t> passTargets;
+  int compositeDraws = 0;
+  uint32_t target = 0;
   for (size_t i = mark; i < calls.size(); ++i) {
-    if (calls[i].rfind("SetRenderTarget 0 ", 0) == 0)
-      onBackBuffer = calls[i] == "SetRenderTarget 0 " + std::to_string(colour.id);
-    if (calls[i].rfind("Draw ", 0) == 0) ++(onBackBuffer ? compositeDraws : passDraws);
+    if (calls[i].rfind("SetRenderTarget 0 ", 0) == 0) target = uint32_t(std::stoul(calls[i].substr(18)));
+    if (calls[i].rfind("Draw ", 0) != 0) continue;
+    if (target == colour.id) ++compositeDraws;
+    else passTargets.push_back(target);
   }
-  EXPECT_EQ(passDraws, 4);
-  EXPECT_EQ(compositeDraws, 3);
+  const uint32_t half = screen.halfLevel.id, a = screen.quarterLevel[0].id, b = screen.quarterLevel[1].id;
+  ASSERT_NE(half, 0u);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(passTargets, (std::vector<uint32_t>{half, b, a, b}));
+  EXPECT_EQ(compositeDraws, 1);
   EXPECT_EQ(xk_RenderState_Get(GpuRenderState::AlphaBlendEnable), 1u);
   EXPECT_EQ(xk_RenderState_Get(GpuRenderState::SrcBlend), uint32_t(GpuBlend::One));
   EXPECT_EQ(xk_RenderState_Get(GpuRenderState::DestBlend), uint32_t(GpuBlend::One));

@@ -1,0 +1,532 @@
+// The front end's start-up, per-frame steps, loading screen and menus.
+#include "game/frontend/front_end.h"
+
+#include "game/app/app_publish.h"
+#include "game/app/app_state.h"
+#include "game/app/game_sound.h"
+#include "game/app/halden.h"
+#include "game/app/script_constants.h"
+#include "game/app/script_publish.h"
+#include "game/board/gfx.h"
+#include "game/frontend/front_end_callback.h"
+#include "game/input/input.h"
+
+#include "engine/foundation/core/engine_state.h"
+#include "engine/foundation/log/log.h"
+#include "engine/foundation/random/random.h"
+#include "engine/images/image.h"
+#include "engine/input/control_wrapper.h"
+#include "engine/menu/handler_call.h"
+#include "engine/menu/lube.h"
+#include "engine/menu/lube_fonts.h"
+#include "engine/menu/menu_stack.h"
+#include "engine/render/draw2d/shapes.h"
+#include "engine/render/movie/movie.h"
+#include "engine/render/viewport.h"
+#include "engine/script/script_lock.h"
+
+#include <string>
+
+namespace {
+
+// Baked fonts live beside the other data of every platform.
+constexpr const char* kFontFolder = "DATA_CORE\\DATA_ALL_PLATFORMS\\Fonts";
+constexpr const char* kLogoImages[3] = {"\\textures\\Lube\\frontend\\pellor_logo",
+                                        "\\textures\\Lube\\frontend\\ferrand_logo",
+                                        "\\textures\\Lube\\frontend\\legal_logo"};
+constexpr const char* kHudImages[2] = {"\\textures\\spiral", "\\textures\\lube\\hud\\shadow"};
+
+void PushText(IStack& stream, const void* text)
+{
+  stream.PushText(*static_cast<const xkText*>(text));
+}
+
+// The menu a return-menu code opens (codes 2 and 6 have work of their own).
+const char* ReturnMenuName(int code)
+{
+  switch (code) {
+  case 1:
+    return "main";
+  case 3:
+    return "classic_new";
+  case 4:
+    return "multiplayer";
+  default:
+    return "press_start";
+  }
+}
+
+void ReleaseImages(xkImage** images, int count)
+{
+  for (int i = 0; i < count; ++i) {
+    if (images[i])
+      xk_Image_Release(images[i]);
+    images[i] = nullptr;
+  }
+}
+
+} // namespace
+
+CFrontEnd::CFrontEnd(CHalden* application) : m_application(application)
+{
+  XK::xk_MenuHandle_Init(&m_mainHandle);
+  XK::xk_MenuHandle_Init(&m_loadingHandle);
+}
+
+CFrontEnd::~CFrontEnd()
+{
+  if (m_main)
+    XK::xk_MenuHandle_SetMain(nullptr);
+  ReleaseImages(m_logos, 3);
+  ReleaseImages(m_hudImages, 2);
+  // The menus' scripts hold the "game" object: the systems go first.
+  for (auto* system : {&m_main, &m_loading})
+    if (*system)
+      (*system)->Shutdown();
+  m_main.reset();
+  m_loading.reset();
+  m_game.reset();
+}
+
+xkText CFrontEnd::LocalisedText(const char* textId)
+{
+  if (const xkText* text = GetLocalisedText(textId))
+    return *text;
+  xkText key(u"[");
+  for (const char* c = textId; *c; ++c)
+    key.push_back(char16_t(static_cast<unsigned char>(*c)));
+  key.push_back(u']');
+  return key;
+}
+
+bool CFrontEnd::IsAppLoading() const
+{
+  const int state = m_application->GetAppState();
+  return state == kAppLoading || state == kAppWaitGameBuilt;
+}
+
+void CFrontEnd::SetUpSystem(XK::CLube& system)
+{
+  system.SetOwnerThread(0);
+  system.SetLanguageName(xk_Language_Code(m_application->GetLanguage()));
+  system.SetPlatformName("PC");
+  system.SetScreenSize(kCanvasWidth, kCanvasHeight);
+  if (CGFX* gfx = m_application->GetGFX()) {
+    XK::Viewport* screens[] = {gfx->GetViewport()};
+    if (screens[0])
+      system.SetViewports(screens, 1);
+  }
+  // The scripts read the game's controls by their numbers ("CONTROL_FRONTEND_SELECT").
+  if (XK::CInput* input = m_application->GetInput()) {
+    const char* const* names = input->GetNames();
+    for (int i = 0; i < XK::CInput::kControlCount; ++i)
+      if (names[i])
+        system.SetGlobalInteger((std::string("CONTROL_") + names[i]).c_str(), i);
+  }
+}
+
+void CFrontEnd::Start()
+{
+  if (!m_game)
+    m_game = std::make_unique<CFrontEndCallBack>(this);
+  m_main = std::make_unique<XK::CLube>(3, 0);
+  XK::xk_MenuHandle_Attach(&m_mainHandle, m_main.get());
+  XK::xk_MenuHandle_SetMain(&m_mainHandle);
+  m_main->SetOwnerThread(0);
+
+  m_loading = std::make_unique<XK::CLube>(1, 0);
+  XK::xk_MenuHandle_Attach(&m_loadingHandle, m_loading.get());
+  XK::xk_Lube_SetFontPath(kFontFolder);
+  {
+    XK::ScriptLock lock;
+    SetScriptObject(*m_loading->GetLuaState(), "game", m_game.get());
+  }
+  SetUpSystem(*m_loading);
+  RegisterLoadingScreenConstants(*m_loading);
+  if (m_loading->RunScript("loading_screen.lua") != 0)
+    xk_Log_Printf("FRONTEND: [loading_screen.lua] failed to run\n");
+  // The loading screen shows from the first loading pass.
+  if (m_loading->PushMenu("loading_screen"))
+    m_loadingScreenShown = true;
+
+  for (int i = 0; i < 3; ++i)
+    m_logos[i] = xk_Image_LoadByName(kLogoImages[i]);
+}
+
+int CFrontEnd::StartMenuSystem()
+{
+  const int code = StartMenus();
+  for (int i = 0; i < 2; ++i)
+    m_hudImages[i] = xk_Image_LoadByName(kHudImages[i]);
+  return code;
+}
+
+int CFrontEnd::StartMenus()
+{
+  if (!m_game)
+    m_game = std::make_unique<CFrontEndCallBack>(this);
+  if (!m_main) {
+    m_main = std::make_unique<XK::CLube>(3, 0);
+    XK::xk_MenuHandle_Attach(&m_mainHandle, m_main.get());
+    XK::xk_MenuHandle_SetMain(&m_mainHandle);
+  }
+  SetUpSystem(*m_main);
+  // Until a profile chooses its controller the menus answer every controller.
+  m_main->SetActiveController(-1);
+  {
+    // The fixed order the menu scripts rely on: profiles, the front end's objects, network,
+    // display settings, the session list and settings, then the constant tables.
+    XK::ScriptLock lock;
+    IStack& root = *m_main->GetLuaState();
+    RegisterScriptClass<XK::CPlayerProfileManager>(root);
+    RegisterScriptClass<XK::CPlayerProfile>(root);
+    SetScriptObject(root, "profile", &m_application->GetProfileManager());
+    SetScriptObject(root, "game", m_game.get());
+    // The HUD object and the network objects are published by their owners when they exist;
+    // until then the scripts find nil.
+    root.PushNil();
+    root.PopToGlobal("dialog_sys");
+    root.PushNil();
+    root.PopToGlobal("network");
+    xk_App_PublishScriptObjects(*m_application, *m_main);
+  }
+  const int code = m_main->RunScript("menu_boot.lua");
+  if (code != 0)
+    xk_Log_Printf("FRONTEND: [menu_boot.lua] failed to run\n");
+  PrepareScenes();
+  return code;
+}
+
+void CFrontEnd::PrepareScenes()
+{
+  LoadBackgroundScene();
+  LoadFrontEndMap();
+  m_frontEndReady = true;
+}
+
+// The background scene and the 3D map belong to the board area; until they exist the menus
+// draw over the plain background and the map rows do nothing.
+void CFrontEnd::LoadBackgroundScene() {}
+void CFrontEnd::LoadFrontEndMap() {}
+void CFrontEnd::UnloadBackgroundScene() {}
+void CFrontEnd::MoveBackgroundCamera(int) {}
+
+void CFrontEnd::Update()
+{
+  if (m_loadingImageReleaseWanted.exchange(false))
+    m_application->ReleaseLoadingImage();
+  if (!IsAppLoading())
+    XK::xk_MenuHandle_Update(&m_mainHandle);
+  XK::xk_MenuHandle_Update(&m_loadingHandle);
+  if (XK::xk_Movie_GetStatus() == XK::kMovieStatusPlaying)
+    XK::xk_Movie_ProcessEvents();
+}
+
+void CFrontEnd::Render()
+{
+  const bool loading = IsAppLoading();
+  if (loading)
+    m_blackout = false;
+  if (loading || m_blackout)
+    XK::xk_Draw2D_ColouredRect(0xFF000000, 0, 0.0f, 0.0f, 4000.0f, 3000.0f, nullptr, nullptr);
+  if (!loading)
+    XK::xk_MenuHandle_Render(&m_mainHandle);
+  if (m_loadingScreenShown)
+    XK::xk_MenuHandle_Render(&m_loadingHandle);
+  if (IsMovieRunning())
+    XK::xk_Movie_Draw();
+}
+
+void CFrontEnd::UpdatePointerMode(XK::xkMenuHandle* handle)
+{
+  using XK::CInput;
+  const auto repeats = [](int control) { return XK::xk_ControlWrapper_IsRepeating(control, -1) != 0; };
+  const auto triggered = [](int control) { return XK::xk_ControlWrapper_IsTriggered(control, -1, nullptr) != 0; };
+  if (m_keyboardCapture || repeats(CInput::KB_CONTROLS1) || repeats(CInput::KB_CONTROLS2))
+    XK::xk_MenuHandle_SetControllerType(handle, XK::kControllerTypeKeyboard);
+  else if (triggered(CInput::CONTROLLER_CONTROLS1) || triggered(CInput::CONTROLLER_CONTROLS2))
+    XK::xk_MenuHandle_SetControllerType(handle, XK::kControllerTypeController);
+  else if (triggered(CInput::MOUSE_CONTROLS))
+    XK::xk_MenuHandle_SetControllerType(handle, XK::kControllerTypeMouse);
+}
+
+bool CFrontEnd::HandleInput()
+{
+  if (m_loadingScreenShown && XK::xk_MenuHandle_HasFocusMenu(&m_loadingHandle)) {
+    UpdatePointerMode(&m_loadingHandle);
+    if (XK::xk_MenuHandle_HandleInput(&m_loadingHandle))
+      return true;
+  }
+  if (IsAppLoading() || CHalden::IsOverlayActive() || !XK::xk_MenuHandle_HasFocusMenu(&m_mainHandle))
+    return false;
+  UpdatePointerMode(&m_loadingHandle);
+  UpdatePointerMode(&m_mainHandle);
+  return XK::xk_MenuHandle_HandleInput(&m_mainHandle);
+}
+
+bool CFrontEnd::HasScriptFunction(XK::CLube* system, const char* function)
+{
+  if (!system || !system->GetMenuHost())
+    return false;
+  XK::ScriptLock lock;
+  XK::LubeCallStream stream(*system->GetMenuHost());
+  stream.GetGlobal(function);
+  return stream.Size() > 0 && !stream.IsNil(-1);
+}
+
+bool CFrontEnd::CallScript(XK::CLube* system, const char* function, void (*push)(IStack&, const void*),
+                           const void* context, bool* result)
+{
+  if (result)
+    *result = false;
+  if (!HasScriptFunction(system, function)) {
+    std::lock_guard<std::mutex> missing(m_missingLock);
+    if (m_missing.insert(function).second)
+      xk_Log_Printf("FRONTEND: [%s] the menu scripts have no such function; going on without it\n", function);
+    return false;
+  }
+  XK::ScriptLock lock;
+  XK::LubeCallStream stream(*system->GetMenuHost());
+  if (push)
+    push(stream, context);
+  const int results = stream.CallGlobalFunction(function);
+  if (result && results > 0)
+    stream.PeekBool(0, result);
+  return true;
+}
+
+void CFrontEnd::CallMenuFunction(const char* name)
+{
+  // The shell names the function; it lives in whichever system's scripts define it
+  // ("finished_actual_loading" belongs to the loading screen).
+  CallScript(HasScriptFunction(m_loading.get(), name) ? m_loading.get() : m_main.get(), name);
+}
+
+void CFrontEnd::ShowLoadingScreen()
+{
+  if (m_loadingScreenShown)
+    return;
+  m_loadingScreenContinue = false;
+  m_loadingScreenShown = true;
+  XK::xk_MenuHandle_ReactivateStacks(&m_loadingHandle);
+  const CGameSession& session = m_application->GetGameSession();
+  const int mission = session.careerMission + 1;
+  const int map = session.mapIndex - 1;
+  int picture = 0;
+  if (mission > 0)
+    picture = mission;
+  else if (session.gameType == 2)
+    picture = 0;
+  else if (map > 0 && map < m_application->GetMapList().GetNumMaps())
+    picture = m_application->GetMapList().GetMapEntry(map + 1)->loadingPicture;
+  else
+    picture = -xk_Random_Int(1, kRandomPictures);
+  struct Arguments {
+    int picture;
+    bool career;
+  } const arguments{picture, mission > 0};
+  CallScript(m_loading.get(), "show_loading_screen", [](IStack& stream, const void* context) {
+    const auto* a = static_cast<const Arguments*>(context);
+    stream.PushS32(a->picture);
+    stream.PushBool(a->career);
+  }, &arguments);
+}
+
+void CFrontEnd::HideLoadingScreen()
+{
+  CallScript(m_loading.get(), "hide_loading_screen");
+  if (XK::CSound* sound = m_application->GetSound())
+    sound->PlayEffectOneShot(kHideLoadingSound);
+  m_loadingScreenShown = false;
+}
+
+bool CFrontEnd::IsLoadingFinished()
+{
+  // A loading screen without the function cannot say it is finished: rather than wait for
+  // good, the program goes on (the missing function is reported).
+  bool finished = false;
+  if (!CallScript(m_loading.get(), "get_is_loading_finished", nullptr, nullptr, &finished))
+    return true;
+  return finished;
+}
+
+void CFrontEnd::FinishedActualLoading()
+{
+  CallScript(m_loading.get(), "finished_actual_loading");
+}
+
+bool CFrontEnd::IsLoadingScreenReady()
+{
+  // The loading screen gives way once its script said so through "loading_screen_continue",
+  // or when it answers "get_is_loading_screen_ready"; a screen with neither does not hold
+  // the game back.
+  if (m_loadingScreenContinue)
+    return true;
+  bool ready = false;
+  if (!CallScript(m_loading.get(), "get_is_loading_screen_ready", nullptr, nullptr, &ready))
+    return true;
+  return ready;
+}
+
+void CFrontEnd::ReturnToMenus()
+{
+  ReactivateMenus();
+  PrepareScenes();
+  ShowReturnMenu();
+}
+
+void CFrontEnd::RestartAtReturnScreen()
+{
+  ReactivateMenus();
+  ShowReturnMenu();
+}
+
+void CFrontEnd::ShowMenu(const char* name)
+{
+  if (!XK::xk_MenuHandle_PushMenu(&m_mainHandle, name))
+    xk_Log_Printf("FRONTEND: [%s] no such menu\n", name);
+}
+
+void CFrontEnd::ShowReturnMenu()
+{
+  if (HasScriptFunction(m_main.get(), "on_start"))
+    CallScript(m_main.get(), "on_start");
+  LoadBackgroundScene();
+  const int code = m_application->GetReturnScreen();
+  switch (code) {
+  case 2:
+    if (m_chapterWon) {
+      struct Arguments {
+        bool first;
+        int mission;
+      } const arguments{m_chapterFirstCompletion, m_chapterMission + 1};
+      CallScript(m_main.get(), "show_chapter_complete_screen", [](IStack& stream, const void* context) {
+        const auto* a = static_cast<const Arguments*>(context);
+        stream.PushBool(a->first);
+        stream.PushS32(a->mission);
+      }, &arguments);
+      m_chapterWon = false;
+      m_chapterFirstCompletion = false;
+    } else {
+      ShowMenu("career_new");
+    }
+    break;
+  case 6:
+    m_application->SetReloadCampaign(false);
+    ShowMenu("reload_campaign");
+    break;
+  default:
+    ShowMenu(ReturnMenuName(code));
+    break;
+  }
+  m_application->SetReturnScreen(-1);
+}
+
+void CFrontEnd::StartInGameMenus()
+{
+  ReactivateMenus();
+  CallScript(m_main.get(), "tutorial_sounds");
+  CallScript(m_main.get(), "load_ingame_data");
+  m_frontEndReady = false;
+}
+
+void CFrontEnd::ReactivateMenus()
+{
+  XK::xk_MenuHandle_ReactivateStacks(&m_mainHandle);
+}
+
+bool CFrontEnd::IsMenuStackActive()
+{
+  return m_main && m_main->IsDialogActive();
+}
+
+bool CFrontEnd::IsMenuCapturing()
+{
+  return m_main && m_main->IsCapturing();
+}
+
+void CFrontEnd::CloseMainMenus()
+{
+  if (!m_main)
+    return;
+  XK::ScriptLock lock;
+  for (unsigned i = 0; i < m_main->GetScreenStackCount(); ++i)
+    if (XK::CLubeMenuStack* stack = m_main->GetScreenStack(i))
+      stack->PopAll();
+  if (XK::CLubeMenuStack* dialogs = m_main->GetDialogStack())
+    dialogs->PopAll();
+}
+
+void CFrontEnd::ShowPauseMenu()
+{
+  CallScript(m_main.get(), "pause_menu_on");
+}
+
+void CFrontEnd::PauseFromCode()
+{
+  if (m_application->GetAppState() != kAppInGame)
+    return;
+  m_application->SetAppState(kAppPaused);
+  CallScript(m_main.get(), "pause_game_from_code");
+  ShowPauseMenu();
+}
+
+void CFrontEnd::UnpauseFromCode()
+{
+  if (m_application->GetAppState() != kAppPaused)
+    return;
+  m_application->SetAppState(kAppInGame);
+  CallScript(m_main.get(), "unpause");
+}
+
+void CFrontEnd::DestroyAllDialogs()
+{
+  if (!IsAppLoading())
+    CallScript(m_main.get(), "destroy_all_dialogs");
+}
+
+void CFrontEnd::ShowMessage(const xkText& text)
+{
+  if (IsAppLoading()) {
+    m_pendingMessage = text;
+    return;
+  }
+  CallScript(m_main.get(), "make_dialog", &PushText, &text);
+}
+
+void CFrontEnd::ShowMessageById(const char* textId)
+{
+  ShowMessage(LocalisedText(textId));
+}
+
+void CFrontEnd::ShowStartScreenError(int code)
+{
+  const xkText text = code == -1 ? xkText()
+                      : code == 1 ? LocalisedText("ERROR_MSG_START_SCREEN_PROFILE_SIGN_OUT")
+                                  : LocalisedText("ERROR_MSG_START_SCREEN");
+  CallScript(m_main.get(), "make_dialog", &PushText, &text);
+}
+
+void CFrontEnd::AskKeepNewSettings()
+{
+  if (IsAppLoading())
+    return;
+  CallScript(m_main.get(), "make_dialogue_keepnewsettings", [](IStack& stream, const void*) {
+    stream.PushText(LocalisedText("KEEP_SETTINGS_QUESTION"));
+    stream.PushText(LocalisedText("KEEP_SETTINGS_YES"));
+    stream.PushText(LocalisedText("KEEP_SETTINGS_NO"));
+  });
+}
+
+void CFrontEnd::ReleaseLogos()
+{
+  ReleaseImages(m_logos, 3);
+}
+
+void CFrontEnd::RequestLoadingImageRelease()
+{
+  if (XK::IsMainThread())
+    m_application->ReleaseLoadingImage();
+  else
+    m_loadingImageReleaseWanted = true;
+}

@@ -1,0 +1,242 @@
+#pragma once
+// CFrontEnd: the application's front end. It owns the two menu systems (the loading-screen
+// system, one screen stack, which shows "loading_screen" while data loads; the main system,
+// three screen stacks, which runs "menu_boot", the front-end menus and the in-game menus), the
+// "game" script object, the logo images and the flags the menu scripts and the application
+// read. The application creates it, calls Start on its loading thread and StartMenuSystem on
+// its data thread (each once), and drives everything else from the main thread.
+//
+// The main system's handle is the engine's main menu handle (xk_MenuHandle_SetMain); the
+// loading-screen handle is the front end's own. Both systems' hosts accept calls from any
+// thread (owner thread 0); every call into their scripts holds the engine's script lock.
+//
+// Parts that are not built yet (the front-end background scene and 3D map, the HUD object,
+// the leaderboard model, saving a running game) answer through the narrow seams below, so the
+// scripts get the values a finished program gives when those parts are absent.
+
+#include "game/app/front_end.h"
+
+#include "engine/foundation/core/text.h"
+#include "engine/menu/menu_handle.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+class CHalden;
+class CFrontEndCallBack;
+struct xkImage;
+
+namespace XK {
+class CLube;
+}
+
+// Saving the running game into a profile's saved-game slot (the game-start area owns it).
+// Without a saver nothing can be saved and every answer is false.
+class IGameSaver {
+public:
+  virtual ~IGameSaver() = default;
+  virtual bool CanSaveGame() = 0;
+  // Writes the running game into the slot: true on success.
+  virtual bool SaveGame(int slot) = 0;
+};
+
+class CFrontEnd final : public IFrontEnd {
+public:
+  // The picture the loading screen shows for a career game is its mission number; a Classic
+  // game shows 0; other games on a listed map show its picture, the rest a random -9..-1.
+  static constexpr int kRandomPictures = 9;
+  static constexpr int kCanvasWidth = 1280;
+  static constexpr int kCanvasHeight = 720;
+  // Longest movie file name play_movie accepts.
+  static constexpr size_t kMaxMovieName = 64;
+  static constexpr const char* kDefaultMovie = "ANIMATIC_chapter01.avi";
+  static constexpr int kHideLoadingSound = 44;
+
+  explicit CFrontEnd(CHalden* application);
+  ~CFrontEnd() override;
+  CFrontEnd(const CFrontEnd&) = delete;
+  CFrontEnd& operator=(const CFrontEnd&) = delete;
+
+  // Start-up. Start: loading thread; StartMenuSystem and StartMenus: data thread. The result
+  // is the boot script's code (0 when it ran).
+  void Start();
+  int StartMenuSystem();
+  int StartMenus();
+  void PrepareScenes();
+  void LoadBackgroundScene();
+  void LoadFrontEndMap();
+
+  // Per frame (main thread).
+  void Update() override;
+  void Render();
+  bool HandleInput();
+  void UpdatePointerMode(XK::xkMenuHandle* handle);
+
+  // Loading screen.
+  void ShowLoadingScreen() override;
+  void HideLoadingScreen() override;
+  bool IsLoadingFinished() override;
+  void FinishedActualLoading();
+  bool IsLoadingScreenShown() const { return m_loadingScreenShown; }
+
+  // Menus and messages.
+  void ReturnToMenus() override;
+  void ShowReturnMenu();
+  void StartInGameMenus();
+  void ReactivateMenus();
+  bool IsMenuStackActive();
+  bool IsMenuCapturing();
+  void ShowPauseMenu();
+  void PauseFromCode();
+  void UnpauseFromCode();
+  void DestroyAllDialogs();
+  void ShowMessage(const xkText& text);
+  void ShowMessageById(const char* textId);
+  void ShowStartScreenError(int code);
+  void AskKeepNewSettings();
+  void ReleaseLogos();
+  void UnloadBackgroundScene();
+  void MoveBackgroundCamera(int position);
+  const xkText& GetPendingMessage() const { return m_pendingMessage; }
+
+  // Controllers.
+  void SetMainPlayerIndex(int controller);
+  int GetMainPlayerIndex();
+  void AddController(int controller);
+  void ClearControllers();
+  void LockProfileIndex(int controller);
+
+  // Game flow (the "game" rows).
+  void StartGame(int ignored, int careerIndex);
+  void LoadSavedGame(int slot);
+  void Quit();
+  void Pause();
+  void Unpause();
+  bool IsPaused() const;
+  void AbandonGame();
+  void AbandonClassicGame();
+  bool SaveAndQuit();
+  void SendQuitEarly();
+  void SwapLocalPlayerFaction(int faction);
+  void CycleFaction(int player, int direction);
+  const char* GetLocale() const;
+  const char* GetRegion() const { return "none"; }
+
+  // Chapter completion, set by the game's end-of-game step.
+  void SetChapterWon(bool won) { m_chapterWon = won; }
+  void SetChapterFirstCompletion(bool first) { m_chapterFirstCompletion = first; }
+  void SetChapterMission(int mission) { m_chapterMission = mission; }
+
+  void AwardAchievement(int n);
+
+  // Movies. PlayMovie: true when the movie could not be started (a refused name included),
+  // false when it plays.
+  bool PlayMovie(const char* file);
+  void StopMovie() override;
+  // A movie file name the movie folders may hold: no separators, no "..", not empty, at most
+  // kMaxMovieName characters.
+  static bool IsMovieNameAcceptable(const char* file);
+
+  // The application's loading image, released on the main thread only (the loading thread
+  // runs "game" rows too, while the main thread draws that image).
+  void RequestLoadingImageRelease();
+  bool IsLoadingImageReleasePending() const { return m_loadingImageReleaseWanted; }
+
+  // Flags the rows and the application read and set.
+  CHalden& GetApplication() const { return *m_application; }
+  CFrontEndCallBack* GetGameObject() const { return m_game.get(); }
+  XK::CLube* GetMainSystem() const { return m_main.get(); }
+  XK::CLube* GetLoadingSystem() const { return m_loading.get(); }
+  XK::xkMenuHandle* GetMainHandle() { return &m_mainHandle; }
+  void SetGameSaver(IGameSaver* saver) { m_saver = saver; }
+  IGameSaver* GetGameSaver() const { return m_saver; }
+  bool IsFrontEndReady() const { return m_frontEndReady; }
+  void SetBlackout() { m_blackout = true; }
+  bool IsBlackout() const { return m_blackout; }
+  void SetQuitRequest() { m_quitRequest = true; }
+  void SetWarRecordShown(bool shown) { m_warRecordShown = shown; }
+  void SetOnlineMenus(bool online) { m_onlineMenus = online; }
+  void SetMouseHidden(bool hidden) { m_mouseHidden = hidden; }
+  bool IsMouseHidden() const { return m_mouseHidden; }
+  void SetKeyboardCapture(bool capture) { m_keyboardCapture = capture; }
+  void SetContinueCampaign(bool doContinue) { m_continueCampaign = doContinue; }
+  bool GetContinueCampaign() const { return m_continueCampaign; }
+  void SetLoadingScreenContinue() { m_loadingScreenContinue = true; }
+  void SetLeaderboardScreenActive(bool active) { m_leaderboardScreenActive = active; }
+  bool IsAppLoading() const;
+
+  // The localised text of a text id; "[ID]" when no text table holds it.
+  static xkText LocalisedText(const char* textId);
+
+  // Calls a global function of a menu system's scripts with the arguments `push` leaves on
+  // the stream; `result` (may be null) receives its first result read as a boolean. False
+  // when the system or the function does not exist or the call failed.
+  bool CallScript(XK::CLube* system, const char* function, void (*push)(IStack&, const void*) = nullptr,
+                  const void* context = nullptr, bool* result = nullptr);
+  // Whether the system's scripts define the global function. A missing one is reported once
+  // in the log by name.
+  bool HasScriptFunction(XK::CLube* system, const char* function);
+
+  // IFrontEnd: the application's names for the operations above.
+  void StartOnLoadingThread() override { Start(); }
+  int StartOnDataThread() override { return StartMenuSystem(); }
+  void DrawUpdate() override { Render(); }
+  bool HandleMenuInput() override { return HandleInput(); }
+  bool HasQuitRequest() override { return m_quitRequest; }
+  bool IsLoadingScreenReady() override;
+  void ShowMessage(const char* textId) override { ShowMessageById(textId); }
+  bool IsMessageActive() override { return IsMenuStackActive(); }
+  void OpenReturnScreen() override { ShowReturnMenu(); }
+  void RestartAtReturnScreen() override;
+  bool AreScenesPrepared() override { return m_frontEndReady; }
+  void RemoveFrontEndScene() override { UnloadBackgroundScene(); }
+  void ReactivateMenuStacks() override { ReactivateMenus(); }
+  void AskKeepDisplaySettings() override { AskKeepNewSettings(); }
+  bool IsCapturingInput() override { return IsMenuCapturing(); }
+  void CallMenuFunction(const char* name) override;
+  bool IsMovieRunning() override;
+  void PauseGameFromCode() override { PauseFromCode(); }
+  void UnpauseGame() override { UnpauseFromCode(); }
+
+private:
+  // What both systems share before their boot scripts run: language, platform, canvas, the
+  // main viewport and the game's control numbers.
+  void SetUpSystem(XK::CLube& system);
+  // Closes every menu of the main system's stacks (a game starts: nothing may stay on them and
+  // hold the start back).
+  void CloseMainMenus();
+  void ShowMenu(const char* name);
+
+  CHalden* m_application;
+  std::unique_ptr<XK::CLube> m_main;
+  std::unique_ptr<CFrontEndCallBack> m_game;
+  std::unique_ptr<XK::CLube> m_loading;
+  XK::xkMenuHandle m_mainHandle;
+  XK::xkMenuHandle m_loadingHandle;
+  IGameSaver* m_saver = nullptr;
+  bool m_blackout = false;
+  std::atomic<bool> m_frontEndReady{false};
+  std::atomic<bool> m_quitRequest{false};
+  bool m_warRecordShown = false;
+  bool m_onlineMenus = false;
+  bool m_chapterFirstCompletion = false;
+  bool m_chapterWon = false;
+  bool m_mouseHidden = false;
+  bool m_keyboardCapture = false;
+  int m_chapterMission = 0;
+  xkText m_pendingMessage;
+  xkImage* m_logos[3] = {};
+  xkImage* m_hudImages[2] = {};
+  bool m_continueCampaign = false;
+  std::atomic<bool> m_loadingScreenShown{false};
+  std::atomic<bool> m_loadingScreenContinue{false};
+  bool m_leaderboardScreenActive = false;
+  std::atomic<bool> m_loadingImageReleaseWanted{false};
+  // Script functions found missing, each reported once in the log.
+  std::mutex m_missingLock;
+  std::set<std::string> m_missing;
+};

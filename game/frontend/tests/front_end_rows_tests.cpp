@@ -1,0 +1,392 @@
+// The "game" object's rows driven from Lua: argument checking, the defaults rows answer
+// without a game, profile or leaderboard, the state changes they ask for, the movie-name
+// check and the loading image released on the main thread only.
+#include "game/frontend/front_end.h"
+#include "game/frontend/front_end_callback.h"
+#include "game/frontend/movie_name.h"
+
+#include "game/app/app_platform.h"
+#include "game/app/app_state.h"
+#include "game/app/halden.h"
+#include "game/app/profiles/player_profile.h"
+#include "game/app/script_publish.h"
+
+#include "engine/foundation/core/asserts.h"
+#include "engine/foundation/core/engine_state.h"
+#include "engine/script/lua_host.h"
+#include "engine/script/script_lock.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <lua5.1/lua.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+class RowsPlatform : public IAppPlatform {
+public:
+  uint32_t Milliseconds() override { return now; }
+  void Sleep(int ms) override { now += uint32_t(ms); }
+  void FramePreUpdate() override {}
+  void FrameRenderEndUpdate() override {}
+  bool IsWindowClosing() override { return false; }
+  void ReleaseRenderLock() override {}
+  void TakeRenderLock() override {}
+  void WriteArchiveProfile() override {}
+
+  std::atomic<uint32_t> now{1000};
+};
+
+class RecordingSaver : public IGameSaver {
+public:
+  bool CanSaveGame() override { return canSave; }
+  bool SaveGame(int slot) override
+  {
+    savedSlot = slot;
+    return succeed;
+  }
+  bool canSave = true;
+  bool succeed = true;
+  int savedSlot = -2;
+};
+
+// The application, with the loading passes' first-pass flag under the test's hand.
+class RowsHalden : public CHalden {
+public:
+  using CHalden::CHalden;
+  void MarkFirstPass() { m_firstPass.store(true); }
+};
+
+// The application with the front end attached (not started: no menu systems), and a script
+// host in which "game" is published.
+class GameRows : public ::testing::Test {
+protected:
+  GameRows()
+  {
+    app = std::make_unique<RowsHalden>(&platform, CHaldenHooks{});
+    frontEnd = new CFrontEnd(app.get());
+    app->Attach(std::unique_ptr<IFrontEnd>(frontEnd));
+    game = std::make_unique<CFrontEndCallBack>(frontEnd);
+    XK::ScriptLock lock;
+    SetScriptObject(host.GetStack(), "game", game.get());
+  }
+
+  ~GameRows() override
+  {
+    XK::ScriptLock lock;
+    lua_settop(L, 0);
+  }
+
+  // Runs a chunk; "" on success, else the error message.
+  std::string Run(const std::string& source)
+  {
+    XK::ScriptLock lock;
+    lua_settop(L, 0);
+    std::string error;
+    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+      error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error)";
+    lua_settop(L, 0);
+    return error;
+  }
+
+  // The values of a Lua expression list, each through tostring, joined by spaces.
+  std::string Eval(const std::string& expressions)
+  {
+    const std::string error = Run("local v = {" + expressions +
+                                  "} local out = {} for i = 1, table.maxn(v) do out[i] = tostring(v[i]) end "
+                                  "result = table.concat(out, ' ')");
+    EXPECT_EQ(error, "") << expressions;
+    XK::ScriptLock lock;
+    lua_getglobal(L, "result");
+    std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return result;
+  }
+
+  void SelectProfile()
+  {
+    app->GetProfileManager().SelectProfile(0, "Tester");
+  }
+
+  RowsPlatform platform;
+  std::unique_ptr<RowsHalden> app;
+  CFrontEnd* frontEnd = nullptr;
+  std::unique_ptr<CFrontEndCallBack> game;
+  XK::CLua host;
+  lua_State* L = host.GetState().GetLuaState();
+};
+
+TEST_F(GameRows, EveryRowIsBoundUnderItsName)
+{
+  int rows = 0;
+  for (const auto* row = CFrontEndCallBack::kLuaMethods; row->name; ++row, ++rows)
+    EXPECT_EQ(Eval(std::string("type(game.") + row->name + ")"), "function") << row->name;
+  EXPECT_EQ(rows, 162);
+}
+
+TEST_F(GameRows, DefaultsWithoutGameProfileOrLeaderboard)
+{
+  struct Case {
+    const char* call;
+    const char* expected;
+  } const cases[] = {
+      {"game:AreWePaused()", "false"},
+      {"game:is_network_game()", "false"},
+      {"game:get_turns_played()", "0"},
+      {"game:can_save_game()", "false"},
+      {"game:save()", "false"},
+      {"game:save_and_quit()", "false"},
+      {"game:save_game_exists(0)", "false"},
+      {"game:cheat_can_start_campaign()", "false"},
+      {"game:is_debug(), game:is_cheat_version(), game:is_steam_internal_version()", "false false false"},
+      {"game:get_region()", "none"},
+      {"game:get_locale()", "en"},
+      {"game:wr_wins(), game:wr_plays(), game:wr_percent_wins()", "0 0 0"},
+      {"game:wr_fav_faction()", "1"},
+      {"game:wr_dice_results()", "0 0 0 0 0 0"},
+      {"game:wr_dice_results(4)", "0"},
+      {"game:wr_time_played()", "0 00"},
+      {"game:lb_get_num_boards()", "7"},
+      {"game:lb_get_rank(1), game:lb_get_score(11), game:lb_get_name(1)", "-1  ---   --- "},
+      {"game:lb_get_num_entries(), game:lb_get_board_size(), game:lb_get_my_index_onscreen()", "0 0 -1"},
+      {"game:lb_get_rank_me_only(9)", " --- "},
+      {"game:lb_is_initialising(), game:lb_doPostLoadRefresh()", "false false"},
+      {"game:doWeHaveThisCheevo(3)", "false"},
+      {"game:current_profile_is_valid()", "false"},
+      {"game:can_profile_play_online(1), game:is_profile_online(1)", "true true"},
+      {"game:isCampaignComplete()", "false"},
+      {"game:get_map_indices_by_num_players(3, true)", ""},
+      {"game:get_num_players_for_map_by_index(40)", "0 0"},
+      {"game:hide_mouse()", "false"},
+      {"game:hide_mouse(true)", "true"},
+      {"game:has_movie_finished()", "true"},
+      {"game:speed_skip(), game:speed_multiply()", "false 1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Eval(c.call), c.expected) << c.call;
+}
+
+TEST_F(GameRows, BadArgumentsRaiseScriptErrorsAndChangeNothing)
+{
+  const char* const calls[] = {
+      "game:start(0)",                  // too few
+      "game:start('one', 'two')",       // wrong types
+      "game:loadgame('first')",
+      "game:set_keyboard_capture()",
+      "game:get_random_int(1)",
+      "game:cycle_player_faction(1)",
+      "game:play_movie({})",
+      "game:wr_faction_units_destroyed()",
+  };
+  for (const char* call : calls) {
+    EXPECT_NE(Run(call), "") << call;
+    EXPECT_EQ(app->GetAppState(), kAppInitialised) << call;
+  }
+  EXPECT_NE(Run("game.start(nil, 0, 1)"), "") << "rows need their object";
+  EXPECT_EQ(app->GetAppState(), kAppInitialised);
+}
+
+TEST_F(GameRows, FlowRowsChangeTheApplicationState)
+{
+  EXPECT_EQ(Run("game:pause_game()"), "");
+  EXPECT_EQ(app->GetAppState(), kAppInitialised) << "pausing outside a game changes nothing";
+  app->SetAppState(kAppInGame);
+  EXPECT_EQ(Run("game:unpause_game()"), "");
+  EXPECT_EQ(app->GetAppState(), kAppInGame);
+  EXPECT_EQ(Run("game:pause_game()"), "");
+  EXPECT_EQ(Eval("game:AreWePaused(), game:get_game_state()"), "true 12");
+  EXPECT_EQ(Run("game:unpause_game()"), "");
+  EXPECT_EQ(app->GetAppState(), kAppInGame);
+
+  EXPECT_EQ(Run("game:start(0, 3)"), "");
+  EXPECT_EQ(app->GetAppState(), kAppStartGame);
+  EXPECT_EQ(app->GetGameSession().careerMission, 2);
+  EXPECT_EQ(Run("game:start(0, 0)"), "");
+  EXPECT_EQ(app->GetGameSession().careerMission, -1) << "career 0 is no career mission";
+
+  EXPECT_EQ(Run("game:on_show_start_screen()"), "");
+  EXPECT_EQ(app->GetAppState(), kAppStartScreen);
+  EXPECT_EQ(Run("game:on_show_main_menu()"), "");
+  EXPECT_EQ(app->GetAppState(), kAppFrontEnd);
+  EXPECT_EQ(Run("game:abandon_game_classic()"), "");
+  EXPECT_EQ(app->GetExitReason(), 19);
+  EXPECT_EQ(Run("game:abandon_game()"), "");
+  EXPECT_EQ(app->GetExitReason(), 4);
+  EXPECT_FALSE(frontEnd->HasQuitRequest());
+  EXPECT_EQ(Run("game:return_to_arcade()"), "");
+  EXPECT_TRUE(frontEnd->HasQuitRequest());
+  EXPECT_EQ(Run("game:quit()"), "");
+  EXPECT_EQ(app->GetAppState(), kAppQuit);
+}
+
+TEST_F(GameRows, SaveAndQuitChoosesTheSlotByCareerMission)
+{
+  RecordingSaver saver;
+  frontEnd->SetGameSaver(&saver);
+  struct Case {
+    int mission;
+    bool succeed;
+    int slot;
+    const char* result;
+    int exitReason;
+  } const cases[] = {
+      {-1, true, 1, "true", 6},
+      {2, true, 0, "true", 6},
+      {0, false, 0, "false", 0},
+      {-5, true, -2, "false", 0},  // neither "no mission" nor a mission: nothing is written
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mission);
+    app->SetExitReason(0);
+    saver.savedSlot = -2;
+    saver.succeed = c.succeed;
+    app->GetGameSession().careerMission = int8_t(c.mission);
+    EXPECT_EQ(Eval("game:save_and_quit()"), c.result);
+    EXPECT_EQ(saver.savedSlot, c.slot);
+    EXPECT_EQ(app->GetExitReason(), c.exitReason);
+  }
+  frontEnd->SetGameSaver(nullptr);
+}
+
+TEST_F(GameRows, WarRecordOfTheActiveProfile)
+{
+  SelectProfile();
+  XK::CProfileData& data = app->GetProfileManager().GetActiveProfile()->data;
+  data.gamesWon = 3;
+  data.gamesPlayed = 4;
+  data.diceResults = {1, 2, 3, 4, 5, 6};
+  data.factionTime[5] = 2.0f;
+  data.factionTime[7] = 2.0f;  // a tie keeps the lower faction
+  data.factionUnitsDestroyed[0] = 10;
+  data.factionUnitsDestroyed[15] = 5;
+  data.winsPerMap[2] = 9;
+  struct Case {
+    float hours;
+    const char* expected;
+  } const times[] = {{2.25f, "2 15"}, {0.1f, "0 06"}, {0.0f, "0 00"}};
+  for (const Case& c : times) {
+    data.timePlayed = c.hours;
+    EXPECT_EQ(Eval("game:wr_time_played()"), c.expected) << c.hours;
+  }
+  EXPECT_EQ(Eval("game:wr_percent_wins()"), "75");
+  EXPECT_EQ(Eval("game:wr_dice_results()"), "1 2 3 4 5 6");
+  EXPECT_EQ(Eval("game:wr_dice_results(4)"), "4");
+  EXPECT_EQ(Eval("game:wr_fav_faction()"), "6");
+  EXPECT_EQ(Eval("game:wr_total_units_destroyed(), game:wr_faction_units_destroyed(16)"), "15 5");
+  EXPECT_EQ(Eval("game:wr_wins_per_map(2), game:wr_wins_per_map(-1), game:wr_wins_per_map(99)"), "9 0 0");
+  EXPECT_EQ(Eval("game:current_profile_is_valid()"), "true");
+}
+
+TEST_F(GameRows, RandomRowsTakeBoundsInEitherOrder)
+{
+  EXPECT_EQ(Run("game:set_random_seed(0)"), "");
+  for (int i = 0; i < 50; ++i) {
+    const int value = std::stoi(Eval("game:get_random_int(9, 5)"));
+    EXPECT_GE(value, 5);
+    EXPECT_LE(value, 9);
+    const float scalar = std::stof(Eval("game:get_random_scalar(2.5, -1.5)"));
+    EXPECT_GE(scalar, -1.5f);
+    EXPECT_LE(scalar, 2.5f);
+  }
+}
+
+TEST_F(GameRows, AiSkipTogglesOnlyOnAChange)
+{
+  EXPECT_EQ(Run("game:set_ai_skip(false)"), "");
+  EXPECT_EQ(Eval("game:toggled_AI_skip_this_turn(), game:get_ai_skip()"), "false false");
+  EXPECT_EQ(Run("game:set_ai_skip(true)"), "");
+  EXPECT_EQ(Eval("game:toggled_AI_skip_this_turn(), game:get_ai_skip()"), "true true");
+}
+
+TEST_F(GameRows, DebugPrintConsumesArgumentsOfAnyType)
+{
+  EXPECT_EQ(Run("game:dbg_print('a', 1, true, {}, nil, function() end)"), "");
+}
+
+TEST(MovieName, OnlyPlainFileNamesReachTheMovieFolders)
+{
+  struct Case {
+    const char* name;
+    bool accepted;
+  } const cases[] = {
+      {"ANIMATIC_chapter01.avi", true},
+      {"intro", true},
+      {nullptr, false},
+      {"", false},
+      {"..", false},
+      {"..\\..\\config.cfg", false},
+      {"../../etc/passwd", false},
+      {"movies/intro.avi", false},
+      {"C:intro.avi", false},
+      {"a..b", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(xk_Movie_IsNameAcceptable(c.name, CFrontEnd::kMaxMovieName), c.accepted) << (c.name ? c.name : "null");
+  const std::string longest(CFrontEnd::kMaxMovieName, 'm');
+  EXPECT_TRUE(xk_Movie_IsNameAcceptable(longest.c_str(), CFrontEnd::kMaxMovieName));
+  EXPECT_FALSE(xk_Movie_IsNameAcceptable((longest + "m").c_str(), CFrontEnd::kMaxMovieName));
+}
+
+TEST_F(GameRows, PlayMovieRefusesPathsAndMissingFiles)
+{
+  EXPECT_EQ(Eval("game:play_movie('..\\\\..\\\\config.cfg')"), "true");
+  EXPECT_EQ(Eval("game:play_movie('" + std::string(200, 'x') + "')"), "true");
+  EXPECT_EQ(Eval("game:play_movie('no_such_movie.avi')"), "true");
+  EXPECT_EQ(Eval("game:has_movie_finished()"), "true");
+}
+
+TEST_F(GameRows, TheIntroAnimaticPlaysFromTheDefaultFolderAndCanBeSkipped)
+{
+  // Only the default folder holds the movie: the language folder is tried first and missed.
+  XK::Test::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "MOVIES" / "default");
+  std::filesystem::copy_file(XK_BUILT_MOVIE, dir.Path() / "MOVIES" / "default" / CFrontEnd::kDefaultMovie);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  EXPECT_EQ(Eval("game:play_movie()"), "false") << "the default movie plays";
+  EXPECT_TRUE(frontEnd->IsMovieRunning());
+  EXPECT_EQ(Eval("game:has_movie_finished()"), "false");
+  EXPECT_EQ(Run("game:stop_movie()"), "") << "a key skips it";
+  EXPECT_FALSE(frontEnd->IsMovieRunning());
+  EXPECT_EQ(Eval("game:has_movie_finished()"), "true");
+  EXPECT_EQ(Eval("game:play_movie('ANIMATIC_chapter01.avi'), game:play_movie('absent.avi')"), "false true");
+  frontEnd->StopMovie();
+  std::filesystem::current_path(previous);
+}
+
+std::atomic<int> g_offThreadAsserts{0};
+
+TEST_F(GameRows, SplashCountsAfterTheFirstCallThatSawItAndReleasesTheLogoOnTheMainThread)
+{
+  EXPECT_EQ(Eval("game:has_first_splash_been_shown()"), "false") << "before the first loading pass";
+  app->MarkFirstPass();
+
+  // The loading thread runs "loading_screen", whose rows reach the loading image the main
+  // thread draws: the row hands the release to the main thread.
+  xk_MainThread_Record();
+  const XK::AssertHandler previous = xk_SetAssertHandler([](const char*, const char*, int) { ++g_offThreadAsserts; });
+  std::string first;
+  std::thread loading([&] { first = Eval("game:has_first_splash_been_shown()"); });
+  loading.join();
+  EXPECT_EQ(first, "false") << "the first call that sees the splash records the time";
+  EXPECT_EQ(g_offThreadAsserts.load(), 0);
+  EXPECT_TRUE(frontEnd->IsLoadingImageReleasePending());
+  frontEnd->Update();
+  EXPECT_FALSE(frontEnd->IsLoadingImageReleasePending());
+  EXPECT_EQ(g_offThreadAsserts.load(), 0);
+  xk_SetAssertHandler(previous);
+  xk_MainThread_Forget();
+
+  platform.now += CFrontEndCallBack::kSplashMs;
+  EXPECT_EQ(Eval("game:has_first_splash_been_shown()"), "false") << "4.5 s exactly is not more than 4.5 s";
+  platform.now += 1;
+  EXPECT_EQ(Eval("game:has_first_splash_been_shown()"), "true");
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// The front end's two menu systems on the game's own scripts ("loading_screen.lua",
+// "menu_boot.lua"): the loading screen the application states wait for, the return menus, and a
+// game start that no menu left on the stacks can hold back.
+#include "game/frontend/front_end.h"
+#include "game/frontend/front_end_callback.h"
+
+#include "game/app/app_platform.h"
+#include "game/app/app_state.h"
+#include "game/app/halden.h"
+
+#include "engine/foundation/data/data_path.h"
+#include "engine/menu/lube.h"
+#include "engine/menu/menu_stack.h"
+#include "engine/script/lua_host.h"
+#include "engine/script/script_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <lua5.1/lua.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#ifndef XK_CONTENT_DIR
+#error "XK_CONTENT_DIR names the content sources"
+#endif
+
+namespace {
+
+class MenuPlatform : public IAppPlatform {
+public:
+  uint32_t Milliseconds() override { return now; }
+  void Sleep(int ms) override { now += uint32_t(ms); }
+  void FramePreUpdate() override {}
+  void FrameRenderEndUpdate() override {}
+  bool IsWindowClosing() override { return false; }
+  void ReleaseRenderLock() override {}
+  void TakeRenderLock() override {}
+  void WriteArchiveProfile() override {}
+
+  uint32_t now = 1000;
+};
+
+// The scripts resolve through the script data path, as in the program, from the content
+// sources.
+class FrontEndScripts : public ::testing::Test {
+protected:
+  FrontEndScripts() : m_previous(std::filesystem::current_path())
+  {
+    std::filesystem::current_path(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS");
+    XK::ApplicationInfo* info = xk_DataPath_Construct();
+    xk_DataPath_AddPath(info, XK::kLuaScriptPaths, "Lube", 1, 0.0f);
+    app = std::make_unique<CHalden>(&platform, CHaldenHooks{});
+    frontEnd = new CFrontEnd(app.get());
+    app->Attach(std::unique_ptr<IFrontEnd>(frontEnd));
+  }
+
+  ~FrontEndScripts() override
+  {
+    app.reset();
+    xk_DataPath_Destroy();
+    std::filesystem::current_path(m_previous);
+  }
+
+  // Runs a chunk in a menu system's menu host: "" or the error.
+  static std::string RunIn(XK::CLube* system, const std::string& source)
+  {
+    XK::ScriptLock lock;
+    lua_State* L = system->GetMenuHost()->GetState().GetLuaState();
+    const int top = lua_gettop(L);
+    std::string error;
+    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+      error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error)";
+    lua_settop(L, top);
+    return error;
+  }
+
+  void Boot()
+  {
+    frontEnd->Start();
+    app->SetAppState(kAppLoading);
+    ASSERT_EQ(frontEnd->StartMenuSystem(), 0);
+  }
+
+  MenuPlatform platform;
+  std::unique_ptr<CHalden> app;
+  CFrontEnd* frontEnd = nullptr;
+
+private:
+  std::filesystem::path m_previous;
+};
+
+TEST_F(FrontEndScripts, LoadingScreenAnswersWhatTheStatesWaitFor)
+{
+  frontEnd->Start();
+  ASSERT_NE(frontEnd->GetLoadingSystem(), nullptr);
+  EXPECT_TRUE(frontEnd->IsLoadingScreenShown()) << "shown from the first loading pass";
+  EXPECT_TRUE(frontEnd->GetLoadingSystem()->HasFocusMenu());
+  EXPECT_EQ(RunIn(frontEnd->GetLoadingSystem(), "assert(type(game.get_game_state) == 'function')"), "");
+
+  // State 3 asks each pass until the screen has been up long enough.
+  int asks = 1;
+  while (!frontEnd->IsLoadingFinished() && asks < 20)
+    ++asks;
+  EXPECT_LT(asks, 20) << "get_is_loading_finished never answered true";
+  EXPECT_GT(asks, 1) << "even a fast load shows the screen for a few frames";
+
+  frontEnd->HideLoadingScreen();
+  EXPECT_FALSE(frontEnd->IsLoadingScreenShown());
+  EXPECT_FALSE(frontEnd->GetLoadingSystem()->HasFocusMenu()) << "a hidden screen leaves nothing over the menus";
+
+  // A game being built shows it again (once), and the states find it ready.
+  app->GetGameSession().gameType = 2;
+  frontEnd->ShowLoadingScreen();
+  frontEnd->ShowLoadingScreen();
+  EXPECT_TRUE(frontEnd->IsLoadingScreenShown());
+  EXPECT_TRUE(frontEnd->GetLoadingSystem()->HasFocusMenu());
+  EXPECT_TRUE(frontEnd->HasScriptFunction(frontEnd->GetLoadingSystem(), "finished_actual_loading"));
+  frontEnd->CallMenuFunction("finished_actual_loading");
+  EXPECT_TRUE(frontEnd->IsLoadingScreenReady());
+}
+
+TEST_F(FrontEndScripts, BootPublishesTheObjectsAndOpensTheReturnMenus)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(frontEnd->AreScenesPrepared());
+  EXPECT_EQ(RunIn(main, "assert(game and profile and player_session_manager and game_session and "
+                        "CONTROL_FRONTEND_UP == 2 and iid and game_state and online_screen)"),
+            "");
+
+  app->SetReturnScreen(0);
+  frontEnd->ShowReturnMenu();
+  EXPECT_EQ(app->GetReturnScreen(), -1);
+  EXPECT_TRUE(frontEnd->IsMenuCapturing()) << "press_start is open";
+
+}
+
+TEST_F(FrontEndScripts, AGameStartIsNotHeldBackByAMenuLeftOnTheStack)
+{
+  Boot();
+  app->SetAppState(kAppFrontEnd);
+  app->SetReturnScreen(1);
+  frontEnd->ShowReturnMenu();
+  ASSERT_TRUE(frontEnd->IsMenuCapturing()) << "main is open";
+
+  EXPECT_EQ(RunIn(frontEnd->GetMainSystem(), "game:start(0, 0)"), "");
+  EXPECT_EQ(app->GetAppState(), kAppStartGame);
+  EXPECT_FALSE(frontEnd->IsMenuCapturing());
+  // The state machine's pass for state 7 moves on to building the game.
+  app->UpdateAppState();
+  EXPECT_EQ(app->GetAppState(), kAppWaitGameBuilt);
+  app->JoinWorkers();
+}
+
+// Reads a global number or boolean of a menu system's scripts as text ("nil" when unset).
+std::string GlobalText(XK::CLube* system, const char* name)
+{
+  XK::ScriptLock lock;
+  lua_State* L = system->GetMenuHost()->GetState().GetLuaState();
+  const int top = lua_gettop(L);
+  lua_getglobal(L, "tostring");
+  lua_getglobal(L, name);
+  lua_pcall(L, 1, 1, 0);
+  std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+  lua_settop(L, top);
+  return text;
+}
+
+TEST_F(FrontEndScripts, LoadingPictureByGameKind)
+{
+  frontEnd->Start();
+  XK::CLube* loading = frontEnd->GetLoadingSystem();
+  ASSERT_EQ(RunIn(loading, "function show_loading_screen(p, c) shown_picture = p shown_career = c end"), "");
+  struct Case {
+    const char* name;
+    int gameType;
+    int careerMission;
+    int mapIndex;
+    int lowest;
+    int highest;
+    const char* career;
+  } const cases[] = {
+      {"career mission 3", 1, 2, 4, 3, 3, "true"},
+      {"Classic", 2, -1, 4, 0, 0, "false"},
+      {"map 1 of another kind", 1, -1, 1, -9, -1, "false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frontEnd->HideLoadingScreen();
+    app->GetGameSession().gameType = c.gameType;
+    app->GetGameSession().careerMission = int8_t(c.careerMission);
+    app->GetGameSession().mapIndex = int8_t(c.mapIndex);
+    frontEnd->ShowLoadingScreen();
+    const int picture = std::stoi(GlobalText(loading, "shown_picture"));
+    EXPECT_GE(picture, c.lowest);
+    EXPECT_LE(picture, c.highest);
+    EXPECT_EQ(GlobalText(loading, "shown_career"), c.career);
+  }
+}
+
+TEST_F(FrontEndScripts, ChapterCompleteShowsOnceThenTheCareerMenu)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "chapter_shown = 0 function show_chapter_complete_screen(first, mission) "
+                        "chapter_shown = chapter_shown + 1 chapter_first = first chapter_mission = mission end"),
+            "");
+  app->SetAppState(kAppFrontEnd);
+  frontEnd->SetChapterWon(true);
+  frontEnd->SetChapterFirstCompletion(true);
+  frontEnd->SetChapterMission(2);
+  app->SetReturnScreen(2);
+  frontEnd->ShowReturnMenu();
+  EXPECT_EQ(GlobalText(main, "chapter_shown"), "1");
+  EXPECT_EQ(GlobalText(main, "chapter_first"), "true");
+  EXPECT_EQ(GlobalText(main, "chapter_mission"), "3");
+  EXPECT_FALSE(frontEnd->IsMenuCapturing()) << "the chapter screen opens no menu of its own here";
+
+  app->SetReturnScreen(2);
+  frontEnd->ShowReturnMenu();
+  EXPECT_EQ(GlobalText(main, "chapter_shown"), "1") << "shown once";
+  EXPECT_EQ(app->GetReturnScreen(), -1);
+}
+
+TEST_F(FrontEndScripts, MessagesWaitWhileLoadingAndBlackoutEndsWithIt)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "dialogs = 0 function make_dialog(text) dialogs = dialogs + 1 end"), "");
+  app->SetAppState(kAppWaitGameBuilt);
+  frontEnd->ShowMessageById("SAVE_GAME_CORRUPT");
+  EXPECT_EQ(GlobalText(main, "dialogs"), "0");
+  EXPECT_FALSE(frontEnd->GetPendingMessage().empty());
+  app->SetAppState(kAppFrontEnd);
+  frontEnd->ShowMessageById("SAVE_GAME_CORRUPT");
+  EXPECT_EQ(GlobalText(main, "dialogs"), "1");
+  frontEnd->ShowStartScreenError(1);
+  EXPECT_EQ(GlobalText(main, "dialogs"), "2");
+
+  EXPECT_EQ(RunIn(main, "game:blackout_screen()"), "");
+  frontEnd->Render();
+  EXPECT_TRUE(frontEnd->IsBlackout()) << "kept under the menus";
+  app->SetAppState(kAppLoading);
+  frontEnd->Render();
+  EXPECT_FALSE(frontEnd->IsBlackout()) << "until the next loading state";
+}
+
+} // namespace
