@@ -30,6 +30,7 @@ class CCursor;
 class CHalden;
 class CCountryRef;
 class CGameConfigFile;
+class IDisplayModeSource;
 class CInGamePlayer;
 
 namespace XK {
@@ -239,6 +240,7 @@ private:
   bool m_attackSpeech = false;
   std::unique_ptr<XK::CSound> m_sound;
   XK::OsIcon* m_windowIcon = nullptr;
+  std::unique_ptr<IDisplayModeSource> m_displayModes; // outlives the settings that read it
   std::unique_ptr<CGameConfigFile> m_config;
   int m_lastInputController = -1;
 };

@@ -85,7 +85,11 @@ int CHalden::Init(const char* commandLine, int onlineResult)
   xk_TextTable_Construct(&s_textTable);
   xk_TextTable_AddFile(kTextFolder);
   SelectLanguage(commandLine);
-  m_config = std::make_unique<CGameConfigFile>(xk_GameConfig_EngineDisplayModes());
+  // The window system's modes when the engine has an OS layer; the display layer's otherwise.
+  if (XK::IOs* os = XK::xk_Engine_Os())
+    m_displayModes = xk_GameConfig_OsDisplayModes(os);
+  m_config = std::make_unique<CGameConfigFile>(m_displayModes ? m_displayModes.get()
+                                                              : xk_GameConfig_EngineDisplayModes());
   m_config->SetDefaults();
   m_config->Read(xk_UserDir_File(CGameConfigFile::kFileName));
   if (onlineResult != 0)

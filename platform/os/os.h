@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace XK {
 
@@ -62,6 +63,11 @@ enum class OsWait : uint8_t {
   Never,    // no event can arrive (no event source, or the source failed)
 };
 
+// A display mode of a monitor; refresh 0 means the system does not know the rate.
+struct OsDisplayMode {
+  int width, height, refresh;
+};
+
 enum class OsMessageKind : uint8_t { Information, Warning, Error };
 
 // A cursor image made by the backend; only the layer reads it.
@@ -92,6 +98,11 @@ public:
   virtual bool IsMinimised() const = 0;
   // The usable area of the monitor of `adapter`; false when that monitor cannot be asked.
   virtual bool GetWorkArea(int adapter, OsRect* out) const = 0;
+  // Every mode the monitor of `adapter` offers, smallest first; false (and *out empty) when
+  // that monitor cannot be asked.
+  virtual bool GetDisplayModes(int adapter, std::vector<OsDisplayMode>* out) const = 0;
+  // The mode the monitor of `adapter` runs the desktop in; false when it cannot be asked.
+  virtual bool GetDesktopMode(int adapter, OsDisplayMode* out) const = 0;
   // The backend's own window object (SDL_Window* for sdl/), for the GPU layer; null without one.
   virtual void* NativeWindow() const = 0;
 

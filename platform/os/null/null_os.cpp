@@ -31,6 +31,23 @@ bool NullOs::GetWorkArea(int adapter, OsRect* out) const {
   return true;
 }
 
+bool NullOs::GetDisplayModes(int adapter, std::vector<OsDisplayMode>* out) const {
+  out->clear();
+  if (adapter != 0) {
+    return false;
+  }
+  *out = m_modes;
+  return true;
+}
+
+bool NullOs::GetDesktopMode(int adapter, OsDisplayMode* out) const {
+  if (adapter != 0) {
+    return false;
+  }
+  *out = m_desktop;
+  return true;
+}
+
 bool NullOs::PollEvent(OsEvent* out) {
   if (m_events.empty()) {
     return false;

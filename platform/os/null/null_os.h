@@ -22,6 +22,8 @@ public:
   void PlaceWindow(const OsRect& client, bool topmost) override;
   bool IsMinimised() const override { return m_minimised; }
   bool GetWorkArea(int adapter, OsRect* out) const override;
+  bool GetDisplayModes(int adapter, std::vector<OsDisplayMode>* out) const override;
+  bool GetDesktopMode(int adapter, OsDisplayMode* out) const override;
   void* NativeWindow() const override { return nullptr; }
   bool PollEvent(OsEvent* out) override;
   OsWait WaitEvent(OsEvent* out, int timeoutMs) override;
@@ -40,6 +42,11 @@ public:
   void PushEvent(OsEvent event) { m_events.push_back(std::move(event)); }
   void SetWorkArea(const OsRect& area) { m_workArea = area; }
   void SetMinimised(bool minimised) { m_minimised = minimised; }
+  // The modes of monitor 0, smallest first, and its desktop mode.
+  void SetDisplayModes(std::vector<OsDisplayMode> modes, OsDisplayMode desktop) {
+    m_modes = std::move(modes);
+    m_desktop = desktop;
+  }
 
   const OsWindowDesc& Window() const { return m_desc; }
   bool IsShown() const { return m_shown; }
@@ -61,6 +68,8 @@ private:
   std::deque<OsEvent> m_events;
   OsWindowDesc m_desc;
   OsRect m_workArea{0, 0, 1920, 1040};
+  std::vector<OsDisplayMode> m_modes{{800, 600, 60}, {1024, 768, 60}, {1280, 720, 60}, {1920, 1080, 60}};
+  OsDisplayMode m_desktop{1920, 1080, 60};
   std::vector<std::string> m_messages;
   int m_raiseCount = 0;
   OsCursor* m_windowCursor = nullptr;

@@ -89,6 +89,31 @@ public:
     return true;
   }
 
+  // SDL lists the largest mode first; the layer answers smallest first.
+  bool GetDisplayModes(int adapter, std::vector<OsDisplayMode>* out) const override {
+    out->clear();
+    const int count = m_video ? SDL_GetNumDisplayModes(adapter) : -1;
+    if (count < 0) {
+      return false;
+    }
+    SDL_DisplayMode mode;
+    for (int i = count - 1; i >= 0; --i) {
+      if (SDL_GetDisplayMode(adapter, i, &mode) == 0) {
+        out->push_back({mode.w, mode.h, mode.refresh_rate});
+      }
+    }
+    return true;
+  }
+
+  bool GetDesktopMode(int adapter, OsDisplayMode* out) const override {
+    SDL_DisplayMode mode;
+    if (!m_video || SDL_GetDesktopDisplayMode(adapter, &mode) != 0) {
+      return false;
+    }
+    *out = OsDisplayMode{mode.w, mode.h, mode.refresh_rate};
+    return true;
+  }
+
   void* NativeWindow() const override { return m_window; }
 
   bool PollEvent(OsEvent* out) override {
