@@ -1,10 +1,14 @@
 #include "game/app/window_icon.h"
 
+#include "engine/foundation/data/data_path.h"
 #include "engine/foundation/files/file_io.h"
+#include "engine/foundation/files/path.h"
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
 #include "engine/images/image_map.h"
 #include "platform/os/os.h"
+
+#include <string>
 
 std::vector<uint32_t> xk_WindowIcon_Picture(const uint8_t* bytes, size_t size, int side)
 {
@@ -34,8 +38,15 @@ XK::OsIcon* xk_WindowIcon_Create(XK::IOs* os, const char* fileName)
 {
   if (!os)
     return nullptr;
+  // Found the way textures are: through the data paths, else the name as given.
+  std::string path;
+  XK::ApplicationInfo* info = xk_DataPath_GetInstance();
+  if (!info || !xk_DataPath_FindTexture(info, path, fileName))
+    path = fileName;
+  xk_Path_StripExtension(path);
+  path += ".img";
   int length = 0;
-  uint8_t* bytes = xk_File_LoadWhole(fileName, &length);
+  uint8_t* bytes = xk_File_LoadWhole(path.c_str(), &length);
   const std::vector<uint32_t> argb =
       bytes ? xk_WindowIcon_Picture(bytes, size_t(length), kWindowIconSide) : std::vector<uint32_t>();
   if (bytes)

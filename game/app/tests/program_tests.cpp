@@ -151,6 +151,13 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   EXPECT_TRUE(Near(shot.At(shot.width / 2 - shot.width / 6, shot.height * 3 / 5), kLit));
   EXPECT_TRUE(Near(shot.At(shot.width / 8, shot.height / 2), kPanel));
   EXPECT_TRUE(HasLabelText(shot, 240, 300, 1040, 360)) << "the profile and game type caption";
+  // A window taller than 16:9 shows the picture in a band between black bars.
+  if (shot.width * 9 < shot.height * 16 - 32) {
+    const int bar = (shot.height - shot.width * 9 / 16) / 2;
+    for (int y : {2, bar - 3, shot.height - bar + 2, shot.height - 3})
+      EXPECT_TRUE(Near(shot.At(shot.width / 2, y), {0, 0, 0}, 2)) << "bar row " << y;
+    EXPECT_TRUE(Near(shot.At(shot.width / 4, bar + 3), kPanel)) << "the picture's first rows";
+  }
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
   EXPECT_FALSE(fs::exists(fs::path(UserDir()) / "config.cfg.tmp"));
