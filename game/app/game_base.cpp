@@ -122,6 +122,20 @@ void CGameBase::SetAppState(int state)
     m_stateObserver(state);
 }
 
+void CGameBase::SetExitReason(int reason)
+{
+  // Setting no reason clears the pending one (callers clear it this way).
+  if (reason == kExitNone) {
+    ClearExitReason();
+    return;
+  }
+  int pending = kExitNone;
+  if (m_exitReason.compare_exchange_strong(pending, reason))
+    return;
+  if (reason == kExitQuit)
+    m_exitReason.store(kExitQuit);
+}
+
 void CGameBase::SetStateObserver(std::function<void(int)> observer)
 {
   std::lock_guard<std::recursive_mutex> lock(m_stateLock);

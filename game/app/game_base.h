@@ -58,7 +58,12 @@ public:
   // Any thread.
   void SetAppState(int state);
   int GetAppState() const { return m_appState.load(); }
-  void SetExitReason(int reason) { m_exitReason.store(reason); }
+  // Records why the game ends or is interrupted. With a reason pending only a quit (5)
+  // replaces it; any other new reason is dropped, so a win is not turned into a leave.
+  // Reason 0 clears, as ClearExitReason does.
+  void SetExitReason(int reason);
+  // The exit handler's finish, and the states that start afresh, clear the reason.
+  void ClearExitReason() { m_exitReason.store(0); }
   int GetExitReason() const { return m_exitReason.load(); }
   bool IsLoaded() const { return m_loaded.load(); }
   bool IsQuitting() const { return m_quit.load(); }

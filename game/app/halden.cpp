@@ -4,9 +4,11 @@
 #include "game/app/front_end.h"
 #include "game/app/game_config_file.h"
 #include "game/app/game_sound.h"
+#include "game/app/halden_game_services.h"
 #include "game/board/cursor.h"
 #include "game/board/gfx.h"
 #include "game/input/input.h"
+#include "game/players/local_ai_player.h"
 #include "game/rules/country_ref.h"
 #include "game/rules/game_data_error.h"
 #include "game/rules/game.h"
@@ -50,7 +52,10 @@ const char* xk_Language_Code(int language)
 
 const xkText* GetLocalisedText(const char* textId)
 {
-  return xk_Text_Lookup(textId);
+  // The table's own text (valid as long as the table): a copy here would be the caller's to
+  // delete, and no caller does.
+  XK::TextTable* table = xk_TextTable_Current();
+  return table ? xk_TextTable_LookupAscii(table, textId) : nullptr;
 }
 
 CHalden::CHalden(IAppPlatform* platform, CHaldenHooks hooks) : CGameBase(platform), m_hooks(std::move(hooks)) {}
@@ -116,6 +121,8 @@ void CHalden::EndGame()
 {
   if (m_sound)
     m_sound->ReleaseAllOneShots();
+  // A computer player's think thread reads the game: it finishes before the game goes.
+  CLocalAIPlayer::WaitForThinkThread();
   m_game.reset();
   if (m_gfx)
     m_gfx->ReleaseBoard();
@@ -165,22 +172,6 @@ void CHalden::SetSound(std::unique_ptr<XK::CSound> sound)
 void CHalden::SetInput(std::unique_ptr<XK::CInput> input)
 {
   m_input = std::move(input);
-}
-
-void CHalden::ProcessExitReason()
-{
-  if (m_hooks.processExitReason) {
-    m_hooks.processExitReason(*this);
-    return;
-  }
-  // Until the exit handler lands: a running game is left for the menus, and the reason is
-  // cleared so it is not handled twice.
-  SetExitReason(kExitNone);
-  if (m_game) {
-    SetAppState(kAppGameOver);
-    EndGame();
-    SetAppState(kAppFrontEnd);
-  }
 }
 
 void CHalden::LoadMapList(const char* file)

@@ -12,11 +12,13 @@
 // Threads: see CGameBase. The map list and the faction list are written once by the data
 // thread before the loaded flag is set and only read afterwards.
 
+#include "game/app/exit_network.h"
 #include "game/app/game_base.h"
 #include "game/app/game_session_callback.h"
 #include "game/app/player_session_manager.h"
 #include "game/app/profiles/player_profile_manager.h"
 #include "game/app/session_services.h"
+#include "game/players/player_factory.h"
 #include "game/rules/faction_list.h"
 #include "game/rules/map_list.h"
 
@@ -32,6 +34,8 @@ class CCountryRef;
 class CGameConfigFile;
 class IDisplayModeSource;
 class CInGamePlayer;
+class CHaldenGameServices;
+struct CSaveRecord;
 
 namespace XK {
 class CSound;
@@ -87,9 +91,15 @@ struct CHaldenHooks {
   std::function<bool(CHalden&, int slot)> isSaveSlotValid;
   std::function<bool(CHalden&, int slot)> deleteSaveSlot;
   std::function<bool(const CHalden&)> isSaveStorageCorrupt;
-  // The exit handler (the exit-reason issue); without it a reason is cleared and a running
-  // game is left for the front-end menus.
-  std::function<void(CHalden&)> processExitReason;
+  // Steps of the exit handler that other areas own; each is skipped while unset. The reason
+  // being handled is passed along.
+  std::function<void(CHalden&, int)> recordResults;        // the game's results for each local profile
+  std::function<void(CHalden&, int)> recordEndStatistics;  // the end-of-game statistics
+  std::function<void(CHalden&, int)> restoreMainController; // hot seat: the session's main player's controller
+  std::function<void(CHalden&, int)> destroyDialogs;       // the HUD's dialogs
+  std::function<int()> hudDialogCount;                     // the HUD's open dialogs (0 while unset)
+  // "dialog_save_game_prompt" when an invitation arrives mid-game: false while it is open.
+  std::function<bool(CHalden&)> askSavePrompt;
 };
 
 // The application's profile steps on its own profile manager and the active profile's
@@ -154,6 +164,46 @@ public:
   void RefreshProfileName();
   bool IsSaveSlotValid(int slot);
   bool DeleteSaveSlot(int slot);
+  // Game start and saved games (halden_game_start.cpp). StartGame and LoadSavedGame are the
+  // bodies of the game-start and load-game threads; they, LoadMission, CreateGame, SetUpGame,
+  // ApplySavedGame and RestoreGame run on that thread while the main thread waits in state 8.
+  // WriteSaveRecord and CanSaveGame run on the main thread.
+  void StartGame();
+  // Reads career mission `mission` into the session; a missing or broken file changes nothing.
+  void LoadMission(int mission);
+  // A fresh game for the session (the application owns it).
+  void CreateGame(const CGameSession& settings);
+  // Loads the session's map, cards and rules into the created game and seats the session's
+  // players; a new game is also set up and started. False when the game's files cannot be
+  // loaded or the board cannot be set up.
+  bool SetUpGame(bool fromSave);
+  void LoadSavedGame();
+  // Reads the active profile's slot and rebuilds the session and the game from it: true when
+  // the record was read and applied. On false no game is left.
+  bool ApplySavedGame(int slot);
+  // Sets the game up from the session and restores the record into it; a record that does not
+  // fit the board, the deck or the players is refused whole (false, no game left).
+  bool RestoreGame(const CSaveRecord& record);
+  // Stores the running game in the active profile's slot: true when the store wrote it. A game
+  // beyond the record's capacities is not saved; the user is told.
+  bool WriteSaveRecord(int slot);
+  bool CanSaveGame();
+  // The shared random sequence of a network game: the host makes the seed when it sends the
+  // game start; the game brackets each shared draw with RestoreRandomSeed and SaveRandomSeed.
+  // Both brackets do nothing without an online session.
+  void MakeNetworkSeed();
+  void RestoreRandomSeed();
+  void SaveRandomSeed();
+
+  // Exit reasons (halden_exit.cpp). The pending reason, 0 for none.
+  int GetLeaveReason() const { return GetExitReason(); }
+  // The player confirmed leaving: the exit handler may finish.
+  void RequestLeaveGame();
+  // "continue_without_saving": the exit no longer waits for the failed profile save.
+  void ContinueWithoutSaving() { m_profileSaveFailedShown = false; }
+  // The network game's answers to the exit handler; null gives the offline answers back.
+  void SetExitNetwork(IExitNetwork* network) { m_exitNetwork = network ? network : &m_offlineNetwork; }
+
   void SetNetworkSeed(uint32_t seed) { m_networkSeed = seed; }
   uint32_t GetNetworkSeed() const { return m_networkSeed; }
   void SetSaveSlotToLoad(int slot) { m_saveSlotToLoad = slot; }
@@ -210,6 +260,25 @@ private:
   void ApplyPendingDisplaySettings();
   void StartGameRoutine();
   void LoadSavedGameRoutine();
+  // The game-start and load-game threads' common start: image loader, movie, in-game menus.
+  void PrepareGameThread();
+  void AddActiveProfilePlayer();
+  void RebuildSessionPlayers(const CSaveRecord& record);
+  // A data file's path through the data search paths (the name itself without a resolver).
+  std::string ResolveDataFile(const std::string& name) const;
+  // The worker could not build the game: the main thread returns to the menus with the message.
+  void FailGameBuild(const char* message);
+  void ReturnToMenusAfterFailedBuild();
+  // The exit handler's parts.
+  bool IsExitHeldBack(int reason) const;
+  bool HandleExitReason(int reason, bool online, std::string* message);
+  void FinishExit(int reason, const std::string& message);
+  void DeleteSaveAfterHumanWin();
+  void ShowProfileSaveFailure();
+  void RunExitStep(const std::function<void(CHalden&, int)>& step, int reason);
+  void EndRunningGame(int reason);
+  bool MayLeave() const;
+  int HudDialogCount() const;
   // Resolves a required data file; an empty result is a fatal report naming it.
   std::string RequireDataFile(const char* name);
 
@@ -224,6 +293,14 @@ private:
   CGameSessionCallBack m_gameSession{*this};
   CPlayerSessionManager m_sessionPlayers{*this, m_gameSession, m_factions};
   uint32_t m_networkSeed = 0;
+  std::unique_ptr<CHaldenGameServices> m_gameServices;
+  CPlayerFactory m_playerFactory;
+  IExitNetwork m_offlineNetwork;
+  IExitNetwork* m_exitNetwork = &m_offlineNetwork;
+  bool m_savePromptAsked = false;
+  bool m_boardReady = false;
+  std::atomic<bool> m_gameBuildFailed{false};
+  const char* m_gameBuildFailure = "";
   CMapList m_mapList;
   int m_saveSlotToLoad = 0;
   bool m_mayLeave[2] = {};

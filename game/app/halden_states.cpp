@@ -94,15 +94,30 @@ void CHalden::StartGameRoutine()
 {
   if (m_hooks.startGame)
     m_hooks.startGame(*this);
+  else
+    StartGame();
   m_gameStartFinished.store(true);
 }
 
 void CHalden::LoadSavedGameRoutine()
 {
-  if (m_hooks.loadSavedGame)
+  if (m_hooks.loadSavedGame) {
     m_hooks.loadSavedGame(*this);
-  SetAppState(kAppWaitBeginPlay);
+    SetAppState(kAppWaitBeginPlay);
+  } else {
+    LoadSavedGame();
+  }
   m_gameStartFinished.store(true);
+}
+
+void CHalden::ReturnToMenusAfterFailedBuild()
+{
+  m_gameBuildFailed.store(false);
+  m_gameStartFinished.store(false);
+  EndGame();
+  m_returnScreen = 1;
+  SetAppState(kAppStartScreen);
+  m_frontEnd->ShowMessage(m_gameBuildFailure);
 }
 
 void CHalden::ApplyPendingDisplaySettings()
@@ -158,7 +173,7 @@ void CHalden::StateWork(int state)
     ApplyPendingDisplaySettings();
     break;
   case kAppStartGame: {
-    SetExitReason(kExitNone);
+    ClearExitReason();
     const bool capturing = m_frontEnd->IsCapturingInput();
     if (!capturing)
       m_frontEnd->ShowLoadingScreen();
@@ -177,6 +192,10 @@ void CHalden::StateWork(int state)
     m_platform->Sleep(kWaitPassSleepMs);
     if (!m_gameStartFinished.load())
       break;
+    if (m_gameBuildFailed.load()) {
+      ReturnToMenusAfterFailedBuild();
+      break;
+    }
     if (m_firstWaitPass) {
       m_firstWaitPass = false;
       m_frontEnd->CallMenuFunction("finished_actual_loading");
@@ -197,7 +216,7 @@ void CHalden::StateWork(int state)
       SetAppState(kAppInGame);
     break;
   case kAppLoadSavedGame:
-    SetExitReason(kExitNone);
+    ClearExitReason();
     SetLeaveNow(false);
     m_gameStartFinished.store(false);
     m_firstWaitPass = false;
@@ -208,8 +227,9 @@ void CHalden::StateWork(int state)
       m_frontEnd->ShowLoadingScreen();
       StartWorker(static_cast<void (CGameBase::*)()>(&CHalden::LoadSavedGameRoutine));
     } else {
-      SetAppState(kAppWaitGameBuilt);
+      // No worker is started for an unreadable slot: the menus stay, with the message.
       m_returnScreen = 1;
+      SetAppState(kAppFrontEnd);
       m_frontEnd->RestartAtReturnScreen();
       m_frontEnd->ShowMessage("LOAD_PROFILE_FAILED");
     }

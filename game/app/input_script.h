@@ -47,6 +47,9 @@ public:
   void PushMouse(XK::DeviceMouseEvent event) { m_mouse.push_back(event); }
   void SetCursor(int x, int y);
   void SetPadButton(int button, bool down);
+  // Plugs the scripted controller in before the input starts: the input looks for controllers
+  // at start-up, so a script that uses the controller must have it there from the first frame.
+  void PlugPad() { m_padUsed = true; }
 
   bool Start() override { return m_inner->Start(); }
   void Stop() override { m_inner->Stop(); }

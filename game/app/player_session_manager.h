@@ -24,6 +24,9 @@ class ISessionProfile;
 class ISessionServices;
 struct CNetVoiceState;
 struct CGameSession;
+namespace XK {
+class CPlayerProfile;
+}
 
 class CPlayerSessionManager : public XK::CLuaClass<CPlayerSessionManager> {
 public:
@@ -45,6 +48,8 @@ public:
     // entry goes before that 0-based position (clamped to the list).
     CSessionPlayerEntry* AddPlayer(int playerType, const char* playerName, int slot);
     CSessionPlayerEntry* AddProfilePlayer(ISessionProfile* profile, int slot);
+    // The list's view of a local profile (made on first use, kept while the list lives).
+    ISessionProfile* GetProfileView(XK::CPlayerProfile* profile);
     // Removes and deletes an entry of the list; nothing for any other.
     void RemovePlayer(CSessionPlayerEntry* entry);
     void Clear();

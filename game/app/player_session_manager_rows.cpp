@@ -77,13 +77,17 @@ CSessionPlayerEntry* CPlayerSessionManager::PopOptionalEntry(IStack& stream) { r
 ISessionProfile* CPlayerSessionManager::PopProfile(IStack& stream)
 {
     XK::CLuaClassBase* object = xk_Lua_PopObject(static_cast<XK::CLuaStack&>(stream));
-    if (auto* profile = dynamic_cast<XK::CPlayerProfile*>(object)) {
-        std::unique_ptr<CSessionProfile>& view = m_profileViews[profile];
-        if (!view)
-            view = std::make_unique<CSessionProfile>(*profile);
-        return view.get();
-    }
+    if (auto* profile = dynamic_cast<XK::CPlayerProfile*>(object))
+        return GetProfileView(profile);
     return dynamic_cast<ISessionProfile*>(object);
+}
+
+ISessionProfile* CPlayerSessionManager::GetProfileView(XK::CPlayerProfile* profile)
+{
+    std::unique_ptr<CSessionProfile>& view = m_profileViews[profile];
+    if (!view)
+        view = std::make_unique<CSessionProfile>(*profile);
+    return view.get();
 }
 
 CNetVoiceState* CPlayerSessionManager::VoiceOf(const CSessionPlayerEntry* entry) const

@@ -58,9 +58,21 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <algorithm>
 #include <string>
 
 namespace {
+
+// The front end's "save" and "save_and_quit" write the application's saved-game record.
+class CApplicationGameSaver final : public IGameSaver {
+public:
+  explicit CApplicationGameSaver(CHalden& app) : m_app(app) {}
+  bool CanSaveGame() override { return m_app.CanSaveGame(); }
+  bool SaveGame(int slot) override { return m_app.WriteSaveRecord(slot); }
+
+private:
+  CHalden& m_app;
+};
 
 constexpr char kTitle[] = "Tolmaran";
 constexpr char kArchiveName[] = "DATA_CORE";
@@ -221,6 +233,8 @@ int main(int argc, char** argv)
     return kExitStartFailed;
   }
   auto devices = std::make_unique<CScriptedDevices>(XK::xk_Devices_CreateSdl());
+  if (std::any_of(commands.begin(), commands.end(), [](const InputScriptCommand& c) { return c.kind == InputScriptCommand::Pad; }))
+    devices->PlugPad();
   // The online services start before the engine; their result decides in the application's
   // initialisation whether the program may go on.
   const std::string onlineLine = options.commandLine;
@@ -262,7 +276,14 @@ int main(int argc, char** argv)
   {
     CEngineAppPlatform platform;
     CHaldenHooks hooks = xk_App_ProgramHooks(XK::SettingsStore::DefaultFile("tolmaran").string());
-    hooks.createFrontEnd = [](CHalden& app) -> std::unique_ptr<IFrontEnd> { return std::make_unique<CFrontEnd>(&app); };
+    // Declared before the application, so it outlives the front end that saves through it.
+    std::unique_ptr<CApplicationGameSaver> saver;
+    hooks.createFrontEnd = [&saver](CHalden& app) -> std::unique_ptr<IFrontEnd> {
+      saver = std::make_unique<CApplicationGameSaver>(app);
+      auto frontEnd = std::make_unique<CFrontEnd>(&app);
+      frontEnd->SetGameSaver(saver.get());
+      return frontEnd;
+    };
     auto app = std::make_unique<CHalden>(&platform, std::move(hooks));
     std::unique_ptr<CInputScript> script;
     if (scripted) {

@@ -7,6 +7,7 @@
 #include "game/rules/game.h"
 
 #include "engine/images/image.h"
+#include "engine/input/input.h"
 #include "engine/maths/matrix.h"
 #include "engine/render/display.h"
 #include "engine/render/draw2d/draw_state.h"
@@ -182,6 +183,10 @@ void CGFX::LayOutViewports()
   if (height > 0 && float(width) / float(height) < 1.2f)
     m_mainViewport->aspect *= 1.2f;
   XK::xk_Viewport_SetRect(m_backingViewport, 0, 0, width, height);
+  // The pointer's position is read against the back buffer's size: a display started at
+  // another size than the engine's first one must tell the input, or the pointer lands
+  // elsewhere than the cursor.
+  XK::xk_Input_SetBackBufferSize(width, height);
   m_centreX = width / 2;
   m_centreY = int(m_viewportHeight) / 2;
 }

@@ -7,6 +7,9 @@
 #include "engine/scene/lump.h"
 #include "engine/scene/world.h"
 #include "game/app/halden.h"
+#include "game/board/board_camera_driver.h"
+#include "game/board/gfx.h"
+#include "game/board/gfx_in_game_camera.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/game.h"
 
@@ -32,6 +35,9 @@ CGFX_Board::~CGFX_Board() { ReleaseAll(); }
 
 void CGFX_Board::ReleaseAll()
 {
+  // The driver steers the camera: it goes first.
+  m_cameraDriver.reset();
+  m_camera.reset();
   for (XK::Lump** effect : {&templeEffect, &frozenEffect, &cryptEffect, &cryptActivatedEffect})
     BoardReleaseLump(effect);
   for (XK::Lump*& effect : playerWinEffects)
@@ -79,6 +85,8 @@ void CGFX_Board::AddContinentImage(const char* name)
     continentImages.push_back(image);
 }
 
+XK::Viewport* CGFX_Board::GetViewport() const { return gfx ? gfx->GetViewport() : nullptr; }
+
 CGFX_CountryRecord* CGFX_Board::GetCountryRecord(int continent, int country)
 {
   if (continent < 0 || continent >= continentCount)
@@ -89,9 +97,14 @@ CGFX_CountryRecord* CGFX_Board::GetCountryRecord(int continent, int country)
   return &record.countries[size_t(country)];
 }
 
-CBoard* CGFX_Board::GetRulesBoard() const
+CGame* CGFX_Board::CurrentGame() const
 {
   CGame* current = app ? app->GetCurrentGame() : nullptr;
-  CGame* game = current ? current : m_game;
+  return current ? current : m_game;
+}
+
+CBoard* CGFX_Board::GetRulesBoard() const
+{
+  CGame* game = CurrentGame();
   return game ? &game->GetBoard() : nullptr;
 }

@@ -22,21 +22,28 @@
 // the main thread inside the frame. No locks: nothing else touches the board meanwhile.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/core/colour.h"
 #include "engine/maths/types.h"
+#include "game/board/board_camera_host.h"
 #include "game/rules/country_ref.h"
 
 class CBoard;
+class CBoardCameraDriver;
+class CCameraClock;
 class CCountry;
+class CGFX_InGameCamera;
 class CGame;
 class CGFX;
 class CHalden;
+class CInGamePlayer;
 
 namespace XK {
 class Lump;
+struct Viewport;
 class Material;
 struct PickRay;
 struct ScriptFile;
@@ -139,19 +146,21 @@ enum EBoardLoadError : int {
   BOARD_LOAD_NO_BACKGROUND = 4,
 };
 
-class CGFX_Board {
+class CGFX_Board : public IBoardCameraHost {
 public:
   explicit CGFX_Board(CHalden* application);
   // Releases everything the board holds, in the order the load made it.
-  virtual ~CGFX_Board();
+  ~CGFX_Board() override;
   CGFX_Board(const CGFX_Board&) = delete;
   CGFX_Board& operator=(const CGFX_Board&) = delete;
 
   virtual void Init(CGFX* graphics) { gfx = graphics; }
+  // The viewport the board draws into (the graphics root's main viewport); null without one.
+  XK::Viewport* GetViewport() const;
   virtual void Update() = 0;
   virtual void Reset() {}
   virtual bool CanPickCountry(int /*continent*/, int /*country*/) { return true; }
-  virtual void EndFrame() {}
+  void EndFrame() override {}
 
   // Builds the board from the board file (map scene, lights, continents, copies, materials,
   // models, arrows). The rules' board of `game` gives the countries' features; without a game the
@@ -192,7 +201,50 @@ public:
                          const char* sceneName, const char* anchorName, bool active);
   void PlaceCapitalModel(int continent, int country);
 
-  int GetCameraState() const { return cameraState; }
+  // The camera, driven once per frame by UpdateCamera; the zoom requests of the input and the
+  // HUD. All do nothing before a map is loaded.
+  void UpdateCamera();
+  void ZoomOut();
+  void ZoomStep(bool in);
+  void ZoomByWheel(float amount);
+  void ToggleZoom();
+  CGFX_InGameCamera* GetCamera() const { return m_camera.get(); }
+  CBoardCameraDriver* GetCameraDriver() const { return m_cameraDriver.get(); }
+  // The clock the camera is built with at the next LoadMap (null: the engine's frame clock).
+  void SetCameraClock(const CCameraClock* clock) { m_cameraClock = clock; }
+
+  // ---- IBoardCameraHost
+  float GetMapWidth() const override { return mapWidth; }
+  XK::Lump* GetHighlightedLump() const override { return highlightedLump; }
+  bool IsPointerMode() const override { return pointerMode; }
+  bool IsOverviewHeld() const override { return overviewHeld; }
+  // 1 (resting) until a map is loaded.
+  int GetCameraState() const override;
+  void MarkBoardReady() override { boardReady = true; }
+  bool IsZoomedOut() const override;
+  bool IsCurrentPlayerLocalHuman() const override;
+  int GetCurrentTurnState() const override;
+  int GetGameType() const override;
+  void PlayEffect(int effect) override;
+  bool IsInGameScreen() const override;
+  bool IsCurrentPlayerHuman() const override;
+  bool IsLocalHumanInMoveState() const override;
+  bool MoveHasSource() const override { return dragSource.continent >= 0; }
+  bool IsZoomedIn() const override { return zoomedIn; }
+  void SetZoomedIn(bool on) override { zoomedIn = on; }
+  float GetHomeTargetX() const override { return homeTargetX; }
+  bool IsBoardInputLocked() const override { return boardInputLocked; }
+  void SetBoardInputLocked(bool locked) override;
+  bool IsBoardInputAllowed() const override;
+  XK::xkV2 GetPointerPosition() const override { return pointerPosition; }
+  void SetPointerPreviousToCurrent() override { pointerPrevious = pointerPosition; }
+  bool IsPointerOverHud() const override { return pointerOverHud; }
+  bool HasDragJustEnded() const override { return dragJustEnded; }
+  bool AreArrowsDragged() const override { return arrowsDragged; }
+  void ClearIdleDragArm() override;
+  bool PickMapPoint(XK::xkV2 pixel, XK::xkV3* hit) override;
+  void GetMapBounds(float* minX, float* maxX, float* minZ, float* maxZ) const override;
+  void ClearCountryMarks() override;
   void SetViewingPlayer(int player) { viewingPlayer = player; }
   // The record of a country, or null outside the loaded board.
   CGFX_CountryRecord* GetCountryRecord(int continent, int country);
@@ -269,18 +321,27 @@ public:
   XK::Lump* highlightedLump = nullptr;
   bool targetConfirmed = false;
   bool dragArmed = false;
-  int cameraState = 1;
+  bool clickCancelled = false;
   std::vector<CGFX_CountryRecord*> reachableCountries;
   int selectedContinent = -1;
   int selectedCountry = -1;
   bool boardReady = false;
   bool cameraMoving = false;
   XK::xkV2 pointerPosition{};
+  XK::xkV2 pointerPrevious{};
   int viewingPlayer = -1;
+  // Camera and input state the camera driver asks for (set by the board's input).
+  bool zoomedIn = false;
+  bool overviewHeld = false;
+  bool pointerMode = true;
+  bool pointerOverHud = false;
+  bool dragJustEnded = false;
+  bool arrowsDragged = false;
+  bool boardInputLocked = false;
 
 protected:
-  // The board's start-up takes the camera's set-up from the open board file; until the board
-  // camera is attached the home stays at the map's centre line.
+  // Builds the camera and its driver from the open board file's "CAMERA" section and takes the
+  // home x from it.
   void SetUpCamera(XK::ScriptFile* file);
 
 private:
@@ -297,7 +358,14 @@ private:
   void LoadAirfieldPool();
   void ReleaseAll();
 
+  // The application's current game, else the one the map was loaded for.
+  CGame* CurrentGame() const;
+  CInGamePlayer* CurrentPlayer() const;
+
   CGame* m_game = nullptr;
+  const CCameraClock* m_cameraClock = nullptr;
+  std::unique_ptr<CGFX_InGameCamera> m_camera;
+  std::unique_ptr<CBoardCameraDriver> m_cameraDriver;
 };
 
 // The viewports' ray query: the nearest pickable, active model lump of the subtree along the ray

@@ -9,6 +9,7 @@
 #include "engine/scene/lump.h"
 #include "game/app/halden.h"
 #include "game/board/gfx.h"
+#include "game/board/gfx_board_local.h"
 #include "game/rules/game.h"
 #include "game/rules/game_session.h"
 #include "game/rules/in_game_player.h"
@@ -33,11 +34,6 @@ XK::xkV3 EndPoint(const XK::Lump* lump)
   XK::xkM34 toWorld;
   XK::Lump_GetRelativeMatrix(&toWorld, lump, nullptr);
   return toWorld.t;
-}
-
-bool IsMoveState(int state)
-{
-  return state == TURNSTATE_MOVE || state == TURNSTATE_REWARD_ADDITIONAL_MOVE || state == TURNSTATE_REWARD_STARTING_MOVE;
 }
 
 bool IsInSubtree(const XK::Lump* lump, const XK::Lump* root)
@@ -115,7 +111,7 @@ void CGFX_Board::PlaceArrow(XK::Lump* from, XK::Lump* to, int index)
     return;
   const XK::xkV3 fromPoint = EndPoint(from);
   XK::xkV3 toPoint = EndPoint(to);
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   XK::PickRay ray;
   if (viewport && mapModel && XK::xk_Viewport_PickRay(viewport, pointerPosition.x, pointerPosition.y, &ray)) {
     if (background)
@@ -144,7 +140,7 @@ void CGFX_Board::PlaceTurnArrow(XK::Lump* from, XK::Lump* to, int index)
   const int state = player ? player->GetTurnState() : TURNSTATE_NONE;
   const bool human = player && (player->GetPlayerType() == PLAYERTYPE_LOCAL_HUMAN ||
                                 player->GetPlayerType() == PLAYERTYPE_REMOTE_HUMAN);
-  if (targetConfirmed && cameraState == 2 && human && !IsMoveState(state) && !reachableCountries.empty() &&
+  if (targetConfirmed && GetCameraState() == 2 && human && !BoardIsMoveState(state) && !reachableCountries.empty() &&
       reachableCountries.front())
     to = reachableCountries.front()->lump;
   if (arrowsHidden || !from || !to || from == to)
@@ -153,6 +149,6 @@ void CGFX_Board::PlaceTurnArrow(XK::Lump* from, XK::Lump* to, int index)
     return;
   if (index < 0 || index >= 8)
     return;
-  XK::Lump* arrow = IsMoveState(state) ? moveArrow : attackArrows[index];
+  XK::Lump* arrow = BoardIsMoveState(state) ? moveArrow : attackArrows[index];
   PlaceArrowAlong(arrow, from, EndPoint(from), EndPoint(to), 0.25f);
 }

@@ -141,7 +141,7 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
   floodMaterial = LoadLookMaterial(workName, "flood");
   eruptionMaterial = LoadLookMaterial(workName, "eruption");
 
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   if (viewport && viewport->camera)
     viewport->camera->local.t.y = 9.0f;
 
@@ -223,7 +223,7 @@ void CGFX_Board::ReadLights(XK::ScriptFile* file)
     xk_Log_Printf("BOARD: [%s] the light scene could not be loaded\n", name);
     return;
   }
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   if (viewport && viewport->scene)
     XK::Lump_AttachToParent(lights, viewport->scene);
   if (XK::xk_Shader_GetVertexProfileLevel() > 2) {
@@ -463,18 +463,4 @@ void CGFX_Board::HideCountryCopiesUnlessWrapping()
       }
     }
   }
-}
-
-void CGFX_Board::SetUpCamera(XK::ScriptFile* file)
-{
-  // The board camera reads five settings from the "CAMERA" section; the home's x offset is the
-  // third (default -1). The camera itself is driven by the board camera once it joins the board.
-  float settings[3] = {0.75f, 1.5f, -1.0f};
-  if (xk_Script_FindSection(file, "CAMERA", false)) {
-    for (float& setting : settings) {
-      if (!xk_Script_ReadFloat(file, &setting))
-        break;
-    }
-  }
-  homeTargetX = settings[2];
 }

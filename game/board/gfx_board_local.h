@@ -27,5 +27,7 @@ bool BoardCountryBoundsFilter(const XK::Lump* lump);
 bool BoardCountryBox(XK::Lump* lump, XK::xkBox* box);
 // The direct child of that name (any case), or null.
 XK::Lump* BoardFindChild(XK::Lump* parent, const char* name);
+// The turn states in which a player moves troops between their own countries.
+bool BoardIsMoveState(int turnState);
 // The materials the subtree's models use, each once, in walk order (the meshes' own materials).
 std::vector<XK::Material*> BoardMaterials(XK::Lump* root);

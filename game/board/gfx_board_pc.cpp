@@ -11,9 +11,10 @@ bool CGFX_Board_PC::LoadBoard(CGame* game, const char* boardFile)
 
 void CGFX_Board_PC::UpdateFrame(CBoard*)
 {
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   if (mapModel && viewport && viewport->scene && mapModel->parent != viewport->scene)
     XK::Lump_AttachToParent(mapModel, viewport->scene);
+  UpdateCamera();
 }
 
 int CGFX_Board_PC::Draw(CBoard*, XK::Font*)

@@ -24,7 +24,7 @@ bool xk_Board_RayQuery(XK::Lump* subtree, const XK::PickRay& ray, int32_t, float
 
 XK::Lump* CGFX_Board::PickLump(XK::xkV2 point)
 {
-  XK::Viewport* viewport = gfx ? gfx->GetViewport() : nullptr;
+  XK::Viewport* viewport = GetViewport();
   if (!mapModel || !viewport || !viewport->scene)
     return nullptr;
   float distance = 0.0f;

@@ -1,4 +1,5 @@
 #include "game/board/gfx_board_local.h"
+#include "game/rules/turn_state.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -74,4 +75,10 @@ std::vector<XK::Material*> BoardMaterials(XK::Lump* root)
     }
   }
   return found;
+}
+
+bool BoardIsMoveState(int turnState)
+{
+  return turnState == TURNSTATE_MOVE || turnState == TURNSTATE_REWARD_ADDITIONAL_MOVE ||
+         turnState == TURNSTATE_REWARD_STARTING_MOVE;
 }

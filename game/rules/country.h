@@ -118,6 +118,8 @@ public:
   void AddMineralTally(int count);
   void AddOreTally(int count);
   void SaveTroopsAtTurnStart() { m_troopsAtTurnStart = m_troops; }
+  // A saved game's restore gives the turn-start troops back.
+  void SetTroopsAtTurnStart(int troops) { m_troopsAtTurnStart = troops; }
   void ResetRepelCount() { m_repelCount = 0; }
   void AddRepelCount(int count) { m_repelCount += count; }
   void ClearMarks() { m_marks = {}; }

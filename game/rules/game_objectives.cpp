@@ -71,12 +71,16 @@ void CGameObjectives::AssignRewards(CRewardPool& pool) {
   for (CGame_Objective* o : m_active) o->SetReward(pool.DrawReward(o->IsMajor()));
 }
 
-void CGameObjectives::ActivateObjective(int id, const CRewardPool& pool, int rewardKind) {
-  CGame_Objective* found = nullptr;
+CGame_Objective* CGameObjectives::FindPick(int id) const {
   for (CGame_Objective* o : m_minorPicks)
-    if (o->GetId() == id) found = found ? found : o;
+    if (o->GetId() == id) return o;
   for (CGame_Objective* o : m_majorPicks)
-    if (!found && o->GetId() == id) found = o;
+    if (o->GetId() == id) return o;
+  return nullptr;
+}
+
+void CGameObjectives::ActivateObjective(int id, const CRewardPool& pool, int rewardKind) {
+  CGame_Objective* found = FindPick(id);
   if (found == nullptr) return;
   found->SetReward(pool.GetReward(rewardKind));
   m_active.push_back(found);

@@ -37,6 +37,8 @@ public:
   void AssignRewards(CRewardPool& pool);
   // Rebuilds the host's choice on a client: the pick with that id gets the reward of that kind.
   void ActivateObjective(int id, const CRewardPool& pool, int rewardKind);
+  // The pick ActivateObjective would take for that id; null when the map has none.
+  CGame_Objective* FindPick(int id) const;
   void ClearActive() { m_active.clear(); }
 
   int GetActiveCount() const { return static_cast<int>(m_active.size()); }

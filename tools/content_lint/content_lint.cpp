@@ -1,6 +1,8 @@
 #include "tools/content_lint/content_lint.h"
 
+#include "engine/foundation/data/text_table.h"
 #include "engine/foundation/data/xml.h"
+#include "engine/foundation/data/xml_spreadsheet.h"
 #include "game/rules/board.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/faction_list.h"
@@ -11,8 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -21,6 +27,13 @@ constexpr int kPlayableFactions = 6;
 constexpr int kNeutralFaction = 99;
 constexpr int kWeightCount = 19;     // 18 features and the bias
 constexpr float kMinColourDistance = 0.25f;
+
+// The languages the game ships, by the text table's language number.
+struct CShippedLanguage {
+  int language;
+  const char* name;
+};
+constexpr CShippedLanguage kShippedLanguages[] = {{3, "English"}, {4, "French"}, {5, "German"}, {6, "Spanish"}};
 
 class CLinter {
 public:
@@ -61,6 +74,7 @@ public:
       CheckCards("Cards\\classic_cards.txt", boards.front(), true);
     }
     CheckFactions();
+    CheckScriptTexts();
     CWeightsFile weights;
     if (Load("weights", LoadWeightsFile(Path("ai_weights.txt").c_str(), &weights, &m_error)) &&
         static_cast<int>(weights.weights.size()) != kWeightCount)
@@ -128,6 +142,67 @@ private:
   {
     if (!m_textKeys.count(key))
       Report("missing text key", key + " (" + user + ") is not in text.XML");
+  }
+
+  // The languages (text table numbers) in which each key of the spreadsheet has a text.
+  std::map<std::string, std::set<int>> LoadTranslations()
+  {
+    std::map<std::string, std::set<int>> translated;
+    XK::XMLSSWorkbook workbook;
+    if (xk_XMLSS_Load(&workbook, Path("text.XML").c_str()) != 0)
+      return translated;
+    xk_XMLSS_SeekCell(&workbook, 1, 1);
+    xk_XMLSS_NextRow(&workbook, 0);
+    const xkText* cell = nullptr;
+    while (xk_XMLSS_CurrentCell(&workbook, &cell)) {
+      const std::string key(cell->begin(), cell->end());
+      int column = 0, row = 0;
+      xk_XMLSS_CellPosition(&workbook, &column, &row);
+      for (const CShippedLanguage& shipped : kShippedLanguages) {
+        const xkText* text = nullptr;
+        if (xk_XMLSS_SeekCell(&workbook, xk_TextTable_LanguageColumn(shipped.language), row) &&
+            xk_XMLSS_CurrentCell(&workbook, &text) && text && !text->empty())
+          translated[key].insert(shipped.language);
+      }
+      if (!xk_XMLSS_NextRow(&workbook, 0))
+        break;
+      xk_XMLSS_SeekCell(&workbook, 1, 0);
+    }
+    return translated;
+  }
+
+  // Every text key the menu scripts name (a string literal "FE_...") has a text in each
+  // shipped language, so no screen shows a bracketed key.
+  void CheckScriptTexts()
+  {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = Path("Lube");
+    if (!fs::is_directory(folder, error))
+      return;
+    const std::map<std::string, std::set<int>> translated = LoadTranslations();
+    static const std::regex kKey("\"(FE_[A-Z0-9_]+)\"");
+    std::vector<fs::path> scripts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+      if (entry.path().extension() == ".lua")
+        scripts.push_back(entry.path());
+    std::sort(scripts.begin(), scripts.end());
+    for (const fs::path& script : scripts) {
+      std::ifstream in(script);
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string source = text.str();
+      std::set<std::string> seen;
+      for (std::sregex_iterator it(source.begin(), source.end(), kKey), end; it != end; ++it) {
+        const std::string key = (*it)[1];
+        if (!seen.insert(key).second)
+          continue;
+        const auto found = translated.find(key);
+        for (const CShippedLanguage& shipped : kShippedLanguages)
+          if (found == translated.end() || !found->second.count(shipped.language))
+            Report("untranslated text key", key + " (Lube/" + script.filename().string() + ") has no " + shipped.name + " text");
+      }
+    }
   }
 
   void CheckBoard(const CMapEntry& entry, const CBoard& board)

@@ -160,7 +160,9 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
     m_seats.push_back(std::move(seat));
   }
   m_game->SetHotSeat(true);
-  if (const int code = m_game->SetUpNewGame(map.randomCities)) {
+  if (options.restore) {
+    if (!options.restore(*m_game, error)) return false;
+  } else if (const int code = m_game->SetUpNewGame(map.randomCities)) {
     if (error) *error = "cannot set up the board (error " + std::to_string(code) + ")";
     return false;
   }
@@ -174,7 +176,7 @@ bool CHeadlessGame::Setup(const CHeadlessOptions& options, std::string* error) {
   m_game->SetDecisionObserver(this);
   // The headless HUD shows no opening animations: when a start HUD was shown, the set-up
   // begins at once, as the HUD's report that the animations finished would begin it.
-  if (m_game->StartGame(nullptr, false, false)) m_game->BeginSetup(false);
+  if (!options.restore && m_game->StartGame(nullptr, false, false)) m_game->BeginSetup(false);
   return true;
 }
 

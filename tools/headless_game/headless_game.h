@@ -9,6 +9,7 @@
 // two kinds differently.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,6 +39,10 @@ struct CHeadlessOptions {
   float pacing = 0.0f;
   // A game still running after this many frames is stopped without a winner.
   int maxFrames = 400000;
+  // When given, Setup calls it in place of setting up and starting a new game: the game is
+  // loaded and holds its seats, and the call puts it in play (a saved game's restore). False,
+  // with the reason in the error, fails the set-up.
+  std::function<bool(CGameRevised& game, std::string* error)> restore;
 };
 
 class CHeadlessGame : private CGame::IDecisionObserver {
@@ -49,6 +54,8 @@ public:
   bool Setup(const CHeadlessOptions& options, std::string* error);
   // Plays until the game ends or the frame limit; true when it ended.
   bool Play();
+  // Raises or lowers the frame limit, so a caller can play on a few frames at a time.
+  void SetFrameLimit(int frames) { m_options.maxFrames = frames; }
   // Called before Setup: no seat plays; Replay submits the logged decisions.
   void SetReplaying() { m_replaying = true; }
   // Plays the logged decisions instead of the seats; true when every one was applied and the game

@@ -64,9 +64,15 @@ bool Apply(const xkPassProgram* program, const LightSet* lights) {
   return program->vertexShader.id && program->pixelShader.id;
 }
 
+// "<material> pass N" (or "shadow pass") for the compile log.
+std::string Subject(const Material* material, const char* pass) {
+  return std::string(material->pathName ? material->pathName : "(unnamed material)") + " " + pass;
+}
+
 bool SelectPassProgram(Material* material, int passIndex, const LightSet* lights, uint32_t vertexFormat) {
   if (passIndex < 0 || passIndex >= MaterialBaseType::kMaxPasses || !material->passes[passIndex]) return false;
   const bool layered = (material->flags2 & XK_MATFLAG2_LAYERED) != 0;
+  const ShaderCompileSubject subject(Subject(material, ("pass " + std::to_string(passIndex)).c_str()));
   const xkPassProgram* program = Select(&material->programs[passIndex], *material->passes[passIndex], layered, lights, vertexFormat);
   material->lastProgram[passIndex] = program;
   return Apply(program, lights);
@@ -74,6 +80,7 @@ bool SelectPassProgram(Material* material, int passIndex, const LightSet* lights
 
 bool SelectShadowProgram(Material* material, uint32_t vertexFormat) {
   if (!material->shadowPass) return false;
+  const ShaderCompileSubject subject(Subject(material, "shadow pass"));
   const xkPassProgram* program = Select(&material->shadowPrograms, *material->shadowPass, false, nullptr, vertexFormat);
   material->lastShadowProgram = program;
   return Apply(program, nullptr);
@@ -135,8 +142,12 @@ void xk_Material_SetLayerAnimationConstants(const RenderingPass* pass) {
   xk_ShaderConstants_SetLayerAnimation(used, xk_Time_RealSeconds(), xk_Time_GameSeconds(), false);
 }
 
-void xk_EmulationPass_SetColourConstants(const Material* material, const RenderingPass* pass,
-                                         const xkPSConstantLayout* layout) {
+namespace {
+
+// The vertex program's material colours (c20 diffuse, c21 specular, c22 emissive). Every pass
+// sets them: the registers are shared by all draws, and a generated vertex program whose alpha
+// comes from the material reads c20 even for an XML pass.
+void SetVertexColourConstants(const Material* material) {
   const float* object = xk_ObjectColour();
   float diffuse[4] = {1, 1, 1, 1};
   if (material->flags & XK_MATFLAG_OBJECT_COLOUR) std::memcpy(diffuse, object, sizeof diffuse);
@@ -153,6 +164,13 @@ void xk_EmulationPass_SetColourConstants(const Material* material, const Renderi
   xk_Shaders_SetGlobalVSConstant(20, diffuse);
   xk_Shaders_SetGlobalVSConstant(21, specular);
   xk_Shaders_SetGlobalVSConstant(22, emissive);
+}
+
+}  // namespace
+
+void xk_EmulationPass_SetColourConstants(const Material* material, const RenderingPass* pass,
+                                         const xkPSConstantLayout* layout) {
+  SetVertexColourConstants(material);
   if (!layout) return;
   xkPassColours colours;
   for (int i = 0; i < 4; ++i)
@@ -180,6 +198,7 @@ void xk_XMLPass_SetNamedConstants(const xkPSConstantLayout* layout, const Render
 
 void xk_Pass_SetPixelConstants(const xkPSConstantLayout* layout, const Material* material, const RenderingPass* pass) {
   if (material->flags2 & XK_MATFLAG2_LAYERED) return xk_EmulationPass_SetColourConstants(material, pass, layout);
+  SetVertexColourConstants(material);
   if (!layout) return;
   xkPassColours colours;
   SetSceneColours(&colours);

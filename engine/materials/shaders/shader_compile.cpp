@@ -2,7 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/core/hash.h"
@@ -33,6 +35,8 @@ bool g_allowPixelCompilation = true;
 std::string g_diskFolder;
 bool g_diskFolderChosen = false;
 std::unique_ptr<GpuShaderCache> g_disk;  // null: no disk cache
+std::string g_subject;                    // what is being compiled, for the log
+std::set<std::pair<GpuStage, uint64_t>> g_failuresLogged;  // failures in the log already
 
 const GpuShaderCache* DiskCache() {
   if (!g_diskFolderChosen) xk_Shader_SetDiskCacheFolder(xk_UserDir_File("shader_cache"));
@@ -40,6 +44,15 @@ const GpuShaderCache* DiskCache() {
 }
 
 uint64_t TextHash(std::string_view text) { return xk_Hash_String64(std::string(text).c_str()); }
+
+// Counts a failed text and logs the compiler's message, once per text: vertex failures are not
+// cached, so the same text may fail on every draw that asks for it.
+void LogFailure(GpuStage stage, uint64_t hash, const std::string& errors) {
+  ++g_counters.failures;
+  if (!g_failuresLogged.insert({stage, hash}).second) return;
+  xk_Log_Printf("SHADERS: the %s program of [%s] does not compile: %s", stage == GpuStage::Vertex ? "vertex" : "pixel",
+                g_subject.empty() ? "engine" : g_subject.c_str(), errors.empty() ? "(no message)" : errors.c_str());
+}
 
 // Translates (or reads from the disk cache, keyed by the text's own hash so that a changed text
 // never meets an old translation) and makes the device program.
@@ -56,7 +69,7 @@ GpuProgram Compile(GpuStage stage, std::string_view text) {
     ++g_counters.translations;
     const char* profile = vertex ? xk_Shader_GetVertexProfileName() : xk_Shader_GetPixelProfileName();
     if (xk_Shader_TranslateHlsl(text, vertex ? "vsmain" : "ps_main", profile, &glsl, &errors) != kGpuOk) {
-      ++g_counters.failures;
+      LogFailure(stage, hash, errors);
       return {};
     }
     if (disk) disk->Store(stage, hash, glsl);
@@ -65,7 +78,7 @@ GpuProgram Compile(GpuStage stage, std::string_view text) {
   const int result = vertex ? device->CreateVertexProgram(glsl, &program, &errors)
                             : device->CreatePixelProgram(glsl, &program, &errors);
   if (result != kGpuOk) {
-    ++g_counters.failures;
+    LogFailure(stage, hash, errors);
     return {};
   }
   ++g_counters.programsCreated;
@@ -143,6 +156,12 @@ void LoadPrecompiled(ProgramCache* cache, GpuStage stage) {
 }  // namespace
 
 ShaderCompileCounters& xk_Shader_CompileCounters() { return g_counters; }
+
+ShaderCompileSubject::ShaderCompileSubject(std::string subject) : m_previous(std::move(g_subject)) {
+  g_subject = std::move(subject);
+}
+
+ShaderCompileSubject::~ShaderCompileSubject() { g_subject = std::move(m_previous); }
 
 void xk_Shader_SetDiskCacheFolder(std::string folder) {
   g_diskFolder = std::move(folder);

@@ -26,6 +26,19 @@ struct ShaderCompileCounters {
 };
 ShaderCompileCounters& xk_Shader_CompileCounters();
 
+// Names what the programs compiled during its life belong to ("Board_Lit pass 0"); a text that
+// fails is logged once with this name and the compiler's message. Scopes nest.
+class ShaderCompileSubject {
+ public:
+  explicit ShaderCompileSubject(std::string subject);
+  ~ShaderCompileSubject();
+  ShaderCompileSubject(const ShaderCompileSubject&) = delete;
+  ShaderCompileSubject& operator=(const ShaderCompileSubject&) = delete;
+
+ private:
+  std::string m_previous;
+};
+
 // The folder of the disk cache; by default "shader_cache" in the user's directory. An empty
 // folder turns the disk cache off.
 void xk_Shader_SetDiskCacheFolder(std::string folder);

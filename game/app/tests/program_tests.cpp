@@ -110,27 +110,40 @@ protected:
   XK::Test::TempDir m_dir;
 };
 
-// The menus' colours (menu_boot.lua): the panel and the selected button.
-constexpr std::array<int, 3> kPanel = {18, 24, 44};
-constexpr std::array<int, 3> kLit = {235, 205, 120};
-constexpr std::array<int, 3> kLabel = {240, 240, 240};
-constexpr std::array<int, 3> kIdle = {50, 60, 100};
+// The front-end menus (content Lube scripts): rows of 600 x 46 canvas pixels from x 340, the
+// first at y 150, one every 54; the menus draw on a 1280 x 720 canvas that the window shows
+// scaled to its width and centred. A focused row is lit, the others idle; read-only lines
+// write in a dim ink.
+constexpr std::array<int, 3> kRowLit = {226, 190, 104};
+constexpr std::array<int, 3> kRowIdle = {44, 58, 98};
+constexpr std::array<int, 3> kDimInk = {150, 156, 176};
 
-// Whether the label colour appears inside a rectangle of the 1280 x 720 menu canvas, which
-// the screen shows scaled to its width and centred.
-bool HasLabelText(const Image& shot, int x0, int y0, int x1, int y1)
+// The screen pixel of a canvas point.
+std::array<int, 3> CanvasAt(const Image& shot, double x, double y)
 {
   const double scale = double(shot.width) / 1280.0;
-  const int top = int((shot.height - 720.0 * scale) / 2.0);
-  for (int y = top + int(y0 * scale); y < top + int(y1 * scale); ++y)
-    for (int x = int(x0 * scale); x < int(x1 * scale); ++x)
-      if (Near(shot.At(x, y), kLabel, 30))
+  const double top = (shot.height - 720.0 * scale) / 2.0;
+  return shot.At(int(x * scale), int(top + y * scale));
+}
+
+// The colour in the middle of a row's left end (its face, clear of the label).
+std::array<int, 3> RowFace(const Image& shot, int n)
+{
+  return CanvasAt(shot, 340 + 8, 150 + (n - 1) * 54 + 23);
+}
+
+// Whether a colour appears inside a rectangle of the canvas.
+bool HasInk(const Image& shot, std::array<int, 3> ink, int x0, int y0, int x1, int y1)
+{
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (Near(CanvasAt(shot, x, y), ink, 30))
         return true;
   return false;
 }
 
-// The start screen's caption line reads the published "profile" and "game_session" objects
-// (menu_boot.lua): a script error there would leave the line empty.
+// The start screen's profile line reads the published "profile" object: a script error there
+// would leave the line empty.
 TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
 {
   const fs::path loading = m_dir.Path() / "loading.png";
@@ -144,19 +157,24 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
 
   Image shot;
   ASSERT_TRUE(ReadPng(loading, &shot)) << run.out;
-  // The loading screen: the dark panel filling the middle.
-  EXPECT_TRUE(Near(shot.At(shot.width / 4, shot.height / 2), kPanel));
+  // The loading screen: a dark blue backdrop under its light title.
+  const std::array<int, 3> backdrop = CanvasAt(shot, 100, 600);
+  EXPECT_LT(backdrop[0], 40);
+  EXPECT_GT(backdrop[2], backdrop[0]);
+  EXPECT_TRUE(HasInk(shot, {236, 208, 128}, 400, 290, 880, 350)) << "the loading screen's title";
   ASSERT_TRUE(ReadPng(menu, &shot));
-  // The first menu: its selected entry lit in the middle, below the title.
-  EXPECT_TRUE(Near(shot.At(shot.width / 2 - shot.width / 6, shot.height * 3 / 5), kLit));
-  EXPECT_TRUE(Near(shot.At(shot.width / 8, shot.height / 2), kPanel));
-  EXPECT_TRUE(HasLabelText(shot, 240, 300, 1040, 360)) << "the profile and game type caption";
+  // The start screen: its one entry lit, the profile's name on the line below it.
+  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40));
+  EXPECT_TRUE(HasInk(shot, kDimInk, 640, 204, 940, 250)) << "the profile's name";
   // A window taller than 16:9 shows the picture in a band between black bars.
   if (shot.width * 9 < shot.height * 16 - 32) {
     const int bar = (shot.height - shot.width * 9 / 16) / 2;
     for (int y : {2, bar - 3, shot.height - bar + 2, shot.height - 3})
       EXPECT_TRUE(Near(shot.At(shot.width / 2, y), {0, 0, 0}, 2)) << "bar row " << y;
-    EXPECT_TRUE(Near(shot.At(shot.width / 4, bar + 3), kPanel)) << "the picture's first rows";
+    bool drawn = false;
+    for (int x = 0; x < shot.width && !drawn; ++x)
+      drawn = !Near(shot.At(x, shot.height / 2), {0, 0, 0}, 2);
+    EXPECT_TRUE(drawn) << "the picture's middle row";
   }
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
@@ -165,63 +183,45 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
 
 TEST_F(Program, ScriptedKeysOpenTheFirstMenuAndMoveItsFocus)
 {
-  // The start screen, Return (its selection opens the first menu), then Down (the focus moves
-  // from the first entry to the second).
-  const fs::path start = m_dir.Path() / "start.png";
+  // The start screen, Return (its entry opens the main menu), then Down (the focus moves from
+  // the first entry to the second).
   const fs::path opened = m_dir.Path() / "opened.png";
   const fs::path moved = m_dir.Path() / "moved.png";
   const std::string script =
       Write(m_dir, "play.txt",
-            "wait_state 5\nframes 10\nshot " + start.string() + "\nkey return\nframes 10\nshot " + opened.string() +
-                "\nkey down\nframes 10\nshot " + moved.string() + "\nquit\n");
+            "wait_state 5\nframes 10\nkey return\nframes 10\nshot " + opened.string() + "\nkey down\nframes 10\nshot " +
+                moved.string() + "\nquit\n");
   const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
 
-  // Where the first menu's first and second entries are drawn.
-  const auto first = [](const Image& image) { return image.At(image.width * 3 / 8, image.height * 5 / 12); };
-  const auto second = [](const Image& image) { return image.At(image.width * 3 / 8, image.height * 13 / 24); };
   Image shot;
-  ASSERT_TRUE(ReadPng(start, &shot)) << run.out;
-  EXPECT_TRUE(Near(first(shot), kPanel));
-  EXPECT_TRUE(Near(second(shot), kPanel));
   ASSERT_TRUE(ReadPng(opened, &shot)) << run.out;
-  EXPECT_TRUE(Near(first(shot), kLit)) << "Return did not open the first menu";
-  EXPECT_TRUE(Near(second(shot), kIdle));
+  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40)) << "Return did not open the main menu";
+  EXPECT_TRUE(Near(RowFace(shot, 2), kRowIdle, 40));
   ASSERT_TRUE(ReadPng(moved, &shot)) << run.out;
-  EXPECT_TRUE(Near(first(shot), kIdle)) << "Down did not move the focus";
-  EXPECT_TRUE(Near(second(shot), kLit));
+  EXPECT_TRUE(Near(RowFace(shot, 1), kRowIdle, 40)) << "Down did not move the focus";
+  EXPECT_TRUE(Near(RowFace(shot, 2), kRowLit, 40));
 }
 
 TEST_F(Program, TheGameObjectOpensTheMenusAndItsQuitEndsTheProgram)
 {
+  // Opening "main" tells the application the menus are up (state 6); its last entry, "Quit",
+  // asks first and its "Yes" ends the program (state 14).
   const fs::path menu = m_dir.Path() / "menus.png";
+  std::string downs;
+  for (int i = 0; i < 8; ++i)
+    downs += "key down\nframes 2\n";
   const std::string script = Write(m_dir, "play.txt",
                                    "wait_state 5\nframes 5\nkey return\nwait_state 6 10000\nframes 10\nshot " +
-                                       menu.string() + "\nkey down\nframes 2\nkey down\nframes 2\nkey return\n"
+                                       menu.string() + "\n" + downs + "key return\nframes 6\nkey up\nframes 2\nkey return\n"
                                        "wait_state 14 10000\n");
   const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("tolmaran: ended with 0"), std::string::npos) << run.out;
   Image shot;
   ASSERT_TRUE(ReadPng(menu, &shot)) << run.out;
-  // "main" open with its first entry lit (the same place as in the test above).
-  EXPECT_TRUE(Near(shot.At(shot.width * 3 / 8, shot.height * 5 / 12), kLit));
-  EXPECT_TRUE(Near(shot.At(shot.width / 8, shot.height / 2), kPanel));
-}
-
-TEST_F(Program, PlayFromTheFirstMenuStartsAGameThatNoMenuHoldsBack)
-{
-  // The menu stays open when Play is chosen; the game start closes it, shows the loading screen,
-  // builds the game and plays it.
-  const fs::path playing = m_dir.Path() / "playing.png";
-  const std::string script = Write(m_dir, "play.txt",
-                                   "wait_state 5\nframes 5\nkey return\nwait_state 6 10000\nframes 5\nkey return\n"
-                                   "wait_state 11 20000\nframes 5\nshot " + playing.string() + "\nquit\n");
-  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
-  EXPECT_EQ(run.status, 0) << run.out;
-  Image shot;
-  ASSERT_TRUE(ReadPng(playing, &shot)) << run.out;
-  EXPECT_FALSE(Near(shot.At(shot.width * 3 / 8, shot.height * 5 / 12), kLit)) << "the first menu is closed";
+  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40));
+  EXPECT_TRUE(Near(RowFace(shot, 2), kRowIdle, 40));
 }
 
 TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)
@@ -232,7 +232,7 @@ TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)
   EXPECT_EQ(run.status, 0) << run.out;
   Image shot;
   ASSERT_TRUE(ReadPng(menu, &shot)) << run.out;
-  EXPECT_TRUE(Near(shot.At(shot.width / 2 - shot.width / 6, shot.height * 3 / 5), kLit));
+  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40));
 }
 
 TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
@@ -305,6 +305,185 @@ TEST_F(Program, OnlineServicesThatCannotStartEndTheProgramWithTheirMessage)
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("STEAM_REQUIRED"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("ended with"), std::string::npos) << "the loop never ran";
+}
+
+
+// Pointer moves over the menus' rows.
+struct MenuCanvas {
+  int width = 0;
+  int height = 0;
+  // "move X Y" to the middle of row n (1-based) or to any canvas point.
+  std::string MoveTo(double x, double y) const
+  {
+    const double scale = double(width) / 1280.0;
+    const double top = (height - 720.0 * scale) / 2.0;
+    return "move " + std::to_string(int(x * scale)) + " " + std::to_string(int(top + y * scale)) + "\n";
+  }
+  std::string MoveToRow(int n) const { return MoveTo(640, 150 + (n - 1) * 54 + 23); }
+  // Hovering a row gives it the focus; the pointer then leaves for an empty corner so it does
+  // not take the focus back from the keys and the controller.
+  std::string Focus(int n) const { return MoveToRow(n) + "frames 4\n" + MoveTo(60, 700) + "frames 4\n"; }
+};
+
+// The lines of the program's log that report a script error or a menu that does not exist.
+std::string ScriptProblems(const fs::path& userDir)
+{
+  std::ifstream log(userDir / "DUVEZA.TXT");
+  std::string problems;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("LUA:") != std::string::npos || line.find("no such menu") != std::string::npos)
+      problems += line + "\n";
+  return problems;
+}
+
+class FrontEndMenus : public Program {
+protected:
+  // The window's size: the first run shows it, the others use it to place the pointer.
+  MenuCanvas Canvas()
+  {
+    const fs::path probe = m_dir.Path() / "size.png";
+    const std::string script = Write(m_dir, "size.txt", "wait_state 5\nshot " + probe.string() + "\nquit\n");
+    RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+    Image shot;
+    MenuCanvas canvas;
+    if (ReadPng(probe, &shot)) {
+      canvas.width = shot.width;
+      canvas.height = shot.height;
+    }
+    return canvas;
+  }
+  std::string Shot(const char* name) { return "shot " + (m_dir.Path() / name).string() + "\n"; }
+  bool Read(const char* name, Image* image) { return ReadPng(m_dir.Path() / name, image); }
+};
+
+// Every menu reachable from "main" opened, moved through and closed, by the keys, the mouse and
+// the controller in turn, then "Quit" and its question: the program ends with status 0.
+TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQuitEnds)
+{
+  const MenuCanvas c = Canvas();
+  ASSERT_GT(c.width, 0) << "the program never showed its start screen";
+  const std::string frames = "frames 6\n";
+  const std::string key = "frames 2\nkey ";
+  const auto pad = [&](int button) {
+    return "pad " + std::to_string(button) + " down\nframes 3\npad " + std::to_string(button) + " up\nframes 3\n";
+  };
+  constexpr int kPadA = 0, kPadB = 1, kPadRight = 13, kPadDown = 14;
+  std::string script = "pad 2 up\nwait_state 3\n" + Shot("loading.png") + "wait_state 5\nframes 10\n" + Shot("press_start.png") +
+                       key + "return\n" + frames + Shot("main.png");
+  // Campaign, by the keys: the mission choice steps right, the focus moves down, Escape closes.
+  script += c.Focus(1) + key + "return\n" + frames + key + "right\n" + key + "down\n" + key + "down\n" + frames +
+            Shot("career_new.png") + key + "escape\n" + frames;
+  // Quick game, by the mouse: its Classic entry opens the Classic set-up; a click on the
+  // "Human players" choice steps it; right clicks close both screens.
+  script += c.MoveToRow(2) + frames + "click\n" + frames + Shot("quick_game.png") + c.MoveToRow(3) + frames + "click\n" +
+            frames + c.MoveToRow(2) + frames + "click\n" + frames + Shot("classic_new.png") + "click right\n" + frames +
+            "click right\n" + frames;
+  // Load game, by the controller.
+  script += c.Focus(3) + pad(kPadA) + frames + pad(kPadDown) + Shot("load_game.png") + pad(kPadB) + frames;
+  // Multiplayer, by the keys: its online entry answers with a message, which OK closes.
+  script += c.Focus(4) + key + "return\n" + frames + key + "down\n" + key + "return\n" + frames + Shot("message.png") +
+            key + "return\n" + frames + key + "escape\n" + frames;
+  // Options, by the controller: the display mode and the sound volume step right, B discards.
+  script += c.Focus(5) + pad(kPadA) + frames + pad(kPadRight) + pad(kPadDown) + pad(kPadDown) + pad(kPadRight) +
+            Shot("options.png") + pad(kPadB) + frames;
+  // Profiles, by the mouse.
+  script += c.MoveToRow(6) + frames + "click\n" + frames + c.MoveToRow(7) + frames + Shot("profiles.png") +
+            "click right\n" + frames;
+  // Statistics, by the keys; leaderboards, by the controller.
+  script += c.Focus(7) + key + "return\n" + frames + key + "down\n" + Shot("war_record.png") + key + "escape\n" + frames;
+  script += c.Focus(8) + pad(kPadA) + frames + pad(kPadRight) + pad(kPadDown) + Shot("leaderboards.png") + pad(kPadB) + frames;
+  // Quit asks first; its "Yes" ends the program.
+  script += c.Focus(9) + key + "return\n" + frames + Shot("quit_question.png") + key + "up\n" + key + "return\n" +
+            "frames 120\n" + Shot("after_quit.png") + "quit\n";
+  const std::string file = Write(m_dir, "walk.txt", script);
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_FALSE(fs::exists(m_dir.Path() / "after_quit.png")) << "Quit did not end the program";
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+
+  // Each screen shows its focused row lit: the first row of a screen opened by the keys or the
+  // controller unless it moved, and the row under the pointer of one opened by the mouse.
+  struct Probe {
+    const char* shot;
+    int litRow;
+    int idleRow;
+  };
+  const Probe probes[] = {
+      {"main.png", 1, 2},         {"career_new.png", 4, 1}, {"quick_game.png", 2, 1},  {"classic_new.png", 2, 1},
+      {"load_game.png", 2, 1},    {"options.png", 3, 1},    {"profiles.png", 7, 8},   {"war_record.png", 9, 8},
+      {"leaderboards.png", 2, 1}, {"message.png", 2, 0},    {"quit_question.png", 3, 2},
+  };
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.shot);
+    Image shot;
+    ASSERT_TRUE(Read(probe.shot, &shot)) << run.out;
+    EXPECT_TRUE(Near(RowFace(shot, probe.litRow), kRowLit, 40)) << "row " << probe.litRow << " is not lit";
+    if (probe.idleRow > 0) {
+      EXPECT_TRUE(Near(RowFace(shot, probe.idleRow), kRowIdle, 40)) << "row " << probe.idleRow << " is not idle";
+    }
+  }
+}
+
+// A Classic game set up through the menus (the default seats: one human, two computer players)
+// starts: the menus leave the stack, so the start state does not wait on them, and the game
+// reaches play on the board.
+TEST_F(FrontEndMenus, ClassicGameSetUpThroughTheMenusReachesPlay)
+{
+  const MenuCanvas c = Canvas();
+  ASSERT_GT(c.width, 0) << "the program never showed its start screen";
+  const std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" +
+                             c.Focus(3) + "key return\nframes 6\n" + Shot("classic_setup.png") + c.Focus(8) +
+                             "key return\nwait_state 11 90000\nframes 30\n" + Shot("board.png") + "quit\n";
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "game.txt", script));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  Image shot;
+  EXPECT_TRUE(Read("board.png", &shot)) << "the game never reached play\n" << run.out;
+}
+
+// The main menu in each language: its title and first entries read differently from English.
+TEST_F(FrontEndMenus, EachLanguageShowsItsOwnText)
+{
+  const char* languages[] = {"-english", "-french", "-german", "-spanish"};
+  std::vector<Image> shots;
+  for (const char* language : languages) {
+    SCOPED_TRACE(language);
+    const std::string name = std::string(language + 1) + ".png";
+    const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\nshot " + (m_dir.Path() / name).string() + "\nquit\n";
+    const Result run = RunProgram(m_display.Name(), std::string(language) + " -window -userdir " + UserDir() +
+                                                        " -inputscript " + Write(m_dir, "lang.txt", script));
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(Read(name.c_str(), &shots.emplace_back())) << run.out;
+  }
+  // Pixels of the title band and the first three rows that differ clearly from English.
+  const Image& english = shots[0];
+  for (size_t i = 1; i < shots.size(); ++i) {
+    SCOPED_TRACE(languages[i]);
+    ASSERT_EQ(shots[i].width, english.width);
+    ASSERT_EQ(shots[i].height, english.height);
+    int differing = 0;
+    for (int y = english.height / 10; y < english.height / 2; ++y)
+      for (int x = english.width / 4; x < english.width * 3 / 4; ++x)
+        differing += !Near(shots[i].At(x, y), english.At(x, y), 60);
+    EXPECT_GT(differing, 200);
+  }
+}
+
+// Without the optional content (sounds, music, movies, scenes, menu art) the menus still come
+// up, drawn in their plain colours.
+TEST_F(FrontEndMenus, WithoutOptionalContentTheMainMenuStillComesUp)
+{
+  const fs::path trimmed = fs::path(XK_TOLMARAN).parent_path() / "trimmed";
+  ASSERT_TRUE(fs::exists(trimmed / "DATA_CORE.WAD"));
+  const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\n" + Shot("trimmed.png") + "quit\n";
+  const Result run = RunProgram(m_display.Name(), "-window -datadir " + trimmed.string() + " -userdir " + UserDir() +
+                                                      " -inputscript " + Write(m_dir, "trimmed.txt", script));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  Image shot;
+  ASSERT_TRUE(Read("trimmed.png", &shot)) << run.out;
+  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 8));
+  EXPECT_TRUE(Near(RowFace(shot, 2), kRowIdle, 8));
 }
 
 } // namespace

@@ -216,6 +216,7 @@ TEST_F(GameRows, FlowRowsChangeTheApplicationState)
   EXPECT_EQ(app->GetAppState(), kAppFrontEnd);
   EXPECT_EQ(Run("game:abandon_game_classic()"), "");
   EXPECT_EQ(app->GetExitReason(), 19);
+  app->ClearExitReason();  // a pending reason is kept: only a quit replaces it
   EXPECT_EQ(Run("game:abandon_game()"), "");
   EXPECT_EQ(app->GetExitReason(), 4);
   EXPECT_FALSE(frontEnd->HasQuitRequest());

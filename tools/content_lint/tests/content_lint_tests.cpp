@@ -41,10 +41,14 @@ std::map<std::string, std::string> GoodContent()
   for (int i = 0; i < 19; ++i)
     weights += "0.5\n";
   files["ai_weights.txt"] = weights;
-  std::string text = "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table>\n";
+  std::string text = "<?xml version=\"1.0\"?>\n<Workbook xmlns:ss=\"urn:t\"><Worksheet><Table>\n";
   for (const char* key : {"MAP_T", "C_A", "C_B", "N_A0", "N_A1", "N_B0", "N_B1", "OBJECTIVE_1"})
     text += std::string("<Row><Cell><Data>") + key + "</Data></Cell><Cell><Data>x</Data></Cell></Row>\n";
+  // A menu script's key, in English, French, Spanish and German (spreadsheet columns 3 to 6).
+  text += "<Row><Cell><Data>FE_T</Data></Cell><Cell ss:Index=\"3\"><Data>Quit</Data></Cell><Cell><Data>Quitter</Data></Cell>"
+          "<Cell><Data>Salir</Data></Cell><Cell><Data>Beenden</Data></Cell></Row>\n";
   files["text.XML"] = text + "</Table></Worksheet></Workbook>\n";
+  files["Lube/menu_boot.lua"] = "local row = { key = \"FE_T\" }\n";
   return files;
 }
 
@@ -96,6 +100,8 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"objective set does not load", "Board/t_o.txt", "1\n1\n<MINOR_OBJECTIVE>\n1\n2, 2\n",
      "1\n2\n<MINOR_OBJECTIVE>\n1\n2, 2\n<MINOR_OBJECTIVE>\n9\n2, 2\n"},
     {"weights", "ai_weights.txt", "1\n19\n", "1\n18\n"},
+    {"untranslated text key", "text.XML", "<Cell><Data>Beenden</Data></Cell>", ""},
+    {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "FE_GONE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);

@@ -1,36 +1,44 @@
--- The loading screen, drawn by the loading-screen menu system while the game's data loads.
--- A stand-in until the front end's own screens land: a dark panel, the title and a line
--- that tells the player what is happening.
+-- The loading screen, drawn by the loading-screen menu system while the game's data loads and
+-- while a game is being built. The application pushes it once at start-up; after that it
+-- comes and goes through "show_loading_screen" and "hide_loading_screen".
 
-local PANEL = { 18, 24, 44 }
-local TITLE = { 235, 205, 120 }
-local LINE = { 200, 200, 210 }
+local BACKDROP = { 14, 20, 38 }
+local TITLE = { 236, 208, 128 }
+local LINE = { 236, 236, 240 }
+local DIM = { 150, 156, 176 }
 
 -- Times the application asks before the screen gives way, so even a fast load shows it for a
 -- few frames (each ask is a frame: under load a larger count holds start-up back for long).
 local MIN_ASKS = 4
 local asks = 0
+local shown = true
+
+-- The line under the title: the campaign mission being loaded, the Classic rules or one of
+-- the general hints, by the picture number the application gives.
+local HINTS = { "FE_HINT_1", "FE_HINT_2", "FE_HINT_3", "FE_HINT_4", "FE_HINT_5", "FE_HINT_6", "FE_HINT_7", "FE_HINT_8", "FE_HINT_9" }
+local MISSIONS = { "FE_MISSION_1", "FE_MISSION_2", "FE_MISSION_3", "FE_MISSION_4" }
+
+local function text(item, font, x, y, w, h, c)
+    local part = item:create_text()
+    part:set_font(font)
+    part:set_size(w, h)
+    -- Raised by half its height: the text layer draws a middle-aligned line half a box low.
+    part:set_position(x, y - h / 2)
+    part:set_text_alignment(4)
+    part:set_colour(c[1], c[2], c[3])
+    return part
+end
 
 LoadingPanel = {}
 
 function LoadingPanel.initialise(item, menu, description)
     local face = item:create_graphic()
+    face:set_image("MENU_BACKDROP")
     face:set_size(description.w, description.h)
-    face:set_colour(PANEL[1], PANEL[2], PANEL[3])
-    local title = item:create_text()
-    title:set_font("title")
-    title:set_text("TOLMARAN")
-    title:set_size(description.w, 80)
-    title:set_position(0, 280)
-    title:set_text_alignment(4)
-    title:set_colour(TITLE[1], TITLE[2], TITLE[3])
-    local line = item:create_text()
-    line:set_font("body")
-    line:set_text("Loading...")
-    line:set_size(description.w, 40)
-    line:set_position(0, 380)
-    line:set_text_alignment(4)
-    line:set_colour(LINE[1], LINE[2], LINE[3])
+    face:set_colour(BACKDROP[1], BACKDROP[2], BACKDROP[3])
+    text(item, "title", 0, 280, description.w, 80, TITLE):set_text(ui:get_localised_string("FE_TITLE_GAME"))
+    text(item, "body", 0, 380, description.w, 40, LINE):set_text(ui:get_localised_string("FE_LOADING"))
+    text(item, "small", 0, 440, description.w, 40, DIM)
 end
 
 LoadingScreen = {}
@@ -41,33 +49,46 @@ function LoadingScreen.initialise(menu, description)
     })
 end
 
+-- Shows the loading screen for a game: `picture` is the mission number of a campaign game
+-- (`career` true), 0 for a Classic game, or minus a hint number.
+function show_loading_screen(picture, career)
+    asks = 0
+    if not shown then
+        ui:push(loading_menu)
+        shown = true
+    end
+    -- The panel's items exist once the screen is on the stack.
+    local key = (career and MISSIONS[picture]) or (picture < 0 and HINTS[-picture]) or "FE_HINT_CLASSIC"
+    local panel = loading_menu:get_item_by_id(1)
+    local line = panel and panel:get_part_by_index(4)
+    if line then
+        line:set_text(ui:get_localised_string(key))
+    end
+end
+
+function hide_loading_screen()
+    if shown then
+        ui:pop_all()
+        shown = false
+    end
+end
+
 -- Asked by the application once the game's data has loaded.
 function get_is_loading_finished()
     asks = asks + 1
     return asks >= MIN_ASKS
 end
 
--- Asked while a game is being built: the loading screen is ready to give way to the game.
+-- The game has been built; the screen gives way at once.
+function finished_actual_loading()
+    asks = MIN_ASKS
+end
+
 function get_is_loading_screen_ready()
     return true
 end
 
--- The front end shows the screen for a game being built: the picture number (a career
--- mission, 0 for Classic, a map's picture, or -9..-1 for a random one) and whether it is a
--- career game.
-function show_loading_screen(picture, career)
-    ui:pop_all()
-    ui:push(loading_menu)
-end
-
-function hide_loading_screen()
-    ui:pop_all()
-end
-
--- The game has been built; the screen may give way once it is ready.
-function finished_actual_loading()
-end
-
 ui:add_font("title", "SANS_BOLD_TITLE", 1, 1)
-ui:add_font("body", "SANS_MEDIUM", 1, 1)
+ui:add_font("body", "SANS_LARGE", 1, 1)
+ui:add_font("small", "SANS_MEDIUM", 1, 1)
 loading_menu = ui:create_menu("LoadingScreen", { name = "loading_screen" })

@@ -1,0 +1,323 @@
+-- The front end's look and its screen machinery, shared by every front-end menu.
+--
+-- A screen is a list of rows under a title: buttons, choices (a value stepped with left and
+-- right) and read-only lines. `fe_screen` turns such a list into a menu of the main menu
+-- system, so every screen answers the keyboard, the mouse and the controller the same way:
+-- up and down move the focus, left and right step a choice, select activates, back (Escape,
+-- Backspace, the B button or a right click) closes the screen.
+--
+-- Every text the player reads comes from the text table through `tr`; rows name their text
+-- by key (`key = "FE_MAIN_QUIT"`), so the content check can find every key the scripts use.
+
+FE = {
+    BACKDROP = { 14, 20, 38 },
+    PANEL = { 26, 36, 64 },
+    IDLE = { 44, 58, 98 },
+    LIT = { 226, 190, 104 },
+    OFF = { 34, 40, 58 },
+    TITLE = { 236, 208, 128 },
+    LABEL = { 236, 236, 240 },
+    DARK = { 22, 24, 36 },
+    DIM = { 150, 156, 176 },
+    ROW_X = 340,
+    ROW_W = 600,
+    ROW_H = 46,
+    ROW_TOP = 150,
+    ROW_STEP = 54,
+    BACKDROP_ID = 100,
+    TITLE_ID = 101,
+    HINT_ID = 102,
+}
+
+-- The localised text of a key.
+function tr(key)
+    return ui:get_localised_string(key)
+end
+
+-- Calls a row of one of the application's script objects; nothing (nil) when the object or
+-- the row is not there, so a screen still opens in a tool that publishes no objects.
+function fe_call(object, row, ...)
+    local method = object and object[row]
+    if method then
+        return method(object, ...)
+    end
+    return nil
+end
+
+function fe_game(row, ...)
+    return fe_call(game, row, ...)
+end
+
+-- Whether the application's "game" object answers a row.
+function fe_has_game_row(row)
+    return game ~= nil and game[row] ~= nil
+end
+
+-- Leaves the front end for a game: every front-end menu leaves the stack first, so the
+-- application's start state never waits on a menu that still holds the input. Nothing leaves
+-- when the application cannot start games (a tool that publishes no "game" object).
+function fe_leave_for_game(row, ...)
+    if not fe_has_game_row(row) then
+        return false
+    end
+    ui:pop_all()
+    fe_game(row, ...)
+    return true
+end
+
+local function colour(part, c)
+    part:set_colour(c[1], c[2], c[3])
+end
+
+-- A text part in the screen's fonts, its lines centred on the box's middle for the middle
+-- alignments (4, 5, 6). The text layer draws a middle-aligned line half a box lower than the
+-- box's middle, so the box is raised by half its height to put the text where it belongs.
+function fe_text(item, font, text, x, y, w, h, alignment, c)
+    local part = item:create_text()
+    part:set_font(font)
+    if text then
+        part:set_text(text)
+    end
+    part:set_position(x, y - h / 2)
+    part:set_size(w, h)
+    part:set_text_alignment(alignment)
+    colour(part, c)
+    return part
+end
+
+-- A flat rectangle, drawn with the named image when the content has it.
+function fe_panel(item, image, x, y, w, h, c)
+    local part = item:create_graphic()
+    -- An image gives the part its own size, so the size comes after it.
+    if image then
+        part:set_image(image)
+    end
+    part:set_position(x, y)
+    part:set_size(w, h)
+    colour(part, c)
+    return part
+end
+
+FeBackdrop = {}
+
+function FeBackdrop.initialise(item, menu, description)
+    fe_panel(item, "MENU_BACKDROP", 0, 0, 1280, 720, FE.BACKDROP)
+    fe_panel(item, "MENU_GRAIN", FE.ROW_X - 40, 40, FE.ROW_W + 80, 640, FE.PANEL)
+    fe_text(item, "title", tr(description.key), 0, 56, 1280, 60, 4, FE.TITLE)
+    fe_text(item, "small", tr("FE_HINT"), 0, 684, 1280, 24, 4, FE.DIM)
+end
+
+Screens = {}
+
+local function row_of(menu, item)
+    local screen = Screens[menu:get_name()]
+    return screen and screen.rows[item:get_item_id()]
+end
+
+-- The text a choice shows for its current value: a text key, or a plain string or number.
+local function choice_text(row)
+    local value = row.values()[row.get()]
+    if value == nil then
+        return "-"
+    end
+    if type(value) == "table" then
+        return value.text or tr(value.key)
+    end
+    return tostring(value)
+end
+
+local function paint(item, lit, enabled)
+    local face = item:get_part_by_index(1)
+    colour(face, not enabled and FE.OFF or lit and FE.LIT or FE.IDLE)
+    local ink = lit and FE.DARK or enabled and FE.LABEL or FE.DIM
+    for index = 2, 3 do
+        local part = item:get_part_by_index(index)
+        if part then
+            colour(part, ink)
+        end
+    end
+end
+
+local function refresh_row(menu, item)
+    local row = row_of(menu, item)
+    if not row then
+        return
+    end
+    if row.label then
+        item:get_part_by_index(2):set_text(row.label())
+    end
+    if row.values then
+        item:get_part_by_index(3):set_text("<  " .. choice_text(row) .. "  >")
+    elseif row.value then
+        item:get_part_by_index(3):set_text(row.value() or "")
+    end
+end
+
+FeRow = {}
+
+function FeRow.initialise(item, menu, description)
+    local row = Screens[description.screen].rows[description.id]
+    local w, h = FE.ROW_W, FE.ROW_H
+    fe_panel(item, "MENU_GRAIN", 0, 0, w, h, FE.IDLE)
+    if row.values or row.value then
+        -- The value may be long (a mission's name): it takes the row's right two thirds.
+        fe_text(item, "body", row.key and tr(row.key), 24, 0, w - 48, h, 5, FE.LABEL)
+        fe_text(item, "body", nil, w / 3 - 24, 0, w * 2 / 3, h, 6, FE.LABEL)
+    else
+        fe_text(item, "body", row.key and tr(row.key), 0, 0, w, h, 4, FE.LABEL)
+    end
+    paint(item, false, not row.info)
+end
+
+function FeRow.on_push(item, menu)
+    refresh_row(menu, item)
+end
+
+function FeRow.on_select(item, menu)
+    paint(item, true, true)
+end
+
+function FeRow.on_deselect(item, menu)
+    paint(item, false, true)
+end
+
+-- Steps a choice by `step` (wrapping) and shows the new value.
+local function step_choice(menu, item, step)
+    local row = row_of(menu, item)
+    if not row or not row.values then
+        return false
+    end
+    local count = #row.values()
+    if count == 0 then
+        return true
+    end
+    local index = (row.get() - 1 + step) % count + 1
+    row.set(index, step)
+    -- A choice may change what other rows show (the map list follows the player count).
+    for n = 1, #Screens[menu:get_name()].rows do
+        local other = menu:get_item_by_id(n)
+        if other then
+            refresh_row(menu, other)
+        end
+    end
+    return true
+end
+
+function FeRow.on_activate(item, menu)
+    local row = row_of(menu, item)
+    if not row then
+        return
+    end
+    if row.action then
+        row.action(menu, item)
+    elseif row.values then
+        step_choice(menu, item, 1)
+    end
+end
+
+-- Opens a screen on top of the current one; `fe_back` closes it.
+function fe_open(name)
+    local screen = Screens[name]
+    if screen and screen.menu then
+        ui:push(screen.menu)
+    end
+end
+
+function fe_back()
+    ui:pop()
+end
+
+local function navigate(menu, input)
+    if input:control_triggered(CONTROL_FRONTEND_DOWN) then
+        return menu:select_down_item()
+    elseif input:control_triggered(CONTROL_FRONTEND_UP) then
+        return menu:select_up_item()
+    elseif input:control_triggered(CONTROL_FRONTEND_LEFT) then
+        local item = menu:get_selected_item()
+        return item ~= nil and step_choice(menu, item, -1)
+    elseif input:control_triggered(CONTROL_FRONTEND_RIGHT) then
+        local item = menu:get_selected_item()
+        return item ~= nil and step_choice(menu, item, 1)
+    elseif input:control_triggered(CONTROL_FRONTEND_SELECT) then
+        return menu:activate_selected_item()
+    elseif input:control_triggered(CONTROL_FRONTEND_BACK) then
+        local screen = Screens[menu:get_name()]
+        if screen and screen.on_back then
+            screen.on_back(menu)
+        elseif screen and screen.can_close ~= false then
+            fe_back()
+        end
+        return true
+    end
+    return false
+end
+
+local function mouse_over(menu, item)
+    if item then
+        menu:select_item(item)
+    end
+end
+
+local function mouse(menu, input, x, y)
+    if input:is_mouse_r_click() then
+        local screen = Screens[menu:get_name()]
+        if screen and screen.can_close ~= false then
+            fe_back()
+        end
+        return true
+    end
+    if input:is_mouse_click() then
+        menu:activate_selected_item()
+        return true
+    end
+    return false
+end
+
+-- Defines a screen and creates its menu. `spec.key` is the title's text key; `spec.rows`
+-- lists the rows top to bottom, each a table of:
+--   key        the row's text key (or `label`, a function giving the text)
+--   action     function(menu, item) run on select or click
+--   values     function giving the choice's values ({ key = ... }, { text = ... } or strings)
+--   get, set   the choice's current index and its setter set(index, step)
+--   value      function giving a read-only line's value text
+--   info       true for a line that takes no focus
+-- `spec.first` names the row that takes the focus (the first that can, unless given).
+-- `spec.on_push` runs each time the screen opens, before its rows show their values.
+-- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
+-- keeps the screen open on back.
+function fe_screen(name, spec)
+    Screens[name] = spec
+    local script = "FeScreen_" .. name
+    _G[script] = {
+        initialise = function(menu, description)
+            local first = spec.first
+            for n, row in ipairs(spec.rows) do
+                first = first or (not row.info and n) or nil
+            end
+            local items = {
+                { script = "FeBackdrop", id = FE.BACKDROP_ID, x = 0, y = 0, w = 1280, h = 720, key = spec.key },
+            }
+            for n, row in ipairs(spec.rows) do
+                items[#items + 1] = {
+                    script = "FeRow", id = n, screen = name,
+                    x = FE.ROW_X, y = FE.ROW_TOP + (n - 1) * FE.ROW_STEP, w = FE.ROW_W, h = FE.ROW_H,
+                    is_selectable = not row.info, is_default = n == first,
+                }
+            end
+            menu:add_items(items)
+        end,
+        on_push = spec.on_push and function(menu)
+            spec.on_push(menu)
+        end,
+        on_input = navigate,
+        on_mouse_over_item = mouse_over,
+        on_mouse = mouse,
+    }
+    spec.menu = ui:create_menu(script, { name = name })
+    return spec.menu
+end
+
+-- The rows every sub-screen ends with.
+function fe_back_row()
+    return { key = "FE_BACK", action = function() fe_back() end }
+end

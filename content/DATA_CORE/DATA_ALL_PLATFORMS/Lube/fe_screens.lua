@@ -1,0 +1,510 @@
+-- The front-end screens a player meets outside the new-game screens: the start screen, the
+-- main menu, options, profiles, saved games, statistics and achievements, leaderboards,
+-- multiplayer, the campaign's return menu and the message dialogs.
+
+local OPTION_RUMBLE = 4
+local LANGUAGES = { { key = "FE_LANGUAGE_ENGLISH" }, { key = "FE_LANGUAGE_FRENCH" }, { key = "FE_LANGUAGE_GERMAN" }, { key = "FE_LANGUAGE_SPANISH" } }
+-- The profile's language numbers of the four languages, in the list's order.
+local LANGUAGE_IDS = { 3, 4, 5, 6 }
+local ON_OFF = { { key = "FE_OFF" }, { key = "FE_ON" } }
+local WINDOW_MODES = { { key = "FE_FULL_SCREEN" }, { key = "FE_WINDOWED" } }
+local VOLUMES = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }
+local LEADERBOARD_ROWS = 5
+
+local function active_profile()
+    return fe_call(profile, "get_active")
+end
+
+-- Message dialogs ----------------------------------------------------------------------
+
+-- The dialog's text and what its buttons do; set before the dialog opens.
+Dialog = { text = nil, yes = nil, no = nil, yes_label = nil, no_label = nil }
+
+local function dialog_close()
+    fe_back()
+end
+
+fe_screen("fe_dialog", {
+    key = "FE_TITLE_MESSAGE",
+    rows = {
+        { info = true, label = function() return Dialog.text or "" end },
+        { key = "FE_OK", action = dialog_close },
+    },
+    first = 2,
+})
+
+fe_screen("fe_question", {
+    key = "FE_TITLE_QUESTION",
+    rows = {
+        { info = true, label = function() return Dialog.text or "" end },
+        {
+            label = function() return Dialog.yes_label or tr("FE_YES") end,
+            action = function()
+                dialog_close()
+                if Dialog.yes then Dialog.yes() end
+            end,
+        },
+        {
+            label = function() return Dialog.no_label or tr("FE_NO") end,
+            action = function()
+                dialog_close()
+                if Dialog.no then Dialog.no() end
+            end,
+        },
+    },
+    first = 3,
+    on_back = function()
+        dialog_close()
+        if Dialog.no then Dialog.no() end
+    end,
+})
+
+function fe_message(text)
+    Dialog.text = text
+    fe_open("fe_dialog")
+end
+
+function fe_question(text, yes, no, yesLabel, noLabel)
+    Dialog.text, Dialog.yes, Dialog.no, Dialog.yes_label, Dialog.no_label = text, yes, no, yesLabel, noLabel
+    fe_open("fe_question")
+end
+
+-- Called by the application with a message for the player.
+function make_dialog(text)
+    fe_message(text)
+end
+
+-- Called by the application after a change of display mode: keep it or go back.
+function make_dialogue_keepnewsettings(question, yes, no)
+    fe_question(question,
+        function() fe_call(config, "DiscardTheoldFallbacks") end,
+        function() fe_call(config, "RevertToFallback") end,
+        yes, no)
+end
+
+function destroy_all_dialogs()
+    -- Dialogs only ever stack two deep (a question over a message at most).
+    for _ = 1, 2 do
+        local top = ui:get_focus_menu()
+        local name = top and top:get_name()
+        if name ~= "fe_dialog" and name ~= "fe_question" then
+            return
+        end
+        ui:pop()
+    end
+end
+
+function profile_save_failed()
+    fe_message(tr("FE_PROFILE_SAVE_FAILED"))
+end
+
+-- After a campaign mission a local player won.
+function show_chapter_complete_screen(first, mission)
+    fe_message(tr(first and "FE_CHAPTER_FIRST_COMPLETE" or "FE_CHAPTER_COMPLETE"))
+end
+
+-- Start and main menu -------------------------------------------------------------------
+
+fe_screen("press_start", {
+    key = "FE_TITLE_GAME",
+    can_close = false,
+    on_push = function()
+        fe_game("on_show_start_screen")
+    end,
+    rows = {
+        {
+            key = "FE_PRESS_START",
+            action = function()
+                fe_game("profile_signed_in")
+                fe_game("load_sound_volumes")
+                fe_game("on_hide_start_screen")
+                fe_open("main")
+            end,
+        },
+        {
+            key = "FE_PROFILE",
+            info = true,
+            value = function() return fe_call(active_profile(), "get_name") end,
+        },
+    },
+})
+
+fe_screen("main", {
+    key = "FE_TITLE_MAIN",
+    on_push = function()
+        fe_game("on_show_main_menu")
+    end,
+    on_back = function()
+        fe_back()
+        fe_game("on_show_start_screen")
+    end,
+    rows = {
+        { key = "FE_MAIN_CAMPAIGN", action = function() fe_open("career_new") end },
+        { key = "FE_MAIN_QUICK_GAME", action = function() fe_open("quick_game") end },
+        { key = "FE_MAIN_LOAD_GAME", action = function() fe_open("load_game") end },
+        { key = "FE_MAIN_MULTIPLAYER", action = function() fe_open("multiplayer") end },
+        { key = "FE_MAIN_OPTIONS", action = function() fe_open("options") end },
+        { key = "FE_MAIN_PROFILES", action = function() fe_open("profiles") end },
+        { key = "FE_MAIN_RECORD", action = function() fe_open("war_record") end },
+        { key = "FE_MAIN_LEADERBOARDS", action = function() fe_open("leaderboards") end },
+        {
+            key = "FE_MAIN_QUIT",
+            action = function()
+                fe_question(tr("FE_QUIT_QUESTION"), function() fe_game("quit") end)
+            end,
+        },
+    },
+})
+
+-- Options -------------------------------------------------------------------------------
+
+local function profile_volume(getter, setter)
+    return {
+        values = function() return VOLUMES end,
+        get = function() return (fe_call(active_profile(), getter) or 10) + 1 end,
+        set = function(index) fe_call(active_profile(), setter, index - 1) end,
+    }
+end
+
+local function with(row, fields)
+    for name, value in pairs(fields) do
+        row[name] = value
+    end
+    return row
+end
+
+fe_screen("options", {
+    key = "FE_TITLE_OPTIONS",
+    on_back = function()
+        fe_call(active_profile(), "DiscardChanges")
+        fe_call(config, "DiscardChanges")
+        fe_back()
+    end,
+    rows = {
+        {
+            key = "FE_OPTIONS_DISPLAY",
+            values = function()
+                return resolution or {}
+            end,
+            get = function() return fe_call(config, "GetResolution") or 1 end,
+            set = function(index) fe_call(config, "SetResolution", index) end,
+        },
+        {
+            key = "FE_OPTIONS_WINDOW",
+            values = function() return WINDOW_MODES end,
+            get = function() return fe_call(config, "GetFullScreenMode") and 2 or 1 end,
+            set = function(index) fe_call(config, "SetFullScreenMode", index == 2) end,
+        },
+        with(profile_volume("get_volume_sound", "set_volume_sound"), { key = "FE_OPTIONS_SOUND" }),
+        with(profile_volume("get_volume_music", "set_volume_music"), { key = "FE_OPTIONS_MUSIC" }),
+        {
+            key = "FE_OPTIONS_VIBRATION",
+            values = function() return ON_OFF end,
+            get = function() return fe_call(active_profile(), "get_options", OPTION_RUMBLE) and 2 or 1 end,
+            set = function(index)
+                fe_call(active_profile(), "set_options", OPTION_RUMBLE, index == 2)
+                fe_call(active_profile(), "rumble_controller")
+            end,
+        },
+        {
+            key = "FE_OPTIONS_LANGUAGE",
+            values = function() return LANGUAGES end,
+            get = function()
+                local id = fe_call(profile, "get_language")
+                for n, value in ipairs(LANGUAGE_IDS) do
+                    if value == id then return n end
+                end
+                return 1
+            end,
+            set = function(index) fe_call(profile, "set_language", LANGUAGE_IDS[index]) end,
+        },
+        { key = "FE_OPTIONS_CONTROLS", action = function() fe_open("controls") end },
+        {
+            key = "FE_APPLY",
+            action = function()
+                fe_call(active_profile(), "SaveChanges")
+                fe_game("save_profile_with_fail_check")
+                if fe_call(config, "AreThereResolutionChangesPending") then
+                    fe_call(config, "SavePCConfigFile")
+                    fe_call(config, "PromptRezChange")
+                end
+                fe_back()
+            end,
+        },
+        fe_back_row(),
+    },
+})
+
+local function control_line(key, value)
+    return { key = key, info = true, value = function() return tr(value) end }
+end
+
+fe_screen("controls", {
+    key = "FE_TITLE_CONTROLS",
+    rows = {
+        control_line("FE_CONTROL_MOVE", "FE_CONTROL_MOVE_KEYS"),
+        control_line("FE_CONTROL_SELECT", "FE_CONTROL_SELECT_KEYS"),
+        control_line("FE_CONTROL_BACK", "FE_CONTROL_BACK_KEYS"),
+        control_line("FE_CONTROL_CAMERA", "FE_CONTROL_CAMERA_KEYS"),
+        control_line("FE_CONTROL_PAUSE", "FE_CONTROL_PAUSE_KEYS"),
+        fe_back_row(),
+    },
+})
+
+-- Profiles ------------------------------------------------------------------------------
+
+local PROFILE_COUNT = 5
+
+-- The slot of the active profile: the first whose name is the active profile's.
+local function active_slot()
+    local name = fe_call(active_profile(), "get_name")
+    for n = 1, PROFILE_COUNT do
+        if name ~= nil and fe_call(fe_call(profile, "get", n), "get_name") == name then
+            return n
+        end
+    end
+    return nil
+end
+
+local function profile_line(n)
+    return {
+        info = true,
+        label = function()
+            return fe_call(fe_call(profile, "get", n), "get_name") or "-"
+        end,
+        value = function()
+            return active_slot() == n and tr("FE_PROFILE_ACTIVE") or ""
+        end,
+    }
+end
+
+local profileRows = {}
+for n = 1, PROFILE_COUNT do
+    profileRows[n] = profile_line(n)
+end
+profileRows[#profileRows + 1] = {
+    key = "FE_PROFILE_CHOOSE",
+    action = function()
+        fe_game("profile_signed_in")
+        fe_game("set_main_player_index_as_last_player")
+        fe_game("load_sound_volumes")
+        fe_message(tr("FE_PROFILE_CHOSEN"))
+    end,
+}
+profileRows[#profileRows + 1] = { key = "FE_PROFILE_RENAME", action = function() fe_open("profile_name") end }
+profileRows[#profileRows + 1] = fe_back_row()
+fe_screen("profiles", { key = "FE_TITLE_PROFILES", rows = profileRows })
+
+-- Names offered for a profile; choosing one renames the active profile.
+local NAMES = { "Aldric", "Brenna", "Corvin", "Dagny", "Elowen", "Fenric", "Greta", "Halvard", "Isolde", "Joren" }
+
+Rename = { index = 1 }
+
+fe_screen("profile_name", {
+    key = "FE_TITLE_RENAME",
+    rows = {
+        {
+            key = "FE_PROFILE_NAME",
+            values = function() return NAMES end,
+            get = function() return Rename.index end,
+            set = function(index) Rename.index = index end,
+        },
+        {
+            key = "FE_OK",
+            action = function()
+                fe_call(active_profile(), "set_name", NAMES[Rename.index])
+                fe_game("save_profile_with_fail_check")
+                fe_back()
+            end,
+        },
+        fe_back_row(),
+    },
+})
+
+-- Saved games ---------------------------------------------------------------------------
+
+local SLOT_CAMPAIGN, SLOT_QUICK = 0, 1
+
+local function load_slot(slot)
+    if fe_game("save_game_exists", slot) then
+        fe_leave_for_game("loadgame", slot)
+    else
+        fe_message(tr("FE_NO_SAVED_GAME"))
+    end
+end
+
+local function slot_state(slot)
+    return function()
+        return tr(fe_game("save_game_exists", slot) and "FE_SLOT_SAVED" or "FE_SLOT_EMPTY")
+    end
+end
+
+fe_screen("load_game", {
+    key = "FE_TITLE_LOAD",
+    rows = {
+        { key = "FE_LOAD_CAMPAIGN", value = slot_state(SLOT_CAMPAIGN), action = function() load_slot(SLOT_CAMPAIGN) end },
+        { key = "FE_LOAD_QUICK", value = slot_state(SLOT_QUICK), action = function() load_slot(SLOT_QUICK) end },
+        {
+            key = "FE_DELETE_SAVES",
+            action = function()
+                fe_question(tr("FE_DELETE_QUESTION"), function()
+                    fe_game("save_game_delete", SLOT_CAMPAIGN)
+                    fe_game("save_game_delete", SLOT_QUICK)
+                end)
+            end,
+        },
+        fe_back_row(),
+    },
+})
+
+-- Shown when the player comes back to continue the campaign.
+fe_screen("reload_campaign", {
+    key = "FE_TITLE_CAMPAIGN",
+    rows = {
+        { key = "FE_CAMPAIGN_CONTINUE", action = function() load_slot(SLOT_CAMPAIGN) end },
+        { key = "FE_CAMPAIGN_RESTART", action = function() fe_back() fe_open("career_new") end },
+        fe_back_row(),
+    },
+})
+
+-- Statistics and achievements -------------------------------------------------------------
+
+local function record_line(key, row)
+    return { key = key, info = true, value = function() return tostring(fe_game(row) or 0) end }
+end
+
+fe_screen("war_record", {
+    key = "FE_TITLE_RECORD",
+    on_push = function() fe_game("on_show_war_record") end,
+    on_back = function()
+        fe_game("on_hide_war_record")
+        fe_back()
+    end,
+    rows = {
+        record_line("FE_RECORD_PLAYED", "wr_plays"),
+        record_line("FE_RECORD_WON", "wr_wins"),
+        record_line("FE_RECORD_LOST", "wr_losses"),
+        {
+            key = "FE_RECORD_PERCENT", info = true,
+            value = function() return string.format("%d%%", math.floor((fe_game("wr_percent_wins") or 0) + 0.5)) end,
+        },
+        {
+            key = "FE_RECORD_TIME", info = true,
+            value = function()
+                local hours, minutes = fe_game("wr_time_played")
+                return (hours or "0") .. ":" .. (minutes or "00")
+            end,
+        },
+        record_line("FE_RECORD_DESTROYED", "wr_total_units_destroyed"),
+        record_line("FE_RECORD_OBJECTIVES", "wr_num_obj"),
+        { key = "FE_RECORD_ACHIEVEMENTS", action = function() fe_game("show_achievements") end },
+        {
+            key = "FE_BACK",
+            action = function()
+                fe_game("on_hide_war_record")
+                fe_back()
+            end,
+        },
+    },
+})
+
+-- Leaderboards ----------------------------------------------------------------------------
+
+local BOARDS = {
+    { key = "FE_BOARD_CONQUEST" }, { key = "FE_BOARD_COMMAND" }, { key = "FE_BOARD_CLASSIC" },
+    { key = "FE_BOARD_CAMPAIGN" }, { key = "FE_BOARD_RATING" }, { key = "FE_BOARD_WINS" }, { key = "FE_BOARD_OVERKILLS" },
+}
+local FILTERS = { { key = "FE_FILTER_ME" }, { key = "FE_FILTER_TOP" }, { key = "FE_FILTER_FRIENDS" } }
+
+Board = { board = 1, filter = 2 }
+
+local function leaderboard_line(n)
+    return {
+        info = true,
+        label = function()
+            local rank = fe_game("lb_get_rank", n)
+            if rank == nil or rank < 0 then
+                return n == 1 and (fe_game("lb_get_error_msg") or tr("FE_LB_OFFLINE")) or ""
+            end
+            return tostring(rank) .. "   " .. tostring(fe_game("lb_get_name", n) or "")
+        end,
+        value = function()
+            local rank = fe_game("lb_get_rank", n)
+            return rank ~= nil and rank >= 0 and tostring(fe_game("lb_get_score", n)) or ""
+        end,
+    }
+end
+
+local leaderboardRows = {
+    {
+        key = "FE_LB_BOARD",
+        values = function() return BOARDS end,
+        get = function() return Board.board end,
+        set = function(index)
+            Board.board = index
+            fe_game("lb_set_game_type", index)
+        end,
+    },
+    {
+        key = "FE_LB_FILTER",
+        values = function() return FILTERS end,
+        get = function() return Board.filter end,
+        set = function(index)
+            Board.filter = index
+            fe_game("lb_set_filter", index)
+        end,
+    },
+}
+for n = 1, LEADERBOARD_ROWS do
+    leaderboardRows[#leaderboardRows + 1] = leaderboard_line(n)
+end
+leaderboardRows[#leaderboardRows + 1] = {
+    key = "FE_LB_NEXT_PAGE",
+    action = function(menu, item)
+        fe_game("lb_page_down")
+        fe_game("lb_update_draw")
+    end,
+}
+leaderboardRows[#leaderboardRows + 1] = {
+    key = "FE_BACK",
+    action = function()
+        fe_game("lb_set_as_active", false)
+        fe_back()
+    end,
+}
+
+fe_screen("leaderboards", {
+    key = "FE_TITLE_LEADERBOARDS",
+    on_push = function()
+        fe_game("lb_set_as_active", true)
+        fe_game("lb_set_game_type", Board.board)
+        fe_game("update_leaderboards")
+    end,
+    on_back = function()
+        fe_game("lb_set_as_active", false)
+        fe_back()
+    end,
+    rows = leaderboardRows,
+})
+
+-- Asked by update_leaderboards once the board has new entries.
+function refresh()
+    fe_game("lb_update_draw")
+end
+
+-- Multiplayer -----------------------------------------------------------------------------
+
+fe_screen("multiplayer", {
+    key = "FE_TITLE_MULTIPLAYER",
+    rows = {
+        {
+            key = "FE_MP_HOTSEAT",
+            action = function()
+                Setup.humans, Setup.computers = 2, 1
+                fe_open("quick_game")
+            end,
+        },
+        { key = "FE_MP_ONLINE", action = function() fe_message(tr("FE_MP_ONLINE_UNAVAILABLE")) end },
+        fe_back_row(),
+    },
+})

@@ -1,0 +1,266 @@
+-- The new-game screens: one setup screen for each game type (World Conquest "conquest_new",
+-- Command Room "command_new", Classic "classic_new") and the campaign screen "career_new".
+-- A setup screen chooses the map (from the maps that take the chosen number of players),
+-- the seats (local humans and computer players), the first player's faction, how the board
+-- is set up, the game's length and whether battles are animated, then starts the game.
+
+local GAME_CONQUEST, GAME_COMMAND, GAME_CLASSIC = 0, 1, 2
+local MAX_PLAYERS = 6
+
+local LENGTHS = { { key = "FE_LENGTH_QUICK" }, { key = "FE_LENGTH_NORMAL" }, { key = "FE_LENGTH_EPIC" } }
+local SETUPS = { { key = "FE_SETUP_RANDOM" }, { key = "FE_SETUP_CHOOSE" } }
+local ON_OFF = { { key = "FE_OFF" }, { key = "FE_ON" } }
+local FACTIONS = {
+    { key = "FE_FACTION_1" }, { key = "FE_FACTION_2" }, { key = "FE_FACTION_3" },
+    { key = "FE_FACTION_4" }, { key = "FE_FACTION_5" }, { key = "FE_FACTION_6" },
+}
+
+-- What the player has chosen so far, kept between visits to the screens.
+Setup = { humans = 1, computers = 2, map = 1, faction = 1 }
+
+local function counting(from, to)
+    local list = {}
+    for n = from, to do
+        list[#list + 1] = n
+    end
+    return list
+end
+
+-- The 1-based map indices that take the chosen number of players.
+local function maps()
+    local list = { fe_game("get_map_indices_by_num_players", Setup.humans + Setup.computers) }
+    if #list == 0 then
+        list = { 1 }
+    end
+    if Setup.map > #list then
+        Setup.map = 1
+    end
+    return list
+end
+
+local function map_names()
+    local names = {}
+    for n, index in ipairs(maps()) do
+        names[n] = { text = fe_game("get_map_name_by_index", index) or tostring(index) }
+    end
+    return names
+end
+
+-- Seats: the active profile's player first, then the other local humans, then the computers.
+-- The session list is rebuilt whenever a count changes, so it always matches the screen.
+local function seat_players()
+    fe_call(player_session_manager, "reset")
+    local active = fe_call(profile, "get_active")
+    if active then
+        fe_call(player_session_manager, "add_player_from_profile", active)
+    else
+        fe_call(player_session_manager, "add_human_player")
+    end
+    for _ = 2, Setup.humans do
+        fe_call(player_session_manager, "add_human_player")
+    end
+    for _ = 1, Setup.computers do
+        fe_call(player_session_manager, "add_ai_player")
+    end
+    fe_call(game_session, "set_number_of_players", Setup.humans + Setup.computers)
+    for _ = 2, Setup.faction do
+        fe_game("cycle_player_faction", 1, 1)
+    end
+end
+
+function fe_start_game(career)
+    fe_leave_for_game("start", 0, career)
+end
+
+-- The intro animatic before the first campaign mission: any select or back skips it, and a
+-- movie that cannot play is passed over at once.
+Movie = { after = nil }
+
+local function movie_done()
+    fe_game("stop_movie")
+    fe_back()
+    local after = Movie.after
+    Movie.after = nil
+    if after then after() end
+end
+
+FeMovie = {
+    initialise = function(menu, description) end,
+    on_push = function(menu)
+        if fe_game("play_movie") ~= false then
+            movie_done()
+        end
+    end,
+    on_update = function(menu)
+        if Movie.after and fe_game("has_movie_finished") then
+            movie_done()
+        end
+    end,
+    on_input = function(menu, input)
+        if input:control_triggered(CONTROL_FRONTEND_SELECT) or input:control_triggered(CONTROL_FRONTEND_BACK) then
+            movie_done()
+        end
+        return true
+    end,
+}
+local movie_menu = ui:create_menu("FeMovie", { name = "fe_movie" })
+
+local function play_movie_then(after)
+    Movie.after = after
+    ui:push(movie_menu)
+end
+
+local function session_choice(getter, setter, values, offset)
+    return function()
+        return values
+    end, function()
+        return (fe_call(game_session, getter) or 0) - offset + 1
+    end, function(index)
+        fe_call(game_session, setter, index + offset - 1)
+    end
+end
+
+local function setup_screen(name, title, gameType)
+    local lengthValues, lengthGet, lengthSet = session_choice("get_game_length_type", "set_game_length_type", LENGTHS, 0)
+    local setupValues, setupGet, setupSet = session_choice("get_setup_type", "set_setup_type", SETUPS, 0)
+    fe_screen(name, {
+        key = title,
+        on_push = function()
+            fe_call(game_session, "set_game_type", gameType)
+            fe_call(game_session, "set_career_mission", -1)
+            seat_players()
+        end,
+        rows = {
+            {
+                key = "FE_SETUP_MAP",
+                values = map_names,
+                get = function()
+                    maps()
+                    return Setup.map
+                end,
+                set = function(index)
+                    Setup.map = index
+                end,
+            },
+            {
+                key = "FE_SETUP_HUMANS",
+                values = function() return counting(1, MAX_PLAYERS) end,
+                get = function() return Setup.humans end,
+                set = function(index)
+                    Setup.humans = index
+                    Setup.computers = math.max(0, math.min(Setup.computers, MAX_PLAYERS - index))
+                    if Setup.humans + Setup.computers < 2 then
+                        Setup.computers = 1
+                    end
+                    seat_players()
+                end,
+            },
+            {
+                key = "FE_SETUP_COMPUTERS",
+                values = function() return counting(0, MAX_PLAYERS - Setup.humans) end,
+                get = function() return Setup.computers + 1 end,
+                set = function(index)
+                    Setup.computers = math.max(index - 1, Setup.humans > 1 and 0 or 1)
+                    seat_players()
+                end,
+            },
+            {
+                key = "FE_SETUP_FACTION",
+                values = function() return FACTIONS end,
+                get = function() return Setup.faction end,
+                set = function(index, step)
+                    Setup.faction = index
+                    fe_game("cycle_player_faction", 1, step)
+                end,
+            },
+            { key = "FE_SETUP_BOARD", values = setupValues, get = setupGet, set = setupSet },
+            { key = "FE_SETUP_LENGTH", values = lengthValues, get = lengthGet, set = lengthSet },
+            {
+                key = "FE_SETUP_ANIMATIONS",
+                values = function() return ON_OFF end,
+                get = function() return fe_call(game_session, "get_play_animations") == false and 1 or 2 end,
+                set = function(index) fe_call(game_session, "set_play_animations", index == 2) end,
+            },
+            {
+                key = "FE_START_GAME",
+                action = function()
+                    fe_call(game_session, "set_map_index", maps()[Setup.map])
+                    fe_start_game(0)
+                end,
+            },
+            fe_back_row(),
+        },
+    })
+end
+
+setup_screen("conquest_new", "FE_TITLE_CONQUEST", GAME_CONQUEST)
+setup_screen("command_new", "FE_TITLE_COMMAND", GAME_COMMAND)
+setup_screen("classic_new", "FE_TITLE_CLASSIC", GAME_CLASSIC)
+
+fe_screen("quick_game", {
+    key = "FE_TITLE_QUICK",
+    rows = {
+        { key = "FE_GAME_CONQUEST", action = function() fe_open("conquest_new") end },
+        { key = "FE_GAME_COMMAND", action = function() fe_open("command_new") end },
+        { key = "FE_GAME_CLASSIC", action = function() fe_open("classic_new") end },
+        fe_back_row(),
+    },
+})
+
+-- The campaign: its missions in order; a mission is open once the one before it is won.
+Campaign = { mission = 1 }
+
+local function mission_won(mission)
+    local active = fe_call(profile, "get_active")
+    return fe_call(active, "get_mission", mission, 1) == 1
+end
+
+local MISSIONS = { { key = "FE_MISSION_1" }, { key = "FE_MISSION_2" }, { key = "FE_MISSION_3" }, { key = "FE_MISSION_4" } }
+
+fe_screen("career_new", {
+    key = "FE_TITLE_CAMPAIGN",
+    rows = {
+        {
+            key = "FE_CAMPAIGN_MISSION",
+            values = function() return MISSIONS end,
+            get = function() return Campaign.mission end,
+            set = function(index) Campaign.mission = index end,
+        },
+        {
+            key = "FE_CAMPAIGN_STATUS",
+            info = true,
+            value = function()
+                return tr(mission_won(Campaign.mission) and "FE_MISSION_WON" or "FE_MISSION_OPEN")
+            end,
+        },
+        {
+            key = "FE_CAMPAIGN_PLAY",
+            action = function()
+                if Campaign.mission > 1 and not mission_won(Campaign.mission - 1) then
+                    fe_message(tr("FE_MISSION_LOCKED"))
+                    return
+                end
+                Setup.humans, Setup.computers = 1, 0
+                fe_call(game_session, "set_game_type", GAME_CONQUEST)
+                fe_call(player_session_manager, "reset")
+                fe_call(player_session_manager, "add_player_from_profile", fe_call(profile, "get_active"))
+                if Campaign.mission == 1 then
+                    play_movie_then(function() fe_start_game(1) end)
+                else
+                    fe_start_game(Campaign.mission)
+                end
+            end,
+        },
+        {
+            key = "FE_CAMPAIGN_CONTINUE",
+            action = function()
+                if fe_game("save_game_exists", 0) then
+                    fe_open("reload_campaign")
+                else
+                    fe_message(tr("FE_NO_SAVED_GAME"))
+                end
+            end,
+        },
+        fe_back_row(),
+    },
+})

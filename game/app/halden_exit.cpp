@@ -1,0 +1,245 @@
+// The in-game exit handler: whatever ends or interrupts a game records an exit reason, and
+// the main loop calls CHalden::ProcessExitReason on each loaded pass until the handler clears
+// it. Each pass either returns early (something must finish first: a save prompt, open
+// dialogs, the network ending its game, a failed profile save) or finishes: it shows the
+// message, chooses the front-end screen and moves the application to the start screen, the
+// menus or quit.
+#include "game/app/halden.h"
+
+#include "game/app/exit_network.h"
+#include "game/app/front_end.h"
+#include "game/board/gfx.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+
+#include "engine/foundation/log/log.h"
+
+#include <string>
+
+namespace {
+
+enum EReturnScreen { RETURN_MAIN = 1, RETURN_CAREER_NEW = 2, RETURN_CLASSIC_NEW = 3, RETURN_MULTIPLAYER = 4, RETURN_RELOAD_CAMPAIGN = 6 };
+
+bool IsGameEndReason(int reason)
+{
+  return reason == 1 || reason == 2 || reason == 3 || reason == 7 || reason == 9;
+}
+
+} // namespace
+
+void CHalden::RequestLeaveGame()
+{
+  m_mayLeave[0] = true;
+}
+
+bool CHalden::IsExitHeldBack(int reason) const
+{
+  const bool queued = m_exitNetwork->HasQueuedMessages() && !IsLeaveNow() && reason != 16 && reason != 17;
+  return queued || GetAppState() == kAppWaitGameBuilt || !IsLoaded() || m_exitNetwork->IsHostMigrating();
+}
+
+void CHalden::ProcessExitReason()
+{
+  const int reason = GetExitReason();
+  if (IsExitHeldBack(reason))
+    return;
+  const bool online = IsOnlineSessionAvailable();
+  const int state = GetAppState();
+  if (state == kAppInGame || state == kAppPaused) {
+    if (m_exitNetwork->IsAcceptingInvitation() && m_game && !m_savePromptAsked && m_game->HasStarted() && !m_game->IsFinished()) {
+      if (m_hooks.askSavePrompt && !m_hooks.askSavePrompt(*this))
+        return;
+      m_savePromptAsked = true;
+    }
+    SetAppState(kAppGameOver);
+    RefreshMenus();
+    if (online || IsGameEndReason(reason))
+      RunExitStep(m_hooks.recordResults, reason);
+    // The board view's win effect comes with the board; the winner is known to the game.
+    if (reason == 1 || reason == 3)
+      DeleteSaveAfterHumanWin();
+  }
+  if (m_game && m_game->IsHotSeat())
+    RunExitStep(m_hooks.restoreMainController, reason);
+  if (m_game)
+    ShowProfileSaveFailure();
+  std::string message;
+  if (!HandleExitReason(reason, online, &message))
+    return;
+  FinishExit(reason, message);
+}
+
+void CHalden::DeleteSaveAfterHumanWin()
+{
+  if (!m_game || m_game->IsNetworkGame() || !m_game->IsRestored())
+    return;
+  const CInGamePlayer* winner = m_game->GetWinner();
+  if (winner && winner->IsHuman())
+    DeleteSaveSlot(m_game->IsCareerMission() ? 0 : 1);
+}
+
+void CHalden::ShowProfileSaveFailure()
+{
+  const XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
+  if (!profile || profile->saves.saveOk || m_profileSaveFailedShown || !m_game->FindLocalHumanPlayer())
+    return;
+  m_profileSaveFailedShown = true;
+  m_frontEnd->CallMenuFunction("profile_save_failed");
+}
+
+void CHalden::RunExitStep(const std::function<void(CHalden&, int)>& step, int reason)
+{
+  if (step)
+    step(*this, reason);
+}
+
+// The game ends itself with the reason when it is still running (past or in its opening).
+void CHalden::EndRunningGame(int reason)
+{
+  if (m_game && !m_game->IsFinished() && (m_game->HasStarted() || m_game->GetGameState() == GAMESTATE_OPENING_ANIMATIONS))
+    m_game->EndGame(reason);
+}
+
+bool CHalden::MayLeave() const
+{
+  return m_mayLeave[0] || m_mayLeave[1] || m_exitNetwork->IsAcceptingInvitation();
+}
+
+bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
+{
+  IExitNetwork& net = *m_exitNetwork;
+  const bool career = m_game && m_game->IsCareerMission();
+  switch (reason) {
+  case 1:
+  case 2:
+  case 3:
+  case 7:
+  case 9:
+    m_returnScreen = online ? RETURN_MAIN : career ? (m_reloadCampaign ? RETURN_RELOAD_CAMPAIGN : RETURN_CAREER_NEW) : RETURN_MAIN;
+    if (!online)
+      RunExitStep(m_hooks.recordEndStatistics, reason);
+    if (net.IsInGamePeriod() && net.IsHost())
+      net.EndNetworkGame(reason);
+    if (net.IsInGamePeriod() || net.IsWaitingForHostEnd())
+      return false;
+    if (m_game && !m_game->HasStarted() && GetAppState() == kAppWaitBeginPlay) {
+      m_mayLeave[0] = true;
+      if (net.IsHost()) {
+        RunExitStep(m_hooks.destroyDialogs, reason);
+        *message = "NET_HOST_SESSION_LOST";
+      }
+      m_returnScreen = online ? RETURN_MAIN : career ? RETURN_CAREER_NEW : RETURN_MAIN;
+      return true;
+    }
+    if (!m_game || !m_game->HasStarted())
+      m_mayLeave[0] = true;
+    EndRunningGame(reason);
+    return MayLeave();
+  case 4:
+  case 5:
+  case 6:
+  case 19:
+    if (!online)
+      RunExitStep(m_hooks.recordEndStatistics, reason);
+    if (net.IsHost() && net.CountOtherActivePlayers() <= 1) {
+      if (net.IsInGamePeriod()) {
+        net.ClearHostMigrationOptions();
+        net.EndNetworkGame(reason);
+      }
+      if (net.IsInGamePeriod() || net.IsWaitingForHostEnd())
+        return false;
+    }
+    if (net.IsGamePeriodEnded() && !net.HasHostMigrationOption())
+      return false;
+    if (online) {
+      net.QuitGame();
+      if (net.GetConnectionState() != 3)
+        net.RequestDisconnect();
+      return false;
+    }
+    m_returnScreen = reason == 19 ? RETURN_CLASSIC_NEW : RETURN_MAIN;
+    return true;
+  case 8:
+  case 15:
+  case 16:
+    if (m_game && !m_game->IsNetworkGame())
+      RunExitStep(m_hooks.recordEndStatistics, reason);
+    if (online) {
+      net.QuitGame();
+      net.RequestDisconnect();
+      return false;
+    }
+    if (HudDialogCount() != 0)
+      return false;
+    m_returnScreen = RETURN_MAIN;
+    if (!IsLostSessionMessageShown() && reason != 16) {
+      SetLostSessionMessageShown(true);
+      m_frontEnd->ShowMessage("NET_LOST_SESSION");
+    }
+    EndRunningGame(reason);
+    if (!m_game || GetAppState() == kAppWaitBeginPlay || !m_game->HasStarted())
+      m_mayLeave[0] = true;
+    return MayLeave();
+  case 14:
+    if (online) {
+      net.RequestDisconnect();
+      m_returnScreen = RETURN_MAIN;
+      return false;
+    }
+    RunExitStep(m_hooks.destroyDialogs, reason);
+    *message = "NET_KICKED_FROM_GAME";
+    return true;
+  case 17:
+    if (online) {
+      net.RequestDisconnect();
+      return false;
+    }
+    if (HudDialogCount() != 0)
+      return false;
+    m_returnScreen = RETURN_MAIN;
+    return true;
+  case 18:
+    if (online)
+      net.RequestDisconnect();
+    m_returnScreen = RETURN_MULTIPLAYER;
+    *message = "NET_GAME_FULL";
+    return true;
+  default:
+    return true;
+  }
+}
+
+int CHalden::HudDialogCount() const
+{
+  return m_hooks.hudDialogCount ? m_hooks.hudDialogCount() : 0;
+}
+
+void CHalden::FinishExit(int reason, const std::string& message)
+{
+  IExitNetwork& net = *m_exitNetwork;
+  if (GetAppState() == kAppFrontEnd && !m_game) {
+    if (net.GetConnectionState() != 3)
+      net.RequestDisconnect();
+    if (reason == kExitQuit)
+      SetAppState(kAppQuit);
+    ClearExitReason();
+    SetLostSessionMessageShown(false);
+    if (!message.empty())
+      m_frontEnd->ShowMessage(message.c_str());
+    return;
+  }
+  if (m_game && !m_game->IsFinished())
+    m_game->EndGame(reason);
+  // A failed profile save holds the exit until the user chooses to go on without saving, and
+  // the exit waits for the profile's save indicator to go.
+  if ((m_game && m_profileSaveFailedShown) || m_profiles.IsSaveIndicatorShown())
+    return;
+  if (!message.empty())
+    m_frontEnd->ShowMessage(message.c_str());
+  SetAppState(reason == kExitQuit ? kAppQuit : kAppStartScreen);
+  ClearExitReason();
+  SetLostSessionMessageShown(false);
+  net.RequestDisconnect();
+  if (m_hooks.resetSessionPlayers)
+    m_hooks.resetSessionPlayers();
+}

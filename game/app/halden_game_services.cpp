@@ -1,0 +1,57 @@
+#include "game/app/halden_game_services.h"
+
+#include "game/app/app_platform.h"
+#include "game/app/front_end.h"
+#include "game/app/halden.h"
+
+float CHaldenGameServices::GetSpeedMultiplier() const
+{
+  return m_app.GetSpeedMultiplier();
+}
+
+bool CHaldenGameServices::IsSkippingAITurn() const
+{
+  return m_app.IsSkippingAITurn();
+}
+
+void CHaldenGameServices::SetExitReason(int reason)
+{
+  m_app.SetExitReason(reason);
+}
+
+int CHaldenGameServices::GetLeaveReason() const
+{
+  return m_app.GetLeaveReason();
+}
+
+void CHaldenGameServices::RestoreRandomSeed()
+{
+  m_app.RestoreRandomSeed();
+}
+
+void CHaldenGameServices::SaveRandomSeed()
+{
+  m_app.SaveRandomSeed();
+}
+
+int CHaldenGameServices::GetScreenMode() const
+{
+  return m_app.GetAppState();
+}
+
+int32_t CHaldenGameServices::GetMilliseconds() const
+{
+  return static_cast<int32_t>(m_app.GetPlatform()->Milliseconds());
+}
+
+void CHaldenGameServices::SetAirfieldPlacedFlag(bool placed)
+{
+  m_app.SetAirfieldPlacement(placed);
+}
+
+// The front end's menu call takes no argument; functions with one are the HUD's, which the
+// HUD object answers once it lands.
+void CHaldenGameServices::CallLua(const char* function, bool, int)
+{
+  m_app.GetFrontEnd()->CallMenuFunction(function);
+}

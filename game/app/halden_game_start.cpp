@@ -1,0 +1,315 @@
+// Game start and saved games: the game-start and load-game threads' work, the game's set-up
+// from the session, a saved game's restore, writing a saved game and the save permission, and
+// the random seed the game shares with network peers.
+#include "game/app/halden.h"
+
+#include "game/app/app_platform.h"
+#include "game/app/front_end.h"
+#include "game/app/halden_game_services.h"
+#include "game/app/save/save_record.h"
+#include "game/app/save/save_record_capture.h"
+#include "game/app/save/save_record_restore.h"
+#include "game/app/session_player.h"
+#include "game/board/gfx.h"
+#include "game/players/local_ai_player.h"
+#include "game/rules/career_mission.h"
+#include "game/rules/game.h"
+#include "game/rules/game_data_error.h"
+#include "game/rules/in_game_player.h"
+
+#include "engine/foundation/log/log.h"
+#include "engine/foundation/random/random.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kMovieWaitMs = 40;
+// The neutral names of the two extra seats of a quick start.
+constexpr const char* kQuickStartNames[] = {"Player 2", "Player 3"};
+
+} // namespace
+
+std::string CHalden::ResolveDataFile(const std::string& name) const
+{
+  return m_hooks.resolveDataFile ? m_hooks.resolveDataFile(name.c_str()) : name;
+}
+
+void CHalden::PrepareGameThread()
+{
+  if (m_hooks.startImageLoader)
+    m_hooks.startImageLoader();
+  while (m_frontEnd->IsMovieRunning())
+    m_platform->Sleep(kMovieWaitMs);
+  m_frontEnd->ReactivateMenuStacks();
+  m_frontEnd->CallMenuFunction("tutorial_sounds");
+  m_frontEnd->CallMenuFunction("load_ingame_data");
+}
+
+void CHalden::AddActiveProfilePlayer()
+{
+  if (XK::CPlayerProfile* profile = m_profiles.GetActiveProfile())
+    m_sessionPlayers.AddProfilePlayer(m_sessionPlayers.GetProfileView(profile), -1);
+  else
+    m_sessionPlayers.AddPlayer(PLAYERTYPE_LOCAL_HUMAN, "Player 1", -1);
+}
+
+void CHalden::StartGame()
+{
+  PrepareGameThread();
+  if (m_gameSession.GetCareerMission() == -1) {
+    if (m_sessionPlayers.GetPlayerCount() == 0) {
+      m_sessionPlayers.Clear();
+      AddActiveProfilePlayer();
+      for (const char* name : kQuickStartNames)
+        m_sessionPlayers.AddPlayer(PLAYERTYPE_LOCAL_HUMAN, name, -1);
+      m_sessionPlayers.AssignRealFactions();
+    }
+  } else {
+    LoadMission(m_gameSession.GetCareerMission());
+  }
+  CreateGame(m_gameSession);
+  if (!SetUpGame(false))
+    FailGameBuild("LOAD_MAP_FAILED");
+  if (m_hooks.stopImageLoader)
+    m_hooks.stopImageLoader();
+}
+
+void CHalden::LoadMission(int mission)
+{
+  const std::string file = ResolveDataFile(CareerMissionFileName(mission));
+  CCareerMission read;
+  CGameDataError error;
+  if (file.empty() || LoadCareerMission(file.c_str(), &read, &error) != 0) {
+    xk_Log_Printf("GAME: [mission %d] not loaded; the session is kept: %s", mission, error.Describe().c_str());
+    return;
+  }
+  m_gameSession.SetMapIndex(read.mapIndex);
+  m_sessionPlayers.Clear();
+  for (size_t i = 0; i < read.factions.size(); ++i) {
+    const int faction = read.factions[i];
+    CSessionPlayerEntry* entry = nullptr;
+    if (i == 0) {
+      AddActiveProfilePlayer();
+      entry = m_sessionPlayers.GetPlayer(0);
+    } else {
+      const CFaction* known = m_factions.FindById(faction);
+      entry = m_sessionPlayers.AddPlayer(PLAYERTYPE_LOCAL_AI, known ? known->GetName().c_str() : "", -1);
+    }
+    if (entry)
+      entry->SetRealFaction(m_factions.FindById(faction) ? faction : CSessionPlayerEntry::kNoFaction);
+  }
+  m_gameSession.SetPlayAnimations(true);
+  m_gameSession.SetGameType(GAMETYPE_COMMAND_ROOM);
+  m_gameSession.SetRollAll(false);
+  m_gameSession.SetSetupType(1);
+}
+
+void CHalden::CreateGame(const CGameSession&)
+{
+  if (!m_gameServices)
+    m_gameServices = std::make_unique<CHaldenGameServices>(*this);
+  CGameServices services;
+  services.application = m_gameServices.get();
+  services.menus = m_gameServices.get();
+  CLocalAIPlayer::WaitForThinkThread();
+  m_game = std::make_unique<CGameRevised>(services, &m_gameSession);
+  m_playerFactory.SetWeightsFile(ResolveDataFile("ai_weights.txt"));
+  m_game->SetPlayerFactory(&m_playerFactory);
+  m_savePromptAsked = false;
+  m_boardReady = false;
+}
+
+bool CHalden::SetUpGame(bool fromSave)
+{
+  m_attackSpeech = false;
+  m_aiSkipping = false;
+  m_game->SetRestored(fromSave);
+  const CMapEntry* map = m_mapList.GetMapEntry(m_gameSession.GetMapIndex());
+  const int gameType = m_gameSession.GetGameType();
+  if (map && gameType >= GAMETYPE_WORLD_CONQUEST && gameType <= GAMETYPE_CLASSIC) {
+    CGameLoadSettings settings;
+    settings.mapFile = ResolveDataFile(map->mapFile);
+    settings.continentFile = ResolveDataFile(map->continentFile);
+    settings.cardFile = ResolveDataFile(gameType == GAMETYPE_CLASSIC ? "Cards\\classic_cards.txt" : "Cards\\reinvented_cards.txt");
+    std::copy(map->startingTroops.begin(), map->startingTroops.end(), settings.ruleValues);
+    settings.objectivesFile = ResolveDataFile("Board\\All_objectives.txt");
+    settings.objectiveSetFile = ResolveDataFile(map->objectiveSetFile);
+    CGameDataError error;
+    if (m_game->Load(settings, &error) != 0) {
+      xk_Log_Printf("GAME: [%s] the game cannot be loaded: %s", map->mapFile.c_str(), error.Describe().c_str());
+      return false;
+    }
+  }
+  int localHumans = 0, remotes = 0;
+  for (int i = 0; i < m_sessionPlayers.GetPlayerCount(); ++i) {
+    CSessionPlayerEntry* entry = m_sessionPlayers.GetPlayer(i);
+    m_game->AddSessionPlayer(entry, &m_playerFactory);
+    localHumans += entry->type == PLAYERTYPE_LOCAL_HUMAN;
+    remotes += entry->type == PLAYERTYPE_REMOTE_HUMAN || entry->type == PLAYERTYPE_REMOTE_AI;
+  }
+  if (!fromSave && map && m_game->SetUpNewGame(map->randomCities) != 0)
+    return false;
+  if (m_gfx && map)
+    m_gfx->CreateBoard(m_game.get(), map->mapFile.c_str());
+  m_airfieldPlacement = false;
+  if (localHumans >= 2 && remotes == 0) {
+    m_game->SetHotSeat(true);
+  } else {
+    for (const CInGamePlayer* player : m_game->GetPlayers())
+      if (player->IsLocalHuman())
+        m_game->GetBoardViewService().SetViewingPlayer(player->GetControllerIndex());
+  }
+  m_game->ViewFirstLocalHuman();
+  if (!fromSave)
+    m_game->StartGame(nullptr, false, false);
+  return true;
+}
+
+void CHalden::LoadSavedGame()
+{
+  PrepareGameThread();
+  const bool applied = ApplySavedGame(m_saveSlotToLoad);
+  if (m_hooks.stopImageLoader)
+    m_hooks.stopImageLoader();
+  if (applied)
+    SetAppState(kAppWaitBeginPlay);
+  else
+    FailGameBuild("LOAD_PROFILE_FAILED");
+}
+
+bool CHalden::ApplySavedGame(int slot)
+{
+  XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
+  uint8_t bytes[CSaveRecord::kSize];
+  CSaveRecord record;
+  if (!profile || profile->saves.ReadSlot(bytes, slot) != 0 || DecodeSaveRecord(bytes, sizeof bytes, &record) != SAVE_RECORD_OK) {
+    xk_Log_Printf("LOAD: [slot %d] no saved game could be read", slot);
+    return false;
+  }
+  m_gameSession.SetSetupType(1);
+  m_gameSession.SetPlayAnimations((record.options & CSaveRecord::kOptionAnimations) != 0);
+  m_gameSession.SetRollAll((record.options & CSaveRecord::kOptionRollAll) != 0);
+  m_gameSession.SetGameType(record.gameType);
+  m_gameSession.SetMapIndex(record.mapIndex);
+  m_gameSession.SetGameLengthType(record.gameLength);
+  m_gameSession.SetCareerMission(record.careerMission);
+  m_gameSession.SetIsTutorial(record.tutorial != 0);
+  if (!IsOnlineSessionAvailable())
+    RebuildSessionPlayers(record);
+  CreateGame(m_gameSession);
+  return RestoreGame(record);
+}
+
+// A saved game always resumes with one human: the record's first human seat becomes the
+// active profile's player, every other seat a computer player named after its faction.
+void CHalden::RebuildSessionPlayers(const CSaveRecord& record)
+{
+  m_sessionPlayers.Clear();
+  const bool classicNames = record.gameType == GAMETYPE_CLASSIC && record.careerMission == -1;
+  bool humanSeated = false;
+  for (int i = 0; i < record.numPlayers && i < CSaveRecord::kMaxPlayers; ++i) {
+    const int factionId = record.playerBlocks[i][1];
+    const CFaction* faction = m_factions.FindById(factionId);
+    CSessionPlayerEntry* entry = nullptr;
+    if (record.playerTypes[i] == PLAYERTYPE_LOCAL_HUMAN && !humanSeated) {
+      humanSeated = true;
+      AddActiveProfilePlayer();
+      entry = m_sessionPlayers.GetPlayer(m_sessionPlayers.GetPlayerCount() - 1);
+    } else {
+      const std::string name = faction ? (classicNames ? faction->GetAltName() : faction->GetName()) : std::string();
+      entry = m_sessionPlayers.AddPlayer(PLAYERTYPE_LOCAL_AI, name.c_str(), -1);
+    }
+    if (entry)
+      entry->SetRealFaction(faction ? factionId : CSessionPlayerEntry::kNoFaction);
+  }
+}
+
+bool CHalden::RestoreGame(const CSaveRecord& record)
+{
+  if (!SetUpGame(true)) {
+    m_game.reset();
+    return false;
+  }
+  std::string why;
+  if (RestoreSaveRecord(record, *m_game, &why) != SAVE_RESTORE_OK) {
+    xk_Log_Printf("%s", why.c_str());
+    m_game.reset();
+    if (m_gfx)
+      m_gfx->ReleaseBoard();
+    return false;
+  }
+  // The board view's opening sweep and feature models come with the board; the board-ready
+  // flag is kept here so the next save writes it back.
+  m_boardReady = record.boardReady != 0;
+  m_airfieldPlacement = record.airfieldA.IsValid() || record.airfieldB.IsValid();
+  m_frontEnd->CallMenuFunction("start_hud");
+  m_frontEnd->CallMenuFunction("allow_hints_and_tips");
+  return true;
+}
+
+bool CHalden::WriteSaveRecord(int slot)
+{
+  XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
+  if (!m_game || !profile)
+    return false;
+  CSaveRecord record;
+  std::string why;
+  if (CaptureSaveRecord(*m_game, m_boardReady, &record, &why) != SAVE_CAPTURE_OK) {
+    xk_Log_Printf("%s", why.c_str());
+    m_frontEnd->ShowMessage("SAVE_GAME_FAILED");
+    return false;
+  }
+  uint8_t bytes[CSaveRecord::kSize];
+  EncodeSaveRecord(record, bytes);
+  return profile->saves.WriteSlot(bytes, slot) == 0;
+}
+
+bool CHalden::CanSaveGame()
+{
+  if (IsOnlineSessionAvailable() || !m_game || m_game->IsHotSeat())
+    return false;
+  if (m_gameSession.tutorial && m_game->GetRoundNumber() < 1)
+    return false;
+  const int gameState = m_game->GetGameState();
+  if (gameState == GAMESTATE_OPENING_ANIMATIONS || gameState == GAMESTATE_ENDED)
+    return false;
+  const CInGamePlayer* current = m_game->GetCurrentPlayer();
+  if (!current)
+    return false;
+  const int turnState = current->GetTurnState();
+  if (turnState == TURNSTATE_CHOOSE_REWARD || turnState == TURNSTATE_TRADE_FINISH || turnState == TURNSTATE_TRADE_CLASSIC_FINISH)
+    return false;
+  if (current->GetCurrentDecision())
+    return false;
+  // A Command Room player holding its own capital with more than two objectives is about to win.
+  return !(m_gameSession.GetGameType() == GAMETYPE_COMMAND_ROOM && m_game->GetBoard().PlayerHoldsOwnCapital(current->GetIndex()) &&
+           m_game->GetObjectiveList().CountPlayerObjectives(*current) > 2);
+}
+
+void CHalden::MakeNetworkSeed()
+{
+  const uint32_t first = static_cast<uint32_t>(xk_Random_Next());
+  const uint32_t second = static_cast<uint32_t>(xk_Random_Next());
+  m_networkSeed = first + second * 65536u + m_platform->Milliseconds();
+}
+
+void CHalden::RestoreRandomSeed()
+{
+  if (!IsOnlineSessionAvailable())
+    return;
+  xk_Random_SetSeed(m_networkSeed);
+}
+
+void CHalden::SaveRandomSeed()
+{
+  if (!IsOnlineSessionAvailable())
+    return;
+  m_networkSeed = xk_Random_RestoreSeed();
+}
+
+void CHalden::FailGameBuild(const char* message)
+{
+  m_gameBuildFailure = message;
+  m_gameBuildFailed.store(true);
+}

@@ -1,0 +1,340 @@
+// Game start, saved-game load and save through the application object, the exit-reason
+// priority, the failed-load paths and the saved slot deleted after a human win.
+#include "game/app/save/tests/save_test_games.h"
+#include "game/app/session_player.h"
+#include "game/app/tests/app_harness.h"
+#include "game/app/profiles/player_profile.h"
+#include "game/rules/card_deck.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+
+#include "platform/online/online_backend.h"
+#include "platform/online/online_startup.h"
+#include "platform/online/sim/sim_online.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace AppHarness;
+
+namespace {
+
+// The content's data, with decks trimmed to what a saved game holds.
+std::string TrimmedDeckFile(const char* name)
+{
+  const std::string file(name);
+  if (file.rfind("Cards\\", 0) == 0)
+    return SaveTestGames::DataRoot() + "/Cards/" + file.substr(6);
+  return ContentFile(name);
+}
+
+bool SawState(Harness& h, int state)
+{
+  std::lock_guard<std::mutex> hold(h.lock);
+  return std::find(h.trace.begin(), h.trace.end(), state) != h.trace.end();
+}
+
+std::string BoardDigest(CGame& game)
+{
+  std::string out;
+  for (const CContinent& continent : game.GetBoard().GetContinents())
+    for (const CCountry& country : continent.GetCountries())
+      out += std::to_string(country.GetOwner()) + ":" + std::to_string(country.GetTroops()) + " ";
+  for (const CInGamePlayer* player : game.GetPlayers()) {
+    out += "| P" + std::to_string(player->GetIndex()) + " cards";
+    for (const CCard* card : player->GetHand())
+      out += " " + std::to_string(card->GetIndex());
+  }
+  return out + " | current " + std::to_string(game.GetCurrentPlayer() ? game.GetCurrentPlayer()->GetIndex() : -1);
+}
+
+// The simulated online services hold the profile files for the length of a test.
+struct StoredProfile {
+  StoredProfile()
+  {
+    auto backend = std::make_unique<XK::SimOnline>();
+    backend->hasFriends = false;
+    xk_Online_UseBackend(std::move(backend));
+    started = xk_Steam_Startup(1, nullptr) == 0;
+    XK::CPlayerProfile stored;
+    stored.SetName("Ada");
+    stored.saves.InitStorage();
+    stored.saves.WriteProfile(stored);
+  }
+  ~StoredProfile() { xk_Steam_Shutdown(); }
+  bool started = false;
+};
+
+// In the restored game: whether slot 1 holds the saved game before any win, after a computer
+// player's win and after a human's, each handled by the exit handler as the loop would.
+void ProcessWins(Harness& h, std::vector<bool>* slotKept)
+{
+  CGame* game = h.app->GetCurrentGame();
+  slotKept->push_back(h.app->IsSaveSlotValid(1));
+  CInGamePlayer* human = game->FindLocalHumanPlayer();
+  CInGamePlayer* computer = game->GetPlayers()[human == game->GetPlayers()[0] ? 1 : 0];
+  for (CInGamePlayer* winner : {computer, human}) {
+    h.app->SetAppState(kAppInGame);
+    h.app->ClearExitReason();
+    game->SetWinner(winner);
+    h.app->SetExitReason(EXIT_REASON_LAST_PLAYER);
+    h.app->ProcessExitReason();
+    EXPECT_EQ(h.app->GetAppState(), kAppGameOver);
+    slotKept->push_back(h.app->IsSaveSlotValid(1));
+  }
+  h.app->ClearExitReason();
+}
+
+} // namespace
+
+TEST(ExitReason, APendingReasonIsReplacedOnlyByAQuit)
+{
+  Harness h;
+  struct Case {
+    int pending, raised, kept;
+  };
+  const Case kCases[] = {{0, 4, 4}, {1, 4, 1}, {1, 5, 5}, {4, 1, 4}, {5, 6, 5}, {6, 5, 5}, {15, 16, 15}, {6, 0, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.pending << " then " << c.raised);
+    h.app->ClearExitReason();
+    h.app->SetExitReason(c.pending);
+    h.app->SetExitReason(c.raised);
+    EXPECT_EQ(h.app->GetExitReason(), c.kept);
+  }
+}
+
+TEST(GameStart, QuickStartSeatsThreeLocalHumans)
+{
+  Harness h(ContentFile, nullptr, true);
+  h.PlayOneGame();
+  h.app->Run();
+  h.app->JoinWorkers();
+  ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
+  CPlayerSessionManager& seats = h.app->GetSessionPlayers();
+  ASSERT_EQ(seats.GetPlayerCount(), 3);
+  EXPECT_EQ(seats.GetPlayer(0)->GetNameText(), "Player 1");
+  EXPECT_EQ(seats.GetPlayer(1)->GetNameText(), "Player 2");
+  EXPECT_EQ(seats.GetPlayer(2)->GetNameText(), "Player 3");
+  CGame* game = h.app->GetCurrentGame();
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->GetPlayers().size(), 3u);
+  for (const CInGamePlayer* player : game->GetPlayers())
+    EXPECT_TRUE(player->IsLocalHuman());
+  EXPECT_TRUE(game->IsHotSeat());
+  EXPECT_FALSE(h.app->CanSaveGame()) << "a hot-seat game cannot be saved";
+  EXPECT_TRUE(SawState(h, kAppInGame));
+  h.app->Shutdown();
+}
+
+// A career mission's file gives the map and the seats: the player first, computer players
+// named after their factions after it; a faction the game does not know is left unassigned.
+TEST(GameStart, CareerMissionSeatsThePlayerAndTheMissionsComputerPlayers)
+{
+  XK::Test::TempDir missions;
+  missions.Write("Missions/mission_4.txt", "[MAP]\n2\n[PLAYERS]\n3\n1\n0\n77\n");
+  Harness h(
+      [&missions](const char* name) {
+        const std::string file(name);
+        return file == "Missions\\mission_4.txt" ? (missions.Path() / "Missions/mission_4.txt").string() : ContentFile(name);
+      },
+      nullptr, true);
+  h.frontEnd->onUpdate = [&h] {
+    if (h.app->GetAppState() == kAppStartScreen) {
+      h.app->GetGameSession().SetCareerMission(4);
+      h.app->SetAppState(kAppStartGame);
+    } else if (h.app->GetAppState() == kAppInGame) {
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->JoinWorkers();
+  CPlayerSessionManager& seats = h.app->GetSessionPlayers();
+  ASSERT_EQ(seats.GetPlayerCount(), 3);
+  EXPECT_EQ(seats.GetPlayer(0)->type, PLAYERTYPE_LOCAL_HUMAN);
+  EXPECT_EQ(seats.GetPlayer(0)->GetFaction(), 1);
+  EXPECT_EQ(seats.GetPlayer(1)->type, PLAYERTYPE_LOCAL_AI);
+  EXPECT_EQ(seats.GetPlayer(1)->GetNameText(), h.app->GetFactions().FindById(0)->GetName());
+  EXPECT_EQ(seats.GetPlayer(2)->GetFaction(), CSessionPlayerEntry::kNoFaction);
+  EXPECT_EQ(h.app->GetGameSession().GetMapIndex(), 2);
+  EXPECT_EQ(h.app->GetGameSession().GetGameType(), GAMETYPE_COMMAND_ROOM);
+  EXPECT_EQ(h.app->GetGameSession().GetSetupType(), 1);
+  ASSERT_NE(h.app->GetCurrentGame(), nullptr);
+  EXPECT_EQ(h.app->GetCurrentGame()->GetPlayers().size(), 3u);
+  h.app->Shutdown();
+}
+
+// Asking for a slot that holds no saved game stays in the menus with the message; no worker
+// is started, so the wait for one (state 8) is never entered.
+TEST(GameStart, AnUnreadableSlotStaysInTheMenusWithItsMessage)
+{
+  Harness h;
+  h.frontEnd->onUpdate = [&h] {
+    if (h.app->GetAppState() == kAppStartScreen) {
+      h.app->SetSaveSlotToLoad(1);
+      h.app->SetAppState(kAppLoadSavedGame);
+    } else if (h.app->GetAppState() == kAppFrontEnd) {
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->Shutdown();
+  EXPECT_LT(h.platform.frames.load(), FakePlatform::kFrameLimit) << "the loop waited for a worker that never ran";
+  EXPECT_FALSE(SawState(h, kAppWaitGameBuilt));
+  EXPECT_TRUE(SawState(h, kAppFrontEnd));
+  EXPECT_EQ(h.frontEnd->messages, (std::vector<std::string>{"LOAD_PROFILE_FAILED"}));
+}
+
+// A slot that passed the check but cannot be applied returns to the menus with the message
+// instead of beginning play without a game.
+TEST(GameStart, ASavedGameThatCannotBeAppliedReturnsToTheMenus)
+{
+  Harness h(ContentFile, [](CHaldenHooks* hooks) { hooks->isSaveSlotValid = [](CHalden&, int) { return true; }; }, true);
+  int startScreens = 0;
+  h.frontEnd->onUpdate = [&] {
+    if (h.app->GetAppState() != kAppStartScreen)
+      return;
+    if (++startScreens == 1)
+      h.app->SetAppState(kAppLoadSavedGame);
+    else
+      h.app->SetAppState(kAppQuit);
+  };
+  h.app->Run();
+  h.app->Shutdown();
+  EXPECT_TRUE(SawState(h, kAppWaitGameBuilt));
+  EXPECT_FALSE(SawState(h, kAppWaitBeginPlay));
+  EXPECT_EQ(startScreens, 2);
+  EXPECT_EQ(h.app->GetCurrentGame(), nullptr);
+  EXPECT_EQ(h.frontEnd->messages, (std::vector<std::string>{"LOAD_PROFILE_FAILED"}));
+}
+
+// A game saved in play is loaded back from the profile's slot with the same board, hands and
+// current player, resumes with one human, and a human's win in it deletes the slot.
+TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
+{
+  StoredProfile profile;
+  ASSERT_TRUE(profile.started);
+  Harness h(TrimmedDeckFile, &xk_App_ProfileHooks, true);
+  int inGame = 0;
+  bool saved = false, restored = false, couldSave = false;
+  int restoredSeats = 0;
+  std::vector<bool> slotKept;
+  std::string before, after;
+  h.frontEnd->onUpdate = [&] {
+    const int state = h.app->GetAppState();
+    if (state == kAppStartScreen) {
+      h.app->SetAppState(kAppStartGame);
+    } else if (state == kAppInGame && ++inGame == 1) {
+      saved = h.app->WriteSaveRecord(1);
+      before = BoardDigest(*h.app->GetCurrentGame());
+      h.app->SetSaveSlotToLoad(1);
+      h.app->SetAppState(kAppLoadSavedGame);
+    } else if (state == kAppInGame) {
+      after = BoardDigest(*h.app->GetCurrentGame());
+      restoredSeats = h.app->GetCurrentGame()->CountLocalHumanPlayers();
+      restored = h.app->GetCurrentGame()->IsRestored();
+      couldSave = h.app->CanSaveGame();
+      ProcessWins(h, &slotKept);
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->JoinWorkers();
+  ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
+  ASSERT_TRUE(saved) << testing::PrintToString(h.frontEnd->messages);
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(restoredSeats, 1);
+  EXPECT_EQ(h.app->GetSessionPlayers().GetPlayer(0)->GetNameText(), "Ada");
+  EXPECT_TRUE(couldSave);
+  // A computer player's win keeps the saved game; a human's deletes it.
+  EXPECT_EQ(slotKept, (std::vector<bool>{true, true, false}));
+  h.app->Shutdown();
+}
+
+namespace {
+
+// The network game's answers the exit handler waits on, set by the test.
+class ScriptedExitNetwork : public IExitNetwork {
+public:
+  bool IsWaitingForHostEnd() const override { return waitingForHost; }
+  void RequestDisconnect() override { ++disconnects; }
+  bool waitingForHost = false;
+  int disconnects = 0;
+};
+
+} // namespace
+
+// Each reason ends a game in the start screen, a quit in the quit state; a reason that arrives
+// in the menus leaves the menus up (but a quit still quits). The messages are the reasons' own.
+TEST(ExitReason, EveryReasonEndsInTheStartScreenAndAQuitQuits)
+{
+  for (const bool inMenus : {false, true}) {
+    for (int reason : {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16, 17, 18, 19}) {
+      SCOPED_TRACE(testing::Message() << "reason " << reason << (inMenus ? " in the menus" : " in game"));
+      Harness h;
+      int startScreens = 0;
+      int finalState = 0;
+      h.frontEnd->onUpdate = [&] {
+        const int state = h.app->GetAppState();
+        if (state == kAppStartScreen && ++startScreens == 1) {
+          h.app->SetAppState(inMenus ? kAppFrontEnd : kAppStartGame);
+          if (inMenus)
+            h.app->SetExitReason(reason);
+        } else if (state == kAppInGame && startScreens == 1) {
+          h.app->SetExitReason(reason);
+        } else if (state == kAppStartScreen || (inMenus && state == kAppFrontEnd && h.app->GetExitReason() == kExitNone)) {
+          finalState = state;
+          h.app->SetAppState(kAppQuit);
+        }
+      };
+      h.app->Run();
+      h.app->Shutdown();
+      EXPECT_LT(h.platform.frames.load(), FakePlatform::kFrameLimit);
+      if (reason == kExitQuit) {
+        EXPECT_EQ(finalState, 0) << "a quit goes straight to the quit state";
+      } else {
+        EXPECT_EQ(finalState, inMenus ? kAppFrontEnd : kAppStartScreen);
+      }
+      std::vector<std::string> expected;
+      if (reason == 14)
+        expected = {"NET_KICKED_FROM_GAME"};
+      else if (reason == 18)
+        expected = {"NET_GAME_FULL"};
+      else if (reason == 8 || reason == 15)
+        expected = {"NET_LOST_SESSION"};
+      EXPECT_EQ(h.frontEnd->messages, expected);
+    }
+  }
+}
+
+// A client whose host has ended the game waits in the game-over state until the host's end
+// message has arrived, then leaves.
+TEST(ExitReason, AClientWaitsForItsHostsEndMessage)
+{
+  Harness h;
+  ScriptedExitNetwork network;
+  network.waitingForHost = true;
+  h.app->SetExitNetwork(&network);
+  int passesWaiting = 0;
+  bool left = false;
+  h.frontEnd->onUpdate = [&] {
+    const int state = h.app->GetAppState();
+    if (state == kAppStartScreen && passesWaiting == 0) {
+      h.app->SetAppState(kAppStartGame);
+    } else if (state == kAppInGame) {
+      h.app->SetExitReason(7);
+    } else if (state == kAppGameOver && ++passesWaiting == 50) {
+      network.waitingForHost = false;
+    } else if (state == kAppStartScreen) {
+      left = true;
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->Shutdown();
+  EXPECT_TRUE(left);
+  EXPECT_GE(passesWaiting, 50);
+  EXPECT_GE(network.disconnects, 1);
+}

@@ -1,0 +1,164 @@
+// The board's camera: built at the map load, driven once per frame, and the board's answers to
+// what the camera and its driver ask of it.
+
+#include "game/board/gfx_board.h"
+
+#include "engine/render/viewport.h"
+#include "engine/scene/lump.h"
+#include "game/app/app_state.h"
+#include "game/app/game_sound.h"
+#include "game/app/halden.h"
+#include "game/board/board_camera_driver.h"
+#include "game/board/gfx.h"
+#include "game/board/gfx_board_local.h"
+#include "game/board/gfx_in_game_camera.h"
+#include "game/rules/board.h"
+#include "game/rules/game.h"
+#include "game/rules/game_session.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/turn_state.h"
+
+void CGFX_Board::SetUpCamera(XK::ScriptFile* file)
+{
+  XK::Viewport* viewport = GetViewport();
+  m_cameraDriver.reset();
+  m_camera = std::make_unique<CGFX_InGameCamera>();
+  m_camera->Init(viewport, file, this, m_cameraClock);
+  m_cameraDriver = std::make_unique<CBoardCameraDriver>(m_camera.get(), this, m_cameraClock);
+  homeTargetX = m_camera->GetSettings().centreX;
+}
+
+void CGFX_Board::UpdateCamera()
+{
+  if (m_cameraDriver)
+    m_cameraDriver->UpdateCamera();
+}
+
+void CGFX_Board::ZoomOut()
+{
+  if (m_cameraDriver)
+    m_cameraDriver->ZoomOut();
+}
+
+void CGFX_Board::ZoomStep(bool in)
+{
+  if (m_cameraDriver)
+    m_cameraDriver->ZoomStep(in);
+}
+
+void CGFX_Board::ZoomByWheel(float amount)
+{
+  if (m_cameraDriver)
+    m_cameraDriver->ZoomByWheel(amount);
+}
+
+void CGFX_Board::ToggleZoom()
+{
+  if (m_cameraDriver)
+    m_cameraDriver->ToggleZoom();
+}
+
+int CGFX_Board::GetCameraState() const { return m_cameraDriver ? m_cameraDriver->GetCameraState() : 1; }
+
+bool CGFX_Board::IsZoomedOut() const
+{
+  if (!m_camera)
+    return !zoomedIn;
+  return m_camera->IsZoomingOut() || m_camera->GetPosition().y == m_camera->GetZoomedOutHeight();
+}
+
+CInGamePlayer* CGFX_Board::CurrentPlayer() const
+{
+  CGame* game = CurrentGame();
+  return game ? game->GetCurrentPlayer() : nullptr;
+}
+
+bool CGFX_Board::IsCurrentPlayerLocalHuman() const
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  return player && player->IsLocalHuman();
+}
+
+bool CGFX_Board::IsCurrentPlayerHuman() const
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  return player && player->IsHuman();
+}
+
+int CGFX_Board::GetCurrentTurnState() const
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  return player ? player->GetTurnState() : TURNSTATE_NONE;
+}
+
+int CGFX_Board::GetGameType() const
+{
+  CGame* game = CurrentGame();
+  return game && game->GetSession() ? game->GetSession()->gameType : GAMETYPE_WORLD_CONQUEST;
+}
+
+void CGFX_Board::PlayEffect(int effect)
+{
+  if (XK::CSound* sound = app ? app->GetSound() : nullptr)
+    sound->PlayEffect(effect);
+}
+
+bool CGFX_Board::IsInGameScreen() const { return app && app->GetAppState() == kAppInGame; }
+
+bool CGFX_Board::IsLocalHumanInMoveState() const
+{
+  return IsCurrentPlayerLocalHuman() && BoardIsMoveState(GetCurrentTurnState());
+}
+
+void CGFX_Board::SetBoardInputLocked(bool locked)
+{
+  boardInputLocked = locked;
+  SetPointerPreviousToCurrent();
+}
+
+bool CGFX_Board::IsBoardInputAllowed() const
+{
+  return IsCurrentPlayerLocalHuman() && GetCurrentTurnState() != TURNSTATE_DEFEND && !overviewHeld;
+}
+
+void CGFX_Board::ClearIdleDragArm()
+{
+  CGame* game = CurrentGame();
+  if (!clickCancelled && !targetConfirmed && !arrowsDragged && !(game && game->GetCurrentAttack()))
+    dragArmed = false;
+}
+
+bool CGFX_Board::PickMapPoint(XK::xkV2 pixel, XK::xkV3* hit)
+{
+  XK::Viewport* viewport = GetViewport();
+  XK::PickRay ray{};
+  if (!mapModel || !viewport || !XK::xk_Viewport_PickRay(viewport, pixel.x, pixel.y, &ray))
+    return false;
+  // The ground between the countries is the background: it answers this pick only.
+  if (background)
+    XK::Lump_ClearFlagsOnTree(background, XK::XK_LUMP_FLAG_NO_PICK);
+  float distance = 0.0f;
+  XK::Lump* lump = nullptr;
+  const bool found = xk_Board_RayQuery(mapModel, ray, 0, &distance, &lump);
+  if (background)
+    XK::Lump_SetFlagsOnTree(background, XK::XK_LUMP_FLAG_NO_PICK);
+  if (!found || !(distance > 0.0f))
+    return false;
+  *hit = {ray.origin.x + ray.direction.x * distance, ray.origin.y + ray.direction.y * distance,
+          ray.origin.z + ray.direction.z * distance};
+  return true;
+}
+
+void CGFX_Board::GetMapBounds(float* minX, float* maxX, float* minZ, float* maxZ) const
+{
+  *minX = mapMinX;
+  *maxX = mapMaxX;
+  *minZ = mapMinZ;
+  *maxZ = mapMaxZ;
+}
+
+void CGFX_Board::ClearCountryMarks()
+{
+  if (CBoard* board = GetRulesBoard())
+    board->ClearCountryMarks();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A career mission's set-up file ("Missions\mission_<n>.txt" among the data files): the map
+// it is played on and the factions of its players, the first of them the player's own.
+//   [MAP]      one value: the 1-based map index
+//   [PLAYERS]  the player count, then one faction id a line
+// Main thread or the game-start thread.
+
+#include <string>
+#include <vector>
+
+struct CGameDataError;
+
+struct CCareerMission {
+  static constexpr int kMaxPlayers = 6;
+  static constexpr size_t kMaxNameLength = 128;
+
+  int mapIndex = 0;
+  std::vector<int> factions;  // one a player, in seat order
+};
+
+// The mission file's data name for a mission number; empty when the name would pass
+// kMaxNameLength.
+std::string CareerMissionFileName(int mission);
+// Reads a mission file. 0, or the error code (the mission is then untouched): a missing file,
+// a missing section or value, or a player count outside 1 to kMaxPlayers.
+int LoadCareerMission(const char* file, CCareerMission* mission, CGameDataError* error = nullptr);
