@@ -95,9 +95,6 @@ int CHalden::Init(const char* commandLine, int onlineResult)
   if (onlineResult != 0)
     ShowFatalError(true, onlineResult);
   m_gfx = std::make_unique<CGFX>(this, m_config.get());
-  // The menus and the board are laid out for a 16:9 screen: a taller window shows them in a
-  // 16:9 band between black bars rather than stretched.
-  m_gfx->SetPictureAspect(16.0f / 9.0f);
   if (const int code = m_gfx->Init(commandLine); code != 0)
     xk_Log_Printf("APP: the display started with code %d\n", code);
   m_frontEnd = m_hooks.createFrontEnd ? m_hooks.createFrontEnd(*this) : nullptr;
