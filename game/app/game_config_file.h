@@ -15,12 +15,16 @@
 #include "engine/script/stack.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct lua_State;
 
 class IStack;
+namespace XK {
+class IOs;
+}
 
 // One display mode: size, refresh rate in Hz and the display layer's format number.
 struct DisplayModeRecord {
@@ -44,6 +48,8 @@ public:
 
 // The display layer of the running engine (valid once the engine has started).
 IDisplayModeSource* xk_GameConfig_EngineDisplayModes();
+// The modes of the OS layer's monitors; the OS layer is not owned and outlives the source.
+std::unique_ptr<IDisplayModeSource> xk_GameConfig_OsDisplayModes(XK::IOs* os);
 
 class CGameConfigFile : public XK::CLuaClass<CGameConfigFile> {
 public:

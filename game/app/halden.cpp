@@ -19,6 +19,8 @@
 #include "engine/foundation/data/text_table.h"
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
+#include "engine/startup/startup.h"
+#include "platform/os/os.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +143,11 @@ void CHalden::Shutdown()
   m_input.reset();
   m_gfx.reset();
   m_cursor.reset();
+  if (m_windowIcon) {
+    if (XK::IOs* os = XK::xk_Engine_Os())
+      os->DestroyIcon(m_windowIcon);
+    m_windowIcon = nullptr;
+  }
   ReleaseLoadingImage();
 }
 

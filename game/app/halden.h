@@ -32,12 +32,14 @@ class CCursor;
 class CHalden;
 class CCountryRef;
 class CGameConfigFile;
+class IDisplayModeSource;
 class CInGamePlayer;
 class CHaldenGameServices;
 struct CSaveRecord;
 
 namespace XK {
 class CSound;
+struct OsIcon;
 }
 struct xkImage;
 
@@ -314,6 +316,8 @@ private:
   bool m_reloadCampaign = false;
   bool m_attackSpeech = false;
   std::unique_ptr<XK::CSound> m_sound;
+  XK::OsIcon* m_windowIcon = nullptr;
+  std::unique_ptr<IDisplayModeSource> m_displayModes; // outlives the settings that read it
   std::unique_ptr<CGameConfigFile> m_config;
   int m_lastInputController = -1;
 };

@@ -5,6 +5,7 @@
 #include "game/app/app_platform.h"
 #include "game/app/front_end.h"
 #include "game/app/game_config_file.h"
+#include "game/app/window_icon.h"
 #include "game/board/gfx.h"
 
 #include "engine/console/mini_console.h"
@@ -84,7 +85,11 @@ int CHalden::Init(const char* commandLine, int onlineResult)
   xk_TextTable_Construct(&s_textTable);
   xk_TextTable_AddFile(kTextFolder);
   SelectLanguage(commandLine);
-  m_config = std::make_unique<CGameConfigFile>(xk_GameConfig_EngineDisplayModes());
+  // The window system's modes when the engine has an OS layer; the display layer's otherwise.
+  if (XK::IOs* os = XK::xk_Engine_Os())
+    m_displayModes = xk_GameConfig_OsDisplayModes(os);
+  m_config = std::make_unique<CGameConfigFile>(m_displayModes ? m_displayModes.get()
+                                                              : xk_GameConfig_EngineDisplayModes());
   m_config->SetDefaults();
   m_config->Read(xk_UserDir_File(CGameConfigFile::kFileName));
   if (onlineResult != 0)
@@ -101,6 +106,11 @@ int CHalden::Init(const char* commandLine, int onlineResult)
   DrawLoadingScreen();
   XK::xk_Material_ResetPassStates();
   SetAppState(kAppInitialised);
+  if (XK::IOs* os = XK::xk_Engine_Os()) {
+    m_windowIcon = xk_WindowIcon_Create(os, kWindowIconFile);
+    if (m_windowIcon)
+      os->SetWindowIcon(m_windowIcon);
+  }
   return 0;
 }
 

@@ -161,13 +161,23 @@ int CGFX::StartDisplay()
   return XK::xk_Display_Initialise(0, width, height, width, height, 0.0f, flags, m_config->GetRefresh(), nullptr);
 }
 
+CGFX::Band CGFX::LetterboxBand(int width, int height, float pictureAspect)
+{
+  float viewportHeight = float(height);
+  // Only a window taller than the picture gets bars; a wider one shows the picture whole.
+  if (pictureAspect > 0.0f && height > 0 && float(width) / float(height) < pictureAspect)
+    viewportHeight = float(int(float(width) / pictureAspect + 0.5f));
+  return {viewportHeight, float(int((float(height) - viewportHeight) / 2.0f))};
+}
+
 void CGFX::LayOutViewports()
 {
   const XK::xkDisplay& display = XK::xk_Display();
   const int width = display.renderWidth;
   const int height = display.renderHeight;
-  m_viewportHeight = float(height);
-  m_barHeight = float(int((float(height) - m_viewportHeight) / 2.0f));
+  const Band band = LetterboxBand(width, height, m_pictureAspect);
+  m_viewportHeight = band.viewportHeight;
+  m_barHeight = band.barHeight;
   XK::xk_Viewport_SetRect(m_mainViewport, 0, int(m_barHeight), width, int(m_viewportHeight));
   XK::xk_Viewport_UpdateAspect(m_mainViewport);
   if (height > 0 && float(width) / float(height) < 1.2f)

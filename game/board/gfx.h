@@ -86,7 +86,8 @@ public:
   void DrawLetterbox();
   XK::Viewport* GetViewport(int = 0) const { return m_mainViewport; }
   void MakeViewportCurrent();
-  // The main viewport's clear colour for the game (data thread).
+  // The main viewport's clear colour for the game (data thread); the bars and the backing
+  // viewport stay black.
   void SetBackgroundColour();
   CGFX_Board_PC* GetBoard() const { return m_board.get(); }
   CBlipOverlay* GetBlipOverlay() const { return m_blip.get(); }
@@ -95,6 +96,17 @@ public:
   int GetScreenCentreX() const { return m_centreX; }
   int GetScreenCentreY() const { return m_centreY; }
   float GetLetterboxHeight() const { return m_barHeight; }
+  // The picture's width / height; 0 (the default) fills the window and leaves no bars. A
+  // window taller than the picture gets black bars above and below it. Takes effect at the
+  // next start-up or display change.
+  void SetPictureAspect(float aspect) { m_pictureAspect = aspect; }
+
+  // The main viewport's band in a width x height window for a picture aspect (0 fills it).
+  struct Band {
+    float viewportHeight;
+    float barHeight;
+  };
+  static Band LetterboxBand(int width, int height, float pictureAspect);
 
   // The display flags and whether the start is full screen, for the switches and settings.
   static uint32_t DisplayFlags(bool fullScreen);
@@ -113,6 +125,7 @@ private:
   int m_centreY = 0;
   float m_viewportHeight = 0.0f;
   float m_barHeight = 0.0f;
+  float m_pictureAspect = 0.0f;
   std::vector<xkImage*> m_textures;
   bool m_windowSwitch = false;
   bool m_fullScreenSwitch = false;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace XK {
 
@@ -62,10 +63,20 @@ enum class OsWait : uint8_t {
   Never,    // no event can arrive (no event source, or the source failed)
 };
 
+// A display mode of a monitor; refresh 0 means the system does not know the rate.
+struct OsDisplayMode {
+  int width, height, refresh;
+};
+
 enum class OsMessageKind : uint8_t { Information, Warning, Error };
 
 // A cursor image made by the backend; only the layer reads it.
 struct OsCursor;
+// A window icon made by the backend from a picture; only the layer reads it.
+struct OsIcon;
+
+// The largest icon side the layer takes.
+constexpr int kOsIconMaxSide = 256;
 
 class IOs {
 public:
@@ -87,6 +98,11 @@ public:
   virtual bool IsMinimised() const = 0;
   // The usable area of the monitor of `adapter`; false when that monitor cannot be asked.
   virtual bool GetWorkArea(int adapter, OsRect* out) const = 0;
+  // Every mode the monitor of `adapter` offers, smallest first; false (and *out empty) when
+  // that monitor cannot be asked.
+  virtual bool GetDisplayModes(int adapter, std::vector<OsDisplayMode>* out) const = 0;
+  // The mode the monitor of `adapter` runs the desktop in; false when it cannot be asked.
+  virtual bool GetDesktopMode(int adapter, OsDisplayMode* out) const = 0;
   // The backend's own window object (SDL_Window* for sdl/), for the GPU layer; null without one.
   virtual void* NativeWindow() const = 0;
 
@@ -104,6 +120,15 @@ public:
   // Frees a cursor; when the window shows it, the window gets the system's pointer back.
   virtual void DestroyCursor(OsCursor* cursor) = 0;
   virtual void CaptureMouse(bool capture) = 0;
+
+  // An icon of width x height pixels, 0xAARRGGBB words with the top row first, copied; null
+  // for no pixels, a side outside 1 to kOsIconMaxSide, or when none can be made.
+  virtual OsIcon* CreateIcon(const uint32_t* argb, int width, int height) = 0;
+  // Shows the icon as the window's icon (the window keeps its own copy); false without a
+  // window or an icon.
+  virtual bool SetWindowIcon(OsIcon* icon) = 0;
+  // Frees an icon made by CreateIcon; null does nothing.
+  virtual void DestroyIcon(OsIcon* icon) = 0;
   // Starts or stops delivery of TextEditing/TextInput events.
   virtual void EnableTextInput(bool enable) = 0;
 

@@ -31,6 +31,23 @@ bool NullOs::GetWorkArea(int adapter, OsRect* out) const {
   return true;
 }
 
+bool NullOs::GetDisplayModes(int adapter, std::vector<OsDisplayMode>* out) const {
+  out->clear();
+  if (adapter != 0) {
+    return false;
+  }
+  *out = m_modes;
+  return true;
+}
+
+bool NullOs::GetDesktopMode(int adapter, OsDisplayMode* out) const {
+  if (adapter != 0) {
+    return false;
+  }
+  *out = m_desktop;
+  return true;
+}
+
 bool NullOs::PollEvent(OsEvent* out) {
   if (m_events.empty()) {
     return false;
@@ -61,6 +78,38 @@ void NullOs::DestroyCursor(OsCursor* cursor) {
   }
   --m_liveCursors;
   delete cursor;
+}
+
+// The null backend's icons keep their picture, so tests can see what the window was given.
+struct OsIcon {
+  int width, height;
+  std::vector<uint32_t> argb;
+};
+
+OsIcon* NullOs::CreateIcon(const uint32_t* argb, int width, int height) {
+  if (!argb || width < 1 || height < 1 || width > kOsIconMaxSide || height > kOsIconMaxSide) {
+    return nullptr;
+  }
+  ++m_liveIcons;
+  return new OsIcon{width, height, std::vector<uint32_t>(argb, argb + size_t(width) * size_t(height))};
+}
+
+bool NullOs::SetWindowIcon(OsIcon* icon) {
+  if (!m_hasWindow || !icon) {
+    return false;
+  }
+  m_iconWidth = icon->width;
+  m_iconHeight = icon->height;
+  m_iconPixels = icon->argb;
+  return true;
+}
+
+void NullOs::DestroyIcon(OsIcon* icon) {
+  if (!icon) {
+    return;
+  }
+  --m_liveIcons;
+  delete icon;
 }
 
 void NullOs::ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) {

@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace XK {
 namespace {
 
@@ -86,6 +89,31 @@ public:
     return true;
   }
 
+  // SDL lists the largest mode first; the layer answers smallest first.
+  bool GetDisplayModes(int adapter, std::vector<OsDisplayMode>* out) const override {
+    out->clear();
+    const int count = m_video ? SDL_GetNumDisplayModes(adapter) : -1;
+    if (count < 0) {
+      return false;
+    }
+    SDL_DisplayMode mode;
+    for (int i = count - 1; i >= 0; --i) {
+      if (SDL_GetDisplayMode(adapter, i, &mode) == 0) {
+        out->push_back({mode.w, mode.h, mode.refresh_rate});
+      }
+    }
+    return true;
+  }
+
+  bool GetDesktopMode(int adapter, OsDisplayMode* out) const override {
+    SDL_DisplayMode mode;
+    if (!m_video || SDL_GetDesktopDisplayMode(adapter, &mode) != 0) {
+      return false;
+    }
+    *out = OsDisplayMode{mode.w, mode.h, mode.refresh_rate};
+    return true;
+  }
+
   void* NativeWindow() const override { return m_window; }
 
   bool PollEvent(OsEvent* out) override {
@@ -149,6 +177,36 @@ public:
   void DestroyCursor(OsCursor* cursor) override {
     if (m_video && cursor) {
       SDL_FreeCursor(reinterpret_cast<SDL_Cursor*>(cursor));
+    }
+  }
+
+  // SDL's surface stands behind the layer's opaque icon; SDL_SetWindowIcon copies it.
+  OsIcon* CreateIcon(const uint32_t* argb, int width, int height) override {
+    if (!m_video || !argb || width < 1 || height < 1 || width > kOsIconMaxSide || height > kOsIconMaxSide) {
+      return nullptr;
+    }
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!image) {
+      return nullptr;
+    }
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(static_cast<uint8_t*>(image->pixels) + size_t(y) * size_t(image->pitch), argb + size_t(y) * size_t(width),
+                  size_t(width) * 4);
+    }
+    return reinterpret_cast<OsIcon*>(image);
+  }
+
+  bool SetWindowIcon(OsIcon* icon) override {
+    if (!m_window || !icon) {
+      return false;
+    }
+    SDL_SetWindowIcon(m_window, reinterpret_cast<SDL_Surface*>(icon));
+    return true;
+  }
+
+  void DestroyIcon(OsIcon* icon) override {
+    if (icon) {
+      SDL_FreeSurface(reinterpret_cast<SDL_Surface*>(icon));
     }
   }
 

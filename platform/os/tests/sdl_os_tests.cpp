@@ -31,5 +31,27 @@ TEST(SdlOs, OffscreenWindowOpensPlacesAndCloses) {
   EXPECT_FALSE(os->HasWindow());
 }
 
+// The offscreen driver reports its one monitor's modes; a monitor that is not there fails.
+TEST(SdlOs, DisplayModesOfTheMonitorSmallestFirst) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  auto os = xk_Os_CreateSdl();
+  unsetenv("SDL_VIDEODRIVER");
+  if (!os->HasDisplay()) {
+    GTEST_SKIP() << "SDL has no offscreen video driver here";
+  }
+  std::vector<OsDisplayMode> modes;
+  ASSERT_TRUE(os->GetDisplayModes(0, &modes));
+  ASSERT_FALSE(modes.empty());
+  for (size_t i = 1; i < modes.size(); ++i) {
+    EXPECT_LE(modes[i - 1].width * modes[i - 1].height, modes[i].width * modes[i].height);
+  }
+  OsDisplayMode desktop{};
+  ASSERT_TRUE(os->GetDesktopMode(0, &desktop));
+  EXPECT_GT(desktop.width, 0);
+  EXPECT_FALSE(os->GetDisplayModes(99, &modes));
+  EXPECT_TRUE(modes.empty());
+  EXPECT_FALSE(os->GetDesktopMode(99, &desktop));
+}
+
 } // namespace
 } // namespace XK
