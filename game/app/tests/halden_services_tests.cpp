@@ -3,6 +3,7 @@
 #include "game/app/app_platform.h"
 #include "game/app/halden.h"
 
+#include "game/app/tests/stand_in_platform.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -45,18 +46,6 @@ TEST(Halden, FatalStartMessageTexts)
   EXPECT_STREQ(CHalden::FatalErrorTextId(1), "UNKNOWN_ERROR");
 }
 
-class NoPlatform : public IAppPlatform {
-public:
-  uint32_t Milliseconds() override { return 0; }
-  void Sleep(int) override {}
-  void FramePreUpdate() override {}
-  void FrameRenderEndUpdate() override {}
-  bool IsWindowClosing() override { return true; }
-  void ReleaseRenderLock() override {}
-  void TakeRenderLock() override {}
-  void WriteArchiveProfile() override {}
-};
-
 const std::string kMap(int players, const std::string& name) {
   return "[MAP]\n2, " + std::to_string(players) + "\n-1\n3\nTRUE\nFALSE\n40, 40, 35, 30, 25, 20\n" + name +
          "\nBoard\\World.txt, notes\nBoard\\World_continents.txt\nBoard\\World_objectives.txt\n";
@@ -65,7 +54,7 @@ const std::string kMap(int players, const std::string& name) {
 TEST(Halden, MapListCountsOnlyMapSections)
 {
   XK::Test::TempDir dir;
-  NoPlatform platform;
+  StandInPlatform platform;
   CHalden app(&platform, {});
   const std::string longName(300, 'N');
   app.LoadMapList(dir.Write("maps.txt", "[NOTES]\nfirst\n" + kMap(6, "MAP_WORLD") + "[CREDITS]\n1\n" + kMap(4, longName)).c_str());
@@ -84,7 +73,7 @@ TEST(Halden, MapListCountsOnlyMapSections)
 TEST(Halden, MapEntryWithoutFilesIsRefusedByName)
 {
   XK::Test::TempDir dir;
-  NoPlatform platform;
+  StandInPlatform platform;
   CHalden app(&platform, {});
   app.LoadMapList(dir.Write("maps.txt", kMap(6, "MAP_WORLD") + "[MAP]\n2, 6\n-1\n0\n1\n1\n40, 40, 35, 30, 25, 20\nMAP_X\n").c_str());
   ASSERT_TRUE(app.HasFatal());
@@ -110,7 +99,7 @@ TEST(Halden, OverlayHookTogglesAndPersonaHookWatchesTheLocalUser)
 
 TEST(Halden, SkippingNeedsAGame)
 {
-  NoPlatform platform;
+  StandInPlatform platform;
   CHalden app(&platform, {});
   app.SetAISkipping(true);
   EXPECT_FALSE(app.IsSkippingAITurn());
@@ -162,7 +151,7 @@ protected:
   }
 
   XK::Test::TempDir dir;
-  NoPlatform platform;
+  StandInPlatform platform;
   LobbyHalden app{&platform};
   CSessionPlayerEntry* human = nullptr;
   CSessionPlayerEntry* computer = nullptr;

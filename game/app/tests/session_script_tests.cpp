@@ -16,6 +16,7 @@
 #include "game/rules/faction_list.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
+#include "testsupport/lua_chunks.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -103,28 +104,10 @@ protected:
     }
 
     // Runs a chunk; "" on success, else the error message.
-    std::string Run(const std::string& source)
-    {
-        lua_settop(L, 0);
-        std::string error;
-        if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
-            error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error)";
-        lua_settop(L, 0);
-        return error;
-    }
+    std::string Run(const std::string& source) { return XK::Test::RunLua(L, source); }
 
     // The values of a Lua expression list, each through tostring, joined by spaces.
-    std::string Eval(const std::string& expressions)
-    {
-        const std::string error = Run("local v = {" + expressions + "} local out = {} "
-                                      "for i = 1, table.maxn(v) do out[i] = tostring(v[i]) end "
-                                      "result = table.concat(out, ' ')");
-        EXPECT_EQ(error, "") << expressions;
-        lua_getglobal(L, "result");
-        std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        return result;
-    }
+    std::string Eval(const std::string& expressions) { return XK::Test::EvalLua(L, expressions); }
 
     XK::Test::TempDir dir;
     XK::CLua host;

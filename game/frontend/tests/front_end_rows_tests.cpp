@@ -15,6 +15,8 @@
 #include "engine/foundation/core/engine_state.h"
 #include "engine/script/lua_host.h"
 #include "engine/script/script_lock.h"
+#include "game/app/tests/stand_in_platform.h"
+#include "testsupport/lua_chunks.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +30,6 @@
 #include <thread>
 
 namespace {
-
-class RowsPlatform : public IAppPlatform {
-public:
-  uint32_t Milliseconds() override { return now; }
-  void Sleep(int ms) override { now += uint32_t(ms); }
-  void FramePreUpdate() override {}
-  void FrameRenderEndUpdate() override {}
-  bool IsWindowClosing() override { return false; }
-  void ReleaseRenderLock() override {}
-  void TakeRenderLock() override {}
-  void WriteArchiveProfile() override {}
-
-  std::atomic<uint32_t> now{1000};
-};
 
 class RecordingSaver : public IGameSaver {
 public:
@@ -84,37 +72,17 @@ protected:
   }
 
   // Runs a chunk; "" on success, else the error message.
-  std::string Run(const std::string& source)
-  {
-    XK::ScriptLock lock;
-    lua_settop(L, 0);
-    std::string error;
-    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
-      error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error)";
-    lua_settop(L, 0);
-    return error;
-  }
+  std::string Run(const std::string& source) { return XK::Test::RunLua(L, source); }
 
   // The values of a Lua expression list, each through tostring, joined by spaces.
-  std::string Eval(const std::string& expressions)
-  {
-    const std::string error = Run("local v = {" + expressions +
-                                  "} local out = {} for i = 1, table.maxn(v) do out[i] = tostring(v[i]) end "
-                                  "result = table.concat(out, ' ')");
-    EXPECT_EQ(error, "") << expressions;
-    XK::ScriptLock lock;
-    lua_getglobal(L, "result");
-    std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    return result;
-  }
+  std::string Eval(const std::string& expressions) { return XK::Test::EvalLua(L, expressions); }
 
   void SelectProfile()
   {
     app->GetProfileManager().SelectProfile(0, "Tester");
   }
 
-  RowsPlatform platform;
+  StandInPlatform platform;
   std::unique_ptr<RowsHalden> app;
   CFrontEnd* frontEnd = nullptr;
   std::unique_ptr<CFrontEndCallBack> game;

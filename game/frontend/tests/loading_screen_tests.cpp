@@ -7,6 +7,7 @@
 #include "game/app/app_platform.h"
 #include "game/app/app_state.h"
 #include "game/app/halden.h"
+#include "game/app/tests/stand_in_platform.h"
 
 #include "engine/foundation/data/data_path.h"
 #include "engine/menu/lube.h"
@@ -27,20 +28,6 @@
 #endif
 
 namespace {
-
-class MenuPlatform : public IAppPlatform {
-public:
-  uint32_t Milliseconds() override { return now; }
-  void Sleep(int ms) override { now += uint32_t(ms); }
-  void FramePreUpdate() override {}
-  void FrameRenderEndUpdate() override {}
-  bool IsWindowClosing() override { return false; }
-  void ReleaseRenderLock() override {}
-  void TakeRenderLock() override {}
-  void WriteArchiveProfile() override {}
-
-  uint32_t now = 1000;
-};
 
 // The scripts resolve through the script data path, as in the program, from the content
 // sources.
@@ -83,7 +70,7 @@ protected:
     ASSERT_EQ(frontEnd->StartMenuSystem(), 0);
   }
 
-  MenuPlatform platform;
+  StandInPlatform platform;
   std::unique_ptr<CHalden> app;
   CFrontEnd* frontEnd = nullptr;
 

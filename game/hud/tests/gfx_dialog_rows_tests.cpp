@@ -13,6 +13,8 @@
 #include "engine/script/lua_host.h"
 #include "engine/script/script_lock.h"
 
+#include "testsupport/lua_chunks.h"
+
 #include <gtest/gtest.h>
 
 #include <lua5.1/lua.hpp>
@@ -102,30 +104,10 @@ protected:
   CInGamePlayer& Human() { return *game->GetPlayers()[0]; }
 
   // Runs a chunk; "" on success, else the error message.
-  std::string Run(const std::string& source)
-  {
-    XK::ScriptLock lock;
-    lua_settop(L, 0);
-    std::string error;
-    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
-      error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error)";
-    lua_settop(L, 0);
-    return error;
-  }
+  std::string Run(const std::string& source) { return XK::Test::RunLua(L, source); }
 
   // The values of a Lua expression list, each through tostring, joined by spaces.
-  std::string Eval(const std::string& expressions)
-  {
-    const std::string error = Run("local v = {" + expressions +
-                                  "} local out = {} for i = 1, table.maxn(v) do out[i] = tostring(v[i]) end "
-                                  "result = table.concat(out, ' ')");
-    EXPECT_EQ(error, "") << expressions;
-    XK::ScriptLock lock;
-    lua_getglobal(L, "result");
-    std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    return result;
-  }
+  std::string Eval(const std::string& expressions) { return XK::Test::EvalLua(L, expressions); }
 
   RecordingHudBoard board;
   RecordingMenus menus;
