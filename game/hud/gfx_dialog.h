@@ -25,6 +25,7 @@
 
 class CGame;
 class CGame_DecisionAttack;
+struct CDiceRecord;
 class CGFX;
 class CInGamePlayer;
 class CLocalHumanPlayer;
@@ -184,6 +185,8 @@ private:
   IHudBoard& Board() const;
   // The game's current attack, or null (also while no game runs).
   const CGame_DecisionAttack* CurrentAttack() const;
+  // The current attack's dice record, or null.
+  const CDiceRecord* CurrentDice() const;
   // Battle rows on the attacking (from) or defending country.
   int AttackCountryFlag(IStack& stream, bool from, bool capital) const;
   int AttackCountryColour(IStack& stream, bool from) const;

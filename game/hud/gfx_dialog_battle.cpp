@@ -30,6 +30,12 @@ int SortedDie(const int32_t* dice, int count, int i)
 
 const CGame_DecisionAttack* CGFX_Dialog::CurrentAttack() const { return m_game ? m_game->GetCurrentAttack() : nullptr; }
 
+const CDiceRecord* CGFX_Dialog::CurrentDice() const
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  return attack ? attack->GetDiceRecord() : nullptr;
+}
+
 // --- sides of the battle
 
 int CGFX_Dialog::get_attacker_faction(IStack& stream)
@@ -131,8 +137,7 @@ int CGFX_Dialog::get_attack_successful(IStack& stream)
 
 int CGFX_Dialog::have_we_dice_results(IStack& stream)
 {
-  const CGame_DecisionAttack* attack = CurrentAttack();
-  const CDiceRecord* dice = attack ? attack->GetDiceRecord() : nullptr;
+  const CDiceRecord* dice = CurrentDice();
   stream.PushBool(dice && dice->rolled);
   return 1;
 }
@@ -141,8 +146,7 @@ int CGFX_Dialog::get_attacking_dice_sorted(IStack& stream)
 {
   int32_t i = 0;
   stream.PopS32(i);
-  const CGame_DecisionAttack* attack = CurrentAttack();
-  const CDiceRecord* dice = attack ? attack->GetDiceRecord() : nullptr;
+  const CDiceRecord* dice = CurrentDice();
   stream.PushS32(dice ? SortedDie(dice->attackerDice, CDiceRecord::ATTACKER_MAX_DICE, i) : 0);
   return 1;
 }
@@ -151,8 +155,7 @@ int CGFX_Dialog::get_defending_dice_sorted(IStack& stream)
 {
   int32_t i = 0;
   stream.PopS32(i);
-  const CGame_DecisionAttack* attack = CurrentAttack();
-  const CDiceRecord* dice = attack ? attack->GetDiceRecord() : nullptr;
+  const CDiceRecord* dice = CurrentDice();
   stream.PushS32(dice ? SortedDie(dice->defenderDice, CDiceRecord::DEFENDER_MAX_DICE, i) : 0);
   return 1;
 }
