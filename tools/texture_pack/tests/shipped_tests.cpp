@@ -35,7 +35,7 @@ TEST_F(Shipped, EveryDescriptionPacksAndLoads) {
       image = xk_ImageMap_Parse(data, bytes.size(), "shipped");
     }
     ASSERT_TRUE(image);
-    EXPECT_GE(image->width, 64);
+    EXPECT_GE(image->width, 32);  // the smallest is the window's 32 x 32 icon
     xk_Image_Release(image);
     ++made;
   }
