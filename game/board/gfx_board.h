@@ -97,7 +97,7 @@ struct CGFX_CountryRecord {
   // Conquest spread: while colourLocked is set a new colour is stored but not shown.
   bool colourLocked = false;
   bool ownerFade = false;
-  float fadeTimer = 0.0f;
+  float fadeTimer = -1.0f;  // the label's owner cross-fade: seconds since it began, -1 while idle
   float spreadTimer = 0.0f;
   bool soundPlayed = false;
   int newOwner = 0;
@@ -120,8 +120,6 @@ struct CGFX_CountryRecord {
   CTroopCounter counter;
   float counterScale = 0.5f;
   float counterAlpha = 1.0f;
-  // The owner-change cross-fade of the troop label: seconds since it began, -1 while idle.
-  float labelFadeTimer = -1.0f;
 };
 
 struct CGFX_ContinentRecord {

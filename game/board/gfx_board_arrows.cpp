@@ -135,8 +135,7 @@ void CGFX_Board::PlaceTurnArrow(XK::Lump* from, XK::Lump* to, int index)
 {
   if (!targetConfirmed)
     dragArmed = false;
-  CGame* game = app ? app->GetCurrentGame() : nullptr;
-  const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
+  const CInGamePlayer* player = CurrentPlayer();
   const int state = player ? player->GetTurnState() : TURNSTATE_NONE;
   const bool human = player && (player->GetPlayerType() == PLAYERTYPE_LOCAL_HUMAN ||
                                 player->GetPlayerType() == PLAYERTYPE_REMOTE_HUMAN);
