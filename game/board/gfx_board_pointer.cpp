@@ -208,6 +208,10 @@ void CGFX_Board_PC::UpdateLeftButton()
     if (turn == TURNSTATE_ATTACK && !player->HasSelectedCountry())
       SetCameraState(1);
     ActOnCountry(c, k);
+    // Reinforcing by clicking: each click on an own country places one troop, as the HUD's
+    // "more" button does. (The hover acts on the country too, so the action itself places none.)
+    if (turn == TURNSTATE_REINFORCE)
+      AddTroops(1);
     return;
   }
   hoverContinent = -1;
