@@ -114,7 +114,7 @@ void CGFX_Board::ActOnCountry(int c, int k)
       const XK::xkV3 d{lookAt.x - position.x, lookAt.y - position.y, lookAt.z - position.z};
       float height = 0.0f, width = 0.0f;
       XK::xk_Viewport_GetViewSize(GetViewport(), &height, &width, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
-      inView = std::fabs(highlightedLump->world.t.x - position.x) <= width;
+      inView = std::fabs(BoardWorldPosition(highlightedLump).x - position.x) <= width;
     }
     const bool speech = app && app->IsAttackSpeech();
     const CGame_DecisionAttack* attack = game->GetCurrentAttack();

@@ -18,6 +18,7 @@
 #include "game/board/board_projection.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx.h"
+#include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
 #include "game/rules/turn_state.h"
 
@@ -108,7 +109,7 @@ void CGFX_Board::UpdateTroopCounters(bool immediate)
         float delay = 0.0f, duration = 3.0f;
         XK::Lump* source = specialZoomSequence == kFloodSequence ? dam : volcano;
         if (source && (specialZoomSequence == kFloodSequence || specialZoomSequence == kEruptionSequence)) {
-          const XK::xkV3 at = source->world.t;
+          const XK::xkV3 at = BoardWorldPosition(source);
           const XK::xkV3 d{record.centre.x - at.x, record.centre.y - at.y, record.centre.z - at.z};
           delay = (specialZoomSequence == kFloodSequence ? 3.0f : 2.0f) + std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
           duration = 8.0f;

@@ -257,9 +257,9 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
         continue;
       XK::xkV3 at{};
       if (record.troop) {
-        at = record.troop->world.t;
+        at = BoardWorldPosition(record.troop);
       } else if (record.lump) {
-        at = record.lump->world.t;
+        at = BoardWorldPosition(record.lump);
         if (record.centre.y > -1.0f && record.centre.y < 1.0f)
           at.y = record.centre.y;
       } else {
@@ -428,7 +428,7 @@ void CGFX_Board_PC::DrawFeatureCounters()
       float scale = 1.0f;
       GetFeatureCounter(country, value, scale);
       XK::xkV2 screen;
-      if (!ProjectToScreen(&screen, feature->world.t, worldToClip))
+      if (!ProjectToScreen(&screen, BoardWorldPosition(feature), worldToClip))
         continue;
       const int owner = country->GetOwner();
       XK::xk_Draw2D_ColouredRect(WithAlpha(PlayerColour(gfx, game, owner, true, neutralColour), alpha), 0,
