@@ -22,6 +22,7 @@
 // the main thread inside the frame. No locks: nothing else touches the board meanwhile.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +264,35 @@ public:
   // The pick test of the pointer, keyboard and controller for the current turn state.
   bool IsCountryPickable(int continent, int country);
 
+  // ---- Flashes, dims, grey-outs and feature queries (gfx_board_flashes.cpp)
+  void ClearFlashes();
+  void FlashContinentCountries(int continent, bool on);
+  void SetCountryHighlight(int continent, int country, bool on);
+  void GreyOutAll(bool on);
+  void GreyOutCountriesNotOwnedBy(int player, bool on);
+  void FlashCountriesOfPlayer(int player, bool on);
+  void FlashCapitalsOfPlayer(int player, bool on);
+  void FlashContinent(int continent);
+  // Feature flashes: the countries with the feature flash, the others are dimmed.
+  void FlashCapitalCountries(bool on);
+  void FlashCityCountries(bool on);
+  void FlashLavaPlainCountries(bool on);
+  void FlashTempleCountries(bool on);
+  void FlashDamCountries(bool on);
+  void FlashRefineryCountries(bool on);
+  void FlashMineralMineCountries(bool on);
+  void FlashOreMineCountries(bool on);
+  void FlashCryptCountries(bool on);
+  void FlashBarracksCountries(bool on);
+  // Feature kinds 1-17; only 1, 2, 4, 5, 6, 10, 13 and 14 are ever true.
+  bool CountryHasFeature(int continent, int country, int kind) const;
+  // The first kind that applies (city, barracks, crypt, ore mine, refinery, mineral mine, dam,
+  // temple), 0 for none.
+  int GetCountryFeature(int continent, int country) const;
+  // Appends every country with the kind and that owner (any when negative); the count appended.
+  int CollectFeatureCountries(std::vector<CCountryRef>* out, int kind, int owner) const;
+  bool IsContinentOwnedBy(int continent, int player) const;
+
   // ---- Troop counters and view queries (gfx_board_counters.cpp)
   // Rolls every country's shown troops towards its troops (or sets them at once).
   void UpdateTroopCounters(bool immediate);
@@ -491,6 +521,8 @@ private:
   void FrameAround(CGFX_CountryRecord* source, const std::vector<CGFX_CountryRecord*>& targets);
   // The troop buttons: a negative delta removes, a positive one adds.
   void AdjustTroops(int delta);
+  void ForEachCountry(const std::function<void(CGFX_CountryRecord&, CCountry*)>& visit);
+  void FlashFeatureCountries(const std::function<bool(const CCountry&)>& has, bool on, bool dimOthers);
 
 
   CGame* m_game = nullptr;

@@ -56,11 +56,11 @@ public:
   CCountryRef GetLastSelectedCountry() const override;
   bool IsBoardReady() const override;
   void ClearSelection() override;
-  // The board view keeps no arrow-hiding, selection-pause or flash operations yet: these do
-  // nothing until it has them.
-  void HideArrows() override {}
-  void SetSelectionPause() override {}
-  void Flash(EHudFlash, int, int, bool) override {}
+  void HideArrows() override;
+  void SetSelectionPause() override;
+  // The single-country flash and the continent objective's flash are the board's own setters,
+  // not built yet: those two requests do nothing until they are.
+  void Flash(EHudFlash what, int first, int second, bool on) override;
 
 private:
   CGFX* m_gfx;
