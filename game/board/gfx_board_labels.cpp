@@ -37,6 +37,7 @@ constexpr float kOwnerFadeSeconds = 0.6f;
 constexpr float kCaptureFadeSeconds = 2.4f;
 constexpr int kCaptureSequence = 20;
 constexpr uint32_t kReinforcedOrange = 0xFFFF6C00u;
+constexpr uint32_t kPlainPlate = 0xFF161A1Eu;
 
 // Colours of players when no graphics root gives the factions' (tools and tests).
 constexpr uint32_t kPlainPlayerColours[] = {0xFFD03030u, 0xFF3060D0u, 0xFF30A040u, 0xFFE0C020u, 0xFF202020u, 0xFFA040C0u};
@@ -192,6 +193,8 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   CGFX_CountryRecord* selected = GetCountryRecord(selectedContinent, selectedCountry);
   bool flashedStored = false;
   selectedLabel.country = nullptr;
+  float selectedOffCentre = 0.0f;
+  const float centreX = viewport ? 0.5f * float(viewport->width) : 0.0f;
 
   const int continentTotal = std::min(continentCount, board->GetNumContinents());
   for (int c = 0; c < continentTotal; ++c) {
@@ -295,8 +298,13 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
         if (viewport && (screen.x < -64.0f || screen.x > float(viewport->width) + 64.0f))
           continue;
         if (isSelected) {
-          selectedLabel = {font, screen.x, screen.y, scale, {}, &country, localHuman && !player->IsTooSlow()};
-          std::snprintf(selectedLabel.text, sizeof selectedLabel.text, "%s", text);
+          // One label for the selection: the copy nearest the middle of the view.
+          const float offCentre = std::fabs(screen.x - centreX);
+          if (!selectedLabel.country || offCentre < selectedOffCentre) {
+            selectedLabel = {font, screen.x, screen.y, scale, {}, &country, localHuman && !player->IsTooSlow()};
+            std::snprintf(selectedLabel.text, sizeof selectedLabel.text, "%s", text);
+            selectedOffCentre = offCentre;
+          }
           continue;
         }
         if (country.GetRef() == dragSource && !attackArrowsFree) {
@@ -356,7 +364,14 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
   const uint32_t ownerColour = PlayerColour(gfx, game, owner, true, neutralColour);
   const auto icon = [this, x, y, size](int who, uint32_t colour) {
     xkImage* image = who >= 0 && who < 10 ? troopIcons[who + 1] : troopIcons[0];
-    XK::xk_Draw2D_ColouredRect(colour, 0, x - size / 2.0f, y - size / 2.0f, size, size, image, nullptr);
+    if (image) {
+      XK::xk_Draw2D_ColouredRect(colour, 0, x - size / 2.0f, y - size / 2.0f, size, size, image, nullptr);
+      return;
+    }
+    // Without the HUD's icons a small dark plate carries the number in the owner's colour.
+    const float plate = size * 0.45f;
+    XK::xk_Draw2D_ColouredRect(WithAlpha(kPlainPlate, float(colour >> 24) / 255.0f * 0.85f), 0, x - plate / 2.0f,
+                               y - plate / 2.0f, plate, plate, nullptr, nullptr);
   };
   icon(owner, WithAlpha(ownerColour, alpha));
   const bool showPrevious = (active || fading) && previous >= 0;
