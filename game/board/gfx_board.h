@@ -293,6 +293,23 @@ public:
   int CollectFeatureCountries(std::vector<CCountryRef>* out, int kind, int owner) const;
   bool IsContinentOwnedBy(int continent, int player) const;
 
+  // ---- Turn queries for the HUD (gfx_board_turn_queries.cpp); the current player is the game's.
+  // A local human in ATTACK with (select) or without (start) an attack source.
+  bool IsAttackSelect() const;
+  bool IsAttackStart() const;
+  // A local human in a move state whose pending move has (select) or lacks (start) a source.
+  bool IsMoveSelect() const;
+  bool IsMoveStart() const;
+  bool IsMoveSource(const CCountry* country) const;
+  // The source of the local human's move or attack, or null.
+  CCountry* GetActionSourceCountry() const;
+  bool CanCurrentPlayerAttack() const;
+  bool CanZoom() const;
+  bool IsTroopNumberObscured() const;
+  bool CanAdjustSelectedTroops() const;
+  // The game-over effect for a local human winner; nothing for anyone else.
+  void SetWinnerEffect(const CInGamePlayer* player);
+
   // ---- Troop counters and view queries (gfx_board_counters.cpp)
   // Rolls every country's shown troops towards its troops (or sets them at once).
   void UpdateTroopCounters(bool immediate);

@@ -390,6 +390,10 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
       country->GetTroops() > country->GetTroopsAtTurnStart())
     textColour = kReinforcedOrange;
   ++labelsDrawn;
+  // The selected country's number gives way to the HUD's troop buttons while they can change it.
+  const bool adjusting = turn == TURNSTATE_REINFORCE || BoardIsMoveState(turn) || turn == TURNSTATE_MOVE_AFTER_ATTACK;
+  if (player && player->IsLocalHuman() && adjusting && country == selectedCountryData && CanAdjustSelectedTroops())
+    return;
   xkText* wide = xk_Text_NewFromAscii(text);
   if (!wide)
     return;

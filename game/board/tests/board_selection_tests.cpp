@@ -6,6 +6,7 @@
 
 #include "engine/scene/lump.h"
 #include "game/board/tests/board_input_fixture.h"
+#include "game/rules/decision.h"
 #include "game/rules/turn_state.h"
 
 namespace BoardTest {
@@ -96,6 +97,28 @@ TEST_F(BoardSelectionTest, FeatureFlashesMarkTheirCountriesAndDimTheRest)
   EXPECT_EQ(board.GetCountryFeature(0, 0), 10);
   EXPECT_TRUE(board.IsContinentOwnedBy(1, 1));
   EXPECT_FALSE(board.IsContinentOwnedBy(1, 0));
+}
+
+TEST_F(BoardSelectionTest, TurnQueriesFollowTheHumansSourceAndSelection)
+{
+  EXPECT_TRUE(board.IsAttackStart());
+  EXPECT_FALSE(board.IsAttackSelect());
+  board.SelectCountry(board.GetCountryRecord(0, 1));
+  // Two troops and an enemy neighbour across an open link.
+  EXPECT_TRUE(board.CanCurrentPlayerAttack());
+  ASSERT_TRUE(Human().SelectOwnCountry(0, 1));
+  EXPECT_TRUE(board.IsAttackSelect());
+  board.SelectCountry(board.GetCountryRecord(0, 0));
+  EXPECT_FALSE(board.CanCurrentPlayerAttack());
+
+  Play(TURNSTATE_MOVE);
+  EXPECT_TRUE(board.IsMoveStart());
+  Human().BeginMove()->SetFromCountry({0, 1});
+  EXPECT_TRUE(board.IsMoveSelect());
+  EXPECT_TRUE(board.IsMoveSource(&game.Board().GetCountry(0, 1)));
+  EXPECT_EQ(board.GetActionSourceCountry(), &game.Board().GetCountry(0, 1));
+  Play(TURNSTATE_DEFEND);
+  EXPECT_FALSE(board.CanZoom());
 }
 
 } // namespace
