@@ -8,7 +8,9 @@
 #include "game/hud/gfx_dialog.h"
 #include "game/hud/hud_app.h"
 #include "game/players/local_human_player.h"
+#include "game/rules/decision.h"
 #include "game/rules/game.h"
+#include "game/rules/objective.h"
 #include "game/rules/tests/test_board.h"
 
 #include "engine/script/lua_host.h"
@@ -123,6 +125,28 @@ public:
   HudPoint sourceLabel{590, 310};
 };
 
+// What the rows ask of the game's board view service.
+class RecordingBoardView : public IBoardView {
+public:
+  void ResetSelection() override { ++selectionResets; }
+  void ChooseFeatureDialog() override { ++featureDialogsChosen; }
+  void SetBoardInputLocked(bool locked) override { inputLocked = locked; }
+
+  int selectionResets = 0;
+  int featureDialogsChosen = 0;
+  bool inputLocked = false;
+};
+
+// A network game in which this machine hosts; nothing is sent anywhere.
+class HostingNetwork : public INetworkGame {
+public:
+  bool IsHost() const override { return true; }
+  bool IsClient() const override { return false; }
+  int SendDecision(const std::vector<uint8_t>&) override { return 0; }
+  int GetHostMemberId() const override { return 0; }
+  int GetLocalMemberId() const override { return 0; }
+};
+
 // What the rows ask of the application.
 class RecordingHudApplication : public IHudApplication {
 public:
@@ -181,12 +205,14 @@ protected:
 
   // A World Conquest game of a local human (list entry 1) and a remote human (entry 2) on a
   // board of two linked countries; the human is the current player.
-  void StartGame()
+  void StartGame(INetworkGame* network = nullptr)
   {
     session.gameType = GAMETYPE_WORLD_CONQUEST;
     session.setupType = 1;
     CGameServices services;
     services.menus = &menus;
+    services.boardView = &view;
+    services.network = network;
     game = std::make_unique<CGameRevised>(services, &session);
     const int types[2] = {PLAYERTYPE_LOCAL_HUMAN, PLAYERTYPE_REMOTE_HUMAN};
     for (int i = 0; i < 2; ++i) {
@@ -214,6 +240,7 @@ protected:
   RecordingHudBoard board;
   RecordingHudApplication app;
   RecordingMenus menus;
+  RecordingBoardView view;
   HumanFactory factory;
   CGameSession session;
   std::vector<std::unique_ptr<CSessionPlayer>> seats;
@@ -221,6 +248,87 @@ protected:
   CGFX_Dialog dialog;
   XK::CLua host;
   lua_State* L = host.GetState().GetLuaState();
+};
+
+struct Call {
+  const char* call;
+  const char* expected;
+};
+
+// A seeded game: one continent of four countries: 0 borders 1, 2 and 3; 1 and 2 border only 0; 3 is an ore
+// mine bordering 0. The human (player index 0) holds 0 (6 troops, a city) and 3 (1 troop);
+// the remote player (index 1) holds 1 (2 troops, its capital); 2 is empty.
+class SeededGame : public DialogRows {
+protected:
+  void StartSeededGame()
+  {
+    StartGame();
+    CBoard& b = game->GetBoard();
+    b.SetContinents(TestBoard::Continents({{{{{0, 1}, {0, 2}, {0, 3}}},
+                                            {{{0, 0}}},
+                                            {{{0, 0}}},
+                                            {{{0, 0}}, {EMapFeature::OreMine}}}}));
+    b.AddTroopsAt({0, 0}, 0, 6);
+    b.AddTroopsAt({0, 3}, 0, 1);
+    b.AddTroopsAt({0, 1}, 1, 2);
+    b.GetCountry(0, 0).SetCity(true);
+    b.GetCountry(0, 1).PlaceCapital(1);
+    board.continentCount = 1;
+    Human().SetTurnState(TURNSTATE_ATTACK);
+  }
+
+  // An attack of the human from country 0 on country 1, with the attacker's dice chosen.
+  CGame_DecisionAttack& StartAttack(int attackerDice)
+  {
+    auto* attack = new CGame_DecisionAttack(&Human());
+    attack->SetFirstCountry({0, 0});
+    attack->SetSecondCountry({0, 1});
+    attack->SetDefender(game->GetPlayers()[1]);
+    auto* choice = new CGame_DecisionAttackSelectAttackers(&Human());
+    choice->SetValue(attackerDice);
+    attack->AttachAttackers(choice);
+    game->SetCurrentAttack(attack);
+    return *attack;
+  }
+
+  struct ObjectiveSpec {
+    int kind;
+    int id;
+    bool major;
+    int parameter;
+    int reward;
+  };
+  // Activates the objectives in this order (position 0 first).
+  void ActivateObjectives(const std::vector<ObjectiveSpec>& specs)
+  {
+    game->GetRewardPool().Init();
+    CGameObjectives& list = game->GetObjectiveList();
+    for (const ObjectiveSpec& spec : specs) {
+      std::unique_ptr<CGame_Objective> objective = CGame_Objective::Create(spec.kind, spec.id, spec.major, spec.parameter);
+      CGame_Objective* raw = objective.get();
+      list.AddToPool(std::move(objective));
+      list.AddPick(raw);
+      list.ActivateObjective(spec.id, game->GetRewardPool(), spec.reward);
+    }
+  }
+
+  // The HUD's panel layout: majors 5, 6, 7 at positions 0 to 2, minors 0 to 4 at 3 to 7.
+  void ActivatePanelObjectives()
+  {
+    ActivateObjectives({{OBJECTIVE_CAPTURE_CONTINENTS, 5, true, 2, 4},
+                        {OBJECTIVE_CONTROL_BARRACKS, 6, true, 3, 5},
+                        {OBJECTIVE_COLLECT_ORE_DEPOSITS, 7, true, 9, 6},
+                        {OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 0, false, 0, 0},
+                        {OBJECTIVE_COLLECT_ORE_DEPOSITS, 1, false, 4, 1},
+                        {OBJECTIVE_CAPTURE_CITIES, 2, false, 1, 2},
+                        {OBJECTIVE_CAPTURE_COUNTRIES, 3, false, 40, 3},
+                        {OBJECTIVE_CONTROL_CRYPTS, 4, false, 2, 7}});
+  }
+
+  void Expect(const std::vector<Call>& calls)
+  {
+    for (const Call& c : calls) EXPECT_EQ(Eval(c.call), c.expected) << c.call;
+  }
 };
 
 } // namespace HudTest
