@@ -280,9 +280,14 @@ TEST_F(GameRows, PlayerRowsOfCapitalsRewardsAndTheWinner)
   Human().SetFinishingPlace(1);
   game->GetPlayers()[1]->SetFinishingPlace(2);
   EXPECT_EQ(Eval("dialog_sys:get_winner_by_id()"), "2");
-  // On the remote player's turn the HUD shows the faction of the local human on the active controller.
+  // On the remote player's turn the HUD shows the faction of the local human on the active
+  // controller, and the first faction when no local human uses it.
   game->SetCurrentPlayer(game->GetPlayers()[1]);
-  app.activeController = 3;
+  Human().SetIndex(3);
+  seats[0]->controller = 2;
+  app.activeController = 2;
+  EXPECT_EQ(Eval("dialog_sys:get_human_player_faction()"), "4");
+  app.activeController = 1;
   EXPECT_EQ(Eval("dialog_sys:get_human_player_faction()"), "1");
 }
 
