@@ -93,13 +93,14 @@ protected:
 std::vector<uint8_t> Shoot(CGFX_Board_PC* board, CBoard* rules, const char* name, uint32_t* width, uint32_t* height)
 {
   XK::Font* font = XK::xk_Font_GetDefault();
-  const std::string shot = std::string(XK_BOARD_SHOT_DIR) + "/" + name;
+  const std::filesystem::path shot = std::filesystem::path(XK_BOARD_SHOT_DIR) / name;
   for (int frame = 0; frame < 3; ++frame) {
     XK::xk_Frame_PreUpdate();
     board->DrawCountryLabels(rules, font);
     XK::xk_Frame_Render();
-    if (frame == 2)
-      EXPECT_EQ(XK::xk_Render_WriteScreenshot(shot), 0);
+    if (frame == 2) {
+      EXPECT_EQ(XK::xk_Render_WriteScreenshot(shot.string()), 0);
+    }
     XK::xk_Frame_End();
     XK::xk_Frame_Update();
   }
@@ -119,10 +120,10 @@ bool IsPlate(const std::vector<uint8_t>& argb, uint32_t width, uint32_t height, 
 
 TEST_F(BoardShotTest, ReinforcingShowsEveryLabelAndAMoveItsArrowAndSelectedTarget)
 {
-  const std::string boardDir = std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Board/";
+  const std::filesystem::path boardDir = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
   TestGame::CFixture game(3, {});
   CBoard& rules = game.Board();
-  ASSERT_EQ(rules.LoadMap((boardDir + "World.txt").c_str(), (boardDir + "World_continents.txt").c_str()), 0);
+  ASSERT_EQ(rules.LoadMap((boardDir / "World.txt").c_str(), (boardDir / "World_continents.txt").c_str()), 0);
   int n = 0;
   for (int c = 0; c < rules.GetNumContinents(); ++c) {
     for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k, ++n)
@@ -149,7 +150,7 @@ TEST_F(BoardShotTest, ReinforcingShowsEveryLabelAndAMoveItsArrowAndSelectedTarge
   {
     CGFX_Board_PC board(nullptr);
     board.SetViewport(viewport);
-    ASSERT_EQ(board.LoadMap(&game.Game(), (boardDir + "World.txt").c_str()), BOARD_LOAD_OK);
+    ASSERT_EQ(board.LoadMap(&game.Game(), (boardDir / "World.txt").c_str()), BOARD_LOAD_OK);
     XK::Lump_AttachToParent(board.mapModel, root);
     board.boardReady = true;
     uint32_t width = 0, height = 0;
