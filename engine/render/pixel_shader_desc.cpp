@@ -56,14 +56,14 @@ bool xk_PixelShaderDesc_SetSetCount(uint32_t count) {
   return true;
 }
 
-bool xk_PixelState_SetLayer(uint32_t set, uint32_t low, uint32_t high) {
+bool xk_PixelShaderDesc_SetTexCoordSet(uint32_t set, uint32_t low, uint32_t high) {
   if (set + 1 > 3) return false;
   if (set + 1 > SetCount()) SetSets(set + 1);
   g_desc.sets[set] = uint8_t((low & 0xF) | (high << 4));
   return true;
 }
 
-bool xk_PixelState_SetOperationCount(uint32_t count) {
+bool xk_PixelShaderDesc_SetStageCount(uint32_t count) {
   if (count > 8) return false;
   SetStages(count);
   return true;
@@ -72,8 +72,8 @@ bool xk_PixelState_SetOperationCount(uint32_t count) {
 void xk_PixelShaderDesc_ClearBits() { g_desc.word &= ~0xFF0u; }
 void xk_PixelShaderDesc_SetField(uint32_t value) { g_desc.word = (g_desc.word & ~0xF000u) | (value & 0xF) << 12; }
 
-bool xk_PixelState_SetOperation(uint32_t stage, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
-                                uint32_t f, uint32_t g, uint32_t h, uint32_t i) {
+bool xk_PixelShaderDesc_SetStage(uint32_t stage, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
+                                 uint32_t f, uint32_t g, uint32_t h, uint32_t i) {
   if (d >= 4 || f >= 4 || stage + 1 > 8) return false;
   const uint32_t values[9] = {a, b, c, d, e, f, g, h, i};
   uint32_t word = g_desc.stages[stage] & 0x7;
@@ -105,7 +105,7 @@ void xk_PixelShaderDesc_BuildKey(const void* lightRecord, uint64_t value, uint8_
 void xk_PixelShaderDesc_SetGenerator(PixelShaderGenerator generator) { g_generator = generator; }
 void xk_PixelShaderDesc_SetDepthOnlyShader(GpuProgram program) { g_depthOnly = program; }
 
-GpuProgram xk_PixelState_GetPixelShader(const void* lightRecord, uint64_t value) {
+GpuProgram xk_PixelShaderDesc_FindOrCreate(const void* lightRecord, uint64_t value) {
   uint8_t key[kPixelShaderKeySize];
   xk_PixelShaderDesc_BuildKey(lightRecord, value, key);
   const uint64_t hash = xk_Hash_Block64(key);
@@ -121,7 +121,7 @@ bool xk_PixelShaderDesc_Apply(const void* lightRecord, uint64_t value) {
     xk_SetPixelShader(g_depthOnly);
     return true;
   }
-  const GpuProgram program = xk_PixelState_GetPixelShader(lightRecord, value);
+  const GpuProgram program = xk_PixelShaderDesc_FindOrCreate(lightRecord, value);
   if (!program.id) return false;
   xk_SetPixelShader(program);
   return true;

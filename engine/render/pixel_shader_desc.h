@@ -29,15 +29,15 @@ void xk_PixelShaderDesc_Set(const PixelShaderDesc& desc);
 
 bool xk_PixelShaderDesc_Reset();
 bool xk_PixelShaderDesc_SetSetCount(uint32_t count);
-bool xk_PixelState_SetLayer(uint32_t set, uint32_t low, uint32_t high);
-bool xk_PixelState_SetOperationCount(uint32_t count);
+bool xk_PixelShaderDesc_SetTexCoordSet(uint32_t set, uint32_t low, uint32_t high);
+bool xk_PixelShaderDesc_SetStageCount(uint32_t count);
 void xk_PixelShaderDesc_ClearBits();
 void xk_PixelShaderDesc_SetField(uint32_t value);
 // Fields from the top of the word: a (5 bits, 27-31), b (2, 25-26), c (5, 20-24), d (2, 18-19),
 // e (5, 13-17), f (2, 11-12), g (3, 8-10), h (3, 5-7), i (2, 3-4). False when d or f is 4 or
 // more, or the stage count cannot grow to stage + 1; the description is then unchanged.
-bool xk_PixelState_SetOperation(uint32_t stage, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
-                                uint32_t f, uint32_t g, uint32_t h, uint32_t i);
+bool xk_PixelShaderDesc_SetStage(uint32_t stage, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
+                                 uint32_t f, uint32_t g, uint32_t h, uint32_t i);
 
 // The key record of the current description.
 void xk_PixelShaderDesc_BuildKey(const void* lightRecord, uint64_t value, uint8_t key[kPixelShaderKeySize]);
@@ -50,7 +50,7 @@ void xk_PixelShaderDesc_SetGenerator(PixelShaderGenerator generator);
 void xk_PixelShaderDesc_SetDepthOnlyShader(GpuProgram program);
 
 // lightRecord: the first 28 bytes of the drawn object's light set-up record (null: zeroes).
-GpuProgram xk_PixelState_GetPixelShader(const void* lightRecord, uint64_t value);
+GpuProgram xk_PixelShaderDesc_FindOrCreate(const void* lightRecord, uint64_t value);
 bool xk_PixelShaderDesc_Apply(const void* lightRecord, uint64_t value);
 // Programs made so far (tests, statistics); emptied at device shut-down.
 uint32_t xk_PixelShaderDesc_MapSize();

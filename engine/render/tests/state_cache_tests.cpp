@@ -145,13 +145,13 @@ TEST_F(StateCache, PixelShaderDescriptionsAreSharedByKey) {
   });
   auto describe = [] {
     xk_PixelShaderDesc_Reset();
-    xk_PixelState_SetLayer(0, 1, 2);
-    EXPECT_TRUE(xk_PixelState_SetOperation(1, 3, 1, 4, 2, 5, 1, 6, 7, 3));
+    xk_PixelShaderDesc_SetTexCoordSet(0, 1, 2);
+    EXPECT_TRUE(xk_PixelShaderDesc_SetStage(1, 3, 1, 4, 2, 5, 1, 6, 7, 3));
   };
   describe();
-  const GpuProgram a = xk_PixelState_GetPixelShader(nullptr, 0x1122334455667788ull);
+  const GpuProgram a = xk_PixelShaderDesc_FindOrCreate(nullptr, 0x1122334455667788ull);
   describe();
-  EXPECT_EQ(xk_PixelState_GetPixelShader(nullptr, 0x1122334455667788ull), a);
+  EXPECT_EQ(xk_PixelShaderDesc_FindOrCreate(nullptr, 0x1122334455667788ull), a);
   EXPECT_EQ(g_generated, 1);
 
   uint8_t key[kPixelShaderKeySize];
@@ -162,8 +162,8 @@ TEST_F(StateCache, PixelShaderDescriptionsAreSharedByKey) {
   EXPECT_EQ(key[72], 0x21);
 
   const PixelShaderDesc before = xk_PixelShaderDesc_Get();
-  EXPECT_FALSE(xk_PixelState_SetOperation(8, 1, 1, 1, 1, 1, 1, 1, 1, 1));
-  EXPECT_FALSE(xk_PixelState_SetOperation(2, 1, 1, 1, 4, 1, 1, 1, 1, 1));
+  EXPECT_FALSE(xk_PixelShaderDesc_SetStage(8, 1, 1, 1, 1, 1, 1, 1, 1, 1));
+  EXPECT_FALSE(xk_PixelShaderDesc_SetStage(2, 1, 1, 1, 4, 1, 1, 1, 1, 1));
   EXPECT_EQ(std::memcmp(&before, &xk_PixelShaderDesc_Get(), sizeof before), 0);
 
   xk_PixelShaderDesc_SetDepthOnlyShader(GpuProgram{55});
