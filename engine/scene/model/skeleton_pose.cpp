@@ -228,7 +228,6 @@ void xk_Pose_EvaluateSlerp(Lump* lump, Model* model, const AnimationClip* clip, 
 
 void xk_Pose_Blend(Lump* lump, Model* model, const AnimationClip* clip, int frame, float factor,
                    std::vector<xkQuatPos>* pose) {
-  SkinnedModel* skinned = xk_SkinnedModel_FromLump(lump);
   const ModelSkeleton* s = SkeletonOf(model);
   if (!s || !clip || clip->frameCount <= 0) return;
   std::vector<xkQuatPos>& scratch = g_blendPose;

@@ -127,7 +127,9 @@ TEST_F(Mt2Draw, EveryShippedXmlMaterialCompiles) {
       for (int pass = 0; pass < material->passCount; ++pass)
         EXPECT_TRUE(xk_Material_ApplyPass(material, pass, format, false, nullptr)) << entry.path() << " pass " << pass;
       // A shadow pass supplies only ShadowCull; the engine writes its entry function around it.
-      if (material->shadowPass) EXPECT_TRUE(xk_Material_ApplyShadowPass(material, format)) << entry.path() << " shadow";
+      if (material->shadowPass) {
+        EXPECT_TRUE(xk_Material_ApplyShadowPass(material, format)) << entry.path() << " shadow";
+      }
       ReferenceCount::Release(material);
       ++checked;
     }
