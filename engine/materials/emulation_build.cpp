@@ -34,7 +34,7 @@ enum : uint32_t { kDestStage = 0, kDestAlpha = 2 };
 enum : uint32_t { kOpMultiply = 3, kOpCopy = 5 };
 
 void AppendOperation(uint32_t a, uint32_t aIndex, uint32_t b, uint32_t bIndex, uint32_t op, uint32_t destination) {
-  xk_PixelShaderDesc_SetStage(OperationCount(), a, aIndex, b, bIndex, 0, 0, 0, op, destination);
+  xk_PixelState_SetOperation(OperationCount(), a, aIndex, b, bIndex, 0, 0, 0, op, destination);
 }
 
 void RecordPixelState(const xkMaterialLayer& layer, int i) {
@@ -43,7 +43,7 @@ void RecordPixelState(const xkMaterialLayer& layer, int i) {
     return;
   }
   const auto index = static_cast<uint32_t>(i);
-  xk_PixelShaderDesc_SetTexCoordSet(index, layer.coordSet, index);
+  xk_PixelState_SetLayer(index, layer.coordSet, index);
   if (layer.blendMode == 6) {
     AppendOperation(kSrcStage, 0, kSrcTexture, index, kOpMultiply, kDestStage);
     AppendOperation(kSrcOutAlpha, 0, kSrcTexture, index, kOpMultiply, kDestAlpha);

@@ -136,7 +136,7 @@ void xk_Material_RunPasses(const DrawObject& object, RenderMaterial* material, c
 
 void xk_DrawMeshWithMaterial(const DrawObject& object, xkMesh* mesh, RenderMaterial* material,
                              const xkM34* transform, bool doubleSided) {
-  if (!mesh || !material) return;
+  if (!mesh || !material || material->DrawWithEffect(mesh, transform)) return;
   const bool skinned = SetSkinning(object);
   SetCulling(object, doubleSided || (material->Flags() & kMaterialTwoSided));
   xk_Lights_Gather(material, transform ? *transform : g_world);

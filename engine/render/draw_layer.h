@@ -57,6 +57,9 @@ class RenderMaterial {
   // as alpha (a material that must rebuild its passes for it does so once).
   virtual LightConeShape LightCone() const { return {}; }
   virtual void SetLightConeAlpha(float) {}
+  // A material drawn through an effect draws the mesh itself (xk_Mesh_DrawWithEffect) and says
+  // true; the passes are then not run.
+  virtual bool DrawWithEffect(xkMesh*, const xkM34*) { return false; }
 };
 
 // The drawn object as the lump object describes it.

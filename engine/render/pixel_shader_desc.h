@@ -56,6 +56,20 @@ bool xk_PixelShaderDesc_Apply(const void* lightRecord, uint64_t value);
 uint32_t xk_PixelShaderDesc_MapSize();
 void xk_PixelShaderDesc_ClearMaps();
 
+// The pixel-state names the materials' layer emulation uses for the same description: a layer is
+// a texture-coordinate set, an operation a stage word, and the pixel shader the one found or made.
+inline bool xk_PixelState_SetLayer(uint32_t layer, uint32_t low, uint32_t high) {
+  return xk_PixelShaderDesc_SetTexCoordSet(layer, low, high);
+}
+inline bool xk_PixelState_SetOperationCount(uint32_t count) { return xk_PixelShaderDesc_SetStageCount(count); }
+inline bool xk_PixelState_SetOperation(uint32_t operation, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
+                                       uint32_t f, uint32_t g, uint32_t h, uint32_t i) {
+  return xk_PixelShaderDesc_SetStage(operation, a, b, c, d, e, f, g, h, i);
+}
+inline GpuProgram xk_PixelState_GetPixelShader(const void* lightRecord, uint64_t value) {
+  return xk_PixelShaderDesc_FindOrCreate(lightRecord, value);
+}
+
 // The minimum pixel-program level the application accepts (0 ps_2_0 .. 3 ps_3_0, -1 none).
 void xk_SetMinimumPixelShaderLevel(int32_t level);
 int32_t xk_GetMinimumPixelShaderLevelSet();

@@ -15,12 +15,15 @@ void CGFX_Board_PC::UpdateFrame(CBoard*)
   if (mapModel && viewport && viewport->scene && mapModel->parent != viewport->scene)
     XK::Lump_AttachToParent(mapModel, viewport->scene);
   UpdateCamera();
+  if (boardReady)
+    UpdateHover();
 }
 
-int CGFX_Board_PC::Draw(CBoard*, XK::Font*)
+int CGFX_Board_PC::Draw(CBoard* board, XK::Font* font)
 {
   if (gfx)
     gfx->MakeViewportCurrent();
+  DrawCountryLabels(board, font);
   UpdateCountryLooks();
   return 0;
 }

@@ -1,21 +1,44 @@
 #pragma once
 // CGFX_Board_PC: the board view of a running game on the PC. It loads the shared board
 // (CGFX_Board) for the game's map, keeps its map scene under the graphics root's scene root and
-// gives the countries their looks each drawn frame. Pointer input, navigation, the opening sweep
-// and the HUD icons come with the board's input and frame parts.
+// gives the countries their looks each drawn frame. It takes the PC's input: the mouse (clicks,
+// drags from an own country onto an enemy neighbour, hover selection, the right-button pan and
+// the wheel), the keyboard's and controllers' map-move and zoom controls, and draws the troop
+// labels over the map.
 //
 // Threads: Init and LoadBoard run on the game-start thread; the rest on the main thread.
+
+#include <string>
 
 #include "game/board/gfx_board.h"
 
 class CBoard;
+class CCountry;
 class CGame;
 class CGFX;
 class CHalden;
+struct xkImage;
 
 namespace XK {
 struct Font;
 }
+
+// The owner cross-fade of a troop label: the new owner's alpha (0..1) for this frame. While the
+// country fades, *timer (seconds, -1 idle) starts at the first frame's seconds and grows by each
+// frame's up to the duration; the alpha is sin(90 degrees x timer / duration). A country that is
+// only active shows the previous owner (0); without a previous owner or either state, 1.
+float xk_Board_LabelFade(float* timer, bool active, bool fading, bool previousValid, float duration, float seconds);
+
+// What the label pass stores of the selected country's label, drawn after the others.
+struct CSelectedTroopLabel {
+  XK::Font* font = nullptr;
+  float x = 0.0f;
+  float y = 0.0f;
+  float scale = 0.0f;
+  char text[16] = {};
+  CCountry* country = nullptr;
+  bool glow = false;
+};
 
 class CGFX_Board_PC : public CGFX_Board {
 public:
@@ -24,11 +47,56 @@ public:
 
   // Loads the board for the game's board file (map scene); true when the map can be shown.
   bool LoadBoard(CGame* game, const char* boardFile);
-  // Pointer, keyboard and controller input.
-  void Update() override {}
+  // The input entry of every frame: overview button, keyboard and controller navigation, mouse.
+  void Update() override;
   // Keeps the map scene under the scene root; the board's per-frame steps.
   void UpdateFrame(CBoard* board);
   // The board's looks for this frame.
   int Draw(CBoard* board, XK::Font* font);
   void OnGameOver() {}
+
+  // ---- Pointer input (gfx_board_pointer.cpp)
+  void UpdatePointer(int controller);
+  void UpdateLeftButton();
+  // Makes the country under a resting pointer the selection (once per country).
+  void UpdateHover();
+  bool CanPickCountry(int continent, int country) override;
+
+  // ---- Keyboard and controller navigation (gfx_board_navigation.cpp)
+  void UpdateNavigation(int controller);
+  // Steps the selection to the country lying in the direction (dx, dy), linked ones first.
+  void SelectCountryInDirection(float dx, float dy);
+  // Selects a sensible country for the turn state whenever nothing is highlighted.
+  void SelectDefaultCountry(CBoard* board);
+
+  // ---- Troop labels (gfx_board_labels.cpp)
+  virtual void DrawCountryLabels(CBoard* board, XK::Font* font);
+  void DrawTroopLabel(XK::Font* font, float x, float y, const char* text, float scale, CCountry* country);
+  void DrawSelectedTroopLabel();
+  void DrawFeatureCounters();
+  void GetFeatureCounter(CCountry* country, int& value, float& scale);
+
+  // Navigation and pointer state.
+  float nextNavigationTime = 0.0f;
+  int wheelDelta = 0;
+  XK::xkV2 lastPointerSeen{-1.0f, -1.0f};
+  // Labels: the glow angle, the pulse of flashed labels and the labels drawn after the rest.
+  float glowAngle = 0.0f;
+  float pulseFactor = 1.0f;
+  CSelectedTroopLabel selectedLabel;
+  CSelectedTroopLabel flashedLabel;
+  // The HUD images the labels draw (the graphics root's texture list holds them).
+  xkImage* troopIcons[11] = {};
+  xkImage* playerButtons[11] = {};
+  xkImage* capitalIcon = nullptr;
+  // Labels drawn by the last label pass (each wrap copy on screen counts).
+  int labelsDrawn = 0;
+
+private:
+  // The country under a screen point (wrap copies included), leaving the selection alone.
+  CGFX_CountryRecord* PickRecord(XK::xkV2 point) { return FindCountryOfLump(PickLump(point)); }
+
+  int m_featureCounterSteps = 0;
+  float m_featureCounterTime = 0.0f;
+  bool m_featureCounterSounded = false;
 };

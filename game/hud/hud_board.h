@@ -133,9 +133,11 @@ public:
   bool IsBoardReady() const override;
   void ClearSelection() override;
   void HideArrows() override;
-  void SetSelectionPause() override {}
-  void ClearSelectionPause() override {}
-  void Flash(EHudFlash, int, int, bool) override {}
+  void SetSelectionPause() override;
+  void ClearSelectionPause() override;
+  // The single-country flash and the continent objective's flash are the board's own setters,
+  // not built yet: those two requests do nothing until they are.
+  void Flash(EHudFlash what, int first, int second, bool on) override;
 
   bool IsBoardInputLocked() const override;
   int GetCameraState() const override;
@@ -156,15 +158,15 @@ public:
   bool IsOpeningSweepDone() const override { return true; }
   int GetSweepCount() const override { return 0; }
 
-  int GetFastAttackMode() const override { return 0; }
+  int GetFastAttackMode() const override;
   bool IsDiceAnimationPlaying() const override { return false; }
 
   CCountryRef GetDragSource() const override;
   bool IsTargetConfirmed() const override;
   bool IsDragArmed() const override;
-  void ActOnSelectedCountry() override {}
-  void AddTroops(int) override {}
-  void RemoveTroops(int) override {}
+  void ActOnSelectedCountry() override;
+  void AddTroops(int troops) override;
+  void RemoveTroops(int troops) override;
 
   int GetContinentCount() const override;
   void GetLabelPixels(EHudLabel label, float* x, float* y) const override;

@@ -21,41 +21,58 @@ namespace {
 
 xkShaderKey PassKey(const RenderingPass& pass) { return {pass.needs, pass.needs2}; }
 
-// The pixel program of an authored pass: the generator's declarations and functions around the
-// pass's own code, which defines ps_main.
-GpuProgram AuthoredPixelProgram(const Material2RenderingPass& pass, const xkShaderKey& key, const LightSet* lights) {
+// The generator's declarations and functions, the pass's samplers and (unless none are given)
+// its named constants, then the pass's own code.
+std::string WriteAuthoredText(const Material2RenderingPass& pass, const xkShaderKey& key, const LightSet* lights,
+                              bool withConstants) {
   PixelShaderJob job;
   xk_PixelShaderJob_Prepare(&job, key, lights, xk_Render_ShadowCaps(), xk_PixelState(), xk_PassOutputFlags());
   std::string text = "// Shader Profile:\t" + std::string(xk_Shader_GetPixelProfileName()) + "\r\n";
+  text.reserve(4096);
   xk_XMLPass_EmitSamplers(&text, pass.samplerAliases, lights, job.key);
-  std::vector<xkNamedConstant> constants;
-  for (const xkPassConstant& c : pass.constants) constants.push_back({c.type, c.alias, c.index});
   xk_PixelShader_WriteDeclarations(job, &text);
-  xk_XMLPass_EmitConstants(&text, constants, job.layout);
+  if (withConstants) {
+    std::vector<xkNamedConstant> constants;
+    for (const xkPassConstant& c : pass.constants) constants.push_back({c.type, c.alias, c.index});
+    xk_XMLPass_EmitConstants(&text, constants, job.layout);
+  }
   xk_PixelShader_WriteFunctions(job, &text);
   text += pass.code;
-  return xk_PixelShader_FindOrCompile(text, 0, 0);
+  return text;
 }
 
-// The program pair of a pass for this draw, from its list or made and added to it.
-const xkPassProgram* Select(xkPassPrograms* list, const RenderingPass& pass, bool layered, const LightSet* lights,
-                            uint32_t vertexFormat) {
-  if (const xkPassProgram* found = xk_Pass_FindShaderBindingByKey(0, *list, xk_LightSet_Key(lights), vertexFormat))
-    return found;
+// The program pair of a pass for the request; an authored pass's pixel program from its text.
+std::unique_ptr<xkPassProgram> BuildProgram(xkPassProgramRequest request, const RenderingPass& pass, bool layered,
+                                            bool shadow) {
+  if (layered) xk_Render_PixelStateFromDesc();
+  std::unique_ptr<xkPassProgram> program = xk_Pass_CreateShaderBinding(request);
+  if (!layered) {
+    xkShaderKey key = request.key;
+    xk_ShaderKey_ExpandForLighting(&key, request.lightSet, request.shadowCaps);
+    const auto& authored = static_cast<const Material2RenderingPass&>(pass);
+    const std::string text = shadow ? xk_Material_WriteShadowShaderText(authored, key)
+                                    : xk_Material_WritePassShaderText(authored, key, request.lightSet);
+    program->pixelShader = xk_PixelShader_FindOrCompile(text, 0, 0);
+  }
+  return program;
+}
+
+xkPassProgramRequest Request(const RenderingPass& pass, const LightSet* lights, uint32_t vertexFormat) {
   xkPassProgramRequest request;
   request.key = PassKey(pass);
   request.sources = pass.coordKeys;
   request.vertexFormat = vertexFormat;
   request.lightSet = lights;
   request.shadowCaps = xk_Render_ShadowCaps();
-  if (layered) xk_Render_PixelStateFromDesc();
-  std::unique_ptr<xkPassProgram> program = xk_Pass_CreateShaderBinding(request);
-  if (!layered) {
-    xkShaderKey key = request.key;
-    xk_ShaderKey_ExpandForLighting(&key, lights, request.shadowCaps);
-    program->pixelShader = AuthoredPixelProgram(static_cast<const Material2RenderingPass&>(pass), key, lights);
-  }
-  list->push_back(std::move(program));
+  return request;
+}
+
+// The program pair of a pass for this draw, from its list or built and added to it.
+const xkPassProgram* Select(Material* material, int passIndex, const LightSet* lights, uint32_t vertexFormat) {
+  xkPassPrograms* list = &material->programs[passIndex];
+  if (const xkPassProgram* found = xk_Pass_FindShaderBindingByKey(0, *list, xk_LightSet_Key(lights), vertexFormat))
+    return found;
+  list->push_back(xk_Material_BuildPassProgram(material, passIndex, lights, vertexFormat));
   return list->back().get();
 }
 
@@ -71,9 +88,8 @@ std::string Subject(const Material* material, const char* pass) {
 
 bool SelectPassProgram(Material* material, int passIndex, const LightSet* lights, uint32_t vertexFormat) {
   if (passIndex < 0 || passIndex >= MaterialBaseType::kMaxPasses || !material->passes[passIndex]) return false;
-  const bool layered = (material->flags2 & XK_MATFLAG2_LAYERED) != 0;
   const ShaderCompileSubject subject(Subject(material, ("pass " + std::to_string(passIndex)).c_str()));
-  const xkPassProgram* program = Select(&material->programs[passIndex], *material->passes[passIndex], layered, lights, vertexFormat);
+  const xkPassProgram* program = Select(material, passIndex, lights, vertexFormat);
   material->lastProgram[passIndex] = program;
   return Apply(program, lights);
 }
@@ -81,7 +97,11 @@ bool SelectPassProgram(Material* material, int passIndex, const LightSet* lights
 bool SelectShadowProgram(Material* material, uint32_t vertexFormat) {
   if (!material->shadowPass) return false;
   const ShaderCompileSubject subject(Subject(material, "shadow pass"));
-  const xkPassProgram* program = Select(&material->shadowPrograms, *material->shadowPass, false, nullptr, vertexFormat);
+  const xkPassProgram* program = xk_Pass_FindShaderBinding(material->shadowPrograms, vertexFormat);
+  if (!program) {
+    material->shadowPrograms.push_back(xk_Material_BuildShadowProgram(material, vertexFormat));
+    program = material->shadowPrograms.back().get();
+  }
   material->lastShadowProgram = program;
   return Apply(program, nullptr);
 }
@@ -100,6 +120,30 @@ void SetSceneColours(xkPassColours* colours) {
 }
 
 }  // namespace
+
+std::unique_ptr<xkPassProgram> xk_Material_BuildPassProgram(Material* material, int passIndex, const LightSet* lights,
+                                                           uint32_t vertexFormat) {
+  const RenderingPass& pass = *material->passes[passIndex];
+  const bool layered = (material->flags2 & XK_MATFLAG2_LAYERED) != 0;
+  return BuildProgram(Request(pass, lights, vertexFormat), pass, layered, false);
+}
+
+std::unique_ptr<xkPassProgram> xk_Material_BuildShadowProgram(Material* material, uint32_t vertexFormat) {
+  xkPassProgramRequest request = Request(*material->shadowPass, nullptr, vertexFormat);
+  request.key.Set(XK_KEY_DEPTH_PAIR);
+  return BuildProgram(request, *material->shadowPass, false, true);
+}
+
+std::string xk_Material_WritePassShaderText(const Material2RenderingPass& pass, const xkShaderKey& key,
+                                            const LightSet* lights) {
+  return WriteAuthoredText(pass, key, lights, true);
+}
+
+std::string xk_Material_WriteShadowShaderText(const Material2RenderingPass& pass, xkShaderKey key) {
+  key.Set(XK_KEY_DEPTH_PAIR);
+  return WriteAuthoredText(pass, key, nullptr, false) +
+         "\nfloat4 ps_main( PS_IN In ) : COLOR\n{\n    ShadowCull(In);\n    return (In.Depth.x/In.Depth.y);\n}\n";
+}
 
 void xk_MaterialShaders_Install() {
   MaterialShaderHooks hooks{};

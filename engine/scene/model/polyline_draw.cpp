@@ -32,19 +32,17 @@ Material* g_lineMaterial = nullptr;
 Lump* g_diamond = nullptr;
 Lump* g_arrow = nullptr;
 
+// The vertices acquired and not yet drawn or released.
+struct PendingVertices {
+  xkDynamicVB* buffer = nullptr;
+  int32_t first = 0;
+  int32_t count = 0;
+  xkVertexFormat format = 0;
+};
+PendingVertices g_pending;
+
 // Lines and markers show their own colours: unlit and unfogged.
 constexpr uint32_t kNotForLines = XK_MATFLAG_LIT | XK_MATFLAG_FOG;
-
-Material* LineMaterial(bool vertexColours) {
-  if (!g_lineMaterial) g_lineMaterial = new Material("PolyLineMat", 0xFFFFFFFFu);
-  const uint32_t flags = (g_lineMaterial->flags & ~(kNotForLines | XK_MATFLAG_VERTEX_COLOUR)) |
-                         (vertexColours ? XK_MATFLAG_VERTEX_COLOUR : 0);
-  if (flags != g_lineMaterial->flags) {
-    g_lineMaterial->flags = flags;
-    xk_Material_BuildPasses(g_lineMaterial);
-  }
-  return g_lineMaterial;
-}
 
 // A marker lump on first use, with its material in the marker colour taking the draw's colour.
 Lump* MarkerLump(Lump** slot, const char* materialName, uint32_t colour, bool arrow) {
@@ -65,6 +63,17 @@ void DrawMarker(Lump* marker, const xkM34& matrix, const xkM44& viewProjection, 
   xk_Model_DrawAt(model, matrix, viewProjection, colour);
 }
 
+// Draws `primitives` primitives of the pending vertices with the line material and forgets them.
+void DrawPending(GpuPrimitive type, uint32_t primitives) {
+  const PendingVertices pending = g_pending;
+  xk_PolyLine_ReleaseVertices();
+  if (!pending.buffer || !primitives) return;
+  MaterialDraw material(xk_PolyLine_Material(pending.format == kColouredLine), nullptr);
+  DynamicDraw draw{pending.buffer, uint32_t(pending.first), primitives, type, xk_VertexFormat_Register(pending.format)};
+  xk_Material_RunPasses(DrawObject{}, &material, &xk_CurrentWorldMatrix(), xk_DynamicVB_DrawPass, &draw, pending.format,
+                        false);
+}
+
 // One batch of consecutive points (plus the line's first point when closed) as a strip or list.
 void DrawLineBatch(const std::vector<const PolyLineNode*>& nodes, size_t start, size_t count, bool closed,
                    const PolyLine& line, const xkM34& world, const xkM44& viewProjection, PolylineDrawStats* stats) {
@@ -73,24 +82,17 @@ void DrawLineBatch(const std::vector<const PolyLineNode*>& nodes, size_t start, 
   const size_t vertices = count + (closed ? 1 : 0);
   const uint32_t primitives = uint32_t(pairs ? vertices / 2 : vertices - 1);
   if (!primitives) return;
-  const xkVertexFormat format = coloured ? kColouredLine : kPlainLine;
-  int32_t first = 0;
-  xkDynamicVB* buffer = xk_DynamicVB_Acquire(format, int32_t(vertices), &first);
-  if (!buffer) return;
-  if (buffer->data) {
-    for (size_t i = 0; i < vertices; ++i) {
-      const PolyLineNode* n = i < count ? nodes[start + i] : nodes[0];
-      if (coloured) static_cast<ColouredVertex*>(buffer->data)[i] = {n->position.x, n->position.y, n->position.z,
-                                                                     uint32_t(n->value)};
-      else static_cast<xkV3*>(buffer->data)[i] = n->position;
-    }
+  void* data = xk_PolyLine_AcquireVertices(int32_t(vertices), coloured);
+  if (!data) return;
+  for (size_t i = 0; i < vertices; ++i) {
+    const PolyLineNode* n = i < count ? nodes[start + i] : nodes[0];
+    if (coloured) static_cast<ColouredVertex*>(data)[i] = {n->position.x, n->position.y, n->position.z,
+                                                           uint32_t(n->value)};
+    else static_cast<xkV3*>(data)[i] = n->position;
   }
-  xk_DynamicVB_Unlock(buffer);
   xk_SetTransformConstantsWith(&world, viewProjection);
-  MaterialDraw material(LineMaterial(coloured), nullptr);
-  DynamicDraw draw{buffer, uint32_t(first), primitives, pairs ? GpuPrimitive::LineList : GpuPrimitive::LineStrip,
-                   xk_VertexFormat_Register(format)};
-  xk_Material_RunPasses(DrawObject{}, &material, &world, xk_DynamicVB_DrawPass, &draw, format, false);
+  if (pairs) xk_PolyLine_DrawList(int32_t(vertices));
+  else xk_PolyLine_DrawStrip(int32_t(vertices));
   ++stats->lineDraws;
   stats->segments += int32_t(primitives);
 }
@@ -154,6 +156,44 @@ void PlaceArrows(const std::vector<const PolyLineNode*>& nodes, const PolyLine& 
 
 }  // namespace
 
+Material* xk_PolyLine_Material(bool vertexColours) {
+  if (!g_lineMaterial) g_lineMaterial = new Material("PolyLineMat", 0xFFFFFFFFu);
+  const uint32_t flags = (g_lineMaterial->flags & ~(kNotForLines | XK_MATFLAG_VERTEX_COLOUR)) |
+                         (vertexColours ? XK_MATFLAG_VERTEX_COLOUR : 0);
+  if (flags != g_lineMaterial->flags) {
+    g_lineMaterial->flags = flags;
+    xk_Material_BuildPasses(g_lineMaterial);
+  }
+  return g_lineMaterial;
+}
+
+void* xk_PolyLine_AcquireVertices(int32_t count, bool coloured) {
+  xk_PolyLine_ReleaseVertices();
+  const xkVertexFormat format = coloured ? kColouredLine : kPlainLine;
+  int32_t first = 0;
+  xkDynamicVB* buffer = xk_DynamicVB_Acquire(format, count, &first);
+  if (!buffer) return nullptr;
+  if (!buffer->data) {
+    xk_DynamicVB_Unlock(buffer);
+    return nullptr;
+  }
+  g_pending = {buffer, first, count, format};
+  return buffer->data;
+}
+
+void xk_PolyLine_DrawStrip(int32_t count) {
+  DrawPending(GpuPrimitive::LineStrip, uint32_t(std::max(std::min(count, g_pending.count) - 1, 0)));
+}
+
+void xk_PolyLine_DrawList(int32_t count) {
+  DrawPending(GpuPrimitive::LineList, uint32_t(std::max(std::min(count, g_pending.count) / 2, 0)));
+}
+
+void xk_PolyLine_ReleaseVertices() {
+  if (g_pending.buffer) xk_DynamicVB_Unlock(g_pending.buffer);
+  g_pending = {};
+}
+
 PolylineDrawStats xk_DrawPolylineLump(Lump* lump, const xkM44& viewProjection) {
   PolylineDrawStats stats{};
   const auto* line = lump ? dynamic_cast<const PolyLine*>(lump->object) : nullptr;
@@ -173,6 +213,7 @@ PolylineDrawStats xk_DrawPolylineLump(Lump* lump, const xkM44& viewProjection) {
 }
 
 void xk_Polyline_ReleaseMaterials() {
+  xk_PolyLine_ReleaseVertices();
   delete g_diamond;
   delete g_arrow;
   g_diamond = g_arrow = nullptr;

@@ -74,11 +74,15 @@ void xk_Pose_EvaluateSlerp(Lump* lump, Model* model, const AnimationClip* clip, 
                            std::vector<xkQuatPos>* pose);
 void xk_Pose_Blend(Lump* lump, Model* model, const AnimationClip* clip, int frame, float factor,
                    std::vector<xkQuatPos>* pose);
-void xk_Pose_WalkHierarchy(SkinnedModel* skinned, const ModelSkeleton& skeleton, std::vector<xkQuatPos>* pose,
+void xk_Pose_WalkHierarchy(Lump* lump, const ModelSkeleton& skeleton, std::vector<xkQuatPos>* pose,
                            const std::vector<xkV3>& translations, uint32_t overrideMask);
+// With attachments on (pose flag 0x01) and a dynamics object on the lump, a bone whose slot holds an
+// active lump follows it: it takes the lump's rotation, its parent turns to point at the lump, and
+// the walk does not descend below it (true). False leaves the bone as the walk placed it.
+bool xk_Pose_ApplyAttachment(Lump* lump, const ModelSkeleton& skeleton, std::vector<xkQuatPos>* pose, int bone);
 // The walk for a frame of a clip made for this skeleton: bone b first takes rotations[b] (count
 // rotations, one per track), then the walk runs.
-void xk_Pose_WalkHierarchyCopy(SkinnedModel* skinned, const ModelSkeleton& skeleton, std::vector<xkQuatPos>* pose,
+void xk_Pose_WalkHierarchyCopy(Lump* lump, const ModelSkeleton& skeleton, std::vector<xkQuatPos>* pose,
                                const xkQuat* rotations, int count, const std::vector<xkV3>& translations,
                                uint32_t overrideMask);
 void xk_Pose_ComputeSkinning(Model* model, const std::vector<xkQuatPos>& pose, Lump* lump);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <cfloat>
 
 #include "engine/maths/box.h"
@@ -87,7 +88,7 @@ bool FrameValid(const AnimationClip* clip, int frame) {
   return clip && clip->frameCount > 0 && frame >= 0 && frame < clip->frameCount && size_t(frame) < clip->root.size();
 }
 
-void EvaluateClipFrame(SkinnedModel* skinned, const ModelSkeleton& s, const AnimationClip& clip, int frame,
+void EvaluateClipFrame(Lump* lump, const ModelSkeleton& s, const AnimationClip& clip, int frame,
                        std::vector<xkQuatPos>* pose, uint32_t overrideMask) {
   frame %= clip.frameCount;
   if (!FrameValid(&clip, frame)) return;
@@ -96,13 +97,13 @@ void EvaluateClipFrame(SkinnedModel* skinned, const ModelSkeleton& s, const Anim
   const std::vector<xkV3>& translations = Translations(s, clip, tracks, frame);
   const size_t first = size_t(frame) * size_t(clip.tracks);
   if (MadeFor(s, clip) && first + size_t(clip.tracks) <= clip.rotations.size()) {
-    xk_Pose_WalkHierarchyCopy(skinned, s, pose, &clip.rotations[first], clip.tracks, translations, overrideMask);
+    xk_Pose_WalkHierarchyCopy(lump, s, pose, &clip.rotations[first], clip.tracks, translations, overrideMask);
     return;
   }
   for (size_t b = 0; b < pose->size() && b < tracks.size(); ++b) {
     if (const xkQuat* q = Rotation(clip, frame, tracks[b])) (*pose)[b].q = *q;
   }
-  xk_Pose_WalkHierarchy(skinned, s, pose, translations, overrideMask);
+  xk_Pose_WalkHierarchy(lump, s, pose, translations, overrideMask);
 }
 
 void EvaluateInterpolated(Lump* lump, Model* model, const AnimationClip* clip, int frame, float t,
@@ -124,14 +125,58 @@ void EvaluateInterpolated(Lump* lump, Model* model, const AnimationClip* clip, i
   const xkV3& r0 = clip->root[size_t(frame)];
   const xkV3& r1 = clip->root[size_t(frame + 1)];
   (*pose)[size_t(s->rootBone)].t = {(1 - t) * r0.x + t * r1.x, (1 - t) * r0.y + t * r1.y, (1 - t) * r0.z + t * r1.z};
-  xk_Pose_WalkHierarchy(skinned, *s, pose, Translations(*s, *clip, tracks, frame),
+  xk_Pose_WalkHierarchy(lump, *s, pose, Translations(*s, *clip, tracks, frame),
                         skinned ? skinned->overrideMask : 0);
 }
 
 } // namespace
 
-void xk_Pose_WalkHierarchy(SkinnedModel* skinned, const ModelSkeleton& s, std::vector<xkQuatPos>* pose,
+bool xk_Pose_ApplyAttachment(Lump* lump, const ModelSkeleton& s, std::vector<xkQuatPos>* pose, int bone) {
+  const SkinnedModel* skinned = xk_SkinnedModel_FromLump(lump);
+  const int slot = s.bones[size_t(bone)].slot;
+  if (!skinned || !(skinned->poseFlags & XK_POSE_ATTACHMENTS) || !lump->dynObject || slot < 0 ||
+      slot >= int(std::size(skinned->attachments))) {
+    return false;
+  }
+  const Lump* attached = skinned->attachments[slot];
+  if (!attached || !(attached->flags & XK_LUMP_FLAG_ACTIVE)) return false;
+  // A child's local matrix is already in model space; any other lump is brought there from the
+  // world unless it lives in world space itself.
+  const bool child = attached->parent == lump;
+  const xkM34& placed = child ? attached->local : attached->world;
+  xkQuatPos target;
+  xk_M34_ToQuatPos(&target, placed);
+  if (!child && !(attached->flags & XK_LUMP_FLAG_WORLD_SPACE)) {
+    xkQuatPos model, inverse;
+    xk_M34_ToQuatPos(&model, lump->world);
+    xk_QuatPos_Invert(&inverse, model);
+    xk_QuatPos_Mul(&target, target, inverse);
+  }
+  // The parent turns about its own position so that the bone, at its unchanged distance, lies on
+  // the line to the attached lump; the bone then takes the lump's rotation.
+  xkQuatPos& parent = (*pose)[size_t(s.bones[size_t(bone)].parent)];
+  xkQuatPos& here = (*pose)[size_t(bone)];
+  xkV3 now, wanted;
+  xk_V3_SubtractInto(&now, here.t, parent.t);
+  xk_V3_SubtractInto(&wanted, target.t, parent.t);
+  const float length = xk_V3_Length(now);
+  if (length > 0.0f && xk_V3_Length(wanted) > 0.0f) {
+    xkM33 turn;
+    xk_M33_RotationBetween(&turn, now, wanted);
+    xkQuat q;
+    xk_M33_ToQuat(&q, turn);
+    xk_Quat_LeftMul(&parent.q, q);
+    xk_V3_Normalise(&wanted);
+    xk_V3_Scale(&wanted, length);
+    xk_V3_AddInto(&here.t, parent.t, wanted);
+  }
+  here.q = target.q;
+  return true;
+}
+
+void xk_Pose_WalkHierarchy(Lump* lump, const ModelSkeleton& s, std::vector<xkQuatPos>* pose,
                            const std::vector<xkV3>& translations, uint32_t overrideMask) {
+  const SkinnedModel* skinned = xk_SkinnedModel_FromLump(lump);
   const SkeletonBone& root = s.bones[size_t(s.rootBone)];
   int b = root.firstChild;
   // A validated skeleton visits each bone once; the step bound keeps a damaged one finite.
@@ -145,7 +190,9 @@ void xk_Pose_WalkHierarchy(SkinnedModel* skinned, const ModelSkeleton& s, std::v
     if (skinned && b < 32 && (overrideMask >> b & 1)) {
       xk_Quat_LeftMul(&here.q, skinned->overrideRotation);
     }
-    if (bone.firstChild >= 0) {
+    // A bone that follows an attached lump ends its branch: its children stay as they were.
+    const bool follows = xk_Pose_ApplyAttachment(lump, s, pose, b);
+    if (bone.firstChild >= 0 && !follows) {
       b = bone.firstChild;
       continue;
     }
@@ -155,18 +202,18 @@ void xk_Pose_WalkHierarchy(SkinnedModel* skinned, const ModelSkeleton& s, std::v
   }
 }
 
-void xk_Pose_WalkHierarchyCopy(SkinnedModel* skinned, const ModelSkeleton& s, std::vector<xkQuatPos>* pose,
+void xk_Pose_WalkHierarchyCopy(Lump* lump, const ModelSkeleton& s, std::vector<xkQuatPos>* pose,
                                const xkQuat* rotations, int count, const std::vector<xkV3>& translations,
                                uint32_t overrideMask) {
   for (size_t b = 0; b < pose->size() && b < size_t(count); ++b) (*pose)[b].q = rotations[b];
-  xk_Pose_WalkHierarchy(skinned, s, pose, translations, overrideMask);
+  xk_Pose_WalkHierarchy(lump, s, pose, translations, overrideMask);
 }
 
 void xk_Pose_EvaluateFrame(Lump* lump, Model* model, int frame, std::vector<xkQuatPos>* pose) {
   SkinnedModel* skinned = xk_SkinnedModel_FromLump(lump);
   const ModelSkeleton* s = SkeletonOf(model);
   if (!skinned || !s || !skinned->clip || skinned->clip->frameCount <= 0) return;
-  EvaluateClipFrame(skinned, *s, *skinned->clip, frame, pose, skinned->overrideMask);
+  EvaluateClipFrame(lump, *s, *skinned->clip, frame, pose, skinned->overrideMask);
 }
 
 void xk_Pose_EvaluateNlerp(Lump* lump, Model* model, const AnimationClip* clip, int frame, float fraction,
@@ -186,7 +233,7 @@ void xk_Pose_Blend(Lump* lump, Model* model, const AnimationClip* clip, int fram
   if (!s || !clip || clip->frameCount <= 0) return;
   std::vector<xkQuatPos>& scratch = g_blendPose;
   scratch.assign(pose->begin(), pose->end());
-  EvaluateClipFrame(skinned, *s, *clip, frame, &scratch, 0);
+  EvaluateClipFrame(lump, *s, *clip, frame, &scratch, 0);
   for (size_t b = 0; b < pose->size(); ++b) {
     xk_Quat_Nlerp(&(*pose)[b].q, (*pose)[b].q, scratch[b].q, factor);
   }
@@ -195,7 +242,7 @@ void xk_Pose_Blend(Lump* lump, Model* model, const AnimationClip* clip, int fram
   root = {(1 - factor) * root.x + factor * other.x, (1 - factor) * root.y + factor * other.y,
           (1 - factor) * root.z + factor * other.z};
   const std::vector<uint8_t>& tracks = Tracks(*s, *clip);
-  xk_Pose_WalkHierarchy(skinned, *s, pose, Translations(*s, *clip, tracks, frame % clip->frameCount), 0);
+  xk_Pose_WalkHierarchy(lump, *s, pose, Translations(*s, *clip, tracks, frame % clip->frameCount), 0);
 }
 
 void xk_Pose_ComputeSkinning(Model* model, const std::vector<xkQuatPos>& pose, Lump* lump) {

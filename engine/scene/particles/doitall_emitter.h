@@ -180,6 +180,9 @@ using GatherQueueFn = int (*)(LumpObject* object, GatherContext* context, Lump* 
 // when visible, 1 if the lump's capture callback takes it (nothing queued), else queue's result.
 int xk_Gather_SphereAndQueue(GatherContext* context, Lump* lump, LumpObject* object, float radius,
                              GatherQueueFn queue);
+// Pushes the lump on the third gathered list (the spot lights', xk_Light_GatheredLists) through
+// its list link and answers 0; a lump with a capture callback is left off and answers 1.
+int xk_Gather_LinkToList3(Lump* lump);
 // Model emitters with particles place their particles' lumps (result 2); the others put one
 // item in the emitters' depth buckets (model emitters still answer 2, the rest 0).
 int xk_Emitter_QueueDraw(DoItAllParticleEmitter* emitter, Lump* lump, const Viewport* viewport);

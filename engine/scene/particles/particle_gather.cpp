@@ -6,6 +6,7 @@
 #include "engine/render/scene_capture.h"
 #include "engine/render/scene_view.h"
 #include "engine/scene/camera.h"
+#include "engine/scene/light.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/scene/particles/particle_emitter.h"
@@ -43,6 +44,14 @@ int xk_Gather_SphereAndQueue(GatherContext* context, Lump* lump, LumpObject* obj
   auto* camera = context && context->camera ? dynamic_cast<Camera*>(context->camera->object) : nullptr;
   if (camera && !xk_Emitter_FrustumCull(lump, xk_Camera_GetFrustum(camera), radius)) return 0;
   return QueueUnlessCaptured(context, lump, object, queue);
+}
+
+int xk_Gather_LinkToList3(Lump* lump) {
+  if (lump->captureCallback) return 1;
+  Lump** list = &xk_Light_GatheredLists()->spot;
+  lump->listLink = *list;
+  *list = lump;
+  return 0;
 }
 
 void xk_Emitter_InsertSorted(const Viewport* viewport, Lump* lump, float sortBias) {

@@ -7,7 +7,11 @@
 #include <cstring>
 
 #include "engine/foundation/system/render_lock.h"
+#include "engine/materials/effects/effect_mesh_draw.h"
 #include "engine/materials/effects/tests/effects_fixture.h"
+#include "engine/maths/matrix.h"
+#include "engine/render/draw_layer.h"
+#include "engine/render/vertex_format.h"
 
 namespace XK::Test {
 namespace {
@@ -106,6 +110,55 @@ TEST_F(EffectMaterialGl, GlassAndFrostedDrawAsTheCpuEvaluatesThem) {
     }
   EXPECT_LE(worst, 3);
   device->ReleaseBuffer(buffer);
+}
+
+// A two-triangle mesh drawn through the glass effect: one pass draws its list; a material that is
+// not valid, or a mesh without a vertex buffer, draws nothing and leaves the passes to the caller.
+TEST_F(EffectMaterialGl, MeshDrawsThroughItsEffectOnlyWhenUsable) {
+  if (!StartDisplay(GpuBackend::Gl)) GTEST_SKIP() << "no headless OpenGL device";
+  CopyContent("materials.XML");
+  CopyContent("Glass.fx");
+  EffectMaterial* glass = xk_MaterialLibrary_Load("\\Fx\\Glass");
+  ASSERT_TRUE(glass);
+  RenderLockScope lock;
+  IGpuDevice* device = xk_Render_Device();
+  xkMesh mesh{};
+  mesh.format = 0x2001;  // one position, one coordinate set
+  mesh.stride = xk_VertexFormat_GetVertexSize(mesh.format);
+  const float vertices[4][5] = {{-1, -1, 0.5f, 0, 0}, {1, -1, 0.5f, 1, 0}, {1, 1, 0.5f, 1, 1}, {-1, 1, 0.5f, 0, 1}};
+  const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof vertices, 0, &mesh.vertices), kGpuOk);
+  ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, 0, GpuFormat::Index16, &mesh.listIndices), kGpuOk);
+  void* data = nullptr;
+  ASSERT_EQ(device->LockBuffer(mesh.vertices, 0, 0, 0, &data), kGpuOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  ASSERT_EQ(device->UnlockBuffer(mesh.vertices), kGpuOk);
+  ASSERT_EQ(device->LockBuffer(mesh.listIndices, 0, 0, 0, &data), kGpuOk);
+  std::memcpy(data, indices, sizeof indices);
+  ASSERT_EQ(device->UnlockBuffer(mesh.listIndices), kGpuOk);
+  mesh.listIndexCount = 6;
+  mesh.listVertexCount = 4;
+
+  xkM34 identity;
+  xk_M34_SetIdentity(&identity);
+  const GpuBuffer vertexBuffer = mesh.vertices;
+  struct Case {
+    const char* name;
+    bool valid, buffer;
+    uint64_t primitives;
+  };
+  for (const Case& c : {Case{"usable", true, true, 2}, Case{"not valid", false, true, 0},
+                        Case{"no vertex buffer", true, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    if (!c.valid) glass->needs[3] &= uint8_t(~XK_EFFECTMAT_VALID);
+    mesh.vertices = c.buffer ? vertexBuffer : GpuBuffer{};
+    xk_DrawLayer_ResetCounters();
+    EXPECT_EQ(xk_Mesh_DrawWithEffect(glass, &mesh, &identity), c.primitives > 0);
+    EXPECT_EQ(xk_DrawLayer_Counters().primitives, c.primitives);
+    glass->needs[3] |= XK_EFFECTMAT_VALID;
+  }
+  device->ReleaseBuffer(vertexBuffer);
+  device->ReleaseBuffer(mesh.listIndices);
 }
 
 }  // namespace

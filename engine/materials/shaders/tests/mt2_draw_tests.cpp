@@ -111,8 +111,8 @@ TEST_F(Mt2Draw, AnOpaquePassDrawsOpaqueWhateverTheColourRegistersHeld) {
   xk_StateCache_Release();
 }
 
-// Every XML material the game ships builds both programs of every pass (its textures need not be
-// there: a missing texture binds none).
+// Every XML material the game ships builds both programs of every pass and of its shadow pass (its
+// textures need not be there: a missing texture binds none).
 TEST_F(Mt2Draw, EveryShippedXmlMaterialCompiles) {
   RenderLockScope lock;
   int checked = 0;
@@ -126,6 +126,8 @@ TEST_F(Mt2Draw, EveryShippedXmlMaterialCompiles) {
       const uint32_t format = xk_Material_RequiredVertexFormat(material);
       for (int pass = 0; pass < material->passCount; ++pass)
         EXPECT_TRUE(xk_Material_ApplyPass(material, pass, format, false, nullptr)) << entry.path() << " pass " << pass;
+      // A shadow pass supplies only ShadowCull; the engine writes its entry function around it.
+      if (material->shadowPass) EXPECT_TRUE(xk_Material_ApplyShadowPass(material, format)) << entry.path() << " shadow";
       ReferenceCount::Release(material);
       ++checked;
     }

@@ -198,6 +198,10 @@ struct xkDynObject {
   xkDynObject* parent;
   xkDynObject** previous;
   xkBounceRecord* bounces;  // XK_BOUNCE_RECORDS, a child block made on the first bounce
+  // A jointed hierarchy's root: the mechanical energy its joints may not raise it above
+  // (step/phys_energy_guard.h), valid while energyCeilingSet.
+  float energyCeiling;
+  uint8_t energyCeilingSet;
   xkDynStepFields step;
 };
 

@@ -192,6 +192,19 @@ void TouchIdle(const xkConstraintRow* rows, const float* impulses, int len) {
   }
 }
 
+// True when the block rows hold parents and children of hierarchies and nothing else: no joint
+// reaches from one hierarchy to another (only the island's solve holds such a joint, each
+// hierarchy's own solve seeing just its side) and at least one joins a child to its parent.
+bool OnlyWithinHierarchies(const xkConstraintRow* rows, int count) {
+  bool parent = false;
+  for (int i = 0; i < count; ++i) {
+    if (!rows[i].bodyB) continue;
+    if (xk_PhysSolver_TopParent(rows[i].bodyB) != xk_PhysSolver_TopParent(rows[i].bodyA)) return false;
+    parent = true;
+  }
+  return parent;
+}
+
 // The rows found for this pass, block rows first: the speed-limit rows of the island alone when
 // it has any, else its contacts. Returns the row count; *joints tells where the block rows end.
 int NewRows(xkDynObject* body, xkDynWorld* world, xkConstraintRow* current, int* joints) {
@@ -252,6 +265,10 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   const int newRows = NewRows(body, world, current, &joints);
   g_state.jointRows = joints;
   if (newRows == 0) return 0;
+  // Joint rows within hierarchies alone, with nothing carried: the articulation solves have
+  // already held them, and solving them again pass after pass only pumps spin down a chain until
+  // it flies apart.
+  if (newRows == joints && previousResult <= 0 && OnlyWithinHierarchies(current, joints)) return 0;
   int len = newRows;
   if (previousResult > 0 && !g_state.spinCapped) {
     const xkConstraintRow* carriedFrom = previous + previousJoints;

@@ -4,6 +4,7 @@
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/solver/phys_articulation.h"
 #include "engine/physics/dynamics/step/phys_contact_pass.h"
+#include "engine/physics/dynamics/step/phys_energy_guard.h"
 #include "engine/physics/dynamics/step/phys_motion_local.h"
 #include "engine/physics/dynamics/solver/phys_friction.h"
 #include "engine/physics/dynamics/solver/phys_restitution.h"
@@ -145,6 +146,7 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   xk_PhysCore_LimitSpin(world->firstActive, first);
   xk_PhysCore_ResolveIslands(world, first, second);
   xk_PhysForce_ApplyFrictionList();
+  xk_PhysCore_GuardJointEnergy(world);
   xk_PhysCore_CommitAndTestRest(world);
   xk_PhysCore_FreezeRestingIslands(world);
   xk_PhysMem_Reset();

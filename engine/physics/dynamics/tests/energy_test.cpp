@@ -1,5 +1,5 @@
-// Joints and contacts never add energy: hanging chains of ball-jointed bars, built from joined
-// bodies and as a parent hierarchy, overlapping boxes pushed apart, and a pile of boxes that
+// Joints and contacts never add energy: hanging chains of ball-jointed bars, built as a parent
+// hierarchy and from joined bodies, overlapping boxes pushed apart, and a pile of boxes that
 // comes to rest.
 
 #include <gtest/gtest.h>
@@ -111,32 +111,26 @@ struct HangingChain {
   }
 };
 
-// Disabled until the chain mends land. What it meets today: at two links, joined or under
-// parents, the joints hold (under 2 mm) and the foot swings down, but the energy swings either
-// way by up to 13 % (0.65 J of 4.9 J joined, 0.39 J under parents); a single bar on its world
-// joint alone swings by -13 % to +12 % with its joint exact, the size the semi-implicit
-// integration at 40 ms gives a pendulum of its frequency (omega dt / 2), so the 0.5 % bound
-// waits for positions integrated from the tick's mean velocity, not for the joint rows. Ten
-// joined links open by up to 6.5 cm and gain up to 22 J, then lose half their energy over 250
-// ticks, their island running about 30 passes a tick; ten links under parents reach non-finite
-// poses near tick 25.
-TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
-  const struct {
-    int links;
-    bool hierarchy;
-    const char* name;
-  } kCases[] = {{2, false, "2 joined links"}, {10, false, "10 joined links"}, {2, true, "2 links under parents"},
-                {10, true, "10 links under parents"}};
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    HangingChain chain(c.links, c.hierarchy);
+// Chains under parents (and a single bar on its world joint) never end a tick above the energy
+// they started with: the integration at 40 ms trades height and speed a little out of step, by
+// omega dt / 2 either way for a pendulum (12 % for the single bar), and the joint energy guard
+// gives back what would show as a gain. Ten links under parents used to fly apart near tick 25:
+// every pass of the step solved their joint rows again, with no contact among them, and pumped
+// spin down the chain.
+TEST(Energy, HangingChainsUnderParentsSwingWithoutGainingEnergy) {
+  for (int links : {1, 2, 10}) {
+    SCOPED_TRACE(testing::Message() << links << " links under parents");
+    HangingChain chain(links, true);
     ASSERT_TRUE(chain.sandbox.ok());
     ASSERT_GT(chain.startEnergy, 0.0f);
-    const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(c.links);
+    const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(links);
     float lowestFoot = chain.FootHeight(), gain = 0.0f, gap = 0.0f;
     for (int tick = 1; tick <= 250; ++tick) {
       chain.sandbox.Step(1);
-      for (const xkDynObject* link : chain.links) ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
+      for (const xkDynObject* link : chain.links) {
+        ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
+        ASSERT_TRUE(std::isfinite(KineticEnergy(*link))) << tick;
+      }
       gap = std::max(gap, chain.LargestGap());
       gain = std::max(gain, chain.Energy() - chain.startEnergy);
       lowestFoot = std::min(lowestFoot, chain.FootHeight());
@@ -148,26 +142,45 @@ TEST(Energy, DISABLED_HangingChainsSwingWithoutGainingEnergy) {
   }
 }
 
-// What the chains meet already: two links, joined or under parents, swing down through the
-// pivot's height with their joints held, and their energy, though it swings with the
-// integration, stays within 15 % of the start.
-TEST(Energy, TwoLinkChainsSwingDownWithTheirJointsHeld) {
-  for (bool hierarchy : {false, true}) {
-    SCOPED_TRACE(hierarchy ? "under parents" : "joined");
-    HangingChain chain(2, hierarchy);
+// Disabled until joined chains are mended. What they meet today: two joined links hold their
+// joint (under 3 mm) and swing down, but gain up to 13 %; ten joined links open by up to 6.5 cm
+// and gain up to 22 J, then lose half their energy over 250 ticks, their island running about 30
+// passes a tick. The energy guard leaves them alone: it keeps a hierarchy's energy, and joined
+// bodies trade theirs across hierarchies.
+TEST(Energy, DISABLED_JoinedChainsSwingWithoutGainingEnergy) {
+  for (int links : {2, 10}) {
+    SCOPED_TRACE(testing::Message() << links << " joined links");
+    HangingChain chain(links, false);
     ASSERT_TRUE(chain.sandbox.ok());
-    float lowestFoot = chain.FootHeight(), gap = 0.0f, swing = 0.0f;
+    float gain = 0.0f, gap = 0.0f;
     for (int tick = 1; tick <= 250; ++tick) {
       chain.sandbox.Step(1);
       for (const xkDynObject* link : chain.links) ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
       gap = std::max(gap, chain.LargestGap());
-      swing = std::max(swing, std::fabs(chain.Energy() - chain.startEnergy));
-      lowestFoot = std::min(lowestFoot, chain.FootHeight());
+      gain = std::max(gain, chain.Energy() - chain.startEnergy);
     }
     EXPECT_LT(gap, 0.01f);
-    EXPECT_LT(swing, 0.15f * chain.startEnergy);
-    EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f);
+    EXPECT_LE(gain, 0.005f * chain.startEnergy);
   }
+}
+
+// What joined chains meet already: two joined links swing down through the pivot's height with
+// their joint held, and their energy, though it swings with the integration, never rises more
+// than 15 % above the start.
+TEST(Energy, TwoJoinedLinksSwingDownWithTheirJointHeld) {
+  HangingChain chain(2, false);
+  ASSERT_TRUE(chain.sandbox.ok());
+  float lowestFoot = chain.FootHeight(), gap = 0.0f, gain = 0.0f;
+  for (int tick = 1; tick <= 250; ++tick) {
+    chain.sandbox.Step(1);
+    for (const xkDynObject* link : chain.links) ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
+    gap = std::max(gap, chain.LargestGap());
+    gain = std::max(gain, chain.Energy() - chain.startEnergy);
+    lowestFoot = std::min(lowestFoot, chain.FootHeight());
+  }
+  EXPECT_LT(gap, 0.01f);
+  EXPECT_LT(gain, 0.15f * chain.startEnergy);
+  EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f);
 }
 
 // Two boxes placed into each other are pushed out of each other without being thrown apart

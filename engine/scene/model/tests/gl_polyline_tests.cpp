@@ -111,6 +111,36 @@ TEST_F(GlPolylines, FlagsChooseBatchesSegmentsAndMarkers) {
   delete camera;
 }
 
+// The vertex operations on their own: a list of one horizontal segment across the clip square
+// lights the middle row; released vertices, or a draw with nothing acquired, draw nothing.
+TEST_F(GlPolylines, AcquiredVerticesDrawOnceAndReleasedOnesNever) {
+  RenderLockScope lock;
+  IGpuDevice* device = xk_Render_Device();
+  xkM44 identity{};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+  auto middleRow = [&](bool release, bool list) {
+    device->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF000000u, 1.0f, 0);
+    xk_SetTransformConstantsWith(nullptr, identity);
+    auto* v = static_cast<xkV3*>(xk_PolyLine_AcquireVertices(2, false));
+    EXPECT_NE(v, nullptr);
+    if (v) v[0] = {-1.0f, 0.004f, 0.5f}, v[1] = {1.0f, 0.004f, 0.5f};
+    if (release) xk_PolyLine_ReleaseVertices();
+    if (list) xk_PolyLine_DrawList(2);
+    else xk_PolyLine_DrawStrip(2);
+    xk_PolyLine_DrawStrip(2);  // nothing pending any more
+    std::vector<uint8_t> argb;
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(device->ReadRenderTarget(&argb, &w, &h), kGpuOk);
+    int lit = 0;
+    for (uint32_t y = h / 2 - 1; y <= h / 2; ++y)
+      for (uint32_t x = 0; x < w; ++x) lit += argb[(y * w + x) * 4 + 1] > 0x80;
+    return lit;
+  };
+  EXPECT_GE(middleRow(false, true), kPolylineSize * 9 / 10) << "line list";
+  EXPECT_GE(middleRow(false, false), kPolylineSize * 9 / 10) << "line strip";
+  EXPECT_EQ(middleRow(true, true), 0) << "released";
+}
+
 TEST_F(GlPolylines, AFrameDrawsCapturedLinesAndTheirMarkers) {
   Lump* scene = new Lump(XK_LUMP_TYPE_NULL, "scene");
   PolylineLump(scene, XK_POLYLINE_CLOSED | XK_POLYLINE_VALUE_COLOURS, {{-3, -1, 10}, {-1, -1, 10}, {-2, 1, 10}},

@@ -227,5 +227,52 @@ TEST(Skeleton, FileWithWeightOutsideZeroToOneIsRefused) {
   xk_ModelFlags() = 0;
 }
 
+// The bar's second bone (slot 0) follows a child lump placed two units up and turned a quarter
+// about z: the root turns to point at it and the bone takes its rotation, but only while the
+// attachments are on, the model lump has a dynamics object and the attached lump is active.
+TEST(Skeleton, AttachedBoneFollowsItsLump) {
+  struct Case {
+    const char* name;
+    bool dynamics, active, flag;
+    bool follows;
+  };
+  const Case cases[] = {{"all on", true, true, true, true},
+                        {"no dynamics object", false, true, true, false},
+                        {"attached lump hidden", true, false, true, false},
+                        {"attachments off", true, true, false, false}};
+  const float half = std::sqrt(0.5f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model* model = MakeSkinnedBar(4);
+    model->geometry->skeleton->bones[1].slot = 0;
+    Lump lump(XK_LUMP_TYPE_SKINNED_MODEL, "bar");
+    Lump_SetNewSkinnedModel(&lump, model);
+    Lump* hand = new Lump(XK_LUMP_TYPE_NULL, "hand");
+    Lump_AttachToParent(hand, &lump);
+    xk_M34_SetRotationZ(&hand->local, 90.0f);
+    hand->local.t = {0.0f, 2.0f, 0.0f};
+    if (!c.active) hand->Hide();
+    int body = 0;
+    if (c.dynamics) lump.dynObject = &body;
+    const AnimationClip clip = TwoFrameClip(0.0f);
+    SkinnedModel* skinned = xk_SkinnedModel_FromLump(&lump);
+    skinned->clip = &clip;
+    skinned->attachments[0] = hand;
+    if (c.flag) skinned->poseFlags |= XK_POSE_ATTACHMENTS;
+    std::vector<xkQuatPos> pose = skinned->pose;
+    xk_Pose_EvaluateFrame(&lump, model, 0, &pose);
+    const xkV3 expected = c.follows ? xkV3{0.0f, 1.0f, 0.0f} : xkV3{1.0f, 0.0f, 0.0f};
+    EXPECT_NEAR(pose[1].t.x, expected.x, 1e-5f);
+    EXPECT_NEAR(pose[1].t.y, expected.y, 1e-5f);
+    EXPECT_NEAR(pose[1].t.z, expected.z, 1e-5f);
+    for (int b : {0, 1}) {
+      EXPECT_NEAR(std::fabs(pose[size_t(b)].q.z), c.follows ? half : 0.0f, 1e-5f) << "bone " << b;
+      EXPECT_NEAR(std::fabs(pose[size_t(b)].q.w), c.follows ? half : 1.0f, 1e-5f) << "bone " << b;
+    }
+    lump.dynObject = nullptr;
+    model->Release();
+  }
+}
+
 } // namespace
 } // namespace XK::Test

@@ -10,6 +10,8 @@
 #include "engine/render/scene_view.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/camera.h"
+#include "engine/scene/light.h"
+#include "engine/scene/particles/doitall_emitter.h"
 #include "engine/scene/particles/proc_particles.h"
 #include "engine/scene/particles/tests/particle_fixtures.h"
 
@@ -61,6 +63,22 @@ TEST(EmitterGather, VisibleEmittersTakeADepthBucketEntryUnlessACallbackTakesThem
   EXPECT_TRUE(found);
   xk_Viewport_Destroy(viewport);
   xk_DepthSort_Shutdown();
+}
+
+TEST(EmitterGather, LinkToThirdListPushesUnlessCaptured) {
+  GatheredLights* lists = xk_Light_GatheredLists();
+  const GatheredLights saved = *lists;
+  *lists = {};
+  Lump first(XK_LUMP_TYPE_NULL), second(XK_LUMP_TYPE_NULL), captured(XK_LUMP_TYPE_NULL);
+  captured.captureCallback = [](void*, Lump*) { return 1u; };
+  EXPECT_EQ(xk_Gather_LinkToList3(&first), 0);
+  EXPECT_EQ(xk_Gather_LinkToList3(&captured), 1);
+  EXPECT_EQ(xk_Gather_LinkToList3(&second), 0);
+  EXPECT_EQ(lists->spot, &second);
+  EXPECT_EQ(second.listLink, &first);
+  EXPECT_EQ(first.listLink, nullptr);
+  EXPECT_EQ(lists->point, nullptr);
+  *lists = saved;
 }
 
 }  // namespace
