@@ -106,6 +106,11 @@ void CEngineAppPlatform::TakeRenderLock()
   t_lockReleased = false;
 }
 
+uint64_t CEngineAppPlatform::RenderLockWaitMicroseconds()
+{
+  return XK::xk_RenderLock_WaitedMicroseconds();
+}
+
 void CEngineAppPlatform::WriteArchiveProfile()
 {
   xk_WAD_WriteProfile();

@@ -24,6 +24,7 @@ public:
   bool IsWindowClosing() override;
   void ReleaseRenderLock() override;
   void TakeRenderLock() override;
+  uint64_t RenderLockWaitMicroseconds() override;
   void WriteArchiveProfile() override;
 
   // Called between each frame's render and its end (the input script and screenshots).

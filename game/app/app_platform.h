@@ -20,6 +20,8 @@ public:
   virtual bool IsWindowClosing() = 0;
   virtual void ReleaseRenderLock() = 0;
   virtual void TakeRenderLock() = 0;
+  // Microseconds the calling thread has waited on the render lock so far (0 without one).
+  virtual uint64_t RenderLockWaitMicroseconds() { return 0; }
   // After the loop: the archive access profile.
   virtual void WriteArchiveProfile() = 0;
 };

@@ -22,8 +22,14 @@ CGameBase::~CGameBase()
 
 void CGameBase::Run()
 {
+  // The loading and data threads upload under the render lock while this loop draws the
+  // loading screen; the log tells how long the loop stood waiting for them.
+  const uint32_t loadStartMs = m_platform->Milliseconds();
+  const uint64_t lockWaitStartUs = m_platform->RenderLockWaitMicroseconds();
+  bool loadReported = false;
   while (!m_quit.load()) {
-    if (m_gfx)
+    // The menus and loading screens are a 16:9 picture; the board fills the whole window.
+    if (m_gfx && !IsBoardShown())
       m_gfx->DrawLetterbox();
     if (!m_loaded.load()) {
       m_platform->Sleep(kLoadingPassSleepMs);
@@ -40,6 +46,12 @@ void CGameBase::Run()
         m_quit.store(true);
       m_firstPass.store(true);
       continue;
+    }
+    if (!loadReported) {
+      loadReported = true;
+      xk_Log_Printf("APP: data loaded in %u ms; the main loop waited %.1f ms of it on the render lock\n",
+                    m_platform->Milliseconds() - loadStartMs,
+                    double(m_platform->RenderLockWaitMicroseconds() - lockWaitStartUs) / 1000.0);
     }
     m_inputConsumed.store(UpdateInput());
     const int reason = m_exitReason.load();
@@ -60,6 +72,12 @@ void CGameBase::Run()
   }
   m_platform->WriteArchiveProfile();
   m_firstPass.store(true);
+}
+
+bool CGameBase::IsBoardShown() const
+{
+  const int state = m_appState.load();
+  return state == kAppInGame || state == kAppPaused || state == kAppGameOver;
 }
 
 void CGameBase::PumpFrame()

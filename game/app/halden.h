@@ -258,6 +258,10 @@ protected:
 private:
   void InitialiseFileSystem();
   void StateWork(int state);
+  // The clock and the main thread's render-lock wait when a game build starts; the log line
+  // with both when it ends (main thread).
+  void MarkGameBuildStart();
+  void ReportGameBuild();
   void ApplyPendingDisplaySettings();
   void StartGameRoutine();
   void LoadSavedGameRoutine();
@@ -310,6 +314,7 @@ private:
   int m_returnScreen = 0;
   std::atomic<bool> m_gameStartFinished{false};
   bool m_firstWaitPass = false;
+  uint64_t m_buildLockWaitStartUs = 0;  // main thread only
   std::atomic<uint32_t> m_waitStart{0};
   xkImage* m_logo = nullptr;
   bool m_aiSkipping = false;

@@ -18,6 +18,7 @@
 #include "engine/images/image.h"
 #include "engine/materials/pass_apply.h"
 #include "engine/render/display.h"
+#include "engine/render/draw2d/screen_fade.h"
 #include "engine/render/draw2d/shapes.h"
 #include "engine/render/viewport.h"
 #include "engine/startup/startup.h"
@@ -29,6 +30,12 @@ namespace {
 
 constexpr const char* kAppInfoFile = "Data_Core\\Data_PC\\AppInfoFile_Default";
 constexpr const char* kTextFolder = "DATA_CORE\\DATA_ALL_PLATFORMS\\text";
+// The start-up fade is white: it multiplies the frame by white, so it shows nothing and ends
+// whatever fade was left running.
+constexpr uint32_t kStartFadeColour = 0xFFFFFFFF;
+// The menus and loading screens are laid out for a 16:9 screen; a taller window shows them
+// between black bars.
+constexpr float kPictureAspect = 16.0f / 9.0f;
 constexpr const char* kLogoImage = "\\textures\\Lube\\frontend\\Pellor_logo";
 
 std::string ToUtf8(const xkText* text)
@@ -95,6 +102,7 @@ int CHalden::Init(const char* commandLine, int onlineResult)
   if (onlineResult != 0)
     ShowFatalError(true, onlineResult);
   m_gfx = std::make_unique<CGFX>(this, m_config.get());
+  m_gfx->SetPictureAspect(kPictureAspect);
   if (const int code = m_gfx->Init(commandLine); code != 0)
     xk_Log_Printf("APP: the display started with code %d\n", code);
   m_frontEnd = m_hooks.createFrontEnd ? m_hooks.createFrontEnd(*this) : nullptr;
@@ -105,6 +113,7 @@ int CHalden::Init(const char* commandLine, int onlineResult)
   m_logo = xk_Image_LoadByName(kLogoImage);
   DrawLoadingScreen();
   XK::xk_Material_ResetPassStates();
+  XK::xk_Fade_Set(kStartFadeColour, 1.0f, 1.0f, 1.0f);
   SetAppState(kAppInitialised);
   if (XK::IOs* os = XK::xk_Engine_Os()) {
     m_windowIcon = xk_WindowIcon_Create(os, kWindowIconFile);

@@ -154,6 +154,21 @@ void CHalden::RefreshProfileName()
   RunHook(m_hooks.refreshProfileName, *this);
 }
 
+void CHalden::MarkGameBuildStart()
+{
+  m_waitStart.store(m_platform->Milliseconds());
+  m_buildLockWaitStartUs = m_platform->RenderLockWaitMicroseconds();
+}
+
+void CHalden::ReportGameBuild()
+{
+  // The build thread loads images and models under the render lock while the main loop keeps
+  // drawing the loading screen; this is how long the loop stood waiting for it.
+  const uint64_t waitedUs = m_platform->RenderLockWaitMicroseconds() - m_buildLockWaitStartUs;
+  xk_Log_Printf("APP: game built and its loading screen closed in %u ms; the main loop waited %.1f ms of it on the render lock\n",
+                m_platform->Milliseconds() - m_waitStart.load(), double(waitedUs) / 1000.0);
+}
+
 void CHalden::StateWork(int state)
 {
   switch (state) {
@@ -179,7 +194,7 @@ void CHalden::StateWork(int state)
       m_frontEnd->ShowLoadingScreen();
     if (capturing)
       break;
-    m_waitStart.store(m_platform->Milliseconds());
+    MarkGameBuildStart();
     SetAppState(kAppWaitGameBuilt);
     m_frontEnd->RemoveFrontEndScene();
     RunHook(m_hooks.prepareSessionPlayers);
@@ -201,6 +216,7 @@ void CHalden::StateWork(int state)
       m_frontEnd->CallMenuFunction("finished_actual_loading");
     }
     if (m_frontEnd->IsLoadingScreenReady()) {
+      ReportGameBuild();
       SetAppState(kAppWaitBeginPlay);
       m_gameStartFinished.store(false);
     } else if (GetExitReason() != kExitNone) {
@@ -221,7 +237,7 @@ void CHalden::StateWork(int state)
     m_gameStartFinished.store(false);
     m_firstWaitPass = false;
     if (IsSaveSlotValid(m_saveSlotToLoad)) {
-      m_waitStart.store(m_platform->Milliseconds());
+      MarkGameBuildStart();
       SetAppState(kAppWaitGameBuilt);
       m_frontEnd->RemoveFrontEndScene();
       m_frontEnd->ShowLoadingScreen();

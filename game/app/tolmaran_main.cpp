@@ -30,6 +30,7 @@
 #include "engine/physics/dynamics/objects/dynamics.h"
 #include "engine/physics/mesh_dents.h"
 #include "engine/render/display.h"
+#include "engine/render/draw2d/screen_fade.h"
 #include "engine/render/postfx/postfx_hooks.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/text/text_hooks.h"
@@ -145,6 +146,7 @@ void InstallEngineHooks()
 {
   XK::xk_Render_InstallEngineHooks();
   XK::xk_Text_InstallEngineHooks();
+  XK::xk_Fade_InstallEngineHooks();
   XK::xk_PostFX_InstallEngineHooks();
   XK::xk_Effects_InstallEngineHooks();
   XK::xk_Materials_InstallEngineHooks();

@@ -175,10 +175,13 @@ void CGFX::LayOutViewports()
   const XK::xkDisplay& display = XK::xk_Display();
   const int width = display.renderWidth;
   const int height = display.renderHeight;
+  // The main viewport fills the window: the menus lay themselves out in it and read the
+  // pointer against it. The bars only cover what a picture of the set aspect leaves.
   const Band band = LetterboxBand(width, height, m_pictureAspect);
-  m_viewportHeight = band.viewportHeight;
+  m_pictureHeight = band.viewportHeight;
   m_barHeight = band.barHeight;
-  XK::xk_Viewport_SetRect(m_mainViewport, 0, int(m_barHeight), width, int(m_viewportHeight));
+  m_viewportHeight = float(height);
+  XK::xk_Viewport_SetRect(m_mainViewport, 0, 0, width, height);
   XK::xk_Viewport_UpdateAspect(m_mainViewport);
   if (height > 0 && float(width) / float(height) < 1.2f)
     m_mainViewport->aspect *= 1.2f;
@@ -278,7 +281,7 @@ void CGFX::DrawLetterbox()
   XK::xk_Draw2D_SetViewport(m_backingViewport);
   const int width = m_backingViewport->width;
   XK::xk_Draw2D_RectInt(0, 0, width, int(m_barHeight), kBlack, nullptr);
-  XK::xk_Draw2D_RectInt(0, int(m_viewportHeight + m_barHeight), width, int(m_barHeight), kBlack, nullptr);
+  XK::xk_Draw2D_RectInt(0, int(m_pictureHeight + m_barHeight), width, int(m_barHeight), kBlack, nullptr);
   MakeViewportCurrent();
 }
 

@@ -96,12 +96,13 @@ public:
   int GetScreenCentreX() const { return m_centreX; }
   int GetScreenCentreY() const { return m_centreY; }
   float GetLetterboxHeight() const { return m_barHeight; }
-  // The picture's width / height; 0 (the default) fills the window and leaves no bars. A
-  // window taller than the picture gets black bars above and below it. Takes effect at the
-  // next start-up or display change.
+  // The picture's width / height; 0 (the default) leaves no bars. In a window taller than the
+  // picture DrawLetterbox covers the bands above and below it in black; the main viewport
+  // still fills the window. Takes effect at the next start-up or display change.
   void SetPictureAspect(float aspect) { m_pictureAspect = aspect; }
 
-  // The main viewport's band in a width x height window for a picture aspect (0 fills it).
+  // The picture's band in a width x height window for a picture aspect (0 fills it): its
+  // height and that of each bar.
   struct Band {
     float viewportHeight;
     float barHeight;
@@ -124,6 +125,7 @@ private:
   int m_centreX = 0;
   int m_centreY = 0;
   float m_viewportHeight = 0.0f;
+  float m_pictureHeight = 0.0f;
   float m_barHeight = 0.0f;
   float m_pictureAspect = 0.0f;
   std::vector<xkImage*> m_textures;

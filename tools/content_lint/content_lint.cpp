@@ -3,6 +3,7 @@
 #include "engine/foundation/data/text_table.h"
 #include "engine/foundation/data/xml.h"
 #include "engine/foundation/data/xml_spreadsheet.h"
+#include "game/app/save/save_record.h"
 #include "game/rules/board.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/faction_list.h"
@@ -304,10 +305,21 @@ private:
       else
         ++perCountry[{country.continent, country.country}];
     }
-    for (const CContinent& continent : board.GetContinents())
-      for (const CCountry& country : continent.GetCountries())
-        if (perCountry[{country.GetContinentIndex(), country.GetIndex()}] != 1)
-          Report("cards", std::string(file) + " does not hold exactly one card of " + country.GetNameId());
+    // A country may go without a card (a saved game holds only so many), but not a whole continent.
+    for (const CContinent& continent : board.GetContinents()) {
+      int continentCards = 0;
+      for (const CCountry& country : continent.GetCountries()) {
+        const int cards = perCountry[{country.GetContinentIndex(), country.GetIndex()}];
+        if (cards > 1)
+          Report("cards", std::string(file) + " holds " + std::to_string(cards) + " cards of " + country.GetNameId());
+        continentCards += cards;
+      }
+      if (continentCards == 0)
+        Report("cards", std::string(file) + " holds no card of continent " + continent.GetNameId());
+    }
+    if (deck.GetNumCards() > CSaveRecord::kMaxCards)
+      Report("cards", std::string(file) + " holds " + std::to_string(deck.GetNumCards()) + " cards; a saved game holds " +
+                        std::to_string(CSaveRecord::kMaxCards));
   }
 
   void CheckFactions()

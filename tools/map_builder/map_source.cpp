@@ -12,6 +12,7 @@ namespace MapSource {
 namespace {
 
 constexpr char kSea = '.';
+constexpr const char* kNoCard = "NO_CARD";
 
 std::vector<std::string> SplitWords(const std::string& line)
 {
@@ -93,6 +94,10 @@ private:
       Continent& continent = m_map->continents[number];
       Country country{words[1][0], number, static_cast<int>(continent.countries.size()), words[3], {}, {}};
       for (size_t i = 4; i < words.size(); ++i) {
+        if (words[i] == kNoCard) {
+          country.card = false;
+          continue;
+        }
         EMapFeature feature;
         if (!FindMapFeature(words[i].c_str(), &feature))
           return Fail("unknown feature " + words[i]);
@@ -158,6 +163,22 @@ private:
     return static_cast<int>(seen.size()) == m_cellCount.at(country);
   }
 
+  bool CheckDecks()
+  {
+    int cards = kClassicWildCards;
+    for (const Continent& continent : m_map->continents) {
+      const int before = cards;
+      for (int position : continent.countries)
+        cards += m_map->countries[position].card ? 1 : 0;
+      if (cards == before)
+        return Fail("continent " + continent.nameId + " has no country with a card");
+    }
+    if (cards > kMaxDeckCards)
+      return Fail("the Classic deck would hold " + std::to_string(cards) + " cards, more than the " +
+                  std::to_string(kMaxDeckCards) + " a saved game holds: mark more countries NO_CARD");
+    return true;
+  }
+
   bool Finish()
   {
     m_line = 0;
@@ -191,6 +212,8 @@ private:
       if (!IsOnePiece(static_cast<int>(i), row, column))
         return Fail(std::string("country '") + country.cell + "' is in more than one piece");
     }
+    if (!CheckDecks())
+      return false;
     for (const auto& [a, b] : m_sea) {
       if (!m_cells.count(a) || !m_cells.count(b) || a == b)
         return Fail(std::string("sea link ") + a + "-" + b + " names an unknown cell");
@@ -234,6 +257,8 @@ std::string CardsFile(const Map& map, const std::string& sourceName, const char*
   out << Header(sourceName) << "[" << kind << "]\n";
   int n = 0;
   ForEachCountry(map, [&](const Country& country) {
+    if (!country.card)
+      return;
     out << "\n[CARD]\n" << country.continent << ", " << country.index << "\n" << country.nameId << "\n"
         << value(country, n++) << "\n";
   });
@@ -286,7 +311,7 @@ std::string WriteReinventedCards(const Map& map, const std::string& sourceName)
 
 std::string WriteClassicCards(const Map& map, const std::string& sourceName)
 {
-  return CardsFile(map, sourceName, "CLASSIC", [](const Country&, int n) { return 1 + n % 3; }, 2);
+  return CardsFile(map, sourceName, "CLASSIC", [](const Country&, int n) { return 1 + n % 3; }, kClassicWildCards);
 }
 
 } // namespace MapSource

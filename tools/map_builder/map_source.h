@@ -6,9 +6,10 @@
 //
 // Source format, one item a line ("//" starts a comment):
 //   CONTINENT <index> <name text id>          continents in index order, from 0
-//   COUNTRY <cell> <continent> <name text id> [feature tag ...]
+//   COUNTRY <cell> <continent> <name text id> [feature tag ...] [NO_CARD]
 //                                             countries of a continent in country order; <cell>
-//                                             is the one character that marks its grid cells
+//                                             is the one character that marks its grid cells;
+//                                             NO_CARD leaves the country out of the decks
 //   SEA <cell> <cell>                         a link across water
 //   SCENE <name>                              the board scene's name (letters, digits, '_');
 //                                             the 3D board is "\Models\<name>\<name>_map", and a
@@ -16,6 +17,9 @@
 //   GRID                                      the rows of the grid follow, up to END; '.' is sea
 //   END
 // Feature tags are those of the map file without brackets (CITY, DAM1, LAVA_PLANE, ...).
+// A saved game holds at most kMaxDeckCards cards, so the countries with a card plus the Classic
+// deck's wild cards must stay within it, and every continent keeps at least one card: a source
+// that breaks either is refused.
 
 #include <string>
 #include <vector>
@@ -29,6 +33,7 @@ struct Country {
   std::string nameId;
   std::vector<std::string> features;
   std::vector<std::pair<int, int>> links;  // (continent, country), sorted
+  bool card = true;                        // false: NO_CARD
 };
 
 struct Continent {
@@ -43,6 +48,10 @@ struct Map {
   std::vector<std::string> grid;
 };
 
+// The most cards a deck may hold (what a saved game records), and the Classic deck's wild cards.
+inline constexpr int kMaxDeckCards = 42;
+inline constexpr int kClassicWildCards = 2;
+
 // Parses a source and derives the links. On failure returns false with a message naming the
 // line or cell at fault (unknown cell, country with no cells or in two pieces, bad feature, ...).
 bool Parse(const std::string& text, Map* map, std::string* error);
@@ -55,7 +64,7 @@ inline constexpr const char* kLightsScene = "\\Scenes\\Board_Lights";
 // continents and countries.
 std::string WriteMapFile(const Map& map, const std::string& sourceName);
 
-// Cards files for the board: one card per country in board order. Reinvented cards carry one
+// Cards files for the board: one card per country in board order, NO_CARD countries left out. Reinvented cards carry one
 // star, two for a country with a city or another feature; Classic cards cycle infantry, cavalry,
 // artillery, followed by two wild cards that name no country.
 std::string WriteReinventedCards(const Map& map, const std::string& sourceName);

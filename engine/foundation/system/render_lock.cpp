@@ -1,6 +1,7 @@
 #include "engine/foundation/system/render_lock.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace XK {
@@ -10,6 +11,7 @@ std::mutex g_mutex;                  // the lock itself; recursion is counted in
 std::atomic<uint64_t> g_owner{0};
 std::atomic<int> g_depth{0};         // written only by the holder
 RenderLockHooks g_hooks;
+thread_local uint64_t t_waitedUs = 0;  // only a contended enter reads the clock
 
 } // namespace
 
@@ -25,7 +27,11 @@ uint64_t xk_RenderLock_Enter() {
     ++g_depth;
     return self;
   }
-  g_mutex.lock();
+  if (!g_mutex.try_lock()) {
+    const auto start = std::chrono::steady_clock::now();
+    g_mutex.lock();
+    t_waitedUs += uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+  }
   g_owner.store(self, std::memory_order_release);
   g_depth = 1;
   if (g_hooks.acquired) {
@@ -59,6 +65,10 @@ bool xk_RenderLock_IsHeld() {
 
 int xk_RenderLock_Depth() {
   return g_owner.load(std::memory_order_acquire) != 0 ? g_depth.load() : 0;
+}
+
+uint64_t xk_RenderLock_WaitedMicroseconds() {
+  return t_waitedUs;
 }
 
 void xk_RenderLock_SetHooks(const RenderLockHooks* hooks) {

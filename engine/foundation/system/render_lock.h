@@ -22,6 +22,8 @@ uint64_t xk_RenderLock_Owner();
 bool xk_RenderLock_IsHeld();
 // Nested holds of the current holder, 0 when free.
 int xk_RenderLock_Depth();
+// Microseconds the calling thread has spent waiting for another holder, since it started.
+uint64_t xk_RenderLock_WaitedMicroseconds();
 
 struct RenderLockHooks {
   void (*acquired)(void* user) = nullptr;  // after the outermost enter, on the entering thread

@@ -1,8 +1,8 @@
-// The real program under a virtual display: cold start to the first menu on 2 and on 8
-// cores (the cores the program may run on, through taskset), and the processor time of an
-// idle front-end frame with the frame limiter on.
+// The real program under a virtual display: cold start to the first menu on 2 and on 4
+// cores (the cores the program may run on, through taskset: processors 0-1 and 0-3), and the
+// processor time of an idle front-end frame with the frame limiter on.
 //
-//   xk_tolmaran_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+//   taskset -c 0-3 xk_tolmaran_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include "game/app/tests/virtual_display.h"
 #include "testsupport/temp_dir.h"
 
@@ -73,7 +73,7 @@ void BM_ColdStartToFirstMenu(benchmark::State& state)
     state.SetIterationTime(took.count());
   }
 }
-BENCHMARK(BM_ColdStartToFirstMenu)->Arg(2)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartToFirstMenu)->Arg(2)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The difference between a run that idles in the front end for four seconds and one that
 // quits at once, per frame of the difference.

@@ -1,6 +1,5 @@
 // Game start, saved-game load and save through the application object, the exit-reason
 // priority, the failed-load paths and the saved slot deleted after a human win.
-#include "game/app/save/tests/save_test_games.h"
 #include "game/app/session_player.h"
 #include "game/app/tests/app_harness.h"
 #include "game/app/profiles/player_profile.h"
@@ -20,15 +19,6 @@
 using namespace AppHarness;
 
 namespace {
-
-// The content's data, with decks trimmed to what a saved game holds.
-std::string TrimmedDeckFile(const char* name)
-{
-  const std::string file(name);
-  if (file.rfind("Cards\\", 0) == 0)
-    return SaveTestGames::DataRoot() + "/Cards/" + file.substr(6);
-  return ContentFile(name);
-}
 
 bool SawState(Harness& h, int state)
 {
@@ -215,7 +205,7 @@ TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
 {
   StoredProfile profile;
   ASSERT_TRUE(profile.started);
-  Harness h(TrimmedDeckFile, &xk_App_ProfileHooks, true);
+  Harness h(ContentFile, &xk_App_ProfileHooks, true);
   int inGame = 0;
   bool saved = false, restored = false, couldSave = false;
   int restoredSeats = 0;

@@ -166,6 +166,13 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   // The start screen: its one entry lit, the profile's name on the line below it.
   EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40));
   EXPECT_TRUE(HasInk(shot, kDimInk, 640, 204, 940, 250)) << "the profile's name";
+  // A window taller than 16:9 shows the menus between black bars, not the game's backdrop.
+  if (shot.width * 9 < shot.height * 16 - 32) {
+    const int bar = (shot.height - shot.width * 9 / 16) / 2;
+    for (int y : {2, bar - 3, shot.height - bar + 2, shot.height - 3})
+      EXPECT_TRUE(Near(shot.At(shot.width / 2, y), {0, 0, 0}, 2)) << "bar row " << y;
+    EXPECT_FALSE(Near(shot.At(shot.width / 2, bar + 3), {0, 0, 0}, 2)) << "the picture's first row";
+  }
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
   EXPECT_FALSE(fs::exists(fs::path(UserDir()) / "config.cfg.tmp"));

@@ -52,6 +52,14 @@ std::map<std::string, std::string> GoodContent()
   return files;
 }
 
+std::string WildCards(int count)
+{
+  std::string cards;
+  for (int i = 0; i < count; ++i)
+    cards += "[CARD]\n-1, -1\nW\n4\n";
+  return cards;
+}
+
 std::vector<CLintProblem> Lint(const std::map<std::string, std::string>& files)
 {
   XK::Test::TempDir dir;
@@ -79,7 +87,7 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     const char* rule;
     const char* file;
     const char* from;
-    const char* to;
+    std::string to;
   };
   const Case cases[] = {
     {"one-way link", "Board/t.txt", "N_A1\n0, 0\n", "N_A1\n"},
@@ -93,6 +101,8 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"faction colours", "Factions/factions.txt", "255, 255, 0, 255", "250, 0, 0, 255"},
     {"continent bonus", "Board/t_c.txt", "C_B\n1\n", "C_Z\n1\n"},
     {"cards", "Cards/reinvented_cards.txt", "1, 1\n", "1, 0\n"},
+    {"cards", "Cards/reinvented_cards.txt", "[CARD]\n1, 0\nN\n1\n[CARD]\n1, 1\nN\n1\n", ""},
+    {"cards", "Cards/classic_cards.txt", "[CARD]\n-1, -1\nW\n4\n", WildCards(40)},
     {"objective set", "Board/t_o.txt", "<MINOR_OBJECTIVE>\n1\n2, 2\n[MAJOR_OBJECTIVES]\n0\n[NORMAL]",
      "<MINOR_OBJECTIVE>\n1\n3, 4\n[MAJOR_OBJECTIVES]\n0\n[NORMAL]"},
     {"objectives does not load", "Board/All_objectives.txt", "<CONTROL_CITIES>\n1\n1\n",

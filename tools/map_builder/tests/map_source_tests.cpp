@@ -42,6 +42,41 @@ TEST(MapSource, LinksComeFromTouchingCellsAndSeaLinks)
   EXPECT_NE(classic.find("[CARD]\n-1, -1\nCARD_WILD\n4\n"), std::string::npos);
 }
 
+// A board of one continent with `countries` countries in a row, `noCard` of them marked NO_CARD.
+std::string RowBoard(int countries, int noCard)
+{
+  std::string text = "SCENE Row\nCONTINENT 0 C\n";
+  std::string row;
+  for (int i = 0; i < countries; ++i) {
+    const char cell = static_cast<char>('!' + i + (i >= '.' - '!' ? 1 : 0));  // every cell but '.'
+    text += std::string("COUNTRY ") + cell + " 0 N" + std::to_string(i) + (i < noCard ? " NO_CARD" : "") + "\n";
+    row += cell;
+  }
+  return text + "GRID\n" + row + "\nEND\n";
+}
+
+TEST(MapSource, DecksLeaveOutNoCardCountriesAndStayWithinASavedGame)
+{
+  const std::string text = std::string(kHeader) + "COUNTRY y 1 N_Y NO_CARD CITY\nGRID\naab.xy\nEND\n";
+  MapSource::Map map;
+  std::string error;
+  ASSERT_TRUE(MapSource::Parse(text, &map, &error)) << error;
+  EXPECT_EQ(map.countries[3].features, std::vector<std::string>{"CITY"});
+  for (const std::string& deck : {MapSource::WriteReinventedCards(map, "t"), MapSource::WriteClassicCards(map, "t")}) {
+    EXPECT_EQ(deck.find("N_Y"), std::string::npos) << deck;
+    EXPECT_NE(deck.find("N_X"), std::string::npos) << deck;
+  }
+  // 40 country cards and two wild cards fill a saved game's 42 exactly; one more is refused.
+  EXPECT_TRUE(MapSource::Parse(RowBoard(44, 4), &map, &error)) << error;
+  const std::string classic = MapSource::WriteClassicCards(map, "t");
+  int cards = 0;
+  for (size_t at = classic.find("[CARD]"); at != std::string::npos; at = classic.find("[CARD]", at + 1))
+    ++cards;
+  EXPECT_EQ(cards, MapSource::kMaxDeckCards);
+  EXPECT_FALSE(MapSource::Parse(RowBoard(44, 3), &map, &error));
+  EXPECT_NE(error.find("would hold 43 cards"), std::string::npos) << error;
+}
+
 TEST(MapSource, BrokenSourcesAreRefusedWithTheReason)
 {
   struct Case {
@@ -61,6 +96,8 @@ TEST(MapSource, BrokenSourcesAreRefusedWithTheReason)
     {"no scene", "CONTINENT 0 C\nCOUNTRY a 0 N\nGRID\na\nEND\n", "no SCENE"},
     {"scene name with a path", "SCENE ..\\x\n", "SCENE needs one name"},
     {"two scenes", std::string(kHeader) + "SCENE Other\n", "SCENE needs one name"},
+    {"continent without a card", "SCENE T\nCONTINENT 0 C\nCONTINENT 1 D\nCOUNTRY a 0 N_A\nCOUNTRY x 1 N_X NO_CARD\nGRID\na.x\nEND\n",
+     "continent D has no country with a card"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

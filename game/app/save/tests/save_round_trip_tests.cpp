@@ -9,13 +9,17 @@
 #include "game/rules/in_game_player.h"
 
 #include "engine/foundation/random/random.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -136,11 +140,22 @@ TEST(SaveRoundTrip, RestoredGameEqualsTheSavedOnePlaysOnAndReplaysTheSame)
 
 TEST(SaveRoundTrip, RefusesAGameBeyondTheRecordsCapacity)
 {
+  // The game's data with its Reinvented deck doubled: more cards than a record holds.
+  const XK::Test::TempDir folder;
+  const std::filesystem::path root = folder.Path() / "data";
+  std::filesystem::copy(XK_TEST_DATA_ROOT, root, std::filesystem::copy_options::recursive);
+  const std::filesystem::path deckFile = root / "Cards" / "reinvented_cards.txt";
+  std::stringstream deck;
+  deck << std::ifstream(deckFile).rdbuf();
+  const std::string text = deck.str();
+  std::ofstream(deckFile, std::ios::app) << "\n" << text.substr(text.find("[CARD]"));
+
   CHeadlessOptions options = Options(1, GAMETYPE_WORLD_CONQUEST, 3, 5);
-  options.dataRoot = XK_TEST_DATA_ROOT;  // the full decks hold more cards than a record
+  options.dataRoot = root.string();
   CHeadlessGame game;
   std::string why;
   ASSERT_TRUE(game.Setup(options, &why)) << why;
+  ASSERT_GT(game.GetGame().GetDeck().GetNumCards(), CSaveRecord::kMaxCards);
   CSaveRecord record;
   record.setsTraded = 99;
   EXPECT_EQ(CaptureSaveRecord(game.GetGame(), false, &record, &why), SAVE_CAPTURE_TOO_MANY_CARDS);
@@ -188,7 +203,7 @@ TEST(SaveRoundTrip, RefusesRecordsThatDoNotFitTheGame)
       {"objective twice", SAVE_RESTORE_BAD_OBJECTIVE, [](CSaveRecord& r, int) { r.objectiveIds[1] = r.objectiveIds[0]; }},
       {"reward id 9", SAVE_RESTORE_BAD_OBJECTIVE, [](CSaveRecord& r, int) { r.rewardIds[0] = 9; }},
       {"card index beyond the deck", SAVE_RESTORE_BAD_CARD, [](CSaveRecord& r, int) { r.cards[0] = {1, 0, 200}; }},
-      {"card held by no player", SAVE_RESTORE_BAD_CARD, [](CSaveRecord& r, int) { r.cards[40].holder = 9; }},
+      {"card held by no player", SAVE_RESTORE_BAD_CARD, [](CSaveRecord& r, int) { r.cards[0].holder = 9; }},
       {"airfield off the board", SAVE_RESTORE_BAD_FEATURE, [](CSaveRecord& r, int) { r.airfieldA = {40, 0}; }},
       {"frozen by no player", SAVE_RESTORE_BAD_FEATURE, [](CSaveRecord& r, int) { r.frozen = {0, 0}; r.frozenBy = 255; }},
       {"turn state 60", SAVE_RESTORE_BAD_TURN, [](CSaveRecord& r, int) { r.turnState = 60; }},

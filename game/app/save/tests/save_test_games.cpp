@@ -3,36 +3,10 @@
 #include "game/app/save/save_record_restore.h"
 #include "game/rules/decision.h"
 #include "game/rules/in_game_player.h"
-#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace SaveTestGames {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// Keeps the text up to the 43rd "[CARD]" section.
-void TrimCards(const fs::path& file)
-{
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  size_t at = 0;
-  for (int card = 0; card <= CSaveRecord::kMaxCards && at != std::string::npos; ++card)
-    at = s.find("[CARD]", card == 0 ? 0 : at + 1);
-  if (at != std::string::npos)
-    s.resize(at);
-  std::ofstream(file, std::ios::trunc) << s;
-}
-
-} // namespace
 
 std::vector<CCountry*> AllCountries(CBoard& board)
 {
@@ -43,24 +17,10 @@ std::vector<CCountry*> AllCountries(CBoard& board)
   return out;
 }
 
-const std::string& DataRoot()
-{
-  // Removed with everything in it when the test program ends.
-  static const XK::Test::TempDir folder;
-  static const std::string root = [] {
-    const fs::path dir = folder.Path() / "data";
-    fs::copy(XK_TEST_DATA_ROOT, dir, fs::copy_options::recursive);
-    TrimCards(dir / "Cards" / "reinvented_cards.txt");
-    TrimCards(dir / "Cards" / "classic_cards.txt");
-    return dir.string();
-  }();
-  return root;
-}
-
 CHeadlessOptions Options(int mapIndex, int gameType, int players, uint32_t seed)
 {
   CHeadlessOptions options;
-  options.dataRoot = DataRoot();
+  options.dataRoot = XK_TEST_DATA_ROOT;
   options.mapIndex = mapIndex;
   options.gameType = gameType;
   options.players = players;

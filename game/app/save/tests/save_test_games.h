@@ -1,6 +1,6 @@
 #pragma once
-// Seeded headless games for the saved-game tests: a data folder whose decks fit the record,
-// a game played to a moment it may be saved at, and a game restored from a record.
+// Seeded headless games for the saved-game tests on the game's own data: a game played to a
+// moment it may be saved at, and a game restored from a record.
 
 #include "game/app/save/save_record.h"
 #include "tools/headless_game/headless_game.h"
@@ -13,10 +13,6 @@ namespace SaveTestGames {
 
 // Every country of the board, in board order.
 std::vector<CCountry*> AllCountries(CBoard& board);
-
-// A copy of the game's data whose two card files keep their first 42 cards (the record's
-// capacity); made once per test program in the system's temporary folder.
-const std::string& DataRoot();
 
 CHeadlessOptions Options(int mapIndex, int gameType, int players, uint32_t seed);
 
