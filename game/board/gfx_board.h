@@ -42,6 +42,7 @@ class CHalden;
 class CInGamePlayer;
 
 namespace XK {
+struct Font;
 class Lump;
 struct Viewport;
 class Material;
@@ -155,10 +156,15 @@ public:
   CGFX_Board& operator=(const CGFX_Board&) = delete;
 
   virtual void Init(CGFX* graphics) { gfx = graphics; }
-  // The viewport the board draws into (the graphics root's main viewport); null without one.
+  // The viewport the board draws into: the one set here, else the graphics root's main viewport;
+  // null without either. A board drawn without the graphics root (tests, benchmarks) sets its
+  // own before LoadMap, which attaches the lights to its scene and gives the camera its lump.
   XK::Viewport* GetViewport() const;
+  void SetViewport(XK::Viewport* viewport) { m_viewport = viewport; }
   virtual void Update() = 0;
   virtual void Reset() {}
+  // The country labels and the owners' colours of this frame (the PC view draws them).
+  virtual void DrawCountryLabels(CBoard* /*board*/, XK::Font* /*font*/) {}
   virtual bool CanPickCountry(int /*continent*/, int /*country*/) { return true; }
   void EndFrame() override {}
 
@@ -182,6 +188,13 @@ public:
   void UpdatePulseB();
   void UpdateCountryStates();
   void UpdateCountryLooks();
+  // The HUD's flashes: one country (flash style 2, its timer restarted when it goes on), or one
+  // continent marked with every other country dimmed (style 3). Out-of-range indices do nothing.
+  void SetCountryFlash(int continent, int country, bool on);
+  void SetContinentFlash(int continent, bool on);
+  // One step of the opening sweep that raises the countries at the start of a game; true once
+  // sweepProgress has reached 1 (it then stays there).
+  bool UpdateOpeningSweep();
 
   // Arrows: the attack arrow `index` (0-7) from a country towards the pointer, and the arrow the
   // current turn state calls for between two countries.
@@ -317,6 +330,18 @@ public:
   float pulseAPhase = 0.0f;
   float pulseBPhase = 0.0f;
   int flashStyle = 2;
+  float flashTimer = 0.0f;
+  bool singleHighlight = false;
+  int hoverContinent = -1;
+  int hoverCountry = -1;
+  float floodTimer = 0.0f;
+  float eruptionTimer = 0.0f;
+  // The opening sweep: progress 0 to 1, countries with a city or barracks it has reached.
+  float sweepProgress = 0.0f;
+  int sweepCount = 0;
+  bool sweepDone = false;
+  bool sweepStarted = false;
+  bool menusRefreshed = false;
   bool arrowsHidden = false;
   XK::Lump* highlightedLump = nullptr;
   bool targetConfirmed = false;
@@ -363,6 +388,7 @@ private:
   CInGamePlayer* CurrentPlayer() const;
 
   CGame* m_game = nullptr;
+  XK::Viewport* m_viewport = nullptr;
   const CCameraClock* m_cameraClock = nullptr;
   std::unique_ptr<CGFX_InGameCamera> m_camera;
   std::unique_ptr<CBoardCameraDriver> m_cameraDriver;
