@@ -63,8 +63,8 @@ Stage::Stage(const std::string& userDir)
   m_settings->os = m_os.get();
   m_settings->displayWidth = kWidth;
   m_settings->displayHeight = kHeight;
-  m_settings->frameRateMode = XK::kFrameRateFixed;
-  m_settings->frameRate = 60.0f;
+  // Frames as fast as they come: nothing here waits on the wall clock.
+  m_settings->frameRateMode = XK::kFrameRateFree;
   XK::xk_TestGameBuildSettings();
   if (XK::xk_Engine_Start(m_settings.get()) != 0) {
     m_settings.reset();
@@ -133,14 +133,19 @@ void Stage::ReleaseBoard()
 
 bool Stage::Frame(Picture* picture, const std::string& shot)
 {
+  // The render draws what the previous frame's update gathered: one frame gathers this state,
+  // the next draws it.
+  Step();
+  return EngineFrame(picture, shot);
+}
+
+void Stage::Step()
+{
   if (m_board) {
     m_board->UpdateFrame(nullptr);
     m_board->Draw(nullptr, nullptr);
   }
-  // The render draws what the previous frame's update gathered: one frame gathers this state,
-  // the next draws it.
   EngineFrame(nullptr, "");
-  return EngineFrame(picture, shot);
 }
 
 bool Stage::EngineFrame(Picture* picture, const std::string& shot)

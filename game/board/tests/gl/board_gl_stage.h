@@ -60,6 +60,8 @@ public:
   // One engine frame with the board's update and draw; the picture read back between the render
   // and the frame's end when asked for, and the shot written when a path is given.
   bool Frame(Picture* picture = nullptr, const std::string& shot = "");
+  // One frame as the program runs it: the board's update and draw, then the engine's frame.
+  void Step();
   // The pixel of a world point, false when the camera cannot see it or it lies off the picture.
   bool Project(const XK::xkV3& point, XK::xkV2* pixel) const;
 
