@@ -243,10 +243,8 @@ bool CHalden::RestoreGame(const CSaveRecord& record)
   // A restored game skips the opening sweep; the board-ready flag is kept here too so the next
   // save writes it back.
   m_boardReady = record.boardReady != 0;
-  if (CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr) {
-    board->sweepProgress = 1.0f;
-    board->boardReady = m_boardReady;
-  }
+  if (CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr)
+    board->SkipOpeningSweep(m_boardReady);
   m_airfieldPlacement = record.airfieldA.IsValid() || record.airfieldB.IsValid();
   m_frontEnd->CallMenuFunction("start_hud");
   m_frontEnd->CallMenuFunction("allow_hints_and_tips");

@@ -195,6 +195,9 @@ public:
   // One step of the opening sweep that raises the countries at the start of a game; true once
   // sweepProgress has reached 1 (it then stays there).
   bool UpdateOpeningSweep();
+  // A restored game: the opening sweep counts as over and the board is ready as the saved game
+  // recorded it (not ready: the camera's opening flight still runs before input).
+  void SkipOpeningSweep(bool ready);
 
   // Arrows: the attack arrow `index` (0-7) from a country towards the pointer, and the arrow the
   // current turn state calls for between two countries.

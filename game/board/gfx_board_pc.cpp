@@ -128,6 +128,10 @@ int CGFX_Board_PC::Draw(CBoard* board, XK::Font* font)
 {
   if (gfx)
     gfx->MakeViewportCurrent();
+  // The paused state draws the board but runs no frame step: the ambience is silenced here, or
+  // its loops would play on under the pause menu.
+  if (app && app->GetAppState() == kAppPaused)
+    UpdateAmbientSound();
   if (sweepProgress >= 1.0f) {
     DrawCountryLabels(board, font);
     if (boardReady)

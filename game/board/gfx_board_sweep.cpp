@@ -82,3 +82,9 @@ bool CGFX_Board::UpdateOpeningSweep()
   }
   return false;
 }
+
+void CGFX_Board::SkipOpeningSweep(bool ready)
+{
+  sweepProgress = 1.0f;
+  boardReady = ready;
+}

@@ -82,6 +82,29 @@ TEST_F(BoardFrameTest, TheSweepThenTheOpeningFlightMakeTheBoardReadyAndOnlyThenL
   EXPECT_FLOAT_EQ(frameBoard.sweepProgress, 1.0f) << "held at its end";
 }
 
+// A restored game: no sweep; a board saved ready takes labels and input at once, one saved
+// before its opening flight ended flies it first.
+TEST_F(BoardFrameTest, ARestoredGameSkipsTheSweep)
+{
+  for (const bool ready : {true, false}) {
+    SCOPED_TRACE(ready ? "saved ready" : "saved before the flight ended");
+    CLabelCountingBoard restored;
+    restored.SetViewport(view.viewport);
+    restored.SetCameraClock(&clock);
+    ASSERT_TRUE(restored.LoadBoard(nullptr, WriteStandardMap("maps/restored_map").c_str()));
+    restored.SkipOpeningSweep(ready);
+    restored.UpdateFrame(nullptr);
+    restored.Draw(nullptr, nullptr);
+    EXPECT_FLOAT_EQ(restored.sweepProgress, 1.0f);
+    EXPECT_EQ(restored.labelDraws, 1);
+    EXPECT_EQ(restored.boardReady, ready);
+    EXPECT_EQ(restored.sweepCount, 0);
+    for (int frame = 0; frame < 1000 && !restored.boardReady; ++frame)
+      restored.UpdateFrame(nullptr);
+    EXPECT_TRUE(restored.boardReady);
+  }
+}
+
 TEST_F(BoardFrameTest, LightsStandAtTheCamerasX)
 {
   ASSERT_TRUE(frameBoard.LoadBoard(nullptr, WriteStandardMap("maps/light_map").c_str()));
