@@ -30,6 +30,26 @@ bool CGfxHudBoard::IsBoardReady() const
   return board && board->boardReady;
 }
 
+void CGfxHudBoard::Flash(EHudFlash what, int first, int second, bool on)
+{
+  CGFX_Board_PC* board = View();
+  if (!board) return;
+  if (what == EHudFlash::Country) board->SetCountryFlash(first, second, on);
+  if (what == EHudFlash::ContinentObjective) board->SetContinentFlash(first, on);
+}
+
+bool CGfxHudBoard::IsOpeningSweepDone() const
+{
+  const CGFX_Board_PC* board = View();
+  return !board || board->sweepProgress >= 1.0f;
+}
+
+int CGfxHudBoard::GetSweepCount() const
+{
+  const CGFX_Board_PC* board = View();
+  return board ? board->sweepCount : 0;
+}
+
 void CGfxHudBoard::ClearSelection()
 {
   CGFX_Board_PC* board = View();

@@ -124,7 +124,7 @@ public:
 
 // The graphics root's board view, while one exists (every query answers "none" without it).
 // What the board view does not keep yet answers the resting default: no feature dialog or
-// zoom, the opening sweep done, no dice animation, no special zoom.
+// zoom, no dice animation, no special zoom.
 class CGfxHudBoard final : public IHudBoard {
 public:
   explicit CGfxHudBoard(CGFX* gfx) : m_gfx(gfx) {}
@@ -135,7 +135,8 @@ public:
   void HideArrows() override;
   void SetSelectionPause() override {}
   void ClearSelectionPause() override {}
-  void Flash(EHudFlash, int, int, bool) override {}
+  // A country's flash and a continent objective's flash; the other kinds are not kept yet.
+  void Flash(EHudFlash what, int first, int second, bool on) override;
 
   bool IsBoardInputLocked() const override;
   int GetCameraState() const override;
@@ -153,8 +154,8 @@ public:
   void EndTutorialZoom() override {}
   int GetFeaturePreviousOwner(EHudFeature) const override { return -1; }
   bool IsFloodPending() const override { return false; }
-  bool IsOpeningSweepDone() const override { return true; }
-  int GetSweepCount() const override { return 0; }
+  bool IsOpeningSweepDone() const override;
+  int GetSweepCount() const override;
 
   int GetFastAttackMode() const override { return 0; }
   bool IsDiceAnimationPlaying() const override { return false; }
