@@ -214,6 +214,7 @@ public:
   void SetAISkipToggledThisTurn(bool toggled) { m_aiSkipToggled = toggled; }
   void SetReloadCampaign(bool reload) { m_reloadCampaign = reload; }
   void SetAttackSpeech(bool speech) { m_attackSpeech = speech; }
+  bool IsAttackSpeech() const { return m_attackSpeech; }
   void SetAirfieldPlacement(bool placing) { m_airfieldPlacement = placing; }
   bool IsAirfieldPlacement() const { return m_airfieldPlacement; }
   void SetMayLeave(int which, bool may) { m_mayLeave[which & 1] = may; }

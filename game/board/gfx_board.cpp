@@ -85,12 +85,7 @@ void CGFX_Board::AddContinentImage(const char* name)
     continentImages.push_back(image);
 }
 
-XK::Viewport* CGFX_Board::GetViewport() const
-{
-  if (m_viewport)
-    return m_viewport;
-  return gfx ? gfx->GetViewport() : nullptr;
-}
+XK::Viewport* CGFX_Board::GetViewport() const { return gfx ? gfx->GetViewport() : m_viewport; }
 
 CGFX_CountryRecord* CGFX_Board::GetCountryRecord(int continent, int country)
 {

@@ -22,6 +22,7 @@
 // the main thread inside the frame. No locks: nothing else touches the board meanwhile.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "game/rules/country_ref.h"
 
 class CBoard;
+class CBoardInput;
 class CBoardCameraDriver;
 class CCameraClock;
 class CCountry;
@@ -50,6 +52,23 @@ struct PickRay;
 struct ScriptFile;
 }
 struct xkImage;
+
+// A rolling troop counter: the shown number steps from `start` to `target` one unit at a time,
+// no step before `delay` seconds, the steps closer together as `duration` nears; at `duration`
+// (or at `delay` when that lies later) the shown number is the target.
+struct CTroopCounter {
+  int shown = 1;
+  int start = 1;
+  int target = 1;
+  int steps = 0;
+  float delay = 0.0f;
+  float elapsed = 0.0f;
+  float duration = 0.0f;
+};
+// Points the counter at a new target from its shown number, with that delay and duration.
+void xk_Board_RetargetCounter(CTroopCounter* counter, int target, float delay, float duration);
+// One frame of the roll: `seconds` is the frame's duration, `finish` shows the target at once.
+void xk_Board_StepCounter(CTroopCounter* counter, float seconds, bool finish);
 
 // A country's graphics: its lump, border, troop anchor, colour and material copies, the state of
 // its conquest spread and its flags. Zeroed at construction except where noted.
@@ -80,7 +99,7 @@ struct CGFX_CountryRecord {
   // Conquest spread: while colourLocked is set a new colour is stored but not shown.
   bool colourLocked = false;
   bool ownerFade = false;
-  float fadeTimer = 0.0f;
+  float fadeTimer = -1.0f;  // the label's owner cross-fade: seconds since it began, -1 while idle
   float spreadTimer = 0.0f;
   bool soundPlayed = false;
   int newOwner = 0;
@@ -99,11 +118,9 @@ struct CGFX_CountryRecord {
   bool isFloodPlain = false;
   bool isLavaPlain = false;
   XK::xkV3 centre{};               // the border's box centre in board space
-  // Troop counter state.
-  int counterValues[3] = {1, 1, 1};
+  // The troop counter that rolls the shown number towards the country's troops.
+  CTroopCounter counter;
   float counterScale = 0.5f;
-  int counterStep = 0;
-  float counterTimer = 0.0f;
   float counterAlpha = 1.0f;
 };
 
@@ -156,11 +173,9 @@ public:
   CGFX_Board& operator=(const CGFX_Board&) = delete;
 
   virtual void Init(CGFX* graphics) { gfx = graphics; }
-  // The viewport the board draws into: the one set here, else the graphics root's main viewport;
-  // null without either. A board drawn without the graphics root (tests, benchmarks) sets its
-  // own before LoadMap, which attaches the lights to its scene and gives the camera its lump.
+  // The viewport the board draws into: the graphics root's main viewport, else the one given by
+  // SetViewport; null without either.
   XK::Viewport* GetViewport() const;
-  void SetViewport(XK::Viewport* viewport) { m_viewport = viewport; }
   virtual void Update() = 0;
   virtual void Reset() {}
   // The country labels and the owners' colours of this frame (the PC view draws them).
@@ -228,6 +243,124 @@ public:
   CBoardCameraDriver* GetCameraDriver() const { return m_cameraDriver.get(); }
   // The clock the camera is built with at the next LoadMap (null: the engine's frame clock).
   void SetCameraClock(const CCameraClock* clock) { m_cameraClock = clock; }
+
+  // ---- Selection and highlights (gfx_board_selection.cpp)
+  // Makes the record the selection, tells the current player and draws its highlight; a local
+  // human's map pause keeps nothing selected while the camera rests.
+  void SelectCountry(CGFX_CountryRecord* record);
+  // Drops the selection and its highlight; nothing without a selection.
+  void ClearSelection();
+  // Draws one country highlighted (the previous highlight goes) and shows its continent border.
+  void HighlightCountry(CGFX_CountryRecord* record);
+  // Every country unhighlighted, every continent border hidden, no selection.
+  void ResetCountryMaterials();
+  // The rules' countries of the selection and of the last selection made (null when none).
+  CCountry* GetSelectedCountry() const { return selectedCountryData; }
+  CCountry* GetLastSelectedCountry() const { return lastSelectedCountryData; }
+  void SelectFocusOrTarget(bool target);
+  void SetTargetCountry(int continent, int country);
+  void SetPulseRef(const CCountryRef& ref, bool source);
+  void StartPulseA(int continent, int country);
+  // The rules' country, or null outside the board or without a game.
+  CCountry* GetCountryAtRef(const CCountryRef& ref) const;
+  CCountry* GetCountry(int continent, int country) const;
+  // The first record whose lump name contains the name (any case), with its indices; null for
+  // a null name or no match.
+  CGFX_CountryRecord* FindRecordByName(const char* name, int* continent = nullptr, int* country = nullptr);
+  // Takes the attack arrows, their icons and the move arrow off the board.
+  void HideArrows();
+  // Keeps the country as the only reachable target when it is one; the other candidates lose
+  // their target mark.
+  void ConfirmTarget(CGFX_CountryRecord* record);
+  // The map pause after a placement: the selection stays clear until the pause is lifted.
+  void SetSelectionPause(bool on);
+  // The pick test of the pointer, keyboard and controller for the current turn state.
+  bool IsCountryPickable(int continent, int country);
+
+  // ---- Flashes, dims, grey-outs and feature queries (gfx_board_flashes.cpp)
+  void ClearFlashes();
+  void FlashContinentCountries(int continent, bool on);
+  void SetCountryHighlight(int continent, int country, bool on);
+  void GreyOutAll(bool on);
+  void GreyOutCountriesNotOwnedBy(int player, bool on);
+  void FlashCountriesOfPlayer(int player, bool on);
+  void FlashCapitalsOfPlayer(int player, bool on);
+  void FlashContinent(int continent);
+  // Feature flashes: the countries with the feature flash, the others are dimmed.
+  void FlashCapitalCountries(bool on);
+  void FlashCityCountries(bool on);
+  void FlashLavaPlainCountries(bool on);
+  void FlashTempleCountries(bool on);
+  void FlashDamCountries(bool on);
+  void FlashRefineryCountries(bool on);
+  void FlashMineralMineCountries(bool on);
+  void FlashOreMineCountries(bool on);
+  void FlashCryptCountries(bool on);
+  void FlashBarracksCountries(bool on);
+  // Feature kinds 1-17; only 1, 2, 4, 5, 6, 10, 13 and 14 are ever true.
+  bool CountryHasFeature(int continent, int country, int kind) const;
+  // The first kind that applies (city, barracks, crypt, ore mine, refinery, mineral mine, dam,
+  // temple), 0 for none.
+  int GetCountryFeature(int continent, int country) const;
+  // Appends every country with the kind and that owner (any when negative); the count appended.
+  int CollectFeatureCountries(std::vector<CCountryRef>* out, int kind, int owner) const;
+  bool IsContinentOwnedBy(int continent, int player) const;
+
+  // ---- Turn queries for the HUD (gfx_board_turn_queries.cpp); the current player is the game's.
+  // A local human in ATTACK with (select) or without (start) an attack source.
+  bool IsAttackSelect() const;
+  bool IsAttackStart() const;
+  // A local human in a move state whose pending move has (select) or lacks (start) a source.
+  bool IsMoveSelect() const;
+  bool IsMoveStart() const;
+  bool IsMoveSource(const CCountry* country) const;
+  // The source of the local human's move or attack, or null.
+  CCountry* GetActionSourceCountry() const;
+  bool CanCurrentPlayerAttack() const;
+  bool CanZoom() const;
+  bool IsTroopNumberObscured() const;
+  bool CanAdjustSelectedTroops() const;
+  // The game-over effect for a local human winner; nothing for anyone else.
+  void SetWinnerEffect(const CInGamePlayer* player);
+
+  // ---- Troop counters and view queries (gfx_board_counters.cpp)
+  // Rolls every country's shown troops towards its troops (or sets them at once).
+  void UpdateTroopCounters(bool immediate);
+  bool HasPendingFeatureEvent() const;
+  // The right button's pan tracking: hands the pointer's travel to the camera driver.
+  void UpdateRightButtonPan();
+  bool BeginClick();
+  // The wrap copy of the named lump under the links nearest the view, with its shifted x.
+  XK::Lump* FindNearestCopy(const char* name, float* x);
+  bool IsNotSpecialZoom() const;
+  bool GetAttackerLabelPosition(int* x, int* y) const;
+  bool GetSourceLabelPosition(int* x, int* y) const;
+  void MakeViewportCurrent();
+  // The board viewport's world-to-clip matrix; false without a viewport and camera.
+  bool GetViewProjection(XK::xkM44* out) const;
+  // The pixel position of a world point; false for a point the camera cannot see.
+  bool ProjectToScreen(XK::xkV2* out, const XK::xkV3& point, const XK::xkM44& worldToClip) const;
+
+  // ---- Country actions (gfx_board_actions.cpp)
+  void ActOnCountry(int continent, int country);
+  void ActOnSelectedCountry() { ActOnCountry(selectedContinent, selectedCountry); }
+  void ResetSelection(bool endSpecialZoom);
+  void SelectFromList(const std::vector<CGFX_CountryRecord*>& list, int index);
+  bool GatherAttackTargets(CCountry* country);
+  bool GatherMoveTargets(CCountry* country);
+  void SelectAttackSource(int continent, int country, CInGamePlayer* player);
+  void EnterAttack();
+  void RemoveTroops(int count);
+  void AddTroops(int count);
+
+  // The clock the board's timers read (the camera clock given, else the engine's).
+  const CCameraClock* Clock() const;
+  // The devices and game time the input reads (the engine's unless one is given; not owned).
+  CBoardInput& Input() const;
+  void SetInput(CBoardInput* input) { m_input = input; }
+  // The viewport used when no graphics root gives one (headless tools and tests; not owned).
+  void SetViewport(XK::Viewport* viewport) { m_viewport = viewport; }
+  void SetCameraState(int state);
 
   // ---- IBoardCameraHost
   float GetMapWidth() const override { return mapWidth; }
@@ -333,18 +466,6 @@ public:
   float pulseAPhase = 0.0f;
   float pulseBPhase = 0.0f;
   int flashStyle = 2;
-  float flashTimer = 0.0f;
-  bool singleHighlight = false;
-  int hoverContinent = -1;
-  int hoverCountry = -1;
-  float floodTimer = 0.0f;
-  float eruptionTimer = 0.0f;
-  // The opening sweep: progress 0 to 1, countries with a city or barracks it has reached.
-  float sweepProgress = 0.0f;
-  int sweepCount = 0;
-  bool sweepDone = false;
-  bool sweepStarted = false;
-  bool menusRefreshed = false;
   bool arrowsHidden = false;
   XK::Lump* highlightedLump = nullptr;
   bool targetConfirmed = false;
@@ -367,7 +488,56 @@ public:
   bool arrowsDragged = false;
   bool boardInputLocked = false;
 
+  // Selection and highlights.
+  CCountry* selectedCountryData = nullptr;
+  CCountry* lastSelectedCountryData = nullptr;
+  CGFX_CountryRecord* selectedRecord = nullptr;
+  CGFX_CountryRecord* focusCountry = nullptr;
+  CGFX_CountryRecord* targetRecord = nullptr;
+  float flashTimer = 0.0f;
+  bool singleHighlight = false;
+  float floodTimer = 0.0f;
+  float eruptionTimer = 0.0f;
+  // The opening sweep: progress 0 to 1, countries with a city or barracks it has reached.
+  float sweepProgress = 0.0f;
+  int sweepCount = 0;
+  bool sweepDone = false;
+  bool sweepStarted = false;
+  bool menusRefreshed = false;
+  bool selectionPaused = false;
+  bool selectionPauseFresh = false;
+  // Country actions.
+  std::vector<CGFX_CountryRecord*> moveTargets;
+  int moveTargetIndex = 0;
+  XK::xkBox frameBox{};
+  int fastAttackMode = 0;
+  bool altSourcePending = false;
+  CGFX_CountryRecord* altSourceRecord = nullptr;
+  // Troop counters and the special zooms' event bytes and timer.
+  int specialZoomSequence = 0;  // the special zoom being shown, 0 for none
+  float specialZoomTimer = 0.0f;
+  bool specialZoomEvents[25] = {};
+  // Left button (the pointer input) and right-button pan.
+  bool leftHeld = false;
+  bool releaseHandled = false;
+  bool dragging = false;
+  XK::xkV2 pressPoint{};
+  XK::xkV2 clickPoint{};
+  CCountryRef pressCountry{-1, -1};
+  int hoverContinent = -1;
+  int hoverCountry = -1;
+  bool panHeld = false;
+  bool panMoved = false;
+  bool panDragActive = false;
+  XK::xkV2 panPress{};
+  // Label positions of the attack source and the move target (pixels).
+  int attackerLabelX = 0, attackerLabelY = 0;
+  int sourceLabelX = 0, sourceLabelY = 0;
+
 protected:
+  // The application's current game, else the one the map was loaded for.
+  CGame* CurrentGame() const;
+  CInGamePlayer* CurrentPlayer() const;
   // Builds the camera and its driver from the open board file's "CAMERA" section and takes the
   // home x from it.
   void SetUpCamera(XK::ScriptFile* file);
@@ -385,14 +555,18 @@ private:
                        float endClearance);
   void LoadAirfieldPool();
   void ReleaseAll();
+  // frameBox around the source and the nearest copy of each target.
+  void FrameAround(CGFX_CountryRecord* source, const std::vector<CGFX_CountryRecord*>& targets);
+  // The troop buttons: a negative delta removes, a positive one adds.
+  void AdjustTroops(int delta);
+  void ForEachCountry(const std::function<void(CGFX_CountryRecord&, CCountry*)>& visit);
+  void FlashFeatureCountries(const std::function<bool(const CCountry&)>& has, bool on, bool dimOthers);
 
-  // The application's current game, else the one the map was loaded for.
-  CGame* CurrentGame() const;
-  CInGamePlayer* CurrentPlayer() const;
 
   CGame* m_game = nullptr;
-  XK::Viewport* m_viewport = nullptr;
   const CCameraClock* m_cameraClock = nullptr;
+  XK::Viewport* m_viewport = nullptr;
+  CBoardInput* m_input = nullptr;
   std::unique_ptr<CGFX_InGameCamera> m_camera;
   std::unique_ptr<CBoardCameraDriver> m_cameraDriver;
 };

@@ -100,7 +100,9 @@ void CGFX_Board::PlaceArrowAlong(XK::Lump* arrow, XK::Lump* from, const XK::xkV3
     return;
   SetScaleX(XK::Lump_FindByName(arrow, "head"), layout.headScaleX, layout.offsetX);
   SetScaleX(XK::Lump_FindByName(arrow, "tail"), layout.tailScaleX, layout.offsetX);
-  XK::xk_M34_SetRotationY(&arrow->local, layout.angle - 90.0f - xk_Board_OwnTurn(from->local));
+  // A turn by t about Y carries +x to (cos t, 0, -sin t): the layout angle is measured the other
+  // way round, so it enters negated.
+  XK::xk_M34_SetRotationY(&arrow->local, 90.0f - layout.angle - xk_Board_OwnTurn(from->local));
   arrow->local.t = {0.0f, 0.0f, 0.0f};
   XK::Lump_AttachToParent(arrow, from);
 }
@@ -135,8 +137,7 @@ void CGFX_Board::PlaceTurnArrow(XK::Lump* from, XK::Lump* to, int index)
 {
   if (!targetConfirmed)
     dragArmed = false;
-  CGame* game = app ? app->GetCurrentGame() : nullptr;
-  const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
+  const CInGamePlayer* player = CurrentPlayer();
   const int state = player ? player->GetTurnState() : TURNSTATE_NONE;
   const bool human = player && (player->GetPlayerType() == PLAYERTYPE_LOCAL_HUMAN ||
                                 player->GetPlayerType() == PLAYERTYPE_REMOTE_HUMAN);

@@ -9,6 +9,8 @@
 #include "game/app/game_sound.h"
 #include "game/app/halden.h"
 #include "game/board/board_camera_driver.h"
+#include "game/board/board_input.h"
+#include "game/board/camera_clock.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/gfx_in_game_camera.h"
@@ -56,6 +58,16 @@ void CGFX_Board::ToggleZoom()
 {
   if (m_cameraDriver)
     m_cameraDriver->ToggleZoom();
+}
+
+const CCameraClock* CGFX_Board::Clock() const { return m_cameraClock ? m_cameraClock : CCameraClock::Engine(); }
+
+CBoardInput& CGFX_Board::Input() const { return m_input ? *m_input : *CBoardInput::Engine(); }
+
+void CGFX_Board::SetCameraState(int state)
+{
+  if (m_cameraDriver)
+    m_cameraDriver->SetCameraState(state);
 }
 
 int CGFX_Board::GetCameraState() const { return m_cameraDriver ? m_cameraDriver->GetCameraState() : 1; }

@@ -164,6 +164,9 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
     mapMinX = box.min.x, mapMaxX = box.max.x, mapMinZ = box.min.z, mapMaxZ = box.max.z;
   }
   connections = XK::Lump_FindByName(mapModel, "connections");
+  // The links are drawn over the countries: a pick through one must reach the country below.
+  if (connections)
+    XK::Lump_SetFlagsOnTree(connections, XK::XK_LUMP_FLAG_NO_PICK);
 
   // Without a background the map has no width: the copies and their fade need one.
   if (!background || XK::Lump_GetWorldBoundingBox(nullptr, background, &box) != 0 || !(box.max.x > box.min.x) ||
@@ -276,6 +279,8 @@ void CGFX_Board::LoadContinents(XK::ScriptFile* file)
       }
       if (continent.border) {
         continent.border->SetFlags(XK::XK_LUMP_FLAG_SORT_WITH_PARENT);
+        // Shown over the selected country's continent: picks go through it to the countries.
+        XK::Lump_SetFlagsOnTree(continent.border, XK::XK_LUMP_FLAG_NO_PICK);
         auto* colour = new XK::FloatColour();
         colour->Assign(continentBorderColour);
         XK::Lump_SetMaterial(continent.border, colour);

@@ -25,6 +25,9 @@ XK::Lump* BoardCopyLump(const XK::Lump* source);
 bool BoardCountryBoundsFilter(const XK::Lump* lump);
 // The country's box in its parent's space through the filter; false when it holds no model.
 bool BoardCountryBox(XK::Lump* lump, XK::xkBox* box);
+// Where the lump stands in world space, from its chain of local matrices (the cached world
+// matrices are only current after a drawn frame).
+XK::xkV3 BoardWorldPosition(const XK::Lump* lump);
 // The direct child of that name (any case), or null.
 XK::Lump* BoardFindChild(XK::Lump* parent, const char* name);
 // The turn states in which a player moves troops between their own countries.

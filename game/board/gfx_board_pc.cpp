@@ -26,6 +26,10 @@ constexpr const char* kHudImages[] = {"128CityNormal",        "128instar",      
                                       "Lube\\HUD\\button_shadow", "Lube\\buttons\\xbox_a", "Lube\\buttons\\xbox_b",
                                       "Lube\\HUD\\button",    "Lube\\HUD\\glow",    "Lube\\HUD\\troop_icon_0"};
 constexpr const char* kTroopNumberTexture = "\\textures\\128troopNo";
+// Indices into kHudImages.
+constexpr size_t kCapitalImage = 2;
+constexpr size_t kButtonImage = 9;
+constexpr size_t kTroopIconImage = 11;
 
 } // namespace
 
@@ -65,6 +69,14 @@ void CGFX_Board_PC::LoadHudImages()
   for (int i = 1; i <= kTroopIcons; ++i)
     hudImages.push_back(gfx->LoadTexture(("Lube\\HUD\\button_" + std::to_string(i)).c_str()));
   troopNumberTexture = xk_Image_LoadByName(kTroopNumberTexture);
+  // The label pass's images: the capital, troop icon 0 and button 0, then icons and buttons 1-10.
+  capitalIcon = hudImages[kCapitalImage];
+  troopIcons[0] = hudImages[kTroopIconImage];
+  playerButtons[0] = hudImages[kButtonImage];
+  for (int i = 1; i <= kTroopIcons; ++i) {
+    troopIcons[i] = hudImages[std::size(kHudImages) + size_t(i) - 1];
+    playerButtons[i] = hudImages[std::size(kHudImages) + kTroopIcons + size_t(i) - 1];
+  }
 }
 
 bool CGFX_Board_PC::LoadBoard(CGame* game, const char* boardFile)
@@ -99,6 +111,7 @@ void CGFX_Board_PC::UpdateAfterSweep()
   CGFX_InGameCamera* camera = GetCamera();
   if (boardReady) {
     UpdateCamera();
+    UpdateHover();
     return;
   }
   SetAllCountriesColour(defaultCountryColour);

@@ -1,19 +1,23 @@
 #pragma once
-// CGFX_Board_PC: the board view of a running game on the PC. The graphics root makes one per
-// game: Init (effects, HUD images), then LoadBoard (the shared board CGFX_Board for the game's
-// map, and the continents' images). Each frame the graphics root runs Update (input), then
-// UpdateFrame (opening sweep, ambience, camera, lights that follow the camera), then Draw
-// (country labels and looks). Input and hover wait for boardReady, which the camera's opening
-// flight sets once the opening sweep is over.
+// CGFX_Board_PC: the board view of a running game on the PC. It loads the shared board
+// (CGFX_Board) for the game's map, keeps its map scene under the graphics root's scene root and
+// gives the countries their looks each drawn frame. It takes the PC's input: the mouse (clicks,
+// drags from an own country onto an enemy neighbour, hover selection, the right-button pan and
+// the wheel), the keyboard's and controllers' map-move and zoom controls, and draws the troop
+// labels over the map. Init (effects, HUD images), then LoadBoard; each frame Update (input),
+// UpdateFrame (opening sweep, ambience, camera, lights that follow the camera), Draw (labels and
+// looks). Input and hover wait for boardReady, which the camera's opening flight sets once the
+// opening sweep is over.
 //
-// Threads: Init and LoadBoard run on the game-start thread while the main loop waits; the rest
-// on the main thread.
+// Threads: Init and LoadBoard run on the game-start thread; the rest on the main thread.
 
+#include <string>
 #include <vector>
 
 #include "game/board/gfx_board.h"
 
 class CBoard;
+class CCountry;
 class CGame;
 class CGFX;
 class CHalden;
@@ -22,6 +26,23 @@ struct xkImage;
 namespace XK {
 struct Font;
 }
+
+// The owner cross-fade of a troop label: the new owner's alpha (0..1) for this frame. While the
+// country fades, *timer (seconds, -1 idle) starts at the first frame's seconds and grows by each
+// frame's up to the duration; the alpha is sin(90 degrees x timer / duration). A country that is
+// only active shows the previous owner (0); without a previous owner or either state, 1.
+float xk_Board_LabelFade(float* timer, bool active, bool fading, bool previousValid, float duration, float seconds);
+
+// What the label pass stores of the selected country's label, drawn after the others.
+struct CSelectedTroopLabel {
+  XK::Font* font = nullptr;
+  float x = 0.0f;
+  float y = 0.0f;
+  float scale = 0.0f;
+  char text[16] = {};
+  CCountry* country = nullptr;
+  bool glow = false;
+};
 
 class CGFX_Board_PC : public CGFX_Board {
 public:
@@ -37,9 +58,9 @@ public:
   // Loads the board for the game's board file and the continents' images; true when the map
   // can be shown.
   bool LoadBoard(CGame* game, const char* boardFile);
-  // Pointer, keyboard and controller input.
-  void Update() override {}
-  // The board's per-frame steps; the map scene stays the first child of the scene root.
+  // The input entry of every frame: overview button, keyboard and controller navigation, mouse.
+  void Update() override;
+  // Keeps the map scene under the scene root; the board's per-frame steps.
   void UpdateFrame(CBoard* board);
   // The board's looks for this frame; 0.
   int Draw(CBoard* board, XK::Font* font);
@@ -48,15 +69,46 @@ public:
   // Every light of the lights scene stands at the camera's x.
   void MoveLightsWithCamera();
   void OnGameOver() {}
-
   // HUD images in load order (null where an image is missing), and the troop-number texture.
   const std::vector<xkImage*>& GetHudImages() const { return hudImages; }
   xkImage* GetTroopNumberTexture() const { return troopNumberTexture; }
 
+  // ---- Pointer input (gfx_board_pointer.cpp)
+  void UpdatePointer(int controller);
+  void UpdateLeftButton();
+  // Makes the country under a resting pointer the selection (once per country).
+  void UpdateHover();
+  bool CanPickCountry(int continent, int country) override;
+
+  // ---- Keyboard and controller navigation (gfx_board_navigation.cpp)
+  void UpdateNavigation(int controller);
+  // Steps the selection to the country lying in the direction (dx, dy), linked ones first.
+  void SelectCountryInDirection(float dx, float dy);
+  // Selects a sensible country for the turn state whenever nothing is highlighted.
+  void SelectDefaultCountry(CBoard* board);
+
+  // ---- Troop labels (gfx_board_labels.cpp)
+  virtual void DrawCountryLabels(CBoard* board, XK::Font* font);
+  void DrawTroopLabel(XK::Font* font, float x, float y, const char* text, float scale, CCountry* country);
+  void DrawSelectedTroopLabel();
+  void DrawFeatureCounters();
+  void GetFeatureCounter(CCountry* country, int& value, float& scale);
+
+  // Navigation and pointer state.
   float nextNavigationTime = 0.0f;
-  int fastAttackMode = 0;
+  int wheelDelta = 0;
+  XK::xkV2 lastPointerSeen{-1.0f, -1.0f};
+  // Labels: the glow angle, the pulse of flashed labels and the labels drawn after the rest.
   float glowAngle = 0.0f;
-  int selectedLabel[4] = {};
+  float pulseFactor = 1.0f;
+  CSelectedTroopLabel selectedLabel;
+  CSelectedTroopLabel flashedLabel;
+  // The HUD images the labels draw (the graphics root's texture list holds them).
+  xkImage* troopIcons[11] = {};
+  xkImage* playerButtons[11] = {};
+  xkImage* capitalIcon = nullptr;
+  // Labels drawn by the last label pass (each wrap copy on screen counts).
+  int labelsDrawn = 0;
 
 private:
   void LoadHudImages();
@@ -65,4 +117,11 @@ private:
 
   std::vector<xkImage*> hudImages;
   xkImage* troopNumberTexture = nullptr;
+
+  // The country under a screen point (wrap copies included), leaving the selection alone.
+  CGFX_CountryRecord* PickRecord(XK::xkV2 point) { return FindCountryOfLump(PickLump(point)); }
+
+  int m_featureCounterSteps = 0;
+  float m_featureCounterTime = 0.0f;
+  bool m_featureCounterSounded = false;
 };

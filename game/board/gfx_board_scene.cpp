@@ -82,3 +82,10 @@ bool BoardIsMoveState(int turnState)
   return turnState == TURNSTATE_MOVE || turnState == TURNSTATE_REWARD_ADDITIONAL_MOVE ||
          turnState == TURNSTATE_REWARD_STARTING_MOVE;
 }
+
+XK::xkV3 BoardWorldPosition(const XK::Lump* lump)
+{
+  XK::xkM34 toWorld;
+  XK::Lump_GetRelativeMatrix(&toWorld, lump, nullptr);
+  return toWorld.t;
+}

@@ -94,6 +94,8 @@ public:
   const XK::xkV3& GetHomeLookAt() const { return m_homeLookAt; }
   float GetProgress() const { return m_t; }
   bool IsMovingFlagSet() const { return m_moving; }
+  // The selection reset stops a flight where it is.
+  void ClearMovingFlag() { m_moving = false; }
   float GetFollowSpeed() const { return m_followSpeed; }
   float GetZoomFraction() const { return m_zoomFraction; }
   void SetZoomFraction(float f) { m_zoomFraction = f; }

@@ -4,6 +4,7 @@
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/gfx_in_game_camera.h"
+#include "game/rules/country.h"
 
 namespace {
 // The HUD scripts lay out their panels on a screen 1280 wide.
@@ -21,21 +22,17 @@ CCountryRef CGfxHudBoard::GetSelectedCountry() const
   return {board->selectedContinent, board->selectedCountry};
 }
 
-// The board view remembers only its current selection.
-CCountryRef CGfxHudBoard::GetLastSelectedCountry() const { return GetSelectedCountry(); }
+CCountryRef CGfxHudBoard::GetLastSelectedCountry() const
+{
+  const CGFX_Board_PC* board = View();
+  const CCountry* last = board ? board->GetLastSelectedCountry() : nullptr;
+  return last ? last->GetRef() : GetSelectedCountry();
+}
 
 bool CGfxHudBoard::IsBoardReady() const
 {
   const CGFX_Board_PC* board = View();
   return board && board->boardReady;
-}
-
-void CGfxHudBoard::Flash(EHudFlash what, int first, int second, bool on)
-{
-  CGFX_Board_PC* board = View();
-  if (!board) return;
-  if (what == EHudFlash::Country) board->SetCountryFlash(first, second, on);
-  if (what == EHudFlash::ContinentObjective) board->SetContinentFlash(first, on);
 }
 
 bool CGfxHudBoard::IsOpeningSweepDone() const
@@ -52,15 +49,72 @@ int CGfxHudBoard::GetSweepCount() const
 
 void CGfxHudBoard::ClearSelection()
 {
-  CGFX_Board_PC* board = View();
-  if (!board) return;
-  board->selectedContinent = -1;
-  board->selectedCountry = -1;
+  if (CGFX_Board_PC* board = View()) board->ClearSelection();
 }
 
 void CGfxHudBoard::HideArrows()
 {
-  if (CGFX_Board_PC* board = View()) board->arrowsHidden = true;
+  if (CGFX_Board_PC* board = View()) board->HideArrows();
+}
+
+void CGfxHudBoard::SetSelectionPause()
+{
+  if (CGFX_Board_PC* board = View()) board->SetSelectionPause(true);
+}
+
+// The pause byte only: the fresh byte stays, so the next default selection picks the last
+// selected country again.
+void CGfxHudBoard::ClearSelectionPause()
+{
+  if (CGFX_Board_PC* board = View()) board->selectionPaused = false;
+}
+
+void CGfxHudBoard::Flash(EHudFlash what, int first, int second, bool on)
+{
+  CGFX_Board_PC* board = View();
+  if (!board) return;
+  switch (what) {
+    case EHudFlash::Country: board->SetCountryFlash(first, second, on); break;
+    case EHudFlash::ContinentObjective: board->SetContinentFlash(first, on); break;
+    case EHudFlash::CountryHighlight: board->SetCountryHighlight(first, second, on); break;
+    case EHudFlash::ContinentCountries: board->FlashContinentCountries(first, on); break;
+    case EHudFlash::ClearAll: board->ClearFlashes(); break;
+    case EHudFlash::GreyOutAll: board->GreyOutAll(on); break;
+    case EHudFlash::GreyOutNotOwnedBy: board->GreyOutCountriesNotOwnedBy(first, on); break;
+    case EHudFlash::CapitalsOfPlayer: board->FlashCapitalsOfPlayer(first, on); break;
+    case EHudFlash::CountriesOfPlayer: board->FlashCountriesOfPlayer(first, on); break;
+    case EHudFlash::Capitals: board->FlashCapitalCountries(on); break;
+    case EHudFlash::Cities: board->FlashCityCountries(on); break;
+    case EHudFlash::Crypts: board->FlashCryptCountries(on); break;
+    case EHudFlash::Barracks: board->FlashBarracksCountries(on); break;
+    case EHudFlash::MineralMines: board->FlashMineralMineCountries(on); break;
+    case EHudFlash::OreMines: board->FlashOreMineCountries(on); break;
+    case EHudFlash::Refineries: board->FlashRefineryCountries(on); break;
+    case EHudFlash::Dams: board->FlashDamCountries(on); break;
+    case EHudFlash::Temples: board->FlashTempleCountries(on); break;
+    case EHudFlash::Volcanoes: board->FlashLavaPlainCountries(on); break;
+  }
+}
+
+int CGfxHudBoard::GetFastAttackMode() const
+{
+  const CGFX_Board_PC* board = View();
+  return board ? board->fastAttackMode : 0;
+}
+
+void CGfxHudBoard::ActOnSelectedCountry()
+{
+  if (CGFX_Board_PC* board = View()) board->ActOnSelectedCountry();
+}
+
+void CGfxHudBoard::AddTroops(int troops)
+{
+  if (CGFX_Board_PC* board = View()) board->AddTroops(troops);
+}
+
+void CGfxHudBoard::RemoveTroops(int troops)
+{
+  if (CGFX_Board_PC* board = View()) board->RemoveTroops(troops);
 }
 
 bool CGfxHudBoard::IsBoardInputLocked() const

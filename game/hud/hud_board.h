@@ -133,9 +133,9 @@ public:
   bool IsBoardReady() const override;
   void ClearSelection() override;
   void HideArrows() override;
-  void SetSelectionPause() override {}
-  void ClearSelectionPause() override {}
-  // A country's flash and a continent objective's flash; the other kinds are not kept yet.
+  void SetSelectionPause() override;
+  void ClearSelectionPause() override;
+  // Every flash request of the HUD, each by the board's own setter.
   void Flash(EHudFlash what, int first, int second, bool on) override;
 
   bool IsBoardInputLocked() const override;
@@ -157,15 +157,15 @@ public:
   bool IsOpeningSweepDone() const override;
   int GetSweepCount() const override;
 
-  int GetFastAttackMode() const override { return 0; }
+  int GetFastAttackMode() const override;
   bool IsDiceAnimationPlaying() const override { return false; }
 
   CCountryRef GetDragSource() const override;
   bool IsTargetConfirmed() const override;
   bool IsDragArmed() const override;
-  void ActOnSelectedCountry() override {}
-  void AddTroops(int) override {}
-  void RemoveTroops(int) override {}
+  void ActOnSelectedCountry() override;
+  void AddTroops(int troops) override;
+  void RemoveTroops(int troops) override;
 
   int GetContinentCount() const override;
   void GetLabelPixels(EHudLabel label, float* x, float* y) const override;

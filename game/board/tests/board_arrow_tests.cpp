@@ -126,5 +126,32 @@ TEST_F(TurnArrowTest, TheDragArrowPointsFromTroopToTroop)
   EXPECT_NEAR(tail->local.m[0][0], (8.0f - 0.2f - 0.44f) / 0.44f, 1e-3f);
 }
 
+TEST_F(TurnArrowTest, TheArrowHeadLiesTowardsTheTargetAcrossZToo)
+{
+  struct Case {
+    float dx, dz;
+  } const cases[] = {{8.0f, 0.0f}, {0.0f, 2.0f}, {0.0f, -2.0f}, {-0.9f, 1.1f}, {3.0f, -1.5f}};
+  XK::Lump* source = board.GetCountryRecord(0, 0)->troop;
+  XK::Lump* target = board.GetCountryRecord(1, 2)->troop;
+  const XK::xkV3 start = target->local.t;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dz);
+    XK::xkM34 sourceWorld;
+    XK::Lump_GetRelativeMatrix(&sourceWorld, source, nullptr);
+    target->local.t = start;
+    XK::xkM34 targetWorld;
+    XK::Lump_GetRelativeMatrix(&targetWorld, target, nullptr);
+    target->local.t = {start.x + sourceWorld.t.x + c.dx - targetWorld.t.x, start.y, start.z + sourceWorld.t.z + c.dz - targetWorld.t.z};
+    board.PlaceArrow(source, target, 0);
+    XK::xkM34 head;
+    XK::Lump_GetRelativeMatrix(&head, XK::Lump_FindByName(board.attackArrows[0], "head"), nullptr);
+    const float hx = head.t.x - sourceWorld.t.x, hz = head.t.z - sourceWorld.t.z;
+    const float length = std::hypot(hx, hz) * std::hypot(c.dx, c.dz);
+    ASSERT_GT(length, 0.0f);
+    EXPECT_GT((hx * c.dx + hz * c.dz) / length, 0.99f);
+  }
+  target->local.t = start;
+}
+
 } // namespace
 } // namespace BoardTest

@@ -1,0 +1,501 @@
+// The label pass of every drawn frame: each country's colour for the turn state and the
+// selection, the attack and move arrows of the current step and the 2D troop labels (the owner's
+// icon and the troop number, cross-fading when the owner changes), the pulsing label of a
+// flashed country, the selected country's label and the mine and geothermal counters.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/foundation/core/text.h"
+#include "engine/images/image.h"
+#include "engine/render/draw2d/shapes.h"
+#include "engine/render/text/font.h"
+#include "engine/render/text/text_draw.h"
+#include "engine/render/text/text_layout.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/lump.h"
+#include "game/app/app_state.h"
+#include "game/app/halden.h"
+#include "game/board/camera_clock.h"
+#include "game/board/gfx.h"
+#include "game/board/gfx_board_local.h"
+#include "game/board/gfx_board_pc.h"
+#include "game/board/gfx_in_game_camera.h"
+#include "game/rules/board.h"
+#include "game/rules/decision.h"
+#include "game/rules/faction_list.h"
+#include "game/rules/game.h"
+#include "game/rules/game_session.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/turn_state.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr float kOwnerFadeSeconds = 0.6f;
+constexpr float kCaptureFadeSeconds = 2.4f;
+constexpr int kCaptureSequence = 20;
+constexpr uint32_t kReinforcedOrange = 0xFFFF6C00u;
+constexpr uint32_t kPlainPlate = 0xFF161A1Eu;
+
+// Colours of players when no graphics root gives the factions' (tools and tests).
+constexpr uint32_t kPlainPlayerColours[] = {0xFFD03030u, 0xFF3060D0u, 0xFF30A040u, 0xFFE0C020u, 0xFF202020u, 0xFFA040C0u};
+
+uint32_t Pack(float red, float green, float blue, float alpha)
+{
+  const auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return byte(alpha) << 24 | byte(red) << 16 | byte(green) << 8 | byte(blue);
+}
+
+uint32_t WithAlpha(uint32_t argb, float alpha) { return (argb & 0x00FFFFFFu) | (Pack(0, 0, 0, alpha) & 0xFF000000u); }
+
+bool IsSetupState(int turn)
+{
+  return turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES || turn == TURNSTATE_POPULATE_TERRITORIES;
+}
+
+bool AnyMark(const CCountry& country)
+{
+  return country.GetMark(0) || country.GetMark(1) || country.GetMark(2) || country.GetMark(3);
+}
+
+} // namespace
+
+float xk_Board_LabelFade(float* timer, bool active, bool fading, bool previousValid, float duration, float seconds)
+{
+  float alpha = 1.0f;
+  if ((active || fading) && previousValid) {
+    alpha = 0.0f;
+    if (fading) {
+      if (*timer < 0.0f)
+        *timer = seconds;
+      alpha = std::sin(std::min(*timer, duration) * 90.0f / duration * kDegreesToRadians);
+    }
+  }
+  if (*timer != -1.0f)
+    *timer = std::min(*timer + seconds, duration);
+  if (!fading)
+    *timer = -1.0f;
+  return alpha;
+}
+
+namespace {
+
+// A player's bright (first) or dim (second) colour, packed; the neutral colour for no owner.
+uint32_t PlayerColour(const CGFX* gfx, const CGame* game, int owner, bool bright, const XK::FloatColour& neutral)
+{
+  const CInGamePlayer* player = game && owner >= 0 ? game->GetPlayerByIndex(owner) : nullptr;
+  if (!player)
+    return Pack(neutral.red, neutral.green, neutral.blue, neutral.alpha);
+  const int faction = player->GetSessionPlayer() ? player->GetSessionPlayer()->faction : owner;
+  const CFactionColour* colour = nullptr;
+  if (gfx)
+    colour = bright ? gfx->GetFactionColour(faction) : gfx->GetFactionSecondColour(faction);
+  if (colour)
+    return Pack(colour->red, colour->green, colour->blue, colour->alpha);
+  const uint32_t plain = kPlainPlayerColours[size_t(owner) % std::size(kPlainPlayerColours)];
+  if (bright)
+    return plain;
+  // Dim: halfway to grey.
+  const auto mix = [plain](int shift) { return ((((plain >> shift) & 0xFF) + 0x60) / 2) << shift; };
+  return 0xFF000000u | mix(16) | mix(8) | mix(0);
+}
+
+} // namespace
+
+void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
+{
+  labelsDrawn = 0;
+  CGame* game = CurrentGame();
+  CInGamePlayer* player = CurrentPlayer();
+  if (!board || continents.empty())
+    return;
+  const float seconds = Clock()->FrameSeconds();
+  const bool inGame = app && app->GetAppState() == kAppInGame;
+  UpdateTroopCounters(false);
+  if (inGame)
+    glowAngle = std::fmod(glowAngle + 20.0f * seconds, 360.0f);
+  for (XK::Lump* lump : attackArrows) {
+    if (lump)
+      XK::Lump_Unlink(lump);
+  }
+  for (XK::Lump* lump : attackIcons) {
+    if (lump)
+      XK::Lump_Unlink(lump);
+  }
+  arrowsHidden = false;
+
+  bool attackArrowsFree = true, moveSourceFree = true, notAirfield = true, notReinforce = true, notFreeze = true,
+       notCapture = true;
+  const int turn = player ? player->GetTurnState() : TURNSTATE_NONE;
+  const int cameraState = GetCameraState();
+  const bool localHuman = player && player->IsLocalHuman();
+  const CGame_DecisionAttack* attack = game ? game->GetCurrentAttack() : nullptr;
+  const CGame_DecisionMove* move = player ? player->GetPendingMove() : nullptr;
+  const bool moveHasSource = move && move->GetFrom().IsValid();
+  if (player && (!player->IsHuman() || player->IsTooSlow())) {
+    if (cameraState == 2 && player->IsHuman())
+      attackArrowsFree = false;
+  } else if (player) {
+    if (player->HasSelectedCountry() &&
+        (turn == TURNSTATE_ATTACK || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
+         turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER) &&
+        !dragArmed)
+      attackArrowsFree = false;
+    if (moveHasSource && BoardIsMoveState(turn))
+      moveSourceFree = false;
+    notAirfield = turn != TURNSTATE_PLACE_AIRFIELD;
+    notReinforce = turn != TURNSTATE_REINFORCE;
+    notFreeze = turn != TURNSTATE_SELECT_FREEZE_TERRITORY;
+    notCapture = turn != TURNSTATE_SELECT_CAPTURE_TERRITORY;
+    SelectDefaultCountry(board);
+  }
+  const bool allFree = attackArrowsFree && moveSourceFree && notAirfield && notReinforce && notFreeze && notCapture;
+
+  // Arrows of the current step.
+  if (cameraState == 2 && !attackArrowsFree && focusCountry) {
+    XK::Lump* from = focusCountry->troop ? focusCountry->troop : focusCountry->lump;
+    for (size_t i = 0; i < reachableCountries.size() && i < 8; ++i) {
+      CGFX_CountryRecord* target = reachableCountries[i];
+      PlaceTurnArrow(from, target->troop ? target->troop : target->lump, int(i));
+    }
+  } else if (cameraState == 3 && focusCountry && targetRecord) {
+    PlaceTurnArrow(focusCountry->lump, targetRecord->lump, 0);
+  } else if (BoardIsMoveState(turn) && moveHasSource) {
+    CGFX_CountryRecord* source = GetCountryRecord(move->GetFrom());
+    CGFX_CountryRecord* pointed = GetCountryRecord(selectedContinent, selectedCountry);
+    if (source && pointed && std::find(moveTargets.begin(), moveTargets.end(), pointed) != moveTargets.end())
+      PlaceTurnArrow(source->troop ? source->troop : source->lump, pointed->troop ? pointed->troop : pointed->lump, 0);
+    else
+      HideArrows();
+  } else if (attack && !localHuman &&
+             (turn == TURNSTATE_MOVE_AFTER_ATTACK || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
+              turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER)) {
+    CGFX_CountryRecord* from = GetCountryRecord(attack->GetFrom());
+    CGFX_CountryRecord* to = GetCountryRecord(attack->GetTo());
+    if (from && to)
+      PlaceTurnArrow(from->lump, to->lump, 0);
+  } else if (dragging && focusCountry) {
+    PlaceArrow(focusCountry->troop ? focusCountry->troop : focusCountry->lump, focusCountry->lump, 0);
+  }
+
+  if (inGame)
+    flashTimer = std::fmod(flashTimer + 200.0f * seconds, 360.0f);
+  pulseFactor = 1.0f + 0.5f * std::sin(flashTimer * kDegreesToRadians);
+
+  XK::xkM44 worldToClip;
+  const bool canProject = GetViewProjection(&worldToClip);
+  XK::Viewport* viewport = GetViewport();
+  const float heightScale = viewport && viewport->height > 0 ? float(viewport->height) / 720.0f : 1.0f;
+  const int me = player ? player->GetIndex() : -1;
+  const bool noEmptyCountry = board->CountEmptyCountries() == 0;
+  CGFX_CountryRecord* selected = GetCountryRecord(selectedContinent, selectedCountry);
+  bool flashedStored = false;
+  selectedLabel.country = nullptr;
+  float selectedOffCentre = 0.0f;
+  const float centreX = viewport ? 0.5f * float(viewport->width) : 0.0f;
+
+  const int continentTotal = std::min(continentCount, board->GetNumContinents());
+  for (int c = 0; c < continentTotal; ++c) {
+    CGFX_ContinentRecord& continent = continents[size_t(c)];
+    const int countryTotal = std::min(continent.countryCount, board->GetContinent(c).GetNumCountries());
+    for (int k = 0; k < countryTotal; ++k) {
+      CGFX_CountryRecord& record = continent.countries[size_t(k)];
+      CCountry& country = board->GetCountry(c, k);
+      const int owner = country.GetOwner();
+      const bool isSelected = &record == selected;
+      bool active = false, showZero = false;
+      if (IsSetupState(turn)) {
+        if (isSelected && (owner < 0 || (owner == me && noEmptyCountry)))
+          active = showZero = true;
+      } else if (turn == TURNSTATE_REINFORCE) {
+        active = true;
+        showZero = isSelected && owner == me && !country.IsFrozen();
+      } else if (BoardIsMoveState(turn)) {
+        showZero = isSelected && moveHasSource && move->GetFrom() != country.GetRef() && country.GetMark(1) &&
+                   move->GetTroops() >= 0;
+      } else if (turn == TURNSTATE_PLACE_AIRFIELD) {
+        active = owner == me && !country.HasAirfield() && !country.IsFrozen();
+      } else if (turn == TURNSTATE_MOVE_AFTER_ATTACK) {
+        showZero = attack && attack->GetTo() == country.GetRef();
+      } else if (turn == TURNSTATE_SELECT_FREEZE_TERRITORY) {
+        active = true;
+      } else if (turn == TURNSTATE_SELECT_CAPTURE_TERRITORY) {
+        active = owner != me;
+      }
+      bool sameArea = !selected || c == selected->continentIndex;
+      if (dragging)
+        sameArea = country.GetRef() == dragSource;
+      bool keepLabel = false;
+      if (localHuman && active && !sameArea) {
+        active = false;
+        keepLabel = true;
+      } else {
+        keepLabel = allFree;
+      }
+      if (altSourcePending && &record == altSourceRecord)
+        active = true;
+      bool hidden = false;
+      if (!country.IsFrozen()) {
+        const bool bright = AnyMark(country) || (allFree && sameArea) || active;
+        uint32_t colour = PlayerColour(gfx, game, owner, bright, neutralColour);
+        if (!bright && !keepLabel)
+          hidden = true;
+        // The highlighted country lightens towards white.
+        if (record.lump && record.lump == highlightedLump) {
+          const XK::FloatColour own(colour);
+          XK::FloatColour lit;
+          xk_Colour_Lerp(&whiteColour, &own, 0.5f, &lit);
+          SetCountryColour(&record, lit);
+        } else {
+          SetCountryColour(&record, XK::FloatColour(colour));
+        }
+      }
+      const bool drawLabel = (!hidden || (turn == TURNSTATE_REINFORCE && !country.IsFrozen()) ||
+                              turn == TURNSTATE_ATTACK || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
+                              turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER) &&
+                             (cameraState < 3 || country.GetMark(0) || country.GetMark(1));
+      if (!drawLabel || !canProject || !(country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active)))
+        continue;
+      XK::xkV3 at{};
+      if (record.troop) {
+        at = BoardWorldPosition(record.troop);
+      } else if (record.lump) {
+        at = BoardWorldPosition(record.lump);
+        if (record.centre.y > -1.0f && record.centre.y < 1.0f)
+          at.y = record.centre.y;
+      } else {
+        continue;
+      }
+      char text[16];
+      std::snprintf(text, sizeof text, "%d", record.counter.shown);
+      float scale = 0.4f;
+      if (isSelected) {
+        if (owner == me || turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
+          scale = 0.8f;
+        if (dragging)
+          scale = std::find(reachableCountries.begin(), reachableCountries.end(), &record) != reachableCountries.end()
+                      ? 0.8f
+                      : 0.4f;
+        if (!attackArrowsFree)
+          scale = 0.8f;
+        if (singleHighlight && record.flashed)
+          scale = pulseFactor * 0.8f;
+      } else {
+        if (country.GetRef() == dragSource && !attackArrowsFree)
+          scale = 0.8f;
+        if (record.flashed)
+          scale = pulseFactor * 0.8f;
+      }
+      scale *= heightScale;
+      const float copies[3] = {0.0f, mapWidth, -mapWidth};
+      for (int copy = 0; copy < (wrapAround ? 3 : 1); ++copy) {
+        XK::xkV2 screen;
+        // A copy behind the camera has no place on the screen: it is skipped.
+        if (!ProjectToScreen(&screen, {at.x + copies[copy], at.y, at.z}, worldToClip))
+          continue;
+        if (viewport && (screen.x < -64.0f || screen.x > float(viewport->width) + 64.0f))
+          continue;
+        if (isSelected) {
+          // One label for the selection: the copy nearest the middle of the view.
+          const float offCentre = std::fabs(screen.x - centreX);
+          if (!selectedLabel.country || offCentre < selectedOffCentre) {
+            selectedLabel = {font, screen.x, screen.y, scale, {}, &country, localHuman && !player->IsTooSlow()};
+            std::snprintf(selectedLabel.text, sizeof selectedLabel.text, "%s", text);
+            selectedOffCentre = offCentre;
+          }
+          continue;
+        }
+        if (country.GetRef() == dragSource && !attackArrowsFree) {
+          attackerLabelX = int(screen.x);
+          attackerLabelY = int(screen.y);
+        }
+        if (moveHasSource && std::find(moveTargets.begin(), moveTargets.end(), &record) != moveTargets.end()) {
+          sourceLabelX = int(screen.x);
+          sourceLabelY = int(screen.y);
+        }
+        if (record.flashed && !flashedStored) {
+          flashedLabel = {font, screen.x, screen.y, scale, {}, &country, false};
+          std::snprintf(flashedLabel.text, sizeof flashedLabel.text, "%s", text);
+          flashedStored = true;
+          continue;
+        }
+        if (!country.IsFrozen() && !(cameraState == 3 && turn != TURNSTATE_MOVE_AFTER_ATTACK))
+          DrawTroopLabel(font, screen.x, screen.y, text, scale, &country);
+      }
+    }
+  }
+  if (cameraState == 0 || cameraState == 1 || (turn == TURNSTATE_SPECIAL_ZOOM && (specialZoomSequence == 16 || specialZoomSequence == 17)))
+    DrawFeatureCounters();
+  if (flashedStored)
+    DrawTroopLabel(flashedLabel.font, flashedLabel.x, flashedLabel.y, flashedLabel.text, flashedLabel.scale,
+                   flashedLabel.country);
+  const bool attackView = turn == TURNSTATE_ATTACK_SELECT_ATTACKERS || turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
+  if (selectedLabel.country && selectedLabel.country == selectedCountryData && selectedLabel.country->GetTroops() > 0 &&
+      (!attackView || cameraState != 3) && (turn == TURNSTATE_MOVE_AFTER_ATTACK || cameraState != 3))
+    DrawSelectedTroopLabel();
+  if ((!attackArrowsFree && !moveSourceFree) || cameraState > 1)
+    arrowsHidden = true;
+}
+
+void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char* text, float scale, CCountry* country)
+{
+  CGame* game = CurrentGame();
+  if (!text || !country || country->GetOwner() < 0)
+    return;
+  CGFX_CountryRecord* record = GetCountryRecord(country->GetRef());
+  if (!record)
+    return;
+  const CInGamePlayer* player = CurrentPlayer();
+  int owner = country->GetOwner();
+  int previous = country->GetPreviousOwner();
+  float duration = kOwnerFadeSeconds;
+  if (specialZoomSequence == kCaptureSequence && specialZoomTimer > 0.8f && record == selectedRecord && player) {
+    previous = owner;
+    owner = player->GetIndex();
+    duration = kCaptureFadeSeconds;
+  }
+  const bool fading = record->ownerFade;
+  const bool active = record->colourLocked;
+  const float alpha = xk_Board_LabelFade(&record->fadeTimer, active, fading, previous >= 0, duration,
+                                         Clock()->FrameSeconds());
+  const float size = scale * 128.0f;
+  const uint32_t ownerColour = PlayerColour(gfx, game, owner, true, neutralColour);
+  const auto icon = [this, x, y, size](int who, uint32_t colour) {
+    xkImage* image = who >= 0 && who < 10 ? troopIcons[who + 1] : troopIcons[0];
+    if (image) {
+      XK::xk_Draw2D_ColouredRect(colour, 0, x - size / 2.0f, y - size / 2.0f, size, size, image, nullptr);
+      return;
+    }
+    // Without the HUD's icons a small dark plate carries the number in the owner's colour.
+    const float plate = size * 0.45f;
+    XK::xk_Draw2D_ColouredRect(WithAlpha(kPlainPlate, float(colour >> 24) / 255.0f * 0.85f), 0, x - plate / 2.0f,
+                               y - plate / 2.0f, plate, plate, nullptr, nullptr);
+  };
+  icon(owner, WithAlpha(ownerColour, alpha));
+  const bool showPrevious = (active || fading) && previous >= 0;
+  const uint32_t previousColour = PlayerColour(gfx, game, previous, true, neutralColour);
+  if (showPrevious)
+    icon(previous, WithAlpha(previousColour, fading ? 1.0f - alpha : 1.0f));
+  const int turn = player ? player->GetTurnState() : TURNSTATE_NONE;
+  if (country->IsCapital() ||
+      (turn == TURNSTATE_PLACE_CAPITAL && player && player->GetIndex() == owner && country == selectedCountryData)) {
+    const int capitalOwner = country->IsCapital() ? country->GetCapitalOwner() : owner;
+    XK::xk_Draw2D_ColouredRect(PlayerColour(gfx, game, capitalOwner, true, neutralColour), 0, x + size / 4.0f,
+                               y - size / 2.0f, size / 3.0f, size / 3.0f, capitalIcon, nullptr);
+  }
+  uint32_t textColour = WithAlpha(ownerColour, active && !fading ? 0.0f : alpha);
+  if (turn == TURNSTATE_REINFORCE && player && owner == player->GetIndex() &&
+      country->GetTroops() > country->GetTroopsAtTurnStart())
+    textColour = kReinforcedOrange;
+  ++labelsDrawn;
+  // The selected country's number gives way to the HUD's troop buttons while they can change it.
+  const bool adjusting = turn == TURNSTATE_REINFORCE || BoardIsMoveState(turn) || turn == TURNSTATE_MOVE_AFTER_ATTACK;
+  if (player && player->IsLocalHuman() && adjusting && country == selectedCountryData && CanAdjustSelectedTroops())
+    return;
+  xkText* wide = xk_Text_NewFromAscii(text);
+  if (!wide)
+    return;
+  const auto write = [font, wide, scale, x, y](uint32_t colour) {
+    XK::xk_Font_SetUniformScale(font, 1.875f * scale);
+    XK::xk_Font_SetColour(font, colour);
+    const float width = float(XK::xk_Text_MeasureWidth(wide, nullptr, font, 0, 10000.0f));
+    const float height = float(XK::xk_Text_MeasureHeight(font, wide, 0, 10000.0f));
+    XK::xk_Text_DrawAt(-1, wide, 0, font, x - width / 2.0f, y - height / 2.0f, 10000.0f);
+  };
+  write(textColour);
+  if (fading && showPrevious)
+    write(WithAlpha(previousColour, 1.0f - alpha));
+  xk_Text_Delete(wide);
+}
+
+void CGFX_Board_PC::DrawSelectedTroopLabel()
+{
+  DrawTroopLabel(selectedLabel.font, selectedLabel.x, selectedLabel.y, selectedLabel.text, selectedLabel.scale,
+                 selectedLabel.country);
+}
+
+void CGFX_Board_PC::DrawFeatureCounters()
+{
+  CBoard* board = GetRulesBoard();
+  const CGFX_InGameCamera* camera = GetCamera();
+  if (!board || !camera)
+    return;
+  const float lowest = camera->GetZoomedInHeight(), highest = camera->GetZoomedOutHeight();
+  const float span = std::fabs(lowest - highest);
+  const float f = span > 0.0f ? std::max((camera->GetPosition().y - lowest) / span, 0.0f) : 0.0f;
+  if (f > 0.5f)
+    return;
+  XK::xkM44 worldToClip;
+  if (!GetViewProjection(&worldToClip))
+    return;
+  const float alpha = 1.0f - 2.0f * f;
+  CGame* game = CurrentGame();
+  for (CGFX_ContinentRecord& continent : continents) {
+    for (CGFX_CountryRecord& record : continent.countries) {
+      CCountry* country = GetCountry(record.continentIndex, record.countryIndex);
+      if (!country || country->GetOwner() < 0 || !record.lump)
+        continue;
+      const bool mine = country->HasOreMine(), geothermal = country->HasMineralMine();
+      if (!mine && !geothermal)
+        continue;
+      XK::Lump* feature = XK::Lump_FindByName(record.lump, mine ? "mine" : "geothermal");
+      if (!feature)
+        continue;
+      int value = 0;
+      float scale = 1.0f;
+      GetFeatureCounter(country, value, scale);
+      XK::xkV2 screen;
+      if (!ProjectToScreen(&screen, BoardWorldPosition(feature), worldToClip))
+        continue;
+      const int owner = country->GetOwner();
+      XK::xk_Draw2D_ColouredRect(WithAlpha(PlayerColour(gfx, game, owner, true, neutralColour), alpha), 0,
+                                 screen.x - 50.0f * scale, screen.y - 32.0f * scale, 100.0f * scale, 64.0f * scale,
+                                 owner < 10 ? playerButtons[owner + 1] : nullptr, nullptr);
+      char text[16];
+      std::snprintf(text, sizeof text, "%d", value);
+      if (xkText* wide = xk_Text_NewFromAscii(text)) {
+        XK::xk_Font_SetUniformScale(nullptr, 0.75f * scale);
+        XK::xk_Text_DrawAt(-1, wide, 0, nullptr, screen.x, screen.y, 10000.0f);
+        xk_Text_Delete(wide);
+      }
+    }
+  }
+}
+
+void CGFX_Board_PC::GetFeatureCounter(CCountry* country, int& value, float& scale)
+{
+  const bool mine = country->HasOreMine();
+  const int a = mine ? country->GetPreviousOreTally() : country->GetPreviousMineralTally();
+  const int b = mine ? country->GetOreTally() : country->GetMineralTally();
+  scale = 1.0f;
+  value = b;
+  const bool counting = (specialZoomSequence == 16 || specialZoomSequence == 17) &&
+                        GetCurrentTurnState() == TURNSTATE_SPECIAL_ZOOM && b >= a;
+  if (!counting) {
+    m_featureCounterTime = 0.0f;
+    m_featureCounterSteps = 0;
+    m_featureCounterSounded = false;
+    return;
+  }
+  const float t = m_featureCounterTime;
+  scale = 2.0f;
+  if (t > 2.5f) {
+    value = b;
+    return;
+  }
+  if (t > float(m_featureCounterSteps) * (1.0f - t / 2.5f) + 1.0f) {
+    if (!m_featureCounterSounded)
+      PlayEffect(specialZoomSequence == 16 ? 61 : 62);
+    m_featureCounterSounded = true;
+    ++m_featureCounterSteps;
+  }
+  if (t > 1.0f) {
+    value = std::min(a + m_featureCounterSteps, b);
+  } else {
+    value = a;
+    scale = 2.0f + std::sin(t * 360.0f * kDegreesToRadians);
+  }
+  m_featureCounterTime += Clock()->FrameSeconds();
+}

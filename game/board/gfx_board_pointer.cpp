@@ -1,0 +1,275 @@
+// The mouse side of the board: the per-frame input entry, the left button's press, drag, release
+// and click, the hover selection and the per-turn-state pick test.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/input_device.h"
+#include "game/app/halden.h"
+#include "game/board/board_input.h"
+#include "game/board/gfx_board_local.h"
+#include "game/board/gfx_board_pc.h"
+#include "game/board/gfx_in_game_camera.h"
+#include "game/input/input.h"
+#include "game/rules/board.h"
+#include "game/rules/decision.h"
+#include "game/rules/game.h"
+#include "game/rules/game_session.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/turn_state.h"
+
+namespace {
+
+// A press that travels further than this in x or y is a drag, not a click.
+constexpr float kClickSlack = 10.0f;
+
+bool MovedFrom(const XK::xkV2& a, const XK::xkV2& b)
+{
+  return std::fabs(a.x - b.x) > kClickSlack || std::fabs(a.y - b.y) > kClickSlack;
+}
+
+bool IsTradeOrAttackDialog(int turn)
+{
+  return (turn >= TURNSTATE_TRADE && turn <= TURNSTATE_TRADE_CLASSIC_FINISH) ||
+         turn == TURNSTATE_ATTACK_SELECT_ATTACKERS || turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
+}
+
+// True when the country has an open link to a country of another owner.
+bool CanAttackFrom(const CBoard& board, const CCountry& country)
+{
+  for (const CCountryRef& link : country.GetLinks()) {
+    const CCountry* other = board.FindCountry(link);
+    if (other && country.IsLinkOpen(link) && other->GetOwner() != country.GetOwner())
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+void CGFX_Board_PC::Update()
+{
+  if (CHalden::IsOverlayActive())
+    return;
+  int x = 0, y = 0;
+  Input().ReadPointer(&x, &y, &wheelDelta);
+  pointerPosition = {float(x), float(y)};
+  if (app && app->IsQuitting() && wheelDelta == 0)
+    return;
+  CInGamePlayer* player = CurrentPlayer();
+  const bool localHuman = player && player->IsLocalHuman();
+  const int turn = GetCurrentTurnState();
+  if (localHuman && IsTradeOrAttackDialog(turn)) {
+    overviewHeld = false;
+    return;
+  }
+  CGFX_InGameCamera* camera = GetCamera();
+  const auto endOverview = [this, camera] {
+    ZoomStep(camera && camera->IsZoomingIn());
+    overviewHeld = false;
+  };
+  if (localHuman && selectionPaused && turn != TURNSTATE_REINFORCE && turn != TURNSTATE_MOVE &&
+      turn != TURNSTATE_MOVE_AFTER_ATTACK && turn != TURNSTATE_ATTACK_SELECT_ATTACKERS &&
+      turn != TURNSTATE_ATTACK_WAITING_FOR_DEFENDER) {
+    if (overviewHeld)
+      endOverview();
+    return;
+  }
+  if (GetCameraState() == 1) {
+    const bool held = boardReady && Input().IsPressed(XK::CInput::FRONTEND_LBUTTON, viewingPlayer);
+    if (held && !overviewHeld) {
+      overviewHeld = true;
+      ZoomOut();
+    } else if (!held && overviewHeld && camera && camera->GetProgress() >= 1.0f) {
+      endOverview();
+    }
+  } else {
+    overviewHeld = false;
+  }
+  if (boardReady && localHuman && turn != TURNSTATE_DEFEND && !player->IsTooSlow()) {
+    CGame* game = CurrentGame();
+    if (viewingPlayer == -1 && game && game->CountLocalHumanPlayers() > 0)
+      viewingPlayer = 0;
+    UpdateNavigation(viewingPlayer);
+    UpdatePointer(viewingPlayer);
+  }
+}
+
+void CGFX_Board_PC::UpdatePointer(int)
+{
+  if (GetCurrentTurnState() == TURNSTATE_SPECIAL_ZOOM)
+    return;
+  if (pointerPosition.x != lastPointerSeen.x || pointerPosition.y != lastPointerSeen.y) {
+    pointerMode = true;
+    lastPointerSeen = pointerPosition;
+  }
+  UpdateLeftButton();
+  UpdateRightButtonPan();
+}
+
+void CGFX_Board_PC::UpdateLeftButton()
+{
+  CInGamePlayer* player = CurrentPlayer();
+  CBoard* board = GetRulesBoard();
+  if (!player || !board)
+    return;
+  const int turn = player->GetTurnState();
+  const bool down = Input().IsKeyDown(XK::kKeyMouseLeft);
+  if (down && !leftHeld) {
+    leftHeld = true;
+    pressPoint = pointerPosition;
+    pointerPrevious = pointerPosition;
+    const CGFX_CountryRecord* pressed = PickRecord(pressPoint);
+    pressCountry = pressed ? CCountryRef{pressed->continentIndex, pressed->countryIndex} : CCountryRef{};
+    return;
+  }
+  if (down) {
+    CGame* game = CurrentGame();
+    bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == 1;
+    if (mayDrag && game && game->GetSession() && game->GetSession()->tutorial && game->GetRoundsCounted() < 1)
+      mayDrag = false;
+    CCountry* pressed = pressCountry.IsValid() ? board->FindCountry(pressCountry) : nullptr;
+    if (MovedFrom(pointerPosition, pressPoint) && mayDrag && !dragging && pressed && pressed == selectedCountryData &&
+        pressed->GetOwner() == player->GetIndex() && pressed->GetTroops() > 1) {
+      pointerPrevious = pointerPosition;
+      dragging = dragArmed = true;
+      dragSource = pressed->GetRef();
+      focusCountry = GetCountryRecord(dragSource);
+      reachableCountries.clear();
+      for (const CCountryRef& link : pressed->GetLinks()) {
+        CCountry* other = board->FindCountry(link);
+        CGFX_CountryRecord* record = GetCountryRecord(link);
+        if (other && record && pressed->IsLinkOpen(link) && other->GetOwner() != pressed->GetOwner()) {
+          reachableCountries.push_back(record);
+          other->SetMark(0, 1);
+        }
+      }
+      if (reachableCountries.empty()) {
+        dragSource = {-1, -1};
+        dragging = dragArmed = false;
+        board->ClearCountryMarks();
+      }
+    }
+    clickCancelled = false;
+    releaseHandled = false;
+    return;
+  }
+  if (dragging) {
+    if (leftHeld) {
+      const CCountry* selected = selectedCountryData;
+      CGFX_CountryRecord* record = PickRecord(pointerPosition);
+      const bool reachable =
+          record && std::find(reachableCountries.begin(), reachableCountries.end(), record) != reachableCountries.end();
+      if (record && IsCountryPickable(record->continentIndex, record->countryIndex) && selected &&
+          selected->GetOwner() != player->GetIndex() && reachable) {
+        if (CGFX_InGameCamera* camera = GetCamera())
+          camera->StoreHome();
+        SelectCountry(record);
+        player->SelectOwnCountry(dragSource.continent, dragSource.country);
+        ConfirmTarget(record);
+        if (CGame* game = CurrentGame())
+          game->RefreshMenus();
+      }
+      if (GetCameraState() == 1)
+        board->ClearCountryMarks();
+    }
+    releaseHandled = true;
+    dragging = false;
+    leftHeld = false;
+    dragJustEnded = true;
+    pressCountry = {};
+    return;
+  }
+  dragJustEnded = false;
+  if (leftHeld && MovedFrom(pointerPosition, pressPoint)) {
+    clickCancelled = true;
+    hoverContinent = -1;
+  }
+  const bool released = leftHeld;
+  leftHeld = false;
+  pressCountry = {};
+  if (clickCancelled) {
+    clickCancelled = false;
+    return;
+  }
+  if (!released || releaseHandled)
+    return;
+  clickPoint = pointerPosition;
+  releaseHandled = true;
+  if (turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES || turn == TURNSTATE_PLACE_AIRFIELD ||
+      turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
+    return;
+  const CGFX_CountryRecord* clicked = panDragActive ? nullptr : PickRecord(pressPoint);
+  if (!clicked || turn == TURNSTATE_MOVE_AFTER_ATTACK)
+    return;
+  const int c = clicked->continentIndex, k = clicked->countryIndex;
+  if (IsCountryPickable(c, k) && GetCameraState() != 3) {
+    SelectCountry(GetCountryRecord(c, k));
+    if (turn == TURNSTATE_ATTACK && !player->HasSelectedCountry())
+      SetCameraState(1);
+    ActOnCountry(c, k);
+    // Reinforcing by clicking: each click on an own country places one troop, as the HUD's
+    // "more" button does. (The hover acts on the country too, so the action itself places none.)
+    if (turn == TURNSTATE_REINFORCE)
+      AddTroops(1);
+    return;
+  }
+  hoverContinent = -1;
+  if (turn == TURNSTATE_ATTACK && GetCameraState() == 2 && altSourcePending && altSourceRecord &&
+      (!focusCountry || CCountryRef{c, k} != dragSource)) {
+    CGFX_CountryRecord* source = altSourceRecord;
+    ResetSelection(false);
+    SelectCountry(source);
+    ActOnCountry(source->continentIndex, source->countryIndex);
+  }
+}
+
+void CGFX_Board_PC::UpdateHover()
+{
+  CInGamePlayer* player = CurrentPlayer();
+  if (CHalden::IsOverlayActive() || (app && app->IsQuitting()) || !player || !player->IsLocalHuman())
+    return;
+  const int turn = player->GetTurnState();
+  if (IsTradeOrAttackDialog(turn) || turn == TURNSTATE_OBJECTIVE_EARNED_ANIM || turn == TURNSTATE_FINISHING_TURN)
+    return;
+  if (BoardIsMoveState(turn)) {
+    const CGame_DecisionMove* move = player->GetPendingMove();
+    if (move && (move->GetTo().IsValid() || (move->GetFrom().IsValid() &&
+                                             move->GetFrom() == CCountryRef{selectedContinent, selectedCountry})))
+      return;
+  }
+  if (!pointerMode || turn == TURNSTATE_SPECIAL_ZOOM || player->GetCurrentAttack())
+    return;
+  const CGFX_CountryRecord* hovered = PickRecord(pointerPosition);
+  if (!hovered) {
+    altSourcePending = false;
+    return;
+  }
+  const int c = hovered->continentIndex, k = hovered->countryIndex;
+  if (!IsCountryPickable(c, k) || GetCameraState() == 3 || (c == hoverContinent && k == hoverCountry))
+    return;
+  SelectCountry(GetCountryRecord(c, k));
+  if (turn == TURNSTATE_REINFORCE)
+    ActOnCountry(c, k);
+  hoverContinent = c;
+  hoverCountry = k;
+}
+
+bool CGFX_Board_PC::CanPickCountry(int continent, int country)
+{
+  altSourcePending = false;
+  const CInGamePlayer* player = CurrentPlayer();
+  if (!player || player->GetTurnState() != TURNSTATE_ATTACK || !player->HasSelectedCountry())
+    return true;
+  CGFX_CountryRecord* record = GetCountryRecord(continent, country);
+  if (record && std::find(reachableCountries.begin(), reachableCountries.end(), record) != reachableCountries.end())
+    return true;
+  const CCountry* picked = GetCountry(continent, country);
+  const CBoard* board = GetRulesBoard();
+  if (pointerMode && picked && board && picked->GetOwner() == player->GetIndex() && picked->GetTroops() > 1 &&
+      CanAttackFrom(*board, *picked)) {
+    altSourcePending = true;
+    altSourceRecord = record;
+  }
+  return false;
+}

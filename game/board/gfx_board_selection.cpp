@@ -1,0 +1,209 @@
+// The board's selection: the one selected country, its highlight and continent border, the
+// source and target references the pulses and arrows read, and the pick test of the turn state.
+// These only set state; the per-frame looks and labels turn it into colours and sizes.
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/scene/lump.h"
+#include "game/board/gfx_board.h"
+#include "game/board/gfx_board_local.h"
+#include "game/rules/board.h"
+#include "game/rules/decision.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/turn_state.h"
+
+namespace {
+
+// Case-insensitive substring test of lump names.
+bool NameContains(const char* name, const char* part)
+{
+  const size_t length = std::strlen(part);
+  for (const char* at = name; *at; ++at) {
+    if (strncasecmp(at, part, length) == 0)
+      return true;
+  }
+  return length == 0;
+}
+
+} // namespace
+
+void CGFX_Board::SelectCountry(CGFX_CountryRecord* record)
+{
+  if (!record)
+    return;
+  if (record != selectedRecord)
+    flashTimer = 0.0f;
+  ClearSelection();
+  if (IsCurrentPlayerLocalHuman() && selectionPaused && selectionPauseFresh && GetCameraState() == 1)
+    return;
+  selectedContinent = record->continentIndex;
+  selectedCountry = record->countryIndex;
+  selectedCountryData = GetCountry(selectedContinent, selectedCountry);
+  if (selectionPauseFresh) {
+    if (CGame* game = CurrentGame())
+      game->RefreshMenus();
+    selectionPauseFresh = false;
+  }
+  lastSelectedCountryData = selectedCountryData;
+  selectedRecord = record;
+  HighlightCountry(record);
+}
+
+void CGFX_Board::ClearSelection()
+{
+  if (selectedContinent < 0 && selectedCountry < 0 && !highlightedLump)
+    return;
+  if (selectedContinent >= 0 && selectedContinent < continentCount) {
+    if (XK::Lump* border = continents[size_t(selectedContinent)].border)
+      border->Hide();
+  }
+  selectedContinent = selectedCountry = -1;
+  selectedCountryData = nullptr;
+  highlightedLump = nullptr;
+}
+
+void CGFX_Board::HighlightCountry(CGFX_CountryRecord* record)
+{
+  if (!record || !record->lump || record->lump == highlightedLump)
+    return;
+  // The previous highlight's continent border goes with it, unless it is the new one's too.
+  if (highlightedLump) {
+    CGFX_CountryRecord* previous = FindCountryOfLump(highlightedLump);
+    if (previous && previous->continentIndex != record->continentIndex) {
+      if (XK::Lump* border = continents[size_t(previous->continentIndex)].border)
+        border->Hide();
+    }
+  }
+  CGFX_ContinentRecord& continent = continents[size_t(record->continentIndex)];
+  if (continent.border && !continent.flashing)
+    continent.border->Show();
+  highlightedLump = record->lump;
+}
+
+void CGFX_Board::ResetCountryMaterials()
+{
+  for (CGFX_ContinentRecord& continent : continents) {
+    if (continent.border)
+      continent.border->Hide();
+  }
+  selectedContinent = selectedCountry = -1;
+  selectedCountryData = nullptr;
+  highlightedLump = nullptr;
+}
+
+void CGFX_Board::SelectFocusOrTarget(bool target)
+{
+  if (CGFX_CountryRecord* record = target ? targetRecord : focusCountry)
+    SelectCountry(record);
+}
+
+void CGFX_Board::SetTargetCountry(int continent, int country)
+{
+  targetRef = {continent, country};
+  if (continent >= 0 && country >= 0)
+    targetRecord = GetCountryRecord(continent, country);
+}
+
+void CGFX_Board::SetPulseRef(const CCountryRef& ref, bool source)
+{
+  (source ? dragSource : targetRef) = ref;
+}
+
+void CGFX_Board::StartPulseA(int continent, int country)
+{
+  dragSource = {continent, country};
+  pulseAActive = true;
+}
+
+CCountry* CGFX_Board::GetCountryAtRef(const CCountryRef& ref) const
+{
+  CBoard* board = GetRulesBoard();
+  return board ? board->FindCountry(ref) : nullptr;
+}
+
+CCountry* CGFX_Board::GetCountry(int continent, int country) const { return GetCountryAtRef({continent, country}); }
+
+CGFX_CountryRecord* CGFX_Board::FindRecordByName(const char* name, int* continent, int* country)
+{
+  if (!name)
+    return nullptr;
+  for (CGFX_ContinentRecord& record : continents) {
+    for (CGFX_CountryRecord& candidate : record.countries) {
+      if (candidate.lump && NameContains(candidate.lump->name, name)) {
+        if (continent)
+          *continent = candidate.continentIndex;
+        if (country)
+          *country = candidate.countryIndex;
+        return &candidate;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void CGFX_Board::HideArrows()
+{
+  for (XK::Lump* arrow : attackArrows) {
+    if (arrow)
+      XK::Lump_Unlink(arrow);
+  }
+  for (XK::Lump* icon : attackIcons) {
+    if (icon)
+      XK::Lump_Unlink(icon);
+  }
+  if (moveArrow)
+    XK::Lump_Unlink(moveArrow);
+  arrowsHidden = false;
+}
+
+void CGFX_Board::ConfirmTarget(CGFX_CountryRecord* record)
+{
+  const bool reachable = std::find(reachableCountries.begin(), reachableCountries.end(), record) != reachableCountries.end();
+  for (CGFX_CountryRecord* other : reachableCountries) {
+    if (other == record)
+      continue;
+    if (CCountry* country = GetCountry(other->continentIndex, other->countryIndex))
+      country->SetMark(1, 0);
+  }
+  if (!reachable)
+    return;
+  reachableCountries.assign(1, record);
+  targetConfirmed = true;
+}
+
+void CGFX_Board::SetSelectionPause(bool on)
+{
+  selectionPaused = on;
+  selectionPauseFresh = on;
+}
+
+bool CGFX_Board::IsCountryPickable(int continent, int country)
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  if (!player || !player->IsLocalHuman())
+    return true;
+  const int turn = player->GetTurnState();
+  if (BoardIsMoveState(turn)) {
+    const CCountry* picked = GetCountry(continent, country);
+    if (!picked || picked->GetOwner() != player->GetIndex())
+      return false;
+    const CGame_DecisionMove* move = player->GetPendingMove();
+    if (!move || !move->GetFrom().IsValid())
+      return true;
+    if (move->GetFrom() == CCountryRef{continent, country})
+      return false;
+    if (moveTargets.empty())
+      return true;
+    if (move->GetTo().IsValid())
+      return false;
+    const CGFX_CountryRecord* record = GetCountryRecord(continent, country);
+    return std::find(moveTargets.begin(), moveTargets.end(), record) != moveTargets.end();
+  }
+  if (turn == TURNSTATE_MOVE_AFTER_ATTACK)
+    return false;
+  return CanPickCountry(continent, country);
+}

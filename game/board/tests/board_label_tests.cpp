@@ -1,0 +1,80 @@
+// Troop labels: the owner cross-fade's timing, and labels of countries behind the camera left
+// out rather than projected through a non-positive w.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/board/tests/board_input_fixture.h"
+#include "game/rules/turn_state.h"
+
+namespace BoardTest {
+namespace {
+
+TEST(TroopLabelFade, TheNewOwnerFadesInOverItsDurationFromTheFirstFrame)
+{
+  struct Case {
+    const char* name;
+    float duration;
+    float at;        // seconds of fading when the alpha is read
+    float expected;  // the new owner's alpha
+  } const cases[] = {
+      {"owner change, first frame", 0.6f, 0.1f, std::sin(15.0f * 3.14159265f / 180.0f)},
+      {"owner change, half way", 0.6f, 0.3f, 0.70710678f},
+      {"owner change, done", 0.6f, 0.6f, 1.0f},
+      {"owner change, long after", 0.6f, 2.0f, 1.0f},
+      {"capture zoom, half way", 2.4f, 1.2f, 0.70710678f},
+      {"capture zoom, done", 2.4f, 2.4f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float timer = -1.0f;
+    float alpha = 0.0f;
+    const int frames = int(std::lround(c.at / 0.1f));
+    for (int frame = 0; frame < frames; ++frame)
+      alpha = xk_Board_LabelFade(&timer, false, true, true, c.duration, 0.1f);
+    EXPECT_NEAR(alpha, c.expected, 1e-4f);
+    EXPECT_LE(timer, c.duration);
+  }
+}
+
+TEST(TroopLabelFade, ActiveShowsThePreviousOwnerAndTheEndOfTheFadeResetsTheTimer)
+{
+  float timer = 0.3f;
+  // Only active (the spread has not begun): the previous owner's icon alone.
+  EXPECT_FLOAT_EQ(xk_Board_LabelFade(&timer, true, false, true, 0.6f, 0.1f), 0.0f);
+  EXPECT_FLOAT_EQ(timer, -1.0f);
+  // No previous owner, or neither state: the owner in full.
+  EXPECT_FLOAT_EQ(xk_Board_LabelFade(&timer, true, true, false, 0.6f, 0.1f), 1.0f);
+  timer = -1.0f;
+  EXPECT_FLOAT_EQ(xk_Board_LabelFade(&timer, false, false, true, 0.6f, 0.1f), 1.0f);
+  EXPECT_FLOAT_EQ(timer, -1.0f);
+}
+
+class TroopLabelBoardTest : public CBoardInputFixture {};
+
+TEST_F(TroopLabelBoardTest, CountriesBehindTheCameraGetNoLabel)
+{
+  for (int c = 0; c < 2; ++c) {
+    for (int k = 0; k < (c == 0 ? 2 : 3); ++k)
+      Own(c, k, 1, 2);
+  }
+  Load(WriteStandardMap("maps/label_map"));
+  game.Game().SetCurrentPlayer(&game.Player(1));
+  game.Player(1).SetTurnState(TURNSTATE_REINFORCE);
+  board.DrawCountryLabels(&game.Board(), nullptr);
+  EXPECT_EQ(board.labelsDrawn, 5);
+
+  // Standing among the countries at x 3.5 and looking along +x: the two countries behind the
+  // camera (x 1 and 3) would be mirrored into view; only the three ahead are labelled.
+  XK::xkM34& m = view.lump->local;
+  m.m[0][0] = 0, m.m[0][1] = 0, m.m[0][2] = -1;
+  m.m[1][0] = 0, m.m[1][1] = 1, m.m[1][2] = 0;
+  m.m[2][0] = 1, m.m[2][1] = 0, m.m[2][2] = 0;
+  m.t = {3.5f, 0.6f, 1.0f};
+  view.lump->world = m;
+  board.DrawCountryLabels(&game.Board(), nullptr);
+  EXPECT_EQ(board.labelsDrawn, 3);
+}
+
+} // namespace
+} // namespace BoardTest

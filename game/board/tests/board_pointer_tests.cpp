@@ -1,0 +1,169 @@
+// Mouse input on the board: clicks at a country's screen position, the drag from an own country
+// onto an enemy neighbour (and the 10-pixel slack before a press becomes one), the right-button
+// pan and the wheel zoom.
+#include <gtest/gtest.h>
+
+#include "engine/input/input_device.h"
+#include "game/board/board_camera_driver.h"
+#include "game/board/gfx_in_game_camera.h"
+#include "game/board/tests/board_input_fixture.h"
+#include "game/rules/turn_state.h"
+
+namespace BoardTest {
+namespace {
+
+class BoardPointerTest : public CBoardInputFixture {
+protected:
+  void SetUp() override
+  {
+    CBoardInputFixture::SetUp();
+    // West is the human's, east the other player's.
+    Own(0, 0, 0, 3);
+    Own(0, 1, 0, 5);
+    Own(1, 0, 1, 2);
+    Own(1, 1, 1, 2);
+    Own(1, 2, 1, 2);
+    Load(WriteStandardMap("maps/pointer_map"));
+  }
+  void MoveTo(XK::xkV2 pixel)
+  {
+    input.pointer = pixel;
+    Frame();
+  }
+  void Press(bool down, int key = XK::kKeyMouseLeft)
+  {
+    input.keys[key] = down;
+    Frame();
+  }
+  // Presses on the pixel, travels `distance` pixels along x and releases there.
+  void DragFrom(XK::xkV2 from, float distance)
+  {
+    MoveTo(from);
+    Press(true);
+    MoveTo({from.x + distance, from.y});
+  }
+};
+
+TEST_F(BoardPointerTest, AClickOnAnOwnCountryInReinforceAddsOneTroop)
+{
+  Play(TURNSTATE_REINFORCE);
+  Human().SetReinforcements(3);
+  const XK::xkV2 pixel = PixelOf(0, 1);
+  MoveTo(pixel);
+  // The hover selects the country; that alone places nothing.
+  EXPECT_EQ(board.selectedContinent, 0);
+  EXPECT_EQ(board.selectedCountry, 1);
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 5);
+  Press(true);
+  Press(false);
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 6);
+  // The release is handled once: a further frame adds nothing.
+  Frame();
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 6);
+  // A press that travels 11 pixels before its release is no click.
+  Press(true);
+  MoveTo({pixel.x + 11.0f, pixel.y});
+  Press(false);
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 6);
+}
+
+TEST_F(BoardPointerTest, ADragOfElevenPixelsStartsFromAStrongOwnCountryAndTenDoNot)
+{
+  Play(TURNSTATE_ATTACK);
+  const XK::xkV2 source = PixelOf(0, 1);
+
+  // The same press: 10 pixels away it is still a click, 11 pixels away a drag.
+  DragFrom(source, 10.0f);
+  EXPECT_FALSE(board.dragging);
+  MoveTo({source.x, source.y - 11.0f});
+  ASSERT_TRUE(board.dragging);
+  EXPECT_EQ(board.dragSource, (CCountryRef{0, 1}));
+  ASSERT_EQ(board.reachableCountries.size(), 1u);
+  EXPECT_EQ(board.reachableCountries[0], board.GetCountryRecord(1, 0));
+  EXPECT_TRUE(game.Board().GetCountry(1, 0).GetMark(0));
+
+  // Over the enemy neighbour the hover selects it; the release keeps it as the only target.
+  MoveTo(PixelOf(1, 0));
+  Press(false);
+  EXPECT_FALSE(board.dragging);
+  EXPECT_TRUE(board.targetConfirmed);
+  ASSERT_EQ(board.reachableCountries.size(), 1u);
+  EXPECT_EQ(board.reachableCountries[0], board.GetCountryRecord(1, 0));
+  EXPECT_EQ(Human().GetSelectedCountry(), (CCountryRef{0, 1}));
+  EXPECT_EQ(board.selectedContinent, 1);
+  EXPECT_EQ(board.selectedCountry, 0);
+}
+
+TEST_F(BoardPointerTest, DragsNeedTwoTroopsAnEnemyNeighbourAndEndOverNonCandidatesUnchanged)
+{
+  Play(TURNSTATE_ATTACK);
+  // One troop: no drag.
+  DragFrom(PixelOf(0, 0), 20.0f);
+  EXPECT_FALSE(board.dragging);
+  Press(false);
+
+  // Only own neighbours: the drag ends at once and leaves no marks.
+  Own(1, 0, 0, 2);
+  DragFrom(PixelOf(0, 1), 20.0f);
+  EXPECT_FALSE(board.dragging);
+  EXPECT_EQ(board.dragSource, (CCountryRef{-1, -1}));
+  EXPECT_FALSE(game.Board().GetCountry(1, 0).GetMark(0));
+  Press(false);
+
+  // Released over a country that is not a candidate: the drag ends and no target is kept.
+  Own(1, 0, 1, 2);
+  DragFrom(PixelOf(0, 1), 20.0f);
+  ASSERT_TRUE(board.dragging);
+  MoveTo(PixelOf(1, 2));
+  Press(false);
+  EXPECT_FALSE(board.dragging);
+  EXPECT_FALSE(board.targetConfirmed);
+  EXPECT_FALSE(Human().HasSelectedCountry());
+}
+
+TEST_F(BoardPointerTest, TheRightButtonPansOnlyBeyondTenPixelsAndHandsTheTravelToTheCamera)
+{
+  Play(TURNSTATE_ATTACK);
+  MoveTo({640.0f, 360.0f});
+  Press(true, XK::kKeyMouseRight);
+  MoveTo({650.0f, 360.0f});
+  EXPECT_FALSE(board.panDragActive);
+  EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 10.0f);
+  MoveTo({651.0f, 365.0f});
+  EXPECT_TRUE(board.panDragActive);
+  EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 1.0f);
+  EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.y, 5.0f);
+  // A pan is no click: the left button's release later selects nothing through it.
+  Press(false, XK::kKeyMouseRight);
+  EXPECT_FALSE(board.panDragActive);
+
+  // While the board input is locked the travel is not taken.
+  board.GetCameraDriver()->pointerDelta = {0.0f, 0.0f};
+  board.SetBoardInputLocked(true);
+  Press(true, XK::kKeyMouseRight);
+  MoveTo({700.0f, 360.0f});
+  EXPECT_FALSE(board.panDragActive);
+  EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 0.0f);
+}
+
+TEST_F(BoardPointerTest, TheWheelZoomsOnceTheLastZoomIsAlmostDone)
+{
+  Play(TURNSTATE_ATTACK);
+  CGFX_InGameCamera* camera = board.GetCamera();
+  ASSERT_NE(camera, nullptr);
+  // The opening flight is still at its start: the wheel is ignored.
+  input.wheel = 1;
+  Frame();
+  EXPECT_FALSE(camera->IsZoomingIn());
+  for (int frame = 0; frame < 1000 && !camera->UpdateTransition(1.0f, false); ++frame) {
+  }
+  ASSERT_GT(camera->GetProgress(), 0.95f);
+  input.wheel = 1;
+  Frame();
+  EXPECT_TRUE(camera->IsZoomingIn());
+  EXPECT_TRUE(board.pointerMode);
+  EXPECT_LT(camera->GetTargetPosition().y, camera->GetZoomedOutHeight());
+}
+
+} // namespace
+} // namespace BoardTest
