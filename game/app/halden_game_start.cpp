@@ -11,6 +11,7 @@
 #include "game/app/save/save_record_restore.h"
 #include "game/app/session_player.h"
 #include "game/board/gfx.h"
+#include "game/board/gfx_board_pc.h"
 #include "game/players/local_ai_player.h"
 #include "game/rules/career_mission.h"
 #include "game/rules/game.h"
@@ -239,9 +240,11 @@ bool CHalden::RestoreGame(const CSaveRecord& record)
       m_gfx->ReleaseBoard();
     return false;
   }
-  // The board view's opening sweep and feature models come with the board; the board-ready
-  // flag is kept here so the next save writes it back.
+  // A restored game skips the opening sweep; the board-ready flag is kept here too so the next
+  // save writes it back.
   m_boardReady = record.boardReady != 0;
+  if (CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr)
+    board->SkipOpeningSweep(m_boardReady);
   m_airfieldPlacement = record.airfieldA.IsValid() || record.airfieldB.IsValid();
   m_frontEnd->CallMenuFunction("start_hud");
   m_frontEnd->CallMenuFunction("allow_hints_and_tips");

@@ -219,7 +219,13 @@ xkImage* CGFX::LoadTexture(const char* name)
   xkImage* image = xk_Image_LoadByName(name);
   if (!image)
     image = xk_Image_LoadByName((std::string("\\textures\\") + name).c_str());
-  if (image)
+  if (!image)
+    return nullptr;
+  // The list holds one reference: an image loaded again (every game's board asks for its HUD
+  // images) gives the load's own back.
+  if (std::find(m_textures.begin(), m_textures.end(), image) != m_textures.end())
+    xk_Image_Release(image);
+  else
     AddTexture(image, -1);
   return image;
 }

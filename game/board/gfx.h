@@ -72,7 +72,8 @@ public:
   int ApplyDisplaySettings();
   // Loads any font not yet loaded (loading thread).
   void LoadFonts();
-  // The image by name, else "\textures\" + name; listed once. Null when neither exists.
+  // The image by name, else "\textures\" + name; listed once, the list holding one reference
+  // however often it is loaded. Null when neither exists.
   xkImage* LoadTexture(const char* name);
   // Stores the image at index (-1 appends; a larger index grows the list with nulls); nothing
   // when it is already listed.

@@ -44,6 +44,7 @@ class CHalden;
 class CInGamePlayer;
 
 namespace XK {
+struct Font;
 class Lump;
 struct Viewport;
 class Material;
@@ -177,6 +178,8 @@ public:
   XK::Viewport* GetViewport() const;
   virtual void Update() = 0;
   virtual void Reset() {}
+  // The country labels and the owners' colours of this frame (the PC view draws them).
+  virtual void DrawCountryLabels(CBoard* /*board*/, XK::Font* /*font*/) {}
   virtual bool CanPickCountry(int /*continent*/, int /*country*/) { return true; }
   void EndFrame() override {}
 
@@ -200,6 +203,16 @@ public:
   void UpdatePulseB();
   void UpdateCountryStates();
   void UpdateCountryLooks();
+  // The HUD's flashes: one country (flash style 2, its timer restarted when it goes on), or one
+  // continent marked with every other country dimmed (style 3). Out-of-range indices do nothing.
+  void SetCountryFlash(int continent, int country, bool on);
+  void SetContinentFlash(int continent, bool on);
+  // One step of the opening sweep that raises the countries at the start of a game; true once
+  // sweepProgress has reached 1 (it then stays there).
+  bool UpdateOpeningSweep();
+  // A restored game: the opening sweep counts as over and the board is ready as the saved game
+  // recorded it (not ready: the camera's opening flight still runs before input).
+  void SkipOpeningSweep(bool ready);
 
   // Arrows: the attack arrow `index` (0-7) from a country towards the pointer, and the arrow the
   // current turn state calls for between two countries.
@@ -483,6 +496,14 @@ public:
   CGFX_CountryRecord* targetRecord = nullptr;
   float flashTimer = 0.0f;
   bool singleHighlight = false;
+  float floodTimer = 0.0f;
+  float eruptionTimer = 0.0f;
+  // The opening sweep: progress 0 to 1, countries with a city or barracks it has reached.
+  float sweepProgress = 0.0f;
+  int sweepCount = 0;
+  bool sweepDone = false;
+  bool sweepStarted = false;
+  bool menusRefreshed = false;
   bool selectionPaused = false;
   bool selectionPauseFresh = false;
   // Country actions.

@@ -228,3 +228,31 @@ void CGFX_Board::UpdateCountryLooks()
   UpdatePulseB();
   UpdateCountryStates();
 }
+
+void CGFX_Board::SetCountryFlash(int continent, int country, bool on)
+{
+  CGFX_CountryRecord* record = GetCountryRecord(continent, country);
+  if (!record)
+    return;
+  flashStyle = 2;
+  record->flashed = on;
+  if (on)
+    flashTimer = 0.0f;
+}
+
+void CGFX_Board::SetContinentFlash(int continent, bool on)
+{
+  if (continent < 0 || continent >= continentCount)
+    return;
+  flashStyle = 3;
+  // Turning the flash off undims the rest of the board too: left dimmed, every other country
+  // stayed grey until something else recoloured it.
+  for (int c = 0; c < continentCount; ++c) {
+    for (CGFX_CountryRecord& record : continents[size_t(c)].countries) {
+      const bool inside = c == continent;
+      record.flashed = inside && on;
+      record.dimmed = !inside && on;
+    }
+  }
+  singleHighlight = false;
+}

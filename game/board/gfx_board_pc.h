@@ -4,11 +4,15 @@
 // gives the countries their looks each drawn frame. It takes the PC's input: the mouse (clicks,
 // drags from an own country onto an enemy neighbour, hover selection, the right-button pan and
 // the wheel), the keyboard's and controllers' map-move and zoom controls, and draws the troop
-// labels over the map.
+// labels over the map. Init (effects, HUD images), then LoadBoard; each frame Update (input),
+// UpdateFrame (opening sweep, ambience, camera, lights that follow the camera), Draw (labels and
+// looks). Input and hover wait for boardReady, which the camera's opening flight sets once the
+// opening sweep is over.
 //
 // Threads: Init and LoadBoard run on the game-start thread; the rest on the main thread.
 
 #include <string>
+#include <vector>
 
 #include "game/board/gfx_board.h"
 
@@ -42,18 +46,32 @@ struct CSelectedTroopLabel {
 
 class CGFX_Board_PC : public CGFX_Board {
 public:
-  explicit CGFX_Board_PC(CHalden* application) : CGFX_Board(application) {}
-  ~CGFX_Board_PC() override = default;
+  static constexpr int kTroopIcons = 10;
+  static constexpr float kOpeningFlightSpeed = 1.0f;
 
-  // Loads the board for the game's board file (map scene); true when the map can be shown.
+  explicit CGFX_Board_PC(CHalden* application);
+  // Releases the troop-number texture and stops the ambience; the base releases the rest.
+  ~CGFX_Board_PC() override;
+
+  // Keeps the graphics root, loads the five win effects and the HUD images.
+  void Init(CGFX* graphics) override;
+  // Loads the board for the game's board file and the continents' images; true when the map
+  // can be shown.
   bool LoadBoard(CGame* game, const char* boardFile);
   // The input entry of every frame: overview button, keyboard and controller navigation, mouse.
   void Update() override;
   // Keeps the map scene under the scene root; the board's per-frame steps.
   void UpdateFrame(CBoard* board);
-  // The board's looks for this frame.
+  // The board's looks for this frame; 0.
   int Draw(CBoard* board, XK::Font* font);
+  // The ambient loops and channels, and their volume from the game and the camera.
+  void UpdateAmbientSound();
+  // Every light of the lights scene stands at the camera's x.
+  void MoveLightsWithCamera();
   void OnGameOver() {}
+  // HUD images in load order (null where an image is missing), and the troop-number texture.
+  const std::vector<xkImage*>& GetHudImages() const { return hudImages; }
+  xkImage* GetTroopNumberTexture() const { return troopNumberTexture; }
 
   // ---- Pointer input (gfx_board_pointer.cpp)
   void UpdatePointer(int controller);
@@ -93,6 +111,13 @@ public:
   int labelsDrawn = 0;
 
 private:
+  void LoadHudImages();
+  // The frame step once the opening sweep is over.
+  void UpdateAfterSweep();
+
+  std::vector<xkImage*> hudImages;
+  xkImage* troopNumberTexture = nullptr;
+
   // The country under a screen point (wrap copies included), leaving the selection alone.
   CGFX_CountryRecord* PickRecord(XK::xkV2 point) { return FindCountryOfLump(PickLump(point)); }
 

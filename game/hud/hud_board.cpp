@@ -35,6 +35,18 @@ bool CGfxHudBoard::IsBoardReady() const
   return board && board->boardReady;
 }
 
+bool CGfxHudBoard::IsOpeningSweepDone() const
+{
+  const CGFX_Board_PC* board = View();
+  return !board || board->sweepProgress >= 1.0f;
+}
+
+int CGfxHudBoard::GetSweepCount() const
+{
+  const CGFX_Board_PC* board = View();
+  return board ? board->sweepCount : 0;
+}
+
 void CGfxHudBoard::ClearSelection()
 {
   if (CGFX_Board_PC* board = View()) board->ClearSelection();
@@ -62,8 +74,8 @@ void CGfxHudBoard::Flash(EHudFlash what, int first, int second, bool on)
   CGFX_Board_PC* board = View();
   if (!board) return;
   switch (what) {
-    case EHudFlash::Country:
-    case EHudFlash::ContinentObjective: break;
+    case EHudFlash::Country: board->SetCountryFlash(first, second, on); break;
+    case EHudFlash::ContinentObjective: board->SetContinentFlash(first, on); break;
     case EHudFlash::CountryHighlight: board->SetCountryHighlight(first, second, on); break;
     case EHudFlash::ContinentCountries: board->FlashContinentCountries(first, on); break;
     case EHudFlash::ClearAll: board->ClearFlashes(); break;

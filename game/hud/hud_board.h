@@ -124,7 +124,7 @@ public:
 
 // The graphics root's board view, while one exists (every query answers "none" without it).
 // What the board view does not keep yet answers the resting default: no feature dialog or
-// zoom, the opening sweep done, no dice animation, no special zoom.
+// zoom, no dice animation, no special zoom.
 class CGfxHudBoard final : public IHudBoard {
 public:
   explicit CGfxHudBoard(CGFX* gfx) : m_gfx(gfx) {}
@@ -135,8 +135,7 @@ public:
   void HideArrows() override;
   void SetSelectionPause() override;
   void ClearSelectionPause() override;
-  // The single-country flash and the continent objective's flash are the board's own setters,
-  // not built yet: those two requests do nothing until they are.
+  // Every flash request of the HUD, each by the board's own setter.
   void Flash(EHudFlash what, int first, int second, bool on) override;
 
   bool IsBoardInputLocked() const override;
@@ -155,8 +154,8 @@ public:
   void EndTutorialZoom() override {}
   int GetFeaturePreviousOwner(EHudFeature) const override { return -1; }
   bool IsFloodPending() const override { return false; }
-  bool IsOpeningSweepDone() const override { return true; }
-  int GetSweepCount() const override { return 0; }
+  bool IsOpeningSweepDone() const override;
+  int GetSweepCount() const override;
 
   int GetFastAttackMode() const override;
   bool IsDiceAnimationPlaying() const override { return false; }

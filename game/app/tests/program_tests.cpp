@@ -333,6 +333,22 @@ std::string ScriptProblems(const fs::path& userDir)
   return problems;
 }
 
+// The lines of the program's log where the board view misses its board file, map scene, lights or
+// colour file (effects and feature models the content does not hold yet are left out).
+std::string BoardProblems(const fs::path& userDir)
+{
+  std::ifstream log(userDir / "DUVEZA.TXT");
+  std::string problems;
+  for (std::string line; std::getline(log, line);) {
+    if (line.find("BOARD:") == std::string::npos)
+      continue;
+    for (const char* subject : {"board file", "map scene", "light scene", "colour file", "background"})
+      if (line.find(subject) != std::string::npos)
+        problems += line + "\n";
+  }
+  return problems;
+}
+
 class FrontEndMenus : public Program {
 protected:
   // The window's size: the first run shows it, the others use it to place the pointer.
@@ -435,7 +451,26 @@ TEST_F(FrontEndMenus, ClassicGameSetUpThroughTheMenusReachesPlay)
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
   Image shot;
-  EXPECT_TRUE(Read("board.png", &shot)) << "the game never reached play\n" << run.out;
+  ASSERT_TRUE(Read("board.png", &shot)) << "the game never reached play\n" << run.out;
+  // Kept beside the test program to be looked at.
+  fs::copy_file(m_dir.Path() / "board.png", "program_board.png", fs::copy_options::overwrite_existing);
+  // The board fills the middle of the picture: most of a grid of points there show neither the
+  // game's clear colour nor black, and they are not all one colour.
+  constexpr std::array<int, 3> kClear = {0x3C, 0, 0};
+  int drawn = 0, points = 0;
+  std::array<int, 3> first = shot.At(shot.width / 2, shot.height / 2);
+  bool varied = false;
+  for (int gy = 1; gy < 8; ++gy) {
+    for (int gx = 1; gx < 12; ++gx) {
+      const std::array<int, 3> pixel = shot.At(shot.width * gx / 12, shot.height * gy / 8);
+      ++points;
+      drawn += !Near(pixel, kClear, 8) && !Near(pixel, {0, 0, 0}, 8);
+      varied = varied || !Near(pixel, first, 24);
+    }
+  }
+  EXPECT_GT(drawn, points * 3 / 4) << "the board is not drawn";
+  EXPECT_TRUE(varied) << "the picture is one colour";
+  EXPECT_EQ(BoardProblems(UserDir()), "");
 }
 
 // The main menu in each language: its title and first entries read differently from English.

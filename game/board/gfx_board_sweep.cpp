@@ -1,0 +1,90 @@
+// The opening sweep: at the start of a game a line runs across the board from west to east and
+// the countries with a city or barracks rise into the default colour as it reaches them; every
+// other country stays neutral. The camera drifts east with it and zooms out to the whole board
+// when it ends.
+
+#include "game/board/gfx_board.h"
+
+#include "engine/scene/lump.h"
+#include "game/app/app_state.h"
+#include "game/app/halden.h"
+#include "game/board/camera_clock.h"
+#include "game/board/gfx_in_game_camera.h"
+#include "game/rules/board.h"
+#include "game/rules/game.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kSweepRate = 0.3f;       // progress per second: the sweep takes about 3.3 s
+constexpr float kSweepCameraDrift = 2.5f; // how far east the camera drifts over the sweep
+constexpr float kSweepLineStart = -9.0f;  // the line runs from x -9 to x 9
+constexpr float kSweepLineLength = 18.0f;
+
+} // namespace
+
+bool CGFX_Board::UpdateOpeningSweep()
+{
+  // A paused game holds the sweep; a network game cannot pause the others, so it runs on.
+  const CGame* game = CurrentGame();
+  if (app && app->GetAppState() == kAppPaused && !(game && game->IsNetworkGame()))
+    return sweepDone;
+  const CCameraClock* clock = m_cameraClock ? m_cameraClock : CCameraClock::Engine();
+  sweepProgress += clock->FrameSeconds() * kSweepRate;
+  if (sweepProgress >= 1.0f) {
+    sweepProgress = 1.0f;
+    if (!sweepDone) {
+      if (m_camera)
+        m_camera->SnapToLump();
+      ZoomOut();
+      sweepDone = true;
+      sweepStarted = true;
+    }
+    return true;
+  }
+  sweepStarted = true;
+  if (!menusRefreshed) {
+    if (app)
+      app->RefreshMenus();
+    menusRefreshed = true;
+  }
+  if (m_camera)
+    if (XK::Lump* lump = m_camera->GetCameraLump())
+      lump->local.t.x = sweepProgress * kSweepCameraDrift + m_camera->GetStartPosition().x;
+
+  const float line = sweepProgress * kSweepLineLength + kSweepLineStart;
+  const float height = m_camera ? std::fabs(m_camera->GetPosition().y) : 0.0f;
+  const CBoard* rules = GetRulesBoard();
+  for (CGFX_ContinentRecord& continent : continents) {
+    for (CGFX_CountryRecord& record : continent.countries) {
+      const CCountryRef ref{record.continentIndex, record.countryIndex};
+      const CCountry* country = rules && rules->IsOnBoard(ref) ? &rules->GetCountryByRef(ref) : nullptr;
+      if (!country || !record.lump || !(country->IsCity() || country->HasBarracks())) {
+        SetCountryColour(&record, neutralColour);
+        continue;
+      }
+      const float dx = record.lump->world.t.x - line;
+      float f = 0.0f;
+      if (std::fabs(dx) < height) {
+        f = 1.0f - std::fabs(dx) / height;
+        if (!record.counted) {
+          ++sweepCount;
+          record.counted = true;
+        }
+      }
+      if (dx < 0.0f)
+        f = 1.0f;
+      XK::FloatColour colour;
+      xk_Colour_Lerp(&defaultCountryColour, &neutralColour, f, &colour);
+      SetCountryColour(&record, colour);
+    }
+  }
+  return false;
+}
+
+void CGFX_Board::SkipOpeningSweep(bool ready)
+{
+  sweepProgress = 1.0f;
+  boardReady = ready;
+}
