@@ -212,7 +212,12 @@ void CFrontEnd::PrepareScenes()
 // draw over the plain background and the map rows do nothing.
 void CFrontEnd::LoadBackgroundScene() {}
 void CFrontEnd::LoadFrontEndMap() {}
-void CFrontEnd::UnloadBackgroundScene() {}
+// Leaving the menus for a game: the scenes count as not prepared from here on, so the start
+// screen state rebuilds the menus when the game is left.
+void CFrontEnd::UnloadBackgroundScene()
+{
+  m_frontEndReady = false;
+}
 void CFrontEnd::MoveBackgroundCamera(int) {}
 
 void CFrontEnd::Update()

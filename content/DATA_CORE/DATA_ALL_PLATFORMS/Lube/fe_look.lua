@@ -279,8 +279,11 @@ end
 
 local function mouse(menu, input, x, y)
     if input:is_mouse_r_click() then
+        -- A right click is the back control: a screen's own back (a resume, a "no") runs.
         local screen = Screens[menu:get_name()]
-        if screen and screen.can_close ~= false then
+        if screen and screen.on_back then
+            screen.on_back(menu)
+        elseif screen and screen.can_close ~= false then
             fe_back()
         end
         return true
