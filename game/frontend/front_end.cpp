@@ -9,6 +9,7 @@
 #include "game/app/script_publish.h"
 #include "game/board/gfx.h"
 #include "game/hud/gfx_dialog.h"
+#include "game/hud/hud_app.h"
 #include "game/frontend/front_end_callback.h"
 #include "game/input/input.h"
 
@@ -133,6 +134,9 @@ void CFrontEnd::Start()
   if (!m_dialog) {
     m_dialog = std::make_unique<CGFX_Dialog>();
     m_dialog->SetGfx(m_application->GetGFX());
+    m_hudApplication = std::make_unique<CHaldenHudApplication>(
+        *m_application, [this](bool doContinue) { SetContinueCampaign(doContinue); });
+    m_dialog->SetApplication(m_hudApplication.get());
   }
   m_main = std::make_unique<XK::CLube>(3, 0);
   XK::xk_MenuHandle_Attach(&m_mainHandle, m_main.get());

@@ -30,6 +30,7 @@
 class CHalden;
 class CFrontEndCallBack;
 class CGFX_Dialog;
+class CHaldenHudApplication;
 struct xkImage;
 
 namespace XK {
@@ -225,6 +226,7 @@ private:
   std::unique_ptr<XK::CLube> m_main;
   std::unique_ptr<CFrontEndCallBack> m_game;
   std::unique_ptr<CGFX_Dialog> m_dialog;
+  std::unique_ptr<CHaldenHudApplication> m_hudApplication;
   std::unique_ptr<XK::CLube> m_loading;
   XK::xkMenuHandle m_mainHandle;
   XK::xkMenuHandle m_loadingHandle;

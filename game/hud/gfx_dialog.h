@@ -23,9 +23,17 @@
 #include <memory>
 #include <string>
 
+class CBoard;
+class CCard;
+class CContinent;
+class CCountry;
 class CGame;
 class CGame_DecisionAttack;
+class CGame_Objective;
+class IHudApplication;
 struct CDiceRecord;
+struct CNetVoiceState;
+struct CPlayerSummary;
 class CGFX;
 class CInGamePlayer;
 class CLocalHumanPlayer;
@@ -47,6 +55,9 @@ public:
   // Replaces the board the rows use (tests give a recording board); null returns to the
   // graphics root's board view.
   void SetBoard(IHudBoard* board) { m_boardOverride = board; }
+  // The application around the game (game over, leaving, music, voice); not owned, null for
+  // none.
+  void SetApplication(IHudApplication* app) { m_app = app; }
 
   // The start-of-turn banner's player name, copied (the player may die with its game before
   // the banner's text is read). Null clears it.
@@ -122,7 +133,7 @@ public:
   int get_player_win_order_by_index(IStack& stream);
   int get_player_turn_order_position_by_index(IStack& stream);
 
-  // --- battle and cards (gfx_dialog_battle.cpp)
+  // --- battle (gfx_dialog_battle.cpp); the first cards rows (gfx_dialog_cards.cpp)
   int get_attacker_faction(IStack& stream);
   int get_defender_faction(IStack& stream);
   int get_attacker_num_stars(IStack& stream);
@@ -173,6 +184,231 @@ public:
   int flash_all_countries_with_temple(IStack& stream);
   int flash_all_countries_with_volc(IStack& stream);
 
+  // --- more of the battle (gfx_dialog_battle.cpp)
+  int get_attacker_name(IStack& stream);
+  int get_defender_name(IStack& stream);
+  int is_attacker_ai(IStack& stream);
+  int is_attacker_not_local_human(IStack& stream);
+  int is_defender_ai(IStack& stream);
+  int get_num_ai_attackers(IStack& stream);
+  int get_num_ai_defenders(IStack& stream);
+  int get_attacker_has_extra_dice(IStack& stream);
+  int get_defender_has_extra_dice(IStack& stream);
+  int attacked_this_turn(IStack& stream);
+  int get_attackers_objective(IStack& stream);
+  int get_defenders_objective(IStack& stream);
+  int get_attacking_country_name(IStack& stream);
+  int get_defending_country_name(IStack& stream);
+  int get_battle_scene(IStack& stream);
+  int get_attacker_bigkilled(IStack& stream);
+  int get_attacker_overkilled(IStack& stream);
+  int get_attacker_superoverkilled(IStack& stream);
+  int get_defender_bigkilled(IStack& stream);
+  int get_defender_overkilled(IStack& stream);
+  int is_fast_attack(IStack& stream);
+  int is_fast_attack_with_bar(IStack& stream);
+  int is_dice_animation_playing(IStack& stream);
+  int can_current_player_attack(IStack& stream);
+
+  // --- cards and trades (gfx_dialog_cards.cpp)
+  int list_cards(IStack& stream);
+  int get_num_of_cards(IStack& stream);
+  int get_num_single_stars(IStack& stream);
+  int get_num_double_stars(IStack& stream);
+  int get_card_name(IStack& stream);
+  int get_card_type(IStack& stream);
+  int get_owner_of_country_by_card_id(IStack& stream);
+  int does_player_own_country(IStack& stream);
+  int get_last_traded_set(IStack& stream);
+  int is_set_valid(IStack& stream);
+  int get_number_of_stars_on_next_card(IStack& stream);
+
+  // --- objectives and rewards (gfx_dialog_objectives.cpp)
+  int get_num_objectives(IStack& stream);
+  int get_num_objectives_by_id(IStack& stream);
+  int get_num_major_objectives_by_id(IStack& stream);
+  int get_num_minor_objectives_by_id(IStack& stream);
+  int get_objective_by_index(IStack& stream);
+  int get_current_objective(IStack& stream);
+  int get_cont_to_flash(IStack& stream);
+  int get_reward_by_objective_index(IStack& stream);
+  int get_reward_by_objective_id(IStack& stream);
+  int is_objective_major_by_index(IStack& stream);
+  int is_objective_minor_by_index(IStack& stream);
+  int get_colour_id_of_objective_by_index(IStack& stream);
+  int get_objective_by_index_achieved(IStack& stream);
+  int get_obj_earned(IStack& stream);
+  int get_num_obj_earned(IStack& stream);
+  int are_rewards_available(IStack& stream);
+  int get_player_objective_by_id(IStack& stream);
+  int get_obj_name(IStack& stream);
+  int get_major_objective_id(IStack& stream);
+  int get_minor_objective_id(IStack& stream);
+  int get_major_reward_id(IStack& stream);
+  int get_minor_reward_id(IStack& stream);
+  int get_faction_of_obj(IStack& stream);
+  int get_colour_of_obj(IStack& stream);
+
+  // --- board, continents, current country, labels, opening sweep (gfx_dialog_board.cpp)
+  int get_number_of_continents(IStack& stream);
+  int get_continent_name_by_id(IStack& stream);
+  int get_bonus_for_continent(IStack& stream);
+  int is_continent_owned_by_player(IStack& stream);
+  int get_number_of_continents_owned_by_player(IStack& stream);
+  int get_max_num_countries(IStack& stream);
+  int get_max_num_cities(IStack& stream);
+  int get_max_num_capitals(IStack& stream);
+  int get_num_territories_owned_by_player(IStack& stream);
+  int get_num_cities_owned_by_player(IStack& stream);
+  int get_num_capitals_owned_by_player(IStack& stream);
+  int no_more_countries_to_attack(IStack& stream);
+  int no_more_countries_to_move(IStack& stream);
+  int get_country_id(IStack& stream);
+  int get_current_country_name(IStack& stream);
+  int get_name_country_where_last_city_placed(IStack& stream);
+  int get_current_country_faction(IStack& stream);
+  int get_current_country_num_troops(IStack& stream);
+  int get_current_country_num_temp_troops(IStack& stream);
+  int get_current_country_city(IStack& stream);
+  int get_current_country_cap(IStack& stream);
+  int get_current_country_airstrip(IStack& stream);
+  int get_current_country_colour(IStack& stream);
+  int get_current_country_lump(IStack& stream);
+  int get_bordering_hostile_country_troop_num(IStack& stream);
+  int get_bordering_hostile_country_name(IStack& stream);
+  int get_bordering_hostile_country_cap(IStack& stream);
+  int get_bordering_hostile_country_city(IStack& stream);
+  int get_bordering_hostile_country_colour(IStack& stream);
+  int get_cont_pos(IStack& stream);
+  int get_attacker_pos(IStack& stream);
+  int get_source_cont_pos(IStack& stream);
+  int is_selected_country_num_obscured(IStack& stream);
+  int get_doing_cities_anim(IStack& stream);
+  int get_city_animation_complete(IStack& stream);
+  int get_number_of_cities_placed(IStack& stream);
+  int get_number_of_cities_left_to_place(IStack& stream);
+
+  // --- map features (gfx_dialog_features.cpp)
+  int get_max_num_barracks(IStack& stream);
+  int get_max_num_crypts(IStack& stream);
+  int get_max_num_ore_mines(IStack& stream);
+  int get_max_num_refineries(IStack& stream);
+  int get_num_barracks_owned_by_player(IStack& stream);
+  int get_num_crypts_owned_by_player(IStack& stream);
+  int get_num_ore_mines_owned_by_player(IStack& stream);
+  int get_num_refineries_owned_by_player(IStack& stream);
+  int get_num_ore_mined_by_player(IStack& stream);
+  int get_num_minerals_mined_by_player(IStack& stream);
+  int get_max_num_ore_needed(IStack& stream);
+  int get_max_num_minerals_needed(IStack& stream);
+  int get_temple_previous_owner(IStack& stream);
+  int get_dam_previous_owner(IStack& stream);
+  int is_dam_flooding(IStack& stream);
+
+  // --- dialog flow, map pause, view control, game end (gfx_dialog_flow.cpp)
+  int dialog_event(IStack& stream);
+  int close(IStack& stream);
+  int show_top_hud(IStack& stream);
+  int hide_top_hud(IStack& stream);
+  int show_bottom_hud(IStack& stream);
+  int hide_bottom_hud(IStack& stream);
+  int stop_start_button_pause(IStack& stream);
+  int show_gamer_card_in_game(IStack& stream);
+  int show_player_review_in_game(IStack& stream);
+  int hide_ingame_buttons(IStack& stream);
+  int start_map_pause(IStack& stream);
+  int stop_map_pause(IStack& stream);
+  int just_pause_selection(IStack& stream);
+  int finished_opening(IStack& stream);
+  int draw_debug_arrows(IStack& stream);
+  int enable_wrapping_debug_arrows(IStack& stream);
+  int draw_map_info(IStack& stream);
+  int zoom_on_country(IStack& stream);
+  int zoom_on_capital(IStack& stream);
+  int exit_country_zoom(IStack& stream);
+  int exit_capital_zoom(IStack& stream);
+  int set_tutorial_drafting_ended(IStack& stream);
+  int set_music_volume(IStack& stream);
+  int waited_end_game_delay(IStack& stream);
+  int set_can_end_game_now(IStack& stream);
+  int end_game(IStack& stream);
+  int game_over_dialog_button_pressed(IStack& stream);
+  int next_campaign_dialog_button_pressed(IStack& stream);
+
+  // --- HUD button and input state (gfx_dialog_buttons.cpp)
+  int is_waiting_for_decision(IStack& stream);
+  int get_attack_button_highlighted(IStack& stream);
+  int get_next_button_highlighted(IStack& stream);
+  int get_cancel_button_highlighted(IStack& stream);
+  int get_country_to_move_from(IStack& stream);
+  int get_is_country_to_move_from_selected(IStack& stream);
+  int get_is_country_to_move_to_selected(IStack& stream);
+  int can_add_reinforcements(IStack& stream);
+  int can_remove_reinforcements(IStack& stream);
+  int camera_not_zooming(IStack& stream);
+  int chosen_attackable(IStack& stream);
+  int get_arrow_dragged(IStack& stream);
+  int is_manoeuvre_select(IStack& stream);
+  int is_manoeuvre_start(IStack& stream);
+  int X360_is_attack_select(IStack& stream);
+  int X360_is_attack_start(IStack& stream);
+
+  // --- controller rows (gfx_dialog_controller.cpp)
+  int X360_select_country(IStack& stream);
+  int X360_add_reinforcements(IStack& stream);
+  int X360_remove_reinforcements(IStack& stream);
+  int X360_place_airstrip(IStack& stream);
+  int X360_get_source_country_name(IStack& stream);
+  int X360_get_source_country_troops(IStack& stream);
+  int X360_is_source_country_capital(IStack& stream);
+  int X360_is_source_country_city(IStack& stream);
+  int X360_is_source_country_airstrip(IStack& stream);
+
+  // --- voice chat (gfx_dialog_voice.cpp)
+  int ingame_mute_player(IStack& stream);
+  int ingame_pushedintotalking(IStack& stream);
+  int ingame_is_player_muted(IStack& stream);
+  int ingame_isPTTPressed(IStack& stream);
+  int ingame_isPTT(IStack& stream);
+  int ingame_isHuman(IStack& stream);
+  int ingame_isLocalHuman(IStack& stream);
+  int ingame_voiceEnabled(IStack& stream);
+  int ingame_isTalking(IStack& stream);
+
+  // --- debug rows (gfx_dialog_debug.cpp)
+  int cheat_attacker_overkill(IStack& stream);
+  int cheat_attacker_superoverkill(IStack& stream);
+  int cheat_attacker_bigkill(IStack& stream);
+  int cheat_defender_overkill(IStack& stream);
+  int cheat_defender_bigkill(IStack& stream);
+  int cheat_give_bonus_dice(IStack& stream);
+  int cheat_give_stars(IStack& stream);
+  int cheat_earn_obj_by_index(IStack& stream);
+  int cheat_give_objective(IStack& stream);
+
+  // --- more of the turn state and players (gfx_dialog_queries.cpp)
+  int get_skip_attack_anim(IStack& stream);
+  int get_commander_anim(IStack& stream);
+  int human_faction_changed(IStack& stream);
+  int get_feature_dialog(IStack& stream);
+  int get_zoom_text(IStack& stream);
+  int get_tutorial_drafting_started(IStack& stream);
+  int get_winner_by_id(IStack& stream);
+  int get_multiplayer_time_remaining(IStack& stream);
+  int get_capital_name_by_id(IStack& stream);
+  int get_human_player_colour(IStack& stream);
+  int get_star_earned(IStack& stream);
+  int get_guaranteed_card_by_faction(IStack& stream);
+  int get_human_player_faction(IStack& stream);
+  int has_gamertag(IStack& stream);
+  int player_owns_faction_capital(IStack& stream);
+  int get_is_player_ai(IStack& stream);
+  int get_is_player_disconnected(IStack& stream);
+
+  // --- board and objective buttons (gfx_dialog_commands.cpp)
+  int move_button(IStack& stream);
+  int objective_button(IStack& stream);
+
 private:
   // The current player, or null (also while no game runs).
   CInGamePlayer* CurrentPlayer() const;
@@ -202,6 +438,58 @@ private:
   // A flash row: checks the count, pops the row's integers then its boolean.
   int FlashRow(IStack& stream, const char* message, int integers, EHudFlash what, int firstOffset);
 
+  // Battle helpers: the k-th objective (popped) a side has won; a flag of the dice record.
+  int SideObjective(IStack& stream, bool attacker) const;
+  int DiceFlag(IStack& stream, bool CDiceRecord::*flag) const;
+
+  // Cards: card id n names entry n - 1 of the game's card list (null outside it); the hand of
+  // the player whose index is the optional popped argument less one, or of the current player.
+  const CCard* CardById(int id) const;
+  const CInGamePlayer* HandOwner(IStack& stream) const;
+
+  // Objectives: active objective at a 0-based position (null outside the list); the first alive
+  // entry with a player index; rows answering one value of a position or panel slot.
+  const CGame_Objective* ActiveObjective(int position) const;
+  const CInGamePlayer* AlivePlayerOfIndex(int index) const;
+  int CountObjectivesWonBy(IStack& stream, bool major) const;
+  int ObjectiveAtPosition(IStack& stream, int (*value)(const CGame_Objective&)) const;
+  int SlotValue(IStack& stream, bool major, int (*value)(const CGame_Objective&)) const;
+
+  // Board: the current country (selected, else last selected; null between games), the selected
+  // country, continent id n (1-based; null outside the board).
+  const CCountry* CurrentCountry() const;
+  const CCountry* SelectedCountry() const;
+  const CContinent* ContinentById(int id) const;
+  int BoardCount(IStack& stream, int (CBoard::*count)() const) const;
+  int PlayerBoardCount(IStack& stream, int (CBoard::*count)(int) const) const;
+  int PlayerSummaryValue(IStack& stream, int CPlayerSummary::*value) const;
+  int CurrentCountryName(IStack& stream, const char* none) const;
+  const CCountry* PopHostileNeighbour(IStack& stream) const;
+  int LabelPosition(IStack& stream, EHudLabel label) const;
+  // The troop number shown on the selected country is covered by the HUD's own numbers.
+  bool IsTroopNumberObscured() const;
+  int LastObjectiveParameter(IStack& stream, int kind) const;
+
+  // Turn: a game runs and no network leave reason is recorded.
+  bool IsGameShown() const;
+  // Dialog flow and controller helpers.
+  int ZoomOnCountry(IStack& stream, EHudZoom kind);
+  const CLocalHumanPlayer* HumanInStep(bool moveStep) const;
+  bool IsMoveSelect() const;
+  bool CanAdjustTroops() const;
+  int AdjustTroops(IStack& stream, bool add);
+  const CCountry* ActionSourceCountry() const;
+
+  // Voice: the entry of a 1-based id with its network player's voice bytes (null when none).
+  struct VoiceEntry {
+    const CInGamePlayer* player = nullptr;
+    int netPlayer = -1;
+    int controller = 0;
+    CNetVoiceState* voice = nullptr;
+  };
+  bool IsOnlineSession() const;
+  VoiceEntry FindVoiceEntry(int id) const;
+
   CGame* m_game = nullptr;
   CGFX* m_gfx = nullptr;
   std::string m_body;
@@ -213,4 +501,5 @@ private:
   int32_t m_dialogCount = 0;
   std::unique_ptr<CGfxHudBoard> m_gfxBoard;
   IHudBoard* m_boardOverride = nullptr;
+  IHudApplication* m_app = nullptr;
 };

@@ -1,14 +1,20 @@
-// The HUD's queries of the battle being fought (the game's current attack, "A" below) and of
-// card trades. Without a game or an attack each answers its default.
+// The HUD's queries of the battle being fought (the game's current attack, "A" below): its two
+// sides and countries, the dice and their special results, the attack dialog's state. Without a
+// game or an attack each answers its default.
 #include "game/hud/gfx_dialog.h"
+
+#include "game/hud/gfx_dialog_local.h"
+#include "game/hud/hud_mappings.h"
 
 #include "game/rules/decision.h"
 #include "game/rules/dice_record.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
+#include "game/rules/objective.h"
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 // The victory chance the attack dialog shows is fixed.
@@ -178,28 +184,203 @@ int CGFX_Dialog::get_rolling_all_the_time(IStack& stream)
   return 1;
 }
 
-// --- cards
+// --- the players of the battle
 
-int CGFX_Dialog::get_set_bonus(IStack& stream)
+namespace {
+const CInGamePlayer* Attacker(const CGame_DecisionAttack* attack) { return attack ? attack->GetIssuingPlayer() : nullptr; }
+const CInGamePlayer* Defender(const CGame_DecisionAttack* attack) { return attack ? attack->GetDefender() : nullptr; }
+
+// A player's session type is one of the types, while the attack's battle is not yet finished.
+bool InBattleOfType(const CGame_DecisionAttack* attack, const CInGamePlayer* player, std::initializer_list<int> types)
 {
-  stream.PushS32(m_game ? m_game->GetCardSetValue(0) : 0);
+  if (!attack || attack->IsRoundFinished() || !player) return false;
+  const int type = player->GetPlayerType();
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// A computer side's dice choice as the dialog shows it: at most the dialog's limit, at least 1;
+// 0 before the side has chosen.
+int ChosenDice(const CGame_Decision* choice, int limit)
+{
+  return choice ? std::max(std::min(choice->GetValue(), limit), 1) : 0;
+}
+} // namespace
+
+int CGFX_Dialog::get_attacker_name(IStack& stream)
+{
+  const CInGamePlayer* attacker = Attacker(CurrentAttack());
+  stream.PushCString(attacker ? attacker->GetName().c_str() : "");
   return 1;
 }
 
-int CGFX_Dialog::get_set_bonus_next_trade(IStack& stream)
+int CGFX_Dialog::get_defender_name(IStack& stream)
 {
-  stream.PushS32(m_game ? m_game->GetCardSetValue(1) : 0);
+  const CInGamePlayer* defender = Defender(CurrentAttack());
+  stream.PushCString(defender ? defender->GetName().c_str() : "");
   return 1;
 }
 
-int CGFX_Dialog::get_num_cards(IStack& stream)
+int CGFX_Dialog::is_attacker_ai(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  return HudRow::PushFlag(stream, InBattleOfType(attack, Attacker(attack), {PLAYERTYPE_LOCAL_AI, PLAYERTYPE_REMOTE_AI}));
+}
+
+int CGFX_Dialog::is_attacker_not_local_human(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  return HudRow::PushFlag(
+      stream, InBattleOfType(attack, Attacker(attack), {PLAYERTYPE_REMOTE_HUMAN, PLAYERTYPE_LOCAL_AI, PLAYERTYPE_REMOTE_AI}));
+}
+
+int CGFX_Dialog::is_defender_ai(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  return HudRow::PushFlag(
+      stream, InBattleOfType(attack, Defender(attack), {PLAYERTYPE_REMOTE_HUMAN, PLAYERTYPE_LOCAL_AI, PLAYERTYPE_REMOTE_AI}));
+}
+
+int CGFX_Dialog::get_num_ai_attackers(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  return HudRow::PushInt(stream, attack ? ChosenDice(attack->GetAttackerChoice(), m_maxAttackers) : 0);
+}
+
+int CGFX_Dialog::get_num_ai_defenders(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  return HudRow::PushInt(stream, attack ? ChosenDice(attack->GetDefenderChoice(), m_maxDefenders) : 0);
+}
+
+int CGFX_Dialog::get_attacker_has_extra_dice(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  const CInGamePlayer* attacker = Attacker(attack);
+  return HudRow::PushFlag(stream, attacker && attacker->HasAttackBonusDie(attack->GetTo(), nullptr));
+}
+
+int CGFX_Dialog::get_defender_has_extra_dice(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  const CInGamePlayer* defender = Defender(attack);
+  return HudRow::PushFlag(stream, defender && defender->HasDefenceBonusDie(attack->GetTo(), nullptr));
+}
+
+int CGFX_Dialog::attacked_this_turn(IStack& stream)
 {
   const CInGamePlayer* player = CurrentPlayer();
-  if (stream.Size() > 0) {
-    int32_t index = 0;
-    stream.PopS32(index);
-    player = m_game && index >= 1 ? m_game->GetPlayerByIndex(index - 1) : nullptr;
+  return HudRow::PushFlag(stream, player && player->GetAttacksThisTurn() != 0);
+}
+
+// The objectives a side of the battle has won: the k-th (1 to 3) of the first eight active
+// objectives whose winner is that side's player.
+int CGFX_Dialog::SideObjective(IStack& stream, bool attacker) const
+{
+  const int k = HudRow::PopInt(stream);
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  const CInGamePlayer* side = attacker ? Attacker(attack) : Defender(attack);
+  const CGame_Objective* found = nullptr;
+  if (side && k >= 1 && k <= 3) {
+    const CGameObjectives& list = m_game->GetObjectiveList();
+    const int scanned = std::min(list.GetActiveCount(), HudMap::kObjectiveSlots);
+    for (int i = 0, seen = 0; i < scanned && !found; ++i)
+      if (list.GetActive(i).GetAchievedBy() == side->GetIndex() && ++seen == k) found = &list.GetActive(i);
   }
-  stream.PushS32(player ? player->GetHandSize() : 0);
+  if (!found) {
+    stream.PushS32(-1).PushS32(-1).PushBool(false);
+    return 3;
+  }
+  const int reward = HudRow::RewardId(*found);
+  const bool major = found->IsMajor();
+  stream.PushS32(major ? found->GetId() - 5 : found->GetId() + 1);
+  stream.PushS32(major ? reward - 3 : reward + 1);
+  stream.PushBool(major);
+  return 3;
+}
+
+int CGFX_Dialog::get_attackers_objective(IStack& s) { return SideObjective(s, true); }
+int CGFX_Dialog::get_defenders_objective(IStack& s) { return SideObjective(s, false); }
+
+// --- the countries by name
+
+int CGFX_Dialog::get_attacking_country_name(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  const CCountry* country = attack ? FindCountry(*m_game, attack->GetFrom()) : nullptr;
+  if (!attack)
+    if (const CInGamePlayer* player = CurrentPlayer(); player && player->HasSelectedCountry())
+      country = FindCountry(*m_game, player->GetSelectedCountry());
+  if (!country) {
+    stream.PushCString("");
+    return 1;
+  }
+  return HudRow::PushUpperName(stream, country->GetNameId());
+}
+
+int CGFX_Dialog::get_defending_country_name(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  const CCountry* country = attack ? FindCountry(*m_game, attack->GetTo()) : nullptr;
+  if (!country) {
+    stream.PushCString("");
+    return 1;
+  }
+  return HudRow::PushUpperName(stream, country->GetNameId());
+}
+
+int CGFX_Dialog::get_battle_scene(IStack& stream)
+{
+  const CGame_DecisionAttack* attack = CurrentAttack();
+  const CBoard* board = attack ? &m_game->GetBoard() : nullptr;
+  const int continent = attack ? attack->GetTo().continent : -1;
+  if (board && continent >= 0 && continent < board->GetNumContinents() && !board->GetContinent(continent).GetModelPath().empty())
+    stream.PushCString(board->GetContinent(continent).GetModelPath().c_str());
+  else
+    stream.PushNil();
   return 1;
+}
+
+// --- special results of the dice
+
+int CGFX_Dialog::DiceFlag(IStack& stream, bool CDiceRecord::*flag) const
+{
+  const CDiceRecord* dice = CurrentDice();
+  return HudRow::PushFlag(stream, dice && dice->*flag);
+}
+
+// The record's names: one six kept by the attacker is its "big kill", two its "overkill", three
+// its "super overkill"; a counting defender six is the defender's "big kill", two its "overkill".
+int CGFX_Dialog::get_attacker_bigkilled(IStack& s) { return DiceFlag(s, &CDiceRecord::oneSix); }
+int CGFX_Dialog::get_attacker_overkilled(IStack& s) { return DiceFlag(s, &CDiceRecord::doubleSix); }
+int CGFX_Dialog::get_attacker_superoverkilled(IStack& s) { return DiceFlag(s, &CDiceRecord::tripleSix); }
+int CGFX_Dialog::get_defender_bigkilled(IStack& s) { return DiceFlag(s, &CDiceRecord::defenderSix); }
+int CGFX_Dialog::get_defender_overkilled(IStack& s) { return DiceFlag(s, &CDiceRecord::defenderDoubleSix); }
+
+// --- the board's battle presentation
+
+int CGFX_Dialog::is_fast_attack(IStack& stream) { return HudRow::PushFlag(stream, m_game && Board().GetFastAttackMode() == 2); }
+
+int CGFX_Dialog::is_fast_attack_with_bar(IStack& stream)
+{
+  return HudRow::PushFlag(stream, m_game && Board().GetFastAttackMode() == 1);
+}
+
+int CGFX_Dialog::is_dice_animation_playing(IStack& stream)
+{
+  return HudRow::PushFlag(stream, m_game && Board().IsDiceAnimationPlaying());
+}
+
+// In ATTACK_SELECT_ATTACKERS always; in ATTACK when the selected country holds more than one
+// troop and borders another owner's country over an open link.
+int CGFX_Dialog::can_current_player_attack(IStack& stream)
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  bool can = false;
+  if (player && player->GetTurnState() == TURNSTATE_ATTACK_SELECT_ATTACKERS) {
+    can = true;
+  } else if (player && player->GetTurnState() == TURNSTATE_ATTACK) {
+    const CCountry* selected = m_game->GetBoard().FindCountry(Board().GetSelectedCountry());
+    can = selected && selected->GetTroops() > 1 && HudRow::HostileNeighbour(m_game->GetBoard(), *selected, 1);
+  }
+  return HudRow::PushFlag(stream, can);
 }

@@ -2,6 +2,7 @@
 // current player as a local human and calls that player's submit operations, or asks the board.
 #include "game/hud/gfx_dialog.h"
 
+#include "game/hud/gfx_dialog_local.h"
 #include "game/hud/hud_mappings.h"
 #include "game/players/local_human_player.h"
 #include "game/rules/decision.h"
@@ -12,19 +13,13 @@
 #include <algorithm>
 
 namespace {
+using HudRow::IsLocalHuman;
+using HudRow::IsMoveState;
+
 // In-game sound effects of the HUD's buttons.
 constexpr int kEffectConfirm = 7;
 constexpr int kEffectCancel = 10;
 constexpr int kEffectMoveAfterAttack = 57;
-// The objective panel lists at most this many active objectives.
-constexpr int kObjectiveSlots = 8;
-
-bool IsMoveState(int state)
-{
-  return state == TURNSTATE_REWARD_STARTING_MOVE || state == TURNSTATE_MOVE || state == TURNSTATE_REWARD_ADDITIONAL_MOVE;
-}
-
-bool IsLocalHuman(const CInGamePlayer* player) { return player && player->GetPlayerType() == PLAYERTYPE_LOCAL_HUMAN; }
 
 // Submits the pending reinforcement when the game accepts it, else drops it.
 void SubmitOrRelease(CGame& game, CInGamePlayer& player, CGame_Decision* decision)
@@ -314,7 +309,7 @@ void CGFX_Dialog::ChooseObjectiveById(int id)
   player->BeginChooseObjective();
   if (position < 0)
     LockBoardInput(false);
-  else if (position < std::min(kObjectiveSlots, m_game->GetObjectiveList().GetActiveCount()))
+  else if (position < std::min(HudMap::kObjectiveSlots, m_game->GetObjectiveList().GetActiveCount()))
     player->ChooseObjective(position, true);
   player->SubmitPendingDecision();
 }
@@ -412,5 +407,23 @@ int CGFX_Dialog::set_fast_attack_with_bar(IStack& stream)
   bool on = false;
   stream.PopBool(on);
   if (m_game) m_game->GetBoardViewService().SetFastAttackMode(on ? 1 : 0);
+  return 0;
+}
+
+// --- board and objective buttons
+
+int CGFX_Dialog::move_button(IStack&)
+{
+  if (!m_game) return 0;
+  Board().ActOnSelectedCountry();
+  m_game->RefreshMenus();
+  return 0;
+}
+
+int CGFX_Dialog::objective_button(IStack&)
+{
+  if (!m_game || Board().IsBoardInputLocked()) return 0;
+  CInGamePlayer* human = FirstLocalHuman();
+  if (human && Board().GetCameraState() != HudRow::kCameraZoomingToCountry) human->ShowCurrentObjectiveDialog();
   return 0;
 }

@@ -3,6 +3,8 @@
 // game, no current player or no entry at the id asked for.
 #include "game/hud/gfx_dialog.h"
 
+#include "game/hud/gfx_dialog_local.h"
+#include "game/hud/hud_app.h"
 #include "game/hud/hud_mappings.h"
 #include "game/players/local_human_player.h"
 #include "game/rules/decision.h"
@@ -12,26 +14,10 @@
 #include <algorithm>
 
 namespace {
-bool IsLocalHuman(const CInGamePlayer* player) { return player && player->GetPlayerType() == PLAYERTYPE_LOCAL_HUMAN; }
-
-int PushInt(IStack& stream, int value)
-{
-  stream.PushS32(value);
-  return 1;
-}
-
-int PushFlag(IStack& stream, bool value)
-{
-  stream.PushBool(value);
-  return 1;
-}
-
-int PopId(IStack& stream)
-{
-  int32_t id = 0;
-  stream.PopS32(id);
-  return id;
-}
+using HudRow::IsLocalHuman;
+using HudRow::PushFlag;
+using HudRow::PushInt;
+int PopId(IStack& stream) { return HudRow::PopInt(stream); }
 
 // The 1-based list position of the first entry that satisfies the test, else `none`.
 template <class Test>
@@ -265,6 +251,137 @@ int CGFX_Dialog::has_everyone_placed_capitals(IStack& stream)
     for (const CInGamePlayer* player : m_game->GetPlayers())
       if (player && !player->HasPlacedCapital()) all = false;
   return PushFlag(stream, all);
+}
+
+// --- turn state the board and the rules keep
+
+// The rules keep no attack-animation skip, commander animation or faction-change flag: the
+// rows answer "no skip", no animation and "unchanged".
+int CGFX_Dialog::get_skip_attack_anim(IStack& stream) { return PushFlag(stream, false); }
+
+int CGFX_Dialog::get_commander_anim(IStack& stream)
+{
+  PopId(stream);
+  return PushInt(stream, 0);
+}
+
+int CGFX_Dialog::human_faction_changed(IStack& stream) { return PushFlag(stream, false); }
+
+bool CGFX_Dialog::IsGameShown() const { return m_game && m_game->GetServices().application->GetLeaveReason() == 0; }
+
+int CGFX_Dialog::get_feature_dialog(IStack& stream) { return PushInt(stream, IsGameShown() ? Board().GetFeatureDialog() : 0); }
+
+int CGFX_Dialog::get_zoom_text(IStack& stream) { return PushInt(stream, IsGameShown() ? Board().GetZoomText() : 0); }
+
+int CGFX_Dialog::get_tutorial_drafting_started(IStack& stream)
+{
+  return PushFlag(stream, m_game && Board().IsTutorialCountrySelected());
+}
+
+// The first entry that every other entry ranks below. A network game has no winner to show
+// here: its standings arrive with the end of the session.
+int CGFX_Dialog::get_winner_by_id(IStack& stream)
+{
+  if (!m_game || m_game->IsNetworkGame()) return PushInt(stream, -1);
+  const auto& players = m_game->GetPlayers();
+  for (size_t i = 0; i < players.size(); ++i) {
+    if (!players[i]) continue;
+    bool above = true;
+    for (size_t j = 0; j < players.size() && above; ++j)
+      if (j != i && players[j] && !players[j]->RanksBelow(*players[i])) above = false;
+    if (above) return PushInt(stream, static_cast<int>(i) + 1);
+  }
+  return PushInt(stream, -1);
+}
+
+int CGFX_Dialog::get_multiplayer_time_remaining(IStack& stream)
+{
+  const CLocalHumanPlayer* human = CurrentLocalHuman();
+  if (!human || !IsOnlineSession()) return PushInt(stream, -1);
+  return PushInt(stream, static_cast<int>(static_cast<float>(human->GetTurnTimeLeft()) * 0.001f));
+}
+
+// --- more of the players
+
+int CGFX_Dialog::get_capital_name_by_id(IStack& stream)
+{
+  const CInGamePlayer* player = PlayerById(PopId(stream));
+  const CCountry* capital = player ? m_game->GetBoard().FindCountry(m_game->GetBoard().FindCapitalHeldBy(player->GetIndex())) : nullptr;
+  if (!capital) {
+    stream.PushCString("");
+    return 1;
+  }
+  return HudRow::PushUpperName(stream, capital->GetNameId());
+}
+
+int CGFX_Dialog::get_human_player_colour(IStack& stream)
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  if (!IsLocalHuman(player)) player = FirstLocalHuman();
+  PushColour(stream, player && Board().IsBoardReady() ? player->GetIndex() : -1);
+  return 3;
+}
+
+// Reward 3 gives a card every turn, so there is no card to earn.
+int CGFX_Dialog::get_star_earned(IStack& stream)
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  return PushFlag(stream, player && !player->HasReward(3) && player->HasEarnedStar());
+}
+
+int CGFX_Dialog::get_guaranteed_card_by_faction(IStack& stream)
+{
+  const int boardId = PopId(stream) - 1;
+  return PushFlag(stream, FindPosition(m_game, 0, [boardId](const CInGamePlayer& p) {
+                            return p.GetBoardId() == boardId && p.HasReward(3);
+                          }) != 0);
+}
+
+int CGFX_Dialog::get_human_player_faction(IStack& stream)
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  if (IsLocalHuman(player)) return PushInt(stream, player->GetIndex() + 1);
+  const int controller = m_app ? m_app->GetActiveController() : 0;
+  const int position = FindPosition(m_game, 0, [controller](const CInGamePlayer& p) {
+    return IsLocalHuman(&p) && p.GetControllerIndex() == controller;
+  });
+  return PushInt(stream, position ? m_game->GetPlayers()[static_cast<size_t>(position - 1)]->GetIndex() + 1 : 1);
+}
+
+// Only a call with exactly one id is answered; other arguments are left as they are.
+int CGFX_Dialog::has_gamertag(IStack& stream)
+{
+  if (stream.Size() != 1) return PushFlag(stream, false);
+  const CInGamePlayer* player = PlayerById(PopId(stream));
+  const bool shown = player && m_game->CountLocalHumanPlayers() < 2 &&
+                     (player->GetPlayerType() == PLAYERTYPE_LOCAL_HUMAN || player->GetPlayerType() == PLAYERTYPE_REMOTE_HUMAN ||
+                      player->IsPassive());
+  return PushFlag(stream, shown);
+}
+
+int CGFX_Dialog::player_owns_faction_capital(IStack& stream)
+{
+  const int owner = PopId(stream) - 1;
+  const int faction = PopId(stream) - 1;
+  if (!m_game) return PushFlag(stream, false);
+  const CBoard& board = m_game->GetBoard();
+  const CCountry* capital = board.FindCountry(board.FindPlayerCapital(faction));
+  return PushFlag(stream, capital && capital->GetOwner() == owner);
+}
+
+// No result for an id outside the list.
+int CGFX_Dialog::get_is_player_ai(IStack& stream)
+{
+  const CInGamePlayer* player = PlayerById(PopId(stream));
+  if (!player) return 0;
+  return PushFlag(stream, player->IsAI() && player->IsPassive());
+}
+
+int CGFX_Dialog::get_is_player_disconnected(IStack& stream)
+{
+  const int index = PopId(stream) - 1;
+  const CInGamePlayer* player = m_game && index >= 0 ? m_game->GetPlayerByIndex(index) : nullptr;
+  return PushFlag(stream, player && player->GetPlayerType() != PLAYERTYPE_LOCAL_HUMAN);
 }
 
 // --- HUD button state and the board

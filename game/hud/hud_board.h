@@ -1,11 +1,13 @@
 #pragma once
 // IHudBoard: what the HUD object asks of the board view of a running game (selection, arrows,
-// flashes). The HUD object reaches the board only through it, so its rows can be tested with a
-// recording board; CGfxHudBoard is the one over the graphics root's board view. Main thread only.
+// flashes, camera and zoom state, pointer input, troop labels). The HUD object reaches the board
+// only through it, so its rows can be tested with a recording board; CGfxHudBoard is the one
+// over the graphics root's board view. Main thread only.
 
 #include "game/rules/country_ref.h"
 
 class CGFX;
+class CGFX_Board_PC;
 
 // The flash and grey-out requests of the HUD's flash rows (first and second are the row's
 // integer arguments as the board takes them: 0-based country pairs, continent and player
@@ -32,6 +34,26 @@ enum class EHudFlash {
   Volcanoes,
 };
 
+// The troop labels whose screen position the HUD places panels by.
+enum class EHudLabel {
+  Selected,  // the selected country's label; (-50, -50) when nothing is selected
+  Attacker,  // the attacking country's label
+  Source,    // the move or attack source's label
+};
+
+// The special zooms the HUD asks for on one country.
+enum class EHudZoom { Country, Capital };
+
+// The map features whose previous owner the HUD reports.
+enum class EHudFeature { Temple, Dam };
+
+// A board position as the HUD scripts take it: pixels from the screen centre, on a screen
+// counted 1280 wide.
+struct HudPoint {
+  int x = 0;
+  int y = 0;
+};
+
 class IHudBoard {
 public:
   virtual ~IHudBoard() = default;
@@ -43,12 +65,66 @@ public:
   virtual bool IsBoardReady() const = 0;
   virtual void HideArrows() = 0;
   virtual void ClearSelection() = 0;
-  // Holds the selection still for a moment after a placement was sent.
+  // Holds the selection still (after a placement was sent, or while a dialog is open).
   virtual void SetSelectionPause() = 0;
+  virtual void ClearSelectionPause() = 0;
   virtual void Flash(EHudFlash what, int first, int second, bool on) = 0;
+
+  // The board-input lock (set while a dialog or an animation holds the board).
+  virtual bool IsBoardInputLocked() const = 0;
+
+  // --- camera and view
+  // 1 resting, 3 zooming to a country.
+  virtual int GetCameraState() const = 0;
+  // The in-game camera has finished its transition.
+  virtual bool IsCameraSettled() const = 0;
+  virtual bool IsOverviewHeld() const = 0;
+  virtual void SetOverviewHeld(bool held) = 0;
+  virtual void ZoomOut() = 0;
+  // The link check overlay and whether it leaves out links that cross the map's edge.
+  virtual void ToggleLinkOverlay() = 0;
+  virtual void ToggleLongLinks() = 0;
+
+  // --- feature dialogs, zooms and the opening sweep
+  virtual int GetFeatureDialog() const = 0;
+  virtual int GetZoomText() const = 0;
+  // Sets (on) or ends the zoom request on a country (0-based pair; (-1, -1) when ending).
+  virtual void SetSpecialZoom(EHudZoom kind, const CCountryRef& country, bool on) = 0;
+  virtual bool IsTutorialCountrySelected() const = 0;
+  virtual void EndTutorialZoom() = 0;
+  // The feature's owner before its last change; -1 when the map has none or it had no owner.
+  virtual int GetFeaturePreviousOwner(EHudFeature feature) const = 0;
+  virtual bool IsFloodPending() const = 0;
+  virtual bool IsOpeningSweepDone() const = 0;
+  // Countries with a city or barracks the opening sweep has reached.
+  virtual int GetSweepCount() const = 0;
+
+  // --- battle
+  // 0 off, 1 fast with the progress bar, 2 fast.
+  virtual int GetFastAttackMode() const = 0;
+  virtual bool IsDiceAnimationPlaying() const = 0;
+
+  // --- pointer input and country actions
+  // The country a drag started from, or none.
+  virtual CCountryRef GetDragSource() const = 0;
+  virtual bool IsTargetConfirmed() const = 0;
+  virtual bool IsDragArmed() const = 0;
+  // The country action on the picked country (place, choose a source or target, ...).
+  virtual void ActOnSelectedCountry() = 0;
+  virtual void AddTroops(int troops) = 0;
+  virtual void RemoveTroops(int troops) = 0;
+
+  // --- labels
+  virtual int GetContinentCount() const = 0;
+  // A troop label's position in board pixels.
+  virtual void GetLabelPixels(EHudLabel label, float* x, float* y) const = 0;
+  // A board pixel position in the HUD's units.
+  virtual HudPoint ToHudPoint(float x, float y) const = 0;
 };
 
 // The graphics root's board view, while one exists (every query answers "none" without it).
+// What the board view does not keep yet answers the resting default: no feature dialog or
+// zoom, the opening sweep done, no dice animation, no special zoom.
 class CGfxHudBoard final : public IHudBoard {
 public:
   explicit CGfxHudBoard(CGFX* gfx) : m_gfx(gfx) {}
@@ -56,12 +132,46 @@ public:
   CCountryRef GetLastSelectedCountry() const override;
   bool IsBoardReady() const override;
   void ClearSelection() override;
-  // The board view keeps no arrow-hiding, selection-pause or flash operations yet: these do
-  // nothing until it has them.
-  void HideArrows() override {}
+  void HideArrows() override;
   void SetSelectionPause() override {}
+  void ClearSelectionPause() override {}
   void Flash(EHudFlash, int, int, bool) override {}
 
+  bool IsBoardInputLocked() const override;
+  int GetCameraState() const override;
+  bool IsCameraSettled() const override;
+  bool IsOverviewHeld() const override;
+  void SetOverviewHeld(bool held) override;
+  void ZoomOut() override;
+  void ToggleLinkOverlay() override;
+  void ToggleLongLinks() override;
+
+  int GetFeatureDialog() const override { return 0; }
+  int GetZoomText() const override { return 0; }
+  void SetSpecialZoom(EHudZoom, const CCountryRef&, bool) override {}
+  bool IsTutorialCountrySelected() const override { return false; }
+  void EndTutorialZoom() override {}
+  int GetFeaturePreviousOwner(EHudFeature) const override { return -1; }
+  bool IsFloodPending() const override { return false; }
+  bool IsOpeningSweepDone() const override { return true; }
+  int GetSweepCount() const override { return 0; }
+
+  int GetFastAttackMode() const override { return 0; }
+  bool IsDiceAnimationPlaying() const override { return false; }
+
+  CCountryRef GetDragSource() const override;
+  bool IsTargetConfirmed() const override;
+  bool IsDragArmed() const override;
+  void ActOnSelectedCountry() override {}
+  void AddTroops(int) override {}
+  void RemoveTroops(int) override {}
+
+  int GetContinentCount() const override;
+  void GetLabelPixels(EHudLabel label, float* x, float* y) const override;
+  HudPoint ToHudPoint(float x, float y) const override;
+
 private:
+  CGFX_Board_PC* View() const;
+
   CGFX* m_gfx;
 };

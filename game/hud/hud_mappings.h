@@ -9,6 +9,9 @@
 
 namespace HudMap {
 
+// The objective panel lists at most this many active objectives.
+constexpr int kObjectiveSlots = 8;
+
 // Position in the active objective list named by a script objective id: 0..4 name positions
 // 3..7 (the minor objectives), 5..7 positions 0..2 (the major ones). Any negative id is "no
 // objective" (-1); an id past 7 maps past the list and the caller refuses it.

@@ -274,6 +274,9 @@ public:
   // choice of the same side it replaces.
   void AttachAttackers(CGame_DecisionAttackSelectAttackers* attackers);
   void AttachDefenders(CGame_DecisionAttackSelectDefenders* defenders);
+  // The attached choices, or null before a side has chosen.
+  const CGame_DecisionAttackSelectAttackers* GetAttackerChoice() const { return m_attackers; }
+  const CGame_DecisionAttackSelectDefenders* GetDefenderChoice() const { return m_defenders; }
 
   CDiceRecord* GetDiceRecord() const { return m_dice.get(); }
   CDiceRecord& EnsureDiceRecord();

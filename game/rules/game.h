@@ -153,6 +153,8 @@ public:
   bool CanEndGameNow() const { return m_canEndGameNow; }
   void SetCanEndGameNow(bool on) { m_canEndGameNow = on; }
   float GetGameTime() const { return m_gameTime; }
+  // The game time at which the game ended (0 while it runs).
+  float GetEndTime() const { return m_endTime; }
   float GetHandOverDelay() const { return m_handOverDelay; }
   CInGamePlayer* GetPlayerByIndex(int index) const;
   CInGamePlayer* FindPlayerByNetworkId(int id) const;

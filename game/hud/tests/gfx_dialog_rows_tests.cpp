@@ -1,124 +1,13 @@
 // The "dialog_sys" rows driven from Lua: argument-count errors, defaults between games and for
 // ids outside the player list, the copied banner text, and the next-step handler on a small
 // game of one local human and one remote player.
-#include "game/hud/gfx_dialog.h"
+#include "game/hud/tests/hud_test_fixture.h"
 
-#include "game/app/script_publish.h"
-#include "game/players/local_human_player.h"
 #include "game/rules/decision.h"
 #include "game/rules/dice_record.h"
-#include "game/rules/game.h"
-#include "game/rules/tests/test_board.h"
-
-#include "engine/script/lua_host.h"
-#include "engine/script/script_lock.h"
-
-#include "testsupport/lua_chunks.h"
-
-#include <gtest/gtest.h>
-
-#include <lua5.1/lua.hpp>
-
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace {
-
-struct FlashCall {
-  EHudFlash what;
-  int first;
-  int second;
-  bool on;
-};
-
-class RecordingHudBoard : public IHudBoard {
-public:
-  CCountryRef GetSelectedCountry() const override { return selected; }
-  CCountryRef GetLastSelectedCountry() const override { return selected; }
-  bool IsBoardReady() const override { return ready; }
-  void HideArrows() override { ++arrowsHidden; }
-  void ClearSelection() override { selected = {}; }
-  void SetSelectionPause() override {}
-  void Flash(EHudFlash what, int first, int second, bool on) override { flashes.push_back({what, first, second, on}); }
-
-  CCountryRef selected;
-  bool ready = true;
-  int arrowsHidden = 0;
-  std::vector<FlashCall> flashes;
-};
-
-class RecordingMenus : public IMenuService {
-public:
-  void OpenMenu(const char* menu) override { opened.push_back(menu); }
-  std::vector<std::string> opened;
-};
-
-// Local human seats become CLocalHumanPlayer; others stay plain players.
-class HumanFactory : public IPlayerFactory {
-public:
-  CInGamePlayer* CreateLocalHuman(CSessionPlayer* session, CGame* game) override { return new CLocalHumanPlayer(session, game); }
-  CInGamePlayer* CreateLocalAI(CSessionPlayer* session, CGame* game) override { return new CInGamePlayer(session, game); }
-};
-
-class DialogRows : public ::testing::Test {
-protected:
-  DialogRows()
-  {
-    dialog.SetBoard(&board);
-    XK::ScriptLock lock;
-    SetScriptObject(host.GetStack(), "dialog_sys", &dialog);
-  }
-
-  ~DialogRows() override
-  {
-    dialog.SetGame(nullptr);
-    XK::ScriptLock lock;
-    lua_settop(L, 0);
-  }
-
-  // A World Conquest game of a local human (list entry 1) and a remote human (entry 2) on a
-  // board of two linked countries; the human is the current player.
-  void StartGame()
-  {
-    session.gameType = GAMETYPE_WORLD_CONQUEST;
-    session.setupType = 1;
-    CGameServices services;
-    services.menus = &menus;
-    game = std::make_unique<CGameRevised>(services, &session);
-    const int types[2] = {PLAYERTYPE_LOCAL_HUMAN, PLAYERTYPE_REMOTE_HUMAN};
-    for (int i = 0; i < 2; ++i) {
-      auto seat = std::make_unique<CSessionPlayer>();
-      seat->type = types[i];
-      seat->faction = i;
-      seat->name = "Seat" + std::to_string(i);
-      seat->netPlayerIndex = i;
-      game->AddSessionPlayer(seat.get(), &factory);
-      seats.push_back(std::move(seat));
-    }
-    game->GetBoard().SetContinents(TestBoard::Continents({{{{{0, 1}}}, {{{0, 0}}}}}));
-    game->SetCurrentPlayer(game->GetPlayers()[0]);
-    dialog.SetGame(game.get());
-  }
-
-  CInGamePlayer& Human() { return *game->GetPlayers()[0]; }
-
-  // Runs a chunk; "" on success, else the error message.
-  std::string Run(const std::string& source) { return XK::Test::RunLua(L, source); }
-
-  // The values of a Lua expression list, each through tostring, joined by spaces.
-  std::string Eval(const std::string& expressions) { return XK::Test::EvalLua(L, expressions); }
-
-  RecordingHudBoard board;
-  RecordingMenus menus;
-  HumanFactory factory;
-  CGameSession session;
-  std::vector<std::unique_ptr<CSessionPlayer>> seats;
-  std::unique_ptr<CGameRevised> game;
-  CGFX_Dialog dialog;
-  XK::CLua host;
-  lua_State* L = host.GetState().GetLuaState();
-};
+using namespace HudTest;
 
 TEST_F(DialogRows, EveryRowIsBoundUnderItsName)
 {

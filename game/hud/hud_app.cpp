@@ -1,0 +1,26 @@
+#include "game/hud/hud_app.h"
+
+#include "engine/input/control_wrapper.h"
+#include "game/app/app_state.h"
+#include "game/app/game_sound.h"
+#include "game/app/halden.h"
+
+void CHaldenHudApplication::EnterGameOver() { m_app.SetAppState(kAppGameOver); }
+
+void CHaldenHudApplication::RequestLeaveGame() { m_app.RequestLeaveGame(); }
+
+// The application keeps no separate next-mission request: the game is left like any other and
+// the front end's continue-campaign flag, set beside this call, takes the player on.
+void CHaldenHudApplication::RequestNextMission() { m_app.RequestLeaveGame(); }
+
+void CHaldenHudApplication::SetContinueCampaign(bool doContinue)
+{
+  if (m_setContinueCampaign) m_setContinueCampaign(doContinue);
+}
+
+void CHaldenHudApplication::FadeMusicVolume(float volume, float seconds)
+{
+  if (XK::CSound* sound = m_app.GetSound()) sound->FadeMusicVolume(volume, seconds);
+}
+
+int CHaldenHudApplication::GetActiveController() const { return XK::xk_ControlWrapper_GetActiveController(); }

@@ -1,0 +1,247 @@
+// The HUD's queries on a seeded game: the battle being fought, cards, objectives, the board
+// around the selected country and map features, each as a table of calls and answers.
+#include "game/hud/tests/hud_test_fixture.h"
+
+#include "game/rules/dice_record.h"
+
+#include "testsupport/temp_dir.h"
+
+namespace {
+using namespace HudTest;
+
+class GameRows : public SeededGame {};
+
+TEST_F(GameRows, BattleRowsDescribeTheAttackAndItsDice)
+{
+  StartSeededGame();
+  game->GetBoard().GetContinent(0).SetModelPath("\\Scenes\\battle_north");
+  ActivatePanelObjectives();
+  game->GetObjectiveList().GetActive(1).SetAchievedBy(0);
+  game->GetObjectiveList().GetActive(4).SetAchievedBy(0);
+  // The attack dialog offers no attacking dice yet: the computer's choice of 3 shows as 1.
+  dialog.SetAttackDialog(0, 2, false);
+  CGame_DecisionAttack& attack = StartAttack(3);
+  CDiceRecord& dice = attack.EnsureDiceRecord();
+  dice.doubleSix = true;
+  dice.rolled = true;
+  board.fastAttackMode = 2;
+  Expect({
+      {"dialog_sys:get_attacker_name(), dialog_sys:get_defender_name()", "Seat0 Seat1"},
+      {"dialog_sys:is_attacker_ai(), dialog_sys:is_attacker_not_local_human(), dialog_sys:is_defender_ai()",
+       "false false true"},
+      {"dialog_sys:get_num_ai_attackers(), dialog_sys:get_num_ai_defenders()", "1 0"},
+      {"dialog_sys:get_attacker_overkilled(), dialog_sys:get_attacker_bigkilled(), dialog_sys:get_defender_overkilled()",
+       "true false false"},
+      {"dialog_sys:get_attacking_country_name(), dialog_sys:get_defending_country_name()", "COUNTRY_0_0 COUNTRY_0_1"},
+      {"dialog_sys:get_attacking_country_city(), dialog_sys:get_defending_country_cap()", "true true"},
+      {"dialog_sys:get_battle_scene()", "\\Scenes\\battle_north"},
+      {"dialog_sys:is_fast_attack(), dialog_sys:is_fast_attack_with_bar()", "true false"},
+      {"dialog_sys:attacked_this_turn()", "false"},
+      // The attacker won positions 1 (major id 6, reward 5) and 4 (minor id 1, reward 1).
+      {"dialog_sys:get_attackers_objective(1)", "1 2 true"},
+      {"dialog_sys:get_attackers_objective(2)", "2 2 false"},
+      {"dialog_sys:get_attackers_objective(3)", "-1 -1 false"},
+      {"dialog_sys:get_attackers_objective(0)", "-1 -1 false"},
+      {"dialog_sys:get_defenders_objective(1)", "-1 -1 false"},
+  });
+  // Once the round is over the attacker is no longer "being decided".
+  game->GetPlayers()[1]->GetSessionPlayer()->type = PLAYERTYPE_LOCAL_AI;
+  EXPECT_EQ(Eval("dialog_sys:is_defender_ai()"), "true");
+  attack.SetFinished(true);
+  EXPECT_EQ(Eval("dialog_sys:is_defender_ai()"), "false");
+  Human().CountAttack(false);
+  EXPECT_EQ(Eval("dialog_sys:attacked_this_turn()"), "true");
+  // An empty battle-scene path reads as nil.
+  game->GetBoard().GetContinent(0).SetModelPath("");
+  EXPECT_EQ(Eval("tostring(dialog_sys:get_battle_scene())"), "nil");
+}
+
+TEST_F(GameRows, WithoutAnAttackTheAttackingCountryIsThePlayersSelection)
+{
+  StartSeededGame();
+  EXPECT_EQ(Eval("dialog_sys:get_attacking_country_name(), dialog_sys:get_defending_country_name()"), " ");
+  ASSERT_TRUE(Human().SelectOwnCountry(0, 0));
+  EXPECT_EQ(Eval("dialog_sys:get_attacking_country_name()"), "COUNTRY_0_0");
+  Expect({{"tostring(dialog_sys:get_battle_scene())", "nil"},
+          {"dialog_sys:get_attacker_overkilled(), dialog_sys:get_num_ai_attackers()", "false 0"}});
+}
+
+TEST_F(GameRows, CanAttackFromASelectedCountryWithTroopsAndAnEnemyNeighbour)
+{
+  StartSeededGame();
+  const struct {
+    CCountryRef selected;
+    int state;
+    const char* expected;
+  } cases[] = {
+      {{0, 0}, TURNSTATE_ATTACK, "true"},
+      {{0, 3}, TURNSTATE_ATTACK, "false"},  // one troop
+      {{}, TURNSTATE_ATTACK, "false"},
+      {{}, TURNSTATE_ATTACK_SELECT_ATTACKERS, "true"},
+      {{0, 0}, TURNSTATE_MOVE, "false"},
+  };
+  for (const auto& c : cases) {
+    board.selected = c.selected;
+    Human().SetTurnState(c.state);
+    EXPECT_EQ(Eval("dialog_sys:can_current_player_attack()"), c.expected) << c.selected.continent << "," << c.selected.country;
+  }
+}
+
+TEST_F(GameRows, CardRowsReadTheCardListByIdAndAnswerDefaultsOutsideIt)
+{
+  StartSeededGame();
+  XK::Test::TempDir dir;
+  // Infantry on country 0, cavalry on country 1, a wild card on no country.
+  const std::string cards = "[CLASSIC]\n[CARD]\n0, 0\nN\n1\n[CARD]\n0, 1\nN\n2\n[CARD]\n-1, -1\nN\n4\n";
+  ASSERT_EQ(game->GetDeck().Load(dir.Write("cards.txt", cards).string().c_str()), 0);
+  game->GetDeck().Refill();
+  Human().AddCard(game->GetDeck().TakeCard(2));
+  Human().AddCard(game->GetDeck().TakeCard(0));
+  Expect({
+      {"dialog_sys:get_card_name(0), dialog_sys:get_card_name(4), dialog_sys:get_card_name(-2)", "CARD CARD CARD"},
+      {"dialog_sys:get_card_name(2), dialog_sys:get_card_name(3)", "COUNTRY_0_1 WILD_CARD"},
+      {"dialog_sys:get_card_type(1), dialog_sys:get_card_type(3), dialog_sys:get_card_type(9)", "1 4 1"},
+      {"dialog_sys:get_owner_of_country_by_card_id(2), dialog_sys:get_owner_of_country_by_card_id(3)", "2 0"},
+      {"dialog_sys:does_player_own_country(1), dialog_sys:does_player_own_country(2)", "true false"},
+      {"dialog_sys:does_player_own_country(2, 2), dialog_sys:does_player_own_country(3, 1)", "true false"},
+      {"dialog_sys:get_num_cards(), dialog_sys:get_num_cards(1), dialog_sys:get_num_cards(5)", "2 2 0"},
+      {"dialog_sys:list_cards()", "3 1"},
+      {"select('#', dialog_sys:list_cards(2))", "0"},
+      {"dialog_sys:get_last_traded_set()", "0 0 0"},
+      {"dialog_sys:is_set_valid(1, 2, 3), dialog_sys:is_set_valid(1, 2, 9), dialog_sys:is_set_valid()", "true false false"},
+      {"dialog_sys:get_number_of_stars_on_next_card()", "0"},
+  });
+}
+
+TEST_F(GameRows, ObjectiveRowsByPositionSlotAndId)
+{
+  StartSeededGame();
+  ActivatePanelObjectives();
+  game->GetObjectiveList().GetActive(2).SetAchievedBy(1);
+  Expect({
+      {"dialog_sys:get_num_objectives()", "8"},
+      {"dialog_sys:get_objective_by_index(1), dialog_sys:get_objective_by_index(4), dialog_sys:get_objective_by_index(9)",
+       "6 1 0"},
+      {"dialog_sys:get_objective_by_index(0), dialog_sys:get_objective_by_index(-5)", "0 0"},
+      {"dialog_sys:get_current_objective(4), dialog_sys:get_cont_to_flash(4), dialog_sys:get_cont_to_flash(5)",
+       "2 1 1"},
+      {"dialog_sys:get_reward_by_objective_index(2), dialog_sys:get_reward_by_objective_id(3)", "6 4"},
+      {"dialog_sys:get_reward_by_objective_id(42)", "1"},
+      {"dialog_sys:is_objective_major_by_index(3), dialog_sys:is_objective_minor_by_index(3)", "true false"},
+      {"dialog_sys:is_objective_major_by_index(9), dialog_sys:is_objective_minor_by_index(9)", "false false"},
+      {"dialog_sys:get_colour_id_of_objective_by_index(3), dialog_sys:get_colour_id_of_objective_by_index(1)", "1 -1"},
+      {"dialog_sys:get_colour_id_of_objective_by_index(12)", "-1"},
+      // Panel ids: 0..4 are the minors at positions 3..7, 5..7 the majors at 0..2.
+      {"dialog_sys:get_obj_name(0), dialog_sys:get_obj_name(7)", "OBJECTIVE_0 OBJECTIVE_7"},
+      {"dialog_sys:get_obj_name(13), dialog_sys:get_obj_name(-1)", " "},
+      {"dialog_sys:get_faction_of_obj(7), dialog_sys:get_faction_of_obj(5)", "2 0"},
+      {"dialog_sys:get_colour_of_obj(5)", "170 170 170"},
+      // Slots: major slot -3 is position 0; minor slot 6 is position 1; past the list answers 1.
+      {"dialog_sys:get_major_objective_id(-3), dialog_sys:get_major_reward_id(-3)", "0 1"},
+      {"dialog_sys:get_minor_objective_id(6), dialog_sys:get_minor_reward_id(6)", "7 6"},
+      {"dialog_sys:get_minor_objective_id(99), dialog_sys:get_major_reward_id(9)", "1 1"},
+      {"dialog_sys:get_num_major_objectives_by_id(2), dialog_sys:get_num_minor_objectives_by_id(2)", "1 0"},
+      {"dialog_sys:get_max_num_ore_needed(), dialog_sys:get_max_num_minerals_needed()", "4 0"},
+  });
+  session.gameType = GAMETYPE_CLASSIC;
+  Expect({{"dialog_sys:get_objective_by_index(1), dialog_sys:get_reward_by_objective_id(3)", "0 1"}});
+}
+
+TEST_F(GameRows, ObjectivesReadyAndClaimedByThePlayers)
+{
+  StartSeededGame();
+  ActivatePanelObjectives();
+  Expect({{"dialog_sys:get_obj_earned(1)", "0 0 false -1"},
+          {"dialog_sys:get_num_obj_earned(), dialog_sys:are_rewards_available()", "0 false"},
+          // The human holds one city: "capture 1 city" (position 5) is met, nothing else.
+          {"dialog_sys:get_objective_by_index_achieved(6), dialog_sys:get_objective_by_index_achieved(7)", "true false"}});
+  Human().AddAvailableObjective(5);
+  Expect({{"dialog_sys:get_obj_earned(1)", "3 3 false 6"},
+          {"dialog_sys:get_obj_earned(2)", "0 0 false -1"},
+          {"dialog_sys:get_obj_earned(0)", "0 0 false -1"},
+          {"dialog_sys:get_num_obj_earned(), dialog_sys:are_rewards_available()", "1 true"}});
+  // Claimed: the winner is set, the reward granted, and the player's list grows.
+  game->GetObjectiveList().GetActive(5).SetAchievedBy(0);
+  Human().ClaimObjective(5);
+  Human().GrantReward(2);
+  Expect({{"dialog_sys:get_objective_by_index_achieved(6)", "false"},
+          {"dialog_sys:get_num_objectives_by_id(1), dialog_sys:get_num_objectives_by_id(2)", "1 0"},
+          {"dialog_sys:get_player_objective_by_id(1, 1)", "3 3 false"},
+          {"dialog_sys:get_player_objective_by_id(1, 2)", "0 0 false"},
+          {"dialog_sys:get_player_objective_by_id(7, 1)", "0 0 false"}});
+}
+
+TEST_F(GameRows, BoardRowsAroundTheSelectedCountry)
+{
+  StartSeededGame();
+  Expect({{"dialog_sys:get_country_id()", "-1 -1"},
+          {"dialog_sys:get_current_country_num_troops(), dialog_sys:get_current_country_faction()", "1 1"},
+          {"dialog_sys:get_current_country_name(), dialog_sys:get_name_country_where_last_city_placed()", " NO COUNTRY"},
+          {"dialog_sys:is_selected_country_num_obscured(0, -1000, 1000, 1000)", "false"}});
+  board.lastSelected = {0, 1};
+  Expect({{"dialog_sys:get_current_country_num_troops(), dialog_sys:get_current_country_faction()", "2 2"},
+          {"dialog_sys:get_current_country_cap(), dialog_sys:get_country_id()", "true -1 -1"}});
+  board.selected = {0, 0};
+  game->GetBoard().GetCountry(0, 0).SetTemporaryTroops(3);
+  Expect({
+      {"dialog_sys:get_country_id()", "0 0"},
+      {"dialog_sys:get_current_country_name(), dialog_sys:get_current_country_city()", "COUNTRY_0_0 true"},
+      {"dialog_sys:get_current_country_num_troops(), dialog_sys:get_current_country_num_temp_troops()", "6 9"},
+      // Hostile neighbours in link order: country 1 (the remote player's), country 2 (empty).
+      {"dialog_sys:get_bordering_hostile_country_name(1), dialog_sys:get_bordering_hostile_country_troop_num(1)",
+       "COUNTRY_0_1 2"},
+      {"dialog_sys:get_bordering_hostile_country_cap(1), dialog_sys:get_bordering_hostile_country_name(2)",
+       "true COUNTRY_0_2"},
+      {"dialog_sys:get_bordering_hostile_country_troop_num(3), dialog_sys:get_bordering_hostile_country_colour(0)",
+       "0 0 0 0"},
+      {"dialog_sys:get_number_of_continents(), dialog_sys:get_continent_name_by_id(1)", "1 CONTINENT_0"},
+      {"dialog_sys:get_continent_name_by_id(2), dialog_sys:get_bonus_for_continent(0)", " 0"},
+      {"dialog_sys:is_continent_owned_by_player(1, 1), dialog_sys:is_continent_owned_by_player(5, 1)", "false false"},
+      {"dialog_sys:get_num_territories_owned_by_player(1), dialog_sys:get_num_cities_owned_by_player(1)", "2 1"},
+      {"dialog_sys:get_num_capitals_owned_by_player(2), dialog_sys:get_max_num_countries()", "1 4"},
+      {"dialog_sys:no_more_countries_to_attack(1), dialog_sys:no_more_countries_to_move(1)", "false false"},
+      {"dialog_sys:no_more_countries_to_attack(2), dialog_sys:no_more_countries_to_move(2)", "false true"},
+  });
+  // Freezing country 1 closes its links: the only enemy neighbour left is the empty country.
+  game->GetBoard().FreezeCountry({0, 1}, 0);
+  Expect({{"dialog_sys:get_bordering_hostile_country_name(1), dialog_sys:get_bordering_hostile_country_name(2)",
+           "COUNTRY_0_2 "}});
+}
+
+TEST_F(GameRows, LabelPositionsAndTheCoveredTroopNumber)
+{
+  StartSeededGame();
+  board.selected = {0, 0};
+  board.selectedLabel = {700, 400};
+  board.attackerLabel = {640, 360};
+  Expect({{"dialog_sys:get_cont_pos()", "60 40"},
+          {"dialog_sys:get_attacker_pos()", "0 0"},
+          // Arguments (unused, y1, x1, y2): the label at (60, 40) is not left of 50.
+          {"dialog_sys:is_selected_country_num_obscured(0, 0, 50, 50)", "false"}});
+  // A remote player's turn covers the number: the label moves 100 left, once (to -40).
+  game->SetCurrentPlayer(game->GetPlayers()[1]);
+  Expect({{"dialog_sys:is_selected_country_num_obscured(0, 0, 50, 50)", "true"},
+          {"dialog_sys:is_selected_country_num_obscured(0, 0, -40, 50)", "false"},
+          {"dialog_sys:is_selected_country_num_obscured(0, 40, 50, 50)", "false"}});
+}
+
+TEST_F(GameRows, MapFeaturesAndTheOpeningSweep)
+{
+  StartSeededGame();
+  Human().SetOreDeposits(12);
+  board.templeOwner = 1;
+  board.sweepCount = 4;
+  board.sweepDone = false;
+  Expect({
+      {"dialog_sys:get_max_num_ore_mines(), dialog_sys:get_num_ore_mines_owned_by_player(1)", "1 1"},
+      {"dialog_sys:get_num_ore_mines_owned_by_player(2), dialog_sys:get_max_num_barracks()", "0 0"},
+      {"dialog_sys:get_num_ore_mined_by_player(1), dialog_sys:get_num_ore_mined_by_player(0)", "12 0"},
+      {"dialog_sys:get_temple_previous_owner(), dialog_sys:get_dam_previous_owner()", "2 0"},
+      {"dialog_sys:get_number_of_cities_left_to_place(), dialog_sys:get_number_of_cities_placed()", "11 4"},
+      {"dialog_sys:get_doing_cities_anim(), dialog_sys:get_city_animation_complete()", "true false"},
+  });
+  dialog.SetGame(nullptr);
+  Expect({{"dialog_sys:get_number_of_cities_left_to_place(), dialog_sys:get_temple_previous_owner()", "15 0"}});
+}
+
+} // namespace
