@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -567,8 +568,7 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
     SCOPED_TRACE(name);
     ASSERT_TRUE(Read(name, &shot));
     EXPECT_TRUE(Near(CanvasAt(shot, 414, PauseRowY(1)), kRowLit, 40)) << "Resume has the focus";
-    // Saving waits for the game's set-up: the row is drawn switched off.
-    EXPECT_TRUE(Near(CanvasAt(shot, 414, PauseRowY(2)), kRowOff, 20)) << "Save and quit";
+    EXPECT_TRUE(Near(CanvasAt(shot, 414, PauseRowY(5)), kRowIdle, 40)) << "Quit to the main menu";
   }
   ASSERT_TRUE(Read("players.png", &shot));
   EXPECT_TRUE(Near(CanvasAt(shot, 414, 120 + 56 + 6 * 40 + 17), kRowLit, 40)) << "the list's back row";
@@ -578,6 +578,68 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   // The main menu again, its focus on the entry that led to the game.
   EXPECT_TRUE(Near(RowFace(shot, 2), kRowLit, 40)) << "the main menu's quick game";
   EXPECT_TRUE(Near(RowFace(shot, 1), kRowIdle, 40));
+}
+
+// The content's decks hold more cards than a saved game records; a data folder beside the
+// archive whose card files keep the first 42 cards lets a game on the default map be saved.
+fs::path DataWithSaveableDecks(const XK::Test::TempDir& dir)
+{
+  const fs::path data = dir.Path() / "data";
+  fs::create_directories(data / "DATA_CORE" / "DATA_ALL_PLATFORMS" / "Cards");
+  fs::copy_file(fs::path(XK_TOLMARAN).parent_path() / "DATA_CORE.WAD", data / "DATA_CORE.WAD");
+  for (const char* name : {"classic_cards.txt", "reinvented_cards.txt"}) {
+    std::ifstream in(fs::path(XK_CONTENT_DIR) / "DATA_CORE" / "DATA_ALL_PLATFORMS" / "Cards" / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string cards = text.str();
+    size_t at = 0;
+    for (int card = 0; card <= 42 && at != std::string::npos; ++card)
+      at = cards.find("[CARD]", card == 0 ? 0 : at + 1);
+    if (at != std::string::npos)
+      cards.resize(at);
+    std::ofstream(data / "DATA_CORE" / "DATA_ALL_PLATFORMS" / "Cards" / name) << cards;
+  }
+  return data;
+}
+
+// A Classic game saved from the pause menu on the human's turn goes back to the main menu; the
+// program quits; started again, "Load game" resumes it on the same turn: the turn panel reads
+// as it did when the game was saved.
+TEST_F(InGameHud, GameSavedFromThePauseMenuResumesAfterARestart)
+{
+  const MenuCanvas c = Canvas();
+  ASSERT_GT(c.width, 0) << "the program never showed its start screen";
+  const std::string options = "-window -developer -datadir " + DataWithSaveableDecks(m_dir).string() + " -userdir " + UserDir();
+  const std::string save = StartClassicGame(c) + "wait_turn 90000\nframes 20\n" + Shot("saved_turn.png") +
+                           "key escape\nwait_state 12 30000\nframes 10\nkey down\nframes 2\nkey return\nwait_state 6 60000\n"
+                           "frames 10\nquit\n";
+  const Result saved = RunProgram(m_display.Name(), options + " -inputscript " + Write(m_dir, "save.txt", save));
+  EXPECT_EQ(saved.status, 0) << saved.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  const std::vector<int> first = StateTrace(UserDir());
+  EXPECT_TRUE(HasRun(first, {11, 12, 13, 5, 6})) << TraceText(first);
+
+  // Load game, then its quick-game slot (slot 1, where a game that is not a campaign mission
+  // is saved on quitting).
+  const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(3) + "key return\nframes 6\n" +
+                           c.Focus(2) + "key return\nwait_state 11 120000\nwait_turn 90000\nframes 20\n" +
+                           Shot("loaded_turn.png") + "quit\n";
+  const Result loaded = RunProgram(m_display.Name(), options + " -inputscript " + Write(m_dir, "load.txt", load));
+  EXPECT_EQ(loaded.status, 0) << loaded.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+
+  Image before, after;
+  ASSERT_TRUE(Read("saved_turn.png", &before)) << saved.out;
+  ASSERT_TRUE(Read("loaded_turn.png", &after)) << loaded.out;
+  // The panel's player, phase, troops and stars lines and its next-step row.
+  int differing = 0, lit = 0;
+  for (int y = 16; y < 176; ++y)
+    for (int x = 952; x < 1264; ++x) {
+      differing += !Near(CanvasAt(before, x, y), CanvasAt(after, x, y), 30);
+      lit += Near(CanvasAt(after, x, y), kRowLit, 30);
+    }
+  EXPECT_LT(differing, 40) << "the turn panel reads differently after the load";
+  EXPECT_GT(lit, 1000) << "the next step is not offered after the load";
 }
 
 } // namespace
