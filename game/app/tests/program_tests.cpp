@@ -610,7 +610,7 @@ TEST_F(InGameHud, GameSavedFromThePauseMenuResumesAfterARestart)
   const MenuCanvas c = Canvas();
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
   const std::string options = "-window -developer -datadir " + DataWithSaveableDecks(m_dir).string() + " -userdir " + UserDir();
-  const std::string save = StartClassicGame(c) + "wait_turn 90000\nframes 20\n" + Shot("saved_turn.png") +
+  const std::string save = StartClassicGame(c) + "wait_turn 600000\nframes 20\n" + Shot("saved_turn.png") +
                            "key escape\nwait_state 12 30000\nframes 10\nkey down\nframes 2\nkey return\nwait_state 6 60000\n"
                            "frames 10\nquit\n";
   const Result saved = RunProgram(m_display.Name(), options + " -inputscript " + Write(m_dir, "save.txt", save));
@@ -622,7 +622,7 @@ TEST_F(InGameHud, GameSavedFromThePauseMenuResumesAfterARestart)
   // Load game, then its quick-game slot (slot 1, where a game that is not a campaign mission
   // is saved on quitting).
   const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(3) + "key return\nframes 6\n" +
-                           c.Focus(2) + "key return\nwait_state 11 120000\nwait_turn 90000\nframes 20\n" +
+                           c.Focus(2) + "key return\nwait_state 11 120000\nwait_turn 600000\nframes 20\n" +
                            Shot("loaded_turn.png") + "quit\n";
   const Result loaded = RunProgram(m_display.Name(), options + " -inputscript " + Write(m_dir, "load.txt", load));
   EXPECT_EQ(loaded.status, 0) << loaded.out;

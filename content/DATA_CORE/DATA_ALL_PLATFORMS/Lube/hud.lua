@@ -21,7 +21,10 @@ local GAME_OPENING, GAME_ENDED = 1, 4
 local MAX_PLAYERS = 6
 
 -- Turn states the HUD reacts to.
+local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK = 6, 21, 20
+-- How long another player's start of turn is announced before the HUD moves it on.
+local OTHER_TURN_BANNER_MS = 1200
 
 -- The phase of a local human's turn (`get_human_current_phase`) and the next-step button's
 -- text in each phase.
@@ -41,7 +44,7 @@ local HINTS = {
 }
 
 -- The HUD's own state between frames.
-Hud = { opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1 }
+Hud = { opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil }
 
 local function hud(row, ...)
     return fe_call(dialog_sys, row, ...)
@@ -123,7 +126,19 @@ local function next_text()
     return tr(NEXT_STEPS[local_turn() and ask("get_human_current_phase", 0) or 0] or NEXT_STEPS[0])
 end
 
+-- Whether a player other than a local human is at the start of its turn.
+local function other_turn_starting()
+    if local_turn() then
+        return false
+    end
+    local state = ask("get_all_turn_state", 0)
+    return state == TURN_START_FIRST or state == TURN_START
+end
+
 local function hint_text()
+    if other_turn_starting() then
+        return tr("HUD_HINT_OTHER_TURN")
+    end
     local key = Hud.hints and HINTS[turn_state()]
     return key and tr(key) or ""
 end
@@ -172,6 +187,18 @@ local function hud_update(menu)
     -- A win is announced once no HUD dialog is open.
     if Hud.dialogs == 0 then
         hud("set_can_end_game_now")
+    end
+    -- A computer's turn begins once its start has been shown a moment: the HUD moves it on
+    -- (a remote player's start is its own machine's to move).
+    if app_state() == APP_IN_GAME and other_turn_starting() then
+        local now = fe_game("get_time_ms") or 0
+        Hud.otherTurnSince = Hud.otherTurnSince or now
+        if now - Hud.otherTurnSince >= OTHER_TURN_BANNER_MS then
+            Hud.otherTurnSince = nil
+            hud("next_local")
+        end
+    else
+        Hud.otherTurnSince = nil
     end
     local auto = AUTO_DIALOGS[turn_state()]
     if auto and on_top("hud") then
