@@ -43,6 +43,10 @@ function(xk_tests name)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} xk_test_main xk_testsupport GTest::gtest GTest::gmock)
+  if(XK_TEST_PCH)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_precompile_headers(${name} REUSE_FROM xk_test_main)
+  endif()
   xk_target_defaults(${name})
   # Tests that log or save without choosing a folder write below the build tree, never
   # into the user's own data directory.

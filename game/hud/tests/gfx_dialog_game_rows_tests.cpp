@@ -245,3 +245,50 @@ TEST_F(GameRows, MapFeaturesAndTheOpeningSweep)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameRows, PlayerRowsOfCapitalsRewardsAndTheWinner)
+{
+  StartSeededGame();
+  Human().SetBoardId(0);
+  game->GetPlayers()[1]->SetBoardId(1);
+  game->GetPlayers()[1]->GrantReward(3);
+  board.featureDialog = 5;
+  Expect({
+      {"dialog_sys:get_capital_name_by_id(2), dialog_sys:get_capital_name_by_id(1), dialog_sys:get_capital_name_by_id(0)",
+       "COUNTRY_0_1  "},
+      {"dialog_sys:player_owns_faction_capital(2, 2), dialog_sys:player_owns_faction_capital(1, 2)", "true false"},
+      {"dialog_sys:player_owns_faction_capital(1, 1)", "false"},
+      {"dialog_sys:get_guaranteed_card_by_faction(2), dialog_sys:get_guaranteed_card_by_faction(1)", "true false"},
+      {"dialog_sys:get_star_earned()", "false"},
+      {"dialog_sys:get_is_player_disconnected(2), dialog_sys:get_is_player_disconnected(1)", "true false"},
+      {"dialog_sys:get_is_player_disconnected(9)", "false"},
+      // Only a call with exactly one id is answered.
+      {"dialog_sys:has_gamertag(2), dialog_sys:has_gamertag(9), dialog_sys:has_gamertag()", "true false false"},
+      {"dialog_sys:get_human_player_faction(), dialog_sys:get_feature_dialog()", "1 5"},
+      {"dialog_sys:get_skip_attack_anim(), dialog_sys:get_commander_anim(1), dialog_sys:human_faction_changed()",
+       "false 0 false"},
+      {"dialog_sys:get_multiplayer_time_remaining()", "-1"},
+  });
+  Human().SetStarEarned(true);
+  EXPECT_EQ(Eval("dialog_sys:get_star_earned(), dialog_sys:are_rewards_available()"), "true true");
+  // A finishing place is given when a player is out: the one still playing ranks above it, and
+  // of two places the later one.
+  game->GetPlayers()[1]->SetFinishingPlace(1);
+  EXPECT_EQ(Eval("dialog_sys:get_winner_by_id()"), "1");
+  Human().SetFinishingPlace(1);
+  game->GetPlayers()[1]->SetFinishingPlace(2);
+  EXPECT_EQ(Eval("dialog_sys:get_winner_by_id()"), "2");
+  // On the remote player's turn the HUD shows the faction of the local human on the active
+  // controller, and the first faction when no local human uses it.
+  game->SetCurrentPlayer(game->GetPlayers()[1]);
+  Human().SetIndex(3);
+  seats[0]->controller = 2;
+  app.activeController = 2;
+  EXPECT_EQ(Eval("dialog_sys:get_human_player_faction()"), "4");
+  app.activeController = 1;
+  EXPECT_EQ(Eval("dialog_sys:get_human_player_faction()"), "1");
+}
+
+} // namespace
