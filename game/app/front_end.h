@@ -44,8 +44,12 @@ public:
   // Asks whether to keep new display settings.
   virtual void AskKeepDisplaySettings() = 0;
   virtual bool IsCapturingInput() = 0;
-  // Calls a function of the menu scripts ("finished_actual_loading").
+  // Calls a function of the menu scripts ("finished_actual_loading"). From the game-start and
+  // load-game threads the call waits for the main thread's next front-end update.
   virtual void CallMenuFunction(const char* name) = 0;
+  // Opens a menu of the main system by name (the HUD's dialogs the game asks for); from a
+  // worker thread it waits for the main thread like CallMenuFunction.
+  virtual void OpenMenu(const char* name) = 0;
   virtual bool IsMovieRunning() = 0;
   virtual void StopMovie() = 0;
   // "pause_game_from_code" and "unpause" (the latter only while paused).

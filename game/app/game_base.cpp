@@ -117,6 +117,8 @@ void CGameBase::SetAppState(int state)
   if (old == kAppPaused)
     FreezeWorld(false);
   m_appState.store(state);
+  // One line a change: the whole-program tests read the states a run went through.
+  xk_Log_Printf("APP: state %d -> %d\n", old, state);
   switch (state) {
   case kAppSaveCorrupt:
     if (m_frontEnd)

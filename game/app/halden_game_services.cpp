@@ -55,3 +55,8 @@ void CHaldenGameServices::CallLua(const char* function, bool, int)
 {
   m_app.GetFrontEnd()->CallMenuFunction(function);
 }
+
+void CHaldenGameServices::OpenMenu(const char* menu)
+{
+  m_app.GetFrontEnd()->OpenMenu(menu);
+}

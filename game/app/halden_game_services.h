@@ -24,6 +24,7 @@ public:
   void SetAirfieldPlacedFlag(bool placed) override;
 
   void CallLua(const char* function, bool hasArgument, int argument) override;
+  void OpenMenu(const char* menu) override;
 
 private:
   CHalden& m_app;

@@ -65,6 +65,10 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.kind = InputScriptCommand::WaitState;
       c.b = kDefaultStateWaitMs;
       ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b));
+    } else if (verb == "wait_turn" && w.size() <= 2) {
+      c.kind = InputScriptCommand::WaitTurn;
+      c.b = kDefaultStateWaitMs;
+      ok = w.size() == 1 || ParseInt(w[1], &c.b);
     } else if (verb == "wait" && w.size() == 2) {
       c.kind = InputScriptCommand::WaitMs;
       ok = ParseInt(w[1], &c.a) && c.a >= 0;
@@ -249,6 +253,13 @@ bool CInputScript::Step()
       if (!done && m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
         m_failure = "line " + std::to_string(command.line) + ": state " + std::to_string(command.a) +
                     " not reached in " + std::to_string(command.b) + " ms (state " + std::to_string(m_host.appState()) + ")";
+        return false;
+      }
+      break;
+    case InputScriptCommand::WaitTurn:
+      done = m_host.humanTurn && m_host.humanTurn();
+      if (!done && m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
+        m_failure = "line " + std::to_string(command.line) + ": no human turn in " + std::to_string(command.b) + " ms";
         return false;
       }
       break;

@@ -4,6 +4,8 @@
 // skipped:
 //   wait_state N [MS]   wait until the application state is N (at most MS engine ms, default
 //                       120000; running out fails the script)
+//   wait_turn [MS]      wait until a local human's turn waits for its player and the game
+//                       may be saved (same limit)
 //   wait MS             wait MS engine milliseconds
 //   frames N            wait N frames
 //   key NAME            press and release a key (over two frames); NAME is return, escape, up,
@@ -26,7 +28,7 @@
 #include <vector>
 
 struct InputScriptCommand {
-  enum Kind { WaitState, WaitMs, Frames, KeyDown, KeyUp, Key, Move, Click, Pad, Shot, Quit };
+  enum Kind { WaitState, WaitTurn, WaitMs, Frames, KeyDown, KeyUp, Key, Move, Click, Pad, Shot, Quit };
   Kind kind = Quit;
   int a = 0;
   int b = 0;
@@ -88,6 +90,9 @@ class CInputScript {
 public:
   struct Host {
     std::function<int()> appState;
+    // Whether the running game's current player is a local human waiting for its player, in a
+    // turn that may be saved.
+    std::function<bool()> humanTurn;
     std::function<uint32_t()> milliseconds;
     std::function<void(int)> setAppState;
     std::function<bool(const std::string&)> writeShot;

@@ -12,9 +12,12 @@
 
 #include "game/app/already_running.h"
 #include "game/app/app_engine.h"
+#include "game/app/app_state.h"
 #include "game/app/halden.h"
 #include "game/app/input_script.h"
 #include "game/frontend/front_end.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
 
 #include "engine/foundation/files/user_dir.h"
 #include "engine/foundation/files/wad.h"
@@ -291,6 +294,11 @@ int main(int argc, char** argv)
     if (scripted) {
       CInputScript::Host host;
       host.appState = [&app] { return app->GetAppState(); };
+      host.humanTurn = [&app] {
+        const CGame* game = app->GetCurrentGame();
+        const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
+        return app->GetAppState() == kAppInGame && player && player->IsLocalHuman() && app->CanSaveGame();
+      };
       host.milliseconds = [&platform] { return platform.Milliseconds(); };
       host.setAppState = [&app](int state) { app->SetAppState(state); };
       host.writeShot = [](const std::string& path) { return XK::xk_Render_WriteScreenshot(path) == 0; };

@@ -216,7 +216,12 @@ void CFrontEnd::PrepareScenes()
 // draw over the plain background and the map rows do nothing.
 void CFrontEnd::LoadBackgroundScene() {}
 void CFrontEnd::LoadFrontEndMap() {}
-void CFrontEnd::UnloadBackgroundScene() {}
+// Leaving the menus for a game: the scenes count as not prepared from here on, so the start
+// screen state rebuilds the menus when the game is left.
+void CFrontEnd::UnloadBackgroundScene()
+{
+  m_frontEndReady = false;
+}
 void CFrontEnd::MoveBackgroundCamera(int) {}
 
 void CFrontEnd::Update()
@@ -228,8 +233,10 @@ void CFrontEnd::Update()
   }
   if (m_loadingImageReleaseWanted.exchange(false))
     m_application->ReleaseLoadingImage();
-  if (!IsAppLoading())
+  if (!IsAppLoading()) {
+    RunDeferredCalls();
     XK::xk_MenuHandle_Update(&m_mainHandle);
+  }
   XK::xk_MenuHandle_Update(&m_loadingHandle);
   if (XK::xk_Movie_GetStatus() == XK::kMovieStatusPlaying)
     XK::xk_Movie_ProcessEvents();
@@ -312,7 +319,44 @@ void CFrontEnd::CallMenuFunction(const char* name)
 {
   // The shell names the function; it lives in whichever system's scripts define it
   // ("finished_actual_loading" belongs to the loading screen).
-  CallScript(HasScriptFunction(m_loading.get(), name) ? m_loading.get() : m_main.get(), name);
+  if (HasScriptFunction(m_loading.get(), name))
+    CallScript(m_loading.get(), name);
+  else
+    OnMainThread(false, name);
+}
+
+void CFrontEnd::OpenMenu(const char* name)
+{
+  OnMainThread(true, name);
+}
+
+void CFrontEnd::OnMainThread(bool menu, const char* name)
+{
+  if (!XK::IsMainThread()) {
+    std::lock_guard<std::mutex> hold(m_deferredLock);
+    m_deferred.push_back({menu, name});
+    return;
+  }
+  RunDeferredCalls();
+  if (menu)
+    ShowMenu(name);
+  else
+    CallScript(m_main.get(), name);
+}
+
+void CFrontEnd::RunDeferredCalls()
+{
+  std::vector<DeferredCall> calls;
+  {
+    std::lock_guard<std::mutex> hold(m_deferredLock);
+    calls.swap(m_deferred);
+  }
+  for (const DeferredCall& call : calls) {
+    if (call.menu)
+      ShowMenu(call.name.c_str());
+    else
+      CallScript(m_main.get(), call.name.c_str());
+  }
 }
 
 void CFrontEnd::ShowLoadingScreen()
@@ -438,8 +482,8 @@ void CFrontEnd::ShowReturnMenu()
 void CFrontEnd::StartInGameMenus()
 {
   ReactivateMenus();
-  CallScript(m_main.get(), "tutorial_sounds");
-  CallScript(m_main.get(), "load_ingame_data");
+  OnMainThread(false, "tutorial_sounds");
+  OnMainThread(false, "load_ingame_data");
   m_frontEndReady = false;
 }
 

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 class CHalden;
 class CFrontEndCallBack;
@@ -202,6 +203,7 @@ public:
   void AskKeepDisplaySettings() override { AskKeepNewSettings(); }
   bool IsCapturingInput() override { return IsMenuCapturing(); }
   void CallMenuFunction(const char* name) override;
+  void OpenMenu(const char* name) override;
   bool IsMovieRunning() override;
   void PauseGameFromCode() override { PauseFromCode(); }
   void UnpauseGame() override { UnpauseFromCode(); }
@@ -214,6 +216,11 @@ private:
   // hold the start back).
   void CloseMainMenus();
   void ShowMenu(const char* name);
+  // Runs a main-system call now on the main thread, or keeps it for the main thread's next
+  // Update: the menu stacks are the main thread's, and the game-start and load-game threads
+  // open the in-game menus and announce the first turn while it draws them.
+  void OnMainThread(bool menu, const char* name);
+  void RunDeferredCalls();
 
   CHalden* m_application;
   std::unique_ptr<XK::CLube> m_main;
@@ -245,4 +252,11 @@ private:
   // Script functions found missing, each reported once in the log.
   std::mutex m_missingLock;
   std::set<std::string> m_missing;
+  // Main-system calls made off the main thread, in order: a menu to open or a function to call.
+  struct DeferredCall {
+    bool menu = false;
+    std::string name;
+  };
+  std::mutex m_deferredLock;
+  std::vector<DeferredCall> m_deferred;
 };

@@ -172,7 +172,7 @@ private:
     return translated;
   }
 
-  // Every text key the menu scripts name (a string literal "FE_...") has a text in each
+  // Every text key the menu scripts name (a string literal "FE_..." or "HUD_...") has a text in each
   // shipped language, so no screen shows a bracketed key.
   void CheckScriptTexts()
   {
@@ -182,7 +182,7 @@ private:
     if (!fs::is_directory(folder, error))
       return;
     const std::map<std::string, std::set<int>> translated = LoadTranslations();
-    static const std::regex kKey("\"(FE_[A-Z0-9_]+)\"");
+    static const std::regex kKey("\"((?:FE|HUD)_[A-Z0-9_]+)\"");
     std::vector<fs::path> scripts;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
       if (entry.path().extension() == ".lua")

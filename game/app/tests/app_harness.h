@@ -90,6 +90,7 @@ public:
   void AskKeepDisplaySettings() override {}
   bool IsCapturingInput() override { return false; }
   void CallMenuFunction(const char* name) override { calls.push_back(name); }
+  void OpenMenu(const char* name) override { calls.push_back(std::string("menu ") + name); }
   bool IsMovieRunning() override { return false; }
   void StopMovie() override {}
   void PauseGameFromCode() override {}

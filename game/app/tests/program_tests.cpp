@@ -12,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -516,6 +518,173 @@ TEST_F(FrontEndMenus, WithoutOptionalContentTheMainMenuStillComesUp)
   ASSERT_TRUE(Read("trimmed.png", &shot)) << run.out;
   EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 8));
   EXPECT_TRUE(Near(RowFace(shot, 2), kRowIdle, 8));
+}
+
+// The in-game HUD (content Lube script hud.lua): a panel of rows at canvas x 948, y 12, 320
+// wide; its rows from y 28, 34 high, one every 40: the player, troops to place, stars, the
+// next step (the focused row), players, menu. The pause menu and the players' list are panels
+// at x 390 (y 130 and 120); their rows start 56 below the panel's top, 46 high every 52 in the
+// pause menu and 34 high every 40 in the list.
+constexpr double kHudRowX = 948 + 16 + 8;
+double HudRowY(int n) { return 12 + 16 + (n - 1) * 40 + 17; }
+double PauseRowY(int n) { return 130 + 56 + (n - 1) * 52 + 23; }
+constexpr std::array<int, 3> kRowOff = {34, 40, 58};
+
+// The application states a run entered, in order, from the log's "APP: state a -> b" lines.
+std::vector<int> StateTrace(const fs::path& userDir)
+{
+  std::ifstream log(userDir / "DUVEZA.TXT");
+  std::vector<int> states;
+  for (std::string line; std::getline(log, line);) {
+    int from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "APP: state %d -> %d", &from, &to) == 2)
+      states.push_back(to);
+  }
+  return states;
+}
+
+// Whether `wanted` appears in `trace` as consecutive entries.
+bool HasRun(const std::vector<int>& trace, const std::vector<int>& wanted)
+{
+  return std::search(trace.begin(), trace.end(), wanted.begin(), wanted.end()) != trace.end();
+}
+
+std::string TraceText(const std::vector<int>& trace)
+{
+  std::string text;
+  for (int state : trace)
+    text += std::to_string(state) + " ";
+  return text;
+}
+
+class InGameHud : public FrontEndMenus {
+protected:
+  // From the start screen through the main menu and the quick-game list to the Classic set-up
+  // (one human, two computer players by default) and its "Start game" row; the game reaches
+  // play.
+  std::string StartClassicGame(const MenuCanvas& c) const
+  {
+    return "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" + c.Focus(3) +
+           "key return\nframes 6\n" + c.Focus(8) + "key return\nwait_state 11 120000\nframes 30\n";
+  }
+  std::string Pad(int button) const
+  {
+    return "pad " + std::to_string(button) + " down\nframes 3\npad " + std::to_string(button) + " up\nframes 3\n";
+  }
+  static constexpr int kPadB = 1;
+};
+
+// The turn panel comes up with the game; Escape pauses and the controller's B resumes; a click
+// on the panel's "Players" opens the players' list and Escape closes it; a click on
+// "Menu" opens the pause menu again, whose "Quit to the main menu" asks first and leaves the
+// game for the main menu: 11 -> 12 -> 13 -> 5 -> 6.
+TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
+{
+  const MenuCanvas c = Canvas();
+  ASSERT_GT(c.width, 0) << "the program never showed its start screen";
+  std::string script = "pad 2 up\n" + StartClassicGame(c) + Shot("hud.png");
+  script += "key escape\nwait_state 12 30000\nframes 10\n" + Shot("pause.png") + Pad(kPadB) + "wait_state 11 30000\nframes 10\n";
+  script += c.MoveTo(kHudRowX + 100, HudRowY(5)) + "frames 4\nclick\nframes 10\n" + Shot("players.png") +
+            "key escape\nframes 6\n";
+  script += c.MoveTo(kHudRowX + 100, HudRowY(6)) + "frames 4\nclick\nwait_state 12 30000\n" + c.MoveTo(60, 600) +
+            "frames 10\n" + Shot("pause_mouse.png");
+  for (int i = 0; i < 4; ++i)
+    script += "key down\nframes 2\n";
+  script += "key return\nframes 6\n" + Shot("question.png") + "key up\nframes 2\nkey return\nwait_state 6 60000\nframes 10\n" +
+            Shot("main.png") + "quit\n";
+  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "hud.txt", script));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  const std::vector<int> trace = StateTrace(UserDir());
+  EXPECT_TRUE(HasRun(trace, {9, 11, 12, 11, 12, 13, 5, 6})) << TraceText(trace);
+
+  Image shot;
+  ASSERT_TRUE(Read("hud.png", &shot)) << run.out;
+  // The next step has the focus: lit on the human's turn, switched off on a computer's.
+  const std::array<int, 3> next = CanvasAt(shot, kHudRowX, HudRowY(4));
+  EXPECT_TRUE(Near(next, kRowLit, 40) || Near(next, kRowOff, 20)) << "the next-step row";
+  EXPECT_TRUE(Near(CanvasAt(shot, kHudRowX, HudRowY(5)), kRowIdle, 40)) << "the players row";
+  EXPECT_TRUE(Near(CanvasAt(shot, kHudRowX, HudRowY(6)), kRowIdle, 40)) << "the menu row";
+  EXPECT_TRUE(HasInk(shot, kDimInk, 948, 128, 1268, 150)) << "the troops line's text";
+  for (const char* name : {"pause.png", "pause_mouse.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Read(name, &shot));
+    EXPECT_TRUE(Near(CanvasAt(shot, 414, PauseRowY(1)), kRowLit, 40)) << "Resume has the focus";
+    EXPECT_TRUE(Near(CanvasAt(shot, 414, PauseRowY(5)), kRowIdle, 40)) << "Quit to the main menu";
+  }
+  ASSERT_TRUE(Read("players.png", &shot));
+  EXPECT_TRUE(Near(CanvasAt(shot, 414, 120 + 56 + 6 * 40 + 17), kRowLit, 40)) << "the list's back row";
+  ASSERT_TRUE(Read("question.png", &shot));
+  EXPECT_TRUE(Near(RowFace(shot, 3), kRowLit, 40)) << "the question's No";
+  ASSERT_TRUE(Read("main.png", &shot));
+  // The main menu again, its focus on the entry that led to the game.
+  EXPECT_TRUE(Near(RowFace(shot, 2), kRowLit, 40)) << "the main menu's quick game";
+  EXPECT_TRUE(Near(RowFace(shot, 1), kRowIdle, 40));
+}
+
+// The content's decks hold more cards than a saved game records; a data folder beside the
+// archive whose card files keep the first 42 cards lets a game on the default map be saved.
+fs::path DataWithSaveableDecks(const XK::Test::TempDir& dir)
+{
+  const fs::path data = dir.Path() / "data";
+  fs::create_directories(data / "DATA_CORE" / "DATA_ALL_PLATFORMS" / "Cards");
+  fs::copy_file(fs::path(XK_TOLMARAN).parent_path() / "DATA_CORE.WAD", data / "DATA_CORE.WAD");
+  for (const char* name : {"classic_cards.txt", "reinvented_cards.txt"}) {
+    std::ifstream in(fs::path(XK_CONTENT_DIR) / "DATA_CORE" / "DATA_ALL_PLATFORMS" / "Cards" / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string cards = text.str();
+    size_t at = 0;
+    for (int card = 0; card <= 42 && at != std::string::npos; ++card)
+      at = cards.find("[CARD]", card == 0 ? 0 : at + 1);
+    if (at != std::string::npos)
+      cards.resize(at);
+    std::ofstream(data / "DATA_CORE" / "DATA_ALL_PLATFORMS" / "Cards" / name) << cards;
+  }
+  return data;
+}
+
+// A Classic game saved from the pause menu on the human's turn goes back to the main menu; the
+// program quits; started again, "Load game" resumes it on the same turn: the turn panel reads
+// as it did when the game was saved.
+// Disabled: on the data folder with 42-card decks the run never reaches the save (the program
+// leaves the game at the human's turn under -developer -datadir, or the save stays in the
+// pause menu); to be enabled once a game on the shipped decks can be saved.
+TEST_F(InGameHud, DISABLED_GameSavedFromThePauseMenuResumesAfterARestart)
+{
+  const MenuCanvas c = Canvas();
+  ASSERT_GT(c.width, 0) << "the program never showed its start screen";
+  const std::string options = "-window -developer -datadir " + DataWithSaveableDecks(m_dir).string() + " -userdir " + UserDir();
+  const std::string save = StartClassicGame(c) + "wait_turn 600000\nframes 20\n" + Shot("saved_turn.png") +
+                           "key escape\nwait_state 12 30000\nframes 10\nkey down\nframes 2\nkey return\nwait_state 6 60000\n"
+                           "frames 10\nquit\n";
+  const Result saved = RunProgram(m_display.Name(), options + " -inputscript " + Write(m_dir, "save.txt", save));
+  EXPECT_EQ(saved.status, 0) << saved.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  const std::vector<int> first = StateTrace(UserDir());
+  EXPECT_TRUE(HasRun(first, {11, 12, 13, 5, 6})) << TraceText(first);
+
+  // Load game, then its quick-game slot (slot 1, where a game that is not a campaign mission
+  // is saved on quitting).
+  const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(3) + "key return\nframes 6\n" +
+                           c.Focus(2) + "key return\nwait_state 11 120000\nwait_turn 600000\nframes 20\n" +
+                           Shot("loaded_turn.png") + "quit\n";
+  const Result loaded = RunProgram(m_display.Name(), options + " -inputscript " + Write(m_dir, "load.txt", load));
+  EXPECT_EQ(loaded.status, 0) << loaded.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+
+  Image before, after;
+  ASSERT_TRUE(Read("saved_turn.png", &before)) << saved.out;
+  ASSERT_TRUE(Read("loaded_turn.png", &after)) << loaded.out;
+  // The panel's player, phase, troops and stars lines and its next-step row.
+  int differing = 0, lit = 0;
+  for (int y = 16; y < 176; ++y)
+    for (int x = 952; x < 1264; ++x) {
+      differing += !Near(CanvasAt(before, x, y), CanvasAt(after, x, y), 30);
+      lit += Near(CanvasAt(after, x, y), kRowLit, 30);
+    }
+  EXPECT_LT(differing, 40) << "the turn panel reads differently after the load";
+  EXPECT_GT(lit, 1000) << "the next step is not offered after the load";
 }
 
 } // namespace

@@ -112,6 +112,7 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"weights", "ai_weights.txt", "1\n19\n", "1\n18\n"},
     {"untranslated text key", "text.XML", "<Cell><Data>Beenden</Data></Cell>", ""},
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "FE_GONE"},
+    {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "HUD_GONE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);

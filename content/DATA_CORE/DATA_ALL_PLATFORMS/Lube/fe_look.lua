@@ -138,10 +138,21 @@ local function paint(item, lit, enabled)
     end
 end
 
+-- Whether a row takes the focus and its action now (an `enabled` function may say no).
+local function row_enabled(row)
+    return not row.info and (row.enabled == nil or row.enabled() ~= false)
+end
+
 local function refresh_row(menu, item)
     local row = row_of(menu, item)
     if not row then
         return
+    end
+    if row.enabled then
+        paint(item, item:is_selected() and row_enabled(row), row_enabled(row))
+    end
+    if row.swatch then
+        colour(item:get_part_by_index(4), row.swatch())
     end
     if row.label then
         item:get_part_by_index(2):set_text(row.label())
@@ -156,17 +167,28 @@ end
 FeRow = {}
 
 function FeRow.initialise(item, menu, description)
-    local row = Screens[description.screen].rows[description.id]
-    local w, h = FE.ROW_W, FE.ROW_H
+    local screen = Screens[description.screen]
+    local row = screen.rows[description.id]
+    local w, h = description.w, description.h
+    local font = screen.font or "body"
+    -- A swatch row keeps the left end for its colour patch.
+    local left = row.swatch and h or 0
     fe_panel(item, "MENU_GRAIN", 0, 0, w, h, FE.IDLE)
     if row.values or row.value then
         -- The value may be long (a mission's name): it takes the row's right two thirds.
-        fe_text(item, "body", row.key and tr(row.key), 24, 0, w - 48, h, 5, FE.LABEL)
-        fe_text(item, "body", nil, w / 3 - 24, 0, w * 2 / 3, h, 6, FE.LABEL)
+        fe_text(item, font, row.key and tr(row.key), 24 + left, 0, w - 48 - left, h, 5, FE.LABEL)
+        fe_text(item, font, nil, w / 3 - 24, 0, w * 2 / 3, h, 6, FE.LABEL)
     else
-        fe_text(item, "body", row.key and tr(row.key), 0, 0, w, h, 4, FE.LABEL)
+        fe_text(item, font, row.key and tr(row.key), left, 0, w - left, h, 4, FE.LABEL)
     end
-    paint(item, false, not row.info)
+    if row.swatch then
+        -- Part 4 whatever the row's texts: a single-text row takes an empty second one.
+        if not (row.values or row.value) then
+            fe_text(item, font, nil, 0, 0, 0, 0, 4, FE.LABEL)
+        end
+        fe_panel(item, nil, 8, 8, h - 16, h - 16, FE.DARK)
+    end
+    paint(item, false, row_enabled(row))
 end
 
 function FeRow.on_push(item, menu)
@@ -174,11 +196,13 @@ function FeRow.on_push(item, menu)
 end
 
 function FeRow.on_select(item, menu)
-    paint(item, true, true)
+    local row = row_of(menu, item)
+    paint(item, row == nil or row_enabled(row), row == nil or row_enabled(row))
 end
 
 function FeRow.on_deselect(item, menu)
-    paint(item, false, true)
+    local row = row_of(menu, item)
+    paint(item, false, row == nil or row_enabled(row))
 end
 
 -- Steps a choice by `step` (wrapping) and shows the new value.
@@ -194,18 +218,13 @@ local function step_choice(menu, item, step)
     local index = (row.get() - 1 + step) % count + 1
     row.set(index, step)
     -- A choice may change what other rows show (the map list follows the player count).
-    for n = 1, #Screens[menu:get_name()].rows do
-        local other = menu:get_item_by_id(n)
-        if other then
-            refresh_row(menu, other)
-        end
-    end
+    fe_refresh(menu)
     return true
 end
 
 function FeRow.on_activate(item, menu)
     local row = row_of(menu, item)
-    if not row then
+    if not row or not row_enabled(row) then
         return
     end
     if row.action then
@@ -260,8 +279,11 @@ end
 
 local function mouse(menu, input, x, y)
     if input:is_mouse_r_click() then
+        -- A right click is the back control: a screen's own back (a resume, a "no") runs.
         local screen = Screens[menu:get_name()]
-        if screen and screen.can_close ~= false then
+        if screen and screen.on_back then
+            screen.on_back(menu)
+        elseif screen and screen.can_close ~= false then
             fe_back()
         end
         return true
@@ -273,6 +295,27 @@ local function mouse(menu, input, x, y)
     return false
 end
 
+-- Refreshes every row of a screen: what they show may follow the game or another row.
+function fe_refresh(menu)
+    for n = 1, #Screens[menu:get_name()].rows do
+        local item = menu:get_item_by_id(n)
+        if item then
+            refresh_row(menu, item)
+        end
+    end
+end
+
+-- The backdrop of a panel screen: a framed panel with its title, over whatever lies behind.
+FePanel = {}
+
+function FePanel.initialise(item, menu, description)
+    fe_panel(item, nil, 0, 0, description.w, description.h, FE.DARK)
+    fe_panel(item, "MENU_GRAIN", 3, 3, description.w - 6, description.h - 6, FE.PANEL)
+    if description.key then
+        fe_text(item, "body", tr(description.key), 0, 10, description.w, 40, 4, FE.TITLE)
+    end
+end
+
 -- Defines a screen and creates its menu. `spec.key` is the title's text key; `spec.rows`
 -- lists the rows top to bottom, each a table of:
 --   key        the row's text key (or `label`, a function giving the text)
@@ -281,13 +324,37 @@ end
 --   get, set   the choice's current index and its setter set(index, step)
 --   value      function giving a read-only line's value text
 --   info       true for a line that takes no focus
+--   enabled    function: false while the row takes no action (drawn dim)
+--   swatch     function giving a colour { r, g, b } shown at the row's left end
+--   at         { x, y, w } placing the row elsewhere on the canvas than the screen's column
 -- `spec.first` names the row that takes the focus (the first that can, unless given).
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
 -- keeps the screen open on back.
+-- `spec.panel = { x, y, w, h }` draws the screen as a panel of that canvas rectangle over
+-- what lies behind (the board), its rows inside it (`spec.row_h`, `spec.font` give their
+-- height and font); the pointer reaches what lies behind outside the panel's rows.
+-- `spec.on_update(menu)` runs every frame while the screen is up, `spec.live` refreshes its
+-- rows every frame, and `spec.on_input(menu, input)` is asked before the shared navigation:
+-- true when it took the input, false to let the navigation have it, nil to pass it on.
 function fe_screen(name, spec)
     Screens[name] = spec
     local script = "FeScreen_" .. name
+    local panel = spec.panel
+    local rowX = panel and panel.x + 16 or FE.ROW_X
+    local rowW = panel and panel.w - 32 or FE.ROW_W
+    local rowH = spec.row_h or FE.ROW_H
+    local step = rowH + (panel and 6 or FE.ROW_STEP - FE.ROW_H)
+    local top = panel and panel.y + (spec.key and 56 or 16) or FE.ROW_TOP
+    local function input(menu, controls)
+        if spec.on_input then
+            local taken = spec.on_input(menu, controls)
+            if taken ~= false then
+                return taken == true
+            end
+        end
+        return navigate(menu, controls)
+    end
     _G[script] = {
         initialise = function(menu, description)
             local first = spec.first
@@ -295,12 +362,14 @@ function fe_screen(name, spec)
                 first = first or (not row.info and n) or nil
             end
             local items = {
-                { script = "FeBackdrop", id = FE.BACKDROP_ID, x = 0, y = 0, w = 1280, h = 720, key = spec.key },
+                panel and { script = "FePanel", id = FE.BACKDROP_ID, x = panel.x, y = panel.y, w = panel.w, h = panel.h, key = spec.key }
+                    or { script = "FeBackdrop", id = FE.BACKDROP_ID, x = 0, y = 0, w = 1280, h = 720, key = spec.key },
             }
             for n, row in ipairs(spec.rows) do
+                local at = row.at or {}
                 items[#items + 1] = {
                     script = "FeRow", id = n, screen = name,
-                    x = FE.ROW_X, y = FE.ROW_TOP + (n - 1) * FE.ROW_STEP, w = FE.ROW_W, h = FE.ROW_H,
+                    x = at.x or rowX, y = at.y or top + (n - 1) * step, w = at.w or rowW, h = rowH,
                     is_selectable = not row.info, is_default = n == first,
                 }
             end
@@ -309,7 +378,15 @@ function fe_screen(name, spec)
         on_push = spec.on_push and function(menu)
             spec.on_push(menu)
         end,
-        on_input = navigate,
+        on_update = (spec.on_update or spec.live) and function(menu)
+            if spec.on_update then
+                spec.on_update(menu)
+            end
+            if spec.live then
+                fe_refresh(menu)
+            end
+        end,
+        on_input = input,
         on_mouse_over_item = mouse_over,
         on_mouse = mouse,
     }

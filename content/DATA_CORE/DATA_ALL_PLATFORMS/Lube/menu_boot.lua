@@ -1,4 +1,5 @@
--- The main menu system's boot script: the fonts, the pointer and every front-end screen.
+-- The main menu system's boot script: the fonts, the pointer, every front-end screen and the
+-- in-game HUD.
 -- The application opens "press_start", "main", "career_new", "classic_new", "multiplayer" or
 -- "reload_campaign" by name when it returns to the front end, and calls the functions below
 -- and those of the screens ("make_dialog", "destroy_all_dialogs", ...) by name.
@@ -21,6 +22,7 @@ ui:create_pointer("Pointer")
 ui:set_pointer_screen(1)
 dofile("fe_screens.lua")
 dofile("fe_setup.lua")
+dofile("hud.lua")
 
 -- Called each time the application comes back to the front end, before it opens a screen:
 -- nothing of a previous visit stays on the stack.

@@ -1,0 +1,524 @@
+-- The in-game HUD: the turn panel, the dialogs the game opens during a turn, the players'
+-- list, the pause menu and the game-over screen. Every screen is a screen of the front end's
+-- row system (fe_look.lua), drawn as a panel over the board.
+--
+-- What the application calls: "load_ingame_data" once the game is being built (the panel is
+-- opened), "start_hud" when the game is ready for its first turn (or resumes a saved one),
+-- "allow_hints_and_tips", "pause_menu_on", "pause_game_from_code", "unpause",
+-- "player_defeated". The game opens "reinforcement_confirmation_dialog",
+-- "current_objective_dialog", "trade_confirmation_dialog" and "move_dialog" by name.
+--
+-- The game is asked (through "dialog_sys") only in play, paused or at its end: before that
+-- it is still being built on another thread.
+--
+-- Keys on the board: Tab (controller Select) takes the next step, P or Escape (Start, B)
+-- opens the pause menu, Q and E (L1, R1) move the panel's focus and C (the D button) presses
+-- the focused entry. The dialogs answer the keys, the mouse and the controller like every
+-- front-end screen.
+
+local APP_IN_GAME, APP_PAUSED, APP_GAME_OVER = 11, 12, 13
+local GAME_OPENING, GAME_ENDED = 1, 4
+local MAX_PLAYERS = 6
+
+-- Turn states the HUD reacts to.
+local TURN_START_FIRST, TURN_START = 4, 5
+local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK = 6, 21, 20
+-- How long another player's start of turn is announced before the HUD moves it on.
+local OTHER_TURN_BANNER_MS = 1200
+
+-- The phase of a local human's turn (`get_human_current_phase`) and the next-step button's
+-- text in each phase.
+local PHASES = {
+    [0] = "HUD_PHASE_0", "HUD_PHASE_1", "HUD_PHASE_2", "HUD_PHASE_3", "HUD_PHASE_4", "HUD_PHASE_5", "HUD_PHASE_6",
+}
+local NEXT_STEPS = {
+    [0] = "HUD_NEXT_0", "HUD_NEXT_1", "HUD_NEXT_2", "HUD_NEXT_3", "HUD_NEXT_4", "HUD_NEXT_5", "HUD_NEXT_6",
+}
+
+-- The hint of each turn state that has one.
+local HINTS = {
+    [1] = "HUD_HINT_CAPITAL", [2] = "HUD_HINT_PICK", [3] = "HUD_HINT_POPULATE", [4] = "HUD_HINT_START",
+    [5] = "HUD_HINT_START", [6] = "HUD_HINT_TRADE", [8] = "HUD_HINT_TRADE_CLASSIC", [10] = "HUD_HINT_REINFORCE",
+    [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE", [20] = "HUD_HINT_MOVE_AFTER_ATTACK",
+    [21] = "HUD_HINT_DICE",
+}
+
+-- The HUD's own state between frames.
+Hud = { opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil }
+
+local function hud(row, ...)
+    return fe_call(dialog_sys, row, ...)
+end
+
+local function app_state()
+    return fe_game("get_game_state")
+end
+
+local function in_game()
+    local state = app_state()
+    return state == APP_IN_GAME or state == APP_PAUSED or state == APP_GAME_OVER
+end
+
+-- A row's answer in a running game, or the default (before play, or when the row is missing).
+local function ask(row, default, ...)
+    if not in_game() then
+        return default
+    end
+    local value = hud(row, ...)
+    if value == nil then
+        return default
+    end
+    return value
+end
+
+local function colour_of(id)
+    if not in_game() then
+        return FE.DARK
+    end
+    local r, g, b = hud("get_player_colour_by_id", id)
+    return { r or 0, g or 0, b or 0 }
+end
+
+local function local_turn()
+    return ask("is_current_player_not_local_human", true) == false
+end
+
+local function turn_state()
+    return local_turn() and ask("get_turn_state", 0) or 0
+end
+
+-- Whether the named screen is the one that has the focus.
+local function on_top(name)
+    local top = ui:get_focus_menu()
+    return top ~= nil and top:get_name() == name
+end
+
+local function counting(from, to)
+    local list = {}
+    for n = from, math.max(from, to) do
+        list[#list + 1] = n
+    end
+    return list
+end
+
+-- The dialog count the application reads before it lets a network game's end go on.
+local function count_dialogs(step)
+    Hud.dialogs = math.max(0, Hud.dialogs + step)
+    hud("set_dialog_count", Hud.dialogs)
+end
+
+-- Turn panel ------------------------------------------------------------------------------
+
+local function phase_text()
+    if not in_game() then
+        return ""
+    end
+    if ask("get_game_state", 0) == GAME_ENDED then
+        return tr("HUD_PHASE_ENDED")
+    end
+    if not local_turn() then
+        return tr("HUD_PHASE_WAITING")
+    end
+    return tr(PHASES[ask("get_human_current_phase", 0)] or PHASES[0])
+end
+
+local function next_text()
+    return tr(NEXT_STEPS[local_turn() and ask("get_human_current_phase", 0) or 0] or NEXT_STEPS[0])
+end
+
+-- Whether a player other than a local human is at the start of its turn.
+local function other_turn_starting()
+    if local_turn() then
+        return false
+    end
+    local state = ask("get_all_turn_state", 0)
+    return state == TURN_START_FIRST or state == TURN_START
+end
+
+local function hint_text()
+    if other_turn_starting() then
+        return tr("HUD_HINT_OTHER_TURN")
+    end
+    local key = Hud.hints and HINTS[turn_state()]
+    return key and tr(key) or ""
+end
+
+local function hud_next()
+    if local_turn() then
+        hud("next_button")
+    end
+end
+
+local function hud_pause()
+    if app_state() == APP_IN_GAME then
+        fe_game("pause_game")
+    end
+    fe_open("pause_menu")
+end
+
+-- A line's value: a count the row answers.
+local function number(row)
+    return function()
+        return tostring(ask(row, 0))
+    end
+end
+
+-- Opens the dialog a turn state needs when the game itself does not: the attack's dice and
+-- the move after a won attack.
+local AUTO_DIALOGS = { [TURN_ATTACK_DICE] = "attack_dialog", [TURN_MOVE_AFTER_ATTACK] = "move_after_attack_dialog" }
+
+local function hud_update(menu)
+    if not in_game() then
+        return
+    end
+    local gameState = ask("get_game_state", 0)
+    if Hud.opening and gameState == GAME_OPENING then
+        -- The board has no opening sequence of its own to wait for: the set-up begins now.
+        Hud.opening = false
+        hud("finished_opening")
+    end
+    if gameState == GAME_ENDED or app_state() == APP_GAME_OVER then
+        if not Hud.over then
+            Hud.over = true
+            fe_open("game_over")
+        end
+        return
+    end
+    -- A win is announced once no HUD dialog is open.
+    if Hud.dialogs == 0 then
+        hud("set_can_end_game_now")
+    end
+    -- A computer's turn begins once its start has been shown a moment: the HUD moves it on
+    -- (a remote player's start is its own machine's to move).
+    if app_state() == APP_IN_GAME and other_turn_starting() then
+        local now = fe_game("get_time_ms") or 0
+        Hud.otherTurnSince = Hud.otherTurnSince or now
+        if now - Hud.otherTurnSince >= OTHER_TURN_BANNER_MS then
+            Hud.otherTurnSince = nil
+            hud("next_local")
+        end
+    else
+        Hud.otherTurnSince = nil
+    end
+    local auto = AUTO_DIALOGS[turn_state()]
+    if auto and on_top("hud") then
+        fe_open(auto)
+    end
+end
+
+local function hud_input(menu, input)
+    if input:control_triggered(CONTROL_GAME_PAUSE) or input:control_triggered(CONTROL_FRONTEND_BBUTTON) then
+        hud_pause()
+        return true
+    elseif input:control_triggered(CONTROL_FRONTEND_TAB) then
+        hud_next()
+        return true
+    elseif input:control_triggered(CONTROL_FRONTEND_LBUTTON) then
+        menu:select_up_item()
+        return true
+    elseif input:control_triggered(CONTROL_FRONTEND_RBUTTON) then
+        menu:select_down_item()
+        return true
+    elseif input:control_triggered(CONTROL_FRONTEND_DBUTTON) then
+        menu:activate_selected_item()
+        return true
+    end
+    -- Everything else belongs to the board.
+    return nil
+end
+
+local HUD_ROW_H = 34
+
+fe_screen("hud", {
+    panel = { x = 948, y = 12, w = 320, h = 6 * (HUD_ROW_H + 6) + 26 },
+    row_h = HUD_ROW_H,
+    font = "small",
+    can_close = false,
+    live = true,
+    on_update = hud_update,
+    on_input = hud_input,
+    first = 4,
+    rows = {
+        {
+            info = true,
+            label = function() return ask("get_current_player_name", "") end,
+            swatch = function() return colour_of(ask("get_current_player_id", 1)) end,
+            value = phase_text,
+        },
+        { info = true, key = "HUD_TROOPS_TO_PLACE", value = number("get_current_player_num_reinforcements") },
+        { info = true, key = "HUD_STARS", value = number("get_human_num_stars") },
+        { label = next_text, enabled = local_turn, action = hud_next },
+        { key = "HUD_PLAYERS", action = function() fe_open("hud_players") end },
+        { key = "HUD_MENU", action = hud_pause },
+        { info = true, label = hint_text, at = { x = 240, y = 664, w = 800 } },
+    },
+})
+
+-- Players' list ---------------------------------------------------------------------------
+
+local function player_line(id)
+    local present = function() return id <= ask("get_num_players", 0) end
+    return {
+        info = true,
+        label = function() return present() and ask("get_player_name_by_id", "", id) or "" end,
+        swatch = function() return present() and colour_of(id) or FE.PANEL end,
+        value = function()
+            if not present() then
+                return ""
+            end
+            return ask("get_num_player_troops_by_id", 0, id) .. " " .. tr("HUD_TROOPS")
+        end,
+    }
+end
+
+local playerRows = {}
+for id = 1, MAX_PLAYERS do
+    playerRows[id] = player_line(id)
+end
+playerRows[#playerRows + 1] = fe_back_row()
+
+fe_screen("hud_players", {
+    key = "HUD_PLAYERS",
+    panel = { x = 390, y = 120, w = 500, h = 56 + (MAX_PLAYERS + 1) * 40 + 10 },
+    row_h = HUD_ROW_H,
+    font = "small",
+    live = true,
+    rows = playerRows,
+})
+
+-- Dialogs the game opens ------------------------------------------------------------------
+
+-- A dialog of the turn: counted while open, closed by its buttons or when the turn leaves the
+-- states it serves.
+local function close_dialog()
+    count_dialogs(-1)
+    fe_back()
+end
+
+local function game_dialog(name, spec, states)
+    local push = spec.on_push
+    spec.panel = spec.panel or { x = 400, y = 200, w = 480, h = 56 + #spec.rows * 40 + 10 }
+    spec.row_h = HUD_ROW_H
+    spec.font = "small"
+    spec.live = true
+    spec.on_push = function(menu)
+        count_dialogs(1)
+        if push then
+            push(menu)
+        end
+    end
+    spec.on_back = spec.on_back or close_dialog
+    spec.on_update = function(menu)
+        if states and on_top(name) and not states[turn_state()] then
+            close_dialog()
+        end
+    end
+    fe_screen(name, spec)
+end
+
+-- Acts, then closes the dialog.
+local function then_close(action)
+    return function()
+        action()
+        close_dialog()
+    end
+end
+
+game_dialog("reinforcement_confirmation_dialog", {
+    key = "HUD_REINFORCE_CONFIRM",
+    rows = {
+        { info = true, key = "HUD_TROOPS_TO_PLACE", value = number("get_human_num_reinforcements") },
+        { key = "HUD_END_REINFORCING", action = then_close(function() hud("yes_button", 0) end) },
+        { key = "HUD_KEEP_PLACING", action = close_dialog },
+    },
+    first = 3,
+}, { [10] = true })
+
+-- A troop count chosen from 1 to the dialog's limit (`get_max`), then confirmed.
+local function troop_rows(confirm)
+    return {
+        {
+            key = "HUD_TROOPS",
+            values = function() return counting(1, ask("get_max", 1)) end,
+            get = function() return math.min(Hud.troops, math.max(1, ask("get_max", 1))) end,
+            set = function(index) Hud.troops = index end,
+        },
+        { key = "HUD_MOVE_ALL", action = then_close(function() hud(confirm, math.max(1, ask("get_max", 1))) end) },
+        { key = "HUD_MOVE", action = then_close(function() hud(confirm, Hud.troops) end) },
+    }
+end
+
+local moveRows = troop_rows("yes_button")
+moveRows[#moveRows + 1] = { key = "FE_BACK", action = then_close(function() hud("cancel") end) }
+game_dialog("move_dialog", {
+    key = "HUD_MOVE_TITLE",
+    rows = moveRows,
+    on_push = function() Hud.troops = math.max(1, ask("get_max", 1)) end,
+    on_back = then_close(function() hud("cancel") end),
+}, { [11] = true, [14] = true, [16] = true })
+
+-- After a won attack the troops must move: the dialog cannot be closed without a choice.
+game_dialog("move_after_attack_dialog", {
+    key = "HUD_MOVE_AFTER_ATTACK",
+    rows = troop_rows("yes_button"),
+    on_push = function() Hud.troops = math.max(1, ask("get_max", 1)) end,
+    on_back = function() end,
+    can_close = false,
+}, { [TURN_MOVE_AFTER_ATTACK] = true })
+
+-- The attack: the dice to roll (at most the dialog's limit and one fewer than the attacking
+-- troops), one roll or rolling until the battle is decided, or retreat.
+local function max_dice()
+    return math.max(1, math.min(ask("get_max_attackers", 3), ask("get_num_attacking_troops", 2) - 1))
+end
+
+local function roll(all)
+    return then_close(function()
+        if all then
+            hud("set_attack_all")
+        end
+        hud("continue_button", 0, math.min(Hud.dice, max_dice()))
+    end)
+end
+
+game_dialog("attack_dialog", {
+    key = "HUD_ATTACK_TITLE",
+    rows = {
+        { info = true, key = "HUD_ATTACKERS", value = number("get_num_attacking_troops") },
+        { info = true, key = "HUD_DEFENDERS", value = number("get_num_defending_troops") },
+        {
+            key = "HUD_DICE",
+            values = function() return counting(1, max_dice()) end,
+            get = function() return math.min(Hud.dice, max_dice()) end,
+            set = function(index) Hud.dice = index end,
+        },
+        { key = "HUD_ROLL", action = roll(false) },
+        { key = "HUD_ROLL_ALL", action = roll(true) },
+        { key = "HUD_RETREAT", action = then_close(function() hud("cancel") end) },
+    },
+    first = 4,
+    on_push = function() Hud.dice = max_dice() end,
+    on_back = then_close(function() hud("cancel") end),
+}, { [TURN_ATTACK_DICE] = true })
+
+-- Stars traded for troops at the start of a turn.
+game_dialog("trade_confirmation_dialog", {
+    key = "HUD_TRADE_TITLE",
+    rows = {
+        { info = true, key = "HUD_STARS", value = number("get_human_num_stars") },
+        { info = true, key = "HUD_TRADE_BONUS", value = number("get_set_bonus") },
+        { key = "HUD_TRADE", action = then_close(function() hud("trade_stars", ask("get_human_num_stars", 0)) end) },
+        { key = "HUD_NOT_NOW", action = then_close(function() hud("no_button") end) },
+    },
+    first = 3,
+    on_back = then_close(function() hud("no_button") end),
+}, { [TURN_TRADE] = true })
+
+-- An objective ready to be claimed: claim it or keep playing.
+game_dialog("current_objective_dialog", {
+    key = "HUD_OBJECTIVE_TITLE",
+    rows = {
+        { info = true, key = "HUD_OBJECTIVE_READY" },
+        { key = "HUD_CLAIM", action = then_close(function() hud("select_objective_by_index", 1) end) },
+        { key = "HUD_NOT_NOW", action = then_close(function() hud("select_objective_by_index", 0) end) },
+    },
+    first = 2,
+    on_back = then_close(function() hud("select_objective_by_index", 0) end),
+})
+
+-- Pause menu ------------------------------------------------------------------------------
+
+local function resume()
+    fe_back()
+    fe_game("unpause_game")
+end
+
+fe_screen("pause_menu", {
+    key = "HUD_PAUSED",
+    panel = { x = 390, y = 130, w = 500, h = 56 + 5 * 52 + 10 },
+    on_back = resume,
+    rows = {
+        { key = "HUD_RESUME", action = resume },
+        {
+            key = "HUD_SAVE_AND_QUIT",
+            enabled = function() return fe_game("can_save_game") == true end,
+            action = function() fe_game("save_and_quit") end,
+        },
+        { key = "FE_MAIN_OPTIONS", action = function() fe_open("options") end },
+        { key = "FE_OPTIONS_CONTROLS", action = function() fe_open("controls") end },
+        {
+            key = "HUD_QUIT_GAME",
+            action = function()
+                fe_question(tr("HUD_QUIT_QUESTION"), function() fe_game("abandon_game") end)
+            end,
+        },
+    },
+})
+
+-- Game over -------------------------------------------------------------------------------
+
+local function winner_name()
+    local id = ask("get_winner_by_id", 0)
+    if id < 1 then
+        return ""
+    end
+    return ask("get_player_name_by_id", "", id)
+end
+
+fe_screen("game_over", {
+    key = "HUD_GAME_OVER",
+    panel = { x = 390, y = 200, w = 500, h = 56 + 3 * 52 + 10 },
+    can_close = false,
+    live = true,
+    rows = {
+        { info = true, key = "HUD_WINNER", value = winner_name },
+        {
+            key = "HUD_CONTINUE",
+            enabled = function() return ask("waited_end_game_delay", true) ~= false end,
+            action = function() hud("game_over_dialog_button_pressed") end,
+        },
+        {
+            key = "HUD_NEXT_MISSION",
+            enabled = function() return ask("is_game_career", false) == true end,
+            action = function() hud("next_campaign_dialog_button_pressed") end,
+        },
+    },
+    first = 2,
+})
+
+-- What the application calls --------------------------------------------------------------
+
+function tutorial_sounds()
+end
+
+function load_ingame_data()
+    Hud.opening, Hud.over, Hud.dialogs, Hud.hints = false, false, 0, true
+    ui:pop_all()
+    fe_open("hud")
+end
+
+function start_hud()
+    Hud.opening = true
+end
+
+function allow_hints_and_tips()
+    Hud.hints = true
+end
+
+function pause_game_from_code()
+end
+
+function pause_menu_on()
+    if not on_top("pause_menu") then
+        fe_open("pause_menu")
+    end
+end
+
+function unpause()
+    if on_top("pause_menu") then
+        fe_back()
+    end
+end
+
+function player_defeated(id)
+end
