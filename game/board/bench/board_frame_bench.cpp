@@ -25,6 +25,18 @@ void ColourCountries(CGFX_Board_PC* board)
       board->SetCountryColour(&record, XK::FloatColour(kPlayers[n++ % 6]));
 }
 
+// The World board with its countries coloured, or null (the run skipped with the reason).
+CGFX_Board_PC* LoadColouredWorld(BoardGl::Stage& stage, benchmark::State& state)
+{
+  CGFX_Board_PC* board = stage.Ok() ? stage.LoadBoard("World") : nullptr;
+  if (!board) {
+    state.SkipWithError("no headless GL device or the World board is not built");
+    return nullptr;
+  }
+  ColourCountries(board);
+  return board;
+}
+
 double Percentile(std::vector<double> values, double p)
 {
   std::sort(values.begin(), values.end());
@@ -35,12 +47,8 @@ void BM_WorldFrame(benchmark::State& state)
 {
   XK::Test::TempDir user;
   BoardGl::Stage stage((user.Path() / "user").string());
-  CGFX_Board_PC* board = stage.Ok() ? stage.LoadBoard("World") : nullptr;
-  if (!board) {
-    state.SkipWithError("no headless GL device or the World board is not built");
-    return;
-  }
-  ColourCountries(board);
+  CGFX_Board_PC* board = LoadColouredWorld(stage, state);
+  if (!board) return;
   for (int warm = 0; warm < 10; ++warm)
     stage.Step();
   std::vector<double> milliseconds;
@@ -57,12 +65,8 @@ void BM_WorldBoardUpdateAtRest(benchmark::State& state)
 {
   XK::Test::TempDir user;
   BoardGl::Stage stage((user.Path() / "user").string());
-  CGFX_Board_PC* board = stage.Ok() ? stage.LoadBoard("World") : nullptr;
-  if (!board) {
-    state.SkipWithError("no headless GL device or the World board is not built");
-    return;
-  }
-  ColourCountries(board);
+  CGFX_Board_PC* board = LoadColouredWorld(stage, state);
+  if (!board) return;
   for (auto _ : state) {
     board->UpdateFrame(nullptr);
     board->Draw(nullptr, nullptr);
