@@ -86,7 +86,6 @@ struct CHaldenHooks {
   std::function<void(CHalden&)> startGame;
   std::function<void(CHalden&)> loadSavedGame;
   std::function<bool()> isCareerMissionGame;
-  std::function<void()> prepareSessionPlayers;
   std::function<void()> resetSessionPlayers;
   std::function<bool(CHalden&, int slot)> isSaveSlotValid;
   std::function<bool(CHalden&, int slot)> deleteSaveSlot;
@@ -264,6 +263,8 @@ private:
   void ReportGameBuild();
   void ApplyPendingDisplaySettings();
   void StartGameRoutine();
+  // Before the game-start thread: every entry still without one gets its real faction.
+  void PrepareSessionPlayers();
   void LoadSavedGameRoutine();
   // The game-start and load-game threads' common start: image loader, movie, in-game menus.
   void PrepareGameThread();

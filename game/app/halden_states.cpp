@@ -90,6 +90,13 @@ void CHalden::LoadGameData()
     m_platform->Sleep(50);
 }
 
+void CHalden::PrepareSessionPlayers()
+{
+  std::string why;
+  if (!m_sessionPlayers.AssignRealFactions(&why))
+    xk_Log_Printf("APP: %s", why.c_str());
+}
+
 void CHalden::StartGameRoutine()
 {
   if (m_hooks.startGame)
@@ -197,7 +204,7 @@ void CHalden::StateWork(int state)
     MarkGameBuildStart();
     SetAppState(kAppWaitGameBuilt);
     m_frontEnd->RemoveFrontEndScene();
-    RunHook(m_hooks.prepareSessionPlayers);
+    PrepareSessionPlayers();
     m_gameStartFinished.store(false);
     m_firstWaitPass = true;
     StartWorker(static_cast<void (CGameBase::*)()>(&CHalden::StartGameRoutine));

@@ -27,10 +27,17 @@ TEST(AppStateMachine, OfflineGameRunsThroughTheStatesInOrder)
 {
   Harness h;
   h.PlayOneGame();
+  // Players set up in the menus keep the unassigned faction until the game starts.
+  CSessionPlayerEntry* human = h.app->GetSessionPlayers().AddPlayer(PLAYERTYPE_LOCAL_HUMAN, "Human", -1);
+  CSessionPlayerEntry* computer = h.app->GetSessionPlayers().AddPlayer(PLAYERTYPE_LOCAL_AI, "", -1);
   h.app->Run();
   h.app->JoinWorkers();
   EXPECT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
   EXPECT_EQ(h.trace, (std::vector<int>{1, 2, 3, 5, 7, 8, 9, 11, 14}));
+  // Starting the game gave each its own playable faction.
+  EXPECT_NE(human->GetFaction(), CSessionPlayerEntry::kNoFaction);
+  EXPECT_NE(computer->GetFaction(), CSessionPlayerEntry::kNoFaction);
+  EXPECT_NE(human->GetFaction(), computer->GetFaction());
   EXPECT_EQ(h.gamesStarted.load(), 1);
   EXPECT_EQ(h.frontEnd->calls, (std::vector<std::string>{"finished_actual_loading"}));
   // The loading and data steps ran on workers of their own, not on the main thread.
