@@ -246,6 +246,17 @@ function fe_back()
     ui:pop()
 end
 
+-- The back control (key, controller or right click): a screen's own back (a resume, a "no")
+-- runs; otherwise a screen that may close goes back.
+local function go_back(menu)
+    local screen = Screens[menu:get_name()]
+    if screen and screen.on_back then
+        screen.on_back(menu)
+    elseif screen and screen.can_close ~= false then
+        fe_back()
+    end
+end
+
 local function navigate(menu, input)
     if input:control_triggered(CONTROL_FRONTEND_DOWN) then
         return menu:select_down_item()
@@ -260,12 +271,7 @@ local function navigate(menu, input)
     elseif input:control_triggered(CONTROL_FRONTEND_SELECT) then
         return menu:activate_selected_item()
     elseif input:control_triggered(CONTROL_FRONTEND_BACK) then
-        local screen = Screens[menu:get_name()]
-        if screen and screen.on_back then
-            screen.on_back(menu)
-        elseif screen and screen.can_close ~= false then
-            fe_back()
-        end
+        go_back(menu)
         return true
     end
     return false
@@ -279,13 +285,8 @@ end
 
 local function mouse(menu, input, x, y)
     if input:is_mouse_r_click() then
-        -- A right click is the back control: a screen's own back (a resume, a "no") runs.
-        local screen = Screens[menu:get_name()]
-        if screen and screen.on_back then
-            screen.on_back(menu)
-        elseif screen and screen.can_close ~= false then
-            fe_back()
-        end
+        -- A right click is the back control.
+        go_back(menu)
         return true
     end
     if input:is_mouse_click() then
