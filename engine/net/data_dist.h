@@ -12,6 +12,7 @@
 // Results are engine error codes (net_types.h and engine/foundation/core/error.h).
 // Threads: the context's main thread only.
 
+#include "engine/foundation/core/error.h"
 #include "engine/net/net_context.h"
 
 // --- Run level, providers and connections -------------------------------------------------------

@@ -62,7 +62,8 @@ int xk_DD_SendMessage(NetContext* ctx, NetMessage* message) {
                    message->destination == NET_TO_MEMBER;
     if (!(flags & NET_CLASS_GUARANTEED) || !allowed) return xk_SetLastError(ERR_NAL_GENERIC);
   }
-  if (flags & NET_CLASS_GUARANTEED) {
+  // This machine's own loopback queue loses nothing: guaranteed messages to it need no queue.
+  if ((flags & NET_CLASS_GUARANTEED) && message->destination != NET_TO_LOOPBACK) {
     if (!ctx->guarantee.queue) return xk_SetLastError(ERR_NAL_STATE);
     int r = ctx->guarantee.queue(ctx, message, c);
     if (r == 0) {

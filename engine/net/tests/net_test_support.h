@@ -87,3 +87,26 @@ inline uint16_t RegisterTestClass(NetContext* ctx, uint16_t flags, uint16_t leng
 }
 
 }  // namespace XK::nettest
+
+namespace XK::nettest {
+
+// What the receive handlers of a machine saw (reached through the context's user pointer).
+struct Received {
+  uint16_t classWord;
+  uint32_t length;
+  std::vector<uint8_t> bytes;  // the message from its class word, length bytes
+  NetMember* member;
+  uint8_t sourceKind;
+};
+struct Recorder {
+  std::vector<Received> messages;
+};
+
+inline int RecordMessage(NetContext* ctx, NetReceivedMessage* m) {
+  auto* r = static_cast<Recorder*>(ctx->user);
+  r->messages.push_back({NetRead16(m->message), m->length,
+                         std::vector<uint8_t>(m->message, m->message + m->length), m->member, m->source.kind});
+  return 0;
+}
+
+}  // namespace XK::nettest
