@@ -14,6 +14,8 @@ using namespace XK;
 namespace {
 
 constexpr uint32_t kRecord = sizeof(NetPacket);
+// The most datagrams one poll of the receive thread takes before it sleeps.
+constexpr int kPassesPerPoll = 256;
 // Entries start on 8-byte boundaries so that records are aligned.
 constexpr uint32_t AlignEntry(uint32_t p) { return (p + 7u) & ~7u; }
 static_assert(NET_RING_SIZE % 8 == 0 && kRecord % 8 == 0);
@@ -39,7 +41,10 @@ void StampReceipt(NetContext* ctx, NetPacket* p) {
 void ReceiveThreadMain(NetContext* ctx) {
   NetReceiveThread& r = ctx->receiver;
   while (!r.stop.load(std::memory_order_acquire)) {
-    xk_Net_ReceivePass(ctx);
+    // Drain what waits while the ring has room, then poll again after a millisecond: one datagram
+    // per millisecond would cap a burst at a thousand datagrams a second.
+    for (int n = 0; n < kPassesPerPoll && xk_Net_ReceivePass(ctx); ++n) {
+    }
     if (r.idle) r.idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -20,7 +20,7 @@ std::vector<uint8_t> GameDatagram(const NetContext* ctx, uint32_t size, uint8_t 
   return d;
 }
 
-class NetReceiveRing : public ::testing::Test {
+class NetRing : public ::testing::Test {
  protected:
   void SetUp() override {
     ctx = MakeContext(&clock, 3, &sockets);
@@ -36,7 +36,7 @@ class NetReceiveRing : public ::testing::Test {
   ContextPtr ctx;
 };
 
-TEST_F(NetReceiveRing, SizeAndGameFilters) {
+TEST_F(NetRing, SizeAndGameFilters) {
   ASSERT_EQ(xk_Net_CreateRing(&ctx->receiver.ring), 0);
   sockets.queue.Push(GameDatagram(ctx.get(), 6400, 1));
   sockets.queue.Push(GameDatagram(ctx.get(), 6401, 2));
@@ -56,7 +56,7 @@ TEST_F(NetReceiveRing, SizeAndGameFilters) {
   EXPECT_EQ(p.data, nullptr);
 }
 
-TEST_F(NetReceiveRing, DirectReceiveAppliesTheSameFilters) {
+TEST_F(NetRing, DirectReceiveAppliesTheSameFilters) {
   // Without the thread the main thread reads the socket itself.
   std::vector<uint8_t> other = GameDatagram(ctx.get(), 100, 3);
   other[NET_OFFSET_GAME_ID + 3] ^= 0x80;
@@ -74,7 +74,7 @@ TEST_F(NetReceiveRing, DirectReceiveAppliesTheSameFilters) {
   EXPECT_EQ(p.receivedClock, 1000u);
 }
 
-TEST_F(NetReceiveRing, FullRingLeavesDatagramsInTheSocket) {
+TEST_F(NetRing, FullRingLeavesDatagramsInTheSocket) {
   NetReceiveRing& ring = ctx->receiver.ring;
   ASSERT_EQ(xk_Net_CreateRing(&ring), 0);
   uint8_t tag = 0;
@@ -107,7 +107,7 @@ TEST_F(NetReceiveRing, FullRingLeavesDatagramsInTheSocket) {
   EXPECT_EQ(p.data[5999], 50);
 }
 
-TEST_F(NetReceiveRing, RecordThatWouldStraddleTheEndStartsTheBlock) {
+TEST_F(NetRing, RecordThatWouldStraddleTheEndStartsTheBlock) {
   NetReceiveRing& ring = ctx->receiver.ring;
   ASSERT_EQ(xk_Net_CreateRing(&ring), 0);
   const uint32_t record = sizeof(NetPacket);
@@ -134,7 +134,7 @@ TEST_F(NetReceiveRing, RecordThatWouldStraddleTheEndStartsTheBlock) {
   EXPECT_EQ(p.data[99], 5);
 }
 
-TEST_F(NetReceiveRing, ThreadHandsOverEveryDatagramInOrder) {
+TEST_F(NetRing, ThreadHandsOverEveryDatagramInOrder) {
   EXPECT_EQ(xk_Net_StopReceiveThread(ctx.get()), 0);  // none running: at once
   ASSERT_EQ(xk_Net_StartReceiveThread(ctx.get()), 0);
   constexpr uint32_t kCount = 1000;
