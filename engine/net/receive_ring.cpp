@@ -41,12 +41,16 @@ void StampReceipt(NetContext* ctx, NetPacket* p) {
 void ReceiveThreadMain(NetContext* ctx) {
   NetReceiveThread& r = ctx->receiver;
   while (!r.stop.load(std::memory_order_acquire)) {
-    // Drain what waits while the ring has room, then poll again after a millisecond: one datagram
-    // per millisecond would cap a burst at a thousand datagrams a second.
-    for (int n = 0; n < kPassesPerPoll && xk_Net_ReceivePass(ctx); ++n) {
-    }
+    // Drain what waits while the ring has room, then poll again within a millisecond. Waiting on
+    // the socket rather than sleeping wakes the thread as soon as a datagram comes, and one
+    // datagram per sleep would cap a burst at a thousand datagrams a second.
+    int taken = 0;
+    while (taken < kPassesPerPoll && xk_Net_ReceivePass(ctx)) ++taken;
     if (r.idle) r.idle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (xk_Net_RingFree(&r.ring) <= sizeof(NetPacket) + NET_MAX_DATAGRAM)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // full: the main thread must read
+    else if (taken == 0)
+      xk_Winsock_WaitForData(ctx, 1);
   }
 }
 
@@ -77,12 +81,18 @@ bool xk_Net_ReceivePass(NetContext* ctx) {
   if (xk_Net_RingFree(&ring) <= kRecord + NET_MAX_DATAGRAM) return false;
   // Commit what is complete and reserve a record; the ring is only read up to the committed
   // position, so the reservation is private until step 4.
-  ring.committed.store(ring.write, std::memory_order_release);
+  const uint32_t committed = ring.write;
+  ring.committed.store(committed, std::memory_order_release);
   if (NET_RING_SIZE - ring.write < kRecord) ring.write = 0;
   uint32_t recordAt = ring.write;
   NetPacket packet{};
-  if (xk_Winsock_Receive(ctx, &packet) != 0 || !packet.data) return false;
-  if ((th.filter && th.filter(&packet)) || !AcceptDatagram(ctx, packet)) return false;
+  if (xk_Winsock_Receive(ctx, &packet) != 0 || !packet.data || (th.filter && th.filter(&packet)) ||
+      !AcceptDatagram(ctx, packet)) {
+    // Give the reservation back, wrap included: the next commit must not publish the block's
+    // start as an entry that was never written.
+    ring.write = committed;
+    return false;
+  }
   uint32_t dataAt = recordAt + kRecord;
   if (NET_RING_SIZE - dataAt < packet.size) dataAt = 0;
   std::memcpy(ring.block + dataAt, packet.data, packet.size);

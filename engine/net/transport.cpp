@@ -4,7 +4,9 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/net_local.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 
 using namespace XK;
@@ -168,6 +170,13 @@ int xk_Winsock_Receive(NetContext* ctx, NetPacket* packet) {
   packet->size = static_cast<uint32_t>(size);
   packet->source = xk_Net_InetAddress(from.ip, from.port);
   return 0;
+}
+
+void xk_Winsock_WaitForData(NetContext* ctx, int ms) {
+  if (ctx->transport.socket)
+    ctx->transport.socket->WaitReadable(ms);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 int xk_Winsock_Query(NetContext* ctx, NetQuery* request) {

@@ -58,6 +58,9 @@ int xk_Winsock_Send(XK::NetContext* ctx, XK::NetBundle* bundle);
 // A datagram longer than the buffer comes back with size NET_MAX_DATAGRAM + 1 or more, so that the
 // callers' size filter drops it.
 int xk_Winsock_Receive(XK::NetContext* ctx, XK::NetPacket* packet);
+// Waits at most ms for a datagram on the socket (the receive thread's poll); returns at once when
+// one waits. A closed socket sleeps the time out.
+void xk_Winsock_WaitForData(XK::NetContext* ctx, int ms);
 // Code 11 the socket's send buffer size, 12 its receive buffer size; 69 for others.
 int xk_Winsock_Query(XK::NetContext* ctx, XK::NetQuery* request);
 // Parses "a.b.c.d:port" while the broadcast address is unset or IPv4 (the first parse marks it

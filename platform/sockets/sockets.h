@@ -52,6 +52,9 @@ class IUdpSocket {
   // Takes one waiting datagram into buffer (at most capacity bytes; a longer one is truncated and
   // *size says capacity + 1 so the caller can tell). SOCKETS_WOULD_BLOCK when nothing waits.
   virtual int ReceiveFrom(void* buffer, size_t capacity, size_t* size, SocketEndpoint* from) = 0;
+  // Waits at most timeoutMs for a datagram to arrive: SOCKETS_OK when one waits, else
+  // SOCKETS_WOULD_BLOCK. Lets a receiving thread sleep without adding latency.
+  virtual int WaitReadable(int timeoutMs) = 0;
   virtual int LocalEndpoint(SocketEndpoint* out) = 0;
   virtual int BufferSize(SocketBuffer which, uint32_t* out) = 0;
 };

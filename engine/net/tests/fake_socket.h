@@ -4,6 +4,8 @@
 #include "platform/sockets/sockets.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -44,6 +46,11 @@ class QueueSocket final : public IUdpSocket {
     *size = d.size() > capacity ? capacity + 1 : d.size();
     *from = SocketEndpoint{{10, 0, 0, 9}, 50000};
     return SOCKETS_OK;
+  }
+  int WaitReadable(int timeoutMs) override {
+    if (q_->Waiting()) return SOCKETS_OK;
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    return q_->Waiting() ? SOCKETS_OK : SOCKETS_WOULD_BLOCK;
   }
   int LocalEndpoint(SocketEndpoint* out) override {
     *out = SocketEndpoint{{10, 0, 0, 1}, 50000};

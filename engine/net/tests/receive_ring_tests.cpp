@@ -124,10 +124,15 @@ TEST_F(NetRing, RecordThatWouldStraddleTheEndStartsTheBlock) {
   ASSERT_TRUE(xk_Net_ReceivePass(ctx.get()));
   NetPacket p{};
   for (int i = 0; i < 3; ++i) xk_Net_TakeFromRing(&ring, &p);
-  sockets.queue.Push(GameDatagram(ctx.get(), 100, ++tag));
-  ASSERT_TRUE(xk_Net_ReceivePass(ctx.get()));
+  // A pass with nothing waiting gives its reservation back: no entry appears at the block's start.
+  EXPECT_FALSE(xk_Net_ReceivePass(ctx.get()));
+  EXPECT_FALSE(xk_Net_ReceivePass(ctx.get()));
   xk_Net_TakeFromRing(&ring, &p);
   EXPECT_EQ(p.data[0], 4);
+  xk_Net_TakeFromRing(&ring, &p);
+  EXPECT_EQ(p.data, nullptr);
+  sockets.queue.Push(GameDatagram(ctx.get(), 100, ++tag));
+  ASSERT_TRUE(xk_Net_ReceivePass(ctx.get()));
   xk_Net_TakeFromRing(&ring, &p);
   ASSERT_NE(p.data, nullptr);
   EXPECT_EQ(p.data, ring.block + record);

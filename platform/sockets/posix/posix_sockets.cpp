@@ -8,6 +8,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,6 +74,13 @@ class PosixUdpSocket final : public IUdpSocket {
     *size = static_cast<size_t>(n) > capacity ? capacity + 1 : static_cast<size_t>(n);
     *from = FromSockaddr(sa);
     return SOCKETS_OK;
+  }
+
+  int WaitReadable(int timeoutMs) override {
+    pollfd p{fd_, POLLIN, 0};
+    int n = ::poll(&p, 1, timeoutMs);
+    if (n < 0 && errno != EINTR) return Fail("poll");
+    return n > 0 ? SOCKETS_OK : SOCKETS_WOULD_BLOCK;
   }
 
   int LocalEndpoint(SocketEndpoint* out) override {
