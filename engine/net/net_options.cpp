@@ -8,15 +8,15 @@ using namespace XK;
 
 namespace {
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int ClampOption(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-int Forward(NetContext* ctx, uint32_t option, uint32_t value) {
+int ForwardOption(NetContext* ctx, uint32_t option, uint32_t value) {
   if (!ctx->ops.setOption) return 0;
   NetOptionRecord r{option, value};
   return ctx->ops.setOption(ctx, &r);
 }
 
-int Query(NetContext* ctx, uint32_t code) {
+int QueryProvider(NetContext* ctx, uint32_t code) {
   if (!ctx->ops.query) return 0;
   NetQuery q{code, 0};
   return ctx->ops.query(ctx, &q) == 0 ? static_cast<int>(q.result) : 0;
@@ -26,13 +26,13 @@ int Query(NetContext* ctx, uint32_t code) {
 
 int xk_DD_SetOption(NetContext* ctx, int value, int option) {
   switch (option) {
-    case 1: ctx->lossOut = Clamp(value, 0, 100); return 0;
-    case 2: ctx->lossIn = Clamp(value, 0, 100); return 0;
-    case 3: ctx->option3 = Clamp(value, 0, 1000); return 0;
-    case 4: ctx->option4 = Clamp(value, 0, 100); return 0;
-    case 6: return Forward(ctx, 6, static_cast<uint32_t>(value));
-    case 13: ctx->traceLevel = Clamp(value, 0, 3); return 0;
-    case 15: return Forward(ctx, 15, 1);
+    case 1: ctx->lossOut = ClampOption(value, 0, 100); return 0;
+    case 2: ctx->lossIn = ClampOption(value, 0, 100); return 0;
+    case 3: ctx->option3 = ClampOption(value, 0, 1000); return 0;
+    case 4: ctx->option4 = ClampOption(value, 0, 100); return 0;
+    case 6: return ForwardOption(ctx, 6, static_cast<uint32_t>(value));
+    case 13: ctx->traceLevel = ClampOption(value, 0, 3); return 0;
+    case 15: return ForwardOption(ctx, 15, 1);
     case 16: ctx->stopReceiving = value != 0; return 0;
     case 20: ctx->recording = value != 0; return 0;
     case 21:
@@ -40,9 +40,9 @@ int xk_DD_SetOption(NetContext* ctx, int value, int option) {
         ctx->sessionFlags &= static_cast<uint16_t>(~0x8000u);
       else
         ctx->sessionFlags |= 0x8000u;
-      return Forward(ctx, 21, value != 0);
+      return ForwardOption(ctx, 21, value != 0);
     case 22: ctx->handOverPlayers = value != 0; return 0;
-    case 23: return Forward(ctx, 23, static_cast<uint32_t>(value));
+    case 23: return ForwardOption(ctx, 23, static_cast<uint32_t>(value));
     default: return 0;
   }
 }
@@ -54,15 +54,15 @@ int xk_DD_GetOption(NetContext* ctx, int option) {
     case 3: return ctx->option3;
     case 4: return ctx->option4;
     case 13: return ctx->traceLevel;
-    case 14: return Query(ctx, 14);
+    case 14: return QueryProvider(ctx, 14);
     case 16: return ctx->stopReceiving ? 1 : 0;
     case 17: {
       uint32_t lost = 0;
       for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) lost += m->lostDatagrams;
       return static_cast<int>(lost);
     }
-    case 18: return Query(ctx, 18);
-    case 19: return Query(ctx, 19);
+    case 18: return QueryProvider(ctx, 18);
+    case 19: return QueryProvider(ctx, 19);
     case 20: return ctx->recording ? 1 : 0;
     case 21: return (ctx->sessionFlags & 0x8000u) ? 0 : 1;
     case 22: return ctx->handOverPlayers ? 1 : 0;
