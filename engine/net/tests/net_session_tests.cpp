@@ -168,3 +168,73 @@ TEST_F(LossyLinkTest, LossIsCountedAndEveryDeliveredMessageIsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SessionTest, RoutedMessagesTravelThroughTheRoutingMember) {
+  uint16_t routed = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    routed = RegisterTestClass(net[i], NET_CLASS_ROUTED, 8, RecordMessage);
+    xk_DD_SetRouting(net[i], 2);
+    net.Member(i, 1)->routingGroup = 1;
+    net.Member(i, 2)->routingGroup = 2;
+    net[i]->routingTable[1] = 1;
+  }
+  net[0]->routingTable[2] = 1;  // machine 0 reaches group 2 only through machine 1
+  net[1]->routingTable[2] = 2;
+  NetMessage m{};
+  m.classWord = routed;
+  m.destination = NET_TO_MEMBER;
+  m.member = net.Member(0, 2);
+  ASSERT_EQ(xk_DD_SendMessage(net[0], &m), 0);
+  EXPECT_EQ(NetRead16(m.message) & NET_WORD_MODE_MASK, 0x1000);
+  for (int i = 3; i < 8; ++i) m.message[i] = static_cast<uint8_t>(i);
+  ASSERT_EQ(xk_DD_Flush(net[0], NET_FLUSH_EVERYTHING), 0);
+  ASSERT_EQ(xk_DD_Update(net[1], nullptr), 0);
+  EXPECT_TRUE(seen[1].messages.empty());  // relayed on, not delivered here
+  ASSERT_EQ(xk_DD_Flush(net[1], NET_FLUSH_EVERYTHING), 0);
+  ASSERT_EQ(xk_DD_Update(net[2], nullptr), 0);
+  ASSERT_EQ(seen[2].messages.size(), 1u);
+  const Received& r = seen[2].messages[0];
+  EXPECT_EQ(r.classWord & NET_WORD_MODE_MASK, 0x7000);
+  EXPECT_EQ(r.length, 8u);
+  EXPECT_EQ(r.member, net.Member(2, 0));  // the machine that first sent it
+  for (int i = 3; i < 8; ++i) EXPECT_EQ(r.bytes[static_cast<size_t>(i)], i);
+}
+
+struct GuaranteeCalls {
+  int acknowledged = 0, tested = 0;
+};
+GuaranteeCalls* gGuaranteeCalls = nullptr;
+
+TEST_F(SessionTest, LoopbackGuaranteedMessagesAreNeitherAcknowledgedNorTested) {
+  GuaranteeCalls calls;
+  gGuaranteeCalls = &calls;
+  NetContext* a = net[0];
+  a->guarantee.acknowledge = [](NetContext*, const NetReceivedMessage*, uint16_t) { ++gGuaranteeCalls->acknowledged; };
+  a->guarantee.isDuplicate = [](NetContext*, const NetReceivedMessage*, uint16_t, bool) {
+    ++gGuaranteeCalls->tested;
+    return false;
+  };
+  // The same guaranteed message (number 5) once from the loopback queue and once from machine 1.
+  std::vector<uint8_t> d(NET_DATAGRAM_HEADER, 0);
+  const uint8_t message[] = {static_cast<uint8_t>(cls), 0x08, 8, 0, 0, 0, 0, 0, 5, 0};
+  d.insert(d.end(), std::begin(message), std::end(message));
+  NetPacket p{};
+  p.data = d.data();
+  p.size = static_cast<uint32_t>(d.size());
+  p.source = a->loopbackAddress;
+  EXPECT_TRUE(xk_DD_ReceiveDatagram(a, p));
+  EXPECT_EQ(calls.acknowledged + calls.tested, 0);
+  p.source = net.link.AddressOf(net[1]);
+  p.member = net.Member(0, 1);
+  EXPECT_TRUE(xk_DD_ReceiveDatagram(a, p));
+  EXPECT_EQ(calls.acknowledged, 1);
+  EXPECT_EQ(calls.tested, 1);
+  EXPECT_EQ(seen[0].messages.size(), 2u);
+  EXPECT_EQ(seen[0].messages[1].length, 8u);
+  a->guarantee = NetGuaranteeHooks{};
+  gGuaranteeCalls = nullptr;
+}
+
+}  // namespace
