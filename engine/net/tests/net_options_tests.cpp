@@ -94,3 +94,39 @@ TEST(NetOptions, BundleLimitOnlyBetweenConnections) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DumpCalls {
+  int flushes = 0;
+  std::vector<std::string> dumps;
+};
+DumpCalls* gDumpCalls = nullptr;
+
+TEST(NetDebugAids, DebugBreakAndSyncDumpReachTheOtherMachines) {
+  DumpCalls calls;
+  gDumpCalls = &calls;
+  SimNet net(3);
+  for (size_t i = 0; i < 3; ++i) {
+    net[i]->debug.flushLogRing = [] { ++gDumpCalls->flushes; };
+    net[i]->debug.writeLogRing = [](const char* name) { gDumpCalls->dumps.push_back(name); };
+  }
+  ASSERT_EQ(xk_DD_SendDebugBreak(net[1]), 0);
+  EXPECT_EQ(calls.flushes, 1);  // the sender's own log
+  for (size_t i = 0; i < 3; ++i) ASSERT_EQ(xk_DD_Update(net[i], nullptr), 0);
+  EXPECT_EQ(calls.flushes, 3);
+  EXPECT_TRUE(calls.dumps.empty());
+
+  ASSERT_EQ(xk_DD_SendSyncDump(net[0], net.Member(0, 2)), 0);
+  ASSERT_EQ(calls.dumps.size(), 1u);  // the host's own dump
+  for (size_t i = 0; i < 3; ++i) ASSERT_EQ(xk_DD_Update(net[i], nullptr), 0);
+  ASSERT_EQ(calls.dumps.size(), 2u);
+  // Both machines name the dump by the same number; only the host's name says so.
+  std::string host = calls.dumps[0], client = calls.dumps[1];
+  EXPECT_EQ(host.substr(0, 8), client.substr(0, 8));
+  EXPECT_EQ(host, client.substr(0, client.size() - 4) + "_host.TXT");
+  EXPECT_EQ(xk_DD_SendSyncDump(net[0], nullptr), ERR_DD_MEMBER);
+  gDumpCalls = nullptr;
+}
+
+}  // namespace
