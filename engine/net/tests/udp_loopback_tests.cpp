@@ -27,6 +27,42 @@ TEST(UdpLoopback, TwoMachinesInOneProcess) {
   EXPECT_GT(q.result, 0u);
 }
 
+TEST(UdpLoopback, PosixInterfacesIncludeLoopback) {
+  std::vector<SocketInterface> interfaces;
+  ASSERT_EQ(xk_Sockets_Posix()->ListInterfaces(&interfaces), SOCKETS_OK);
+  bool loopback = false;
+  for (const SocketInterface& i : interfaces)
+    if (i.ip[0] == 127 && i.loopback) loopback = true;
+  EXPECT_TRUE(loopback);
+  EXPECT_EQ(xk_Sockets_Posix()->OpenIpx(), SOCKETS_NO_IPX);
+}
+
+TEST(UdpLoopback, OversizedAndForeignDatagramsNeverReachTheWalk) {
+  LanMachine b;
+  ASSERT_TRUE(b.Start());
+  int error = 0;
+  std::unique_ptr<IUdpSocket> raw = xk_Sockets_Posix()->OpenUdp(SocketEndpoint{{127, 0, 0, 1}, 0}, &error);
+  ASSERT_NE(raw, nullptr);
+  const SocketEndpoint to{{127, 0, 0, 1}, b.Port()};
+  std::vector<uint8_t> big(7000, 0);
+  NetWrite32(big.data() + NET_OFFSET_GAME_ID, b.ctx->gameId.load());
+  ASSERT_EQ(raw->SendTo(to, big.data(), big.size()), SOCKETS_OK);
+  std::vector<uint8_t> foreign(20, 0);
+  NetWrite32(foreign.data() + NET_OFFSET_GAME_ID, b.ctx->gameId.load() ^ 1u);
+  ASSERT_EQ(raw->SendTo(to, foreign.data(), foreign.size()), SOCKETS_OK);
+  // Then a well-formed datagram with one message, so the test knows the others had their turn.
+  std::vector<uint8_t> good(NET_DATAGRAM_HEADER + 8, 0);
+  NetWrite32(good.data() + NET_OFFSET_GAME_ID, b.ctx->gameId.load());
+  good[12] = static_cast<uint8_t>(b.cls);
+  good[14] = 8;
+  good[15] = 77;
+  ASSERT_EQ(raw->SendTo(to, good.data(), good.size()), SOCKETS_OK);
+  EXPECT_EQ(b.WaitForMessage(std::chrono::seconds(120)), 77);
+  EXPECT_EQ(b.seen.messages.size(), 1u);
+  EXPECT_EQ(b.ctx->counters.datagramsReceived, 1u);
+  EXPECT_EQ(b.ctx->counters.datagramsRejected, 0u);  // filtered before the walk
+}
+
 // The child echoes the first message it gets with its tag plus one, then leaves.
 [[noreturn]] void RunEchoChild(int portOut, int portIn) {
   LanMachine child;
