@@ -67,6 +67,7 @@ int xk_DD_GetClassRecord(const XK::NetContext* ctx, XK::NetMessageClass* record)
 void xk_DD_ClearCounters(XK::NetContext* ctx);
 
 // --- Bundles, flushing and receiving ------------------------------------------------------------
+namespace XK {
 inline constexpr uint8_t NET_FLUSH_MEMBERS = 0x01;
 inline constexpr uint8_t NET_FLUSH_ALL = 0x02;
 inline constexpr uint8_t NET_FLUSH_HOST = 0x04;
@@ -74,6 +75,7 @@ inline constexpr uint8_t NET_FLUSH_ADDRESS = 0x08;
 inline constexpr uint8_t NET_FLUSH_BROADCAST = 0x10;
 inline constexpr uint8_t NET_FLUSH_EVERYTHING = 0x7F;
 inline constexpr uint8_t NET_FLUSH_URGENT_ONLY = 0x80;
+}  // namespace XK
 
 int xk_DD_Flush(XK::NetContext* ctx, uint8_t flags);
 int xk_DD_Update(XK::NetContext* ctx, const XK::NetUpdateOptions* options);
