@@ -19,7 +19,8 @@
 // Starts the layer (state 1): memory block, fixed addresses, bundle limit, the 20 built-in
 // classes. 0 at once when already started.
 int xk_DD_Startup(XK::NetContext* ctx);
-// Back to state 0: stops a connection, frees classes, members and the memory block.
+// Back to state 0: stops a connection and the transport, frees classes, members and the memory
+// block.
 void xk_DD_Shutdown(XK::NetContext* ctx);
 // Clears run level, flags, counters, the class table, options 1, 3 and 4 and the update options.
 void xk_DD_Reset(XK::NetContext* ctx);

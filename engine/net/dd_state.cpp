@@ -3,6 +3,8 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/net_local.h"
 #include "engine/net/provider.h"
+#include "engine/net/receive_ring.h"
+#include "engine/net/transport.h"
 
 #include <cstring>
 
@@ -104,6 +106,10 @@ void xk_DD_Shutdown(NetContext* ctx) {
       p->ops.shutDown(ctx);
       ctx->provider = saved;
     }
+  // A transport opened without a connection of the layer (tests, a provider's own use) is closed
+  // here too, before the memory block its receive buffer may hang under is freed.
+  xk_Net_StopReceiveThread(ctx);
+  xk_Winsock_StopConnection(ctx);
   if (ctx->memory) xk_Mem_Free(ctx->memory);
   ctx->memory = nullptr;
   ctx->entryPool = nullptr;

@@ -91,6 +91,5 @@ NetContext* xk_DD_CreateContext(const NetContextDesc& desc) {
 void xk_DD_DestroyContext(NetContext* ctx) {
   if (!ctx) return;
   xk_DD_Shutdown(ctx);
-  xk_Net_StopReceiveThread(ctx);
   delete ctx;
 }
