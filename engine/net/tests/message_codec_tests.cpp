@@ -9,7 +9,7 @@ using namespace XK::nettest;
 
 namespace {
 
-class CodecTest : public ::testing::Test {
+class NetCodec : public ::testing::Test {
  protected:
   void SetUp() override {
     for (size_t i = 0; i < 2; ++i) {
@@ -29,7 +29,7 @@ class CodecTest : public ::testing::Test {
   uint16_t variable = 0, pair = 0, ordered = 0;
 };
 
-TEST_F(CodecTest, LengthFieldsRoundTrip) {
+TEST_F(NetCodec, LengthFieldsRoundTrip) {
   struct Case {
     uint16_t cls;
     uint32_t length;
@@ -61,7 +61,7 @@ TEST_F(CodecTest, LengthFieldsRoundTrip) {
   }
 }
 
-TEST_F(CodecTest, LengthsTheReceiverCouldNotReadAreRefused) {
+TEST_F(NetCodec, LengthsTheReceiverCouldNotReadAreRefused) {
   struct Case {
     uint16_t cls;
     uint32_t length;
@@ -79,7 +79,7 @@ TEST_F(CodecTest, LengthsTheReceiverCouldNotReadAreRefused) {
   EXPECT_EQ(net[0]->allBundle, nullptr);
 }
 
-TEST_F(CodecTest, GrowingTheClassTableKeepsIds) {
+TEST_F(NetCodec, GrowingTheClassTableKeepsIds) {
   NetContext* ctx = net[0];
   std::vector<std::string> names;
   while (ctx->classCount < 64) {
@@ -114,7 +114,7 @@ TEST_F(CodecTest, GrowingTheClassTableKeepsIds) {
   EXPECT_EQ(xk_DD_GetClassRecord(ctx, &r), ERR_DD_MESSAGE_CLASS);
 }
 
-TEST_F(CodecTest, NotificationsStayOnThisMachineAndCarryHandles) {
+TEST_F(NetCodec, NotificationsStayOnThisMachineAndCarryHandles) {
   constexpr uint16_t kMemberJoined = 0x8007;
   for (size_t i = 0; i < 2; ++i) ASSERT_EQ(xk_DD_SetNotificationHandler(net[i], kMemberJoined, RecordMessage), 0);
   EXPECT_EQ(xk_DD_NotificationClass(net[0], kMemberJoined), 5);
@@ -140,7 +140,7 @@ TEST_F(CodecTest, NotificationsStayOnThisMachineAndCarryHandles) {
   EXPECT_EQ(xk_DD_MemberFromHandle(net[0], handle), nullptr);
 }
 
-TEST_F(CodecTest, OrderedClassesOnlyToMembersOrHost) {
+TEST_F(NetCodec, OrderedClassesOnlyToMembersOrHost) {
   const uint8_t refused[] = {NET_TO_PLAYER, NET_TO_BROADCAST, NET_TO_ADDRESS, NET_TO_LOOPBACK, NET_TO_MEMBER_SET};
   for (uint8_t destination : refused) {
     SCOPED_TRACE(static_cast<int>(destination));
@@ -162,7 +162,7 @@ TEST_F(CodecTest, OrderedClassesOnlyToMembersOrHost) {
     EXPECT_EQ(b, nullptr);
 }
 
-TEST_F(CodecTest, UnknownClassOrPlayerReservesNothing) {
+TEST_F(NetCodec, UnknownClassOrPlayerReservesNothing) {
   NetMessage m{};
   m.classWord = 300;
   m.destination = NET_TO_ALL;

@@ -23,9 +23,9 @@ void SendTagged(NetContext* ctx, uint16_t cls, uint8_t destination, NetMember* m
   m.message[3] = tag;
 }
 
-class SessionTest : public ::testing::Test {
+class NetSession : public ::testing::Test {
  protected:
-  explicit SessionTest(int machines = 3, NetSimSettings settings = {1, 0, 0, 0, 0, 0}) : net(machines, settings) {
+  explicit NetSession(int machines = 3, NetSimSettings settings = {1, 0, 0, 0, 0, 0}) : net(machines, settings) {
     seen.resize(static_cast<size_t>(machines));
     for (size_t i = 0; i < seen.size(); ++i) {
       net[i]->user = &seen[i];
@@ -45,7 +45,7 @@ class SessionTest : public ::testing::Test {
   uint16_t cls = 0;
 };
 
-TEST_F(SessionTest, AllMembersAndMemberMessagesShareOneDatagram) {
+TEST_F(NetSession, AllMembersAndMemberMessagesShareOneDatagram) {
   SendTagged(net[0], cls, NET_TO_ALL, nullptr, 1);
   SendTagged(net[0], cls, NET_TO_MEMBER, net.Member(0, 1), 2);
   ASSERT_EQ(xk_DD_Flush(net[0], NET_FLUSH_EVERYTHING), 0);
@@ -60,7 +60,7 @@ TEST_F(SessionTest, AllMembersAndMemberMessagesShareOneDatagram) {
   EXPECT_EQ(xk_DD_GetOption(net[1], 17), 0);
 }
 
-TEST_F(SessionTest, MemberSetReachesTheNamedMembersOnly) {
+TEST_F(NetSession, MemberSetReachesTheNamedMembersOnly) {
   NetMessage m{};
   m.classWord = cls;
   m.destination = NET_TO_MEMBER_SET;
@@ -74,7 +74,7 @@ TEST_F(SessionTest, MemberSetReachesTheNamedMembersOnly) {
   EXPECT_TRUE(seen[0].messages.empty());
 }
 
-TEST_F(SessionTest, UrgentFlushSendsOnlyUrgentBundles) {
+TEST_F(NetSession, UrgentFlushSendsOnlyUrgentBundles) {
   SendTagged(net[0], cls, NET_TO_MEMBER, net.Member(0, 1), 1);
   SendTagged(net[0], cls, NET_TO_MEMBER, net.Member(0, 2), 2, 1);
   ASSERT_EQ(xk_DD_Flush(net[0], NET_FLUSH_EVERYTHING | NET_FLUSH_URGENT_ONLY), 0);
@@ -86,7 +86,7 @@ TEST_F(SessionTest, UrgentFlushSendsOnlyUrgentBundles) {
   EXPECT_EQ(Tags(1), (std::vector<uint8_t>{1}));
 }
 
-TEST_F(SessionTest, LoopbackBundlesAreTakenNewestFirst) {
+TEST_F(NetSession, LoopbackBundlesAreTakenNewestFirst) {
   SendTagged(net[0], cls, NET_TO_LOOPBACK, nullptr, 1);
   SendTagged(net[0], cls, NET_TO_LOOPBACK, nullptr, 2);
   ASSERT_EQ(xk_DD_Flush(net[0], NET_FLUSH_EVERYTHING), 0);
@@ -98,7 +98,7 @@ TEST_F(SessionTest, LoopbackBundlesAreTakenNewestFirst) {
   EXPECT_EQ(net[0]->loopbackQueue, nullptr);
 }
 
-TEST_F(SessionTest, OutageSilencesBothWaysThenTrafficResumes) {
+TEST_F(NetSession, OutageSilencesBothWaysThenTrafficResumes) {
   NetContext* a = net[0];
   ASSERT_EQ(xk_DD_SetOption(a, 1, 15), 0);  // an outage of the default 1000 ms starts now
   SendTagged(a, cls, NET_TO_MEMBER, net.Member(0, 1), 1);
@@ -115,7 +115,7 @@ TEST_F(SessionTest, OutageSilencesBothWaysThenTrafficResumes) {
   EXPECT_EQ(Tags(1), (std::vector<uint8_t>{3}));
 }
 
-TEST_F(SessionTest, OwnDatagramsAreDropped) {
+TEST_F(NetSession, OwnDatagramsAreDropped) {
   // A broadcast comes back to the sender on a real LAN; the link does not, so hand it one.
   NetPacket own{};
   NetBundle* b = NetTakeBundle(net[0]);
@@ -132,24 +132,24 @@ TEST_F(SessionTest, OwnDatagramsAreDropped) {
   NetReturnBundle(net[0], b);
 }
 
-class AllMembersAloneTest : public SessionTest {
+class NetSessionOfOne : public NetSession {
  protected:
-  AllMembersAloneTest() : SessionTest(1) {}
+  NetSessionOfOne() : NetSession(1) {}
 };
 
-TEST_F(AllMembersAloneTest, SessionOfOneSendsNothing) {
+TEST_F(NetSessionOfOne, SessionOfOneSendsNothing) {
   SendTagged(net[0], cls, NET_TO_ALL, nullptr, 1);
   EXPECT_EQ(xk_DD_Flush(net[0], NET_FLUSH_EVERYTHING), 0);
   EXPECT_EQ(net.link.DatagramsDelivered(net[0]), 0u);
   EXPECT_EQ(net[0]->allBundle->flags & NET_BUNDLE_IN_USE, 0);
 }
 
-class LossyLinkTest : public SessionTest {
+class NetLossyLink : public NetSession {
  protected:
-  LossyLinkTest() : SessionTest(2, NetSimSettings{42, 20, 10, 20, 5, 20}) {}
+  NetLossyLink() : NetSession(2, NetSimSettings{42, 20, 10, 20, 5, 20}) {}
 };
 
-TEST_F(LossyLinkTest, LossIsCountedAndEveryDeliveredMessageIsWhole) {
+TEST_F(NetLossyLink, LossIsCountedAndEveryDeliveredMessageIsWhole) {
   constexpr int kRounds = 400;
   for (int i = 0; i < kRounds; ++i) {
     SendTagged(net[0], cls, NET_TO_MEMBER, net.Member(0, 1), static_cast<uint8_t>(i));
@@ -171,7 +171,7 @@ TEST_F(LossyLinkTest, LossIsCountedAndEveryDeliveredMessageIsWhole) {
 
 namespace {
 
-TEST_F(SessionTest, RoutedMessagesTravelThroughTheRoutingMember) {
+TEST_F(NetSession, RoutedMessagesTravelThroughTheRoutingMember) {
   uint16_t routed = 0;
   for (size_t i = 0; i < 3; ++i) {
     routed = RegisterTestClass(net[i], NET_CLASS_ROUTED, 8, RecordMessage);
@@ -207,7 +207,7 @@ struct GuaranteeCalls {
 };
 GuaranteeCalls* gGuaranteeCalls = nullptr;
 
-TEST_F(SessionTest, LoopbackGuaranteedMessagesAreNeitherAcknowledgedNorTested) {
+TEST_F(NetSession, LoopbackGuaranteedMessagesAreNeitherAcknowledgedNorTested) {
   GuaranteeCalls calls;
   gGuaranteeCalls = &calls;
   NetContext* a = net[0];

@@ -31,7 +31,7 @@ struct Datagram {
   }
 };
 
-class WalkTest : public ::testing::Test {
+class NetWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     for (size_t i = 0; i < 2; ++i) {
@@ -61,7 +61,7 @@ class WalkTest : public ::testing::Test {
   uint16_t cls = 0, fixed = 0, atLeastTen = 0;
 };
 
-TEST_F(WalkTest, MalformedDatagramsAreDroppedWhole) {
+TEST_F(NetWalk, MalformedDatagramsAreDroppedWhole) {
   const uint16_t joined = 5;  // the class of notification 0x8007
   struct Case {
     const char* name;
@@ -96,7 +96,7 @@ TEST_F(WalkTest, MalformedDatagramsAreDroppedWhole) {
   }
 }
 
-TEST_F(WalkTest, WellFormedDatagramsAtTheLimits) {
+TEST_F(NetWalk, WellFormedDatagramsAtTheLimits) {
   struct Case {
     const char* name;
     Datagram datagram;
@@ -117,7 +117,7 @@ TEST_F(WalkTest, WellFormedDatagramsAtTheLimits) {
   }
 }
 
-TEST_F(WalkTest, OutsideASessionOnlyClassesThatAllowItAreDelivered) {
+TEST_F(NetWalk, OutsideASessionOnlyClassesThatAllowItAreDelivered) {
   uint16_t outside = 0;
   for (size_t i = 0; i < 2; ++i) outside = RegisterTestClass(net[i], NET_CLASS_OUTSIDE_SESSION, 8, RecordMessage);
   net[1]->runLevel = 2;
@@ -127,7 +127,7 @@ TEST_F(WalkTest, OutsideASessionOnlyClassesThatAllowItAreDelivered) {
   EXPECT_EQ(net[1]->counters.unhandledMessages, 0u);
 }
 
-TEST_F(WalkTest, MessagesWithoutAHandlerAreCounted) {
+TEST_F(NetWalk, MessagesWithoutAHandlerAreCounted) {
   uint16_t silent = 0;
   for (size_t i = 0; i < 2; ++i) silent = RegisterTestClass(net[i], 0, 8, nullptr);
   EXPECT_TRUE(Receive(Datagram{}.Message(silent, 8).Message(silent, 8)));
@@ -139,7 +139,7 @@ TEST_F(WalkTest, MessagesWithoutAHandlerAreCounted) {
   EXPECT_EQ(r.bytesReceived, 16u);
 }
 
-TEST_F(WalkTest, IncomingLossDropsWholeDatagrams) {
+TEST_F(NetWalk, IncomingLossDropsWholeDatagrams) {
   ASSERT_EQ(xk_DD_SetOption(net[1], 100, 2), 0);
   EXPECT_FALSE(Receive(Datagram{}.Message(cls, 8)));
   EXPECT_TRUE(seen.messages.empty());

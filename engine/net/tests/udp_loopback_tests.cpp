@@ -13,7 +13,7 @@ using namespace XK::nettest;
 
 namespace {
 
-TEST(UdpLoopback, TwoMachinesInOneProcess) {
+TEST(NetUdpLoopback, TwoMachinesInOneProcess) {
   LanMachine a, b;
   ASSERT_TRUE(a.Start());
   ASSERT_TRUE(b.Start());
@@ -27,7 +27,7 @@ TEST(UdpLoopback, TwoMachinesInOneProcess) {
   EXPECT_GT(q.result, 0u);
 }
 
-TEST(UdpLoopback, PosixInterfacesIncludeLoopback) {
+TEST(NetUdpLoopback, PosixInterfacesIncludeLoopback) {
   std::vector<SocketInterface> interfaces;
   ASSERT_EQ(xk_Sockets_Posix()->ListInterfaces(&interfaces), SOCKETS_OK);
   bool loopback = false;
@@ -37,7 +37,7 @@ TEST(UdpLoopback, PosixInterfacesIncludeLoopback) {
   EXPECT_EQ(xk_Sockets_Posix()->OpenIpx(), SOCKETS_NO_IPX);
 }
 
-TEST(UdpLoopback, OversizedAndForeignDatagramsNeverReachTheWalk) {
+TEST(NetUdpLoopback, OversizedAndForeignDatagramsNeverReachTheWalk) {
   LanMachine b;
   ASSERT_TRUE(b.Start());
   int error = 0;
@@ -80,7 +80,7 @@ TEST(UdpLoopback, OversizedAndForeignDatagramsNeverReachTheWalk) {
   _exit(status);
 }
 
-TEST(UdpLoopback, TwoProcessesExchangeDatagrams) {
+TEST(NetUdpLoopback, TwoProcessesExchangeDatagrams) {
   int toParent[2], toChild[2];
   ASSERT_EQ(pipe(toParent), 0);
   ASSERT_EQ(pipe(toChild), 0);
