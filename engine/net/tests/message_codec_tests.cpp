@@ -47,8 +47,12 @@ TEST_F(NetCodec, LengthFieldsRoundTrip) {
     ASSERT_EQ(xk_DD_SendMessage(net[0], &m), 0);
     for (uint32_t i = c.header; i < c.length; ++i) m.message[i] = static_cast<uint8_t>(i * 7);
     EXPECT_EQ(NetRead16(m.message) & NET_WORD_LONG_LENGTH, c.header == 4 ? NET_WORD_LONG_LENGTH : 0);
-    if (c.header == 3) EXPECT_EQ(m.message[2], c.length);
-    if (c.header == 4) EXPECT_EQ(NetRead16(m.message + 2), c.length);
+    if (c.header == 3) {
+      EXPECT_EQ(m.message[2], c.length);
+    }
+    if (c.header == 4) {
+      EXPECT_EQ(NetRead16(m.message + 2), c.length);
+    }
     EXPECT_EQ(xk_DD_MessageLength(net[0], m.message), static_cast<int>(c.length));
     EXPECT_EQ(xk_DD_MessageSize(net[0], m.message), static_cast<int>(c.length));
     Deliver();
