@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -141,6 +142,28 @@ xkM34 ThrowCorrection(const xkM34& pivotAtRest) {
   return inverse;
 }
 
+// A trail mark: a thin scuff on the table in the faction's colour, darkened, longer along +z (the
+// way the die went).
+bool WriteTrail(const std::string& name, const std::array<float, 3>& colour, const std::string& litMaterial,
+                const std::filesystem::path& modelsDir, std::string* error)
+{
+  const std::array<float, 3> scuff = {colour[0] * 0.45f, colour[1] * 0.45f, colour[2] * 0.45f};
+  std::ostringstream text;
+  text << "model dice_trail_" << name << "\ngroup 0\nmaterial dice_trail_" << name << ' ' << ColourText(scuff) << "\n"
+       << "extrude 0.004 -0.05 -0.12 0.05 -0.12 0.07 0 0.05 0.12 -0.05 0.12 -0.07 0\n";
+  XK::ModelPack::BuiltModel built;
+  if (!XK::ModelPack::BuildModelSource(text.str(), &built, error)) return false;
+  const std::filesystem::path dir = modelsDir / "dice" / "trails";
+  std::error_code code;
+  std::filesystem::create_directories(dir, code);
+  bool ok = !code && XK::ModelPack::WriteModel(built, dir.string().c_str(), error) &&
+            WriteBytes(dir / (built.name + ".MT2"), litMaterial.data(), litMaterial.size(), error);
+  XK::SceneNode root = Group(name, *XK::xk_M34_GetIdentity());
+  root.children.push_back(ModelLump("mark", built.name));
+  built.model->Release();
+  return ok && WriteScene(root, dir / (name + ".CNT"), error);
+}
+
 }  // namespace
 
 bool ParseSource(const std::string& text, Source* out, std::string* error) {
@@ -198,6 +221,9 @@ std::vector<FactionDice> ReadFactionDice(const std::string& text) {
     if (factions.empty()) continue;
     if (line == "<DICE>" && next()) factions.back().dice = line;
     else if (line == "<CLASSIC_DICE>" && next()) factions.back().classicDice = line;
+    else if (line == "<DICE_TRAILS>" && next()) {
+      for (int count = std::atoi(line.c_str()); count > 0 && next(); --count) factions.back().trails.push_back(line);
+    }
     else if (line == "<COLOURS>" && next()) {
       float rgb[3] = {};
       if (std::sscanf(line.c_str(), "%f , %f , %f", &rgb[0], &rgb[1], &rgb[2]) == 3)
@@ -245,6 +271,8 @@ bool WriteDice(const Source& source, const std::vector<FactionDice>& factions, c
         !WriteDie(source, faction.classicDice, source.classicBody, litMaterial, models, error) ||
         !WriteDie(source, faction.classicDice + "\\dead", source.deadBody, litMaterial, models, error))
       return false;
+    for (const std::string& trail : faction.trails)
+      if (!WriteTrail(trail, faction.colour, litMaterial, models, error)) return false;
   }
   if (!WriteDie(source, "special_dice", source.specialBody, litMaterial, models, error) ||
       !WriteDie(source, "special_dice\\dead", source.deadBody, litMaterial, models, error))

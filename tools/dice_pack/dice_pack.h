@@ -53,6 +53,7 @@ struct FactionDice {
   std::string dice;         // "DICE" folder
   std::string classicDice;  // "CLASSIC_DICE" folder
   std::array<float, 3> colour{};
+  std::vector<std::string> trails;  // "DICE_TRAILS" scene names
 };
 
 // Parses the source; false with "line N: ..." in *error. Every roll 1 to 12 must be given once.
