@@ -1,8 +1,9 @@
 #include "game/board/dice_results.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
-#include "engine/foundation/random/random.h"
 #include "game/rules/dice_record.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 int32_t DrawDifferent(int32_t previous, int32_t low, int32_t high, int draws, DiceRandomFn random)
 {
   if (!random)
-    random = xk_Random_Int;
+    random = xk_Board_PresentationRandom;
   int32_t choice = random(low, high);
   for (int i = 1; i < draws && choice == previous; ++i)
     choice = random(low, high);
@@ -22,6 +23,12 @@ int32_t DrawDifferent(int32_t previous, int32_t low, int32_t high, int draws, Di
 }
 
 } // namespace
+
+int32_t xk_Board_PresentationRandom(int32_t low, int32_t high)
+{
+  static std::minstd_rand generator;
+  return std::uniform_int_distribution<int32_t>(std::min(low, high), std::max(low, high))(generator);
+}
 
 int xk_Dice_CompareRecord(const CDiceRecord& record, std::vector<int>* losers, int winners[2])
 {

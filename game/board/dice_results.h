@@ -30,13 +30,18 @@ inline int xk_Dice_SideOfSlot(int slot) { return slot < kDiceSideSlots ? 0 : 1; 
 // before a character is read).
 bool xk_Dice_ReadPositionName(const char* name, int* side, int* count, int* place);
 
-// A draw of an integer from low to high inclusive (the engine's random state by default).
+// A draw of an integer from low to high inclusive.
 using DiceRandomFn = int32_t (*)(int32_t low, int32_t high);
+
+// The presentation's own draws (dice order, trail marks, sounds), from low to high inclusive.
+// They never touch the engine's random state, which the rules draw battles and cards from: a
+// throw shown on one machine and skipped on another (or in a replay) must not change the game.
+int32_t xk_Board_PresentationRandom(int32_t low, int32_t high);
 
 // The conquest sound choice 1-4 after `*previous` (one value for the program): draws until it
 // differs, after more than 10 draws the previous plus one (4 wraps to 1). Returns the effect
-// number: choice 1 plays 38, 2 plays 39, 3 plays 40, 4 plays 41.
-int xk_Board_NextConquestSound(int* previous, DiceRandomFn random);
+// number (null `random`: the presentation's draws): choice 1 plays 38, 2 plays 39, 3 plays 40, 4 plays 41.
+int xk_Board_NextConquestSound(int* previous, DiceRandomFn random = nullptr);
 // The conquest explosion sound 1-6 after `*previous`: at most 12 draws, then the previous plus
 // one (6 wraps to 1). Returns the effect number 48 + choice (49 to 54).
-int xk_Board_NextExplosionSound(int* previous, DiceRandomFn random);
+int xk_Board_NextExplosionSound(int* previous, DiceRandomFn random = nullptr);

@@ -5,7 +5,6 @@
 
 #include "engine/foundation/data/data_path.h"
 #include "engine/foundation/log/log.h"
-#include "engine/foundation/random/random.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/rb2.h"
 #include "engine/scene/lump.h"
@@ -229,7 +228,7 @@ void CGFX_Dice::ThrowSide(int side, XK::Lump* diceRoot, const CGame_DecisionAtta
   const int base = side * kDiceSideSlots;
   // The first three places each take a recording other than the one they showed last time.
   for (int k = 0; k < 3; ++k)
-    std::swap(dieSlots[base + k], dieSlots[base + xk_Random_Int(k + 1, kDiceSideSlots - 1)]);
+    std::swap(dieSlots[base + k], dieSlots[base + xk_Board_PresentationRandom(k + 1, kDiceSideSlots - 1)]);
   const CDiceRecord* record = attack ? attack->GetDiceRecord() : nullptr;
   if (!record || !diceRoot)
     return;

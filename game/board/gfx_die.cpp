@@ -6,8 +6,8 @@
 #include "engine/physics/rb2.h"
 #include "engine/scene/lump.h"
 #include "engine/sound/sound.h"
-#include "engine/foundation/random/random.h"
 #include "game/app/game_sound.h"
+#include "game/board/dice_results.h"
 #include "game/board/dice_trail.h"
 
 namespace {
@@ -150,7 +150,7 @@ void CGFX_Die::Update(XK::Lump* diceRoot)
       XK::xkM34 along;
       XK::xk_M34_LookAlong(&along, {0.0f, 1.0f, 0.0f}, d, true);
       along.t = {p.x, throwPosition.y, p.z};
-      const XK::Lump* model = (*trails)[size_t(xk_Random_Int(0, int(trails->size()) - 1))];
+      const XK::Lump* model = (*trails)[size_t(xk_Board_PresentationRandom(0, int(trails->size()) - 1))];
       if (model) {
         auto* mark = new XK::Lump(*model);
         XK::xkM34 placed;

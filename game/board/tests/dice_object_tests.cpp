@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/foundation/random/random.h"
 #include "engine/maths/matrix.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
@@ -163,6 +164,26 @@ TEST_F(DiceObjectsTest, KillLoserTakesTheDeadDiceOfTheDiesOwnSide) {
   }
   dice.KillLoser(1);  // no second loser: nothing happens
   EXPECT_EQ(dice.GetSet(42), sets[0]);
+}
+
+// The rules draw battles and cards from the engine's random state; showing a throw must leave it
+// where it was, or a game would go differently with and without its dice shown.
+TEST_F(DiceObjectsTest, ShowingAThrowLeavesTheRulesRandomStateAlone) {
+  const uint32_t saved = xk_Random_GetSeed();
+  xk_Random_SetSeed(4242);
+  const uint32_t before = xk_Random_GetSeed();
+  SetDice({6, 5, 4}, {3, 2});
+  dice.ThrowAttacker(&root, &attack);
+  dice.ThrowDefender(&root, &attack);
+  int previous = 1;
+  for (int i = 0; i < 20; ++i) {
+    xk_Board_NextConquestSound(&previous);
+    xk_Board_NextExplosionSound(&previous);
+  }
+  EXPECT_EQ(xk_Random_GetSeed(), before);
+  xk_Random_Int(1, 6);
+  EXPECT_NE(xk_Random_GetSeed(), before);  // a draw does move it
+  xk_Random_SetSeed(saved);
 }
 
 } // namespace
