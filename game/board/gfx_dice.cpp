@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/foundation/data/data_path.h"
 #include "engine/foundation/log/log.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/rb2.h"

@@ -97,7 +97,8 @@ bool WriteDie(const Source& source, const std::string& folder, const std::array<
   XK::ModelPack::BuiltModel built;
   if (!XK::ModelPack::BuildModelSource(text.str(), &built, error)) return false;
   std::filesystem::path dir = modelsDir / "dice";
-  for (std::istringstream parts(folder); std::getline(parts, prefix, '\\');) dir /= prefix;
+  std::string part;
+  for (std::istringstream parts(folder); std::getline(parts, part, '\\');) dir /= part;
   std::error_code code;
   std::filesystem::create_directories(dir, code);
   bool ok = !code && XK::ModelPack::WriteModel(built, dir.string().c_str(), error);
