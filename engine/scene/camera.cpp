@@ -221,4 +221,26 @@ uint32_t xk_Frustum_TestSphere(const Frustum* frustum, const xkV3& c, float r) {
   return XK_CLIP_INSIDE;
 }
 
+bool xk_Frustum_BoxOutside(const Frustum* frustum, const xkBox& box, const xkM34& world) {
+  const xkV3 &lo = box.min, &hi = box.max;
+  if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return false;
+  if (lo.x == hi.x && lo.y == hi.y && lo.z == hi.z && lo.x == 0.0f && lo.y == 0.0f && lo.z == 0.0f) return false;
+  xkV3 corners[8];
+  for (int k = 0; k < 8; ++k) {
+    const xkV3 local{(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z};
+    xk_M34_TransformPoint(&corners[k], local, world);
+  }
+  for (const xkPlane& p : frustum->planes) {
+    bool behind = true;
+    for (const xkV3& c : corners) {
+      if (p.n.x * c.x + p.n.y * c.y + p.n.z * c.z - p.d >= 0.0f) {
+        behind = false;
+        break;
+      }
+    }
+    if (behind) return true;
+  }
+  return false;
+}
+
 } // namespace XK

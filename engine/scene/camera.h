@@ -87,5 +87,10 @@ const Frustum* xk_Camera_GetFrustum(Camera* camera);
 void xk_Frustum_FromMatrix(const xkM44& viewProjection, Frustum* out);
 // 0 outside, 9 crossing the near plane, 1 crossing another plane, 2 wholly inside.
 uint32_t xk_Frustum_TestSphere(const Frustum* frustum, const xkV3& centre, float radius);
+// True when the box (in the space `world` carries to world space) lies wholly behind one of the
+// planes, so nothing of it can be seen; false otherwise, and for an unset box (a point at the
+// origin, or min above max on an axis), which proves nothing. Conservative: a box outside the
+// frustum only across a corner is not found.
+bool xk_Frustum_BoxOutside(const Frustum* frustum, const xkBox& box, const xkM34& world);
 
 } // namespace XK

@@ -104,6 +104,22 @@ void AddWrapCopies(XK::Lump* lump, float width, float lowerY, XK::Lump** left, X
     *right = copies[1];
 }
 
+// The fore-and-aft copies continue the sea beyond the map's north and south edges: each keeps the
+// background's own model and its side copies, not what stands on it. A deep copy would carry the
+// land too, a copy of every coast a map depth away, never on the screen, yet transformed, clipped
+// and cast into the shadow map every frame.
+void KeepSeaOnly(XK::Lump* copy)
+{
+  for (XK::Lump* child = copy->GetFirstChild(); child;) {
+    XK::Lump* next = child->nextSibling;
+    if (child->name && (strcasecmp(child->name, kLeftCopyName) == 0 || strcasecmp(child->name, kRightCopyName) == 0))
+      KeepSeaOnly(child);
+    else
+      delete child;
+    child = next;
+  }
+}
+
 } // namespace
 
 bool xk_Board_ReadColourFile(XK::ScriptFile* file, uint32_t* argb)
@@ -447,13 +463,17 @@ void CGFX_Board::MakeBackgroundCopies()
 {
   XK::Lump** copies[2] = {&backgroundCopyZMinus, &backgroundCopyZPlus};
   const float offsets[2] = {-mapDepth, mapDepth};
+  // Both are copied before either is attached: the second copy would otherwise hold the first,
+  // a further background standing right on the original.
   for (int i = 0; i < 2; ++i) {
     XK::Lump* copy = BoardCopyLump(background);
+    KeepSeaOnly(copy);
     copy->local.t.z += offsets[i];
     copy->local.t.y -= background->local.t.y;
-    XK::Lump_AttachToParent(copy, background);
     *copies[i] = copy;
   }
+  for (XK::Lump** copy : copies)
+    XK::Lump_AttachToParent(*copy, background);
 }
 
 void CGFX_Board::HideCountryCopiesUnlessWrapping()

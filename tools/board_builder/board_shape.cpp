@@ -50,8 +50,13 @@ public:
   }
 
   void Run() {
+    MarkMergeable();
     for (int j = 0; j + 1 < height_; ++j) {
       for (int i = 0; i + 1 < width_; ++i) {
+        if (merged_[size_t(Square(i, j))])
+          continue;
+        if (mergeable_[size_t(Square(i, j))] && MergeRectangle(i, j))
+          continue;
         const int a = Id(i, j), b = Id(i + 1, j), c = Id(i + 1, j + 1), d = Id(i, j + 1);
         Triangle(a, b, c);
         Triangle(a, c, d);
@@ -60,6 +65,74 @@ public:
   }
 
 private:
+  int Square(int i, int j) const { return j * (width_ - 1) + i; }
+
+  // A lattice square wholly inside the cut where the surface is flat: no crossing, one height.
+  bool Flat(int i, int j) const {
+    const bool sloped = cut_.slope.lowY != cut_.slope.highY;
+    const float from = sloped ? std::max(cut_.lo, cut_.slope.highLevel) : cut_.lo;
+    for (const int id : {Id(i, j), Id(i + 1, j), Id(i + 1, j + 1), Id(i, j + 1)})
+      if (F(id) < from || F(id) >= cut_.hi)
+        return false;
+    return true;
+  }
+
+  // Squares that may join a larger polygon: flat, and every square round them flat too, so
+  // each vertex a merged polygon keeps or drops touches flat faces only and the model build
+  // gives the kept ones the same straight-up normal as before.
+  void MarkMergeable() {
+    const int squaresWide = width_ - 1, squaresHigh = height_ - 1;
+    std::vector<char> flat(size_t(squaresWide) * size_t(squaresHigh));
+    for (int j = 0; j < squaresHigh; ++j)
+      for (int i = 0; i < squaresWide; ++i)
+        flat[size_t(Square(i, j))] = Flat(i, j);
+    mergeable_.assign(flat.size(), 0);
+    merged_.assign(flat.size(), 0);
+    for (int j = 1; j + 1 < squaresHigh; ++j)
+      for (int i = 1; i + 1 < squaresWide; ++i) {
+        bool all = true;
+        for (int dj = -1; dj <= 1 && all; ++dj)
+          for (int di = -1; di <= 1 && all; ++di)
+            all = flat[size_t(Square(i + di, j + dj))] != 0;
+        mergeable_[size_t(Square(i, j))] = all;
+      }
+  }
+
+  bool Free(int i, int j) const { return mergeable_[size_t(Square(i, j))] && !merged_[size_t(Square(i, j))]; }
+
+  // The widest run of free mergeable squares from (i, j), grown upwards while whole rows stay
+  // free, drawn as a fan from its middle round every lattice point of its outline (so the
+  // squares and polygons beside it meet it vertex to vertex, without cracks). False, drawing
+  // nothing, when the fan would not have fewer triangles than the squares.
+  bool MergeRectangle(int i, int j) {
+    int w = 0;
+    while (i + w + 1 < width_ && Free(i + w, j))
+      ++w;
+    int h = 1;
+    for (bool grow = true; grow && j + h + 1 < height_; ) {
+      for (int k = 0; k < w && grow; ++k)
+        grow = Free(i + k, j + h);
+      if (grow)
+        ++h;
+    }
+    if (w * h <= w + h)
+      return false;
+    for (int dj = 0; dj < h; ++dj)
+      for (int di = 0; di < w; ++di)
+        merged_[size_t(Square(i + di, j + dj))] = 1;
+    std::vector<int> outline;
+    for (int k = 0; k < w; ++k) outline.push_back(LatticeVertex(Id(i + k, j)));
+    for (int k = 0; k < h; ++k) outline.push_back(LatticeVertex(Id(i + w, j + k)));
+    for (int k = w; k > 0; --k) outline.push_back(LatticeVertex(Id(i + k, j + h)));
+    for (int k = h; k > 0; --k) outline.push_back(LatticeVertex(Id(i, j + k)));
+    const float y = mesh_->vertices[size_t(outline.front())].y;
+    mesh_->vertices.push_back(At(U(i) + 0.5f * float(w) / float(kSamples), V(j) + 0.5f * float(h) / float(kSamples), y));
+    const int middle = int(mesh_->vertices.size()) - 1;
+    for (size_t k = 0; k < outline.size(); ++k)
+      AddFacing(mesh_, middle, outline[k], outline[(k + 1) % outline.size()], {0, 1, 0}, cut_.group);
+    return true;
+  }
+
   float U(int i) const { return float(i0_ + i) / float(kSamples); }
   float V(int j) const { return float(j0_ + j) / float(kSamples); }
   int Id(int i, int j) const { return j * width_ + i; }
@@ -150,6 +223,7 @@ private:
   Mesh* mesh_;
   int i0_, j0_, width_, height_;
   std::vector<float> values_;
+  std::vector<char> mergeable_, merged_; // per lattice square
   std::unordered_map<uint64_t, int> shared_;
 };
 

@@ -8,7 +8,11 @@
 // a level a little above one half, which leaves a narrow groove between neighbours and keeps each
 // cell's centre inside its own tile. The cut is exact on a fine lattice (four samples a cell, each
 // square split into two triangles on which the field is linear), and corner points on a lattice
-// edge are shared by both triangles that meet there, so every surface is closed.
+// edge are shared by both triangles that meet there, so every surface is closed. Where the surface
+// is flat well inside the cut (a tile's top, the land under the tiles), runs of squares are drawn
+// as one fan round every lattice point of their outline instead: the same surface, closed and
+// without T-junctions, with faces by the outline rather than by the area, which is what the
+// software rasteriser pays for in every frame and every wrap copy.
 //
 // Space: x grows to the east (grid columns), z to the north (grid row 0 is the northern edge),
 // y is up; the grid is centred on the origin. Pure functions; any thread.

@@ -154,7 +154,11 @@ int Model::GatherThird(GatherContext* context, Lump* lump) {
 
 uint32_t Model::TestVisibility(const Frustum* frustum, Lump* lump, uint32_t* result) {
   const WorldSphere s = xk_Model_WorldSphere(radius, centre, lump);
-  const uint32_t clip = xk_Frustum_TestSphere(frustum, s.centre, s.radius);
+  uint32_t clip = xk_Frustum_TestSphere(frustum, s.centre, s.radius);
+  // The sphere of a wide flat model (a board's land, a wrap copy beside the view) reaches far
+  // above and below it and crosses planes its box never reaches; every vertex of such a model
+  // would be transformed and clipped for nothing, which a software rasteriser pays in full.
+  if ((clip & XK_CLIP_CROSSING) && xk_Frustum_BoxOutside(frustum, box, lump->world)) clip = 0;
   if (!clip) *result |= 1;  // culled; the children are still visited
   return clip;
 }

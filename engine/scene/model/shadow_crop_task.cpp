@@ -46,6 +46,9 @@ bool CalculateCropMatrixTask::Run() {
   xk_Light_ComputeCropBounds(&crop, m_casterBucket->lumps, m_receiverBucket->lumps, m_lightViewProjection,
                              m_splitFrustum);
   xk_Shadow_CropMatrices(m_lightViewProjection, crop, m_shadowMatrixOut, m_textureMatrixOut);
+  // The sweep above keeps every caster between the light and the split; those whose shadow
+  // falls beside it (a wrap copy off the screen) are left out of the draw, after the crop.
+  xk_Shadow_KeepSeenCasters(&m_casterBucket->lumps, m_receiverBucket->lumps, m_lightViewProjection, m_splitFrustum);
   return true;
 }
 

@@ -137,6 +137,33 @@ void xk_Light_ComputeCropBounds(xkM44* out, const std::vector<Lump*>& casters, c
   *out = xkM44{{{2 / w, 0, 0, 0}, {0, 2 / h, 0, 0}, {0, 0, 1 / d, 0}, {-(maxX + minX) / w, -(maxY + minY) / h, -minZ / d, 1}}};
 }
 
+void xk_Shadow_KeepSeenCasters(std::vector<Lump*>* casters, const std::vector<Lump*>& receivers,
+                               const xkM44& lightViewProjection, const Frustum& splitFrustum) {
+  const float(&light)[4][4] = lightViewProjection.m;
+  if (light[0][3] != 0.0f || light[1][3] != 0.0f || light[2][3] != 0.0f || light[3][3] != 1.0f) return;
+  const xkBox reach = ModelBounds(receivers, lightViewProjection);
+  if (IsEmpty(reach)) return;
+  // Affine, so its inverse is too: the rows carry light clip space back to world space.
+  xkM44 fromLight;
+  xk_M44_Invert(&fromLight, lightViewProjection);
+  const float(&m)[4][4] = fromLight.m;
+  xkM34 toWorld;
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) toWorld.m[r][k] = m[r][k];
+  toWorld.t = {m[3][0], m[3][1], m[3][2]};
+  std::erase_if(*casters, [&](Lump* lump) {
+    const Model* model = lump && lump->object ? lump->object->GetModel() : nullptr;
+    if (!model) return false;
+    xkM44 toClip;
+    xk_M34_MulM44ToM44(&toClip, lump->world, lightViewProjection);
+    xkBox shadow;
+    xk_Box_ProjectCorners(&shadow, model->box, toClip);
+    if (IsEmpty(shadow)) return false;
+    shadow.max.z = std::max(shadow.max.z, reach.max.z);
+    return xk_Frustum_BoxOutside(&splitFrustum, shadow, toWorld);
+  });
+}
+
 void xk_Shadow_CropMatrices(const xkM44& lightViewProjection, const xkM44& crop, xkM44* shadow, xkM44* texture) {
   xk_M44_Mul(shadow, lightViewProjection, crop);
   const xkM44 bias{{{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 1, 0}, {kBiasOffset, kBiasOffset, 0, 1}}};

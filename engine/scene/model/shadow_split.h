@@ -31,6 +31,13 @@ bool xk_Frustum_ProjectCorners(xkBox* out, const Frustum& frustum, const xkM44& 
 // to the split in x and y; the identity (no crop) when either list has no box or a range is empty.
 void xk_Light_ComputeCropBounds(xkM44* out, const std::vector<Lump*>& casters, const std::vector<Lump*>& receivers,
                                 const xkM44& lightViewProjection, const Frustum& splitFrustum);
+// Drops the casters whose shadow cannot fall on anything the split sees: a caster's model box in
+// the light's clip space, drawn out along the light to the deepest receiver box, wholly behind one
+// plane of the split. Only for an orthographic light (an affine lightViewProjection, light going
+// to greater clip z); lumps without a model are kept. Call after the crop is made from every
+// caster, so the map's projection, and every shadow seen, is what it would be with all of them.
+void xk_Shadow_KeepSeenCasters(std::vector<Lump*>* casters, const std::vector<Lump*>& receivers,
+                               const xkM44& lightViewProjection, const Frustum& splitFrustum);
 // shadow = lightViewProjection followed by crop; texture = the map lookup of it, in the row form the
 // vertex programs read.
 void xk_Shadow_CropMatrices(const xkM44& lightViewProjection, const xkM44& crop, xkM44* shadow, xkM44* texture);

@@ -180,6 +180,49 @@ TEST(Cameras, FrustumCodes) {
   camera->Release();
 }
 
+// A wide flat box above the view: its bounding sphere crosses the top plane, the box does not
+// reach it. The box test must cull what lies wholly behind one plane and nothing else.
+TEST(Cameras, BoxesWhollyBehindOnePlaneAreOutside) {
+  Camera* camera = xk_Camera_Create(45.0f);
+  xk_Camera_SetClipPlanes(camera, 1.0f, 100.0f);
+  xk_Camera_SetAspectRatio(camera, 1.0f);
+  const Frustum* frustum = xk_Camera_GetFrustum(camera); // looking down +Z from the origin
+  const xkBox flat{{-20, 0, -10}, {20, 0, 10}};
+  ASSERT_EQ(xk_Frustum_TestSphere(frustum, {0, 70, 50}, 22.4f), XK_CLIP_CROSSING);
+  struct Case {
+    const char* what;
+    xkBox box;
+    xkV3 at;
+    bool outside;
+  };
+  const Case cases[] = {
+      {"flat, above the top plane", flat, {0, 70, 50}, true},
+      {"flat, in view", flat, {0, 10, 50}, false},
+      {"flat, across the top plane", flat, {0, 45, 50}, false},
+      {"beside the view, behind the right plane", {{-5, -5, -5}, {5, 5, 5}}, {70, 0, 50}, true},
+      {"beyond the far plane", {{-5, -5, -5}, {5, 5, 5}}, {0, 0, 110}, true},
+      {"unset box, far away", {{0, 0, 0}, {0, 0, 0}}, {0, 300, 50}, false},
+      {"inverted box", {{1, 1, 1}, {-1, -1, -1}}, {0, 300, 50}, false},
+  };
+  for (const Case& c : cases) {
+    xkM34 world;
+    xk_M34_SetIdentity(&world);
+    world.t = c.at;
+    EXPECT_EQ(xk_Frustum_BoxOutside(frustum, c.box, world), c.outside) << c.what;
+  }
+  // The box turns with its lump: a long box lying across behind the camera reaches into the
+  // view once turned a quarter about Y.
+  const xkBox along{{-30, -2, -2}, {30, 2, 2}};
+  xkM34 world;
+  xk_M34_SetIdentity(&world);
+  world.t = {0, 0, -20};
+  EXPECT_TRUE(xk_Frustum_BoxOutside(frustum, along, world));
+  xk_M34_SetRotationY(&world, 90.0f);
+  world.t = {0, 0, -20};
+  EXPECT_FALSE(xk_Frustum_BoxOutside(frustum, along, world));
+  camera->Release();
+}
+
 TEST(Cameras, ParentedCameraCullsAndDrawsFromItsWorldMatrix) {
   TestWorld t;
   auto* rig = new Lump(0, "rig");

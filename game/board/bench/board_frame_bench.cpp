@@ -1,8 +1,11 @@
 // A frame of the World board at rest at 1280 x 720 on the headless GL device (Mesa llvmpipe here),
 // with the lights' shadows and every country in its own material: the whole frame (the board's
-// update and draw and the engine's frame), its median and 99th percentile; and the CPU of the
-// board's own update and draw alone.
+// update and draw and the engine's frame), its median and 99th percentile, and the CPU the whole
+// process spends on a frame (every thread, the software rasteriser's too: the work itself, which
+// a loaded machine stretches far less than the wall time); and the CPU of the board's own update
+// and draw alone.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +40,15 @@ CGFX_Board_PC* LoadColouredWorld(BoardGl::Stage& stage, benchmark::State& state)
   return board;
 }
 
+// CPU seconds of every thread of the process so far.
+double ProcessCpuSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double Percentile(std::vector<double> values, double p)
 {
   std::sort(values.begin(), values.end());
@@ -52,11 +64,13 @@ void BM_WorldFrame(benchmark::State& state)
   for (int warm = 0; warm < 10; ++warm)
     stage.Step();
   std::vector<double> milliseconds;
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     stage.Step();
     milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
+  state.counters["process_cpu_ms"] = 1000.0 * (ProcessCpuSeconds() - cpuStart) / double(milliseconds.size());
   state.counters["median_ms"] = Percentile(milliseconds, 0.5);
   state.counters["p99_ms"] = Percentile(milliseconds, 0.99);
 }

@@ -63,7 +63,9 @@ std::string CBoardFixture::WriteStandardMap(const std::string& scene)
       Group("east", {Country("east_a", 4, 0, 6, 2), Country("east_b", 6, 0, 8, 2), Country("east_c", 8, 0, 10, 2)}));
   root.children.push_back(Group("connections", {Tile("link", {1, 0.25f, 1}, {9, 0.3f, 1.1f})}));
   root.children.push_back(Group("lake", {Tile("Temple_FIRE", {5, 0, 1}, {5.5f, 1, 1.5f})}));
-  root.children.push_back(Tile("Background", {0, 0, -1}, {10, 0.05f, 3}, {}, {0, -0.1f, 0}));
+  // The land stands on the background, as the board builder makes it.
+  root.children.push_back(
+      Tile("Background", {0, 0, -1}, {10, 0.05f, 3}, {Tile("land", {1, 0.05f, 0}, {9, 0.06f, 2})}, {0, -0.1f, 0}));
   const std::string name = WriteScene(scene, root);
   return WriteBoardFile(name, {{"west", {"west_a", "west_b"}}, {"east", {"east_a", "east_b", "east_c"}}});
 }

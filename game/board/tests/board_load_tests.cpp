@@ -76,6 +76,17 @@ TEST_F(LoadMapTest, BuildsRecordsBoundsAndWrapCopies)
   ASSERT_NE(backgroundLeft, nullptr);
   EXPECT_NEAR(backgroundLeft->local.t.x, -10.0f, kNear);
   EXPECT_NEAR(backgroundLeft->local.t.y, 0.0f, kNear);
+  ASSERT_NE(BoardFindChild(backgroundLeft, "land"), nullptr);
+  // The fore-and-aft copies continue the sea: with their side copies, but without the land, which
+  // would stand a map depth away, off the screen, and still be drawn and cast every frame.
+  for (XK::Lump* copy : {board.backgroundCopyZMinus, board.backgroundCopyZPlus}) {
+    int lumps = 0;
+    for (XK::Lump* lump = copy; lump; lump = XK::Lump_NextInTree(lump, copy))
+      ++lumps;
+    EXPECT_EQ(lumps, 3);
+    EXPECT_NE(BoardFindChild(copy, kLeftCopyName), nullptr);
+    EXPECT_NE(BoardFindChild(copy, kRightCopyName), nullptr);
+  }
 
   // The links are shown three times, each with its copy of the temple taken out of the scene.
   ASSERT_NE(board.leftConnections, nullptr);

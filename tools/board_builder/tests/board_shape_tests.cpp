@@ -94,6 +94,37 @@ TEST(BoardShape, TilesCoverTheirCellsNeverOverlapAndAreClosed) {
   }
 }
 
+// A board's frame cost follows its triangles: a tile's flat top is as many faces as its outline
+// needs, not two for every lattice square of its area, and the coarse faces still close the
+// tile (the closure check above runs on every shipped map).
+TEST(BoardShape, FlatTopsTakeFacesByTheirOutlineNotTheirArea) {
+  MapSource::Map map;
+  std::string error;
+  std::string source = "SCENE Square\nCONTINENT 0 CONTINENT_A\nCOUNTRY a 0 COUNTRY_A\nGRID\n";
+  const std::string sea(14, '.');
+  source += sea + "\n" + sea + "\n";
+  for (int row = 0; row < 10; ++row)
+    source += "..aaaaaaaaaa..\n";
+  source += sea + "\n" + sea + "\nEND\n";
+  ASSERT_TRUE(MapSource::Parse(source, &map, &error)) << error;
+  const Layout layout = MakeLayout(map);
+  Mesh tile, rim;
+  CountryShape(map, layout, 'a', &tile, &rim);
+  // Ten cells a side are 40 x 40 lattice squares: over 3,200 triangles drawn square by square;
+  // the band along the outline stays fine, the middle takes a few dozen.
+  EXPECT_LT(tile.faces.size(), 1600u);
+  float area = 0;
+  for (const Mesh::Face& f : tile.faces) {
+    const xkV3 &a = tile.vertices[size_t(f.index[0])], &b = tile.vertices[size_t(f.index[1])],
+               &c = tile.vertices[size_t(f.index[2])];
+    EXPECT_FLOAT_EQ(a.y, kTileY);
+    area += 0.5f * std::fabs(Side(a, b, c.x, c.z));
+  }
+  // The top still spans the square less its rounded rim: most of the ten cells a side.
+  EXPECT_GT(area, 0.8f * 100.0f * layout.cell * layout.cell);
+  EXPECT_LT(area, 100.0f * layout.cell * layout.cell);
+}
+
 TEST(BoardShape, FieldsOfAllCountriesAddUpToAtMostOneAndWrapAcrossTheSeam) {
   const MapSource::Map map = ShippedMap("world.txt");
   const Layout layout = MakeLayout(map);

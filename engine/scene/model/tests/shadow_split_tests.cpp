@@ -112,6 +112,40 @@ TEST_F(ShadowCrop, EachBucketAdmitsItsOwnRole) {
   for (Lump* l : {caster, receiver, hidden}) delete l;
 }
 
+// Casters whose shadow cannot reach what the split sees are not drawn: beside the split, or
+// beyond it against the light, or past the deepest receiver. A caster above the split keeps
+// its place: its shadow falls into it. The crop, made before from every caster, is not moved.
+TEST_F(ShadowCrop, CastersWhoseShadowMissesTheSplitAreDropped) {
+  Lump* ground = BoxLump({{-30, -30, 8}, {30, 30, 9}}, XK_LUMP_FLAG_SHADOW_RECEIVER);
+  struct Case {
+    const char* what;
+    xkBox box;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"inside the split", {{-1, -1, 2}, {1, 1, 3}}, true},
+      {"before the split, shadow falls in", {{-1, -1, -20}, {1, 1, -18}}, true},
+      {"beside the split", {{12, -1, 2}, {14, 1, 3}}, false},
+      {"beside the split, reaching into it", {{4, -1, 2}, {14, 1, 3}}, true},
+      {"behind the deepest receiver", {{-1, -1, 12}, {1, 1, 13}}, false},
+  };
+  for (const Case& c : cases) {
+    Lump* caster = BoxLump(c.box, XK_LUMP_FLAG_SHADOW_CASTER);
+    std::vector<Lump*> casters{caster};
+    xk_Shadow_KeepSeenCasters(&casters, {ground}, identity_, split_);
+    EXPECT_EQ(casters.size(), c.kept ? 1u : 0u) << c.what;
+    delete caster;
+  }
+  // A lump without a model proves nothing and stays.
+  auto* empty = new Lump(XK_LUMP_TYPE_NULL);
+  empty->world.t = {40, 0, 5};
+  std::vector<Lump*> casters{empty};
+  xk_Shadow_KeepSeenCasters(&casters, {ground}, identity_, split_);
+  EXPECT_EQ(casters.size(), 1u);
+  delete empty;
+  delete ground;
+}
+
 // The crop task of one split: the split's buckets filled by their own filters from the world's
 // lists, and the light's two slots of the split written with the crop of what they hold.
 TEST_F(ShadowCrop, TheCropTaskFillsItsSplitAndWritesItsSlots) {
