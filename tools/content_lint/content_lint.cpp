@@ -262,6 +262,9 @@ private:
         Report("dams", map + ": the two dam countries are not linked to each other");
     }
     const int countries = board.CountCountries();
+    if (countries > CSaveRecord::kMaxCountries)
+      Report("too many countries", map + " has " + std::to_string(countries) + " countries; a saved game holds " +
+                                     std::to_string(CSaveRecord::kMaxCountries));
     if (entry.randomCities && countries - cities < kRandomCities)
       Report("too few non-city countries", map + " has " + std::to_string(countries - cities) +
                                              " countries without a city, and a new game places " +

@@ -131,4 +131,26 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
   }
 }
 
+// A board one country larger than a saved game holds: continent B grows a chain of countries, each
+// linked to the one before, with their names in the four languages.
+TEST(ContentLint, BoardLargerThanASaveIsRefused)
+{
+  std::map<std::string, std::string> files = GoodContent();
+  std::string countries, names;
+  for (int i = 2; i < 79; ++i) {
+    const std::string name = "N_X" + std::to_string(i);
+    countries += "<COUNTRY>\n" + std::to_string(i) + "\n" + name + "\n1, " + std::to_string(i - 1) + "\n";
+    if (i < 78)
+      countries += "1, " + std::to_string(i + 1) + "\n";
+    names += "<Row><Cell><Data>" + name + "</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell>"
+             "<Cell><Data>Fr</Data></Cell><Cell><Data>Es</Data></Cell><Cell><Data>De</Data></Cell></Row>\n";
+  }
+  Replace(&files["Board/t.txt"], "N_B1\n1, 0\n", "N_B1\n1, 0\n1, 2\n" + countries);
+  Replace(&files["text.XML"], "</Table>", names + "</Table>");
+  Replace(&files["Board/maps.txt"], "4, 2, 2", "4, 41, 2");
+  const std::vector<CLintProblem> problems = Lint(files);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems.front().rule, "too many countries") << problems.front().detail;
+}
+
 } // namespace
