@@ -43,6 +43,7 @@ public:
   std::vector<CLintProblem> Run()
   {
     LoadTextKeys();
+    m_translated = LoadTranslations();
     CMapList maps;
     if (!Load("map list", maps.Load(Path("Board\\maps.txt").c_str(), &m_error)))
       return m_problems;
@@ -63,7 +64,7 @@ public:
         Report("map list", "a section of Board\\maps.txt is not a [MAP]");
         continue;
       }
-      RequireText(entry.nameId, "map " + entry.mapFile);
+      RequireName(entry.nameId, "map " + entry.mapFile);
       if (!Load("map", board.LoadMap(Path(entry.mapFile).c_str(), Path(entry.continentFile).c_str(), &m_error)))
         continue;
       CheckBoard(entry, board);
@@ -145,6 +146,25 @@ private:
       Report("missing text key", key + " (" + user + ") is not in text.XML");
   }
 
+  // A key the player reads (a menu's text, a map, continent or country name) has a text in each
+  // shipped language, so no language falls back to English for it.
+  void RequireTranslated(const std::string& key, const std::string& user)
+  {
+    const auto found = m_translated.find(key);
+    for (const CShippedLanguage& shipped : kShippedLanguages)
+      if (found == m_translated.end() || !found->second.count(shipped.language))
+        Report("untranslated text key", key + " (" + user + ") has no " + shipped.name + " text");
+  }
+
+  // A name on the board: a missing key is reported once, a present one in each language it lacks.
+  void RequireName(const std::string& key, const std::string& user)
+  {
+    if (m_textKeys.count(key))
+      RequireTranslated(key, user);
+    else
+      RequireText(key, user);
+  }
+
   // The languages (text table numbers) in which each key of the spreadsheet has a text.
   std::map<std::string, std::set<int>> LoadTranslations()
   {
@@ -181,7 +201,6 @@ private:
     const fs::path folder = Path("Lube");
     if (!fs::is_directory(folder, error))
       return;
-    const std::map<std::string, std::set<int>> translated = LoadTranslations();
     static const std::regex kKey("\"((?:FE|HUD)_[A-Z0-9_]+)\"");
     std::vector<fs::path> scripts;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
@@ -198,10 +217,7 @@ private:
         const std::string key = (*it)[1];
         if (!seen.insert(key).second)
           continue;
-        const auto found = translated.find(key);
-        for (const CShippedLanguage& shipped : kShippedLanguages)
-          if (found == translated.end() || !found->second.count(shipped.language))
-            Report("untranslated text key", key + " (Lube/" + script.filename().string() + ") has no " + shipped.name + " text");
+        RequireTranslated(key, "Lube/" + script.filename().string());
       }
     }
   }
@@ -211,7 +227,7 @@ private:
     const std::string& map = entry.mapFile;
     std::set<std::string> names;
     const auto unique = [&](const std::string& name) {
-      RequireText(name, map);
+      RequireName(name, map);
       if (!names.insert(name).second)
         Report("duplicate name", map + " uses " + name + " twice");
     };
@@ -246,6 +262,9 @@ private:
         Report("dams", map + ": the two dam countries are not linked to each other");
     }
     const int countries = board.CountCountries();
+    if (countries > CSaveRecord::kMaxCountries)
+      Report("too many countries", map + " has " + std::to_string(countries) + " countries; a saved game holds " +
+                                     std::to_string(CSaveRecord::kMaxCountries));
     if (entry.randomCities && countries - cities < kRandomCities)
       Report("too few non-city countries", map + " has " + std::to_string(countries - cities) +
                                              " countries without a city, and a new game places " +
@@ -351,6 +370,7 @@ private:
   std::string m_root;
   CGameDataError m_error;
   std::set<std::string> m_textKeys;
+  std::map<std::string, std::set<int>> m_translated;
   std::vector<CLintProblem> m_problems;
 };
 

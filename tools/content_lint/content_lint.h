@@ -1,10 +1,11 @@
 #pragma once
 // content_lint: loads the game's content through the program's own loaders and reports every
 // broken rule: a file that does not load (a dangling link among them), a one-way link, a
-// continent without a link to another, a dam pair that is not linked, too few non-city countries
-// for the random cities, starting troops too low for every player to claim a share of the
-// countries, an objective set that cannot fill its game, a card of no country, a missing text
-// key, a duplicate name, and factions whose ids do not match their positions.
+// continent without a link to another, a dam pair that is not linked, more countries than a saved
+// game holds, too few non-city countries for the random cities, starting troops too low for every
+// player to claim a share of the countries, an objective set that cannot fill its game, a card of
+// no country, a missing text key, a name without a text in each shipped language, a duplicate
+// name, and factions whose ids do not match their positions.
 
 #include <string>
 #include <vector>

@@ -42,9 +42,12 @@ std::map<std::string, std::string> GoodContent()
     weights += "0.5\n";
   files["ai_weights.txt"] = weights;
   std::string text = "<?xml version=\"1.0\"?>\n<Workbook xmlns:ss=\"urn:t\"><Worksheet><Table>\n";
-  for (const char* key : {"MAP_T", "C_A", "C_B", "N_A0", "N_A1", "N_B0", "N_B1", "OBJECTIVE_1"})
-    text += std::string("<Row><Cell><Data>") + key + "</Data></Cell><Cell><Data>x</Data></Cell></Row>\n";
-  // A menu script's key, in English, French, Spanish and German (spreadsheet columns 3 to 6).
+  text += "<Row><Cell><Data>OBJECTIVE_1</Data></Cell><Cell><Data>x</Data></Cell></Row>\n";
+  // The names on the board and a menu script's key, in English, French, Spanish and German
+  // (spreadsheet columns 3 to 6).
+  for (const char* key : {"MAP_T", "C_A", "C_B", "N_A0", "N_A1", "N_B0", "N_B1"})
+    text += std::string("<Row><Cell><Data>") + key + "</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell>"
+            "<Cell><Data>Fr</Data></Cell><Cell><Data>Es</Data></Cell><Cell><Data>De</Data></Cell></Row>\n";
   text += "<Row><Cell><Data>FE_T</Data></Cell><Cell ss:Index=\"3\"><Data>Quit</Data></Cell><Cell><Data>Quitter</Data></Cell>"
           "<Cell><Data>Salir</Data></Cell><Cell><Data>Beenden</Data></Cell></Row>\n";
   files["text.XML"] = text + "</Table></Worksheet></Workbook>\n";
@@ -113,6 +116,10 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"untranslated text key", "text.XML", "<Cell><Data>Beenden</Data></Cell>", ""},
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "FE_GONE"},
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "HUD_GONE"},
+    {"untranslated text key", "text.XML", "<Data>N_B0</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data>Fr</Data></Cell>",
+     "<Data>N_B0</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data></Data></Cell>"},
+    {"untranslated text key", "text.XML", "<Data>MAP_T</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data>Fr</Data></Cell><Cell><Data>Es</Data></Cell><Cell><Data>De</Data></Cell>",
+     "<Data>MAP_T</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -122,6 +129,28 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.front().rule, c.rule) << problems.front().detail;
   }
+}
+
+// A board one country larger than a saved game holds: continent B grows a chain of countries, each
+// linked to the one before, with their names in the four languages.
+TEST(ContentLint, BoardLargerThanASaveIsRefused)
+{
+  std::map<std::string, std::string> files = GoodContent();
+  std::string countries, names;
+  for (int i = 2; i < 79; ++i) {
+    const std::string name = "N_X" + std::to_string(i);
+    countries += "<COUNTRY>\n" + std::to_string(i) + "\n" + name + "\n1, " + std::to_string(i - 1) + "\n";
+    if (i < 78)
+      countries += "1, " + std::to_string(i + 1) + "\n";
+    names += "<Row><Cell><Data>" + name + "</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell>"
+             "<Cell><Data>Fr</Data></Cell><Cell><Data>Es</Data></Cell><Cell><Data>De</Data></Cell></Row>\n";
+  }
+  Replace(&files["Board/t.txt"], "N_B1\n1, 0\n", "N_B1\n1, 0\n1, 2\n" + countries);
+  Replace(&files["text.XML"], "</Table>", names + "</Table>");
+  Replace(&files["Board/maps.txt"], "4, 2, 2", "4, 41, 2");
+  const std::vector<CLintProblem> problems = Lint(files);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems.front().rule, "too many countries") << problems.front().detail;
 }
 
 } // namespace
