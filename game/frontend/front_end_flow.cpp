@@ -161,12 +161,14 @@ bool CFrontEnd::PlayMovie(const char* file)
     return true;
   }
   XK::xk_Movie_SetDevice(XK::xk_Render_Device(), false);
+  // The movie folders live among the data (in the archive, below its data folder), so each
+  // path goes through the data search paths before the movie layer opens it.
   char path[256];
   std::snprintf(path, sizeof path, "MOVIES\\%s\\%s", GetLocale(), file);
-  if (XK::xk_Movie_Play(path) == 0)
+  if (XK::xk_Movie_Play(ResolveDataPath(path).c_str()) == 0)
     return false;
   std::snprintf(path, sizeof path, "MOVIES\\default\\%s", file);
-  return XK::xk_Movie_Play(path) != 0;
+  return XK::xk_Movie_Play(ResolveDataPath(path).c_str()) != 0;
 }
 
 void CFrontEnd::StopMovie()

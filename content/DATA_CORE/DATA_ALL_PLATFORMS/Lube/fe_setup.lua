@@ -72,8 +72,8 @@ function fe_start_game(career)
     fe_leave_for_game("start", 0, career)
 end
 
--- The intro animatic before the first campaign mission: any select or back skips it, and a
--- movie that cannot play is passed over at once.
+-- The intro animatic before the first campaign mission: any select or back, or a click of
+-- either mouse button, skips it; a movie that cannot play is passed over at once.
 Movie = { after = nil }
 
 local function movie_done()
@@ -101,6 +101,13 @@ FeMovie = {
             movie_done()
         end
         return true
+    end,
+    on_mouse = function(menu, input, x, y)
+        if input:is_mouse_click() or input:is_mouse_r_click() then
+            movie_done()
+            return true
+        end
+        return false
     end,
 }
 local movie_menu = ui:create_menu("FeMovie", { name = "fe_movie" })
