@@ -314,8 +314,6 @@ void CFrontEnd::Render()
     XK::xk_MenuHandle_Render(&m_loadingHandle);
   if (m_map)
     m_map->Update(XK::xk_Time_FrameSeconds());
-  if (IsMovieRunning())
-    XK::xk_Movie_Draw();
 }
 
 void CFrontEnd::UpdatePointerMode(XK::xkMenuHandle* handle)

@@ -153,6 +153,9 @@ public:
   // A movie file name the movie folders may hold: no separators, no "..", not empty, at most
   // kMaxMovieName characters.
   static bool IsMovieNameAcceptable(const char* file);
+  // Chains the movie's draw after the engine's 2D list (after the text and fade hooks), so a
+  // playing movie covers the whole frame.
+  static void InstallEngineHooks();
 
   // The application's loading image, released on the main thread only (the loading thread
   // runs "game" rows too, while the main thread draws that image).

@@ -14,6 +14,7 @@
 #include "engine/menu/lube.h"
 #include "engine/menu/menu_handle.h"
 #include "engine/render/movie/movie.h"
+#include "engine/startup/engine_hooks.h"
 #include "engine/render/render_device.h"
 
 #include <cstdio>
@@ -176,6 +177,28 @@ void CFrontEnd::StopMovie()
   XK::xk_Movie_Stop();
   XK::xk_Movie_Close();
   XK::xk_Input_ClearStates();
+}
+
+namespace {
+
+XK::EngineHookFn g_drawListBeforeMovie = nullptr;
+
+// The movie stands over everything else of the frame, the 3D scenes and the 2D list included.
+int DrawListThenMovie(const XK::EngineSettings* settings)
+{
+  const int result = g_drawListBeforeMovie ? g_drawListBeforeMovie(settings) : 0;
+  XK::xk_Movie_Draw();
+  return result;
+}
+
+} // namespace
+
+void CFrontEnd::InstallEngineHooks()
+{
+  using enum XK::EngineHook;
+  if (XK::xk_Engine_GetHook(DrawList) != DrawListThenMovie)
+    g_drawListBeforeMovie = XK::xk_Engine_GetHook(DrawList);
+  XK::xk_Engine_SetHook(DrawList, DrawListThenMovie);
 }
 
 bool CFrontEnd::IsMovieRunning()

@@ -47,15 +47,19 @@ protected:
     return "pad 2 up\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\n" + p.Focus(1) +
            "key return\nframes 6\n" + p.Focus(3) + "key return\nframes 40\n";
   }
-  // The animatic's sea (1B3F6B) fills the lower band of the picture while it plays.
+  // The animatic's dawn sky is warm just above its horizon (at 42 % of the picture's height)
+  // and its sea blue below, across the whole width; the menus and the scene behind them are
+  // blue above and below.
   static bool ShowsTheMovie(const Picture& shot)
   {
-    int sea = 0, points = 0;
+    int dawn = 0, points = 0;
     for (int x = 40; x < 1280; x += 80) {
       ++points;
-      sea += Close(shot.Canvas(x, 690), {0x1B, 0x3F, 0x6B}, 40);
+      const std::array<int, 3> sky = shot.Canvas(x, 290);
+      const std::array<int, 3> sea = shot.Canvas(x, 330);
+      dawn += sky[0] > sky[2] + 10 && sea[2] > sea[0] + 40;
     }
-    return sea > points / 2;
+    return dawn > points * 3 / 4;
   }
 };
 

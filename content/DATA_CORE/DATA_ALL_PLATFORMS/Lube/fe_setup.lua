@@ -97,17 +97,13 @@ FeMovie = {
         end
     end,
     on_input = function(menu, input)
-        if input:control_triggered(CONTROL_FRONTEND_SELECT) or input:control_triggered(CONTROL_FRONTEND_BACK) then
+        -- The movie has no items for the pointer to reach: its clicks are read as controls.
+        if input:control_triggered(CONTROL_FRONTEND_SELECT) or input:control_triggered(CONTROL_FRONTEND_BACK)
+            or input:control_triggered(CONTROL_FRONTEND_MOUSE_LEFT_CLICK)
+            or input:control_triggered(CONTROL_FRONTEND_MOUSE_RIGHT_CLICK) then
             movie_done()
         end
         return true
-    end,
-    on_mouse = function(menu, input, x, y)
-        if input:is_mouse_click() or input:is_mouse_r_click() then
-            movie_done()
-            return true
-        end
-        return false
     end,
 }
 local movie_menu = ui:create_menu("FeMovie", { name = "fe_movie" })
