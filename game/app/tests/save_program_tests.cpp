@@ -8,6 +8,7 @@ namespace {
 // The turn panel of the HUD (content Lube hud.lua): canvas x 948 to 1268, its player, phase,
 // troops and stars lines and its next-step row from y 16 to 176; a focused row is lit.
 constexpr std::array<int, 3> kPanelRowLit = {226, 190, 104};
+constexpr int kPlayingRunSeconds = 420;
 
 class SavedGame : public ProgramTest {
 protected:
@@ -29,7 +30,9 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   const std::string save = StartClassicGame(p) + "wait_turn 600000\nframes 20\n" + ShotTo("saved_turn.png") +
                            "key escape\nwait_state 12 60000\nframes 10\nkey down\nframes 2\nkey return\n"
                            "wait_state 6 120000\nframes 10\nquit\n";
-  const RunResult saved = RunTolmaran(m_display.Name(), options + " -inputscript " + Script("save.txt", save));
+  // A game's frames on the software rasteriser of a loaded machine can be slow: the runs that
+  // play get more time than a menu walk.
+  const RunResult saved = RunTolmaran(m_display.Name(), options + " -inputscript " + Script("save.txt", save), kPlayingRunSeconds);
   EXPECT_EQ(saved.status, 0) << saved.out;
   EXPECT_EQ(LogLines(UserDir(), "LUA:"), "");
   const std::vector<int> first = States(UserDir());
@@ -39,7 +42,7 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\n" + p.Focus(3) + "key return\nframes 6\n" +
                            p.Focus(2) + "key return\nwait_state 11 120000\nwait_turn 600000\nframes 20\n" +
                            ShotTo("loaded_turn.png") + "quit\n";
-  const RunResult loaded = RunTolmaran(m_display.Name(), options + " -inputscript " + Script("load.txt", load));
+  const RunResult loaded = RunTolmaran(m_display.Name(), options + " -inputscript " + Script("load.txt", load), kPlayingRunSeconds);
   EXPECT_EQ(loaded.status, 0) << loaded.out;
   EXPECT_EQ(LogLines(UserDir(), "LUA:"), "");
   // The game was saved after the opening flight, so it resumes without it.
