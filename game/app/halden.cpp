@@ -141,6 +141,9 @@ void CHalden::Shutdown()
     m_sound.reset();
   }
   m_input.reset();
+  // The front end outlives the graphics root: its scene and map leave the scene root first.
+  if (m_frontEnd)
+    m_frontEnd->RemoveFrontEndScene();
   m_gfx.reset();
   m_cursor.reset();
   if (m_windowIcon) {

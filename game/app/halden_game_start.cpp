@@ -246,6 +246,8 @@ bool CHalden::RestoreGame(const CSaveRecord& record)
   m_boardReady = record.boardReady != 0;
   if (CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr)
     board->SkipOpeningSweep(m_boardReady);
+  xk_Log_Printf("LOAD: [slot %d] the saved game resumes %s the opening flight\n", m_saveSlotToLoad,
+                m_boardReady ? "without" : "with");
   m_airfieldPlacement = record.airfieldA.IsValid() || record.airfieldB.IsValid();
   m_frontEnd->CallMenuFunction("start_hud");
   m_frontEnd->CallMenuFunction("allow_hints_and_tips");
@@ -257,6 +259,10 @@ bool CHalden::WriteSaveRecord(int slot)
   XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
   if (!m_game || !profile)
     return false;
+  // The board view raises its flag when the opening flight ends; until a board exists the
+  // application keeps the restored value.
+  if (const CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr)
+    m_boardReady = board->boardReady;
   CSaveRecord record;
   std::string why;
   if (CaptureSaveRecord(*m_game, m_boardReady, &record, &why) != SAVE_CAPTURE_OK) {

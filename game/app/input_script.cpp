@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -90,6 +91,10 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.kind = InputScriptCommand::Pad;
       ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a < 32 && (w[2] == "down" || w[2] == "up");
       c.b = w.size() == 3 && w[2] == "down";
+    } else if (verb == "frame_times" && w.size() == 3) {
+      c.kind = InputScriptCommand::FrameTimes;
+      c.text = w[2];
+      ok = ParseInt(w[1], &c.a) && c.a > 0;
     } else if (verb == "shot" && w.size() == 2) {
       c.kind = InputScriptCommand::Shot;
       c.text = w[1];
@@ -269,6 +274,11 @@ bool CInputScript::Step()
     case InputScriptCommand::Frames:
       done = m_framesLeft-- <= 0;
       break;
+    case InputScriptCommand::FrameTimes:
+      done = StepFrameTimes(command);
+      if (!m_failure.empty())
+        return false;
+      break;
     default:
       break;
     }
@@ -282,6 +292,27 @@ bool CInputScript::Step()
     if (command.kind == InputScriptCommand::Key || command.kind == InputScriptCommand::Click)
       return true;
   }
+  return true;
+}
+
+// Each step ends one frame: the time since the previous step is that frame's.
+bool CInputScript::StepFrameTimes(const InputScriptCommand& command)
+{
+  const auto now = std::chrono::steady_clock::now();
+  if (!m_waiting) {
+    m_frameTimes.clear();
+    m_lastFrame = now;
+    return false;
+  }
+  m_frameTimes.push_back(std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastFrame).count());
+  m_lastFrame = now;
+  if (int(m_frameTimes.size()) < command.a)
+    return false;
+  std::ofstream out(command.text, std::ios::trunc);
+  for (int64_t micros : m_frameTimes)
+    out << micros << "\n";
+  if (!out.flush())
+    m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
   return true;
 }
 

@@ -15,11 +15,14 @@
 //   click [left|right|middle]
 //   pad N down|up       controller button N of a scripted controller
 //   shot FILE.png       writes the frame just drawn
+//   frame_times N FILE  waits N frames and writes each one's wall time (microseconds, one a
+//                       line) to FILE, for the frame benchmarks
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
 #include "platform/devices/devices.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,7 +31,7 @@
 #include <vector>
 
 struct InputScriptCommand {
-  enum Kind { WaitState, WaitTurn, WaitMs, Frames, KeyDown, KeyUp, Key, Move, Click, Pad, Shot, Quit };
+  enum Kind { WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, Pad, Shot, Quit };
   Kind kind = Quit;
   int a = 0;
   int b = 0;
@@ -108,6 +111,8 @@ public:
 
 private:
   bool Begin(const InputScriptCommand& command);
+  // frame_times: true once the frames are measured and written.
+  bool StepFrameTimes(const InputScriptCommand& command);
 
   std::vector<InputScriptCommand> m_commands;
   CScriptedDevices* m_devices;
@@ -118,5 +123,8 @@ private:
   int m_framesLeft = 0;
   int m_pendingRelease = -1;   // key code released on the next frame
   int m_pendingClick = -1;     // mouse button released on the next frame
+  // frame_times: the end of the last frame stepped and the times measured so far.
+  std::chrono::steady_clock::time_point m_lastFrame;
+  std::vector<int64_t> m_frameTimes;
   std::string m_failure;
 };

@@ -150,6 +150,7 @@ void InstallEngineHooks()
   XK::xk_Render_InstallEngineHooks();
   XK::xk_Text_InstallEngineHooks();
   XK::xk_Fade_InstallEngineHooks();
+  CFrontEnd::InstallEngineHooks();
   XK::xk_PostFX_InstallEngineHooks();
   XK::xk_Effects_InstallEngineHooks();
   XK::xk_Materials_InstallEngineHooks();

@@ -11,9 +11,13 @@
 #include "game/hud/gfx_dialog.h"
 #include "game/hud/hud_app.h"
 #include "game/frontend/front_end_callback.h"
+#include "game/frontend/front_end_map.h"
+#include "game/frontend/front_end_scene.h"
 #include "game/input/input.h"
 
 #include "engine/foundation/core/engine_state.h"
+#include "engine/foundation/data/data_path.h"
+#include "engine/foundation/time/clock.h"
 #include "engine/foundation/log/log.h"
 #include "engine/foundation/random/random.h"
 #include "engine/images/image.h"
@@ -36,6 +40,7 @@ constexpr const char* kFontFolder = "DATA_CORE\\DATA_ALL_PLATFORMS\\Fonts";
 constexpr const char* kLogoImages[3] = {"\\textures\\Lube\\frontend\\pellor_logo",
                                         "\\textures\\Lube\\frontend\\ferrand_logo",
                                         "\\textures\\Lube\\frontend\\legal_logo"};
+constexpr const char* kFrontEndMapFile = "frontend_map_properties_2.txt";
 constexpr const char* kHudImages[2] = {"\\textures\\spiral", "\\textures\\lube\\hud\\shadow"};
 
 void PushText(IStack& stream, const void* text)
@@ -212,17 +217,69 @@ void CFrontEnd::PrepareScenes()
   m_frontEndReady = true;
 }
 
-// The background scene and the 3D map belong to the board area; until they exist the menus
-// draw over the plain background and the map rows do nothing.
-void CFrontEnd::LoadBackgroundScene() {}
-void CFrontEnd::LoadFrontEndMap() {}
+// Both are made once; a file that is missing or refused leaves the menus over the plain
+// background (the scene or map then holds nothing).
+void CFrontEnd::LoadBackgroundScene()
+{
+  if (m_scene)
+    return;
+  m_scene = std::make_unique<CFrontEndScene>(m_application);
+  m_scene->CreateCamera();
+  m_scene->LoadProperties(CFrontEndScene::kPropertiesFile);
+}
+
+void CFrontEnd::LoadFrontEndMap()
+{
+  if (m_map)
+    return;
+  m_map = std::make_unique<CFrontEndMap>(m_application);
+  m_map->SetGraphicsRoot();
+  m_map->LoadSetup(ResolveDataPath(kFrontEndMapFile).c_str());
+}
+
 // Leaving the menus for a game: the scenes count as not prepared from here on, so the start
-// screen state rebuilds the menus when the game is left.
+// screen state rebuilds the menus when the game is left. The map leaves with the scene: the
+// board is drawn under the same scene root.
 void CFrontEnd::UnloadBackgroundScene()
 {
+  if (m_scene)
+    m_scene->Unload();
+  HideFrontEndMap();
   m_frontEndReady = false;
 }
-void CFrontEnd::MoveBackgroundCamera(int) {}
+
+void CFrontEnd::MoveBackgroundCamera(int position)
+{
+  if (m_scene)
+    m_scene->MoveToPreset(position);
+}
+
+void CFrontEnd::ShowFrontEndMap()
+{
+  if (m_map)
+    m_map->Show();
+}
+
+void CFrontEnd::HideFrontEndMap()
+{
+  if (m_map && m_map->IsShown())
+    m_map->Hide();
+}
+
+void CFrontEnd::SetFrontEndMapIndex(int index)
+{
+  if (m_map)
+    m_map->SetMapIndex(index);
+}
+
+std::string CFrontEnd::ResolveDataPath(const char* name)
+{
+  std::string found;
+  XK::ApplicationInfo* info = xk_DataPath_GetInstance();
+  if (info && xk_DataPath_FindData(info, found, name, xk_DataPath_AnyExists) != 0)
+    return found;
+  return name;
+}
 
 void CFrontEnd::Update()
 {
@@ -238,6 +295,8 @@ void CFrontEnd::Update()
     XK::xk_MenuHandle_Update(&m_mainHandle);
   }
   XK::xk_MenuHandle_Update(&m_loadingHandle);
+  if (m_scene)
+    m_scene->Update(XK::xk_Time_FrameSeconds());
   if (XK::xk_Movie_GetStatus() == XK::kMovieStatusPlaying)
     XK::xk_Movie_ProcessEvents();
 }
@@ -253,8 +312,8 @@ void CFrontEnd::Render()
     XK::xk_MenuHandle_Render(&m_mainHandle);
   if (m_loadingScreenShown)
     XK::xk_MenuHandle_Render(&m_loadingHandle);
-  if (IsMovieRunning())
-    XK::xk_Movie_Draw();
+  if (m_map)
+    m_map->Update(XK::xk_Time_FrameSeconds());
 }
 
 void CFrontEnd::UpdatePointerMode(XK::xkMenuHandle* handle)
@@ -449,6 +508,7 @@ void CFrontEnd::ShowReturnMenu()
   if (HasScriptFunction(m_main.get(), "on_start"))
     CallScript(m_main.get(), "on_start");
   LoadBackgroundScene();
+  m_scene->Load();
   const int code = m_application->GetReturnScreen();
   switch (code) {
   case 2:

@@ -10,9 +10,9 @@
 // loading-screen handle is the front end's own. Both systems' hosts accept calls from any
 // thread (owner thread 0); every call into their scripts holds the engine's script lock.
 //
-// Parts that are not built yet (the front-end background scene and 3D map, the HUD object,
-// the leaderboard model, saving a running game) answer through the narrow seams below, so the
-// scripts get the values a finished program gives when those parts are absent.
+// Parts that are not built yet (the leaderboard model, saving a running game) answer through
+// the narrow seams below, so the scripts get the values a finished program gives when those
+// parts are absent.
 
 #include "game/app/front_end.h"
 
@@ -31,6 +31,8 @@ class CHalden;
 class CFrontEndCallBack;
 class CGFX_Dialog;
 class CHaldenHudApplication;
+class CFrontEndScene;
+class CFrontEndMap;
 struct xkImage;
 
 namespace XK {
@@ -104,6 +106,14 @@ public:
   void ReleaseLogos();
   void UnloadBackgroundScene();
   void MoveBackgroundCamera(int position);
+  // The front-end 3D map as the scripts drive it; nothing before the map exists.
+  void ShowFrontEndMap();
+  void HideFrontEndMap();
+  void SetFrontEndMapIndex(int index);
+  CFrontEndScene* GetBackgroundScene() const { return m_scene.get(); }
+  CFrontEndMap* GetFrontEndMap() const { return m_map.get(); }
+  // A data file's path through the data search paths; the name itself when none holds it.
+  static std::string ResolveDataPath(const char* name);
   const xkText& GetPendingMessage() const { return m_pendingMessage; }
 
   // Controllers.
@@ -143,6 +153,9 @@ public:
   // A movie file name the movie folders may hold: no separators, no "..", not empty, at most
   // kMaxMovieName characters.
   static bool IsMovieNameAcceptable(const char* file);
+  // Chains the movie's draw after the engine's 2D list (after the text and fade hooks), so a
+  // playing movie covers the whole frame.
+  static void InstallEngineHooks();
 
   // The application's loading image, released on the main thread only (the loading thread
   // runs "game" rows too, while the main thread draws that image).
@@ -228,6 +241,8 @@ private:
   std::unique_ptr<CGFX_Dialog> m_dialog;
   std::unique_ptr<CHaldenHudApplication> m_hudApplication;
   std::unique_ptr<XK::CLube> m_loading;
+  std::unique_ptr<CFrontEndScene> m_scene;
+  std::unique_ptr<CFrontEndMap> m_map;
   XK::xkMenuHandle m_mainHandle;
   XK::xkMenuHandle m_loadingHandle;
   IGameSaver* m_saver = nullptr;

@@ -561,20 +561,22 @@ int CFrontEndCallBack::move_background_camera(IStack& stream)
   return 0;
 }
 
-// The front-end map rows act only when the map exists; it does not yet.
+// The scripts count boards from 1; the map from 0.
 int CFrontEndCallBack::set_map_index_for_3d_map(IStack& stream)
 {
-  PopS32(stream);
+  m_owner->SetFrontEndMapIndex(PopS32(stream) - 1);
   return 0;
 }
 
 int CFrontEndCallBack::show_3d_map(IStack&)
 {
+  m_owner->ShowFrontEndMap();
   return 0;
 }
 
 int CFrontEndCallBack::hide_3d_map(IStack&)
 {
+  m_owner->HideFrontEndMap();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/menu/lube.h"
 #include "engine/menu/menu_handle.h"
 #include "engine/render/movie/movie.h"
+#include "engine/startup/engine_hooks.h"
 #include "engine/render/render_device.h"
 
 #include <cstdio>
@@ -161,12 +162,14 @@ bool CFrontEnd::PlayMovie(const char* file)
     return true;
   }
   XK::xk_Movie_SetDevice(XK::xk_Render_Device(), false);
+  // The movie folders live among the data (in the archive, below its data folder), so each
+  // path goes through the data search paths before the movie layer opens it.
   char path[256];
   std::snprintf(path, sizeof path, "MOVIES\\%s\\%s", GetLocale(), file);
-  if (XK::xk_Movie_Play(path) == 0)
+  if (XK::xk_Movie_Play(ResolveDataPath(path).c_str()) == 0)
     return false;
   std::snprintf(path, sizeof path, "MOVIES\\default\\%s", file);
-  return XK::xk_Movie_Play(path) != 0;
+  return XK::xk_Movie_Play(ResolveDataPath(path).c_str()) != 0;
 }
 
 void CFrontEnd::StopMovie()
@@ -174,6 +177,28 @@ void CFrontEnd::StopMovie()
   XK::xk_Movie_Stop();
   XK::xk_Movie_Close();
   XK::xk_Input_ClearStates();
+}
+
+namespace {
+
+XK::EngineHookFn g_drawListBeforeMovie = nullptr;
+
+// The movie stands over everything else of the frame, the 3D scenes and the 2D list included.
+int DrawListThenMovie(const XK::EngineSettings* settings)
+{
+  const int result = g_drawListBeforeMovie ? g_drawListBeforeMovie(settings) : 0;
+  XK::xk_Movie_Draw();
+  return result;
+}
+
+} // namespace
+
+void CFrontEnd::InstallEngineHooks()
+{
+  using enum XK::EngineHook;
+  if (XK::xk_Engine_GetHook(DrawList) != DrawListThenMovie)
+    g_drawListBeforeMovie = XK::xk_Engine_GetHook(DrawList);
+  XK::xk_Engine_SetHook(DrawList, DrawListThenMovie);
 }
 
 bool CFrontEnd::IsMovieRunning()

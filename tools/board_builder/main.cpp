@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   app.add_option("--country-material", countryMaterial, "the country material (.MT2)")->required();
   app.add_option("--lit-material", litMaterial, "the material of every other board surface (.MT2)")->required();
   app.add_option("--out", out, "the install tree's Models folder")->required();
-  app.add_option("maps", maps, "map sources")->required();
+  app.add_option("maps", maps, "map sources (none: the props only)");
   CLI11_PARSE(app, argc, argv);
 
   std::string propsText, factionsText, error;

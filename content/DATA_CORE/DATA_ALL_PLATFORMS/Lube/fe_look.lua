@@ -100,8 +100,11 @@ end
 
 FeBackdrop = {}
 
+-- A screen with `scene = true` stands over the 3D background scene and draws no backdrop.
 function FeBackdrop.initialise(item, menu, description)
-    fe_panel(item, "MENU_BACKDROP", 0, 0, 1280, 720, FE.BACKDROP)
+    if not description.scene then
+        fe_panel(item, "MENU_BACKDROP", 0, 0, 1280, 720, FE.BACKDROP)
+    end
     fe_panel(item, "MENU_GRAIN", FE.ROW_X - 40, 40, FE.ROW_W + 80, 640, FE.PANEL)
     fe_text(item, "title", tr(description.key), 0, 56, 1280, 60, 4, FE.TITLE)
     fe_text(item, "small", tr("FE_HINT"), 0, 684, 1280, 24, 4, FE.DIM)
@@ -332,6 +335,8 @@ end
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
 -- keeps the screen open on back.
+-- `spec.scene = true` leaves out the full-screen backdrop, so the 3D background scene and the
+-- front-end map show around the screen's panel.
 -- `spec.panel = { x, y, w, h }` draws the screen as a panel of that canvas rectangle over
 -- what lies behind (the board), its rows inside it (`spec.row_h`, `spec.font` give their
 -- height and font); the pointer reaches what lies behind outside the panel's rows.
@@ -364,7 +369,8 @@ function fe_screen(name, spec)
             end
             local items = {
                 panel and { script = "FePanel", id = FE.BACKDROP_ID, x = panel.x, y = panel.y, w = panel.w, h = panel.h, key = spec.key }
-                    or { script = "FeBackdrop", id = FE.BACKDROP_ID, x = 0, y = 0, w = 1280, h = 720, key = spec.key },
+                    or { script = "FeBackdrop", id = FE.BACKDROP_ID, x = 0, y = 0, w = 1280, h = 720, key = spec.key,
+                         scene = spec.scene },
             }
             for n, row in ipairs(spec.rows) do
                 local at = row.at or {}

@@ -129,10 +129,15 @@ fe_screen("press_start", {
     },
 })
 
+-- The main menu stands over the background scene, with the front-end map turning to the
+-- first board.
 fe_screen("main", {
     key = "FE_TITLE_MAIN",
+    scene = true,
     on_push = function()
         fe_game("on_show_main_menu")
+        fe_game("show_3d_map")
+        fe_game("set_map_index_for_3d_map", 1)
     end,
     on_back = function()
         fe_back()

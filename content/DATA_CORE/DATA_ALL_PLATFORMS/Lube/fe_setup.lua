@@ -72,8 +72,8 @@ function fe_start_game(career)
     fe_leave_for_game("start", 0, career)
 end
 
--- The intro animatic before the first campaign mission: any select or back skips it, and a
--- movie that cannot play is passed over at once.
+-- The intro animatic before the first campaign mission: any select or back, or a click of
+-- either mouse button, skips it; a movie that cannot play is passed over at once.
 Movie = { after = nil }
 
 local function movie_done()
@@ -97,7 +97,10 @@ FeMovie = {
         end
     end,
     on_input = function(menu, input)
-        if input:control_triggered(CONTROL_FRONTEND_SELECT) or input:control_triggered(CONTROL_FRONTEND_BACK) then
+        -- The movie has no items for the pointer to reach: its clicks are read as controls.
+        if input:control_triggered(CONTROL_FRONTEND_SELECT) or input:control_triggered(CONTROL_FRONTEND_BACK)
+            or input:control_triggered(CONTROL_FRONTEND_MOUSE_LEFT_CLICK)
+            or input:control_triggered(CONTROL_FRONTEND_MOUSE_RIGHT_CLICK) then
             movie_done()
         end
         return true

@@ -1,0 +1,102 @@
+// The front end through the whole program: the background scene and the turning map behind the
+// main menu, and the intro animatic before the first campaign mission, skipped by a key, a
+// click and the controller.
+#include "game/app/tests/program_run.h"
+
+namespace XK::ProgramRun {
+namespace {
+
+// The main menu's panel: canvas x 300 to 980, y 40 to 680 (content Lube fe_look.lua).
+bool InMenuPanel(int x, int y)
+{
+  return x >= 300 && x < 980 && y >= 40 && y < 680;
+}
+
+class FrontEndScene : public ProgramTest {};
+
+// The map turns to the first board when "main" opens, then spins: two pictures some frames
+// apart differ beside the panel, where the map is, and not on the panel over it.
+TEST_F(FrontEndScene, TheMapSpinsBehindTheMainMenu)
+{
+  const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n" + ShotTo("map_a.png") +
+                             "frames 40\n" + ShotTo("map_b.png") + "quit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("map.txt", script));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(LogLines(UserDir(), "FRONTEND: ["), "");
+  EXPECT_EQ(LogLines(UserDir(), "LUA:"), "");
+  Picture a, b;
+  ASSERT_TRUE(ReadShot("map_a.png", &a)) << run.out;
+  ASSERT_TRUE(ReadShot("map_b.png", &b)) << run.out;
+  KeepShot("map_a.png", "program_front_end_map_a.png");
+  KeepShot("map_b.png", "program_front_end_map_b.png");
+  int outside = 0, onPanel = 0;
+  for (int y = 0; y < 720; y += 2)
+    for (int x = 0; x < 1280; x += 2) {
+      const bool differs = !Close(a.Canvas(x, y), b.Canvas(x, y), 24);
+      (InMenuPanel(x, y) ? onPanel : outside) += differs;
+    }
+  EXPECT_GT(outside, 500) << "the map does not move beside the menu";
+  EXPECT_LT(onPanel, 20) << "the menu's panel changed";
+}
+
+class IntroMovie : public ProgramTest {
+protected:
+  // Main menu, Campaign, its "Play" row on the first mission: the animatic, then the mission.
+  static std::string UpToTheMovie(const MenuPointer& p)
+  {
+    return "pad 2 up\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\n" + p.Focus(1) +
+           "key return\nframes 6\n" + p.Focus(3) + "key return\nframes 40\n";
+  }
+  // The animatic's dawn sky is warm just above its horizon (at 42 % of the picture's height)
+  // and its sea blue below, across the whole width; the menus and the scene behind them are
+  // blue above and below.
+  static bool ShowsTheMovie(const Picture& shot)
+  {
+    int dawn = 0, points = 0;
+    for (int x = 40; x < 1280; x += 80) {
+      ++points;
+      const std::array<int, 3> sky = shot.Canvas(x, 290);
+      const std::array<int, 3> sea = shot.Canvas(x, 330);
+      dawn += sky[0] > sky[2] + 10 && sea[2] > sea[0] + 40;
+    }
+    return dawn > points * 3 / 4;
+  }
+};
+
+// The animatic plays and each of the key, a click and the controller's A skips it: the next
+// picture is no longer the movie, and the mission starts.
+TEST_F(IntroMovie, PlaysBeforeTheFirstMissionAndIsSkippedByKeyClickAndController)
+{
+  const MenuPointer p = Pointer();
+  ASSERT_GT(p.width, 0) << "the program never showed its start screen";
+  struct Skip {
+    const char* name;
+    std::string input;
+  };
+  const Skip skips[] = {
+      {"key", "key return\n"},
+      {"click", "click\n"},
+      {"controller", "pad 0 down\nframes 3\npad 0 up\n"},
+  };
+  for (const Skip& skip : skips) {
+    SCOPED_TRACE(skip.name);
+    const std::string playing = std::string(skip.name) + "_playing.png";
+    const std::string skipped = std::string(skip.name) + "_skipped.png";
+    const std::string script = UpToTheMovie(p) + ShotTo(playing.c_str()) + skip.input + "frames 8\n" +
+                               ShotTo(skipped.c_str()) + "wait_state 11 180000\nquit\n";
+    const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                                            Script("movie.txt", script));
+    EXPECT_EQ(run.status, 0) << run.out;
+    Picture shot;
+    ASSERT_TRUE(ReadShot(playing.c_str(), &shot)) << run.out;
+    KeepShot(playing.c_str(), "program_movie_" + playing);
+    EXPECT_TRUE(ShowsTheMovie(shot)) << "the animatic is not playing";
+    ASSERT_TRUE(ReadShot(skipped.c_str(), &shot)) << run.out;
+    KeepShot(skipped.c_str(), "program_movie_" + skipped);
+    EXPECT_FALSE(ShowsTheMovie(shot)) << "the animatic was not skipped";
+    EXPECT_TRUE(Follows(States(UserDir()), {6, 7})) << StatesText(States(UserDir()));
+  }
+}
+
+} // namespace
+} // namespace XK::ProgramRun

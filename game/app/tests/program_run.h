@@ -1,0 +1,201 @@
+#pragma once
+// Running the real tolmaran program under a virtual display for the whole-program tests of the
+// save, front-end scene and movie files: the run, its screenshots, its log's state trace and the
+// menus' canvas. Kept in a named namespace so these test files share one unity batch with the
+// older whole-program tests, whose helpers are file-local.
+
+#include "game/app/tests/virtual_display.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifndef XK_TOLMARAN
+#error "XK_TOLMARAN names the built program"
+#endif
+
+namespace XK::ProgramRun {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+};
+
+#ifdef XK_LEAK_SUPPRESSIONS
+inline const std::string kRunLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
+                                         " LSAN_OPTIONS=suppressions=" +
+                                         std::string(XK_LEAK_SUPPRESSIONS) + ":print_suppressions=0";
+#else
+inline const std::string kRunLeakCheck;
+#endif
+
+// The program with `arguments` on `display` (none: headless), output and errors together; the
+// run is ended after `seconds` at most.
+inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300)
+{
+  const std::string command = (display.empty() ? "env -u DISPLAY" : " DISPLAY=" + display) + kRunLeakCheck +
+                              " timeout " + std::to_string(seconds) + " " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
+  RunResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[512];
+  while (pipe && fgets(buffer, sizeof buffer, pipe))
+    result.out += buffer;
+  const int status = pipe ? pclose(pipe) : -1;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  std::array<int, 3> At(int x, int y) const
+  {
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  // The pixel of a point of the menus' 1280 x 720 canvas, which the window shows scaled to its
+  // width and centred.
+  std::array<int, 3> Canvas(double x, double y) const
+  {
+    const double scale = double(width) / 1280.0;
+    const double top = (height - 720.0 * scale) / 2.0;
+    return At(int(x * scale), int(top + y * scale));
+  }
+};
+
+inline bool ReadPicture(const fs::path& path, Picture* out)
+{
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    return false;
+  image.format = PNG_FORMAT_RGBA;
+  out->width = int(image.width);
+  out->height = int(image.height);
+  out->rgba.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
+}
+
+inline bool Close(const std::array<int, 3>& pixel, std::array<int, 3> expected, int tolerance)
+{
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(pixel[i] - expected[i]) > tolerance)
+      return false;
+  return true;
+}
+
+// The application states a run entered, in order, from the log's "APP: state a -> b" lines.
+inline std::vector<int> States(const fs::path& userDir)
+{
+  std::ifstream log(userDir / "DUVEZA.TXT");
+  std::vector<int> states;
+  for (std::string line; std::getline(log, line);) {
+    int from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "APP: state %d -> %d", &from, &to) == 2)
+      states.push_back(to);
+  }
+  return states;
+}
+
+inline bool Follows(const std::vector<int>& trace, const std::vector<int>& wanted)
+{
+  return std::search(trace.begin(), trace.end(), wanted.begin(), wanted.end()) != trace.end();
+}
+
+inline std::string StatesText(const std::vector<int>& trace)
+{
+  std::string text;
+  for (int state : trace)
+    text += std::to_string(state) + " ";
+  return text;
+}
+
+// The log's lines that hold `needle`.
+inline std::string LogLines(const fs::path& userDir, const char* needle)
+{
+  std::ifstream log(userDir / "DUVEZA.TXT");
+  std::string lines;
+  for (std::string line; std::getline(log, line);)
+    if (line.find(needle) != std::string::npos)
+      lines += line + "\n";
+  return lines;
+}
+
+// The menus' rows: 600 x 46 canvas pixels from x 340, the first at y 150, one every 54.
+struct MenuPointer {
+  int width = 0;
+  int height = 0;
+  std::string MoveTo(double x, double y) const
+  {
+    const double scale = double(width) / 1280.0;
+    const double top = (height - 720.0 * scale) / 2.0;
+    return "move " + std::to_string(int(x * scale)) + " " + std::to_string(int(top + y * scale)) + "\n";
+  }
+  // Hovering a row gives it the focus; the pointer then leaves for an empty corner.
+  std::string Focus(int row) const
+  {
+    return MoveTo(640, 150 + (row - 1) * 54 + 23) + "frames 4\n" + MoveTo(60, 700) + "frames 4\n";
+  }
+};
+
+// A test with its own display, folder and user folder; a failed test keeps its log beside the
+// test program (the folder itself goes).
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (m_display.Name().empty())
+      GTEST_SKIP() << "Xvfb cannot be started";
+  }
+  void TearDown() override
+  {
+    const fs::path log = fs::path(UserDir()) / "DUVEZA.TXT";
+    if (HasFailure() && fs::exists(log)) {
+      const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::error_code ignored;
+      fs::copy_file(log, std::string(info->name()) + ".log.txt", fs::copy_options::overwrite_existing, ignored);
+    }
+  }
+  std::string UserDir() const { return (m_dir.Path() / "user").string(); }
+  std::string Script(const char* name, const std::string& text) const { return m_dir.Write(name, text).string(); }
+  std::string ShotTo(const char* name) const { return "shot " + (m_dir.Path() / name).string() + "\n"; }
+  bool ReadShot(const char* name, Picture* picture) const { return ReadPicture(m_dir.Path() / name, picture); }
+  // Keeps a screenshot beside the test program, to be looked at.
+  void KeepShot(const char* name, const std::string& as) const
+  {
+    std::error_code ignored;
+    fs::copy_file(m_dir.Path() / name, as, fs::copy_options::overwrite_existing, ignored);
+  }
+  // The window's size, from a first run's start screen.
+  MenuPointer Pointer()
+  {
+    const std::string script = Script("size.txt", "wait_state 5\n" + ShotTo("size.png") + "quit\n");
+    RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+    Picture shot;
+    MenuPointer pointer;
+    if (ReadShot("size.png", &shot)) {
+      pointer.width = shot.width;
+      pointer.height = shot.height;
+    }
+    return pointer;
+  }
+
+  XK::Test::VirtualDisplay m_display;
+  XK::Test::TempDir m_dir;
+};
+
+} // namespace XK::ProgramRun
