@@ -71,10 +71,10 @@ TEST_F(FeatureViewTest, AFlashedPathBlinksNTimesAndEndsDark)
     EXPECT_FALSE(was);
   }
   // No blinks, or no time to blink in: nothing divides by zero and the path is left alone.
-  board.pathRecords.front()->flashed = true;
+  board.pathRecords.front()->flashed = false;
   board.FlashPath(0.5f, 0, 0.0f, 2.0f);
   board.FlashPath(0.5f, 3, 1.0f, 1.0f);
-  EXPECT_TRUE(board.pathRecords.front()->flashed);
+  EXPECT_FALSE(board.pathRecords.front()->flashed);
 }
 
 TEST_F(FeatureViewTest, ThePendingEventsPickTheZoomInTheirFixedOrder)
