@@ -1,6 +1,7 @@
 #include "game/board/board_feature_markers.h"
 
 #include "engine/scene/lump.h"
+#include "game/board/camera_clock.h"
 #include "game/board/gfx_board.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
@@ -100,6 +101,18 @@ void CBoardFeatureMarkers::FireMissile()
 
 float CBoardFeatureMarkers::GetMissileWaitSeconds() const { return m_missileWait.load(); }
 
+void CBoardFeatureMarkers::RestartVolcanoActivation()
+{
+  xk_MapFeature_RestartEffect(m_volcanoActivated);
+  m_volcanoActivatedLeft = kFeatureEffectSeconds;
+}
+
+void CBoardFeatureMarkers::RestartVolcanoDuff()
+{
+  xk_MapFeature_RestartEffect(m_volcanoDuff);
+  m_volcanoDuffLeft = kFeatureEffectSeconds;
+}
+
 void CBoardFeatureMarkers::RestartDamActivation()
 {
   if (m_dam)
@@ -157,6 +170,9 @@ void CBoardFeatureMarkers::Update(CGame* game)
     m_missile->Refresh();
     m_missileWait.store(m_missile->GetWaitSeconds());
   }
+  const float seconds = m_boardView ? m_boardView->Clock()->FrameSeconds() : 0.0f;
+  xk_MapFeature_StepEffect(m_volcanoActivated, &m_volcanoActivatedLeft, seconds);
+  xk_MapFeature_StepEffect(m_volcanoDuff, &m_volcanoDuffLeft, seconds);
   if (m_dam) {
     m_dam->Refresh();
     for (CMapFeaturePart* half : {m_damFirst.get(), m_damSecond.get()}) {

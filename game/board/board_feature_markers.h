@@ -44,8 +44,8 @@ public:
   void FireMissile();
   // Seconds the missile launch still runs, 0 without a missile. Any thread.
   float GetMissileWaitSeconds() const;
-  void RestartVolcanoActivation() { xk_MapFeature_RestartEffect(m_volcanoActivated); }
-  void RestartVolcanoDuff() { xk_MapFeature_RestartEffect(m_volcanoDuff); }
+  void RestartVolcanoActivation();
+  void RestartVolcanoDuff();
   void RestartDamActivation();
   // Deletes every feature and the effects the set loaded.
   void Clear();
@@ -79,6 +79,8 @@ private:
   XK::Lump* m_volcano = nullptr;  // the map's lump; the set holds only the effects under it
   XK::Lump* m_volcanoActivated = nullptr;
   XK::Lump* m_volcanoDuff = nullptr;
+  float m_volcanoActivatedLeft = 0.0f;
+  float m_volcanoDuffLeft = 0.0f;
   XK::Lump* m_cryptActivated = nullptr;
   XK::Lump* m_cryptTerritory = nullptr;
 };

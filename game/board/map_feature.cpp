@@ -32,6 +32,15 @@ void xk_MapFeature_RestartEffect(XK::Lump* effect)
   XK::Lump_RestartEmitters(effect);
 }
 
+void xk_MapFeature_StepEffect(XK::Lump* effect, float* secondsLeft, float seconds)
+{
+  if (*secondsLeft <= 0.0f)
+    return;
+  *secondsLeft -= seconds;
+  if (*secondsLeft <= 0.0f && effect)
+    effect->Hide();
+}
+
 XK::Lump* xk_MapFeature_LoadEffect(const char* scene, XK::Lump* parent, uint32_t flags)
 {
   XK::Lump* effect = XK::Lump_Load(scene);

@@ -49,6 +49,11 @@ using FeatureColourLookup = std::function<bool(int player, XK::FloatColour* colo
 // Shows an effect lump again and restarts its particle emitters: every lump of the subtree is
 // made active, so hidden emitters come into view. Null does nothing.
 void xk_MapFeature_RestartEffect(XK::Lump* effect);
+// How long a feature's effect stays in view after its restart: the effects are models, which do
+// not die out by themselves as particles do.
+inline constexpr float kFeatureEffectSeconds = 4.0f;
+// Counts a shown effect's time down and hides it once *secondsLeft runs out.
+void xk_MapFeature_StepEffect(XK::Lump* effect, float* secondsLeft, float seconds);
 // Loads an effect scene for a feature: no picks, `flags` on the whole subtree, attached under
 // `parent` (when given) and hidden. Null (logged) when the scene is missing.
 XK::Lump* xk_MapFeature_LoadEffect(const char* scene, XK::Lump* parent, uint32_t flags);
@@ -181,11 +186,13 @@ public:
   int GetKind() const override { return MAP_FEATURE_DAM; }
   // The activation effect is loaded under the dam lump, hidden; none without the lump.
   void Attach(CGFX_Board* boardView, XK::Lump* parent, XK::Lump* feature) override;
-  void RestartActivation() { xk_MapFeature_RestartEffect(m_activation); }
+  void Refresh() override;
+  void RestartActivation();
   XK::Lump* GetActivationEffect() const { return m_activation; }
 
 private:
   XK::Lump* m_activation = nullptr;
+  float m_activationLeft = 0.0f;
 };
 
 class CTemple final : public CMapFeature {
@@ -196,13 +203,16 @@ public:
   // Loads the activation and ignition effects under the temple lump, hidden; the temple's own
   // geometry stops drawing (its children still draw).
   void Attach(CGFX_Board* boardView, XK::Lump* parent, XK::Lump* feature) override;
+  void Refresh() override;
   void OnTransitionEnd() override;
   void OnOwnerSet() override;
-  void RestartActivation() { xk_MapFeature_RestartEffect(m_activation); }
+  void RestartActivation();
   XK::Lump* GetActivationEffect() const { return m_activation; }
+  // The fire burns while the temple is held: it is not timed.
   XK::Lump* GetIgnitionEffect() const { return m_ignition; }
 
 private:
   XK::Lump* m_activation = nullptr;
   XK::Lump* m_ignition = nullptr;
+  float m_activationLeft = 0.0f;
 };

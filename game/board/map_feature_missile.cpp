@@ -151,10 +151,16 @@ float CMissile::GetWaitSeconds() const { return std::max(0.0f, kLaunchSeconds - 
 void CMissile::Refresh()
 {
   const float seconds = FrameSeconds();
-  if (GetLaunchTimer() < kLaunchSeconds)
+  if (GetLaunchTimer() < kLaunchSeconds) {
     SetLaunchTimer(GetLaunchTimer() + seconds);
-  else
+  } else {
     SetHideLump(true);
+    // The launch has run: its effect goes out of view.
+    for (XK::Lump* effect : m_launchEffects) {
+      if (effect)
+        effect->Hide();
+    }
+  }
   Update();
   m_turnStep = 0.0f;
   if (IsDone() && GetOwner() != -1 && m_lump) {

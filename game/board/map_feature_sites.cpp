@@ -19,6 +19,18 @@ void CDam::Attach(CGFX_Board* boardView, XK::Lump* parent, XK::Lump* feature)
     m_activation = xk_MapFeature_LoadEffect("\\effects\\dam_activated", m_lump, 0);
 }
 
+void CDam::Refresh()
+{
+  Update();
+  xk_MapFeature_StepEffect(m_activation, &m_activationLeft, FrameSeconds());
+}
+
+void CDam::RestartActivation()
+{
+  xk_MapFeature_RestartEffect(m_activation);
+  m_activationLeft = kFeatureEffectSeconds;
+}
+
 CTemple::~CTemple()
 {
   BoardReleaseLump(&m_activation);
@@ -36,6 +48,18 @@ void CTemple::Attach(CGFX_Board* boardView, XK::Lump* parent, XK::Lump* feature)
     m_ignition = xk_MapFeature_LoadEffect("\\effects\\temple_ignited", m_lump, kTempleEffectFlags);
   // The shrines and effects under the temple draw; the temple's own marker geometry does not.
   m_lump->SetFlags(XK::XK_LUMP_FLAG_NOT_CAPTURED);
+}
+
+void CTemple::Refresh()
+{
+  Update();
+  xk_MapFeature_StepEffect(m_activation, &m_activationLeft, FrameSeconds());
+}
+
+void CTemple::RestartActivation()
+{
+  xk_MapFeature_RestartEffect(m_activation);
+  m_activationLeft = kFeatureEffectSeconds;
 }
 
 void CTemple::OnOwnerSet()

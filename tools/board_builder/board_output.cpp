@@ -77,9 +77,14 @@ bool WriteProps(const Props& props, const std::vector<std::array<float, 3>>& fac
       if (scene.players) path.replace(path.find("%d"), 2, std::to_string(slot));
       const std::array<float, 3> colour = size_t(slot) < factions.size() ? factions[size_t(slot)]
                                                                           : std::array<float, 3>{0.8f, 0.8f, 0.8f};
-      const std::filesystem::path file = std::filesystem::path(modelsDir) / (path + ".CNT");
+      std::filesystem::path folder = std::filesystem::path(modelsDir);
+      if (scene.effect) {
+        if (!folder.has_filename()) folder = folder.parent_path();
+        folder = folder.parent_path() / "Effects";
+      }
+      const std::filesystem::path file = folder / (path + ".CNT");
       const std::string base = file.stem().string();
-      std::string prefix = path;
+      std::string prefix = scene.effect ? "effect/" + path : path;
       for (char& c : prefix)
         if (c == '/') c = '_';
       ok = MakeFolder(file.parent_path(), error);
