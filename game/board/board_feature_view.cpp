@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foundation/log/log.h"
+#include "engine/images/image.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/lump_bounds.h"
 #include "game/board/board_feature_local.h"
@@ -290,4 +290,19 @@ bool CGFX_Board::IsOpeningSweepDone()
     return false;
   sweepProgress = 1.0f;
   return true;
+}
+
+void CGFX_Board::ReleaseContinentImages()
+{
+  for (xkImage* image : continentImages)
+    xk_Image_Release(image);
+  continentImages.clear();
+}
+
+void CGFX_Board::DetachFactionExplosions()
+{
+  for (XK::Lump* explosion : factionExplosions) {
+    if (explosion && explosion->parent)
+      XK::Lump_Unlink(explosion);
+  }
 }

@@ -2,7 +2,6 @@
 // captured feature country, or the first pending feature event in a fixed priority.
 #include "game/board/gfx_board.h"
 
-#include "engine/foundation/log/log.h"
 #include "game/board/board_feature_local.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/rules/board.h"

@@ -72,9 +72,7 @@ void CGFX_Board::ReleaseAll()
   reachableCountries.clear();
   continents.clear();
   continentCount = 0;
-  for (xkImage* image : continentImages)
-    xk_Image_Release(image);
-  continentImages.clear();
+  ReleaseContinentImages();
   for (XK::Material** held : {&eruptionMaterial, &floodMaterial, &fixedMapMaterial}) {
     if (*held)
       XK::xk_Material_Release(*held);

@@ -561,6 +561,9 @@ public:
   void FlashPath(float t, int n, float start, float end);
   bool IsCameraZoomedOut() const;
   bool IsOpeningSweepDone();
+  // Releases the continents' images; detaches the players' explosions (a turn begins).
+  void ReleaseContinentImages();
+  void DetachFactionExplosions();
   void SignalFlood() { floodSignalled = true; }
   void SignalFloodZoom() { specialZoomEvents[kZoomFlood] = true; }
   void SignalMineralsCollected() { mineralsCollected = true; }

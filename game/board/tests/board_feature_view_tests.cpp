@@ -2,6 +2,7 @@
 // with their chains, and the link arc of the overlay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -175,6 +176,69 @@ TEST_F(FeatureViewTest, ALinkArcBendsFromStartToTipAndAFlatOneDrawsNothing)
   }
   board.DrawLinkArc(from, from, 15.0f, 0xFF00FF00u, 11);
   EXPECT_FLOAT_EQ(board.linkArcOuter[0].x, -1.0f) << "nor one without length";
+}
+
+TEST_F(FeatureViewTest, TheLinkCheckLogsBadLinksWithoutEndingTheGame)
+{
+  LoadFeatures(false);
+  // The fixture's country lumps all stand at the origin (their tiles carry the place): put each
+  // where its tile is, as the built maps do.
+  for (CGFX_ContinentRecord& continent : board.continents) {
+    for (CGFX_CountryRecord& record : continent.countries)
+      record.lump->local.t = record.centre;
+  }
+  board.showLinkOverlay = true;
+  board.CheckLinks();
+  EXPECT_EQ(board.linkCheckFailures, 0);
+
+  // (1, 0) loses its material: both links into it are reported.
+  CGFX_CountryRecord* east = board.GetCountryRecord(1, 0);
+  XK::Material* material = east->material;
+  east->material = nullptr;
+  board.CheckLinks();
+  EXPECT_EQ(board.linkCheckFailures, 2);
+  east->material = material;
+
+  // (1, 1) moved onto (1, 0): the link each way connects a country to itself.
+  XK::Lump* moved = board.GetCountryRecord(1, 1)->lump;
+  const XK::xkV3 kept = moved->local.t;
+  moved->local.t = east->lump->local.t;
+  board.CheckLinks();
+  EXPECT_EQ(board.linkCheckFailures, 2);
+  moved->local.t = kept;
+
+  board.showLinkOverlay = false;
+  board.CheckLinks();
+  EXPECT_EQ(board.linkCheckFailures, 2) << "the overlay off checks nothing";
+}
+
+TEST_F(FeatureViewTest, ContinentLabelsFadeInWithTheOverviewAndOutWithTheNextFlight)
+{
+  LoadFeatures(false);
+  CGFX_InGameCamera* camera = board.GetCamera();
+  clock.seconds = clock.previousSeconds = 0.05f;
+  board.overviewHeld = true;
+  camera->ZoomOut(5.0f, false);
+  for (int i = 0; i < 3; ++i) {
+    camera->UpdateTransition(1.0f, false);
+    board.DrawContinentLabels();
+  }
+  const float reached = camera->GetProgress();
+  ASSERT_GT(reached, 0.0f);
+  ASSERT_LT(reached, 1.0f);
+  EXPECT_FLOAT_EQ(board.labelAlpha, reached);
+
+  // Released at once: the labels keep what they reached, then fade as the next flight runs.
+  board.overviewHeld = false;
+  camera->keepZoom = 1;
+  camera->ZoomOut(5.0f, false);
+  camera->UpdateTransition(1.0f, false);
+  board.DrawContinentLabels();
+  EXPECT_FLOAT_EQ(board.labelAlpha, std::min(reached, 1.0f - camera->GetProgress()));
+
+  camera->keepZoom = 0;
+  board.DrawContinentLabels();
+  EXPECT_EQ(board.labelAlpha, 0.0f);
 }
 
 } // namespace
