@@ -167,6 +167,7 @@ public:
 private:
   void ShowRange(bool show);
   void SetHideLump(bool show);
+  void PlayMoveSound();
   void SetLaunchTimer(float seconds) { m_launchTimer.store(seconds, std::memory_order_relaxed); }
 
   XK::Lump* m_launchEffects[6] = {};

@@ -125,22 +125,31 @@ void CMissile::SetHideLump(bool show)
     show ? lump->Show() : lump->Hide();
 }
 
+void CMissile::PlayMoveSound()
+{
+  XK::CSound* sound = Sound();
+  if (!sound)
+    return;
+  // One turning sound at a time: an earlier one still playing would clear the handle when it
+  // ends and leave the new one untracked.
+  if (m_moveSound)
+    sound->StopAndRelease(&m_moveSound);
+  sound->PlayEffectTracked(kEffectMissileMove, &m_moveSound);
+}
+
 void CMissile::OnOwnerSet() { ShowRange(false); }
 
 void CMissile::OnTransitionEnd()
 {
   ShowRange(true);
-  if (!m_target) {
-    if (XK::CSound* sound = Sound())
-      sound->PlayEffectTracked(kEffectMissileMove, &m_moveSound);
-  }
+  if (!m_target)
+    PlayMoveSound();
 }
 
 void CMissile::SetTarget(XK::Lump* target)
 {
   if (target && target != m_target) {
-    if (XK::CSound* sound = Sound())
-      sound->PlayEffectTracked(kEffectMissileMove, &m_moveSound);
+    PlayMoveSound();
     m_aimed = false;
   }
   m_target = target;
