@@ -141,6 +141,28 @@ TEST_F(FeatureViewTest, AThirdBarracksZoomFliesOnToTheMissileWithoutTheCameraRet
   EXPECT_EQ(board.GetCamera()->specialZoom, 0) << "the missile zoom ends the special zoom";
 }
 
+TEST_F(FeatureViewTest, LeavingAZoomThatReturnsToTheDamTurnLeavesSelectionAndLockAlone)
+{
+  LoadFeatures(false);
+  struct Case {
+    int after;
+    bool unlocked;
+  } const cases[] = {{TURNSTATE_SHOW_DAM, false}, {TURNSTATE_SHOW_MINE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    Play(TURNSTATE_SPECIAL_ZOOM);
+    Human().SetStateAfterZoom(c.after);
+    board.specialZoomSequence = CGFX_Board::kZoomDam1;
+    board.GetCamera()->specialZoom = 1;
+    board.SetBoardInputLocked(true);
+    board.SetSpecialZoom(false);
+    EXPECT_EQ(Human().GetTurnState(), c.after) << "one advance back to the state the zoom came from";
+    EXPECT_EQ(board.IsBoardInputLocked(), !c.unlocked);
+    EXPECT_EQ(board.specialZoomSequence, 0);
+    EXPECT_EQ(board.GetCamera()->specialZoom, 0);
+  }
+}
+
 TEST_F(FeatureViewTest, TheTutorialZoomIsSkippedOnAMapWithoutItsCountry)
 {
   LoadFeatures(false);
