@@ -119,6 +119,7 @@ void CGFX_Board::SetSpecialZoom(bool on)
   freezeEventShown = templeEventShown = preDamOffered = false;
   featureDialog = zoomText = 0;
   featureDialogShown = captureDialogPending = false;
+  advancedOnZoomEnd = false;
   SetCameraState(0);
   if (specialZoomSequence != 0 && player) {
     specialZoomSequence = 0;
@@ -126,8 +127,10 @@ void CGFX_Board::SetSpecialZoom(bool on)
     const bool advancing = after == TURNSTATE_SHOW_MINE || after == TURNSTATE_SHOW_DAM ||
                            after == TURNSTATE_FLOOD_CONTINENT || after == TURNSTATE_CAPTURE_TERRITORY;
     if (advancing) {
-      if (player->IsLocal())
+      if (player->IsLocal()) {
         player->SubmitAdvanceTurnState();
+        advancedOnZoomEnd = true;
+      }
       if (player->GetTurnState() == TURNSTATE_SHOW_DAM)
         return;
     } else {
@@ -141,6 +144,7 @@ void CGFX_Board::SetSpecialZoom(bool on)
         player->SetTurnState(TURNSTATE_OBJECTIVE_EARNED_ANIM);
       } else if (player->IsLocal()) {
         player->SubmitAdvanceTurnState();
+        advancedOnZoomEnd = true;
       }
     }
   }

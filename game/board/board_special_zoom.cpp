@@ -86,7 +86,8 @@ void CGFX_Board_PC::EndSpecialZoom(bool advance)
 {
   CInGamePlayer* player = CurrentPlayer();
   ResetSelection(true);
-  if (advance && player && player->IsLocal())
+  // Leaving the zoom may have moved the turn on already; a second advance would skip a state.
+  if (advance && !advancedOnZoomEnd && player && player->IsLocal())
     player->SubmitAdvanceTurnState();
 }
 

@@ -163,6 +163,21 @@ TEST_F(FeatureViewTest, LeavingAZoomThatReturnsToTheDamTurnLeavesSelectionAndLoc
   }
 }
 
+TEST_F(FeatureViewTest, AFloodZoomEndingInTheFloodTurnAdvancesItOnce)
+{
+  LoadFeatures(false);
+  clock.seconds = clock.previousSeconds = 0.5f;
+  Play(TURNSTATE_FLOOD_CONTINENT);
+  board.specialZoomEvents[CGFX_Board::kZoomFlood] = true;
+  board.ChooseFeatureDialog();
+  ASSERT_EQ(board.specialZoomSequence, CGFX_Board::kZoomFlood);
+  for (int frame = 0; frame < 200 && board.specialZoomSequence != 0; ++frame)
+    ZoomFrame();
+  EXPECT_EQ(board.specialZoomSequence, 0);
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_FLOOD_CONTINENT)
+      << "leaving the zoom goes back to the flood turn; no second advance skips past it";
+}
+
 TEST_F(FeatureViewTest, TheTutorialZoomIsSkippedOnAMapWithoutItsCountry)
 {
   LoadFeatures(false);
