@@ -11,14 +11,14 @@ namespace {
 
 // One country's node of the search. The nodes live in the search, not on the rules' countries,
 // so that a search never disturbs a board another thread reads.
-struct CPathNode {
+struct CPathPathNode {
   CCountryRef country{-1, -1};
   int parent = -1;  // index into the node list, -1 for the start
   float f = 0.0f, g = 0.0f, h = 0.0f;
   bool closed = false;
 };
 
-float Distance(const XK::xkV3& a, const XK::xkV3& b)
+float PathDistance(const XK::xkV3& a, const XK::xkV3& b)
 {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -33,7 +33,7 @@ bool CGFX_Board::FindOwnPath(const CCountryRef& from, const CCountryRef& to, int
   if (!board || !GetCountryRecord(from) || !goalRecord || !board->IsOnBoard(from) || !board->IsOnBoard(to))
     return false;
   const XK::xkV3 goal = goalRecord->centre;
-  std::vector<CPathNode> nodes;
+  std::vector<CPathPathNode> nodes;
   nodes.push_back({from, -1, 100000.0f, 0.0f, 100000.0f, false});
   auto find = [&nodes](const CCountryRef& ref) {
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -65,18 +65,18 @@ bool CGFX_Board::FindOwnPath(const CCountryRef& from, const CCountryRef& to, int
       CGFX_CountryRecord* record = GetCountryRecord(link);
       if (!record || !board->IsOnBoard(link) || board->GetCountryByRef(link).GetOwner() != owner)
         continue;
-      const float g = nodes[size_t(best)].g + Distance(hereCentre, record->centre);
+      const float g = nodes[size_t(best)].g + PathDistance(hereCentre, record->centre);
       const int known = find(link);
       if (known >= 0 && nodes[size_t(known)].closed)
         continue;
       if (known < 0) {
-        const float h = Distance(record->centre, goal);
+        const float h = PathDistance(record->centre, goal);
         nodes.push_back({link, best, g + h, g, h, false});
       } else if (g < nodes[size_t(known)].g) {
-        CPathNode& node = nodes[size_t(known)];
+        CPathPathNode& node = nodes[size_t(known)];
         node.parent = best;
         node.g = g;
-        node.h = Distance(record->centre, goal);
+        node.h = PathDistance(record->centre, goal);
         node.f = node.g + node.h;
       }
     }

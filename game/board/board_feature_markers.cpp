@@ -13,7 +13,7 @@ namespace {
 
 // Countries of the player for which `has` holds.
 template <class Has>
-int CountHeld(const CBoard& board, int player, Has has)
+int MarkersCountHeld(const CBoard& board, int player, Has has)
 {
   int count = 0;
   for (int c = 0; c < board.GetNumContinents(); ++c) {
@@ -133,14 +133,14 @@ void CBoardFeatureMarkers::Rebuild()
     const int p = player->GetIndex();
     if (m_missile && board->CountPlayerBarracks(p) > 2)
       give(m_missile.get(), p);
-    if (m_dam && CountHeld(*board, p, [](const CCountry& c) { return c.HasFirstDam() || c.HasSecondDam(); }) > 1)
+    if (m_dam && MarkersCountHeld(*board, p, [](const CCountry& c) { return c.HasFirstDam() || c.HasSecondDam(); }) > 1)
       give(m_dam.get(), p);
     if (m_damFirst && board->PlayerHoldsFirstDam(p))
       give(m_damFirst.get(), p);
     if (m_damSecond && board->PlayerHoldsSecondDam(p))
       give(m_damSecond.get(), p);
     // The temple keeps its lit fire while its holder stays: it is set only on a change.
-    if (m_temple && m_temple->GetOwner() != p && CountHeld(*board, p, [](const CCountry& c) { return c.HasTemple(); }) > 2)
+    if (m_temple && m_temple->GetOwner() != p && MarkersCountHeld(*board, p, [](const CCountry& c) { return c.HasTemple(); }) > 2)
       give(m_temple.get(), p);
     const bool shrines[3] = {board->PlayerHoldsEarthTemple(p), board->PlayerHoldsFireTemple(p),
                              board->PlayerHoldsWaterTemple(p)};

@@ -22,19 +22,19 @@
 
 namespace {
 
-constexpr float kFeatureCountShort = 2.0f;
-constexpr float kFeatureCountLong = 3.9f;
-constexpr float kCapitalPullBack = 2.0f;
-constexpr float kCapitalSpread = 4.5f;
+constexpr float kViewFeatureCountShort = 2.0f;
+constexpr float kViewFeatureCountLong = 3.9f;
+constexpr float kViewCapitalPullBack = 2.0f;
+constexpr float kViewCapitalSpread = 4.5f;
 // Feature kinds of the count's thresholds.
-constexpr int kKindBarracks = 1, kKindCrypt = 2, kKindRefinery = 5, kKindDam = 10, kKindCity = 13, kKindTemple = 14;
-constexpr int kObjectiveCities = 10;
-constexpr int kObjectiveRefineries = 13;
-constexpr int kNoObjectiveNumber = 100;
+constexpr int kViewKindBarracks = 1, kViewKindCrypt = 2, kViewKindRefinery = 5, kViewKindDam = 10, kViewKindCity = 13, kViewKindTemple = 14;
+constexpr int kViewObjectiveCities = 10;
+constexpr int kViewObjectiveRefineries = 13;
+constexpr int kViewNoObjectiveNumber = 100;
 // A counted country blinks four times a second.
-constexpr float kBlinkPeriod = 0.25f;
+constexpr float kViewBlinkPeriod = 0.25f;
 
-void GrowBox(XK::xkBox* box, const XK::xkBox& more, bool* any)
+void ViewGrowBox(XK::xkBox* box, const XK::xkBox& more, bool* any)
 {
   if (!*any) {
     *box = more;
@@ -46,7 +46,7 @@ void GrowBox(XK::xkBox* box, const XK::xkBox& more, bool* any)
 }
 
 // The bounds of a lump, moved by x along X.
-bool ShiftedBox(XK::Lump* lump, float x, XK::xkBox* box)
+bool ViewShiftedBox(XK::Lump* lump, float x, XK::xkBox* box)
 {
   if (!lump || XK::Lump_GetWorldBoundingBox(nullptr, lump, box) != 0)
     return false;
@@ -61,7 +61,7 @@ bool ShiftedBox(XK::Lump* lump, float x, XK::xkBox* box)
 int xk_Board_ObjectiveNumber(const CGame* game, int id)
 {
   const CGame_Objective* objective = game ? game->FindObjective(id, true) : nullptr;
-  return objective ? objective->GetParameter() : kNoObjectiveNumber;
+  return objective ? objective->GetParameter() : kViewNoObjectiveNumber;
 }
 
 void CGFX_Board::CreateFeatureMarkers()
@@ -159,14 +159,14 @@ bool CGFX_Board::ZoomToCapital(int continent, int country)
   CGFX_CountryRecord* record = GetCountryRecord(continent, country);
   XK::Lump* capital = record && record->lump ? XK::Lump_FindByName(record->lump, "W_capital") : nullptr;
   if (capital && XK::Lump_GetWorldBoundingBox(nullptr, capital, &frameBox) == 0) {
-    frameBox.min.x *= kCapitalSpread;
-    frameBox.min.z *= kCapitalSpread;
+    frameBox.min.x *= kViewCapitalSpread;
+    frameBox.min.z *= kViewCapitalSpread;
     const XK::xkV3 at = record->lump->local.t;
     frameBox.min = {frameBox.min.x + at.x, frameBox.min.y + at.y, frameBox.min.z + at.z};
     frameBox.max = {frameBox.max.x + at.x, frameBox.max.y + at.y, frameBox.max.z + at.z};
     if (m_camera) {
       m_camera->StoreHome();
-      m_camera->FrameBox(frameBox, kCapitalPullBack, true);
+      m_camera->FrameBox(frameBox, kViewCapitalPullBack, true);
     }
   }
   SetSpecialZoom(true);
@@ -179,9 +179,9 @@ bool CGFX_Board::ZoomToCountry(int continent, int country, XK::Lump* lump, float
   bool any = false;
   XK::xkBox box{};
   if (record && record->lump && BoardCountryBox(record->lump, &box))
-    GrowBox(&frameBox, box, &any);
-  if (ShiftedBox(lump, x, &box))
-    GrowBox(&frameBox, box, &any);
+    ViewGrowBox(&frameBox, box, &any);
+  if (ViewShiftedBox(lump, x, &box))
+    ViewGrowBox(&frameBox, box, &any);
   if (any && m_camera) {
     m_camera->StoreHome();
     m_camera->FrameBoxDirect(frameBox, true);
@@ -199,10 +199,10 @@ bool CGFX_Board::ZoomToFeatureCountries(int owner, int kind, XK::Lump* lump, flo
   for (const CCountryRef& ref : countries) {
     CGFX_CountryRecord* record = GetCountryRecord(ref);
     if (record && record->lump && BoardCountryBox(record->lump, &box))
-      GrowBox(&frameBox, box, &any);
+      ViewGrowBox(&frameBox, box, &any);
   }
-  if (ShiftedBox(lump, x, &box))
-    GrowBox(&frameBox, box, &any);
+  if (ViewShiftedBox(lump, x, &box))
+    ViewGrowBox(&frameBox, box, &any);
   // With nothing to frame the camera stays where it is; the zoom still runs its timed steps.
   if (any && m_camera) {
     m_camera->StoreHome();
@@ -232,7 +232,7 @@ float CGFX_Board::GetEventTimeLeft() const
 {
   if (!featureCountActive)
     return 0.0f;
-  return std::max(0.0f, (featureCountLong ? kFeatureCountLong : kFeatureCountShort) - featureCountTimer);
+  return std::max(0.0f, (featureCountLong ? kViewFeatureCountLong : kViewFeatureCountShort) - featureCountTimer);
 }
 
 void CGFX_Board::UpdateFeatureCount()
@@ -243,7 +243,7 @@ void CGFX_Board::UpdateFeatureCount()
   if (turn == TURNSTATE_MOVE_AFTER_ATTACK || state == 3 || turn == TURNSTATE_NO_ZOOM_DIALOG ||
       (state == 2 && turn != TURNSTATE_SPECIAL_ZOOM && player && player->IsHuman()))
     return;
-  const float limit = featureCountLong ? kFeatureCountLong : kFeatureCountShort;
+  const float limit = featureCountLong ? kViewFeatureCountLong : kViewFeatureCountShort;
   if (!featureCountActive)
     return;
   std::vector<CCountryRef> countries;
@@ -253,18 +253,18 @@ void CGFX_Board::UpdateFeatureCount()
     const CCountry* counted = GetCountryAtRef(featureCountCountry);
     const int owner = counted ? counted->GetOwner() : -1;
     CollectFeatureCountries(&countries, kind, owner);
-    int need = kNoObjectiveNumber;
-    if (kind == kKindBarracks || kind == kKindCrypt || kind == kKindTemple)
+    int need = kViewNoObjectiveNumber;
+    if (kind == kViewKindBarracks || kind == kViewKindCrypt || kind == kViewKindTemple)
       need = 3;
-    else if (kind == kKindDam)
+    else if (kind == kViewKindDam)
       need = 2;
-    else if (kind == kKindRefinery)
-      need = xk_Board_ObjectiveNumber(CurrentGame(), kObjectiveRefineries);
-    else if (kind == kKindCity)
-      need = xk_Board_ObjectiveNumber(CurrentGame(), kObjectiveCities);
+    else if (kind == kViewKindRefinery)
+      need = xk_Board_ObjectiveNumber(CurrentGame(), kViewObjectiveRefineries);
+    else if (kind == kViewKindCity)
+      need = xk_Board_ObjectiveNumber(CurrentGame(), kViewObjectiveCities);
     if (int(countries.size()) < need)
       countries.assign(1, featureCountCountry);
-    const bool on = std::fmod(featureCountTimer, 2.0f * kBlinkPeriod) < kBlinkPeriod;
+    const bool on = std::fmod(featureCountTimer, 2.0f * kViewBlinkPeriod) < kViewBlinkPeriod;
     for (const CCountryRef& ref : countries) {
       if (CGFX_CountryRecord* record = GetCountryRecord(ref))
         record->flashed = on;

@@ -23,15 +23,15 @@
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.29577951308232f;
-constexpr float kLongLink = 10.0f;
-constexpr float kSamePlace = 0.01f;
-constexpr uint32_t kLinkColour = 0xFF00FF00u;
-constexpr float kLinkHeight = 15.0f;
+constexpr float kOverlayDegreesPerRadian = 57.29577951308232f;
+constexpr float kOverlayLongLink = 10.0f;
+constexpr float kOverlaySamePlace = 0.01f;
+constexpr uint32_t kOverlayLinkColour = 0xFF00FF00u;
+constexpr float kOverlayLinkHeight = 15.0f;
 
-uint32_t WithAlpha(uint32_t rgb, int alpha) { return (uint32_t(alpha) << 24) | (rgb & 0x00FFFFFFu); }
+uint32_t OverlayWithAlpha(uint32_t rgb, int alpha) { return (uint32_t(alpha) << 24) | (rgb & 0x00FFFFFFu); }
 
-void DrawTextAt(const char* ascii, XK::Font* font, float x, float y, uint32_t flags, float width)
+void OverlayDrawTextAt(const char* ascii, XK::Font* font, float x, float y, uint32_t flags, float width)
 {
   if (xkText* text = xk_Text_NewFromAscii(ascii)) {
     XK::xk_Text_DrawAt(-1, text, flags, font, x, y, width);
@@ -39,9 +39,9 @@ void DrawTextAt(const char* ascii, XK::Font* font, float x, float y, uint32_t fl
   }
 }
 
-XK::xkV2 Turn(const XK::xkV2& v, float degrees)
+XK::xkV2 OverlayTurn(const XK::xkV2& v, float degrees)
 {
-  const float r = degrees / kDegreesPerRadian, c = std::cos(r), s = std::sin(r);
+  const float r = degrees / kOverlayDegreesPerRadian, c = std::cos(r), s = std::sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
@@ -77,7 +77,7 @@ void CGFX_Board::DrawContinentLabels()
     if (!ProjectToScreen(&screen, at, worldToClip))
       continue;
     // The label's bars: thin white rules above the name.
-    XK::xk_Draw2D_ColouredRect(WithAlpha(0xFFFFFF, alpha), 0, screen.x - 107.0f, screen.y - 30.0f, 214.0f, 2.0f, nullptr,
+    XK::xk_Draw2D_ColouredRect(OverlayWithAlpha(0xFFFFFF, alpha), 0, screen.x - 107.0f, screen.y - 30.0f, 214.0f, 2.0f, nullptr,
                                nullptr);
     const CContinent& continent = board->GetContinent(c);
     if (names) {
@@ -91,7 +91,7 @@ void CGFX_Board::DrawContinentLabels()
       // A bonus of 10 or more is written whole: the label is wide enough for it.
       char bonus[16];
       std::snprintf(bonus, sizeof bonus, "%d", continent.GetBonus());
-      DrawTextAt(bonus, title, screen.x, screen.y, 36, 100.0f);
+      OverlayDrawTextAt(bonus, title, screen.x, screen.y, 36, 100.0f);
     }
   }
 }
@@ -121,15 +121,15 @@ void CGFX_Board::CheckLinks()
         const XK::xkV3 to = BoardWorldPosition(other->lump);
         const float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
         const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (distance < kSamePlace) {
+        if (distance < kOverlaySamePlace) {
           xk_Log_Printf("BOARD: [link check] %s cannot connect to itself\n", name);
           ++linkCheckFailures;
           continue;
         }
         XK::xkV2 a, b;
-        if ((distance < kLongLink || !hideLongLinks) && canDraw && ProjectToScreen(&a, from, worldToClip) &&
+        if ((distance < kOverlayLongLink || !hideLongLinks) && canDraw && ProjectToScreen(&a, from, worldToClip) &&
             ProjectToScreen(&b, to, worldToClip))
-          DrawLinkArc(a, b, kLinkHeight, kLinkColour, 11);
+          DrawLinkArc(a, b, kOverlayLinkHeight, kOverlayLinkColour, 11);
       }
     }
   }
@@ -141,7 +141,7 @@ void CGFX_Board::CheckLinks()
         continue;
       char indices[32];
       std::snprintf(indices, sizeof indices, "%d,%d", record.continentIndex, record.countryIndex);
-      DrawTextAt(indices, font, std::round(at.x), std::round(at.y) - 10.0f, 0, 10000.0f);
+      OverlayDrawTextAt(indices, font, std::round(at.x), std::round(at.y) - 10.0f, 0, 10000.0f);
     }
   }
 }
@@ -164,19 +164,19 @@ void CGFX_Board::DrawLinkArc(const XK::xkV2& from, const XK::xkV2& to, float hei
   if (!(area > 0.0f))
     return;
   const float radius = e * e * length / (4.0f * area);
-  const float angle = 2.0f * std::asin(std::clamp(c / radius, -1.0f, 1.0f)) * kDegreesPerRadian;
-  const XK::xkV2 across = Turn({q.x / length * (radius - h), q.y / length * (radius - h)}, 90.0f);
+  const float angle = 2.0f * std::asin(std::clamp(c / radius, -1.0f, 1.0f)) * kOverlayDegreesPerRadian;
+  const XK::xkV2 across = OverlayTurn({q.x / length * (radius - h), q.y / length * (radius - h)}, 90.0f);
   const XK::xkV2 centre = {middle.x + across.x, middle.y + across.y};
   const XK::xkV2 v = {from.x - centre.x, from.y - centre.y};
   const float r = std::sqrt(v.x * v.x + v.y * v.y);
   // The arc turns from `from` towards `to`: whichever way round gets there.
   const XK::xkV2 end = {to.x - centre.x, to.y - centre.y};
-  const XK::xkV2 plus = Turn(v, angle), minus = Turn(v, -angle);
+  const XK::xkV2 plus = OverlayTurn(v, angle), minus = OverlayTurn(v, -angle);
   const float plusMiss = std::hypot(plus.x - end.x, plus.y - end.y), minusMiss = std::hypot(minus.x - end.x, minus.y - end.y);
   const float sweep = plusMiss <= minusMiss ? angle : -angle;
   const float w = std::max(4.0f * f, 0.5f);
   auto rim = [&](float scale, float fraction) {
-    const XK::xkV2 turned = Turn({v.x * scale, v.y * scale}, sweep * fraction);
+    const XK::xkV2 turned = OverlayTurn({v.x * scale, v.y * scale}, sweep * fraction);
     return XK::xkV2{centre.x + turned.x, centre.y + turned.y};
   };
   for (int i = 0; i < 10; ++i) {

@@ -16,33 +16,33 @@
 
 namespace {
 
-constexpr float kArrived = 0.95f;
+constexpr float kZoomArrived = 0.95f;
 // zoom_text ids.
 enum : int {
-  TEXT_OBJECTIVE_GENERIC = 1, TEXT_BARRACKS_OTHER = 2, TEXT_MISSILE_OTHER = 3, TEXT_FLOOD_OTHER = 4,
-  TEXT_MINERALS_OTHER = 5, TEXT_ENERGY_OTHER = 6, TEXT_DAM_CONTROL_PARTIAL = 7, TEXT_DAM_CONTROL_FULL = 8,
-  TEXT_DAM_CONTROL_LOST = 9, TEXT_VOLCANO_OTHER = 10, TEXT_VOLCANO_ERUPTED_OTHER = 11, TEXT_CRYPTS_OTHER = 12,
-  TEXT_FREEZE = 13, TEXT_TEMPLE_CONTROL_PARTIAL = 14, TEXT_TEMPLE_CONTROL_FULL = 15, TEXT_TEMPLE_CONTROL_LOST = 16,
-  TEXT_CONVERT = 17, TEXT_AIRFIELD = 18, TEXT_DRAFTING_TUTORIAL = 19,
+  ZOOM_TEXT_OBJECTIVE_GENERIC = 1, ZOOM_TEXT_BARRACKS_OTHER = 2, ZOOM_TEXT_MISSILE_OTHER = 3, ZOOM_TEXT_FLOOD_OTHER = 4,
+  ZOOM_TEXT_MINERALS_OTHER = 5, ZOOM_TEXT_ENERGY_OTHER = 6, ZOOM_TEXT_DAM_CONTROL_PARTIAL = 7, ZOOM_TEXT_DAM_CONTROL_FULL = 8,
+  ZOOM_TEXT_DAM_CONTROL_LOST = 9, ZOOM_TEXT_VOLCANO_OTHER = 10, ZOOM_TEXT_VOLCANO_ERUPTED_OTHER = 11, ZOOM_TEXT_CRYPTS_OTHER = 12,
+  ZOOM_TEXT_FREEZE = 13, ZOOM_TEXT_TEMPLE_CONTROL_PARTIAL = 14, ZOOM_TEXT_TEMPLE_CONTROL_FULL = 15, ZOOM_TEXT_TEMPLE_CONTROL_LOST = 16,
+  ZOOM_TEXT_CONVERT = 17, ZOOM_TEXT_AIRFIELD = 18, ZOOM_TEXT_DRAFTING_TUTORIAL = 19,
 };
 // feature_dialog ids raised on arrival.
 enum : int {
-  DIALOG_MISSILE = 1, DIALOG_FLOOD = 3, DIALOG_MINERALS = 5, DIALOG_TEMPLE = 7, DIALOG_ENERGY = 8, DIALOG_VOLCANO = 9,
-  DIALOG_PRE_DAM = 11,
+  ZOOM_DIALOG_MISSILE = 1, ZOOM_DIALOG_FLOOD = 3, ZOOM_DIALOG_MINERALS = 5, ZOOM_DIALOG_TEMPLE = 7, ZOOM_DIALOG_ENERGY = 8, ZOOM_DIALOG_VOLCANO = 9,
+  ZOOM_DIALOG_PRE_DAM = 11,
 };
-constexpr int kEffectCrypt = 63;
-constexpr int kEffectSolar = 60;
-constexpr int kEffectConvert = 66;
+constexpr int kZoomEffectCrypt = 63;
+constexpr int kZoomEffectSolar = 60;
+constexpr int kZoomEffectConvert = 66;
 // The tutorial's zoom shows this country of the first continent.
-constexpr int kTutorialContinent = 0;
-constexpr int kTutorialCountry = 7;
+constexpr int kZoomTutorialContinent = 0;
+constexpr int kZoomTutorialCountry = 7;
 // The cities zoom blinks the paths three times over its first two seconds.
-constexpr int kCityPathBlinks = 3;
-constexpr float kCityPathSeconds = 2.0f;
+constexpr int kZoomCityPathBlinks = 3;
+constexpr float kZoomCityPathSeconds = 2.0f;
 
 // One sequence's flight: the lump it flies to (with its feature kind), else the current player's
 // countries with the feature kind.
-struct CZoomFlight {
+struct CZoomZoomFlight {
   const char* lump;
   int kind;
   bool rebuildMarkers;
@@ -52,7 +52,7 @@ struct CZoomFlight {
 
 bool CGFX_Board_PC::StartFeatureFlight(int sequence)
 {
-  static const CZoomFlight kFlights[] = {
+  static const CZoomZoomFlight kFlights[] = {
       {nullptr, 0, false},       {"dam1", 7, false},    {"dam", 10, true},      {"dam1", 11, true},
       {"dam2", 12, true},        {"volcano", 8, false}, {"volcano", 8, false},  {"temple", 14, true},
       {"temple", 14, true},      {"TEMPLE_earth", 15, true}, {"TEMPLE_fire", 16, true}, {"TEMPLE_water", 17, true},
@@ -61,7 +61,7 @@ bool CGFX_Board_PC::StartFeatureFlight(int sequence)
   };
   if (sequence < 1 || sequence >= int(std::size(kFlights)))
     return false;
-  const CZoomFlight& flight = kFlights[sequence];
+  const CZoomZoomFlight& flight = kFlights[sequence];
   CInGamePlayer* player = CurrentPlayer();
   if (flight.rebuildMarkers && featureMarkers)
     featureMarkers->Rebuild();
@@ -104,8 +104,8 @@ void CGFX_Board_PC::ChainSpecialZoom(int sequence, bool* followByte)
 bool CGFX_Board_PC::IsTutorialCountryOnMap()
 {
   CBoard* board = GetRulesBoard();
-  return board && board->IsOnBoard({kTutorialContinent, kTutorialCountry}) &&
-         GetCountryRecord(kTutorialContinent, kTutorialCountry);
+  return board && board->IsOnBoard({kZoomTutorialContinent, kZoomTutorialCountry}) &&
+         GetCountryRecord(kZoomTutorialContinent, kZoomTutorialCountry);
 }
 
 void CGFX_Board_PC::UpdateSpecialZoom()
@@ -125,7 +125,7 @@ void CGFX_Board_PC::UpdateSpecialZoom()
       s != kZoomSecondCountry)
     return;
   const int p = player->GetIndex();
-  const bool arrived = active && camera->GetProgress() > kArrived;
+  const bool arrived = active && camera->GetProgress() > kZoomArrived;
   const float before = specialZoomTimer;
   if (arrived)
     specialZoomTimer += Clock()->PreviousFrameSeconds();
@@ -137,7 +137,7 @@ void CGFX_Board_PC::UpdateSpecialZoom()
   switch (s) {
   case kZoomFlood:
     if (startable && StartFeatureFlight(s))
-      zoomText = TEXT_FLOOD_OTHER;
+      zoomText = ZOOM_TEXT_FLOOD_OTHER;
     else if (arrived && t > 8.0f && noDialog) {
       specialZoomTimer = 0.0f;
       EndSpecialZoom(true);
@@ -146,10 +146,10 @@ void CGFX_Board_PC::UpdateSpecialZoom()
   case kZoomDamControl: {
     const bool both = board->PlayerHoldsBothDams(p);
     if (startable && StartFeatureFlight(s)) {
-      zoomText = both ? TEXT_DAM_CONTROL_FULL : TEXT_DAM_CONTROL_LOST;
+      zoomText = both ? ZOOM_TEXT_DAM_CONTROL_FULL : ZOOM_TEXT_DAM_CONTROL_LOST;
     } else if (arrived) {
       if (t > 3.0f && both)
-        RaiseFeatureDialog(DIALOG_FLOOD);
+        RaiseFeatureDialog(ZOOM_DIALOG_FLOOD);
       if (t > 4.0f && featureDialog == 0) {
         specialZoomTimer = 0.0f;
         EndSpecialZoom(false);
@@ -160,12 +160,12 @@ void CGFX_Board_PC::UpdateSpecialZoom()
   case kZoomDam1:
   case kZoomDam2:
     if (startable && StartFeatureFlight(s)) {
-      zoomText = TEXT_DAM_CONTROL_PARTIAL;
+      zoomText = ZOOM_TEXT_DAM_CONTROL_PARTIAL;
     } else if (arrived && player->GetStateAfterZoom() == TURNSTATE_SHOW_DAM) {
       if (t > 1.0f && !preDamOffered) {
         // Offered whoever plays and wherever: the dam turn waits on this dialog.
         preDamOffered = true;
-        featureDialog = DIALOG_PRE_DAM;
+        featureDialog = ZOOM_DIALOG_PRE_DAM;
       }
       if (t > 2.0f && featureDialog == 0) {
         specialZoomTimer = 0.0f;
@@ -183,10 +183,10 @@ void CGFX_Board_PC::UpdateSpecialZoom()
   case kZoomVolcano: {
     const bool eruption = s == kZoomEruption;
     if (startable && StartFeatureFlight(s)) {
-      zoomText = eruption ? TEXT_VOLCANO_ERUPTED_OTHER : TEXT_VOLCANO_OTHER;
+      zoomText = eruption ? ZOOM_TEXT_VOLCANO_ERUPTED_OTHER : ZOOM_TEXT_VOLCANO_OTHER;
     } else if (arrived) {
       if (t > (eruption ? 10.0f : 1.0f))
-        RaiseFeatureDialog(DIALOG_VOLCANO);
+        RaiseFeatureDialog(ZOOM_DIALOG_VOLCANO);
       if (t > (eruption ? 12.0f : 2.0f) && featureDialog == 0) {
         specialZoomTimer = 0.0f;
         EndSpecialZoom(true);
@@ -197,10 +197,10 @@ void CGFX_Board_PC::UpdateSpecialZoom()
   case kZoomTempleControl: {
     const bool all = board->PlayerHoldsAllTemples(p);
     if (startable && StartFeatureFlight(s)) {
-      zoomText = all ? TEXT_TEMPLE_CONTROL_FULL : TEXT_TEMPLE_CONTROL_LOST;
+      zoomText = all ? ZOOM_TEXT_TEMPLE_CONTROL_FULL : ZOOM_TEXT_TEMPLE_CONTROL_LOST;
     } else if (arrived) {
       if (t > 3.0f && all)
-        RaiseFeatureDialog(DIALOG_TEMPLE);
+        RaiseFeatureDialog(ZOOM_DIALOG_TEMPLE);
       if (t > 4.0f && featureDialog == 0) {
         specialZoomTimer = 0.0f;
         EndSpecialZoom(false);
@@ -210,12 +210,12 @@ void CGFX_Board_PC::UpdateSpecialZoom()
   }
   case kZoomTempleConvert:
     if (startable && StartFeatureFlight(s)) {
-      zoomText = TEXT_CONVERT;
+      zoomText = ZOOM_TEXT_CONVERT;
     } else if (arrived) {
       if (before == 0.0f && captureFollows) {
         if (CTemple* temple = featureMarkers ? featureMarkers->GetTemple() : nullptr)
           temple->RestartActivation();
-        PlayEffect(kEffectConvert);
+        PlayEffect(kZoomEffectConvert);
       }
       if (t > 4.0f) {
         specialZoomTimer = 0.0f;
@@ -230,7 +230,7 @@ void CGFX_Board_PC::UpdateSpecialZoom()
   case kZoomFireTemple:
   case kZoomWaterTemple:
     if (startable && StartFeatureFlight(s)) {
-      zoomText = TEXT_TEMPLE_CONTROL_PARTIAL;
+      zoomText = ZOOM_TEXT_TEMPLE_CONTROL_PARTIAL;
     } else if (arrived && t > 2.0f && noDialog) {
       specialZoomTimer = 0.0f;
       if (templeControlFollows)
@@ -243,17 +243,17 @@ void CGFX_Board_PC::UpdateSpecialZoom()
     if (startable) {
       specialZoomTimer = 0.0f;
       if (StartFeatureFlight(s))
-        zoomText = TEXT_MISSILE_OTHER;
+        zoomText = ZOOM_TEXT_MISSILE_OTHER;
     } else if (arrived) {
       if (t > 3.0f)
-        RaiseFeatureDialog(DIALOG_MISSILE);
+        RaiseFeatureDialog(ZOOM_DIALOG_MISSILE);
       if (t > 4.0f && featureDialog == 0)
         EndSpecialZoom(false);
     }
     break;
   case kZoomBarracks:
     if (startable && StartFeatureFlight(s)) {
-      zoomText = missileFollows ? TEXT_BARRACKS_OTHER : TEXT_OBJECTIVE_GENERIC;
+      zoomText = missileFollows ? ZOOM_TEXT_BARRACKS_OTHER : ZOOM_TEXT_OBJECTIVE_GENERIC;
     } else if (arrived && t > 2.0f) {
       specialZoomEvents[s] = false;
       specialZoomTimer = 0.0f;
@@ -266,9 +266,9 @@ void CGFX_Board_PC::UpdateSpecialZoom()
   case kZoomCrypt:
     if (startable) {
       if (!freezeFollows)
-        PlayEffect(kEffectCrypt);
+        PlayEffect(kZoomEffectCrypt);
       if (StartFeatureFlight(s)) {
-        zoomText = freezeFollows || cryptOther ? TEXT_CRYPTS_OTHER : TEXT_OBJECTIVE_GENERIC;
+        zoomText = freezeFollows || cryptOther ? ZOOM_TEXT_CRYPTS_OTHER : ZOOM_TEXT_OBJECTIVE_GENERIC;
         cryptOther = false;
       }
     } else if (arrived && t > 3.0f) {
@@ -281,9 +281,9 @@ void CGFX_Board_PC::UpdateSpecialZoom()
     break;
   case kZoomSolar:
     if (startable) {
-      PlayEffect(kEffectSolar);
+      PlayEffect(kZoomEffectSolar);
       if (StartFeatureFlight(s))
-        zoomText = TEXT_OBJECTIVE_GENERIC;
+        zoomText = ZOOM_TEXT_OBJECTIVE_GENERIC;
     } else if (arrived && t > 3.0f) {
       specialZoomTimer = 0.0f;
       EndSpecialZoom(false);
@@ -294,10 +294,10 @@ void CGFX_Board_PC::UpdateSpecialZoom()
     if (startable) {
       checkObjectivesAfterZoom = true;
       if (StartFeatureFlight(s))
-        zoomText = s == kZoomMine ? TEXT_MINERALS_OTHER : TEXT_ENERGY_OTHER;
+        zoomText = s == kZoomMine ? ZOOM_TEXT_MINERALS_OTHER : ZOOM_TEXT_ENERGY_OTHER;
     } else if (arrived) {
       if (t > 2.0f)
-        RaiseFeatureDialog(s == kZoomMine ? DIALOG_MINERALS : DIALOG_ENERGY);
+        RaiseFeatureDialog(s == kZoomMine ? ZOOM_DIALOG_MINERALS : ZOOM_DIALOG_ENERGY);
       if (t > 3.0f && featureDialog == 0) {
         specialZoomTimer = 0.0f;
         EndSpecialZoom(false);
@@ -309,9 +309,9 @@ void CGFX_Board_PC::UpdateSpecialZoom()
       RebuildCityPaths(p);
       specialZoomTimer = 0.0f;
       if (StartFeatureFlight(s))
-        zoomText = TEXT_OBJECTIVE_GENERIC;
+        zoomText = ZOOM_TEXT_OBJECTIVE_GENERIC;
     } else if (arrived) {
-      FlashPath(t, kCityPathBlinks, 0.0f, kCityPathSeconds);
+      FlashPath(t, kZoomCityPathBlinks, 0.0f, kZoomCityPathSeconds);
       if (t > 3.0f) {
         for (CGFX_CountryRecord* record : pathRecords) {
           if (record)
@@ -340,7 +340,7 @@ void CGFX_Board_PC::UpdateSpecialZoom()
     if (specialZoomEvents[s] && !active) {
       specialZoomTimer = 0.0f;
       ZoomToCountry(airfieldZoomCountry.continent, airfieldZoomCountry.country, nullptr, 0.0f);
-      zoomText = TEXT_AIRFIELD;
+      zoomText = ZOOM_TEXT_AIRFIELD;
     } else if (arrived && t > 3.0f) {
       specialZoomTimer = 0.0f;
       EndSpecialZoom(true);
@@ -390,7 +390,7 @@ void CGFX_Board_PC::UpdateTerritoryZoom(int s, bool startable, bool arrived, flo
     if (!GetCountryAtRef(target) && lastSelectedCountryData)
       target = lastSelectedCountryData->GetRef();
     ZoomToCountry(target.continent, target.country, nullptr, 0.0f);
-    zoomText = freeze ? TEXT_FREEZE : TEXT_CONVERT;
+    zoomText = freeze ? ZOOM_TEXT_FREEZE : ZOOM_TEXT_CONVERT;
     return;
   }
   if (!arrived || t <= (freeze ? 5.0f : 6.0f))
@@ -415,16 +415,16 @@ void CGFX_Board_PC::UpdateTutorialZoom(bool active, bool arrived)
   if (!IsTutorialCountryOnMap()) {
     // A tutorial on a map without that country has nothing to show: the zoom is skipped.
     xk_Log_Printf("BOARD: [tutorial] the map has no country %d of continent %d; the tutorial zoom is skipped\n",
-                  kTutorialCountry, kTutorialContinent);
+                  kZoomTutorialCountry, kZoomTutorialContinent);
     specialZoomSequence = 0;
     tutorialZoomDone = true;
     return;
   }
-  CGFX_CountryRecord* record = GetCountryRecord(kTutorialContinent, kTutorialCountry);
+  CGFX_CountryRecord* record = GetCountryRecord(kZoomTutorialContinent, kZoomTutorialCountry);
   if (!active && !tutorialZoomDone) {
     SelectCountry(record);
-    ZoomToCountry(kTutorialContinent, kTutorialCountry, nullptr, 0.0f);
-    zoomText = TEXT_DRAFTING_TUTORIAL;
+    ZoomToCountry(kZoomTutorialContinent, kZoomTutorialCountry, nullptr, 0.0f);
+    zoomText = ZOOM_TEXT_DRAFTING_TUTORIAL;
     if (CGame* game = CurrentGame())
       game->RefreshMenus();
     return;

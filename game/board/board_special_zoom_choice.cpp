@@ -14,25 +14,25 @@ namespace {
 
 // Feature dialog ids of a captured feature country.
 enum : int {
-  DIALOG_BARRACKS = 2, DIALOG_CITIES = 4, DIALOG_CRYPTS = 6, DIALOG_SOLAR = 10, DIALOG_PRE_DAM = 11, DIALOG_PRE_MINE = 12,
-  DIALOG_PRE_CRYPT = 13, DIALOG_PRE_TEMPLE = 14, DIALOG_PRE_GEOTHERMAL = 15, DIALOG_PRE_CITY = 16, DIALOG_BARRACKS_AI = 17,
+  CHOICE_DIALOG_BARRACKS = 2, CHOICE_DIALOG_CITIES = 4, CHOICE_DIALOG_CRYPTS = 6, CHOICE_DIALOG_SOLAR = 10, CHOICE_DIALOG_PRE_DAM = 11, CHOICE_DIALOG_PRE_MINE = 12,
+  CHOICE_DIALOG_PRE_CRYPT = 13, CHOICE_DIALOG_PRE_TEMPLE = 14, CHOICE_DIALOG_PRE_GEOTHERMAL = 15, CHOICE_DIALOG_PRE_CITY = 16, CHOICE_DIALOG_BARRACKS_AI = 17,
 };
-constexpr int kObjectiveCities = 10;
+constexpr int kChoiceObjectiveCities = 10;
 
 // The dialog a captured country of that feature kind offers, 0 for none.
-int CaptureDialog(int kind, const CInGamePlayer& player, const CBoard& board, const CGame* game)
+int ChoiceCaptureDialog(int kind, const CInGamePlayer& player, const CBoard& board, const CGame* game)
 {
   switch (kind) {
-  case 1: return player.IsAI() ? DIALOG_BARRACKS_AI : DIALOG_BARRACKS;
-  case 2: return board.CountPlayerCrypts(player.GetIndex()) == 3 ? DIALOG_CRYPTS : DIALOG_PRE_CRYPT;
-  case 4: return DIALOG_PRE_MINE;
-  case 5: return DIALOG_SOLAR;
-  case 6: return DIALOG_PRE_GEOTHERMAL;
-  case 10: return DIALOG_PRE_DAM;
+  case 1: return player.IsAI() ? CHOICE_DIALOG_BARRACKS_AI : CHOICE_DIALOG_BARRACKS;
+  case 2: return board.CountPlayerCrypts(player.GetIndex()) == 3 ? CHOICE_DIALOG_CRYPTS : CHOICE_DIALOG_PRE_CRYPT;
+  case 4: return CHOICE_DIALOG_PRE_MINE;
+  case 5: return CHOICE_DIALOG_SOLAR;
+  case 6: return CHOICE_DIALOG_PRE_GEOTHERMAL;
+  case 10: return CHOICE_DIALOG_PRE_DAM;
   case 13:
-    return board.CountPlayerCities(player.GetIndex()) == xk_Board_ObjectiveNumber(game, kObjectiveCities) ? DIALOG_PRE_CITY
-                                                                                                          : DIALOG_CITIES;
-  case 14: return DIALOG_PRE_TEMPLE;
+    return board.CountPlayerCities(player.GetIndex()) == xk_Board_ObjectiveNumber(game, kChoiceObjectiveCities) ? CHOICE_DIALOG_PRE_CITY
+                                                                                                          : CHOICE_DIALOG_CITIES;
+  case 14: return CHOICE_DIALOG_PRE_TEMPLE;
   default: return 0;
   }
 }
@@ -75,7 +75,7 @@ void CGFX_Board::ChooseFeatureDialog()
                                                          : lastSelectedCountryData;
   const bool seat = player->IsLocalHuman() || (player->IsAI() && tutorial);
   if (!game->IsNetworkGame() && captureDialogPending && captured && seat && turn == TURNSTATE_ATTACK) {
-    const int dialog = CaptureDialog(GetCountryFeature(captured->GetContinentIndex(), captured->GetIndex()), *player, *board, game);
+    const int dialog = ChoiceCaptureDialog(GetCountryFeature(captured->GetContinentIndex(), captured->GetIndex()), *player, *board, game);
     if (dialog != 0) {
       featureDialog = dialog;
       player->SetTurnState(TURNSTATE_NO_ZOOM_DIALOG);

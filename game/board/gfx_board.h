@@ -241,6 +241,8 @@ public:
   void ZoomByWheel(float amount);
   void ToggleZoom();
   CGFX_InGameCamera* GetCamera() const { return m_camera.get(); }
+  // The game the board shows (null before a map is loaded with one).
+  CGame* GetGame() const { return m_game; }
   CBoardCameraDriver* GetCameraDriver() const { return m_cameraDriver.get(); }
   // The clock the camera is built with at the next LoadMap (null: the engine's frame clock).
   void SetCameraClock(const CCameraClock* clock) { m_cameraClock = clock; }
@@ -541,7 +543,6 @@ public:
   CBoardFeatureMarkers* GetFeatureMarkers() const { return featureMarkers.get(); }
   // (Re)builds the feature set from the centre connection lump (tests give their own colours).
   void CreateFeatureMarkers();
-  CGame* GetGame() const { return CurrentGame(); }
   // The highlighted lump while the current player aims the held missile at a target zone.
   XK::Lump* GetMissileAimLump() const;
   // Enters (camera flight to a feature, the player waits in SPECIAL_ZOOM) or leaves the special zoom.

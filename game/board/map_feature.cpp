@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr float kFlashStart = 1.0f;
-constexpr float kBlendStart = 1.5f;
-constexpr float kSettled = 2.5f;
+constexpr float kFeatureFlashStart = 1.0f;
+constexpr float kFeatureBlendStart = 1.5f;
+constexpr float kFeatureSettled = 2.5f;
 
 } // namespace
 
@@ -148,16 +148,16 @@ void CMapFeature::Update()
     return;
   if (!m_done) {
     const float e = m_elapsed;
-    if (e >= kSettled) {
+    if (e >= kFeatureSettled) {
       EndTransition();
       return;
     }
-    if (e < kFlashStart)
+    if (e < kFeatureFlashStart)
       m_colour->Assign(m_from);
-    else if (e < kBlendStart)
+    else if (e < kFeatureBlendStart)
       m_colour->Assign(m_to);
     else
-      xk_Colour_Lerp(&m_to, &m_from, e - kBlendStart, m_colour);
+      xk_Colour_Lerp(&m_to, &m_from, e - kFeatureBlendStart, m_colour);
     ApplyColour();
   }
   if (kDuration > m_elapsed)

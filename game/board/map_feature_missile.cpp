@@ -13,24 +13,24 @@
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.29577951308232f;
-constexpr float kSnapAngle = 1.0f;
+constexpr float kMissileDegreesPerRadian = 57.29577951308232f;
+constexpr float kMissileSnapAngle = 1.0f;
 // Aiming is restarted at this point of the launch timer: the launch waits 0.75 s after the turn.
-constexpr float kAimingTimer = 2.25f;
-constexpr uint32_t kMissileEffectFlags = 0x40000;
-constexpr int kEffectMissileMove = 55;
-constexpr int kEffectMissileLaunch = 56;
+constexpr float kMissileAimingTimer = 2.25f;
+constexpr uint32_t kMissileMissileEffectFlags = 0x40000;
+constexpr int kMissileEffectMissileMove = 55;
+constexpr int kMissileEffectMissileLaunch = 56;
 
 // Identifier 5 has no colour of its own and shares the blue launch of identifier 4.
-constexpr const char* kLaunchEffects[6] = {
+constexpr const char* kMissileLaunchEffects[6] = {
     "\\effects\\missile_activated_green", "\\effects\\missile_activated_yellow", "\\effects\\missile_activated_red",
     "\\effects\\missile_activated_black", "\\effects\\missile_activated_blue",  "\\effects\\missile_activated_blue",
 };
 
 // acos in degrees of a cosine that rounding may have pushed past +-1.
-float AcosDegrees(float cosine) { return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * kDegreesPerRadian; }
+float MissileAcosDegrees(float cosine) { return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * kMissileDegreesPerRadian; }
 
-XK::xkV3 HeadingVector(float heading)
+XK::xkV3 MissileHeadingVector(float heading)
 {
   XK::xkM34 turn;
   XK::xk_M34_SetRotationY(&turn, heading);
@@ -39,7 +39,7 @@ XK::xkV3 HeadingVector(float heading)
   return f;
 }
 
-float WrapDegrees(float degrees)
+float MissileWrapDegrees(float degrees)
 {
   degrees = std::fmod(degrees, 360.0f);
   return degrees < 0.0f ? degrees + 360.0f : degrees;
@@ -49,7 +49,7 @@ float WrapDegrees(float degrees)
 
 float CMissile::TurnStep(const XK::xkV3& missile, const XK::xkV3& target, float heading, float seconds, bool* aimed)
 {
-  const XK::xkV3 f = HeadingVector(heading);
+  const XK::xkV3 f = MissileHeadingVector(heading);
   XK::xkV3 d = {missile.x - target.x, missile.y - target.y, missile.z - target.z};
   const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (length <= 0.0f) {
@@ -58,8 +58,8 @@ float CMissile::TurnStep(const XK::xkV3& missile, const XK::xkV3& target, float 
     return 0.0f;
   }
   d = {d.x / length, d.y / length, d.z / length};
-  const float offAngle = AcosDegrees(f.x * d.x + f.y * d.y + f.z * d.z);
-  float bearing = AcosDegrees(-d.z);
+  const float offAngle = MissileAcosDegrees(f.x * d.x + f.y * d.y + f.z * d.z);
+  float bearing = MissileAcosDegrees(-d.z);
   if (d.x > 0.0f)
     bearing = 360.0f - bearing;
   // n is the heading turned a quarter in the ground plane; the target's side of it picks the sign.
@@ -67,7 +67,7 @@ float CMissile::TurnStep(const XK::xkV3& missile, const XK::xkV3& target, float 
   float rate = side < 0.0f ? -kTurnRate : kTurnRate;
   if (std::fabs(offAngle) < kSlowingAngle)
     rate *= offAngle / kSlowingAngle;
-  if (std::fabs(offAngle) > kSnapAngle) {
+  if (std::fabs(offAngle) > kMissileSnapAngle) {
     float step = rate * seconds;
     if (std::fabs(bearing - heading) < std::fabs(step)) {
       step = bearing - heading;
@@ -94,11 +94,11 @@ void CMissile::Attach(CGFX_Board* boardView, XK::Lump* parent, XK::Lump* feature
   CMapFeature::Attach(boardView, parent, feature);
   for (int player = 0; player < 6; ++player) {
     if (!m_launchEffects[player])
-      m_launchEffects[player] = xk_MapFeature_LoadEffect(kLaunchEffects[player], parent, kMissileEffectFlags);
+      m_launchEffects[player] = xk_MapFeature_LoadEffect(kMissileLaunchEffects[player], parent, kMissileMissileEffectFlags);
   }
   if (!m_lump)
     return;
-  XK::Lump_SetFlagsOnTree(m_lump, kMissileEffectFlags);
+  XK::Lump_SetFlagsOnTree(m_lump, kMissileMissileEffectFlags);
   ShowRange(false);
   m_heading = kStartHeading;
   const XK::xkV3 kept = m_lump->local.t;
@@ -134,7 +134,7 @@ void CMissile::PlayMoveSound()
   // ends and leave the new one untracked.
   if (m_moveSound)
     sound->StopAndRelease(&m_moveSound);
-  sound->PlayEffectTracked(kEffectMissileMove, &m_moveSound);
+  sound->PlayEffectTracked(kMissileEffectMissileMove, &m_moveSound);
 }
 
 void CMissile::OnOwnerSet() { ShowRange(false); }
@@ -181,10 +181,10 @@ void CMissile::Refresh()
     }
   }
   if (!m_aimed && m_target)
-    SetLaunchTimer(kAimingTimer);
+    SetLaunchTimer(kMissileAimingTimer);
   if (m_lump && m_turnStep != 0.0f)
     XK::xk_M34_PreRotateY(&m_lump->local, m_turnStep);
-  m_heading = WrapDegrees(m_heading + m_turnStep);
+  m_heading = MissileWrapDegrees(m_heading + m_turnStep);
   if (m_fireRequested && (m_aimed || !m_target))
     Launch();
 }
@@ -200,7 +200,7 @@ void CMissile::Launch()
   if (GetLaunchTimer() < kLaunchSeconds)
     return;
   if (XK::CSound* sound = Sound())
-    sound->PlayEffectOneShot(kEffectMissileLaunch);
+    sound->PlayEffectOneShot(kMissileEffectMissileLaunch);
   XK::Lump* effect = GetLaunchEffect(FactionOf(GetOwner()));
   if (effect && m_lump)
     effect->local = m_lump->local;

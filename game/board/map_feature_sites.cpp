@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kTempleEffectFlags = 0x40000;
+constexpr uint32_t kSitesTempleEffectFlags = 0x40000;
 
 } // namespace
 
@@ -43,9 +43,9 @@ void CTemple::Attach(CGFX_Board* boardView, XK::Lump* parent, XK::Lump* feature)
   if (!m_lump)
     return;
   if (!m_activation)
-    m_activation = xk_MapFeature_LoadEffect("\\effects\\temple_activated", m_lump, kTempleEffectFlags);
+    m_activation = xk_MapFeature_LoadEffect("\\effects\\temple_activated", m_lump, kSitesTempleEffectFlags);
   if (!m_ignition)
-    m_ignition = xk_MapFeature_LoadEffect("\\effects\\temple_ignited", m_lump, kTempleEffectFlags);
+    m_ignition = xk_MapFeature_LoadEffect("\\effects\\temple_ignited", m_lump, kSitesTempleEffectFlags);
   // The shrines and effects under the temple draw; the temple's own marker geometry does not.
   m_lump->SetFlags(XK::XK_LUMP_FLAG_NOT_CAPTURED);
 }
