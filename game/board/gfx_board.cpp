@@ -8,6 +8,7 @@
 #include "engine/scene/world.h"
 #include "game/app/halden.h"
 #include "game/board/board_camera_driver.h"
+#include "game/board/board_feature_markers.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/board/gfx_board_local.h"
@@ -35,6 +36,8 @@ CGFX_Board::~CGFX_Board() { ReleaseAll(); }
 
 void CGFX_Board::ReleaseAll()
 {
+  // The features' effects hang under the map's lumps: the feature set goes before the map.
+  featureMarkers.reset();
   // The driver steers the camera: it goes first.
   m_cameraDriver.reset();
   m_camera.reset();
@@ -69,9 +72,7 @@ void CGFX_Board::ReleaseAll()
   reachableCountries.clear();
   continents.clear();
   continentCount = 0;
-  for (xkImage* image : continentImages)
-    xk_Image_Release(image);
-  continentImages.clear();
+  ReleaseContinentImages();
   for (XK::Material** held : {&eruptionMaterial, &floodMaterial, &fixedMapMaterial}) {
     if (*held)
       XK::xk_Material_Release(*held);

@@ -42,6 +42,7 @@ class CGame;
 class CGFX;
 class CHalden;
 class CInGamePlayer;
+class CBoardFeatureMarkers;
 
 namespace XK {
 struct Font;
@@ -535,6 +536,93 @@ public:
   // Label positions of the attack source and the move target (pixels).
   int attackerLabelX = 0, attackerLabelY = 0;
   int sourceLabelX = 0, sourceLabelY = 0;
+
+  // ---- Map features, feature views, city paths, special zooms and overlays
+  // (board_feature_view.cpp, board_city_path.cpp, board_special_zoom*.cpp, board_overlays.cpp)
+  // The feature set built by the map load; null before one.
+  CBoardFeatureMarkers* GetFeatureMarkers() const { return featureMarkers.get(); }
+  // (Re)builds the feature set from the centre connection lump (tests give their own colours).
+  void CreateFeatureMarkers();
+  // The highlighted lump while the current player aims the held missile at a target zone.
+  XK::Lump* GetMissileAimLump() const;
+  // Enters (camera flight to a feature, the player waits in SPECIAL_ZOOM) or leaves the special zoom.
+  void SetSpecialZoom(bool on);
+  bool ZoomToCapital(int continent, int country);
+  bool ZoomToCountry(int continent, int country, XK::Lump* lump, float x);
+  // Frames every country of the owner (any when negative) with the feature kind, and the lump.
+  bool ZoomToFeatureCountries(int owner, int kind, XK::Lump* lump, float x);
+  void EndZoom();
+  void StartFeatureCount(const CCountryRef& country, bool longCount);
+  float GetEventTimeLeft() const;
+  void UpdateFeatureCount();
+  // The A* path of the owner's countries between two countries, appended to pathRecords (target
+  // first); false (nothing appended) when they are not connected through the owner's countries.
+  bool FindOwnPath(const CCountryRef& from, const CCountryRef& to, int owner);
+  // Blinks pathRecords n times between the times start and end (t is the time now).
+  void FlashPath(float t, int n, float start, float end);
+  bool IsCameraZoomedOut() const;
+  bool IsOpeningSweepDone();
+  // Releases the continents' images; detaches the players' explosions (a turn begins).
+  void ReleaseContinentImages();
+  void DetachFactionExplosions();
+  void SignalFlood() { floodSignalled = true; }
+  void SignalFloodZoom() { specialZoomEvents[kZoomFlood] = true; }
+  void SignalMineralsCollected() { mineralsCollected = true; }
+  void SignalOreCollected() { oreCollected = true; }
+  // Picks the current player's next special zoom from the pending events (or offers the dialog
+  // of a captured feature country).
+  void ChooseFeatureDialog();
+  // The continent labels of the overview and the link check overlay, once per drawn frame.
+  void DrawContinentLabels();
+  void CheckLinks();
+  // A curved 2D arrow between two screen points (pixels); nothing for a zero height or length.
+  void DrawLinkArc(const XK::xkV2& from, const XK::xkV2& to, float height, uint32_t colour, int count);
+
+  enum ESpecialZoom : int {
+    kZoomFlood = 1, kZoomDamControl = 2, kZoomDam1 = 3, kZoomDam2 = 4, kZoomEruption = 5, kZoomVolcano = 6,
+    kZoomTempleControl = 7, kZoomTempleConvert = 8, kZoomEarthTemple = 9, kZoomFireTemple = 10,
+    kZoomWaterTemple = 11, kZoomMissile = 12, kZoomBarracks = 13, kZoomCrypt = 14, kZoomSolar = 15,
+    kZoomMine = 16, kZoomGeothermal = 17, kZoomCities = 18, kZoomFreeze = 19, kZoomCapture = 20,
+    kZoomCountry = 21, kZoomAirfield = 22, kZoomTutorial = 23, kZoomSecondCountry = 24,
+  };
+  std::unique_ptr<CBoardFeatureMarkers> featureMarkers;
+  bool featureCountActive = false;
+  bool featureCountLong = false;
+  float featureCountTimer = 0.0f;
+  CCountryRef featureCountCountry{-1, -1};
+  std::vector<CGFX_CountryRecord*> pathRecords;
+  // The path blink: on or off, and the half-blinks done (0 while idle). Kept per board, so a
+  // second board (a test's, a restarted game's) starts clean.
+  bool pathBlink = false;
+  int pathBlinkCount = 0;
+  bool floodSignalled = false;
+  bool mineralsCollected = false;
+  bool oreCollected = false;
+  // Follow-up bytes of the special zooms and the HUD's zoom text and feature dialog ids.
+  bool missileFollows = false, damControlFollows = false, templeControlFollows = false;
+  bool captureFollows = false, freezeFollows = false, cryptOther = false;
+  bool checkObjectivesAfterZoom = false;
+  bool tutorialZoomShown = false, tutorialCountrySelected = false, tutorialZoomDone = false;
+  bool captureDialogPending = false;
+  bool freezeEventShown = false, templeEventShown = false;
+  bool featureDialogShown = false;
+  bool preDamOffered = false;
+  // Leaving the special zoom has already moved the player's turn on (the end of a sequence then
+  // adds no advance of its own).
+  bool advancedOnZoomEnd = false;
+  int featureDialog = 0;
+  int zoomText = 0;
+  CCountryRef zoomCountry{-1, -1};
+  CCountryRef airfieldZoomCountry{-1, -1};
+  // The connection markers of the cities zoom: every ordered pair of the player's cities.
+  std::vector<CGFX_CountryRecord*> cityPathMarkers;
+  // The continent labels' opacity (0 to 1).
+  float labelAlpha = 0.0f;
+  // Failed link checks of the last overlay pass (each is logged).
+  int linkCheckFailures = 0;
+  // The outer and inner rims of the last arc drawn (11 points each; the last is the tip).
+  XK::xkV2 linkArcOuter[11] = {};
+  XK::xkV2 linkArcInner[11] = {};
 
 protected:
   // The application's current game, else the one the map was loaded for.

@@ -174,9 +174,7 @@ void CGFX_Board::ResetSelection(bool endSpecialZoom)
   dragArmed = false;
   CGame* game = CurrentGame();
   if (endSpecialZoom) {
-    specialZoomSequence = 0;
-    if (m_camera)
-      m_camera->specialZoom = 0;
+    SetSpecialZoom(false);
     return;
   }
   CInGamePlayer* player = CurrentPlayer();

@@ -224,6 +224,7 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
   LoadFeatureModels();
   LoadArrowsAndIcons();
   LoadEffects();
+  CreateFeatureMarkers();
   SetUpCamera(file.get());
   file.reset();
   LoadFactionExplosions();

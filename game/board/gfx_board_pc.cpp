@@ -6,6 +6,7 @@
 #include "engine/scene/lump.h"
 #include "game/app/app_state.h"
 #include "game/app/halden.h"
+#include "game/board/board_feature_markers.h"
 #include "game/board/board_ambience.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/gfx.h"
@@ -118,6 +119,11 @@ void CGFX_Board_PC::UpdateAfterSweep()
   if (boardReady) {
     UpdateCamera();
     UpdateHover();
+    // Map features: the feature set, the feature count and the special zooms.
+    if (featureMarkers)
+      featureMarkers->Update(CurrentGame());
+    UpdateFeatureCount();
+    UpdateSpecialZoom();
     return;
   }
   SetAllCountriesColour(defaultCountryColour);
@@ -129,6 +135,8 @@ void CGFX_Board_PC::UpdateAfterSweep()
     if (app)
       app->RefreshMenus();
     SetPointerPreviousToCurrent();
+    if (featureMarkers)
+      featureMarkers->Rebuild();
   }
 }
 
@@ -156,6 +164,9 @@ int CGFX_Board_PC::Draw(CBoard* board, XK::Font* font)
     if (boardReady)
       UpdateCountryLooks();
   }
+  // Map-feature overlays: the link check (a debugging aid) and the overview's continent labels.
+  CheckLinks();
+  DrawContinentLabels();
   return 0;
 }
 

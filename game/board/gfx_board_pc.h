@@ -119,6 +119,10 @@ public:
   CDiceSequence diceSequence;
   XK::Lump* diceRoot = nullptr;
 
+  // ---- Special zoom sequences (board_special_zoom.cpp)
+  // Runs the current special zoom one frame: start, timed steps, end or chain.
+  void UpdateSpecialZoom();
+
   // Navigation and pointer state.
   float nextNavigationTime = 0.0f;
   int wheelDelta = 0;
@@ -145,6 +149,19 @@ private:
 
   // The country under a screen point (wrap copies included), leaving the selection alone.
   CGFX_CountryRecord* PickRecord(XK::xkV2 point) { return FindCountryOfLump(PickLump(point)); }
+
+  // Special zoom helpers: the sequence's camera flight (true when started), a feature dialog for
+  // a local human offline (once per zoom), the end (advance: a local player moves on), a chain
+  // into the follow-up without the camera returning, the cities' paths, the freeze and capture
+  // zooms and the tutorial's zoom.
+  bool StartFeatureFlight(int sequence);
+  void RaiseFeatureDialog(int dialog);
+  void EndSpecialZoom(bool advance);
+  void ChainSpecialZoom(int sequence, bool* followByte);
+  void RebuildCityPaths(int player);
+  void UpdateTerritoryZoom(int sequence, bool startable, bool arrived, float t);
+  void UpdateTutorialZoom(bool active, bool arrived);
+  bool IsTutorialCountryOnMap();
 
   int m_featureCounterSteps = 0;
   float m_featureCounterTime = 0.0f;

@@ -24,14 +24,14 @@ bool MakeFolder(const std::filesystem::path& folder, std::string* error) {
   return true;
 }
 
-// Writes a built model and its materials' files (the lit template under each name not yet
-// written), then lets the model go.
-bool Emit(BuiltModel built, const std::filesystem::path& folder, const MaterialTemplates& materials,
+// Writes a built model and its materials' files (the template under each name not yet written),
+// then lets the model go.
+bool Emit(BuiltModel built, const std::filesystem::path& folder, const std::string& materialTemplate,
           std::set<std::string>* written, std::string* error) {
   bool ok = XK::ModelPack::WriteModel(built, folder.string().c_str(), error);
   for (const XK::EditFace& f : built.model->editData->faces) {
     if (!ok || !f.material || !written->insert(f.material->GetName()).second) continue;
-    ok = WriteText(folder / (std::string(f.material->GetName()) + ".MT2"), materials.lit, error);
+    ok = WriteText(folder / (std::string(f.material->GetName()) + ".MT2"), materialTemplate, error);
   }
   built.model->Release();
   return ok;
@@ -57,12 +57,13 @@ bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates&
     ok = ok && WriteText(folder / (board.folder + look + ".MT2"), materials.country, error);
   for (const XK::ModelPack::PlainModel& plain : board.models) {
     BuiltModel built;
-    ok = ok && XK::ModelPack::BuildPlainModel(plain, &built, error) && Emit(built, folder, materials, &written, error);
+    ok = ok && XK::ModelPack::BuildPlainModel(plain, &built, error) && Emit(built, folder, materials.lit, &written, error);
   }
   for (const std::string& name : board.parts) {
     BuiltModel built;
+    // The parts are the map features, which the board tints in their holder's colour.
     ok = ok && BuildPropModel(*props.Part(name), "part_" + name, {1, 1, 1}, &built, error) &&
-         Emit(built, folder, materials, &written, error);
+         Emit(built, folder, materials.feature.empty() ? materials.lit : materials.feature, &written, error);
   }
   return ok && WriteScene(board.scene, folder / (board.scene.name + ".CNT"), error);
 }
@@ -77,9 +78,14 @@ bool WriteProps(const Props& props, const std::vector<std::array<float, 3>>& fac
       if (scene.players) path.replace(path.find("%d"), 2, std::to_string(slot));
       const std::array<float, 3> colour = size_t(slot) < factions.size() ? factions[size_t(slot)]
                                                                           : std::array<float, 3>{0.8f, 0.8f, 0.8f};
-      const std::filesystem::path file = std::filesystem::path(modelsDir) / (path + ".CNT");
+      std::filesystem::path folder = std::filesystem::path(modelsDir);
+      if (scene.effect) {
+        if (!folder.has_filename()) folder = folder.parent_path();
+        folder = folder.parent_path() / "Effects";
+      }
+      const std::filesystem::path file = folder / (path + ".CNT");
       const std::string base = file.stem().string();
-      std::string prefix = path;
+      std::string prefix = scene.effect ? "effect/" + path : path;
       for (char& c : prefix)
         if (c == '/') c = '_';
       ok = MakeFolder(file.parent_path(), error);
@@ -89,7 +95,7 @@ bool WriteProps(const Props& props, const std::vector<std::array<float, 3>>& fac
         BuiltModel built;
         const std::string model = prefix + "_" + lump.name;
         ok = ok && BuildPropModel(lump, model, colour, &built, error) &&
-             Emit(built, file.parent_path(), materials, &written, error);
+             Emit(built, file.parent_path(), materials.lit, &written, error);
         root.children.push_back(ModelNode(lump.name, model, lump.position));
       }
       ok = ok && WriteScene(root, file, error);

@@ -19,6 +19,7 @@ namespace BoardBuilder {
 struct MaterialTemplates {
   std::string country; // ".MT2" text of the country material
   std::string lit;     // ".MT2" text of every other board material
+  std::string feature; // ".MT2" text of the map-feature parts' materials (tinted); empty: lit
 };
 
 // Writes Models/<folder>/ for the board: the scene "<folder>_map.CNT", its models, the map-feature

@@ -36,9 +36,9 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
       *error = "line " + std::to_string(number) + ": " + message;
       return false;
     };
-    if (word == "scene") {
-      if (!(in >> name) || !IsName(name)) return fail("scene needs a path of letters, digits, '_' and '/'");
-      out->scenes.push_back({name, 0, {}});
+    if (word == "scene" || word == "effect") {
+      if (!(in >> name) || !IsName(name)) return fail(word + " needs a path of letters, digits, '_' and '/'");
+      out->scenes.push_back({name, 0, {}, word == "effect"});
       lump = nullptr;
     } else if (word == "players") {
       if (out->scenes.empty() || !(in >> out->scenes.back().players) || out->scenes.back().players < 1 ||

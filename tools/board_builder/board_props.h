@@ -12,6 +12,7 @@
 //     material Arrow 0.8 0.1 0.1        lines that follow, at (X, Y, Z)
 //     extrude 0.05 0 -0.1 0.44 0 0 0.1
 //   part missile                        a map-feature part (its lines as a lump's)
+//   effect dam_activated                a scene written to Effects\<path>.CNT (beside Models)
 //
 // '#' starts a comment. Pure functions; any thread.
 
@@ -35,6 +36,7 @@ struct PropScene {
   std::string path;  // "attack_arrow/attack_arrow" or "capital/%d/capital"
   int players = 0;   // 0: one scene
   std::vector<PropLump> lumps;
+  bool effect = false;  // written under the Effects folder beside Models
 };
 
 struct Props {

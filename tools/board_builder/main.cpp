@@ -6,6 +6,7 @@
 #include "tools/common/command_line.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +44,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "board_builder: cannot read %s\n", path->c_str());
       return 1;
     }
+  }
+  // The map-feature parts' template stands beside the lit one; without it the parts are lit alike.
+  const std::filesystem::path featureMaterial = std::filesystem::path(litMaterial).parent_path() / "Board_Feature.MT2";
+  if (std::filesystem::exists(featureMaterial) && !ReadFile(featureMaterial.string(), &materials.feature)) {
+    std::fprintf(stderr, "board_builder: cannot read %s\n", featureMaterial.string().c_str());
+    return 1;
   }
   BoardBuilder::Props props;
   if (!BoardBuilder::ParseProps(propsText, &props, &error)) {

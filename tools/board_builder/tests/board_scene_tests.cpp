@@ -94,6 +94,13 @@ TEST(BoardProps, TheShippedPropsBuildAndBrokenOnesAreRefused) {
       built.model->Release();
     }
   }
+  // The map features' effects are written beside the models, under Effects.
+  for (const char* effect : {"missile_activated_green", "missile_activated_blue", "dam_activated", "temple_activated",
+                             "temple_ignited", "volcano_activated", "volcano_duff", "crypt_activated", "crypt_territory"}) {
+    const auto found = std::find_if(props.scenes.begin(), props.scenes.end(), [&](const PropScene& s) { return s.path == effect; });
+    ASSERT_NE(found, props.scenes.end()) << effect;
+    EXPECT_TRUE(found->effect) << effect;
+  }
   struct Case {
     const char* text;
     const char* reason;
@@ -101,6 +108,7 @@ TEST(BoardProps, TheShippedPropsBuildAndBrokenOnesAreRefused) {
   const Case cases[] = {
       {"box 0 0 0 1 1 1\n", "line 1: model directive box outside"},
       {"scene ../x\n", "line 1: scene needs a path"},
+      {"effect ../x\n", "line 1: effect needs a path"},
       {"lump head\n", "line 1: lump outside a scene"},
       {"scene a/b\nplayers 3\n", "line 2: players needs"},
       {"scene a/b\nlump x 1 2\n", "line 2: a lump's position needs x y z"},

@@ -1,0 +1,312 @@
+// The board's feature views: the feature set, entering and leaving the special zoom, framing a
+// capital, a country or the countries with a feature, the feature count that blinks a conquered
+// feature country with its sisters, and the small services the rules and players ask for.
+#include "game/board/gfx_board.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/images/image.h"
+#include "engine/scene/lump.h"
+#include "engine/scene/model/lump_bounds.h"
+#include "game/board/board_feature_local.h"
+#include "game/board/board_feature_markers.h"
+#include "game/board/camera_clock.h"
+#include "game/board/gfx_board_local.h"
+#include "game/board/gfx_in_game_camera.h"
+#include "game/rules/board.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/objective.h"
+#include "game/rules/turn_state.h"
+
+namespace {
+
+constexpr float kViewFeatureCountShort = 2.0f;
+constexpr float kViewFeatureCountLong = 3.9f;
+constexpr float kViewCapitalPullBack = 2.0f;
+constexpr float kViewCapitalSpread = 4.5f;
+// Feature kinds of the count's thresholds.
+constexpr int kViewKindBarracks = 1, kViewKindCrypt = 2, kViewKindRefinery = 5, kViewKindDam = 10, kViewKindCity = 13, kViewKindTemple = 14;
+constexpr int kViewObjectiveCities = 10;
+constexpr int kViewObjectiveRefineries = 13;
+constexpr int kViewNoObjectiveNumber = 100;
+// A counted country blinks four times a second.
+constexpr float kViewBlinkPeriod = 0.25f;
+
+void ViewGrowBox(XK::xkBox* box, const XK::xkBox& more, bool* any)
+{
+  if (!*any) {
+    *box = more;
+    *any = true;
+    return;
+  }
+  box->min = {std::min(box->min.x, more.min.x), std::min(box->min.y, more.min.y), std::min(box->min.z, more.min.z)};
+  box->max = {std::max(box->max.x, more.max.x), std::max(box->max.y, more.max.y), std::max(box->max.z, more.max.z)};
+}
+
+// The bounds of a lump, moved by x along X.
+bool ViewShiftedBox(XK::Lump* lump, float x, XK::xkBox* box)
+{
+  if (!lump || XK::Lump_GetWorldBoundingBox(nullptr, lump, box) != 0)
+    return false;
+  const float dx = x - BoardWorldPosition(lump).x;
+  box->min.x += dx;
+  box->max.x += dx;
+  return true;
+}
+
+} // namespace
+
+int xk_Board_ObjectiveNumber(const CGame* game, int id)
+{
+  const CGame_Objective* objective = game ? game->FindObjective(id, true) : nullptr;
+  return objective ? objective->GetParameter() : kViewNoObjectiveNumber;
+}
+
+void CGFX_Board::CreateFeatureMarkers()
+{
+  if (!featureMarkers)
+    featureMarkers = std::make_unique<CBoardFeatureMarkers>();
+  XK::Lump* const lumps[3] = {leftConnections, connections, rightConnections};
+  featureMarkers->Create(gfx, this, lumps);
+}
+
+XK::Lump* CGFX_Board::GetMissileAimLump() const
+{
+  CInGamePlayer* player = CurrentPlayer();
+  if (!player || !selectedCountryData || selectedCountryData->GetOwner() == player->GetIndex())
+    return nullptr;
+  const int state = GetCameraState();
+  const int turn = player->GetTurnState();
+  const bool attacking = turn == TURNSTATE_ATTACK || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
+                         turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
+  const CMissile* missile = featureMarkers ? featureMarkers->GetMissile() : nullptr;
+  if ((state != 2 && state != 3) || !attacking || !selectedCountryData->IsTargetZone() || !missile ||
+      missile->GetOwner() == -1)
+    return nullptr;
+  return highlightedLump;
+}
+
+void CGFX_Board::SetSpecialZoom(bool on)
+{
+  CGame* game = CurrentGame();
+  CInGamePlayer* player = CurrentPlayer();
+  if (on) {
+    if (m_camera)
+      m_camera->specialZoom = 1;
+    captureDialogPending = false;
+    if (highlightedLump && selectedCountryData) {
+      selectedRecord = FindCountryOfLump(highlightedLump);
+      lastSelectedCountryData = selectedCountryData;
+    }
+    ResetCountryMaterials();
+    SetCameraState(2);
+    if (player && player->GetTurnState() != TURNSTATE_SPECIAL_ZOOM) {
+      player->SetStateAfterZoom(player->GetTurnState());
+      player->SetTurnState(TURNSTATE_SPECIAL_ZOOM);
+    }
+    if (game)
+      game->RefreshMenus();
+    return;
+  }
+  if (m_camera)
+    m_camera->specialZoom = 0;
+  specialZoomTimer = 0.0f;
+  std::fill(std::begin(specialZoomEvents), std::end(specialZoomEvents), false);
+  missileFollows = damControlFollows = templeControlFollows = captureFollows = freezeFollows = cryptOther = false;
+  checkObjectivesAfterZoom = tutorialCountrySelected = false;
+  freezeEventShown = templeEventShown = preDamOffered = false;
+  featureDialog = zoomText = 0;
+  featureDialogShown = captureDialogPending = false;
+  advancedOnZoomEnd = false;
+  SetCameraState(0);
+  if (specialZoomSequence != 0 && player) {
+    specialZoomSequence = 0;
+    const int after = player->GetStateAfterZoom();
+    const bool advancing = after == TURNSTATE_SHOW_MINE || after == TURNSTATE_SHOW_DAM ||
+                           after == TURNSTATE_FLOOD_CONTINENT || after == TURNSTATE_CAPTURE_TERRITORY;
+    if (advancing) {
+      if (player->IsLocal()) {
+        player->SubmitAdvanceTurnState();
+        advancedOnZoomEnd = true;
+      }
+      if (player->GetTurnState() == TURNSTATE_SHOW_DAM)
+        return;
+    } else {
+      if (checkObjectivesAfterZoom) {
+        player->CheckObjectives();
+        checkObjectivesAfterZoom = false;
+      }
+      if (player->IsAnnouncementPending()) {
+        const bool attackReturn = (after == 0 && !player->IsLocalHuman()) || after == TURNSTATE_OBJECTIVE_EARNED_ANIM;
+        player->SetReturnTurnState(attackReturn ? TURNSTATE_ATTACK : after);
+        player->SetTurnState(TURNSTATE_OBJECTIVE_EARNED_ANIM);
+      } else if (player->IsLocal()) {
+        player->SubmitAdvanceTurnState();
+        advancedOnZoomEnd = true;
+      }
+    }
+  }
+  specialZoomSequence = 0;
+  if (selectedRecord)
+    SelectCountry(selectedRecord);
+  SetBoardInputLocked(false);
+}
+
+bool CGFX_Board::ZoomToCapital(int continent, int country)
+{
+  CGFX_CountryRecord* record = GetCountryRecord(continent, country);
+  XK::Lump* capital = record && record->lump ? XK::Lump_FindByName(record->lump, "W_capital") : nullptr;
+  if (capital && XK::Lump_GetWorldBoundingBox(nullptr, capital, &frameBox) == 0) {
+    frameBox.min.x *= kViewCapitalSpread;
+    frameBox.min.z *= kViewCapitalSpread;
+    const XK::xkV3 at = record->lump->local.t;
+    frameBox.min = {frameBox.min.x + at.x, frameBox.min.y + at.y, frameBox.min.z + at.z};
+    frameBox.max = {frameBox.max.x + at.x, frameBox.max.y + at.y, frameBox.max.z + at.z};
+    if (m_camera) {
+      m_camera->StoreHome();
+      m_camera->FrameBox(frameBox, kViewCapitalPullBack, true);
+    }
+  }
+  SetSpecialZoom(true);
+  return true;
+}
+
+bool CGFX_Board::ZoomToCountry(int continent, int country, XK::Lump* lump, float x)
+{
+  CGFX_CountryRecord* record = GetCountryRecord(continent, country);
+  bool any = false;
+  XK::xkBox box{};
+  if (record && record->lump && BoardCountryBox(record->lump, &box))
+    ViewGrowBox(&frameBox, box, &any);
+  if (ViewShiftedBox(lump, x, &box))
+    ViewGrowBox(&frameBox, box, &any);
+  if (any && m_camera) {
+    m_camera->StoreHome();
+    m_camera->FrameBoxDirect(frameBox, true);
+  }
+  SetSpecialZoom(true);
+  return true;
+}
+
+bool CGFX_Board::ZoomToFeatureCountries(int owner, int kind, XK::Lump* lump, float x)
+{
+  std::vector<CCountryRef> countries;
+  CollectFeatureCountries(&countries, kind, owner);
+  bool any = false;
+  XK::xkBox box{};
+  for (const CCountryRef& ref : countries) {
+    CGFX_CountryRecord* record = GetCountryRecord(ref);
+    if (record && record->lump && BoardCountryBox(record->lump, &box))
+      ViewGrowBox(&frameBox, box, &any);
+  }
+  if (ViewShiftedBox(lump, x, &box))
+    ViewGrowBox(&frameBox, box, &any);
+  // With nothing to frame the camera stays where it is; the zoom still runs its timed steps.
+  if (any && m_camera) {
+    m_camera->StoreHome();
+    m_camera->FrameBoxDirect(frameBox, true);
+  }
+  SetSpecialZoom(true);
+  return true;
+}
+
+void CGFX_Board::EndZoom()
+{
+  const int state = GetCameraState();
+  if (state != 2 && state != 3)
+    return;
+  SetCameraState(0);
+  SetBoardInputLocked(false);
+}
+
+void CGFX_Board::StartFeatureCount(const CCountryRef& country, bool longCount)
+{
+  featureCountCountry = country;
+  featureCountActive = true;
+  featureCountLong = longCount;
+}
+
+float CGFX_Board::GetEventTimeLeft() const
+{
+  if (!featureCountActive)
+    return 0.0f;
+  return std::max(0.0f, (featureCountLong ? kViewFeatureCountLong : kViewFeatureCountShort) - featureCountTimer);
+}
+
+void CGFX_Board::UpdateFeatureCount()
+{
+  CInGamePlayer* player = CurrentPlayer();
+  const int turn = player ? player->GetTurnState() : 0;
+  const int state = GetCameraState();
+  if (turn == TURNSTATE_MOVE_AFTER_ATTACK || state == 3 || turn == TURNSTATE_NO_ZOOM_DIALOG ||
+      (state == 2 && turn != TURNSTATE_SPECIAL_ZOOM && player && player->IsHuman()))
+    return;
+  const float limit = featureCountLong ? kViewFeatureCountLong : kViewFeatureCountShort;
+  if (!featureCountActive)
+    return;
+  std::vector<CCountryRef> countries;
+  if (featureCountTimer < limit) {
+    featureCountTimer += Clock()->PreviousFrameSeconds();
+    const int kind = GetCountryFeature(featureCountCountry.continent, featureCountCountry.country);
+    const CCountry* counted = GetCountryAtRef(featureCountCountry);
+    const int owner = counted ? counted->GetOwner() : -1;
+    CollectFeatureCountries(&countries, kind, owner);
+    int need = kViewNoObjectiveNumber;
+    if (kind == kViewKindBarracks || kind == kViewKindCrypt || kind == kViewKindTemple)
+      need = 3;
+    else if (kind == kViewKindDam)
+      need = 2;
+    else if (kind == kViewKindRefinery)
+      need = xk_Board_ObjectiveNumber(CurrentGame(), kViewObjectiveRefineries);
+    else if (kind == kViewKindCity)
+      need = xk_Board_ObjectiveNumber(CurrentGame(), kViewObjectiveCities);
+    if (int(countries.size()) < need)
+      countries.assign(1, featureCountCountry);
+    const bool on = std::fmod(featureCountTimer, 2.0f * kViewBlinkPeriod) < kViewBlinkPeriod;
+    for (const CCountryRef& ref : countries) {
+      if (CGFX_CountryRecord* record = GetCountryRecord(ref))
+        record->flashed = on;
+    }
+  }
+  if (featureCountTimer >= limit) {
+    if (CGFX_CountryRecord* record = GetCountryRecord(featureCountCountry))
+      record->flashed = false;
+    CollectFeatureCountries(&countries, GetCountryFeature(featureCountCountry.continent, featureCountCountry.country), -1);
+    for (const CCountryRef& ref : countries) {
+      if (CGFX_CountryRecord* record = GetCountryRecord(ref))
+        record->flashed = false;
+    }
+    featureCountActive = featureCountLong = false;
+    featureCountTimer = 0.0f;
+  }
+}
+
+bool CGFX_Board::IsCameraZoomedOut() const
+{
+  return m_camera && (m_camera->IsZoomingOut() || m_camera->GetPosition().y == m_camera->GetZoomedOutHeight());
+}
+
+bool CGFX_Board::IsOpeningSweepDone()
+{
+  if (sweepProgress < 1.0f)
+    return false;
+  sweepProgress = 1.0f;
+  return true;
+}
+
+void CGFX_Board::ReleaseContinentImages()
+{
+  for (xkImage* image : continentImages)
+    xk_Image_Release(image);
+  continentImages.clear();
+}
+
+void CGFX_Board::DetachFactionExplosions()
+{
+  for (XK::Lump* explosion : factionExplosions) {
+    if (explosion && explosion->parent)
+      XK::Lump_Unlink(explosion);
+  }
+}

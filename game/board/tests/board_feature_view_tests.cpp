@@ -1,0 +1,282 @@
+// Feature views: city paths and their blink, the choice of the next special zoom, the sequences
+// with their chains, and the link arc of the overlay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "game/board/board_feature_markers.h"
+#include "game/board/gfx_in_game_camera.h"
+#include "game/board/tests/feature_board_fixture.h"
+#include "game/rules/game_session.h"
+#include "game/rules/turn_state.h"
+
+namespace BoardTest {
+namespace {
+
+class FeatureViewTest : public CFeatureBoardFixture {
+protected:
+  void OwnAll(int player)
+  {
+    for (CCountryRef ref : {CCountryRef{0, 0}, CCountryRef{0, 1}, CCountryRef{1, 0}, CCountryRef{1, 1}, CCountryRef{1, 2}})
+      Own(ref.continent, ref.country, player, 2);
+  }
+  std::vector<CCountryRef> PathRefs() const
+  {
+    std::vector<CCountryRef> refs;
+    for (const CGFX_CountryRecord* record : board.pathRecords)
+      refs.push_back({record->continentIndex, record->countryIndex});
+    return refs;
+  }
+  // One frame of the board's special zoom with the camera's flight stepped (the camera driver
+  // waits for the in-game screen, which these tests have no application for).
+  void ZoomFrame()
+  {
+    board.GetCamera()->UpdateTransition(1.0f, false);
+    board.UpdateSpecialZoom();
+  }
+};
+
+TEST_F(FeatureViewTest, ACityPathRunsThroughTheOwnersCountriesTargetFirst)
+{
+  OwnAll(0);
+  LoadFeatures(false);
+  ASSERT_TRUE(board.FindOwnPath({0, 0}, {1, 2}, 0));
+  const std::vector<CCountryRef> expected = {{1, 2}, {1, 1}, {1, 0}, {0, 1}, {0, 0}};
+  EXPECT_EQ(PathRefs(), expected);
+
+  // A country of another player in between cuts the path: nothing is appended.
+  board.pathRecords.clear();
+  Own(1, 0, 1, 2);
+  EXPECT_FALSE(board.FindOwnPath({0, 0}, {1, 2}, 0));
+  EXPECT_TRUE(board.pathRecords.empty());
+}
+
+TEST_F(FeatureViewTest, AFlashedPathBlinksNTimesAndEndsDark)
+{
+  OwnAll(0);
+  LoadFeatures(false);
+  ASSERT_TRUE(board.FindOwnPath({0, 0}, {0, 1}, 0));
+  for (int blinks : {1, 3}) {
+    SCOPED_TRACE(blinks);
+    int ons = 0;
+    bool was = false;
+    for (int i = 0; i <= 250; ++i) {
+      board.FlashPath(0.01f * float(i), blinks, 0.0f, 2.0f);
+      const bool now = board.pathRecords.front()->flashed;
+      ons += now && !was;
+      was = now;
+    }
+    EXPECT_EQ(ons, blinks);
+    EXPECT_FALSE(was);
+  }
+  // No blinks, or no time to blink in: nothing divides by zero and the path is left alone.
+  board.pathRecords.front()->flashed = false;
+  board.FlashPath(0.5f, 0, 0.0f, 2.0f);
+  board.FlashPath(0.5f, 3, 1.0f, 1.0f);
+  EXPECT_FALSE(board.pathRecords.front()->flashed);
+}
+
+TEST_F(FeatureViewTest, ThePendingEventsPickTheZoomInTheirFixedOrder)
+{
+  LoadFeatures(false);
+  Play(TURNSTATE_ATTACK);
+  struct Case {
+    std::vector<int> events;
+    int chosen;
+  } const cases[] = {
+      {{CGFX_Board::kZoomTempleControl, CGFX_Board::kZoomFlood}, CGFX_Board::kZoomFlood},
+      {{CGFX_Board::kZoomTempleControl, CGFX_Board::kZoomEarthTemple}, CGFX_Board::kZoomEarthTemple},
+      {{CGFX_Board::kZoomMissile, CGFX_Board::kZoomBarracks}, CGFX_Board::kZoomBarracks},
+      {{CGFX_Board::kZoomAirfield, CGFX_Board::kZoomSecondCountry}, CGFX_Board::kZoomSecondCountry},
+      {{CGFX_Board::kZoomCities, CGFX_Board::kZoomEruption, CGFX_Board::kZoomDam2}, CGFX_Board::kZoomDam2},
+  };
+  for (const Case& c : cases) {
+    std::fill(std::begin(board.specialZoomEvents), std::end(board.specialZoomEvents), false);
+    board.specialZoomSequence = 0;
+    for (int event : c.events)
+      board.specialZoomEvents[event] = true;
+    board.ChooseFeatureDialog();
+    EXPECT_EQ(board.specialZoomSequence, c.chosen);
+  }
+}
+
+TEST_F(FeatureViewTest, AThirdBarracksZoomFliesOnToTheMissileWithoutTheCameraReturning)
+{
+  CBoard& rules = game.Board();
+  for (CCountryRef ref : {CCountryRef{0, 0}, CCountryRef{0, 1}, CCountryRef{1, 0}})
+    rules.GetCountryByRef(ref).SetBarracks();
+  OwnAll(0);
+  LoadFeatures(false);
+  Play(TURNSTATE_ATTACK);
+  clock.seconds = clock.previousSeconds = 0.05f;
+  board.specialZoomEvents[CGFX_Board::kZoomBarracks] = true;
+  board.missileFollows = true;
+  board.ChooseFeatureDialog();
+  ASSERT_EQ(board.specialZoomSequence, CGFX_Board::kZoomBarracks);
+
+  ZoomFrame();
+  EXPECT_EQ(board.zoomText, 2) << "BARRACKS_OTHER, as the missile follows";
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_SPECIAL_ZOOM);
+  std::vector<int> sequences, dialogs;
+  bool returned = false;
+  for (int frame = 0; frame < 2000 && board.specialZoomSequence != 0; ++frame) {
+    ZoomFrame();
+    if (board.featureDialog != 0) {
+      // The HUD shows the dialog and clears it when the player closes it.
+      dialogs.push_back(board.featureDialog);
+      board.featureDialog = 0;
+    }
+    if (board.specialZoomSequence != 0 && board.GetCameraState() == 0)
+      returned = true;
+    if (sequences.empty() || sequences.back() != board.specialZoomSequence)
+      sequences.push_back(board.specialZoomSequence);
+  }
+  const std::vector<int> expected = {CGFX_Board::kZoomBarracks, CGFX_Board::kZoomMissile, 0};
+  EXPECT_EQ(sequences, expected);
+  EXPECT_FALSE(returned) << "the chain flies on from the barracks without the camera going home";
+  EXPECT_EQ(dialogs, std::vector<int>{1}) << "the missile dialog, offered to the local human offline";
+  EXPECT_FALSE(board.missileFollows);
+  EXPECT_EQ(board.GetCamera()->specialZoom, 0) << "the missile zoom ends the special zoom";
+}
+
+TEST_F(FeatureViewTest, LeavingAZoomThatReturnsToTheDamTurnLeavesSelectionAndLockAlone)
+{
+  LoadFeatures(false);
+  struct Case {
+    int after;
+    bool unlocked;
+  } const cases[] = {{TURNSTATE_SHOW_DAM, false}, {TURNSTATE_SHOW_MINE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    Play(TURNSTATE_SPECIAL_ZOOM);
+    Human().SetStateAfterZoom(c.after);
+    board.specialZoomSequence = CGFX_Board::kZoomDam1;
+    board.GetCamera()->specialZoom = 1;
+    board.SetBoardInputLocked(true);
+    board.SetSpecialZoom(false);
+    EXPECT_EQ(Human().GetTurnState(), c.after) << "one advance back to the state the zoom came from";
+    EXPECT_EQ(board.IsBoardInputLocked(), !c.unlocked);
+    EXPECT_EQ(board.specialZoomSequence, 0);
+    EXPECT_EQ(board.GetCamera()->specialZoom, 0);
+  }
+}
+
+TEST_F(FeatureViewTest, AFloodZoomEndingInTheFloodTurnAdvancesItOnce)
+{
+  LoadFeatures(false);
+  clock.seconds = clock.previousSeconds = 0.5f;
+  Play(TURNSTATE_FLOOD_CONTINENT);
+  board.specialZoomEvents[CGFX_Board::kZoomFlood] = true;
+  board.ChooseFeatureDialog();
+  ASSERT_EQ(board.specialZoomSequence, CGFX_Board::kZoomFlood);
+  for (int frame = 0; frame < 200 && board.specialZoomSequence != 0; ++frame)
+    ZoomFrame();
+  EXPECT_EQ(board.specialZoomSequence, 0);
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_FLOOD_CONTINENT)
+      << "leaving the zoom goes back to the flood turn; no second advance skips past it";
+}
+
+TEST_F(FeatureViewTest, TheTutorialZoomIsSkippedOnAMapWithoutItsCountry)
+{
+  LoadFeatures(false);
+  game.Session().tutorial = true;
+  Play(TURNSTATE_REINFORCE);
+  board.ChooseFeatureDialog();
+  ASSERT_EQ(board.specialZoomSequence, CGFX_Board::kZoomTutorial);
+  ZoomFrame();
+  EXPECT_EQ(board.specialZoomSequence, 0);
+  EXPECT_TRUE(board.tutorialZoomDone);
+  EXPECT_EQ(board.GetCamera()->specialZoom, 0);
+}
+
+TEST_F(FeatureViewTest, ALinkArcBendsFromStartToTipAndAFlatOneDrawsNothing)
+{
+  LoadFeatures(false);
+  const XK::xkV2 from{100.0f, 300.0f}, to{400.0f, 300.0f};
+  board.DrawLinkArc(from, to, 15.0f, 0xFF00FF00u, 11);
+  EXPECT_FLOAT_EQ(board.linkArcOuter[10].x, to.x);
+  EXPECT_FLOAT_EQ(board.linkArcInner[10].y, to.y);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(std::isfinite(board.linkArcOuter[i].x) && std::isfinite(board.linkArcInner[i].y));
+    // Every rim point stands off the straight line on one side: the arc bends.
+    EXPECT_GT(std::fabs(board.linkArcOuter[i].y - from.y), 0.0f);
+  }
+  EXPECT_LT(board.linkArcOuter[2].x, board.linkArcOuter[8].x) << "the rims run from the start towards the tip";
+
+  for (float height : {0.0f, -0.0f}) {
+    board.linkArcOuter[0] = {-1.0f, -1.0f};
+    board.DrawLinkArc(from, to, height, 0xFF00FF00u, 11);
+    EXPECT_FLOAT_EQ(board.linkArcOuter[0].x, -1.0f) << "a flat arc is not drawn";
+  }
+  board.DrawLinkArc(from, from, 15.0f, 0xFF00FF00u, 11);
+  EXPECT_FLOAT_EQ(board.linkArcOuter[0].x, -1.0f) << "nor one without length";
+}
+
+TEST_F(FeatureViewTest, TheLinkCheckLogsBadLinksWithoutEndingTheGame)
+{
+  LoadFeatures(false);
+  // The fixture's country lumps all stand at the origin (their tiles carry the place): put each
+  // where its tile is, as the built maps do.
+  for (CGFX_ContinentRecord& continent : board.continents) {
+    for (CGFX_CountryRecord& record : continent.countries)
+      record.lump->local.t = record.centre;
+  }
+  board.showLinkOverlay = true;
+  board.CheckLinks();
+  EXPECT_EQ(board.linkCheckFailures, 0);
+
+  // (1, 0) loses its material: both links into it are reported.
+  CGFX_CountryRecord* east = board.GetCountryRecord(1, 0);
+  XK::Material* material = east->material;
+  east->material = nullptr;
+  board.CheckLinks();
+  EXPECT_EQ(board.linkCheckFailures, 2);
+  east->material = material;
+
+  // (1, 1) moved onto (1, 0): the link each way connects a country to itself.
+  XK::Lump* moved = board.GetCountryRecord(1, 1)->lump;
+  const XK::xkV3 kept = moved->local.t;
+  moved->local.t = east->lump->local.t;
+  board.CheckLinks();
+  EXPECT_EQ(board.linkCheckFailures, 2);
+  moved->local.t = kept;
+
+  board.showLinkOverlay = false;
+  board.CheckLinks();
+  EXPECT_EQ(board.linkCheckFailures, 2) << "the overlay off checks nothing";
+}
+
+TEST_F(FeatureViewTest, ContinentLabelsFadeInWithTheOverviewAndOutWithTheNextFlight)
+{
+  LoadFeatures(false);
+  CGFX_InGameCamera* camera = board.GetCamera();
+  clock.seconds = clock.previousSeconds = 0.05f;
+  board.overviewHeld = true;
+  camera->ZoomOut(5.0f, false);
+  for (int i = 0; i < 3; ++i) {
+    camera->UpdateTransition(1.0f, false);
+    board.DrawContinentLabels();
+  }
+  const float reached = camera->GetProgress();
+  ASSERT_GT(reached, 0.0f);
+  ASSERT_LT(reached, 1.0f);
+  EXPECT_FLOAT_EQ(board.labelAlpha, reached);
+
+  // Released at once: the labels keep what they reached, then fade as the next flight runs.
+  board.overviewHeld = false;
+  camera->keepZoom = 1;
+  camera->ZoomOut(5.0f, false);
+  camera->UpdateTransition(1.0f, false);
+  board.DrawContinentLabels();
+  EXPECT_FLOAT_EQ(board.labelAlpha, std::min(reached, 1.0f - camera->GetProgress()));
+
+  camera->keepZoom = 0;
+  board.DrawContinentLabels();
+  EXPECT_EQ(board.labelAlpha, 0.0f);
+}
+
+} // namespace
+} // namespace BoardTest
