@@ -25,6 +25,7 @@ public:
 
   void CallLua(const char* function, bool hasArgument, int argument) override;
   void OpenMenu(const char* menu) override;
+  void SetHudBody(const char* name) override;
 
 private:
   CHalden& m_app;
