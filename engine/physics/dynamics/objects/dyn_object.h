@@ -198,10 +198,12 @@ struct xkDynObject {
   xkDynObject* parent;
   xkDynObject** previous;
   xkBounceRecord* bounces;  // XK_BOUNCE_RECORDS, a child block made on the first bounce
-  // A jointed hierarchy's root: the mechanical energy its joints may not raise it above
-  // (step/phys_energy_guard.h), valid while energyCeilingSet.
+  // A jointed hierarchy's root: the mechanical energy its joints may not raise it, with the
+  // hierarchies joined to it, above (step/phys_energy_guard.h), valid while energyCeilingSet
+  // and the joined group still has energyGroupRoots roots.
   float energyCeiling;
   uint8_t energyCeilingSet;
+  uint16_t energyGroupRoots;
   xkDynStepFields step;
 };
 

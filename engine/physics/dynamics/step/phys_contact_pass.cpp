@@ -11,6 +11,7 @@
 #include "engine/physics/dynamics/collision/phys_contacts.h"
 #include "engine/physics/dynamics/solver/phys_force.h"
 #include "engine/physics/dynamics/step/phys_island_contacts.h"
+#include "engine/physics/dynamics/step/phys_joined.h"
 #include "engine/physics/dynamics/solver/phys_joint_rows.h"
 #include "engine/physics/dynamics/solver/phys_push.h"
 #include "engine/physics/dynamics/step/phys_pass_blocks.h"
@@ -36,23 +37,6 @@ xkConstraintRow g_pushRows[kRows];
 float g_pushApplied[kRows];
 
 bool IsJointKind(const xkConstraintRow& row) { return (row.kind & 0x7F) >= XK_ROW_LINEAR_JOINT; }
-
-// The partners that the block rows of the island's jointed roots reach outside their own
-// hierarchies join the island (woken when frozen).
-void JoinPartners(xkDynObject* ring) {
-  xkDynObject* member = ring;
-  do {
-    xkDynObject* next = member->islandRing;
-    const xkJointBlock* block = member->atRest ? nullptr : member->step.block;
-    for (int i = 0; block && i < block->rowCount; ++i) {
-      xkDynObject* partner = member->step.blockRows[i].bodyB;
-      if (!partner || xk_PhysSolver_TopParent(partner) == member) continue;
-      if (partner->atRest) xk_PhysCore_Wake(partner);
-      xk_PhysCore_MergeIslands(member, partner);
-    }
-    member = next;
-  } while (member != ring);
-}
 
 // Moves the contacts found at the working poses among rows [from, end) ahead of the swept
 // ones, each group keeping its order; returns where the swept ones start.
@@ -212,7 +196,7 @@ int NewRows(xkDynObject* body, xkDynWorld* world, xkConstraintRow* current, int*
   g_state.speedLimitPass = count > 0;
   if (g_state.speedLimitPass) g_state.speedLimit = true;
   else count = xk_PhysCore_DetectIsland(current, world, body);
-  JoinPartners(body);
+  xk_PhysCore_JoinPartners(body);
   *joints = xk_PhysCore_BlockRowsFirst(&g_blocks, body, current, &count);
   return count + *joints;
 }
@@ -269,6 +253,11 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
   // already held them, and solving them again pass after pass only pumps spin down a chain until
   // it flies apart.
   if (newRows == joints && previousResult <= 0 && OnlyWithinHierarchies(current, joints)) return 0;
+  // Joint rows alone after a pass that solved joint rows alone: that pass solved them all
+  // together and its move placed the joined hierarchies on their joints. Passes that measured
+  // and solved them again, their targets taking in the joints' turn at the spins of the pass,
+  // did not settle from about 10 rad/s on: a chain's whipping end grew its targets pass by pass.
+  if (newRows == joints && previousResult > 0 && previousResult == previousJoints) return 0;
   int len = newRows;
   if (previousResult > 0 && !g_state.spinCapped) {
     const xkConstraintRow* carriedFrom = previous + previousJoints;

@@ -7,9 +7,14 @@
 // of step (a pendulum's energy swings by about omega dt / 2 either way), and this keeps the
 // upper half of that swing from showing as a gain.
 //
-// A tick with anything else on the hierarchy (contacts, speed limits, other actions, pending
-// actions, springs, a joint to another hierarchy, a driven or resting root) forgets the ceiling;
-// the next quiet tick sets it again. Main thread, inside the physics step.
+// Hierarchies joined to each other by their second joints are guarded as one group, while a
+// world joint holds the group and none of its bodies is locked (a free group keeps its angular
+// momentum instead, which scaling would take).
+//
+// A tick with anything else on the group (contacts, other actions, pending actions, springs, a
+// joint to a body outside the world's moving roots, a driven or resting root) forgets the
+// ceiling; the next quiet tick sets it again. A speed limit only brakes and keeps it. Main
+// thread, inside the physics step.
 
 namespace XK {
 
@@ -19,7 +24,7 @@ struct xkDynWorld;
 // The hierarchy's kinetic energy and its height energy under each body's gravity (joules, the
 // height energy measured from the world origin) at the end-of-tick poses.
 float xk_PhysCore_HierarchyEnergy(const xkDynObject* root, float* kinetic);
-// Applies the guard to every root of the world's list, at the end of the step's passes.
+// Applies the guard to every group of the world's list, at the end of the step's passes.
 void xk_PhysCore_GuardJointEnergy(xkDynWorld* world);
 
 }  // namespace XK

@@ -7,6 +7,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/collision/face_cache.h"
+#include "engine/physics/dynamics/collision/object_coll.h"
 #include "engine/physics/dynamics/joints/joint_limits.h"
 #include "engine/physics/dynamics/joints/joints.h"
 #include "engine/physics/dynamics/step/phys_contact_pass.h"
@@ -222,6 +223,57 @@ int Proximity(xkDynObject* o, const Candidates& candidates, xkConstraintRow* row
   return count;
 }
 
+// A swept contact keeps its normal (from body B towards body A) in each body's frame at its
+// start pose; the solve takes it at the end pose on the solver's sides (body B's direction
+// pointing from A towards B), with the responses.
+void SweptToSolverSides(xkConstraintRow* row) {
+  const auto side = [](xkDynObject& body, const xkV3& arm, xkV3* direction, xkV3* response, float sign) {
+    xkV3 world;
+    xk_M34_RotateVector(&world, *direction, body.dynamicsMatrix);
+    xk_V3_Scale(&world, sign);
+    xk_M34_InverseRotateVector(direction, world, body.step.workingMatrix);
+    xk_PhysSolver_RowResponse(body, arm, *direction, response);
+  };
+  side(*row->bodyA, row->armA, &row->directionA, &row->responseA, 1.0f);
+  side(*row->bodyB, row->armB, &row->directionB, &row->responseB, -1.0f);
+}
+
+// Half the thinnest extent of a body's shape.
+float ThinnestHalf(const xkDynObject& body) {
+  const xkBox& box = body.shape->bounds;
+  return 0.5f * std::min({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+}
+
+// True when one body moves past the other by more than half the thinner one's thinnest extent
+// within the tick: far enough to pass through it between two end-of-tick poses.
+bool MayPassThrough(const xkDynObject& o, const xkDynObject& p) {
+  if (!o.shape || !p.shape) return false;
+  xkV3 startO, startP, moved, other;
+  xk_M34_TransformPoint(&startO, o.centreOfMass, o.dynamicsMatrix);
+  xk_M34_TransformPoint(&startP, p.centreOfMass, p.dynamicsMatrix);
+  xk_V3_SubtractInto(&moved, o.step.worldCentreOfMass, startO);
+  xk_V3_SubtractInto(&other, p.step.worldCentreOfMass, startP);
+  xk_V3_Subtract(&moved, other);
+  const float reach = std::min(ThinnestHalf(o), ThinnestHalf(p));
+  return xk_V3_LengthSquared(moved) > reach * reach;
+}
+
+// The contacts of two bodies at their end-of-tick poses or, when they do not touch there and
+// one may have passed through the other, where their paths meet within the tick (time of
+// impact; not against a body that stands for the world, whose half-space has no sweep). Found
+// at the end poses alone, a small body moving faster than its size a tick passed through a thin
+// one. The sweep is kept to such pairs: bodies that touch, or move slower than that, are met at
+// their end poses, and sweeping every near pair of a settling pile cost 8 times the step.
+int PairContacts(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
+  const int added = xk_PhysContact_Pair(o, p, rows, count);
+  if (added > count || xk_PhysContact_IsWorld(*o) || xk_PhysContact_IsWorld(*p) || !MayPassThrough(*o, *p)) {
+    return added;
+  }
+  const int swept = xk_PhysObject_CollidePair(o, p, rows, count);
+  for (int i = count; i < count + swept; ++i) SweptToSolverSides(&rows[i]);
+  return count + swept;
+}
+
 // A frozen partner's own say before it is woken: 1 go on, 0 skip, XK_PAIR_RETRY test again.
 int FrozenPartnerAnswer(xkDynObject* p, xkDynObject* o) {
   if (!p->atRest || !p->pairCallback) return 1;
@@ -238,7 +290,7 @@ int Pair(xkDynObject* o, Candidates* candidates, int at, xkConstraintRow* rows, 
   int added = count;
   int answer = XK_PAIR_RETRY;
   for (int tries = 0; tries < XK_PHYS_PASS_LIMIT && answer == XK_PAIR_RETRY; ++tries) {
-    added = xk_PhysContact_Pair(o, p, rows, count);
+    added = PairContacts(o, p, rows, count);
     if (added == count) return count;
     answer = xk_PhysCore_PairCallbacks(o, p);
     if (answer == 1 && !(p->physicsFlags & XK_PHYS_IMMOVABLE)) {

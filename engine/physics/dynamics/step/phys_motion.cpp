@@ -2,6 +2,7 @@
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/joints/joints.h"
+#include "engine/physics/dynamics/step/phys_joined.h"
 #include "engine/physics/dynamics/step/phys_motion_local.h"
 #include "engine/physics/dynamics/solver/phys_solver.h"
 #include "engine/physics/dynamics/step/phys_step.h"
@@ -151,6 +152,7 @@ bool xk_PhysCore_MoveIsland(xkDynObject* body) {
     xk_PhysCore_SweptBounds(member, root, member == root ? nullptr : &member->parent->step.hierarchyBox);
     if (member->postMoveCallback && member->postMoveCallback(member) != 0) more = true;
   });
+  xk_PhysCore_PlaceJoinedBodies(body);
   return more;
 }
 

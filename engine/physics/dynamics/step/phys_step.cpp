@@ -5,6 +5,7 @@
 #include "engine/physics/dynamics/solver/phys_articulation.h"
 #include "engine/physics/dynamics/step/phys_contact_pass.h"
 #include "engine/physics/dynamics/step/phys_energy_guard.h"
+#include "engine/physics/dynamics/step/phys_joined.h"
 #include "engine/physics/dynamics/step/phys_motion_local.h"
 #include "engine/physics/dynamics/solver/phys_friction.h"
 #include "engine/physics/dynamics/solver/phys_restitution.h"
@@ -141,12 +142,14 @@ void xk_PhysCore_Step(xkDynWorld* world) {
   // Joints are solved once every body is prepared: a joint's partner may come later in the list.
   for (xkDynObject* body = world->firstActive; body; body = body->next) SolveJoints(body);
   xk_PhysCore_SortWorldList(world);
+  xk_PhysCore_ListJoinedBodies(world);
   xkConstraintRow first[XK_ROW_BUFFER_ROWS];
   xkConstraintRow second[XK_ROW_BUFFER_ROWS];
   xk_PhysCore_LimitSpin(world->firstActive, first);
   xk_PhysCore_ResolveIslands(world, first, second);
   xk_PhysForce_ApplyFrictionList();
   xk_PhysCore_GuardJointEnergy(world);
+  xk_PhysCore_ForgetJoinedBodies();
   xk_PhysCore_CommitAndTestRest(world);
   xk_PhysCore_FreezeRestingIslands(world);
   xk_PhysMem_Reset();

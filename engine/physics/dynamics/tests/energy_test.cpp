@@ -142,25 +142,28 @@ TEST(Energy, HangingChainsUnderParentsSwingWithoutGainingEnergy) {
   }
 }
 
-// Disabled until joined chains are mended. What they meet today: two joined links hold their
-// joint (under 3 mm) and swing down, but gain up to 13 %; ten joined links open by up to 6.5 cm
-// and gain up to 22 J, then lose half their energy over 250 ticks, their island running about 30
-// passes a tick. The energy guard leaves them alone: it keeps a hierarchy's energy, and joined
-// bodies trade theirs across hierarchies.
-TEST(Energy, DISABLED_JoinedChainsSwingWithoutGainingEnergy) {
+// Joined chains (each link its own hierarchy, joined to the one above through its second joint)
+// hold their joints and never end a tick above their starting energy either. They used to: the
+// passes took only a link's neighbour into its island, so ten links were resolved as islands of
+// two, about 30 passes a tick, opening by 6.5 cm and gaining 18 %; and a whole chain's island,
+// its joint rows measured and solved again pass after pass, ran away once its end whipped.
+TEST(Energy, JoinedChainsSwingWithoutGainingEnergy) {
   for (int links : {2, 10}) {
     SCOPED_TRACE(testing::Message() << links << " joined links");
     HangingChain chain(links, false);
     ASSERT_TRUE(chain.sandbox.ok());
-    float gain = 0.0f, gap = 0.0f;
+    const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(links);
+    float lowestFoot = chain.FootHeight(), gain = 0.0f, gap = 0.0f;
     for (int tick = 1; tick <= 250; ++tick) {
       chain.sandbox.Step(1);
       for (const xkDynObject* link : chain.links) ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
       gap = std::max(gap, chain.LargestGap());
       gain = std::max(gain, chain.Energy() - chain.startEnergy);
+      lowestFoot = std::min(lowestFoot, chain.FootHeight());
     }
     EXPECT_LT(gap, 0.01f);
     EXPECT_LE(gain, 0.005f * chain.startEnergy);
+    EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f * length);
   }
 }
 
