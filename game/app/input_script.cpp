@@ -22,10 +22,10 @@ struct KeyName {
   const char* name;
   int code;
 };
-constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty"};
-
 constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"down", 208},
                                  {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
+// The roles click_country may name instead of a country (input_script_points.h chooses them).
+constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty"};
 
 bool ParseInt(const std::string& text, int* out)
 {
