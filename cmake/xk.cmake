@@ -15,10 +15,17 @@ function(xk_target_defaults target)
   endif()
 endfunction()
 
-# One static library of an area: xk_library(name [DETERMINISTIC] SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# One static library of an area:
+# xk_library(name [DETERMINISTIC] [NO_UNITY] SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# Its sources compile in batches like the tests'; NO_UNITY keeps a library whose sources define
+# file-local names that collide compiling file by file.
 function(xk_library name)
-  cmake_parse_arguments(ARG "DETERMINISTIC" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "DETERMINISTIC;NO_UNITY" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(XK_UNITY_LIBS AND NOT ARG_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   if(ARG_DETERMINISTIC)
@@ -50,8 +57,23 @@ function(xk_tests name)
   xk_target_defaults(${name})
   # Tests that log or save without choosing a folder write below the build tree, never
   # into the user's own data directory.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600 ENVIRONMENT "TOLMARAN_USER_DIR=${CMAKE_BINARY_DIR}/test-user")
+  set(user_dir "${CMAKE_BINARY_DIR}/test-user")
+  if(XK_TEST_PER_SUITE)
+    set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
+        -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D USER_DIR=${user_dir}
+        -P ${PROJECT_SOURCE_DIR}/cmake/xk_suite_tests.cmake
+      BYPRODUCTS ${ctest_file} VERBATIM)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+    file(WRITE ${include_file}
+      "if(EXISTS [==[${ctest_file}]==])\n  include([==[${ctest_file}]==])\nelse()\n"
+      "  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 600 ENVIRONMENT "TOLMARAN_USER_DIR=${user_dir}")
+  endif()
 endfunction()
 
 # An area's benchmark program, run by hand and never by the tests. Benchmarks stay out of the

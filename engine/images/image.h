@@ -226,6 +226,9 @@ inline bool xk_Image_IsLoaded(const xkImage* image) {
   return (image->stateFlags.load(std::memory_order_acquire) & XK_IMAGE_STATE_LOADED) != 0;
 }
 
+inline bool xk_Image_IsRenderTarget(const xkImage* image) { return image->textureFlags & XK_IMAGE_TEX_RENDER_TARGET; }
+inline bool xk_Image_IsDepth(const xkImage* image) { return image->creationOptions & XK_IMAGE_OPTION_DEPTH; }
+
 // The shared identity palette (entry i = i, i, i, 255).
 const uint8_t* xk_IdentityPalette();
 void xk_InitIdentityPalette();

@@ -66,8 +66,6 @@ void CountMemory(GpuFormat format, uint32_t width, uint32_t height, uint32_t lev
 
 uint32_t LevelRule(const xkImage* image) { return image->layoutFlags & XK_IMAGE_LAYOUT_SINGLE_LEVEL ? 1 : 0; }
 
-bool IsRenderTarget(const xkImage* image) { return image->textureFlags & XK_IMAGE_TEX_RENDER_TARGET; }
-bool IsDepth(const xkImage* image) { return image->creationOptions & XK_IMAGE_OPTION_DEPTH; }
 bool IsManaged(const xkImage* image) { return image->textureFlags & XK_IMAGE_TEX_MANAGED; }
 
 void UnsetTextureStage(uint32_t stage) {
@@ -234,8 +232,8 @@ bool xk_CheckDeviceFormat(GpuFormat format, GpuResourceType type, uint32_t usage
 int xk_Image_CreateDeviceObjects(xkImage* image) {
   if (!Device()) return xk_SetLastError(ERR_NO_D3D_INTERFACE);
   int result = 0;
-  if (IsRenderTarget(image)) result = CreateRenderTarget(image);
-  else if (IsDepth(image)) result = CreateDepth(image);
+  if (xk_Image_IsRenderTarget(image)) result = CreateRenderTarget(image);
+  else if (xk_Image_IsDepth(image)) result = CreateDepth(image);
   else if (IsManaged(image)) result = CreateManaged(image, xk_Image_ChooseDeviceFormat(image));
   else result = CreateStaging(image);
   if (result) return xk_SetLastError(result);
@@ -343,7 +341,7 @@ void xk_Images_ReleaseDefaultPoolTextures() {
   for (uint32_t stage = 0; stage < 16; ++stage) UnsetTextureStage(stage);
   if (g_stateHooks.clearEffectTextures) g_stateHooks.clearEffectTextures();
   for (xkImage* image = xk_Images_First(); image; image = image->nextInList) {
-    if (!IsRenderTarget(image) && !IsDepth(image)) continue;
+    if (!xk_Image_IsRenderTarget(image) && !xk_Image_IsDepth(image)) continue;
     ReleaseTexture(&image->texture);
     image->levelSurface = {};
   }
@@ -352,7 +350,7 @@ void xk_Images_ReleaseDefaultPoolTextures() {
 void xk_Images_RestoreDeviceTextures() {
   if (!Device()) return;
   for (xkImage* image = xk_Images_First(); image; image = image->nextInList)
-    if (IsRenderTarget(image) || IsDepth(image)) xk_Image_CreateDeviceObjects(image);
+    if (xk_Image_IsRenderTarget(image) || xk_Image_IsDepth(image)) xk_Image_CreateDeviceObjects(image);
 }
 
 void xk_Images_ReleaseDeviceTextures() {

@@ -19,8 +19,6 @@ GpuFormat FirstSupported(std::initializer_list<GpuFormat> chain, uint32_t usage)
   return GpuFormat::Unknown;
 }
 
-bool IsRenderTarget(const xkImage* image) { return image->textureFlags & XK_IMAGE_TEX_RENDER_TARGET; }
-bool IsDepth(const xkImage* image) { return image->creationOptions & XK_IMAGE_OPTION_DEPTH; }
 
 }  // namespace
 
@@ -28,7 +26,7 @@ GpuFormat xk_Image_GetD3DFormat(const xkImage* image) {
   const int type = image->type;
   const bool high = image->textureFlags & XK_IMAGE_TEX_HIGH_COLOUR;
   const bool oneBit = image->textureFlags & XK_IMAGE_TEX_ONE_BIT_ALPHA;
-  if (IsRenderTarget(image)) {
+  if (xk_Image_IsRenderTarget(image)) {
     switch (type) {
       case XK_IMAGE_888: return GpuFormat::X8R8G8B8;
       case XK_IMAGE_565: return GpuFormat::R5G6B5;
@@ -46,7 +44,7 @@ GpuFormat xk_Image_GetD3DFormat(const xkImage* image) {
       default: return GpuFormat::Unknown;
     }
   }
-  if (IsDepth(image)) {
+  if (xk_Image_IsDepth(image)) {
     switch (type) {
       case XK_IMAGE_D16: return GpuFormat::D16;
       case XK_IMAGE_D24: return GpuFormat::D24S8;
@@ -231,7 +229,7 @@ GpuFormat xk_DepthFormat_ChooseSupported(GpuFormat format) {
 
 GpuFormat xk_Image_ChooseDeviceFormat(const xkImage* image) {
   const GpuFormat requested = xk_Image_GetD3DFormat(image);
-  if (IsRenderTarget(image)) return xk_RenderTargetFormat_ChooseSupported(requested);
-  if (IsDepth(image)) return xk_DepthFormat_ChooseSupported(requested);
+  if (xk_Image_IsRenderTarget(image)) return xk_RenderTargetFormat_ChooseSupported(requested);
+  if (xk_Image_IsDepth(image)) return xk_DepthFormat_ChooseSupported(requested);
   return xk_TextureFormat_ChooseSupported(requested, image->textureFlags & XK_IMAGE_TEX_KEEP_UNCOMPRESSED);
 }

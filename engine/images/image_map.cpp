@@ -25,7 +25,6 @@ struct Header {
 };
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // Reads a record header whose tag must be exactly `tag`; advances the cursor.
 int ReadHeader(const uint8_t** cursor, const uint8_t* end, const char* tag, Header* h) {
@@ -36,14 +35,14 @@ int ReadHeader(const uint8_t** cursor, const uint8_t* end, const char* tag, Head
   h->flags = p[10];
   h->flagsHigh = p[11];
   h->kind = p[12];
-  h->size = U32(p + 16);
+  h->size = xk_ImageMap_ReadU32(p + 16);
   h->width = U16(p + 20);
   h->height = U16(p + 22);
   h->userValue = 100;
   size_t length = 24;
   if (h->version >= 0x0101) {
     if (end - p < 28) return ERR_WRONG_SIZE;
-    h->userValue = U32(p + 24);
+    h->userValue = xk_ImageMap_ReadU32(p + 24);
     length = 28;
   }
   *cursor = p + length;
@@ -97,7 +96,7 @@ void DecodePlanes(const Header& h, const uint8_t* in, size_t size, uint8_t* out,
   if (size < size_t(planes) * 4) return;
   size_t offset = size_t(planes) * 4;
   for (int p = 0; p < planes; ++p) {
-    const size_t bytes = U32(in + 4 * p);
+    const size_t bytes = xk_ImageMap_ReadU32(in + 4 * p);
     if (bytes > size - offset) return;
     uint8_t* target = out + first + p;
     if (coding == XK_IMG_CODING_RLE) xk_ImageMap_DecodeRle(in + offset, bytes, target, pixels, 1, 4);
@@ -248,7 +247,7 @@ int xk_ImageMap_ReadImage(const uint8_t** cursor, const uint8_t* end, xkImage* e
     xk_Image_Unlock(image, image->kind == XK_IMAGE_KIND_CUBE ? face : -1);
   }
   if (h.flags & XK_IMG_DATA_BLOCK) {
-    const uint32_t n = end - p >= 4 ? U32(p) : UINT32_MAX;
+    const uint32_t n = end - p >= 4 ? xk_ImageMap_ReadU32(p) : UINT32_MAX;
     if (n > size_t(end - p) - 4) {
       if (!existing) xk_Image_Release(image);
       return xk_SetLastError(ERR_WRONG_SIZE);

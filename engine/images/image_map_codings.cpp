@@ -33,7 +33,6 @@ class BitReader {
   size_t m_position = 0;
 };
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 struct TreeNode {
   int32_t child[2] = {-1, -1};
@@ -67,12 +66,12 @@ size_t xk_ImageMap_DecodeRle(const uint8_t* in, size_t size, uint8_t* out, size_
 }
 
 size_t xk_ImageMap_DecodeTree(const uint8_t* in, size_t size, uint8_t* out, size_t count, size_t stride) {
-  if (size < 32 || U32(in) != kTreeMagic) return 0;
-  const uint32_t headerSize = U32(in + 4);
+  if (size < 32 || xk_ImageMap_ReadU32(in) != kTreeMagic) return 0;
+  const uint32_t headerSize = xk_ImageMap_ReadU32(in + 4);
   const uint16_t version = uint16_t(in[8] | in[9] << 8);
   const uint16_t flags = uint16_t(in[10] | in[11] << 8);
-  const uint32_t treeSize = U32(in + 12);
-  const uint32_t maxLength = U32(in + 24);
+  const uint32_t treeSize = xk_ImageMap_ReadU32(in + 12);
+  const uint32_t maxLength = xk_ImageMap_ReadU32(in + 24);
   if (version != 0x0100 || maxLength > 0xFFFFFF || headerSize > size || treeSize > size - headerSize) return 0;
 
   // The tree, read without recursion: a stack of child slots still to fill. Every node takes at

@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// A little-endian 32-bit word, as the image map stores every field.
+inline uint32_t xk_ImageMap_ReadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 // Control byte c, n = c & 0x7F: with 0x80 n literal items follow, else one item repeated n times.
 // Items are itemBytes long (1, or 4 for A, R, G, B pixels); count and stride are in items.
 size_t xk_ImageMap_DecodeRle(const uint8_t* in, size_t size, uint8_t* out, size_t count, size_t itemBytes,

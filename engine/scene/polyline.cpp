@@ -7,7 +7,7 @@
 namespace XK {
 namespace {
 
-Lump* g_gathered = nullptr;
+Lump* g_gatheredPolyLines = nullptr;
 PolyLineCaptureSink g_sink = nullptr;
 
 } // namespace
@@ -15,8 +15,8 @@ PolyLineCaptureSink g_sink = nullptr;
 PolyLine::~PolyLine() { xk_PolyLine_Clear(this); }
 
 int PolyLine::Gather(GatherContext*, Lump* lump) {
-  lump->listLink = g_gathered;
-  g_gathered = lump;
+  lump->listLink = g_gatheredPolyLines;
+  g_gatheredPolyLines = lump;
   return 0;
 }
 
@@ -27,7 +27,7 @@ int PolyLine::Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture) {
   return 0;
 }
 
-Lump** xk_PolyLine_GatheredList() { return &g_gathered; }
+Lump** xk_PolyLine_GatheredList() { return &g_gatheredPolyLines; }
 
 void xk_PolyLine_SetCaptureSink(PolyLineCaptureSink sink) { g_sink = sink; }
 

@@ -22,7 +22,7 @@ std::vector<SplineSegment*>& FreeSegments() {
   return *segments;
 }
 int g_liveSegments = 0;
-Lump* g_gathered = nullptr;
+Lump* g_gatheredSplines = nullptr;
 
 constexpr int kMaxLengthDepth = 14;
 constexpr float kLengthTolerance = 0.01f;
@@ -101,12 +101,12 @@ Spline::~Spline() {
 }
 
 int Spline::Gather(GatherContext*, Lump* lump) {
-  lump->listLink = g_gathered;
-  g_gathered = lump;
+  lump->listLink = g_gatheredSplines;
+  g_gatheredSplines = lump;
   return 0;
 }
 
-Lump** xk_Spline_GatheredList() { return &g_gathered; }
+Lump** xk_Spline_GatheredList() { return &g_gatheredSplines; }
 
 Spline* xk_Spline_New() { return new Spline; }
 

@@ -1,6 +1,7 @@
 #include "game/app/game_session_callback.h"
 
 #include "game/app/script_type_names.h"
+#include "game/app/script_stack_args.h"
 #include "game/app/session_services.h"
 
 #include <cstdio>
@@ -61,25 +62,6 @@ void CGameSessionCallBack::SetPlayAnimations(bool value) { SetOption(OPTION_ANIM
 void CGameSessionCallBack::SetRollAll(bool value) { SetOption(OPTION_ROLL_ALL, value); }
 
 namespace {
-
-int PushInt(IStack& stream, std::int32_t value)
-{
-    stream.PushS32(value);
-    return 1;
-}
-
-int PushBool(IStack& stream, bool value)
-{
-    stream.PushBool(value);
-    return 1;
-}
-
-std::int32_t PopInt(IStack& stream)
-{
-    std::int32_t value = 0;
-    stream.PopS32(value);
-    return value;
-}
 
 // An optional boolean argument that defaults to false.
 bool PopFlag(IStack& stream)

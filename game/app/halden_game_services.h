@@ -5,13 +5,14 @@
 // object or its front end.
 // Main thread, and the game-start and load-game threads while the main thread waits.
 
+#include "game/app/halden_board_view.h"
 #include "game/rules/game_services.h"
 
 class CHalden;
 
 class CHaldenGameServices final : public IGameApplication, public IMenuService {
 public:
-  explicit CHaldenGameServices(CHalden& app) : m_app(app) {}
+  explicit CHaldenGameServices(CHalden& app) : m_app(app), m_boardView(app) {}
 
   float GetSpeedMultiplier() const override;
   bool IsSkippingAITurn() const override;
@@ -27,6 +28,9 @@ public:
   void OpenMenu(const char* menu) override;
   void SetHudBody(const char* name) override;
 
+  IBoardView* GetBoardView() { return &m_boardView; }
+
 private:
   CHalden& m_app;
+  CHaldenBoardView m_boardView;
 };

@@ -113,6 +113,7 @@ void CHalden::CreateGame(const CGameSession&)
   CGameServices services;
   services.application = m_gameServices.get();
   services.menus = m_gameServices.get();
+  services.boardView = m_gameServices->GetBoardView();
   CLocalAIPlayer::WaitForThinkThread();
   m_game = std::make_unique<CGameRevised>(services, &m_gameSession);
   m_playerFactory.SetWeightsFile(ResolveDataFile("ai_weights.txt"));

@@ -3,6 +3,7 @@
 
 #include "game/app/profiles/player_profile.h"
 #include "game/app/script_type_names.h"
+#include "game/app/script_stack_args.h"
 #include "game/app/session_profile.h"
 #include "game/app/session_services.h"
 
@@ -32,13 +33,6 @@ std::string LocalisedAscii(const char* key)
     return buffer;
 }
 
-std::int32_t PopInt(IStack& stream)
-{
-    std::int32_t value = 0;
-    stream.PopS32(value);
-    return value;
-}
-
 // An optional boolean argument, consumed when present.
 bool PopOptionalBool(IStack& stream, bool fallback)
 {
@@ -46,18 +40,6 @@ bool PopOptionalBool(IStack& stream, bool fallback)
     if (stream.Size() > 0)
         stream.PopBool(value);
     return value;
-}
-
-int PushBool(IStack& stream, bool value)
-{
-    stream.PushBool(value);
-    return 1;
-}
-
-int PushInt(IStack& stream, std::int32_t value)
-{
-    stream.PushS32(value);
-    return 1;
 }
 
 }  // namespace

@@ -240,6 +240,8 @@ public:
   void ZoomByWheel(float amount);
   void ToggleZoom();
   CGFX_InGameCamera* GetCamera() const { return m_camera.get(); }
+  // The game the board shows (null before a map is loaded with one).
+  CGame* GetGame() const { return m_game; }
   CBoardCameraDriver* GetCameraDriver() const { return m_cameraDriver.get(); }
   // The clock the camera is built with at the next LoadMap (null: the engine's frame clock).
   void SetCameraClock(const CCameraClock* clock) { m_cameraClock = clock; }

@@ -40,6 +40,9 @@ CGFX_Board_PC::~CGFX_Board_PC()
   if (troopNumberTexture)
     xk_Image_Release(troopNumberTexture);
   xk_Board_Ambience().StopAll();
+  // The dice first: their lumps hang under the dice root while they are on the table.
+  dice.reset();
+  BoardReleaseLump(&diceRoot);
 }
 
 void CGFX_Board_PC::Init(CGFX* graphics)
@@ -88,6 +91,8 @@ bool CGFX_Board_PC::LoadBoard(CGame* game, const char* boardFile)
     for (int c = 0; c < board.GetNumContinents(); ++c)
       AddContinentImage(board.GetContinent(c).GetNameId().c_str());
   }
+  if (app)
+    LoadDice(app->GetFactions(), app->GetGameSession().GetGameType() == GAMETYPE_CLASSIC);
   return true;
 }
 
@@ -101,6 +106,7 @@ void CGFX_Board_PC::UpdateFrame(CBoard*)
     XK::Lump_AttachToParent(mapModel, viewport->scene);
   UpdateOpeningSweep();
   UpdateAmbientSound();
+  UpdateDiceAnimation();
   if (sweepProgress >= 1.0f)
     UpdateAfterSweep();
   MoveLightsWithCamera();

@@ -14,10 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "game/board/dice_sequence.h"
 #include "game/board/gfx_board.h"
+#include "game/board/gfx_dice.h"
 
 class CBoard;
 class CCountry;
+class CFactionList;
 class CGame;
 class CGFX;
 class CHalden;
@@ -93,6 +98,26 @@ public:
   void DrawSelectedTroopLabel();
   void DrawFeatureCounters();
   void GetFeatureCounter(CCountry* country, int& value, float& scale);
+
+  // ---- Battle dice (gfx_board_dice.cpp)
+  // A new dice object with every faction's dice (Classic folders in Classic games).
+  void LoadDice(const CFactionList& factions, bool classic);
+  // Puts the dice root on the table in front of the camera and throws the current attack's
+  // dice; a throw still running first slides its compared dice away.
+  void StartDiceAnimation();
+  // One step of the dice sequence on the board's clock; false while no throw runs.
+  bool UpdateDiceAnimation();
+  // The dice root (made on first use) facing the camera's heading where its view meets y = 0.
+  void PlaceDiceRoot();
+  // The camera is home again: the dice leave the table.
+  void EndFrame() override;
+  CGFX_Dice* GetDice() const { return dice.get(); }
+  XK::Lump* GetDiceRoot() const { return diceRoot; }
+  int GetDiceStep() const { return diceSequence.step; }
+
+  std::unique_ptr<CGFX_Dice> dice;
+  CDiceSequence diceSequence;
+  XK::Lump* diceRoot = nullptr;
 
   // Navigation and pointer state.
   float nextNavigationTime = 0.0f;

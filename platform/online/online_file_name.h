@@ -11,4 +11,9 @@ inline constexpr size_t kOnlineFileNameMax = 64;
 
 bool xk_Online_IsValidFileName(std::string_view name);
 
+// The same check for a name a caller passed as a C string, which may be null.
+inline bool xk_Online_IsValidFileName(const char* name) {
+  return name && xk_Online_IsValidFileName(std::string_view(name));
+}
+
 } // namespace XK

@@ -93,17 +93,26 @@ void Source::Box(const xkV3& lo, const xkV3& hi) {
 
 void Source::RoundedBox(float size, float radius, int steps) {
   const float h = size * 0.5f, inner = h - radius;
-  // Each side a grid of steps x steps cells; points pushed out from the inner box by the radius.
+  // Grid lines across a side: `steps` on each bevel at even angles (0 to 45 degrees, the other
+  // 45 belong to the neighbouring side) and the flat middle as one cell. Lines spread evenly over
+  // the whole side left the bevel a single coarse row whose averaged normals drew dark bands.
+  std::vector<float> lines;
+  for (int k = steps; k > 0; --k) lines.push_back(-inner - radius * std::tan(0.25f * kPi * float(k) / float(steps)));
+  lines.push_back(-inner);
+  lines.push_back(inner);
+  for (int k = 1; k <= steps; ++k) lines.push_back(inner + radius * std::tan(0.25f * kPi * float(k) / float(steps)));
+  const int n = int(lines.size()) - 1;
+  // Each side a grid of n x n cells; points pushed out from the inner box by the radius.
   static constexpr int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
   static constexpr float kSign[6] = {1, -1, 1, -1, 1, -1};
   for (int side = 0; side < 6; ++side) {
     const int first = int(vertices_.size());
-    for (int j = 0; j <= steps; ++j) {
-      for (int i = 0; i <= steps; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      for (int i = 0; i <= n; ++i) {
         float p[3];
         p[kAxes[side][2]] = kSign[side] * h;
-        p[kAxes[side][0]] = -h + size * float(i) / float(steps);
-        p[kAxes[side][1]] = -h + size * float(j) / float(steps);
+        p[kAxes[side][0]] = lines[size_t(i)];
+        p[kAxes[side][1]] = lines[size_t(j)];
         xkV3 q = {std::fmax(-inner, std::fmin(inner, p[0])), std::fmax(-inner, std::fmin(inner, p[1])),
                   std::fmax(-inner, std::fmin(inner, p[2]))};
         xkV3 out = {p[0] - q.x, p[1] - q.y, p[2] - q.z};
@@ -112,12 +121,12 @@ void Source::RoundedBox(float size, float radius, int steps) {
         AddVertex(q);
       }
     }
-    for (int j = 0; j < steps; ++j) {
-      for (int i = 0; i < steps; ++i) {
-        const int a = first + j * (steps + 1) + i;
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) {
+        const int a = first + j * (n + 1) + i;
         // The even sides' axes turn right-handed towards +normal, the odd ones' towards -normal,
         // so one winding faces out on every side.
-        AddQuad(a, a + 1, a + steps + 2, a + steps + 1);
+        AddQuad(a, a + 1, a + n + 2, a + n + 1);
       }
     }
   }
@@ -172,27 +181,42 @@ bool Source::Extrude(float height, const std::vector<float>& xz, std::string* er
   return true;
 }
 
-void Source::Pips(float size, float depth) {
-  // Pip centres on a 3 x 3 grid per face (opposite faces add up to seven).
-  static constexpr int kCounts[6] = {1, 6, 2, 5, 3, 4};
+void Source::Pips(float size, float lift) {
+  // Round pips on a 3 x 3 grid per face (opposite faces add up to seven): flat discs of 24
+  // segments standing `lift` off the face, so they never fight the face for depth.
+  static constexpr int kSegments = 24;
   static constexpr int kLayouts[7][6][2] = {
       {}, {{0, 0}}, {{-1, -1}, {1, 1}}, {{-1, -1}, {0, 0}, {1, 1}},
       {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}, {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}},
       {{-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {1, 1}}};
-  const float h = size * 0.5f, step = size * 0.27f, pip = size * 0.09f;
-  for (int face = 0; face < 6; ++face) {
-    const int axis = face / 2;
-    const float sign = face % 2 ? -1.0f : 1.0f;
-    for (int k = 0; k < kCounts[face]; ++k) {
-      float lo[3], hi[3];
-      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-      lo[u] = kLayouts[kCounts[face]][k][0] * step - pip, hi[u] = lo[u] + 2 * pip;
-      lo[v] = kLayouts[kCounts[face]][k][1] * step - pip, hi[v] = lo[v] + 2 * pip;
-      lo[axis] = sign > 0 ? h - depth : -h - 0.002f;
-      hi[axis] = sign > 0 ? h + 0.002f : -h + depth;
-      Box({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]});
+  const float h = size * 0.5f, step = size * 0.27f, pip = size * kDiePipRadius;
+  const uint16_t saved = group_;
+  group_ = 0;
+  for (int value = 1; value <= 6; ++value) {
+    const DieFace& face = kDieFaces[value - 1];
+    const int u = (face.axis + 1) % 3, v = (face.axis + 2) % 3;
+    for (int k = 0; k < value; ++k) {
+      float c[3];
+      c[face.axis] = face.sign * (h + lift);
+      c[u] = kLayouts[value][k][0] * step;
+      c[v] = kLayouts[value][k][1] * step;
+      const int centre = AddVertex({c[0], c[1], c[2]});
+      for (int s = 0; s < kSegments; ++s) {
+        const float a = 2.0f * kPi * float(s) / float(kSegments);
+        float p[3] = {c[0], c[1], c[2]};
+        p[u] += pip * std::cos(a);
+        p[v] += pip * std::sin(a);
+        AddVertex({p[0], p[1], p[2]});
+      }
+      // Turning from u towards v faces +axis: reversed on the negative faces.
+      for (int s = 0; s < kSegments; ++s) {
+        const int a = centre + 1 + s, b = centre + 1 + (s + 1) % kSegments;
+        if (face.sign > 0) AddFace(centre, a, b, nullptr);
+        else AddFace(centre, b, a, nullptr);
+      }
     }
   }
+  group_ = saved;
 }
 
 bool ReadFloats(std::istringstream& in, float* out, int count) {
@@ -251,7 +275,7 @@ bool Source::Line(std::istringstream& in, const std::string& word, std::string* 
     for (float v; in >> v;) xz.push_back(v);
     return Extrude(height, xz, error);
   } else if (word == "pips") {
-    if (!ReadFloats(in, f, 2)) return *error = "pips needs a size and a depth", false;
+    if (!ReadFloats(in, f, 2)) return *error = "pips needs a size and a lift", false;
     Pips(f[0], f[1]);
   } else if (word == "bone") {
     std::string name, parent;

@@ -9,10 +9,12 @@
 //   offset X Y Z                   vertices that follow are moved by (X, Y, Z) (shapes included)
 //   vertex X Y Z / face A B C      vertices and triangles (indices into this file's vertices)
 //   box X0 Y0 Z0 X1 Y1 Z1          a box, one smoothing group per side
-//   rounded_box SIZE RADIUS STEPS  a cube of side SIZE with edges rounded by RADIUS
+//   rounded_box SIZE RADIUS STEPS  a cube of side SIZE with edges rounded by RADIUS, STEPS rows
+//                                  per half bevel
 //   cylinder RADIUS HEIGHT SIDES RINGS   along y from 0 to HEIGHT, capped
 //   extrude HEIGHT X Z X Z ...     a polygon in the x-z plane (counter-clockwise) raised along y
-//   pips SIZE DEPTH                die pips on the six faces of a centred cube of side SIZE
+//   pips SIZE LIFT                 round die pips, LIFT off the six faces of a centred cube of
+//                                  side SIZE (faces as kDieFaces)
 //   bone NAME PARENT X Y Z         a bone at (X, Y, Z); PARENT is a bone name or '-'
 //   skin_along_y                   weights every vertex to the two nearest bones by height
 //
@@ -23,6 +25,18 @@
 #include "engine/scene/model/model.h"
 
 namespace XK::ModelPack {
+
+// Where each value of a die lies: value v is on the face whose outward normal is `sign` along
+// axis `axis` (0 x, 1 y, 2 z). 1 is on top (+y) so that a die resting untouched shows 1, and
+// the presentation's face turns (about z by -90 for 2, about x by +90 for 3, ...) bring each
+// value up; opposite faces add up to seven.
+struct DieFace {
+  int axis;
+  float sign;
+};
+inline constexpr DieFace kDieFaces[6] = {{1, 1.0f}, {0, -1.0f}, {2, -1.0f}, {2, 1.0f}, {0, 1.0f}, {1, -1.0f}};
+// A pip's radius as a fraction of the die's side.
+inline constexpr float kDiePipRadius = 0.085f;
 
 struct BuiltModel {
   std::string name;

@@ -115,6 +115,24 @@ std::vector<float> xk_Synth_Effect(const std::string& recipe, int rate) {
       const double body = std::exp(-30.0 * hit) * std::sin(kTau * a * (1.0 + std::exp(-40.0 * hit)) * hit);
       out[size_t(i)] = float(Envelope(t, 0.001, seconds) * (body + 0.3 * std::exp(-60.0 * hit) * noise[size_t(i)]));
     }
+  } else if (kind == "clatter") {
+    // A die landing on a table: hits whose spacing and strength shrink as a bouncing body's do,
+    // each a short bright click over a knock at HZ.
+    const std::vector<float> noise = FilteredNoise(frames, 6000.0, rate, seed);
+    std::vector<std::pair<double, double>> hits;  // time, strength
+    for (double at = 0.0, gap = seconds * 0.3, strength = 1.0; at < seconds && strength > 0.05;
+         at += gap, gap *= 0.62, strength *= 0.72)
+      hits.push_back({at, strength});
+    for (int i = 0; i < frames; ++i) {
+      const double t = double(i) / rate;
+      double sample = 0.0;
+      for (const auto& [at, strength] : hits) {
+        if (t < at) break;
+        const double since = t - at;
+        sample += strength * (std::exp(-90.0 * since) * noise[size_t(i)] + 0.7 * std::exp(-45.0 * since) * std::sin(kTau * a * since));
+      }
+      out[size_t(i)] = float(sample);
+    }
   } else if (kind == "arp") {
     const int steps[4] = {0, 4, 7, 12};
     const double noteLength = seconds / 4.0;

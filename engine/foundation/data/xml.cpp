@@ -31,7 +31,7 @@ std::u16string Slice(const XK::XMLDocument* doc, int32_t from, int32_t to) {
   return doc->text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
 }
 
-std::u16string Widen(const char* name) {
+std::u16string WidenName(const char* name) {
   std::u16string out;
   for (const char* c = name; *c; ++c) out += static_cast<char16_t>(static_cast<unsigned char>(*c));
   return out;
@@ -235,7 +235,7 @@ XK::XMLElement* xk_XML_FindElementInTree(XK::XMLDocument* doc, XK::XMLElement* p
 XK::XMLElement* xk_XML_FindElement(const char* name, XK::XMLDocument* doc, XK::XMLElement* parent,
                                    XK::XMLElement* after) {
   if (!name) return xk_XML_FindElementInTree(doc, parent, nullptr, nullptr, false, after);
-  const std::u16string wide = Widen(name);
+  const std::u16string wide = WidenName(name);
   return xk_XML_FindElementInTree(doc, parent, nullptr, &wide, false, after);
 }
 
@@ -337,7 +337,7 @@ void xk_XML_ParseAttributes(XK::XMLDocument* doc, XK::XMLElement* el) {
 XK::XMLAttribute* xk_XML_FindAttribute(const char* name, XK::XMLElement* el, XK::XMLDocument* doc) {
   if (!name || !el) return nullptr;
   xk_XML_ParseAttributes(doc, el);
-  const std::u16string wide = Widen(name);
+  const std::u16string wide = WidenName(name);
   for (XK::XMLAttribute* a = el->firstAttribute; a; a = a->next) {
     if (a->name == wide) return a;
   }
@@ -379,7 +379,7 @@ float xk_XML_ReadFloat(const XK::XMLAttribute* a) {
 }
 
 int xk_XML_NameEquals(const std::u16string& text, const char* name) {
-  const std::u16string wide = Widen(name ? name : "");
+  const std::u16string wide = WidenName(name ? name : "");
   return text == wide ? 0 : (text < wide ? -1 : 1);
 }
 

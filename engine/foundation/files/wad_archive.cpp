@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kSignatureBytes = 512;
 
 // Bounded little-endian reads from the archive's checked file, up to the end of its data.
 class TableReader {
@@ -177,7 +176,7 @@ size_t BlockBytes(const XK::WadArchive* a, int64_t index) {
 namespace XK {
 
 bool xk_WAD_ReadTables(WadArchive* a) {
-  const int64_t dataEnd = a->fileLength - kSignatureBytes;
+  const int64_t dataEnd = a->fileLength - kWadSignatureBytes;
   TableReader in(a, dataEnd);
   if (in.U16() != 0x1234) return false;
   a->version = in.U16();
@@ -212,11 +211,11 @@ bool xk_WAD_ReadTables(WadArchive* a) {
 }
 
 bool xk_WAD_KeepVerifiedFile(WadArchive* a, FileHandle* h, const uint8_t signedDigest[32]) {
-  if (!h->stream || h->length < kSignatureBytes) return false; // not a disk file: nothing to hold on to
+  if (!h->stream || h->length < kWadSignatureBytes) return false; // not a disk file: nothing to hold on to
   a->descriptor = fcntl(fileno(h->stream), F_DUPFD_CLOEXEC, 0);
   if (a->descriptor < 0) return false;
   a->fileLength = h->length;
-  const int64_t dataEnd = a->fileLength - kSignatureBytes;
+  const int64_t dataEnd = a->fileLength - kWadSignatureBytes;
   a->block.resize(static_cast<size_t>(kWadVerifiedBlock));
   const int64_t blocks = (a->fileLength + kWadVerifiedBlock - 1) / kWadVerifiedBlock;
   a->blockDigests.resize(static_cast<size_t>(blocks));

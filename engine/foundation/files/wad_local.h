@@ -51,6 +51,9 @@ constexpr uint32_t kWadRawEntry = 0xFFFFFFFFu;
 constexpr int64_t kWadVerifiedBlock = 65536;
 
 // A little-endian 32-bit value, as every number in an archive is stored.
+// A signed archive ends with this many bytes of signature after its data.
+inline constexpr int kWadSignatureBytes = 512;
+
 inline uint32_t xk_WAD_ReadU32(const uint8_t* b) {
   MemReader reader{b, b + 4};
   return static_cast<uint32_t>(xk_Mem_ReadInt(&reader));

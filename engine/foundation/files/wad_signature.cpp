@@ -1,4 +1,5 @@
 #include "engine/foundation/files/wad.h"
+#include "engine/foundation/files/wad_local.h"
 
 #include "engine/foundation/files/bignum.h"
 #include "engine/foundation/files/file_io.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kSignatureBytes = 512;
 constexpr uint32_t kPublicExponent = 65537;
 
 std::mutex g_keyLock;
@@ -46,29 +46,29 @@ bool xk_WAD_VerifySignature(XK::FileHandle* handle) {
 }
 
 bool xk_WAD_VerifySignedDigest(XK::FileHandle* handle, uint8_t digest[32]) {
-  if (!handle || handle->length < kSignatureBytes) return false;
-  const long dataLength = handle->length - kSignatureBytes;
+  if (!handle || handle->length < XK::kWadSignatureBytes) return false;
+  const long dataLength = handle->length - XK::kWadSignatureBytes;
   if (!xk_Sha256_HashFile(dataLength, handle, digest)) return false;
   const XK::FileFunctions& f = xk_FileIO_Functions();
-  uint8_t signature[kSignatureBytes];
+  uint8_t signature[XK::kWadSignatureBytes];
   if (f.Fseek(handle, dataLength, SEEK_SET) != 0 ||
-      xk_File_Read(signature, kSignatureBytes, handle) != kSignatureBytes) {
+      xk_File_Read(signature, XK::kWadSignatureBytes, handle) != XK::kWadSignatureBytes) {
     return false;
   }
   const XK::BigNum modulus = Modulus();
   if (xk_BigNum_BitLength(&modulus) < 512) return false;
   XK::BigNum s, e, m;
-  xk_BigNum_FromBytes(&s, signature, kSignatureBytes);
+  xk_BigNum_FromBytes(&s, signature, XK::kWadSignatureBytes);
   // A value at or above the modulus would verify like its remainder, so one genuine signature
   // would give many accepted ones (s + k n): only the reduced form is a signature.
   if (xk_BigNum_Compare(&s, &modulus) >= 0) return false;
   xk_BigNum_Clear(&e);
   e.words[0] = kPublicExponent;
   xk_BigNum_ModExp(&m, &s, &e, &modulus);
-  uint8_t recovered[kSignatureBytes];
+  uint8_t recovered[XK::kWadSignatureBytes];
   xk_BigNum_ToBytes(&m, recovered);
   if (std::memcmp(recovered, digest, 32) != 0) return false;
-  for (int i = 32; i < kSignatureBytes; ++i) {
+  for (int i = 32; i < XK::kWadSignatureBytes; ++i) {
     if (recovered[i] != 0) return false;
   }
   return true;

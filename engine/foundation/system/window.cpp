@@ -19,7 +19,7 @@ constexpr int kInactiveWaitMs = 100;
 
 std::mutex g_stateMutex;  // the flags are read by the sound and network threads
 WindowState g_state;
-WindowHooks g_hooks;
+WindowHooks g_windowHooks;
 
 template <typename F>
 void Update(F&& change) {
@@ -33,8 +33,8 @@ WindowState Snapshot() {
 }
 
 void ClearInput() {
-  if (g_hooks.clearInput) {
-    g_hooks.clearInput();
+  if (g_windowHooks.clearInput) {
+    g_windowHooks.clearInput();
   }
 }
 
@@ -61,12 +61,12 @@ void OnFocusLost() {
         w.pumpActive = false;
       }
     });
-    if (!s.keepRunning && !s.networkActive && g_hooks.pauseSound) {
-      g_hooks.pauseSound();
+    if (!s.keepRunning && !s.networkActive && g_windowHooks.pauseSound) {
+      g_windowHooks.pauseSound();
     }
   } else {
-    if (!s.keepRunning && g_hooks.writePrintRing) {
-      g_hooks.writePrintRing();
+    if (!s.keepRunning && g_windowHooks.writePrintRing) {
+      g_windowHooks.writePrintRing();
     }
     Update([](WindowState& w) {
       w.active = false;
@@ -104,11 +104,11 @@ void ServeRaiseRequest(IOs* os) {
 } // namespace
 
 WindowHooks xk_Window_GetHooks() {
-  return g_hooks;
+  return g_windowHooks;
 }
 
 void xk_Window_SetHooks(const WindowHooks* hooks) {
-  g_hooks = hooks ? *hooks : WindowHooks{};
+  g_windowHooks = hooks ? *hooks : WindowHooks{};
 }
 
 WindowState xk_Window_GetState() {
@@ -173,8 +173,8 @@ void xk_Window_Destroy() {
 
 void xk_Window_HandleEvent(const OsEvent& event) {
   bool windowed = Snapshot().windowed;
-  if (windowed && g_hooks.messageHook) {
-    g_hooks.messageHook(event);
+  if (windowed && g_windowHooks.messageHook) {
+    g_windowHooks.messageHook(event);
   }
   switch (event.type) {
   case OsEventType::Quit:
@@ -193,8 +193,8 @@ void xk_Window_HandleEvent(const OsEvent& event) {
     break;
   case OsEventType::KeyDown:
   case OsEventType::KeyUp:
-    if (g_hooks.key) {
-      g_hooks.key(event.key, event.type == OsEventType::KeyDown, event.alt);
+    if (g_windowHooks.key) {
+      g_windowHooks.key(event.key, event.type == OsEventType::KeyDown, event.alt);
     }
     break;
   case OsEventType::MouseButtonDown:
@@ -203,14 +203,14 @@ void xk_Window_HandleEvent(const OsEvent& event) {
     if (IOs* os = xk_App_GetOs()) {
       os->CaptureMouse(pressed);
     }
-    if (g_hooks.mouseButton) {
-      g_hooks.mouseButton(event.button, pressed);
+    if (g_windowHooks.mouseButton) {
+      g_windowHooks.mouseButton(event.button, pressed);
     }
     break;
   }
   case OsEventType::MouseWheel:
-    if (g_hooks.mouseWheel) {
-      g_hooks.mouseWheel(event.wheel);
+    if (g_windowHooks.mouseWheel) {
+      g_windowHooks.mouseWheel(event.wheel);
     }
     break;
   case OsEventType::DeviceChanged:
@@ -243,8 +243,8 @@ bool xk_Window_PumpMessages() {
   if (show) {
     os->ShowWindow();
   }
-  if (g_hooks.beginPump) {
-    g_hooks.beginPump();
+  if (g_windowHooks.beginPump) {
+    g_windowHooks.beginPump();
   }
   ServeRaiseRequest(os);
 

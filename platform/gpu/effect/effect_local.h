@@ -2,6 +2,7 @@
 // state names it knows and the program text it hands the translator.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,14 @@
 #include "platform/gpu/effect/effect.h"
 
 namespace XK {
+
+// Effect keywords and state names compare without regard to case.
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
+  return true;
+}
 
 enum class EffectTokenKind { Identifier, Number, String, Punct, End };
 

@@ -11,7 +11,6 @@
 namespace XK {
 namespace {
 
-bool Usable(const char* name) { return name && xk_Online_IsValidFileName(name); }
 
 } // namespace
 
@@ -37,7 +36,7 @@ uint64_t LocalRemoteStorage::UsedBytes() const {
 }
 
 bool LocalRemoteStorage::FileWrite(const char* name, const void* data, int32_t size) {
-  if (!Usable(name) || size < 0 || (size > 0 && !data)) return false;
+  if (!xk_Online_IsValidFileName(name) || size < 0 || (size > 0 && !data)) return false;
   const uint64_t others = UsedBytes() - static_cast<uint64_t>(GetFileSize(name));
   if (others + static_cast<uint64_t>(size) > m_quota) return false;
   std::error_code error;
@@ -46,7 +45,7 @@ bool LocalRemoteStorage::FileWrite(const char* name, const void* data, int32_t s
 }
 
 int32_t LocalRemoteStorage::FileRead(const char* name, void* buffer, int32_t size) {
-  if (!Usable(name) || size <= 0 || !buffer) return 0;
+  if (!xk_Online_IsValidFileName(name) || size <= 0 || !buffer) return 0;
   std::ifstream file(m_folder / name, std::ios::binary);
   if (!file) return 0;
   file.read(static_cast<char*>(buffer), size);
@@ -55,7 +54,7 @@ int32_t LocalRemoteStorage::FileRead(const char* name, void* buffer, int32_t siz
 
 bool LocalRemoteStorage::FileExists(const char* name) {
   std::error_code error;
-  return Usable(name) && std::filesystem::is_regular_file(m_folder / name, error);
+  return xk_Online_IsValidFileName(name) && std::filesystem::is_regular_file(m_folder / name, error);
 }
 
 int32_t LocalRemoteStorage::GetFileSize(const char* name) {

@@ -8,13 +8,12 @@
 namespace XK {
 namespace {
 
-bool Usable(const char* name) { return name && xk_Online_IsValidFileName(name); }
 
 } // namespace
 
 bool SimRemoteStorage::FileWrite(const char* name, const void* data, int32_t size) {
   ++writeCount;
-  if (refuseWrites || !Usable(name) || size < 0 || (size > 0 && !data)) return false;
+  if (refuseWrites || !xk_Online_IsValidFileName(name) || size < 0 || (size > 0 && !data)) return false;
   if (static_cast<uint64_t>(size) > quota) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
   const int32_t kept = truncateWritesTo >= 0 ? std::min(size, truncateWritesTo) : size;
@@ -24,7 +23,7 @@ bool SimRemoteStorage::FileWrite(const char* name, const void* data, int32_t siz
 
 int32_t SimRemoteStorage::FileRead(const char* name, void* buffer, int32_t size) {
   ++readCount;
-  if (!Usable(name) || size <= 0 || !buffer) return 0;
+  if (!xk_Online_IsValidFileName(name) || size <= 0 || !buffer) return 0;
   const auto it = files.find(name);
   if (it == files.end()) return 0;
   const int32_t count = std::min(size, static_cast<int32_t>(it->second.size()));
@@ -32,7 +31,7 @@ int32_t SimRemoteStorage::FileRead(const char* name, void* buffer, int32_t size)
   return count;
 }
 
-bool SimRemoteStorage::FileExists(const char* name) { return Usable(name) && files.count(name) != 0; }
+bool SimRemoteStorage::FileExists(const char* name) { return xk_Online_IsValidFileName(name) && files.count(name) != 0; }
 
 int32_t SimRemoteStorage::GetFileSize(const char* name) {
   if (!FileExists(name)) return 0;

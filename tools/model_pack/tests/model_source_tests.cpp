@@ -1,7 +1,11 @@
 // Model sources: the shipped die and skinned model, the primitives, and bad sources.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+
+#include "engine/maths/vector.h"
+#include "engine/materials/material.h"
 
 #include "engine/scene/model/model_file.h"
 #include "engine/scene/model/skeleton.h"
@@ -36,15 +40,50 @@ TEST(ModelSource, PrimitivesBuildClosedGeometry) {
 }
 
 TEST(ModelSource, DieHasBodyAndPipMeshesAndRoundTrips) {
-  Model* die = Build("model Die\ncompressed\nmaterial Body 1 1 1\nrounded_box 1 0.12 4\nmaterial Pip 0 0 0\npips 1 0.03\n");
+  Model* die = Build("model Die\ncompressed\nmaterial Body 1 1 1\nrounded_box 1 0.12 4\nmaterial Pip 0 0 0\npips 1 0.004\n");
   ASSERT_EQ(die->geometry->MeshCount(), 2);
-  EXPECT_NEAR(die->box.max.x, 0.502f, 0.01f);
+  EXPECT_NEAR(die->box.max.x, 0.504f, 0.002f);
   std::vector<uint8_t> bytes;
   xk_Model_Write(&bytes, die, false, true);
   Model* loaded = xk_Model_ReadFromMemory(bytes.data(), bytes.size(), "Die.MDL", 0);
   EXPECT_EQ(loaded->geometry->faceCount, die->geometry->faceCount);
   EXPECT_EQ(loaded->geometry->MeshCount(), 2);
   loaded->Release();
+  die->Release();
+}
+
+// The body's corner normals follow the rounded surface (the normal of a rounded box at a point is
+// the direction from the nearest point of the inner box): a coarse bevel averaged them into dark
+// bands. Each value's pips lie on the face kDieFaces gives it, one disc of 24 triangles each.
+TEST(ModelSource, DieBevelNormalsAreSmoothAndEachFaceHoldsItsValue) {
+  constexpr float kRadius = 0.12f, kInner = 0.5f - kRadius;
+  Model* die = Build("model Die\nmaterial Body 1 1 1\ngroup 1\nrounded_box 1 0.12 4\nmaterial Pip 0 0 0\npips 1 0.004\n");
+  ASSERT_NE(die, nullptr);
+  const ModelEditData* e = die->editData;
+  int pipTriangles[6] = {};
+  float worstBody = 1.0f;
+  for (const EditFace& f : e->faces) {
+    const bool pip = std::string(f.material->GetName()) == "Pip";
+    xkV3 centre = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+      const xkV3& p = e->vertices[size_t(f.index[k])].position;
+      centre = {centre.x + p.x / 3, centre.y + p.y / 3, centre.z + p.z / 3};
+      if (pip) continue;
+      xkV3 expected = {p.x - std::fmax(-kInner, std::fmin(kInner, p.x)), p.y - std::fmax(-kInner, std::fmin(kInner, p.y)),
+                       p.z - std::fmax(-kInner, std::fmin(kInner, p.z))};
+      xk_V3_Normalise(&expected);
+      worstBody = std::fmin(worstBody, xk_V3_Dot(expected, f.cornerNormal[k]));
+    }
+    if (!pip) continue;
+    for (int v = 0; v < 6; ++v) {
+      const DieFace& face = kDieFaces[v];
+      if ((&centre.x)[face.axis] * face.sign <= 0.5f) continue;
+      ++pipTriangles[v];
+      EXPECT_GT((&f.normal.x)[face.axis] * face.sign, 0.99f) << "value " << v + 1;
+    }
+  }
+  EXPECT_GT(worstBody, 0.98f);
+  for (int v = 0; v < 6; ++v) EXPECT_EQ(pipTriangles[v], (v + 1) * 24) << "value " << v + 1;
   die->Release();
 }
 

@@ -1,0 +1,48 @@
+# Run after a test program links (cmake -P): lists its tests and writes one CTest entry per test
+# suite, so each suite runs in one process. Starting a sanitizer-instrumented program costs about
+# a third of a second, which across every test was minutes of a small machine's CI run.
+# Inputs: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, USER_DIR.
+execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+  WORKING_DIRECTORY "${WORKING_DIR}"
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${result}):\n${errors}")
+endif()
+
+# The listing gives a suite as "Suite." (typed and parameterised ones with a "# ..." comment)
+# followed by its tests, indented. Disabled suites and tests do not run, so they are not counted.
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+set(suite "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "#.*$" "" line "${line}")
+  if(line MATCHES "^([^ ].*)\\.[ ]*$")
+    set(suite "${CMAKE_MATCH_1}")
+    if(suite MATCHES "(^|/)DISABLED_")
+      set(suite "")
+    endif()
+  elseif(suite AND line MATCHES "^  ([^ ]+)")
+    if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+      if(NOT DEFINED count_${suite})
+        list(APPEND suites "${suite}")
+        set(count_${suite} 0)
+      endif()
+      math(EXPR count_${suite} "${count_${suite}} + 1")
+    endif()
+  endif()
+endforeach()
+
+set(script "")
+foreach(suite IN LISTS suites)
+  # Ten minutes a test, as when each test ran on its own, up to an hour and a half a suite.
+  math(EXPR timeout "${count_${suite}} * 600")
+  if(timeout GREATER 5400)
+    set(timeout 5400)
+  endif()
+  string(APPEND script
+    "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
+    " TIMEOUT ${timeout} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR}]==])\n")
+endforeach()
+file(WRITE "${CTEST_FILE}.tmp" "${script}")
+file(RENAME "${CTEST_FILE}.tmp" "${CTEST_FILE}")

@@ -1,0 +1,102 @@
+#pragma once
+// The data-distribution layer: run level, providers and connections, members, message classes,
+// sending, bundles, flushing and the receive walk, options and statistics.
+//
+// Everything that travels between machines is a message of a registered class. Messages are
+// written in place into one bundle (datagram) per destination; a flush hands the bundles to the
+// provider; an update pulls datagrams from the provider, checks each one whole and then calls the
+// class handlers. A datagram that does not parse exactly, names an unknown class, holds a message
+// shorter than its class allows, a relay mode while routing is off, or a notification class that
+// did not come through this machine's loopback queue is dropped whole before any handler runs.
+//
+// Results are engine error codes (net_types.h and engine/foundation/core/error.h).
+// Threads: the context's main thread only.
+
+#include "engine/foundation/core/error.h"
+#include "engine/net/net_context.h"
+
+// --- Run level, providers and connections -------------------------------------------------------
+// Starts the layer (state 1): memory block, fixed addresses, bundle limit, the 20 built-in
+// classes. 0 at once when already started.
+int xk_DD_Startup(XK::NetContext* ctx);
+// Back to state 0: stops a connection and the transport, frees classes, members and the memory
+// block.
+void xk_DD_Shutdown(XK::NetContext* ctx);
+// Clears run level, flags, counters, the class table, options 1, 3 and 4 and the update options.
+void xk_DD_Reset(XK::NetContext* ctx);
+// Puts a provider at the head of the provider list (the record stays the caller's).
+void xk_DD_AddProvider(XK::NetContext* ctx, XK::NetProvider* provider);
+int xk_DD_EnumConnections(XK::NetContext* ctx, uint32_t flags, XK::NetConnection** out, uint8_t kind);
+int xk_DD_StartConnection(XK::NetContext* ctx, XK::NetConnection* connection, void* argument);
+int xk_DD_StopConnection(XK::NetContext* ctx);
+uint8_t xk_DD_GetState(const XK::NetContext* ctx);
+uint32_t xk_DD_GetGameId(const XK::NetContext* ctx);
+void xk_DD_SetGameId(XK::NetContext* ctx, uint32_t id);
+void xk_DD_SetRouting(XK::NetContext* ctx, uint8_t mode);
+bool xk_DD_IsHost(const XK::NetContext* ctx);
+// Lowers (or raises) the bundle limit for the next connection; 126 while one runs.
+int xk_DD_SetBundleLimit(XK::NetContext* ctx, uint32_t limit);
+
+// --- Members ------------------------------------------------------------------------------------
+// 122 when a member with this identity exists; a negative index takes the lowest free one.
+int xk_DD_CreateMember(XK::NetContext* ctx, XK::NetMember** out, const uint8_t* identity, uint16_t flags, int index);
+// Marks the member gone, empties its bundle and, with final, unlinks and frees it.
+int xk_DD_DestroyMember(XK::NetContext* ctx, const XK::NetAddress& address, bool final);
+XK::NetMember* xk_DD_FirstMember(XK::NetContext* ctx);
+XK::NetMember* xk_DD_NextMember(XK::NetMember* member);
+XK::NetMember* xk_DD_FindMemberByAddress(XK::NetContext* ctx, const XK::NetAddress& address);
+XK::NetMember* xk_DD_FindMemberByIndex(XK::NetContext* ctx, uint32_t index);
+// The handle that notifications carry in place of a member's address in memory.
+uint32_t xk_DD_MemberHandle(const XK::NetMember* member);
+// The member a handle names, null for a stale or unknown handle.
+XK::NetMember* xk_DD_MemberFromHandle(XK::NetContext* ctx, uint32_t handle);
+XK::NetMember* xk_DD_LocalMember(XK::NetContext* ctx);
+XK::NetMember* xk_DD_HostMember(XK::NetContext* ctx);
+uint32_t xk_DD_MemberCount(const XK::NetContext* ctx);
+
+// --- Message classes and sending ----------------------------------------------------------------
+int xk_DD_RegisterMessageClass(XK::NetContext* ctx, XK::NetMessageClass* record);
+int xk_DD_SendMessage(XK::NetContext* ctx, XK::NetMessage* message);
+// The message's length from its class word (-1 for an unknown class).
+int xk_DD_MessageLength(const XK::NetContext* ctx, const uint8_t* message);
+// Length plus its trailers (-1 for an unknown class).
+int xk_DD_MessageSize(const XK::NetContext* ctx, const uint8_t* message);
+int xk_DD_SetNotificationHandler(XK::NetContext* ctx, uint16_t notification, XK::NetMessageHandler handler);
+// The class id of a notification id, 0xFFFF for an id that is none.
+uint16_t xk_DD_NotificationClass(const XK::NetContext* ctx, uint16_t notification);
+int xk_DD_GetClassRecord(const XK::NetContext* ctx, XK::NetMessageClass* record);
+void xk_DD_ClearCounters(XK::NetContext* ctx);
+
+// --- Bundles, flushing and receiving ------------------------------------------------------------
+namespace XK {
+inline constexpr uint8_t NET_FLUSH_MEMBERS = 0x01;
+inline constexpr uint8_t NET_FLUSH_ALL = 0x02;
+inline constexpr uint8_t NET_FLUSH_HOST = 0x04;
+inline constexpr uint8_t NET_FLUSH_ADDRESS = 0x08;
+inline constexpr uint8_t NET_FLUSH_BROADCAST = 0x10;
+inline constexpr uint8_t NET_FLUSH_EVERYTHING = 0x7F;
+inline constexpr uint8_t NET_FLUSH_URGENT_ONLY = 0x80;
+}  // namespace XK
+
+int xk_DD_Flush(XK::NetContext* ctx, uint8_t flags);
+int xk_DD_Update(XK::NetContext* ctx, const XK::NetUpdateOptions* options);
+// Sends the bundle held in *slot; the result is also stored in *result when given.
+int xk_DD_SendBundle(XK::NetContext* ctx, XK::NetBundle** slot, int* result);
+// The bundle slot of a descriptor's destination, prepared to take a message (null and *error).
+XK::NetBundle** xk_DD_FindBundle(XK::NetContext* ctx, XK::NetMessage* message, int* error);
+// Checks one datagram whole and delivers its messages (the receive walk of an update). Returns
+// true when it was accepted.
+bool xk_DD_ReceiveDatagram(XK::NetContext* ctx, const XK::NetPacket& packet);
+
+// --- Options, statistics and debugging aids -----------------------------------------------------
+int xk_DD_SetOption(XK::NetContext* ctx, int value, int option);
+int xk_DD_GetOption(XK::NetContext* ctx, int option);
+void xk_DD_GetStatus(const XK::NetContext* ctx, XK::NetStatus* out);
+void xk_DD_UpdateBandwidth(XK::NetContext* ctx);
+void xk_DD_SetDisplayMode(XK::NetContext* ctx, uint8_t mode);
+int xk_DD_SendDebugBreak(XK::NetContext* ctx);
+int xk_DD_SendSyncDump(XK::NetContext* ctx, XK::NetMember* member);
+// "syncXXXX_<computer>[_host].TXT" for a sync-dump number (always terminated).
+void xk_DD_SyncDumpName(const XK::NetContext* ctx, uint32_t number, char* out, size_t capacity);
+// The wire estimate of one datagram of n bytes.
+constexpr uint32_t xk_DD_WireBytes(uint32_t n) { return n == 0 ? 66 : (n - 1) / 8 * 8 + 66; }

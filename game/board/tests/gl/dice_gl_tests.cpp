@@ -1,0 +1,217 @@
+// The battle dice drawn headless at 1280 x 720 on the World board: a throw mid-flight and at
+// rest (shots "dice_gl_throw.png" and "dice_gl_rest.png" beside the test binary, to be looked
+// at), and each die at rest seen from straight above ("dice_gl_top_<slot>.png"): its pips stand
+// out from the face around them and their count reads the value the die shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/data/data_path.h"
+#include "engine/foundation/files/disk_path.h"
+#include "engine/maths/matrix.h"
+#include "engine/physics/rb2.h"
+#include "engine/scene/lump.h"
+#include "game/board/gfx_board_pc.h"
+#include "game/board/gfx_dice.h"
+#include "game/board/gfx_in_game_camera.h"
+#include "game/board/tests/gl/board_gl_stage.h"
+#include "game/rules/decision.h"
+#include "game/rules/dice_record.h"
+#include "game/rules/faction_list.h"
+#include "testsupport/temp_dir.h"
+
+namespace BoardGl {
+namespace {
+
+float Luminance(const Picture& picture, int x, int y)
+{
+  float rgb[3];
+  picture.At(x, y, rgb);
+  return 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
+}
+
+// The pips inside a square of the picture: pixels that differ from the face's median luminance
+// by more than `threshold`, gathered into 4-connected regions of at least `minimum` pixels.
+struct PipRegions {
+  int count = 0;
+  float weakestContrast = 1.0f;
+};
+PipRegions FindPips(const Picture& picture, int cx, int cy, int half, float threshold, int minimum)
+{
+  std::vector<float> values;
+  for (int y = cy - half; y <= cy + half; ++y)
+    for (int x = cx - half; x <= cx + half; ++x)
+      values.push_back(Luminance(picture, x, y));
+  std::vector<float> sorted = values;
+  std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+  const float face = sorted[sorted.size() / 2];
+  const int side = 2 * half + 1;
+  std::vector<int> label(values.size(), 0);
+  PipRegions found;
+  for (size_t start = 0; start < values.size(); ++start) {
+    if (label[start] || std::fabs(values[start] - face) <= threshold)
+      continue;
+    std::vector<size_t> stack = {start};
+    label[start] = 1;
+    int size = 0;
+    float sum = 0.0f;
+    while (!stack.empty()) {
+      const size_t at = stack.back();
+      stack.pop_back();
+      ++size;
+      sum += values[at];
+      const int x = int(at % size_t(side)), y = int(at / size_t(side));
+      const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+      for (const auto& n : next) {
+        if (n[0] < 0 || n[1] < 0 || n[0] >= side || n[1] >= side)
+          continue;
+        const size_t i = size_t(n[1] * side + n[0]);
+        if (!label[i] && std::fabs(values[i] - face) > threshold) {
+          label[i] = 1;
+          stack.push_back(i);
+        }
+      }
+    }
+    if (size < minimum)
+      continue;
+    ++found.count;
+    found.weakestContrast = std::fmin(found.weakestContrast, std::fabs(sum / float(size) - face));
+  }
+  return found;
+}
+
+class DiceGlTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { s_stage = new Stage((s_userDir.Path() / "user").string()); }
+  static void TearDownTestSuite()
+  {
+    delete s_stage;
+    s_stage = nullptr;
+  }
+  void SetUp() override
+  {
+    if (!s_stage->Ok())
+      GTEST_SKIP() << "no headless GL device or the board content is not built (" << XK_BOARD_VIEW_DATA << ")";
+    XK::ApplicationInfo* info = xk_DataPath_GetInstance();
+    ASSERT_NE(info, nullptr);
+    // Data paths are taken from the stage's folder (the board content's parent).
+    const std::string relative = std::filesystem::relative(XK_DICE_VIEW_DATA, std::filesystem::current_path()).string();
+    xk_DataPath_AddPath(info, XK::kDataPaths, relative.c_str(), 2, 1.0f);
+    xk_DiskPath_ForgetAll();
+    m_board = s_stage->LoadBoard("World");
+    ASSERT_NE(m_board, nullptr);
+    const std::string factions = std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Factions/factions.txt";
+    ASSERT_EQ(m_factions.Load(factions.c_str()), 0);
+    m_board->LoadDice(m_factions, false);
+    const CGFX_Dice& dice = *m_board->GetDice();
+    ASSERT_NE(dice.GetSet(0), nullptr);
+    ASSERT_NE(dice.GetSet(0)->diceModel, nullptr) << "the dice content did not load from " << XK_DICE_VIEW_DATA;
+    for (int r = 0; r < kDiceRecordings; ++r) ASSERT_NE(dice.rollAnims[r], nullptr) << r;
+    ASSERT_NE(dice.slideAnim, nullptr);
+    ASSERT_GT(dice.positions[0][0][0].m[0][0], 0.0f);
+    m_board->PlaceDiceRoot();
+    ASSERT_NE(m_board->GetDiceRoot(), nullptr);
+  }
+  void TearDown() override
+  {
+    if (s_stage)
+      s_stage->ReleaseBoard();
+  }
+
+  // Throws both sides of the record and holds every roll at `time` (seconds, clamped to its end).
+  void ThrowAndHold(float time)
+  {
+    CGFX_Dice& dice = *m_board->GetDice();
+    dice.ThrowAttacker(m_board->GetDiceRoot(), &m_attack);
+    dice.ThrowDefender(m_board->GetDiceRoot(), &m_attack);
+    for (auto& die : dice.dieSlots) {
+      if (!die->rollPlayback || !die->IsOnTable())
+        continue;
+      xk_RB2_SetInstanceSpeed(die->rollPlayback, 0.0f);
+      xk_RB2_SetInstanceTime(die->rollPlayback, time);
+    }
+  }
+  void SetRecord(std::vector<int> attacker, std::vector<int> defender)
+  {
+    CDiceRecord& r = m_attack.EnsureDiceRecord();
+    r.Reset();
+    for (size_t i = 0; i < attacker.size(); ++i) r.attackerDice[i] = attacker[i];
+    for (size_t i = 0; i < defender.size(); ++i) r.defenderDice[i] = defender[i];
+    r.attackerDiceRolled = int(attacker.size());
+    r.defenderDiceRolled = int(defender.size());
+  }
+  static std::string Shot(const std::string& name) { return std::string(XK_BOARD_GL_SHOTS) + "/dice_gl_" + name + ".png"; }
+
+  static XK::Test::TempDir s_userDir;
+  static Stage* s_stage;
+  CGFX_Board_PC* m_board = nullptr;
+  CFactionList m_factions;
+  CGame_DecisionAttack m_attack{nullptr};
+};
+
+XK::Test::TempDir DiceGlTest::s_userDir;
+Stage* DiceGlTest::s_stage = nullptr;
+
+TEST_F(DiceGlTest, AThrowIsDrawnMidFlightAndAtRest)
+{
+  SetRecord({6, 5, 3}, {4, 2});
+  const XK::xkV3 root = m_board->GetDiceRoot()->local.t;
+  XK::xkV2 centre;
+  ASSERT_TRUE(s_stage->Project(root, &centre));
+  Picture empty;
+  ASSERT_TRUE(s_stage->Frame());
+  ASSERT_TRUE(s_stage->Frame(&empty));
+  for (const auto& [name, time] : {std::pair{"throw", 0.25f}, std::pair{"rest", 10.0f}}) {
+    SCOPED_TRACE(name);
+    ThrowAndHold(time);
+    Picture picture;
+    ASSERT_TRUE(s_stage->Frame());
+    ASSERT_TRUE(s_stage->Frame(&picture, Shot(name)));
+    // The dice change the picture round the dice root.
+    int changed = 0;
+    for (int y = int(centre.y) - 120; y < int(centre.y) + 120; y += 2)
+      for (int x = int(centre.x) - 200; x < int(centre.x) + 200; x += 2)
+        changed += std::fabs(Luminance(picture, x, y) - Luminance(empty, x, y)) > 0.1f;
+    EXPECT_GT(changed, 100);
+  }
+  m_board->GetDice()->HideAll();
+}
+
+TEST_F(DiceGlTest, EachDieAtRestSeenFromAboveReadsItsValueByItsPips)
+{
+  SetRecord({6, 5, 3}, {4, 2, 1});
+  ThrowAndHold(10.0f);
+  ASSERT_TRUE(s_stage->Frame());
+  XK::Lump* camera = m_board->GetCamera()->GetCameraLump();
+  const XK::xkM34 saved = camera->local;
+  const struct {
+    int slot, value;
+  } kDice[] = {{0, 6}, {1, 5}, {2, 3}, {12, 4}, {13, 2}, {14, 1}};
+  for (const auto& d : kDice) {
+    SCOPED_TRACE(d.slot);
+    const CGFX_Die& die = *m_board->GetDice()->dieSlots[d.slot];
+    const XK::xkV3 top = die.rollFace->world.t;
+    XK::xk_M34_SetRotationX(&camera->local, 90.0f);
+    camera->local.t = {top.x, top.y + 1.5f, top.z};
+    Picture picture;
+    ASSERT_TRUE(s_stage->Frame());
+    ASSERT_TRUE(s_stage->Frame(&picture, Shot("top_" + std::to_string(d.slot))));
+    XK::xkV2 centre, corner;
+    ASSERT_TRUE(s_stage->Project(top, &centre));
+    // Half the flat part of the top face (side 0.3 less its rounded edges), on the picture.
+    ASSERT_TRUE(s_stage->Project({top.x + 0.11f, top.y + 0.15f, top.z}, &corner));
+    const int half = int(std::fabs(corner.x - centre.x));
+    ASSERT_GT(half, 20) << "the die is too small on the picture to count its pips";
+    const PipRegions pips = FindPips(picture, int(centre.x), int(centre.y), half, 0.25f, half * half / 200);
+    EXPECT_EQ(pips.count, d.value);
+    EXPECT_GT(pips.weakestContrast, 0.35f);
+  }
+  camera->local = saved;
+  m_board->GetDice()->HideAll();
+}
+
+} // namespace
+} // namespace BoardGl
