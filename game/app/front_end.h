@@ -47,6 +47,11 @@ public:
   // Calls a function of the menu scripts ("finished_actual_loading"). From the game-start and
   // load-game threads the call waits for the main thread's next front-end update.
   virtual void CallMenuFunction(const char* name) = 0;
+  // The same with one integer argument ("player_defeated" and the defeated player's id).
+  virtual void CallMenuFunctionWith(const char* name, int argument) = 0;
+  // The player name the HUD's start-of-turn banner announces (copied; from any thread, like
+  // CallMenuFunction).
+  virtual void SetHudBody(const char* name) = 0;
   // Opens a menu of the main system by name (the HUD's dialogs the game asks for); from a
   // worker thread it waits for the main thread like CallMenuFunction.
   virtual void OpenMenu(const char* name) = 0;

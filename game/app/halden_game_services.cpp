@@ -49,11 +49,17 @@ void CHaldenGameServices::SetAirfieldPlacedFlag(bool placed)
   m_app.SetAirfieldPlacement(placed);
 }
 
-// The front end's menu call takes no argument; functions with one are the HUD's, which the
-// HUD object answers once it lands.
-void CHaldenGameServices::CallLua(const char* function, bool, int)
+void CHaldenGameServices::CallLua(const char* function, bool hasArgument, int argument)
 {
-  m_app.GetFrontEnd()->CallMenuFunction(function);
+  if (hasArgument)
+    m_app.GetFrontEnd()->CallMenuFunctionWith(function, argument);
+  else
+    m_app.GetFrontEnd()->CallMenuFunction(function);
+}
+
+void CHaldenGameServices::SetHudBody(const char* name)
+{
+  m_app.GetFrontEnd()->SetHudBody(name);
 }
 
 void CHaldenGameServices::OpenMenu(const char* menu)

@@ -26,6 +26,7 @@ public:
 
   void CallLua(const char* function, bool hasArgument, int argument) override;
   void OpenMenu(const char* menu) override;
+  void SetHudBody(const char* name) override;
 
   IBoardView* GetBoardView() { return &m_boardView; }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -12,6 +13,11 @@ namespace {
 // Generous: a sanitizer build on a loaded machine compiles its shaders slowly; a stuck program
 // still fails the script.
 constexpr int kDefaultStateWaitMs = 120000;
+// How long a targeted click waits for its country or row to show.
+constexpr uint32_t kTargetWaitMs = 60000;
+// Frames the pointer rests on a target before the press: the board's hover and the menus'
+// mouse-over select what lies under it first, as they do for a player's hand.
+constexpr int kHoverFrames = 3;
 
 struct KeyName {
   const char* name;
@@ -19,6 +25,8 @@ struct KeyName {
 };
 constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"down", 208},
                                  {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
+// The roles click_country may name instead of a country (input_script_points.h chooses them).
+constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty"};
 
 bool ParseInt(const std::string& text, int* out)
 {
@@ -87,6 +95,17 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       const std::string button = w.size() == 2 ? w[1] : "left";
       c.a = button == "left" ? 0 : button == "right" ? 1 : button == "middle" ? 2 : -1;
       ok = c.a >= 0;
+    } else if (verb == "click_country" && w.size() == 2) {
+      c.kind = InputScriptCommand::ClickCountry;
+      c.text = w[1];
+      ok = std::find(std::begin(kCountryRoles), std::end(kCountryRoles), c.text) != std::end(kCountryRoles);
+    } else if (verb == "click_country" && w.size() == 3) {
+      c.kind = InputScriptCommand::ClickCountry;
+      ok = ParseInt(w[1], &c.a) && ParseInt(w[2], &c.b) && c.a >= 0 && c.b >= 0;
+    } else if (verb == "click_row" && w.size() == 3) {
+      c.kind = InputScriptCommand::ClickRow;
+      c.text = w[1];
+      ok = ParseInt(w[2], &c.a) && c.a >= 1;
     } else if (verb == "pad" && w.size() == 3) {
       c.kind = InputScriptCommand::Pad;
       ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a < 32 && (w[2] == "down" || w[2] == "up");
@@ -279,6 +298,14 @@ bool CInputScript::Step()
       if (!m_failure.empty())
         return false;
       break;
+    case InputScriptCommand::ClickCountry:
+    case InputScriptCommand::ClickRow: {
+      bool failed = false;
+      done = StepTargetedClick(command, &failed);
+      if (failed)
+        return false;
+      break;
+    }
     default:
       break;
     }
@@ -289,7 +316,8 @@ bool CInputScript::Step()
     m_waiting = false;
     ++m_next;
     // Presses release on the next frame, so they end the step too.
-    if (command.kind == InputScriptCommand::Key || command.kind == InputScriptCommand::Click)
+    if (command.kind == InputScriptCommand::Key || command.kind == InputScriptCommand::Click ||
+        command.kind == InputScriptCommand::ClickCountry || command.kind == InputScriptCommand::ClickRow)
       return true;
   }
   return true;
@@ -331,17 +359,13 @@ bool CInputScript::Begin(const InputScriptCommand& command)
   case InputScriptCommand::Move:
     m_devices->SetCursor(command.a, command.b);
     break;
-  case InputScriptCommand::Click: {
-    XK::DeviceMouseEvent down;
-    down.kind = XK::DeviceMouseKind::Button;
-    down.button = command.a;
-    down.pressed = true;
-    m_devices->PushMouse(down);
-    if (m_host.windowButton)
-      m_host.windowButton(command.a, true);
-    m_pendingClick = command.a;
+  case InputScriptCommand::Click:
+    Press(command.a);
     break;
-  }
+  case InputScriptCommand::ClickCountry:
+  case InputScriptCommand::ClickRow:
+    m_targetFound = false;
+    break;
   case InputScriptCommand::Pad:
     m_devices->SetPadButton(command.a, command.b != 0);
     break;
@@ -358,4 +382,49 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     break;
   }
   return true;
+}
+
+void CInputScript::Press(int button)
+{
+  XK::DeviceMouseEvent down;
+  down.kind = XK::DeviceMouseKind::Button;
+  down.button = button;
+  down.pressed = true;
+  m_devices->PushMouse(down);
+  if (m_host.windowButton)
+    m_host.windowButton(button, true);
+  m_pendingClick = button;
+}
+
+bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* failed)
+{
+  if (m_targetFound) {
+    if (m_framesLeft-- > 0)
+      return false;
+    Press(0);
+    return true;
+  }
+  const bool country = command.kind == InputScriptCommand::ClickCountry;
+  int x = 0, y = 0;
+  bool found = false;
+  if (country) {
+    int continent = command.a, index = command.b;
+    const bool chosen = command.text.empty() || (m_host.chooseCountry && m_host.chooseCountry(command.text, &continent, &index));
+    found = chosen && m_host.countryPoint && m_host.countryPoint(continent, index, &x, &y);
+  } else {
+    found = m_host.rowPoint && m_host.rowPoint(command.text, command.a, &x, &y);
+  }
+  if (found) {
+    m_devices->SetCursor(x, y);
+    m_targetFound = true;
+    m_framesLeft = kHoverFrames;
+    return false;
+  }
+  if (m_host.milliseconds() - m_waitStart > kTargetWaitMs) {
+    const std::string target = country ? "country " + (command.text.empty() ? std::to_string(command.a) + " " + std::to_string(command.b) : command.text)
+                                       : "row " + std::to_string(command.a) + " of \"" + command.text + "\"";
+    m_failure = "line " + std::to_string(command.line) + ": " + target + " not shown in " + std::to_string(kTargetWaitMs) + " ms";
+    *failed = true;
+  }
+  return false;
 }

@@ -13,6 +13,19 @@
 //   keydown NAME / keyup NAME
 //   move X Y            the pointer to back-buffer pixel X, Y
 //   click [left|right|middle]
+//   click_country C N   a left click on the country (continent C, country N, both from 0) where
+//                       the board shows it: the pointer moves there, rests a few frames (the
+//                       hover selects it), then presses and releases; waits while the board
+//                       cannot show it (at most 60000 engine ms, then the script fails)
+//   click_country ROLE  the same on the country the current player would pick for a role:
+//                       own (its country with the most troops), front (the same among those
+//                       that border an enemy), target (the weakest enemy neighbour of the
+//                       board's selected country), move_to (the weakest own neighbour of the
+//                       selected country), empty (a country nobody holds); waits while there
+//                       is none
+//   click_row SCREEN N  the same on the middle of row N (from 1, top to bottom) of the named
+//                       menu screen ("hud", "attack_dialog"...); waits until that screen has the
+//                       focus and shows the row (same limit)
 //   pad N down|up       controller button N of a scripted controller
 //   shot FILE.png       writes the frame just drawn
 //   frame_times N FILE  waits N frames and writes each one's wall time (microseconds, one a
@@ -31,7 +44,7 @@
 #include <vector>
 
 struct InputScriptCommand {
-  enum Kind { WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, Pad, Shot, Quit };
+  enum Kind { WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot, Quit };
   Kind kind = Quit;
   int a = 0;
   int b = 0;
@@ -101,6 +114,12 @@ public:
     std::function<bool(const std::string&)> writeShot;
     // A click through the window's own button events (the windowed pointer reads them).
     std::function<void(int button, bool down)> windowButton;
+    // The back-buffer pixel of a country and of a screen's row (input_script_points.h); false
+    // while there is none.
+    std::function<bool(int continent, int country, int* x, int* y)> countryPoint;
+    // The country the current player would pick for a role of click_country; false for none.
+    std::function<bool(const std::string& role, int* continent, int* country)> chooseCountry;
+    std::function<bool(const std::string& screen, int row, int* x, int* y)> rowPoint;
   };
 
   CInputScript(std::vector<InputScriptCommand> commands, CScriptedDevices* devices, Host host);
@@ -113,6 +132,10 @@ private:
   bool Begin(const InputScriptCommand& command);
   // frame_times: true once the frames are measured and written.
   bool StepFrameTimes(const InputScriptCommand& command);
+  void Press(int button);
+  // A click on a named target: finds its point (false while there is none), moves the pointer
+  // there and counts the hover frames down; true once the press is due.
+  bool StepTargetedClick(const InputScriptCommand& command, bool* failed);
 
   std::vector<InputScriptCommand> m_commands;
   CScriptedDevices* m_devices;
@@ -126,5 +149,6 @@ private:
   // frame_times: the end of the last frame stepped and the times measured so far.
   std::chrono::steady_clock::time_point m_lastFrame;
   std::vector<int64_t> m_frameTimes;
+  bool m_targetFound = false;  // a targeted click has placed the pointer
   std::string m_failure;
 };

@@ -15,6 +15,9 @@
 #include "game/app/app_state.h"
 #include "game/app/halden.h"
 #include "game/app/input_script.h"
+#include "game/app/input_script_points.h"
+#include "game/board/gfx.h"
+#include "game/board/gfx_board_pc.h"
 #include "game/frontend/front_end.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -284,10 +287,12 @@ int main(int argc, char** argv)
     CHaldenHooks hooks = xk_App_ProgramHooks(XK::SettingsStore::DefaultFile("tolmaran").string());
     // Declared before the application, so it outlives the front end that saves through it.
     std::unique_ptr<CApplicationGameSaver> saver;
-    hooks.createFrontEnd = [&saver](CHalden& app) -> std::unique_ptr<IFrontEnd> {
+    CFrontEnd* frontEndMade = nullptr;  // owned by the application
+    hooks.createFrontEnd = [&saver, &frontEndMade](CHalden& app) -> std::unique_ptr<IFrontEnd> {
       saver = std::make_unique<CApplicationGameSaver>(app);
       auto frontEnd = std::make_unique<CFrontEnd>(&app);
       frontEnd->SetGameSaver(saver.get());
+      frontEndMade = frontEnd.get();
       return frontEnd;
     };
     auto app = std::make_unique<CHalden>(&platform, std::move(hooks));
@@ -308,6 +313,19 @@ int main(int argc, char** argv)
         event.type = down ? XK::OsEventType::MouseButtonDown : XK::OsEventType::MouseButtonUp;
         event.button = button;
         XK::xk_Window_HandleEvent(event);
+      };
+      host.countryPoint = [&app](int continent, int country, int* x, int* y) {
+        CGFX* gfx = app->GetGFX();
+        return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), continent, country, x, y);
+      };
+      host.chooseCountry = [&app](const std::string& role, int* continent, int* country) {
+        CGame* game = app->GetCurrentGame();
+        CGFX* gfx = app->GetGFX();
+        const CCountry* selected = gfx && gfx->GetBoard() ? gfx->GetBoard()->GetSelectedCountry() : nullptr;
+        return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country);
+      };
+      host.rowPoint = [&frontEndMade](const std::string& screen, int row, int* x, int* y) {
+        return frontEndMade && xk_InputScript_RowPoint(frontEndMade->GetMainSystem(), screen, row, x, y);
       };
       script = std::make_unique<CInputScript>(std::move(commands), devices.get(), std::move(host));
       platform.SetAfterRender([&] {

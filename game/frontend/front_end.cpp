@@ -381,26 +381,54 @@ void CFrontEnd::CallMenuFunction(const char* name)
   if (HasScriptFunction(m_loading.get(), name))
     CallScript(m_loading.get(), name);
   else
-    OnMainThread(false, name);
+    OnMainThread({DeferredCall::Function, name});
+}
+
+void CFrontEnd::CallMenuFunctionWith(const char* name, int argument)
+{
+  OnMainThread({DeferredCall::Function, name, true, argument});
+}
+
+void CFrontEnd::SetHudBody(const char* name)
+{
+  OnMainThread({DeferredCall::Body, name ? name : ""});
 }
 
 void CFrontEnd::OpenMenu(const char* name)
 {
-  OnMainThread(true, name);
+  OnMainThread({DeferredCall::Menu, name});
 }
 
-void CFrontEnd::OnMainThread(bool menu, const char* name)
+void CFrontEnd::OnMainThread(DeferredCall call)
 {
   if (!XK::IsMainThread()) {
     std::lock_guard<std::mutex> hold(m_deferredLock);
-    m_deferred.push_back({menu, name});
+    m_deferred.push_back(std::move(call));
     return;
   }
   RunDeferredCalls();
-  if (menu)
-    ShowMenu(name);
-  else
-    CallScript(m_main.get(), name);
+  RunDeferredCall(call);
+}
+
+void CFrontEnd::RunDeferredCall(const DeferredCall& call)
+{
+  switch (call.kind) {
+  case DeferredCall::Menu:
+    ShowMenu(call.name.c_str());
+    break;
+  case DeferredCall::Body:
+    if (m_dialog)
+      m_dialog->SetBody(call.name.c_str());
+    break;
+  case DeferredCall::Function:
+    if (call.hasArgument)
+      CallScript(m_main.get(), call.name.c_str(),
+                 [](IStack& stream, const void* argument) { stream.PushS32(*static_cast<const int*>(argument)); },
+                 &call.argument);
+    else
+      CallScript(m_main.get(), call.name.c_str());
+    break;
+  }
 }
 
 void CFrontEnd::RunDeferredCalls()
@@ -410,12 +438,8 @@ void CFrontEnd::RunDeferredCalls()
     std::lock_guard<std::mutex> hold(m_deferredLock);
     calls.swap(m_deferred);
   }
-  for (const DeferredCall& call : calls) {
-    if (call.menu)
-      ShowMenu(call.name.c_str());
-    else
-      CallScript(m_main.get(), call.name.c_str());
-  }
+  for (const DeferredCall& call : calls)
+    RunDeferredCall(call);
 }
 
 void CFrontEnd::ShowLoadingScreen()
@@ -542,8 +566,8 @@ void CFrontEnd::ShowReturnMenu()
 void CFrontEnd::StartInGameMenus()
 {
   ReactivateMenus();
-  OnMainThread(false, "tutorial_sounds");
-  OnMainThread(false, "load_ingame_data");
+  OnMainThread({DeferredCall::Function, "tutorial_sounds"});
+  OnMainThread({DeferredCall::Function, "load_ingame_data"});
   m_frontEndReady = false;
 }
 

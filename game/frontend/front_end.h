@@ -216,6 +216,8 @@ public:
   void AskKeepDisplaySettings() override { AskKeepNewSettings(); }
   bool IsCapturingInput() override { return IsMenuCapturing(); }
   void CallMenuFunction(const char* name) override;
+  void CallMenuFunctionWith(const char* name, int argument) override;
+  void SetHudBody(const char* name) override;
   void OpenMenu(const char* name) override;
   bool IsMovieRunning() override;
   void PauseGameFromCode() override { PauseFromCode(); }
@@ -232,7 +234,9 @@ private:
   // Runs a main-system call now on the main thread, or keeps it for the main thread's next
   // Update: the menu stacks are the main thread's, and the game-start and load-game threads
   // open the in-game menus and announce the first turn while it draws them.
-  void OnMainThread(bool menu, const char* name);
+  struct DeferredCall;
+  void OnMainThread(DeferredCall call);
+  void RunDeferredCall(const DeferredCall& call);
   void RunDeferredCalls();
 
   CHalden* m_application;
@@ -268,9 +272,14 @@ private:
   std::mutex m_missingLock;
   std::set<std::string> m_missing;
   // Main-system calls made off the main thread, in order: a menu to open or a function to call.
+  // A main-system call: open a menu, call a script function (with its integer argument when
+  // it has one) or store the HUD banner's name.
   struct DeferredCall {
-    bool menu = false;
+    enum Kind { Menu, Function, Body };
+    Kind kind = Function;
     std::string name;
+    bool hasArgument = false;
+    int argument = 0;
   };
   std::mutex m_deferredLock;
   std::vector<DeferredCall> m_deferred;

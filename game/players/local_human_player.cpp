@@ -23,8 +23,11 @@ void CLocalHumanPlayer::SetTurnState(int state) {
   m_game->GetServices().menus->Refresh();
 }
 
-void CLocalHumanPlayer::ShowStartHud(int) {
+void CLocalHumanPlayer::ShowStartHud(int playerIndex) {
   IBoardView& view = m_game->GetBoardViewService();
+  const std::vector<CInGamePlayer*>& players = m_game->GetPlayers();
+  if (playerIndex >= 0 && playerIndex < static_cast<int>(players.size()))
+    m_game->GetServices().menus->SetHudBody(players[static_cast<size_t>(playerIndex)]->GetName().c_str());
   view.SetBoardAuxLock(true);
   m_game->GetServices().menus->CallLua("start_hud");
 }

@@ -48,6 +48,8 @@ public:
   virtual void Refresh() {}
   // Calls a global function of the menu scripts, with one integer argument when hasArgument.
   virtual void CallLua(const char* /*function*/, bool /*hasArgument*/ = false, int /*argument*/ = 0) {}
+  // Stores the name the start-of-turn banner announces in the HUD object (a copy is kept).
+  virtual void SetHudBody(const char* /*name*/) {}
   virtual void OpenMenu(const char* /*menu*/) {}
   virtual void ClearControllers() {}
   virtual void AddController(int /*controller*/) {}

@@ -90,6 +90,11 @@ public:
   void AskKeepDisplaySettings() override {}
   bool IsCapturingInput() override { return false; }
   void CallMenuFunction(const char* name) override { calls.push_back(name); }
+  void CallMenuFunctionWith(const char* name, int argument) override
+  {
+    calls.push_back(std::string(name) + " " + std::to_string(argument));
+  }
+  void SetHudBody(const char* name) override { calls.push_back(std::string("body ") + name); }
   void OpenMenu(const char* name) override { calls.push_back(std::string("menu ") + name); }
   bool IsMovieRunning() override { return false; }
   void StopMovie() override {}

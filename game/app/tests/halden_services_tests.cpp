@@ -3,6 +3,8 @@
 #include "game/app/app_platform.h"
 #include "game/app/halden.h"
 
+#include "game/app/halden_game_services.h"
+#include "game/app/tests/app_harness.h"
 #include "game/app/tests/stand_in_platform.h"
 #include "testsupport/temp_dir.h"
 
@@ -36,6 +38,18 @@ TEST(Halden, LanguageSwitchesThenSettingThenEnglish)
   EXPECT_STREQ(xk_Language_Code(3), "us");
   EXPECT_STREQ(xk_Language_Code(5), "de");
   EXPECT_STREQ(xk_Language_Code(16), "en");
+}
+
+// A game's calls into the menu scripts keep their integer argument ("player_defeated" names
+// the player) and the start-of-turn banner's name reaches the front end.
+TEST(Halden, GameCallsReachTheMenuScriptsWithTheirArgument)
+{
+  AppHarness::Harness harness;
+  CHaldenGameServices services(*harness.app);
+  services.CallLua("player_defeated", true, 2);
+  services.CallLua("start_hud", false, 0);
+  const std::vector<std::string> expected = {"player_defeated 2", "start_hud"};
+  EXPECT_EQ(harness.frontEnd->calls, expected);
 }
 
 TEST(Halden, FatalStartMessageTexts)

@@ -1,6 +1,6 @@
 #pragma once
 // Running the real tolmaran program under a virtual display for the whole-program tests of the
-// save, front-end scene and movie files: the run, its screenshots, its log's state trace and the
+// save, front-end scene, movie and HUD game files: the run, its screenshots, its log's state trace and the
 // menus' canvas. Kept in a named namespace so these test files share one unity batch with the
 // older whole-program tests, whose helpers are file-local.
 
@@ -133,6 +133,22 @@ inline std::string LogLines(const fs::path& userDir, const char* needle)
     if (line.find(needle) != std::string::npos)
       lines += line + "\n";
   return lines;
+}
+
+// Whether a colour appears inside a rectangle of the canvas.
+inline bool CanvasHasInk(const Picture& shot, std::array<int, 3> ink, int x0, int y0, int x1, int y1, int tolerance)
+{
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (Close(shot.Canvas(x, y), ink, tolerance))
+        return true;
+  return false;
+}
+
+// The lines of the log that report a script error or a menu that does not exist.
+inline std::string ScriptProblems(const fs::path& userDir)
+{
+  return LogLines(userDir, "LUA:") + LogLines(userDir, "no such menu");
 }
 
 // The menus' rows: 600 x 46 canvas pixels from x 340, the first at y 150, one every 54.

@@ -37,6 +37,19 @@ TEST_F(FlowRows, MapPauseHoldsTheBoardUntilFeatureDialogsAndZoomsAreOver)
   EXPECT_TRUE(board.selectionPaused);
 }
 
+// The human's start-of-turn step names the player its banner announces; the name stays after
+// that player's turn and a list position outside the players leaves it as it was.
+TEST_F(FlowRows, StartOfTurnBannerNamesThePlayerWhoseTurnBegins)
+{
+  StartSeededGame();
+  menus.called.clear();
+  static_cast<CLocalHumanPlayer&>(Human()).ShowStartHud(1);
+  EXPECT_EQ(Eval("dialog_sys:get_body()"), "Seat1");
+  EXPECT_EQ(menus.called, std::vector<std::string>{"start_hud"});
+  static_cast<CLocalHumanPlayer&>(Human()).ShowStartHud(5);
+  EXPECT_EQ(Eval("dialog_sys:get_body()"), "Seat1");
+}
+
 TEST_F(FlowRows, MapInfoTogglesTheOverviewOnlyWhileTheCameraRests)
 {
   StartSeededGame();

@@ -173,10 +173,19 @@ public:
   bool wantsPushToTalk = false;
 };
 
+// Menus that hand the banner's name to the HUD object, as the application does.
 class RecordingMenus : public IMenuService {
 public:
   void OpenMenu(const char* menu) override { opened.push_back(menu); }
+  void CallLua(const char* function, bool, int) override { called.push_back(function); }
+  void SetHudBody(const char* name) override
+  {
+    if (dialog)
+      dialog->SetBody(name);
+  }
   std::vector<std::string> opened;
+  std::vector<std::string> called;
+  CGFX_Dialog* dialog = nullptr;
 };
 
 // Local human seats become CLocalHumanPlayer; others stay plain players.
@@ -192,6 +201,7 @@ protected:
   {
     dialog.SetBoard(&board);
     dialog.SetApplication(&app);
+    menus.dialog = &dialog;
     XK::ScriptLock lock;
     SetScriptObject(host.GetStack(), "dialog_sys", &dialog);
   }

@@ -25,6 +25,8 @@ local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK = 6, 21, 20
 -- How long another player's start of turn is announced before the HUD moves it on.
 local OTHER_TURN_BANNER_MS = 1200
+-- How long an announcement (who plays first, who was defeated) holds the hint line.
+local BANNER_MS = 4000
 
 -- The phase of a local human's turn (`get_human_current_phase`) and the next-step button's
 -- text in each phase.
@@ -44,7 +46,10 @@ local HINTS = {
 }
 
 -- The HUD's own state between frames.
-Hud = { opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil }
+Hud = {
+    opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
+    banner = nil, bannerSince = nil,
+}
 
 local function hud(row, ...)
     return fe_call(dialog_sys, row, ...)
@@ -135,9 +140,36 @@ local function other_turn_starting()
     return state == TURN_START_FIRST or state == TURN_START
 end
 
+-- A player's name followed by a text of the text table (the texts these keys hold read on
+-- from the name in every language).
+local function with_name(key, name)
+    return (name or "") .. " " .. tr(key)
+end
+
+-- Shows an announcement on the hint line for a while, from the first frame it is seen in play.
+local function announce(text)
+    Hud.banner, Hud.bannerSince = text, nil
+end
+
+local function banner_text()
+    if not Hud.banner or not in_game() then
+        return nil
+    end
+    local now = fe_game("get_time_ms") or 0
+    Hud.bannerSince = Hud.bannerSince or now
+    if now - Hud.bannerSince >= BANNER_MS then
+        Hud.banner = nil
+    end
+    return Hud.banner
+end
+
 local function hint_text()
+    local banner = banner_text()
+    if banner then
+        return banner
+    end
     if other_turn_starting() then
-        return tr("HUD_HINT_OTHER_TURN")
+        return with_name("HUD_HINT_OTHER_TURN", ask("get_current_player_name", ""))
     end
     local key = Hud.hints and HINTS[turn_state()]
     return key and tr(key) or ""
@@ -229,22 +261,24 @@ end
 
 local HUD_ROW_H = 34
 
+-- The player and the phase take a line each: a long name and a long phase would run into
+-- each other on one.
 fe_screen("hud", {
-    panel = { x = 948, y = 12, w = 320, h = 6 * (HUD_ROW_H + 6) + 26 },
+    panel = { x = 948, y = 12, w = 320, h = 7 * (HUD_ROW_H + 6) + 26 },
     row_h = HUD_ROW_H,
     font = "small",
     can_close = false,
     live = true,
     on_update = hud_update,
     on_input = hud_input,
-    first = 4,
+    first = 5,
     rows = {
         {
             info = true,
             label = function() return ask("get_current_player_name", "") end,
             swatch = function() return colour_of(ask("get_current_player_id", 1)) end,
-            value = phase_text,
         },
+        { info = true, label = phase_text },
         { info = true, key = "HUD_TROOPS_TO_PLACE", value = number("get_current_player_num_reinforcements") },
         { info = true, key = "HUD_STARS", value = number("get_human_num_stars") },
         { label = next_text, enabled = local_turn, action = hud_next },
@@ -497,8 +531,13 @@ function load_ingame_data()
     fe_open("hud")
 end
 
+-- The first turn is about to begin: the HUD object holds the name of the player who begins.
 function start_hud()
     Hud.opening = true
+    local first = hud("get_body")
+    if first and first ~= "" then
+        announce(with_name("HUD_FIRST_PLAYER", first))
+    end
 end
 
 function allow_hints_and_tips()
@@ -521,4 +560,8 @@ function unpause()
 end
 
 function player_defeated(id)
+    local name = ask("get_player_name_by_id", "", id)
+    if name ~= "" then
+        announce(with_name("HUD_PLAYER_DEFEATED", name))
+    end
 end

@@ -1,0 +1,154 @@
+#include "game/app/input_script_points.h"
+
+#include "game/board/gfx_board.h"
+#include "game/rules/board.h"
+#include "game/rules/country.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+
+#include "engine/maths/matrix23.h"
+#include "engine/menu/lube.h"
+#include "engine/menu/menu.h"
+#include "engine/menu/menu_item.h"
+#include "engine/menu/menu_item_part.h"
+#include "engine/menu/menu_stack.h"
+#include "engine/render/viewport.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// Rings of samples around the projected centre, for countries whose box centre falls outside
+// their own shape (a crescent, a country wrapped round a lake) or under a feature model.
+constexpr int kSearchRings = 6;
+constexpr float kRingStep = 6.0f;   // pixels between rings
+constexpr int kRingSamples = 12;
+
+bool PicksCountry(CGFX_Board* board, XK::xkV2 point, int continent, int country)
+{
+  const CGFX_CountryRecord* record = board->FindCountryOfLump(board->PickLump(point));
+  return record && record->continentIndex == continent && record->countryIndex == country;
+}
+
+bool OnScreen(const XK::Viewport* viewport, XK::xkV2 point)
+{
+  return point.x >= 0.0f && point.y >= 0.0f && point.x < float(viewport->width) && point.y < float(viewport->height);
+}
+
+// Whether the country has a neighbour through an open link that passes the test.
+bool HasNeighbour(const CBoard& board, const CCountry& country, const std::function<bool(const CCountry&)>& test)
+{
+  for (const CCountryRef& link : country.GetLinks()) {
+    const CCountry* other = board.FindCountry(link);
+    if (other && country.IsLinkOpen(link) && test(*other))
+      return true;
+  }
+  return false;
+}
+
+// The first country in board order with the best score; `score` answers < 0 to leave one out.
+const CCountry* BestCountry(const CBoard& board, const std::function<int(const CCountry&)>& score)
+{
+  const CCountry* best = nullptr;
+  int bestScore = -1;
+  for (const CContinent& continent : board.GetContinents())
+    for (const CCountry& country : continent.GetCountries()) {
+      const int value = score(country);
+      if (value > bestScore) {
+        best = &country;
+        bestScore = value;
+      }
+    }
+  return best;
+}
+
+} // namespace
+
+bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
+                                  int* country)
+{
+  const CInGamePlayer* player = game.GetCurrentPlayer();
+  if (!player)
+    return false;
+  const CBoard& board = game.GetBoard();
+  const int me = player->GetIndex();
+  const auto enemy = [me](const CCountry& c) { return c.GetOwner() >= 0 && c.GetOwner() != me; };
+  const auto mine = [me](const CCountry& c) { return c.GetOwner() == me; };
+  // The selected country's neighbour of the wanted side, the fewest troops first.
+  const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side) {
+    return [&, side](const CCountry& c) {
+      if (!selected || !side(c) || !HasNeighbour(board, c, [selected](const CCountry& n) { return &n == selected; }))
+        return -1;
+      return 1000000 - c.GetTroops();
+    };
+  };
+  const CCountry* chosen = nullptr;
+  if (role == "own")
+    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) ? c.GetTroops() : -1; });
+  else if (role == "front")
+    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && HasNeighbour(board, c, enemy) ? c.GetTroops() : -1; });
+  else if (role == "target")
+    chosen = BestCountry(board, weakestNeighbour(enemy));
+  else if (role == "move_to")
+    chosen = BestCountry(board, weakestNeighbour(mine));
+  else if (role == "empty")
+    chosen = BestCountry(board, [](const CCountry& c) { return c.GetOwner() < 0 ? 0 : -1; });
+  if (!chosen)
+    return false;
+  *continent = chosen->GetRef().continent;
+  *country = chosen->GetRef().country;
+  return true;
+}
+
+bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y)
+{
+  XK::xkM44 worldToClip;
+  const XK::Viewport* viewport = board ? board->GetViewport() : nullptr;
+  const CGFX_CountryRecord* record = board ? board->GetCountryRecord(continent, country) : nullptr;
+  if (!record || !viewport || !board->GetViewProjection(&worldToClip))
+    return false;
+  // The country itself first, then its wrap copies one map width to either side.
+  const float shifts[3] = {0.0f, -board->mapWidth, board->mapWidth};
+  for (int copy = 0; copy < (board->wrapAround ? 3 : 1); ++copy) {
+    XK::xkV2 centre;
+    if (!board->ProjectToScreen(&centre, {record->centre.x + shifts[copy], record->centre.y, record->centre.z}, worldToClip))
+      continue;
+    for (int ring = 0; ring <= kSearchRings; ++ring) {
+      const int samples = ring == 0 ? 1 : kRingSamples;
+      for (int sample = 0; sample < samples; ++sample) {
+        const float angle = 6.2831853f * float(sample) / float(samples);
+        const XK::xkV2 point{centre.x + std::cos(angle) * kRingStep * float(ring),
+                             centre.y + std::sin(angle) * kRingStep * float(ring)};
+        if (OnScreen(viewport, point) && PicksCountry(board, point, continent, country)) {
+          *x = int(point.x);
+          *y = int(point.y);
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y)
+{
+  XK::CLubeMenuStack* stack = menus ? menus->CurrentStack() : nullptr;
+  XK::CLubeMenu* menu = stack ? stack->GetActiveFocus() : nullptr;
+  const char* name = menu ? menu->GetName() : nullptr;
+  if (!name || screen != name)
+    return false;
+  XK::CLubeMenuItem* item = menu->FindItemById(row);
+  if (!item || !item->Root().m_visible)
+    return false;
+  // The item's middle in its own space, then the menu's space, the canvas and the screen.
+  const XK::CLubeMenuItemPart& root = item->Root();
+  XK::xkV2 point{root.m_size.x * 0.5f, root.m_size.y * 0.5f};
+  XK::xk_M23_TransformPointInPlace(&point, root.LocalTransform());
+  XK::xk_M23_TransformPointInPlace(&point, menu->GetTransform(nullptr));
+  // The pointer's screen: the program has one window, screen 0.
+  XK::xk_M23_TransformPointInPlace(&point, menus->GetScreenTransform(0));
+  *x = int(std::lround(point.x));
+  *y = int(std::lround(point.y));
+  return true;
+}

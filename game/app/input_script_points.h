@@ -1,0 +1,30 @@
+#pragma once
+// Where the input script's player-like clicks land: the screen point of a country on the board
+// and of a row of an open menu screen, both in back-buffer pixels (the pointer's space). They
+// ask the board and the menu system the same way a pointer would find them, so a script names
+// what it clicks instead of a pixel that moves with the camera or the layout.
+// Main thread, after the frame's render (the board's picks read the drawn frame's matrices).
+
+#include <string>
+
+class CCountry;
+class CGFX_Board;
+namespace XK {
+class CLube;
+}
+
+// A pixel whose pick is the country (continent, country), or a wrap copy of it; false while
+// the board shows no such country (not loaded, behind the camera, off the screen, covered).
+bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y);
+
+// The middle of row `row` (its item id) of the screen named `screen`, while that screen is on
+// a stack of the menu system and the row shows; false otherwise.
+bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y);
+
+class CGame;
+
+// The country the game's current player would pick for a role of the input script's
+// click_country (see input_script.h): "own", "front", "target", "move_to" or "empty";
+// `selected` is the board's selected country (null for none). False when no country fits.
+bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
+                                  int* country);
