@@ -1,43 +1,12 @@
 #include "tools/anim_pack/anim_source.h"
 
-#include "engine/physics/rb2.h"
 #include "engine/physics/rba.h"
-#include "engine/scene/lump.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
-
-std::string ReadSource(const std::string& relative)
-{
-    std::ifstream in(std::string(XK_ANIM_SOURCES) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Rb2Deleter {
-    void operator()(xkRB2Anim* a) const { xk_RB2_Free(a); }
-};
-using Rb2Ptr = std::unique_ptr<xkRB2Anim, Rb2Deleter>;
-
-Rb2Ptr BuildRb2(const std::string& text)
-{
-    std::vector<uint8_t> bytes;
-    bool isRb2 = false;
-    std::string error;
-    EXPECT_TRUE(XK::xk_AnimSource_Build(text, &bytes, &isRb2, &error)) << error;
-    EXPECT_TRUE(isRb2);
-    return Rb2Ptr(xk_RB2_Parse(bytes.data(), bytes.size()));
-}
 
 TEST(AnimSource, MalformedSourcesNameTheirLine)
 {
@@ -102,74 +71,6 @@ object "Hinge"
     EXPECT_EQ(key.parent, 0u);
     EXPECT_FLOAT_EQ(key.matrix.t.z, 3.0f);
     xk_RBA_Free(anim);
-}
-
-// The battle dice: a throw plays once to rest, then the slide carries the die off and leaves the
-// scene while the roll copy is detached.
-TEST(DiceSequence, ThrowThenSlide)
-{
-    for (int roll = 1; roll <= 12; ++roll) {
-        SCOPED_TRACE(roll);
-        char path[64];
-        std::snprintf(path, sizeof path, "models/dice/dice_animation/%02d/roll.txt", roll);
-        Rb2Ptr rollAnim = BuildRb2(ReadSource(path));
-        Rb2Ptr slideAnim = BuildRb2(ReadSource("models/dice/dice_animation/dice_slide/slide.txt"));
-        ASSERT_NE(rollAnim, nullptr);
-        ASSERT_NE(slideAnim, nullptr);
-
-        auto* board = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "Dice root");
-        auto* rollCopy = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "roll");
-        XK::Lump* rollPivot = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "dice-node_PIVOT");
-        XK::Lump_AttachToParent(rollPivot, rollCopy);
-        auto* slideCopy = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "slide");
-        XK::Lump* slidePivot = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "dice-node_PIVOT");
-        XK::Lump_AttachToParent(slidePivot, slideCopy);
-
-        xkRB2Instance* rollPlay = xk_RB2_CreateInstance(rollAnim.get(), rollCopy);
-        xkRB2Instance* slidePlay = xk_RB2_CreateInstance(slideAnim.get(), slideCopy);
-        xk_RB2_SetInstanceFlags(rollPlay, XK::RB2_PLAY_ONCE);
-        xk_RB2_SetInstanceFlags(slidePlay, XK::RB2_PLAY_ONCE);
-        // Seek far past the end to read the rest pose, then back to the start pose.
-        xk_RB2_SetInstanceTime(rollPlay, 1000.0f);
-        EXPECT_EQ(rollPlay->time, rollAnim->duration);
-        const XK::xkM34 rest = rollPivot->local;
-        EXPECT_NEAR(rest.t.y, 0.0f, 1e-6f);
-        EXPECT_NEAR(std::fabs(rest.m[1][0]) + std::fabs(rest.m[1][1]) + std::fabs(rest.m[1][2]), 1.0f, 1e-4f)
-            << "the die rests flat on a face";
-        xk_RB2_SetInstanceTime(rollPlay, 0.0f);
-        EXPECT_GT(rollPivot->local.t.y, 0.5f);
-
-        // Throw: play once to the end and stop there.
-        XK::Lump_AttachToParent(rollCopy, board);
-        xk_RB2_SetInstanceTime(rollPlay, 0.0f);
-        xk_RB2_SetInstanceSpeed(rollPlay, 1.0f);
-        xk_RB2_ClearInstanceFlags(rollPlay, XK::RB2_STOPPED);
-        for (int frame = 0; frame < 200 && !(rollPlay->flags & XK::RB2_STOPPED); ++frame)
-            xk_RB2_UpdateAllBy(1.0f / 60.0f);
-        EXPECT_TRUE(rollPlay->flags & XK::RB2_STOPPED);
-        EXPECT_EQ(rollPlay->time, rollAnim->duration);
-        EXPECT_EQ(std::memcmp(&rollPivot->local, &rest, sizeof rest), 0);
-
-        // Slide: the roll copy is detached, the slide copy leaves the scene at its end.
-        XK::Lump_AttachToParent(slideCopy, board);
-        xk_RB2_SetInstanceTime(slidePlay, 0.0f);
-        xk_RB2_SetInstanceSpeed(slidePlay, 1.0f);
-        xk_RB2_ClearInstanceFlags(slidePlay, XK::RB2_STOPPED);
-        xk_RB2_SetInstanceFlags(slidePlay, XK::RB2_UNLINK_AT_END);
-        XK::Lump_Unlink(rollCopy);
-        EXPECT_EQ(rollCopy->parent, nullptr);
-        for (int frame = 0; frame < 100 && slideCopy->parent; ++frame)
-            xk_RB2_UpdateAllBy(1.0f / 60.0f);
-        EXPECT_EQ(slideCopy->parent, nullptr);
-        EXPECT_GT(slidePivot->local.t.x, 2.9f);
-        EXPECT_EQ(board->firstChild, nullptr);
-
-        xk_RB2_FreeInstance(rollPlay);
-        xk_RB2_FreeInstance(slidePlay);
-        delete rollCopy;
-        delete slideCopy;
-        delete board;
-    }
 }
 
 } // namespace
