@@ -4,24 +4,10 @@
 
 #include "tools/board_builder/board_output.h"
 #include "tools/common/command_line.h"
+#include "tools/common/read_file.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-bool ReadFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  *text = buffer.str();
-  return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
   std::string propsPath, factionsPath, countryMaterial, litMaterial, out;
@@ -40,14 +26,14 @@ int main(int argc, char** argv) {
   BoardBuilder::MaterialTemplates materials;
   for (const auto& [path, text] : {std::pair{&propsPath, &propsText}, {&factionsPath, &factionsText},
                                    {&countryMaterial, &materials.country}, {&litMaterial, &materials.lit}}) {
-    if (!ReadFile(*path, text)) {
+    if (!xk_Tool_ReadFile(*path, text)) {
       std::fprintf(stderr, "board_builder: cannot read %s\n", path->c_str());
       return 1;
     }
   }
   // The map-feature parts' template stands beside the lit one; without it the parts are lit alike.
   const std::filesystem::path featureMaterial = std::filesystem::path(litMaterial).parent_path() / "Board_Feature.MT2";
-  if (std::filesystem::exists(featureMaterial) && !ReadFile(featureMaterial.string(), &materials.feature)) {
+  if (std::filesystem::exists(featureMaterial) && !xk_Tool_ReadFile(featureMaterial.string(), &materials.feature)) {
     std::fprintf(stderr, "board_builder: cannot read %s\n", featureMaterial.string().c_str());
     return 1;
   }
@@ -64,7 +50,7 @@ int main(int argc, char** argv) {
     std::string text;
     MapSource::Map map;
     BoardBuilder::Board board;
-    if (!ReadFile(path, &text) || !MapSource::Parse(text, &map, &error) ||
+    if (!xk_Tool_ReadFile(path, &text) || !MapSource::Parse(text, &map, &error) ||
         !BoardBuilder::BuildBoard(map, props, &board, &error) ||
         !BoardBuilder::WriteBoard(board, props, materials, out, &error)) {
       std::fprintf(stderr, "board_builder: %s: %s\n", path.c_str(), error.empty() ? "cannot be read" : error.c_str());

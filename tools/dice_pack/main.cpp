@@ -3,24 +3,10 @@
 // from content/dice/dice.txt and the faction list; `dice_pack --help` lists the arguments.
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "tools/common/command_line.h"
+#include "tools/common/read_file.h"
 #include "tools/dice_pack/dice_pack.h"
-
-namespace {
-
-bool ReadText(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  *text = buffer.str();
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string sourcePath, factionsPath, litPath, out;
@@ -34,7 +20,7 @@ int main(int argc, char** argv) {
 
   std::string sourceText, factionsText, lit, error;
   for (const auto& [path, text] : {std::pair{&sourcePath, &sourceText}, {&factionsPath, &factionsText}, {&litPath, &lit}}) {
-    if (!ReadText(*path, text)) {
+    if (!xk_Tool_ReadFile(*path, text)) {
       std::fprintf(stderr, "dice_pack: cannot read %s\n", path->c_str());
       return kToolExitFailed;
     }
