@@ -538,7 +538,8 @@ public:
   int sourceLabelX = 0, sourceLabelY = 0;
 
   // ---- Map features, feature views, city paths, special zooms and overlays
-  // (board_feature_view.cpp, board_city_path.cpp, board_special_zoom*.cpp, board_overlays.cpp)
+  // (board_feature_view.cpp, board_city_path.cpp, board_feature_zooms.cpp, board_feature_dialog.cpp,
+  // board_overlays.cpp)
   // The feature set built by the map load; null before one.
   CBoardFeatureMarkers* GetFeatureMarkers() const { return featureMarkers.get(); }
   // (Re)builds the feature set from the centre connection lump (tests give their own colours).

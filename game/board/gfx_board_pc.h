@@ -119,7 +119,7 @@ public:
   CDiceSequence diceSequence;
   XK::Lump* diceRoot = nullptr;
 
-  // ---- Special zoom sequences (board_special_zoom.cpp)
+  // ---- Special zoom sequences (board_feature_zooms.cpp)
   // Runs the current special zoom one frame: start, timed steps, end or chain.
   void UpdateSpecialZoom();
 
