@@ -180,14 +180,7 @@ bool CGFX_Board::ZoomToCountry(int continent, int country, XK::Lump* lump, float
   XK::xkBox box{};
   if (record && record->lump && BoardCountryBox(record->lump, &box))
     ViewGrowBox(&frameBox, box, &any);
-  if (ViewShiftedBox(lump, x, &box))
-    ViewGrowBox(&frameBox, box, &any);
-  if (any && m_camera) {
-    m_camera->StoreHome();
-    m_camera->FrameBoxDirect(frameBox, true);
-  }
-  SetSpecialZoom(true);
-  return true;
+  return FrameSpecialZoom(lump, x, any);
 }
 
 bool CGFX_Board::ZoomToFeatureCountries(int owner, int kind, XK::Lump* lump, float x)
@@ -201,6 +194,12 @@ bool CGFX_Board::ZoomToFeatureCountries(int owner, int kind, XK::Lump* lump, flo
     if (record && record->lump && BoardCountryBox(record->lump, &box))
       ViewGrowBox(&frameBox, box, &any);
   }
+  return FrameSpecialZoom(lump, x, any);
+}
+
+bool CGFX_Board::FrameSpecialZoom(XK::Lump* lump, float x, bool any)
+{
+  XK::xkBox box{};
   if (ViewShiftedBox(lump, x, &box))
     ViewGrowBox(&frameBox, box, &any);
   // With nothing to frame the camera stays where it is; the zoom still runs its timed steps.

@@ -552,6 +552,9 @@ public:
   bool ZoomToCountry(int continent, int country, XK::Lump* lump, float x);
   // Frames every country of the owner (any when negative) with the feature kind, and the lump.
   bool ZoomToFeatureCountries(int owner, int kind, XK::Lump* lump, float x);
+  // Adds the lump (shifted to x) to the frame box gathered so far (`any`: it holds something),
+  // frames it and enters the special zoom; true.
+  bool FrameSpecialZoom(XK::Lump* lump, float x, bool any);
   void EndZoom();
   void StartFeatureCount(const CCountryRef& country, bool longCount);
   float GetEventTimeLeft() const;
