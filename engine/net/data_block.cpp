@@ -152,7 +152,7 @@ int xk_DD_SendDataBlock(NetContext* ctx, NetMember* member, uint16_t tag, const 
     return xk_SetLastError(ERR_PARAMETER_RANGE);
   b.data = static_cast<uint8_t*>(NetAlloc(ctx, length ? length : 1));
   if (!b.data) return ERR_OUT_OF_MEMORY;
-  std::memcpy(b.data, data, length);
+  if (length) std::memcpy(b.data, data, length);
   b.length = length;
   b.rawLength = compressed ? inflatedLength : length;
   b.tag = tag;
