@@ -35,6 +35,24 @@ uint32_t xk_DD_GetGameId(const XK::NetContext* ctx);
 void xk_DD_SetGameId(XK::NetContext* ctx, uint32_t id);
 void xk_DD_SetRouting(XK::NetContext* ctx, uint8_t mode);
 bool xk_DD_IsHost(const XK::NetContext* ctx);
+// --- Sessions: the run level moves 2 -> 3 -> 2 ---------------------------------------------------
+// Each answers 178 when the layer is not in the state it needs (2, or 3 to poll a creation or to
+// leave) and changes nothing then. The session record stays the caller's.
+int xk_DD_EnumSessions(XK::NetContext* ctx, XK::NetworkSession** out, uint32_t flags, void* argument);
+// This machine hosts: state 3 at once; a provider answer other than 0 or 132 (pending) puts back
+// state 2.
+int xk_DD_CreateSession(XK::NetContext* ctx, XK::NetworkSession* session);
+int xk_DD_PollCreateSession(XK::NetContext* ctx);
+int xk_DD_CreateSessionAndWait(XK::NetContext* ctx, XK::NetworkSession* session);
+// State 3 once the provider's join answers 0; 131 while pending (poll it).
+int xk_DD_JoinSession(XK::NetContext* ctx, XK::NetworkSession* session);
+int xk_DD_PollJoinSession(XK::NetContext* ctx);
+int xk_DD_JoinSessionAndWait(XK::NetContext* ctx, XK::NetworkSession* session);
+int xk_DD_LeaveSession(XK::NetContext* ctx);
+// Null outside a session.
+XK::NetworkSession* xk_DD_GetCurrentSession(const XK::NetContext* ctx);
+// True when the session takes no more joins.
+bool xk_DD_SessionClosed(const XK::NetContext* ctx);
 // Lowers (or raises) the bundle limit for the next connection; 126 while one runs.
 int xk_DD_SetBundleLimit(XK::NetContext* ctx, uint32_t limit);
 

@@ -205,4 +205,49 @@ TEST_F(MembersAndPlayers, PlayerDestinationsReachTheOwnersMachine) {
   EXPECT_EQ(seen[1].received, (std::vector<uint32_t>{9}));
 }
 
+int gProviderAnswer = 0;
+
+TEST_F(MembersAndPlayers, SessionOperationsMoveTheRunLevel) {
+  NetContext* c = net[0];
+  c->ops.createSession = [](NetContext*, NetworkSession*) { return gProviderAnswer; };
+  c->ops.joinSession = [](NetContext*, NetworkSession*) { return gProviderAnswer; };
+  c->ops.leaveSession = [](NetContext*) { return 0; };
+  auto* session = reinterpret_cast<NetworkSession*>(&calls);
+  // Joining in a session: 178, and the session, state and flags stay as they were.
+  c->sessionFlags = 1;
+  EXPECT_EQ(xk_DD_JoinSession(c, session), ERR_DD_RUN_LEVEL);
+  EXPECT_EQ(xk_DD_GetState(c), 3);
+  EXPECT_TRUE(xk_DD_IsHost(c));
+  EXPECT_EQ(xk_DD_GetCurrentSession(c), nullptr);
+  EXPECT_EQ(xk_DD_CreateSession(c, session), ERR_DD_RUN_LEVEL);
+  ASSERT_EQ(xk_DD_LeaveSession(c), 0);
+  EXPECT_EQ(xk_DD_GetState(c), 2);
+  EXPECT_FALSE(xk_DD_IsHost(c));
+  EXPECT_EQ(xk_DD_LeaveSession(c), ERR_DD_RUN_LEVEL);
+
+  gProviderAnswer = NET_ERR_JOIN_PENDING;
+  EXPECT_EQ(xk_DD_JoinSession(c, session), NET_ERR_JOIN_PENDING);
+  EXPECT_EQ(xk_DD_GetState(c), 2);
+  gProviderAnswer = 0;
+  EXPECT_EQ(xk_DD_PollJoinSession(c), 0);
+  EXPECT_EQ(xk_DD_GetState(c), 3);
+  EXPECT_FALSE(xk_DD_IsHost(c));
+  EXPECT_EQ(xk_DD_GetCurrentSession(c), session);
+  ASSERT_EQ(xk_DD_LeaveSession(c), 0);
+
+  // A creation the provider refuses puts back state 2; a pending one stays in 3 until it ends.
+  gProviderAnswer = ERR_NAL_GENERIC;
+  EXPECT_EQ(xk_DD_CreateSession(c, session), ERR_NAL_GENERIC);
+  EXPECT_EQ(xk_DD_GetState(c), 2);
+  gProviderAnswer = NET_ERR_CREATE_PENDING;
+  EXPECT_EQ(xk_DD_CreateSession(c, session), NET_ERR_CREATE_PENDING);
+  EXPECT_EQ(xk_DD_GetState(c), 3);
+  EXPECT_TRUE(xk_DD_IsHost(c));
+  gProviderAnswer = 0;
+  EXPECT_EQ(xk_DD_PollCreateSession(c), 0);
+  EXPECT_EQ(xk_DD_GetState(c), 3);
+  NetworkSession* list = nullptr;
+  EXPECT_EQ(xk_DD_EnumSessions(c, &list, 0, nullptr), ERR_DD_RUN_LEVEL);
+}
+
 }  // namespace
