@@ -229,7 +229,9 @@ void BM_ENetReliable(benchmark::State& state) {
   enet_deinitialize();
 }
 
-void LossArgs(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(5)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond); }
+void LossArgs(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(5)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 

@@ -209,6 +209,14 @@ TEST(GuaranteedDelivery, GuaranteeTestRunsAHundredMessagesPerStart) {
   for (int i = 0; i < 5000 && xk_DD_CountQueuedEntries(g.net[0]) + (200 - g.net[0]->guaranteeTest.sent) > 0; ++i)
     g.Step(5);
   EXPECT_EQ(g.net[1]->guaranteeTest.received, 200u);
+  // And a third to the member's address, straight to the provider.
+  xk_DD_GuaranteeTest(g.net[0], 1);
+  for (int i = 0; i < 5000 && xk_DD_CountQueuedEntries(g.net[0]) + (300 - g.net[0]->guaranteeTest.sent) > 0; ++i)
+    g.Step(5);
+  EXPECT_EQ(g.net[1]->guaranteeTest.received, 300u);
+  EXPECT_EQ(g.net[1]->guaranteeTest.duplicates, 0u);
+  auto failedLine = [](const std::string& l) { return l.rfind("GT Failed", 0) == 0; };
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), failedLine), 0);
   for (size_t i = 0; i < 2; ++i) g.net[i]->debug.console = nullptr;
 }
 
