@@ -37,10 +37,18 @@ NetBundle** xk_DD_FindBundle(NetContext* ctx, NetMessage* message, int* error) {
   uint16_t flags = (message->options & NET_SEND_FLAGS) ? static_cast<uint16_t>(message->classFlags)
                                                        : (c ? c->flags : 0);
   switch (message->destination) {
-    case NET_TO_PLAYER:
-      // Players belong to the session layer; with none known every id is unknown.
-      *error = xk_SetLastError(ERR_INVALID_HANDLE);
-      return nullptr;
+    case NET_TO_PLAYER: {
+      NetPlayer* p = nullptr;
+      NetMember* target = xk_DD_FindPlayer(ctx, message->player, &p) == 0 && p->member
+                              ? NetRouteOf(ctx, p->member, flags) : nullptr;
+      if (!target || (target->flags & NET_MEMBER_GONE)) {
+        *error = xk_SetLastError(ERR_INVALID_HANDLE);
+        return nullptr;
+      }
+      slot = &target->bundle;
+      address = target->address;
+      break;
+    }
     case NET_TO_BROADCAST:
       slot = &ctx->broadcastBundle;
       address = ctx->broadcastAddress;

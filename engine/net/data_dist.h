@@ -13,6 +13,7 @@
 // Threads: the context's main thread only.
 
 #include "engine/foundation/core/error.h"
+#include "engine/net/guarantee.h"
 #include "engine/net/net_context.h"
 
 // --- Run level, providers and connections -------------------------------------------------------
@@ -34,6 +35,24 @@ uint32_t xk_DD_GetGameId(const XK::NetContext* ctx);
 void xk_DD_SetGameId(XK::NetContext* ctx, uint32_t id);
 void xk_DD_SetRouting(XK::NetContext* ctx, uint8_t mode);
 bool xk_DD_IsHost(const XK::NetContext* ctx);
+// --- Sessions: the run level moves 2 -> 3 -> 2 ---------------------------------------------------
+// Each answers 178 when the layer is not in the state it needs (2, or 3 to poll a creation or to
+// leave) and changes nothing then. The session record stays the caller's.
+int xk_DD_EnumSessions(XK::NetContext* ctx, XK::NetworkSession** out, uint32_t flags, void* argument);
+// This machine hosts: state 3 at once; a provider answer other than 0 or 132 (pending) puts back
+// state 2.
+int xk_DD_CreateSession(XK::NetContext* ctx, XK::NetworkSession* session);
+int xk_DD_PollCreateSession(XK::NetContext* ctx);
+int xk_DD_CreateSessionAndWait(XK::NetContext* ctx, XK::NetworkSession* session);
+// State 3 once the provider's join answers 0; 131 while pending (poll it).
+int xk_DD_JoinSession(XK::NetContext* ctx, XK::NetworkSession* session);
+int xk_DD_PollJoinSession(XK::NetContext* ctx);
+int xk_DD_JoinSessionAndWait(XK::NetContext* ctx, XK::NetworkSession* session);
+int xk_DD_LeaveSession(XK::NetContext* ctx);
+// Null outside a session.
+XK::NetworkSession* xk_DD_GetCurrentSession(const XK::NetContext* ctx);
+// True when the session takes no more joins.
+bool xk_DD_SessionClosed(const XK::NetContext* ctx);
 // Lowers (or raises) the bundle limit for the next connection; 126 while one runs.
 int xk_DD_SetBundleLimit(XK::NetContext* ctx, uint32_t limit);
 
@@ -50,9 +69,72 @@ XK::NetMember* xk_DD_FindMemberByIndex(XK::NetContext* ctx, uint32_t index);
 uint32_t xk_DD_MemberHandle(const XK::NetMember* member);
 // The member a handle names, null for a stale or unknown handle.
 XK::NetMember* xk_DD_MemberFromHandle(XK::NetContext* ctx, uint32_t handle);
+XK::NetMember* xk_DD_FindMemberByIdentity(XK::NetContext* ctx, const uint8_t* identity);
+// Host only: marks timed out every other member silent for more than 25,000 ms or marked by a
+// failed send, and hands each to the provider's member-lost operation (once). True when any was.
+bool xk_DD_CheckMemberTimeouts(XK::NetContext* ctx);
 XK::NetMember* xk_DD_LocalMember(XK::NetContext* ctx);
 XK::NetMember* xk_DD_HostMember(XK::NetContext* ctx);
 uint32_t xk_DD_MemberCount(const XK::NetContext* ctx);
+
+// --- Players ------------------------------------------------------------------------------------
+// A zeroed player at the head of the list (state 2 or 3, else 178). Id -1 takes the lowest free
+// id 0 to 31 (177 when all 32 are used); a given id that is taken or above 31 gives 185.
+int xk_DD_CreatePlayer(XK::NetContext* ctx, int id, XK::NetPlayer** out);
+// Unlinks and frees the player; 34 when none has the id.
+int xk_DD_RemovePlayer(XK::NetContext* ctx, int id);
+// Frees every player (stopping a connection).
+void xk_DD_RemoveAllPlayers(XK::NetContext* ctx);
+// The first player that is not gone (178 outside a session), then the next ones.
+int xk_DD_FirstPlayer(XK::NetContext* ctx, XK::NetPlayer** out);
+XK::NetPlayer* xk_DD_NextPlayer(XK::NetPlayer* player);
+// 34 when no player has the id.
+int xk_DD_FindPlayer(XK::NetContext* ctx, int id, XK::NetPlayer** out);
+uint32_t xk_DD_PlayerHandle(const XK::NetPlayer* player);
+// The player a handle names, null for a stale or unknown handle.
+XK::NetPlayer* xk_DD_PlayerFromHandle(XK::NetContext* ctx, uint32_t handle);
+// The name of the first player the member owns, "Unknown" when none.
+const char* xk_DD_MemberPlayerName(XK::NetContext* ctx, const XK::NetMember* member);
+// 0 outside a session.
+uint32_t xk_DD_PlayerCount(const XK::NetContext* ctx);
+// Players of a member that is freed lose their member.
+void xk_DD_DetachPlayers(XK::NetContext* ctx, const XK::NetMember* member);
+
+// --- Built-in notifications (posted to this machine only) ---------------------------------------
+namespace XK {
+inline constexpr uint16_t NET_NOTIFY_SESSION_CLOSED = 0x8003;
+inline constexpr uint16_t NET_NOTIFY_PLAYER_CREATED = 0x8005;
+inline constexpr uint16_t NET_NOTIFY_PLAYER_DESTROYED = 0x8006;
+inline constexpr uint16_t NET_NOTIFY_MEMBER_JOINED = 0x8007;
+inline constexpr uint16_t NET_NOTIFY_MEMBER_LEFT = 0x8008;
+inline constexpr uint16_t NET_NOTIFY_MEMBER_INFO = 0x8009;
+inline constexpr uint16_t NET_NOTIFY_PLAYER_TRANSFERRED = 0x800E;
+inline constexpr uint16_t NET_NOTIFY_PLAYER_LEAVING = 0x8011;
+inline constexpr uint16_t NET_NOTIFY_PLAYER_CREATE_FAILED = 0x8012;
+}  // namespace XK
+// Posts a notification with a player or member handle at offset 4 and a flag byte at offset 3.
+int xk_DD_PostNotification(XK::NetContext* ctx, uint16_t notification, uint32_t handle, uint8_t flagByte);
+
+// --- Guaranteed-delivery test -------------------------------------------------------------------
+// n = 1: three test messages to the first other member's address, 2: to that member, 3: to all
+// members; each acknowledged one sends the next until the run's target. Other n do nothing.
+void xk_DD_GuaranteeTest(XK::NetContext* ctx, int n);
+
+// --- Data blocks --------------------------------------------------------------------------------
+namespace XK {
+// The largest block (as sent, and after decompression) either side accepts.
+inline constexpr uint32_t NET_DATA_BLOCK_MAX = 4u << 20;
+}  // namespace XK
+// Starts sending a copy of data to a member (null: all members) in state 3; 126 while another
+// transfer runs. A compressed block (zlib) names its length after decompression.
+int xk_DD_SendDataBlock(XK::NetContext* ctx, XK::NetMember* member, uint16_t tag, const void* data, uint32_t length,
+                        bool compressed = false, uint32_t inflatedLength = 0);
+// The receiver's completion callback (null: received blocks are freed).
+void xk_DD_SetDataBlockCallback(XK::NetContext* ctx, XK::NetDataBlockDone done);
+// Frees a buffer handed to the completion callback.
+void xk_DD_FreeDataBlock(XK::NetContext* ctx, uint8_t* buffer);
+// Drops both sides of a transfer (stopping a connection).
+void xk_DD_ForgetDataBlock(XK::NetContext* ctx);
 
 // --- Message classes and sending ----------------------------------------------------------------
 int xk_DD_RegisterMessageClass(XK::NetContext* ctx, XK::NetMessageClass* record);

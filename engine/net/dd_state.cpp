@@ -19,19 +19,21 @@ struct BuiltInClass {
   uint16_t notification;
   uint32_t priority;
   NetMessageHandler receive;
+  NetMessageHandler delivered = nullptr;
+  NetMessageHandler failed = nullptr;
 };
 
 // Registered in this order on every machine: their ids are 0 to 19.
 const BuiltInClass kBuiltInClasses[] = {
     {"xkNmDdPlayercreated", 0x01, 8, 0x8005, 0, nullptr},
     {"xkNmDdPlayercreatefailed", 0x01, 24, 0x8012, 0, nullptr},
-    {"xkNmDdPlayerdestroyed", 0x21, 8, 0x8006, 0, nullptr},
-    {"xkNmDdPlayertransfered", 0x21, 8, 0x800E, 0, nullptr},
-    {"xkNmDdSessionclosed", 0x21, 4, 0x8003, 0, nullptr},
+    {"xkNmDdPlayerdestroyed", 0x21, 8, 0x8006, 0, NetPlayerDestroyedReceived},
+    {"xkNmDdPlayertransfered", 0x21, 8, 0x800E, 0, NetPlayerTransferredReceived},
+    {"xkNmDdSessionclosed", 0x21, 4, 0x8003, 0, NetSessionClosedReceived},
     {"xkNmDdMemberjoined", 0x01, 8, 0x8007, 0, nullptr},
-    {"xkNmDdMemberleft", 0x21, 8, 0x8008, 0, nullptr},
+    {"xkNmDdMemberleft", 0x21, 8, 0x8008, 0, NetMemberLeftReceived},
     {"xkNmDdMemberinfo", 0x01, 16, 0x8009, 0, nullptr},
-    {"xkNmDdGuaranteereply", 0x28, 4, 0, 0, nullptr},
+    {"xkNmDdGuaranteereply", 0x28, 4, 0, 0, xk_DD_OnGuaranteeReply},
     {"xkNmDdObservers", 0x09, 6, 0, 0, NetObserversReceived},
     {"xkNmDdDebugBreak", 0x28, 4, 0, 255, NetDebugBreakReceived},
     {"xkNmDdGamePeriodStarted", 0x08, 8, 0x800A, 0, nullptr},
@@ -40,9 +42,10 @@ const BuiltInClass kBuiltInClasses[] = {
     {"xkNmDdArbitrationEnded", 0x08, 4, 0x800D, 0, nullptr},
     {"xkNmDdMigrationStarted", 0x08, 4, 0x800F, 0, nullptr},
     {"xkNmDdMigrationEnded", 0x08, 4, 0x8010, 0, nullptr},
-    {"xkNmDdPlayerLeaving", 0x08, 8, 0x8011, 0, nullptr},
-    {"xkNmDdDataBlock", 0x01, 0, 0, 0, nullptr},
-    {"Guarantee Test", 0x03, 8, 0, 0, nullptr},
+    {"xkNmDdPlayerLeaving", 0x08, 8, 0x8011, 0, NetPlayerLeavingReceived},
+    {"xkNmDdDataBlock", 0x01, 0, 0, 0, NetDataBlockReceived, NetDataBlockDelivered, NetDataBlockFailed},
+    {"Guarantee Test", 0x03, 8, 0, 0, NetGuaranteeTestReceived, NetGuaranteeTestDelivered,
+     NetGuaranteeTestFailed},
 };
 
 void ClearOperations(NetContext* ctx) {
@@ -68,6 +71,8 @@ void xk_DD_Reset(NetContext* ctx) {
   ctx->updateOptions = NetUpdateOptions{};
   ctx->members = ctx->hostMember = ctx->localMember = nullptr;
   ctx->memberCount = 0;
+  ctx->players = nullptr;
+  ctx->playerIds = ctx->playerCount = 0;
 }
 
 int xk_DD_Startup(NetContext* ctx) {
@@ -87,11 +92,17 @@ int xk_DD_Startup(NetContext* ctx) {
     c.length = b.length;
     c.priority = b.priority;
     c.receive = b.receive;
+    c.delivered = b.delivered;
+    c.failed = b.failed;
     c.notificationId = b.notification;
     if (int e = xk_DD_RegisterMessageClass(ctx, &c)) {
       xk_DD_Shutdown(ctx);
       return e;
     }
+  }
+  if (int e = xk_DD_StartGuarantee(ctx)) {
+    xk_DD_Shutdown(ctx);
+    return e;
   }
   ctx->runLevel = 1;
   return 0;
@@ -112,6 +123,8 @@ void xk_DD_Shutdown(NetContext* ctx) {
   xk_Winsock_StopConnection(ctx);
   if (ctx->memory) xk_Mem_Free(ctx->memory);
   ctx->memory = nullptr;
+  ctx->queue = NetGuaranteeQueue{};
+  ctx->guarantee = NetGuaranteeHooks{};
   ctx->entryPool = nullptr;
   xk_DD_Reset(ctx);
 }
@@ -165,8 +178,12 @@ int xk_DD_StopConnection(NetContext* ctx) {
     if (ctx->ops.stopConnection) e = ctx->ops.stopConnection(ctx);
   }
   NetDestroyBundlePool(ctx);
+  xk_DD_EmptyGuaranteeQueue(ctx);
+  xk_DD_ForgetDataBlock(ctx);
+  xk_DD_RemoveAllPlayers(ctx);
   while (NetMember* m = ctx->members) {
     ctx->members = m->next;
+    xk_DD_FreeHoldLists(ctx, m);
     NetFree(ctx, m);
   }
   ctx->hostMember = ctx->localMember = nullptr;

@@ -10,17 +10,19 @@ int xk_DD_CreateMember(NetContext* ctx, NetMember** out, const uint8_t* identity
   *out = nullptr;
   uint8_t blank[NET_IDENTITY_SIZE] = {};
   if (!identity) identity = blank;
-  bool used[NET_MAX_MEMBERS + 1] = {};
-  for (NetMember* m = ctx->members; m; m = m->next) {
-    if (std::memcmp(m->identity, identity, NET_IDENTITY_SIZE) == 0 && !(m->flags & NET_MEMBER_GONE))
-      return xk_SetLastError(ERR_NAL_GENERIC);
-    if (m->index <= NET_MAX_MEMBERS) used[m->index] = true;
+  bool used[NET_MAX_MEMBERS] = {};
+  for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) {
+    if (std::memcmp(m->identity, identity, NET_IDENTITY_SIZE) == 0) return xk_SetLastError(ERR_NAL_GENERIC);
+    if (m->index < NET_MAX_MEMBERS) used[m->index] = true;
   }
   if (index < 0) {
     index = 0;
     while (index < NET_MAX_MEMBERS && used[index]) ++index;
+    if (index == NET_MAX_MEMBERS) return xk_SetLastError(ERR_DD_GENERIC);
+  } else if (index >= NET_MAX_MEMBERS || used[index]) {
+    // Two members with one index would share a mask bit and an order channel.
+    return xk_SetLastError(ERR_DD_MEMBER);
   }
-  if (index > NET_MAX_MEMBERS) return xk_SetLastError(ERR_DD_MEMBER);
   auto* m = static_cast<NetMember*>(NetAlloc(ctx, sizeof(NetMember)));
   if (!m) return ERR_OUT_OF_MEMORY;
   m->flags = flags;
@@ -41,20 +43,56 @@ int xk_DD_CreateMember(NetContext* ctx, NetMember** out, const uint8_t* identity
 }
 
 int xk_DD_DestroyMember(NetContext* ctx, const NetAddress& address, bool final) {
-  NetMember** link = &ctx->members;
-  while (*link && !NetSameAddress(ctx, (*link)->address, address)) link = &(*link)->next;
-  NetMember* m = *link;
+  NetMember* m = ctx->members;
+  while (m && !NetSameAddress(ctx, m->address, address)) m = m->next;
   if (!m) return xk_SetLastError(ERR_DD_MEMBER);
   NetEmptyBundleSlot(ctx, &m->bundle);
-  if (!(m->flags & NET_MEMBER_GONE)) --ctx->memberCount;
+  if (!(m->flags & NET_MEMBER_GONE)) {
+    // Its entries end first: their delivered handlers still see the member.
+    xk_DD_EndMemberEntries(ctx, m);
+    --ctx->memberCount;
+  }
   m->flags |= NET_MEMBER_GONE;
+  uint32_t bit = NetMemberBit(m->index);
+  for (NetMember* x = ctx->members; x; x = x->next) x->knownMembers &= ~bit;
+  xk_DD_FreeHoldLists(ctx, m);
   if (ctx->hostMember == m) ctx->hostMember = nullptr;
   if (ctx->localMember == m) ctx->localMember = nullptr;
   if (final) {
+    xk_DD_DetachPlayers(ctx, m);
+    NetMember** link = &ctx->members;
+    while (*link != m) link = &(*link)->next;
     *link = m->next;
     NetFree(ctx, m);
   }
   return 0;
+}
+
+bool xk_DD_CheckMemberTimeouts(NetContext* ctx) {
+  if (!xk_DD_IsHost(ctx)) return false;
+  bool any = false;
+  for (bool again = true; again;) {
+    again = false;
+    for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) {
+      if (m->flags & (NET_MEMBER_LOCAL | NET_MEMBER_TIMED_OUT)) continue;
+      if (m->silence <= NET_MEMBER_TIMEOUT_MS && !(m->flags & NET_MEMBER_SEND_FAILED)) continue;
+      // Reported once: a timed-out member is skipped from now on.
+      m->flags |= NET_MEMBER_TIMED_OUT;
+      any = true;
+      if (ctx->ops.memberLost) {
+        ctx->ops.memberLost(ctx, m);
+        again = true;  // the provider may have removed members: walk again from the start
+        break;
+      }
+    }
+  }
+  return any;
+}
+
+NetMember* xk_DD_FindMemberByIdentity(NetContext* ctx, const uint8_t* identity) {
+  for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m))
+    if (std::memcmp(m->identity, identity, NET_IDENTITY_SIZE) == 0) return m;
+  return nullptr;
 }
 
 NetMember* xk_DD_FirstMember(NetContext* ctx) {

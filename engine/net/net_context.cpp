@@ -54,6 +54,18 @@ void XK::NetTrace(const NetContext* ctx, int level, const char* format, ...) {
   xk_Log_Printf("NET: %s\n", line);
 }
 
+void XK::NetConsole(const NetContext* ctx, const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (ctx->debug.console)
+    ctx->debug.console(line);
+  else
+    xk_Log_Printf("%s", line);
+}
+
 int XK::NetRandomPercent(NetContext* ctx) {
   RandomState* previous = xk_Random_PushState(&ctx->random);
   int r = xk_Random_Int(0, 101);

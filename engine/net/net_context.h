@@ -12,6 +12,7 @@
 // each drive their own.
 
 #include "engine/foundation/random/random.h"
+#include "engine/net/guarantee.h"
 #include "engine/net/net_types.h"
 #include "engine/net/receive_ring.h"
 #include "engine/net/transport.h"
@@ -46,6 +47,8 @@ struct NetDebugHooks {
   void (*flushLogRing)();
   // This machine's name for sync-dump files (default: the host name).
   const char* computerName;
+  // One finished line for the developer console (default: the log).
+  void (*console)(const char* text);
 };
 
 struct NetContextDesc {
@@ -170,6 +173,19 @@ struct NetContext {
   NetCounters counters;
   NetUpdateOptions updateOptions;
   NetGuaranteeHooks guarantee;
+
+  // Guaranteed delivery (guarantee.h).
+  uint16_t guaranteeCounter;
+  NetGuaranteeQueue queue;
+  NetAddressRecord addressTable[NET_ADDRESS_TABLE_SIZE];
+  NetGuaranteeTest guaranteeTest;
+  NetDataBlock dataBlock;
+
+  // Players (newest first) and the used ids.
+  NetPlayer* players;
+  uint32_t playerIds;
+  uint32_t playerCount;
+  uint32_t nextPlayerHandle;
   void* user;  // the owner's pointer: handlers reach their object through it
 };
 

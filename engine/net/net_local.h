@@ -21,11 +21,32 @@ inline void NetWrite32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Writes a message's class word and length field (none for a fixed-length class; a u8 for 3 to
+// 255 bytes; a u16 with the long-length bit above 255).
+inline void NetWriteMessageHeader(uint8_t* m, uint16_t word, uint32_t length, bool fixed) {
+  if (!fixed) {
+    if (length > 255) {
+      word |= NET_WORD_LONG_LENGTH;
+      NetWrite16(m + 2, length);
+    } else {
+      word &= static_cast<uint16_t>(~NET_WORD_LONG_LENGTH);
+      m[2] = static_cast<uint8_t>(length);
+    }
+  }
+  NetWrite16(m, word);
+}
+
+// Calls the class's receive handler and counts the message (and, for a message of this machine's
+// loopback queue, calls the delivered handler after it).
+void NetDeliver(NetContext* ctx, NetMessageClass* c, NetReceivedMessage* r, bool loopback);
+
 // A zeroed block under the network memory block (null and 14 recorded on failure).
 void* NetAlloc(NetContext* ctx, size_t size);
 void NetFree(NetContext* ctx, void* block);
 // One diagnostic line tagged "NET" when the trace level is at least level.
 void NetTrace(const NetContext* ctx, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Text for the developer console (the console hook, else the log).
+void NetConsole(const NetContext* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // A uniform integer 0 to 101 from the context's random state (loss simulation).
 int NetRandomPercent(NetContext* ctx);
 // A 15-bit random number from the context's random state.
@@ -71,3 +92,14 @@ void NetStampDatagramNumber(NetContext* ctx, NetBundle* bundle, const NetAddress
 // Receive handlers of built-in classes.
 int NetObserversReceived(XK::NetContext* ctx, XK::NetReceivedMessage* m);
 int NetDebugBreakReceived(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetPlayerDestroyedReceived(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetPlayerTransferredReceived(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetSessionClosedReceived(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetMemberLeftReceived(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetPlayerLeavingReceived(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetDataBlockReceived(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetDataBlockDelivered(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetDataBlockFailed(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetGuaranteeTestReceived(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetGuaranteeTestDelivered(XK::NetContext* ctx, XK::NetReceivedMessage* m);
+int NetGuaranteeTestFailed(XK::NetContext* ctx, XK::NetReceivedMessage* m);

@@ -15,7 +15,7 @@ namespace XK {
 struct NetContext;
 struct NetBundle;
 struct NetMember;
-struct NetPlayer;          // session players (the session layer defines it)
+struct NetHeldMessage;
 struct NetworkSession;     // sessions (the session layer defines it)
 
 // Codes of the network layers that the engine's error table has no name for.
@@ -183,7 +183,10 @@ inline constexpr uint16_t NET_MEMBER_RESET_BUNDLE = 0x0040;
 inline constexpr uint16_t NET_MEMBER_SEND_FAILED = 0x0100;
 
 inline constexpr size_t NET_IDENTITY_SIZE = 36;
-inline constexpr int NET_MAX_MEMBERS = 100;
+// Member indices are 0 to 31: every member mask has one bit per index.
+inline constexpr int NET_MAX_MEMBERS = 32;
+// The host times out a member silent for longer than this.
+inline constexpr uint32_t NET_MEMBER_TIMEOUT_MS = 25000;
 
 struct NetMember {
   uint16_t flags;
@@ -202,9 +205,37 @@ struct NetMember {
   uint8_t observerData[4];
   uint16_t orderNumbers[3];
   uint16_t migrationStatus;
-  void* holdLists[2];
+  NetHeldMessage* holdLists[2];  // channel 1, channel 0
   uint8_t identity[NET_IDENTITY_SIZE];
   NetMember* next;
+};
+
+// Player flags.
+inline constexpr uint8_t NET_PLAYER_LOCAL = 0x01;
+inline constexpr uint8_t NET_PLAYER_GONE = 0x02;
+inline constexpr uint8_t NET_PLAYER_HOST_OWNED = 0x04;
+inline constexpr uint8_t NET_PLAYER_LEAVING = 0x40;
+inline constexpr uint8_t NET_PLAYER_MACHINE_LEFT = 0x80;
+
+inline constexpr int NET_MAX_PLAYERS = 32;
+inline constexpr size_t NET_PLAYER_NAME_SIZE = 128;
+
+struct NetPlayer {
+  uint8_t flags;
+  uint8_t id;    // 0 to 31, unique in the session
+  uint8_t slot;  // nonzero: no voice
+  uint32_t handle;  // names the player in notifications; never reused within a context
+  char name[NET_PLAYER_NAME_SIZE];
+  NetMember* member;  // the owning machine, null when none
+  uint8_t memberIndex;
+  void* gameLink;     // the game's record of this player (set by the game)
+  uint8_t gameBlock[16];  // carried unchanged; its first word is the game's player kind
+  uint32_t gameValue;
+  uint8_t voice[2];
+  uint8_t noVoice;
+  void* voiceData;
+  NetPlayer* previous;
+  NetPlayer* next;
 };
 
 inline constexpr uint8_t NET_CONNECTION_LAN = 1;

@@ -94,18 +94,6 @@ void ForwardToRoutingMembers(NetContext* ctx, const NetPacket& p, const uint8_t*
   if (mask) Forward(ctx, p, at, m, NET_TO_MEMBER_SET, nullptr, mask);
 }
 
-void Deliver(NetContext* ctx, NetMessageClass* c, NetReceivedMessage* r, bool loopback) {
-  if (c->receive) {
-    int e = c->receive(ctx, r);
-    if (e) NetTrace(ctx, 2, "[receive] handler of %s answered %d", c->name ? c->name : "(unnamed)", e);
-  } else {
-    ++ctx->counters.unhandledMessages;
-  }
-  ++c->messagesReceived;
-  c->bytesReceived += r->length;
-  if (loopback && c->delivered) c->delivered(ctx, r);
-}
-
 void ShowPacket(NetContext* ctx, const NetPacket& p) {
   if (!ctx->debug.print) return;
   char line[64];
@@ -116,6 +104,18 @@ void ShowPacket(NetContext* ctx, const NetPacket& p) {
 }
 
 }  // namespace
+
+void XK::NetDeliver(NetContext* ctx, NetMessageClass* c, NetReceivedMessage* r, bool loopback) {
+  if (c->receive) {
+    int e = c->receive(ctx, r);
+    if (e) NetTrace(ctx, 2, "[receive] handler of %s answered %d", c->name ? c->name : "(unnamed)", e);
+  } else {
+    ++ctx->counters.unhandledMessages;
+  }
+  ++c->messagesReceived;
+  c->bytesReceived += r->length;
+  if (loopback && c->delivered) c->delivered(ctx, r);
+}
 
 bool xk_DD_ReceiveDatagram(NetContext* ctx, const NetPacket& p) {
   if (ctx->lossIn > 0 && NetRandomPercent(ctx) < ctx->lossIn) return false;
@@ -163,7 +163,7 @@ bool xk_DD_ReceiveDatagram(NetContext* ctx, const NetPacket& p) {
       ctx->guarantee.deliverOrdered(ctx, &r, m.cls);
       continue;
     }
-    Deliver(ctx, m.cls, &r, loopback);
+    NetDeliver(ctx, m.cls, &r, loopback);
   }
   return true;
 }

@@ -102,16 +102,7 @@ int xk_DD_SendMessage(NetContext* ctx, NetMessage* message) {
   uint8_t* m = NetReserve(ctx, slot, space, priority, &error);
   if (!m) return error;
 
-  if (!fixed) {
-    if (length > 255) {
-      word |= NET_WORD_LONG_LENGTH;
-      NetWrite16(m + 2, length);
-    } else {
-      word &= static_cast<uint16_t>(~NET_WORD_LONG_LENGTH);
-      m[2] = static_cast<uint8_t>(length);
-    }
-  }
-  NetWrite16(m, word);
+  NetWriteMessageHeader(m, word, length, fixed);
   if (relayTarget)
     m[length] = relayTarget->index;
   else if (message->options & NET_SEND_MEMBER_BYTE)

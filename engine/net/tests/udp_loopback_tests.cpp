@@ -1,9 +1,12 @@
+#include "engine/net/tests/guarantee_support.h"
 #include "engine/net/tests/lan_machine.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <numeric>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +113,75 @@ TEST(NetUdpLoopback, TwoProcessesExchangeDatagrams) {
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+// The test provider: the LAN provider's receive with a fifth of the datagrams dropped.
+struct LossyReceive {
+  NetContext* ctx;
+  int (*receive)(NetContext*, NetPacket*);
+  std::mt19937 random;
+};
+LossyReceive gLossy[2];
+
+int DropSome(NetContext* ctx, NetPacket* p) {
+  for (LossyReceive& l : gLossy) {
+    if (l.ctx != ctx) continue;
+    int e = l.receive(ctx, p);
+    if (e == 0 && p->data && l.random() % 100 < 20) {
+      p->data = nullptr;
+      p->size = 0;
+    }
+    return e;
+  }
+  return ERR_NET_NO_PROVIDER;
+}
+
+TEST(NetUdpLoopback, GuaranteedOrderedThroughInjectedLoss) {
+  // Fewer messages than on the simulated link, so the test stays within a few seconds.
+  constexpr uint32_t kMessages = 2000;
+  LanMachine machines[2];
+  Traffic traffic[2];
+  NetMember* peers[2];
+  uint16_t cls = 0;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(machines[i].Start());
+  for (int i = 0; i < 2; ++i) {
+    NetContext* ctx = machines[i].ctx.get();
+    peers[i] = machines[i].AddPeer(machines[1 - i].Port());
+    ctx->user = &traffic[i];
+    cls = RegisterTrafficClass(ctx, true);
+    gLossy[i] = LossyReceive{ctx, ctx->ops.receive, std::mt19937(77u + static_cast<unsigned>(i))};
+    ctx->ops.receive = DropSome;
+  }
+  // Machine 0 sends to all members (order channel 0), machine 1 to its one peer (channel 1).
+  const uint8_t destinations[2] = {NET_TO_ALL, NET_TO_MEMBER};
+  uint32_t queued[2] = {0, 0};
+  const uint32_t entry = xk_DD_GuaranteeEntrySize(8);
+  auto done = [&] {
+    return traffic[0].received.size() == kMessages && traffic[1].received.size() == kMessages &&
+           xk_DD_CountQueuedEntries(machines[0].ctx.get()) == 0 && xk_DD_CountQueuedEntries(machines[1].ctx.get()) == 0;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int pass = 0; pass < 1000000 && !done() && std::chrono::steady_clock::now() < deadline; ++pass) {
+    for (int i = 0; i < 2; ++i) {
+      NetContext* ctx = machines[i].ctx.get();
+      while (queued[i] < kMessages && xk_DD_GuaranteeQueueFree(ctx) >= entry)
+        ASSERT_EQ(SendSequence(ctx, cls, destinations[i], peers[i], queued[i]++), 0);
+      ASSERT_EQ(xk_DD_Flush(ctx, NET_FLUSH_EVERYTHING), 0);
+      ASSERT_EQ(xk_DD_Update(ctx, nullptr), 0);
+      machines[i].clock.now += 2;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  std::vector<uint32_t> all(kMessages);
+  std::iota(all.begin(), all.end(), 0u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(traffic[i].received, all);
+    std::sort(traffic[i].delivered.begin(), traffic[i].delivered.end());
+    EXPECT_EQ(traffic[i].delivered, all);
+    EXPECT_TRUE(traffic[i].failed.empty());
+    machines[i].ctx->ops.receive = gLossy[i].receive;
+  }
 }
 
 }  // namespace
