@@ -75,11 +75,13 @@ void xk_DynSync_Destroy(xkDynSync* sync) {
   if (g_current != sync) return;
   g_current = nullptr;
   xk_Mechanics_SetSync(nullptr);
+  xk_NetStates_SetCurrent(nullptr);
 }
 
 void xk_DynSync_MakeCurrent(xkDynSync* sync) {
   g_current = sync;
   xk_Mechanics_SetSync(&kHooks);
+  xk_NetStates_SetCurrent(&sync->history);
   if (sync->world) {
     for (xkDynWorld* world = xk_DynWorld_First(); world; world = world->next) world->enabled = world == sync->world;
   }
@@ -100,7 +102,7 @@ int xk_DynSync_AddObject(xkDynSync* sync, xkDynObject* object, uint8_t id, uint8
   object->physicsFlags |= XK_PHYS_NETWORK_RESTORED;
   if (!local || local->index != owner) object->physicsFlags |= XK_PHYS_NET_DRIVEN;
   if (object->lump) xk_DynObject_SetMechanicsFlags(object->lump, object->mechanicsFlags | XK_MECH_NET_HISTORY);
-  xk_NetStates_Fill(&sync->history, object);
+  xk_NetStates_Fill(&sync->history, object);  // this machine's history, current or not
   return 0;
 }
 

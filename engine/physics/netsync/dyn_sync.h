@@ -112,6 +112,14 @@ int xk_DynSync_SendFix(xkDynSync* sync, xkDynObject* object);
 int xk_DynSync_WriteObjectFix(xkDynSync* sync, const xkDynObject* object, int32_t time, uint8_t* out, int capacity);
 int xk_DynSync_ReadObjectFix(xkDynSync* sync, const uint8_t* body, int length, int senderIndex);
 
+// Recorded-objects fixes ("xkNmGlobalObjectfix", from the host only): the tick, then each
+// recorded object's index byte and fix data. Writing answers the bytes written (-1 when they do
+// not fit); reading checks the whole record before any fix reader runs and answers 0, 1 when
+// malformed or 2 when the sender is not the host. Sending is for the host.
+int xk_DynSync_WriteGlobalFix(const xkDynSync* sync, int32_t time, uint8_t* out, int capacity);
+int xk_DynSync_ReadGlobalFix(xkDynSync* sync, const uint8_t* body, int length, bool fromHost);
+int xk_DynSync_SendGlobalFix(xkDynSync* sync, int32_t time);
+
 // Starts the time synchronisation: every other member gets a time-sync message a second.
 void xk_DynSync_StartTimeSync(xkDynSync* sync, int32_t gameStart);
 // Asks the host for a time adjustment (minimum, maximum, game start). 0, or the send's code.

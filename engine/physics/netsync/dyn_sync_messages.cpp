@@ -182,30 +182,13 @@ int ReceiveDynfix(NetContext* ctx, NetReceivedMessage* m) {
   return 0;
 }
 
-// Recorded-objects fix: a time, then for each recorded object its index byte and its fix data.
 int ReceiveGlobalFix(NetContext* ctx, NetReceivedMessage* m) {
   xkDynSync* sync = SyncOf(ctx);
   if (!sync) return 0;
   int length = 0;
   const uint8_t* body = Payload(m, &length);
-  const NetMember* host = xk_DD_HostMember(ctx);
-  if (length < 4 || !m->member || m->member != host) return Reject(sync);
-  const auto time = static_cast<int32_t>(xk_DynSync_Get32(body));
-  // The whole record is checked before any reader runs, so a bad one changes nothing.
-  int at = 4;
-  for (int i = 0; i < sync->history.globalCount; ++i) {
-    if (at >= length || body[at] != i || at + 1 + sync->history.globals[i].fixSize > length) return Reject(sync);
-    at += 1 + sync->history.globals[i].fixSize;
-  }
-  if (at != length) return Reject(sync);
-  xk_Log_Printf("Fixing RecordedObjects %d", time);
-  at = 4;
-  for (int i = 0; i < sync->history.globalCount; ++i) {
-    const xkNetGlobalObject& global = sync->history.globals[i];
-    if (global.readFix) global.readFix(time, body + at + 1, global.user);
-    at += 1 + global.fixSize;
-  }
-  xk_NetStates_MarkChanged(&sync->history, time);
+  const bool fromHost = m->member && m->member == xk_DD_HostMember(ctx);
+  if (xk_DynSync_ReadGlobalFix(sync, body, length, fromHost) != 0) Reject(sync);
   return 0;
 }
 
@@ -314,6 +297,58 @@ int xk_DynSync_SendFix(xkDynSync* sync, xkDynObject* object) {
   const xkDynSyncObject* record = xk_DynSync_ObjectRecord(sync, object);
   if (!record || !local || record->owner != local->index) return xk_SetLastError(ERR_INVALID_PARAMETER);
   return SendFixTo(sync, object, xk_NetStates_LatestTime(object), NET_TO_ALL, nullptr);
+}
+
+// A recorded-objects fix: the tick, then for each recorded object its index byte and its fix data.
+int xk_DynSync_WriteGlobalFix(const xkDynSync* sync, int32_t time, uint8_t* out, int capacity) {
+  int at = 4;
+  for (int i = 0; i < sync->history.globalCount; ++i) at += 1 + sync->history.globals[i].fixSize;
+  if (at > capacity) return -1;
+  xk_DynSync_Put32(out, static_cast<uint32_t>(time));
+  at = 4;
+  for (int i = 0; i < sync->history.globalCount; ++i) {
+    const xkNetGlobalObject& global = sync->history.globals[i];
+    out[at] = static_cast<uint8_t>(i);
+    if (global.writeFix) global.writeFix(time, out + at + 1, global.user);
+    else std::memset(out + at + 1, 0, static_cast<size_t>(global.fixSize));
+    at += 1 + global.fixSize;
+  }
+  return at;
+}
+
+int xk_DynSync_ReadGlobalFix(xkDynSync* sync, const uint8_t* body, int length, bool fromHost) {
+  if (!fromHost) return 2;
+  if (length < 4) return 1;
+  // The whole record is checked before any reader runs, so a bad one changes nothing.
+  int at = 4;
+  for (int i = 0; i < sync->history.globalCount; ++i) {
+    const int size = sync->history.globals[i].fixSize;
+    if (at >= length || body[at] != i || at + 1 + size > length) return 1;
+    at += 1 + size;
+  }
+  if (at != length) return 1;
+  const auto time = static_cast<int32_t>(xk_DynSync_Get32(body));
+  xk_Log_Printf("Fixing RecordedObjects %d", time);
+  at = 4;
+  for (int i = 0; i < sync->history.globalCount; ++i) {
+    const xkNetGlobalObject& global = sync->history.globals[i];
+    if (global.readFix) global.readFix(time, body + at + 1, global.user);
+    at += 1 + global.fixSize;
+  }
+  xk_NetStates_MarkChanged(&sync->history, time);
+  return 0;
+}
+
+int xk_DynSync_SendGlobalFix(xkDynSync* sync, int32_t time) {
+  if (!xk_DD_IsHost(sync->ctx)) return xk_SetLastError(ERR_INVALID_PARAMETER);
+  uint8_t body[250];
+  const int length = xk_DynSync_WriteGlobalFix(sync, time, body, sizeof(body));
+  if (length < 0) return xk_SetLastError(ERR_INVALID_PARAMETER);
+  int error = 0;
+  uint8_t* out = Reserve(sync, XK_NM_GLOBAL_OBJECTFIX, NET_TO_ALL, nullptr, static_cast<uint32_t>(length), &error);
+  if (!out) return error;
+  std::memcpy(out, body, static_cast<size_t>(length));
+  return 0;
 }
 
 int xk_DynSync_SendTimeAdjustment(xkDynSync* sync, int32_t minimum, int32_t maximum, int32_t gameStart) {

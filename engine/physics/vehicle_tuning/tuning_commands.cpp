@@ -114,7 +114,10 @@ int xk_VehicleTuning_Register() {
                                xk_VehicleTuning_Table);
 }
 
-void xk_VehicleTuning_Reset() { g_registered = g_rowsRegistered = false; }
+void xk_VehicleTuning_Reset() {
+  g_registered = g_rowsRegistered = false;
+  xk_VehicleTuning_SetCurrentSurface(nullptr);
+}
 
 int xk_VehicleTuning_Table(int argc, char** argv) {
   const bool save = argc == 2 && strcasecmp(argv[0], "save") == 0;

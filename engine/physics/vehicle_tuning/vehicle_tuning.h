@@ -14,9 +14,12 @@
 
 #include "engine/maths/types.h"
 
+struct xkTyreSurface;
+
 namespace XK {
 
 class Lump;
+class Material;
 struct xkVehicle;
 
 enum xkHandlingKind : uint8_t {
@@ -49,7 +52,7 @@ int xk_VehicleTuning_FindRow(const char* name);
 
 // Registers "carhandling". The console's result code.
 int xk_VehicleTuning_Register();
-// Forgets that the row commands were registered (the console was shut down).
+// Forgets that the row commands were registered (the console was shut down) and the surface.
 void xk_VehicleTuning_Reset();
 
 // The current vehicle lump, the finder asked when there is none, and the current car.
@@ -61,6 +64,18 @@ xkVehicle* xk_VehicleTuning_CurrentCar();
 // gravity to (0, -value, 0) and marks every car changed.
 int xk_VehicleTuning_Gravity(int argc, char** argv);
 const xkV3& xk_VehicleTuning_GravityVector();
+
+// The surface handler: without argument reports the material under the current car's wheels
+// (the first wheel on a face) with its tyre values and makes it the current surface; with a key
+// ("slip", "friction", "bmagnitude", "bwavelength", "rollingresistance") and a value sets that
+// tyre value of the current surface.
+int xk_VehicleTuning_Surface(int argc, char** argv);
+// The current surface (a reference is held; null releases it).
+void xk_VehicleTuning_SetCurrentSurface(Material* material);
+Material* xk_VehicleTuning_CurrentSurface();
+// Sets the five tyre values of the material's substance; a material of substance 0 first gets a
+// copy of the first built-in substance. False when no substance can be had.
+bool xk_VehicleTuning_SetSurfaceTyre(Material* material, const xkTyreSurface& values);
 
 // The command handlers (argc and argv as the console passes them; row handlers get their row).
 int xk_VehicleTuning_Table(int argc, char** argv);

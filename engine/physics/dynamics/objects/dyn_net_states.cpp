@@ -43,6 +43,7 @@ struct Block {
 static_assert(sizeof(Block) == 16);
 
 std::mutex g_lock;
+xkNetHistory* g_current = nullptr;
 
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -145,6 +146,9 @@ void xk_NetStates_Reset(xkNetHistory* history) {
   history->earliestChanged = XK_NET_NO_CHANGE;
   history->globalCount = 0;
 }
+
+void xk_NetStates_SetCurrent(xkNetHistory* history) { g_current = history; }
+xkNetHistory* xk_NetStates_Current() { return g_current; }
 
 void xk_NetStates_SetHooks(const xkNetStateHooks* hooks) { g_hooks = hooks ? *hooks : kDefaultHooks; }
 const xkNetStateHooks& xk_NetStates_Hooks() { return g_hooks; }

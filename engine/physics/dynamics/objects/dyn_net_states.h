@@ -103,6 +103,10 @@ struct xkNetStateHooks {
 
 // Resets a history: no ticks, no change, no recorded objects.
 void xk_NetStates_Reset(xkNetHistory* history);
+// The history that objects gaining mechanics flag 0x8000 are filled into: the current machine's
+// (null: none).
+void xk_NetStates_SetCurrent(xkNetHistory* history);
+xkNetHistory* xk_NetStates_Current();
 // Installs hooks (null: the defaults); answers the ones in force.
 void xk_NetStates_SetHooks(const xkNetStateHooks* hooks);
 const xkNetStateHooks& xk_NetStates_Hooks();

@@ -251,6 +251,9 @@ uint32_t xk_DynObject_SetMechanicsFlags(Lump* lump, uint32_t flags) {
   if (set & XK_MECH_RECORDING) xk_DynElement_StartRecording(&lump->element);
   if (cleared & XK_MECH_RECORDING) xk_DynElement_StopRecording(&lump->element);
   object->mechanicsFlags = flags;
+  if (set & XK_MECH_NET_HISTORY) {
+    if (xkNetHistory* history = xk_NetStates_Current()) xk_NetStates_Fill(history, object);
+  }
   return flags;
 }
 

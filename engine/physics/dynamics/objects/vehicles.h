@@ -11,6 +11,7 @@
 namespace XK {
 
 class Lump;
+class Material;
 
 struct xkVehiclePart {
   Lump* lump;
@@ -42,6 +43,14 @@ struct xkVehicleEngine {
 // The stored (inverted) ratio of a gear: -1 reverse, 1 to 10 the forward gears.
 inline float& xk_VehicleEngine_Ratio(xkVehicleEngine& engine, int gear) { return engine.ratios[gear + 1]; }
 
+// What one wheel stands on, as the car's simulation last found it: a face or none, and the face's
+// material (null when the face has none).
+inline constexpr int XK_WHEEL_CONTACTS = 3;
+struct xkWheelContact {
+  bool onFace;
+  Material* material;
+};
+
 struct xkVehicle {
   Lump* lump;        // the car's body, which carries its dynamics object
   uint32_t marked;   // set to 1 by xk_Vehicle_MarkAll
@@ -50,6 +59,7 @@ struct xkVehicle {
   xkVehicle* next;
   xkVehicleHandling handling;
   xkVehicleEngine engine;
+  xkWheelContact wheels[XK_WHEEL_CONTACTS];
 };
 
 // The lightest mass a vehicle's body is given.

@@ -229,6 +229,58 @@ TEST(DynSync, BadStateMessagesAreDropped) {
   EXPECT_EQ(m.Hash(0), m.Hash(1));
 }
 
+TEST(DynSync, RecordedObjectFixesAreReadWholeOrNotAtAll) {
+  TwoMachines m;
+  m.Frames(5, false);
+  struct Recorded {
+    uint8_t bytes[2];
+    int reads;
+  } host{{0xAB, 0xCD}, 0}, client{{0, 0}, 0};
+  for (int i = 0; i < 2; ++i) {
+    xkNetGlobalObject global{};
+    global.hash = [](int32_t, void*) { return 1u; };
+    global.hashBits = 4;
+    global.fixSize = 2;
+    global.writeFix = [](int32_t, uint8_t* out, void* user) { std::memcpy(out, static_cast<Recorded*>(user)->bytes, 2); };
+    global.readFix = [](int32_t, const uint8_t* in, void* user) {
+      auto* r = static_cast<Recorded*>(user);
+      std::memcpy(r->bytes, in, 2);
+      ++r->reads;
+    };
+    global.user = i == 0 ? &host : &client;
+    ASSERT_TRUE(xk_NetStates_AddGlobal(&m.sync[i].history, global));
+  }
+  const int32_t time = m.sync[0].lastTick - 80;
+  uint8_t body[16];
+  const int length = xk_DynSync_WriteGlobalFix(&m.sync[0], time, body, sizeof(body));
+  ASSERT_EQ(length, 7);
+  EXPECT_EQ(xk_DynSync_WriteGlobalFix(&m.sync[0], time, body, 6), -1);
+  uint8_t wrongIndex[7];
+  std::memcpy(wrongIndex, body, 7);
+  wrongIndex[4] = 1;
+  struct Case {
+    const char* name;
+    const uint8_t* bytes;
+    int length;
+    bool fromHost;
+    int expected;
+  };
+  const Case cases[] = {
+      {"not from the host", body, length, false, 2},
+      {"truncated", body, length - 1, true, 1},
+      {"with a byte too many", body, length + 1, true, 1},
+      {"of another recorded object", wrongIndex, length, true, 1},
+      {"whole", body, length, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(xk_DynSync_ReadGlobalFix(&m.sync[1], c.bytes, c.length, c.fromHost), c.expected);
+    EXPECT_EQ(client.reads, c.expected == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(client.bytes[1], 0xCD);
+  EXPECT_EQ(m.sync[1].history.earliestChanged, time);
+}
+
 TEST(DynSync, TheHostAnswersAClientsGameStart) {
   TwoMachines m;
   xk_DynSync_StartTimeSync(&m.sync[0], 500);

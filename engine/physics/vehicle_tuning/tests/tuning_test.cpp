@@ -10,6 +10,8 @@
 
 #include "engine/console/console.h"
 #include "engine/foundation/files/user_dir.h"
+#include "engine/materials/material.h"
+#include "engine/physics/substance.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/objects/sandbox.h"
 #include "engine/physics/dynamics/objects/vehicles.h"
@@ -191,6 +193,40 @@ TEST_F(Tuning, GravityMarksEveryCarChanged) {
   char nine[] = "9.81";
   argv[0] = nine;
   xk_VehicleTuning_Gravity(1, argv);
+}
+
+TEST_F(Tuning, TheSurfaceUnderTheWheels) {
+  auto* tarmac = new Material("tarmac");
+  auto report = [] {
+    xk_Console_ClearText();
+    xk_VehicleTuning_Surface(0, nullptr);
+    return xk_Console_GetText();
+  };
+  EXPECT_EQ(report(), "Wheels not on ground\n");
+  car.wheels[1] = {true, nullptr};
+  car.wheels[2] = {true, tarmac};
+  EXPECT_EQ(report(), "Face has no material\n");
+  car.wheels[1].material = tarmac;
+  const std::string name = tarmac->GetPathName() ? tarmac->GetPathName() : "";
+  EXPECT_EQ(report(), name + "\nSlip\t                0.00\nFriction Multiplier   1.00\nbumpiness magnitude   0.00\n"
+                                  "bumpiness wavelength  1.00\nrolling resistance  0.00\n");
+  EXPECT_EQ(xk_VehicleTuning_CurrentSurface(), tarmac);
+  // Setting a value gives the material a substance of its own first.
+  char key[] = "slip", value[] = "0.35", bad[] = "grip";
+  char* argv[] = {key, value};
+  xk_Console_ClearText();
+  xk_VehicleTuning_Surface(2, argv);
+  EXPECT_EQ(xk_Console_GetText(), "");
+  const int32_t substance = xk_Material_GetSubstance(tarmac);
+  ASSERT_NE(substance, 0);
+  EXPECT_FLOAT_EQ(xk_Substance_TyreSurface(substance)->slip, 0.35f);
+  argv[0] = bad;
+  xk_Console_ClearText();
+  xk_VehicleTuning_Surface(2, argv);
+  EXPECT_EQ(xk_Console_GetText(), "Incorrect parameters\n");
+  xk_VehicleTuning_SetCurrentSurface(nullptr);
+  xk_Substance_Free(substance);
+  tarmac->Release();
 }
 
 // The saved file is a list of commands: run on a fresh car it gives back every setting.
