@@ -94,6 +94,13 @@ void xk_Substance_SeedDefaults()
         g_seeded[n] = xk_Substance_Register(&kSubstanceBuiltins[n].row);
 }
 
+int32_t xk_Substance_BuiltinSlot(int n)
+{
+    if (n < 0 || n >= XK::SUBSTANCE_BUILTIN_COUNT || !xk_Substance_Record(g_seeded[n]))
+        return -1;
+    return g_seeded[n];
+}
+
 void xk_Substance_FreeAll()
 {
     for (int32_t slot : g_seeded)

@@ -94,6 +94,8 @@ const char* xk_SurfaceType_Name(int32_t n);
 int32_t xk_Substance_Register(const xkSubstanceSource* source);
 // Registers the built-in rows in order and keeps their slots (dynamics start-up).
 void xk_Substance_SeedDefaults();
+// The slot of built-in row n (0 to 40) while seeded, else -1.
+int32_t xk_Substance_BuiltinSlot(int n);
 // Frees the seeded slots (dynamics shut-down).
 void xk_Substance_FreeAll();
 // Frees the record of a slot (only clears the tables once the memory manager is shut down) and

@@ -7,6 +7,7 @@
 #include "engine/physics/dynamics/objects/dyn_action.h"
 #include "engine/physics/dynamics/attributes/attributes.h"
 #include "engine/physics/dynamics/collision/face_cache.h"
+#include "engine/physics/dynamics/objects/dyn_net_states.h"
 #include "engine/physics/dynamics/joints/joints.h"
 #include "engine/physics/dynamics/attributes/lump_attrs.h"
 #include "engine/physics/dynamics/objects/mechanics_replay.h"
@@ -222,6 +223,7 @@ int xk_DynObject_Remove(Lump* lump, bool free) {
     if (object->world) return DYN_ERR_STILL_IN_WORLD;
     if (object->parentLump) return DYN_ERR_UNDER_PARENT;
     if (!(object->physicsFlags & XK_PHYS_SHARE_PARENT_CACHE)) xk_DynFaceCache_Free(object->faceCache);
+    xk_NetStates_Free(object);
     xk_Mem_Free(object);
   } else {
     object->lump = nullptr;
@@ -249,6 +251,9 @@ uint32_t xk_DynObject_SetMechanicsFlags(Lump* lump, uint32_t flags) {
   if (set & XK_MECH_RECORDING) xk_DynElement_StartRecording(&lump->element);
   if (cleared & XK_MECH_RECORDING) xk_DynElement_StopRecording(&lump->element);
   object->mechanicsFlags = flags;
+  if (set & XK_MECH_NET_HISTORY) {
+    if (xkNetHistory* history = xk_NetStates_Current()) xk_NetStates_Fill(history, object);
+  }
   return flags;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/physics/dynamics/collision/collision_params.h"
 #include "engine/physics/dynamics/objects/dyn_action.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/dyn_net_states.h"
 #include "engine/physics/dynamics/attributes/lump_attrs.h"
 #include "engine/physics/dynamics/collision/face_cache.h"
 #include "engine/physics/dynamics/joints/joints.h"
@@ -210,6 +211,7 @@ void xk_DynPool_Shutdown() {
       xkDynObject& record = pool->records[i];
       if (record.lump) xk_DynObject_Remove(record.lump, false);
       if (!(record.physicsFlags & XK_PHYS_SHARE_PARENT_CACHE)) xk_DynFaceCache_Free(record.faceCache);
+      xk_NetStates_Free(&record);
     }
     xk_Mem_Free(pool->records);
     xk_Mem_Free(pool);
@@ -375,6 +377,7 @@ int xk_DynPool_BindTree(Lump* lump, xkDynObject* requester) {
 int xk_DynPool_Unbind(xkDynObject* record, xkDynPool* pool) {
   Lump* lump = record->lump;
   if (!lump) return DYN_ERR_NO_LUMP;
+  xk_NetStates_Empty(record);
   if (const xkDynPoolKind* kind = KindOf(lump); kind && kind->unbinding) kind->unbinding(lump);
   xk_Spring_DeleteAll(lump);
   xk_DynAction_RemoveAllButMedia(lump);

@@ -24,17 +24,19 @@ xkMechanicsSync g_sync = kStandIn;
 int32_t g_lastSynced = 0;
 int32_t g_lastTick = 0;
 
-// The restored poses of the default world's top-level objects go to their lumps, and their
-// face caches follow them.
+// The restored poses of the enabled worlds' top-level objects go to their lumps, and their face
+// caches follow them.
 void CopyRestoredPoses() {
-  const xkDynWorld* world = xk_Mechanics_DefaultWorld();
-  for (Lump* lump = world ? world->firstObject : nullptr; lump;) {
-    xkDynObject* object = xk_DynObject_Of(lump);
-    lump = object->nextObject;
-    if (!(object->physicsFlags & XK_PHYS_NETWORK_RESTORED)) continue;
-    xk_DynObject_WriteAttr(object, XK_LUMP_ATTR_LOCAL_MATRIX, &object->dynamicsMatrix);
-    object->step.workingMatrix = object->dynamicsMatrix;
-    xk_PhysCore_RefreshFaceCache(object);
+  for (const xkDynWorld* world = xk_DynWorld_First(); world; world = world->next) {
+    if (!world->enabled) continue;
+    for (Lump* lump = world->firstObject; lump;) {
+      xkDynObject* object = xk_DynObject_Of(lump);
+      lump = object->nextObject;
+      if (!(object->physicsFlags & XK_PHYS_NETWORK_RESTORED)) continue;
+      xk_DynObject_WriteAttr(object, XK_LUMP_ATTR_LOCAL_MATRIX, &object->dynamicsMatrix);
+      object->step.workingMatrix = object->dynamicsMatrix;
+      xk_PhysCore_RefreshFaceCache(object);
+    }
   }
 }
 

@@ -74,7 +74,7 @@ xkDynObject* PhysSandbox::AddBody(xkShape* shape, float mass, const xkV3& moment
   body->mass = mass;
   body->moments = moments;
   body->substance = substance_;
-  if (xk_DynObject_AddToWorld(xk_Mechanics_DefaultWorld(), lump.get(), nullptr, nullptr,
+  if (xk_DynObject_AddToWorld(world_ ? world_ : xk_Mechanics_DefaultWorld(), lump.get(), nullptr, nullptr,
                               XK_MECH_SIMULATED | XK_MECH_DRIVEN) != 0) {
     xk_DynObject_Remove(lump.get(), true);
     return nullptr;

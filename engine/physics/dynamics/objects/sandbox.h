@@ -15,6 +15,7 @@ namespace XK {
 
 class Lump;
 struct xkDynObject;
+struct xkDynWorld;
 struct xkShape;
 
 // A pose at (x, y, z) turned about the Z axis by degreesAboutZ: where the sandbox's scenes
@@ -50,6 +51,9 @@ public:
   // Gravity (an acceleration action) on a body.
   void SetGravity(xkDynObject* body, const xkV3& gravity);
 
+  // The world bodies are added to from now on (null: the default world). The caller keeps it.
+  void SetWorld(xkDynWorld* world) { world_ = world; }
+
   // Runs n mechanics ticks of 40 ms.
   void Step(int ticks);
   int32_t clockMs() const { return clockMs_; }
@@ -63,6 +67,7 @@ private:
   int startCode_ = 0;
   int32_t substance_ = 0;  // the sandbox's substance (bounce 0), 0 when none could be had
   Lump* sceneRoot_ = nullptr;
+  xkDynWorld* world_ = nullptr;
   int32_t clockMs_ = 0;
   std::vector<std::unique_ptr<Lump>> lumps_;
   std::vector<xkShape*> shapes_;

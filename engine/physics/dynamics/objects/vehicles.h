@@ -11,10 +11,44 @@
 namespace XK {
 
 class Lump;
+class Material;
 
 struct xkVehiclePart {
   Lump* lump;
   xkVehiclePart* next;
+};
+
+// The handling values of a car, one 32-bit value per row of the tuning table: a number, or a
+// text of up to three characters ("on", "off", or a gearbox letter).
+inline constexpr int XK_HANDLING_ROWS = 107;
+union xkHandlingValue {
+  float number;
+  char text[4];
+};
+struct xkVehicleHandling {
+  uint32_t changed;  // set to 1 by every change; the car's simulation takes it up and clears it
+  xkHandlingValue values[XK_HANDLING_ROWS];
+};
+
+// The engine of a car: the torque curve (Nm at 0, 1000, ... 10000 rpm), the revs that bound the
+// curve's commands, and the inverted gear ratios (reverse, neutral, gears 1 to 10).
+inline constexpr int XK_TORQUE_POINTS = 11;
+inline constexpr int XK_MOST_GEARS = 10;
+struct xkVehicleEngine {
+  float torque[XK_TORQUE_POINTS];
+  float maxRevs;
+  float ratios[XK_MOST_GEARS + 2];
+  int32_t gearCount;
+};
+// The stored (inverted) ratio of a gear: -1 reverse, 1 to 10 the forward gears.
+inline float& xk_VehicleEngine_Ratio(xkVehicleEngine& engine, int gear) { return engine.ratios[gear + 1]; }
+
+// What one wheel stands on, as the car's simulation last found it: a face or none, and the face's
+// material (null when the face has none).
+inline constexpr int XK_WHEEL_CONTACTS = 3;
+struct xkWheelContact {
+  bool onFace;
+  Material* material;
 };
 
 struct xkVehicle {
@@ -23,6 +57,9 @@ struct xkVehicle {
   float wheelMass;   // the average mass of a wheel, scaled with the body's mass
   xkVehiclePart* parts;
   xkVehicle* next;
+  xkVehicleHandling handling;
+  xkVehicleEngine engine;
+  xkWheelContact wheels[XK_WHEEL_CONTACTS];
 };
 
 // The lightest mass a vehicle's body is given.

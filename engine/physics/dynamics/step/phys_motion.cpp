@@ -1,6 +1,8 @@
+#include "engine/foundation/bits/quantise.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
+#include "engine/physics/dynamics/objects/mechanics_sync.h"
 #include "engine/physics/dynamics/joints/joints.h"
 #include "engine/physics/dynamics/step/phys_joined.h"
 #include "engine/physics/dynamics/step/phys_motion_local.h"
@@ -180,6 +182,12 @@ void xk_PhysCore_MoveBody(xkDynObject* body, float time, xkDynObject** report, i
   }
   if (joined && body->worldJoint && CodeOf(*body->worldJoint) != 0) Reseat(body, time);
   if (body->worldJoint) *report = body;
+  // In a network session every machine holds the rotation its packed state gives.
+  if (xk_Mechanics_Sync().inSession()) {
+    uint16_t packed[4];
+    xk_Quant_PackRotation(body->step.workingMatrix, packed);
+    xk_Quant_UnpackRotation(packed, &body->step.workingMatrix);
+  }
   xk_M34_TransformPoint(&body->step.worldCentreOfMass, body->centreOfMass, body->step.workingMatrix);
   for (xkDynObject* child = body->firstChild; child; child = child->next) xk_PhysCore_MoveBody(child, time, report, mode);
 }
