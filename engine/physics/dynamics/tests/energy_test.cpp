@@ -109,6 +109,28 @@ struct HangingChain {
     xk_M34_TransformPoint(&foot, kFoot, links.back()->dynamicsMatrix);
     return foot.y;
   }
+
+  // What 250 ticks of swinging showed: the largest joint gap and energy gain, the lowest foot.
+  struct Swing {
+    float gap = 0.0f, gain = 0.0f, lowestFoot = 0.0f;
+    int firstNonFiniteTick = 0;
+  };
+  Swing SwingFor(int ticks) {
+    Swing swing;
+    swing.lowestFoot = FootHeight();
+    for (int tick = 1; tick <= ticks; ++tick) {
+      sandbox.Step(1);
+      for (const xkDynObject* link : links)
+        if (!Finite(link->dynamicsMatrix) || !std::isfinite(KineticEnergy(*link))) {
+          swing.firstNonFiniteTick = tick;
+          return swing;
+        }
+      swing.gap = std::max(swing.gap, LargestGap());
+      swing.gain = std::max(swing.gain, Energy() - startEnergy);
+      swing.lowestFoot = std::min(swing.lowestFoot, FootHeight());
+    }
+    return swing;
+  }
 };
 
 // Chains under parents (and a single bar on its world joint) never end a tick above the energy
@@ -124,21 +146,12 @@ TEST(Energy, HangingChainsUnderParentsSwingWithoutGainingEnergy) {
     ASSERT_TRUE(chain.sandbox.ok());
     ASSERT_GT(chain.startEnergy, 0.0f);
     const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(links);
-    float lowestFoot = chain.FootHeight(), gain = 0.0f, gap = 0.0f;
-    for (int tick = 1; tick <= 250; ++tick) {
-      chain.sandbox.Step(1);
-      for (const xkDynObject* link : chain.links) {
-        ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
-        ASSERT_TRUE(std::isfinite(KineticEnergy(*link))) << tick;
-      }
-      gap = std::max(gap, chain.LargestGap());
-      gain = std::max(gain, chain.Energy() - chain.startEnergy);
-      lowestFoot = std::min(lowestFoot, chain.FootHeight());
-    }
-    EXPECT_LT(gap, 0.01f);
-    EXPECT_LE(gain, 0.005f * chain.startEnergy);
+    const HangingChain::Swing swing = chain.SwingFor(250);
+    ASSERT_EQ(swing.firstNonFiniteTick, 0);
+    EXPECT_LT(swing.gap, 0.01f);
+    EXPECT_LE(swing.gain, 0.005f * chain.startEnergy);
     // The chain swings down: its foot passes below the pivot by most of its length.
-    EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f * length);
+    EXPECT_LT(swing.lowestFoot, HangingChain::kPivot.y - 0.8f * length);
   }
 }
 
@@ -153,17 +166,11 @@ TEST(Energy, JoinedChainsSwingWithoutGainingEnergy) {
     HangingChain chain(links, false);
     ASSERT_TRUE(chain.sandbox.ok());
     const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(links);
-    float lowestFoot = chain.FootHeight(), gain = 0.0f, gap = 0.0f;
-    for (int tick = 1; tick <= 250; ++tick) {
-      chain.sandbox.Step(1);
-      for (const xkDynObject* link : chain.links) ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
-      gap = std::max(gap, chain.LargestGap());
-      gain = std::max(gain, chain.Energy() - chain.startEnergy);
-      lowestFoot = std::min(lowestFoot, chain.FootHeight());
-    }
-    EXPECT_LT(gap, 0.01f);
-    EXPECT_LE(gain, 0.005f * chain.startEnergy);
-    EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f * length);
+    const HangingChain::Swing swing = chain.SwingFor(250);
+    ASSERT_EQ(swing.firstNonFiniteTick, 0);
+    EXPECT_LT(swing.gap, 0.01f);
+    EXPECT_LE(swing.gain, 0.005f * chain.startEnergy);
+    EXPECT_LT(swing.lowestFoot, HangingChain::kPivot.y - 0.8f * length);
   }
 }
 
@@ -173,17 +180,11 @@ TEST(Energy, JoinedChainsSwingWithoutGainingEnergy) {
 TEST(Energy, TwoJoinedLinksSwingDownWithTheirJointHeld) {
   HangingChain chain(2, false);
   ASSERT_TRUE(chain.sandbox.ok());
-  float lowestFoot = chain.FootHeight(), gap = 0.0f, gain = 0.0f;
-  for (int tick = 1; tick <= 250; ++tick) {
-    chain.sandbox.Step(1);
-    for (const xkDynObject* link : chain.links) ASSERT_TRUE(Finite(link->dynamicsMatrix)) << tick;
-    gap = std::max(gap, chain.LargestGap());
-    gain = std::max(gain, chain.Energy() - chain.startEnergy);
-    lowestFoot = std::min(lowestFoot, chain.FootHeight());
-  }
-  EXPECT_LT(gap, 0.01f);
-  EXPECT_LT(gain, 0.15f * chain.startEnergy);
-  EXPECT_LT(lowestFoot, HangingChain::kPivot.y - 0.8f);
+  const HangingChain::Swing swing = chain.SwingFor(250);
+  ASSERT_EQ(swing.firstNonFiniteTick, 0);
+  EXPECT_LT(swing.gap, 0.01f);
+  EXPECT_LT(swing.gain, 0.15f * chain.startEnergy);
+  EXPECT_LT(swing.lowestFoot, HangingChain::kPivot.y - 0.8f);
 }
 
 // Two boxes placed into each other are pushed out of each other without being thrown apart

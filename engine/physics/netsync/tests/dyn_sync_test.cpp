@@ -311,7 +311,7 @@ TEST(DynSync, MachinesStayAlikeWithLostStateRuns) {
 
 TEST(DynSync, MachinesStayAlikeWithLossOnTheGuaranteedChannel) {
   TwoMachines m({5, 20, 0, 0, 0, 0});
-  if (!m.net[0]->guarantee.queue) GTEST_SKIP() << "guaranteed delivery is not installed in the network layer";
+  ASSERT_NE(m.net[0]->guarantee.queue, nullptr);
   RunWithLoss(m, true);
   EXPECT_GT(m.sync[1].counters.fixesReceived, 0u);
   EXPECT_EQ(m.sync[0].counters.rejected + m.sync[1].counters.rejected, 0u);
