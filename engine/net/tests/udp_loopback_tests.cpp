@@ -137,8 +137,7 @@ int DropSome(NetContext* ctx, NetPacket* p) {
 }
 
 TEST(NetUdpLoopback, GuaranteedOrderedThroughInjectedLoss) {
-  // Fewer messages than on the simulated link, so the test stays within a few seconds.
-  constexpr uint32_t kMessages = 2000;
+  constexpr uint32_t kMessages = 10000;
   LanMachine machines[2];
   Traffic traffic[2];
   NetMember* peers[2];
