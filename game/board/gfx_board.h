@@ -120,6 +120,7 @@ struct CGFX_CountryRecord {
   bool isFloodPlain = false;
   bool isLavaPlain = false;
   XK::xkV3 centre{};               // the border's box centre in board space
+  float loadX = 0.0f;              // the lump's x once loaded: a wrap shift moves it from there
   // The troop counter that rolls the shown number towards the country's troops.
   CTroopCounter counter;
   float counterScale = 0.5f;

@@ -82,10 +82,11 @@ float xk_Board_LabelFade(float* timer, bool active, bool fading, bool previousVa
 
 uint32_t BoardPlayerColour(const CGFX* gfx, const CGame* game, int owner, bool bright, const XK::FloatColour& neutral)
 {
-  const CInGamePlayer* player = game && owner >= 0 ? game->GetPlayerByIndex(owner) : nullptr;
-  if (!player)
+  if (owner < 0)
     return Pack(neutral.red, neutral.green, neutral.blue, neutral.alpha);
-  const int faction = player->GetSessionPlayer() ? player->GetSessionPlayer()->faction : owner;
+  // A seat without a player (a board shown without its game) keeps a plain colour of its own.
+  const CInGamePlayer* player = game ? game->GetPlayerByIndex(owner) : nullptr;
+  const int faction = player && player->GetSessionPlayer() ? player->GetSessionPlayer()->faction : owner;
   const CFactionColour* colour = nullptr;
   if (gfx)
     colour = bright ? gfx->GetFactionColour(faction) : gfx->GetFactionSecondColour(faction);

@@ -9,6 +9,7 @@
 
 class CGame;
 class CGFX;
+struct CGFX_CountryRecord;
 namespace XK {
 class Lump;
 class Material;
@@ -38,6 +39,8 @@ XK::Lump* BoardFindChild(XK::Lump* parent, const char* name);
 bool BoardIsMoveState(int turnState);
 // The materials the subtree's models use, each once, in walk order (the meshes' own materials).
 std::vector<XK::Material*> BoardMaterials(XK::Lump* root);
+// How far a country lump has been shifted along X (onto a wrap copy's place) since the load.
+float BoardCountryShift(const CGFX_CountryRecord& record);
 // A player's bright (first) or dim (second) faction colour, packed ARGB; `neutral` for no owner.
 uint32_t BoardPlayerColour(const CGFX* gfx, const CGame* game, int owner, bool bright, const XK::FloatColour& neutral);
 // Writes the values into every pass constant of that name (count 1, 2 or 4 floats); a material

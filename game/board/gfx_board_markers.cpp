@@ -103,6 +103,8 @@ void CountryAndCopies(XK::Lump* lump, bool wrap, XK::Lump* out[3])
 
 } // namespace
 
+float BoardCountryShift(const CGFX_CountryRecord& record) { return record.lump ? record.lump->local.t.x - record.loadX : 0.0f; }
+
 XK::xkV3 CGFX_Board::GetLumpPosition(XK::Lump* lump)
 {
   if (!lump)
@@ -110,7 +112,7 @@ XK::xkV3 CGFX_Board::GetLumpPosition(XK::Lump* lump)
   const CGFX_CountryRecord* record = FindCountryOfLump(lump);
   if (!record || record->lump != lump)
     return lump->local.t;
-  return {record->centre.x + lump->local.t.x, record->centre.y, record->centre.z + lump->local.t.z};
+  return {record->centre.x + BoardCountryShift(*record), record->centre.y, record->centre.z};
 }
 
 void CGFX_Board::GetOwnerColour(int owner, XK::FloatColour* out) const
@@ -313,7 +315,7 @@ void CGFX_Board::StartOwnerColourSpread(const CCountryRef& target, const CCountr
   }
   // Kept in the country's own frame: a country shifted onto a wrap copy's place is measured back
   // from there, and the spread adds the shift it has when it draws.
-  attacker.x -= record->lump->local.t.x;
+  attacker.x -= BoardCountryShift(*record);
   record->attackerX = attacker.x;
   record->attackerZ = attacker.z;
   if (from && from->lump)

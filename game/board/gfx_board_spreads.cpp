@@ -136,7 +136,7 @@ void CGFX_Board_PC::UpdateConquestSpread(int continent, int country, CGFX_Countr
   const float offsets[3] = {-mapWidth, 0.0f, mapWidth};
   for (int i = 0; i < 3; ++i) {
     // The stored position is in the country's own frame; the copies stand a map width aside.
-    look.x = record.attackerX + record.lump->local.t.x + offsets[i];
+    look.x = record.attackerX + BoardCountryShift(record) + offsets[i];
     look.z = record.attackerZ;
     XK::xkBox copyBox = box;
     copyBox.min.x += offsets[i];
