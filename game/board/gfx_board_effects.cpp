@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/maths/matrix.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/particles/doitall_emitter.h"
@@ -134,7 +135,7 @@ void CGFX_Board::ShowConquestExplosion(const CCountryRef& ref)
     return;
   XK::Lump* explosion = size_t(owner) < factionExplosions.size() ? factionExplosions[size_t(owner)] : nullptr;
   if (explosion) {
-    explosion->local = XK::xkM34{};
+    XK::xk_M34_SetIdentity(&explosion->local);
     explosion->local.t.y = kExplosionLift;
     XK::xkBox box;
     if (GetCountryBounds(record->lump, &box) && std::fabs(box.max.y) < 1.0f)

@@ -47,15 +47,20 @@ bool IsEffectLump(const XK::Lump* lump)
 bool NearestModelPoint(XK::Lump* root, const XK::xkV3& p, XK::xkV3* out)
 {
   float best = kNoPointFound;
-  for (XK::Lump* lump = root; lump; lump = XK::Lump_NextInTree(lump, root)) {
-    if (lump != root && !BoardCountryBoundsFilter(lump))
+  for (XK::Lump* lump = root; lump;) {
+    // Copies and markers are left out with everything under them.
+    if (lump != root && !BoardCountryBoundsFilter(lump)) {
+      lump = XK::Lump_NextSkippingChildren(lump, root);
       continue;
-    const XK::Model* model = lump->GetModel();
+    }
+    XK::Lump* current = lump;
+    lump = XK::Lump_NextInTree(lump, root);
+    const XK::Model* model = current->GetModel();
     const XK::ModelGeometry* geometry = model ? model->geometry : nullptr;
     if (!geometry)
       continue;
     XK::xkM34 toWorld;
-    XK::Lump_GetRelativeMatrix(&toWorld, lump, nullptr);
+    XK::Lump_GetRelativeMatrix(&toWorld, current, nullptr);
     const int vertices = XK::xk_Model_GetVertexCount(model);
     for (const XK::ModelFace& face : geometry->faces) {
       XK::xkV3 corner[3];
@@ -130,7 +135,7 @@ void CGFX_Board::PlaceAttackIcon(XK::Lump* lump, int slot, XK::Material* materia
   if (slot < 0 || slot >= 8 || !attackIcons[slot] || !lump)
     return;
   XK::Lump* icon = attackIcons[slot];
-  icon->local = XK::xkM34{};
+  XK::xk_M34_SetIdentity(&icon->local);
   bool onHighlight = false;
   for (const XK::Lump* at = lump; highlightedLump && at; at = at->parent)
     onHighlight = onHighlight || at == highlightedLump;
@@ -172,7 +177,10 @@ void CGFX_Board::ShowAirfield(const CCountryRef& ref)
     XK::Lump* model = airfieldPool[first + i];
     if (!model)
       continue;
-    model->local = anchor ? anchor->local : XK::xkM34{};
+    if (anchor)
+      model->local = anchor->local;
+    else
+      XK::xk_M34_SetIdentity(&model->local);
     if (anchor && hasTop)
       model->local.t.y = box.max.y - record->lump->local.t.y - 0.01f;
     XK::Lump_AttachToParent(model, record->lump);

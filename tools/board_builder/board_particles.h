@@ -3,7 +3,7 @@
 // "particles" block of the props source and written as the engine's general emitter records.
 //
 //   particles burst [X Y Z]             an emitter lump of the effect scene, at (X, Y, Z)
-//     texture Spark                     the sprite's texture (a name under Textures)
+//     texture \Textures\Spark            the sprite's texture (a data-path name)
 //     capacity 80                       the most particles alive at once
 //     burst 60 70                       a burst of 60 to 70 particles when the effect restarts,
 //     stream 20 30                      or a stream of 20 to 30 a second while it is shown

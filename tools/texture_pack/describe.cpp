@@ -5,6 +5,7 @@
 //   png FILE                       the picture from a PNG next to the description
 //   checker CELL ARGB ARGB         two-colour checks of CELL pixels
 //   gradient ARGB ARGB             top-to-bottom blend
+//   radial ARGB ARGB               centre-to-rim blend (the second colour beyond the inscribed circle)
 //   noise SEED ARGB ARGB           value noise between two colours (four octaves)
 //   tdx FILE FORMAT [jpeg] [keep]  a texture file in a stored format (A8R8G8B8, X8R8G8B8, R5G6B5,
 //                                  X1R5G5B5, A1R5G5B5, A4R4G4B4, A8, L8, A8L8, P8, DXT1, DXT3, DXT5)

@@ -253,6 +253,7 @@ TEST_F(BoardEffectsTest, TheConquestExplosionFollowsTheAttackerAndTheFastAttackM
   fx.ShowConquestExplosion({1, 1});
   EXPECT_EQ(fx.factionExplosions[0]->parent, Record(1, 1).lump) << "player 0 owns east_b";
   EXPECT_NEAR(fx.factionExplosions[0]->local.t.y, 0.2f + 0.1f, 1e-4f);
+  EXPECT_FLOAT_EQ(fx.factionExplosions[0]->local.m[1][1], 1.0f) << "at its own size";
 
   auto* attack = new CGame_DecisionAttack(&Human());
   attack->SetFirstCountry({1, 0});

@@ -55,10 +55,9 @@ TEST(EffectsGl, AConquestSpreadsFromTheAttackedSideAndTheWinnerEffectStandsOverT
   ASSERT_GE(from.continent, 0);
   CGFX_CountryRecord& target = *board->GetCountryRecord(to);
   board->StartOwnerColourSpread(to, from, 1, 0, false);
-  // Halfway: 1 s of the 2 s spread.
-  stage.Clock().step = 0.1f;
-  for (int i = 0; i < 9; ++i)
-    stage.Step();
+  // Halfway: two frames of 0.5 s of the 2 s spread (the shot's frame is the second).
+  stage.Clock().step = 0.5f;
+  stage.Step();
   Picture spread;
   ASSERT_TRUE(stage.Frame(&spread, std::string(XK_BOARD_GL_SHOTS) + "/board_gl_conquest_spread.png"));
   ASSERT_TRUE(target.colourLocked);
@@ -70,6 +69,7 @@ TEST(EffectsGl, AConquestSpreadsFromTheAttackedSideAndTheWinnerEffectStandsOverT
   EXPECT_LT(RedOverBlue(stage, spread, far), -0.1f) << "the far side keeps the old owner's colour";
 
   // The game is over: the winner's sparks over the overview.
+  stage.Clock().step = 0.1f;
   Picture before;
   ASSERT_TRUE(stage.Frame(&before));
   board->winnerEffect = BoardLoadScene("\\Effects\\win_red", "the win effect");
@@ -81,7 +81,7 @@ TEST(EffectsGl, AConquestSpreadsFromTheAttackedSideAndTheWinnerEffectStandsOverT
   }
   ASSERT_TRUE(board->winEffectShown);
   EXPECT_EQ(effect->parent, board->mapModel);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 5; ++i) {
     board->OnGameOver();
     stage.Step();
   }
