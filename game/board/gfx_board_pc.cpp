@@ -123,6 +123,7 @@ void CGFX_Board_PC::UpdateAfterSweep()
     if (featureMarkers)
       featureMarkers->Update(CurrentGame());
     UpdateFeatureModels();
+    RecentreCountries();
     UpdateFeatureCount();
     UpdateSpecialZoom();
     return;
