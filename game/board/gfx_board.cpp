@@ -6,6 +6,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/world.h"
+#include "game/app/game_sound.h"
 #include "game/app/halden.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/board_feature_markers.h"
@@ -41,6 +42,8 @@ void CGFX_Board::ReleaseAll()
   // The driver steers the camera: it goes first.
   m_cameraDriver.reset();
   m_camera.reset();
+  if (XK::CSound* sound = trackedSound && app ? app->GetSound() : nullptr)
+    sound->StopAndRelease(&trackedSound);
   for (XK::Lump** effect : {&templeEffect, &frozenEffect, &cryptEffect, &cryptActivatedEffect})
     BoardReleaseLump(effect);
   for (XK::Lump*& effect : playerWinEffects)

@@ -51,6 +51,7 @@ struct Viewport;
 class Material;
 struct PickRay;
 struct ScriptFile;
+struct SoundInstance;
 }
 struct xkImage;
 
@@ -119,6 +120,7 @@ struct CGFX_CountryRecord {
   bool isFloodPlain = false;
   bool isLavaPlain = false;
   XK::xkV3 centre{};               // the border's box centre in board space
+  float loadX = 0.0f;              // the lump's x once loaded: a wrap shift moves it from there
   // The troop counter that rolls the shown number towards the country's troops.
   CTroopCounter counter;
   float counterScale = 0.5f;
@@ -151,6 +153,10 @@ float xk_Board_OwnTurn(const XK::xkM34& local);
 // The alpha factor of a wrap copy at `copyX`, seen from the camera home `homeX`: 1 within half a
 // map width, fading linearly to 0 over the next map width; 0 for a map without width.
 float xk_Board_CopyFade(float copyX, float homeX, float mapWidth);
+
+// The reach of a spread from (x, z) over a country's box: 1.25 times the farthest corner in x and
+// z, 1 for a reach above 20 (or below 0).
+float xk_Board_SpreadLongDistance(float x, float z, const XK::xkBox& box);
 
 // The name of a country's material copy: "country_<continent>_<country>" and the kind ("_left",
 // "_flood", ...), so that no two countries' copies share a name.
@@ -581,6 +587,61 @@ public:
   void CheckLinks();
   // A curved 2D arrow between two screen points (pixels); nothing for a zero height or length.
   void DrawLinkArc(const XK::xkV2& from, const XK::xkV2& to, float height, uint32_t colour, int count);
+
+  // ---- Board markers, country effects and wrap copies (gfx_board_markers.cpp)
+  // Places attackIcons[slot] on the country lump: it pulses while the lump is the highlighted one.
+  void PlaceAttackIcon(XK::Lump* lump, int slot, XK::Material* material);
+  // Three airfield models on the country (the second set once an airfield has been placed).
+  void ShowAirfield(const CCountryRef& ref);
+  void RemoveAirfieldModels(const CCountryRef& ref);
+  // Per frame in the game screen: airfields re-placed to serve the copies, refineries turning.
+  void UpdateFeatureModels();
+  // Colours (fade: blended from white by x) or switches the feature scenes of a country and its
+  // copies; without fade the effect lumps show in the owner's colour when `show` is set.
+  void UpdateCountryEffects(float x, int continent, int country, bool fade, bool show);
+  // One step of the feature count's blink at t seconds.
+  void BlinkFeatureCountry(int continent, int country, float t);
+  // The scene in the owner's colour; its effect lumps shown or hidden.
+  void SetFeatureEffects(XK::Lump* scene, bool show, int owner);
+  // Starts the new owner's colour spreading over the target from the side facing the source.
+  void StartOwnerColourSpread(const CCountryRef& target, const CCountryRef& source, int previousOwner, int newOwner,
+                              bool hold);
+  // Marks the two countries and points the camera along the attack; false without both.
+  bool ViewBetweenCountries(CCountry* source, CCountry* target);
+  bool ShowAttack(int targetContinent, int targetCountry, int sourceContinent, int sourceCountry);
+  // Moves the lump and its two wrap copies by dx along X.
+  void ShiftWithCopies(XK::Lump* lump, float dx);
+  // Every country (or the lump shifted last) back within half a map width of the home x.
+  void RecentreCountries();
+  void RecentreShiftedLump();
+  // The copy of `to` (itself, "leftCopy" or "rightCopy") nearest the source in X; `apply` shifts
+  // `to` onto that side instead and returns it.
+  XK::Lump* ChooseNearestCopy(XK::Lump* from, XK::Lump* to, bool apply);
+  XK::Lump* ChooseNearestCopyToPoint(const XK::xkV3& point, XK::Lump* to, bool apply);
+  // The lump's box without the markers standing on it; false when nothing is left to measure.
+  bool GetCountryBounds(XK::Lump* lump, XK::xkBox* box);
+  // Where a lump stands on the board: a country's centre (moved with its shift), else the
+  // lump's translation.
+  XK::xkV3 GetLumpPosition(XK::Lump* lump);
+  // A player's faction colour; defaultCountryColour for no owner (-1).
+  void GetOwnerColour(int owner, XK::FloatColour* out) const;
+  // The application is paused and no network game runs on meanwhile: timed board effects halt.
+  bool IsPausedOffline() const;
+  XK::Lump* wrapShiftedLump = nullptr;
+  // The hold value of the latest owner-colour spread (one for every record) and whether any began.
+  bool spreadHold = false;
+  bool spreadStarted = false;
+
+  // ---- Board effects (gfx_board_effects.cpp)
+  void ShowTempleEffect();
+  void ShowFreezeEffect();
+  void ShowCryptHorror();
+  // The new owner's faction explosion on a conquered country, with one of its sounds.
+  void ShowConquestExplosion(const CCountryRef& country);
+  // Once per frame while the game is over: the board zooms out and the winner's effect plays.
+  void OnGameOver();
+  bool winEffectShown = false;
+  XK::SoundInstance* trackedSound = nullptr;
 
   enum ESpecialZoom : int {
     kZoomFlood = 1, kZoomDamControl = 2, kZoomDam1 = 3, kZoomDam2 = 4, kZoomEruption = 5, kZoomVolcano = 6,

@@ -80,15 +80,13 @@ float xk_Board_LabelFade(float* timer, bool active, bool fading, bool previousVa
   return alpha;
 }
 
-namespace {
-
-// A player's bright (first) or dim (second) colour, packed; the neutral colour for no owner.
-uint32_t PlayerColour(const CGFX* gfx, const CGame* game, int owner, bool bright, const XK::FloatColour& neutral)
+uint32_t BoardPlayerColour(const CGFX* gfx, const CGame* game, int owner, bool bright, const XK::FloatColour& neutral)
 {
-  const CInGamePlayer* player = game && owner >= 0 ? game->GetPlayerByIndex(owner) : nullptr;
-  if (!player)
+  if (owner < 0)
     return Pack(neutral.red, neutral.green, neutral.blue, neutral.alpha);
-  const int faction = player->GetSessionPlayer() ? player->GetSessionPlayer()->faction : owner;
+  // A seat without a player (a board shown without its game) keeps a plain colour of its own.
+  const CInGamePlayer* player = game ? game->GetPlayerByIndex(owner) : nullptr;
+  const int faction = player && player->GetSessionPlayer() ? player->GetSessionPlayer()->faction : owner;
   const CFactionColour* colour = nullptr;
   if (gfx)
     colour = bright ? gfx->GetFactionColour(faction) : gfx->GetFactionSecondColour(faction);
@@ -101,8 +99,6 @@ uint32_t PlayerColour(const CGFX* gfx, const CGame* game, int owner, bool bright
   const auto mix = [plain](int shift) { return ((((plain >> shift) & 0xFF) + 0x60) / 2) << shift; };
   return 0xFF000000u | mix(16) | mix(8) | mix(0);
 }
-
-} // namespace
 
 void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
 {
@@ -239,7 +235,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       bool hidden = false;
       if (!country.IsFrozen()) {
         const bool bright = AnyMark(country) || (allFree && sameArea) || active;
-        uint32_t colour = PlayerColour(gfx, game, owner, bright, neutralColour);
+        uint32_t colour = BoardPlayerColour(gfx, game, owner, bright, neutralColour);
         if (!bright && !keepLabel)
           hidden = true;
         // The highlighted country lightens towards white.
@@ -361,7 +357,7 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
   const float alpha = xk_Board_LabelFade(&record->fadeTimer, active, fading, previous >= 0, duration,
                                          Clock()->FrameSeconds());
   const float size = scale * 128.0f;
-  const uint32_t ownerColour = PlayerColour(gfx, game, owner, true, neutralColour);
+  const uint32_t ownerColour = BoardPlayerColour(gfx, game, owner, true, neutralColour);
   const auto icon = [this, x, y, size](int who, uint32_t colour) {
     xkImage* image = who >= 0 && who < 10 ? troopIcons[who + 1] : troopIcons[0];
     if (image) {
@@ -375,14 +371,14 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
   };
   icon(owner, WithAlpha(ownerColour, alpha));
   const bool showPrevious = (active || fading) && previous >= 0;
-  const uint32_t previousColour = PlayerColour(gfx, game, previous, true, neutralColour);
+  const uint32_t previousColour = BoardPlayerColour(gfx, game, previous, true, neutralColour);
   if (showPrevious)
     icon(previous, WithAlpha(previousColour, fading ? 1.0f - alpha : 1.0f));
   const int turn = player ? player->GetTurnState() : TURNSTATE_NONE;
   if (country->IsCapital() ||
       (turn == TURNSTATE_PLACE_CAPITAL && player && player->GetIndex() == owner && country == selectedCountryData)) {
     const int capitalOwner = country->IsCapital() ? country->GetCapitalOwner() : owner;
-    XK::xk_Draw2D_ColouredRect(PlayerColour(gfx, game, capitalOwner, true, neutralColour), 0, x + size / 4.0f,
+    XK::xk_Draw2D_ColouredRect(BoardPlayerColour(gfx, game, capitalOwner, true, neutralColour), 0, x + size / 4.0f,
                                y - size / 2.0f, size / 3.0f, size / 3.0f, capitalIcon, nullptr);
   }
   uint32_t textColour = WithAlpha(ownerColour, active && !fading ? 0.0f : alpha);
@@ -450,7 +446,7 @@ void CGFX_Board_PC::DrawFeatureCounters()
       if (!ProjectToScreen(&screen, BoardWorldPosition(feature), worldToClip))
         continue;
       const int owner = country->GetOwner();
-      XK::xk_Draw2D_ColouredRect(WithAlpha(PlayerColour(gfx, game, owner, true, neutralColour), alpha), 0,
+      XK::xk_Draw2D_ColouredRect(WithAlpha(BoardPlayerColour(gfx, game, owner, true, neutralColour), alpha), 0,
                                  screen.x - 50.0f * scale, screen.y - 32.0f * scale, 100.0f * scale, 64.0f * scale,
                                  owner < 10 ? playerButtons[owner + 1] : nullptr, nullptr);
       char text[16];

@@ -349,6 +349,7 @@ void CGFX_Board::SetUpCountry(CGFX_CountryRecord* record, const char* name)
 {
   XK::Lump* lump = record->lump;
   XK::Lump_ConvertToWorldSpace(lump);
+  record->loadX = lump->local.t.x;
 
   const std::string borderName = std::string(name) + "01";
   record->border = XK::Lump_CountChildren(lump) > 1 ? XK::Lump_FindByName(lump, borderName.c_str()) : lump->GetFirstChild();
@@ -455,7 +456,11 @@ void CGFX_Board::LoadFactionExplosions()
   const CFactionList& factions = app->GetFactions();
   const CFaction* faction = factions.GetFirst();
   for (int i = 0; faction && i < factions.GetNumFactions(); ++i, faction = factions.GetNext(faction, false)) {
-    XK::Lump* explosion = BoardLoadScene(faction->GetExplosion().c_str(), "a faction's explosion");
+    // A bare name is an effect scene of the Effects folder.
+    std::string name = faction->GetExplosion();
+    if (name.find('\\') == std::string::npos)
+      name = "\\Effects\\" + name;
+    XK::Lump* explosion = BoardLoadScene(name.c_str(), "a faction's explosion");
     factionExplosions.push_back(explosion);
   }
 }

@@ -2,13 +2,18 @@
 // Helpers the board's source files share: loading scenes that stay out of picks, releasing
 // lumps, the country bounds filter and the names of wrap copies.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/maths/types.h"
 
+class CGame;
+class CGFX;
+struct CGFX_CountryRecord;
 namespace XK {
 class Lump;
 class Material;
+struct FloatColour;
 }
 
 inline constexpr const char* kLeftCopyName = "leftCopy";
@@ -34,3 +39,10 @@ XK::Lump* BoardFindChild(XK::Lump* parent, const char* name);
 bool BoardIsMoveState(int turnState);
 // The materials the subtree's models use, each once, in walk order (the meshes' own materials).
 std::vector<XK::Material*> BoardMaterials(XK::Lump* root);
+// How far a country lump has been shifted along X (onto a wrap copy's place) since the load.
+float BoardCountryShift(const CGFX_CountryRecord& record);
+// A player's bright (first) or dim (second) faction colour, packed ARGB; `neutral` for no owner.
+uint32_t BoardPlayerColour(const CGFX* gfx, const CGame* game, int owner, bool bright, const XK::FloatColour& neutral);
+// Writes the values into every pass constant of that name (count 1, 2 or 4 floats); a material
+// without it is unchanged.
+void BoardWriteConstant(XK::Material* material, const char* name, const float* values, int count);

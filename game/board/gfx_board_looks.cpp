@@ -27,19 +27,10 @@ XK::Material* NamedCopy(const XK::Material* source, int continent, int country, 
   return XK::xk_Material_CreateNamedCopy(source, xk_Board_CountryMaterialName(continent, country, kind).c_str());
 }
 
-// Writes the colour into every pass constant of that name; a material without it is unchanged.
 void WriteConstant(XK::Material* material, const char* name, const XK::FloatColour& colour)
 {
-  for (int pass = 0; material && pass < material->passCount; ++pass) {
-    // The lookup hands the constant out read-only; the material itself is ours to change.
-    auto* constant = const_cast<XK::xkPassConstant*>(XK::xk_Material_FindPassConstant(material, pass, name));
-    if (!constant)
-      continue;
-    constant->value[0] = colour.red;
-    constant->value[1] = colour.green;
-    constant->value[2] = colour.blue;
-    constant->value[3] = colour.alpha;
-  }
+  const float values[4] = {colour.red, colour.green, colour.blue, colour.alpha};
+  BoardWriteConstant(material, name, values, 4);
 }
 
 void WriteColour(XK::Material* material, const XK::FloatColour& colour)
@@ -84,6 +75,18 @@ void ForceMaterial(XK::Lump* root, const XK::Material* source, XK::Material* cop
 }
 
 } // namespace
+
+void BoardWriteConstant(XK::Material* material, const char* name, const float* values, int count)
+{
+  for (int pass = 0; material && pass < material->passCount; ++pass) {
+    // The lookup hands the constant out read-only; the material itself is ours to change.
+    auto* constant = const_cast<XK::xkPassConstant*>(XK::xk_Material_FindPassConstant(material, pass, name));
+    if (!constant)
+      continue;
+    for (int i = 0; i < count && i < 4; ++i)
+      constant->value[i] = values[i];
+  }
+}
 
 std::string xk_Board_CountryMaterialName(int continent, int country, const char* kind)
 {

@@ -122,6 +122,8 @@ void CGFX_Board_PC::UpdateAfterSweep()
     // Map features: the feature set, the feature count and the special zooms.
     if (featureMarkers)
       featureMarkers->Update(CurrentGame());
+    UpdateFeatureModels();
+    RecentreCountries();
     UpdateFeatureCount();
     UpdateSpecialZoom();
     return;
@@ -164,6 +166,7 @@ int CGFX_Board_PC::Draw(CBoard* board, XK::Font* font)
     if (boardReady)
       UpdateCountryLooks();
   }
+  DrawSpreads();
   // Map-feature overlays: the link check (a debugging aid) and the overview's continent labels.
   CheckLinks();
   DrawContinentLabels();

@@ -73,7 +73,6 @@ public:
   void UpdateAmbientSound();
   // Every light of the lights scene stands at the camera's x.
   void MoveLightsWithCamera();
-  void OnGameOver() {}
   // HUD images in load order (null where an image is missing), and the troop-number texture.
   const std::vector<xkImage*>& GetHudImages() const { return hudImages; }
   xkImage* GetTroopNumberTexture() const { return troopNumberTexture; }
@@ -119,6 +118,23 @@ public:
   CDiceSequence diceSequence;
   XK::Lump* diceRoot = nullptr;
 
+  // ---- Territory spreads (gfx_board_spreads.cpp), from Draw
+  // The conquest spreads of every active country, then the flood and the eruption.
+  void DrawSpreads();
+  // The new owner's colour spreading over a conquered country (record active).
+  void UpdateConquestSpread(int continent, int country, CGFX_CountryRecord& record);
+  // Water over the flood plains after a dam burst; lava over the lava plains after an eruption,
+  // or the volcano's fizzle. Each runs 15 seconds of unpaused time once pending.
+  void UpdateFloodSpread();
+  void UpdateEruptionSpread();
+  // Set by the rules' events: the spread starts on the next drawn frame.
+  bool floodPending = false;
+  bool eruptionPending = false;
+  bool fizzlePending = false;
+  bool fizzleBegun = false;
+  bool floodStarted = false;
+  bool eruptionStarted = false;
+
   // ---- Special zoom sequences (board_feature_zooms.cpp)
   // Runs the current special zoom one frame: start, timed steps, end or chain.
   void UpdateSpecialZoom();
@@ -141,6 +157,8 @@ public:
 
 private:
   void LoadHudImages();
+  // One frame of the flood (false) or eruption (true) spread while it is pending.
+  void UpdateTerritorySpread(bool eruption);
   // The frame step once the opening sweep is over.
   void UpdateAfterSweep();
 

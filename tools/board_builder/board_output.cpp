@@ -98,6 +98,8 @@ bool WriteProps(const Props& props, const std::vector<std::array<float, 3>>& fac
              Emit(built, file.parent_path(), materials.lit, &written, error);
         root.children.push_back(ModelNode(lump.name, model, lump.position));
       }
+      for (const PropEmitter& emitter : scene.emitters)
+        root.children.push_back(EmitterNode(emitter));
       ok = ok && WriteScene(root, file, error);
     }
   }

@@ -26,6 +26,7 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
   std::istringstream lines(text);
   std::string line;
   PropLump* lump = nullptr;
+  PropEmitter* emitter = nullptr;
   for (int number = 1; std::getline(lines, line); ++number) {
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
@@ -38,8 +39,9 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
     };
     if (word == "scene" || word == "effect") {
       if (!(in >> name) || !IsName(name)) return fail(word + " needs a path of letters, digits, '_' and '/'");
-      out->scenes.push_back({name, 0, {}, word == "effect"});
+      out->scenes.push_back({name, 0, {}, word == "effect", {}});
       lump = nullptr;
+      emitter = nullptr;
     } else if (word == "players") {
       if (out->scenes.empty() || !(in >> out->scenes.back().players) || out->scenes.back().players < 1 ||
           out->scenes.back().players > 16 || out->scenes.back().path.find("%d") == std::string::npos)
@@ -51,18 +53,35 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
       std::vector<PropLump>& list = word == "part" ? out->parts : out->scenes.back().lumps;
       list.push_back({name, {0, 0, 0}, {}});
       lump = &list.back();
+      emitter = nullptr;
       float p[3];
       if (in >> p[0]) {
         if (!(in >> p[1] >> p[2])) return fail("a lump's position needs x y z");
         lump->position = {p[0], p[1], p[2]};
       }
+    } else if (word == "particles") {
+      if (out->scenes.empty() || !out->scenes.back().effect) return fail("particles outside an effect");
+      if (!(in >> name) || !IsName(name) || name.find('/') != std::string::npos)
+        return fail("particles needs a name of letters, digits and '_'");
+      out->scenes.back().emitters.push_back({});
+      emitter = &out->scenes.back().emitters.back();
+      emitter->name = name;
+      lump = nullptr;
+      float p[3];
+      if (in >> p[0]) {
+        if (!(in >> p[1] >> p[2])) return fail("an emitter's position needs x y z");
+        emitter->position = {p[0], p[1], p[2]};
+      }
+    } else if (emitter) {
+      std::string why;
+      if (!ParseEmitterLine(line, emitter, &why)) return fail(why);
     } else {
       if (!lump) return fail("model directive " + word + " outside a lump or part");
       lump->directives += line + "\n";
     }
   }
   for (const PropScene& scene : out->scenes)
-    if (scene.lumps.empty()) return *error = "scene " + scene.path + " has no lumps", false;
+    if (scene.lumps.empty() && scene.emitters.empty()) return *error = "scene " + scene.path + " has no lumps", false;
   return true;
 }
 

@@ -13,9 +13,11 @@
 //     extrude 0.05 0 -0.1 0.44 0 0 0.1
 //   part missile                        a map-feature part (its lines as a lump's)
 //   effect dam_activated                a scene written to Effects\<path>.CNT (beside Models)
+//   particles burst [X Y Z]             an effect's particle emitter (board_particles.h)
 //
 // '#' starts a comment. Pure functions; any thread.
 
+#include "tools/board_builder/board_particles.h"
 #include "tools/model_pack/model_source.h"
 
 #include <array>
@@ -37,6 +39,7 @@ struct PropScene {
   int players = 0;   // 0: one scene
   std::vector<PropLump> lumps;
   bool effect = false;  // written under the Effects folder beside Models
+  std::vector<PropEmitter> emitters;  // effects only
 };
 
 struct Props {

@@ -5,6 +5,7 @@
 //   png FILE                       the picture from a PNG next to the description
 //   checker CELL ARGB ARGB         two-colour checks of CELL pixels
 //   gradient ARGB ARGB             top-to-bottom blend
+//   radial ARGB ARGB               centre-to-rim blend (the second colour beyond the inscribed circle)
 //   noise SEED ARGB ARGB           value noise between two colours (four octaves)
 //   tdx FILE FORMAT [jpeg] [keep]  a texture file in a stored format (A8R8G8B8, X8R8G8B8, R5G6B5,
 //                                  X1R5G5B5, A1R5G5B5, A4R4G4B4, A8, L8, A8L8, P8, DXT1, DXT3, DXT5)
@@ -91,15 +92,21 @@ int PackDescription(const std::string& descriptionPath, const std::string& outDi
     } else if (verb == "png") {
       std::string file;
       if (!(words >> file) || !ReadPng(folder + file, &picture, error)) return 1;
-    } else if (verb == "checker" || verb == "gradient" || verb == "noise") {
+    } else if (verb == "checker" || verb == "gradient" || verb == "radial" || verb == "noise") {
       uint32_t parameter = 0;
-      if (verb != "gradient" && !(words >> parameter)) return bad(verb + ": missing number");
+      if (verb != "gradient" && verb != "radial" && !(words >> parameter)) return bad(verb + ": missing number");
       if (!(words >> std::hex >> a >> b >> std::dec) || picture.argb.empty()) return bad(verb + ": two ARGB colours after size");
       for (uint32_t y = 0; y < picture.height; ++y)
         for (uint32_t x = 0; x < picture.width; ++x) {
           float t = 0;
           if (verb == "checker") t = ((x / std::max(parameter, 1u)) + (y / std::max(parameter, 1u))) & 1 ? 1.0f : 0.0f;
           else if (verb == "gradient") t = float(y) / float(std::max(picture.height - 1, 1u));
+          else if (verb == "radial") {
+            // From the first colour at the centre to the second at the inscribed circle and beyond.
+            const float dx = (float(x) + 0.5f) / float(picture.width) * 2.0f - 1.0f;
+            const float dy = (float(y) + 0.5f) / float(picture.height) * 2.0f - 1.0f;
+            t = std::sqrt(dx * dx + dy * dy);
+          }
           else
             for (int octave = 0; octave < 4; ++octave) {
               const float scale = float(8 << octave) / float(picture.width);

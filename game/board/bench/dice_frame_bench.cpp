@@ -1,7 +1,8 @@
 // A battle frame of the World board at 1280 x 720 on the headless GL device: all 24 dice rolling
-// on the table with their trail marks, against the same board frame without them (the cost
-// ratio is the two medians' quotient). Every frame moves the recorded rolls on by 1/60 s and
-// starts them again once they rest, so marks keep being laid up to their cap.
+// on the table with their trail marks and two conquest explosions bursting, against the same
+// board frame without them (the cost ratio is the two medians' quotient). Every frame moves the
+// recorded rolls on by 1/60 s and starts them again once they rest, so marks keep being laid up
+// to their cap; the explosions burst again every second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include "engine/foundation/files/disk_path.h"
 #include "engine/physics/rb2.h"
 #include "engine/scene/lump.h"
+#include "engine/scene/particles/doitall_emitter.h"
 #include "game/board/dice_trail.h"
+#include "game/board/gfx_board_local.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/gfx_dice.h"
 #include "game/board/tests/gl/board_gl_stage.h"
@@ -59,9 +62,29 @@ void RunBoardFrames(benchmark::State& state, bool battle)
       xk_RB2_SetInstanceTime(dice.dieSlots[s]->rollPlayback, 0.1f * float(s % 10));
     }
   }
+  // The explosions of two factions on the first two countries of the first continent.
+  std::vector<XK::Lump*> explosions;
+  for (const char* name : {"\\Effects\\explosion_crimson", "\\Effects\\explosion_azure"}) {
+    const size_t country = explosions.size();
+    XK::Lump* explosion = battle ? BoardLoadScene(name, "an explosion") : nullptr;
+    if (!explosion || board->continents.empty() || board->continents[0].countries.size() <= country ||
+        !board->continents[0].countries[country].lump)
+      continue;
+    explosion->local.t.y = 0.1f;
+    XK::Lump_AttachToParent(explosion, board->continents[0].countries[country].lump);
+    explosions.push_back(explosion);
+  }
+  if (battle && explosions.size() < 2) {
+    state.SkipWithError("the explosion effects are not built");
+    return;
+  }
+  int frame = 0;
   const auto advance = [&] {
     if (!battle)
       return;
+    if (frame++ % 60 == 0)
+      for (XK::Lump* explosion : explosions)
+        XK::Lump_RestartEmitters(explosion);
     for (auto& die : dice.dieSlots) {
       const float t = xk_RB2_GetInstanceTime(die->rollPlayback) + kFrameSeconds;
       xk_RB2_SetInstanceTime(die->rollPlayback, t >= die->rollPlayback->animation->duration ? 0.0f : t);
@@ -82,6 +105,8 @@ void RunBoardFrames(benchmark::State& state, bool battle)
   state.counters["median_ms"] = DiceMedian(milliseconds);
   state.counters["trail_marks"] = CGFX_DiceTrail::Count();
   CGFX_DiceTrail::DeleteAll();
+  for (XK::Lump*& explosion : explosions)
+    BoardReleaseLump(&explosion);
 }
 
 void BM_WorldFrameWithoutDice(benchmark::State& state) { RunBoardFrames(state, false); }

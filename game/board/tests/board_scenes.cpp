@@ -23,6 +23,10 @@ constexpr const char* kTileMaterial = R"(<Material><Version/>
 <Pass>
   <Constant Alias="originalColour" Type="float4" Value="0 0 0 0"/>
   <Constant Alias="attackersColour" Type="float4" Value="0 0 0 0"/>
+  <Constant Alias="invadeAmount" Type="float" Value="0"/>
+  <Constant Alias="attackerPos" Type="float4" Value="0 0 0 0"/>
+  <Constant Alias="shortDist" Type="float" Value="0"/>
+  <Constant Alias="longDist" Type="float" Value="1"/>
   <ManualCode>float4 ps_main(PS_IN In) : COLOR { return originalColour; }</ManualCode>
 </Pass>
 </Material>)";

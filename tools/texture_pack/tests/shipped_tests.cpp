@@ -50,6 +50,7 @@ TEST(TexturePack, BadDescriptionsNameTheirLine) {
   } cases[] = {
       {"size 0 4\n", ":1: size"},
       {"size 4 4\nnoise 1 ff000000\n", ":2: noise"},
+      {"size 4 4\nradial ffffffff\n", ":2: radial"},
       {"tdx a.tdx DXT1\n", ":1: no picture"},
       {"size 4 4\ntdx a.tdx R9G9B9\n", ":2: tdx"},
       {"size 4 4\nswirl\n", ":2: unknown line"},

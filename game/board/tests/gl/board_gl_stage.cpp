@@ -17,6 +17,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_lumps.h"
+#include "engine/scene/particles/particle_hooks.h"
 #include "engine/scene/world.h"
 #include "engine/startup/build_settings.h"
 #include "engine/startup/engine_settings.h"
@@ -57,6 +58,7 @@ Stage::Stage(const std::string& userDir)
   XK::xk_Text_InstallEngineHooks();
   XK::xk_Materials_InstallEngineHooks();
   XK::xk_Models_InstallEngineHooks();
+  xk_Particles_InstallEngineHooks();
   m_os = std::make_unique<XK::NullOs>();
   m_settings = std::make_unique<XK::EngineSettings>();
   m_settings->applicationName = "board_gl";
