@@ -41,7 +41,7 @@ protected:
 TEST_F(Campaign, TheFirstMissionShowsItsIntroductionAndStarts)
 {
   const std::string script = ToCampaign() + ShotTo("campaign.png") + "click_row career_new 3\nframes 30\nkey return\n" +
-                             "wait_state 9 120000\nframes 2\n" + ShotTo("briefing.png") + "wait_state 11 180000\nframes 30\n" +
+                             "wait_state 8 120000\nframes 4\n" + ShotTo("briefing.png") + "wait_state 11 180000\nframes 30\n" +
                              ShotTo("mission.png") + "quit\n";
   const RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;

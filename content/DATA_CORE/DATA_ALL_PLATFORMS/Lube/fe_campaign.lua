@@ -172,5 +172,7 @@ fe_screen("chapter_complete", {
 -- counts from 1; `first` is true when the mission was won for the first time.
 function show_chapter_complete_screen(first, mission)
     Chapter.mission, Chapter.first = mission, first == true
+    -- The game's end recorded the win in the profile; it is kept from now on.
+    fe_game("save_profile_with_fail_check")
     fe_open("chapter_complete")
 end

@@ -182,7 +182,9 @@ function FeRow.initialise(item, menu, description)
         fe_text(item, font, row.key and tr(row.key), 24 + left, 0, w - 48 - left, h, 5, FE.LABEL)
         fe_text(item, font, nil, w / 3 - 24, 0, w * 2 / 3, h, 6, FE.LABEL)
     else
-        fe_text(item, font, row.key and tr(row.key), left, 0, w - left, h, 4, FE.LABEL)
+        -- A paragraph (a row taller than the screen's rows) wraps about its row's middle.
+        local middle = h > (screen.row_h or FE.ROW_H) and h / 2 or 0
+        fe_text(item, font, row.key and tr(row.key), left, middle, w - left, h, 4, FE.LABEL)
     end
     if row.swatch then
         -- Part 4 whatever the row's texts: a single-text row takes an empty second one.
