@@ -60,4 +60,8 @@ public:
   // "pause_game_from_code" and "unpause" (the latter only while paused).
   virtual void PauseGameFromCode() = 0;
   virtual void UnpauseGame() = 0;
+  // How the game just ended for the local profile player, for the return to the campaign:
+  // whether it won, whether it won the career mission for the first time, and the session's
+  // career mission (-1 none).
+  virtual void SetChapterResult(bool /*won*/, bool /*firstCompletion*/, int /*mission*/) {}
 };

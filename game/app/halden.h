@@ -170,6 +170,10 @@ public:
   void StartGame();
   // Reads career mission `mission` into the session; a missing or broken file changes nothing.
   void LoadMission(int mission);
+  // The game's end for its local human player (halden_career.cpp): in a career mission the
+  // active profile records the mission as won (end type 1 or 3 and the player won) or as played,
+  // never undoing a win; the front end is told the result for the return to the campaign.
+  void RecordLocalPlayerEnd(bool winner, int endType);
   // A fresh game for the session (the application owns it).
   void CreateGame(const CGameSession& settings);
   // Loads the session's map, cards and rules into the created game and seats the session's

@@ -49,6 +49,11 @@ void CHaldenGameServices::SetAirfieldPlacedFlag(bool placed)
   m_app.SetAirfieldPlacement(placed);
 }
 
+void CHaldenGameServices::RecordLocalPlayerEnd(const CInGamePlayer&, bool winner, int endType)
+{
+  m_app.RecordLocalPlayerEnd(winner, endType);
+}
+
 void CHaldenGameServices::CallLua(const char* function, bool hasArgument, int argument)
 {
   if (hasArgument)

@@ -23,6 +23,7 @@ public:
   int GetScreenMode() const override;
   int32_t GetMilliseconds() const override;
   void SetAirfieldPlacedFlag(bool placed) override;
+  void RecordLocalPlayerEnd(const CInGamePlayer& player, bool winner, int endType) override;
 
   void CallLua(const char* function, bool hasArgument, int argument) override;
   void OpenMenu(const char* menu) override;

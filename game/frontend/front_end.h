@@ -209,6 +209,12 @@ public:
   void ShowMessage(const char* textId) override { ShowMessageById(textId); }
   bool IsMessageActive() override { return IsMenuStackActive(); }
   void OpenReturnScreen() override { ShowReturnMenu(); }
+  void SetChapterResult(bool won, bool firstCompletion, int mission) override
+  {
+    SetChapterWon(won);
+    SetChapterFirstCompletion(firstCompletion);
+    SetChapterMission(mission);
+  }
   void RestartAtReturnScreen() override;
   bool AreScenesPrepared() override { return m_frontEndReady; }
   void RemoveFrontEndScene() override { UnloadBackgroundScene(); }

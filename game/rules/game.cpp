@@ -113,7 +113,10 @@ void CGame::EndGame(int endType, int) {
   m_endType = endType;
   m_endTime = m_gameTime;
   if (HasStarted()) {
-    for (CInGamePlayer* p : m_players) p->SetTurnState(TURNSTATE_NONE);
+    for (CInGamePlayer* p : m_players) {
+      p->SetTurnState(TURNSTATE_NONE);
+      if (p->IsLocalHuman()) App().RecordLocalPlayerEnd(*p, p == m_winner, endType);
+    }
     m_services.boardView->ZoomOut();
   }
   m_gameState = GAMESTATE_ENDED;

@@ -39,6 +39,9 @@ public:
   // host's set-up). Callers scale the time by the pacing scale.
   virtual void Wait(float seconds);
   virtual void SetAirfieldPlacedFlag(bool) {}
+  // The game has ended for a local human player: whether it is the winner, and the end type
+  // (1 objectives won, 3 last player standing: a game played to its win).
+  virtual void RecordLocalPlayerEnd(const CInGamePlayer& /*player*/, bool /*winner*/, int /*endType*/) {}
 };
 
 // The menu system that drives the HUD scripts.

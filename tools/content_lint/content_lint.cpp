@@ -1,5 +1,7 @@
 #include "tools/content_lint/content_lint.h"
 
+#include "tools/content_lint/mission_lint.h"
+
 #include "engine/foundation/data/text_table.h"
 #include "engine/foundation/data/xml.h"
 #include "engine/foundation/data/xml_spreadsheet.h"
@@ -76,6 +78,8 @@ public:
       CheckCards("Cards\\classic_cards.txt", boards.front(), true);
     }
     CheckFactions();
+    for (CLintProblem& problem : LintMissions(m_root, maps))
+      m_problems.push_back(std::move(problem));
     CheckScriptTexts();
     CWeightsFile weights;
     if (Load("weights", LoadWeightsFile(Path("ai_weights.txt").c_str(), &weights, &m_error)) &&

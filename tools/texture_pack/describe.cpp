@@ -10,6 +10,7 @@
 //   tdx FILE FORMAT [jpeg] [keep]  a texture file in a stored format (A8R8G8B8, X8R8G8B8, R5G6B5,
 //                                  X1R5G5B5, A1R5G5B5, A4R4G4B4, A8, L8, A8L8, P8, DXT1, DXT3, DXT5)
 //   img FILE KIND CODING           an image map record (CODING none, rle, tree or predictive)
+//   map FILE                       a board drawn from its map source over the picture (after size)
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -114,6 +115,10 @@ int PackDescription(const std::string& descriptionPath, const std::string& outDi
             }
           picture.argb[size_t(y) * picture.width + x] = Blend(a, b, std::min(t, 1.0f));
         }
+    } else if (verb == "map") {
+      std::string file;
+      if (!(words >> file)) return bad("map FILE");
+      if (!DrawMapSource(folder + file, &picture, error)) return 1;
     } else if (verb == "tdx") {
       std::string file, format, option;
       if (!(words >> file >> format) || !kFormats.count(format)) return bad("tdx FILE FORMAT");

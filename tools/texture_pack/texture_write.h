@@ -60,6 +60,10 @@ std::vector<uint8_t> EncodePredictive(const uint8_t* bytes, size_t count, size_t
 // Reads a PNG file; false with a message on failure.
 bool ReadPng(const std::string& path, Picture* out, std::string* error);
 
+// Draws a board's countries from its map source (tools/map_builder) over the picture, the grid
+// scaled to fit; false with a message when the source cannot be read or parsed.
+bool DrawMapSource(const std::string& path, Picture* picture, std::string* error);
+
 // Runs one texture description file (see content/textures): writes its outputs into outDir.
 // 0, or 1 with a message.
 int PackDescription(const std::string& descriptionPath, const std::string& outDir, std::string* error);

@@ -100,8 +100,19 @@ public:
   void StopMovie() override {}
   void PauseGameFromCode() override {}
   void UnpauseGame() override {}
+  void SetChapterResult(bool won, bool firstCompletion, int mission) override
+  {
+    chapter = {won, firstCompletion, mission};
+  }
 
+  struct Chapter {
+    bool won = false;
+    bool firstCompletion = false;
+    int mission = -2;
+    bool operator==(const Chapter&) const = default;
+  };
   std::function<void()> onUpdate;
+  Chapter chapter;
   std::thread::id loadingThread;
   std::thread::id dataThread;
   int bootResult = 0;

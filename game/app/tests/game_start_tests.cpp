@@ -155,6 +155,44 @@ TEST(GameStart, CareerMissionSeatsThePlayerAndTheMissionsComputerPlayers)
   h.app->Shutdown();
 }
 
+// A game's end as the campaign sees it: a won career mission is recorded, and reported as a
+// first completion only the first time; a loss, or a game left rather than played to its win,
+// records the mission as played without undoing an earlier win; a game outside the campaign
+// records nothing. The front end hears each result.
+TEST(GameStart, TheEndOfACareerMissionIsRecordedForTheCampaign)
+{
+  constexpr int kMission = 2;
+  struct Case {
+    const char* name;
+    int mission;
+    bool wonBefore;
+    bool winner;
+    int endType;
+    int recorded;  // the mission's result afterwards: -1 none, 0 played, 1 won
+    bool firstCompletion;
+  } const cases[] = {
+      {"won", kMission, false, true, EXIT_REASON_OBJECTIVES_WON, 1, true},
+      {"won as the last player", kMission, false, true, EXIT_REASON_LAST_PLAYER, 1, true},
+      {"won again", kMission, true, true, EXIT_REASON_OBJECTIVES_WON, 1, false},
+      {"lost", kMission, false, false, EXIT_REASON_OBJECTIVES_WON, 0, false},
+      {"lost after an earlier win", kMission, true, false, EXIT_REASON_LAST_PLAYER, 1, false},
+      {"left while ahead", kMission, false, true, 4, 0, false},
+      {"no mission", -1, false, true, EXIT_REASON_OBJECTIVES_WON, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.app->GetProfileManager().SelectProfile(0, "Ada");
+    XK::CProfileData& data = h.app->GetProfileManager().GetActiveProfile()->data;
+    if (c.wonBefore)
+      data.SetMissionResult(kMission, 1, 1);
+    h.app->GetGameSession().SetCareerMission(c.mission);
+    h.app->RecordLocalPlayerEnd(c.winner, c.endType);
+    EXPECT_EQ(data.GetMissionResult(kMission, 1), c.recorded);
+    EXPECT_EQ(h.frontEnd->chapter, (StandInFrontEnd::Chapter{c.winner, c.firstCompletion, c.mission}));
+  }
+}
+
 // Asking for a slot that holds no saved game stays in the menus with the message; no worker
 // is started, so the wait for one (state 8) is never entered.
 TEST(GameStart, AnUnreadableSlotStaysInTheMenusWithItsMessage)

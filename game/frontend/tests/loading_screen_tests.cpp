@@ -213,6 +213,27 @@ TEST_F(FrontEndScripts, ChapterCompleteShowsOnceThenTheCareerMenu)
   EXPECT_EQ(app->GetReturnScreen(), -1);
 }
 
+// The chapter screen after a won mission shows the chapter's closing text when the mission ends
+// the chapter; its next-mission button opens the campaign at the next mission over the main
+// menu, so going back from there reaches the main menu rather than an empty screen.
+TEST_F(FrontEndScripts, ChapterScreenLeadsOnToTheNextMissionOverTheMainMenu)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  app->SetAppState(kAppFrontEnd);
+  const auto focus = [main](const char* name) {
+    return RunIn(main, std::string("assert(ui:get_focus_menu():get_name() == '") + name + "', ui:get_focus_menu():get_name())");
+  };
+  ASSERT_EQ(RunIn(main, "show_chapter_complete_screen(true, 3)"), "");
+  EXPECT_EQ(focus("chapter_complete"), "");
+  EXPECT_EQ(RunIn(main, "assert(Screens.chapter_complete.rows[3].label() == tr('FE_CHAPTER_1_DONE'))"), "");
+  ASSERT_EQ(RunIn(main, "Screens.chapter_complete.rows[4].action()"), "");
+  EXPECT_EQ(focus("career_new"), "");
+  EXPECT_EQ(RunIn(main, "assert(Campaign.mission == 4, Campaign.mission)"), "");
+  ASSERT_EQ(RunIn(main, "fe_back()"), "");
+  EXPECT_EQ(focus("main"), "");
+}
+
 TEST_F(FrontEndScripts, MessagesWaitWhileLoadingAndBlackoutEndsWithIt)
 {
   Boot();

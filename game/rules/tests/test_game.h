@@ -38,8 +38,9 @@ private:
 class CFixture {
 public:
   CFixture(int players, std::initializer_list<std::vector<TestBoard::Country>> continents,
-           int gameType = GAMETYPE_WORLD_CONQUEST, INetworkGame* network = nullptr)
-      : m_session(MakeSession(gameType)), m_game(Services(network), &m_session)
+           int gameType = GAMETYPE_WORLD_CONQUEST, INetworkGame* network = nullptr,
+           IGameApplication* application = nullptr)
+      : m_session(MakeSession(gameType)), m_game(Services(network, application), &m_session)
   {
     for (int i = 0; i < players; ++i) {
       auto seat = std::make_unique<CSessionPlayer>();
@@ -76,10 +77,11 @@ private:
     session.setupType = 1;
     return session;
   }
-  static CGameServices Services(INetworkGame* network)
+  static CGameServices Services(INetworkGame* network, IGameApplication* application)
   {
     CGameServices services;
     services.network = network;
+    services.application = application;
     return services;
   }
 

@@ -12,13 +12,13 @@ namespace {
 using TestBoard::Country;
 
 // Six countries in a row; the first three hold crypts.
-TestGame::CFixture MakeRow(int gameType = GAMETYPE_WORLD_CONQUEST)
+TestGame::CFixture MakeRow(int gameType = GAMETYPE_WORLD_CONQUEST, IGameApplication* application = nullptr)
 {
   const std::vector<EMapFeature> crypt = {EMapFeature::Crypt};
   return TestGame::CFixture(2,
                             {{Country{{{0, 1}}, crypt}, Country{{{0, 0}, {0, 2}}, crypt}, Country{{{0, 1}, {0, 3}}, crypt},
                               Country{{{0, 2}, {0, 4}}}, Country{{{0, 3}, {0, 5}}}, Country{{{0, 4}}}}},
-                            gameType);
+                            gameType, nullptr, application);
 }
 
 // Player 0 (whose turn it is) owns the first four countries, player 1 the last two, so the
@@ -184,6 +184,38 @@ TEST(TurnStateMachine, NothingChangesOnceTheGameHasEnded)
     f.Game().AdvanceTurnState(&f.Player(0));
     EXPECT_EQ(f.Player(0).GetTurnState(), state);
     EXPECT_EQ(f.Game().GetCurrentPlayer(), &f.Player(0));
+  }
+}
+
+// The end of a game that was played tells the application, for each local human and only for
+// them, whether it won and how the game ended; a game that ends before play reports nobody.
+TEST(TurnStateMachine, TheEndReportsEachLocalHumanAndWhetherItWon)
+{
+  struct Report {
+    int player;
+    bool winner;
+    int endType;
+    bool operator==(const Report&) const = default;
+  };
+  class CReportingApplication : public CLocalGameApplication {
+  public:
+    void RecordLocalPlayerEnd(const CInGamePlayer& player, bool winner, int endType) override
+    {
+      reports.push_back({player.GetIndex(), winner, endType});
+    }
+    std::vector<Report> reports;
+  };
+  for (const bool played : {true, false}) {
+    SCOPED_TRACE(played ? "played" : "ended before play");
+    CReportingApplication application;
+    TestGame::CFixture f = MakeRow(GAMETYPE_COMMAND_ROOM, &application);
+    f.Player(1).GetSessionPlayer()->type = PLAYERTYPE_LOCAL_HUMAN;
+    if (played)
+      StartPlaying(f);
+    f.Game().SetWinner(&f.Player(0));
+    f.Game().EndGame(EXIT_REASON_OBJECTIVES_WON);
+    const std::vector<Report> expected = played ? std::vector<Report>{{1, false, EXIT_REASON_OBJECTIVES_WON}} : std::vector<Report>{};
+    EXPECT_EQ(application.reports, expected);
   }
 }
 

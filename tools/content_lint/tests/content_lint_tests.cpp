@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -52,6 +53,7 @@ std::map<std::string, std::string> GoodContent()
           "<Cell><Data>Salir</Data></Cell><Cell><Data>Beenden</Data></Cell></Row>\n";
   files["text.XML"] = text + "</Table></Worksheet></Workbook>\n";
   files["Lube/menu_boot.lua"] = "local row = { key = \"FE_T\" }\n";
+  files["Missions/mission_0.txt"] = "[MAP]\n1\n[PLAYERS]\n2\n0\n1\n";
   return files;
 }
 
@@ -114,6 +116,12 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
      "1\n2\n<MINOR_OBJECTIVE>\n1\n2, 2\n<MINOR_OBJECTIVE>\n9\n2, 2\n"},
     {"weights", "ai_weights.txt", "1\n19\n", "1\n18\n"},
     {"untranslated text key", "text.XML", "<Cell><Data>Beenden</Data></Cell>", ""},
+    {"mission does not load", "Missions/mission_0.txt", "[PLAYERS]\n2\n0\n1\n", "[PLAYERS]\n2\n0\n"},
+    {"mission map", "Missions/mission_0.txt", "[MAP]\n1\n", "[MAP]\n2\n"},
+    {"mission players", "Missions/mission_0.txt", "[PLAYERS]\n2\n0\n1\n", "[PLAYERS]\n1\n0\n"},
+    {"mission factions", "Missions/mission_0.txt", "0\n1\n", "0\n0\n"},
+    {"mission factions", "Missions/mission_0.txt", "0\n1\n", "0\n99\n"},
+    {"mission unlock", "Board/maps.txt", "2, 2\n-1\n", "2, 2\n1\n"},
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "FE_GONE"},
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "HUD_GONE"},
     {"untranslated text key", "text.XML", "<Data>N_B0</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data>Fr</Data></Cell>",
@@ -129,6 +137,27 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.front().rule, c.rule) << problems.front().detail;
   }
+}
+
+// Mission files are numbered from 0 without a gap, within what a profile keeps, and only they
+// lie in the missions folder.
+TEST(ContentLint, MissionFilesAreNumberedFromZeroWithoutAGap)
+{
+  std::map<std::string, std::string> files = GoodContent();
+  const std::string mission = files["Missions/mission_0.txt"];
+  files["Missions/mission_2.txt"] = mission;
+  files["Missions/mission_40.txt"] = mission;
+  files["Missions/mission_x.txt"] = mission;
+  std::multiset<std::string> rules;
+  for (const CLintProblem& problem : Lint(files))
+    rules.insert(problem.rule + ": " + problem.detail);
+  const std::multiset<std::string> expected = {
+      "mission file name: Missions/mission_x.txt is not named mission_<n>.txt",
+      "mission numbering: no Missions/mission_1.txt before mission_2.txt",
+      "mission numbering: no Missions/mission_3.txt before mission_40.txt",
+      "mission numbering: Missions/mission_40.txt: a profile keeps the results of missions 0 to 31 only",
+  };
+  EXPECT_EQ(rules, expected);
 }
 
 // A board one country larger than a saved game holds: continent B grows a chain of countries, each

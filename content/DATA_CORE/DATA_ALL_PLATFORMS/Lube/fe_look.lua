@@ -182,7 +182,9 @@ function FeRow.initialise(item, menu, description)
         fe_text(item, font, row.key and tr(row.key), 24 + left, 0, w - 48 - left, h, 5, FE.LABEL)
         fe_text(item, font, nil, w / 3 - 24, 0, w * 2 / 3, h, 6, FE.LABEL)
     else
-        fe_text(item, font, row.key and tr(row.key), left, 0, w - left, h, 4, FE.LABEL)
+        -- A paragraph (a row taller than the screen's rows) wraps about its row's middle.
+        local middle = h > (screen.row_h or FE.ROW_H) and h / 2 or 0
+        fe_text(item, font, row.key and tr(row.key), left, middle, w - left, h, 4, FE.LABEL)
     end
     if row.swatch then
         -- Part 4 whatever the row's texts: a single-text row takes an empty second one.
@@ -330,7 +332,8 @@ end
 --   info       true for a line that takes no focus
 --   enabled    function: false while the row takes no action (drawn dim)
 --   swatch     function giving a colour { r, g, b } shown at the row's left end
---   at         { x, y, w } placing the row elsewhere on the canvas than the screen's column
+--   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column
+--              (a taller row's text wraps within it: a paragraph)
 -- `spec.first` names the row that takes the focus (the first that can, unless given).
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
@@ -376,7 +379,7 @@ function fe_screen(name, spec)
                 local at = row.at or {}
                 items[#items + 1] = {
                     script = "FeRow", id = n, screen = name,
-                    x = at.x or rowX, y = at.y or top + (n - 1) * step, w = at.w or rowW, h = rowH,
+                    x = at.x or rowX, y = at.y or top + (n - 1) * step, w = at.w or rowW, h = at.h or rowH,
                     is_selectable = not row.info, is_default = n == first,
                 }
             end

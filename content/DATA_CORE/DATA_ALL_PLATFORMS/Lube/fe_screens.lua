@@ -98,11 +98,6 @@ function profile_save_failed()
     fe_message(tr("FE_PROFILE_SAVE_FAILED"))
 end
 
--- After a campaign mission a local player won.
-function show_chapter_complete_screen(first, mission)
-    fe_message(tr(first and "FE_CHAPTER_FIRST_COMPLETE" or "FE_CHAPTER_COMPLETE"))
-end
-
 -- Start and main menu -------------------------------------------------------------------
 
 fe_screen("press_start", {

@@ -1,5 +1,5 @@
 -- The new-game screens: one setup screen for each game type (World Conquest "conquest_new",
--- Command Room "command_new", Classic "classic_new") and the campaign screen "career_new".
+-- Command Room "command_new", Classic "classic_new"); the campaign's screens are fe_campaign.lua's.
 -- A setup screen chooses the map (from the maps that take the chosen number of players),
 -- the seats (local humans and computer players), the first player's faction, how the board
 -- is set up, the game's length and whether battles are animated, then starts the game.
@@ -108,7 +108,7 @@ FeMovie = {
 }
 local movie_menu = ui:create_menu("FeMovie", { name = "fe_movie" })
 
-local function play_movie_then(after)
+function fe_play_movie_then(after)
     Movie.after = after
     ui:push(movie_menu)
 end
@@ -131,6 +131,7 @@ local function setup_screen(name, title, gameType)
         on_push = function()
             fe_call(game_session, "set_game_type", gameType)
             fe_call(game_session, "set_career_mission", -1)
+            fe_call(game_session, "set_is_tutorial", false)
             seat_players()
         end,
         rows = {
@@ -206,64 +207,6 @@ fe_screen("quick_game", {
         { key = "FE_GAME_CONQUEST", action = function() fe_open("conquest_new") end },
         { key = "FE_GAME_COMMAND", action = function() fe_open("command_new") end },
         { key = "FE_GAME_CLASSIC", action = function() fe_open("classic_new") end },
-        fe_back_row(),
-    },
-})
-
--- The campaign: its missions in order; a mission is open once the one before it is won.
-Campaign = { mission = 1 }
-
-local function mission_won(mission)
-    local active = fe_call(profile, "get_active")
-    return fe_call(active, "get_mission", mission, 1) == 1
-end
-
-local MISSIONS = { { key = "FE_MISSION_1" }, { key = "FE_MISSION_2" }, { key = "FE_MISSION_3" }, { key = "FE_MISSION_4" } }
-
-fe_screen("career_new", {
-    key = "FE_TITLE_CAMPAIGN",
-    rows = {
-        {
-            key = "FE_CAMPAIGN_MISSION",
-            values = function() return MISSIONS end,
-            get = function() return Campaign.mission end,
-            set = function(index) Campaign.mission = index end,
-        },
-        {
-            key = "FE_CAMPAIGN_STATUS",
-            info = true,
-            value = function()
-                return tr(mission_won(Campaign.mission) and "FE_MISSION_WON" or "FE_MISSION_OPEN")
-            end,
-        },
-        {
-            key = "FE_CAMPAIGN_PLAY",
-            action = function()
-                if Campaign.mission > 1 and not mission_won(Campaign.mission - 1) then
-                    fe_message(tr("FE_MISSION_LOCKED"))
-                    return
-                end
-                Setup.humans, Setup.computers = 1, 0
-                fe_call(game_session, "set_game_type", GAME_CONQUEST)
-                fe_call(player_session_manager, "reset")
-                fe_call(player_session_manager, "add_player_from_profile", fe_call(profile, "get_active"))
-                if Campaign.mission == 1 then
-                    play_movie_then(function() fe_start_game(1) end)
-                else
-                    fe_start_game(Campaign.mission)
-                end
-            end,
-        },
-        {
-            key = "FE_CAMPAIGN_CONTINUE",
-            action = function()
-                if fe_game("save_game_exists", 0) then
-                    fe_open("reload_campaign")
-                else
-                    fe_message(tr("FE_NO_SAVED_GAME"))
-                end
-            end,
-        },
         fe_back_row(),
     },
 })

@@ -232,6 +232,8 @@ local function hud_update(menu)
     else
         Hud.otherTurnSince = nil
     end
+    -- The tutorial's tip comes before the dialog of the same step (tutorial.lua).
+    tutorial_update()
     local auto = AUTO_DIALOGS[turn_state()]
     if auto and on_top("hud") then
         fe_open(auto)
@@ -521,9 +523,6 @@ fe_screen("game_over", {
 })
 
 -- What the application calls --------------------------------------------------------------
-
-function tutorial_sounds()
-end
 
 function load_ingame_data()
     Hud.opening, Hud.over, Hud.dialogs, Hud.hints = false, false, 0, true

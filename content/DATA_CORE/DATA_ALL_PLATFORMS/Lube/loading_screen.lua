@@ -13,10 +13,15 @@ local MIN_ASKS = 4
 local asks = 0
 local shown = true
 
--- The line under the title: the campaign mission being loaded, the Classic rules or one of
--- the general hints, by the picture number the application gives.
+dofile("campaign.lua")
+
+-- The picture above the title: the map's own (LOADING_<picture number>, drawn from the map by
+-- the content build), the first map's for a game on it or a Classic game. The line under the
+-- title: the campaign mission being loaded, with its introduction under it, the Classic rules
+-- or one of the general hints.
 local HINTS = { "FE_HINT_1", "FE_HINT_2", "FE_HINT_3", "FE_HINT_4", "FE_HINT_5", "FE_HINT_6", "FE_HINT_7", "FE_HINT_8", "FE_HINT_9" }
-local MISSIONS = { "FE_MISSION_1", "FE_MISSION_2", "FE_MISSION_3", "FE_MISSION_4" }
+local PICTURE = { x = 448, y = 30, w = 384, h = 216 }
+local PART_PICTURE, PART_LINE, PART_INTRO = 2, 5, 6
 
 local function text(item, font, x, y, w, h, c)
     local part = item:create_text()
@@ -36,9 +41,13 @@ function LoadingPanel.initialise(item, menu, description)
     face:set_image("MENU_BACKDROP")
     face:set_size(description.w, description.h)
     face:set_colour(BACKDROP[1], BACKDROP[2], BACKDROP[3])
+    local picture = item:create_graphic()
+    picture:set_position(PICTURE.x, PICTURE.y)
+    picture:set_size(0, 0)
     text(item, "title", 0, 280, description.w, 80, TITLE):set_text(ui:get_localised_string("FE_TITLE_GAME"))
     text(item, "body", 0, 380, description.w, 40, LINE):set_text(ui:get_localised_string("FE_LOADING"))
     text(item, "small", 0, 440, description.w, 40, DIM)
+    text(item, "small", 190, 540, 900, 120, DIM)
 end
 
 LoadingScreen = {}
@@ -49,21 +58,41 @@ function LoadingScreen.initialise(menu, description)
     })
 end
 
+local function set_text(panel, index, key)
+    local part = panel and panel:get_part_by_index(index)
+    if part then
+        part:set_text(key and ui:get_localised_string(key) or "")
+    end
+end
+
 -- Shows the loading screen for a game: `picture` is the mission number of a campaign game
--- (`career` true), 0 for a Classic game, or minus a hint number.
+-- (`career` true), the map's picture number (0 for a Classic game), or minus a hint number
+-- for a game on the first map.
 function show_loading_screen(picture, career)
     asks = 0
     if not shown then
         ui:push(loading_menu)
         shown = true
     end
-    -- The panel's items exist once the screen is on the stack.
-    local key = (career and MISSIONS[picture]) or (picture < 0 and HINTS[-picture]) or "FE_HINT_CLASSIC"
-    local panel = loading_menu:get_item_by_id(1)
-    local line = panel and panel:get_part_by_index(4)
-    if line then
-        line:set_text(ui:get_localised_string(key))
+    local mission = career and CAMPAIGN.missions[picture]
+    local image, line, intro
+    if mission then
+        image, line, intro = mission.picture, mission.key, mission.intro
+    elseif picture < 0 then
+        image, line = 0, HINTS[-picture] or HINTS[1]
+    else
+        image, line = picture, picture == 0 and "FE_HINT_CLASSIC" or HINTS[picture % #HINTS + 1]
     end
+    -- The panel's items exist once the screen is on the stack.
+    local panel = loading_menu:get_item_by_id(1)
+    local part = panel and panel:get_part_by_index(PART_PICTURE)
+    if part then
+        part:set_image("LOADING_" .. image)
+        part:set_size(PICTURE.w, PICTURE.h)
+        part:set_colour(255, 255, 255)
+    end
+    set_text(panel, PART_LINE, line)
+    set_text(panel, PART_INTRO, intro)
 end
 
 function hide_loading_screen()

@@ -22,7 +22,10 @@ ui:create_pointer("Pointer")
 ui:set_pointer_screen(1)
 dofile("fe_screens.lua")
 dofile("fe_setup.lua")
+dofile("campaign.lua")
+dofile("fe_campaign.lua")
 dofile("hud.lua")
+dofile("tutorial.lua")
 
 -- Called each time the application comes back to the front end, before it opens a screen:
 -- nothing of a previous visit stays on the stack.

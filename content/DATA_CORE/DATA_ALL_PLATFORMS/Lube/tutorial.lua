@@ -1,0 +1,124 @@
+-- The tutorial's tips: in a tutorial game a panel explains each step of the player's turn the
+-- first time it comes (placing, attacking, the dice, moving, cards and stars, objectives). The
+-- active profile remembers which tips were shown (the campaign screen clears them when it starts
+-- the tutorial). The second tip goes with the opening zoom onto one of the player's countries,
+-- which waits until the tip is read.
+--
+-- The HUD asks `tutorial_update` every frame before it opens a dialog of its own.
+
+local APP_IN_GAME = 11
+-- Turn states of the local human's turn that have a tip.
+local TURN_START_FIRST, TURN_START, TURN_TRADE = 4, 5, 6
+local TURN_REINFORCE, TURN_ATTACK, TURN_MOVE, TURN_ATTACK_DICE = 10, 12, 14, 21
+
+local TIP_WELCOME, TIP_DRAFTING, TIP_PLACE, TIP_ATTACK, TIP_DICE, TIP_MOVE, TIP_CARDS, TIP_OBJECTIVES = 1, 2, 3, 4, 5, 6, 7, 8
+local TIPS = { "HUD_TIP_1", "HUD_TIP_2", "HUD_TIP_3", "HUD_TIP_4", "HUD_TIP_5", "HUD_TIP_6", "HUD_TIP_7", "HUD_TIP_8" }
+-- The tip each turn state brings up.
+local TIP_OF_STATE = {
+    [TURN_REINFORCE] = TIP_PLACE, [TURN_ATTACK] = TIP_ATTACK, [TURN_ATTACK_DICE] = TIP_DICE, [TURN_MOVE] = TIP_MOVE,
+    [TURN_TRADE] = TIP_CARDS,
+}
+
+Tutorial = { active = false, tip = nil, shown = {}, drafting = false }
+
+local function tutorial_profile()
+    return fe_call(profile, "get_active")
+end
+
+local function tip_shown(n)
+    local active = tutorial_profile()
+    if active then
+        return fe_call(active, "get_tutorial_tip_shown", n) == true
+    end
+    return Tutorial.shown[n] == true
+end
+
+local function mark_shown(n)
+    Tutorial.shown[n] = true
+    fe_call(tutorial_profile(), "set_tutorial_tip_shown", n, true)
+end
+
+local function top_name()
+    local top = ui:get_focus_menu()
+    return top and top:get_name()
+end
+
+local function close_tip()
+    local tip = Tutorial.tip
+    Tutorial.tip = nil
+    fe_back()
+    if tip == TIP_DRAFTING then
+        fe_call(dialog_sys, "set_tutorial_drafting_ended")
+    end
+end
+
+local function show_tip(n)
+    mark_shown(n)
+    Tutorial.tip = n
+    fe_open("tutorial_tip")
+end
+
+-- The tip the game's state asks for now, if any.
+local function due_tip()
+    if not tip_shown(TIP_WELCOME) then
+        return TIP_WELCOME
+    end
+    if fe_call(dialog_sys, "get_tutorial_drafting_started") == true and not Tutorial.drafting then
+        Tutorial.drafting = true
+        if not tip_shown(TIP_DRAFTING) then
+            return TIP_DRAFTING
+        end
+        -- Read in an earlier tutorial: the zoom does not wait for it again.
+        fe_call(dialog_sys, "set_tutorial_drafting_ended")
+    end
+    if fe_call(dialog_sys, "is_current_player_not_local_human") ~= false then
+        return nil
+    end
+    local state = fe_call(dialog_sys, "get_turn_state")
+    local tip = TIP_OF_STATE[state]
+    if tip == nil and (fe_call(dialog_sys, "get_human_num_stars") or 0) > 0 then
+        tip = TIP_CARDS
+    end
+    if tip == nil and (state == TURN_START_FIRST or state == TURN_START) and tip_shown(TIP_ATTACK) then
+        tip = TIP_OBJECTIVES
+    end
+    if tip and not tip_shown(tip) then
+        return tip
+    end
+    return nil
+end
+
+function tutorial_update()
+    if not Tutorial.active or Tutorial.tip or fe_game("get_game_state") ~= APP_IN_GAME or top_name() ~= "hud" then
+        return
+    end
+    local tip = due_tip()
+    if tip then
+        show_tip(tip)
+    end
+end
+
+-- Called by the application as a game is being built: whether it is the tutorial.
+function tutorial_sounds()
+    Tutorial.active = fe_call(game_session, "get_is_tutorial") == true
+    Tutorial.tip, Tutorial.shown, Tutorial.drafting = nil, {}, false
+end
+
+local PANEL = { x = 40, y = 300, w = 600, h = 350 }
+
+fe_screen("tutorial_tip", {
+    key = "HUD_TUTORIAL_TITLE",
+    panel = PANEL,
+    row_h = 34,
+    font = "small",
+    live = true,
+    on_back = close_tip,
+    rows = {
+        {
+            info = true,
+            label = function() return Tutorial.tip and tr(TIPS[Tutorial.tip]) or "" end,
+            at = { x = PANEL.x + 16, y = PANEL.y + 56, w = PANEL.w - 32, h = 190 },
+        },
+        { key = "HUD_TUTORIAL_OK", action = close_tip, at = { y = PANEL.y + 260 } },
+    },
+})

@@ -1,0 +1,26 @@
+// A game's end as the campaign sees it: the career mission's result kept in the active
+// profile and the chapter result the front end shows on the return to the campaign.
+#include "game/app/halden.h"
+
+#include "game/app/front_end.h"
+#include "game/rules/game.h"
+
+namespace {
+
+// The campaign is played at one difficulty: the one whose results open missions and maps.
+constexpr int kCampaignDifficulty = 1;
+constexpr int kMissionWon = 1;
+
+} // namespace
+
+void CHalden::RecordLocalPlayerEnd(bool winner, int endType)
+{
+  const int mission = m_gameSession.GetCareerMission();
+  bool firstCompletion = false;
+  XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
+  if (mission >= 0 && profile && profile->data.GetMissionResult(mission, kCampaignDifficulty) != kMissionWon) {
+    firstCompletion = winner && (endType == EXIT_REASON_OBJECTIVES_WON || endType == EXIT_REASON_LAST_PLAYER);
+    profile->data.SetMissionResult(mission, kCampaignDifficulty, firstCompletion ? kMissionWon : 0);
+  }
+  m_frontEnd->SetChapterResult(winner, firstCompletion, mission);
+}
