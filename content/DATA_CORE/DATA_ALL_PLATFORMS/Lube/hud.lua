@@ -6,7 +6,8 @@
 -- opened), "start_hud" when the game is ready for its first turn (or resumes a saved one),
 -- "allow_hints_and_tips", "pause_menu_on", "pause_game_from_code", "unpause",
 -- "player_defeated". The game opens "reinforcement_confirmation_dialog",
--- "current_objective_dialog", "trade_confirmation_dialog" and "move_dialog" by name.
+-- "current_objective_dialog", "trade_confirmation_dialog" and "move_dialog" by name; the HUD
+-- opens the attack's, the move-after-attack's and the map features' dialogs itself.
 --
 -- The game is asked (through "dialog_sys") only in play, paused or at its end: before that
 -- it is still being built on another thread.
@@ -195,8 +196,13 @@ local function number(row)
     end
 end
 
--- Opens the dialog a turn state needs when the game itself does not: the attack's dice and
--- the move after a won attack.
+-- The map-feature dialog the board has raised for a local human (0 for none).
+local function feature_dialog()
+    return local_turn() and ask("get_feature_dialog", 0) or 0
+end
+
+-- Opens the dialog a turn state needs when the game itself does not: the attack's dice, the
+-- move after a won attack and the board's map-feature dialogs.
 local AUTO_DIALOGS = { [TURN_ATTACK_DICE] = "attack_dialog", [TURN_MOVE_AFTER_ATTACK] = "move_after_attack_dialog" }
 
 local function hud_update(menu)
@@ -233,6 +239,9 @@ local function hud_update(menu)
         Hud.otherTurnSince = nil
     end
     local auto = AUTO_DIALOGS[turn_state()]
+    if feature_dialog() ~= 0 then
+        auto = "feature_dialog"
+    end
     if auto and on_top("hud") then
         fe_open(auto)
     end
@@ -342,8 +351,11 @@ local function game_dialog(name, spec, states)
         end
     end
     spec.on_back = spec.on_back or close_dialog
+    -- `states` is the set of turn states the dialog serves, or a test of whether it still
+    -- has something to show.
+    local serves = type(states) == "function" and states or function() return states[turn_state()] end
     spec.on_update = function(menu)
-        if states and on_top(name) and not states[turn_state()] then
+        if states and on_top(name) and not serves() then
             close_dialog()
         end
     end
@@ -459,6 +471,24 @@ game_dialog("current_objective_dialog", {
     first = 2,
     on_back = then_close(function() hud("select_objective_by_index", 0) end),
 })
+
+-- A map feature's news: the board waits until it is read ("no_button" clears it and lets the
+-- turn go on).
+local function feature_text()
+    local id = feature_dialog()
+    return id ~= 0 and tr("HUD_FEATURE_" .. id) or ""
+end
+
+game_dialog("feature_dialog", {
+    key = "HUD_FEATURE_TITLE",
+    panel = { x = 340, y = 200, w = 600, h = 56 + 2 * 40 + 10 },
+    rows = {
+        { info = true, label = feature_text },
+        { key = "HUD_CONTINUE", action = then_close(function() hud("no_button") end) },
+    },
+    first = 2,
+    on_back = then_close(function() hud("no_button") end),
+}, function() return feature_dialog() ~= 0 end)
 
 -- Pause menu ------------------------------------------------------------------------------
 
