@@ -149,6 +149,12 @@ void CGfxHudBoard::ClearFeatureDialog(bool dropCaptureOffer)
   if (dropCaptureOffer) board->captureDialogPending = false;
 }
 
+bool CGfxHudBoard::IsDiceAnimationPlaying() const
+{
+  const CGFX_Board_PC* board = View();
+  return board && board->GetDiceStep() != 0;
+}
+
 bool CGfxHudBoard::IsCameraSettled() const
 {
   const CGFX_Board_PC* board = View();

@@ -126,8 +126,7 @@ public:
 };
 
 // The graphics root's board view, while one exists (every query answers "none" without it).
-// What the board view does not keep yet answers the resting default: no dice animation, no
-// special zoom.
+// What the board view does not keep yet answers the resting default: no special zoom.
 class CGfxHudBoard final : public IHudBoard {
 public:
   explicit CGfxHudBoard(CGFX* gfx) : m_gfx(gfx) {}
@@ -162,7 +161,7 @@ public:
   int GetSweepCount() const override;
 
   int GetFastAttackMode() const override;
-  bool IsDiceAnimationPlaying() const override { return false; }
+  bool IsDiceAnimationPlaying() const override;
 
   CCountryRef GetDragSource() const override;
   bool IsTargetConfirmed() const override;
