@@ -474,6 +474,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
       m_playRest = kPlayRestFrames;
     } else if (m_host.milliseconds() - m_playClickStart > kPlayTargetWaitMs) {
       // The target did not show (the camera is away, the dialog closed): choose again.
+      std::fprintf(stderr, "tolmaran: play: %s not shown, choosing again\n", m_playClick.text.c_str());
       m_playClicking = false;
     }
     return false;
