@@ -151,6 +151,10 @@ public:
   void DrawGameBoard();
   bool IsSkippingAITurn();
   float GetSpeedMultiplier();
+  // The scale of every deliberate pause of a game (computer players' thinking pauses, hand-over
+  // delays): 1 plays at a player's pace, 0 at full speed. Whole-program tests turn it down.
+  float GetPacingScale() const { return m_pacingScale; }
+  void SetPacingScale(float scale) { m_pacingScale = scale < 0.0f ? 0.0f : scale; }
   int GetCountryIndex(const CCountryRef& country);
   bool IsPlayerController(int controller);
   // Lobby faction changes: the session list moves the player, the host tells every member and
@@ -259,6 +263,12 @@ protected:
   bool IsGameEndHeldBack() override;
 
 private:
+  // Logs "GAME: player P turn state S" whenever the current player or its turn state changed
+  // since the last frame, so a game's course can be read from the log.
+  void TraceTurn();
+  int m_tracedPlayer = -1;
+  float m_pacingScale = 1.0f;
+  int m_tracedTurnState = -1;
   void InitialiseFileSystem();
   void StateWork(int state);
   // The clock and the main thread's render-lock wait when a game build starts; the log line

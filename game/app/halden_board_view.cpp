@@ -1,12 +1,156 @@
 #include "game/app/halden_board_view.h"
 
 #include "game/app/halden.h"
+#include "game/board/board_feature_markers.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
+#include "game/board/gfx_in_game_camera.h"
+
+CGFX_Board_PC* CHaldenBoardView::Board() const
+{
+  CGFX* gfx = m_app.GetGFX();
+  return gfx ? gfx->GetBoard() : nullptr;
+}
+
+void CHaldenBoardView::Reset()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->Reset();
+}
+
+void CHaldenBoardView::ZoomOut()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->ZoomOut();
+}
+
+void CHaldenBoardView::ResetSelection()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->ResetSelection(false);
+}
+
+void CHaldenBoardView::ChooseFeatureDialog()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->ChooseFeatureDialog();
+}
+
+void CHaldenBoardView::SetFastAttackMode(int mode)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->fastAttackMode = mode;
+}
 
 void CHaldenBoardView::StartDiceAnimation()
 {
-  CGFX* gfx = m_app.GetGFX();
-  if (CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr)
+  if (CGFX_Board_PC* board = Board())
     board->StartDiceAnimation();
+}
+
+void CHaldenBoardView::FlashContinent(int continent)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->FlashContinent(continent);
+}
+
+bool CHaldenBoardView::HasPendingFeatureEvent() const
+{
+  const CGFX_Board_PC* board = Board();
+  return board && board->HasPendingFeatureEvent();
+}
+
+int CHaldenBoardView::GetCameraState() const
+{
+  const CGFX_Board_PC* board = Board();
+  return board ? board->GetCameraState() : IBoardView::GetCameraState();
+}
+
+void CHaldenBoardView::SetViewingPlayer(int controller)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->SetViewingPlayer(controller);
+}
+
+void CHaldenBoardView::AnnounceFeatureCapture(int /*player*/, const CCountryRef& country)
+{
+  CGFX_Board_PC* board = Board();
+  if (!board || !board->GetCountryRecord(country))
+    return;
+  if (CBoardFeatureMarkers* markers = board->GetFeatureMarkers())
+    markers->Rebuild();
+  board->StartFeatureCount(country, false);
+  board->captureDialogPending = true;
+}
+
+void CHaldenBoardView::StartEvent(EBoardEvent event, const CCountryRef& country)
+{
+  CGFX_Board_PC* board = Board();
+  if (!board)
+    return;
+  switch (event) {
+  case BOARD_EVENT_ERUPTION:
+    board->specialZoomEvents[CGFX_Board::kZoomEruption] = true;
+    break;
+  case BOARD_EVENT_QUIET_VOLCANO:
+    board->specialZoomEvents[CGFX_Board::kZoomVolcano] = true;
+    break;
+  case BOARD_EVENT_FLOOD:
+    board->SignalFlood();
+    board->SignalFloodZoom();
+    break;
+  case BOARD_EVENT_AIRFIELD:
+    if (CGFX_CountryRecord* record = board->GetCountryRecord(country)) {
+      record->hasAirfield = true;
+      board->airfieldZoomCountry = country;
+      board->specialZoomEvents[CGFX_Board::kZoomAirfield] = true;
+    }
+    break;
+  }
+  board->ChooseFeatureDialog();
+}
+
+void CHaldenBoardView::PlaceCapitalModel(const CCountryRef& country)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->PlaceCapitalModel(country.continent, country.country);
+}
+
+void CHaldenBoardView::SetBoardInputLocked(bool locked)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->SetBoardInputLocked(locked);
+}
+
+void CHaldenBoardView::SetCountryHighlight(const CCountryRef& country, bool on)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->SetCountryHighlight(country.continent, country.country, on);
+}
+
+void CHaldenBoardView::SelectCountry(const CCountryRef& country)
+{
+  CGFX_Board_PC* board = Board();
+  if (CGFX_CountryRecord* record = board ? board->GetCountryRecord(country) : nullptr)
+    board->SelectCountry(record);
+}
+
+float CHaldenBoardView::GetFeatureMarkerTimeLeft() const
+{
+  const CGFX_Board_PC* board = Board();
+  const CBoardFeatureMarkers* markers = board ? board->GetFeatureMarkers() : nullptr;
+  return markers ? markers->GetMissileWaitSeconds() : 0.0f;
+}
+
+float CHaldenBoardView::GetEventTimeLeft() const
+{
+  const CGFX_Board_PC* board = Board();
+  return board ? board->GetEventTimeLeft() : 0.0f;
+}
+
+bool CHaldenBoardView::IsCameraAtTarget() const
+{
+  const CGFX_Board_PC* board = Board();
+  const CGFX_InGameCamera* camera = board ? board->GetCamera() : nullptr;
+  return !camera || !camera->IsMoving();
 }

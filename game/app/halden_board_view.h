@@ -1,20 +1,47 @@
 #pragma once
 // CHaldenBoardView: the game's board-view service (IBoardView of game_services.h) in the running
-// program, forwarding to the graphics root's PC board once it exists. Only the battle dice are
-// forwarded so far; every other request keeps the service's default (nothing shown).
-// Main thread.
+// program, forwarding to the graphics root's PC board once it exists. Every request is safe
+// before the board is made or its map loaded: it then does nothing and the queries answer the
+// resting defaults (camera resting and at its target, no feature event, nothing left to wait).
+// Requests the board has no presentation for yet (the troop transfer, the remote attack's and
+// the troop loss's animations) keep the service's default. Main thread.
 
 #include "game/rules/game_services.h"
 
 class CHalden;
+class CGFX_Board_PC;
 
 class CHaldenBoardView final : public IBoardView {
 public:
   explicit CHaldenBoardView(CHalden& app) : m_app(app) {}
 
+  void Reset() override;
+  void ZoomOut() override;
+  void ResetSelection() override;
+  void ChooseFeatureDialog() override;
+  void SetFastAttackMode(int mode) override;
   // The HUD's "start_dice_animation" and the game's remote attacks throw the dice on the board.
   void StartDiceAnimation() override;
+  void FlashContinent(int continent) override;
+  bool HasPendingFeatureEvent() const override;
+  int GetCameraState() const override;
+  void SetViewingPlayer(int controller) override;
+  // The captured country's feature count starts, the feature markers follow the new owner and
+  // the capture's feature dialog is offered once the turn allows it.
+  void AnnounceFeatureCapture(int player, const CCountryRef& country) override;
+  // Raises the event's special zoom and chooses the feature dialog at once.
+  void StartEvent(EBoardEvent event, const CCountryRef& country = {}) override;
+  void PlaceCapitalModel(const CCountryRef& country) override;
+  void SetBoardInputLocked(bool locked) override;
+  void SetCountryHighlight(const CCountryRef& country, bool on) override;
+  void SelectCountry(const CCountryRef& country) override;
+  float GetFeatureMarkerTimeLeft() const override;
+  float GetEventTimeLeft() const override;
+  bool IsCameraAtTarget() const override;
 
 private:
+  // The PC board, or null before the graphics root has one.
+  CGFX_Board_PC* Board() const;
+
   CHalden& m_app;
 };

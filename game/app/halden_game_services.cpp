@@ -9,6 +9,11 @@ float CHaldenGameServices::GetSpeedMultiplier() const
   return m_app.GetSpeedMultiplier();
 }
 
+float CHaldenGameServices::GetPacingScale() const
+{
+  return m_app.GetPacingScale();
+}
+
 bool CHaldenGameServices::IsSkippingAITurn() const
 {
   return m_app.IsSkippingAITurn();

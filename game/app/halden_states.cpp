@@ -10,8 +10,10 @@
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
 
 #include "engine/foundation/log/log.h"
+#include "engine/foundation/time/clock.h"
 
 namespace {
 
@@ -264,8 +266,11 @@ void CHalden::StateWork(int state)
       break;
     }
     m_frontEnd->UnpauseGame();
+    if (m_game)
+      m_game->Update(XK::xk_Time_FrameSeconds());
     if (m_gfx && m_game)
       m_gfx->Update(m_game.get());
+    TraceTurn();
     DrawGameBoard();
     if (m_cursor)
       m_cursor->Update();
@@ -284,4 +289,18 @@ void CHalden::StateWork(int state)
   default:
     break;
   }
+}
+
+void CHalden::TraceTurn()
+{
+  const CInGamePlayer* player = m_game ? m_game->GetCurrentPlayer() : nullptr;
+  if (!player) {
+    m_tracedPlayer = m_tracedTurnState = -1;
+    return;
+  }
+  if (player->GetIndex() == m_tracedPlayer && player->GetTurnState() == m_tracedTurnState)
+    return;
+  m_tracedPlayer = player->GetIndex();
+  m_tracedTurnState = player->GetTurnState();
+  xk_Log_Printf("GAME: player %d turn state %d\n", m_tracedPlayer, m_tracedTurnState);
 }

@@ -15,6 +15,14 @@ namespace {
 constexpr int kDefaultStateWaitMs = 120000;
 // How long a targeted click waits for its country or row to show.
 constexpr uint32_t kTargetWaitMs = 60000;
+// play_game: the whole game's default limit, how long one of its clicks waits for its target
+// before the next step is chosen again, the frames the game gets to answer a click, and the
+// attacks and moves a turn makes at most.
+constexpr int kDefaultPlayMs = 1800000;
+constexpr uint32_t kPlayTargetWaitMs = 5000;
+constexpr int kPlayRestFrames = 6;
+constexpr int kPlayAttacksPerTurn = 8;
+constexpr int kPlayMovesPerTurn = 1;
 // Frames the pointer rests on a target before the press: the board's hover and the menus'
 // mouse-over select what lies under it first, as they do for a player's hand.
 constexpr int kHoverFrames = 3;
@@ -117,6 +125,13 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
     } else if (verb == "shot" && w.size() == 2) {
       c.kind = InputScriptCommand::Shot;
       c.text = w[1];
+    } else if (verb == "pacing" && w.size() == 2) {
+      c.kind = InputScriptCommand::Pacing;
+      ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a <= 1000;
+    } else if (verb == "play_game" && (w.size() == 2 || w.size() == 3)) {
+      c.kind = InputScriptCommand::PlayGame;
+      c.b = kDefaultPlayMs;
+      ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b));
     } else if (verb == "quit" && w.size() == 1) {
       c.kind = InputScriptCommand::Quit;
     } else {
@@ -298,6 +313,11 @@ bool CInputScript::Step()
       if (!m_failure.empty())
         return false;
       break;
+    case InputScriptCommand::PlayGame:
+      done = StepPlayGame(command);
+      if (!m_failure.empty())
+        return false;
+      break;
     case InputScriptCommand::ClickCountry:
     case InputScriptCommand::ClickRow: {
       bool failed = false;
@@ -375,6 +395,15 @@ bool CInputScript::Begin(const InputScriptCommand& command)
       return false;
     }
     break;
+  case InputScriptCommand::Pacing:
+    if (m_host.setPacing)
+      m_host.setPacing(float(command.a) / 100.0f);
+    break;
+  case InputScriptCommand::PlayGame:
+    m_playClicking = false;
+    m_playRest = 0;
+    m_playAttacks = m_playMoves = 0;
+    break;
   case InputScriptCommand::Quit:
     m_host.setAppState(14);
     break;
@@ -427,4 +456,114 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
     *failed = true;
   }
   return false;
+}
+
+bool CInputScript::StepPlayGame(const InputScriptCommand& command)
+{
+  if (m_host.appState() == command.a)
+    return true;
+  if (m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
+    m_failure = "line " + std::to_string(command.line) + ": state " + std::to_string(command.a) + " not reached in " +
+                std::to_string(command.b) + " ms of play (state " + std::to_string(m_host.appState()) + ")";
+    return false;
+  }
+  if (m_playClicking) {
+    bool failed = false;
+    if (StepTargetedClick(m_playClick, &failed)) {
+      m_playClicking = false;
+      m_playRest = kPlayRestFrames;
+    } else if (m_host.milliseconds() - m_playClickStart > kPlayTargetWaitMs) {
+      // The target did not show (the camera is away, the dialog closed): choose again.
+      std::fprintf(stderr, "tolmaran: play: %s not shown, choosing again\n", m_playClick.text.c_str());
+      m_playClicking = false;
+    }
+    return false;
+  }
+  if (m_playRest-- > 0)
+    return false;
+  const int turn = m_host.humanTurnState ? m_host.humanTurnState() : -1;
+  if (turn == 4 || turn == 5 || turn < 0) {
+    m_playAttacks = 0;
+    m_playMoves = 0;
+  }
+  const std::string focus = m_host.focusScreen ? m_host.focusScreen() : std::string();
+  int continent = 0, country = 0;
+  const auto has = [&](const char* role) { return m_host.chooseCountry && m_host.chooseCountry(role, &continent, &country); };
+  const bool source = m_host.actionSource && m_host.actionSource();
+  const InputScriptPlay play = xk_InputScript_NextPlay(turn, focus, source, has("attacker"), has("move_from"), m_playAttacks, m_playMoves);
+  // What the play does, on standard error whenever it changes (a stuck game shows where).
+  const std::string step = "turn state " + std::to_string(turn) + ", focus \"" + focus + "\": " +
+                           (play.kind == InputScriptPlay::Wait ? std::string("wait")
+                                                               : "click " + play.target + (play.kind == InputScriptPlay::Row ? " " + std::to_string(play.row) : ""));
+  if (step != m_playLastStep) {
+    std::fprintf(stderr, "tolmaran: play: %s\n", step.c_str());
+    m_playLastStep = step;
+  }
+  if (play.kind == InputScriptPlay::Wait)
+    return false;
+  if (play.kind == InputScriptPlay::Country && play.target == "target")
+    ++m_playAttacks;
+  if (play.kind == InputScriptPlay::Country && play.target == "move_to")
+    ++m_playMoves;
+  m_playClick = InputScriptCommand{};
+  m_playClick.kind = play.kind == InputScriptPlay::Country ? InputScriptCommand::ClickCountry : InputScriptCommand::ClickRow;
+  m_playClick.text = play.target;
+  m_playClick.a = play.row;
+  m_playClick.line = command.line;
+  m_playClicking = true;
+  m_targetFound = false;
+  m_playClickStart = m_host.milliseconds();
+  return false;
+}
+
+InputScriptPlay xk_InputScript_NextPlay(int turnState, const std::string& focus, bool actionSource, bool attacker,
+                                        bool mover, int attacks, int moves)
+{
+  const auto row = [](const char* screen, int n) { return InputScriptPlay{InputScriptPlay::Row, screen, n}; };
+  const auto country = [](const char* role) { return InputScriptPlay{InputScriptPlay::Country, role, 0}; };
+  // The dialogs answer the same whatever the turn: roll until the battle is decided, move every
+  // troop the dialog allows, keep placing, claim, read the map feature's news, decline a trade.
+  struct DialogAnswer {
+    const char* screen;
+    int row;
+  };
+  static constexpr DialogAnswer kAnswers[] = {
+      {"attack_dialog", 5},       {"move_after_attack_dialog", 2}, {"move_dialog", 2},     {"reinforcement_confirmation_dialog", 3},
+      {"current_objective_dialog", 2}, {"feature_dialog", 2},       {"trade_confirmation_dialog", 4}, {"hud_players", 7},
+  };
+  for (const DialogAnswer& answer : kAnswers)
+    if (focus == answer.screen)
+      return row(answer.screen, answer.row);
+  if (focus != "hud" || turnState < 0)
+    return {};
+  const InputScriptPlay next = row("hud", 5);
+  switch (turnState) {
+  case 1:
+  case 3:
+  case 10:
+    return country("front");
+  case 2:
+    return country("empty");
+  case 4:
+  case 5:
+  case 6:
+  case 8:
+    return next;
+  case 12:
+    if (actionSource && attacks < kPlayAttacksPerTurn)
+      return country("target");
+    if (attacker && attacks < kPlayAttacksPerTurn)
+      return country("attacker");
+    return next;
+  case 11:
+  case 14:
+  case 16:
+    if (actionSource && moves < kPlayMovesPerTurn)
+      return country("move_to");
+    if (mover && moves < kPlayMovesPerTurn)
+      return country("move_from");
+    return next;
+  default:
+    return {};
+  }
 }

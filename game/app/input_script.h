@@ -30,6 +30,12 @@
 //   shot FILE.png       writes the frame just drawn
 //   frame_times N FILE  waits N frames and writes each one's wall time (microseconds, one a
 //                       line) to FILE, for the frame benchmarks
+//   pacing PERCENT      scales every deliberate pause of the game (computer players' thinking,
+//                       hand-overs): 100 plays at a player's pace, 0 at full speed
+//   play_game N [MS]    plays the local humans' turns as a player would, through clicks on the
+//                       board and the HUD, until the application state is N (at most MS engine
+//                       ms, default 1800000; running out fails the script): each step clicks
+//                       what the turn and the open dialog ask for (xk_InputScript_NextPlay)
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -44,7 +50,10 @@
 #include <vector>
 
 struct InputScriptCommand {
-  enum Kind { WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot, Quit };
+  enum Kind {
+    WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
+    Pacing, PlayGame, Quit
+  };
   Kind kind = Quit;
   int a = 0;
   int b = 0;
@@ -54,6 +63,22 @@ struct InputScriptCommand {
 
 // Parses the script; false with `error` naming the line on a bad command.
 bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptCommand>* out, std::string* error);
+
+// What play_game clicks next for a local human: nothing yet (Wait), a country of a role of
+// click_country (`target`), or row `row` of the screen `target`.
+struct InputScriptPlay {
+  enum Kind { Wait, Country, Row };
+  Kind kind = Wait;
+  std::string target;
+  int row = 0;
+};
+
+// What the game a player would click next. `turnState` is the local human's turn state (-1 when
+// no local human plays now), `focus` the menu screen that has the focus, `actionSource` whether
+// the board holds the human's attack or move source, `attacker` whether it has a country to attack
+// with, `mover` one to move from; `attacks` and `moves` count what this turn has done already.
+InputScriptPlay xk_InputScript_NextPlay(int turnState, const std::string& focus, bool actionSource, bool attacker,
+                                        bool mover, int attacks, int moves);
 
 // Wraps the program's devices and adds the script's key, mouse and controller events to what
 // they report.
@@ -120,6 +145,12 @@ public:
     // The country the current player would pick for a role of click_country; false for none.
     std::function<bool(const std::string& role, int* continent, int* country)> chooseCountry;
     std::function<bool(const std::string& screen, int row, int* x, int* y)> rowPoint;
+    std::function<void(float scale)> setPacing;
+    // play_game: the local human's turn state (-1 when none plays now), the focused menu
+    // screen's name, and whether the board holds the human's attack or move source.
+    std::function<int()> humanTurnState;
+    std::function<std::string()> focusScreen;
+    std::function<bool()> actionSource;
   };
 
   CInputScript(std::vector<InputScriptCommand> commands, CScriptedDevices* devices, Host host);
@@ -136,6 +167,8 @@ private:
   // A click on a named target: finds its point (false while there is none), moves the pointer
   // there and counts the hover frames down; true once the press is due.
   bool StepTargetedClick(const InputScriptCommand& command, bool* failed);
+  // play_game's frame: true once the application state is reached.
+  bool StepPlayGame(const InputScriptCommand& command);
 
   std::vector<InputScriptCommand> m_commands;
   CScriptedDevices* m_devices;
@@ -150,5 +183,14 @@ private:
   std::chrono::steady_clock::time_point m_lastFrame;
   std::vector<int64_t> m_frameTimes;
   bool m_targetFound = false;  // a targeted click has placed the pointer
+  // play_game: the click under way (its start and target), the frames to let the game answer
+  // the last one, and the attacks and moves of the human's turn so far.
+  bool m_playClicking = false;
+  InputScriptCommand m_playClick;
+  uint32_t m_playClickStart = 0;
+  int m_playRest = 0;
+  int m_playAttacks = 0;
+  int m_playMoves = 0;
+  std::string m_playLastStep;
   std::string m_failure;
 };

@@ -92,6 +92,10 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     chosen = BestCountry(board, weakestNeighbour(enemy));
   else if (role == "move_to")
     chosen = BestCountry(board, weakestNeighbour(mine));
+  else if (role == "attacker")
+    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() : -1; });
+  else if (role == "move_from")
+    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() : -1; });
   else if (role == "empty")
     chosen = BestCountry(board, [](const CCountry& c) { return c.GetOwner() < 0 ? 0 : -1; });
   if (!chosen)
@@ -131,10 +135,26 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
   return false;
 }
 
-bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y)
+namespace {
+
+XK::CLubeMenu* FocusMenu(XK::CLube* menus)
 {
   XK::CLubeMenuStack* stack = menus ? menus->CurrentStack() : nullptr;
-  XK::CLubeMenu* menu = stack ? stack->GetActiveFocus() : nullptr;
+  return stack ? stack->GetActiveFocus() : nullptr;
+}
+
+} // namespace
+
+std::string xk_InputScript_FocusScreen(XK::CLube* menus)
+{
+  XK::CLubeMenu* menu = FocusMenu(menus);
+  const char* name = menu ? menu->GetName() : nullptr;
+  return name ? name : "";
+}
+
+bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y)
+{
+  XK::CLubeMenu* menu = FocusMenu(menus);
   const char* name = menu ? menu->GetName() : nullptr;
   if (!name || screen != name)
     return false;

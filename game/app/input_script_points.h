@@ -21,10 +21,15 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
 // a stack of the menu system and the row shows; false otherwise.
 bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y);
 
+// The name of the menu screen that has the focus, or "" for none.
+std::string xk_InputScript_FocusScreen(XK::CLube* menus);
+
 class CGame;
 
 // The country the game's current player would pick for a role of the input script's
-// click_country (see input_script.h): "own", "front", "target", "move_to" or "empty";
+// click_country (see input_script.h): "own", "front", "target", "move_to", "empty", and for the
+// play_game command "attacker" (an own country with troops to attack with and an enemy
+// neighbour, the most troops first) and "move_from" (the same with an own neighbour);
 // `selected` is the board's selected country (null for none). False when no country fits.
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
                                   int* country);

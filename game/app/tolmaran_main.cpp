@@ -327,6 +327,18 @@ int main(int argc, char** argv)
       host.rowPoint = [&frontEndMade](const std::string& screen, int row, int* x, int* y) {
         return frontEndMade && xk_InputScript_RowPoint(frontEndMade->GetMainSystem(), screen, row, x, y);
       };
+      host.setPacing = [&app](float scale) { app->SetPacingScale(scale); };
+      host.humanTurnState = [&app] {
+        const CGame* game = app->GetCurrentGame();
+        const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
+        return app->GetAppState() == kAppInGame && player && player->IsLocalHuman() ? int(player->GetTurnState()) : -1;
+      };
+      host.focusScreen = [&frontEndMade] { return frontEndMade ? xk_InputScript_FocusScreen(frontEndMade->GetMainSystem()) : std::string(); };
+      host.actionSource = [&app] {
+        CGFX* gfx = app->GetGFX();
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        return board && (board->IsAttackSelect() || board->IsMoveSelect());
+      };
       script = std::make_unique<CInputScript>(std::move(commands), devices.get(), std::move(host));
       platform.SetAfterRender([&] {
         if (!script->Step() && exitCode == 0) {

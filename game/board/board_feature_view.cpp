@@ -119,7 +119,6 @@ void CGFX_Board::SetSpecialZoom(bool on)
   freezeEventShown = templeEventShown = preDamOffered = false;
   featureDialog = zoomText = 0;
   featureDialogShown = captureDialogPending = false;
-  advancedOnZoomEnd = false;
   SetCameraState(0);
   if (specialZoomSequence != 0 && player) {
     specialZoomSequence = 0;
@@ -129,7 +128,6 @@ void CGFX_Board::SetSpecialZoom(bool on)
     if (advancing) {
       if (player->IsLocal()) {
         player->SubmitAdvanceTurnState();
-        advancedOnZoomEnd = true;
       }
       if (player->GetTurnState() == TURNSTATE_SHOW_DAM)
         return;
@@ -144,7 +142,6 @@ void CGFX_Board::SetSpecialZoom(bool on)
         player->SetTurnState(TURNSTATE_OBJECTIVE_EARNED_ANIM);
       } else if (player->IsLocal()) {
         player->SubmitAdvanceTurnState();
-        advancedOnZoomEnd = true;
       }
     }
   }

@@ -86,8 +86,8 @@ void CGFX_Board_PC::EndSpecialZoom(bool advance)
 {
   CInGamePlayer* player = CurrentPlayer();
   ResetSelection(true);
-  // Leaving the zoom may have moved the turn on already; a second advance would skip a state.
-  if (advance && !advancedOnZoomEnd && player && player->IsLocal())
+  // Leaving the zoom went back to the step the zoom interrupted; the advance moves on from it.
+  if (advance && player && player->IsLocal())
     player->SubmitAdvanceTurnState();
 }
 

@@ -672,9 +672,6 @@ public:
   bool freezeEventShown = false, templeEventShown = false;
   bool featureDialogShown = false;
   bool preDamOffered = false;
-  // Leaving the special zoom has already moved the player's turn on (the end of a sequence then
-  // adds no advance of its own).
-  bool advancedOnZoomEnd = false;
   int featureDialog = 0;
   int zoomText = 0;
   CCountryRef zoomCountry{-1, -1};

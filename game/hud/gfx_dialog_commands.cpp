@@ -210,7 +210,11 @@ int CGFX_Dialog::no_button(IStack&)
     player->SetTurnState(TURNSTATE_ATTACK);
     LockBoardInput(false);
     break;
+  case TURNSTATE_SPECIAL_ZOOM:
+    Board().ClearFeatureDialog(false);
+    break;
   case TURNSTATE_NO_ZOOM_DIALOG:
+    Board().ClearFeatureDialog(true);
     player->SetTurnState(TURNSTATE_ATTACK);
     m_game->GetBoardViewService().ChooseFeatureDialog();
     break;

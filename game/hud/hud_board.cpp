@@ -129,6 +129,32 @@ int CGfxHudBoard::GetCameraState() const
   return board ? board->GetCameraState() : 1;
 }
 
+int CGfxHudBoard::GetFeatureDialog() const
+{
+  const CGFX_Board_PC* board = View();
+  return board ? board->featureDialog : 0;
+}
+
+int CGfxHudBoard::GetZoomText() const
+{
+  const CGFX_Board_PC* board = View();
+  return board ? board->zoomText : 0;
+}
+
+void CGfxHudBoard::ClearFeatureDialog(bool dropCaptureOffer)
+{
+  CGFX_Board_PC* board = View();
+  if (!board) return;
+  board->featureDialog = 0;
+  if (dropCaptureOffer) board->captureDialogPending = false;
+}
+
+bool CGfxHudBoard::IsDiceAnimationPlaying() const
+{
+  const CGFX_Board_PC* board = View();
+  return board && board->GetDiceStep() != 0;
+}
+
 bool CGfxHudBoard::IsCameraSettled() const
 {
   const CGFX_Board_PC* board = View();

@@ -88,6 +88,9 @@ public:
   // --- feature dialogs, zooms and the opening sweep
   virtual int GetFeatureDialog() const = 0;
   virtual int GetZoomText() const = 0;
+  // The HUD closed the feature dialog: the board's pending dialog goes (and, with
+  // dropCaptureOffer, the offer of the captured feature country's dialog).
+  virtual void ClearFeatureDialog(bool dropCaptureOffer) = 0;
   // Sets (on) or ends the zoom request on a country (0-based pair; (-1, -1) when ending).
   virtual void SetSpecialZoom(EHudZoom kind, const CCountryRef& country, bool on) = 0;
   virtual bool IsTutorialCountrySelected() const = 0;
@@ -123,8 +126,7 @@ public:
 };
 
 // The graphics root's board view, while one exists (every query answers "none" without it).
-// What the board view does not keep yet answers the resting default: no feature dialog or
-// zoom, no dice animation, no special zoom.
+// What the board view does not keep yet answers the resting default: no special zoom.
 class CGfxHudBoard final : public IHudBoard {
 public:
   explicit CGfxHudBoard(CGFX* gfx) : m_gfx(gfx) {}
@@ -147,8 +149,9 @@ public:
   void ToggleLinkOverlay() override;
   void ToggleLongLinks() override;
 
-  int GetFeatureDialog() const override { return 0; }
-  int GetZoomText() const override { return 0; }
+  int GetFeatureDialog() const override;
+  int GetZoomText() const override;
+  void ClearFeatureDialog(bool dropCaptureOffer) override;
   void SetSpecialZoom(EHudZoom, const CCountryRef&, bool) override {}
   bool IsTutorialCountrySelected() const override { return false; }
   void EndTutorialZoom() override {}
@@ -158,7 +161,7 @@ public:
   int GetSweepCount() const override;
 
   int GetFastAttackMode() const override;
-  bool IsDiceAnimationPlaying() const override { return false; }
+  bool IsDiceAnimationPlaying() const override;
 
   CCountryRef GetDragSource() const override;
   bool IsTargetConfirmed() const override;

@@ -52,6 +52,42 @@ TEST(Halden, GameCallsReachTheMenuScriptsWithTheirArgument)
   EXPECT_EQ(harness.frontEnd->calls, expected);
 }
 
+// Before the graphics root has a board the board view does nothing and answers the resting
+// defaults, so a game's requests during its build are harmless; the pacing scale reaches the
+// game unscaled but never below 0.
+TEST(Halden, TheBoardViewWithoutABoardAnswersTheRestingDefaultsAndPacingReachesTheGame)
+{
+  AppHarness::Harness harness;
+  CHaldenGameServices services(*harness.app);
+  IBoardView& view = *services.GetBoardView();
+  view.Reset();
+  view.ZoomOut();
+  view.ResetSelection();
+  view.ChooseFeatureDialog();
+  view.SetFastAttackMode(2);
+  view.StartDiceAnimation();
+  view.FlashContinent(0);
+  view.SetViewingPlayer(0);
+  view.AnnounceFeatureCapture(0, {0, 0});
+  view.StartEvent(BOARD_EVENT_ERUPTION);
+  view.StartEvent(BOARD_EVENT_AIRFIELD, {0, 0});
+  view.PlaceCapitalModel({0, 0});
+  view.SetBoardInputLocked(true);
+  view.SetCountryHighlight({0, 0}, true);
+  view.SelectCountry({0, 0});
+  EXPECT_FALSE(view.HasPendingFeatureEvent());
+  EXPECT_EQ(view.GetCameraState(), 1);
+  EXPECT_EQ(view.GetFeatureMarkerTimeLeft(), 0.0f);
+  EXPECT_EQ(view.GetEventTimeLeft(), 0.0f);
+  EXPECT_TRUE(view.IsCameraAtTarget());
+
+  EXPECT_FLOAT_EQ(services.GetPacingScale(), 1.0f);
+  harness.app->SetPacingScale(0.0f);
+  EXPECT_FLOAT_EQ(services.GetPacingScale(), 0.0f);
+  harness.app->SetPacingScale(-3.0f);
+  EXPECT_FLOAT_EQ(services.GetPacingScale(), 0.0f);
+}
+
 TEST(Halden, FatalStartMessageTexts)
 {
   EXPECT_STREQ(CHalden::FatalErrorTextId(2), "NO_HW_ACCELERATION");

@@ -126,3 +126,112 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
+{
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("pacing 0\nplay_game 13\nplay_game 6 5000\n", &commands, &error)) << error;
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[0].kind, InputScriptCommand::Pacing);
+  EXPECT_EQ(commands[0].a, 0);
+  EXPECT_EQ(commands[1].kind, InputScriptCommand::PlayGame);
+  EXPECT_EQ(commands[1].a, 13);
+  EXPECT_GT(commands[1].b, 0) << "a default limit";
+  EXPECT_EQ(commands[2].b, 5000);
+  for (const char* line : {"pacing", "pacing -1", "pacing 1001", "pacing fast", "play_game", "play_game x", "play_game 13 5 5"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(xk_InputScript_Parse(std::string(line) + "\n", &commands, &error));
+  }
+}
+
+// What a player would click next: the open dialog's answer first, then the turn's step; an
+// attack or a move picks its source before its target and stops at the turn's allowance.
+TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
+{
+  struct Case {
+    int turn;
+    const char* focus;
+    bool source, attacker, mover;
+    int attacks, moves;
+    InputScriptPlay::Kind kind;
+    const char* target;
+    int row;
+  } const cases[] = {
+      {21, "attack_dialog", false, true, false, 0, 0, InputScriptPlay::Row, "attack_dialog", 5},
+      {20, "move_after_attack_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "move_after_attack_dialog", 2},
+      {23, "feature_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "feature_dialog", 2},
+      {6, "trade_confirmation_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "trade_confirmation_dialog", 4},
+      {10, "reinforcement_confirmation_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "reinforcement_confirmation_dialog", 3},
+      {-1, "current_objective_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "current_objective_dialog", 2},
+      {5, "hud", false, false, false, 0, 0, InputScriptPlay::Row, "hud", 5},
+      {10, "hud", false, false, false, 0, 0, InputScriptPlay::Country, "front", 0},
+      {2, "hud", false, false, false, 0, 0, InputScriptPlay::Country, "empty", 0},
+      {12, "hud", false, true, false, 0, 0, InputScriptPlay::Country, "attacker", 0},
+      {12, "hud", true, true, false, 3, 0, InputScriptPlay::Country, "target", 0},
+      {12, "hud", true, true, false, 8, 0, InputScriptPlay::Row, "hud", 5},
+      {12, "hud", false, false, false, 0, 0, InputScriptPlay::Row, "hud", 5},
+      {14, "hud", false, false, true, 0, 0, InputScriptPlay::Country, "move_from", 0},
+      {14, "hud", true, false, true, 0, 0, InputScriptPlay::Country, "move_to", 0},
+      {14, "hud", false, false, true, 0, 1, InputScriptPlay::Row, "hud", 5},
+      {-1, "hud", false, true, true, 0, 0, InputScriptPlay::Wait, "", 0},
+      {23, "hud", false, false, false, 0, 0, InputScriptPlay::Wait, "", 0},
+      {12, "pause_menu", false, true, false, 0, 0, InputScriptPlay::Wait, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.turn) + " " + c.focus);
+    const InputScriptPlay play = xk_InputScript_NextPlay(c.turn, c.focus, c.source, c.attacker, c.mover, c.attacks, c.moves);
+    EXPECT_EQ(play.kind, c.kind);
+    EXPECT_EQ(play.target, c.target);
+    EXPECT_EQ(play.row, c.row);
+  }
+}
+
+// play_game clicks the turn's step where the host shows it and ends once the state is reached;
+// a game that never gets there fails the script.
+TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
+{
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("play_game 13 1000\n", &commands, &error)) << error;
+  int state = 11;
+  uint32_t now = 0;
+  std::vector<std::string> asked;
+  CInputScript::Host host;
+  host.appState = [&] { return state; };
+  host.milliseconds = [&] { return now; };
+  host.humanTurnState = [] { return 5; };
+  host.focusScreen = [] { return std::string("hud"); };
+  host.rowPoint = [&](const std::string& screen, int row, int* x, int* y) {
+    asked.push_back(screen + " " + std::to_string(row));
+    *x = 10;
+    *y = 20;
+    return true;
+  };
+  CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+  CInputScript script(commands, &devices, host);
+  for (int frame = 0; frame < 20; ++frame) {
+    now += 10;
+    ASSERT_TRUE(script.Step()) << script.Failure();
+  }
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), "hud 5") << "the next-step row of the turn panel";
+  state = 13;
+  for (int frame = 0; frame < 3 && !script.IsFinished(); ++frame)
+    EXPECT_TRUE(script.Step());
+  EXPECT_TRUE(script.IsFinished());
+
+  CInputScript stuck(commands, &devices, host);
+  state = 11;
+  bool failed = false;
+  for (int frame = 0; frame < 200 && !failed; ++frame) {
+    now += 10;
+    failed = !stuck.Step();
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_NE(stuck.Failure().find("state 13 not reached"), std::string::npos) << stuck.Failure();
+}
+
+} // namespace

@@ -6,7 +6,8 @@ namespace XK::ProgramRun {
 namespace {
 
 // The turn panel of the HUD (content Lube hud.lua): canvas x 948 to 1268, its player, phase,
-// troops and stars lines and its next-step row from y 16 to 176; a focused row is lit.
+// troops and stars lines and its next-step row from y 16 to 240 (the next step's row, the
+// fifth, lies about y 189 to 223); a focused row is lit.
 constexpr std::array<int, 3> kPanelRowLit = {226, 190, 104};
 constexpr int kPlayingRunSeconds = 420;
 
@@ -61,7 +62,7 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   KeepShot("saved_turn.png", "program_saved_turn.png");
   KeepShot("loaded_turn.png", "program_loaded_turn.png");
   int differing = 0, lit = 0;
-  for (int y = 16; y < 176; ++y)
+  for (int y = 16; y < 240; ++y)
     for (int x = 952; x < 1264; ++x) {
       differing += !Close(before.Canvas(x, y), after.Canvas(x, y), 30);
       lit += Close(after.Canvas(x, y), kPanelRowLit, 30);

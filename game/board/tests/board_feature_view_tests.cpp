@@ -163,19 +163,34 @@ TEST_F(FeatureViewTest, LeavingAZoomThatReturnsToTheDamTurnLeavesSelectionAndLoc
   }
 }
 
-TEST_F(FeatureViewTest, AFloodZoomEndingInTheFloodTurnAdvancesItOnce)
+// A sequence that ends with an advance goes back to the step it interrupted and moves on from
+// it: the flood turn to TRADE (the flood is not asked for again), the volcano step on to the
+// mines. The HUD closes the volcano's dialog as a player would.
+TEST_F(FeatureViewTest, AZoomEndingWithAnAdvanceMovesTheTurnOnPastTheStepItInterrupted)
 {
   LoadFeatures(false);
-  clock.seconds = clock.previousSeconds = 0.5f;
-  Play(TURNSTATE_FLOOD_CONTINENT);
-  board.specialZoomEvents[CGFX_Board::kZoomFlood] = true;
-  board.ChooseFeatureDialog();
-  ASSERT_EQ(board.specialZoomSequence, CGFX_Board::kZoomFlood);
-  for (int frame = 0; frame < 200 && board.specialZoomSequence != 0; ++frame)
-    ZoomFrame();
-  EXPECT_EQ(board.specialZoomSequence, 0);
-  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_FLOOD_CONTINENT)
-      << "leaving the zoom goes back to the flood turn; no second advance skips past it";
+  struct Case {
+    int state;
+    int event;
+  } const cases[] = {{TURNSTATE_FLOOD_CONTINENT, CGFX_Board::kZoomFlood}, {TURNSTATE_ERUPT_VOLCANO, CGFX_Board::kZoomVolcano}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    clock.seconds = clock.previousSeconds = 0.5f;
+    Play(c.state);
+    board.specialZoomEvents[c.event] = true;
+    board.ChooseFeatureDialog();
+    ASSERT_EQ(board.specialZoomSequence, c.event);
+    for (int frame = 0; frame < 200 && board.specialZoomSequence != 0; ++frame) {
+      ZoomFrame();
+      board.featureDialog = 0;
+    }
+    EXPECT_EQ(board.specialZoomSequence, 0);
+    const int now = Human().GetTurnState();
+    EXPECT_NE(now, c.state) << "the step the zoom showed is over";
+    EXPECT_NE(now, TURNSTATE_SPECIAL_ZOOM);
+    if (c.state == TURNSTATE_FLOOD_CONTINENT)
+      EXPECT_EQ(now, TURNSTATE_TRADE);
+  }
 }
 
 TEST_F(FeatureViewTest, TheTutorialZoomIsSkippedOnAMapWithoutItsCountry)

@@ -79,6 +79,29 @@ TEST_F(FlowRows, ZoomRowsPassTheCountryAsIsAndAskForTheNextFeatureDialog)
   EXPECT_FALSE(board.zoomRequested);
 }
 
+// Closing a map-feature dialog clears the board's dialog: during a special zoom the zoom goes
+// on; a captured country's dialog also drops the offer, returns the turn to ATTACK and asks for
+// the next dialog.
+TEST_F(FlowRows, NoClosesTheFeatureDialogOfAZoomAndOfACapturedCountry)
+{
+  StartSeededGame();
+  Human().SetTurnState(TURNSTATE_SPECIAL_ZOOM);
+  board.featureDialog = 9;
+  ASSERT_EQ(Run("dialog_sys:no_button()"), "");
+  EXPECT_EQ(board.featureDialog, 0);
+  EXPECT_FALSE(board.captureOfferDropped);
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_SPECIAL_ZOOM);
+  EXPECT_EQ(view.featureDialogsChosen, 0);
+
+  Human().SetTurnState(TURNSTATE_NO_ZOOM_DIALOG);
+  board.featureDialog = 12;
+  ASSERT_EQ(Run("dialog_sys:no_button()"), "");
+  EXPECT_EQ(board.featureDialog, 0);
+  EXPECT_TRUE(board.captureOfferDropped);
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_ATTACK);
+  EXPECT_EQ(view.featureDialogsChosen, 1);
+}
+
 TEST_F(FlowRows, TheEndOfTheGameWaitsItsDelayThenLeaves)
 {
   StartSeededGame();

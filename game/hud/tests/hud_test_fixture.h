@@ -57,6 +57,11 @@ public:
   void ToggleLongLinks() override { hideLongLinks = !hideLongLinks; }
   int GetFeatureDialog() const override { return featureDialog; }
   int GetZoomText() const override { return zoomText; }
+  void ClearFeatureDialog(bool dropCaptureOffer) override
+  {
+    featureDialog = 0;
+    if (dropCaptureOffer) captureOfferDropped = true;
+  }
   void SetSpecialZoom(EHudZoom kind, const CCountryRef& country, bool on) override
   {
     zoomKind = kind;
@@ -102,6 +107,7 @@ public:
   bool hideLongLinks = true;
   int featureDialog = 0;
   int zoomText = 0;
+  bool captureOfferDropped = false;
   EHudZoom zoomKind = EHudZoom::Country;
   CCountryRef zoomCountry;
   bool zoomRequested = false;

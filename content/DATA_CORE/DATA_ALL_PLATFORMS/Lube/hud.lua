@@ -6,7 +6,8 @@
 -- opened), "start_hud" when the game is ready for its first turn (or resumes a saved one),
 -- "allow_hints_and_tips", "pause_menu_on", "pause_game_from_code", "unpause",
 -- "player_defeated". The game opens "reinforcement_confirmation_dialog",
--- "current_objective_dialog", "trade_confirmation_dialog" and "move_dialog" by name.
+-- "current_objective_dialog", "trade_confirmation_dialog" and "move_dialog" by name; the HUD
+-- opens the attack's, the move-after-attack's and the map features' dialogs itself.
 --
 -- The game is asked (through "dialog_sys") only in play, paused or at its end: before that
 -- it is still being built on another thread.
@@ -22,9 +23,17 @@ local MAX_PLAYERS = 6
 
 -- Turn states the HUD reacts to.
 local TURN_START_FIRST, TURN_START = 4, 5
-local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK = 6, 21, 20
--- How long another player's start of turn is announced before the HUD moves it on.
+local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK, TURN_WAITING_FOR_DEFENDER = 6, 21, 20, 22
+-- How long another player's start of turn, or any player's finished trade or reward choice,
+-- is shown before the HUD moves it on.
 local OTHER_TURN_BANNER_MS = 1200
+-- The finishing steps of the trades and of the reward choice (TRADE_FINISH,
+-- TRADE_CLASSIC_FINISH, CHOOSE_REWARD_FINISH): nothing in them waits for a decision.
+local SHOWN_STEPS = { [7] = true, [9] = true, [19] = true }
+-- How long a battle round's dice are shown before the round is finished, and the longest wait
+-- for the dice thrown on the board.
+local BATTLE_SHOWN_MS = 600
+local DICE_THROW_MS = 9000
 -- How long an announcement (who plays first, who was defeated) holds the hint line.
 local BANNER_MS = 4000
 
@@ -48,7 +57,7 @@ local HINTS = {
 -- The HUD's own state between frames.
 Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
-    banner = nil, bannerSince = nil,
+    banner = nil, bannerSince = nil, battleSince = nil,
 }
 
 local function hud(row, ...)
@@ -195,8 +204,42 @@ local function number(row)
     end
 end
 
--- Opens the dialog a turn state needs when the game itself does not: the attack's dice and
--- the move after a won attack.
+-- The map-feature dialog the board has raised for a local human (0 for none).
+local function feature_dialog()
+    return local_turn() and ask("get_feature_dialog", 0) or 0
+end
+
+-- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
+-- local human's round that does not roll on by itself throws the dice on the board and waits
+-- for them; every other round shows a moment.
+local function battle_update()
+    local attackerHere = ask("is_attacker_not_local_human", true) == false or ask("is_attacker_ai", false) == true
+    if ask("get_all_turn_state", 0) ~= TURN_WAITING_FOR_DEFENDER or not ask("have_we_dice_results", false) or not attackerHere then
+        Hud.battleSince = nil
+        return
+    end
+    local now = fe_game("get_time_ms") or 0
+    if not Hud.battleSince then
+        Hud.battleSince = now
+        local human = ask("is_attacker_not_local_human", true) == false
+        if human and not ask("get_rolling_all_the_time", false) and not ask("is_fast_attack", false) then
+            hud("start_dice_animation")
+        end
+        return
+    end
+    local waited = now - Hud.battleSince
+    if waited < BATTLE_SHOWN_MS or (ask("is_dice_animation_playing", false) and waited < DICE_THROW_MS) then
+        return
+    end
+    -- The round's losses, then the attack's next step (another round, the move after a
+    -- conquest, or back to choosing an attack).
+    Hud.battleSince = nil
+    hud("finish_battle")
+    hud("finish_attack")
+end
+
+-- Opens the dialog a turn state needs when the game itself does not: the attack's dice, the
+-- move after a won attack and the board's map-feature dialogs.
 local AUTO_DIALOGS = { [TURN_ATTACK_DICE] = "attack_dialog", [TURN_MOVE_AFTER_ATTACK] = "move_after_attack_dialog" }
 
 local function hud_update(menu)
@@ -220,9 +263,10 @@ local function hud_update(menu)
     if Hud.dialogs == 0 then
         hud("set_can_end_game_now")
     end
-    -- A computer's turn begins once its start has been shown a moment: the HUD moves it on
-    -- (a remote player's start is its own machine's to move).
-    if app_state() == APP_IN_GAME and other_turn_starting() then
+    -- A computer's turn begins once its start has been shown a moment, and every player's
+    -- finished trade and reward choice are shown a moment before the turn goes on: the HUD moves
+    -- them on (a remote player's steps are its own machine's to move).
+    if app_state() == APP_IN_GAME and (other_turn_starting() or SHOWN_STEPS[ask("get_all_turn_state", 0)]) then
         local now = fe_game("get_time_ms") or 0
         Hud.otherTurnSince = Hud.otherTurnSince or now
         if now - Hud.otherTurnSince >= OTHER_TURN_BANNER_MS then
@@ -232,9 +276,15 @@ local function hud_update(menu)
     else
         Hud.otherTurnSince = nil
     end
+    if app_state() == APP_IN_GAME then
+        battle_update()
+    end
     -- The tutorial's tip comes before the dialog of the same step (tutorial.lua).
     tutorial_update()
     local auto = AUTO_DIALOGS[turn_state()]
+    if feature_dialog() ~= 0 then
+        auto = "feature_dialog"
+    end
     if auto and on_top("hud") then
         fe_open(auto)
     end
@@ -344,8 +394,11 @@ local function game_dialog(name, spec, states)
         end
     end
     spec.on_back = spec.on_back or close_dialog
+    -- `states` is the set of turn states the dialog serves, or a test of whether it still
+    -- has something to show.
+    local serves = type(states) == "function" and states or function() return states[turn_state()] end
     spec.on_update = function(menu)
-        if states and on_top(name) and not states[turn_state()] then
+        if states and on_top(name) and not serves() then
             close_dialog()
         end
     end
@@ -461,6 +514,24 @@ game_dialog("current_objective_dialog", {
     first = 2,
     on_back = then_close(function() hud("select_objective_by_index", 0) end),
 })
+
+-- A map feature's news: the board waits until it is read ("no_button" clears it and lets the
+-- turn go on).
+local function feature_text()
+    local id = feature_dialog()
+    return id ~= 0 and tr("HUD_FEATURE_" .. id) or ""
+end
+
+game_dialog("feature_dialog", {
+    key = "HUD_FEATURE_TITLE",
+    panel = { x = 340, y = 200, w = 600, h = 56 + 2 * 40 + 10 },
+    rows = {
+        { info = true, label = feature_text },
+        { key = "HUD_CONTINUE", action = then_close(function() hud("no_button") end) },
+    },
+    first = 2,
+    on_back = then_close(function() hud("no_button") end),
+}, function() return feature_dialog() ~= 0 end)
 
 -- Pause menu ------------------------------------------------------------------------------
 
