@@ -515,13 +515,34 @@ game_dialog("current_objective_dialog", {
     on_back = then_close(function() hud("select_objective_by_index", 0) end),
 })
 
--- A map feature's news: the board waits until it is read ("no_button" clears it and lets the
--- turn go on).
+-- The board's feature dialog number → its text (the text table's keys are named here whole).
+local FEATURE_TEXTS = {
+    "HUD_FEATURE_1",
+    "HUD_FEATURE_2",
+    "HUD_FEATURE_3",
+    "HUD_FEATURE_4",
+    "HUD_FEATURE_5",
+    "HUD_FEATURE_6",
+    "HUD_FEATURE_7",
+    "HUD_FEATURE_8",
+    "HUD_FEATURE_9",
+    "HUD_FEATURE_10",
+    "HUD_FEATURE_11",
+    "HUD_FEATURE_12",
+    "HUD_FEATURE_13",
+    "HUD_FEATURE_14",
+    "HUD_FEATURE_15",
+    "HUD_FEATURE_16",
+    "HUD_FEATURE_17",
+}
+
 local function feature_text()
-    local id = feature_dialog()
-    return id ~= 0 and tr("HUD_FEATURE_" .. id) or ""
+    local key = FEATURE_TEXTS[feature_dialog()]
+    return key and tr(key) or ""
 end
 
+-- A map feature's news: the board waits until it is read ("no_button" clears it and lets the
+-- turn go on).
 game_dialog("feature_dialog", {
     key = "HUD_FEATURE_TITLE",
     panel = { x = 340, y = 200, w = 600, h = 56 + 2 * 40 + 10 },
