@@ -188,8 +188,9 @@ TEST_F(FeatureViewTest, AZoomEndingWithAnAdvanceMovesTheTurnOnPastTheStepItInter
     const int now = Human().GetTurnState();
     EXPECT_NE(now, c.state) << "the step the zoom showed is over";
     EXPECT_NE(now, TURNSTATE_SPECIAL_ZOOM);
-    if (c.state == TURNSTATE_FLOOD_CONTINENT)
+    if (c.state == TURNSTATE_FLOOD_CONTINENT) {
       EXPECT_EQ(now, TURNSTATE_TRADE);
+    }
   }
 }
 
