@@ -2,6 +2,7 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/net_local.h"
 #include "engine/net/provider.h"
+#include "engine/net/session.h"
 #include "engine/net/transport.h"
 
 using namespace XK;
@@ -36,10 +37,8 @@ int LanStartConnection(NetContext* ctx, NetConnection* connection) {
   return xk_Net_StartReceiveThread(ctx);
 }
 
-int LanStopConnection(NetContext* ctx) {
-  xk_Nal_ClearLoopbackQueue(ctx);
-  xk_Net_StopReceiveThread(ctx);
-  return xk_Winsock_StopConnection(ctx);
+int LanEnumSessions(NetContext* ctx, NetworkSession** out, uint32_t flags, void*) {
+  return xk_Nal_SearchSessions(ctx, out, flags);
 }
 
 int LanFreeConnections(NetContext* ctx, NetConnection* list) {
@@ -71,10 +70,14 @@ void xk_Nal_MakeLanProvider(NetProvider* out) {
   o.shutDown = LanShutDown;
   o.enumConnections = LanEnumConnections;
   o.startConnection = LanStartConnection;
-  o.stopConnection = LanStopConnection;
+  o.stopConnection = xk_Nal_StopConnection;
   o.freeConnections = LanFreeConnections;
   o.sendBundle = LanSend;
   o.receive = LanReceive;
+  o.enumSessions = LanEnumSessions;
+  o.createSession = xk_Nal_HostSession;
+  o.joinSession = xk_Nal_JoinSession;
+  o.leaveSession = xk_Nal_LeaveSession;
   o.query = LanQuery;
   o.setOption = xk_Nal_SetOption;
   o.compareAddresses = xk_Nal_CompareAddresses;

@@ -43,6 +43,55 @@ struct NetworkSession {
   NetworkSession* next;
 };
 
+// The first session-layer class id (they follow the 20 data-distribution classes).
+inline constexpr uint16_t NET_NAL_FIRST_CLASS = 20;
+inline constexpr int NET_NAL_CLASS_COUNT = 20;
+enum NetNalClass : uint16_t {
+  NAL_JOIN = 20, NAL_JOINREP, NAL_LEAVE, NAL_SESSION_REQUEST, NAL_SESSION_INFO, NAL_CREATE_PLAYER,
+  NAL_DESTROY_PLAYER, NAL_REQ_CREATE_PLAYER, NAL_REQ_DESTROY_PLAYER, NAL_SESSION_LOST, NAL_PREJOIN,
+  NAL_REQ_MEMBER_INFO, NAL_MEMBER_JOINED, NAL_MEMBER_LEFT, NAL_HEARTBEAT_REQUEST, NAL_HEARTBEAT_REPLY,
+  NAL_HEARTBEAT_RESPONSE, NAL_START_GAME_PERIOD, NAL_END_GAME_PERIOD, NAL_ARBITRATION,
+};
+
+// Join reply statuses.
+inline constexpr uint8_t NET_JOIN_FULL = 1;
+inline constexpr uint8_t NET_JOIN_CLOSED = 2;
+inline constexpr uint8_t NET_JOIN_NOT_ACCEPTING = 3;
+inline constexpr uint8_t NET_JOIN_ALREADY_MEMBER = 4;
+inline constexpr uint8_t NET_JOIN_ACCEPTED = 5;
+
+// How often one source address gets a session answer: at most once in this many ms.
+inline constexpr uint32_t NET_SESSION_ANSWER_INTERVAL = 250;
+inline constexpr int NET_SESSION_ANSWER_SOURCES = 16;
+
+struct NetAnswerRecord {
+  NetAddress source;
+  uint32_t lastAnswer;  // real ms
+};
+
+// The session layer's state in a context.
+struct NetSessionLayer {
+  bool ready;       // classes registered
+  bool hosting;
+  bool connected;
+  bool searching;
+  bool secondRequestSent;
+  uint32_t searchStart;  // real ms
+  NetworkSession* found;     // filled by the running search
+  NetworkSession* previous;  // the last search's list, kept for its readers
+  uint8_t joinStep;          // 0 idle, 2 prejoin sent, 3 join sent
+  uint32_t joinDeadline;     // real ms
+  NetworkSession* joinSession;
+  bool replyReceived, prejoinAcknowledged, prejoinFailed;
+  uint8_t joinReply[4];  // status, spare, member index, echo byte
+  uint8_t echoByte;      // offset 7 of the last join reply received
+  bool sessionLost;
+  uint8_t gamePeriod;  // 0 none, 3 running
+  // Called with the block being built so that the game can add pairs.
+  void (*propertyHook)(NetContext*, NetPropertyBlock*);
+  NetAnswerRecord answered[NET_SESSION_ANSWER_SOURCES];
+};
+
 }  // namespace XK
 
 // Empties a block; limit 0 or above NET_PROPERTY_BLOCK_MAX means NET_PROPERTY_BLOCK_MAX.
@@ -57,3 +106,27 @@ bool xk_Nal_PropertyValue(const XK::NetPropertyBlock& block, const char* key, ch
 // Fills a found session from a received block: name (at most 128 characters), counts and texts.
 // False when the block has no "name".
 bool xk_Nal_SessionFromBlock(XK::NetworkSession* session, const XK::NetPropertyBlock& block);
+
+// --- Session layer (session_layer.cpp, session_join.cpp) ----------------------------------------
+// Registers the 20 session-layer classes (179 when one fails) and marks the layer ready.
+int xk_Nal_RegisterMessageClasses(XK::NetContext* ctx);
+// One step of the search: 129 while it runs, then 0 with the found list in *out. Flags 0x10 end
+// the search (122), 0x20 only retire the found list (0).
+int xk_Nal_SearchSessions(XK::NetContext* ctx, XK::NetworkSession** out, uint32_t flags);
+// This machine hosts the session: its local member is the host member.
+int xk_Nal_HostSession(XK::NetContext* ctx, XK::NetworkSession* session);
+// One step of the join handshake (null continues the remembered session): 131 while pending, 0
+// once accepted, 133, 177, 181, 182, 183 when it failed.
+int xk_Nal_JoinSession(XK::NetContext* ctx, XK::NetworkSession* session);
+int xk_Nal_LeaveSession(XK::NetContext* ctx);
+// The session layer's part of stopping a connection.
+int xk_Nal_StopConnection(XK::NetContext* ctx);
+// Frees a list of found sessions.
+void xk_Nal_FreeSessions(XK::NetContext* ctx, XK::NetworkSession* list);
+// Builds the host's block for an answer to `requester` (limit: what one datagram carries).
+void xk_Nal_BuildSessionBlock(XK::NetContext* ctx, XK::NetPropertyBlock* block, const XK::NetAddress& requester);
+// A member leaves: marked gone, announced to the others when announce is set, its players'
+// leaving and its own departure posted. 186 for no member.
+int xk_Nal_MemberLeft(XK::NetContext* ctx, XK::NetMember* member, bool handToHost, bool announce);
+// Tells every other remote member that the member left.
+int xk_Nal_AnnounceMemberLeft(XK::NetContext* ctx, XK::NetMember* member);
