@@ -78,6 +78,8 @@ void xk_Nal_MakeLanProvider(NetProvider* out) {
   o.createSession = xk_Nal_HostSession;
   o.joinSession = xk_Nal_JoinSession;
   o.leaveSession = xk_Nal_LeaveSession;
+  o.createPlayer = xk_Nal_CreatePlayer;
+  o.destroyPlayer = xk_Nal_DestroyPlayer;
   o.query = LanQuery;
   o.setOption = xk_Nal_SetOption;
   o.compareAddresses = xk_Nal_CompareAddresses;

@@ -69,6 +69,14 @@ struct NetAnswerRecord {
   uint32_t lastAnswer;  // real ms
 };
 
+// A player request this machine sent: the game's link travels as an opaque number and comes back
+// as that number; only this table turns it into the game's pointer again.
+struct NetPendingPlayer {
+  uint32_t value;  // 0: free
+  void* gameLink;
+};
+inline constexpr int NET_PENDING_PLAYERS = 32;
+
 // The session layer's state in a context.
 struct NetSessionLayer {
   bool ready;       // classes registered
@@ -90,6 +98,7 @@ struct NetSessionLayer {
   // Called with the block being built so that the game can add pairs.
   void (*propertyHook)(NetContext*, NetPropertyBlock*);
   NetAnswerRecord answered[NET_SESSION_ANSWER_SOURCES];
+  NetPendingPlayer pending[NET_PENDING_PLAYERS];
 };
 
 }  // namespace XK
@@ -130,3 +139,12 @@ void xk_Nal_BuildSessionBlock(XK::NetContext* ctx, XK::NetPropertyBlock* block, 
 int xk_Nal_MemberLeft(XK::NetContext* ctx, XK::NetMember* member, bool handToHost, bool announce);
 // Tells every other remote member that the member left.
 int xk_Nal_AnnounceMemberLeft(XK::NetContext* ctx, XK::NetMember* member);
+
+// --- Players (session_players.cpp) --------------------------------------------------------------
+// The host makes the player at once (*out); a client asks the host (*out null: the player appears
+// when the host announces it, or 0x8012 reports the refusal).
+int xk_Nal_CreatePlayer(XK::NetContext* ctx, XK::NetPlayer* request, XK::NetPlayer** out);
+// A client may destroy only its own players (185).
+int xk_Nal_DestroyPlayer(XK::NetContext* ctx, XK::NetPlayer* player);
+// Sends the owner's players to one member.
+int xk_Nal_SendPlayersTo(XK::NetContext* ctx, XK::NetMember* owner, XK::NetMember* member);

@@ -40,13 +40,6 @@ bool AddNumber(NetPropertyBlock* block, const char* key, uint32_t value) {
   return xk_Nal_BuildPropertyBlock(block, key, text);
 }
 
-uint32_t CountedPlayers(NetContext* ctx) {
-  uint32_t n = 0;
-  for (NetPlayer* p = ctx->players; p; p = p->next)
-    if (!(p->flags & (NET_PLAYER_GONE | 0x20))) ++n;
-  return n;
-}
-
 bool IdentityEndsWith(const NetMember* m, const NetAddress& address) {
   uint8_t wire[NET_ADDRESS_WIRE_SIZE];
   xk_Net_WriteAddress(wire, address);
@@ -61,7 +54,7 @@ uint8_t JoinStatus(NetContext* ctx, const NetworkSession& s, bool invited, const
     status = NET_JOIN_FULL;
   else if (xk_DD_SessionClosed(ctx) || !ctx->sessionOpen)
     status = NET_JOIN_NOT_ACCEPTING;
-  else if (!invited && static_cast<int>(CountedPlayers(ctx)) >= static_cast<int>(s.maxPlayers) - reserved)
+  else if (!invited && static_cast<int>(NalCountedPlayers(ctx)) >= static_cast<int>(s.maxPlayers) - reserved)
     status = NET_JOIN_FULL;
   for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m))
     if (!(m->flags & NET_MEMBER_GONE) && IdentityEndsWith(m, joiner)) status = NET_JOIN_ALREADY_MEMBER;

@@ -47,10 +47,10 @@ const NalClass kClasses[NET_NAL_CLASS_COUNT] = {
     {"xkNmNalLeave", 0x01, 4, kMember, OnLeave, nullptr, nullptr},
     {"xkNmNalSessionrequest", 0x01, 4, kAnyone, OnSessionRequest, nullptr, nullptr},
     {"xkNmNalSessioninfo", 0x21, 4, kAnyone, OnSessionInfo, nullptr, nullptr},
-    {"xkNmNalCreateplayer", 0x01, 200, kHost, Ignore, nullptr, nullptr},
-    {"xkNmNalDestroyplayer", 0x01, 6, kHost, Ignore, nullptr, nullptr},
-    {"xkNmNalReqcreateplayer", 0x01, 164, kMember, Ignore, nullptr, nullptr},
-    {"xkNmNalReqdestroyplayer", 0x01, 6, kMember, Ignore, nullptr, nullptr},
+    {"xkNmNalCreateplayer", 0x01, 200, kHost, NalOnCreatePlayer, nullptr, nullptr},
+    {"xkNmNalDestroyplayer", 0x01, 6, kHost, NalOnDestroyPlayer, nullptr, nullptr},
+    {"xkNmNalReqcreateplayer", 0x01, 164, kMember, NalOnReqCreatePlayer, nullptr, nullptr},
+    {"xkNmNalReqdestroyplayer", 0x01, 6, kMember, NalOnReqDestroyPlayer, nullptr, nullptr},
     {"xkNmNalSessionlost", 0x01, 4, kHost, OnSessionLost, nullptr, nullptr},
     {"xkNmNalPrejoin", 0x41, 6, kAnyone, NalOnPrejoin, NalOnPrejoinDelivered, NalOnPrejoinFailed},
     {"xkNmNalReqMemberInfo", 0x01, 22, kMember, OnReqMemberInfo, nullptr, nullptr},
@@ -208,9 +208,11 @@ int OnMemberJoined(NetContext* ctx, NetReceivedMessage* m) {
 }
 
 int OnMemberJoinedDelivered(NetContext* ctx, NetReceivedMessage* m) {
-  if (m->targetMember) m->targetMember->knownMembers |= NetMemberBit(m->message[3]);
-  (void)ctx;
-  return 0;
+  NetMember* to = m->targetMember;
+  if (!to) return 0;
+  to->knownMembers |= NetMemberBit(m->message[3]);
+  NetMember* announced = xk_DD_FindMemberByIdentity(ctx, m->message + 6);
+  return announced ? xk_Nal_SendPlayersTo(ctx, announced, to) : 0;
 }
 
 int OnMemberLeft(NetContext* ctx, NetReceivedMessage* m) {

@@ -22,4 +22,12 @@ int NalOnPrejoin(NetContext* ctx, NetReceivedMessage* m);
 int NalOnPrejoinDelivered(NetContext* ctx, NetReceivedMessage* m);
 int NalOnPrejoinFailed(NetContext* ctx, NetReceivedMessage* m);
 
+// Receive handlers of the player protocol (session_players.cpp).
+int NalOnCreatePlayer(NetContext* ctx, NetReceivedMessage* m);
+int NalOnDestroyPlayer(NetContext* ctx, NetReceivedMessage* m);
+int NalOnReqCreatePlayer(NetContext* ctx, NetReceivedMessage* m);
+int NalOnReqDestroyPlayer(NetContext* ctx, NetReceivedMessage* m);
+// Players not flagged 0x20 (they count against the player limit).
+uint32_t NalCountedPlayers(NetContext* ctx);
+
 }  // namespace XK

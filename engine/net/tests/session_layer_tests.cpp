@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace {
 // Notifications one machine saw, by id (reached through the context's user pointer).
 struct Seen {
   std::vector<uint16_t> notifications;
+  std::vector<uint32_t> refusedLinks;
 };
 
 template <uint16_t Id>
@@ -54,6 +56,10 @@ class SessionLayer : public ::testing::Test {
       xk_DD_SetNotificationHandler(ctx, NET_NOTIFY_SESSION_CLOSED, Note<NET_NOTIFY_SESSION_CLOSED>);
       xk_DD_SetNotificationHandler(ctx, NET_NOTIFY_MEMBER_JOINED, Note<NET_NOTIFY_MEMBER_JOINED>);
       xk_DD_SetNotificationHandler(ctx, NET_NOTIFY_MEMBER_LEFT, Note<NET_NOTIFY_MEMBER_LEFT>);
+      xk_DD_SetNotificationHandler(ctx, NET_NOTIFY_PLAYER_CREATE_FAILED, [](NetContext* c, NetReceivedMessage* m) {
+        static_cast<Seen*>(c->user)->refusedLinks.push_back(NetRead32(m->message + 4));
+        return 0;
+      });
     }
   }
   NetContext* M(int i) { return machines[static_cast<size_t>(i)].get(); }
@@ -179,6 +185,69 @@ TEST_F(SessionLayer, LeavingTellsTheOthers) {
   EXPECT_NE(std::count(seen[2].notifications.begin(), seen[2].notifications.end(), NET_NOTIFY_SESSION_CLOSED), 0);
   EXPECT_EQ(xk_DD_GetState(M(2)), 2);
   EXPECT_FALSE(M(2)->nal.connected);
+}
+
+// "id:name:owner index" of every player, sorted.
+std::vector<std::string> PlayersOf(NetContext* ctx) {
+  std::vector<std::string> out;
+  for (NetPlayer* p = ctx->players; p; p = p->next)
+    if (!(p->flags & NET_PLAYER_GONE))
+      out.push_back(std::to_string(p->id) + ":" + p->name + ":" + std::to_string(p->member ? p->member->index : 99));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(SessionLayer, PlayersGoThroughTheHostAndANinthIsRefused) {
+  Host(3, 8);
+  ASSERT_EQ(SearchAndJoin(1), 0);
+  ASSERT_EQ(SearchAndJoin(2), 0);
+  static int links[9];
+  for (int n = 0; n < 9; ++n) {
+    NetPlayer request{};
+    std::snprintf(request.name, sizeof request.name, "p%d", n);
+    request.gameLink = &links[n];
+    request.gameValue = static_cast<uint32_t>(100 + n);
+    NetPlayer* made = nullptr;
+    ASSERT_EQ(xk_Nal_CreatePlayer(M(n % 3), &request, &made), 0) << n;
+    EXPECT_EQ(made != nullptr, n % 3 == 0) << "only the host makes its players at once";
+    Pump(50);
+  }
+  const std::vector<std::string> onHost = PlayersOf(M(0));
+  ASSERT_EQ(onHost.size(), 8u);
+  EXPECT_EQ(PlayersOf(M(1)), onHost);
+  EXPECT_EQ(PlayersOf(M(2)), onHost);
+  // The 9th request came from machine 2: it alone hears of the refusal, with its own link value.
+  ASSERT_EQ(seen[2].refusedLinks.size(), 1u);
+  EXPECT_EQ(seen[2].refusedLinks[0], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&links[8])));
+  EXPECT_TRUE(seen[1].refusedLinks.empty());
+  // Its own players carry the game's link; the others none.
+  for (NetPlayer* p = M(1)->players; p; p = p->next)
+    EXPECT_EQ(p->gameLink != nullptr, (p->flags & NET_PLAYER_LOCAL) != 0) << p->name;
+
+  // A client destroys only its own players; the host tells everyone.
+  NetPlayer* hostsPlayer = nullptr;
+  ASSERT_EQ(xk_DD_FindPlayer(M(1), 0, &hostsPlayer), 0);
+  EXPECT_EQ(xk_Nal_DestroyPlayer(M(1), hostsPlayer), ERR_DD_PLAYER);
+  NetPlayer* own = M(1)->players;
+  while (own && !(own->flags & NET_PLAYER_LOCAL)) own = own->next;
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(xk_Nal_DestroyPlayer(M(1), own), 0);
+  Pump(50);
+  EXPECT_EQ(PlayersOf(M(0)).size(), 7u);
+  EXPECT_EQ(PlayersOf(M(2)), PlayersOf(M(0)));
+}
+
+TEST_F(SessionLayer, AFlaggedRequestIsAdmittedWhenTheSessionIsFull) {
+  Host(2, 1);
+  ASSERT_EQ(SearchAndJoin(1), 0);
+  NetPlayer request{};
+  NetPlayer* made = nullptr;
+  ASSERT_EQ(xk_Nal_CreatePlayer(M(0), &request, &made), 0);
+  request.flags = 0x20;
+  ASSERT_EQ(xk_Nal_CreatePlayer(M(1), &request, &made), 0);
+  Pump(50);
+  EXPECT_EQ(PlayersOf(M(0)).size(), 2u);
+  EXPECT_EQ(PlayersOf(M(1)).size(), 2u);
 }
 
 // What a forged message could change on a machine.
