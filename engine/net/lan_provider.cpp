@@ -61,6 +61,19 @@ int LanAddressToText(NetContext*, char* text, size_t capacity, const NetAddress&
   return xk_Net_AddressToText(text, capacity, a);
 }
 
+int LanStartGamePeriod(NetContext* ctx, void* filter) {
+  return xk_Nal_StartGamePeriod(ctx, static_cast<const uint32_t*>(filter));
+}
+
+int LanMemberLost(NetContext* ctx, NetMember* member) { return xk_Nal_MemberLeft(ctx, member, ctx->handOverPlayers, true); }
+
+// The player is marked leaving and destroyed here, or handed to the host.
+int LanPlayerLeaving(NetContext* ctx, NetPlayer* player, uint32_t handOver) {
+  player->flags |= NET_PLAYER_LEAVING;
+  return xk_DD_PostNotification(ctx, handOver ? NET_NOTIFY_PLAYER_TRANSFERRED : NET_NOTIFY_PLAYER_DESTROYED,
+                                player->handle, 0);
+}
+
 }  // namespace
 
 void xk_Nal_MakeLanProvider(NetProvider* out) {
@@ -85,4 +98,8 @@ void xk_Nal_MakeLanProvider(NetProvider* out) {
   o.compareAddresses = xk_Nal_CompareAddresses;
   o.addressToText = LanAddressToText;
   o.textToAddress = xk_Net_TextToAddress;
+  o.startGamePeriod = LanStartGamePeriod;
+  o.endGamePeriod = xk_Nal_EndGamePeriod;
+  o.memberLost = LanMemberLost;
+  o.playerLeaving = LanPlayerLeaving;
 }

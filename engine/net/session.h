@@ -148,3 +148,11 @@ int xk_Nal_CreatePlayer(XK::NetContext* ctx, XK::NetPlayer* request, XK::NetPlay
 int xk_Nal_DestroyPlayer(XK::NetContext* ctx, XK::NetPlayer* player);
 // Sends the owner's players to one member.
 int xk_Nal_SendPlayersTo(XK::NetContext* ctx, XK::NetMember* owner, XK::NetMember* member);
+
+// --- Game periods (session_periods.cpp) ---------------------------------------------------------
+// Starts a period on the members of the mask (null: every member) and posts 0x800A here.
+int xk_Nal_StartGamePeriod(XK::NetContext* ctx, const uint32_t* memberMask);
+// Ends the period with optional game data (at most 1024 bytes; 122 for more or a failed send).
+int xk_Nal_EndGamePeriod(XK::NetContext* ctx, const void* data, uint32_t length);
+// While a period runs: ends it and flushes and updates until it is over or 2 seconds passed.
+int xk_Nal_EndGamePeriodAndWait(XK::NetContext* ctx);

@@ -235,8 +235,9 @@ int xk_Nal_JoinSession(NetContext* ctx, NetworkSession* session) {
 
 int xk_Nal_LeaveSession(NetContext* ctx) {
   NetSessionLayer& nal = ctx->nal;
-  nal.gamePeriod = 0;
   if (nal.hosting) {
+    if (nal.gamePeriod) xk_Nal_EndGamePeriodAndWait(ctx);
+    nal.gamePeriod = 0;
     nal.hosting = false;
     for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) {
       if (m->flags & (NET_MEMBER_LOCAL | NET_MEMBER_GONE)) continue;
@@ -244,11 +245,14 @@ int xk_Nal_LeaveSession(NetContext* ctx) {
       if (!NalReserve(ctx, NAL_SESSION_LOST, NET_TO_ADDRESS, &m->address, nullptr, 0, &error)) return error;
     }
     xk_DD_Flush(ctx, NET_FLUSH_EVERYTHING);
-  } else if (!nal.sessionLost && ctx->hostMember) {
-    int error = 0;
-    if (!NalReserve(ctx, NAL_LEAVE, NET_TO_ADDRESS, &ctx->hostMember->address, nullptr, 0, &error))
-      return xk_SetLastError(ERR_OUT_OF_MEMORY);
-    xk_DD_Flush(ctx, NET_FLUSH_ADDRESS);
+  } else {
+    nal.gamePeriod = 0;
+    if (!nal.sessionLost && ctx->hostMember) {
+      int error = 0;
+      if (!NalReserve(ctx, NAL_LEAVE, NET_TO_ADDRESS, &ctx->hostMember->address, nullptr, 0, &error))
+        return xk_SetLastError(ERR_OUT_OF_MEMORY);
+      xk_DD_Flush(ctx, NET_FLUSH_ADDRESS);
+    }
   }
   CloseLocally(ctx);
   return 0;

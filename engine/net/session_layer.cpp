@@ -36,8 +36,6 @@ int OnMemberJoined(NetContext*, NetReceivedMessage*);
 int OnMemberJoinedDelivered(NetContext*, NetReceivedMessage*);
 int OnMemberLeft(NetContext*, NetReceivedMessage*);
 int OnHeartbeatReply(NetContext*, NetReceivedMessage*);
-int OnStartGamePeriod(NetContext*, NetReceivedMessage*);
-int OnEndGamePeriod(NetContext*, NetReceivedMessage*);
 int Ignore(NetContext*, NetReceivedMessage*) { return 0; }
 int OnArbitration(NetContext*, NetReceivedMessage*) { return xk_SetLastError(ERR_NAL_GENERIC); }
 
@@ -59,8 +57,8 @@ const NalClass kClasses[NET_NAL_CLASS_COUNT] = {
     {"xkNmNalHeartbeatrequest", 0x00, 4, kMember, Ignore, nullptr, nullptr},
     {"xkNmNalHeartbeatreply", 0x00, 8, kMember, OnHeartbeatReply, nullptr, nullptr},
     {"xkNmNalHeartbeatresponse", 0x00, 16, kMember, Ignore, nullptr, nullptr},
-    {"xkNmNalStartGamePeriod", 0x09, 8, kHost, OnStartGamePeriod, nullptr, nullptr},
-    {"xkNmNalEndGamePeriod", 0x01, 4, kHost, OnEndGamePeriod, nullptr, nullptr},
+    {"xkNmNalStartGamePeriod", 0x09, 8, kHost, NalOnStartGamePeriod, nullptr, nullptr},
+    {"xkNmNalEndGamePeriod", 0x01, 4, kHost, NalOnEndGamePeriod, nullptr, nullptr},
     {"PDNalXLiveArbitration", 0x09, 4, kMember, OnArbitration, nullptr, nullptr},
 };
 
@@ -255,17 +253,6 @@ int OnHeartbeatReply(NetContext* ctx, NetReceivedMessage* m) {
   return 0;
 }
 
-int OnStartGamePeriod(NetContext* ctx, NetReceivedMessage* m) {
-  ctx->nal.gamePeriod = 3;
-  if (ctx->ops.gamePeriodStarted) ctx->ops.gamePeriodStarted(ctx, NetRead32(m->message + 4), m->message);
-  return 0;
-}
-
-int OnEndGamePeriod(NetContext* ctx, NetReceivedMessage*) {
-  if (ctx->ops.gamePeriodEnded) ctx->ops.gamePeriodEnded(ctx);
-  ctx->nal.gamePeriod = 0;
-  return 0;
-}
 
 }  // namespace
 

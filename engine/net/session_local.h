@@ -27,6 +27,9 @@ int NalOnCreatePlayer(NetContext* ctx, NetReceivedMessage* m);
 int NalOnDestroyPlayer(NetContext* ctx, NetReceivedMessage* m);
 int NalOnReqCreatePlayer(NetContext* ctx, NetReceivedMessage* m);
 int NalOnReqDestroyPlayer(NetContext* ctx, NetReceivedMessage* m);
+// Receive handlers of the game periods (session_periods.cpp).
+int NalOnStartGamePeriod(NetContext* ctx, NetReceivedMessage* m);
+int NalOnEndGamePeriod(NetContext* ctx, NetReceivedMessage* m);
 // Players not flagged 0x20 (they count against the player limit).
 uint32_t NalCountedPlayers(NetContext* ctx);
 

@@ -250,6 +250,23 @@ TEST_F(SessionLayer, AFlaggedRequestIsAdmittedWhenTheSessionIsFull) {
   EXPECT_EQ(PlayersOf(M(1)).size(), 2u);
 }
 
+TEST_F(SessionLayer, GamePeriodsReachEveryMember) {
+  Host(3);
+  ASSERT_EQ(SearchAndJoin(1), 0);
+  ASSERT_EQ(SearchAndJoin(2), 0);
+  const uint32_t onlyTwo = 1u << xk_DD_FindMemberByAddress(M(0), link.AddressOf(M(2)))->index;
+  ASSERT_EQ(xk_Nal_StartGamePeriod(M(0), &onlyTwo), 0);
+  Pump(50);
+  EXPECT_EQ(M(1)->nal.gamePeriod, 0) << "left out by the filter";
+  EXPECT_EQ(M(2)->nal.gamePeriod, 3);
+  const char data[] = "score";
+  ASSERT_EQ(xk_Nal_EndGamePeriod(M(0), data, sizeof data), 0);
+  Pump(50);
+  EXPECT_EQ(M(0)->nal.gamePeriod, 0);
+  EXPECT_EQ(M(2)->nal.gamePeriod, 0);
+  EXPECT_EQ(xk_Nal_EndGamePeriod(M(0), data, 5000), ERR_NAL_GENERIC) << "more than one message carries";
+}
+
 // What a forged message could change on a machine.
 struct Snapshot {
   uint8_t runLevel;
