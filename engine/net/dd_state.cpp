@@ -1,6 +1,7 @@
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/memory.h"
 #include "engine/net/data_dist.h"
+#include "engine/net/session.h"
 #include "engine/net/net_local.h"
 #include "engine/net/provider.h"
 #include "engine/net/receive_ring.h"
@@ -73,6 +74,7 @@ void xk_DD_Reset(NetContext* ctx) {
   ctx->memberCount = 0;
   ctx->players = nullptr;
   ctx->playerIds = ctx->playerCount = 0;
+  ctx->nal = NetSessionLayer{};
 }
 
 int xk_DD_Startup(NetContext* ctx) {
@@ -99,6 +101,10 @@ int xk_DD_Startup(NetContext* ctx) {
       xk_DD_Shutdown(ctx);
       return e;
     }
+  }
+  if (int e = xk_Nal_RegisterMessageClasses(ctx)) {
+    xk_DD_Shutdown(ctx);
+    return e;
   }
   if (int e = xk_DD_StartGuarantee(ctx)) {
     xk_DD_Shutdown(ctx);

@@ -2,6 +2,7 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/net_local.h"
 #include "engine/net/provider.h"
+#include "engine/net/session.h"
 #include "engine/net/transport.h"
 
 using namespace XK;
@@ -36,10 +37,8 @@ int LanStartConnection(NetContext* ctx, NetConnection* connection) {
   return xk_Net_StartReceiveThread(ctx);
 }
 
-int LanStopConnection(NetContext* ctx) {
-  xk_Nal_ClearLoopbackQueue(ctx);
-  xk_Net_StopReceiveThread(ctx);
-  return xk_Winsock_StopConnection(ctx);
+int LanEnumSessions(NetContext* ctx, NetworkSession** out, uint32_t flags, void*) {
+  return xk_Nal_SearchSessions(ctx, out, flags);
 }
 
 int LanFreeConnections(NetContext* ctx, NetConnection* list) {
@@ -62,6 +61,19 @@ int LanAddressToText(NetContext*, char* text, size_t capacity, const NetAddress&
   return xk_Net_AddressToText(text, capacity, a);
 }
 
+int LanStartGamePeriod(NetContext* ctx, void* filter) {
+  return xk_Nal_StartGamePeriod(ctx, static_cast<const uint32_t*>(filter));
+}
+
+int LanMemberLost(NetContext* ctx, NetMember* member) { return xk_Nal_MemberLeft(ctx, member, ctx->handOverPlayers, true); }
+
+// The player is marked leaving and destroyed here, or handed to the host.
+int LanPlayerLeaving(NetContext* ctx, NetPlayer* player, uint32_t handOver) {
+  player->flags |= NET_PLAYER_LEAVING;
+  return xk_DD_PostNotification(ctx, handOver ? NET_NOTIFY_PLAYER_TRANSFERRED : NET_NOTIFY_PLAYER_DESTROYED,
+                                player->handle, 0);
+}
+
 }  // namespace
 
 void xk_Nal_MakeLanProvider(NetProvider* out) {
@@ -71,13 +83,23 @@ void xk_Nal_MakeLanProvider(NetProvider* out) {
   o.shutDown = LanShutDown;
   o.enumConnections = LanEnumConnections;
   o.startConnection = LanStartConnection;
-  o.stopConnection = LanStopConnection;
+  o.stopConnection = xk_Nal_StopConnection;
   o.freeConnections = LanFreeConnections;
   o.sendBundle = LanSend;
   o.receive = LanReceive;
+  o.enumSessions = LanEnumSessions;
+  o.createSession = xk_Nal_HostSession;
+  o.joinSession = xk_Nal_JoinSession;
+  o.leaveSession = xk_Nal_LeaveSession;
+  o.createPlayer = xk_Nal_CreatePlayer;
+  o.destroyPlayer = xk_Nal_DestroyPlayer;
   o.query = LanQuery;
   o.setOption = xk_Nal_SetOption;
   o.compareAddresses = xk_Nal_CompareAddresses;
   o.addressToText = LanAddressToText;
   o.textToAddress = xk_Net_TextToAddress;
+  o.startGamePeriod = LanStartGamePeriod;
+  o.endGamePeriod = xk_Nal_EndGamePeriod;
+  o.memberLost = LanMemberLost;
+  o.playerLeaving = LanPlayerLeaving;
 }

@@ -15,6 +15,7 @@
 #include "engine/net/guarantee.h"
 #include "engine/net/net_types.h"
 #include "engine/net/receive_ring.h"
+#include "engine/net/session.h"
 #include "engine/net/transport.h"
 
 #include <atomic>
@@ -186,6 +187,9 @@ struct NetContext {
   uint32_t playerIds;
   uint32_t playerCount;
   uint32_t nextPlayerHandle;
+
+  // The session layer (session.h).
+  NetSessionLayer nal;
   void* user;  // the owner's pointer: handlers reach their object through it
 };
 
