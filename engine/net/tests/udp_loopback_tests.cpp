@@ -137,7 +137,9 @@ int DropSome(NetContext* ctx, NetPacket* p) {
 }
 
 TEST(NetUdpLoopback, GuaranteedOrderedThroughInjectedLoss) {
-  constexpr uint32_t kMessages = 10000;
+  // Fewer messages than on the simulated link: real time passes here, and ten thousand each way
+  // did not finish within the 30 s bound on a loaded machine under the sanitizer.
+  constexpr uint32_t kMessages = 2000;
   LanMachine machines[2];
   Traffic traffic[2];
   NetMember* peers[2];
