@@ -1,6 +1,7 @@
 #include "tools/dice_pack/dice_pack.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -165,20 +166,61 @@ bool WriteTrail(const std::string& name, const std::array<float, 3>& colour, con
   return ok && WriteScene(root, dir / (name + ".CNT"), error);
 }
 
+// A set's death effect "dice\<folder>\death\death.CNT".
+bool WriteDeath(const Source& source, const std::string& folder, const std::array<float, 3>& colour,
+                const std::filesystem::path& modelsDir, std::string* error) {
+  std::filesystem::path dir = modelsDir / "dice";
+  std::string part;
+  for (std::istringstream parts(folder); std::getline(parts, part, '\\');) dir /= part;
+  return WriteScene(DeathScene(source, colour), dir / "death" / "death.CNT", error);
+}
+
 }  // namespace
+
+XK::SceneNode DeathScene(const Source& source, const std::array<float, 3>& colour) {
+  XK::SceneNode root = Group("death", *XK::xk_M34_GetIdentity());
+  for (const DeathEmitter& death : source.death) {
+    BoardBuilder::PropEmitter emitter = death.emitter;
+    if (death.tinted)
+      for (int c = 0; c < 3; ++c) {
+        emitter.colour[c] *= colour[size_t(c)];
+        emitter.colour[4 + c] *= colour[size_t(c)];
+      }
+    root.children.push_back(BoardBuilder::EmitterNode(emitter));
+  }
+  return root;
+}
 
 bool ParseSource(const std::string& text, Source* out, std::string* error) {
   Source source;
   std::vector<bool> seen(kRolls + 1, false);
   std::istringstream lines(text);
   std::string line;
+  DeathEmitter* death = nullptr;  // the emitter whose indented settings follow
   for (int number = 1; std::getline(lines, line); ++number) {
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     std::istringstream in(line);
     std::string word;
     if (!(in >> word)) continue;
+    if (death && std::isspace(static_cast<unsigned char>(line[0]))) {
+      std::string why, rest;
+      if (word == "tinted" && !(in >> rest)) death->tinted = true;
+      else if (!BoardBuilder::ParseEmitterLine(line, &death->emitter, &why))
+        return *error = "line " + std::to_string(number) + ": " + why, false;
+      continue;
+    }
+    death = nullptr;
     bool ok = true;
-    if (word == "radius") ok = (in >> source.radius) && source.radius > 0.0f && source.radius < 0.5f;
+    if (word == "death") {
+      source.death.emplace_back();
+      death = &source.death.back();
+      float p[3];
+      ok = (in >> death->emitter.name) && !death->emitter.name.empty();
+      if (ok && (in >> p[0])) {
+        ok = static_cast<bool>(in >> p[1] >> p[2]);
+        death->emitter.position = {p[0], p[1], p[2]};
+      }
+    } else if (word == "radius") ok = (in >> source.radius) && source.radius > 0.0f && source.radius < 0.5f;
     else if (word == "bevel_steps") ok = (in >> source.bevelSteps) && source.bevelSteps >= 1 && source.bevelSteps <= 16;
     else if (word == "pip_lift") ok = (in >> source.pipLift) && source.pipLift > 0.0f && source.pipLift < 0.05f;
     else if (word == "classic_body") ok = ReadColour(in, &source.classicBody);
@@ -271,6 +313,9 @@ bool WriteDice(const Source& source, const std::vector<FactionDice>& factions, c
         !WriteDie(source, faction.dice + "\\dead", source.deadBody, litMaterial, models, error) ||
         !WriteDie(source, faction.classicDice, source.classicBody, litMaterial, models, error) ||
         !WriteDie(source, faction.classicDice + "\\dead", source.deadBody, litMaterial, models, error))
+      return false;
+    if (!source.death.empty() && (!WriteDeath(source, faction.dice, faction.colour, models, error) ||
+                                  !WriteDeath(source, faction.classicDice, faction.colour, models, error)))
       return false;
     for (const std::string& trail : faction.trails)
       if (!WriteTrail(trail, faction.colour, litMaterial, models, error)) return false;

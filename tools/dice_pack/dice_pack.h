@@ -12,6 +12,10 @@
 //   scale S                          the dice's size on the table (the placements' scale)
 //   pair_gap X / row_gap Z           attacker at -X, defender at +X; rows Z apart
 //   roll NN SEED                     recorded roll NN (1 to 12) is the simulated throw SEED
+//   death NAME [X Y Z]               an emitter of every dice set's death effect, shown where a
+//     burst 20 26                    losing die is killed; the indented lines under it are the
+//     tinted                         board builder's particles settings (board_particles.h), and
+//                                    "tinted" multiplies its colours by the faction's colour
 //
 // The roll scenes hold "throw" (turns and moves the whole throw so that it rests at the origin,
 // unturned) over "die" (the body the recording moves) over "dice-node_PIVOT" (turns the face
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "engine/maths/types.h"
+#include "tools/board_builder/board_particles.h"
 
 namespace DicePack {
 
@@ -34,6 +39,11 @@ inline constexpr float kFaceLift = 0.08f;
 struct Roll {
   int number = 0;  // 1 to 12
   uint32_t seed = 0;
+};
+
+struct DeathEmitter {
+  BoardBuilder::PropEmitter emitter;
+  bool tinted = false;
 };
 
 struct Source {
@@ -47,6 +57,7 @@ struct Source {
   float pairGap = 0.5f;
   float rowGap = 0.45f;
   std::vector<Roll> rolls;  // all twelve, in number order once parsed
+  std::vector<DeathEmitter> death;
 };
 
 struct FactionDice {
@@ -73,6 +84,10 @@ bool BuildRoll(const Roll& roll, BuiltRoll* out, std::string* error);
 // The placement of die `place` (0-3) of `side` (0 attacker, 1 defender) with `count` dice on the
 // table (1-4).
 XK::xkM34 Placement(const Source& source, int side, int count, int place);
+
+// The death effect of a dice set whose faction has `colour`: the root "death" over one emitter
+// lump a death emitter.
+XK::SceneNode DeathScene(const Source& source, const std::array<float, 3>& colour);
 
 // Writes all the dice content under modelsDir; `litMaterial` is the text of the material written
 // under every material name. False with *error on the first failure.

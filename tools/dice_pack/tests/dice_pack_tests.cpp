@@ -43,6 +43,11 @@ TEST(DicePackSource, BadLinesAreRefusedWithTheirLine) {
       {"classic_body 1 2 0\n" + rolls, "line 1: bad classic_body"},
       {"scale 0.3 extra\n" + rolls, "line 1: bad scale"},
       {"roll 1 4\n", "every roll 1 to 12"},
+      {"death\n" + rolls, "line 1: bad death"},
+      {"death shards 0 1\n" + rolls, "line 1: bad death"},
+      {"death shards\n  burst 9 3\n" + rolls, "line 2: burst: needs a positive low and high count"},
+      {"death shards\n  tinted red\n" + rolls, "line 2: unknown particles setting tinted"},
+      {"  burst 9 3\n" + rolls, "line 1: unknown directive burst"},
   };
   for (const auto& c : kCases) {
     Source source;
@@ -106,6 +111,29 @@ TEST(DicePackRolls, EveryRollRestsUprightAtTheOriginThroughThePlayer) {
     EXPECT_NEAR(rest.t.z, 0.0f, 1e-3f);
     EXPECT_NEAR(rest.t.y, 0.5f - kFaceLift, 0.02f);
     xk_RB2_Free(animation);
+  }
+}
+
+// Each set's death effect is the shipped emitters, the tinted ones in the set's faction colour.
+TEST(DicePackDeath, TheDeathEffectTintsOnlyItsTintedEmitters) {
+  const Source source = ShippedSource();
+  ASSERT_EQ(source.death.size(), 2u);
+  EXPECT_TRUE(source.death[0].tinted);  // the shards, in the faction's colour
+  EXPECT_FALSE(source.death[1].tinted);  // the dust
+  const std::array<float, 3> colour{0.5f, 0.25f, 1.0f};
+  const XK::SceneNode scene = DeathScene(source, colour);
+  ASSERT_EQ(scene.children.size(), 2u);
+  for (size_t i = 0; i < source.death.size(); ++i) {
+    BoardBuilder::PropEmitter expected = source.death[i].emitter;
+    if (source.death[i].tinted)
+      for (int c = 0; c < 3; ++c) {
+        expected.colour[c] *= colour[size_t(c)];
+        expected.colour[4 + c] *= colour[size_t(c)];
+      }
+    EXPECT_EQ(scene.children[i].name, expected.name);
+    EXPECT_EQ(scene.children[i].objectData, BoardBuilder::EmitterNode(expected).objectData) << expected.name;
+    EXPECT_EQ(scene.children[i].objectData != BoardBuilder::EmitterNode(source.death[i].emitter).objectData,
+              source.death[i].tinted) << expected.name;
   }
 }
 

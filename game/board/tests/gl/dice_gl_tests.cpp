@@ -1,7 +1,8 @@
 // The battle dice drawn headless at 1280 x 720 on the World board: a throw mid-flight and at
 // rest (shots "dice_gl_throw.png" and "dice_gl_rest.png" beside the test binary, to be looked
 // at), and each die at rest seen from straight above ("dice_gl_top_<slot>.png"): its pips stand
-// out from the face around them and their count reads the value the die shows.
+// out from the face around them and their count reads the value the die shows; the markers on
+// their dice ("dice_gl_markers.png") and killed losers bursting ("dice_gl_markers_death.png").
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/data/data_path.h"
+#include "engine/foundation/time/clock.h"
 #include "engine/foundation/files/disk_path.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/rb2.h"
@@ -211,6 +213,76 @@ TEST_F(DiceGlTest, EachDieAtRestSeenFromAboveReadsItsValueByItsPips)
   }
   camera->local = saved;
   m_board->GetDice()->HideAll();
+}
+
+// The markers ride on their dice (the plus-one on the attacker's raised highest die, the
+// attacker's reward die and the defender's barracks die) and the killed losers burst into their
+// sets' death effects: shot "dice_gl_markers_death.png".
+TEST_F(DiceGlTest, MarkersRideTheirDiceAndKilledLosersBurst)
+{
+  CGFX_Dice& dice = *m_board->GetDice();
+  for (const XK::Lump* marker : {dice.plusOne, dice.plusOneDefender, dice.bonusModels[1], dice.bonusModels[2],
+                                 dice.bonusModels[3]})
+    ASSERT_NE(marker, nullptr) << "board_builder writes the dice markers";
+  for (int f = 0; f < m_factions.GetNumFactions(); ++f)
+    ASSERT_NE(dice.GetSet(m_factions.GetAt(f)->GetId())->deathEffect, nullptr) << "dice_pack writes every death effect";
+
+  SetRecord({6, 5, 3}, {4, 2});
+  CDiceRecord& r = m_attack.EnsureDiceRecord();
+  r.attackerAirfield = true;
+  r.attackerExtraDie = 3;
+  r.attackerExtraKind = 1;
+  r.defenderExtraDie = 2;
+  r.defenderExtraKind = 3;
+  ThrowAndHold(10.0f);
+  // Close over the table, looking down at it as the board's camera does.
+  XK::Lump* camera = m_board->GetCamera()->GetCameraLump();
+  const XK::xkM34 saved = camera->local;
+  const XK::xkV3 table = m_board->GetDiceRoot()->world.t;
+  XK::xk_M34_SetRotationX(&camera->local, 55.0f);
+  camera->local.t = {table.x, table.y + 1.47f, table.z - 1.03f};
+  EXPECT_EQ(dice.plusOne->parent, dice.dieSlots[0]->rollPivot);
+  EXPECT_EQ(dice.bonusModels[1]->parent, dice.dieSlots[2]->rollPivot);
+  EXPECT_EQ(dice.bonusModels[3]->parent, dice.dieSlots[13]->rollPivot);
+  Picture marked;
+  ASSERT_TRUE(s_stage->Frame());
+  ASSERT_TRUE(s_stage->Frame(&marked, Shot("markers")));
+
+  dice.ShowResults(&m_attack, m_board->GetDiceRoot());
+  ASSERT_FALSE(dice.losers.empty());
+  for (int n = 0; n < int(dice.losers.size()); ++n)
+    dice.KillLoser(n);
+  // The bursts run on the engine's frame time: a stepped one (0.05 s a frame), so the shot shows
+  // them a fifth of a second in however slowly the frames draw.
+  XK::ReplayClock steps;
+  steps.playingBack = true;
+  steps.values[3] = steps.values[4] = steps.values[5] = 0.05f;
+  XK::xk_Time_SetReplayClock(&steps);
+  for (int i = 0; i < 4; ++i) {
+    steps.values[1] = steps.values[0];
+    steps.values[0] += 0.05f;
+    s_stage->Step();
+  }
+  XK::xk_Time_SetReplayClock(nullptr);
+  Picture burst;
+  ASSERT_TRUE(s_stage->Frame(&burst, Shot("markers_death")));
+  for (const int slot : dice.losers) {
+    SCOPED_TRACE(slot);
+    const CGFX_Die& die = *dice.dieSlots[slot];
+    ASSERT_NE(die.deathCopy, nullptr);
+    // Above the die's top (0.3 high), where the dead die's own colours do not reach.
+    const XK::xkV3 at = die.deathCopy->world.t;
+    XK::xkV2 low, high;
+    ASSERT_TRUE(s_stage->Project({at.x - 0.3f, at.y + 0.33f, at.z}, &low));
+    ASSERT_TRUE(s_stage->Project({at.x + 0.3f, at.y + 0.6f, at.z}, &high));
+    int changed = 0;
+    for (int y = int(high.y); y < int(low.y); ++y)
+      for (int x = int(low.x); x < int(high.x); ++x)
+        changed += std::fabs(Luminance(burst, x, y) - Luminance(marked, x, y)) > 0.1f;
+    EXPECT_GT(changed, 500) << "shards and dust over the killed die";
+  }
+  camera->local = saved;
+  dice.HideAll();
 }
 
 } // namespace
