@@ -121,6 +121,10 @@ void CGFX_Board_PC::UpdateLeftButton()
     pointerPrevious = pointerPosition;
     const CGFX_CountryRecord* pressed = PickRecord(pressPoint);
     pressCountry = pressed ? CCountryRef{pressed->continentIndex, pressed->countryIndex} : CCountryRef{};
+    // A new click: released on the very next frame it has no held frame to clear the last
+    // click's flags, and must not be taken for that click's handled release.
+    clickCancelled = false;
+    releaseHandled = false;
     return;
   }
   if (down) {

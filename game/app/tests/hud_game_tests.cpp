@@ -87,4 +87,28 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   EXPECT_TRUE(XK::ProgramRun::Close(shot.Canvas(348, 150 + 54 + 23), kRowLit, 40)) << "the quick game entry";
 }
 
+// The human's reinforcement by clicks: once its turn reaches the reinforcing phase, a click on
+// one of its countries after another places a troop each (screenshots "reinforce.png" and
+// "placed.png"); with every troop placed, "End reinforcing" goes straight on to the attack
+// (turn state 12) instead of asking about troops left unplaced.
+TEST_F(HudGames, AHumansClicksOnItsCountriesPlaceEveryReinforcement)
+{
+  std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 10\n";
+  // "Continue" starts the turn, the same row then ends the (empty) star trade.
+  script += "click_row hud 5\nframes 20\nclick_row hud 5\nframes 20\n" + Shot("reinforce.png");
+  // More clicks than a first turn brings troops: the spare ones place nothing.
+  for (int click = 0; click < 14; ++click)
+    script += "click_country own\nframes 6\n";
+  script += Shot("placed.png") + "click_row hud 5\nframes 30\n" + Shot("attack.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const std::string turns = XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+  const size_t reinforcing = turns.rfind(" turn state 10\n");
+  ASSERT_NE(reinforcing, std::string::npos) << turns;
+  const size_t lineStart = turns.rfind('\n', reinforcing) + 1;
+  const std::string player = turns.substr(lineStart, reinforcing - lineStart);
+  EXPECT_NE(turns.find(player + " turn state 12\n", reinforcing), std::string::npos) << turns;
+}
+
 } // namespace HudGameTests

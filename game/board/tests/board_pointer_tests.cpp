@@ -60,11 +60,20 @@ TEST_F(BoardPointerTest, AClickOnAnOwnCountryInReinforceAddsOneTroop)
   // The release is handled once: a further frame adds nothing.
   Frame();
   EXPECT_EQ(game.Board().GetTroops(0, 1), 6);
+  // Quick clicks, pressed one frame and released the next, each place one more: the release
+  // handled for the click before does not swallow them.
+  for (int troops : {7, 8}) {
+    Press(true);
+    Press(false);
+    EXPECT_EQ(game.Board().GetTroops(0, 1), troops);
+  }
+  EXPECT_EQ(Human().GetReinforcements(), 0);
   // A press that travels 11 pixels before its release is no click.
+  Human().SetReinforcements(1);
   Press(true);
   MoveTo({pixel.x + 11.0f, pixel.y});
   Press(false);
-  EXPECT_EQ(game.Board().GetTroops(0, 1), 6);
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 8);
 }
 
 TEST_F(BoardPointerTest, ADragOfElevenPixelsStartsFromAStrongOwnCountryAndTenDoNot)
