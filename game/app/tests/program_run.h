@@ -34,6 +34,15 @@ struct RunResult {
   std::string out;
 };
 
+// The instrumented program draws the board at two or three frames a second on the software
+// rasteriser, and a game's opening needs minutes of frames before a human's turn comes: the tests
+// that play into a human's turn run in the optimised tree.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kTooSlowForAHumansTurn = true;
+#else
+inline constexpr bool kTooSlowForAHumansTurn = false;
+#endif
+
 #ifdef XK_LEAK_SUPPRESSIONS
 inline const std::string kRunLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
                                          " LSAN_OPTIONS=suppressions=" +

@@ -24,12 +24,7 @@ protected:
 
 TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
 {
-#if defined(__SANITIZE_ADDRESS__)
-  // The instrumented program draws the board at two or three frames a second on the software
-  // rasteriser, and the game's opening needs minutes of frames before the human's turn comes;
-  // the optimised tree runs it.
-  GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
-#endif
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const MenuPointer p = Pointer();
   ASSERT_GT(p.width, 0) << "the program never showed its start screen";
   const std::string options = "-window -userdir " + UserDir();
