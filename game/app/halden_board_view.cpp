@@ -72,6 +72,30 @@ void CHaldenBoardView::SetViewingPlayer(int controller)
     board->SetViewingPlayer(controller);
 }
 
+void CHaldenBoardView::StartTroopTransfer(const CCountryRef& to, const CCountryRef& from, int attacker, int defender,
+                                          bool animated)
+{
+  CGFX_Board_PC* board = Board();
+  // A feature's capture repeats the battle's transfer without the previous owner: the spread the
+  // battle began goes on. The spread starts running at once, since nothing releases a held
+  // spread once the troops have moved in.
+  if (!animated || !board || !board->GetCountryRecord(to) || !board->GetCountryRecord(from))
+    return;
+  board->StartOwnerColourSpread(to, from, defender, attacker, false);
+  board->ShowConquestExplosion(to);
+}
+
+void CHaldenBoardView::ShowRemoteAttack(const CCountryRef& from, const CCountryRef& to)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->ShowAttack(to.continent, to.country, from.continent, from.country);
+}
+
+void CHaldenBoardView::MarkAttack(const CCountryRef& from, const CCountryRef& to)
+{
+  ShowRemoteAttack(from, to);
+}
+
 void CHaldenBoardView::AnnounceFeatureCapture(int /*player*/, const CCountryRef& country)
 {
   CGFX_Board_PC* board = Board();
@@ -91,19 +115,23 @@ void CHaldenBoardView::StartEvent(EBoardEvent event, const CCountryRef& country)
   switch (event) {
   case BOARD_EVENT_ERUPTION:
     board->specialZoomEvents[CGFX_Board::kZoomEruption] = true;
+    board->eruptionPending = true;
     break;
   case BOARD_EVENT_QUIET_VOLCANO:
     board->specialZoomEvents[CGFX_Board::kZoomVolcano] = true;
+    board->fizzlePending = true;
     break;
   case BOARD_EVENT_FLOOD:
     board->SignalFlood();
     board->SignalFloodZoom();
+    board->floodPending = true;
     break;
   case BOARD_EVENT_AIRFIELD:
     if (CGFX_CountryRecord* record = board->GetCountryRecord(country)) {
       record->hasAirfield = true;
       board->airfieldZoomCountry = country;
       board->specialZoomEvents[CGFX_Board::kZoomAirfield] = true;
+      board->ShowAirfield(country);
     }
     break;
   }

@@ -3,8 +3,7 @@
 // program, forwarding to the graphics root's PC board once it exists. Every request is safe
 // before the board is made or its map loaded: it then does nothing and the queries answer the
 // resting defaults (camera resting and at its target, no feature event, nothing left to wait).
-// Requests the board has no presentation for yet (the troop transfer, the remote attack's and
-// the troop loss's animations) keep the service's default. Main thread.
+// The troop loss has no presentation of its own and keeps the service's default. Main thread.
 
 #include "game/rules/game_services.h"
 
@@ -26,6 +25,13 @@ public:
   bool HasPendingFeatureEvent() const override;
   int GetCameraState() const override;
   void SetViewingPlayer(int controller) override;
+  // A battle's conquest: the new owner's colour spreads over the country from the attacker's side
+  // and the new owner's explosion bursts on it.
+  void StartTroopTransfer(const CCountryRef& to, const CCountryRef& from, int attacker, int defender,
+                          bool animated) override;
+  // The camera looks along the attack and both countries are marked.
+  void ShowRemoteAttack(const CCountryRef& from, const CCountryRef& to) override;
+  void MarkAttack(const CCountryRef& from, const CCountryRef& to) override;
   // The captured country's feature count starts, the feature markers follow the new owner and
   // the capture's feature dialog is offered once the turn allows it.
   void AnnounceFeatureCapture(int player, const CCountryRef& country) override;

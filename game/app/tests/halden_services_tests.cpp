@@ -71,6 +71,11 @@ TEST(Halden, TheBoardViewWithoutABoardAnswersTheRestingDefaultsAndPacingReachesT
   view.AnnounceFeatureCapture(0, {0, 0});
   view.StartEvent(BOARD_EVENT_ERUPTION);
   view.StartEvent(BOARD_EVENT_AIRFIELD, {0, 0});
+  view.StartEvent(BOARD_EVENT_FLOOD);
+  view.StartEvent(BOARD_EVENT_QUIET_VOLCANO);
+  view.StartTroopTransfer({0, 1}, {0, 0}, 1, 0, true);
+  view.ShowRemoteAttack({0, 0}, {0, 1});
+  view.MarkAttack({0, 0}, {0, 1});
   view.PlaceCapitalModel({0, 0});
   view.SetBoardInputLocked(true);
   view.SetCountryHighlight({0, 0}, true);
