@@ -28,26 +28,13 @@ struct LanMachine {
     xk_DD_AddProvider(ctx.get(), &provider);
     ctx->transport.offerLoopback = true;
     ctx->transport.port = 0;
-    NetConnection* list = nullptr;
-    if (xk_DD_EnumConnections(ctx.get(), NET_CONNECT_UDP, &list, 0) != 0) return false;
-    NetConnection* loop = list;
-    uint8_t ip[4];
-    uint16_t port;
-    while (loop && !(xk_Net_InetParts(loop->address, ip, &port) && ip[0] == 127)) loop = loop->next;
-    int e = loop ? xk_DD_StartConnection(ctx.get(), loop, nullptr) : -1;
-    provider.ops.freeConnections(ctx.get(), list);
-    if (e != 0) return false;
+    if (!StartLoopbackConnection(ctx.get(), provider)) return false;
     if (!receiveThread) xk_Net_StopReceiveThread(ctx.get());
     ctx->runLevel = 3;
     NetMember* self = nullptr;
     return xk_DD_CreateMember(ctx.get(), &self, ctx->transport.localIdentity, NET_MEMBER_LOCAL, 0) == 0;
   }
-  uint16_t Port() const {
-    uint8_t ip[4];
-    uint16_t port = 0;
-    xk_Net_InetParts(ctx->transport.localAddress, ip, &port);
-    return port;
-  }
+  uint16_t Port() const { return LocalPort(ctx.get()); }
   NetMember* AddPeer(uint16_t port) {
     const uint8_t loopback[4] = {127, 0, 0, 1};
     uint8_t identity[NET_IDENTITY_SIZE] = {};

@@ -109,4 +109,26 @@ inline int RecordMessage(NetContext* ctx, NetReceivedMessage* m) {
   return 0;
 }
 
+// Starts the provider's loopback connection on the machine (whose transport offers it); false
+// when there is none or it does not start.
+inline bool StartLoopbackConnection(NetContext* ctx, NetProvider& provider) {
+  NetConnection* list = nullptr;
+  if (xk_DD_EnumConnections(ctx, NET_CONNECT_UDP, &list, 0) != 0) return false;
+  NetConnection* loop = list;
+  uint8_t ip[4];
+  uint16_t port;
+  while (loop && !(xk_Net_InetParts(loop->address, ip, &port) && ip[0] == 127)) loop = loop->next;
+  const int e = loop ? xk_DD_StartConnection(ctx, loop, nullptr) : -1;
+  provider.ops.freeConnections(ctx, list);
+  return e == 0;
+}
+
+// The port the machine's socket was given.
+inline uint16_t LocalPort(const NetContext* ctx) {
+  uint8_t ip[4];
+  uint16_t port = 0;
+  xk_Net_InetParts(ctx->transport.localAddress, ip, &port);
+  return port;
+}
+
 }  // namespace XK::nettest

@@ -61,22 +61,9 @@ struct ProcessMachine {
     ctx->transport.port = 0;
     const uint8_t loopback[4] = {127, 0, 0, 1};
     if (hostPort) ctx->transport.broadcast = xk_Net_InetAddress(loopback, hostPort);
-    NetConnection* list = nullptr;
-    if (xk_DD_EnumConnections(ctx.get(), NET_CONNECT_UDP, &list, 0) != 0) return false;
-    NetConnection* loop = list;
-    uint8_t ip[4];
-    uint16_t port;
-    while (loop && !(xk_Net_InetParts(loop->address, ip, &port) && ip[0] == 127)) loop = loop->next;
-    int e = loop ? xk_DD_StartConnection(ctx.get(), loop, nullptr) : -1;
-    provider.ops.freeConnections(ctx.get(), list);
-    return e == 0;
+    return StartLoopbackConnection(ctx.get(), provider);
   }
-  uint16_t Port() const {
-    uint8_t ip[4];
-    uint16_t port = 0;
-    xk_Net_InetParts(ctx->transport.localAddress, ip, &port);
-    return port;
-  }
+  uint16_t Port() const { return LocalPort(ctx.get()); }
   void Pump() {
     xk_DD_Flush(ctx.get(), NET_FLUSH_EVERYTHING);
     xk_DD_Update(ctx.get(), nullptr);
