@@ -393,7 +393,13 @@ void CGFX_Board_PC::UpdateTerritoryZoom(int s, bool startable, bool arrived, flo
     zoomText = freeze ? ZOOM_TEXT_FREEZE : ZOOM_TEXT_CONVERT;
     return;
   }
-  if (!arrived || t <= (freeze ? 5.0f : 6.0f))
+  if (!arrived)
+    return;
+  if (freeze && t > 1.0f && !freezeEventShown)
+    ShowFreezeEffect();
+  else if (!freeze && t > 0.8f && !templeEventShown)
+    ShowTempleEffect();
+  if (t <= (freeze ? 5.0f : 6.0f))
     return;
   EndSpecialZoom(false);
   specialZoomTimer = 0.0f;

@@ -194,6 +194,32 @@ TEST_F(FeatureViewTest, AZoomEndingWithAnAdvanceMovesTheTurnOnPastTheStepItInter
   }
 }
 
+// The freeze and capture zooms show their effect once the camera has arrived, before they end.
+TEST_F(FeatureViewTest, TheFreezeAndCaptureZoomsShowTheirEffectOnArrival)
+{
+  LoadFeatures(false);
+  struct Case {
+    int event;
+    bool CGFX_Board::*shown;
+  } const cases[] = {{CGFX_Board::kZoomFreeze, &CGFX_Board::freezeEventShown},
+                     {CGFX_Board::kZoomCapture, &CGFX_Board::templeEventShown}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    clock.seconds = clock.previousSeconds = 0.5f;
+    Play(TURNSTATE_SPECIAL_ZOOM);
+    board.*c.shown = false;
+    board.specialZoomEvents[c.event] = true;
+    board.specialZoomSequence = c.event;
+    bool shownBeforeEnd = false;
+    for (int frame = 0; frame < 200 && board.specialZoomSequence != 0; ++frame) {
+      ZoomFrame();
+      shownBeforeEnd = shownBeforeEnd || board.*c.shown;
+    }
+    EXPECT_EQ(board.specialZoomSequence, 0);
+    EXPECT_TRUE(shownBeforeEnd);
+  }
+}
+
 TEST_F(FeatureViewTest, TheTutorialZoomIsSkippedOnAMapWithoutItsCountry)
 {
   LoadFeatures(false);
