@@ -4,11 +4,11 @@
 // outstanding as the guaranteed queue holds. Reported: messages per second (items) and the delay
 // from the send call to the receiver's handler, median and 99th percentile, in microseconds.
 
+#include "engine/net/bench/enet_pair.h"
 #include "engine/net/tests/guarantee_support.h"
 #include "engine/net/tests/lan_machine.h"
 
 #include <benchmark/benchmark.h>
-#include <enet/enet.h>
 
 #include <algorithm>
 #include <chrono>
@@ -159,33 +159,22 @@ int DropEnetDatagram(ENetHost*, ENetEvent*) {
 }
 
 void BM_ENetReliable(benchmark::State& state) {
-  if (enet_initialize() != 0) {
+  netbench::EnetLibrary library;
+  if (!library.ok) {
     state.SkipWithError("enet_initialize");
     return;
   }
   gEnetLoss = EnetLoss{};
   gEnetLoss.percent = static_cast<int>(state.range(0));
-  ENetAddress bind{};
-  enet_address_set_host_ip(&bind, "127.0.0.1");
-  ENetHost* server = enet_host_create(&bind, 1, 1, 0, 0);
-  ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
-  ENetAddress at{};
-  if (!server || !client || enet_socket_get_address(server->socket, &at) != 0) {
-    state.SkipWithError("enet_host_create");
+  netbench::EnetPair pair;
+  if (pair.error) {
+    state.SkipWithError(pair.error);
     return;
   }
-  enet_address_set_host_ip(&at, "127.0.0.1");
-  ENetPeer* peer = enet_host_connect(client, &at, 1, 0);
+  ENetHost* server = pair.server;
+  ENetHost* client = pair.client;
+  ENetPeer* peer = pair.peer;
   ENetEvent event;
-  bool connected = false;
-  for (int i = 0; i < 2000 && !connected; ++i) {
-    enet_host_service(server, &event, 1);
-    if (enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-  }
-  if (!connected) {
-    state.SkipWithError("enet connect");
-    return;
-  }
   // Loss only once connected, as for the layer (whose machines know each other from the start).
   server->intercept = DropEnetDatagram;
   client->intercept = DropEnetDatagram;
@@ -224,9 +213,6 @@ void BM_ENetReliable(benchmark::State& state) {
     delivered += received;
   }
   if (!failed) Report(state, latencies, delivered);
-  enet_host_destroy(client);
-  enet_host_destroy(server);
-  enet_deinitialize();
 }
 
 void LossArgs(benchmark::internal::Benchmark* b) {

@@ -3,10 +3,10 @@
 // payloads. Each round sends a batch and receives it whole; a message counts when it arrives.
 // Arguments: messages per flush (1: one datagram each), payload bytes.
 
+#include "engine/net/bench/enet_pair.h"
 #include "engine/net/tests/lan_machine.h"
 
 #include <benchmark/benchmark.h>
-#include <enet/enet.h>
 
 #include <chrono>
 #include <cstring>
@@ -65,32 +65,20 @@ void BM_NetLayerNoThread(benchmark::State& state) { LayerRounds(state, false); }
 void BM_ENet(benchmark::State& state) {
   const int perFlush = static_cast<int>(state.range(0));
   const size_t length = static_cast<size_t>(state.range(1));
-  if (enet_initialize() != 0) {
+  netbench::EnetLibrary library;
+  if (!library.ok) {
     state.SkipWithError("enet_initialize");
     return;
   }
-  ENetAddress bind{};
-  enet_address_set_host_ip(&bind, "127.0.0.1");
-  bind.port = 0;
-  ENetHost* server = enet_host_create(&bind, 1, 1, 0, 0);
-  ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
-  ENetAddress at{};
-  if (!server || !client || enet_socket_get_address(server->socket, &at) != 0) {
-    state.SkipWithError("enet_host_create");
+  netbench::EnetPair pair;
+  if (pair.error) {
+    state.SkipWithError(pair.error);
     return;
   }
-  enet_address_set_host_ip(&at, "127.0.0.1");
-  ENetPeer* peer = enet_host_connect(client, &at, 1, 0);
+  ENetHost* server = pair.server;
+  ENetHost* client = pair.client;
+  ENetPeer* peer = pair.peer;
   ENetEvent event;
-  bool connected = false;
-  for (int i = 0; i < 2000 && !connected; ++i) {
-    enet_host_service(server, &event, 1);
-    if (enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-  }
-  if (!connected) {
-    state.SkipWithError("enet connect");
-    return;
-  }
   std::vector<uint8_t> payload(length);
   int64_t total = 0;
   for (auto _ : state) {
@@ -114,9 +102,6 @@ void BM_ENet(benchmark::State& state) {
   }
   state.SetItemsProcessed(total);
   state.counters["lost"] = static_cast<double>(state.iterations() * kBatch - total);
-  enet_host_destroy(client);
-  enet_host_destroy(server);
-  enet_deinitialize();
 }
 
 void Args(benchmark::internal::Benchmark* b) { b->Args({1, 64})->Args({16, 64})->UseRealTime(); }
