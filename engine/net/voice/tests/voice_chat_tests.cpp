@@ -345,3 +345,31 @@ TEST_F(VoicePeers, ForwardersAnswerFalseUntilRegistered) {
 }
 
 } // namespace
+
+namespace {
+
+// A microphone that refuses to start.
+class DeadCapture final : public IAudioCapture {
+ public:
+  int SampleRate() const override { return kVoiceSampleRate; }
+  bool Start() override { return false; }
+  void Stop() override {}
+  bool IsStarted() const override { return false; }
+  int Read(int16_t*, int) override { return 0; }
+};
+
+// A microphone that cannot start is reported, not taken for a recording one.
+TEST_F(VoicePeers, AMicrophoneThatCannotStartIsReported) {
+  VoiceChatDesc desc;
+  desc.net = net[0];
+  desc.capture = std::make_unique<DeadCapture>();
+  desc.frameSeconds = &FrameSeconds;
+  chat[0] = xk_VoiceChat_Create(std::move(desc));
+  EXPECT_NE(chat[0]->StartRecording(), 0);
+  EXPECT_FALSE(chat[0]->IsRecording());
+  chat[0]->AddPlayer(Player(0, 0));
+  Frames(5);
+  EXPECT_TRUE(sent.empty());
+}
+
+} // namespace
