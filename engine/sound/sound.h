@@ -58,6 +58,11 @@ SoundData* xk_Sound_Load(const char* name, const char* displayName, bool streame
 SoundData* xk_Sound_LoadByExtension(const char* path, bool streamed);
 SoundData* xk_Sound_LoadWav(const char* path);
 SoundData* xk_Sound_LoadOgg(const char* path, bool streamed);
+// An empty record (reference count 1, not yet listed) for sound whose PCM its owner submits
+// itself through xk_Voice_SubmitBuffer: set its format (channels, sampleRate, bitsPerSample,
+// blockSize) and then list it with xk_SoundData_Setup. Null before start-up or when the pool is
+// full. Released like any record.
+SoundData* xk_SoundData_CreateEmpty(const char* fullName);
 void xk_SoundData_Setup(SoundData* data, const char* displayName);
 void xk_SoundData_AddRef(SoundData* data);
 void xk_SoundData_Release(SoundData* data);

@@ -213,6 +213,17 @@ SoundData* xk_Sound_Load(const char* name, const char* displayName, bool streame
   return data;
 }
 
+SoundData* xk_SoundData_CreateEmpty(const char* fullName) {
+  if (!g_sound.initialised || !fullName) {
+    return nullptr;
+  }
+  SoundData* data = NewRecord(fullName);
+  if (data) {
+    data->formatTag = 1;
+  }
+  return data;
+}
+
 void xk_SoundData_Setup(SoundData* data, const char* displayName) {
   data->defaultFlags = 0xA00;
   data->volume = 1.0f;

@@ -10,6 +10,7 @@
 #include "engine/foundation/system/render_lock.h"
 #include "engine/foundation/system/window.h"
 #include "engine/foundation/time/clock.h"
+#include "engine/net/voice/voice_chat.h"
 #include "engine/render/display.h"
 #include "engine/startup/frame.h"
 #include "platform/online/online_startup.h"
@@ -44,7 +45,7 @@ public:
   bool GetProfileVolumes(int*, int*) const override { return false; }
   int GetMainController() const override { return -1; }
   int GetTensionLevel() const override { return 0; }
-  bool IsAnyoneTalking() const override { return false; }
+  bool IsAnyoneTalking() const override { return XK::xk_VoiceChat_IsVoiceActive(); }
   float GetFrameSeconds() const override { return float(XK::xk_Time_FrameMs()) / 1000.0f; }
 
 private:
