@@ -56,6 +56,7 @@ using namespace XK;
 
 int xk_Steam_Startup(uint32_t appId, const char* commandLine) {
   g_utility.reset();  // a second start-up replaces the services and the holder with them
+  xk_Online_ParseUserSwitch(commandLine);
   if (!xk_Online_Start(appId)) return kOnlineStartupFailed;
   g_utility = std::make_unique<CUtility>();
   xk_Steam_ParseConnectLobby(commandLine);

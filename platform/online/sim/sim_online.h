@@ -48,6 +48,9 @@ public:
   IOnlineUtils* Utils() override { return m_started && hasUtils ? this : nullptr; }
   IOnlineUserStats* UserStats() override { return m_started && hasUserStats ? &stats : nullptr; }
   IOnlineRemoteStorage* RemoteStorage() override { return m_started && hasRemoteStorage ? &storage : nullptr; }
+  IOnlineMatchmaking* Matchmaking() override { return nullptr; }
+  IOnlineNetworking* Networking() override { return nullptr; }
+  IOnlineLeaderboards* Leaderboards() override { return nullptr; }
   OnlineCallbacks& Callbacks() override { return m_callbacks; }
 
 private:
@@ -55,6 +58,7 @@ private:
   uint64_t GetUserId() const override { return userId; }
   std::string GetPersonaName() const override { return persona; }
   void ActivateOverlay(std::string_view page) override { overlayPages.emplace_back(page); }
+  std::string GetFriendPersonaName(uint64_t id) const override { return id == userId ? persona : std::string(); }
   std::string GetIpCountry() const override { return country; }
   uint32_t GetAppId() const override { return m_appId; }
 
