@@ -30,13 +30,16 @@ public:
   // Opens or creates the file and the seven boards; false with *error set when it cannot.
   bool Open(const std::string& path, std::string* error);
 
-  // The board's handle (above 0), or 0 for a name that is not one of the boards.
-  uint64_t FindBoard(const std::string& name) const;
+  // The board's handle (above 0). A new name makes a board when `create` is set and there are
+  // fewer than kHubMaxBoards; otherwise 0.
+  uint64_t FindBoard(const std::string& name, bool create);
   // Entries on the board; -1 for an unknown board.
   int32_t EntryCount(uint64_t board) const;
 
   // Remembers the name a user goes by, for the entries' names.
   bool SetUserName(uint64_t user, const std::string& name);
+  // The name last stored for the user; false when there is none.
+  bool UserName(uint64_t user, std::string* name) const;
   bool AddFriends(uint64_t a, uint64_t b);
 
   // Stores the user's score: KeepBest keeps a better or equal stored score (and its details).

@@ -252,8 +252,15 @@ void HubState::Dispatch(Session& session, const HubHeader& header, const HubRequ
   } else if (const auto* m = std::get_if<HubPeerSend>(&body)) {
     Relay(session, *m);
   } else if (const auto* m = std::get_if<HubFindBoard>(&body)) {
-    const uint64_t board = m_boards ? m_boards->FindBoard(m->name) : 0;
+    const uint64_t board = m_boards ? m_boards->FindBoard(m->name, true) : 0;
     Answer(to, header, HubBoardFound{board, board ? m_boards->EntryCount(board) : 0}, &session);
+  } else if (const auto* m = std::get_if<HubWhois>(&body)) {
+    HubNames names;
+    for (uint64_t user : m->users) {
+      if (const Session* known = FindUser(user)) names.names.emplace_back(user, known->name);
+      else if (std::string name; m_boards && m_boards->UserName(user, &name)) names.names.emplace_back(user, name);
+    }
+    SendReply(to, header.request, names);
   } else if (const auto* m = std::get_if<HubDownloadEntries>(&body)) {
     Download(session, header, *m);
   } else if (const auto* m = std::get_if<HubUploadScore>(&body)) {
@@ -350,7 +357,7 @@ void HubState::Relay(const Session& session, const HubPeerSend& request) {
     return;
   }
   ++m_counters.relayed;
-  SendReply(target->endpoint, 0, HubPeerPacket{session.user, request.payload}, true);
+  SendReply(target->endpoint, 0, HubPeerPacket{session.user, request.channel, request.payload}, true);
 }
 
 HubLobbyRecord HubState::Record(const Lobby& lobby) const {
@@ -380,14 +387,15 @@ void HubState::ListLobbies(const Session& session, const HubHeader& header, cons
   for (const auto& [id, lobby] : m_lobbies) {
     if (found.size() >= request.maxResults) break;
     if (lobby.type != HubLobbyType::Public || !lobby.joinable || lobby.members.size() >= lobby.memberLimit) continue;
+    // A missing key reads as "" (and so as the number 0).
     const bool matches = std::all_of(request.filters.begin(), request.filters.end(), [&](const HubFilter& f) {
-      const auto value = lobby.data.find(f.key);
-      if (value == lobby.data.end()) return false;
+      const auto found = lobby.data.find(f.key);
+      const std::string value = found == lobby.data.end() ? std::string() : found->second;
       if (f.kind == HubFilterKind::Numeric) {
-        const int32_t number = HubLeadingNumber(value->second);
+        const int32_t number = HubLeadingNumber(value);
         return Compare(number < f.number ? -1 : number > f.number ? 1 : 0, f.comparison);
       }
-      return Compare(value->second.compare(f.text), f.comparison);
+      return Compare(value.compare(f.text), f.comparison);
     });
     if (matches) found.push_back(Record(lobby));
   }

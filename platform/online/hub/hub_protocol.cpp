@@ -115,10 +115,11 @@ bool Get(HubReader& r, HubInvite& m) { return r.U64(&m.lobby) && r.U64(&m.to); }
 
 void Put(HubWriter& w, const HubPeerSend& m) {
   w.U64(m.to);
+  w.U8(m.channel);
   w.Bytes(m.payload.data(), m.payload.size());
 }
 bool Get(HubReader& r, HubPeerSend& m) {
-  if (!r.U64(&m.to)) return false;
+  if (!r.U64(&m.to) || !r.U8(&m.channel)) return false;
   const size_t size = r.Left();
   if (size == 0 || size > kHubMaxPeerPayload) return false;
   m.payload.assign(r.Rest());
@@ -126,7 +127,36 @@ bool Get(HubReader& r, HubPeerSend& m) {
 }
 
 void Put(HubWriter& w, const HubFindBoard& m) { w.Str(m.name); }
-bool Get(HubReader& r, HubFindBoard& m) { return r.Str(&m.name, kHubMaxKey); }
+bool Get(HubReader& r, HubFindBoard& m) { return r.Str(&m.name, kHubMaxBoardName) && !m.name.empty(); }
+
+void Put(HubWriter& w, const HubWhois& m) {
+  w.U8(uint8_t(m.users.size()));
+  for (uint64_t id : m.users) w.U64(id);
+}
+bool Get(HubReader& r, HubWhois& m) {
+  uint8_t count = 0;
+  if (!r.U8(&count) || count == 0 || count > kHubMaxWhois) return false;
+  m.users.resize(count);
+  for (uint64_t& id : m.users)
+    if (!r.U64(&id)) return false;
+  return true;
+}
+
+void Put(HubWriter& w, const HubNames& m) {
+  w.U8(uint8_t(m.names.size()));
+  for (const auto& [id, name] : m.names) {
+    w.U64(id);
+    w.Str(name);
+  }
+}
+bool Get(HubReader& r, HubNames& m) {
+  uint8_t count = 0;
+  if (!r.U8(&count) || count > kHubMaxWhois) return false;
+  m.names.resize(count);
+  for (auto& [id, name] : m.names)
+    if (!r.U64(&id) || !r.Str(&name, kHubMaxName)) return false;
+  return true;
+}
 
 void Put(HubWriter& w, const HubDownloadEntries& m) {
   w.U64(m.board);
@@ -267,10 +297,11 @@ bool Get(HubReader& r, HubInvitation& m) { return r.U64(&m.lobby) && r.U64(&m.fr
 
 void Put(HubWriter& w, const HubPeerPacket& m) {
   w.U64(m.from);
+  w.U8(m.channel);
   w.Bytes(m.payload.data(), m.payload.size());
 }
 bool Get(HubReader& r, HubPeerPacket& m) {
-  if (!r.U64(&m.from)) return false;
+  if (!r.U64(&m.from) || !r.U8(&m.channel)) return false;
   const size_t size = r.Left();
   if (size == 0 || size > kHubMaxPeerPayload) return false;
   m.payload.assign(r.Rest());

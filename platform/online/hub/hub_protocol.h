@@ -20,6 +20,8 @@
 //
 // Threads: the functions here are pure and may be called from any thread.
 
+#include "platform/online/online.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,18 +35,21 @@ namespace XK {
 inline constexpr uint32_t kHubMagic = 0x42484C54;  // "TLHB" in file order
 inline constexpr uint16_t kHubVersion = 1;
 inline constexpr size_t kHubHeaderSize = 28;
-// Every datagram fits one Ethernet frame's payload.
-inline constexpr size_t kHubMaxDatagram = 1472;
+// Relayed packets fit one Ethernet frame; only the state of a large lobby is longer.
+inline constexpr size_t kHubMaxDatagram = 4096;
 // The largest peer packet the relay carries (the game's datagram limit).
 inline constexpr size_t kHubMaxPeerPayload = 1200;
 inline constexpr size_t kHubTokenSize = 16;
 inline constexpr size_t kHubMaxName = 64;
-inline constexpr size_t kHubMaxKey = 64;
+inline constexpr size_t kHubMaxKey = 255;
+inline constexpr size_t kHubMaxBoardName = 128;
+inline constexpr size_t kHubMaxBoards = 64;
+inline constexpr size_t kHubMaxWhois = 32;
 inline constexpr size_t kHubMaxValue = 255;
 // Keys and values of one lobby together, so a lobby with its members fits one datagram.
-inline constexpr size_t kHubMaxLobbyData = 800;
+inline constexpr size_t kHubMaxLobbyData = 1200;
 inline constexpr size_t kHubMaxLobbyKeys = 32;
-inline constexpr uint32_t kHubMaxMembers = 64;
+inline constexpr uint32_t kHubMaxMembers = 250;
 inline constexpr size_t kHubMaxFilters = 16;
 inline constexpr size_t kHubMaxDetails = 64;
 // The most entries one download answers.
@@ -53,16 +58,11 @@ inline constexpr size_t kHubMaxLine = 255;
 
 using HubToken = std::array<uint8_t, kHubTokenSize>;
 
-// Ids: the top byte is the universe (1), the next four bits the kind of id; a user id's low 32
-// bits are its account number, with instance 1; a lobby id carries the chat-lobby instance flag.
-inline constexpr uint64_t HubUserId(uint32_t account) {
-  return uint64_t(1) << 56 | uint64_t(1) << 52 | uint64_t(1) << 32 | account;
-}
-inline constexpr uint64_t HubLobbyId(uint32_t number) {
-  return uint64_t(1) << 56 | uint64_t(8) << 52 | uint64_t(0x40000) << 32 | number;
-}
-inline constexpr bool HubIsUserId(uint64_t id) { return (id & 0xFFFFFFFF00000000ull) == HubUserId(0) && uint32_t(id) != 0; }
-inline constexpr bool HubIsLobbyId(uint64_t id) { return (id & 0xFFFFFFFF00000000ull) == HubLobbyId(0) && uint32_t(id) != 0; }
+// Ids are the online layer's: OnlineUserId(account) for the users, OnlineLobbyId(n) for lobbies.
+inline constexpr uint64_t HubUserId(uint32_t account) { return OnlineUserId(account); }
+inline constexpr uint64_t HubLobbyId(uint32_t number) { return OnlineLobbyId(number); }
+inline constexpr bool HubIsUserId(uint64_t id) { return (id >> 32) == (OnlineUserId(0) >> 32) && uint32_t(id) != 0; }
+inline constexpr bool HubIsLobbyId(uint64_t id) { return (id >> 32) == (OnlineLobbyId(0) >> 32) && uint32_t(id) != 0; }
 
 enum class HubKind : uint8_t {
   // Client to hub.
@@ -83,6 +83,7 @@ enum class HubKind : uint8_t {
   DownloadEntries,
   UploadScore,
   Control,
+  Whois,
   // Hub to client.
   Welcome = 64,
   Refused,
@@ -96,6 +97,7 @@ enum class HubKind : uint8_t {
   Entries,
   Uploaded,
   ControlReply,
+  Names,
 };
 
 // Outcomes in Result, Uploaded and Refused.
@@ -211,8 +213,10 @@ struct HubInvite {
 struct HubPeerSend {
   static constexpr HubKind kKind = HubKind::PeerSend;
   uint64_t to = 0;
+  uint8_t channel = 0;
   std::string payload;  // 1 to kHubMaxPeerPayload bytes
 };
+// Finds the board of that name, making it on first use.
 struct HubFindBoard {
   static constexpr HubKind kKind = HubKind::FindBoard;
   std::string name;
@@ -239,10 +243,16 @@ struct HubControl {
   uint64_t b = 0;  // Invite: user id; AddFriends: second user id
 };
 
+// The names users logged on with (or last did), for ids the client has met.
+struct HubWhois {
+  static constexpr HubKind kKind = HubKind::Whois;
+  std::vector<uint64_t> users;  // 1 to kHubMaxWhois
+};
+
 using HubRequestBody = std::variant<HubHello, HubBye, HubKeepalive, HubCreateLobby, HubJoinLobby, HubLeaveLobby,
                                     HubSetLobbyData, HubSetLobbyServer, HubSetLobbyJoinable, HubSetLobbyMemberLimit,
                                     HubListLobbies, HubInvite, HubPeerSend, HubFindBoard, HubDownloadEntries,
-                                    HubUploadScore, HubControl>;
+                                    HubUploadScore, HubControl, HubWhois>;
 
 struct HubRequest {
   HubHeader header;
@@ -300,6 +310,7 @@ struct HubInvitation {
 struct HubPeerPacket {
   static constexpr HubKind kKind = HubKind::PeerPacket;
   uint64_t from = 0;
+  uint8_t channel = 0;
   std::string payload;
 };
 struct HubBoardFound {
@@ -335,9 +346,15 @@ struct HubControlReply {
   std::vector<std::string> lines;
 };
 
+// Only the users the hub knows a name for.
+struct HubNames {
+  static constexpr HubKind kKind = HubKind::Names;
+  std::vector<std::pair<uint64_t, std::string>> names;
+};
+
 using HubReplyBody = std::variant<HubWelcome, HubRefused, HubKeepaliveAck, HubResult, HubLobbyState, HubLobbyList,
                                   HubInvitation, HubPeerPacket, HubBoardFound, HubEntries, HubUploaded,
-                                  HubControlReply>;
+                                  HubControlReply, HubNames>;
 
 struct HubReply {
   HubHeader header;
