@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/log/log.h"
+#include "platform/online/hub/hub_online.h"
 #include "platform/online/local/local_online.h"
 #include "platform/online/null/null_online.h"
 #include "platform/online/sim/sim_online.h"
@@ -33,6 +34,7 @@ std::unique_ptr<IOnline> xk_Online_CreateBackend(const std::string& name) {
   if (name == "null") return std::make_unique<NullOnline>();
   if (name == "local") return std::make_unique<LocalOnline>();
   if (name == "sim") return std::make_unique<SimOnline>();
+  if (name == "hub") return std::make_unique<HubOnline>();
   return nullptr;
 }
 

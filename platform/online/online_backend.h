@@ -3,7 +3,7 @@
 // (xk_Steam_Startup); the backend is chosen then:
 //   1. an object handed over by xk_Online_UseBackend (tests hand over a sim backend);
 //   2. the name given to xk_Online_SetBackendName;
-//   3. the environment variable TOLMARAN_ONLINE ("null", "local" or "sim");
+//   3. the environment variable TOLMARAN_ONLINE ("null", "local", "sim" or "hub");
 //   4. "local".
 // An unknown name is logged and treated as "null", so a mistyped setting never brings up
 // services the user did not ask for.

@@ -76,10 +76,11 @@ uint32_t HubClient::Request(const HubRequestBody& body, double now) {
   return request;
 }
 
-bool HubClient::SendPeer(uint64_t to, const void* data, size_t size) {
+bool HubClient::SendPeer(uint64_t to, const void* data, size_t size, uint8_t channel) {
   if (m_state != HubClientState::LoggedOn || size == 0 || size > kHubMaxPeerPayload) return false;
   HubPeerSend send;
   send.to = to;
+  send.channel = channel;
   send.payload.assign(static_cast<const char*>(data), size);
   return SendBody(0, send, nullptr);
 }

@@ -55,7 +55,7 @@ public:
   uint32_t Request(const HubRequestBody& body, double now);
   // One peer packet through the relay, not retried: false when not logged on or the size is
   // not 1 to kHubMaxPeerPayload bytes.
-  bool SendPeer(uint64_t to, const void* data, size_t size);
+  bool SendPeer(uint64_t to, const void* data, size_t size, uint8_t channel = 0);
 
   // Answers and pushes (lobby states, invitations), oldest first.
   bool TakeReply(HubReply* out);
