@@ -384,7 +384,8 @@ void HubState::PushLobbyState(const Lobby& lobby) {
 
 void HubState::ListLobbies(const Session& session, const HubHeader& header, const HubListLobbies& request) {
   std::vector<HubLobbyRecord> found;
-  for (const auto& [id, lobby] : m_lobbies) {
+  for (const auto& entry : m_lobbies) {
+    const Lobby& lobby = entry.second;
     if (found.size() >= request.maxResults) break;
     if (lobby.type != HubLobbyType::Public || !lobby.joinable || lobby.members.size() >= lobby.memberLimit) continue;
     // A missing key reads as "" (and so as the number 0).
