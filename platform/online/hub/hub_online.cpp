@@ -58,7 +58,8 @@ bool HubOnline::Init(uint32_t appId) {
     xk_Log_Printf("ONLINE: [%s] Cannot open a socket for the hub\n", address.c_str());
     return false;
   }
-  while (!m_client.LoggedOn() && HubClock() - start < kWelcomeWaitSeconds) {
+  // A refusal (another live session holds the account) ends the wait at once.
+  while (!m_client.LoggedOn() && m_client.State() != HubClientState::Refused && HubClock() - start < kWelcomeWaitSeconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_client.Poll(HubClock());
   }

@@ -87,6 +87,31 @@ TEST_F(HubProcesses, ListsJoinsAndInvitationsBetweenThreeUsers) {
   EXPECT_EQ(three->Ask("waitinvite 3000"), "invite " + lobby + " " + Id(1) + " Player 1");
 }
 
+TEST_F(HubProcesses, TheControlCommandListsAndInvites) {
+  StartHub();
+  auto one = User(1), three = User(3);
+  const std::string lobby = CreateGameLobby(*one, "Classic");
+  auto control = [&](const std::string& command) {
+    const std::string line = std::string(XK_HUB_PROGRAM) + " control " + command + " --port-file '" +
+                             (dir.Path() / "port").string() + "' --data-dir '" + (dir.Path() / "data").string() + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(line.c_str(), "r")) {
+      char buffer[512];
+      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      EXPECT_EQ(pclose(pipe), 0) << out;
+    }
+    return out;
+  };
+  const std::string users = control("users");
+  EXPECT_NE(users.find("account 1 \"Player 1\""), std::string::npos) << users;
+  EXPECT_NE(users.find("account 3 \"Player 3\""), std::string::npos) << users;
+  const std::string lobbies = control("lobbies");
+  EXPECT_NE(lobbies.find("members 1/4 joinable"), std::string::npos) << lobbies;
+  EXPECT_NE(lobbies.find("  GAME_TYPE=Classic"), std::string::npos) << lobbies;
+  EXPECT_EQ(control("invite " + lobby + " 3"), "invitation sent\n");
+  EXPECT_EQ(three->Ask("waitinvite 3000"), "invite " + lobby + " 0 ");
+}
+
 TEST_F(HubProcesses, AKilledUserLeavesItsLobbyAfterTheTimeout) {
   StartHub({"--timeout", "0.5"});
   auto one = User(1), two = User(2);

@@ -7,7 +7,7 @@
 namespace XK::HubTest {
 namespace {
 
-using HubState_ = HubFixture;
+using HubRules = HubFixture;
 
 template <typename T>
 const T* Find(const std::vector<HubReply>& replies) {
@@ -44,7 +44,7 @@ const std::vector<HubFilter> kGameFilters = {
     {HubFilterKind::Numeric, HubComparison::EqualOrGreater, "PUBLIC_SLOTS", 1, ""},
 };
 
-TEST_F(HubState_, LogOnGivesAnIdAndAFreshTokenAndHoldsTheAccount) {
+TEST_F(HubRules, LogOnGivesAnIdAndAFreshTokenAndHoldsTheAccount) {
   User ann = LogOn(1, "Ann");
   User bob = LogOn(2, "Bob");
   EXPECT_EQ(ann.id, HubUserId(1));
@@ -64,7 +64,7 @@ TEST_F(HubState_, LogOnGivesAnIdAndAFreshTokenAndHoldsTheAccount) {
   EXPECT_EQ(state.UserCount(), 2u);
 }
 
-TEST_F(HubState_, RequestsWithoutALiveSessionAreRefusedAndCounted) {
+TEST_F(HubRules, RequestsWithoutALiveSessionAreRefusedAndCounted) {
   User ann = LogOn(1, "Ann");
   User wrongToken = ann;
   wrongToken.token[0] ^= 1;
@@ -84,7 +84,7 @@ TEST_F(HubState_, RequestsWithoutALiveSessionAreRefusedAndCounted) {
   EXPECT_TRUE(sender.log.empty()) << "a malformed datagram is never answered";
 }
 
-TEST_F(HubState_, ListFindsExactlyTheMatchingJoinableLobbies) {
+TEST_F(HubRules, ListFindsExactlyTheMatchingJoinableLobbies) {
   User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat"), dan = LogOn(4, "Dan");
   const uint64_t wanted = CreateGameLobby(*this, ann, "Classic", "3");
   CreateGameLobby(*this, bob, "World Conquest", "3");  // another game type
@@ -98,7 +98,7 @@ TEST_F(HubState_, ListFindsExactlyTheMatchingJoinableLobbies) {
   EXPECT_EQ(state.LobbyMembers(wanted), std::vector<uint64_t>{ann.id});
 }
 
-TEST_F(HubState_, FilterComparisonsReadMissingKeysAsEmpty) {
+TEST_F(HubRules, FilterComparisonsReadMissingKeysAsEmpty) {
   User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob");
   const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}).value;
   ResultOf(ann, HubSetLobbyData{lobby, "SLOTS", "3 left"});
@@ -123,7 +123,7 @@ TEST_F(HubState_, FilterComparisonsReadMissingKeysAsEmpty) {
   }
 }
 
-TEST_F(HubState_, LobbyMembershipOwnershipAndLimits) {
+TEST_F(HubRules, LobbyMembershipOwnershipAndLimits) {
   User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
   const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 2}).value;
   const auto joined = Ask(bob, HubJoinLobby{lobby});
@@ -147,7 +147,7 @@ TEST_F(HubState_, LobbyMembershipOwnershipAndLimits) {
   EXPECT_EQ(state.LobbyCount(), 0u);
 }
 
-TEST_F(HubState_, RelayStampsTheSenderFromItsSession) {
+TEST_F(HubRules, RelayStampsTheSenderFromItsSession) {
   User bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
   Ask(bob, HubPeerSend{cat.id, 0, "hello"});
   std::vector<Sent> relayed = sender.log;
@@ -179,7 +179,7 @@ TEST_F(HubState_, RelayStampsTheSenderFromItsSession) {
   EXPECT_EQ(state.Counters().undeliverable, 1u);
 }
 
-TEST_F(HubState_, InvitationsReachTheInvitedUserFromMembersOnly) {
+TEST_F(HubRules, InvitationsReachTheInvitedUserFromMembersOnly) {
   User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
   const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Private, 4}).value;
   EXPECT_EQ(ResultOf(bob, HubInvite{lobby, cat.id}).code, HubCode::NotMember);
@@ -195,7 +195,7 @@ TEST_F(HubState_, InvitationsReachTheInvitedUserFromMembersOnly) {
   EXPECT_EQ(ResultOf(cat, HubJoinLobby{lobby}).code, HubCode::Ok);
 }
 
-TEST_F(HubState_, SilentUsersAreDroppedAndTheirLobbiesGo) {
+TEST_F(HubRules, SilentUsersAreDroppedAndTheirLobbiesGo) {
   User ann = LogOn(1, "Ann", 0.0), bob = LogOn(2, "Bob", 0.0);
   const uint64_t alone = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}, 0.0).value;
   const uint64_t shared = ResultOf(bob, HubCreateLobby{HubLobbyType::Public, 4}, 0.0).value;
@@ -220,7 +220,7 @@ TEST_F(HubState_, SilentUsersAreDroppedAndTheirLobbiesGo) {
   ASSERT_NE(Find<HubRefused>(refused), nullptr);
 }
 
-TEST_F(HubState_, ARepeatedRequestGetsTheSameAnswerWithoutBeingDoneTwice) {
+TEST_F(HubRules, ARepeatedRequestGetsTheSameAnswerWithoutBeingDoneTwice) {
   User ann = LogOn(1, "Ann");
   const auto first = Ask(ann, HubCreateLobby{HubLobbyType::Public, 4}, 1.0, 40);
   const auto again = Ask(ann, HubCreateLobby{HubLobbyType::Public, 4}, 1.5, 40);
@@ -230,7 +230,7 @@ TEST_F(HubState_, ARepeatedRequestGetsTheSameAnswerWithoutBeingDoneTwice) {
   EXPECT_EQ(state.LobbyCount(), 1u);
 }
 
-TEST_F(HubState_, LongListsComeInPartsOfWholeRecords) {
+TEST_F(HubRules, LongListsComeInPartsOfWholeRecords) {
   User viewer = LogOn(100, "Viewer");
   std::vector<uint64_t> created;
   for (uint32_t i = 1; i <= 12; ++i) {
@@ -251,7 +251,7 @@ TEST_F(HubState_, LongListsComeInPartsOfWholeRecords) {
   EXPECT_EQ(listed, created);
 }
 
-TEST_F(HubState_, ControlNeedsTheKeyAndALoopbackSender) {
+TEST_F(HubRules, ControlNeedsTheKeyAndALoopbackSender) {
   User ann = LogOn(1, "Ann\x1b[31m");
   const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}).value;
   User bob = LogOn(2, "Bob");

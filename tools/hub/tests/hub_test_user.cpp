@@ -152,7 +152,7 @@ private:
       const OnlineEvent e = m_invites.front();
       m_invites.erase(m_invites.begin());
       // The inviter's name follows the invitation.
-      for (int i = 0; i < 500 && m_online.Friends()->GetFriendPersonaName(e.userId).empty(); ++i) {
+      for (int i = 0; i < 500 && e.userId != 0 && m_online.Friends()->GetFriendPersonaName(e.userId).empty(); ++i) {
         m_online.Callbacks().Run();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
