@@ -7,8 +7,8 @@
 namespace XK {
 namespace {
 
-constexpr double kResendSeconds = 0.5;
-constexpr int kMaxTries = 6;
+constexpr double kHubResendSeconds = 0.5;
+constexpr int kHubMaxTries = 6;
 
 } // namespace
 
@@ -102,6 +102,11 @@ bool HubClient::TakePeerPacket(HubPeerPacket* out) {
 void HubClient::Collect(uint32_t request, uint16_t part, uint16_t parts, HubReplyBody&& body) {
   auto it = m_pending.find(request);
   if (it == m_pending.end()) return;  // a late copy of something already handed over
+  // A resent request is answered afresh; parts of two different answers are never mixed.
+  if (it->second.partCount != parts) {
+    it->second.parts.clear();
+    it->second.partCount = parts;
+  }
   it->second.parts[part] = std::move(body);
   if (it->second.parts.size() < parts) return;
   // Whole: merge every part's records into the first.
@@ -188,7 +193,7 @@ void HubClient::Poll(double now) {
     }
     Handle(std::move(reply), now);
   }
-  if (m_state == HubClientState::LoggingOn && now - m_lastHello >= kResendSeconds) SendHello(now);
+  if (m_state == HubClientState::LoggingOn && now - m_lastHello >= kHubResendSeconds) SendHello(now);
   if (m_state == HubClientState::Refused && now - m_lastHello >= 1.0) {
     m_state = HubClientState::LoggingOn;
     SendHello(now);
@@ -196,11 +201,11 @@ void HubClient::Poll(double now) {
   if (m_state != HubClientState::LoggedOn) return;
   for (auto it = m_pending.begin(); it != m_pending.end();) {
     Pending& pending = it->second;
-    if (now - pending.sentAt < kResendSeconds) {
+    if (now - pending.sentAt < kHubResendSeconds) {
       ++it;
       continue;
     }
-    if (pending.tries >= kMaxTries) {
+    if (pending.tries >= kHubMaxTries) {
       m_replies.push_back({HubHeader{HubKind::Refused, it->first, {}}, HubRefused{HubCode::Failed}});
       it = m_pending.erase(it);
       continue;

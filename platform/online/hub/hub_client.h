@@ -69,6 +69,7 @@ private:
     std::vector<uint8_t> bytes;
     double sentAt = 0;
     int tries = 0;
+    uint16_t partCount = 0;
     std::map<uint16_t, HubReplyBody> parts;
   };
   void SendHello(double now);

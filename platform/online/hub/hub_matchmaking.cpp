@@ -8,9 +8,9 @@ namespace XK {
 namespace {
 
 // Keys and values longer than the service allows are refused before anything is sent.
-bool LobbyTextFits(const char* text) { return text && std::strlen(text) <= kHubMaxValue; }
+bool HubTextFits(const char* text) { return text && std::strlen(text) <= kHubMaxValue; }
 
-HubComparison ToHub(OnlineLobbyComparison cmp) { return HubComparison(int8_t(cmp)); }
+HubComparison HubComparisonOf(OnlineLobbyComparison cmp) { return HubComparison(int8_t(cmp)); }
 
 } // namespace
 
@@ -49,13 +49,13 @@ void HubOnline::LeaveLobby(uint64_t lobby) {
 }
 
 void HubOnline::AddRequestLobbyListStringFilter(const char* key, const char* value, OnlineLobbyComparison cmp) {
-  if (!key || !*key || !LobbyTextFits(key) || !LobbyTextFits(value) || m_nextList.filters.size() >= kHubMaxFilters) return;
-  m_nextList.filters.push_back({HubFilterKind::String, ToHub(cmp), key, 0, value});
+  if (!key || !*key || !HubTextFits(key) || !HubTextFits(value) || m_nextList.filters.size() >= kHubMaxFilters) return;
+  m_nextList.filters.push_back({HubFilterKind::String, HubComparisonOf(cmp), key, 0, value});
 }
 
 void HubOnline::AddRequestLobbyListNumericalFilter(const char* key, int value, OnlineLobbyComparison cmp) {
-  if (!key || !*key || !LobbyTextFits(key) || m_nextList.filters.size() >= kHubMaxFilters) return;
-  m_nextList.filters.push_back({HubFilterKind::Numeric, ToHub(cmp), key, int32_t(value), ""});
+  if (!key || !*key || !HubTextFits(key) || m_nextList.filters.size() >= kHubMaxFilters) return;
+  m_nextList.filters.push_back({HubFilterKind::Numeric, HubComparisonOf(cmp), key, int32_t(value), ""});
 }
 
 // Every user of a hub is in one region.
@@ -84,7 +84,7 @@ std::string HubOnline::GetLobbyData(uint64_t lobby, const char* key) {
 }
 
 bool HubOnline::SetLobbyData(uint64_t lobby, const char* key, const char* value) {
-  if (!OwnsCurrentLobby(lobby) || !key || !*key || !LobbyTextFits(key) || !LobbyTextFits(value)) return false;
+  if (!OwnsCurrentLobby(lobby) || !key || !*key || !HubTextFits(key) || !HubTextFits(value)) return false;
   auto& data = m_current.record.data;
   auto it = std::find_if(data.begin(), data.end(), [&](const auto& pair) { return pair.first == key; });
   // The hub's limits, checked here so the answer is known at once.

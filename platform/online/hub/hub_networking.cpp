@@ -10,14 +10,14 @@ namespace {
 
 // A bound on what waits unread, per channel and per unaccepted user: a peer that floods is cut
 // off rather than growing the queue without end.
-constexpr size_t kMaxWaitingPackets = 4096;
+constexpr size_t kHubMaxWaitingPackets = 4096;
 
-bool IsUserId(uint64_t id) { return xk_Online_IsValidId(id) && !OnlineIsLobbyId(id); }
+bool IsHubPeer(uint64_t id) { return xk_Online_IsValidId(id) && !OnlineIsLobbyId(id); }
 
 } // namespace
 
 bool HubOnline::SendP2PPacket(uint64_t remote, const void* data, uint32_t size, OnlineP2PSend, int channel) {
-  if (!data || size == 0 || size > kOnlineMaxPacket || !IsUserId(remote) || channel < 0 || channel > 255) return false;
+  if (!data || size == 0 || size > kOnlineMaxPacket || !IsHubPeer(remote) || channel < 0 || channel > 255) return false;
   if (!m_client.SendPeer(remote, data, size, uint8_t(channel))) return false;
   m_peers.insert(remote);
   return true;
@@ -26,7 +26,7 @@ bool HubOnline::SendP2PPacket(uint64_t remote, const void* data, uint32_t size, 
 void HubOnline::Deliver(Packet&& packet) {
   if (m_peers.count(packet.from)) {
     std::deque<Packet>& queue = m_channels[packet.channel];
-    if (queue.size() < kMaxWaitingPackets) queue.push_back(std::move(packet));
+    if (queue.size() < kHubMaxWaitingPackets) queue.push_back(std::move(packet));
     return;
   }
   std::deque<Packet>& held = m_held[packet.from];
@@ -36,7 +36,7 @@ void HubOnline::Deliver(Packet&& packet) {
     event.userId = packet.from;
     m_callbacks.Post(event);
   }
-  if (held.size() < kMaxWaitingPackets) held.push_back(std::move(packet));
+  if (held.size() < kHubMaxWaitingPackets) held.push_back(std::move(packet));
 }
 
 bool HubOnline::IsP2PPacketAvailable(uint32_t* size, int channel) {
@@ -63,7 +63,7 @@ bool HubOnline::ReadP2PPacket(void* buffer, uint32_t capacity, uint32_t* size, u
 }
 
 bool HubOnline::AcceptP2PSessionWithUser(uint64_t remote) {
-  if (!IsUserId(remote)) return false;
+  if (!IsHubPeer(remote)) return false;
   m_peers.insert(remote);
   const auto held = m_held.find(remote);
   if (held == m_held.end()) return true;

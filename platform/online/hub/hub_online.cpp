@@ -16,7 +16,7 @@ namespace {
 std::string g_hubAddress;
 
 constexpr const char* kDefaultHub = "127.0.0.1:27100";
-constexpr double kWelcomeWaitSeconds = 2.0;
+constexpr double kHubWelcomeWaitSeconds = 2.0;
 
 double HubClock() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -59,7 +59,7 @@ bool HubOnline::Init(uint32_t appId) {
     return false;
   }
   // A refusal (another live session holds the account) ends the wait at once.
-  while (!m_client.LoggedOn() && m_client.State() != HubClientState::Refused && HubClock() - start < kWelcomeWaitSeconds) {
+  while (!m_client.LoggedOn() && m_client.State() != HubClientState::Refused && HubClock() - start < kHubWelcomeWaitSeconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_client.Poll(HubClock());
   }
