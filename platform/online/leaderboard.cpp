@@ -35,6 +35,8 @@ int CSteamLeaderboard::FindBoard(int32_t id) {
 void CSteamLeaderboard::OnReadBoardFound(const OnlineResult& result) {
   m_busy = false;
   if (result.ioFailure || result.board == 0) {
+    // The board found before is not this one: nothing may be read from or sent to it now.
+    m_readBoard = 0;
     m_state = kLeaderboardStateNotFound;
     return;
   }
@@ -62,6 +64,8 @@ int CSteamLeaderboard::FindUploadBoard(int32_t id) {
 void CSteamLeaderboard::OnUploadBoardFound(const OnlineResult& result) {
   m_uploadBusy = false;
   if (result.ioFailure || result.board == 0) {
+    // A score must never land on the board of an earlier find.
+    m_uploadBoard = 0;
     m_uploadState = kLeaderboardStateNotFound;
     return;
   }

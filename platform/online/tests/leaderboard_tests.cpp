@@ -117,6 +117,18 @@ TEST_F(LeaderboardTest, UnknownBoardIdEndsNotFound) {
   EXPECT_EQ(board->GetBoardId(), 6);
 }
 
+TEST_F(LeaderboardTest, AFailedUploadFindForgetsTheEarlierBoard) {
+  ASSERT_EQ(board->FindUploadBoard(6), 0);
+  Settle();
+  ASSERT_EQ(board->UploadScore(5, nullptr, 0), 0);
+  users.Pump();
+  board->AddBoard("NO_SUCH_BOARD", 9);
+  ASSERT_EQ(board->FindUploadBoard(9), 0);
+  Settle();
+  EXPECT_EQ(board->GetUploadState(), kLeaderboardStateNotFound);
+  EXPECT_EQ(board->UploadScore(7, nullptr, 0), kLeaderboardNoBoard);  // not onto board 6
+}
+
 TEST_F(LeaderboardTest, ReadAndUploadFindsRunTogether) {
   board->SetRequestType(kLeaderboardGlobal);
   board->SetEntryCount(10);
