@@ -356,14 +356,16 @@ struct OnlineLeaderboardEntry {
   int32_t detailCount = 0;  // details stored with the score
 };
 
-// Boards are found (and made on first use) by name and named by a handle (never 0).
+// Boards are kept by the service (the hub serves the game's seven; the sim world those a
+// test adds), found by name and named by a handle (never 0).
 // Downloaded entries are sorted by rank (score descending; equal scores by the earlier
 // upload) and their handle stays valid until the services shut down or 8 later downloads
 // arrived.
 class IOnlineLeaderboards {
 public:
   virtual ~IOnlineLeaderboards() = default;
-  // LeaderboardFindResult. 0 for an empty or over-long (above 128 bytes) name.
+  // LeaderboardFindResult, with board 0 for a name the service does not keep (the empty
+  // name included). 0 (no call) for a null or over-long (above 128 bytes) name.
   virtual OnlineCall FindLeaderboard(const char* name) = 0;
   // LeaderboardScoresDownloaded. 0 for an unknown board.
   virtual OnlineCall DownloadLeaderboardEntries(uint64_t board, OnlineLeaderboardRequest request, int start, int end) = 0;

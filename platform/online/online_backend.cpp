@@ -33,7 +33,7 @@ int UserNumberFrom(const char* text, const char** end) {
 std::unique_ptr<IOnline> xk_Online_CreateBackend(const std::string& name) {
   if (name == "null") return std::make_unique<NullOnline>();
   if (name == "local") return std::make_unique<LocalOnline>();
-  if (name == "sim") return std::make_unique<SimOnline>();
+  if (name == "sim") return std::make_unique<SimOnline>(static_cast<uint32_t>(xk_Online_UserNumber()));
   if (name == "hub") return std::make_unique<HubOnline>();
   return nullptr;
 }

@@ -121,13 +121,9 @@ bool HubLeaderboards::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-uint64_t HubLeaderboards::FindBoard(const std::string& name, bool create) {
+uint64_t HubLeaderboards::FindBoard(const std::string& name) const {
   Statement find(m_db, "SELECT id FROM boards WHERE name = ?1");
-  if (find.Text(1, name).Step() == SQLITE_ROW) return uint64_t(find.Column(0));
-  if (!create || name.empty() || name.size() > kHubMaxBoardName) return 0;
-  Statement make(m_db, "INSERT INTO boards(name) SELECT ?1 WHERE (SELECT COUNT(*) FROM boards) < ?2");
-  if (make.Text(1, name).Int(2, int64_t(kHubMaxBoards)).Step() != SQLITE_DONE || sqlite3_changes(m_db) == 0) return 0;
-  return uint64_t(sqlite3_last_insert_rowid(m_db));
+  return find.Text(1, name).Step() == SQLITE_ROW ? uint64_t(find.Column(0)) : 0;
 }
 
 bool HubLeaderboards::UserName(uint64_t user, std::string* name) const {

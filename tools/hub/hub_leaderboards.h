@@ -30,9 +30,8 @@ public:
   // Opens or creates the file and the seven boards; false with *error set when it cannot.
   bool Open(const std::string& path, std::string* error);
 
-  // The board's handle (above 0). A new name makes a board when `create` is set and there are
-  // fewer than kHubMaxBoards; otherwise 0.
-  uint64_t FindBoard(const std::string& name, bool create);
+  // The board's handle (above 0); 0 for a name that is not one of the boards.
+  uint64_t FindBoard(const std::string& name) const;
   // Entries on the board; -1 for an unknown board.
   int32_t EntryCount(uint64_t board) const;
 

@@ -252,7 +252,7 @@ void HubState::Dispatch(Session& session, const HubHeader& header, const HubRequ
   } else if (const auto* m = std::get_if<HubPeerSend>(&body)) {
     Relay(session, *m);
   } else if (const auto* m = std::get_if<HubFindBoard>(&body)) {
-    const uint64_t board = m_boards ? m_boards->FindBoard(m->name, true) : 0;
+    const uint64_t board = m_boards ? m_boards->FindBoard(m->name) : 0;
     Answer(to, header, HubBoardFound{board, board ? m_boards->EntryCount(board) : 0}, &session);
   } else if (const auto* m = std::get_if<HubWhois>(&body)) {
     HubNames names;

@@ -8,7 +8,7 @@
 namespace XK {
 
 OnlineCall HubOnline::FindLeaderboard(const char* name) {
-  if (!name || !*name || std::strlen(name) > kHubMaxBoardName) return 0;
+  if (!name || std::strlen(name) > kHubMaxBoardName) return 0;
   return StartCall(OnlineResultKind::LeaderboardFindResult, HubFindBoard{name});
 }
 

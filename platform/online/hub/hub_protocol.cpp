@@ -127,7 +127,7 @@ bool Get(HubReader& r, HubPeerSend& m) {
 }
 
 void Put(HubWriter& w, const HubFindBoard& m) { w.Str(m.name); }
-bool Get(HubReader& r, HubFindBoard& m) { return r.Str(&m.name, kHubMaxBoardName) && !m.name.empty(); }
+bool Get(HubReader& r, HubFindBoard& m) { return r.Str(&m.name, kHubMaxBoardName); }
 
 void Put(HubWriter& w, const HubWhois& m) {
   w.U8(uint8_t(m.users.size()));

@@ -43,7 +43,6 @@ inline constexpr size_t kHubTokenSize = 16;
 inline constexpr size_t kHubMaxName = 64;
 inline constexpr size_t kHubMaxKey = 255;
 inline constexpr size_t kHubMaxBoardName = 128;
-inline constexpr size_t kHubMaxBoards = 64;
 inline constexpr size_t kHubMaxWhois = 32;
 inline constexpr size_t kHubMaxValue = 255;
 // Keys and values of one lobby together, so a lobby with its members fits one datagram.
@@ -216,7 +215,7 @@ struct HubPeerSend {
   uint8_t channel = 0;
   std::string payload;  // 1 to kHubMaxPeerPayload bytes
 };
-// Finds the board of that name, making it on first use.
+// Finds the board of that name among those the hub keeps.
 struct HubFindBoard {
   static constexpr HubKind kKind = HubKind::FindBoard;
   std::string name;

@@ -147,7 +147,6 @@ TEST(HubProtocol, DamagedFieldsAreRefused) {
       {"upload method 0", HubUploadScore{1, HubUploadMethod::KeepBest, 1, {}}, body + 8, 0},
       {"65 details", HubUploadScore{1, HubUploadMethod::KeepBest, 1, {}}, body + 13, 65},
       {"control command 9", HubControl{}, body + 16, 9},
-      {"empty board name", HubFindBoard{""}, none, 0},
       {"no whois ids", HubWhois{}, none, 0},
   };
   for (const Case& c : cases) {

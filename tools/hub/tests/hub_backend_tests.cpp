@@ -2,6 +2,7 @@
 // only from the pump, unaccepted peers wait, and start-up fails cleanly without a hub.
 #include "platform/online/hub/hub_online.h"
 #include "platform/online/online_backend.h"
+#include "platform/online/tests/online_scenarios.h"
 #include "testsupport/temp_dir.h"
 #include "tools/hub/hub_server.h"
 
@@ -15,7 +16,7 @@ namespace XK {
 namespace {
 
 class HubBackend : public ::testing::Test {
-protected:
+public:
   void SetUp() override {
     HubServerSettings settings;
     settings.bind.port = 0;
@@ -151,6 +152,43 @@ TEST_F(HubBackend, StartUpFailsWithoutAHubOrWhenTheUserIsTaken) {
   EXPECT_FALSE(lonely.Init(480));
   xk_Online_SetHubAddress("not an address");
   EXPECT_FALSE(lonely.Init(480));
+}
+
+// The scenarios every backend serving several users runs, here with users of the hub.
+class HubUsers : public OnlineScenario::OnlineTestUsers {
+public:
+  HubUsers(HubBackend& fixture, int count) {
+    for (int n = 1; n <= count; ++n) m_users.push_back(fixture.Start(n));
+  }
+  int Count() const override { return int(m_users.size()); }
+  IOnline& User(int n) override { return *m_users[size_t(n - 1)]; }
+  void Pump() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (auto& user : m_users) user->Callbacks().Run();
+  }
+
+private:
+  std::vector<std::unique_ptr<HubOnline>> m_users;
+};
+
+TEST_F(HubBackend, SharedScenarios) {
+  struct Scenario {
+    const char* name;
+    int users;
+    void (*run)(OnlineScenario::OnlineTestUsers&);
+  };
+  const Scenario scenarios[] = {
+      {"lobby list filter", 3, OnlineScenario::RunLobbyListFilterScenario},
+      {"closed lobby", 2, OnlineScenario::RunClosedLobbyScenario},
+      {"packet limit", 3, OnlineScenario::RunPacketLimitScenario},
+      {"invitation", 3, OnlineScenario::RunInvitationScenario},
+      {"leaderboard uploads", 5, OnlineScenario::RunLeaderboardUploadScenario},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    HubUsers users(*this, scenario.users);
+    scenario.run(users);
+  }
 }
 
 TEST(HubAddress, OnlyDottedQuadsWithAPort) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace XK {
 namespace {
 
@@ -24,7 +26,7 @@ protected:
   }
   // Users 1..count with scores 100, 200, ... so user `count` ranks first.
   uint64_t Fill(const char* name, int count) {
-    const uint64_t board = boards->FindBoard(name, true);
+    const uint64_t board = boards->FindBoard(name);
     for (int i = 1; i <= count; ++i) {
       boards->SetUserName(HubUserId(i), "user" + std::to_string(i));
       boards->Upload(board, HubUserId(i), HubUploadMethod::ForceUpdate, 100 * i, {});
@@ -36,20 +38,18 @@ protected:
   std::unique_ptr<HubLeaderboards> boards;
 };
 
-TEST_F(HubBoards, TheSevenBoardsExistAndOthersAreMadeOnFirstUse) {
+TEST_F(HubBoards, TheSevenBoardsAndNoOthers) {
+  std::set<uint64_t> handles;
   for (const char* name : kHubBoardNames) {
-    const uint64_t board = boards->FindBoard(name, false);
+    const uint64_t board = boards->FindBoard(name);
     EXPECT_NE(board, 0u) << name;
     EXPECT_EQ(boards->EntryCount(board), 0);
+    handles.insert(board);
   }
-  EXPECT_EQ(boards->FindBoard("NEW_BOARD", false), 0u);
-  const uint64_t made = boards->FindBoard("NEW_BOARD", true);
-  EXPECT_NE(made, 0u);
-  EXPECT_EQ(boards->FindBoard("NEW_BOARD", true), made);
-  EXPECT_EQ(boards->FindBoard("", true), 0u);
+  EXPECT_EQ(handles.size(), 7u);
+  EXPECT_EQ(boards->FindBoard("NEW_BOARD"), 0u);
+  EXPECT_EQ(boards->FindBoard(""), 0u);
   EXPECT_EQ(boards->EntryCount(9999), -1);
-  for (size_t i = 0; i < kHubMaxBoards; ++i) boards->FindBoard("B" + std::to_string(i), true);
-  EXPECT_EQ(boards->FindBoard("ONE_TOO_MANY", true), 0u);
 }
 
 TEST_F(HubBoards, GlobalRangesAreRankSortedWithNamesAndDetails) {
@@ -98,7 +98,7 @@ TEST_F(HubBoards, AroundUserWindowsStayInsideTheBoard) {
 }
 
 TEST_F(HubBoards, KeepBestKeepsTheBetterScoreAndForceReplacesIt) {
-  const uint64_t board = boards->FindBoard("SKILL_RANKED_CLASSIC", false);
+  const uint64_t board = boards->FindBoard("SKILL_RANKED_CLASSIC");
   const uint64_t user = HubUserId(1);
   HubUploaded first = boards->Upload(board, user, HubUploadMethod::KeepBest, 50, {1});
   EXPECT_TRUE(first.changed);
@@ -128,11 +128,9 @@ TEST_F(HubBoards, FriendsRangeHoldsTheUserAndFriendsOnly) {
 
 TEST_F(HubBoards, EverythingSurvivesAReopen) {
   const uint64_t board = Fill("SKILL_RANKED_WORLDDOM", 5);
-  const uint64_t made = boards->FindBoard("CUSTOM", true);
   boards->AddFriends(HubUserId(1), HubUserId(2));
   Open();
-  EXPECT_EQ(boards->FindBoard("SKILL_RANKED_WORLDDOM", false), board);
-  EXPECT_EQ(boards->FindBoard("CUSTOM", false), made);
+  EXPECT_EQ(boards->FindBoard("SKILL_RANKED_WORLDDOM"), board);
   EXPECT_EQ(boards->EntryCount(board), 5);
   std::vector<HubEntry> entries;
   boards->Download(board, HubUserId(1), HubRange::Friends, 0, 0, &entries);
