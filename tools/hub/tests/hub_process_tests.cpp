@@ -7,6 +7,7 @@
 #include "platform/online/hub/hub_protocol.h"
 #include "platform/sockets/sockets.h"
 #include "testsupport/temp_dir.h"
+#include "tools/hub/hub_link.h"
 
 #include <filesystem>
 #include <memory>
@@ -128,21 +129,25 @@ TEST_F(HubProcesses, AKilledUserLeavesItsLobbyAfterTheTimeout) {
 }
 
 // 10,000 packets of 1200 bytes from user 2 to user 3, in batches of 40 so no socket buffer on
-// the way overflows on a busy machine; what user 3 has received after each batch is drained
-// before the next (waiting for the batch whole, or for `quietMs` of silence when some are lost).
-std::string SendInBatches(ChildProcess& from, ChildProcess& to, int quietMs) {
+// the way overflows on a busy machine: before the next batch goes, user 3 drains what `link`
+// (the same seeded draws as the hub's test link) lets through of this one.
+std::string SendInBatches(ChildProcess& from, ChildProcess& to, const HubLinkSettings& settings) {
   constexpr int kBatch = 40;
-  for (int sent = kBatch; sent <= 10000; sent += kBatch) {
+  HubLink link(settings);
+  int expected = 0;
+  const HubLink::SendFunction count = [&](const SocketEndpoint&, const uint8_t*, size_t) { ++expected; };
+  for (int sent = 0; sent < 10000; sent += kBatch) {
     EXPECT_EQ(from.Ask("send " + Id(3) + " " + std::to_string(kBatch) + " 1200"), "sent " + std::to_string(kBatch));
-    to.Ask("drain " + std::to_string(sent) + " " + std::to_string(quietMs));
+    for (int i = 0; i < kBatch; ++i) link.Submit({}, nullptr, 0, 0.0, count);
+    to.Ask("drain " + std::to_string(expected) + " 1000");
   }
-  return to.Ask("drain 10000 500");
+  return to.Ask("drain 10000 300");
 }
 
 TEST_F(HubProcesses, PeerPacketsArriveWholeStampedAndWithinTheSizeLimit) {
   StartHub();
   auto two = User(2), three = User(3);
-  EXPECT_EQ(SendInBatches(*two, *three, 2000), "received 10000 unique 10000 from " + Id(2));
+  EXPECT_EQ(SendInBatches(*two, *three, {}), "received 10000 unique 10000 from " + Id(2));
   EXPECT_EQ(two->Ask("send " + Id(3) + " 1 1201"), "sent 0");
   EXPECT_EQ(two->Ask("send " + Id(3) + " 1 0"), "sent 0");
 }
@@ -150,7 +155,7 @@ TEST_F(HubProcesses, PeerPacketsArriveWholeStampedAndWithinTheSizeLimit) {
 TEST_F(HubProcesses, TheTestLinkLosesTheShareItIsAskedTo) {
   StartHub({"--test-loss", "20", "--test-seed", "7"});
   auto two = User(2), three = User(3);
-  const std::vector<std::string> received = Words(SendInBatches(*two, *three, 5));
+  const std::vector<std::string> received = Words(SendInBatches(*two, *three, {0.2, 0.0, 0.0, 7}));
   ASSERT_GE(received.size(), 2u);
   const double loss = 100.0 * (10000 - std::stoi(received[1])) / 10000;
   EXPECT_NEAR(loss, 20.0, 2.0);

@@ -23,10 +23,12 @@
 #include "platform/online/hub/hub_online.h"
 #include "platform/online/online_backend.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -74,13 +76,32 @@ public:
     int accept = m_online.Callbacks().RegisterCallback(OnlineEventKind::P2PSessionRequest, [this](const OnlineEvent& e) {
       m_online.Networking()->AcceptP2PSessionWithUser(e.userId);
     });
-    while (std::getline(std::cin, line)) {
-      std::istringstream in(line);
-      std::string command;
-      in >> command;
-      if (command == "quit") break;
-      std::printf("%s\n", Do(command, in).c_str());
-      std::fflush(stdout);
+    // Between commands the user keeps pumping, so its keepalives go out as the hub asked.
+    std::string pending;
+    bool open = true;
+    while (open) {
+      pollfd input{0, POLLIN, 0};
+      if (poll(&input, 1, 10) <= 0) {
+        m_online.Callbacks().Run();
+        continue;
+      }
+      char chunk[1024];
+      const ssize_t got = read(0, chunk, sizeof chunk);
+      if (got <= 0) break;
+      pending.append(chunk, size_t(got));
+      for (size_t end; open && (end = pending.find('\n')) != std::string::npos;) {
+        line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "quit") {
+          open = false;
+          break;
+        }
+        std::printf("%s\n", Do(command, in).c_str());
+        std::fflush(stdout);
+      }
     }
     m_online.Callbacks().UnregisterCallback(handle);
     m_online.Callbacks().UnregisterCallback(accept);
