@@ -38,6 +38,8 @@ struct NetworkSession {
   char gameType[NET_SESSION_TEXT_SIZE];
   char gameVariant[NET_SESSION_TEXT_SIZE];
   uint8_t invitation;  // nonzero: joined through an invitation
+  uint8_t ranked;      // nonzero: a ranked session (the online provider publishes it)
+  uint64_t lobbyId;    // the online lobby of the session; 0 outside the online provider
   NetPropertyBlock properties;
   uint32_t lastHeard;  // real ms
   NetworkSession* next;

@@ -1,8 +1,10 @@
 #include "platform/online/online_backend.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/foundation/log/log.h"
+#include "platform/online/hub/hub_online.h"
 #include "platform/online/local/local_online.h"
 #include "platform/online/null/null_online.h"
 #include "platform/online/sim/sim_online.h"
@@ -13,13 +15,26 @@ namespace {
 std::string g_backendName;
 std::unique_ptr<IOnline> g_handedOver;
 std::unique_ptr<IOnline> g_running;
+int g_userNumber = 0;
+
+constexpr long kMaxUserNumber = 1000000;
+
+// A whole decimal number from 1 to kMaxUserNumber, else 0.
+int UserNumberFrom(const char* text, const char** end) {
+  if (!text || *text < '0' || *text > '9') return 0;
+  char* stop = nullptr;
+  const long value = std::strtol(text, &stop, 10);
+  if (end) *end = stop;
+  return value >= 1 && value <= kMaxUserNumber ? static_cast<int>(value) : 0;
+}
 
 } // namespace
 
 std::unique_ptr<IOnline> xk_Online_CreateBackend(const std::string& name) {
   if (name == "null") return std::make_unique<NullOnline>();
   if (name == "local") return std::make_unique<LocalOnline>();
-  if (name == "sim") return std::make_unique<SimOnline>();
+  if (name == "sim") return std::make_unique<SimOnline>(static_cast<uint32_t>(xk_Online_UserNumber()));
+  if (name == "hub") return std::make_unique<HubOnline>();
   return nullptr;
 }
 
@@ -32,6 +47,33 @@ std::string xk_Online_BackendName() {
 void xk_Online_SetBackendName(const char* name) { g_backendName = name ? name : ""; }
 
 void xk_Online_UseBackend(std::unique_ptr<IOnline> backend) { g_handedOver = std::move(backend); }
+
+int xk_Online_UserNumber() {
+  if (g_userNumber > 0) return g_userNumber;
+  const char* env = std::getenv("TOLMARAN_ONLINE_USER");
+  const char* end = nullptr;
+  const int number = UserNumberFrom(env, &end);
+  return number > 0 && *end == '\0' ? number : 1;
+}
+
+void xk_Online_SetUserNumber(int number) { g_userNumber = number > 0 ? number : 0; }
+
+bool xk_Online_ParseUserSwitch(const char* commandLine) {
+  static constexpr const char kSwitch[] = "-online_user";
+  for (const char* at = commandLine ? std::strstr(commandLine, kSwitch) : nullptr; at;
+       at = std::strstr(at + 1, kSwitch)) {
+    const bool starts = at == commandLine || at[-1] == ' ';
+    const char* value = at + sizeof kSwitch - 1;
+    if (!starts || *value != ' ') continue;
+    while (*value == ' ') ++value;
+    const char* end = nullptr;
+    const int number = UserNumberFrom(value, &end);
+    if (number == 0 || (*end != '\0' && *end != ' ')) return false;
+    g_userNumber = number;
+    return true;
+  }
+  return false;
+}
 
 IOnline* xk_Online_Get() { return g_running.get(); }
 

@@ -3,7 +3,7 @@
 // (xk_Steam_Startup); the backend is chosen then:
 //   1. an object handed over by xk_Online_UseBackend (tests hand over a sim backend);
 //   2. the name given to xk_Online_SetBackendName;
-//   3. the environment variable TOLMARAN_ONLINE ("null", "local" or "sim");
+//   3. the environment variable TOLMARAN_ONLINE ("null", "local", "sim" or "hub");
 //   4. "local".
 // An unknown name is logged and treated as "null", so a mistyped setting never brings up
 // services the user did not ask for.
@@ -26,6 +26,16 @@ std::string xk_Online_BackendName();
 void xk_Online_SetBackendName(const char* name);
 // The next start-up takes this object instead of making one by name.
 void xk_Online_UseBackend(std::unique_ptr<IOnline> backend);
+
+// Which user this instance is, for backends that serve several users (sim, hub): set by
+// "-online_user N" on the command line (xk_Steam_Startup) or the TOLMARAN_ONLINE_USER
+// setting; 1 when neither gives a number from 1 to 1000000.
+int xk_Online_UserNumber();
+// 0 or less returns to the setting's choice.
+void xk_Online_SetUserNumber(int number);
+// Reads "-online_user N" from a command line (null reads as empty) into the user number;
+// false, and the number unchanged, when the switch is missing or its number is not valid.
+bool xk_Online_ParseUserSwitch(const char* commandLine);
 
 // The running backend; null before start-up, after a failed one and after shut-down.
 IOnline* xk_Online_Get();

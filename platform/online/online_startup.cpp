@@ -56,6 +56,7 @@ using namespace XK;
 
 int xk_Steam_Startup(uint32_t appId, const char* commandLine) {
   g_utility.reset();  // a second start-up replaces the services and the holder with them
+  xk_Online_ParseUserSwitch(commandLine);
   if (!xk_Online_Start(appId)) return kOnlineStartupFailed;
   g_utility = std::make_unique<CUtility>();
   xk_Steam_ParseConnectLobby(commandLine);
@@ -111,15 +112,19 @@ void xk_Steam_GetPersonaName(std::string* out) {
   if (!friends) return;
   const std::string name = friends->GetPersonaName();
   if (name.empty()) return;
+  *out = xk_Steam_NarrowText(name);
+}
+
+std::string xk_Steam_NarrowText(std::string_view utf8) {
   std::string narrow;
-  const auto* cursor = reinterpret_cast<const uint8_t*>(name.data());
-  const auto* end = cursor + name.size();
+  const auto* cursor = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto* end = cursor + utf8.size();
   while (cursor < end) {
     const uint32_t c = xk_Utf8_Decode(&cursor, end);
-    if (c == 0) continue;  // a broken sequence is dropped, never a terminator inside the name
+    if (c == 0) continue;  // a broken sequence is dropped, never a terminator inside the text
     narrow.push_back(static_cast<char>(c > 255 ? 0xA4 : c));
   }
-  *out = narrow;
+  return narrow;
 }
 
 void xk_Steam_ActivateOverlay(int page) {

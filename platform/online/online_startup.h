@@ -72,6 +72,8 @@ uint32_t xk_Steam_GetLocalAccountId();
 // Writes the persona name as 8-bit text (characters above 255 become 0xA4) into *out;
 // leaves it unchanged without the services or when the name is empty.
 void xk_Steam_GetPersonaName(std::string* out);
+// UTF-8 text as 8-bit text: characters above 255 become 0xA4, broken sequences are dropped.
+std::string xk_Steam_NarrowText(std::string_view utf8);
 // Opens overlay page 0 to 6 (5: achievements, 6: lobby invitation); other numbers do nothing.
 void xk_Steam_ActivateOverlay(int page);
 // The region number of the user's country (kRegionUnknown when unknown).

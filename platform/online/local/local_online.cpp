@@ -6,10 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "engine/foundation/files/user_dir.h"
 #include "engine/foundation/log/log.h"
-#include "platform/online/local/atomic_file.h"
-#include "platform/online/local/local_stats_file.h"
+#include "platform/online/local/local_services.h"
 
 namespace XK {
 namespace {
@@ -42,18 +40,7 @@ bool LocalOnline::Init(uint32_t appId) {
   const char* persona = std::getenv("TOLMARAN_PERSONA");
   m_persona = persona && *persona ? persona : LoginName();
   m_country = CountrySetting();
-  const std::filesystem::path folder = std::filesystem::path(xk_UserDir_Get()) / "online";
-  m_storage = std::make_unique<LocalRemoteStorage>(folder / "cloud");
-  xk_Online_RemoveStaleTemporaries(folder / "cloud");
-  xk_Online_RemoveStaleTemporaries(folder);
-  const std::filesystem::path statsFile = folder / "stats.txt";
-  m_stats.SetAppId(appId);
-  m_stats.load = [statsFile](OnlineStatsSnapshot* out) { return xk_Online_ReadStatsFile(statsFile, out); };
-  m_stats.save = [statsFile](const OnlineStatsSnapshot& values) {
-    if (xk_Online_WriteStatsFile(statsFile, values)) return kOnlineResultOk;
-    xk_Log_Printf("ONLINE: [%s] Failed to store the statistics\n", statsFile.c_str());
-    return kOnlineResultFail;
-  };
+  m_storage = xk_Online_StartLocalFiles(appId, &m_stats);
   m_started = true;
   return true;
 }

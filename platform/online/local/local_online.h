@@ -32,6 +32,10 @@ public:
   IOnlineUtils* Utils() override { return m_started ? this : nullptr; }
   IOnlineUserStats* UserStats() override { return m_started ? &m_stats : nullptr; }
   IOnlineRemoteStorage* RemoteStorage() override { return m_storage.get(); }
+  // One player alone: no lobbies, no peers, no shared boards.
+  IOnlineMatchmaking* Matchmaking() override { return nullptr; }
+  IOnlineNetworking* Networking() override { return nullptr; }
+  IOnlineLeaderboards* Leaderboards() override { return nullptr; }
   OnlineCallbacks& Callbacks() override { return m_callbacks; }
 
 private:
@@ -39,6 +43,7 @@ private:
   uint64_t GetUserId() const override { return m_userId; }
   std::string GetPersonaName() const override { return m_persona; }
   void ActivateOverlay(std::string_view page) override;
+  std::string GetFriendPersonaName(uint64_t userId) const override { return userId == m_userId ? m_persona : std::string(); }
   std::string GetIpCountry() const override { return m_country; }
   uint32_t GetAppId() const override { return m_appId; }
 

@@ -15,6 +15,9 @@ public:
   IOnlineUtils* Utils() override { return nullptr; }
   IOnlineUserStats* UserStats() override { return nullptr; }
   IOnlineRemoteStorage* RemoteStorage() override { return nullptr; }
+  IOnlineMatchmaking* Matchmaking() override { return nullptr; }
+  IOnlineNetworking* Networking() override { return nullptr; }
+  IOnlineLeaderboards* Leaderboards() override { return nullptr; }
   OnlineCallbacks& Callbacks() override { return m_callbacks; }
 
 private:

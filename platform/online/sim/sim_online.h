@@ -4,13 +4,21 @@
 // requests are recorded rather than shown. The statistics model loads from and saves to
 // `server` through hooks a test may replace (to fail a request, or to answer a store with
 // kOnlineResultInvalidParam).
+//
+// Lobbies, peer packets and leaderboards live in a SimOnlineWorld (sim_world.h): several
+// SimOnline objects made over one world are several users in one process. A SimOnline
+// made alone gets a world of its own. The user joins the world at Init and leaves it at
+// Shutdown.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/online/online.h"
 #include "platform/online/online_stats_model.h"
+#include "platform/online/sim/sim_services.h"
 #include "platform/online/sim/sim_storage.h"
+#include "platform/online/sim/sim_world.h"
 
 namespace XK {
 
@@ -28,8 +36,11 @@ public:
   bool hasUtils = true;
   bool hasUserStats = true;
   bool hasRemoteStorage = true;
+  bool hasMatchmaking = true;
+  bool hasNetworking = true;
+  bool hasLeaderboards = true;
   bool loggedOn = true;
-  uint64_t userId = 0x0100000000000001ull;
+  uint64_t userId;
   std::string persona = "Tester";
   std::string country;
   // Pages asked for, in order.
@@ -39,15 +50,25 @@ public:
   OnlineStatsModel stats{m_callbacks};
   SimRemoteStorage storage;
 
-  SimOnline();
+  // User account `account` of its own world.
+  explicit SimOnline(uint32_t account = 1);
+  SimOnline(std::shared_ptr<SimOnlineWorld> world, uint32_t account);
+  ~SimOnline() override;
+
+  SimOnlineWorld& World() { return *m_world; }
 
   bool Init(uint32_t appId) override;
-  void Shutdown() override { m_started = false; }
+  void Shutdown() override;
   IOnlineUser* User() override { return m_started && hasUser ? this : nullptr; }
   IOnlineFriends* Friends() override { return m_started && hasFriends ? this : nullptr; }
   IOnlineUtils* Utils() override { return m_started && hasUtils ? this : nullptr; }
   IOnlineUserStats* UserStats() override { return m_started && hasUserStats ? &stats : nullptr; }
   IOnlineRemoteStorage* RemoteStorage() override { return m_started && hasRemoteStorage ? &storage : nullptr; }
+  IOnlineMatchmaking* Matchmaking() override { return m_started && hasMatchmaking ? m_matchmaking.get() : nullptr; }
+  IOnlineNetworking* Networking() override { return m_started && hasNetworking ? m_networking.get() : nullptr; }
+  IOnlineLeaderboards* Leaderboards() override { return m_started && hasLeaderboards ? m_leaderboards.get() : nullptr; }
+  // The leaderboards as the sim makes them (the request each download asked for).
+  SimLeaderboards* SimBoards() { return m_leaderboards.get(); }
   OnlineCallbacks& Callbacks() override { return m_callbacks; }
 
 private:
@@ -55,9 +76,14 @@ private:
   uint64_t GetUserId() const override { return userId; }
   std::string GetPersonaName() const override { return persona; }
   void ActivateOverlay(std::string_view page) override { overlayPages.emplace_back(page); }
+  std::string GetFriendPersonaName(uint64_t id) const override;
   std::string GetIpCountry() const override { return country; }
   uint32_t GetAppId() const override { return m_appId; }
 
+  std::shared_ptr<SimOnlineWorld> m_world;
+  std::unique_ptr<SimMatchmaking> m_matchmaking;  // while started
+  std::unique_ptr<SimNetworking> m_networking;
+  std::unique_ptr<SimLeaderboards> m_leaderboards;
   bool m_started = false;
   uint32_t m_appId = 0;
 };

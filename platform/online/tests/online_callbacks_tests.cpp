@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/online/online.h"
@@ -39,6 +40,78 @@ TEST(OnlineCallbacks, HandlersMayUnregisterAndPostWhileRunning) {
   EXPECT_EQ(callbacks.PendingCount(), 1u);  // posted during Run, waits for the next
   callbacks.Run();
   EXPECT_EQ(first, 1);
+}
+
+TEST(OnlineCallResult, ResultReachesOnlyTheCurrentBindingInsideRun) {
+  OnlineCallbacks callbacks;
+  OnlineCallResult holder;
+  std::vector<int> seen;
+  const OnlineCall first = OnlineCallbacks::NewCall();
+  const OnlineCall second = OnlineCallbacks::NewCall();
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(first, second);
+  holder.Set(first, [&](const OnlineResult& r) { seen.push_back(r.result); });
+  // Rebinding unregisters the first call: its result is dropped.
+  holder.Set(second, [&](const OnlineResult& r) { seen.push_back(10 + r.result); });
+  EXPECT_FALSE(OnlineCallbacks::IsBound(first));
+  callbacks.PostResult({.call = first, .result = 1});
+  callbacks.PostResult({.call = second, .result = 2});
+  EXPECT_TRUE(holder.IsActive());
+  EXPECT_TRUE(seen.empty());
+  callbacks.Run();
+  EXPECT_EQ(seen, (std::vector<int>{12}));
+  EXPECT_FALSE(holder.IsActive());  // cleared before the handler ran
+  EXPECT_EQ(callbacks.PendingCount(), 0u);
+}
+
+TEST(OnlineCallResult, DestroyedHolderNeverHearsItsResult) {
+  OnlineCallbacks callbacks;
+  bool heard = false;
+  const OnlineCall call = OnlineCallbacks::NewCall();
+  auto holder = std::make_unique<OnlineCallResult>();
+  holder->Set(call, [&](const OnlineResult&) { heard = true; });
+  holder.reset();
+  callbacks.PostResult({.call = call});
+  callbacks.Run();
+  EXPECT_FALSE(heard);
+}
+
+TEST(OnlineCallResult, HandlerMayBindItsNextCall) {
+  OnlineCallbacks callbacks;
+  OnlineCallResult holder;
+  int calls = 0;
+  const OnlineCall next = OnlineCallbacks::NewCall();
+  holder.Set(OnlineCallbacks::NewCall(), [&](const OnlineResult&) {
+    ++calls;
+    holder.Set(next, [&](const OnlineResult&) { ++calls; });
+  });
+  callbacks.PostResult({.call = holder.Call()});
+  callbacks.Run();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(holder.Call(), next);
+  callbacks.PostResult({.call = next});
+  callbacks.Run();
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(OnlineIds, ValidityFollowsTypeUniverseAndInstance) {
+  struct Case {
+    uint64_t id;
+    bool valid;
+  };
+  const Case cases[] = {
+      {OnlineUserId(5), true},
+      {OnlineUserId(0), false},                    // individual without an account number
+      {OnlineUserId(5) & ~(1ull << 32), false},   // individual, instance 0
+      {OnlineLobbyId(7), true},
+      {0, false},
+      {uint64_t{1} << 56 | 5, false},              // account type 0
+      {0x01B0000000000005ull, false},              // account type 11
+      {0x0670000000000005ull, false},              // universe 6
+      {0x0170000000000005ull, true},               // clan, instance 0
+      {0x0170000100000005ull, false},              // clan with an instance
+  };
+  for (const Case& c : cases) EXPECT_EQ(xk_Online_IsValidId(c.id), c.valid) << std::hex << c.id;
 }
 
 } // namespace

@@ -18,6 +18,7 @@ struct OnlineStartup : ::testing::Test {
     xk_Steam_Shutdown();
     xk_Online_SetBackendName(nullptr);
     xk_Online_UseBackend(nullptr);
+    xk_Online_SetUserNumber(0);
   }
   SimOnline* StartSim() {
     auto sim = std::make_unique<SimOnline>();
@@ -184,6 +185,30 @@ TEST_F(OnlineStartup, ConnectLobbyFromTheCommandLine) {
   xk_Online_UseBackend(std::move(sim));
   ASSERT_EQ(xk_Steam_Startup(kStartupAppId, "+connect_lobby 77"), 0);
   EXPECT_EQ(g_CommandLineLobby, 77u);
+}
+
+TEST_F(OnlineStartup, UserNumberFromTheCommandLine) {
+  struct Case {
+    const char* commandLine;
+    bool parsed;
+    int number;
+  } cases[] = {
+      {"-online_user 3", true, 3},
+      {"-window -online_user  12 -log", true, 12},
+      {"-online_user 0", false, 1},
+      {"-online_user x", false, 1},
+      {"-online_user 4x", false, 1},
+      {"-online_user", false, 1},
+      {"x-online_user 5", false, 1},
+      {"-online_user 1000001", false, 1},
+      {nullptr, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine ? c.commandLine : "(null)");
+    xk_Online_SetUserNumber(0);
+    EXPECT_EQ(xk_Online_ParseUserSwitch(c.commandLine), c.parsed);
+    EXPECT_EQ(xk_Online_UserNumber(), c.number);
+  }
 }
 
 bool g_overlayOpen = false;

@@ -1,0 +1,285 @@
+#include "platform/online/hub/hub_online.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/foundation/log/log.h"
+#include "platform/online/local/local_services.h"
+#include "platform/online/online_backend.h"
+
+namespace XK {
+namespace {
+
+std::string g_hubAddress;
+
+constexpr const char* kDefaultHub = "127.0.0.1:27100";
+constexpr double kHubWelcomeWaitSeconds = 2.0;
+
+double HubClock() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void xk_Online_SetHubAddress(const char* address) { g_hubAddress = address ? address : ""; }
+
+bool xk_Online_ParseHubAddress(const char* text, SocketEndpoint* out) {
+  if (!text) return false;
+  unsigned a = 0, b = 0, c = 0, d = 0, port = 0;
+  char end = 0;
+  if (std::sscanf(text, "%3u.%3u.%3u.%3u:%5u%c", &a, &b, &c, &d, &port, &end) != 5) return false;
+  if (a > 255 || b > 255 || c > 255 || d > 255 || port == 0 || port > 65535) return false;
+  *out = {{uint8_t(a), uint8_t(b), uint8_t(c), uint8_t(d)}, uint16_t(port)};
+  return true;
+}
+
+HubOnline::HubOnline() = default;
+HubOnline::~HubOnline() { Shutdown(); }
+
+bool HubOnline::Init(uint32_t appId) {
+  Shutdown();
+  const char* env = std::getenv("TOLMARAN_HUB");
+  const std::string address = !g_hubAddress.empty() ? g_hubAddress : env && *env ? env : kDefaultHub;
+  SocketEndpoint hub{};
+  if (!xk_Online_ParseHubAddress(address.c_str(), &hub)) {
+    xk_Log_Printf("ONLINE: [%s] The hub address is not a.b.c.d:port\n", address.c_str());
+    return false;
+  }
+  const int number = xk_Online_UserNumber();
+  m_appId = appId;
+  m_userId = OnlineUserId(uint32_t(number));
+  const char* persona = std::getenv("TOLMARAN_PERSONA");
+  m_persona = persona && *persona ? persona : "Player " + std::to_string(number);
+  const double start = HubClock();
+  if (!m_client.Start(xk_Sockets_Posix(), hub, uint32_t(number), m_persona, start)) {
+    xk_Log_Printf("ONLINE: [%s] Cannot open a socket for the hub\n", address.c_str());
+    return false;
+  }
+  // A refusal (another live session holds the account) ends the wait at once.
+  while (!m_client.LoggedOn() && m_client.State() != HubClientState::Refused && HubClock() - start < kHubWelcomeWaitSeconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    m_client.Poll(HubClock());
+  }
+  if (!m_client.LoggedOn()) {
+    xk_Log_Printf("ONLINE: [%s] No welcome from the hub for user %d%s\n", address.c_str(), number,
+                  m_client.State() == HubClientState::Refused ? " (another session holds that user)" : "");
+    m_client.Stop();
+    return false;
+  }
+  HubReply welcome;
+  while (m_client.TakeReply(&welcome)) {}
+  m_storage = xk_Online_StartLocalFiles(appId, &m_stats);
+  m_started = true;
+  return true;
+}
+
+void HubOnline::Shutdown() {
+  m_client.Stop();
+  m_started = false;
+  m_storage.reset();
+  m_callbacks = OnlineCallbacks();
+  m_calls.clear();
+  m_names.clear();
+  m_askedNames.clear();
+  m_lobby = 0;
+  m_leftLobby = 0;
+  m_current = {};
+  m_listed.clear();
+  m_nextList = {};
+  m_peers.clear();
+  m_held.clear();
+  m_channels.clear();
+  m_boardEntries.clear();
+  m_downloads.clear();
+}
+
+OnlineCallbacks& HubOnline::Callbacks() {
+  Poll();
+  return m_callbacks;
+}
+
+void HubOnline::ActivateOverlay(std::string_view page) {
+  xk_Log_Printf("ONLINE: [%.*s] Overlay page asked for; the hub has no overlay\n", static_cast<int>(page.size()), page.data());
+}
+
+std::string HubOnline::GetFriendPersonaName(uint64_t userId) const {
+  if (userId == m_userId) return m_persona;
+  const auto it = m_names.find(userId);
+  return it == m_names.end() ? std::string() : it->second;
+}
+
+OnlineCall HubOnline::StartCall(OnlineResultKind kind, const HubRequestBody& body, uint64_t board, int32_t score) {
+  const OnlineCall call = OnlineCallbacks::NewCall();
+  const uint32_t request = SendRequest(body);
+  if (request == 0) {
+    OnlineResult failed;
+    failed.kind = kind;
+    failed.call = call;
+    failed.ioFailure = true;
+    m_callbacks.PostResult(failed);
+    return call;
+  }
+  m_calls[request] = {kind, call, board, score};
+  return call;
+}
+
+uint32_t HubOnline::SendRequest(const HubRequestBody& body) { return m_client.Request(body, HubClock()); }
+
+void HubOnline::Poll() {
+  if (!m_started) return;
+  m_client.Poll(HubClock());
+  HubReply reply;
+  while (m_client.TakeReply(&reply)) HandleReply(reply);
+  HubPeerPacket packet;
+  while (m_client.TakePeerPacket(&packet)) Deliver({packet.from, packet.channel, std::move(packet.payload)});
+}
+
+void HubOnline::LearnNames(const std::vector<uint64_t>& users) {
+  HubWhois whois;
+  for (uint64_t user : users) {
+    if (user == m_userId || m_names.count(user) || !m_askedNames.insert(user).second) continue;
+    whois.users.push_back(user);
+    if (whois.users.size() == kHubMaxWhois) {
+      SendRequest(whois);
+      whois.users.clear();
+    }
+  }
+  if (!whois.users.empty()) SendRequest(whois);
+}
+
+void HubOnline::HandleReply(HubReply& reply) {
+  if (auto* state = std::get_if<HubLobbyState>(&reply.body)) {
+    HandleLobbyState(*state);
+    return;
+  }
+  if (const auto* invitation = std::get_if<HubInvitation>(&reply.body)) {
+    OnlineEvent event;
+    event.kind = OnlineEventKind::GameLobbyJoinRequested;
+    event.lobbyId = invitation->lobby;
+    event.userId = invitation->from;
+    m_callbacks.Post(event);
+    if (invitation->from) LearnNames({invitation->from});
+    return;
+  }
+  if (const auto* names = std::get_if<HubNames>(&reply.body)) {
+    for (const auto& [user, name] : names->names) m_names[user] = name;
+    return;
+  }
+  const auto call = m_calls.find(reply.header.request);
+  if (call == m_calls.end()) return;
+  const PendingCall pending = call->second;
+  m_calls.erase(call);
+  AnswerCall(pending, reply.body);
+}
+
+void HubOnline::HandleLobbyState(const HubLobbyState& state) {
+  const bool member = std::find(state.members.begin(), state.members.end(), m_userId) != state.members.end();
+  if (!member || state.lobby.id == m_leftLobby || (m_lobby != 0 && m_lobby != state.lobby.id)) return;
+  const bool same = m_lobby == state.lobby.id;
+  const std::vector<uint64_t> before = same ? m_current.members : std::vector<uint64_t>();
+  const bool dataChanged = !same || m_current.record.data != state.lobby.data || m_current.record.owner != state.lobby.owner ||
+                           m_current.record.serverId != state.lobby.serverId || m_current.record.joinable != state.lobby.joinable;
+  m_lobby = state.lobby.id;
+  m_current = {state.lobby, state.members};
+  LearnNames(state.members);
+  if (!same) return;  // entering: the LobbyEnter or LobbyCreated result says so
+  auto changed = [&](uint64_t user, uint32_t flags) {
+    OnlineEvent event;
+    event.kind = OnlineEventKind::LobbyChatUpdate;
+    event.lobbyId = state.lobby.id;
+    event.userId = user;
+    event.changeFlags = flags;
+    m_callbacks.Post(event);
+  };
+  for (uint64_t user : state.members)
+    if (std::find(before.begin(), before.end(), user) == before.end()) changed(user, kLobbyMemberEntered);
+  for (uint64_t user : before)
+    if (std::find(state.members.begin(), state.members.end(), user) == state.members.end()) changed(user, kLobbyMemberLeft);
+  if (dataChanged) {
+    OnlineEvent event;
+    event.kind = OnlineEventKind::LobbyDataUpdate;
+    event.lobbyId = state.lobby.id;
+    event.userId = state.lobby.id;
+    m_callbacks.Post(event);
+  }
+}
+
+void HubOnline::AnswerCall(const PendingCall& pending, const HubReplyBody& body) {
+  OnlineResult result;
+  result.kind = pending.kind;
+  result.call = pending.call;
+  if (std::holds_alternative<HubRefused>(body)) {
+    result.ioFailure = true;
+    m_callbacks.PostResult(result);
+    return;
+  }
+  switch (pending.kind) {
+    case OnlineResultKind::LobbyCreated:
+      if (const auto* answer = std::get_if<HubResult>(&body)) {
+        const bool ok = answer->code == HubCode::Ok;
+        result.result = ok ? kOnlineResultOk : kOnlineResultFail;
+        result.lobbyId = ok ? answer->value : 0;
+      }
+      break;
+    case OnlineResultKind::LobbyEnter:
+      if (const auto* answer = std::get_if<HubResult>(&body)) {
+        result.lobbyId = answer->value;
+        switch (answer->code) {
+          case HubCode::Ok: result.response = OnlineLobbyEnter::Success; break;
+          case HubCode::NoSuchLobby: result.response = OnlineLobbyEnter::DoesntExist; break;
+          case HubCode::NotJoinable:
+            result.response = OnlineLobbyEnter::NotAllowed;
+            result.locked = true;
+            break;
+          case HubCode::LobbyFull: result.response = OnlineLobbyEnter::Full; break;
+          default: result.response = OnlineLobbyEnter::Error; break;
+        }
+      }
+      break;
+    case OnlineResultKind::LobbyMatchList:
+      if (const auto* list = std::get_if<HubLobbyList>(&body)) {
+        m_listed = list->lobbies;
+        result.count = uint32_t(m_listed.size());
+      }
+      break;
+    case OnlineResultKind::LeaderboardFindResult:
+      if (const auto* found = std::get_if<HubBoardFound>(&body)) {
+        result.board = found->board;
+        if (found->board) m_boardEntries[found->board] = found->entryCount;
+      }
+      break;
+    case OnlineResultKind::LeaderboardScoresDownloaded:
+      if (const auto* entries = std::get_if<HubEntries>(&body)) {
+        result.board = pending.board;
+        if (entries->boardEntries < 0) {
+          result.ioFailure = true;
+          break;
+        }
+        m_boardEntries[pending.board] = entries->boardEntries;
+        for (const HubEntry& entry : entries->entries)
+          if (entry.user != m_userId) m_names[entry.user] = entry.name;
+        m_downloads.push_back({m_nextDownload++, entries->entries});
+        if (m_downloads.size() > 8) m_downloads.pop_front();
+        result.entries = m_downloads.back().handle;
+        result.count = uint32_t(entries->entries.size());
+      }
+      break;
+    case OnlineResultKind::LeaderboardScoreUploaded:
+      if (const auto* uploaded = std::get_if<HubUploaded>(&body)) {
+        const bool ok = uploaded->code == HubCode::Ok;
+        result.result = ok ? kOnlineResultOk : kOnlineResultFail;
+        result.board = pending.board;
+        result.score = pending.score;
+        result.changed = ok && uploaded->changed;
+        result.rankNew = uploaded->rank;
+        result.rankPrevious = uploaded->previousRank;
+      }
+      break;
+  }
+  m_callbacks.PostResult(result);
+}
+
+} // namespace XK

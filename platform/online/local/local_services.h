@@ -1,0 +1,20 @@
+#pragma once
+// The services kept in the user's data directory: cloud files in "<user data>/online/cloud/"
+// and statistics with achievements in "<user data>/online/stats.txt". The local backend is
+// made of them; the hub backend keeps them the same way, since the hub holds no files.
+//
+// Threads: main thread only.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/online/local/local_storage.h"
+#include "platform/online/online_stats_model.h"
+
+namespace XK {
+
+// Points `stats` at the statistics file and returns the cloud-file store; stale temporary
+// files of an interrupted write are removed first.
+std::unique_ptr<LocalRemoteStorage> xk_Online_StartLocalFiles(uint32_t appId, OnlineStatsModel* stats);
+
+} // namespace XK

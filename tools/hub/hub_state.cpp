@@ -1,0 +1,483 @@
+#include "tools/hub/hub_state.h"
+
+#include "platform/online/hub/hub_codec.h"
+#include "tools/hub/hub_leaderboards.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace XK {
+namespace {
+
+bool SameEndpoint(const SocketEndpoint& a, const SocketEndpoint& b) {
+  return a.port == b.port && std::equal(a.ip, a.ip + 4, b.ip);
+}
+
+std::string EndpointText(const SocketEndpoint& e) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", e.ip[0], e.ip[1], e.ip[2], e.ip[3], e.port);
+  return text;
+}
+
+std::string IdText(uint64_t id) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(id));
+  return text;
+}
+
+bool Compare(int order, HubComparison comparison) {
+  switch (comparison) {
+    case HubComparison::EqualOrLess: return order <= 0;
+    case HubComparison::Less: return order < 0;
+    case HubComparison::Equal: return order == 0;
+    case HubComparison::Greater: return order > 0;
+    case HubComparison::EqualOrGreater: return order >= 0;
+    case HubComparison::NotEqual: return order != 0;
+  }
+  return false;
+}
+
+// Cuts `items` into groups whose encoded records, after `fixed` bytes of header and prefix, fit
+// one datagram each. Always at least one group, so an empty list is still answered.
+template <typename Item, typename Encode>
+std::vector<std::vector<Item>> SplitIntoParts(const std::vector<Item>& items, size_t fixed, Encode encode) {
+  std::vector<std::vector<Item>> parts(1);
+  size_t used = fixed;
+  for (const Item& item : items) {
+    HubWriter scratch;
+    encode(item, &scratch);
+    const size_t size = scratch.Size();
+    if (used + size > kHubMaxDatagram || parts.back().size() == 255) {
+      parts.emplace_back();
+      used = fixed;
+    }
+    parts.back().push_back(item);
+    used += size;
+  }
+  return parts;
+}
+
+} // namespace
+
+HubToken HubRandomToken() {
+  HubToken token{};
+  size_t filled = 0;
+  while (filled < token.size()) {
+    const ssize_t got = getrandom(token.data() + filled, token.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // No random source means no safe tokens: the hub must not run without one.
+      std::perror("tolmaran-hub: getrandom");
+      std::abort();
+    }
+    filled += size_t(got);
+  }
+  return token;
+}
+
+std::string HubPrintable(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+HubState::HubState(const HubSettings& settings, HubLeaderboards* boards, IHubSender* sender)
+    : m_settings(settings), m_boards(boards), m_sender(sender) {}
+
+void HubState::SendReply(const SocketEndpoint& to, uint32_t request, const HubReplyBody& body, bool relayed) {
+  HubHeader header;
+  header.request = request;
+  HubWriter w;
+  if (HubWriteReply(header, body, &w)) m_sender->Send(to, w.Data(), w.Size(), relayed);
+}
+
+void HubState::Answer(const SocketEndpoint& to, const HubHeader& request, const HubReplyBody& body, Session* session) {
+  HubHeader header;
+  header.request = request.request;
+  HubWriter w;
+  if (!HubWriteReply(header, body, &w)) return;
+  if (session) {
+    session->lastRequest = request.request;
+    session->lastAnswer.assign(w.Data(), w.Data() + w.Size());
+  }
+  m_sender->Send(to, w.Data(), w.Size(), false);
+}
+
+void HubState::SendLines(const SocketEndpoint& to, uint32_t request, const std::vector<std::string>& lines) {
+  const auto parts = SplitIntoParts(lines, kHubHeaderSize + 5, [](const std::string& line, HubWriter* w) { w->Str(line); });
+  for (size_t i = 0; i < parts.size(); ++i)
+    SendReply(to, request, HubControlReply{uint16_t(i), uint16_t(parts.size()), parts[i]});
+}
+
+HubState::Session* HubState::FindUser(uint64_t user) {
+  auto it = m_sessions.find(user);
+  return it == m_sessions.end() ? nullptr : &it->second;
+}
+
+void HubState::Receive(const SocketEndpoint& from, const void* data, size_t size, double now) {
+  ++m_counters.received;
+  HubRequest request;
+  if (!HubParseRequest(data, size, &request)) {
+    ++m_counters.malformed;
+    return;
+  }
+  if (const auto* hello = std::get_if<HubHello>(&request.body)) {
+    Hello(from, request.header, *hello, now);
+    return;
+  }
+  if (const auto* control = std::get_if<HubControl>(&request.body)) {
+    Control(from, request.header, *control, now);
+    return;
+  }
+  const auto token = m_tokens.find(request.header.token);
+  Session* session = token == m_tokens.end() ? nullptr : FindUser(token->second);
+  if (!session || !SameEndpoint(session->endpoint, from)) {
+    ++m_counters.unauthenticated;
+    SendReply(from, request.header.request, HubRefused{HubCode::NoSuchUser});
+    return;
+  }
+  session->lastHeard = now;
+  if (request.header.request != 0 && request.header.request == session->lastRequest && !session->lastAnswer.empty()) {
+    m_sender->Send(from, session->lastAnswer.data(), session->lastAnswer.size(), false);
+    return;
+  }
+  Dispatch(*session, request.header, request.body);
+}
+
+void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const HubHello& hello, double now) {
+  const uint64_t user = HubUserId(hello.account);
+  if (Session* held = FindUser(user)) {
+    // The same client asking again (its welcome was lost) gets the same session back.
+    if (!SameEndpoint(held->endpoint, from)) {
+      SendReply(from, header.request, HubRefused{HubCode::UserBusy});
+      return;
+    }
+    held->lastHeard = now;
+    SendReply(from, header.request, HubWelcome{user, held->token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
+    return;
+  }
+  if (m_sessions.size() >= m_settings.maxUsers) {
+    SendReply(from, header.request, HubRefused{HubCode::HubFull});
+    return;
+  }
+  Session& session = m_sessions[user];
+  session.user = user;
+  session.token = HubRandomToken();
+  session.endpoint = from;
+  session.name = HubPrintable(hello.name);
+  session.lastHeard = now;
+  m_tokens[session.token] = user;
+  if (m_boards) m_boards->SetUserName(user, session.name);
+  SendReply(from, header.request, HubWelcome{user, session.token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
+}
+
+void HubState::Control(const SocketEndpoint& from, const HubHeader& header, const HubControl& control, double now) {
+  // The key is compared in full whatever its first bytes, so timing tells nothing of it.
+  uint8_t difference = 0;
+  for (size_t i = 0; i < control.key.size(); ++i) difference |= uint8_t(control.key[i] ^ m_settings.controlKey[i]);
+  if (difference != 0 || from.ip[0] != 127) {
+    ++m_counters.unauthenticated;
+    return;
+  }
+  std::vector<std::string> lines;
+  switch (control.command) {
+    case HubControlCommand::ListUsers: lines = DescribeUsers(now); break;
+    case HubControlCommand::ListLobbies: lines = DescribeLobbies(); break;
+    case HubControlCommand::Invite: {
+      const HubResult result = Invite(0, control.a, control.b);
+      lines.push_back(result.code == HubCode::Ok          ? "invitation sent"
+                      : result.code == HubCode::NoSuchUser ? "no such user logged on"
+                                                           : "no such lobby");
+      break;
+    }
+    case HubControlCommand::AddFriends:
+      lines.push_back(HubIsUserId(control.a) && HubIsUserId(control.b) && m_boards && m_boards->AddFriends(control.a, control.b)
+                          ? "friends added"
+                          : "friends not added");
+      break;
+  }
+  SendLines(from, header.request, lines);
+}
+
+void HubState::Dispatch(Session& session, const HubHeader& header, const HubRequestBody& body) {
+  const SocketEndpoint to = session.endpoint;
+  if (std::holds_alternative<HubBye>(body)) {
+    DropSession(session.user);
+  } else if (std::holds_alternative<HubKeepalive>(body)) {
+    SendReply(to, header.request, HubKeepaliveAck{});
+  } else if (const auto* m = std::get_if<HubCreateLobby>(&body)) {
+    Answer(to, header, CreateLobby(session, *m), &session);
+  } else if (const auto* m = std::get_if<HubJoinLobby>(&body)) {
+    Answer(to, header, JoinLobby(session, m->lobby), &session);
+  } else if (const auto* m = std::get_if<HubLeaveLobby>(&body)) {
+    Answer(to, header, LeaveLobby(session, m->lobby), &session);
+  } else if (const auto* m = std::get_if<HubSetLobbyData>(&body)) {
+    Answer(to, header, SetData(session, *m), &session);
+  } else if (const auto* m = std::get_if<HubSetLobbyServer>(&body)) {
+    HubResult result{};
+    if (Lobby* lobby = OwnedLobby(session, m->lobby, &result.code)) {
+      lobby->hasServer = true;
+      lobby->serverIp = m->ip;
+      lobby->serverPort = m->port;
+      lobby->serverId = m->server;
+      PushLobbyState(*lobby);
+    }
+    Answer(to, header, result, &session);
+  } else if (const auto* m = std::get_if<HubSetLobbyJoinable>(&body)) {
+    HubResult result{};
+    if (Lobby* lobby = OwnedLobby(session, m->lobby, &result.code)) {
+      lobby->joinable = m->joinable;
+      PushLobbyState(*lobby);
+    }
+    Answer(to, header, result, &session);
+  } else if (const auto* m = std::get_if<HubSetLobbyMemberLimit>(&body)) {
+    HubResult result{};
+    if (Lobby* lobby = OwnedLobby(session, m->lobby, &result.code)) {
+      lobby->memberLimit = m->memberLimit;
+      PushLobbyState(*lobby);
+    }
+    Answer(to, header, result, &session);
+  } else if (const auto* m = std::get_if<HubListLobbies>(&body)) {
+    ListLobbies(session, header, *m);
+  } else if (const auto* m = std::get_if<HubInvite>(&body)) {
+    HubResult result{};
+    if (session.lobby != m->lobby) result.code = HubCode::NotMember;
+    else result = Invite(session.user, m->lobby, m->to);
+    Answer(to, header, result, &session);
+  } else if (const auto* m = std::get_if<HubPeerSend>(&body)) {
+    Relay(session, *m);
+  } else if (const auto* m = std::get_if<HubFindBoard>(&body)) {
+    const uint64_t board = m_boards ? m_boards->FindBoard(m->name) : 0;
+    Answer(to, header, HubBoardFound{board, board ? m_boards->EntryCount(board) : 0}, &session);
+  } else if (const auto* m = std::get_if<HubWhois>(&body)) {
+    HubNames names;
+    for (uint64_t user : m->users) {
+      if (const Session* known = FindUser(user)) names.names.emplace_back(user, known->name);
+      else if (std::string name; m_boards && m_boards->UserName(user, &name)) names.names.emplace_back(user, name);
+    }
+    SendReply(to, header.request, names);
+  } else if (const auto* m = std::get_if<HubDownloadEntries>(&body)) {
+    Download(session, header, *m);
+  } else if (const auto* m = std::get_if<HubUploadScore>(&body)) {
+    HubUploaded uploaded;
+    uploaded.code = HubCode::NoSuchBoard;
+    if (m_boards) uploaded = m_boards->Upload(m->board, session.user, m->method, m->score, m->details);
+    Answer(to, header, uploaded, &session);
+  }
+}
+
+HubResult HubState::CreateLobby(Session& session, const HubCreateLobby& request) {
+  if (session.lobby) RemoveFromLobby(session.user, session.lobby);
+  Lobby lobby;
+  lobby.id = HubLobbyId(m_nextLobby++);
+  lobby.owner = session.user;
+  lobby.type = request.type;
+  lobby.memberLimit = request.memberLimit;
+  lobby.members.push_back(session.user);
+  session.lobby = lobby.id;
+  const uint64_t id = lobby.id;
+  PushLobbyState(m_lobbies.emplace(id, std::move(lobby)).first->second);
+  return {HubCode::Ok, id};
+}
+
+HubResult HubState::JoinLobby(Session& session, uint64_t id) {
+  auto it = m_lobbies.find(id);
+  if (it == m_lobbies.end()) return {HubCode::NoSuchLobby, id};
+  Lobby& lobby = it->second;
+  if (session.lobby == id) return {HubCode::Ok, id};
+  if (!lobby.joinable) return {HubCode::NotJoinable, id};
+  if (lobby.members.size() >= lobby.memberLimit) return {HubCode::LobbyFull, id};
+  if (session.lobby) RemoveFromLobby(session.user, session.lobby);
+  lobby.members.push_back(session.user);
+  session.lobby = id;
+  PushLobbyState(lobby);
+  return {HubCode::Ok, id};
+}
+
+HubResult HubState::LeaveLobby(Session& session, uint64_t lobby) {
+  if (session.lobby != lobby) return {HubCode::NotMember, lobby};
+  RemoveFromLobby(session.user, lobby);
+  return {HubCode::Ok, lobby};
+}
+
+HubState::Lobby* HubState::OwnedLobby(const Session& session, uint64_t id, HubCode* code) {
+  auto it = m_lobbies.find(id);
+  if (it == m_lobbies.end()) {
+    *code = HubCode::NoSuchLobby;
+    return nullptr;
+  }
+  if (it->second.owner != session.user) {
+    *code = HubCode::NotOwner;
+    return nullptr;
+  }
+  *code = HubCode::Ok;
+  return &it->second;
+}
+
+HubResult HubState::SetData(Session& session, const HubSetLobbyData& request) {
+  HubResult result{HubCode::Ok, request.lobby};
+  Lobby* lobby = OwnedLobby(session, request.lobby, &result.code);
+  if (!lobby) return result;
+  auto it = lobby->data.find(request.key);
+  const size_t old = it == lobby->data.end() ? 0 : it->first.size() + it->second.size();
+  if (request.value.empty()) {
+    if (it != lobby->data.end()) lobby->data.erase(it);
+    lobby->dataBytes -= old;
+  } else {
+    const size_t grown = lobby->dataBytes - old + request.key.size() + request.value.size();
+    const size_t keys = lobby->data.size() + (it == lobby->data.end() ? 1 : 0);
+    if (grown > kHubMaxLobbyData || keys > kHubMaxLobbyKeys) {
+      result.code = HubCode::TooMuchData;
+      return result;
+    }
+    lobby->data[request.key] = request.value;
+    lobby->dataBytes = grown;
+  }
+  PushLobbyState(*lobby);
+  return result;
+}
+
+HubResult HubState::Invite(uint64_t from, uint64_t lobby, uint64_t to) {
+  if (!m_lobbies.count(lobby)) return {HubCode::NoSuchLobby, lobby};
+  Session* target = FindUser(to);
+  if (!target) return {HubCode::NoSuchUser, lobby};
+  SendReply(target->endpoint, 0, HubInvitation{lobby, from});
+  return {HubCode::Ok, lobby};
+}
+
+void HubState::Relay(const Session& session, const HubPeerSend& request) {
+  Session* target = FindUser(request.to);
+  if (!target) {
+    ++m_counters.undeliverable;
+    return;
+  }
+  ++m_counters.relayed;
+  SendReply(target->endpoint, 0, HubPeerPacket{session.user, request.channel, request.payload}, true);
+}
+
+HubLobbyRecord HubState::Record(const Lobby& lobby) const {
+  HubLobbyRecord record;
+  record.id = lobby.id;
+  record.owner = lobby.owner;
+  record.type = uint8_t(lobby.type);
+  record.joinable = lobby.joinable;
+  record.memberCount = uint8_t(lobby.members.size());
+  record.memberLimit = uint8_t(lobby.memberLimit);
+  record.hasServer = lobby.hasServer;
+  record.serverIp = lobby.serverIp;
+  record.serverPort = lobby.serverPort;
+  record.serverId = lobby.serverId;
+  record.data.assign(lobby.data.begin(), lobby.data.end());
+  return record;
+}
+
+void HubState::PushLobbyState(const Lobby& lobby) {
+  const HubLobbyState state{Record(lobby), lobby.members};
+  for (uint64_t member : lobby.members)
+    if (Session* session = FindUser(member)) SendReply(session->endpoint, 0, state);
+}
+
+void HubState::ListLobbies(const Session& session, const HubHeader& header, const HubListLobbies& request) {
+  std::vector<HubLobbyRecord> found;
+  for (const auto& entry : m_lobbies) {
+    const Lobby& lobby = entry.second;
+    if (found.size() >= request.maxResults) break;
+    if (lobby.type != HubLobbyType::Public || !lobby.joinable || lobby.members.size() >= lobby.memberLimit) continue;
+    // A missing key reads as "" (and so as the number 0).
+    const bool matches = std::all_of(request.filters.begin(), request.filters.end(), [&](const HubFilter& f) {
+      const auto found = lobby.data.find(f.key);
+      const std::string value = found == lobby.data.end() ? std::string() : found->second;
+      if (f.kind == HubFilterKind::Numeric) {
+        const int32_t number = HubLeadingNumber(value);
+        return Compare(number < f.number ? -1 : number > f.number ? 1 : 0, f.comparison);
+      }
+      return Compare(value.compare(f.text), f.comparison);
+    });
+    if (matches) found.push_back(Record(lobby));
+  }
+  const auto parts = SplitIntoParts(found, kHubHeaderSize + 5, HubWriteLobbyRecord);
+  for (size_t i = 0; i < parts.size(); ++i)
+    SendReply(session.endpoint, header.request, HubLobbyList{uint16_t(i), uint16_t(parts.size()), parts[i]});
+}
+
+void HubState::Download(const Session& session, const HubHeader& header, const HubDownloadEntries& request) {
+  std::vector<HubEntry> entries;
+  if (!m_boards || !m_boards->Download(request.board, session.user, request.range, request.start, request.end, &entries)) {
+    SendReply(session.endpoint, header.request, HubEntries{0, 1, -1, {}});
+    return;
+  }
+  const int32_t total = m_boards->EntryCount(request.board);
+  const auto parts = SplitIntoParts(entries, kHubHeaderSize + 9, HubWriteEntry);
+  for (size_t i = 0; i < parts.size(); ++i)
+    SendReply(session.endpoint, header.request, HubEntries{uint16_t(i), uint16_t(parts.size()), total, parts[i]});
+}
+
+void HubState::RemoveFromLobby(uint64_t user, uint64_t id) {
+  if (Session* session = FindUser(user); session && session->lobby == id) session->lobby = 0;
+  auto it = m_lobbies.find(id);
+  if (it == m_lobbies.end()) return;
+  Lobby& lobby = it->second;
+  std::erase(lobby.members, user);
+  if (lobby.members.empty()) {
+    m_lobbies.erase(it);
+    return;
+  }
+  if (lobby.owner == user) lobby.owner = lobby.members.front();
+  PushLobbyState(lobby);
+}
+
+void HubState::DropSession(uint64_t user) {
+  Session* session = FindUser(user);
+  if (!session) return;
+  if (session->lobby) RemoveFromLobby(user, session->lobby);
+  m_tokens.erase(session->token);
+  m_sessions.erase(user);
+}
+
+void HubState::Expire(double now) {
+  std::vector<uint64_t> silent;
+  for (const auto& [user, session] : m_sessions)
+    if (now - session.lastHeard > m_settings.timeoutSeconds) silent.push_back(user);
+  for (uint64_t user : silent) {
+    ++m_counters.expired;
+    DropSession(user);
+  }
+}
+
+std::vector<uint64_t> HubState::LobbyMembers(uint64_t lobby) const {
+  auto it = m_lobbies.find(lobby);
+  return it == m_lobbies.end() ? std::vector<uint64_t>() : it->second.members;
+}
+
+std::vector<std::string> HubState::DescribeUsers(double now) const {
+  std::vector<std::string> lines;
+  for (const auto& [user, session] : m_sessions) {
+    char idle[32];
+    std::snprintf(idle, sizeof idle, "%.1f", now - session.lastHeard);
+    lines.push_back("user " + IdText(user) + " account " + std::to_string(uint32_t(user)) + " \"" + session.name + "\" at " +
+                    EndpointText(session.endpoint) + " lobby " + (session.lobby ? IdText(session.lobby) : "-") +
+                    " idle " + idle + "s");
+  }
+  if (lines.empty()) lines.push_back("no users");
+  return lines;
+}
+
+std::vector<std::string> HubState::DescribeLobbies() const {
+  static const char* const kTypes[] = {"private", "friends-only", "public", "invisible"};
+  std::vector<std::string> lines;
+  for (const auto& [id, lobby] : m_lobbies) {
+    lines.push_back("lobby " + IdText(id) + " " + kTypes[uint8_t(lobby.type)] + " owner " + IdText(lobby.owner) +
+                    " members " + std::to_string(lobby.members.size()) + "/" + std::to_string(lobby.memberLimit) +
+                    (lobby.joinable ? " joinable" : " closed"));
+    for (const auto& [key, value] : lobby.data) lines.push_back("  " + HubPrintable(key) + "=" + HubPrintable(value));
+  }
+  if (lines.empty()) lines.push_back("no lobbies");
+  return lines;
+}
+
+} // namespace XK

@@ -1,0 +1,141 @@
+#pragma once
+// What the hub knows and does, without the socket: logged-on users with their session tokens,
+// lobbies, invitations, the peer relay and the leaderboard requests. The server feeds it every
+// datagram with its source and the time, and it answers through an IHubSender, so the tests
+// drive it in-process with a fake clock.
+//
+// Rules it keeps:
+// - A datagram that does not parse is dropped and counted (malformed); nothing is answered.
+// - Every request but Hello and Control must carry a live session's token and come from the
+//   endpoint that logged on; otherwise it is counted (unauthenticated) and refused.
+// - Control requests must carry the operator's key and come from a loopback address.
+// - Relayed packets carry the sender's id from its session, never one the sender names.
+// - A session not heard from for the timeout is dropped (Expire); a lobby left without members
+//   is deleted, and when the owner leaves the longest-standing member becomes the owner.
+// - A repeated request (same number, same session) gets the earlier answer again instead of
+//   being done twice, so a client may resend a request whose answer was lost.
+//
+// Threads: the daemon's thread only.
+
+#include "platform/online/hub/hub_protocol.h"
+#include "platform/sockets/sockets.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace XK {
+
+class HubLeaderboards;
+
+// Where the state's datagrams go. Relayed peer packets are marked so the server can put them
+// through the test link (loss, delay, duplication); answers and pushes never are.
+class IHubSender {
+public:
+  virtual ~IHubSender() = default;
+  virtual void Send(const SocketEndpoint& to, const uint8_t* data, size_t size, bool relayed) = 0;
+};
+
+struct HubSettings {
+  double timeoutSeconds = 15.0;
+  size_t maxUsers = 1024;
+  HubToken controlKey{};
+};
+
+struct HubCounters {
+  uint64_t received = 0;
+  uint64_t malformed = 0;
+  uint64_t unauthenticated = 0;
+  uint64_t relayed = 0;
+  uint64_t undeliverable = 0;  // relayed packets for a user who is not logged on
+  uint64_t expired = 0;        // sessions dropped for silence
+};
+
+class HubState {
+public:
+  // `boards` may be null: the hub then has no leaderboards (every find answers "none").
+  HubState(const HubSettings& settings, HubLeaderboards* boards, IHubSender* sender);
+
+  void Receive(const SocketEndpoint& from, const void* data, size_t size, double now);
+  // Drops the sessions silent for longer than the timeout.
+  void Expire(double now);
+
+  const HubCounters& Counters() const { return m_counters; }
+  size_t UserCount() const { return m_sessions.size(); }
+  size_t LobbyCount() const { return m_lobbies.size(); }
+  // The lobby's members in order of joining; empty when there is no such lobby.
+  std::vector<uint64_t> LobbyMembers(uint64_t lobby) const;
+  // One line per user and per lobby, as the control command prints them.
+  std::vector<std::string> DescribeUsers(double now) const;
+  std::vector<std::string> DescribeLobbies() const;
+
+private:
+  struct Session {
+    uint64_t user = 0;
+    HubToken token{};
+    SocketEndpoint endpoint{};
+    std::string name;
+    double lastHeard = 0.0;
+    uint64_t lobby = 0;
+    uint32_t lastRequest = 0;
+    std::vector<uint8_t> lastAnswer;
+  };
+  struct Lobby {
+    uint64_t id = 0;
+    uint64_t owner = 0;
+    HubLobbyType type = HubLobbyType::Public;
+    bool joinable = true;
+    uint32_t memberLimit = 0;
+    std::vector<uint64_t> members;
+    std::map<std::string, std::string> data;
+    size_t dataBytes = 0;
+    bool hasServer = false;
+    uint32_t serverIp = 0;
+    uint16_t serverPort = 0;
+    uint64_t serverId = 0;
+  };
+
+  void Hello(const SocketEndpoint& from, const HubHeader& header, const HubHello& hello, double now);
+  void Control(const SocketEndpoint& from, const HubHeader& header, const HubControl& control, double now);
+  void Dispatch(Session& session, const HubHeader& header, const HubRequestBody& body);
+
+  HubResult CreateLobby(Session& session, const HubCreateLobby& request);
+  HubResult JoinLobby(Session& session, uint64_t lobby);
+  HubResult LeaveLobby(Session& session, uint64_t lobby);
+  HubResult SetData(Session& session, const HubSetLobbyData& request);
+  HubResult Invite(uint64_t from, uint64_t lobby, uint64_t to);
+  // The lobby the session owns, or null with *code saying why not.
+  Lobby* OwnedLobby(const Session& session, uint64_t lobby, HubCode* code);
+  void ListLobbies(const Session& session, const HubHeader& header, const HubListLobbies& request);
+  void Download(const Session& session, const HubHeader& header, const HubDownloadEntries& request);
+  void Relay(const Session& session, const HubPeerSend& request);
+
+  void RemoveFromLobby(uint64_t user, uint64_t lobby);
+  void DropSession(uint64_t user);
+  void PushLobbyState(const Lobby& lobby);
+  HubLobbyRecord Record(const Lobby& lobby) const;
+  Session* FindUser(uint64_t user);
+
+  // Answers to `to`; a session's answer is kept for a repeated request.
+  void Answer(const SocketEndpoint& to, const HubHeader& request, const HubReplyBody& body, Session* session = nullptr);
+  void SendReply(const SocketEndpoint& to, uint32_t request, const HubReplyBody& body, bool relayed = false);
+  void SendLines(const SocketEndpoint& to, uint32_t request, const std::vector<std::string>& lines);
+
+  HubSettings m_settings;
+  HubLeaderboards* m_boards;
+  IHubSender* m_sender;
+  HubCounters m_counters;
+  std::map<uint64_t, Session> m_sessions;        // by user id
+  std::map<HubToken, uint64_t> m_tokens;         // token to user id
+  std::map<uint64_t, Lobby> m_lobbies;           // by lobby id
+  uint32_t m_nextLobby = 1;
+};
+
+// A fresh random token from the system's random source.
+HubToken HubRandomToken();
+
+// Text safe to print on a terminal: control bytes become '?'.
+std::string HubPrintable(const std::string& text);
+
+} // namespace XK

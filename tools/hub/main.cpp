@@ -1,0 +1,154 @@
+// tolmaran-hub: the online hub of the game's `hub` backend, and its control command.
+// `tolmaran-hub --help` lists the options.
+
+#include "tools/hub/hub_control.h"
+#include "tools/hub/hub_server.h"
+
+#include "tools/common/command_line.h"
+
+#include <arpa/inet.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop.store(true); }
+
+std::string DefaultDataDir() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/tolmaran-hub";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/tolmaran-hub";
+  return "tolmaran-hub";
+}
+
+// "1234" or "0x0110000100000004": an account number or a whole user id.
+uint64_t ParseUser(const std::string& text) {
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 0);
+  return value <= 0xFFFFFFFFull ? XK::HubUserId(uint32_t(value)) : value;
+}
+
+uint64_t ParseLobby(const std::string& text) {
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 0);
+  return value <= 0xFFFFFFFFull ? XK::HubLobbyId(uint32_t(value)) : value;
+}
+
+bool ReadPort(const std::string& path, uint16_t* port) {
+  std::ifstream in(path);
+  unsigned value = 0;
+  if (!(in >> value) || value == 0 || value > 65535) return false;
+  *port = uint16_t(value);
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  XK::HubServerSettings settings;
+  settings.dataDir = DefaultDataDir();
+  std::string bind = "127.0.0.1";
+  int port = 27100;
+  double loss = 0, duplicate = 0, delayMs = 0;
+  uint64_t seed = 1;
+  int maxUsers = 1024;
+  std::string command;
+  std::vector<std::string> arguments;
+
+  CLI::App app{"The online hub: users, lobbies, invitations, the peer relay and leaderboards for the game's "
+               "hub backend, over one UDP socket.",
+               "tolmaran-hub"};
+  xk_Tool_SetExitStatus(app, "when stopped by a signal or when a control command was answered",
+                        "when the hub could not start or a control command got no answer");
+  app.add_option("--bind", bind, "the IPv4 address to listen on; a LAN address makes the hub reachable from other machines")
+      ->capture_default_str();
+  app.add_option("--port", port, "the UDP port; 0 takes a free one (see --port-file)")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(0, 65535));
+  app.add_option("--port-file", settings.portFile, "writes the port here once the hub answers (with --port 0)");
+  app.add_option("--data-dir", settings.dataDir, "the folder of the leaderboards and the control key")->capture_default_str();
+  app.add_option("--timeout", settings.hub.timeoutSeconds, "seconds of silence after which a user is dropped")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(0.1, 3600.0));
+  app.add_option("--max-users", maxUsers, "users logged on at once")->capture_default_str()->check(xk_Tool_Range(1, 100000));
+  app.add_option("--test-loss", loss, "tests: percent of relayed peer packets dropped")->check(xk_Tool_Range(0.0, 100.0));
+  app.add_option("--test-duplicate", duplicate, "tests: percent of relayed peer packets sent twice")
+      ->check(xk_Tool_Range(0.0, 100.0));
+  app.add_option("--test-delay", delayMs, "tests: milliseconds every relayed peer packet is held")
+      ->check(xk_Tool_Range(0.0, 10000.0));
+  app.add_option("--test-seed", seed, "tests: the seed of the loss and duplication draws")->capture_default_str();
+  CLI::App* control = app.add_subcommand(
+      "control", "asks the hub running on this machine (same --port or --port-file and --data-dir): "
+                 "'users', 'lobbies', 'invite LOBBY USER' or 'friends USER USER' (numbers or whole ids)");
+  control->fallthrough();
+  control->add_option("command", command, "users, lobbies, invite or friends")
+      ->required()
+      ->check(CLI::IsMember({"users", "lobbies", "invite", "friends"}));
+  control->add_option("arguments", arguments, "the lobby and user of invite, the two users of friends");
+  auto check = [&] {
+    if (XK::SocketEndpoint endpoint{}; inet_pton(AF_INET, bind.c_str(), endpoint.ip) != 1)
+      throw CLI::ValidationError("--bind", bind + " is not an IPv4 address");
+    const size_t wanted = command == "invite" || command == "friends" ? 2 : 0;
+    if (control->parsed() && arguments.size() != wanted)
+      throw CLI::ValidationError("control", command + " takes " + std::to_string(wanted) + " arguments");
+  };
+  if (const int status = xk_Tool_Parse(app, argc, argv, check); status >= 0) return status;
+
+  if (control->parsed()) {
+    uint16_t hubPort = uint16_t(port);
+    if (!settings.portFile.empty() && !ReadPort(settings.portFile, &hubPort)) {
+      std::fprintf(stderr, "tolmaran-hub: cannot read a port from %s\n", settings.portFile.c_str());
+      return kToolExitFailed;
+    }
+    XK::HubToken key{};
+    if (!XK::HubReadControlKey(XK::HubControlKeyPath(settings.dataDir), &key)) {
+      std::fprintf(stderr, "tolmaran-hub: cannot read the control key in %s\n", settings.dataDir.c_str());
+      return kToolExitFailed;
+    }
+    XK::HubControlCommand which = XK::HubControlCommand::ListUsers;
+    uint64_t a = 0, b = 0;
+    if (command == "lobbies") which = XK::HubControlCommand::ListLobbies;
+    if (command == "invite") {
+      which = XK::HubControlCommand::Invite;
+      a = ParseLobby(arguments[0]);
+      b = ParseUser(arguments[1]);
+    }
+    if (command == "friends") {
+      which = XK::HubControlCommand::AddFriends;
+      a = ParseUser(arguments[0]);
+      b = ParseUser(arguments[1]);
+    }
+    std::vector<std::string> lines;
+    std::string error;
+    if (!XK::HubRunControl(hubPort, key, which, a, b, &lines, &error)) {
+      std::fprintf(stderr, "tolmaran-hub: %s\n", error.c_str());
+      return kToolExitFailed;
+    }
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    return kToolExitOk;
+  }
+
+  inet_pton(AF_INET, bind.c_str(), settings.bind.ip);
+  settings.bind.port = uint16_t(port);
+  settings.hub.maxUsers = size_t(maxUsers);
+  settings.link = {loss / 100.0, duplicate / 100.0, delayMs / 1000.0, seed};
+  XK::HubServer server;
+  std::string error;
+  if (!server.Open(settings, &error)) {
+    std::fprintf(stderr, "tolmaran-hub: %s\n", error.c_str());
+    return kToolExitFailed;
+  }
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  std::fprintf(stderr, "tolmaran-hub: listening on %s:%u\n", bind.c_str(), server.Port());
+  server.Run(g_stop);
+  const XK::HubCounters& counters = server.State().Counters();
+  std::fprintf(stderr, "tolmaran-hub: stopped; %llu datagrams, %llu malformed, %llu refused, %llu relayed\n",
+               static_cast<unsigned long long>(counters.received), static_cast<unsigned long long>(counters.malformed),
+               static_cast<unsigned long long>(counters.unauthenticated), static_cast<unsigned long long>(counters.relayed));
+  return kToolExitOk;
+}

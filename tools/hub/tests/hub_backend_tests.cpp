@@ -1,0 +1,206 @@
+// The `hub` online backend against a real hub on a thread of the test: results and events come
+// only from the pump, unaccepted peers wait, and start-up fails cleanly without a hub.
+#include "platform/online/hub/hub_online.h"
+#include "platform/online/online_backend.h"
+#include "platform/online/tests/online_scenarios.h"
+#include "testsupport/temp_dir.h"
+#include "tools/hub/hub_server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace XK {
+namespace {
+
+class HubBackend : public ::testing::Test {
+public:
+  void SetUp() override {
+    HubServerSettings settings;
+    settings.bind.port = 0;
+    settings.dataDir = (dir.Path() / "hub").string();
+    std::string error;
+    ASSERT_TRUE(server.Open(settings, &error)) << error;
+    thread = std::thread([this] { server.Run(stop); });
+    xk_Online_SetHubAddress(("127.0.0.1:" + std::to_string(server.Port())).c_str());
+  }
+  void TearDown() override {
+    stop = true;
+    if (thread.joinable()) thread.join();
+    xk_Online_SetHubAddress(nullptr);
+    xk_Online_SetUserNumber(0);
+  }
+  std::unique_ptr<HubOnline> Start(int user) {
+    xk_Online_SetUserNumber(user);
+    auto online = std::make_unique<HubOnline>();
+    EXPECT_TRUE(online->Init(480));
+    return online;
+  }
+  // Pumps until `done` holds (at most three seconds).
+  template <typename Done>
+  bool PumpUntil(std::initializer_list<HubOnline*> online, Done done) {
+    for (int i = 0; i < 1500 && !done(); ++i) {
+      for (HubOnline* o : online) o->Callbacks().Run();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+
+  XK::Test::TempDir dir;
+  HubServer server;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+TEST_F(HubBackend, ResultsArriveOnlyInsideThePumpAndNeverAfterUnbinding) {
+  auto ann = Start(1);
+  OnlineResult created;
+  bool done = false;
+  OnlineCallResult binding;
+  const OnlineCall call = ann->Matchmaking()->CreateLobby(OnlineLobbyType::Public, 4);
+  ASSERT_NE(call, 0u);
+  binding.Set(call, [&](const OnlineResult& r) {
+    created = r;
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(done) << "nothing arrives outside the pump";
+  ASSERT_TRUE(PumpUntil({ann.get()}, [&] { return done; }));
+  EXPECT_EQ(created.result, kOnlineResultOk);
+  EXPECT_TRUE(OnlineIsLobbyId(created.lobbyId));
+  EXPECT_EQ(ann->Matchmaking()->GetLobbyOwner(created.lobbyId), OnlineUserId(1));
+
+  bool late = false;
+  {
+    OnlineCallResult dropped;
+    dropped.Set(ann->Matchmaking()->RequestLobbyList(), [&](const OnlineResult&) { late = true; });
+  }
+  for (int i = 0; i < 100; ++i) {
+    ann->Callbacks().Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(late) << "a result bound to a destroyed receiver never fires";
+}
+
+TEST_F(HubBackend, MembersAndDataChangesBecomeEvents) {
+  auto ann = Start(1), bob = Start(2);
+  std::vector<OnlineEvent> events;
+  ann->Callbacks().RegisterCallback(OnlineEventKind::LobbyChatUpdate, [&](const OnlineEvent& e) { events.push_back(e); });
+  OnlineCallResult binding;
+  uint64_t lobby = 0;
+  binding.Set(ann->Matchmaking()->CreateLobby(OnlineLobbyType::Public, 4), [&](const OnlineResult& r) { lobby = r.lobbyId; });
+  ASSERT_TRUE(PumpUntil({ann.get()}, [&] { return lobby != 0; }));
+  EXPECT_TRUE(ann->Matchmaking()->SetLobbyData(lobby, "GAME_TYPE", "Classic"));
+  EXPECT_EQ(ann->Matchmaking()->GetLobbyData(lobby, "GAME_TYPE"), "Classic") << "the owner's change shows at once";
+  EXPECT_FALSE(bob->Matchmaking()->SetLobbyData(lobby, "GAME_TYPE", "mine")) << "only the owner";
+  EXPECT_FALSE(ann->Matchmaking()->SetLobbyData(lobby, "K", std::string(256, 'v').c_str()));
+
+  OnlineResult entered;
+  binding.Set(bob->Matchmaking()->JoinLobby(lobby), [&](const OnlineResult& r) { entered = r; });
+  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return entered.call != 0 && !events.empty(); }));
+  EXPECT_EQ(entered.response, OnlineLobbyEnter::Success);
+  EXPECT_EQ(bob->Matchmaking()->GetLobbyData(lobby, "GAME_TYPE"), "Classic");
+  EXPECT_EQ(events[0].userId, OnlineUserId(2));
+  EXPECT_EQ(events[0].changeFlags, kLobbyMemberEntered);
+  EXPECT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return bob->Friends()->GetFriendPersonaName(OnlineUserId(1)) == "Player 1"; }));
+
+  bob->Matchmaking()->LeaveLobby(lobby);
+  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return events.size() == 2; }));
+  EXPECT_EQ(events[1].changeFlags, kLobbyMemberLeft);
+  EXPECT_EQ(ann->Matchmaking()->GetNumLobbyMembers(lobby), 1);
+}
+
+TEST_F(HubBackend, PacketsOfAnUnacceptedUserWaitForAcceptance) {
+  auto ann = Start(1), bob = Start(2);
+  int requests = 0;
+  bob->Callbacks().RegisterCallback(OnlineEventKind::P2PSessionRequest, [&](const OnlineEvent& e) {
+    EXPECT_EQ(e.userId, OnlineUserId(1));
+    ++requests;
+  });
+  IOnlineNetworking* net = ann->Networking();
+  EXPECT_FALSE(net->SendP2PPacket(OnlineUserId(2), "x", 0, OnlineP2PSend::Unreliable, 0));
+  std::string big(kOnlineMaxPacket + 1, 'b');
+  EXPECT_FALSE(net->SendP2PPacket(OnlineUserId(2), big.data(), uint32_t(big.size()), OnlineP2PSend::Unreliable, 0));
+  EXPECT_FALSE(net->SendP2PPacket(OnlineLobbyId(1), "x", 1, OnlineP2PSend::Unreliable, 0));
+  EXPECT_TRUE(net->SendP2PPacket(OnlineUserId(2), "one", 3, OnlineP2PSend::Unreliable, 0));
+  EXPECT_TRUE(net->SendP2PPacket(OnlineUserId(2), "two", 3, OnlineP2PSend::Unreliable, 0));
+  ASSERT_TRUE(PumpUntil({bob.get()}, [&] { return requests > 0; }));
+  uint32_t size = 0;
+  EXPECT_FALSE(bob->Networking()->IsP2PPacketAvailable(&size, 0));
+  ASSERT_TRUE(bob->Networking()->AcceptP2PSessionWithUser(OnlineUserId(1)));
+  char buffer[8] = {};
+  uint64_t from = 0;
+  ASSERT_TRUE(bob->Networking()->ReadP2PPacket(buffer, sizeof buffer, &size, &from, 0));
+  EXPECT_EQ(std::string(buffer, size), "one");
+  EXPECT_EQ(from, OnlineUserId(1));
+  ASSERT_TRUE(bob->Networking()->ReadP2PPacket(buffer, 2, &size, &from, 0));
+  EXPECT_EQ(std::string(buffer, size), "tw") << "a short buffer takes what fits";
+  EXPECT_EQ(requests, 1) << "asked once per user";
+}
+
+TEST_F(HubBackend, StartUpFailsWithoutAHubOrWhenTheUserIsTaken) {
+  auto ann = Start(1);
+  xk_Online_SetUserNumber(1);
+  HubOnline second;
+  EXPECT_FALSE(second.Init(480)) << "another live session holds user 1";
+  EXPECT_EQ(second.Matchmaking(), nullptr);
+
+  xk_Online_SetHubAddress("127.0.0.1:9");  // the discard port: nothing answers there
+  HubOnline lonely;
+  EXPECT_FALSE(lonely.Init(480));
+  xk_Online_SetHubAddress("not an address");
+  EXPECT_FALSE(lonely.Init(480));
+}
+
+// The scenarios every backend serving several users runs, here with users of the hub.
+class HubUsers : public OnlineScenario::OnlineTestUsers {
+public:
+  HubUsers(HubBackend& fixture, int count) {
+    for (int n = 1; n <= count; ++n) m_users.push_back(fixture.Start(n));
+  }
+  int Count() const override { return int(m_users.size()); }
+  IOnline& User(int n) override { return *m_users[size_t(n - 1)]; }
+  void Pump() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (auto& user : m_users) user->Callbacks().Run();
+  }
+
+private:
+  std::vector<std::unique_ptr<HubOnline>> m_users;
+};
+
+TEST_F(HubBackend, SharedScenarios) {
+  struct Scenario {
+    const char* name;
+    int users;
+    void (*run)(OnlineScenario::OnlineTestUsers&);
+  };
+  const Scenario scenarios[] = {
+      {"lobby list filter", 3, OnlineScenario::RunLobbyListFilterScenario},
+      {"closed lobby", 2, OnlineScenario::RunClosedLobbyScenario},
+      {"packet limit", 3, OnlineScenario::RunPacketLimitScenario},
+      {"invitation", 3, OnlineScenario::RunInvitationScenario},
+      {"leaderboard uploads", 5, OnlineScenario::RunLeaderboardUploadScenario},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    HubUsers users(*this, scenario.users);
+    scenario.run(users);
+  }
+}
+
+TEST(HubAddress, OnlyDottedQuadsWithAPort) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1:27100", true}, {"192.168.1.10:1", true}, {"127.0.0.1", false}, {"127.0.0.1:0", false},
+      {"127.0.0.1:70000", false}, {"256.0.0.1:80", false}, {"127.0.0.1:80x", false}, {"host:80", false}, {"", false},
+  };
+  for (const auto& [text, valid] : cases) {
+    SocketEndpoint endpoint{};
+    EXPECT_EQ(xk_Online_ParseHubAddress(text, &endpoint), valid) << text;
+  }
+}
+
+} // namespace
+} // namespace XK

@@ -1,0 +1,151 @@
+// The hub's leaderboards in a SQLite file of the test's own: ranks and ranges, upload methods,
+// details, friends, made-on-first-use boards, and everything still there after a reopen.
+#include "tools/hub/hub_leaderboards.h"
+
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace XK {
+namespace {
+
+class HubBoards : public ::testing::Test {
+protected:
+  void SetUp() override { Open(); }
+  void Open() {
+    boards = std::make_unique<HubLeaderboards>();
+    std::string error;
+    ASSERT_TRUE(boards->Open((dir.Path() / "boards.sqlite").string(), &error)) << error;
+  }
+  std::vector<int32_t> Ranks(const std::vector<HubEntry>& entries) {
+    std::vector<int32_t> ranks;
+    for (const HubEntry& e : entries) ranks.push_back(e.rank);
+    return ranks;
+  }
+  // Users 1..count with scores 100, 200, ... so user `count` ranks first.
+  uint64_t Fill(const char* name, int count) {
+    const uint64_t board = boards->FindBoard(name);
+    for (int i = 1; i <= count; ++i) {
+      boards->SetUserName(HubUserId(i), "user" + std::to_string(i));
+      boards->Upload(board, HubUserId(i), HubUploadMethod::ForceUpdate, 100 * i, {});
+    }
+    return board;
+  }
+
+  XK::Test::TempDir dir;
+  std::unique_ptr<HubLeaderboards> boards;
+};
+
+TEST_F(HubBoards, TheSevenBoardsAndNoOthers) {
+  std::set<uint64_t> handles;
+  for (const char* name : kHubBoardNames) {
+    const uint64_t board = boards->FindBoard(name);
+    EXPECT_NE(board, 0u) << name;
+    EXPECT_EQ(boards->EntryCount(board), 0);
+    handles.insert(board);
+  }
+  EXPECT_EQ(handles.size(), 7u);
+  EXPECT_EQ(boards->FindBoard("NEW_BOARD"), 0u);
+  EXPECT_EQ(boards->FindBoard(""), 0u);
+  EXPECT_EQ(boards->EntryCount(9999), -1);
+}
+
+TEST_F(HubBoards, GlobalRangesAreRankSortedWithNamesAndDetails) {
+  const uint64_t board = Fill("STATS_GAMES_WON", 5);
+  boards->Upload(board, HubUserId(2), HubUploadMethod::ForceUpdate, 500, {4, -4});  // ties user 5, later
+  std::vector<HubEntry> entries;
+  ASSERT_TRUE(boards->Download(board, HubUserId(1), HubRange::Global, 1, 10, &entries));
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(Ranks(entries), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(entries[0].name, "user5");
+  EXPECT_EQ(entries[1].name, "user2");
+  EXPECT_EQ(entries[1].details, (std::vector<int32_t>{4, -4}));
+  EXPECT_EQ(entries[4].name, "user1");
+  ASSERT_TRUE(boards->Download(board, HubUserId(1), HubRange::Global, 4, 4, &entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].user, HubUserId(3));
+  ASSERT_TRUE(boards->Download(board, HubUserId(1), HubRange::Global, 1, 1000000, &entries));
+  EXPECT_EQ(entries.size(), 5u);
+  EXPECT_FALSE(boards->Download(9999, HubUserId(1), HubRange::Global, 1, 10, &entries));
+}
+
+TEST_F(HubBoards, AroundUserWindowsStayInsideTheBoard) {
+  const uint64_t board = Fill("STATS_OVERKILL", 30);
+  struct Case {
+    uint32_t user;  // user n ranks 31 - n
+    int32_t start, end;
+    int32_t first, last;
+  };
+  const Case cases[] = {
+      {15, -4, 5, 12, 21},   // rank 16, the middle of the board
+      {30, -4, 5, 1, 10},    // rank 1: the window moves down
+      {1, -4, 5, 21, 30},    // rank 30: the window moves up
+      {15, 0, 0, 16, 16},    // the user only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    std::vector<HubEntry> entries;
+    ASSERT_TRUE(boards->Download(board, HubUserId(c.user), HubRange::AroundUser, c.start, c.end, &entries));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().rank, c.first);
+    EXPECT_EQ(entries.back().rank, c.last);
+  }
+  std::vector<HubEntry> entries;
+  ASSERT_TRUE(boards->Download(board, HubUserId(99), HubRange::AroundUser, -4, 5, &entries));
+  EXPECT_TRUE(entries.empty()) << "a user without a score has no neighbourhood";
+}
+
+TEST_F(HubBoards, KeepBestKeepsTheBetterScoreAndForceReplacesIt) {
+  const uint64_t board = boards->FindBoard("SKILL_RANKED_CLASSIC");
+  const uint64_t user = HubUserId(1);
+  HubUploaded first = boards->Upload(board, user, HubUploadMethod::KeepBest, 50, {1});
+  EXPECT_TRUE(first.changed);
+  EXPECT_EQ(first.rank, 1);
+  EXPECT_EQ(first.previousRank, 0);
+  EXPECT_FALSE(boards->Upload(board, user, HubUploadMethod::KeepBest, 40, {2}).changed);
+  std::vector<HubEntry> entries;
+  boards->Download(board, user, HubRange::Global, 1, 1, &entries);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].score, 50);
+  EXPECT_EQ(entries[0].details, std::vector<int32_t>{1});
+  EXPECT_TRUE(boards->Upload(board, user, HubUploadMethod::ForceUpdate, 40, {}).changed);
+  boards->Download(board, user, HubRange::Global, 1, 1, &entries);
+  EXPECT_EQ(entries[0].score, 40);
+  EXPECT_EQ(boards->Upload(9999, user, HubUploadMethod::ForceUpdate, 1, {}).code, HubCode::NoSuchBoard);
+}
+
+TEST_F(HubBoards, FriendsRangeHoldsTheUserAndFriendsOnly) {
+  const uint64_t board = Fill("STATS_TROOPS_KILLED", 6);
+  EXPECT_TRUE(boards->AddFriends(HubUserId(1), HubUserId(4)));
+  EXPECT_TRUE(boards->AddFriends(HubUserId(6), HubUserId(1)));
+  EXPECT_FALSE(boards->AddFriends(HubUserId(2), HubUserId(2)));
+  std::vector<HubEntry> entries;
+  ASSERT_TRUE(boards->Download(board, HubUserId(1), HubRange::Friends, 0, 0, &entries));
+  EXPECT_EQ(Ranks(entries), (std::vector<int32_t>{1, 3, 6}));
+}
+
+TEST_F(HubBoards, EverythingSurvivesAReopen) {
+  const uint64_t board = Fill("SKILL_RANKED_WORLDDOM", 5);
+  boards->AddFriends(HubUserId(1), HubUserId(2));
+  Open();
+  EXPECT_EQ(boards->FindBoard("SKILL_RANKED_WORLDDOM"), board);
+  EXPECT_EQ(boards->EntryCount(board), 5);
+  std::vector<HubEntry> entries;
+  boards->Download(board, HubUserId(1), HubRange::Friends, 0, 0, &entries);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "user2");
+}
+
+TEST_F(HubBoards, AFileThatIsNotADatabaseIsRefused) {
+  const auto path = dir.Write("junk.sqlite", std::string(4096, 'j'));
+  HubLeaderboards other;
+  std::string error;
+  EXPECT_FALSE(other.Open(path.string(), &error));
+  EXPECT_NE(error.find("junk.sqlite"), std::string::npos) << error;
+  EXPECT_EQ(dir.Read("junk.sqlite"), std::string(4096, 'j')) << "the file is left as it was";
+}
+
+} // namespace
+} // namespace XK

@@ -1,0 +1,297 @@
+// The hub's rules, driven in-process with a fake clock: sessions, lobbies and their lists,
+// invitations, the relay and its sender stamp, keepalives, repeated requests and control.
+#include "tools/hub/tests/hub_test_support.h"
+
+#include <algorithm>
+
+namespace XK::HubTest {
+namespace {
+
+using HubRules = HubFixture;
+
+template <typename T>
+const T* Find(const std::vector<HubReply>& replies) {
+  for (const HubReply& reply : replies)
+    if (const T* body = std::get_if<T>(&reply.body)) return body;
+  return nullptr;
+}
+
+// A lobby as the game's host publishes it: ten keys.
+uint64_t CreateGameLobby(HubFixture& hub, User& host, const char* gameType, const char* publicSlots) {
+  const HubResult created = hub.ResultOf(host, HubCreateLobby{HubLobbyType::Public, 4});
+  EXPECT_EQ(created.code, HubCode::Ok);
+  const std::pair<const char*, const char*> keys[] = {
+      {"NAME", "Ann's Game "}, {"GAME_TYPE", gameType}, {"MAX_PLAYER", "4"}, {"MAX_MEMBER", "4"},
+      {"CURRENT_AIPLAYERS", "0"}, {"PUBLIC_SLOTS", publicSlots}, {"ELO_STAT", "1500"},
+      {"GAME_VARIANT", "1,0,0,0,0,0"}, {"MATCH_TYPE", "MATCH_TYPE_PLAYER"}, {"MAP_TYPE", "World"},
+  };
+  for (const auto& [key, value] : keys) EXPECT_EQ(hub.ResultOf(host, HubSetLobbyData{created.value, key, value}).code, HubCode::Ok);
+  return created.value;
+}
+
+std::vector<uint64_t> List(HubFixture& hub, User& user, const std::vector<HubFilter>& filters) {
+  HubListLobbies list;
+  list.filters = filters;
+  std::vector<uint64_t> ids;
+  for (const HubReply& reply : hub.Ask(user, list))
+    if (const auto* part = std::get_if<HubLobbyList>(&reply.body))
+      for (const HubLobbyRecord& lobby : part->lobbies) ids.push_back(lobby.id);
+  return ids;
+}
+
+const std::vector<HubFilter> kGameFilters = {
+    {HubFilterKind::String, HubComparison::Equal, "GAME_TYPE", 0, "Classic"},
+    {HubFilterKind::Numeric, HubComparison::EqualOrGreater, "PUBLIC_SLOTS", 1, ""},
+};
+
+TEST_F(HubRules, LogOnGivesAnIdAndAFreshTokenAndHoldsTheAccount) {
+  User ann = LogOn(1, "Ann");
+  User bob = LogOn(2, "Bob");
+  EXPECT_EQ(ann.id, HubUserId(1));
+  EXPECT_NE(ann.token, bob.token);
+  EXPECT_NE(ann.token, HubToken{});
+
+  // The same client asking again gets the same session; another endpoint is refused.
+  User again = ann;
+  const auto same = Ask(again, HubHello{1, "Ann"});
+  ASSERT_NE(Find<HubWelcome>(same), nullptr);
+  EXPECT_EQ(Find<HubWelcome>(same)->token, ann.token);
+  User thief;
+  thief.endpoint = Loopback(50001);
+  const auto refused = Ask(thief, HubHello{1, "Mallory"});
+  ASSERT_NE(Find<HubRefused>(refused), nullptr);
+  EXPECT_EQ(Find<HubRefused>(refused)->code, HubCode::UserBusy);
+  EXPECT_EQ(state.UserCount(), 2u);
+}
+
+TEST_F(HubRules, RequestsWithoutALiveSessionAreRefusedAndCounted) {
+  User ann = LogOn(1, "Ann");
+  User wrongToken = ann;
+  wrongToken.token[0] ^= 1;
+  User wrongEndpoint = ann;
+  wrongEndpoint.endpoint = Loopback(50002);
+  for (User* user : {&wrongToken, &wrongEndpoint}) {
+    const auto replies = Ask(*user, HubCreateLobby{HubLobbyType::Public, 4});
+    ASSERT_NE(Find<HubRefused>(replies), nullptr);
+    EXPECT_EQ(Find<HubRefused>(replies)->code, HubCode::NoSuchUser);
+  }
+  EXPECT_EQ(state.Counters().unauthenticated, 2u);
+  EXPECT_EQ(state.LobbyCount(), 0u);
+
+  const uint8_t junk[] = {'T', 'L', 'H', 'B', 1, 0, 3};
+  state.Receive(ann.endpoint, junk, sizeof junk, 1.0);
+  EXPECT_EQ(state.Counters().malformed, 1u);
+  EXPECT_TRUE(sender.log.empty()) << "a malformed datagram is never answered";
+}
+
+TEST_F(HubRules, ListFindsExactlyTheMatchingJoinableLobbies) {
+  User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat"), dan = LogOn(4, "Dan");
+  const uint64_t wanted = CreateGameLobby(*this, ann, "Classic", "3");
+  CreateGameLobby(*this, bob, "World Conquest", "3");  // another game type
+  CreateGameLobby(*this, cat, "Classic", "0");         // no public slot
+  EXPECT_EQ(List(*this, dan, kGameFilters), std::vector<uint64_t>{wanted});
+
+  // Closed: absent from the list, and a join is refused with the lobby unchanged.
+  EXPECT_EQ(ResultOf(ann, HubSetLobbyJoinable{wanted, false}).code, HubCode::Ok);
+  EXPECT_TRUE(List(*this, dan, kGameFilters).empty());
+  EXPECT_EQ(ResultOf(dan, HubJoinLobby{wanted}).code, HubCode::NotJoinable);
+  EXPECT_EQ(state.LobbyMembers(wanted), std::vector<uint64_t>{ann.id});
+}
+
+TEST_F(HubRules, FilterComparisonsReadMissingKeysAsEmpty) {
+  User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob");
+  const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}).value;
+  ResultOf(ann, HubSetLobbyData{lobby, "SLOTS", "3 left"});
+  struct Case {
+    HubFilter filter;
+    bool listed;
+  };
+  const Case cases[] = {
+      {{HubFilterKind::Numeric, HubComparison::Equal, "SLOTS", 3, ""}, true},
+      {{HubFilterKind::Numeric, HubComparison::Greater, "SLOTS", 3, ""}, false},
+      {{HubFilterKind::Numeric, HubComparison::EqualOrLess, "SLOTS", 3, ""}, true},
+      {{HubFilterKind::Numeric, HubComparison::Less, "SLOTS", 3, ""}, false},
+      {{HubFilterKind::Numeric, HubComparison::NotEqual, "SLOTS", 2, ""}, true},
+      {{HubFilterKind::Numeric, HubComparison::Equal, "MISSING", 0, ""}, true},
+      {{HubFilterKind::String, HubComparison::Equal, "SLOTS", 0, "3 left"}, true},
+      {{HubFilterKind::String, HubComparison::Equal, "SLOTS", 0, "3"}, false},
+      {{HubFilterKind::String, HubComparison::NotEqual, "MISSING", 0, ""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter.key + " " + std::to_string(int(c.filter.comparison)));
+    EXPECT_EQ(List(*this, bob, {c.filter}).size(), c.listed ? 1u : 0u);
+  }
+}
+
+TEST_F(HubRules, LobbyMembershipOwnershipAndLimits) {
+  User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
+  const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 2}).value;
+  const auto joined = Ask(bob, HubJoinLobby{lobby});
+  ASSERT_NE(Find<HubLobbyState>(joined), nullptr);
+  EXPECT_EQ(Find<HubLobbyState>(joined)->members, (std::vector<uint64_t>{ann.id, bob.id}));
+  EXPECT_EQ(ResultOf(cat, HubJoinLobby{lobby}).code, HubCode::LobbyFull);
+  EXPECT_EQ(ResultOf(cat, HubJoinLobby{HubLobbyId(999)}).code, HubCode::NoSuchLobby);
+  EXPECT_EQ(ResultOf(bob, HubSetLobbyData{lobby, "NAME", "mine"}).code, HubCode::NotOwner);
+  EXPECT_EQ(ResultOf(ann, HubSetLobbyData{lobby, "BIG", std::string(255, 'v')}).code, HubCode::Ok);
+  for (int i = 0; i < 4; ++i) ResultOf(ann, HubSetLobbyData{lobby, "K" + std::to_string(i), std::string(255, 'v')});
+  EXPECT_EQ(ResultOf(ann, HubSetLobbyData{lobby, "K9", std::string(255, 'v')}).code, HubCode::TooMuchData);
+
+  // The owner leaves: Bob owns it and hears of it; the last member out deletes it.
+  sender.TakeFor(bob.endpoint);
+  EXPECT_EQ(ResultOf(ann, HubLeaveLobby{lobby}).code, HubCode::Ok);
+  const auto pushed = sender.TakeFor(bob.endpoint);
+  ASSERT_NE(Find<HubLobbyState>(pushed), nullptr);
+  EXPECT_EQ(Find<HubLobbyState>(pushed)->lobby.owner, bob.id);
+  EXPECT_EQ(ResultOf(bob, HubSetLobbyData{lobby, "NAME", "mine"}).code, HubCode::Ok);
+  EXPECT_EQ(ResultOf(bob, HubLeaveLobby{lobby}).code, HubCode::Ok);
+  EXPECT_EQ(state.LobbyCount(), 0u);
+}
+
+TEST_F(HubRules, RelayStampsTheSenderFromItsSession) {
+  User bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
+  Ask(bob, HubPeerSend{cat.id, 0, "hello"});
+  std::vector<Sent> relayed = sender.log;
+  ASSERT_EQ(relayed.size(), 1u);
+  EXPECT_TRUE(relayed[0].relayed);
+  EXPECT_EQ(relayed[0].to.port, cat.endpoint.port);
+  const auto* packet = std::get_if<HubPeerPacket>(&relayed[0].reply.body);
+  ASSERT_NE(packet, nullptr);
+  EXPECT_EQ(packet->from, bob.id);
+  EXPECT_EQ(packet->payload, "hello");
+  sender.log.clear();
+
+  // Bob cannot speak as Cat: with Cat's token from Bob's endpoint the hub refuses, and a
+  // relayed-packet datagram (which names a sender) is not a request at all.
+  User forged = bob;
+  forged.token = cat.token;
+  Ask(forged, HubPeerSend{bob.id, 0, "from cat"});
+  HubHeader header;
+  header.token = bob.token;
+  HubWriter w;
+  HubWriteReply(header, HubPeerPacket{cat.id, 0, "from cat"}, &w);
+  state.Receive(bob.endpoint, w.Data(), w.Size(), 1.0);
+  EXPECT_TRUE(std::none_of(sender.log.begin(), sender.log.end(), [](const Sent& s) { return s.relayed; }));
+  EXPECT_EQ(state.Counters().relayed, 1u);
+  EXPECT_EQ(state.Counters().unauthenticated, 1u);
+  EXPECT_EQ(state.Counters().malformed, 1u);
+
+  Ask(bob, HubPeerSend{HubUserId(77), 0, "nobody"});
+  EXPECT_EQ(state.Counters().undeliverable, 1u);
+}
+
+TEST_F(HubRules, InvitationsReachTheInvitedUserFromMembersOnly) {
+  User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
+  const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Private, 4}).value;
+  EXPECT_EQ(ResultOf(bob, HubInvite{lobby, cat.id}).code, HubCode::NotMember);
+  EXPECT_TRUE(sender.TakeFor(cat.endpoint).empty());
+  EXPECT_EQ(ResultOf(ann, HubInvite{lobby, HubUserId(50)}).code, HubCode::NoSuchUser);
+  EXPECT_EQ(ResultOf(ann, HubInvite{lobby, cat.id}).code, HubCode::Ok);
+  const auto received = sender.TakeFor(cat.endpoint);
+  ASSERT_NE(Find<HubInvitation>(received), nullptr);
+  EXPECT_EQ(Find<HubInvitation>(received)->lobby, lobby);
+  EXPECT_EQ(Find<HubInvitation>(received)->from, ann.id);
+  // A private lobby is never listed, but the invited user may join it.
+  EXPECT_TRUE(List(*this, cat, {}).empty());
+  EXPECT_EQ(ResultOf(cat, HubJoinLobby{lobby}).code, HubCode::Ok);
+}
+
+TEST_F(HubRules, SilentUsersAreDroppedAndTheirLobbiesGo) {
+  User ann = LogOn(1, "Ann", 0.0), bob = LogOn(2, "Bob", 0.0);
+  const uint64_t alone = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}, 0.0).value;
+  const uint64_t shared = ResultOf(bob, HubCreateLobby{HubLobbyType::Public, 4}, 0.0).value;
+  User cat = LogOn(3, "Cat", 0.0);
+  ResultOf(cat, HubJoinLobby{shared}, 0.0);
+  // Bob and Cat keep talking; Ann falls silent.
+  Ask(bob, HubKeepalive{}, 10.0);
+  Ask(cat, HubKeepalive{}, 10.0);
+  state.Expire(15.0);
+  EXPECT_EQ(state.UserCount(), 3u) << "15 s of silence is still within the timeout";
+  state.Expire(15.5);
+  EXPECT_EQ(state.UserCount(), 2u);
+  EXPECT_EQ(state.Counters().expired, 1u);
+  EXPECT_TRUE(state.LobbyMembers(alone).empty());
+  EXPECT_EQ(state.LobbyCount(), 1u);
+  // Bob goes quiet too: Cat is left and owns the lobby.
+  Ask(cat, HubKeepalive{}, 24.0);
+  state.Expire(25.5);
+  EXPECT_EQ(state.LobbyMembers(shared), std::vector<uint64_t>{cat.id});
+  // Ann's token is dead: she must log on again.
+  const auto refused = Ask(ann, HubKeepalive{}, 26.0);
+  ASSERT_NE(Find<HubRefused>(refused), nullptr);
+}
+
+TEST_F(HubRules, ARepeatedRequestGetsTheSameAnswerWithoutBeingDoneTwice) {
+  User ann = LogOn(1, "Ann");
+  const auto first = Ask(ann, HubCreateLobby{HubLobbyType::Public, 4}, 1.0, 40);
+  const auto again = Ask(ann, HubCreateLobby{HubLobbyType::Public, 4}, 1.5, 40);
+  ASSERT_NE(Find<HubResult>(first), nullptr);
+  ASSERT_NE(Find<HubResult>(again), nullptr);
+  EXPECT_EQ(Find<HubResult>(again)->value, Find<HubResult>(first)->value);
+  EXPECT_EQ(state.LobbyCount(), 1u);
+}
+
+TEST_F(HubRules, LongListsComeInPartsOfWholeRecords) {
+  User viewer = LogOn(100, "Viewer");
+  std::vector<uint64_t> created;
+  for (uint32_t i = 1; i <= 12; ++i) {
+    User host = LogOn(i, "Host");
+    const uint64_t lobby = ResultOf(host, HubCreateLobby{HubLobbyType::Public, 4}).value;
+    for (int k = 0; k < 4; ++k) ResultOf(host, HubSetLobbyData{lobby, "KEY" + std::to_string(k), std::string(250, 'a' + k)});
+    created.push_back(lobby);
+  }
+  HubListLobbies list;
+  const auto replies = Ask(viewer, list);
+  ASSERT_GT(replies.size(), 1u);
+  std::vector<uint64_t> listed;
+  for (const HubReply& reply : replies) {
+    const auto& part = std::get<HubLobbyList>(reply.body);
+    EXPECT_EQ(part.parts, replies.size());
+    for (const HubLobbyRecord& lobby : part.lobbies) listed.push_back(lobby.id);
+  }
+  EXPECT_EQ(listed, created);
+}
+
+TEST_F(HubRules, ControlNeedsTheKeyAndALoopbackSender) {
+  User ann = LogOn(1, "Ann\x1b[31m");
+  const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}).value;
+  User bob = LogOn(2, "Bob");
+  struct Case {
+    const char* name;
+    SocketEndpoint from;
+    uint8_t key0;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"right key, loopback", Loopback(45000), 0x5A, true},
+      {"wrong key", Loopback(45000), 0x5B, false},
+      {"from the LAN", SocketEndpoint{{192, 168, 1, 5}, 45000}, 0x5A, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    User operatorUser;
+    operatorUser.endpoint = c.from;
+    HubControl control;
+    control.key[0] = c.key0;
+    control.command = HubControlCommand::ListUsers;
+    const auto replies = Ask(operatorUser, control);
+    ASSERT_EQ(replies.size(), c.answered ? 1u : 0u);
+    if (!c.answered) continue;
+    const auto& lines = std::get<HubControlReply>(replies[0].body).lines;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"Ann?[31m\""), std::string::npos) << "control bytes are never printed: " << lines[0];
+  }
+  User operatorUser;
+  operatorUser.endpoint = Loopback(45001);
+  HubControl invite;
+  invite.key[0] = 0x5A;
+  invite.command = HubControlCommand::Invite;
+  invite.a = lobby;
+  invite.b = bob.id;
+  Ask(operatorUser, invite);
+  const auto received = sender.TakeFor(bob.endpoint);
+  ASSERT_NE(Find<HubInvitation>(received), nullptr);
+  EXPECT_EQ(Find<HubInvitation>(received)->from, 0u);
+}
+
+} // namespace
+} // namespace XK::HubTest
