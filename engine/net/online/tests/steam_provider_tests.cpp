@@ -310,6 +310,13 @@ TEST(OnlineProvider, InvitationsReachTheHookUnlessForTheLobbyThisMachineIsIn) {
   net.Step();
   EXPECT_EQ(g_invitations, 1);
   EXPECT_EQ(g_invitedTo, lobby);
+  // The invited machine joins knowing only the lobby: the host comes from its game server.
+  NetworkSession invited{};
+  invited.lobbyId = g_invitedTo;
+  invited.invitation = 1;
+  ASSERT_EQ(net.Join(1, &invited), 0);
+  EXPECT_EQ(xk_Steam_UserIdOf(invited.hostAddress), net.Id(0));
+  EXPECT_EQ(net[0]->memberCount, 2u);
   // A lobby named on the command line is handed over at once.
   g_CommandLineLobby = lobby;
   xk_Steam_InstallLobbyInviteHook(net[1], hook);
