@@ -276,7 +276,8 @@ TEST(OnlineProvider, RawSendsAreBoundedAndAddressed) {
   EXPECT_EQ(xk_Steam_SendRawPacket(net[0], to, bytes.data(), 0), ERR_PARAMETER_RANGE);
   EXPECT_EQ(xk_Steam_SendRawPacket(net[0], OnlineUserId(0), bytes.data(), 10), ERR_NAL_ADDRESS);
   EXPECT_EQ(xk_Steam_SendRawPacket(net[0], to, bytes.data(), kOnlineMaxPacket), 0);
-  EXPECT_EQ(net.world->packetsSent, 1u);
+  EXPECT_EQ(xk_Steam_SendRawTo(net[0], xk_Steam_AddressOf(to), bytes.data(), 9), 0);
+  EXPECT_EQ(net.world->packetsSent, 2u);
   // The layer builds datagrams of at most one packet.
   EXPECT_EQ(net[0]->receiveLimit, kOnlineMaxPacket);
 }
