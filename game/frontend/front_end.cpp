@@ -13,6 +13,7 @@
 #include "game/frontend/front_end_callback.h"
 #include "game/frontend/front_end_map.h"
 #include "game/frontend/front_end_scene.h"
+#include "game/frontend/leaderboards.h"
 #include "game/input/input.h"
 
 #include "engine/foundation/core/engine_state.h"
@@ -290,6 +291,11 @@ void CFrontEnd::Update()
   }
   if (m_loadingImageReleaseWanted.exchange(false))
     m_application->ReleaseLoadingImage();
+  if (!m_leaderboards) {
+    m_leaderboards = std::make_unique<CLeaderboards>();
+    m_leaderboards->Init();
+  }
+  m_leaderboards->PumpUploads();
   if (!IsAppLoading()) {
     RunDeferredCalls();
     XK::xk_MenuHandle_Update(&m_mainHandle);

@@ -10,7 +10,7 @@
 // loading-screen handle is the front end's own. Both systems' hosts accept calls from any
 // thread (owner thread 0); every call into their scripts holds the engine's script lock.
 //
-// Parts that are not built yet (the leaderboard model, saving a running game) answer through
+// Parts that are not built yet (the leaderboard screens' rows, saving a running game) answer through
 // the narrow seams below, so the scripts get the values a finished program gives when those
 // parts are absent.
 
@@ -33,6 +33,7 @@ class CGFX_Dialog;
 class CHaldenHudApplication;
 class CFrontEndScene;
 class CFrontEndMap;
+class CLeaderboards;
 struct xkImage;
 
 namespace XK {
@@ -185,6 +186,9 @@ public:
   bool GetContinueCampaign() const { return m_continueCampaign; }
   void SetLoadingScreenContinue() { m_loadingScreenContinue = true; }
   void SetLeaderboardScreenActive(bool active) { m_leaderboardScreenActive = active; }
+  // The leaderboard model: made at the first frame (the online services run on the main
+  // thread), its uploads pumped every frame. Null before.
+  CLeaderboards* Leaderboards() { return m_leaderboards.get(); }
   bool IsAppLoading() const;
 
   // The localised text of a text id; "[ID]" when no text table holds it.
@@ -273,6 +277,7 @@ private:
   std::atomic<bool> m_loadingScreenShown{false};
   std::atomic<bool> m_loadingScreenContinue{false};
   bool m_leaderboardScreenActive = false;
+  std::unique_ptr<CLeaderboards> m_leaderboards;
   std::atomic<bool> m_loadingImageReleaseWanted{false};
   // Script functions found missing, each reported once in the log.
   std::mutex m_missingLock;

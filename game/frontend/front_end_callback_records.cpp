@@ -155,8 +155,9 @@ int CFrontEndCallBack::wr_time_played(IStack& stream)
   return 2;
 }
 
-// ---- leaderboards. The leaderboard model is not part of the program yet: no board is ever
-// selected, so every row answers what it answers without a selected board.
+// ---- leaderboards. These rows do not select a board of the leaderboard model yet (the front end
+// makes the model and pumps its uploads), so every row answers what it answers without a
+// selected board.
 
 int CFrontEndCallBack::update_leaderboards(IStack&)
 {

@@ -73,3 +73,7 @@ int xk_Steam_SendRawPacket(NetContext* ctx, uint64_t to, const void* data, uint3
   if (!net->SendP2PPacket(to, data, size, OnlineP2PSend::Unreliable, 0)) return xk_SetLastError(ERR_NAL_GENERIC);
   return 0;
 }
+
+int xk_Steam_SendRawTo(void* provider, const NetAddress& to, const uint8_t* data, uint32_t size) {
+  return xk_Steam_SendRawPacket(static_cast<NetContext*>(provider), xk_Steam_UserIdOf(to), data, size);
+}

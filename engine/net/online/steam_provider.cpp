@@ -82,8 +82,14 @@ int SteamStopConnection(NetContext* ctx) {
   SteamReleaseResults(s);
   const int e = xk_Nal_StopConnection(ctx);
   s.localSteamId = 0;
+  // Lobby requests still open are abandoned with the connection.
+  if (s.callbacks) {
+    s.callbacks->lobbyCreated.Cancel();
+    s.callbacks->lobbyMatchList.Cancel();
+    s.callbacks->lobbyEnter.Cancel();
+  }
   s.lobby.pendingJoin = nullptr;
-  s.lobby.joinStep = 0;
+  s.lobby.createStep = s.lobby.searchStep = s.lobby.joinStep = 0;
   return e;
 }
 

@@ -72,6 +72,9 @@ void xk_Steam_SetVoiceReceiver(XK::NetContext* ctx, XK::SteamVoiceReceiver recei
 // 21 for an empty or over-long (above 1200 bytes) packet, 127 for an invalid user id, 122
 // without the online services.
 int xk_Steam_SendRawPacket(XK::NetContext* ctx, uint64_t to, const void* data, uint32_t size);
+// The same with the provider as an opaque pointer (the context) and the peer as its member
+// address: the shape of the voice chat's raw link.
+int xk_Steam_SendRawTo(void* provider, const XK::NetAddress& to, const uint8_t* data, uint32_t size);
 
 // The current lobby's integer values: written as decimal text; the added value never goes
 // below 0. Nothing without a current lobby.

@@ -209,6 +209,11 @@ TEST_F(OnlineStartup, UserNumberFromTheCommandLine) {
     EXPECT_EQ(xk_Online_ParseUserSwitch(c.commandLine), c.parsed);
     EXPECT_EQ(xk_Online_UserNumber(), c.number);
   }
+  // The switch picks the user of a backend that serves several.
+  xk_Online_SetUserNumber(0);
+  xk_Online_SetBackendName("sim");
+  ASSERT_EQ(xk_Steam_Startup(kStartupAppId, "-window -online_user 3"), 0);
+  EXPECT_EQ(xk_Steam_GetLocalUserId(), OnlineUserId(3));
 }
 
 bool g_overlayOpen = false;

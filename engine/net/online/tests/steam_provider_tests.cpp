@@ -276,7 +276,8 @@ TEST(OnlineProvider, RawSendsAreBoundedAndAddressed) {
   EXPECT_EQ(xk_Steam_SendRawPacket(net[0], to, bytes.data(), 0), ERR_PARAMETER_RANGE);
   EXPECT_EQ(xk_Steam_SendRawPacket(net[0], OnlineUserId(0), bytes.data(), 10), ERR_NAL_ADDRESS);
   EXPECT_EQ(xk_Steam_SendRawPacket(net[0], to, bytes.data(), kOnlineMaxPacket), 0);
-  EXPECT_EQ(net.world->packetsSent, 1u);
+  EXPECT_EQ(xk_Steam_SendRawTo(net[0], xk_Steam_AddressOf(to), bytes.data(), 9), 0);
+  EXPECT_EQ(net.world->packetsSent, 2u);
   // The layer builds datagrams of at most one packet.
   EXPECT_EQ(net[0]->receiveLimit, kOnlineMaxPacket);
 }
@@ -310,6 +311,13 @@ TEST(OnlineProvider, InvitationsReachTheHookUnlessForTheLobbyThisMachineIsIn) {
   net.Step();
   EXPECT_EQ(g_invitations, 1);
   EXPECT_EQ(g_invitedTo, lobby);
+  // The invited machine joins knowing only the lobby: the host comes from its game server.
+  NetworkSession invited{};
+  invited.lobbyId = g_invitedTo;
+  invited.invitation = 1;
+  ASSERT_EQ(net.Join(1, &invited), 0);
+  EXPECT_EQ(xk_Steam_UserIdOf(invited.hostAddress), net.Id(0));
+  EXPECT_EQ(net[0]->memberCount, 2u);
   // A lobby named on the command line is handed over at once.
   g_CommandLineLobby = lobby;
   xk_Steam_InstallLobbyInviteHook(net[1], hook);
