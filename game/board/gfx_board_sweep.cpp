@@ -79,7 +79,7 @@ bool CGFX_Board::UpdateOpeningSweep()
         SetCountryColour(&record, neutralColour);
         continue;
       }
-      const float dx = record.lump->world.t.x - line;
+      const float dx = GetLumpPosition(record.lump).x - line;
       float f = 0.0f;
       if (std::fabs(dx) < height) {
         f = 1.0f - std::fabs(dx) / height;

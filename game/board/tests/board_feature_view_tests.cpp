@@ -333,6 +333,38 @@ TEST_F(FeatureViewTest, AFeatureCountFadesTheCountedModelsInThenSwitchesTheirEff
   }
 }
 
+// The opening sweep raises the models of the countries with a city out of the ground as its line
+// passes them, west before east, and leaves the other countries' models standing.
+TEST_F(FeatureViewTest, TheOpeningSweepRaisesTheCityModelsAsItsLinePasses)
+{
+  game.Board().GetCountryByRef({0, 0}).SetCity(true);
+  game.Board().GetCountryByRef({1, 2}).SetCity(true);
+  game.Board().GetCountryByRef({0, 1}).SetFeature(EMapFeature::Crypt);
+  LoadFeatures(false);
+  XK::Lump* west = StandFeatureModel({0, 0}, "city", {"blocks"});
+  XK::Lump* east = StandFeatureModel({1, 2}, "city", {"blocks"});
+  XK::Lump* crypt = StandFeatureModel({0, 1}, "crypt", {"tomb"});
+  board.sweepProgress = 0.0f;
+  board.sweepDone = false;
+  clock.seconds = 0.1f;
+  float lastWest = -2.0f, lastEast = -2.0f;
+  bool westAheadOfEast = false, eastSunk = false;
+  for (int frame = 0; frame < 100 && !board.UpdateOpeningSweep(); ++frame) {
+    EXPECT_GE(west->local.t.y, lastWest);
+    EXPECT_GE(east->local.t.y, lastEast);
+    EXPECT_LE(west->local.t.y, 0.0f);
+    lastWest = west->local.t.y;
+    lastEast = east->local.t.y;
+    westAheadOfEast = westAheadOfEast || lastWest > lastEast;
+    eastSunk = eastSunk || lastEast == -1.0f;
+    EXPECT_FLOAT_EQ(crypt->local.t.y, 0.0f) << "a country without a city or barracks keeps its model";
+  }
+  EXPECT_TRUE(eastSunk) << "the eastern city starts in the ground";
+  EXPECT_TRUE(westAheadOfEast);
+  EXPECT_FLOAT_EQ(west->local.t.y, 0.0f);
+  EXPECT_FLOAT_EQ(east->local.t.y, 0.0f) << "every model stands once the sweep is over";
+}
+
 // The freeze and capture zooms show their effect once the camera has arrived, before they end.
 TEST_F(FeatureViewTest, TheFreezeAndCaptureZoomsShowTheirEffectOnArrival)
 {
