@@ -309,8 +309,8 @@ void CGFX_Board::UpdateFeatureActivity()
         }
         // Each model by the feature it shows: its anchor names it; a model without one shows
         // the country's first feature.
-        const auto active = [&](const XK::Lump* scene) -> int {
-          const char* anchor = scene->parent && scene->parent != record.lump && scene->parent->name ? scene->parent->name : "";
+        const auto active = [&](const XK::Lump* scene, const XK::Lump* target) -> int {
+          const char* anchor = scene->parent && scene->parent != target && scene->parent->name ? scene->parent->name : "";
           const auto is = [anchor](const char* name) { return strcasecmp(anchor, name) == 0; };
           if (is("city") || (!*anchor && country->IsCity()))
             return 0;
@@ -328,7 +328,7 @@ void CGFX_Board::UpdateFeatureActivity()
                                 wrapAround ? BoardFindChild(record.lump, kRightCopyName) : nullptr};
         for (XK::Lump* target : targets) {
           BoardForEachFeatureScene(target, [&](XK::Lump* scene) {
-            const int show = active(scene);
+            const int show = active(scene, target);
             if (show >= 0)
               SetFeatureEffects(scene, show != 0, p);
           });
