@@ -275,7 +275,7 @@ TEST_F(FeatureViewTest, TheCryptZoomWakesTheCryptsOnceOnArrivalAndFliesOnToTheFr
   int wakes = 0;
   for (int frame = 0; frame < 400 && board.specialZoomSequence == CGFX_Board::kZoomCrypt; ++frame) {
     ZoomFrame();
-    EXPECT_EQ(board.GetCamera()->secondStateByte, 1) << "the special transition byte holds while the zoom runs";
+    EXPECT_EQ(board.GetCamera()->secondStateByte, 1) << "the special transition byte, set as the zoom starts";
     if (horror->flags & XK::XK_LUMP_FLAG_ACTIVE) {
       ++wakes;
       horror->Hide();
