@@ -96,15 +96,10 @@ void CHaldenBoardView::MarkAttack(const CCountryRef& from, const CCountryRef& to
   ShowRemoteAttack(from, to);
 }
 
-void CHaldenBoardView::AnnounceFeatureCapture(int /*player*/, const CCountryRef& country)
+void CHaldenBoardView::AnnounceFeatureCapture(int player, const CCountryRef& country)
 {
-  CGFX_Board_PC* board = Board();
-  if (!board || !board->GetCountryRecord(country))
-    return;
-  if (CBoardFeatureMarkers* markers = board->GetFeatureMarkers())
-    markers->Rebuild();
-  board->StartFeatureCount(country, false);
-  board->captureDialogPending = true;
+  if (CGFX_Board_PC* board = Board())
+    board->AnnounceFeatureCapture(player, country);
 }
 
 void CHaldenBoardView::StartEvent(EBoardEvent event, const CCountryRef& country)
@@ -124,7 +119,6 @@ void CHaldenBoardView::StartEvent(EBoardEvent event, const CCountryRef& country)
   case BOARD_EVENT_FLOOD:
     board->SignalFlood();
     board->SignalFloodZoom();
-    board->floodPending = true;
     break;
   case BOARD_EVENT_AIRFIELD:
     if (CGFX_CountryRecord* record = board->GetCountryRecord(country)) {

@@ -32,8 +32,9 @@ public:
   // The camera looks along the attack and both countries are marked.
   void ShowRemoteAttack(const CCountryRef& from, const CCountryRef& to) override;
   void MarkAttack(const CCountryRef& from, const CCountryRef& to) override;
-  // The captured country's feature count starts, the feature markers follow the new owner and
-  // the capture's feature dialog is offered once the turn allows it.
+  // The captured country's feature count starts, the feature markers follow the new holders,
+  // the feature's special zoom is raised and the capture's feature dialog is offered once the
+  // turn allows it.
   void AnnounceFeatureCapture(int player, const CCountryRef& country) override;
   // Raises the event's special zoom and chooses the feature dialog at once.
   void StartEvent(EBoardEvent event, const CCountryRef& country = {}) override;

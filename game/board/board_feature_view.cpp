@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <strings.h>
 
 #include "engine/images/image.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/lump_bounds.h"
+#include "game/board/board_camera_driver.h"
 #include "game/board/board_feature_local.h"
+#include "game/board/board_input.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx_board_local.h"
@@ -31,8 +34,6 @@ constexpr int kViewKindBarracks = 1, kViewKindCrypt = 2, kViewKindRefinery = 5, 
 constexpr int kViewObjectiveCities = 10;
 constexpr int kViewObjectiveRefineries = 13;
 constexpr int kViewNoObjectiveNumber = 100;
-// A counted country blinks four times a second.
-constexpr float kViewBlinkPeriod = 0.25f;
 
 void ViewGrowBox(XK::xkBox* box, const XK::xkBox& more, bool* any)
 {
@@ -93,8 +94,10 @@ void CGFX_Board::SetSpecialZoom(bool on)
   CGame* game = CurrentGame();
   CInGamePlayer* player = CurrentPlayer();
   if (on) {
-    if (m_camera)
+    if (m_camera) {
       m_camera->specialZoom = 1;
+      m_camera->secondStateByte = 1;
+    }
     captureDialogPending = false;
     if (highlightedLump && selectedCountryData) {
       selectedRecord = FindCountryOfLump(highlightedLump);
@@ -110,8 +113,10 @@ void CGFX_Board::SetSpecialZoom(bool on)
       game->RefreshMenus();
     return;
   }
-  if (m_camera)
+  if (m_camera) {
     m_camera->specialZoom = 0;
+    m_camera->secondStateByte = 0;
+  }
   specialZoomTimer = 0.0f;
   std::fill(std::begin(specialZoomEvents), std::end(specialZoomEvents), false);
   missileFollows = damControlFollows = templeControlFollows = captureFollows = freezeFollows = cryptOther = false;
@@ -210,9 +215,12 @@ bool CGFX_Board::FrameSpecialZoom(XK::Lump* lump, float x, bool any)
 
 void CGFX_Board::EndZoom()
 {
+  RecentreShiftedLump();
   const int state = GetCameraState();
   if (state != 2 && state != 3)
     return;
+  if (m_camera)
+    m_camera->secondStateByte = 0;
   SetCameraState(0);
   SetBoardInputLocked(false);
 }
@@ -258,25 +266,92 @@ void CGFX_Board::UpdateFeatureCount()
       need = xk_Board_ObjectiveNumber(CurrentGame(), kViewObjectiveRefineries);
     else if (kind == kViewKindCity)
       need = xk_Board_ObjectiveNumber(CurrentGame(), kViewObjectiveCities);
+    // Short of the number that counts, the captured country blinks alone.
     if (int(countries.size()) < need)
       countries.assign(1, featureCountCountry);
-    const bool on = std::fmod(featureCountTimer, 2.0f * kViewBlinkPeriod) < kViewBlinkPeriod;
-    for (const CCountryRef& ref : countries) {
-      if (CGFX_CountryRecord* record = GetCountryRecord(ref))
-        record->flashed = on;
-    }
+    for (const CCountryRef& ref : countries)
+      BlinkFeatureCountry(ref.continent, ref.country, featureCountTimer);
   }
   if (featureCountTimer >= limit) {
-    if (CGFX_CountryRecord* record = GetCountryRecord(featureCountCountry))
-      record->flashed = false;
-    CollectFeatureCountries(&countries, GetCountryFeature(featureCountCountry.continent, featureCountCountry.country), -1);
-    for (const CCountryRef& ref : countries) {
-      if (CGFX_CountryRecord* record = GetCountryRecord(ref))
-        record->flashed = false;
-    }
     featureCountActive = featureCountLong = false;
     featureCountTimer = 0.0f;
+    UpdateFeatureActivity();
   }
+}
+
+void CGFX_Board::UpdateFeatureActivity()
+{
+  const CGame* game = CurrentGame();
+  const CBoard* rules = GetRulesBoard();
+  if (!game || !rules)
+    return;
+  const CGame_Objective* refineryObjective = game->FindObjective(kViewObjectiveRefineries, true);
+  for (const CInGamePlayer* player : game->GetPlayers()) {
+    if (!player)
+      continue;
+    const int p = player->GetIndex();
+    const int barracks = rules->CountPlayerBarracks(p);
+    const int crypts = rules->CountPlayerCrypts(p);
+    const bool refineriesReached = refineryObjective && rules->CountPlayerRefineries(p) >= refineryObjective->GetParameter();
+    for (CGFX_ContinentRecord& continent : continents) {
+      for (CGFX_CountryRecord& record : continent.countries) {
+        const CCountryRef ref{record.continentIndex, record.countryIndex};
+        const CCountry* country = rules->IsOnBoard(ref) ? &rules->GetCountryByRef(ref) : nullptr;
+        if (!record.lump || !country || country->GetOwner() != p)
+          continue;
+        const bool airfield = country->HasAirfield() || record.hasAirfield;
+        if (airfield) {
+          for (XK::Lump* model : record.airfieldModels) {
+            SetFeatureEffects(model, true, p);
+            if (model)
+              XK::Lump_Unlink(model);
+          }
+        }
+        // Each model by the feature it shows: its anchor names it; a model without one shows
+        // the country's first feature.
+        const auto active = [&](const XK::Lump* scene, const XK::Lump* target) -> int {
+          const char* anchor = scene->parent && scene->parent != target && scene->parent->name ? scene->parent->name : "";
+          const auto is = [anchor](const char* name) { return strcasecmp(anchor, name) == 0; };
+          if (is("city") || (!*anchor && country->IsCity()))
+            return 0;
+          if (is("barracks") || (!*anchor && country->HasBarracks()))
+            return barracks > 2;
+          if (is("crypt") || (!*anchor && country->HasCrypt()))
+            return crypts > 2;
+          if (is("solar") || (!*anchor && country->HasRefinery()))
+            return refineriesReached;
+          if (is("mine") || is("geothermal") || (!*anchor && (country->HasMineralMine() || country->HasOreMine())))
+            return country->GetTroops() > 1;
+          return -1;
+        };
+        XK::Lump* targets[3] = {wrapAround ? BoardFindChild(record.lump, kLeftCopyName) : nullptr, record.lump,
+                                wrapAround ? BoardFindChild(record.lump, kRightCopyName) : nullptr};
+        for (XK::Lump* target : targets) {
+          BoardForEachFeatureScene(target, [&](XK::Lump* scene) {
+            const int show = active(scene, target);
+            if (show >= 0)
+              SetFeatureEffects(scene, show != 0, p);
+          });
+        }
+        if (airfield)
+          ServeAirfieldCopies(ref);
+      }
+    }
+  }
+}
+
+void CGFX_Board::LatchPointer()
+{
+  int x = 0, y = 0;
+  Input().ReadPointer(&x, &y, &wheelDelta);
+  pointerPosition = {float(x), float(y)};
+}
+
+void CGFX_Board::ResetPointerLatch()
+{
+  pointerPrevious = pointerPosition;
+  if (m_cameraDriver)
+    m_cameraDriver->pointerDelta = {0.0f, 0.0f};
 }
 
 bool CGFX_Board::IsCameraZoomedOut() const

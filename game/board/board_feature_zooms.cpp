@@ -271,12 +271,17 @@ void CGFX_Board_PC::UpdateSpecialZoom()
         zoomText = freezeFollows || cryptOther ? ZOOM_TEXT_CRYPTS_OTHER : ZOOM_TEXT_OBJECTIVE_GENERIC;
         cryptOther = false;
       }
-    } else if (arrived && t > 3.0f) {
-      specialZoomTimer = 0.0f;
-      if (freezeFollows)
-        ChainSpecialZoom(kZoomFreeze, &freezeFollows);
-      else
-        EndSpecialZoom(false);
+    } else if (arrived) {
+      // The crypts wake once, on the frame the camera arrives over them.
+      if (before == 0.0f && freezeFollows)
+        ShowCryptHorror();
+      if (t > 3.0f) {
+        specialZoomTimer = 0.0f;
+        if (freezeFollows)
+          ChainSpecialZoom(kZoomFreeze, &freezeFollows);
+        else
+          EndSpecialZoom(false);
+      }
     }
     break;
   case kZoomSolar:

@@ -485,8 +485,11 @@ public:
   int selectedCountry = -1;
   bool boardReady = false;
   bool cameraMoving = false;
+  // The pointer latched this frame (board viewport pixels), the previous one the pan measures
+  // from, and the wheel steps read with it.
   XK::xkV2 pointerPosition{};
   XK::xkV2 pointerPrevious{};
+  int wheelDelta = 0;
   int viewingPlayer = -1;
   // Camera and input state the camera driver asks for (set by the board's input).
   bool zoomedIn = false;
@@ -563,8 +566,19 @@ public:
   bool FrameSpecialZoom(XK::Lump* lump, float x, bool any);
   void EndZoom();
   void StartFeatureCount(const CCountryRef& country, bool longCount);
+  // The player captured the country: its feature count starts, the feature set follows the new
+  // holders and the feature's special zoom (with its follow-up) is raised; the capture's feature
+  // dialog is offered at the next choice (board_feature_capture.cpp).
+  void AnnounceFeatureCapture(int player, const CCountryRef& country);
   float GetEventTimeLeft() const;
   void UpdateFeatureCount();
+  // Shows or hides the effect lumps of every owned country's feature models by what its owner
+  // holds (barracks and crypts above two, the refinery objective's number, troops on a mine).
+  void UpdateFeatureActivity();
+  // The pointer and the wheel of this frame, read once per frame; the pan starts afresh from the
+  // latched position.
+  void LatchPointer();
+  void ResetPointerLatch();
   // The A* path of the owner's countries between two countries, appended to pathRecords (target
   // first); false (nothing appended) when they are not connected through the owner's countries.
   bool FindOwnPath(const CCountryRef& from, const CCountryRef& to, int owner);
@@ -575,7 +589,8 @@ public:
   // Releases the continents' images; detaches the players' explosions (a turn begins).
   void ReleaseContinentImages();
   void DetachFactionExplosions();
-  void SignalFlood() { floodSignalled = true; }
+  // The flood plains flooded: the flood spread runs from the next drawn frame (floodPending).
+  void SignalFlood() { floodPending = true; }
   void SignalFloodZoom() { specialZoomEvents[kZoomFlood] = true; }
   void SignalMineralsCollected() { mineralsCollected = true; }
   void SignalOreCollected() { oreCollected = true; }
@@ -596,6 +611,8 @@ public:
   void RemoveAirfieldModels(const CCountryRef& ref);
   // Per frame in the game screen: airfields re-placed to serve the copies, refineries turning.
   void UpdateFeatureModels();
+  // The country's three airfield models placed again, one on the country and one under each copy.
+  void ServeAirfieldCopies(const CCountryRef& ref);
   // Colours (fade: blended from white by x) or switches the feature scenes of a country and its
   // copies; without fade the effect lumps show in the owner's colour when `show` is set.
   void UpdateCountryEffects(float x, int continent, int country, bool fade, bool show);
@@ -660,7 +677,9 @@ public:
   // second board (a test's, a restarted game's) starts clean.
   bool pathBlink = false;
   int pathBlinkCount = 0;
-  bool floodSignalled = false;
+  // The flood is pending or spreading: set by SignalFlood, cleared when the spread ends (the
+  // HUD's is_dam_flooding).
+  bool floodPending = false;
   bool mineralsCollected = false;
   bool oreCollected = false;
   // Follow-up bytes of the special zooms and the HUD's zoom text and feature dialog ids.

@@ -167,9 +167,7 @@ void CGFX_Board::ResetSelection(bool endSpecialZoom)
 {
   if (m_camera)
     m_camera->ClearMovingFlag();
-  pointerPrevious = pointerPosition;
-  if (m_cameraDriver)
-    m_cameraDriver->pointerDelta = {0.0f, 0.0f};
+  ResetPointerLatch();
   targetConfirmed = false;
   dragArmed = false;
   CGame* game = CurrentGame();

@@ -96,11 +96,12 @@ void CGFX_Board::ShowCryptHorror()
       XK::Lump* targets[3] = {wrapAround ? BoardFindChild(record.lump, kLeftCopyName) : nullptr, record.lump,
                               wrapAround ? BoardFindChild(record.lump, kRightCopyName) : nullptr};
       for (XK::Lump* target : targets) {
-        XK::Lump* scene = target ? BoardFindChild(target, "scene_root") : nullptr;
-        if (XK::Lump* horror = scene ? XK::Lump_FindByName(scene, "Crypt_horror") : nullptr) {
-          horror->Show();
-          XK::Lump_RestartEmitters(horror);
-        }
+        BoardForEachFeatureScene(target, [](XK::Lump* scene) {
+          if (XK::Lump* horror = XK::Lump_FindByName(scene, "Crypt_horror")) {
+            horror->Show();
+            XK::Lump_RestartEmitters(horror);
+          }
+        });
       }
       // The airfield models, taken off while the scenes were searched, serve the country and its
       // copies again.
@@ -109,12 +110,7 @@ void CGFX_Board::ShowCryptHorror()
           if (model)
             XK::Lump_Unlink(model);
         }
-        ShowAirfield(ref);
-        const float shifts[3] = {0.0f, mapWidth, -mapWidth};
-        for (int i = 0; i < 3; ++i) {
-          if (record.airfieldModels[i])
-            record.airfieldModels[i]->local.t.x += shifts[i];
-        }
+        ServeAirfieldCopies(ref);
       }
     }
   }

@@ -3,6 +3,7 @@
 // lumps, the country bounds filter and the names of wrap copies.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/maths/types.h"
@@ -35,6 +36,11 @@ bool BoardCountryBox(XK::Lump* lump, XK::xkBox* box);
 XK::xkV3 BoardWorldPosition(const XK::Lump* lump);
 // The direct child of that name (any case), or null.
 XK::Lump* BoardFindChild(XK::Lump* parent, const char* name);
+// The feature models standing on a country lump (or on one of its copies): every lump named
+// "scene_root" in its subtree, on the anchor or the lump itself, the wrap copies' subtrees left
+// out, in walk order.
+inline constexpr const char* kFeatureSceneName = "scene_root";
+void BoardForEachFeatureScene(XK::Lump* target, const std::function<void(XK::Lump*)>& visit);
 // The turn states in which a player moves troops between their own countries.
 bool BoardIsMoveState(int turnState);
 // The materials the subtree's models use, each once, in walk order (the meshes' own materials).

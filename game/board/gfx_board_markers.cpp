@@ -32,7 +32,6 @@ namespace {
 float g_iconPulseAngle = 0.0f;
 
 constexpr float kNoPointFound = 1000.0f;
-constexpr const char* kFeatureScene = "scene_root";
 
 bool NameContains(const XK::Lump* lump, const char* part) { return lump->name && strcasestr(lump->name, part); }
 
@@ -217,23 +216,30 @@ void CGFX_Board::UpdateFeatureModels()
         XK::Lump* targets[3];
         CountryAndCopies(record.lump, wrapAround, targets);
         for (XK::Lump* target : targets) {
-          if (XK::Lump* scene = target ? BoardFindChild(target, kFeatureScene) : nullptr) {
+          BoardForEachFeatureScene(target, [turn](XK::Lump* scene) {
             const XK::xkV3 at = scene->local.t;
             XK::xk_M34_PostRotateY(&scene->local, turn);
             scene->local.t = at;
-          }
+          });
         }
       }
-      if (!(country->HasAirfield() || record.hasAirfield))
-        continue;
-      // The three models serve the country and its two copies: one map width apart.
-      ShowAirfield(ref);
-      const float shifts[3] = {0.0f, mapWidth, -mapWidth};
-      for (int i = 0; i < 3; ++i) {
-        if (record.airfieldModels[i])
-          record.airfieldModels[i]->local.t.x += shifts[i];
-      }
+      if (country->HasAirfield() || record.hasAirfield)
+        ServeAirfieldCopies(ref);
     }
+  }
+}
+
+void CGFX_Board::ServeAirfieldCopies(const CCountryRef& ref)
+{
+  CGFX_CountryRecord* record = GetCountryRecord(ref);
+  if (!record)
+    return;
+  // The three models serve the country and its two copies: one map width apart.
+  ShowAirfield(ref);
+  const float shifts[3] = {0.0f, mapWidth, -mapWidth};
+  for (int i = 0; i < 3; ++i) {
+    if (record->airfieldModels[i])
+      record->airfieldModels[i]->local.t.x += shifts[i];
   }
 }
 
@@ -263,24 +269,23 @@ void CGFX_Board::UpdateCountryEffects(float x, int continent, int country, bool 
   const int owner = rules ? rules->GetOwner() : -1;
   XK::Lump* targets[3];
   CountryAndCopies(record->lump, wrapAround, targets);
+  XK::FloatColour own;
+  GetOwnerColour(owner, &own);
+  XK::FloatColour work;
+  xk_Colour_Lerp(&own, &whiteColour, x, &work);
   for (XK::Lump* target : targets) {
-    XK::Lump* scene = target ? BoardFindChild(target, kFeatureScene) : nullptr;
-    if (!scene)
-      continue;
-    if (!fade) {
-      XK::Lump_SetFlagsOnTree(scene, XK::XK_LUMP_FLAG_NO_PICK);
-      SetFeatureEffects(scene, show, owner);
-      continue;
-    }
-    XK::FloatColour own;
-    GetOwnerColour(owner, &own);
-    XK::FloatColour work;
-    xk_Colour_Lerp(&own, &whiteColour, x, &work);
-    ColourTree(scene, work, true);
-    for (XK::Lump* lump = XK::Lump_NextInTree(scene, scene); lump; lump = XK::Lump_NextInTree(lump, scene)) {
-      if (IsEffectLump(lump))
-        lump->Hide();
-    }
+    BoardForEachFeatureScene(target, [&](XK::Lump* scene) {
+      if (!fade) {
+        XK::Lump_SetFlagsOnTree(scene, XK::XK_LUMP_FLAG_NO_PICK);
+        SetFeatureEffects(scene, show, owner);
+        return;
+      }
+      ColourTree(scene, work, true);
+      for (XK::Lump* lump = XK::Lump_NextInTree(scene, scene); lump; lump = XK::Lump_NextInTree(lump, scene)) {
+        if (IsEffectLump(lump))
+          lump->Hide();
+      }
+    });
   }
 }
 

@@ -127,8 +127,8 @@ public:
   // or the volcano's fizzle. Each runs 15 seconds of unpaused time once pending.
   void UpdateFloodSpread();
   void UpdateEruptionSpread();
-  // Set by the rules' events: the spread starts on the next drawn frame.
-  bool floodPending = false;
+  // Set by the rules' events: the spread starts on the next drawn frame (the flood's through
+  // SignalFlood).
   bool eruptionPending = false;
   bool fizzlePending = false;
   bool fizzleBegun = false;
@@ -141,7 +141,6 @@ public:
 
   // Navigation and pointer state.
   float nextNavigationTime = 0.0f;
-  int wheelDelta = 0;
   XK::xkV2 lastPointerSeen{-1.0f, -1.0f};
   // Labels: the glow angle, the pulse of flashed labels and the labels drawn after the rest.
   float glowAngle = 0.0f;

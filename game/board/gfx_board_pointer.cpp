@@ -51,9 +51,7 @@ void CGFX_Board_PC::Update()
 {
   if (CHalden::IsOverlayActive())
     return;
-  int x = 0, y = 0;
-  Input().ReadPointer(&x, &y, &wheelDelta);
-  pointerPosition = {float(x), float(y)};
+  LatchPointer();
   if (app && app->IsQuitting() && wheelDelta == 0)
     return;
   CInGamePlayer* player = CurrentPlayer();

@@ -61,6 +61,21 @@ XK::Lump* BoardFindChild(XK::Lump* parent, const char* name)
   return nullptr;
 }
 
+void BoardForEachFeatureScene(XK::Lump* target, const std::function<void(XK::Lump*)>& visit)
+{
+  for (XK::Lump* lump = target ? target->GetFirstChild() : nullptr; lump;) {
+    const bool copy = lump->name && (strcasecmp(lump->name, kLeftCopyName) == 0 || strcasecmp(lump->name, kRightCopyName) == 0);
+    if (copy || (lump->name && strcasecmp(lump->name, kFeatureSceneName) == 0)) {
+      if (!copy)
+        visit(lump);
+      // A feature model's own lumps hold no further models.
+      lump = XK::Lump_NextSkippingChildren(lump, target);
+      continue;
+    }
+    lump = XK::Lump_NextInTree(lump, target);
+  }
+}
+
 std::vector<XK::Material*> BoardMaterials(XK::Lump* root)
 {
   std::vector<XK::Material*> found;

@@ -1,7 +1,7 @@
 // The opening sweep: at the start of a game a line runs across the board from west to east and
-// the countries with a city or barracks rise into the default colour as it reaches them; every
-// other country stays neutral. The camera drifts east with it and zooms out to the whole board
-// when it ends.
+// the countries with a city or barracks rise into the default colour as it reaches them, their
+// models rising out of the ground with them; every other country stays neutral. The camera
+// drifts east with it and zooms out to the whole board when it ends.
 
 #include "game/board/gfx_board.h"
 
@@ -9,8 +9,10 @@
 #include "game/app/app_state.h"
 #include "game/app/halden.h"
 #include "game/board/camera_clock.h"
+#include "game/board/gfx_board_local.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/rules/board.h"
+#include "game/rules/country.h"
 #include "game/rules/game.h"
 
 #include <cmath>
@@ -21,6 +23,14 @@ constexpr float kSweepRate = 0.3f;       // progress per second: the sweep takes
 constexpr float kSweepCameraDrift = 2.5f; // how far east the camera drifts over the sweep
 constexpr float kSweepLineStart = -9.0f;  // the line runs from x -9 to x 9
 constexpr float kSweepLineLength = 18.0f;
+
+// The sweep raises the countries with a city or barracks.
+bool SweepRaises(const CBoard* rules, const CGFX_CountryRecord& record)
+{
+  const CCountryRef ref{record.continentIndex, record.countryIndex};
+  const CCountry* country = rules && rules->IsOnBoard(ref) ? &rules->GetCountryByRef(ref) : nullptr;
+  return country && record.lump && (country->IsCity() || country->HasBarracks());
+}
 
 } // namespace
 
@@ -40,6 +50,13 @@ bool CGFX_Board::UpdateOpeningSweep()
       ZoomOut();
       sweepDone = true;
       sweepStarted = true;
+      // Models of countries beyond the line's reach would stay sunk: every risen one stands now.
+      for (CGFX_ContinentRecord& continent : continents) {
+        for (CGFX_CountryRecord& record : continent.countries) {
+          if (SweepRaises(GetRulesBoard(), record))
+            BoardForEachFeatureScene(record.lump, [](XK::Lump* scene) { scene->local.t.y = 0.0f; });
+        }
+      }
     }
     return true;
   }
@@ -58,13 +75,11 @@ bool CGFX_Board::UpdateOpeningSweep()
   const CBoard* rules = GetRulesBoard();
   for (CGFX_ContinentRecord& continent : continents) {
     for (CGFX_CountryRecord& record : continent.countries) {
-      const CCountryRef ref{record.continentIndex, record.countryIndex};
-      const CCountry* country = rules && rules->IsOnBoard(ref) ? &rules->GetCountryByRef(ref) : nullptr;
-      if (!country || !record.lump || !(country->IsCity() || country->HasBarracks())) {
+      if (!SweepRaises(rules, record)) {
         SetCountryColour(&record, neutralColour);
         continue;
       }
-      const float dx = record.lump->world.t.x - line;
+      const float dx = GetLumpPosition(record.lump).x - line;
       float f = 0.0f;
       if (std::fabs(dx) < height) {
         f = 1.0f - std::fabs(dx) / height;
@@ -75,6 +90,11 @@ bool CGFX_Board::UpdateOpeningSweep()
       }
       if (dx < 0.0f)
         f = 1.0f;
+      // The country's feature models rise out of the ground as the line reaches them.
+      BoardForEachFeatureScene(record.lump, [f](XK::Lump* scene) {
+        scene->Show();
+        scene->local.t.y = f - 1.0f;
+      });
       XK::FloatColour colour;
       xk_Colour_Lerp(&defaultCountryColour, &neutralColour, f, &colour);
       SetCountryColour(&record, colour);

@@ -72,11 +72,12 @@ void ReleaseLump(XK::Lump*& lump)
   BoardReleaseLump(&lump);
 }
 
-// Every particle emitter of the effect aims at the point and starts again.
+// Every general particle emitter of the effect aims at the point and starts again (the classic
+// emitters' lumps hold another class and are left alone).
 void RestartEmittersAt(XK::Lump* effect, const XK::xkV3* target)
 {
   for (XK::Lump* lump = effect; lump; lump = XK::Lump_NextInTree(lump, effect)) {
-    if (lump->type != XK::XK_LUMP_TYPE_PARTICLE_EMITTER || !lump->object)
+    if (lump->type != XK::XK_LUMP_TYPE_PARTICLE_EMITTER2 || !lump->object)
       continue;
     auto* emitter = static_cast<XK::DoItAllParticleEmitter*>(lump->object);
     if (target)

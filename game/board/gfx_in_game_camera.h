@@ -107,7 +107,8 @@ public:
 
   // Bytes the board view reads and writes: keep-zoom (a zoom step keeps the zoom flags), the
   // special-zoom flag, and the two state bytes of the camera driver (the first tells it the
-  // camera has arrived, the second is cleared when a transition ends).
+  // camera has arrived; the second, the special transition byte, is set by the board while its
+  // special zoom runs and cleared when it ends, when a zoom ends and when a transition ends).
   uint8_t keepZoom = 0;
   uint8_t specialZoom = 0;
   uint8_t arrivedByte = 0;

@@ -35,6 +35,12 @@ bool CGfxHudBoard::IsBoardReady() const
   return board && board->boardReady;
 }
 
+bool CGfxHudBoard::IsFloodPending() const
+{
+  const CGFX_Board_PC* board = View();
+  return board && board->floodPending;
+}
+
 bool CGfxHudBoard::IsOpeningSweepDone() const
 {
   const CGFX_Board_PC* board = View();

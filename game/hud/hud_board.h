@@ -156,7 +156,7 @@ public:
   bool IsTutorialCountrySelected() const override { return false; }
   void EndTutorialZoom() override {}
   int GetFeaturePreviousOwner(EHudFeature) const override { return -1; }
-  bool IsFloodPending() const override { return false; }
+  bool IsFloodPending() const override;
   bool IsOpeningSweepDone() const override;
   int GetSweepCount() const override;
 

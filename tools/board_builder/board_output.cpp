@@ -90,7 +90,7 @@ bool WriteProps(const Props& props, const std::vector<std::array<float, 3>>& fac
         if (c == '/') c = '_';
       ok = MakeFolder(file.parent_path(), error);
       std::set<std::string> written;
-      XK::SceneNode root = GroupNode(base, {0, 0, 0});
+      XK::SceneNode root = GroupNode(scene.root.empty() ? base : scene.root, {0, 0, 0});
       for (const PropLump& lump : scene.lumps) {
         BuiltModel built;
         const std::string model = prefix + "_" + lump.name;

@@ -2,6 +2,8 @@
 
 #include "tools/board_builder/board_particles.h"
 
+#include "tools/board_builder/board_scene.h"
+
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/scene/particles/doitall_params.h"
 #include "engine/scene/save_stream.h"
@@ -71,6 +73,16 @@ bool ParseEmitterLine(const std::string& line, PropEmitter* e, std::string* erro
   } else if (word == "disc") {
     e->disc = true;
     if (!ReadRange(in, e->radius, 2, true)) return fail("needs an inner and an outer radius");
+  } else if (word == "attract") {
+    e->attract = true;
+    if (!ReadRange(in, e->attraction, 3, false) || e->attraction[1] <= 0 || e->attraction[2] < 0 ||
+        e->attraction[2] >= e->attraction[1])
+      return fail("needs a strength, a positive range and a keep-out radius below the range");
+    float at[3];
+    if (in >> at[0]) {
+      if (!(in >> at[1] >> at[2])) return fail("a target needs x y z");
+      e->target = {at[0], at[1], at[2]};
+    }
   } else if (word == "blend") {
     if (!(in >> e->blend) || e->blend < 0 || e->blend > 1) return fail("is 0 (alpha) or 1 (added)");
   } else {
@@ -112,6 +124,14 @@ XK::SceneNode EmitterNode(const PropEmitter& e) {
   uint32_t flags = XK::kEmitterColourFade | XK::kEmitterSizeGrow | XK::kEmitterAcceleration | XK::kEmitterNeverCulled;
   if (e.stream) flags |= XK::kEmitterContinuous;
   if (e.disc) flags |= XK::kEmitterDisc;
+  // A target emitter attracts while it has a child lump, from the start of its life.
+  if (e.attract) {
+    flags |= XK::kEmitterTarget;
+    key.channel[4] = e.attraction[0];
+    key.channel[5] = e.attraction[2];
+    key.channel[6] = e.attraction[1];
+    p.attractionStartPhase = 0.0f;
+  }
 
   XK::SaveStream data;
   data.WriteU32(uint32_t(e.capacity));
@@ -129,6 +149,7 @@ XK::SceneNode EmitterNode(const PropEmitter& e) {
   node.matrix.t = e.position;
   node.saveType = XK::xk_SaveType("EMT2");
   node.objectData = data.Bytes();
+  if (e.attract) node.children.push_back(GroupNode("target", e.target));
   return node;
 }
 

@@ -16,6 +16,10 @@
 //     colour 1 0.8 0.3 1  0.8 0.1 0.1 0 red, green, blue, alpha at birth and at death (0 to 1)
 //     disc 0 0.1                        spawn on a ring between the two radii (else a point)
 //     blend 1                           0 alpha blended, 1 added to what is behind
+//     attract 6 3 0.1 [X Y Z]           particles drawn towards a target: strength (speed gained
+//                                       a second), range and keep-out radius; the target is a
+//                                       child lump "target" at (X, Y, Z) from the emitter, which
+//                                       the game may replace by a point of its own
 //
 // Pure functions; any thread.
 
@@ -42,6 +46,9 @@ struct PropEmitter {
   bool disc = false;
   float radius[2] = {0, 0};
   int blend = 1;
+  bool attract = false;
+  float attraction[3] = {0, 0, 0};  // strength, range, keep-out radius
+  XK::xkV3 target{0, 0, 0};
 };
 
 // Reads one setting line of a "particles" block into the emitter; false with `error` saying what

@@ -25,6 +25,7 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
   *out = Props();
   std::istringstream lines(text);
   std::string line;
+  PropScene* scene = nullptr;  // the block being read, null in a part
   PropLump* lump = nullptr;
   PropEmitter* emitter = nullptr;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -39,9 +40,13 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
     };
     if (word == "scene" || word == "effect") {
       if (!(in >> name) || !IsName(name)) return fail(word + " needs a path of letters, digits, '_' and '/'");
-      out->scenes.push_back({name, 0, {}, word == "effect", {}});
+      out->scenes.push_back({name, 0, {}, word == "effect", {}, {}});
+      scene = &out->scenes.back();
       lump = nullptr;
       emitter = nullptr;
+    } else if (word == "root") {
+      if (!scene || !(in >> scene->root) || !IsName(scene->root) || scene->root.find('/') != std::string::npos)
+        return fail("root needs a scene and a name of letters, digits and '_'");
     } else if (word == "players") {
       if (out->scenes.empty() || !(in >> out->scenes.back().players) || out->scenes.back().players < 1 ||
           out->scenes.back().players > 16 || out->scenes.back().path.find("%d") == std::string::npos)
@@ -49,8 +54,9 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
     } else if (word == "lump" || word == "part") {
       if (!(in >> name) || !IsName(name) || name.find('/') != std::string::npos)
         return fail(word + " needs a name of letters, digits and '_'");
-      if (word == "lump" && out->scenes.empty()) return fail("lump outside a scene");
-      std::vector<PropLump>& list = word == "part" ? out->parts : out->scenes.back().lumps;
+      if (word == "lump" && !scene) return fail("lump outside a scene");
+      std::vector<PropLump>& list = word == "part" ? out->parts : scene->lumps;
+      if (word == "part") scene = nullptr;
       list.push_back({name, {0, 0, 0}, {}});
       lump = &list.back();
       emitter = nullptr;
@@ -60,11 +66,11 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
         lump->position = {p[0], p[1], p[2]};
       }
     } else if (word == "particles") {
-      if (out->scenes.empty() || !out->scenes.back().effect) return fail("particles outside an effect");
+      if (!scene) return fail("particles outside a scene or effect");
       if (!(in >> name) || !IsName(name) || name.find('/') != std::string::npos)
         return fail("particles needs a name of letters, digits and '_'");
-      out->scenes.back().emitters.push_back({});
-      emitter = &out->scenes.back().emitters.back();
+      scene->emitters.push_back({});
+      emitter = &scene->emitters.back();
       emitter->name = name;
       lump = nullptr;
       float p[3];

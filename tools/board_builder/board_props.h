@@ -5,6 +5,8 @@
 // model_pack directives (see tools/model_pack/model_source.h).
 //
 //   scene attack_arrow/attack_arrow     a scene; its root lump is named after the last part
+//   root scene_root                     optional: the root lump's name instead (a feature model
+//                                       is found on its country by "scene_root")
 //   players 6                           optional: the scene is written once per player slot,
 //                                       "%d" in its path standing for the slot (0 to N-1), and
 //                                       "PLAYER" in a material line for that slot's faction colour
@@ -13,7 +15,7 @@
 //     extrude 0.05 0 -0.1 0.44 0 0 0.1
 //   part missile                        a map-feature part (its lines as a lump's)
 //   effect dam_activated                a scene written to Effects\<path>.CNT (beside Models)
-//   particles burst [X Y Z]             an effect's particle emitter (board_particles.h)
+//   particles burst [X Y Z]             a particle emitter of the scene or effect (board_particles.h)
 //
 // '#' starts a comment. Pure functions; any thread.
 
@@ -39,7 +41,8 @@ struct PropScene {
   int players = 0;   // 0: one scene
   std::vector<PropLump> lumps;
   bool effect = false;  // written under the Effects folder beside Models
-  std::vector<PropEmitter> emitters;  // effects only
+  std::vector<PropEmitter> emitters;
+  std::string root;     // the root lump's name; empty: the path's last part
 };
 
 struct Props {

@@ -158,7 +158,8 @@ TEST_F(BoardEffectsTest, TheFloodRunsFifteenSecondsOverTheFloodPlainsOnly)
   plain.floodMat = XK::xk_Material_CreateNamedCopy(TileMaterial(), "test_flood");
   plain.leftFloodMat = XK::xk_Material_CreateNamedCopy(TileMaterial(), "test_flood_left");
   plain.rightFloodMat = XK::xk_Material_CreateNamedCopy(TileMaterial(), "test_flood_right");
-  fx.floodPending = true;
+  // The rules' flooding signals it; the HUD reads the same flag while the flood runs.
+  fx.SignalFlood();
   clock.previousSeconds = 0.25f;
   int frames = 0;
   for (; frames < 200 && fx.floodPending; ++frames) {

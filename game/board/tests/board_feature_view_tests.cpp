@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/foundation/core/colour.h"
+#include "engine/scene/lump.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/board/tests/feature_board_fixture.h"
@@ -102,7 +104,7 @@ TEST_F(FeatureViewTest, ThePendingEventsPickTheZoomInTheirFixedOrder)
   }
 }
 
-TEST_F(FeatureViewTest, AThirdBarracksZoomFliesOnToTheMissileWithoutTheCameraReturning)
+TEST_F(FeatureViewTest, AThirdBarracksCapturedZoomsOnToTheMissileWithoutTheCameraReturning)
 {
   CBoard& rules = game.Board();
   for (CCountryRef ref : {CCountryRef{0, 0}, CCountryRef{0, 1}, CCountryRef{1, 0}})
@@ -111,8 +113,19 @@ TEST_F(FeatureViewTest, AThirdBarracksZoomFliesOnToTheMissileWithoutTheCameraRet
   LoadFeatures(false);
   Play(TURNSTATE_ATTACK);
   clock.seconds = clock.previousSeconds = 0.05f;
-  board.specialZoomEvents[CGFX_Board::kZoomBarracks] = true;
-  board.missileFollows = true;
+  // The conquest of the third barracks as the game announces it, then its choice of zoom: the
+  // local human is offered the barracks dialog first; closing it (the HUD's no button) goes back
+  // to the attack and chooses again.
+  ASSERT_TRUE(Human().SelectOwnCountry(1, 0)) << "the conquered country stays the player's selection";
+  board.AnnounceFeatureCapture(0, {1, 0});
+  EXPECT_TRUE(board.missileFollows);
+  EXPECT_TRUE(board.featureCountLong) << "a third barracks counts long";
+  board.ChooseFeatureDialog();
+  EXPECT_EQ(board.featureDialog, 2) << "BARRACKS";
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_NO_ZOOM_DIALOG);
+  board.featureDialog = 0;
+  board.captureDialogPending = false;
+  Human().SetTurnState(TURNSTATE_ATTACK);
   board.ChooseFeatureDialog();
   ASSERT_EQ(board.specialZoomSequence, CGFX_Board::kZoomBarracks);
 
@@ -139,6 +152,53 @@ TEST_F(FeatureViewTest, AThirdBarracksZoomFliesOnToTheMissileWithoutTheCameraRet
   EXPECT_EQ(dialogs, std::vector<int>{1}) << "the missile dialog, offered to the local human offline";
   EXPECT_FALSE(board.missileFollows);
   EXPECT_EQ(board.GetCamera()->specialZoom, 0) << "the missile zoom ends the special zoom";
+}
+
+// A captured dam or temple raises its own zoom; the whole site's control follows when the captor
+// now holds all of it or a holder lost part of it (the site's marker then goes back to nobody).
+TEST_F(FeatureViewTest, ACapturedDamOrTempleRaisesItsZoomAndTheSiteControlWhenItChangesHands)
+{
+  CBoard& rules = game.Board();
+  rules.GetCountryByRef({0, 0}).SetFeature(EMapFeature::EarthTemple);
+  rules.GetCountryByRef({0, 1}).SetFeature(EMapFeature::FireTemple);
+  rules.GetCountryByRef({1, 0}).SetFeature(EMapFeature::WaterTemple);
+  rules.GetCountryByRef({1, 1}).SetFeature(EMapFeature::FirstDam);
+  rules.GetCountryByRef({1, 2}).SetFeature(EMapFeature::SecondDam);
+  OwnAll(1);
+  LoadFeatures(true);
+  Markers().Rebuild();
+  ASSERT_EQ(Markers().GetDam()->GetOwner(), 1);
+  Play(TURNSTATE_ATTACK);
+  struct Case {
+    const char* what;
+    int player;
+    CCountryRef country;
+    int zoom;
+    bool controlFollows;
+    int siteOwner;  // the dam's or the temple's marker afterwards
+  } const cases[] = {
+      // Player 1 holds every site at the start.
+      {"a dam taken from the holder of both", 0, {1, 1}, CGFX_Board::kZoomDam1, true, -1},
+      {"both dams", 0, {1, 2}, CGFX_Board::kZoomDam2, true, 0},
+      {"a dam lost", 1, {1, 2}, CGFX_Board::kZoomDam2, true, -1},
+      {"a temple taken from the holder of all", 0, {0, 0}, CGFX_Board::kZoomEarthTemple, true, -1},
+      {"the fire temple, still short", 0, {0, 1}, CGFX_Board::kZoomFireTemple, false, -1},
+      {"every temple", 0, {1, 0}, CGFX_Board::kZoomWaterTemple, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::fill(std::begin(board.specialZoomEvents), std::end(board.specialZoomEvents), false);
+    board.damControlFollows = board.templeControlFollows = false;
+    Own(c.country.continent, c.country.country, c.player, 2);
+    board.AnnounceFeatureCapture(c.player, c.country);
+    EXPECT_TRUE(board.specialZoomEvents[c.zoom]);
+    const bool dam = c.zoom == CGFX_Board::kZoomDam1 || c.zoom == CGFX_Board::kZoomDam2;
+    EXPECT_EQ(dam ? board.damControlFollows : board.templeControlFollows, c.controlFollows);
+    const CMapFeature* site = dam ? static_cast<const CMapFeature*>(Markers().GetDam()) : Markers().GetTemple();
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->GetOwner(), c.siteOwner);
+    EXPECT_TRUE(board.captureDialogPending);
+  }
 }
 
 TEST_F(FeatureViewTest, LeavingAZoomThatReturnsToTheDamTurnLeavesSelectionAndLockAlone)
@@ -192,6 +252,117 @@ TEST_F(FeatureViewTest, AZoomEndingWithAnAdvanceMovesTheTurnOnPastTheStepItInter
       EXPECT_EQ(now, TURNSTATE_TRADE);
     }
   }
+}
+
+// The crypt zoom that leads on to a freeze wakes the player's crypts on the frame the camera
+// arrives, once, then flies on to the freeze without the camera returning.
+TEST_F(FeatureViewTest, TheCryptZoomWakesTheCryptsOnceOnArrivalAndFliesOnToTheFreeze)
+{
+  for (CCountryRef ref : {CCountryRef{0, 0}, CCountryRef{0, 1}, CCountryRef{1, 0}})
+    game.Board().GetCountryByRef(ref).SetFeature(EMapFeature::Crypt);
+  OwnAll(0);
+  LoadFeatures(false);
+  XK::Lump* scene = StandFeatureModel({0, 1}, "crypt", {"tomb", "Crypt_horror"});
+  ASSERT_NE(scene, nullptr);
+  XK::Lump* horror = XK::Lump_FindByName(scene, "Crypt_horror");
+  horror->Hide();
+  Play(TURNSTATE_ATTACK);
+  clock.seconds = clock.previousSeconds = 0.05f;
+  board.specialZoomEvents[CGFX_Board::kZoomCrypt] = true;
+  board.freezeFollows = true;
+  board.ChooseFeatureDialog();
+  ASSERT_EQ(board.specialZoomSequence, CGFX_Board::kZoomCrypt);
+  int wakes = 0;
+  for (int frame = 0; frame < 400 && board.specialZoomSequence == CGFX_Board::kZoomCrypt; ++frame) {
+    ZoomFrame();
+    EXPECT_EQ(board.GetCamera()->secondStateByte, 1) << "the special transition byte, set as the zoom starts";
+    if (horror->flags & XK::XK_LUMP_FLAG_ACTIVE) {
+      ++wakes;
+      horror->Hide();
+    }
+  }
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(board.specialZoomSequence, CGFX_Board::kZoomFreeze);
+  EXPECT_EQ(board.GetCameraState(), 2) << "the camera flies on without going home";
+  board.SetSpecialZoom(false);
+  EXPECT_EQ(board.GetCamera()->secondStateByte, 0);
+}
+
+// A conquest's feature count fades the counted feature models in from white (every sister model
+// once the owner holds enough of them, else the conquered country's alone); when it ends the
+// models show their effects by what their owner holds.
+TEST_F(FeatureViewTest, AFeatureCountFadesTheCountedModelsInThenSwitchesTheirEffectsByHoldings)
+{
+  const CCountryRef barracks[] = {{0, 0}, {0, 1}, {1, 0}};
+  for (CCountryRef ref : barracks)
+    game.Board().GetCountryByRef(ref).SetBarracks();
+  OwnAll(0);
+  LoadFeatures(false);
+  Play(TURNSTATE_ATTACK);
+  XK::Lump* scenes[3];
+  for (int i = 0; i < 3; ++i)
+    scenes[i] = StandFeatureModel(barracks[i], "barracks", {"hall", "Active_banner"});
+  // Two held first (the third barracks is the other player's), then all three.
+  struct Case {
+    int heldBarracks;
+    bool sistersBlink;
+    bool active;
+  } const cases[] = {{2, false, false}, {3, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heldBarracks);
+    Own(1, 0, c.heldBarracks < 3 ? 1 : 0, 2);
+    clock.seconds = clock.previousSeconds = 0.1f;
+    board.StartFeatureCount({0, 0}, false);
+    for (int frame = 0; frame < 5; ++frame)
+      board.UpdateFeatureCount();
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const auto* colour = static_cast<const XK::FloatColour*>(scenes[i]->materialOverride);
+      const bool white = colour && colour->red == 1.0f && colour->green == 1.0f && colour->blue == 1.0f;
+      EXPECT_EQ(white, i == 0 || c.sistersBlink) << "a blinking model starts white";
+    }
+    EXPECT_GT(board.GetEventTimeLeft(), 0.0f);
+    for (int frame = 0; frame < 30 && board.featureCountActive; ++frame)
+      board.UpdateFeatureCount();
+    EXPECT_FALSE(board.featureCountActive);
+    for (int i = 0; i < c.heldBarracks; ++i) {
+      SCOPED_TRACE(i);
+      XK::Lump* banner = XK::Lump_FindByName(scenes[i], "Active_banner");
+      EXPECT_EQ((banner->flags & XK::XK_LUMP_FLAG_ACTIVE) != 0, c.active) << "the banner flies above two barracks";
+    }
+  }
+}
+
+// The opening sweep raises the models of the countries with a city out of the ground as its line
+// passes them, west before east, and leaves the other countries' models standing.
+TEST_F(FeatureViewTest, TheOpeningSweepRaisesTheCityModelsAsItsLinePasses)
+{
+  game.Board().GetCountryByRef({0, 0}).SetCity(true);
+  game.Board().GetCountryByRef({1, 2}).SetCity(true);
+  game.Board().GetCountryByRef({0, 1}).SetFeature(EMapFeature::Crypt);
+  LoadFeatures(false);
+  XK::Lump* west = StandFeatureModel({0, 0}, "city", {"blocks"});
+  XK::Lump* east = StandFeatureModel({1, 2}, "city", {"blocks"});
+  XK::Lump* crypt = StandFeatureModel({0, 1}, "crypt", {"tomb"});
+  board.sweepProgress = 0.0f;
+  board.sweepDone = false;
+  clock.seconds = 0.1f;
+  float lastWest = -2.0f, lastEast = -2.0f;
+  bool westAheadOfEast = false, eastSunk = false;
+  for (int frame = 0; frame < 100 && !board.UpdateOpeningSweep(); ++frame) {
+    EXPECT_GE(west->local.t.y, lastWest);
+    EXPECT_GE(east->local.t.y, lastEast);
+    EXPECT_LE(west->local.t.y, 0.0f);
+    lastWest = west->local.t.y;
+    lastEast = east->local.t.y;
+    westAheadOfEast = westAheadOfEast || lastWest > lastEast;
+    eastSunk = eastSunk || lastEast == -1.0f;
+    EXPECT_FLOAT_EQ(crypt->local.t.y, 0.0f) << "a country without a city or barracks keeps its model";
+  }
+  EXPECT_TRUE(eastSunk) << "the eastern city starts in the ground";
+  EXPECT_TRUE(westAheadOfEast);
+  EXPECT_FLOAT_EQ(west->local.t.y, 0.0f);
+  EXPECT_FLOAT_EQ(east->local.t.y, 0.0f) << "every model stands once the sweep is over";
 }
 
 // The freeze and capture zooms show their effect once the camera has arrived, before they end.

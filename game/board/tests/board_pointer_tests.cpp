@@ -142,6 +142,10 @@ TEST_F(BoardPointerTest, TheRightButtonPansOnlyBeyondTenPixelsAndHandsTheTravelT
   EXPECT_TRUE(board.panDragActive);
   EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 1.0f);
   EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.y, 5.0f);
+  // A reset of the pointer latch drops the travel: the pan goes on from where the pointer is.
+  board.ResetPointerLatch();
+  EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 0.0f);
+  EXPECT_FLOAT_EQ(board.pointerPrevious.x, 651.0f);
   // A pan is no click: the left button's release later selects nothing through it.
   Press(false, XK::kKeyMouseRight);
   EXPECT_FALSE(board.panDragActive);

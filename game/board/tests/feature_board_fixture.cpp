@@ -1,5 +1,6 @@
 #include "game/board/tests/feature_board_fixture.h"
 
+#include "engine/scene/lump.h"
 #include "game/board/board_feature_markers.h"
 
 namespace BoardTest {
@@ -42,5 +43,21 @@ void CFeatureBoardFixture::LoadFeatures(bool withDam)
 }
 
 CBoardFeatureMarkers& CFeatureBoardFixture::Markers() { return *board.GetFeatureMarkers(); }
+
+XK::Lump* CFeatureBoardFixture::StandFeatureModel(const CCountryRef& country, const char* anchorName,
+                                                  std::initializer_list<const char*> parts)
+{
+  CGFX_CountryRecord* record = board.GetCountryRecord(country);
+  EXPECT_TRUE(record && record->lump);
+  if (!record || !record->lump)
+    return nullptr;
+  auto* anchor = new XK::Lump(XK::XK_LUMP_TYPE_NULL, anchorName);
+  auto* scene = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "scene_root");
+  XK::Lump_AttachToParent(anchor, record->lump);
+  XK::Lump_AttachToParent(scene, anchor);
+  for (const char* part : parts)
+    XK::Lump_AttachToParent(new XK::Lump(XK::XK_LUMP_TYPE_NULL, part), scene);
+  return scene;
+}
 
 } // namespace BoardTest

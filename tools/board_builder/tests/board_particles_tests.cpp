@@ -50,7 +50,10 @@ TEST(BoardParticles, BadParticlesLinesAreRefusedWithTheirLine) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {"scene plain\nparticles p\n  burst 5 5\n", "line 2: particles outside an effect"},
+      {"part plain\nparticles p\n  burst 5 5\n", "line 2: particles outside a scene or effect"},
+      {"effect e\nparticles p\n  attract 4 0.5 0.5\n",
+       "line 3: attract: needs a strength, a positive range and a keep-out radius below the range"},
+      {"effect e\nparticles p\n  attract 4 2 0.1 1\n", "line 3: attract: a target needs x y z"},
       {"effect e\nparticles p\n  burst 9 3\n", "line 3: burst: needs a positive low and high count"},
       {"effect e\nparticles p\n  life 0 1\n", "line 3: life: needs a positive low and high life"},
       {"effect e\nparticles p\n  colour 1 1 1 2 0 0 0 0\n", "line 3: colour: channels run from 0 to 1"},
@@ -95,6 +98,35 @@ TEST(BoardParticles, TheEngineReadsTheRecordBackAsWritten) {
   EXPECT_FLOAT_EQ(p.particleLife[1], 1.0f);
   EXPECT_FLOAT_EQ(p.spreadMin[0], -150.0f);
   EXPECT_EQ(p.blendMode, 1);
+  EXPECT_FALSE(emitter->flags & XK::kEmitterTarget) << "no target without attract";
+  EXPECT_TRUE(node.children.empty());
+  object->Release();
+}
+
+// An attracting emitter (the dice's win effect) carries the target flag, its strength, keep-out
+// and range in its first key, and the child lump the engine attracts towards until the game
+// gives it a point of its own.
+TEST(BoardParticles, AnAttractingEmitterCarriesItsTargetLump) {
+  Props props;
+  std::string error;
+  ASSERT_TRUE(ParseProps("scene dice/win/win\nparticles streak\n  burst 10 20\n  attract 6 3 0.1 1 0 0\n", &props, &error))
+      << error;
+  ASSERT_EQ(props.scenes.size(), 1u);
+  EXPECT_FALSE(props.scenes[0].effect) << "a model scene may hold emitters too";
+  const XK::SceneNode node = EmitterNode(props.scenes[0].emitters[0]);
+  ASSERT_EQ(node.children.size(), 1u);
+  EXPECT_EQ(node.children[0].name, "target");
+  EXPECT_FLOAT_EQ(node.children[0].matrix.t.x, 1.0f);
+  XK::MemReader cursor{node.objectData.data(), node.objectData.data() + node.objectData.size()};
+  XK::SceneReadState state{&cursor, 0x400, "", 0};
+  XK::LumpObject* object = XK::xk_Emitter_Load(state, nullptr);
+  ASSERT_NE(object, nullptr);
+  auto* emitter = static_cast<XK::DoItAllParticleEmitter*>(object);
+  EXPECT_TRUE(emitter->flags & XK::kEmitterTarget);
+  const XK::DoItAllKey& key = emitter->params.keys[0];
+  EXPECT_FLOAT_EQ(key.channel[4], 6.0f);
+  EXPECT_FLOAT_EQ(key.channel[5], 0.1f);
+  EXPECT_FLOAT_EQ(key.channel[6], 3.0f);
   object->Release();
 }
 

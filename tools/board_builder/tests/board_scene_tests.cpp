@@ -87,6 +87,11 @@ TEST(BoardProps, TheShippedPropsBuildAndBrokenOnesAreRefused) {
                             "geothermal/geothermal", "solar/solar", "airfield/airfield"}) {
     const auto found = std::find_if(props.scenes.begin(), props.scenes.end(), [&](const PropScene& s) { return s.path == scene; });
     ASSERT_NE(found, props.scenes.end()) << scene;
+    // The feature models are found on their countries by their root's name.
+    const std::string path = scene;
+    const bool featureModel = path.find("arrow") == std::string::npos && path != "attack_icon/attack_icon" &&
+                              path != "airfield/airfield";
+    EXPECT_EQ(found->root, featureModel ? "scene_root" : "") << scene;
     for (const PropLump& lump : found->lumps) {
       XK::ModelPack::BuiltModel built;
       std::string error;
@@ -113,6 +118,7 @@ TEST(BoardProps, TheShippedPropsBuildAndBrokenOnesAreRefused) {
       {"scene a/b\nplayers 3\n", "line 2: players needs"},
       {"scene a/b\nlump x 1 2\n", "line 2: a lump's position needs x y z"},
       {"scene a/b\n", "scene a/b has no lumps"},
+      {"part p\nroot scene_root\n", "line 2: root needs a scene"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

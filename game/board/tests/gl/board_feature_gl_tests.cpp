@@ -1,11 +1,14 @@
 // The map features of the Proving Grounds board drawn headless at 1280 x 720 through each
-// feature's event: the sites tinted by their holders, then the missile's launch, the dam's
-// sluices, the volcano's eruption and the temple's ring shown, then gone again once their time
-// has run. The shots stay beside the test binary ("board_gl_features_<step>.png") to be looked at.
+// feature's event: the sites tinted by their holders, then the missile's launch, the flood (the
+// dam's sluices and the water over the plains), the volcano's eruption and the temple's ring, each
+// started as the board's own entry starts it, then gone again once their time has run. The shots
+// stay beside the test binary ("board_gl_features_<step>.png") to be looked at.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <strings.h>
 
 #include "engine/scene/lump.h"
 #include "game/board/board_feature_markers.h"
@@ -70,26 +73,17 @@ protected:
       s_featureStage->ReleaseBoard();
   }
   CBoardFeatureMarkers& Markers() { return *m_board->GetFeatureMarkers(); }
-  // A few frames of the feature set, then a drawn one read back (and written as a shot).
+  // A few frames of the board (its feature set and spreads), then a drawn one read back (and
+  // written as a shot).
   Picture Draw(const char* step, int updates)
   {
     for (int i = 0; i < updates; ++i)
-      Markers().Update(nullptr);
+      s_featureStage->Step();
     Picture picture;
     EXPECT_TRUE(s_featureStage->Frame());
     EXPECT_TRUE(s_featureStage->Frame(&picture, std::string(XK_BOARD_GL_SHOTS) + "/board_gl_features_" + step + ".png"));
     return picture;
   }
-  // Where a point above a feature's lump lands on the picture.
-  XK::xkV2 PixelAbove(XK::Lump* lump, float height)
-  {
-    XK::xkV3 point = BoardWorldPosition(lump);
-    point.y += height;
-    XK::xkV2 pixel{};
-    EXPECT_TRUE(s_featureStage->Project(point, &pixel));
-    return pixel;
-  }
-
   static XK::Test::TempDir s_featureUserDir;
   static Stage* s_featureStage;
   CGFX_Board_PC* m_board = nullptr;
@@ -111,6 +105,15 @@ TEST_F(FeatureGlTest, EachFeatureShowsItsHolderAndItsEventThenSettles)
   ASSERT_NE(Markers().GetVolcanoActivation(), nullptr);
   ASSERT_NE(dam->GetActivationEffect(), nullptr);
   ASSERT_NE(temple->GetActivationEffect(), nullptr);
+  // The board is shown without its game: the plains are marked as the rules would mark them.
+  for (CGFX_ContinentRecord& continent : m_board->continents)
+    for (CGFX_CountryRecord& record : continent.countries) {
+      const auto is = [&record](const char* name) {
+        return record.lump && record.lump->name && strcasecmp(record.lump->name, name) == 0;
+      };
+      record.isFloodPlain = is("COUNTRY_SLAGMOOR") || is("COUNTRY_SALTMARSH") || is("COUNTRY_MISTFEN");
+      record.isLavaPlain = is("COUNTRY_PYRECREST") || is("COUNTRY_GLOAMRIDGE");
+    }
 
   s_featureStage->Clock().step = 0.1f;
   // The opening's three seconds of launch timer run out first, so the missile may fire at once.
@@ -128,31 +131,47 @@ TEST_F(FeatureGlTest, EachFeatureShowsItsHolderAndItsEventThenSettles)
   EXPECT_TRUE(temple->GetIgnitionEffect() && (temple->GetIgnitionEffect()->flags & XK::XK_LUMP_FLAG_ACTIVE))
       << "a held temple burns";
 
-  Markers().FireMissile();
-  Markers().RestartDamActivation();
-  Markers().RestartVolcanoActivation();
-  temple->RestartActivation();
-  const Picture events = Draw("events", 1);
-  EXPECT_FALSE(missile->IsFireRequested()) << "without a target the missile launches at once";
-
-  struct Site {
+  // Each event as the board's own entry starts it, one shot each: the missile fired in a battle,
+  // the rules' flood signal (the dam's sluices), an eruption (the volcano's lava) and a temple
+  // converting its country (the ring).
+  struct Event {
     const char* name;
-    XK::Lump* lump;
-    float height;  // where on the effect to look
-  } const sites[] = {{"missile trail", missile->GetLump(), 0.7f},
-                     {"volcano lava", Markers().GetVolcano(), 0.5f}};
-  for (const Site& site : sites) {
-    SCOPED_TRACE(site.name);
-    const XK::xkV2 pixel = PixelAbove(site.lump, site.height);
-    EXPECT_GT(ColourChange(held, events, pixel), 0.3f) << "the event shows at (" << pixel.x << ", " << pixel.y << ")";
+    std::function<void()> start;
+    XK::xkV3 site;
+  };
+  const auto over = [](XK::Lump* lump, float height) {
+    XK::xkV3 point = BoardWorldPosition(lump);
+    point.y += height;
+    return point;
+  };
+  const Event events[] = {
+      {"missile", [this] { Markers().FireMissile(); }, over(missile->GetLump(), 0.7f)},
+      {"flood", [this] { m_board->SignalFlood(); }, over(dam->GetLump(), 0.04f)},
+      {"eruption", [this] { m_board->eruptionPending = true; }, over(Markers().GetVolcano(), 0.5f)},
+      {"temple", [temple] { temple->RestartActivation(); }, over(temple->GetLump(), 0.02f)},
+  };
+  for (const Event& event : events) {
+    SCOPED_TRACE(event.name);
+    event.start();
+    const Picture shown = Draw(event.name, 2);
+    XK::xkV2 pixel{};
+    ASSERT_TRUE(s_featureStage->Project(event.site, &pixel));
+    EXPECT_GT(ColourChange(held, shown, pixel), 0.3f) << "the event shows at (" << pixel.x << ", " << pixel.y << ")";
   }
+  EXPECT_FALSE(missile->IsFireRequested()) << "without a target the missile launches at once";
+  EXPECT_TRUE(m_board->floodPending);
 
-  // Past the launch's three seconds and the effects' four, the sites look as they did before.
-  const Picture after = Draw("after", 50);
-  for (const Site& site : sites) {
-    SCOPED_TRACE(site.name);
-    const XK::xkV2 pixel = PixelAbove(site.lump, site.height);
-    EXPECT_LT(ColourChange(held, after, pixel), 0.1f) << "the effect has gone out of view";
+  // Past the flood's and the eruption's fifteen seconds and the effects' four, the sites look as
+  // they did before.
+  s_featureStage->Clock().step = 0.5f;
+  const Picture after = Draw("after", 40);
+  EXPECT_FALSE(m_board->floodPending);
+  EXPECT_FALSE(m_board->eruptionPending);
+  for (const Event& event : events) {
+    SCOPED_TRACE(event.name);
+    XK::xkV2 pixel{};
+    ASSERT_TRUE(s_featureStage->Project(event.site, &pixel));
+    EXPECT_LT(ColourChange(held, after, pixel), 0.1f) << "the event has gone out of view";
   }
 }
 

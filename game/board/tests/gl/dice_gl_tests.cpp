@@ -2,7 +2,8 @@
 // rest (shots "dice_gl_throw.png" and "dice_gl_rest.png" beside the test binary, to be looked
 // at), and each die at rest seen from straight above ("dice_gl_top_<slot>.png"): its pips stand
 // out from the face around them and their count reads the value the die shows; the markers on
-// their dice ("dice_gl_markers.png") and killed losers bursting ("dice_gl_markers_death.png").
+// their dice ("dice_gl_markers.png"), killed losers bursting ("dice_gl_markers_death.png") and
+// the win effect's sparks drawn from the winner to the loser ("dice_gl_win.png").
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,6 +147,44 @@ protected:
     r.defenderDiceRolled = int(defender.size());
   }
   static std::string Shot(const std::string& name) { return std::string(XK_BOARD_GL_SHOTS) + "/dice_gl_" + name + ".png"; }
+  // Puts the camera close over the table, looking down at it as the board's camera does; returns
+  // the camera's matrix to put back.
+  XK::xkM34 LookCloseAtTable()
+  {
+    XK::Lump* camera = m_board->GetCamera()->GetCameraLump();
+    const XK::xkM34 saved = camera->local;
+    const XK::xkV3 table = m_board->GetDiceRoot()->world.t;
+    XK::xk_M34_SetRotationX(&camera->local, 55.0f);
+    camera->local.t = {table.x, table.y + 1.47f, table.z - 1.03f};
+    return saved;
+  }
+  // Effects run on the engine's frame time: a stepped one (0.05 s a frame), so a shot shows them
+  // the same time in however slowly the frames draw.
+  static void StepEngineFrames(int frames)
+  {
+    XK::ReplayClock steps;
+    steps.playingBack = true;
+    steps.values[3] = steps.values[4] = steps.values[5] = 0.05f;
+    XK::xk_Time_SetReplayClock(&steps);
+    for (int i = 0; i < frames; ++i) {
+      steps.values[1] = steps.values[0];
+      steps.values[0] += 0.05f;
+      s_stage->Step();
+    }
+    XK::xk_Time_SetReplayClock(nullptr);
+  }
+  // Pixels whose luminance differs by more than 0.1 between the pictures, in a square round a
+  // point of the world.
+  static int ChangedAround(const Picture& a, const Picture& b, const XK::xkV3& at, int half)
+  {
+    XK::xkV2 centre;
+    EXPECT_TRUE(s_stage->Project(at, &centre));
+    int changed = 0;
+    for (int y = int(centre.y) - half; y <= int(centre.y) + half; ++y)
+      for (int x = int(centre.x) - half; x <= int(centre.x) + half; ++x)
+        changed += std::fabs(Luminance(a, x, y) - Luminance(b, x, y)) > 0.1f;
+    return changed;
+  }
 
   static XK::Test::TempDir s_userDir;
   static Stage* s_stage;
@@ -235,12 +274,7 @@ TEST_F(DiceGlTest, MarkersRideTheirDiceAndKilledLosersBurst)
   r.defenderExtraDie = 2;
   r.defenderExtraKind = 3;
   ThrowAndHold(10.0f);
-  // Close over the table, looking down at it as the board's camera does.
-  XK::Lump* camera = m_board->GetCamera()->GetCameraLump();
-  const XK::xkM34 saved = camera->local;
-  const XK::xkV3 table = m_board->GetDiceRoot()->world.t;
-  XK::xk_M34_SetRotationX(&camera->local, 55.0f);
-  camera->local.t = {table.x, table.y + 1.47f, table.z - 1.03f};
+  const XK::xkM34 saved = LookCloseAtTable();
   EXPECT_EQ(dice.plusOne->parent, dice.dieSlots[0]->rollPivot);
   EXPECT_EQ(dice.bonusModels[1]->parent, dice.dieSlots[2]->rollPivot);
   EXPECT_EQ(dice.bonusModels[3]->parent, dice.dieSlots[13]->rollPivot);
@@ -252,18 +286,8 @@ TEST_F(DiceGlTest, MarkersRideTheirDiceAndKilledLosersBurst)
   ASSERT_FALSE(dice.losers.empty());
   for (int n = 0; n < int(dice.losers.size()); ++n)
     dice.KillLoser(n);
-  // The bursts run on the engine's frame time: a stepped one (0.05 s a frame), so the shot shows
-  // them a fifth of a second in however slowly the frames draw.
-  XK::ReplayClock steps;
-  steps.playingBack = true;
-  steps.values[3] = steps.values[4] = steps.values[5] = 0.05f;
-  XK::xk_Time_SetReplayClock(&steps);
-  for (int i = 0; i < 4; ++i) {
-    steps.values[1] = steps.values[0];
-    steps.values[0] += 0.05f;
-    s_stage->Step();
-  }
-  XK::xk_Time_SetReplayClock(nullptr);
+  // A fifth of a second into the bursts.
+  StepEngineFrames(4);
   Picture burst;
   ASSERT_TRUE(s_stage->Frame(&burst, Shot("markers_death")));
   for (const int slot : dice.losers) {
@@ -281,7 +305,44 @@ TEST_F(DiceGlTest, MarkersRideTheirDiceAndKilledLosersBurst)
         changed += std::fabs(Luminance(burst, x, y) - Luminance(marked, x, y)) > 0.1f;
     EXPECT_GT(changed, 500) << "shards and dust over the killed die";
   }
-  camera->local = saved;
+  m_board->GetCamera()->GetCameraLump()->local = saved;
+  dice.HideAll();
+}
+
+// The win effect of a compared pair stands on the winning die and its sparks are drawn over to
+// the losing one: more of them gather over the loser than over the winner's far side, where they
+// would spread as much without the pull. Shot "dice_gl_win.png".
+TEST_F(DiceGlTest, TheWinEffectsSparksAreDrawnFromTheWinnerToTheLoser)
+{
+  CGFX_Dice& dice = *m_board->GetDice();
+  ASSERT_NE(dice.winEffects[0], nullptr) << "board_builder writes the win effect";
+  SetRecord({5}, {2});
+  ThrowAndHold(10.0f);
+  const XK::xkM34 saved = LookCloseAtTable();
+  Picture before;
+  ASSERT_TRUE(s_stage->Frame());
+  ASSERT_TRUE(s_stage->Frame(&before));
+  dice.ShowResults(&m_attack, m_board->GetDiceRoot());
+  ASSERT_EQ(dice.comparedPairs, 1);
+  ASSERT_EQ(dice.losers, std::vector<int>{12});
+  EXPECT_EQ(dice.winEffects[0]->parent, m_board->GetDiceRoot());
+  EXPECT_EQ(dice.winEffects[1]->parent, nullptr) << "one pair, one effect";
+  StepEngineFrames(16);
+  Picture after;
+  ASSERT_TRUE(s_stage->Frame(&after, Shot("win")));
+  const XK::xkM34& table = m_board->GetDiceRoot()->world;
+  XK::xkV3 winner, loser;
+  XK::xk_M34_TransformPoint(&winner, dice.dieSlots[0]->throwPosition, table);
+  XK::xk_M34_TransformPoint(&loser, dice.dieSlots[12]->throwPosition, table);
+  // Halfway over to the loser, and as far beyond the winner on the other side; both above the
+  // dice.
+  const XK::xkV3 towards{winner.x + 0.5f * (loser.x - winner.x), winner.y + 0.4f, winner.z + 0.5f * (loser.z - winner.z)};
+  const XK::xkV3 away{winner.x - 0.5f * (loser.x - winner.x), winner.y + 0.4f, winner.z - 0.5f * (loser.z - winner.z)};
+  const int near = ChangedAround(before, after, towards, 30);
+  const int far = ChangedAround(before, after, away, 30);
+  EXPECT_GT(near, 150) << "sparks over the losing die";
+  EXPECT_GT(near, 3 * far) << "drawn towards the loser, not sprayed round the winner (" << far << " away)";
+  m_board->GetCamera()->GetCameraLump()->local = saved;
   dice.HideAll();
 }
 
