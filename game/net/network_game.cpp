@@ -380,6 +380,7 @@ void CNetworkGame::UpdateSearch() {
   const int e = xk_DD_EnumSessions(m_ctx, &list, 0, nullptr);
   if (e == NET_ERR_ENUM_PENDING) return;
   m_sessionList = e == 0 ? list : nullptr;
+  m_remoteSessions.Rebuild(m_sessionList);
   if (!m_QuickMatch) {
     m_netState = NETSTATE_SEARCHING;
     return;

@@ -24,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/lua_class.h"
 #include "game/app/exit_network.h"
+#include "game/net/remote_session.h"
 #include "game/rules/game_services.h"
 
 namespace XK {
@@ -149,8 +151,11 @@ int xk_Net_RoundRatingChange(double change);
 // Expected score of a player rated `own` against one rated `other`.
 double xk_Net_ExpectedScore(int own, int other);
 
-class CNetworkGame : public INetworkGame, public IExitNetwork {
+class CNetworkGame : public XK::CLuaClass<CNetworkGame>, public INetworkGame, public IExitNetwork {
 public:
+  static const char* const kLuaTypeName;
+  static const XK::LuaMethodRow<CNetworkGame> kLuaMethods[];
+
   // Neither is owned; the context's layer is started by Initialise when it is not yet.
   CNetworkGame(XK::NetContext* context, INetworkGameHost* host);
   ~CNetworkGame() override;
@@ -263,6 +268,43 @@ public:
 
   // The ranked rating change of the first local human against the other players.
   int ComputeRatingChange() const;
+  // The script objects of the search results.
+  const CRemoteSessionManager& GetRemoteSessions() const { return m_remoteSessions; }
+
+  // The script class "network" (every failure is answered with false or a callback).
+  int start_create_session(IStack& stream);
+  int disconnect(IStack& stream);
+  int start_enumerating_sessions(IStack& stream);
+  int get_is_enumerating_sessions(IStack& stream);
+  int stop_enumerating_sessions(IStack& stream);
+  int get_sessions(IStack& stream);
+  int start_join_session(IStack& stream);
+  int start_quick_match(IStack& stream);
+  int start_quick_match_create(IStack& stream);
+  int leave_session(IStack& stream);
+  int get_is_creating_session(IStack& stream);
+  int get_is_joining_session(IStack& stream);
+  int get_is_in_session(IStack& stream);
+  int get_is_session_host(IStack& stream);
+  int get_is_session_client(IStack& stream);
+  int get_player_names(IStack& stream);
+  int send_start_loading(IStack& stream);
+  int set_ranked(IStack& stream);
+  int service(IStack& stream);
+  int get_is_in_xlive_party(IStack& stream);
+  int send_invites(IStack& stream);
+  int send_finished_opening(IStack& stream);
+  int host_is_being_migrated(IStack& stream);
+  int cancel(IStack& stream);
+  int get_is_cancelling(IStack& stream);
+  int cancel_host_migration(IStack& stream);
+  int start_lobby_countdown(IStack& stream);
+  int get_is_doing_invite(IStack& stream);
+  int get_is_network_restricted(IStack& stream);
+  int set_map_filter(IStack& stream);
+  int set_type_filter(IStack& stream);
+  int get_type_filter(IStack& stream);
+  int set_number_of_players_filter(IStack& stream);
 
 private:
   friend struct CNetworkGameHandlers;
@@ -322,6 +364,7 @@ private:
   uint32_t m_droppedMembers = 0;
   int m_lastDroppedMember = -1;
   XK::NetworkSession* m_sessionList = nullptr;
+  CRemoteSessionManager m_remoteSessions;
   XK::NetConnection* m_connectionList = nullptr;
   XK::NetConnection* m_connection = nullptr;
   int32_t m_lastStatusTime = 0;

@@ -49,6 +49,7 @@ void CNetworkGame::StopConnection() {
   if (!m_connected) return;
   if (m_sessionList) xk_DD_EnumSessions(m_ctx, &m_sessionList, 0x20, nullptr);
   m_sessionList = nullptr;
+  m_remoteSessions.Rebuild(nullptr);
   if (xk_DD_GetState(m_ctx) >= 2) xk_DD_StopConnection(m_ctx);
   if (m_connectionList && m_ctx->provider && m_ctx->provider->ops.freeConnections)
     m_ctx->provider->ops.freeConnections(m_ctx, m_connectionList);
