@@ -43,12 +43,13 @@ struct CNetworkGameHandlers {
     const uint8_t form = m->message[3];
     const uint16_t value = Read16(m->message + 6);
     if (net->IsHost()) {
-      if (!net->SenderOwns(m, seat)) {
-        net->Refuse("PlayerInfo", m);
+      // Any member may ask for a seat's faction; only the seat's owner may change it.
+      if (form == kPlayerInfoRequest) {
+        if (m->member) net->SendPlayerInfoTo(*seat, m->member);
         return 0;
       }
-      if (form == kPlayerInfoRequest) {
-        net->SendPlayerInfoTo(*seat, m->member);
+      if (!net->SenderOwns(m, seat)) {
+        net->Refuse("PlayerInfo", m);
         return 0;
       }
       const int faction = form == kPlayerInfoValue ? static_cast<int16_t>(value) : form;

@@ -11,6 +11,7 @@
 
 #include "engine/net/tests/net_test_support.h"
 #include "game/net/network_game.h"
+#include "game/net/tests/test_data_path.h"
 #include "game/net/network_game_local.h"
 #include "game/players/local_human_player.h"
 #include "game/players/player_factory.h"
@@ -22,11 +23,6 @@
 using namespace XK;
 
 namespace {
-
-std::string DataPath(std::string relative) {
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-  return std::string(XK_TEST_DATA_ROOT) + "/" + relative;
-}
 
 class TestHost : public INetworkGameHost {
 public:
@@ -79,15 +75,15 @@ struct Machine {
     game = std::make_unique<CGameRevised>(services, &host.session);
     host.game = game.get();
     CMapList maps;
-    EXPECT_EQ(maps.Load(DataPath("Board\\maps.txt").c_str()), 0);
+    EXPECT_EQ(maps.Load(NetTestDataPath("Board\\maps.txt").c_str()), 0);
     const CMapEntry& map = *maps.GetMapEntry(1);
     CGameLoadSettings settings;
-    settings.mapFile = DataPath(map.mapFile);
-    settings.continentFile = DataPath(map.continentFile);
-    settings.cardFile = DataPath("Cards\\reinvented_cards.txt");
+    settings.mapFile = NetTestDataPath(map.mapFile);
+    settings.continentFile = NetTestDataPath(map.continentFile);
+    settings.cardFile = NetTestDataPath("Cards\\reinvented_cards.txt");
     std::copy(map.startingTroops.begin(), map.startingTroops.end(), settings.ruleValues);
-    settings.objectivesFile = DataPath("Board\\All_objectives.txt");
-    settings.objectiveSetFile = DataPath(map.objectiveSetFile);
+    settings.objectivesFile = NetTestDataPath("Board\\All_objectives.txt");
+    settings.objectiveSetFile = NetTestDataPath(map.objectiveSetFile);
     EXPECT_EQ(game->Load(settings), 0);
     for (int i = 0; i < kSeats; ++i) {
       auto seat = std::make_unique<CSessionPlayer>();
