@@ -119,6 +119,19 @@ struct CNetworkGameEvents {
     net->m_netState = NETSTATE_PERIOD_ENDED;
     const int reason = m->length >= 8 ? static_cast<int>(Read32(m->message + 4)) : 8;
     net->m_host->SetExitReason(reason);
+    CGame* game = net->m_host->GetGame();
+    if (game && m->length >= 16) {
+      const int winner = static_cast<int32_t>(Read32(m->message + 12));
+      if (winner < 0)
+        game->SetWinner(nullptr);
+      else if (game->GetWinner() == nullptr)
+        game->SetWinner(game->FindPlayerByNetworkId(winner));
+    }
+    if (game && net->m_ranked) {
+      int rating = 0;
+      const int type = game->GetSession()->gameType;
+      if (net->m_host->GetRating(type, &rating)) net->m_host->SetRating(type, rating + net->ComputeRatingChange());
+    }
     return 0;
   }
 

@@ -194,6 +194,8 @@ TEST(NetworkGame, DecisionsFromEveryMachineApplyInTheSameOrderEverywhere) {
   for (size_t i = 1; i < kMachines; ++i) {
     EXPECT_EQ(s[i].Board(), s[0].Board()) << "machine " << i;
     EXPECT_EQ(s[i].game->GetEndType(), s[0].game->GetEndType());
+    ASSERT_NE(s[i].game->GetWinner(), nullptr);
+    EXPECT_EQ(s[i].game->GetWinner()->GetIndex(), s[0].game->GetWinner()->GetIndex());
     EXPECT_EQ(s[i].game->GetQueuedDecisionCount(), 0);
     EXPECT_EQ(s[i].network.GetRefusedCount(), 0u);
   }
