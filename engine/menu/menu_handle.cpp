@@ -160,6 +160,11 @@ void xk_MenuHandle_SetControllerType(xkMenuHandle* handle, int type)
     xk_SendNullMouseMove();
 }
 
+xkMenuHandle* xk_MenuHandle_GetMain()
+{
+    return g_mainHandle;
+}
+
 void xk_MenuHandle_SetMain(xkMenuHandle* handle)
 {
     g_mainHandle = handle;

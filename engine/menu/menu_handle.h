@@ -47,6 +47,8 @@ void xk_MenuHandle_SetControllerType(xkMenuHandle* handle, int type);
 
 // The handle the functions below address (null: they do nothing and answer false or -1).
 void xk_MenuHandle_SetMain(xkMenuHandle* handle);
+// The main handle, null before one is set.
+xkMenuHandle* xk_MenuHandle_GetMain();
 void xk_MenuHandle_SetGlobalInteger(const char* name, int value);
 bool xk_MenuHandle_IsDialogActive();
 bool xk_MenuHandle_IsCapturing();

@@ -11,6 +11,13 @@ using namespace XK;
 namespace {
 
 constexpr uint16_t kDebugBreakClass = 10;
+// Another machine may make this one flush or dump its log at most once in this many ms.
+constexpr uint32_t kDebugBreakInterval = 2000;
+
+// A character that may stand in a file name of the log folder.
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
 
 void FlushLogRing(NetContext* ctx) {
   if (ctx->debug.flushLogRing)
@@ -49,10 +56,19 @@ void xk_DD_SyncDumpName(const NetContext* ctx, uint32_t number, char* out, size_
   else if (gethostname(host, sizeof host - 1) != 0)
     host[0] = '\0';
   host[sizeof host - 1] = '\0';
+  // The dump is a plain file of the log folder: the computer's name never adds a path to it.
+  for (char* c = host; *c; ++c)
+    if (!IsNameCharacter(*c)) *c = '_';
   std::snprintf(out, capacity, "sync%s_%s%s.TXT", letters, host, xk_DD_IsHost(ctx) ? "_host" : "");
 }
 
 int NetDebugBreakReceived(NetContext* ctx, NetReceivedMessage* m) {
+  // Only a member of this machine's session may ask, and not more often than the interval.
+  if (m->member == nullptr || ctx->runLevel != 3) return 0;
+  const uint32_t now = ctx->clock->EngineMs();
+  if (ctx->debugBreakTaken && now - ctx->lastDebugBreak < kDebugBreakInterval) return 0;
+  ctx->debugBreakTaken = true;
+  ctx->lastDebugBreak = now;
   uint16_t number = NetRead16(m->message + 2);
   if (number)
     WriteSyncDump(ctx, number);

@@ -168,6 +168,9 @@ struct NetContext {
   bool recording;
   uint32_t recordNumber;
   bool handOverPlayers;
+  // The last debug break or sync dump taken from another machine (engine ms), for the rate limit.
+  uint32_t lastDebugBreak;
+  bool debugBreakTaken;
   uint8_t displayMode;
   uint32_t packetLine;
   NetBandwidth bandwidth;

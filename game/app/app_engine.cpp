@@ -1,5 +1,6 @@
 #include "game/app/app_engine.h"
 
+#include "game/app/app_network.h"
 #include "game/app/front_end.h"
 #include "game/app/game_sound.h"
 #include "game/input/input.h"
@@ -153,6 +154,7 @@ CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile)
   };
   hooks.pumpOnline = [] { xk_Steam_RunCallbacks(); };
   hooks.shutdownOnline = [] { xk_Steam_Shutdown(); };
+  xk_App_NetworkHooks(&hooks);
   hooks.readLanguageSetting = [settingsFile](uint32_t* value) {
     const XK::SettingsStore store(settingsFile, "TOLMARAN");
     return store.ReadValue("SOFTWARE\\Pellor\\Tolmaran", "language", value);

@@ -73,7 +73,7 @@ struct CHaldenHooks {
   std::function<void(CHalden&)> prepareProfiles;   // loading thread: five profiles, profile 0
   std::function<void(CHalden&)> setupAchievements; // data thread
   std::function<void()> installOnlineHooks;        // data thread: overlay and persona hooks
-  std::function<void()> createNetworkGame;         // data thread
+  std::function<void(CHalden&)> createNetworkGame; // data thread
   std::function<void(CHalden&)> finishProfiles;    // data thread: each profile finishes loading
   std::function<void()> giveFactionsToSession;     // data thread
   std::function<void(CHalden&)> updateProfiles;    // main thread, per frame

@@ -65,7 +65,7 @@ void CHalden::LoadGameData()
     m_hooks.createSound(*this);
   RunHook(m_hooks.setupAchievements, *this);
   RunHook(m_hooks.installOnlineHooks);
-  RunHook(m_hooks.createNetworkGame);
+  RunHook(m_hooks.createNetworkGame, *this);
   const std::string maps = RequireDataFile("Board\\maps.txt");
   if (maps.empty())
     return;

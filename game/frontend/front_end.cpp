@@ -15,6 +15,7 @@
 #include "game/frontend/front_end_scene.h"
 #include "game/frontend/leaderboards.h"
 #include "game/input/input.h"
+#include "game/net/network_game.h"
 
 #include "engine/foundation/core/engine_state.h"
 #include "engine/foundation/data/data_path.h"
@@ -198,10 +199,10 @@ int CFrontEnd::StartMenus()
     SetScriptObject(root, "profile", &m_application->GetProfileManager());
     SetScriptObject(root, "game", m_game.get());
     SetScriptObject(root, "dialog_sys", m_dialog.get());
-    // The network object is published by its owner when it exists; until then the scripts
-    // find nil.
-    root.PushNil();
-    root.PopToGlobal("network");
+    // The network game is made on the data thread before the menus boot; a program without
+    // one (tests, tools) gives the scripts nil.
+    RegisterScriptClass<CRemoteSession>(root);
+    SetScriptObject(root, "network", CNetworkGame::GetInstance());
     xk_App_PublishScriptObjects(*m_application, *m_main);
   }
   const int code = m_main->RunScript("menu_boot.lua");

@@ -88,10 +88,12 @@ void CLocalAIPlayer::Update() {
       ShowDecisionTarget(*decision);
       SubmitPendingDecision();
     }
-    // Submitting can start another computer player's think (a hand-over inside the game).
+    // Submitting can start another computer player's think (a hand-over inside the game). On a
+    // network client the next think waits until the host has applied what was sent: the board
+    // it would think about does not show it yet.
     const int now = GetTurnState();
     if (!IsThinking() && !GetCurrentDecision() && now != TURNSTATE_ATTACK_WAITING_FOR_DEFENDER && now != TURNSTATE_FINISHING_TURN &&
-        !m_game->IsFinished())
+        !m_game->IsFinished() && m_game->GetQueuedDecisionCount() == 0)
       StartThink();
   }
   UpdateHostTimer();

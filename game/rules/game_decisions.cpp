@@ -16,7 +16,8 @@ bool CGameRevised::SubmitDecision(CGame_Decision* decision) {
   if (decision == nullptr) return false;
   if (!IsNetworkClient()) return ApplyDecision(decision);
   m_clientQueue.push_back(decision);
-  decision->SetConfirmingMember(m_services.network->GetHostMemberId(), true);
+  // The host relays the origin back: only this machine's own decisions confirm its queue.
+  decision->SetConfirmingMember(m_services.network->GetLocalMemberId(), true);
   m_services.network->SendDecision(BuildDecisionMessage(*decision));
   return false;
 }

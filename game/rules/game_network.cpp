@@ -93,7 +93,7 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
     return refused;
   }
   const int member = message[6];
-  decision->SetConfirmingMember(member == kNoMember ? -1 : member, member == network->GetHostMemberId());
+  decision->SetConfirmingMember(member == kNoMember ? -1 : member, network->IsClient() && member == network->GetLocalMemberId());
   CInGamePlayer* current = GetCurrentPlayer();
   if (current && current != issuer && current->GetTurnState() == TURNSTATE_FINISHING_TURN) AdvanceToNextPlayer();
   issuer->SetPendingDecision(decision);

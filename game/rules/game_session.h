@@ -35,6 +35,8 @@ struct CSessionPlayer {
   // The network member the seat belongs to, -1 offline.
   int member = -1;
   int controller = 0;
+  // The seat's rating for the game type, from its player record (ranked network games).
+  int rating = 0;
   CInGamePlayer* inGamePlayer = nullptr;
 
   bool IsAI() const { return type == PLAYERTYPE_LOCAL_AI || type == PLAYERTYPE_REMOTE_AI; }

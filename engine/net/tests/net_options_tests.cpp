@@ -35,8 +35,15 @@ TEST(NetOptions, SyncDumpNames) {
     uint32_t number;
     bool host;
     const char* name;
-  } cases[] = {{0, false, "syncAAAA_box.TXT"}, {27, false, "syncBBAA_box.TXT"}, {17576 * 25 + 675, true, "syncZZAZ_box_host.TXT"}};
+    const char* computer;
+  } cases[] = {{0, false, "syncAAAA_box.TXT", "box"},
+               {27, false, "syncBBAA_box.TXT", "box"},
+               {17576 * 25 + 675, true, "syncZZAZ_box_host.TXT", "box"},
+               {0, false, "syncAAAA_______etc_x.TXT", "../../etc/x"},
+               {0, false, "syncAAAA__tmp_a_b.TXT", "/tmp/a\\b"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.computer);
+    ctx->debug.computerName = c.computer;
     ctx->sessionFlags = c.host ? 1 : 0;
     char name[64];
     xk_DD_SyncDumpName(ctx.get(), c.number, name, sizeof name);
@@ -117,6 +124,7 @@ TEST(NetDebugAids, DebugBreakAndSyncDumpReachTheOtherMachines) {
   EXPECT_EQ(calls.flushes, 3);
   EXPECT_TRUE(calls.dumps.empty());
 
+  net.clock.now += 2000;  // past the receivers' limit on requests from other machines
   ASSERT_EQ(xk_DD_SendSyncDump(net[0], net.Member(0, 2)), 0);
   ASSERT_EQ(calls.dumps.size(), 1u);  // the host's own dump
   for (size_t i = 0; i < 3; ++i) ASSERT_EQ(xk_DD_Update(net[i], nullptr), 0);
@@ -126,6 +134,31 @@ TEST(NetDebugAids, DebugBreakAndSyncDumpReachTheOtherMachines) {
   EXPECT_EQ(host.substr(0, 8), client.substr(0, 8));
   EXPECT_EQ(host, client.substr(0, client.size() - 4) + "_host.TXT");
   EXPECT_EQ(xk_DD_SendSyncDump(net[0], nullptr), ERR_DD_MEMBER);
+  gDumpCalls = nullptr;
+}
+
+TEST(NetDebugAids, DebugBreaksAreTakenFromMembersOnlyAndNotTooOften) {
+  DumpCalls calls;
+  gDumpCalls = &calls;
+  SimNet net(3);
+  net[0]->debug.flushLogRing = [] { ++gDumpCalls->flushes; };
+  net.clock.now += 5000;
+  const auto send = [&](size_t from) {
+    ASSERT_EQ(xk_DD_SendDebugBreak(net[from]), 0);
+    ASSERT_EQ(xk_DD_Update(net[0], nullptr), 0);
+  };
+  send(1);
+  EXPECT_EQ(calls.flushes, 1);
+  send(2);  // within the interval: refused
+  EXPECT_EQ(calls.flushes, 1);
+  net.clock.now += 2000;
+  send(2);
+  EXPECT_EQ(calls.flushes, 2);
+  // A machine that is no longer a member is not heard.
+  ASSERT_EQ(xk_DD_DestroyMember(net[0], net.link.AddressOf(net[1]), true), 0);
+  net.clock.now += 2000;
+  send(1);
+  EXPECT_EQ(calls.flushes, 2);
   gDumpCalls = nullptr;
 }
 

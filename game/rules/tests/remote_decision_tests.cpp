@@ -286,13 +286,21 @@ TEST(ClientChecks, TakesDecisionsFromTheHostOnlyAndConfirmsByIssuerKindAndPayloa
   EXPECT_EQ(f.Game().GetQueuedDecisionCount(), 2);
   EXPECT_EQ(network.sent.size(), 2u);
   EXPECT_EQ(f.Board().GetTroopsAtRef({0, 1}), 3);
+  EXPECT_EQ(network.sent[0][6], 1) << "the decision names this machine as its origin";
   std::vector<uint8_t> echo = Message(1, DECISION_REINFORCE, {0, 1, 2});
-  echo[6] = 0;  // confirmed through the host
+  echo[6] = 1;  // this machine's own decision, relayed by the host
   EXPECT_EQ(receive(0, echo), 0);
   EXPECT_EQ(f.Game().GetQueuedDecisionCount(), 1);
   EXPECT_EQ(f.Board().GetTroopsAtRef({0, 1}), 5);
+  // A decision that another machine (or the host itself) first submitted leaves the queue alone.
+  for (uint8_t origin : {uint8_t{0}, uint8_t{2}, uint8_t{255}}) {
+    std::vector<uint8_t> foreign = Message(0, DECISION_REINFORCE, {0, 0, 1});
+    foreign[6] = origin;
+    EXPECT_EQ(receive(0, foreign), 0);
+    EXPECT_EQ(f.Game().GetQueuedDecisionCount(), 1) << int(origin);
+  }
   std::vector<uint8_t> otherIssuer = Message(0, DECISION_REINFORCE, {0, 1, 1});
-  otherIssuer[6] = 0;
+  otherIssuer[6] = 1;
   EXPECT_EQ(receive(0, otherIssuer), 0);
   EXPECT_EQ(f.Game().GetQueuedDecisionCount(), 0);
 

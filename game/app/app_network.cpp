@@ -1,0 +1,130 @@
+// The program's network game and the application's side of it (INetworkGameHost).
+
+#include "game/app/app_network.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <memory>
+
+#include "engine/foundation/time/clock.h"
+#include "engine/menu/menu_handle.h"
+#include "engine/script/lua_stack.h"
+#include "engine/script/script_lock.h"
+#include "engine/net/data_dist.h"
+#include "engine/net/provider.h"
+#include "game/app/front_end.h"
+#include "game/app/halden.h"
+#include "game/app/session_player.h"
+#include "game/net/network_game.h"
+
+namespace {
+
+// Calls a function of the main menu system's scripts (global, or in the table) with the
+// arguments push puts on the stream; nothing before the menus exist.
+template <class Push>
+void CallMenus(const char* table, const char* function, Push push) {
+  IStack* root = XK::xk_MenuHandle_GetLuaState(XK::xk_MenuHandle_GetMain());
+  if (!root || !function || !*function) return;
+  XK::ScriptLock lock;
+  lua_State* L = static_cast<XK::CLuaStack*>(root)->GetLuaState();
+  const int top = lua_gettop(L);
+  {
+    XK::CLuaStack stream(L, top + 1);
+    push(stream);
+    if (table)
+      stream.CallTableFunction(table, function);
+    else
+      stream.CallGlobalFunction(function);
+  }
+  lua_settop(L, top);
+}
+
+// The application as the network game sees it.
+class CAppNetworkHost final : public INetworkGameHost {
+public:
+  explicit CAppNetworkHost(CHalden& app) : m_app(app) {}
+  CGame* GetGame() override { return m_app.GetCurrentGame(); }
+  CGameSession& GetGameSession() override { return m_app.GetGameSession(); }
+  std::vector<CSessionPlayer*> GetSessionPlayers() override {
+    std::vector<CSessionPlayer*> seats;
+    CPlayerSessionManager& list = m_app.GetSessionPlayers();
+    for (int i = 0; i < list.GetPlayerCount(); ++i)
+      if (CSessionPlayerEntry* entry = list.GetPlayer(i)) seats.push_back(entry);
+    return seats;
+  }
+  void SetExitReason(int reason) override { m_app.SetExitReason(reason); }
+  int GetLeaveReason() const override { return m_app.GetLeaveReason(); }
+  void SetNetworkSeed(uint32_t seed) override { m_app.SetNetworkSeed(seed); }
+  uint32_t GetNetworkSeed() const override { return m_app.GetNetworkSeed(); }
+  int32_t GetMilliseconds() const override { return XK::xk_Time_RealMs(); }
+  void SwapFaction(CSessionPlayer& player, int faction) override {
+    m_app.SwapPlayerFactions(static_cast<CSessionPlayerEntry*>(&player), faction);
+  }
+  int GetScreenMode() const override { return m_app.GetAppState(); }
+  void CallScript(const char* function, const char* text) override {
+    CallMenus(nullptr, function, [text](IStack& stream) {
+      if (text) stream.PushCString(text);
+    });
+  }
+  void CallSessionFunction(const char* function) override { CallMenus("session", function, [](IStack&) {}); }
+  void ReportToSession(const char* function, bool result) override {
+    CallMenus("session", function, [result](IStack& stream) { stream.PushBool(result); });
+  }
+  void ReportToSession(const char* function, const char* result) override {
+    CallMenus("session", function, [result](IStack& stream) { stream.PushCString(result); });
+  }
+  void ShowMessage(const char* textId, const char*) override {
+    if (IFrontEnd* frontEnd = m_app.GetFrontEnd()) frontEnd->ShowMessage(textId);
+  }
+  void RefreshMenus() override { XK::xk_MenuHandle_Refresh(XK::xk_MenuHandle_GetMain()); }
+  void SetFaction(CSessionPlayer& player, int faction) override { static_cast<CSessionPlayerEntry&>(player).SetFaction(faction); }
+  // The session is named after the first local human's name.
+  std::string GetProfileName() const override {
+    const CSessionPlayerEntry* first = m_app.GetSessionPlayers().GetFirstLocalHuman();
+    return first ? first->GetNameText() : INetworkGameHost::GetProfileName();
+  }
+  bool IsReady(const CSessionPlayer& player) const override { return static_cast<const CSessionPlayerEntry&>(player).IsReady(); }
+  void SetReady(CSessionPlayer& player, bool ready) override { static_cast<CSessionPlayerEntry&>(player).SetReady(ready); }
+
+private:
+  CHalden& m_app;
+};
+
+// Everything the program's network game holds, made and removed together.
+struct CProgramNetwork {
+  explicit CProgramNetwork(CHalden& app) : host(app) {
+    XK::NetContextDesc desc{};
+    context = xk_DD_CreateContext(desc);
+    xk_Nal_MakeLanProvider(&lan);
+    game = std::make_unique<CNetworkGame>(context, &host);
+    if (game->Initialise() == 0) xk_DD_AddProvider(context, &lan);
+  }
+  ~CProgramNetwork() {
+    game.reset();
+    xk_DD_DestroyContext(context);
+  }
+
+  CAppNetworkHost host;
+  XK::NetProvider lan{};
+  XK::NetContext* context = nullptr;
+  std::unique_ptr<CNetworkGame> game;
+};
+
+std::unique_ptr<CProgramNetwork> g_programNetwork;
+
+}  // namespace
+
+void xk_App_NetworkHooks(CHaldenHooks* hooks) {
+  hooks->createNetworkGame = [](CHalden& app) {
+    g_programNetwork = std::make_unique<CProgramNetwork>(app);
+    app.SetExitNetwork(g_programNetwork->game.get());
+  };
+  hooks->pumpOnline = [pump = hooks->pumpOnline] {
+    if (pump) pump();
+    if (g_programNetwork) g_programNetwork->game->Update();
+  };
+  hooks->shutdownOnline = [shutdown = hooks->shutdownOnline] {
+    g_programNetwork.reset();
+    if (shutdown) shutdown();
+  };
+}

@@ -1,0 +1,379 @@
+#pragma once
+// CNetworkGame: the game's multiplayer object, the one place where the game (rules, players,
+// session list and settings, front end) meets the engine's data-distribution layer.
+//
+// It registers the game's eleven message classes (every machine registers them in the same
+// order, right after the engine's own, so their ids agree), sends and receives them, runs the
+// per-frame network update and answers for the program whether a network game is on, whether
+// this machine hosts it and whether it is a client. Every change of a running game travels as a
+// decision inside a "Decision" message: a client sends its decisions to the host, the host checks
+// and applies them and sends each to every member, and every machine applies the host's copy.
+//
+// The host is the authority. Where a message is accepted its sender is checked: the host takes
+// a decision, a "Too slow" or player information only for a player the sending member owns, and
+// a client takes the host-only messages (game start, members loaded, settings, real faction,
+// decisions, relays) from the host member only. Anything else is dropped and logged.
+//
+// The object works on one network context (XK::NetContext) and reaches the application through
+// INetworkGameHost, so a test runs several machines in one process. The program makes one and
+// GetInstance finds it. Main thread only: received messages are dispatched from Update.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/script/lua_class.h"
+#include "game/app/exit_network.h"
+#include "game/net/remote_session.h"
+#include "game/rules/game_services.h"
+
+namespace XK {
+struct NetContext;
+struct NetMember;
+struct NetPlayer;
+struct NetReceivedMessage;
+struct NetworkSession;
+struct NetConnection;
+}  // namespace XK
+
+class CGame;
+struct CGameSession;
+struct CSessionPlayer;
+
+// Exit reasons the network game gives the application.
+enum ENetExitReason {
+  NET_EXIT_LEAVE_FOR_INVITE = 4,
+  NET_EXIT_SESSION_CLOSED = 7,
+  NET_EXIT_CANNOT_GO_ON = 9,
+  NET_EXIT_OWN_PLAYER_REMOVED = 14,
+  NET_EXIT_HOST_LOST = 15,
+  NET_EXIT_MIGRATION_FAILED = 16,
+  NET_EXIT_MIGRATION_CANCELLED = 17,
+  NET_EXIT_PLAYER_CREATE_FAILED = 18,
+};
+
+// Where the session flow stands.
+enum ENetState {
+  NETSTATE_IDLE = 0,
+  NETSTATE_CREATING = 2,
+  NETSTATE_SEARCH_TO_START = 3,
+  NETSTATE_SEARCHING = 5,
+  NETSTATE_JOINING = 7,
+  NETSTATE_JOINED = 8,
+  NETSTATE_JOIN_FAILED = 9,
+  NETSTATE_LOBBY = 10,
+  NETSTATE_LOADED = 13,
+  NETSTATE_STARTING_PERIOD = 14,
+  NETSTATE_IN_GAME = 15,
+  NETSTATE_ENDING_PERIOD = 16,
+  NETSTATE_PERIOD_ENDED = 17,
+};
+
+// The game's message classes, in registration order (1-based as their table counts them).
+enum ENetGameMessage {
+  NETMSG_GAME_START,
+  NETMSG_PLAYER_INFO,
+  NETMSG_DECISION,
+  NETMSG_STATE_MESSAGE,
+  NETMSG_MEMBERS_LOADED,
+  NETMSG_STATUS_MESSAGE,
+  NETMSG_GAME_SETTINGS,
+  NETMSG_REAL_FACTION,
+  NETMSG_SELECTED_COUNTRY,
+  NETMSG_TOO_SLOW,
+  NETMSG_START_COUNT_DOWN,
+  NETMSG_COUNT,
+};
+
+// "PlayerInfo" faction byte forms.
+inline constexpr uint8_t kPlayerInfoRequest = 254;
+inline constexpr uint8_t kPlayerInfoValue = 255;
+
+// What the network game needs of the application: its game and session, exit reasons, the
+// shared seed, the menu scripts and message dialogs. The program's application implements it;
+// tests give a small stand-in.
+class INetworkGameHost {
+public:
+  virtual ~INetworkGameHost() = default;
+  // The running game, null outside one.
+  virtual CGame* GetGame() = 0;
+  virtual CGameSession& GetGameSession() = 0;
+  // The seats of the session (owned by the application).
+  virtual std::vector<CSessionPlayer*> GetSessionPlayers() = 0;
+  virtual void SetExitReason(int reason) = 0;
+  virtual int GetLeaveReason() const = 0;
+  // The seed of the shared random sequence (the host makes it, the clients store it).
+  virtual void SetNetworkSeed(uint32_t seed) = 0;
+  virtual uint32_t GetNetworkSeed() const = 0;
+  virtual int32_t GetMilliseconds() const = 0;
+  // The application's screen mode (8 loading, 11 in game, 13 game over).
+  virtual int GetScreenMode() const { return 0; }
+  // A global function of the menu scripts, with an optional text argument.
+  virtual void CallScript(const char* /*function*/, const char* /*text*/ = nullptr) {}
+  // A function of the script table "session" with a boolean or a string argument.
+  virtual void CallSessionFunction(const char* /*function*/) {}
+  virtual void ReportToSession(const char* /*function*/, bool /*result*/) {}
+  virtual void ReportToSession(const char* /*function*/, const char* /*result*/) {}
+  // A message dialog by text id; "%0" in the text becomes the name when one is given.
+  virtual void ShowMessage(const char* /*textId*/, const char* /*name*/ = nullptr) {}
+  virtual void RefreshMenus() {}
+  // A seat for a player another machine made; null when the list is full.
+  virtual CSessionPlayer* AddRemotePlayer(const char* /*name*/, bool /*computer*/, int /*member*/, int /*netPlayer*/) { return nullptr; }
+  virtual void RemoveSessionPlayer(CSessionPlayer* /*player*/) {}
+  // Faction changes the host decides: a swap with the holder of the faction, or a plain set.
+  virtual void SwapFaction(CSessionPlayer& /*player*/, int /*faction*/) {}
+  virtual void SetFaction(CSessionPlayer& player, int faction);
+  // Renames a computer seat after its faction.
+  virtual void NameAfterFaction(CSessionPlayer& /*player*/) {}
+  // The number of factions a seat may take.
+  virtual int GetFactionCount() const { return 6; }
+  // The ready state of a seat (always ready outside a network game).
+  virtual bool IsReady(const CSessionPlayer& /*player*/) const { return true; }
+  virtual void SetReady(CSessionPlayer& /*player*/, bool /*ready*/) {}
+  // The board view's selection echo of a remote current player.
+  virtual void ShowSelection(int /*continent*/, int /*country*/, int /*kind*/) {}
+  // A profile name for a new session ("%s" of the active profile).
+  virtual std::string GetProfileName() const { return "Player"; }
+  // The rating a ranked game changes: read and write the active profile's rating.
+  virtual bool GetRating(int /*gameType*/, int* /*rating*/) const { return false; }
+  virtual void SetRating(int /*gameType*/, int /*rating*/) {}
+};
+
+// The session settings text: game type, setup type, animations and roll-all flags, map index
+// and game length, as "%d,%d,%d,%d,%d,%d".
+std::string xk_Net_SessionSettingsText(const CGameSession& settings);
+
+// The rating change of a ranked game: the sum of (S - E) x 32 over the opponents, moved away
+// from zero to the next whole number (+0.2 gives +1, -0.2 gives -1, 0 stays 0).
+int xk_Net_RoundRatingChange(double change);
+// Expected score of a player rated `own` against one rated `other`.
+double xk_Net_ExpectedScore(int own, int other);
+
+class CNetworkGame : public XK::CLuaClass<CNetworkGame>, public INetworkGame, public IExitNetwork {
+public:
+  static const char* const kLuaTypeName;
+  static const XK::LuaMethodRow<CNetworkGame> kLuaMethods[];
+
+  // Neither is owned; the context's layer is started by Initialise when it is not yet.
+  CNetworkGame(XK::NetContext* context, INetworkGameHost* host);
+  ~CNetworkGame() override;
+  CNetworkGame(const CNetworkGame&) = delete;
+  CNetworkGame& operator=(const CNetworkGame&) = delete;
+
+  // The program's object (the first made and still alive), null before it.
+  static CNetworkGame* GetInstance();
+
+  // Starts the layer, sets the game id, installs the notification handlers and registers the
+  // eleven game classes. 0, or the layer's error code.
+  int Initialise();
+  // Once a frame (and from the script method "service").
+  void Update();
+
+  // --- queries (INetworkGame, IExitNetwork)
+  bool IsSessionAvailable() const override;
+  bool IsHost() const override;
+  bool IsClient() const override;
+  int SendDecision(const std::vector<uint8_t>& message) override;
+  int GetHostMemberId() const override;
+  int GetLocalMemberId() const override;
+  bool IsHostBeingMigrated() const override { return m_hostMigrating; }
+  void SendTooSlow(int playerNetworkId) override;
+  bool HasQueuedMessages() const override;
+  bool IsHostMigrating() const override { return m_hostMigrating; }
+  bool IsAcceptingInvitation() const override { return m_doingInvite; }
+  bool IsInGamePeriod() const override { return m_netState == NETSTATE_IN_GAME; }
+  bool IsGamePeriodEnded() const override { return m_netState == NETSTATE_PERIOD_ENDED; }
+  bool IsWaitingForHostEnd() const override { return IsClient() && m_netState == NETSTATE_IN_GAME; }
+  int CountOtherActivePlayers() const override;
+  void EndNetworkGame(int reason) override;
+  void QuitGame() override { QuitGame(true); }
+  int GetConnectionState() const override { return m_netState; }
+  void RequestDisconnect() override;
+
+  bool IsRanked() const { return m_ranked; }
+  bool IsInGame() const { return m_netState == NETSTATE_IN_GAME; }
+  bool IsDoingInvite() const { return m_doingInvite; }
+  bool IsJoiningInvite() const { return m_inviteReady; }
+  void SetDoingInvite(bool on) { m_doingInvite = on; }
+  void ClearJoiningInvite() { m_inviteReady = false; }
+  bool AllMembersLoaded() const;
+  bool IsCancelling() const { return m_cancelling; }
+  int GetNetState() const { return m_netState; }
+  void SetNetState(int state) { m_netState = state; }
+  uint32_t GetExpectedMembers() const { return m_expectedMembers; }
+  uint32_t GetLoadedMembers() const { return m_loadedMembers; }
+  XK::NetContext* GetContext() const { return m_ctx; }
+  // The class id the layer gave a game message.
+  uint16_t GetClassId(ENetGameMessage message) const { return m_classIds[message]; }
+  // Messages refused by a sender check since start (tests and the log read it).
+  uint32_t GetRefusedCount() const { return m_refused; }
+
+  // --- senders: each does nothing outside a network game or off its side; a send error is
+  // returned unchanged.
+  int SendGameStart(uint32_t expectedMask);
+  int SendPlayerInfoTo(const CSessionPlayer& player, XK::NetMember* member);
+  int SendPlayerInfo(const CSessionPlayer& player, int faction);
+  int SendPlayerValue(const CSessionPlayer& player, int value);
+  int RequestPlayerInfo(const CSessionPlayer& player);
+  int ReportLoaded();
+  int SendFinishedOpening();
+  int SendMembersLoaded(uint32_t mask);
+  int SendStatus();
+  int SendGameSettings(XK::NetMember* member);
+  int SendRealFaction(const CSessionPlayer& player);
+  int SendSelectedCountry(int continent, int country, int kind);
+  int SendSelectedCountryKind1(int continent, int country) { return SendSelectedCountry(continent, country, 1); }
+  int SendSelectedCountryKind2() { return SendSelectedCountry(-1, -1, 2); }
+  int SendStartCountDown();
+  // The host's "send_start_loading": false while guaranteed messages wait for acknowledgement,
+  // else the game start goes to every member (a client answers true at once).
+  bool SendStartLoading();
+
+  // --- session operations (the script class "network" and the application)
+  int StartConnection();
+  void StopConnection();
+  int CreateSession();
+  bool StartSearch();
+  int StartJoin(XK::NetworkSession* session);
+  int JoinSession(XK::NetworkSession* session);
+  void Cancel();
+  void QuitGame(bool giveFinishingPlace);
+  void TransferDroppedPlayer();
+  void UpdateSessionSettings();
+  bool IsWaitingForPlayers() const;
+  // Makes the engine network player of a local seat that has none (0, or the layer's error).
+  int SetupLocalPlayers(CSessionPlayer& seat);
+  // Clears the seat's network player and destroys it through the provider.
+  void DetachNetPlayer(CSessionPlayer& seat);
+  // The number of seats a created session offers (at least the seats already in the list).
+  void SetMaxPlayers(uint32_t players) { m_maxPlayers = players; }
+  // The search results (valid until the next search or the end of the connection).
+  XK::NetworkSession* GetSessions() const { return m_sessionList; }
+  bool IsResultOfSearch(const XK::NetworkSession* session) const;
+
+  // Script-visible fields.
+  std::string m_JoinCallback;
+  std::string m_CreateCallback;
+  std::string m_MatchCallback;
+  bool m_Joined = false;
+  bool m_QuickMatch = false;
+  int m_TypeFilter = -1;
+  int m_MapFilter = -1;
+  int m_PlayerFilter = 0;
+  void SetRanked(bool ranked) { m_ranked = ranked; m_Joined = false; }
+  bool GetIsEnumeratingSessions();
+  void StopEnumeratingSessions();
+
+  // The ranked rating change of the first local human against the other players.
+  int ComputeRatingChange() const;
+  // The script objects of the search results.
+  const CRemoteSessionManager& GetRemoteSessions() const { return m_remoteSessions; }
+
+  // The script class "network" (every failure is answered with false or a callback).
+  int start_create_session(IStack& stream);
+  int disconnect(IStack& stream);
+  int start_enumerating_sessions(IStack& stream);
+  int get_is_enumerating_sessions(IStack& stream);
+  int stop_enumerating_sessions(IStack& stream);
+  int get_sessions(IStack& stream);
+  int start_join_session(IStack& stream);
+  int start_quick_match(IStack& stream);
+  int start_quick_match_create(IStack& stream);
+  int leave_session(IStack& stream);
+  int get_is_creating_session(IStack& stream);
+  int get_is_joining_session(IStack& stream);
+  int get_is_in_session(IStack& stream);
+  int get_is_session_host(IStack& stream);
+  int get_is_session_client(IStack& stream);
+  int get_player_names(IStack& stream);
+  int send_start_loading(IStack& stream);
+  int set_ranked(IStack& stream);
+  int service(IStack& stream);
+  int get_is_in_xlive_party(IStack& stream);
+  int send_invites(IStack& stream);
+  int send_finished_opening(IStack& stream);
+  int host_is_being_migrated(IStack& stream);
+  int cancel(IStack& stream);
+  int get_is_cancelling(IStack& stream);
+  int cancel_host_migration(IStack& stream);
+  int start_lobby_countdown(IStack& stream);
+  int get_is_doing_invite(IStack& stream);
+  int get_is_network_restricted(IStack& stream);
+  int set_map_filter(IStack& stream);
+  int set_type_filter(IStack& stream);
+  int get_type_filter(IStack& stream);
+  int set_number_of_players_filter(IStack& stream);
+
+private:
+  friend struct CNetworkGameHandlers;
+  friend struct CNetworkGameEvents;
+  void RegisterMessages();
+  void InstallNotificationHandlers();
+  // Reserves a message of the class towards a destination; null and *error on failure.
+  uint8_t* Reserve(ENetGameMessage message, uint8_t destination, XK::NetMember* member, int* error, uint32_t length = 0);
+  uint8_t ToHostOrAll() const;
+  void ReportString(const char* result);
+  void ReportBool(std::string& callback, bool result);
+  void UpdateState();
+  void UpdatePendingCreate();
+  void UpdateSearch();
+  void UpdatePendingJoin();
+  void UpdateJoined();
+  void UpdateLoaded();
+  void UpdateDisconnect();
+  void UpdateSessionUpkeep();
+  void LeaveSession();
+  // The seat behind a network player id, null when none.
+  CSessionPlayer* FindSessionPlayer(int netPlayer) const;
+  // The message came from the host member.
+  bool FromHost(const XK::NetReceivedMessage* m) const;
+  bool SenderOwns(const XK::NetReceivedMessage* m, const CSessionPlayer* player) const;
+  void Refuse(const char* what, const XK::NetReceivedMessage* m);
+
+  XK::NetContext* m_ctx;
+  INetworkGameHost* m_host;
+  std::unique_ptr<XK::NetworkSession> m_ownSession;
+  std::unique_ptr<XK::NetworkSession> m_joinSession;
+  uint32_t m_maxPlayers = 2;
+  // The engine's own handlers of the notifications the game handles too, called first.
+  std::array<int (*)(XK::NetContext*, XK::NetReceivedMessage*), 0x13> m_engineHandlers{};
+  std::array<uint16_t, NETMSG_COUNT> m_classIds{};
+  bool m_registered = false;
+  uint32_t m_refused = 0;
+
+  bool m_cancelling = false;
+  bool m_doingInvite = false;
+  std::string m_SavedMessage;
+  XK::NetworkSession* m_InviteSessions = nullptr;
+  uint64_t m_InviteLobby = 0;
+
+  int m_netState = NETSTATE_IDLE;
+  bool m_connected = false;
+  int m_disconnectCountdown = 0;
+  bool m_resumeSearch = false;
+  bool m_arbitrationActive = false;
+  bool m_hostMigrating = false;
+  bool m_hostLeftInGame = false;
+  bool m_ranked = false;
+  bool m_inviteReady = false;
+  uint32_t m_inviteStartTime = 0;
+  uint32_t m_expectedMembers = 0;
+  uint32_t m_loadedMembers = 0;
+  uint32_t m_droppedMembers = 0;
+  int m_lastDroppedMember = -1;
+  XK::NetworkSession* m_sessionList = nullptr;
+  CRemoteSessionManager m_remoteSessions;
+  XK::NetConnection* m_connectionList = nullptr;
+  XK::NetConnection* m_connection = nullptr;
+  int32_t m_lastStatusTime = 0;
+  float m_joinTimeout = 0.0f;
+  int32_t m_joinClock = 0;
+  // The faction sequence numbers by network player id: the next one the host sends, and the
+  // last one a client accepted.
+  std::array<uint16_t, 32> m_factionSequence{};
+  std::array<bool, 32> m_factionSeen{};
+  // Muted flags reported by the remote seats, by network player id.
+  uint32_t m_remoteMuted = 0;
+};

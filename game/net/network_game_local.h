@@ -1,0 +1,34 @@
+#pragma once
+// Private helpers of the network game: little-endian fields of the game messages and the class
+// table.
+
+#include <cstdint>
+
+#include "game/net/network_game.h"
+
+namespace netgame {
+
+inline uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Read32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+inline void Write16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void Write32(uint8_t* p, uint32_t v) {
+  Write16(p, v);
+  Write16(p + 2, v >> 16);
+}
+
+// a is newer than b on a wrapping 16-bit counter.
+inline bool SequenceNewer(uint16_t a, uint16_t b) { return a != b && static_cast<uint16_t>(a - b) < 0x8000u; }
+
+// Class flags of the game messages.
+inline constexpr uint16_t kGuaranteed = 0x0001;
+inline constexpr uint16_t kFixedLength = 0x0008;
+inline constexpr uint16_t kOrdered = 0x0200;
+
+// The bytes of a "Decision" before the decision's own payload.
+inline constexpr uint32_t kDecisionHeader = 8;
+inline constexpr uint32_t kDecisionMaxPayload = 256;
+
+}  // namespace netgame

@@ -1,0 +1,286 @@
+// Three machines on the simulated link, each with its own network game object, game and seats:
+// decisions travel client -> host -> everyone and every board ends equal; forged messages from
+// a machine that does not own the seat, or host-only messages from a client, change nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/net/tests/net_test_support.h"
+#include "game/net/network_game.h"
+#include "game/net/tests/test_data_path.h"
+#include "game/net/network_game_local.h"
+#include "game/players/local_human_player.h"
+#include "game/players/player_factory.h"
+#include "game/rules/in_game_player.h"
+#include "game/rules/map_list.h"
+#include "tools/headless_game/headless_services.h"
+#include "tools/headless_game/random_seat.h"
+
+using namespace XK;
+
+namespace {
+
+class TestHost : public INetworkGameHost {
+public:
+  explicit TestHost(nettest::ManualClock& clock) : m_clock(clock) {}
+  CGame* GetGame() override { return game; }
+  CGameSession& GetGameSession() override { return session; }
+  std::vector<CSessionPlayer*> GetSessionPlayers() override { return seats; }
+  void SetExitReason(int reason) override {
+    exitReason = reason;
+    if (application) application->SetExitReason(reason);
+  }
+  int GetLeaveReason() const override { return application ? application->GetLeaveReason() : exitReason; }
+  void SetNetworkSeed(uint32_t value) override { seed = value; }
+  uint32_t GetNetworkSeed() const override { return seed; }
+  int32_t GetMilliseconds() const override { return static_cast<int32_t>(m_clock.now.load()); }
+  void CallScript(const char* function, const char*) override { scripts.push_back(function); }
+  void SwapFaction(CSessionPlayer& player, int faction) override {
+    for (CSessionPlayer* other : seats)
+      if (other->faction == faction) other->faction = player.faction;
+    player.faction = faction;
+  }
+
+  CGame* game = nullptr;
+  CLocalGameApplication* application = nullptr;
+  CGameSession session;
+  std::vector<CSessionPlayer*> seats;
+  int exitReason = 0;
+  uint32_t seed = 0;
+  std::vector<std::string> scripts;
+
+private:
+  nettest::ManualClock& m_clock;
+};
+
+constexpr int kMachines = 3;
+constexpr int kSeats = 3;
+
+// One machine: seat i belongs to member i; this machine's own seat is its local human.
+struct Machine {
+  Machine(nettest::SimNet& net, int index, uint32_t seed) : host(net.clock), network(net[static_cast<size_t>(index)], &host) {
+    EXPECT_EQ(network.Initialise(), 0);
+    EXPECT_EQ(network.StartConnection(), 0);
+    host.application = &application;
+    application.SetPacingScale(0.0f);
+    application.SetSharedSeed(seed, true);
+    CGameServices services;
+    services.application = &application;
+    services.boardView = &boardView;
+    services.network = &network;
+    game = std::make_unique<CGameRevised>(services, &host.session);
+    host.game = game.get();
+    CMapList maps;
+    EXPECT_EQ(maps.Load(NetTestDataPath("Board\\maps.txt").c_str()), 0);
+    const CMapEntry& map = *maps.GetMapEntry(1);
+    CGameLoadSettings settings;
+    settings.mapFile = NetTestDataPath(map.mapFile);
+    settings.continentFile = NetTestDataPath(map.continentFile);
+    settings.cardFile = NetTestDataPath("Cards\\reinvented_cards.txt");
+    std::copy(map.startingTroops.begin(), map.startingTroops.end(), settings.ruleValues);
+    settings.objectivesFile = NetTestDataPath("Board\\All_objectives.txt");
+    settings.objectiveSetFile = NetTestDataPath(map.objectiveSetFile);
+    EXPECT_EQ(game->Load(settings), 0);
+    for (int i = 0; i < kSeats; ++i) {
+      auto seat = std::make_unique<CSessionPlayer>();
+      seat->type = i == index ? PLAYERTYPE_LOCAL_HUMAN : PLAYERTYPE_REMOTE_HUMAN;
+      seat->faction = i;
+      seat->name = "Seat " + std::to_string(i + 1);
+      seat->netPlayerIndex = i;
+      seat->member = i;
+      game->AddSessionPlayer(seat.get(), &factory);
+      host.seats.push_back(seat.get());
+      seats.push_back(std::move(seat));
+    }
+    EXPECT_EQ(game->SetUpNewGame(map.randomCities), 0);
+    if (game->StartGame(nullptr, false, false)) game->BeginSetup(false);
+    auto* own = static_cast<CLocalHumanPlayer*>(seats[static_cast<size_t>(index)]->inGamePlayer);
+    driver = std::make_unique<CRandomSeat>(*game, *own, 77u + static_cast<uint32_t>(index));
+  }
+
+  void Frame() {
+    if (game->GetQueuedDecisionCount() == 0 && !game->IsFinished()) driver->Act();
+    application.AdvanceClock(1.0f / 30.0f);
+    game->Update(1.0f / 30.0f);
+    network.Update();
+    if (const int reason = application.GetLeaveReason()) {
+      // The host's exit handler ends the network game: the clients end with its reason.
+      if (network.IsHost()) network.EndNetworkGame(reason);
+      game->EndGame(reason);
+      application.ClearLeaveReason();
+    }
+  }
+
+  std::string Board() const {
+    std::ostringstream out;
+    for (const CContinent& continent : game->GetBoard().GetContinents())
+      for (const CCountry& country : continent.GetCountries()) out << country.GetOwner() << ':' << country.GetTroops() << ' ';
+    for (const CInGamePlayer* player : game->GetPlayers())
+      out << '|' << player->GetTurnState() << (player->IsTooSlow() ? "f" : "") << ':' << player->GetSessionPlayer()->faction;
+    return out.str();
+  }
+
+  TestHost host;
+  CNetworkGame network;
+  CHeadlessApplication application;
+  IBoardView boardView;
+  CPlayerFactory factory;
+  std::vector<std::unique_ptr<CSessionPlayer>> seats;
+  std::unique_ptr<CGameRevised> game;
+  std::unique_ptr<CRandomSeat> driver;
+};
+
+struct Session {
+  explicit Session(uint32_t seed = 21) : net(kMachines) {
+    for (int i = 0; i < kMachines; ++i) machines.push_back(std::make_unique<Machine>(net, i, seed));
+  }
+  void Frames(int count) {
+    for (int f = 0; f < count; ++f) {
+      for (auto& m : machines) m->Frame();
+      net.clock.now += 16;
+    }
+  }
+  // Runs frames until every machine's queue and the link are empty (bounded).
+  void Settle() {
+    for (int f = 0; f < 200; ++f) {
+      Frames(1);
+      bool quiet = true;
+      for (int i = 0; i < kMachines; ++i)
+        quiet = quiet && net.link.InFlight(net[static_cast<size_t>(i)]) == 0 && !machines[static_cast<size_t>(i)]->network.HasQueuedMessages();
+      if (quiet) return;
+    }
+  }
+  Machine& operator[](size_t i) { return *machines[i]; }
+
+  nettest::SimNet net;
+  std::vector<std::unique_ptr<Machine>> machines;
+};
+
+// Writes a message of a game class from one machine, to the host (to = -1) or to one member.
+void Forge(Session& s, size_t from, int to, ENetGameMessage cls, std::vector<uint8_t> bytes) {
+  Machine& m = s[from];
+  NetMessage message{};
+  message.classWord = m.network.GetClassId(cls);
+  message.destination = to < 0 ? NET_TO_HOST : NET_TO_MEMBER;
+  message.member = to < 0 ? nullptr : s.net.Member(from, static_cast<size_t>(to));
+  if (cls == NETMSG_DECISION) {
+    message.options = NET_SEND_LENGTH;
+    message.length = static_cast<uint32_t>(bytes.size());
+  }
+  ASSERT_EQ(xk_DD_SendMessage(s.net[from], &message), 0);
+  // A fixed-length class leaves byte 2 to the payload; the others keep their length there.
+  const bool fixed = cls == NETMSG_GAME_START || cls == NETMSG_PLAYER_INFO || cls == NETMSG_REAL_FACTION ||
+                     cls == NETMSG_SELECTED_COUNTRY || cls == NETMSG_TOO_SLOW || cls == NETMSG_START_COUNT_DOWN;
+  const size_t first = fixed ? 2 : 3;
+  std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end(), message.message + first);
+}
+
+}  // namespace
+
+TEST(NetworkGame, DecisionsFromEveryMachineApplyInTheSameOrderEverywhere) {
+  Session s;
+  ASSERT_EQ(s[0].Board(), s[1].Board());
+  ASSERT_TRUE(s[0].network.IsHost());
+  ASSERT_TRUE(s[1].network.IsClient());
+  int frames = 0;
+  for (; frames < 60000 && !s[0].game->IsFinished(); ++frames) s.Frames(1);
+  s.Settle();
+  ASSERT_TRUE(s[0].game->IsFinished()) << "after " << frames << " frames";
+  EXPECT_GT(s[0].game->GetRoundNumber(), 2) << "end type " << s[0].game->GetEndType();
+  for (size_t i = 1; i < kMachines; ++i) {
+    EXPECT_EQ(s[i].Board(), s[0].Board()) << "machine " << i;
+    EXPECT_EQ(s[i].game->GetEndType(), s[0].game->GetEndType());
+    ASSERT_NE(s[i].game->GetWinner(), nullptr);
+    EXPECT_EQ(s[i].game->GetWinner()->GetIndex(), s[0].game->GetWinner()->GetIndex());
+    EXPECT_EQ(s[i].game->GetQueuedDecisionCount(), 0);
+    EXPECT_EQ(s[i].network.GetRefusedCount(), 0u);
+  }
+  EXPECT_EQ(s[0].network.GetRefusedCount(), 0u);
+}
+
+TEST(NetworkGame, ForgedAndMisdirectedMessagesChangeNothing) {
+  // Seat 0 is the host's, seat 1 machine 1's, seat 2 machine 2's.
+  struct Case {
+    const char* name;
+    size_t from;
+    int to;  // -1: the host
+    ENetGameMessage cls;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"decision for the host's seat from a client", 2, -1, NETMSG_DECISION, {0, 0, 0, 0, 0, 14, 2, 0}},
+      {"decision for another client's seat", 2, -1, NETMSG_DECISION, {0, 0, 0, 0, 1, 14, 2, 0}},
+      {"award of stars from a client", 1, -1, NETMSG_DECISION, {0, 0, 0, 0, 1, 15, 1, 0, 0, 0, 0, 0}},
+      {"too slow for another machine's seat", 2, -1, NETMSG_TOO_SLOW, {0, 0, 0, 1}},
+      {"player info swap for another machine's seat", 2, -1, NETMSG_PLAYER_INFO, {0, 0, 0, 2, 0, 0, 0, 0}},
+      {"player value for the host's seat", 1, -1, NETMSG_PLAYER_INFO, {0, 0, 0, 255, 0, 0, 4, 0}},
+      {"decision relayed by a client", 1, 2, NETMSG_DECISION, {0, 0, 0, 0, 1, 14, 1, 0}},
+      {"too slow relayed by a client", 1, 2, NETMSG_TOO_SLOW, {0, 0, 0, 0}},
+      {"faction set by a client", 1, 2, NETMSG_PLAYER_INFO, {0, 0, 2, 5, 0, 0, 9, 0}},
+      {"real faction from a client", 1, 2, NETMSG_REAL_FACTION, {0, 0, 2, 0, 5, 0}},
+      {"game settings from a client", 1, 2, NETMSG_GAME_SETTINGS, {0, 0, 0, 0, 3, 1, 2, 2}},
+      {"game start from a client", 1, 2, NETMSG_GAME_START, {0, 0, 0, 0, 9, 9, 9, 9, 7, 0, 0, 0, 1, 0, 0, 0}},
+      {"members loaded from a client", 1, 2, NETMSG_MEMBERS_LOADED, {0, 0, 0, 0, 7, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.Settle();
+    std::vector<std::string> before;
+    for (size_t i = 0; i < kMachines; ++i) before.push_back(s[i].Board());
+    const uint32_t seedBefore = s[2].host.seed;
+    const int mapBefore = s[2].host.session.mapIndex;
+    const size_t target = c.to < 0 ? 0 : static_cast<size_t>(c.to);
+    const uint32_t refusedBefore = s[target].network.GetRefusedCount();
+    Forge(s, c.from, c.to, c.cls, c.bytes);
+    for (int f = 0; f < 20; ++f) {
+      for (size_t i = 0; i < kMachines; ++i) s[i].network.Update();
+      s.net.clock.now += 16;
+    }
+    for (size_t i = 0; i < kMachines; ++i) EXPECT_EQ(s[i].Board(), before[i]) << "machine " << i;
+    EXPECT_EQ(s[2].host.seed, seedBefore);
+    EXPECT_EQ(s[2].host.session.mapIndex, mapBefore);
+    EXPECT_TRUE(s[2].host.scripts.empty());
+    EXPECT_GT(s[target].network.GetRefusedCount(), refusedBefore);
+  }
+}
+
+TEST(NetworkGame, TheOwnersMessagesAreTakenAndRelayed) {
+  Session s;
+  s.Settle();
+  // Machine 2 asks for faction 0 for its seat: the host swaps and every machine follows.
+  Forge(s, 2, -1, NETMSG_PLAYER_INFO, {0, 0, 2, 0, 0, 0, 0, 0});
+  // Machine 1's seat was too slow: the host marks it and relays.
+  Forge(s, 1, -1, NETMSG_TOO_SLOW, {0, 0, 0, 1});
+  s.Settle();
+  for (size_t i = 0; i < kMachines; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s[i].seats[2]->faction, 0);
+    EXPECT_EQ(s[i].seats[0]->faction, 2);
+    EXPECT_TRUE(s[i].seats[1]->inGamePlayer->IsTooSlow());
+  }
+}
+
+TEST(NetworkGame, StartLoadingWaitsForTheQueueAndTheStartReachesEveryone) {
+  Session s;
+  s.Settle();
+  EXPECT_TRUE(s[1].network.SendStartLoading()) << "a client answers true at once";
+  // A guaranteed message still waiting for its acknowledgement holds the start back.
+  s[0].network.SendGameSettings(s.net.Member(0, 1));
+  xk_DD_Flush(s.net[0], NET_FLUSH_EVERYTHING);
+  ASSERT_TRUE(s[0].network.HasQueuedMessages());
+  EXPECT_FALSE(s[0].network.SendStartLoading());
+  s.Settle();
+  ASSERT_TRUE(s[0].network.SendStartLoading());
+  s.Settle();
+  EXPECT_EQ(s[0].network.GetExpectedMembers(), 0x7u);
+  for (size_t i = 1; i < kMachines; ++i) {
+    EXPECT_EQ(s[i].host.seed, s[0].host.seed);
+    EXPECT_EQ(s[i].network.GetExpectedMembers(), 0x7u);
+    EXPECT_EQ(std::count(s[i].host.scripts.begin(), s[i].host.scripts.end(), "start_loading_the_game"), 1);
+  }
+}
