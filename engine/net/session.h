@@ -35,7 +35,8 @@ struct NetworkSession {
   char name[NET_SESSION_NAME_SIZE];
   uint32_t players, maxPlayers, currentMaxPlayers, members, maxMembers;
   uint32_t reservedSlots;
-  char gameType[NET_SESSION_TEXT_SIZE];
+  // Wide text; the property block carries it 8-bit, characters above 255 as 0xA4.
+  char16_t gameType[NET_SESSION_TEXT_SIZE];
   char gameVariant[NET_SESSION_TEXT_SIZE];
   uint8_t invitation;  // nonzero: joined through an invitation
   uint8_t ranked;      // nonzero: a ranked session (the online provider publishes it)
@@ -97,6 +98,8 @@ struct NetSessionLayer {
   uint8_t echoByte;      // offset 7 of the last join reply received
   bool sessionLost;
   uint8_t gamePeriod;  // 0 none, 3 running
+  // Where a leaving host sends a heartbeat request (kind NET_ADDRESS_NONE: nowhere).
+  NetAddress announceAddress;
   // Called with the block being built so that the game can add pairs.
   void (*propertyHook)(NetContext*, NetPropertyBlock*);
   NetAnswerRecord answered[NET_SESSION_ANSWER_SOURCES];
@@ -130,6 +133,9 @@ int xk_Nal_HostSession(XK::NetContext* ctx, XK::NetworkSession* session);
 // once accepted, 133, 177, 181, 182, 183 when it failed.
 int xk_Nal_JoinSession(XK::NetContext* ctx, XK::NetworkSession* session);
 int xk_Nal_LeaveSession(XK::NetContext* ctx);
+// The address a host sends a heartbeat request to as it leaves its session (null: none). Start-up
+// of the data-distribution layer forgets it.
+void xk_Nal_SetAnnouncementAddress(XK::NetContext* ctx, const XK::NetAddress* address);
 // The session layer's part of stopping a connection.
 int xk_Nal_StopConnection(XK::NetContext* ctx);
 // Frees a list of found sessions.

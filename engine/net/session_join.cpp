@@ -1,10 +1,12 @@
 // The search, hosting, the join handshake on both sides, and leaving.
+#include "engine/foundation/core/text.h"
 #include "engine/net/data_dist.h"
 #include "engine/net/provider.h"
 #include "engine/net/session_local.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace XK;
 
@@ -154,7 +156,11 @@ void xk_Nal_BuildSessionBlock(NetContext* ctx, NetPropertyBlock* block, const Ne
   AddNumber(block, "current_max_players", s->currentMaxPlayers);
   AddNumber(block, "members", ctx->memberCount);
   AddNumber(block, "max_members", s->maxMembers);
-  if (s->gameType[0]) xk_Nal_BuildPropertyBlock(block, "game_type", s->gameType);
+  if (s->gameType[0]) {
+    std::string gameType;
+    xk_Text_ToStringFromWide(s->gameType, &gameType);
+    xk_Nal_BuildPropertyBlock(block, "game_type", gameType.c_str());
+  }
   if (s->gameVariant[0]) xk_Nal_BuildPropertyBlock(block, "game_variant", s->gameVariant);
   if (uint16_t next = xk_DD_NextExpectedNumber(ctx, requester)) AddNumber(block, "gcnt", next);
   if (ctx->nal.propertyHook) ctx->nal.propertyHook(ctx, block);
@@ -244,6 +250,12 @@ int xk_Nal_LeaveSession(NetContext* ctx) {
       int error = 0;
       if (!NalReserve(ctx, NAL_SESSION_LOST, NET_TO_ADDRESS, &m->address, nullptr, 0, &error)) return error;
     }
+    if (nal.announceAddress.kind != NET_ADDRESS_NONE) {
+      // Only news for the announcement listener: a failure does not hold the leave up.
+      int error = 0;
+      if (!NalReserve(ctx, NAL_HEARTBEAT_REQUEST, NET_TO_ADDRESS, &nal.announceAddress, nullptr, 0, &error))
+        NetTrace(ctx, 2, "session: heartbeat request to the announcement address failed (%d)", error);
+    }
     xk_DD_Flush(ctx, NET_FLUSH_EVERYTHING);
   } else {
     nal.gamePeriod = 0;
@@ -256,6 +268,10 @@ int xk_Nal_LeaveSession(NetContext* ctx) {
   }
   CloseLocally(ctx);
   return 0;
+}
+
+void xk_Nal_SetAnnouncementAddress(NetContext* ctx, const NetAddress* address) {
+  ctx->nal.announceAddress = address ? *address : NetAddress{};
 }
 
 int xk_Nal_StopConnection(NetContext* ctx) {

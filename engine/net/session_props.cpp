@@ -1,6 +1,5 @@
 #include "engine/net/session.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,12 +57,13 @@ uint32_t PropertyNumber(const NetPropertyBlock& block, const char* key) {
   return static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
 }
 
-void PropertyText(const NetPropertyBlock& block, const char* key, char* out, size_t capacity) {
+// The value as text of at most capacity - 1 characters; bytes widen unsigned (0xA4 gives U+00A4).
+template <class Char>
+void PropertyText(const NetPropertyBlock& block, const char* key, Char* out, size_t capacity) {
   char value[NET_PROPERTY_VALUE_MAX + 1];
-  out[0] = 0;
-  if (!xk_Nal_PropertyValue(block, key, value)) return;
-  const size_t n = std::min(std::strlen(value), capacity - 1);
-  std::memcpy(out, value, n);
+  size_t n = 0;
+  if (xk_Nal_PropertyValue(block, key, value))
+    for (; value[n] && n + 1 < capacity; ++n) out[n] = static_cast<Char>(static_cast<unsigned char>(value[n]));
   out[n] = 0;
 }
 

@@ -1,11 +1,13 @@
 #include "engine/net/commands/net_commands.h"
 
 #include "engine/console/console.h"
+#include "engine/foundation/time/clock.h"
 #include "engine/net/data_dist.h"
 #include "engine/net/net_local.h"
 #include "engine/net/session.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -275,6 +277,27 @@ int Test(int argc, char** argv) {
   return 0;
 }
 
+// Moves the engine clock back by the given milliseconds (a negative value moves it on). Both the
+// clock and the game time are 32-bit: a step that would carry either out of range is refused.
+int LostTime(int argc, char** argv) {
+  int ms = 0;
+  if (argc != 1 || !ParseInt(argv[0], &ms)) {
+    xk_Console_PrintNoNewline("Invalid arguments.\n");
+    return 0;
+  }
+  const int64_t start = int64_t{xk_Time_GetClockStart()} + ms;
+  const int64_t clock = int64_t{xk_Time_EngineMs()} - start;
+  const int64_t game = int64_t{xk_Time_GameMs()} - (ms > 0 ? ms : 0);
+  for (int64_t v : {start, clock, game}) {
+    if (v < INT32_MIN || v > INT32_MAX) {
+      xk_Console_PrintNoNewline("Error: The clock cannot move by %d ms.\n", ms);
+      return 0;
+    }
+  }
+  xk_Time_AddOffset(ms);
+  return 0;
+}
+
 int BundleDelay(int argc, char** argv) {
   int ms = 0;
   if (argc == 1 && ParseInt(argv[0], &ms))
@@ -359,6 +382,7 @@ const Command kCommands[] = {
     {"Net_TraceLevel", "Net_TraceLevel <i>\nSet debug trace level (0=none, 3=max).", TraceLevel},
     {"Net_DumpState", "Net_DumpState [filename]\nDump internal DD state info.", DumpState},
     {"Net_Test", "Net_Test <name> [params]\nTrigger a test case.", Test},
+    {"Net_LostTime", "Net_LostTime <time ms> \nModify the game clock.", LostTime},
     {"Net_BundleDelay", "Net_BundleDelay <time ms> \nSimulate network lag.", BundleDelay},
     {"Net_GuaranteeTest", "Net_GuaranteeTest <n> \nn=1 for address test\nn=2 for member test\nn=3 for session",
      GuaranteeTest},

@@ -125,10 +125,17 @@ class SessionLayer : public ::testing::Test {
 };
 
 TEST_F(SessionLayer, ASearchFindsTheHostOnceAndAFullSessionRefusesTheNextJoin) {
+  // The game type is wide text: it travels 8-bit, a character above 255 as 0xA4.
+  const std::u16string gameType = u"Kr\u00e9ta \u20ac";
+  std::copy(gameType.begin(), gameType.end(), hosted.gameType);
   Host(2);
   std::vector<NetworkSession*> found = Search(1);
   ASSERT_EQ(found.size(), 1u) << "the second answer of the same host refreshes its entry";
   EXPECT_STREQ(found[0]->name, "Harbour");
+  EXPECT_EQ(std::u16string(found[0]->gameType), u"Kr\u00e9ta \u00a4");
+  char value[NET_PROPERTY_VALUE_MAX + 1];
+  ASSERT_TRUE(xk_Nal_PropertyValue(found[0]->properties, "game_type", value));
+  EXPECT_STREQ(value, "Kr\xe9ta \xa4");
   EXPECT_EQ(found[0]->maxMembers, 2u);
   EXPECT_EQ(found[0]->members, 1u);
   EXPECT_EQ(found[0]->maxPlayers, 8u);
@@ -185,6 +192,38 @@ TEST_F(SessionLayer, LeavingTellsTheOthers) {
   EXPECT_NE(std::count(seen[2].notifications.begin(), seen[2].notifications.end(), NET_NOTIFY_SESSION_CLOSED), 0);
   EXPECT_EQ(xk_DD_GetState(M(2)), 2);
   EXPECT_FALSE(M(2)->nal.connected);
+}
+
+TEST_F(SessionLayer, ALeavingHostSendsAHeartbeatRequestToItsAnnouncementAddress) {
+  // Machine 3 stands in for an announcement listener outside any session: it counts the heartbeat
+  // requests that reach it.
+  static int heartbeats;
+  heartbeats = 0;
+  NetMessageClass& listener = M(3)->classes[NAL_HEARTBEAT_REQUEST];
+  listener.flags |= NET_CLASS_OUTSIDE_SESSION;
+  listener.receive = [](NetContext*, NetReceivedMessage*) { return ++heartbeats, 0; };
+  const NetAddress announce = link.AddressOf(M(3));
+
+  // Machine 1 hosts without an address: nothing is sent as it leaves.
+  NetworkSession quay{};
+  std::strcpy(quay.name, "Quay");
+  quay.maxMembers = quay.maxPlayers = quay.currentMaxPlayers = 2;
+  ASSERT_EQ(xk_DD_CreateSessionAndWait(M(1), &quay), 0);
+  ASSERT_EQ(xk_DD_LeaveSession(M(1)), 0);
+  Pump(100);
+  EXPECT_EQ(heartbeats, 0);
+
+  // Machine 0 hosts with one; a client leaving sends none, the host leaving one.
+  xk_Nal_SetAnnouncementAddress(M(0), &announce);
+  xk_Nal_SetAnnouncementAddress(M(2), &announce);
+  Host(3);
+  ASSERT_EQ(SearchAndJoin(2), 0);
+  ASSERT_EQ(xk_DD_LeaveSession(M(2)), 0);
+  Pump(100);
+  EXPECT_EQ(heartbeats, 0) << "only a host sends it";
+  ASSERT_EQ(xk_DD_LeaveSession(M(0)), 0);
+  Pump(100);
+  EXPECT_EQ(heartbeats, 1);
 }
 
 // "id:name:owner index" of every player, sorted.

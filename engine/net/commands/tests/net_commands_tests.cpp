@@ -1,12 +1,14 @@
 #include "engine/net/commands/net_commands.h"
 
 #include "engine/console/console.h"
+#include "engine/foundation/time/clock.h"
 #include "engine/net/provider.h"
 #include "engine/net/session.h"
 #include "engine/net/tests/net_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 using namespace XK;
@@ -101,6 +103,37 @@ TEST_F(NetCommands, SettingsAreSetAndShown) {
   }
   Run("Net_Show zzz");
   EXPECT_EQ(ctx->displayMode, NET_SHOW_BANDWIDTH) << "an unknown letter changes no mode";
+}
+
+TEST_F(NetCommands, LostTimeMovesTheEngineClockBack) {
+  xk_Time_Reset();
+  xk_Time_AddOffset(-5000);  // a clock that has run 5 s, so a step back stays in range
+  const int32_t start = xk_Time_GetClockStart();
+  const int32_t game = xk_Time_GameMs();
+
+  Run("Net_LostTime 250");
+  EXPECT_EQ(xk_Time_GetClockStart(), start + 250) << "the clock reads 250 ms less";
+  EXPECT_EQ(xk_Time_GameMs(), game - 250);
+  EXPECT_EQ(xk_Time_GetGameMsBeforeOffset(), game) << "the game time before the step is kept";
+
+  Run("Net_LostTime -100");
+  EXPECT_EQ(xk_Time_GetClockStart(), start + 150) << "a negative value moves the clock on";
+  EXPECT_EQ(xk_Time_GameMs(), game - 250) << "only a step back moves the game time";
+
+  // Nothing changes on a bad line or on a step that would carry the 32-bit clock out of range.
+  auto refused = [&](const std::string& line, const char* shown) {
+    const int32_t startBefore = xk_Time_GetClockStart(), gameBefore = xk_Time_GameMs();
+    EXPECT_NE(Run(line).find(shown), std::string::npos) << line;
+    EXPECT_EQ(xk_Time_GetClockStart(), startBefore) << line;
+    EXPECT_EQ(xk_Time_GameMs(), gameBefore) << line;
+  };
+  for (const char* line : {"Net_LostTime", "Net_LostTime 5 6", "Net_LostTime soon", "Net_LostTime 99999999999"})
+    refused(line, "Invalid arguments.\n");
+  refused("Net_LostTime " + std::to_string(-INT_MAX), "Error: The clock cannot move by");
+  Run("Net_LostTime 2000000000");
+  EXPECT_EQ(xk_Time_GameMs(), game - 250 - 2000000000);
+  refused("Net_LostTime 2000000000", "Error: The clock cannot move by");
+  xk_Time_Reset();
 }
 
 }  // namespace
