@@ -34,8 +34,9 @@ local CLASSIC_FORCED_HAND = 5
 -- is shown before the HUD moves it on.
 local OTHER_TURN_BANNER_MS = 1200
 -- The finishing steps of the trades and of the reward choice (TRADE_FINISH,
--- TRADE_CLASSIC_FINISH, CHOOSE_REWARD_FINISH): nothing in them waits for a decision.
-local SHOWN_STEPS = { [7] = true, [9] = true, [19] = true }
+-- TRADE_CLASSIC_FINISH, CHOOSE_REWARD_FINISH) and the announcement of an objective met
+-- (OBJECTIVE_EARNED_ANIM): nothing in them waits for a decision.
+local SHOWN_STEPS = { [7] = true, [9] = true, [15] = true, [19] = true }
 -- How long a battle round's dice are shown before the round is finished, and the longest wait
 -- for the dice thrown on the board.
 local BATTLE_SHOWN_MS = 600
