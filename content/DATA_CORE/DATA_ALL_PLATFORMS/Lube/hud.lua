@@ -43,6 +43,10 @@ local BATTLE_SHOWN_MS = 600
 local DICE_THROW_MS = 9000
 -- How long an announcement (who plays first, who was defeated) holds the hint line.
 local BANNER_MS = 4000
+-- How long the game-over screen holds its "Continue" back. The game's own delay is measured on
+-- the game's clock, which stops once the application leaves play for the game-over state: the
+-- screen's own time lets the player go on all the same.
+local GAME_OVER_HOLD_MS = 2600
 
 -- The phase of a local human's turn (`get_human_current_phase`) and the next-step button's
 -- text in each phase.
@@ -306,6 +310,7 @@ local function hud_update(menu)
     if gameState == GAME_ENDED or app_state() == APP_GAME_OVER then
         if not Hud.over then
             Hud.over = true
+            Hud.overSince = fe_game("get_time_ms") or 0
             fe_open("game_over")
         end
         return
@@ -837,7 +842,10 @@ fe_screen("game_over", {
         { info = true, key = "HUD_WINNER", value = winner_name },
         {
             key = "HUD_CONTINUE",
-            enabled = function() return ask("waited_end_game_delay", true) ~= false end,
+            enabled = function()
+                local shown = (fe_game("get_time_ms") or 0) - (Hud.overSince or 0)
+                return ask("waited_end_game_delay", true) ~= false or shown >= GAME_OVER_HOLD_MS
+            end,
             action = function() hud("game_over_dialog_button_pressed") end,
         },
         {
