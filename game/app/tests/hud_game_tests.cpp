@@ -171,17 +171,22 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
   EXPECT_NE(PlayerLine(humans[0], "traded a card set"), "") << "the human traded no card set";
 }
 
-// World Conquest and Command Room games of one human and two computer players, played to their
-// end through the HUD: the objectives list opens from the turn panel at the human's first turn
-// ("objectives.png"), and at the end of a turn in which the human met an objective the claim
-// dialog lists it with its reward and the human claims it. Too slow for the sanitizer build.
+// World Conquest and Command Room games of one human and one computer on the duel map (the third
+// map of the two-player list), played to their end through the HUD: the objectives list opens
+// from the turn panel at the human's first turn ("objectives.png"), and at the end of a turn in
+// which the human met an objective the claim dialog lists it with its reward and the human claims
+// it. Too slow for the sanitizer build.
 class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
 
 TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
 {
   if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "a whole game is too slow under the sanitizer";
   const auto [entry, screen] = GetParam();
-  std::string script = SetUp(entry) + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\nwait_turn 600000\nframes 4\n";
+  std::string script = SetUp(entry);
+  // Computers stepped from two round to one, then the map row twice.
+  for (const int row : {3, 3, 3, 3, 1, 1})
+    script += "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";
+  script += "pacing 0\nclick_row " + std::string(screen) + " 8\nwait_state 11 180000\nwait_turn 600000\nframes 4\n";
   script += "click_row hud 7\nframes 6\n" + Shot("objectives.png") + "click_row hud_objectives 9\nframes 4\n";
   script += "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
