@@ -39,10 +39,18 @@ foreach(suite IN LISTS suites)
   if(timeout GREATER 5400)
     set(timeout 5400)
   endif()
+  # Suites named "Long..." (parameterised: "Prefix/Long...") play for many minutes: they carry
+  # the label "long", which the default test run leaves out (scripts/test --long runs them), and
+  # get an hour and five minutes a test.
+  set(labels "")
+  if(suite MATCHES "(^|/)Long")
+    set(labels " LABELS long")
+    math(EXPR timeout "${count_${suite}} * 3900")
+  endif()
   string(APPEND script
     "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-    " TIMEOUT ${timeout} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR}]==])\n")
+    " TIMEOUT ${timeout}${labels} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR}]==])\n")
 endforeach()
 file(WRITE "${CTEST_FILE}.tmp" "${script}")
 file(RENAME "${CTEST_FILE}.tmp" "${CTEST_FILE}")

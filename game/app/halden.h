@@ -264,11 +264,17 @@ protected:
 
 private:
   // Logs "GAME: player P turn state S" whenever the current player or its turn state changed
-  // since the last frame, so a game's course can be read from the log.
+  // since the last frame, "GAME: player P is a local human" (a computer, a remote human) at
+  // its first turn, "GAME: player P traded a card set" for each Classic set traded and
+  // "GAME: player P claimed objective ID" for each objective won, so a game's course can be
+  // read from the log.
   void TraceTurn();
   int m_tracedPlayer = -1;
   float m_pacingScale = 1.0f;
   int m_tracedTurnState = -1;
+  int m_tracedSetsTraded = 0;
+  uint32_t m_tracedClaims = 0;  // a bit for each position of the active objective list won
+  uint32_t m_tracedSeats = 0;   // a bit for each player index already named
   void InitialiseFileSystem();
   void StateWork(int state);
   // The clock and the main thread's render-lock wait when a game build starts; the log line

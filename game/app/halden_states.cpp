@@ -10,6 +10,8 @@
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/rules/game.h"
+#include "game/rules/game_objectives.h"
+#include "game/rules/objective.h"
 #include "game/rules/in_game_player.h"
 
 #include "engine/foundation/log/log.h"
@@ -296,7 +298,28 @@ void CHalden::TraceTurn()
   const CInGamePlayer* player = m_game ? m_game->GetCurrentPlayer() : nullptr;
   if (!player) {
     m_tracedPlayer = m_tracedTurnState = -1;
+    m_tracedSetsTraded = 0;
+    m_tracedClaims = 0;
+    m_tracedSeats = 0;
     return;
+  }
+  const uint32_t seat = player->GetIndex() < 32 ? 1u << player->GetIndex() : 0;
+  if (seat && !(m_tracedSeats & seat)) {
+    m_tracedSeats |= seat;
+    xk_Log_Printf("GAME: player %d is %s\n", player->GetIndex(),
+                  player->IsLocalHuman() ? "a local human" : player->IsAI() ? "a computer" : "a remote human");
+  }
+  if (m_game->GetClassicSetsTraded() > m_tracedSetsTraded)
+    xk_Log_Printf("GAME: player %d traded a card set\n", player->GetIndex());
+  m_tracedSetsTraded = m_game->GetClassicSetsTraded();
+  const CGameObjectives& objectives = m_game->GetObjectiveList();
+  for (int position = 0; position < objectives.GetActiveCount() && position < 32; ++position) {
+    const CGame_Objective& objective = objectives.GetActive(position);
+    const uint32_t bit = 1u << position;
+    if (objective.GetAchievedBy() >= 0 && !(m_tracedClaims & bit)) {
+      m_tracedClaims |= bit;
+      xk_Log_Printf("GAME: player %d claimed objective %d\n", objective.GetAchievedBy(), objective.GetId());
+    }
   }
   if (player->GetIndex() == m_tracedPlayer && player->GetTurnState() == m_tracedTurnState)
     return;

@@ -20,12 +20,14 @@ constexpr uint32_t kTargetWaitMs = 60000;
 // attacks and moves a turn makes at most.
 constexpr int kDefaultPlayMs = 1800000;
 constexpr uint32_t kPlayTargetWaitMs = 5000;
-constexpr int kPlayRestFrames = 6;
+constexpr int kPlayRestFrames = 3;
 constexpr int kPlayAttacksPerTurn = 8;
 constexpr int kPlayMovesPerTurn = 1;
 // Frames the pointer rests on a target before the press: the board's hover and the menus'
-// mouse-over select what lies under it first, as they do for a player's hand.
+// mouse-over select what lies under it first, as they do for a player's hand. A country whose
+// point moves further than the slack (pixels) while the pointer rests is followed.
 constexpr int kHoverFrames = 3;
+constexpr int kTargetSlack = 2;
 
 struct KeyName {
   const char* name;
@@ -128,10 +130,13 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
     } else if (verb == "pacing" && w.size() == 2) {
       c.kind = InputScriptCommand::Pacing;
       ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a <= 1000;
-    } else if (verb == "play_game" && (w.size() == 2 || w.size() == 3)) {
-      c.kind = InputScriptCommand::PlayGame;
+    } else if ((verb == "play_game" || verb == "play_turns") && (w.size() == 2 || w.size() == 3)) {
+      c.kind = verb == "play_game" ? InputScriptCommand::PlayGame : InputScriptCommand::PlayTurns;
       c.b = kDefaultPlayMs;
-      ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b));
+      ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b)) && (c.kind == InputScriptCommand::PlayGame || c.a > 0);
+    } else if (verb == "play_shots" && w.size() == 2) {
+      c.kind = InputScriptCommand::PlayShots;
+      c.text = w[1];
     } else if (verb == "quit" && w.size() == 1) {
       c.kind = InputScriptCommand::Quit;
     } else {
@@ -314,6 +319,7 @@ bool CInputScript::Step()
         return false;
       break;
     case InputScriptCommand::PlayGame:
+    case InputScriptCommand::PlayTurns:
       done = StepPlayGame(command);
       if (!m_failure.empty())
         return false;
@@ -385,6 +391,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
   case InputScriptCommand::ClickCountry:
   case InputScriptCommand::ClickRow:
     m_targetFound = false;
+    m_clickStart = m_host.milliseconds();
     break;
   case InputScriptCommand::Pad:
     m_devices->SetPadButton(command.a, command.b != 0);
@@ -400,9 +407,16 @@ bool CInputScript::Begin(const InputScriptCommand& command)
       m_host.setPacing(float(command.a) / 100.0f);
     break;
   case InputScriptCommand::PlayGame:
+  case InputScriptCommand::PlayTurns:
     m_playClicking = false;
     m_playRest = 0;
     m_playAttacks = m_playMoves = 0;
+    m_playHuman = -1;
+    m_playTurnsEnded = 0;
+    break;
+  case InputScriptCommand::PlayShots:
+    m_shotPrefix = command.text;
+    m_shotPhases.clear();
     break;
   case InputScriptCommand::Quit:
     m_host.setAppState(14);
@@ -427,29 +441,36 @@ void CInputScript::Press(int button)
 
 bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* failed)
 {
+  const bool country = command.kind == InputScriptCommand::ClickCountry;
   if (m_targetFound) {
+    // A country under a moving camera moves on the screen: the pointer follows it and rests
+    // again, so the press lands where the country is drawn now.
+    // The country chosen at first, not the role again: the hover changes the board's selection.
+    int x = 0, y = 0;
+    if (country && m_host.countryPoint && m_host.countryPoint(m_targetContinent, m_targetCountry, &x, &y) &&
+        (std::abs(x - m_targetX) > kTargetSlack || std::abs(y - m_targetY) > kTargetSlack) &&
+        m_host.milliseconds() - m_clickStart <= kTargetWaitMs) {
+      m_devices->SetCursor(x, y);
+      m_targetX = x;
+      m_targetY = y;
+      m_framesLeft = kHoverFrames;
+      return false;
+    }
     if (m_framesLeft-- > 0)
       return false;
     Press(0);
     return true;
   }
-  const bool country = command.kind == InputScriptCommand::ClickCountry;
   int x = 0, y = 0;
-  bool found = false;
-  if (country) {
-    int continent = command.a, index = command.b;
-    const bool chosen = command.text.empty() || (m_host.chooseCountry && m_host.chooseCountry(command.text, &continent, &index));
-    found = chosen && m_host.countryPoint && m_host.countryPoint(continent, index, &x, &y);
-  } else {
-    found = m_host.rowPoint && m_host.rowPoint(command.text, command.a, &x, &y);
-  }
-  if (found) {
+  if (FindTarget(command, &x, &y)) {
     m_devices->SetCursor(x, y);
+    m_targetX = x;
+    m_targetY = y;
     m_targetFound = true;
     m_framesLeft = kHoverFrames;
     return false;
   }
-  if (m_host.milliseconds() - m_waitStart > kTargetWaitMs) {
+  if (m_host.milliseconds() - m_clickStart > kTargetWaitMs) {
     const std::string target = country ? "country " + (command.text.empty() ? std::to_string(command.a) + " " + std::to_string(command.b) : command.text)
                                        : "row " + std::to_string(command.a) + " of \"" + command.text + "\"";
     m_failure = "line " + std::to_string(command.line) + ": " + target + " not shown in " + std::to_string(kTargetWaitMs) + " ms";
@@ -458,13 +479,53 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
   return false;
 }
 
+void CInputScript::CountEndedTurns()
+{
+  const int player = m_host.currentPlayer ? m_host.currentPlayer() : -1;
+  const int turn = m_host.humanTurnState ? m_host.humanTurnState() : -1;
+  if (m_playHuman >= 0 && player != m_playHuman && player >= 0)
+    ++m_playTurnsEnded;
+  // A pause or a dialog of the application keeps the human who plays.
+  if (turn >= 0 || player != m_playHuman)
+    m_playHuman = turn >= 0 ? player : -1;
+}
+
+void CInputScript::ShootPhase(const std::string& focus, int turn)
+{
+  // Another player's turn shows nothing new unless a screen opens over the HUD.
+  if (m_shotPrefix.empty() || focus.empty() || (turn < 0 && focus == "hud"))
+    return;
+  const std::string phase = focus + "_" + std::to_string(turn);
+  if (std::find(m_shotPhases.begin(), m_shotPhases.end(), phase) != m_shotPhases.end())
+    return;
+  m_shotPhases.push_back(phase);
+  const std::string file = m_shotPrefix + "_" + phase + ".png";
+  if (!m_host.writeShot || !m_host.writeShot(file))
+    std::fprintf(stderr, "tolmaran: play: cannot write %s\n", file.c_str());
+}
+
+bool CInputScript::FindTarget(const InputScriptCommand& command, int* x, int* y)
+{
+  if (command.kind != InputScriptCommand::ClickCountry)
+    return m_host.rowPoint && m_host.rowPoint(command.text, command.a, x, y);
+  m_targetContinent = command.a;
+  m_targetCountry = command.b;
+  const bool chosen = command.text.empty() || (m_host.chooseCountry && m_host.chooseCountry(command.text, &m_targetContinent, &m_targetCountry));
+  return chosen && m_host.countryPoint && m_host.countryPoint(m_targetContinent, m_targetCountry, x, y);
+}
+
 bool CInputScript::StepPlayGame(const InputScriptCommand& command)
 {
-  if (m_host.appState() == command.a)
+  const bool turns = command.kind == InputScriptCommand::PlayTurns;
+  if (turns)
+    CountEndedTurns();
+  if (turns ? m_playTurnsEnded >= command.a : m_host.appState() == command.a)
     return true;
   if (m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
-    m_failure = "line " + std::to_string(command.line) + ": state " + std::to_string(command.a) + " not reached in " +
-                std::to_string(command.b) + " ms of play (state " + std::to_string(m_host.appState()) + ")";
+    const std::string goal = turns ? std::to_string(command.a) + " turns not ended (" + std::to_string(m_playTurnsEnded) + " did)"
+                                   : "state " + std::to_string(command.a) + " not reached";
+    m_failure = "line " + std::to_string(command.line) + ": " + goal + " in " + std::to_string(command.b) + " ms of play (state " +
+                std::to_string(m_host.appState()) + ")";
     return false;
   }
   if (m_playClicking) {
@@ -472,25 +533,43 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     if (StepTargetedClick(m_playClick, &failed)) {
       m_playClicking = false;
       m_playRest = kPlayRestFrames;
-    } else if (m_host.milliseconds() - m_playClickStart > kPlayTargetWaitMs) {
-      // The target did not show (the camera is away, the dialog closed): choose again.
+    } else if (m_host.milliseconds() - m_clickStart > kPlayTargetWaitMs) {
+      // The target did not show (the camera is away, the dialog closed): choose again. An attack
+      // or a move whose source cannot be shown counts as tried, so the turn goes on.
       std::fprintf(stderr, "tolmaran: play: %s not shown, choosing again\n", m_playClick.text.c_str());
       m_playClicking = false;
+      if (m_playClick.text == "attacker")
+        ++m_playAttacks;
+      if (m_playClick.text == "move_from")
+        ++m_playMoves;
     }
     return false;
   }
   if (m_playRest-- > 0)
     return false;
-  const int turn = m_host.humanTurnState ? m_host.humanTurnState() : -1;
+  InputScriptTurn seen;
+  const int turn = seen.turnState = m_host.humanTurnState ? m_host.humanTurnState() : -1;
   if (turn == 4 || turn == 5 || turn < 0) {
     m_playAttacks = 0;
     m_playMoves = 0;
   }
-  const std::string focus = m_host.focusScreen ? m_host.focusScreen() : std::string();
+  const std::string focus = seen.focus = m_host.focusScreen ? m_host.focusScreen() : std::string();
+  ShootPhase(focus, turn);
   int continent = 0, country = 0;
   const auto has = [&](const char* role) { return m_host.chooseCountry && m_host.chooseCountry(role, &continent, &country); };
-  const bool source = m_host.actionSource && m_host.actionSource();
-  const InputScriptPlay play = xk_InputScript_NextPlay(turn, focus, source, has("attacker"), has("move_from"), m_playAttacks, m_playMoves);
+  seen.actionSource = m_host.actionSource && m_host.actionSource();
+  seen.attacker = has("attacker");
+  seen.mover = has("move_from");
+  seen.attacks = m_playAttacks;
+  seen.moves = m_playMoves;
+  seen.troopsToPlace = m_host.troopsToPlace ? m_host.troopsToPlace() : 0;
+  int selectedContinent = -1, selectedCountry = -1;
+  if (m_host.selectedCountry && m_host.selectedCountry(&selectedContinent, &selectedCountry)) {
+    const auto selected = [&](const char* role) { return has(role) && continent == selectedContinent && country == selectedCountry; };
+    seen.frontSelected = selected("front");
+    seen.emptySelected = selected("empty");
+  }
+  const InputScriptPlay play = xk_InputScript_NextPlay(seen);
   // What the play does, on standard error whenever it changes (a stuck game shows where).
   const std::string step = "turn state " + std::to_string(turn) + ", focus \"" + focus + "\": " +
                            (play.kind == InputScriptPlay::Wait ? std::string("wait")
@@ -512,24 +591,29 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   m_playClick.line = command.line;
   m_playClicking = true;
   m_targetFound = false;
-  m_playClickStart = m_host.milliseconds();
+  m_clickStart = m_host.milliseconds();
   return false;
 }
 
-InputScriptPlay xk_InputScript_NextPlay(int turnState, const std::string& focus, bool actionSource, bool attacker,
-                                        bool mover, int attacks, int moves)
+InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
 {
+  const int turnState = seen.turnState;
+  const std::string& focus = seen.focus;
   const auto row = [](const char* screen, int n) { return InputScriptPlay{InputScriptPlay::Row, screen, n}; };
   const auto country = [](const char* role) { return InputScriptPlay{InputScriptPlay::Country, role, 0}; };
   // The dialogs answer the same whatever the turn: roll until the battle is decided, move every
-  // troop the dialog allows, keep placing, claim, read the map feature's news, decline a trade.
+  // troop the dialog allows, keep placing, claim the first objective met, read the map
+  // feature's news, trade the stars and the proposed card set, leave the lists, close the tips
+  // and go on from the game's end. The trade steps' dialogs open by themselves (the Classic
+  // sets' in state 8): the play waits for them.
   struct DialogAnswer {
     const char* screen;
     int row;
   };
   static constexpr DialogAnswer kAnswers[] = {
-      {"attack_dialog", 5},       {"move_after_attack_dialog", 2}, {"move_dialog", 2},     {"reinforcement_confirmation_dialog", 3},
-      {"current_objective_dialog", 2}, {"feature_dialog", 2},       {"trade_confirmation_dialog", 4}, {"hud_players", 7},
+      {"attack_dialog", 5},          {"move_after_attack_dialog", 2},  {"move_dialog", 2},       {"reinforcement_confirmation_dialog", 3},
+      {"current_objective_dialog", 2}, {"feature_dialog", 2},          {"trade_confirmation_dialog", 3}, {"hud_players", 7},
+      {"cards_dialog", 11},          {"hud_objectives", 9},            {"tutorial_tip", 2},      {"game_over", 2},
   };
   for (const DialogAnswer& answer : kAnswers)
     if (focus == answer.screen)
@@ -540,27 +624,33 @@ InputScriptPlay xk_InputScript_NextPlay(int turnState, const std::string& focus,
   switch (turnState) {
   case 1:
   case 3:
+    return seen.frontSelected ? next : country("front");
   case 10:
-    return country("front");
+    return seen.troopsToPlace > 0 ? country("front") : next;
   case 2:
-    return country("empty");
+    return seen.emptySelected ? next : country("empty");
+  case 13:
+    return country("airfield_site");
+  case 29:
+  case 31:
+    return country("enemy");
   case 4:
   case 5:
   case 6:
-  case 8:
+  case 18:
     return next;
   case 12:
-    if (actionSource && attacks < kPlayAttacksPerTurn)
+    if (seen.actionSource && seen.attacks < kPlayAttacksPerTurn)
       return country("target");
-    if (attacker && attacks < kPlayAttacksPerTurn)
+    if (seen.attacker && seen.attacks < kPlayAttacksPerTurn)
       return country("attacker");
     return next;
   case 11:
   case 14:
   case 16:
-    if (actionSource && moves < kPlayMovesPerTurn)
+    if (seen.actionSource && seen.moves < kPlayMovesPerTurn)
       return country("move_to");
-    if (mover && moves < kPlayMovesPerTurn)
+    if (seen.mover && seen.moves < kPlayMovesPerTurn)
       return country("move_from");
     return next;
   default:

@@ -36,6 +36,10 @@
 //                       board and the HUD, until the application state is N (at most MS engine
 //                       ms, default 1800000; running out fails the script): each step clicks
 //                       what the turn and the open dialog ask for (xk_InputScript_NextPlay)
+//   play_turns N [MS]   the same until N turns of local humans have ended (the current player
+//                       was a local human and another player's turn began); same limit
+//   play_shots PREFIX   while play_game and play_turns play, writes PREFIX_SCREEN_STATE.png
+//                       the first time each pair of focused screen and turn state shows
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -52,7 +56,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Pacing, PlayGame, Quit
+    Pacing, PlayGame, PlayTurns, PlayShots, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -73,12 +77,28 @@ struct InputScriptPlay {
   int row = 0;
 };
 
-// What the game a player would click next. `turnState` is the local human's turn state (-1 when
-// no local human plays now), `focus` the menu screen that has the focus, `actionSource` whether
-// the board holds the human's attack or move source, `attacker` whether it has a country to attack
-// with, `mover` one to move from; `attacks` and `moves` count what this turn has done already.
-InputScriptPlay xk_InputScript_NextPlay(int turnState, const std::string& focus, bool actionSource, bool attacker,
-                                        bool mover, int attacks, int moves);
+// What play_game sees of the game: `turnState` is the local human's turn state (-1 when no local
+// human plays now), `focus` the menu screen that has the focus, `actionSource` whether the board
+// holds the human's attack or move source, `attacker` whether it has a country to attack with,
+// `mover` one to move from; `attacks` and `moves` count what this turn has done already,
+// `troopsToPlace` the reinforcements it still has to place, and `frontSelected`/`emptySelected`
+// whether the board's selected country is the one the "front"/"empty" role picks (the set-up's
+// placements select a country, then confirm it).
+struct InputScriptTurn {
+  int turnState = -1;
+  std::string focus;
+  bool actionSource = false;
+  bool attacker = false;
+  bool mover = false;
+  int attacks = 0;
+  int moves = 0;
+  int troopsToPlace = 0;
+  bool frontSelected = false;
+  bool emptySelected = false;
+};
+
+// What the game a player would click next.
+InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& turn);
 
 // Wraps the program's devices and adds the script's key, mouse and controller events to what
 // they report.
@@ -144,11 +164,17 @@ public:
     std::function<bool(int continent, int country, int* x, int* y)> countryPoint;
     // The country the current player would pick for a role of click_country; false for none.
     std::function<bool(const std::string& role, int* continent, int* country)> chooseCountry;
+    // The board's selected country; false for none.
+    std::function<bool(int* continent, int* country)> selectedCountry;
     std::function<bool(const std::string& screen, int row, int* x, int* y)> rowPoint;
     std::function<void(float scale)> setPacing;
     // play_game: the local human's turn state (-1 when none plays now), the focused menu
     // screen's name, and whether the board holds the human's attack or move source.
     std::function<int()> humanTurnState;
+    // The current player's reinforcements still to place.
+    std::function<int()> troopsToPlace;
+    // play_turns: the current player's index in the game (-1 without a game).
+    std::function<int()> currentPlayer;
     std::function<std::string()> focusScreen;
     std::function<bool()> actionSource;
   };
@@ -167,8 +193,15 @@ private:
   // A click on a named target: finds its point (false while there is none), moves the pointer
   // there and counts the hover frames down; true once the press is due.
   bool StepTargetedClick(const InputScriptCommand& command, bool* failed);
-  // play_game's frame: true once the application state is reached.
+  // The point of a targeted click's country (which it keeps) or row now; false while there is none.
+  bool FindTarget(const InputScriptCommand& command, int* x, int* y);
+  // play_game's and play_turns' frame: true once the application state is reached or the
+  // turns have ended.
   bool StepPlayGame(const InputScriptCommand& command);
+  // Counts the local humans' turns that ended since the last frame.
+  void CountEndedTurns();
+  // play_shots: the frame just drawn, once for each new pair of focus and turn state.
+  void ShootPhase(const std::string& focus, int turn);
 
   std::vector<InputScriptCommand> m_commands;
   CScriptedDevices* m_devices;
@@ -182,15 +215,25 @@ private:
   // frame_times: the end of the last frame stepped and the times measured so far.
   std::chrono::steady_clock::time_point m_lastFrame;
   std::vector<int64_t> m_frameTimes;
+  uint32_t m_clickStart = 0;   // when the targeted click under way began to look for its target
   bool m_targetFound = false;  // a targeted click has placed the pointer
-  // play_game: the click under way (its start and target), the frames to let the game answer
+  int m_targetX = 0;           // where it placed it
+  int m_targetY = 0;
+  int m_targetContinent = 0;   // the country it aims at
+  int m_targetCountry = 0;
+  // play_game: the click under way (its target), the frames to let the game answer
   // the last one, and the attacks and moves of the human's turn so far.
   bool m_playClicking = false;
   InputScriptCommand m_playClick;
-  uint32_t m_playClickStart = 0;
   int m_playRest = 0;
   int m_playAttacks = 0;
   int m_playMoves = 0;
   std::string m_playLastStep;
+  // play_turns: the local human who plays now (-1 for none) and the turns ended so far.
+  int m_playHuman = -1;
+  int m_playTurnsEnded = 0;
+  // play_shots: the file prefix ("" for none) and the pairs already shot.
+  std::string m_shotPrefix;
+  std::vector<std::string> m_shotPhases;
   std::string m_failure;
 };

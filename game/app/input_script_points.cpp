@@ -96,6 +96,12 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() : -1; });
   else if (role == "move_from")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() : -1; });
+  else if (role == "airfield_site")
+    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && !c.HasAirfield() ? c.GetTroops() : -1; });
+  else if (role == "enemy")
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return enemy(c) && board.CountPlayerCountries(c.GetOwner()) > 1 ? c.GetTroops() : -1;
+    });
   else if (role == "empty")
     chosen = BestCountry(board, [](const CCountry& c) { return c.GetOwner() < 0 ? 0 : -1; });
   if (!chosen)

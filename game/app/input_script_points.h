@@ -29,7 +29,9 @@ class CGame;
 // The country the game's current player would pick for a role of the input script's
 // click_country (see input_script.h): "own", "front", "target", "move_to", "empty", and for the
 // play_game command "attacker" (an own country with troops to attack with and an enemy
-// neighbour, the most troops first) and "move_from" (the same with an own neighbour);
+// neighbour, the most troops first), "move_from" (the same with an own neighbour),
+// "airfield_site" (an own country without an airfield, the most troops first) and "enemy" (an
+// enemy country whose owner holds more than one, the most troops first);
 // `selected` is the board's selected country (null for none). False when no country fits.
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
                                   int* country);

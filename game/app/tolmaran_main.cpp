@@ -324,6 +324,15 @@ int main(int argc, char** argv)
         const CCountry* selected = gfx && gfx->GetBoard() ? gfx->GetBoard()->GetSelectedCountry() : nullptr;
         return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country);
       };
+      host.selectedCountry = [&app](int* continent, int* country) {
+        CGFX* gfx = app->GetGFX();
+        const CCountry* selected = app->GetCurrentGame() && gfx && gfx->GetBoard() ? gfx->GetBoard()->GetSelectedCountry() : nullptr;
+        if (!selected)
+          return false;
+        *continent = selected->GetRef().continent;
+        *country = selected->GetRef().country;
+        return true;
+      };
       host.rowPoint = [&frontEndMade](const std::string& screen, int row, int* x, int* y) {
         return frontEndMade && xk_InputScript_RowPoint(frontEndMade->GetMainSystem(), screen, row, x, y);
       };
@@ -332,6 +341,16 @@ int main(int argc, char** argv)
         const CGame* game = app->GetCurrentGame();
         const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
         return app->GetAppState() == kAppInGame && player && player->IsLocalHuman() ? int(player->GetTurnState()) : -1;
+      };
+      host.troopsToPlace = [&app] {
+        const CGame* game = app->GetCurrentGame();
+        const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
+        return player ? player->GetReinforcements() : 0;
+      };
+      host.currentPlayer = [&app] {
+        const CGame* game = app->GetCurrentGame();
+        const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
+        return player ? player->GetIndex() : -1;
       };
       host.focusScreen = [&frontEndMade] { return frontEndMade ? xk_InputScript_FocusScreen(frontEndMade->GetMainSystem()) : std::string(); };
       host.actionSource = [&app] {

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <sstream>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace HudGameTests {
@@ -36,7 +39,7 @@ protected:
   XK::ProgramRun::RunResult Play(const std::string& script) const
   {
     const fs::path file = m_dir.Write("play.txt", script);
-    XK::ProgramRun::RunResult run = XK::ProgramRun::RunTolmaran(m_display.Name(), "-window -userdir " + UserDir().string() + " -inputscript " + file.string(), 900);
+    XK::ProgramRun::RunResult run = XK::ProgramRun::RunTolmaran(m_display.Name(), "-window -userdir " + UserDir().string() + " -inputscript " + file.string(), 3900);
     const fs::path kept = fs::path("hud_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(kept);
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
@@ -49,10 +52,45 @@ protected:
 
   // From the start screen through the main menu and the quick-game list to the Classic set-up,
   // each entry clicked where its screen draws it.
-  static std::string ClassicSetUp()
+  static std::string ClassicSetUp() { return SetUp(3); }
+
+  // The same to the set-up of the quick-game list's entry `entry` (1 World Conquest, 2 Command
+  // Room, 3 Classic).
+  static std::string SetUp(int entry)
   {
-    return "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n";
+    return "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
+           std::to_string(entry) + "\nframes 6\n";
   }
+
+  // A game of `screen` ("classic_new"...) with its default seats (one human, two computers) played
+  // at full speed through the HUD to its end and back to the main menu; a shot of each new
+  // phase ("play_SCREEN_STATE.png") and of the main menu ("main.png").
+  std::string PlayedToTheEnd(int entry, const std::string& screen) const
+  {
+    return SetUp(entry) + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\nplay_shots " + (m_dir.Path() / "play").string() +
+           "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";
+  }
+
+  // The log's lines of the local humans' indices ("GAME: player P is a local human").
+  std::vector<int> Humans() const
+  {
+    std::vector<int> humans;
+    std::istringstream lines(XK::ProgramRun::LogLines(UserDir(), " is a local human"));
+    for (std::string line; std::getline(lines, line);) {
+      int player = -1;
+      if (std::sscanf(line.c_str(), "GAME: player %d", &player) == 1)
+        humans.push_back(player);
+    }
+    return humans;
+  }
+
+  // The log's line of `what` for `player` ("GAME: player P WHAT").
+  std::string PlayerLine(int player, const std::string& what) const
+  {
+    return XK::ProgramRun::LogLines(UserDir(), ("GAME: player " + std::to_string(player) + " " + what).c_str());
+  }
+
+  bool HasShot(const std::string& name) const { return fs::exists(m_dir.Path() / name); }
 
   XK::Test::VirtualDisplay m_display;
   XK::Test::TempDir m_dir;
@@ -64,7 +102,7 @@ protected:
 TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClicks)
 {
   std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nframes 1\n" + Shot("started.png");
-  script += "click_row hud 7\nwait_state 12 60000\nframes 6\n" + Shot("paused.png");
+  script += "click_row hud 8\nwait_state 12 60000\nframes 6\n" + Shot("paused.png");
   script += "click_row pause_menu 5\nframes 6\n" + Shot("question.png") + "click_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
             Shot("main.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
@@ -110,6 +148,99 @@ TEST_F(HudGames, AHumansClicksOnItsCountriesPlaceEveryReinforcement)
   const size_t lineStart = turns.rfind('\n', reinforcing) + 1;
   const std::string player = turns.substr(lineStart, reinforcing - lineStart);
   EXPECT_NE(turns.find(player + " turn state 12\n", reinforcing), std::string::npos) << turns;
+}
+
+// A whole Classic game of one human and two computer players on the default map, played at full
+// speed through clicks on the board and the HUD to its end and back to the main menu (11 -> 13
+// -> 5 -> 6): the human places, attacks, moves, and trades the card set the cards dialog proposes.
+// A shot of each new phase stays in "hud_game_shots/". Too slow for the sanitizer build: its
+// frames come a few a second, and a game takes thousands.
+TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "a whole game is too slow under the sanitizer";
+  const XK::ProgramRun::RunResult run = Play(PlayedToTheEnd(3, "classic_new"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const std::vector<int> trace = XK::ProgramRun::States(UserDir());
+  EXPECT_TRUE(XK::ProgramRun::Follows(trace, {11, 13, 5, 6})) << XK::ProgramRun::StatesText(trace);
+  // What the human did, by the phases the play met in its turns.
+  for (const char* shot : {"play_hud_10.png", "play_attack_dialog_21.png", "play_hud_14.png", "play_game_over_-1.png"})
+    EXPECT_TRUE(HasShot(shot)) << shot;
+  const std::vector<int> humans = Humans();
+  ASSERT_EQ(humans.size(), 1u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+  EXPECT_NE(PlayerLine(humans[0], "traded a card set"), "") << "the human traded no card set";
+}
+
+// World Conquest and Command Room games of one human and one computer on the duel map (the third
+// map of the two-player list), played to their end through the HUD: the objectives list opens
+// from the turn panel at the human's first turn ("objectives.png"), and at the end of a turn in
+// which the human met an objective the claim dialog lists it with its reward and the human claims
+// it. Too slow for the sanitizer build.
+class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "a whole game is too slow under the sanitizer";
+  const auto [entry, screen] = GetParam();
+  std::string script = SetUp(entry);
+  // Computers stepped from two round to one, then the map row twice.
+  for (const int row : {3, 3, 3, 3, 1, 1})
+    script += "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";
+  script += "pacing 0\nclick_row " + std::string(screen) + " 8\nwait_state 11 180000\nwait_turn 600000\nframes 4\n";
+  script += "click_row hud 7\nframes 6\n" + Shot("objectives.png") + "click_row hud_objectives 9\nframes 4\n";
+  script += "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const std::vector<int> trace = XK::ProgramRun::States(UserDir());
+  EXPECT_TRUE(XK::ProgramRun::Follows(trace, {11, 13, 5, 6})) << XK::ProgramRun::StatesText(trace);
+  XK::ProgramRun::Picture shot;
+  ASSERT_TRUE(Read("objectives.png", &shot)) << run.out;
+  // The list's first objective line, in the read-only lines' ink.
+  EXPECT_TRUE(XK::ProgramRun::CanvasHasInk(shot, kDimInk, 306, 136, 974, 170, 40)) << "the first objective";
+  const std::vector<int> humans = Humans();
+  ASSERT_EQ(humans.size(), 1u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+  EXPECT_TRUE(HasShot("play_current_objective_dialog_18.png")) << "the claim dialog never opened";
+  EXPECT_NE(PlayerLine(humans[0], "claimed objective"), "") << XK::ProgramRun::LogLines(UserDir(), "claimed objective");
+}
+
+INSTANTIATE_TEST_SUITE_P(WorldConquestAndCommandRoom, HudObjectiveGames,
+                         ::testing::Values(std::make_pair(1, "conquest_new"), std::make_pair(2, "command_new")));
+
+// Hot-seat: two local humans and no computer take turns in one window. Each one's turn shows its
+// name on the turn panel ("first.png", "second.png"); each places its troops and ends its turn
+// by clicks, and the other's turn follows.
+TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "two humans' turns are too slow under the sanitizer";
+  // Humans stepped from one to two, computers from two round to none.
+  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n";
+  for (int step = 0; step < 3; ++step)
+    script += "click_row classic_new 3\nframes 4\n";
+  script += Shot("seats.png") + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nframes 4\n" + Shot("first.png") + "play_turns 1 900000\nwait_turn 600000\nframes 4\n" +
+            Shot("second.png") + "play_turns 1 900000\nframes 4\n" + Shot("back.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const std::vector<int> humans = Humans();
+  ASSERT_EQ(humans.size(), 2u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+  EXPECT_EQ(XK::ProgramRun::LogLines(UserDir(), " is a computer"), "");
+  // Each placed (its reinforcement left for the attack) and went on to the move that ends its
+  // turn; play_turns saw each turn pass to the other player.
+  for (int human : humans) {
+    EXPECT_NE(PlayerLine(human, "turn state 12\n"), "") << human;
+    EXPECT_NE(PlayerLine(human, "turn state 14\n"), "") << human;
+  }
+  XK::ProgramRun::Picture first, second;
+  ASSERT_TRUE(Read("first.png", &first)) << run.out;
+  ASSERT_TRUE(Read("second.png", &second)) << run.out;
+  // The turn panel's player line (its name and colour swatch) differs between the two turns.
+  int differing = 0;
+  for (int y = 30; y < 60; ++y)
+    for (int x = 964; x < 1252; ++x)
+      differing += !XK::ProgramRun::Close(first.Canvas(x, y), second.Canvas(x, y), 30);
+  EXPECT_GT(differing, 50) << "the panel names the same player in both turns";
 }
 
 } // namespace HudGameTests

@@ -133,15 +133,21 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
 {
   std::vector<InputScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(xk_InputScript_Parse("pacing 0\nplay_game 13\nplay_game 6 5000\n", &commands, &error)) << error;
-  ASSERT_EQ(commands.size(), 3u);
+  ASSERT_TRUE(xk_InputScript_Parse("pacing 0\nplay_game 13\nplay_game 6 5000\nplay_turns 2\nplay_shots /tmp/p\n", &commands, &error))
+      << error;
+  ASSERT_EQ(commands.size(), 5u);
+  EXPECT_EQ(commands[3].kind, InputScriptCommand::PlayTurns);
+  EXPECT_EQ(commands[3].a, 2);
+  EXPECT_EQ(commands[4].kind, InputScriptCommand::PlayShots);
+  EXPECT_EQ(commands[4].text, "/tmp/p");
   EXPECT_EQ(commands[0].kind, InputScriptCommand::Pacing);
   EXPECT_EQ(commands[0].a, 0);
   EXPECT_EQ(commands[1].kind, InputScriptCommand::PlayGame);
   EXPECT_EQ(commands[1].a, 13);
   EXPECT_GT(commands[1].b, 0) << "a default limit";
   EXPECT_EQ(commands[2].b, 5000);
-  for (const char* line : {"pacing", "pacing -1", "pacing 1001", "pacing fast", "play_game", "play_game x", "play_game 13 5 5"}) {
+  for (const char* line : {"pacing", "pacing -1", "pacing 1001", "pacing fast", "play_game", "play_game x", "play_game 13 5 5",
+                           "play_turns 0", "play_shots", "play_shots a b"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(xk_InputScript_Parse(std::string(line) + "\n", &commands, &error));
   }
@@ -155,38 +161,66 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
     int turn;
     const char* focus;
     bool source, attacker, mover;
-    int attacks, moves;
+    int attacks, moves, troops;
     InputScriptPlay::Kind kind;
     const char* target;
     int row;
   } const cases[] = {
-      {21, "attack_dialog", false, true, false, 0, 0, InputScriptPlay::Row, "attack_dialog", 5},
-      {20, "move_after_attack_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "move_after_attack_dialog", 2},
-      {23, "feature_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "feature_dialog", 2},
-      {6, "trade_confirmation_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "trade_confirmation_dialog", 4},
-      {10, "reinforcement_confirmation_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "reinforcement_confirmation_dialog", 3},
-      {-1, "current_objective_dialog", false, false, false, 0, 0, InputScriptPlay::Row, "current_objective_dialog", 2},
-      {5, "hud", false, false, false, 0, 0, InputScriptPlay::Row, "hud", 5},
-      {10, "hud", false, false, false, 0, 0, InputScriptPlay::Country, "front", 0},
-      {2, "hud", false, false, false, 0, 0, InputScriptPlay::Country, "empty", 0},
-      {12, "hud", false, true, false, 0, 0, InputScriptPlay::Country, "attacker", 0},
-      {12, "hud", true, true, false, 3, 0, InputScriptPlay::Country, "target", 0},
-      {12, "hud", true, true, false, 8, 0, InputScriptPlay::Row, "hud", 5},
-      {12, "hud", false, false, false, 0, 0, InputScriptPlay::Row, "hud", 5},
-      {14, "hud", false, false, true, 0, 0, InputScriptPlay::Country, "move_from", 0},
-      {14, "hud", true, false, true, 0, 0, InputScriptPlay::Country, "move_to", 0},
-      {14, "hud", false, false, true, 0, 1, InputScriptPlay::Row, "hud", 5},
-      {-1, "hud", false, true, true, 0, 0, InputScriptPlay::Wait, "", 0},
-      {23, "hud", false, false, false, 0, 0, InputScriptPlay::Wait, "", 0},
-      {12, "pause_menu", false, true, false, 0, 0, InputScriptPlay::Wait, "", 0},
+      {21, "attack_dialog", false, true, false, 0, 0, 0, InputScriptPlay::Row, "attack_dialog", 5},
+      {20, "move_after_attack_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "move_after_attack_dialog", 2},
+      {23, "feature_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "feature_dialog", 2},
+      {6, "trade_confirmation_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "trade_confirmation_dialog", 3},
+      {8, "cards_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "cards_dialog", 11},
+      {-1, "game_over", false, false, false, 0, 0, 0, InputScriptPlay::Row, "game_over", 2},
+      {8, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Wait, "", 0},
+      {18, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Row, "hud", 5},
+      {13, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Country, "airfield_site", 0},
+      {29, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Country, "enemy", 0},
+      {10, "reinforcement_confirmation_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "reinforcement_confirmation_dialog", 3},
+      {-1, "current_objective_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "current_objective_dialog", 2},
+      {5, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Row, "hud", 5},
+      {10, "hud", false, false, false, 0, 0, 3, InputScriptPlay::Country, "front", 0},
+      {10, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Row, "hud", 5},
+      {2, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Country, "empty", 0},
+      {1, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Country, "front", 0},
+      {12, "hud", false, true, false, 0, 0, 0, InputScriptPlay::Country, "attacker", 0},
+      {12, "hud", true, true, false, 3, 0, 0, InputScriptPlay::Country, "target", 0},
+      {12, "hud", true, true, false, 8, 0, 0, InputScriptPlay::Row, "hud", 5},
+      {12, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Row, "hud", 5},
+      {14, "hud", false, false, true, 0, 0, 0, InputScriptPlay::Country, "move_from", 0},
+      {14, "hud", true, false, true, 0, 0, 0, InputScriptPlay::Country, "move_to", 0},
+      {14, "hud", false, false, true, 0, 1, 0, InputScriptPlay::Row, "hud", 5},
+      {-1, "hud", false, true, true, 0, 0, 0, InputScriptPlay::Wait, "", 0},
+      {23, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Wait, "", 0},
+      {12, "pause_menu", false, true, false, 0, 0, 0, InputScriptPlay::Wait, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.turn) + " " + c.focus);
-    const InputScriptPlay play = xk_InputScript_NextPlay(c.turn, c.focus, c.source, c.attacker, c.mover, c.attacks, c.moves);
+    InputScriptTurn seen;
+    seen.turnState = c.turn;
+    seen.focus = c.focus;
+    seen.actionSource = c.source;
+    seen.attacker = c.attacker;
+    seen.mover = c.mover;
+    seen.attacks = c.attacks;
+    seen.moves = c.moves;
+    seen.troopsToPlace = c.troops;
+    const InputScriptPlay play = xk_InputScript_NextPlay(seen);
     EXPECT_EQ(play.kind, c.kind);
     EXPECT_EQ(play.target, c.target);
     EXPECT_EQ(play.row, c.row);
   }
+  // The set-up's placements confirm the country once the board has it selected.
+  InputScriptTurn capital;
+  capital.turnState = 1;
+  capital.focus = "hud";
+  capital.frontSelected = true;
+  EXPECT_EQ(xk_InputScript_NextPlay(capital).row, 5);
+  InputScriptTurn pick = capital;
+  pick.turnState = 2;
+  EXPECT_EQ(xk_InputScript_NextPlay(pick).target, "empty") << "the front is selected, not an empty country";
+  pick.emptySelected = true;
+  EXPECT_EQ(xk_InputScript_NextPlay(pick).row, 5);
 }
 
 // play_game clicks the turn's step where the host shows it and ends once the state is reached;
@@ -232,6 +266,52 @@ TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
   }
   EXPECT_TRUE(failed);
   EXPECT_NE(stuck.Failure().find("state 13 not reached"), std::string::npos) << stuck.Failure();
+}
+
+// play_turns ends once the given number of local humans' turns have passed to another player,
+// and play_shots writes one shot for each new pair of focused screen and turn state.
+TEST(InputScript, PlayTurnsCountsTheHumansTurnsAndShootsEachPhaseOnce)
+{
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("play_shots p\nplay_turns 2 1000000\n", &commands, &error)) << error;
+  uint32_t now = 0;
+  int player = 0, turn = 5;
+  std::vector<std::string> shots;
+  CInputScript::Host host;
+  host.appState = [] { return 11; };
+  host.milliseconds = [&] { return now; };
+  host.humanTurnState = [&] { return turn; };
+  host.currentPlayer = [&] { return player; };
+  host.focusScreen = [] { return std::string("hud"); };
+  host.writeShot = [&](const std::string& file) {
+    shots.push_back(file);
+    return true;
+  };
+  host.rowPoint = [](const std::string&, int, int* x, int* y) {
+    *x = *y = 1;
+    return true;
+  };
+  CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+  CInputScript script(commands, &devices, host);
+  // Human 0, then a computer (no human turn state), then human 1, then human 0 again.
+  const struct {
+    int player, turn;
+  } course[] = {{0, 5}, {0, 10}, {0, 5}, {2, -1}, {1, 5}, {1, 12}, {0, 5}};
+  for (const auto& step : course) {
+    player = step.player;
+    turn = step.turn;
+    // A second a frame: a country click that finds no country gives up within a step.
+    for (int frame = 0; frame < 15; ++frame) {
+      now += 1000;
+      ASSERT_TRUE(script.Step()) << script.Failure();
+    }
+    if (step.player == 1 && step.turn == 5) {
+      EXPECT_FALSE(script.IsFinished()) << "one human turn ended so far";
+    }
+  }
+  EXPECT_TRUE(script.IsFinished());
+  EXPECT_EQ(shots, (std::vector<std::string>{"p_hud_5.png", "p_hud_10.png", "p_hud_12.png"}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The HUD's cost per frame: every row the HUD scripts poll each frame, called from Lua through
 // "dialog_sys", at a World Conquest mid-game (four players, 42 countries in six continents,
-// eight active objectives, the local human attacking). The goal is 0.5 ms a
+// eight active objectives, four cards in hand, the local human attacking). The goal is 0.5 ms a
 // frame. The board view is the graphics root's without a root: its queries answer at once.
 #include "game/app/script_publish.h"
 #include "game/hud/gfx_dialog.h"
@@ -15,6 +15,7 @@
 #include "engine/script/script_lock.h"
 
 #include "testsupport/lua_chunks.h"
+#include "testsupport/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +31,9 @@ constexpr int kPlayers = 4;
 constexpr int kContinents = 6;
 constexpr int kCountriesPerContinent = 7;
 
-// What the HUD's turn panel, players' list, objectives list, cards panel and attack dialog read
-// in one frame.
+// What the HUD's turn panel, players' list, objectives list, claim dialog, Classic cards dialog
+// and attack dialog read in one frame (hud.lua's screens refresh every row each frame while they
+// are up; every screen is counted as if all were up at once).
 const char kFrameChunk[] = R"(
 function hud_frame()
   local d = dialog_sys
@@ -39,6 +41,7 @@ function hud_frame()
   n = n + d:get_game_state() + d:get_turn_state() + d:get_all_turn_state() + d:get_feature_dialog() + d:get_zoom_text()
   n = n + d:get_human_current_phase() + d:get_hud_button_to_show() + d:get_current_player_id()
   n = n + d:get_current_player_faction() + d:get_current_player_num_reinforcements() + d:get_troop_min() + d:get_troop_range()
+  local _ = d:is_current_player_not_local_human(), d:is_game_classic(), d:get_human_num_stars(), d:get_body()
   local _ = d:get_current_player_name(), d:get_current_player_colour(), d:get_next_button_highlighted(),
             d:get_cancel_button_highlighted(), d:is_waiting_for_decision(), d:can_add_reinforcements(),
             d:can_remove_reinforcements(), d:camera_not_zooming(), d:get_local_human_player_turn()
@@ -47,6 +50,21 @@ function hud_frame()
     local r, g, b = d:get_player_colour_by_id(i)
     n = n + d:get_num_player_troops_by_id(i) + d:get_num_player_stars_by_id(i) + d:get_num_territories_owned_by_player(i)
     n = n + d:get_num_cities_owned_by_player(i) + d:get_num_player_reinforcements_by_id(i) + r
+  end
+  for position = 1, d:get_num_objectives() do
+    n = n + d:get_reward_by_objective_index(position) + d:get_colour_id_of_objective_by_index(position)
+  end
+  for k = 1, math.min(3, d:get_num_obj_earned()) do
+    local id, reward, major, position = d:get_obj_earned(k)
+    n = n + reward
+  end
+  local hand = { d:list_cards() }
+  for k = 1, #hand do
+    local name = d:get_card_name(hand[k])
+    n = n + d:get_card_type(hand[k])
+  end
+  if #hand >= 3 then
+    local _ = d:is_set_valid(hand[1], hand[2], hand[3])
   end
   for id = 0, 7 do
     local text = d:get_obj_name(id)
@@ -85,6 +103,7 @@ struct MidGame {
     BuildBoard();
     ActivateObjectives();
     CInGamePlayer* human = game->GetPlayers()[0];
+    DealHand(human);
     game->SetCurrentPlayer(human);
     human->SetTurnState(TURNSTATE_ATTACK_SELECT_ATTACKERS);
     auto* attack = new CGame_DecisionAttack(human);
@@ -103,7 +122,7 @@ struct MidGame {
     XK::ScriptLock lock;
     SetScriptObject(host.GetStack(), "dialog_sys", &dialog);
     const std::string error = XK::Test::RunLua(L, kFrameChunk);
-    if (!error.empty()) state = "frame chunk: " + error;
+    if (!error.empty() && state.empty()) state = "frame chunk: " + error;
   }
 
   ~MidGame()
@@ -142,6 +161,21 @@ struct MidGame {
       }
   }
 
+  // Four cards in the human's hand, of a deck of six.
+  void DealHand(CInGamePlayer* human)
+  {
+    std::string text = "[REINVENTED]\n";
+    for (int k = 0; k < 6; ++k)
+      text += "[CARD]\n0, " + std::to_string(k) + "\nN\n" + std::to_string(1 + k % 2) + "\n";
+    if (game->GetDeck().Load(dir.Write("cards.txt", text).string().c_str()) != 0) {
+      state = "cannot load the cards";
+      return;
+    }
+    game->GetDeck().Refill();
+    for (int k = 0; k < 4; ++k)
+      human->AddCard(game->GetDeck().TakeCard(k));
+  }
+
   void ActivateObjectives()
   {
     game->GetRewardPool().Init();
@@ -160,6 +194,8 @@ struct MidGame {
     list.GetActive(4).SetAchievedBy(2);
   }
 
+  XK::Test::TempDir dir;
+  std::string state;
   CGameSession session;
   CPlayerFactory factory;
   std::vector<std::unique_ptr<CSessionPlayer>> seats;
@@ -167,7 +203,6 @@ struct MidGame {
   CGFX_Dialog dialog;
   XK::CLua host;
   lua_State* L = host.GetState().GetLuaState();
-  std::string state;
 };
 
 void BM_HudFrameAtWorldConquestMidGame(benchmark::State& state)

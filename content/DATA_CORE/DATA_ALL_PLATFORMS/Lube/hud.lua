@@ -24,18 +24,29 @@ local MAX_PLAYERS = 6
 -- Turn states the HUD reacts to.
 local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK, TURN_WAITING_FOR_DEFENDER = 6, 21, 20, 22
+local TURN_TRADE_CLASSIC, TURN_CHOOSE_REWARD = 8, 18
+-- The trade steps at the start of a turn (stars, then Classic card sets, each with its finish):
+-- the board takes no clicks until they end.
+local TRADE_STEPS = { [6] = true, [7] = true, [8] = true, [9] = true }
+-- A Classic hand of this many cards must be traded down.
+local CLASSIC_FORCED_HAND = 5
 -- How long another player's start of turn, or any player's finished trade or reward choice,
 -- is shown before the HUD moves it on.
 local OTHER_TURN_BANNER_MS = 1200
 -- The finishing steps of the trades and of the reward choice (TRADE_FINISH,
--- TRADE_CLASSIC_FINISH, CHOOSE_REWARD_FINISH): nothing in them waits for a decision.
-local SHOWN_STEPS = { [7] = true, [9] = true, [19] = true }
+-- TRADE_CLASSIC_FINISH, CHOOSE_REWARD_FINISH) and the announcement of an objective met
+-- (OBJECTIVE_EARNED_ANIM): nothing in them waits for a decision.
+local SHOWN_STEPS = { [7] = true, [9] = true, [15] = true, [19] = true }
 -- How long a battle round's dice are shown before the round is finished, and the longest wait
 -- for the dice thrown on the board.
 local BATTLE_SHOWN_MS = 600
 local DICE_THROW_MS = 9000
 -- How long an announcement (who plays first, who was defeated) holds the hint line.
 local BANNER_MS = 4000
+-- How long the game-over screen holds its "Continue" back. The game's own delay is measured on
+-- the game's clock, which stops once the application leaves play for the game-over state: the
+-- screen's own time lets the player go on all the same.
+local GAME_OVER_HOLD_MS = 2600
 
 -- The phase of a local human's turn (`get_human_current_phase`) and the next-step button's
 -- text in each phase.
@@ -50,14 +61,14 @@ local NEXT_STEPS = {
 local HINTS = {
     [1] = "HUD_HINT_CAPITAL", [2] = "HUD_HINT_PICK", [3] = "HUD_HINT_POPULATE", [4] = "HUD_HINT_START",
     [5] = "HUD_HINT_START", [6] = "HUD_HINT_TRADE", [8] = "HUD_HINT_TRADE_CLASSIC", [10] = "HUD_HINT_REINFORCE",
-    [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE", [20] = "HUD_HINT_MOVE_AFTER_ATTACK",
-    [21] = "HUD_HINT_DICE",
+    [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE", [18] = "HUD_HINT_REWARD",
+    [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE",
 }
 
 -- The HUD's own state between frames.
 Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
-    banner = nil, bannerSince = nil, battleSince = nil,
+    banner = nil, bannerSince = nil, battleSince = nil, chosen = {}, autoState = nil, autoPlayer = nil,
 }
 
 local function hud(row, ...)
@@ -133,10 +144,19 @@ local function phase_text()
     if not local_turn() then
         return tr("HUD_PHASE_WAITING")
     end
+    if TRADE_STEPS[turn_state()] then
+        return tr("HUD_PHASE_TRADE")
+    end
+    if turn_state() == TURN_CHOOSE_REWARD then
+        return tr("HUD_PHASE_REWARD")
+    end
     return tr(PHASES[ask("get_human_current_phase", 0)] or PHASES[0])
 end
 
 local function next_text()
+    if TRADE_STEPS[turn_state()] then
+        return tr("HUD_NEXT_TRADE")
+    end
     return tr(NEXT_STEPS[local_turn() and ask("get_human_current_phase", 0) or 0] or NEXT_STEPS[0])
 end
 
@@ -238,9 +258,44 @@ local function battle_update()
     hud("finish_attack")
 end
 
--- Opens the dialog a turn state needs when the game itself does not: the attack's dice, the
--- move after a won attack and the board's map-feature dialogs.
-local AUTO_DIALOGS = { [TURN_ATTACK_DICE] = "attack_dialog", [TURN_MOVE_AFTER_ATTACK] = "move_after_attack_dialog" }
+-- The dialog a local human's turn state needs when the game itself opens none: the attack's
+-- dice, the move after a won attack, the star trade (when there are stars to trade), the
+-- Classic card sets, and the claim of objectives met this turn.
+local function auto_dialog(state)
+    if state == TURN_ATTACK_DICE then
+        return "attack_dialog"
+    elseif state == TURN_MOVE_AFTER_ATTACK then
+        return "move_after_attack_dialog"
+    elseif state == TURN_TRADE and ask("is_game_classic", false) ~= true and ask("get_human_num_stars", 0) > 0 then
+        return "trade_confirmation_dialog"
+    elseif state == TURN_TRADE_CLASSIC then
+        return "cards_dialog"
+    elseif state == TURN_CHOOSE_REWARD and ask("get_num_obj_earned", 0) > 0 then
+        return "current_objective_dialog"
+    end
+    return nil
+end
+
+-- Opens the dialog of a turn state once each time a player enters that state: closing it (a
+-- choice that takes a moment to reach the game) does not bring it back.
+local function open_auto_dialog()
+    local state = turn_state()
+    local player = ask("get_current_player_id", 0)
+    if state ~= Hud.autoState or player ~= Hud.autoPlayer then
+        Hud.autoState, Hud.autoPlayer = nil, nil
+    end
+    if feature_dialog() ~= 0 then
+        if on_top("hud") then
+            fe_open("feature_dialog")
+        end
+        return
+    end
+    local dialog = auto_dialog(state)
+    if dialog and on_top("hud") and Hud.autoState == nil then
+        Hud.autoState, Hud.autoPlayer = state, player
+        fe_open(dialog)
+    end
+end
 
 local function hud_update(menu)
     if not in_game() then
@@ -255,6 +310,7 @@ local function hud_update(menu)
     if gameState == GAME_ENDED or app_state() == APP_GAME_OVER then
         if not Hud.over then
             Hud.over = true
+            Hud.overSince = fe_game("get_time_ms") or 0
             fe_open("game_over")
         end
         return
@@ -281,13 +337,7 @@ local function hud_update(menu)
     end
     -- The tutorial's tip comes before the dialog of the same step (tutorial.lua).
     tutorial_update()
-    local auto = AUTO_DIALOGS[turn_state()]
-    if feature_dialog() ~= 0 then
-        auto = "feature_dialog"
-    end
-    if auto and on_top("hud") then
-        fe_open(auto)
-    end
+    open_auto_dialog()
 end
 
 local function hud_input(menu, input)
@@ -315,8 +365,12 @@ local HUD_ROW_H = 34
 
 -- The player and the phase take a line each: a long name and a long phase would run into
 -- each other on one.
+local function classic()
+    return ask("is_game_classic", false) == true
+end
+
 fe_screen("hud", {
-    panel = { x = 948, y = 12, w = 320, h = 7 * (HUD_ROW_H + 6) + 26 },
+    panel = { x = 948, y = 12, w = 320, h = 8 * (HUD_ROW_H + 6) + 26 },
     row_h = HUD_ROW_H,
     font = "small",
     can_close = false,
@@ -335,6 +389,7 @@ fe_screen("hud", {
         { info = true, key = "HUD_STARS", value = number("get_human_num_stars") },
         { label = next_text, enabled = local_turn, action = hud_next },
         { key = "HUD_PLAYERS", action = function() fe_open("hud_players") end },
+        { key = "HUD_OBJECTIVES", enabled = function() return not classic() end, action = function() fe_open("hud_objectives") end },
         { key = "HUD_MENU", action = hud_pause },
         { info = true, label = hint_text, at = { x = 240, y = 664, w = 800 } },
     },
@@ -352,7 +407,8 @@ local function player_line(id)
             if not present() then
                 return ""
             end
-            return ask("get_num_player_troops_by_id", 0, id) .. " " .. tr("HUD_TROOPS")
+            return ask("get_num_territories_owned_by_player", 0, id) .. " " .. tr("HUD_COUNTRIES") .. "   " ..
+                ask("get_num_player_troops_by_id", 0, id) .. " " .. tr("HUD_TROOPS")
         end,
     }
 end
@@ -503,18 +559,202 @@ game_dialog("trade_confirmation_dialog", {
     on_back = then_close(function() hud("no_button") end),
 }, { [TURN_TRADE] = true })
 
--- An objective ready to be claimed: claim it or keep playing.
+-- The rewards an objective gives (a reward id + 1 from the rows; the text table's keys are
+-- named here whole).
+local REWARD_TEXTS = {
+    "HUD_REWARD_0", "HUD_REWARD_1", "HUD_REWARD_2", "HUD_REWARD_3",
+    "HUD_REWARD_4", "HUD_REWARD_5", "HUD_REWARD_6", "HUD_REWARD_7",
+}
+
+local function reward_text(rewardPlusOne)
+    local key = REWARD_TEXTS[rewardPlusOne or 0]
+    return key and tr(key) or ""
+end
+
+-- The script id the objective rows take for a position of the active list (0 to 7): the
+-- major objectives (positions 0 to 2) are ids 5 to 7, the minor ones (3 to 7) ids 0 to 4.
+local function objective_script_id(position)
+    return position < 3 and position + 5 or position - 3
+end
+
+local MAX_CLAIMS = 3
+
+-- The n-th objective the current player met this turn: its position + 1 (0 for none) and its
+-- reward id + 1.
+local function earned(n)
+    if n > ask("get_num_obj_earned", 0) then
+        return 0, 0
+    end
+    local _, reward, _, position = hud("get_obj_earned", n)
+    return math.max(0, position or 0), reward or 0
+end
+
+local function claim_row(n)
+    return {
+        label = function()
+            local position = earned(n)
+            return position > 0 and ask("get_obj_name", "", objective_script_id(position - 1)) or ""
+        end,
+        value = function()
+            local position, reward = earned(n)
+            return position > 0 and reward_text(reward) or ""
+        end,
+        enabled = function() return earned(n) > 0 end,
+        action = then_close(function() hud("select_objective_by_index", (earned(n))) end),
+    }
+end
+
+-- The end of a turn in which the player met objectives: claim one for its reward, or take
+-- none (a card still comes for a conquest).
+local claimRows = { { info = true, key = "HUD_OBJECTIVE_READY" } }
+for n = 1, MAX_CLAIMS do
+    claimRows[#claimRows + 1] = claim_row(n)
+end
+claimRows[#claimRows + 1] = { key = "HUD_NOT_NOW", action = then_close(function() hud("select_objective_by_index", 0) end) }
 game_dialog("current_objective_dialog", {
     key = "HUD_OBJECTIVE_TITLE",
-    rows = {
-        { info = true, key = "HUD_OBJECTIVE_READY" },
-        { key = "HUD_CLAIM", action = then_close(function() hud("select_objective_by_index", 1) end) },
-        { key = "HUD_NOT_NOW", action = then_close(function() hud("select_objective_by_index", 0) end) },
-    },
+    panel = { x = 340, y = 200, w = 600, h = 56 + #claimRows * 40 + 10 },
+    rows = claimRows,
     first = 2,
     on_back = then_close(function() hud("select_objective_by_index", 0) end),
-})
+}, { [TURN_CHOOSE_REWARD] = true })
 
+-- Classic card sets: the hand, three cards chosen (a valid set is proposed when the dialog
+-- opens), traded for troops. A hand of five or more must trade.
+local MAX_CARD_ROWS = 9
+local CARD_KINDS = { "HUD_CARD_KIND_1", "HUD_CARD_KIND_2", "HUD_CARD_KIND_3", "HUD_CARD_KIND_4" }
+
+local function hand()
+    if not in_game() then
+        return {}
+    end
+    return { hud("list_cards") }
+end
+
+local function chosen_cards()
+    local cards = {}
+    for _, card in ipairs(hand()) do
+        if Hud.chosen[card] then
+            cards[#cards + 1] = card
+        end
+    end
+    return cards
+end
+
+local function chosen_set_valid()
+    local cards = chosen_cards()
+    return #cards == 3 and ask("is_set_valid", false, cards[1], cards[2], cards[3]) == true
+end
+
+-- The first valid set of the hand, in hand order, as a set of card ids (nil for none).
+local function first_set()
+    local cards = hand()
+    for a = 1, #cards - 2 do
+        for b = a + 1, #cards - 1 do
+            for c = b + 1, #cards do
+                if ask("is_set_valid", false, cards[a], cards[b], cards[c]) == true then
+                    return { [cards[a]] = true, [cards[b]] = true, [cards[c]] = true }
+                end
+            end
+        end
+    end
+    return nil
+end
+
+local function card_row(n)
+    local card = function() return hand()[n] end
+    return {
+        label = function()
+            return card() and ask("get_card_name", "", card()) or ""
+        end,
+        value = function()
+            local key = card() and CARD_KINDS[ask("get_card_type", 0, card())]
+            return key and tr(key) or ""
+        end,
+        swatch = function()
+            return card() and Hud.chosen[card()] and FE.LIT or FE.PANEL
+        end,
+        enabled = function() return card() ~= nil end,
+        action = function()
+            local id = card()
+            if id and Hud.chosen[id] then
+                Hud.chosen[id] = nil
+            elseif id and #chosen_cards() < 3 then
+                Hud.chosen[id] = true
+            end
+        end,
+    }
+end
+
+local function trade_set()
+    local cards = chosen_cards()
+    hud("select_set", cards[1], cards[2], cards[3])
+end
+
+local function keep_cards()
+    hud("select_set")
+end
+
+local cardRows = {}
+for n = 1, MAX_CARD_ROWS do
+    cardRows[n] = card_row(n)
+end
+cardRows[#cardRows + 1] = { info = true, key = "HUD_TRADE_BONUS", value = number("get_set_bonus") }
+cardRows[#cardRows + 1] = { key = "HUD_TRADE_SET", enabled = chosen_set_valid, action = then_close(trade_set) }
+cardRows[#cardRows + 1] = {
+    key = "HUD_NOT_NOW",
+    -- Five cards must be traded; a hand without a set (never dealt so) may always be kept.
+    enabled = function() return #hand() < CLASSIC_FORCED_HAND or first_set() == nil end,
+    action = then_close(keep_cards),
+}
+game_dialog("cards_dialog", {
+    key = "HUD_CARDS_TITLE",
+    panel = { x = 340, y = 40, w = 600, h = 56 + #cardRows * 40 + 10 },
+    rows = cardRows,
+    first = MAX_CARD_ROWS + 2,
+    on_push = function() Hud.chosen = first_set() or {} end,
+    on_back = function(menu)
+        if #hand() < CLASSIC_FORCED_HAND then
+            then_close(keep_cards)()
+        end
+    end,
+}, { [TURN_TRADE_CLASSIC] = true })
+
+-- Objectives list: every active objective with its reward, in the colour of the player who
+-- claimed it.
+local MAX_OBJECTIVES = 8
+
+local function objective_row(position)
+    local present = function() return position < ask("get_num_objectives", 0) end
+    return {
+        info = true,
+        label = function()
+            return present() and ask("get_obj_name", "", objective_script_id(position)) or ""
+        end,
+        value = function()
+            return present() and reward_text(ask("get_reward_by_objective_index", 0, position + 1)) or ""
+        end,
+        swatch = function()
+            local winner = present() and ask("get_colour_id_of_objective_by_index", -1, position + 1) or -1
+            return winner >= 0 and colour_of(winner + 1) or FE.PANEL
+        end,
+    }
+end
+
+local objectiveRows = {}
+for position = 0, MAX_OBJECTIVES - 1 do
+    objectiveRows[#objectiveRows + 1] = objective_row(position)
+end
+objectiveRows[#objectiveRows + 1] = fe_back_row()
+
+fe_screen("hud_objectives", {
+    key = "HUD_OBJECTIVES",
+    panel = { x = 290, y = 80, w = 700, h = 56 + #objectiveRows * 40 + 10 },
+    row_h = HUD_ROW_H,
+    font = "small",
+    live = true,
+    rows = objectiveRows,
+})
 -- The board's feature dialog number → its text (the text table's keys are named here whole).
 local FEATURE_TEXTS = {
     "HUD_FEATURE_1",
@@ -602,7 +842,10 @@ fe_screen("game_over", {
         { info = true, key = "HUD_WINNER", value = winner_name },
         {
             key = "HUD_CONTINUE",
-            enabled = function() return ask("waited_end_game_delay", true) ~= false end,
+            enabled = function()
+                local shown = (fe_game("get_time_ms") or 0) - (Hud.overSince or 0)
+                return ask("waited_end_game_delay", true) ~= false or shown >= GAME_OVER_HOLD_MS
+            end,
             action = function() hud("game_over_dialog_button_pressed") end,
         },
         {

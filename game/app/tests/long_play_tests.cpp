@@ -1,0 +1,118 @@
+// Long whole-program plays, labelled "long" (scripts/test --long; the default run leaves them
+// out): each of the twelve maps played once to its end with one human seat, the rest computers;
+// the first campaign mission and the tutorial played to their end screens. The human plays by
+// clicks on the board and the HUD (the input script's play_game); a shot of every new phase
+// stays in "long_play_shots/<test>/" beside the test program, to be looked at.
+#include "game/app/tests/program_run.h"
+
+#include <string>
+
+namespace XK::ProgramRun {
+namespace {
+
+// A whole game on the software rasteriser: an hour at most.
+constexpr int kGameSeconds = 3600;
+constexpr int kGameMs = kGameSeconds * 1000;
+
+class LongPlays : public ProgramTest {
+protected:
+  // Plays the script and keeps its shots.
+  RunResult Play(const std::string& script)
+  {
+    const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
+                                      kGameSeconds + 300);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->name());
+    for (char& c : name)
+      if (c == '/')
+        c = '_';
+    const fs::path kept = fs::path("long_play_shots") / name;
+    fs::create_directories(kept);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
+      if (entry.path().extension() == ".png")
+        fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
+    return run;
+  }
+
+  // Played to its end and back to the main menu, with a shot of each phase and of the end screen.
+  std::string PlayToTheEnd() const
+  {
+    return "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game 6 " + std::to_string(kGameMs) + "\nframes 10\n" +
+           ShotTo("main.png") + "quit\n";
+  }
+
+  void ExpectPlayedToTheEnd(const RunResult& run)
+  {
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ScriptProblems(UserDir()), "");
+    EXPECT_TRUE(Follows(States(UserDir()), {11, 13})) << StatesText(States(UserDir()));
+      EXPECT_TRUE(HasShotOf("play_game_over_")) << "no end screen";
+  }
+
+  // Whether a shot of the play's phases begins with `prefix`.
+  bool HasShotOf(const std::string& prefix) const
+  {
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0)
+        return true;
+    return false;
+  }
+};
+
+// A map's game: the quick-game entry (1 World Conquest, 3 Classic), the computers' row stepped
+// `computerSteps` times from two (4 gives one computer), the map row stepped `mapSteps` times
+// through the maps that take the seats.
+struct MapGame {
+  const char* name;
+  int entry;
+  int computerSteps;
+  int mapSteps;
+};
+
+class LongMapPlays : public LongPlays, public ::testing::WithParamInterface<MapGame> {};
+
+TEST_P(LongMapPlays, TheMapIsPlayedToItsEnd)
+{
+  const MapGame& game = GetParam();
+  const char* screen = game.entry == 1 ? "conquest_new" : "classic_new";
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
+                       std::to_string(game.entry) + "\nframes 6\n";
+  for (int step = 0; step < game.computerSteps; ++step)
+    script += "click_row " + std::string(screen) + " 3\nframes 4\n";
+  for (int step = 0; step < game.mapSteps; ++step)
+    script += "click_row " + std::string(screen) + " 1\nframes 4\n";
+  script += ShotTo("setup.png") + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\n" + PlayToTheEnd();
+  ExpectPlayedToTheEnd(Play(script));
+}
+
+// The nine maps offered in Classic (three players: the world, then the maps in list order), the
+// two more that take three players in World Conquest, and the duel map with one computer.
+INSTANTIATE_TEST_SUITE_P(Maps, LongMapPlays,
+                         ::testing::Values(MapGame{"World", 3, 0, 0}, MapGame{"Frostmere", 3, 0, 1}, MapGame{"Dunewild", 3, 0, 2},
+                                           MapGame{"VelmRivers", 3, 0, 3}, MapGame{"SunkenReach", 3, 0, 4},
+                                           MapGame{"Thornwood", 3, 0, 5}, MapGame{"Skyreach", 3, 0, 6}, MapGame{"Qarveth", 3, 0, 7},
+                                           MapGame{"GreatOrb", 3, 0, 8}, MapGame{"ProvingGrounds", 1, 0, 1},
+                                           MapGame{"CinderIsles", 1, 0, 2}, MapGame{"TwinKeeps", 1, 4, 2}),
+                         [](const ::testing::TestParamInfo<MapGame>& info) { return std::string(info.param.name); });
+
+// The campaign screen, from the start screen.
+std::string ToCampaign()
+{
+  return "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n";
+}
+
+TEST_F(LongPlays, TheFirstMissionIsPlayedToItsEndScreen)
+{
+  const std::string script = ToCampaign() + "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\n" + PlayToTheEnd();
+  ExpectPlayedToTheEnd(Play(script));
+}
+
+TEST_F(LongPlays, TheTutorialIsPlayedToItsEndScreen)
+{
+  const std::string script = ToCampaign() + "pacing 0\nclick_row career_new 5\nwait_state 11 180000\n" + PlayToTheEnd();
+  ExpectPlayedToTheEnd(Play(script));
+  EXPECT_TRUE(HasShotOf("play_tutorial_tip_")) << "no tip was shown";
+}
+
+} // namespace
+} // namespace XK::ProgramRun
