@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace XK {
 
@@ -120,6 +121,10 @@ bool xk_Nal_PropertyValue(const XK::NetPropertyBlock& block, const char* key, ch
 // Fills a found session from a received block: name (at most 128 characters), counts and texts.
 // False when the block has no "name".
 bool xk_Nal_SessionFromBlock(XK::NetworkSession* session, const XK::NetPropertyBlock& block);
+// The game type from 8-bit text (each byte widens unsigned), at most NET_SESSION_TEXT_SIZE - 1
+// characters; and back, characters above 255 as the byte 0xA4.
+void xk_Nal_SetGameType(XK::NetworkSession* session, const char* text);
+std::string xk_Nal_GameTypeText(const XK::NetworkSession& session);
 
 // --- Session layer (session_layer.cpp, session_join.cpp) ----------------------------------------
 // Registers the 20 session-layer classes (179 when one fails) and marks the layer ready.

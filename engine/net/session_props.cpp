@@ -1,5 +1,7 @@
 #include "engine/net/session.h"
 
+#include "engine/foundation/core/text.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -82,4 +84,17 @@ bool xk_Nal_SessionFromBlock(NetworkSession* session, const NetPropertyBlock& bl
   PropertyText(block, "game_variant", session->gameVariant, NET_SESSION_TEXT_SIZE);
   session->properties = block;
   return true;
+}
+
+void xk_Nal_SetGameType(NetworkSession* session, const char* text) {
+  size_t n = 0;
+  for (; text[n] && n + 1 < NET_SESSION_TEXT_SIZE; ++n)
+    session->gameType[n] = static_cast<char16_t>(static_cast<unsigned char>(text[n]));
+  session->gameType[n] = 0;
+}
+
+std::string xk_Nal_GameTypeText(const NetworkSession& session) {
+  std::string text;
+  xk_Text_ToStringFromWide(session.gameType, &text);
+  return text;
 }

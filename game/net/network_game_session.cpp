@@ -76,7 +76,7 @@ int CNetworkGame::CreateSession() {
   s.reservedSlots = 0;
   std::snprintf(s.name, sizeof s.name, "%s", m_host->GetProfileName().c_str());
   const int type = settings.gameType >= 0 && settings.gameType <= 2 ? settings.gameType : 0;
-  std::snprintf(s.gameType, sizeof s.gameType, "%s", kGameTypeNames[type]);
+  xk_Nal_SetGameType(&s, kGameTypeNames[type]);
   std::snprintf(s.gameVariant, sizeof s.gameVariant, "%s", xk_Net_SessionSettingsText(settings).c_str());
   xk_DD_SetOption(m_ctx, 1, 21);
   return xk_DD_CreateSession(m_ctx, &s);

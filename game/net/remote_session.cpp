@@ -1,6 +1,7 @@
 #include "game/net/remote_session.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "game/app/script_type_names.h"
@@ -32,7 +33,7 @@ constinit const char* const CRemoteSession::kLuaTypeName = ScriptTypeName::kRemo
 CRemoteSession::CRemoteSession(const XK::NetworkSession& session) : m_session(session) {
   m_session.next = nullptr;
   m_session.name[sizeof m_session.name - 1] = '\0';
-  m_session.gameType[sizeof m_session.gameType - 1] = '\0';
+  m_session.gameType[std::size(m_session.gameType) - 1] = 0;
   m_session.gameVariant[sizeof m_session.gameVariant - 1] = '\0';
 }
 
@@ -57,7 +58,7 @@ int CRemoteSession::get_name(IStack& stream) { return PushShortText(stream, m_se
 int CRemoteSession::get_number_of_players(IStack& stream) { return PushInt(stream, static_cast<int16_t>(m_session.players)); }
 int CRemoteSession::get_max_players(IStack& stream) { return PushInt(stream, static_cast<int16_t>(m_session.maxPlayers)); }
 int CRemoteSession::get_ping(IStack& stream) { return PushInt(stream, 0); }
-int CRemoteSession::get_type(IStack& stream) { return PushShortText(stream, m_session.gameType); }
+int CRemoteSession::get_type(IStack& stream) { return PushShortText(stream, xk_Nal_GameTypeText(m_session).c_str()); }
 int CRemoteSession::get_variant(IStack& stream) { return PushShortText(stream, m_session.gameVariant); }
 int CRemoteSession::get_privateSlots(IStack& stream) { return PushInt(stream, static_cast<int16_t>(m_session.reservedSlots)); }
 int CRemoteSession::show_gamercard(IStack&) { return 0; }

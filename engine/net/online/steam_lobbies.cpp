@@ -41,7 +41,7 @@ void SetData(SteamProviderState& s, const char* key, const std::string& value) {
 // Publishes the session's description in the lobby, then makes this machine the session's host.
 int PublishAndHost(NetContext* ctx, SteamProviderState& s, NetworkSession* session) {
   const int maxPlayers = static_cast<int>(session->maxPlayers);
-  if (session->gameType[0]) SetData(s, "GAME_TYPE", session->gameType);
+  if (session->gameType[0]) SetData(s, "GAME_TYPE", xk_Nal_GameTypeText(*session));
   SetData(s, "MAX_PLAYER", Decimal(maxPlayers));
   SetData(s, "MAX_MEMBER", Decimal(session->maxMembers));
   SetData(s, "CURRENT_AIPLAYERS", "0");
@@ -207,7 +207,7 @@ void XK::SteamOnLobbyList(SteamProviderState& s, const OnlineResult& r) {
         matchType.empty() || !mm->GetLobbyGameServer(lobby, &ip, &port, &server))
       continue;  // its data is not complete (yet)
     auto record = std::make_unique<NetworkSession>();
-    CopyText(record->gameType, sizeof record->gameType, gameType, sizeof record->gameType - 1);
+    xk_Nal_SetGameType(record.get(), gameType.c_str());
     CopyText(record->gameVariant, sizeof record->gameVariant, variant, sizeof record->gameVariant - 1);
     CopyText(record->name, sizeof record->name, name, NET_SESSION_NAME_SIZE - 1);
     record->lobbyId = lobby;

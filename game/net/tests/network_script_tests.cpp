@@ -48,7 +48,7 @@ protected:
 NetworkSession SessionWithVariant(const char* variant) {
   NetworkSession s{};
   std::snprintf(s.name, sizeof s.name, "Host");
-  std::snprintf(s.gameType, sizeof s.gameType, "Classic");
+  xk_Nal_SetGameType(&s, "Classic");
   std::snprintf(s.gameVariant, sizeof s.gameVariant, "%s", variant);
   s.players = 2;
   s.maxPlayers = 4;

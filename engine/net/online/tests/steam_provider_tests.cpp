@@ -75,7 +75,7 @@ class OnlineMachines {
   }
 
   int Host(size_t i, NetworkSession* session, const char* gameType = "Classic") {
-    std::strcpy(session->gameType, gameType);
+    xk_Nal_SetGameType(session, gameType);
     std::strcpy(session->gameVariant, "1,0,0,2,0,1");
     session->maxPlayers = session->currentMaxPlayers = session->maxMembers = 4;
     session->reservedSlots = 1;
