@@ -522,9 +522,9 @@ TEST_F(FrontEndMenus, WithoutOptionalContentTheMainMenuStillComesUp)
 
 // The in-game HUD (content Lube script hud.lua): a panel of rows at canvas x 948, y 12, 320
 // wide; its rows from y 28, 34 high, one every 40: the player, the phase, troops to place,
-// stars, the next step (the focused row), players, menu. The pause menu and the players' list are panels
-// at x 390 (y 130 and 120); their rows start 56 below the panel's top, 46 high every 52 in the
-// pause menu and 34 high every 40 in the list.
+// stars, the next step (the focused row), players, objectives (off in Classic), menu. The pause
+// menu and the players' list are panels at x 390 (y 130 and 120); their rows start 56 below the
+// panel's top, 46 high every 52 in the pause menu and 34 high every 40 in the list.
 constexpr double kHudRowX = 948 + 16 + 8;
 double HudRowY(int n) { return 12 + 16 + (n - 1) * 40 + 17; }
 double PauseRowY(int n) { return 130 + 56 + (n - 1) * 52 + 23; }
@@ -586,7 +586,7 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   script += "key escape\nwait_state 12 30000\nframes 10\n" + Shot("pause.png") + Pad(kPadB) + "wait_state 11 30000\nframes 10\n";
   script += c.MoveTo(kHudRowX + 100, HudRowY(6)) + "frames 4\nclick\nframes 10\n" + Shot("players.png") +
             "key escape\nframes 6\n";
-  script += c.MoveTo(kHudRowX + 100, HudRowY(7)) + "frames 4\nclick\nwait_state 12 30000\n" + c.MoveTo(60, 600) +
+  script += c.MoveTo(kHudRowX + 100, HudRowY(8)) + "frames 4\nclick\nwait_state 12 30000\n" + c.MoveTo(60, 600) +
             "frames 10\n" + Shot("pause_mouse.png");
   for (int i = 0; i < 4; ++i)
     script += "key down\nframes 2\n";
@@ -604,7 +604,7 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   const std::array<int, 3> next = CanvasAt(shot, kHudRowX, HudRowY(5));
   EXPECT_TRUE(Near(next, kRowLit, 40) || Near(next, kRowOff, 20)) << "the next-step row";
   EXPECT_TRUE(Near(CanvasAt(shot, kHudRowX, HudRowY(6)), kRowIdle, 40)) << "the players row";
-  EXPECT_TRUE(Near(CanvasAt(shot, kHudRowX, HudRowY(7)), kRowIdle, 40)) << "the menu row";
+  EXPECT_TRUE(Near(CanvasAt(shot, kHudRowX, HudRowY(8)), kRowIdle, 40)) << "the menu row";
   EXPECT_TRUE(HasInk(shot, kDimInk, 948, 108, 1268, 142)) << "the troops line's text";
   for (const char* name : {"pause.png", "pause_mouse.png"}) {
     SCOPED_TRACE(name);

@@ -159,8 +159,10 @@ protected:
     return saved;
   }
   // Effects run on the engine's frame time: a stepped one (0.05 s a frame), so a shot shows them
-  // the same time in however slowly the frames draw.
-  static void StepEngineFrames(int frames)
+  // the same time in however slowly the frames draw. The frames are stepped, then one is drawn
+  // into the picture on the same clock (a real-time frame after slow steps would age the effects
+  // by however long the steps took).
+  static bool StepEngineFramesAndDraw(int frames, Picture* picture, const std::string& shot)
   {
     XK::ReplayClock steps;
     steps.playingBack = true;
@@ -171,7 +173,11 @@ protected:
       steps.values[0] += 0.05f;
       s_stage->Step();
     }
+    steps.values[1] = steps.values[0];
+    steps.values[0] += 0.05f;
+    const bool drawn = s_stage->Frame(picture, shot);
     XK::xk_Time_SetReplayClock(nullptr);
+    return drawn;
   }
   // Pixels whose luminance differs by more than 0.1 between the pictures, in a square round a
   // point of the world.
@@ -287,9 +293,8 @@ TEST_F(DiceGlTest, MarkersRideTheirDiceAndKilledLosersBurst)
   for (int n = 0; n < int(dice.losers.size()); ++n)
     dice.KillLoser(n);
   // A fifth of a second into the bursts.
-  StepEngineFrames(4);
   Picture burst;
-  ASSERT_TRUE(s_stage->Frame(&burst, Shot("markers_death")));
+  ASSERT_TRUE(StepEngineFramesAndDraw(4, &burst, Shot("markers_death")));
   for (const int slot : dice.losers) {
     SCOPED_TRACE(slot);
     const CGFX_Die& die = *dice.dieSlots[slot];
@@ -327,9 +332,8 @@ TEST_F(DiceGlTest, TheWinEffectsSparksAreDrawnFromTheWinnerToTheLoser)
   ASSERT_EQ(dice.losers, std::vector<int>{12});
   EXPECT_EQ(dice.winEffects[0]->parent, m_board->GetDiceRoot());
   EXPECT_EQ(dice.winEffects[1]->parent, nullptr) << "one pair, one effect";
-  StepEngineFrames(16);
   Picture after;
-  ASSERT_TRUE(s_stage->Frame(&after, Shot("win")));
+  ASSERT_TRUE(StepEngineFramesAndDraw(16, &after, Shot("win")));
   const XK::xkM34& table = m_board->GetDiceRoot()->world;
   XK::xkV3 winner, loser;
   XK::xk_M34_TransformPoint(&winner, dice.dieSlots[0]->throwPosition, table);
