@@ -85,6 +85,10 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
   if (!refused && network->IsHost() && message[5] == DECISION_AWARD_STARS) refused = REFUSED_WRONG_SENDER;
   CGame_Decision* decision = refused ? nullptr : CGame_Decision::Create(message[5], issuer, &m_board);
   if (!refused && (decision == nullptr || !decision->Read(message + kHeaderSize, size - kHeaderSize, this))) refused = REFUSED_MALFORMED;
+  // A turn that has finished hands over before the next decision is judged: a decision of the
+  // next player can arrive in the same receive as the one that ended the turn before it.
+  CInGamePlayer* current = refused ? nullptr : GetCurrentPlayer();
+  if (current && current != issuer && current->GetTurnState() == TURNSTATE_FINISHING_TURN) AdvanceToNextPlayer();
   if (!refused) refused = network->IsHost() ? CheckRemoteDecision(senderMember, decision) : CheckDecisionValues(*decision);
   if (refused) {
     std::fprintf(stderr, "GAME: [decision] refused a decision of kind %d from member %d (reason %d)\n",
@@ -94,8 +98,6 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
   }
   const int member = message[6];
   decision->SetConfirmingMember(member == kNoMember ? -1 : member, network->IsClient() && member == network->GetLocalMemberId());
-  CInGamePlayer* current = GetCurrentPlayer();
-  if (current && current != issuer && current->GetTurnState() == TURNSTATE_FINISHING_TURN) AdvanceToNextPlayer();
   issuer->SetPendingDecision(decision);
   issuer->ApplyPendingDecision();
   return 0;

@@ -155,6 +155,17 @@ TEST_F(HostChecks, RefusesForgedOutOfTurnOutOfRangeAndWrongSenderDecisions)
   EXPECT_EQ(m_network.sent.size(), 1u);
 }
 
+// The decision that ends a turn and the next player's first decision can arrive in one receive,
+// before the host's own frame hands the turn over.
+TEST_F(HostChecks, TheNextPlayersDecisionHandsOverATurnThatHasFinished)
+{
+  m_f.Game().SetCurrentPlayer(&m_f.Player(0));
+  m_f.Player(0).SetTurnState(TURNSTATE_FINISHING_TURN);
+  EXPECT_EQ(Receive(1, Message(1, DECISION_ADVANCE_TURN_STATE, {})), 0);
+  EXPECT_EQ(m_f.Game().GetCurrentPlayer(), &m_f.Player(1));
+  EXPECT_EQ(m_network.sent.size(), 1u);
+}
+
 TEST_F(HostChecks, DiceCountsAndBattleStepsMustFitTheAttack)
 {
   m_f.Player(1).SetTurnState(TURNSTATE_ATTACK);
