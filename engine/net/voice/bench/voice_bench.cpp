@@ -6,8 +6,8 @@
 // listener's mixer, frames of 1/60 s.
 
 #include "engine/foundation/data/data_path.h"
-#include "engine/net/tests/net_test_support.h"
 #include "engine/net/voice/steam_voice_chat.h"
+#include "engine/net/voice/tests/voice_loopback.h"
 #include "engine/sound/sound.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/capture.h"
@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <deque>
 #include <numbers>
 #include <vector>
 
@@ -91,67 +90,19 @@ BENCHMARK(BM_VoiceDecodeSecond)->Unit(benchmark::kMillisecond);
 float g_now = 0.0f;
 float FrameSeconds() { return 1.0f / 60.0f; }
 
-// Two machines on a loopback, as the tests set them up; machine 0 starts talking at a frame
-// boundary and machine 1's mixer output is searched for the first sound.
-struct Loopback {
-  struct Peer {
-    Loopback* pair;
-    size_t index;
-  };
-  struct Packet {
-    size_t from;
-    NetAddress to;
-    std::vector<uint8_t> bytes;
-  };
+// Two machines on the tests' loopback; machine 0 starts talking at a frame boundary and machine
+// 1's mixer output is searched for the first sound.
+struct Loopback : VoiceTest::VoiceLoopback {
+  Loopback() { Connect(xk_Audio_CreateToneCapture(kVoiceSampleRate, 300.0f, 0.5f, [this] { return time; }), &FrameSeconds); }
 
-  Loopback() {
-    for (size_t i = 0; i < 2; ++i) {
-      peers[i] = {this, i};
-      for (int owner = 0; owner < 2; ++owner) {
-        NetPlayer* p = nullptr;
-        xk_DD_CreatePlayer(net[i], owner, &p);
-        p->member = net.Member(i, size_t(owner));
-        p->flags = size_t(owner) == i ? NET_PLAYER_LOCAL : 0;
-        p->voice[0] = 1;
-      }
-      VoiceChatDesc desc;
-      desc.net = net[i];
-      desc.link = {&Loopback::Send, &peers[i]};
-      desc.frameSeconds = &FrameSeconds;
-      desc.capture = i == 0 ? xk_Audio_CreateToneCapture(kVoiceSampleRate, 300.0f, 0.5f, [this] { return time; })
-                            : xk_Audio_CreateNullCapture(kVoiceSampleRate);
-      chat[i] = xk_VoiceChat_Create(std::move(desc));
-      for (int id = 0; id < 2; ++id) {
-        NetPlayer* p = nullptr;
-        xk_DD_FindPlayer(net[i], id, &p);
-        chat[i]->AddPlayer(p);
-      }
-    }
-  }
-  static int Send(void* provider, const NetAddress& to, const uint8_t* data, uint32_t size) {
-    auto* peer = static_cast<Peer*>(provider);
-    peer->pair->inbox.push_back({peer->index, to, std::vector<uint8_t>(data, data + size)});
-    return 0;
-  }
   // One frame; true when machine 1's speakers made a sound in it (and where, in seconds).
   bool Frame(double* heardAt) {
     time += 1.0 / 60.0;
     for (size_t i = 0; i < 2; ++i) {
-      const NetAddress self = net.link.AddressOf(net[i]);
-      for (auto it = inbox.begin(); it != inbox.end();) {
-        if (!xk_Net_AddressEqual(it->to, self)) {
-          ++it;
-          continue;
-        }
-        NetPacket packet{};
-        packet.data = it->bytes.data();
-        packet.size = uint32_t(it->bytes.size());
-        packet.source = net.link.AddressOf(net[it->from]);
-        chat[i]->ReceiveVoice(packet);
-        it = inbox.erase(it);
-      }
+      Deliver(i);
       chat[i]->Update();
     }
+    ++frame;
     g_now += 1.0f / 60.0f;
     xk_Sound_Update();
     xk_Sound_GetDevice()->Render(out.data(), 800);
@@ -164,10 +115,6 @@ struct Loopback {
     return false;
   }
 
-  nettest::SimNet net{2};
-  Peer peers[2];
-  std::unique_ptr<Steam_VoiceChat> chat[2];
-  std::deque<Packet> inbox;
   std::vector<float> out = std::vector<float>(1600);
   double time = 10.0;
 };
@@ -181,8 +128,7 @@ void BM_VoiceLoopbackLatency(benchmark::State& state) {
   int64_t runs = 0;
   for (auto _ : state) {
     Loopback loop;
-    NetPlayer* speaker = nullptr;
-    xk_DD_FindPlayer(loop.net[0], 0, &speaker);
+    NetPlayer* speaker = loop.Player(0, 0);
     loop.chat[0]->MutePlayer(speaker);
     double heard = 0.0;
     for (int f = 0; f < 10; ++f) loop.Frame(&heard);

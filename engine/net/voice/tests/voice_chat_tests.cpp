@@ -1,6 +1,6 @@
 #include "engine/net/voice/steam_voice_chat.h"
 
-#include "engine/net/tests/net_test_support.h"
+#include "engine/net/voice/tests/voice_loopback.h"
 #include "engine/sound/tests/sound_fixture.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/capture.h"
@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <vector>
 
 using namespace XK;
@@ -24,78 +23,18 @@ constexpr float kToneAmplitude = 0.5f;
 
 float FrameSeconds() { return float(kFrame); }
 
-struct SentPacket {
-  size_t from;
-  NetAddress to;
-  std::vector<uint8_t> bytes;
-  int frame;
-};
-
-// Two machines of one session in this process, on the sound system's null device. Machine 0
-// owns player 0 and talks into a tone; machine 1 owns player 1 and has no microphone. Voice
-// packets go through a loopback link that delivers them at the receiver's next frame.
-class VoicePeers : public XK::Test::SoundTest {
+// Two machines on the loopback, on the sound system's null device; machine 0 talks into a tone.
+class VoicePeers : public XK::Test::SoundTest, protected XK::VoiceTest::VoiceLoopback {
  protected:
-  struct Peer {
-    VoicePeers* pair;
-    size_t index;
-  };
-
   void SetUp() override {
     SoundTest::SetUp();
-    for (size_t i = 0; i < 2; ++i) {
-      peers[i] = {this, i};
-      for (int owner = 0; owner < 2; ++owner) {
-        NetPlayer* p = nullptr;
-        ASSERT_EQ(xk_DD_CreatePlayer(net[i], owner, &p), 0);
-        p->member = net.Member(i, size_t(owner));
-        p->flags = size_t(owner) == i ? NET_PLAYER_LOCAL : 0;
-        p->voice[0] = 1;
-        p->noVoice = 0;
-      }
-      VoiceChatDesc desc;
-      desc.net = net[i];
-      desc.link = {&VoicePeers::SendRaw, &peers[i]};
-      desc.frameSeconds = &FrameSeconds;
-      desc.capture = i == 0 ? xk_Audio_CreateToneCapture(kVoiceSampleRate, kToneHz, kToneAmplitude, [this] { return captureTime; })
-                            : xk_Audio_CreateNullCapture(kVoiceSampleRate);
-      chat[i] = xk_VoiceChat_Create(std::move(desc));
-      for (int id = 0; id < 2; ++id) chat[i]->AddPlayer(Player(i, id));
-    }
+    ASSERT_TRUE(Connect(xk_Audio_CreateToneCapture(kVoiceSampleRate, kToneHz, kToneAmplitude, [this] { return captureTime; }),
+                        &FrameSeconds));
   }
   void TearDown() override {
     chat[0].reset();
     chat[1].reset();
     SoundTest::TearDown();
-  }
-
-  NetPlayer* Player(size_t machine, int id) {
-    NetPlayer* p = nullptr;
-    xk_DD_FindPlayer(net[machine], id, &p);
-    return p;
-  }
-
-  static int SendRaw(void* provider, const NetAddress& to, const uint8_t* data, uint32_t size) {
-    auto* peer = static_cast<Peer*>(provider);
-    peer->pair->sent.push_back({peer->index, to, std::vector<uint8_t>(data, data + size), peer->pair->frame});
-    peer->pair->inbox.push_back(peer->pair->sent.back());
-    return 0;
-  }
-
-  void Deliver(size_t machine) {
-    const NetAddress self = net.link.AddressOf(net[machine]);
-    for (auto it = inbox.begin(); it != inbox.end();) {
-      if (!xk_Net_AddressEqual(it->to, self)) {
-        ++it;
-        continue;
-      }
-      NetPacket packet{};
-      packet.data = it->bytes.data();
-      packet.size = uint32_t(it->bytes.size());
-      packet.source = net.link.AddressOf(net[it->from]);
-      chat[machine]->ReceiveVoice(packet);
-      it = inbox.erase(it);
-    }
   }
 
   // One frame of both machines, then a frame's worth of machine 1's speakers (left channel).
@@ -116,7 +55,7 @@ class VoicePeers : public XK::Test::SoundTest {
   }
   int PacketsInFrame(int f) const {
     int n = 0;
-    for (const SentPacket& p : sent) n += p.frame == f;
+    for (const Packet& p : sent) n += p.frame == f;
     return n;
   }
   double SpeakerRms(int fromFrame) const {
@@ -124,14 +63,8 @@ class VoicePeers : public XK::Test::SoundTest {
     return XK::Test::MeasureTone(part, kOutputRate).rms;
   }
 
-  nettest::SimNet net{2};
-  Peer peers[2];
-  std::unique_ptr<Steam_VoiceChat> chat[2];
-  std::vector<SentPacket> sent;
-  std::deque<SentPacket> inbox;
   std::vector<float> speakers;
   double captureTime = 50.0;
-  int frame = 0;
 };
 
 // The tone spoken into machine 0 comes out of machine 1's speakers at its pitch and level, in
@@ -139,7 +72,7 @@ class VoicePeers : public XK::Test::SoundTest {
 TEST_F(VoicePeers, ToneReachesThePeersSpeakers) {
   Frames(90);
   ASSERT_FALSE(sent.empty());
-  for (const SentPacket& p : sent) {
+  for (const Packet& p : sent) {
     EXPECT_LE(p.bytes.size(), kVoicePacketMaxBytes);
     EXPECT_TRUE(xk_Voice_IsVoicePacket(p.bytes.data(), uint32_t(p.bytes.size())));
     EXPECT_EQ(p.from, 0u) << "machine 1 has nothing to say";
@@ -223,7 +156,7 @@ TEST_F(VoicePeers, SilenceAndMutedMicrophonesSendNothing) {
 
   VoiceChatDesc desc;
   desc.net = net[0];
-  desc.link = {&VoicePeers::SendRaw, &peers[0]};
+  desc.link = Link(0);
   desc.frameSeconds = &FrameSeconds;
   desc.capture = xk_Audio_CreateToneCapture(kVoiceSampleRate, kToneHz, 0.002f, [this] { return captureTime; });
   chat[0] = xk_VoiceChat_Create(std::move(desc));
@@ -242,7 +175,7 @@ TEST_F(VoicePeers, ALongCaptureIsSplitAcrossPackets) {
   const int hitch = frame - 1;
   ASSERT_GE(PacketsInFrame(hitch), 2);
   int frames = 0;
-  for (const SentPacket& p : sent) {
+  for (const Packet& p : sent) {
     if (p.frame != hitch) continue;
     EXPECT_LE(p.bytes.size(), kVoicePacketMaxBytes);
     const int n = xk_Voice_CountFrames(p.bytes.data() + kVoicePacketHeaderBytes,

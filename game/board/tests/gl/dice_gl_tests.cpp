@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/data/data_path.h"
+#include "engine/foundation/random/random.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/foundation/files/disk_path.h"
 #include "engine/maths/matrix.h"
@@ -327,6 +328,8 @@ TEST_F(DiceGlTest, TheWinEffectsSparksAreDrawnFromTheWinnerToTheLoser)
   Picture before;
   ASSERT_TRUE(s_stage->Frame());
   ASSERT_TRUE(s_stage->Frame(&before));
+  // The sparks' spread is random: one sequence, so the picture is the same on every run.
+  xk_Random_SetSeed(7);
   dice.ShowResults(&m_attack, m_board->GetDiceRoot());
   ASSERT_EQ(dice.comparedPairs, 1);
   ASSERT_EQ(dice.losers, std::vector<int>{12});
