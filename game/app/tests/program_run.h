@@ -51,11 +51,12 @@ inline const std::string kRunLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OP
 inline const std::string kRunLeakCheck;
 #endif
 
-// The program with `arguments` on `display` (none: headless), output and errors together; the
-// run is ended after `seconds` at most.
-inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300)
+// The program with `arguments` on `display` (none: headless) and the `environment` settings,
+// output and errors together; the run is ended after `seconds` at most.
+inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300,
+                             const std::string& environment = "")
 {
-  const std::string command = (display.empty() ? "env -u DISPLAY" : " DISPLAY=" + display) + kRunLeakCheck +
+  const std::string command = (display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ") + environment + kRunLeakCheck +
                               " timeout " + std::to_string(seconds) + " " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");

@@ -2,11 +2,9 @@
 // free display number), driven by its input script: start-up from the built archive, the
 // loading screen, the first menu, keys that move through the menus, quit; a second copy; a
 // damaged archive. In the sanitizer build every run ends under the leak checker.
-#include "game/app/tests/virtual_display.h"
-#include "testsupport/temp_dir.h"
+#include "game/app/tests/program_run.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,94 +21,17 @@
 #include <thread>
 #include <vector>
 
-#ifndef XK_TOLMARAN
-#error "XK_TOLMARAN names the built program"
-#endif
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-#ifdef XK_LEAK_SUPPRESSIONS
-// The sanitizer build: the leak checker runs when the program ends (after any options the caller
-// set), and a leak fails the run with the checker's exit status and report.
-const std::string kLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
-                               " LSAN_OPTIONS=suppressions=" +
-                               std::string(XK_LEAK_SUPPRESSIONS) + ":print_suppressions=0";
-#else
-const std::string kLeakCheck;
-#endif
-
-// Runs a command line through the shell with the display set; output and errors together.
-Result RunProgram(const std::string& display, const std::string& arguments, const std::string& environment = "")
-{
-  const std::string command = environment + (display.empty() ? "" : " DISPLAY=" + display) + kLeakCheck +
-                              " timeout 300 " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[512];
-  while (pipe && fgets(buffer, sizeof buffer, pipe))
-    result.out += buffer;
-  const int status = pipe ? pclose(pipe) : -1;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;
-  // The pixel's red, green and blue.
-  std::array<int, 3> At(int x, int y) const
-  {
-    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-bool ReadPng(const fs::path& path, Image* out)
-{
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str()))
-    return false;
-  image.format = PNG_FORMAT_RGBA;
-  out->width = int(image.width);
-  out->height = int(image.height);
-  out->rgba.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
-}
-
-bool Near(const std::array<int, 3>& pixel, std::array<int, 3> expected, int tolerance = 12)
-{
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(pixel[i] - expected[i]) > tolerance)
-      return false;
-  return true;
-}
+using namespace XK::ProgramRun;
 
 std::string Write(const XK::Test::TempDir& dir, const char* name, const std::string& text)
 {
   return dir.Write(name, text).string();
 }
 
-class Program : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    if (m_display.Name().empty())
-      GTEST_SKIP() << "Xvfb cannot be started";
-  }
-  std::string UserDir() const { return (m_dir.Path() / "user").string(); }
-
-  XK::Test::VirtualDisplay m_display;
-  XK::Test::TempDir m_dir;
-};
+using Program = ProgramTest;
 
 // The front-end menus (content Lube scripts): rows of 600 x 46 canvas pixels from x 340, the
 // first at y 150, one every 54; the menus draw on a 1280 x 720 canvas that the window shows
@@ -120,28 +41,10 @@ constexpr std::array<int, 3> kRowLit = {226, 190, 104};
 constexpr std::array<int, 3> kRowIdle = {44, 58, 98};
 constexpr std::array<int, 3> kDimInk = {150, 156, 176};
 
-// The screen pixel of a canvas point.
-std::array<int, 3> CanvasAt(const Image& shot, double x, double y)
-{
-  const double scale = double(shot.width) / 1280.0;
-  const double top = (shot.height - 720.0 * scale) / 2.0;
-  return shot.At(int(x * scale), int(top + y * scale));
-}
-
 // The colour in the middle of a row's left end (its face, clear of the label).
-std::array<int, 3> RowFace(const Image& shot, int n)
+std::array<int, 3> RowFace(const Picture& shot, int n)
 {
-  return CanvasAt(shot, 340 + 8, 150 + (n - 1) * 54 + 23);
-}
-
-// Whether a colour appears inside a rectangle of the canvas.
-bool HasInk(const Image& shot, std::array<int, 3> ink, int x0, int y0, int x1, int y1)
-{
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (Near(CanvasAt(shot, x, y), ink, 30))
-        return true;
-  return false;
+  return shot.Canvas(340 + 8, 150 + (n - 1) * 54 + 23);
 }
 
 // The start screen's profile line reads the published "profile" object: a script error there
@@ -153,27 +56,27 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   const std::string script = Write(m_dir, "play.txt",
                                    "wait_state 3\nshot " + loading.string() + "\nwait_state 5\nframes 10\nshot " +
                                        menu.string() + "\nquit\n");
-  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("tolmaran: ended with 0"), std::string::npos) << run.out;
 
-  Image shot;
-  ASSERT_TRUE(ReadPng(loading, &shot)) << run.out;
+  Picture shot;
+  ASSERT_TRUE(ReadPicture(loading, &shot)) << run.out;
   // The loading screen: a dark blue backdrop under its light title.
-  const std::array<int, 3> backdrop = CanvasAt(shot, 100, 600);
+  const std::array<int, 3> backdrop = shot.Canvas(100, 600);
   EXPECT_LT(backdrop[0], 40);
   EXPECT_GT(backdrop[2], backdrop[0]);
-  EXPECT_TRUE(HasInk(shot, {236, 208, 128}, 400, 290, 880, 350)) << "the loading screen's title";
-  ASSERT_TRUE(ReadPng(menu, &shot));
+  EXPECT_TRUE(CanvasHasInk(shot, {236, 208, 128}, 400, 290, 880, 350, 30)) << "the loading screen's title";
+  ASSERT_TRUE(ReadPicture(menu, &shot));
   // The start screen: its one entry lit, the profile's name on the line below it.
-  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40));
-  EXPECT_TRUE(HasInk(shot, kDimInk, 640, 204, 940, 250)) << "the profile's name";
+  EXPECT_TRUE(Close(RowFace(shot, 1), kRowLit, 40));
+  EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 640, 204, 940, 250, 30)) << "the profile's name";
   // A window taller than 16:9 shows the menus between black bars, not the game's backdrop.
   if (shot.width * 9 < shot.height * 16 - 32) {
     const int bar = (shot.height - shot.width * 9 / 16) / 2;
     for (int y : {2, bar - 3, shot.height - bar + 2, shot.height - 3})
-      EXPECT_TRUE(Near(shot.At(shot.width / 2, y), {0, 0, 0}, 2)) << "bar row " << y;
-    EXPECT_FALSE(Near(shot.At(shot.width / 2, bar + 3), {0, 0, 0}, 2)) << "the picture's first row";
+      EXPECT_TRUE(Close(shot.At(shot.width / 2, y), {0, 0, 0}, 2)) << "bar row " << y;
+    EXPECT_FALSE(Close(shot.At(shot.width / 2, bar + 3), {0, 0, 0}, 2)) << "the picture's first row";
   }
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
@@ -190,16 +93,16 @@ TEST_F(Program, ScriptedKeysOpenTheFirstMenuAndMoveItsFocus)
       Write(m_dir, "play.txt",
             "wait_state 5\nframes 10\nkey return\nframes 10\nshot " + opened.string() + "\nkey down\nframes 10\nshot " +
                 moved.string() + "\nquit\n");
-  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
 
-  Image shot;
-  ASSERT_TRUE(ReadPng(opened, &shot)) << run.out;
-  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40)) << "Return did not open the main menu";
-  EXPECT_TRUE(Near(RowFace(shot, 2), kRowIdle, 40));
-  ASSERT_TRUE(ReadPng(moved, &shot)) << run.out;
-  EXPECT_TRUE(Near(RowFace(shot, 1), kRowIdle, 40)) << "Down did not move the focus";
-  EXPECT_TRUE(Near(RowFace(shot, 2), kRowLit, 40));
+  Picture shot;
+  ASSERT_TRUE(ReadPicture(opened, &shot)) << run.out;
+  EXPECT_TRUE(Close(RowFace(shot, 1), kRowLit, 40)) << "Return did not open the main menu";
+  EXPECT_TRUE(Close(RowFace(shot, 2), kRowIdle, 40));
+  ASSERT_TRUE(ReadPicture(moved, &shot)) << run.out;
+  EXPECT_TRUE(Close(RowFace(shot, 1), kRowIdle, 40)) << "Down did not move the focus";
+  EXPECT_TRUE(Close(RowFace(shot, 2), kRowLit, 40));
 }
 
 TEST_F(Program, TheGameObjectOpensTheMenusAndItsQuitEndsTheProgram)
@@ -214,31 +117,31 @@ TEST_F(Program, TheGameObjectOpensTheMenusAndItsQuitEndsTheProgram)
                                    "wait_state 5\nframes 5\nkey return\nwait_state 6 10000\nframes 10\nshot " +
                                        menu.string() + "\n" + downs + "key return\nframes 6\nkey up\nframes 2\nkey return\n"
                                        "wait_state 14 10000\n");
-  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("tolmaran: ended with 0"), std::string::npos) << run.out;
-  Image shot;
-  ASSERT_TRUE(ReadPng(menu, &shot)) << run.out;
-  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40));
-  EXPECT_TRUE(Near(RowFace(shot, 2), kRowIdle, 40));
+  Picture shot;
+  ASSERT_TRUE(ReadPicture(menu, &shot)) << run.out;
+  EXPECT_TRUE(Close(RowFace(shot, 1), kRowLit, 40));
+  EXPECT_TRUE(Close(RowFace(shot, 2), kRowIdle, 40));
 }
 
 TEST_F(Program, WithoutADisplayItDrawsHeadlessThroughEgl)
 {
   const fs::path menu = m_dir.Path() / "menu.png";
   const std::string script = Write(m_dir, "play.txt", "wait_state 5\nframes 5\nshot " + menu.string() + "\nquit\n");
-  const Result run = RunProgram("", "-window -userdir " + UserDir() + " -inputscript " + script, "env -u DISPLAY");
+  const RunResult run = RunTolmaran("", "-window -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
-  Image shot;
-  ASSERT_TRUE(ReadPng(menu, &shot)) << run.out;
-  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 40));
+  Picture shot;
+  ASSERT_TRUE(ReadPicture(menu, &shot)) << run.out;
+  EXPECT_TRUE(Close(RowFace(shot, 1), kRowLit, 40));
 }
 
 TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
 {
   const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait 15000\nquit\n");
-  Result firstRun;
-  std::thread running([&] { firstRun = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first); });
+  RunResult firstRun;
+  std::thread running([&] { firstRun = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first); });
   // Start the second copy once the first holds its lock: it takes the lock before it opens its
   // log, so the log's existence says it holds it.
   const fs::path log = fs::path(UserDir()) / "DUVEZA.TXT";
@@ -246,7 +149,7 @@ TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(fs::exists(log)) << "the first copy never started";
   const std::string second = Write(m_dir, "second.txt", "quit\n");
-  const Result secondRun = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + second);
+  const RunResult secondRun = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + second);
   running.join();
   EXPECT_EQ(secondRun.status, 0);
   EXPECT_NE(secondRun.out.find("is already running"), std::string::npos) << secondRun.out;
@@ -264,8 +167,7 @@ TEST_F(Program, MissingScriptFunctionIsReportedOnceAndDoesNotHoldTheProgram)
   m_dir.Write("data/DATA_CORE/DATA_ALL_PLATFORMS/Lube/loading_screen.lua",
               "Screen = {}\nui:create_menu(\"Screen\", { name = \"loading_screen\" })\n");
   const std::string script = Write(m_dir, "play.txt", "wait_state 5\nframes 5\nquit\n");
-  const Result run = RunProgram("", "-developer -datadir " + data.string() + " -userdir " + UserDir() + " -inputscript " + script,
-                                "env -u DISPLAY");
+  const RunResult run = RunTolmaran("", "-developer -datadir " + data.string() + " -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
   std::ifstream log(fs::path(UserDir()) / "DUVEZA.TXT");
   int warnings = 0;
@@ -289,8 +191,8 @@ TEST_F(Program, DamagedArchiveStopsStartUpNamingIt)
     file.put(byte);
   }
   const std::string script = Write(m_dir, "quit.txt", "quit\n");
-  const Result run =
-      RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -datadir " + data.string() + " -inputscript " + script);
+  const RunResult run =
+      RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -datadir " + data.string() + " -inputscript " + script);
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("DATA_CORE.WAD"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("failed verification"), std::string::npos) << run.out;
@@ -299,8 +201,8 @@ TEST_F(Program, DamagedArchiveStopsStartUpNamingIt)
 TEST_F(Program, OnlineServicesThatCannotStartEndTheProgramWithTheirMessage)
 {
   const std::string script = Write(m_dir, "quit.txt", "quit\n");
-  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script,
-                                "TOLMARAN_ONLINE=null");
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script, 300,
+                                    "TOLMARAN_ONLINE=null");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("STEAM_REQUIRED"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("ended with"), std::string::npos) << "the loop never ran";
@@ -358,17 +260,17 @@ protected:
   {
     const fs::path probe = m_dir.Path() / "size.png";
     const std::string script = Write(m_dir, "size.txt", "wait_state 5\nshot " + probe.string() + "\nquit\n");
-    RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
-    Image shot;
+    RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
+    Picture shot;
     MenuCanvas canvas;
-    if (ReadPng(probe, &shot)) {
+    if (ReadPicture(probe, &shot)) {
       canvas.width = shot.width;
       canvas.height = shot.height;
     }
     return canvas;
   }
   std::string Shot(const char* name) { return "shot " + (m_dir.Path() / name).string() + "\n"; }
-  bool Read(const char* name, Image* image) { return ReadPng(m_dir.Path() / name, image); }
+  bool Read(const char* name, Picture* image) { return ReadPicture(m_dir.Path() / name, image); }
 };
 
 // Every menu reachable from "main" opened, moved through and closed, by the keys, the mouse and
@@ -411,7 +313,7 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
   script += c.Focus(9) + key + "return\n" + frames + Shot("quit_question.png") + key + "up\n" + key + "return\n" +
             "frames 120\n" + Shot("after_quit.png") + "quit\n";
   const std::string file = Write(m_dir, "walk.txt", script);
-  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file);
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_FALSE(fs::exists(m_dir.Path() / "after_quit.png")) << "Quit did not end the program";
   EXPECT_EQ(ScriptProblems(UserDir()), "");
@@ -430,11 +332,11 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
   };
   for (const Probe& probe : probes) {
     SCOPED_TRACE(probe.shot);
-    Image shot;
+    Picture shot;
     ASSERT_TRUE(Read(probe.shot, &shot)) << run.out;
-    EXPECT_TRUE(Near(RowFace(shot, probe.litRow), kRowLit, 40)) << "row " << probe.litRow << " is not lit";
+    EXPECT_TRUE(Close(RowFace(shot, probe.litRow), kRowLit, 40)) << "row " << probe.litRow << " is not lit";
     if (probe.idleRow > 0) {
-      EXPECT_TRUE(Near(RowFace(shot, probe.idleRow), kRowIdle, 40)) << "row " << probe.idleRow << " is not idle";
+      EXPECT_TRUE(Close(RowFace(shot, probe.idleRow), kRowIdle, 40)) << "row " << probe.idleRow << " is not idle";
     }
   }
 }
@@ -449,10 +351,10 @@ TEST_F(FrontEndMenus, ClassicGameSetUpThroughTheMenusReachesPlay)
   const std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" +
                              c.Focus(3) + "key return\nframes 6\n" + Shot("classic_setup.png") + c.Focus(8) +
                              "key return\nwait_state 11 90000\nframes 30\n" + Shot("board.png") + "quit\n";
-  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "game.txt", script));
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "game.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
-  Image shot;
+  Picture shot;
   ASSERT_TRUE(Read("board.png", &shot)) << "the game never reached play\n" << run.out;
   // Kept beside the test program to be looked at.
   fs::copy_file(m_dir.Path() / "board.png", "program_board.png", fs::copy_options::overwrite_existing);
@@ -466,8 +368,8 @@ TEST_F(FrontEndMenus, ClassicGameSetUpThroughTheMenusReachesPlay)
     for (int gx = 1; gx < 12; ++gx) {
       const std::array<int, 3> pixel = shot.At(shot.width * gx / 12, shot.height * gy / 8);
       ++points;
-      drawn += !Near(pixel, kClear, 8) && !Near(pixel, {0, 0, 0}, 8);
-      varied = varied || !Near(pixel, first, 24);
+      drawn += !Close(pixel, kClear, 8) && !Close(pixel, {0, 0, 0}, 8);
+      varied = varied || !Close(pixel, first, 24);
     }
   }
   EXPECT_GT(drawn, points * 3 / 4) << "the board is not drawn";
@@ -479,18 +381,18 @@ TEST_F(FrontEndMenus, ClassicGameSetUpThroughTheMenusReachesPlay)
 TEST_F(FrontEndMenus, EachLanguageShowsItsOwnText)
 {
   const char* languages[] = {"-english", "-french", "-german", "-spanish"};
-  std::vector<Image> shots;
+  std::vector<Picture> shots;
   for (const char* language : languages) {
     SCOPED_TRACE(language);
     const std::string name = std::string(language + 1) + ".png";
     const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\nshot " + (m_dir.Path() / name).string() + "\nquit\n";
-    const Result run = RunProgram(m_display.Name(), std::string(language) + " -window -userdir " + UserDir() +
+    const RunResult run = RunTolmaran(m_display.Name(), std::string(language) + " -window -userdir " + UserDir() +
                                                         " -inputscript " + Write(m_dir, "lang.txt", script));
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_TRUE(Read(name.c_str(), &shots.emplace_back())) << run.out;
   }
   // Pixels of the title band and the first three rows that differ clearly from English.
-  const Image& english = shots[0];
+  const Picture& english = shots[0];
   for (size_t i = 1; i < shots.size(); ++i) {
     SCOPED_TRACE(languages[i]);
     ASSERT_EQ(shots[i].width, english.width);
@@ -498,7 +400,7 @@ TEST_F(FrontEndMenus, EachLanguageShowsItsOwnText)
     int differing = 0;
     for (int y = english.height / 10; y < english.height / 2; ++y)
       for (int x = english.width / 4; x < english.width * 3 / 4; ++x)
-        differing += !Near(shots[i].At(x, y), english.At(x, y), 60);
+        differing += !Close(shots[i].At(x, y), english.At(x, y), 60);
     EXPECT_GT(differing, 200);
   }
 }
@@ -510,14 +412,14 @@ TEST_F(FrontEndMenus, WithoutOptionalContentTheMainMenuStillComesUp)
   const fs::path trimmed = fs::path(XK_TOLMARAN).parent_path() / "trimmed";
   ASSERT_TRUE(fs::exists(trimmed / "DATA_CORE.WAD"));
   const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\n" + Shot("trimmed.png") + "quit\n";
-  const Result run = RunProgram(m_display.Name(), "-window -datadir " + trimmed.string() + " -userdir " + UserDir() +
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -datadir " + trimmed.string() + " -userdir " + UserDir() +
                                                       " -inputscript " + Write(m_dir, "trimmed.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
-  Image shot;
+  Picture shot;
   ASSERT_TRUE(Read("trimmed.png", &shot)) << run.out;
-  EXPECT_TRUE(Near(RowFace(shot, 1), kRowLit, 8));
-  EXPECT_TRUE(Near(RowFace(shot, 2), kRowIdle, 8));
+  EXPECT_TRUE(Close(RowFace(shot, 1), kRowLit, 8));
+  EXPECT_TRUE(Close(RowFace(shot, 2), kRowIdle, 8));
 }
 
 // The in-game HUD (content Lube script hud.lua): a panel of rows at canvas x 948, y 12, 320
@@ -592,34 +494,34 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
     script += "key down\nframes 2\n";
   script += "key return\nframes 6\n" + Shot("question.png") + "key up\nframes 2\nkey return\nwait_state 6 60000\nframes 10\n" +
             Shot("main.png") + "quit\n";
-  const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "hud.txt", script));
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "hud.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
   const std::vector<int> trace = StateTrace(UserDir());
   EXPECT_TRUE(HasRun(trace, {9, 11, 12, 11, 12, 13, 5, 6})) << TraceText(trace);
 
-  Image shot;
+  Picture shot;
   ASSERT_TRUE(Read("hud.png", &shot)) << run.out;
   // The next step has the focus: lit on the human's turn, switched off on a computer's.
-  const std::array<int, 3> next = CanvasAt(shot, kHudRowX, HudRowY(5));
-  EXPECT_TRUE(Near(next, kRowLit, 40) || Near(next, kRowOff, 20)) << "the next-step row";
-  EXPECT_TRUE(Near(CanvasAt(shot, kHudRowX, HudRowY(6)), kRowIdle, 40)) << "the players row";
-  EXPECT_TRUE(Near(CanvasAt(shot, kHudRowX, HudRowY(8)), kRowIdle, 40)) << "the menu row";
-  EXPECT_TRUE(HasInk(shot, kDimInk, 948, 108, 1268, 142)) << "the troops line's text";
+  const std::array<int, 3> next = shot.Canvas(kHudRowX, HudRowY(5));
+  EXPECT_TRUE(Close(next, kRowLit, 40) || Close(next, kRowOff, 20)) << "the next-step row";
+  EXPECT_TRUE(Close(shot.Canvas(kHudRowX, HudRowY(6)), kRowIdle, 40)) << "the players row";
+  EXPECT_TRUE(Close(shot.Canvas(kHudRowX, HudRowY(8)), kRowIdle, 40)) << "the menu row";
+  EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 948, 108, 1268, 142, 30)) << "the troops line's text";
   for (const char* name : {"pause.png", "pause_mouse.png"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Read(name, &shot));
-    EXPECT_TRUE(Near(CanvasAt(shot, 414, PauseRowY(1)), kRowLit, 40)) << "Resume has the focus";
-    EXPECT_TRUE(Near(CanvasAt(shot, 414, PauseRowY(5)), kRowIdle, 40)) << "Quit to the main menu";
+    EXPECT_TRUE(Close(shot.Canvas(414, PauseRowY(1)), kRowLit, 40)) << "Resume has the focus";
+    EXPECT_TRUE(Close(shot.Canvas(414, PauseRowY(5)), kRowIdle, 40)) << "Quit to the main menu";
   }
   ASSERT_TRUE(Read("players.png", &shot));
-  EXPECT_TRUE(Near(CanvasAt(shot, 414, 120 + 56 + 6 * 40 + 17), kRowLit, 40)) << "the list's back row";
+  EXPECT_TRUE(Close(shot.Canvas(414, 120 + 56 + 6 * 40 + 17), kRowLit, 40)) << "the list's back row";
   ASSERT_TRUE(Read("question.png", &shot));
-  EXPECT_TRUE(Near(RowFace(shot, 3), kRowLit, 40)) << "the question's No";
+  EXPECT_TRUE(Close(RowFace(shot, 3), kRowLit, 40)) << "the question's No";
   ASSERT_TRUE(Read("main.png", &shot));
   // The main menu again, its focus on the entry that led to the game.
-  EXPECT_TRUE(Near(RowFace(shot, 2), kRowLit, 40)) << "the main menu's quick game";
-  EXPECT_TRUE(Near(RowFace(shot, 1), kRowIdle, 40));
+  EXPECT_TRUE(Close(RowFace(shot, 2), kRowLit, 40)) << "the main menu's quick game";
+  EXPECT_TRUE(Close(RowFace(shot, 1), kRowIdle, 40));
 }
 
 } // namespace
