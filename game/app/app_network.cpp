@@ -11,11 +11,15 @@
 #include "engine/script/lua_stack.h"
 #include "engine/script/script_lock.h"
 #include "engine/net/data_dist.h"
+#include "engine/net/online/steam_provider.h"
 #include "engine/net/provider.h"
+#include "game/app/app_voice.h"
 #include "game/app/front_end.h"
 #include "game/app/halden.h"
 #include "game/app/session_player.h"
+#include "game/app/session_services.h"
 #include "game/net/network_game.h"
+#include "platform/online/online_backend.h"
 
 namespace {
 
@@ -73,8 +77,13 @@ public:
   void ReportToSession(const char* function, const char* result) override {
     CallMenus("session", function, [result](IStack& stream) { stream.PushCString(result); });
   }
-  void ShowMessage(const char* textId, const char*) override {
-    if (IFrontEnd* frontEnd = m_app.GetFrontEnd()) frontEnd->ShowMessage(textId);
+  void ShowMessage(const char* textId, const char* name) override {
+    IFrontEnd* frontEnd = m_app.GetFrontEnd();
+    if (!frontEnd) return;
+    if (name)
+      frontEnd->ShowMessageWithName(textId, name);
+    else
+      frontEnd->ShowMessage(textId);
   }
   void RefreshMenus() override { XK::xk_MenuHandle_Refresh(XK::xk_MenuHandle_GetMain()); }
   void SetFaction(CSessionPlayer& player, int faction) override { static_cast<CSessionPlayerEntry&>(player).SetFaction(faction); }
@@ -83,6 +92,11 @@ public:
     const CSessionPlayerEntry* first = m_app.GetSessionPlayers().GetFirstLocalHuman();
     return first ? first->GetNameText() : INetworkGameHost::GetProfileName();
   }
+  int GetVoiceMode(const CSessionPlayer& player) const override {
+    const ISessionProfile* profile = static_cast<const CSessionPlayerEntry&>(player).GetProfile();
+    if (!profile || !profile->HasOptions(ISessionProfile::kOptionWantVoiceChat)) return 0;
+    return profile->HasOptions(ISessionProfile::kOptionWantPushToTalk) ? 2 : 1;
+  }
   bool IsReady(const CSessionPlayer& player) const override { return static_cast<const CSessionPlayerEntry&>(player).IsReady(); }
   void SetReady(CSessionPlayer& player, bool ready) override { static_cast<CSessionPlayerEntry&>(player).SetReady(ready); }
 
@@ -90,29 +104,50 @@ private:
   CHalden& m_app;
 };
 
+// Services that hold lobbies and carry peer packets (the hub backend) give the network game
+// the online provider; without them it plays over the LAN.
+bool OnlineSessionsOffered() {
+  XK::IOnline* online = XK::xk_Online_Get();
+  return online && online->Matchmaking() && online->Networking();
+}
+
 // Everything the program's network game holds, made and removed together.
 struct CProgramNetwork {
   explicit CProgramNetwork(CHalden& app) : host(app) {
     XK::NetContextDesc desc{};
     context = xk_DD_CreateContext(desc);
-    xk_Nal_MakeLanProvider(&lan);
     game = std::make_unique<CNetworkGame>(context, &host);
-    if (game->Initialise() == 0) xk_DD_AddProvider(context, &lan);
+    if (game->Initialise() != 0) return;
+    online = OnlineSessionsOffered() && xk_Steam_InstallSessionProvider(context) == 0;
+    if (!online) {
+      xk_Nal_MakeLanProvider(&lan);
+      xk_DD_AddProvider(context, &lan);
+    }
   }
   ~CProgramNetwork() {
+    voice.Update(context, false);
     game.reset();
+    if (online) xk_Steam_RemoveSessionProvider(context);
     xk_DD_DestroyContext(context);
+  }
+  void Update() {
+    game->Update();
+    voice.Update(context, online && game->IsSessionAvailable());
   }
 
   CAppNetworkHost host;
   XK::NetProvider lan{};
   XK::NetContext* context = nullptr;
   std::unique_ptr<CNetworkGame> game;
+  bool online = false;
+  CAppVoiceChat voice;
 };
 
 std::unique_ptr<CProgramNetwork> g_programNetwork;
 
 }  // namespace
+
+XK::NetContext* xk_App_NetworkContext() { return g_programNetwork ? g_programNetwork->context : nullptr; }
 
 void xk_App_NetworkHooks(CHaldenHooks* hooks) {
   hooks->createNetworkGame = [](CHalden& app) {
@@ -121,7 +156,7 @@ void xk_App_NetworkHooks(CHaldenHooks* hooks) {
   };
   hooks->pumpOnline = [pump = hooks->pumpOnline] {
     if (pump) pump();
-    if (g_programNetwork) g_programNetwork->game->Update();
+    if (g_programNetwork) g_programNetwork->Update();
   };
   hooks->shutdownOnline = [shutdown = hooks->shutdownOnline] {
     g_programNetwork.reset();

@@ -32,6 +32,8 @@ public:
   virtual bool IsLoadingScreenReady() = 0;
   // Shows a message by its text id ("SAVE_GAME_CORRUPT") and whether it is still up.
   virtual void ShowMessage(const char* textId) = 0;
+  // The same with "%0" in the text replaced by a player's name.
+  virtual void ShowMessageWithName(const char* textId, const char* /*name*/) { ShowMessage(textId); }
   virtual bool IsMessageActive() = 0;
   // Opens the screen the application's return screen names, or restarts the menus there.
   virtual void OpenReturnScreen() = 0;

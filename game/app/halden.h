@@ -105,8 +105,8 @@ struct CHaldenHooks {
 // saved-game store and achievements record.
 void xk_App_ProfileHooks(CHaldenHooks* hooks);
 
-// Until the network game lands the application answers the session list's services with
-// the offline defaults of ISessionServices.
+// The application answers the session list's voice rows through the voice chat (app_voice.h);
+// its other services keep the offline defaults of ISessionServices.
 class CHalden : public CGameBase, public ISessionServices {
 public:
   // The product's store application id: the online services and the achievements service.
@@ -246,6 +246,11 @@ public:
   bool IsReloadCampaign() const { return m_reloadCampaign; }
   // Releases the loading image DrawLoadingScreen draws (main thread only: it draws there).
   void ReleaseLoadingImage();
+
+  // ISessionServices: the voice rows, by engine network player id (app_voice.cpp).
+  bool HasHeadset(int netPlayer) const override;
+  bool IsVoiceEnabled(int netPlayer) const override;
+  bool IsTalking(int netPlayer) const override;
 
   // Program-wide flags the online-service hooks set.
   static void OnOverlayToggled();

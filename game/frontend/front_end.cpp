@@ -647,6 +647,15 @@ void CFrontEnd::ShowMessageById(const char* textId)
   ShowMessage(LocalisedText(textId));
 }
 
+void CFrontEnd::ShowMessageWithName(const char* textId, const char* name)
+{
+  xkText text = LocalisedText(textId);
+  xkText who;
+  xk_Text_FromString(&who, name ? name : "");
+  xk_Text_ReplaceAll(&text, "%0", &who);
+  ShowMessage(text);
+}
+
 void CFrontEnd::ShowStartScreenError(int code)
 {
   const xkText text = code == -1 ? xkText()

@@ -211,6 +211,7 @@ public:
   bool HasQuitRequest() override { return m_quitRequest; }
   bool IsLoadingScreenReady() override;
   void ShowMessage(const char* textId) override { ShowMessageById(textId); }
+  void ShowMessageWithName(const char* textId, const char* name) override;
   bool IsMessageActive() override { return IsMenuStackActive(); }
   void OpenReturnScreen() override { ShowReturnMenu(); }
   void SetChapterResult(bool won, bool firstCompletion, int mission) override

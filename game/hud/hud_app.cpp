@@ -2,6 +2,7 @@
 
 #include "engine/input/control_wrapper.h"
 #include "game/app/app_state.h"
+#include "game/app/app_voice.h"
 #include "game/app/game_sound.h"
 #include "game/app/halden.h"
 
@@ -24,3 +25,13 @@ void CHaldenHudApplication::FadeMusicVolume(float volume, float seconds)
 }
 
 int CHaldenHudApplication::GetActiveController() const { return XK::xk_ControlWrapper_GetActiveController(); }
+
+bool CHaldenHudApplication::IsVoiceEnabled(int netPlayerIndex) const
+{
+  return xk_App_VoiceIsEnabled(xk_App_NetworkContext(), netPlayerIndex);
+}
+
+bool CHaldenHudApplication::IsTalking(int netPlayerIndex) const
+{
+  return xk_App_VoiceIsTalking(xk_App_NetworkContext(), netPlayerIndex);
+}

@@ -37,8 +37,8 @@ public:
 };
 
 // The running application. The continue-campaign flag belongs to the front end, which passes
-// the way to set it. The voice layer is not reachable from here yet: its rows answer as in an
-// online session without voice players.
+// the way to set it. The talking and voice rows ask the registered voice chat (app_voice.h); the
+// voice state and the profile's voice wishes answer as in an online session without them.
 class CHaldenHudApplication final : public IHudApplication {
 public:
   CHaldenHudApplication(CHalden& app, std::function<void(bool)> setContinueCampaign)
@@ -50,8 +50,8 @@ public:
   void FadeMusicVolume(float volume, float seconds) override;
   int GetActiveController() const override;
   CNetVoiceState* GetVoiceState(int) override { return nullptr; }
-  bool IsVoiceEnabled(int) const override { return false; }
-  bool IsTalking(int) const override { return false; }
+  bool IsVoiceEnabled(int netPlayerIndex) const override;
+  bool IsTalking(int netPlayerIndex) const override;
   bool WantsVoiceChat(int) const override { return false; }
   bool WantsPushToTalk(int) const override { return false; }
 

@@ -9,6 +9,7 @@
 #include "engine/foundation/core/hash.h"
 #include "engine/foundation/random/random.h"
 #include "engine/net/data_dist.h"
+#include "engine/net/voice/voice_chat.h"
 #include "game/net/network_game_local.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -136,6 +137,17 @@ int CNetworkGame::SendDecision(const std::vector<uint8_t>& message) {
   if (!out) return error;
   // Bytes 0-3 (class word and length) are the layer's; the rest is the game's message.
   std::copy(message.begin() + 4, message.end(), out + 4);
+  return 0;
+}
+
+int CNetworkGame::SendDecisionRefused(NetMember* member, uint8_t playerIndex) {
+  if (!IsSessionAvailable() || !IsHost() || member == nullptr) return 0;
+  int error = 0;
+  uint8_t* out = Reserve(NETMSG_DECISION, NET_TO_MEMBER, member, &error, kDecisionHeader);
+  if (!out) return error;
+  out[4] = playerIndex;
+  out[5] = CGame::kRefusedDecisionKind;
+  out[6] = static_cast<uint8_t>(member->index);
   return 0;
 }
 
@@ -313,6 +325,7 @@ bool CNetworkGame::SendStartLoading() {
 
 void CNetworkGame::Update() {
   if (!m_connected) return;
+  xk_VoiceChat_Update();
   xk_DD_Flush(m_ctx, NET_FLUSH_EVERYTHING);
   xk_DD_Update(m_ctx, nullptr);
   if (m_disconnectCountdown > 0) {
@@ -486,18 +499,43 @@ void CNetworkGame::UpdateDisconnect() {
   StopConnection();
 }
 
+void CNetworkGame::MarkDroppedMembers() {
+  // The provider may already have removed a lost member: its seats still name its index.
+  for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
+    if (seat->IsLocal() || seat->member < 0 || seat->member > 31) continue;
+    const NetMember* member = xk_DD_FindMemberByIndex(m_ctx, static_cast<uint32_t>(seat->member));
+    if (member && !(member->flags & NET_MEMBER_TIMED_OUT)) continue;
+    seat->disconnected = true;
+    m_droppedMembers |= 1u << seat->member;
+    m_lastDroppedMember = seat->member;
+  }
+}
+
+bool CNetworkGame::CanGameGoOn() const {
+  const CGame* game = m_host->GetGame();
+  if (!game) return true;
+  bool takenOut = false;
+  int active = 0;
+  int activeHumans = 0;
+  for (const CInGamePlayer* player : game->GetPlayers()) {
+    const CSessionPlayer* seat = player->GetSessionPlayer();
+    const bool passiveComputer = seat && seat->IsAI() && player->IsPassive();
+    if ((passiveComputer && player->IsAlive()) || player->IsTooSlow()) takenOut = true;
+    if (!player->IsAlive() || player->IsTooSlow() || passiveComputer) continue;
+    ++active;
+    if (player->IsHuman()) ++activeHumans;
+  }
+  return !takenOut || (active > 1 && activeHumans > 0);
+}
+
 void CNetworkGame::UpdateSessionUpkeep() {
   if (xk_DD_GetState(m_ctx) != 3) return;
   const int32_t now = m_host->GetMilliseconds();
   if (now - m_lastStatusTime > kStatusIntervalMs || now < m_lastStatusTime) SendStatus();
   if (IsHost()) {
-    if (xk_DD_CheckMemberTimeouts(m_ctx)) {
-      for (NetMember* m = xk_DD_FirstMember(m_ctx); m; m = xk_DD_NextMember(m))
-        if (m->flags & NET_MEMBER_TIMED_OUT) {
-          m_droppedMembers |= 1u << (m->index & 31);
-          m_lastDroppedMember = m->index;
-        }
-    }
+    if (xk_DD_CheckMemberTimeouts(m_ctx)) MarkDroppedMembers();
+    if (m_netState == NETSTATE_IN_GAME && m_host->GetLeaveReason() == 0 && !CanGameGoOn())
+      m_host->SetExitReason(NET_EXIT_CANNOT_GO_ON);
     return;
   }
   const NetMember* host = m_ctx->hostMember;

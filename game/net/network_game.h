@@ -134,6 +134,8 @@ public:
   virtual void SetReady(CSessionPlayer& /*player*/, bool /*ready*/) {}
   // The board view's selection echo of a remote current player.
   virtual void ShowSelection(int /*continent*/, int /*country*/, int /*kind*/) {}
+  // The voice mode of a local human seat's profile: 0 none, 1 open microphone, 2 push-to-talk.
+  virtual int GetVoiceMode(const CSessionPlayer& /*player*/) const { return 0; }
   // A profile name for a new session ("%s" of the active profile).
   virtual std::string GetProfileName() const { return "Player"; }
   // The rating a ranked game changes: read and write the active profile's rating.
@@ -204,6 +206,8 @@ public:
   void SetNetState(int state) { m_netState = state; }
   uint32_t GetExpectedMembers() const { return m_expectedMembers; }
   uint32_t GetLoadedMembers() const { return m_loadedMembers; }
+  // Bit per member id: the members the host dropped in this game period.
+  uint32_t GetDroppedMembers() const { return m_droppedMembers; }
   XK::NetContext* GetContext() const { return m_ctx; }
   // The class id the layer gave a game message.
   uint16_t GetClassId(ENetGameMessage message) const { return m_classIds[message]; }
@@ -212,6 +216,9 @@ public:
 
   // --- senders: each does nothing outside a network game or off its side; a send error is
   // returned unchanged.
+  // The host tells the member that sent a decision it refused: a "Decision" of kind 0 with the
+  // member as origin, which empties that client's queue (older machines drop kind 0 unread).
+  int SendDecisionRefused(XK::NetMember* member, uint8_t playerIndex);
   int SendGameStart(uint32_t expectedMask);
   int SendPlayerInfoTo(const CSessionPlayer& player, XK::NetMember* member);
   int SendPlayerInfo(const CSessionPlayer& player, int faction);
@@ -243,10 +250,17 @@ public:
   void TransferDroppedPlayer();
   void UpdateSessionSettings();
   bool IsWaitingForPlayers() const;
+  // The host's test in a running game: false once some player was taken out of human play (a
+  // computer seat left passive while alive, or a player too slow) and at most one active
+  // player is left or none of the active players is human; the upkeep then gives exit 9.
+  bool CanGameGoOn() const;
   // Makes the engine network player of a local seat that has none (0, or the layer's error).
   int SetupLocalPlayers(CSessionPlayer& seat);
   // Clears the seat's network player and destroys it through the provider.
   void DetachNetPlayer(CSessionPlayer& seat);
+  // The host, after a member joined: when the session's maximum players is below its own
+  // computer seats plus the members, the last of those seats' network player is destroyed.
+  void MakeRoomForMembers();
   // The number of seats a created session offers (at least the seats already in the list).
   void SetMaxPlayers(uint32_t players) { m_maxPlayers = players; }
   // The search results (valid until the next search or the end of the connection).
@@ -324,6 +338,10 @@ private:
   void UpdateLoaded();
   void UpdateDisconnect();
   void UpdateSessionUpkeep();
+  // After members timed out: their seats are marked disconnected and their ids dropped.
+  void MarkDroppedMembers();
+  // Destroys a network player through the provider (nothing for -1 or an unknown id).
+  void DestroyNetPlayer(int id);
   void LeaveSession();
   // The seat behind a network player id, null when none.
   CSessionPlayer* FindSessionPlayer(int netPlayer) const;

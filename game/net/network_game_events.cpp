@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/net/data_dist.h"
+#include "engine/net/voice/voice_chat.h"
 #include "game/net/network_game.h"
 #include "game/net/network_game_local.h"
 #include "game/rules/game.h"
@@ -53,7 +54,9 @@ struct CNetworkGameEvents {
   static int OnPlayerCreated(NetContext* ctx, NetReceivedMessage* m) {
     CNetworkGame* net = Chain(ctx, m, NET_NOTIFY_PLAYER_CREATED);
     NetPlayer* player = net ? xk_DD_PlayerFromHandle(ctx, HandleOf(m)) : nullptr;
-    if (!player || player->gameBlock[0] == 2) return 0;
+    if (!player) return 0;
+    xk_VoiceChat_AddPlayer(player);
+    if (player->gameBlock[0] == 2) return 0;
     CSessionPlayer* seat = nullptr;
     if (player->flags & NET_PLAYER_LOCAL) {
       seat = static_cast<CSessionPlayer*>(player->gameLink);
@@ -73,9 +76,10 @@ struct CNetworkGameEvents {
   static int OnPlayerDestroyed(NetContext* ctx, NetReceivedMessage* m) {
     CNetworkGame* net = Of(ctx);
     if (!net) return 0;
-    // The player is read before the engine's handler frees it.
-    const NetPlayer* player = xk_DD_PlayerFromHandle(ctx, HandleOf(m));
+    // The player is read, and leaves the voice chat, before the engine's handler frees it.
+    NetPlayer* player = xk_DD_PlayerFromHandle(ctx, HandleOf(m));
     const int id = player ? player->id : -1;
+    if (player) xk_VoiceChat_RemovePlayer(player);
     Chain(ctx, m, NET_NOTIFY_PLAYER_DESTROYED);
     CSessionPlayer* seat = net->FindSessionPlayer(id);
     if (!seat) return 0;
@@ -84,7 +88,7 @@ struct CNetworkGameEvents {
       if (net->IsClient() && net->m_disconnectCountdown == 0) net->m_host->SetExitReason(NET_EXIT_OWN_PLAYER_REMOVED);
       return 0;
     }
-    if (!seat->IsLocal() && net->m_host->GetScreenMode() != kScreenGameOver) net->m_host->RemoveSessionPlayer(seat);
+    if (net->m_host->GetScreenMode() != kScreenGameOver) net->m_host->RemoveSessionPlayer(seat);
     net->m_host->RefreshMenus();
     return 0;
   }
@@ -92,7 +96,10 @@ struct CNetworkGameEvents {
   static int OnMemberJoined(NetContext* ctx, NetReceivedMessage* m) {
     CNetworkGame* net = Chain(ctx, m, NET_NOTIFY_MEMBER_JOINED);
     NetMember* member = net ? xk_DD_MemberFromHandle(ctx, HandleOf(m)) : nullptr;
-    if (member && net->IsHost() && !(member->flags & NET_MEMBER_LOCAL)) net->SendGameSettings(member);
+    if (member && net->IsHost() && !(member->flags & NET_MEMBER_LOCAL)) {
+      net->SendGameSettings(member);
+      net->MakeRoomForMembers();
+    }
     return 0;
   }
 
@@ -146,6 +153,7 @@ struct CNetworkGameEvents {
   }
 
   static int OnPlayerTransferred(NetContext* ctx, NetReceivedMessage* m) {
+    if (NetPlayer* player = Of(ctx) ? xk_DD_PlayerFromHandle(ctx, HandleOf(m)) : nullptr) xk_VoiceChat_RemovePlayer(player);
     Chain(ctx, m, NET_NOTIFY_PLAYER_TRANSFERRED);
     return 0;
   }

@@ -81,7 +81,11 @@ struct CNetworkGameHandlers {
     CGame* game = net ? net->m_host->GetGame() : nullptr;
     if (!game || !game->IsNetworkGame() || !net->IsSessionAvailable()) return 0;
     const int sender = m->member ? m->member->index : -1;
-    if (game->ReceiveDecisionMessage(sender, m->message, m->length) != 0) ++net->m_refused;
+    if (game->ReceiveDecisionMessage(sender, m->message, m->length) != 0) {
+      ++net->m_refused;
+      // A client waits for the host's copy of what it sent: tell it none is coming.
+      if (net->IsHost() && m->member && !(m->member->flags & NET_MEMBER_LOCAL)) net->SendDecisionRefused(m->member, m->message[4]);
+    }
     net->m_host->RefreshMenus();
     return 0;
   }

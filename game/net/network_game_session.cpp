@@ -228,7 +228,10 @@ int CNetworkGame::SetupLocalPlayers(CSessionPlayer& seat) {
   std::snprintf(request.name, sizeof request.name, "%s", seat.name.c_str());
   request.gameLink = &seat;
   request.gameBlock[0] = computer ? 1 : 0;
-  request.noVoice = 1;
+  // Both voice bytes carry the voice mode; only an open microphone records at once.
+  const int voice = computer ? 0 : m_host->GetVoiceMode(seat);
+  request.voice[0] = request.voice[1] = static_cast<uint8_t>(voice);
+  request.noVoice = voice == 1 ? 0 : 1;
   NetPlayer* made = nullptr;
   const int e = xk_Nal_CreatePlayer(m_ctx, &request, &made);
   if (e == 0 && made) {
@@ -238,9 +241,29 @@ int CNetworkGame::SetupLocalPlayers(CSessionPlayer& seat) {
   return e;
 }
 
-void CNetworkGame::DetachNetPlayer(CSessionPlayer& seat) {
+void CNetworkGame::MakeRoomForMembers() {
+  const NetworkSession* session = xk_DD_GetCurrentSession(m_ctx);
+  if (!session || !IsHost()) return;
+  // The host's own computer seats: the players a joining member brings are its own.
+  uint32_t computers = 0;
+  CSessionPlayer* last = nullptr;
+  for (CSessionPlayer* seat : m_host->GetSessionPlayers())
+    if (seat->type == PLAYERTYPE_LOCAL_AI && seat->netPlayerIndex >= 0) {
+      ++computers;
+      last = seat;
+    }
+  if (!last || session->maxPlayers >= computers + xk_DD_MemberCount(m_ctx)) return;
+  // The seat goes with its network player: the destroyed player's notification removes it.
+  DestroyNetPlayer(last->netPlayerIndex);
+}
+
+void CNetworkGame::DestroyNetPlayer(int id) {
   NetPlayer* player = nullptr;
-  if (seat.netPlayerIndex >= 0 && xk_DD_FindPlayer(m_ctx, seat.netPlayerIndex, &player) == 0 && player)
-    xk_Nal_DestroyPlayer(m_ctx, player);
+  if (id >= 0 && xk_DD_FindPlayer(m_ctx, id, &player) == 0 && player && m_ctx->ops.destroyPlayer)
+    m_ctx->ops.destroyPlayer(m_ctx, player);
+}
+
+void CNetworkGame::DetachNetPlayer(CSessionPlayer& seat) {
+  DestroyNetPlayer(seat.netPlayerIndex);
   seat.netPlayerIndex = -1;
 }

@@ -197,14 +197,19 @@ public:
   void EndCurrentAttack();
   void SelectAttackingTroops(int count);
   void ConfirmQueuedDecision(const CGame_Decision* received);
+  // Releases every queued decision: the host will send none of them back.
+  void AbandonQueuedDecisions();
   void ResubmitQueuedDecisions();
 
   // A decision message from the network (header bytes 0-3, issuer id, kind, confirming member,
   // reserved, payload). On the host it is applied only when the sender owns the issuing player
   // and the decision fits the turn (CheckRemoteDecision); a client takes messages from the host
   // only, with values in range (CheckDecisionValues). Returns 0 when applied, else a reason code
-  // (logged; a refused message changes nothing).
+  // (logged; a refused message changes nothing). A message of kind 0 (kRefusedDecisionKind) from
+  // the host that names this client as origin is the host's refusal of one of its decisions:
+  // the client abandons its queue, so its players act again, and applies nothing.
   int ReceiveDecisionMessage(int senderMember, const uint8_t* message, size_t size);
+  static constexpr uint8_t kRefusedDecisionKind = 0;
   // The ranges of a received decision's values (dice counts, troops, countries, objective and
   // card), which a client checks of the host's messages too: 0 or a reason code.
   int CheckDecisionValues(const CGame_Decision& decision) const;

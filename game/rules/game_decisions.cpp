@@ -354,6 +354,10 @@ void CGame::ConfirmQueuedDecision(const CGame_Decision* received) {
     head->Release();
     return;
   }
+  AbandonQueuedDecisions();
+}
+
+void CGame::AbandonQueuedDecisions() {
   for (CGame_Decision* d : m_clientQueue) d->Release();
   m_clientQueue.clear();
 }

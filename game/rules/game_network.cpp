@@ -76,6 +76,13 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
   if (network == nullptr || message == nullptr || size < kHeaderSize) refused = REFUSED_MALFORMED;
   // A client takes decisions from the host only.
   if (!refused && network->IsClient() && senderMember != network->GetHostMemberId()) refused = REFUSED_WRONG_SENDER;
+  if (!refused && network->IsClient() && message[5] == kRefusedDecisionKind) {
+    if (message[6] != network->GetLocalMemberId()) return REFUSED_MALFORMED;
+    std::fprintf(stderr, "GAME: [decision] the host refused a decision of this machine; %zu queued decisions abandoned\n",
+                 m_clientQueue.size());
+    AbandonQueuedDecisions();
+    return 0;
+  }
   CInGamePlayer* issuer = refused ? nullptr : FindPlayerByNetworkId(message[4]);
   if (!refused && issuer == nullptr) refused = REFUSED_UNKNOWN_PLAYER;
   // The host takes a decision only from the member that owns the issuing player.

@@ -38,6 +38,8 @@ struct CSessionPlayer {
   // The seat's rating for the game type, from its player record (ranked network games).
   int rating = 0;
   CInGamePlayer* inGamePlayer = nullptr;
+  // Its machine was dropped or timed out (its leaving is told as a disconnection).
+  bool disconnected = false;
 
   bool IsAI() const { return type == PLAYERTYPE_LOCAL_AI || type == PLAYERTYPE_REMOTE_AI; }
   bool IsLocal() const { return type == PLAYERTYPE_LOCAL_HUMAN || type == PLAYERTYPE_LOCAL_AI; }

@@ -10,6 +10,7 @@
 #include "game/app/tests/stand_in_platform.h"
 
 #include "engine/foundation/data/data_path.h"
+#include "engine/foundation/data/text_table.h"
 #include "engine/menu/lube.h"
 #include "engine/menu/menu_stack.h"
 #include "engine/script/lua_host.h"
@@ -255,6 +256,23 @@ TEST_F(FrontEndScripts, MessagesWaitWhileLoadingAndBlackoutEndsWithIt)
   app->SetAppState(kAppLoading);
   frontEnd->Render();
   EXPECT_FALSE(frontEnd->IsBlackout()) << "until the next loading state";
+}
+
+// A network message about a player fills "%0" in its text with the player's name.
+TEST_F(FrontEndScripts, MessageDialogsNameThePlayer)
+{
+  Boot();
+  XK::TextTable table;
+  xk_TextTable_Construct(&table);
+  ASSERT_TRUE(xk_TextTable_LoadXml(&table, "text"));
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "shown = '' function make_dialog(text) shown = text end"), "");
+  app->SetAppState(kAppFrontEnd);
+  frontEnd->ShowMessageWithName("NET_PLAYER_LEFT", "Ann");
+  EXPECT_EQ(GlobalText(main, "shown"), "Ann has left the game.");
+  frontEnd->ShowMessageWithName("NET_LOST_SESSION", "Ann");
+  EXPECT_EQ(GlobalText(main, "shown"), "The connection to the game was lost.") << "a text without %0 stays as it is";
+  xk_TextTable_Destroy(&table);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "game/net/network_game_local.h"
 #include "game/players/local_human_player.h"
 #include "game/players/player_factory.h"
+#include "game/rules/decision.h"
 #include "game/rules/in_game_player.h"
 #include "game/rules/map_list.h"
 #include "tools/headless_game/headless_services.h"
@@ -283,4 +284,116 @@ TEST(NetworkGame, StartLoadingWaitsForTheQueueAndTheStartReachesEveryone) {
     EXPECT_EQ(s[i].network.GetExpectedMembers(), 0x7u);
     EXPECT_EQ(std::count(s[i].host.scripts.begin(), s[i].host.scripts.end(), "start_loading_the_game"), 1);
   }
+}
+
+TEST(NetworkGame, ADecisionTheHostRefusesNoLongerHoldsItsClient) {
+  Session s;
+  s.Settle();
+  const size_t client = s[1].game->GetCurrentPlayer() == s[1].seats[1]->inGamePlayer ? 2 : 1;
+  Machine& m = s[client];
+  CInGamePlayer* own = m.seats[client]->inGamePlayer;
+  ASSERT_NE(m.game->GetCurrentPlayer(), own);
+  std::vector<std::string> before;
+  for (size_t i = 0; i < kMachines; ++i) before.push_back(s[i].Board());
+  const uint32_t refusedBefore = s[0].network.GetRefusedCount();
+  // Not its turn: the host refuses the decision and sends no copy of it.
+  m.game->SubmitDecision(CGame_Decision::Create(DECISION_ADVANCE_TURN_STATE, own, &m.game->GetBoard()));
+  ASSERT_EQ(m.game->GetQueuedDecisionCount(), 1);
+  for (int f = 0; f < 20; ++f) {
+    for (size_t i = 0; i < kMachines; ++i) s[i].network.Update();
+    s.net.clock.now += 16;
+  }
+  EXPECT_EQ(s[0].network.GetRefusedCount(), refusedBefore + 1);
+  EXPECT_EQ(m.game->GetQueuedDecisionCount(), 0) << "the client's players act again";
+  for (size_t i = 0; i < kMachines; ++i) EXPECT_EQ(s[i].Board(), before[i]) << "machine " << i;
+  EXPECT_EQ(m.network.GetRefusedCount(), 0u);
+}
+
+TEST(NetworkGame, TheHostEndsAGameThatCannotGoOnWithExitNine) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> tooSlow;
+    std::vector<size_t> computers;         // active computer seats
+    std::vector<size_t> passiveComputers;  // humans handed to a passive computer
+    int exitReason;
+  };
+  const std::vector<Case> cases = {
+      {"nobody taken out", {}, {}, {}, 0},
+      {"one too slow, two humans left", {1}, {}, {}, 0},
+      {"a passive computer, two humans left", {}, {}, {2}, 0},
+      {"two too slow, one player left", {1, 2}, {}, {}, NET_EXIT_CANNOT_GO_ON},
+      {"a passive computer and one too slow", {1}, {}, {2}, NET_EXIT_CANNOT_GO_ON},
+      {"one too slow, only computers left", {0}, {1, 2}, {}, NET_EXIT_CANNOT_GO_ON},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.Settle();
+    Machine& host = s[0];
+    for (size_t seat : c.tooSlow) host.seats[seat]->inGamePlayer->SetFinished();
+    for (size_t seat : c.computers) host.seats[seat]->type = PLAYERTYPE_REMOTE_AI;
+    for (size_t seat : c.passiveComputers) {
+      host.seats[seat]->type = PLAYERTYPE_REMOTE_AI;
+      host.seats[seat]->inGamePlayer->SetPassive(true);
+    }
+    host.network.Update();
+    EXPECT_EQ(host.host.exitReason, 0) << "outside the game period nothing ends";
+    host.network.SetNetState(NETSTATE_IN_GAME);
+    host.network.Update();
+    EXPECT_EQ(host.host.exitReason, c.exitReason);
+  }
+}
+
+TEST(NetworkGame, TheHostDropsASilentMemberAndMarksItsSeatDisconnected) {
+  Session s;
+  s.Settle();
+  // Machine 2 falls silent; the others go on, frame by frame, past the silence limit.
+  for (uint32_t f = 0; f < NET_MEMBER_TIMEOUT_MS / 16 + 100 && s[0].network.GetDroppedMembers() == 0; ++f) {
+    s[0].network.Update();
+    s[1].network.Update();
+    s.net.clock.now += 16;
+  }
+  EXPECT_EQ(s[0].network.GetDroppedMembers(), 1u << s[0].seats[2]->member);
+  EXPECT_TRUE(s[0].seats[2]->disconnected);
+  EXPECT_FALSE(s[0].seats[1]->disconnected);
+}
+
+TEST(NetworkGame, AMemberJoiningAFullLobbyTakesTheLastComputerSeat) {
+  Session s;
+  s.Settle();
+  Machine& host = s[0];
+  NetContext* ctx = s.net[0];
+  // Two computer seats with network players of the host's.
+  std::vector<std::unique_ptr<CSessionPlayer>> computers;
+  for (int i = 0; i < 2; ++i) {
+    NetPlayer* player = nullptr;
+    ASSERT_EQ(xk_DD_CreatePlayer(ctx, -1, &player), 0);
+    computers.push_back(std::make_unique<CSessionPlayer>());
+    computers.back()->type = PLAYERTYPE_LOCAL_AI;
+    computers.back()->netPlayerIndex = player->id;
+    host.host.seats.push_back(computers.back().get());
+  }
+  static std::vector<int> destroyed;
+  destroyed.clear();
+  ctx->ops.destroyPlayer = [](NetContext*, NetPlayer* player) {
+    destroyed.push_back(player->id);
+    return 0;
+  };
+  struct Case {
+    uint32_t maxPlayers;
+    std::vector<int> destroyed;
+  };
+  // Three members and two computers: five seats.
+  for (const Case& c : {Case{5, {}}, Case{4, {computers[1]->netPlayerIndex}}}) {
+    SCOPED_TRACE(c.maxPlayers);
+    destroyed.clear();
+    NetworkSession session{};
+    session.maxPlayers = c.maxPlayers;
+    ctx->session = &session;
+    xk_DD_PostNotification(ctx, NET_NOTIFY_MEMBER_JOINED, s.net.Member(0, 2)->handle, 0);
+    host.network.Update();
+    ctx->session = nullptr;
+    EXPECT_EQ(destroyed, c.destroyed);
+  }
+  host.host.seats.resize(kSeats);
 }

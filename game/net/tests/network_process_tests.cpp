@@ -1,8 +1,10 @@
-// Three processes on 127.0.0.1, each a whole machine: its own network context on the LAN
-// provider, network game object, script host and headless game with two computer players. The
-// host creates the session through the script methods, the clients search for it and join; the
-// host's start waits for its queue; the game start carries one seed to everyone; 300 decisions
-// apply in the same order everywhere; the host leaving ends the clients' game with reason 7.
+// Three processes on 127.0.0.1, each a whole machine: its own network context, network game
+// object, script host and headless game with two computer players. The machines meet either on
+// the LAN provider or on the online provider over a tolmaran-hub process. The host creates the
+// session through the script methods, the clients search for it and join; the host's start
+// waits for its queue; the game start carries one seed to everyone; 300 decisions apply in the
+// same order everywhere, and a local game fed the host's decision log from the same seed ends
+// in the same state; the host leaving ends the clients' game with reason 7.
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
@@ -11,8 +13,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -21,6 +25,7 @@
 
 #include "engine/foundation/core/hash.h"
 #include "engine/net/data_dist.h"
+#include "engine/net/online/steam_provider.h"
 #include "engine/net/provider.h"
 #include "engine/net/tests/net_test_support.h"
 #include "engine/script/lua_host.h"
@@ -31,8 +36,16 @@
 #include "game/rules/decision.h"
 #include "game/rules/in_game_player.h"
 #include "game/rules/map_list.h"
+#include "platform/online/hub/hub_online.h"
+#include "platform/online/online_backend.h"
+#include "testsupport/temp_dir.h"
 #include "tools/headless_game/computer_seat.h"
 #include "tools/headless_game/headless_services.h"
+#include "tools/hub/tests/hub_processes.h"
+
+#ifndef XK_HUB_PROGRAM
+#error "XK_HUB_PROGRAM names the built hub daemon"
+#endif
 
 using namespace XK;
 
@@ -56,6 +69,8 @@ private:
 constexpr int kPeers = 3;
 constexpr int kSeatsPerPeer = 2;
 constexpr int kDecisions = 300;
+constexpr float kFrameSeconds = 1.0f / 30.0f;
+constexpr uint32_t kOnlineAppId = 730410;
 
 // What the peers tell the test (tag, value).
 enum Report : uint32_t { kPort = 1, kJoined, kSeed, kDigest, kExitReason, kFailed, kGo };
@@ -69,38 +84,155 @@ bool Send(int fd, uint32_t tag, uint32_t value) {
   return write(fd, words, sizeof words) == sizeof words;
 }
 
-// One machine of the session, in its own process.
-class Peer : public INetworkGameHost, private CGame::IDecisionObserver {
+// How a machine reaches the others: the LAN provider on loopback (a client's search goes to
+// the host's port; the host binds a port the system picks), or the online provider over the hub
+// at `port`, logged on as account `user`.
+struct PeerLink {
+  bool hub = false;
+  uint16_t port = 0;
+  int user = 1;
+};
+
+// The game of one machine: its seats in network order, the shared seed, and the digest of the
+// first 300 decisions it applied and of the board they left. The host also keeps the decision
+// messages it sent, in order: its decision log.
+class DigestGame : private CGame::IDecisionObserver {
 public:
-  // The network game goes first: leaving its session still asks this machine's game.
-  ~Peer() override {
-    EndGame();
-    m_network.reset();
+  ~DigestGame() override { End(); }
+
+  bool Build(std::vector<CSessionPlayer*> seats, uint32_t seed, INetworkGame* network, CPlayerFactory* factory) {
+    std::sort(seats.begin(), seats.end(), [](const CSessionPlayer* a, const CSessionPlayer* b) { return a->netPlayerIndex < b->netPlayerIndex; });
+    m_application.SetPacingScale(0.0f);
+    m_application.SetSharedSeed(seed, true);
+    CGameServices services;
+    services.application = &m_application;
+    services.boardView = &m_view;
+    services.network = network;
+    m_game = std::make_unique<CGameRevised>(services, &m_session);
+    CMapList maps;
+    if (maps.Load(NetTestDataPath("Board\\maps.txt").c_str()) != 0) return false;
+    const CMapEntry& map = *maps.GetMapEntry(1);
+    CGameLoadSettings settings;
+    settings.mapFile = NetTestDataPath(map.mapFile);
+    settings.continentFile = NetTestDataPath(map.continentFile);
+    settings.cardFile = NetTestDataPath("Cards\\reinvented_cards.txt");
+    std::copy(map.startingTroops.begin(), map.startingTroops.end(), settings.ruleValues);
+    settings.objectivesFile = NetTestDataPath("Board\\All_objectives.txt");
+    settings.objectiveSetFile = NetTestDataPath(map.objectiveSetFile);
+    if (m_game->Load(settings) != 0) return false;
+    for (size_t i = 0; i < seats.size(); ++i) {
+      seats[i]->faction = static_cast<int>(i);
+      m_game->AddSessionPlayer(seats[i], factory);
+    }
+    for (CSessionPlayer* seat : seats)
+      if (seat->type == PLAYERTYPE_LOCAL_AI) m_computers.emplace_back(*m_game, static_cast<CLocalAIPlayer&>(*seat->inGamePlayer));
+    if (m_game->SetUpNewGame(map.randomCities) != 0) return false;
+    m_game->SetDecisionObserver(this);
+    if (m_game->StartGame(nullptr, false, false)) m_game->BeginSetup(false);
+    return true;
+  }
+  void End() {
+    CLocalAIPlayer::WaitForThinkThread();
+    m_computers.clear();
+    m_game.reset();
+  }
+  // One frame of the game: its local computer seats act while nothing of theirs waits for the
+  // host, then time passes and a leave reason ends the game.
+  void Frame() {
+    CLocalAIPlayer::WaitForThinkThread();
+    if (!m_game->IsFinished() && m_game->GetQueuedDecisionCount() == 0)
+      for (CComputerSeat& computer : m_computers)
+        if (computer.Act()) break;
+    m_application.AdvanceClock(kFrameSeconds);
+    m_game->Update(kFrameSeconds);
+  }
+  void EndOnLeaveReason() {
+    if (const int reason = m_application.GetLeaveReason()) {
+      m_game->EndGame(reason);
+      m_application.ClearLeaveReason();
+    }
   }
 
-  // Binds 127.0.0.1 on a port the system picks; a client's search goes to hostPort.
-  bool Start(uint16_t hostPort) {
+  void KeepLog() { m_keepLog = true; }
+  // One message a line, as hexadecimal bytes.
+  bool WriteLog(const std::string& path) const {
+    std::ofstream out(path);
+    for (const std::vector<uint8_t>& message : m_log) {
+      for (uint8_t byte : message) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        out << hex;
+      }
+      out << '\n';
+    }
+    return static_cast<bool>(out);
+  }
+
+  CGameRevised* Game() { return m_game.get(); }
+  CHeadlessApplication& Application() { return m_application; }
+  const CHeadlessApplication& Application() const { return m_application; }
+  CGameSession& Session() { return m_session; }
+  bool HasDigest() const { return m_applied > kDecisions; }
+  uint32_t Digest() const { return m_digest; }
+
+private:
+  void OnDecisionApplied(const CGame_Decision& decision, int) override {
+    if (m_keepLog && m_applied <= kDecisions) m_log.push_back(m_game->BuildDecisionMessage(decision));
+    if (++m_applied > kDecisions) {
+      if (m_applied == kDecisions + 1) {
+        std::string board;
+        for (const CContinent& continent : m_game->GetBoard().GetContinents())
+          for (const CCountry& country : continent.GetCountries())
+            board += std::to_string(country.GetOwner()) + ":" + std::to_string(country.GetTroops()) + " ";
+        m_digest ^= xk_Hash_Buffer(board.size(), board.data());
+      }
+      return;
+    }
+    uint8_t bytes[2 + DECISION_MAX_PAYLOAD];
+    bytes[0] = static_cast<uint8_t>(decision.GetKind());
+    bytes[1] = static_cast<uint8_t>(decision.GetIssuingPlayer() ? decision.GetIssuingPlayer()->GetNetworkId() : 255);
+    const size_t size = decision.Write(bytes + 2, DECISION_MAX_PAYLOAD);
+    m_digest = m_digest * 16777619u ^ xk_Hash_Buffer(size + 2, bytes);
+  }
+
+  CHeadlessApplication m_application;
+  IBoardView m_view;
+  CGameSession m_session;
+  std::unique_ptr<CGameRevised> m_game;
+  std::vector<CComputerSeat> m_computers;
+  bool m_keepLog = false;
+  std::vector<std::vector<uint8_t>> m_log;
+  int m_applied = 0;
+  uint32_t m_digest = 2166136261u;
+};
+
+// One machine of the session, in its own process.
+class Peer : public INetworkGameHost {
+public:
+  // The network game goes first: leaving its session still asks this machine's game; then the
+  // online provider, before the context and the services it uses.
+  ~Peer() override {
+    m_play.End();
+    m_network.reset();
+    if (m_online && m_ctx) xk_Steam_RemoveSessionProvider(m_ctx.get());
+  }
+
+  bool Start(const PeerLink& link) {
+    m_link = link;
     m_ctx = nettest::MakeContext(&m_clock, 31, xk_Sockets_Posix());
     if (!m_ctx) return false;
     m_network = std::make_unique<CNetworkGame>(m_ctx.get(), this);
-    if (m_network->Initialise() != 0) return false;
-    xk_Nal_MakeLanProvider(&m_lan);
-    xk_DD_AddProvider(m_ctx.get(), &m_lan);
-    m_ctx->transport.offerLoopback = true;
-    m_ctx->transport.port = 0;
-    const uint8_t loopback[4] = {127, 0, 0, 1};
-    if (hostPort) m_ctx->transport.broadcast = xk_Net_InetAddress(loopback, hostPort);
-    if (!nettest::StartLoopbackConnection(m_ctx.get(), m_lan) || m_network->StartConnection() != 0) return false;
+    if (m_network->Initialise() != 0 || !(link.hub ? ConnectOverHub() : ConnectOverLan())) return false;
     CNetworkGame::Register(L());
     CRemoteSession::Register(L());
     CNetworkGame::PushObject(m_lua.GetStack(), m_network.get());
     m_lua.GetStack().PopToGlobal("network");
-    m_application.SetPacingScale(0.0f);
     m_factory.SetWeightsFile(NetTestDataPath("ai_weights.txt"));
     m_network->SetMaxPlayers(kPeers * kSeatsPerPeer);
     return true;
   }
-  uint16_t Port() const { return nettest::LocalPort(m_ctx.get()); }
+  // Where the clients go: the host's own port on the LAN, the hub's port online.
+  uint16_t Port() const { return m_link.hub ? m_link.port : nettest::LocalPort(m_ctx.get()); }
 
   // Runs a chunk; its first result as text ("" for none, "error: ..." on failure).
   std::string Lua(const char* source) {
@@ -114,7 +246,9 @@ public:
     return result;
   }
 
+  // The program's frame: the online services' callbacks, then the network game's update.
   void Pump() {
+    if (m_online) m_online->Callbacks().Run();
     m_network->Update();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -146,69 +280,30 @@ public:
            std::all_of(m_seats.begin(), m_seats.end(), [](const CSessionPlayer* s) { return s->netPlayerIndex >= 0; });
   }
 
-  // Loads and starts the game on the shared seed, every machine with its seats in network order.
+  // Loads and starts the game on the shared seed, then reports it loaded.
   bool BuildGame() {
-    std::sort(m_seats.begin(), m_seats.end(), [](const CSessionPlayer* a, const CSessionPlayer* b) { return a->netPlayerIndex < b->netPlayerIndex; });
-    m_application.SetSharedSeed(m_seed, true);
-    CGameServices services;
-    services.application = &m_application;
-    services.boardView = &m_view;
-    services.network = m_network.get();
-    m_game = std::make_unique<CGameRevised>(services, &m_session);
-    CMapList maps;
-    if (maps.Load(NetTestDataPath("Board\\maps.txt").c_str()) != 0) return false;
-    const CMapEntry& map = *maps.GetMapEntry(1);
-    CGameLoadSettings settings;
-    settings.mapFile = NetTestDataPath(map.mapFile);
-    settings.continentFile = NetTestDataPath(map.continentFile);
-    settings.cardFile = NetTestDataPath("Cards\\reinvented_cards.txt");
-    std::copy(map.startingTroops.begin(), map.startingTroops.end(), settings.ruleValues);
-    settings.objectivesFile = NetTestDataPath("Board\\All_objectives.txt");
-    settings.objectiveSetFile = NetTestDataPath(map.objectiveSetFile);
-    if (m_game->Load(settings) != 0) return false;
-    for (size_t i = 0; i < m_seats.size(); ++i) {
-      m_seats[i]->faction = static_cast<int>(i);
-      m_game->AddSessionPlayer(m_seats[i], &m_factory);
-    }
-    for (CSessionPlayer* seat : m_seats)
-      if (seat->type == PLAYERTYPE_LOCAL_AI) m_computers.emplace_back(*m_game, static_cast<CLocalAIPlayer&>(*seat->inGamePlayer));
-    if (m_game->SetUpNewGame(map.randomCities) != 0) return false;
-    m_game->SetDecisionObserver(this);
-    if (m_game->StartGame(nullptr, false, false)) m_game->BeginSetup(false);
+    if (!m_play.Build(m_seats, m_seed, m_network.get(), &m_factory)) return false;
     m_network->ReportLoaded();
     m_network->TransferDroppedPlayer();
     return true;
   }
 
   void Frame() {
-    CLocalAIPlayer::WaitForThinkThread();
-    // A client's seats wait for the host's copy of what they sent before they act again.
-    if (!m_game->IsFinished() && m_game->GetQueuedDecisionCount() == 0)
-      for (CComputerSeat& computer : m_computers)
-        if (computer.Act()) break;
-    m_application.AdvanceClock(1.0f / 30.0f);
-    m_game->Update(1.0f / 30.0f);
+    m_play.Frame();
     Pump();
-    if (const int reason = m_application.GetLeaveReason()) {
-      m_game->EndGame(reason);
-      m_application.ClearLeaveReason();
-    }
+    m_play.EndOnLeaveReason();
   }
-  void EndGame() {
-    CLocalAIPlayer::WaitForThinkThread();
-    m_computers.clear();
-    m_game.reset();
-  }
+  void EndGame() { m_play.End(); }
 
   // INetworkGameHost
-  CGame* GetGame() override { return m_game.get(); }
+  CGame* GetGame() override { return m_play.Game(); }
   CGameSession& GetGameSession() override { return m_session; }
   std::vector<CSessionPlayer*> GetSessionPlayers() override { return m_seats; }
   void SetExitReason(int reason) override {
     m_exitReason = reason;
-    m_application.SetExitReason(reason);
+    m_play.Application().SetExitReason(reason);
   }
-  int GetLeaveReason() const override { return m_application.GetLeaveReason(); }
+  int GetLeaveReason() const override { return m_play.Application().GetLeaveReason(); }
   void SetNetworkSeed(uint32_t seed) override { m_seed = seed; }
   uint32_t GetNetworkSeed() const override { return m_seed; }
   int32_t GetMilliseconds() const override { return static_cast<int32_t>(m_clock.Now()); }
@@ -227,52 +322,46 @@ public:
 
   bool Saw(const std::string& event) const { return std::find(m_events.begin(), m_events.end(), event) != m_events.end(); }
   CNetworkGame& Network() { return *m_network; }
+  DigestGame& Play() { return m_play; }
   uint32_t Seed() const { return m_seed; }
   int ExitReason() const { return m_exitReason; }
-  bool HasDigest() const { return m_applied > kDecisions; }
-  uint32_t Digest() const { return m_digest; }
-  bool GameOver() const { return m_game && m_game->IsFinished(); }
 
 private:
   lua_State* L() { return m_lua.GetState().GetLuaState(); }
 
-  // The digest of the first 300 decisions and of the board they left.
-  void OnDecisionApplied(const CGame_Decision& decision, int) override {
-    if (++m_applied > kDecisions) {
-      if (m_applied == kDecisions + 1) {
-        std::string board;
-        for (const CContinent& continent : m_game->GetBoard().GetContinents())
-          for (const CCountry& country : continent.GetCountries())
-            board += std::to_string(country.GetOwner()) + ":" + std::to_string(country.GetTroops()) + " ";
-        m_digest ^= xk_Hash_Buffer(board.size(), board.data());
-      }
-      return;
-    }
-    uint8_t bytes[2 + DECISION_MAX_PAYLOAD];
-    bytes[0] = static_cast<uint8_t>(decision.GetKind());
-    bytes[1] = static_cast<uint8_t>(decision.GetIssuingPlayer() ? decision.GetIssuingPlayer()->GetNetworkId() : 255);
-    const size_t size = decision.Write(bytes + 2, DECISION_MAX_PAYLOAD);
-    m_digest = m_digest * 16777619u ^ xk_Hash_Buffer(size + 2, bytes);
+  bool ConnectOverLan() {
+    xk_Nal_MakeLanProvider(&m_lan);
+    xk_DD_AddProvider(m_ctx.get(), &m_lan);
+    m_ctx->transport.offerLoopback = true;
+    m_ctx->transport.port = 0;
+    const uint8_t loopback[4] = {127, 0, 0, 1};
+    if (m_link.port) m_ctx->transport.broadcast = xk_Net_InetAddress(loopback, m_link.port);
+    return nettest::StartLoopbackConnection(m_ctx.get(), m_lan) && m_network->StartConnection() == 0;
+  }
+  // This process's user of the hub, and the online provider over it.
+  bool ConnectOverHub() {
+    xk_Online_SetHubAddress(("127.0.0.1:" + std::to_string(m_link.port)).c_str());
+    xk_Online_SetUserNumber(m_link.user);
+    m_online = std::make_unique<HubOnline>();
+    return m_online->Init(kOnlineAppId) && xk_Steam_InstallSessionProvider(m_ctx.get(), m_online.get()) == 0 &&
+           m_network->StartConnection() == 0;
   }
 
   ProcessClock m_clock;
+  PeerLink m_link;
+  std::unique_ptr<HubOnline> m_online;
   nettest::ContextPtr m_ctx;
   NetProvider m_lan{};
   std::unique_ptr<CNetworkGame> m_network;
   CLua m_lua;
-  CHeadlessApplication m_application;
-  IBoardView m_view;
   CGameSession m_session;
   CPlayerFactory m_factory;
   std::vector<std::unique_ptr<CSessionPlayer>> m_owned;
   std::vector<CSessionPlayer*> m_seats;
-  std::unique_ptr<CGameRevised> m_game;
-  std::vector<CComputerSeat> m_computers;
+  DigestGame m_play;
   std::vector<std::string> m_events;
   uint32_t m_seed = 0;
   int m_exitReason = 0;
-  int m_applied = 0;
-  uint32_t m_digest = 2166136261u;
 };
 
 bool Receive(int fd, uint32_t* tag, uint32_t* value, Peer* pump, int milliseconds) {
@@ -294,28 +383,31 @@ bool Receive(int fd, uint32_t* tag, uint32_t* value, Peer* pump, int millisecond
 // Plays until this machine has its digest, then tells the test and plays on until told to stop.
 bool PlayAndReport(Peer& peer, Pipe pipe) {
   const auto deadline = Steady::now() + std::chrono::seconds(90);
-  while (!peer.HasDigest() && !peer.GameOver() && Steady::now() < deadline) peer.Frame();
-  if (!peer.HasDigest()) return false;
-  return Send(pipe.out, kDigest, peer.Digest());
+  while (!peer.Play().HasDigest() && !(peer.Play().Game() && peer.Play().Game()->IsFinished()) && Steady::now() < deadline) peer.Frame();
+  if (!peer.Play().HasDigest()) return false;
+  return Send(pipe.out, kDigest, peer.Play().Digest());
 }
 
-[[noreturn]] void RunHost(Pipe pipe) {
+// The host writes its decision log to logPath once it has its digest.
+[[noreturn]] void RunHost(Pipe pipe, PeerLink link, const std::string& logPath) {
   int status = 10;
   {
     Peer peer;
     uint32_t tag = 0, value = 0;
-    if (peer.Start(0) && Send(pipe.out, kPort, peer.Port()) && peer.Lua("return network:start_create_session('created')") == "true" &&
-        peer.Saw("created=true") && peer.AddLocalSeats() && peer.PumpUntil([&] { return peer.AllSeatsKnown(); }, 20000)) {
+    if (peer.Start(link) && Send(pipe.out, kPort, peer.Port()) && peer.Lua("return network:start_create_session('created')") == "true" &&
+        peer.PumpUntil([&] { return peer.Saw("created=true"); }, 10000) && peer.AddLocalSeats() &&
+        peer.PumpUntil([&] { return peer.AllSeatsKnown(); }, 20000)) {
       status = 11;
       // A guaranteed message still waiting for its acknowledgement holds the start back.
       peer.Network().SendGameSettings(xk_DD_FindMemberByIndex(peer.Network().GetContext(), 1));
       xk_DD_Flush(peer.Network().GetContext(), NET_FLUSH_EVERYTHING);
       const bool heldBack = peer.Network().HasQueuedMessages() && peer.Lua("return network:send_start_loading()") == "false";
+      peer.Play().KeepLog();
       if (heldBack && peer.PumpUntil([&] { return peer.Lua("return network:send_start_loading()") == "true"; }, 10000) &&
           Send(pipe.out, kSeed, peer.Seed()) && peer.BuildGame() &&
           peer.PumpUntil([&] { return peer.Network().IsInGame(); }, 20000)) {
         status = 12;
-        if (PlayAndReport(peer, pipe)) {
+        if (PlayAndReport(peer, pipe) && peer.Play().WriteLog(logPath)) {
           status = 13;
           // Plays on (the clients may be behind) until the test says the host quits.
           if (Receive(pipe.in, &tag, &value, &peer, 120000) && tag == kGo) {
@@ -332,13 +424,15 @@ bool PlayAndReport(Peer& peer, Pipe pipe) {
   _exit(status);
 }
 
-[[noreturn]] void RunClient(Pipe pipe) {
+// The test sends the port to use (the host's on the LAN, the hub's online).
+[[noreturn]] void RunClient(Pipe pipe, PeerLink link) {
   int status = 20;
   {
     Peer peer;
     uint32_t tag = 0, value = 0;
-    if (Receive(pipe.in, &tag, &value, nullptr, 10000) && tag == kPort && peer.Start(static_cast<uint16_t>(value)) &&
-        peer.Lua("return network:start_enumerating_sessions()") == "true" &&
+    const bool told = Receive(pipe.in, &tag, &value, nullptr, 10000) && tag == kPort;
+    link.port = static_cast<uint16_t>(value);
+    if (told && peer.Start(link) && peer.Lua("return network:start_enumerating_sessions()") == "true" &&
         peer.PumpUntil([&] { return peer.Network().GetNetState() == NETSTATE_SEARCHING; }, 5000)) {
       status = 21;
       const std::string joined = peer.Lua("local s = {network:get_sessions()} return #s == 1 and network:start_join_session(s[1], 'joined')");
@@ -360,6 +454,45 @@ bool PlayAndReport(Peer& peer, Pipe pipe) {
   }
   _exit(status);
 }
+
+// The fourth game: local, headless, a client of no one. It takes every decision message of the
+// host's log in order, as a client takes the host's, and answers its digest (0 when the log ran
+// out first).
+class LogReplay final : public INetworkGame {
+public:
+  bool IsHost() const override { return false; }
+  bool IsClient() const override { return true; }
+  int SendDecision(const std::vector<uint8_t>&) override { return 0; }
+  int GetHostMemberId() const override { return kHostMember; }
+  int GetLocalMemberId() const override { return kNoMember; }
+
+  uint32_t Run(const std::string& logPath, uint32_t seed) {
+    std::vector<CSessionPlayer*> seats;
+    for (int i = 0; i < kPeers * kSeatsPerPeer; ++i) {
+      m_seats.push_back(std::make_unique<CSessionPlayer>());
+      m_seats.back()->type = PLAYERTYPE_REMOTE_AI;
+      m_seats.back()->netPlayerIndex = i;
+      m_seats.back()->member = kHostMember;
+      seats.push_back(m_seats.back().get());
+    }
+    if (!m_play.Build(seats, seed, this, &m_factory)) return 0;
+    std::ifstream in(logPath);
+    for (std::string line; !m_play.HasDigest() && std::getline(in, line);) {
+      std::vector<uint8_t> message;
+      for (size_t i = 0; i + 1 < line.size(); i += 2) message.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+      if (m_play.Game()->ReceiveDecisionMessage(kHostMember, message.data(), message.size()) != 0) return 0;
+      m_play.Frame();
+    }
+    return m_play.HasDigest() ? m_play.Digest() : 0;
+  }
+
+private:
+  static constexpr int kHostMember = 0;
+  static constexpr int kNoMember = 254;
+  CPlayerFactory m_factory;
+  std::vector<std::unique_ptr<CSessionPlayer>> m_seats;
+  DigestGame m_play;
+};
 
 // Children still running when the test ends early are stopped.
 struct Children {
@@ -397,9 +530,30 @@ uint32_t Expect(const Pipe& pipe, uint32_t tag, const char* what, int millisecon
   return value;
 }
 
-}  // namespace
+// The fourth game runs in a process of its own too, so the test's process starts no game
+// (and no thread) that a later test's machines would inherit.
+uint32_t ReplayInProcess(const std::string& logPath, uint32_t seed) {
+  int ends[2];
+  if (pipe(ends) != 0) return 0;
+  Children replay;
+  replay.pids[0] = fork();
+  if (replay.pids[0] == 0) {
+    close(ends[0]);
+    const uint32_t digest = LogReplay().Run(logPath, seed);
+    _exit(Send(ends[1], kDigest, digest) ? 0 : 1);
+  }
+  close(ends[1]);
+  const uint32_t digest = replay.pids[0] > 0 ? Expect(Pipe{ends[0], -1}, kDigest, "replay digest") : 0;
+  close(ends[0]);
+  if (replay.pids[0] > 0) {
+    EXPECT_EQ(Finish(replay.pids[0]), 0) << "the replay";
+  }
+  return digest;
+}
 
-TEST(NetworkGameProcesses, HostAndTwoClientsPlayTheSameGameAndTheClientsSeeTheHostLeave) {
+// The whole game of three machines; hubPort 0 puts them on the LAN provider.
+void PlayThreeMachines(uint16_t hubPort, const XK::Test::TempDir& dir) {
+  const std::string logPath = (dir.Path() / "host_decisions.txt").string();
   // toPeer[i] carries the test's words to peer i, fromPeer[i] the peer's reports.
   Pipe toPeer[kPeers], fromPeer[kPeers], childEnds[kPeers];
   for (int i = 0; i < kPeers; ++i) {
@@ -415,8 +569,9 @@ TEST(NetworkGameProcesses, HostAndTwoClientsPlayTheSameGameAndTheClientsSeeTheHo
     children.pids[i] = fork();
     ASSERT_GE(children.pids[i], 0);
     if (children.pids[i] == 0) {
-      if (i == 0) RunHost(childEnds[i]);
-      RunClient(childEnds[i]);
+      const PeerLink link{hubPort != 0, hubPort, i + 1};
+      if (i == 0) RunHost(childEnds[i], link, logPath);
+      RunClient(childEnds[i], link);
     }
   }
   const uint32_t port = Expect(fromPeer[0], kPort, "host port", 10000);
@@ -428,9 +583,29 @@ TEST(NetworkGameProcesses, HostAndTwoClientsPlayTheSameGameAndTheClientsSeeTheHo
   }
   const uint32_t seed = Expect(fromPeer[0], kSeed, "host seed");
   for (int i = 1; i < kPeers; ++i) EXPECT_EQ(Expect(fromPeer[i], kSeed, "client seed"), seed) << "client " << i;
+  // A peer that failed reports it at once: the rest of the game is not waited for.
+  if (::testing::Test::HasFailure()) return;
   const uint32_t digest = Expect(fromPeer[0], kDigest, "host digest", 120000);
   for (int i = 1; i < kPeers; ++i) EXPECT_EQ(Expect(fromPeer[i], kDigest, "client digest", 120000), digest) << "client " << i;
   ASSERT_TRUE(Send(toPeer[0].out, kGo, 0));
   for (int i = 1; i < kPeers; ++i) EXPECT_EQ(Expect(fromPeer[i], kExitReason, "client exit", 30000), 7u) << "client " << i;
   for (int i = 0; i < kPeers; ++i) EXPECT_EQ(Finish(children.pids[i]), 0) << "peer " << i;
+  EXPECT_EQ(ReplayInProcess(logPath, seed), digest) << "the host's log replayed locally";
+}
+
+}  // namespace
+
+TEST(NetworkGameProcesses, LanHostAndTwoClientsPlayTheSameGameAndTheClientsSeeTheHostLeave) {
+  XK::Test::TempDir dir;
+  PlayThreeMachines(0, dir);
+}
+
+TEST(NetworkGameProcesses, HubHostAndTwoClientsPlayTheSameGameAndTheClientsSeeTheHostLeave) {
+  XK::Test::TempDir dir;
+  const std::string portFile = (dir.Path() / "hub.port").string();
+  HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (dir.Path() / "hub").string()});
+  ASSERT_TRUE(hub.Running());
+  const int port = HubTest::WaitForPortFile(portFile);
+  ASSERT_GT(port, 0) << "the hub wrote no port file";
+  PlayThreeMachines(static_cast<uint16_t>(port), dir);
 }
