@@ -35,8 +35,9 @@ struct RunResult {
 };
 
 // The instrumented program draws the board at two or three frames a second on the software
-// rasteriser, and a game's opening needs minutes of frames before a human's turn comes: the tests
-// that play into a human's turn run in the optimised tree.
+// rasteriser, and a default game's opening needs minutes of frames before a human's turn comes:
+// the tests that play such games run in the optimised tree. (The saved-game test takes a short
+// road to a human's turn and runs in both.)
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kTooSlowForAHumansTurn = true;
 #else

@@ -1,5 +1,10 @@
 // Saved games through the whole program: a Classic game saved from the pause menu on the
 // human's turn, the program quit, started again, and "Load game" resuming the same turn.
+//
+// The game is the shortest road to a human's turn that may be saved, so the test runs in the
+// sanitizer tree too: one human and one computer on Frostmere (the smallest board offered in
+// Classic), the countries dealt at random (no placing by hand), battles not animated, the computer
+// at full pace, in a 640 x 360 window (the software rasteriser's frames cost by the pixel).
 #include "game/app/tests/program_run.h"
 
 namespace XK::ProgramRun {
@@ -9,44 +14,55 @@ namespace {
 // troops and stars lines and its next-step row from y 16 to 240 (the next step's row, the
 // fifth, lies about y 189 to 223); a focused row is lit.
 constexpr std::array<int, 3> kPanelRowLit = {226, 190, 104};
-constexpr int kPlayingRunSeconds = 420;
+// Each run starts the program and builds or loads a game; the slowest seen under the sanitizer
+// on a loaded machine are well inside this.
+constexpr int kPlayingRunSeconds = 240;
 
 class SavedGame : public ProgramTest {
 protected:
-  // From the start screen through the main menu and the quick-game list to the Classic set-up
-  // (one human, two computer players by default) and its "Start game" row.
-  static std::string StartClassicGame(const MenuPointer& p)
+  void SetUp() override
   {
-    return "wait_state 5\nframes 10\nkey return\nframes 6\n" + p.Focus(2) + "key return\nframes 6\n" + p.Focus(3) +
-           "key return\nframes 6\n" + p.Focus(8) + "key return\nwait_state 11 120000\nframes 30\n";
+    ProgramTest::SetUp();
+    // Both runs read the display settings from the user folder.
+    m_dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n");
+  }
+
+  // Main menu, quick game, Classic; on its set-up: computers stepped from two round to one, the
+  // map row once (Frostmere, second of the Classic maps for two), animations off; then "Start
+  // game". The board set-up stays at its default, the random deal.
+  static std::string StartClassicGame()
+  {
+    std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n";
+    for (const int row : {3, 3, 3, 3, 1, 7})
+      script += "click_row classic_new " + std::to_string(row) + "\nframes 4\n";
+    return script + "pacing 0\nclick_row classic_new 8\nwait_state 11 120000\n";
+  }
+
+  RunResult Run(const char* name, const std::string& script)
+  {
+    return RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script(name, script), kPlayingRunSeconds);
   }
 };
 
 TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
-  const MenuPointer p = Pointer();
-  ASSERT_GT(p.width, 0) << "the program never showed its start screen";
-  const std::string options = "-window -userdir " + UserDir();
-  // The pause menu's second row is "Save and quit".
-  const std::string save = StartClassicGame(p) + "wait_turn 600000\nframes 20\n" + ShotTo("saved_turn.png") +
-                           "key escape\nwait_state 12 60000\nframes 10\nkey down\nframes 2\nkey return\n"
-                           "wait_state 6 120000\nframes 10\nquit\n";
-  // A game's frames on the software rasteriser of a loaded machine can be slow: the runs that
-  // play get more time than a menu walk.
-  const RunResult saved = RunTolmaran(m_display.Name(), options + " -inputscript " + Script("save.txt", save), kPlayingRunSeconds);
+  // The HUD's "Menu" row opens the pause menu, whose second row is "Save and quit".
+  const std::string save = StartClassicGame() + "wait_turn 180000\nframes 20\n" + ShotTo("saved_turn.png") +
+                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
+                           "wait_state 6 60000\nframes 10\nquit\n";
+  const RunResult saved = Run("save.txt", save);
   EXPECT_EQ(saved.status, 0) << saved.out;
-  EXPECT_EQ(LogLines(UserDir(), "LUA:"), "");
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
   const std::vector<int> first = States(UserDir());
   EXPECT_TRUE(Follows(first, {11, 12, 13, 5, 6})) << StatesText(first);
 
   // Load game, then its quick-game slot (where a game that is not a campaign mission is saved).
-  const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\n" + p.Focus(3) + "key return\nframes 6\n" +
-                           p.Focus(2) + "key return\nwait_state 11 120000\nwait_turn 600000\nframes 20\n" +
+  const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\n"
+                           "wait_state 11 120000\nwait_turn 120000\nframes 20\n" +
                            ShotTo("loaded_turn.png") + "quit\n";
-  const RunResult loaded = RunTolmaran(m_display.Name(), options + " -inputscript " + Script("load.txt", load), kPlayingRunSeconds);
+  const RunResult loaded = Run("load.txt", load);
   EXPECT_EQ(loaded.status, 0) << loaded.out;
-  EXPECT_EQ(LogLines(UserDir(), "LUA:"), "");
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
   // The game was saved after the opening flight, so it resumes without it.
   EXPECT_NE(LogLines(UserDir(), "LOAD: ").find("without the opening flight"), std::string::npos)
       << LogLines(UserDir(), "LOAD: ");
