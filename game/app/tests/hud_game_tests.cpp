@@ -123,6 +123,7 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   // Counted in full, the frames that loaded and first drew the game ended the sweep at once.
   EXPECT_GE(sweepFrames, 10) << sweep;
   EXPECT_GE(sweepSeconds, 3.0f) << sweep;
+  EXPECT_EQ(XK::ProgramRun::LogLines(UserDir(), "look material"), "") << "the map's flood and eruption looks load";
 
   XK::ProgramRun::Picture shot;
   ASSERT_TRUE(Read("started.png", &shot)) << run.out;
