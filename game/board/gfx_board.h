@@ -516,6 +516,9 @@ public:
   bool sweepDone = false;
   bool sweepStarted = false;
   bool menusRefreshed = false;
+  // What the sweep took, for its log line: frames stepped and their seconds as they came.
+  int sweepFrames = 0;
+  float sweepSeconds = 0.0f;
   bool selectionPaused = false;
   bool selectionPauseFresh = false;
   // Country actions.

@@ -44,8 +44,8 @@ bool ReadSectionValue(XK::ScriptFile* file, const char* section, char (&out)[kNa
   return xk_Script_FindSection(file, section, false) && xk_Script_ReadString(file, out, kNameSize) && out[0] != 0;
 }
 
-// A base material of the flood or eruption look, or null; flagged so that the board's copies of
-// it keep their own constants.
+// A base material of the flood or eruption look, or null (logged: without it the spread does not
+// show); flagged so that the board's copies of it keep their own constants.
 XK::Material* LoadLookMaterial(const std::string& workName, const char* suffix)
 {
   std::string name = workName + suffix;
@@ -54,6 +54,8 @@ XK::Material* LoadLookMaterial(const std::string& workName, const char* suffix)
   XK::Material* material = XK::xk_Material_Load(name.c_str());
   if (material)
     material->AddFlags(0x400000, 0);
+  else
+    xk_Log_Printf("BOARD: [%s] no %s look material\n", name.c_str(), suffix);
   return material;
 }
 

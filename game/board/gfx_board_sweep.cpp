@@ -5,6 +5,7 @@
 
 #include "game/board/gfx_board.h"
 
+#include "engine/foundation/log/log.h"
 #include "engine/scene/lump.h"
 #include "game/app/app_state.h"
 #include "game/app/halden.h"
@@ -15,11 +16,16 @@
 #include "game/rules/country.h"
 #include "game/rules/game.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr float kSweepRate = 0.3f;       // progress per second: the sweep takes about 3.3 s
+// The longest frame the sweep counts in full. The frame that loaded the game and the first drawn
+// frame after it (the shaders built on first use) last seconds: counted as they came they ended
+// the sweep before a player saw any of it.
+constexpr float kSweepMaxFrameSeconds = 0.25f;
 constexpr float kSweepCameraDrift = 2.5f; // how far east the camera drifts over the sweep
 constexpr float kSweepLineStart = -9.0f;  // the line runs from x -9 to x 9
 constexpr float kSweepLineLength = 18.0f;
@@ -40,8 +46,13 @@ bool CGFX_Board::UpdateOpeningSweep()
   const CGame* game = CurrentGame();
   if (app && app->GetAppState() == kAppPaused && !(game && game->IsNetworkGame()))
     return sweepDone;
+  // The sweep's clock starts with its first step: the frame before it was the game's load.
   const CCameraClock* clock = m_cameraClock ? m_cameraClock : CCameraClock::Engine();
-  sweepProgress += clock->FrameSeconds() * kSweepRate;
+  if (sweepStarted && !sweepDone) {
+    sweepProgress += std::min(clock->FrameSeconds(), kSweepMaxFrameSeconds) * kSweepRate;
+    sweepSeconds += clock->FrameSeconds();
+    ++sweepFrames;
+  }
   if (sweepProgress >= 1.0f) {
     sweepProgress = 1.0f;
     if (!sweepDone) {
@@ -50,6 +61,8 @@ bool CGFX_Board::UpdateOpeningSweep()
       ZoomOut();
       sweepDone = true;
       sweepStarted = true;
+      if (sweepFrames > 0)
+        xk_Log_Printf("BOARD: the opening sweep ran %d frames over %.1f s\n", sweepFrames, double(sweepSeconds));
       // Models of countries beyond the line's reach would stay sunk: every risen one stands now.
       for (CGFX_ContinentRecord& continent : continents) {
         for (CGFX_CountryRecord& record : continent.countries) {

@@ -97,11 +97,15 @@ protected:
 };
 
 // One human and two computer players: the game starts with the first player announced on the
-// hint line (screenshot "started.png"), the HUD's "Menu" pauses it, "Quit to the main menu" asks, and "Yes" leaves the game
-// for the main menu: 11 -> 12 -> 13 -> 5 -> 6, with no script error on the way.
+// hint line (screenshot "started.png"), the opening sweep runs its 3.3 s over the first frames
+// however long they took ("sweep.png" in the middle of it), the HUD's "Menu" pauses the game,
+// "Quit to the main menu" asks, and "Yes" leaves the game for the main menu: 11 -> 12 -> 13 ->
+// 5 -> 6, with no script error on the way.
 TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClicks)
 {
   std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nframes 1\n" + Shot("started.png");
+  // The opening sweep runs on over the next frames, however long the first ones took.
+  script += "frames 6\n" + Shot("sweep.png") + "wait 4000\nframes 16\n";
   script += "click_row hud 8\nwait_state 12 60000\nframes 6\n" + Shot("paused.png");
   script += "click_row pause_menu 5\nframes 6\n" + Shot("question.png") + "click_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
             Shot("main.png") + "quit\n";
@@ -110,6 +114,16 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
   const std::vector<int> trace = XK::ProgramRun::States(UserDir());
   EXPECT_TRUE(XK::ProgramRun::Follows(trace, {11, 12, 13, 5, 6})) << XK::ProgramRun::StatesText(trace);
+
+  int sweepFrames = 0;
+  float sweepSeconds = 0.0f;
+  const std::string sweep = XK::ProgramRun::LogLines(UserDir(), "BOARD: the opening sweep ran");
+  ASSERT_EQ(std::sscanf(sweep.c_str(), "BOARD: the opening sweep ran %d frames over %f s", &sweepFrames, &sweepSeconds), 2)
+      << "the sweep ended before the game was paused";
+  // Counted in full, the frames that loaded and first drew the game ended the sweep at once.
+  EXPECT_GE(sweepFrames, 10) << sweep;
+  EXPECT_GE(sweepSeconds, 3.0f) << sweep;
+  EXPECT_EQ(XK::ProgramRun::LogLines(UserDir(), "look material"), "") << "the map's flood and eruption looks load";
 
   XK::ProgramRun::Picture shot;
   ASSERT_TRUE(Read("started.png", &shot)) << run.out;

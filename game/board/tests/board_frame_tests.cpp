@@ -3,6 +3,7 @@
 // the ambience's volume rule, channels and pause.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -53,7 +54,7 @@ TEST_F(BoardFrameTest, TheSweepThenTheOpeningFlightMakeTheBoardReadyAndOnlyThenL
   XK::Lump* other = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "other");
   XK::Lump_AttachToParent(other, &root);
 
-  // The sweep runs 0.3 per second: 3.4 s at 0.1 s a frame.
+  // The sweep runs 0.3 per second from its first frame: 3.4 s at 0.1 s a frame.
   int frames = 0;
   for (; frames < 100 && frameBoard.sweepProgress < 1.0f; ++frames) {
     frameBoard.UpdateFrame(nullptr);
@@ -62,7 +63,7 @@ TEST_F(BoardFrameTest, TheSweepThenTheOpeningFlightMakeTheBoardReadyAndOnlyThenL
     EXPECT_EQ(frameBoard.labelDraws, swept ? 1 : 0) << "labels only once the sweep has ended";
     EXPECT_EQ(root.firstChild, frameBoard.mapModel) << "the board draws first";
   }
-  EXPECT_EQ(frames, 34);
+  EXPECT_EQ(frames, 35);
   EXPECT_FLOAT_EQ(frameBoard.sweepProgress, 1.0f);
   EXPECT_TRUE(frameBoard.sweepDone);
   EXPECT_FALSE(frameBoard.boardReady);
@@ -80,6 +81,33 @@ TEST_F(BoardFrameTest, TheSweepThenTheOpeningFlightMakeTheBoardReadyAndOnlyThenL
       EXPECT_EQ(record.colour.red, frameBoard.defaultCountryColour.red);
   frameBoard.UpdateFrame(nullptr);
   EXPECT_FLOAT_EQ(frameBoard.sweepProgress, 1.0f) << "held at its end";
+}
+
+// The frame that loaded the game and the first drawn one last seconds; the sweep still runs its
+// 3.3 s for the player to see, one long frame at a time counting as a short one.
+TEST_F(BoardFrameTest, LongFramesDoNotCutTheSweepShort)
+{
+  ASSERT_TRUE(frameBoard.LoadBoard(nullptr, WriteStandardMap("maps/long_frame_map").c_str()));
+  clock.seconds = 6.0f;
+  frameBoard.UpdateFrame(nullptr);
+  EXPECT_FLOAT_EQ(frameBoard.sweepProgress, 0.0f) << "the sweep's clock starts on its first frame";
+  frameBoard.UpdateFrame(nullptr);
+  EXPECT_LE(frameBoard.sweepProgress, 0.1f) << "a long frame counts as a short one";
+  EXPECT_TRUE(frameBoard.sweepStarted);
+
+  clock.seconds = 1.0f / 30.0f;
+  float seconds = 0.0f;
+  for (; seconds < 10.0f && frameBoard.sweepProgress < 1.0f; seconds += clock.seconds) {
+    if (std::fabs(seconds - 1.5f) < clock.seconds / 2) {
+      EXPECT_NEAR(frameBoard.sweepProgress, 0.075f + 1.5f * 0.3f, 0.02f) << "halfway, still sweeping";
+    }
+    frameBoard.UpdateFrame(nullptr);
+  }
+  EXPECT_NEAR(seconds, 3.1f, 0.1f) << "the rest of the 3.3 s at 30 frames a second";
+  EXPECT_TRUE(frameBoard.sweepDone);
+  for (int frame = 0; frame < 1000 && !frameBoard.boardReady; ++frame)
+    frameBoard.UpdateFrame(nullptr);
+  EXPECT_TRUE(frameBoard.boardReady) << "the board is ready once the opening flight after the sweep ends";
 }
 
 // A restored game: no sweep; a board saved ready takes labels and input at once, one saved

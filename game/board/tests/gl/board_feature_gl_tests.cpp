@@ -1,10 +1,11 @@
 // The map features of the Proving Grounds board drawn headless at 1280 x 720 through each
 // feature's event: the sites tinted by their holders, then the missile's launch, the flood (the
-// dam's sluices and the water over the plains), the volcano's eruption and the temple's ring, each
+// dam's sluices, then the water spread over the plains), the volcano's eruption and the temple's ring, each
 // started as the board's own entry starts it, then gone again once their time has run. The shots
 // stay beside the test binary ("board_gl_features_<step>.png") to be looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -111,7 +112,7 @@ TEST_F(FeatureGlTest, EachFeatureShowsItsHolderAndItsEventThenSettles)
       const auto is = [&record](const char* name) {
         return record.lump && record.lump->name && strcasecmp(record.lump->name, name) == 0;
       };
-      record.isFloodPlain = is("COUNTRY_SLAGMOOR") || is("COUNTRY_SALTMARSH") || is("COUNTRY_MISTFEN");
+      record.isFloodPlain = is("COUNTRY_CINDERHOLT") || is("COUNTRY_SALTMARSH");
       record.isLavaPlain = is("COUNTRY_PYRECREST") || is("COUNTRY_GLOAMRIDGE");
     }
 
@@ -160,6 +161,38 @@ TEST_F(FeatureGlTest, EachFeatureShowsItsHolderAndItsEventThenSettles)
   }
   EXPECT_FALSE(missile->IsFireRequested()) << "without a target the missile launches at once";
   EXPECT_TRUE(m_board->floodPending);
+
+  // Twelve of the flood's fifteen seconds on, the water has spread from the dams' site over the
+  // plains beside it, about two units out.
+  const Picture flooded = Draw("flood_plains", 118);
+  EXPECT_TRUE(m_board->floodPending);
+  XK::Lump* damSite = XK::Lump_FindByName(m_board->mapModel, "dam");
+  ASSERT_NE(damSite, nullptr);
+  const XK::xkV3 source = BoardWorldPosition(damSite);
+  int plains = 0;
+  for (const CGFX_ContinentRecord& continent : m_board->continents)
+    for (const CGFX_CountryRecord& record : continent.countries) {
+      if (!record.isFloodPlain)
+        continue;
+      SCOPED_TRACE(record.lump->name);
+      ++plains;
+      ASSERT_NE(record.floodMat, nullptr) << "the map's flood material is loaded";
+      // A point of the plain on its way from the site to its middle, inside the water's reach.
+      const XK::xkV3 centre = CountryPoint(record);
+      const float dx = centre.x - source.x, dz = centre.z - source.z;
+      const float distance = std::hypot(dx, dz);
+      const float along = std::min(1.7f, distance - 0.3f) / distance;
+      const XK::xkV3 wet{source.x + dx * along, centre.y, source.z + dz * along};
+      XK::xkV2 pixel{};
+      ASSERT_TRUE(s_featureStage->Project(wet, &pixel));
+      float before[3], after[3];
+      held.At(int(pixel.x), int(pixel.y), before);
+      flooded.At(int(pixel.x), int(pixel.y), after);
+      // The flood's colour is a pale blue-green: green and blue gain on red.
+      EXPECT_GT((after[1] + after[2] - 2 * after[0]) - (before[1] + before[2] - 2 * before[0]), 0.1f)
+          << "the plain floods at (" << pixel.x << ", " << pixel.y << ")";
+    }
+  EXPECT_EQ(plains, 2);
 
   // Past the flood's and the eruption's fifteen seconds and the effects' four, the sites look as
   // they did before.

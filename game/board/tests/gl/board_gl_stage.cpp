@@ -74,6 +74,9 @@ Stage::Stage(const std::string& userDir)
   }
   XK::ApplicationInfo* info = xk_DataPath_GetInstance() ? xk_DataPath_GetInstance() : xk_DataPath_Construct();
   xk_DataPath_AddPath(info, XK::kDataPaths, data.filename().c_str(), 1, 1.0f);
+  // Materials named by their path from the data folder (the map's flood and eruption looks) are
+  // found below the data paths, as the program's application info lists them.
+  xk_DataPath_AddPath(info, XK::kMaterialPaths, "[DATA_PATHS]", 4, 1.0f);
   xk_DiskPath_ForgetAll();
   XK::xkM34 view;
   XK::xk_M34_SetRotationX(&view, 90.0f);
