@@ -193,6 +193,8 @@ struct NetContext {
 
   // The session layer (session.h).
   NetSessionLayer nal;
+  // Host migration (migration.h): the session provider's lobby hook, null when it has none.
+  NetMigrationLobbyHook migrationLobbyHook;
   void* user;  // the owner's pointer: handlers reach their object through it
 };
 

@@ -101,6 +101,8 @@ inline constexpr uint16_t NET_WORD_NOTIFICATION = 0x8000;
 
 struct NetReceivedMessage;
 using NetMessageHandler = int (*)(NetContext* ctx, NetReceivedMessage* message);
+// The host-migration layer's lobby hook (migration.h): member and flag; false refuses.
+using NetMigrationLobbyHook = bool (*)(NetContext* ctx, NetMember* member, int flag);
 
 struct NetMessageClass {
   uint16_t id;

@@ -1,11 +1,14 @@
 // The program entry of tolmaran:
 //   tolmaran [-window | -fullscreen] [-english | -french | -german | -spanish]
 //            [-userdir DIR] [-datadir DIR] [-developer] [-inputscript FILE]
+//            [-online_user N] [+connect_lobby LOBBY_ID]
 // One copy runs per user data directory: a second start shows the already-running message,
 // asks the first copy to raise its window and exits 0. The archive DATA_CORE.WAD in the data
 // folder (the program's own folder unless -datadir names another) must be present and verify
 // against the build's key; -developer lets loose files beside it be read as well. The input
 // script (-inputscript) drives the program for whole-program tests (input_script.h).
+// -online_user picks the user of an online backend that serves several (online_backend.h);
+// +connect_lobby names a lobby to join once the program runs (an invitation).
 //
 // Exit status: 0 after a normal quit or a second start; 1 when start-up fails (the message
 // names what failed); 2 for a bad switch; 3 when the input script fails.
@@ -48,6 +51,7 @@
 #include "engine/startup/frame.h"
 #include "engine/startup/startup.h"
 #include "platform/devices/sdl/sdl_devices.h"
+#include "platform/online/online_backend.h"
 #include "platform/online/online_startup.h"
 #include "platform/os/message_box_text.h"
 #include "platform/os/sdl/sdl_os.h"
@@ -119,6 +123,22 @@ bool ParseOptions(int argc, char** argv, Options* out)
         return false;
     } else if (arg == "-developer") {
       out->developer = true;
+    } else if (arg == "-online_user" || arg == "+connect_lobby") {
+      // Read by the online services' start-up; checked here, so that a bad value stops the
+      // program with its reason instead of being dropped.
+      std::string text;
+      if (!value(&text)) {
+        std::fprintf(stderr, "tolmaran: %s needs a value\n", arg.c_str());
+        return false;
+      }
+      const std::string line = arg + " " + text;
+      const bool valid = arg == "-online_user" ? XK::xk_Online_ParseUserSwitch(line.c_str()) : xk_Steam_LobbyIdFromText(text) != 0;
+      if (!valid) {
+        std::fprintf(stderr, "tolmaran: %s %s: %s\n", arg.c_str(), text.c_str(),
+                     arg == "-online_user" ? "not a user number (1 to 1000000)" : "not a lobby id");
+        return false;
+      }
+      out->commandLine += (out->commandLine.empty() ? "" : " ") + line;
     } else if (arg == "-window" || arg == "-fullscreen" || arg == "-english" || arg == "-french" || arg == "-german" ||
                arg == "-spanish") {
       out->commandLine += (out->commandLine.empty() ? "" : " ") + arg;

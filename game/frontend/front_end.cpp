@@ -297,6 +297,9 @@ void CFrontEnd::Update()
     m_leaderboards->Init();
   }
   m_leaderboards->PumpUploads();
+  // While the leaderboard screen shows, its board follows the service's answers.
+  if (m_leaderboardScreenActive)
+    m_leaderboards->UpdateSelected();
   if (!IsAppLoading()) {
     RunDeferredCalls();
     XK::xk_MenuHandle_Update(&m_mainHandle);

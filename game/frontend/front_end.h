@@ -10,7 +10,7 @@
 // loading-screen handle is the front end's own. Both systems' hosts accept calls from any
 // thread (owner thread 0); every call into their scripts holds the engine's script lock.
 //
-// Parts that are not built yet (the leaderboard screens' rows, saving a running game) answer through
+// Parts that are not built yet (saving a running game) answer through
 // the narrow seams below, so the scripts get the values a finished program gives when those
 // parts are absent.
 
@@ -34,6 +34,7 @@ class CHaldenHudApplication;
 class CFrontEndScene;
 class CFrontEndMap;
 class CLeaderboards;
+struct CLeaderboardPage;
 struct xkImage;
 
 namespace XK {
@@ -186,6 +187,13 @@ public:
   bool GetContinueCampaign() const { return m_continueCampaign; }
   void SetLoadingScreenContinue() { m_loadingScreenContinue = true; }
   void SetLeaderboardScreenActive(bool active) { m_leaderboardScreenActive = active; }
+  bool IsLeaderboardScreenActive() const { return m_leaderboardScreenActive; }
+  // The leaderboard page stored for drawing (lb_update_draw); null for none.
+  void SetDrawnLeaderboardPage(const CLeaderboardPage* page) { m_drawnPage = page; }
+  const CLeaderboardPage* GetDrawnLeaderboardPage() const { return m_drawnPage; }
+  // Set once a loaded board has been refreshed for the screen; cleared while the service works.
+  void SetLeaderboardPostLoadRefresh(bool done) { m_leaderboardPostLoadRefresh = done; }
+  bool GetLeaderboardPostLoadRefresh() const { return m_leaderboardPostLoadRefresh; }
   // The leaderboard model: made at the first frame (the online services run on the main
   // thread), its uploads pumped every frame. Null before.
   CLeaderboards* Leaderboards() { return m_leaderboards.get(); }
@@ -279,6 +287,8 @@ private:
   std::atomic<bool> m_loadingScreenContinue{false};
   bool m_leaderboardScreenActive = false;
   std::unique_ptr<CLeaderboards> m_leaderboards;
+  const CLeaderboardPage* m_drawnPage = nullptr;
+  bool m_leaderboardPostLoadRefresh = false;
   std::atomic<bool> m_loadingImageReleaseWanted{false};
   // Script functions found missing, each reported once in the log.
   std::mutex m_missingLock;

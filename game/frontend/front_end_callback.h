@@ -17,6 +17,8 @@
 
 class CFrontEnd;
 class CHalden;
+class CLeaderboardView;
+struct CLeaderboardEntryRecord;
 
 namespace XK {
 class CPlayerProfile;
@@ -33,6 +35,9 @@ public:
   // Leaderboards: the model's number of boards and what a missing entry reads as.
   static constexpr int kLeaderboardCount = 7;
   static constexpr const char* kNoScore = " --- ";
+  // Rows a page moves, and the highest page a script may ask for (so rows stay in range).
+  static constexpr int32_t kLeaderboardPageRows = 10;
+  static constexpr uint32_t kLeaderboardMaxPage = 1000000;
 
   explicit CFrontEndCallBack(CFrontEnd* owner);
   ~CFrontEndCallBack() override;
@@ -213,6 +218,13 @@ private:
   int LastInputController() const;
   int PushBool(IStack& stream, bool value);
   int PushInt(IStack& stream, int32_t value);
+  // The leaderboard model's selected board; the board a script names (1-based, popped); entry
+  // `row` (1-based) of the page stored for drawing. Null when there is none.
+  CLeaderboardView* SelectedBoard() const;
+  CLeaderboardView* BoardArgument(IStack& stream) const;
+  const CLeaderboardEntryRecord* DrawnEntry(int32_t row) const;
+  // Rows of `pages` pages, the pages capped at kLeaderboardMaxPage.
+  static int32_t PagesInRows(uint32_t pages);
 
   CFrontEnd* m_owner;
   // has_first_splash_been_shown: the engine time of the first call that found the splash

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/foundation/core/utf8.h"
+#include "engine/foundation/log/log.h"
+#include "platform/online/online.h"
 #include "platform/online/online_backend.h"
 
 namespace XK {
@@ -72,16 +75,35 @@ void xk_Steam_RunCallbacks() {
   if (IOnline* online = xk_Online_Get()) online->Callbacks().Run();
 }
 
-void xk_Steam_ParseConnectLobby(const char* commandLine) {
-  static constexpr const char kSwitch[] = "+connect_lobby ";
-  g_CommandLineLobby = 0;
-  const char* at = commandLine ? std::strstr(commandLine, "+connect") : nullptr;
-  if (!at || std::strncmp(at, kSwitch, sizeof kSwitch - 1) != 0) return;
-  const char* digits = at + sizeof kSwitch - 1;
-  if (!std::isdigit(static_cast<unsigned char>(*digits))) return;
+uint64_t xk_Steam_LobbyIdFromText(std::string_view text) {
+  if (text.empty() || text.size() > 20) return 0;
+  for (const char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
+  const std::string digits(text);
   errno = 0;
-  const unsigned long long id = std::strtoull(digits, nullptr, 10);
-  if (errno != ERANGE) g_CommandLineLobby = id;
+  const unsigned long long id = std::strtoull(digits.c_str(), nullptr, 10);
+  if (errno == ERANGE || !OnlineIsLobbyId(id) || !xk_Online_IsValidId(id)) return 0;
+  return id;
+}
+
+bool xk_Steam_ParseConnectLobby(const char* commandLine) {
+  static constexpr const char kSwitch[] = "+connect_lobby";
+  g_CommandLineLobby = 0;
+  const char* at = commandLine ? std::strstr(commandLine, kSwitch) : nullptr;
+  if (!at) return true;
+  const char* text = at + sizeof kSwitch - 1;
+  if (*text != ' ') {
+    xk_Log_Printf("ONLINE: +connect_lobby needs a lobby id\n");
+    return false;
+  }
+  ++text;
+  const std::string_view word(text, std::strcspn(text, " \t"));
+  g_CommandLineLobby = xk_Steam_LobbyIdFromText(word);
+  if (g_CommandLineLobby == 0) {
+    xk_Log_Printf("ONLINE: +connect_lobby [%.*s] is not a lobby id\n", static_cast<int>(word.size()), word.data());
+    return false;
+  }
+  return true;
 }
 
 void xk_Steam_SetOverlayHook(OverlayHook hook) {

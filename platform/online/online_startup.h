@@ -58,9 +58,14 @@ void xk_Steam_Shutdown();
 // Delivers the services' queued events (the hooks' included); once per frame.
 void xk_Steam_RunCallbacks();
 
-// Sets g_CommandLineLobby from "+connect_lobby <decimal id>"; empties it when the switch or
-// its id is missing. Null reads as an empty command line.
-void xk_Steam_ParseConnectLobby(const char* commandLine);
+// Sets g_CommandLineLobby from "+connect_lobby <decimal id>"; empties it when the switch is
+// missing. The id comes from outside: one that is missing, not a whole decimal number or not a
+// lobby's id is logged and refused (false, g_CommandLineLobby empty). Null reads as an empty
+// command line.
+bool xk_Steam_ParseConnectLobby(const char* commandLine);
+// The lobby id that decimal text names; 0 when the text is not a whole decimal number, does not
+// fit 64 bits or is no lobby's id.
+uint64_t xk_Steam_LobbyIdFromText(std::string_view text);
 
 void xk_Steam_SetOverlayHook(XK::OverlayHook hook);
 void xk_Steam_SetPersonaChangeHook(XK::PersonaChangeHook hook);

@@ -3,6 +3,7 @@
 
 #include "engine/foundation/core/error.h"
 #include "engine/net/data_dist.h"
+#include "engine/net/migration.h"
 #include "engine/net/net_local.h"
 #include "engine/net/provider.h"
 #include "engine/net/transport.h"
@@ -204,6 +205,7 @@ int xk_Steam_InstallSessionProvider(NetContext* ctx, IOnline* online) {
   MakeRecord(&state->record, state);
   xk_DD_AddProvider(ctx, &state->record);
   state->callbacks = std::make_unique<xkSteam_LobbyCB>(*state);
+  xk_Mig_SetLobbyHook(ctx, xk_Steam_MigrationLobbyHook);
   return 0;
 }
 
@@ -219,6 +221,7 @@ void xk_Steam_RemoveSessionProvider(NetContext* ctx) {
     }
   }
   if (ctx->provider == &state->record) ctx->provider = nullptr;
+  if (ctx->migrationLobbyHook == xk_Steam_MigrationLobbyHook) xk_Mig_SetLobbyHook(ctx, nullptr);
   delete state;
 }
 

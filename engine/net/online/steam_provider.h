@@ -57,7 +57,8 @@ uint64_t xk_Steam_UserIdOf(const NetAddress& address);
 
 // Installs the provider in the context: 122 when it is already installed. Starts the
 // data-distribution layer (its error is returned), puts the provider at the head of the
-// provider list, makes the callback holder and marks the provider installed. `online` is the
+// provider list, makes the callback holder, marks the provider installed and installs
+// xk_Steam_MigrationLobbyHook as host migration's lobby hook (migration.h). `online` is the
 // user's services (null: the running services, xk_Online_Get). The provider's state is freed
 // by xk_Steam_RemoveSessionProvider, after the layer has shut down.
 int xk_Steam_InstallSessionProvider(XK::NetContext* ctx, XK::IOnline* online = nullptr);

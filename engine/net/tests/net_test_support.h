@@ -6,6 +6,7 @@
 #include "engine/net/sim/sim_link.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,21 @@ class ManualClock final : public INetClock {
   uint32_t FrameMs() override { return frame; }
   std::atomic<uint32_t> now{1000};
   uint32_t frame = 16;
+};
+
+// Real time from the clock's making, in milliseconds from 1 (machines in processes of their own).
+class SteadyClock final : public INetClock {
+ public:
+  uint32_t EngineMs() override { return Now(); }
+  uint32_t RealMs() override { return Now(); }
+  uint32_t FrameMs() override { return 16; }
+
+ private:
+  uint32_t Now() {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) + 1;
+  }
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
 struct ContextDeleter {

@@ -20,20 +20,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-class SteadyClock final : public INetClock {
- public:
-  uint32_t EngineMs() override { return Now(); }
-  uint32_t RealMs() override { return Now(); }
-  uint32_t FrameMs() override { return 16; }
-
- private:
-  uint32_t Now() {
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count()) +
-           1;
-  }
-  Steady::time_point start = Steady::now();
-};
-
 // One machine of the session on the real sockets; what it saw of the session-layer notifications.
 struct ProcessMachine {
   SteadyClock clock;

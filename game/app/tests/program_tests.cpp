@@ -208,6 +208,26 @@ TEST_F(Program, OnlineServicesThatCannotStartEndTheProgramWithTheirMessage)
   EXPECT_EQ(run.out.find("ended with"), std::string::npos) << "the loop never ran";
 }
 
+// The online switches come from outside (a launcher, an invitation): a bad value stops the
+// program with its reason before anything starts.
+TEST_F(Program, BadOnlineSwitchesStopTheProgramWithTheirReason)
+{
+  struct Case {
+    const char* switches;
+    const char* reason;
+  } const cases[] = {
+      {"+connect_lobby 12x", "+connect_lobby 12x: not a lobby id"},
+      {"+connect_lobby 42", "+connect_lobby 42: not a lobby id"},
+      {"+connect_lobby 99999999999999999999999", "not a lobby id"},
+      {"-online_user 0", "-online_user 0: not a user number"},
+      {"+connect_lobby", "+connect_lobby needs a value"},
+  };
+  for (const Case& c : cases) {
+    const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " " + c.switches);
+    EXPECT_EQ(run.status, 2) << c.switches << ": " << run.out;
+    EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
+  }
+}
 
 // Pointer moves over the menus' rows.
 struct MenuCanvas {

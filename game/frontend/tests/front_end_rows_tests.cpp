@@ -3,6 +3,7 @@
 // check and the loading image released on the main thread only.
 #include "game/frontend/front_end.h"
 #include "game/frontend/front_end_callback.h"
+#include "game/frontend/leaderboards.h"
 #include "game/frontend/movie_name.h"
 
 #include "game/app/app_platform.h"
@@ -15,6 +16,9 @@
 #include "engine/foundation/core/engine_state.h"
 #include "engine/script/lua_host.h"
 #include "engine/script/script_lock.h"
+#include "platform/online/online_backend.h"
+#include "platform/online/online_startup.h"
+#include "platform/online/sim/sim_online.h"
 #include "game/app/tests/stand_in_platform.h"
 #include "testsupport/lua_chunks.h"
 #include "testsupport/temp_dir.h"
@@ -356,6 +360,106 @@ TEST_F(GameRows, SplashCountsAfterTheFirstCallThatSawItAndReleasesTheLogoOnTheMa
   EXPECT_EQ(Eval("game:has_first_splash_been_shown()"), "false") << "4.5 s exactly is not more than 4.5 s";
   platform.now += 1;
   EXPECT_EQ(Eval("game:has_first_splash_been_shown()"), "true");
+}
+
+
+// The leaderboard screen's rows over the model the front end makes at its first frame, on a
+// sim world where this program's user ("Me", 650) and twelve others (200 to 1300) have scores
+// on "STATS_GAMES_WON" and that keeps no "STATS_OVERKILL".
+class LeaderboardRows : public GameRows {
+protected:
+  LeaderboardRows() : world(std::make_shared<XK::SimOnlineWorld>(3))
+  {
+    for (const char* name : CLeaderboards::kBoardNames)
+      if (std::string(name) != "STATS_OVERKILL")  // a board the service does not keep
+        world->AddBoard(name);
+    auto self = std::make_unique<XK::SimOnline>(world, 1);
+    self->persona = "Me";
+    XK::xk_Online_UseBackend(std::move(self));
+    EXPECT_EQ(xk_Steam_Startup(0x5A5A, ""), 0);
+    Upload(*XK::xk_Online_Get(), 650);
+    for (uint32_t n = 2; n <= 13; ++n) {
+      auto other = std::make_unique<XK::SimOnline>(world, n);
+      other->persona = "Other " + std::to_string(n);
+      other->Init(0x5A5A);
+      Upload(*other, static_cast<int32_t>(100 * n));
+      others.push_back(std::move(other));
+    }
+  }
+  ~LeaderboardRows() override { xk_Steam_Shutdown(); }
+
+  void Frame()
+  {
+    world->Advance(10);
+    xk_Steam_RunCallbacks();
+    for (auto& other : others)
+      other->Callbacks().Run();
+    frontEnd->Update();
+  }
+  void Upload(XK::IOnline& user, int32_t score)
+  {
+    XK::IOnlineLeaderboards* boards = user.Leaderboards();
+    uint64_t board = 0;
+    XK::OnlineCallResult found;
+    found.Set(boards->FindLeaderboard("STATS_GAMES_WON"), [&](const XK::OnlineResult& r) { board = r.board; });
+    for (int i = 0; i < 10 && board == 0; ++i) {
+      world->Advance(10);
+      user.Callbacks().Run();
+    }
+    ASSERT_NE(board, 0u);
+    boards->UploadLeaderboardScore(board, XK::OnlineLeaderboardUpload::ForceUpdate, score, nullptr, 0);
+  }
+  // Frames until the drawn page holds `rows` entries (at most 100 frames).
+  std::string DrawUntil(const char* rows)
+  {
+    std::string count;
+    for (int i = 0; i < 100 && count != rows; ++i) {
+      Frame();
+      EXPECT_EQ(Run("game:lb_update_draw()"), "");
+      count = Eval("game:lb_get_num_entries()");
+    }
+    return count;
+  }
+
+  std::shared_ptr<XK::SimOnlineWorld> world;
+  std::vector<std::unique_ptr<XK::SimOnline>> others;
+};
+
+TEST_F(LeaderboardRows, TheScreenPagesThroughTheSelectedBoard)
+{
+  Frame();
+  ASSERT_NE(frontEnd->Leaderboards(), nullptr);
+  EXPECT_EQ(Run("game:lb_set_as_active(true) game:lb_set_filter(2) game:lb_set_game_type(7)"), "");
+  EXPECT_EQ(Eval("game:lb_get_error_msg()"), "[LOADING_LB]");
+  ASSERT_EQ(DrawUntil("10"), "10");
+  EXPECT_EQ(Eval("game:lb_get_board_size(), game:lb_get_my_index_onscreen()"), "13 8");
+  EXPECT_EQ(Eval("game:lb_get_rank(1), game:lb_get_name(1), game:lb_get_score(1)"), "1 Other 13 1300");
+  EXPECT_EQ(Eval("game:lb_get_rank(8), game:lb_get_name(8), game:lb_get_score(8)"), "8 Me 650");
+  EXPECT_EQ(Eval("game:lb_get_rank(11), game:lb_get_score(11), game:lb_get_rank(0)"), "-1  ---  -1");
+
+  // A page down shows the last ten; the window holds every entry, so nothing is fetched again.
+  EXPECT_EQ(Run("game:lb_page_down() game:lb_update_draw()"), "");
+  EXPECT_EQ(Eval("game:lb_get_rank(1), game:lb_get_rank(10), game:lb_get_my_index_onscreen()"), "4 13 5");
+  EXPECT_EQ(Run("game:lb_scroll_up() game:lb_update_draw()"), "");
+  EXPECT_EQ(Eval("game:lb_get_rank(1)"), "3");
+  // Page numbers past any board stay in range: the page far beyond the last entry is empty.
+  EXPECT_EQ(Run("game:lb_page_down_num(4294967295) game:lb_page_up_num(4294967295)"), "");
+  EXPECT_EQ(Run("game:lb_set_page_absolute(4294967295)"), "");
+  for (int i = 0; i < 20; ++i)
+    Frame();
+  EXPECT_EQ(Run("game:lb_update_draw()"), "");
+  EXPECT_EQ(Eval("game:lb_get_rank(1)"), "-1");
+  EXPECT_EQ(Run("game:lb_set_page_absolute(0) game:lb_update_draw()"), "");
+  EXPECT_EQ(Eval("game:lb_get_rank(1)"), "1");
+
+  // A board the service does not keep reads as the service's error once it has answered.
+  EXPECT_EQ(Run("game:lb_set_game_type(6)"), "");
+  for (int i = 0; i < 20; ++i)
+    Frame();
+  EXPECT_EQ(Run("game:lb_update_draw()"), "");
+  EXPECT_EQ(Eval("game:lb_get_num_entries(), game:lb_get_rank(1), game:lb_get_error_msg()"), "0 -1 [ERROR_LB]");
+  EXPECT_EQ(Run("game:lb_clear_leaderboards() game:lb_set_as_active(false)"), "");
+  EXPECT_EQ(Eval("game:lb_get_num_entries()"), "0");
 }
 
 } // namespace

@@ -161,30 +161,40 @@ TEST_F(OnlineStartup, OverlayPagesByNumber) {
 }
 
 TEST_F(OnlineStartup, ConnectLobbyFromTheCommandLine) {
+  const uint64_t lobby = OnlineLobbyId(42);
+  const std::string id = std::to_string(lobby);
   struct Case {
-    const char* commandLine;
+    std::string commandLine;
+    bool accepted;
     uint64_t lobby;
   } cases[] = {
-      {"-window +connect_lobby 109775241021242803", 109775241021242803ull},
-      {"+connect_lobby 42 -log", 42},
-      {"-window +connect_lobby", 0},
-      {"-window +connect_lobby ", 0},
-      {"+connect_lobby -5", 0},
-      {"+connect_lobby 99999999999999999999999", 0},  // does not fit 64 bits
-      {"+connect 42", 0},
-      {"", 0},
-      {nullptr, 0},
+      {"-window +connect_lobby " + id, true, lobby},
+      {"+connect_lobby " + id + " -log", true, lobby},
+      {"+connect_lobby " + id + "\t-log", true, lobby},
+      {"-window", true, 0},
+      {"", true, 0},
+      {"+connect 42", true, 0},  // another switch
+      {"-window +connect_lobby", false, 0},
+      {"-window +connect_lobby ", false, 0},
+      {"+connect_lobby -5", false, 0},
+      {"+connect_lobby " + id + "x", false, 0},
+      {"+connect_lobby 99999999999999999999999", false, 0},  // does not fit 64 bits
+      {"+connect_lobby 42", false, 0},                        // a number, but no lobby's id
+      {"+connect_lobby " + std::to_string(OnlineUserId(42)), false, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.commandLine ? c.commandLine : "(null)");
+    SCOPED_TRACE(c.commandLine);
     g_CommandLineLobby = 7;
-    xk_Steam_ParseConnectLobby(c.commandLine);
+    EXPECT_EQ(xk_Steam_ParseConnectLobby(c.commandLine.c_str()), c.accepted);
     EXPECT_EQ(g_CommandLineLobby, c.lobby);
   }
+  g_CommandLineLobby = 7;
+  EXPECT_TRUE(xk_Steam_ParseConnectLobby(nullptr));
+  EXPECT_EQ(g_CommandLineLobby, 0u);
   auto sim = std::make_unique<SimOnline>();
   xk_Online_UseBackend(std::move(sim));
-  ASSERT_EQ(xk_Steam_Startup(kStartupAppId, "+connect_lobby 77"), 0);
-  EXPECT_EQ(g_CommandLineLobby, 77u);
+  ASSERT_EQ(xk_Steam_Startup(kStartupAppId, ("+connect_lobby " + id).c_str()), 0);
+  EXPECT_EQ(g_CommandLineLobby, lobby);
 }
 
 TEST_F(OnlineStartup, UserNumberFromTheCommandLine) {

@@ -45,9 +45,11 @@ protected:
     port = WaitForPortFile(portFile);
     ASSERT_GT(port, 0) << "the hub wrote no port file";
   }
-  std::unique_ptr<ChildProcess> User(int number) {
-    auto user = std::make_unique<ChildProcess>(
-        std::vector<std::string>{XK_HUB_TEST_USER, "127.0.0.1:" + std::to_string(port), std::to_string(number)});
+  // User `number`, its command line ending in `switches`.
+  std::unique_ptr<ChildProcess> User(int number, const std::vector<std::string>& switches = {}) {
+    std::vector<std::string> argv = {XK_HUB_TEST_USER, "127.0.0.1:" + std::to_string(port), std::to_string(number)};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    auto user = std::make_unique<ChildProcess>(argv);
     const std::string ready = user->ReadLine();
     EXPECT_EQ(ready.rfind("ready ", 0), 0u) << "user " << number << ": " << ready;
     userPorts[number] = ready.size() > 6 ? std::atoi(ready.c_str() + 6) : 0;
@@ -86,6 +88,57 @@ TEST_F(HubProcesses, ListsJoinsAndInvitationsBetweenThreeUsers) {
 
   EXPECT_EQ(one->Ask("invite " + Id(3)), "ok");
   EXPECT_EQ(three->Ask("waitinvite 3000"), "invite " + lobby + " " + Id(1) + " Player 1");
+}
+
+// User 1 hosts a network session; the invitation reaches the game's hook on user 3, and user 3,
+// started again with the lobby on its command line as an invitation starts the game, joins it
+// through the session handshake. A lobby id that is no lobby's reaches no one.
+TEST_F(HubProcesses, AnInvitationJoinsThroughConnectLobby) {
+  StartHub();
+  auto one = User(1), three = User(3);
+  const std::vector<std::string> hosted = Words(one->Ask("host Classic"));
+  ASSERT_EQ(hosted.size(), 2u);
+  ASSERT_EQ(hosted[0], "hosted");
+  const std::string lobby = hosted[1];
+  EXPECT_EQ(three->Ask("invited"), "invited 0");
+  EXPECT_EQ(one->Ask("invite " + Id(3)), "ok");
+  EXPECT_EQ(three->Ask("waitinvite 3000"), "invite " + lobby + " " + Id(1) + " Player 1");
+  EXPECT_EQ(three->Ask("invited"), "invited " + lobby);
+  three->Send("quit");
+  ASSERT_TRUE(three->WaitForExit());
+
+  three = User(3, {"-window", "+connect_lobby", lobby});
+  EXPECT_EQ(three->Ask("invited"), "invited " + lobby);
+  EXPECT_EQ(three->Ask("joininvited", 30000), "joined 0 " + Id(1));
+  EXPECT_EQ(one->Ask("session 5000"), "session 2 1");
+  EXPECT_EQ(three->Ask("session 5000"), "session 2 1");
+
+  for (const std::string& bad : {lobby + "x", Id(1), std::string("-1")}) {
+    auto four = User(4, {"+connect_lobby", bad});
+    EXPECT_EQ(four->Ask("invited"), "invited 0") << bad;
+    four->Send("quit");
+    EXPECT_TRUE(four->WaitForExit());
+  }
+}
+
+// The game's guaranteed ordered messages between two processes over the hub's relay, which loses
+// a fifth of the peer packets: the handshake completes and 2,000 messages each way arrive once
+// each, in order, every one acknowledged.
+TEST_F(HubProcesses, TwoThousandOrderedMessagesEachWayThroughTwentyPercentHubLoss) {
+  StartHub({"--test-loss", "20", "--test-seed", "11"});
+  auto one = User(1), two = User(2);
+  const std::vector<std::string> hosted = Words(one->Ask("host Classic"));
+  ASSERT_EQ(hosted.size(), 2u);
+  EXPECT_EQ(two->Ask("invited"), "invited 0");  // its session waits for an invitation
+  EXPECT_EQ(one->Ask("invite " + Id(2)), "ok");
+  EXPECT_EQ(two->Ask("waitinvite 3000").rfind("invite " + hosted[1], 0), 0u);
+  ASSERT_EQ(two->Ask("joininvited", 40000), "joined 0 " + Id(1));
+  ASSERT_EQ(one->Ask("session 10000"), "session 2 1");
+  ASSERT_EQ(two->Ask("session 10000"), "session 2 1");
+  one->Send("stream 2000 30000");
+  two->Send("stream 2000 30000");
+  EXPECT_EQ(one->ReadLine(35000), "streamed 2000 1 0 0");
+  EXPECT_EQ(two->ReadLine(35000), "streamed 2000 1 0 0");
 }
 
 TEST_F(HubProcesses, TheControlCommandListsAndInvites) {

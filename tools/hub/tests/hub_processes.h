@@ -78,6 +78,14 @@ public:
     Send(line);
     return ReadLine(timeoutMs);
   }
+  // Waits at most `timeoutMs` for the child to end by itself (after "quit"); false when it runs on.
+  bool WaitForExit(int timeoutMs = 5000) {
+    for (int waited = 0; m_pid > 0 && waited < timeoutMs; waited += 10) {
+      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return m_pid <= 0;
+  }
   void Signal(int signal) {
     if (m_pid > 0) kill(m_pid, signal);
   }

@@ -2,8 +2,9 @@
 // commands on standard input, one answer line each on standard output. The hub's process
 // tests start several of these.
 //
-//   hub_test_user HUB_ADDRESS USER_NUMBER
-// prints "ready PORT" once logged on, then answers:
+//   hub_test_user HUB_ADDRESS USER_NUMBER [SWITCH...]
+// starts the online services as the program does (the switches join its command line, so
+// "+connect_lobby ID" names a lobby to join), prints "ready PORT" once logged on, then answers:
 //   create MAX                      "lobby ID"
 //   data KEY VALUE                  "ok" or "fail" (on the lobby it is in)
 //   joinable 0|1                    "ok" or "fail"
@@ -18,10 +19,12 @@
 //   upload BOARD SCORE              "uploaded RANK"
 //   global BOARD START END          "entries N RANK:NAME:SCORE..."
 //   quit
-// Every wait is bounded in time.
+// and the session commands of hub_test_session.h. Every wait is bounded in time.
 
 #include "platform/online/hub/hub_online.h"
 #include "platform/online/online_backend.h"
+#include "platform/online/online_startup.h"
+#include "tools/hub/tests/hub_test_session.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -42,11 +45,13 @@ using Clock = std::chrono::steady_clock;
 
 class User {
 public:
-  bool Start(const char* address, int number) {
+  bool Start(const char* address, const std::string& commandLine) {
+    xk_Online_SetBackendName("hub");
     xk_Online_SetHubAddress(address);
-    xk_Online_SetUserNumber(number);
-    if (!m_online.Init(480)) return false;
-    std::printf("ready %u\n", m_online.LocalPort());
+    if (xk_Steam_Startup(480, commandLine.c_str()) != 0) return false;
+    m_online = dynamic_cast<HubOnline*>(xk_Online_Get());
+    if (!m_online) return false;
+    std::printf("ready %u\n", m_online->LocalPort());
     return true;
   }
 
@@ -61,7 +66,7 @@ public:
     });
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (!done && Clock::now() < deadline) {
-      m_online.Callbacks().Run();
+      m_online->Callbacks().Run();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return done && !out->ioFailure;
@@ -69,20 +74,23 @@ public:
 
   void Run() {
     std::string line;
-    int handle = m_online.Callbacks().RegisterCallback(OnlineEventKind::GameLobbyJoinRequested, [this](const OnlineEvent& e) {
+    int handle = m_online->Callbacks().RegisterCallback(OnlineEventKind::GameLobbyJoinRequested, [this](const OnlineEvent& e) {
       m_invites.push_back(e);
     });
     // The game accepts every peer that asks.
-    int accept = m_online.Callbacks().RegisterCallback(OnlineEventKind::P2PSessionRequest, [this](const OnlineEvent& e) {
-      m_online.Networking()->AcceptP2PSessionWithUser(e.userId);
+    int accept = m_online->Callbacks().RegisterCallback(OnlineEventKind::P2PSessionRequest, [this](const OnlineEvent& e) {
+      m_online->Networking()->AcceptP2PSessionWithUser(e.userId);
     });
     // Between commands the user keeps pumping, so its keepalives go out as the hub asked.
     std::string pending;
     bool open = true;
     while (open) {
       pollfd input{0, POLLIN, 0};
-      if (poll(&input, 1, 10) <= 0) {
-        m_online.Callbacks().Run();
+      if (poll(&input, 1, m_session.Started() ? 1 : 10) <= 0) {
+        if (m_session.Started())
+          m_session.Pump();
+        else
+          m_online->Callbacks().Run();
         continue;
       }
       char chunk[1024];
@@ -99,20 +107,25 @@ public:
           open = false;
           break;
         }
-        std::printf("%s\n", Do(command, in).c_str());
+        std::string answer;
+        if (m_session.Do(m_online, command, in, &answer)) {
+          if (command == "host") m_lobby = m_session.Lobby();
+        } else {
+          answer = Do(command, in);
+        }
+        std::printf("%s\n", answer.c_str());
         std::fflush(stdout);
       }
     }
-    m_online.Callbacks().UnregisterCallback(handle);
-    m_online.Callbacks().UnregisterCallback(accept);
-    m_online.Shutdown();
+    m_online->Callbacks().UnregisterCallback(handle);
+    m_online->Callbacks().UnregisterCallback(accept);
   }
 
 private:
   std::string Do(const std::string& command, std::istringstream& in) {
-    IOnlineMatchmaking* mm = m_online.Matchmaking();
-    IOnlineNetworking* net = m_online.Networking();
-    IOnlineLeaderboards* boards = m_online.Leaderboards();
+    IOnlineMatchmaking* mm = m_online->Matchmaking();
+    IOnlineNetworking* net = m_online->Networking();
+    IOnlineLeaderboards* boards = m_online->Leaderboards();
     OnlineResult result;
     if (command == "create") {
       int max = 0;
@@ -151,7 +164,7 @@ private:
       return "enter " + std::to_string(int(result.response)) + " " + std::to_string(int(result.locked));
     }
     if (command == "members") {
-      m_online.Callbacks().Run();
+      m_online->Callbacks().Run();
       std::string out = "members";
       for (int i = 0; i < mm->GetNumLobbyMembers(m_lobby); ++i) out += " " + std::to_string(mm->GetLobbyMemberByIndex(m_lobby, i));
       return out;
@@ -166,19 +179,19 @@ private:
       in >> ms;
       const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
       while (m_invites.empty() && Clock::now() < deadline) {
-        m_online.Callbacks().Run();
+        m_online->Callbacks().Run();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
       if (m_invites.empty()) return "none";
       const OnlineEvent e = m_invites.front();
       m_invites.erase(m_invites.begin());
       // The inviter's name follows the invitation.
-      for (int i = 0; i < 500 && e.userId != 0 && m_online.Friends()->GetFriendPersonaName(e.userId).empty(); ++i) {
-        m_online.Callbacks().Run();
+      for (int i = 0; i < 500 && e.userId != 0 && m_online->Friends()->GetFriendPersonaName(e.userId).empty(); ++i) {
+        m_online->Callbacks().Run();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
       return "invite " + std::to_string(e.lobbyId) + " " + std::to_string(e.userId) + " " +
-             m_online.Friends()->GetFriendPersonaName(e.userId);
+             m_online->Friends()->GetFriendPersonaName(e.userId);
     }
     if (command == "send") {
       uint64_t to = 0;
@@ -205,7 +218,7 @@ private:
         uint32_t size = 0;
         uint64_t from = 0;
         if (!net->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
-          m_online.Callbacks().Run();  // accepts new peers
+          m_online->Callbacks().Run();  // accepts new peers
           std::this_thread::sleep_for(std::chrono::microseconds(100));
           continue;
         }
@@ -241,7 +254,7 @@ private:
       for (uint32_t i = 0; i < result.count; ++i) {
         OnlineLeaderboardEntry entry;
         boards->GetDownloadedLeaderboardEntry(result.entries, int(i), &entry, nullptr, 0);
-        out += " " + std::to_string(entry.globalRank) + ":" + m_online.Friends()->GetFriendPersonaName(entry.userId) + ":" +
+        out += " " + std::to_string(entry.globalRank) + ":" + m_online->Friends()->GetFriendPersonaName(entry.userId) + ":" +
                std::to_string(entry.score);
       }
       return out;
@@ -253,13 +266,14 @@ private:
   std::string Settle(const char* answer) {
     const auto until = Clock::now() + std::chrono::milliseconds(50);
     while (Clock::now() < until) {
-      m_online.Callbacks().Run();
+      m_online->Callbacks().Run();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return answer;
   }
 
-  HubOnline m_online;
+  HubOnline* m_online = nullptr;
+  HubTestSession m_session;
   uint64_t m_lobby = 0;
   std::vector<OnlineEvent> m_invites;
   int m_nextNumber = 0;
@@ -271,16 +285,24 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: hub_test_user HUB_ADDRESS USER_NUMBER\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: hub_test_user HUB_ADDRESS USER_NUMBER [SWITCH...]\n");
     return 2;
   }
-  User user;
-  if (!user.Start(argv[1], std::atoi(argv[2]))) {
-    std::printf("failed\n");
-    return 1;
+  std::string commandLine = std::string("-online_user ") + argv[2];
+  for (int i = 3; i < argc; ++i) commandLine += std::string(" ") + argv[i];
+  int code = 0;
+  {
+    // The user and its session go before the services stop.
+    User user;
+    if (user.Start(argv[1], commandLine)) {
+      std::fflush(stdout);
+      user.Run();
+    } else {
+      std::printf("failed\n");
+      code = 1;
+    }
   }
-  std::fflush(stdout);
-  user.Run();
-  return 0;
+  xk_Steam_Shutdown();
+  return code;
 }

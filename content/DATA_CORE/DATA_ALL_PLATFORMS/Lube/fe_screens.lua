@@ -1,6 +1,6 @@
 -- The front-end screens a player meets outside the new-game screens: the start screen, the
--- main menu, options, profiles, saved games, statistics and achievements, leaderboards,
--- multiplayer, the campaign's return menu and the message dialogs.
+-- main menu, options, profiles, saved games, statistics and achievements, multiplayer, the
+-- campaign's return menu and the message dialogs (the leaderboards are in fe_leaderboards.lua).
 
 local OPTION_RUMBLE = 4
 local LANGUAGES = { { key = "FE_LANGUAGE_ENGLISH" }, { key = "FE_LANGUAGE_FRENCH" }, { key = "FE_LANGUAGE_GERMAN" }, { key = "FE_LANGUAGE_SPANISH" } }
@@ -9,7 +9,6 @@ local LANGUAGE_IDS = { 3, 4, 5, 6 }
 local ON_OFF = { { key = "FE_OFF" }, { key = "FE_ON" } }
 local WINDOW_MODES = { { key = "FE_FULL_SCREEN" }, { key = "FE_WINDOWED" } }
 local VOLUMES = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }
-local LEADERBOARD_ROWS = 5
 
 local function active_profile()
     return fe_call(profile, "get_active")
@@ -407,90 +406,6 @@ fe_screen("war_record", {
         },
     },
 })
-
--- Leaderboards ----------------------------------------------------------------------------
-
-local BOARDS = {
-    { key = "FE_BOARD_CONQUEST" }, { key = "FE_BOARD_COMMAND" }, { key = "FE_BOARD_CLASSIC" },
-    { key = "FE_BOARD_CAMPAIGN" }, { key = "FE_BOARD_RATING" }, { key = "FE_BOARD_WINS" }, { key = "FE_BOARD_OVERKILLS" },
-}
-local FILTERS = { { key = "FE_FILTER_ME" }, { key = "FE_FILTER_TOP" }, { key = "FE_FILTER_FRIENDS" } }
-
-Board = { board = 1, filter = 2 }
-
-local function leaderboard_line(n)
-    return {
-        info = true,
-        label = function()
-            local rank = fe_game("lb_get_rank", n)
-            if rank == nil or rank < 0 then
-                return n == 1 and (fe_game("lb_get_error_msg") or tr("FE_LB_OFFLINE")) or ""
-            end
-            return tostring(rank) .. "   " .. tostring(fe_game("lb_get_name", n) or "")
-        end,
-        value = function()
-            local rank = fe_game("lb_get_rank", n)
-            return rank ~= nil and rank >= 0 and tostring(fe_game("lb_get_score", n)) or ""
-        end,
-    }
-end
-
-local leaderboardRows = {
-    {
-        key = "FE_LB_BOARD",
-        values = function() return BOARDS end,
-        get = function() return Board.board end,
-        set = function(index)
-            Board.board = index
-            fe_game("lb_set_game_type", index)
-        end,
-    },
-    {
-        key = "FE_LB_FILTER",
-        values = function() return FILTERS end,
-        get = function() return Board.filter end,
-        set = function(index)
-            Board.filter = index
-            fe_game("lb_set_filter", index)
-        end,
-    },
-}
-for n = 1, LEADERBOARD_ROWS do
-    leaderboardRows[#leaderboardRows + 1] = leaderboard_line(n)
-end
-leaderboardRows[#leaderboardRows + 1] = {
-    key = "FE_LB_NEXT_PAGE",
-    action = function(menu, item)
-        fe_game("lb_page_down")
-        fe_game("lb_update_draw")
-    end,
-}
-leaderboardRows[#leaderboardRows + 1] = {
-    key = "FE_BACK",
-    action = function()
-        fe_game("lb_set_as_active", false)
-        fe_back()
-    end,
-}
-
-fe_screen("leaderboards", {
-    key = "FE_TITLE_LEADERBOARDS",
-    on_push = function()
-        fe_game("lb_set_as_active", true)
-        fe_game("lb_set_game_type", Board.board)
-        fe_game("update_leaderboards")
-    end,
-    on_back = function()
-        fe_game("lb_set_as_active", false)
-        fe_back()
-    end,
-    rows = leaderboardRows,
-})
-
--- Asked by update_leaderboards once the board has new entries.
-function refresh()
-    fe_game("lb_update_draw")
-end
 
 -- Multiplayer -----------------------------------------------------------------------------
 

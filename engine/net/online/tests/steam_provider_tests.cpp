@@ -1,6 +1,7 @@
 #include "engine/net/online/steam_provider.h"
 
 #include "engine/net/data_dist.h"
+#include "engine/net/migration.h"
 #include "engine/net/net_local.h"
 #include "engine/net/tests/fake_socket.h"
 #include "engine/net/tests/guarantee_support.h"
@@ -341,7 +342,39 @@ TEST(OnlineProvider, LobbyValuesNeverGoBelowZero) {
   // Option 23 rewrites the public slots: 4 players - 1 reserved - 1.
   ASSERT_EQ(xk_DD_SetOption(net[0], 0, 23), 0);
   EXPECT_EQ(mm->GetLobbyData(lobby, "PUBLIC_SLOTS"), "2");
-  EXPECT_TRUE(xk_Steam_MigrationLobbyHook(net[0], nullptr, 1));
+}
+
+// Installing the provider gives host migration its lobby hook: a machine that becomes host
+// names itself the lobby's game server through it.
+TEST(OnlineProvider, MigrationMakesTheNewHostTheLobbysGameServer) {
+  OnlineMachines net(2);
+  NetworkSession hosted{};
+  ASSERT_EQ(net.Host(0, &hosted), 0);
+  EXPECT_FALSE(xk_Mig_CallLobbyHook(net[1], net[1]->localMember, 0)) << "no lobby yet";
+  NetworkSession joining = net.Search(1).at(0);
+  joining.next = nullptr;
+  ASSERT_EQ(net.Join(1, &joining), 0);
+  const uint64_t lobby = xk_Steam_CurrentLobby(net[1]);
+  IOnlineMatchmaking* mm = net.users[1]->Matchmaking();
+  uint32_t ip = 0;
+  uint16_t port = 0;
+  uint64_t server = 0;
+  ASSERT_TRUE(mm->GetLobbyGameServer(lobby, &ip, &port, &server));
+  EXPECT_EQ(server, net.Id(0));
+  // The host is gone; the lobby passes to the member left, which takes over as host.
+  net.users[0]->Matchmaking()->LeaveLobby(lobby);
+  net.Step();
+  EXPECT_TRUE(xk_Mig_CallLobbyHook(net[1], net[1]->localMember, 1)) << "any other flag agrees and changes nothing";
+  ASSERT_TRUE(mm->GetLobbyGameServer(lobby, &ip, &port, &server));
+  EXPECT_EQ(server, net.Id(0));
+  EXPECT_TRUE(xk_Mig_CallLobbyHook(net[1], net[1]->localMember, 0));
+  net.Step();
+  ASSERT_TRUE(mm->GetLobbyGameServer(lobby, &ip, &port, &server));
+  EXPECT_EQ(server, net.Id(1));
+  // Without the provider there is no hook, and migration goes on without one.
+  xk_Steam_RemoveSessionProvider(net[1]);
+  EXPECT_EQ(net[1]->migrationLobbyHook, nullptr);
+  EXPECT_TRUE(xk_Mig_CallLobbyHook(net[1], nullptr, 0));
 }
 
 }  // namespace

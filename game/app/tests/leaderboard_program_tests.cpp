@@ -1,0 +1,87 @@
+// The leaderboard screen through the whole program on the `hub` backend: a hub where five
+// players have won games, and the program logged on as one of them opens the screen from the
+// main menu.
+#include "game/app/tests/program_run.h"
+#include "tools/hub/tests/hub_processes.h"
+
+#include <cstdlib>
+
+#ifndef XK_HUB_PROGRAM
+#error "XK_HUB_PROGRAM names the built hub"
+#endif
+#ifndef XK_HUB_TEST_USER
+#error "XK_HUB_TEST_USER names the built test user"
+#endif
+
+namespace XK::ProgramRun {
+namespace {
+
+// The screen's entry lines: 600 x 36 canvas pixels from x 340, the first at y 258
+// (fe_leaderboards.lua); their text is light on the dark panel.
+int LightPixelsOfEntry(const Picture& shot, int line)
+{
+  const int top = 258 + (line - 1) * 36;
+  int light = 0;
+  for (int y = top + 4; y < top + 30; ++y)
+    for (int x = 350; x < 930; x += 2) {
+      const std::array<int, 3> pixel = shot.Canvas(x, y);
+      light += pixel[0] > 120 && pixel[1] > 120 && pixel[2] > 120;
+    }
+  return light;
+}
+
+class LeaderboardScreen : public ProgramTest {
+protected:
+  // Starts a hub and has users 1 to 5 upload their wins; the hub's address.
+  std::string HubWithScores()
+  {
+    const fs::path dir = m_dir.Path() / "hub";
+    fs::create_directories(dir);
+    const std::string portFile = (dir / "port").string();
+    m_hub = std::make_unique<HubTest::ChildProcess>(
+        std::vector<std::string>{XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (dir / "data").string()});
+    const int port = HubTest::WaitForPortFile(portFile);
+    EXPECT_GT(port, 0) << "the hub wrote no port file";
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const int wins[] = {30, 50, 10, 40, 20};
+    for (int n = 1; n <= 5; ++n) {
+      HubTest::ChildProcess user({XK_HUB_TEST_USER, address, std::to_string(n)});
+      EXPECT_EQ(user.ReadLine().rfind("ready ", 0), 0u);
+      EXPECT_EQ(user.Ask("upload STATS_GAMES_WON " + std::to_string(wins[n - 1])).rfind("uploaded ", 0), 0u);
+      user.Send("quit");
+      EXPECT_TRUE(user.WaitForExit());
+    }
+    return address;
+  }
+
+  std::unique_ptr<HubTest::ChildProcess> m_hub;
+};
+
+// The screen opens on the games-won board, overall: the five entries, best first, with the
+// program's own (user 3, "Player 3") marked; the lines below them stay empty.
+TEST_F(LeaderboardScreen, ShowsTheHubsBoardWithThePlayersOwnEntry)
+{
+  const MenuPointer p = Pointer();
+  const std::string address = HubWithScores();
+  setenv("TOLMARAN_ONLINE", "hub", 1);
+  setenv("TOLMARAN_HUB", address.c_str(), 1);
+  const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\n" + p.Focus(8) +
+                             "key return\nframes 120\n" + ShotTo("leaderboard.png") + "quit\n";
+  const RunResult run =
+      RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + UserDir() + " -inputscript " + Script("lb.txt", script));
+  unsetenv("TOLMARAN_ONLINE");
+  unsetenv("TOLMARAN_HUB");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_EQ(LogLines(UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+  Picture shot;
+  ASSERT_TRUE(ReadShot("leaderboard.png", &shot)) << run.out;
+  KeepShot("leaderboard.png", "program_leaderboard.png");
+  for (int line = 1; line <= 5; ++line)
+    EXPECT_GT(LightPixelsOfEntry(shot, line), 20) << "entry " << line << " is empty";
+  for (int line = 6; line <= 10; ++line)
+    EXPECT_EQ(LightPixelsOfEntry(shot, line), 0) << "line " << line << " shows something";
+}
+
+} // namespace
+} // namespace XK::ProgramRun
