@@ -134,6 +134,8 @@ public:
   virtual void SetReady(CSessionPlayer& /*player*/, bool /*ready*/) {}
   // The board view's selection echo of a remote current player.
   virtual void ShowSelection(int /*continent*/, int /*country*/, int /*kind*/) {}
+  // The seats a new session offers as the host set them up (0: as many as the seat list).
+  virtual uint32_t GetSessionSeats() const { return 0; }
   // A profile name for a new session ("%s" of the active profile).
   virtual std::string GetProfileName() const { return "Player"; }
   // The rating a ranked game changes: read and write the active profile's rating.

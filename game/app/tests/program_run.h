@@ -52,10 +52,11 @@ inline const std::string kRunLeakCheck;
 #endif
 
 // The program with `arguments` on `display` (none: headless), output and errors together; the
-// run is ended after `seconds` at most.
-inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300)
+// run is ended after `seconds` at most. `environment` adds variables ("NAME=value ...").
+inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300,
+                             const std::string& environment = "")
 {
-  const std::string command = (display.empty() ? "env -u DISPLAY" : " DISPLAY=" + display) + kRunLeakCheck +
+  const std::string command = (display.empty() ? "env -u DISPLAY" : " DISPLAY=" + display) + kRunLeakCheck + " " + environment +
                               " timeout " + std::to_string(seconds) + " " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");
