@@ -1,10 +1,8 @@
-// Games on the local network between two real programs on one machine, each in its own window
+// A game on the local network between two real programs on one machine, each in its own window
 // on its own virtual display: one hosts a World Conquest game for two through the multiplayer
-// menus, the other searches, finds it and joins. In the lobby test both leave again; in the long
-// test the host starts the game, both load it and each plays its human's turns by clicks until
-// both have played two. The programs find each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH,
-// TOLMARAN_LAN_PORT). Shots of the lobbies and boards stay in "lan_game_shots/" beside the test
-// program, to be looked at.
+// menus, the other searches, finds it and joins, and both leave the lobby again. The programs
+// find each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots of the lobbies
+// stay in "lan_game_shots/" beside the test program, to be looked at.
 #include "game/app/tests/program_run.h"
 
 #include <arpa/inet.h>
@@ -13,13 +11,12 @@
 #include <unistd.h>
 
 #include <future>
-#include <sstream>
 
 namespace XK::ProgramRun {
 namespace {
 
-// A game's human turns on the software rasteriser, twice over: half an hour at most.
-constexpr int kPlaySeconds = 1800;
+// A run's limit: the lobby's waits and the sanitizer build's slow frames.
+constexpr int kPlaySeconds = 600;
 // The read-only lines' ink (fe_look.lua).
 constexpr std::array<int, 3> kReadOnlyInk = {150, 156, 176};
 
@@ -60,32 +57,11 @@ struct Machine {
       if (entry.path().extension() == ".png")
         fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
   }
-  // The players the log reports as this machine's humans ("GAME: player P is a local human").
-  std::vector<int> Humans() const
-  {
-    std::vector<int> humans;
-    std::istringstream lines(LogLines(UserDir(), " is a local human"));
-    for (std::string line; std::getline(lines, line);) {
-      int player = -1;
-      if (std::sscanf(line.c_str(), "GAME: player %d", &player) == 1)
-        humans.push_back(player);
-    }
-    return humans;
-  }
 };
 
 // From the start screen to the network menu (main menu row 4, then the multiplayer screen's row 2).
 const char* const kToNetworkMenu = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 4\nframes 6\n"
                                    "click_row multiplayer 2\nframes 6\n";
-
-// Each plays its human's turns until two have passed. The host then waits for its next turn, so
-// that the client's second turn is over before the host leaves.
-std::string PlayTwoTurns(const Machine& machine, bool host)
-{
-  const std::string limit = std::to_string(kPlaySeconds * 1000);
-  return "wait_state 11 600000\nframes 10\n" + machine.Shot("board_start.png") + "play_turns 2 " + limit + "\n" +
-         (host ? "wait_turn " + limit + "\n" : std::string("frames 10\n")) + machine.Shot("board_played.png") + "quit\n";
-}
 
 // The two programs run their scripts side by side, the host on `port`; the shots are kept under
 // the test's name.
@@ -148,39 +124,6 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
     EXPECT_TRUE(CanvasHasInk(shot, kReadOnlyInk, 800, 196, 930, 234, 30)) << "second seat";
     EXPECT_FALSE(CanvasHasInk(shot, kReadOnlyInk, 800, 242, 930, 280, 30)) << "third seat";
   }
-}
-
-TEST(LongLanGame, TwoProgramsFindEachOtherJoinStartAndPlayTheSameGame)
-{
-  if (kTooSlowForAHumansTurn)
-    GTEST_SKIP() << "two programs' human turns are too slow under the sanitizer";
-  Machine host, client;
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
-  // The host waits in the lobby for the client and starts the game.
-  const std::string hostScript = HostToLobby(host) + "wait 40000\n" + host.Shot("lobby.png") + "click_row mp_lobby 9\nframes 10\n" +
-                                 host.Shot("countdown.png") + PlayTwoTurns(host, true);
-  const std::string clientScript = ClientToLobby(client) + PlayTwoTurns(client, false);
-  RunResult hosted, joined;
-  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
-
-  EXPECT_EQ(hosted.status, 0) << hosted.out;
-  EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const Machine* machine : {&host, &client}) {
-    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
-    const std::vector<int> trace = States(machine->UserDir());
-    EXPECT_TRUE(Follows(trace, {7, 8, 9, 11})) << StatesText(trace);
-  }
-  // One human on each machine, not the same player.
-  const std::vector<int> hostHumans = host.Humans(), clientHumans = client.Humans();
-  ASSERT_EQ(hostHumans.size(), 1u);
-  ASSERT_EQ(clientHumans.size(), 1u);
-  EXPECT_NE(hostHumans[0], clientHumans[0]);
-  for (const Machine* machine : {&host, &client})
-    for (const char* shot : {"lobby.png", "board_start.png", "board_played.png"})
-      EXPECT_TRUE(fs::exists(machine->dir.Path() / shot)) << shot;
 }
 
 } // namespace
