@@ -4,6 +4,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/foundation/time/clock.h"
@@ -13,6 +14,9 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/online/steam_provider.h"
 #include "engine/net/provider.h"
+#include "game/app/app_lan_search.h"
+#include "game/app/app_network_seats.h"
+#include "game/app/app_state.h"
 #include "game/app/app_voice.h"
 #include "game/app/front_end.h"
 #include "game/app/halden.h"
@@ -97,10 +101,34 @@ public:
     if (!profile || !profile->HasOptions(ISessionProfile::kOptionWantVoiceChat)) return 0;
     return profile->HasOptions(ISessionProfile::kOptionWantPushToTalk) ? 2 : 1;
   }
+  // A remote seat joins the list after the seats already there; the list holds six at most.
+  CSessionPlayer* AddRemotePlayer(const char* name, bool computer, int member, int netPlayer) override {
+    CPlayerSessionManager& list = m_app.GetSessionPlayers();
+    if (list.GetPlayerCount() >= kMaxSeats) return nullptr;
+    CSessionPlayerEntry* seat = list.AddPlayer(computer ? PLAYERTYPE_REMOTE_AI : PLAYERTYPE_REMOTE_HUMAN, name, -1);
+    seat->member = member;
+    seat->netPlayerIndex = netPlayer;
+    return seat;
+  }
+  // A game being built or played keeps its seats: its players point at them. The seat is only
+  // marked as gone.
+  void RemoveSessionPlayer(CSessionPlayer* player) override {
+    const int state = m_app.GetAppState();
+    if (state >= kAppWaitGameBuilt && state <= kAppGameOver) {
+      player->disconnected = true;
+      return;
+    }
+    m_app.GetSessionPlayers().RemovePlayer(static_cast<CSessionPlayerEntry*>(player));
+  }
+  uint32_t GetSessionSeats() const override {
+    const int seats = m_app.GetGameSession().GetNumberOfPlayers();
+    return seats > 0 ? static_cast<uint32_t>(std::min(seats, kMaxSeats)) : 0;
+  }
   bool IsReady(const CSessionPlayer& player) const override { return static_cast<const CSessionPlayerEntry&>(player).IsReady(); }
   void SetReady(CSessionPlayer& player, bool ready) override { static_cast<CSessionPlayerEntry&>(player).SetReady(ready); }
 
 private:
+  static constexpr int kMaxSeats = 6;
   CHalden& m_app;
 };
 
@@ -113,19 +141,29 @@ bool OnlineSessionsOffered() {
 
 // Everything the program's network game holds, made and removed together.
 struct CProgramNetwork {
-  explicit CProgramNetwork(CHalden& app) : host(app) {
+  explicit CProgramNetwork(CHalden& app) : app(app), host(app) {
     XK::NetContextDesc desc{};
     context = xk_DD_CreateContext(desc);
     game = std::make_unique<CNetworkGame>(context, &host);
-    if (game->Initialise() != 0) return;
-    online = OnlineSessionsOffered() && xk_Steam_InstallSessionProvider(context) == 0;
-    if (!online) {
-      xk_Nal_MakeLanProvider(&lan);
-      xk_DD_AddProvider(context, &lan);
+    if (game->Initialise() == 0) {
+      online = OnlineSessionsOffered() && xk_Steam_InstallSessionProvider(context) == 0;
+      if (!online) {
+        xk_Nal_MakeLanProvider(&lan);
+        xk_App_ApplyLanSearch(context, &lan);
+        xk_DD_AddProvider(context, &lan);
+      }
     }
+    seats = std::make_unique<CAppNetworkSeats>(*game, app.GetSessionPlayers());
+    app.SetExitNetwork(game.get());
+    app.SetSessionNetwork(seats.get());
+    app.SetGameNetwork(game.get());
   }
   ~CProgramNetwork() {
+    app.SetGameNetwork(nullptr);
+    app.SetSessionNetwork(nullptr);
+    app.SetExitNetwork(nullptr);
     voice.Update(context, false);
+    seats.reset();
     game.reset();
     if (online) xk_Steam_RemoveSessionProvider(context);
     xk_DD_DestroyContext(context);
@@ -133,12 +171,32 @@ struct CProgramNetwork {
   void Update() {
     game->Update();
     voice.Update(context, online && game->IsSessionAvailable());
+    UpdateGameStart();
   }
 
+  // A network game's machine waits for its members once its own game is built: it reports
+  // itself loaded once, and plays when the host starts the game period.
+  void UpdateGameStart() {
+    if (app.GetAppState() != kAppWaitBeginPlay || !game->IsSessionAvailable()) {
+      reportedLoaded = false;
+      return;
+    }
+    if (!reportedLoaded) {
+      reportedLoaded = true;
+      game->ReportLoaded();
+      game->TransferDroppedPlayer();
+    } else if (game->IsInGame()) {
+      app.SetAppState(kAppInGame);
+    }
+  }
+
+  CHalden& app;
   CAppNetworkHost host;
   XK::NetProvider lan{};
   XK::NetContext* context = nullptr;
   std::unique_ptr<CNetworkGame> game;
+  std::unique_ptr<CAppNetworkSeats> seats;
+  bool reportedLoaded = false;
   bool online = false;
   CAppVoiceChat voice;
 };
@@ -152,11 +210,14 @@ XK::NetContext* xk_App_NetworkContext() { return g_programNetwork ? g_programNet
 void xk_App_NetworkHooks(CHaldenHooks* hooks) {
   hooks->createNetworkGame = [](CHalden& app) {
     g_programNetwork = std::make_unique<CProgramNetwork>(app);
-    app.SetExitNetwork(g_programNetwork->game.get());
   };
   hooks->pumpOnline = [pump = hooks->pumpOnline] {
     if (pump) pump();
     if (g_programNetwork) g_programNetwork->Update();
+  };
+  // The shared random sequence runs while a network session is on, as for an online one.
+  hooks->isOnlineSessionAvailable = [online = hooks->isOnlineSessionAvailable] {
+    return (online && online()) || (g_programNetwork && g_programNetwork->game->IsSessionAvailable());
   };
   hooks->shutdownOnline = [shutdown = hooks->shutdownOnline] {
     g_programNetwork.reset();

@@ -35,6 +35,7 @@ class CGameConfigFile;
 class IDisplayModeSource;
 class CInGamePlayer;
 class CHaldenGameServices;
+class INetworkGame;
 struct CSaveRecord;
 
 namespace XK {
@@ -105,8 +106,9 @@ struct CHaldenHooks {
 // saved-game store and achievements record.
 void xk_App_ProfileHooks(CHaldenHooks* hooks);
 
-// The application answers the session list's voice rows through the voice chat (app_voice.h);
-// its other services keep the offline defaults of ISessionServices.
+// The application answers the session list's services with the network game's answers while
+// one is attached (SetSessionNetwork), else with the offline defaults of ISessionServices; its
+// voice rows through the voice chat (app_voice.h).
 class CHalden : public CGameBase, public ISessionServices {
 public:
   // The product's store application id: the online services and the achievements service.
@@ -210,6 +212,25 @@ public:
   void ContinueWithoutSaving() { m_profileSaveFailedShown = false; }
   // The network game's answers to the exit handler; null gives the offline answers back.
   void SetExitNetwork(IExitNetwork* network) { m_exitNetwork = network ? network : &m_offlineNetwork; }
+  // The network game as the session list and a new game see it; null gives the offline
+  // answers back. A game built while the session is available plays over it.
+  void SetSessionNetwork(ISessionServices* network) { m_sessionNetwork = network; }
+  void SetGameNetwork(INetworkGame* network) { m_gameNetwork = network; }
+
+  // ISessionServices (halden_session_network.cpp): the attached network game's answers.
+  bool IsSessionAvailable() const override;
+  bool IsHost() const override;
+  bool IsClient() const override;
+  void SetupLocalPlayers() override;
+  void DetachNetPlayer(CSessionPlayerEntry& entry) override;
+  void AddToLobbyDataInt(const char* key, int delta) override;
+  void SendStatus(const CSessionPlayerEntry& entry) override;
+  void SendRealFaction(const CSessionPlayerEntry& entry) override;
+  void SendPlayerInfoTo(CSessionPlayerEntry& entry) override;
+  void SendPlayerInfo(const CSessionPlayerEntry& entry, int faction) override;
+  void SendPlayerValue(const CSessionPlayerEntry& entry, int value) override;
+  void WriteSessionSettings(const std::string& text) override;
+  void RefreshMenus() override;
 
   void SetNetworkSeed(uint32_t seed) { m_networkSeed = seed; }
   uint32_t GetNetworkSeed() const { return m_networkSeed; }
@@ -328,6 +349,8 @@ private:
   CPlayerFactory m_playerFactory;
   IExitNetwork m_offlineNetwork;
   IExitNetwork* m_exitNetwork = &m_offlineNetwork;
+  ISessionServices* m_sessionNetwork = nullptr;
+  INetworkGame* m_gameNetwork = nullptr;
   bool m_savePromptAsked = false;
   bool m_boardReady = false;
   std::atomic<bool> m_gameBuildFailed{false};

@@ -114,6 +114,8 @@ void CHalden::CreateGame(const CGameSession&)
   services.application = m_gameServices.get();
   services.menus = m_gameServices.get();
   services.boardView = m_gameServices->GetBoardView();
+  if (m_gameNetwork && IsSessionAvailable())
+    services.network = m_gameNetwork;
   CLocalAIPlayer::WaitForThinkThread();
   m_game = std::make_unique<CGameRevised>(services, &m_gameSession);
   m_playerFactory.SetWeightsFile(ResolveDataFile("ai_weights.txt"));

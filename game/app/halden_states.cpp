@@ -96,6 +96,9 @@ void CHalden::LoadGameData()
 
 void CHalden::PrepareSessionPlayers()
 {
+  // Every machine of a network game seats the players in the same order: the network's.
+  if (IsSessionAvailable())
+    m_sessionPlayers.SortPlayers();
   std::string why;
   if (!m_sessionPlayers.AssignRealFactions(&why))
     xk_Log_Printf("APP: %s", why.c_str());

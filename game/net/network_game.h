@@ -136,6 +136,8 @@ public:
   virtual void ShowSelection(int /*continent*/, int /*country*/, int /*kind*/) {}
   // The voice mode of a local human seat's profile: 0 none, 1 open microphone, 2 push-to-talk.
   virtual int GetVoiceMode(const CSessionPlayer& /*player*/) const { return 0; }
+  // The seats a new session offers as the host set them up (0: as many as the seat list).
+  virtual uint32_t GetSessionSeats() const { return 0; }
   // A profile name for a new session ("%s" of the active profile).
   virtual std::string GetProfileName() const { return "Player"; }
   // The rating a ranked game changes: read and write the active profile's rating.

@@ -2,6 +2,7 @@
 // searching, joining, cancelling, leaving, the end of a game, and the local seats' network
 // players.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -71,7 +72,7 @@ int CNetworkGame::CreateSession() {
   if (!m_ownSession) m_ownSession = std::make_unique<NetworkSession>();
   NetworkSession& s = *m_ownSession;
   s = NetworkSession{};
-  const uint32_t players = static_cast<uint32_t>(seats.empty() ? 2 : seats.size());
+  const uint32_t players = std::max(static_cast<uint32_t>(seats.empty() ? 2 : seats.size()), m_host->GetSessionSeats());
   s.maxMembers = s.maxPlayers = s.currentMaxPlayers = std::max<uint32_t>(players, m_maxPlayers);
   s.reservedSlots = 0;
   std::snprintf(s.name, sizeof s.name, "%s", m_host->GetProfileName().c_str());

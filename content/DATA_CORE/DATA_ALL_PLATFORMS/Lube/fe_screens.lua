@@ -419,6 +419,7 @@ fe_screen("multiplayer", {
                 fe_open("quick_game")
             end,
         },
+        { key = "FE_MP_LAN", action = function() fe_open("mp_lan") end },
         { key = "FE_MP_ONLINE", action = function() fe_message(tr("FE_MP_ONLINE_UNAVAILABLE")) end },
         fe_back_row(),
     },

@@ -297,6 +297,15 @@ local function open_auto_dialog()
     end
 end
 
+-- Raised by the network game when another machine's board has finished its opening: this
+-- one begins the set-up too if it has not yet.
+function finished_opening()
+    if Hud.opening then
+        Hud.opening = false
+        hud("finished_opening")
+    end
+end
+
 local function hud_update(menu)
     if not in_game() then
         return

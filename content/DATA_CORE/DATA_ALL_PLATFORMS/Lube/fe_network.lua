@@ -1,0 +1,424 @@
+-- The network game's screens: hosting a game on the local network, searching for one and
+-- joining it, and the lobby where the players gather until the host starts the game. The
+-- network game calls the functions at the end ("start_lobby_countdown", the table "session")
+-- when something happens in the session.
+
+local MAX_SEATS = 6
+local LIST_ROWS = 5
+local COUNTDOWN_MS = 5000
+local NO_FACTION = 99
+local PLAYER_LOCAL_AI = 2
+local GAME_TYPES = { { key = "FE_GAME_CONQUEST" }, { key = "FE_GAME_COMMAND" }, { key = "FE_GAME_CLASSIC" } }
+local GAME_TYPE_KEYS = { ["World Conquest"] = "FE_GAME_CONQUEST", ["Command Room"] = "FE_GAME_COMMAND", ["Classic"] = "FE_GAME_CLASSIC" }
+local LENGTHS = { { key = "FE_LENGTH_QUICK" }, { key = "FE_LENGTH_NORMAL" }, { key = "FE_LENGTH_EPIC" } }
+local FACTION_KEYS = { "FE_FACTION_1", "FE_FACTION_2", "FE_FACTION_3", "FE_FACTION_4", "FE_FACTION_5", "FE_FACTION_6" }
+
+-- The host's settings, the search results and the lobby's state.
+Lan = { type = 1, seats = 2, map = 1, length = 2, sessions = {} }
+Lobby = { countdown_end = nil, starting = false }
+
+local function now()
+    return fe_game("get_time_ms") or 0
+end
+
+local function counting(from, to)
+    local list = {}
+    for n = from, to do
+        list[#list + 1] = n
+    end
+    return list
+end
+
+-- The 1-based map indices that take the chosen number of seats.
+local function host_maps()
+    local list = { fe_game("get_map_indices_by_num_players", Lan.seats) }
+    if #list == 0 then
+        list = { 1 }
+    end
+    if Lan.map > #list then
+        Lan.map = 1
+    end
+    return list
+end
+
+local function seat_count()
+    return fe_call(player_session_manager, "get_number_of_players") or 0
+end
+
+local function is_host()
+    return fe_call(network, "get_is_session_host") == true
+end
+
+-- This machine's own seat (0-based), or nil.
+local function own_seat()
+    local first = fe_call(player_session_manager, "get_first_local_human")
+    return first and first > 0 and first - 1 or nil
+end
+
+local function faction_text(faction)
+    local key = FACTION_KEYS[(faction or NO_FACTION) + 1]
+    return key and tr(key) or tr("FE_LOBBY_FACTION_RANDOM")
+end
+
+-- Seats the active profile's player; in a session its network player is made at once.
+local function seat_own_player()
+    local active = fe_call(profile, "get_active")
+    if active then
+        fe_call(player_session_manager, "add_player_from_profile", active)
+    else
+        fe_call(player_session_manager, "add_human_player")
+    end
+end
+
+local function top_name()
+    local top = ui:get_focus_menu()
+    return top and top:get_name()
+end
+
+-- Closes the screens above the network menu (the lobby, and the host or search screen below it).
+local function back_to_network_menu()
+    for _ = 1, 3 do
+        if top_name() == "mp_lan" or top_name() == nil then
+            return
+        end
+        fe_back()
+    end
+end
+
+-- Leaves the session (if any) and the lobby, back to the network menu.
+local function leave_lobby()
+    Lobby.countdown_end, Lobby.starting = nil, false
+    fe_call(network, "stop_enumerating_sessions")
+    fe_call(network, "disconnect")
+    fe_call(player_session_manager, "reset")
+    back_to_network_menu()
+end
+
+-- Host a game ---------------------------------------------------------------------------
+
+fe_screen("mp_host", {
+    key = "FE_TITLE_MP_HOST",
+    rows = {
+        {
+            key = "FE_MP_GAME_TYPE",
+            values = function() return GAME_TYPES end,
+            get = function() return Lan.type end,
+            set = function(index) Lan.type = index end,
+        },
+        {
+            key = "FE_MP_SEATS",
+            values = function() return counting(2, MAX_SEATS) end,
+            get = function() return Lan.seats - 1 end,
+            set = function(index) Lan.seats = index + 1 end,
+        },
+        {
+            key = "FE_SETUP_MAP",
+            values = function()
+                local names = {}
+                for n, index in ipairs(host_maps()) do
+                    names[n] = { text = fe_game("get_map_name_by_index", index) or tostring(index) }
+                end
+                return names
+            end,
+            get = function()
+                host_maps()
+                return Lan.map
+            end,
+            set = function(index) Lan.map = index end,
+        },
+        {
+            key = "FE_SETUP_LENGTH",
+            values = function() return LENGTHS end,
+            get = function() return Lan.length end,
+            set = function(index) Lan.length = index end,
+        },
+        {
+            key = "FE_MP_CREATE",
+            action = function()
+                fe_call(game_session, "set_game_type", Lan.type - 1)
+                fe_call(game_session, "set_map_index", host_maps()[Lan.map])
+                fe_call(game_session, "set_game_length_type", Lan.length - 1)
+                fe_call(game_session, "set_number_of_players", Lan.seats)
+                fe_call(player_session_manager, "reset")
+                fe_call(network, "set_ranked", false)
+                -- A refusal shows its own message; success arrives at session.after_create_session.
+                fe_call(network, "start_create_session", "after_create_session")
+            end,
+        },
+        fe_back_row(),
+    },
+})
+
+-- Find a game ---------------------------------------------------------------------------
+
+local function stop_search()
+    fe_call(network, "stop_enumerating_sessions")
+    fe_call(network, "disconnect")
+end
+
+local function session_line(n)
+    return {
+        label = function()
+            local found = Lan.sessions[n]
+            if found then
+                return fe_call(found, "get_name") or "?"
+            end
+            return n == 1 and tr("FE_MP_SEARCHING") or ""
+        end,
+        value = function()
+            local found = Lan.sessions[n]
+            if not found then
+                return ""
+            end
+            local kind = GAME_TYPE_KEYS[fe_call(found, "get_type") or ""]
+            local seats = "  " .. (fe_call(found, "get_number_of_players") or 0) .. "/" .. (fe_call(found, "get_max_players") or 0)
+            return kind and tr(kind) .. seats or seats
+        end,
+        enabled = function() return Lan.sessions[n] ~= nil end,
+        action = function()
+            local found = Lan.sessions[n]
+            if not found then
+                return
+            end
+            fe_call(player_session_manager, "reset")
+            if fe_call(network, "start_join_session", found, "after_join_session") then
+                fe_open("mp_joining")
+            else
+                fe_message(tr("NET_GAME_GONE"))
+            end
+        end,
+    }
+end
+
+local searchRows = {}
+for n = 1, LIST_ROWS do
+    searchRows[n] = session_line(n)
+end
+searchRows[#searchRows + 1] = {
+    key = "FE_BACK",
+    action = function()
+        stop_search()
+        fe_back()
+    end,
+}
+
+fe_screen("mp_search", {
+    key = "FE_TITLE_MP_SEARCH",
+    on_push = function()
+        Lan.sessions = {}
+        if not fe_call(network, "start_enumerating_sessions") then
+            fe_back()
+        end
+    end,
+    on_back = function()
+        stop_search()
+        fe_back()
+    end,
+    on_update = function()
+        fe_call(network, "get_is_enumerating_sessions")
+        Lan.sessions = { fe_call(network, "get_sessions") }
+    end,
+    live = true,
+    rows = searchRows,
+})
+
+-- Shown while a join runs; the join's end closes it.
+fe_screen("mp_joining", {
+    key = "FE_TITLE_MP_SEARCH",
+    can_close = false,
+    rows = {
+        { key = "FE_MP_JOINING", info = true },
+        {
+            key = "FE_MP_CANCEL",
+            action = function() fe_call(network, "cancel") end,
+        },
+    },
+})
+
+-- The lobby ---------------------------------------------------------------------------------
+
+local function seat_line(n)
+    return {
+        info = true,
+        label = function()
+            if n > seat_count() then
+                return n <= (fe_call(game_session, "get_number_of_players") or MAX_SEATS) and tr("FE_LOBBY_OPEN_SEAT") or ""
+            end
+            return fe_call(player_session_manager, "get_player_name", n - 1) or ""
+        end,
+        value = function()
+            if n > seat_count() then
+                return ""
+            end
+            return faction_text(fe_call(player_session_manager, "get_player_faction", n - 1))
+        end,
+    }
+end
+
+-- The local computer seats, 0-based, in list order.
+local function computer_seats()
+    local seats = {}
+    for n = 0, seat_count() - 1 do
+        if fe_call(player_session_manager, "get_player_type", n) == PLAYER_LOCAL_AI then
+            seats[#seats + 1] = n
+        end
+    end
+    return seats
+end
+
+local function lobby_seats()
+    return math.min(fe_call(game_session, "get_number_of_players") or MAX_SEATS, MAX_SEATS)
+end
+
+-- Every seat still on "random" gets the next free faction, so that every machine starts
+-- with the same factions (the host tells the others of each change).
+local function settle_factions()
+    for n = 1, seat_count() do
+        if fe_call(player_session_manager, "get_player_faction", n - 1) == NO_FACTION then
+            fe_game("cycle_player_faction", n, 1)
+        end
+    end
+end
+
+local lobbyRows = {}
+for n = 1, MAX_SEATS do
+    lobbyRows[n] = seat_line(n)
+end
+lobbyRows[#lobbyRows + 1] = {
+    key = "FE_SETUP_FACTION",
+    values = function()
+        local list = {}
+        for n, key in ipairs(FACTION_KEYS) do
+            list[n] = { key = key }
+        end
+        list[#list + 1] = { key = "FE_LOBBY_FACTION_RANDOM" }
+        return list
+    end,
+    get = function()
+        local seat = own_seat()
+        local faction = seat and fe_call(player_session_manager, "get_player_faction", seat) or NO_FACTION
+        return FACTION_KEYS[faction + 1] and faction + 1 or #FACTION_KEYS + 1
+    end,
+    set = function(index, step)
+        local seat = own_seat()
+        if seat then
+            fe_game("cycle_player_faction", seat + 1, step)
+        end
+    end,
+    enabled = function() return not Lobby.countdown_end end,
+}
+lobbyRows[#lobbyRows + 1] = {
+    key = "FE_LOBBY_COMPUTERS",
+    values = function() return counting(0, MAX_SEATS) end,
+    get = function() return #computer_seats() + 1 end,
+    set = function(index, step)
+        local computers = computer_seats()
+        if step > 0 and seat_count() < lobby_seats() then
+            fe_call(player_session_manager, "add_ai_player")
+        elseif step < 0 and #computers > 0 then
+            fe_call(player_session_manager, "remove_player", computers[#computers])
+        end
+    end,
+    enabled = function() return is_host() and not Lobby.countdown_end end,
+}
+lobbyRows[#lobbyRows + 1] = {
+    key = "FE_LOBBY_START",
+    enabled = function() return is_host() and not Lobby.countdown_end and seat_count() >= 2 end,
+    action = function() fe_call(network, "start_lobby_countdown") end,
+}
+lobbyRows[#lobbyRows + 1] = {
+    info = true,
+    label = function()
+        if Lobby.countdown_end then
+            local left = math.max(0, math.ceil((Lobby.countdown_end - now()) / 1000))
+            return tr("FE_LOBBY_STARTING") .. " " .. left
+        end
+        return tr(is_host() and "FE_LOBBY_WAITING" or "FE_LOBBY_WAITING_HOST")
+    end,
+}
+lobbyRows[#lobbyRows + 1] = { key = "FE_LOBBY_LEAVE", action = leave_lobby }
+
+fe_screen("mp_lobby", {
+    key = "FE_TITLE_LOBBY",
+    row_h = 38,
+    on_back = leave_lobby,
+    on_update = function()
+        -- The host starts the game once the countdown ran out and its messages are through.
+        if not (Lobby.countdown_end and is_host() and now() >= Lobby.countdown_end) then
+            return
+        end
+        if not Lobby.starting then
+            Lobby.starting = true
+            settle_factions()
+        elseif fe_call(network, "send_start_loading") then
+            Lobby.countdown_end, Lobby.starting = nil, false
+            fe_start_game(0)
+        end
+    end,
+    live = true,
+    rows = lobbyRows,
+})
+
+fe_screen("mp_lan", {
+    key = "FE_TITLE_MP_LAN",
+    on_push = function()
+        fe_call(game_session, "set_career_mission", -1)
+        fe_call(game_session, "set_is_tutorial", false)
+    end,
+    rows = {
+        { key = "FE_MP_HOST", action = function() fe_open("mp_host") end },
+        { key = "FE_MP_FIND", action = function() fe_open("mp_search") end },
+        fe_back_row(),
+    },
+})
+
+-- Events of the network game ----------------------------------------------------------------
+
+session = session or {}
+
+function session.after_create_session(created)
+    if not created then
+        return
+    end
+    fe_call(player_session_manager, "reset")
+    seat_own_player()
+    fe_open("mp_lobby")
+end
+
+function session.after_join_session(joined)
+    if top_name() == "mp_joining" then
+        fe_back()
+    end
+    if not joined then
+        return
+    end
+    seat_own_player()
+    fe_open("mp_lobby")
+end
+
+-- A cancelled join or a failed invitation: back to the network menu.
+function session.return_to_main_menu()
+    Lobby.countdown_end, Lobby.starting = nil, false
+    if top_name() == "mp_joining" then
+        fe_back()
+    end
+end
+
+function start_lobby_countdown()
+    Lobby.countdown_end = now() + COUNTDOWN_MS
+end
+
+-- The host started the game: every machine loads it.
+function start_loading_the_game()
+    Lobby.countdown_end, Lobby.starting = nil, false
+    fe_start_game(0)
+end
+
+-- The host is being replaced: the players read why, and what became of it.
+function make_migration_dialog(text)
+    fe_message(text or "")
+end
+
+function migration_dialog_change_text(text)
+    Dialog.text = text or ""
+end
