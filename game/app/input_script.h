@@ -38,6 +38,8 @@
 //                       what the turn and the open dialog ask for (xk_InputScript_NextPlay)
 //   play_turns N [MS]   the same until N turns of local humans have ended (the current player
 //                       was a local human and another player's turn began); same limit
+//   play_to_turn_state N [MS]
+//                       the same until a local human's turn is in turn state N; same limit
 //   play_shots PREFIX   while play_game and play_turns play, writes PREFIX_SCREEN_STATE.png
 //                       the first time each pair of focused screen and turn state shows
 //   quit                asks the application to quit (state 14)
@@ -56,7 +58,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Pacing, PlayGame, PlayTurns, PlayShots, Quit
+    Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -195,8 +197,8 @@ private:
   bool StepTargetedClick(const InputScriptCommand& command, bool* failed);
   // The point of a targeted click's country (which it keeps) or row now; false while there is none.
   bool FindTarget(const InputScriptCommand& command, int* x, int* y);
-  // play_game's and play_turns' frame: true once the application state is reached or the
-  // turns have ended.
+  // play_game's, play_turns' and play_to_turn_state's frame: true once the application state
+  // is reached, the turns have ended or the human's turn is in the turn state.
   bool StepPlayGame(const InputScriptCommand& command);
   // Counts the local humans' turns that ended since the last frame.
   void CountEndedTurns();

@@ -133,8 +133,9 @@ TEST_F(HudGames, AHumansClicksOnItsCountriesPlaceEveryReinforcement)
 {
   if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 10\n";
-  // "Continue" starts the turn, the same row then ends the (empty) star trade.
-  script += "click_row hud 5\nframes 20\nclick_row hud 5\nframes 20\n" + Shot("reinforce.png");
+  // The turn's start, its trade and whatever the map's features show on the way (an eruption's
+  // zoom and its news) are played as a player would, up to the reinforcement.
+  script += "play_to_turn_state 10 600000\nframes 20\n" + Shot("reinforce.png");
   // More clicks than a first turn brings troops: the spare ones place nothing.
   for (int click = 0; click < 14; ++click)
     script += "click_country own\nframes 6\n";
