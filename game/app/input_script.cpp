@@ -578,6 +578,8 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     const auto selected = [&](const char* role) { return has(role) && continent == selectedContinent && country == selectedCountry; };
     seen.frontSelected = selected("front");
     seen.emptySelected = selected("empty");
+    seen.enemySelected = selected("enemy");
+    seen.airfieldSiteSelected = selected("airfield_site");
   }
   const InputScriptPlay play = xk_InputScript_NextPlay(seen);
   // What the play does, on standard error whenever it changes (a stuck game shows where).
@@ -640,10 +642,10 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
   case 2:
     return seen.emptySelected ? next : country("empty");
   case 13:
-    return country("airfield_site");
+    return seen.airfieldSiteSelected ? next : country("airfield_site");
   case 29:
   case 31:
-    return country("enemy");
+    return seen.enemySelected ? next : country("enemy");
   case 4:
   case 5:
   case 6:

@@ -83,9 +83,10 @@ struct InputScriptPlay {
 // human plays now), `focus` the menu screen that has the focus, `actionSource` whether the board
 // holds the human's attack or move source, `attacker` whether it has a country to attack with,
 // `mover` one to move from; `attacks` and `moves` count what this turn has done already,
-// `troopsToPlace` the reinforcements it still has to place, and `frontSelected`/`emptySelected`
-// whether the board's selected country is the one the "front"/"empty" role picks (the set-up's
-// placements select a country, then confirm it).
+// `troopsToPlace` the reinforcements it still has to place, and `frontSelected`/`emptySelected`/
+// `enemySelected`/`airfieldSiteSelected` whether the board's selected country is the one the
+// "front"/"empty"/"enemy"/"airfield_site" role picks (the set-up's placements, the airfield, the
+// freeze and the capture select a country, then confirm it).
 struct InputScriptTurn {
   int turnState = -1;
   std::string focus;
@@ -97,6 +98,8 @@ struct InputScriptTurn {
   int troopsToPlace = 0;
   bool frontSelected = false;
   bool emptySelected = false;
+  bool enemySelected = false;
+  bool airfieldSiteSelected = false;
 };
 
 // What the game a player would click next.

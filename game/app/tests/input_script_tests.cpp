@@ -225,6 +225,17 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
   EXPECT_EQ(xk_InputScript_NextPlay(pick).target, "empty") << "the front is selected, not an empty country";
   pick.emptySelected = true;
   EXPECT_EQ(xk_InputScript_NextPlay(pick).row, 5);
+  // So do the airfield, the freeze and the capture.
+  for (const int state : {13, 29, 31}) {
+    SCOPED_TRACE(state);
+    InputScriptTurn choice;
+    choice.turnState = state;
+    choice.focus = "hud";
+    EXPECT_EQ(xk_InputScript_NextPlay(choice).kind, InputScriptPlay::Country);
+    choice.enemySelected = state != 13;
+    choice.airfieldSiteSelected = state == 13;
+    EXPECT_EQ(xk_InputScript_NextPlay(choice).row, 5);
+  }
 }
 
 // play_game clicks the turn's step where the host shows it and ends once the state is reached,

@@ -207,8 +207,17 @@ local function hint_text()
     return key and tr(key) or ""
 end
 
+-- The turn states in which a click on the board only selects a country (the airfield's site,
+-- the country to freeze, the country to capture): the next-step button acts on the selection.
+local ACT_ON_SELECTION = { [13] = true, [29] = true, [31] = true }
+
 local function hud_next()
-    if local_turn() then
+    if not local_turn() then
+        return
+    end
+    if ACT_ON_SELECTION[turn_state()] then
+        hud("X360_select_country")
+    else
         hud("next_button")
     end
 end
