@@ -72,6 +72,11 @@ void CHaldenGameServices::SetHudBody(const char* name)
   m_app.GetFrontEnd()->SetHudBody(name);
 }
 
+void CHaldenGameServices::RequestAttackDialog(int maxAttackers, int maxDefenders, bool repeat)
+{
+  m_app.GetFrontEnd()->SetAttackDialog(maxAttackers, maxDefenders, repeat);
+}
+
 void CHaldenGameServices::OpenMenu(const char* menu)
 {
   m_app.GetFrontEnd()->OpenMenu(menu);

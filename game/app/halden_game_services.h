@@ -29,6 +29,7 @@ public:
   void CallLua(const char* function, bool hasArgument, int argument) override;
   void OpenMenu(const char* menu) override;
   void SetHudBody(const char* name) override;
+  void RequestAttackDialog(int maxAttackers, int maxDefenders, bool repeat) override;
 
   IBoardView* GetBoardView() { return &m_boardView; }
 

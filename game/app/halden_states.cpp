@@ -284,6 +284,10 @@ void CHalden::StateWork(int state)
     DrawGameBoard();
     break;
   case kAppGameOver:
+    // The game takes no step here, but its clock runs on: the HUD waits out the end-game delay
+    // on it.
+    if (m_game)
+      m_game->AdvanceClock(XK::xk_Time_FrameSeconds());
     if (m_gfx && m_gfx->GetBoard())
       m_gfx->GetBoard()->OnGameOver();
     DrawGameBoard();

@@ -130,10 +130,13 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
     } else if (verb == "pacing" && w.size() == 2) {
       c.kind = InputScriptCommand::Pacing;
       ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a <= 1000;
-    } else if ((verb == "play_game" || verb == "play_turns") && (w.size() == 2 || w.size() == 3)) {
-      c.kind = verb == "play_game" ? InputScriptCommand::PlayGame : InputScriptCommand::PlayTurns;
+    } else if ((verb == "play_game" || verb == "play_turns" || verb == "play_to_turn_state") && (w.size() == 2 || w.size() == 3)) {
+      c.kind = verb == "play_game"    ? InputScriptCommand::PlayGame
+               : verb == "play_turns" ? InputScriptCommand::PlayTurns
+                                      : InputScriptCommand::PlayToTurnState;
       c.b = kDefaultPlayMs;
-      ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b)) && (c.kind == InputScriptCommand::PlayGame || c.a > 0);
+      ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b)) &&
+           (c.kind == InputScriptCommand::PlayTurns ? c.a > 0 : c.kind == InputScriptCommand::PlayGame || c.a >= 0);
     } else if (verb == "play_shots" && w.size() == 2) {
       c.kind = InputScriptCommand::PlayShots;
       c.text = w[1];
@@ -320,6 +323,7 @@ bool CInputScript::Step()
       break;
     case InputScriptCommand::PlayGame:
     case InputScriptCommand::PlayTurns:
+    case InputScriptCommand::PlayToTurnState:
       done = StepPlayGame(command);
       if (!m_failure.empty())
         return false;
@@ -408,6 +412,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     break;
   case InputScriptCommand::PlayGame:
   case InputScriptCommand::PlayTurns:
+  case InputScriptCommand::PlayToTurnState:
     m_playClicking = false;
     m_playRest = 0;
     m_playAttacks = m_playMoves = 0;
@@ -517,13 +522,18 @@ bool CInputScript::FindTarget(const InputScriptCommand& command, int* x, int* y)
 bool CInputScript::StepPlayGame(const InputScriptCommand& command)
 {
   const bool turns = command.kind == InputScriptCommand::PlayTurns;
+  const bool toTurnState = command.kind == InputScriptCommand::PlayToTurnState;
   if (turns)
     CountEndedTurns();
-  if (turns ? m_playTurnsEnded >= command.a : m_host.appState() == command.a)
+  const bool reached = turns         ? m_playTurnsEnded >= command.a
+                       : toTurnState ? m_host.humanTurnState && m_host.humanTurnState() == command.a
+                                     : m_host.appState() == command.a;
+  if (reached)
     return true;
   if (m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
-    const std::string goal = turns ? std::to_string(command.a) + " turns not ended (" + std::to_string(m_playTurnsEnded) + " did)"
-                                   : "state " + std::to_string(command.a) + " not reached";
+    const std::string goal = turns         ? std::to_string(command.a) + " turns not ended (" + std::to_string(m_playTurnsEnded) + " did)"
+                             : toTurnState ? "turn state " + std::to_string(command.a) + " not reached"
+                                           : "state " + std::to_string(command.a) + " not reached";
     m_failure = "line " + std::to_string(command.line) + ": " + goal + " in " + std::to_string(command.b) + " ms of play (state " +
                 std::to_string(m_host.appState()) + ")";
     return false;
@@ -568,6 +578,8 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     const auto selected = [&](const char* role) { return has(role) && continent == selectedContinent && country == selectedCountry; };
     seen.frontSelected = selected("front");
     seen.emptySelected = selected("empty");
+    seen.enemySelected = selected("enemy");
+    seen.airfieldSiteSelected = selected("airfield_site");
   }
   const InputScriptPlay play = xk_InputScript_NextPlay(seen);
   // What the play does, on standard error whenever it changes (a stuck game shows where).
@@ -630,10 +642,10 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
   case 2:
     return seen.emptySelected ? next : country("empty");
   case 13:
-    return country("airfield_site");
+    return seen.airfieldSiteSelected ? next : country("airfield_site");
   case 29:
   case 31:
-    return country("enemy");
+    return seen.enemySelected ? next : country("enemy");
   case 4:
   case 5:
   case 6:

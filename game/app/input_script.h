@@ -38,6 +38,8 @@
 //                       what the turn and the open dialog ask for (xk_InputScript_NextPlay)
 //   play_turns N [MS]   the same until N turns of local humans have ended (the current player
 //                       was a local human and another player's turn began); same limit
+//   play_to_turn_state N [MS]
+//                       the same until a local human's turn is in turn state N; same limit
 //   play_shots PREFIX   while play_game and play_turns play, writes PREFIX_SCREEN_STATE.png
 //                       the first time each pair of focused screen and turn state shows
 //   quit                asks the application to quit (state 14)
@@ -56,7 +58,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Pacing, PlayGame, PlayTurns, PlayShots, Quit
+    Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -81,9 +83,10 @@ struct InputScriptPlay {
 // human plays now), `focus` the menu screen that has the focus, `actionSource` whether the board
 // holds the human's attack or move source, `attacker` whether it has a country to attack with,
 // `mover` one to move from; `attacks` and `moves` count what this turn has done already,
-// `troopsToPlace` the reinforcements it still has to place, and `frontSelected`/`emptySelected`
-// whether the board's selected country is the one the "front"/"empty" role picks (the set-up's
-// placements select a country, then confirm it).
+// `troopsToPlace` the reinforcements it still has to place, and `frontSelected`/`emptySelected`/
+// `enemySelected`/`airfieldSiteSelected` whether the board's selected country is the one the
+// "front"/"empty"/"enemy"/"airfield_site" role picks (the set-up's placements, the airfield, the
+// freeze and the capture select a country, then confirm it).
 struct InputScriptTurn {
   int turnState = -1;
   std::string focus;
@@ -95,6 +98,8 @@ struct InputScriptTurn {
   int troopsToPlace = 0;
   bool frontSelected = false;
   bool emptySelected = false;
+  bool enemySelected = false;
+  bool airfieldSiteSelected = false;
 };
 
 // What the game a player would click next.
@@ -195,8 +200,8 @@ private:
   bool StepTargetedClick(const InputScriptCommand& command, bool* failed);
   // The point of a targeted click's country (which it keeps) or row now; false while there is none.
   bool FindTarget(const InputScriptCommand& command, int* x, int* y);
-  // play_game's and play_turns' frame: true once the application state is reached or the
-  // turns have ended.
+  // play_game's, play_turns' and play_to_turn_state's frame: true once the application state
+  // is reached, the turns have ended or the human's turn is in the turn state.
   bool StepPlayGame(const InputScriptCommand& command);
   // Counts the local humans' turns that ended since the last frame.
   void CountEndedTurns();

@@ -404,6 +404,11 @@ void CFrontEnd::SetHudBody(const char* name)
   OnMainThread({DeferredCall::Body, name ? name : ""});
 }
 
+void CFrontEnd::SetAttackDialog(int maxAttackers, int maxDefenders, bool repeat)
+{
+  OnMainThread({DeferredCall::AttackDialog, "", repeat, maxAttackers, maxDefenders});
+}
+
 void CFrontEnd::OpenMenu(const char* name)
 {
   OnMainThread({DeferredCall::Menu, name});
@@ -429,6 +434,10 @@ void CFrontEnd::RunDeferredCall(const DeferredCall& call)
   case DeferredCall::Body:
     if (m_dialog)
       m_dialog->SetBody(call.name.c_str());
+    break;
+  case DeferredCall::AttackDialog:
+    if (m_dialog)
+      m_dialog->SetAttackDialog(call.argument, call.secondArgument, call.hasArgument);
     break;
   case DeferredCall::Function:
     if (call.hasArgument)

@@ -237,6 +237,7 @@ public:
   void CallMenuFunction(const char* name) override;
   void CallMenuFunctionWith(const char* name, int argument) override;
   void SetHudBody(const char* name) override;
+  void SetAttackDialog(int maxAttackers, int maxDefenders, bool repeat) override;
   void OpenMenu(const char* name) override;
   bool IsMovieRunning() override;
   void PauseGameFromCode() override { PauseFromCode(); }
@@ -295,13 +296,16 @@ private:
   std::set<std::string> m_missing;
   // Main-system calls made off the main thread, in order: a menu to open or a function to call.
   // A main-system call: open a menu, call a script function (with its integer argument when
-  // it has one) or store the HUD banner's name.
+  // it has one), store the HUD banner's name or the attack dialog's limits.
   struct DeferredCall {
-    enum Kind { Menu, Function, Body };
+    enum Kind { Menu, Function, Body, AttackDialog };
     Kind kind = Function;
     std::string name;
     bool hasArgument = false;
     int argument = 0;
+    // AttackDialog: the most attacking dice in `argument`, the most defending ones here, the
+    // repeat flag in `hasArgument`.
+    int secondArgument = 0;
   };
   std::mutex m_deferredLock;
   std::vector<DeferredCall> m_deferred;

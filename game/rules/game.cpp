@@ -321,7 +321,7 @@ void CGameClassic::AddPlayer(CInGamePlayer* player) {
 CInGamePlayer* CGameClassic::GetCurrentPlayer() const { return m_current < m_players.size() ? m_players[m_current] : nullptr; }
 
 void CGameClassic::Update(float frameSeconds) {
-  m_gameTime += frameSeconds;
+  AdvanceClock(frameSeconds);
   if (IsInPlay()) {
     if (CInGamePlayer* current = GetCurrentPlayer()) current->Update();
     if (m_pendingDefeat >= 0) {

@@ -153,6 +153,9 @@ public:
   bool CanEndGameNow() const { return m_canEndGameNow; }
   void SetCanEndGameNow(bool on) { m_canEndGameNow = on; }
   float GetGameTime() const { return m_gameTime; }
+  // Moves the game clock on without a game step: the clock runs on while the application shows
+  // the game's end.
+  void AdvanceClock(float seconds) { m_gameTime += seconds; }
   // The game time at which the game ended (0 while it runs).
   float GetEndTime() const { return m_endTime; }
   float GetHandOverDelay() const { return m_handOverDelay; }

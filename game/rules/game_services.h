@@ -53,6 +53,9 @@ public:
   virtual void CallLua(const char* /*function*/, bool /*hasArgument*/ = false, int /*argument*/ = 0) {}
   // Stores the name the start-of-turn banner announces in the HUD object (a copy is kept).
   virtual void SetHudBody(const char* /*name*/) {}
+  // The in-game player's attack-dialog request: the most attacking and defending dice the HUD's
+  // attack dialog offers, and whether the attack repeats the player's last one.
+  virtual void RequestAttackDialog(int /*maxAttackers*/, int /*maxDefenders*/, bool /*repeat*/) {}
   virtual void OpenMenu(const char* /*menu*/) {}
   virtual void ClearControllers() {}
   virtual void AddController(int /*controller*/) {}

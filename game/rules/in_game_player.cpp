@@ -15,6 +15,9 @@ constexpr float kLongHighlightSeconds = 1.3f;
 constexpr int kFactionUnassigned = 99;
 constexpr float kFactionWaitStep = 0.02f;
 constexpr float kFactionWaitLimit = 30.0f;
+// The dice the attack dialog offers at most: three attacking, two defending.
+constexpr int kAttackDialogAttackers = 3;
+constexpr int kAttackDialogDefenders = 2;
 
 // On a client the host assigns every seat's faction. Waits for it in short steps until it
 // arrives or the application records a leave reason; a host that never answers ends the game
@@ -104,7 +107,10 @@ void CInGamePlayer::SetTurnState(int state) {
   if (state == TURNSTATE_OBJECTIVE_EARNED_ANIM) m_announcementPending = false;
 }
 
-void CInGamePlayer::RequestFrontEndDialog(bool) { m_game->GetBoardViewService().SetBoardInputLocked(true); }
+void CInGamePlayer::RequestFrontEndDialog(bool repeat) {
+  m_game->GetServices().menus->RequestAttackDialog(kAttackDialogAttackers, kAttackDialogDefenders, repeat);
+  m_game->GetBoardViewService().SetBoardInputLocked(true);
+}
 
 // --- pending decision
 

@@ -95,6 +95,10 @@ public:
     calls.push_back(std::string(name) + " " + std::to_string(argument));
   }
   void SetHudBody(const char* name) override { calls.push_back(std::string("body ") + name); }
+  void SetAttackDialog(int maxAttackers, int maxDefenders, bool repeat) override
+  {
+    calls.push_back("attack dialog " + std::to_string(maxAttackers) + " " + std::to_string(maxDefenders) + (repeat ? " repeat" : ""));
+  }
   void OpenMenu(const char* name) override { calls.push_back(std::string("menu ") + name); }
   bool IsMovieRunning() override { return false; }
   void StopMovie() override {}

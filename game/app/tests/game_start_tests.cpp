@@ -7,6 +7,8 @@
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
+#include "engine/foundation/time/clock.h"
+
 #include "platform/online/online_backend.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/sim/sim_online.h"
@@ -115,6 +117,36 @@ TEST(GameStart, QuickStartSeatsThreeLocalHumans)
   EXPECT_TRUE(game->IsHotSeat());
   EXPECT_FALSE(h.app->CanSaveGame()) << "a hot-seat game cannot be saved";
   EXPECT_TRUE(SawState(h, kAppInGame));
+  h.app->Shutdown();
+}
+
+// The game takes no step once the application shows its end (state 13), but its clock runs on
+// there, so the end-game delay the HUD waits out on it passes.
+TEST(GameOver, TheGameClockRunsOnWhileTheEndIsShown)
+{
+  Harness h(ContentFile, nullptr, true);
+  float atEnd = -1.0f, later = -1.0f;
+  int passes = 0;
+  h.frontEnd->onUpdate = [&] {
+    const int state = h.app->GetAppState();
+    CGame* game = h.app->GetCurrentGame();
+    if (state == kAppStartScreen) {
+      h.app->SetAppState(kAppStartGame);
+    } else if (state == kAppInGame) {
+      atEnd = game->GetGameTime();
+      h.app->SetAppState(kAppGameOver);
+    } else if (state == kAppGameOver && ++passes == 120) {
+      later = game->GetGameTime();
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->JoinWorkers();
+  ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
+  ASSERT_GE(atEnd, 0.0f);
+  // A frame time of the engine a pass (30 ms before the engine's clock has run).
+  EXPECT_NEAR(later - atEnd, 120 * XK::xk_Time_FrameSeconds(), 0.01f);
+  EXPECT_GT(later - atEnd, 2.6f);
   h.app->Shutdown();
 }
 

@@ -147,8 +147,9 @@ TEST_F(HudGames, AHumansClicksOnItsCountriesPlaceEveryReinforcement)
 {
   if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 10\n";
-  // "Continue" starts the turn, the same row then ends the (empty) star trade.
-  script += "click_row hud 5\nframes 20\nclick_row hud 5\nframes 20\n" + Shot("reinforce.png");
+  // The turn's start, its trade and whatever the map's features show on the way (an eruption's
+  // zoom and its news) are played as a player would, up to the reinforcement.
+  script += "play_to_turn_state 10 600000\nframes 20\n" + Shot("reinforce.png");
   // More clicks than a first turn brings troops: the spare ones place nothing.
   for (int click = 0; click < 14; ++click)
     script += "click_country own\nframes 6\n";
@@ -178,7 +179,7 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
   const std::vector<int> trace = XK::ProgramRun::States(UserDir());
   EXPECT_TRUE(XK::ProgramRun::Follows(trace, {11, 13, 5, 6})) << XK::ProgramRun::StatesText(trace);
   // What the human did, by the phases the play met in its turns.
-  for (const char* shot : {"play_hud_10.png", "play_attack_dialog_21.png", "play_hud_14.png", "play_game_over_-1.png"})
+  for (const char* shot : {"play_hud_10.png", "play_attack_dialog_21.png", "play_hud_14.png", "play_cards_dialog_8.png", "play_game_over_-1.png"})
     EXPECT_TRUE(HasShot(shot)) << shot;
   const std::vector<int> humans = Humans();
   ASSERT_EQ(humans.size(), 1u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
@@ -232,7 +233,9 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
   for (int step = 0; step < 3; ++step)
     script += "click_row classic_new 3\nframes 4\n";
   script += Shot("seats.png") + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
-  script += "wait_turn 600000\nframes 4\n" + Shot("first.png") + "play_turns 1 900000\nwait_turn 600000\nframes 4\n" +
+  // A hot-seat game may not be saved, so each turn is played up to its reinforcement (wait_turn
+  // waits for a turn that may be saved).
+  script += "play_to_turn_state 10 600000\nframes 4\n" + Shot("first.png") + "play_turns 1 900000\nplay_to_turn_state 10 600000\nframes 4\n" +
             Shot("second.png") + "play_turns 1 900000\nframes 4\n" + Shot("back.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;

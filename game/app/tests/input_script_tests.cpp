@@ -133,9 +133,13 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
 {
   std::vector<InputScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(xk_InputScript_Parse("pacing 0\nplay_game 13\nplay_game 6 5000\nplay_turns 2\nplay_shots /tmp/p\n", &commands, &error))
+  ASSERT_TRUE(xk_InputScript_Parse("pacing 0\nplay_game 13\nplay_game 6 5000\nplay_turns 2\nplay_shots /tmp/p\nplay_to_turn_state 10 900\n",
+                                   &commands, &error))
       << error;
-  ASSERT_EQ(commands.size(), 5u);
+  ASSERT_EQ(commands.size(), 6u);
+  EXPECT_EQ(commands[5].kind, InputScriptCommand::PlayToTurnState);
+  EXPECT_EQ(commands[5].a, 10);
+  EXPECT_EQ(commands[5].b, 900);
   EXPECT_EQ(commands[3].kind, InputScriptCommand::PlayTurns);
   EXPECT_EQ(commands[3].a, 2);
   EXPECT_EQ(commands[4].kind, InputScriptCommand::PlayShots);
@@ -147,7 +151,7 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
   EXPECT_GT(commands[1].b, 0) << "a default limit";
   EXPECT_EQ(commands[2].b, 5000);
   for (const char* line : {"pacing", "pacing -1", "pacing 1001", "pacing fast", "play_game", "play_game x", "play_game 13 5 5",
-                           "play_turns 0", "play_shots", "play_shots a b"}) {
+                           "play_turns 0", "play_shots", "play_shots a b", "play_to_turn_state", "play_to_turn_state -1"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(xk_InputScript_Parse(std::string(line) + "\n", &commands, &error));
   }
@@ -221,10 +225,22 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
   EXPECT_EQ(xk_InputScript_NextPlay(pick).target, "empty") << "the front is selected, not an empty country";
   pick.emptySelected = true;
   EXPECT_EQ(xk_InputScript_NextPlay(pick).row, 5);
+  // So do the airfield, the freeze and the capture.
+  for (const int state : {13, 29, 31}) {
+    SCOPED_TRACE(state);
+    InputScriptTurn choice;
+    choice.turnState = state;
+    choice.focus = "hud";
+    EXPECT_EQ(xk_InputScript_NextPlay(choice).kind, InputScriptPlay::Country);
+    choice.enemySelected = state != 13;
+    choice.airfieldSiteSelected = state == 13;
+    EXPECT_EQ(xk_InputScript_NextPlay(choice).row, 5);
+  }
 }
 
-// play_game clicks the turn's step where the host shows it and ends once the state is reached;
-// a game that never gets there fails the script.
+// play_game clicks the turn's step where the host shows it and ends once the state is reached,
+// play_to_turn_state once the human's turn state is; a game that never gets there fails the
+// script.
 TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
 {
   std::vector<InputScriptCommand> commands;
@@ -266,6 +282,31 @@ TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
   }
   EXPECT_TRUE(failed);
   EXPECT_NE(stuck.Failure().find("state 13 not reached"), std::string::npos) << stuck.Failure();
+
+  // play_to_turn_state plays the same way until the human's turn is in the turn state.
+  ASSERT_TRUE(xk_InputScript_Parse("play_to_turn_state 10 1000\n", &commands, &error)) << error;
+  int turn = 5;
+  host.humanTurnState = [&] { return turn; };
+  CInputScript toTurn(commands, &devices, host);
+  asked.clear();
+  for (int frame = 0; frame < 20; ++frame) {
+    now += 10;
+    ASSERT_TRUE(toTurn.Step()) << toTurn.Failure();
+  }
+  EXPECT_FALSE(asked.empty());
+  EXPECT_FALSE(toTurn.IsFinished());
+  turn = 10;
+  for (int frame = 0; frame < 3 && !toTurn.IsFinished(); ++frame)
+    EXPECT_TRUE(toTurn.Step());
+  EXPECT_TRUE(toTurn.IsFinished());
+  CInputScript neverThere(commands, &devices, host);
+  turn = 12;
+  failed = false;
+  for (int frame = 0; frame < 200 && !failed; ++frame) {
+    now += 10;
+    failed = !neverThere.Step();
+  }
+  EXPECT_NE(neverThere.Failure().find("turn state 10 not reached"), std::string::npos) << neverThere.Failure();
 }
 
 // play_turns ends once the given number of local humans' turns have passed to another player,

@@ -3,6 +3,7 @@
 #include "game/hud/tests/hud_test_fixture.h"
 
 #include "game/rules/dice_record.h"
+#include "game/rules/rules.h"
 
 #include "testsupport/temp_dir.h"
 
@@ -18,9 +19,9 @@ TEST_F(GameRows, BattleRowsDescribeTheAttackAndItsDice)
   ActivatePanelObjectives();
   game->GetObjectiveList().GetActive(1).SetAchievedBy(0);
   game->GetObjectiveList().GetActive(4).SetAchievedBy(0);
-  // The attack dialog offers no attacking dice yet: the computer's choice of 3 shows as 1.
-  dialog.SetAttackDialog(0, 2, false);
   CGame_DecisionAttack& attack = StartAttack(3);
+  // An attack dialog that offers no attacking dice: the computer's choice of 3 shows as 1.
+  dialog.SetAttackDialog(0, 2, false);
   CDiceRecord& dice = attack.EnsureDiceRecord();
   dice.doubleSix = true;
   dice.rolled = true;
@@ -54,6 +55,42 @@ TEST_F(GameRows, BattleRowsDescribeTheAttackAndItsDice)
   // An empty battle-scene path reads as nil.
   game->GetBoard().GetContinent(0).SetModelPath("");
   EXPECT_EQ(Eval("tostring(dialog_sys:get_battle_scene())"), "nil");
+}
+
+// The attack's dialog request gives the HUD its dice limits (3 attacking, 2 defending) and the
+// repeat flag; the dice the attack dialog offers (at most that limit and the attacking troops,
+// which are the country's troops less the one that stays) are what the rules let the attacker roll.
+TEST_F(GameRows, TheAttackDialogOffersUpToThreeDiceAndOneFewerThanTheCountrysTroops)
+{
+  StartSeededGame();
+  EXPECT_EQ(Eval("dialog_sys:get_max_attackers(), dialog_sys:get_max_defenders()"), "0 0");
+  const char* offered = "math.max(1, math.min(dialog_sys:get_max_attackers(), dialog_sys:get_num_attacking_troops()))";
+  const struct {
+    int troops;
+    int dice;
+  } cases[] = {{2, 1}, {3, 2}, {4, 3}, {5, 3}, {12, 3}};
+  const auto legal = [this](CGame_DecisionAttack& attack, int dice) {
+    auto* choice = new CGame_DecisionAttackSelectAttackers(&Human());
+    choice->SetValue(dice);
+    attack.AttachAttackers(choice);
+    return game->GetRules().ValidateAttack(attack, game->GetBoard()) == RESULT_OK;
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.troops << " troops");
+    game->GetBoard().GetCountry(0, 0).SetTroops(c.troops, 0);
+    Human().SetTurnState(TURNSTATE_ATTACK);
+    CGame_DecisionAttack& attack = StartAttack(1);
+    // The same attack again is a repeat.
+    EXPECT_EQ(Eval("dialog_sys:get_max_attackers(), dialog_sys:get_max_defenders(), dialog_sys:is_repeat_attack()"),
+              first ? "3 2 false" : "3 2 true");
+    first = false;
+    EXPECT_EQ(Eval(offered), std::to_string(c.dice));
+    EXPECT_TRUE(legal(attack, c.dice));
+    // One die more leaves the country empty, unless the dialog's limit held the offer back.
+    EXPECT_EQ(legal(attack, c.dice + 1), c.dice == 3 && c.troops > 4);
+  }
+  EXPECT_TRUE(view.inputLocked);
 }
 
 TEST_F(GameRows, WithoutAnAttackTheAttackingCountryIsThePlayersSelection)

@@ -179,7 +179,8 @@ public:
   bool wantsPushToTalk = false;
 };
 
-// Menus that hand the banner's name to the HUD object, as the application does.
+// Menus that hand the banner's name and the attack dialog's limits to the HUD object, as the
+// application does.
 class RecordingMenus : public IMenuService {
 public:
   void OpenMenu(const char* menu) override { opened.push_back(menu); }
@@ -188,6 +189,11 @@ public:
   {
     if (dialog)
       dialog->SetBody(name);
+  }
+  void RequestAttackDialog(int maxAttackers, int maxDefenders, bool repeat) override
+  {
+    if (dialog)
+      dialog->SetAttackDialog(maxAttackers, maxDefenders, repeat);
   }
   std::vector<std::string> opened;
   std::vector<std::string> called;

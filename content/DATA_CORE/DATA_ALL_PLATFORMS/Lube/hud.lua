@@ -43,10 +43,6 @@ local BATTLE_SHOWN_MS = 600
 local DICE_THROW_MS = 9000
 -- How long an announcement (who plays first, who was defeated) holds the hint line.
 local BANNER_MS = 4000
--- How long the game-over screen holds its "Continue" back. The game's own delay is measured on
--- the game's clock, which stops once the application leaves play for the game-over state: the
--- screen's own time lets the player go on all the same.
-local GAME_OVER_HOLD_MS = 2600
 
 -- The phase of a local human's turn (`get_human_current_phase`) and the next-step button's
 -- text in each phase.
@@ -64,6 +60,8 @@ local HINTS = {
     [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE", [18] = "HUD_HINT_REWARD",
     [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE",
 }
+-- Classic has no stars: its trade step leads on to the cards.
+local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC" }
 
 -- The HUD's own state between frames.
 Hud = {
@@ -110,6 +108,10 @@ end
 
 local function turn_state()
     return local_turn() and ask("get_turn_state", 0) or 0
+end
+
+local function classic()
+    return ask("is_game_classic", false) == true
 end
 
 -- Whether the named screen is the one that has the focus.
@@ -200,12 +202,22 @@ local function hint_text()
     if other_turn_starting() then
         return with_name("HUD_HINT_OTHER_TURN", ask("get_current_player_name", ""))
     end
-    local key = Hud.hints and HINTS[turn_state()]
+    local state = turn_state()
+    local key = Hud.hints and (classic() and CLASSIC_HINTS[state] or HINTS[state])
     return key and tr(key) or ""
 end
 
+-- The turn states in which a click on the board only selects a country (the airfield's site,
+-- the country to freeze, the country to capture): the next-step button acts on the selection.
+local ACT_ON_SELECTION = { [13] = true, [29] = true, [31] = true }
+
 local function hud_next()
-    if local_turn() then
+    if not local_turn() then
+        return
+    end
+    if ACT_ON_SELECTION[turn_state()] then
+        hud("X360_select_country")
+    else
         hud("next_button")
     end
 end
@@ -319,7 +331,6 @@ local function hud_update(menu)
     if gameState == GAME_ENDED or app_state() == APP_GAME_OVER then
         if not Hud.over then
             Hud.over = true
-            Hud.overSince = fe_game("get_time_ms") or 0
             fe_open("game_over")
         end
         return
@@ -374,10 +385,6 @@ local HUD_ROW_H = 34
 
 -- The player and the phase take a line each: a long name and a long phase would run into
 -- each other on one.
-local function classic()
-    return ask("is_game_classic", false) == true
-end
-
 fe_screen("hud", {
     panel = { x = 948, y = 12, w = 320, h = 8 * (HUD_ROW_H + 6) + 26 },
     row_h = HUD_ROW_H,
@@ -520,10 +527,10 @@ game_dialog("move_after_attack_dialog", {
     can_close = false,
 }, { [TURN_MOVE_AFTER_ATTACK] = true })
 
--- The attack: the dice to roll (at most the dialog's limit and one fewer than the attacking
--- troops), one roll or rolling until the battle is decided, or retreat.
+-- The attack: the dice to roll (at most the dialog's limit and the attacking troops, which
+-- leave one troop behind already), one roll or rolling until the battle is decided, or retreat.
 local function max_dice()
-    return math.max(1, math.min(ask("get_max_attackers", 3), ask("get_num_attacking_troops", 2) - 1))
+    return math.max(1, math.min(ask("get_max_attackers", 3), ask("get_num_attacking_troops", 1)))
 end
 
 local function roll(all)
@@ -851,10 +858,7 @@ fe_screen("game_over", {
         { info = true, key = "HUD_WINNER", value = winner_name },
         {
             key = "HUD_CONTINUE",
-            enabled = function()
-                local shown = (fe_game("get_time_ms") or 0) - (Hud.overSince or 0)
-                return ask("waited_end_game_delay", true) ~= false or shown >= GAME_OVER_HOLD_MS
-            end,
+            enabled = function() return ask("waited_end_game_delay", true) ~= false end,
             action = function() hud("game_over_dialog_button_pressed") end,
         },
         {
