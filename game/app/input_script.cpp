@@ -541,6 +541,8 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   if (m_playClicking) {
     bool failed = false;
     if (StepTargetedClick(m_playClick, &failed)) {
+      if (m_playClick.kind == InputScriptCommand::ClickCountry)
+        std::fprintf(stderr, "tolmaran: play: %s clicked at country %d %d\n", m_playClick.text.c_str(), m_targetContinent, m_targetCountry);
       m_playClicking = false;
       m_playRest = kPlayRestFrames;
     } else if (m_host.milliseconds() - m_clickStart > kPlayTargetWaitMs) {
@@ -583,7 +585,8 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   }
   const InputScriptPlay play = xk_InputScript_NextPlay(seen);
   // What the play does, on standard error whenever it changes (a stuck game shows where).
-  const std::string step = "turn state " + std::to_string(turn) + ", focus \"" + focus + "\": " +
+  const std::string selectedText = selectedContinent >= 0 ? ", selected " + std::to_string(selectedContinent) + " " + std::to_string(selectedCountry) : "";
+  const std::string step = "turn state " + std::to_string(turn) + ", focus \"" + focus + "\"" + selectedText + ": " +
                            (play.kind == InputScriptPlay::Wait ? std::string("wait")
                                                                : "click " + play.target + (play.kind == InputScriptPlay::Row ? " " + std::to_string(play.row) : ""));
   if (step != m_playLastStep) {
@@ -615,8 +618,9 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
   const auto country = [](const char* role) { return InputScriptPlay{InputScriptPlay::Country, role, 0}; };
   // The dialogs answer the same whatever the turn: roll until the battle is decided, move every
   // troop the dialog allows, keep placing, claim the first objective met, read the map
-  // feature's news, trade the stars and the proposed card set, leave the lists, close the tips
-  // and go on from the game's end. The trade steps' dialogs open by themselves (the Classic
+  // feature's news, trade the stars and the proposed card set, leave the lists and the pause
+  // menu (a click on a country under the HUD's panel opens them), close the tips and go on from
+  // the game's end. The trade steps' dialogs open by themselves (the Classic
   // sets' in state 8): the play waits for them.
   struct DialogAnswer {
     const char* screen;
@@ -626,6 +630,7 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
       {"attack_dialog", 5},          {"move_after_attack_dialog", 2},  {"move_dialog", 2},       {"reinforcement_confirmation_dialog", 3},
       {"current_objective_dialog", 2}, {"feature_dialog", 2},          {"trade_confirmation_dialog", 3}, {"hud_players", 7},
       {"cards_dialog", 11},          {"hud_objectives", 9},            {"tutorial_tip", 2},      {"game_over", 2},
+      {"pause_menu", 1},
   };
   for (const DialogAnswer& answer : kAnswers)
     if (focus == answer.screen)

@@ -24,11 +24,6 @@ namespace {
 
 constexpr int kStartAttackOwnCountry = 9;
 
-bool IsSetupState(int turn)
-{
-  return turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES || turn == TURNSTATE_POPULATE_TERRITORIES;
-}
-
 // True when another player's country lies across one of the country's open links.
 bool HasEnemyNeighbour(const CBoard& board, const CCountry& country)
 {
@@ -67,7 +62,7 @@ void CGFX_Board::ActOnCountry(int c, int k)
   CBoard& board = game->GetBoard();
   CCountry* country = c >= 0 && k >= 0 ? board.FindCountry({c, k}) : nullptr;
   const int turn = player->GetTurnState();
-  if (IsSetupState(turn)) {
+  if (BoardIsSetupState(turn)) {
     if (turn == TURNSTATE_PLACE_CAPITAL)
       PlayEffect(7);
     CGame_DecisionReinforce* pending = player->GetPendingReinforce();
@@ -359,7 +354,7 @@ void CGFX_Board::AdjustTroops(int delta)
     return;
   const bool adding = delta > 0;
   const int turn = player->GetTurnState();
-  if (IsSetupState(turn)) {
+  if (BoardIsSetupState(turn)) {
     CGame_DecisionReinforce* pending = player->GetPendingReinforce();
     if (!pending || !selectedCountryData || pending->GetCountry() != selectedCountryData->GetRef())
       return;

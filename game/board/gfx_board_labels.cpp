@@ -50,11 +50,6 @@ uint32_t Pack(float red, float green, float blue, float alpha)
 
 uint32_t WithAlpha(uint32_t argb, float alpha) { return (argb & 0x00FFFFFFu) | (Pack(0, 0, 0, alpha) & 0xFF000000u); }
 
-bool IsSetupState(int turn)
-{
-  return turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES || turn == TURNSTATE_POPULATE_TERRITORIES;
-}
-
 bool AnyMark(const CCountry& country)
 {
   return country.GetMark(0) || country.GetMark(1) || country.GetMark(2) || country.GetMark(3);
@@ -202,7 +197,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       const int owner = country.GetOwner();
       const bool isSelected = &record == selected;
       bool active = false, showZero = false;
-      if (IsSetupState(turn)) {
+      if (BoardIsSetupState(turn)) {
         if (isSelected && (owner < 0 || (owner == me && noEmptyCountry)))
           active = showZero = true;
       } else if (turn == TURNSTATE_REINFORCE) {

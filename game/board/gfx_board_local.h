@@ -43,6 +43,8 @@ inline constexpr const char* kFeatureSceneName = "scene_root";
 void BoardForEachFeatureScene(XK::Lump* target, const std::function<void(XK::Lump*)>& visit);
 // The turn states in which a player moves troops between their own countries.
 bool BoardIsMoveState(int turnState);
+// The set-up's turn states: the capital placed, the countries picked and populated.
+bool BoardIsSetupState(int turnState);
 // The materials the subtree's models use, each once, in walk order (the meshes' own materials).
 std::vector<XK::Material*> BoardMaterials(XK::Lump* root);
 // How far a country lump has been shifted along X (onto a wrap copy's place) since the load.

@@ -248,7 +248,11 @@ void CGFX_Board_PC::UpdateHover()
     return;
   }
   const int c = hovered->continentIndex, k = hovered->countryIndex;
-  if (!IsCountryPickable(c, k) || GetCameraState() == 3 || (c == hoverContinent && k == hoverCountry))
+  // In the set-up a choice clears the selection under a resting pointer and the next step may
+  // choose a country of its own, while no release there forgets the hovered country: the
+  // country under the pointer is chosen again whenever another one (or none) is selected.
+  const bool chosenAgain = BoardIsSetupState(turn) && (selectedContinent != c || selectedCountry != k);
+  if (!IsCountryPickable(c, k) || GetCameraState() == 3 || (c == hoverContinent && k == hoverCountry && !chosenAgain))
     return;
   SelectCountry(GetCountryRecord(c, k));
   if (turn == TURNSTATE_REINFORCE)

@@ -98,6 +98,12 @@ bool BoardIsMoveState(int turnState)
          turnState == TURNSTATE_REWARD_STARTING_MOVE;
 }
 
+bool BoardIsSetupState(int turnState)
+{
+  return turnState == TURNSTATE_PLACE_CAPITAL || turnState == TURNSTATE_PICK_TERRITORIES ||
+         turnState == TURNSTATE_POPULATE_TERRITORIES;
+}
+
 XK::xkV3 BoardWorldPosition(const XK::Lump* lump)
 {
   XK::xkM34 toWorld;

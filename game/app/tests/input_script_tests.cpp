@@ -196,7 +196,7 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
       {14, "hud", false, false, true, 0, 1, 0, InputScriptPlay::Row, "hud", 5},
       {-1, "hud", false, true, true, 0, 0, 0, InputScriptPlay::Wait, "", 0},
       {23, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Wait, "", 0},
-      {12, "pause_menu", false, true, false, 0, 0, 0, InputScriptPlay::Wait, "", 0},
+      {-1, "pause_menu", false, true, false, 0, 0, 0, InputScriptPlay::Row, "pause_menu", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.turn) + " " + c.focus);

@@ -46,7 +46,7 @@ protected:
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(ScriptProblems(UserDir()), "");
     EXPECT_TRUE(Follows(States(UserDir()), {11, 13})) << StatesText(States(UserDir()));
-      EXPECT_TRUE(HasShotOf("play_game_over_")) << "no end screen";
+    EXPECT_TRUE(HasShotOf("play_game_over_")) << "no end screen";
   }
 
   // Whether a shot of the play's phases begins with `prefix`.

@@ -76,6 +76,30 @@ TEST_F(BoardPointerTest, AClickOnAnOwnCountryInReinforceAddsOneTroop)
   EXPECT_EQ(game.Board().GetTroops(0, 1), 8);
 }
 
+// A set-up choice clears the selection while the pointer rests on the country, and the next
+// set-up step (the capital after the populating) may choose a country of its own: the country
+// under the pointer is chosen again.
+TEST_F(BoardPointerTest, TheCountryUnderARestingPointerIsChosenAgainInTheNextSetUpStep)
+{
+  Play(TURNSTATE_POPULATE_TERRITORIES);
+  MoveTo(PixelOf(0, 1));
+  ASSERT_EQ(board.selectedCountry, 1);
+  board.ClearSelection();
+  Play(TURNSTATE_PLACE_CAPITAL);
+  Frame();
+  EXPECT_EQ(board.selectedContinent, 0);
+  EXPECT_EQ(board.selectedCountry, 1);
+  board.SelectCountry(board.GetCountryRecord(0, 0));
+  Frame();
+  EXPECT_EQ(board.selectedContinent, 0);
+  EXPECT_EQ(board.selectedCountry, 1);
+  // Outside the set-up a cleared selection stays cleared until the pointer moves on.
+  board.ClearSelection();
+  Play(TURNSTATE_ATTACK);
+  Frame();
+  EXPECT_EQ(board.selectedCountry, -1);
+}
+
 TEST_F(BoardPointerTest, ADragOfElevenPixelsStartsFromAStrongOwnCountryAndTenDoNot)
 {
   Play(TURNSTATE_ATTACK);

@@ -1,6 +1,7 @@
 // The front end's two menu systems on the game's own scripts ("loading_screen.lua",
-// "menu_boot.lua"): the loading screen the application states wait for, the return menus, and a
-// game start that no menu left on the stacks can hold back.
+// "menu_boot.lua", "hud.lua"): the loading screen the application states wait for, the return
+// menus, a game start that no menu left on the stacks can hold back, and the HUD's frame in a
+// game the scripts are told about.
 #include "game/frontend/front_end.h"
 #include "game/frontend/front_end_callback.h"
 
@@ -273,6 +274,60 @@ TEST_F(FrontEndScripts, MessageDialogsNameThePlayer)
   frontEnd->ShowMessageWithName("NET_LOST_SESSION", "Ann");
   EXPECT_EQ(GlobalText(main, "shown"), "The connection to the game was lost.") << "a text without %0 stays as it is";
   xk_TextTable_Destroy(&table);
+}
+
+// The HUD's frame against a game it is told about: the game's rows answer from `answers`, the
+// rows called and the screens opened are recorded, and `top` names the screen with the focus.
+constexpr const char* kHudStandIn = R"(
+answers = { get_game_state = 2, is_current_player_not_local_human = false, get_current_player_id = 1,
+            get_turn_state = 1, get_all_turn_state = 1, get_feature_dialog = 0 }
+called, opened, top = {}, {}, "hud"
+fe_call = function(object, row, ...)
+    if object == game then return row == "get_game_state" and 11 or nil end
+    called[#called + 1] = row
+    return answers[row]
+end
+fe_open = function(name) opened[#opened + 1] = name end
+ui = { get_focus_menu = function() return { get_name = function() return top end } end }
+function tutorial_update() end
+function count(list, name)
+    local n = 0
+    for _, v in ipairs(list) do if v == name then n = n + 1 end end
+    return n
+end
+function frame() called, opened = {}, {} Screens.hud.on_update(nil) end
+)";
+
+TEST_F(FrontEndScripts, TheHudEndsTheMapPauseWhenAHumansNextStepOnTheMapBegins)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  // A set-up choice pauses the map; the capital's step that follows must take the pointer.
+  EXPECT_EQ(RunIn(main, "frame() assert(count(called, 'stop_map_pause') == 1, 'the step begins')"), "");
+  EXPECT_EQ(RunIn(main, "frame() assert(count(called, 'stop_map_pause') == 0, 'once a step')"), "");
+  EXPECT_EQ(RunIn(main, "answers.get_turn_state = 21 frame() assert(count(called, 'stop_map_pause') == 0, 'the dice')"), "");
+  EXPECT_EQ(RunIn(main, "answers.get_turn_state = 12 top = 'hud_players' frame() "
+                        "assert(count(called, 'stop_map_pause') == 0, 'a screen over the HUD')"),
+            "");
+  EXPECT_EQ(RunIn(main, "top = 'hud' frame() assert(count(called, 'stop_map_pause') == 1, 'the attack, once it shows')"), "");
+  EXPECT_EQ(RunIn(main, "answers.is_current_player_not_local_human = true frame() "
+                        "answers.is_current_player_not_local_human = false frame() "
+                        "assert(count(called, 'stop_map_pause') == 1, 'the next turn of the same step')"),
+            "");
+}
+
+TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "answers.is_current_player_not_local_human = true answers.get_feature_dialog = 17"), "");
+  EXPECT_EQ(RunIn(main, "answers.get_all_turn_state = 12 frame() assert(count(opened, 'feature_dialog') == 0, 'not raised')"), "");
+  EXPECT_EQ(RunIn(main, "answers.get_all_turn_state = 24 frame() assert(count(opened, 'feature_dialog') == 1, 'waits for it')"), "");
+  EXPECT_EQ(RunIn(main, "fe_back = function() end called = {} Screens.feature_dialog.rows[2].action() "
+                        "assert(count(called, 'no_button') == 1, 'Continue lets the turn go on')"),
+            "");
 }
 
 } // namespace

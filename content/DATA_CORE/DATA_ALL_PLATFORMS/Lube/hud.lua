@@ -25,6 +25,11 @@ local MAX_PLAYERS = 6
 local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK, TURN_WAITING_FOR_DEFENDER = 6, 21, 20, 22
 local TURN_TRADE_CLASSIC, TURN_CHOOSE_REWARD = 8, 18
+local TURN_NO_ZOOM_DIALOG = 24
+-- The steps in which a local human picks countries on the map: the set-up's (capital, pick,
+-- populate), the starting and additional moves, the attack, the airfield, the freeze and the
+-- capture.
+local MAP_STEPS = { [1] = true, [2] = true, [3] = true, [11] = true, [12] = true, [13] = true, [16] = true, [29] = true, [31] = true }
 -- The trade steps at the start of a turn (stars, then Classic card sets, each with its finish):
 -- the board takes no clicks until they end.
 local TRADE_STEPS = { [6] = true, [7] = true, [8] = true, [9] = true }
@@ -67,6 +72,7 @@ local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC" }
 Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
     banner = nil, bannerSince = nil, battleSince = nil, chosen = {}, autoState = nil, autoPlayer = nil,
+    pausedStep = nil,
 }
 
 local function hud(row, ...)
@@ -236,9 +242,12 @@ local function number(row)
     end
 end
 
--- The map-feature dialog the board has raised for a local human (0 for none).
+-- The map-feature dialog the board has raised (0 for none): a local human's, or the one a
+-- captured feature country raises for a computer player in the tutorial, which waits in
+-- NO_ZOOM_DIALOG until the player at the screen has read it.
 local function feature_dialog()
-    return local_turn() and ask("get_feature_dialog", 0) or 0
+    local shown = local_turn() or ask("get_all_turn_state", 0) == TURN_NO_ZOOM_DIALOG
+    return shown and ask("get_feature_dialog", 0) or 0
 end
 
 -- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
@@ -286,6 +295,22 @@ local function auto_dialog(state)
         return "current_objective_dialog"
     end
     return nil
+end
+
+-- A set-up choice (a country picked, populated or made the capital) pauses the map until the
+-- game has taken it: the pause ends when a local human's next step on the map begins over the
+-- bare HUD, so that step's countries can be pointed at and picked.
+local function end_map_pause()
+    if not local_turn() then
+        Hud.pausedStep = nil
+        return
+    end
+    local state = turn_state()
+    local step = ask("get_current_player_id", 0) * 100 + state
+    if step ~= Hud.pausedStep and on_top("hud") and MAP_STEPS[state] then
+        Hud.pausedStep = step
+        hud("stop_map_pause")
+    end
 end
 
 -- Opens the dialog of a turn state once each time a player enters that state: closing it (a
@@ -357,6 +382,7 @@ local function hud_update(menu)
     end
     -- The tutorial's tip comes before the dialog of the same step (tutorial.lua).
     tutorial_update()
+    end_map_pause()
     open_auto_dialog()
 end
 
