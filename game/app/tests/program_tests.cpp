@@ -223,7 +223,7 @@ TEST_F(Program, BadOnlineSwitchesStopTheProgramWithTheirReason)
       {"+connect_lobby", "+connect_lobby needs a value"},
   };
   for (const Case& c : cases) {
-    const Result run = RunProgram(m_display.Name(), "-window -userdir " + UserDir() + " " + c.switches);
+    const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " " + c.switches);
     EXPECT_EQ(run.status, 2) << c.switches << ": " << run.out;
     EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
   }
