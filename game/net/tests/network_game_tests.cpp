@@ -78,13 +78,7 @@ struct Machine {
     CMapList maps;
     EXPECT_EQ(maps.Load(NetTestDataPath("Board\\maps.txt").c_str()), 0);
     const CMapEntry& map = *maps.GetMapEntry(1);
-    CGameLoadSettings settings;
-    settings.mapFile = NetTestDataPath(map.mapFile);
-    settings.continentFile = NetTestDataPath(map.continentFile);
-    settings.cardFile = NetTestDataPath("Cards\\reinvented_cards.txt");
-    std::copy(map.startingTroops.begin(), map.startingTroops.end(), settings.ruleValues);
-    settings.objectivesFile = NetTestDataPath("Board\\All_objectives.txt");
-    settings.objectiveSetFile = NetTestDataPath(map.objectiveSetFile);
+    const CGameLoadSettings settings = NetTestLoadSettings(map);
     EXPECT_EQ(game->Load(settings), 0);
     for (int i = 0; i < kSeats; ++i) {
       auto seat = std::make_unique<CSessionPlayer>();

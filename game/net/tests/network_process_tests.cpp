@@ -112,13 +112,7 @@ public:
     CMapList maps;
     if (maps.Load(NetTestDataPath("Board\\maps.txt").c_str()) != 0) return false;
     const CMapEntry& map = *maps.GetMapEntry(1);
-    CGameLoadSettings settings;
-    settings.mapFile = NetTestDataPath(map.mapFile);
-    settings.continentFile = NetTestDataPath(map.continentFile);
-    settings.cardFile = NetTestDataPath("Cards\\reinvented_cards.txt");
-    std::copy(map.startingTroops.begin(), map.startingTroops.end(), settings.ruleValues);
-    settings.objectivesFile = NetTestDataPath("Board\\All_objectives.txt");
-    settings.objectiveSetFile = NetTestDataPath(map.objectiveSetFile);
+    const CGameLoadSettings settings = NetTestLoadSettings(map);
     if (m_game->Load(settings) != 0) return false;
     for (size_t i = 0; i < seats.size(); ++i) {
       seats[i]->faction = static_cast<int>(i);

@@ -48,6 +48,37 @@ function fe_game(row, ...)
     return fe_call(game, row, ...)
 end
 
+-- The whole numbers from `from` to `to`, as the values of a choice.
+function fe_counting(from, to)
+    local list = {}
+    for n = from, to do
+        list[#list + 1] = n
+    end
+    return list
+end
+
+-- The 1-based map indices that take `players` seats; `choice.map` (a position in that list)
+-- goes back to the first map when the list is shorter.
+function fe_maps_for(players, choice)
+    local list = { fe_game("get_map_indices_by_num_players", players) }
+    if #list == 0 then
+        list = { 1 }
+    end
+    if choice.map > #list then
+        choice.map = 1
+    end
+    return list
+end
+
+-- The names of those maps, as the values of a choice.
+function fe_map_names_for(players, choice)
+    local names = {}
+    for n, index in ipairs(fe_maps_for(players, choice)) do
+        names[n] = { text = fe_game("get_map_name_by_index", index) or tostring(index) }
+    end
+    return names
+end
+
 -- Whether the application's "game" object answers a row.
 function fe_has_game_row(row)
     return game ~= nil and game[row] ~= nil

@@ -21,24 +21,9 @@ local function now()
     return fe_game("get_time_ms") or 0
 end
 
-local function counting(from, to)
-    local list = {}
-    for n = from, to do
-        list[#list + 1] = n
-    end
-    return list
-end
-
--- The 1-based map indices that take the chosen number of seats.
+-- The maps that take the chosen number of seats.
 local function host_maps()
-    local list = { fe_game("get_map_indices_by_num_players", Lan.seats) }
-    if #list == 0 then
-        list = { 1 }
-    end
-    if Lan.map > #list then
-        Lan.map = 1
-    end
-    return list
+    return fe_maps_for(Lan.seats, Lan)
 end
 
 local function seat_count()
@@ -107,19 +92,13 @@ fe_screen("mp_host", {
         },
         {
             key = "FE_MP_SEATS",
-            values = function() return counting(2, MAX_SEATS) end,
+            values = function() return fe_counting(2, MAX_SEATS) end,
             get = function() return Lan.seats - 1 end,
             set = function(index) Lan.seats = index + 1 end,
         },
         {
             key = "FE_SETUP_MAP",
-            values = function()
-                local names = {}
-                for n, index in ipairs(host_maps()) do
-                    names[n] = { text = fe_game("get_map_name_by_index", index) or tostring(index) }
-                end
-                return names
-            end,
+            values = function() return fe_map_names_for(Lan.seats, Lan) end,
             get = function()
                 host_maps()
                 return Lan.map
@@ -309,7 +288,7 @@ lobbyRows[#lobbyRows + 1] = {
 }
 lobbyRows[#lobbyRows + 1] = {
     key = "FE_LOBBY_COMPUTERS",
-    values = function() return counting(0, MAX_SEATS) end,
+    values = function() return fe_counting(0, MAX_SEATS) end,
     get = function() return #computer_seats() + 1 end,
     set = function(index, step)
         local computers = computer_seats()

@@ -18,32 +18,13 @@ local FACTIONS = {
 -- What the player has chosen so far, kept between visits to the screens.
 Setup = { humans = 1, computers = 2, map = 1, faction = 1 }
 
-local function counting(from, to)
-    local list = {}
-    for n = from, to do
-        list[#list + 1] = n
-    end
-    return list
-end
-
--- The 1-based map indices that take the chosen number of players.
+-- The maps that take the chosen number of players.
 local function maps()
-    local list = { fe_game("get_map_indices_by_num_players", Setup.humans + Setup.computers) }
-    if #list == 0 then
-        list = { 1 }
-    end
-    if Setup.map > #list then
-        Setup.map = 1
-    end
-    return list
+    return fe_maps_for(Setup.humans + Setup.computers, Setup)
 end
 
 local function map_names()
-    local names = {}
-    for n, index in ipairs(maps()) do
-        names[n] = { text = fe_game("get_map_name_by_index", index) or tostring(index) }
-    end
-    return names
+    return fe_map_names_for(Setup.humans + Setup.computers, Setup)
 end
 
 -- Seats: the active profile's player first, then the other local humans, then the computers.
@@ -148,7 +129,7 @@ local function setup_screen(name, title, gameType)
             },
             {
                 key = "FE_SETUP_HUMANS",
-                values = function() return counting(1, MAX_PLAYERS) end,
+                values = function() return fe_counting(1, MAX_PLAYERS) end,
                 get = function() return Setup.humans end,
                 set = function(index)
                     Setup.humans = index
@@ -161,7 +142,7 @@ local function setup_screen(name, title, gameType)
             },
             {
                 key = "FE_SETUP_COMPUTERS",
-                values = function() return counting(0, MAX_PLAYERS - Setup.humans) end,
+                values = function() return fe_counting(0, MAX_PLAYERS - Setup.humans) end,
                 get = function() return Setup.computers + 1 end,
                 set = function(index)
                     Setup.computers = math.max(index - 1, Setup.humans > 1 and 0 or 1)
