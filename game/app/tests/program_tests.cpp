@@ -317,8 +317,10 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
             "click right\n" + frames;
   // Load game, by the controller.
   script += c.Focus(3) + pad(kPadA) + frames + pad(kPadDown) + Shot("load_game.png") + pad(kPadB) + frames;
-  // Multiplayer, by the keys: its online entry answers with a message, which OK closes.
-  script += c.Focus(4) + key + "return\n" + frames + key + "down\n" + key + "return\n" + frames + Shot("message.png") +
+  // Multiplayer, by the keys: its online entry (below hot-seat and the local network) answers
+  // with a message, which OK closes.
+  script += c.Focus(4) + key + "return\n" + frames + key + "down\n" + key + "down\n" + key + "return\n" + frames +
+            Shot("message.png") +
             key + "return\n" + frames + key + "escape\n" + frames;
   // Options, by the controller: the display mode and the sound volume step right, B discards.
   script += c.Focus(5) + pad(kPadA) + frames + pad(kPadRight) + pad(kPadDown) + pad(kPadDown) + pad(kPadRight) +
