@@ -45,16 +45,6 @@ local function faction_text(faction)
     return key and tr(key) or tr("FE_LOBBY_FACTION_RANDOM")
 end
 
--- Seats the active profile's player; in a session its network player is made at once.
-local function seat_own_player()
-    local active = fe_call(profile, "get_active")
-    if active then
-        fe_call(player_session_manager, "add_player_from_profile", active)
-    else
-        fe_call(player_session_manager, "add_human_player")
-    end
-end
-
 local function top_name()
     local top = ui:get_focus_menu()
     return top and top:get_name()
@@ -360,7 +350,7 @@ function session.after_create_session(created)
         return
     end
     fe_call(player_session_manager, "reset")
-    seat_own_player()
+    fe_seat_own_player()
     fe_open("mp_lobby")
 end
 
@@ -371,7 +361,7 @@ function session.after_join_session(joined)
     if not joined then
         return
     end
-    seat_own_player()
+    fe_seat_own_player()
     fe_open("mp_lobby")
 end
 

@@ -27,16 +27,22 @@ local function map_names()
     return fe_map_names_for(Setup.humans + Setup.computers, Setup)
 end
 
--- Seats: the active profile's player first, then the other local humans, then the computers.
--- The session list is rebuilt whenever a count changes, so it always matches the screen.
-local function seat_players()
-    fe_call(player_session_manager, "reset")
+-- Seats the active profile's player (a plain human player without one); in a network session
+-- its network player is made at once.
+function fe_seat_own_player()
     local active = fe_call(profile, "get_active")
     if active then
         fe_call(player_session_manager, "add_player_from_profile", active)
     else
         fe_call(player_session_manager, "add_human_player")
     end
+end
+
+-- Seats: the active profile's player first, then the other local humans, then the computers.
+-- The session list is rebuilt whenever a count changes, so it always matches the screen.
+local function seat_players()
+    fe_call(player_session_manager, "reset")
+    fe_seat_own_player()
     for _ = 2, Setup.humans do
         fe_call(player_session_manager, "add_human_player")
     end
