@@ -274,7 +274,10 @@ bool CHalden::WriteSaveRecord(int slot)
   }
   uint8_t bytes[CSaveRecord::kSize];
   EncodeSaveRecord(record, bytes);
-  return profile->saves.WriteSlot(bytes, slot) == 0;
+  if (profile->saves.WriteSlot(bytes, slot) != 0)
+    return false;
+  xk_Log_Printf("SAVE: [slot %d] saved %s the opening flight\n", slot, m_boardReady ? "after" : "during");
+  return true;
 }
 
 bool CHalden::CanSaveGame()

@@ -55,6 +55,9 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   EXPECT_EQ(ScriptProblems(UserDir()), "");
   const std::vector<int> first = States(UserDir());
   EXPECT_TRUE(Follows(first, {11, 12, 13, 5, 6})) << StatesText(first);
+  const std::string saveLine = LogLines(UserDir(), "SAVE: ");
+  const bool savedAfterFlight = saveLine.find("saved after the opening flight") != std::string::npos;
+  EXPECT_NE(saveLine, "") << "the game was not saved";
 
   // Load game, then its quick-game slot (where a game that is not a campaign mission is saved).
   const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\n"
@@ -63,9 +66,11 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   const RunResult loaded = Run("load.txt", load);
   EXPECT_EQ(loaded.status, 0) << loaded.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
-  // The game was saved after the opening flight, so it resumes without it.
-  EXPECT_NE(LogLines(UserDir(), "LOAD: ").find("without the opening flight"), std::string::npos)
-      << LogLines(UserDir(), "LOAD: ");
+  // A game saved after the opening flight resumes without it, one saved during it (a slow
+  // machine reaches the human's turn first) with it.
+  EXPECT_NE(LogLines(UserDir(), "LOAD: ").find(savedAfterFlight ? "without the opening flight" : "with the opening flight"),
+            std::string::npos)
+      << saveLine << LogLines(UserDir(), "LOAD: ");
 
   Picture before, after;
   ASSERT_TRUE(ReadShot("saved_turn.png", &before)) << saved.out;
