@@ -7,12 +7,14 @@
 // there while the main thread goes on drawing with them. This definition takes the C library's
 // place for every caller in the process (the program exports it, so the shared libraries it loads
 // bind to it too): on the main thread it is the library's exit(); on any other thread it writes
-// out what the output buffers hold and ends the process at once with the same status, running no
-// exit handler.
+// out what the output buffers hold and the calls that led there (the library's name shows who
+// ended the program) and ends the process at once with the same status, running no exit handler.
 
 #include "engine/foundation/core/engine_state.h"
 
 #include <dlfcn.h>
+#include <execinfo.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,8 @@ extern "C" [[noreturn]] void exit(int status) noexcept
   if (!XK::IsMainThread()) {
     std::fprintf(stderr, "tolmaran: a library ended the program from a worker thread (status %d)\n", status);
     std::fflush(nullptr);
+    void* calls[32];
+    backtrace_symbols_fd(calls, backtrace(calls, 32), STDERR_FILENO);
     std::_Exit(status);
   }
   using ExitFunction = void (*)(int);
