@@ -16,6 +16,12 @@ XK::NetPlayer* FindNetPlayer(XK::NetContext* ctx, int netPlayer) {
   return player;
 }
 
+// The voice chat's answer about the engine network player of that id; false without one.
+bool AskVoiceChat(XK::NetContext* ctx, int netPlayer, bool (*ask)(const XK::NetPlayer*)) {
+  const XK::NetPlayer* player = FindNetPlayer(ctx, netPlayer);
+  return player && ask(player);
+}
+
 // A voice packet the online provider read: the sender is known by its user id.
 void ReceiveVoicePacket(const uint8_t* data, uint32_t size, uint64_t from) {
   XK::NetPacket packet{};
@@ -27,20 +33,11 @@ void ReceiveVoicePacket(const uint8_t* data, uint32_t size, uint64_t from) {
 
 }  // namespace
 
-bool xk_App_VoiceHasHeadset(XK::NetContext* ctx, int netPlayer) {
-  const XK::NetPlayer* player = FindNetPlayer(ctx, netPlayer);
-  return player && XK::xk_VoiceChat_HasHeadset(player);
-}
+bool xk_App_VoiceHasHeadset(XK::NetContext* ctx, int netPlayer) { return AskVoiceChat(ctx, netPlayer, XK::xk_VoiceChat_HasHeadset); }
 
-bool xk_App_VoiceIsEnabled(XK::NetContext* ctx, int netPlayer) {
-  const XK::NetPlayer* player = FindNetPlayer(ctx, netPlayer);
-  return player && XK::xk_VoiceChat_IsVoiceEnabled(player);
-}
+bool xk_App_VoiceIsEnabled(XK::NetContext* ctx, int netPlayer) { return AskVoiceChat(ctx, netPlayer, XK::xk_VoiceChat_IsVoiceEnabled); }
 
-bool xk_App_VoiceIsTalking(XK::NetContext* ctx, int netPlayer) {
-  const XK::NetPlayer* player = FindNetPlayer(ctx, netPlayer);
-  return player && XK::xk_VoiceChat_IsTalking(player);
-}
+bool xk_App_VoiceIsTalking(XK::NetContext* ctx, int netPlayer) { return AskVoiceChat(ctx, netPlayer, XK::xk_VoiceChat_IsTalking); }
 
 bool CHalden::HasHeadset(int netPlayer) const { return xk_App_VoiceHasHeadset(xk_App_NetworkContext(), netPlayer); }
 bool CHalden::IsVoiceEnabled(int netPlayer) const { return xk_App_VoiceIsEnabled(xk_App_NetworkContext(), netPlayer); }
