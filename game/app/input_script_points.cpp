@@ -111,7 +111,28 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   return true;
 }
 
-bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y)
+bool xk_InputScript_MenuCovers(XK::CLube* menus, float x, float y)
+{
+  XK::CLubeMenuStack* stack = menus ? menus->CurrentStack() : nullptr;
+  XK::xkM23 toCanvas;
+  if (!stack || XK::xk_M23_Invert(&toCanvas, menus->GetScreenTransform(0)))
+    return false;
+  XK::xkV2 canvas{x, y};
+  XK::xk_M23_TransformPointInPlace(&canvas, toCanvas);
+  for (XK::CLubeMenu* menu : stack->Menus()) {
+    XK::xkM23 toMenu;
+    if (!menu || !(menu == stack->GetActiveFocus() || menu->m_activeInStack) || XK::xk_M23_Invert(&toMenu, menu->GetTransform(nullptr)))
+      continue;
+    XK::xkV2 point = canvas;
+    XK::xk_M23_TransformPointInPlace(&point, toMenu);
+    for (const XK::CLubeMenuItem* item : menu->DrawOrder())
+      if (item && item->Root().m_visible && item->Contains(point.x, point.y))
+        return true;
+  }
+  return false;
+}
+
+bool xk_InputScript_CountryPoint(CGFX_Board* board, XK::CLube* menus, int continent, int country, int* x, int* y)
 {
   XK::xkM44 worldToClip;
   const XK::Viewport* viewport = board ? board->GetViewport() : nullptr;
@@ -130,7 +151,8 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
         const float angle = 6.2831853f * float(sample) / float(samples);
         const XK::xkV2 point{centre.x + std::cos(angle) * kRingStep * float(ring),
                              centre.y + std::sin(angle) * kRingStep * float(ring)};
-        if (OnScreen(viewport, point) && PicksCountry(board, point, continent, country)) {
+        if (OnScreen(viewport, point) && PicksCountry(board, point, continent, country) &&
+            !xk_InputScript_MenuCovers(menus, point.x, point.y)) {
           *x = int(point.x);
           *y = int(point.y);
           return true;

@@ -13,9 +13,14 @@ namespace XK {
 class CLube;
 }
 
-// A pixel whose pick is the country (continent, country), or a wrap copy of it; false while
-// the board shows no such country (not loaded, behind the camera, off the screen, covered).
-bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y);
+// A pixel whose pick is the country (continent, country), or a wrap copy of it, where no item
+// of the menus shown over the board (`menus`, may be null) lies; false while the board shows
+// no such country (not loaded, behind the camera, off the screen, covered by a panel).
+bool xk_InputScript_CountryPoint(CGFX_Board* board, XK::CLube* menus, int continent, int country, int* x, int* y);
+
+// Whether a shown item of a menu on the menu system's current stack lies at the back-buffer
+// pixel (x, y): a click there goes to the menus, or lands under a panel the player sees.
+bool xk_InputScript_MenuCovers(XK::CLube* menus, float x, float y);
 
 // The middle of row `row` (its item id) of the screen named `screen`, while that screen is on
 // a stack of the menu system and the row shows; false otherwise.

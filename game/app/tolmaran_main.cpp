@@ -334,9 +334,10 @@ int main(int argc, char** argv)
         event.button = button;
         XK::xk_Window_HandleEvent(event);
       };
-      host.countryPoint = [&app](int continent, int country, int* x, int* y) {
+      host.countryPoint = [&app, &frontEndMade](int continent, int country, int* x, int* y) {
         CGFX* gfx = app->GetGFX();
-        return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), continent, country, x, y);
+        XK::CLube* menus = frontEndMade ? frontEndMade->GetMainSystem() : nullptr;
+        return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), menus, continent, country, x, y);
       };
       host.chooseCountry = [&app](const std::string& role, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
