@@ -103,14 +103,16 @@ TEST_P(LongMapPlays, TheMapIsPlayedToItsEnd)
   ExpectPlayedToTheEnd(Play(script));
 }
 
-// The nine maps offered in Classic (three players: the world, then the maps in list order), the
-// two more that take three players in World Conquest, and the duel map with one computer.
+// The nine maps offered in Classic (for two or three players alike: the world, then the maps in
+// list order), the three more that are open in World Conquest from the start (for two players:
+// the world, Proving Grounds, Twin Keeps, Cinder Isles). The world and the two smallest Classic
+// maps seat two computers; the bigger maps one, so a play ends in minutes rather than an hour.
 INSTANTIATE_TEST_SUITE_P(Maps, LongMapPlays,
                          ::testing::Values(MapGame{"World", 3, 0, 0, true}, MapGame{"Frostmere", 3, 0, 1}, MapGame{"Dunewild", 3, 0, 2},
-                                           MapGame{"VelmRivers", 3, 0, 3}, MapGame{"SunkenReach", 3, 0, 4},
-                                           MapGame{"Thornwood", 3, 0, 5}, MapGame{"Skyreach", 3, 0, 6}, MapGame{"Qarveth", 3, 0, 7},
-                                           MapGame{"GreatOrb", 3, 0, 8}, MapGame{"ProvingGrounds", 1, 0, 1},
-                                           MapGame{"CinderIsles", 1, 0, 2}, MapGame{"TwinKeeps", 1, 4, 2}),
+                                           MapGame{"VelmRivers", 3, 4, 3}, MapGame{"SunkenReach", 3, 4, 4},
+                                           MapGame{"Thornwood", 3, 4, 5}, MapGame{"Skyreach", 3, 4, 6}, MapGame{"Qarveth", 3, 4, 7},
+                                           MapGame{"GreatOrb", 3, 4, 8}, MapGame{"ProvingGrounds", 1, 4, 1},
+                                           MapGame{"CinderIsles", 1, 4, 3}, MapGame{"TwinKeeps", 1, 4, 2}),
                          [](const ::testing::TestParamInfo<MapGame>& info) { return std::string(info.param.name); });
 
 // The campaign screen, from the start screen.
