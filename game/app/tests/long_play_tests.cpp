@@ -99,7 +99,7 @@ TEST_P(LongMapPlays, TheMapIsPlayedToItsEnd)
     script += "click_row " + std::string(screen) + " 1\nframes 4\n";
   if (!game.animated)
     script += "click_row " + std::string(screen) + " 7\nframes 4\n";
-  script += ShotTo("setup.png") + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\n" + PlayToTheEnd();
+  script += ShotTo("setup.png") + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\n" + PlayToTheEnd() + "quit\n";
   ExpectPlayedToTheEnd(Play(script));
 }
 
