@@ -342,7 +342,10 @@ int main(int argc, char** argv)
       host.chooseCountry = [&app](const std::string& role, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
         CGFX* gfx = app->GetGFX();
-        const CCountry* selected = gfx && gfx->GetBoard() ? gfx->GetBoard()->GetSelectedCountry() : nullptr;
+        // An attack or a move goes from its source, whatever the pointer has selected since.
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        const CCountry* source = board ? board->GetActionSourceCountry() : nullptr;
+        const CCountry* selected = source ? source : board ? board->GetSelectedCountry() : nullptr;
         return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country);
       };
       host.selectedCountry = [&app](int* continent, int* country) {
