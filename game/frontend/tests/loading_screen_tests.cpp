@@ -362,6 +362,24 @@ TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)
   }
 }
 
+// A set-up for two humans seats the second under a numbered name, not under the name of the
+// faction it has yet to be given; a third human gets the next number.
+TEST_F(FrontEndScripts, TheHumansSeatedAfterTheFirstPlayUnderNumberedNames)
+{
+  Boot();
+  XK::TextTable table;
+  xk_TextTable_Construct(&table);
+  ASSERT_TRUE(xk_TextTable_LoadXml(&table, "text"));
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "Screens.classic_new.rows[2].set(3) "
+                        "local names = { player_session_manager:get_player_names() } "
+                        "second, third = names[2], names[3]"),
+            "");
+  EXPECT_EQ(GlobalText(main, "second"), "Player 2");
+  EXPECT_EQ(GlobalText(main, "third"), "Player 3");
+  xk_TextTable_Destroy(&table);
+}
+
 // The freeze step's refusal of a player's last territory reads as a sentence, not as its key.
 TEST_F(FrontEndScripts, TheLastTerritoryMessageHasItsText)
 {
