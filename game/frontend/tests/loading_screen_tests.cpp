@@ -362,6 +362,23 @@ TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)
   }
 }
 
+// The freeze and the capture step name themselves on the turn panel and the hint line.
+TEST_F(FrontEndScripts, TheFreezeAndCaptureStepsNameThemselves)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end Hud.hints = true"), "");
+  for (const char* step : {"29, 'HUD_PHASE_FREEZE', 'HUD_HINT_FREEZE'", "31, 'HUD_PHASE_CAPTURE', 'HUD_HINT_CAPTURE'"}) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(RunIn(main, std::string("local state, phase, hint = ") + step +
+                              " answers.get_turn_state = state "
+                              "assert(Screens.hud.rows[2].label() == phase, Screens.hud.rows[2].label()) "
+                              "assert(Screens.hud.rows[9].label() == hint, Screens.hud.rows[9].label())"),
+              "");
+  }
+}
+
 // A set-up for two humans seats the second under a numbered name, not under the name of the
 // faction it has yet to be given; a third human gets the next number.
 TEST_F(FrontEndScripts, TheHumansSeatedAfterTheFirstPlayUnderNumberedNames)

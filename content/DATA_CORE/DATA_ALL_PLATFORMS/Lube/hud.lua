@@ -63,8 +63,10 @@ local HINTS = {
     [1] = "HUD_HINT_CAPITAL", [2] = "HUD_HINT_PICK", [3] = "HUD_HINT_POPULATE", [4] = "HUD_HINT_START",
     [5] = "HUD_HINT_START", [6] = "HUD_HINT_TRADE", [8] = "HUD_HINT_TRADE_CLASSIC", [10] = "HUD_HINT_REINFORCE",
     [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE", [18] = "HUD_HINT_REWARD",
-    [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE",
+    [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE", [29] = "HUD_HINT_FREEZE", [31] = "HUD_HINT_CAPTURE",
 }
+-- The crypts' freeze and the temples' capture, each picking another player's territory.
+local TERRITORY_PHASES = { [29] = "HUD_PHASE_FREEZE", [31] = "HUD_PHASE_CAPTURE" }
 -- Classic has no stars: its trade step leads on to the cards, and a turn that conquered ends
 -- with a card instead of a reward.
 local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC", [18] = "HUD_HINT_CARD_CLASSIC" }
@@ -160,6 +162,9 @@ local function phase_text()
     end
     if TRADE_STEPS[turn_state()] then
         return tr("HUD_PHASE_TRADE")
+    end
+    if TERRITORY_PHASES[turn_state()] then
+        return tr(TERRITORY_PHASES[turn_state()])
     end
     if turn_state() == TURN_CHOOSE_REWARD then
         -- A Classic turn that conquered ends with its card, with no reward to claim.
