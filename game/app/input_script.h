@@ -20,8 +20,9 @@
 //   click_country ROLE  the same on the country the current player would pick for a role:
 //                       own (its country with the most troops), front (the same among those
 //                       that border an enemy), target (the weakest enemy neighbour of the
-//                       board's selected country), move_to (the weakest own neighbour of the
-//                       selected country), empty (a country nobody holds); waits while there
+//                       attack's source, else of the board's selected country), move_to (the
+//                       weakest own neighbour of the move's source, else of the selected
+//                       country), empty (a country nobody holds); waits while there
 //                       is none
 //   click_row SCREEN N  the same on the middle of row N (from 1, top to bottom) of the named
 //                       menu screen ("hud", "attack_dialog"...); waits until that screen has the

@@ -22,6 +22,8 @@
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/frontend/front_end.h"
+#include "game/rules/board.h"
+#include "game/rules/decision.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
@@ -341,7 +343,15 @@ int main(int argc, char** argv)
       host.chooseCountry = [&app](const std::string& role, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
         CGFX* gfx = app->GetGFX();
-        const CCountry* selected = gfx && gfx->GetBoard() ? gfx->GetBoard()->GetSelectedCountry() : nullptr;
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        const CCountry* selected = board ? board->GetSelectedCountry() : nullptr;
+        // Once an attack's or a move's source is chosen the board selects its first target or
+        // destination: the target and the destination are then the source's neighbours.
+        const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
+        if (board && player && board->IsAttackSelect())
+          selected = game->GetBoard().FindCountry(player->GetSelectedCountry());
+        else if (board && player && board->IsMoveSelect())
+          selected = game->GetBoard().FindCountry(player->GetPendingMove()->GetFrom());
         return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country);
       };
       host.selectedCountry = [&app](int* continent, int* country) {
