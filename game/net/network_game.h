@@ -202,6 +202,9 @@ public:
   void ClearHostMigrationOptions() override;
   // How long the game's upkeep lets a member stay silent before it counts as lost (ms).
   static uint32_t LostMemberSilenceMs();
+  // The player gives up waiting for a new host: exit reason 17, and the next update fails the
+  // migration (this machine leaves the session). Nothing while no migration runs.
+  void CancelHostMigration();
 
   bool IsRanked() const { return m_ranked; }
   bool IsInGame() const { return m_netState == NETSTATE_IN_GAME; }

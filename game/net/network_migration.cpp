@@ -50,18 +50,31 @@ void CNetworkGame::UpdateMigration() {
   if (int e = xk_Mig_Update(m_ctx)) std::fprintf(stderr, "NET: [game] leaving after a failed host migration gave %d\n", e);
 }
 
+void CNetworkGame::CancelHostMigration() {
+  if (!m_hostMigrating) return;
+  // The reason is set first: the failed migration's own reason (16) does not replace it. The
+  // next update runs the failure (this machine leaves the session).
+  m_host->SetExitReason(NET_EXIT_MIGRATION_CANCELLED);
+  m_arbitrationActive = false;
+  xk_Mig_Cancel(m_ctx);
+}
+
 void CNetworkGame::OnMigrationStarted() {
   if (m_host->GetLeaveReason() != 0) {
+    // The game is being left anyway: no migration, and nothing waits for one.
     xk_Mig_Reset(m_ctx);
+    m_hostMigrating = false;
+    m_hostLeftInGame = false;
     return;
   }
   m_hostMigrating = true;
   std::string text = m_SavedMessage;
-  const int oldHost = xk_Mig_CurrentHostIndex(m_ctx);
-  for (const CSessionPlayer* seat : m_host->GetSessionPlayers()) {
-    if (oldHost < 0 || seat->member != oldHost || seat->IsAI()) continue;
-    text = seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT";
-    break;
+  if (const NetMember* oldHost = xk_DD_HostMember(m_ctx)) {
+    for (const CSessionPlayer* seat : m_host->GetSessionPlayers()) {
+      if (seat->member != oldHost->index || seat->IsAI()) continue;
+      text = seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT";
+      break;
+    }
   }
   m_host->CallScript("make_migration_dialog", text.c_str());
 }
@@ -79,12 +92,15 @@ void CNetworkGame::OnMigrationEnded() {
     for (CSessionPlayer* seat : m_host->GetSessionPlayers())
       if (seat->type == PLAYERTYPE_REMOTE_AI) m_host->TakeOverComputerSeat(*seat);
   if (CGame* game = m_host->GetGame()) game->ResubmitQueuedDecisions();
-  // The seats of the machine that hosted now belong to the new host's member.
-  const NetMember* host = xk_DD_HostMember(m_ctx);
-  for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
-    NetPlayer* player = nullptr;
-    if (host && seat->netPlayerIndex >= 0 && xk_DD_FindPlayer(m_ctx, seat->netPlayerIndex, &player) == 0 && player->member == host)
-      seat->member = host->index;
+  // The seats of the machine that hosted (its member is gone) now belong to the new host's.
+  if (const NetMember* host = xk_DD_HostMember(m_ctx)) {
+    for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
+      if (seat->member < 0) continue;
+      NetPlayer* player = nullptr;
+      const bool known = seat->netPlayerIndex >= 0 && xk_DD_FindPlayer(m_ctx, seat->netPlayerIndex, &player) == 0 && player->member;
+      const NetMember* owner = known ? player->member : xk_DD_FindMemberByIndex(m_ctx, static_cast<uint32_t>(seat->member));
+      if (!owner || owner == host) seat->member = host->index;
+    }
   }
   m_hostLeftInGame = false;
   xk_Mig_End(m_ctx);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/net/data_dist.h"
-#include "engine/net/migration.h"
 #include "engine/script/lua_stack.h"
 #include "game/app/script_type_names.h"
 #include "game/net/network_game.h"
@@ -187,12 +186,7 @@ int CNetworkGame::cancel(IStack&) {
 int CNetworkGame::get_is_cancelling(IStack& stream) { return Bool(stream, m_cancelling); }
 
 int CNetworkGame::cancel_host_migration(IStack&) {
-  if (!m_hostMigrating) return 0;
-  // The reason is set first: the failed migration's own reason (16) does not replace it. The
-  // next update runs the failure (this machine leaves the session).
-  m_host->SetExitReason(NET_EXIT_MIGRATION_CANCELLED);
-  m_arbitrationActive = false;
-  xk_Mig_Cancel(m_ctx);
+  CancelHostMigration();
   return 0;
 }
 
