@@ -447,8 +447,8 @@ bool FramesUntil(Peer& peer, Done done, int seconds) {
 
 // A client while its host is killed: reports its first decisions and the migration's start,
 // plays on until the migration ended (reporting the host it ended with and the decisions it had
-// applied), then until the decision the test names, and reports the digest of every decision
-// it applied up to there.
+// applied), then until the decision the test names, reports the digest of every decision it
+// applied up to there, and plays on until the test says it may stop.
 bool PlayThroughMigration(Peer& peer, Pipe pipe) {
   DigestGame& play = peer.Play();
   if (!FramesUntil(peer, [&] { return play.Applied() >= 20; }, 60) || !Send(pipe.out, kPlaying, static_cast<uint32_t>(play.Applied())))
@@ -466,7 +466,9 @@ bool PlayThroughMigration(Peer& peer, Pipe pipe) {
   if (!Receive(pipe.in, &tag, &target, &peer, 60000) || tag != kGo) return false;
   const int last = static_cast<int>(target);
   if (!FramesUntil(peer, [&] { return play.Applied() >= last; }, 90)) return false;
-  return Send(pipe.out, kDigest, play.ChainDigest(last));
+  if (!Send(pipe.out, kDigest, play.ChainDigest(last))) return false;
+  // Plays on until the test has every digest: a host leaving earlier would close the session.
+  return Receive(pipe.in, &tag, &target, &peer, 120000) && tag == kGo;
 }
 
 // The host writes its decision log to logPath once it has its digest.
@@ -475,8 +477,8 @@ bool PlayThroughMigration(Peer& peer, Pipe pipe) {
   {
     Peer peer;
     uint32_t tag = 0, value = 0;
-    if (peer.Start(link) && Send(pipe.out, kPort, peer.Port()) && peer.Lua("return network:start_create_session('created')") == "true" &&
-        peer.PumpUntil([&] { return peer.Saw("created=true"); }, 10000) && peer.AddLocalSeats() &&
+    if (peer.Start(link) && peer.Lua("return network:start_create_session('created')") == "true" &&
+        peer.PumpUntil([&] { return peer.Saw("created=true"); }, 10000) && Send(pipe.out, kPort, peer.Port()) && peer.AddLocalSeats() &&
         peer.PumpUntil([&] { return peer.AllSeatsKnown(); }, 20000)) {
       status = 11;
       // A guaranteed message still waiting for its acknowledgement holds the start back.
@@ -488,8 +490,13 @@ bool PlayThroughMigration(Peer& peer, Pipe pipe) {
           Send(pipe.out, kSeed, peer.Seed()) && peer.BuildGame() &&
           peer.PumpUntil([&] { return peer.Network().IsInGame(); }, 20000)) {
         status = 12;
-        // A host that is to be killed plays until it is.
-        if (link.migration) FramesUntil(peer, [] { return false; }, 120);
+        // A host that is to be killed plays until the test says so, then until every member has
+        // acknowledged everything it sent, and kills itself: nothing is in flight. (A copy of a
+        // decision that reached some members and not others when the host died would leave the
+        // survivors' games apart; the migration does not mend that.)
+        if (link.migration && Receive(pipe.in, &tag, &value, &peer, 120000) && tag == kGo &&
+            FramesUntil(peer, [&] { return !peer.Network().HasQueuedMessages(); }, 30))
+          raise(SIGKILL);
         if (!link.migration && PlayAndReport(peer, pipe) && peer.Play().WriteLog(logPath)) {
           status = 13;
           // Plays on (the clients may be behind) until the test says the host quits.
@@ -680,6 +687,13 @@ struct Machines {
     waitpid(children.pids[i], nullptr, 0);
     children.pids[i] = 0;
   }
+  // Tells the host to kill itself once nothing it sent is unacknowledged; true when it did.
+  bool KillHost() {
+    int status = 0;
+    if (!Send(toPeer[0].out, kGo, 0) || waitpid(children.pids[0], &status, 0) != children.pids[0]) return false;
+    children.pids[0] = 0;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
   uint32_t seed = 0;
 };
 
@@ -698,7 +712,7 @@ void PlayThreeMachines(uint16_t hubPort, const XK::Test::TempDir& dir) {
   EXPECT_EQ(ReplayInProcess(logPath, m.seed), digest) << "the host's log replayed locally";
 }
 
-// Four machines over the hub; the host's process is killed once every client plays. With
+// Four machines over the hub; the host's process is killed (SIGKILL) once every client plays. With
 // killChosen the smallest client (member 1, the host the others choose first) is killed as soon
 // as the survivors' migration started, and member 2 must win.
 void MigrateFourMachines(uint16_t hubPort, const XK::Test::TempDir& dir, bool killChosen) {
@@ -707,7 +721,7 @@ void MigrateFourMachines(uint16_t hubPort, const XK::Test::TempDir& dir, bool ki
   if (::testing::Test::HasFailure()) return;
   for (int i = 1; i < kMigrationPeers; ++i) Expect(m.fromPeer[i], kPlaying, "client playing", 60000);
   if (::testing::Test::HasFailure()) return;
-  m.Kill(0);
+  ASSERT_TRUE(m.KillHost()) << "the host was to kill itself";
   const auto killed = Steady::now();
   for (int i = 1; i < kMigrationPeers; ++i) Expect(m.fromPeer[i], kMigrationStarted, "migration started", 30000);
   if (killChosen) m.Kill(1);
@@ -726,6 +740,7 @@ void MigrateFourMachines(uint16_t hubPort, const XK::Test::TempDir& dir, bool ki
   const uint32_t digest = Expect(m.fromPeer[first], kDigest, "new host digest", 120000);
   EXPECT_NE(digest, 0u);
   for (int i = first + 1; i < kMigrationPeers; ++i) EXPECT_EQ(Expect(m.fromPeer[i], kDigest, "client digest", 120000), digest) << "peer " << i;
+  for (int i = first; i < kMigrationPeers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, 0));
   for (int i = first; i < kMigrationPeers; ++i) EXPECT_EQ(Finish(m.children.pids[i]), 0) << "peer " << i;
 }
 
