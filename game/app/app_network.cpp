@@ -91,6 +91,7 @@ public:
   }
   void RefreshMenus() override { XK::xk_MenuHandle_Refresh(XK::xk_MenuHandle_GetMain()); }
   void SetFaction(CSessionPlayer& player, int faction) override { static_cast<CSessionPlayerEntry&>(player).SetFaction(faction); }
+  void TakeOverComputerSeat(CSessionPlayer& seat) override { static_cast<CSessionPlayerEntry&>(seat).TransferToAI(); }
   // The session is named after the first local human's name.
   std::string GetProfileName() const override {
     const CSessionPlayerEntry* first = m_app.GetSessionPlayers().GetFirstLocalHuman();

@@ -143,6 +143,9 @@ public:
   // The rating a ranked game changes: read and write the active profile's rating.
   virtual bool GetRating(int /*gameType*/, int* /*rating*/) const { return false; }
   virtual void SetRating(int /*gameType*/, int /*rating*/) {}
+  // After a host migration made this machine host: a remote computer seat of the old host
+  // becomes one of this machine's computer players.
+  virtual void TakeOverComputerSeat(CSessionPlayer& /*seat*/) {}
 };
 
 // The session settings text: game type, setup type, animations and roll-all flags, map index
@@ -195,6 +198,13 @@ public:
   void QuitGame() override { QuitGame(true); }
   int GetConnectionState() const override { return m_netState; }
   void RequestDisconnect() override;
+  bool HasHostMigrationOption() const override;
+  void ClearHostMigrationOptions() override;
+  // How long the game's upkeep lets a member stay silent before it counts as lost (ms).
+  static uint32_t LostMemberSilenceMs();
+  // The player gives up waiting for a new host: exit reason 17, and the next update fails the
+  // migration (this machine leaves the session). Nothing while no migration runs.
+  void CancelHostMigration();
 
   bool IsRanked() const { return m_ranked; }
   bool IsInGame() const { return m_netState == NETSTATE_IN_GAME; }
@@ -340,6 +350,15 @@ private:
   void UpdateLoaded();
   void UpdateDisconnect();
   void UpdateSessionUpkeep();
+  // Host migration (network_migration.cpp). A client that lost its host starts a migration when
+  // the session allows one and more than one active player would be left; true when it did.
+  bool StartHostMigration();
+  // Active players that are computer players or do not play on the old host's machine.
+  int CountMigratingPlayers() const;
+  void UpdateMigration();
+  // The migration-started and migration-ended notifications.
+  void OnMigrationStarted();
+  void OnMigrationEnded();
   // After members timed out: their seats are marked disconnected and their ids dropped.
   void MarkDroppedMembers();
   // Destroys a network player through the provider (nothing for -1 or an unknown id).

@@ -186,11 +186,7 @@ int CNetworkGame::cancel(IStack&) {
 int CNetworkGame::get_is_cancelling(IStack& stream) { return Bool(stream, m_cancelling); }
 
 int CNetworkGame::cancel_host_migration(IStack&) {
-  if (!m_hostMigrating) return 0;
-  m_hostMigrating = false;
-  m_hostLeftInGame = false;
-  m_arbitrationActive = false;
-  m_host->SetExitReason(NET_EXIT_MIGRATION_CANCELLED);
+  CancelHostMigration();
   return 0;
 }
 
