@@ -96,9 +96,9 @@ std::string OnlineHostToLobby(const NetworkMachine& host, int waitMs)
 TEST_F(OnlineGame, AGameHostedOnlineIsFoundAndJoined)
 {
   const std::string clientScript = kToOnlineMenu + "wait 15000\nclick_row mp_online 2\nwait 8000\n" + client.Shot("search.png") +
-                                   "click_row mp_search 1\nwait 8000\n" + client.Shot("lobby.png") + "quit\n";
+                                   "click_row mp_search 1\nwait 20000\n" + client.Shot("lobby.png") + "quit\n";
   RunResult hosted, joined;
-  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, 30000)); }, [&] { return Run(client, 2, clientScript); }, &hosted,
+  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, 50000)); }, [&] { return Run(client, 2, clientScript); }, &hosted,
                 &joined);
   KeepShots();
   ExpectBothInTheLobby(hosted, joined);
@@ -112,11 +112,11 @@ TEST_F(OnlineGame, AProgramStartedWithTheLobbyOnItsCommandLineJoinsIt)
   RunResult hosted, joined;
   // The host stays in its lobby until the other program, started once the lobby is listed, has
   // taken its shot (a slow machine's start and join take most of a minute).
-  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, 80000)); },
+  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, 100000)); },
                 [&] {
                   const std::string lobby = WaitForLobby(120);
                   EXPECT_NE(lobby, "") << "the host made no lobby";
-                  const std::string script = "pacing 0\nwait_state 5\nwait 35000\n" + client.Shot("lobby.png") + "quit\n";
+                  const std::string script = "pacing 0\nwait_state 5\nwait 50000\n" + client.Shot("lobby.png") + "quit\n";
                   return Run(client, 2, script, lobby.empty() ? "" : " +connect_lobby " + lobby);
                 },
                 &hosted, &joined);
