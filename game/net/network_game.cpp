@@ -49,6 +49,7 @@ int CNetworkGame::Initialise() {
   InstallNotificationHandlers();
   if (!m_registered) RegisterMessages();
   m_InviteLobby = 0;
+  InstallInviteHook();
   m_inviteReady = false;
   m_ranked = false;
   m_Joined = false;
@@ -324,6 +325,7 @@ bool CNetworkGame::SendStartLoading() {
 // --- the per-frame update
 
 void CNetworkGame::Update() {
+  UpdateInvite();
   if (!m_connected) return;
   xk_VoiceChat_Update();
   xk_DD_Flush(m_ctx, NET_FLUSH_EVERYTHING);

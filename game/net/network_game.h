@@ -262,6 +262,13 @@ public:
   void TransferDroppedPlayer();
   void UpdateSessionSettings();
   bool IsWaitingForPlayers() const;
+  // An invitation to a lobby (the online services' overlay, or "+connect_lobby" at start-up):
+  // the same lobby again only resumes a dropped invitation outside a network game; a new one
+  // replaces the last and waits up to 5 s for the lobby's data (else "MP_LOBBY_NOT_EXIST").
+  // Once the data is in, IsJoiningInvite answers true and JoinSession(nullptr) joins it.
+  void OnLobbyInvite(uint64_t lobbyId);
+  // The invited lobby's session record, null until its data arrived.
+  const XK::NetworkSession* GetInviteSession() const { return m_InviteSessions.get(); }
   // The host's test in a running game: false once some player was taken out of human play (a
   // computer seat left passive while alive, or a player too slow) and at most one active
   // player is left or none of the active players is human; the upkeep then gives exit 9.
@@ -337,6 +344,12 @@ private:
   friend struct CNetworkGameEvents;
   void RegisterMessages();
   void InstallNotificationHandlers();
+  // Hands OnLobbyInvite to the online provider when it is installed (a lobby on the command
+  // line arrives at once).
+  void InstallInviteHook();
+  // While an invitation is handled outside a network game: asks for the lobby's data, builds
+  // its session record once the data is in, or drops the invitation after 5 s.
+  void UpdateInvite();
   // Reserves a message of the class towards a destination; null and *error on failure.
   uint8_t* Reserve(ENetGameMessage message, uint8_t destination, XK::NetMember* member, int* error, uint32_t length = 0);
   uint8_t ToHostOrAll() const;
@@ -385,8 +398,9 @@ private:
   bool m_cancelling = false;
   bool m_doingInvite = false;
   std::string m_SavedMessage;
-  XK::NetworkSession* m_InviteSessions = nullptr;
+  std::unique_ptr<XK::NetworkSession> m_InviteSessions;
   uint64_t m_InviteLobby = 0;
+  bool m_inviteDataAsked = false;
 
   int m_netState = NETSTATE_IDLE;
   bool m_connected = false;
@@ -397,7 +411,7 @@ private:
   bool m_hostLeftInGame = false;
   bool m_ranked = false;
   bool m_inviteReady = false;
-  uint32_t m_inviteStartTime = 0;
+  int32_t m_inviteStartTime = 0;
   uint32_t m_expectedMembers = 0;
   uint32_t m_loadedMembers = 0;
   uint32_t m_droppedMembers = 0;

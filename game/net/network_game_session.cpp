@@ -153,7 +153,7 @@ int CNetworkGame::JoinSession(NetworkSession* session) {
   m_Joined = true;
   m_QuickMatch = false;
   m_JoinCallback = "after_join_session";
-  return StartJoin(session ? session : m_InviteSessions);
+  return StartJoin(session ? session : m_InviteSessions.get());
 }
 
 void CNetworkGame::Cancel() {
