@@ -3,8 +3,10 @@
 #include "game/board/gfx_board.h"
 #include "game/rules/board.h"
 #include "game/rules/country.h"
+#include "game/rules/decision.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
+#include "game/rules/turn_state.h"
 
 #include "engine/maths/matrix23.h"
 #include "engine/menu/lube.h"
@@ -65,6 +67,19 @@ const CCountry* BestCountry(const CBoard& board, const std::function<int(const C
 
 } // namespace
 
+const CCountry* xk_InputScript_ActionSource(const CGame& game)
+{
+  const CInGamePlayer* player = game.GetCurrentPlayer();
+  if (!player)
+    return nullptr;
+  CCountryRef source;
+  if (player->GetTurnState() == TURNSTATE_ATTACK && player->HasSelectedCountry())
+    source = player->GetSelectedCountry();
+  else if (player->HasMoveSource())
+    source = player->GetPendingMove()->GetFrom();
+  return source.IsValid() ? game.GetBoard().FindCountry(source) : nullptr;
+}
+
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
                                   int* country)
 {
@@ -73,6 +88,10 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     return false;
   const CBoard& board = game.GetBoard();
   const int me = player->GetIndex();
+  // An attack's or a move's targets are the source's neighbours: once the source is chosen the
+  // board selects its first target, whose own neighbours the source may not reach.
+  if (const CCountry* source = xk_InputScript_ActionSource(game); source && (role == "target" || role == "move_to"))
+    selected = source;
   const auto enemy = [me](const CCountry& c) { return c.GetOwner() >= 0 && c.GetOwner() != me; };
   const auto mine = [me](const CCountry& c) { return c.GetOwner() == me; };
   // The selected country's neighbour of the wanted side, the fewest troops first.

@@ -32,6 +32,12 @@ class CGame;
 // neighbour, the most troops first), "move_from" (the same with an own neighbour),
 // "airfield_site" (an own country without an airfield, the most troops first) and "enemy" (an
 // enemy country whose owner holds more than one, the most troops first);
-// `selected` is the board's selected country (null for none). False when no country fits.
+// `selected` is the board's selected country (null for none); "target" and "move_to" look
+// from the current player's attack or move source instead while it has one. False when no
+// country fits.
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
                                   int* country);
+
+// The current player's attack source (its selected country in the attack) or move source (its
+// pending move's origin); null while it has none.
+const CCountry* xk_InputScript_ActionSource(const CGame& game);
