@@ -130,7 +130,8 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   return true;
 }
 
-bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y)
+bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y,
+                                 const std::function<bool(int x, int y)>& covered)
 {
   XK::xkM44 worldToClip;
   const XK::Viewport* viewport = board ? board->GetViewport() : nullptr;
@@ -149,7 +150,8 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
         const float angle = 6.2831853f * float(sample) / float(samples);
         const XK::xkV2 point{centre.x + std::cos(angle) * kRingStep * float(ring),
                              centre.y + std::sin(angle) * kRingStep * float(ring)};
-        if (OnScreen(viewport, point) && PicksCountry(board, point, continent, country)) {
+        if (OnScreen(viewport, point) && PicksCountry(board, point, continent, country) &&
+            !(covered && covered(int(point.x), int(point.y)))) {
           *x = int(point.x);
           *y = int(point.y);
           return true;
@@ -196,4 +198,26 @@ bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int ro
   *x = int(std::lround(point.x));
   *y = int(std::lround(point.y));
   return true;
+}
+
+bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y)
+{
+  XK::CLubeMenuStack* stack = menus ? menus->CurrentStack() : nullptr;
+  XK::xkM23 fromScreen;
+  if (!stack || XK::xk_M23_Invert(&fromScreen, menus->GetScreenTransform(0)))
+    return false;
+  XK::xkV2 canvas{float(x), float(y)};
+  XK::xk_M23_TransformPointInPlace(&canvas, fromScreen);
+  for (XK::CLubeMenu* menu : stack->Menus()) {
+    XK::xkM23 fromCanvas;
+    if (!menu || !menu->m_activeInStack || XK::xk_M23_Invert(&fromCanvas, menu->GetTransform(nullptr)))
+      continue;
+    XK::xkV2 point = canvas;
+    XK::xk_M23_TransformPointInPlace(&point, fromCanvas);
+    // The entries the pointer would press, as the menu itself finds them.
+    for (const XK::CLubeMenuItem* item : menu->DrawOrder())
+      if (item && item->IsFocusable() && item->Contains(point.x, point.y))
+        return true;
+  }
+  return false;
 }

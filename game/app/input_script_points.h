@@ -5,6 +5,7 @@
 // what it clicks instead of a pixel that moves with the camera or the layout.
 // Main thread, after the frame's render (the board's picks read the drawn frame's matrices).
 
+#include <functional>
 #include <string>
 
 class CCountry;
@@ -13,9 +14,15 @@ namespace XK {
 class CLube;
 }
 
-// A pixel whose pick is the country (continent, country), or a wrap copy of it; false while
-// the board shows no such country (not loaded, behind the camera, off the screen, covered).
-bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y);
+// A pixel whose pick is the country (continent, country), or a wrap copy of it, and that
+// `covered` (when given) does not reject; false while the board shows no such country (not
+// loaded, behind the camera, off the screen, covered).
+bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y,
+                                 const std::function<bool(int x, int y)>& covered = {});
+
+// Whether an entry of a menu on the current stack that a click would press lies under the
+// back-buffer pixel (the HUD's panel over the board): a click there goes to the menu.
+bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y);
 
 // The middle of row `row` (its item id) of the screen named `screen`, while that screen is on
 // a stack of the menu system and the row shows; false otherwise.

@@ -334,9 +334,13 @@ int main(int argc, char** argv)
         event.button = button;
         XK::xk_Window_HandleEvent(event);
       };
-      host.countryPoint = [&app](int continent, int country, int* x, int* y) {
+      // A player clicks the part of a country that the HUD's entries leave uncovered.
+      host.countryPoint = [&app, &frontEndMade](int continent, int country, int* x, int* y) {
         CGFX* gfx = app->GetGFX();
-        return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), continent, country, x, y);
+        const auto covered = [&frontEndMade](int px, int py) {
+          return frontEndMade && xk_InputScript_MenuCovers(frontEndMade->GetMainSystem(), px, py);
+        };
+        return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), continent, country, x, y, covered);
       };
       host.chooseCountry = [&app](const std::string& role, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
