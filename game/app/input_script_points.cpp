@@ -38,6 +38,14 @@ bool OnScreen(const XK::Viewport* viewport, XK::xkV2 point)
   return point.x >= 0.0f && point.y >= 0.0f && point.x < float(viewport->width) && point.y < float(viewport->height);
 }
 
+// The centre of a country's copy: the country itself (0), then its wrap copies one map width
+// to the left (1) and to the right (2).
+XK::xkV3 WrapCopyCentre(const CGFX_Board& board, const CGFX_CountryRecord& record, int copy)
+{
+  const float shifts[3] = {0.0f, -board.mapWidth, board.mapWidth};
+  return {record.centre.x + shifts[copy], record.centre.y, record.centre.z};
+}
+
 // Whether the country has a neighbour through an open link that passes the test.
 bool HasNeighbour(const CBoard& board, const CCountry& country, const std::function<bool(const CCountry&)>& test)
 {
@@ -81,7 +89,7 @@ const CCountry* xk_InputScript_ActionSource(const CGame& game)
 }
 
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
-                                  int* country)
+                                  int* country, const std::function<bool(const CCountry&)>& shown)
 {
   const CInGamePlayer* player = game.GetCurrentPlayer();
   if (!player)
@@ -102,6 +110,9 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
       return 1000000 - c.GetTroops();
     };
   };
+  // A source the camera shows comes before a stronger one it has left (a battle's framing
+  // keeps the camera close): a player picks what it sees.
+  const auto shownBonus = [&shown](const CCountry& c) { return shown && shown(c) ? 1000000 : 0; };
   const CCountry* chosen = nullptr;
   if (role == "own")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) ? c.GetTroops() : -1; });
@@ -112,9 +123,13 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   else if (role == "move_to")
     chosen = BestCountry(board, weakestNeighbour(mine));
   else if (role == "attacker")
-    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() : -1; });
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() + shownBonus(c) : -1;
+    });
   else if (role == "move_from")
-    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() : -1; });
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() + shownBonus(c) : -1;
+    });
   else if (role == "airfield_site")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && !c.HasAirfield() ? c.GetTroops() : -1; });
   else if (role == "enemy")
@@ -130,6 +145,21 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   return true;
 }
 
+bool xk_InputScript_CountryOnScreen(CGFX_Board* board, int continent, int country)
+{
+  XK::xkM44 worldToClip;
+  const XK::Viewport* viewport = board ? board->GetViewport() : nullptr;
+  const CGFX_CountryRecord* record = board ? board->GetCountryRecord(continent, country) : nullptr;
+  if (!record || !viewport || !board->GetViewProjection(&worldToClip))
+    return false;
+  for (int copy = 0; copy < (board->wrapAround ? 3 : 1); ++copy) {
+    XK::xkV2 centre;
+    if (board->ProjectToScreen(&centre, WrapCopyCentre(*board, *record, copy), worldToClip) && OnScreen(viewport, centre))
+      return true;
+  }
+  return false;
+}
+
 bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y,
                                  const std::function<bool(int x, int y)>& covered)
 {
@@ -138,11 +168,9 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
   const CGFX_CountryRecord* record = board ? board->GetCountryRecord(continent, country) : nullptr;
   if (!record || !viewport || !board->GetViewProjection(&worldToClip))
     return false;
-  // The country itself first, then its wrap copies one map width to either side.
-  const float shifts[3] = {0.0f, -board->mapWidth, board->mapWidth};
   for (int copy = 0; copy < (board->wrapAround ? 3 : 1); ++copy) {
     XK::xkV2 centre;
-    if (!board->ProjectToScreen(&centre, {record->centre.x + shifts[copy], record->centre.y, record->centre.z}, worldToClip))
+    if (!board->ProjectToScreen(&centre, WrapCopyCentre(*board, *record, copy), worldToClip))
       continue;
     for (int ring = 0; ring <= kSearchRings; ++ring) {
       const int samples = ring == 0 ? 1 : kRingSamples;

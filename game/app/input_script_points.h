@@ -20,6 +20,9 @@ class CLube;
 bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y,
                                  const std::function<bool(int x, int y)>& covered = {});
 
+// Whether the board's view holds the centre of the country (continent, country).
+bool xk_InputScript_CountryOnScreen(CGFX_Board* board, int continent, int country);
+
 // Whether an entry of a menu on the current stack that a click would press lies under the
 // back-buffer pixel (the HUD's panel over the board): a click there goes to the menu.
 bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y);
@@ -40,10 +43,11 @@ class CGame;
 // "airfield_site" (an own country without an airfield, the most troops first) and "enemy" (an
 // enemy country whose owner holds more than one, the most troops first);
 // `selected` is the board's selected country (null for none); "target" and "move_to" look
-// from the current player's attack or move source instead while it has one. False when no
-// country fits.
+// from the current player's attack or move source instead while it has one. "attacker" and
+// "move_from" take a country that `shown` (when given) accepts before any other. False when
+// no country fits.
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
-                                  int* country);
+                                  int* country, const std::function<bool(const CCountry&)>& shown = {});
 
 // The current player's attack source (its selected country in the attack) or move source (its
 // pending move's origin); null while it has none.

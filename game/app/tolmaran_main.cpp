@@ -345,8 +345,10 @@ int main(int argc, char** argv)
       host.chooseCountry = [&app](const std::string& role, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
         CGFX* gfx = app->GetGFX();
-        const CCountry* selected = gfx && gfx->GetBoard() ? gfx->GetBoard()->GetSelectedCountry() : nullptr;
-        return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country);
+        CGFX_Board* board = gfx ? gfx->GetBoard() : nullptr;
+        const CCountry* selected = board ? board->GetSelectedCountry() : nullptr;
+        const auto shown = [board](const CCountry& c) { return xk_InputScript_CountryOnScreen(board, c.GetRef().continent, c.GetRef().country); };
+        return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country, shown);
       };
       host.selectedCountry = [&app](int* continent, int* country) {
         CGFX* gfx = app->GetGFX();

@@ -1,6 +1,7 @@
 // The countries the input script's play picks for a role. Once an attack's or a move's source
 // is chosen the board selects the source's first target, so the target and the move's
-// destination are looked for from the source, not from the board's selection.
+// destination are looked for from the source, not from the board's selection; a source the
+// camera shows comes before a stronger one it has left.
 #include "game/app/input_script_points.h"
 
 #include "game/rules/decision.h"
@@ -55,6 +56,16 @@ TEST_F(ChooseCountry, TheMovesDestinationIsTheSourcesWeakestOwnNeighbour)
   m_f.Player(0).BeginMove()->SetFromCountry({0, 0});
   EXPECT_EQ(xk_InputScript_ActionSource(m_f.Game()), m_f.Board().FindCountry({0, 0}));
   EXPECT_EQ(Choose("move_to", {0, 1}), (CCountryRef{0, 3}));
+}
+
+TEST_F(ChooseCountry, AnAttackerTheCameraShowsComesBeforeAStrongerOneItHasLeft)
+{
+  m_f.Own({0, 5}, 0, 3);
+  EXPECT_EQ(Choose("attacker", {}), (CCountryRef{0, 0}));
+  int continent = -1, country = -1;
+  const auto shown = [](const CCountry& c) { return c.GetRef() == CCountryRef{0, 5}; };
+  ASSERT_TRUE(xk_InputScript_ChooseCountry(m_f.Game(), nullptr, "attacker", &continent, &country, shown));
+  EXPECT_EQ((CCountryRef{continent, country}), (CCountryRef{0, 5}));
 }
 
 } // namespace
