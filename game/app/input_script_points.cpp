@@ -16,6 +16,7 @@
 #include "engine/menu/menu_stack.h"
 #include "engine/render/viewport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -192,6 +193,16 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
 
 namespace {
 
+// A point in an item's own space, then the menu's space, the canvas and the screen (the
+// pointer's: the program has one window, screen 0).
+XK::xkV2 ItemPointOnScreen(XK::CLube* menus, XK::CLubeMenu* menu, XK::CLubeMenuItem& item, XK::xkV2 point)
+{
+  XK::xk_M23_TransformPointInPlace(&point, item.Root().LocalTransform());
+  XK::xk_M23_TransformPointInPlace(&point, menu->GetTransform(nullptr));
+  XK::xk_M23_TransformPointInPlace(&point, menus->GetScreenTransform(0));
+  return point;
+}
+
 XK::CLubeMenu* FocusMenu(XK::CLube* menus)
 {
   XK::CLubeMenuStack* stack = menus ? menus->CurrentStack() : nullptr;
@@ -216,13 +227,8 @@ bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int ro
   XK::CLubeMenuItem* item = menu->FindItemById(row);
   if (!item || !item->Root().m_visible)
     return false;
-  // The item's middle in its own space, then the menu's space, the canvas and the screen.
   const XK::CLubeMenuItemPart& root = item->Root();
-  XK::xkV2 point{root.m_size.x * 0.5f, root.m_size.y * 0.5f};
-  XK::xk_M23_TransformPointInPlace(&point, root.LocalTransform());
-  XK::xk_M23_TransformPointInPlace(&point, menu->GetTransform(nullptr));
-  // The pointer's screen: the program has one window, screen 0.
-  XK::xk_M23_TransformPointInPlace(&point, menus->GetScreenTransform(0));
+  const XK::xkV2 point = ItemPointOnScreen(menus, menu, *item, {root.m_size.x * 0.5f, root.m_size.y * 0.5f});
   *x = int(std::lround(point.x));
   *y = int(std::lround(point.y));
   return true;
@@ -231,21 +237,22 @@ bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int ro
 bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y)
 {
   XK::CLubeMenuStack* stack = menus ? menus->CurrentStack() : nullptr;
-  XK::xkM23 fromScreen;
-  if (!stack || XK::xk_M23_Invert(&fromScreen, menus->GetScreenTransform(0)))
+  if (!stack)
     return false;
-  XK::xkV2 canvas{float(x), float(y)};
-  XK::xk_M23_TransformPointInPlace(&canvas, fromScreen);
+  // The focused screen and the others active on the stack, as the stack passes the pointer on;
+  // each entry a click would press is taken to the screen the way its row's point is.
   for (XK::CLubeMenu* menu : stack->Menus()) {
-    XK::xkM23 fromCanvas;
-    if (!menu || !menu->m_activeInStack || XK::xk_M23_Invert(&fromCanvas, menu->GetTransform(nullptr)))
+    if (!menu || !(menu == stack->GetActiveFocus() || menu->m_activeInStack))
       continue;
-    XK::xkV2 point = canvas;
-    XK::xk_M23_TransformPointInPlace(&point, fromCanvas);
-    // The entries the pointer would press, as the menu itself finds them.
-    for (const XK::CLubeMenuItem* item : menu->DrawOrder())
-      if (item && item->IsFocusable() && item->Contains(point.x, point.y))
+    for (XK::CLubeMenuItem* item : menu->Items()) {
+      if (!item || !item->IsFocusable())
+        continue;
+      const XK::xkV2 from = ItemPointOnScreen(menus, menu, *item, {0.0f, 0.0f});
+      const XK::xkV2 to = ItemPointOnScreen(menus, menu, *item, item->Root().m_size);
+      if (float(x) >= std::min(from.x, to.x) && float(x) <= std::max(from.x, to.x) && float(y) >= std::min(from.y, to.y) &&
+          float(y) <= std::max(from.y, to.y))
         return true;
+    }
   }
   return false;
 }
