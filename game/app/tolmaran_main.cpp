@@ -22,8 +22,6 @@
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/frontend/front_end.h"
-#include "game/rules/board.h"
-#include "game/rules/decision.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
@@ -336,23 +334,21 @@ int main(int argc, char** argv)
         event.button = button;
         XK::xk_Window_HandleEvent(event);
       };
-      host.countryPoint = [&app](int continent, int country, int* x, int* y) {
+      // A player clicks the part of a country that the HUD's entries leave uncovered.
+      host.countryPoint = [&app, &frontEndMade](int continent, int country, int* x, int* y) {
         CGFX* gfx = app->GetGFX();
-        return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), continent, country, x, y);
+        const auto covered = [&frontEndMade](int px, int py) {
+          return frontEndMade && xk_InputScript_MenuCovers(frontEndMade->GetMainSystem(), px, py);
+        };
+        return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), continent, country, x, y, covered);
       };
       host.chooseCountry = [&app](const std::string& role, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
         CGFX* gfx = app->GetGFX();
-        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        CGFX_Board* board = gfx ? gfx->GetBoard() : nullptr;
         const CCountry* selected = board ? board->GetSelectedCountry() : nullptr;
-        // Once an attack's or a move's source is chosen the board selects its first target or
-        // destination: the target and the destination are then the source's neighbours.
-        const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
-        if (board && player && board->IsAttackSelect())
-          selected = game->GetBoard().FindCountry(player->GetSelectedCountry());
-        else if (board && player && board->IsMoveSelect())
-          selected = game->GetBoard().FindCountry(player->GetPendingMove()->GetFrom());
-        return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country);
+        const auto shown = [board](const CCountry& c) { return xk_InputScript_CountryOnScreen(board, c.GetRef().continent, c.GetRef().country); };
+        return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country, shown);
       };
       host.selectedCountry = [&app](int* continent, int* country) {
         CGFX* gfx = app->GetGFX();

@@ -183,6 +183,11 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
     EXPECT_TRUE(HasShot(shot)) << shot;
   const std::vector<int> humans = Humans();
   ASSERT_EQ(humans.size(), 1u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+  // An attack rolled its dice, a conquest moved troops in, a move of the move phase found its
+  // destination, and a card set was traded.
+  EXPECT_NE(PlayerLine(humans[0], "turn state 21"), "") << "the human made no attack";
+  EXPECT_NE(PlayerLine(humans[0], "turn state 20"), "") << "the human conquered no country";
+  EXPECT_NE(run.out.find("play: move_to clicked"), std::string::npos) << "the human made no move";
   EXPECT_NE(PlayerLine(humans[0], "traded a card set"), "") << "the human traded no card set";
 }
 
