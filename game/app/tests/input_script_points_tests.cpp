@@ -1,51 +1,71 @@
-// Where the input script's clicks on the board may land: not where a menu item is drawn over
-// it (the HUD's panel, its hint line), which takes the click or hides the country.
+// The countries the input script's play picks for a role. Once an attack's or a move's source
+// is chosen the board selects the source's first target, so the target and the move's
+// destination are looked for from the source, not from the board's selection; a source the
+// camera shows comes before a stronger one it has left.
 #include "game/app/input_script_points.h"
 
-#include "engine/menu/tests/menu_fixture.h"
-#include "engine/render/viewport.h"
+#include "game/rules/decision.h"
+#include "game/rules/tests/test_game.h"
+#include "game/rules/turn_state.h"
 
-namespace XK::Test {
+#include <gtest/gtest.h>
+
 namespace {
 
-class ScriptPointsOverMenus : public MenuTest {
+// Continent 0: the source S (0 0, player 0) borders the enemy countries A (0 1) and B (0 2) and
+// its own country O (0 3); A borders the enemy country F (0 4), which S does not reach, and the
+// own country P (0 5).
+class ChooseCountry : public ::testing::Test {
 protected:
-  // A half-size back buffer (640 x 360 shows the 1280 x 720 canvas at half scale) with a menu
-  // whose one item is the canvas rectangle 948, 12 to 1268, 358.
-  ScriptPointsOverMenus()
+  ChooseCountry()
+      : m_f(2, {{{{{0, 1}, {0, 2}, {0, 3}}}, {{{0, 0}, {0, 4}, {0, 5}}}, {{{0, 0}}}, {{{0, 0}}}, {{{0, 1}}}, {{{0, 1}}}}})
   {
-    m_viewport.width = 640;
-    m_viewport.height = 360;
-    Viewport* list[] = {&m_viewport};
-    lube.SetViewports(list, 1);
-    Run(R"(
-        Panel = {}
-        function Panel.initialise(menu, d) menu:add_items({ { script = "Box" } }) end
-        Box = {}
-        function Box.initialise(item, menu) item:create_tile() item:set_position(948, 12) item:set_size(320, 346) end
-        panel = ui:create_menu("Panel", { name = "hud" })
-    )");
+    m_f.Own({0, 0}, 0, 6);
+    m_f.Own({0, 1}, 1, 3);
+    m_f.Own({0, 2}, 1, 2);
+    m_f.Own({0, 3}, 0, 4);
+    m_f.Own({0, 4}, 1, 1);
+    m_f.Own({0, 5}, 0, 1);
+    m_f.Game().SetCurrentPlayer(&m_f.Player(0));
   }
-  Viewport m_viewport{};
+
+  CCountryRef Choose(const char* role, const CCountryRef& selected)
+  {
+    int continent = -1, country = -1;
+    if (!xk_InputScript_ChooseCountry(m_f.Game(), m_f.Board().FindCountry(selected), role, &continent, &country))
+      return {};
+    return {continent, country};
+  }
+
+  TestGame::CFixture m_f;
 };
 
-TEST_F(ScriptPointsOverMenus, AnItemDrawnOverTheBoardCoversItsPixels)
+TEST_F(ChooseCountry, TheAttacksTargetIsTheSourcesWeakestEnemyNeighbourWhateverTheBoardSelects)
 {
-  EXPECT_FALSE(xk_InputScript_MenuCovers(&lube, 500.0f, 20.0f)) << "no menu shown yet";
-  Run("ui:push(panel)");
-  Frame();
-  const struct {
-    float x, y;
-    bool covered;
-  } cases[] = {{500.0f, 20.0f, true}, {630.0f, 170.0f, true}, {470.0f, 20.0f, false}, {500.0f, 185.0f, false}, {100.0f, 300.0f, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
-    EXPECT_EQ(xk_InputScript_MenuCovers(&lube, c.x, c.y), c.covered);
-  }
-  ASSERT_EQ(Run("panel:get_item_by_index(1):hide()"), "nil");
-  EXPECT_FALSE(xk_InputScript_MenuCovers(&lube, 500.0f, 20.0f)) << "a hidden item";
-  EXPECT_FALSE(xk_InputScript_MenuCovers(nullptr, 500.0f, 20.0f));
+  m_f.Player(0).SetTurnState(TURNSTATE_ATTACK);
+  // Without a source the board's selection stands in for it.
+  EXPECT_EQ(Choose("target", {0, 1}), (CCountryRef{0, 4}));
+  ASSERT_TRUE(m_f.Player(0).SelectOwnCountry(0, 0));
+  EXPECT_EQ(Choose("target", {0, 1}), (CCountryRef{0, 2})) << "the source's weakest enemy neighbour, not the selected target's";
+}
+
+TEST_F(ChooseCountry, TheMovesDestinationIsTheSourcesWeakestOwnNeighbour)
+{
+  m_f.Player(0).SetTurnState(TURNSTATE_MOVE);
+  EXPECT_EQ(xk_InputScript_ActionSource(m_f.Game()), nullptr);
+  m_f.Player(0).BeginMove()->SetFromCountry({0, 0});
+  EXPECT_EQ(xk_InputScript_ActionSource(m_f.Game()), m_f.Board().FindCountry({0, 0}));
+  EXPECT_EQ(Choose("move_to", {0, 1}), (CCountryRef{0, 3}));
+}
+
+TEST_F(ChooseCountry, AnAttackerTheCameraShowsComesBeforeAStrongerOneItHasLeft)
+{
+  m_f.Own({0, 5}, 0, 3);
+  EXPECT_EQ(Choose("attacker", {}), (CCountryRef{0, 0}));
+  int continent = -1, country = -1;
+  const auto shown = [](const CCountry& c) { return c.GetRef() == CCountryRef{0, 5}; };
+  ASSERT_TRUE(xk_InputScript_ChooseCountry(m_f.Game(), nullptr, "attacker", &continent, &country, shown));
+  EXPECT_EQ((CCountryRef{continent, country}), (CCountryRef{0, 5}));
 }
 
 } // namespace
-} // namespace XK::Test

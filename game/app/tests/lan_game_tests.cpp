@@ -3,22 +3,15 @@
 // menus, the other searches, finds it and joins, and both leave the lobby again. The programs
 // find each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots of the lobbies
 // stay in "lan_game_shots/" beside the test program, to be looked at.
-#include "game/app/tests/program_run.h"
+#include "game/app/tests/network_program_run.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <future>
-
 namespace XK::ProgramRun {
 namespace {
-
-// A run's limit: the lobby's waits and the sanitizer build's slow frames.
-constexpr int kPlaySeconds = 600;
-// The read-only lines' ink (fe_look.lua).
-constexpr std::array<int, 3> kReadOnlyInk = {150, 156, 176};
 
 // A UDP port on 127.0.0.1 that was free a moment ago (0 when none could be had).
 int FreeLoopbackPort()
@@ -37,59 +30,33 @@ int FreeLoopbackPort()
   return port;
 }
 
-// One of the two machines: its display, folder and program run.
-struct Machine {
-  XK::Test::VirtualDisplay display;
-  XK::Test::TempDir dir;
-  std::string UserDir() const { return (dir.Path() / "user").string(); }
-  std::string Shot(const char* name) const { return "shot " + (dir.Path() / name).string() + "\n"; }
-  RunResult Run(const std::string& script, const std::string& environment) const
-  {
-    const std::string file = dir.Write("play.txt", script).string();
-    return RunTolmaran(display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file, kPlaySeconds + 120, environment);
-  }
-  // Keeps the shots beside the test program.
-  void KeepShots(const char* as) const
-  {
-    const fs::path kept = fs::path("lan_game_shots") / as;
-    fs::create_directories(kept);
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
-      if (entry.path().extension() == ".png")
-        fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
-  }
-};
-
-// From the start screen to the network menu (main menu row 4, then the multiplayer screen's row 2).
-const char* const kToNetworkMenu = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 4\nframes 6\n"
-                                   "click_row multiplayer 2\nframes 6\n";
+// From the start screen to the network menu (the multiplayer screen's row 2).
+const std::string kToNetworkMenu = std::string(kToMultiplayerMenu) + "click_row multiplayer 2\nframes 6\n";
 
 // The two programs run their scripts side by side, the host on `port`; the shots are kept under
 // the test's name.
-void RunBoth(Machine& host, const std::string& hostScript, Machine& client, const std::string& clientScript, int port,
-             RunResult* hosted, RunResult* joined)
+void RunBoth(NetworkMachine& host, const std::string& hostScript, NetworkMachine& client, const std::string& clientScript,
+             int port, RunResult* hosted, RunResult* joined)
 {
   const std::string search = "TOLMARAN_LAN_SEARCH=127.0.0.1:" + std::to_string(port);
-  std::future<RunResult> hosting = std::async(std::launch::async, [&] {
-    return host.Run(hostScript, search + " TOLMARAN_LAN_PORT=" + std::to_string(port));
-  });
-  *joined = client.Run(clientScript, search + " TOLMARAN_LAN_PORT=0");
-  *hosted = hosting.get();
+  RunSideBySide([&] { return host.Run(hostScript, search + " TOLMARAN_LAN_PORT=" + std::to_string(port)); },
+                [&] { return client.Run(clientScript, search + " TOLMARAN_LAN_PORT=0"); }, hosted, joined);
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  host.KeepShots((test + "/host").c_str());
-  client.KeepShots((test + "/client").c_str());
+  host.KeepShots(fs::path("lan_game_shots") / test / "host");
+  client.KeepShots(fs::path("lan_game_shots") / test / "client");
 }
 
 // The host's way to its lobby: "Host a Game", then "Create Game" with the default settings.
-std::string HostToLobby(const Machine& host)
+std::string HostToLobby(const NetworkMachine& host)
 {
-  return std::string(kToNetworkMenu) + "click_row mp_lan 1\nframes 6\n" + host.Shot("host.png") + "click_row mp_host 5\nframes 10\n";
+  return kToNetworkMenu + "click_row mp_lan 1\nframes 6\n" + host.Shot("host.png") + "click_row mp_host 5\nframes 10\n";
 }
 
 // The client's way to the host's lobby: "Find Games" once the host has had time to create its
 // game, then the first game found.
-std::string ClientToLobby(const Machine& client)
+std::string ClientToLobby(const NetworkMachine& client)
 {
-  return std::string(kToNetworkMenu) + "wait 15000\nclick_row mp_lan 2\nwait 8000\n" + client.Shot("search.png") +
+  return kToNetworkMenu + "wait 15000\nclick_row mp_lan 2\nwait 8000\n" + client.Shot("search.png") +
          "click_row mp_search 1\nwait 8000\n" + client.Shot("lobby.png");
 }
 
@@ -97,7 +64,7 @@ std::string ClientToLobby(const Machine& client)
 // back at the network menu with no script error.
 TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 {
-  Machine host, client;
+  NetworkMachine host, client;
   if (host.display.Name().empty() || client.display.Name().empty())
     GTEST_SKIP() << "Xvfb cannot be started";
   const int port = FreeLoopbackPort();
@@ -110,20 +77,13 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const Machine* machine : {&host, &client}) {
+  for (const NetworkMachine* machine : {&host, &client}) {
     EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
     for (const char* shot : {"lobby.png", "left.png"})
       EXPECT_TRUE(fs::exists(machine->dir.Path() / shot)) << shot;
   }
-  // Both lobbies seat the two players: the first two seat lines show a faction at their right
-  // end (an open seat shows none), in the read-only lines' dim ink.
-  for (const Machine* machine : {&host, &client}) {
-    Picture shot;
-    ASSERT_TRUE(ReadPicture(machine->dir.Path() / "lobby.png", &shot));
-    EXPECT_TRUE(CanvasHasInk(shot, kReadOnlyInk, 800, 150, 930, 188, 30)) << "first seat";
-    EXPECT_TRUE(CanvasHasInk(shot, kReadOnlyInk, 800, 196, 930, 234, 30)) << "second seat";
-    EXPECT_FALSE(CanvasHasInk(shot, kReadOnlyInk, 800, 242, 930, 280, 30)) << "third seat";
-  }
+  for (const NetworkMachine* machine : {&host, &client})
+    ExpectTwoSeats(machine->dir.Path() / "lobby.png");
 }
 
 } // namespace
