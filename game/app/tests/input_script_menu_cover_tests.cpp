@@ -1,5 +1,5 @@
-// Where the input script's clicks on the board may land: not where a menu item is drawn over
-// it (the HUD's panel, its hint line), which takes the click or hides the country.
+// Where the input script's clicks on the board may land: not on an entry of a menu drawn over
+// the board (the HUD's panel rows), which takes the click.
 #include "game/app/input_script_points.h"
 
 #include "engine/menu/tests/menu_fixture.h"
@@ -11,7 +11,7 @@ namespace {
 class ScriptPointsOverMenus : public MenuTest {
 protected:
   // A half-size back buffer (640 x 360 shows the 1280 x 720 canvas at half scale) with a menu
-  // whose one item is the canvas rectangle 948, 12 to 1268, 358.
+  // whose one selectable item is the canvas rectangle 948, 12 to 1268, 358.
   ScriptPointsOverMenus()
   {
     m_viewport.width = 640;
@@ -20,7 +20,7 @@ protected:
     lube.SetViewports(list, 1);
     Run(R"(
         Panel = {}
-        function Panel.initialise(menu, d) menu:add_items({ { script = "Box" } }) end
+        function Panel.initialise(menu, d) menu:add_items({ { script = "Box", is_selectable = true } }) end
         Box = {}
         function Box.initialise(item, menu) item:create_tile() item:set_position(948, 12) item:set_size(320, 346) end
         panel = ui:create_menu("Panel", { name = "hud" })
