@@ -321,6 +321,15 @@ function fe_back()
     ui:pop()
 end
 
+-- Closes the focused screen; when no screen is left under it (the application opens the menu a
+-- game returns to on its own), `under` opens in its place.
+function fe_back_or_open(under)
+    fe_back()
+    if ui:get_focus_menu() == nil then
+        fe_open(under)
+    end
+end
+
 -- The back control (key, controller or right click): a screen's own back (a resume, a "no")
 -- runs; otherwise a screen that may close goes back.
 local function go_back(menu)

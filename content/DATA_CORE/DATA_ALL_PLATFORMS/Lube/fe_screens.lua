@@ -137,7 +137,7 @@ fe_screen("main", {
         fe_game("set_map_index_for_3d_map", 1)
     end,
     on_back = function()
-        fe_back()
+        fe_back_or_open("press_start")
         fe_game("on_show_start_screen")
     end,
     rows = {
