@@ -246,7 +246,8 @@ void HubState::Dispatch(Session& session, const HubHeader& header, const HubRequ
     ListLobbies(session, header, *m);
   } else if (const auto* m = std::get_if<HubGetLobby>(&body)) {
     HubLobbyList list;
-    if (const auto found = m_lobbies.find(m->lobby); found != m_lobbies.end()) list.lobbies.push_back(Record(found->second));
+    if (const auto found = m_lobbies.find(m->lobby); found != m_lobbies.end() && MayEnter(session, found->second))
+      list.lobbies.push_back(Record(found->second));
     SendReply(to, header.request, list);
   } else if (const auto* m = std::get_if<HubInvite>(&body)) {
     HubResult result{};
@@ -294,7 +295,7 @@ HubResult HubState::JoinLobby(Session& session, uint64_t id) {
   if (it == m_lobbies.end()) return {HubCode::NoSuchLobby, id};
   Lobby& lobby = it->second;
   if (session.lobby == id) return {HubCode::Ok, id};
-  if (!lobby.joinable) return {HubCode::NotJoinable, id};
+  if (!lobby.joinable || !MayEnter(session, lobby)) return {HubCode::NotJoinable, id};
   if (lobby.members.size() >= lobby.memberLimit) return {HubCode::LobbyFull, id};
   if (session.lobby) RemoveFromLobby(session.user, session.lobby);
   lobby.members.push_back(session.user);
@@ -346,10 +347,18 @@ HubResult HubState::SetData(Session& session, const HubSetLobbyData& request) {
   return result;
 }
 
+bool HubState::MayEnter(const Session& session, const Lobby& lobby) {
+  if (lobby.type == HubLobbyType::Public || lobby.type == HubLobbyType::Invisible) return true;
+  return std::find(lobby.members.begin(), lobby.members.end(), session.user) != lobby.members.end() ||
+         lobby.invited.count(session.user) > 0;
+}
+
 HubResult HubState::Invite(uint64_t from, uint64_t lobby, uint64_t to) {
-  if (!m_lobbies.count(lobby)) return {HubCode::NoSuchLobby, lobby};
+  const auto found = m_lobbies.find(lobby);
+  if (found == m_lobbies.end()) return {HubCode::NoSuchLobby, lobby};
   Session* target = FindUser(to);
   if (!target) return {HubCode::NoSuchUser, lobby};
+  found->second.invited.insert(to);
   SendReply(target->endpoint, 0, HubInvitation{lobby, from});
   return {HubCode::Ok, lobby};
 }

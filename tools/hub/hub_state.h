@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,7 @@ private:
     bool joinable = true;
     uint32_t memberLimit = 0;
     std::vector<uint64_t> members;
+    std::set<uint64_t> invited;  // users invited in, who may look at and join a private lobby
     std::map<std::string, std::string> data;
     size_t dataBytes = 0;
     bool hasServer = false;
@@ -106,6 +108,9 @@ private:
   HubResult SetData(Session& session, const HubSetLobbyData& request);
   HubResult Invite(uint64_t from, uint64_t lobby, uint64_t to);
   // The lobby the session owns, or null with *code saying why not.
+  // Whether the session may see the lobby's data or join it: public and invisible lobbies are
+  // open to anyone with the id; a private or friends-only one only to its members and invitees.
+  static bool MayEnter(const Session& session, const Lobby& lobby);
   Lobby* OwnedLobby(const Session& session, uint64_t lobby, HubCode* code);
   void ListLobbies(const Session& session, const HubHeader& header, const HubListLobbies& request);
   void Download(const Session& session, const HubHeader& header, const HubDownloadEntries& request);

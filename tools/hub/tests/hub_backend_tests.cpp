@@ -113,7 +113,8 @@ TEST_F(HubBackend, MembersAndDataChangesBecomeEvents) {
 }
 
 // An invitation names a lobby no list showed (here a private one): its data is asked for by id
-// and arrives as a data update; a lobby id that names no lobby gets none.
+// and arrives as a data update; a lobby id that names no lobby gets none, nor does a private
+// lobby's before its invitation.
 TEST_F(HubBackend, AnInvitedLobbysDataIsLookedUpById) {
   auto ann = Start(1), bob = Start(2);
   OnlineCallResult binding;
@@ -128,6 +129,16 @@ TEST_F(HubBackend, AnInvitedLobbysDataIsLookedUpById) {
   EXPECT_TRUE(bob->Matchmaking()->RequestLobbyData(none));
   EXPECT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));
   EXPECT_FALSE(bob->Matchmaking()->RequestLobbyData(OnlineUserId(1))) << "a user's id is no lobby's";
+  for (int i = 0; i < 50; ++i) {  // time for the answers to arrive
+    bob->Callbacks().Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(updates.empty()) << "a private lobby's data before the invitation";
+  bool invited = false;
+  bob->Callbacks().RegisterCallback(OnlineEventKind::GameLobbyJoinRequested, [&](const OnlineEvent&) { invited = true; });
+  EXPECT_TRUE(ann->Matchmaking()->InviteUserToLobby(lobby, OnlineUserId(2)));
+  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return invited; }));
+  EXPECT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));
   ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return !updates.empty(); }));
   for (int i = 0; i < 50; ++i) {  // time for an answer about `none` too
     bob->Callbacks().Run();

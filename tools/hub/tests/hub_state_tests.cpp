@@ -182,6 +182,16 @@ TEST_F(HubRules, RelayStampsTheSenderFromItsSession) {
 TEST_F(HubRules, InvitationsReachTheInvitedUserFromMembersOnly) {
   User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
   const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Private, 4}).value;
+  // Lobby ids follow one another: an uninvited user who guesses one neither reads a private
+  // lobby's data nor joins it.
+  const auto looked = [&](User& user) {
+    const std::vector<HubReply> replies = Ask(user, HubGetLobby{lobby});
+    const auto* list = Find<HubLobbyList>(replies);
+    return list ? list->lobbies.size() : size_t(99);
+  };
+  EXPECT_EQ(looked(ann), 1u);
+  EXPECT_EQ(looked(cat), 0u);
+  EXPECT_EQ(ResultOf(cat, HubJoinLobby{lobby}).code, HubCode::NotJoinable);
   EXPECT_EQ(ResultOf(bob, HubInvite{lobby, cat.id}).code, HubCode::NotMember);
   EXPECT_TRUE(sender.TakeFor(cat.endpoint).empty());
   EXPECT_EQ(ResultOf(ann, HubInvite{lobby, HubUserId(50)}).code, HubCode::NoSuchUser);
@@ -190,8 +200,10 @@ TEST_F(HubRules, InvitationsReachTheInvitedUserFromMembersOnly) {
   ASSERT_NE(Find<HubInvitation>(received), nullptr);
   EXPECT_EQ(Find<HubInvitation>(received)->lobby, lobby);
   EXPECT_EQ(Find<HubInvitation>(received)->from, ann.id);
-  // A private lobby is never listed, but the invited user may join it.
+  // A private lobby is never listed, but the invited user may look at it and join it.
   EXPECT_TRUE(List(*this, cat, {}).empty());
+  EXPECT_EQ(looked(cat), 1u);
+  EXPECT_EQ(looked(bob), 0u);
   EXPECT_EQ(ResultOf(cat, HubJoinLobby{lobby}).code, HubCode::Ok);
 }
 
