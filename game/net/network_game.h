@@ -401,6 +401,7 @@ private:
   std::unique_ptr<XK::NetworkSession> m_InviteSessions;
   uint64_t m_InviteLobby = 0;
   bool m_inviteDataAsked = false;
+  int m_inviteUpdates = 0;  // updates since the lobby's data was asked for
 
   int m_netState = NETSTATE_IDLE;
   bool m_connected = false;

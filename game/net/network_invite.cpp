@@ -10,6 +10,9 @@ using namespace XK;
 
 namespace {
 constexpr int32_t kInviteWaitMs = 5000;
+// A frame longer than the wait (a slow machine loading its menus) must not end it before the
+// answer that arrived meanwhile has been taken: the wait also lasts this many updates.
+constexpr int kInviteWaitUpdates = 10;
 
 // The provider's hook has no context: the invitation goes to the program's network game.
 void OnInvite(uint64_t lobbyId) {
@@ -48,10 +51,11 @@ void CNetworkGame::UpdateInvite() {
   if (!m_inviteDataAsked) {
     m_inviteDataAsked = true;
     m_inviteStartTime = now;
+    m_inviteUpdates = 0;
     if (m_InviteLobby != 0) xk_Steam_RequestLobbyData(m_ctx, m_InviteLobby);
     return;
   }
-  if (now - m_inviteStartTime <= kInviteWaitMs) return;
+  if (++m_inviteUpdates <= kInviteWaitUpdates || now - m_inviteStartTime <= kInviteWaitMs) return;
   m_inviteReady = false;
   m_doingInvite = false;
   m_host->ShowMessage("MP_LOBBY_NOT_EXIST");

@@ -116,9 +116,13 @@ TEST_F(NetworkInvite, ALobbyWithoutDataIsDroppedAfterFiveSeconds) {
   EXPECT_FALSE(game->IsJoiningInvite());
   EXPECT_EQ(game->GetInviteSession(), nullptr);
   EXPECT_EQ(host.messages, std::vector<std::string>{"MP_LOBBY_NOT_EXIST"});
-  // Invited again, it waits again.
+  // Invited again, it waits again, also across one frame longer than the whole wait.
   game->OnLobbyInvite(lobby);
   EXPECT_TRUE(game->IsDoingInvite());
+  Frames(1);
+  clock.now += 6000;
+  Frames(1);
+  EXPECT_TRUE(game->IsDoingInvite()) << "one long frame";
 }
 
 TEST_F(NetworkInvite, AnotherLobbyReplacesTheInvitationAndTheSameOneAgainKeepsIt) {
