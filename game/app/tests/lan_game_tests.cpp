@@ -1,9 +1,11 @@
 // A game on the local network between two real programs on one machine, each in its own window
 // on its own virtual display: one hosts a World Conquest game for two through the multiplayer
-// menus, the other searches, finds it and joins, and both leave the lobby again. The programs
-// find each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots of the lobbies
-// stay in "lan_game_shots/" beside the test program, to be looked at.
+// menus, the other searches, finds it and joins; they leave the lobby again, or play the game to
+// its end (the suite "LongLanGames", over the local network and over a hub). The programs find
+// each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots stay in
+// "lan_game_shots/" beside the test program, to be looked at.
 #include "game/app/tests/program_run.h"
+#include "tools/hub/tests/hub_processes.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,12 +13,15 @@
 #include <unistd.h>
 
 #include <future>
+#include <memory>
 
 namespace XK::ProgramRun {
 namespace {
 
 // A run's limit: the lobby's waits and the sanitizer build's slow frames.
 constexpr int kPlaySeconds = 600;
+// A whole game's limit, in the optimised tree.
+constexpr int kDuelSeconds = 3300;
 // The read-only lines' ink (fe_look.lua).
 constexpr std::array<int, 3> kReadOnlyInk = {150, 156, 176};
 
@@ -37,17 +42,25 @@ int FreeLoopbackPort()
   return port;
 }
 
-// One of the two machines: its display, folder and program run.
+// One of the two machines: its display, folder, player name and program run.
 struct Machine {
+  explicit Machine(const char* persona) : persona(persona) {}
   XK::Test::VirtualDisplay display;
   XK::Test::TempDir dir;
+  std::string persona;
+  // Switches besides the window, user folder and script ones.
+  std::string switches;
+  int seconds = kPlaySeconds + 120;
   std::string UserDir() const { return (dir.Path() / "user").string(); }
   std::string Shot(const char* name) const { return "shot " + (dir.Path() / name).string() + "\n"; }
   RunResult Run(const std::string& script, const std::string& environment) const
   {
     const std::string file = dir.Write("play.txt", script).string();
-    return RunTolmaran(display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file, kPlaySeconds + 120, environment);
+    return RunTolmaran(display.Name(), "-window -userdir " + UserDir() + switches + " -inputscript " + file, seconds,
+                       environment + " TOLMARAN_PERSONA=" + persona);
   }
+  // A small window: the software rasteriser draws the board the faster for it.
+  void SmallWindow() const { dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n"); }
   // Keeps the shots beside the test program.
   void KeepShots(const char* as) const
   {
@@ -57,32 +70,51 @@ struct Machine {
       if (entry.path().extension() == ".png")
         fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
   }
+  // The winner the log names at the game's end ("GAME: the game ended; player P won"), -1 for none.
+  int Winner() const
+  {
+    int winner = -1;
+    std::sscanf(LogLines(UserDir(), "GAME: the game ended").c_str(), "GAME: the game ended; player %d won", &winner);
+    return winner;
+  }
 };
+
+// The settings that make two programs find each other on the local network on `port`.
+std::string LanSearch(int port)
+{
+  return "TOLMARAN_LAN_SEARCH=127.0.0.1:" + std::to_string(port);
+}
 
 // From the start screen to the network menu (main menu row 4, then the multiplayer screen's row 2).
 const char* const kToNetworkMenu = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 4\nframes 6\n"
                                    "click_row multiplayer 2\nframes 6\n";
 
-// The two programs run their scripts side by side, the host on `port`; the shots are kept under
-// the test's name.
-void RunBoth(Machine& host, const std::string& hostScript, Machine& client, const std::string& clientScript, int port,
-             RunResult* hosted, RunResult* joined)
+// The two programs run their scripts side by side with their environments; the shots are kept
+// under the test's name.
+void RunBoth(Machine& host, const std::string& hostScript, const std::string& hostEnvironment, Machine& client,
+             const std::string& clientScript, const std::string& clientEnvironment, RunResult* hosted, RunResult* joined)
 {
-  const std::string search = "TOLMARAN_LAN_SEARCH=127.0.0.1:" + std::to_string(port);
-  std::future<RunResult> hosting = std::async(std::launch::async, [&] {
-    return host.Run(hostScript, search + " TOLMARAN_LAN_PORT=" + std::to_string(port));
-  });
-  *joined = client.Run(clientScript, search + " TOLMARAN_LAN_PORT=0");
+  std::future<RunResult> hosting = std::async(std::launch::async, [&] { return host.Run(hostScript, hostEnvironment); });
+  *joined = client.Run(clientScript, clientEnvironment);
   *hosted = hosting.get();
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   host.KeepShots((test + "/host").c_str());
   client.KeepShots((test + "/client").c_str());
 }
 
-// The host's way to its lobby: "Host a Game", then "Create Game" with the default settings.
-std::string HostToLobby(const Machine& host)
+// The same on the local network, the host on `port`.
+void RunBoth(Machine& host, const std::string& hostScript, Machine& client, const std::string& clientScript, int port,
+             RunResult* hosted, RunResult* joined)
 {
-  return std::string(kToNetworkMenu) + "click_row mp_lan 1\nframes 6\n" + host.Shot("host.png") + "click_row mp_host 5\nframes 10\n";
+  RunBoth(host, hostScript, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port), client, clientScript,
+          LanSearch(port) + " TOLMARAN_LAN_PORT=0", hosted, joined);
+}
+
+// The host's way to its lobby: "Host a Game", the settings rows stepped as `steps` says, a shot
+// of the settings, then "Create Game".
+std::string HostToLobby(const Machine& host, const std::string& steps = "")
+{
+  return std::string(kToNetworkMenu) + "click_row mp_lan 1\nframes 6\n" + steps + host.Shot("host.png") + "click_row mp_host 5\nframes 10\n";
 }
 
 // The client's way to the host's lobby: "Find Games" once the host has had time to create its
@@ -93,11 +125,33 @@ std::string ClientToLobby(const Machine& client)
          "click_row mp_search 1\nwait 8000\n" + client.Shot("lobby.png");
 }
 
+// Whether the lobby's seat line `n` (from 1) shows a faction at its right end, in the
+// read-only lines' dim ink (an open seat shows none).
+bool SeatTaken(const Picture& lobby, int n)
+{
+  const int top = 150 + (n - 1) * 46;
+  return CanvasHasInk(lobby, kReadOnlyInk, 800, top, 930, top + 38, 30);
+}
+
+// The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer),
+// one flag a canvas pixel.
+std::vector<bool> SeatName(const Picture& lobby, int n)
+{
+  const int top = 150 + (n - 1) * 46;
+  std::vector<bool> ink;
+  for (int y = top; y < top + 38; ++y)
+    for (int x = 350; x < 600; ++x) {
+      const std::array<int, 3> pixel = lobby.Canvas(x, y);
+      ink.push_back(pixel[0] + pixel[1] + pixel[2] > 300);
+    }
+  return ink;
+}
+
 // The lobby of both lists the two players; the client leaves first, then the host: both are
 // back at the network menu with no script error.
 TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 {
-  Machine host, client;
+  Machine host("Hostess"), client("Guest");
   if (host.display.Name().empty() || client.display.Name().empty())
     GTEST_SKIP() << "Xvfb cannot be started";
   const int port = FreeLoopbackPort();
@@ -117,13 +171,128 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
   }
   // Both lobbies seat the two players: the first two seat lines show a faction at their right
   // end (an open seat shows none), in the read-only lines' dim ink.
-  for (const Machine* machine : {&host, &client}) {
-    Picture shot;
-    ASSERT_TRUE(ReadPicture(machine->dir.Path() / "lobby.png", &shot));
-    EXPECT_TRUE(CanvasHasInk(shot, kReadOnlyInk, 800, 150, 930, 188, 30)) << "first seat";
-    EXPECT_TRUE(CanvasHasInk(shot, kReadOnlyInk, 800, 196, 930, 234, 30)) << "second seat";
-    EXPECT_FALSE(CanvasHasInk(shot, kReadOnlyInk, 800, 242, 930, 280, 30)) << "third seat";
+  Picture lobby[2];
+  for (int n = 0; n < 2; ++n) {
+    const Machine& machine = n == 0 ? host : client;
+    ASSERT_TRUE(ReadPicture(machine.dir.Path() / "lobby.png", &lobby[n]));
+    EXPECT_TRUE(SeatTaken(lobby[n], 1)) << "first seat";
+    EXPECT_TRUE(SeatTaken(lobby[n], 2)) << "second seat";
+    EXPECT_FALSE(SeatTaken(lobby[n], 3)) << "third seat";
   }
+  // Each player under its own name, in the same order on both machines.
+  EXPECT_NE(SeatName(lobby[0], 1), SeatName(lobby[0], 2)) << "both seats show one name";
+  EXPECT_EQ(SeatName(lobby[0], 1), SeatName(lobby[1], 1)) << "the lobbies seat the players in different orders";
+  EXPECT_EQ(SeatName(lobby[0], 2), SeatName(lobby[1], 2)) << "the lobbies seat the players in different orders";
+}
+
+// The host leaves its lobby first: the client's lobby closes, it reads who left ("told.png")
+// and is back at the network menu, whose "Back" row it clicks; no script error on either side.
+TEST(LanLobby, TheHostLeavingClosesTheClientsLobbyWithWhoLeft)
+{
+  Machine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const std::string hostScript = HostToLobby(host) + "wait 45000\n" + host.Shot("lobby.png") + "click_row mp_lobby 11\nframes 10\n" +
+                                 host.Shot("left.png") + "quit\n";
+  const std::string clientScript = ClientToLobby(client) + "wait 25000\n" + client.Shot("told.png") +
+                                   "click_row fe_dialog 2\nframes 10\n" + client.Shot("menu.png") + "click_row mp_lan 3\nframes 6\nquit\n";
+  RunResult hosted, joined;
+  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const Machine* machine : {&host, &client})
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+  Picture lobby;
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "lobby.png", &lobby));
+  EXPECT_TRUE(SeatTaken(lobby, 2)) << "the client never joined";
+}
+
+// The duel: two seats, the duel map (the third of the maps for two) and the quick length.
+const char* const kDuelSettings = "click_row mp_host 3\nframes 4\nclick_row mp_host 3\nframes 4\n"
+                                  "click_row mp_host 4\nframes 4\nclick_row mp_host 4\nframes 4\n";
+
+// Once the game runs: played by clicks to its end and back to the menus, with a shot of each new
+// phase ("play_SCREEN_STATE.png") and of the menu it returns to ("menu.png").
+std::string PlayedToTheEnd(const Machine& machine)
+{
+  return "wait_state 11 600000\nplay_shots " + (machine.dir.Path() / "play").string() + "\nplay_game 6 " +
+         std::to_string(kDuelSeconds * 1000) + "\nframes 10\n" + machine.Shot("menu.png") + "quit\n";
+}
+
+bool HasShotOf(const Machine& machine, const std::string& prefix)
+{
+  for (const fs::directory_entry& entry : fs::directory_iterator(machine.dir.Path()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      return true;
+  return false;
+}
+
+// Whole games of a human on each machine, minutes long even in the optimised tree.
+class LongLanGames : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (m_host.display.Name().empty() || m_client.display.Name().empty())
+      GTEST_SKIP() << "Xvfb cannot be started";
+    for (Machine* machine : {&m_host, &m_client}) {
+      machine->SmallWindow();
+      machine->seconds = kDuelSeconds + 300;
+    }
+  }
+
+  // The host creates the duel, gives the client time to join and starts it; the client finds
+  // and joins it; both play it to its end.
+  void PlayDuel(const std::string& hostEnvironment, const std::string& clientEnvironment)
+  {
+    const std::string hostScript = HostToLobby(m_host, kDuelSettings) + "wait 45000\n" + m_host.Shot("lobby.png") +
+                                   "click_row mp_lobby 9\n" + PlayedToTheEnd(m_host);
+    const std::string clientScript = ClientToLobby(m_client) + PlayedToTheEnd(m_client);
+    RunResult hosted, joined;
+    RunBoth(m_host, hostScript, hostEnvironment, m_client, clientScript, clientEnvironment, &hosted, &joined);
+    EXPECT_EQ(hosted.status, 0) << hosted.out;
+    EXPECT_EQ(joined.status, 0) << joined.out;
+    for (const Machine* machine : {&m_host, &m_client}) {
+      SCOPED_TRACE(machine->persona);
+      EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+      const std::vector<int> trace = States(machine->UserDir());
+      EXPECT_TRUE(Follows(trace, {11, 13, 5, 6})) << StatesText(trace);
+      EXPECT_TRUE(HasShotOf(*machine, "play_game_over_")) << "no end screen";
+      EXPECT_TRUE(fs::exists(machine->dir.Path() / "menu.png"));
+      Picture lobby;
+      ASSERT_TRUE(ReadPicture(machine->dir.Path() / "lobby.png", &lobby));
+      EXPECT_TRUE(SeatTaken(lobby, 1) && SeatTaken(lobby, 2)) << "the lobby did not seat both players";
+    }
+    EXPECT_GE(m_host.Winner(), 0) << "the host's game ended without a winner";
+    EXPECT_EQ(m_host.Winner(), m_client.Winner());
+  }
+
+  Machine m_host{"Hostess"};
+  Machine m_client{"Guest"};
+};
+
+TEST_F(LongLanGames, ADuelOnTheLocalNetworkIsPlayedToItsEndOnBothMachines)
+{
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  PlayDuel(LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port), LanSearch(port) + " TOLMARAN_LAN_PORT=0");
+}
+
+// The same through a hub on 127.0.0.1, each program logged on as its own user.
+TEST_F(LongLanGames, ADuelOverTheHubIsPlayedToItsEndOnBothMachines)
+{
+  const fs::path dir = m_host.dir.Path() / "hub";
+  fs::create_directories(dir);
+  const std::string portFile = (dir / "port").string();
+  HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (dir / "data").string()});
+  const int port = HubTest::WaitForPortFile(portFile);
+  ASSERT_GT(port, 0) << "the hub wrote no port file";
+  m_host.switches = " -online_user 1";
+  m_client.switches = " -online_user 2";
+  const std::string online = "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:" + std::to_string(port);
+  PlayDuel(online, online);
 }
 
 } // namespace
