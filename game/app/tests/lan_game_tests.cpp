@@ -185,9 +185,9 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
   EXPECT_EQ(SeatName(lobby[0], 2), SeatName(lobby[1], 2)) << "the lobbies seat the players in different orders";
 }
 
-// The host leaves its lobby first: the client's lobby closes, it reads who left ("told.png")
-// and is back at the network menu, whose "Back" row it clicks; no script error on either side.
-TEST(LanLobby, TheHostLeavingClosesTheClientsLobbyWithWhoLeft)
+// The host leaves its lobby first: the client's lobby closes ("told.png") and the client is back
+// at the network menu, whose "Back" row it clicks; no script error on either side.
+TEST(LanLobby, TheHostLeavingClosesTheClientsLobby)
 {
   Machine host("Hostess"), client("Guest");
   if (host.display.Name().empty() || client.display.Name().empty())
@@ -196,8 +196,7 @@ TEST(LanLobby, TheHostLeavingClosesTheClientsLobbyWithWhoLeft)
   ASSERT_NE(port, 0);
   const std::string hostScript = HostToLobby(host) + "wait 45000\n" + host.Shot("lobby.png") + "click_row mp_lobby 11\nframes 10\n" +
                                  host.Shot("left.png") + "quit\n";
-  const std::string clientScript = ClientToLobby(client) + "wait 25000\n" + client.Shot("told.png") +
-                                   "click_row fe_dialog 2\nframes 10\n" + client.Shot("menu.png") + "click_row mp_lan 3\nframes 6\nquit\n";
+  const std::string clientScript = ClientToLobby(client) + "wait 40000\n" + client.Shot("told.png") + "click_row mp_lan 3\nframes 6\nquit\n";
   RunResult hosted, joined;
   RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
 
