@@ -70,9 +70,10 @@ uint32_t xk_DD_MemberHandle(const XK::NetMember* member);
 // The member a handle names, null for a stale or unknown handle.
 XK::NetMember* xk_DD_MemberFromHandle(XK::NetContext* ctx, uint32_t handle);
 XK::NetMember* xk_DD_FindMemberByIdentity(XK::NetContext* ctx, const uint8_t* identity);
-// Host only: marks timed out every other member silent for more than 25,000 ms or marked by a
-// failed send, and hands each to the provider's member-lost operation (once). True when any was.
-bool xk_DD_CheckMemberTimeouts(XK::NetContext* ctx);
+// Host only: marks timed out every other member silent for more than silenceMs (the layer's own
+// check: 25,000 ms) or marked by a failed send, and hands each to the provider's member-lost
+// operation (once). True when any was.
+bool xk_DD_CheckMemberTimeouts(XK::NetContext* ctx, uint32_t silenceMs = XK::NET_MEMBER_TIMEOUT_MS);
 XK::NetMember* xk_DD_LocalMember(XK::NetContext* ctx);
 XK::NetMember* xk_DD_HostMember(XK::NetContext* ctx);
 uint32_t xk_DD_MemberCount(const XK::NetContext* ctx);

@@ -75,6 +75,8 @@ void xk_DD_Reset(NetContext* ctx) {
   ctx->players = nullptr;
   ctx->playerIds = ctx->playerCount = 0;
   ctx->nal = NetSessionLayer{};
+  ctx->migration = NetMigration{};
+  ctx->migration.oldHost = -1;
 }
 
 int xk_DD_Startup(NetContext* ctx) {
@@ -103,6 +105,10 @@ int xk_DD_Startup(NetContext* ctx) {
     }
   }
   if (int e = xk_Nal_RegisterMessageClasses(ctx)) {
+    xk_DD_Shutdown(ctx);
+    return e;
+  }
+  if (int e = xk_Mig_RegisterMessageClasses(ctx)) {
     xk_DD_Shutdown(ctx);
     return e;
   }

@@ -53,6 +53,10 @@ inline constexpr int NET_ORDER_SEND_1 = 1;
 inline constexpr int NET_ORDER_CHANNEL_0 = 2;  // expected; on the local member: sent next
 // Held messages per channel and sender before the receiver gives up waiting for a gap.
 inline constexpr uint32_t NET_HOLD_LIMIT = 256;
+// How far (in order numbers) an ordered message may be sent ahead of the oldest one of its
+// channel and addressee still queued: below the hold limit, so a receiver holds back at most
+// this many behind a message that is still being resent, and never skips it.
+inline constexpr uint16_t NET_ORDER_WINDOW = NET_HOLD_LIMIT / 2;
 
 inline constexpr uint32_t NET_NO_ENTRY = 0xFFFFFFFFu;
 

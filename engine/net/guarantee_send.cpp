@@ -3,7 +3,9 @@
 #include "engine/net/guarantee_local.h"
 #include "engine/net/net_local.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 using namespace XK;
 
@@ -109,11 +111,15 @@ bool SendToMember(NetContext* ctx, NetGuaranteeEntry* e, uint16_t word) {
   return true;
 }
 
-// Counts of sent, unacknowledged entries per member index and per address slot.
+// Counts of sent, unacknowledged entries per member index and per address slot, and the order
+// number of the oldest queued ordered entry of each stream: channel 1 per member index, channel
+// 0 (all members) in the last slot; -1 when none.
 struct Window {
   uint16_t member[32];
   uint16_t address[NET_ADDRESS_TABLE_SIZE];
+  int32_t oldestOrder[33];
 };
+constexpr int kChannel0Stream = 32;
 
 // Member bits an entry waits for (kinds 3, 4, 7, 8).
 uint32_t MembersOf(NetContext* ctx, const NetGuaranteeEntry* e) {
@@ -136,6 +142,30 @@ bool WindowOpen(NetContext* ctx, const Window& w, const NetGuaranteeEntry* e) {
   for (int i = 0; i < 32; ++i)
     if ((bits & (1u << i)) && w.member[i] >= NET_GUARANTEE_WINDOW) return false;
   return true;
+}
+
+// The ordered stream of an entry (a member index, or kChannel0Stream); -1 when unordered.
+int OrderStreamOf(NetContext* ctx, const NetGuaranteeEntry* e) {
+  if (!(NetRead16(NetEntryMessage(e)) & NET_WORD_ORDER)) return -1;
+  if (e->kind == NET_GKIND_ALL) return kChannel0Stream;
+  if (e->kind != NET_GKIND_HOST && e->kind != NET_GKIND_MEMBER) return -1;
+  const NetMember* m = xk_DD_MemberFromHandle(ctx, e->target);
+  return m ? m->index % 32 : -1;
+}
+
+// Entries come oldest first: the first ordered entry seen of a stream is its oldest queued one.
+void NoteOldestOrder(NetContext* ctx, Window* w, const NetGuaranteeEntry* e) {
+  const int stream = OrderStreamOf(ctx, e);
+  if (stream >= 0 && w->oldestOrder[stream] < 0) w->oldestOrder[stream] = e->orderWord & NET_ORDER_MASK;
+}
+
+// An ordered entry's first send waits while it is NET_ORDER_WINDOW or more ahead of the oldest
+// queued message of its stream, which its receiver may still be waiting for.
+bool OrderWindowOpen(NetContext* ctx, const Window& w, const NetGuaranteeEntry* e) {
+  const int stream = OrderStreamOf(ctx, e);
+  if (stream < 0 || w.oldestOrder[stream] < 0) return true;
+  const auto ahead = static_cast<uint16_t>(((e->orderWord & NET_ORDER_MASK) - w.oldestOrder[stream]) & NET_ORDER_MASK);
+  return ahead < NET_ORDER_WINDOW;
 }
 
 void AddToWindow(NetContext* ctx, Window* w, const NetGuaranteeEntry* e) {
@@ -191,6 +221,7 @@ void xk_DD_ResendGuaranteed(NetContext* ctx) {
   uint32_t now = ctx->clock->RealMs();
 restart:
   Window window{};
+  std::fill(std::begin(window.oldestOrder), std::end(window.oldestOrder), -1);
   for (uint32_t off = ctx->queue.oldest; off != NET_NO_ENTRY;) {
     NetGuaranteeEntry* e = NetEntryAt(ctx, off);
     uint32_t next = e->next;
@@ -198,9 +229,10 @@ restart:
       NetFinishEntry(ctx, e, 1);
       goto restart;  // a failed handler may have queued and moved entries
     }
+    NoteOldestOrder(ctx, &window, e);
     if (e->attempts == 0) {
       // Entries behind a full window wait unsent; the ones before them were sent in order.
-      if (WindowOpen(ctx, window, e)) {
+      if (WindowOpen(ctx, window, e) && OrderWindowOpen(ctx, window, e)) {
         e->lastSend = now;
         e->interval = NET_GUARANTEE_FIRST_INTERVAL;
         AddToWindow(ctx, &window, e);

@@ -68,14 +68,14 @@ int xk_DD_DestroyMember(NetContext* ctx, const NetAddress& address, bool final) 
   return 0;
 }
 
-bool xk_DD_CheckMemberTimeouts(NetContext* ctx) {
+bool xk_DD_CheckMemberTimeouts(NetContext* ctx, uint32_t silenceMs) {
   if (!xk_DD_IsHost(ctx)) return false;
   bool any = false;
   for (bool again = true; again;) {
     again = false;
     for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) {
       if (m->flags & (NET_MEMBER_LOCAL | NET_MEMBER_TIMED_OUT)) continue;
-      if (m->silence <= NET_MEMBER_TIMEOUT_MS && !(m->flags & NET_MEMBER_SEND_FAILED)) continue;
+      if (m->silence <= silenceMs && !(m->flags & NET_MEMBER_SEND_FAILED)) continue;
       // Reported once: a timed-out member is skipped from now on.
       m->flags |= NET_MEMBER_TIMED_OUT;
       any = true;

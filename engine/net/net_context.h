@@ -13,6 +13,7 @@
 
 #include "engine/foundation/random/random.h"
 #include "engine/net/guarantee.h"
+#include "engine/net/migration.h"
 #include "engine/net/net_types.h"
 #include "engine/net/receive_ring.h"
 #include "engine/net/session.h"
@@ -193,7 +194,8 @@ struct NetContext {
 
   // The session layer (session.h).
   NetSessionLayer nal;
-  // Host migration (migration.h): the session provider's lobby hook, null when it has none.
+  // Host migration (migration.h), and the session provider's lobby hook, null when it has none.
+  NetMigration migration;
   NetMigrationLobbyHook migrationLobbyHook;
   void* user;  // the owner's pointer: handlers reach their object through it
 };

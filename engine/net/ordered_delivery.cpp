@@ -68,7 +68,12 @@ int xk_DD_DeliverOrdered(NetContext* ctx, NetReceivedMessage* r, NetMessageClass
     return 0;
   }
   bool resync = (order & NET_ORDER_RESYNC) != 0;
-  if (!resync && NetOrderAfter(expected, number)) {
+  // A sender resends nothing more than NET_ORDER_WINDOW behind what it sends new, so a number
+  // that close behind the expected one is a late copy even with the resync mark: going back to
+  // it would deliver it twice and wait again for the numbers after it. A resync from farther
+  // away (a sender whose counter this machine never followed) is taken.
+  const auto behind = static_cast<uint16_t>((expected - number) & NET_ORDER_MASK);
+  if (resync ? behind <= NET_ORDER_WINDOW : NetOrderAfter(expected, number)) {
     // Delivered already: a late copy that the duplicate filter no longer remembered.
     NetTrace(ctx, 3, "[order] dropped late number %u from member %u (expecting %u)", number, sender->index, expected);
     return 0;
@@ -77,7 +82,9 @@ int xk_DD_DeliverOrdered(NetContext* ctx, NetReceivedMessage* r, NetMessageClass
   if (resync) {
     expected = number;
   } else if (held > NET_HOLD_LIMIT) {
-    // The sender gave the missing ones up: stop waiting and go on from the oldest held one.
+    // The sender never runs more than NET_ORDER_WINDOW ahead of a message it still resends
+    // (xk_DD_ResendGuaranteed): it gave the missing ones up. Stop waiting and go on from the
+    // oldest held one.
     NetTrace(ctx, 1, "[order] member %u: skipping from %u to %u", sender->index, expected,
              sender->holdLists[list]->number);
     expected = sender->holdLists[list]->number;

@@ -22,6 +22,30 @@ int CallJoin(NetContext* ctx, NetworkSession* session) {
   return ctx->ops.joinSession ? ctx->ops.joinSession(ctx, session) : xk_SetLastError(ERR_UNSUPPORTED);
 }
 
+// A created session is entered: host migration takes the session's options. A failure there
+// puts back state 2.
+int Created(NetContext* ctx, int e) {
+  if (e == 0) {
+    e = xk_Mig_EnterSession(ctx, ctx->session ? ctx->session->migrationOptions : 0);
+    if (e != 0 && ctx->ops.leaveSession) ctx->ops.leaveSession(ctx);
+  }
+  if (e != 0 && e != NET_ERR_CREATE_PENDING) BackToConnection(ctx);
+  return e;
+}
+
+// A completed join: state 3, then host migration takes the session's options (179 without its
+// classes, and the session is left again).
+int Joined(NetContext* ctx) {
+  ctx->sessionFlags &= static_cast<uint16_t>(~kHostFlag);
+  ctx->runLevel = 3;
+  if (int e = xk_Mig_EnterSession(ctx, ctx->session ? ctx->session->migrationOptions : 0)) {
+    if (ctx->ops.leaveSession) ctx->ops.leaveSession(ctx);
+    BackToConnection(ctx);
+    return e;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int xk_DD_EnumSessions(NetContext* ctx, NetworkSession** out, uint32_t flags, void* argument) {
@@ -36,16 +60,12 @@ int xk_DD_CreateSession(NetContext* ctx, NetworkSession* session) {
   ctx->sessionFlags = kHostFlag;
   ctx->runLevel = 3;
   ctx->session = session;
-  int e = CallCreate(ctx, session);
-  if (e != 0 && e != NET_ERR_CREATE_PENDING) BackToConnection(ctx);
-  return e;
+  return Created(ctx, CallCreate(ctx, session));
 }
 
 int xk_DD_PollCreateSession(NetContext* ctx) {
   if (ctx->runLevel != 3) return xk_SetLastError(ERR_DD_RUN_LEVEL);
-  int e = CallCreate(ctx, ctx->session);
-  if (e != 0 && e != NET_ERR_CREATE_PENDING) BackToConnection(ctx);
-  return e;
+  return Created(ctx, CallCreate(ctx, ctx->session));
 }
 
 int xk_DD_CreateSessionAndWait(NetContext* ctx, NetworkSession* session) {
@@ -58,19 +78,13 @@ int xk_DD_JoinSession(NetContext* ctx, NetworkSession* session) {
   if (ctx->runLevel != 2) return xk_SetLastError(ERR_DD_RUN_LEVEL);
   ctx->session = session;
   int e = CallJoin(ctx, session);
-  if (e != 0) return e;
-  ctx->sessionFlags &= static_cast<uint16_t>(~kHostFlag);
-  ctx->runLevel = 3;
-  return 0;
+  return e != 0 ? e : Joined(ctx);
 }
 
 int xk_DD_PollJoinSession(NetContext* ctx) {
   if (ctx->runLevel != 2) return xk_SetLastError(ERR_DD_RUN_LEVEL);
   int e = CallJoin(ctx, nullptr);
-  if (e != 0) return e;
-  ctx->sessionFlags &= static_cast<uint16_t>(~kHostFlag);
-  ctx->runLevel = 3;
-  return 0;
+  return e != 0 ? e : Joined(ctx);
 }
 
 int xk_DD_JoinSessionAndWait(NetContext* ctx, NetworkSession* session) {
@@ -90,6 +104,7 @@ int xk_DD_LeaveSession(NetContext* ctx) {
     if (int e = ctx->ops.leaveSession(ctx)) return e;
   ctx->sessionFlags &= static_cast<uint16_t>(~kHostFlag);
   ctx->runLevel = 2;
+  xk_Mig_Reset(ctx);
   return 0;
 }
 

@@ -42,6 +42,7 @@ struct NetworkSession {
   uint8_t invitation;  // nonzero: joined through an invitation
   uint8_t ranked;      // nonzero: a ranked session (the online provider publishes it)
   uint64_t lobbyId;    // the online lobby of the session; 0 outside the online provider
+  uint32_t migrationOptions;  // host-migration options a machine takes on entering it
   NetPropertyBlock properties;
   uint32_t lastHeard;  // real ms
   NetworkSession* next;

@@ -28,6 +28,9 @@
 
 namespace {
 
+// The main menu system's scripts are running (the menus can answer the network game's calls).
+bool MenusRunning() { return XK::xk_MenuHandle_GetLuaState(XK::xk_MenuHandle_GetMain()) != nullptr; }
+
 // Calls a function of the main menu system's scripts (global, or in the table) with the
 // arguments push puts on the stream; nothing before the menus exist.
 template <class Push>
@@ -92,6 +95,7 @@ public:
   }
   void RefreshMenus() override { XK::xk_MenuHandle_Refresh(XK::xk_MenuHandle_GetMain()); }
   void SetFaction(CSessionPlayer& player, int faction) override { static_cast<CSessionPlayerEntry&>(player).SetFaction(faction); }
+  void TakeOverComputerSeat(CSessionPlayer& seat) override { static_cast<CSessionPlayerEntry&>(seat).TransferToAI(); }
   // The session is named after the first local human's name.
   std::string GetProfileName() const override {
     const CSessionPlayerEntry* first = m_app.GetSessionPlayers().GetFirstLocalHuman();
@@ -160,8 +164,10 @@ struct CProgramNetwork {
     XK::NetContextDesc desc{};
     context = xk_DD_CreateContext(desc);
     game = std::make_unique<CNetworkGame>(context, &host);
+    // The online provider goes in first: the network game's start hands it the invitation hook
+    // (and takes a lobby named on the command line).
+    online = OnlineSessionsOffered() && xk_Steam_InstallSessionProvider(context) == 0;
     if (game->Initialise() == 0) {
-      online = OnlineSessionsOffered() && xk_Steam_InstallSessionProvider(context) == 0;
       if (!online) {
         xk_Nal_MakeLanProvider(&lan);
         xk_App_ApplyLanSearch(context, &lan);
@@ -187,6 +193,50 @@ struct CProgramNetwork {
     game->Update();
     voice.Update(context, online && game->IsSessionAvailable());
     UpdateGameStart();
+    ProcessInvite();
+    CheckInvite();
+  }
+
+  // An invitation being accepted, once its lobby's data is in: a game being built or played is
+  // left first (exit reason 4), a session on this machine is left, then the front end shows the
+  // joining screen ("start_invite" of the table "session") and the invited lobby is joined.
+  void ProcessInvite() {
+    const int state = app.GetAppState();
+    if (!game->IsDoingInvite() || (state != kAppStartScreen && state != kAppFrontEnd && state != kAppWaitGameBuilt)) return;
+    if (app.GetCurrentGame()) {
+      app.SetExitReason(kExitInvite);
+      return;
+    }
+    const int net = game->GetNetState();
+    if (net == NETSTATE_CREATING || net == NETSTATE_SEARCH_TO_START || net == NETSTATE_JOINING) return;
+    if (game->IsSessionAvailable()) {
+      game->RequestDisconnect();
+      return;
+    }
+    // The join waits for the menus: they show it and take its end.
+    if (!game->IsJoiningInvite() || state == kAppWaitGameBuilt || !MenusRunning()) return;
+    host.CallSessionFunction("start_invite");
+    if (game->StartConnection() != 0) {
+      host.ShowMessage("NET_CREATE_SESSION_FAIL", nullptr);
+      game->SetNetState(NETSTATE_IDLE);
+      host.CallSessionFunction("return_to_main_menu");
+    } else {
+      app.GetSessionPlayers().Clear();
+      const int e = game->JoinSession(nullptr);
+      if (e != 0 && e != XK::NET_ERR_JOIN_PENDING) host.CallSessionFunction("return_to_main_menu");
+    }
+    game->SetDoingInvite(false);
+    game->ClearJoiningInvite();
+  }
+
+  // Each pass while an invitation is being accepted: a running game is left, and outside a game
+  // the seats of the session being set up are dropped.
+  void CheckInvite() {
+    if (!game->IsDoingInvite()) return;
+    if (app.GetCurrentGame())
+      app.SetExitReason(kExitInvite);
+    else if (app.GetAppState() != kAppWaitGameBuilt)
+      app.GetSessionPlayers().Clear();
   }
 
   // A network game's machine waits for its members once its own game is built: it reports

@@ -178,8 +178,13 @@ public:
   void LoadMission(int mission);
   // The game's end for its local human player (halden_career.cpp): in a career mission the
   // active profile records the mission as won (end type 1 or 3 and the player won) or as played,
-  // never undoing a win; the front end is told the result for the return to the campaign.
+  // never undoing a win; the front end is told the result for the return to the campaign. The
+  // campaign's last mission ending with every mission won earns the campaign's achievement.
   void RecordLocalPlayerEnd(bool winner, int endType);
+  // The campaign's missions among the data files, and whether the active profile has won the
+  // last of them.
+  int CareerMissions() const;
+  bool IsCampaignComplete() const;
   // A fresh game for the session (the application owns it).
   void CreateGame(const CGameSession& settings);
   // Loads the session's map, cards and rules into the created game and seats the session's

@@ -144,6 +144,18 @@ void CHaldenBoardView::SetBoardInputLocked(bool locked)
     board->SetBoardInputLocked(locked);
 }
 
+void CHaldenBoardView::RaiseFreezeRequest()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->RaiseFreezeRequest();
+}
+
+void CHaldenBoardView::RaiseCaptureRequest()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->RaiseCaptureRequest();
+}
+
 void CHaldenBoardView::SetCountryHighlight(const CCountryRef& country, bool on)
 {
   if (CGFX_Board_PC* board = Board())

@@ -40,6 +40,10 @@ public:
   void StartEvent(EBoardEvent event, const CCountryRef& country = {}) override;
   void PlaceCapitalModel(const CCountryRef& country) override;
   void SetBoardInputLocked(bool locked) override;
+  // The freeze and capture steps are shown as the board's special zooms, which end by
+  // submitting the player's decision.
+  void RaiseFreezeRequest() override;
+  void RaiseCaptureRequest() override;
   void SetCountryHighlight(const CCountryRef& country, bool on) override;
   void SelectCountry(const CCountryRef& country) override;
   float GetFeatureMarkerTimeLeft() const override;

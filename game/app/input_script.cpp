@@ -655,6 +655,7 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
   case 5:
   case 6:
   case 18:
+  case 28:  // both dams held: the next step floods the plains
     return next;
   case 12:
     if (seen.actionSource && seen.attacks < kPlayAttacksPerTurn)

@@ -20,9 +20,10 @@
 //   click_country ROLE  the same on the country the current player would pick for a role:
 //                       own (its country with the most troops), front (the same among those
 //                       that border an enemy), target (the weakest enemy neighbour of the
-//                       board's selected country), move_to (the weakest own neighbour of the
-//                       selected country), empty (a country nobody holds); waits while there
-//                       is none
+//                       attack's source, or of the board's selected country before there is
+//                       one), move_to (the same own neighbour of the move's source), empty (a
+//                       country nobody holds); the point is one no HUD entry covers; waits
+//                       while there is none
 //   click_row SCREEN N  the same on the middle of row N (from 1, top to bottom) of the named
 //                       menu screen ("hud", "attack_dialog"...); waits until that screen has the
 //                       focus and shows the row (same limit)

@@ -3,8 +3,10 @@
 #include "game/board/gfx_board.h"
 #include "game/rules/board.h"
 #include "game/rules/country.h"
+#include "game/rules/decision.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
+#include "game/rules/turn_state.h"
 
 #include "engine/maths/matrix23.h"
 #include "engine/menu/lube.h"
@@ -14,6 +16,7 @@
 #include "engine/menu/menu_stack.h"
 #include "engine/render/viewport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -34,6 +37,14 @@ bool PicksCountry(CGFX_Board* board, XK::xkV2 point, int continent, int country)
 bool OnScreen(const XK::Viewport* viewport, XK::xkV2 point)
 {
   return point.x >= 0.0f && point.y >= 0.0f && point.x < float(viewport->width) && point.y < float(viewport->height);
+}
+
+// The centre of a country's copy: the country itself (0), then its wrap copies one map width
+// to the left (1) and to the right (2).
+XK::xkV3 WrapCopyCentre(const CGFX_Board& board, const CGFX_CountryRecord& record, int copy)
+{
+  const float shifts[3] = {0.0f, -board.mapWidth, board.mapWidth};
+  return {record.centre.x + shifts[copy], record.centre.y, record.centre.z};
 }
 
 // Whether the country has a neighbour through an open link that passes the test.
@@ -65,14 +76,31 @@ const CCountry* BestCountry(const CBoard& board, const std::function<int(const C
 
 } // namespace
 
+const CCountry* xk_InputScript_ActionSource(const CGame& game)
+{
+  const CInGamePlayer* player = game.GetCurrentPlayer();
+  if (!player)
+    return nullptr;
+  CCountryRef source;
+  if (player->GetTurnState() == TURNSTATE_ATTACK && player->HasSelectedCountry())
+    source = player->GetSelectedCountry();
+  else if (player->HasMoveSource())
+    source = player->GetPendingMove()->GetFrom();
+  return source.IsValid() ? game.GetBoard().FindCountry(source) : nullptr;
+}
+
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
-                                  int* country)
+                                  int* country, const std::function<bool(const CCountry&)>& shown)
 {
   const CInGamePlayer* player = game.GetCurrentPlayer();
   if (!player)
     return false;
   const CBoard& board = game.GetBoard();
   const int me = player->GetIndex();
+  // An attack's or a move's targets are the source's neighbours: once the source is chosen the
+  // board selects its first target, whose own neighbours the source may not reach.
+  if (const CCountry* source = xk_InputScript_ActionSource(game); source && (role == "target" || role == "move_to"))
+    selected = source;
   const auto enemy = [me](const CCountry& c) { return c.GetOwner() >= 0 && c.GetOwner() != me; };
   const auto mine = [me](const CCountry& c) { return c.GetOwner() == me; };
   // The selected country's neighbour of the wanted side, the fewest troops first.
@@ -83,6 +111,9 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
       return 1000000 - c.GetTroops();
     };
   };
+  // A source the camera shows comes before a stronger one it has left (a battle's framing
+  // keeps the camera close): a player picks what it sees.
+  const auto shownBonus = [&shown](const CCountry& c) { return shown && shown(c) ? 1000000 : 0; };
   const CCountry* chosen = nullptr;
   if (role == "own")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) ? c.GetTroops() : -1; });
@@ -93,9 +124,13 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   else if (role == "move_to")
     chosen = BestCountry(board, weakestNeighbour(mine));
   else if (role == "attacker")
-    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() : -1; });
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() + shownBonus(c) : -1;
+    });
   else if (role == "move_from")
-    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() : -1; });
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() + shownBonus(c) : -1;
+    });
   else if (role == "airfield_site")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && !c.HasAirfield() ? c.GetTroops() : -1; });
   else if (role == "enemy")
@@ -111,18 +146,32 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   return true;
 }
 
-bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y)
+bool xk_InputScript_CountryOnScreen(CGFX_Board* board, int continent, int country)
 {
   XK::xkM44 worldToClip;
   const XK::Viewport* viewport = board ? board->GetViewport() : nullptr;
   const CGFX_CountryRecord* record = board ? board->GetCountryRecord(continent, country) : nullptr;
   if (!record || !viewport || !board->GetViewProjection(&worldToClip))
     return false;
-  // The country itself first, then its wrap copies one map width to either side.
-  const float shifts[3] = {0.0f, -board->mapWidth, board->mapWidth};
   for (int copy = 0; copy < (board->wrapAround ? 3 : 1); ++copy) {
     XK::xkV2 centre;
-    if (!board->ProjectToScreen(&centre, {record->centre.x + shifts[copy], record->centre.y, record->centre.z}, worldToClip))
+    if (board->ProjectToScreen(&centre, WrapCopyCentre(*board, *record, copy), worldToClip) && OnScreen(viewport, centre))
+      return true;
+  }
+  return false;
+}
+
+bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y,
+                                 const std::function<bool(int x, int y)>& covered)
+{
+  XK::xkM44 worldToClip;
+  const XK::Viewport* viewport = board ? board->GetViewport() : nullptr;
+  const CGFX_CountryRecord* record = board ? board->GetCountryRecord(continent, country) : nullptr;
+  if (!record || !viewport || !board->GetViewProjection(&worldToClip))
+    return false;
+  for (int copy = 0; copy < (board->wrapAround ? 3 : 1); ++copy) {
+    XK::xkV2 centre;
+    if (!board->ProjectToScreen(&centre, WrapCopyCentre(*board, *record, copy), worldToClip))
       continue;
     for (int ring = 0; ring <= kSearchRings; ++ring) {
       const int samples = ring == 0 ? 1 : kRingSamples;
@@ -130,7 +179,8 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
         const float angle = 6.2831853f * float(sample) / float(samples);
         const XK::xkV2 point{centre.x + std::cos(angle) * kRingStep * float(ring),
                              centre.y + std::sin(angle) * kRingStep * float(ring)};
-        if (OnScreen(viewport, point) && PicksCountry(board, point, continent, country)) {
+        if (OnScreen(viewport, point) && PicksCountry(board, point, continent, country) &&
+            !(covered && covered(int(point.x), int(point.y)))) {
           *x = int(point.x);
           *y = int(point.y);
           return true;
@@ -142,6 +192,16 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
 }
 
 namespace {
+
+// A point in an item's own space, then the menu's space, the canvas and the screen (the
+// pointer's: the program has one window, screen 0).
+XK::xkV2 ItemPointOnScreen(XK::CLube* menus, XK::CLubeMenu* menu, XK::CLubeMenuItem& item, XK::xkV2 point)
+{
+  XK::xk_M23_TransformPointInPlace(&point, item.Root().LocalTransform());
+  XK::xk_M23_TransformPointInPlace(&point, menu->GetTransform(nullptr));
+  XK::xk_M23_TransformPointInPlace(&point, menus->GetScreenTransform(0));
+  return point;
+}
 
 XK::CLubeMenu* FocusMenu(XK::CLube* menus)
 {
@@ -167,14 +227,32 @@ bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int ro
   XK::CLubeMenuItem* item = menu->FindItemById(row);
   if (!item || !item->Root().m_visible)
     return false;
-  // The item's middle in its own space, then the menu's space, the canvas and the screen.
   const XK::CLubeMenuItemPart& root = item->Root();
-  XK::xkV2 point{root.m_size.x * 0.5f, root.m_size.y * 0.5f};
-  XK::xk_M23_TransformPointInPlace(&point, root.LocalTransform());
-  XK::xk_M23_TransformPointInPlace(&point, menu->GetTransform(nullptr));
-  // The pointer's screen: the program has one window, screen 0.
-  XK::xk_M23_TransformPointInPlace(&point, menus->GetScreenTransform(0));
+  const XK::xkV2 point = ItemPointOnScreen(menus, menu, *item, {root.m_size.x * 0.5f, root.m_size.y * 0.5f});
   *x = int(std::lround(point.x));
   *y = int(std::lround(point.y));
   return true;
+}
+
+bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y)
+{
+  XK::CLubeMenuStack* stack = menus ? menus->CurrentStack() : nullptr;
+  if (!stack)
+    return false;
+  // The focused screen and the others active on the stack, as the stack passes the pointer on;
+  // each entry a click would press is taken to the screen the way its row's point is.
+  for (XK::CLubeMenu* menu : stack->Menus()) {
+    if (!menu || !(menu == stack->GetActiveFocus() || menu->m_activeInStack))
+      continue;
+    for (XK::CLubeMenuItem* item : menu->Items()) {
+      if (!item || !item->IsFocusable())
+        continue;
+      const XK::xkV2 from = ItemPointOnScreen(menus, menu, *item, {0.0f, 0.0f});
+      const XK::xkV2 to = ItemPointOnScreen(menus, menu, *item, item->Root().m_size);
+      if (float(x) >= std::min(from.x, to.x) && float(x) <= std::max(from.x, to.x) && float(y) >= std::min(from.y, to.y) &&
+          float(y) <= std::max(from.y, to.y))
+        return true;
+    }
+  }
+  return false;
 }

@@ -5,6 +5,7 @@
 // what it clicks instead of a pixel that moves with the camera or the layout.
 // Main thread, after the frame's render (the board's picks read the drawn frame's matrices).
 
+#include <functional>
 #include <string>
 
 class CCountry;
@@ -13,9 +14,18 @@ namespace XK {
 class CLube;
 }
 
-// A pixel whose pick is the country (continent, country), or a wrap copy of it; false while
-// the board shows no such country (not loaded, behind the camera, off the screen, covered).
-bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y);
+// A pixel whose pick is the country (continent, country), or a wrap copy of it, and that
+// `covered` (when given) does not reject; false while the board shows no such country (not
+// loaded, behind the camera, off the screen, covered).
+bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y,
+                                 const std::function<bool(int x, int y)>& covered = {});
+
+// Whether the board's view holds the centre of the country (continent, country).
+bool xk_InputScript_CountryOnScreen(CGFX_Board* board, int continent, int country);
+
+// Whether an entry of a menu on the current stack that a click would press lies under the
+// back-buffer pixel (the HUD's panel over the board): a click there goes to the menu.
+bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y);
 
 // The middle of row `row` (its item id) of the screen named `screen`, while that screen is on
 // a stack of the menu system and the row shows; false otherwise.
@@ -32,6 +42,13 @@ class CGame;
 // neighbour, the most troops first), "move_from" (the same with an own neighbour),
 // "airfield_site" (an own country without an airfield, the most troops first) and "enemy" (an
 // enemy country whose owner holds more than one, the most troops first);
-// `selected` is the board's selected country (null for none). False when no country fits.
+// `selected` is the board's selected country (null for none); "target" and "move_to" look
+// from the current player's attack or move source instead while it has one. "attacker" and
+// "move_from" take a country that `shown` (when given) accepts before any other. False when
+// no country fits.
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
-                                  int* country);
+                                  int* country, const std::function<bool(const CCountry&)>& shown = {});
+
+// The current player's attack source (its selected country in the attack) or move source (its
+// pending move's origin); null while it has none.
+const CCountry* xk_InputScript_ActionSource(const CGame& game);

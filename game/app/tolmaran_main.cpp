@@ -334,15 +334,21 @@ int main(int argc, char** argv)
         event.button = button;
         XK::xk_Window_HandleEvent(event);
       };
-      host.countryPoint = [&app](int continent, int country, int* x, int* y) {
+      // A player clicks the part of a country that the HUD's entries leave uncovered.
+      host.countryPoint = [&app, &frontEndMade](int continent, int country, int* x, int* y) {
         CGFX* gfx = app->GetGFX();
-        return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), continent, country, x, y);
+        const auto covered = [&frontEndMade](int px, int py) {
+          return frontEndMade && xk_InputScript_MenuCovers(frontEndMade->GetMainSystem(), px, py);
+        };
+        return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), continent, country, x, y, covered);
       };
       host.chooseCountry = [&app](const std::string& role, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
         CGFX* gfx = app->GetGFX();
-        const CCountry* selected = gfx && gfx->GetBoard() ? gfx->GetBoard()->GetSelectedCountry() : nullptr;
-        return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country);
+        CGFX_Board* board = gfx ? gfx->GetBoard() : nullptr;
+        const CCountry* selected = board ? board->GetSelectedCountry() : nullptr;
+        const auto shown = [board](const CCountry& c) { return xk_InputScript_CountryOnScreen(board, c.GetRef().continent, c.GetRef().country); };
+        return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country, shown);
       };
       host.selectedCountry = [&app](int* continent, int* country) {
         CGFX* gfx = app->GetGFX();

@@ -597,6 +597,19 @@ public:
   void SignalFloodZoom() { specialZoomEvents[kZoomFlood] = true; }
   void SignalMineralsCollected() { mineralsCollected = true; }
   void SignalOreCollected() { oreCollected = true; }
+  // The game's freeze and capture steps: the crypts' zoom flies on to the country being frozen,
+  // the temple's conversion on to the country being captured; the game's next choice of zoom
+  // starts them, and the end of the freeze or capture zoom submits the player's decision.
+  void RaiseFreezeRequest()
+  {
+    specialZoomEvents[kZoomCrypt] = true;
+    freezeFollows = true;
+  }
+  void RaiseCaptureRequest()
+  {
+    specialZoomEvents[kZoomTempleConvert] = true;
+    captureFollows = true;
+  }
   // Picks the current player's next special zoom from the pending events (or offers the dialog
   // of a captured feature country).
   void ChooseFeatureDialog();

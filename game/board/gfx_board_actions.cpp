@@ -146,8 +146,9 @@ void CGFX_Board::ActOnCountry(int c, int k)
       player->SetPendingAirfieldCountry(country->GetRef());
       player->SubmitPendingDecision();
     }
-  } else if (turn == TURNSTATE_SELECT_FREEZE_TERRITORY) {
-    if (country && board.CountPlayerCountries(country->GetOwner()) > 1)
+  } else if (turn == TURNSTATE_SELECT_FREEZE_TERRITORY && country) {
+    // Without a picked country there is nothing to confirm (and no last territory to explain).
+    if (board.CountPlayerCountries(country->GetOwner()) > 1)
       player->SubmitAdvanceTurnState();
     else if (IFrontEnd* frontEnd = app ? app->GetFrontEnd() : nullptr)
       frontEnd->ShowMessage("FREEZE_LAST_TERRITORY");

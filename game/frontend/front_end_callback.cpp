@@ -405,8 +405,7 @@ int CFrontEndCallBack::do_we_continue_campaign(IStack& stream)
 
 int CFrontEndCallBack::isCampaignComplete(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
-  return PushBool(stream, data && data->GetMissionResult(4, 1) == 1);
+  return PushBool(stream, App().IsCampaignComplete());
 }
 
 int CFrontEndCallBack::cheat_can_start_campaign(IStack& stream)

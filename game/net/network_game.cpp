@@ -49,6 +49,7 @@ int CNetworkGame::Initialise() {
   InstallNotificationHandlers();
   if (!m_registered) RegisterMessages();
   m_InviteLobby = 0;
+  InstallInviteHook();
   m_inviteReady = false;
   m_ranked = false;
   m_Joined = false;
@@ -324,6 +325,7 @@ bool CNetworkGame::SendStartLoading() {
 // --- the per-frame update
 
 void CNetworkGame::Update() {
+  UpdateInvite();
   if (!m_connected) return;
   xk_VoiceChat_Update();
   xk_DD_Flush(m_ctx, NET_FLUSH_EVERYTHING);
@@ -332,7 +334,11 @@ void CNetworkGame::Update() {
     UpdateDisconnect();
     if (!m_connected) return;
   }
-  if (!m_hostMigrating) UpdateSessionUpkeep();
+  if (m_hostMigrating)
+    UpdateMigration();
+  else
+    UpdateSessionUpkeep();
+  if (!m_connected) return;
   UpdateState();
   xk_DD_Flush(m_ctx, NET_FLUSH_EVERYTHING);
 }
@@ -533,16 +539,19 @@ void CNetworkGame::UpdateSessionUpkeep() {
   const int32_t now = m_host->GetMilliseconds();
   if (now - m_lastStatusTime > kStatusIntervalMs || now < m_lastStatusTime) SendStatus();
   if (IsHost()) {
-    if (xk_DD_CheckMemberTimeouts(m_ctx)) MarkDroppedMembers();
+    if (xk_DD_CheckMemberTimeouts(m_ctx, LostMemberSilenceMs())) MarkDroppedMembers();
     if (m_netState == NETSTATE_IN_GAME && m_host->GetLeaveReason() == 0 && !CanGameGoOn())
       m_host->SetExitReason(NET_EXIT_CANNOT_GO_ON);
     return;
   }
   const NetMember* host = m_ctx->hostMember;
-  if (host && (host->flags & (NET_MEMBER_SEND_FAILED | NET_MEMBER_TIMED_OUT)) && m_netState == NETSTATE_IN_GAME &&
-      m_host->GetLeaveReason() == 0) {
-    for (CSessionPlayer* seat : m_host->GetSessionPlayers())
-      if (seat->type == PLAYERTYPE_REMOTE_HUMAN) m_host->ShowMessage("NET_PLAYER_DISCONNECTED", seat->name.c_str());
-    m_host->SetExitReason(NET_EXIT_HOST_LOST);
-  }
+  const bool lost = host && ((host->flags & (NET_MEMBER_SEND_FAILED | NET_MEMBER_TIMED_OUT)) || host->silence > LostMemberSilenceMs());
+  if (!lost || m_netState != NETSTATE_IN_GAME || m_host->GetLeaveReason() != 0) return;
+  for (CSessionPlayer* seat : m_host->GetSessionPlayers())
+    if (seat->member == host->index && !seat->IsLocal()) seat->disconnected = true;
+  if (StartHostMigration()) return;
+  for (CSessionPlayer* seat : m_host->GetSessionPlayers())
+    if (seat->type == PLAYERTYPE_REMOTE_HUMAN)
+      m_host->ShowMessage(seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT", seat->name.c_str());
+  m_host->SetExitReason(NET_EXIT_HOST_LOST);
 }

@@ -148,6 +148,9 @@ public:
   // Hands a seat whose machine left to the computer: the host's own computer player plays it,
   // a client follows the host's decisions for it.
   virtual void TransferToAI(CSessionPlayer& /*player*/) {}
+  // After a host migration made this machine host: a remote computer seat of the old host
+  // becomes one of this machine's computer players.
+  virtual void TakeOverComputerSeat(CSessionPlayer& /*seat*/) {}
 };
 
 // The session settings text: game type, setup type, animations and roll-all flags, map index
@@ -200,6 +203,13 @@ public:
   void QuitGame() override { QuitGame(true); }
   int GetConnectionState() const override { return m_netState; }
   void RequestDisconnect() override;
+  bool HasHostMigrationOption() const override;
+  void ClearHostMigrationOptions() override;
+  // How long the game's upkeep lets a member stay silent before it counts as lost (ms).
+  static uint32_t LostMemberSilenceMs();
+  // The player gives up waiting for a new host: exit reason 17, and the next update fails the
+  // migration (this machine leaves the session). Nothing while no migration runs.
+  void CancelHostMigration();
 
   bool IsRanked() const { return m_ranked; }
   bool IsInGame() const { return m_netState == NETSTATE_IN_GAME; }
@@ -257,6 +267,13 @@ public:
   void TransferDroppedPlayer();
   void UpdateSessionSettings();
   bool IsWaitingForPlayers() const;
+  // An invitation to a lobby (the online services' overlay, or "+connect_lobby" at start-up):
+  // the same lobby again only resumes a dropped invitation outside a network game; a new one
+  // replaces the last and waits up to 5 s for the lobby's data (else "MP_LOBBY_NOT_EXIST").
+  // Once the data is in, IsJoiningInvite answers true and JoinSession(nullptr) joins it.
+  void OnLobbyInvite(uint64_t lobbyId);
+  // The invited lobby's session record, null until its data arrived.
+  const XK::NetworkSession* GetInviteSession() const { return m_InviteSessions.get(); }
   // The host's test in a running game: false once some player was taken out of human play (a
   // computer seat left passive while alive, or a player too slow) and at most one active
   // player is left or none of the active players is human; the upkeep then gives exit 9.
@@ -334,6 +351,12 @@ private:
   friend struct CNetworkGameEvents;
   void RegisterMessages();
   void InstallNotificationHandlers();
+  // Hands OnLobbyInvite to the online provider when it is installed (a lobby on the command
+  // line arrives at once).
+  void InstallInviteHook();
+  // While an invitation is handled outside a network game: asks for the lobby's data, builds
+  // its session record once the data is in, or drops the invitation after 5 s.
+  void UpdateInvite();
   // Reserves a message of the class towards a destination; null and *error on failure.
   uint8_t* Reserve(ENetGameMessage message, uint8_t destination, XK::NetMember* member, int* error, uint32_t length = 0);
   uint8_t ToHostOrAll() const;
@@ -347,6 +370,15 @@ private:
   void UpdateLoaded();
   void UpdateDisconnect();
   void UpdateSessionUpkeep();
+  // Host migration (network_migration.cpp). A client that lost its host starts a migration when
+  // the session allows one and more than one active player would be left; true when it did.
+  bool StartHostMigration();
+  // Active players that are computer players or do not play on the old host's machine.
+  int CountMigratingPlayers() const;
+  void UpdateMigration();
+  // The migration-started and migration-ended notifications.
+  void OnMigrationStarted();
+  void OnMigrationEnded();
   // After members timed out: their seats are marked disconnected and their ids dropped.
   void MarkDroppedMembers();
   // Destroys a network player through the provider (nothing for -1 or an unknown id).
@@ -379,8 +411,9 @@ private:
   bool m_cancelling = false;
   bool m_doingInvite = false;
   std::string m_SavedMessage;
-  XK::NetworkSession* m_InviteSessions = nullptr;
+  std::unique_ptr<XK::NetworkSession> m_InviteSessions;
   uint64_t m_InviteLobby = 0;
+  bool m_inviteDataAsked = false;
 
   int m_netState = NETSTATE_IDLE;
   bool m_connected = false;
@@ -391,7 +424,7 @@ private:
   bool m_hostLeftInGame = false;
   bool m_ranked = false;
   bool m_inviteReady = false;
-  uint32_t m_inviteStartTime = 0;
+  int32_t m_inviteStartTime = 0;
   uint32_t m_expectedMembers = 0;
   uint32_t m_loadedMembers = 0;
   uint32_t m_droppedMembers = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/net/data_dist.h"
+#include "engine/net/migration.h"
 #include "engine/net/voice/voice_chat.h"
 #include "game/net/network_game.h"
 #include "game/net/network_game_local.h"
@@ -120,6 +121,10 @@ struct CNetworkGameEvents {
     if (!net) return 0;
     net->m_netState = NETSTATE_IN_GAME;
     net->m_droppedMembers = 0;
+    // A running game takes no joiners on any machine: every survivor of a lost host must see the
+    // session closed for a migration to be allowed.
+    xk_DD_SetOption(ctx, 0, 21);
+    xk_Mig_AddOptions(ctx, NET_MIG_WHEN_CLOSED);
     return 0;
   }
 
@@ -127,6 +132,7 @@ struct CNetworkGameEvents {
     CNetworkGame* net = Chain(ctx, m, kPeriodEnded);
     if (!net) return 0;
     net->m_netState = NETSTATE_PERIOD_ENDED;
+    xk_Mig_ClearOptions(ctx);
     const int reason = m->length >= 8 ? static_cast<int>(Read32(m->message + 4)) : 8;
     net->m_host->SetExitReason(reason);
     CGame* game = net->m_host->GetGame();
@@ -163,18 +169,12 @@ struct CNetworkGameEvents {
   }
 
   static int OnMigrationStarted(NetContext* ctx, NetReceivedMessage* m) {
-    CNetworkGame* net = Chain(ctx, m, kMigrationStarted);
-    if (!net || net->m_host->GetLeaveReason() != 0) return 0;
-    net->m_hostMigrating = true;
-    net->m_host->CallScript("make_migration_dialog", net->m_SavedMessage.c_str());
+    if (CNetworkGame* net = Chain(ctx, m, kMigrationStarted)) net->OnMigrationStarted();
     return 0;
   }
 
   static int OnMigrationEnded(NetContext* ctx, NetReceivedMessage* m) {
-    CNetworkGame* net = Chain(ctx, m, kMigrationEnded);
-    if (!net) return 0;
-    net->m_hostMigrating = false;
-    net->m_hostLeftInGame = false;
+    if (CNetworkGame* net = Chain(ctx, m, kMigrationEnded)) net->OnMigrationEnded();
     return 0;
   }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/net/data_dist.h"
+#include "engine/net/migration.h"
 #include "engine/net/session.h"
 #include "game/net/network_game.h"
 #include "game/rules/game.h"
@@ -127,6 +128,7 @@ bool CNetworkGame::IsResultOfSearch(const NetworkSession* session) const {
 int CNetworkGame::StartJoin(NetworkSession* session) {
   if (session == nullptr) return ERR_DD_SESSION_DESC;
   m_disconnectCountdown = 0;
+  xk_Mig_ClearOptions(m_ctx);
   CGameSession& settings = m_host->GetGameSession();
   int values[6] = {};
   if (std::sscanf(session->gameVariant, "%d,%d,%d,%d,%d,%d", &values[0], &values[1], &values[2], &values[3], &values[4],
@@ -151,7 +153,7 @@ int CNetworkGame::JoinSession(NetworkSession* session) {
   m_Joined = true;
   m_QuickMatch = false;
   m_JoinCallback = "after_join_session";
-  return StartJoin(session ? session : m_InviteSessions);
+  return StartJoin(session ? session : m_InviteSessions.get());
 }
 
 void CNetworkGame::Cancel() {
@@ -199,6 +201,7 @@ void CNetworkGame::QuitGame(bool giveFinishingPlace) {
 }
 
 void CNetworkGame::EndNetworkGame(int reason) {
+  xk_Mig_ClearOptions(m_ctx);
   if (!IsHost()) {
     LeaveSession();
     m_netState = NETSTATE_IDLE;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/net/data_dist.h"
+#include "engine/net/online/steam_provider.h"
 #include "engine/script/lua_stack.h"
 #include "game/app/script_type_names.h"
 #include "game/net/network_game.h"
@@ -186,11 +187,7 @@ int CNetworkGame::cancel(IStack&) {
 int CNetworkGame::get_is_cancelling(IStack& stream) { return Bool(stream, m_cancelling); }
 
 int CNetworkGame::cancel_host_migration(IStack&) {
-  if (!m_hostMigrating) return 0;
-  m_hostMigrating = false;
-  m_hostLeftInGame = false;
-  m_arbitrationActive = false;
-  m_host->SetExitReason(NET_EXIT_MIGRATION_CANCELLED);
+  CancelHostMigration();
   return 0;
 }
 
@@ -201,7 +198,9 @@ int CNetworkGame::start_lobby_countdown(IStack&) {
 
 int CNetworkGame::get_is_doing_invite(IStack& stream) { return Bool(stream, m_doingInvite || m_netState == NETSTATE_JOINING); }
 
-int CNetworkGame::get_is_network_restricted(IStack& stream) { return Bool(stream, false); }
+// Online play needs the online session provider (services that hold lobbies): without it the
+// network is restricted to the local one.
+int CNetworkGame::get_is_network_restricted(IStack& stream) { return Bool(stream, !xk_Steam_ProviderInstalled(m_ctx)); }
 
 int CNetworkGame::set_map_filter(IStack& stream) {
   m_MapFilter = PopNumber(stream) - 2;

@@ -15,6 +15,17 @@ std::string CareerMissionFileName(int mission)
   return name;
 }
 
+int CountCareerMissions(const std::function<std::string(const std::string& name)>& resolve)
+{
+  int missions = 0;
+  for (; missions < CCareerMission::kMaxMissions; ++missions) {
+    const std::string file = resolve(CareerMissionFileName(missions));
+    if (file.empty() || !GameData::Open(file.c_str()))
+      break;
+  }
+  return missions;
+}
+
 int LoadCareerMission(const char* file, CCareerMission* mission, CGameDataError* error)
 {
   GameData::ScriptPtr reader = GameData::Open(file);

@@ -5,6 +5,7 @@
 //   [PLAYERS]  the player count, then one faction id a line
 // Main thread or the game-start thread.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct CGameDataError;
 struct CCareerMission {
   static constexpr int kMaxPlayers = 6;
   static constexpr size_t kMaxNameLength = 128;
+  // The most missions a campaign holds: a profile keeps the results of 32.
+  static constexpr int kMaxMissions = 32;
 
   int mapIndex = 0;
   std::vector<int> factions;  // one a player, in seat order
@@ -21,6 +24,9 @@ struct CCareerMission {
 // The mission file's data name for a mission number; empty when the name would pass
 // kMaxNameLength.
 std::string CareerMissionFileName(int mission);
+// The campaign's missions: the mission files 0, 1, ... up to the first that is missing (at
+// most kMaxMissions); `resolve` gives a data name's file ("" for none).
+int CountCareerMissions(const std::function<std::string(const std::string& name)>& resolve);
 // Reads a mission file. 0, or the error code (the mission is then untouched): a missing file,
 // a missing section or value, or a player count outside 1 to kMaxPlayers.
 int LoadCareerMission(const char* file, CCareerMission* mission, CGameDataError* error = nullptr);

@@ -292,7 +292,9 @@ public:
   virtual std::string GetLobbyData(uint64_t lobby, const char* key) = 0;
   // Only the owner; false otherwise (or for an over-long key or value).
   virtual bool SetLobbyData(uint64_t lobby, const char* key, const char* value) = 0;
-  // Asks for a lobby's data; a LobbyDataUpdate event follows. False for an unknown lobby.
+  // Asks for a lobby's data; a LobbyDataUpdate event follows once it is known. False for a
+  // lobby the services cannot ask about (the hub asks for one no list showed: no update
+  // follows when there is no such lobby).
   virtual bool RequestLobbyData(uint64_t lobby) = 0;
   virtual int GetNumLobbyMembers(uint64_t lobby) = 0;
   // Members only while this user is in the lobby; 0 outside.

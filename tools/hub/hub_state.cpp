@@ -244,6 +244,10 @@ void HubState::Dispatch(Session& session, const HubHeader& header, const HubRequ
     Answer(to, header, result, &session);
   } else if (const auto* m = std::get_if<HubListLobbies>(&body)) {
     ListLobbies(session, header, *m);
+  } else if (const auto* m = std::get_if<HubGetLobby>(&body)) {
+    HubLobbyList list;
+    if (const auto found = m_lobbies.find(m->lobby); found != m_lobbies.end()) list.lobbies.push_back(Record(found->second));
+    SendReply(to, header.request, list);
   } else if (const auto* m = std::get_if<HubInvite>(&body)) {
     HubResult result{};
     if (session.lobby != m->lobby) result.code = HubCode::NotMember;

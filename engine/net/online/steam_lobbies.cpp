@@ -97,6 +97,41 @@ void CopyText(char* out, size_t size, const std::string& text, size_t max) {
   out[n] = '\0';
 }
 
+// A session record from a lobby's data: game type and variant texts, name, lobby id, member
+// and player counts, private slots and the host (the lobby's game server). False when the data
+// is not complete: "NAME", "GAME_TYPE", "MAX_MEMBER", "MAX_PLAYER", "GAME_VARIANT" and
+// "MATCH_TYPE" all set and a game server named. The record is filled either way.
+bool LobbyRecord(IOnlineMatchmaking* mm, uint64_t lobby, NetworkSession* record) {
+  const std::string name = mm->GetLobbyData(lobby, "NAME");
+  const std::string gameType = mm->GetLobbyData(lobby, "GAME_TYPE");
+  const std::string maxMember = mm->GetLobbyData(lobby, "MAX_MEMBER");
+  const std::string maxPlayer = mm->GetLobbyData(lobby, "MAX_PLAYER");
+  const std::string variant = mm->GetLobbyData(lobby, "GAME_VARIANT");
+  const std::string matchType = mm->GetLobbyData(lobby, "MATCH_TYPE");
+  const std::string publicSlots = mm->GetLobbyData(lobby, "PUBLIC_SLOTS");
+  uint32_t ip = 0;
+  uint16_t port = 0;
+  uint64_t server = 0;
+  const bool hasServer = mm->GetLobbyGameServer(lobby, &ip, &port, &server);
+  *record = NetworkSession{};
+  xk_Nal_SetGameType(record, gameType.c_str());
+  CopyText(record->gameVariant, sizeof record->gameVariant, variant, sizeof record->gameVariant - 1);
+  CopyText(record->name, sizeof record->name, name, NET_SESSION_NAME_SIZE - 1);
+  record->lobbyId = lobby;
+  record->maxMembers = static_cast<uint32_t>(Positive(LeadingNumber(maxMember)));
+  record->players = static_cast<uint32_t>(Positive(mm->GetNumLobbyMembers(lobby)));
+  record->maxPlayers = record->currentMaxPlayers = static_cast<uint32_t>(Positive(LeadingNumber(maxPlayer)));
+  record->reservedSlots =
+      static_cast<uint32_t>(Positive(static_cast<int>(record->maxMembers) - LeadingNumber(publicSlots) - 1));
+  record->ranked = matchType == "MATCH_TYPE_RANKED";
+  if (hasServer) {
+    record->hostAddress = xk_Steam_AddressOf(server);
+    xk_Net_WriteAddress(record->hostIdentity, record->hostAddress);
+  }
+  return !name.empty() && !gameType.empty() && !maxMember.empty() && !maxPlayer.empty() && !variant.empty() &&
+         !matchType.empty() && hasServer;
+}
+
 }  // namespace
 
 int XK::SteamCreateSession(NetContext* ctx, NetworkSession* session) {
@@ -192,33 +227,8 @@ void XK::SteamOnLobbyList(SteamProviderState& s, const OnlineResult& r) {
   IOnlineMatchmaking* mm = s.Matchmaking();
   if (!mm || r.ioFailure) return;
   for (uint32_t i = 0; i < r.count; ++i) {
-    const uint64_t lobby = mm->GetLobbyByIndex(static_cast<int>(i));
-    const std::string name = mm->GetLobbyData(lobby, "NAME");
-    const std::string gameType = mm->GetLobbyData(lobby, "GAME_TYPE");
-    const std::string maxMember = mm->GetLobbyData(lobby, "MAX_MEMBER");
-    const std::string maxPlayer = mm->GetLobbyData(lobby, "MAX_PLAYER");
-    const std::string variant = mm->GetLobbyData(lobby, "GAME_VARIANT");
-    const std::string matchType = mm->GetLobbyData(lobby, "MATCH_TYPE");
-    const std::string publicSlots = mm->GetLobbyData(lobby, "PUBLIC_SLOTS");
-    uint32_t ip = 0;
-    uint16_t port = 0;
-    uint64_t server = 0;
-    if (name.empty() || gameType.empty() || maxMember.empty() || maxPlayer.empty() || variant.empty() ||
-        matchType.empty() || !mm->GetLobbyGameServer(lobby, &ip, &port, &server))
-      continue;  // its data is not complete (yet)
     auto record = std::make_unique<NetworkSession>();
-    xk_Nal_SetGameType(record.get(), gameType.c_str());
-    CopyText(record->gameVariant, sizeof record->gameVariant, variant, sizeof record->gameVariant - 1);
-    CopyText(record->name, sizeof record->name, name, NET_SESSION_NAME_SIZE - 1);
-    record->lobbyId = lobby;
-    record->maxMembers = static_cast<uint32_t>(Positive(LeadingNumber(maxMember)));
-    record->players = static_cast<uint32_t>(Positive(mm->GetNumLobbyMembers(lobby)));
-    record->maxPlayers = record->currentMaxPlayers = static_cast<uint32_t>(Positive(LeadingNumber(maxPlayer)));
-    record->reservedSlots =
-        static_cast<uint32_t>(Positive(static_cast<int>(record->maxMembers) - LeadingNumber(publicSlots) - 1));
-    record->ranked = matchType == "MATCH_TYPE_RANKED";
-    record->hostAddress = xk_Steam_AddressOf(server);
-    xk_Net_WriteAddress(record->hostIdentity, record->hostAddress);
+    if (!LobbyRecord(mm, mm->GetLobbyByIndex(static_cast<int>(i)), record.get())) continue;  // not complete (yet)
     record->next = s.lobby.resultChain;
     s.lobby.resultChain = record.get();
     s.lobby.results.push_back(std::move(record));
@@ -322,6 +332,21 @@ void xk_Steam_AddToLobbyDataInt(NetContext* ctx, const char* key, int delta) {
   if (!mm || !key || !xk_Online_IsValidId(s->lobby.currentLobby)) return;
   const long long value = static_cast<long long>(LeadingNumber(mm->GetLobbyData(s->lobby.currentLobby, key))) + delta;
   SetData(*s, key, Decimal(std::max(0LL, value)));
+}
+
+bool xk_Steam_RequestLobbyData(NetContext* ctx, uint64_t lobby) {
+  SteamProviderState* s = SteamStateOf(ctx);
+  IOnlineMatchmaking* mm = s ? s->Matchmaking() : nullptr;
+  return mm && OnlineIsLobbyId(lobby) && xk_Online_IsValidId(lobby) && mm->RequestLobbyData(lobby);
+}
+
+bool xk_Steam_InvitedSession(NetContext* ctx, uint64_t lobby, NetworkSession* out) {
+  SteamProviderState* s = SteamStateOf(ctx);
+  IOnlineMatchmaking* mm = s ? s->Matchmaking() : nullptr;
+  if (!mm || !OnlineIsLobbyId(lobby) || !xk_Online_IsValidId(lobby) || mm->GetLobbyData(lobby, "NAME").empty()) return false;
+  LobbyRecord(mm, lobby, out);
+  out->invitation = 1;
+  return true;
 }
 
 bool xk_Steam_MigrationLobbyHook(NetContext* ctx, NetMember*, int flag) {

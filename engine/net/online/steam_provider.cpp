@@ -199,6 +199,7 @@ uint64_t XK::xk_Steam_UserIdOf(const NetAddress& a) {
 int xk_Steam_InstallSessionProvider(NetContext* ctx, IOnline* online) {
   if (SteamStateOf(ctx)) return xk_SetLastError(ERR_NAL_GENERIC);
   if (int e = xk_DD_Startup(ctx)) return e;
+  if (int e = xk_Mig_RegisterMessageClasses(ctx)) return e;
   auto* state = new SteamProviderState();
   state->ctx = ctx;
   state->online = online;

@@ -82,6 +82,13 @@ int xk_Steam_SendRawTo(void* provider, const XK::NetAddress& to, const uint8_t* 
 void xk_Steam_SetLobbyDataInt(XK::NetContext* ctx, const char* key, int value);
 void xk_Steam_AddToLobbyDataInt(XK::NetContext* ctx, const char* key, int delta);
 
+// An invited lobby: asks the online services for its data (false when they cannot be asked or
+// the id names no lobby); a session record from its data, marked as an invitation's, once its
+// "NAME" is known (false before, and *out untouched). A game server not yet named leaves the
+// record's host empty: the join takes it from the lobby it entered.
+bool xk_Steam_RequestLobbyData(XK::NetContext* ctx, uint64_t lobby);
+bool xk_Steam_InvitedSession(XK::NetContext* ctx, uint64_t lobby, XK::NetworkSession* out);
+
 // The lobby hook of host migration: false without a current lobby; flag 0 makes this
 // machine the lobby's game server. True otherwise.
 bool xk_Steam_MigrationLobbyHook(XK::NetContext* ctx, XK::NetMember* member, int flag);

@@ -179,6 +179,49 @@ TEST(GuaranteedDelivery, CompactionKeepsTheQueueOrder) {
   EXPECT_EQ(xk_DD_CountQueuedEntries(g.net[0]), 0u);
 }
 
+// One ordered message misses its first send while hundreds behind it are acknowledged: the
+// receiver holds them back, and the sender keeps no more in flight than the receiver holds, so
+// the missing one is waited for, not skipped, and every message arrives once, in order.
+TEST(GuaranteedDelivery, AGapInTheOrderIsWaitedForWhateverFollowsIt) {
+  // Well past the receiver's hold limit, and all in the queue at once.
+  constexpr uint32_t kMessages = NET_HOLD_LIMIT + 100;
+  ASSERT_LT(kMessages * xk_DD_GuaranteeEntrySize(8), NET_GUARANTEE_QUEUE_BYTES);
+  for (const uint8_t destination : {NET_TO_ALL, NET_TO_MEMBER}) {
+    SCOPED_TRACE(destination == NET_TO_ALL ? "all members (channel 0)" : "one member (channel 1)");
+    GuaranteeNet g(2, NetSimSettings{1, 0, 0, 0, 0, 0}, true);
+    g.deaf[1] = true;
+    ASSERT_EQ(SendSequence(g.net[0], g.cls, destination, g.net.Member(0, 1), 0), 0);
+    g.Step(1);
+    g.deaf[1] = false;
+    for (uint32_t i = 1; i < kMessages; ++i) ASSERT_EQ(SendSequence(g.net[0], g.cls, destination, g.net.Member(0, 1), i), 0);
+    for (int i = 0; i < 2000 && xk_DD_CountQueuedEntries(g.net[0]) != 0; ++i) g.Step(1);
+    EXPECT_EQ(g.traffic[1].received, Iota(kMessages));
+    EXPECT_EQ(xk_DD_CountQueuedEntries(g.net[0]), 0u);
+  }
+}
+
+// A message sent when the sender's queue was empty may resynchronise the receiver, but a late
+// copy of one, after its number had long been delivered and forgotten by the duplicate filter,
+// neither comes again nor takes the receiver back.
+TEST(GuaranteedDelivery, ALateResyncCopyIsNotDeliveredAgain) {
+  GuaranteeNet g(2, NetSimSettings{1, 0, 0, 0, 0, 0}, true);
+  ASSERT_EQ(SendSequence(g.net[0], g.cls, NET_TO_MEMBER, g.net.Member(0, 1), 0), 0);
+  g.Step(1);
+  g.deaf[0] = true;  // its acknowledgement is lost: it will be sent again
+  g.Step(1);
+  g.Step(1);
+  g.deaf[0] = false;
+  ASSERT_EQ(xk_DD_CountQueuedEntries(g.net[0]), 1u);
+  // More than the filter remembers go by before the copy.
+  for (uint32_t i = 1; i <= NET_ADDRESS_HISTORY + 8; ++i)
+    ASSERT_EQ(SendSequence(g.net[0], g.cls, NET_TO_MEMBER, g.net.Member(0, 1), i), 0);
+  for (int i = 0; i < 300 && xk_DD_CountQueuedEntries(g.net[0]) != 0; ++i) g.Step(1);
+  ASSERT_EQ(xk_DD_CountQueuedEntries(g.net[0]), 0u);
+  ASSERT_EQ(SendSequence(g.net[0], g.cls, NET_TO_MEMBER, g.net.Member(0, 1), NET_ADDRESS_HISTORY + 9), 0);
+  g.Step(1);
+  EXPECT_EQ(g.traffic[1].received, Iota(NET_ADDRESS_HISTORY + 10));
+}
+
 TEST(GuaranteedDelivery, OrderNumbersWrapFrom16383ToZero) {
   GuaranteeNet g(2, NetSimSettings{1, 0, 0, 0, 0, 0}, true);
   xk_DD_SetOrderStart(g.net.Member(0, 1), NET_ORDER_SEND_1, 16383);
@@ -221,3 +264,4 @@ TEST(GuaranteedDelivery, GuaranteeTestRunsAHundredMessagesPerStart) {
 }
 
 }  // namespace
+

@@ -212,7 +212,8 @@ TEST_F(MembersAndPlayers, SessionOperationsMoveTheRunLevel) {
   c->ops.createSession = [](NetContext*, NetworkSession*) { return gProviderAnswer; };
   c->ops.joinSession = [](NetContext*, NetworkSession*) { return gProviderAnswer; };
   c->ops.leaveSession = [](NetContext*) { return 0; };
-  auto* session = reinterpret_cast<NetworkSession*>(&calls);
+  NetworkSession record{};
+  NetworkSession* session = &record;
   // Joining in a session: 178, and the session, state and flags stay as they were.
   c->sessionFlags = 1;
   EXPECT_EQ(xk_DD_JoinSession(c, session), ERR_DD_RUN_LEVEL);

@@ -225,6 +225,22 @@ TEST(GameStart, TheEndOfACareerMissionIsRecordedForTheCampaign)
   }
 }
 
+// The campaign is complete once the last of the content's missions is won, not an earlier one.
+TEST(GameStart, TheCampaignIsCompleteWithItsLastMission)
+{
+  Harness h;
+  h.app->GetProfileManager().SelectProfile(0, "Ada");
+  XK::CProfileData& data = h.app->GetProfileManager().GetActiveProfile()->data;
+  const int missions = h.app->CareerMissions();
+  ASSERT_GT(missions, 5);
+  for (int mission = 0; mission < missions - 1; ++mission)
+    data.SetMissionResult(mission, 1, 1);
+  EXPECT_FALSE(h.app->IsCampaignComplete());
+  h.app->GetGameSession().SetCareerMission(missions - 1);
+  h.app->RecordLocalPlayerEnd(true, EXIT_REASON_OBJECTIVES_WON);
+  EXPECT_TRUE(h.app->IsCampaignComplete());
+}
+
 // Asking for a slot that holds no saved game stays in the menus with the message; no worker
 // is started, so the wait for one (state 8) is never entered.
 TEST(GameStart, AnUnreadableSlotStaysInTheMenusWithItsMessage)

@@ -183,6 +183,11 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
     EXPECT_TRUE(HasShot(shot)) << shot;
   const std::vector<int> humans = Humans();
   ASSERT_EQ(humans.size(), 1u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+  // An attack rolled its dice, a conquest moved troops in, a move of the move phase found its
+  // destination, and a card set was traded.
+  EXPECT_NE(PlayerLine(humans[0], "turn state 21"), "") << "the human made no attack";
+  EXPECT_NE(PlayerLine(humans[0], "turn state 20"), "") << "the human conquered no country";
+  EXPECT_NE(run.out.find("play: move_to clicked"), std::string::npos) << "the human made no move";
   EXPECT_NE(PlayerLine(humans[0], "traded a card set"), "") << "the human traded no card set";
 }
 
@@ -222,9 +227,21 @@ TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
 INSTANTIATE_TEST_SUITE_P(WorldConquestAndCommandRoom, HudObjectiveGames,
                          ::testing::Values(std::make_pair(1, "conquest_new"), std::make_pair(2, "command_new")));
 
+// How often `player` entered turn state `state` in the log ("GAME: player P turn state S").
+static int TurnStateCount(const fs::path& userDir, int player, int state)
+{
+  const std::string line = "GAME: player " + std::to_string(player) + " turn state " + std::to_string(state);
+  std::istringstream lines(XK::ProgramRun::LogLines(userDir, line.c_str()));
+  int count = 0;
+  for (std::string l; std::getline(lines, l);)
+    count += l.size() >= line.size() && l.compare(l.size() - line.size(), line.size(), line) == 0;
+  return count;
+}
+
 // Hot-seat: two local humans and no computer take turns in one window. Each one's turn shows its
-// name on the turn panel ("first.png", "second.png"); each places its troops and ends its turn
-// by clicks, and the other's turn follows.
+// name on the turn panel ("first.png", "second.png"), and the hand-over shows the next human's
+// turn beginning ("handover.png"). Each plays two whole turns by clicks (places its troops,
+// attacks, moves, and goes through any step its conquests lead to) and the other's turn follows.
 TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 {
   if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "two humans' turns are too slow under the sanitizer";
@@ -233,22 +250,23 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
   for (int step = 0; step < 3; ++step)
     script += "click_row classic_new 3\nframes 4\n";
   script += Shot("seats.png") + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
-  // A hot-seat game may not be saved, so each turn is played up to its reinforcement (wait_turn
-  // waits for a turn that may be saved).
-  script += "play_to_turn_state 10 600000\nframes 4\n" + Shot("first.png") + "play_turns 1 900000\nplay_to_turn_state 10 600000\nframes 4\n" +
-            Shot("second.png") + "play_turns 1 900000\nframes 4\n" + Shot("back.png") + "quit\n";
+  // A hot-seat game may not be saved, so the play goes to the first human's reinforcement
+  // (wait_turn waits for a turn that may be saved); then four whole turns, two of each.
+  script += "play_to_turn_state 10 600000\nframes 4\n" + Shot("first.png") + "play_shots " + (m_dir.Path() / "play").string() +
+            "\nplay_turns 1 900000\nframes 2\n" + Shot("handover.png") + "play_to_turn_state 10 600000\nframes 4\n" +
+            Shot("second.png") + "play_turns 3 2700000\nframes 4\n" + Shot("back.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
   const std::vector<int> humans = Humans();
   ASSERT_EQ(humans.size(), 2u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
   EXPECT_EQ(XK::ProgramRun::LogLines(UserDir(), " is a computer"), "");
-  // Each placed (its reinforcement left for the attack) and went on to the move that ends its
-  // turn; play_turns saw each turn pass to the other player.
-  for (int human : humans) {
-    EXPECT_NE(PlayerLine(human, "turn state 12\n"), "") << human;
-    EXPECT_NE(PlayerLine(human, "turn state 14\n"), "") << human;
-  }
+  // Each reinforced, attacked (the dice of a battle) and moved in two turns of its own.
+  for (int human : humans)
+    for (int state : {10, 21, 14}) {
+      EXPECT_GE(TurnStateCount(UserDir(), human, state), 2) << "player " << human << ", turn state " << state << "\n"
+                                                 << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+    }
   XK::ProgramRun::Picture first, second;
   ASSERT_TRUE(Read("first.png", &first)) << run.out;
   ASSERT_TRUE(Read("second.png", &second)) << run.out;

@@ -178,6 +178,7 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
       {-1, "game_over", false, false, false, 0, 0, 0, InputScriptPlay::Row, "game_over", 2},
       {8, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Wait, "", 0},
       {18, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Row, "hud", 5},
+      {28, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Row, "hud", 5},
       {13, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Country, "airfield_site", 0},
       {29, "hud", false, false, false, 0, 0, 0, InputScriptPlay::Country, "enemy", 0},
       {10, "reinforcement_confirmation_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "reinforcement_confirmation_dialog", 3},

@@ -4,7 +4,7 @@
 // its end (the suite "LongLanGames", over the local network and over a hub). The programs find
 // each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots stay in
 // "lan_game_shots/" beside the test program, to be looked at.
-#include "game/app/tests/program_run.h"
+#include "game/app/tests/network_program_run.h"
 #include "tools/hub/tests/hub_processes.h"
 
 #include <arpa/inet.h>
@@ -12,18 +12,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <future>
-#include <memory>
-
 namespace XK::ProgramRun {
 namespace {
 
-// A run's limit: the lobby's waits and the sanitizer build's slow frames.
-constexpr int kPlaySeconds = 600;
 // A whole game's limit, in the optimised tree.
 constexpr int kDuelSeconds = 3300;
-// The read-only lines' ink (fe_look.lua).
-constexpr std::array<int, 3> kReadOnlyInk = {150, 156, 176};
 
 // A UDP port on 127.0.0.1 that was free a moment ago (0 when none could be had).
 int FreeLoopbackPort()
@@ -42,68 +35,30 @@ int FreeLoopbackPort()
   return port;
 }
 
-// One of the two machines: its display, folder, player name and program run.
-struct Machine {
-  explicit Machine(const char* persona) : persona(persona) {}
-  XK::Test::VirtualDisplay display;
-  XK::Test::TempDir dir;
-  std::string persona;
-  // Switches besides the window, user folder and script ones.
-  std::string switches;
-  int seconds = kPlaySeconds + 120;
-  std::string UserDir() const { return (dir.Path() / "user").string(); }
-  std::string Shot(const char* name) const { return "shot " + (dir.Path() / name).string() + "\n"; }
-  RunResult Run(const std::string& script, const std::string& environment) const
-  {
-    const std::string file = dir.Write("play.txt", script).string();
-    return RunTolmaran(display.Name(), "-window -userdir " + UserDir() + switches + " -inputscript " + file, seconds,
-                       environment + " TOLMARAN_PERSONA=" + persona);
-  }
-  // A small window: the software rasteriser draws the board the faster for it.
-  void SmallWindow() const { dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n"); }
-  // Keeps the shots beside the test program.
-  void KeepShots(const char* as) const
-  {
-    const fs::path kept = fs::path("lan_game_shots") / as;
-    fs::create_directories(kept);
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
-      if (entry.path().extension() == ".png")
-        fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
-  }
-  // The winner the log names at the game's end ("GAME: the game ended; player P won"), -1 for none.
-  int Winner() const
-  {
-    int winner = -1;
-    std::sscanf(LogLines(UserDir(), "GAME: the game ended").c_str(), "GAME: the game ended; player %d won", &winner);
-    return winner;
-  }
-};
-
 // The settings that make two programs find each other on the local network on `port`.
 std::string LanSearch(int port)
 {
   return "TOLMARAN_LAN_SEARCH=127.0.0.1:" + std::to_string(port);
 }
 
-// From the start screen to the network menu (main menu row 4, then the multiplayer screen's row 2).
-const char* const kToNetworkMenu = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 4\nframes 6\n"
-                                   "click_row multiplayer 2\nframes 6\n";
+// From the start screen to the network menu (the multiplayer screen's row 2).
+const std::string kToNetworkMenu = std::string(kToMultiplayerMenu) + "click_row multiplayer 2\nframes 6\n";
 
-// The two programs run their scripts side by side with their environments; the shots are kept
-// under the test's name.
-void RunBoth(Machine& host, const std::string& hostScript, const std::string& hostEnvironment, Machine& client,
-             const std::string& clientScript, const std::string& clientEnvironment, RunResult* hosted, RunResult* joined)
+// The two programs run their scripts side by side with their environments and switches; the
+// shots are kept under the test's name.
+void RunBoth(NetworkMachine& host, const std::string& hostScript, const std::string& hostEnvironment, NetworkMachine& client,
+             const std::string& clientScript, const std::string& clientEnvironment, RunResult* hosted, RunResult* joined,
+             const std::string& hostSwitches = "", const std::string& clientSwitches = "")
 {
-  std::future<RunResult> hosting = std::async(std::launch::async, [&] { return host.Run(hostScript, hostEnvironment); });
-  *joined = client.Run(clientScript, clientEnvironment);
-  *hosted = hosting.get();
+  RunSideBySide([&] { return host.Run(hostScript, hostEnvironment, hostSwitches); },
+                [&] { return client.Run(clientScript, clientEnvironment, clientSwitches); }, hosted, joined);
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  host.KeepShots((test + "/host").c_str());
-  client.KeepShots((test + "/client").c_str());
+  host.KeepShots(fs::path("lan_game_shots") / test / "host");
+  client.KeepShots(fs::path("lan_game_shots") / test / "client");
 }
 
 // The same on the local network, the host on `port`.
-void RunBoth(Machine& host, const std::string& hostScript, Machine& client, const std::string& clientScript, int port,
+void RunBoth(NetworkMachine& host, const std::string& hostScript, NetworkMachine& client, const std::string& clientScript, int port,
              RunResult* hosted, RunResult* joined)
 {
   RunBoth(host, hostScript, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port), client, clientScript,
@@ -112,25 +67,17 @@ void RunBoth(Machine& host, const std::string& hostScript, Machine& client, cons
 
 // The host's way to its lobby: "Host a Game", the settings rows stepped as `steps` says, a shot
 // of the settings, then "Create Game".
-std::string HostToLobby(const Machine& host, const std::string& steps = "")
+std::string HostToLobby(const NetworkMachine& host, const std::string& steps = "")
 {
-  return std::string(kToNetworkMenu) + "click_row mp_lan 1\nframes 6\n" + steps + host.Shot("host.png") + "click_row mp_host 5\nframes 10\n";
+  return kToNetworkMenu + "click_row mp_lan 1\nframes 6\n" + steps + host.Shot("host.png") + "click_row mp_host 5\nframes 10\n";
 }
 
 // The client's way to the host's lobby: "Find Games" once the host has had time to create its
 // game, then the first game found.
-std::string ClientToLobby(const Machine& client)
+std::string ClientToLobby(const NetworkMachine& client)
 {
-  return std::string(kToNetworkMenu) + "wait 15000\nclick_row mp_lan 2\nwait 8000\n" + client.Shot("search.png") +
+  return kToNetworkMenu + "wait 15000\nclick_row mp_lan 2\nwait 8000\n" + client.Shot("search.png") +
          "click_row mp_search 1\nwait 8000\n" + client.Shot("lobby.png");
-}
-
-// Whether the lobby's seat line `n` (from 1) shows a faction at its right end, in the
-// read-only lines' dim ink (an open seat shows none).
-bool SeatTaken(const Picture& lobby, int n)
-{
-  const int top = 150 + (n - 1) * 46;
-  return CanvasHasInk(lobby, kReadOnlyInk, 800, top, 930, top + 38, 30);
 }
 
 // The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer),
@@ -151,7 +98,7 @@ std::vector<bool> SeatName(const Picture& lobby, int n)
 // back at the network menu with no script error.
 TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 {
-  Machine host("Hostess"), client("Guest");
+  NetworkMachine host("Hostess"), client("Guest");
   if (host.display.Name().empty() || client.display.Name().empty())
     GTEST_SKIP() << "Xvfb cannot be started";
   const int port = FreeLoopbackPort();
@@ -164,7 +111,7 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const Machine* machine : {&host, &client}) {
+  for (const NetworkMachine* machine : {&host, &client}) {
     EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
     for (const char* shot : {"lobby.png", "left.png"})
       EXPECT_TRUE(fs::exists(machine->dir.Path() / shot)) << shot;
@@ -173,7 +120,7 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
   // end (an open seat shows none), in the read-only lines' dim ink.
   Picture lobby[2];
   for (int n = 0; n < 2; ++n) {
-    const Machine& machine = n == 0 ? host : client;
+    const NetworkMachine& machine = n == 0 ? host : client;
     ASSERT_TRUE(ReadPicture(machine.dir.Path() / "lobby.png", &lobby[n]));
     EXPECT_TRUE(SeatTaken(lobby[n], 1)) << "first seat";
     EXPECT_TRUE(SeatTaken(lobby[n], 2)) << "second seat";
@@ -189,7 +136,7 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 // at the network menu, whose "Back" row it clicks; no script error on either side.
 TEST(LanLobby, TheHostLeavingClosesTheClientsLobby)
 {
-  Machine host("Hostess"), client("Guest");
+  NetworkMachine host("Hostess"), client("Guest");
   if (host.display.Name().empty() || client.display.Name().empty())
     GTEST_SKIP() << "Xvfb cannot be started";
   const int port = FreeLoopbackPort();
@@ -202,7 +149,7 @@ TEST(LanLobby, TheHostLeavingClosesTheClientsLobby)
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const Machine* machine : {&host, &client})
+  for (const NetworkMachine* machine : {&host, &client})
     EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
   Picture lobby;
   ASSERT_TRUE(ReadPicture(client.dir.Path() / "lobby.png", &lobby));
@@ -215,13 +162,13 @@ const char* const kDuelSettings = "click_row mp_host 3\nframes 4\nclick_row mp_h
 
 // Once the game runs: played by clicks to its end and back to the menus, with a shot of each new
 // phase ("play_SCREEN_STATE.png") and of the menu it returns to ("menu.png").
-std::string PlayedToTheEnd(const Machine& machine)
+std::string PlayedToTheEnd(const NetworkMachine& machine)
 {
   return "wait_state 11 600000\nplay_shots " + (machine.dir.Path() / "play").string() + "\nplay_game 6 " +
          std::to_string(kDuelSeconds * 1000) + "\nframes 10\n" + machine.Shot("menu.png") + "quit\n";
 }
 
-bool HasShotOf(const Machine& machine, const std::string& prefix)
+bool HasShotOf(const NetworkMachine& machine, const std::string& prefix)
 {
   for (const fs::directory_entry& entry : fs::directory_iterator(machine.dir.Path()))
     if (entry.path().filename().string().rfind(prefix, 0) == 0)
@@ -236,7 +183,7 @@ protected:
   {
     if (m_host.display.Name().empty() || m_client.display.Name().empty())
       GTEST_SKIP() << "Xvfb cannot be started";
-    for (Machine* machine : {&m_host, &m_client}) {
+    for (NetworkMachine* machine : {&m_host, &m_client}) {
       machine->SmallWindow();
       machine->seconds = kDuelSeconds + 300;
     }
@@ -244,16 +191,18 @@ protected:
 
   // The host creates the duel, gives the client time to join and starts it; the client finds
   // and joins it; both play it to its end.
-  void PlayDuel(const std::string& hostEnvironment, const std::string& clientEnvironment)
+  void PlayDuel(const std::string& hostEnvironment, const std::string& clientEnvironment, const std::string& hostSwitches = "",
+                const std::string& clientSwitches = "")
   {
     const std::string hostScript = HostToLobby(m_host, kDuelSettings) + "wait 45000\n" + m_host.Shot("lobby.png") +
                                    "click_row mp_lobby 9\n" + PlayedToTheEnd(m_host);
     const std::string clientScript = ClientToLobby(m_client) + PlayedToTheEnd(m_client);
     RunResult hosted, joined;
-    RunBoth(m_host, hostScript, hostEnvironment, m_client, clientScript, clientEnvironment, &hosted, &joined);
+    RunBoth(m_host, hostScript, hostEnvironment, m_client, clientScript, clientEnvironment, &hosted, &joined, hostSwitches,
+            clientSwitches);
     EXPECT_EQ(hosted.status, 0) << hosted.out;
     EXPECT_EQ(joined.status, 0) << joined.out;
-    for (const Machine* machine : {&m_host, &m_client}) {
+    for (const NetworkMachine* machine : {&m_host, &m_client}) {
       SCOPED_TRACE(machine->persona);
       EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
       const std::vector<int> trace = States(machine->UserDir());
@@ -268,8 +217,8 @@ protected:
     EXPECT_EQ(m_host.Winner(), m_client.Winner());
   }
 
-  Machine m_host{"Hostess"};
-  Machine m_client{"Guest"};
+  NetworkMachine m_host{"Hostess"};
+  NetworkMachine m_client{"Guest"};
 };
 
 TEST_F(LongLanGames, ADuelOnTheLocalNetworkIsPlayedToItsEndOnBothMachines)
@@ -288,10 +237,8 @@ TEST_F(LongLanGames, ADuelOverTheHubIsPlayedToItsEndOnBothMachines)
   HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (dir / "data").string()});
   const int port = HubTest::WaitForPortFile(portFile);
   ASSERT_GT(port, 0) << "the hub wrote no port file";
-  m_host.switches = " -online_user 1";
-  m_client.switches = " -online_user 2";
   const std::string online = "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:" + std::to_string(port);
-  PlayDuel(online, online);
+  PlayDuel(online, online, " -online_user 1", " -online_user 2");
 }
 
 } // namespace

@@ -13,14 +13,26 @@ namespace {
 // A whole game on the software rasteriser: an hour at most.
 constexpr int kGameSeconds = 3600;
 constexpr int kGameMs = kGameSeconds * 1000;
+// The application states the plays end in: the main menu after a quick game or the tutorial;
+// the start-screen state after a career mission, whose end shows the campaign's screens.
+constexpr int kAppFrontEnd = 6;
+constexpr int kAppStartScreen = 5;
 
 class LongPlays : public ProgramTest {
 protected:
-  // Plays the script and keeps its shots.
+  void SetUp() override
+  {
+    ProgramTest::SetUp();
+    // A small window: the software rasteriser draws a frame in a fraction of a full window's time.
+    m_dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n");
+  }
+
+  // Plays the script and keeps its shots. The rasteriser keeps to two threads, so three plays
+  // can share a machine.
   RunResult Play(const std::string& script)
   {
     const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
-                                      kGameSeconds + 300);
+                                      kGameSeconds + 300, "LP_NUM_THREADS=2");
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->name());
     for (char& c : name)
@@ -34,18 +46,20 @@ protected:
     return run;
   }
 
-  // Played to its end and back to the main menu, with a shot of each phase and of the end screen.
-  std::string PlayToTheEnd() const
+  // Played to its end and back to the menus (application state `back`), with a shot of each
+  // phase, of the end screen and of the menu the game returned to.
+  std::string PlayToTheEnd(int back = kAppFrontEnd) const
   {
-    return "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game 6 " + std::to_string(kGameMs) + "\nframes 10\n" +
-           ShotTo("main.png") + "quit\n";
+    return "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game " + std::to_string(back) + " " + std::to_string(kGameMs) +
+           "\nframes 10\n" + ShotTo("menus.png");
   }
 
+  // The game ended (11 -> 13) and the program went back to the menus (13 -> 5).
   void ExpectPlayedToTheEnd(const RunResult& run)
   {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(ScriptProblems(UserDir()), "");
-    EXPECT_TRUE(Follows(States(UserDir()), {11, 13})) << StatesText(States(UserDir()));
+    EXPECT_TRUE(Follows(States(UserDir()), {11, 13, kAppStartScreen})) << StatesText(States(UserDir()));
     EXPECT_TRUE(HasShotOf("play_game_over_")) << "no end screen";
   }
 
@@ -61,12 +75,14 @@ protected:
 
 // A map's game: the quick-game entry (1 World Conquest, 3 Classic), the computers' row stepped
 // `computerSteps` times from two (4 gives one computer), the map row stepped `mapSteps` times
-// through the maps that take the seats.
+// through the maps that take the seats; `animated` keeps the battles' animations, which the
+// other plays turn off on the set-up (a player's choice) to end sooner.
 struct MapGame {
   const char* name;
   int entry;
   int computerSteps;
   int mapSteps;
+  bool animated = false;
 };
 
 class LongMapPlays : public LongPlays, public ::testing::WithParamInterface<MapGame> {};
@@ -81,18 +97,22 @@ TEST_P(LongMapPlays, TheMapIsPlayedToItsEnd)
     script += "click_row " + std::string(screen) + " 3\nframes 4\n";
   for (int step = 0; step < game.mapSteps; ++step)
     script += "click_row " + std::string(screen) + " 1\nframes 4\n";
-  script += ShotTo("setup.png") + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\n" + PlayToTheEnd();
+  if (!game.animated)
+    script += "click_row " + std::string(screen) + " 7\nframes 4\n";
+  script += ShotTo("setup.png") + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\n" + PlayToTheEnd() + "quit\n";
   ExpectPlayedToTheEnd(Play(script));
 }
 
-// The nine maps offered in Classic (three players: the world, then the maps in list order), the
-// two more that take three players in World Conquest, and the duel map with one computer.
+// The nine maps offered in Classic (for two or three players alike: the world, then the maps in
+// list order), the three more that are open in World Conquest from the start (for two players:
+// the world, Proving Grounds, Twin Keeps, Cinder Isles). The world and the two smallest Classic
+// maps seat two computers; the bigger maps one, so a play ends in minutes rather than an hour.
 INSTANTIATE_TEST_SUITE_P(Maps, LongMapPlays,
-                         ::testing::Values(MapGame{"World", 3, 0, 0}, MapGame{"Frostmere", 3, 0, 1}, MapGame{"Dunewild", 3, 0, 2},
-                                           MapGame{"VelmRivers", 3, 0, 3}, MapGame{"SunkenReach", 3, 0, 4},
-                                           MapGame{"Thornwood", 3, 0, 5}, MapGame{"Skyreach", 3, 0, 6}, MapGame{"Qarveth", 3, 0, 7},
-                                           MapGame{"GreatOrb", 3, 0, 8}, MapGame{"ProvingGrounds", 1, 0, 1},
-                                           MapGame{"CinderIsles", 1, 0, 2}, MapGame{"TwinKeeps", 1, 4, 2}),
+                         ::testing::Values(MapGame{"World", 3, 0, 0, true}, MapGame{"Frostmere", 3, 0, 1}, MapGame{"Dunewild", 3, 0, 2},
+                                           MapGame{"VelmRivers", 3, 4, 3}, MapGame{"SunkenReach", 3, 4, 4},
+                                           MapGame{"Thornwood", 3, 4, 5}, MapGame{"Skyreach", 3, 4, 6}, MapGame{"Qarveth", 3, 4, 7},
+                                           MapGame{"GreatOrb", 3, 4, 8}, MapGame{"ProvingGrounds", 1, 4, 1},
+                                           MapGame{"CinderIsles", 1, 4, 3}, MapGame{"TwinKeeps", 1, 4, 2}),
                          [](const ::testing::TestParamInfo<MapGame>& info) { return std::string(info.param.name); });
 
 // The campaign screen, from the start screen.
@@ -101,15 +121,18 @@ std::string ToCampaign()
   return "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n";
 }
 
+// A career mission returns to the campaign's screens (the chapter's end after a win), which
+// stand in the start-screen state until the player goes back to the main menu.
 TEST_F(LongPlays, TheFirstMissionIsPlayedToItsEndScreen)
 {
-  const std::string script = ToCampaign() + "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\n" + PlayToTheEnd();
+  const std::string script = ToCampaign() + "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\n" +
+                             PlayToTheEnd(kAppStartScreen) + "key escape\nwait_state 6 60000\nframes 10\n" + ShotTo("main.png") + "quit\n";
   ExpectPlayedToTheEnd(Play(script));
 }
 
 TEST_F(LongPlays, TheTutorialIsPlayedToItsEndScreen)
 {
-  const std::string script = ToCampaign() + "pacing 0\nclick_row career_new 5\nwait_state 11 180000\n" + PlayToTheEnd();
+  const std::string script = ToCampaign() + "pacing 0\nclick_row career_new 5\nwait_state 11 180000\n" + PlayToTheEnd() + "quit\n";
   ExpectPlayedToTheEnd(Play(script));
   EXPECT_TRUE(HasShotOf("play_tutorial_tip_")) << "no tip was shown";
 }

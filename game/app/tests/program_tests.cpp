@@ -446,11 +446,15 @@ TEST_F(FrontEndMenus, WithoutOptionalContentTheMainMenuStillComesUp)
 
 // The in-game HUD (content Lube script hud.lua): a panel of rows at canvas x 948, y 12, 320
 // wide; its rows from y 28, 34 high, one every 40: the player, the phase, troops to place,
-// stars, the next step (the focused row), players, objectives (off in Classic), menu. The pause
+// stars, the next step (the focused row), players, objectives, menu (Classic leaves out the stars
+// and the objectives, and the rows below close up). The pause
 // menu and the players' list are panels at x 390 (y 130 and 120); their rows start 56 below the
 // panel's top, 46 high every 52 in the pause menu and 34 high every 40 in the list.
 constexpr double kHudRowX = 948 + 16 + 8;
 double HudRowY(int n) { return 12 + 16 + (n - 1) * 40 + 17; }
+// Where a Classic game's panel shows its lines: without the stars and objectives lines, the
+// next step is the panel's fourth line, the players' list the fifth and the menu the sixth.
+constexpr int kClassicNextLine = 4, kClassicPlayersLine = 5, kClassicMenuLine = 6;
 double PauseRowY(int n) { return 130 + 56 + (n - 1) * 52 + 23; }
 constexpr std::array<int, 3> kRowOff = {34, 40, 58};
 
@@ -508,9 +512,9 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
   std::string script = "pad 2 up\n" + StartClassicGame(c) + Shot("hud.png");
   script += "key escape\nwait_state 12 30000\nframes 10\n" + Shot("pause.png") + Pad(kPadB) + "wait_state 11 30000\nframes 10\n";
-  script += c.MoveTo(kHudRowX + 100, HudRowY(6)) + "frames 4\nclick\nframes 10\n" + Shot("players.png") +
+  script += c.MoveTo(kHudRowX + 100, HudRowY(kClassicPlayersLine)) + "frames 4\nclick\nframes 10\n" + Shot("players.png") +
             "key escape\nframes 6\n";
-  script += c.MoveTo(kHudRowX + 100, HudRowY(8)) + "frames 4\nclick\nwait_state 12 30000\n" + c.MoveTo(60, 600) +
+  script += c.MoveTo(kHudRowX + 100, HudRowY(kClassicMenuLine)) + "frames 4\nclick\nwait_state 12 30000\n" + c.MoveTo(60, 600) +
             "frames 10\n" + Shot("pause_mouse.png");
   for (int i = 0; i < 4; ++i)
     script += "key down\nframes 2\n";
@@ -525,10 +529,10 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   Picture shot;
   ASSERT_TRUE(Read("hud.png", &shot)) << run.out;
   // The next step has the focus: lit on the human's turn, switched off on a computer's.
-  const std::array<int, 3> next = shot.Canvas(kHudRowX, HudRowY(5));
+  const std::array<int, 3> next = shot.Canvas(kHudRowX, HudRowY(kClassicNextLine));
   EXPECT_TRUE(Close(next, kRowLit, 40) || Close(next, kRowOff, 20)) << "the next-step row";
-  EXPECT_TRUE(Close(shot.Canvas(kHudRowX, HudRowY(6)), kRowIdle, 40)) << "the players row";
-  EXPECT_TRUE(Close(shot.Canvas(kHudRowX, HudRowY(8)), kRowIdle, 40)) << "the menu row";
+  EXPECT_TRUE(Close(shot.Canvas(kHudRowX, HudRowY(kClassicPlayersLine)), kRowIdle, 40)) << "the players row";
+  EXPECT_TRUE(Close(shot.Canvas(kHudRowX, HudRowY(kClassicMenuLine)), kRowIdle, 40)) << "the menu row";
   EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 948, 108, 1268, 142, 30)) << "the troops line's text";
   for (const char* name : {"pause.png", "pause_mouse.png"}) {
     SCOPED_TRACE(name);

@@ -10,9 +10,9 @@
 namespace XK::ProgramRun {
 namespace {
 
-// The turn panel of the HUD (content Lube hud.lua): canvas x 948 to 1268, its player, phase,
-// troops and stars lines and its next-step row from y 16 to 240 (the next step's row, the
-// fifth, lies about y 189 to 223); a focused row is lit.
+// The turn panel of the HUD (content Lube hud.lua): canvas x 948 to 1268, its player, phase and
+// troops lines and its next-step row from y 16 to 240 (in Classic, which has no stars line, the
+// next step's row is the fourth, about y 149 to 183); a focused row is lit.
 constexpr std::array<int, 3> kPanelRowLit = {226, 190, 104};
 // Each run starts the program and builds or loads a game; the slowest seen under the sanitizer
 // on a loaded machine are well inside this.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/core/colour.h"
@@ -287,6 +288,69 @@ TEST_F(FeatureViewTest, TheCryptZoomWakesTheCryptsOnceOnArrivalAndFliesOnToTheFr
   board.SetSpecialZoom(false);
   EXPECT_EQ(board.GetCamera()->secondStateByte, 0);
 }
+
+// The game's freeze and capture steps as the running program shows them: the player picks
+// another player's country and confirms it, the game asks the board for the step's zooms, and
+// the zooms (the crypts, then the freeze; the temple's conversion, then the capture) end by
+// submitting the player's decision on the picked country, which moves the turn on.
+struct TerritoryStep {
+  const char* what;
+  EMapFeature features[3];
+  int selectState;
+  void (CGFX_Board::*request)();
+  std::vector<int> sequences;
+  bool frozen;
+  int owner;  // of the picked country afterwards
+};
+
+const TerritoryStep kTerritorySteps[] = {
+    {"freeze", {EMapFeature::Crypt, EMapFeature::Crypt, EMapFeature::Crypt}, TURNSTATE_SELECT_FREEZE_TERRITORY,
+     &CGFX_Board::RaiseFreezeRequest, {CGFX_Board::kZoomCrypt, CGFX_Board::kZoomFreeze}, true, 1},
+    {"capture", {EMapFeature::EarthTemple, EMapFeature::FireTemple, EMapFeature::WaterTemple},
+     TURNSTATE_SELECT_CAPTURE_TERRITORY, &CGFX_Board::RaiseCaptureRequest,
+     {CGFX_Board::kZoomTempleConvert, CGFX_Board::kZoomCapture}, false, 0},
+};
+
+class TerritoryStepTest : public FeatureViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerritoryStepTest, TheRequestZoomsThroughItsChainAndDecidesOnThePickedCountry)
+{
+  const TerritoryStep& c = kTerritorySteps[GetParam()];
+  const CCountryRef own[] = {{0, 0}, {0, 1}, {1, 0}};
+  for (int i = 0; i < 3; ++i)
+    game.Board().GetCountryByRef(own[i]).SetFeature(c.features[i]);
+  OwnAll(0);
+  Own(1, 1, 1, 3);
+  Own(1, 2, 1, 2);
+  LoadFeatures(false);
+  clock.seconds = clock.previousSeconds = 0.1f;
+  Play(c.selectState);
+  board.SelectCountry(board.GetCountryRecord(1, 1));
+  board.ActOnSelectedCountry();
+  const int stepState = c.selectState + 1;
+  ASSERT_EQ(Human().GetTurnState(), stepState) << "the confirmed pick moves on to the step itself";
+  // What the game asks of the program's board view on entering the step, then its choice of
+  // zoom after the applied decision.
+  (board.*c.request)();
+  board.ChooseFeatureDialog();
+  std::vector<int> sequences;
+  for (int frame = 0; frame < 400 && board.specialZoomSequence != 0; ++frame) {
+    if (sequences.empty() || sequences.back() != board.specialZoomSequence)
+      sequences.push_back(board.specialZoomSequence);
+    ZoomFrame();
+  }
+  EXPECT_EQ(sequences, c.sequences);
+  const CCountry& picked = game.Board().GetCountryByRef({1, 1});
+  EXPECT_EQ(picked.IsFrozen(), c.frozen);
+  EXPECT_EQ(picked.GetOwner(), c.owner);
+  const int now = Human().GetTurnState();
+  EXPECT_NE(now, stepState) << "the step is over";
+  EXPECT_NE(now, TURNSTATE_SPECIAL_ZOOM);
+  EXPECT_FALSE(board.freezeFollows || board.captureFollows);
+}
+
+INSTANTIATE_TEST_SUITE_P(FreezeAndCapture, TerritoryStepTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kTerritorySteps[info.param].what); });
 
 // A conquest's feature count fades the counted feature models in from white (every sister model
 // once the owner holds enough of them, else the conquered country's alone); when it ends the

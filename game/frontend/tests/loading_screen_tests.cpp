@@ -330,4 +330,86 @@ TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
             "");
 }
 
+// Classic has no stars and no objectives, and a Classic turn that conquered ends with a card,
+// not a reward to claim; only a career mission's end offers the next mission.
+TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end "
+                        "function shown(screen, row) return Screens[screen].rows[row].shown() end"),
+            "");
+  struct Case {
+    const char* game;
+    const char* phase;
+    bool starsAndObjectives;
+    bool nextMission;
+  } const cases[] = {
+      {"answers.is_game_classic = true answers.is_game_career = false", "HUD_PHASE_CARD", false, false},
+      {"answers.is_game_classic = false answers.is_game_career = false", "HUD_PHASE_REWARD", true, false},
+      {"answers.is_game_classic = false answers.is_game_career = true", "HUD_PHASE_REWARD", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    const std::string expected = std::string(c.starsAndObjectives ? "true" : "false");
+    EXPECT_EQ(RunIn(main, std::string(c.game) + " answers.get_turn_state = 18 "
+                          "assert(Screens.hud.rows[2].label() == '" + c.phase + "', Screens.hud.rows[2].label()) "
+                          "assert(shown('hud', 4) == " + expected + ", 'stars') "
+                          "assert(shown('hud', 7) == " + expected + ", 'objectives') "
+                          "assert(shown('game_over', 3) == " + (c.nextMission ? "true" : "false") + ", 'next mission')"),
+              "");
+  }
+}
+
+// The freeze and the capture step name themselves on the turn panel and the hint line.
+TEST_F(FrontEndScripts, TheFreezeAndCaptureStepsNameThemselves)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end Hud.hints = true"), "");
+  for (const char* step : {"29, 'HUD_PHASE_FREEZE', 'HUD_HINT_FREEZE'", "31, 'HUD_PHASE_CAPTURE', 'HUD_HINT_CAPTURE'"}) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(RunIn(main, std::string("local state, phase, hint = ") + step +
+                              " answers.get_turn_state = state "
+                              "assert(Screens.hud.rows[2].label() == phase, Screens.hud.rows[2].label()) "
+                              "assert(Screens.hud.rows[9].label() == hint, Screens.hud.rows[9].label())"),
+              "");
+  }
+}
+
+// A set-up for two humans seats the second under a numbered name, not under the name of the
+// faction it has yet to be given; a third human gets the next number.
+TEST_F(FrontEndScripts, TheHumansSeatedAfterTheFirstPlayUnderNumberedNames)
+{
+  Boot();
+  XK::TextTable table;
+  xk_TextTable_Construct(&table);
+  ASSERT_TRUE(xk_TextTable_LoadXml(&table, "text"));
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "Screens.classic_new.rows[2].set(3) "
+                        "local names = { player_session_manager:get_player_names() } "
+                        "second, third = names[2], names[3]"),
+            "");
+  EXPECT_EQ(GlobalText(main, "second"), "Player 2");
+  EXPECT_EQ(GlobalText(main, "third"), "Player 3");
+  xk_TextTable_Destroy(&table);
+}
+
+// The freeze step's refusal of a player's last territory reads as a sentence, not as its key.
+TEST_F(FrontEndScripts, TheLastTerritoryMessageHasItsText)
+{
+  Boot();
+  XK::TextTable table;
+  xk_TextTable_Construct(&table);
+  ASSERT_TRUE(xk_TextTable_LoadXml(&table, "text"));
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "shown = '' function make_dialog(text) shown = text end"), "");
+  app->SetAppState(kAppFrontEnd);
+  frontEnd->ShowMessage("FREEZE_LAST_TERRITORY");
+  EXPECT_EQ(GlobalText(main, "shown"), "That is its owner's last territory: it cannot be frozen.");
+  xk_TextTable_Destroy(&table);
+}
+
 } // namespace

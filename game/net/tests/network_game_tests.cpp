@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/net/migration.h"
 #include "engine/net/tests/net_test_support.h"
 #include "game/net/network_game.h"
 #include "game/net/tests/test_data_path.h"
@@ -33,13 +34,17 @@ public:
   std::vector<CSessionPlayer*> GetSessionPlayers() override { return seats; }
   void SetExitReason(int reason) override {
     exitReason = reason;
+    exitReasons.push_back(reason);
     if (application) application->SetExitReason(reason);
   }
   int GetLeaveReason() const override { return application ? application->GetLeaveReason() : exitReason; }
   void SetNetworkSeed(uint32_t value) override { seed = value; }
   uint32_t GetNetworkSeed() const override { return seed; }
   int32_t GetMilliseconds() const override { return static_cast<int32_t>(m_clock.now.load()); }
-  void CallScript(const char* function, const char*) override { scripts.push_back(function); }
+  void CallScript(const char* function, const char* text) override {
+    scripts.push_back(function);
+    if (text) scriptTexts.push_back(text);
+  }
   int GetScreenMode() const override { return screenMode; }
   void ShowMessage(const char* textId, const char* name) override {
     messages.push_back(std::string(textId) + (name ? " " + std::string(name) : ""));
@@ -64,9 +69,11 @@ public:
   CGameSession session;
   std::vector<CSessionPlayer*> seats;
   int exitReason = 0;
+  std::vector<int> exitReasons;  // the application keeps the first one pending
   uint32_t seed = 0;
   std::vector<std::string> scripts;
   int screenMode = 0;
+  std::vector<std::string> scriptTexts;
   std::vector<std::string> messages;
   std::vector<CSessionPlayer*> transferred;
   int rating = 1600;
@@ -358,12 +365,17 @@ TEST(NetworkGame, TheHostEndsAGameThatCannotGoOnWithExitNine) {
 TEST(NetworkGame, TheHostDropsASilentMemberAndMarksItsSeatDisconnected) {
   Session s;
   s.Settle();
-  // Machine 2 falls silent; the others go on, frame by frame, past the silence limit.
-  for (uint32_t f = 0; f < NET_MEMBER_TIMEOUT_MS / 16 + 100 && s[0].network.GetDroppedMembers() == 0; ++f) {
+  // Machine 2 falls silent; the others go on, frame by frame, past the game's silence limit of
+  // 10 s (the layer's own limit, 25 s, is not waited for).
+  const uint32_t limit = CNetworkGame::LostMemberSilenceMs() / 16;
+  uint32_t f = 0;
+  for (; f < limit + 100 && s[0].network.GetDroppedMembers() == 0; ++f) {
     s[0].network.Update();
     s[1].network.Update();
     s.net.clock.now += 16;
   }
+  EXPECT_GT(f, limit - 20) << "dropped before 10 s of silence";
+  EXPECT_LT(f, limit + 20) << "not dropped soon after 10 s of silence";
   EXPECT_EQ(s[0].network.GetDroppedMembers(), 1u << s[0].seats[2]->member);
   EXPECT_TRUE(s[0].seats[2]->disconnected);
   EXPECT_FALSE(s[0].seats[1]->disconnected);
@@ -518,4 +530,77 @@ TEST(NetworkGame, ARankedGamesEndChangesEachMachinesRatingByItsOwnResult) {
     EXPECT_EQ(s[i].host.rating, expected[i]) << "machine " << i;
     EXPECT_EQ(s[i].seats[i]->rating, expected[i]) << "machine " << i;
   }
+}
+
+namespace {
+
+// A running game that allows host migration, with the host (machine 0) fallen silent: the other
+// machines play on alone.
+void LoseTheHost(Session& s, bool migrationAllowed) {
+  s.Settle();
+  for (size_t i = 0; i < kMachines; ++i) {
+    s[i].network.SetNetState(NETSTATE_IN_GAME);
+    xk_DD_SetOption(s.net[i], 0, 21);
+    if (migrationAllowed) xk_Mig_AddOptions(s.net[i], NET_MIG_WHEN_CLOSED);
+  }
+}
+
+// Frames of the survivors only, until done or 40 s.
+template <class Done>
+void SurvivorFrames(Session& s, Done done) {
+  for (int f = 0; f < 40000 / 16 && !done(); ++f) {
+    s[1].Frame();
+    s[2].Frame();
+    s.net.clock.now += 16;
+  }
+}
+
+}  // namespace
+
+// The survivors notice the silent host after 10 s, member 1 becomes host and the game goes on.
+TEST(NetworkGame, TheClientsOfALostHostMigrateToTheSmallestMember) {
+  Session s;
+  LoseTheHost(s, true);
+  SurvivorFrames(s, [&] { return s[1].host.scripts.size() > 0 && !s[1].network.IsHostBeingMigrated() && !s[2].network.IsHostBeingMigrated(); });
+  for (size_t i : {1u, 2u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s[i].host.scripts, std::vector<std::string>{"make_migration_dialog"});
+    EXPECT_EQ(s[i].host.scriptTexts, std::vector<std::string>{"NET_PLAYER_DISCONNECTED"}) << "the old host's player";
+    EXPECT_FALSE(s[i].network.IsHostBeingMigrated());
+    EXPECT_EQ(s[i].network.GetHostMemberId(), 1);
+    EXPECT_EQ(s[i].host.exitReason, 0);
+    EXPECT_EQ(xk_Mig_GetState(s.net[i]), XK_MSTATE_NONE) << "the game ended the migration";
+    EXPECT_EQ(xk_Mig_GetOptions(s.net[i]), NET_MIG_WHEN_CLOSED) << "a later loss may migrate again";
+    EXPECT_TRUE(s[i].seats[0]->disconnected);
+    EXPECT_EQ(s[i].seats[0]->member, 1) << "the old host's seat belongs to the new host";
+  }
+  EXPECT_TRUE(s[1].network.IsHost());
+  EXPECT_TRUE(s[2].network.IsClient());
+}
+
+// Without the migration option the host's loss ends the game with reason 15; a player who gives
+// up waiting for a migration ends it with 17 and leaves the session.
+TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {
+  {
+    Session s;
+    LoseTheHost(s, false);
+    SurvivorFrames(s, [&] { return s[2].host.exitReason != 0; });
+    EXPECT_EQ(s[2].host.exitReason, NET_EXIT_HOST_LOST);
+    EXPECT_FALSE(s[2].network.IsHostBeingMigrated());
+    EXPECT_NE(std::find_if(s[2].host.messages.begin(), s[2].host.messages.end(),
+                           [](const std::string& m) { return m.rfind("NET_PLAYER_DISCONNECTED", 0) == 0; }),
+              s[2].host.messages.end());
+  }
+  Session s;
+  LoseTheHost(s, true);
+  // The player gives up once the migration dialog is up.
+  SurvivorFrames(s, [&] { return !s[2].host.scripts.empty(); });
+  ASSERT_TRUE(s[2].network.IsHostBeingMigrated());
+  s[2].network.CancelHostMigration();
+  SurvivorFrames(s, [&] { return !s[2].network.IsHostBeingMigrated(); });
+  ASSERT_FALSE(s[2].host.exitReasons.empty());
+  EXPECT_EQ(s[2].host.exitReasons.front(), NET_EXIT_MIGRATION_CANCELLED);
+  EXPECT_EQ(s[2].host.scripts.back(), "migration_dialog_change_text");
+  EXPECT_EQ(s[2].host.scriptTexts.back(), "NET_LOST_SESSION");
+  EXPECT_EQ(xk_DD_GetState(s.net[2]), 2) << "out of the session";
 }

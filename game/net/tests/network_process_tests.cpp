@@ -5,6 +5,9 @@
 // waits for its queue; the game start carries one seed to everyone; 300 decisions apply in the
 // same order everywhere, and a local game fed the host's decision log from the same seed ends
 // in the same state; the host leaving ends the clients' game with reason 7.
+// Host migration: four machines over the hub; the host's process is killed in the middle of the
+// game, the survivors migrate to the smallest member index (or the next one when that machine is
+// killed too while they migrate), and the next 50 decisions apply identically on all.
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
@@ -53,27 +56,42 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
+// Frames last as long as they really do: members' silence grows in real time.
 class ProcessClock final : public INetClock {
 public:
   uint32_t EngineMs() override { return Now(); }
   uint32_t RealMs() override { return Now(); }
-  uint32_t FrameMs() override { return 16; }
+  uint32_t FrameMs() override {
+    const uint32_t now = Now();
+    const uint32_t frame = now - m_lastFrame;
+    m_lastFrame = now;
+    return frame;
+  }
   uint32_t Now() const {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - m_start).count()) + 1;
   }
 
 private:
   Steady::time_point m_start = Steady::now();
+  uint32_t m_lastFrame = 1;
 };
 
 constexpr int kPeers = 3;
+constexpr int kMigrationPeers = 4;
+constexpr int kMaxPeers = 4;
+// Decisions every survivor applies after the migration before the digests are compared.
+constexpr int kDecisionsAfterMigration = 50;
 constexpr int kSeatsPerPeer = 2;
 constexpr int kDecisions = 300;
 constexpr float kFrameSeconds = 1.0f / 30.0f;
 constexpr uint32_t kOnlineAppId = 730410;
 
 // What the peers tell the test (tag, value).
-enum Report : uint32_t { kPort = 1, kJoined, kSeed, kDigest, kExitReason, kFailed, kGo };
+// kPlaying: a client applied its first decisions; kMigrationStarted: its migration dialog is
+// up; kMigrated: its migration ended (value: the host's member index, plus kIsGameServer on the
+// new host when the lobby names it as game server); kApplied: decisions applied then.
+enum Report : uint32_t { kPort = 1, kJoined, kSeed, kDigest, kExitReason, kFailed, kGo, kPlaying, kMigrationStarted, kMigrated, kApplied };
+constexpr uint32_t kIsGameServer = 0x100;
 
 struct Pipe {
   int in = -1, out = -1;
@@ -86,11 +104,14 @@ bool Send(int fd, uint32_t tag, uint32_t value) {
 
 // How a machine reaches the others: the LAN provider on loopback (a client's search goes to
 // the host's port; the host binds a port the system picks), or the online provider over the hub
-// at `port`, logged on as account `user`.
+// at `port`, logged on as account `user`; how many machines play, and whether the host is to be
+// killed (the game then runs on through a host migration).
 struct PeerLink {
   bool hub = false;
   uint16_t port = 0;
   int user = 1;
+  int peers = kPeers;
+  bool migration = false;
 };
 
 // The game of one machine: its seats in network order, the shared seed, and the digest of the
@@ -162,6 +183,25 @@ public:
     return static_cast<bool>(out);
   }
 
+  // After a host migration made this machine host: the old host's computer seat plays here.
+  void TakeOver(CSessionPlayer& seat, CPlayerFactory& factory) {
+    CInGamePlayer* old = seat.inGamePlayer;
+    if (!m_game || !old) return;
+    CLocalAIPlayer::WaitForThinkThread();
+    seat.type = PLAYERTYPE_LOCAL_AI;
+    auto* made = static_cast<CLocalAIPlayer*>(factory.CreateLocalAI(&seat, m_game.get()));
+    made->CopyFrom(*old);
+    seat.inGamePlayer = made;
+    m_game->ReplacePlayer(old, made);
+    old->DetachSession();
+    delete old;
+    m_computers.emplace_back(*m_game, *made);
+    if (m_game->GetCurrentPlayer() == made && m_game->HasStarted() && made->GetTurnState() == 0) m_game->AdvanceTurnState(made);
+  }
+  int Applied() const { return m_applied; }
+  // The digest of the first n decisions applied (0 before the nth).
+  uint32_t ChainDigest(int n) const { return n >= 1 && n <= static_cast<int>(m_chain.size()) ? m_chain[static_cast<size_t>(n - 1)] : 0; }
+
   CGameRevised* Game() { return m_game.get(); }
   CHeadlessApplication& Application() { return m_application; }
   const CHeadlessApplication& Application() const { return m_application; }
@@ -171,7 +211,9 @@ public:
 
 private:
   void OnDecisionApplied(const CGame_Decision& decision, int) override {
-    if (m_keepLog && m_applied <= kDecisions) m_log.push_back(m_game->BuildDecisionMessage(decision));
+    const std::vector<uint8_t> message = m_game->BuildDecisionMessage(decision);
+    if (m_keepLog && m_applied <= kDecisions) m_log.push_back(message);
+    m_chain.push_back((m_chain.empty() ? 2166136261u : m_chain.back()) * 16777619u ^ xk_Hash_Buffer(message.size(), message.data()));
     if (++m_applied > kDecisions) {
       if (m_applied == kDecisions + 1) {
         std::string board;
@@ -198,6 +240,7 @@ private:
   std::vector<std::vector<uint8_t>> m_log;
   int m_applied = 0;
   uint32_t m_digest = 2166136261u;
+  std::vector<uint32_t> m_chain;
 };
 
 // One machine of the session, in its own process.
@@ -222,7 +265,7 @@ public:
     CNetworkGame::PushObject(m_lua.GetStack(), m_network.get());
     m_lua.GetStack().PopToGlobal("network");
     m_factory.SetWeightsFile(NetTestDataPath("ai_weights.txt"));
-    m_network->SetMaxPlayers(kPeers * kSeatsPerPeer);
+    m_network->SetMaxPlayers(static_cast<uint32_t>(link.peers * kSeatsPerPeer));
     return true;
   }
   // Where the clients go: the host's own port on the LAN, the hub's port online.
@@ -270,7 +313,7 @@ public:
     return true;
   }
   bool AllSeatsKnown() const {
-    return m_seats.size() == kPeers * kSeatsPerPeer &&
+    return m_seats.size() == static_cast<size_t>(m_link.peers * kSeatsPerPeer) &&
            std::all_of(m_seats.begin(), m_seats.end(), [](const CSessionPlayer* s) { return s->netPlayerIndex >= 0; });
   }
 
@@ -312,6 +355,15 @@ public:
     m_seats.push_back(seat.get());
     m_owned.push_back(std::move(seat));
     return m_seats.back();
+  }
+
+  void TakeOverComputerSeat(CSessionPlayer& seat) override { m_play.TakeOver(seat, m_factory); }
+  // This machine is the lobby's game server (online only).
+  bool IsLobbyGameServer() {
+    uint64_t server = 0;
+    return m_online && m_ctx->localMember &&
+           m_online->Matchmaking()->GetLobbyGameServer(xk_Steam_CurrentLobby(m_ctx.get()), nullptr, nullptr, &server) &&
+           server == xk_Steam_UserIdOf(m_ctx->localMember->address);
   }
 
   bool Saw(const std::string& event) const { return std::find(m_events.begin(), m_events.end(), event) != m_events.end(); }
@@ -382,14 +434,51 @@ bool PlayAndReport(Peer& peer, Pipe pipe) {
   return Send(pipe.out, kDigest, peer.Play().Digest());
 }
 
+// Plays until done() or the time is up; false on time-out.
+template <class Done>
+bool FramesUntil(Peer& peer, Done done, int seconds) {
+  const auto deadline = Steady::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (Steady::now() >= deadline) return false;
+    peer.Frame();
+  }
+  return true;
+}
+
+// A client while its host is killed: reports its first decisions and the migration's start,
+// plays on until the migration ended (reporting the host it ended with and the decisions it had
+// applied), then until the decision the test names, reports the digest of every decision it
+// applied up to there, and plays on until the test says it may stop.
+bool PlayThroughMigration(Peer& peer, Pipe pipe) {
+  DigestGame& play = peer.Play();
+  if (!FramesUntil(peer, [&] { return play.Applied() >= 20; }, 60) || !Send(pipe.out, kPlaying, static_cast<uint32_t>(play.Applied())))
+    return false;
+  if (!FramesUntil(peer, [&] { return peer.Saw("make_migration_dialog"); }, 60) || !Send(pipe.out, kMigrationStarted, 0)) return false;
+  if (!FramesUntil(peer, [&] { return !peer.Network().IsHostBeingMigrated() || peer.ExitReason() != 0; }, 60)) return false;
+  if (peer.ExitReason() != 0) {
+    Send(pipe.out, kExitReason, static_cast<uint32_t>(peer.ExitReason()));
+    return false;
+  }
+  CNetworkGame& network = peer.Network();
+  const uint32_t host = static_cast<uint32_t>(network.GetHostMemberId()) | (network.IsHost() && peer.IsLobbyGameServer() ? kIsGameServer : 0);
+  if (!Send(pipe.out, kMigrated, host) || !Send(pipe.out, kApplied, static_cast<uint32_t>(play.Applied()))) return false;
+  uint32_t tag = 0, target = 0;
+  if (!Receive(pipe.in, &tag, &target, &peer, 60000) || tag != kGo) return false;
+  const int last = static_cast<int>(target);
+  if (!FramesUntil(peer, [&] { return play.Applied() >= last; }, 90)) return false;
+  if (!Send(pipe.out, kDigest, play.ChainDigest(last))) return false;
+  // Plays on until the test has every digest: a host leaving earlier would close the session.
+  return Receive(pipe.in, &tag, &target, &peer, 120000) && tag == kGo;
+}
+
 // The host writes its decision log to logPath once it has its digest.
 [[noreturn]] void RunHost(Pipe pipe, PeerLink link, const std::string& logPath) {
   int status = 10;
   {
     Peer peer;
     uint32_t tag = 0, value = 0;
-    if (peer.Start(link) && Send(pipe.out, kPort, peer.Port()) && peer.Lua("return network:start_create_session('created')") == "true" &&
-        peer.PumpUntil([&] { return peer.Saw("created=true"); }, 10000) && peer.AddLocalSeats() &&
+    if (peer.Start(link) && peer.Lua("return network:start_create_session('created')") == "true" &&
+        peer.PumpUntil([&] { return peer.Saw("created=true"); }, 10000) && Send(pipe.out, kPort, peer.Port()) && peer.AddLocalSeats() &&
         peer.PumpUntil([&] { return peer.AllSeatsKnown(); }, 20000)) {
       status = 11;
       // A guaranteed message still waiting for its acknowledgement holds the start back.
@@ -401,7 +490,14 @@ bool PlayAndReport(Peer& peer, Pipe pipe) {
           Send(pipe.out, kSeed, peer.Seed()) && peer.BuildGame() &&
           peer.PumpUntil([&] { return peer.Network().IsInGame(); }, 20000)) {
         status = 12;
-        if (PlayAndReport(peer, pipe) && peer.Play().WriteLog(logPath)) {
+        // A host that is to be killed plays until the test says so, then until every member has
+        // acknowledged everything it sent, and kills itself: nothing is in flight. (A copy of a
+        // decision that reached some members and not others when the host died would leave the
+        // survivors' games apart; the migration does not mend that.)
+        if (link.migration && Receive(pipe.in, &tag, &value, &peer, 120000) && tag == kGo &&
+            FramesUntil(peer, [&] { return !peer.Network().HasQueuedMessages(); }, 30))
+          raise(SIGKILL);
+        if (!link.migration && PlayAndReport(peer, pipe) && peer.Play().WriteLog(logPath)) {
           status = 13;
           // Plays on (the clients may be behind) until the test says the host quits.
           if (Receive(pipe.in, &tag, &value, &peer, 120000) && tag == kGo) {
@@ -434,7 +530,9 @@ bool PlayAndReport(Peer& peer, Pipe pipe) {
           peer.AddLocalSeats() && peer.PumpUntil([&] { return peer.AllSeatsKnown() && peer.Saw("start_loading_the_game"); }, 30000) &&
           Send(pipe.out, kSeed, peer.Seed()) && peer.BuildGame()) {
         status = 22;
-        if (PlayAndReport(peer, pipe)) {
+        if (link.migration) {
+          if (PlayThroughMigration(peer, pipe)) status = 0;
+        } else if (PlayAndReport(peer, pipe)) {
           status = 23;
           // Plays on until the host leaves: the session closes with reason 7.
           const auto deadline = Steady::now() + std::chrono::seconds(120);
@@ -490,7 +588,7 @@ private:
 
 // Children still running when the test ends early are stopped.
 struct Children {
-  pid_t pids[kPeers] = {};
+  pid_t pids[kMaxPeers] = {};
   ~Children() {
     for (pid_t pid : pids)
       if (pid > 0) {
@@ -545,47 +643,121 @@ uint32_t ReplayInProcess(const std::string& logPath, uint32_t seed) {
   return digest;
 }
 
+// The machines of one test, each in its own process, in a session of the host's: the test's
+// pipes to them and their reports. Start forks them, has the clients join one at a time (so the
+// search of each finds a session that has the ones before it) and checks the shared seed.
+struct Machines {
+  int count = 0;
+  // toPeer[i] carries the test's words to peer i, fromPeer[i] the peer's reports.
+  Pipe toPeer[kMaxPeers], fromPeer[kMaxPeers];
+  Children children;
+
+  void Start(int peers, uint16_t hubPort, bool migration, const std::string& logPath) {
+    count = peers;
+    Pipe childEnds[kMaxPeers];
+    for (int i = 0; i < count; ++i) {
+      int a[2], b[2];
+      ASSERT_EQ(pipe(a), 0);
+      ASSERT_EQ(pipe(b), 0);
+      toPeer[i] = {-1, a[1]};
+      fromPeer[i] = {b[0], -1};
+      childEnds[i] = {a[0], b[1]};
+    }
+    for (int i = 0; i < count; ++i) {
+      children.pids[i] = fork();
+      ASSERT_GE(children.pids[i], 0);
+      if (children.pids[i] == 0) {
+        const PeerLink link{hubPort != 0, hubPort, i + 1, count, migration};
+        if (i == 0) RunHost(childEnds[i], link, logPath);
+        RunClient(childEnds[i], link);
+      }
+    }
+    const uint32_t port = Expect(fromPeer[0], kPort, "host port", 10000);
+    ASSERT_NE(port, 0u);
+    for (int i = 1; i < count; ++i) {
+      ASSERT_TRUE(Send(toPeer[i].out, kPort, port));
+      ASSERT_EQ(Expect(fromPeer[i], kJoined, "join"), 1u) << "client " << i;
+    }
+    const uint32_t seed = Expect(fromPeer[0], kSeed, "host seed");
+    for (int i = 1; i < count; ++i) EXPECT_EQ(Expect(fromPeer[i], kSeed, "client seed"), seed) << "client " << i;
+    this->seed = seed;
+  }
+  void Kill(int i) {
+    kill(children.pids[i], SIGKILL);
+    waitpid(children.pids[i], nullptr, 0);
+    children.pids[i] = 0;
+  }
+  // Tells the host to kill itself once nothing it sent is unacknowledged; true when it did.
+  bool KillHost() {
+    int status = 0;
+    if (!Send(toPeer[0].out, kGo, 0) || waitpid(children.pids[0], &status, 0) != children.pids[0]) return false;
+    children.pids[0] = 0;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+  uint32_t seed = 0;
+};
+
 // The whole game of three machines; hubPort 0 puts them on the LAN provider.
 void PlayThreeMachines(uint16_t hubPort, const XK::Test::TempDir& dir) {
   const std::string logPath = (dir.Path() / "host_decisions.txt").string();
-  // toPeer[i] carries the test's words to peer i, fromPeer[i] the peer's reports.
-  Pipe toPeer[kPeers], fromPeer[kPeers], childEnds[kPeers];
-  for (int i = 0; i < kPeers; ++i) {
-    int a[2], b[2];
-    ASSERT_EQ(pipe(a), 0);
-    ASSERT_EQ(pipe(b), 0);
-    toPeer[i] = {-1, a[1]};
-    fromPeer[i] = {b[0], -1};
-    childEnds[i] = {a[0], b[1]};
-  }
-  Children children;
-  for (int i = 0; i < kPeers; ++i) {
-    children.pids[i] = fork();
-    ASSERT_GE(children.pids[i], 0);
-    if (children.pids[i] == 0) {
-      const PeerLink link{hubPort != 0, hubPort, i + 1};
-      if (i == 0) RunHost(childEnds[i], link, logPath);
-      RunClient(childEnds[i], link);
-    }
-  }
-  const uint32_t port = Expect(fromPeer[0], kPort, "host port", 10000);
-  ASSERT_NE(port, 0u);
-  // One client at a time, so the search of the second finds a session that has the first.
-  for (int i = 1; i < kPeers; ++i) {
-    ASSERT_TRUE(Send(toPeer[i].out, kPort, port));
-    ASSERT_EQ(Expect(fromPeer[i], kJoined, "join"), 1u) << "client " << i;
-  }
-  const uint32_t seed = Expect(fromPeer[0], kSeed, "host seed");
-  for (int i = 1; i < kPeers; ++i) EXPECT_EQ(Expect(fromPeer[i], kSeed, "client seed"), seed) << "client " << i;
+  Machines m;
+  m.Start(kPeers, hubPort, false, logPath);
   // A peer that failed reports it at once: the rest of the game is not waited for.
   if (::testing::Test::HasFailure()) return;
-  const uint32_t digest = Expect(fromPeer[0], kDigest, "host digest", 120000);
-  for (int i = 1; i < kPeers; ++i) EXPECT_EQ(Expect(fromPeer[i], kDigest, "client digest", 120000), digest) << "client " << i;
-  ASSERT_TRUE(Send(toPeer[0].out, kGo, 0));
-  for (int i = 1; i < kPeers; ++i) EXPECT_EQ(Expect(fromPeer[i], kExitReason, "client exit", 30000), 7u) << "client " << i;
-  for (int i = 0; i < kPeers; ++i) EXPECT_EQ(Finish(children.pids[i]), 0) << "peer " << i;
-  EXPECT_EQ(ReplayInProcess(logPath, seed), digest) << "the host's log replayed locally";
+  const uint32_t digest = Expect(m.fromPeer[0], kDigest, "host digest", 120000);
+  for (int i = 1; i < kPeers; ++i) EXPECT_EQ(Expect(m.fromPeer[i], kDigest, "client digest", 120000), digest) << "client " << i;
+  ASSERT_TRUE(Send(m.toPeer[0].out, kGo, 0));
+  for (int i = 1; i < kPeers; ++i) EXPECT_EQ(Expect(m.fromPeer[i], kExitReason, "client exit", 30000), 7u) << "client " << i;
+  for (int i = 0; i < kPeers; ++i) EXPECT_EQ(Finish(m.children.pids[i]), 0) << "peer " << i;
+  EXPECT_EQ(ReplayInProcess(logPath, m.seed), digest) << "the host's log replayed locally";
 }
+
+// Four machines over the hub; the host's process is killed (SIGKILL) once every client plays. With
+// killChosen the smallest client (member 1, the host the others choose first) is killed as soon
+// as the survivors' migration started, and member 2 must win.
+void MigrateFourMachines(uint16_t hubPort, const XK::Test::TempDir& dir, bool killChosen) {
+  Machines m;
+  m.Start(kMigrationPeers, hubPort, true, (dir.Path() / "unused_log.txt").string());
+  if (::testing::Test::HasFailure()) return;
+  for (int i = 1; i < kMigrationPeers; ++i) Expect(m.fromPeer[i], kPlaying, "client playing", 60000);
+  if (::testing::Test::HasFailure()) return;
+  ASSERT_TRUE(m.KillHost()) << "the host was to kill itself";
+  const auto killed = Steady::now();
+  for (int i = 1; i < kMigrationPeers; ++i) Expect(m.fromPeer[i], kMigrationStarted, "migration started", 30000);
+  if (killChosen) m.Kill(1);
+  const int first = killChosen ? 2 : 1;
+  uint32_t target = 0;
+  for (int i = first; i < kMigrationPeers; ++i) {
+    SCOPED_TRACE(testing::Message() << "peer " << i);
+    const uint32_t host = Expect(m.fromPeer[i], kMigrated, "migration ended", 30000);
+    EXPECT_EQ(host & 0xFF, static_cast<uint32_t>(first)) << "the smallest member index left hosts";
+    EXPECT_EQ((host & kIsGameServer) != 0, i == first) << "the new host is the lobby's game server";
+    target = std::max(target, Expect(m.fromPeer[i], kApplied, "applied at the end of the migration") + kDecisionsAfterMigration);
+  }
+  EXPECT_LT(Steady::now() - killed, std::chrono::seconds(30)) << "the survivors finished migrating within 30 s";
+  if (::testing::Test::HasFailure()) return;
+  for (int i = first; i < kMigrationPeers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, target));
+  const uint32_t digest = Expect(m.fromPeer[first], kDigest, "new host digest", 120000);
+  EXPECT_NE(digest, 0u);
+  for (int i = first + 1; i < kMigrationPeers; ++i) EXPECT_EQ(Expect(m.fromPeer[i], kDigest, "client digest", 120000), digest) << "peer " << i;
+  for (int i = first; i < kMigrationPeers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, 0));
+  for (int i = first; i < kMigrationPeers; ++i) EXPECT_EQ(Finish(m.children.pids[i]), 0) << "peer " << i;
+}
+
+// A hub of the test's own; its port, or 0 when it did not start. Silent users are dropped after
+// timeoutSeconds (a killed machine's lobby passes to the next member).
+struct TestHub {
+  explicit TestHub(const XK::Test::TempDir& dir, const char* timeoutSeconds = nullptr)
+      : portFile((dir.Path() / "hub.port").string()), process(Arguments(dir, portFile, timeoutSeconds)) {}
+  static std::vector<std::string> Arguments(const XK::Test::TempDir& dir, const std::string& portFile, const char* timeoutSeconds) {
+    std::vector<std::string> args{XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (dir.Path() / "hub").string()};
+    if (timeoutSeconds) args.insert(args.end(), {"--timeout", timeoutSeconds});
+    return args;
+  }
+  uint16_t Port() { return process.Running() ? static_cast<uint16_t>(std::max(0, HubTest::WaitForPortFile(portFile))) : 0; }
+  std::string portFile;
+  HubTest::ChildProcess process;
+};
 
 }  // namespace
 
@@ -596,10 +768,24 @@ TEST(NetworkGameProcesses, LanHostAndTwoClientsPlayTheSameGameAndTheClientsSeeTh
 
 TEST(NetworkGameProcesses, HubHostAndTwoClientsPlayTheSameGameAndTheClientsSeeTheHostLeave) {
   XK::Test::TempDir dir;
-  const std::string portFile = (dir.Path() / "hub.port").string();
-  HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (dir.Path() / "hub").string()});
-  ASSERT_TRUE(hub.Running());
-  const int port = HubTest::WaitForPortFile(portFile);
-  ASSERT_GT(port, 0) << "the hub wrote no port file";
-  PlayThreeMachines(static_cast<uint16_t>(port), dir);
+  TestHub hub(dir);
+  const uint16_t port = hub.Port();
+  ASSERT_GT(port, 0) << "the hub did not start";
+  PlayThreeMachines(port, dir);
+}
+
+TEST(NetworkGameMigration, AKilledHostIsReplacedByTheSmallestMemberAndTheGameGoesOn) {
+  XK::Test::TempDir dir;
+  TestHub hub(dir, "5");
+  const uint16_t port = hub.Port();
+  ASSERT_GT(port, 0) << "the hub did not start";
+  MigrateFourMachines(port, dir, false);
+}
+
+TEST(NetworkGameMigration, WhenTheChosenHostIsKilledTooTheNextMemberWins) {
+  XK::Test::TempDir dir;
+  TestHub hub(dir, "5");
+  const uint16_t port = hub.Port();
+  ASSERT_GT(port, 0) << "the hub did not start";
+  MigrateFourMachines(port, dir, true);
 }

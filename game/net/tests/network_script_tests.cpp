@@ -62,8 +62,9 @@ TEST_F(NetworkScriptTest, FiltersFlagsAndAnswersOutsideASession) {
   EXPECT_EQ(Output("print(network:disconnect(), network:disconnect_if_ready())"), "true\ttrue\n");
   EXPECT_EQ(Output("print(network:get_is_in_session(), network:get_is_session_host(), network:get_is_session_client())"),
             "false\tfalse\tfalse\n");
+  // Without the online provider only the local network is open to it.
   EXPECT_EQ(Output("print(network:get_is_creating_session(), network:get_is_network_restricted(), network:get_is_in_xlive_party())"),
-            "false\tfalse\tfalse\n");
+            "false\ttrue\tfalse\n");
   EXPECT_EQ(Output("print(select('#', network:get_sessions()), select('#', network:get_player_names()))"), "0\t0\n");
   EXPECT_EQ(Output("print(network:send_start_loading())"), "true\n") << "outside a session nothing is queued";
   EXPECT_EQ(Output("network:cancel_host_migration() print(network:host_is_being_migrated())"), "false\n");

@@ -45,3 +45,17 @@ TEST(CareerMission, RefusesBrokenFilesAndLeavesTheMissionAlone)
   CCareerMission mission;
   EXPECT_NE(LoadCareerMission((dir.Path() / "missing.txt").string().c_str(), &mission), 0);
 }
+
+// The campaign ends at the first mission file that is missing.
+TEST(CareerMission, TheMissionsCountUpToTheFirstMissingFile)
+{
+  XK::Test::TempDir dir;
+  for (const char* name : {"mission_0.txt", "mission_1.txt", "mission_3.txt"})
+    dir.Write(name, "[MAP]\n1\n[PLAYERS]\n1\n0\n");
+  const auto resolve = [&dir](const std::string& name) {
+    const std::filesystem::path file = dir.Path() / name.substr(name.find('\\') + 1);
+    return std::filesystem::exists(file) ? file.string() : std::string();
+  };
+  EXPECT_EQ(CountCareerMissions(resolve), 2);
+  EXPECT_EQ(CountCareerMissions([](const std::string&) { return std::string(); }), 0);
+}

@@ -18,6 +18,8 @@ const HubLobbyRecord* HubOnline::KnownLobby(uint64_t lobby) const {
   if (lobby != 0 && lobby == m_lobby) return &m_current.record;
   for (const HubLobbyRecord& listed : m_listed)
     if (listed.id == lobby) return &listed;
+  for (const HubLobbyRecord& looked : m_looked)
+    if (looked.id == lobby) return &looked;
   return nullptr;
 }
 
@@ -105,7 +107,14 @@ bool HubOnline::SetLobbyData(uint64_t lobby, const char* key, const char* value)
 }
 
 bool HubOnline::RequestLobbyData(uint64_t lobby) {
-  if (!KnownLobby(lobby)) return false;
+  if (!KnownLobby(lobby)) {
+    // A lobby no list showed (an invitation's): the hub sends its record, and the update
+    // follows when it arrives.
+    if (!HubIsLobbyId(lobby)) return false;
+    const uint32_t request = SendRequest(HubGetLobby{lobby});
+    if (request != 0) m_lookups[request] = lobby;
+    return request != 0;
+  }
   OnlineEvent event;
   event.kind = OnlineEventKind::LobbyDataUpdate;
   event.lobbyId = lobby;

@@ -168,11 +168,31 @@ void HubOnline::HandleReply(HubReply& reply) {
     for (const auto& [user, name] : names->names) m_names[user] = name;
     return;
   }
+  if (const auto lookup = m_lookups.find(reply.header.request); lookup != m_lookups.end()) {
+    const uint64_t lobby = lookup->second;
+    m_lookups.erase(lookup);
+    HandleLookedUpLobby(lobby, reply.body);
+    return;
+  }
   const auto call = m_calls.find(reply.header.request);
   if (call == m_calls.end()) return;
   const PendingCall pending = call->second;
   m_calls.erase(call);
   AnswerCall(pending, reply.body);
+}
+
+void HubOnline::HandleLookedUpLobby(uint64_t lobby, const HubReplyBody& body) {
+  constexpr size_t kLookedUpKept = 8;
+  const auto* list = std::get_if<HubLobbyList>(&body);
+  if (!list || list->lobbies.size() != 1 || list->lobbies[0].id != lobby) return;  // no such lobby: no update
+  std::erase_if(m_looked, [lobby](const HubLobbyRecord& r) { return r.id == lobby; });
+  m_looked.push_back(list->lobbies[0]);
+  if (m_looked.size() > kLookedUpKept) m_looked.pop_front();
+  OnlineEvent event;
+  event.kind = OnlineEventKind::LobbyDataUpdate;
+  event.lobbyId = lobby;
+  event.userId = lobby;
+  m_callbacks.Post(event);
 }
 
 void HubOnline::HandleLobbyState(const HubLobbyState& state) {

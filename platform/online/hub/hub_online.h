@@ -144,9 +144,12 @@ private:
   void Poll();
   void HandleReply(HubReply& reply);
   void HandleLobbyState(const HubLobbyState& state);
+  // The answer to a lookup of one lobby by id (RequestLobbyData).
+  void HandleLookedUpLobby(uint64_t lobby, const HubReplyBody& body);
   void AnswerCall(const PendingCall& pending, const HubReplyBody& body);
   void LearnNames(const std::vector<uint64_t>& users);
-  // The lobby as this user last saw it (its own or one of the last list); null when unknown.
+  // The lobby as this user last saw it (its own, one of the last list or one looked up by id);
+  // null when unknown.
   const HubLobbyRecord* KnownLobby(uint64_t lobby) const;
   bool OwnsCurrentLobby(uint64_t lobby) const;
   void Deliver(Packet&& packet);
@@ -167,6 +170,8 @@ private:
   uint64_t m_leftLobby = 0;  // the lobby last left: its late states are not taken as an entry
   LobbyView m_current;
   std::vector<HubLobbyRecord> m_listed;
+  std::map<uint32_t, uint64_t> m_lookups;  // lobbies asked for by id, by hub request number
+  std::deque<HubLobbyRecord> m_looked;     // the last few lobbies looked up by id
   HubListLobbies m_nextList;
 
   std::set<uint64_t> m_peers;                        // users sent to or accepted

@@ -126,6 +126,9 @@ bool Get(HubReader& r, HubPeerSend& m) {
   return true;
 }
 
+void Put(HubWriter& w, const HubGetLobby& m) { w.U64(m.lobby); }
+bool Get(HubReader& r, HubGetLobby& m) { return r.U64(&m.lobby); }
+
 void Put(HubWriter& w, const HubFindBoard& m) { w.Str(m.name); }
 bool Get(HubReader& r, HubFindBoard& m) { return r.Str(&m.name, kHubMaxBoardName); }
 

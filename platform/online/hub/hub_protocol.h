@@ -83,6 +83,7 @@ enum class HubKind : uint8_t {
   UploadScore,
   Control,
   Whois,
+  GetLobby,
   // Hub to client.
   Welcome = 64,
   Refused,
@@ -248,10 +249,17 @@ struct HubWhois {
   std::vector<uint64_t> users;  // 1 to kHubMaxWhois
 };
 
+// One lobby's record by id, whatever its type (an invitation names a lobby no list showed):
+// answered with a LobbyList of that lobby alone, or of none when there is no such lobby.
+struct HubGetLobby {
+  static constexpr HubKind kKind = HubKind::GetLobby;
+  uint64_t lobby = 0;
+};
+
 using HubRequestBody = std::variant<HubHello, HubBye, HubKeepalive, HubCreateLobby, HubJoinLobby, HubLeaveLobby,
                                     HubSetLobbyData, HubSetLobbyServer, HubSetLobbyJoinable, HubSetLobbyMemberLimit,
                                     HubListLobbies, HubInvite, HubPeerSend, HubFindBoard, HubDownloadEntries,
-                                    HubUploadScore, HubControl, HubWhois>;
+                                    HubUploadScore, HubControl, HubWhois, HubGetLobby>;
 
 struct HubRequest {
   HubHeader header;

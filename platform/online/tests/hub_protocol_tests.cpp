@@ -59,7 +59,7 @@ std::vector<HubRequestBody> EveryRequest() {
           HubSetLobbyMemberLimit{HubLobbyId(1), 6}, list, HubInvite{HubLobbyId(1), HubUserId(3)},
           HubPeerSend{HubUserId(2), 0, std::string(kHubMaxPeerPayload, 'p')}, HubFindBoard{"STATS_OVERKILL"},
           HubDownloadEntries{5, HubRange::AroundUser, -4, 5}, HubUploadScore{5, HubUploadMethod::ForceUpdate, -3, {1, 2, 3}},
-          control, HubWhois{{HubUserId(1), HubUserId(2)}}};
+          control, HubWhois{{HubUserId(1), HubUserId(2)}}, HubGetLobby{HubLobbyId(4)}};
 }
 
 std::vector<HubReplyBody> EveryReply() {

@@ -112,6 +112,32 @@ TEST_F(HubBackend, MembersAndDataChangesBecomeEvents) {
   EXPECT_EQ(ann->Matchmaking()->GetNumLobbyMembers(lobby), 1);
 }
 
+// An invitation names a lobby no list showed (here a private one): its data is asked for by id
+// and arrives as a data update; a lobby id that names no lobby gets none.
+TEST_F(HubBackend, AnInvitedLobbysDataIsLookedUpById) {
+  auto ann = Start(1), bob = Start(2);
+  OnlineCallResult binding;
+  uint64_t lobby = 0;
+  binding.Set(ann->Matchmaking()->CreateLobby(OnlineLobbyType::Private, 4), [&](const OnlineResult& r) { lobby = r.lobbyId; });
+  ASSERT_TRUE(PumpUntil({ann.get()}, [&] { return lobby != 0; }));
+  ASSERT_TRUE(ann->Matchmaking()->SetLobbyData(lobby, "NAME", "Player 1's Game "));
+  std::vector<uint64_t> updates;
+  bob->Callbacks().RegisterCallback(OnlineEventKind::LobbyDataUpdate, [&](const OnlineEvent& e) { updates.push_back(e.lobbyId); });
+  EXPECT_EQ(bob->Matchmaking()->GetLobbyData(lobby, "NAME"), "") << "not known before it is asked for";
+  const uint64_t none = OnlineLobbyId(uint32_t(lobby) + 1000);
+  EXPECT_TRUE(bob->Matchmaking()->RequestLobbyData(none));
+  EXPECT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));
+  EXPECT_FALSE(bob->Matchmaking()->RequestLobbyData(OnlineUserId(1))) << "a user's id is no lobby's";
+  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return !updates.empty(); }));
+  for (int i = 0; i < 50; ++i) {  // time for an answer about `none` too
+    bob->Callbacks().Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(updates, std::vector<uint64_t>{lobby});
+  EXPECT_EQ(bob->Matchmaking()->GetLobbyData(lobby, "NAME"), "Player 1's Game ");
+  EXPECT_EQ(bob->Matchmaking()->GetNumLobbyMembers(lobby), 1);
+}
+
 TEST_F(HubBackend, PacketsOfAnUnacceptedUserWaitForAcceptance) {
   auto ann = Start(1), bob = Start(2);
   int requests = 0;

@@ -124,10 +124,7 @@ TEST_F(HubProcesses, AnInvitationJoinsThroughConnectLobby) {
 // The game's guaranteed ordered messages between two processes over the hub's relay, which loses
 // a fifth of the peer packets: the handshake completes and 2,000 messages each way arrive once
 // each, in order, every one acknowledged.
-// Held out of the default run: now and then the last message never arrives (1,999 of 2,000
-// received, then silence until the time limit), a fault of the tail's resending still open. Run
-// it with --gtest_also_run_disabled_tests.
-TEST_F(HubProcesses, DISABLED_TwoThousandOrderedMessagesEachWayThroughTwentyPercentHubLoss) {
+TEST_F(HubProcesses, TwoThousandOrderedMessagesEachWayThroughTwentyPercentHubLoss) {
   StartHub({"--test-loss", "20", "--test-seed", "11"});
   auto one = User(1), two = User(2);
   const std::vector<std::string> hosted = Words(one->Ask("host Classic"));

@@ -76,11 +76,17 @@ local function play_tutorial()
     fe_start_game(0)
 end
 
+-- Back from the campaign: to the main menu, also when a mission's end opened the campaign.
+local function leave_campaign()
+    fe_back_or_open("main")
+end
+
 -- The introduction stands under the rows, a paragraph as wide as the column.
 local INTRO = { x = FE.ROW_X, y = FE.ROW_TOP + 6 * FE.ROW_STEP + 10, w = FE.ROW_W, h = 160 }
 
 fe_screen("career_new", {
     key = "FE_TITLE_CAMPAIGN",
+    on_back = leave_campaign,
     rows = {
         {
             key = "FE_CAMPAIGN_MISSION",
@@ -105,7 +111,7 @@ fe_screen("career_new", {
             end,
         },
         { key = "FE_CAMPAIGN_TUTORIAL", action = play_tutorial },
-        fe_back_row(),
+        { key = "FE_BACK", action = leave_campaign },
         {
             info = true,
             at = INTRO,

@@ -172,9 +172,48 @@ local function paint(item, lit, enabled)
     end
 end
 
+-- Whether a row is on its screen now (a `shown` function may say no).
+local function row_shown(row)
+    return row.shown == nil or row.shown() ~= false
+end
+
 -- Whether a row takes the focus and its action now (an `enabled` function may say no).
 local function row_enabled(row)
-    return not row.info and (row.enabled == nil or row.enabled() ~= false)
+    return not row.info and row_shown(row) and (row.enabled == nil or row.enabled() ~= false)
+end
+
+-- A screen with rows that may be left out closes their gaps: every row of its column takes the
+-- next place down, a row left out is hidden (it takes no focus), and a panel is as much shorter
+-- as the places left over.
+local function lay_out(menu, screen)
+    if not screen.layout then
+        return
+    end
+    local layout = screen.layout
+    local places, missing = 0, 0
+    for n, row in ipairs(screen.rows) do
+        local shown = row_shown(row)
+        local item = menu:get_item_by_id(n)
+        if item then
+            item:set_visible(shown)
+            if not row.at then
+                item:set_position_y(layout.top + places * layout.step)
+            end
+        end
+        if not row.at then
+            if shown then
+                places = places + 1
+            else
+                missing = missing + layout.step
+            end
+        end
+    end
+    local panel = screen.panel
+    local backdrop = panel and menu:get_item_by_id(FE.BACKDROP_ID)
+    if backdrop then
+        backdrop:get_part_by_index(1):set_size(panel.w, panel.h - missing)
+        backdrop:get_part_by_index(2):set_size(panel.w - 6, panel.h - 6 - missing)
+    end
 end
 
 local function refresh_row(menu, item)
@@ -282,6 +321,15 @@ function fe_back()
     ui:pop()
 end
 
+-- Closes the focused screen; when no screen is left under it (the application opens the menu a
+-- game returns to on its own), `under` opens in its place.
+function fe_back_or_open(under)
+    fe_back()
+    if ui:get_focus_menu() == nil then
+        fe_open(under)
+    end
+end
+
 -- The back control (key, controller or right click): a screen's own back (a resume, a "no")
 -- runs; otherwise a screen that may close goes back.
 local function go_back(menu)
@@ -334,6 +382,7 @@ end
 
 -- Refreshes every row of a screen: what they show may follow the game or another row.
 function fe_refresh(menu)
+    lay_out(menu, Screens[menu:get_name()])
     for n = 1, #Screens[menu:get_name()].rows do
         local item = menu:get_item_by_id(n)
         if item then
@@ -362,6 +411,7 @@ end
 --   value      function giving a read-only line's value text
 --   info       true for a line that takes no focus
 --   enabled    function: false while the row takes no action (drawn dim)
+--   shown      function: false while the row is left out (the rows below close the gap)
 --   swatch     function giving a colour { r, g, b } shown at the row's left end
 --   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column
 --              (a taller row's text wraps within it: a paragraph)
@@ -386,6 +436,11 @@ function fe_screen(name, spec)
     local rowH = spec.row_h or FE.ROW_H
     local step = rowH + (panel and 6 or FE.ROW_STEP - FE.ROW_H)
     local top = panel and panel.y + (spec.key and 56 or 16) or FE.ROW_TOP
+    for _, row in ipairs(spec.rows) do
+        if row.shown then
+            spec.layout = { top = top, step = step }
+        end
+    end
     local function input(menu, controls)
         if spec.on_input then
             local taken = spec.on_input(menu, controls)
@@ -416,8 +471,11 @@ function fe_screen(name, spec)
             end
             menu:add_items(items)
         end,
-        on_push = spec.on_push and function(menu)
-            spec.on_push(menu)
+        on_push = (spec.on_push or spec.layout) and function(menu)
+            if spec.on_push then
+                spec.on_push(menu)
+            end
+            lay_out(menu, spec)
         end,
         on_update = (spec.on_update or spec.live) and function(menu)
             if spec.on_update then

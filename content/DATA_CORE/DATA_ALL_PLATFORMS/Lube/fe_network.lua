@@ -50,10 +50,13 @@ local function top_name()
     return top and top:get_name()
 end
 
+-- The network menus: the local network's and the online one lead to the same screens.
+local NETWORK_MENUS = { mp_lan = true, mp_online = true }
+
 -- Closes the screens above the network menu (the lobby, and the host or search screen below it).
 local function back_to_network_menu()
     for _ = 1, 3 do
-        if top_name() == "mp_lan" or top_name() == nil then
+        if NETWORK_MENUS[top_name()] or top_name() == nil then
             return
         end
         fe_back()
@@ -337,18 +340,25 @@ fe_screen("mp_lobby", {
     rows = lobbyRows,
 })
 
-fe_screen("mp_lan", {
-    key = "FE_TITLE_MP_LAN",
-    on_push = function()
-        fe_call(game_session, "set_career_mission", -1)
-        fe_call(game_session, "set_is_tutorial", false)
-    end,
-    rows = {
-        { key = "FE_MP_HOST", action = function() fe_open("mp_host") end },
-        { key = "FE_MP_FIND", action = function() fe_open("mp_search") end },
-        fe_back_row(),
-    },
-})
+-- The network game plays over the online services when they hold lobbies, else over the
+-- local network: both menus host and find games the same way.
+local function network_menu(name, title)
+    fe_screen(name, {
+        key = title,
+        on_push = function()
+            fe_call(game_session, "set_career_mission", -1)
+            fe_call(game_session, "set_is_tutorial", false)
+        end,
+        rows = {
+            { key = "FE_MP_HOST", action = function() fe_open("mp_host") end },
+            { key = "FE_MP_FIND", action = function() fe_open("mp_search") end },
+            fe_back_row(),
+        },
+    })
+end
+
+network_menu("mp_lan", "FE_TITLE_MP_LAN")
+network_menu("mp_online", "FE_TITLE_MP_ONLINE")
 
 -- Events of the network game ----------------------------------------------------------------
 
@@ -372,6 +382,26 @@ function session.after_join_session(joined)
     end
     fe_seat_own_player()
     fe_open("mp_lobby")
+end
+
+-- An invitation is being joined: the menus close down to the main menu (signing the profile in
+-- from the start screen), and the joining screen opens over the online menu, where leaving the
+-- lobby comes back to.
+function session.start_invite()
+    Lobby.countdown_end, Lobby.starting = nil, false
+    for _ = 1, 10 do
+        local top = top_name()
+        if top == nil or top == "main" or top == "press_start" then
+            break
+        end
+        fe_back()
+    end
+    if top_name() == "press_start" then
+        fe_sign_in()
+    end
+    fe_open("multiplayer")
+    fe_open("mp_online")
+    fe_open("mp_joining")
 end
 
 -- A cancelled join or a failed invitation: back to the network menu.

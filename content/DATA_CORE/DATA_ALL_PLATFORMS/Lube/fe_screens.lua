@@ -99,6 +99,14 @@ end
 
 -- Start and main menu -------------------------------------------------------------------
 
+-- The start screen's way on: the active profile signs in and the main menu opens.
+function fe_sign_in()
+    fe_game("profile_signed_in")
+    fe_game("load_sound_volumes")
+    fe_game("on_hide_start_screen")
+    fe_open("main")
+end
+
 fe_screen("press_start", {
     key = "FE_TITLE_GAME",
     can_close = false,
@@ -108,12 +116,7 @@ fe_screen("press_start", {
     rows = {
         {
             key = "FE_PRESS_START",
-            action = function()
-                fe_game("profile_signed_in")
-                fe_game("load_sound_volumes")
-                fe_game("on_hide_start_screen")
-                fe_open("main")
-            end,
+            action = fe_sign_in,
         },
         {
             key = "FE_PROFILE",
@@ -134,7 +137,7 @@ fe_screen("main", {
         fe_game("set_map_index_for_3d_map", 1)
     end,
     on_back = function()
-        fe_back()
+        fe_back_or_open("press_start")
         fe_game("on_show_start_screen")
     end,
     rows = {
@@ -420,7 +423,17 @@ fe_screen("multiplayer", {
             end,
         },
         { key = "FE_MP_LAN", action = function() fe_open("mp_lan") end },
-        { key = "FE_MP_ONLINE", action = function() fe_message(tr("FE_MP_ONLINE_UNAVAILABLE")) end },
+        {
+            key = "FE_MP_ONLINE",
+            action = function()
+                -- Online games need services that hold lobbies; without them the network is restricted.
+                if fe_call(network, "get_is_network_restricted") then
+                    fe_message(tr("FE_MP_ONLINE_UNAVAILABLE"))
+                else
+                    fe_open("mp_online")
+                end
+            end,
+        },
         fe_back_row(),
     },
 })

@@ -43,9 +43,13 @@ end
 local function seat_players()
     fe_call(player_session_manager, "reset")
     fe_seat_own_player()
-    for _ = 2, Setup.humans do
+    for n = 2, Setup.humans do
+        -- Another human at this screen plays under a numbered name ("Player 2"), not under the
+        -- name of the faction it has yet to be given.
         fe_call(player_session_manager, "add_human_player")
+        fe_call(player_session_manager, "set_player_name", n - 1, tostring(tr("CLICK_TO_RENAME")))
     end
+    fe_call(player_session_manager, "Rename_unset_hotseat_players")
     for _ = 1, Setup.computers do
         fe_call(player_session_manager, "add_ai_player")
     end

@@ -63,10 +63,13 @@ local HINTS = {
     [1] = "HUD_HINT_CAPITAL", [2] = "HUD_HINT_PICK", [3] = "HUD_HINT_POPULATE", [4] = "HUD_HINT_START",
     [5] = "HUD_HINT_START", [6] = "HUD_HINT_TRADE", [8] = "HUD_HINT_TRADE_CLASSIC", [10] = "HUD_HINT_REINFORCE",
     [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE", [18] = "HUD_HINT_REWARD",
-    [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE",
+    [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE", [29] = "HUD_HINT_FREEZE", [31] = "HUD_HINT_CAPTURE",
 }
--- Classic has no stars: its trade step leads on to the cards.
-local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC" }
+-- The crypts' freeze and the temples' capture, each picking another player's territory.
+local TERRITORY_PHASES = { [29] = "HUD_PHASE_FREEZE", [31] = "HUD_PHASE_CAPTURE" }
+-- Classic has no stars: its trade step leads on to the cards, and a turn that conquered ends
+-- with a card instead of a reward.
+local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC", [18] = "HUD_HINT_CARD_CLASSIC" }
 
 -- The HUD's own state between frames.
 Hud = {
@@ -120,6 +123,11 @@ local function classic()
     return ask("is_game_classic", false) == true
 end
 
+-- Classic has neither stars nor objectives: the HUD leaves their lines out.
+local function not_classic()
+    return not classic()
+end
+
 -- Whether the named screen is the one that has the focus.
 local function on_top(name)
     local top = ui:get_focus_menu()
@@ -155,8 +163,12 @@ local function phase_text()
     if TRADE_STEPS[turn_state()] then
         return tr("HUD_PHASE_TRADE")
     end
+    if TERRITORY_PHASES[turn_state()] then
+        return tr(TERRITORY_PHASES[turn_state()])
+    end
     if turn_state() == TURN_CHOOSE_REWARD then
-        return tr("HUD_PHASE_REWARD")
+        -- A Classic turn that conquered ends with its card, with no reward to claim.
+        return tr(classic() and "HUD_PHASE_CARD" or "HUD_PHASE_REWARD")
     end
     return tr(PHASES[ask("get_human_current_phase", 0)] or PHASES[0])
 end
@@ -428,10 +440,10 @@ fe_screen("hud", {
         },
         { info = true, label = phase_text },
         { info = true, key = "HUD_TROOPS_TO_PLACE", value = number("get_current_player_num_reinforcements") },
-        { info = true, key = "HUD_STARS", value = number("get_human_num_stars") },
+        { info = true, key = "HUD_STARS", value = number("get_human_num_stars"), shown = not_classic },
         { label = next_text, enabled = local_turn, action = hud_next },
         { key = "HUD_PLAYERS", action = function() fe_open("hud_players") end },
-        { key = "HUD_OBJECTIVES", enabled = function() return not classic() end, action = function() fe_open("hud_objectives") end },
+        { key = "HUD_OBJECTIVES", shown = not_classic, action = function() fe_open("hud_objectives") end },
         { key = "HUD_MENU", action = hud_pause },
         { info = true, label = hint_text, at = { x = 240, y = 664, w = 800 } },
     },
@@ -889,7 +901,8 @@ fe_screen("game_over", {
         },
         {
             key = "HUD_NEXT_MISSION",
-            enabled = function() return ask("is_game_career", false) == true end,
+            -- Only a career mission has a next mission.
+            shown = function() return ask("is_game_career", false) == true end,
             action = function() hud("next_campaign_dialog_button_pressed") end,
         },
     },

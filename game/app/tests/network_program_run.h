@@ -1,0 +1,85 @@
+#pragma once
+// Two real programs on one machine for the network games' whole-program tests: each in its own
+// window on its own virtual display, with its own user folder, input script and shots, run side
+// by side.
+
+#include "game/app/tests/program_run.h"
+
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <utility>
+
+namespace XK::ProgramRun {
+
+// A run's limit: the lobby's waits and the sanitizer build's slow frames.
+inline constexpr int kNetworkPlaySeconds = 600;
+// The read-only lines' ink (fe_look.lua).
+inline constexpr std::array<int, 3> kReadOnlyInk = {150, 156, 176};
+
+// One of the machines: its display, folder, player name (none: the login's) and program run.
+struct NetworkMachine {
+  explicit NetworkMachine(std::string persona = "") : persona(std::move(persona)) {}
+  XK::Test::VirtualDisplay display;
+  XK::Test::TempDir dir;
+  std::string persona;
+  int seconds = kNetworkPlaySeconds + 120;
+  std::string UserDir() const { return (dir.Path() / "user").string(); }
+  std::string Shot(const char* name) const { return "shot " + (dir.Path() / name).string() + "\n"; }
+  RunResult Run(const std::string& script, const std::string& environment, const std::string& arguments = "") const
+  {
+    const std::string file = dir.Write("play.txt", script).string();
+    return RunTolmaran(display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file + arguments, seconds,
+                       persona.empty() ? environment : environment + " TOLMARAN_PERSONA=" + persona);
+  }
+  // A small window: the software rasteriser draws the board the faster for it.
+  void SmallWindow() const { dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n"); }
+  // Keeps the shots beside the test program, under `folder`.
+  void KeepShots(const fs::path& folder) const
+  {
+    fs::create_directories(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
+      if (entry.path().extension() == ".png")
+        fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  // The winner the log names at the game's end ("GAME: the game ended; player P won"), -1 for none.
+  int Winner() const
+  {
+    int winner = -1;
+    std::sscanf(LogLines(UserDir(), "GAME: the game ended").c_str(), "GAME: the game ended; player %d won", &winner);
+    return winner;
+  }
+};
+
+// From the start screen to the multiplayer screen (main menu row 4).
+inline const char* const kToMultiplayerMenu = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 4\nframes 6\n";
+
+// Runs the first machine's script on a thread while the second's runs here; the results.
+inline void RunSideBySide(const std::function<RunResult()>& first, const std::function<RunResult()>& second, RunResult* a,
+                          RunResult* b)
+{
+  std::future<RunResult> running = std::async(std::launch::async, first);
+  *b = second();
+  *a = running.get();
+}
+
+// Whether the lobby's seat line `n` (from 1) shows a faction at its right end, in the
+// read-only lines' dim ink (an open seat shows none).
+inline bool SeatTaken(const Picture& lobby, int n)
+{
+  const int top = 150 + (n - 1) * 46;
+  return CanvasHasInk(lobby, kReadOnlyInk, 800, top, 930, top + 38, 30);
+}
+
+// Both lobbies seat the two players: the first two seat lines are taken, the third open.
+inline void ExpectTwoSeats(const fs::path& shotFile)
+{
+  SCOPED_TRACE(shotFile.string());
+  Picture shot;
+  ASSERT_TRUE(ReadPicture(shotFile, &shot));
+  EXPECT_TRUE(SeatTaken(shot, 1)) << "first seat";
+  EXPECT_TRUE(SeatTaken(shot, 2)) << "second seat";
+  EXPECT_FALSE(SeatTaken(shot, 3)) << "third seat";
+}
+
+} // namespace XK::ProgramRun

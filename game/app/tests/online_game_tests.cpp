@@ -1,0 +1,128 @@
+// Online games between two real programs on one machine over a hub of their own (the `hub`
+// backend on 127.0.0.1), each in its own window on its own virtual display. One hosts through
+// the multiplayer screen's online row; the other finds the game through the same screens, or is
+// started with the host's lobby on its command line ("+connect_lobby", an invitation) and is
+// taken to the lobby at once. Shots of the lobbies stay in "online_game_shots/" beside the test
+// program, to be looked at.
+#include "game/app/tests/network_program_run.h"
+#include "tools/hub/tests/hub_processes.h"
+
+#include <chrono>
+#include <thread>
+
+#ifndef XK_HUB_PROGRAM
+#error "XK_HUB_PROGRAM names the built hub"
+#endif
+
+namespace XK::ProgramRun {
+namespace {
+
+// From the start screen to the online menu (the multiplayer screen's row 3).
+const std::string kToOnlineMenu = std::string(kToMultiplayerMenu) + "click_row multiplayer 3\nframes 6\n";
+
+class OnlineGame : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (host.display.Name().empty() || client.display.Name().empty())
+      GTEST_SKIP() << "Xvfb cannot be started";
+    const fs::path dir = hubDir.Path();
+    hub = std::make_unique<HubTest::ChildProcess>(std::vector<std::string>{
+        XK_HUB_PROGRAM, "--port", "0", "--port-file", (dir / "port").string(), "--data-dir", (dir / "data").string()});
+    const int port = HubTest::WaitForPortFile((dir / "port").string());
+    ASSERT_GT(port, 0) << "the hub wrote no port file";
+    hubAddress = "127.0.0.1:" + std::to_string(port);
+  }
+  // The program as online user `user` of the hub.
+  RunResult Run(const NetworkMachine& machine, int user, const std::string& script, const std::string& arguments = "") const
+  {
+    return machine.Run(script, "TOLMARAN_ONLINE=hub TOLMARAN_HUB=" + hubAddress,
+                       " -online_user " + std::to_string(user) + arguments);
+  }
+  // The id (decimal) of the first lobby the hub lists, once one has game data; "" when none
+  // came within `seconds`.
+  std::string WaitForLobby(int seconds) const
+  {
+    const fs::path dir = hubDir.Path();
+    const std::string command = std::string(XK_HUB_PROGRAM) + " control lobbies --port-file '" + (dir / "port").string() +
+                                "' --data-dir '" + (dir / "data").string() + "' 2>&1";
+    for (int i = 0; i < seconds * 2; ++i) {
+      std::string out;
+      if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+          out += buffer;
+        pclose(pipe);
+      }
+      unsigned long long id = 0;
+      if (std::sscanf(out.c_str(), "lobby %llx", &id) == 1 && out.find("GAME_VARIANT=") != std::string::npos)
+        return std::to_string(id);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return {};
+  }
+  void KeepShots() const
+  {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    host.KeepShots(fs::path("online_game_shots") / test / "host");
+    client.KeepShots(fs::path("online_game_shots") / test / "client");
+  }
+  void ExpectBothInTheLobby(const RunResult& hosted, const RunResult& joined) const
+  {
+    EXPECT_EQ(hosted.status, 0) << hosted.out;
+    EXPECT_EQ(joined.status, 0) << joined.out;
+    for (const NetworkMachine* machine : {&host, &client}) {
+      EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+      EXPECT_EQ(LogLines(machine->UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+      ExpectTwoSeats(machine->dir.Path() / "lobby.png");
+    }
+  }
+
+  XK::Test::TempDir hubDir;
+  std::unique_ptr<HubTest::ChildProcess> hub;
+  std::string hubAddress;
+  NetworkMachine host, client;
+};
+
+// The host's way to its lobby: the online menu's "Host a Game", then "Create Game" with the
+// default settings; it stays there while the other program comes.
+std::string OnlineHostToLobby(const NetworkMachine& host, int waitMs)
+{
+  return kToOnlineMenu + host.Shot("online.png") + "click_row mp_online 1\nframes 6\nclick_row mp_host 5\nframes 10\n" +
+         host.Shot("hosted.png") + "wait " + std::to_string(waitMs) + "\n" + host.Shot("lobby.png") + "quit\n";
+}
+
+// The online menu's "Find Games" lists the hosted game; the first one found is joined.
+TEST_F(OnlineGame, AGameHostedOnlineIsFoundAndJoined)
+{
+  const std::string clientScript = kToOnlineMenu + "wait 15000\nclick_row mp_online 2\nwait 8000\n" + client.Shot("search.png") +
+                                   "click_row mp_search 1\nwait 20000\n" + client.Shot("lobby.png") + "quit\n";
+  RunResult hosted, joined;
+  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, 50000)); }, [&] { return Run(client, 2, clientScript); }, &hosted,
+                &joined);
+  KeepShots();
+  ExpectBothInTheLobby(hosted, joined);
+  EXPECT_TRUE(fs::exists(client.dir.Path() / "search.png"));
+}
+
+// A program started with the hosted lobby on its command line signs in, shows the joining screen
+// over the online menu and reaches the lobby without a key pressed.
+TEST_F(OnlineGame, AProgramStartedWithTheLobbyOnItsCommandLineJoinsIt)
+{
+  RunResult hosted, joined;
+  // The host stays in its lobby until the other program, started once the lobby is listed, has
+  // taken its shot (a slow machine's start and join take most of a minute).
+  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, 100000)); },
+                [&] {
+                  const std::string lobby = WaitForLobby(120);
+                  EXPECT_NE(lobby, "") << "the host made no lobby";
+                  const std::string script = "pacing 0\nwait_state 5\nwait 50000\n" + client.Shot("lobby.png") + "quit\n";
+                  return Run(client, 2, script, lobby.empty() ? "" : " +connect_lobby " + lobby);
+                },
+                &hosted, &joined);
+  KeepShots();
+  ExpectBothInTheLobby(hosted, joined);
+}
+
+} // namespace
+} // namespace XK::ProgramRun

@@ -1,0 +1,107 @@
+// The network game's side of host migration: a client that lost its host starts one when the
+// session allows it, the update steps it, and its end either lets the game carry on under the
+// new host (which takes over the old host's computer seats; every machine sends its unconfirmed
+// decisions again) or ends the game.
+
+#include <cstdio>
+#include <string>
+
+#include "engine/net/data_dist.h"
+#include "engine/net/migration.h"
+#include "game/net/network_game.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+
+using namespace XK;
+
+namespace {
+// A member silent for longer than this is taken as lost by the game's upkeep.
+constexpr uint32_t kLostMemberMs = 10000;
+}  // namespace
+
+uint32_t CNetworkGame::LostMemberSilenceMs() { return kLostMemberMs; }
+
+bool CNetworkGame::HasHostMigrationOption() const { return xk_Mig_GetOptions(m_ctx) != 0; }
+
+void CNetworkGame::ClearHostMigrationOptions() { xk_Mig_ClearOptions(m_ctx); }
+
+int CNetworkGame::CountMigratingPlayers() const {
+  const CGame* game = m_host->GetGame();
+  if (!game) return 0;
+  const int hostMember = xk_Mig_CurrentHostIndex(m_ctx);
+  int count = 0;
+  for (const CInGamePlayer* player : game->GetPlayers()) {
+    const CSessionPlayer* seat = player->GetSessionPlayer();
+    if (!player->IsAlive() || player->IsTooSlow() || player->IsDroppedSeat() || !seat) continue;
+    if (seat->IsAI() || seat->member != hostMember) ++count;
+  }
+  return count;
+}
+
+bool CNetworkGame::StartHostMigration() {
+  if (!xk_Mig_IsAllowed(m_ctx, true) || m_host->GetLeaveReason() != 0 || CountMigratingPlayers() <= 1) return false;
+  m_hostLeftInGame = true;
+  m_hostMigrating = true;
+  xk_Mig_Start(m_ctx);
+  return true;
+}
+
+void CNetworkGame::UpdateMigration() {
+  if (int e = xk_Mig_Update(m_ctx)) std::fprintf(stderr, "NET: [game] leaving after a failed host migration gave %d\n", e);
+}
+
+void CNetworkGame::CancelHostMigration() {
+  if (!m_hostMigrating) return;
+  // The reason is set first: the failed migration's own reason (16) does not replace it. The
+  // next update runs the failure (this machine leaves the session).
+  m_host->SetExitReason(NET_EXIT_MIGRATION_CANCELLED);
+  m_arbitrationActive = false;
+  xk_Mig_Cancel(m_ctx);
+}
+
+void CNetworkGame::OnMigrationStarted() {
+  if (m_host->GetLeaveReason() != 0) {
+    // The game is being left anyway: no migration, and nothing waits for one.
+    xk_Mig_Reset(m_ctx);
+    m_hostMigrating = false;
+    m_hostLeftInGame = false;
+    return;
+  }
+  m_hostMigrating = true;
+  std::string text = m_SavedMessage;
+  if (const NetMember* oldHost = xk_DD_HostMember(m_ctx)) {
+    for (const CSessionPlayer* seat : m_host->GetSessionPlayers()) {
+      if (seat->member != oldHost->index || seat->IsAI()) continue;
+      text = seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT";
+      break;
+    }
+  }
+  m_host->CallScript("make_migration_dialog", text.c_str());
+}
+
+void CNetworkGame::OnMigrationEnded() {
+  m_hostMigrating = false;
+  if (xk_Mig_GetState(m_ctx) != XK_MSTATE_MIGRATION_SUCCESSFUL) {
+    m_arbitrationActive = false;
+    m_host->SetExitReason(NET_EXIT_MIGRATION_FAILED);
+    m_host->CallScript("migration_dialog_change_text", "NET_LOST_SESSION");
+    m_hostLeftInGame = false;
+    return;
+  }
+  if (IsHost())
+    for (CSessionPlayer* seat : m_host->GetSessionPlayers())
+      if (seat->type == PLAYERTYPE_REMOTE_AI) m_host->TakeOverComputerSeat(*seat);
+  if (CGame* game = m_host->GetGame()) game->ResubmitQueuedDecisions();
+  // The seats of the machine that hosted (its member is gone) now belong to the new host's.
+  if (const NetMember* host = xk_DD_HostMember(m_ctx)) {
+    for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
+      if (seat->member < 0) continue;
+      NetPlayer* player = nullptr;
+      const bool known = seat->netPlayerIndex >= 0 && xk_DD_FindPlayer(m_ctx, seat->netPlayerIndex, &player) == 0 && player->member;
+      const NetMember* owner = known ? player->member : xk_DD_FindMemberByIndex(m_ctx, static_cast<uint32_t>(seat->member));
+      if (!owner || owner == host) seat->member = host->index;
+    }
+  }
+  m_hostLeftInGame = false;
+  xk_Mig_End(m_ctx);
+}
