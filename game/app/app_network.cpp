@@ -20,6 +20,7 @@
 #include "game/app/app_voice.h"
 #include "game/app/front_end.h"
 #include "game/app/halden.h"
+#include "game/app/profiles/player_profile_manager.h"
 #include "game/app/session_player.h"
 #include "game/app/session_services.h"
 #include "game/net/network_game.h"
@@ -124,9 +125,23 @@ public:
     }
     m_app.GetSessionPlayers().RemovePlayer(static_cast<CSessionPlayerEntry*>(player));
   }
+  void SortSessionPlayers() override { m_app.GetSessionPlayers().SortPlayers(); }
   uint32_t GetSessionSeats() const override {
     const int seats = m_app.GetGameSession().GetNumberOfPlayers();
     return seats > 0 ? static_cast<uint32_t>(std::min(seats, kMaxSeats)) : 0;
+  }
+  void TransferToAI(CSessionPlayer& player) override { static_cast<CSessionPlayerEntry&>(player).TransferToAI(); }
+  // The active profile's rating for the game type; a new rating is saved with the profile.
+  bool GetRating(int gameType, int* rating) const override {
+    const XK::CPlayerProfile* profile = m_app.GetProfileManager().GetActiveProfile();
+    if (profile) *rating = profile->data.GetRating(gameType);
+    return profile != nullptr;
+  }
+  void SetRating(int gameType, int rating) override {
+    XK::CPlayerProfile* profile = m_app.GetProfileManager().GetActiveProfile();
+    if (!profile) return;
+    profile->data.AddToRating(gameType, rating - profile->data.GetRating(gameType));
+    m_app.GetProfileManager().SaveActive();
   }
   bool IsReady(const CSessionPlayer& player) const override { return static_cast<const CSessionPlayerEntry&>(player).IsReady(); }
   void SetReady(CSessionPlayer& player, bool ready) override { static_cast<CSessionPlayerEntry&>(player).SetReady(ready); }
@@ -256,6 +271,10 @@ std::unique_ptr<CProgramNetwork> g_programNetwork;
 }  // namespace
 
 XK::NetContext* xk_App_NetworkContext() { return g_programNetwork ? g_programNetwork->context : nullptr; }
+
+CNetVoiceState* xk_App_VoiceState(int netPlayer) {
+  return g_programNetwork ? g_programNetwork->voice.StateOf(g_programNetwork->context, netPlayer) : nullptr;
+}
 
 void xk_App_NetworkHooks(CHaldenHooks* hooks) {
   hooks->createNetworkGame = [](CHalden& app) {

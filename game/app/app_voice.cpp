@@ -39,6 +39,7 @@ bool xk_App_VoiceIsEnabled(XK::NetContext* ctx, int netPlayer) { return AskVoice
 
 bool xk_App_VoiceIsTalking(XK::NetContext* ctx, int netPlayer) { return AskVoiceChat(ctx, netPlayer, XK::xk_VoiceChat_IsTalking); }
 
+CNetVoiceState* CHalden::FindVoiceState(int netPlayer) { return xk_App_VoiceState(netPlayer); }
 bool CHalden::HasHeadset(int netPlayer) const { return xk_App_VoiceHasHeadset(xk_App_NetworkContext(), netPlayer); }
 bool CHalden::IsVoiceEnabled(int netPlayer) const { return xk_App_VoiceIsEnabled(xk_App_NetworkContext(), netPlayer); }
 bool CHalden::IsTalking(int netPlayer) const { return xk_App_VoiceIsTalking(xk_App_NetworkContext(), netPlayer); }
@@ -47,24 +48,50 @@ CAppVoiceChat::CAppVoiceChat() = default;
 
 CAppVoiceChat::~CAppVoiceChat() = default;
 
-void CAppVoiceChat::Update(XK::NetContext* ctx, bool inSession) {
-  if (!inSession) {
-    if (m_chat) {
-      xk_Steam_SetVoiceReceiver(ctx, nullptr);
-      // Destroying an installed voice chat empties the slot.
-      m_chat.reset();
-    }
-    return;
+CNetVoiceState* CAppVoiceChat::StateOf(XK::NetContext* ctx, int netPlayer) {
+  const XK::NetPlayer* player = FindNetPlayer(ctx, netPlayer);
+  if (!player || player->id >= m_states.size()) return nullptr;
+  PlayerState& slot = m_states[player->id];
+  if (slot.handle != player->handle) {
+    slot.handle = player->handle;
+    slot.state.voiceMode = player->voice[0];
+    slot.state.humanVoiceMode = player->voice[1];
+    const bool localPushToTalk = (player->flags & XK::NET_PLAYER_LOCAL) && player->voice[1] == 2;
+    slot.state.voiceMuted = localPushToTalk ? 1 : 0;
   }
-  if (m_chat) return;
-  XK::VoiceChatDesc desc;
-  desc.net = ctx;
-  desc.link.sendRaw = xk_Steam_SendRawTo;
-  desc.link.provider = ctx;
-  m_chat = XK::xk_VoiceChat_Create(std::move(desc));
-  m_chat->SetLocalUser(xk_Steam_LocalUserId(ctx));
-  XK::xk_VoiceChat_Register(m_chat.get());
+  return &slot.state;
+}
+
+void CAppVoiceChat::ApplyStates(XK::NetContext* ctx) {
   XK::NetPlayer* player = nullptr;
-  for (xk_DD_FirstPlayer(ctx, &player); player; player = xk_DD_NextPlayer(player)) m_chat->AddPlayer(player);
-  xk_Steam_SetVoiceReceiver(ctx, ReceiveVoicePacket);
+  for (xk_DD_FirstPlayer(ctx, &player); player; player = xk_DD_NextPlayer(player)) {
+    if (player->id >= m_states.size() || m_states[player->id].handle != player->handle) continue;
+    const CNetVoiceState& state = m_states[player->id].state;
+    player->voice[0] = state.voiceMode;
+    if (!m_chat) continue;
+    if (state.voiceMuted)
+      m_chat->MutePlayer(player);
+    else
+      m_chat->UnmutePlayer(player);
+  }
+}
+
+void CAppVoiceChat::Update(XK::NetContext* ctx, bool inSession) {
+  if (!inSession && m_chat) {
+    xk_Steam_SetVoiceReceiver(ctx, nullptr);
+    // Destroying an installed voice chat empties the slot.
+    m_chat.reset();
+  } else if (inSession && !m_chat) {
+    XK::VoiceChatDesc desc;
+    desc.net = ctx;
+    desc.link.sendRaw = xk_Steam_SendRawTo;
+    desc.link.provider = ctx;
+    m_chat = XK::xk_VoiceChat_Create(std::move(desc));
+    m_chat->SetLocalUser(xk_Steam_LocalUserId(ctx));
+    XK::xk_VoiceChat_Register(m_chat.get());
+    XK::NetPlayer* player = nullptr;
+    for (xk_DD_FirstPlayer(ctx, &player); player; player = xk_DD_NextPlayer(player)) m_chat->AddPlayer(player);
+    xk_Steam_SetVoiceReceiver(ctx, ReceiveVoicePacket);
+  }
+  if (ctx) ApplyStates(ctx);
 }

@@ -274,6 +274,7 @@ public:
   void ReleaseLoadingImage();
 
   // ISessionServices: the voice rows, by engine network player id (app_voice.cpp).
+  CNetVoiceState* FindVoiceState(int netPlayer) override;
   bool HasHeadset(int netPlayer) const override;
   bool IsVoiceEnabled(int netPlayer) const override;
   bool IsTalking(int netPlayer) const override;

@@ -234,6 +234,10 @@ void CHalden::FinishExit(int reason, const std::string& message)
   // the exit waits for the profile's save indicator to go.
   if ((m_game && m_profileSaveFailedShown) || m_profiles.IsSaveIndicatorShown())
     return;
+  if (m_game) {
+    const CInGamePlayer* winner = m_game->GetWinner();
+    xk_Log_Printf("GAME: the game ended; player %d won\n", winner ? winner->GetIndex() : -1);
+  }
   if (!message.empty())
     m_frontEnd->ShowMessage(message.c_str());
   SetAppState(reason == kExitQuit ? kAppQuit : kAppStartScreen);

@@ -26,6 +26,8 @@ void CHaldenHudApplication::FadeMusicVolume(float volume, float seconds)
 
 int CHaldenHudApplication::GetActiveController() const { return XK::xk_ControlWrapper_GetActiveController(); }
 
+CNetVoiceState* CHaldenHudApplication::GetVoiceState(int netPlayerIndex) { return xk_App_VoiceState(netPlayerIndex); }
+
 bool CHaldenHudApplication::IsVoiceEnabled(int netPlayerIndex) const
 {
   return xk_App_VoiceIsEnabled(xk_App_NetworkContext(), netPlayerIndex);

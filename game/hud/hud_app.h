@@ -37,8 +37,9 @@ public:
 };
 
 // The running application. The continue-campaign flag belongs to the front end, which passes
-// the way to set it. The talking and voice rows ask the registered voice chat (app_voice.h); the
-// voice state and the profile's voice wishes answer as in an online session without them.
+// the way to set it. The talking and voice rows ask the registered voice chat, the voice state is
+// the program's state of the network player (app_voice.h); the profile's voice wishes answer as
+// in an online session without them.
 class CHaldenHudApplication final : public IHudApplication {
 public:
   CHaldenHudApplication(CHalden& app, std::function<void(bool)> setContinueCampaign)
@@ -49,7 +50,7 @@ public:
   void SetContinueCampaign(bool doContinue) override;
   void FadeMusicVolume(float volume, float seconds) override;
   int GetActiveController() const override;
-  CNetVoiceState* GetVoiceState(int) override { return nullptr; }
+  CNetVoiceState* GetVoiceState(int netPlayerIndex) override;
   bool IsVoiceEnabled(int netPlayerIndex) const override;
   bool IsTalking(int netPlayerIndex) const override;
   bool WantsVoiceChat(int) const override { return false; }

@@ -122,6 +122,8 @@ public:
   // A seat for a player another machine made; null when the list is full.
   virtual CSessionPlayer* AddRemotePlayer(const char* /*name*/, bool /*computer*/, int /*member*/, int /*netPlayer*/) { return nullptr; }
   virtual void RemoveSessionPlayer(CSessionPlayer* /*player*/) {}
+  // Puts the seats in the order of their network players, the same on every machine.
+  virtual void SortSessionPlayers() {}
   // Faction changes the host decides: a swap with the holder of the faction, or a plain set.
   virtual void SwapFaction(CSessionPlayer& /*player*/, int /*faction*/) {}
   virtual void SetFaction(CSessionPlayer& player, int faction);
@@ -143,6 +145,9 @@ public:
   // The rating a ranked game changes: read and write the active profile's rating.
   virtual bool GetRating(int /*gameType*/, int* /*rating*/) const { return false; }
   virtual void SetRating(int /*gameType*/, int /*rating*/) {}
+  // Hands a seat whose machine left to the computer: the host's own computer player plays it,
+  // a client follows the host's decisions for it.
+  virtual void TransferToAI(CSessionPlayer& /*player*/) {}
   // After a host migration made this machine host: a remote computer seat of the old host
   // becomes one of this machine's computer players.
   virtual void TakeOverComputerSeat(CSessionPlayer& /*seat*/) {}
@@ -301,6 +306,8 @@ public:
 
   // The ranked rating change of the first local human against the other players.
   int ComputeRatingChange() const;
+  // A ranked game: the change is applied to the profile's rating and the local human's seat.
+  void ApplyRatingChange();
   // The script objects of the search results.
   const CRemoteSessionManager& GetRemoteSessions() const { return m_remoteSessions; }
 
@@ -376,6 +383,12 @@ private:
   void MarkDroppedMembers();
   // Destroys a network player through the provider (nothing for -1 or an unknown id).
   void DestroyNetPlayer(int id);
+  // The network player of a machine that left went to the host (`hostOwned`: the host owned it).
+  void OnSeatTransferred(int netPlayer, bool hostOwned);
+  // A remote human whose machine left: the computer plays it on, and it gets its finishing place.
+  void HandToComputer(CSessionPlayer& seat);
+  // A destroyed seat of the host's, when the host closed the session: its players read who left.
+  void AnnounceDestroyedSeat(const CSessionPlayer& seat, bool hostOwned) const;
   void LeaveSession();
   // The seat behind a network player id, null when none.
   CSessionPlayer* FindSessionPlayer(int netPlayer) const;

@@ -69,6 +69,7 @@ struct CNetworkGameEvents {
       const int member = player->member ? player->member->index : player->memberIndex;
       seat = net->m_host->AddRemotePlayer(player->name, player->gameBlock[0] != 0, member, player->id);
     }
+    net->m_host->SortSessionPlayers();
     net->m_host->RefreshMenus();
     if (seat && net->IsClient()) net->RequestPlayerInfo(*seat);
     return 0;
@@ -80,6 +81,7 @@ struct CNetworkGameEvents {
     // The player is read, and leaves the voice chat, before the engine's handler frees it.
     NetPlayer* player = xk_DD_PlayerFromHandle(ctx, HandleOf(m));
     const int id = player ? player->id : -1;
+    const bool hostOwned = player && (player->flags & NET_PLAYER_HOST_OWNED);
     if (player) xk_VoiceChat_RemovePlayer(player);
     Chain(ctx, m, NET_NOTIFY_PLAYER_DESTROYED);
     CSessionPlayer* seat = net->FindSessionPlayer(id);
@@ -89,6 +91,7 @@ struct CNetworkGameEvents {
       if (net->IsClient() && net->m_disconnectCountdown == 0) net->m_host->SetExitReason(NET_EXIT_OWN_PLAYER_REMOVED);
       return 0;
     }
+    net->AnnounceDestroyedSeat(*seat, hostOwned);
     if (net->m_host->GetScreenMode() != kScreenGameOver) net->m_host->RemoveSessionPlayer(seat);
     net->m_host->RefreshMenus();
     return 0;
@@ -140,11 +143,7 @@ struct CNetworkGameEvents {
       else if (game->GetWinner() == nullptr)
         game->SetWinner(game->FindPlayerByNetworkId(winner));
     }
-    if (game && net->m_ranked) {
-      int rating = 0;
-      const int type = game->GetSession()->gameType;
-      if (net->m_host->GetRating(type, &rating)) net->m_host->SetRating(type, rating + net->ComputeRatingChange());
-    }
+    net->ApplyRatingChange();
     return 0;
   }
 
@@ -159,8 +158,13 @@ struct CNetworkGameEvents {
   }
 
   static int OnPlayerTransferred(NetContext* ctx, NetReceivedMessage* m) {
-    if (NetPlayer* player = Of(ctx) ? xk_DD_PlayerFromHandle(ctx, HandleOf(m)) : nullptr) xk_VoiceChat_RemovePlayer(player);
+    CNetworkGame* net = Of(ctx);
+    NetPlayer* player = net ? xk_DD_PlayerFromHandle(ctx, HandleOf(m)) : nullptr;
+    // Read before the engine's handler gives the player to the host.
+    const bool hostOwned = player && (player->flags & NET_PLAYER_HOST_OWNED);
+    if (player) xk_VoiceChat_RemovePlayer(player);
     Chain(ctx, m, NET_NOTIFY_PLAYER_TRANSFERRED);
+    if (player) net->OnSeatTransferred(player->id, hostOwned);
     return 0;
   }
 

@@ -191,6 +191,7 @@ void CNetworkGame::QuitGame(bool giveFinishingPlace) {
       if (giveFinishingPlace && seat->inGamePlayer->GetFinishingPlace() < 0) game->AssignFinishingPlace(seat->inGamePlayer);
       break;
     }
+    if (IsInGame()) ApplyRatingChange();
   }
   if (m_netState == NETSTATE_CREATING) return;
   LeaveSession();
@@ -220,8 +221,6 @@ void CNetworkGame::EndNetworkGame(int reason) {
   }
   xk_Nal_EndGamePeriod(m_ctx, record, sizeof record);
 }
-
-void CNetworkGame::TransferDroppedPlayer() { m_netState = NETSTATE_LOADED; }
 
 int CNetworkGame::SetupLocalPlayers(CSessionPlayer& seat) {
   if (xk_DD_GetState(m_ctx) != 3 || !seat.IsLocal() || seat.netPlayerIndex >= 0) return 0;

@@ -44,3 +44,16 @@ int CNetworkGame::ComputeRatingChange() const {
   }
   return xk_Net_RoundRatingChange(change);
 }
+
+void CNetworkGame::ApplyRatingChange() {
+  const CGame* game = m_host->GetGame();
+  int rating = 0;
+  if (!m_ranked || !game || !m_host->GetRating(game->GetSession()->gameType, &rating)) return;
+  rating += ComputeRatingChange();
+  m_host->SetRating(game->GetSession()->gameType, rating);
+  for (CSessionPlayer* seat : m_host->GetSessionPlayers())
+    if (seat->IsLocalHuman()) {
+      seat->rating = rating;
+      break;
+    }
+}

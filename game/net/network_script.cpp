@@ -11,6 +11,8 @@
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
+using namespace XK;
+
 namespace {
 
 int Bool(IStack& stream, bool value) {

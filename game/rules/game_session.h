@@ -40,6 +40,8 @@ struct CSessionPlayer {
   CInGamePlayer* inGamePlayer = nullptr;
   // Its machine was dropped or timed out (its leaving is told as a disconnection).
   bool disconnected = false;
+  // Its machine left while this machine was loading the game: handed to the computer once loaded.
+  bool droppedWhileLoading = false;
 
   bool IsAI() const { return type == PLAYERTYPE_LOCAL_AI || type == PLAYERTYPE_REMOTE_AI; }
   bool IsLocal() const { return type == PLAYERTYPE_LOCAL_HUMAN || type == PLAYERTYPE_LOCAL_AI; }

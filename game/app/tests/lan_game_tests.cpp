@@ -1,9 +1,11 @@
 // A game on the local network between two real programs on one machine, each in its own window
 // on its own virtual display: one hosts a World Conquest game for two through the multiplayer
-// menus, the other searches, finds it and joins, and both leave the lobby again. The programs
-// find each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots of the lobbies
-// stay in "lan_game_shots/" beside the test program, to be looked at.
+// menus, the other searches, finds it and joins; they leave the lobby again, or play the game to
+// its end (the suite "LongLanGames", over the local network and over a hub). The programs find
+// each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots stay in
+// "lan_game_shots/" beside the test program, to be looked at.
 #include "game/app/tests/network_program_run.h"
+#include "tools/hub/tests/hub_processes.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +14,9 @@
 
 namespace XK::ProgramRun {
 namespace {
+
+// A whole game's limit, in the optimised tree.
+constexpr int kDuelSeconds = 3300;
 
 // A UDP port on 127.0.0.1 that was free a moment ago (0 when none could be had).
 int FreeLoopbackPort()
@@ -30,26 +35,41 @@ int FreeLoopbackPort()
   return port;
 }
 
+// The settings that make two programs find each other on the local network on `port`.
+std::string LanSearch(int port)
+{
+  return "TOLMARAN_LAN_SEARCH=127.0.0.1:" + std::to_string(port);
+}
+
 // From the start screen to the network menu (the multiplayer screen's row 2).
 const std::string kToNetworkMenu = std::string(kToMultiplayerMenu) + "click_row multiplayer 2\nframes 6\n";
 
-// The two programs run their scripts side by side, the host on `port`; the shots are kept under
-// the test's name.
-void RunBoth(NetworkMachine& host, const std::string& hostScript, NetworkMachine& client, const std::string& clientScript,
-             int port, RunResult* hosted, RunResult* joined)
+// The two programs run their scripts side by side with their environments and switches; the
+// shots are kept under the test's name.
+void RunBoth(NetworkMachine& host, const std::string& hostScript, const std::string& hostEnvironment, NetworkMachine& client,
+             const std::string& clientScript, const std::string& clientEnvironment, RunResult* hosted, RunResult* joined,
+             const std::string& hostSwitches = "", const std::string& clientSwitches = "")
 {
-  const std::string search = "TOLMARAN_LAN_SEARCH=127.0.0.1:" + std::to_string(port);
-  RunSideBySide([&] { return host.Run(hostScript, search + " TOLMARAN_LAN_PORT=" + std::to_string(port)); },
-                [&] { return client.Run(clientScript, search + " TOLMARAN_LAN_PORT=0"); }, hosted, joined);
+  RunSideBySide([&] { return host.Run(hostScript, hostEnvironment, hostSwitches); },
+                [&] { return client.Run(clientScript, clientEnvironment, clientSwitches); }, hosted, joined);
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   host.KeepShots(fs::path("lan_game_shots") / test / "host");
   client.KeepShots(fs::path("lan_game_shots") / test / "client");
 }
 
-// The host's way to its lobby: "Host a Game", then "Create Game" with the default settings.
-std::string HostToLobby(const NetworkMachine& host)
+// The same on the local network, the host on `port`.
+void RunBoth(NetworkMachine& host, const std::string& hostScript, NetworkMachine& client, const std::string& clientScript, int port,
+             RunResult* hosted, RunResult* joined)
 {
-  return kToNetworkMenu + "click_row mp_lan 1\nframes 6\n" + host.Shot("host.png") + "click_row mp_host 5\nframes 10\n";
+  RunBoth(host, hostScript, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port), client, clientScript,
+          LanSearch(port) + " TOLMARAN_LAN_PORT=0", hosted, joined);
+}
+
+// The host's way to its lobby: "Host a Game", the settings rows stepped as `steps` says, a shot
+// of the settings, then "Create Game".
+std::string HostToLobby(const NetworkMachine& host, const std::string& steps = "")
+{
+  return kToNetworkMenu + "click_row mp_lan 1\nframes 6\n" + steps + host.Shot("host.png") + "click_row mp_host 5\nframes 10\n";
 }
 
 // The client's way to the host's lobby: "Find Games" once the host has had time to create its
@@ -60,11 +80,25 @@ std::string ClientToLobby(const NetworkMachine& client)
          "click_row mp_search 1\nwait 8000\n" + client.Shot("lobby.png");
 }
 
+// The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer),
+// one flag a canvas pixel.
+std::vector<bool> SeatName(const Picture& lobby, int n)
+{
+  const int top = 150 + (n - 1) * 46;
+  std::vector<bool> ink;
+  for (int y = top; y < top + 38; ++y)
+    for (int x = 350; x < 600; ++x) {
+      const std::array<int, 3> pixel = lobby.Canvas(x, y);
+      ink.push_back(pixel[0] + pixel[1] + pixel[2] > 300);
+    }
+  return ink;
+}
+
 // The lobby of both lists the two players; the client leaves first, then the host: both are
 // back at the network menu with no script error.
 TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 {
-  NetworkMachine host, client;
+  NetworkMachine host("Hostess"), client("Guest");
   if (host.display.Name().empty() || client.display.Name().empty())
     GTEST_SKIP() << "Xvfb cannot be started";
   const int port = FreeLoopbackPort();
@@ -82,8 +116,129 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
     for (const char* shot : {"lobby.png", "left.png"})
       EXPECT_TRUE(fs::exists(machine->dir.Path() / shot)) << shot;
   }
+  // Both lobbies seat the two players: the first two seat lines show a faction at their right
+  // end (an open seat shows none), in the read-only lines' dim ink.
+  Picture lobby[2];
+  for (int n = 0; n < 2; ++n) {
+    const NetworkMachine& machine = n == 0 ? host : client;
+    ASSERT_TRUE(ReadPicture(machine.dir.Path() / "lobby.png", &lobby[n]));
+    EXPECT_TRUE(SeatTaken(lobby[n], 1)) << "first seat";
+    EXPECT_TRUE(SeatTaken(lobby[n], 2)) << "second seat";
+    EXPECT_FALSE(SeatTaken(lobby[n], 3)) << "third seat";
+  }
+  // Each player under its own name, in the same order on both machines.
+  EXPECT_NE(SeatName(lobby[0], 1), SeatName(lobby[0], 2)) << "both seats show one name";
+  EXPECT_EQ(SeatName(lobby[0], 1), SeatName(lobby[1], 1)) << "the lobbies seat the players in different orders";
+  EXPECT_EQ(SeatName(lobby[0], 2), SeatName(lobby[1], 2)) << "the lobbies seat the players in different orders";
+}
+
+// The host leaves its lobby first: the client's lobby closes ("told.png") and the client is back
+// at the network menu, whose "Back" row it clicks; no script error on either side.
+TEST(LanLobby, TheHostLeavingClosesTheClientsLobby)
+{
+  NetworkMachine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const std::string hostScript = HostToLobby(host) + "wait 45000\n" + host.Shot("lobby.png") + "click_row mp_lobby 11\nframes 10\n" +
+                                 host.Shot("left.png") + "quit\n";
+  const std::string clientScript = ClientToLobby(client) + "wait 40000\n" + client.Shot("told.png") + "click_row mp_lan 3\nframes 6\nquit\n";
+  RunResult hosted, joined;
+  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
   for (const NetworkMachine* machine : {&host, &client})
-    ExpectTwoSeats(machine->dir.Path() / "lobby.png");
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+  Picture lobby;
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "lobby.png", &lobby));
+  EXPECT_TRUE(SeatTaken(lobby, 2)) << "the client never joined";
+}
+
+// The duel: two seats, the duel map (the third of the maps for two) and the quick length.
+const char* const kDuelSettings = "click_row mp_host 3\nframes 4\nclick_row mp_host 3\nframes 4\n"
+                                  "click_row mp_host 4\nframes 4\nclick_row mp_host 4\nframes 4\n";
+
+// Once the game runs: played by clicks to its end and back to the menus, with a shot of each new
+// phase ("play_SCREEN_STATE.png") and of the menu it returns to ("menu.png").
+std::string PlayedToTheEnd(const NetworkMachine& machine)
+{
+  return "wait_state 11 600000\nplay_shots " + (machine.dir.Path() / "play").string() + "\nplay_game 6 " +
+         std::to_string(kDuelSeconds * 1000) + "\nframes 10\n" + machine.Shot("menu.png") + "quit\n";
+}
+
+bool HasShotOf(const NetworkMachine& machine, const std::string& prefix)
+{
+  for (const fs::directory_entry& entry : fs::directory_iterator(machine.dir.Path()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      return true;
+  return false;
+}
+
+// Whole games of a human on each machine, minutes long even in the optimised tree.
+class LongLanGames : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (m_host.display.Name().empty() || m_client.display.Name().empty())
+      GTEST_SKIP() << "Xvfb cannot be started";
+    for (NetworkMachine* machine : {&m_host, &m_client}) {
+      machine->SmallWindow();
+      machine->seconds = kDuelSeconds + 300;
+    }
+  }
+
+  // The host creates the duel, gives the client time to join and starts it; the client finds
+  // and joins it; both play it to its end.
+  void PlayDuel(const std::string& hostEnvironment, const std::string& clientEnvironment, const std::string& hostSwitches = "",
+                const std::string& clientSwitches = "")
+  {
+    const std::string hostScript = HostToLobby(m_host, kDuelSettings) + "wait 45000\n" + m_host.Shot("lobby.png") +
+                                   "click_row mp_lobby 9\n" + PlayedToTheEnd(m_host);
+    const std::string clientScript = ClientToLobby(m_client) + PlayedToTheEnd(m_client);
+    RunResult hosted, joined;
+    RunBoth(m_host, hostScript, hostEnvironment, m_client, clientScript, clientEnvironment, &hosted, &joined, hostSwitches,
+            clientSwitches);
+    EXPECT_EQ(hosted.status, 0) << hosted.out;
+    EXPECT_EQ(joined.status, 0) << joined.out;
+    for (const NetworkMachine* machine : {&m_host, &m_client}) {
+      SCOPED_TRACE(machine->persona);
+      EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+      const std::vector<int> trace = States(machine->UserDir());
+      EXPECT_TRUE(Follows(trace, {11, 13, 5, 6})) << StatesText(trace);
+      EXPECT_TRUE(HasShotOf(*machine, "play_game_over_")) << "no end screen";
+      EXPECT_TRUE(fs::exists(machine->dir.Path() / "menu.png"));
+      Picture lobby;
+      ASSERT_TRUE(ReadPicture(machine->dir.Path() / "lobby.png", &lobby));
+      EXPECT_TRUE(SeatTaken(lobby, 1) && SeatTaken(lobby, 2)) << "the lobby did not seat both players";
+    }
+    EXPECT_GE(m_host.Winner(), 0) << "the host's game ended without a winner";
+    EXPECT_EQ(m_host.Winner(), m_client.Winner());
+  }
+
+  NetworkMachine m_host{"Hostess"};
+  NetworkMachine m_client{"Guest"};
+};
+
+TEST_F(LongLanGames, ADuelOnTheLocalNetworkIsPlayedToItsEndOnBothMachines)
+{
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  PlayDuel(LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port), LanSearch(port) + " TOLMARAN_LAN_PORT=0");
+}
+
+// The same through a hub on 127.0.0.1, each program logged on as its own user.
+TEST_F(LongLanGames, ADuelOverTheHubIsPlayedToItsEndOnBothMachines)
+{
+  const fs::path dir = m_host.dir.Path() / "hub";
+  fs::create_directories(dir);
+  const std::string portFile = (dir / "port").string();
+  HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (dir / "data").string()});
+  const int port = HubTest::WaitForPortFile(portFile);
+  ASSERT_GT(port, 0) << "the hub wrote no port file";
+  const std::string online = "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:" + std::to_string(port);
+  PlayDuel(online, online, " -online_user 1", " -online_user 2");
 }
 
 } // namespace

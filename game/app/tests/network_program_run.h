@@ -5,8 +5,10 @@
 
 #include "game/app/tests/program_run.h"
 
+#include <cstdio>
 #include <functional>
 #include <future>
+#include <utility>
 
 namespace XK::ProgramRun {
 
@@ -15,18 +17,23 @@ inline constexpr int kNetworkPlaySeconds = 600;
 // The read-only lines' ink (fe_look.lua).
 inline constexpr std::array<int, 3> kReadOnlyInk = {150, 156, 176};
 
-// One of the machines: its display, folder and program run.
+// One of the machines: its display, folder, player name (none: the login's) and program run.
 struct NetworkMachine {
+  explicit NetworkMachine(std::string persona = "") : persona(std::move(persona)) {}
   XK::Test::VirtualDisplay display;
   XK::Test::TempDir dir;
+  std::string persona;
+  int seconds = kNetworkPlaySeconds + 120;
   std::string UserDir() const { return (dir.Path() / "user").string(); }
   std::string Shot(const char* name) const { return "shot " + (dir.Path() / name).string() + "\n"; }
   RunResult Run(const std::string& script, const std::string& environment, const std::string& arguments = "") const
   {
     const std::string file = dir.Write("play.txt", script).string();
-    return RunTolmaran(display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file + arguments,
-                       kNetworkPlaySeconds + 120, environment);
+    return RunTolmaran(display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file + arguments, seconds,
+                       persona.empty() ? environment : environment + " TOLMARAN_PERSONA=" + persona);
   }
+  // A small window: the software rasteriser draws the board the faster for it.
+  void SmallWindow() const { dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n"); }
   // Keeps the shots beside the test program, under `folder`.
   void KeepShots(const fs::path& folder) const
   {
@@ -34,6 +41,13 @@ struct NetworkMachine {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
       if (entry.path().extension() == ".png")
         fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  // The winner the log names at the game's end ("GAME: the game ended; player P won"), -1 for none.
+  int Winner() const
+  {
+    int winner = -1;
+    std::sscanf(LogLines(UserDir(), "GAME: the game ended").c_str(), "GAME: the game ended; player %d won", &winner);
+    return winner;
   }
 };
 
@@ -49,16 +63,23 @@ inline void RunSideBySide(const std::function<RunResult()>& first, const std::fu
   *a = running.get();
 }
 
-// Both lobbies seat the two players: the first two seat lines show a faction at their right end
-// (an open seat shows none), in the read-only lines' dim ink.
+// Whether the lobby's seat line `n` (from 1) shows a faction at its right end, in the
+// read-only lines' dim ink (an open seat shows none).
+inline bool SeatTaken(const Picture& lobby, int n)
+{
+  const int top = 150 + (n - 1) * 46;
+  return CanvasHasInk(lobby, kReadOnlyInk, 800, top, 930, top + 38, 30);
+}
+
+// Both lobbies seat the two players: the first two seat lines are taken, the third open.
 inline void ExpectTwoSeats(const fs::path& shotFile)
 {
   SCOPED_TRACE(shotFile.string());
   Picture shot;
   ASSERT_TRUE(ReadPicture(shotFile, &shot));
-  EXPECT_TRUE(CanvasHasInk(shot, kReadOnlyInk, 800, 150, 930, 188, 30)) << "first seat";
-  EXPECT_TRUE(CanvasHasInk(shot, kReadOnlyInk, 800, 196, 930, 234, 30)) << "second seat";
-  EXPECT_FALSE(CanvasHasInk(shot, kReadOnlyInk, 800, 242, 930, 280, 30)) << "third seat";
+  EXPECT_TRUE(SeatTaken(shot, 1)) << "first seat";
+  EXPECT_TRUE(SeatTaken(shot, 2)) << "second seat";
+  EXPECT_FALSE(SeatTaken(shot, 3)) << "third seat";
 }
 
 } // namespace XK::ProgramRun

@@ -45,7 +45,19 @@ public:
     scripts.push_back(function);
     if (text) scriptTexts.push_back(text);
   }
-  void ShowMessage(const char* textId, const char*) override { messages.push_back(textId); }
+  int GetScreenMode() const override { return screenMode; }
+  void ShowMessage(const char* textId, const char* name) override {
+    messages.push_back(std::string(textId) + (name ? " " + std::string(name) : ""));
+  }
+  void TransferToAI(CSessionPlayer& player) override {
+    transferred.push_back(&player);
+    player.type = PLAYERTYPE_LOCAL_AI;
+  }
+  bool GetRating(int, int* value) const override {
+    *value = rating;
+    return true;
+  }
+  void SetRating(int, int value) override { rating = value; }
   void SwapFaction(CSessionPlayer& player, int faction) override {
     for (CSessionPlayer* other : seats)
       if (other->faction == faction) other->faction = player.faction;
@@ -60,8 +72,11 @@ public:
   std::vector<int> exitReasons;  // the application keeps the first one pending
   uint32_t seed = 0;
   std::vector<std::string> scripts;
+  int screenMode = 0;
   std::vector<std::string> scriptTexts;
   std::vector<std::string> messages;
+  std::vector<CSessionPlayer*> transferred;
+  int rating = 1600;
 
 private:
   nettest::ManualClock& m_clock;
@@ -406,6 +421,117 @@ TEST(NetworkGame, AMemberJoiningAFullLobbyTakesTheLastComputerSeat) {
   host.host.seats.resize(kSeats);
 }
 
+TEST(NetworkGame, ASeatWhoseMachineLeftIsHandedToTheComputerWhileTheGameIsPlayed) {
+  struct Case {
+    const char* name;
+    int screen;
+    int leaveReason;
+    bool disconnected;
+    const char* message;  // "" for none
+    bool handed;
+  };
+  const std::vector<Case> cases = {
+      {"in the game", 11, 0, false, "NET_PLAYER_LEFT Seat 3", true},
+      {"in the game, timed out", 11, 0, true, "NET_PLAYER_DISCONNECTED Seat 3", true},
+      {"paused", 12, 0, false, "NET_PLAYER_LEFT Seat 3", true},
+      {"in the lobby", 6, 0, false, "", false},
+      {"the game being left", 11, NET_EXIT_SESSION_CLOSED, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.Settle();
+    Machine& host = s[0];
+    CSessionPlayer& seat = *host.seats[2];
+    host.host.screenMode = c.screen;
+    host.host.SetExitReason(c.leaveReason);
+    seat.disconnected = c.disconnected;
+    NetPlayer* player = nullptr;
+    ASSERT_EQ(xk_DD_CreatePlayer(s.net[0], seat.netPlayerIndex, &player), 0);
+    xk_DD_PostNotification(s.net[0], NET_NOTIFY_PLAYER_TRANSFERRED, player->handle, 0);
+    host.network.Update();
+    EXPECT_EQ(host.host.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_EQ(host.host.transferred.size(), c.handed ? 1u : 0u);
+    EXPECT_EQ(seat.inGamePlayer->GetFinishingPlace() >= 0, c.handed);
+  }
+}
+
+TEST(NetworkGame, ASeatWhoseMachineLeftDuringTheLoadingIsHandedToTheComputerOnceLoaded) {
+  Session s;
+  s.Settle();
+  Machine& host = s[0];
+  CSessionPlayer& seat = *host.seats[1];
+  host.host.screenMode = 8;
+  NetPlayer* player = nullptr;
+  ASSERT_EQ(xk_DD_CreatePlayer(s.net[0], seat.netPlayerIndex, &player), 0);
+  xk_DD_PostNotification(s.net[0], NET_NOTIFY_PLAYER_TRANSFERRED, player->handle, 0);
+  host.network.Update();
+  EXPECT_TRUE(seat.droppedWhileLoading);
+  EXPECT_TRUE(host.host.transferred.empty()) << "the game is not there to play it yet";
+  EXPECT_TRUE(host.host.messages.empty());
+  host.host.screenMode = 9;
+  host.network.TransferDroppedPlayer();
+  EXPECT_EQ(host.host.transferred, std::vector<CSessionPlayer*>{&seat});
+  EXPECT_EQ(host.network.GetNetState(), NETSTATE_LOADED);
+}
+
+// The host leaving the lobby closes the session (the session layer's notification, which
+// destroys every player after it): the client's lobby learns who left, by name; a computer seat
+// of the host's is not announced, nor a host that was dropped.
+TEST(NetworkGame, TheHostClosingTheSessionTellsTheLobbyWhoLeft) {
+  struct Case {
+    const char* name;
+    int seatType;
+    bool disconnected;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"the host's human", PLAYERTYPE_REMOTE_HUMAN, false, {"NET_PLAYER_LEFT Seat 1"}},
+      {"the host's computer", PLAYERTYPE_REMOTE_AI, false, {}},
+      {"a dropped host", PLAYERTYPE_REMOTE_HUMAN, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.Settle();
+    Machine& client = s[1];
+    client.host.screenMode = 6;
+    client.seats[0]->type = c.seatType;
+    client.seats[0]->disconnected = c.disconnected;
+    NetPlayer* player = nullptr;
+    ASSERT_EQ(xk_DD_CreatePlayer(s.net[1], client.seats[0]->netPlayerIndex, &player), 0);
+    player->flags |= NET_PLAYER_HOST_OWNED;
+    xk_DD_PostNotification(s.net[1], NET_NOTIFY_SESSION_CLOSED, 0, 0);
+    client.network.Update();
+    client.network.Update();
+    EXPECT_EQ(client.host.exitReason, NET_EXIT_SESSION_CLOSED);
+    EXPECT_EQ(client.host.messages, c.messages);
+  }
+}
+
+// A ranked game's end changes each machine's rating by its own human's result: seat 0 wins,
+// seats 1 and 2 left in that order, every rating 1600.
+TEST(NetworkGame, ARankedGamesEndChangesEachMachinesRatingByItsOwnResult) {
+  Session s;
+  s.Settle();
+  for (size_t i = 0; i < kMachines; ++i) {
+    s[i].network.SetRanked(true);
+    for (const auto& seat : s[i].seats) seat->rating = 1600;
+    s[i].game->AssignFinishingPlace(s[i].seats[1]->inGamePlayer);
+    s[i].game->AssignFinishingPlace(s[i].seats[2]->inGamePlayer);
+  }
+  s[0].network.EndNetworkGame(1);
+  for (int f = 0; f < 50; ++f) {
+    for (size_t i = 0; i < kMachines; ++i) s[i].network.Update();
+    s.net.clock.now += 16;
+  }
+  const int expected[kMachines] = {1632, 1568, 1600};
+  for (size_t i = 0; i < kMachines; ++i) {
+    EXPECT_EQ(s[i].host.rating, expected[i]) << "machine " << i;
+    EXPECT_EQ(s[i].seats[i]->rating, expected[i]) << "machine " << i;
+  }
+}
+
 namespace {
 
 // A running game that allows host migration, with the host (machine 0) fallen silent: the other
@@ -461,7 +587,9 @@ TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {
     SurvivorFrames(s, [&] { return s[2].host.exitReason != 0; });
     EXPECT_EQ(s[2].host.exitReason, NET_EXIT_HOST_LOST);
     EXPECT_FALSE(s[2].network.IsHostBeingMigrated());
-    EXPECT_NE(std::find(s[2].host.messages.begin(), s[2].host.messages.end(), "NET_PLAYER_DISCONNECTED"), s[2].host.messages.end());
+    EXPECT_NE(std::find_if(s[2].host.messages.begin(), s[2].host.messages.end(),
+                           [](const std::string& m) { return m.rfind("NET_PLAYER_DISCONNECTED", 0) == 0; }),
+              s[2].host.messages.end());
   }
   Session s;
   LoseTheHost(s, true);

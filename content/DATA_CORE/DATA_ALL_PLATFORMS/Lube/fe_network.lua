@@ -315,6 +315,15 @@ fe_screen("mp_lobby", {
     row_h = 38,
     on_back = leave_lobby,
     on_update = function()
+        -- The session closed under the lobby (the host left it): once the network game's
+        -- message of who left is read, back to the network menu.
+        if not fe_call(network, "get_is_in_session") then
+            if top_name() ~= "mp_lobby" then
+                return
+            end
+            leave_lobby()
+            return
+        end
         -- The host starts the game once the countdown ran out and its messages are through.
         if not (Lobby.countdown_end and is_host() and now() >= Lobby.countdown_end) then
             return

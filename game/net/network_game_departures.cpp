@@ -1,0 +1,66 @@
+// What a machine does when another machine's players leave the session: the players of a
+// machine that left are handed to the host (the session's player-transferred notification) and
+// their humans to the computer, and the players the host destroys when it closes the session
+// are announced by name.
+
+#include "engine/net/data_dist.h"
+#include "game/net/network_game.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
+
+namespace {
+// The application's screen modes the departures look at.
+constexpr int kModeFrontEnd = 6;
+constexpr int kModeLoading = 8;
+constexpr int kModeWaitBeginPlay = 9;
+constexpr int kModeInGame = 11;
+constexpr int kModePaused = 12;
+constexpr int kModeGameOver = 13;
+}  // namespace
+
+void CNetworkGame::OnSeatTransferred(int netPlayer, bool hostOwned) {
+  CSessionPlayer* seat = FindSessionPlayer(netPlayer);
+  if (!seat) return;
+  const int screen = m_host->GetScreenMode();
+  if (screen == kModeLoading) {
+    seat->droppedWhileLoading = true;
+    return;
+  }
+  const int reason = m_host->GetLeaveReason();
+  const CGame* game = m_host->GetGame();
+  const bool remoteHuman = seat->type == PLAYERTYPE_REMOTE_HUMAN;
+  if (remoteHuman && screen != kModeFrontEnd && reason == 0 && !(game && game->IsFinished())) {
+    const char* text = seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT";
+    if (hostOwned && reason != NET_EXIT_SESSION_CLOSED)
+      m_SavedMessage = text;
+    else if (!m_hostMigrating)
+      m_host->ShowMessage(text, seat->name.c_str());
+  }
+  const bool playing = screen == kModeInGame || screen == kModeWaitBeginPlay || screen == kModePaused;
+  if (playing && reason == 0 && remoteHuman) {
+    HandToComputer(*seat);
+  } else if (!remoteHuman && !m_hostMigrating && screen != kModeGameOver) {
+    DestroyNetPlayer(netPlayer);
+  }
+}
+
+void CNetworkGame::HandToComputer(CSessionPlayer& seat) {
+  m_host->TransferToAI(seat);
+  CGame* game = m_host->GetGame();
+  if (game && seat.inGamePlayer && seat.inGamePlayer->GetFinishingPlace() < 0) game->AssignFinishingPlace(seat.inGamePlayer);
+}
+
+void CNetworkGame::TransferDroppedPlayer() {
+  m_netState = NETSTATE_LOADED;
+  const int screen = m_host->GetScreenMode();
+  const bool playing = screen == kModeInGame || screen == kModeLoading || screen == kModeWaitBeginPlay || screen == kModePaused;
+  if (!playing || m_host->GetLeaveReason() != 0) return;
+  for (CSessionPlayer* seat : m_host->GetSessionPlayers())
+    if (seat->type == PLAYERTYPE_REMOTE_HUMAN && seat->droppedWhileLoading) HandToComputer(*seat);
+}
+
+void CNetworkGame::AnnounceDestroyedSeat(const CSessionPlayer& seat, bool hostOwned) const {
+  const bool playingOn = seat.type == PLAYERTYPE_REMOTE_HUMAN && m_host->GetScreenMode() == kModeInGame && m_host->GetLeaveReason() == 0;
+  if (!playingOn && !seat.IsAI() && hostOwned && m_host->GetLeaveReason() == NET_EXIT_SESSION_CLOSED && !seat.disconnected)
+    m_host->ShowMessage("NET_PLAYER_LEFT", seat.name.c_str());
+}
