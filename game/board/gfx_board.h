@@ -495,6 +495,8 @@ public:
   bool zoomedIn = false;
   bool overviewHeld = false;
   bool pointerMode = true;
+  // The menus took this frame's input: the pointer is over a HUD entry, or a press on one is
+  // still held (the application's input step; latched by Update).
   bool pointerOverHud = false;
   bool dragJustEnded = false;
   bool arrowsDragged = false;
@@ -534,6 +536,8 @@ public:
   bool specialZoomEvents[25] = {};
   // Left button (the pointer input) and right-button pan.
   bool leftHeld = false;
+  // The held left button went down on the HUD: the press is the HUD's until its release.
+  bool hudPress = false;
   bool releaseHandled = false;
   bool dragging = false;
   XK::xkV2 pressPoint{};

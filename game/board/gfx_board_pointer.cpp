@@ -52,6 +52,8 @@ void CGFX_Board_PC::Update()
   if (CHalden::IsOverlayActive())
     return;
   LatchPointer();
+  if (app)
+    pointerOverHud = app->IsInputConsumed();
   if (app && app->IsQuitting() && wheelDelta == 0)
     return;
   CInGamePlayer* player = CurrentPlayer();
@@ -115,9 +117,12 @@ void CGFX_Board_PC::UpdateLeftButton()
   const bool down = Input().IsKeyDown(XK::kKeyMouseLeft);
   if (down && !leftHeld) {
     leftHeld = true;
+    // A press on a HUD entry (a button drawn over the map) is the HUD's: no country is pressed,
+    // so it starts no drag, and its release is no click, even once the HUD has let go.
+    hudPress = pointerOverHud;
     pressPoint = pointerPosition;
     pointerPrevious = pointerPosition;
-    const CGFX_CountryRecord* pressed = PickRecord(pressPoint);
+    const CGFX_CountryRecord* pressed = hudPress ? nullptr : PickRecord(pressPoint);
     pressCountry = pressed ? CCountryRef{pressed->continentIndex, pressed->countryIndex} : CCountryRef{};
     // A new click: released on the very next frame it has no held frame to clear the last
     // click's flags, and must not be taken for that click's handled release.
@@ -188,9 +193,11 @@ void CGFX_Board_PC::UpdateLeftButton()
     hoverContinent = -1;
   }
   const bool released = leftHeld;
+  const bool pressedOnHud = hudPress;
   leftHeld = false;
+  hudPress = false;
   pressCountry = {};
-  if (clickCancelled) {
+  if (clickCancelled || pressedOnHud) {
     clickCancelled = false;
     return;
   }
@@ -240,7 +247,7 @@ void CGFX_Board_PC::UpdateHover()
                                              move->GetFrom() == CCountryRef{selectedContinent, selectedCountry})))
       return;
   }
-  if (!pointerMode || turn == TURNSTATE_SPECIAL_ZOOM || player->GetCurrentAttack())
+  if (!pointerMode || pointerOverHud || turn == TURNSTATE_SPECIAL_ZOOM || player->GetCurrentAttack())
     return;
   const CGFX_CountryRecord* hovered = PickRecord(pointerPosition);
   if (!hovered) {

@@ -85,6 +85,12 @@ void CBoard::SetCityAt(int continent, int country, bool city)
     found->SetCity(city);
 }
 
+void CBoard::ClearMapFeatures()
+{
+  ForEachCountry([](CCountry& country) { country.ClearFeatures(); });
+  m_volcano = false;
+}
+
 void CBoard::SetBarracksAt(int continent, int country)
 {
   if (CCountry* found = FindCountry({continent, country}))

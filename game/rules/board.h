@@ -73,6 +73,9 @@ public:
   void SetCityAt(int continent, int country, bool city);
   void SetBarracksAt(int continent, int country);
   void SetTargetZoneAt(int continent, int country);
+  // Takes every map feature off the board, the volcano with its lava plains: a Classic game
+  // plays the map's countries and links alone.
+  void ClearMapFeatures();
   // Places the player's capital and records it with the owner; false (nothing placed) when the
   // position is off the board or the owner has no such player.
   bool PlaceCapitalAt(int continent, int country, int player);

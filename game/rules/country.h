@@ -108,6 +108,7 @@ public:
   void SetCity(bool city) { m_features[static_cast<int>(EMapFeature::City)] = city; }
   void SetBarracks() { m_features[static_cast<int>(EMapFeature::Barracks)] = true; }
   void SetTargetZone() { m_features[static_cast<int>(EMapFeature::TargetZone)] = true; }
+  void ClearFeatures() { m_features = {}; }
   void SetAirfield() { m_airfield = true; }
   void ClearAirfield() { m_airfield = false; }
   void SetCapitalOwner(int player) { m_capitalOwner = player; }

@@ -20,6 +20,8 @@ CGameRevised::CGameRevised(const CGameServices& services, CGameSession* session)
 int CGameRevised::Load(const CGameLoadSettings& settings, CGameDataError* error) {
   Reset();
   if (const int code = m_board.LoadMap(settings.mapFile.c_str(), settings.continentFile.c_str(), error)) return code;
+  // The maps are shared by every game type; their features are rules of the other two.
+  if (IsClassic()) m_board.ClearMapFeatures();
   if (const int code = m_deck.Load(settings.cardFile.c_str(), error)) return code;
   m_rules = std::make_unique<CGame_RulesRevised>(*this);
   for (int i = 0; i < 6; ++i) m_rules->SetValue(i, settings.ruleValues[i]);

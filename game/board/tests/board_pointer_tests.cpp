@@ -100,6 +100,44 @@ TEST_F(BoardPointerTest, TheCountryUnderARestingPointerIsChosenAgainInTheNextSet
   EXPECT_EQ(board.selectedCountry, -1);
 }
 
+// A HUD entry drawn over a country takes the pointer: the country under it is not hovered, and a
+// press on the entry is no click and no drag, even once the entry's action has closed its menu
+// before the release.
+TEST_F(BoardPointerTest, APressTheHudTookIsNoClickDragOrHoverOnTheBoard)
+{
+  Play(TURNSTATE_REINFORCE);
+  Human().SetReinforcements(3);
+  const XK::xkV2 pixel = PixelOf(0, 1);
+  board.pointerOverHud = true;
+  MoveTo(pixel);
+  EXPECT_EQ(board.selectedCountry, -1);
+  Press(true);
+  board.pointerOverHud = false;
+  Press(false);
+  Frame();
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 5);
+  EXPECT_EQ(Human().GetReinforcements(), 3);
+
+  // Off the HUD the same country is hovered and clicked as ever.
+  MoveTo({pixel.x + 1.0f, pixel.y});
+  EXPECT_EQ(board.selectedCountry, 1);
+  Press(true);
+  Press(false);
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 6);
+
+  // In the attack, a press on the HUD over the selected strong country starts no drag when the
+  // pointer then travels off the HUD with the button held.
+  Play(TURNSTATE_ATTACK);
+  ASSERT_EQ(board.selectedCountry, 1);
+  board.pointerOverHud = true;
+  Press(true);
+  board.pointerOverHud = false;
+  MoveTo({pixel.x, pixel.y - 20.0f});
+  EXPECT_FALSE(board.dragging);
+  Press(false);
+  EXPECT_FALSE(Human().HasSelectedCountry());
+}
+
 TEST_F(BoardPointerTest, ADragOfElevenPixelsStartsFromAStrongOwnCountryAndTenDoNot)
 {
   Play(TURNSTATE_ATTACK);

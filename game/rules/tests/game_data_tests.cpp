@@ -372,6 +372,36 @@ TEST_F(GameData, AGameWhoseObjectivesCannotLoadRefusesToStart)
   }
 }
 
+// The maps are shared by the game types: a Classic game plays one without its features (no
+// cities in the reinforcements, no volcano turn, no crypts or temples), the others keep them.
+TEST_F(GameData, AClassicGameLoadsTheMapWithoutItsFeatures)
+{
+  CGameLoadSettings settings;
+  settings.mapFile = Write("map.txt", kMap);
+  settings.continentFile = Write("continents.txt", kContinents);
+  settings.cardFile = Write("cards.txt", "[REINVENTED]\n[CARD]\n0, 0\nN_A\n1\n");
+  settings.objectivesFile = Write("all.txt", kObjectives);
+  settings.objectiveSetFile = Write("set.txt", "[NORMAL]\n[MINOR_OBJECTIVES]\n1\n1\n<MINOR_OBJECTIVE>\n1\n2, 6\n");
+  for (const int gameType : {GAMETYPE_CLASSIC, GAMETYPE_WORLD_CONQUEST}) {
+    SCOPED_TRACE(gameType);
+    CGameSession session;
+    session.gameType = gameType;
+    session.gameLength = 1;
+    CGameRevised game({}, &session);
+    CGameDataError error;
+    ASSERT_EQ(game.Load(settings, &error), 0) << error.Describe();
+    const CBoard& board = game.GetBoard();
+    const bool features = gameType != GAMETYPE_CLASSIC;
+    EXPECT_EQ(board.GetCountry(0, 0).IsCity(), features);
+    EXPECT_EQ(board.GetCountry(0, 0).IsLavaPlain(), features);
+    EXPECT_EQ(board.GetCountry(0, 1).HasCrypt(), features);
+    EXPECT_EQ(board.HasVolcano(), features);
+    // Countries, links and continents are the map's in every game type.
+    EXPECT_EQ(board.GetCountry(0, 0).GetLinks(), (std::vector<CCountryRef>{{0, 1}, {1, 0}}));
+    EXPECT_EQ(board.GetContinent(0).GetBonus(), 5);
+  }
+}
+
 TEST_F(GameData, WeightsFileReadsEveryWeightOrNothing)
 {
   CWeightsFile weights;
