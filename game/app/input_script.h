@@ -22,8 +22,9 @@
 //                       that border an enemy), target (the weakest enemy neighbour of the
 //                       attack's source, or of the board's selected country before there is
 //                       one), move_to (the same own neighbour of the move's source), empty (a
-//                       country nobody holds); the point is one no HUD entry covers; waits
-//                       while there is none
+//                       country nobody holds); outside Classic the roles prefer the
+//                       countries of the objective the play aims at (input_script_points.h);
+//                       the point is one no HUD entry covers; waits while there is none
 //   click_row SCREEN N  the same on the middle of row N (from 1, top to bottom) of the named
 //                       menu screen ("hud", "attack_dialog"...); waits until that screen has the
 //                       focus and shows the row (same limit)

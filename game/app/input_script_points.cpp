@@ -1,5 +1,7 @@
 #include "game/app/input_script_points.h"
 
+#include "game/app/input_script_objectives.h"
+
 #include "game/board/gfx_board.h"
 #include "game/rules/board.h"
 #include "game/rules/country.h"
@@ -27,6 +29,11 @@ namespace {
 constexpr int kSearchRings = 6;
 constexpr float kRingStep = 6.0f;   // pixels between rings
 constexpr int kRingSamples = 12;
+// The choices' scores: a country's troops (at most 65535) or how few it has, raised for a
+// country on the aimed objective's path and, above that, for a source the camera shows.
+constexpr int kTroopsCeiling = 1000000;
+constexpr int kAimBonus = 100000;
+constexpr int kShownBonus = 1000000;
 
 bool PicksCountry(CGFX_Board* board, XK::xkV2 point, int continent, int country)
 {
@@ -103,33 +110,47 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     selected = source;
   const auto enemy = [me](const CCountry& c) { return c.GetOwner() >= 0 && c.GetOwner() != me; };
   const auto mine = [me](const CCountry& c) { return c.GetOwner() == me; };
+  // The countries the objective the play aims at asks for: the attacks go for them, the
+  // reinforcements and the move bring troops up to them.
+  const std::vector<const CCountry*> aimed = xk_InputScript_ObjectiveTargets(game, *player);
+  const auto isAimed = [&aimed](const CCountry& c) { return std::find(aimed.begin(), aimed.end(), &c) != aimed.end(); };
+  const auto bordersAimed = [&](const CCountry& c) { return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n); }); };
+  // ... with fewer troops than the country has, so an attack from it may take one.
+  const auto outnumbersAimed = [&](const CCountry& c) {
+    return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n) && n.GetTroops() < c.GetTroops(); });
+  };
+  const auto aimBonus = [](bool aims) { return aims ? kAimBonus : 0; };
   // The selected country's neighbour of the wanted side, the fewest troops first.
-  const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side) {
-    return [&, side](const CCountry& c) {
+  const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side, const std::function<bool(const CCountry&)>& aims) {
+    return [&, side, aims](const CCountry& c) {
       if (!selected || !side(c) || !HasNeighbour(board, c, [selected](const CCountry& n) { return &n == selected; }))
         return -1;
-      return 1000000 - c.GetTroops();
+      return kTroopsCeiling - c.GetTroops() + aimBonus(aims(c));
     };
   };
   // A source the camera shows comes before a stronger one it has left (a battle's framing
   // keeps the camera close): a player picks what it sees.
-  const auto shownBonus = [&shown](const CCountry& c) { return shown && shown(c) ? 1000000 : 0; };
+  const auto shownBonus = [&shown](const CCountry& c) { return shown && shown(c) ? kShownBonus : 0; };
   const CCountry* chosen = nullptr;
   if (role == "own")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) ? c.GetTroops() : -1; });
   else if (role == "front")
-    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && HasNeighbour(board, c, enemy) ? c.GetTroops() : -1; });
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return mine(c) && HasNeighbour(board, c, enemy) ? c.GetTroops() + aimBonus(bordersAimed(c)) : -1;
+    });
   else if (role == "target")
-    chosen = BestCountry(board, weakestNeighbour(enemy));
+    chosen = BestCountry(board, weakestNeighbour(enemy, [&](const CCountry& c) { return isAimed(c) && c.GetTroops() < selected->GetTroops(); }));
   else if (role == "move_to")
-    chosen = BestCountry(board, weakestNeighbour(mine));
+    chosen = BestCountry(board, weakestNeighbour(mine, bordersAimed));
   else if (role == "attacker")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() + shownBonus(c) : -1;
+      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) : -1;
     });
   else if (role == "move_from")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() + shownBonus(c) : -1;
+      // A country behind the aimed front, next to one on it, brings its troops up.
+      const bool bringsUp = !bordersAimed(c) && HasNeighbour(board, c, [&](const CCountry& n) { return mine(n) && bordersAimed(n); });
+      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() + shownBonus(c) + aimBonus(bringsUp) : -1;
     });
   else if (role == "airfield_site")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && !c.HasAirfield() ? c.GetTroops() : -1; });

@@ -44,8 +44,11 @@ class CGame;
 // enemy country whose owner holds more than one, the most troops first);
 // `selected` is the board's selected country (null for none); "target" and "move_to" look
 // from the current player's attack or move source instead while it has one. "attacker" and
-// "move_from" take a country that `shown` (when given) accepts before any other. False when
-// no country fits.
+// "move_from" take a country that `shown` (when given) accepts before any other. Next come the
+// countries that serve the objective the play aims at (input_script_objectives.h): a "front"
+// or an "attacker" next to one of its countries (the attacker with more troops than it), a
+// "target" that is one (with fewer troops than the source), a "move_to" next to one and a
+// "move_from" behind such a "move_to". False when no country fits.
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
                                   int* country, const std::function<bool(const CCountry&)>& shown = {});
 

@@ -1,10 +1,13 @@
 // The countries the input script's play picks for a role. Once an attack's or a move's source
 // is chosen the board selects the source's first target, so the target and the move's
 // destination are looked for from the source, not from the board's selection; a source the
-// camera shows comes before a stronger one it has left.
+// camera shows comes before a stronger one it has left. The play aims at an open objective: its
+// attacks, reinforcements and moves prefer the countries that objective asks for.
 #include "game/app/input_script_points.h"
 
+#include "game/app/input_script_objectives.h"
 #include "game/rules/decision.h"
+#include "game/rules/game_objectives.h"
 #include "game/rules/tests/test_game.h"
 #include "game/rules/turn_state.h"
 
@@ -66,6 +69,144 @@ TEST_F(ChooseCountry, AnAttackerTheCameraShowsComesBeforeAStrongerOneItHasLeft)
   const auto shown = [](const CCountry& c) { return c.GetRef() == CCountryRef{0, 5}; };
   ASSERT_TRUE(xk_InputScript_ChooseCountry(m_f.Game(), nullptr, "attacker", &continent, &country, shown));
   EXPECT_EQ((CCountryRef{continent, country}), (CCountryRef{0, 5}));
+}
+
+} // namespace
+
+namespace {
+
+using TestBoard::Country;
+
+// Player 0 holds continent 0: S (0 0, 6 troops) faces W (1 0), T (0 1, 4) faces V (1 1) and
+// the city X (1 2), R (0 2, 3) lies behind T and U (0 3, 1) behind S. Player 1 holds
+// continent 1 (W and V with 1 troop, X with 2) and continent 2, the barracks Z (2 0) behind X.
+class CAimBoard {
+public:
+  CAimBoard()
+      : m_f(2, {{Country{{{0, 1}, {0, 3}, {1, 0}}}, Country{{{0, 0}, {0, 2}, {1, 1}, {1, 2}}}, Country{{{0, 1}}}, Country{{{0, 0}}}},
+                {Country{{{0, 0}, {1, 1}}}, Country{{{0, 1}, {1, 0}}}, Country{{{0, 1}, {2, 0}}, {EMapFeature::City}}},
+                {Country{{{1, 2}}, {EMapFeature::Barracks}}}})
+  {
+    struct Held {
+      CCountryRef country;
+      int owner;
+      int troops;
+    };
+    const Held held[] = {{{0, 0}, 0, 6}, {{0, 1}, 0, 4}, {{0, 2}, 0, 3}, {{0, 3}, 0, 1},
+                         {{1, 0}, 1, 1}, {{1, 1}, 1, 1}, {{1, 2}, 1, 2}, {{2, 0}, 1, 1}};
+    for (const Held& h : held)
+      m_f.Own(h.country, h.owner, h.troops);
+    m_f.Game().SetCurrentPlayer(&m_f.Player(0));
+  }
+
+  // Makes an objective of the kind active, after those made before.
+  CGame_Objective& Activate(int kind, int parameter)
+  {
+    CGameObjectives& objectives = m_f.Game().GetObjectiveList();
+    const int id = objectives.GetActiveCount() + 1;
+    std::unique_ptr<CGame_Objective> made = CGame_Objective::Create(kind, id, false, parameter);
+    CGame_Objective& objective = *made;
+    objectives.AddPick(made.get());
+    objectives.AddToPool(std::move(made));
+    objectives.ActivateObjective(id, m_f.Game().GetRewardPool(), 0);
+    return objective;
+  }
+
+  std::vector<CCountryRef> Targets()
+  {
+    std::vector<CCountryRef> refs;
+    for (const CCountry* country : xk_InputScript_ObjectiveTargets(m_f.Game(), m_f.Player(0)))
+      refs.push_back(country->GetRef());
+    return refs;
+  }
+
+  CCountryRef Choose(const char* role, const CCountryRef& selected)
+  {
+    int continent = -1, country = -1;
+    if (!xk_InputScript_ChooseCountry(m_f.Game(), m_f.Board().FindCountry(selected), role, &continent, &country))
+      return {};
+    return {continent, country};
+  }
+
+  TestGame::CFixture m_f;
+};
+
+TEST(AimedObjective, TheOpenObjectiveThatLacksTheFewestCountriesIsAimedAt)
+{
+  struct Objective {
+    int kind;
+    int parameter;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Objective> objectives;
+    std::vector<CCountryRef> targets;
+  };
+  const Case cases[] = {
+      {"a continent: its countries not held", {{OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}}, {{1, 0}, {1, 1}, {1, 2}}},
+      {"a number of continents: the nearest one", {{OBJECTIVE_CAPTURE_CONTINENTS, 2}}, {{2, 0}}},
+      {"cities: the enemy's", {{OBJECTIVE_CAPTURE_CITIES, 1}}, {{1, 2}}},
+      {"one city lacking before a continent of three",
+       {{OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}, {OBJECTIVE_CAPTURE_CITIES, 1}},
+       {{1, 2}}},
+      {"barracks", {{OBJECTIVE_CONTROL_BARRACKS, 1}}, {{2, 0}}},
+      {"more barracks than the board has: none", {{OBJECTIVE_CONTROL_BARRACKS, 2}}, {}},
+      {"a number of countries names none", {{OBJECTIVE_CAPTURE_COUNTRIES, 8}}, {}},
+      {"one already met is left to its claim", {{OBJECTIVE_CAPTURE_CONTINENTS, 1}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAimBoard board;
+    for (const Objective& objective : c.objectives)
+      board.Activate(objective.kind, objective.parameter);
+    EXPECT_EQ(board.Targets(), c.targets);
+  }
+}
+
+TEST(AimedObjective, AClaimedObjectiveIsPassedOverAndAnEnemyCapitalIsAimedAt)
+{
+  CAimBoard board;
+  board.Activate(OBJECTIVE_CAPTURE_CITIES, 1).SetAchievedBy(1);
+  EXPECT_EQ(board.Targets(), std::vector<CCountryRef>{}) << "the city objective is claimed";
+  board.Activate(OBJECTIVE_CAPTURE_ENEMY_CAPITALS, 1);
+  board.m_f.Board().GetCountryByRef({1, 1}).PlaceCapital(1);
+  board.m_f.Board().GetCountryByRef({0, 0}).PlaceCapital(0);
+  EXPECT_EQ(board.Targets(), (std::vector<CCountryRef>{{1, 1}})) << "the enemy's capital, not the player's own";
+}
+
+// Without an objective the play goes for the most troops and the weakest neighbours; aiming at
+// the city X, it attacks X from T, reinforces T and brings troops up to T, unless X is too
+// strong for T.
+TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
+{
+  struct Case {
+    const char* role;
+    CCountryRef selected;  // the attack's or the move's source
+    CCountryRef stronger;  // a country raised to 9 troops first (none: no change)
+    CCountryRef plain;     // the choice without an objective
+    CCountryRef aimed;     // aiming at X
+  };
+  const Case cases[] = {
+      {"attacker", {}, {}, {0, 0}, {0, 1}},
+      {"target", {0, 1}, {}, {1, 1}, {1, 2}},
+      {"front", {}, {}, {0, 0}, {0, 1}},
+      {"move_to", {0, 0}, {}, {0, 3}, {0, 1}},
+      {"move_from", {}, {0, 1}, {0, 1}, {0, 0}},
+      // X stronger than T: T does not attack it.
+      {"attacker", {}, {1, 2}, {0, 0}, {0, 0}},
+      {"target", {0, 1}, {1, 2}, {1, 1}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.role) + (c.stronger.IsValid() ? " with a stronger country" : ""));
+    for (const bool aiming : {false, true}) {
+      CAimBoard board;
+      if (c.stronger.IsValid())
+        board.m_f.Own(c.stronger, board.m_f.Board().GetOwnerAtRef(c.stronger), 9);
+      if (aiming)
+        board.Activate(OBJECTIVE_CAPTURE_CITIES, 1);
+      EXPECT_EQ(board.Choose(c.role, c.selected), aiming ? c.aimed : c.plain) << (aiming ? "aiming at X" : "without an objective");
+    }
+  }
 }
 
 } // namespace
