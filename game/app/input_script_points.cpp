@@ -167,7 +167,13 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   return true;
 }
 
-bool xk_InputScript_CountryOnScreen(CGFX_Board* board, int continent, int country)
+namespace {
+
+// Calls `visit(viewport, centre)` with the screen centre of each copy of the country the view
+// projects (one copy, or three on a wrapping map) until it answers true; false when none did or
+// the board shows no such country.
+template <typename Visit>
+bool AnyCopyCentre(CGFX_Board* board, int continent, int country, Visit visit)
 {
   XK::xkM44 worldToClip;
   const XK::Viewport* viewport = board ? board->GetViewport() : nullptr;
@@ -176,24 +182,24 @@ bool xk_InputScript_CountryOnScreen(CGFX_Board* board, int continent, int countr
     return false;
   for (int copy = 0; copy < (board->wrapAround ? 3 : 1); ++copy) {
     XK::xkV2 centre;
-    if (board->ProjectToScreen(&centre, WrapCopyCentre(*board, *record, copy), worldToClip) && OnScreen(viewport, centre))
+    if (board->ProjectToScreen(&centre, WrapCopyCentre(*board, *record, copy), worldToClip) && visit(viewport, centre))
       return true;
   }
   return false;
 }
 
+} // namespace
+
+bool xk_InputScript_CountryOnScreen(CGFX_Board* board, int continent, int country)
+{
+  return AnyCopyCentre(board, continent, country,
+                       [](const XK::Viewport* viewport, const XK::xkV2& centre) { return OnScreen(viewport, centre); });
+}
+
 bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y,
                                  const std::function<bool(int x, int y)>& covered)
 {
-  XK::xkM44 worldToClip;
-  const XK::Viewport* viewport = board ? board->GetViewport() : nullptr;
-  const CGFX_CountryRecord* record = board ? board->GetCountryRecord(continent, country) : nullptr;
-  if (!record || !viewport || !board->GetViewProjection(&worldToClip))
-    return false;
-  for (int copy = 0; copy < (board->wrapAround ? 3 : 1); ++copy) {
-    XK::xkV2 centre;
-    if (!board->ProjectToScreen(&centre, WrapCopyCentre(*board, *record, copy), worldToClip))
-      continue;
+  return AnyCopyCentre(board, continent, country, [&](const XK::Viewport* viewport, const XK::xkV2& centre) {
     for (int ring = 0; ring <= kSearchRings; ++ring) {
       const int samples = ring == 0 ? 1 : kRingSamples;
       for (int sample = 0; sample < samples; ++sample) {
@@ -208,8 +214,8 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
         }
       }
     }
-  }
-  return false;
+    return false;
+  });
 }
 
 namespace {
