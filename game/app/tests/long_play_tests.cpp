@@ -10,9 +10,8 @@
 namespace XK::ProgramRun {
 namespace {
 
-// A whole game on the software rasteriser: an hour at most.
+// A whole game on the software rasteriser: an hour at most, two on the biggest maps.
 constexpr int kGameSeconds = 3600;
-constexpr int kGameMs = kGameSeconds * 1000;
 // The application states the plays end in: the main menu after a quick game or the tutorial;
 // the start-screen state after a career mission, whose end shows the campaign's screens.
 constexpr int kAppFrontEnd = 6;
@@ -32,7 +31,7 @@ protected:
   RunResult Play(const std::string& script)
   {
     const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
-                                      kGameSeconds + 300, "LP_NUM_THREADS=2");
+                                      m_gameSeconds + 300, "LP_NUM_THREADS=2");
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->name());
     for (char& c : name)
@@ -50,8 +49,8 @@ protected:
   // phase, of the end screen and of the menu the game returned to.
   std::string PlayToTheEnd(int back = kAppFrontEnd) const
   {
-    return "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game " + std::to_string(back) + " " + std::to_string(kGameMs) +
-           "\nframes 10\n" + ShotTo("menus.png");
+    return "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game " + std::to_string(back) + " " +
+           std::to_string(m_gameSeconds * 1000) + "\nframes 10\n" + ShotTo("menus.png");
   }
 
   // The game ended (11 -> 13) and the program went back to the menus (13 -> 5).
@@ -71,18 +70,22 @@ protected:
         return true;
     return false;
   }
+
+  int m_gameSeconds = kGameSeconds;
 };
 
 // A map's game: the quick-game entry (1 World Conquest, 3 Classic), the computers' row stepped
 // `computerSteps` times from two (4 gives one computer), the map row stepped `mapSteps` times
 // through the maps that take the seats; `animated` keeps the battles' animations, which the
-// other plays turn off on the set-up (a player's choice) to end sooner.
+// other plays turn off on the set-up (a player's choice) to end sooner; `hours` is the play's
+// limit.
 struct MapGame {
   const char* name;
   int entry;
   int computerSteps;
   int mapSteps;
   bool animated = false;
+  int hours = 1;
 };
 
 class LongMapPlays : public LongPlays, public ::testing::WithParamInterface<MapGame> {};
@@ -90,6 +93,7 @@ class LongMapPlays : public LongPlays, public ::testing::WithParamInterface<MapG
 TEST_P(LongMapPlays, TheMapIsPlayedToItsEnd)
 {
   const MapGame& game = GetParam();
+  m_gameSeconds = game.hours * kGameSeconds;
   const char* screen = game.entry == 1 ? "conquest_new" : "classic_new";
   std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
                        std::to_string(game.entry) + "\nframes 6\n";
@@ -107,11 +111,12 @@ TEST_P(LongMapPlays, TheMapIsPlayedToItsEnd)
 // list order), the three more that are open in World Conquest from the start (for two players:
 // the world, Proving Grounds, Twin Keeps, Cinder Isles). The world and the two smallest Classic
 // maps seat two computers; the bigger maps one, so a play ends in minutes rather than an hour.
+// The world and Great Orb, the biggest, may take two.
 INSTANTIATE_TEST_SUITE_P(Maps, LongMapPlays,
-                         ::testing::Values(MapGame{"World", 3, 0, 0, true}, MapGame{"Frostmere", 3, 0, 1}, MapGame{"Dunewild", 3, 0, 2},
+                         ::testing::Values(MapGame{"World", 3, 0, 0, true, 2}, MapGame{"Frostmere", 3, 0, 1}, MapGame{"Dunewild", 3, 0, 2},
                                            MapGame{"VelmRivers", 3, 4, 3}, MapGame{"SunkenReach", 3, 4, 4},
                                            MapGame{"Thornwood", 3, 4, 5}, MapGame{"Skyreach", 3, 4, 6}, MapGame{"Qarveth", 3, 4, 7},
-                                           MapGame{"GreatOrb", 3, 4, 8}, MapGame{"ProvingGrounds", 1, 4, 1},
+                                           MapGame{"GreatOrb", 3, 4, 8, false, 2}, MapGame{"ProvingGrounds", 1, 4, 1},
                                            MapGame{"CinderIsles", 1, 4, 3}, MapGame{"TwinKeeps", 1, 4, 2}),
                          [](const ::testing::TestParamInfo<MapGame>& info) { return std::string(info.param.name); });
 
