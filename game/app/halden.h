@@ -265,9 +265,8 @@ public:
   const XK::CPlayerProfileManager& GetProfileManager() const { return m_profiles; }
   CPlayerSessionManager& GetSessionPlayers() { return m_sessionPlayers; }
   CGameSessionCallBack& GetGameSession() { return m_gameSession; }
-  // The controller that gave the last input (lobby faction cycling).
-  void SetLastInputController(int controller) { m_lastInputController = controller; }
-  int GetLastInputController() const { return m_lastInputController; }
+  // The controller that gave the last input (the control wrapper's active controller).
+  int GetLastInputController() const;
   bool IsAISkipToggledThisTurn() const { return m_aiSkipToggled; }
   bool IsReloadCampaign() const { return m_reloadCampaign; }
   // Releases the loading image DrawLoadingScreen draws (main thread only: it draws there).
@@ -380,5 +379,4 @@ private:
   XK::OsIcon* m_windowIcon = nullptr;
   std::unique_ptr<IDisplayModeSource> m_displayModes; // outlives the settings that read it
   std::unique_ptr<CGameConfigFile> m_config;
-  int m_lastInputController = -1;
 };

@@ -2,6 +2,8 @@
 // host makes and tells every member of the session about.
 #include "game/app/halden.h"
 
+#include "engine/input/control_wrapper.h"
+
 void CHalden::SetPlayerFaction(CSessionPlayerEntry* player, int direction)
 {
   if (!player)
@@ -37,6 +39,11 @@ void CHalden::RequestFactionSwap(int faction)
     SwapPlayerFactions(player, faction);
 }
 
+int CHalden::GetLastInputController() const
+{
+  return XK::xk_ControlWrapper_GetActiveController();
+}
+
 void CHalden::RequestFactionCycle(int playerIndex, int direction)
 {
   CSessionPlayerEntry* player = m_sessionPlayers.GetPlayer(playerIndex);
@@ -48,7 +55,7 @@ void CHalden::RequestFactionCycle(int playerIndex, int direction)
   }
   // Offline a controller may change only its own seat; computer seats are anyone's.
   const bool computer = player->IsAI() && player->IsLocal();
-  if (!IsSessionAvailable() && !computer && player->controller != m_lastInputController)
+  if (!IsSessionAvailable() && !computer && player->controller != GetLastInputController())
     return;
   SetPlayerFaction(player, direction);
 }

@@ -6,6 +6,8 @@
 #include "game/app/halden_game_services.h"
 #include "game/app/tests/app_harness.h"
 #include "game/app/tests/stand_in_platform.h"
+
+#include "engine/input/control_wrapper.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +206,8 @@ protected:
     human->controller = 2;
     computer->SetFaction(3);
   }
+  // The active controller belongs to the whole program.
+  ~LobbyFactions() override { XK::xk_ControlWrapper_SetActiveController(-1); }
 
   XK::Test::TempDir dir;
   StandInPlatform platform;
@@ -236,10 +240,10 @@ TEST_F(LobbyFactions, ArrowsMoveToTheNextFreeFactionForWhoMayChangeTheSeat)
   EXPECT_EQ(computer->GetLobbyFaction(), 4);
   EXPECT_TRUE(app.sent.empty());  // offline nothing is sent
 
-  app.SetLastInputController(1);  // another controller gave the input
+  XK::xk_ControlWrapper_SetActiveController(1);  // another controller gave the input
   app.RequestFactionCycle(0, 1);
   EXPECT_EQ(human->GetLobbyFaction(), 0);
-  app.SetLastInputController(2);
+  XK::xk_ControlWrapper_SetActiveController(2);
   app.RequestFactionCycle(0, -1);  // 5 (from 0 backwards, wrapping)
   EXPECT_EQ(human->GetLobbyFaction(), 5);
 

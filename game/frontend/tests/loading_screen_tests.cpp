@@ -413,3 +413,22 @@ TEST_F(FrontEndScripts, TheLastTerritoryMessageHasItsText)
 }
 
 } // namespace
+
+// The faction a set-up screen shows is the first human's: the one it opens on, each step of its
+// arrows either way, and after the seats are made again.
+TEST_F(FrontEndScripts, TheSetUpsFactionIsTheFirstHumansFaction)
+{
+  ASSERT_TRUE(app->LoadFactions("Factions/factions.txt"));
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "local function human() return player_session_manager:get_player_faction(0) end "
+                        "Setup.faction = 1 Screens.classic_new.on_push() opened = human() "
+                        "Screens.classic_new.rows[4].set(2, 1) forward = human() "
+                        "Screens.classic_new.rows[4].set(1, -1) Screens.classic_new.rows[4].set(6, -1) back = human() "
+                        "Screens.classic_new.rows[3].set(1) reseated = human()"),
+            "");
+  EXPECT_EQ(GlobalText(main, "opened"), "0");
+  EXPECT_EQ(GlobalText(main, "forward"), "1");
+  EXPECT_EQ(GlobalText(main, "back"), "5") << "back from the first faction wraps round to the last";
+  EXPECT_EQ(GlobalText(main, "reseated"), "5") << "seating the players again keeps the choice";
+}

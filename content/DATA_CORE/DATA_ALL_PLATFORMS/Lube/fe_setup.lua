@@ -54,7 +54,8 @@ local function seat_players()
         fe_call(player_session_manager, "add_ai_player")
     end
     fe_call(game_session, "set_number_of_players", Setup.humans + Setup.computers)
-    for _ = 2, Setup.faction do
+    -- The first human is seated on no faction yet; the step after it is the first faction.
+    for _ = 1, Setup.faction do
         fe_game("cycle_player_faction", 1, 1)
     end
 end

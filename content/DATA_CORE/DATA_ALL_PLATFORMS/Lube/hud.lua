@@ -461,7 +461,9 @@ local function player_line(id)
             if not present() then
                 return ""
             end
-            return ask("get_num_territories_owned_by_player", 0, id) .. " " .. tr("HUD_COUNTRIES") .. "   " ..
+            -- The countries are counted by the player's index, which is not its place in the list.
+            local index = ask("get_player_faction_by_id", 1, id)
+            return ask("get_num_territories_owned_by_player", 0, index) .. " " .. tr("HUD_COUNTRIES") .. "   " ..
                 ask("get_num_player_troops_by_id", 0, id) .. " " .. tr("HUD_TROOPS")
         end,
     }
@@ -790,7 +792,13 @@ local function objective_row(position)
         end,
         swatch = function()
             local winner = present() and ask("get_colour_id_of_objective_by_index", -1, position + 1) or -1
-            return winner >= 0 and colour_of(winner + 1) or FE.PANEL
+            if winner < 0 then
+                return FE.PANEL
+            end
+            -- The winner is a player index, not a place in the players' list: the objective's
+            -- own colour row gives its winner's colour.
+            local r, g, b = hud("get_colour_of_obj", objective_script_id(position))
+            return { r or 0, g or 0, b or 0 }
         end,
     }
 end
