@@ -334,10 +334,12 @@ void CNetworkGame::Update() {
     UpdateDisconnect();
     if (!m_connected) return;
   }
-  if (m_hostMigrating)
+  if (m_hostMigrating) {
     UpdateMigration();
-  else
+  } else {
+    UpdateCatchUp();
     UpdateSessionUpkeep();
+  }
   if (!m_connected) return;
   UpdateState();
   xk_DD_Flush(m_ctx, NET_FLUSH_EVERYTHING);

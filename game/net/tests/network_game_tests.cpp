@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/net/migration.h"
+#include "engine/net/session.h"
 #include "engine/net/tests/net_test_support.h"
 #include "game/net/network_game.h"
 #include "game/net/tests/test_data_path.h"
@@ -134,10 +135,17 @@ struct Machine {
     }
   }
 
-  std::string Board() const {
+  // Owner and troops of every country.
+  std::string Countries() const {
     std::ostringstream out;
     for (const CContinent& continent : game->GetBoard().GetContinents())
       for (const CCountry& country : continent.GetCountries()) out << country.GetOwner() << ':' << country.GetTroops() << ' ';
+    return out.str();
+  }
+
+  std::string Board() const {
+    std::ostringstream out;
+    out << Countries();
     for (const CInGamePlayer* player : game->GetPlayers())
       out << '|' << player->GetTurnState() << (player->IsTooSlow() ? "f" : "") << ':' << player->GetSessionPlayer()->faction;
     return out.str();
@@ -603,4 +611,87 @@ TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {
   EXPECT_EQ(s[2].host.scripts.back(), "migration_dialog_change_text");
   EXPECT_EQ(s[2].host.scriptTexts.back(), "NET_LOST_SESSION");
   EXPECT_EQ(xk_DD_GetState(s.net[2]), 2) << "out of the session";
+}
+
+// The host dies while it sends a decision on: one survivor has applied it, the other never gets
+// it from the host. After the migration both have applied the same decisions and their boards
+// agree, whether the one that missed it becomes the new host (member 1) or stays a client.
+TEST(NetworkGame, SurvivorsOfAHostKilledWhileItSentADecisionEndWithTheSameDecisions) {
+  for (size_t missed : {1u, 2u}) {
+    SCOPED_TRACE(missed == 1 ? "the new host missed it" : "the client missed it");
+    const size_t other = 3 - missed;
+    Session s;
+    LoseTheHost(s, true);
+    bool cut = false;
+    for (int f = 0; f < 20000 && !cut; ++f) {
+      const uint32_t before = s[0].game->GetRelayCount();
+      s[0].Frame();
+      if (s[0].game->GetRelayCount() != before) {
+        s.net.link.DropInFlight(s.net[missed]);
+        cut = true;
+      } else {
+        s[1].Frame();
+        s[2].Frame();
+        s.net.clock.now += 16;
+      }
+    }
+    ASSERT_TRUE(cut) << "the host applied no decision";
+    const uint32_t sent = s[0].game->GetRelayCount();
+    for (int f = 0; f < 5; ++f) {
+      s[other].Frame();
+      s.net.clock.now += 16;
+    }
+    ASSERT_EQ(s[other].game->GetRelayCount(), sent);
+    ASSERT_LT(s[missed].game->GetRelayCount(), sent);
+
+    auto agreed = [&] {
+      return !s[1].network.IsCatchingUp() && !s[2].network.IsCatchingUp() && s[1].game->GetRelayCount() > sent &&
+             s[1].game->GetRelayCount() == s[2].game->GetRelayCount() && s[2].game->GetQueuedDecisionCount() == 0;
+    };
+    SurvivorFrames(s, agreed);
+    ASSERT_TRUE(agreed()) << "relay counts " << s[1].game->GetRelayCount() << " and " << s[2].game->GetRelayCount();
+    EXPECT_TRUE(s[1].network.IsHost());
+    EXPECT_EQ(s[1].game->GetRelayHistory(), s[2].game->GetRelayHistory());
+    EXPECT_EQ(s[1].Countries(), s[2].Countries());
+    EXPECT_EQ(s[2].network.GetRefusedCount(), 0u);
+  }
+}
+
+// A host that leaves a running game that allows host migration sends each client the migration
+// notice: they choose a new host at once (not after the 10 s silence) and play on. A host whose
+// options were cleared (its game period ended, or the game could not go on) closes the session:
+// its clients end with reason 7.
+TEST(NetworkGame, AHostLeavingARunningGameHandsItOnAndOneWithoutMigrationClosesIt) {
+  for (bool migrationAllowed : {true, false}) {
+    SCOPED_TRACE(migrationAllowed ? "migration allowed" : "options cleared");
+    Session s;
+    LoseTheHost(s, true);
+    // The machines leave through the session layer, machine 0 as the session's host.
+    s.net[0]->nal.hosting = true;
+    for (size_t i = 0; i < kMachines; ++i) s.net[i]->ops.leaveSession = xk_Nal_LeaveSession;
+    if (!migrationAllowed) s[0].network.ClearHostMigrationOptions();
+    const uint32_t left = s.net.clock.now;
+    s[0].network.QuitGame(false);
+    SurvivorFrames(s, [&] {
+      return migrationAllowed ? s[1].network.IsHost() && !s[1].network.IsCatchingUp() && !s[2].network.IsCatchingUp()
+                              : s[1].host.exitReason != 0 && s[2].host.exitReason != 0;
+    });
+    for (size_t i : {1u, 2u}) {
+      SCOPED_TRACE(i);
+      if (!migrationAllowed) {
+        EXPECT_EQ(s[i].host.exitReason, NET_EXIT_SESSION_CLOSED);
+        EXPECT_TRUE(s[i].host.scripts.empty()) << "no migration dialog";
+        continue;
+      }
+      EXPECT_EQ(s[i].host.exitReason, 0);
+      EXPECT_EQ(s[i].host.scriptTexts, std::vector<std::string>{"NET_PLAYER_LEFT"}) << "the old host's player left";
+      EXPECT_EQ(s[i].network.GetHostMemberId(), 1);
+      EXPECT_EQ(xk_DD_GetState(s.net[i]), 3) << "still in the session";
+    }
+    if (migrationAllowed) {
+      EXPECT_LT(s.net.clock.now - left, 5000u) << "the notice started the migration, not the silence";
+    }
+    // The fixture's machines stop without a session layer.
+    for (size_t i = 0; i < kMachines; ++i) s.net[i]->ops.leaveSession = nullptr;
+  }
 }
