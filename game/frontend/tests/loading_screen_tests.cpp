@@ -430,13 +430,13 @@ network = { host_is_being_migrated = function() return migrating end,
 function top() local menu = ui:get_focus_menu() return menu and menu:get_name() or "" end
 function button() return Screens.fe_migration.rows[3] end
 make_migration_dialog("NET_PLAYER_LEFT")
-shown, label, top1 = Migration.text, button().label(), top()
+shown, label, top1 = tostring(Migration.text), tostring(button().label()), top()
 button().action()
 cancelled, top2 = cancels, top()
 migration_dialog_change_text("NET_LOST_SESSION")
 migrating = false
 Screens.fe_migration.on_update()
-failed, failedLabel, top3 = Migration.text, button().label(), top()
+failed, failedLabel, top3 = tostring(Migration.text), tostring(button().label()), top()
 button().action()
 top4 = top()
 make_migration_dialog("NET_PLAYER_DISCONNECTED")

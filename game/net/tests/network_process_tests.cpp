@@ -715,14 +715,15 @@ void PlayThreeMachines(uint16_t hubPort, const XK::Test::TempDir& dir) {
   EXPECT_EQ(ReplayInProcess(logPath, m.seed), digest) << "the host's log replayed locally";
 }
 
-// Four machines over the hub; the host's process is killed (SIGKILL) once every client plays. With
+// Machines over the hub; the host's process is killed (SIGKILL) once every client plays. With
 // killChosen the smallest client (member 1, the host the others choose first) is killed as soon
-// as the survivors' migration started, and member 2 must win.
-void MigrateFourMachines(uint16_t hubPort, const XK::Test::TempDir& dir, bool killChosen) {
+// as the survivors' migration started, and member 2 must win. A lone survivor hosts itself and
+// plays on with every seat.
+void MigrateMachines(int peers, uint16_t hubPort, const XK::Test::TempDir& dir, bool killChosen) {
   Machines m;
-  m.Start(kMigrationPeers, hubPort, true, (dir.Path() / "unused_log.txt").string());
+  m.Start(peers, hubPort, true, (dir.Path() / "unused_log.txt").string());
   if (::testing::Test::HasFailure()) return;
-  for (int i = 1; i < kMigrationPeers; ++i) Expect(m.fromPeer[i], kPlaying, "client playing", 60000);
+  for (int i = 1; i < peers; ++i) Expect(m.fromPeer[i], kPlaying, "client playing", 60000);
   if (::testing::Test::HasFailure()) return;
   // A random moment, so that runs of the test kill the host at every point of its frame.
   std::random_device entropy;
@@ -730,11 +731,11 @@ void MigrateFourMachines(uint16_t hubPort, const XK::Test::TempDir& dir, bool ki
   SCOPED_TRACE(testing::Message() << "host killed " << killAfter << " ms after the go");
   ASSERT_TRUE(m.KillHost(killAfter)) << "the host stopped before it was killed";
   const auto killed = Steady::now();
-  for (int i = 1; i < kMigrationPeers; ++i) Expect(m.fromPeer[i], kMigrationStarted, "migration started", 30000);
+  for (int i = 1; i < peers; ++i) Expect(m.fromPeer[i], kMigrationStarted, "migration started", 30000);
   if (killChosen) m.Kill(1);
   const int first = killChosen ? 2 : 1;
   uint32_t target = 0;
-  for (int i = first; i < kMigrationPeers; ++i) {
+  for (int i = first; i < peers; ++i) {
     SCOPED_TRACE(testing::Message() << "peer " << i);
     const uint32_t host = Expect(m.fromPeer[i], kMigrated, "migration ended", 30000);
     EXPECT_EQ(host & 0xFF, static_cast<uint32_t>(first)) << "the smallest member index left hosts";
@@ -743,12 +744,12 @@ void MigrateFourMachines(uint16_t hubPort, const XK::Test::TempDir& dir, bool ki
   }
   EXPECT_LT(Steady::now() - killed, std::chrono::seconds(30)) << "the survivors finished migrating within 30 s";
   if (::testing::Test::HasFailure()) return;
-  for (int i = first; i < kMigrationPeers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, target));
+  for (int i = first; i < peers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, target));
   const uint32_t digest = Expect(m.fromPeer[first], kDigest, "new host digest", 120000);
   EXPECT_NE(digest, 0u);
-  for (int i = first + 1; i < kMigrationPeers; ++i) EXPECT_EQ(Expect(m.fromPeer[i], kDigest, "client digest", 120000), digest) << "peer " << i;
-  for (int i = first; i < kMigrationPeers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, 0));
-  for (int i = first; i < kMigrationPeers; ++i) EXPECT_EQ(Finish(m.children.pids[i]), 0) << "peer " << i;
+  for (int i = first + 1; i < peers; ++i) EXPECT_EQ(Expect(m.fromPeer[i], kDigest, "client digest", 120000), digest) << "peer " << i;
+  for (int i = first; i < peers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, 0));
+  for (int i = first; i < peers; ++i) EXPECT_EQ(Finish(m.children.pids[i]), 0) << "peer " << i;
 }
 
 // A hub of the test's own; its port, or 0 when it did not start. Silent users are dropped after
@@ -786,7 +787,7 @@ TEST(NetworkGameMigration, AKilledHostIsReplacedByTheSmallestMemberAndTheGameGoe
   TestHub hub(dir, "5");
   const uint16_t port = hub.Port();
   ASSERT_GT(port, 0) << "the hub did not start";
-  MigrateFourMachines(port, dir, false);
+  MigrateMachines(kMigrationPeers, port, dir, false);
 }
 
 TEST(NetworkGameMigration, WhenTheChosenHostIsKilledTooTheNextMemberWins) {
@@ -794,5 +795,13 @@ TEST(NetworkGameMigration, WhenTheChosenHostIsKilledTooTheNextMemberWins) {
   TestHub hub(dir, "5");
   const uint16_t port = hub.Port();
   ASSERT_GT(port, 0) << "the hub did not start";
-  MigrateFourMachines(port, dir, true);
+  MigrateMachines(kMigrationPeers, port, dir, true);
+}
+
+TEST(NetworkGameMigration, ALoneSurvivorHostsItselfAndPlaysOn) {
+  XK::Test::TempDir dir;
+  TestHub hub(dir, "5");
+  const uint16_t port = hub.Port();
+  ASSERT_GT(port, 0) << "the hub did not start";
+  MigrateMachines(2, port, dir, false);
 }

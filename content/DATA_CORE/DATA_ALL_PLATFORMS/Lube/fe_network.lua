@@ -425,11 +425,11 @@ end
 -- The host is being replaced: the players read why and may stop waiting, which leaves the
 -- game. The dialog closes by itself once a new host carries the game on; a failed migration
 -- changes its text, and its button then only closes it.
-Migration = { text = "", failed = false }
+Migration = { text = nil, failed = false }
 
 -- A message of the network game by its text id; its "%0" is the old host's player.
 local function migration_text(id)
-    return (tr(id or ""):gsub("%%0", tr("NET_MIGRATION_HOST")))
+    return tr(id or ""):sub("%0", tr("NET_MIGRATION_HOST"))
 end
 
 fe_screen("fe_migration", {
@@ -442,7 +442,7 @@ fe_screen("fe_migration", {
         end
     end,
     rows = {
-        { info = true, label = function() return Migration.text end },
+        { info = true, label = function() return Migration.text or "" end },
         { info = true, label = function() return Migration.failed and "" or tr("NET_MIGRATION_WAITING") end },
         {
             label = function() return tr(Migration.failed and "FE_OK" or "NET_MIGRATION_CANCEL") end,
