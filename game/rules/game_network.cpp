@@ -137,6 +137,12 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
   decision->SetConfirmingMember(member == kNoMember ? -1 : member, own);
   // A client counts the host's run here; the host counts it as it sends (ApplyDecision).
   if (stamp != 0 && !catchUp) RememberRelayed(message, size);
+  if (catchUp) {
+    // The issuer may be a computer player of this machine now, thinking on its own thread into
+    // its pending slot: the copy goes to the game directly.
+    ApplyDecision(decision);
+    return 0;
+  }
   issuer->SetPendingDecision(decision);
   issuer->ApplyPendingDecision();
   return 0;
