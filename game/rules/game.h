@@ -217,8 +217,9 @@ public:
   //
   // The host numbers every decision it applies in byte 7 of its message (kRelayStamps numbers,
   // 1 to 255 round and round; 0: not numbered) and every machine keeps the last kRelayHistory
-  // messages of that run. A client applies a numbered message only when it is the next one
-  // (an earlier number is a copy it has, skipped without a refusal). A numbered message to the
+  // messages of that run. A client skips a number it has had (a copy, without a refusal); a
+  // later number than the next one moves its count on to it (decisions the host sent before this
+  // game was there to take them). A numbered message to the
   // host is a catch-up copy after a host migration: taken only from a member the network game
   // waits on (INetworkGame::TakesCatchUpFrom), applied when it is the host's next number, with
   // the old host's values (an attack's seed), and checked as any remote decision but for its

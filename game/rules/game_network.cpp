@@ -99,9 +99,14 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
       refused = REFUSED_WRONG_SENDER;
     } else if (ahead >= static_cast<int>(kRelayStamps / 2)) {
       return 0;  // a copy of a decision applied here already
-    } else if (ahead != 0) {
-      // Only a catch-up can bring a number before the ones between; they come again in order.
+    } else if (ahead != 0 && catchUp) {
+      // The copies between have not come: they come again in order from their sender.
       refused = REFUSED_OUT_OF_ORDER;
+    } else if (ahead != 0) {
+      // The host's run goes on from its number (decisions it sent before this game was there to
+      // take them): the host's order is the game's.
+      std::fprintf(stderr, "GAME: [decision] %d decisions of the host's run were never applied here\n", ahead);
+      m_relayCount += static_cast<uint32_t>(ahead);
     }
   } else if (!refused && network->IsHost() && network->IsCatchingUp()) {
     // The machines agree on what the old host applied before anything new is: the sender's

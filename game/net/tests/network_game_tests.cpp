@@ -695,3 +695,169 @@ TEST(NetworkGame, AHostLeavingARunningGameHandsItOnAndOneWithoutMigrationClosesI
     for (size_t i = 0; i < kMachines; ++i) s.net[i]->ops.leaveSession = nullptr;
   }
 }
+
+namespace {
+
+// The application's side as the program has it: the first exit reason stays pending (and is the
+// leave reason the game reads), and remote seats come and go with their network players.
+class SeatingHost : public TestHost {
+public:
+  using TestHost::TestHost;
+  void SetExitReason(int reason) override {
+    exitReasons.push_back(reason);
+    if (exitReason == 0) exitReason = reason;
+  }
+  int GetLeaveReason() const override { return exitReason; }
+  CSessionPlayer* AddRemotePlayer(const char* name, bool computer, int member, int netPlayer) override {
+    owned.push_back(std::make_unique<CSessionPlayer>());
+    CSessionPlayer* seat = owned.back().get();
+    seat->type = computer ? PLAYERTYPE_REMOTE_AI : PLAYERTYPE_REMOTE_HUMAN;
+    seat->name = name;
+    seat->member = member;
+    seat->netPlayerIndex = netPlayer;
+    seats.push_back(seat);
+    return seat;
+  }
+  void RemoveSessionPlayer(CSessionPlayer* seat) override { seats.erase(std::remove(seats.begin(), seats.end(), seat), seats.end()); }
+  std::vector<std::unique_ptr<CSessionPlayer>> owned;
+};
+
+// One machine that meets the others through the session layer on the simulated link, as the
+// program's machines do through their provider: it hosts or finds and joins the session, and
+// seats its human through the session's players.
+struct SeatingMachine {
+  SeatingMachine(nettest::ManualClock& clock, NetSimLink& link, int index) : ctx(nettest::MakeContext(&clock, 500 + static_cast<uint32_t>(index))), host(clock) {
+    xk_DD_Startup(ctx.get());
+    link.Attach(ctx.get(), &provider);
+    NetProviderOps& o = provider.ops;
+    o.enumSessions = [](NetContext* c, NetworkSession** out, uint32_t flags, void*) { return xk_Nal_SearchSessions(c, out, flags); };
+    o.createSession = xk_Nal_HostSession;
+    o.joinSession = xk_Nal_JoinSession;
+    o.leaveSession = xk_Nal_LeaveSession;
+    o.createPlayer = xk_Nal_CreatePlayer;
+    o.destroyPlayer = xk_Nal_DestroyPlayer;
+    o.memberLost = [](NetContext* c, NetMember* m) { return xk_Nal_MemberLeft(c, m, c->handOverPlayers, true); };
+    o.playerLeaving = [](NetContext* c, NetPlayer* p, uint32_t handOver) {
+      p->flags |= NET_PLAYER_LEAVING;
+      return xk_DD_PostNotification(c, handOver ? NET_NOTIFY_PLAYER_TRANSFERRED : NET_NOTIFY_PLAYER_DESTROYED, p->handle, 0);
+    };
+    xk_DD_AddProvider(ctx.get(), &provider);
+    NetConnection* list = nullptr;
+    xk_DD_EnumConnections(ctx.get(), 1, &list, 0);
+    xk_DD_StartConnection(ctx.get(), list, nullptr);
+    ctx->ops.freeConnections(ctx.get(), list);
+    network = std::make_unique<CNetworkGame>(ctx.get(), &host);
+    EXPECT_EQ(network->Initialise(), 0);
+    EXPECT_EQ(network->StartConnection(), 0);
+    xk_DD_SetOption(ctx.get(), 1, 22);
+    seat.type = PLAYERTYPE_LOCAL_HUMAN;
+    seat.name = "Seat " + std::to_string(index + 1);
+    host.seats.push_back(&seat);
+  }
+  ~SeatingMachine() {
+    // Nothing is left to tell once the test is over.
+    ctx->ops.leaveSession = nullptr;
+  }
+  bool Seated(size_t seats) const {
+    return host.seats.size() == seats &&
+           std::all_of(host.seats.begin(), host.seats.end(), [](const CSessionPlayer* s) { return s->netPlayerIndex >= 0; });
+  }
+
+  NetProvider provider{};
+  nettest::ContextPtr ctx;
+  SeatingHost host;
+  std::unique_ptr<CNetworkGame> network;
+  CSessionPlayer seat;
+  NetworkSession joined{};
+};
+
+struct SeatedSession {
+  static constexpr size_t kCount = 3;
+  SeatedSession() : link({3, 0, 0, 0, 0, 0}, &clock) {
+    for (size_t i = 0; i < kCount; ++i) machines.push_back(std::make_unique<SeatingMachine>(clock, link, static_cast<int>(i)));
+  }
+  SeatingMachine& operator[](size_t i) { return *machines[i]; }
+  void Pump(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 5) {
+      clock.now += 5;
+      for (auto& m : machines) m->network->Update();
+    }
+  }
+  // The host's session, joined by the others, with every human seated on every machine, in a
+  // running game that allows host migration.
+  void SeatEveryone() {
+    NetworkSession hosted{};
+    std::snprintf(hosted.name, sizeof hosted.name, "Harbour");
+    hosted.maxMembers = hosted.maxPlayers = hosted.currentMaxPlayers = 6;
+    ASSERT_EQ(xk_DD_CreateSessionAndWait(machines[0]->ctx.get(), &hosted), 0);
+    for (size_t i = 1; i < kCount; ++i) {
+      NetContext* c = machines[i]->ctx.get();
+      NetworkSession* found = nullptr;
+      int e = xk_DD_EnumSessions(c, &found, 0, nullptr);
+      for (int step = 0; e == NET_ERR_ENUM_PENDING && step < 400; ++step) {
+        Pump(5);
+        e = xk_DD_EnumSessions(c, &found, 0, nullptr);
+      }
+      ASSERT_EQ(e, 0);
+      ASSERT_NE(found, nullptr);
+      machines[i]->joined = *found;
+      machines[i]->joined.next = nullptr;
+      e = xk_DD_JoinSession(c, &machines[i]->joined);
+      for (int step = 0; e == NET_ERR_JOIN_PENDING && step < 4000; ++step) {
+        Pump(5);
+        e = xk_DD_PollJoinSession(c);
+      }
+      ASSERT_EQ(e, 0);
+      Pump(50);
+    }
+    for (auto& m : machines) ASSERT_EQ(m->network->SetupLocalPlayers(m->seat), 0);
+    for (int step = 0; step < 400 && !std::all_of(machines.begin(), machines.end(), [](auto& m) { return m->Seated(kCount); }); ++step) Pump(5);
+    for (auto& m : machines) {
+      ASSERT_TRUE(m->Seated(kCount));
+      m->host.screenMode = 11;
+      m->network->SetNetState(NETSTATE_IN_GAME);
+      xk_DD_SetOption(m->ctx.get(), 0, 21);
+      xk_Mig_AddOptions(m->ctx.get(), NET_MIG_WHEN_CLOSED);
+    }
+  }
+
+  nettest::ManualClock clock;
+  NetSimLink link;
+  std::vector<std::unique_ptr<SeatingMachine>> machines;
+};
+
+}  // namespace
+
+// A human's machine leaves a running game: every other machine reads who left, by name, whether
+// a client left (the host hands its seat to the computer), or the host (its session closes, or,
+// when the game may migrate, the migration dialog names it).
+TEST(NetworkGame, EveryMachineReadsWhichRemoteHumanLeft) {
+  struct Case {
+    const char* name;
+    size_t leaving;
+    bool migration;
+    std::vector<std::string> messages;  // on each machine that stays
+    std::vector<std::string> dialog;    // the migration dialog's text
+  };
+  const std::vector<Case> cases = {
+      {"a client", 2, true, {"NET_PLAYER_LEFT Seat 3"}, {}},
+      {"the host, the game over", 0, false, {"NET_PLAYER_LEFT Seat 1"}, {}},
+      {"the host of a game that migrates", 0, true, {}, {"NET_PLAYER_LEFT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeatedSession s;
+    s.SeatEveryone();
+    if (::testing::Test::HasFatalFailure()) return;
+    if (!c.migration)
+      for (auto& m : s.machines) m->network->ClearHostMigrationOptions();
+    ASSERT_EQ(xk_DD_LeaveSession(s[c.leaving].ctx.get()), 0);
+    s.Pump(500);
+    for (size_t i = 0; i < SeatedSession::kCount; ++i) {
+      if (i == c.leaving) continue;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(s[i].host.messages, c.messages);
+      EXPECT_EQ(s[i].host.scriptTexts, c.dialog);
+    }
+  }
+}
