@@ -242,6 +242,7 @@ TEST(NetworkGame, ForgedAndMisdirectedMessagesChangeNothing) {
       {"decision for the host's seat from a client", 2, -1, NETMSG_DECISION, {0, 0, 0, 0, 0, 14, 2, 0}},
       {"decision for another client's seat", 2, -1, NETMSG_DECISION, {0, 0, 0, 0, 1, 14, 2, 0}},
       {"award of stars from a client", 1, -1, NETMSG_DECISION, {0, 0, 0, 0, 1, 15, 1, 0, 0, 0, 0, 0}},
+      {"numbered copy with no migration to catch up on", 1, -1, NETMSG_DECISION, {0, 0, 0, 0, 1, 14, 1, 9}},
       {"too slow for another machine's seat", 2, -1, NETMSG_TOO_SLOW, {0, 0, 0, 1}},
       {"player info swap for another machine's seat", 2, -1, NETMSG_PLAYER_INFO, {0, 0, 0, 2, 0, 0, 0, 0}},
       {"player value for the host's seat", 1, -1, NETMSG_PLAYER_INFO, {0, 0, 0, 255, 0, 0, 4, 0}},
