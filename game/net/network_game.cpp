@@ -96,6 +96,9 @@ int CNetworkGame::CountOtherActivePlayers() const {
 }
 
 CSessionPlayer* CNetworkGame::FindSessionPlayer(int netPlayer) const {
+  // No network player names no seat (a seat without one has -1): a notification of a player
+  // already gone, as the session's close posts for each of its closes, finds nothing.
+  if (netPlayer < 0) return nullptr;
   if (netPlayer < 0) return nullptr;
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->netPlayerIndex == netPlayer) return seat;

@@ -541,6 +541,20 @@ TEST(NetworkGame, ARankedGamesEndChangesEachMachinesRatingByItsOwnResult) {
   }
 }
 
+// A player's end posted again once the player is gone (the session's close posts every player's
+// end for each close) names no seat: a client's own human that has no network player yet is not
+// taken for removed.
+TEST(NetworkGame, TheEndOfAPlayerAlreadyGoneTouchesNoSeat) {
+  Session s;
+  s.Settle();
+  Machine& client = s[1];
+  client.seats[1]->netPlayerIndex = -1;
+  xk_DD_PostNotification(s.net[1], NET_NOTIFY_PLAYER_DESTROYED, 0, 0);
+  client.network.Update();
+  EXPECT_EQ(client.host.exitReason, 0) << "not the client's own player removed";
+  EXPECT_TRUE(client.host.messages.empty());
+}
+
 namespace {
 
 // A running game that allows host migration, with the host (machine 0) fallen silent: the other
