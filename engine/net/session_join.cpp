@@ -1,6 +1,7 @@
 // The search, hosting, the join handshake on both sides, and leaving.
 #include "engine/foundation/core/text.h"
 #include "engine/net/data_dist.h"
+#include "engine/net/migration_local.h"
 #include "engine/net/provider.h"
 #include "engine/net/session_local.h"
 
@@ -241,7 +242,17 @@ int xk_Nal_JoinSession(NetContext* ctx, NetworkSession* session) {
 
 int xk_Nal_LeaveSession(NetContext* ctx) {
   NetSessionLayer& nal = ctx->nal;
-  if (nal.hosting) {
+  if (nal.hosting && xk_Mig_IsAllowed(ctx, false)) {
+    // The session goes on without this machine: the others choose a new host among themselves.
+    nal.gamePeriod = 0;
+    nal.hosting = false;
+    for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) {
+      if (m->flags & (NET_MEMBER_LOCAL | NET_MEMBER_GONE)) continue;
+      if (int e = MigSend(ctx, MIG_INITIATE_HOST_ARBITRATION, NET_TO_ADDRESS, &m->address, 0, nullptr)) return e;
+    }
+    if (NetMember* local = xk_DD_LocalMember(ctx))
+      if (int e = xk_Nal_AnnounceMemberLeft(ctx, local)) return e;
+  } else if (nal.hosting) {
     if (nal.gamePeriod) xk_Nal_EndGamePeriodAndWait(ctx);
     nal.gamePeriod = 0;
     nal.hosting = false;

@@ -96,6 +96,9 @@ int CNetworkGame::CountOtherActivePlayers() const {
 }
 
 CSessionPlayer* CNetworkGame::FindSessionPlayer(int netPlayer) const {
+  // No network player names no seat (a seat without one has -1): a notification of a player
+  // already gone, as the session's close posts for each of its closes, finds nothing.
+  if (netPlayer < 0) return nullptr;
   if (netPlayer < 0) return nullptr;
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->netPlayerIndex == netPlayer) return seat;
@@ -334,10 +337,12 @@ void CNetworkGame::Update() {
     UpdateDisconnect();
     if (!m_connected) return;
   }
-  if (m_hostMigrating)
+  if (m_hostMigrating) {
     UpdateMigration();
-  else
+  } else {
+    UpdateCatchUp();
     UpdateSessionUpkeep();
+  }
   if (!m_connected) return;
   UpdateState();
   xk_DD_Flush(m_ctx, NET_FLUSH_EVERYTHING);

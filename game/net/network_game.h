@@ -191,6 +191,8 @@ public:
   int GetHostMemberId() const override;
   int GetLocalMemberId() const override;
   bool IsHostBeingMigrated() const override { return m_hostMigrating; }
+  bool IsCatchingUp() const override { return m_hostMigrating || m_catchUpMembers != 0 || m_awaitingCatchUp; }
+  bool TakesCatchUpFrom(int member) const override;
   void SendTooSlow(int playerNetworkId) override;
   bool HasQueuedMessages() const override;
   bool IsHostMigrating() const override { return m_hostMigrating; }
@@ -379,6 +381,20 @@ private:
   // The migration-started and migration-ended notifications.
   void OnMigrationStarted();
   void OnMigrationEnded();
+  // The catch-up after a successful migration (network_catch_up.cpp). The new host sends every
+  // client its copies of the old host's last decisions and waits for each client's copies and its
+  // end mark; a client sends its copies and the mark and waits for the host's mark before it
+  // submits its unconfirmed decisions again. Decisions made meanwhile wait in the game's queue.
+  void BeginCatchUp();
+  // A "Decision" of kind CGame::kCaughtUpDecisionKind from a member.
+  void OnCaughtUp(const XK::NetMember* sender);
+  // The member left: the new host waits no longer for it.
+  void ForgetCatchUpMember(const XK::NetMember* member);
+  // Ends a catch-up that waited too long (a member that stays silent).
+  void UpdateCatchUp();
+  void FinishCatchUp();
+  int SendCaughtUp();
+  void ResetCatchUp();
   // After members timed out: their seats are marked disconnected and their ids dropped.
   void MarkDroppedMembers();
   // Destroys a network player through the provider (nothing for -1 or an unknown id).
@@ -423,6 +439,11 @@ private:
   bool m_arbitrationActive = false;
   bool m_hostMigrating = false;
   bool m_hostLeftInGame = false;
+  // Catch-up after a migration: on the new host, the members whose end mark it waits for; on a
+  // client, waiting for the new host's; when it began (real ms).
+  uint32_t m_catchUpMembers = 0;
+  bool m_awaitingCatchUp = false;
+  uint32_t m_catchUpStart = 0;
   bool m_ranked = false;
   bool m_inviteReady = false;
   int32_t m_inviteStartTime = 0;

@@ -112,6 +112,7 @@ struct CNetworkGameEvents {
     if (!net) return 0;
     const NetMember* member = xk_DD_MemberFromHandle(ctx, HandleOf(m));
     if (member) net->m_expectedMembers &= ~(1u << (member->index & 31));
+    net->ForgetCatchUpMember(member);
     Chain(ctx, m, NET_NOTIFY_MEMBER_LEFT);
     return 0;
   }

@@ -80,6 +80,10 @@ struct CNetworkGameHandlers {
     CNetworkGame* net = Of(ctx);
     CGame* game = net ? net->m_host->GetGame() : nullptr;
     if (!game || !game->IsNetworkGame() || !net->IsSessionAvailable()) return 0;
+    if (m->length >= kDecisionHeader && m->message[5] == CGame::kCaughtUpDecisionKind) {
+      net->OnCaughtUp(m->member);
+      return 0;
+    }
     const int sender = m->member ? m->member->index : -1;
     if (game->ReceiveDecisionMessage(sender, m->message, m->length) != 0) {
       ++net->m_refused;

@@ -1,7 +1,8 @@
 // The network game's side of host migration: a client that lost its host starts one when the
 // session allows it, the update steps it, and its end either lets the game carry on under the
-// new host (which takes over the old host's computer seats; every machine sends its unconfirmed
-// decisions again) or ends the game.
+// new host (which takes over the old host's computer seats; the machines catch up with each
+// other's copies of the old host's decisions, then send their unconfirmed ones again) or ends
+// the game.
 
 #include <cstdio>
 #include <string>
@@ -68,6 +69,7 @@ void CNetworkGame::OnMigrationStarted() {
     return;
   }
   m_hostMigrating = true;
+  ResetCatchUp();
   std::string text = m_SavedMessage;
   if (const NetMember* oldHost = xk_DD_HostMember(m_ctx)) {
     for (const CSessionPlayer* seat : m_host->GetSessionPlayers()) {
@@ -88,10 +90,12 @@ void CNetworkGame::OnMigrationEnded() {
     m_hostLeftInGame = false;
     return;
   }
+  // The survivors agree on the old host's decisions before anything new is applied; the
+  // unconfirmed decisions are submitted again once they do (network_catch_up.cpp).
+  BeginCatchUp();
   if (IsHost())
     for (CSessionPlayer* seat : m_host->GetSessionPlayers())
       if (seat->type == PLAYERTYPE_REMOTE_AI) m_host->TakeOverComputerSeat(*seat);
-  if (CGame* game = m_host->GetGame()) game->ResubmitQueuedDecisions();
   // The seats of the machine that hosted (its member is gone) now belong to the new host's.
   if (const NetMember* host = xk_DD_HostMember(m_ctx)) {
     for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {

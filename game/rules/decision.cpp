@@ -211,8 +211,9 @@ void CGame_DecisionAttack::ReadPayload(CByteReader& r, CGame* game) {
   const int32_t seed = r.I32();
   m_fast = r.Flag();
   m_quick = r.Flag();
-  // Only the host makes seeds; a client rolls with the host's.
-  if (game && game->IsNetworkClient()) m_seed = seed;
+  // Only the host makes seeds; a client rolls with the host's (and so does a new host taking a
+  // copy of what the old host applied).
+  if (game && game->TakesHostValues()) m_seed = seed;
 }
 
 void CGame_DecisionAttackSelectAttackers::WritePayload(CByteWriter& w) const {

@@ -202,6 +202,9 @@ public:
   void ConfirmQueuedDecision(const CGame_Decision* received);
   // Releases every queued decision: the host will send none of them back.
   void AbandonQueuedDecisions();
+  // Submits every queued decision again (after a host migration). On the new host each one is
+  // checked as a remote one first: the decisions it caught up with may have moved the turn on, and
+  // the first that no longer fits is dropped with the rest behind it (their players act again).
   void ResubmitQueuedDecisions();
 
   // A decision message from the network (header bytes 0-3, issuer id, kind, confirming member,
@@ -211,8 +214,32 @@ public:
   // (logged; a refused message changes nothing). A message of kind 0 (kRefusedDecisionKind) from
   // the host that names this client as origin is the host's refusal of one of its decisions:
   // the client abandons its queue, so its players act again, and applies nothing.
+  //
+  // The host numbers every decision it applies in byte 7 of its message (kRelayStamps numbers,
+  // 1 to 255 round and round; 0: not numbered) and every machine keeps the last kRelayHistory
+  // messages of that run. A client skips a number it has had (a copy, without a refusal); a
+  // later number than the next one moves its count on to it (decisions the host sent before this
+  // game was there to take them). A numbered message to the
+  // host is a catch-up copy after a host migration: taken only from a member the network game
+  // waits on (INetworkGame::TakesCatchUpFrom), applied when it is the host's next number, with
+  // the old host's values (an attack's seed), and checked as any remote decision but for its
+  // owner; the host has every earlier number already, and a later one cannot come before it.
   int ReceiveDecisionMessage(int senderMember, const uint8_t* message, size_t size);
   static constexpr uint8_t kRefusedDecisionKind = 0;
+  // Kind of the message that ends a catch-up after a host migration: from a client, "my copies
+  // are sent"; from the new host, "every machine is caught up" (the client then submits its
+  // unconfirmed decisions again).
+  static constexpr uint8_t kCaughtUpDecisionKind = 255;
+  static constexpr size_t kRelayHistory = 64;
+  static constexpr uint32_t kRelayStamps = 255;
+  // The number in byte 7 of the nth decision of the host's run (n from 1).
+  static uint8_t RelayStamp(uint32_t n) { return static_cast<uint8_t>((n - 1) % kRelayStamps + 1); }
+  // Decisions of the host's run applied here, and the last messages of that run.
+  uint32_t GetRelayCount() const { return m_relayCount; }
+  const std::deque<std::vector<uint8_t>>& GetRelayHistory() const { return m_relayHistory; }
+  // A decision read now takes the values only the host makes (a client's read, or the new host's
+  // read of a catch-up copy).
+  bool TakesHostValues() const { return IsNetworkClient() || m_readingCatchUp; }
   // The ranges of a received decision's values (dice counts, troops, countries, objective and
   // card), which a client checks of the host's messages too: 0 or a reason code.
   int CheckDecisionValues(const CGame_Decision& decision) const;
@@ -241,6 +268,8 @@ public:
 
 protected:
   IGameApplication& App() const { return *m_services.application; }
+  // Counts a decision of the host's run and keeps its message (the last kRelayHistory).
+  void RememberRelayed(const uint8_t* message, size_t size);
 
   CGameServices m_services;
   int m_rulesVariant = 0;
@@ -268,6 +297,9 @@ protected:
   int m_finishedPlayers = 0;
   CGameSession* m_session;
   std::deque<CGame_Decision*> m_clientQueue;
+  uint32_t m_relayCount = 0;
+  std::deque<std::vector<uint8_t>> m_relayHistory;
+  bool m_readingCatchUp = false;
   bool m_firstTurnPending = false;
   int m_roundsCompleted = 0;
   int m_roundsCompletedInPlay = 0;

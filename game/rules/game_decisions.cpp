@@ -1,6 +1,7 @@
 // Submission, validation and dispatch of decisions, and the attack operations of the HUD.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/foundation/random/random.h"
 #include "game/rules/decision.h"
@@ -14,6 +15,13 @@ enum { EFFECT_ATTACK_DECLARED = 6, EFFECT_ATTACK_CANCELLED = 10 };
 
 bool CGameRevised::SubmitDecision(CGame_Decision* decision) {
   if (decision == nullptr) return false;
+  // While the machines catch up after a host migration, a decision made here waits in the queue
+  // (its players wait with it); one that applying another leads to is part of that one.
+  if (m_services.network && m_services.network->IsCatchingUp() && m_applyDepth == 0) {
+    decision->SetConfirmingMember(m_services.network->GetLocalMemberId(), IsNetworkClient());
+    m_clientQueue.push_back(decision);
+    return false;
+  }
   if (!IsNetworkClient()) return ApplyDecision(decision);
   m_clientQueue.push_back(decision);
   // The host relays the origin back: only this machine's own decisions confirm its queue.
@@ -24,9 +32,16 @@ bool CGameRevised::SubmitDecision(CGame_Decision* decision) {
 
 bool CGameRevised::ApplyDecision(CGame_Decision* decision) {
   if (decision == nullptr) return false;
-  if (IsNetworkHost()) m_services.network->SendDecision(BuildDecisionMessage(*decision));
+  if (IsNetworkHost()) {
+    std::vector<uint8_t> message = BuildDecisionMessage(*decision);
+    message[7] = RelayStamp(m_relayCount + 1);
+    RememberRelayed(message.data(), message.size());
+    m_services.network->SendDecision(message);
+  }
   if (m_networkGame && m_gameState == GAMESTATE_OPENING_ANIMATIONS) BeginSetup(false);
-  if (IsNetworkClient() && decision->HasConfirmFlag()) ConfirmQueuedDecision(decision);
+  // The confirm flag marks this machine's own decision coming back (on a new host: in a catch-up
+  // copy of what the old host applied).
+  if (decision->HasConfirmFlag()) ConfirmQueuedDecision(decision);
   if (m_observer) m_observer->OnDecisionApplied(*decision, m_applyDepth);
   ++m_applyDepth;
 
@@ -365,7 +380,27 @@ void CGame::AbandonQueuedDecisions() {
 void CGame::ResubmitQueuedDecisions() {
   std::deque<CGame_Decision*> queued;
   queued.swap(m_clientQueue);
-  for (CGame_Decision* d : queued) SubmitDecision(d);
+  const bool host = IsNetworkHost();
+  while (!queued.empty()) {
+    CGame_Decision* d = queued.front();
+    queued.pop_front();
+    d->SetConfirmingMember(d->GetConfirmingMember(), false);
+    if (host && CheckRemoteDecision(-1, d) != 0) {
+      std::fprintf(stderr, "GAME: [decision] a held decision of kind %d no longer fits; %zu more dropped\n", d->GetKind(), queued.size());
+      d->Release();
+      for (CGame_Decision* rest : queued) rest->Release();
+      return;
+    }
+    SubmitDecision(d);
+  }
+}
+
+void CGame::RememberRelayed(const uint8_t* message, size_t size) {
+  ++m_relayCount;
+  // Bytes 0-3 are the network layer's (class word, length): kept as zeros, as the host builds them.
+  std::vector<uint8_t>& kept = m_relayHistory.emplace_back(message, message + size);
+  std::fill(kept.begin(), kept.begin() + std::min<size_t>(kept.size(), 4), 0);
+  if (m_relayHistory.size() > kRelayHistory) m_relayHistory.pop_front();
 }
 
 void CGameRevised::AnnounceContinentCapture(const CCountryRef& ref) {

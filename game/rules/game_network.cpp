@@ -22,7 +22,15 @@ enum {
   REFUSED_WRONG_STATE,
   REFUSED_OUT_OF_RANGE,
   REFUSED_INVALID,
+  REFUSED_OUT_OF_ORDER,
+  REFUSED_CATCHING_UP,
 };
+
+// How far stamp is ahead of expected on the circle of relay numbers (0 to kRelayStamps - 1).
+int StampDistance(uint8_t stamp, uint8_t expected) {
+  const int n = static_cast<int>(CGame::kRelayStamps);
+  return ((stamp - expected) % n + n) % n;
+}
 
 bool StateIn(int state, std::initializer_list<int> states) { return std::find(states.begin(), states.end(), state) != states.end(); }
 
@@ -83,15 +91,41 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
     AbandonQueuedDecisions();
     return 0;
   }
+  const uint8_t stamp = refused ? 0 : message[7];
+  const bool catchUp = stamp != 0 && network->IsHost();
+  if (!refused && stamp != 0) {
+    const int ahead = StampDistance(stamp, RelayStamp(m_relayCount + 1));
+    if (catchUp && !network->TakesCatchUpFrom(senderMember)) {
+      refused = REFUSED_WRONG_SENDER;
+    } else if (ahead >= static_cast<int>(kRelayStamps / 2)) {
+      return 0;  // a copy of a decision applied here already
+    } else if (ahead != 0 && catchUp) {
+      // The copies between have not come: they come again in order from their sender.
+      refused = REFUSED_OUT_OF_ORDER;
+    } else if (ahead != 0) {
+      // The host's run goes on from its number (decisions it sent before this game was there to
+      // take them): the host's order is the game's.
+      std::fprintf(stderr, "GAME: [decision] %d decisions of the host's run were never applied here\n", ahead);
+      m_relayCount += static_cast<uint32_t>(ahead);
+    }
+  } else if (!refused && network->IsHost() && network->IsCatchingUp()) {
+    // The machines agree on what the old host applied before anything new is: the sender's
+    // players act again once the new host is caught up.
+    refused = REFUSED_CATCHING_UP;
+  }
   CInGamePlayer* issuer = refused ? nullptr : FindPlayerByNetworkId(message[4]);
   if (!refused && issuer == nullptr) refused = REFUSED_UNKNOWN_PLAYER;
-  // The host takes a decision only from the member that owns the issuing player.
-  if (!refused && network->IsHost() && (issuer->GetSessionPlayer() == nullptr || issuer->GetSessionPlayer()->member != senderMember))
+  // The host takes a decision only from the member that owns the issuing player (a catch-up copy
+  // is the old host's, of any player).
+  if (!refused && !catchUp && network->IsHost() &&
+      (issuer->GetSessionPlayer() == nullptr || issuer->GetSessionPlayer()->member != senderMember))
     refused = REFUSED_WRONG_SENDER;
   // Only the host deals cards: a card award from another machine would take a card off the pile.
-  if (!refused && network->IsHost() && message[5] == DECISION_AWARD_STARS) refused = REFUSED_WRONG_SENDER;
+  if (!refused && !catchUp && network->IsHost() && message[5] == DECISION_AWARD_STARS) refused = REFUSED_WRONG_SENDER;
   CGame_Decision* decision = refused ? nullptr : CGame_Decision::Create(message[5], issuer, &m_board);
+  m_readingCatchUp = catchUp;
   if (!refused && (decision == nullptr || !decision->Read(message + kHeaderSize, size - kHeaderSize, this))) refused = REFUSED_MALFORMED;
+  m_readingCatchUp = false;
   // A turn that has finished hands over before the next decision is judged: a decision of the
   // next player can arrive in the same receive as the one that ended the turn before it.
   CInGamePlayer* current = refused ? nullptr : GetCurrentPlayer();
@@ -104,7 +138,16 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
     return refused;
   }
   const int member = message[6];
-  decision->SetConfirmingMember(member == kNoMember ? -1 : member, network->IsClient() && member == network->GetLocalMemberId());
+  const bool own = member == network->GetLocalMemberId() && (network->IsClient() || catchUp);
+  decision->SetConfirmingMember(member == kNoMember ? -1 : member, own);
+  // A client counts the host's run here; the host counts it as it sends (ApplyDecision).
+  if (stamp != 0 && !catchUp) RememberRelayed(message, size);
+  if (catchUp) {
+    // The issuer may be a computer player of this machine now, thinking on its own thread into
+    // its pending slot: the copy goes to the game directly.
+    ApplyDecision(decision);
+    return 0;
+  }
   issuer->SetPendingDecision(decision);
   issuer->ApplyPendingDecision();
   return 0;

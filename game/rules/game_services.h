@@ -133,6 +133,11 @@ public:
   virtual int GetHostMemberId() const = 0;
   virtual int GetLocalMemberId() const = 0;
   virtual bool IsHostBeingMigrated() const { return false; }
+  // From a host migration until every machine has caught up with the decisions the old host
+  // applied: the game holds the decisions submitted here (queued, not applied or sent).
+  virtual bool IsCatchingUp() const { return false; }
+  // The new host takes catch-up copies of the old host's decisions from this member.
+  virtual bool TakesCatchUpFrom(int /*member*/) const { return false; }
   // Tells the other machines that the player was too slow (they mark it finished).
   virtual void SendTooSlow(int /*playerNetworkId*/) {}
 };

@@ -181,4 +181,14 @@ size_t NetSimLink::InFlight(const NetContext* ctx) const {
   return 0;
 }
 
+size_t NetSimLink::DropInFlight(const NetContext* ctx) {
+  for (auto& m : machines_) {
+    if (m->ctx != ctx) continue;
+    const size_t dropped = m->inbox.size();
+    m->inbox.clear();
+    return dropped;
+  }
+  return 0;
+}
+
 }  // namespace XK

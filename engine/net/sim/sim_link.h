@@ -42,6 +42,8 @@ class NetSimLink {
   uint32_t DatagramsDelivered(const NetContext* ctx) const;
   // Datagrams still on the way to ctx.
   size_t InFlight(const NetContext* ctx) const;
+  // Loses every datagram still on the way to ctx (a sender that dies before it resends); how many.
+  size_t DropInFlight(const NetContext* ctx);
 
   struct Machine;
 

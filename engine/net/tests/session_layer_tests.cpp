@@ -1,4 +1,5 @@
 #include "engine/net/session.h"
+#include "engine/net/migration.h"
 #include "engine/net/provider.h"
 #include "engine/net/tests/net_test_support.h"
 
@@ -193,6 +194,40 @@ TEST_F(SessionLayer, LeavingTellsTheOthers) {
   EXPECT_EQ(xk_DD_GetState(M(2)), 2);
   EXPECT_FALSE(M(2)->nal.connected);
 }
+
+// A host leaving a session that host migration lets go on sends each client the migration notice
+// in place of the session's loss and tells it that the host member left: the clients start
+// choosing a new host and stay in the session. Without the options the session closes for them.
+class LeavingHost : public SessionLayer {
+ protected:
+  void Leave(bool allowed) {
+    Host(3);
+    ASSERT_EQ(SearchAndJoin(1), 0);
+    ASSERT_EQ(SearchAndJoin(2), 0);
+    for (int i = 0; i < 3; ++i) {
+      xk_DD_SetOption(M(i), 0, 21);
+      if (allowed) xk_Mig_AddOptions(M(i), NET_MIG_WHEN_CLOSED);
+      seen[static_cast<size_t>(i)].notifications.clear();
+    }
+    ASSERT_EQ(xk_DD_LeaveSession(M(0)), 0);
+    Pump(100);
+    EXPECT_EQ(xk_DD_GetState(M(0)), 2) << "the host is out either way";
+    for (int i : {1, 2}) {
+      SCOPED_TRACE(i);
+      const std::vector<uint16_t>& notes = seen[static_cast<size_t>(i)].notifications;
+      EXPECT_EQ(std::count(notes.begin(), notes.end(), NET_NOTIFY_SESSION_CLOSED) != 0, !allowed);
+      EXPECT_EQ(xk_DD_GetState(M(i)), allowed ? 3 : 2);
+      EXPECT_EQ(xk_Mig_GetState(M(i)), allowed ? XK_MSTATE_MIGRATION_INITIATED : XK_MSTATE_NONE);
+      if (allowed) {
+        EXPECT_EQ(LiveMembers(i), 2u) << "the old host left";
+      }
+    }
+  }
+};
+
+TEST_F(LeavingHost, HandsTheSessionOnWhenMigrationAllowsIt) { Leave(true); }
+
+TEST_F(LeavingHost, ClosesTheSessionWithoutTheMigrationOptions) { Leave(false); }
 
 TEST_F(SessionLayer, ALeavingHostSendsAHeartbeatRequestToItsAnnouncementAddress) {
   // Machine 3 stands in for an announcement listener outside any session: it counts the heartbeat

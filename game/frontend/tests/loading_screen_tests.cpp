@@ -412,6 +412,55 @@ TEST_F(FrontEndScripts, TheLastTerritoryMessageHasItsText)
   xk_TextTable_Destroy(&table);
 }
 
+// The migration dialog: it says who left, its button stops waiting (the network's
+// cancel_host_migration), a failure changes its text and the button then closes it; a new host
+// carrying the game on closes it by itself.
+TEST_F(FrontEndScripts, TheMigrationDialogCancelsTheWaitAndClosesOnceTheGameGoesOn)
+{
+  Boot();
+  XK::TextTable table;
+  xk_TextTable_Construct(&table);
+  ASSERT_TRUE(xk_TextTable_LoadXml(&table, "text"));
+  XK::CLube* main = frontEnd->GetMainSystem();
+  app->SetAppState(kAppFrontEnd);
+  ASSERT_EQ(RunIn(main, R"(
+cancels, migrating = 0, true
+network = { host_is_being_migrated = function() return migrating end,
+            cancel_host_migration = function() cancels = cancels + 1 end }
+function top() local menu = ui:get_focus_menu() return menu and menu:get_name() or "" end
+function button() return Screens.fe_migration.rows[3] end
+make_migration_dialog("NET_PLAYER_LEFT")
+shown, label, top1 = tostring(Migration.text), tostring(button().label()), top()
+button().action()
+cancelled, top2 = cancels, top()
+migration_dialog_change_text("NET_LOST_SESSION")
+migrating = false
+Screens.fe_migration.on_update()
+failed, failedLabel, top3 = tostring(Migration.text), tostring(button().label()), top()
+button().action()
+top4 = top()
+make_migration_dialog("NET_PLAYER_DISCONNECTED")
+migrating = true
+Screens.fe_migration.on_update()
+top5 = top()
+migrating = false
+Screens.fe_migration.on_update()
+top6 = top()
+)"), "");
+  EXPECT_EQ(GlobalText(main, "shown"), "The host has left the game.");
+  EXPECT_EQ(GlobalText(main, "label"), "Stop waiting");
+  EXPECT_EQ(GlobalText(main, "top1"), "fe_migration");
+  EXPECT_EQ(GlobalText(main, "cancelled"), "1");
+  EXPECT_EQ(GlobalText(main, "top2"), "fe_migration") << "open until the migration has failed";
+  EXPECT_EQ(GlobalText(main, "failed"), "The connection to the game was lost.");
+  EXPECT_EQ(GlobalText(main, "failedLabel"), "OK");
+  EXPECT_EQ(GlobalText(main, "top3"), "fe_migration") << "a failure is read before the dialog closes";
+  EXPECT_NE(GlobalText(main, "top4"), "fe_migration");
+  EXPECT_EQ(GlobalText(main, "top5"), "fe_migration");
+  EXPECT_NE(GlobalText(main, "top6"), "fe_migration") << "the game went on under a new host";
+  xk_TextTable_Destroy(&table);
+}
+
 } // namespace
 
 // The faction a set-up screen shows is the first human's: the one it opens on, each step of its

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/net/migration.h"
+#include "engine/net/session.h"
 #include "engine/net/tests/net_test_support.h"
 #include "game/net/network_game.h"
 #include "game/net/tests/test_data_path.h"
@@ -134,10 +135,17 @@ struct Machine {
     }
   }
 
-  std::string Board() const {
+  // Owner and troops of every country.
+  std::string Countries() const {
     std::ostringstream out;
     for (const CContinent& continent : game->GetBoard().GetContinents())
       for (const CCountry& country : continent.GetCountries()) out << country.GetOwner() << ':' << country.GetTroops() << ' ';
+    return out.str();
+  }
+
+  std::string Board() const {
+    std::ostringstream out;
+    out << Countries();
     for (const CInGamePlayer* player : game->GetPlayers())
       out << '|' << player->GetTurnState() << (player->IsTooSlow() ? "f" : "") << ':' << player->GetSessionPlayer()->faction;
     return out.str();
@@ -234,6 +242,7 @@ TEST(NetworkGame, ForgedAndMisdirectedMessagesChangeNothing) {
       {"decision for the host's seat from a client", 2, -1, NETMSG_DECISION, {0, 0, 0, 0, 0, 14, 2, 0}},
       {"decision for another client's seat", 2, -1, NETMSG_DECISION, {0, 0, 0, 0, 1, 14, 2, 0}},
       {"award of stars from a client", 1, -1, NETMSG_DECISION, {0, 0, 0, 0, 1, 15, 1, 0, 0, 0, 0, 0}},
+      {"numbered copy with no migration to catch up on", 1, -1, NETMSG_DECISION, {0, 0, 0, 0, 1, 14, 1, 9}},
       {"too slow for another machine's seat", 2, -1, NETMSG_TOO_SLOW, {0, 0, 0, 1}},
       {"player info swap for another machine's seat", 2, -1, NETMSG_PLAYER_INFO, {0, 0, 0, 2, 0, 0, 0, 0}},
       {"player value for the host's seat", 1, -1, NETMSG_PLAYER_INFO, {0, 0, 0, 255, 0, 0, 4, 0}},
@@ -532,6 +541,20 @@ TEST(NetworkGame, ARankedGamesEndChangesEachMachinesRatingByItsOwnResult) {
   }
 }
 
+// A player's end posted again once the player is gone (the session's close posts every player's
+// end for each close) names no seat: a client's own human that has no network player yet is not
+// taken for removed.
+TEST(NetworkGame, TheEndOfAPlayerAlreadyGoneTouchesNoSeat) {
+  Session s;
+  s.Settle();
+  Machine& client = s[1];
+  client.seats[1]->netPlayerIndex = -1;
+  xk_DD_PostNotification(s.net[1], NET_NOTIFY_PLAYER_DESTROYED, 0, 0);
+  client.network.Update();
+  EXPECT_EQ(client.host.exitReason, 0) << "not the client's own player removed";
+  EXPECT_TRUE(client.host.messages.empty());
+}
+
 namespace {
 
 // A running game that allows host migration, with the host (machine 0) fallen silent: the other
@@ -603,4 +626,253 @@ TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {
   EXPECT_EQ(s[2].host.scripts.back(), "migration_dialog_change_text");
   EXPECT_EQ(s[2].host.scriptTexts.back(), "NET_LOST_SESSION");
   EXPECT_EQ(xk_DD_GetState(s.net[2]), 2) << "out of the session";
+}
+
+// The host dies while it sends a decision on: one survivor has applied it, the other never gets
+// it from the host. After the migration both have applied the same decisions and their boards
+// agree, whether the one that missed it becomes the new host (member 1) or stays a client.
+TEST(NetworkGame, SurvivorsOfAHostKilledWhileItSentADecisionEndWithTheSameDecisions) {
+  for (size_t missed : {1u, 2u}) {
+    SCOPED_TRACE(missed == 1 ? "the new host missed it" : "the client missed it");
+    const size_t other = 3 - missed;
+    Session s;
+    LoseTheHost(s, true);
+    bool cut = false;
+    for (int f = 0; f < 20000 && !cut; ++f) {
+      const uint32_t before = s[0].game->GetRelayCount();
+      s[0].Frame();
+      if (s[0].game->GetRelayCount() != before) {
+        s.net.link.DropInFlight(s.net[missed]);
+        cut = true;
+      } else {
+        s[1].Frame();
+        s[2].Frame();
+        s.net.clock.now += 16;
+      }
+    }
+    ASSERT_TRUE(cut) << "the host applied no decision";
+    const uint32_t sent = s[0].game->GetRelayCount();
+    for (int f = 0; f < 5; ++f) {
+      s[other].Frame();
+      s.net.clock.now += 16;
+    }
+    ASSERT_EQ(s[other].game->GetRelayCount(), sent);
+    ASSERT_LT(s[missed].game->GetRelayCount(), sent);
+
+    auto agreed = [&] {
+      return !s[1].network.IsCatchingUp() && !s[2].network.IsCatchingUp() && s[1].game->GetRelayCount() > sent &&
+             s[1].game->GetRelayCount() == s[2].game->GetRelayCount() && s[2].game->GetQueuedDecisionCount() == 0;
+    };
+    SurvivorFrames(s, agreed);
+    ASSERT_TRUE(agreed()) << "relay counts " << s[1].game->GetRelayCount() << " and " << s[2].game->GetRelayCount();
+    EXPECT_TRUE(s[1].network.IsHost());
+    EXPECT_EQ(s[1].game->GetRelayHistory(), s[2].game->GetRelayHistory());
+    EXPECT_EQ(s[1].Countries(), s[2].Countries());
+    EXPECT_EQ(s[2].network.GetRefusedCount(), 0u);
+  }
+}
+
+// A host that leaves a running game that allows host migration sends each client the migration
+// notice: they choose a new host at once (not after the 10 s silence) and play on. A host whose
+// options were cleared (its game period ended, or the game could not go on) closes the session:
+// its clients end with reason 7.
+TEST(NetworkGame, AHostLeavingARunningGameHandsItOnAndOneWithoutMigrationClosesIt) {
+  for (bool migrationAllowed : {true, false}) {
+    SCOPED_TRACE(migrationAllowed ? "migration allowed" : "options cleared");
+    Session s;
+    LoseTheHost(s, true);
+    // The machines leave through the session layer, machine 0 as the session's host.
+    s.net[0]->nal.hosting = true;
+    for (size_t i = 0; i < kMachines; ++i) s.net[i]->ops.leaveSession = xk_Nal_LeaveSession;
+    if (!migrationAllowed) s[0].network.ClearHostMigrationOptions();
+    const uint32_t left = s.net.clock.now;
+    s[0].network.QuitGame(false);
+    SurvivorFrames(s, [&] {
+      return migrationAllowed ? s[1].network.IsHost() && !s[1].network.IsCatchingUp() && !s[2].network.IsCatchingUp()
+                              : s[1].host.exitReason != 0 && s[2].host.exitReason != 0;
+    });
+    for (size_t i : {1u, 2u}) {
+      SCOPED_TRACE(i);
+      if (!migrationAllowed) {
+        EXPECT_EQ(s[i].host.exitReason, NET_EXIT_SESSION_CLOSED);
+        EXPECT_TRUE(s[i].host.scripts.empty()) << "no migration dialog";
+        continue;
+      }
+      EXPECT_EQ(s[i].host.exitReason, 0);
+      EXPECT_EQ(s[i].host.scriptTexts, std::vector<std::string>{"NET_PLAYER_LEFT"}) << "the old host's player left";
+      EXPECT_EQ(s[i].network.GetHostMemberId(), 1);
+      EXPECT_EQ(xk_DD_GetState(s.net[i]), 3) << "still in the session";
+    }
+    if (migrationAllowed) {
+      EXPECT_LT(s.net.clock.now - left, 5000u) << "the notice started the migration, not the silence";
+    }
+    // The fixture's machines stop without a session layer.
+    for (size_t i = 0; i < kMachines; ++i) s.net[i]->ops.leaveSession = nullptr;
+  }
+}
+
+namespace {
+
+// The application's side as the program has it: the first exit reason stays pending (and is the
+// leave reason the game reads), and remote seats come and go with their network players.
+class SeatingHost : public TestHost {
+public:
+  using TestHost::TestHost;
+  void SetExitReason(int reason) override {
+    exitReasons.push_back(reason);
+    if (exitReason == 0) exitReason = reason;
+  }
+  int GetLeaveReason() const override { return exitReason; }
+  CSessionPlayer* AddRemotePlayer(const char* name, bool computer, int member, int netPlayer) override {
+    owned.push_back(std::make_unique<CSessionPlayer>());
+    CSessionPlayer* seat = owned.back().get();
+    seat->type = computer ? PLAYERTYPE_REMOTE_AI : PLAYERTYPE_REMOTE_HUMAN;
+    seat->name = name;
+    seat->member = member;
+    seat->netPlayerIndex = netPlayer;
+    seats.push_back(seat);
+    return seat;
+  }
+  void RemoveSessionPlayer(CSessionPlayer* seat) override { seats.erase(std::remove(seats.begin(), seats.end(), seat), seats.end()); }
+  std::vector<std::unique_ptr<CSessionPlayer>> owned;
+};
+
+// One machine that meets the others through the session layer on the simulated link, as the
+// program's machines do through their provider: it hosts or finds and joins the session, and
+// seats its human through the session's players.
+struct SeatingMachine {
+  SeatingMachine(nettest::ManualClock& clock, NetSimLink& link, int index) : ctx(nettest::MakeContext(&clock, 500 + static_cast<uint32_t>(index))), host(clock) {
+    xk_DD_Startup(ctx.get());
+    link.Attach(ctx.get(), &provider);
+    NetProviderOps& o = provider.ops;
+    o.enumSessions = [](NetContext* c, NetworkSession** out, uint32_t flags, void*) { return xk_Nal_SearchSessions(c, out, flags); };
+    o.createSession = xk_Nal_HostSession;
+    o.joinSession = xk_Nal_JoinSession;
+    o.leaveSession = xk_Nal_LeaveSession;
+    o.createPlayer = xk_Nal_CreatePlayer;
+    o.destroyPlayer = xk_Nal_DestroyPlayer;
+    o.memberLost = [](NetContext* c, NetMember* m) { return xk_Nal_MemberLeft(c, m, c->handOverPlayers, true); };
+    o.playerLeaving = [](NetContext* c, NetPlayer* p, uint32_t handOver) {
+      p->flags |= NET_PLAYER_LEAVING;
+      return xk_DD_PostNotification(c, handOver ? NET_NOTIFY_PLAYER_TRANSFERRED : NET_NOTIFY_PLAYER_DESTROYED, p->handle, 0);
+    };
+    xk_DD_AddProvider(ctx.get(), &provider);
+    NetConnection* list = nullptr;
+    xk_DD_EnumConnections(ctx.get(), 1, &list, 0);
+    xk_DD_StartConnection(ctx.get(), list, nullptr);
+    ctx->ops.freeConnections(ctx.get(), list);
+    network = std::make_unique<CNetworkGame>(ctx.get(), &host);
+    EXPECT_EQ(network->Initialise(), 0);
+    EXPECT_EQ(network->StartConnection(), 0);
+    xk_DD_SetOption(ctx.get(), 1, 22);
+    seat.type = PLAYERTYPE_LOCAL_HUMAN;
+    seat.name = "Seat " + std::to_string(index + 1);
+    host.seats.push_back(&seat);
+  }
+  ~SeatingMachine() {
+    // Nothing is left to tell once the test is over.
+    ctx->ops.leaveSession = nullptr;
+  }
+  bool Seated(size_t seats) const {
+    return host.seats.size() == seats &&
+           std::all_of(host.seats.begin(), host.seats.end(), [](const CSessionPlayer* s) { return s->netPlayerIndex >= 0; });
+  }
+
+  NetProvider provider{};
+  nettest::ContextPtr ctx;
+  SeatingHost host;
+  std::unique_ptr<CNetworkGame> network;
+  CSessionPlayer seat;
+  NetworkSession joined{};
+};
+
+struct SeatedSession {
+  static constexpr size_t kCount = 3;
+  SeatedSession() : link({3, 0, 0, 0, 0, 0}, &clock) {
+    for (size_t i = 0; i < kCount; ++i) machines.push_back(std::make_unique<SeatingMachine>(clock, link, static_cast<int>(i)));
+  }
+  SeatingMachine& operator[](size_t i) { return *machines[i]; }
+  void Pump(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 5) {
+      clock.now += 5;
+      for (auto& m : machines) m->network->Update();
+    }
+  }
+  // The host's session, joined by the others, with every human seated on every machine, in a
+  // running game that allows host migration.
+  void SeatEveryone() {
+    NetworkSession hosted{};
+    std::snprintf(hosted.name, sizeof hosted.name, "Harbour");
+    hosted.maxMembers = hosted.maxPlayers = hosted.currentMaxPlayers = 6;
+    ASSERT_EQ(xk_DD_CreateSessionAndWait(machines[0]->ctx.get(), &hosted), 0);
+    for (size_t i = 1; i < kCount; ++i) {
+      NetContext* c = machines[i]->ctx.get();
+      NetworkSession* found = nullptr;
+      int e = xk_DD_EnumSessions(c, &found, 0, nullptr);
+      for (int step = 0; e == NET_ERR_ENUM_PENDING && step < 400; ++step) {
+        Pump(5);
+        e = xk_DD_EnumSessions(c, &found, 0, nullptr);
+      }
+      ASSERT_EQ(e, 0);
+      ASSERT_NE(found, nullptr);
+      machines[i]->joined = *found;
+      machines[i]->joined.next = nullptr;
+      e = xk_DD_JoinSession(c, &machines[i]->joined);
+      for (int step = 0; e == NET_ERR_JOIN_PENDING && step < 4000; ++step) {
+        Pump(5);
+        e = xk_DD_PollJoinSession(c);
+      }
+      ASSERT_EQ(e, 0);
+      Pump(50);
+    }
+    for (auto& m : machines) ASSERT_EQ(m->network->SetupLocalPlayers(m->seat), 0);
+    for (int step = 0; step < 400 && !std::all_of(machines.begin(), machines.end(), [](auto& m) { return m->Seated(kCount); }); ++step) Pump(5);
+    for (auto& m : machines) {
+      ASSERT_TRUE(m->Seated(kCount));
+      m->host.screenMode = 11;
+      m->network->SetNetState(NETSTATE_IN_GAME);
+      xk_DD_SetOption(m->ctx.get(), 0, 21);
+      xk_Mig_AddOptions(m->ctx.get(), NET_MIG_WHEN_CLOSED);
+    }
+  }
+
+  nettest::ManualClock clock;
+  NetSimLink link;
+  std::vector<std::unique_ptr<SeatingMachine>> machines;
+};
+
+}  // namespace
+
+// A human's machine leaves a running game: every other machine reads who left, by name, whether
+// a client left (the host hands its seat to the computer), or the host (its session closes, or,
+// when the game may migrate, the migration dialog names it).
+TEST(NetworkGame, EveryMachineReadsWhichRemoteHumanLeft) {
+  struct Case {
+    const char* name;
+    size_t leaving;
+    bool migration;
+    std::vector<std::string> messages;  // on each machine that stays
+    std::vector<std::string> dialog;    // the migration dialog's text
+  };
+  const std::vector<Case> cases = {
+      {"a client", 2, true, {"NET_PLAYER_LEFT Seat 3"}, {}},
+      {"the host, the game over", 0, false, {"NET_PLAYER_LEFT Seat 1"}, {}},
+      {"the host of a game that migrates", 0, true, {}, {"NET_PLAYER_LEFT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeatedSession s;
+    s.SeatEveryone();
+    if (::testing::Test::HasFatalFailure()) return;
+    if (!c.migration)
+      for (auto& m : s.machines) m->network->ClearHostMigrationOptions();
+    ASSERT_EQ(xk_DD_LeaveSession(s[c.leaving].ctx.get()), 0);
+    s.Pump(500);
+    for (size_t i = 0; i < SeatedSession::kCount; ++i) {
+      if (i == c.leaving) continue;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(s[i].host.messages, c.messages);
+      EXPECT_EQ(s[i].host.scriptTexts, c.dialog);
+    }
+  }
 }

@@ -4,9 +4,9 @@
 // session through the script methods, the clients search for it and join; the host's start
 // waits for its queue; the game start carries one seed to everyone; 300 decisions apply in the
 // same order everywhere, and a local game fed the host's decision log from the same seed ends
-// in the same state; the host leaving ends the clients' game with reason 7.
-// Host migration: four machines over the hub; the host's process is killed in the middle of the
-// game, the survivors migrate to the smallest member index (or the next one when that machine is
+// in the same state; the host ending the game and leaving ends the clients' game with reason 7.
+// Host migration: four machines over the hub; the host's process is killed at a random moment of
+// the game, the survivors migrate to the smallest member index (or the next one when that machine is
 // killed too while they migrate), and the next 50 decisions apply identically on all.
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -490,17 +491,17 @@ bool PlayThroughMigration(Peer& peer, Pipe pipe) {
           Send(pipe.out, kSeed, peer.Seed()) && peer.BuildGame() &&
           peer.PumpUntil([&] { return peer.Network().IsInGame(); }, 20000)) {
         status = 12;
-        // A host that is to be killed plays until the test says so, then until every member has
-        // acknowledged everything it sent, and kills itself: nothing is in flight. (A copy of a
-        // decision that reached some members and not others when the host died would leave the
-        // survivors' games apart; the migration does not mend that.)
-        if (link.migration && Receive(pipe.in, &tag, &value, &peer, 120000) && tag == kGo &&
-            FramesUntil(peer, [&] { return !peer.Network().HasQueuedMessages(); }, 30))
-          raise(SIGKILL);
+        // A host that is to be killed plays on until the test kills it, at a moment of the test's
+        // choosing: in the middle of sending a decision on, as often as not.
+        if (link.migration && Receive(pipe.in, &tag, &value, &peer, 120000) && tag == kGo)
+          FramesUntil(peer, [] { return false; }, 30);
         if (!link.migration && PlayAndReport(peer, pipe) && peer.Play().WriteLog(logPath)) {
           status = 13;
-          // Plays on (the clients may be behind) until the test says the host quits.
+          // Plays on (the clients may be behind) until the test says the host quits. It ends the
+          // game period first: a host leaving a game that still runs would hand it to a new host.
           if (Receive(pipe.in, &tag, &value, &peer, 120000) && tag == kGo) {
+            peer.Network().EndNetworkGame(NET_EXIT_LEAVE_FOR_INVITE);
+            peer.PumpUntil([&] { return peer.Network().IsGamePeriodEnded(); }, 5000);
             peer.Network().QuitGame(false);
             peer.PumpUntil([&] { return !peer.Network().HasQueuedMessages(); }, 2000);
             status = 0;
@@ -687,12 +688,14 @@ struct Machines {
     waitpid(children.pids[i], nullptr, 0);
     children.pids[i] = 0;
   }
-  // Tells the host to kill itself once nothing it sent is unacknowledged; true when it did.
-  bool KillHost() {
+  // Lets the host play on and kills it afterMs later; true when it was still running then.
+  bool KillHost(int afterMs) {
+    if (!Send(toPeer[0].out, kGo, 0)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
     int status = 0;
-    if (!Send(toPeer[0].out, kGo, 0) || waitpid(children.pids[0], &status, 0) != children.pids[0]) return false;
-    children.pids[0] = 0;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    const bool running = waitpid(children.pids[0], &status, WNOHANG) == 0;
+    Kill(0);
+    return running;
   }
   uint32_t seed = 0;
 };
@@ -712,22 +715,27 @@ void PlayThreeMachines(uint16_t hubPort, const XK::Test::TempDir& dir) {
   EXPECT_EQ(ReplayInProcess(logPath, m.seed), digest) << "the host's log replayed locally";
 }
 
-// Four machines over the hub; the host's process is killed (SIGKILL) once every client plays. With
+// Machines over the hub; the host's process is killed (SIGKILL) once every client plays. With
 // killChosen the smallest client (member 1, the host the others choose first) is killed as soon
-// as the survivors' migration started, and member 2 must win.
-void MigrateFourMachines(uint16_t hubPort, const XK::Test::TempDir& dir, bool killChosen) {
+// as the survivors' migration started, and member 2 must win. A lone survivor hosts itself and
+// plays on with every seat.
+void MigrateMachines(int peers, uint16_t hubPort, const XK::Test::TempDir& dir, bool killChosen) {
   Machines m;
-  m.Start(kMigrationPeers, hubPort, true, (dir.Path() / "unused_log.txt").string());
+  m.Start(peers, hubPort, true, (dir.Path() / "unused_log.txt").string());
   if (::testing::Test::HasFailure()) return;
-  for (int i = 1; i < kMigrationPeers; ++i) Expect(m.fromPeer[i], kPlaying, "client playing", 60000);
+  for (int i = 1; i < peers; ++i) Expect(m.fromPeer[i], kPlaying, "client playing", 60000);
   if (::testing::Test::HasFailure()) return;
-  ASSERT_TRUE(m.KillHost()) << "the host was to kill itself";
+  // A random moment, so that runs of the test kill the host at every point of its frame.
+  std::random_device entropy;
+  const int killAfter = static_cast<int>(entropy() % 1000);
+  SCOPED_TRACE(testing::Message() << "host killed " << killAfter << " ms after the go");
+  ASSERT_TRUE(m.KillHost(killAfter)) << "the host stopped before it was killed";
   const auto killed = Steady::now();
-  for (int i = 1; i < kMigrationPeers; ++i) Expect(m.fromPeer[i], kMigrationStarted, "migration started", 30000);
+  for (int i = 1; i < peers; ++i) Expect(m.fromPeer[i], kMigrationStarted, "migration started", 30000);
   if (killChosen) m.Kill(1);
   const int first = killChosen ? 2 : 1;
   uint32_t target = 0;
-  for (int i = first; i < kMigrationPeers; ++i) {
+  for (int i = first; i < peers; ++i) {
     SCOPED_TRACE(testing::Message() << "peer " << i);
     const uint32_t host = Expect(m.fromPeer[i], kMigrated, "migration ended", 30000);
     EXPECT_EQ(host & 0xFF, static_cast<uint32_t>(first)) << "the smallest member index left hosts";
@@ -736,12 +744,12 @@ void MigrateFourMachines(uint16_t hubPort, const XK::Test::TempDir& dir, bool ki
   }
   EXPECT_LT(Steady::now() - killed, std::chrono::seconds(30)) << "the survivors finished migrating within 30 s";
   if (::testing::Test::HasFailure()) return;
-  for (int i = first; i < kMigrationPeers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, target));
+  for (int i = first; i < peers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, target));
   const uint32_t digest = Expect(m.fromPeer[first], kDigest, "new host digest", 120000);
   EXPECT_NE(digest, 0u);
-  for (int i = first + 1; i < kMigrationPeers; ++i) EXPECT_EQ(Expect(m.fromPeer[i], kDigest, "client digest", 120000), digest) << "peer " << i;
-  for (int i = first; i < kMigrationPeers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, 0));
-  for (int i = first; i < kMigrationPeers; ++i) EXPECT_EQ(Finish(m.children.pids[i]), 0) << "peer " << i;
+  for (int i = first + 1; i < peers; ++i) EXPECT_EQ(Expect(m.fromPeer[i], kDigest, "client digest", 120000), digest) << "peer " << i;
+  for (int i = first; i < peers; ++i) ASSERT_TRUE(Send(m.toPeer[i].out, kGo, 0));
+  for (int i = first; i < peers; ++i) EXPECT_EQ(Finish(m.children.pids[i]), 0) << "peer " << i;
 }
 
 // A hub of the test's own; its port, or 0 when it did not start. Silent users are dropped after
@@ -779,7 +787,7 @@ TEST(NetworkGameMigration, AKilledHostIsReplacedByTheSmallestMemberAndTheGameGoe
   TestHub hub(dir, "5");
   const uint16_t port = hub.Port();
   ASSERT_GT(port, 0) << "the hub did not start";
-  MigrateFourMachines(port, dir, false);
+  MigrateMachines(kMigrationPeers, port, dir, false);
 }
 
 TEST(NetworkGameMigration, WhenTheChosenHostIsKilledTooTheNextMemberWins) {
@@ -787,5 +795,13 @@ TEST(NetworkGameMigration, WhenTheChosenHostIsKilledTooTheNextMemberWins) {
   TestHub hub(dir, "5");
   const uint16_t port = hub.Port();
   ASSERT_GT(port, 0) << "the hub did not start";
-  MigrateFourMachines(port, dir, true);
+  MigrateMachines(kMigrationPeers, port, dir, true);
+}
+
+TEST(NetworkGameMigration, ALoneSurvivorHostsItselfAndPlaysOn) {
+  XK::Test::TempDir dir;
+  TestHub hub(dir, "5");
+  const uint16_t port = hub.Port();
+  ASSERT_GT(port, 0) << "the hub did not start";
+  MigrateMachines(2, port, dir, false);
 }

@@ -422,11 +422,49 @@ function start_loading_the_game()
     fe_start_game(0)
 end
 
--- The host is being replaced: the players read why, and what became of it.
+-- The host is being replaced: the players read why and may stop waiting, which leaves the
+-- game. The dialog closes by itself once a new host carries the game on; a failed migration
+-- changes its text, and its button then only closes it.
+Migration = { text = nil, failed = false }
+
+-- A message of the network game by its text id; its "%0" is the old host's player.
+local function migration_text(id)
+    return tr(id or ""):sub("%0", tr("NET_MIGRATION_HOST"))
+end
+
+fe_screen("fe_migration", {
+    key = "NET_MIGRATION_TITLE",
+    can_close = false,
+    live = true,
+    on_update = function()
+        if not Migration.failed and not fe_call(network, "host_is_being_migrated") and top_name() == "fe_migration" then
+            fe_back()
+        end
+    end,
+    rows = {
+        { info = true, label = function() return Migration.text or "" end },
+        { info = true, label = function() return Migration.failed and "" or tr("NET_MIGRATION_WAITING") end },
+        {
+            label = function() return tr(Migration.failed and "FE_OK" or "NET_MIGRATION_CANCEL") end,
+            action = function()
+                if Migration.failed then
+                    fe_back()
+                else
+                    fe_call(network, "cancel_host_migration")
+                end
+            end,
+        },
+    },
+    first = 3,
+})
+
 function make_migration_dialog(text)
-    fe_message(text or "")
+    Migration.text, Migration.failed = migration_text(text), false
+    if top_name() ~= "fe_migration" then
+        fe_open("fe_migration")
+    end
 end
 
 function migration_dialog_change_text(text)
-    Dialog.text = text or ""
+    Migration.text, Migration.failed = migration_text(text), true
 end
