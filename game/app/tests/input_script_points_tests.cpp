@@ -131,7 +131,7 @@ public:
   TestGame::CFixture m_f;
 };
 
-TEST(AimedObjective, TheOpenObjectiveThatLacksTheFewestCountriesIsAimedAt)
+TEST(AimedObjective, TheOpenObjectiveCheapestToMeetIsAimedAt)
 {
   struct Objective {
     int kind;
@@ -141,22 +141,29 @@ TEST(AimedObjective, TheOpenObjectiveThatLacksTheFewestCountriesIsAimedAt)
     const char* name;
     std::vector<Objective> objectives;
     std::vector<CCountryRef> targets;
+    CCountryRef raised;  // a country raised to 9 troops first (none: no change)
   };
   const Case cases[] = {
-      {"a continent: its countries not held", {{OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}}, {{1, 0}, {1, 1}, {1, 2}}},
-      {"a number of continents: the nearest one", {{OBJECTIVE_CAPTURE_CONTINENTS, 2}}, {{2, 0}}},
-      {"cities: the enemy's", {{OBJECTIVE_CAPTURE_CITIES, 1}}, {{1, 2}}},
+      {"a continent: its countries not held", {{OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}}, {{1, 0}, {1, 1}, {1, 2}}, {}},
+      {"a number of continents: the nearest one", {{OBJECTIVE_CAPTURE_CONTINENTS, 2}}, {{2, 0}}, {}},
+      {"cities: the enemy's", {{OBJECTIVE_CAPTURE_CITIES, 1}}, {{1, 2}}, {}},
       {"one city lacking before a continent of three",
        {{OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}, {OBJECTIVE_CAPTURE_CITIES, 1}},
-       {{1, 2}}},
-      {"barracks", {{OBJECTIVE_CONTROL_BARRACKS, 1}}, {{2, 0}}},
-      {"more barracks than the board has: none", {{OBJECTIVE_CONTROL_BARRACKS, 2}}, {}},
-      {"a number of countries names none", {{OBJECTIVE_CAPTURE_COUNTRIES, 8}}, {}},
-      {"one already met is left to its claim", {{OBJECTIVE_CAPTURE_CONTINENTS, 1}}, {}},
+       {{1, 2}}, {}},
+      {"three weak countries before a barracks held by nine",
+       {{OBJECTIVE_CONTROL_BARRACKS, 1}, {OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}},
+       {{1, 0}, {1, 1}, {1, 2}},
+       {2, 0}},
+      {"barracks", {{OBJECTIVE_CONTROL_BARRACKS, 1}}, {{2, 0}}, {}},
+      {"more barracks than the board has: none", {{OBJECTIVE_CONTROL_BARRACKS, 2}}, {}, {}},
+      {"a number of countries names none", {{OBJECTIVE_CAPTURE_COUNTRIES, 8}}, {}, {}},
+      {"one already met is left to its claim", {{OBJECTIVE_CAPTURE_CONTINENTS, 1}}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CAimBoard board;
+    if (c.raised.IsValid())
+      board.m_f.Own(c.raised, 1, 9);
     for (const Objective& objective : c.objectives)
       board.Activate(objective.kind, objective.parameter);
     EXPECT_EQ(board.Targets(), c.targets);
