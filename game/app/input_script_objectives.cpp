@@ -11,11 +11,21 @@
 
 namespace {
 
-// How far the player is from an objective: the countries still to take, and which they are.
+// How far the player is from an objective: the troops on the countries still to take (each
+// counted as at least one), and which countries they are.
 struct ObjectiveAim {
-  int missing = 0;
+  int cost = 0;
   std::vector<const CCountry*> targets;
 };
+
+// What taking the countries costs: the troops that hold them, at least one a country.
+int TakingCost(const std::vector<const CCountry*>& countries)
+{
+  int cost = 0;
+  for (const CCountry* country : countries)
+    cost += std::max(1, country->GetTroops());
+  return cost;
+}
 
 // The board's countries that pass the test and that the player does not hold, in board order.
 std::vector<const CCountry*> NotHeld(const CBoard& board, int player, const std::function<bool(const CCountry&)>& test)
@@ -28,17 +38,20 @@ std::vector<const CCountry*> NotHeld(const CBoard& board, int player, const std:
   return found;
 }
 
-// `need` more countries among those that pass the test: any of them counts.
+// `need` more countries among those that pass the test: any of them counts, and the weakest
+// `need` of them give the cost.
 ObjectiveAim CountryAim(const CBoard& board, int player, int need, const std::function<bool(const CCountry&)>& test)
 {
   std::vector<const CCountry*> open = NotHeld(board, player, test);
   if (need <= 0 || int(open.size()) < need)
     return {};
-  return {need, std::move(open)};
+  std::vector<const CCountry*> weakest = open;
+  std::stable_sort(weakest.begin(), weakest.end(), [](const CCountry* a, const CCountry* b) { return a->GetTroops() < b->GetTroops(); });
+  weakest.resize(size_t(need));
+  return {TakingCost(weakest), std::move(open)};
 }
 
-// `need` more continents held whole among those `eligible` passes: the ones with the fewest
-// countries left to take.
+// `need` more continents held whole among those `eligible` passes: the ones cheapest to take.
 ObjectiveAim ContinentAim(const CBoard& board, int player, int need, const std::function<bool(int)>& eligible)
 {
   std::vector<std::vector<const CCountry*>> open;
@@ -49,10 +62,10 @@ ObjectiveAim ContinentAim(const CBoard& board, int player, int need, const std::
   }
   if (need <= 0 || int(open.size()) < need)
     return {};
-  std::stable_sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  std::stable_sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return TakingCost(a) < TakingCost(b); });
   ObjectiveAim aim;
   for (int n = 0; n < need; ++n) {
-    aim.missing += int(open[n].size());
+    aim.cost += TakingCost(open[n]);
     aim.targets.insert(aim.targets.end(), open[n].begin(), open[n].end());
   }
   return aim;
@@ -112,7 +125,7 @@ std::vector<const CCountry*> xk_InputScript_ObjectiveTargets(const CGame& game, 
     if (objective.GetAchievedBy() >= 0 || objective.IsForced() || objective.Test(player, board))
       continue;
     ObjectiveAim aim = AimFor(objective, board, player);
-    if (!aim.targets.empty() && (best.targets.empty() || aim.missing < best.missing))
+    if (!aim.targets.empty() && (best.targets.empty() || aim.cost < best.cost))
       best = std::move(aim);
   }
   return best.targets;

@@ -34,6 +34,9 @@ constexpr int kRingSamples = 12;
 constexpr int kTroopsCeiling = 1000000;
 constexpr int kAimBonus = 100000;
 constexpr int kShownBonus = 1000000;
+// An attack goes only where the source has at least this many troops more than the defender:
+// an even fight spends the troops the country needs to hold what it has.
+constexpr int kAttackMargin = 2;
 
 bool PicksCountry(CGFX_Board* board, XK::xkV2 point, int continent, int country)
 {
@@ -115,17 +118,24 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   const std::vector<const CCountry*> aimed = xk_InputScript_ObjectiveTargets(game, *player);
   const auto isAimed = [&aimed](const CCountry& c) { return std::find(aimed.begin(), aimed.end(), &c) != aimed.end(); };
   const auto bordersAimed = [&](const CCountry& c) { return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n); }); };
-  // ... with fewer troops than the country has, so an attack from it may take one.
-  const auto outnumbersAimed = [&](const CCountry& c) {
-    return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n) && n.GetTroops() < c.GetTroops(); });
+  // Whether `attacker` is strong enough to attack `defender`.
+  const auto outnumbers = [](const CCountry& attacker, const CCountry& defender) {
+    return defender.GetTroops() + kAttackMargin <= attacker.GetTroops();
   };
+  // ... and one it outnumbers, so an attack from it may take one.
+  const auto outnumbersAimed = [&](const CCountry& c) {
+    return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n) && outnumbers(c, n); });
+  };
+  const auto outnumbersEnemy = [&](const CCountry& c) { return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && outnumbers(c, n); }); };
+  // A country with an enemy neighbour holds the front; one without lies behind it.
+  const auto atFront = [&](const CCountry& c) { return HasNeighbour(board, c, enemy); };
   const auto aimBonus = [](bool aims) { return aims ? kAimBonus : 0; };
   // The selected country's neighbour of the wanted side, the fewest troops first.
-  const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side, const std::function<bool(const CCountry&)>& aims) {
-    return [&, side, aims](const CCountry& c) {
+  const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side, const std::function<int(const CCountry&)>& bonus) {
+    return [&, side, bonus](const CCountry& c) {
       if (!selected || !side(c) || !HasNeighbour(board, c, [selected](const CCountry& n) { return &n == selected; }))
         return -1;
-      return kTroopsCeiling - c.GetTroops() + aimBonus(aims(c));
+      return kTroopsCeiling - c.GetTroops() + bonus(c);
     };
   };
   // A source the camera shows comes before a stronger one it has left (a battle's framing
@@ -136,21 +146,23 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) ? c.GetTroops() : -1; });
   else if (role == "front")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      return mine(c) && HasNeighbour(board, c, enemy) ? c.GetTroops() + aimBonus(bordersAimed(c)) : -1;
+      return mine(c) && atFront(c) ? c.GetTroops() + aimBonus(bordersAimed(c)) : -1;
     });
   else if (role == "target")
-    chosen = BestCountry(board, weakestNeighbour(enemy, [&](const CCountry& c) { return isAimed(c) && c.GetTroops() < selected->GetTroops(); }));
+    chosen = BestCountry(board, weakestNeighbour(enemy, [&](const CCountry& c) { return aimBonus(isAimed(c) && outnumbers(*selected, c)); }));
   else if (role == "move_to")
-    chosen = BestCountry(board, weakestNeighbour(mine, bordersAimed));
+    // The troops go up to the front, to the aimed countries' side of it first.
+    chosen = BestCountry(board, weakestNeighbour(mine, [&](const CCountry& c) { return aimBonus(atFront(c)) + aimBonus(bordersAimed(c)); }));
   else if (role == "attacker")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) : -1;
+      return mine(c) && outnumbersEnemy(c) ? c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) : -1;
     });
   else if (role == "move_from")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      // A country behind the aimed front, next to one on it, brings its troops up.
-      const bool bringsUp = !bordersAimed(c) && HasNeighbour(board, c, [&](const CCountry& n) { return mine(n) && bordersAimed(n); });
-      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() + shownBonus(c) + aimBonus(bringsUp) : -1;
+      // Only a country behind the front has troops to spare; one next to a country on the
+      // aimed front brings them up there.
+      const bool bringsUp = HasNeighbour(board, c, [&](const CCountry& n) { return mine(n) && bordersAimed(n); });
+      return mine(c) && c.GetTroops() > 1 && !atFront(c) && HasNeighbour(board, c, mine) ? c.GetTroops() + shownBonus(c) + aimBonus(bringsUp) : -1;
     });
   else if (role == "airfield_site")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && !c.HasAirfield() ? c.GetTroops() : -1; });

@@ -195,8 +195,8 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 // map of the two-player list), played to their end through the HUD: the objectives list opens
 // from the turn panel at the human's first turn ("objectives.png"), and at the end of a turn in
 // which the human met an objective the claim dialog lists it with its reward and the human claims
-// it (the play aims at the open objective that lacks the fewest countries, as a player reading the
-// list would). Too slow for the sanitizer build.
+// it (the play aims at the open objective cheapest to meet, as a player reading the list would,
+// and keeps the troops that hold its countries). Too slow for the sanitizer build.
 class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
 
 TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)

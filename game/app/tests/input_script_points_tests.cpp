@@ -63,7 +63,7 @@ TEST_F(ChooseCountry, TheMovesDestinationIsTheSourcesWeakestOwnNeighbour)
 
 TEST_F(ChooseCountry, AnAttackerTheCameraShowsComesBeforeAStrongerOneItHasLeft)
 {
-  m_f.Own({0, 5}, 0, 3);
+  m_f.Own({0, 5}, 0, 5);
   EXPECT_EQ(Choose("attacker", {}), (CCountryRef{0, 0}));
   int continent = -1, country = -1;
   const auto shown = [](const CCountry& c) { return c.GetRef() == CCountryRef{0, 5}; };
@@ -131,7 +131,7 @@ public:
   TestGame::CFixture m_f;
 };
 
-TEST(AimedObjective, TheOpenObjectiveThatLacksTheFewestCountriesIsAimedAt)
+TEST(AimedObjective, TheOpenObjectiveCheapestToMeetIsAimedAt)
 {
   struct Objective {
     int kind;
@@ -141,22 +141,29 @@ TEST(AimedObjective, TheOpenObjectiveThatLacksTheFewestCountriesIsAimedAt)
     const char* name;
     std::vector<Objective> objectives;
     std::vector<CCountryRef> targets;
+    CCountryRef raised;  // a country raised to 9 troops first (none: no change)
   };
   const Case cases[] = {
-      {"a continent: its countries not held", {{OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}}, {{1, 0}, {1, 1}, {1, 2}}},
-      {"a number of continents: the nearest one", {{OBJECTIVE_CAPTURE_CONTINENTS, 2}}, {{2, 0}}},
-      {"cities: the enemy's", {{OBJECTIVE_CAPTURE_CITIES, 1}}, {{1, 2}}},
+      {"a continent: its countries not held", {{OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}}, {{1, 0}, {1, 1}, {1, 2}}, {}},
+      {"a number of continents: the nearest one", {{OBJECTIVE_CAPTURE_CONTINENTS, 2}}, {{2, 0}}, {}},
+      {"cities: the enemy's", {{OBJECTIVE_CAPTURE_CITIES, 1}}, {{1, 2}}, {}},
       {"one city lacking before a continent of three",
        {{OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}, {OBJECTIVE_CAPTURE_CITIES, 1}},
-       {{1, 2}}},
-      {"barracks", {{OBJECTIVE_CONTROL_BARRACKS, 1}}, {{2, 0}}},
-      {"more barracks than the board has: none", {{OBJECTIVE_CONTROL_BARRACKS, 2}}, {}},
-      {"a number of countries names none", {{OBJECTIVE_CAPTURE_COUNTRIES, 8}}, {}},
-      {"one already met is left to its claim", {{OBJECTIVE_CAPTURE_CONTINENTS, 1}}, {}},
+       {{1, 2}}, {}},
+      {"three weak countries before a barracks held by nine",
+       {{OBJECTIVE_CONTROL_BARRACKS, 1}, {OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT, 1}},
+       {{1, 0}, {1, 1}, {1, 2}},
+       {2, 0}},
+      {"barracks", {{OBJECTIVE_CONTROL_BARRACKS, 1}}, {{2, 0}}, {}},
+      {"more barracks than the board has: none", {{OBJECTIVE_CONTROL_BARRACKS, 2}}, {}, {}},
+      {"a number of countries names none", {{OBJECTIVE_CAPTURE_COUNTRIES, 8}}, {}, {}},
+      {"one already met is left to its claim", {{OBJECTIVE_CAPTURE_CONTINENTS, 1}}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CAimBoard board;
+    if (c.raised.IsValid())
+      board.m_f.Own(c.raised, 1, 9);
     for (const Objective& objective : c.objectives)
       board.Activate(objective.kind, objective.parameter);
     EXPECT_EQ(board.Targets(), c.targets);
@@ -175,8 +182,8 @@ TEST(AimedObjective, AClaimedObjectiveIsPassedOverAndAnEnemyCapitalIsAimedAt)
 }
 
 // Without an objective the play goes for the most troops and the weakest neighbours; aiming at
-// the city X, it attacks X from T, reinforces T and brings troops up to T, unless X is too
-// strong for T.
+// the city X, it attacks X from T and reinforces T, unless X is too strong for T; a move brings
+// troops from behind the front up to it.
 TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
 {
   struct Case {
@@ -190,8 +197,8 @@ TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
       {"attacker", {}, {}, {0, 0}, {0, 1}},
       {"target", {0, 1}, {}, {1, 1}, {1, 2}},
       {"front", {}, {}, {0, 0}, {0, 1}},
-      {"move_to", {0, 0}, {}, {0, 3}, {0, 1}},
-      {"move_from", {}, {0, 1}, {0, 1}, {0, 0}},
+      {"move_to", {0, 0}, {}, {0, 1}, {0, 1}},
+      {"move_from", {}, {0, 1}, {0, 2}, {0, 2}},
       // X stronger than T: T does not attack it.
       {"attacker", {}, {1, 2}, {0, 0}, {0, 0}},
       {"target", {0, 1}, {1, 2}, {1, 1}, {1, 1}},
@@ -206,6 +213,45 @@ TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
         board.Activate(OBJECTIVE_CAPTURE_CITIES, 1);
       EXPECT_EQ(board.Choose(c.role, c.selected), aiming ? c.aimed : c.plain) << (aiming ? "aiming at X" : "without an objective");
     }
+  }
+}
+
+
+// The play keeps what it holds: it attacks only from a country with two troops more than the
+// enemy neighbour, and its move takes spare troops from behind the front to a country on it
+// (the front's weakest), never troops off the front.
+TEST(AimedObjective, ThePlayAttacksOnlyWhereItOutnumbersAndMovesTroopsUpToTheFront)
+{
+  struct Troops {
+    CCountryRef country;
+    int troops;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Troops> changes;
+    const char* role;
+    CCountryRef source;    // the move's source
+    CCountryRef expected;  // invalid: none fits
+  };
+  const Case cases[] = {
+      {"S (6) before T (4), each two up on a neighbour", {}, "attacker", {}, {0, 0}},
+      {"S and T only one up: no attack", {{{0, 0}, 2}, {{0, 1}, 2}}, "attacker", {}, {}},
+      {"T two up on V", {{{0, 0}, 2}, {{0, 1}, 3}}, "attacker", {}, {0, 1}},
+      {"R behind the front moves, not the stronger S on it", {}, "move_from", {}, {0, 2}},
+      {"U behind S moves once R has nothing to spare", {{{0, 2}, 1}, {{0, 3}, 2}}, "move_from", {}, {0, 3}},
+      {"nothing to spare behind the front: no move", {{{0, 2}, 1}}, "move_from", {}, {}},
+      {"from S to T on the front, not to the weaker U behind it", {}, "move_to", {0, 0}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAimBoard board;
+    for (const Troops& change : c.changes)
+      board.m_f.Own(change.country, 0, change.troops);
+    if (c.source.IsValid()) {
+      board.m_f.Player(0).SetTurnState(TURNSTATE_MOVE);
+      board.m_f.Player(0).BeginMove()->SetFromCountry(c.source);
+    }
+    EXPECT_EQ(board.Choose(c.role, {}), c.expected);
   }
 }
 
