@@ -355,13 +355,19 @@ void CGFX_Dialog::SetAttackDialog(int maxAttackers, int maxDefenders, bool repea
 
 // --- helpers
 
-int HudRow::PushLocalised(IStack& stream, const std::string& textId, bool upper)
+xkText HudRow::Localised(const std::string& textId)
 {
   xkText name;
   if (const xkText* text = GetLocalisedText(textId.c_str()))
     name = *text;
   else
     xk_Text_AssignAscii(&name, textId.c_str());
+  return name;
+}
+
+int HudRow::PushLocalised(IStack& stream, const std::string& textId, bool upper)
+{
+  xkText name = Localised(textId);
   if (upper) xk_Text_ToUpper(&name);
   stream.PushText(name);
   return 1;

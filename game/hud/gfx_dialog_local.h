@@ -65,8 +65,9 @@ inline bool IsMoveState(int state)
 // An objective's reward id (its reward's kind, 0 to 7); 0 for one without a reward.
 inline int RewardId(const CGame_Objective& objective) { return objective.GetReward() ? objective.GetReward()->kind : 0; }
 
-// Pushes the localised text of a text id, upper-cased when asked (the id itself when no text
-// table is loaded).
+// The localised text of a text id (the id itself when no text table is loaded).
+xkText Localised(const std::string& textId);
+// Pushes the localised text of a text id, upper-cased when asked.
 int PushLocalised(IStack& stream, const std::string& textId, bool upper);
 inline int PushUpperName(IStack& stream, const std::string& textId) { return PushLocalised(stream, textId, true); }
 

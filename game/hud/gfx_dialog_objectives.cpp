@@ -190,7 +190,17 @@ int CGFX_Dialog::get_obj_name(IStack& stream)
     stream.PushCString("");
     return 1;
   }
-  return HudRow::PushLocalised(stream, objective->GetTextKey(), false);
+  // A continent's objective serves every map: its text names the continent of the board being
+  // played in place of "%0".
+  const CContinent* continent =
+    objective->GetKind() == OBJECTIVE_CAPTURE_SPECIFIC_CONTINENT ? ContinentById(objective->GetParameter() + 1) : nullptr;
+  if (!continent)
+    return HudRow::PushLocalised(stream, objective->GetTextKey(), false);
+  xkText text = HudRow::Localised(objective->GetTextKey());
+  const xkText name = HudRow::Localised(continent->GetNameId());
+  xk_Text_ReplaceAll(&text, "%0", &name);
+  stream.PushText(text);
+  return 1;
 }
 
 int CGFX_Dialog::SlotValue(IStack& stream, bool major, int (*value)(const CGame_Objective&)) const

@@ -81,6 +81,7 @@ public:
     for (CLintProblem& problem : LintMissions(m_root, maps))
       m_problems.push_back(std::move(problem));
     CheckScriptTexts();
+    CheckEveryText();
     CWeightsFile weights;
     if (Load("weights", LoadWeightsFile(Path("ai_weights.txt").c_str(), &weights, &m_error)) &&
         static_cast<int>(weights.weights.size()) != kWeightCount)
@@ -183,6 +184,7 @@ private:
       const std::string key(cell->begin(), cell->end());
       int column = 0, row = 0;
       xk_XMLSS_CellPosition(&workbook, &column, &row);
+      translated[key];
       for (const CShippedLanguage& shipped : kShippedLanguages) {
         const xkText* text = nullptr;
         if (xk_XMLSS_SeekCell(&workbook, xk_TextTable_LanguageColumn(shipped.language), row) &&
@@ -196,8 +198,17 @@ private:
     return translated;
   }
 
-  // Every text key the menu scripts name (a string literal "FE_..." or "HUD_...") has a text in each
-  // shipped language, so no screen shows a bracketed key.
+  // Every key of the text table has a text in each shipped language: the texts the code and the
+  // data files name as well as the scripts' own.
+  void CheckEveryText()
+  {
+    for (const auto& [key, languages] : m_translated)
+      if (languages.size() < std::size(kShippedLanguages))
+        RequireTranslated(key, "text.XML");
+  }
+
+  // Every text key the menu scripts name (a string literal "FE_..." or "HUD_...") is in the text
+  // table, so no screen shows a bracketed key.
   void CheckScriptTexts()
   {
     namespace fs = std::filesystem;
@@ -219,7 +230,8 @@ private:
       std::set<std::string> seen;
       for (std::sregex_iterator it(source.begin(), source.end(), kKey), end; it != end; ++it) {
         const std::string key = (*it)[1];
-        if (!seen.insert(key).second)
+        // A key of the table is checked with every other key.
+        if (!seen.insert(key).second || m_translated.count(key))
           continue;
         RequireTranslated(key, "Lube/" + script.filename().string());
       }

@@ -5,6 +5,7 @@
 #include "game/rules/dice_record.h"
 #include "game/rules/rules.h"
 
+#include "engine/foundation/data/text_table.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -148,6 +149,27 @@ TEST_F(GameRows, CardRowsReadTheCardListByIdAndAnswerDefaultsOutsideIt)
       {"dialog_sys:is_set_valid(1, 2, 3), dialog_sys:is_set_valid(1, 2, 9), dialog_sys:is_set_valid()", "true false false"},
       {"dialog_sys:get_number_of_stars_on_next_card()", "0"},
   });
+}
+
+// One continent objective serves every map: its text names the continent of the board played.
+TEST_F(GameRows, AContinentsObjectiveNamesTheBoardsContinent)
+{
+  StartSeededGame();
+  ActivatePanelObjectives();
+  XK::TextTable table;
+  xk_TextTable_Construct(&table);
+  const auto put = [&table](const std::string& key, const char* text) {
+    xkText k, t;
+    xk_Text_AssignAscii(&k, key.c_str());
+    xk_Text_AssignAscii(&t, text);
+    table.maps[0][k] = t;
+  };
+  put("OBJECTIVE_0", "Capture %0");
+  put("OBJECTIVE_3", "Capture %0 countries");
+  put(game->GetBoard().GetContinent(0).GetNameId(), "Westmark");
+  // Panel id 0 is the continent objective (of continent 0); panel id 3 counts countries.
+  Expect({{"dialog_sys:get_obj_name(0), dialog_sys:get_obj_name(3)", "Capture Westmark Capture %0 countries"}});
+  xk_TextTable_Destroy(&table);
 }
 
 TEST_F(GameRows, ObjectiveRowsByPositionSlotAndId)

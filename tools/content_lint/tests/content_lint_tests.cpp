@@ -43,10 +43,10 @@ std::map<std::string, std::string> GoodContent()
     weights += "0.5\n";
   files["ai_weights.txt"] = weights;
   std::string text = "<?xml version=\"1.0\"?>\n<Workbook xmlns:ss=\"urn:t\"><Worksheet><Table>\n";
-  text += "<Row><Cell><Data>OBJECTIVE_1</Data></Cell><Cell><Data>x</Data></Cell></Row>\n";
-  // The names on the board and a menu script's key, in English, French, Spanish and German
-  // (spreadsheet columns 3 to 6).
-  for (const char* key : {"MAP_T", "C_A", "C_B", "N_A0", "N_A1", "N_B0", "N_B1"})
+  // A heading row, then the objective's text, the names on the board and a menu script's key, in
+  // English, French, Spanish and German (spreadsheet columns 3 to 6).
+  text += "<Row><Cell><Data>KEY</Data></Cell></Row>\n";
+  for (const char* key : {"OBJECTIVE_1", "MAP_T", "C_A", "C_B", "N_A0", "N_A1", "N_B0", "N_B1"})
     text += std::string("<Row><Cell><Data>") + key + "</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell>"
             "<Cell><Data>Fr</Data></Cell><Cell><Data>Es</Data></Cell><Cell><Data>De</Data></Cell></Row>\n";
   text += "<Row><Cell><Data>FE_T</Data></Cell><Cell ss:Index=\"3\"><Data>Quit</Data></Cell><Cell><Data>Quitter</Data></Cell>"
@@ -126,6 +126,8 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "HUD_GONE"},
     {"untranslated text key", "text.XML", "<Data>N_B0</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data>Fr</Data></Cell>",
      "<Data>N_B0</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data></Data></Cell>"},
+    {"untranslated text key", "text.XML", "<Data>OBJECTIVE_1</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data>Fr</Data></Cell>",
+     "<Data>OBJECTIVE_1</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data></Data></Cell>"},
     {"untranslated text key", "text.XML", "<Data>MAP_T</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data>Fr</Data></Cell><Cell><Data>Es</Data></Cell><Cell><Data>De</Data></Cell>",
      "<Data>MAP_T</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell>"},
   };
