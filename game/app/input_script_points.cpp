@@ -115,10 +115,16 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   const std::vector<const CCountry*> aimed = xk_InputScript_ObjectiveTargets(game, *player);
   const auto isAimed = [&aimed](const CCountry& c) { return std::find(aimed.begin(), aimed.end(), &c) != aimed.end(); };
   const auto bordersAimed = [&](const CCountry& c) { return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n); }); };
-  // ... with fewer troops than the country has, so an attack from it may take one.
+  // An enemy neighbour (an aimed one) with fewer troops than the country has, so an attack
+  // from it may take one.
+  const auto outnumbers = [&](const CCountry& c) {
+    return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && n.GetTroops() < c.GetTroops(); });
+  };
   const auto outnumbersAimed = [&](const CCountry& c) {
     return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n) && n.GetTroops() < c.GetTroops(); });
   };
+  // An own country that faces an enemy, where troops brought up serve.
+  const auto facesEnemy = [&](const CCountry& c) { return mine(c) && HasNeighbour(board, c, enemy); };
   const auto aimBonus = [](bool aims) { return aims ? kAimBonus : 0; };
   // The selected country's neighbour of the wanted side, the fewest troops first.
   const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side, const std::function<bool(const CCountry&)>& aims) {
@@ -141,16 +147,19 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   else if (role == "target")
     chosen = BestCountry(board, weakestNeighbour(enemy, [&](const CCountry& c) { return isAimed(c) && c.GetTroops() < selected->GetTroops(); }));
   else if (role == "move_to")
-    chosen = BestCountry(board, weakestNeighbour(mine, bordersAimed));
+    chosen = BestCountry(board, weakestNeighbour(facesEnemy, bordersAimed));
   else if (role == "attacker")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, enemy) ? c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) : -1;
+      return mine(c) && c.GetTroops() > 1 && outnumbers(c) ? c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) : -1;
     });
   else if (role == "move_from")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      // A country behind the aimed front, next to one on it, brings its troops up.
-      const bool bringsUp = !bordersAimed(c) && HasNeighbour(board, c, [&](const CCountry& n) { return mine(n) && bordersAimed(n); });
-      return mine(c) && c.GetTroops() > 1 && HasNeighbour(board, c, mine) ? c.GetTroops() + shownBonus(c) + aimBonus(bringsUp) : -1;
+      // A country behind the front brings its troops up to a neighbour that faces an enemy, the
+      // aimed front first; a country on the front keeps its own.
+      if (!mine(c) || c.GetTroops() <= 1 || HasNeighbour(board, c, enemy) || !HasNeighbour(board, c, facesEnemy))
+        return -1;
+      const bool bringsUp = HasNeighbour(board, c, [&](const CCountry& n) { return mine(n) && bordersAimed(n); });
+      return c.GetTroops() + shownBonus(c) + aimBonus(bringsUp);
     });
   else if (role == "airfield_site")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && !c.HasAirfield() ? c.GetTroops() : -1; });
