@@ -123,8 +123,13 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   const auto outnumbersAimed = [&](const CCountry& c) {
     return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n) && n.GetTroops() < c.GetTroops(); });
   };
-  // An own country that faces an enemy, where troops brought up serve.
+  // An own country that faces an enemy, where troops brought up serve, and whether a move may
+  // take troops from one country to another (through the player's own countries, or to a
+  // neighbour in Classic).
   const auto facesEnemy = [&](const CCountry& c) { return mine(c) && HasNeighbour(board, c, enemy); };
+  const auto movable = [&](const CCountry& from, const CCountry& to) {
+    return &from != &to && board.IsMovePossible(from.GetRef(), to.GetRef(), me);
+  };
   const auto aimBonus = [](bool aims) { return aims ? kAimBonus : 0; };
   // The selected country's neighbour of the wanted side, the fewest troops first.
   const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side, const std::function<bool(const CCountry&)>& aims) {
@@ -147,19 +152,23 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   else if (role == "target")
     chosen = BestCountry(board, weakestNeighbour(enemy, [&](const CCountry& c) { return isAimed(c) && c.GetTroops() < selected->GetTroops(); }));
   else if (role == "move_to")
-    chosen = BestCountry(board, weakestNeighbour(facesEnemy, bordersAimed));
+    // The strongest front the source reaches, the aimed front first: the troops join the stack
+    // that attacks next.
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return selected && facesEnemy(c) && movable(*selected, c) ? c.GetTroops() + aimBonus(bordersAimed(c)) : -1;
+    });
   else if (role == "attacker")
     chosen = BestCountry(board, [&](const CCountry& c) {
       return mine(c) && c.GetTroops() > 1 && outnumbers(c) ? c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) : -1;
     });
   else if (role == "move_from")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      // A country behind the front brings its troops up to a neighbour that faces an enemy, the
+      // A country behind the front brings its troops up to a country that faces an enemy, the
       // aimed front first; a country on the front keeps its own.
-      if (!mine(c) || c.GetTroops() <= 1 || HasNeighbour(board, c, enemy) || !HasNeighbour(board, c, facesEnemy))
+      if (!mine(c) || c.GetTroops() <= 1 || HasNeighbour(board, c, enemy))
         return -1;
-      const bool bringsUp = HasNeighbour(board, c, [&](const CCountry& n) { return mine(n) && bordersAimed(n); });
-      return c.GetTroops() + shownBonus(c) + aimBonus(bringsUp);
+      const CCountry* front = BestCountry(board, [&](const CCountry& f) { return facesEnemy(f) && movable(c, f) ? aimBonus(bordersAimed(f)) : -1; });
+      return front ? c.GetTroops() + shownBonus(c) + aimBonus(bordersAimed(*front)) : -1;
     });
   else if (role == "airfield_site")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && !c.HasAirfield() ? c.GetTroops() : -1; });

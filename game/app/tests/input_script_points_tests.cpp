@@ -54,8 +54,8 @@ TEST_F(ChooseCountry, TheAttacksTargetIsTheSourcesWeakestEnemyNeighbourWhateverT
   EXPECT_EQ(Choose("target", {0, 1}), (CCountryRef{0, 2})) << "the source's weakest enemy neighbour, not the selected target's";
 }
 
-// O, behind S, brings its troops up to S; S, on the front, has no country to move to: its own
-// neighbour O faces no enemy.
+// O, behind S, brings its troops up to S; S, on the front, has no country to move to: O faces
+// no enemy, and P, which does, lies beyond the enemy's A.
 TEST_F(ChooseCountry, AMoveBringsTroopsFromBehindTheFrontUpToIt)
 {
   m_f.Player(0).SetTurnState(TURNSTATE_MOVE);
@@ -207,8 +207,9 @@ TEST(AimedObjective, AClaimedObjectiveIsPassedOverAndAnEnemyCapitalIsAimedAt)
 }
 
 // Without an objective the play goes for the most troops and the weakest neighbours; aiming at
-// the city X, it attacks X from T, reinforces T and brings troops up to T (from R rather than
-// from U, which stands behind S), unless X is too strong for T.
+// the city X, it attacks X from T, reinforces T and brings troops up to T (even from U, which
+// stands behind S), unless X is too strong for T. A move takes the strongest country behind the
+// front to the strongest front it reaches.
 TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
 {
   struct Case {
@@ -223,7 +224,9 @@ TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
       {"target", {0, 1}, {}, {1, 1}, {1, 2}},
       {"front", {}, {}, {0, 0}, {0, 1}},
       {"move_to", {0, 0}, {}, {0, 1}, {0, 1}},
-      {"move_from", {}, {0, 3}, {0, 3}, {0, 2}},
+      {"move_to", {0, 3}, {}, {0, 0}, {0, 1}},
+      {"move_from", {}, {0, 3}, {0, 3}, {0, 3}},
+      {"move_from", {}, {}, {0, 2}, {0, 2}},
       // X stronger than T: T does not attack it.
       {"attacker", {}, {1, 2}, {0, 0}, {0, 0}},
       {"target", {0, 1}, {1, 2}, {1, 1}, {1, 1}},
