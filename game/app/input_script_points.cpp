@@ -34,6 +34,10 @@ constexpr int kRingSamples = 12;
 constexpr int kTroopsCeiling = 1000000;
 constexpr int kAimBonus = 100000;
 constexpr int kShownBonus = 1000000;
+// An attacker that outnumbers an enemy neighbour comes before every other; without one, only a
+// country of this many troops attacks (two dice), so a stand-off of stacks still ends.
+constexpr int kOddsBonus = 10000000;
+constexpr int kStackTroops = 3;
 
 bool PicksCountry(CGFX_Board* board, XK::xkV2 point, int continent, int country)
 {
@@ -159,7 +163,9 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     });
   else if (role == "attacker")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      return mine(c) && c.GetTroops() > 1 && outnumbers(c) ? c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) : -1;
+      if (!mine(c) || c.GetTroops() <= 1 || !HasNeighbour(board, c, enemy) || (!outnumbers(c) && c.GetTroops() < kStackTroops))
+        return -1;
+      return c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) + (outnumbers(c) ? kOddsBonus : 0);
     });
   else if (role == "move_from")
     chosen = BestCountry(board, [&](const CCountry& c) {

@@ -39,7 +39,8 @@ class CGame;
 // The country the game's current player would pick for a role of the input script's
 // click_country (see input_script.h): "own", "front", "target", "move_to", "empty", and for the
 // play_game command "attacker" (an own country with troops to attack with and an enemy
-// neighbour it outnumbers, the most troops first), "move_from" (an own country with troops to
+// neighbour it outnumbers, the most troops first; without one, a country of three troops or more
+// that has an enemy neighbour), "move_from" (an own country with troops to
 // spare behind the front: no enemy neighbour, and a move reaches a country that has one),
 // "airfield_site" (an own country without an airfield, the most troops first) and "enemy" (an
 // enemy country whose owner holds more than one, the most troops first);

@@ -70,22 +70,24 @@ TEST_F(ChooseCountry, AMoveBringsTroopsFromBehindTheFrontUpToIt)
   EXPECT_EQ(Choose("move_from", {}), CCountryRef{}) << "O has no troop to spare";
 }
 
-// An attack needs an enemy neighbour with fewer troops than its source: S (6) faces A and B,
-// P faces A.
+// An attack comes from a country that outnumbers an enemy neighbour; without one, from a stack of
+// three troops or more, never from a country of two. S (6) faces A and B, P faces A.
 TEST_F(ChooseCountry, AnAttackerOutnumbersAnEnemyNeighbour)
 {
   struct Case {
     const char* name;
-    int a, b, p;  // the troops of A, B and P
+    int s, a, b, p;  // the troops of S, A, B and P
     CCountryRef attacker;
   } const cases[] = {
-      {"S outnumbers both", 3, 2, 1, {0, 0}},
-      {"S outnumbers B only", 9, 5, 1, {0, 0}},
-      {"S outnumbers neither; P outnumbers A", 6, 9, 7, {0, 5}},
-      {"nobody outnumbers a neighbour", 6, 9, 6, {}},
+      {"S outnumbers both", 6, 3, 2, 1, {0, 0}},
+      {"S outnumbers B only", 6, 9, 5, 1, {0, 0}},
+      {"S outnumbers neither; P outnumbers A", 6, 6, 9, 7, {0, 5}},
+      {"nobody outnumbers a neighbour: the stack", 6, 6, 9, 2, {0, 0}},
+      {"nobody outnumbers a neighbour, no stack", 2, 2, 9, 2, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    m_f.Own({0, 0}, 0, c.s);
     m_f.Own({0, 1}, 1, c.a);
     m_f.Own({0, 2}, 1, c.b);
     m_f.Own({0, 5}, 0, c.p);
