@@ -57,6 +57,9 @@ public:
   // The attack dialog's dice limits and repeat flag for the HUD object (from any thread, like
   // CallMenuFunction).
   virtual void SetAttackDialog(int maxAttackers, int maxDefenders, bool repeat) = 0;
+  // The most troops the move dialogs may move, for the HUD object (from any thread, like
+  // CallMenuFunction).
+  virtual void SetMoveMax(int troops) = 0;
   // Opens a menu of the main system by name (the HUD's dialogs the game asks for); from a
   // worker thread it waits for the main thread like CallMenuFunction.
   virtual void OpenMenu(const char* name) = 0;

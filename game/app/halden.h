@@ -298,8 +298,10 @@ private:
   // since the last frame, "GAME: player P is a local human" (a computer, a remote human) at
   // its first turn, "GAME: player P traded a card set" for each Classic set traded and
   // "GAME: player P claimed objective ID" for each objective won, so a game's course can be
-  // read from the log.
+  // read from the log. Each turn's start also logs what every player holds (TraceHoldings).
   void TraceTurn();
+  // "GAME: player P holds C countries, T troops" for every player of the game.
+  void TraceHoldings();
   int m_tracedPlayer = -1;
   float m_pacingScale = 1.0f;
   int m_tracedTurnState = -1;

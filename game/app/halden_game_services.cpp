@@ -77,6 +77,11 @@ void CHaldenGameServices::RequestAttackDialog(int maxAttackers, int maxDefenders
   m_app.GetFrontEnd()->SetAttackDialog(maxAttackers, maxDefenders, repeat);
 }
 
+void CHaldenGameServices::SetMoveMax(int troops)
+{
+  m_app.GetFrontEnd()->SetMoveMax(troops);
+}
+
 void CHaldenGameServices::OpenMenu(const char* menu)
 {
   m_app.GetFrontEnd()->OpenMenu(menu);

@@ -30,6 +30,7 @@ public:
   void OpenMenu(const char* menu) override;
   void SetHudBody(const char* name) override;
   void RequestAttackDialog(int maxAttackers, int maxDefenders, bool repeat) override;
+  void SetMoveMax(int troops) override;
 
   IBoardView* GetBoardView() { return &m_boardView; }
 

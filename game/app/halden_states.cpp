@@ -9,6 +9,8 @@
 #include "game/board/cursor.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
+#include "game/rules/board.h"
+#include "game/rules/country.h"
 #include "game/rules/game.h"
 #include "game/rules/game_objectives.h"
 #include "game/rules/objective.h"
@@ -333,4 +335,20 @@ void CHalden::TraceTurn()
   m_tracedPlayer = player->GetIndex();
   m_tracedTurnState = player->GetTurnState();
   xk_Log_Printf("GAME: player %d turn state %d\n", m_tracedPlayer, m_tracedTurnState);
+  if (m_tracedTurnState == TURNSTATE_START_TURN)
+    TraceHoldings();
+}
+
+void CHalden::TraceHoldings()
+{
+  for (const CInGamePlayer* player : m_game->GetPlayers()) {
+    int countries = 0, troops = 0;
+    for (const CContinent& continent : m_game->GetBoard().GetContinents())
+      for (const CCountry& country : continent.GetCountries())
+        if (country.GetOwner() == player->GetIndex()) {
+          ++countries;
+          troops += country.GetTroops();
+        }
+    xk_Log_Printf("GAME: player %d holds %d countries, %d troops\n", player->GetIndex(), countries, troops);
+  }
 }

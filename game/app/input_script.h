@@ -21,7 +21,8 @@
 //                       own (its country with the most troops), front (the same among those
 //                       that border an enemy), target (the weakest enemy neighbour of the
 //                       attack's source, or of the board's selected country before there is
-//                       one), move_to (the same own neighbour of the move's source), empty (a
+//                       one), move_to (the own country that borders an enemy
+//                       and that the move's source reaches, the most troops first), empty (a
 //                       country nobody holds); outside Classic the roles prefer the
 //                       countries of the objective the play aims at (input_script_points.h);
 //                       the point is one no HUD entry covers; waits while there is none

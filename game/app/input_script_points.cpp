@@ -34,9 +34,10 @@ constexpr int kRingSamples = 12;
 constexpr int kTroopsCeiling = 1000000;
 constexpr int kAimBonus = 100000;
 constexpr int kShownBonus = 1000000;
-// An attack goes only where the source has at least this many troops more than the defender:
-// an even fight spends the troops the country needs to hold what it has.
-constexpr int kAttackMargin = 2;
+// An attacker that outnumbers an enemy neighbour comes before every other; without one, only a
+// country of this many troops attacks (two dice), so a stand-off of stacks still ends.
+constexpr int kOddsBonus = 10000000;
+constexpr int kStackTroops = 3;
 
 bool PicksCountry(CGFX_Board* board, XK::xkV2 point, int continent, int country)
 {
@@ -118,24 +119,28 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   const std::vector<const CCountry*> aimed = xk_InputScript_ObjectiveTargets(game, *player);
   const auto isAimed = [&aimed](const CCountry& c) { return std::find(aimed.begin(), aimed.end(), &c) != aimed.end(); };
   const auto bordersAimed = [&](const CCountry& c) { return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n); }); };
-  // Whether `attacker` is strong enough to attack `defender`.
-  const auto outnumbers = [](const CCountry& attacker, const CCountry& defender) {
-    return defender.GetTroops() + kAttackMargin <= attacker.GetTroops();
+  // An enemy neighbour (an aimed one) with fewer troops than the country has, so an attack
+  // from it may take one.
+  const auto outnumbers = [&](const CCountry& c) {
+    return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && n.GetTroops() < c.GetTroops(); });
   };
-  // ... and one it outnumbers, so an attack from it may take one.
   const auto outnumbersAimed = [&](const CCountry& c) {
-    return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n) && outnumbers(c, n); });
+    return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && isAimed(n) && n.GetTroops() < c.GetTroops(); });
   };
-  const auto outnumbersEnemy = [&](const CCountry& c) { return HasNeighbour(board, c, [&](const CCountry& n) { return enemy(n) && outnumbers(c, n); }); };
-  // A country with an enemy neighbour holds the front; one without lies behind it.
-  const auto atFront = [&](const CCountry& c) { return HasNeighbour(board, c, enemy); };
+  // An own country that faces an enemy, where troops brought up serve, and whether a move may
+  // take troops from one country to another (through the player's own countries, or to a
+  // neighbour in Classic).
+  const auto facesEnemy = [&](const CCountry& c) { return mine(c) && HasNeighbour(board, c, enemy); };
+  const auto movable = [&](const CCountry& from, const CCountry& to) {
+    return &from != &to && board.IsMovePossible(from.GetRef(), to.GetRef(), me);
+  };
   const auto aimBonus = [](bool aims) { return aims ? kAimBonus : 0; };
   // The selected country's neighbour of the wanted side, the fewest troops first.
-  const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side, const std::function<int(const CCountry&)>& bonus) {
-    return [&, side, bonus](const CCountry& c) {
+  const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side, const std::function<bool(const CCountry&)>& aims) {
+    return [&, side, aims](const CCountry& c) {
       if (!selected || !side(c) || !HasNeighbour(board, c, [selected](const CCountry& n) { return &n == selected; }))
         return -1;
-      return kTroopsCeiling - c.GetTroops() + bonus(c);
+      return kTroopsCeiling - c.GetTroops() + aimBonus(aims(c));
     };
   };
   // A source the camera shows comes before a stronger one it has left (a battle's framing
@@ -146,23 +151,30 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) ? c.GetTroops() : -1; });
   else if (role == "front")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      return mine(c) && atFront(c) ? c.GetTroops() + aimBonus(bordersAimed(c)) : -1;
+      return mine(c) && HasNeighbour(board, c, enemy) ? c.GetTroops() + aimBonus(bordersAimed(c)) : -1;
     });
   else if (role == "target")
-    chosen = BestCountry(board, weakestNeighbour(enemy, [&](const CCountry& c) { return aimBonus(isAimed(c) && outnumbers(*selected, c)); }));
+    chosen = BestCountry(board, weakestNeighbour(enemy, [&](const CCountry& c) { return isAimed(c) && c.GetTroops() < selected->GetTroops(); }));
   else if (role == "move_to")
-    // The troops go up to the front, to the aimed countries' side of it first.
-    chosen = BestCountry(board, weakestNeighbour(mine, [&](const CCountry& c) { return aimBonus(atFront(c)) + aimBonus(bordersAimed(c)); }));
+    // The strongest front the source reaches, the aimed front first: the troops join the stack
+    // that attacks next.
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return selected && facesEnemy(c) && movable(*selected, c) ? c.GetTroops() + aimBonus(bordersAimed(c)) : -1;
+    });
   else if (role == "attacker")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      return mine(c) && outnumbersEnemy(c) ? c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) : -1;
+      if (!mine(c) || c.GetTroops() <= 1 || !HasNeighbour(board, c, enemy) || (!outnumbers(c) && c.GetTroops() < kStackTroops))
+        return -1;
+      return c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) + (outnumbers(c) ? kOddsBonus : 0);
     });
   else if (role == "move_from")
     chosen = BestCountry(board, [&](const CCountry& c) {
-      // Only a country behind the front has troops to spare; one next to a country on the
-      // aimed front brings them up there.
-      const bool bringsUp = HasNeighbour(board, c, [&](const CCountry& n) { return mine(n) && bordersAimed(n); });
-      return mine(c) && c.GetTroops() > 1 && !atFront(c) && HasNeighbour(board, c, mine) ? c.GetTroops() + shownBonus(c) + aimBonus(bringsUp) : -1;
+      // A country behind the front brings its troops up to a country that faces an enemy, the
+      // aimed front first; a country on the front keeps its own.
+      if (!mine(c) || c.GetTroops() <= 1 || HasNeighbour(board, c, enemy))
+        return -1;
+      const CCountry* front = BestCountry(board, [&](const CCountry& f) { return facesEnemy(f) && movable(c, f) ? aimBonus(bordersAimed(f)) : -1; });
+      return front ? c.GetTroops() + shownBonus(c) + aimBonus(bordersAimed(*front)) : -1;
     });
   else if (role == "airfield_site")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && !c.HasAirfield() ? c.GetTroops() : -1; });

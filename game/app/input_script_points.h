@@ -39,7 +39,9 @@ class CGame;
 // The country the game's current player would pick for a role of the input script's
 // click_country (see input_script.h): "own", "front", "target", "move_to", "empty", and for the
 // play_game command "attacker" (an own country with troops to attack with and an enemy
-// neighbour, the most troops first), "move_from" (the same with an own neighbour),
+// neighbour it outnumbers, the most troops first; without one, a country of three troops or more
+// that has an enemy neighbour), "move_from" (an own country with troops to
+// spare behind the front: no enemy neighbour, and a move reaches a country that has one),
 // "airfield_site" (an own country without an airfield, the most troops first) and "enemy" (an
 // enemy country whose owner holds more than one, the most troops first);
 // `selected` is the board's selected country (null for none); "target" and "move_to" look
@@ -48,7 +50,9 @@ class CGame;
 // countries that serve the objective the play aims at (input_script_objectives.h): a "front"
 // or an "attacker" next to one of its countries (the attacker with more troops than it), a
 // "target" that is one (with fewer troops than the source), a "move_to" next to one and a
-// "move_from" behind such a "move_to". False when no country fits.
+// "move_from" that reaches such a "move_to". A "move_to" always faces an enemy, the strongest
+// such country the move reaches first, so a move brings troops up to the front and never takes
+// them from it. False when no country fits.
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
                                   int* country, const std::function<bool(const CCountry&)>& shown = {});
 

@@ -85,10 +85,14 @@ void CGFX_Board::ActOnCountry(int c, int k)
     CGame_DecisionMove* move = player->GetPendingMove();
     const CCountryRef clicked{c, k};
     if (move && move->GetFrom().IsValid() && !move->GetTo().IsValid()) {
-      if (move->GetFrom() == clicked)
+      if (move->GetFrom() == clicked) {
         ResetSelection(false);
-      else
+      } else {
         move->SetToCountry(clicked);
+        // A destination the troops can reach asks how many go.
+        if (board.IsMovePossible(move->GetFrom(), clicked, player->GetIndex()))
+          player->ShowMoveDialog();
+      }
     } else if (selectedCountryData && !(move && move->GetFrom().IsValid())) {
       if (GatherMoveTargets(selectedCountryData)) {
         CGame_DecisionMove* started = move ? move : player->BeginMove();

@@ -409,6 +409,11 @@ void CFrontEnd::SetAttackDialog(int maxAttackers, int maxDefenders, bool repeat)
   OnMainThread({DeferredCall::AttackDialog, "", repeat, maxAttackers, maxDefenders});
 }
 
+void CFrontEnd::SetMoveMax(int troops)
+{
+  OnMainThread({DeferredCall::MoveMax, "", false, troops});
+}
+
 void CFrontEnd::OpenMenu(const char* name)
 {
   OnMainThread({DeferredCall::Menu, name});
@@ -438,6 +443,10 @@ void CFrontEnd::RunDeferredCall(const DeferredCall& call)
   case DeferredCall::AttackDialog:
     if (m_dialog)
       m_dialog->SetAttackDialog(call.argument, call.secondArgument, call.hasArgument);
+    break;
+  case DeferredCall::MoveMax:
+    if (m_dialog)
+      m_dialog->SetMoveMax(call.argument);
     break;
   case DeferredCall::Function:
     if (call.hasArgument)

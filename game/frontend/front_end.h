@@ -238,6 +238,7 @@ public:
   void CallMenuFunctionWith(const char* name, int argument) override;
   void SetHudBody(const char* name) override;
   void SetAttackDialog(int maxAttackers, int maxDefenders, bool repeat) override;
+  void SetMoveMax(int troops) override;
   void OpenMenu(const char* name) override;
   bool IsMovieRunning() override;
   void PauseGameFromCode() override { PauseFromCode(); }
@@ -296,9 +297,10 @@ private:
   std::set<std::string> m_missing;
   // Main-system calls made off the main thread, in order: a menu to open or a function to call.
   // A main-system call: open a menu, call a script function (with its integer argument when
-  // it has one), store the HUD banner's name or the attack dialog's limits.
+  // it has one), store the HUD banner's name, the attack dialog's limits or the move dialogs'
+  // limit (in `argument`).
   struct DeferredCall {
-    enum Kind { Menu, Function, Body, AttackDialog };
+    enum Kind { Menu, Function, Body, AttackDialog, MoveMax };
     Kind kind = Function;
     std::string name;
     bool hasArgument = false;

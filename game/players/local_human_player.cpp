@@ -5,6 +5,8 @@
 #include "game/rules/game.h"
 #include "game/rules/game_objectives.h"
 
+#include <algorithm>
+
 namespace {
 CCountryRef Ref(int continent, int country) { return {continent, country}; }
 }  // namespace
@@ -44,6 +46,9 @@ void CLocalHumanPlayer::ShowTradeConfirmationDialog() { m_game->GetServices().me
 void CLocalHumanPlayer::ShowMoveDialog() {
   const CInGamePlayer* current = m_game->GetCurrentPlayer();
   if (current == nullptr || current->GetPlayerType() != PLAYERTYPE_LOCAL_HUMAN) return;
+  const CGame_DecisionMove* move = GetPendingMove();
+  const int troops = move ? m_game->GetBoard().GetTroopsAtRef(move->GetFrom()) : 0;
+  m_game->GetServices().menus->SetMoveMax(std::max(0, troops - 1));
   m_game->GetServices().menus->OpenMenu("move_dialog");
 }
 

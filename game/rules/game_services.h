@@ -56,6 +56,8 @@ public:
   // The in-game player's attack-dialog request: the most attacking and defending dice the HUD's
   // attack dialog offers, and whether the attack repeats the player's last one.
   virtual void RequestAttackDialog(int /*maxAttackers*/, int /*maxDefenders*/, bool /*repeat*/) {}
+  // The most troops the move dialog about to open may move.
+  virtual void SetMoveMax(int /*troops*/) {}
   virtual void OpenMenu(const char* /*menu*/) {}
   virtual void ClearControllers() {}
   virtual void AddController(int /*controller*/) {}

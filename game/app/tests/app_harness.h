@@ -95,6 +95,7 @@ public:
     calls.push_back(std::string(name) + " " + std::to_string(argument));
   }
   void SetHudBody(const char* name) override { calls.push_back(std::string("body ") + name); }
+  void SetMoveMax(int troops) override { calls.push_back("move max " + std::to_string(troops)); }
   void SetAttackDialog(int maxAttackers, int maxDefenders, bool repeat) override
   {
     calls.push_back("attack dialog " + std::to_string(maxAttackers) + " " + std::to_string(maxDefenders) + (repeat ? " repeat" : ""));

@@ -1,8 +1,10 @@
 // The countries the input script's play picks for a role. Once an attack's or a move's source
 // is chosen the board selects the source's first target, so the target and the move's
 // destination are looked for from the source, not from the board's selection; a source the
-// camera shows comes before a stronger one it has left. The play aims at an open objective: its
-// attacks, reinforcements and moves prefer the countries that objective asks for.
+// camera shows comes before a stronger one it has left. An attack comes only from a country
+// that outnumbers an enemy neighbour, and a move only brings troops from behind the front up to
+// it. The play aims at an open objective: its attacks, reinforcements and moves prefer the
+// countries that objective asks for.
 #include "game/app/input_script_points.h"
 
 #include "game/app/input_script_objectives.h"
@@ -52,18 +54,50 @@ TEST_F(ChooseCountry, TheAttacksTargetIsTheSourcesWeakestEnemyNeighbourWhateverT
   EXPECT_EQ(Choose("target", {0, 1}), (CCountryRef{0, 2})) << "the source's weakest enemy neighbour, not the selected target's";
 }
 
-TEST_F(ChooseCountry, TheMovesDestinationIsTheSourcesWeakestOwnNeighbour)
+// O, behind S, brings its troops up to S; S, on the front, has no country to move to: O faces
+// no enemy, and P, which does, lies beyond the enemy's A.
+TEST_F(ChooseCountry, AMoveBringsTroopsFromBehindTheFrontUpToIt)
 {
   m_f.Player(0).SetTurnState(TURNSTATE_MOVE);
   EXPECT_EQ(xk_InputScript_ActionSource(m_f.Game()), nullptr);
-  m_f.Player(0).BeginMove()->SetFromCountry({0, 0});
-  EXPECT_EQ(xk_InputScript_ActionSource(m_f.Game()), m_f.Board().FindCountry({0, 0}));
-  EXPECT_EQ(Choose("move_to", {0, 1}), (CCountryRef{0, 3}));
+  EXPECT_EQ(Choose("move_from", {}), (CCountryRef{0, 3})) << "not S, the strongest, which faces the enemy";
+  m_f.Player(0).BeginMove()->SetFromCountry({0, 3});
+  EXPECT_EQ(xk_InputScript_ActionSource(m_f.Game()), m_f.Board().FindCountry({0, 3}));
+  EXPECT_EQ(Choose("move_to", {0, 1}), (CCountryRef{0, 0}));
+  m_f.Player(0).GetPendingMove()->SetFromCountry({0, 0});
+  EXPECT_EQ(Choose("move_to", {0, 1}), CCountryRef{}) << "troops are not taken back from the front";
+  m_f.Own({0, 3}, 0, 1);
+  EXPECT_EQ(Choose("move_from", {}), CCountryRef{}) << "O has no troop to spare";
+}
+
+// An attack comes from a country that outnumbers an enemy neighbour; without one, from a stack of
+// three troops or more, never from a country of two. S (6) faces A and B, P faces A.
+TEST_F(ChooseCountry, AnAttackerOutnumbersAnEnemyNeighbour)
+{
+  struct Case {
+    const char* name;
+    int s, a, b, p;  // the troops of S, A, B and P
+    CCountryRef attacker;
+  } const cases[] = {
+      {"S outnumbers both", 6, 3, 2, 1, {0, 0}},
+      {"S outnumbers B only", 6, 9, 5, 1, {0, 0}},
+      {"S outnumbers neither; P outnumbers A", 6, 6, 9, 7, {0, 5}},
+      {"nobody outnumbers a neighbour: the stack", 6, 6, 9, 2, {0, 0}},
+      {"nobody outnumbers a neighbour, no stack", 2, 2, 9, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_f.Own({0, 0}, 0, c.s);
+    m_f.Own({0, 1}, 1, c.a);
+    m_f.Own({0, 2}, 1, c.b);
+    m_f.Own({0, 5}, 0, c.p);
+    EXPECT_EQ(Choose("attacker", {}), c.attacker);
+  }
 }
 
 TEST_F(ChooseCountry, AnAttackerTheCameraShowsComesBeforeAStrongerOneItHasLeft)
 {
-  m_f.Own({0, 5}, 0, 5);
+  m_f.Own({0, 5}, 0, 4);
   EXPECT_EQ(Choose("attacker", {}), (CCountryRef{0, 0}));
   int continent = -1, country = -1;
   const auto shown = [](const CCountry& c) { return c.GetRef() == CCountryRef{0, 5}; };
@@ -182,8 +216,9 @@ TEST(AimedObjective, AClaimedObjectiveIsPassedOverAndAnEnemyCapitalIsAimedAt)
 }
 
 // Without an objective the play goes for the most troops and the weakest neighbours; aiming at
-// the city X, it attacks X from T and reinforces T, unless X is too strong for T; a move brings
-// troops from behind the front up to it.
+// the city X, it attacks X from T, reinforces T and brings troops up to T (even from U, which
+// stands behind S), unless X is too strong for T. A move takes the strongest country behind the
+// front to the strongest front it reaches.
 TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
 {
   struct Case {
@@ -198,7 +233,9 @@ TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
       {"target", {0, 1}, {}, {1, 1}, {1, 2}},
       {"front", {}, {}, {0, 0}, {0, 1}},
       {"move_to", {0, 0}, {}, {0, 1}, {0, 1}},
-      {"move_from", {}, {0, 1}, {0, 2}, {0, 2}},
+      {"move_to", {0, 3}, {}, {0, 0}, {0, 1}},
+      {"move_from", {}, {0, 3}, {0, 3}, {0, 3}},
+      {"move_from", {}, {}, {0, 2}, {0, 2}},
       // X stronger than T: T does not attack it.
       {"attacker", {}, {1, 2}, {0, 0}, {0, 0}},
       {"target", {0, 1}, {1, 2}, {1, 1}, {1, 1}},

@@ -330,6 +330,35 @@ TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
             "");
 }
 
+// "Roll all" rolls the attack's rounds on without asking for the dice again or throwing them on
+// the board, until the attack leaves its rounds; "Roll" rolls one round and throws its dice.
+TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "fe_back = function() end answers.get_max_attackers = 3 answers.get_num_attacking_troops = 5 "
+                        "answers.is_attacker_not_local_human = false answers.have_we_dice_results = true "
+                        "function state(n) answers.get_turn_state = n answers.get_all_turn_state = n end"),
+            "");
+  EXPECT_EQ(RunIn(main, "state(21) frame() assert(count(opened, 'attack_dialog') == 1, 'the dice are asked for')"), "");
+  EXPECT_EQ(RunIn(main, "called = {} Screens.attack_dialog.rows[5].action() "
+                        "assert(count(called, 'set_attack_all') == 1, 'the attack rolls all') "
+                        "assert(count(called, 'finish_declaring_attackers') == 1, 'with the attack-all flag') "
+                        "assert(count(called, 'continue_button') == 0, 'a choice without the flag')"),
+            "");
+  EXPECT_EQ(RunIn(main, "state(22) frame() assert(count(called, 'start_dice_animation') == 0, 'no dice thrown')"), "");
+  EXPECT_EQ(RunIn(main, "state(21) frame() assert(count(opened, 'attack_dialog') == 0, 'not asked again') "
+                        "assert(count(called, 'finish_declaring_attackers') == 1, 'the next round') "
+                        "frame() assert(count(called, 'finish_declaring_attackers') == 0, 'once a round')"),
+            "");
+  EXPECT_EQ(RunIn(main, "state(12) frame() state(21) frame() assert(count(opened, 'attack_dialog') == 1, 'the next attack asks')"), "");
+  EXPECT_EQ(RunIn(main, "called = {} Screens.attack_dialog.rows[4].action() "
+                        "assert(count(called, 'continue_button') == 1, 'one round') "
+                        "state(22) frame() assert(count(called, 'start_dice_animation') == 1, 'its dice thrown')"),
+            "");
+}
+
 // Classic has no stars and no objectives, and a Classic turn that conquered ends with a card,
 // not a reward to claim; only a career mission's end offers the next mission.
 TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)

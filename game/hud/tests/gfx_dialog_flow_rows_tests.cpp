@@ -185,6 +185,25 @@ TEST_F(FlowRows, TroopSelectorStepsFollowTheReinforcementAndTheMove)
   EXPECT_EQ(Eval("dialog_sys:X360_get_source_country_name(), dialog_sys:get_country_to_move_from()"), "NO COUNTRY ");
 }
 
+// The move dialog may move every troop of the move's source but one: the player hands that limit
+// to the HUD as it opens the dialog, so "Move all" moves them all (the HUD's limit was 0 before,
+// and the move dialogs moved a single troop).
+TEST_F(FlowRows, TheMoveDialogMayMoveEveryTroopOfTheSourceButOne)
+{
+  StartSeededGame();
+  Human().SetTurnState(TURNSTATE_MOVE);
+  CGame_DecisionMove* move = Human().BeginMove();
+  ASSERT_NE(move, nullptr);
+  move->SetFromCountry({0, 0});
+  move->SetToCountry({0, 3});
+  Human().ShowMoveDialog();
+  ASSERT_FALSE(menus.opened.empty());
+  EXPECT_EQ(menus.opened.back(), "move_dialog");
+  EXPECT_EQ(Eval("dialog_sys:get_max()"), "5");
+  EXPECT_EQ(Run("dialog_sys:yes_button(dialog_sys:get_max())"), "");
+  EXPECT_EQ(game->GetBoard().GetTroopsAtRef({0, 3}), 6) << "the five troops moved";
+}
+
 TEST_F(FlowRows, AttackSourceIsTheDragStartAndStepsFollowTheSelection)
 {
   StartSeededGame();

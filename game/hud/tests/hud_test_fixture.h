@@ -179,8 +179,8 @@ public:
   bool wantsPushToTalk = false;
 };
 
-// Menus that hand the banner's name and the attack dialog's limits to the HUD object, as the
-// application does.
+// Menus that hand the banner's name and the attack and move dialogs' limits to the HUD object,
+// as the application does.
 class RecordingMenus : public IMenuService {
 public:
   void OpenMenu(const char* menu) override { opened.push_back(menu); }
@@ -194,6 +194,11 @@ public:
   {
     if (dialog)
       dialog->SetAttackDialog(maxAttackers, maxDefenders, repeat);
+  }
+  void SetMoveMax(int troops) override
+  {
+    if (dialog)
+      dialog->SetMoveMax(troops);
   }
   std::vector<std::string> opened;
   std::vector<std::string> called;

@@ -75,7 +75,7 @@ local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC", [18] = "HUD_HINT_CARD_CL
 Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
     banner = nil, bannerSince = nil, battleSince = nil, chosen = {}, autoState = nil, autoPlayer = nil,
-    pausedStep = nil,
+    pausedStep = nil, rollAll = false,
 }
 
 local function hud(row, ...)
@@ -262,6 +262,12 @@ local function feature_dialog()
     return shown and ask("get_feature_dialog", 0) or 0
 end
 
+-- The attack dialog's dice: at most the dialog's limit and the attacking troops, which leave
+-- one troop behind already.
+local function max_dice()
+    return math.max(1, math.min(ask("get_max_attackers", 3), ask("get_num_attacking_troops", 1)))
+end
+
 -- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
 -- local human's round that does not roll on by itself throws the dice on the board and waits
 -- for them; every other round shows a moment.
@@ -275,7 +281,7 @@ local function battle_update()
     if not Hud.battleSince then
         Hud.battleSince = now
         local human = ask("is_attacker_not_local_human", true) == false
-        if human and not ask("get_rolling_all_the_time", false) and not ask("is_fast_attack", false) then
+        if human and not Hud.rollAll and not ask("get_rolling_all_the_time", false) and not ask("is_fast_attack", false) then
             hud("start_dice_animation")
         end
         return
@@ -327,11 +333,23 @@ end
 
 -- Opens the dialog of a turn state once each time a player enters that state: closing it (a
 -- choice that takes a moment to reach the game) does not bring it back.
+-- An attack the player chose to roll all goes on to its next round by itself, with the same
+-- dice, until the battle is decided: once each time its round asks for the dice.
 local function open_auto_dialog()
     local state = turn_state()
     local player = ask("get_current_player_id", 0)
     if state ~= Hud.autoState or player ~= Hud.autoPlayer then
         Hud.autoState, Hud.autoPlayer = nil, nil
+    end
+    if state ~= TURN_ATTACK_DICE and state ~= TURN_WAITING_FOR_DEFENDER then
+        Hud.rollAll = false
+    end
+    if state == TURN_ATTACK_DICE and Hud.rollAll then
+        if Hud.autoState == nil then
+            Hud.autoState, Hud.autoPlayer = state, player
+            hud("finish_declaring_attackers", math.min(Hud.dice, max_dice()))
+        end
+        return
     end
     if feature_dialog() ~= 0 then
         if on_top("hud") then
@@ -567,18 +585,18 @@ game_dialog("move_after_attack_dialog", {
     can_close = false,
 }, { [TURN_MOVE_AFTER_ATTACK] = true })
 
--- The attack: the dice to roll (at most the dialog's limit and the attacking troops, which
--- leave one troop behind already), one roll or rolling until the battle is decided, or retreat.
-local function max_dice()
-    return math.max(1, math.min(ask("get_max_attackers", 3), ask("get_num_attacking_troops", 1)))
-end
-
+-- The attack: the dice to roll, one roll or rolling until the battle is decided (the attack
+-- keeps its attack-all flag through its rounds, which go on without the dialog), or retreat.
 local function roll(all)
     return then_close(function()
+        local dice = math.min(Hud.dice, max_dice())
         if all then
+            Hud.rollAll = true
             hud("set_attack_all")
+            hud("finish_declaring_attackers", dice)
+        else
+            hud("continue_button", 0, dice)
         end
-        hud("continue_button", 0, math.min(Hud.dice, max_dice()))
     end)
 end
 
