@@ -254,10 +254,10 @@ TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
 }
 
 
-// The play keeps what it holds: it attacks only from a country with two troops more than the
-// enemy neighbour, and its move takes spare troops from behind the front to a country on it
-// (the front's weakest), never troops off the front.
-TEST(AimedObjective, ThePlayAttacksOnlyWhereItOutnumbersAndMovesTroopsUpToTheFront)
+// The play keeps what it holds: it attacks from a country that outnumbers an enemy neighbour,
+// and its move takes spare troops from behind the front to a country on it, never troops off
+// the front.
+TEST(AimedObjective, ThePlayAttacksWhereItOutnumbersAndMovesTroopsUpToTheFront)
 {
   struct Troops {
     CCountryRef country;
@@ -272,7 +272,7 @@ TEST(AimedObjective, ThePlayAttacksOnlyWhereItOutnumbersAndMovesTroopsUpToTheFro
   };
   const Case cases[] = {
       {"S (6) before T (4), each two up on a neighbour", {}, "attacker", {}, {0, 0}},
-      {"S and T only one up: no attack", {{{0, 0}, 2}, {{0, 1}, 2}}, "attacker", {}, {}},
+      {"S and T only one up: S still outnumbers", {{{0, 0}, 2}, {{0, 1}, 2}}, "attacker", {}, {0, 0}},
       {"T two up on V", {{{0, 0}, 2}, {{0, 1}, 3}}, "attacker", {}, {0, 1}},
       {"R behind the front moves, not the stronger S on it", {}, "move_from", {}, {0, 2}},
       {"U behind S moves once R has nothing to spare", {{{0, 2}, 1}, {{0, 3}, 2}}, "move_from", {}, {0, 3}},
