@@ -5,18 +5,11 @@
 
 #include "engine/net/data_dist.h"
 #include "game/net/network_game.h"
+#include "game/net/network_game_local.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
-namespace {
-// The application's screen modes the departures look at.
-constexpr int kModeFrontEnd = 6;
-constexpr int kModeLoading = 8;
-constexpr int kModeWaitBeginPlay = 9;
-constexpr int kModeInGame = 11;
-constexpr int kModePaused = 12;
-constexpr int kModeGameOver = 13;
-}  // namespace
+using namespace netgame;
 
 void CNetworkGame::OnSeatTransferred(int netPlayer, bool hostOwned) {
   CSessionPlayer* seat = FindSessionPlayer(netPlayer);

@@ -23,7 +23,6 @@ constexpr uint16_t kArbitrationStarted = 0x800C;
 constexpr uint16_t kArbitrationEnded = 0x800D;
 constexpr uint16_t kMigrationStarted = 0x800F;
 constexpr uint16_t kMigrationEnded = 0x8010;
-constexpr int kScreenGameOver = 13;
 
 uint32_t HandleOf(const NetReceivedMessage* m) { return m->length >= 8 ? Read32(m->message + 4) : 0; }
 }  // namespace
@@ -92,7 +91,7 @@ struct CNetworkGameEvents {
       return 0;
     }
     net->AnnounceDestroyedSeat(*seat, hostOwned);
-    if (net->m_host->GetScreenMode() != kScreenGameOver) net->m_host->RemoveSessionPlayer(seat);
+    if (net->m_host->GetScreenMode() != kModeGameOver) net->m_host->RemoveSessionPlayer(seat);
     net->m_host->RefreshMenus();
     return 0;
   }

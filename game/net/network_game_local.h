@@ -27,6 +27,14 @@ inline constexpr uint16_t kGuaranteed = 0x0001;
 inline constexpr uint16_t kFixedLength = 0x0008;
 inline constexpr uint16_t kOrdered = 0x0200;
 
+// The application's screen modes the network game looks at.
+inline constexpr int kModeFrontEnd = 6;
+inline constexpr int kModeLoading = 8;
+inline constexpr int kModeWaitBeginPlay = 9;
+inline constexpr int kModeInGame = 11;
+inline constexpr int kModePaused = 12;
+inline constexpr int kModeGameOver = 13;
+
 // The bytes of a "Decision" before the decision's own payload.
 inline constexpr uint32_t kDecisionHeader = 8;
 inline constexpr uint32_t kDecisionMaxPayload = 256;

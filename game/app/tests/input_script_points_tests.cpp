@@ -253,7 +253,6 @@ TEST(AimedObjective, TheChoicesGoForTheAimedCountriesTheirSourceOutnumbers)
   }
 }
 
-
 // The play keeps what it holds: it attacks from a country that outnumbers an enemy neighbour,
 // and its move takes spare troops from behind the front to a country on it, never troops off
 // the front.

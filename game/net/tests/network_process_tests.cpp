@@ -782,26 +782,19 @@ TEST(NetworkGameProcesses, HubHostAndTwoClientsPlayTheSameGameAndTheClientsSeeTh
   PlayThreeMachines(port, dir);
 }
 
+// A migration of `peers` machines over a hub of their own.
+static void MigrateOverAHub(int peers, bool killChosen) {
+  XK::Test::TempDir dir;
+  TestHub hub(dir, "5");
+  const uint16_t port = hub.Port();
+  ASSERT_GT(port, 0) << "the hub did not start";
+  MigrateMachines(peers, port, dir, killChosen);
+}
+
 TEST(NetworkGameMigration, AKilledHostIsReplacedByTheSmallestMemberAndTheGameGoesOn) {
-  XK::Test::TempDir dir;
-  TestHub hub(dir, "5");
-  const uint16_t port = hub.Port();
-  ASSERT_GT(port, 0) << "the hub did not start";
-  MigrateMachines(kMigrationPeers, port, dir, false);
+  MigrateOverAHub(kMigrationPeers, false);
 }
 
-TEST(NetworkGameMigration, WhenTheChosenHostIsKilledTooTheNextMemberWins) {
-  XK::Test::TempDir dir;
-  TestHub hub(dir, "5");
-  const uint16_t port = hub.Port();
-  ASSERT_GT(port, 0) << "the hub did not start";
-  MigrateMachines(kMigrationPeers, port, dir, true);
-}
+TEST(NetworkGameMigration, WhenTheChosenHostIsKilledTooTheNextMemberWins) { MigrateOverAHub(kMigrationPeers, true); }
 
-TEST(NetworkGameMigration, ALoneSurvivorHostsItselfAndPlaysOn) {
-  XK::Test::TempDir dir;
-  TestHub hub(dir, "5");
-  const uint16_t port = hub.Port();
-  ASSERT_GT(port, 0) << "the hub did not start";
-  MigrateMachines(2, port, dir, false);
-}
+TEST(NetworkGameMigration, ALoneSurvivorHostsItselfAndPlaysOn) { MigrateOverAHub(2, false); }
