@@ -1,7 +1,7 @@
 // Time per mechanics tick of three scenes, stepped by our simulation and, side by side, by the
 // Bullet library at one 40 ms step and at two 20 ms substeps a tick: 100 boxes falling into a
 // pile, a 10-box stack and 24 dice thrown together (starting apart); and of hanging chains of 2
-// and 10 ball-jointed bars released 60 degrees from hanging. Every benchmark steps its scene 500 ticks from the start; the counter
+// and 10 ball-jointed bars released 60 degrees from hanging (ten also with links that collide). Every benchmark steps its scene 500 ticks from the start; the counter
 // "rest_tick" is the first tick after which every body was asleep (0: never within the run).
 // The dice are also thrown onto a floor of world triangles (ours only), which the bodies meet
 // through their face caches instead of a ground body.
@@ -138,15 +138,19 @@ xkM34 LinkPose(int i) {
   return pose;
 }
 
-void BM_Ours_Chain(benchmark::State& state) {
+// Links that collide: none with another (all in one collision group), or each with every link
+// but its neighbours, which meet at their joints.
+void Chain(benchmark::State& state, bool linksCollide) {
   XK::PhysSandbox sandbox;
   const xkV3 top = {0, kLinkHalf.y, 0}, foot = {0, -kLinkHalf.y, 0};
   XK::Lump* above = nullptr;
   for (int i = 0; i < state.range(0); ++i) {
     XK::xkDynObject* link = sandbox.AddBox(kLinkHalf, 1.0f, LinkPose(i));
     link->physicsFlags |= XK::XK_PHYS_NEVER_REST;
-    XK::SetCollisionParameter(XK::XK_COLL_GROUP, link->lump, 1);
-    XK::SetCollisionParameter(XK::XK_COLL_MASK, link->lump, ~1u);
+    if (!linksCollide) {
+      XK::SetCollisionParameter(XK::XK_COLL_GROUP, link->lump, 1);
+      XK::SetCollisionParameter(XK::XK_COLL_MASK, link->lump, ~1u);
+    }
     sandbox.SetGravity(link, kGravity);
     XK::xk_Joint_SetTranslationalKind(link->lump, above, 3);
     XK::xk_Joint_SetAnchors(&top, link->lump, above, above ? &foot : &kPivot);
@@ -154,7 +158,11 @@ void BM_Ours_Chain(benchmark::State& state) {
   }
   for (auto _ : state) sandbox.Step(1);
 }
+
+void BM_Ours_Chain(benchmark::State& state) { Chain(state, false); }
+void BM_Ours_CollidingChain(benchmark::State& state) { Chain(state, true); }
 BENCHMARK(BM_Ours_Chain)->Arg(2)->Arg(10)->Iterations(kTicks);
+BENCHMARK(BM_Ours_CollidingChain)->Arg(10)->Iterations(kTicks);
 
 #if XK_WITH_BULLET
 

@@ -3,6 +3,7 @@
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/solver/phys_articulation.h"
 #include "engine/physics/dynamics/step/phys_contact_pass.h"
+#include "engine/physics/dynamics/step/phys_joined.h"
 #include "engine/physics/dynamics/solver/phys_force.h"
 #include "engine/physics/dynamics/step/phys_pass_blocks.h"
 #include "engine/physics/dynamics/step/phys_pass_checks.h"
@@ -59,8 +60,12 @@ int LimitRound(xkDynObject* body, xkConstraintRow* rows, int count) {
 
 }  // namespace
 
+// A hierarchy joined to another through a second joint is left to the passes, which take the
+// whole joined group into its island: solved here with its own block alone, its joint rows pushed
+// a partner that nothing moved again, and the rounds drove the joint's impulses from 1 to 4e10.
 void xk_PhysCore_LimitSpin(xkDynObject* first, xkConstraintRow* buffer) {
   for (xkDynObject* body = first; body; body = body->next) {
+    if (xk_PhysCore_IsJoinedRoot(body)) continue;
     int kept = 0;
     for (int round = 0; round < kRounds; ++round) {
       const int count = xk_PhysCore_SpeedLimitRows(body, buffer, kept, XK_ROW_BUFFER_ROWS);

@@ -28,6 +28,7 @@ constexpr float kJointTargetFloor = 0.00025f;
 constexpr int kRows = XK_ROW_BUFFER_ROWS;
 constexpr float kSameDirection = 0.95f;
 constexpr float kSamePointSq = 0.0045f;
+constexpr float kOpposedContacts = -kSameDirection;
 
 xkPassState g_state = {};
 
@@ -61,7 +62,9 @@ bool MaySplit(const xkConstraintRow* rows, int joints, int from, int end) {
 }
 
 // Targets of the rows [0, len): block rows (the first `joints`) from their joints (none in a
-// speed-limit pass); new rows from their speed-limit values, or, as contacts, those found at
+// speed-limit pass, nor once a pass of the island has solved them: later passes hold the joints
+// as they are while the contacts are solved; measured again pass after pass, the targets of a
+// folded chain whose links kept meeting grew from 0.07 to 18 m/s within a tick); new rows from their speed-limit values, or, as contacts, those found at
 // the working poses from how far they are off and the swept ones and the limit contacts from
 // their bodies' speeds; carried rows (from `carried` on) 0: they only keep this pass's impulses
 // from driving their contacts closer. Contacts found at the working poses are moved ahead of
@@ -77,7 +80,7 @@ bool Targets(xkConstraintRow* rows, int joints, int carried, int len, float* tar
   bool needed = false;
   xk_PhysCore_BlockTargets(g_blocks, rows, targets);
   for (int i = 0; i < joints; ++i) {
-    if (g_state.speedLimitPass || std::fabs(targets[i]) < kJointTargetFloor) targets[i] = 0.0f;
+    if (g_state.speedLimitPass || g_state.jointsSolved || std::fabs(targets[i]) < kJointTargetFloor) targets[i] = 0.0f;
     if (targets[i] != 0.0f) needed = true;
   }
   const int swept = g_state.speedLimitPass ? carried : DepthRowsFirst(rows, joints, carried);
@@ -135,6 +138,7 @@ xkDynObject* RecordImpulses(xkConstraintRow* rows, const float* impulses, int ne
       bitsA |= XK_CONTACT_FIXED_TARGET;
       continue;
     }
+    if (bits == XK_CONTACT_BODY && !xk_PhysCore_SameJoinedGroup(row.bodyA, row.bodyB)) bits |= XK_CONTACT_OUTSIDE_GROUP;
     bitsA |= bits;
     if (row.bodyB) row.bodyB->step.contactBits |= bits;
   }
@@ -148,13 +152,24 @@ bool SameContact(const xkConstraintRow& a, const xkConstraintRow& b) {
          xk_V3_DistanceSquared(a.armA, b.armA) < kSamePointSq;
 }
 
+// True when a new contact and a carried one push the same two bodies against each other: the
+// bodies met from the other side since (a thin body passing into the other).
+bool OpposedContact(const xkConstraintRow& found, const xkConstraintRow& carried) {
+  return found.bodyA == carried.bodyA && found.bodyB == carried.bodyB && !IsJointKind(found) &&
+         xk_V3_Dot(found.directionA, carried.directionA) < kOpposedContacts;
+}
+
 // Carried contacts that this pass found again are dropped: contacts are found at the working
-// poses, so the new row already stands for the old one.
+// poses, so the new row already stands for the old one. So are those that a new contact of
+// their bodies opposes: solved together, the two asked for a speed and its opposite at the same
+// points, which the solve met with cancelling impulses in the thousands.
 int DropFoundAgain(xkConstraintRow* rows, int from, int carriedFrom, int len) {
   int kept = carriedFrom;
   for (int i = carriedFrom; i < len; ++i) {
     bool again = false;
-    for (int k = from; k < carriedFrom && !again && !IsJointKind(rows[i]); ++k) again = SameContact(rows[k], rows[i]);
+    for (int k = from; k < carriedFrom && !again && !IsJointKind(rows[i]); ++k) {
+      again = SameContact(rows[k], rows[i]) || OpposedContact(rows[k], rows[i]);
+    }
     if (!again) rows[kept++] = rows[i];
   }
   return kept;
@@ -304,6 +319,7 @@ int xk_PhysCore_ResolvePass(xkDynObject* body, xkConstraintRow* previous, xkDynW
     xk_PhysCore_TouchRows(current, len);
     return -len;
   }
+  if (joints > 0 && !g_state.speedLimitPass) g_state.jointsSolved = true;
   xkDynObject* released = RecordImpulses(current, impulses, newRows, len);
   if (xkPhysContactCallback callback = xk_PhysCore_ContactCallback()) xk_PhysCore_CallInLumpTerms(callback, current, len);
   if (g_state.speedLimit && g_state.energyReference == 0.0f) g_state.energyReference = xk_PhysCore_IslandEnergy(body);
@@ -329,7 +345,7 @@ void xk_PhysCore_ResolveIslands(xkDynWorld* world, xkConstraintRow* first, xkCon
     if (body->firstChild && body->firstChild->parentJoint) xk_PhysCore_NumberIsland(body);
     g_state.energyReference = 0.0f;
     xk_PhysCore_ClearFailures();
-    g_state.speedLimit = g_state.speedLimitPass = g_state.immovable = false;
+    g_state.speedLimit = g_state.speedLimitPass = g_state.immovable = g_state.jointsSolved = false;
     g_state.attached = (body->physicsFlags & XK_PHYS_PASS_TO_ATTACHED) != 0;
     g_state.jointRows = 0;
     xkConstraintRow* previous = first;

@@ -23,6 +23,8 @@ inline constexpr uint8_t XK_CONTACT_WORLD = 0x1;
 inline constexpr uint8_t XK_CONTACT_BODY = 0x2;
 inline constexpr uint8_t XK_CONTACT_PROXIMITY = 0x4;
 inline constexpr uint8_t XK_CONTACT_SPEED_LIMIT = 0x8;
+// A contact with a body outside the joined group of hierarchies the body belongs to.
+inline constexpr uint8_t XK_CONTACT_OUTSIDE_GROUP = 0x10;
 inline constexpr uint8_t XK_CONTACT_LINEAR_JOINT = 0x20;
 inline constexpr uint8_t XK_CONTACT_ANGULAR_JOINT = 0x40;
 inline constexpr uint8_t XK_CONTACT_FIXED_TARGET = 0x80;
@@ -38,6 +40,7 @@ struct xkPassState {
   bool attached = false;      // the island holds a body passing its velocity to attached children
   int jointRows = 0;          // joint rows at the head of the last pass's buffer
   bool spinCapped = false;    // a body's spin was capped by its inertia: the last pass's rows are not carried
+  bool jointsSolved = false;  // a pass of the island has solved its joint rows to their targets
 };
 xkPassState& xk_PhysCore_PassState();
 

@@ -361,11 +361,19 @@ int LimitContacts(xkDynObject* ring, xkConstraintRow* rows, int count) {
   return count;
 }
 
+// A body joined to the other through its second joint meets it at the joint, never by contact,
+// as a child never meets its parent: their shapes touch where the joint holds them, and contacts
+// there fought the joint (a joined chain of colliding links reached non-finite poses).
+bool JoinedTo(const xkDynObject& a, const xkDynObject& b) {
+  const xkDynJoint* joint = a.secondJoint;
+  return joint && a.secondPartner && a.secondPartner == b.lump && (joint->translationalKind | joint->rotationalKind) != 0;
+}
+
 }  // namespace
 
 bool xk_PhysCore_PairFiltered(const xkDynObject& a, const xkDynObject& b) {
   return (b.collisionMaskComplement & a.collisionGroup) || (a.collisionMaskComplement & b.collisionGroup) ||
-         ((a.physicsFlags | b.physicsFlags) & XK_PHYS_NO_COLLISION);
+         ((a.physicsFlags | b.physicsFlags) & XK_PHYS_NO_COLLISION) || JoinedTo(a, b) || JoinedTo(b, a);
 }
 
 int xk_PhysCore_DetectIsland(xkConstraintRow* buffer, xkDynWorld* world, xkDynObject* body) {

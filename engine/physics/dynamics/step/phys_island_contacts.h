@@ -19,7 +19,8 @@ inline constexpr float XK_PROXIMITY_CLOSING = -0.25f;
 // The island's contacts into `buffer` (XK_ROW_BUFFER_ROWS rows); returns their number.
 int xk_PhysCore_DetectIsland(xkConstraintRow* buffer, xkDynWorld* world, xkDynObject* body);
 // True when two bodies are kept from colliding: one's collision mask complement shares a bit
-// with the other's collision group, or either has XK_PHYS_NO_COLLISION.
+// with the other's collision group, either has XK_PHYS_NO_COLLISION, or one is joined to the
+// other through its second joint.
 bool xk_PhysCore_PairFiltered(const xkDynObject& a, const xkDynObject& b);
 // The contacts between the parts of the body's own hierarchy, from `count` on; returns the new
 // count.

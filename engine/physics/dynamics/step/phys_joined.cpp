@@ -21,6 +21,7 @@ std::vector<xkDynObject*> g_joined;
 std::vector<xkDynObject*> g_placed;
 std::vector<xkV3> g_shifts;  // how far each placed hierarchy was shifted
 std::vector<xkDynObject*> g_toPlace;
+std::vector<xkDynObject*> g_reached;  // the hierarchies a group search has reached
 
 xkDynObject* JoinedRoot(xkDynObject* body) {
   while (body->parent && body->parentJoint) body = body->parent;
@@ -116,6 +117,33 @@ void xk_PhysCore_ListJoinedBodies(xkDynWorld* world) {
 }
 
 void xk_PhysCore_ForgetJoinedBodies() { g_joined.clear(); }
+
+bool xk_PhysCore_SameJoinedGroup(xkDynObject* a, xkDynObject* b) {
+  xkDynObject* from = xk_PhysSolver_TopParent(a);
+  xkDynObject* to = xk_PhysSolver_TopParent(b);
+  if (from == to) return true;
+  // Out from A's hierarchy joint by joint, either way, until B's is reached.
+  g_reached.assign(1, from);
+  for (size_t next = 0; next < g_reached.size(); ++next) {
+    for (xkDynObject* body : g_joined) {
+      xkDynObject* ends[2] = {xk_PhysSolver_TopParent(body), xk_PhysSolver_TopParent(PartnerOf(*body))};
+      for (int side = 0; side < 2; ++side) {
+        if (ends[side] != g_reached[next]) continue;
+        xkDynObject* other = ends[1 - side];
+        if (other == to) return true;
+        if (std::find(g_reached.begin(), g_reached.end(), other) == g_reached.end()) g_reached.push_back(other);
+      }
+    }
+  }
+  return false;
+}
+
+bool xk_PhysCore_IsJoinedRoot(const xkDynObject* root) {
+  for (xkDynObject* body : g_joined) {
+    if (xk_PhysSolver_TopParent(body) == root || xk_PhysSolver_TopParent(PartnerOf(*body)) == root) return true;
+  }
+  return false;
+}
 
 // Taking in only the partners of the island's own blocks left a joined chain in islands of two
 // links, each solving its joints against a neighbour that the island before had already moved.

@@ -12,6 +12,10 @@ struct xkDynWorld;
 // Lists the world's joined bodies. Once a step, after preparation; the step's end forgets them.
 void xk_PhysCore_ListJoinedBodies(xkDynWorld* world);
 void xk_PhysCore_ForgetJoinedBodies();
+// True when the two bodies' hierarchies are one, or joined to each other through listed joints.
+bool xk_PhysCore_SameJoinedGroup(xkDynObject* a, xkDynObject* b);
+// True when a listed joint reaches from or into the root's hierarchy.
+bool xk_PhysCore_IsJoinedRoot(const xkDynObject* root);
 // Takes into the island of `ring` every hierarchy that a listed joint reaches from it, either
 // way, and on through theirs (a frozen one is woken).
 void xk_PhysCore_JoinPartners(xkDynObject* ring);

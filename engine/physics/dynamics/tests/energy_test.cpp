@@ -36,7 +36,8 @@ bool Finite(const xkM34& m) {
 
 // A chain of bars hanging from a world pivot by ball joints, each bar joined by a ball joint to
 // the foot of the one above: as bodies joined through their second joints, or as a hierarchy
-// whose children hang from their parents. It starts straight, 60 degrees from hanging.
+// whose children hang from their parents. It starts straight, 60 degrees from hanging unless
+// told otherwise; its links collide with each other only when asked to.
 struct HangingChain {
   static constexpr xkV3 kHalf = {0.05f, 0.25f, 0.05f};
   static constexpr xkV3 kTop = {0, 0.25f, 0}, kFoot = {0, -0.25f, 0}, kPivot = {0, 6, 0};
@@ -46,9 +47,9 @@ struct HangingChain {
   std::vector<xkDynObject*> links;
   float startEnergy = 0.0f;
 
-  HangingChain(int count, bool hierarchy) {
+  HangingChain(int count, bool hierarchy, bool linksCollide = false, float startDegrees = kStartDegrees) {
     xkM34 pose;
-    xk_M34_SetRotationZ(&pose, kStartDegrees);
+    xk_M34_SetRotationZ(&pose, startDegrees);
     xkV3 top = kPivot;
     for (int i = 0; i < count; ++i) {
       xkV3 turned;
@@ -56,9 +57,11 @@ struct HangingChain {
       xk_V3_SubtractInto(&pose.t, top, turned);
       xkDynObject* link = sandbox.AddBox(kHalf, 1.0f, pose);
       link->physicsFlags |= XK_PHYS_NEVER_REST;
-      // Neighbours meet at their joints: no link collides with another.
-      SetCollisionParameter(XK_COLL_GROUP, link->lump, 1);
-      SetCollisionParameter(XK_COLL_MASK, link->lump, ~1u);
+      // Neighbours meet at their joints: unless asked to, no link collides with another.
+      if (!linksCollide) {
+        SetCollisionParameter(XK_COLL_GROUP, link->lump, 1);
+        SetCollisionParameter(XK_COLL_MASK, link->lump, ~1u);
+      }
       xk_M34_TransformPoint(&top, kFoot, pose);
       if (i == 0) {
         xk_Joint_SetTranslationalKind(link->lump, nullptr, 3);
@@ -171,6 +174,32 @@ TEST(Energy, JoinedChainsSwingWithoutGainingEnergy) {
     EXPECT_LT(swing.gap, 0.01f);
     EXPECT_LE(swing.gain, 0.005f * chain.startEnergy);
     EXPECT_LT(swing.lowestFoot, HangingChain::kPivot.y - 0.8f * length);
+  }
+}
+
+// Chains whose links collide with each other (neighbours meet only at their joints, the rest as
+// any two bodies) stay finite and never end a tick above their starting energy, released from
+// 60 degrees (the links swing without meeting) and from 120 and 170 degrees (the chain falls
+// onto itself and its links strike each other, some passing into a thin neighbour). Joined links
+// used to fight their neighbours at every joint and reached non-finite poses within 100 ticks;
+// once neighbours no longer met, folded chains still did, within 20 ticks of their links
+// meeting (a speed limit solved against a single joint, contacts met from both sides at once).
+TEST(Energy, ChainsOfCollidingLinksStayFiniteWithoutGainingEnergy) {
+  const struct {
+    bool hierarchy;
+    float startDegrees;
+  } kCases[] = {{false, 60.0f}, {false, 120.0f}, {false, 170.0f}, {true, 60.0f}};
+  for (const auto& c : kCases) {
+    for (int links = 2; links <= 12; ++links) {
+      SCOPED_TRACE(testing::Message() << links << (c.hierarchy ? " links under parents" : " joined links")
+                                      << " from " << c.startDegrees << " degrees");
+      HangingChain chain(links, c.hierarchy, true, c.startDegrees);
+      ASSERT_TRUE(chain.sandbox.ok());
+      const HangingChain::Swing swing = chain.SwingFor(1000);
+      EXPECT_EQ(swing.firstNonFiniteTick, 0);
+      EXPECT_LE(swing.gain, 0.005f * chain.startEnergy);
+      EXPECT_LT(swing.gap, 0.01f);
+    }
   }
 }
 
