@@ -258,20 +258,32 @@ bool MayPassThrough(const xkDynObject& o, const xkDynObject& p) {
   return xk_V3_LengthSquared(moved) > reach * reach;
 }
 
-// The contacts of two bodies at their end-of-tick poses or, when they do not touch there and
-// one may have passed through the other, where their paths meet within the tick (time of
-// impact; not against a body that stands for the world, whose half-space has no sweep). Found
-// at the end poses alone, a small body moving faster than its size a tick passed through a thin
-// one. The sweep is kept to such pairs: bodies that touch, or move slower than that, are met at
-// their end poses, and sweeping every near pair of a settling pile cost 8 times the step.
-int PairContacts(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
-  const int added = xk_PhysContact_Pair(o, p, rows, count);
-  if (added > count || xk_PhysContact_IsWorld(*o) || xk_PhysContact_IsWorld(*p) || !MayPassThrough(*o, *p)) {
-    return added;
+// True when one of the rows [from, to) was met within the tick (not only where the tick ends).
+bool MetWithinTick(const xkConstraintRow* rows, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    if (rows[i].fraction <= 1.0f) return true;
   }
-  const int swept = xk_PhysObject_CollidePair(o, p, rows, count);
-  for (int i = count; i < count + swept; ++i) SweptToSolverSides(&rows[i]);
-  return count + swept;
+  return false;
+}
+
+// The contacts of two bodies: where their paths meet within the tick (time of impact) when one
+// may have passed through the other, else at their end-of-tick poses (and so when the sweep
+// meets nothing within the tick). Not swept against a body that stands for the world, whose
+// half-space has no sweep. Found at the end poses alone, a small body moving faster than its
+// size a tick passed through a thin one: where it ended the tick deep inside, the way out was
+// through the far side (a 5 cm box at 3 to 9 m/s through a 10 cm plate), and where it ended the
+// tick beyond, nothing touched. The sweep is kept to such pairs: bodies that move slower than
+// that are met at their end poses, and sweeping every near pair of a settling pile cost 8 times
+// the step.
+int PairContacts(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
+  if (!xk_PhysContact_IsWorld(*o) && !xk_PhysContact_IsWorld(*p) && MayPassThrough(*o, *p)) {
+    const int swept = xk_PhysObject_CollidePair(o, p, rows, count);
+    if (MetWithinTick(rows, count, count + swept)) {
+      for (int i = count; i < count + swept; ++i) SweptToSolverSides(&rows[i]);
+      return count + swept;
+    }
+  }
+  return xk_PhysContact_Pair(o, p, rows, count);
 }
 
 // A frozen partner's own say before it is woken: 1 go on, 0 skip, XK_PAIR_RETRY test again.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/objects/sandbox.h"
@@ -37,6 +38,34 @@ TEST(Tunnelling, AFastSmallBodyDoesNotPassThroughAThinBody) {
     // Momentum is kept: the joint speed of the two is what the body brought.
     EXPECT_NEAR(kMass * body->linearVelocity.y + kPlateMass * plate->linearVelocity.y, -kMass * c.speed,
                 0.01f * kMass * c.speed);
+  }
+}
+
+
+// A 5 cm box thrown at a free 10 cm plate at any speed from 3 to 120 m/s ends every tick on the
+// side it came from. Where a tick would end depends on its speed: short of the plate, inside it
+// nearer its far side, or beyond it. Found at the end poses alone, the way out of a box ending
+// inside led through the plate (3, 4, 8 and 9 m/s here).
+TEST(Tunnelling, ABoxNeverPassesThroughAFreePlate) {
+  for (float speed = 3.0f; speed <= 120.0f; speed += 1.0f) {
+    SCOPED_TRACE(testing::Message() << speed << " m/s");
+    PhysSandbox sandbox;
+    ASSERT_TRUE(sandbox.ok());
+    xkDynObject* plate = sandbox.AddBox({0.5f, 0.05f, 0.5f}, 2.0f, xk_Sandbox_Pose(0, 0, 0));
+    const xkM34 start = xk_Sandbox_Pose(0.05f, 0.3f, -0.1f);
+    xkDynObject* box = sandbox.AddBox({0.025f, 0.025f, 0.025f}, 0.1f, start);
+    ASSERT_TRUE(plate && box);
+    sandbox.Place(box, start, {0, -speed, 0}, {});
+    for (int tick = 1; tick <= 10; ++tick) {
+      sandbox.Step(1);
+      // The box's height above the plate's middle, along the plate's own up.
+      xkV3 up, offset;
+      xk_M34_RotateVector(&up, {0, 1, 0}, plate->dynamicsMatrix);
+      xk_V3_SubtractInto(&offset, box->dynamicsMatrix.t, plate->dynamicsMatrix.t);
+      const float above = xk_V3_Dot(offset, up);
+      EXPECT_GT(above, 0.05f) << "tick " << tick;
+      if (above <= 0.05f) break;
+    }
   }
 }
 
