@@ -244,18 +244,31 @@ float ThinnestHalf(const xkDynObject& body) {
   return 0.5f * std::min({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
 }
 
+// How far the body's centre of mass moves within the tick, to its end-of-tick pose.
+xkV3 MovedInTick(const xkDynObject& body) {
+  xkV3 start, moved;
+  xk_M34_TransformPoint(&start, body.centreOfMass, body.dynamicsMatrix);
+  xk_V3_SubtractInto(&moved, body.step.worldCentreOfMass, start);
+  return moved;
+}
+
 // True when one body moves past the other by more than half the thinner one's thinnest extent
 // within the tick: far enough to pass through it between two end-of-tick poses.
 bool MayPassThrough(const xkDynObject& o, const xkDynObject& p) {
   if (!o.shape || !p.shape) return false;
-  xkV3 startO, startP, moved, other;
-  xk_M34_TransformPoint(&startO, o.centreOfMass, o.dynamicsMatrix);
-  xk_M34_TransformPoint(&startP, p.centreOfMass, p.dynamicsMatrix);
-  xk_V3_SubtractInto(&moved, o.step.worldCentreOfMass, startO);
-  xk_V3_SubtractInto(&other, p.step.worldCentreOfMass, startP);
-  xk_V3_Subtract(&moved, other);
+  xkV3 moved = MovedInTick(o);
+  xk_V3_Subtract(&moved, MovedInTick(p));
   const float reach = std::min(ThinnestHalf(o), ThinnestHalf(p));
   return xk_V3_LengthSquared(moved) > reach * reach;
+}
+
+// True when a contact found at the end poses would push its body A on the way it moved against
+// body B within the tick: A went in from the other side, and its way out is through.
+bool OutThroughFarSide(const xkConstraintRow& row) {
+  xkV3 normal, moved = MovedInTick(*row.bodyA);
+  xk_M34_RotateVector(&normal, row.directionA, row.bodyA->step.workingMatrix);
+  if (row.bodyB) xk_V3_Subtract(&moved, MovedInTick(*row.bodyB));
+  return xk_V3_Dot(normal, moved) > 0.0f;
 }
 
 // True when one of the rows [from, to) was met within the tick (not only where the tick ends).
@@ -266,24 +279,26 @@ bool MetWithinTick(const xkConstraintRow* rows, int from, int to) {
   return false;
 }
 
-// The contacts of two bodies: where their paths meet within the tick (time of impact) when one
-// may have passed through the other, else at their end-of-tick poses (and so when the sweep
-// meets nothing within the tick). Not swept against a body that stands for the world, whose
-// half-space has no sweep. Found at the end poses alone, a small body moving faster than its
-// size a tick passed through a thin one: where it ended the tick deep inside, the way out was
-// through the far side (a 5 cm box at 3 to 9 m/s through a 10 cm plate), and where it ended the
-// tick beyond, nothing touched. The sweep is kept to such pairs: bodies that move slower than
-// that are met at their end poses, and sweeping every near pair of a settling pile cost 8 times
-// the step.
+// The contacts of two bodies at their end-of-tick poses or, when one may have passed through the
+// other, where their paths meet within the tick (time of impact): when they do not touch at
+// their end poses, or touch there only where the way out is through the far side. Not swept
+// against a body that stands for the world, whose half-space has no sweep. Found at the end
+// poses alone, a small body moving faster than its size a tick passed through a thin one: a
+// 5 cm box ending the tick beyond a 10 cm plate touched nothing, and one ending it inside,
+// nearer the far side, left through it (at 3 to 9 m/s). The sweep is kept to such pairs: bodies
+// that move slower than that or meet head on are met at their end poses; sweeping every near
+// pair of a settling pile cost 8 times the step, and sweeping every fast pair before its end
+// poses 8 % of the step of a pile of 100 boxes.
 int PairContacts(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
-  if (!xk_PhysContact_IsWorld(*o) && !xk_PhysContact_IsWorld(*p) && MayPassThrough(*o, *p)) {
-    const int swept = xk_PhysObject_CollidePair(o, p, rows, count);
-    if (MetWithinTick(rows, count, count + swept)) {
-      for (int i = count; i < count + swept; ++i) SweptToSolverSides(&rows[i]);
-      return count + swept;
-    }
-  }
-  return xk_PhysContact_Pair(o, p, rows, count);
+  const int added = xk_PhysContact_Pair(o, p, rows, count);
+  if (xk_PhysContact_IsWorld(*o) || xk_PhysContact_IsWorld(*p) || !MayPassThrough(*o, *p)) return added;
+  bool through = added == count;
+  for (int i = count; i < added && !through; ++i) through = OutThroughFarSide(rows[i]);
+  if (!through) return added;
+  const int swept = xk_PhysObject_CollidePair(o, p, rows, count);
+  if (added > count && !MetWithinTick(rows, count, count + swept)) return xk_PhysContact_Pair(o, p, rows, count);
+  for (int i = count; i < count + swept; ++i) SweptToSolverSides(&rows[i]);
+  return count + swept;
 }
 
 // A frozen partner's own say before it is woken: 1 go on, 0 skip, XK_PAIR_RETRY test again.
