@@ -17,8 +17,9 @@ namespace {
 
 // What a tick's contact bits tell of work from outside the group: a contact with the world or
 // with a body outside the group, a neighbour kept apart. Contacts between the group's own bodies
-// take no bounce and only take energy out (folded chains whose links met each other gained up
-// to 60 % in a tick through the friction of contacts squeezed against their joints).
+// do no work from outside: they pass energy between its bodies or take it out (folded chains
+// whose links met each other gained up to 60 % in a tick through the friction of contacts
+// squeezed against their joints).
 constexpr uint8_t kOutsideWork = XK_CONTACT_WORLD | XK_CONTACT_OUTSIDE_GROUP | XK_CONTACT_PROXIMITY;
 
 const xkV3* Gravity(const xkDynObject& body) {

@@ -11,10 +11,11 @@
 // world joint holds the group and none of its bodies is locked (a free group keeps its angular
 // momentum instead, which scaling would take).
 //
-// A tick with anything else on the group (contacts, other actions, pending actions, springs, a
-// joint to a body outside the world's moving roots, a driven or resting root) forgets the
-// ceiling; the next quiet tick sets it again. A speed limit only brakes and keeps it. Main
-// thread, inside the physics step.
+// A tick with anything else on the group (contacts with the world or with bodies outside the
+// group, other actions, pending actions, springs, a joint to a body outside the world's moving
+// roots, a driven or resting root) forgets the ceiling; the next quiet tick sets it again. A
+// speed limit only brakes and keeps it, and contacts between the group's own bodies do no work
+// from outside. Main thread, inside the physics step.
 
 namespace XK {
 

@@ -286,9 +286,9 @@ bool MetWithinTick(const xkConstraintRow* rows, int from, int to) {
 // poses alone, a small body moving faster than its size a tick passed through a thin one: a
 // 5 cm box ending the tick beyond a 10 cm plate touched nothing, and one ending it inside,
 // nearer the far side, left through it (at 3 to 9 m/s). The sweep is kept to such pairs: bodies
-// that move slower than that or meet head on are met at their end poses; sweeping every near
-// pair of a settling pile cost 8 times the step, and sweeping every fast pair before its end
-// poses 8 % of the step of a pile of 100 boxes.
+// that move slower than that or meet head on are met at their end poses: sweeping every near
+// pair of a settling pile cost 8 times the step, and sweeping every fast pair before looking at
+// its end poses cost a pile of 100 boxes 8 % more.
 int PairContacts(xkDynObject* o, xkDynObject* p, xkConstraintRow* rows, int count) {
   const int added = xk_PhysContact_Pair(o, p, rows, count);
   if (xk_PhysContact_IsWorld(*o) || xk_PhysContact_IsWorld(*p) || !MayPassThrough(*o, *p)) return added;
