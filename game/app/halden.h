@@ -337,7 +337,7 @@ private:
   void DeleteSaveAfterHumanWin();
   void ShowProfileSaveFailure();
   // Once per game, after its end: the profiles of its local humans are written with what the
-  // end recorded.
+  // end recorded (one not in use keeps it for this run only).
   void StoreGameRecord();
   void RunExitStep(const std::function<void(CHalden&, int)>& step, int reason);
   void EndRunningGame(int reason);

@@ -96,7 +96,7 @@ void CHalden::StoreGameRecord()
   m_gameRecordStored = true;
   for (int i = 0; i < XK::CPlayerProfileManager::kProfileCount; ++i) {
     XK::CPlayerProfile* profile = m_profiles.GetProfile(i);
-    if (!profile || !profile->IsInUse())
+    if (!profile)
       continue;
     const ISeatProfile* view = m_sessionPlayers.GetProfileView(profile);
     for (const CInGamePlayer* player : m_game->GetPlayers())

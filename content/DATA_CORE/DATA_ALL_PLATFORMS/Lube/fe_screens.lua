@@ -376,7 +376,6 @@ local function record_line(key, row)
 end
 
 local MAP_COUNT = 12
-local ACHIEVEMENT_COUNT = 12
 
 -- How many of the maps the active profile has played, of all of them.
 local function maps_played_text()
@@ -428,9 +427,14 @@ fe_screen("war_record", {
 
 -- The online service's achievements page when the service has no overlay of its own: the
 -- twelve achievements of the active profile, locked or unlocked.
+local ACHIEVEMENT_KEYS = {
+    "FE_ACHIEVEMENT_1", "FE_ACHIEVEMENT_2", "FE_ACHIEVEMENT_3", "FE_ACHIEVEMENT_4", "FE_ACHIEVEMENT_5", "FE_ACHIEVEMENT_6",
+    "FE_ACHIEVEMENT_7", "FE_ACHIEVEMENT_8", "FE_ACHIEVEMENT_9", "FE_ACHIEVEMENT_10", "FE_ACHIEVEMENT_11", "FE_ACHIEVEMENT_12",
+}
+
 local function achievement_line(n)
     return {
-        key = "FE_ACHIEVEMENT_" .. n, info = true,
+        key = ACHIEVEMENT_KEYS[n], info = true,
         value = function()
             return tr(fe_game("doWeHaveThisCheevo", n - 1) and "FE_ACHIEVEMENT_UNLOCKED" or "FE_ACHIEVEMENT_LOCKED")
         end,
@@ -438,7 +442,7 @@ local function achievement_line(n)
 end
 
 local achievement_rows = {}
-for n = 1, ACHIEVEMENT_COUNT do
+for n = 1, #ACHIEVEMENT_KEYS do
     achievement_rows[n] = achievement_line(n)
 end
 achievement_rows[#achievement_rows + 1] = fe_back_row()
