@@ -130,6 +130,18 @@ TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
   EXPECT_EQ(Bits(records[0].mapsPlayed), 1);
 }
 
+// The Statistics screen's "Achievements" on the local online service, which has no overlay: the
+// game's own page lists the twelve, locked or unlocked, and its last row goes back.
+TEST_F(GameRecordProgram, TheAchievementsButtonOpensTheLocalAchievementsPage)
+{
+  Run("achievements.txt",
+      "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 7\nframes 10\nclick_row war_record 9\nframes 20\n" +
+          ShotTo("achievements.png") + "click_row achievements 13\nframes 10\n" + ShotTo("war_record.png") + "quit\n",
+      kQuickRunSeconds);
+  // The page's Back row was found and clicked (Run checks the script met no problem).
+  EXPECT_EQ(LogLines(UserDir(), "the local service has no overlay"), "");
+}
+
 // Whole games: minutes each on the software rasteriser, so labelled "long".
 class LongGameRecord : public RecordRuns {};
 
