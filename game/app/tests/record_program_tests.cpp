@@ -5,11 +5,18 @@
 // screen is kept as "record_program_shots/<test>/war_record.png" to be looked at. The dice are
 // not seeded: what the tests check holds whoever wins.
 #include "game/app/tests/program_run.h"
+#include "tools/hub/tests/hub_processes.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef XK_HUB_PROGRAM
+#error "XK_HUB_PROGRAM names the built hub"
+#endif
 
 namespace XK::ProgramRun {
 namespace {
@@ -140,6 +147,49 @@ TEST_F(GameRecordProgram, TheAchievementsButtonOpensTheLocalAchievementsPage)
       kQuickRunSeconds);
   // The page's Back row was found and clicked (Run checks the script met no problem).
   EXPECT_EQ(LogLines(UserDir(), "the local service has no overlay"), "");
+}
+
+// On the hub's online service, a game left half-way sends the player's end-of-game scores to the
+// hub's boards, and the Leaderboards screen (opening on the games-won board) lists the player's
+// entry ("Player 3") alone: its first entry line has text, the second none. The screen's entry
+// lines are 600 x 36 canvas pixels from x 340, the first at y 258 (fe_leaderboards.lua).
+TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
+{
+  const fs::path hubDir = m_dir.Path() / "hub";
+  fs::create_directories(hubDir);
+  const std::string portFile = (hubDir / "port").string();
+  HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (hubDir / "data").string()});
+  const int port = HubTest::WaitForPortFile(portFile);
+  ASSERT_GT(port, 0) << "the hub wrote no port file";
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  setenv("TOLMARAN_ONLINE", "hub", 1);
+  setenv("TOLMARAN_HUB", address.c_str(), 1);
+  const std::string script = StartClassicGame() +
+                             "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
+                             "click_row fe_question 2\nwait_state 6 120000\nframes 60\nclick_row main 8\nframes 120\n" +
+                             ShotTo("leaderboard.png") + "quit\n";
+  const RunResult run =
+      RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + UserDir() + " -inputscript " + Script("lb.txt", script), kQuickRunSeconds);
+  unsetenv("TOLMARAN_ONLINE");
+  unsetenv("TOLMARAN_HUB");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_EQ(LogLines(UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+  Picture shot;
+  ASSERT_TRUE(ReadShot("leaderboard.png", &shot)) << run.out;
+  KeepShot("leaderboard.png", "program_record_leaderboard.png");
+  auto light = [&](int line) {
+    const int top = 258 + (line - 1) * 36;
+    int count = 0;
+    for (int y = top + 4; y < top + 30; ++y)
+      for (int x = 350; x < 930; x += 2) {
+        const std::array<int, 3> pixel = shot.Canvas(x, y);
+        count += pixel[0] > 120 && pixel[1] > 120 && pixel[2] > 120;
+      }
+    return count;
+  };
+  EXPECT_GT(light(1), 20) << "the player's entry is not listed";
+  EXPECT_EQ(light(2), 0) << "a second entry is listed";
 }
 
 // Whole games: minutes each on the software rasteriser, so labelled "long".
