@@ -122,6 +122,7 @@ CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile)
 {
   CHaldenHooks hooks;
   xk_App_ProfileHooks(&hooks);
+  xk_App_GameRecordHooks(&hooks);
   hooks.resolveDataFile = [](const char* name) {
     std::string found;
     XK::ApplicationInfo* info = xk_DataPath_GetInstance();

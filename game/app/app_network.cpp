@@ -143,6 +143,11 @@ public:
     profile->data.AddToRating(gameType, rating - profile->data.GetRating(gameType));
     m_app.GetProfileManager().SaveActive();
   }
+  void PublishRating(int gameType, int rating) override {
+    m_app.GetFrontEnd()->QueueRatingScore(gameType, rating);
+    if (XK::CPlayerProfile* profile = m_app.GetProfileManager().GetActiveProfile())
+      XK::SetAchievementStat(&profile->achievements, profile->name.controller, XK::kEloStatId, rating);
+  }
   bool IsReady(const CSessionPlayer& player) const override { return static_cast<const CSessionPlayerEntry&>(player).IsReady(); }
   void SetReady(CSessionPlayer& player, bool ready) override { static_cast<CSessionPlayerEntry&>(player).SetReady(ready); }
 

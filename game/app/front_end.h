@@ -72,4 +72,8 @@ public:
   // whether it won, whether it won the career mission for the first time, and the session's
   // career mission (-1 none).
   virtual void SetChapterResult(bool /*won*/, bool /*firstCompletion*/, int /*mission*/) {}
+  // The leaderboards model: a score queued for upload; a ranked game's new rating queued to
+  // the skill board of its game type, which the leaderboard screen then shows.
+  virtual void QueueLeaderboardScore(int /*board*/, int /*score*/) {}
+  virtual void QueueRatingScore(int /*gameType*/, int /*rating*/) {}
 };

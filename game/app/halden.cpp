@@ -165,6 +165,7 @@ void CHalden::ReleaseLoadingImage()
 void CHalden::SetCurrentGame(std::unique_ptr<CGame> game)
 {
   m_game = std::move(game);
+  m_gameRecordStored = false;
 }
 
 void CHalden::SetSound(std::unique_ptr<XK::CSound> sound)

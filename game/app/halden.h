@@ -105,6 +105,8 @@ struct CHaldenHooks {
 // The application's profile steps on its own profile manager and the active profile's
 // saved-game store and achievements record.
 void xk_App_ProfileHooks(CHaldenHooks* hooks);
+// The exit handler's steps that record the ended game in the local profiles.
+void xk_App_GameRecordHooks(CHaldenHooks* hooks);
 
 // The application answers the session list's services with the network game's answers while
 // one is attached (SetSessionNetwork), else with the offline defaults of ISessionServices; its
@@ -334,6 +336,9 @@ private:
   void FinishExit(int reason, const std::string& message);
   void DeleteSaveAfterHumanWin();
   void ShowProfileSaveFailure();
+  // Once per game, after its end: the profiles of its local humans are written with what the
+  // end recorded (one not in use keeps it for this run only).
+  void StoreGameRecord();
   void RunExitStep(const std::function<void(CHalden&, int)>& step, int reason);
   void EndRunningGame(int reason);
   bool MayLeave() const;
@@ -359,6 +364,7 @@ private:
   ISessionServices* m_sessionNetwork = nullptr;
   INetworkGame* m_gameNetwork = nullptr;
   bool m_savePromptAsked = false;
+  bool m_gameRecordStored = false;
   bool m_boardReady = false;
   std::atomic<bool> m_gameBuildFailed{false};
   const char* m_gameBuildFailure = "";

@@ -3,7 +3,6 @@
 #include "game/app/halden.h"
 
 #include "game/app/front_end.h"
-#include "game/app/profiles/profile_achievements.h"
 #include "game/rules/career_mission.h"
 #include "game/rules/game.h"
 
@@ -12,16 +11,6 @@ namespace {
 // The campaign is played at one difficulty: the one whose results open missions and maps.
 constexpr int kCampaignDifficulty = 1;
 constexpr int kMissionWon = 1;
-// "ACHIEVEMENT_4": the whole campaign won.
-constexpr int32_t kCampaignAchievement = 8;
-
-bool WonThrough(const XK::CProfileData& data, int lastMission)
-{
-  for (int mission = 0; mission <= lastMission; ++mission)
-    if (data.GetMissionResult(mission, kCampaignDifficulty) != kMissionWon)
-      return false;
-  return lastMission >= 0;
-}
 
 } // namespace
 
@@ -34,8 +23,6 @@ void CHalden::RecordLocalPlayerEnd(bool winner, int endType)
     firstCompletion = winner && (endType == EXIT_REASON_OBJECTIVES_WON || endType == EXIT_REASON_LAST_PLAYER);
     profile->data.SetMissionResult(mission, kCampaignDifficulty, firstCompletion ? kMissionWon : 0);
   }
-  if (mission >= 0 && profile && mission == CareerMissions() - 1 && WonThrough(profile->data, mission))
-    XK::AwardAchievement(&profile->achievements, profile->name.controller, kCampaignAchievement);
   m_frontEnd->SetChapterResult(winner, firstCompletion, mission);
 }
 

@@ -8,6 +8,8 @@
 
 #include "game/app/exit_network.h"
 #include "game/app/front_end.h"
+#include "game/app/player_session_manager.h"
+#include "game/app/session_services.h"
 #include "game/board/gfx.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -85,6 +87,27 @@ void CHalden::ShowProfileSaveFailure()
     return;
   m_profileSaveFailedShown = true;
   m_frontEnd->CallMenuFunction("profile_save_failed");
+}
+
+void CHalden::StoreGameRecord()
+{
+  if (!m_game || m_gameRecordStored)
+    return;
+  m_gameRecordStored = true;
+  for (int i = 0; i < XK::CPlayerProfileManager::kProfileCount; ++i) {
+    XK::CPlayerProfile* profile = m_profiles.GetProfile(i);
+    if (!profile)
+      continue;
+    const ISeatProfile* view = m_sessionPlayers.GetProfileView(profile);
+    for (const CInGamePlayer* player : m_game->GetPlayers())
+      if (player->GetSessionProfile() == view) {
+        const XK::CProfileData& data = profile->data;
+        xk_Log_Printf("RECORD: profile %d: played %d won %d lost %d, maps played 0x%x won 0x%x\n", i, data.gamesPlayed,
+                      data.gamesWon, data.gamesLost, data.mapsPlayed, data.mapsWon);
+        m_profiles.SaveProfile(*profile);
+        break;
+      }
+  }
 }
 
 void CHalden::RunExitStep(const std::function<void(CHalden&, int)>& step, int reason)
@@ -230,6 +253,7 @@ void CHalden::FinishExit(int reason, const std::string& message)
   }
   if (m_game && !m_game->IsFinished())
     m_game->EndGame(reason);
+  StoreGameRecord();
   // A failed profile save holds the exit until the user chooses to go on without saving, and
   // the exit waits for the profile's save indicator to go.
   if ((m_game && m_profileSaveFailedShown) || m_profiles.IsSaveIndicatorShown())

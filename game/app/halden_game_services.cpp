@@ -3,6 +3,8 @@
 #include "game/app/app_platform.h"
 #include "game/app/front_end.h"
 #include "game/app/halden.h"
+#include "game/app/player_session_manager.h"
+#include "game/app/session_services.h"
 
 float CHaldenGameServices::GetSpeedMultiplier() const
 {
@@ -57,6 +59,17 @@ void CHaldenGameServices::SetAirfieldPlacedFlag(bool placed)
 void CHaldenGameServices::RecordLocalPlayerEnd(const CInGamePlayer&, bool winner, int endType)
 {
   m_app.RecordLocalPlayerEnd(winner, endType);
+}
+
+ISeatProfile* CHaldenGameServices::GetViewingProfile() const
+{
+  XK::CPlayerProfile* profile = m_app.GetProfileManager().GetActiveProfile();
+  return profile ? m_app.GetSessionPlayers().GetProfileView(profile) : nullptr;
+}
+
+void CHaldenGameServices::QueueLeaderboardScore(int board, int score)
+{
+  m_app.GetFrontEnd()->QueueLeaderboardScore(board, score);
 }
 
 void CHaldenGameServices::CallLua(const char* function, bool hasArgument, int argument)

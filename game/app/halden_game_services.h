@@ -25,6 +25,8 @@ public:
   int32_t GetMilliseconds() const override;
   void SetAirfieldPlacedFlag(bool placed) override;
   void RecordLocalPlayerEnd(const CInGamePlayer& player, bool winner, int endType) override;
+  ISeatProfile* GetViewingProfile() const override;
+  void QueueLeaderboardScore(int board, int score) override;
 
   void CallLua(const char* function, bool hasArgument, int argument) override;
   void OpenMenu(const char* menu) override;

@@ -27,6 +27,7 @@ void CSessionPlayerEntry::InitFromProfile(ISessionProfile* profile)
     SetName(profile->GetProfileName());
     controller = profile->GetProfileController();
     m_profile = profile;
+    this->profile = profile;
     SetFaction(kNoFaction);
     m_sequence = 0;
     m_ready = m_headset = transferred = gone = false;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/rules/seat_profile.h"
+
 class CSessionPlayerEntry;
 
 // The voice bytes of an engine network player: modes 0 off, 1 open microphone,
@@ -59,8 +61,8 @@ public:
 
 // A local player profile as the session list uses it. The profile's script
 // object is what scripts pass to add_player_from_profile, so implementers are
-// also bound classes.
-class ISessionProfile {
+// also bound classes. The game's rules reach the same profile as the seat's ISeatProfile.
+class ISessionProfile : public ISeatProfile {
 public:
     // Profile option bits (the "option" script table).
     static constexpr int kOptionWantVoiceChat = 32;
@@ -74,5 +76,5 @@ public:
     virtual int GetProfileController() const = 0;
     virtual void SetGuest(bool guest) = 0;
     virtual bool HasOptions(int mask) const = 0;
-    virtual bool HasAchievement(int bit) const = 0;
+    bool HasAchievement(int bit) const override = 0;
 };

@@ -31,6 +31,7 @@
 #include "engine/render/draw2d/shapes.h"
 #include "engine/render/movie/movie.h"
 #include "engine/render/viewport.h"
+#include "platform/online/local/local_online.h"
 #include "engine/script/script_lock.h"
 
 #include <string>
@@ -80,10 +81,18 @@ CFrontEnd::CFrontEnd(CHalden* application) : m_application(application)
 {
   XK::xk_MenuHandle_Init(&m_mainHandle);
   XK::xk_MenuHandle_Init(&m_loadingHandle);
+  // The local online service has no overlay: its achievements page is the menus' own.
+  XK::xk_Online_SetLocalPagePresenter([this](std::string_view page) {
+    if (page != "Achievements" || !m_main)
+      return false;
+    CallMenuFunction("show_achievements_page");
+    return true;
+  });
 }
 
 CFrontEnd::~CFrontEnd()
 {
+  XK::xk_Online_SetLocalPagePresenter(nullptr);
   if (m_main)
     XK::xk_MenuHandle_SetMain(nullptr);
   ReleaseImages(m_logos, 3);

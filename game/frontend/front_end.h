@@ -228,6 +228,8 @@ public:
     SetChapterFirstCompletion(firstCompletion);
     SetChapterMission(mission);
   }
+  void QueueLeaderboardScore(int board, int score) override;
+  void QueueRatingScore(int gameType, int rating) override;
   void RestartAtReturnScreen() override;
   bool AreScenesPrepared() override { return m_frontEndReady; }
   void RemoveFrontEndScene() override { UnloadBackgroundScene(); }

@@ -4,6 +4,7 @@
 
 #include "game/app/app_state.h"
 #include "game/app/halden.h"
+#include "game/frontend/leaderboards.h"
 #include "game/frontend/movie_name.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -146,6 +147,21 @@ void CFrontEnd::AwardAchievement(int n)
   XK::CPlayerProfile* profile = m_application->GetProfileManager().GetActiveProfile();
   if (profile)
     XK::AwardAchievement(&profile->achievements, profile->name.controller, int32_t(1) << n);
+}
+
+void CFrontEnd::QueueLeaderboardScore(int board, int score)
+{
+  if (m_leaderboards)
+    m_leaderboards->QueueScore(board, score);
+}
+
+void CFrontEnd::QueueRatingScore(int gameType, int rating)
+{
+  if (!m_leaderboards)
+    return;
+  const int32_t board = CLeaderboards::SkillBoardOfGameType(gameType);
+  m_leaderboards->Select(board);
+  m_leaderboards->QueueScore(board, rating);
 }
 
 bool CFrontEnd::IsMovieNameAcceptable(const char* file)

@@ -145,6 +145,8 @@ public:
   // The rating a ranked game changes: read and write the active profile's rating.
   virtual bool GetRating(int /*gameType*/, int* /*rating*/) const { return false; }
   virtual void SetRating(int /*gameType*/, int /*rating*/) {}
+  // A ranked game's new rating: to the leaderboard of its game type and the rating statistic.
+  virtual void PublishRating(int /*gameType*/, int /*rating*/) {}
   // Hands a seat whose machine left to the computer: the host's own computer player plays it,
   // a client follows the host's decisions for it.
   virtual void TransferToAI(CSessionPlayer& /*player*/) {}
@@ -213,7 +215,7 @@ public:
   // migration (this machine leaves the session). Nothing while no migration runs.
   void CancelHostMigration();
 
-  bool IsRanked() const { return m_ranked; }
+  bool IsRanked() const override { return m_ranked; }
   bool IsInGame() const { return m_netState == NETSTATE_IN_GAME; }
   bool IsDoingInvite() const { return m_doingInvite; }
   bool IsJoiningInvite() const { return m_inviteReady; }
@@ -268,7 +270,10 @@ public:
   void QuitGame(bool giveFinishingPlace);
   void TransferDroppedPlayer();
   void UpdateSessionSettings();
-  bool IsWaitingForPlayers() const;
+  bool IsWaitingForPlayers() const override;
+  // A player leaves the running game: its rank among the players, and for a local human with
+  // a profile the game's end-of-game statistics.
+  void EndPlayerGame(CSessionPlayer& seat);
   // An invitation to a lobby (the online services' overlay, or "+connect_lobby" at start-up):
   // the same lobby again only resumes a dropped invitation outside a network game; a new one
   // replaces the last and waits up to 5 s for the lobby's data (else "MP_LOBBY_NOT_EXIST").

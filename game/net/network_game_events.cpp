@@ -184,8 +184,10 @@ struct CNetworkGameEvents {
     const NetPlayer* player = xk_DD_PlayerFromHandle(ctx, HandleOf(m));
     CSessionPlayer* seat = player ? net->FindSessionPlayer(player->id) : nullptr;
     CGame* game = net->m_host->GetGame();
-    if (seat && !seat->IsAI() && seat->inGamePlayer && game && net->IsInGame() && seat->inGamePlayer->GetFinishingPlace() < 0)
-      game->AssignFinishingPlace(seat->inGamePlayer);
+    if (seat && !seat->IsAI() && seat->inGamePlayer && game && net->IsInGame()) {
+      if (seat->inGamePlayer->GetFinishingPlace() < 0) game->AssignFinishingPlace(seat->inGamePlayer);
+      net->EndPlayerGame(*seat);
+    }
     Chain(ctx, m, NET_NOTIFY_PLAYER_LEAVING);
     return 0;
   }

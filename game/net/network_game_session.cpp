@@ -189,6 +189,7 @@ void CNetworkGame::QuitGame(bool giveFinishingPlace) {
     for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
       if (!seat->IsLocalHuman() || !seat->inGamePlayer) continue;
       if (giveFinishingPlace && seat->inGamePlayer->GetFinishingPlace() < 0) game->AssignFinishingPlace(seat->inGamePlayer);
+      EndPlayerGame(*seat);
       break;
     }
     if (IsInGame()) ApplyRatingChange();
@@ -198,6 +199,13 @@ void CNetworkGame::QuitGame(bool giveFinishingPlace) {
   m_arbitrationActive = false;
   m_netState = NETSTATE_IDLE;
   if (!m_doingInvite) m_InviteLobby = 0;
+}
+
+void CNetworkGame::EndPlayerGame(CSessionPlayer& seat) {
+  CGame* game = m_host->GetGame();
+  if (!game || !seat.inGamePlayer) return;
+  seat.inGamePlayer->UpdateRank();
+  if (seat.IsLocalHuman() && seat.profile) game->RecordEndOfGameStatistics();
 }
 
 void CNetworkGame::EndNetworkGame(int reason) {

@@ -56,4 +56,5 @@ void CNetworkGame::ApplyRatingChange() {
       seat->rating = rating;
       break;
     }
+  m_host->PublishRating(game->GetSession()->gameType, rating);
 }

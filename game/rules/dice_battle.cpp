@@ -66,6 +66,7 @@ void CGame_RulesRevised::RollBattle(CGame_DecisionAttack& attack, CBoard& board)
   dice.defenderExtraDie = defenderExtra ? dice.defenderDice[defenderRolled - 1] : -1;
   dice.defenderExtraKind = defenderExtra ? (defenderBarracks ? CDiceRecord::EXTRA_BARRACKS : CDiceRecord::EXTRA_DEFENCE_REWARD) : CDiceRecord::EXTRA_NONE;
   ResolveDice(dice, attackerChosen, defenderChosen, board, attack);
+  RecordDiceStatistics(attack);
 }
 
 void CGame_RulesRevised::ResolveDice(CDiceRecord& dice, int attackerChosen, int defenderChosen, const CBoard& board,
@@ -125,9 +126,10 @@ void CGame_RulesRevised::ApplySpecialDice(CDiceRecord& dice, int attackerChosen,
   CInGamePlayer* defender = attack.GetDefender();
   // Special results are a local human's statistic; other seats keep no count.
   if (dice.defenderDoubleSix) {
-    if (defender && defender->IsLocalHuman()) defender->AddSpecialResult();
+    if (defender) RecordSpecialResult(*defender);
   } else if (dice.doubleSix || dice.tripleSix) {
-    if (attacker && attacker->IsLocalHuman()) attacker->AddSpecialResult();
+    if (attacker) RecordSpecialResult(*attacker);
+    if (attacker && dice.tripleSix) attacker->CheckBattleAchievement();
   } else if (a >= 1 && d >= 1) {
     dice.defenderSix = true;
   } else if (a >= 1) {
@@ -157,6 +159,7 @@ bool CGame_RulesRevised::FinishBattle(CGame& game, CGame_DecisionAttack& attack,
     from->RemoveTroops(lostByAttacker);
     moving -= lostByAttacker;
     if (defender) defender->RecordLosses(lostByAttacker, attackerOwner);
+    attacker->RecordTroopsDestroyed(lostByAttacker);
     view.ShowTroopLoss(attack.GetFrom(), lostByAttacker);
   }
   if (lostByDefender > 0) {
@@ -167,16 +170,21 @@ bool CGame_RulesRevised::FinishBattle(CGame& game, CGame_DecisionAttack& attack,
       from->RemoveTroops(moving);
       to->SetTemporaryTroops(-moving);
       from->SetTemporaryTroops(moving);
+      CheckCapitalsAchievement(game, board, *attacker, attackerOwner);
       attacker->AddConquest();
+      RecordConquest(*attacker);
       attacker->SetConqueredThisTurn(true);
     }
     attacker->RecordLosses(lostByDefender, defenderOwner);
+    if (defender) defender->RecordTroopsDestroyed(lostByDefender);
     view.ShowTroopLoss(attack.GetTo(), lostByDefender);
     to->ResetRepelCount();
   } else {
     to->AddRepelCount(lostByAttacker);
+    CheckRepelAchievement(*to, defender);
   }
   if (conquered) to->ClearAirfield();
+  PlayBattleRumbles(*dice, *attacker, defender, conquered);
 
   if (defender && defender != attacker && board.CountPlayerCountries(defender->GetIndex()) == 0 && defender->IsAlive())
     EliminatePlayer(*defender, *attacker);
@@ -193,6 +201,8 @@ void CGame_RulesRevised::EliminatePlayer(CInGamePlayer& loser, CInGamePlayer& wi
     if (objective.GetAchievedBy() == loser.GetIndex()) {
       objective.SetAchievedBy(winner.GetIndex());
       winner.ClaimObjective(i);
+      CheckFirstObjectiveAchievement(m_game, winner);
+      RecordObjectiveClaimed(winner);
     }
   }
   while (const CCard* card = loser.TakeFirstCard()) winner.AddCard(card);

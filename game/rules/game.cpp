@@ -115,7 +115,7 @@ void CGame::EndGame(int endType, int) {
   if (HasStarted()) {
     for (CInGamePlayer* p : m_players) {
       p->SetTurnState(TURNSTATE_NONE);
-      if (p->IsLocalHuman()) App().RecordLocalPlayerEnd(*p, p == m_winner, endType);
+      if (p->IsLocalHuman()) RecordLocalPlayerEnd(*p, endType);
     }
     m_services.boardView->ZoomOut();
   }

@@ -29,13 +29,14 @@ class CGame_Decision;
 class CGame_DecisionAttack;
 class CGame_RulesRevised;
 class CInGamePlayer;
+class ISeatProfile;
 struct CGameDataError;
 
 enum EGameState { GAMESTATE_NONE = 0, GAMESTATE_OPENING_ANIMATIONS = 1, GAMESTATE_SETTING_UP_BOARD = 2, GAMESTATE_PLAYING = 3, GAMESTATE_ENDED = 4 };
 
-// Exit reasons the game itself raises: a Command Room victory, the last player standing, and a
-// session lost (a client never told its faction).
-enum { EXIT_REASON_OBJECTIVES_WON = 1, EXIT_REASON_LAST_PLAYER = 3, EXIT_REASON_SESSION_LOST = 16 };
+// Exit reasons the game raises or reads: a Command Room victory, the last player standing, a game
+// saved and quit, and a session lost (a client never told its faction).
+enum { EXIT_REASON_OBJECTIVES_WON = 1, EXIT_REASON_LAST_PLAYER = 3, EXIT_REASON_SAVE_AND_QUIT = 6, EXIT_REASON_SESSION_LOST = 16 };
 
 // Validation results of decisions (0 allowed).
 enum EDecisionResult {
@@ -86,6 +87,22 @@ public:
   virtual int SetUpNewGame(bool randomCities) = 0;
   virtual int PrepareBoard(bool randomCities) = 0;
   void EndGame(int endType, int unused = 0);
+
+  // --- the record of a game's end for each local human's profile (game_record.cpp)
+  // A local human's part of the game's end: play time, the front end's news, the campaign
+  // check and the player's result (a game saved and quit records its play time only).
+  void RecordLocalPlayerEnd(CInGamePlayer& player, int endType);
+  // The fifth career mission won with the four before it: the campaign's achievement.
+  void CheckCampaignAchievement();
+  // The map played or won, and the online counters, for a local human.
+  void RecordPlayerResult(CInGamePlayer& player);
+  // Once per game: the war-record scores of every local human go to the leaderboards.
+  void RecordEndOfGameStatistics();
+  // Games played, won and lost, by the exit reason.
+  void RecordGameResults(int exitReason);
+  // The profile of the application's current player.
+  ISeatProfile* GetViewingProfile() const;
+  bool AreStatisticsRecorded() const { return m_statisticsRecorded; }
   virtual void AddPlayer(CInGamePlayer* player);
   virtual CInGamePlayer* GetCurrentPlayer() const = 0;
   virtual void AdvanceTurnState(CInGamePlayer* player) = 0;
@@ -306,6 +323,7 @@ protected:
   int m_classicSetsTraded = 0;
   bool m_restored = false;
   bool m_canEndGameNow = false;
+  bool m_statisticsRecorded = false;
   float m_turnStartTime = 0.0f;
   float m_handOverDelay = -1.0f;
   IDecisionObserver* m_observer = nullptr;

@@ -13,6 +13,7 @@
 class CGame;
 class CGame_Decision;
 class CInGamePlayer;
+class ISeatProfile;
 
 // The application shell: pacing, exit reasons, shared network seed, clocks.
 class IGameApplication {
@@ -42,6 +43,10 @@ public:
   // The game has ended for a local human player: whether it is the winner, and the end type
   // (1 objectives won, 3 last player standing: a game played to its win).
   virtual void RecordLocalPlayerEnd(const CInGamePlayer& /*player*/, bool /*winner*/, int /*endType*/) {}
+  // The profile of the application's current player; null without one.
+  virtual ISeatProfile* GetViewingProfile() const { return nullptr; }
+  // Queues a score for upload to a leaderboard (the ids of the leaderboards model).
+  virtual void QueueLeaderboardScore(int /*board*/, int /*score*/) {}
 };
 
 // The menu system that drives the HUD scripts.
@@ -142,6 +147,10 @@ public:
   virtual bool TakesCatchUpFrom(int /*member*/) const { return false; }
   // Tells the other machines that the player was too slow (they mark it finished).
   virtual void SendTooSlow(int /*playerNetworkId*/) {}
+  // The game still has a remote human or passive seat not dropped: the end of the game counts
+  // for the online records.
+  virtual bool IsWaitingForPlayers() const { return false; }
+  virtual bool IsRanked() const { return false; }
 };
 
 struct CGameServices {

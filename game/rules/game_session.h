@@ -24,6 +24,7 @@ struct CGameSession {
 };
 
 class CInGamePlayer;
+class ISeatProfile;
 
 struct CSessionPlayer {
   int type = PLAYERTYPE_LOCAL_HUMAN;
@@ -38,6 +39,8 @@ struct CSessionPlayer {
   // The seat's rating for the game type, from its player record (ranked network games).
   int rating = 0;
   CInGamePlayer* inGamePlayer = nullptr;
+  // The profile of a local human seat (not owned); null for every other seat.
+  ISeatProfile* profile = nullptr;
   // Its machine was dropped or timed out (its leaving is told as a disconnection).
   bool disconnected = false;
   // Its machine left while this machine was loading the game: handed to the computer once loaded.

@@ -8,6 +8,7 @@
 #include "game/rules/card_deck.h"
 #include "game/rules/decision.h"
 #include "game/rules/game.h"
+#include "game/rules/seat_profile.h"
 
 namespace {
 constexpr float kShortHighlightSeconds = 0.9f;
@@ -44,6 +45,7 @@ CInGamePlayer::CInGamePlayer(CSessionPlayer* session, CGame* game) : m_session(s
     m_index = static_cast<uint8_t>(faction);
     m_boardId = static_cast<uint8_t>(faction);
     m_name = session->name.substr(0, 34);
+    m_profileFlag = session->profile && session->profile->HasAchievement(1);
   }
 }
 
@@ -61,6 +63,7 @@ bool CInGamePlayer::IsLocalHuman() const { return m_session && m_session->IsLoca
 bool CInGamePlayer::IsAI() const { return m_session && m_session->IsAI(); }
 int CInGamePlayer::GetNetworkId() const { return m_session ? m_session->netPlayerIndex : -1; }
 int CInGamePlayer::GetControllerIndex() const { return m_session ? m_session->controller : -1; }
+ISeatProfile* CInGamePlayer::GetSessionProfile() const { return IsLocalHuman() ? m_session->profile : nullptr; }
 
 // --- virtual operations
 
@@ -467,8 +470,6 @@ void CInGamePlayer::MarkTimedOut() {
 }
 
 // --- statistics and highlights
-
-void CInGamePlayer::RecordLosses(int troops, int) { m_battleCounters[2] = static_cast<uint16_t>(m_battleCounters[2] + troops); }
 
 void CInGamePlayer::Queue(std::vector<CCountryRef>& queue, const CCountryRef& country, float seconds) {
   m_game->GetBoardViewService().SetCountryHighlight(country, true);

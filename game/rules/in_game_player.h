@@ -29,6 +29,7 @@ class CGame_DecisionReinforce;
 class CGame_DecisionTradeCards;
 class CGame_DecisionTradeCardsClassic;
 struct CSessionPlayer;
+class ISeatProfile;
 
 class CInGamePlayer : public CPlayerGameData {
 public:
@@ -111,6 +112,25 @@ public:
   bool IsDroppedSeat() const { return IsPassive() && IsAI(); }
   int GetNetworkId() const;
   int GetControllerIndex() const;
+  // The profile of a local human seat; null for every other seat.
+  ISeatProfile* GetSessionProfile() const;
+  // The seat's profile had the first achievement when the player was made.
+  bool HasProfileFlag() const { return m_profileFlag; }
+
+  // --- a local human's war record and vibration (nothing for any other seat)
+  // n troops of this player were destroyed.
+  void RecordTroopsDestroyed(int troops);
+  // This player destroyed n troops of the player with that index.
+  void RecordLosses(int troops, int index);
+  // A triple six: one more super-overkill, the achievement once they pass 9.
+  void CheckBattleAchievement();
+  // Maps are 1-based.
+  void RecordMapPlayed(int map);
+  void RecordMapWon(int map);
+  void PlayRumble(int count);
+  void PlayShortRumble();
+  void PlayBattleRumble();
+  void PlayBattleRumbleAlt();
 
   // --- the pending decision (the player holds one reference)
   CGame_Decision* GetCurrentDecision() const { return m_pending; }
@@ -206,8 +226,7 @@ public:
   void MarkTimedOut();
   void ResetTimeOuts() { m_timeOuts = 0; }
 
-  // --- statistics and board highlights
-  void RecordLosses(int troops, int playerIndex);
+  // --- board highlights
   void QueueCountryHighlight(const CCountryRef& country);
   void QueueLongCountryHighlight(const CCountryRef& country);
   void HighlightMoveSource(const CGame_DecisionMove& move);
@@ -226,7 +245,12 @@ private:
   // A target zone while the player holds three barracks, else the reward of that kind.
   bool HasBonusDie(const CCountryRef& country, int rewardKind, bool* outTargetZone) const;
 
+  // A local human with vibration on in its profile and a controller device.
+  bool MayRumble() const;
+  void Rumble(int channel, float seconds, float strength);
+
   uint16_t m_battleCounters[3] = {0, 0, 0};
+  bool m_profileFlag = false;
   std::vector<const CCard*> m_hand;
   bool m_cardsTraded = false;
   int32_t m_tradeSelection[3] = {-1, -1, -1};

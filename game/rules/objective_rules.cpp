@@ -14,6 +14,8 @@ void CGame_RulesRevised::ApplyChooseObjective(CGame_DecisionChooseObjective& cho
   const bool valid = index >= 0 && index < objectives.GetActiveCount();
   if (choice.IsAccepted() && valid) {
     CGame_Objective& objective = objectives.GetActive(index);
+    CheckFirstObjectiveAchievement(m_game, *player);
+    RecordObjectiveClaimed(*player);
     objective.SetAchievedBy(player->GetIndex());
     player->ClaimObjective(index);
     const int reward = objective.GetReward() ? objective.GetReward()->kind : -1;

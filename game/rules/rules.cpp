@@ -204,6 +204,7 @@ void CGame_RulesRevised::ApplyTradeCards(CGame_DecisionTradeCards& trade, CCardD
   deck.AddCards(trade.GetCards());
   player->RemoveCards(trade.GetCards());
   if (value > 0) player->AddReinforcements(value);
+  CheckTradeAchievement(*player, value);
   m_game.AdvanceTurnState(player);
 }
 

@@ -23,6 +23,7 @@ class CGame_DecisionTradeCards;
 class CGame_DecisionTradeCardsClassic;
 class CInGamePlayer;
 struct CDiceRecord;
+class CCountry;
 
 class CGame_Rules {
 public:
@@ -80,6 +81,24 @@ public:
   static int RollDie();
   // Orders dice highest first (the sort order of a dice record).
   static bool CompareDiceDescending(int a, int b) { return a > b; }
+
+  // --- a local human's war record and achievements in battles and claims (battle_records.cpp)
+  // Adds every die of a local human attacker or defender to its profile's per-face counts.
+  void RecordDiceStatistics(const CGame_DecisionAttack& attack);
+  // Five capitals held by a local human attacker in a game of five or more players.
+  static void CheckCapitalsAchievement(CGame& game, const CBoard& board, CInGamePlayer& attacker, int attackerIndex);
+  // A local human claims the game's first objective.
+  static void CheckFirstObjectiveAchievement(CGame& game, CInGamePlayer& player);
+  // One more objective, conquest or special result in a local human's profile.
+  static void RecordObjectiveClaimed(CInGamePlayer& player);
+  static void RecordConquest(CInGamePlayer& player);
+  static void RecordSpecialResult(CInGamePlayer& player);
+  // A one-troop country of a local human that repelled five or more attackers.
+  static void CheckRepelAchievement(const CCountry& country, CInGamePlayer* defender);
+  // A local human's card trade worth 30 or more.
+  static void CheckTradeAchievement(CInGamePlayer& player, int value);
+  // The controller vibration after a battle.
+  static void PlayBattleRumbles(const CDiceRecord& dice, CInGamePlayer& attacker, CInGamePlayer* defender, bool conquered);
 
   // --- map features (feature_rules.cpp)
   void ApplyEruptVolcano(CGame_Decision& decision, CBoard& board);

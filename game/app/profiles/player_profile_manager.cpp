@@ -87,11 +87,14 @@ void CPlayerProfileManager::SelectProfile(int index, const char* name) {
 
 bool CPlayerProfileManager::SaveActive() {
   if (!m_active) return false;
-  if (m_active->IsInUse()) {
-    m_active->saves.WriteProfile(*m_active);
-    m_indicatorRequested = true;
-  }
+  SaveProfile(*m_active);
   return true;
+}
+
+void CPlayerProfileManager::SaveProfile(CPlayerProfile& profile) {
+  if (!profile.IsInUse()) return;
+  profile.saves.WriteProfile(profile);
+  m_indicatorRequested = true;
 }
 
 void CPlayerProfileManager::MarkSavesHealthy() {

@@ -54,6 +54,8 @@ public:
   void SelectProfile(int index, const char* name);
   // Writes the active profile when its name is in use; true whenever one is active.
   bool SaveActive();
+  // Writes the profile when its name is in use and raises the save indicator.
+  void SaveProfile(CPlayerProfile& profile);
   void MarkSavesHealthy();
   // Gives every profile the platform persona name (the in-use marker stays).
   void RefreshNames();

@@ -51,6 +51,7 @@ public:
   void SetOption(uint8_t mask, bool flag);
   bool WantsVoiceChat() const { return HasOption(kOptionWantVoiceChat); }
   bool WantsPushToTalk() const { return HasOption(kOptionWantPushToTalk); }
+  bool IsVibrationEnabled() const { return HasOption(kOptionRumble); }
 
   // Volumes 0-10: the committed value when `committed`, else the working one.
   uint8_t GetSoundVolume(bool committed) const { return committed ? soundVolume : workingSoundVolume; }
@@ -88,6 +89,10 @@ public:
   template <class T>
   static void Saturate(T* counter) {
     if (*counter < static_cast<T>(~T{0})) ++*counter;
+  }
+  // Adds n to a 16-bit counter unless that would bring it to 65535 or more.
+  static void AddBelowMax(uint16_t* counter, int n) {
+    if (n > 0 && *counter + n < 65535) *counter = static_cast<uint16_t>(*counter + n);
   }
 
   uint16_t gamesWon;

@@ -59,6 +59,7 @@ public:
     return true;
   }
   void SetRating(int, int value) override { rating = value; }
+  void PublishRating(int gameType, int value) override { published.emplace_back(gameType, value); }
   void SwapFaction(CSessionPlayer& player, int faction) override {
     for (CSessionPlayer* other : seats)
       if (other->faction == faction) other->faction = player.faction;
@@ -78,6 +79,7 @@ public:
   std::vector<std::string> messages;
   std::vector<CSessionPlayer*> transferred;
   int rating = 1600;
+  std::vector<std::pair<int, int>> published;  // the game type and the new rating
 
 private:
   nettest::ManualClock& m_clock;
@@ -518,8 +520,8 @@ TEST(NetworkGame, TheHostClosingTheSessionTellsTheLobbyWhoLeft) {
   }
 }
 
-// A ranked game's end changes each machine's rating by its own human's result: seat 0 wins,
-// seats 1 and 2 left in that order, every rating 1600.
+// A ranked game's end changes each machine's rating by its own human's result and publishes it:
+// seat 0 wins, seats 1 and 2 left in that order, every rating 1600.
 TEST(NetworkGame, ARankedGamesEndChangesEachMachinesRatingByItsOwnResult) {
   Session s;
   s.Settle();
@@ -538,6 +540,8 @@ TEST(NetworkGame, ARankedGamesEndChangesEachMachinesRatingByItsOwnResult) {
   for (size_t i = 0; i < kMachines; ++i) {
     EXPECT_EQ(s[i].host.rating, expected[i]) << "machine " << i;
     EXPECT_EQ(s[i].seats[i]->rating, expected[i]) << "machine " << i;
+    // Once, to the leaderboard of the game type and the rating statistic.
+    EXPECT_EQ(s[i].host.published, (std::vector<std::pair<int, int>>{{s[i].host.session.gameType, expected[i]}})) << "machine " << i;
   }
 }
 

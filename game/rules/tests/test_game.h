@@ -3,6 +3,7 @@
 // code, for the rules tests that need the game around them. Each seat belongs to the network
 // member of its own number.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +36,12 @@ private:
   bool m_host;
 };
 
+// `prepareSeat` finishes each seat before its player is made.
 class CFixture {
 public:
   CFixture(int players, std::initializer_list<std::vector<TestBoard::Country>> continents,
            int gameType = GAMETYPE_WORLD_CONQUEST, INetworkGame* network = nullptr,
-           IGameApplication* application = nullptr)
+           IGameApplication* application = nullptr, const std::function<void(CSessionPlayer&)>& prepareSeat = {})
       : m_session(MakeSession(gameType)), m_game(Services(network, application), &m_session)
   {
     for (int i = 0; i < players; ++i) {
@@ -49,6 +51,7 @@ public:
       seat->name = "P" + std::to_string(i);
       seat->netPlayerIndex = i;
       seat->member = i;
+      if (prepareSeat) prepareSeat(*seat);
       m_game.AddSessionPlayer(seat.get(), nullptr);
       m_seats.push_back(std::move(seat));
     }

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/foundation/log/log.h"
 #include "platform/online/local/local_services.h"
@@ -23,6 +24,11 @@ std::string LoginName() {
 }
 
 // Two ASCII letters, upper-cased; anything else is unknown.
+LocalPagePresenter& PagePresenter() {
+  static LocalPagePresenter presenter;
+  return presenter;
+}
+
 std::string CountrySetting() {
   const char* env = std::getenv("TOLMARAN_COUNTRY");
   if (!env || !std::isalpha(static_cast<unsigned char>(env[0])) || !std::isalpha(static_cast<unsigned char>(env[1])) ||
@@ -51,7 +57,10 @@ void LocalOnline::Shutdown() {
   m_callbacks = OnlineCallbacks();
 }
 
+void xk_Online_SetLocalPagePresenter(LocalPagePresenter presenter) { PagePresenter() = std::move(presenter); }
+
 void LocalOnline::ActivateOverlay(std::string_view page) {
+  if (PagePresenter() && PagePresenter()(page)) return;
   xk_Log_Printf("ONLINE: [%.*s] Overlay page asked for; the local service has no overlay\n",
                 static_cast<int>(page.size()), page.data());
 }

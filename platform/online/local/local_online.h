@@ -4,13 +4,14 @@
 // The user is the operating-system user: the account id is the user id plus one (never
 // 0), the persona name the login name. Two environment settings override what the
 // machine cannot tell: TOLMARAN_PERSONA (the persona name, UTF-8) and TOLMARAN_COUNTRY
-// (a two-letter country; unset means unknown). There is no overlay: opening a page is
-// logged and changes nothing.
+// (a two-letter country; unset means unknown). There is no overlay: a page asked for is
+// shown by the presenter the game gives (xk_Online_SetLocalPagePresenter), else logged.
 //
 // Cloud files are kept in "<user data>/online/cloud/" (local_storage.h); statistics and
 // achievements in "<user data>/online/stats.txt" (local_stats_file.h), read when the game
 // requests them and replaced whole when it stores them, so they last across runs.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,11 @@
 #include "platform/online/online_stats_model.h"
 
 namespace XK {
+
+// Shows a page the local service has no overlay for ("Achievements", ...); true when shown.
+using LocalPagePresenter = std::function<bool(std::string_view page)>;
+// Main thread; an empty presenter removes it.
+void xk_Online_SetLocalPagePresenter(LocalPagePresenter presenter);
 
 class LocalOnline final : public IOnline,
                           private IOnlineUser,

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/online/online_backend.h"
+#include "platform/online/local/local_online.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/sim/sim_online.h"
 
@@ -84,6 +86,16 @@ TEST_F(OnlineStartup, LocalBackendIsTheLoggedOnUserOfThisMachine) {
   xk_Steam_GetPersonaName(&name);
   EXPECT_EQ(name, "Ana \xC5str\xF6m");
   xk_Steam_ActivateOverlay(5);  // logged only
+  // The game's presenter shows the pages it has (the achievements), the rest stay logged.
+  std::vector<std::string> shown;
+  xk_Online_SetLocalPagePresenter([&](std::string_view page) {
+    shown.emplace_back(page);
+    return page == "Achievements";
+  });
+  xk_Steam_ActivateOverlay(5);
+  xk_Steam_ActivateOverlay(0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Achievements", "Friends"}));
+  xk_Online_SetLocalPagePresenter(nullptr);
 
   unsetenv("TOLMARAN_PERSONA");
   setenv("TOLMARAN_COUNTRY", "NZL", 1);

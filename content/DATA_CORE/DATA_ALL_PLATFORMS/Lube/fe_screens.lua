@@ -375,6 +375,20 @@ local function record_line(key, row)
     return { key = key, info = true, value = function() return tostring(fe_game(row) or 0) end }
 end
 
+local MAP_COUNT = 12
+
+-- How many of the maps the active profile has played, of all of them.
+local function maps_played_text()
+    local played = 0
+    local active = active_profile()
+    for map = 1, MAP_COUNT do
+        if active and fe_call(active, "get_map_played", map) then
+            played = played + 1
+        end
+    end
+    return played .. " / " .. MAP_COUNT
+end
+
 fe_screen("war_record", {
     key = "FE_TITLE_RECORD",
     on_push = function() fe_game("on_show_war_record") end,
@@ -399,6 +413,7 @@ fe_screen("war_record", {
         },
         record_line("FE_RECORD_DESTROYED", "wr_total_units_destroyed"),
         record_line("FE_RECORD_OBJECTIVES", "wr_num_obj"),
+        { key = "FE_RECORD_MAPS", info = true, value = maps_played_text },
         { key = "FE_RECORD_ACHIEVEMENTS", action = function() fe_game("show_achievements") end },
         {
             key = "FE_BACK",
@@ -409,6 +424,40 @@ fe_screen("war_record", {
         },
     },
 })
+
+-- The online service's achievements page when the service has no overlay of its own: the
+-- twelve achievements of the active profile, locked or unlocked.
+local ACHIEVEMENT_KEYS = {
+    "FE_ACHIEVEMENT_1", "FE_ACHIEVEMENT_2", "FE_ACHIEVEMENT_3", "FE_ACHIEVEMENT_4", "FE_ACHIEVEMENT_5", "FE_ACHIEVEMENT_6",
+    "FE_ACHIEVEMENT_7", "FE_ACHIEVEMENT_8", "FE_ACHIEVEMENT_9", "FE_ACHIEVEMENT_10", "FE_ACHIEVEMENT_11", "FE_ACHIEVEMENT_12",
+}
+
+local function achievement_line(n)
+    return {
+        key = ACHIEVEMENT_KEYS[n], info = true,
+        value = function()
+            return tr(fe_game("doWeHaveThisCheevo", n - 1) and "FE_ACHIEVEMENT_UNLOCKED" or "FE_ACHIEVEMENT_LOCKED")
+        end,
+    }
+end
+
+local achievement_rows = {}
+for n = 1, #ACHIEVEMENT_KEYS do
+    achievement_rows[n] = achievement_line(n)
+end
+achievement_rows[#achievement_rows + 1] = fe_back_row()
+
+fe_screen("achievements", {
+    key = "FE_TITLE_ACHIEVEMENTS",
+    panel = { x = 160, y = 40, w = 960, h = 640 },
+    row_h = 34,
+    font = "small",
+    rows = achievement_rows,
+})
+
+function show_achievements_page()
+    fe_open("achievements")
+end
 
 -- Multiplayer -----------------------------------------------------------------------------
 

@@ -1,0 +1,229 @@
+// A game's record through the whole program: a Classic game of one human and one computer
+// played to its end, quit half-way, or saved, resumed and finished; then the Statistics screen.
+// The profile's record is read from the log line the program writes when it stores the
+// profile ("RECORD: profile N: played P won W lost L, maps played 0x... won 0x..."), and the
+// screen is kept as "record_program_shots/<test>/war_record.png" to be looked at. The dice are
+// not seeded: what the tests check holds whoever wins.
+#include "game/app/tests/program_run.h"
+#include "tools/hub/tests/hub_processes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef XK_HUB_PROGRAM
+#error "XK_HUB_PROGRAM names the built hub"
+#endif
+
+namespace XK::ProgramRun {
+namespace {
+
+// A quick run builds the game and leaves it; a whole game on the software rasteriser takes
+// minutes, an hour at most.
+constexpr int kQuickRunSeconds = 300;
+constexpr int kGameSeconds = 3600;
+
+struct Record {
+  int played = -1, won = -1, lost = -1;
+  unsigned mapsPlayed = 0, mapsWon = 0;
+};
+
+int Bits(unsigned mask)
+{
+  int bits = 0;
+  for (; mask; mask &= mask - 1)
+    ++bits;
+  return bits;
+}
+
+class RecordRuns : public ProgramTest {
+protected:
+  void SetUp() override
+  {
+    ProgramTest::SetUp();
+    m_dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n");
+  }
+
+  // Main menu, quick game, Classic: one computer, Frostmere, animations off, the random deal.
+  static std::string StartClassicGame()
+  {
+    std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n";
+    for (const int row : {3, 3, 3, 3, 1, 7})
+      script += "click_row classic_new " + std::to_string(row) + "\nframes 4\n";
+    return script + "pacing 0\nclick_row classic_new 8\nwait_state 11 120000\n";
+  }
+
+  // Back in the main menu: the Statistics screen, its shot, and the end of the run.
+  std::string ShowRecord() const { return "frames 10\nclick_row main 7\nframes 20\n" + ShotTo("war_record.png") + "quit\n"; }
+
+  RunResult Run(const char* name, const std::string& script, int seconds)
+  {
+    const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script(name, script), seconds,
+                                      "LP_NUM_THREADS=2");
+    const fs::path kept = fs::path("record_program_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(kept);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
+      if (entry.path().extension() == ".png")
+        fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ScriptProblems(UserDir()), "");
+    return run;
+  }
+
+  // The records stored so far, in the order the log has them.
+  std::vector<Record> Records() const
+  {
+    std::vector<Record> records;
+    std::istringstream lines(LogLines(UserDir(), "RECORD: profile"));
+    for (std::string line; std::getline(lines, line);) {
+      Record r;
+      int profile = -1;
+      if (std::sscanf(line.c_str(), "RECORD: profile %d: played %d won %d lost %d, maps played 0x%x won 0x%x", &profile, &r.played, &r.won,
+                      &r.lost, &r.mapsPlayed, &r.mapsWon) == 6)
+        records.push_back(r);
+    }
+    return records;
+  }
+
+  // Whether the local human won the game the log ended last.
+  bool HumanWon() const
+  {
+    int human = -1, winner = -2;
+    std::istringstream humans(LogLines(UserDir(), " is a local human"));
+    for (std::string line; std::getline(humans, line);)
+      std::sscanf(line.c_str(), "GAME: player %d", &human);
+    std::istringstream ends(LogLines(UserDir(), "GAME: the game ended; player"));
+    for (std::string line; std::getline(ends, line);)
+      std::sscanf(line.c_str(), "GAME: the game ended; player %d won", &winner);
+    return human >= 0 && human == winner;
+  }
+
+  // One game played to its end on one map, won or lost as the log says.
+  void ExpectOneGameFinished(const Record& r) const
+  {
+    const bool won = HumanWon();
+    EXPECT_EQ(r.played, 1);
+    EXPECT_EQ(r.won, won ? 1 : 0);
+    EXPECT_EQ(r.lost, won ? 0 : 1);
+    EXPECT_EQ(Bits(r.mapsPlayed), 1);
+    EXPECT_EQ(r.mapsWon, won ? r.mapsPlayed : 0u);
+  }
+
+  std::string PlayToTheEnd() const { return "play_game 6 " + std::to_string(kGameSeconds * 1000) + "\n"; }
+};
+
+} // namespace
+
+// Quitting a game half-way (the pause menu's "Quit game", confirmed) records what leaving
+// records: the map played, no game won, lost or played.
+class GameRecordProgram : public RecordRuns {};
+
+TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
+{
+  Run("quit.txt",
+      StartClassicGame() +
+          "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
+          "click_row fe_question 2\nwait_state 6 120000\n" +
+          ShowRecord(),
+      kQuickRunSeconds);
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");
+  EXPECT_EQ(records[0].played, 0);
+  EXPECT_EQ(records[0].won, 0);
+  EXPECT_EQ(records[0].lost, 0);
+  EXPECT_EQ(Bits(records[0].mapsPlayed), 1);
+}
+
+// The Statistics screen's "Achievements" on the local online service, which has no overlay: the
+// game's own page lists the twelve, locked or unlocked, and its last row goes back.
+TEST_F(GameRecordProgram, TheAchievementsButtonOpensTheLocalAchievementsPage)
+{
+  Run("achievements.txt",
+      "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 7\nframes 10\nclick_row war_record 9\nframes 20\n" +
+          ShotTo("achievements.png") + "click_row achievements 13\nframes 10\n" + ShotTo("war_record.png") + "quit\n",
+      kQuickRunSeconds);
+  // The page's Back row was found and clicked (Run checks the script met no problem).
+  EXPECT_EQ(LogLines(UserDir(), "the local service has no overlay"), "");
+}
+
+// On the hub's online service, a game left half-way sends the player's end-of-game scores to the
+// hub's boards, and the Leaderboards screen (opening on the games-won board) lists the player's
+// entry ("Player 3") alone: its first entry line has text, the second none. The screen's entry
+// lines are 600 x 36 canvas pixels from x 340, the first at y 258 (fe_leaderboards.lua).
+TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
+{
+  const fs::path hubDir = m_dir.Path() / "hub";
+  fs::create_directories(hubDir);
+  const std::string portFile = (hubDir / "port").string();
+  HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (hubDir / "data").string()});
+  const int port = HubTest::WaitForPortFile(portFile);
+  ASSERT_GT(port, 0) << "the hub wrote no port file";
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  setenv("TOLMARAN_ONLINE", "hub", 1);
+  setenv("TOLMARAN_HUB", address.c_str(), 1);
+  const std::string script = StartClassicGame() +
+                             "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
+                             "click_row fe_question 2\nwait_state 6 120000\nframes 60\nclick_row main 8\nframes 120\n" +
+                             ShotTo("leaderboard.png") + "quit\n";
+  const RunResult run =
+      RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + UserDir() + " -inputscript " + Script("lb.txt", script), kQuickRunSeconds);
+  unsetenv("TOLMARAN_ONLINE");
+  unsetenv("TOLMARAN_HUB");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_EQ(LogLines(UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+  Picture shot;
+  ASSERT_TRUE(ReadShot("leaderboard.png", &shot)) << run.out;
+  KeepShot("leaderboard.png", "program_record_leaderboard.png");
+  auto light = [&](int line) {
+    const int top = 258 + (line - 1) * 36;
+    int count = 0;
+    for (int y = top + 4; y < top + 30; ++y)
+      for (int x = 350; x < 930; x += 2) {
+        const std::array<int, 3> pixel = shot.Canvas(x, y);
+        count += pixel[0] > 120 && pixel[1] > 120 && pixel[2] > 120;
+      }
+    return count;
+  };
+  EXPECT_GT(light(1), 20) << "the player's entry is not listed";
+  EXPECT_EQ(light(2), 0) << "a second entry is listed";
+}
+
+// Whole games: minutes each on the software rasteriser, so labelled "long".
+class LongGameRecord : public RecordRuns {};
+
+TEST_F(LongGameRecord, AGamePlayedToItsEndIsCountedOnce)
+{
+  Run("play.txt", StartClassicGame() + PlayToTheEnd() + ShowRecord(), kGameSeconds + 300);
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");
+  ExpectOneGameFinished(records[0]);
+}
+
+// Saved from the pause menu at the human's turn, loaded in a second run and played to its end:
+// the saving leaves no result, the end counts once.
+TEST_F(LongGameRecord, AGameSavedResumedAndFinishedIsCountedOnce)
+{
+  Run("save.txt",
+      StartClassicGame() + "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
+                           "wait_state 6 60000\nframes 10\nquit\n",
+      kQuickRunSeconds);
+  ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
+  std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");
+  EXPECT_EQ(records[0].played, 0);
+  EXPECT_EQ(records[0].mapsPlayed, 0u);
+
+  Run("load.txt",
+      "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\npacing 0\n" +
+          PlayToTheEnd() + ShowRecord(),
+      kGameSeconds + 300);
+  records = Records();
+  ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");  // the log is the second run's
+  ExpectOneGameFinished(records[0]);
+}
+
+} // namespace XK::ProgramRun
