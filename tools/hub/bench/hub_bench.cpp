@@ -46,7 +46,7 @@ public:
     double now = 0.0;
     for (int i = 0; i < kUsers; ++i) {
       m_clients.push_back(std::make_unique<HubClient>());
-      m_clients.back()->Start(xk_Sockets_Posix(), {{127, 0, 0, 1}, m_server.Port()}, uint32_t(i + 1), "bench", now);
+      m_clients.back()->Start(xk_Sockets_Posix(), {{127, 0, 0, 1}, m_server.Port()}, uint32_t(i + 1), "bench", HubToken{}, now);
     }
     for (int tries = 0; tries < 500 && LoggedOn() < kUsers; ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
