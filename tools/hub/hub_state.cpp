@@ -202,14 +202,14 @@ void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const 
   if (Session* held = FindUser(user)) {
     // The same client asking again (its welcome was lost) gets the same session back.
     if (!SameEndpoint(held->endpoint, from)) return refuse(HubCode::UserBusy);
-    if (!SecretAccepted(user, hello.secret)) return refuse(HubCode::WrongSecret);
+    if (const HubCode code = CheckSecret(user, hello.secret); code != HubCode::Ok) return refuse(code);
     held->lastHeard = now;
     SendReply(from, header.request, HubWelcome{user, held->token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
     return;
   }
   if (m_endpoints.count(EndpointKey(from))) return refuse(HubCode::EndpointBusy);
   if (m_sessions.size() >= m_settings.maxUsers) return refuse(HubCode::HubFull);
-  if (!SecretAccepted(user, hello.secret)) return refuse(HubCode::WrongSecret);
+  if (const HubCode code = CheckSecret(user, hello.secret); code != HubCode::Ok) return refuse(code);
   Session& session = m_sessions[user];
   session.user = user;
   session.token = HubRandomToken();
@@ -222,7 +222,7 @@ void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const 
   SendReply(from, header.request, HubWelcome{user, session.token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
 }
 
-bool HubState::SecretAccepted(uint64_t user, const HubToken& secret) {
+HubCode HubState::CheckSecret(uint64_t user, const HubToken& secret) {
   HubAccountKey key;
   bool known = false;
   if (m_boards) {
@@ -231,11 +231,11 @@ bool HubState::SecretAccepted(uint64_t user, const HubToken& secret) {
     known = true;
     key = it->second;
   }
-  if (known) return HubSecretMatches(key, secret);
+  if (known) return HubSecretMatches(key, secret) ? HubCode::Ok : HubCode::WrongSecret;
   key = HubMakeAccountKey(secret);
-  if (m_boards) return m_boards->SetAccountKey(user, key);
+  if (m_boards) return m_boards->SetAccountKey(user, key) ? HubCode::Ok : HubCode::Failed;
   m_accounts[user] = key;
-  return true;
+  return HubCode::Ok;
 }
 
 void HubState::Control(const SocketEndpoint& from, const HubHeader& header, const HubControl& control, double now) {

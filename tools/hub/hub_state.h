@@ -104,8 +104,9 @@ private:
   };
 
   void Hello(const SocketEndpoint& from, const HubHeader& header, const HubHello& hello, double now);
-  // Whether the secret is the account's; the first secret an account meets becomes its own.
-  bool SecretAccepted(uint64_t user, const HubToken& secret);
+  // Ok when the secret is the account's (the first secret an account meets becomes its own),
+  // WrongSecret, or Failed when a new account's key could not be stored.
+  HubCode CheckSecret(uint64_t user, const HubToken& secret);
   void Control(const SocketEndpoint& from, const HubHeader& header, const HubControl& control, double now);
   void Dispatch(Session& session, const HubHeader& header, const HubRequestBody& body);
 
