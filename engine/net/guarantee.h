@@ -190,7 +190,13 @@ void xk_DD_NoteAddress(XK::NetContext* ctx, XK::NetMember* member, const XK::Net
 uint32_t xk_DD_AddressSilence(XK::NetContext* ctx, const XK::NetAddress& address);
 // The last number recorded from the address plus 1 (0xFFFF counts as 0); 0 when unknown.
 uint16_t xk_DD_NextExpectedNumber(XK::NetContext* ctx, const XK::NetAddress& address);
-// True when the guarantee number was seen from the address (and records it when not).
+// What the duplicate filter makes of a guarantee number from an address: new (recorded now, to be
+// delivered and acknowledged), seen (a duplicate, or before a prejoin's floor: acknowledged so the
+// sender stops, not delivered) or refused (no address-table entry can be had for a new sender:
+// neither delivered nor acknowledged, so the sender keeps resending until an entry frees).
+XK::NetNumberCheck xk_DD_CheckNumber(XK::NetContext* ctx, const XK::NetAddress& address, uint16_t number,
+                                     XK::NetMember* member, bool relaxed = false);
+// True when the number is not new (seen or refused).
 bool xk_DD_IsDuplicate(XK::NetContext* ctx, const XK::NetAddress& address, uint16_t number, XK::NetMember* member,
                        bool relaxed = false);
 void xk_DD_ResetAddressHistory(XK::NetContext* ctx, const XK::NetAddress& address);

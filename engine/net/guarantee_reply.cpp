@@ -29,8 +29,8 @@ void Acknowledge(NetContext* ctx, const NetReceivedMessage* r, uint16_t number) 
   if (xk_DD_SendMessage(ctx, &m) == 0) NetWrite16(m.message + 2, number);
 }
 
-bool IsDuplicateHook(NetContext* ctx, const NetReceivedMessage* r, uint16_t number, bool relaxed) {
-  return xk_DD_IsDuplicate(ctx, r->source, number, r->member, relaxed);
+NetNumberCheck CheckNumberHook(NetContext* ctx, const NetReceivedMessage* r, uint16_t number, bool relaxed) {
+  return xk_DD_CheckNumber(ctx, r->source, number, r->member, relaxed);
 }
 
 int QueueHook(NetContext* ctx, NetMessage* message, const NetMessageClass*) {
@@ -68,7 +68,7 @@ int xk_DD_StartGuarantee(NetContext* ctx) {
   ctx->guaranteeCounter = NET_GUARANTEE_FIRST_NUMBER;
   ctx->guarantee.queue = QueueHook;
   ctx->guarantee.acknowledge = Acknowledge;
-  ctx->guarantee.isDuplicate = IsDuplicateHook;
+  ctx->guarantee.checkNumber = CheckNumberHook;
   ctx->guarantee.deliverOrdered = xk_DD_DeliverOrdered;
   ctx->guarantee.resendStep = xk_DD_ResendGuaranteed;
   return 0;

@@ -91,7 +91,7 @@ struct NetBandwidth {
 struct NetGuaranteeHooks {
   int (*queue)(NetContext*, NetMessage*, const NetMessageClass*);
   void (*acknowledge)(NetContext*, const NetReceivedMessage*, uint16_t number);
-  bool (*isDuplicate)(NetContext*, const NetReceivedMessage*, uint16_t number, bool relaxed);
+  NetNumberCheck (*checkNumber)(NetContext*, const NetReceivedMessage*, uint16_t number, bool relaxed);
   int (*deliverOrdered)(NetContext*, NetReceivedMessage*, NetMessageClass*);
   void (*resendStep)(NetContext*);
 };

@@ -60,6 +60,9 @@ struct NetAddressEntry {
   NetAddressEntry* next;
 };
 
+// The duplicate filter's verdict on a received guarantee number (xk_DD_CheckNumber).
+enum NetNumberCheck : uint8_t { NET_NUMBER_NEW, NET_NUMBER_SEEN, NET_NUMBER_REFUSED };
+
 // One datagram under construction for one destination. The buffer of the bundle limit follows the
 // record in the same block.
 struct NetBundle {

@@ -146,9 +146,12 @@ bool xk_DD_ReceiveDatagram(NetContext* ctx, const NetPacket& p) {
     r.receivedTime = p.receivedTime;
     if ((m.word & NET_WORD_GUARANTEE) && !loopback) {
       uint16_t number = NetRead16(msg + m.length);
-      if (ctx->guarantee.acknowledge) ctx->guarantee.acknowledge(ctx, &r, number);
       bool relaxed = (m.cls->flags & NET_CLASS_RELAXED_DUPLICATES) != 0;
-      if (ctx->guarantee.isDuplicate && ctx->guarantee.isDuplicate(ctx, &r, number, relaxed)) continue;
+      const NetNumberCheck check =
+          ctx->guarantee.checkNumber ? ctx->guarantee.checkNumber(ctx, &r, number, relaxed) : NET_NUMBER_NEW;
+      // Only what the filter took is acknowledged: a refused message must be sent again.
+      if (check != NET_NUMBER_REFUSED && ctx->guarantee.acknowledge) ctx->guarantee.acknowledge(ctx, &r, number);
+      if (check != NET_NUMBER_NEW) continue;
     }
     int mode = ModeOfWord(m.word);
     if (mode == 3) ForwardToRoutingMembers(ctx, p, msg, m);

@@ -65,6 +65,15 @@ inline constexpr uint8_t NET_JOIN_NOT_ACCEPTING = 3;
 inline constexpr uint8_t NET_JOIN_ALREADY_MEMBER = 4;
 inline constexpr uint8_t NET_JOIN_ACCEPTED = 5;
 
+// The join is bound to the joiner's address: an accepting join reply carries a 32-bit cookie the
+// host makes from a secret of its own, the joiner's address and the index it offers (at offset 8,
+// so the reply is 12 bytes long), and the joiner's member information must carry it back (offset
+// 22 the index, 24 the cookie). The host keeps no state for a join until then, so a stranger
+// replaying a joiner's datagrams from another address learns no cookie, becomes no member and
+// holds no slot.
+inline constexpr uint32_t NET_JOIN_REPLY_LENGTH = 12;
+inline constexpr uint32_t NET_MEMBER_INFO_LENGTH = 28;
+
 // How often one source address gets a session answer: at most once in this many ms.
 inline constexpr uint32_t NET_SESSION_ANSWER_INTERVAL = 250;
 inline constexpr int NET_SESSION_ANSWER_SOURCES = 16;
@@ -97,7 +106,13 @@ struct NetSessionLayer {
   NetworkSession* joinSession;
   bool replyReceived, prejoinAcknowledged, prejoinFailed;
   uint8_t joinReply[4];  // status, spare, member index, echo byte
+  uint32_t joinCookie;   // of the accepting join reply, sent back with the member information
   uint8_t echoByte;      // offset 7 of the last join reply received
+  // Host: the secret of the join cookies (drawn at the first join it answers) and when each
+  // member index was last offered (real ms), so two joiners at once are not offered the same.
+  uint8_t joinKey[16];
+  bool joinKeyReady;
+  uint32_t offeredAt[NET_MAX_MEMBERS];
   bool sessionLost;
   uint8_t gamePeriod;  // 0 none, 3 running
   // Where a leaving host sends a heartbeat request (kind NET_ADDRESS_NONE: nowhere).

@@ -1,12 +1,15 @@
 // The search, hosting, the join handshake on both sides, and leaving.
 #include "engine/foundation/core/text.h"
+#include "engine/foundation/files/sha256.h"
 #include "engine/net/data_dist.h"
 #include "engine/net/migration_local.h"
 #include "engine/net/provider.h"
 #include "engine/net/session_local.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 using namespace XK;
@@ -19,6 +22,8 @@ constexpr uint32_t kPrejoinTimeout = 5000;
 constexpr uint32_t kJoinTimeout = 10000;
 constexpr uint16_t kPrejoinFlags = 0x85;
 constexpr uint16_t kPrejoinMaxAhead = 8000;
+// An index offered in a join reply is not offered again for this long unless no other is free.
+constexpr uint32_t kOfferHoldMs = kJoinTimeout;
 
 void RetireFound(NetContext* ctx) {
   xk_Nal_FreeSessions(ctx, ctx->nal.previous);
@@ -49,19 +54,66 @@ bool IdentityEndsWith(const NetMember* m, const NetAddress& address) {
   return std::memcmp(m->identity + NET_ADDRESS_WIRE_SIZE, wire, NET_ADDRESS_WIRE_SIZE) == 0;
 }
 
-uint8_t JoinStatus(NetContext* ctx, const NetworkSession& s, bool invited, const NetAddress& joiner) {
+// Every joiner takes a public slot: the invitation byte of a join is the joiner's own word, so it
+// never lets anyone into the reserved slots.
+uint8_t JoinStatus(NetContext* ctx, const NetworkSession& s, const NetAddress& joiner) {
   const int players = static_cast<int>(xk_DD_PlayerCount(ctx));
   const int limit = static_cast<int>(s.maxMembers), reserved = static_cast<int>(s.reservedSlots);
   uint8_t status = NET_JOIN_ACCEPTED;
-  if (static_cast<int>(ctx->memberCount) >= limit || (!invited && reserved + players - 1 >= limit))
+  if (static_cast<int>(ctx->memberCount) >= limit || reserved + players - 1 >= limit)
     status = NET_JOIN_FULL;
   else if (xk_DD_SessionClosed(ctx) || !ctx->sessionOpen)
     status = NET_JOIN_NOT_ACCEPTING;
-  else if (!invited && static_cast<int>(NalCountedPlayers(ctx)) >= static_cast<int>(s.maxPlayers) - reserved)
+  else if (static_cast<int>(NalCountedPlayers(ctx)) >= static_cast<int>(s.maxPlayers) - reserved)
     status = NET_JOIN_FULL;
   for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m))
     if (!(m->flags & NET_MEMBER_GONE) && IdentityEndsWith(m, joiner)) status = NET_JOIN_ALREADY_MEMBER;
   return status;
+}
+
+uint32_t JoinCookie(NetContext* ctx, const NetAddress& joiner, uint8_t index) {
+  NetSessionLayer& nal = ctx->nal;
+  if (!nal.joinKeyReady) {
+    std::random_device random;
+    for (uint8_t& byte : nal.joinKey) byte = static_cast<uint8_t>(random());
+    nal.joinKeyReady = true;
+  }
+  uint8_t wire[NET_ADDRESS_WIRE_SIZE];
+  xk_Net_WriteAddress(wire, joiner);
+  Sha256 hash;
+  xk_Sha256_Init(&hash);
+  xk_Sha256_Update(&hash, nal.joinKey, sizeof nal.joinKey);
+  xk_Sha256_Update(&hash, wire, sizeof wire);
+  xk_Sha256_Update(&hash, &index, 1);
+  uint8_t digest[32];
+  xk_Sha256_Final(&hash, digest);
+  return NetRead32(digest);
+}
+
+// The free member index to offer a joiner: the lowest not offered lately, else the one offered
+// longest ago (so unfinished joins never use the indices up); -1 when every index is a member's.
+int OfferIndex(NetContext* ctx) {
+  bool used[NET_MAX_MEMBERS] = {};
+  for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m))
+    if (m->index < NET_MAX_MEMBERS) used[m->index] = true;
+  const uint32_t now = ctx->clock->RealMs();
+  int best = -1;
+  uint32_t bestAge = 0;
+  for (int i = 0; i < NET_MAX_MEMBERS; ++i) {
+    if (used[i]) continue;
+    const uint32_t offered = ctx->nal.offeredAt[i];
+    const uint32_t age = offered == 0 ? UINT32_MAX : now - offered;
+    if (age >= kOfferHoldMs) {
+      best = i;
+      break;
+    }
+    if (best < 0 || age > bestAge) {
+      best = i;
+      bestAge = age;
+    }
+  }
+  if (best >= 0) ctx->nal.offeredAt[best] = now ? now : 1;
+  return best;
 }
 
 int FinishJoin(NetContext* ctx, NetworkSession* s) {
@@ -79,6 +131,8 @@ int FinishJoin(NetContext* ctx, NetworkSession* s) {
   uint8_t* out = NalReserve(ctx, NAL_REQ_MEMBER_INFO, NET_TO_ADDRESS, &s->hostAddress, nullptr, 0, &error);
   if (!out) return error;
   xk_Net_WriteAddress(out + 4, ctx->transport.localAddress);
+  out[22] = nal.joinReply[2];
+  NetWrite32(out + 24, nal.joinCookie);
   NetMember* self = nullptr;
   if (int e = xk_DD_CreateMember(ctx, &self, ctx->transport.localIdentity, NET_MEMBER_LOCAL, nal.joinReply[2]))
     return e;
@@ -303,28 +357,44 @@ int xk_Nal_StopConnection(NetContext* ctx) {
 
 int XK::NalOnJoin(NetContext* ctx, NetReceivedMessage* m) {
   if (!ctx->nal.hosting || !ctx->session || m->source.kind != NET_ADDRESS_TRANSPORT) return 0;
-  const uint8_t status = JoinStatus(ctx, *ctx->session, m->message[3] != 0, m->source);
-  uint8_t index = 0;
-  if (status == NET_JOIN_ACCEPTED) {
-    uint8_t identity[NET_IDENTITY_SIZE] = {};
-    xk_Net_WriteAddress(identity + NET_ADDRESS_WIRE_SIZE, m->source);
-    NetMember* joiner = nullptr;
-    if (int e = xk_DD_CreateMember(ctx, &joiner, identity, 0, -1)) return e;
-    joiner->address = m->source;
-    index = joiner->index;
-  }
+  uint8_t status = JoinStatus(ctx, *ctx->session, m->source);
+  int index = 0;
+  if (status == NET_JOIN_ACCEPTED && (index = OfferIndex(ctx)) < 0) status = NET_JOIN_FULL;
   int error = 0;
-  uint8_t* out = NalReserve(ctx, NAL_JOINREP, NET_TO_ADDRESS, &m->source, nullptr, 0, &error);
+  uint8_t* out = NalReserve(ctx, NAL_JOINREP, NET_TO_ADDRESS, &m->source, nullptr, NET_JOIN_REPLY_LENGTH, &error);
   if (!out) return error;
+  const auto offered = static_cast<uint8_t>(status == NET_JOIN_ACCEPTED ? index : 0);
   out[4] = status;
   out[5] = 0;
-  out[6] = index;
+  out[6] = offered;
   out[7] = ctx->nal.echoByte;
+  NetWrite32(out + 8, status == NET_JOIN_ACCEPTED ? JoinCookie(ctx, m->source, offered) : 0);
   return xk_DD_Flush(ctx, NET_FLUSH_ADDRESS);
 }
 
+NetMember* XK::NalAdmitJoiner(NetContext* ctx, NetReceivedMessage* m) {
+  if (!ctx->session || m->source.kind != NET_ADDRESS_TRANSPORT) return nullptr;
+  const uint8_t index = m->message[22];
+  if (index >= NET_MAX_MEMBERS || NetRead32(m->message + 24) != JoinCookie(ctx, m->source, index)) return nullptr;
+  // The session may have filled or closed since the reply: it is asked again.
+  if (JoinStatus(ctx, *ctx->session, m->source) != NET_JOIN_ACCEPTED) return nullptr;
+  uint8_t identity[NET_IDENTITY_SIZE] = {};
+  xk_Net_WriteAddress(identity + NET_ADDRESS_WIRE_SIZE, m->source);
+  NetMember* joiner = nullptr;
+  if (xk_DD_CreateMember(ctx, &joiner, identity, 0, index) != 0) return nullptr;
+  joiner->address = m->source;
+  ctx->nal.offeredAt[index] = 0;
+  // The number it sent this with is already recorded; from now on the record is the member's.
+  xk_DD_NoteAddress(ctx, joiner, m->source);
+  m->member = joiner;
+  return joiner;
+}
+
 int XK::NalOnJoinReply(NetContext* ctx, NetReceivedMessage* m) {
+  // The first reply counts: a later one (a stranger's copy, a late resend) changes nothing.
+  if (ctx->nal.replyReceived) return 0;
   std::memcpy(ctx->nal.joinReply, m->message + 4, 4);
+  ctx->nal.joinCookie = m->length >= NET_JOIN_REPLY_LENGTH ? NetRead32(m->message + 8) : 0;
   ctx->nal.echoByte = m->message[7];
   ctx->nal.replyReceived = true;
   return 0;

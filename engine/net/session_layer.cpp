@@ -51,7 +51,7 @@ const NalClass kClasses[NET_NAL_CLASS_COUNT] = {
     {"xkNmNalReqdestroyplayer", 0x01, 6, kMember, NalOnReqDestroyPlayer, nullptr, nullptr},
     {"xkNmNalSessionlost", 0x01, 4, kHost, OnSessionLost, nullptr, nullptr},
     {"xkNmNalPrejoin", 0x41, 6, kAnyone, NalOnPrejoin, NalOnPrejoinDelivered, NalOnPrejoinFailed},
-    {"xkNmNalReqMemberInfo", 0x01, 22, kMember, OnReqMemberInfo, nullptr, nullptr},
+    {"xkNmNalReqMemberInfo", 0x01, NET_MEMBER_INFO_LENGTH, kAnyone, OnReqMemberInfo, nullptr, nullptr},
     {"xkNmNalMemberjoined", 0x01, 42, kHost, OnMemberJoined, OnMemberJoinedDelivered, nullptr},
     {"xkNmNalMemberleft", 0x01, 40, kHost, OnMemberLeft, nullptr, nullptr},
     {"xkNmNalHeartbeatrequest", 0x00, 4, kMember, Ignore, nullptr, nullptr},
@@ -171,8 +171,9 @@ int SendMemberJoined(NetContext* ctx, NetMember* to, const NetMember* about) {
 bool KnowsItself(const NetMember* m) { return (m->knownMembers & NetMemberBit(m->index)) != 0; }
 
 int OnReqMemberInfo(NetContext* ctx, NetReceivedMessage* m) {
-  if (!ctx->nal.hosting) return 0;
-  NetMember* joiner = m->member;
+  if (!ctx->nal.hosting || m->member) return 0;
+  NetMember* joiner = NalAdmitJoiner(ctx, m);
+  if (!joiner) return 0;
   joiner->knownMembers |= NetMemberBit(joiner->index);
   // Its identity: the address it reported, then the address this machine sees.
   std::memcpy(joiner->identity, m->message + 4, NET_ADDRESS_WIRE_SIZE);

@@ -21,6 +21,10 @@ int NalOnJoinReply(NetContext* ctx, NetReceivedMessage* m);
 int NalOnPrejoin(NetContext* ctx, NetReceivedMessage* m);
 int NalOnPrejoinDelivered(NetContext* ctx, NetReceivedMessage* m);
 int NalOnPrejoinFailed(NetContext* ctx, NetReceivedMessage* m);
+// Host, on the member information of a machine that is not a member yet: the member made for it
+// when its cookie is the one the host's join reply gave that address and index and the session
+// still takes it; null (nothing changed) otherwise.
+NetMember* NalAdmitJoiner(NetContext* ctx, NetReceivedMessage* m);
 
 // Receive handlers of the player protocol (session_players.cpp).
 int NalOnCreatePlayer(NetContext* ctx, NetReceivedMessage* m);

@@ -543,6 +543,7 @@ void CNetworkGame::UpdateSessionUpkeep() {
   if (xk_DD_GetState(m_ctx) != 3) return;
   const int32_t now = m_host->GetMilliseconds();
   if (now - m_lastStatusTime > kStatusIntervalMs || now < m_lastStatusTime) SendStatus();
+  UpdateStallWatch();
   if (IsHost()) {
     if (xk_DD_CheckMemberTimeouts(m_ctx, LostMemberSilenceMs())) MarkDroppedMembers();
     if (m_netState == NETSTATE_IN_GAME && m_host->GetLeaveReason() == 0 && !CanGameGoOn())

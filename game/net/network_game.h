@@ -211,6 +211,7 @@ public:
   void ClearHostMigrationOptions() override;
   // How long the game's upkeep lets a member stay silent before it counts as lost (ms).
   static uint32_t LostMemberSilenceMs();
+  static constexpr int32_t kStalledGameMs = 180000;
   // The player gives up waiting for a new host: exit reason 17, and the next update fails the
   // migration (this machine leaves the session). Nothing while no migration runs.
   void CancelHostMigration();
@@ -377,6 +378,13 @@ private:
   void UpdateLoaded();
   void UpdateDisconnect();
   void UpdateSessionUpkeep();
+  // A game in which no decision has moved for kStalledGameMs (network_stall.cpp): every machine
+  // tells its players once per stall, naming the player whose turn it is, so they can wait or
+  // leave from the menu instead of looking at a game that hangs without a word. A player's own
+  // turn clock ends a turn in two minutes, so a healthy game never stays still that long; one
+  // that does is held up by a machine that has gone without being noticed (its address still
+  // sending, a stranger's forged traffic).
+  void UpdateStallWatch();
   // Host migration (network_migration.cpp). A client that lost its host starts a migration when
   // the session allows one and more than one active player would be left; true when it did.
   bool StartHostMigration();
@@ -461,6 +469,9 @@ private:
   XK::NetConnection* m_connectionList = nullptr;
   XK::NetConnection* m_connection = nullptr;
   int32_t m_lastStatusTime = 0;
+  uint32_t m_progressCount = 0;  // the game's decisions when the stall watch last saw one move
+  int32_t m_progressTime = 0;
+  bool m_stallShown = false;
   float m_joinTimeout = 0.0f;
   int32_t m_joinClock = 0;
   // The faction sequence numbers by network player id: the next one the host sends, and the

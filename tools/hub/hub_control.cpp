@@ -3,10 +3,44 @@
 #include "platform/online/hub/hub_codec.h"
 #include "platform/sockets/sockets.h"
 
+#include <charconv>
 #include <chrono>
 #include <map>
 
 namespace XK {
+namespace {
+
+bool ParseNumber(const std::string& text, uint64_t* out) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    return false;
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+  if (error != std::errc() || end != digits.data() + digits.size()) return false;
+  *out = value;
+  return true;
+}
+
+} // namespace
+
+bool HubParseControlUser(const std::string& text, uint64_t* out) {
+  uint64_t value = 0;
+  if (!ParseNumber(text, &value)) return false;
+  const uint64_t id = value <= 0xFFFFFFFFull ? HubUserId(uint32_t(value)) : value;
+  if (!HubIsUserId(id)) return false;
+  *out = id;
+  return true;
+}
+
+bool HubParseControlLobby(const std::string& text, uint64_t* out) {
+  uint64_t value = 0;
+  if (!ParseNumber(text, &value)) return false;
+  const uint64_t id = value <= 0xFFFFFFFFull ? HubLobbyId(uint32_t(value)) : value;
+  if (!HubIsLobbyId(id)) return false;
+  *out = id;
+  return true;
+}
 
 bool HubRunControl(uint16_t port, const HubToken& key, HubControlCommand command, uint64_t a, uint64_t b,
                    std::vector<std::string>* lines, std::string* error) {

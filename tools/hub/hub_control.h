@@ -13,6 +13,12 @@
 
 namespace XK {
 
+// A user or lobby named on the control command line: a whole decimal or 0x-hexadecimal number, an
+// account or lobby number up to 0xFFFFFFFF (made into its id) or a whole id of that kind. False
+// for anything else ("abc", "1e3", "-1", "", an id of the other kind, 0).
+bool HubParseControlUser(const std::string& text, uint64_t* out);
+bool HubParseControlLobby(const std::string& text, uint64_t* out);
+
 bool HubRunControl(uint16_t port, const HubToken& key, HubControlCommand command, uint64_t a, uint64_t b,
                    std::vector<std::string>* lines, std::string* error);
 

@@ -37,9 +37,17 @@ public:
     if (m_stmt) sqlite3_bind_text(m_stmt, index, value.data(), int(value.size()), SQLITE_TRANSIENT);
     return *this;
   }
-  Statement& Blob(int index, const std::vector<uint8_t>& value) {
-    if (m_stmt) sqlite3_bind_blob(m_stmt, index, value.data(), int(value.size()), SQLITE_TRANSIENT);
+  Statement& Blob(int index, const void* data, size_t size) {
+    if (m_stmt) sqlite3_bind_blob(m_stmt, index, data, int(size), SQLITE_TRANSIENT);
     return *this;
+  }
+  // Copies a blob column of exactly the array's size; false for any other size.
+  template <size_t N>
+  bool ColumnBytes(int index, std::array<uint8_t, N>* out) const {
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(m_stmt, index));
+    if (!bytes || size_t(sqlite3_column_bytes(m_stmt, index)) != N) return false;
+    std::copy(bytes, bytes + N, out->begin());
+    return true;
   }
   // SQLITE_ROW, SQLITE_DONE or an error.
   int Step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
@@ -74,12 +82,6 @@ std::vector<uint8_t> PackDetails(const std::vector<int32_t>& details) {
 // Ids are stored as SQLite's signed integers; the hub's ids never use the top bit.
 int64_t Key(uint64_t id) { return int64_t(id); }
 
-// Every entry of a board with its rank.
-constexpr const char* kRanked =
-    "SELECT e.user, e.score, e.details, COALESCE(u.name, ''), "
-    "ROW_NUMBER() OVER (ORDER BY e.score DESC, e.seq, e.user) AS rank "
-    "FROM entries e LEFT JOIN users u ON u.id = e.user WHERE e.board = ?1";
-
 } // namespace
 
 HubLeaderboards::~HubLeaderboards() { sqlite3_close(m_db); }
@@ -106,7 +108,8 @@ bool HubLeaderboards::Open(const std::string& path, std::string* error) {
             "CREATE TABLE IF NOT EXISTS entries(board INTEGER NOT NULL, user INTEGER NOT NULL, score INTEGER NOT NULL,"
             " details BLOB, seq INTEGER NOT NULL, PRIMARY KEY(board, user));"
             "CREATE INDEX IF NOT EXISTS entries_rank ON entries(board, score DESC, seq, user);"
-            "CREATE TABLE IF NOT EXISTS friends(a INTEGER NOT NULL, b INTEGER NOT NULL, PRIMARY KEY(a, b));",
+            "CREATE TABLE IF NOT EXISTS friends(a INTEGER NOT NULL, b INTEGER NOT NULL, PRIMARY KEY(a, b));"
+            "CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY, salt BLOB NOT NULL, hash BLOB NOT NULL);",
             error)) {
     *error = path + ": " + *error;
     return false;
@@ -118,7 +121,47 @@ bool HubLeaderboards::Open(const std::string& path, std::string* error) {
       return false;
     }
   }
+  if (!LoadRanks(error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
   return true;
+}
+
+bool HubLeaderboards::LoadRanks(std::string* error) {
+  m_ranks.clear();
+  Statement boards(m_db, "SELECT id FROM boards");
+  int step;
+  while ((step = boards.Step()) == SQLITE_ROW) m_ranks[uint64_t(boards.Column(0))];
+  if (step != SQLITE_DONE) {
+    *error = sqlite3_errmsg(m_db);
+    return false;
+  }
+  Statement entries(m_db, "SELECT board, user, score, seq FROM entries");
+  while ((step = entries.Step()) == SQLITE_ROW) {
+    const auto board = m_ranks.find(uint64_t(entries.Column(0)));
+    if (board != m_ranks.end()) board->second.Put(uint64_t(entries.Column(1)), entries.Column(2), entries.Column(3));
+    m_lastSeq = std::max(m_lastSeq, entries.Column(3));
+  }
+  if (step == SQLITE_DONE) return true;
+  *error = sqlite3_errmsg(m_db);
+  return false;
+}
+
+const HubRankIndex* HubLeaderboards::Ranks(uint64_t board) const {
+  const auto it = m_ranks.find(board);
+  return it == m_ranks.end() ? nullptr : &it->second;
+}
+
+bool HubLeaderboards::AccountKey(uint64_t user, HubAccountKey* key) const {
+  Statement find(m_db, "SELECT salt, hash FROM accounts WHERE id = ?1");
+  return find.Int(1, Key(user)).Step() == SQLITE_ROW && find.ColumnBytes(0, &key->salt) && find.ColumnBytes(1, &key->hash);
+}
+
+bool HubLeaderboards::SetAccountKey(uint64_t user, const HubAccountKey& key) {
+  Statement set(m_db, "INSERT INTO accounts(id, salt, hash) VALUES(?1, ?2, ?3) ON CONFLICT(id) DO UPDATE SET salt = ?2, hash = ?3");
+  return set.Int(1, Key(user)).Blob(2, key.salt.data(), key.salt.size()).Blob(3, key.hash.data(), key.hash.size()).Step() ==
+         SQLITE_DONE;
 }
 
 uint64_t HubLeaderboards::FindBoard(const std::string& name) const {
@@ -134,9 +177,8 @@ bool HubLeaderboards::UserName(uint64_t user, std::string* name) const {
 }
 
 int32_t HubLeaderboards::EntryCount(uint64_t board) const {
-  Statement count(m_db, "SELECT (SELECT COUNT(*) FROM entries WHERE board = ?1), EXISTS(SELECT 1 FROM boards WHERE id = ?1)");
-  if (count.Int(1, Key(board)).Step() != SQLITE_ROW || count.Column(1) == 0) return -1;
-  return int32_t(count.Column(0));
+  const HubRankIndex* ranks = Ranks(board);
+  return ranks ? ranks->Size() : -1;
 }
 
 bool HubLeaderboards::SetUserName(uint64_t user, const std::string& name) {
@@ -149,62 +191,72 @@ bool HubLeaderboards::AddFriends(uint64_t a, uint64_t b) {
   return a != b && add.Int(1, Key(a)).Int(2, Key(b)).Step() == SQLITE_DONE;
 }
 
-int32_t HubLeaderboards::RankOf(uint64_t board, uint64_t user) const {
-  Statement rank(m_db, (std::string("SELECT rank FROM (") + kRanked + ") WHERE user = ?2").c_str());
-  return rank.Int(1, Key(board)).Int(2, Key(user)).Step() == SQLITE_ROW ? int32_t(rank.Column(0)) : 0;
-}
-
 HubUploaded HubLeaderboards::Upload(uint64_t board, uint64_t user, HubUploadMethod method, int32_t score,
                                     const std::vector<int32_t>& details) {
   HubUploaded result;
-  if (EntryCount(board) < 0) {
+  const auto ranks = m_ranks.find(board);
+  if (ranks == m_ranks.end()) {
     result.code = HubCode::NoSuchBoard;
     return result;
   }
-  result.previousRank = RankOf(board, user);
+  result.previousRank = ranks->second.RankOf(user);
   Statement old(m_db, "SELECT score FROM entries WHERE board = ?1 AND user = ?2");
   const bool had = old.Int(1, Key(board)).Int(2, Key(user)).Step() == SQLITE_ROW;
   const bool keep = had && method == HubUploadMethod::KeepBest && old.Column(0) >= score;
   if (!keep) {
+    const int64_t seq = m_lastSeq + 1;
+    const std::vector<uint8_t> packed = PackDetails(details);
     Statement put(m_db,
-                  "INSERT INTO entries(board, user, score, details, seq) "
-                  "VALUES(?1, ?2, ?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM entries)) "
-                  "ON CONFLICT(board, user) DO UPDATE SET score = ?3, details = ?4, seq = excluded.seq");
-    if (put.Int(1, Key(board)).Int(2, Key(user)).Int(3, score).Blob(4, PackDetails(details)).Step() != SQLITE_DONE) {
+                  "INSERT INTO entries(board, user, score, details, seq) VALUES(?1, ?2, ?3, ?4, ?5) "
+                  "ON CONFLICT(board, user) DO UPDATE SET score = ?3, details = ?4, seq = ?5");
+    if (put.Int(1, Key(board)).Int(2, Key(user)).Int(3, score).Blob(4, packed.data(), packed.size()).Int(5, seq).Step() !=
+        SQLITE_DONE) {
       std::fprintf(stderr, "tolmaran-hub: leaderboards: upload failed: %s\n", sqlite3_errmsg(m_db));
       result.code = HubCode::Failed;
       return result;
     }
+    m_lastSeq = seq;
+    ranks->second.Put(user, score, seq);
   }
   result.changed = !keep;
-  result.rank = RankOf(board, user);
+  result.rank = ranks->second.RankOf(user);
   return result;
 }
 
+bool HubLeaderboards::Entry(uint64_t board, uint64_t user, HubEntry* out) const {
+  const HubRankIndex* ranks = Ranks(board);
+  Statement find(m_db,
+                 "SELECT e.score, e.details, COALESCE(u.name, '') FROM entries e LEFT JOIN users u ON u.id = e.user "
+                 "WHERE e.board = ?1 AND e.user = ?2");
+  if (!ranks || find.Int(1, Key(board)).Int(2, Key(user)).Step() != SQLITE_ROW) return false;
+  *out = {user, ranks->RankOf(user), int32_t(find.Column(0)), find.ColumnText(2), find.ColumnDetails(1)};
+  return true;
+}
+
 bool HubLeaderboards::RankRange(uint64_t board, int32_t first, int32_t last, std::vector<HubEntry>* out) const {
-  Statement range(m_db, (std::string("SELECT * FROM (") + kRanked + ") WHERE rank BETWEEN ?2 AND ?3 ORDER BY rank").c_str());
-  range.Int(1, Key(board)).Int(2, first).Int(3, last);
-  int step;
-  while ((step = range.Step()) == SQLITE_ROW)
-    out->push_back({uint64_t(range.Column(0)), int32_t(range.Column(4)), int32_t(range.Column(1)), range.ColumnText(3),
-                    range.ColumnDetails(2)});
-  return step == SQLITE_DONE;
+  const HubRankIndex* ranks = Ranks(board);
+  for (int32_t rank = first; ranks && rank <= last; ++rank) {
+    HubEntry entry;
+    if (!Entry(board, ranks->UserAt(rank), &entry)) return false;
+    out->push_back(std::move(entry));
+  }
+  return ranks != nullptr;
 }
 
 bool HubLeaderboards::Download(uint64_t board, uint64_t user, HubRange kind, int32_t start, int32_t end,
                                std::vector<HubEntry>* out) const {
   out->clear();
-  const int32_t total = EntryCount(board);
-  if (total < 0) return false;
+  const HubRankIndex* ranks = Ranks(board);
+  if (!ranks) return false;
+  const int32_t total = ranks->Size();
   if (kind == HubRange::Friends) {
-    Statement friends(m_db, (std::string("SELECT * FROM (") + kRanked +
-                             ") WHERE user = ?2 OR user IN (SELECT b FROM friends WHERE a = ?2) ORDER BY rank LIMIT ?3")
-                                .c_str());
-    friends.Int(1, Key(board)).Int(2, Key(user)).Int(3, kHubMaxEntries);
+    Statement friends(m_db, "SELECT ?1 UNION SELECT b FROM friends WHERE a = ?1");
+    friends.Int(1, Key(user));
     int step;
     while ((step = friends.Step()) == SQLITE_ROW)
-      out->push_back({uint64_t(friends.Column(0)), int32_t(friends.Column(4)), int32_t(friends.Column(1)),
-                      friends.ColumnText(3), friends.ColumnDetails(2)});
+      if (HubEntry entry; Entry(board, uint64_t(friends.Column(0)), &entry)) out->push_back(std::move(entry));
+    std::sort(out->begin(), out->end(), [](const HubEntry& a, const HubEntry& b) { return a.rank < b.rank; });
+    if (out->size() > size_t(kHubMaxEntries)) out->resize(size_t(kHubMaxEntries));
     return step == SQLITE_DONE;
   }
   if (end < start) return true;
@@ -212,7 +264,7 @@ bool HubLeaderboards::Download(uint64_t board, uint64_t user, HubRange kind, int
   const int64_t width = std::min<int64_t>(int64_t(end) - start + 1, kHubMaxEntries);
   int64_t first = start;
   if (kind == HubRange::AroundUser) {
-    const int32_t mine = RankOf(board, user);
+    const int32_t mine = ranks->RankOf(user);
     if (mine == 0) return true;
     first = std::clamp<int64_t>(int64_t(mine) + start, 1, std::max<int64_t>(1, total - width + 1));
   } else {

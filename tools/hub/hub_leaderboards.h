@@ -4,12 +4,19 @@
 // upload), the names users last logged on with, and friendships (set by the operator).
 //
 // Ranks count from 1: a higher score ranks first, and of equal scores the one uploaded first.
+// Each board's order is also kept in memory (HubRankIndex, loaded by Open), so an upload and a
+// download cost O(log n) in the board's size: no request walks a whole board.
+//
+// The file also keeps each account's salted secret hash (HubAccountKey).
 //
 // Threads: the daemon's thread only.
 
 #include "platform/online/hub/hub_protocol.h"
+#include "tools/hub/hub_accounts.h"
+#include "tools/hub/hub_rank_index.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +48,10 @@ public:
   bool UserName(uint64_t user, std::string* name) const;
   bool AddFriends(uint64_t a, uint64_t b);
 
+  // The key stored for the account; false when it has none yet.
+  bool AccountKey(uint64_t user, HubAccountKey* key) const;
+  bool SetAccountKey(uint64_t user, const HubAccountKey& key);
+
   // Stores the user's score: KeepBest keeps a better or equal stored score (and its details).
   HubUploaded Upload(uint64_t board, uint64_t user, HubUploadMethod method, int32_t score,
                      const std::vector<int32_t>& details);
@@ -54,10 +65,15 @@ public:
 
 private:
   bool Exec(const char* sql, std::string* error) const;
-  int32_t RankOf(uint64_t board, uint64_t user) const;
+  bool LoadRanks(std::string* error);
+  const HubRankIndex* Ranks(uint64_t board) const;
+  // The user's entry on the board with its name, ranked; false when there is none.
+  bool Entry(uint64_t board, uint64_t user, HubEntry* out) const;
   bool RankRange(uint64_t board, int32_t first, int32_t last, std::vector<HubEntry>* out) const;
 
   sqlite3* m_db = nullptr;
+  std::map<uint64_t, HubRankIndex> m_ranks;  // by board
+  int64_t m_lastSeq = 0;
 };
 
 } // namespace XK

@@ -94,13 +94,13 @@ void HubServer::Send(const SocketEndpoint& to, const uint8_t* data, size_t size,
   else send(to, data, size);
 }
 
-void HubServer::RunOnce(double maxWaitSeconds) {
+void HubServer::RunOnce(double maxWaitSeconds, const std::atomic<bool>* stop) {
   double wait = maxWaitSeconds;
   if (const double due = m_link->NextDue(); due >= 0.0) wait = std::min(wait, std::max(0.0, due - Now()));
   m_socket->WaitReadable(int(wait * 1000.0));
   uint8_t buffer[kHubMaxDatagram + 1];
   // Bounded, so a flood cannot starve the expiry and the held packets.
-  for (int i = 0; i < 4096; ++i) {
+  for (int i = 0; i < 4096 && !(stop && stop->load()); ++i) {
     size_t size = 0;
     SocketEndpoint from{};
     if (m_socket->ReceiveFrom(buffer, sizeof buffer, &size, &from) != SOCKETS_OK) break;
@@ -115,7 +115,7 @@ void HubServer::RunOnce(double maxWaitSeconds) {
 }
 
 void HubServer::Run(const std::atomic<bool>& stop) {
-  while (!stop.load()) RunOnce(0.1);
+  while (!stop.load()) RunOnce(0.1, &stop);
 }
 
 } // namespace XK

@@ -4,8 +4,8 @@
 // control key (readable by its owner only) and, last, the port file, so a script that waits for
 // the port file finds a hub that answers.
 //
-// Threads: Run blocks the calling thread until `stop` is set (checked at least every 100 ms);
-// nothing else may touch the server meanwhile.
+// Threads: Run blocks the calling thread until `stop` is set (checked between any two requests and
+// at least every 100 ms); nothing else may touch the server meanwhile.
 
 #include "tools/hub/hub_leaderboards.h"
 #include "tools/hub/hub_link.h"
@@ -35,9 +35,9 @@ public:
   bool Open(const HubServerSettings& settings, std::string* error);
   uint16_t Port() const { return m_port; }
 
-  // Waits at most `maxWaitSeconds` for datagrams and handles what came, then expires silent
-  // sessions and sends held packets that are due.
-  void RunOnce(double maxWaitSeconds);
+  // Waits at most `maxWaitSeconds` for datagrams and handles what came (stopping early once
+  // `stop` is set), then expires silent sessions and sends held packets that are due.
+  void RunOnce(double maxWaitSeconds, const std::atomic<bool>* stop = nullptr);
   void Run(const std::atomic<bool>& stop);
 
   const HubState& State() const { return *m_state; }

@@ -3,8 +3,6 @@
 #include "platform/online/hub/hub_codec.h"
 #include "tools/hub/hub_leaderboards.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +13,33 @@ namespace {
 
 bool SameEndpoint(const SocketEndpoint& a, const SocketEndpoint& b) {
   return a.port == b.port && std::equal(a.ip, a.ip + 4, b.ip);
+}
+
+uint64_t EndpointKey(const SocketEndpoint& e) {
+  return uint64_t(e.ip[0]) << 40 | uint64_t(e.ip[1]) << 32 | uint64_t(e.ip[2]) << 24 | uint64_t(e.ip[3]) << 16 | e.port;
+}
+
+// The code point of the well-formed UTF-8 sequence at text[i] and its length; length 0 when the
+// bytes there are not one (a stray continuation, an overlong form, a surrogate, past U+10FFFF).
+std::pair<uint32_t, size_t> DecodeUtf8(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return i + k < text.size() ? uint8_t(text[i + k]) : uint8_t(0); };
+  const uint8_t lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4) return {0, 0};
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return {0, 0};
+    code = code << 6 | (byte(k) & 0x3F);
+  }
+  static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0, 0};
+  return {code, length};
+}
+
+bool IsControl(uint32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E || code == 0x200F ||
+         (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 std::string EndpointText(const SocketEndpoint& e) {
@@ -65,25 +90,44 @@ std::vector<std::vector<Item>> SplitIntoParts(const std::vector<Item>& items, si
 
 HubToken HubRandomToken() {
   HubToken token{};
-  size_t filled = 0;
-  while (filled < token.size()) {
-    const ssize_t got = getrandom(token.data() + filled, token.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      // No random source means no safe tokens: the hub must not run without one.
-      std::perror("tolmaran-hub: getrandom");
-      std::abort();
-    }
-    filled += size_t(got);
+  if (!HubFillRandom(&token)) {
+    // No random source means no safe tokens: the hub must not run without one.
+    std::perror("tolmaran-hub: getrandom");
+    std::abort();
   }
   return token;
 }
 
 std::string HubPrintable(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto [code, length] = DecodeUtf8(text, i);
+    if (length == 0 || IsControl(code)) {
+      out += '?';
+      i += std::max<size_t>(length, 1);
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
   return out;
+}
+
+std::vector<std::string> HubWrapLine(const std::string& line, size_t width) {
+  constexpr const char* kIndent = "    ";
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start < line.size()) {
+    const std::string prefix = pieces.empty() ? "" : kIndent;
+    size_t end = std::min(line.size(), start + width - prefix.size());
+    // Never inside a character; a piece keeps at least one byte, so the loop always moves on.
+    while (end < line.size() && end > start + 1 && (uint8_t(line[end]) & 0xC0) == 0x80) --end;
+    pieces.push_back(prefix + line.substr(start, end - start));
+    start = end;
+  }
+  if (pieces.empty()) pieces.emplace_back();
+  return pieces;
 }
 
 HubState::HubState(const HubSettings& settings, HubLeaderboards* boards, IHubSender* sender)
@@ -109,7 +153,10 @@ void HubState::Answer(const SocketEndpoint& to, const HubHeader& request, const 
 }
 
 void HubState::SendLines(const SocketEndpoint& to, uint32_t request, const std::vector<std::string>& lines) {
-  const auto parts = SplitIntoParts(lines, kHubHeaderSize + 5, [](const std::string& line, HubWriter* w) { w->Str(line); });
+  std::vector<std::string> wrapped;
+  for (const std::string& line : lines)
+    for (std::string& piece : HubWrapLine(line, kHubMaxLine)) wrapped.push_back(std::move(piece));
+  const auto parts = SplitIntoParts(wrapped, kHubHeaderSize + 5, [](const std::string& line, HubWriter* w) { w->Str(line); });
   for (size_t i = 0; i < parts.size(); ++i)
     SendReply(to, request, HubControlReply{uint16_t(i), uint16_t(parts.size()), parts[i]});
 }
@@ -151,20 +198,18 @@ void HubState::Receive(const SocketEndpoint& from, const void* data, size_t size
 
 void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const HubHello& hello, double now) {
   const uint64_t user = HubUserId(hello.account);
+  auto refuse = [&](HubCode code) { SendReply(from, header.request, HubRefused{code}); };
   if (Session* held = FindUser(user)) {
     // The same client asking again (its welcome was lost) gets the same session back.
-    if (!SameEndpoint(held->endpoint, from)) {
-      SendReply(from, header.request, HubRefused{HubCode::UserBusy});
-      return;
-    }
+    if (!SameEndpoint(held->endpoint, from)) return refuse(HubCode::UserBusy);
+    if (const HubCode code = CheckSecret(user, hello.secret); code != HubCode::Ok) return refuse(code);
     held->lastHeard = now;
     SendReply(from, header.request, HubWelcome{user, held->token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
     return;
   }
-  if (m_sessions.size() >= m_settings.maxUsers) {
-    SendReply(from, header.request, HubRefused{HubCode::HubFull});
-    return;
-  }
+  if (m_endpoints.count(EndpointKey(from))) return refuse(HubCode::EndpointBusy);
+  if (m_sessions.size() >= m_settings.maxUsers) return refuse(HubCode::HubFull);
+  if (const HubCode code = CheckSecret(user, hello.secret); code != HubCode::Ok) return refuse(code);
   Session& session = m_sessions[user];
   session.user = user;
   session.token = HubRandomToken();
@@ -172,8 +217,25 @@ void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const 
   session.name = HubPrintable(hello.name);
   session.lastHeard = now;
   m_tokens[session.token] = user;
+  m_endpoints[EndpointKey(from)] = user;
   if (m_boards) m_boards->SetUserName(user, session.name);
   SendReply(from, header.request, HubWelcome{user, session.token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
+}
+
+HubCode HubState::CheckSecret(uint64_t user, const HubToken& secret) {
+  HubAccountKey key;
+  bool known = false;
+  if (m_boards) {
+    known = m_boards->AccountKey(user, &key);
+  } else if (const auto it = m_accounts.find(user); it != m_accounts.end()) {
+    known = true;
+    key = it->second;
+  }
+  if (known) return HubSecretMatches(key, secret) ? HubCode::Ok : HubCode::WrongSecret;
+  key = HubMakeAccountKey(secret);
+  if (m_boards) return m_boards->SetAccountKey(user, key) ? HubCode::Ok : HubCode::Failed;
+  m_accounts[user] = key;
+  return HubCode::Ok;
 }
 
 void HubState::Control(const SocketEndpoint& from, const HubHeader& header, const HubControl& control, double now) {
@@ -449,6 +511,7 @@ void HubState::DropSession(uint64_t user) {
   if (!session) return;
   if (session->lobby) RemoveFromLobby(user, session->lobby);
   m_tokens.erase(session->token);
+  m_endpoints.erase(EndpointKey(session->endpoint));
   m_sessions.erase(user);
 }
 

@@ -6,6 +6,10 @@
 //
 // Rules it keeps:
 // - A datagram that does not parse is dropped and counted (malformed); nothing is answered.
+// - Hello must carry the account's secret: the first Hello of an account stores its salted hash
+//   (in the leaderboards file, or in memory without one), every later one must match it.
+// - One session per endpoint: a Hello for another account from an endpoint that holds a live
+//   session is refused, so one socket cannot take every slot.
 // - Every request but Hello and Control must carry a live session's token and come from the
 //   endpoint that logged on; otherwise it is counted (unauthenticated) and refused.
 // - Control requests must carry the operator's key and come from a loopback address.
@@ -19,6 +23,7 @@
 
 #include "platform/online/hub/hub_protocol.h"
 #include "platform/sockets/sockets.h"
+#include "tools/hub/hub_accounts.h"
 
 #include <cstdint>
 #include <map>
@@ -99,6 +104,9 @@ private:
   };
 
   void Hello(const SocketEndpoint& from, const HubHeader& header, const HubHello& hello, double now);
+  // Ok when the secret is the account's (the first secret an account meets becomes its own),
+  // WrongSecret, or Failed when a new account's key could not be stored.
+  HubCode CheckSecret(uint64_t user, const HubToken& secret);
   void Control(const SocketEndpoint& from, const HubHeader& header, const HubControl& control, double now);
   void Dispatch(Session& session, const HubHeader& header, const HubRequestBody& body);
 
@@ -133,6 +141,8 @@ private:
   HubCounters m_counters;
   std::map<uint64_t, Session> m_sessions;        // by user id
   std::map<HubToken, uint64_t> m_tokens;         // token to user id
+  std::map<uint64_t, uint64_t> m_endpoints;      // endpoint (address and port) to user id
+  std::map<uint64_t, HubAccountKey> m_accounts;  // account keys when there is no leaderboards file
   std::map<uint64_t, Lobby> m_lobbies;           // by lobby id
   uint32_t m_nextLobby = 1;
 };
@@ -140,7 +150,13 @@ private:
 // A fresh random token from the system's random source.
 HubToken HubRandomToken();
 
-// Text safe to print on a terminal: control bytes become '?'.
+// Text safe to print on a terminal: every control character (C0, DEL, C1, the line and paragraph
+// separators, the bidirectional overrides) and every byte that is not part of well-formed UTF-8
+// becomes '?'.
 std::string HubPrintable(const std::string& text);
+
+// A line cut into pieces of at most `width` bytes (whole UTF-8 characters), the later ones
+// indented by four spaces.
+std::vector<std::string> HubWrapLine(const std::string& line, size_t width);
 
 } // namespace XK

@@ -27,17 +27,6 @@ std::string DefaultDataDir() {
   return "tolmaran-hub";
 }
 
-// "1234" or "0x0110000100000004": an account number or a whole user id.
-uint64_t ParseUser(const std::string& text) {
-  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 0);
-  return value <= 0xFFFFFFFFull ? XK::HubUserId(uint32_t(value)) : value;
-}
-
-uint64_t ParseLobby(const std::string& text) {
-  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 0);
-  return value <= 0xFFFFFFFFull ? XK::HubLobbyId(uint32_t(value)) : value;
-}
-
 bool ReadPort(const std::string& path, uint16_t* port) {
   std::ifstream in(path);
   unsigned value = 0;
@@ -58,6 +47,7 @@ int main(int argc, char** argv) {
   int maxUsers = 1024;
   std::string command;
   std::vector<std::string> arguments;
+  uint64_t a = 0, b = 0;  // the control command's two ids, checked by the parse
 
   CLI::App app{"The online hub: users, lobbies, invitations, the peer relay and leaderboards for the game's "
                "hub backend, over one UDP socket.",
@@ -93,8 +83,16 @@ int main(int argc, char** argv) {
     if (XK::SocketEndpoint endpoint{}; inet_pton(AF_INET, bind.c_str(), endpoint.ip) != 1)
       throw CLI::ValidationError("--bind", bind + " is not an IPv4 address");
     const size_t wanted = command == "invite" || command == "friends" ? 2 : 0;
-    if (control->parsed() && arguments.size() != wanted)
+    if (!control->parsed()) return;
+    if (arguments.size() != wanted)
       throw CLI::ValidationError("control", command + " takes " + std::to_string(wanted) + " arguments");
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      const bool lobby = command == "invite" && i == 0;
+      uint64_t& id = i == 0 ? a : b;
+      if (!(lobby ? XK::HubParseControlLobby(arguments[i], &id) : XK::HubParseControlUser(arguments[i], &id)))
+        throw CLI::ValidationError("control", "'" + XK::HubPrintable(arguments[i]) + "' is not " +
+                                                  (lobby ? "a lobby" : "a user") + " number or id");
+    }
   };
   if (const int status = xk_Tool_Parse(app, argc, argv, check); status >= 0) return status;
 
@@ -110,25 +108,17 @@ int main(int argc, char** argv) {
       return kToolExitFailed;
     }
     XK::HubControlCommand which = XK::HubControlCommand::ListUsers;
-    uint64_t a = 0, b = 0;
     if (command == "lobbies") which = XK::HubControlCommand::ListLobbies;
-    if (command == "invite") {
-      which = XK::HubControlCommand::Invite;
-      a = ParseLobby(arguments[0]);
-      b = ParseUser(arguments[1]);
-    }
-    if (command == "friends") {
-      which = XK::HubControlCommand::AddFriends;
-      a = ParseUser(arguments[0]);
-      b = ParseUser(arguments[1]);
-    }
+    if (command == "invite") which = XK::HubControlCommand::Invite;
+    if (command == "friends") which = XK::HubControlCommand::AddFriends;
     std::vector<std::string> lines;
     std::string error;
     if (!XK::HubRunControl(hubPort, key, which, a, b, &lines, &error)) {
       std::fprintf(stderr, "tolmaran-hub: %s\n", error.c_str());
       return kToolExitFailed;
     }
-    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    // The hub's lines are printable already; checked again since they came over the network.
+    for (const std::string& line : lines) std::printf("%s\n", XK::HubPrintable(line).c_str());
     return kToolExitOk;
   }
 

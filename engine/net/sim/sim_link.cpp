@@ -61,6 +61,7 @@ struct NetSimAccess {
       }
       if (e->address.kind != NET_ADDRESS_TRANSPORT) return xk_SetLastError(ERR_NAL_ADDRESS);
       NetStampDatagramNumber(ctx, b, e->address);
+      if (link->tap_) link->tap_(self->address, e->address, std::vector<uint8_t>(b->data, b->data + b->usedBytes));
       for (auto& m : link->machines_)
         if (xk_Net_AddressEqual(m->address, e->address)) Deliver(link, self, m.get(), b);
     }
@@ -189,6 +190,11 @@ size_t NetSimLink::DropInFlight(const NetContext* ctx) {
     return dropped;
   }
   return 0;
+}
+
+void NetSimLink::Inject(const NetContext* to, const NetAddress& from, const std::vector<uint8_t>& bytes) {
+  for (auto& m : machines_)
+    if (m->ctx == to) m->inbox.push_back({bytes, from, clock_->EngineMs()});
 }
 
 }  // namespace XK

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -44,6 +45,11 @@ class NetSimLink {
   size_t InFlight(const NetContext* ctx) const;
   // Loses every datagram still on the way to ctx (a sender that dies before it resends); how many.
   size_t DropInFlight(const NetContext* ctx);
+  // An eavesdropper on the link: sees every datagram a machine sends to one address, as sent.
+  using Tap = std::function<void(const NetAddress& from, const NetAddress& to, const std::vector<uint8_t>& bytes)>;
+  void SetTap(Tap tap) { tap_ = std::move(tap); }
+  // Puts a datagram on the way to ctx as if `from` had sent it (a stranger on the link).
+  void Inject(const NetContext* to, const NetAddress& from, const std::vector<uint8_t>& bytes);
 
   struct Machine;
 
@@ -53,6 +59,7 @@ class NetSimLink {
   INetClock* clock_;
   std::mt19937 random_;
   std::vector<std::unique_ptr<Machine>> machines_;
+  Tap tap_;
 };
 
 }  // namespace XK

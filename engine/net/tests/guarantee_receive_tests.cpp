@@ -115,22 +115,48 @@ TEST_F(GuaranteeReceive, DuplicateHistoryHoldsTheLast64Numbers) {
   EXPECT_EQ(xk_DD_NextExpectedNumber(net[0], unknown), 0);
 }
 
-TEST_F(GuaranteeReceive, FullAddressTableReusesOnlyLongSilentNonMembers) {
+TEST_F(GuaranteeReceive, AFullAddressTableGivesAStrangersEntryToTheNextSender) {
   const uint8_t ip[4] = {10, 9, 0, 0};
   auto addressOf = [&ip](int i) {
     uint8_t x[4] = {ip[0], ip[1], static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
     return xk_Net_InetAddress(x, 1000);
   };
-  for (int i = 0; i < 31; ++i) EXPECT_FALSE(xk_DD_IsDuplicate(net[0], addressOf(i), 1, nullptr));
   EXPECT_FALSE(xk_DD_IsDuplicate(net[0], addressOf(31), 1, net.Member(0, 1)));
-  // No entry for a 33rd sender: its messages count as duplicates (acknowledged, not delivered).
-  EXPECT_TRUE(xk_DD_IsDuplicate(net[0], addressOf(32), 1, nullptr));
-  net.clock.now += 29999;
-  EXPECT_TRUE(xk_DD_IsDuplicate(net[0], addressOf(32), 1, nullptr));
-  net.clock.now += 1;
-  EXPECT_FALSE(xk_DD_IsDuplicate(net[0], addressOf(32), 1, nullptr));
-  // The member's entry was not the one reused.
-  EXPECT_TRUE(xk_DD_IsDuplicate(net[0], addressOf(31), 1, nullptr));
+  // Something is still being sent to the stranger that will be silent longest (0).
+  EXPECT_FALSE(xk_DD_IsDuplicate(net[0], addressOf(0), 1, nullptr));
+  NetMessage m{};
+  m.classWord = plain;
+  m.destination = NET_TO_ADDRESS;
+  m.address = addressOf(0);
+  ASSERT_EQ(xk_DD_SendMessage(net[0], &m), 0);
+  const uint32_t queued = net[0]->queue.count;
+  for (int i = 1; i < 31; ++i) {
+    net.clock.now += 10;
+    EXPECT_FALSE(xk_DD_IsDuplicate(net[0], addressOf(i), 1, nullptr));
+  }
+  // A 33rd sender takes that stranger's entry at once, the member's never; what was being sent
+  // to the stranger is given up (its resends would go to the new address).
+  EXPECT_EQ(xk_DD_CheckNumber(net[0], addressOf(32), 1, nullptr), NET_NUMBER_NEW);
+  EXPECT_EQ(net[0]->queue.count, queued - 1);
+  EXPECT_EQ(xk_DD_AddressSilence(net[0], addressOf(0)), 100000u);
+  EXPECT_EQ(xk_DD_CheckNumber(net[0], addressOf(31), 1, nullptr), NET_NUMBER_SEEN);
+
+  // With every entry a member's, a new sender is refused: neither delivered nor acknowledged, so
+  // it sends again.
+  for (NetAddressRecord& rec : net[0]->addressTable) rec.member = net.Member(0, 1)->handle;
+  EXPECT_EQ(xk_DD_CheckNumber(net[0], addressOf(40), 1, nullptr), NET_NUMBER_REFUSED);
+  std::vector<uint8_t> d(NET_DATAGRAM_HEADER + 10, 0);
+  NetWrite16(d.data() + 12, static_cast<uint16_t>(plain | NET_WORD_GUARANTEE));
+  d[14] = 8;
+  NetWrite16(d.data() + 20, 2);
+  NetPacket p{};
+  p.data = d.data();
+  p.size = static_cast<uint32_t>(d.size());
+  p.source = addressOf(41);
+  const uint32_t repliesBefore = net[0]->classes[8].messagesSent;
+  ASSERT_TRUE(xk_DD_ReceiveDatagram(net[0], p));
+  EXPECT_TRUE(traffic[0].received.empty());
+  EXPECT_EQ(net[0]->classes[8].messagesSent, repliesBefore) << "a refused message is not acknowledged";
 }
 
 TEST_F(GuaranteeReceive, AfterAPrejoinOnlyLaterNumbersAreAccepted) {

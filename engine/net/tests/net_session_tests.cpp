@@ -212,9 +212,9 @@ TEST_F(NetSession, LoopbackGuaranteedMessagesAreNeitherAcknowledgedNorTested) {
   gGuaranteeCalls = &calls;
   NetContext* a = net[0];
   a->guarantee.acknowledge = [](NetContext*, const NetReceivedMessage*, uint16_t) { ++gGuaranteeCalls->acknowledged; };
-  a->guarantee.isDuplicate = [](NetContext*, const NetReceivedMessage*, uint16_t, bool) {
+  a->guarantee.checkNumber = [](NetContext*, const NetReceivedMessage*, uint16_t, bool) {
     ++gGuaranteeCalls->tested;
-    return false;
+    return NET_NUMBER_NEW;
   };
   // The same guaranteed message (number 5) once from the loopback queue and once from machine 1.
   std::vector<uint8_t> d(NET_DATAGRAM_HEADER, 0);

@@ -448,4 +448,86 @@ TEST_F(SessionLayer, ANonHostOrAClosedSessionDoesNotAnswer) {
   EXPECT_TRUE(Search(1).empty());
 }
 
+// Strangers on the link replay a joining machine's datagrams to the host from ports of their own,
+// as they are sent or after the join: none of them becomes a member, and the next machine still
+// joins.
+struct ReplayCase {
+  const char* name;
+  bool live;      // replayed at once, while the join runs; else after it
+  int strangers;  // each from a port of its own
+};
+
+class JoinReplays : public SessionLayer, public ::testing::WithParamInterface<ReplayCase> {};
+
+TEST_P(JoinReplays, TakeNoSlotAndHoldUpNoJoiner) {
+  const ReplayCase& c = GetParam();
+  Host(4);
+  const NetAddress host = link.AddressOf(M(0));
+  uint8_t ip[4];
+  uint16_t port = 0;
+  ASSERT_TRUE(xk_Net_InetParts(link.AddressOf(M(1)), ip, &port));
+  auto stranger = [&](int k) { return xk_Net_InetAddress(ip, static_cast<uint16_t>(port + 1 + k)); };
+  std::vector<std::vector<uint8_t>> heard;
+  link.SetTap([&](const NetAddress& from, const NetAddress& to, const std::vector<uint8_t>& bytes) {
+    if (!xk_Net_AddressEqual(from, link.AddressOf(M(1))) || !xk_Net_AddressEqual(to, host)) return;
+    heard.push_back(bytes);
+    if (c.live)
+      for (int k = 0; k < c.strangers; ++k) link.Inject(M(0), stranger(k), bytes);
+  });
+  ASSERT_EQ(SearchAndJoin(1), 0);
+  link.SetTap(nullptr);
+  if (!c.live)
+    for (int k = 0; k < c.strangers; ++k)
+      for (const auto& bytes : heard) link.Inject(M(0), stranger(k), bytes);
+  Pump(500);
+  EXPECT_EQ(SearchAndJoin(2), 0) << "the next machine joins";
+  EXPECT_EQ(LiveMembers(0), 3u) << "no stranger is a member";
+  EXPECT_EQ(LiveMembers(2), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strangers, JoinReplays,
+                         ::testing::Values(ReplayCase{"OneLive", true, 1}, ReplayCase{"OneAfter", false, 1},
+                                           ReplayCase{"ThirtyThreeAfter", false, 33},
+                                           ReplayCase{"ThirtyThreeLive", true, 33}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stranger at the host's machine but another port answers the join first, refusing it with the
+// host's own reply bytes: the joiner takes only the reply from the host's address.
+TEST_F(SessionLayer, AJoinerTakesTheJoinReplyOnlyFromTheHost) {
+  Host(4);
+  const NetAddress host = link.AddressOf(M(0));
+  uint8_t ip[4];
+  uint16_t port = 0;
+  ASSERT_TRUE(xk_Net_InetParts(host, ip, &port));
+  const NetAddress stranger = xk_Net_InetAddress(ip, static_cast<uint16_t>(port + 1));
+  int forged = 0;
+  link.SetTap([&](const NetAddress& from, const NetAddress& to, const std::vector<uint8_t>& bytes) {
+    if (!xk_Net_AddressEqual(from, host) || !xk_Net_AddressEqual(to, link.AddressOf(M(1)))) return;
+    for (size_t at = NET_DATAGRAM_HEADER; at + 8 <= bytes.size(); ++at) {
+      if ((NetRead16(bytes.data() + at) & NET_WORD_ID_MASK) != NAL_JOINREP || bytes[at + 4] != NET_JOIN_ACCEPTED) continue;
+      std::vector<uint8_t> copy = bytes;
+      copy[at + 4] = NET_JOIN_FULL;
+      link.Inject(M(1), stranger, copy);
+      ++forged;
+      return;
+    }
+  });
+  EXPECT_EQ(SearchAndJoin(1), 0);
+  link.SetTap(nullptr);
+  EXPECT_GE(forged, 1);
+  EXPECT_EQ(LiveMembers(0), 2u);
+}
+
+TEST_F(SessionLayer, AJoinersOwnInvitationByteOpensNoReservedSlot) {
+  hosted.reservedSlots = 1;
+  Host(4, 1);  // the one player slot is reserved
+  std::vector<NetworkSession*> found = Search(1);
+  ASSERT_EQ(found.size(), 1u);
+  joined[1] = *found[0];
+  joined[1].next = nullptr;
+  joined[1].invitation = 1;
+  EXPECT_EQ(Join(1, &joined[1]), ERR_DD_SESSION_FULL);
+  EXPECT_EQ(LiveMembers(0), 1u);
+}
+
 }  // namespace

@@ -44,6 +44,11 @@ protected:
     EXPECT_GT(port, 0) << "the hub wrote no port file";
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const int wins[] = {30, 50, 10, 40, 20};
+    // The users keep their hub secrets in the program's user folder: the program logs on as
+    // user 3 with the secret user 3 uploaded with.
+    const char* previous = std::getenv("TOLMARAN_USER_DIR");
+    const std::string restore = previous ? previous : "";
+    setenv("TOLMARAN_USER_DIR", UserDir().c_str(), 1);
     for (int n = 1; n <= 5; ++n) {
       HubTest::ChildProcess user({XK_HUB_TEST_USER, address, std::to_string(n)});
       EXPECT_EQ(user.ReadLine().rfind("ready ", 0), 0u);
@@ -51,6 +56,8 @@ protected:
       user.Send("quit");
       EXPECT_TRUE(user.WaitForExit());
     }
+    if (previous) setenv("TOLMARAN_USER_DIR", restore.c_str(), 1);
+    else unsetenv("TOLMARAN_USER_DIR");
     return address;
   }
 

@@ -392,6 +392,44 @@ TEST(NetworkGame, TheHostDropsASilentMemberAndMarksItsSeatDisconnected) {
   EXPECT_FALSE(s[0].seats[1]->disconnected);
 }
 
+// Every machine keeps sending (as a stranger forging a vanished member's traffic would), yet no
+// decision moves: past the stall limit every machine tells its players once, naming whose turn
+// it is; a decision that moves again starts the watch afresh.
+TEST(NetworkGame, AGameInWhichNothingMovesSaysSoOnEveryMachine) {
+  Session s;
+  s.Settle();
+  for (auto& m : s.machines) m->network.SetNetState(NETSTATE_IN_GAME);
+  auto stalled = [&](size_t i) {
+    return std::count_if(s[i].host.messages.begin(), s[i].host.messages.end(),
+                         [](const std::string& text) { return text.rfind("NET_GAME_STALLED", 0) == 0; });
+  };
+  auto idle = [&](int32_t ms) {
+    for (int32_t t = 0; t < ms; t += 16) {
+      for (auto& m : s.machines) m->network.Update();
+      s.net.clock.now += 16;
+    }
+  };
+  idle(CNetworkGame::kStalledGameMs - 1000);
+  for (size_t i = 0; i < kMachines; ++i) EXPECT_EQ(stalled(i), 0) << "machine " << i << ": too early";
+  idle(2000);
+  const CInGamePlayer* current = s[0].game->GetCurrentPlayer();
+  ASSERT_NE(current, nullptr);
+  for (size_t i = 0; i < kMachines; ++i) {
+    EXPECT_EQ(stalled(i), 1) << "machine " << i;
+    EXPECT_NE(std::find(s[i].host.messages.begin(), s[i].host.messages.end(),
+                        "NET_GAME_STALLED " + current->GetSessionPlayer()->name),
+              s[i].host.messages.end());
+  }
+  idle(CNetworkGame::kStalledGameMs);
+  EXPECT_EQ(stalled(0), 1) << "once per stall";
+  // The game moves on, then stops again: told again.
+  const uint32_t before = s[0].game->GetRelayCount();
+  for (int f = 0; f < 400 && s[0].game->GetRelayCount() == before; ++f) s.Frames(1);
+  ASSERT_NE(s[0].game->GetRelayCount(), before);
+  idle(CNetworkGame::kStalledGameMs + 1000);
+  EXPECT_EQ(stalled(0), 2);
+}
+
 TEST(NetworkGame, AMemberJoiningAFullLobbyTakesTheLastComputerSeat) {
   Session s;
   s.Settle();

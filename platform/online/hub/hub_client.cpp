@@ -15,7 +15,8 @@ constexpr int kHubMaxTries = 6;
 HubClient::HubClient() = default;
 HubClient::~HubClient() { Stop(); }
 
-bool HubClient::Start(ISockets* sockets, const SocketEndpoint& hub, uint32_t account, const std::string& name, double now) {
+bool HubClient::Start(ISockets* sockets, const SocketEndpoint& hub, uint32_t account, const std::string& name,
+                      const HubToken& secret, double now) {
   Stop();
   // A hub on loopback is reached from loopback only; any other from every interface.
   SocketEndpoint bind{{0, 0, 0, 0}, 0};
@@ -31,6 +32,7 @@ bool HubClient::Start(ISockets* sockets, const SocketEndpoint& hub, uint32_t acc
   m_hub = hub;
   m_account = account;
   m_name = name.substr(0, kHubMaxName);
+  m_secret = secret;
   m_state = HubClientState::LoggingOn;
   SendHello(now);
   return true;
@@ -59,7 +61,7 @@ bool HubClient::SendBody(uint32_t request, const HubRequestBody& body, std::vect
 void HubClient::SendHello(double now) {
   m_token = {};
   m_helloRequest = m_nextRequest++;
-  SendBody(m_helloRequest, HubHello{m_account, m_name}, nullptr);
+  SendBody(m_helloRequest, HubHello{m_account, m_name, m_secret}, nullptr);
   m_lastHello = now;
   m_lastSent = now;
 }
@@ -143,6 +145,7 @@ void HubClient::Handle(HubReply&& reply, double now) {
   if (auto* refused = std::get_if<HubRefused>(&reply.body)) {
     if (request == m_helloRequest && m_state == HubClientState::LoggingOn) {
       m_state = HubClientState::Refused;
+      m_refusedWith = refused->code;
       return;
     }
     // The hub no longer knows this session (it timed out): log on again; what was pending is

@@ -27,7 +27,7 @@ enum class HubClientState : uint8_t {
   Off,
   LoggingOn,
   LoggedOn,
-  Refused,  // the account is held by another live session; logging on is retried
+  Refused,  // the hub refused the Hello (RefusedWith says why); logging on is retried
 };
 
 class HubClient {
@@ -37,8 +37,10 @@ public:
   HubClient(const HubClient&) = delete;
   HubClient& operator=(const HubClient&) = delete;
 
-  // Opens a socket on a free port and starts logging on; false when no socket could be opened.
-  bool Start(ISockets* sockets, const SocketEndpoint& hub, uint32_t account, const std::string& name, double now);
+  // Opens a socket on a free port and starts logging on with the account's secret; false when no
+  // socket could be opened.
+  bool Start(ISockets* sockets, const SocketEndpoint& hub, uint32_t account, const std::string& name,
+             const HubToken& secret, double now);
   // Says goodbye (one datagram, not resent) and closes the socket.
   void Stop();
 
@@ -49,6 +51,8 @@ public:
   // This user's id; 0 until logged on.
   uint64_t UserId() const { return m_user; }
   uint16_t LocalPort() const { return m_localPort; }
+  // Why the last Hello was refused (UserBusy: another live session holds the account).
+  HubCode RefusedWith() const { return m_refusedWith; }
 
   // Sends a request (retried until answered); its number, which the answer carries. 0 when not
   // logged on or the request does not fit a datagram.
@@ -83,6 +87,8 @@ private:
   HubClientState m_state = HubClientState::Off;
   uint32_t m_account = 0;
   std::string m_name;
+  HubToken m_secret{};
+  HubCode m_refusedWith = HubCode::Ok;
   uint64_t m_user = 0;
   HubToken m_token{};
   double m_keepaliveSeconds = 5.0;

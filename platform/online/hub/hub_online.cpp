@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "engine/foundation/files/user_dir.h"
 #include "engine/foundation/log/log.h"
+#include "platform/online/hub/hub_secret.h"
 #include "platform/online/local/local_services.h"
 #include "platform/online/online_backend.h"
 
@@ -53,8 +56,15 @@ bool HubOnline::Init(uint32_t appId) {
   m_userId = OnlineUserId(uint32_t(number));
   const char* persona = std::getenv("TOLMARAN_PERSONA");
   m_persona = persona && *persona ? persona : "Player " + std::to_string(number);
+  HubToken secret{};
+  const std::filesystem::path folder = std::filesystem::path(xk_UserDir_Get()) / "online";
+  if (!xk_Online_HubSecret(folder, uint32_t(number), &secret)) {
+    xk_Log_Printf("ONLINE: [%s] Cannot read or make the hub secret of user %d in %s\n", address.c_str(), number,
+                  folder.c_str());
+    return false;
+  }
   const double start = HubClock();
-  if (!m_client.Start(xk_Sockets_Posix(), hub, uint32_t(number), m_persona, start)) {
+  if (!m_client.Start(xk_Sockets_Posix(), hub, uint32_t(number), m_persona, secret, start)) {
     xk_Log_Printf("ONLINE: [%s] Cannot open a socket for the hub\n", address.c_str());
     return false;
   }
@@ -64,8 +74,14 @@ bool HubOnline::Init(uint32_t appId) {
     m_client.Poll(HubClock());
   }
   if (!m_client.LoggedOn()) {
+    const bool refused = m_client.State() == HubClientState::Refused;
+    const HubCode why = m_client.RefusedWith();
     xk_Log_Printf("ONLINE: [%s] No welcome from the hub for user %d%s\n", address.c_str(), number,
-                  m_client.State() == HubClientState::Refused ? " (another session holds that user)" : "");
+                  !refused                          ? ""
+                  : why == HubCode::UserBusy        ? " (another session holds that user)"
+                  : why == HubCode::WrongSecret     ? " (the hub knows that user with another secret)"
+                  : why == HubCode::EndpointBusy    ? " (this address already holds a session)"
+                                                    : " (the hub is full)");
     m_client.Stop();
     return false;
   }

@@ -9,6 +9,7 @@
 //   user number       xk_Online_UserNumber() (-online_user N): this instance logs on as account N,
 //                     so several instances run on one machine; the user id is OnlineUserId(N).
 //   TOLMARAN_PERSONA  the name shown to others ("Player N" when unset).
+// The account's secret (hub_secret.h) is read from, or made in, "<user data>/online/".
 // The socket takes a free port. Init waits at most two seconds for the hub's welcome and fails
 // (the game then runs without online services) when none comes or another live session holds
 // the account.

@@ -2,6 +2,9 @@
 
 #include "platform/online/hub/hub_codec.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <climits>
 
 namespace XK {
@@ -11,8 +14,11 @@ namespace {
 void Put(HubWriter& w, const HubHello& m) {
   w.U32(m.account);
   w.Str(m.name);
+  w.Bytes(m.secret.data(), m.secret.size());
 }
-bool Get(HubReader& r, HubHello& m) { return r.U32(&m.account) && r.Str(&m.name, kHubMaxName) && m.account != 0; }
+bool Get(HubReader& r, HubHello& m) {
+  return r.U32(&m.account) && r.Str(&m.name, kHubMaxName) && r.Bytes(m.secret.data(), m.secret.size()) && m.account != 0;
+}
 
 void Put(HubWriter&, const HubBye&) {}
 bool Get(HubReader&, HubBye&) { return true; }
@@ -219,7 +225,7 @@ bool Get(HubReader& r, HubControl& m) {
 // Replies.
 bool GetCode(HubReader& r, HubCode& code) {
   uint8_t c = 0;
-  if (!r.U8(&c) || c < uint8_t(HubCode::Ok) || c > uint8_t(HubCode::Failed)) return false;
+  if (!r.U8(&c) || c < uint8_t(HubCode::Ok) || c > uint8_t(HubCode::EndpointBusy)) return false;
   code = HubCode(c);
   return true;
 }
@@ -469,6 +475,19 @@ int32_t HubLeadingNumber(const std::string& text) {
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return int32_t(value);
+}
+
+bool HubFillRandom(HubToken* out) {
+  size_t filled = 0;
+  while (filled < out->size()) {
+    const ssize_t got = getrandom(out->data() + filled, out->size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    filled += size_t(got);
+  }
+  return true;
 }
 
 } // namespace XK

@@ -14,7 +14,8 @@
 // refused whole (HubParseRequest / HubParseReply answer false).
 //
 // Identity: the hub gives each logged-on user a 64-bit id made from the account number the user
-// asked for, and a random session token. Every request but Hello carries the token; the hub acts
+// asked for, once the Hello's secret matches the one the account was first used with, and a
+// random session token. Every request but Hello carries the token; the hub acts
 // only on a known token coming from the endpoint that logged on, and stamps relayed packets with
 // that session's id, so a client cannot speak for another user.
 //
@@ -33,7 +34,7 @@
 namespace XK {
 
 inline constexpr uint32_t kHubMagic = 0x42484C54;  // "TLHB" in file order
-inline constexpr uint16_t kHubVersion = 1;
+inline constexpr uint16_t kHubVersion = 2;
 inline constexpr size_t kHubHeaderSize = 28;
 // Relayed packets fit one Ethernet frame; only the state of a large lobby is longer.
 inline constexpr size_t kHubMaxDatagram = 4096;
@@ -115,6 +116,8 @@ enum class HubCode : uint8_t {
   HubFull,
   BadRequest,
   Failed,         // the hub could not do it (storage error)
+  WrongSecret,    // Hello with a secret that is not the one the account was first used with
+  EndpointBusy,   // Hello for another account from an endpoint that already holds a session
 };
 
 // Lobby visibility, as the creator asks for it; only public lobbies are listed.
@@ -145,10 +148,13 @@ struct HubHeader {
 };
 
 // Requests.
+// The secret is the account's password: the first Hello of an account sets it, every later one
+// must carry the same (the hub keeps only a salted hash of it).
 struct HubHello {
   static constexpr HubKind kKind = HubKind::Hello;
   uint32_t account = 0;
   std::string name;
+  HubToken secret{};
 };
 struct HubBye {
   static constexpr HubKind kKind = HubKind::Bye;
@@ -384,6 +390,9 @@ bool HubParseReply(const void* data, size_t size, HubReply* out);
 // datagrams that each hold whole records.
 void HubWriteLobbyRecord(const HubLobbyRecord& lobby, HubWriter* out);
 void HubWriteEntry(const HubEntry& entry, HubWriter* out);
+
+// Fills the token from the system's random source; false when there is none.
+bool HubFillRandom(HubToken* out);
 
 // The leading decimal number of a text (after an optional sign); 0 when there is none. Values
 // beyond int32 saturate.

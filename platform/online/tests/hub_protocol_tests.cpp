@@ -96,7 +96,7 @@ TEST(HubProtocol, EveryKindSurvivesARoundTrip) {
 TEST(HubProtocol, FieldsAreLittleEndianAtTheirOffsets) {
   const std::vector<uint8_t> bytes = RequestBytes(HubJoinLobby{0x1122334455667788ull});
   ASSERT_EQ(bytes.size(), kHubHeaderSize + 8);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{'T', 'L', 'H', 'B', 1, 0, 5, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{'T', 'L', 'H', 'B', 2, 0, 5, 0}));
   EXPECT_EQ(bytes[8], 0x04);  // request number, low byte first
   EXPECT_EQ(bytes[kHubHeaderSize], 0x88);
   EXPECT_EQ(bytes[kHubHeaderSize + 7], 0x11);
@@ -132,7 +132,7 @@ TEST(HubProtocol, DamagedFieldsAreRefused) {
   const size_t body = kHubHeaderSize;
   const Case cases[] = {
       {"magic", HubKeepalive{}, 0, 'X'},
-      {"version", HubKeepalive{}, 4, 2},
+      {"version 1", HubKeepalive{}, 4, 1},
       {"unknown kind", HubKeepalive{}, 6, 63},
       {"a reply's kind from a client", HubKeepalive{}, 6, uint8_t(HubKind::PeerPacket)},
       {"reserved byte", HubKeepalive{}, 7, 1},

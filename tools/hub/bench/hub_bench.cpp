@@ -3,8 +3,13 @@
 //   hub_keepalive_round: one keepalive from each of the 200 users; the counter gives the
 //     share of one core at the keepalive period the hub asks for (a third of its 15 s timeout).
 //   hub_idle: a second with nothing arriving (the expiry sweeps and the loop's wake-ups).
+//   hub_upload/N: one forced score upload to a board of N entries (the board filled straight into
+//     the file first); the time should hardly grow with N, since the hub answers it while every
+//     other client waits.
 #include "platform/online/hub/hub_client.h"
 #include "tools/hub/hub_server.h"
+
+#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +51,7 @@ public:
     double now = 0.0;
     for (int i = 0; i < kUsers; ++i) {
       m_clients.push_back(std::make_unique<HubClient>());
-      m_clients.back()->Start(xk_Sockets_Posix(), {{127, 0, 0, 1}, m_server.Port()}, uint32_t(i + 1), "bench", now);
+      m_clients.back()->Start(xk_Sockets_Posix(), {{127, 0, 0, 1}, m_server.Port()}, uint32_t(i + 1), "bench", HubToken{}, now);
     }
     for (int tries = 0; tries < 500 && LoggedOn() < kUsers; ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -122,5 +127,58 @@ void hub_idle(benchmark::State& state) {
   state.counters["core_percent"] = 100.0 * cpu / wall;
 }
 BENCHMARK(hub_idle)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A leaderboards file whose board holds `entries` users, written in one transaction.
+bool FillBoard(const std::string& path, const char* board, int entries) {
+  {
+    HubLeaderboards create;
+    std::string error;
+    if (!create.Open(path, &error)) return false;
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
+  sqlite3_stmt* insert = nullptr;
+  bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO entries(board, user, score, details, seq) "
+                               "VALUES((SELECT id FROM boards WHERE name = ?1), ?2, ?3, NULL, ?4)",
+                               -1, &insert, nullptr) == SQLITE_OK;
+  for (int i = 1; ok && i <= entries; ++i) {
+    sqlite3_bind_text(insert, 1, board, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 2, int64_t(HubUserId(uint32_t(i))));
+    sqlite3_bind_int64(insert, 3, (int64_t(i) * 7919) % 100000);
+    sqlite3_bind_int64(insert, 4, i);
+    ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+  }
+  sqlite3_finalize(insert);
+  ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+void hub_upload(benchmark::State& state) {
+  const int entries = int(state.range(0));
+  const auto dir = std::filesystem::temp_directory_path() / ("hub_bench_upload_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "leaderboards.sqlite").string();
+  HubLeaderboards boards;
+  std::string error;
+  if (!FillBoard(path, "STATS_GAMES_WON", entries) || !boards.Open(path, &error)) {
+    state.SkipWithError("the board could not be filled");
+    return;
+  }
+  const uint64_t board = boards.FindBoard("STATS_GAMES_WON");
+  uint32_t draw = 1;
+  for (auto _ : state) {
+    draw = draw * 1103515245u + 12345u;
+    const HubUploaded up = boards.Upload(board, HubUserId(1 + (draw >> 8) % uint32_t(entries)), HubUploadMethod::ForceUpdate,
+                                         int32_t(draw % 100000), {1, 2, 3});
+    benchmark::DoNotOptimize(up.rank);
+  }
+  state.counters["entries"] = boards.EntryCount(board);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(hub_upload)->Arg(1000)->Arg(200000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

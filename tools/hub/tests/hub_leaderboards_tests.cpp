@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace XK {
@@ -145,6 +146,53 @@ TEST_F(HubBoards, AFileThatIsNotADatabaseIsRefused) {
   EXPECT_FALSE(other.Open(path.string(), &error));
   EXPECT_NE(error.find("junk.sqlite"), std::string::npos) << error;
   EXPECT_EQ(dir.Read("junk.sqlite"), std::string(4096, 'j')) << "the file is left as it was";
+}
+
+TEST_F(HubBoards, RanksFollowScoreThenUploadOrderThroughEveryKindOfUpload) {
+  // Uploads with many ties, kept and forced, checked against the order worked out the long way.
+  const uint64_t board = boards->FindBoard("STATS_OVERKILL");
+  struct Held {
+    int32_t score;
+    int order;
+  };
+  std::map<uint64_t, Held> held;
+  uint32_t draw = 12345;
+  for (int order = 1; order <= 600; ++order) {
+    draw = draw * 1103515245u + 12345u;
+    const uint64_t user = HubUserId(1 + (draw >> 8) % 80);
+    const int32_t score = int32_t((draw >> 16) % 7);
+    const auto method = (draw >> 4) % 2 ? HubUploadMethod::KeepBest : HubUploadMethod::ForceUpdate;
+    const HubUploaded up = boards->Upload(board, user, method, score, {});
+    auto it = held.find(user);
+    if (it == held.end() || method == HubUploadMethod::ForceUpdate || it->second.score < score) held[user] = {score, order};
+    int32_t rank = 1;
+    for (const auto& [other, h] : held)
+      if (h.score > held[user].score || (h.score == held[user].score && h.order < held[user].order)) ++rank;
+    ASSERT_EQ(up.rank, rank) << "upload " << order;
+  }
+  std::vector<HubEntry> all;
+  ASSERT_TRUE(boards->Download(board, 0, HubRange::Global, 1, 100, &all));
+  ASSERT_EQ(all.size(), held.size());
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].rank, int32_t(i + 1));
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_GE(all[i - 1].score, all[i].score);
+}
+
+TEST_F(HubBoards, AnAccountKeepsOnlyASaltedHashOfItsSecretAcrossAReopen) {
+  const HubToken secret{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const HubAccountKey key = HubMakeAccountKey(secret);
+  EXPECT_NE(HubMakeAccountKey(secret).hash, key.hash) << "every key has a salt of its own";
+  ASSERT_TRUE(boards->SetAccountKey(HubUserId(7), key));
+  Open();
+  HubAccountKey stored;
+  ASSERT_TRUE(boards->AccountKey(HubUserId(7), &stored));
+  EXPECT_TRUE(HubSecretMatches(stored, secret));
+  HubToken other = secret;
+  other[15] ^= 1;
+  EXPECT_FALSE(HubSecretMatches(stored, other));
+  EXPECT_FALSE(boards->AccountKey(HubUserId(8), &stored));
+  boards.reset();
+  const std::string file = dir.Read("boards.sqlite") + dir.Read("boards.sqlite-wal");
+  EXPECT_EQ(file.find(std::string(secret.begin(), secret.end())), std::string::npos) << "the secret itself is never stored";
 }
 
 } // namespace

@@ -220,7 +220,7 @@ TEST_F(HubProcesses, NoOneCanSendAsAnotherUser) {
   // A client of the test's own logs on as user 4 and tries to pass packets off as user 2's.
   HubClient mallory;
   double now = 0;
-  ASSERT_TRUE(mallory.Start(xk_Sockets_Posix(), {{127, 0, 0, 1}, uint16_t(port)}, 4, "Mallory", now));
+  ASSERT_TRUE(mallory.Start(xk_Sockets_Posix(), {{127, 0, 0, 1}, uint16_t(port)}, 4, "Mallory", HubToken{4}, now));
   for (int i = 0; i < 200 && !mallory.LoggedOn(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     mallory.Poll(now += 0.01);

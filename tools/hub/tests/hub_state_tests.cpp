@@ -1,5 +1,6 @@
 // The hub's rules, driven in-process with a fake clock: sessions, lobbies and their lists,
 // invitations, the relay and its sender stamp, keepalives, repeated requests and control.
+#include "tools/hub/hub_control.h"
 #include "tools/hub/tests/hub_test_support.h"
 
 #include <algorithm>
@@ -53,12 +54,12 @@ TEST_F(HubRules, LogOnGivesAnIdAndAFreshTokenAndHoldsTheAccount) {
 
   // The same client asking again gets the same session; another endpoint is refused.
   User again = ann;
-  const auto same = Ask(again, HubHello{1, "Ann"});
+  const auto same = Ask(again, HubHello{1, "Ann", SecretOf(1)});
   ASSERT_NE(Find<HubWelcome>(same), nullptr);
   EXPECT_EQ(Find<HubWelcome>(same)->token, ann.token);
   User thief;
   thief.endpoint = Loopback(50001);
-  const auto refused = Ask(thief, HubHello{1, "Mallory"});
+  const auto refused = Ask(thief, HubHello{1, "Mallory", SecretOf(1)});
   ASSERT_NE(Find<HubRefused>(refused), nullptr);
   EXPECT_EQ(Find<HubRefused>(refused)->code, HubCode::UserBusy);
   EXPECT_EQ(state.UserCount(), 2u);
@@ -303,6 +304,123 @@ TEST_F(HubRules, ControlNeedsTheKeyAndALoopbackSender) {
   const auto received = sender.TakeFor(bob.endpoint);
   ASSERT_NE(Find<HubInvitation>(received), nullptr);
   EXPECT_EQ(Find<HubInvitation>(received)->from, 0u);
+}
+
+// Hellos from strangers, in order: an account's secret is its own from its first Hello on, and
+// one endpoint holds one session whatever the accounts it names.
+TEST_F(HubRules, HelloNeedsTheAccountsSecretAndAnEndpointOfItsOwn) {
+  User ann = LogOn(1, "Ann");
+  ASSERT_NE(ann.id, 0u);
+  const SocketEndpoint stranger = Loopback(47000);
+  struct Case {
+    const char* name;
+    SocketEndpoint from;
+    uint32_t account;
+    HubToken secret;
+    HubCode code;  // Ok: welcomed
+  };
+  const Case cases[] = {
+      {"a stranger names a live account", stranger, 1, SecretOf(1), HubCode::UserBusy},
+      {"Ann again with another secret", ann.endpoint, 1, SecretOf(9), HubCode::WrongSecret},
+      {"a stranger's first account", stranger, 2, SecretOf(99), HubCode::Ok},
+      {"the same stranger, a second account", stranger, 3, SecretOf(3), HubCode::EndpointBusy},
+      {"and a third", stranger, 4, SecretOf(4), HubCode::EndpointBusy},
+      {"Ann's account, logged off, wrong secret", Loopback(47001), 1, SecretOf(2), HubCode::WrongSecret},
+      {"Ann's account, logged off, no secret", Loopback(47001), 1, HubToken{}, HubCode::WrongSecret},
+      {"Ann's account, logged off, her secret", Loopback(47002), 1, SecretOf(1), HubCode::Ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.from.port == 47001) Ask(ann, HubBye{});  // Ann logs off before the strangers try her account
+    User user;
+    user.endpoint = c.from;
+    const auto replies = Ask(user, HubHello{c.account, "Mallory", c.secret});
+    ASSERT_EQ(replies.size(), 1u);
+    if (c.code == HubCode::Ok) {
+      EXPECT_TRUE(std::holds_alternative<HubWelcome>(replies[0].body));
+    } else {
+      ASSERT_TRUE(std::holds_alternative<HubRefused>(replies[0].body));
+      EXPECT_EQ(std::get<HubRefused>(replies[0].body).code, c.code);
+    }
+  }
+  EXPECT_EQ(state.UserCount(), 2u);
+  // The stranger's one session leaves with it; then its endpoint may log on again.
+  User strangerUser;
+  strangerUser.endpoint = stranger;
+  const auto again = Ask(strangerUser, HubHello{2, "Mallory", SecretOf(99)});
+  ASSERT_TRUE(std::holds_alternative<HubWelcome>(again[0].body));
+  strangerUser.token = std::get<HubWelcome>(again[0].body).token;
+  Ask(strangerUser, HubBye{});
+  EXPECT_TRUE(std::holds_alternative<HubWelcome>(Ask(strangerUser, HubHello{3, "Mallory", SecretOf(3)})[0].body));
+}
+
+TEST_F(HubRules, ControlListsALobbyWhoseKeysAndValuesAreLongInWholeLines) {
+  User ann = LogOn(1, "Ann");
+  const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}).value;
+  // Full-length key and value, the value of two-byte characters cut nowhere inside one.
+  const std::string key(kHubMaxKey, 'k');
+  std::string value;
+  while (value.size() + 2 <= kHubMaxValue) value += "\xC3\xA9";
+  ASSERT_EQ(ResultOf(ann, HubSetLobbyData{lobby, key, value}).code, HubCode::Ok);
+  User operatorUser;
+  operatorUser.endpoint = Loopback(45000);
+  HubControl control;
+  control.key[0] = 0x5A;
+  control.command = HubControlCommand::ListLobbies;
+  std::string text;
+  const auto replies = Ask(operatorUser, control);
+  ASSERT_FALSE(replies.empty()) << "the listing is answered";
+  for (const HubReply& reply : replies)
+    for (const std::string& line : std::get<HubControlReply>(reply.body).lines) {
+      EXPECT_LE(line.size(), kHubMaxLine);
+      EXPECT_EQ(HubPrintable(line), line) << "no piece ends inside a character";
+      text += line.rfind("    ", 0) == 0 ? line.substr(4) : "\n" + line;
+    }
+  EXPECT_NE(text.find("  " + key + "=" + value), std::string::npos);
+}
+
+TEST(HubText, PrintableLeavesNoControlCharacterForTheTerminal) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Ann", "Ann"},
+      {"Zo\xC3\xAB \xE6\x97\xA5\xF0\x9F\x8E\xB2", "Zo\xC3\xAB \xE6\x97\xA5\xF0\x9F\x8E\xB2"},  // letters, CJK, emoji
+      {"a\x1b[2Jb\x07\x7F", "a?[2Jb??"},                // C0 and DEL
+      {"\xC2\x9B" "31m\xC2\x85", "?31m?"},               // C1 as characters (CSI, NEL)
+      {"\x9B" "31m\x90", "?31m?"},                        // C1 as bare bytes
+      {"\xE2\x80\xAE" "evil\xE2\x80\xA8\xE2\x81\xA6", "?evil??"},  // bidirectional override, line separator, isolate
+      {"\xC0\x9B\xED\xA0\x80\xF5\x80\x80\x80", "?????????"},  // overlong, surrogate, past U+10FFFF
+      {"cut\xE6\x97", "cut??"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(HubPrintable(in), out) << in;
+}
+
+TEST(HubText, ControlNumbersAreWholeNumbersOfTheirKind) {
+  struct Case {
+    const char* text;
+    bool lobby;
+    uint64_t id;  // 0: refused
+  };
+  const Case cases[] = {
+      {"12", false, HubUserId(12)},
+      {"0x1f", false, HubUserId(31)},
+      {"4294967295", true, HubLobbyId(0xFFFFFFFF)},
+      {"abc", true, 0},
+      {"1e3", false, 0},
+      {"12 ", false, 0},
+      {"-1", false, 0},
+      {"+1", false, 0},
+      {"", false, 0},
+      {"0x", false, 0},
+      {"0", false, 0},
+      {"18446744073709551616", false, 0},  // past 64 bits
+      {"0x0110000100000004", false, HubUserId(4)},  // a whole id as it is
+      {"0x0110000100000004", true, 0},              // a user id where a lobby is wanted
+  };
+  for (const Case& c : cases) {
+    uint64_t id = 0;
+    const bool parsed = c.lobby ? HubParseControlLobby(c.text, &id) : HubParseControlUser(c.text, &id);
+    EXPECT_EQ(parsed, c.id != 0) << c.text;
+    if (parsed) EXPECT_EQ(id, c.id) << c.text;
+  }
 }
 
 } // namespace

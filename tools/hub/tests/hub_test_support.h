@@ -40,6 +40,9 @@ public:
 
 inline SocketEndpoint Loopback(uint16_t port) { return {{127, 0, 0, 1}, port}; }
 
+// The secret an account's own client holds in the tests.
+inline HubToken SecretOf(uint32_t account) { return HubToken{uint8_t(account), 0x5E}; }
+
 struct User {
   SocketEndpoint endpoint;
   uint64_t id = 0;
@@ -72,7 +75,7 @@ public:
   User LogOn(uint32_t account, const char* name, double now = 1.0) {
     User user;
     user.endpoint = Loopback(uint16_t(40000 + account));
-    const auto replies = Ask(user, HubHello{account, name}, now);
+    const auto replies = Ask(user, HubHello{account, name, SecretOf(account)}, now);
     EXPECT_EQ(replies.size(), 1u);
     if (const auto* welcome = replies.empty() ? nullptr : std::get_if<HubWelcome>(&replies[0].body)) {
       user.id = welcome->user;
