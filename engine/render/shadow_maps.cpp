@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <string>
+#include <unordered_map>
 
 #include "engine/foundation/system/render_lock.h"
 #include "engine/images/image.h"
@@ -67,6 +68,7 @@ float4 ps_main(float2 depth : TEXCOORD0) : COLOR0
 )";
 
 GpuProgram g_casterVertex[kMaxInfluences + 1], g_casterPixel;
+std::unordered_map<const ::xkImage*, uint64_t> g_contentStamps;
 
 GpuProgram Compile(const std::string& source, bool vertex) {
   IGpuDevice* device = xk_Render_Device();
@@ -123,12 +125,14 @@ void xk_ShadowMap_Release(::xkImage* map) {
     RenderLockScope lock;
     if (IGpuDevice* device = xk_Render_Device(); device && map->texture.id) device->ReleaseTexture(map->texture);
     map->texture = {};
+    g_contentStamps.erase(map);
   }
   xk_Image_Destroy(map);
 }
 
 bool xk_ShadowMap_IsDepth(const ::xkImage* map) { return map && map->deviceFormat == uint32_t(GpuFormat::D24S8); }
 uint32_t& xk_ShadowMap_Flags(::xkImage* map) { return map->userValue; }
+uint64_t& xk_ShadowMap_ContentStamp(const ::xkImage* map) { return g_contentStamps[map]; }
 
 RenderingState* xk_ShadowMap_BeginRender(::xkImage* map, float depthBias, float slopeBias) {
   auto* state = new RenderingState{MapSurface(map), xk_ShadowMap_IsDepth(map)};

@@ -20,10 +20,15 @@ inline constexpr uint32_t XK_RENDER_VIEW_SHADOW_PASS = 0x1;
 inline constexpr uint32_t XK_SHADOW_MAP_CLEARED_EMPTY = 0x4;
 
 // A map of at least 128 x 128; null when the device refuses. "ShadowDepth" or "ShadowColour".
+// A map keeps what it shows between frames: the shadow tasks draw it again only when what its
+// casters and its matrix show changes (xk_ShadowMap_ContentStamp).
 ::xkImage* xk_ShadowMap_Create(uint32_t width, uint32_t height, bool sixteenBit);
 void xk_ShadowMap_Release(::xkImage* map);
 bool xk_ShadowMap_IsDepth(const ::xkImage* map);
 uint32_t& xk_ShadowMap_Flags(::xkImage* map);
+// The stamp of what the map shows (xk_Shadow_ContentStamp of its last draw); 0 for a new or
+// cleared map, which no draw matches.
+uint64_t& xk_ShadowMap_ContentStamp(const ::xkImage* map);
 
 // Binds the map (as the depth surface with the depth bias states, or as the colour target), its
 // viewport, and clears it; the record ends it.

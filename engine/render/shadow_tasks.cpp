@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/foundation/core/hash.h"
 #include "engine/foundation/system/render_lock.h"
 #include "engine/images/image.h"
 #include "engine/maths/matrix.h"
@@ -76,10 +77,14 @@ bool RenderShadowTask<RenderJobSceneVector>::Run() {
   ShadowSceneCapture capture(projection, view, m_camera ? m_camera : m_light, m_world, m_frameStamp);
   xk_Frustum_FromMatrix(projection, &capture.frustum);
   capture.eyeFront = capture.eyeBack = m_light->world.t;
+  for (Lump* lump : *m_scene.casters) capture.CaptureLump(lump);
+  uint64_t& shown = xk_ShadowMap_ContentStamp(m_map);
+  const uint64_t stamp = xk_Shadow_ContentStamp(capture, m_map);
+  if (stamp == shown) return true;
+  shown = stamp;
   RenderingState* state = xk_ShadowMap_BeginRender(m_map, kMapDepthBias, kMapSlopeBias);
   // A depth map keeps its cleared border, so lookups beyond the map's edge stay lit.
   if (xk_ShadowMap_IsDepth(m_map)) xk_SetViewportRect(1, 1, m_map->width - 2, m_map->height - 2);
-  for (Lump* lump : *m_scene.casters) capture.CaptureLump(lump);
   xk_Shadow_DrawCasterList(capture);
   xk_ShadowMap_EndRender(state);
   return true;
@@ -94,7 +99,29 @@ bool ClearShadowMapTask::Run() {
   xk_ClearTarget(false, true, 0xFF000000, 0, m_depth);
   xk_ShadowMap_EndRender(state);
   xk_ShadowMap_Flags(m_map) |= XK_SHADOW_MAP_CLEARED_EMPTY;
+  xk_ShadowMap_ContentStamp(m_map) = 0;
   return true;
+}
+
+uint64_t xk_Shadow_ContentStamp(const SceneCaptureBase& capture, const ::xkImage* map) {
+  uint64_t hash = xk_Hash_Bytes64Start;
+  const auto add = [&hash](const auto& value) { hash = xk_Hash_Bytes64(hash, &value, sizeof value); };
+  add(map);
+  add(map->width);
+  add(map->height);
+  add(capture.projection);
+  for (const CaptureItem& item : capture.lists[kCaptureOpaque]) {
+    add(item.lump);
+    add(item.meshPart);
+    add(item.material);
+    add(item.renderer);
+    add(item.objectMaterial);
+    if (!item.lump) continue;
+    add(item.lump->world);
+    add(item.lump->flags & (XK_LUMP_FLAG_BILLBOARD | XK_LUMP_FLAG_MIRRORED));
+    if (item.lump->object) add(item.lump->object->ShapeStamp(item.lump));
+  }
+  return hash;
 }
 
 void xk_Shadow_DrawCasterList(const SceneCaptureBase& capture) {

@@ -39,7 +39,8 @@ ShadowJobs& xk_Light_ShadowJobs(const Light* light, size_t splits);
 void xk_ShadowJobs_WaitAll(ShadowJobs& jobs);
 
 // Draws one map: waits for the split's crop task, then captures the casters one by one and draws
-// their opaque items with the caster programs, with the light's current matrix of the split. With
+// their opaque items with the caster programs, with the light's current matrix of the split,
+// unless the map already shows just that (a board at rest keeps its shadows without a draw). With
 // neither casters nor receivers the map is cleared once (a ClearShadowMapTask on the clear record).
 // The scene a shadow task draws, given as lists of lumps (a split's buckets): the casters are
 // captured one by one, the receivers only decide whether the map has anything to show. The lists
@@ -72,6 +73,11 @@ private:
   TaskCompletion* m_clearJob;
   uint32_t m_frameStamp;
 };
+
+// What a shadow capture's draw into the map would show: the map's size, the capture's matrix and
+// each opaque item's lump, world matrix, mesh, materials and shape (LumpObject::ShapeStamp). The
+// render task draws only when this differs from what the map shows.
+uint64_t xk_Shadow_ContentStamp(const SceneCaptureBase& capture, const ::xkImage* map);
 
 // Clears a map to the depth and marks it cleared and empty.
 class ClearShadowMapTask final : public Task {
