@@ -232,18 +232,25 @@ TEST_F(GlScene, EachSplitOfASplitSunDrawsItsOwnBoxesShadow) {
   }
 }
 
-// The sun's map is kept while nothing moves and drawn again when a caster does: after a frame at
-// rest the box moves across the plane and its shadow goes with it, none left where it stood.
-TEST_F(GlScene, AShadowKeptAtRestFollowsTheBoxWhenItMoves) {
+// The sun's map is kept while nothing moves and drawn again when a caster does: after frames at
+// rest the far box of four moves across the plane, a step a frame, and its shadow goes with it, none
+// left where it stood, while the others' shadows (drawn once into the still map and copied under
+// the moving box each frame) stay.
+TEST_F(GlScene, AShadowKeptAtRestFollowsTheBoxThatMoves) {
   SunlitScene s({0, 9, -15}, {0, -0.55f, 1});
   s.Ground({-12, -0.2f, -12}, {12, 0, 12});
   const SunlitScene::Probes probes = s.Box(-4, 0, 1.5f, 3);
   Lump* box = Lump_FindByName(s.scene, "box");
   ASSERT_NE(box, nullptr);
+  const SunlitScene::Probes still[3] = {s.Box(-8, -6, 1, 2), s.Box(0, -7, 1, 2), s.Box(7, -6, 1, 2)};
   SplitSunShadows(s.light, s.camera, 1);
   xk_Task_InitScheduler(2);
+  for (int frame = 0; frame < 12; ++frame) s.Frame();
   const Picture before = s.Render("scene_shadow_at_rest.png");
-  box->local.t.x = 7.0f;
+  for (int step = 1; step <= 7; ++step) {
+    box->local.t.x = float(step);
+    s.Frame();
+  }
   const Picture after = s.Render("scene_shadow_moved.png");
   xk_Task_ShutdownScheduler();
   const xkV3 movedShadow{probes.shadowed.x + 7.0f, 0, probes.shadowed.z};
@@ -251,6 +258,8 @@ TEST_F(GlScene, AShadowKeptAtRestFollowsTheBoxWhenItMoves) {
   EXPECT_LT(Brightness(before.At(s.Project(probes.shadowed))), 0.7f * lit) << "the shadow at rest";
   EXPECT_GT(Brightness(after.At(s.Project(probes.shadowed))), 0.9f * lit) << "no shadow left where the box stood";
   EXPECT_LT(Brightness(after.At(s.Project(movedShadow))), 0.7f * lit) << "the shadow went with the box";
+  for (const SunlitScene::Probes& p : still)
+    EXPECT_LT(Brightness(after.At(s.Project(p.shadowed))), 0.7f * lit) << "a box at rest keeps its shadow at " << p.shadowed.x;
 }
 
 // One picture per shadow quality: the top draws the sun's map at the size its record gives, the
