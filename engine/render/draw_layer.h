@@ -36,6 +36,9 @@ struct xkMesh {
 enum : uint32_t {
   kMaterialObjectColour = 0x1,
   kMaterialTwoSided = 0x40,
+  kMaterialNoSort = 0x100,
+  kMaterialNoDepthTest = 0x800,
+  kMaterialDepthGreater = 0x1000,
   kMaterialShadowReceiver = 0x80000,
   kMaterialAlphaTest = 0x80000,  // the same bit: drawing one asks the world for the glow
   kMaterialLightCone = 0x2000,

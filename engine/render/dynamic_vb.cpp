@@ -1,5 +1,6 @@
 #include "engine/render/dynamic_vb.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -15,19 +16,31 @@ namespace {
 
 constexpr uint32_t kSizeStep = 256;
 constexpr int32_t kReuseAge = 2;  // handed out again once older than this
+// A record nobody took for this many frames is released: the pool shrinks back after a peak
+// (a busy screen, a long game) instead of keeping every buffer it ever made.
+constexpr int32_t kDropAge = 600;
 constexpr int32_t kStaticBytes = 16384;
 
+// The records of one size in a circle ordered by when they were last handed out: the head is
+// the one handed out longest ago, the tail the latest.
+struct Ring {
+  xkDynamicVB* head;
+  xkDynamicVB* tail;
+};
+
 struct Pool {
-  std::map<uint32_t, xkDynamicVB*> heads;  // by size
+  std::map<uint32_t, Ring> rings;  // by size
   std::vector<std::unique_ptr<xkDynamicVB>> records;
 };
 std::unique_ptr<Pool> g_pool;
 
 xkDynamicVB* Take(uint32_t size) {
-  for (auto it = g_pool->heads.lower_bound(size); it != g_pool->heads.end(); ++it) {
-    xkDynamicVB* head = it->second;
+  for (auto it = g_pool->rings.lower_bound(size); it != g_pool->rings.end(); ++it) {
+    Ring& ring = it->second;
+    xkDynamicVB* head = ring.head;
     if (head->age > kReuseAge) {
-      it->second = head->next;
+      ring.tail = head;
+      ring.head = head->next;
       return head;
     }
   }
@@ -40,19 +53,46 @@ xkDynamicVB* Create(uint32_t size, IGpuDevice* device) {
   xkDynamicVB* r = record.get();
   *r = xkDynamicVB{};
   r->size = size;
-  auto [it, isNew] = g_pool->heads.try_emplace(size, r);
+  auto [it, isNew] = g_pool->rings.try_emplace(size, Ring{r, r});
+  Ring& ring = it->second;
   if (isNew) {
     r->next = r;
   } else {
-    xkDynamicVB* last = it->second;
-    while (last->next != it->second) last = last->next;
-    last->next = r;
-    r->next = it->second;
+    r->next = ring.head;
+    ring.tail->next = r;
+    ring.tail = r;
   }
   uint32_t usage = kGpuUsageDynamic | kGpuUsageWriteOnly;
   if (device->CreateVertexBuffer(size, usage, &r->buffer) != kGpuOk) r->buffer = {};
   g_pool->records.push_back(std::move(record));
   return r;
+}
+
+// Releases the records older than kDropAge: they are at the heads of their rings.
+void DropOldRecords() {
+  IGpuDevice* device = xk_Render_Device();
+  RenderLockScope lock;
+  for (auto it = g_pool->rings.begin(); it != g_pool->rings.end();) {
+    Ring& ring = it->second;
+    while (ring.head->age > kDropAge && ring.head != ring.tail) {
+      xkDynamicVB* old = ring.head;
+      ring.head = old->next;
+      ring.tail->next = ring.head;
+      old->next = nullptr;
+    }
+    if (ring.head->age > kDropAge) {
+      ring.head->next = nullptr;
+      it = g_pool->rings.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::erase_if(g_pool->records, [device](const std::unique_ptr<xkDynamicVB>& r) {
+    if (r->next) return false;
+    if (device && r->lockCount > 0) device->UnlockBuffer(r->buffer);
+    if (device && r->buffer.id) device->ReleaseBuffer(r->buffer);
+    return true;
+  });
 }
 
 }  // namespace
@@ -102,7 +142,9 @@ void xk_DynamicVB_Draw(xkDynamicVB* r, GpuPrimitive type, uint32_t count, GpuPro
 
 void xk_DynamicVB_AgeAll() {
   if (!g_pool) return;
-  for (auto& r : g_pool->records) ++r->age;
+  int32_t oldest = 0;
+  for (auto& r : g_pool->records) oldest = std::max(oldest, ++r->age);
+  if (oldest > kDropAge) DropOldRecords();
 }
 
 void xk_DynamicVB_ReleaseAll() {

@@ -2,7 +2,8 @@
 // Pooled dynamic vertex buffers for geometry built on the CPU every frame, and small static
 // buffers for geometry that lives longer. A pooled buffer is taken by size (steps of 256
 // bytes), locked with discard, filled, unlocked and drawn; one handed out in frame n is handed
-// out again at the earliest in frame n + 3, when the GPU is done with it.
+// out again at the earliest in frame n + 3, when the GPU is done with it; one nobody took for
+// 600 frames is released. Taking and adding a record costs the same however many there are.
 //
 // Main thread, under the render lock held by the frame.
 

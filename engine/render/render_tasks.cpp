@@ -135,6 +135,7 @@ bool RenderTask<RenderJobSceneLump>::Run() {
   xk_DrawSkyLumps(m_job.sky, m_desc.camera, m_desc);
   xk_RenderTask_SetupFog(m_viewport);
 
+  xk_SortOpaqueFrontToBack(&capture.lists[kCaptureOpaque], eye);
   DrawList(capture.lists[kCaptureOpaque], 0, capture);
   DrawList(capture.lists[kCaptureTranslucentFirst], 0, capture);
   xk_Task_Wait(&sorted);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/maths/vector.h"
+#include "engine/render/draw_layer.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/lump_capture.h"
@@ -107,6 +108,15 @@ bool BackToFrontSorter::operator()(const CaptureItem& a, const CaptureItem& b) c
 bool FrontToBackSorter::operator()(const CaptureItem& a, const CaptureItem& b) const {
   if (const int order = ParentOrder(a, b)) return order > 0;
   return SortKey(a, eye) < SortKey(b, eye);
+}
+
+void xk_SortOpaqueFrontToBack(std::vector<CaptureItem>* list, const xkV3& eye) {
+  constexpr uint32_t kOrdered = kMaterialNoSort | kMaterialNoDepthTest | kMaterialDepthGreater;
+  for (const CaptureItem& item : *list) {
+    const uint32_t flags = item.materialFlags | (item.material ? item.material->Flags() : 0u);
+    if (flags & kOrdered) return;
+  }
+  std::stable_sort(list->begin(), list->end(), FrontToBackSorter{eye});
 }
 
 StableSortingTask::StableSortingTask(std::vector<CaptureItem>* list, const xkV3& eye, TaskCompletion* completion)

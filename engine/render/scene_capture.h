@@ -76,6 +76,12 @@ struct FrontToBackSorter {
   bool operator()(const CaptureItem& a, const CaptureItem& b) const;  // a before b: a is nearer
 };
 
+// Sorts the opaque list front to back (equal keys in capture order), so the nearest surfaces
+// fill the depth buffer first and what they hide is never shaded. A list holding an item whose
+// material draws without the depth test, against it or unsorted keeps its capture order: its
+// order is what it shows.
+void xk_SortOpaqueFrontToBack(std::vector<CaptureItem>* list, const xkV3& eye);
+
 // Sorts a list back to front with equal keys kept in capture order; a worker task.
 class StableSortingTask final : public Task {
  public:

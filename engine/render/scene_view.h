@@ -24,6 +24,7 @@ struct CaptureItem {
   LumpObject* renderer;     // when set, the item is drawn by this object's RenderSorted
   uint32_t cullFlags;       // XK_LUMP_FLAG_INSIDE or XK_LUMP_FLAG_CROSSING when captured
   void* objectMaterial = nullptr;  // the object's own material record (a model's XK::Material)
+  uint32_t materialFlags = 0;      // that record's first flag word (the draw layer's kMaterial bits)
 };
 using CapturedItem = CaptureItem;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <string>
+#include <unordered_map>
 
 #include "engine/foundation/system/render_lock.h"
 #include "engine/images/image.h"
@@ -67,6 +68,7 @@ float4 ps_main(float2 depth : TEXCOORD0) : COLOR0
 )";
 
 GpuProgram g_casterVertex[kMaxInfluences + 1], g_casterPixel;
+std::unordered_map<const ::xkImage*, ShadowMapKeep> g_keeps;
 
 GpuProgram Compile(const std::string& source, bool vertex) {
   IGpuDevice* device = xk_Render_Device();
@@ -80,7 +82,7 @@ GpuProgram Compile(const std::string& source, bool vertex) {
   return result == kGpuOk ? program : GpuProgram{};
 }
 
-GpuSurface MapSurface(::xkImage* map) {
+GpuSurface MapSurface(const ::xkImage* map) {
   GpuSurface surface;
   IGpuDevice* device = xk_Render_Device();
   if (!device || !map || !map->texture.id ||
@@ -124,13 +126,30 @@ void xk_ShadowMap_Release(::xkImage* map) {
     if (IGpuDevice* device = xk_Render_Device(); device && map->texture.id) device->ReleaseTexture(map->texture);
     map->texture = {};
   }
+  ::xkImage* still = nullptr;
+  if (auto it = g_keeps.find(map); it != g_keeps.end()) {
+    still = it->second.still;
+    g_keeps.erase(it);
+  }
+  xk_ShadowMap_Release(still);
   xk_Image_Destroy(map);
 }
 
 bool xk_ShadowMap_IsDepth(const ::xkImage* map) { return map && map->deviceFormat == uint32_t(GpuFormat::D24S8); }
 uint32_t& xk_ShadowMap_Flags(::xkImage* map) { return map->userValue; }
+ShadowMapKeep& xk_ShadowMap_Keep(const ::xkImage* map) { return g_keeps[map]; }
 
-RenderingState* xk_ShadowMap_BeginRender(::xkImage* map, float depthBias, float slopeBias) {
+bool xk_ShadowMap_Copy(const ::xkImage* from, ::xkImage* to) {
+  IGpuDevice* device = xk_Render_Device();
+  if (!device || !from || !to || from->width != to->width || from->height != to->height ||
+      from->deviceFormat != to->deviceFormat)
+    return false;
+  RenderLockScope lock;
+  const GpuSurface source = MapSurface(from), destination = MapSurface(to);
+  return source.id && destination.id && device->CopyRect(source, nullptr, destination, nullptr, false) == kGpuOk;
+}
+
+RenderingState* xk_ShadowMap_BeginRender(::xkImage* map, float depthBias, float slopeBias, bool clear) {
   auto* state = new RenderingState{MapSurface(map), xk_ShadowMap_IsDepth(map)};
   const uint32_t width = map ? uint32_t(map->width) : uint32_t(xk_Display().renderWidth);
   const uint32_t height = map ? uint32_t(map->height) : uint32_t(xk_Display().renderHeight);
@@ -145,7 +164,7 @@ RenderingState* xk_ShadowMap_BeginRender(::xkImage* map, float depthBias, float 
   }
   xk_SetViewportRect(0, 0, int32_t(width), int32_t(height));
   xk_RenderState_Set(GpuRenderState::ColorWriteEnable, 0xF);
-  xk_ClearTarget(!state->depthImage, true, 0xFFFFFFFF, 0, 1.0f);
+  if (clear) xk_ClearTarget(!state->depthImage, true, 0xFFFFFFFF, 0, 1.0f);
   return state;
 }
 

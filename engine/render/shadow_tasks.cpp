@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
+#include "engine/foundation/core/hash.h"
 #include "engine/foundation/system/render_lock.h"
 #include "engine/images/image.h"
 #include "engine/maths/matrix.h"
@@ -25,6 +27,8 @@ constexpr uint32_t kMinMapSize = 128;
 constexpr float kMapDepthBias = 0.001f, kMapSlopeBias = 2.0f;
 
 std::unordered_map<const Light*, std::unique_ptr<ShadowJobs>> g_jobs;
+// A caster that kept its place and shape this many frames is drawn into the still map.
+constexpr uint32_t kRestFrames = 8;
 SplitShadowPath g_splitPath = nullptr;
 
 // The matrix the split's crop task wrote for this frame, or the queued copy without one.
@@ -32,6 +36,20 @@ const xkM44& CurrentMatrix(const Lump* lightLump, int offset, const xkM44& queue
   const auto* light = lightLump ? dynamic_cast<const Light*>(lightLump->object) : nullptr;
   if (!light || offset < 0 || size_t(offset) >= light->lightMatrices.size()) return queued;
   return light->lightMatrices[size_t(offset)];
+}
+
+// Binds the map for casters, cleared first or over what it holds.
+RenderingState* BeginCasters(::xkImage* map, bool clear) {
+  RenderingState* state = xk_ShadowMap_BeginRender(map, kMapDepthBias, kMapSlopeBias, clear);
+  // A depth map keeps its cleared border, so lookups beyond the map's edge stay lit.
+  if (xk_ShadowMap_IsDepth(map)) xk_SetViewportRect(1, 1, map->width - 2, map->height - 2);
+  return state;
+}
+
+void DrawCasters(::xkImage* map, bool clear, const SceneCaptureBase& capture, const std::vector<const CaptureItem*>& items) {
+  RenderingState* state = BeginCasters(map, clear);
+  for (const CaptureItem* item : items) xk_DrawShadowCasterItem(*item, capture);
+  xk_ShadowMap_EndRender(state);
 }
 
 } // namespace
@@ -76,10 +94,26 @@ bool RenderShadowTask<RenderJobSceneVector>::Run() {
   ShadowSceneCapture capture(projection, view, m_camera ? m_camera : m_light, m_world, m_frameStamp);
   xk_Frustum_FromMatrix(projection, &capture.frustum);
   capture.eyeFront = capture.eyeBack = m_light->world.t;
-  RenderingState* state = xk_ShadowMap_BeginRender(m_map, kMapDepthBias, kMapSlopeBias);
-  // A depth map keeps its cleared border, so lookups beyond the map's edge stay lit.
-  if (xk_ShadowMap_IsDepth(m_map)) xk_SetViewportRect(1, 1, m_map->width - 2, m_map->height - 2);
   for (Lump* lump : *m_scene.casters) capture.CaptureLump(lump);
+  ShadowMapKeep& keep = xk_ShadowMap_Keep(m_map);
+  const ShadowCasterSplit split = xk_Shadow_SplitCasters(capture, m_map, &keep);
+  if (split.stamp == keep.shown) return true;
+  keep.shown = split.stamp;
+  // Mostly at rest: the casters at rest come from the still map (drawn again only when they
+  // change), the moving ones are drawn over its copy.
+  if (!split.moving.empty() && split.moving.size() * 2 < capture.lists[kCaptureOpaque].size()) {
+    if (!keep.still) keep.still = xk_ShadowMap_Create(uint32_t(m_map->width), uint32_t(m_map->height),
+                                                      m_map->deviceFormat == uint32_t(GpuFormat::R16F));
+    if (keep.stillShown != split.stillStamp && keep.still) {
+      DrawCasters(keep.still, true, capture, split.still);
+      keep.stillShown = split.stillStamp;
+    }
+    if (xk_ShadowMap_Copy(keep.still, m_map)) {
+      DrawCasters(m_map, false, capture, split.moving);
+      return true;
+    }
+  }
+  RenderingState* state = BeginCasters(m_map, true);
   xk_Shadow_DrawCasterList(capture);
   xk_ShadowMap_EndRender(state);
   return true;
@@ -94,7 +128,70 @@ bool ClearShadowMapTask::Run() {
   xk_ClearTarget(false, true, 0xFF000000, 0, m_depth);
   xk_ShadowMap_EndRender(state);
   xk_ShadowMap_Flags(m_map) |= XK_SHADOW_MAP_CLEARED_EMPTY;
+  xk_ShadowMap_Keep(m_map).shown = 0;
   return true;
+}
+
+uint64_t xk_Shadow_ViewStamp(const SceneCaptureBase& capture, const ::xkImage* map) {
+  uint64_t hash = xk_Hash_Bytes64Start;
+  const auto add = [&hash](const auto& value) { hash = xk_Hash_Bytes64(hash, &value, sizeof value); };
+  add(map);
+  add(map->width);
+  add(map->height);
+  add(capture.projection);
+  return hash;
+}
+
+uint64_t xk_Shadow_CasterStamp(const CaptureItem& item) {
+  uint64_t hash = xk_Hash_Bytes64Start;
+  const auto add = [&hash](const auto& value) { hash = xk_Hash_Bytes64(hash, &value, sizeof value); };
+  add(item.lump);
+  add(item.meshPart);
+  add(item.material);
+  add(item.renderer);
+  add(item.objectMaterial);
+  if (!item.lump) return hash;
+  add(item.lump->world);
+  add(item.lump->flags & (XK_LUMP_FLAG_BILLBOARD | XK_LUMP_FLAG_MIRRORED));
+  if (item.lump->object) add(item.lump->object->ShapeStamp(item.lump));
+  return hash;
+}
+
+uint64_t xk_Shadow_ContentStamp(const SceneCaptureBase& capture, const ::xkImage* map) {
+  uint64_t hash = xk_Shadow_ViewStamp(capture, map);
+  for (const CaptureItem& item : capture.lists[kCaptureOpaque]) {
+    const uint64_t caster = xk_Shadow_CasterStamp(item);
+    hash = xk_Hash_Bytes64(hash, &caster, sizeof caster);
+  }
+  return hash;
+}
+
+ShadowCasterSplit xk_Shadow_SplitCasters(const SceneCaptureBase& capture, const ::xkImage* map, ShadowMapKeep* keep) {
+  ShadowCasterSplit split;
+  split.stamp = split.stillStamp = xk_Shadow_ViewStamp(capture, map);
+  const uint32_t frame = ++keep->frame;
+  for (const CaptureItem& item : capture.lists[kCaptureOpaque]) {
+    const uint64_t caster = xk_Shadow_CasterStamp(item);
+    const uint64_t key = xk_Hash_Bytes64(xk_Hash_Bytes64(xk_Hash_Bytes64Start, &item.lump, sizeof item.lump), &item.meshPart,
+                                         sizeof item.meshPart);
+    ShadowCasterTrack& track = keep->casters[key];
+    if (track.stamp != caster || track.seenFrame + 1 != frame) {
+      track.stamp = caster;
+      track.restFrames = 0;
+    } else if (track.restFrames < kRestFrames) {
+      ++track.restFrames;
+    }
+    track.seenFrame = frame;
+    split.stamp = xk_Hash_Bytes64(split.stamp, &caster, sizeof caster);
+    if (track.restFrames < kRestFrames) {
+      split.moving.push_back(&item);
+    } else {
+      split.still.push_back(&item);
+      split.stillStamp = xk_Hash_Bytes64(split.stillStamp, &caster, sizeof caster);
+    }
+  }
+  std::erase_if(keep->casters, [frame](const auto& entry) { return entry.second.seenFrame != frame; });
+  return split;
 }
 
 void xk_Shadow_DrawCasterList(const SceneCaptureBase& capture) {

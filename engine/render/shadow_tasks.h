@@ -39,7 +39,10 @@ ShadowJobs& xk_Light_ShadowJobs(const Light* light, size_t splits);
 void xk_ShadowJobs_WaitAll(ShadowJobs& jobs);
 
 // Draws one map: waits for the split's crop task, then captures the casters one by one and draws
-// their opaque items with the caster programs, with the light's current matrix of the split. With
+// their opaque items with the caster programs, with the light's current matrix of the split,
+// unless the map already shows just that (a board at rest keeps its shadows without a draw).
+// While fewer than half the casters move, those at rest are drawn once into the map's still
+// copy and each frame copies it and draws the moving ones over it. With
 // neither casters nor receivers the map is cleared once (a ClearShadowMapTask on the clear record).
 // The scene a shadow task draws, given as lists of lumps (a split's buckets): the casters are
 // captured one by one, the receivers only decide whether the map has anything to show. The lists
@@ -72,6 +75,24 @@ private:
   TaskCompletion* m_clearJob;
   uint32_t m_frameStamp;
 };
+
+// What a shadow capture's draw into the map would show: the map and its size with the capture's
+// matrix (the view stamp), and each opaque item's lump, world matrix, mesh, materials and shape
+// (LumpObject::ShapeStamp, the caster stamp). The render task draws only when this differs from
+// what the map shows.
+uint64_t xk_Shadow_ViewStamp(const SceneCaptureBase& capture, const ::xkImage* map);
+uint64_t xk_Shadow_CasterStamp(const CaptureItem& item);
+uint64_t xk_Shadow_ContentStamp(const SceneCaptureBase& capture, const ::xkImage* map);
+
+// The capture's casters parted by the map's record of them: those that kept their stamp for the
+// last frames are still, the others move (a spinning feature model, a rolling die). `stamp` is
+// the content stamp, `stillStamp` the same over the still ones alone. Updates the record.
+struct ShadowCasterSplit {
+  uint64_t stamp = 0, stillStamp = 0;
+  std::vector<const CaptureItem*> still, moving;
+};
+struct ShadowMapKeep;
+ShadowCasterSplit xk_Shadow_SplitCasters(const SceneCaptureBase& capture, const ::xkImage* map, ShadowMapKeep* keep);
 
 // Clears a map to the depth and marks it cleared and empty.
 class ClearShadowMapTask final : public Task {

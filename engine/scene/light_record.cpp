@@ -5,6 +5,7 @@
 #include "engine/scene/light.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/save_stream.h"
+#include "engine/scene/shadow_quality.h"
 
 #include <algorithm>
 #include <string_view>
@@ -84,7 +85,8 @@ LumpObject* xk_Light_Read(SceneReadState& state, Lump* lump) {
   cursor->at += nameLength + ((0 - nameLength) & 3);
 
   Light* light = xk_Light_Create(nullptr, colour, lump, kind, range, inner, outer, nearZ, shadowFlags, nullptr,
-                                 mapWidth, mapHeight, depthBias, boxWidth, boxHeight);
+                                 xk_Shadow_QualityMapSize(mapWidth), xk_Shadow_QualityMapSize(mapHeight), depthBias,
+                                 boxWidth, boxHeight);
   light->shadowStrength = shadowStrength;
   light->splitBlend = split[0];
   light->splitNear = split[1];

@@ -74,6 +74,10 @@ public:
   // 15, 16: the lump lets the object go / takes it.
   virtual void OnDetach(Lump*) {}
   virtual void OnAttach(Lump*) {}
+  // What the object's drawing of the lump shows beyond the lump's world matrix and its meshes (a
+  // pose): a value that changes whenever that does, so a shadow map drawn before can be kept
+  // while it stays. 0 for an object whose shape never changes.
+  virtual uint64_t ShapeStamp(const Lump*) const { return 0; }
 };
 
 // The process-wide, zero-filled light set of a lump lit by nothing.

@@ -8,6 +8,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/render_services.h"
+#include "engine/scene/shadow_quality.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +61,14 @@ int CollectShadowLumps(Lump* lump, void* user) {
     Lump_UpdateWorldMatrix(walk->world, lump, walk->stamp);
   }
   return 0;
+}
+
+// The world's lights that cast shadows.
+int CountShadowedLights(const World& world) {
+  int count = 0;
+  for (const WorldLightEntry& entry : world.lights)
+    if (entry.lump && entry.lump->object && Light::CastsShadows(static_cast<const Light*>(entry.lump->object))) ++count;
+  return count;
 }
 
 } // namespace
@@ -130,6 +139,11 @@ void xk_World_AddLights(World* world, Lump* root) {
           if (light->world) {
             // Also when re-added to its own world: the light keeps exactly one entry.
             xk_World_RemoveLight(light->world, lump);
+          }
+          // Beyond the player's number of shadowed lights a light lights without its shadows.
+          if (Light::CastsShadows(light) && CountShadowedLights(*target) >= xk_Shadow_Quality().lights) {
+            light->shadowFlags &= ~XK_SHADOW_CASTS;
+            xk_Light_ReleaseShadows(light);
           }
           target->lights.push_back(WorldLightEntry{lump, {}, 0});
           light->world = target;

@@ -3,6 +3,7 @@
 #include "engine/foundation/data/script_file.h"
 #include "engine/foundation/log/log.h"
 #include "engine/render/display.h"
+#include "engine/scene/shadow_quality.h"
 #include "engine/script/lua_stack.h"
 
 #include <lua5.1/lua.hpp>
@@ -140,6 +141,9 @@ void CGameConfigFile::ChooseDisplayMode()
   // "aa_mode" is the sample count (0 or 1: none); the display draws without when the device
   // cannot make it.
   XK::xk_Display_SetConfiguredAntialias({m_aaMode > 1 ? uint32_t(m_aaMode) : 0u, 0u});
+  // "NumShadow" is how many lights of a scene cast shadows; "ShadowQual" 1 (and above) draws
+  // their maps at the size the scenes give, 0 at half of it.
+  XK::xk_Shadow_SetQuality({m_numShadow, m_shadowQual >= 1 ? 0 : 1});
   const DisplayModeRecord desktop = m_modes->GetDesktopMode(0);
   ReadScreenMetrics();
   m_adapterModes = ListAdapterModes();

@@ -122,6 +122,17 @@ void KeepSeaOnly(XK::Lump* copy)
   }
 }
 
+// The sea and the land under the tiles are keyed as farther than anything standing on them, so the
+// opaque pass, which goes front to back, draws them last: the countries have filled the depth
+// buffer by then, and the background is shaded only where it shows.
+constexpr float kBackgroundSortBias = -1.0e6f;
+
+void DrawBackgroundLast(XK::Lump* background)
+{
+  for (XK::Lump* lump = background; lump; lump = XK::Lump_NextInTree(lump, background))
+    lump->sortBias = kBackgroundSortBias;
+}
+
 } // namespace
 
 bool xk_Board_ReadColourFile(XK::ScriptFile* file, uint32_t* argb)
@@ -231,6 +242,7 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
   file.reset();
   LoadFactionExplosions();
   MakeBackgroundCopies();
+  DrawBackgroundLast(background);
   HideCountryCopiesUnlessWrapping();
   return BOARD_LOAD_OK;
 }

@@ -45,6 +45,14 @@ uint64_t xk_Hash_Block64(const void* record)
     return hash;
 }
 
+uint64_t xk_Hash_Bytes64(uint64_t hash, const void* bytes, size_t length)
+{
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash * kFnv64Prime) ^ p[i];
+    return hash;
+}
+
 uint32_t xk_Hash_String(const char* text)
 {
     return HashString32(text, [](char c) { return c; });

@@ -8,6 +8,8 @@
 //   xk_Hash_StringNoCase  the same after folding A-Z to a-z: material and font names
 //   xk_Hash_Buffer      FNV-1 32-bit (multiply, then xor), bytes unsigned: saved-file and state
 //                       checksums
+//   xk_Hash_Bytes64     FNV-1 64-bit over any bytes, bytes unsigned, continuing from a hash
+//                       (xk_Hash_Bytes64Start to begin): what a drawing shows, to see it change
 //   xk_Hash_NameNoCase  four-byte groups, each byte ANDed with 0xDF, xor then rotate left by one:
 //                       image and model names
 
@@ -24,3 +26,5 @@ uint32_t xk_Hash_String(const char* text);
 uint32_t xk_Hash_StringNoCase(const char* text);
 uint32_t xk_Hash_Buffer(size_t length, const void* bytes);
 uint32_t xk_Hash_NameNoCase(const char* name);
+inline constexpr uint64_t xk_Hash_Bytes64Start = 0xCBF29CE484222325ull;
+uint64_t xk_Hash_Bytes64(uint64_t hash, const void* bytes, size_t length);

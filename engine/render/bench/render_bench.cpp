@@ -1,7 +1,8 @@
 // Frame time of 1,000 lit, textured meshes at 1280 x 720 on the headless OpenGL device, drawn
 // through the draw layer (caches, material passes, frame lights), without and with the glow over
 // it, and by a minimal loop that makes only the device calls the same picture needs; and the
-// state caches' hits per second.
+// state caches' hits per second. Frames are timed by the wall clock: the rasteriser's threads do
+// the work, not the thread that asks for it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -258,7 +259,7 @@ void EngineFrame(benchmark::State& state) {
   if (s->device->ReadRenderTarget(&pixels, &w, &h) == kGpuOk)
     xk_Gpu_WritePng("render_bench_frame.png", pixels.data(), w, h);
 }
-BENCHMARK(EngineFrame)->ArgName("glow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(EngineFrame)->ArgName("glow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void MinimalFrame(benchmark::State& state) {
   Scene* s = SetUp();
@@ -306,7 +307,7 @@ void MinimalFrame(benchmark::State& state) {
   xk_StateCache_Release();
   CountUploads(state, d, before);
 }
-BENCHMARK(MinimalFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(MinimalFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void StateCacheHits(benchmark::State& state) {
   int result = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/render/draw_layer.h"
 #include "engine/render/render_tasks.h"
 #include "engine/render/scene_capture.h"
 #include "engine/render/viewport.h"
@@ -96,6 +97,28 @@ TEST(SceneCapture, BackToFrontSortIsStableAndChildrenFollowParents) {
   order.clear();
   for (const CaptureItem& item : list) order.push_back(item.lump);
   EXPECT_EQ(order, (std::vector<Lump*>{lumps[0], child, lumps[2], lumps[3], lumps[1]}));
+  delete root;
+}
+
+// The opaque list goes nearest first, unless one of its materials draws without the depth test
+// or against it: then the capture's order is what the picture shows, and it stays.
+TEST(SceneCapture, OpaqueItemsGoFrontToBackUnlessAMaterialDrawsInOrder) {
+  Lump* root = AddLump(nullptr, XK_LUMP_TYPE_NULL);
+  std::vector<Lump*> lumps;
+  for (float z : {30.0f, 10.0f, 20.0f}) lumps.push_back(AddLump(root, XK_LUMP_TYPE_MODEL, nullptr, {0, 0, z}));
+  for (Lump* l = root; l; l = Lump_NextInTree(l, root)) Lump_UpdateWorldMatrix(nullptr, l, 1);
+  const auto sorted = [&](uint32_t farFlags) {
+    std::vector<CaptureItem> list;
+    for (Lump* l : lumps) list.push_back({l, nullptr, nullptr, nullptr, 0});
+    list[0].materialFlags = farFlags;
+    xk_SortOpaqueFrontToBack(&list, {0, 0, 0});
+    std::vector<Lump*> order;
+    for (const CaptureItem& item : list) order.push_back(item.lump);
+    return order;
+  };
+  EXPECT_EQ(sorted(0), (std::vector<Lump*>{lumps[1], lumps[2], lumps[0]}));
+  for (uint32_t ordered : {kMaterialNoDepthTest, kMaterialDepthGreater, kMaterialNoSort})
+    EXPECT_EQ(sorted(ordered), lumps) << std::hex << ordered;
   delete root;
 }
 

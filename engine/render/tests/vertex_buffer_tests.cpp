@@ -100,6 +100,27 @@ TEST_F(VertexBuffers, PooledBuffersAreReusedFromTheThirdFrameOn) {
   EXPECT_EQ(xk_DynamicVB_RecordCount(), 2u);
 }
 
+// A buffer nobody took for 600 frames goes back to the device; one in use stays. Without it
+// the pool keeps every buffer a peak ever made.
+TEST_F(VertexBuffers, BuffersNobodyTakesAreReleasedAfterSixHundredFrames) {
+  int32_t first;
+  xkDynamicVB* a = xk_DynamicVB_Acquire(0x4, 8, &first);
+  xk_DynamicVB_Unlock(a);
+  xk_DynamicVB_Unlock(xk_DynamicVB_Acquire(0x4, 8, &first));
+  xk_DynamicVB_Unlock(xk_DynamicVB_Acquire(0x4, 100, &first));
+  for (int i = 0; i < 3; ++i) xk_DynamicVB_AgeAll();
+  EXPECT_EQ(xk_DynamicVB_Acquire(0x4, 8, &first), a);
+  xk_DynamicVB_Unlock(a);
+  for (int i = 0; i < 600; ++i) xk_DynamicVB_AgeAll();
+  EXPECT_EQ(xk_DynamicVB_RecordCount(), 1u);
+  for (int i = 0; i < 3; ++i) xk_DynamicVB_AgeAll();
+  xkDynamicVB* again = xk_DynamicVB_Acquire(0x4, 8, &first);
+  xk_DynamicVB_Unlock(again);
+  EXPECT_EQ(again, a) << "the one left is still handed out";
+  xk_DynamicVB_AgeAll();
+  EXPECT_EQ(xk_DynamicVB_RecordCount(), 1u);
+}
+
 TEST_F(VertexBuffers, ALargerRequestNeverTakesASmallerBuffer) {
   int32_t first;
   xkDynamicVB* small = xk_DynamicVB_Acquire(0x4, 8, &first);

@@ -178,6 +178,7 @@ int Model::Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture) {
       continue;
     CaptureItem item{lump, &geometry->meshes[size_t(i)], nullptr, nullptr, clip};
     item.objectMaterial = material;
+    item.materialFlags = material->flags;
     xk_SceneCapture_Add(capture, ListFor(material), item);
   }
   return (lump->flags & XK_LUMP_FLAG_SKIP_CHILDREN) ? 2 : 0;

@@ -1,5 +1,6 @@
 #include "engine/scene/model/skinned_model.h"
 
+#include "engine/foundation/core/hash.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/queries.h"
 #include "engine/maths/vector.h"
@@ -69,6 +70,10 @@ int SkinnedModel::Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture)
 
 void SkinnedModel::Render(RenderView* view, CaptureItem* item) {
   if (model) model->Render(view, item);
+}
+
+uint64_t SkinnedModel::ShapeStamp(const Lump*) const {
+  return xk_Hash_Bytes64(xk_Hash_Bytes64Start, palette.data(), palette.size() * sizeof(float));
 }
 
 bool SkinnedModel::IsLitBy(Lump* lightLump, Lump* lump) {

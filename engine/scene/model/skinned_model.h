@@ -25,6 +25,8 @@ public:
   void Save(SaveStream*) override {}
   Model* GetModel() override { return model; }
   bool IsLitBy(Lump* lightLump, Lump* lump) override;
+  // The palette's bits: the pose the meshes draw with.
+  uint64_t ShapeStamp(const Lump* lump) const override;
   const LightSet* GetLightSet(Lump* lump) override;
   // The pose brought up to date and its palette refreshed, then the model's meshes captured.
   int Capture(Lump* lump, uint32_t clip, SceneCaptureState* capture) override;

@@ -1,9 +1,10 @@
 // The real program under a virtual display: cold start to the first menu on 2 and on 4
 // cores (the cores the program may run on, through taskset: processors 0-1 and 0-3), and the
-// processor time of an idle front-end frame with the frame limiter on; the main menu's frame
-// times over its background scene at 1280 x 720 on processors 2 and 3.
+// processor time of an idle front-end frame with the frame limiter on; the wall time of each
+// frame at 1280 x 720 on the main menu, on the board at rest and during a battle, on eight
+// processors and on two.
 //
-//   taskset -c 0-3 xk_tolmaran_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+//   xk_tolmaran_bench --benchmark_filter=FrameTimes
 #include "game/app/tests/virtual_display.h"
 #include "testsupport/temp_dir.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -24,6 +26,14 @@
 #endif
 
 namespace {
+
+// The program to run: XK_TOLMARAN, or the one TOLMARAN_PROGRAM names (a copy of an earlier
+// build's install folder, to compare before and after a change on the same machine).
+std::string Program()
+{
+  const char* other = std::getenv("TOLMARAN_PROGRAM");
+  return other && *other ? other : XK_TOLMARAN;
+}
 
 struct Run {
   bool ok = false;
@@ -48,7 +58,7 @@ Run RunProgram(const std::string& display, const std::string& cpus, const std::s
   const std::string scriptFile = dir.Write("script.txt", script).string();
   if (!config.empty())
     dir.Write("user/config.cfg", config);
-  const std::string command = "DISPLAY=" + display + " taskset -c " + cpus + " " + XK_TOLMARAN + " -window -userdir " +
+  const std::string command = "DISPLAY=" + display + " taskset -c " + cpus + " " + Program() + " -window -userdir " +
                               (dir.Path() / "user").string() + " -inputscript " + scriptFile + " 2>&1";
   const double before = ChildrenCpuSeconds();
   Run run;
@@ -112,21 +122,44 @@ double FramePercentile(std::vector<double> values, double fraction)
   return values[index];
 }
 
-// The main menu over its background scene and the turning front-end map, in a 1280 x 720
-// window on processors 2 and 3: the wall time of 300 frames after the map's turn has ended,
-// their median and 99th percentile (the frame limiter holds 60 frames a second at most).
-void BM_FrontEndFrameMainMenu1280x720(benchmark::State& state)
+// Where a frame-time benchmark measures, each reached from the start screen by the input
+// script: the main menu over its background scene and the turning front-end map once the map's
+// turn has ended; the board of a World Conquest game on the world map (one human, two computer
+// players) at rest on the human's first turn; and the same board during the human's first
+// battle, its dice rolled until the battle is decided.
+enum FrameScene { kMainMenu, kBoardAtRest, kBattle };
+
+std::string FrameScript(FrameScene scene, int frames, const std::string& times)
+{
+  const std::string measure = "frame_times " + std::to_string(frames) + " " + times + "\n";
+  const std::string menu = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n";
+  if (scene == kMainMenu)
+    return menu + measure + "quit\n";
+  const std::string board = menu + "click_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
+                                   "click_row conquest_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 60\n";
+  if (scene == kBoardAtRest)
+    return board + measure + "quit\n";
+  return board + "play_to_turn_state 12 600000\nclick_country front\nframes 10\nclick_country target\n"
+                 "click_row attack_dialog 5\nframes 2\n" + measure + "quit\n";
+}
+
+// The wall time of each frame at 1280 x 720 on all eight processors (0-7) or pinned to two
+// (0 and 1): median and 99th percentile, the frames a second of the median, and the machine's
+// one-minute load when the run ended (the rasteriser's threads compete with whatever else runs).
+// The frame limiter holds 60 frames a second at most.
+void BM_FrameTimes1280x720(benchmark::State& state)
 {
   if (Display().Name().empty())
     return state.SkipWithError("Xvfb cannot be started");
+  const auto scene = FrameScene(state.range(0));
+  const std::string cpus = state.range(1) == 2 ? "0,1" : FirstCores(int(state.range(1)));
   XK::Test::TempDir out;
   const std::string times = (out.Path() / "frame_times.txt").string();
   const std::string config = "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
   for (auto _ : state) {
-    const Run run = RunProgram(Display().Name(), "2,3",
-                               "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\nframe_times 300 " +
-                                   times + "\nquit\n",
-                               config);
+    // The battle's 60 frames end about when the dice have decided it.
+    const int count = scene == kMainMenu ? 300 : scene == kBoardAtRest ? 120 : 60;
+    const Run run = RunProgram(Display().Name(), cpus, FrameScript(scene, count, times), config);
     std::vector<double> frames;
     std::ifstream in(times);
     for (double micros = 0; in >> micros;)
@@ -137,8 +170,17 @@ void BM_FrontEndFrameMainMenu1280x720(benchmark::State& state)
     state.SetIterationTime(median / 1000.0);
     state.counters["median_ms"] = median;
     state.counters["p99_ms"] = FramePercentile(frames, 0.99);
+    state.counters["fps"] = 1000.0 / median;
+    double load[1] = {0.0};
+    if (getloadavg(load, 1) == 1)
+      state.counters["load"] = load[0];
   }
 }
-BENCHMARK(BM_FrontEndFrameMainMenu1280x720)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameTimes1280x720)
+    ->ArgNames({"scene", "cores"})
+    ->ArgsProduct({{kMainMenu, kBoardAtRest, kBattle}, {8, 2}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "engine/foundation/core/text.h"
 #include "engine/foundation/data/data_path.h"
 #include "engine/foundation/files/disk_path.h"
+#include "engine/render/draw2d/draw_list.h"
+#include "engine/render/dynamic_vb.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "game/board/gfx_board_pc.h"
@@ -67,8 +69,13 @@ void BM_LabelPassWorld(benchmark::State& state)
         m.t = {0.5f * (board.mapMinX + board.mapMaxX), halfWidth, 0.5f * (board.mapMinZ + board.mapMaxZ)};
         camera->world = m;
         board.boardReady = true;
-        for (auto _ : state)
+        // Each pass ends as a frame does: its draw requests leave the list and the text
+        // buffers age, so the pool hands them out again.
+        for (auto _ : state) {
           board.DrawCountryLabels(&rules, nullptr);
+          XK::xk_DrawList_Discard();
+          XK::xk_DynamicVB_AgeAll();
+        }
         state.counters["labels"] = double(board.labelsDrawn);
         XK::Lump_Unlink(board.mapModel);
       }

@@ -34,6 +34,10 @@ TEST(Hash, KnownValues)
     for (size_t i = 0; i < sizeof record; ++i)
         record[i] = uint8_t(i);
     EXPECT_EQ(xk_Hash_Block64(record), 0x27938804545BC9A5ULL);
+    // The same hash over any bytes, in one piece or continued.
+    EXPECT_EQ(xk_Hash_Bytes64(xk_Hash_Bytes64Start, record, sizeof record), 0x27938804545BC9A5ULL);
+    EXPECT_EQ(xk_Hash_Bytes64(xk_Hash_Bytes64(xk_Hash_Bytes64Start, record, 30), record + 30, sizeof record - 30),
+              0x27938804545BC9A5ULL);
 }
 
 TEST(Hash, NoCaseVariants)

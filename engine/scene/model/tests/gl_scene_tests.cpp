@@ -2,8 +2,9 @@
 // directional light, built with the scene and model tools and drawn through the frame's tasks with
 // the engine's own materials and generated shaders, the light's shadow maps drawn by its render
 // tasks. A box on a plane drawn once with no task workers and once with two gives the same pixels;
-// a long field under a sun that splits the view draws a shadow in every split. The pictures are
-// written as PNG to look at.
+// a long field under a sun that splits the view draws a shadow in every split; a kept shadow
+// follows a box that moves; each shadow quality draws its picture. The pictures are written as
+// PNG to look at.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +29,9 @@
 #include "engine/render/scene_view.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/camera.h"
+#include "engine/scene/light.h"
 #include "engine/scene/lump.h"
+#include "engine/scene/shadow_quality.h"
 #include "engine/scene/model/model_lumps.h"
 #include "engine/scene/model/model_procedural.h"
 #include "engine/scene/model/skeleton.h"
@@ -227,6 +230,72 @@ TEST_F(GlScene, EachSplitOfASplitSunDrawsItsOwnBoxesShadow) {
     EXPECT_LT(Brightness(shadowed), 0.7f * Brightness(lit))
         << "split " << i << ": " << std::hex << shadowed << " against " << lit;
   }
+}
+
+// The sun's map is kept while nothing moves and drawn again when a caster does: after frames at
+// rest the far box of four moves across the plane, a step a frame, and its shadow goes with it, none
+// left where it stood, while the others' shadows (drawn once into the still map and copied under
+// the moving box each frame) stay.
+TEST_F(GlScene, AShadowKeptAtRestFollowsTheBoxThatMoves) {
+  SunlitScene s({0, 9, -15}, {0, -0.55f, 1});
+  s.Ground({-12, -0.2f, -12}, {12, 0, 12});
+  const SunlitScene::Probes probes = s.Box(-4, 0, 1.5f, 3);
+  Lump* box = Lump_FindByName(s.scene, "box");
+  ASSERT_NE(box, nullptr);
+  const SunlitScene::Probes still[3] = {s.Box(-8, -6, 1, 2), s.Box(0, -7, 1, 2), s.Box(7, -6, 1, 2)};
+  SplitSunShadows(s.light, s.camera, 1);
+  xk_Task_InitScheduler(2);
+  for (int frame = 0; frame < 12; ++frame) s.Frame();
+  const Picture before = s.Render("scene_shadow_at_rest.png");
+  for (int step = 1; step <= 7; ++step) {
+    box->local.t.x = float(step);
+    s.Frame();
+  }
+  const Picture after = s.Render("scene_shadow_moved.png");
+  xk_Task_ShutdownScheduler();
+  const xkV3 movedShadow{probes.shadowed.x + 7.0f, 0, probes.shadowed.z};
+  const float lit = Brightness(before.At(s.Project(probes.lit)));
+  EXPECT_LT(Brightness(before.At(s.Project(probes.shadowed))), 0.7f * lit) << "the shadow at rest";
+  EXPECT_GT(Brightness(after.At(s.Project(probes.shadowed))), 0.9f * lit) << "no shadow left where the box stood";
+  EXPECT_LT(Brightness(after.At(s.Project(movedShadow))), 0.7f * lit) << "the shadow went with the box";
+  for (const SunlitScene::Probes& p : still)
+    EXPECT_LT(Brightness(after.At(s.Project(p.shadowed))), 0.7f * lit) << "a box at rest keeps its shadow at " << p.shadowed.x;
+}
+
+// One picture per shadow quality: the top draws the sun's map at the size its record gives, the
+// lower at half of it with the shadow still in place, and with no shadowed light the plane is lit
+// where the shadow fell.
+TEST_F(GlScene, EachShadowQualityDrawsItsPicture) {
+  struct Level {
+    const char* png;
+    ShadowQuality quality;
+    uint32_t mapSize;
+    bool shadowed;
+  };
+  const Level levels[] = {{"scene_quality_top.png", {3, 0}, 512, true},
+                          {"scene_quality_half.png", {3, 1}, 256, true},
+                          {"scene_quality_no_shadows.png", {0, 0}, 512, false}};
+  for (const Level& level : levels) {
+    SCOPED_TRACE(level.png);
+    xk_Shadow_SetQuality(level.quality);
+    SunlitScene s({0, 9, -15}, {0, -0.55f, 1});
+    s.Ground({-12, -0.2f, -12}, {12, 0, 12});
+    const SunlitScene::Probes probes = s.Box(0, 0, 1.5f, 3);
+    const auto* light = static_cast<const Light*>(s.light->object);
+    EXPECT_EQ(light->mapWidth, level.mapSize);
+    EXPECT_EQ(Light::CastsShadows(light), level.shadowed);
+    xk_Task_InitScheduler(2);
+    const Picture picture = s.Render(level.png);
+    xk_Task_ShutdownScheduler();
+    const float lit = Brightness(picture.At(s.Project(probes.lit)));
+    const float shadowed = Brightness(picture.At(s.Project(probes.shadowed)));
+    EXPECT_GT(lit, 60.0f);
+    if (level.shadowed)
+      EXPECT_LT(shadowed, 0.7f * lit);
+    else
+      EXPECT_GT(shadowed, 0.9f * lit);
+  }
+  xk_Shadow_SetQuality({});
 }
 
 // A skinned-model lump in the scene, bent by its pose: the frame's capture brings the pose up to

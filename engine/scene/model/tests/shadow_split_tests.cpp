@@ -7,7 +7,10 @@
 #include <cmath>
 
 #include "engine/foundation/tasks/task.h"
+#include "engine/images/image.h"
+#include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
+#include "engine/render/scene_capture.h"
 #include "engine/render/shadow_maps.h"
 #include "engine/render/shadow_tasks.h"
 #include "engine/scene/camera.h"
@@ -227,6 +230,45 @@ TEST(ShadowSplitPath, ASunWithAProjectedTextureCropsItsSplitsIntoTheSlotsAfterIt
   xk_Task_ShutdownScheduler();
   EXPECT_TRUE(light->casterBuckets[0].lumps.empty() && light->receiverBuckets[0].lumps.empty());
   light->world = nullptr;
+}
+
+// A map is drawn again only when what it would show changes: the same casters in the same places
+// under the same matrix keep it; a caster that moves, one that leaves and a new matrix each
+// change what it shows.
+TEST(ShadowContent, TheStampChangesWithTheCastersAndTheMatrixOnly) {
+  World world("ShadowContent");
+  Lump root(XK_LUMP_TYPE_NULL, "root");
+  Lump* a = BoxLump({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, XK_LUMP_FLAG_SHADOW_CASTER);
+  Lump* b = BoxLump({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, XK_LUMP_FLAG_SHADOW_CASTER);
+  Lump_AttachAsLastChild(a, &root);
+  Lump_AttachAsLastChild(b, &root);
+  for (Lump* caster : {a, b}) static_cast<Model*>(caster->object)->geometry->meshes[0].material = new Material("caster");
+  a->local.t = {1, 0, 5};
+  b->local.t = {-1, 0, 5};
+  ::xkImage map{};
+  map.width = map.height = 512;
+  const xkM44 box{{{0.2f, 0, 0, 0}, {0, 0.2f, 0, 0}, {0, 0, 0.1f, 0}, {0, 0, 0, 1}}};
+  xkM34 view;
+  xk_M34_SetIdentity(&view);
+  uint32_t frame = 1;
+  const auto stamp = [&](const xkM44& projection, std::initializer_list<Lump*> casters) {
+    ShadowSceneCapture capture(projection, view, nullptr, &world, ++frame);
+    xk_Frustum_FromMatrix(projection, &capture.frustum);
+    for (Lump* lump : casters) capture.CaptureLump(lump);
+    EXPECT_EQ(capture.lists[kCaptureOpaque].size(), casters.size());
+    return xk_Shadow_ContentStamp(capture, &map);
+  };
+  const uint64_t atRest = stamp(box, {a, b});
+  EXPECT_EQ(stamp(box, {a, b}), atRest);
+  a->local.t.x = 1.5f;
+  const uint64_t moved = stamp(box, {a, b});
+  EXPECT_NE(moved, atRest);
+  EXPECT_NE(stamp(box, {a}), moved) << "a caster left";
+  xkM44 wider = box;
+  wider.m[0][0] = 0.1f;
+  EXPECT_NE(stamp(wider, {a, b}), moved) << "the light's frustum moved";
+  map.width = 1024;
+  EXPECT_NE(stamp(box, {a, b}), moved) << "the map was made anew at another size";
 }
 
 TEST(ShadowSplitWork, AMapThatEmptiesAgainIsClearedAgain) {
