@@ -8,15 +8,15 @@
 
 local APP_IN_GAME = 11
 -- Turn states of the local human's turn that have a tip.
-local TURN_START_FIRST, TURN_START, TURN_TRADE = 4, 5, 6
+local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_REINFORCE, TURN_ATTACK, TURN_MOVE, TURN_ATTACK_DICE = 10, 12, 14, 21
 
 local TIP_WELCOME, TIP_DRAFTING, TIP_PLACE, TIP_ATTACK, TIP_DICE, TIP_MOVE, TIP_CARDS, TIP_OBJECTIVES = 1, 2, 3, 4, 5, 6, 7, 8
 local TIPS = { "HUD_TIP_1", "HUD_TIP_2", "HUD_TIP_3", "HUD_TIP_4", "HUD_TIP_5", "HUD_TIP_6", "HUD_TIP_7", "HUD_TIP_8" }
--- The tip each turn state brings up.
+-- The tip each turn state brings up. The cards tip waits until the player holds cards with
+-- stars to trade.
 local TIP_OF_STATE = {
     [TURN_REINFORCE] = TIP_PLACE, [TURN_ATTACK] = TIP_ATTACK, [TURN_ATTACK_DICE] = TIP_DICE, [TURN_MOVE] = TIP_MOVE,
-    [TURN_TRADE] = TIP_CARDS,
 }
 
 Tutorial = { active = false, tip = nil, shown = {}, drafting = false }
