@@ -183,8 +183,15 @@ bool CHalden::SetUpGame(bool fromSave)
         m_game->GetBoardViewService().SetViewingPlayer(player->GetControllerIndex());
   }
   m_game->ViewFirstLocalHuman();
-  if (!fromSave)
+  if (!fromSave) {
     m_game->StartGame(nullptr, false, false);
+    const std::vector<CInGamePlayer*>& players = m_game->GetPlayers();
+    const auto first = std::find(players.begin(), players.end(), m_game->GetFirstPlayer());
+    if (first != players.end())
+      xk_Log_Printf("GAME: [start] %s moves first (seat %d of %zu, %s)\n", (*first)->GetName().c_str(),
+                    static_cast<int>(first - players.begin()), players.size(),
+                    (*first)->IsLocalHuman() ? "a local human" : "a computer player");
+  }
   return true;
 }
 
