@@ -94,7 +94,7 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
   ASSERT_TRUE(ReadShot("after_tip.png", &after)) << run.out;
   KeepShot("tip.png", "program_tutorial_tip.png");
   KeepShot("after_tip.png", "program_tutorial_after_tip.png");
-  EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 60, 360, 620, 540, 30)) << "the tip's text";
+  EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 44, 84, 604, 264, 30)) << "the tip's text";
 }
 
 // The profile file a player would have after winning the missions before `won`: the campaign
@@ -126,26 +126,6 @@ void WriteProfileWithMissionsWon(const fs::path& userDir, int won)
     .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
-// The main colour of each faction, by id, as the content gives it.
-std::map<int, std::array<int, 3>> FactionColours()
-{
-  std::ifstream in(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Factions/factions.txt");
-  std::map<int, std::array<int, 3>> colours;
-  int id = -1;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("<ID>", 0) == 0 && std::getline(in, line))
-      id = std::stoi(line);
-    else if (line.rfind("<COLOURS>", 0) == 0 && std::getline(in, line)) {
-      std::replace(line.begin(), line.end(), ',', ' ');
-      std::istringstream rgb(line);
-      std::array<int, 3> colour{};
-      rgb >> colour[0] >> colour[1] >> colour[2];
-      colours[id] = colour;
-    }
-  }
-  return colours;
-}
-
 // The factions a mission seats, the campaign's own first.
 std::vector<int> MissionFactions(int mission)
 {
@@ -168,24 +148,6 @@ std::vector<int> MissionFactions(int mission)
     }
   }
   return factions;
-}
-
-// Whether a pixel shows the colour under the board's lighting: the colour scaled by a factor
-// between a half (a continent in shade) and a little above one (a lit one).
-bool ShowsColour(const std::array<int, 3>& pixel, const std::array<int, 3>& colour)
-{
-  double dot = 0, norm = 0;
-  for (int i = 0; i < 3; ++i) {
-    dot += pixel[i] * colour[i];
-    norm += colour[i] * colour[i];
-  }
-  const double scale = norm > 0 ? dot / norm : 0;
-  if (scale < 0.5 || scale > 1.2)
-    return false;
-  double off = 0;
-  for (int i = 0; i < 3; ++i)
-    off += (pixel[i] - scale * colour[i]) * (pixel[i] - scale * colour[i]);
-  return off < 15.0 * 15.0;
 }
 
 // How many points of a grid over the board (left of the turn panel) show the colour.

@@ -76,6 +76,10 @@ local function due_tip()
     end
     local state = fe_call(dialog_sys, "get_turn_state")
     local tip = TIP_OF_STATE[state]
+    -- The first placement waits for the drafting zoom and its tip, which introduce it.
+    if tip == TIP_PLACE and not tip_shown(TIP_DRAFTING) then
+        tip = nil
+    end
     if tip == nil and (fe_call(dialog_sys, "get_human_num_stars") or 0) > 0 then
         tip = TIP_CARDS
     end
@@ -104,7 +108,8 @@ function tutorial_sounds()
     Tutorial.tip, Tutorial.shown, Tutorial.drafting = nil, {}, false
 end
 
-local PANEL = { x = 40, y = 300, w = 600, h = 350 }
+-- Top left, clear of the middle of the screen, where the drafting zoom frames its country.
+local PANEL = { x = 24, y = 24, w = 600, h = 320 }
 
 fe_screen("tutorial_tip", {
     key = "HUD_TUTORIAL_TITLE",
