@@ -178,6 +178,12 @@ public:
   void StartGame();
   // Reads career mission `mission` into the session; a missing or broken file changes nothing.
   void LoadMission(int mission);
+  // The map and the players of a mission file (a career mission's or the tutorial's) into the
+  // session: the active profile's player in the first seat, computer players after it, each
+  // with the file's faction. False, changing nothing, when the file is missing or broken.
+  bool SeatMissionPlayers(const std::string& dataName);
+  // The data name of the session's scenario: the career mission's file, the tutorial's, or "".
+  std::string ScenarioDataName() const;
   // The game's end for its local human player (halden_career.cpp): in a career mission the
   // active profile records the mission as won (end type 1 or 3 and the player won) or as played,
   // never undoing a win; the front end is told the result for the return to the campaign. The

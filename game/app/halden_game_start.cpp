@@ -58,16 +58,16 @@ void CHalden::AddActiveProfilePlayer()
 void CHalden::StartGame()
 {
   PrepareGameThread();
-  if (m_gameSession.GetCareerMission() == -1) {
-    if (m_sessionPlayers.GetPlayerCount() == 0) {
-      m_sessionPlayers.Clear();
-      AddActiveProfilePlayer();
-      for (const char* name : kQuickStartNames)
-        m_sessionPlayers.AddPlayer(PLAYERTYPE_LOCAL_HUMAN, name, -1);
-      m_sessionPlayers.AssignRealFactions();
-    }
-  } else {
+  if (m_gameSession.IsCareerMission()) {
     LoadMission(m_gameSession.GetCareerMission());
+  } else if (m_gameSession.IsTutorial()) {
+    SeatMissionPlayers(kTutorialMissionFile);
+  } else if (m_sessionPlayers.GetPlayerCount() == 0) {
+    m_sessionPlayers.Clear();
+    AddActiveProfilePlayer();
+    for (const char* name : kQuickStartNames)
+      m_sessionPlayers.AddPlayer(PLAYERTYPE_LOCAL_HUMAN, name, -1);
+    m_sessionPlayers.AssignRealFactions();
   }
   CreateGame(m_gameSession);
   if (!SetUpGame(false))
@@ -78,12 +78,22 @@ void CHalden::StartGame()
 
 void CHalden::LoadMission(int mission)
 {
-  const std::string file = ResolveDataFile(CareerMissionFileName(mission));
+  if (!SeatMissionPlayers(CareerMissionFileName(mission)))
+    return;
+  m_gameSession.SetPlayAnimations(true);
+  m_gameSession.SetGameType(GAMETYPE_COMMAND_ROOM);
+  m_gameSession.SetRollAll(false);
+  m_gameSession.SetSetupType(1);
+}
+
+bool CHalden::SeatMissionPlayers(const std::string& dataName)
+{
+  const std::string file = ResolveDataFile(dataName);
   CCareerMission read;
   CGameDataError error;
   if (file.empty() || LoadCareerMission(file.c_str(), &read, &error) != 0) {
-    xk_Log_Printf("GAME: [mission %d] not loaded; the session is kept: %s", mission, error.Describe().c_str());
-    return;
+    xk_Log_Printf("GAME: [%s] not loaded; the session is kept: %s", dataName.c_str(), error.Describe().c_str());
+    return false;
   }
   m_gameSession.SetMapIndex(read.mapIndex);
   m_sessionPlayers.Clear();
@@ -100,10 +110,14 @@ void CHalden::LoadMission(int mission)
     if (entry)
       entry->SetRealFaction(m_factions.FindById(faction) ? faction : CSessionPlayerEntry::kNoFaction);
   }
-  m_gameSession.SetPlayAnimations(true);
-  m_gameSession.SetGameType(GAMETYPE_COMMAND_ROOM);
-  m_gameSession.SetRollAll(false);
-  m_gameSession.SetSetupType(1);
+  return true;
+}
+
+std::string CHalden::ScenarioDataName() const
+{
+  if (m_gameSession.IsCareerMission())
+    return CareerMissionFileName(m_gameSession.GetCareerMission());
+  return m_gameSession.IsTutorial() ? kTutorialMissionFile : "";
 }
 
 void CHalden::CreateGame(const CGameSession&)
@@ -140,6 +154,8 @@ bool CHalden::SetUpGame(bool fromSave)
     std::copy(map->startingTroops.begin(), map->startingTroops.end(), settings.ruleValues);
     settings.objectivesFile = ResolveDataFile("Board\\All_objectives.txt");
     settings.objectiveSetFile = ResolveDataFile(map->objectiveSetFile);
+    if (const std::string scenario = ScenarioDataName(); !scenario.empty())
+      settings.scenarioFile = ResolveDataFile(scenario);
     CGameDataError error;
     if (m_game->Load(settings, &error) != 0) {
       xk_Log_Printf("GAME: [%s] the game cannot be loaded: %s", map->mapFile.c_str(), error.Describe().c_str());
@@ -153,8 +169,10 @@ bool CHalden::SetUpGame(bool fromSave)
     localHumans += entry->type == PLAYERTYPE_LOCAL_HUMAN;
     remotes += entry->type == PLAYERTYPE_REMOTE_HUMAN || entry->type == PLAYERTYPE_REMOTE_AI;
   }
-  if (!fromSave && map && m_game->SetUpNewGame(map->randomCities) != 0)
+  if (!fromSave && map && m_game->SetUpNewGame(map->randomCities) != 0) {
+    xk_Log_Printf("GAME: [%s] the game cannot be set up\n", map->mapFile.c_str());
     return false;
+  }
   if (m_gfx && map)
     m_gfx->CreateBoard(m_game.get(), map->mapFile.c_str());
   m_airfieldPlacement = false;
@@ -166,8 +184,15 @@ bool CHalden::SetUpGame(bool fromSave)
         m_game->GetBoardViewService().SetViewingPlayer(player->GetControllerIndex());
   }
   m_game->ViewFirstLocalHuman();
-  if (!fromSave)
+  if (!fromSave) {
     m_game->StartGame(nullptr, false, false);
+    const std::vector<CInGamePlayer*>& players = m_game->GetPlayers();
+    const auto first = std::find(players.begin(), players.end(), m_game->GetFirstPlayer());
+    if (first != players.end())
+      xk_Log_Printf("GAME: [start] %s moves first (seat %d of %zu, %s)\n", (*first)->GetName().c_str(),
+                    static_cast<int>(first - players.begin()), players.size(),
+                    (*first)->IsLocalHuman() ? "a local human" : "a computer player");
+  }
   return true;
 }
 

@@ -443,6 +443,12 @@ void CGFX_Board_PC::UpdateTutorialZoom(bool active, bool arrived)
   if (arrived && !tutorialCountrySelected) {
     tutorialCountrySelected = true;
     SelectCountry(record);
+    const CInGamePlayer* player = CurrentPlayer();
+    const CBoard* board = GetRulesBoard();
+    const bool own = player && board && board->GetOwner(kZoomTutorialContinent, kZoomTutorialCountry) == player->GetIndex();
+    xk_Log_Printf("BOARD: [tutorial] the drafting zoom frames country %d of continent %d, %s, in the turn of %s\n",
+                  kZoomTutorialCountry, kZoomTutorialContinent, own ? "the current player's" : "not the current player's",
+                  player && player->IsLocalHuman() ? "a local human" : "a computer player");
   }
   if (tutorialZoomDone && active)
     EndSpecialZoom(false);

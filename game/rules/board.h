@@ -162,9 +162,12 @@ public:
   // Reads the map file and then the continent file. On any failure the board is left empty,
   // the error says what and where, and the result is its code (0 on success).
   int LoadMap(const char* mapFile, const char* continentFile, CGameDataError* error = nullptr);
-  // Places a career mission's troops, cities, capitals, barracks and target zones. Entries that
-  // name no country of the board, or a capital of a player the game does not have, are skipped.
-  int LoadScenario(const char* scenarioFile, CGameDataError* error = nullptr);
+  // Places a career mission's troops, cities, capitals, barracks and target zones for a game
+  // whose players have the indices `players`. The whole file is checked first: an entry that
+  // names no country of the board, a player index not among `players`, troops outside 1..CCountry::kMaxTroops or an entry cut
+  // short refuses the file (the error names its line) and the board is left as it was.
+  // Tags that do not belong to their section are read past.
+  int LoadScenario(const char* scenarioFile, const std::vector<int>& players, CGameDataError* error = nullptr);
 
   // Replaces the board's continents (used by the map loader and by tests that build boards).
   void SetContinents(std::vector<CContinent> continents);

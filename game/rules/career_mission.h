@@ -1,8 +1,10 @@
 #pragma once
-// A career mission's set-up file ("Missions\mission_<n>.txt" among the data files): the map
-// it is played on and the factions of its players, the first of them the player's own.
+// A career mission's set-up file ("Missions\mission_<n>.txt" among the data files, and the
+// tutorial's "Missions\tutorial.txt"): the map it is played on and the factions of its players,
+// the first of them the player's own.
 //   [MAP]      one value: the 1-based map index
 //   [PLAYERS]  the player count, then one faction id a line
+// The same file is the game's scenario (CBoard::LoadScenario), whose owners are faction ids.
 // Main thread or the game-start thread.
 
 #include <functional>
@@ -20,6 +22,9 @@ struct CCareerMission {
   int mapIndex = 0;
   std::vector<int> factions;  // one a player, in seat order
 };
+
+// The tutorial's set-up file.
+constexpr const char* kTutorialMissionFile = "Missions\\tutorial.txt";
 
 // The mission file's data name for a mission number; empty when the name would pass
 // kMaxNameLength.

@@ -78,12 +78,12 @@ bool CGame::StartGame(CInGamePlayer* firstPlayer, bool, bool restoring) {
   int shownIndex = -1;
   if (!m_firstPlayer || (classicPlacing && !restoring)) {
     App().RestoreRandomSeed();
-    int index = IsCareerMission() ? 0 : RollForFirstPlayer();
+    int index = PlaysScenario() ? 0 : RollForFirstPlayer();
     App().SaveRandomSeed();
     index = std::clamp(index, 0, static_cast<int>(m_players.size()) - 1);
     shownIndex = index;
     m_firstPlayer = m_players[index];
-    if (!IsCareerMission() && classicPlacing && m_board.CountPlayerCountries(m_firstPlayer->GetIndex()) > 0) {
+    if (!PlaysScenario() && classicPlacing && m_board.CountPlayerCountries(m_firstPlayer->GetIndex()) > 0) {
       CInGamePlayer* most = nullptr;
       for (CInGamePlayer* p : m_players)
         if (p->GetReinforcements() > 0 && (!most || p->GetReinforcements() > most->GetReinforcements())) most = p;

@@ -69,6 +69,9 @@ struct CGameLoadSettings {
   int ruleValues[6] = {30, 30, 30, 30, 30, 30};
   std::string objectivesFile;
   std::string objectiveSetFile;
+  // The scenario of a career mission or the tutorial (its mission file, resolved); unused in
+  // other games.
+  std::string scenarioFile;
 };
 
 class CGame : public IBoardOwner {
@@ -147,6 +150,9 @@ public:
   bool IsReadyToLeave() const { return true; }
   bool IsClassic() const { return m_session->gameType == GAMETYPE_CLASSIC; }
   bool IsCareerMission() const { return m_session->careerMission != -1; }
+  bool IsTutorial() const { return m_session->tutorial; }
+  // Career missions and the tutorial start on an authored board with the first seat to move.
+  bool PlaysScenario() const { return IsCareerMission() || IsTutorial(); }
   bool IsNetworkGame() const { return m_networkGame; }
   bool IsNetworkClient() const { return m_services.network && m_services.network->IsClient(); }
   bool IsNetworkHost() const { return m_services.network && m_services.network->IsHost(); }
@@ -391,6 +397,11 @@ public:
   void DealStartingCards();
 
 private:
+  // The players' share of a set-up: starting troops, or nothing when a career mission's
+  // scenario has filled the board (its players start populated, capitals placed).
+  void GiveStartingTroops();
+
+  std::string m_scenarioFile;
   bool PassesFreezeTest(const CInGamePlayer* player) const;
   void FinishAttack(CGame_Decision* decision);
   void PlayPlacementSound(const CInGamePlayer* issuer);

@@ -19,6 +19,7 @@ CGameRevised::CGameRevised(const CGameServices& services, CGameSession* session)
 
 int CGameRevised::Load(const CGameLoadSettings& settings, CGameDataError* error) {
   Reset();
+  m_scenarioFile = settings.scenarioFile;
   if (const int code = m_board.LoadMap(settings.mapFile.c_str(), settings.continentFile.c_str(), error)) return code;
   // The maps are shared by every game type; their features are rules of the other two.
   if (IsClassic()) m_board.ClearMapFeatures();
@@ -38,8 +39,26 @@ int CGameRevised::Load(const CGameLoadSettings& settings, CGameDataError* error)
 }
 
 int CGameRevised::PrepareBoard(bool randomCities) {
+  if (PlaysScenario()) {
+    std::vector<int> indices;
+    for (const CInGamePlayer* player : m_players) indices.push_back(player->GetIndex());
+    return m_board.LoadScenario(m_scenarioFile.c_str(), indices);
+  }
   if (!IsClassic() && randomCities) return PlaceRandomCities();
   return 0;
+}
+
+void CGameRevised::GiveStartingTroops() {
+  if (PlaysScenario() && m_board.CountEmptyCountries() == 0) {
+    for (CInGamePlayer* player : m_players) {
+      player->SetPopulated(true);
+      player->SetCapitalPlaced(true);
+    }
+    return;
+  }
+  if (PlaysScenario()) m_session->setupType = 0;
+  const int players = static_cast<int>(m_players.size());
+  for (CInGamePlayer* player : m_players) player->AddReinforcements(m_rules->GetValue(players));
 }
 
 int CGameRevised::SetUpNewGame(bool randomCities) {
@@ -57,8 +76,7 @@ int CGameRevised::SetUpNewGame(bool randomCities) {
   m_objectives.AssignRewards(m_rewards);
   App().SaveRandomSeed();
   if (const int error = PrepareBoard(randomCities)) return error;
-
-  for (CInGamePlayer* player : m_players) player->AddReinforcements(m_rules->GetValue(players));
+  GiveStartingTroops();
 
   App().RestoreRandomSeed();
   if (m_session->setupType == 0) {

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/core/error.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -226,53 +227,132 @@ enum class EScenarioEntry { Troops, City, Capital, Barracks, TargetZone };
 struct CScenarioSection {
   const char* section;
   const char* tag;
-  int values;  // integers after the tag: a country pair, then owner and troops or a player
+  int values;  // lines after the tag: a country pair, then owner and troops, or a player
   EScenarioEntry entry;
 };
 
 constexpr CScenarioSection kScenarioSections[] = {
-  {"[TROOPS]", "<COUNTRY>", 4, EScenarioEntry::Troops},
-  {"[CITIES]", "<CITY>", 2, EScenarioEntry::City},
-  {"[CAPITALS]", "<CAPITAL>", 3, EScenarioEntry::Capital},
-  {"[BARRACKS]", "<BARRACKS>", 2, EScenarioEntry::Barracks},
-  {"[TARGET_ZONE]", "<TARGET_ZONE>", 2, EScenarioEntry::TargetZone},
+  {"[TROOPS]", "<COUNTRY>", 3, EScenarioEntry::Troops},
+  {"[CITIES]", "<CITY>", 1, EScenarioEntry::City},
+  {"[CAPITALS]", "<CAPITAL>", 2, EScenarioEntry::Capital},
+  {"[BARRACKS]", "<BARRACKS>", 1, EScenarioEntry::Barracks},
+  {"[TARGET_ZONE]", "<TARGET_ZONE>", 1, EScenarioEntry::TargetZone},
+};
+
+struct CScenarioEntry {
+  EScenarioEntry entry;
+  CCountryRef ref;
+  int player = -1;
+  int troops = 0;
+};
+
+// Reads a whole scenario and checks every entry against the board and the players before
+// anything is placed, so that a damaged file leaves the board as it was.
+class CScenarioReader {
+public:
+  CScenarioReader(XK::ScriptFile* reader, const char* file, const CBoard& board, const std::vector<int>& players,
+                  CGameDataError* error)
+    : m_reader(reader), m_file(file), m_board(board), m_players(players), m_error(error) {}
+
+  int Read(std::vector<CScenarioEntry>* entries)
+  {
+    char section[kNameSize];
+    while (xk_Script_ReadSectionName(section, sizeof section, m_reader)) {
+      const CScenarioSection* kind = nullptr;
+      for (const CScenarioSection& known : kScenarioSections)
+        if (strcasecmp(section, known.section) == 0)
+          kind = &known;
+      if (!kind)
+        continue;
+      char tag[kNameSize];
+      while (xk_Script_ReadTagName(tag, sizeof tag, m_reader)) {
+        if (strcasecmp(tag, kind->tag) != 0)
+          continue;  // a tag of another section is read past
+        const int line = LineAt(m_reader->valueStart);
+        CScenarioEntry entry{kind->entry, {}, -1, 0};
+        if (const int code = ReadEntry(*kind, line, &entry))
+          return code;
+        entries->push_back(entry);
+      }
+    }
+    return 0;
+  }
+
+private:
+  int ReadEntry(const CScenarioSection& kind, int tagLine, CScenarioEntry* entry)
+  {
+    int line = tagLine;
+    // The next value as `count` integers; on failure, the line at fault: the value's own, or
+    // the entry's last line when the entry stops short.
+    const auto read = [&](int* out, int count) {
+      const char* value = GameData::ReadValue(m_reader);
+      if (value)
+        line = LineAt(m_reader->valueStart);
+      return value && GameData::ParseInts(value, out, count);
+    };
+    int pair[2] = {};
+    if (!read(pair, 2))
+      return Fail(line, std::string(kind.tag) + " needs a continent, country pair");
+    entry->ref = CCountryRef(pair[0], pair[1]);
+    if (!m_board.IsOnBoard(entry->ref))
+      return Fail(line, "country " + std::to_string(pair[0]) + ", " + std::to_string(pair[1]) + " is not on the map");
+    if (kind.values == 1)
+      return 0;
+    if (!read(&entry->player, 1))
+      return Fail(line, std::string(kind.tag) + " needs a player index");
+    if (std::find(m_players.begin(), m_players.end(), entry->player) == m_players.end())
+      return Fail(line, "player " + std::to_string(entry->player) + " is not one of the game's players");
+    if (kind.values == 2)
+      return 0;
+    if (!read(&entry->troops, 1))
+      return Fail(line, std::string(kind.tag) + " needs a troop count");
+    if (entry->troops < 1 || entry->troops > CCountry::kMaxTroops)
+      return Fail(line, std::to_string(entry->troops) + " troops (1 to " + std::to_string(CCountry::kMaxTroops) + " allowed)");
+    return 0;
+  }
+
+  // 1-based line of a place in the file.
+  int LineAt(int offset) const
+  {
+    int line = 1;
+    for (int at = 0; at < offset && at < m_reader->length; ++at)
+      line += m_reader->text[at] == '\n';
+    return line;
+  }
+
+  int Fail(int line, const std::string& message)
+  {
+    return GameData::Fail(m_error, XK::ERR_BAD_DATA, m_file, "line " + std::to_string(line) + ": " + message);
+  }
+
+  XK::ScriptFile* m_reader;
+  const char* m_file;
+  const CBoard& m_board;
+  const std::vector<int>& m_players;
+  CGameDataError* m_error;
 };
 
 } // namespace
 
-int CBoard::LoadScenario(const char* scenarioFile, CGameDataError* error)
+int CBoard::LoadScenario(const char* scenarioFile, const std::vector<int>& players, CGameDataError* error)
 {
   GameData::ScriptPtr reader = GameData::Open(scenarioFile);
   if (!reader)
     return GameData::Fail(error, XK::ERR_FILE_NOT_FOUND, scenarioFile, "cannot open the scenario file");
-  char section[kNameSize];
-  while (xk_Script_ReadSectionName(section, sizeof section, reader.get())) {
-    const CScenarioSection* kind = nullptr;
-    for (const CScenarioSection& known : kScenarioSections)
-      if (strcasecmp(section, known.section) == 0)
-        kind = &known;
-    if (!kind)
-      continue;
-    char tag[kNameSize];
-    while (xk_Script_ReadTagName(tag, sizeof tag, reader.get())) {
-      int values[4] = {};
-      // Entries of another tag, or whose numbers cannot be read, are skipped.
-      if (strcasecmp(tag, kind->tag) != 0 || !GameData::ReadInts(reader.get(), values, 2))
-        continue;
-      bool read = true;
-      for (int i = 2; read && i < kind->values; ++i)
-        read = GameData::ReadInts(reader.get(), values + i, 1);
-      const CCountryRef ref(values[0], values[1]);
-      const bool ownerKnown = values[2] >= -1 && values[2] < 6;
-      if (!read || !IsOnBoard(ref) || (kind->entry == EScenarioEntry::Troops && !ownerKnown))
-        continue;
-      switch (kind->entry) {
-        case EScenarioEntry::Troops: AddTroopsAt(ref, values[2], values[3]); break;
-        case EScenarioEntry::City: SetCityAt(ref.continent, ref.country, true); break;
-        case EScenarioEntry::Capital: PlaceCapitalAt(ref.continent, ref.country, values[2]); break;
-        case EScenarioEntry::Barracks: SetBarracksAt(ref.continent, ref.country); break;
-        case EScenarioEntry::TargetZone: SetTargetZoneAt(ref.continent, ref.country); break;
-      }
+  std::vector<CScenarioEntry> entries;
+  if (const int code = CScenarioReader(reader.get(), scenarioFile, *this, players, error).Read(&entries))
+    return code;
+  for (const CScenarioEntry& e : entries) {
+    switch (e.entry) {
+      case EScenarioEntry::Troops: AddTroopsAt(e.ref, e.player, e.troops); break;
+      case EScenarioEntry::City: SetCityAt(e.ref.continent, e.ref.country, true); break;
+      case EScenarioEntry::Capital:
+        if (!PlaceCapitalAt(e.ref.continent, e.ref.country, e.player))
+          return GameData::Fail(error, XK::ERR_BAD_DATA, scenarioFile,
+                                "the game has no player " + std::to_string(e.player) + " for its capital");
+        break;
+      case EScenarioEntry::Barracks: SetBarracksAt(e.ref.continent, e.ref.country); break;
+      case EScenarioEntry::TargetZone: SetTargetZoneAt(e.ref.continent, e.ref.country); break;
     }
   }
   return 0;

@@ -78,7 +78,7 @@ public:
       CheckCards("Cards\\classic_cards.txt", boards.front(), true);
     }
     CheckFactions();
-    for (CLintProblem& problem : LintMissions(m_root, maps))
+    for (CLintProblem& problem : LintMissions(m_root, maps, boards))
       m_problems.push_back(std::move(problem));
     CheckScriptTexts();
     CheckEveryText();

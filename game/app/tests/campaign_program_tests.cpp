@@ -4,6 +4,12 @@
 // the same screen with its first tip over the board. Screenshots stay beside the test program.
 #include "game/app/tests/program_run.h"
 
+#include "game/app/profiles/profile_records.h"
+#include "game/app/profiles/save_game_store.h"
+
+#include <fstream>
+#include <sstream>
+
 namespace XK::ProgramRun {
 namespace {
 
@@ -88,7 +94,105 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
   ASSERT_TRUE(ReadShot("after_tip.png", &after)) << run.out;
   KeepShot("tip.png", "program_tutorial_tip.png");
   KeepShot("after_tip.png", "program_tutorial_after_tip.png");
-  EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 60, 360, 620, 540, 30)) << "the tip's text";
+  EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 44, 84, 604, 264, 30)) << "the tip's text";
+}
+
+// The profile file a player would have after winning the missions before `won`: the campaign
+// screen opens every mission up to it. ("online/cloud/game_prof.sav" in the user folder: the
+// name, settings and data records, each followed by its checksum.)
+void WriteProfileWithMissionsWon(const fs::path& userDir, int won)
+{
+  XK::CProfileRecords records;
+  records.name.Set("Ada");
+  records.name.controller = 0;
+  for (int mission = 0; mission < won; ++mission)
+    records.data.SetMissionResult(mission, 1, 1);
+  std::vector<uint8_t> file(XK::CSaveGameStore::kProfileFileSize, 0);
+  size_t at = 0;
+  const auto seal = [&](size_t size) {
+    const uint32_t sum = xk_SaveGame_Checksum(file.data() + at, size);
+    for (int i = 0; i < 4; ++i)
+      file[at + size + static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
+    at += size + 4;
+  };
+  records.name.Serialise(file.data() + at);
+  seal(XK::CProfileName::kSize);
+  std::copy(records.settings.bytes.begin(), records.settings.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+  seal(XK::CProfileSettings::kSize);
+  records.data.Serialise(file.data() + at);
+  seal(XK::CProfileData::kSize);
+  fs::create_directories(userDir / "online" / "cloud");
+  std::ofstream(userDir / "online" / "cloud" / XK::kProfileFileName, std::ios::binary)
+    .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+// The factions a mission seats, the campaign's own first.
+std::vector<int> MissionFactions(int mission)
+{
+  std::ifstream in(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Missions/mission_" + std::to_string(mission) + ".txt");
+  std::vector<int> factions;
+  bool players = false;
+  int count = -1;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find("//"));
+    if (line.empty() || line[0] == '\r')
+      continue;
+    if (line[0] == '[') {
+      if (players)
+        break;
+      players = line.rfind("[PLAYERS]", 0) == 0;
+    } else if (players && count < 0) {
+      count = std::stoi(line);
+    } else if (players) {
+      factions.push_back(std::stoi(line));
+    }
+  }
+  return factions;
+}
+
+// How many points of a grid over the board (left of the turn panel) show the colour.
+int BoardPoints(const Picture& shot, const std::array<int, 3>& colour)
+{
+  int points = 0;
+  for (int y = 40; y < 620; y += 4)
+    for (int x = 0; x < 740; x += 4)
+      points += ShowsColour(shot.Canvas(x, y), colour);
+  return points;
+}
+
+// Each mission started from the campaign screen opens on its scenario's board, the campaign's
+// player to move: the log names who moves first, and the board shows the countries of the
+// player's faction and of the first computer player's. A shot of each stays beside the test.
+class LongCampaignMissions : public Campaign {};
+
+TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
+{
+  const std::map<int, std::array<int, 3>> colours = FactionColours();
+  for (int mission = 0; mission < 12; ++mission) {
+    SCOPED_TRACE("mission " + std::to_string(mission + 1));
+    fs::remove_all(UserDir());
+    WriteProfileWithMissionsWon(UserDir(), mission);
+    std::string script = ToCampaign();
+    for (int step = 0; step < mission; ++step)
+      script += "key right\nframes 6\n";
+    script += "click_row career_new 3\nframes 30\n";
+    if (mission == 0)
+      script += "key return\n";  // past the first chapter's movie
+    script += "wait_state 11 180000\nframes 30\n" + ShotTo("mission.png") + "quit\n";
+    const RunResult run = Play(script);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ScriptProblems(UserDir()), "");
+    const std::vector<int> factions = MissionFactions(mission);
+    ASSERT_GE(factions.size(), 2u);
+    const std::string first = "moves first (seat 0 of " + std::to_string(factions.size()) + ", a local human)";
+    EXPECT_NE(LogLines(UserDir(), first.c_str()), "")
+      << LogLines(UserDir(), "GAME:");
+    Picture shot;
+    ASSERT_TRUE(ReadShot("mission.png", &shot)) << run.out;
+    KeepShot("mission.png", "program_mission_" + std::to_string(mission + 1) + ".png");
+    EXPECT_GT(BoardPoints(shot, colours.at(factions[0])), 100) << "the campaign's countries";
+    EXPECT_GT(BoardPoints(shot, colours.at(factions[1])), 100) << "the first computer player's countries";
+  }
 }
 
 } // namespace

@@ -181,7 +181,8 @@ TEST(GameStart, CareerMissionSeatsThePlayerAndTheMissionsComputerPlayers)
   EXPECT_EQ(seats.GetPlayer(2)->GetFaction(), CSessionPlayerEntry::kNoFaction);
   EXPECT_EQ(h.app->GetGameSession().GetMapIndex(), 2);
   EXPECT_EQ(h.app->GetGameSession().GetGameType(), GAMETYPE_COMMAND_ROOM);
-  EXPECT_EQ(h.app->GetGameSession().GetSetupType(), 1);
+  // A mission that places no troops leaves its board to the automatic distribution.
+  EXPECT_EQ(h.app->GetGameSession().GetSetupType(), 0);
   ASSERT_NE(h.app->GetCurrentGame(), nullptr);
   EXPECT_EQ(h.app->GetCurrentGame()->GetPlayers().size(), 3u);
   h.app->Shutdown();

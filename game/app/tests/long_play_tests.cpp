@@ -1,6 +1,7 @@
 // Long whole-program plays, labelled "long" (scripts/test --long; the default run leaves them
 // out): each of the twelve maps played once to its end with one human seat, the rest computers;
-// the first campaign mission and the tutorial played to their end screens. The human plays by
+// the first campaign mission played to its end screen, and the tutorial ten times, with ten
+// seeds. The human plays by
 // clicks on the board and the HUD (the input script's play_game); a shot of every new phase
 // stays in "long_play_shots/<test>/" beside the test program, to be looked at.
 #include "game/app/tests/program_run.h"
@@ -135,12 +136,37 @@ TEST_F(LongPlays, TheFirstMissionIsPlayedToItsEndScreen)
   ExpectPlayedToTheEnd(Play(script));
 }
 
-TEST_F(LongPlays, TheTutorialIsPlayedToItsEndScreen)
+// The tutorial, played with ten seeds of the game's random draws: the human moves first every
+// time, and the drafting zoom frames one of the human's countries in the human's turn (the
+// log says so; the shot of the drafting tip shows the country under it).
+class LongTutorialPlays : public LongPlays, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LongTutorialPlays, TheTutorialIsPlayedToItsEndScreen)
 {
-  const std::string script = ToCampaign() + "pacing 0\nclick_row career_new 5\nwait_state 11 180000\n" + PlayToTheEnd() + "quit\n";
+  // The first placement waits under the drafting zoom until its tip is read: a shot of it.
+  const std::string script = ToCampaign() + "seed " + std::to_string(GetParam()) +
+                             "\npacing 0\nclick_row career_new 5\nwait_state 11 180000\nplay_to_turn_state 10 600000\nframes 90\n" +
+                             ShotTo("drafting.png") + PlayToTheEnd() + "quit\n";
   ExpectPlayedToTheEnd(Play(script));
   EXPECT_TRUE(HasShotOf("play_tutorial_tip_")) << "no tip was shown";
+  EXPECT_NE(LogLines(UserDir(), "moves first (seat 0 of 3, a local human)"), "") << LogLines(UserDir(), "GAME:");
+  const std::string zoom = LogLines(UserDir(), "the drafting zoom frames");
+  EXPECT_NE(zoom.find("the current player's, in the turn of a local human"), std::string::npos) << zoom;
+  // Around the middle of the screen, right of the tip: the framed country (lit as selected) and
+  // its neighbours of the human's continent wear the human's colour (the tutorial's human plays
+  // the first faction).
+  Picture shot;
+  ASSERT_TRUE(ReadShot("drafting.png", &shot));
+  KeepShot("drafting.png", "program_tutorial_drafting_" + std::to_string(GetParam()) + ".png");
+  const std::array<int, 3> human = FactionColours().at(0);
+  int points = 0;
+  for (int y = 340; y < 540; y += 4)
+    for (int x = 640; x < 880; x += 4)
+      points += ShowsColour(shot.Canvas(x, y), human);
+  EXPECT_GT(points, 100) << "the middle of the drafting zoom";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LongTutorialPlays, ::testing::Range(1, 11));
 
 } // namespace
 } // namespace XK::ProgramRun

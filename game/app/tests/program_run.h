@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,44 @@ struct MenuPointer {
 
 // A test with its own display, folder and user folder; a failed test keeps its log beside the
 // test program (the folder itself goes).
+// The main colour of each faction, by id, as the content gives it.
+inline std::map<int, std::array<int, 3>> FactionColours()
+{
+  std::ifstream in(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Factions/factions.txt");
+  std::map<int, std::array<int, 3>> colours;
+  int id = -1;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("<ID>", 0) == 0 && std::getline(in, line))
+      id = std::stoi(line);
+    else if (line.rfind("<COLOURS>", 0) == 0 && std::getline(in, line)) {
+      std::replace(line.begin(), line.end(), ',', ' ');
+      std::istringstream rgb(line);
+      std::array<int, 3> colour{};
+      rgb >> colour[0] >> colour[1] >> colour[2];
+      colours[id] = colour;
+    }
+  }
+  return colours;
+}
+
+// Whether a pixel shows the colour under the board's lighting: the colour scaled by a factor
+// between a half (a continent in shade) and a little above one (a lit one).
+inline bool ShowsColour(const std::array<int, 3>& pixel, const std::array<int, 3>& colour)
+{
+  double dot = 0, norm = 0;
+  for (int i = 0; i < 3; ++i) {
+    dot += pixel[i] * colour[i];
+    norm += colour[i] * colour[i];
+  }
+  const double scale = norm > 0 ? dot / norm : 0;
+  if (scale < 0.5 || scale > 1.2)
+    return false;
+  double off = 0;
+  for (int i = 0; i < 3; ++i)
+    off += (pixel[i] - scale * colour[i]) * (pixel[i] - scale * colour[i]);
+  return off < 15.0 * 15.0;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
   void SetUp() override

@@ -111,35 +111,79 @@ TEST_F(GameData, MalformedMapsLeaveTheBoardEmpty)
   EXPECT_EQ(board.GetNumContinents(), 0);
 }
 
-TEST_F(GameData, ScenarioPlacesWhatNamesTheBoardAndSkipsTheRest)
+// A game of two players whose indices are those of their factions, 1 and 3.
+class TwoPlayerOwner : public IBoardOwner {
+public:
+  bool IsClassicGame() const override { return false; }
+  bool IsSettingUpBoard() const override { return false; }
+  bool RecordPlayerCapital(int player, CCountryRef) override { return player == 1 || player == 3; }
+  void OnCountryThawed(CCountryRef) override {}
+  CGFX_Board* GetBoardView() override { return nullptr; }
+};
+const std::vector<int> kScenarioPlayers = {1, 3};
+
+TEST_F(GameData, ScenarioPlacesItsTroopsAndFeatures)
 {
-  class Owner : public IBoardOwner {
-  public:
-    bool IsClassicGame() const override { return false; }
-    bool IsSettingUpBoard() const override { return false; }
-    bool RecordPlayerCapital(int player, CCountryRef) override { return player < 2; }
-    void OnCountryThawed(CCountryRef) override {}
-    CGFX_Board* GetBoardView() override { return nullptr; }
-  } owner;
+  TwoPlayerOwner owner;
   CBoard board(&owner);
   ASSERT_EQ(board.LoadMap(Write("map.txt", kMap).c_str(), Write("continents.txt", kContinents).c_str()), 0);
-  board.AddTroopsAt({0, 1}, 0, 4);
+  board.AddTroopsAt({0, 1}, 1, 4);
   const std::string scenario =
-    "[CITIES]\n<CITY>\n1, 0\n<BARRACKS>\n0, 1\n<CITY>\n2, 0\n<CITY>\n9, 9\n"
-    "[TROOPS]\n<COUNTRY>\n0, 1\n1\n3\n<COUNTRY>\n0, 0\n7\n5\n<COUNTRY>\nx\n1\n1\n"
-    "[CAPITALS]\n<CAPITAL>\n1, 0\n1\n<CAPITAL>\n2, 0\n4\n"
+    "[CITIES]\n<CITY>\n1, 0\n<BARRACKS>\n0, 1\n<CITY>\n2, 0\n"
+    "[NOTES]\n<COUNTRY>\n0, 0\n1\n2\n"
+    "[TROOPS]\n<COUNTRY>\n0, 1\n3\n3\n<COUNTRY>\n0, 0\n1\n5\n"
+    "[CAPITALS]\n<CAPITAL>\n1, 0\n3\n"
+    "[BARRACKS]\n<BARRACKS>\n2, 0\n"
     "[TARGET_ZONE]\n<TARGET_ZONE>\n2, 0\n";
-  ASSERT_EQ(board.LoadScenario(Write("scenario.txt", scenario).c_str()), 0);
+  CGameDataError error;
+  ASSERT_EQ(board.LoadScenario(Write("scenario.txt", scenario).c_str(), kScenarioPlayers, &error), 0) << error.Describe();
   EXPECT_TRUE(board.IsCityAt(1, 0));
   EXPECT_TRUE(board.IsCityAt(2, 0));
   EXPECT_FALSE(board.GetCountry(0, 1).HasBarracks());  // a stray tag in [CITIES] places nothing
-  EXPECT_EQ(board.GetTroops(0, 1), 7);
-  EXPECT_EQ(board.GetOwner(0, 1), 1);
-  EXPECT_EQ(board.GetTroops(0, 0), 0);  // player 7 is no player
+  EXPECT_EQ(board.GetTroops(0, 1), 7);                  // added to what stood there, for the new owner
+  EXPECT_EQ(board.GetOwner(0, 1), 3);
+  EXPECT_EQ(board.GetTroops(0, 0), 5);  // the unknown section's entry placed nothing
+  EXPECT_EQ(board.GetOwner(0, 0), 1);
   EXPECT_TRUE(board.IsCapitalAt(1, 0));
-  EXPECT_FALSE(board.IsCapitalAt(2, 0));  // the game has no player 4
+  EXPECT_TRUE(board.GetCountry(2, 0).HasBarracks());
   EXPECT_TRUE(board.GetCountry(2, 0).IsTargetZone());
-  EXPECT_EQ(board.LoadScenario((m_dir.Path() / "none.txt").c_str()), XK::ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(board.LoadScenario((m_dir.Path() / "none.txt").c_str(), kScenarioPlayers), XK::ERR_FILE_NOT_FOUND);
+}
+
+// A damaged scenario is refused whole, and the error names the line at fault.
+TEST_F(GameData, DamagedScenarioIsRefusedAtItsLine)
+{
+  struct Case {
+    const char* name;
+    const char* text;
+    int line;
+  };
+  const Case kCases[] = {
+    {"unknown country", "[CITIES]\n<CITY>\n0, 0\n<CITY>\n2, 1\n", 5},
+    {"unknown continent", "[TROOPS]\n<COUNTRY>\n3, 0\n1\n2\n", 3},
+    {"player not in the game", "[TROOPS]\n<COUNTRY>\n0, 0\n1\n2\n<COUNTRY>\n0, 1\n2\n2\n", 8},
+    {"capital of no player", "[CAPITALS]\n<CAPITAL>\n0, 0\n6\n", 4},
+    {"no troops", "[TROOPS]\n<COUNTRY>\n0, 0\n1\n0\n", 5},
+    {"troops past the limit", "[TROOPS]\n<COUNTRY>\n0, 0\n1\n70000\n", 5},
+    {"pair cut short", "[TROOPS]\n\n<COUNTRY>\n0,\n1\n2\n", 4},
+    {"entry cut short", "[TROOPS]\n<COUNTRY>\n0, 0\n1\n<COUNTRY>\n0, 1\n1\n2\n", 4},
+    {"file cut short", "[TROOPS]\n<COUNTRY>\n0, 0\n1", 4},
+    {"owner not a number", "[TROOPS]\n<COUNTRY>\n0, 0\nred\n2\n", 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TwoPlayerOwner owner;
+    CBoard board(&owner);
+    ASSERT_EQ(board.LoadMap(Write("map.txt", kMap).c_str(), Write("continents.txt", kContinents).c_str()), 0);
+    // Good entries ahead of the damaged one place nothing either.
+    const std::string text = std::string("[CITIES]\n<CITY>\n1, 0\n") + c.text;
+    CGameDataError error;
+    EXPECT_EQ(board.LoadScenario(Write("scenario.txt", text).c_str(), kScenarioPlayers, &error), XK::ERR_BAD_DATA);
+    EXPECT_NE(error.Describe().find("scenario.txt: line " + std::to_string(c.line + 3) + ":"), std::string::npos)
+      << error.Describe();
+    EXPECT_FALSE(board.IsCityAt(1, 0));
+    EXPECT_EQ(board.CountEmptyCountries(), board.CountCountries());
+  }
 }
 
 TEST_F(GameData, CardsLoadInFileOrderAndRefillWhenDrawnOut)

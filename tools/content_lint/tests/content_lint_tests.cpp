@@ -53,7 +53,10 @@ std::map<std::string, std::string> GoodContent()
           "<Cell><Data>Salir</Data></Cell><Cell><Data>Beenden</Data></Cell></Row>\n";
   files["text.XML"] = text + "</Table></Worksheet></Workbook>\n";
   files["Lube/menu_boot.lua"] = "local row = { key = \"FE_T\" }\n";
-  files["Missions/mission_0.txt"] = "[MAP]\n1\n[PLAYERS]\n2\n0\n1\n";
+  files["Missions/mission_0.txt"] =
+    "[MAP]\n1\n[PLAYERS]\n2\n0\n1\n"
+    "[TROOPS]\n<COUNTRY>\n0, 0\n0\n3\n<COUNTRY>\n0, 1\n0\n1\n<COUNTRY>\n1, 0\n1\n2\n<COUNTRY>\n1, 1\n1\n2\n"
+    "[CAPITALS]\n<CAPITAL>\n0, 1\n0\n<CAPITAL>\n1, 1\n1\n";
   return files;
 }
 
@@ -122,6 +125,10 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"mission factions", "Missions/mission_0.txt", "0\n1\n", "0\n0\n"},
     {"mission factions", "Missions/mission_0.txt", "0\n1\n", "0\n99\n"},
     {"mission unlock", "Board/maps.txt", "2, 2\n-1\n", "2, 2\n1\n"},
+    {"mission scenario", "Missions/mission_0.txt", "<COUNTRY>\n1, 1\n", "<COUNTRY>\n1, 2\n"},
+    {"mission scenario", "Missions/mission_0.txt", "1, 0\n1\n2\n", "1, 0\n2\n2\n"},
+    {"mission scenario", "Missions/mission_0.txt", "<COUNTRY>\n1, 1\n1\n2\n", ""},
+    {"mission scenario", "Missions/mission_0.txt", "<CAPITAL>\n1, 1\n1\n", "<CAPITAL>\n0, 0\n1\n"},
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "FE_GONE"},
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "HUD_GONE"},
     {"untranslated text key", "text.XML", "<Data>N_B0</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data>Fr</Data></Cell>",
@@ -179,6 +186,7 @@ TEST(ContentLint, BoardLargerThanASaveIsRefused)
   Replace(&files["Board/t.txt"], "N_B1\n1, 0\n", "N_B1\n1, 0\n1, 2\n" + countries);
   Replace(&files["text.XML"], "</Table>", names + "</Table>");
   Replace(&files["Board/maps.txt"], "4, 2, 2", "4, 41, 2");
+  files.erase("Missions/mission_0.txt");  // its scenario does not cover the grown board
   const std::vector<CLintProblem> problems = Lint(files);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems.front().rule, "too many countries") << problems.front().detail;

@@ -8,15 +8,15 @@
 
 local APP_IN_GAME = 11
 -- Turn states of the local human's turn that have a tip.
-local TURN_START_FIRST, TURN_START, TURN_TRADE = 4, 5, 6
+local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_REINFORCE, TURN_ATTACK, TURN_MOVE, TURN_ATTACK_DICE = 10, 12, 14, 21
 
 local TIP_WELCOME, TIP_DRAFTING, TIP_PLACE, TIP_ATTACK, TIP_DICE, TIP_MOVE, TIP_CARDS, TIP_OBJECTIVES = 1, 2, 3, 4, 5, 6, 7, 8
 local TIPS = { "HUD_TIP_1", "HUD_TIP_2", "HUD_TIP_3", "HUD_TIP_4", "HUD_TIP_5", "HUD_TIP_6", "HUD_TIP_7", "HUD_TIP_8" }
--- The tip each turn state brings up.
+-- The tip each turn state brings up. The cards tip waits until the player holds cards with
+-- stars to trade.
 local TIP_OF_STATE = {
     [TURN_REINFORCE] = TIP_PLACE, [TURN_ATTACK] = TIP_ATTACK, [TURN_ATTACK_DICE] = TIP_DICE, [TURN_MOVE] = TIP_MOVE,
-    [TURN_TRADE] = TIP_CARDS,
 }
 
 Tutorial = { active = false, tip = nil, shown = {}, drafting = false }
@@ -76,6 +76,10 @@ local function due_tip()
     end
     local state = fe_call(dialog_sys, "get_turn_state")
     local tip = TIP_OF_STATE[state]
+    -- The first placement waits for the drafting zoom and its tip, which introduce it.
+    if tip == TIP_PLACE and not tip_shown(TIP_DRAFTING) then
+        tip = nil
+    end
     if tip == nil and (fe_call(dialog_sys, "get_human_num_stars") or 0) > 0 then
         tip = TIP_CARDS
     end
@@ -104,7 +108,8 @@ function tutorial_sounds()
     Tutorial.tip, Tutorial.shown, Tutorial.drafting = nil, {}, false
 end
 
-local PANEL = { x = 40, y = 300, w = 600, h = 350 }
+-- Top left, clear of the middle of the screen, where the drafting zoom frames its country.
+local PANEL = { x = 24, y = 24, w = 600, h = 320 }
 
 fe_screen("tutorial_tip", {
     key = "HUD_TUTORIAL_TITLE",
