@@ -55,9 +55,10 @@
 //                       role "attacker" of play_game may be named too; the pointer follows
 //                       the window's real pointer from then on, until a command moves it
 //   wait_file FILE [MS] waits until FILE exists (at most MS engine ms, default 120000)
-//   report FILE         writes "state S turn T place P player I" to FILE: the application
-//                       state, the local human's turn state (-1: none plays), the troops left
-//                       to place and the current player
+//   report FILE         writes "state S turn T place P player I labels L" to FILE: the
+//                       application state, the local human's turn state (-1: none plays), the
+//                       troops left to place, the current player and the troop labels the board
+//                       drew in the last frame
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -203,6 +204,8 @@ public:
     // play_turns: the current player's index in the game (-1 without a game).
     std::function<int()> currentPlayer;
     std::function<std::string()> focusScreen;
+    // report: the troop labels the board drew in the last frame.
+    std::function<int()> labelsDrawn;
     std::function<bool()> actionSource;
   };
 

@@ -383,6 +383,11 @@ int main(int argc, char** argv)
         const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
         return player ? player->GetIndex() : -1;
       };
+      host.labelsDrawn = [&app] {
+        CGFX* gfx = app->GetGFX();
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        return board ? board->labelsDrawn : 0;
+      };
       host.focusScreen = [&frontEndMade] { return frontEndMade ? xk_InputScript_FocusScreen(frontEndMade->GetMainSystem()) : std::string(); };
       host.actionSource = [&app] {
         CGFX* gfx = app->GetGFX();

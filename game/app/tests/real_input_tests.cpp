@@ -35,6 +35,7 @@ struct Report {
   int turn = -1;
   int place = -1;
   int player = -1;
+  int labels = -1;
 };
 
 class RealInput : public ::testing::Test {
@@ -109,7 +110,7 @@ protected:
   {
     Report r;
     std::string word;
-    std::ifstream(File(name)) >> word >> r.state >> word >> r.turn >> word >> r.place >> word >> r.player;
+    std::ifstream(File(name)) >> word >> r.state >> word >> r.turn >> word >> r.place >> word >> r.player >> word >> r.labels;
     return r;
   }
 
@@ -186,6 +187,25 @@ TEST_F(RealInput, ADragOntoAnEnemyNeighbourOpensTheBattle)
   ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
   EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+}
+
+// The tutorial's first round after the human's turn: the computers' turns, whose conquests take
+// feature countries (cities grow, barracks are taken), run to their end without any input and
+// the human's turn comes back; every country keeps its troop label during a computer's turn and
+// right as the human's turn starts.
+TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
+{
+  Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
+        "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
+        "play_turns 1 900000\nframes 10\nreport " + File("computer") + "\nshot " + File("computer.png") +
+        "\nwait_turn 900000\nreport " + File("back") + "\nshot " + File("back.png") + "\n");
+  ASSERT_TRUE(WaitFor("back", 1500)) << Failure();
+  const Report computer = ReadReport("computer"), back = ReadReport("back");
+  EXPECT_EQ(computer.turn, -1) << "a computer plays";
+  // Every country of the map the view shows carries its label (wrapped copies at its edges add some).
+  EXPECT_GE(computer.labels, 24) << Failure();
+  EXPECT_GE(back.turn, 0) << "the human's turn came back";
+  EXPECT_GE(back.labels, 24) << Failure();
 }
 
 } // namespace RealInputTests
