@@ -61,19 +61,6 @@ bool ReadAcquiring(DeviceKind kind, Read read) {
   return r == DeviceRead::Ok;
 }
 
-void SetMouseButton(InputDevice* m, int button, bool pressed) {
-  KeyState* states = xk_Keyboard_States();
-  if (pressed) {
-    xk_Input_SetBit(m->current, kMouseButtonLeftBit + button);
-  } else {
-    xk_Input_ClearBit(m->current, kMouseButtonLeftBit + button);
-  }
-  if (states) {
-    uint32_t& bits = states[kKeyMouseLeft + button].bits;
-    bits = pressed ? bits | kKeyDown : bits & ~kKeyDown;
-  }
-}
-
 void SetKeyDown(int key, bool down) {
   if (KeyState* states = xk_Keyboard_States()) {
     uint32_t& bits = states[key].bits;
@@ -121,13 +108,14 @@ void ReadBufferedMouse(InputDevice* m) {
           button ^= 1;
         }
         if (button >= 0 && button <= 2) {
-          SetMouseButton(m, button, e.pressed);
+          xk_Input_QueueKey(kKeyMouseLeft + button, e.pressed);
         }
         break;
       }
       }
     }
   } while (count == kMouseBatch);
+  xk_Input_ApplyQueuedKeys();
   m->posX += m->deltaX;
   m->posY += m->deltaY;
   m->wheelTotal += m->wheel;
@@ -419,21 +407,13 @@ void xk_Keyboard_Read(InputDevice* d) {
     return;
   }
   xk_KeyQueue_DropStale(now);
-  KeyState* states = d->keyStates;
-  for (int k = 0; k < kKeyCount; ++k) {
-    if (states[k].bits & kKeyReleasePending) {
-      states[k].bits &= ~(kKeyDown | kKeyReleasePending);
-    }
-  }
-  bool pressedNow[kKeyCount] = {};
   // The event of the last press, while the text it typed may still follow.
   KeyEvent* textSlot = nullptr;
   for (int i = 0; i < count; ++i) {
     const DeviceKeyEvent& e = events[i];
     switch (e.kind) {
     case DeviceKeyKind::Press: {
-      states[e.key].bits |= kKeyDown;
-      pressedNow[e.key] = true;
+      xk_Input_QueueKey(e.key, true);
       uint8_t c = 0;
       xk_Keyboard_ScanCodeToChar(e.key, &c);
       xk_KeyQueue_Push(now, e.key, c);
@@ -442,11 +422,7 @@ void xk_Keyboard_Read(InputDevice* d) {
       break;
     }
     case DeviceKeyKind::Release:
-      if (pressedNow[e.key]) {
-        states[e.key].bits |= kKeyReleasePending;
-      } else {
-        states[e.key].bits &= ~(kKeyDown | kKeyReleasePending);
-      }
+      xk_Input_QueueKey(e.key, false);
       break;
     case DeviceKeyKind::Text:
       if (e.character > 0xFF) {
@@ -461,6 +437,7 @@ void xk_Keyboard_Read(InputDevice* d) {
       break;
     }
   }
+  xk_Input_ApplyQueuedKeys();
 }
 
 void xk_Mouse_CaptureCentre() {

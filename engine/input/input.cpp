@@ -123,6 +123,9 @@ void xk_Input_Initialise() {
 
 void xk_Input_Poll() {
   xk_Input_UpdateRumble(xk_Time_GameMs());
+  // The window's presses and releases since the last frame, and what waited from it.
+  xk_Input_BeginKeyFrame();
+  xk_Input_ApplyQueuedKeys();
   for (int i = 0; i < kInputDeviceMax; ++i) {
     InputDevice* d = &g_input.devices[i];
     if (!(d->flags & kInputPresent)) {
@@ -165,6 +168,7 @@ void xk_Input_ClearStates() {
   for (InputDevice& d : g_input.devices) {
     ClearRecordStates(&d);
   }
+  xk_Input_FlushQueuedKeys();
   if (g_input.mouse) {
     ClearRecordStates(g_input.mouse);
   }
@@ -190,6 +194,7 @@ void xk_Input_Shutdown() {
     g_input.devicesLayer->Stop();
   }
   g_input.started = false;
+  xk_Input_FlushQueuedKeys();
   xk_Input_InstallWindowHooks(false);
 }
 

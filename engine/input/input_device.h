@@ -36,7 +36,7 @@ enum : uint32_t {
 };
 
 // Key state bits.
-enum : uint32_t { kKeyDown = 1u << 0, kKeyRepeat = 1u << 1, kKeyPressed = 1u << 2, kKeyReleasePending = 1u << 3 };
+enum : uint32_t { kKeyDown = 1u << 0, kKeyRepeat = 1u << 1, kKeyPressed = 1u << 2 };
 
 // Key codes of the mouse buttons and wheel in the key-state table.
 enum : int { kKeyMouseLeft = 240, kKeyMouseRight = 241, kKeyMouseMiddle = 242, kKeyWheelUp = 243, kKeyWheelDown = 244 };

@@ -50,6 +50,18 @@ void xk_Input_ReleaseRecord(InputDevice* d);
 void xk_Keyboard_ResetKeyStates(InputDevice* d);
 // Adds (or removes) the input area's window event handlers.
 void xk_Input_InstallWindowHooks(bool install);
+// Presses and releases of keys and of the mouse buttons (key codes 240-242), applied to the
+// key states in arrival order with at most one change per key and frame, so that none is lost
+// however long a frame takes (key_transitions.cpp). The poll begins each frame and applies what
+// waits; the readers queue what they read and apply it.
+void xk_Input_QueueKey(int key, bool down);
+void xk_Input_ApplyQueuedKeys();
+void xk_Input_BeginKeyFrame();
+// Whether the key is down once every waiting change has been applied (the Shift that goes
+// with a key typed in the same frame).
+bool xk_Input_KeyWillBeDown(int key);
+// Forgets every waiting change (activation changes, shut-down).
+void xk_Input_FlushQueuedKeys();
 // Maps a controller's state onto the virtual pad by its model (joystick_map.cpp).
 void xk_Input_MapJoystick(InputDevice* d, float dt);
 

@@ -53,8 +53,7 @@ int Next(int i) {
 }
 
 bool ShiftDown() {
-  KeyState* states = xk_Keyboard_States();
-  return states && ((states[kKeyShiftLeft].bits & kKeyDown) || (states[kKeyShiftRight].bits & kKeyDown));
+  return xk_Input_KeyWillBeDown(kKeyShiftLeft) || xk_Input_KeyWillBeDown(kKeyShiftRight);
 }
 
 } // namespace
@@ -153,17 +152,10 @@ void xk_Keyboard_OnKeyMessage(int scancode, bool down, bool) {
   if (key == 0) {
     return;
   }
-  auto follow = [&](int code) {
-    if (down) {
-      k->keyStates[code].bits |= kKeyDown;
-    } else {
-      k->keyStates[code].bits &= ~kKeyDown;
-    }
-  };
-  follow(key);
+  xk_Input_QueueKey(key, down);
   // Either Alt key reads as both.
   if (key == kKeyAltLeft || key == kKeyAltRight) {
-    follow(key == kKeyAltLeft ? kKeyAltRight : kKeyAltLeft);
+    xk_Input_QueueKey(key == kKeyAltLeft ? kKeyAltRight : kKeyAltLeft, down);
   }
   if (down) {
     uint8_t c = 0;

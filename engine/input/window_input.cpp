@@ -29,16 +29,9 @@ void OnBeginPump() {
 }
 
 void OnMouseButton(int button, bool pressed) {
-  InputDevice* m = CursorMouse();
-  if (!m || button < 0 || button > 2) {
-    return;
+  if (CursorMouse() && button >= 0 && button <= 2) {
+    xk_Input_QueueKey(kKeyMouseLeft + button, pressed);
   }
-  if (pressed) {
-    xk_Input_SetBit(m->current, kMouseButtonLeftBit + button);
-  } else {
-    xk_Input_ClearBit(m->current, kMouseButtonLeftBit + button);
-  }
-  SetKey(kKeyMouseLeft + button, pressed);
 }
 
 void OnMouseWheel(int steps) {

@@ -109,27 +109,44 @@ void CHaldenBoardView::StartEvent(EBoardEvent event, const CCountryRef& country)
     return;
   switch (event) {
   case BOARD_EVENT_ERUPTION:
-    board->specialZoomEvents[CGFX_Board::kZoomEruption] = true;
-    board->eruptionPending = true;
+    board->StartEruptionEffect();
+    board->SetEruptionEventPending();
     break;
   case BOARD_EVENT_QUIET_VOLCANO:
-    board->specialZoomEvents[CGFX_Board::kZoomVolcano] = true;
-    board->fizzlePending = true;
+    board->StartQuietVolcanoEffect();
+    board->SetQuietVolcanoEventPending();
     break;
   case BOARD_EVENT_FLOOD:
-    board->SignalFlood();
-    board->SignalFloodZoom();
+    board->StartFloodEffect();
+    board->SetFloodEventPending();
     break;
   case BOARD_EVENT_AIRFIELD:
     if (CGFX_CountryRecord* record = board->GetCountryRecord(country)) {
       record->hasAirfield = true;
-      board->airfieldZoomCountry = country;
-      board->specialZoomEvents[CGFX_Board::kZoomAirfield] = true;
+      board->SetAirfieldEvent(country.continent, country.country);
       board->ShowAirfield(country);
     }
     break;
   }
   board->ChooseFeatureDialog();
+}
+
+void CHaldenBoardView::FinishCameraAdjustment()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->FinishCameraAdjustment();
+}
+
+void CHaldenBoardView::NoteOreChanged()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->NoteOreChanged();
+}
+
+void CHaldenBoardView::NoteMineralsChanged()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->NoteMineralsChanged();
 }
 
 void CHaldenBoardView::PlaceCapitalModel(const CCountryRef& country)

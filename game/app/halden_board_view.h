@@ -38,6 +38,9 @@ public:
   void AnnounceFeatureCapture(int player, const CCountryRef& country) override;
   // Raises the event's special zoom and chooses the feature dialog at once.
   void StartEvent(EBoardEvent event, const CCountryRef& country = {}) override;
+  void FinishCameraAdjustment() override;
+  void NoteOreChanged() override;
+  void NoteMineralsChanged() override;
   void PlaceCapitalModel(const CCountryRef& country) override;
   void SetBoardInputLocked(bool locked) override;
   // The freeze and capture steps are shown as the board's special zooms, which end by

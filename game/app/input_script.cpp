@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -39,6 +41,20 @@ constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"
                                  {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
 // The roles click_country may name instead of a country (input_script_points.h chooses them).
 constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty"};
+// point_country may also name play_game's attack source.
+constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "attacker"};
+
+// Writes `text` to `path` whole: a reader waiting for the file never sees half of it.
+bool WriteWhole(const std::string& path, const std::string& text)
+{
+  const std::string partial = path + ".part";
+  {
+    std::ofstream out(partial, std::ios::trunc);
+    if (!(out << text) || !out.flush())
+      return false;
+  }
+  return std::rename(partial.c_str(), path.c_str()) == 0;
+}
 
 bool ParseInt(const std::string& text, int* out)
 {
@@ -144,6 +160,26 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
            (c.kind == InputScriptCommand::PlayTurns ? c.a > 0 : c.kind == InputScriptCommand::PlayGame || c.a >= 0);
     } else if (verb == "play_shots" && w.size() == 2) {
       c.kind = InputScriptCommand::PlayShots;
+      c.text = w[1];
+    } else if (verb == "frame_time" && w.size() == 2) {
+      c.kind = InputScriptCommand::FrameTime;
+      ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a <= 10000;
+    } else if (verb == "point_country" && w.size() == 3) {
+      c.kind = InputScriptCommand::PointCountry;
+      c.text = w[1];
+      c.file = w[2];
+      ok = std::find(std::begin(kPointRoles), std::end(kPointRoles), c.text) != std::end(kPointRoles);
+    } else if (verb == "point_country" && w.size() == 4) {
+      c.kind = InputScriptCommand::PointCountry;
+      c.file = w[3];
+      ok = ParseInt(w[1], &c.a) && ParseInt(w[2], &c.b) && c.a >= 0 && c.b >= 0;
+    } else if (verb == "wait_file" && (w.size() == 2 || w.size() == 3)) {
+      c.kind = InputScriptCommand::WaitFile;
+      c.text = w[1];
+      c.b = kDefaultStateWaitMs;
+      ok = w.size() == 2 || ParseInt(w[2], &c.b);
+    } else if (verb == "report" && w.size() == 2) {
+      c.kind = InputScriptCommand::Report;
       c.text = w[1];
     } else if (verb == "quit" && w.size() == 1) {
       c.kind = InputScriptCommand::Quit;
@@ -272,6 +308,21 @@ CInputScript::CInputScript(std::vector<InputScriptCommand> commands, CScriptedDe
 
 bool CInputScript::Step()
 {
+  const bool ok = StepCommands();
+  HoldFrame();
+  return ok;
+}
+
+void CInputScript::HoldFrame()
+{
+  const auto now = std::chrono::steady_clock::now();
+  if (m_frameLeastMs > 0 && now < m_frameEnd + std::chrono::milliseconds(m_frameLeastMs))
+    std::this_thread::sleep_until(m_frameEnd + std::chrono::milliseconds(m_frameLeastMs));
+  m_frameEnd = std::chrono::steady_clock::now();
+}
+
+bool CInputScript::StepCommands()
+{
   if (!m_failure.empty())
     return false;
   if (m_pendingRelease >= 0) {
@@ -330,6 +381,18 @@ bool CInputScript::Step()
     case InputScriptCommand::PlayTurns:
     case InputScriptCommand::PlayToTurnState:
       done = StepPlayGame(command);
+      if (!m_failure.empty())
+        return false;
+      break;
+    case InputScriptCommand::WaitFile:
+      done = std::filesystem::exists(command.text);
+      if (!done && m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
+        m_failure = "line " + std::to_string(command.line) + ": no " + command.text + " in " + std::to_string(command.b) + " ms";
+        return false;
+      }
+      break;
+    case InputScriptCommand::PointCountry:
+      done = StepPointCountry(command);
       if (!m_failure.empty())
         return false;
       break;
@@ -431,6 +494,24 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     m_shotPrefix = command.text;
     m_shotPhases.clear();
     break;
+  case InputScriptCommand::FrameTime:
+    m_frameLeastMs = command.a;
+    break;
+  case InputScriptCommand::PointCountry:
+    m_clickStart = m_host.milliseconds();
+    break;
+  case InputScriptCommand::Report: {
+    const std::string text = "state " + std::to_string(m_host.appState()) + " turn " +
+                             std::to_string(m_host.humanTurnState ? m_host.humanTurnState() : -1) + " place " +
+                             std::to_string(m_host.troopsToPlace ? m_host.troopsToPlace() : 0) + " player " +
+                             std::to_string(m_host.currentPlayer ? m_host.currentPlayer() : -1) + " labels " +
+                             std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + "\n";
+    if (!WriteWhole(command.text, text)) {
+      m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
+      return false;
+    }
+    break;
+  }
   case InputScriptCommand::Quit:
     m_host.setAppState(14);
     break;
@@ -489,6 +570,31 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
     m_failure = "line " + std::to_string(command.line) + ": " + target + " not shown in " + std::to_string(kTargetWaitMs) + " ms";
     *failed = true;
   }
+  return false;
+}
+
+bool CInputScript::StepPointCountry(const InputScriptCommand& command)
+{
+  int continent = command.a, country = command.b;
+  bool chosen = command.text.empty();
+  if (!chosen) {
+    const bool fromPointed = m_pointedContinent >= 0 && (command.text == "target" || command.text == "move_to");
+    chosen = fromPointed ? m_host.chooseCountryFrom && m_host.chooseCountryFrom(command.text, m_pointedContinent, m_pointedCountry, &continent, &country)
+                         : m_host.chooseCountry && m_host.chooseCountry(command.text, &continent, &country);
+  }
+  int x = 0, y = 0;
+  if (chosen && m_host.countryPoint && m_host.countryPoint(continent, country, &x, &y)) {
+    m_pointedContinent = continent;
+    m_pointedCountry = country;
+    m_devices->ReleaseCursor();
+    const std::string text = std::to_string(continent) + " " + std::to_string(country) + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    if (!WriteWhole(command.file, text))
+      m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.file;
+    return true;
+  }
+  if (m_host.milliseconds() - m_clickStart > kTargetWaitMs)
+    m_failure = "line " + std::to_string(command.line) + ": country " + (chosen ? std::to_string(continent) + " " + std::to_string(country) : command.text) +
+                " not shown in " + std::to_string(kTargetWaitMs) + " ms";
   return false;
 }
 

@@ -47,6 +47,20 @@
 //                       the same until a local human's turn is in turn state N; same limit
 //   play_shots PREFIX   while play_game and play_turns play, writes PREFIX_SCREEN_STATE.png
 //                       the first time each pair of focused screen and turn state shows
+//   frame_time MS       from now on every frame lasts at least MS wall milliseconds (0: as fast
+//                       as it draws): the program at a low frame rate, for real input
+//   point_country ROLE|C N FILE
+//                       finds the country as click_country does (waiting the same way) and
+//                       writes "C N X Y" to FILE: its continent and country and the back-buffer
+//                       pixel a click would press, for a test that presses it with real input;
+//                       "target" and "move_to" look from the country pointed last, and the
+//                       role "attacker" of play_game may be named too; the pointer follows
+//                       the window's real pointer from then on, until a command moves it
+//   wait_file FILE [MS] waits until FILE exists (at most MS engine ms, default 120000)
+//   report FILE         writes "state S turn T place P player I labels L" to FILE: the
+//                       application state, the local human's turn state (-1: none plays), the
+//                       troops left to place, the current player and the troop labels the board
+//                       drew in the last frame
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -63,12 +77,13 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, WaitFile, Report, Quit
   };
   Kind kind = Quit;
   int a = 0;
   int b = 0;
   std::string text;
+  std::string file;  // point_country: where the point goes
   int line = 0;
 };
 
@@ -119,6 +134,8 @@ public:
   void PushKey(XK::DeviceKeyEvent event) { m_keys.push_back(event); }
   void PushMouse(XK::DeviceMouseEvent event) { m_mouse.push_back(event); }
   void SetCursor(int x, int y);
+  // The pointer follows the window's real one again (until the next SetCursor).
+  void ReleaseCursor() { m_cursorSet = false; }
   void SetPadButton(int button, bool down);
   // Plugs the scripted controller in before the input starts: the input looks for controllers
   // at start-up, so a script that uses the controller must have it there from the first frame.
@@ -174,6 +191,9 @@ public:
     std::function<bool(int continent, int country, int* x, int* y)> countryPoint;
     // The country the current player would pick for a role of click_country; false for none.
     std::function<bool(const std::string& role, int* continent, int* country)> chooseCountry;
+    // The same looking from the country (fromContinent, fromCountry) instead of the board's
+    // selection.
+    std::function<bool(const std::string& role, int fromContinent, int fromCountry, int* continent, int* country)> chooseCountryFrom;
     // The board's selected country; false for none.
     std::function<bool(int* continent, int* country)> selectedCountry;
     std::function<bool(const std::string& screen, int row, int* x, int* y)> rowPoint;
@@ -186,6 +206,8 @@ public:
     // play_turns: the current player's index in the game (-1 without a game).
     std::function<int()> currentPlayer;
     std::function<std::string()> focusScreen;
+    // report: the troop labels the board drew in the last frame.
+    std::function<int()> labelsDrawn;
     std::function<bool()> actionSource;
   };
 
@@ -205,6 +227,12 @@ private:
   bool StepTargetedClick(const InputScriptCommand& command, bool* failed);
   // The point of a targeted click's country (which it keeps) or row now; false while there is none.
   bool FindTarget(const InputScriptCommand& command, int* x, int* y);
+  // The commands' part of a frame's step.
+  bool StepCommands();
+  // point_country's frame: true once the point is written (or the wait failed).
+  bool StepPointCountry(const InputScriptCommand& command);
+  // frame_time: holds the frame until its least time has passed.
+  void HoldFrame();
   // play_game's, play_turns' and play_to_turn_state's frame: true once the application state
   // is reached, the turns have ended or the human's turn is in the turn state.
   bool StepPlayGame(const InputScriptCommand& command);
@@ -245,5 +273,11 @@ private:
   // play_shots: the file prefix ("" for none) and the pairs already shot.
   std::string m_shotPrefix;
   std::vector<std::string> m_shotPhases;
+  // frame_time: the least wall time of a frame and when the last one ended.
+  int m_frameLeastMs = 0;
+  std::chrono::steady_clock::time_point m_frameEnd;
+  // point_country: the country pointed last (-1: none yet).
+  int m_pointedContinent = -1;
+  int m_pointedCountry = -1;
   std::string m_failure;
 };

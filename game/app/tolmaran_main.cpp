@@ -350,6 +350,11 @@ int main(int argc, char** argv)
         const auto shown = [board](const CCountry& c) { return xk_InputScript_CountryOnScreen(board, c.GetRef().continent, c.GetRef().country); };
         return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country, shown);
       };
+      host.chooseCountryFrom = [&app](const std::string& role, int fromContinent, int fromCountry, int* continent, int* country) {
+        CGame* game = app->GetCurrentGame();
+        const CCountry* from = game ? game->GetBoard().FindCountry({fromContinent, fromCountry}) : nullptr;
+        return from && xk_InputScript_ChooseCountry(*game, from, role, continent, country);
+      };
       host.selectedCountry = [&app](int* continent, int* country) {
         CGFX* gfx = app->GetGFX();
         const CCountry* selected = app->GetCurrentGame() && gfx && gfx->GetBoard() ? gfx->GetBoard()->GetSelectedCountry() : nullptr;
@@ -377,6 +382,11 @@ int main(int argc, char** argv)
         const CGame* game = app->GetCurrentGame();
         const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
         return player ? player->GetIndex() : -1;
+      };
+      host.labelsDrawn = [&app] {
+        CGFX* gfx = app->GetGFX();
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        return board ? board->labelsDrawn : 0;
       };
       host.focusScreen = [&frontEndMade] { return frontEndMade ? xk_InputScript_FocusScreen(frontEndMade->GetMainSystem()) : std::string(); };
       host.actionSource = [&app] {

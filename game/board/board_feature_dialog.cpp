@@ -15,7 +15,7 @@ namespace {
 // Feature dialog ids of a captured feature country.
 enum : int {
   CHOICE_DIALOG_BARRACKS = 2, CHOICE_DIALOG_CITIES = 4, CHOICE_DIALOG_CRYPTS = 6, CHOICE_DIALOG_SOLAR = 10, CHOICE_DIALOG_PRE_DAM = 11, CHOICE_DIALOG_PRE_MINE = 12,
-  CHOICE_DIALOG_PRE_CRYPT = 13, CHOICE_DIALOG_PRE_TEMPLE = 14, CHOICE_DIALOG_PRE_GEOTHERMAL = 15, CHOICE_DIALOG_PRE_CITY = 16, CHOICE_DIALOG_BARRACKS_AI = 17,
+  CHOICE_DIALOG_PRE_CRYPT = 13, CHOICE_DIALOG_PRE_TEMPLE = 14, CHOICE_DIALOG_PRE_GEOTHERMAL = 15, CHOICE_DIALOG_PRE_CITY = 16,
 };
 constexpr int kChoiceObjectiveCities = 10;
 
@@ -23,7 +23,7 @@ constexpr int kChoiceObjectiveCities = 10;
 int ChoiceCaptureDialog(int kind, const CInGamePlayer& player, const CBoard& board, const CGame* game)
 {
   switch (kind) {
-  case 1: return player.IsAI() ? CHOICE_DIALOG_BARRACKS_AI : CHOICE_DIALOG_BARRACKS;
+  case 1: return CHOICE_DIALOG_BARRACKS;
   case 2: return board.CountPlayerCrypts(player.GetIndex()) == 3 ? CHOICE_DIALOG_CRYPTS : CHOICE_DIALOG_PRE_CRYPT;
   case 4: return CHOICE_DIALOG_PRE_MINE;
   case 5: return CHOICE_DIALOG_SOLAR;
@@ -73,8 +73,9 @@ void CGFX_Board::ChooseFeatureDialog()
 
   const CCountry* captured = player->HasSelectedCountry() ? GetCountryAtRef(player->GetSelectedCountry())
                                                          : lastSelectedCountryData;
-  const bool seat = player->IsLocalHuman() || (player->IsAI() && tutorial);
-  if (!game->IsNetworkGame() && captureDialogPending && captured && seat && turn == TURNSTATE_ATTACK) {
+  // The news is the local human's: a computer's capture (the tutorial's too) never holds its
+  // turn for a click, and the text speaks to the player reading it ("your cities").
+  if (!game->IsNetworkGame() && captureDialogPending && captured && player->IsLocalHuman() && turn == TURNSTATE_ATTACK) {
     const int dialog = ChoiceCaptureDialog(GetCountryFeature(captured->GetContinentIndex(), captured->GetIndex()), *player, *board, game);
     if (dialog != 0) {
       featureDialog = dialog;

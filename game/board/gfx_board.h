@@ -370,6 +370,9 @@ public:
   // The viewport used when no graphics root gives one (headless tools and tests; not owned).
   void SetViewport(XK::Viewport* viewport) { m_viewport = viewport; }
   void SetCameraState(int state);
+  // The player's selection was cleared: a view drawn in on it (states 2 and 3) returns home on
+  // the next resting frame and the camera is the player's again.
+  void FinishCameraAdjustment();
 
   // ---- IBoardCameraHost
   float GetMapWidth() const override { return mapWidth; }
@@ -596,11 +599,25 @@ public:
   // Releases the continents' images; detaches the players' explosions (a turn begins).
   void ReleaseContinentImages();
   void DetachFactionExplosions();
-  // The flood plains flooded: the flood spread runs from the next drawn frame (floodPending).
-  void SignalFlood() { floodPending = true; }
-  void SignalFloodZoom() { specialZoomEvents[kZoomFlood] = true; }
-  void SignalMineralsCollected() { mineralsCollected = true; }
-  void SignalOreCollected() { oreCollected = true; }
+  // The rules' feature events. Each effect runs from the next drawn frame: the flood plains
+  // flooded (floodPending), the volcano erupted (eruptionPending) or stayed quiet
+  // (fizzlePending); each event pending is a special zoom waiting to be shown, after which the
+  // turn continues.
+  void StartFloodEffect() { floodPending = true; }
+  void SetFloodEventPending() { specialZoomEvents[kZoomFlood] = true; }
+  void StartEruptionEffect() { eruptionPending = true; }
+  void SetEruptionEventPending() { specialZoomEvents[kZoomEruption] = true; }
+  void StartQuietVolcanoEffect() { fizzlePending = true; }
+  void SetQuietVolcanoEventPending() { specialZoomEvents[kZoomVolcano] = true; }
+  // A new airfield in (continent, country): its zoom waits to be shown.
+  void SetAirfieldEvent(int continent, int country)
+  {
+    airfieldZoomCountry = {continent, country};
+    specialZoomEvents[kZoomAirfield] = true;
+  }
+  // The current player's mines yielded: its ore, its minerals changed.
+  void NoteMineralsChanged() { mineralsCollected = true; }
+  void NoteOreChanged() { oreCollected = true; }
   // The game's freeze and capture steps: the crypts' zoom flies on to the country being frozen,
   // the temple's conversion on to the country being captured; the game's next choice of zoom
   // starts them, and the end of the freeze or capture zoom submits the player's decision.
@@ -697,9 +714,12 @@ public:
   // second board (a test's, a restarted game's) starts clean.
   bool pathBlink = false;
   int pathBlinkCount = 0;
-  // The flood is pending or spreading: set by SignalFlood, cleared when the spread ends (the
-  // HUD's is_dam_flooding).
+  // The flood is pending or spreading: set by StartFloodEffect, cleared when the spread ends
+  // (the HUD's is_dam_flooding).
   bool floodPending = false;
+  // The eruption's and the quiet volcano's spreads start on the next drawn frame.
+  bool eruptionPending = false;
+  bool fizzlePending = false;
   bool mineralsCollected = false;
   bool oreCollected = false;
   // Follow-up bytes of the special zooms and the HUD's zoom text and feature dialog ids.

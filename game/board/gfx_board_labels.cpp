@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 #include "engine/foundation/core/text.h"
 #include "engine/images/image.h"
@@ -38,6 +40,11 @@ constexpr float kCaptureFadeSeconds = 2.4f;
 constexpr int kCaptureSequence = 20;
 constexpr uint32_t kReinforcedOrange = 0xFFFF6C00u;
 constexpr uint32_t kPlainPlate = 0xFF161A1Eu;
+// Troop labels: the factor that makes a label's digits read at the default camera from a
+// 1280 x 720 window (at least 14 pixels high), and the most a label grows as the camera comes
+// down towards the map (in proportion to the height it came down from the zoomed-out view).
+constexpr float kLabelReadableScale = 2.2f;
+constexpr float kLabelMostGrowth = 2.0f;
 
 // Colours of players when no graphics root gives the factions' (tools and tests).
 constexpr uint32_t kPlainPlayerColours[] = {0xFFD03030u, 0xFF3060D0u, 0xFF30A040u, 0xFFE0C020u, 0xFF202020u, 0xFFA040C0u};
@@ -50,12 +57,41 @@ uint32_t Pack(float red, float green, float blue, float alpha)
 
 uint32_t WithAlpha(uint32_t argb, float alpha) { return (argb & 0x00FFFFFFu) | (Pack(0, 0, 0, alpha) & 0xFF000000u); }
 
+// The width and height of a one-line text as the font draws it now (its scale applied).
+XK::xkV2 LineSize(XK::Font* font, const xkText* text)
+{
+  std::lock_guard lock(XK::xk_Text_Lock());
+  const auto layout = std::make_unique<XK::TextLayout>();
+  XK::xk_Text_InitLayout(layout.get(), text->data(), int32_t(text->size()), font, 0, 10000.0f);
+  XK::xk_Text_LayoutLines(layout.get());
+  return layout->lineCount > 0 ? XK::xkV2{layout->lines[0].width, layout->lines[0].height} : XK::xkV2{0.0f, 0.0f};
+}
+
 bool AnyMark(const CCountry& country)
 {
   return country.GetMark(0) || country.GetMark(1) || country.GetMark(2) || country.GetMark(3);
 }
 
 } // namespace
+
+double xk_Board_ContrastRatio(uint32_t a, uint32_t b)
+{
+  const auto luminance = [](uint32_t argb) {
+    const auto channel = [argb](int shift) {
+      const double v = double((argb >> shift) & 0xFF) / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(16) + 0.7152 * channel(8) + 0.0722 * channel(0);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+uint32_t xk_Board_LabelDigitColour(uint32_t badge)
+{
+  constexpr uint32_t kLight = 0xFFFFFFFFu, kDark = 0xFF000000u;
+  return xk_Board_ContrastRatio(kLight, badge) >= xk_Board_ContrastRatio(kDark, badge) ? kLight : kDark;
+}
 
 float xk_Board_LabelFade(float* timer, bool active, bool fading, bool previousValid, float duration, float seconds)
 {
@@ -93,6 +129,14 @@ uint32_t BoardPlayerColour(const CGFX* gfx, const CGame* game, int owner, bool b
   // Dim: halfway to grey.
   const auto mix = [plain](int shift) { return ((((plain >> shift) & 0xFF) + 0x60) / 2) << shift; };
   return 0xFF000000u | mix(16) | mix(8) | mix(0);
+}
+
+float CGFX_Board_PC::LabelZoomGrowth() const
+{
+  const CGFX_InGameCamera* camera = GetCamera();
+  if (!camera || camera->GetPosition().y <= 0.0f)
+    return 1.0f;
+  return std::clamp(camera->GetZoomedOutHeight() / camera->GetPosition().y, 1.0f, kLabelMostGrowth);
 }
 
 void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
@@ -178,7 +222,8 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   XK::xkM44 worldToClip;
   const bool canProject = GetViewProjection(&worldToClip);
   XK::Viewport* viewport = GetViewport();
-  const float heightScale = viewport && viewport->height > 0 ? float(viewport->height) / 720.0f : 1.0f;
+  const float heightScale =
+      (viewport && viewport->height > 0 ? float(viewport->height) / 720.0f : 1.0f) * kLabelReadableScale * LabelZoomGrowth();
   const int me = player ? player->GetIndex() : -1;
   const bool noEmptyCountry = board->CountEmptyCountries() == 0;
   CGFX_CountryRecord* selected = GetCountryRecord(selectedContinent, selectedCountry);
@@ -359,10 +404,13 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
       XK::xk_Draw2D_ColouredRect(colour, 0, x - size / 2.0f, y - size / 2.0f, size, size, image, nullptr);
       return;
     }
-    // Without the HUD's icons a small dark plate carries the number in the owner's colour.
-    const float plate = size * 0.45f;
-    XK::xk_Draw2D_ColouredRect(WithAlpha(kPlainPlate, float(colour >> 24) / 255.0f * 0.85f), 0, x - plate / 2.0f,
-                               y - plate / 2.0f, plate, plate, nullptr, nullptr);
+    // Without the HUD's icons a badge in the owner's colour, edged dark so that it stands out
+    // from a land of the same colour, carries the number.
+    const float plate = size * 0.28f;
+    const float edge = std::max(1.0f, plate * 0.08f);
+    XK::xk_Draw2D_ColouredRect(WithAlpha(kPlainPlate, float(colour >> 24) / 255.0f), 0, x - plate / 2.0f - edge,
+                               y - plate / 2.0f - edge, plate + 2.0f * edge, plate + 2.0f * edge, nullptr, nullptr);
+    XK::xk_Draw2D_ColouredRect(colour, 0, x - plate / 2.0f, y - plate / 2.0f, plate, plate, nullptr, nullptr);
   };
   icon(owner, WithAlpha(ownerColour, alpha));
   const bool showPrevious = (active || fading) && previous >= 0;
@@ -376,28 +424,34 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
     XK::xk_Draw2D_ColouredRect(BoardPlayerColour(gfx, game, capitalOwner, true, neutralColour), 0, x + size / 4.0f,
                                y - size / 2.0f, size / 3.0f, size / 3.0f, capitalIcon, nullptr);
   }
-  uint32_t textColour = WithAlpha(ownerColour, active && !fading ? 0.0f : alpha);
-  if (turn == TURNSTATE_REINFORCE && player && owner == player->GetIndex() &&
-      country->GetTroops() > country->GetTroopsAtTurnStart())
+  // The digits in the colour that reads best on the owner's badge; a country reinforced this
+  // turn writes them in orange on a plain badge instead.
+  const bool reinforced = turn == TURNSTATE_REINFORCE && player && owner == player->GetIndex() &&
+                          country->GetTroops() > country->GetTroopsAtTurnStart();
+  uint32_t textColour = WithAlpha(xk_Board_LabelDigitColour(ownerColour), alpha);
+  // Until its new colour shows, a conquered country's number stays on its old owner's badge.
+  if (showPrevious && !fading)
+    textColour = xk_Board_LabelDigitColour(previousColour);
+  if (reinforced)
     textColour = kReinforcedOrange;
   ++labelsDrawn;
-  // The selected country's number gives way to the HUD's troop buttons while they can change it.
-  const bool adjusting = turn == TURNSTATE_REINFORCE || BoardIsMoveState(turn) || turn == TURNSTATE_MOVE_AFTER_ATTACK;
-  if (player && player->IsLocalHuman() && adjusting && country == selectedCountryData && CanAdjustSelectedTroops())
-    return;
   xkText* wide = xk_Text_NewFromAscii(text);
   if (!wide)
     return;
+  // The strokes are thickened by drawing the digits again a pixel to each side: thin strokes
+  // of a scaled font do not read on a coloured badge.
   const auto write = [font, wide, scale, x, y](uint32_t colour) {
     XK::xk_Font_SetUniformScale(font, 1.875f * scale);
     XK::xk_Font_SetColour(font, colour);
-    const float width = float(XK::xk_Text_MeasureWidth(wide, nullptr, font, 0, 10000.0f));
-    const float height = float(XK::xk_Text_MeasureHeight(font, wide, 0, 10000.0f));
-    XK::xk_Text_DrawAt(-1, wide, 0, font, x - width / 2.0f, y - height / 2.0f, 10000.0f);
+    const XK::xkV2 size = LineSize(font, wide);
+    const float width = size.x, height = size.y;
+    static constexpr float kStroke[][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto& offset : kStroke)
+      XK::xk_Text_DrawAt(-1, wide, 0, font, x - width / 2.0f + offset[0], y - height / 2.0f + offset[1], 10000.0f);
   };
   write(textColour);
   if (fading && showPrevious)
-    write(WithAlpha(previousColour, 1.0f - alpha));
+    write(WithAlpha(xk_Board_LabelDigitColour(previousColour), 1.0f - alpha));
   xk_Text_Delete(wide);
 }
 

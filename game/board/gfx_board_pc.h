@@ -32,6 +32,10 @@ namespace XK {
 struct Font;
 }
 
+// The contrast ratio of two colours (1 to 21, by their relative luminance), and the digit colour
+// (white or black) that reads best on a troop label's badge of that colour.
+double xk_Board_ContrastRatio(uint32_t a, uint32_t b);
+uint32_t xk_Board_LabelDigitColour(uint32_t badge);
 // The owner cross-fade of a troop label: the new owner's alpha (0..1) for this frame. While the
 // country fades, *timer (seconds, -1 idle) starts at the first frame's seconds and grows by each
 // frame's up to the duration; the alpha is sin(90 degrees x timer / duration). A country that is
@@ -93,6 +97,8 @@ public:
 
   // ---- Troop labels (gfx_board_labels.cpp)
   virtual void DrawCountryLabels(CBoard* board, XK::Font* font);
+  // How much the troop labels grow with the camera come down from its zoomed-out height.
+  float LabelZoomGrowth() const;
   void DrawTroopLabel(XK::Font* font, float x, float y, const char* text, float scale, CCountry* country);
   void DrawSelectedTroopLabel();
   void DrawFeatureCounters();
@@ -127,10 +133,6 @@ public:
   // or the volcano's fizzle. Each runs 15 seconds of unpaused time once pending.
   void UpdateFloodSpread();
   void UpdateEruptionSpread();
-  // Set by the rules' events: the spread starts on the next drawn frame (the flood's through
-  // SignalFlood).
-  bool eruptionPending = false;
-  bool fizzlePending = false;
   bool fizzleBegun = false;
   bool floodStarted = false;
   bool eruptionStarted = false;

@@ -131,10 +131,8 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   }
   if (down) {
-    CGame* game = CurrentGame();
-    bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == 1;
-    if (mayDrag && game && game->GetSession() && game->GetSession()->tutorial && game->GetRoundsCounted() < 1)
-      mayDrag = false;
+    // The tutorial teaches the drag in its first attack, so it may drag there as in any game.
+    const bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == 1;
     CCountry* pressed = pressCountry.IsValid() ? board->FindCountry(pressCountry) : nullptr;
     if (MovedFrom(pointerPosition, pressPoint) && mayDrag && !dragging && pressed && pressed == selectedCountryData &&
         pressed->GetOwner() == player->GetIndex() && pressed->GetTroops() > 1) {
@@ -174,7 +172,11 @@ void CGFX_Board_PC::UpdateLeftButton()
         SelectCountry(record);
         player->SelectOwnCountry(dragSource.continent, dragSource.country);
         ConfirmTarget(record);
-        if (CGame* game = CurrentGame())
+        // The release on the target is the attack's order: the battle opens as a click on the
+        // target would open it.
+        if (targetConfirmed)
+          ActOnCountry(record->continentIndex, record->countryIndex);
+        else if (CGame* game = CurrentGame())
           game->RefreshMenus();
       }
       if (GetCameraState() == 1)

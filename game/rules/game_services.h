@@ -108,6 +108,11 @@ public:
   // A feature was captured (barracks, crypt, dam, temple ...): update markers and dialogs.
   virtual void AnnounceFeatureCapture(int /*player*/, const CCountryRef& /*country*/) {}
   virtual void StartEvent(EBoardEvent /*event*/, const CCountryRef& /*country*/ = {}) {}
+  // The current player's mines yielded ore, minerals.
+  virtual void NoteOreChanged() {}
+  // The player's selection was cleared: the view drawn in on it hands the camera back.
+  virtual void FinishCameraAdjustment() {}
+  virtual void NoteMineralsChanged() {}
   virtual void PlaceCapitalModel(const CCountryRef& /*country*/) {}
   virtual void SetInteractive(bool /*on*/) {}
   virtual void SetBoardInputLocked(bool /*locked*/) {}

@@ -264,6 +264,7 @@ void CInGamePlayer::ClearCountrySelection() {
     m_selectedCountry.Reset();
     if (IsLocalHuman()) m_game->CopyRollAllOption();
   }
+  view.FinishCameraAdjustment();
 }
 
 int CInGamePlayer::StartAttack(int continent, int country, int mode) {
@@ -433,8 +434,15 @@ void CInGamePlayer::CollectMineDeposits() {
   if (m_turnState >= TURNSTATE_PLACE_CAPITAL && m_turnState <= TURNSTATE_POPULATE_TERRITORIES) return;
   if (m_game->GetRoundNumber() < 1) return;
   CBoard& board = m_game->GetBoard();
-  SetOreDeposits(GetOreDeposits() + board.HarvestOreMines(GetIndex()));
-  SetMineralDeposits(GetMineralDeposits() + board.HarvestMineralMines(GetIndex()));
+  IBoardView& view = m_game->GetBoardViewService();
+  if (const int ore = board.HarvestOreMines(GetIndex())) {
+    SetOreDeposits(GetOreDeposits() + ore);
+    view.NoteOreChanged();
+  }
+  if (const int minerals = board.HarvestMineralMines(GetIndex())) {
+    SetMineralDeposits(GetMineralDeposits() + minerals);
+    view.NoteMineralsChanged();
+  }
 }
 
 void CInGamePlayer::AddReinforcements(int n) {

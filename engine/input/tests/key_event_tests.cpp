@@ -66,6 +66,7 @@ TEST_F(InputTest, MessageModeKeysSetStatesAndAltReadsAsBoth) {
   xk_Keyboard_OnKeyMessage(228, true, false);  // right Ctrl
   xk_Keyboard_OnKeyMessage(226, true, true);   // left Alt
   xk_Keyboard_OnKeyMessage(4, true, false);    // A
+  Frame();
   EXPECT_TRUE(xk_Keyboard_IsKeyDown(157));
   EXPECT_FALSE(xk_Keyboard_IsKeyDown(29));
   EXPECT_TRUE(xk_Keyboard_IsKeyDown(56));
@@ -74,7 +75,20 @@ TEST_F(InputTest, MessageModeKeysSetStatesAndAltReadsAsBoth) {
   xk_KeyQueue_Pop();
   EXPECT_EQ(xk_KeyQueue_PeekChar(), 'a');
   xk_Keyboard_OnKeyMessage(226, false, false);
+  Frame();
   EXPECT_FALSE(xk_Keyboard_IsKeyDown(184));
+}
+
+// Shift pressed in the same frame as the letter it capitalises still types a capital.
+TEST_F(InputTest, ShiftPressedInTheLettersFrameTypesACapital) {
+  devices.SetStartable(false);
+  xk_Keyboard_InitCharTable();
+  Start();
+  Drain();
+  xk_Keyboard_OnKeyMessage(225, true, false);  // left Shift
+  xk_Keyboard_OnKeyMessage(4, true, false);    // A
+  xk_KeyQueue_Pop();
+  EXPECT_EQ(xk_KeyQueue_PeekChar(), 'A');
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The per-frame algorithms seen through the keyboard record and synthetic frames.
 
 #include "engine/console/console.h"
+#include "engine/foundation/system/window.h"
 #include "engine/input/tests/input_fixture.h"
 
 #include <vector>
@@ -19,6 +20,70 @@ TEST_F(InputTest, TapBetweenTwoPollsIsDownForExactlyOneFrame) {
     down.push_back(xk_Keyboard_IsKeyDown(kKeyZ));
   }
   EXPECT_EQ(down, (std::vector<bool>{true, false, false}));
+}
+
+// However long a frame takes, every press and release the window delivered is seen in order,
+// one change per key and frame: a click between two frames is one frame down, a double click
+// two, and a key pressed after a button's waiting release waits behind it.
+TEST_F(InputTest, WindowPressesAndReleasesBetweenTwoFramesAreEachSeenInOrder) {
+  devices.SetStartable(false);
+  Start();
+  const WindowHooks hooks = xk_Window_GetHooks();
+  ASSERT_TRUE(hooks.mouseButton && hooks.key);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, bool>> buttons;  // left button presses and releases in one frame
+    std::vector<bool> leftDown;                  // the left button on the frames that follow
+    int clicks;                                  // frames the mouse record's left button triggered
+  };
+  const Case cases[] = {
+      {"click", {{0, true}, {0, false}}, {true, false, false}, 1},
+      {"double click", {{0, true}, {0, false}, {0, true}, {0, false}}, {true, false, true, false, false}, 2},
+      {"held", {{0, true}}, {true, true}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame();
+    for (const auto& [button, down] : c.buttons) {
+      hooks.mouseButton(button, down);
+    }
+    std::vector<bool> seen;
+    int clicks = 0;
+    for (size_t i = 0; i < c.leftDown.size(); ++i) {
+      Frame();
+      seen.push_back(xk_Keyboard_IsKeyDown(kKeyMouseLeft));
+      clicks += xk_Input_TestBit(xk_Input_GetMouse()->triggered, kMouseButtonLeftBit);
+    }
+    EXPECT_EQ(seen, c.leftDown);
+    EXPECT_EQ(clicks, c.clicks);
+    hooks.mouseButton(0, false);
+    Frame();
+  }
+  // A quick click and then a key, all in one frame: the key comes down with the release.
+  hooks.mouseButton(0, true);
+  hooks.mouseButton(0, false);
+  hooks.key(4, true, false);  // A
+  Frame();
+  EXPECT_TRUE(xk_Keyboard_IsKeyDown(kKeyMouseLeft));
+  EXPECT_FALSE(xk_Keyboard_IsKeyDown(kKeyA));
+  Frame();
+  EXPECT_FALSE(xk_Keyboard_IsKeyDown(kKeyMouseLeft));
+  EXPECT_TRUE(xk_Keyboard_IsKeyDown(kKeyA));
+}
+
+TEST_F(InputTest, TwoTapsOfTheBufferedKeyboardBetweenTwoPollsAreTwoPresses) {
+  Start();
+  Frame();
+  Press(kKeyZ);
+  Release(kKeyZ);
+  Press(kKeyZ);
+  Release(kKeyZ);
+  std::vector<bool> down;
+  for (int i = 0; i < 5; ++i) {
+    Frame();
+    down.push_back(xk_Keyboard_IsKeyDown(kKeyZ));
+  }
+  EXPECT_EQ(down, (std::vector<bool>{true, false, true, false, false}));
 }
 
 TEST_F(InputTest, HeldKeyRepeatsAfterDelayThenEveryIntervalNeverOnConsecutiveFrames) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace XK {
 namespace {
@@ -77,6 +78,29 @@ TEST_F(SdlInputTest, PushedKeyDownTriggersAFrontEndControlForExactlyOneFrame) {
     EXPECT_EQ(xk_ControlWrapper_IsPressed(0, 0), 1);
   }
   EXPECT_EQ(triggered, 1);
+}
+
+// A press and its release that SDL delivers between two frames are one click: the button is
+// down on the next frame only, and the mouse record triggers once.
+TEST_F(SdlInputTest, ButtonPressAndReleaseBetweenTwoFramesAreOneClick) {
+  Frame();
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(os->NativeWindow()));
+    SDL_PushEvent(&e);
+  }
+  std::vector<bool> down;
+  int clicks = 0;
+  for (int i = 0; i < 3; ++i) {
+    Frame();
+    down.push_back(xk_Keyboard_IsKeyDown(kKeyMouseLeft));
+    clicks += xk_Input_TestBit(xk_Input_GetMouse()->triggered, kMouseButtonLeftBit);
+  }
+  EXPECT_EQ(down, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(SdlInputTest, PushedTextEventReachesTheKeyEventsAsLatin1) {

@@ -159,7 +159,7 @@ TEST_F(BoardEffectsTest, TheFloodRunsFifteenSecondsOverTheFloodPlainsOnly)
   plain.leftFloodMat = XK::xk_Material_CreateNamedCopy(TileMaterial(), "test_flood_left");
   plain.rightFloodMat = XK::xk_Material_CreateNamedCopy(TileMaterial(), "test_flood_right");
   // The rules' flooding signals it; the HUD reads the same flag while the flood runs.
-  fx.SignalFlood();
+  fx.StartFloodEffect();
   clock.previousSeconds = 0.25f;
   int frames = 0;
   for (; frames < 200 && fx.floodPending; ++frames) {

@@ -105,6 +105,23 @@ TEST_F(FeatureViewTest, ThePendingEventsPickTheZoomInTheirFixedOrder)
   }
 }
 
+// A computer's capture, in the tutorial too, raises no news dialog: its turn goes on without
+// waiting for the human's click, and no text tells the human of "your" barracks.
+TEST_F(FeatureViewTest, AComputersCaptureInTheTutorialHoldsItsTurnForNoDialog)
+{
+  game.Board().GetCountryByRef({1, 0}).SetBarracks();
+  OwnAll(0);
+  LoadFeatures(false);
+  game.Session().tutorial = true;
+  Human().GetSessionPlayer()->type = PLAYERTYPE_LOCAL_AI;
+  Play(TURNSTATE_ATTACK);
+  ASSERT_TRUE(Human().SelectOwnCountry(1, 0));
+  board.AnnounceFeatureCapture(0, {1, 0});
+  board.ChooseFeatureDialog();
+  EXPECT_EQ(board.featureDialog, 0);
+  EXPECT_NE(Human().GetTurnState(), TURNSTATE_NO_ZOOM_DIALOG);
+}
+
 TEST_F(FeatureViewTest, AThirdBarracksCapturedZoomsOnToTheMissileWithoutTheCameraReturning)
 {
   CBoard& rules = game.Board();

@@ -163,6 +163,9 @@ TEST_F(BoardPointerTest, ADragOfElevenPixelsStartsFromAStrongOwnCountryAndTenDoN
   EXPECT_EQ(Human().GetSelectedCountry(), (CCountryRef{0, 1}));
   EXPECT_EQ(board.selectedContinent, 1);
   EXPECT_EQ(board.selectedCountry, 0);
+  // The release is the attack's order: the battle opens without another click on the target.
+  Frame();
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_ATTACK_SELECT_ATTACKERS);
 }
 
 TEST_F(BoardPointerTest, DragsNeedTwoTroopsAnEnemyNeighbourAndEndOverNonCandidatesUnchanged)

@@ -220,6 +220,11 @@ local function hint_text()
     if other_turn_starting() then
         return with_name("HUD_HINT_OTHER_TURN", ask("get_current_player_name", ""))
     end
+    -- Another player's turn: the line says whose it is for as long as it lasts.
+    local name = not local_turn() and ask("get_current_player_name", "") or ""
+    if name ~= "" then
+        return with_name("HUD_HINT_OTHER_PLAYING", name)
+    end
     local state = turn_state()
     local key = Hud.hints and (classic() and CLASSIC_HINTS[state] or HINTS[state])
     return key and tr(key) or ""

@@ -147,7 +147,7 @@ TEST_F(FeatureGlTest, EachFeatureShowsItsHolderAndItsEventThenSettles)
   };
   const Event events[] = {
       {"missile", [this] { Markers().FireMissile(); }, over(missile->GetLump(), 0.7f)},
-      {"flood", [this] { m_board->SignalFlood(); }, over(dam->GetLump(), 0.04f)},
+      {"flood", [this] { m_board->StartFloodEffect(); }, over(dam->GetLump(), 0.04f)},
       {"eruption", [this] { m_board->eruptionPending = true; }, over(Markers().GetVolcano(), 0.5f)},
       {"temple", [temple] { temple->RestartActivation(); }, over(temple->GetLump(), 0.02f)},
   };

@@ -1,0 +1,211 @@
+// The board played with real X input: the program runs under a virtual display, its input
+// script only brings it to the moment and tells where a country is drawn, and xdotool presses,
+// holds, drags and releases through the X server as a player's mouse does. Screenshots stay in
+// "real_input_shots/" beside the test program.
+#include "game/app/tests/program_run.h"
+#include "game/app/tests/virtual_display.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace RealInputTests {
+
+namespace fs = std::filesystem;
+
+// A country as the script points it: its reference and its pixel in the window.
+struct Pointed {
+  int continent = -1;
+  int country = -1;
+  int x = 0;
+  int y = 0;
+};
+
+// The script's report: application state, the local human's turn state, troops to place.
+struct Report {
+  int state = -1;
+  int turn = -1;
+  int place = -1;
+  int player = -1;
+  int labels = -1;
+};
+
+class RealInput : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (m_display.Name().empty())
+      GTEST_SKIP() << "Xvfb cannot be started";
+    if (std::system("command -v xdotool > /dev/null") != 0)
+      GTEST_SKIP() << "xdotool is not installed";
+    if (XK::ProgramRun::kTooSlowForAHumansTurn)
+      GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  }
+  void TearDown() override
+  {
+    if (m_run.valid()) {
+      Touch("end");
+      m_result = m_run.get();
+    }
+    const fs::path kept = fs::path("real_input_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(kept);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
+      if (entry.path().extension() == ".png")
+        fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path log = UserDir() / "DUVEZA.TXT";
+    if (HasFailure() && fs::exists(log))
+      fs::copy_file(log, kept / "log.txt", fs::copy_options::overwrite_existing);
+  }
+
+  fs::path UserDir() const { return m_dir.Path() / "user"; }
+  std::string File(const std::string& name) const { return (m_dir.Path() / name).string(); }
+  void Touch(const std::string& name) const { std::ofstream(File(name)) << "\n"; }
+
+  // From the start screen to a Classic game of one human and two computers, at full pace.
+  static std::string ClassicGame()
+  {
+    return "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n"
+           "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\n";
+  }
+
+  // Starts the program on the script; it runs on while the test drives it.
+  void Start(const std::string& script)
+  {
+    const fs::path file = m_dir.Write("play.txt", script + "wait_file " + File("end") + " 1800000\nquit\n");
+    const std::string display = m_display.Name();
+    const std::string arguments = "-window -userdir " + UserDir().string() + " -inputscript " + file.string();
+    m_run = std::async(std::launch::async, [display, arguments] { return XK::ProgramRun::RunTolmaran(display, arguments, 1800); });
+  }
+
+  // Waits until the script wrote `name` (false when the program ended or the time ran out).
+  bool WaitFor(const std::string& name, int seconds = 900)
+  {
+    for (int i = 0; i < seconds * 5; ++i) {
+      if (fs::exists(File(name)))
+        return true;
+      if (m_run.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready) {
+        m_result = m_run.get();
+        return fs::exists(File(name));
+      }
+    }
+    return false;
+  }
+
+  Pointed ReadPointed(const std::string& name) const
+  {
+    Pointed p;
+    std::ifstream(File(name)) >> p.continent >> p.country >> p.x >> p.y;
+    return p;
+  }
+
+  Report ReadReport(const std::string& name) const
+  {
+    Report r;
+    std::string word;
+    std::ifstream(File(name)) >> word >> r.state >> word >> r.turn >> word >> r.place >> word >> r.player >> word >> r.labels;
+    return r;
+  }
+
+  // Runs xdotool on the display with `commands`, the window's id given as %W.
+  bool X(const std::string& commands)
+  {
+    const std::string prefix = "env DISPLAY=" + m_display.Name() + " xdotool ";
+    if (m_window.empty()) {
+      FILE* pipe = popen((prefix + "search --name '^Tolmaran$' 2>/dev/null").c_str(), "r");
+      char line[64] = {};
+      if (pipe && fgets(line, sizeof line, pipe))
+        m_window = std::to_string(std::atol(line));
+      if (pipe)
+        pclose(pipe);
+      if (m_window.empty() || m_window == "0")
+        return false;
+    }
+    std::string text = commands;
+    for (size_t at = text.find("%W"); at != std::string::npos; at = text.find("%W"))
+      text.replace(at, 2, m_window);
+    return std::system((prefix + text).c_str()) == 0;
+  }
+
+  std::string Failure() const { return m_result.out + XK::ProgramRun::LogLines(UserDir(), "GAME: player"); }
+
+  XK::Test::VirtualDisplay m_display;
+  XK::Test::TempDir m_dir;
+  std::future<XK::ProgramRun::RunResult> m_run;
+  XK::ProgramRun::RunResult m_result;
+  std::string m_window;
+};
+
+// At three frames a second, a click of 50 ms on one of the human's countries while it
+// reinforces places one troop: the press and the release fall between two frames and still
+// count, one after the other.
+TEST_F(RealInput, AShortClickAtThreeFramesASecondPlacesATroop)
+{
+  Start(ClassicGame() + "play_to_turn_state 10 600000\nframes 20\nframe_time 333\npoint_country own " + File("own") + "\nreport " +
+        File("before") + "\nwait_file " + File("go") + " 600000\nframes 4\nreport " + File("after") + "\nframe_time 0\nshot " +
+        File("placed.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed own = ReadPointed("own");
+  // The pointer rests on the country first (the hover chooses it), then a 50 ms click.
+  ASSERT_TRUE(X("mousemove --window %W " + std::to_string(own.x) + " " + std::to_string(own.y) +
+                " sleep 1.5 mousedown 1 sleep 0.05 mouseup 1 sleep 1"));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  const Report before = ReadReport("before"), after = ReadReport("after");
+  EXPECT_EQ(before.turn, 10) << Failure();
+  EXPECT_GT(before.place, 0);
+  EXPECT_EQ(after.place, before.place - 1) << Failure();
+}
+
+// A press on a country of three troops or more and a drag onto an enemy neighbour, released
+// there, opens the battle: the human's turn goes from the attack (12) to choosing its
+// attackers (21) without another click.
+TEST_F(RealInput, ADragOntoAnEnemyNeighbourOpensTheBattle)
+{
+  Start(ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
+        File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
+        "\nshot " + File("battle.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+  ASSERT_GE(source.continent, 0);
+  ASSERT_GE(target.continent, 0);
+  // Rest on the source (the hover selects it), press, drag over in steps, rest, release.
+  std::string drag = "mousemove --window %W " + std::to_string(source.x) + " " + std::to_string(source.y) + " sleep 0.5 mousedown 1";
+  for (int step = 1; step <= 8; ++step)
+    drag += " sleep 0.05 mousemove --window %W " + std::to_string(source.x + (target.x - source.x) * step / 8) + " " +
+            std::to_string(source.y + (target.y - source.y) * step / 8);
+  drag += " sleep 0.5 mouseup 1 sleep 0.5";
+  ASSERT_TRUE(X(drag));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
+  EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+}
+
+// The tutorial's first round after the human's turn: the computers' turns, whose conquests take
+// feature countries (cities grow, barracks are taken), run to their end without any input and
+// the human's turn comes back; every country keeps its troop label during a computer's turn and
+// right as the human's turn starts.
+TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
+{
+  Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
+        "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
+        "play_turns 1 900000\nframes 10\nreport " + File("computer") + "\nshot " + File("computer.png") +
+        "\nwait_turn 900000\nreport " + File("back") + "\nshot " + File("back.png") + "\n");
+  ASSERT_TRUE(WaitFor("back", 1500)) << Failure();
+  const Report computer = ReadReport("computer"), back = ReadReport("back");
+  EXPECT_EQ(computer.turn, -1) << "a computer plays";
+  // Every country of the map the view shows carries its label (wrapped copies at its edges add some).
+  EXPECT_GE(computer.labels, 24) << Failure();
+  EXPECT_GE(back.turn, 0) << "the human's turn came back";
+  EXPECT_GE(back.labels, 24) << Failure();
+}
+
+} // namespace RealInputTests
