@@ -34,10 +34,12 @@ endforeach()
 
 set(script "")
 foreach(suite IN LISTS suites)
-  # Ten minutes a test, as when each test ran on its own, up to an hour and a half a suite.
+  # Ten minutes a test, as when each test ran on its own, up to forty minutes a suite: a test
+  # that hangs is ended by its own bound (a program run ends within minutes), so this is only
+  # the backstop for a test program that hangs itself.
   math(EXPR timeout "${count_${suite}} * 600")
-  if(timeout GREATER 5400)
-    set(timeout 5400)
+  if(timeout GREATER 2400)
+    set(timeout 2400)
   endif()
   # Suites named "Long..." (parameterised: "Prefix/Long...") play for many minutes: they carry
   # the label "long", which the default test run leaves out (scripts/test --long runs them), and

@@ -1,7 +1,9 @@
 // The profile and saved-game file readers: the first byte picks the file ("game_prof.sav"
 // when even, "game_data.sav" when odd), the rest is its content, served by the sim backend.
 // A profile read that fails must leave the profile exactly as it was; one that succeeds must
-// write back the same bytes.
+// write back the same bytes, but for the name: the reader keeps its text up to the terminator
+// (at most 32 bytes, never half a UTF-8 sequence), so the name record is written back as
+// the reader keeps it, with its checksum.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +36,19 @@ std::vector<uint8_t> Snapshot(const XK::CProfileRecords& profile) {
   return bytes;
 }
 
+// The file a successful read of `file` writes back: the same bytes with the name record
+// normalised as the reader keeps it, and that record's checksum after it.
+std::vector<uint8_t> ExpectedWriteBack(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> expected(file);
+  XK::CProfileName name;
+  name.Parse(file.data());
+  name.SetText(name.Text());
+  name.Serialise(expected.data());
+  const uint32_t checksum = XK::xk_SaveGame_Checksum(expected.data(), XK::CProfileName::kSize);
+  for (int i = 0; i < 4; ++i) expected[XK::CProfileName::kSize + i] = static_cast<uint8_t>(checksum >> (8 * i));
+  return expected;
+}
+
 void FuzzProfile(XK::SimOnline* sim, const std::vector<uint8_t>& file) {
   static XK::CProfileRecords profile;
   static XK::CSaveGameStore store;
@@ -48,7 +63,7 @@ void FuzzProfile(XK::SimOnline* sim, const std::vector<uint8_t>& file) {
   sim->storage.files.clear();
   if (store.WriteProfile(profile) != 0) __builtin_trap();
   const std::vector<uint8_t>& written = sim->storage.files[XK::kProfileFileName];
-  if (std::memcmp(written.data(), file.data(), XK::CSaveGameStore::kProfilePayloadSize) != 0) __builtin_trap();
+  if (std::memcmp(written.data(), ExpectedWriteBack(file).data(), XK::CSaveGameStore::kProfilePayloadSize) != 0) __builtin_trap();
 }
 
 void FuzzSlots(XK::SimOnline* sim, const std::vector<uint8_t>& file) {

@@ -160,5 +160,8 @@ CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile)
     const XK::SettingsStore store(settingsFile, "TOLMARAN");
     return store.ReadValue("SOFTWARE\\Pellor\\Tolmaran", "language", value);
   };
+  hooks.writeLanguageSetting = [settingsFile](uint32_t value) {
+    return XK::SettingsStore::WriteValue(settingsFile, "SOFTWARE\\Pellor\\Tolmaran", "language", value);
+  };
   return hooks;
 }

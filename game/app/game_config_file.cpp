@@ -149,7 +149,8 @@ void CGameConfigFile::ChooseDisplayMode()
   m_adapterModes = ListAdapterModes();
   int width = m_width;
   int height = m_height;
-  uint32_t refresh = m_refresh;
+  // A rate no display runs at (the file's value may be anything) is no choice at all.
+  uint32_t refresh = m_refresh <= kMaxRefresh ? m_refresh : 0;
   if (!m_windowed) {
     auto sameSize = [&](const DisplayModeRecord& m) { return int(m.width) == width && int(m.height) == height; };
     auto exact = std::find_if(m_adapterModes.begin(), m_adapterModes.end(),
@@ -194,22 +195,52 @@ void CGameConfigFile::ChooseDisplayMode()
       width = 1024;
     if (height < 100)
       height = 768;
-    if (m_desktopChanged) {
-      width = std::min(width, int(m_desktopWidth));
-      height = std::min(height, int(m_desktopHeight));
-    }
+    // A window never outgrows the desktop it lives on nor the largest surface a device makes:
+    // a size from the file that no device could make would stop every start.
+    const int ceilingWidth = m_desktopWidth > 0 ? std::min(int(m_desktopWidth), kMaxWindowSide) : kMaxWindowSide;
+    const int ceilingHeight = m_desktopHeight > 0 ? std::min(int(m_desktopHeight), kMaxWindowSide) : kMaxWindowSide;
+    width = std::min(width, ceilingWidth);
+    height = std::min(height, ceilingHeight);
   }
   m_width = width;
   m_height = height;
   m_refresh = refresh;
-  const int index = FindOffered(m_width, m_height);
-  if (index >= 0)
-    m_currentIndex = index;
+  // The options show the mode that runs, even one the offered list would not hold.
+  m_currentIndex = OfferRunningSize();
+  m_pendingIndex = m_currentIndex;
+  m_pendingWindowed = m_windowed;
   if (m_desktopChanged) {
-    m_pendingIndex = m_fallbackIndex = m_currentIndex;
+    m_fallbackIndex = m_currentIndex;
     m_desktopChanged = false;
   }
   Write();
+}
+
+int CGameConfigFile::OfferRunningSize()
+{
+  if (const int index = FindOffered(m_width, m_height); index >= 0)
+    return index;
+  const DisplayModeRecord running{uint32_t(m_width), uint32_t(m_height), m_refresh ? m_refresh : kAssumedRefresh, 0};
+  const auto at = std::find_if(m_offered.begin(), m_offered.end(), [&](const DisplayModeRecord& m) {
+    return m.width != running.width ? m.width > running.width : m.height > running.height;
+  });
+  const int index = int(at - m_offered.begin());
+  m_offered.insert(at, running);
+  // The other indices move up past the new entry.
+  if (m_fallbackIndex >= index)
+    ++m_fallbackIndex;
+  return index;
+}
+
+void CGameConfigFile::SetWindowed(bool windowed)
+{
+  if (!m_runOnly && windowed == m_windowed)
+    return;
+  if (!m_runOnly) {
+    m_kept = {uint32_t(m_width), uint32_t(m_height), m_refresh, m_windowed ? 1u : 0u};
+    m_runOnly = true;
+  }
+  m_windowed = m_pendingWindowed = m_fallbackWindowed = windowed;
 }
 
 void CGameConfigFile::BuildModeList(int width, int height)
@@ -288,12 +319,13 @@ std::string CGameConfigFile::FormatText() const
     std::snprintf(line, sizeof line, isUnsigned ? "\n[%s]\n%llu\n" : "\n[%s]\n%lld\n", key, value);
     text += line;
   };
-  add("width", m_width);
-  add("height", m_height);
-  add("refresh", m_refresh, true);
+  // A mode forced by a switch runs for this run only; the file keeps the one it held.
+  add("width", m_runOnly ? int(m_kept.width) : m_width);
+  add("height", m_runOnly ? int(m_kept.height) : m_height);
+  add("refresh", m_runOnly ? m_kept.refresh : m_refresh, true);
   add("aa_mode", m_aaMode);
   add("depth", 32);
-  add("fullscreen", m_windowed ? 0 : 1);
+  add("fullscreen", (m_runOnly ? m_kept.format != 0 : m_windowed) ? 0 : 1);
   add("reflections", m_reflections ? 1 : 0);
   add("language", m_language);
   add("quality", m_quality);
@@ -348,6 +380,8 @@ int CGameConfigFile::SavePCConfigFile(IStack&)
     changed = true;
   }
   m_applyRequest = changed;
+  // The player's own choice of mode is kept from now on, whatever a switch forced.
+  m_runOnly = m_runOnly && !changed;
   Write();
   m_reverted = false;
   return 0;
@@ -406,6 +440,7 @@ int CGameConfigFile::RevertToFallback(IStack&)
   m_windowed = m_pendingWindowed = m_fallbackWindowed;
   m_currentIndex = m_pendingIndex = m_fallbackIndex;
   TakeOfferedSize(m_currentIndex);
+  m_runOnly = false;
   Write();
   m_reverted = true;
   return 0;

@@ -56,6 +56,10 @@ public:
   static constexpr const char* kFileName = "config.cfg";
   // A virtual display that reports refresh 0 is taken to run at this rate.
   static constexpr uint32_t kAssumedRefresh = 60;
+  // The largest window side: the largest surface the device layer makes.
+  static constexpr int kMaxWindowSide = 8192;
+  // The highest refresh rate taken from the file; above it the rate is "not chosen" (0).
+  static constexpr uint32_t kMaxRefresh = 1000;
 
   // Becomes the instance; the source is not owned and must outlive the object.
   explicit CGameConfigFile(IDisplayModeSource* modes);
@@ -93,7 +97,9 @@ public:
   int GetPendingModeIndex() const { return m_pendingIndex; }
   const std::string& GetPath() const { return m_path; }
   // The windowed flag the command line forces ("-window" / "-fullscreen"), before a choice.
-  void SetWindowed(bool windowed) { m_windowed = windowed; }
+  // A flag other than the file's holds for this run only: the file keeps its own mode until
+  // the player commits or reverts a change in the options.
+  void SetWindowed(bool windowed);
 
   // The script object "config".
   static const char* const kLuaTypeName;
@@ -115,6 +121,8 @@ public:
 
 private:
   int FindOffered(int width, int height) const;
+  // The running size's place in the offered list, added there when the list lacks it.
+  int OfferRunningSize();
   void TakeOfferedSize(int index);
   void ReadScreenMetrics();
   std::vector<DisplayModeRecord> ListAdapterModes();
@@ -142,6 +150,10 @@ private:
   bool m_reverted = false;
   bool m_desktopChanged = false;
   bool m_applyRequest = false;
+  // A switch forced the windowed flag for this run; m_kept holds the file's mode (format: 1
+  // for windowed).
+  bool m_runOnly = false;
+  DisplayModeRecord m_kept;
   std::vector<DisplayModeRecord> m_adapterModes;
   std::vector<DisplayModeRecord> m_offered;
   uint32_t m_desktopWidth = 0;

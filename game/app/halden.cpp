@@ -58,7 +58,10 @@ const xkText* GetLocalisedText(const char* textId)
   return table ? xk_TextTable_LookupAscii(table, textId) : nullptr;
 }
 
-CHalden::CHalden(IAppPlatform* platform, CHaldenHooks hooks) : CGameBase(platform), m_hooks(std::move(hooks)) {}
+CHalden::CHalden(IAppPlatform* platform, CHaldenHooks hooks) : CGameBase(platform), m_hooks(std::move(hooks))
+{
+  m_profiles.SetLanguageChosenHook([this](int32_t language) { ChangeLanguage(language); });
+}
 
 CHalden::~CHalden()
 {
@@ -258,9 +261,10 @@ bool CHalden::IsSaveSlotValid(int slot)
 
 bool CHalden::DeleteSaveSlot(int slot)
 {
-  if (m_hooks.deleteSaveSlot)
-    m_hooks.deleteSaveSlot(*this, slot);
-  return true;
+  const bool deleted = m_hooks.deleteSaveSlot && m_hooks.deleteSaveSlot(*this, slot);
+  if (!deleted)
+    xk_Log_Printf("SAVES: saved game %d could not be deleted\n", slot);
+  return deleted;
 }
 
 void CHalden::OnOverlayToggled()

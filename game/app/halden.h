@@ -69,6 +69,8 @@ struct CHaldenHooks {
   std::function<std::unique_ptr<IFrontEnd>(CHalden&)> createFrontEnd;
   // The language setting that stands in for the machine's registry value; false when unset.
   std::function<bool(uint32_t* value)> readLanguageSetting;
+  // Keeps the setting read above (the same numbers): false when it could not be written.
+  std::function<bool(uint32_t value)> writeLanguageSetting;
   // Steps of the profile manager, achievements, online hooks and the network game. The
   // profile steps act on the application's own objects (xk_App_ProfileHooks).
   std::function<void(CHalden&)> prepareProfiles;   // loading thread: five profiles, profile 0
@@ -134,6 +136,11 @@ public:
   // the "language" setting (1 French, 2 German, 3 Spanish), then English.
   static int ChooseLanguage(const char* commandLine, uint32_t setting, bool hasSetting);
   void SelectLanguage(const char* commandLine);
+  // The player's choice of language (3 English, 4 French, 5 German, 6 Spanish; other ids are
+  // ignored): the texts change at once and the setting keeps it for the next start.
+  void ChangeLanguage(int language);
+  // The setting's number of a language (0 English, 1 French, 2 German, 3 Spanish).
+  static uint32_t LanguageSettingOf(int language);
   int GetLanguage() const { return m_language; }
   // Shows the fatal start message for an online-service code and ends the process (code 0).
   [[noreturn]] void ShowFatalError(bool show, int code);

@@ -25,6 +25,7 @@
 #include "platform/os/os.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -82,6 +83,23 @@ void CHalden::SelectLanguage(const char* commandLine)
     xk_Text_SetLanguage(m_language);
 }
 
+uint32_t CHalden::LanguageSettingOf(int language)
+{
+  return language >= 4 && language <= 6 ? uint32_t(language - 3) : 0u;
+}
+
+void CHalden::ChangeLanguage(int language)
+{
+  if (language < 3 || language > 6 || language == m_language)
+    return;
+  m_language = language;
+  XK::xk_Language_Set(m_language);
+  if (xk_TextTable_Current())
+    xk_Text_SetLanguage(m_language);
+  if (!m_hooks.writeLanguageSetting || !m_hooks.writeLanguageSetting(LanguageSettingOf(m_language)))
+    xk_Log_Printf("APP: the language %d cannot be kept for the next start\n", m_language);
+}
+
 int CHalden::Init(const char* commandLine, int onlineResult)
 {
   m_firstPass.store(false);
@@ -103,8 +121,13 @@ int CHalden::Init(const char* commandLine, int onlineResult)
     ShowFatalError(true, onlineResult);
   m_gfx = std::make_unique<CGFX>(this, m_config.get());
   m_gfx->SetPictureAspect(kPictureAspect);
-  if (const int code = m_gfx->Init(commandLine); code != 0)
-    xk_Log_Printf("APP: the display started with code %d\n", code);
+  // A display that cannot start stops the program, naming the settings that asked for it.
+  if (const int code = m_gfx->Init(commandLine); code != 0) {
+    ReportFatal("The display could not be started at " + std::to_string(m_config->GetWidth()) + "x" +
+                std::to_string(m_config->GetHeight()) + (m_config->IsWindowed() ? " in a window" : " full screen") +
+                " (code " + std::to_string(code) + "); the display settings are in " + m_config->GetPath());
+    return 0;
+  }
   m_frontEnd = m_hooks.createFrontEnd ? m_hooks.createFrontEnd(*this) : nullptr;
   if (!m_frontEnd) {
     ReportFatal("No front end");
@@ -128,6 +151,7 @@ void CHalden::ShowFatalError(bool show, int code)
   if (show) {
     const std::string caption = ToUtf8(xk_Text_Lookup("FATAL_ERROR"));
     const std::string message = ToUtf8(xk_Text_Lookup(FatalErrorTextId(code)));
+    xk_Log_Printf("APP: %s: %s\n", caption.c_str(), message.c_str());
     if (XK::IOs* os = XK::xk_Engine_Os())
       os->ShowMessageBox(caption, message, XK::OsMessageKind::Error);
   }

@@ -53,7 +53,6 @@
 #include "platform/devices/sdl/sdl_devices.h"
 #include "platform/online/online_backend.h"
 #include "platform/online/online_startup.h"
-#include "platform/os/message_box_text.h"
 #include "platform/os/sdl/sdl_os.h"
 #include "platform/os/settings_store.h"
 #include "platform/os/system_info.h"
@@ -159,15 +158,6 @@ std::string ProgramFolder(const char* argv0)
   return self.parent_path().string();
 }
 
-// Every message goes to stderr; a window shows it as well unless a script drives the program
-// (nobody would be there to close the box).
-void Tell(XK::IOs* os, bool scripted, const std::string& title, const std::string& text, XK::OsMessageKind kind)
-{
-  XK::xk_Os_PrintMessageBox(title, text, kind);
-  if (!scripted && os->HasDisplay())
-    os->ShowMessageBox(title, text, kind);
-}
-
 void InstallEngineHooks()
 {
   XK::xk_Render_InstallEngineHooks();
@@ -248,17 +238,20 @@ int main(int argc, char** argv)
     }
   }
 
+  // Every box is printed on stderr too; under a script nobody is there to close one, so each
+  // is taken as closed with OK. SIGTERM and SIGINT end the program, a box included.
   std::unique_ptr<XK::IOs> os = XK::xk_Os_CreateSdl();
+  os->AnswerMessageBoxes(scripted);
   const std::filesystem::path userDir = xk_UserDir_Get();
   if (XK::xk_App_OpenInstanceMutex(kTitle, userDir)) {
     const int language = xk_App_PrimaryLanguageOfTag(XK::xk_Os_UserLanguageTag());
-    Tell(os.get(), scripted, kTitle, xk_App_AlreadyRunningText(language, kTitle), XK::OsMessageKind::Warning);
+    os->ShowMessageBox(kTitle, xk_App_AlreadyRunningText(language, kTitle), XK::OsMessageKind::Warning);
     XK::xk_App_ActivateExistingWindow(kTitle, userDir);
     return 0;
   }
 
   if (::chdir(dataDir.c_str()) != 0) {
-    Tell(os.get(), scripted, "ERROR", "The data folder " + dataDir + " cannot be opened", XK::OsMessageKind::Error);
+    os->ShowMessageBox("ERROR", "The data folder " + dataDir + " cannot be opened", XK::OsMessageKind::Error);
     return kExitStartFailed;
   }
   auto devices = std::make_unique<CScriptedDevices>(XK::xk_Devices_CreateSdl());
@@ -283,7 +276,7 @@ int main(int argc, char** argv)
   // Start-up failing before the application runs: the online services (which the application
   // would have shut down) stop before the engine, so nothing of theirs outlives its allocator.
   const auto failStart = [&](const std::string& text) {
-    Tell(os.get(), scripted, "ERROR", text, XK::OsMessageKind::Error);
+    os->ShowMessageBox("ERROR", text, XK::OsMessageKind::Error);
     xk_Steam_Shutdown();
     XK::xk_Engine_Shutdown(&settings);
     return kExitStartFailed;
@@ -407,7 +400,7 @@ int main(int argc, char** argv)
       app->Run();
     app->Shutdown();
     if (app->HasFatal()) {
-      Tell(os.get(), scripted, "ERROR", app->GetFatalMessage(), XK::OsMessageKind::Error);
+      os->ShowMessageBox("ERROR", app->GetFatalMessage(), XK::OsMessageKind::Error);
       exitCode = kExitStartFailed;
     }
     platform.SetAfterRender(nullptr);

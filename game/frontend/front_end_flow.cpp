@@ -102,7 +102,7 @@ bool CFrontEnd::SaveAndQuit()
   const int mission = m_application->GetGameSession().careerMission;
   // A mission index below -1 names neither "no mission" nor a mission: nothing is written
   // rather than guessing a slot that could overwrite the other kind of save.
-  if (mission < -1 || !m_saver)
+  if (mission < -1 || !m_saver || !m_saver->CanSaveGame())
     return false;
   const bool saved = m_saver->SaveGame(mission == -1 ? 1 : 0);
   if (saved)

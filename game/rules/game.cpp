@@ -205,9 +205,9 @@ void CGame::RefreshMenus() const { m_services.menus->Refresh(); }
 // --- cards
 
 int CGame::GetCardSetValue(int extra) const {
-  const int n = m_classicSetsTraded + extra;
-  if (n < 5) return 4 + 2 * std::max(0, n);
-  return 5 * n - 10;
+  const int64_t n = int64_t(m_classicSetsTraded) + extra;
+  if (n < 5) return 4 + 2 * int(std::max<int64_t>(0, n));
+  return int(std::min<int64_t>(5 * n - 10, CCountry::kMaxTroops));
 }
 
 void CGame::DealCards(CInGamePlayer* player, int count) {

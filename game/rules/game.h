@@ -12,6 +12,7 @@
 // Only CGameRevised is ever made; CGameClassic is its intermediate base (the "Classic" game
 // type is handled inside CGameRevised). Main thread only.
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -168,9 +169,12 @@ public:
   int GetRoundsCounted() const { return m_roundsCompletedInPlay; }
   int GetFinishedPlayerCount() const { return m_finishedPlayers; }
   int GetQueuedDecisionCount() const { return static_cast<int>(m_clientQueue.size()); }
+  // The Classic sets traded in the game stay within 0..kMaxClassicSetsTraded: beyond it a set
+  // would be worth more troops than a country can hold, and the count stops growing there.
+  static constexpr int kMaxClassicSetsTraded = (CCountry::kMaxTroops + 10) / 5;
   int GetClassicSetsTraded() const { return m_classicSetsTraded; }
-  void CountClassicSetTraded() { ++m_classicSetsTraded; }
-  void SetClassicSetsTraded(int sets) { m_classicSetsTraded = sets; }
+  void CountClassicSetTraded() { m_classicSetsTraded = std::min(m_classicSetsTraded + 1, kMaxClassicSetsTraded); }
+  void SetClassicSetsTraded(int sets) { m_classicSetsTraded = std::clamp(sets, 0, kMaxClassicSetsTraded); }
   bool IsRestored() const { return m_restored; }
   void SetRestored(bool on) { m_restored = on; }
   bool CanEndGameNow() const { return m_canEndGameNow; }
@@ -199,6 +203,7 @@ public:
   CGame_Objective* FindObjective(int id, bool skipAchieved) const;
 
   // --- cards
+  // A Classic set's worth after `extra` more sets; never above what a country can hold.
   int GetCardSetValue(int extra) const;
   void DealCards(CInGamePlayer* player, int count);
   bool IsClassicSet(int a, int b, int c);

@@ -452,7 +452,7 @@ void CInGamePlayer::AddReinforcements(int n) {
 }
 
 void CInGamePlayer::CountAttack(bool conquered) {
-  ++m_attacksThisTurn;
+  if (m_attacksThisTurn < kMaxAttacksThisTurn) ++m_attacksThisTurn;
   CGame_DecisionAttack* attack = m_game->GetCurrentAttack();
   m_troopsToMoveIn = (conquered && attack) ? m_game->GetBoard().GetTroopsAtRef(attack->GetFrom()) - 1 : 0;
 }

@@ -9,6 +9,9 @@
 class CPlayerGameData {
 public:
   static constexpr size_t kBlockSize = 36;
+  // Every attack costs a troop, and a board holds at most 80 countries of 65,535 troops: the
+  // count of one turn's attacks stops there.
+  static constexpr int32_t kMaxAttacksThisTurn = 80 * 65535;
 
   enum : uint8_t {
     STATUS_ALIVE = 1,

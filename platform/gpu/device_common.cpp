@@ -245,6 +245,7 @@ int GpuDeviceCommon::MakeTexture(uint32_t width, uint32_t height, uint32_t level
   *out = {};
   const GpuFormatInfo info = xk_Gpu_FormatInfo(format);
   if (!width || !height || (!info.bytesPerPixel && format != GpuFormat::Null)) return kGpuErrorInvalidCall;
+  if (width > kGpuMaxTextureSide || height > kGpuMaxTextureSide) return kGpuErrorUnsupported;
   const uint32_t full = xk_Gpu_FullLevelCount(width, height);
   Texture t{false, width, height, levels == 0 || levels > full ? full : levels, usage, format, {}, false, samples};
   for (uint32_t l = 0; l < t.levelCount; ++l) {

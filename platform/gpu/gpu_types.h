@@ -172,6 +172,8 @@ enum class GpuFilter : uint32_t { None = 0, Point, Linear, Anisotropic };
 
 // Constant register files: float4 registers per stage.
 constexpr uint32_t kGpuVertexConstantCount = 256;
+// The largest texture or surface side the layer makes (the devices' caps say so too).
+constexpr uint32_t kGpuMaxTextureSide = 8192;
 constexpr uint32_t kGpuPixelConstantCount = 224;
 
 // Vertex declarations.

@@ -37,7 +37,7 @@ const std::vector<IGpuSystem::FormatSupport> kDefaultFormats = {
 }  // namespace
 
 GpuSystemCommon::GpuSystemCommon() : m_formats(kDefaultFormats) {
-  m_caps = GpuCaps{0x300, 0x300, kGpuVertexConstantCount, 8192, 8192, 16, true, false, true, 64.0f};
+  m_caps = GpuCaps{0x300, 0x300, kGpuVertexConstantCount, kGpuMaxTextureSide, kGpuMaxTextureSide, 16, true, false, true, 64.0f};
   std::strncpy(m_identifier.description, "Tolmaran GPU layer", sizeof m_identifier.description - 1);
   m_modes = {{640, 480, 60, GpuFormat::X8R8G8B8}, {800, 600, 60, GpuFormat::X8R8G8B8},
              {1024, 768, 60, GpuFormat::X8R8G8B8}, {1280, 720, 60, GpuFormat::X8R8G8B8},

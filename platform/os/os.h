@@ -5,7 +5,9 @@
 //
 // Backends: sdl/ (SDL2 video, events and message boxes; message boxes go to stderr when
 // there is no display) and null/ (no window; events are queued by tests). The layer has
-// one window at a time. Every operation belongs to the main thread.
+// one window at a time. Every operation belongs to the main thread. The sdl/ backend takes
+// SIGTERM and SIGINT (stop_signals.h): they end a message box at once and arrive as a Quit
+// event.
 
 #include <cstdint>
 #include <string>
@@ -132,8 +134,13 @@ public:
   // Starts or stops delivery of TextEditing/TextInput events.
   virtual void EnableTextInput(bool enable) = 0;
 
-  // Shows a modal box and returns when the user closes it (stderr when there is no display).
+  // Prints the box's text on stderr, then shows it as a modal box and returns when the user
+  // closes it, or at once when there is no display, the boxes are answered (below) or a stop
+  // signal comes (stop_signals.h).
   virtual void ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) = 0;
+  // Answered boxes are printed and taken as closed by the user, as when a script drives the
+  // program and nobody is there to close them.
+  virtual void AnswerMessageBoxes(bool answer) = 0;
 };
 
 } // namespace XK

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace XK {
 namespace {
@@ -91,6 +93,68 @@ bool SettingsStore::ReadValue(std::string_view section, std::string_view name, u
     return false;
   }
   *out = it->second;
+  return true;
+}
+
+bool SettingsStore::WriteValue(const std::filesystem::path& file, std::string_view section, std::string_view name,
+                               uint32_t value) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+    }
+  }
+  const std::string wantedSection = Upper(section);
+  const std::string wantedName = Upper(name);
+  const std::string entry = std::string(name) + " = " + std::to_string(value);
+  // The value's line in its section, or the end of that section.
+  bool inSection = false;
+  size_t sectionEnd = lines.size();
+  bool sectionSeen = false;
+  bool written = false;
+  for (size_t i = 0; i < lines.size() && !written; ++i) {
+    const std::string_view s = Trim(lines[i]);
+    if (!s.empty() && s.front() == '[') {
+      if (inSection) {
+        sectionEnd = i;
+        break;
+      }
+      inSection = s.back() == ']' && Upper(Trim(s.substr(1, s.size() - 2))) == wantedSection;
+      sectionSeen |= inSection;
+      continue;
+    }
+    const size_t eq = s.find('=');
+    if (inSection && eq != std::string_view::npos && Upper(Trim(s.substr(0, eq))) == wantedName) {
+      lines[i] = entry;
+      written = true;
+    }
+  }
+  if (!written && sectionSeen) {
+    lines.insert(lines.begin() + std::ptrdiff_t(sectionEnd), entry);
+  } else if (!written) {
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(entry);
+  }
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  const std::filesystem::path temporary = file.string() + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    for (const std::string& line : lines) {
+      out << line << '\n';
+    }
+    out.flush();
+    if (!out) {
+      std::filesystem::remove(temporary, error);
+      return false;
+    }
+  }
+  std::filesystem::rename(temporary, file, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
   return true;
 }
 

@@ -175,6 +175,8 @@ int CPlayerProfileManager::set_language(IStack& stream) {
   int32_t language = 0;
   stream.PopS32(language);
   SetLanguage(language);
+  if (m_languageChosen)
+    m_languageChosen(language);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "engine/script/lua_class.h"
 #include "game/app/profiles/player_profile.h"
@@ -68,6 +69,8 @@ public:
   // The language id of the active profile (the default settings' when none is active).
   int32_t GetLanguage() const;
   void SetLanguage(int32_t language);
+  // Called with the id each time the player chooses a language ("set_language").
+  void SetLanguageChosenHook(std::function<void(int32_t)> hook) { m_languageChosen = std::move(hook); }
 
   // Script rows.
   int set_active(IStack& stream);
@@ -92,6 +95,7 @@ private:
   CHalden* m_application = nullptr;
   CProfileData m_defaultData;
   CProfileSettings m_defaultSettings;
+  std::function<void(int32_t)> m_languageChosen;
   CPlayerProfile* m_active = nullptr;
   std::array<CPlayerProfile, kProfileCount> m_profiles;
   bool m_indicatorRequested = false;

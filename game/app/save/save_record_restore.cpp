@@ -226,12 +226,16 @@ int CheckSaveRecord(const CSaveRecord& rec, CGame& game, std::string* why)
       repeated |= rec.playerBlocks[q][0] == id;
     if (id > CSaveRecord::kMaxOwnerId || repeated || rec.playerTypes[p] < PLAYERTYPE_LOCAL_HUMAN || rec.playerTypes[p] > PLAYERTYPE_REMOTE_AI)
       return Reject(SAVE_RESTORE_BAD_PLAYERS, "player " + std::to_string(p) + "'s index or type", why);
+    CPlayerGameData data;
+    data.ReadBlock(rec.playerBlocks[p], CPlayerGameData::kBlockSize);
+    if (data.GetAttacksThisTurn() < 0 || data.GetAttacksThisTurn() > CPlayerGameData::kMaxAttacksThisTurn)
+      return Reject(SAVE_RESTORE_BAD_PLAYERS, "player " + std::to_string(p) + "'s attacks this turn " + std::to_string(data.GetAttacksThisTurn()), why);
   }
   if (rec.turnState < 0 || rec.turnState >= TURNSTATE_COUNT)
     return Reject(SAVE_RESTORE_BAD_TURN, "turn state " + std::to_string(rec.turnState), why);
   if (const int code = CheckPhase(rec, why))
     return code;
-  if (rec.setsTraded < 0)
+  if (rec.setsTraded < 0 || rec.setsTraded > CGame::kMaxClassicSetsTraded)
     return Reject(SAVE_RESTORE_BAD_TURN, "card sets traded " + std::to_string(rec.setsTraded), why);
   const CBoard& board = game.GetBoard();
   if (rec.numCountries != board.CountCountries())

@@ -90,6 +90,7 @@ TEST(AppStateMachine, LoadingPreparesTheFiveProfilesAndTheSaveStoreAnswers)
   EXPECT_FALSE(h.app->IsSaveSlotValid(0));
   EXPECT_TRUE(h.app->DeleteSaveSlot(1));
   EXPECT_FALSE(h.app->IsSaveSlotValid(1));
+  EXPECT_FALSE(h.app->DeleteSaveSlot(7)) << "a delete that fails says so";
   h.app->Shutdown();
   h.app.reset();
   xk_Steam_Shutdown();

@@ -233,6 +233,74 @@ TEST(GameConfigFile, ScriptObjectCommitsAndReverts)
   EXPECT_EQ(f.config.GetPendingModeIndex(), 0);
 }
 
+// A window no device can make (or that the desktop cannot show) would stop every start, since
+// the file keeps it: the size meets its ceiling and the file is written with what runs. A
+// refresh rate no display runs at is written back as none.
+TEST(GameConfigFile, HostileWindowSizesAndRatesMeetTheirCeiling)
+{
+  struct Case {
+    const char* file;
+    uint32_t desktopWidth, desktopHeight;
+    int width, height;
+    uint32_t refresh;
+  } const cases[] = {
+      {"[width]\n30000\n[height]\n30000\n", 1920, 1080, 1920, 1080, 0},
+      {"[width]\n100000\n[height]\n600\n", 1920, 1080, 1920, 600, 0},
+      {"[width]\n800\n[height]\n100000\n", 1920, 1080, 800, 1080, 0},
+      {"[width]\n30000\n[height]\n30000\n", 0, 0, CGameConfigFile::kMaxWindowSide, CGameConfigFile::kMaxWindowSide, 0},
+      {"[width]\n1280\n[height]\n720\n[refresh]\n4294967295\n", 1920, 1080, 1280, 720, 0},
+      {"[width]\n1280\n[height]\n720\n[refresh]\n75\n", 1920, 1080, 1280, 720, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Fixture f;
+    f.modes.desktopWidth = c.desktopWidth;
+    f.modes.desktopHeight = c.desktopHeight;
+    f.Load(std::string(c.file) + "[fullscreen]\n0\n");
+    EXPECT_EQ(f.config.GetWidth(), c.width);
+    EXPECT_EQ(f.config.GetHeight(), c.height);
+    EXPECT_EQ(f.config.GetRefresh(), c.refresh);
+    const std::string text = f.dir.Read(CGameConfigFile::kFileName);
+    EXPECT_NE(text.find("[width]\n" + std::to_string(c.width) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[refresh]\n" + std::to_string(c.refresh) + "\n"), std::string::npos) << text;
+  }
+}
+
+// A "-window" or "-fullscreen" switch changes this run only: the file keeps the player's mode,
+// and the options show the mode that runs, even one the offered list lacks.
+TEST(GameConfigFile, ASwitchRunsItsModeOnceAndTheOptionsShowIt)
+{
+  Fixture f;
+  f.modes.modes = At60({{1024, 768}, {1280, 720}, {1920, 1080}});
+  f.Load("[width]\n1000\n[height]\n700\n[fullscreen]\n0\n");
+  EXPECT_EQ(RunScript(f.config, "return resolution[config:GetResolution()], config:GetFullScreenMode()"),
+            (std::vector<std::string>{"1000x700", "true"}));
+
+  f.config.SetWindowed(false);  // "-fullscreen"
+  f.config.ChooseDisplayMode();
+  EXPECT_FALSE(f.config.IsWindowed());
+  EXPECT_EQ(f.config.GetWidth(), 1280);
+  EXPECT_EQ(RunScript(f.config, "return resolution[config:GetResolution()], config:GetFullScreenMode(), "
+                                "config:AreThereResolutionChangesPending()"),
+            (std::vector<std::string>{"1280x720", "false", "false"}));
+  std::string text = f.dir.Read(CGameConfigFile::kFileName);
+  EXPECT_NE(text.find("[width]\n1000\n\n[height]\n700\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[fullscreen]\n0\n"), std::string::npos) << text;
+
+  // The next run without a switch opens the window of before.
+  Fixture next;
+  next.modes.modes = f.modes.modes;
+  next.Load(text);
+  EXPECT_TRUE(next.config.IsWindowed());
+  EXPECT_EQ(next.config.GetWidth(), 1000);
+
+  // A change the player commits in the options is the player's mode from then on.
+  RunScript(f.config, "config:SetResolution(4) config:SavePCConfigFile()");
+  text = f.dir.Read(CGameConfigFile::kFileName);
+  EXPECT_NE(text.find("[width]\n1920\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[fullscreen]\n1\n"), std::string::npos) << text;
+}
+
 TEST(GameConfigFile, DesktopChangeIsReportedOnceWhileWindowed)
 {
   Fixture f;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(Halden, LanguageSwitchesThenSettingThenEnglish)
@@ -152,6 +154,33 @@ TEST(Halden, OverlayHookTogglesAndPersonaHookWatchesTheLocalUser)
   CHalden::OnPersonaChanged(8, 3, 8);
   EXPECT_TRUE(CHalden::TakePersonaChanged());
   EXPECT_FALSE(CHalden::TakePersonaChanged());
+}
+
+// The player's choice of language takes effect at once and is kept in the setting the next
+// start reads (in the setting's own numbers); ids of no language change nothing.
+TEST(Halden, AChosenLanguageRunsAtOnceAndIsKept)
+{
+  StandInPlatform platform;
+  std::vector<uint32_t> kept;
+  CHaldenHooks hooks;
+  hooks.writeLanguageSetting = [&kept](uint32_t value) {
+    kept.push_back(value);
+    return true;
+  };
+  CHalden app(&platform, std::move(hooks));
+  app.SelectLanguage("");
+  ASSERT_EQ(app.GetLanguage(), 3);
+  struct Case {
+    int chosen;
+    int language;
+    std::vector<uint32_t> kept;
+  } const cases[] = {{5, 5, {2}}, {5, 5, {2}}, {9, 5, {2}}, {1, 5, {2}}, {4, 4, {2, 1}}, {6, 6, {2, 1, 3}}, {3, 3, {2, 1, 3, 0}}};
+  for (const Case& c : cases) {
+    app.ChangeLanguage(c.chosen);
+    EXPECT_EQ(app.GetLanguage(), c.language) << c.chosen;
+    EXPECT_EQ(kept, c.kept) << c.chosen;
+    EXPECT_EQ(CHalden::ChooseLanguage("", kept.back(), true), c.language) << "read back at the next start";
+  }
 }
 
 TEST(Halden, SkippingNeedsAGame)

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -55,12 +57,13 @@ inline const std::string kRunLeakCheck;
 #endif
 
 // The program with `arguments` on `display` (none: headless) and the `environment` settings,
-// output and errors together; the run is ended after `seconds` at most.
+// output and errors together; the run is ended after `seconds` at most (SIGTERM, and SIGKILL
+// ten seconds later should the program not end).
 inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300,
                              const std::string& environment = "")
 {
   const std::string command = (display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ") + environment + kRunLeakCheck +
-                              " timeout " + std::to_string(seconds) + " " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
+                              " timeout -k 10 " + std::to_string(seconds) + " " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[512];
@@ -70,6 +73,58 @@ inline RunResult RunTolmaran(const std::string& display, const std::string& argu
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+// The program started in the background on `display` with the `environment` settings, its
+// output and errors going to `output`; the test signals it and waits for its end. A run still
+// going when the object goes is killed.
+class StartedTolmaran {
+public:
+  StartedTolmaran(const std::string& display, const std::string& arguments, const fs::path& output,
+                  const std::string& environment = "")
+  {
+    const std::string command = "exec env " + (display.empty() ? "-u DISPLAY " : "DISPLAY=" + display + " ") + environment +
+                                kRunLeakCheck + " " + std::string(XK_TOLMARAN) + " " + arguments + " >" + output.string() + " 2>&1";
+    m_pid = fork();
+    if (m_pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+      _exit(127);
+    }
+  }
+  ~StartedTolmaran()
+  {
+    if (m_pid > 0 && !m_ended) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  StartedTolmaran(const StartedTolmaran&) = delete;
+  StartedTolmaran& operator=(const StartedTolmaran&) = delete;
+
+  void Signal(int signal) const { kill(m_pid, signal); }
+  // Waits at most `milliseconds` for the end; true with the exit status (-1: ended by a
+  // signal) when it came.
+  bool WaitEnd(int milliseconds, int* status)
+  {
+    for (int waited = 0; !m_ended && m_pid > 0; waited += 10) {
+      int raw = 0;
+      if (waitpid(m_pid, &raw, WNOHANG) == m_pid) {
+        m_ended = true;
+        m_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      } else if (waited >= milliseconds) {
+        return false;
+      } else {
+        usleep(10 * 1000);
+      }
+    }
+    *status = m_status;
+    return m_ended;
+  }
+
+private:
+  pid_t m_pid = -1;
+  bool m_ended = false;
+  int m_status = -1;
+};
 
 struct Picture {
   int width = 0;

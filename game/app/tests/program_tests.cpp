@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -204,8 +205,84 @@ TEST_F(Program, OnlineServicesThatCannotStartEndTheProgramWithTheirMessage)
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script, 300,
                                     "TOLMARAN_ONLINE=null");
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("STEAM_REQUIRED"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Tolmaran cannot start: The online services could not be started"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("STEAM_REQUIRED"), std::string::npos) << "a text key instead of its text: " << run.out;
   EXPECT_EQ(run.out.find("ended with"), std::string::npos) << "the loop never ran";
+  EXPECT_NE(LogLines(UserDir(), "The online services could not be started"), "") << "the box is logged";
+}
+
+// SIGTERM and SIGINT end the program at once: a second copy's already-running box (shown when
+// the display has the fonts a box needs, printed otherwise) ends with exit status 0, and so
+// does the running copy itself. The bounds only tell a stop that is served from one that waits.
+TEST_F(Program, StopSignalsEndTheSecondCopysBoxAndTheRunningCopyAtOnce)
+{
+  const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait 600000\nquit\n");
+  StartedTolmaran running(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first, m_dir.Path() / "first.out");
+  for (int i = 0; i < 1200 && !Follows(States(UserDir()), {5}); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(Follows(States(UserDir()), {5})) << "the first copy never reached the start screen";
+
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const fs::path output = m_dir.Path() / ("second" + std::to_string(signal) + ".out");
+    StartedTolmaran second(m_display.Name(), "-window -userdir " + UserDir(), output);
+    const auto printed = [&] {
+      std::ifstream in(output);
+      const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      return text.find("is already running") != std::string::npos;
+    };
+    for (int i = 0; i < 300 && !printed(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(printed()) << "signal " << signal;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the box is up, if it can be
+    second.Signal(signal);
+    int status = -2;
+    EXPECT_TRUE(second.WaitEnd(1000, &status)) << "signal " << signal << ": the second copy still waits on its box";
+    EXPECT_EQ(status, 0) << "signal " << signal;
+  }
+
+  running.Signal(SIGTERM);
+  int status = -2;
+  EXPECT_TRUE(running.WaitEnd(30000, &status)) << "the running copy ignored SIGTERM";
+  EXPECT_EQ(status, 0);
+  std::ifstream out(m_dir.Path() / "first.out");
+  const std::string text{std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("ended with 0"), std::string::npos) << text;
+}
+
+// A config.cfg asking for a window no device can make starts the game in a window the desktop
+// holds, and the file then keeps that, so the next start is sound as well.
+TEST_F(Program, AWindowTooLargeForTheDeviceStartsWithinTheDesktop)
+{
+  struct Case {
+    const char* width;
+    const char* height;
+  } const cases[] = {{"30000", "30000"}, {"100000", "600"}, {"800", "100000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.width) + "x" + c.height);
+    fs::create_directories(UserDir());
+    std::ofstream(fs::path(UserDir()) / "config.cfg")
+        << "[width]\n" << c.width << "\n[height]\n" << c.height << "\n[refresh]\n4294967295\n[fullscreen]\n0\n";
+    const std::string script = Write(m_dir, "start.txt", "wait_state 5\nframes 5\nquit\n");
+    const RunResult run = RunTolmaran(m_display.Name(), "-userdir " + UserDir() + " -inputscript " + script);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::ifstream in(fs::path(UserDir()) / "config.cfg");
+    int width = 0, height = 0;
+    unsigned long long refresh = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line == "[width]")
+        in >> width;
+      else if (line == "[height]")
+        in >> height;
+      else if (line == "[refresh]")
+        in >> refresh;
+    }
+    // The virtual display is 1280 x 1024.
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 1280);
+    EXPECT_GT(height, 0);
+    EXPECT_LE(height, 1024);
+    EXPECT_LE(refresh, 1000u);
+  }
 }
 
 // The online switches come from outside (a launcher, an invitation): a bad value stops the
@@ -425,6 +502,46 @@ TEST_F(FrontEndMenus, EachLanguageShowsItsOwnText)
         differing += !Close(shots[i].At(x, y), english.At(x, y), 60);
     EXPECT_GT(differing, 200);
   }
+}
+
+// Choosing Deutsch in the options shows German at once; after Apply the options read German,
+// and so they do after a restart without a switch (the setting keeps the language), as in a
+// run started with "-german". The settings file goes to a folder of the test's own.
+TEST_F(FrontEndMenus, AChosenLanguageShowsAtOnceAndSurvivesARestart)
+{
+  const std::string environment = "XDG_CONFIG_HOME=" + (m_dir.Path() / "config").string();
+  const std::string toOptions = "wait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 5\nframes 10\n";
+  const auto run = [&](const std::string& switches, const std::string& script) {
+    const RunResult result = RunTolmaran(m_display.Name(), switches + " -window -userdir " + UserDir() + " -inputscript " +
+                                                               Write(m_dir, "language.txt", script + "quit\n"),
+                                         300, environment);
+    EXPECT_EQ(result.status, 0) << result.out;
+  };
+  run("", toOptions + Shot("english.png") + "click_row options 6\nframes 5\nclick_row options 6\nframes 10\n" +
+              Shot("chosen.png") + "click_row options 8\nframes 10\nclick_row main 5\nframes 10\n" + Shot("applied.png"));
+  run("", toOptions + Shot("restart.png"));
+  run("-german", toOptions + Shot("german.png"));
+
+  Picture english, chosen, applied, restart, german;
+  ASSERT_TRUE(Read("english.png", &english) && Read("chosen.png", &chosen) && Read("applied.png", &applied) &&
+              Read("restart.png", &restart) && Read("german.png", &german));
+  // Pixels of the title band and the rows that differ clearly.
+  const auto differing = [](const Picture& a, const Picture& b) {
+    int count = 0;
+    for (int y = a.height / 10; y < a.height * 3 / 4 && a.width == b.width && a.height == b.height; ++y)
+      for (int x = a.width / 4; x < a.width * 3 / 4; ++x)
+        count += !Close(a.At(x, y), b.At(x, y), 60);
+    return count;
+  };
+  EXPECT_GT(differing(chosen, english), 200) << "the choice shows at once";
+  const int languages = differing(english, german);
+  EXPECT_GT(languages, 200);
+  EXPECT_LT(differing(applied, german) * 4, languages) << "German after Apply";
+  EXPECT_LT(differing(restart, german) * 4, languages) << "German after a restart";
+  KeepShot("restart.png", "language_restart.png");
+  std::ifstream settings(m_dir.Path() / "config" / "tolmaran" / "settings.cfg");
+  const std::string text{std::istreambuf_iterator<char>(settings), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("language = 2"), std::string::npos) << text;
 }
 
 // Without the optional content (sounds, music, movies, scenes, menu art) the menus still come

@@ -204,20 +204,23 @@ TEST_F(GameRows, SaveAndQuitChoosesTheSlotByCareerMission)
   frontEnd->SetGameSaver(&saver);
   struct Case {
     int mission;
+    bool canSave;
     bool succeed;
     int slot;
     const char* result;
     int exitReason;
   } const cases[] = {
-      {-1, true, 1, "true", 6},
-      {2, true, 0, "true", 6},
-      {0, false, 0, "false", 0},
-      {-5, true, -2, "false", 0},  // neither "no mission" nor a mission: nothing is written
+      {-1, true, true, 1, "true", 6},
+      {2, true, true, 0, "true", 6},
+      {0, true, false, 0, "false", 0},
+      {-5, true, true, -2, "false", 0},  // neither "no mission" nor a mission: nothing is written
+      {-1, false, true, -2, "false", 0},  // not a moment a game may be saved at
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mission);
     app->SetExitReason(0);
     saver.savedSlot = -2;
+    saver.canSave = c.canSave;
     saver.succeed = c.succeed;
     app->GetGameSession().careerMission = int8_t(c.mission);
     EXPECT_EQ(Eval("game:save_and_quit()"), c.result);

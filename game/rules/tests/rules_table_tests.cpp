@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 #include <string>
 
@@ -173,6 +175,33 @@ TEST_F(RulesWithCards, ClassicSetsValidateAndPayTheSetValuePlusTwoAnOwnedCountry
   EXPECT_EQ(f.Player(0).GetReinforcements(), before + 4);
   EXPECT_EQ(f.Game().GetClassicSetsTraded(), 1);
   EXPECT_EQ(f.Game().GetCardSetValue(0), 6);
+}
+
+// A count of sets traded from outside (a saved game) is held within what a set can be worth:
+// the value never passes what a country can hold, never overflows, and trading on at the top
+// keeps it there.
+TEST_F(RulesWithCards, HostileCountsOfSetsTradedNeverOverflowTheSetValue)
+{
+  TestGame::CFixture f = MakeTwoContinents(GAMETYPE_CLASSIC);
+  struct Case {
+    int sets;
+    int kept;
+    int value;
+  } const cases[] = {
+      {-5, 0, 4},
+      {CGame::kMaxClassicSetsTraded, CGame::kMaxClassicSetsTraded, CCountry::kMaxTroops},
+      {1000000, CGame::kMaxClassicSetsTraded, CCountry::kMaxTroops},
+      {std::numeric_limits<int>::max(), CGame::kMaxClassicSetsTraded, CCountry::kMaxTroops},
+  };
+  for (const Case& c : cases) {
+    f.Game().SetClassicSetsTraded(c.sets);
+    EXPECT_EQ(f.Game().GetClassicSetsTraded(), c.kept) << c.sets;
+    EXPECT_EQ(f.Game().GetCardSetValue(0), c.value) << c.sets;
+    EXPECT_EQ(f.Game().GetCardSetValue(std::numeric_limits<int>::max()), CCountry::kMaxTroops) << c.sets;
+  }
+  f.Game().CountClassicSetTraded();
+  EXPECT_EQ(f.Game().GetClassicSetsTraded(), CGame::kMaxClassicSetsTraded);
+  EXPECT_LE(5 * CGame::kMaxClassicSetsTraded - 10, CCountry::kMaxTroops);
 }
 
 TEST(FeatureRules, AnEruptionLeavesOneTroopInEveryLavaPlain)

@@ -138,8 +138,9 @@ class GlDevice final : public GpuDeviceCommon {
     }
     uint32_t w, h;
     m_context->DrawableSize(&w, &h);
-    const Surface& s = m_surfaces.at(m_backBuffer.id);
-    const Level& l = LevelOf(s);
+    const auto back = m_surfaces.find(m_backBuffer.id);
+    if (back == m_surfaces.end()) return kGpuErrorInvalidCall;  // a reset that could not make it
+    const Level& l = LevelOf(back->second);
     // The back buffer keeps its first row at the top; the window's first row is at the bottom.
     glDisable(GL_SCISSOR_TEST);
     // A viewport on the window's framebuffer makes the driver take up a new window size now

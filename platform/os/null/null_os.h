@@ -37,6 +37,7 @@ public:
   void DestroyIcon(OsIcon* icon) override;
   void EnableTextInput(bool enable) override { m_textInput = enable; }
   void ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) override;
+  void AnswerMessageBoxes(bool) override {}
 
   // Test controls.
   void PushEvent(OsEvent event) { m_events.push_back(std::move(event)); }

@@ -1,7 +1,9 @@
 #include "platform/os/sdl/sdl_os.h"
 
+#include "platform/os/message_box_process.h"
 #include "platform/os/message_box_text.h"
 #include "platform/os/runtime_dir.h"
+#include "platform/os/stop_signals.h"
 
 #include <SDL.h>
 
@@ -15,7 +17,11 @@ class SdlOs final : public IOs {
 public:
   SdlOs() {
     xk_Os_PrepareRuntimeDir();  // before SDL probes the window systems, which look for it
+    // The layer's own stop handler serves SIGTERM and SIGINT: SDL's would turn them into an
+    // event nobody reads while a message box is up.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     m_video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    xk_Os_InstallStopSignals();
   }
 
   ~SdlOs() override {
@@ -117,6 +123,9 @@ public:
   void* NativeWindow() const override { return m_window; }
 
   bool PollEvent(OsEvent* out) override {
+    if (TakeStopRequest(out)) {
+      return true;
+    }
     if (!m_video) {
       return false;
     }
@@ -129,7 +138,11 @@ public:
     return false;
   }
 
+  // Waits in short steps, so that a stop signal is seen within one of them.
   OsWait WaitEvent(OsEvent* out, int timeoutMs) override {
+    if (TakeStopRequest(out)) {
+      return OsWait::Event;
+    }
     if (!m_video) {
       return OsWait::Never;
     }
@@ -137,8 +150,14 @@ public:
     Uint32 end = SDL_GetTicks() + static_cast<Uint32>(timeoutMs);
     for (;;) {
       int left = static_cast<int>(end - SDL_GetTicks());
-      if (left <= 0 || !SDL_WaitEventTimeout(&e, left)) {
+      if (left <= 0) {
         return OsWait::Timeout;
+      }
+      if (!SDL_WaitEventTimeout(&e, left < kStopWaitStepMs ? left : kStopWaitStepMs)) {
+        if (TakeStopRequest(out)) {
+          return OsWait::Event;
+        }
+        continue;
       }
       if (Translate(e, out)) {
         return OsWait::Event;
@@ -228,18 +247,35 @@ public:
   }
 
   void ShowMessageBox(const std::string& title, const std::string& text, OsMessageKind kind) override {
-    Uint32 flags = kind == OsMessageKind::Error     ? SDL_MESSAGEBOX_ERROR
-                   : kind == OsMessageKind::Warning ? SDL_MESSAGEBOX_WARNING
-                                                    : SDL_MESSAGEBOX_INFORMATION;
-    // The offscreen and dummy drivers accept a box nobody can see or close; print instead.
+    xk_Os_PrintMessageBox(title, text, kind);
+    // The offscreen and dummy drivers accept a box nobody can see or close.
     const char* driver = m_video ? SDL_GetCurrentVideoDriver() : nullptr;
-    bool visible = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
-    if (!visible || SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), nullptr) != 0) {
-      xk_Os_PrintMessageBox(title, text, kind);
+    const bool visible = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+    if (m_answerBoxes || !visible) {
+      return;
     }
+    const Uint32 flags = kind == OsMessageKind::Error     ? SDL_MESSAGEBOX_ERROR
+                         : kind == OsMessageKind::Warning ? SDL_MESSAGEBOX_WARNING
+                                                          : SDL_MESSAGEBOX_INFORMATION;
+    xk_Os_RunMessageBoxProcess([&] { return SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), nullptr) == 0; });
   }
 
+  void AnswerMessageBoxes(bool answer) override { m_answerBoxes = answer; }
+
 private:
+  static constexpr int kStopWaitStepMs = 50;
+
+  // A stop signal arrives once, as the Quit event.
+  bool TakeStopRequest(OsEvent* out) {
+    if (m_stopDelivered || !xk_Os_StopRequested()) {
+      return false;
+    }
+    m_stopDelivered = true;
+    *out = OsEvent{};
+    out->type = OsEventType::Quit;
+    return true;
+  }
+
   bool Translate(const SDL_Event& e, OsEvent* out) const {
     OsEvent ev;
     switch (e.type) {
@@ -307,6 +343,8 @@ private:
 
   SDL_Window* m_window = nullptr;
   bool m_video = false;
+  bool m_answerBoxes = false;
+  bool m_stopDelivered = false;
 };
 
 } // namespace

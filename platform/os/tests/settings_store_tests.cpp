@@ -59,5 +59,35 @@ TEST(SettingsStore, EnvironmentOverridesTheFileAndAMissingFileIsEmpty) {
   unsetenv("XKTEST_LANGUAGE");
 }
 
+// A value written is read back by a new store; the other lines and sections stay as they were.
+TEST(SettingsStore, WriteValueReplacesOrAddsOneValueAndKeepsTheRest) {
+  XK::Test::TempDir dir;
+  const auto file = dir.Write("settings.cfg", "# mine\n[SOFTWARE\\Pellor\\Tolmaran]\nlanguage = 2\nmask = 5\n[Other]\nlanguage = 7\n");
+  ASSERT_TRUE(SettingsStore::WriteValue(file, "software\\pellor\\tolmaran", "LANGUAGE", 3));
+  ASSERT_TRUE(SettingsStore::WriteValue(file, "SOFTWARE\\Pellor\\Tolmaran", "volume", 9));
+  ASSERT_TRUE(SettingsStore::WriteValue(file, "New", "flag", 1));
+  const SettingsStore store(file, "");
+  struct Case {
+    const char* section;
+    const char* name;
+    uint32_t value;
+  } const cases[] = {{"SOFTWARE\\Pellor\\Tolmaran", "language", 3}, {"SOFTWARE\\Pellor\\Tolmaran", "mask", 5},
+                     {"SOFTWARE\\Pellor\\Tolmaran", "volume", 9}, {"Other", "language", 7}, {"New", "flag", 1}};
+  for (const Case& c : cases) {
+    uint32_t value = 0;
+    EXPECT_TRUE(store.ReadValue(c.section, c.name, &value)) << c.name;
+    EXPECT_EQ(value, c.value) << c.section << " " << c.name;
+  }
+  EXPECT_EQ(dir.Read("settings.cfg").rfind("# mine\n", 0), 0u);
+
+  // A file in a folder not made yet; a folder that cannot be written keeps what it had.
+  const auto fresh = dir.Path() / "config" / "tolmaran" / "settings.cfg";
+  ASSERT_TRUE(SettingsStore::WriteValue(fresh, "S", "v", 4));
+  uint32_t value = 0;
+  EXPECT_TRUE(SettingsStore(fresh, "").ReadValue("S", "v", &value));
+  EXPECT_EQ(value, 4u);
+  EXPECT_FALSE(SettingsStore::WriteValue("/proc/tolmaran/settings.cfg", "S", "v", 4));
+}
+
 } // namespace
 } // namespace XK

@@ -141,6 +141,23 @@ function FeBackdrop.initialise(item, menu, description)
     fe_text(item, "small", tr("FE_HINT"), 0, 684, 1280, 24, 4, FE.DIM)
 end
 
+-- The title and the hint in the language of the moment (a screen over the scene has no
+-- backdrop panel before them).
+-- Sets the text of an item's part when the item has made it.
+local function set_part_text(item, index, text)
+    local part = item:get_part_by_index(index)
+    if part then
+        part:set_text(text)
+    end
+end
+
+function FeBackdrop.on_push(item, menu)
+    local spec = Screens[menu:get_name()]
+    local first = spec.scene and 2 or 3
+    set_part_text(item, first, tr(spec.key))
+    set_part_text(item, first + 1, tr("FE_HINT"))
+end
+
 Screens = {}
 
 local function row_of(menu, item)
@@ -227,8 +244,11 @@ local function refresh_row(menu, item)
     if row.swatch then
         colour(item:get_part_by_index(4), row.swatch())
     end
+    -- Texts are looked up again each time, so a change of language shows at once.
     if row.label then
         item:get_part_by_index(2):set_text(row.label())
+    elseif row.key then
+        set_part_text(item, 2, tr(row.key))
     end
     if row.values then
         item:get_part_by_index(3):set_text("<  " .. choice_text(row) .. "  >")
@@ -319,6 +339,11 @@ end
 
 function fe_back()
     ui:pop()
+    -- The screen under it shows what changed meanwhile (a value, the language).
+    local under = ui:get_focus_menu()
+    if under and Screens[under:get_name()] then
+        fe_refresh(under)
+    end
 end
 
 -- Closes the focused screen; when no screen is left under it (the application opens the menu a
@@ -382,7 +407,12 @@ end
 
 -- Refreshes every row of a screen: what they show may follow the game or another row.
 function fe_refresh(menu)
-    lay_out(menu, Screens[menu:get_name()])
+    local spec = Screens[menu:get_name()]
+    local backdrop = menu:get_item_by_id(FE.BACKDROP_ID)
+    if backdrop then
+        (spec.panel and FePanel or FeBackdrop).on_push(backdrop, menu)
+    end
+    lay_out(menu, spec)
     for n = 1, #Screens[menu:get_name()].rows do
         local item = menu:get_item_by_id(n)
         if item then
@@ -399,6 +429,13 @@ function FePanel.initialise(item, menu, description)
     fe_panel(item, "MENU_GRAIN", 3, 3, description.w - 6, description.h - 6, FE.PANEL)
     if description.key then
         fe_text(item, "body", tr(description.key), 0, 10, description.w, 40, 4, FE.TITLE)
+    end
+end
+
+function FePanel.on_push(item, menu)
+    local spec = Screens[menu:get_name()]
+    if spec.key then
+        set_part_text(item, 3, tr(spec.key))
     end
 end
 

@@ -893,9 +893,16 @@ fe_screen("pause_menu", {
     rows = {
         { key = "HUD_RESUME", action = resume },
         {
+            -- Always offered: a moment the game cannot be saved at, or a write that fails, is
+            -- explained rather than shown as a dim row.
             key = "HUD_SAVE_AND_QUIT",
-            enabled = function() return fe_game("can_save_game") == true end,
-            action = function() fe_game("save_and_quit") end,
+            action = function()
+                if fe_game("can_save_game") ~= true then
+                    fe_message(tr("HUD_SAVE_NOT_NOW"))
+                elseif fe_game("save_and_quit") ~= true then
+                    fe_message(tr("SAVE_GAME_FAILED"))
+                end
+            end,
         },
         { key = "FE_MAIN_OPTIONS", action = function() fe_open("options") end },
         { key = "FE_OPTIONS_CONTROLS", action = function() fe_open("controls") end },

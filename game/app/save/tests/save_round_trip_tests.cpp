@@ -175,6 +175,13 @@ TEST(SaveRoundTrip, ATroopChangeOutsideASignedByteIsStoredClamped)
   EXPECT_EQ(record.troopChange[owned - countries.begin()], -128);
 }
 
+// The current player's count of attacks this turn, in its block (bytes 32 to 35).
+void PutAttacks(CSaveRecord& r, int32_t attacks)
+{
+  for (int i = 0; i < 4; ++i)
+    r.playerBlocks[r.currentPlayer][32 + i] = static_cast<uint8_t>(uint32_t(attacks) >> (8 * i));
+}
+
 TEST(SaveRoundTrip, RefusesRecordsThatDoNotFitTheGame)
 {
   const CHeadlessOptions options = Options(2, GAMETYPE_COMMAND_ROOM, 3, 31);
@@ -208,6 +215,12 @@ TEST(SaveRoundTrip, RefusesRecordsThatDoNotFitTheGame)
       {"frozen by no player", SAVE_RESTORE_BAD_FEATURE, [](CSaveRecord& r, int) { r.frozen = {0, 0}; r.frozenBy = 255; }},
       {"turn state 60", SAVE_RESTORE_BAD_TURN, [](CSaveRecord& r, int) { r.turnState = 60; }},
       {"rules variant 1", SAVE_RESTORE_BAD_SETTINGS, [](CSaveRecord& r, int) { r.rulesVariant = 1; }},
+      {"card sets traded below zero", SAVE_RESTORE_BAD_TURN, [](CSaveRecord& r, int) { r.setsTraded = -1; }},
+      {"card sets traded past a set a country can hold", SAVE_RESTORE_BAD_TURN,
+       [](CSaveRecord& r, int) { r.setsTraded = CGame::kMaxClassicSetsTraded + 1; }},
+      {"card sets traded 2^31-1", SAVE_RESTORE_BAD_TURN, [](CSaveRecord& r, int) { r.setsTraded = 0x7FFFFFFF; }},
+      {"attacks this turn 2^31-1", SAVE_RESTORE_BAD_PLAYERS, [](CSaveRecord& r, int) { PutAttacks(r, 0x7FFFFFFF); }},
+      {"attacks this turn below zero", SAVE_RESTORE_BAD_PLAYERS, [](CSaveRecord& r, int) { PutAttacks(r, -1); }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
