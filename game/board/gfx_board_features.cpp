@@ -10,19 +10,13 @@
 #include <strings.h>
 
 #include "engine/scene/lump.h"
+#include "game/board/board_asset_names.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
 
 namespace {
 
 constexpr int kAirfieldPoolSize = 6;
-
-std::string CapitalSceneName(int owner)
-{
-  char name[64];
-  std::snprintf(name, sizeof name, "\\Models\\capital\\%d\\capital", owner);
-  return name;
-}
 
 // The look of a feature nobody has used yet: its lights, flares and flames are off.
 void ShowInactive(XK::Lump* model)
@@ -71,10 +65,10 @@ void CGFX_Board::LoadFeatureModels()
       CGFX_CountryRecord* record = &continents[size_t(c)].countries[size_t(j)];
       if (country.IsCity()) {
         const std::string& path = continent.GetCityModelPath();
-        PlaceFeatureModel(&cityModels, country, record, path.empty() ? "\\Models\\city\\city" : path.c_str(), "city", false);
+        PlaceFeatureModel(&cityModels, country, record, path.empty() ? kBoardCityScene : path.c_str(), "city", false);
       }
       if (country.IsCapital())
-        PlaceFeatureModel(&capitalModels, country, record, CapitalSceneName(country.GetCapitalOwner()).c_str(), "capital", true);
+        PlaceFeatureModel(&capitalModels, country, record, xk_Board_CapitalSceneName(country.GetCapitalOwner()).c_str(), "capital", true);
       if (boardReady)
         continue;
       struct Feature {
@@ -82,11 +76,11 @@ void CGFX_Board::LoadFeatureModels()
         const char* scene;
         const char* anchor;
       } const features[] = {
-          {country.HasBarracks(), "\\Models\\barracks\\barracks", "barracks"},
-          {country.HasCrypt(), "\\Models\\crypt\\crypt", "crypt"},
-          {country.HasMineralMine(), "\\Models\\mine\\mine", "mine"},
-          {country.HasOreMine(), "\\Models\\geothermal\\geothermal", "geothermal"},
-          {country.HasRefinery(), "\\Models\\solar\\solar", "solar"},
+          {country.HasBarracks(), kBoardBarracksScene, "barracks"},
+          {country.HasCrypt(), kBoardCryptScene, "crypt"},
+          {country.HasMineralMine(), kBoardMineScene, "mine"},
+          {country.HasOreMine(), kBoardGeothermalScene, "geothermal"},
+          {country.HasRefinery(), kBoardSolarScene, "solar"},
       };
       for (const Feature& feature : features) {
         if (feature.present)
@@ -100,13 +94,13 @@ void CGFX_Board::LoadFeatureModels()
 
 void CGFX_Board::LoadAirfieldPool()
 {
-  XK::Lump* probe = BoardLoadScene("\\Models\\airfield\\airfield", "the airfield model");
+  XK::Lump* probe = BoardLoadScene(kBoardAirfieldScene, "the airfield model");
   if (!probe)
     return;
   delete probe;
   const float offsets[3] = {0.0f, -mapWidth, mapWidth};
   for (int i = 0; i < kAirfieldPoolSize; ++i) {
-    XK::Lump* airfield = BoardLoadScene("\\Models\\airfield\\airfield", "the airfield model");
+    XK::Lump* airfield = BoardLoadScene(kBoardAirfieldScene, "the airfield model");
     if (!airfield)
       continue;
     airfield->local.t.x += offsets[i % 3];
@@ -158,6 +152,6 @@ void CGFX_Board::PlaceCapitalModel(int continent, int country)
     return;
   const CCountry& rulesCountry = rules->GetCountry(continent, country);
   if (rulesCountry.IsCapital())
-    PlaceFeatureModel(&capitalModels, rulesCountry, record, CapitalSceneName(rulesCountry.GetCapitalOwner()).c_str(),
+    PlaceFeatureModel(&capitalModels, rulesCountry, record, xk_Board_CapitalSceneName(rulesCountry.GetCapitalOwner()).c_str(),
                       "capital", true);
 }

@@ -36,6 +36,8 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kOwnerFadeSeconds = 0.6f;
+// How far the country under the pointer lightens towards white.
+constexpr float kHighlightLift = 0.12f;
 constexpr float kCaptureFadeSeconds = 2.4f;
 constexpr int kCaptureSequence = 20;
 constexpr uint32_t kReinforcedOrange = 0xFFFF6C00u;
@@ -278,11 +280,12 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
         uint32_t colour = BoardPlayerColour(gfx, game, owner, bright, neutralColour);
         if (!bright && !keepLabel)
           hidden = true;
-        // The highlighted country lightens towards white.
+        // The highlighted country lightens a little towards white: no further than its owner's
+        // two shades lie apart, so it never reads as another owner.
         if (record.lump && record.lump == highlightedLump) {
           const XK::FloatColour own(colour);
           XK::FloatColour lit;
-          xk_Colour_Lerp(&whiteColour, &own, 0.5f, &lit);
+          xk_Colour_Lerp(&whiteColour, &own, kHighlightLift, &lit);
           SetCountryColour(&record, lit);
         } else {
           SetCountryColour(&record, XK::FloatColour(colour));

@@ -22,6 +22,7 @@
 #include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
 #include "game/app/halden.h"
+#include "game/board/board_asset_names.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
@@ -233,7 +234,7 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
   MakeWrapCopies();
   CloneFeatureLumps();
   MakeCountryMaterials();
-  cryptActivatedEffect = BoardLoadScene("\\Effects\\crypt_activated", "the activated crypt effect");
+  cryptActivatedEffect = BoardLoadScene(kBoardCryptActivatedEffect, "the activated crypt effect");
   LoadFeatureModels();
   LoadArrowsAndIcons();
   LoadEffects();
@@ -445,22 +446,22 @@ void CGFX_Board::LoadArrowsAndIcons()
     }
   };
   for (XK::Lump*& arrow : attackArrows) {
-    arrow = BoardLoadScene("\\Models\\attack_arrow\\attack_arrow", "the attack arrow");
+    arrow = BoardLoadScene(kBoardAttackArrowScene, "the attack arrow");
     if (arrow)
       prepare(arrow);
   }
   for (XK::Lump*& icon : attackIcons)
-    icon = BoardLoadScene("\\Models\\attack_icon\\attack_icon", "the attack icon");
-  moveArrow = BoardLoadScene("\\Models\\man_arrow\\man_arrow", "the move arrow");
+    icon = BoardLoadScene(kBoardAttackIconScene, "the attack icon");
+  moveArrow = BoardLoadScene(kBoardMoveArrowScene, "the move arrow");
   if (moveArrow)
     prepare(moveArrow);
 }
 
 void CGFX_Board::LoadEffects()
 {
-  frozenEffect = BoardLoadScene("\\Effects\\territory_frozen", "the frozen effect");
-  cryptEffect = BoardLoadScene("\\Effects\\crypt_territory", "the crypt effect");
-  templeEffect = BoardLoadScene("\\Effects\\temple_territory", "the temple effect");
+  frozenEffect = BoardLoadScene(kBoardFrozenEffect, "the frozen effect");
+  cryptEffect = BoardLoadScene(kBoardCryptEffect, "the crypt effect");
+  templeEffect = BoardLoadScene(kBoardTempleEffect, "the temple effect");
 }
 
 void CGFX_Board::LoadFactionExplosions()

@@ -8,6 +8,7 @@
 #include "game/app/halden.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/board_ambience.h"
+#include "game/board/board_asset_names.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kWinEffects[] = {"\\effects\\win_green", "\\effects\\win_yellow", "\\effects\\win_red",
-                                       "\\effects\\win_black", "\\effects\\win_blue"};
 constexpr const char* kHudImages[] = {"128CityNormal",        "128instar",          "\\Lube\\HUD\\capital",
                                       "128plane",             "\\Lube\\HUD\\troop_plus", "\\Lube\\HUD\\troop_minus",
                                       "Lube\\HUD\\button_shadow", "Lube\\buttons\\xbox_a", "Lube\\buttons\\xbox_b",
@@ -49,8 +48,8 @@ CGFX_Board_PC::~CGFX_Board_PC()
 void CGFX_Board_PC::Init(CGFX* graphics)
 {
   gfx = graphics;
-  for (size_t i = 0; i < std::size(kWinEffects); ++i)
-    playerWinEffects[i] = BoardLoadScene(kWinEffects[i], "a win effect");
+  for (size_t i = 0; i < std::size(kBoardWinEffects); ++i)
+    playerWinEffects[i] = BoardLoadScene(kBoardWinEffects[i], "a win effect");
   LoadHudImages();
   xk_Board_Ambience().Reset();
   floodTimer = 0.0f;

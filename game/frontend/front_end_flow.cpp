@@ -9,6 +9,7 @@
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
+#include "engine/foundation/files/file_io.h"
 #include "engine/foundation/log/log.h"
 #include "engine/input/control_wrapper.h"
 #include "engine/input/input.h"
@@ -182,7 +183,9 @@ bool CFrontEnd::PlayMovie(const char* file)
   // path goes through the data search paths before the movie layer opens it.
   char path[256];
   std::snprintf(path, sizeof path, "MOVIES\\%s\\%s", GetLocale(), file);
-  if (XK::xk_Movie_Play(ResolveDataPath(path).c_str()) == 0)
+  // A movie without words has no language version: the shared one plays without a failed open.
+  const std::string localised = ResolveDataPath(path);
+  if (xk_File_Exists(localised.c_str()) && XK::xk_Movie_Play(localised.c_str()) == 0)
     return false;
   std::snprintf(path, sizeof path, "MOVIES\\default\\%s", file);
   return XK::xk_Movie_Play(ResolveDataPath(path).c_str()) != 0;

@@ -73,34 +73,37 @@ bool WriteProps(const Props& props, const std::vector<std::array<float, 3>>& fac
   bool ok = MakeFolder(std::filesystem::path(modelsDir) / "MAP_0001", error) &&
             WriteText(std::filesystem::path(modelsDir) / "MAP_0001" / "T04.MT2", materials.lit, error);
   for (const PropScene& scene : props.scenes) {
+    std::vector<std::string> paths{scene.path};
+    paths.insert(paths.end(), scene.alsoAt.begin(), scene.alsoAt.end());
     for (int slot = 0; ok && slot < std::max(scene.players, 1); ++slot) {
-      std::string path = scene.path;
-      if (scene.players) path.replace(path.find("%d"), 2, std::to_string(slot));
-      const std::array<float, 3> colour = size_t(slot) < factions.size() ? factions[size_t(slot)]
-                                                                          : std::array<float, 3>{0.8f, 0.8f, 0.8f};
-      std::filesystem::path folder = std::filesystem::path(modelsDir);
-      if (scene.effect) {
-        if (!folder.has_filename()) folder = folder.parent_path();
-        folder = folder.parent_path() / "Effects";
+      for (std::string path : paths) {
+        if (scene.players) path.replace(path.find("%d"), 2, std::to_string(slot));
+        const std::array<float, 3> colour = size_t(slot) < factions.size() ? factions[size_t(slot)]
+                                                                            : std::array<float, 3>{0.8f, 0.8f, 0.8f};
+        std::filesystem::path folder = std::filesystem::path(modelsDir);
+        if (scene.effect) {
+          if (!folder.has_filename()) folder = folder.parent_path();
+          folder = folder.parent_path() / "Effects";
+        }
+        const std::filesystem::path file = folder / (path + ".CNT");
+        const std::string base = file.stem().string();
+        std::string prefix = scene.effect ? "effect/" + path : path;
+        for (char& c : prefix)
+          if (c == '/') c = '_';
+        ok = ok && MakeFolder(file.parent_path(), error);
+        std::set<std::string> written;
+        XK::SceneNode root = GroupNode(scene.root.empty() ? base : scene.root, {0, 0, 0});
+        for (const PropLump& lump : scene.lumps) {
+          BuiltModel built;
+          const std::string model = prefix + "_" + lump.name;
+          ok = ok && BuildPropModel(lump, model, colour, &built, error) &&
+               Emit(built, file.parent_path(), materials.lit, &written, error);
+          root.children.push_back(ModelNode(lump.name, model, lump.position));
+        }
+        for (const PropEmitter& emitter : scene.emitters)
+          root.children.push_back(EmitterNode(emitter));
+        ok = ok && WriteScene(root, file, error);
       }
-      const std::filesystem::path file = folder / (path + ".CNT");
-      const std::string base = file.stem().string();
-      std::string prefix = scene.effect ? "effect/" + path : path;
-      for (char& c : prefix)
-        if (c == '/') c = '_';
-      ok = MakeFolder(file.parent_path(), error);
-      std::set<std::string> written;
-      XK::SceneNode root = GroupNode(scene.root.empty() ? base : scene.root, {0, 0, 0});
-      for (const PropLump& lump : scene.lumps) {
-        BuiltModel built;
-        const std::string model = prefix + "_" + lump.name;
-        ok = ok && BuildPropModel(lump, model, colour, &built, error) &&
-             Emit(built, file.parent_path(), materials.lit, &written, error);
-        root.children.push_back(ModelNode(lump.name, model, lump.position));
-      }
-      for (const PropEmitter& emitter : scene.emitters)
-        root.children.push_back(EmitterNode(emitter));
-      ok = ok && WriteScene(root, file, error);
     }
   }
   return ok;

@@ -13,6 +13,13 @@ bool IsName(const std::string& word) {
   return word.find("..") == std::string::npos && word.front() != '/';
 }
 
+bool HoldsSlot(const PropScene& scene) {
+  if (scene.path.find("%d") == std::string::npos) return false;
+  for (const std::string& path : scene.alsoAt)
+    if (path.find("%d") == std::string::npos) return false;
+  return true;
+}
+
 } // namespace
 
 const PropLump* Props::Part(const std::string& name) const {
@@ -40,8 +47,12 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
     };
     if (word == "scene" || word == "effect") {
       if (!(in >> name) || !IsName(name)) return fail(word + " needs a path of letters, digits, '_' and '/'");
-      out->scenes.push_back({name, 0, {}, word == "effect", {}, {}});
+      out->scenes.push_back({name, {}, 0, {}, word == "effect", {}, {}});
       scene = &out->scenes.back();
+      while (in >> name) {
+        if (!IsName(name)) return fail(word + " needs paths of letters, digits, '_' and '/'");
+        scene->alsoAt.push_back(name);
+      }
       lump = nullptr;
       emitter = nullptr;
     } else if (word == "root") {
@@ -49,8 +60,8 @@ bool ParseProps(const std::string& text, Props* out, std::string* error) {
         return fail("root needs a scene and a name of letters, digits and '_'");
     } else if (word == "players") {
       if (out->scenes.empty() || !(in >> out->scenes.back().players) || out->scenes.back().players < 1 ||
-          out->scenes.back().players > 16 || out->scenes.back().path.find("%d") == std::string::npos)
-        return fail("players needs a count of 1 to 16 and a scene path holding %d");
+          out->scenes.back().players > 16 || !HoldsSlot(out->scenes.back()))
+        return fail("players needs a count of 1 to 16 and scene paths holding %d");
     } else if (word == "lump" || word == "part") {
       if (!(in >> name) || !IsName(name) || name.find('/') != std::string::npos)
         return fail(word + " needs a name of letters, digits and '_'");

@@ -5,6 +5,7 @@
 // model_pack directives (see tools/model_pack/model_source.h).
 //
 //   scene attack_arrow/attack_arrow     a scene; its root lump is named after the last part
+//   scene city/city city/Europe/city    a scene written under each path (one shape, two names)
 //   root scene_root                     optional: the root lump's name instead (a feature model
 //                                       is found on its country by "scene_root")
 //   players 6                           optional: the scene is written once per player slot,
@@ -38,6 +39,7 @@ struct PropLump {
 
 struct PropScene {
   std::string path;  // "attack_arrow/attack_arrow" or "capital/%d/capital"
+  std::vector<std::string> alsoAt;  // further paths the same scene is written under
   int players = 0;   // 0: one scene
   std::vector<PropLump> lumps;
   bool effect = false;  // written under the Effects folder beside Models

@@ -1,5 +1,7 @@
 #include "tools/board_builder/board_scene.h"
 
+#include "tools/board_builder/board_warp.h"
+
 #include "engine/scene/lump_object.h"
 
 #include <algorithm>
@@ -8,6 +10,9 @@
 
 namespace BoardBuilder {
 namespace {
+
+// Cells a cut reaches beyond the cells it shows: the fields' tails and the warp.
+constexpr int kCutMargin = 1 + int(kWarpReach + 0.999f);
 
 using XK::ModelPack::PlainModel;
 using XK::SceneNode;
@@ -114,8 +119,9 @@ private:
     cut.slope = {kLand, kSeaY * 0.5f, 0.5f, kLandY};
     cut.walls = true;
     cut.wallBottom = kSeaY;
-    const int margin = layout_.wraps ? 0 : 1;
-    AddCut(map_, layout_, [](char c) { return c != '.'; }, -margin, -1, layout_.columns + margin, layout_.rows + 1,
+    const int margin = layout_.wraps ? 0 : kCutMargin;
+    AddCut(map_, layout_, [](char c) { return c != '.'; }, -margin, -kCutMargin, layout_.columns + margin,
+           layout_.rows + kCutMargin,
            cut, &land);
     background.children.push_back(AddModel("land", "land", land, kLandMaterial, 0.62f, 0.58f, 0.47f, {0, 0, 0}));
     return background;
@@ -199,7 +205,7 @@ private:
     cut.lo = kContinent;
     cut.hi = kTile + 0.15f;
     cut.slope = {0, kTileY + 0.004f, 1, kTileY + 0.004f};
-    AddCut(map_, layout_, in, box.u0 - 1, box.v0 - 1, box.u1 + 1, box.v1 + 1, cut, &outline);
+    AddCut(map_, layout_, in, box.u0 - kCutMargin, box.v0 - kCutMargin, box.u1 + kCutMargin, box.v1 + kCutMargin, cut, &outline);
     node.children.push_back(
         AddModel(continent.nameId + "_border", continent.nameId + "_border", outline, kHighlightMaterial, 1.0f, 0.85f, 0.3f,
                  {0, 0, 0}));
@@ -294,13 +300,13 @@ void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Me
   Cut cut;
   cut.lo = top;
   cut.slope = {top, kTileY, 1, kTileY};
-  AddCut(map, layout, in, box.u0 - 1, box.v0 - 1, box.u1 + 1, box.v1 + 1, cut, tile);
+  AddCut(map, layout, in, box.u0 - kCutMargin, box.v0 - kCutMargin, box.u1 + kCutMargin, box.v1 + kCutMargin, cut, tile);
   cut.lo = kTile;
   cut.hi = top;
   cut.slope = {kTile, kRimY, top, kTileY};
   cut.walls = true;
   cut.wallBottom = kWallBottom;
-  AddCut(map, layout, in, box.u0 - 1, box.v0 - 1, box.u1 + 1, box.v1 + 1, cut, rim);
+  AddCut(map, layout, in, box.u0 - kCutMargin, box.v0 - kCutMargin, box.u1 + kCutMargin, box.v1 + kCutMargin, cut, rim);
 }
 
 SceneNode GroupNode(const std::string& lumpName, const xkV3& position) {

@@ -1,14 +1,17 @@
 #include "tools/board_builder/board_shape.h"
 
+#include "tools/board_builder/board_warp.h"
+
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
 
 namespace BoardBuilder {
 namespace {
 
 constexpr float kMaxBlur = 0.12f;     // world units
-constexpr int kSamples = 4;           // lattice points a cell
+constexpr int kSamples = 3;           // lattice points a cell
 constexpr int kReach = 2;             // cells beyond which a cell adds nothing to the field
 constexpr uint16_t kWallGroup = 0x4000;
 
@@ -253,6 +256,7 @@ char CellAt(const MapSource::Map& map, const Layout& layout, int row, int column
 }
 
 float Membership(const MapSource::Map& map, const Layout& layout, const CellTest& in, float u, float v) {
+  std::tie(u, v) = WarpPoint(layout, u, v);
   const int c0 = int(std::floor(u)), r0 = int(std::floor(v));
   float sum = 0;
   for (int r = r0 - kReach; r <= r0 + kReach; ++r) {

@@ -1,15 +1,15 @@
 #pragma once
 // The shapes of a 3D board, taken from its map source's country grid.
 //
-// Each country's outline comes from a smooth membership field: the country's cells blurred by a
-// Gaussian of up to a third of a cell, so corners round off and the outline follows the cells without
-// being a staircase. The fields of all countries add up to at most one at any point, so the parts
+// Each country's outline comes from a smooth membership field: the country's cells, seen through
+// the warp of board_warp.h, blurred by a Gaussian of up to a third of a cell, so corners round off
+// and the outline wanders like a coastline instead of following the grid. The fields of all countries add up to at most one at any point, so the parts
 // where one field is above one half never overlap: every tile is cut where its own field passes
 // a level a little above one half, which leaves a narrow groove between neighbours and keeps each
-// cell's centre inside its own tile. The cut is exact on a fine lattice (four samples a cell, each
-// square split into two triangles on which the field is linear), and corner points on a lattice
-// edge are shared by both triangles that meet there, so every surface is closed. Where the surface
-// is flat well inside the cut (a tile's top, the land under the tiles), runs of squares are drawn
+// cell's centre (where the warp shows it) inside its own tile. The cut is exact on a fine lattice
+// (three samples a cell, each square split into two triangles on which the field is linear), and
+// corner points on a lattice edge are shared by both triangles that meet there, so every surface
+// is closed. Where the surface is flat well inside the cut (a tile's top, the land under the tiles), runs of squares are drawn
 // as one fan round every lattice point of their outline instead: the same surface, closed and
 // without T-junctions, with faces by the outline rather than by the area, which is what the
 // software rasteriser pays for in every frame and every wrap copy.

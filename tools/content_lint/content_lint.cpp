@@ -1,5 +1,6 @@
 #include "tools/content_lint/content_lint.h"
 
+#include "tools/content_lint/colour_vision.h"
 #include "tools/content_lint/mission_lint.h"
 
 #include "engine/foundation/data/text_table.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,7 +31,9 @@ constexpr int kRandomCities = 15;    // cities a new game places at random
 constexpr int kPlayableFactions = 6;
 constexpr int kNeutralFaction = 99;
 constexpr int kWeightCount = 19;     // 18 features and the bias
-constexpr float kMinColourDistance = 0.25f;
+// Owner colours, as CIEDE2000 differences (colour_vision.h).
+constexpr float kMinOwnerDifference = 12.0f;
+constexpr float kMaxOwnShadeShift = kMinOwnerDifference / 2.0f;
 
 // The languages the game ships, by the text table's language number.
 struct CShippedLanguage {
@@ -372,15 +376,44 @@ private:
       if (faction->GetId() != expected || faction->IsUserPlayable() == neutral)
         Report("faction ids", "faction " + std::to_string(i) + " has id " + std::to_string(faction->GetId()) +
                                 (neutral ? "; the last must be the non-playable id 99" : "; playable factions take their position as id"));
-      for (int j = 0; j < i; ++j) {
-        const CFactionColour& a = faction->GetFirstColour();
-        const CFactionColour& b = factions.GetAt(j)->GetFirstColour();
-        const float distance = std::sqrt((a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
-                                         (a.blue - b.blue) * (a.blue - b.blue));
-        if (distance < kMinColourDistance)
-          Report("faction colours", "factions " + std::to_string(j) + " and " + std::to_string(i) + " have colours too alike to tell apart");
+    }
+    CheckOwnerColours(factions);
+  }
+
+  // The owners must be told apart at a glance, by players with each common colour blindness too:
+  // in their first colour (a marked country), in their second (the board at rest), and a
+  // country's change between the two must never look like a change of owner.
+  void CheckOwnerColours(const CFactionList& factions)
+  {
+    std::vector<CRgb> first, second;
+    for (int i = 0; i < factions.GetNumFactions(); ++i) {
+      const CFaction* faction = factions.GetAt(i);
+      const auto rgb = [](const CFactionColour& c) { return CRgb{c.red, c.green, c.blue}; };
+      first.push_back(rgb(faction->GetFirstColour()));
+      second.push_back(rgb(faction->GetSecondColour()));
+    }
+    for (CColourVision vision : kColourVisions) {
+      for (const auto* set : {&first, &second}) {
+        const CColourPairDistance closest = xk_ColourVision_ClosestPair(*set, vision);
+        if (closest.first >= 0 && closest.distance < kMinOwnerDifference)
+          Report("faction colours", "factions " + std::to_string(closest.first) + " and " + std::to_string(closest.second) +
+                                      " are too alike in their " + (set == &first ? "first" : "second") + " colours to " +
+                                      xk_ColourVision_Name(vision) + " (CIEDE2000 " + Figure(closest.distance) + ")");
+      }
+      for (size_t i = 0; i < first.size(); ++i) {
+        const float shift = xk_ColourVision_Difference(xk_ColourVision_Lab(first[i], vision), xk_ColourVision_Lab(second[i], vision));
+        if (shift > kMaxOwnShadeShift)
+          Report("faction colours", "faction " + std::to_string(i) + "'s two colours differ like two owners' to " +
+                                      xk_ColourVision_Name(vision) + " (CIEDE2000 " + Figure(shift) + ")");
       }
     }
+  }
+
+  static std::string Figure(float value)
+  {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
   }
 
   std::string m_root;

@@ -5,7 +5,8 @@
 // game holds, too few non-city countries for the random cities, starting troops too low for every
 // player to claim a share of the countries, an objective set that cannot fill its game, a card of
 // no country, a missing text key, a name without a text in each shipped language, a duplicate
-// name, factions whose ids do not match their positions, and a career mission that breaks the
+// name, factions whose ids do not match their positions, owner colours too alike to normal
+// colour vision or to one of the common colour blindnesses (colour_vision.h), and a career mission that breaks the
 // missions' rules (mission_lint.h).
 
 #include <string>

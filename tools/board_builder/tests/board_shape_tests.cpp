@@ -4,6 +4,7 @@
 
 #include "tools/board_builder/board_scene.h"
 #include "tools/board_builder/board_shape.h"
+#include "tools/board_builder/board_warp.h"
 #include "tools/board_builder/tests/board_fixture.h"
 
 #include <cmath>
@@ -38,6 +39,18 @@ bool Covers(const Mesh& mesh, const Mesh::Face& f, float x, float z) {
   return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
 }
 
+// The grid point the warp takes to (u, v): the warp stretches by less than a half, so taking
+// away its offset again and again converges.
+std::pair<float, float> Shown(const Layout& layout, float u, float v) {
+  float x = u, y = v;
+  for (int step = 0; step < 40; ++step) {
+    const auto [wu, wv] = WarpPoint(layout, x, y);
+    x -= wu - u;
+    y -= wv - v;
+  }
+  return {x, y};
+}
+
 TEST(BoardShape, TilesCoverTheirCellsNeverOverlapAndAreClosed) {
   for (const char* source : kShippedMaps) {
     SCOPED_TRACE(source);
@@ -63,18 +76,21 @@ TEST(BoardShape, TilesCoverTheirCellsNeverOverlapAndAreClosed) {
             if (Covers(mesh, f, (float(i) + 0.37f) * step, (float(j) + 0.41f) * step)) mine[{i, j}] = true;
       }
       for (const auto& [point, yes] : mine) ++covered[point];
-      // Every cell centre of the country lies on its tile.
+      // Every cell centre of the country, where the warp shows it, lies on its tile.
       for (int r = 0; r < layout.rows; ++r)
         for (int c = 0; c < layout.columns; ++c) {
           if (CellAt(map, layout, r, c) != country.cell) continue;
-          const float x = layout.X(float(c) + 0.5f), z = layout.Z(float(r) + 0.5f);
+          const auto [u, v] = Shown(layout, float(c) + 0.5f, float(r) + 0.5f);
+          const float x = layout.X(u), z = layout.Z(v);
           bool hit = false;
           for (const Mesh::Face& f : mesh.faces) hit = hit || Covers(mesh, f, x, z);
           EXPECT_TRUE(hit) << "cell " << r << "," << c << " is not covered";
         }
       // Closed: every edge is shared by two faces, except the walls' bottom edges.
       std::map<std::tuple<long, long, long, long, long, long>, int> edges;
-      const auto key = [](const xkV3& v) { return std::tuple{std::lround(v.x * 1e4), std::lround(v.y * 1e4), std::lround(v.z * 1e4)}; };
+      // Welded by position to a millionth of a unit: the warped fields put a level's crossing
+      // anywhere on a lattice edge, some within a ten-thousandth of a lattice point.
+      const auto key = [](const xkV3& v) { return std::tuple{std::lround(v.x * 1e6), std::lround(v.y * 1e6), std::lround(v.z * 1e6)}; };
       for (const Mesh::Face& f : mesh.faces)
         for (int k = 0; k < 3; ++k) {
           auto a = key(mesh.vertices[size_t(f.index[k])]), b = key(mesh.vertices[size_t(f.index[(k + 1) % 3])]);
@@ -83,7 +99,7 @@ TEST(BoardShape, TilesCoverTheirCellsNeverOverlapAndAreClosed) {
         }
       int open = 0;
       for (const auto& [edge, uses] : edges) {
-        const bool bottom = std::get<1>(edge) == std::lround(kWallBottom * 1e4) && std::get<4>(edge) == std::lround(kWallBottom * 1e4);
+        const bool bottom = std::get<1>(edge) == std::lround(kWallBottom * 1e6) && std::get<4>(edge) == std::lround(kWallBottom * 1e6);
         if (uses != 2 && !bottom) ++open;
       }
       EXPECT_EQ(open, 0) << "edges not shared by two faces";

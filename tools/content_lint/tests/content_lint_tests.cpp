@@ -32,11 +32,14 @@ std::map<std::string, std::string> GoodContent()
   }
   files["Cards/reinvented_cards.txt"] = reinvented;
   files["Cards/classic_cards.txt"] = classic + "[CARD]\n-1, -1\nW\n4\n";
-  const char* colours[] = {"255, 0, 0", "0, 0, 255", "0, 255, 0", "255, 255, 0", "128, 0, 128", "255, 255, 255"};
+  // The shipped owner colours, each with its shade at rest.
+  const char* colours[][2] = {{"184, 15, 25", "171, 14, 23"},   {"0, 54, 215", "0, 50, 200"},
+                              {"76, 173, 94", "71, 161, 87"},   {"255, 217, 49", "237, 202, 46"},
+                              {"195, 118, 217", "181, 110, 202"}, {"255, 255, 232", "237, 237, 216"}};
   std::string factions = "255, 255, 255, 255\n";
   for (int i = 0; i < 6; ++i)
-    factions += "[FACTION]\n<ID>\n" + std::to_string(i) + "\n<USER_PLAYABLE>\n<COLOURS>\n" + colours[i] +
-                ", 255\n0, 0, 0, 255\n0, 0, 0, 255\n0, 0, 0, 255\n";
+    factions += "[FACTION]\n<ID>\n" + std::to_string(i) + "\n<USER_PLAYABLE>\n<COLOURS>\n" + colours[i][0] +
+                ", 255\n" + colours[i][1] + ", 255\n0, 0, 0, 255\n0, 0, 0, 255\n";
   files["Factions/factions.txt"] = factions + "[FACTION]\n<ID>\n99\n";
   std::string weights = "1\n19\n";
   for (int i = 0; i < 19; ++i)
@@ -106,7 +109,9 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"missing text key", "text.XML", "<Data>N_B1</Data>", "<Data>N_B9</Data>"},
     {"duplicate name", "Board/t.txt", "N_B1", "N_A0"},
     {"faction ids", "Factions/factions.txt", "<ID>\n99\n", "<ID>\n6\n"},
-    {"faction colours", "Factions/factions.txt", "255, 255, 0, 255", "250, 0, 0, 255"},
+    {"faction colours", "Factions/factions.txt", "255, 217, 49, 255", "190, 20, 30, 255"},
+    // A shade at rest far from the owner's own colour.
+    {"faction colours", "Factions/factions.txt", "0, 54, 215, 255\n0, 50, 200", "0, 54, 215, 255\n20, 20, 90"},
     {"continent bonus", "Board/t_c.txt", "C_B\n1\n", "C_Z\n1\n"},
     {"cards", "Cards/reinvented_cards.txt", "1, 1\n", "1, 0\n"},
     {"cards", "Cards/reinvented_cards.txt", "[CARD]\n1, 0\nN\n1\n[CARD]\n1, 1\nN\n1\n", ""},

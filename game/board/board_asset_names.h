@@ -1,0 +1,41 @@
+#pragma once
+// The scenes the board loads by fixed names. The map's own scene comes from its board file, the
+// continents' city models from the continent files and the conquest explosions from the faction
+// list; content_lint loads every one of them from the shipped content.
+
+#include <cstdio>
+#include <string>
+
+inline constexpr const char* kBoardAttackArrowScene = "\\Models\\attack_arrow\\attack_arrow";
+inline constexpr const char* kBoardAttackIconScene = "\\Models\\attack_icon\\attack_icon";
+inline constexpr const char* kBoardMoveArrowScene = "\\Models\\man_arrow\\man_arrow";
+inline constexpr const char* kBoardFrozenEffect = "\\Effects\\territory_frozen";
+inline constexpr const char* kBoardCryptEffect = "\\Effects\\crypt_territory";
+inline constexpr const char* kBoardTempleEffect = "\\Effects\\temple_territory";
+inline constexpr const char* kBoardCryptActivatedEffect = "\\Effects\\crypt_activated";
+inline constexpr const char* kBoardAirfieldScene = "\\Models\\airfield\\airfield";
+// A continent without a city model of its own (the continent file not read yet).
+inline constexpr const char* kBoardCityScene = "\\Models\\city\\city";
+inline constexpr const char* kBoardBarracksScene = "\\Models\\barracks\\barracks";
+inline constexpr const char* kBoardCryptScene = "\\Models\\crypt\\crypt";
+inline constexpr const char* kBoardMineScene = "\\Models\\mine\\mine";
+inline constexpr const char* kBoardGeothermalScene = "\\Models\\geothermal\\geothermal";
+inline constexpr const char* kBoardSolarScene = "\\Models\\solar\\solar";
+inline constexpr const char* kBoardWinEffects[] = {"\\effects\\win_green", "\\effects\\win_yellow", "\\effects\\win_red",
+                                                   "\\effects\\win_black", "\\effects\\win_blue"};
+
+inline constexpr const char* kBoardFixedScenes[] = {
+    kBoardAttackArrowScene, kBoardAttackIconScene, kBoardMoveArrowScene,  kBoardFrozenEffect,
+    kBoardCryptEffect,      kBoardTempleEffect,    kBoardCryptActivatedEffect, kBoardAirfieldScene,
+    kBoardCityScene,        kBoardBarracksScene,   kBoardCryptScene,      kBoardMineScene,
+    kBoardGeothermalScene,  kBoardSolarScene,
+};
+
+// The capital of a player slot's owner (one scene per slot).
+inline constexpr int kBoardCapitalSlots = 6;
+inline std::string xk_Board_CapitalSceneName(int owner)
+{
+  char name[64];
+  std::snprintf(name, sizeof name, "\\Models\\capital\\%d\\capital", owner);
+  return name;
+}

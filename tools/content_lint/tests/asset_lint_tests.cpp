@@ -1,0 +1,63 @@
+#include "tools/content_lint/asset_lint.h"
+
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Joined(const std::vector<CLintProblem>& problems)
+{
+  std::string text;
+  for (const CLintProblem& problem : problems)
+    text += problem.rule + ": " + problem.detail + "\n";
+  return text;
+}
+
+// The built content with one file of each kind taken away: the copy is a tree of links to the
+// staging folder's files, so it costs nothing to make.
+TEST(AssetLint, EachMissingAssetIsNamedAndTheShippedContentPasses)
+{
+  EXPECT_EQ(Joined(LintAssets(XK_CONTENT_STAGE)), "");
+
+  const XK::Test::TempDir built;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(XK_CONTENT_STAGE)) {
+    const fs::path copy = built.Path() / fs::relative(entry.path(), XK_CONTENT_STAGE);
+    if (entry.is_directory())
+      fs::create_directories(copy);
+    else
+      fs::create_symlink(entry.path(), copy);
+  }
+  const fs::path data = built.Path() / "DATA_CORE" / "DATA_ALL_PLATFORMS";
+  struct Removed {
+    const char* file;
+    const char* named;
+  };
+  const Removed removed[] = {
+      {"Effects/territory_frozen.CNT", "scene \\Effects\\territory_frozen"},
+      {"models/city/Europe/city.CNT", "scene \\Models\\city\\Europe\\city"},
+      {"MOVIES/default/ANIMATIC_chapter01.avi", "movie MOVIES\\default\\ANIMATIC_chapter01.avi"},
+      {"Textures/LOADING_1.tdx", "texture LOADING_1"},
+      {"Textures/MENU_BACKDROP.tdx", "texture MENU_BACKDROP"},
+      {"SOUNDS/DEFAULT/Ingame_Effects/Common/Zoom_In1_1.OGG", "sound DATA_CORE\\DATA_ALL_PLATFORMS\\SOUNDS\\DEFAULT\\Ingame_Effects\\Common\\Zoom_In1_1"},
+  };
+  for (const Removed& r : removed)
+    ASSERT_TRUE(fs::remove(data / r.file)) << r.file;
+  const std::string report = Joined(LintAssets(built.Path().string()));
+  for (const Removed& r : removed)
+    EXPECT_NE(report.find(r.named), std::string::npos) << r.named << " not in\n" << report;
+}
+
+TEST(AssetLint, AFolderWithoutContentIsOneProblem)
+{
+  const XK::Test::TempDir empty;
+  const std::vector<CLintProblem> problems = LintAssets(empty.Path().string());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].detail.find("DATA_CORE"), std::string::npos);
+}
+
+} // namespace
