@@ -102,12 +102,14 @@ bool HubLeaderboards::Open(const std::string& path, std::string* error) {
     return false;
   }
   sqlite3_busy_timeout(m_db, 1000);
-  if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+  // The order lives in memory (HubRankIndex): the file keeps no rank index to update on every
+  // upload, and a cache that holds a board of a few hundred thousand entries.
+  if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768;"
             "CREATE TABLE IF NOT EXISTS boards(id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL);"
             "CREATE TABLE IF NOT EXISTS users(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
             "CREATE TABLE IF NOT EXISTS entries(board INTEGER NOT NULL, user INTEGER NOT NULL, score INTEGER NOT NULL,"
             " details BLOB, seq INTEGER NOT NULL, PRIMARY KEY(board, user));"
-            "CREATE INDEX IF NOT EXISTS entries_rank ON entries(board, score DESC, seq, user);"
+            "DROP INDEX IF EXISTS entries_rank;"
             "CREATE TABLE IF NOT EXISTS friends(a INTEGER NOT NULL, b INTEGER NOT NULL, PRIMARY KEY(a, b));"
             "CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY, salt BLOB NOT NULL, hash BLOB NOT NULL);",
             error)) {
