@@ -40,6 +40,7 @@ struct ShadowCasterTrack {
 };
 struct ShadowMapKeep {
   uint64_t shown = 0;
+  uint64_t view = 0;  // the view stamp of the last frame
   uint64_t stillShown = 0;
   ::xkImage* still = nullptr;
   uint32_t frame = 0;

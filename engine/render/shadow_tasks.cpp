@@ -101,7 +101,11 @@ bool RenderShadowTask<RenderJobSceneVector>::Run() {
   keep.shown = split.stamp;
   // Mostly at rest: the casters at rest come from the still map (drawn again only when they
   // change), the moving ones are drawn over its copy.
-  if (!split.moving.empty() && split.moving.size() * 2 < capture.lists[kCaptureOpaque].size()) {
+  // A view that moves (the camera, the light) changes every caster's place in the map: the
+  // still copy would be drawn anew each frame as well, so the map is drawn whole.
+  const bool viewMoved = split.viewStamp != keep.view;
+  keep.view = split.viewStamp;
+  if (!viewMoved && !split.moving.empty() && split.moving.size() * 2 < capture.lists[kCaptureOpaque].size()) {
     if (!keep.still) keep.still = xk_ShadowMap_Create(uint32_t(m_map->width), uint32_t(m_map->height),
                                                       m_map->deviceFormat == uint32_t(GpuFormat::R16F));
     if (keep.stillShown != split.stillStamp && keep.still) {
@@ -168,7 +172,7 @@ uint64_t xk_Shadow_ContentStamp(const SceneCaptureBase& capture, const ::xkImage
 
 ShadowCasterSplit xk_Shadow_SplitCasters(const SceneCaptureBase& capture, const ::xkImage* map, ShadowMapKeep* keep) {
   ShadowCasterSplit split;
-  split.stamp = split.stillStamp = xk_Shadow_ViewStamp(capture, map);
+  split.viewStamp = split.stamp = split.stillStamp = xk_Shadow_ViewStamp(capture, map);
   const uint32_t frame = ++keep->frame;
   for (const CaptureItem& item : capture.lists[kCaptureOpaque]) {
     const uint64_t caster = xk_Shadow_CasterStamp(item);

@@ -86,9 +86,10 @@ uint64_t xk_Shadow_ContentStamp(const SceneCaptureBase& capture, const ::xkImage
 
 // The capture's casters parted by the map's record of them: those that kept their stamp for the
 // last frames are still, the others move (a spinning feature model, a rolling die). `stamp` is
-// the content stamp, `stillStamp` the same over the still ones alone. Updates the record.
+// the content stamp, `stillStamp` the same over the still ones alone, `viewStamp` the view's.
+// Updates the record.
 struct ShadowCasterSplit {
-  uint64_t stamp = 0, stillStamp = 0;
+  uint64_t stamp = 0, stillStamp = 0, viewStamp = 0;
   std::vector<const CaptureItem*> still, moving;
 };
 struct ShadowMapKeep;

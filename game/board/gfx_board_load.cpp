@@ -24,6 +24,7 @@
 #include "game/app/halden.h"
 #include "game/board/board_asset_names.h"
 #include "game/board/gfx.h"
+#include "game/board/board_draw_order.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
 #include "game/rules/faction_list.h"
@@ -121,17 +122,6 @@ void KeepSeaOnly(XK::Lump* copy)
       delete child;
     child = next;
   }
-}
-
-// The sea and the land under the tiles are keyed as farther than anything standing on them, so the
-// opaque pass, which goes front to back, draws them last: the countries have filled the depth
-// buffer by then, and the background is shaded only where it shows.
-constexpr float kBackgroundSortBias = -1.0e6f;
-
-void DrawBackgroundLast(XK::Lump* background)
-{
-  for (XK::Lump* lump = background; lump; lump = XK::Lump_NextInTree(lump, background))
-    lump->sortBias = kBackgroundSortBias;
 }
 
 } // namespace
@@ -243,7 +233,7 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
   file.reset();
   LoadFactionExplosions();
   MakeBackgroundCopies();
-  DrawBackgroundLast(background);
+  xk_Board_DrawBackgroundLast(background);
   HideCountryCopiesUnlessWrapping();
   return BOARD_LOAD_OK;
 }

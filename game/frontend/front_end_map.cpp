@@ -1,6 +1,7 @@
 #include "game/frontend/front_end_map.h"
 
 #include "game/app/halden.h"
+#include "game/board/board_draw_order.h"
 #include "game/board/gfx.h"
 #include "game/frontend/front_end_scene_local.h"
 
@@ -142,6 +143,7 @@ bool CFrontEndMap::ReadSetup(XK::ScriptFile* file, XK::Lump* model)
   ReleaseModel();
   m_model = model;
   m_background = model ? XK::Lump_FindByName(model, "background") : nullptr;
+  xk_Board_DrawBackgroundLast(m_background);
   if (xk_Script_FindSection(file, "DEFAULT", false)) {
     float times[3];
     XK::xkM34 matrix;
