@@ -206,8 +206,9 @@ private:
     cut.hi = kTile + 0.15f;
     cut.slope = {0, kTileY + 0.004f, 1, kTileY + 0.004f};
     AddCut(map_, layout_, in, box.u0 - kCutMargin, box.v0 - kCutMargin, box.u1 + kCutMargin, box.v1 + kCutMargin, cut, &outline);
+    // The colour file's continent border (a light cyan that is no owner's colour).
     node.children.push_back(
-        AddModel(continent.nameId + "_border", continent.nameId + "_border", outline, kHighlightMaterial, 1.0f, 0.85f, 0.3f,
+        AddModel(continent.nameId + "_border", continent.nameId + "_border", outline, kHighlightMaterial, 0.27f, 0.86f, 0.92f,
                  {0, 0, 0}));
     for (int position : continent.countries) node.children.push_back(Country(map_.countries[size_t(position)]));
     return node;

@@ -6,10 +6,11 @@
 namespace XK::ProgramRun {
 namespace {
 
-// The main menu's panel: canvas x 300 to 980, y 40 to 680 (content Lube fe_look.lua).
+// The main menu's panel, left of the turning map: canvas x 260 to 740, y 40 to 680 (content Lube
+// fe_look.lua).
 bool InMenuPanel(int x, int y)
 {
-  return x >= 300 && x < 980 && y >= 40 && y < 680;
+  return x >= 260 && x < 740 && y >= 40 && y < 680;
 }
 
 class FrontEndScene : public ProgramTest {};

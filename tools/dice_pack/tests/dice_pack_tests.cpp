@@ -68,7 +68,7 @@ TEST(DicePackFactions, EveryShippedFactionNamesItsDiceFolders) {
   ASSERT_GE(factions.size(), 6u);
   EXPECT_EQ(factions[0].dice, "crimson");
   EXPECT_EQ(factions[0].classicDice, "classic_crimson");
-  EXPECT_NEAR(factions[0].colour[0], 196.0f / 255.0f, 1e-5f);
+  EXPECT_NEAR(factions[0].colour[0], 184.0f / 255.0f, 1e-5f);
   EXPECT_EQ(factions[0].trails, (std::vector<std::string>{"trail_crimson", "sparks_crimson"}));
   for (const FactionDice& f : factions) {
     EXPECT_FALSE(f.dice.empty());

@@ -24,6 +24,10 @@ FE = {
     ROW_H = 46,
     ROW_TOP = 150,
     ROW_STEP = 54,
+    -- A screen over the 3D scene is narrower and left of the middle, so the front-end map turns
+    -- beside it on the right (its rows still span the middle of the canvas).
+    SCENE_ROW_X = 300,
+    SCENE_ROW_W = 400,
     BACKDROP_ID = 100,
     TITLE_ID = 101,
     HINT_ID = 102,
@@ -133,11 +137,14 @@ FeBackdrop = {}
 
 -- A screen with `scene = true` stands over the 3D background scene and draws no backdrop.
 function FeBackdrop.initialise(item, menu, description)
-    if not description.scene then
+    local x, w = FE.ROW_X - 40, FE.ROW_W + 80
+    if description.scene then
+        x, w = FE.SCENE_ROW_X - 40, FE.SCENE_ROW_W + 80
+    else
         fe_panel(item, "MENU_BACKDROP", 0, 0, 1280, 720, FE.BACKDROP)
     end
-    fe_panel(item, "MENU_GRAIN", FE.ROW_X - 40, 40, FE.ROW_W + 80, 640, FE.PANEL)
-    fe_text(item, "title", tr(description.key), 0, 56, 1280, 60, 4, FE.TITLE)
+    fe_panel(item, "MENU_GRAIN", x, 40, w, 640, FE.PANEL)
+    fe_text(item, "title", tr(description.key), x, 56, w, 60, 4, FE.TITLE)
     fe_text(item, "small", tr("FE_HINT"), 0, 684, 1280, 24, 4, FE.DIM)
 end
 
@@ -456,8 +463,8 @@ end
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
 -- keeps the screen open on back.
--- `spec.scene = true` leaves out the full-screen backdrop, so the 3D background scene and the
--- front-end map show around the screen's panel.
+-- `spec.scene = true` leaves out the full-screen backdrop and narrows the panel left of the middle,
+-- so the 3D background scene and the front-end map show beside it.
 -- `spec.panel = { x, y, w, h }` draws the screen as a panel of that canvas rectangle over
 -- what lies behind (the board), its rows inside it (`spec.row_h`, `spec.font` give their
 -- height and font); the pointer reaches what lies behind outside the panel's rows.
@@ -468,8 +475,8 @@ function fe_screen(name, spec)
     Screens[name] = spec
     local script = "FeScreen_" .. name
     local panel = spec.panel
-    local rowX = panel and panel.x + 16 or FE.ROW_X
-    local rowW = panel and panel.w - 32 or FE.ROW_W
+    local rowX = panel and panel.x + 16 or spec.scene and FE.SCENE_ROW_X or FE.ROW_X
+    local rowW = panel and panel.w - 32 or spec.scene and FE.SCENE_ROW_W or FE.ROW_W
     local rowH = spec.row_h or FE.ROW_H
     local step = rowH + (panel and 6 or FE.ROW_STEP - FE.ROW_H)
     local top = panel and panel.y + (spec.key and 56 or 16) or FE.ROW_TOP
