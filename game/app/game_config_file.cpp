@@ -101,7 +101,9 @@ std::vector<DisplayModeRecord> CGameConfigFile::ListAdapterModes()
 void CGameConfigFile::Read(const std::string& path)
 {
   m_path = path;
+  m_fileRead = false;
   if (ReaderPtr reader = OpenDiskFile(path)) {
+    m_fileRead = true;
     XK::ScriptFile* r = reader.get();
     ReadKey(r, "width", &m_width, xk_Script_ReadInt);
     ReadKey(r, "height", &m_height, xk_Script_ReadInt);
@@ -234,6 +236,11 @@ int CGameConfigFile::OfferRunningSize()
 
 void CGameConfigFile::SetWindowed(bool windowed)
 {
+  // Without a file the player has chosen nothing yet: the switch's mode is the first choice.
+  if (!m_fileRead) {
+    m_windowed = m_pendingWindowed = m_fallbackWindowed = windowed;
+    return;
+  }
   if (!m_runOnly && windowed == m_windowed)
     return;
   if (!m_runOnly) {

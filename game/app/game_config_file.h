@@ -98,7 +98,8 @@ public:
   const std::string& GetPath() const { return m_path; }
   // The windowed flag the command line forces ("-window" / "-fullscreen"), before a choice.
   // A flag other than the file's holds for this run only: the file keeps its own mode until
-  // the player commits or reverts a change in the options.
+  // the player commits or reverts a change in the options. Without a file it is the first
+  // choice and is kept.
   void SetWindowed(bool windowed);
 
   // The script object "config".
@@ -153,6 +154,7 @@ private:
   // A switch forced the windowed flag for this run; m_kept holds the file's mode (format: 1
   // for windowed).
   bool m_runOnly = false;
+  bool m_fileRead = false;  // Read found the file
   DisplayModeRecord m_kept;
   std::vector<DisplayModeRecord> m_adapterModes;
   std::vector<DisplayModeRecord> m_offered;

@@ -300,8 +300,11 @@ bool CHalden::WriteSaveRecord(int slot)
   }
   uint8_t bytes[CSaveRecord::kSize];
   EncodeSaveRecord(record, bytes);
-  if (profile->saves.WriteSlot(bytes, slot) != 0)
+  // The store writes the whole file beside the old one, so a failed write keeps the last save.
+  if (profile->saves.WriteSlot(bytes, slot) != 0) {
+    xk_Log_Printf("SAVE: [slot %d] the saved game could not be written; the last save stays\n", slot);
     return false;
+  }
   xk_Log_Printf("SAVE: [slot %d] saved %s the opening flight\n", slot, m_boardReady ? "after" : "during");
   return true;
 }

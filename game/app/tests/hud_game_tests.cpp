@@ -139,6 +139,23 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   EXPECT_TRUE(XK::ProgramRun::Close(shot.Canvas(348, 150 + 54 + 23), kRowLit, 40)) << "the quick game entry";
 }
 
+// "Save and quit" at a moment the game cannot be saved (two humans at one computer: never)
+// says why in a message and saves nothing; the game goes on.
+TEST_F(HudGames, ASaveThatCannotBeMadeNowSaysWhy)
+{
+  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n";
+  for (int step = 0; step < 3; ++step)
+    script += "click_row classic_new 3\nframes 4\n";
+  script += "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nframes 6\nclick_row hud 8\nwait_state 12 60000\nframes 6\n"
+            "click_row pause_menu 2\nframes 10\n" + Shot("refused.png") + "click_row fe_dialog 2\nframes 6\nquit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << "the message never came: " << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  EXPECT_EQ(XK::ProgramRun::LogLines(UserDir(), "SAVE: "), "") << "nothing is saved";
+  const std::vector<int> trace = XK::ProgramRun::States(UserDir());
+  EXPECT_FALSE(XK::ProgramRun::Follows(trace, {12, 13, 5, 6})) << "the game did not end: " << XK::ProgramRun::StatesText(trace);
+}
+
 // The human's reinforcement by clicks: once its turn reaches the reinforcing phase, a click on
 // one of its countries after another places a troop each (screenshots "reinforce.png" and
 // "placed.png"); with every troop placed, "End reinforcing" goes straight on to the attack

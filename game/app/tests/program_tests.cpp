@@ -525,10 +525,14 @@ TEST_F(FrontEndMenus, AChosenLanguageShowsAtOnceAndSurvivesARestart)
   Picture english, chosen, applied, restart, german;
   ASSERT_TRUE(Read("english.png", &english) && Read("chosen.png", &chosen) && Read("applied.png", &applied) &&
               Read("restart.png", &restart) && Read("german.png", &german));
+  for (const Picture* shot : {&chosen, &applied, &restart, &german}) {
+    ASSERT_EQ(shot->width, english.width) << "every run opens the same window";
+    ASSERT_EQ(shot->height, english.height);
+  }
   // Pixels of the title band and the rows that differ clearly.
   const auto differing = [](const Picture& a, const Picture& b) {
     int count = 0;
-    for (int y = a.height / 10; y < a.height * 3 / 4 && a.width == b.width && a.height == b.height; ++y)
+    for (int y = a.height / 10; y < a.height * 3 / 4; ++y)
       for (int x = a.width / 4; x < a.width * 3 / 4; ++x)
         count += !Close(a.At(x, y), b.At(x, y), 60);
     return count;
