@@ -154,6 +154,10 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   const CGame_DecisionAttack* attack = game ? game->GetCurrentAttack() : nullptr;
   const CGame_DecisionMove* move = player ? player->GetPendingMove() : nullptr;
   const bool moveHasSource = move && move->GetFrom().IsValid();
+  // The local human's battle, seen close in, shows the two countries' labels only. A computer's
+  // battle and a view still on its way back from one keep every label: the board never goes
+  // without its numbers while the player watches.
+  const bool battleView = cameraState == 3 && attack && localHuman;
   if (player && (!player->IsHuman() || player->IsTooSlow())) {
     if (cameraState == 2 && player->IsHuman())
       attackArrowsFree = false;
@@ -276,7 +280,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       const bool drawLabel = (!hidden || (turn == TURNSTATE_REINFORCE && !country.IsFrozen()) ||
                               turn == TURNSTATE_ATTACK || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
                               turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER) &&
-                             (cameraState < 3 || country.GetMark(0) || country.GetMark(1));
+                             (!battleView || country.GetMark(0) || country.GetMark(1));
       if (!drawLabel || !canProject || !(country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active)))
         continue;
       XK::xkV3 at{};
@@ -342,7 +346,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
           flashedStored = true;
           continue;
         }
-        if (!country.IsFrozen() && !(cameraState == 3 && turn != TURNSTATE_MOVE_AFTER_ATTACK))
+        if (!country.IsFrozen() && !(battleView && turn != TURNSTATE_MOVE_AFTER_ATTACK))
           DrawTroopLabel(font, screen.x, screen.y, text, scale, &country);
       }
     }
