@@ -6,15 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <mutex>
 
 #include "engine/foundation/core/text.h"
 #include "engine/images/image.h"
 #include "engine/render/draw2d/shapes.h"
 #include "engine/render/text/font.h"
 #include "engine/render/text/text_draw.h"
-#include "engine/render/text/text_layout.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "game/app/app_state.h"
@@ -41,12 +38,15 @@ constexpr float kHighlightLift = 0.12f;
 constexpr float kCaptureFadeSeconds = 2.4f;
 constexpr int kCaptureSequence = 20;
 constexpr uint32_t kReinforcedOrange = 0xFFFF6C00u;
-constexpr uint32_t kPlainPlate = 0xFF161A1Eu;
 // Troop labels: the factor that makes a label's digits read at the default camera from a
 // 1280 x 720 window (at least 14 pixels high), and the most a label grows as the camera comes
 // down towards the map (in proportion to the height it came down from the zoomed-out view).
 constexpr float kLabelReadableScale = 2.2f;
 constexpr float kLabelMostGrowth = 2.0f;
+// How far the digits' point lies left of and above the badge's centre, in pixels per unit of
+// label scale (measured on shots of the board): the digits then sit in the middle of the badge.
+constexpr float kDigitsLeft = 7.5f;
+constexpr float kDigitsLift = 15.5f;
 
 // Colours of players when no graphics root gives the factions' (tools and tests).
 constexpr uint32_t kPlainPlayerColours[] = {0xFFD03030u, 0xFF3060D0u, 0xFF30A040u, 0xFFE0C020u, 0xFF202020u, 0xFFA040C0u};
@@ -58,16 +58,6 @@ uint32_t Pack(float red, float green, float blue, float alpha)
 }
 
 uint32_t WithAlpha(uint32_t argb, float alpha) { return (argb & 0x00FFFFFFu) | (Pack(0, 0, 0, alpha) & 0xFF000000u); }
-
-// The width and height of a one-line text as the font draws it now (its scale applied).
-XK::xkV2 LineSize(XK::Font* font, const xkText* text)
-{
-  std::lock_guard lock(XK::xk_Text_Lock());
-  const auto layout = std::make_unique<XK::TextLayout>();
-  XK::xk_Text_InitLayout(layout.get(), text->data(), int32_t(text->size()), font, 0, 10000.0f);
-  XK::xk_Text_LayoutLines(layout.get());
-  return layout->lineCount > 0 ? XK::xkV2{layout->lines[0].width, layout->lines[0].height} : XK::xkV2{0.0f, 0.0f};
-}
 
 bool AnyMark(const CCountry& country)
 {
@@ -89,11 +79,6 @@ double xk_Board_ContrastRatio(uint32_t a, uint32_t b)
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-uint32_t xk_Board_LabelDigitColour(uint32_t badge)
-{
-  constexpr uint32_t kLight = 0xFFFFFFFFu, kDark = 0xFF000000u;
-  return xk_Board_ContrastRatio(kLight, badge) >= xk_Board_ContrastRatio(kDark, badge) ? kLight : kDark;
-}
 
 float xk_Board_LabelFade(float* timer, bool active, bool fading, bool previousValid, float duration, float seconds)
 {
@@ -171,6 +156,10 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   const CGame_DecisionAttack* attack = game ? game->GetCurrentAttack() : nullptr;
   const CGame_DecisionMove* move = player ? player->GetPendingMove() : nullptr;
   const bool moveHasSource = move && move->GetFrom().IsValid();
+  // The local human's battle, seen close in, shows the two countries' labels only. A computer's
+  // battle and a view still on its way back from one keep every label: the board never goes
+  // without its numbers while the player watches.
+  const bool battleView = cameraState == 3 && attack && localHuman;
   if (player && (!player->IsHuman() || player->IsTooSlow())) {
     if (cameraState == 2 && player->IsHuman())
       attackArrowsFree = false;
@@ -294,7 +283,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       const bool drawLabel = (!hidden || (turn == TURNSTATE_REINFORCE && !country.IsFrozen()) ||
                               turn == TURNSTATE_ATTACK || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
                               turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER) &&
-                             (cameraState < 3 || country.GetMark(0) || country.GetMark(1));
+                             (!battleView || country.GetMark(0) || country.GetMark(1));
       if (!drawLabel || !canProject || !(country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active)))
         continue;
       XK::xkV3 at{};
@@ -360,7 +349,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
           flashedStored = true;
           continue;
         }
-        if (!country.IsFrozen() && !(cameraState == 3 && turn != TURNSTATE_MOVE_AFTER_ATTACK))
+        if (!country.IsFrozen() && !(battleView && turn != TURNSTATE_MOVE_AFTER_ATTACK))
           DrawTroopLabel(font, screen.x, screen.y, text, scale, &country);
       }
     }
@@ -407,13 +396,19 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
       XK::xk_Draw2D_ColouredRect(colour, 0, x - size / 2.0f, y - size / 2.0f, size, size, image, nullptr);
       return;
     }
-    // Without the HUD's icons a badge in the owner's colour, edged dark so that it stands out
-    // from a land of the same colour, carries the number.
-    const float plate = size * 0.28f;
-    const float edge = std::max(1.0f, plate * 0.08f);
-    XK::xk_Draw2D_ColouredRect(WithAlpha(kPlainPlate, float(colour >> 24) / 255.0f), 0, x - plate / 2.0f - edge,
-                               y - plate / 2.0f - edge, plate + 2.0f * edge, plate + 2.0f * edge, nullptr, nullptr);
-    XK::xk_Draw2D_ColouredRect(colour, 0, x - plate / 2.0f, y - plate / 2.0f, plate, plate, nullptr, nullptr);
+    // Without the HUD's icons a badge: a ring in the owner's colour, edged dark so that it
+    // stands out from a land of the same colour, round a dark plate that carries the number in
+    // a light ink whatever the owner's colour.
+    const float plate = size * 0.26f;
+    const float ring = std::max(2.0f, plate * 0.16f);
+    const float edge = std::max(1.0f, plate * 0.06f);
+    const float opacity = float(colour >> 24) / 255.0f;
+    const auto square = [x, y](uint32_t fill, float side) {
+      XK::xk_Draw2D_ColouredRect(fill, 0, x - side / 2.0f, y - side / 2.0f, side, side, nullptr, nullptr);
+    };
+    square(WithAlpha(kTroopLabelPlate, opacity), plate + 2.0f * (ring + edge));
+    square(colour, plate + 2.0f * ring);
+    square(WithAlpha(kTroopLabelPlate, opacity), plate);
   };
   icon(owner, WithAlpha(ownerColour, alpha));
   const bool showPrevious = (active || fading) && previous >= 0;
@@ -427,14 +422,14 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
     XK::xk_Draw2D_ColouredRect(BoardPlayerColour(gfx, game, capitalOwner, true, neutralColour), 0, x + size / 4.0f,
                                y - size / 2.0f, size / 3.0f, size / 3.0f, capitalIcon, nullptr);
   }
-  // The digits in the colour that reads best on the owner's badge; a country reinforced this
-  // turn writes them in orange on a plain badge instead.
+  // The digits in the light ink on the badge's plate; a country reinforced this turn writes
+  // them in orange.
   const bool reinforced = turn == TURNSTATE_REINFORCE && player && owner == player->GetIndex() &&
                           country->GetTroops() > country->GetTroopsAtTurnStart();
-  uint32_t textColour = WithAlpha(xk_Board_LabelDigitColour(ownerColour), alpha);
+  uint32_t textColour = WithAlpha(kTroopLabelInk, alpha);
   // Until its new colour shows, a conquered country's number stays on its old owner's badge.
   if (showPrevious && !fading)
-    textColour = xk_Board_LabelDigitColour(previousColour);
+    textColour = kTroopLabelInk;
   if (reinforced)
     textColour = kReinforcedOrange;
   ++labelsDrawn;
@@ -442,19 +437,19 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
   if (!wide)
     return;
   // The strokes are thickened by drawing the digits again a pixel to each side: thin strokes
-  // of a scaled font do not read on a coloured badge.
+  // of a scaled font do not read on a badge. The text hangs below and right of its point by the
+  // font's room: moved back by that, the digits sit in the middle of the badge.
   const auto write = [font, wide, scale, x, y](uint32_t colour) {
     XK::xk_Font_SetUniformScale(font, 1.875f * scale);
     XK::xk_Font_SetColour(font, colour);
-    const XK::xkV2 size = LineSize(font, wide);
-    const float width = size.x, height = size.y;
+    const float left = x - kDigitsLeft * scale, top = y - kDigitsLift * scale;
     static constexpr float kStroke[][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (const auto& offset : kStroke)
-      XK::xk_Text_DrawAt(-1, wide, 0, font, x - width / 2.0f + offset[0], y - height / 2.0f + offset[1], 10000.0f);
+      XK::xk_Text_DrawAt(-1, wide, 0, font, left + offset[0], top + offset[1], 10000.0f);
   };
   write(textColour);
   if (fading && showPrevious)
-    write(WithAlpha(xk_Board_LabelDigitColour(previousColour), 1.0f - alpha));
+    write(WithAlpha(kTroopLabelInk, 1.0f - alpha));
   xk_Text_Delete(wide);
 }
 

@@ -259,10 +259,11 @@ int CGFX_Dialog::has_everyone_placed_capitals(IStack& stream)
 // rows answer "no skip", no animation and "unchanged".
 int CGFX_Dialog::get_skip_attack_anim(IStack& stream) { return PushFlag(stream, false); }
 
+// A Classic game shows no commanders.
 int CGFX_Dialog::get_commander_anim(IStack& stream)
 {
-  PopId(stream);
-  return PushInt(stream, 0);
+  const int view = PopId(stream);
+  return PushInt(stream, m_game && !m_game->IsClassic() ? m_game->GetCommanderAnimation(view) : 0);
 }
 
 int CGFX_Dialog::human_faction_changed(IStack& stream) { return PushFlag(stream, false); }

@@ -251,6 +251,23 @@ public:
   explicit CGame_DecisionAttackSelectDefenders(CInGamePlayer* issuer) : CGame_DecisionValue(DECISION_ATTACK_SELECT_DEFENDERS, issuer) {}
 };
 
+// The commander animations the HUD plays during an attack (ids of the script table
+// "commander_anim"); each animation's "out" id is one higher. 0 means no change.
+enum ECommanderAnimation {
+  COMMANDER_ANIM_NONE = 0,
+  COMMANDER_ANIM_DEFAULT = 60,
+  COMMANDER_ANIM_ANGRY = 61,
+  COMMANDER_ANIM_SHOCK = 63,
+  COMMANDER_ANIM_ANTICIPATION = 65,
+  COMMANDER_ANIM_DISAPPOINTED = 67,
+  COMMANDER_ANIM_EVIL_SMILE = 69,
+  COMMANDER_ANIM_GLEE = 71,
+  COMMANDER_ANIM_HAPPY_SHOCK = 73,
+};
+
+// The commander views of the HUD (script table "commander_type").
+enum ECommanderView { COMMANDER_VIEW_CURRENT = 0, COMMANDER_VIEW_ATTACK = 1, COMMANDER_VIEW_DEFENCE = 2, COMMANDER_VIEW_COUNT = 3 };
+
 // Kind 5: an attack from one country on a linked enemy country. Once applied it is the game's
 // current attack; each round attaches the two dice choices and fills the dice record.
 class CGame_DecisionAttack : public CGame_Decision {
@@ -280,8 +297,16 @@ public:
 
   CDiceRecord* GetDiceRecord() const { return m_dice.get(); }
   CDiceRecord& EnsureDiceRecord();
-  // Clears the round-finished flag for a new round.
-  void ResetDice() { m_roundFinished = false; }
+  // Clears the round-finished flag and the commander animations of every view for a new round.
+  void ResetDice();
+
+  // The animation a commander view of the attacker or the defender starts now (game time in
+  // seconds), or 0 for no change: the anticipation once the round is rolled (none when the
+  // attack rolls until decided), its "out" a second later, then, once the round is finished,
+  // the reaction to the dice, and its "out" 1.2 s later. Each view keeps its own sequence; a
+  // view outside 0-2 answers 0.
+  int GetAttackerAnimation(int view, float now);
+  int GetDefenderAnimation(int view, float now);
 
   bool IsAttackAll() const { return m_attackAll; }
   void SetAttackAll(bool on) { m_attackAll = on; }
@@ -303,6 +328,18 @@ protected:
   void ReadPayload(CByteReader& r, CGame* game) override;
 
 private:
+  struct CCommanderAnimation {
+    bool introStarted = false;
+    bool introFinished = false;
+    bool reactionChosen = false;
+    bool reactionFinished = false;
+    float introEnd = 0.0f;
+    float reactionEnd = 0.0f;
+    int id = COMMANDER_ANIM_NONE;
+  };
+  int StepCommanderAnimation(int view, float now, bool attackerSide);
+  int ChooseReaction(bool attackerSide) const;
+
   CCountryRef m_from;
   CInGamePlayer* m_defender = nullptr;
   CCountryRef m_to;
@@ -315,6 +352,7 @@ private:
   bool m_fast = false;
   bool m_quick = false;
   int32_t m_seed = 0;
+  CCommanderAnimation m_commander[COMMANDER_VIEW_COUNT];
 };
 
 // Kinds without a payload.

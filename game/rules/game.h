@@ -199,6 +199,10 @@ public:
   const std::vector<CInGamePlayer*>& GetStandings() const { return m_standings; }
   // How the game stands for the current player (for the music): 1 losing, 2 even, 3 winning.
   int GetTensionLevel() const;
+  // The "commander_anim" id the HUD starts for a commander view (0 current, 1 attack, 2 defence):
+  // the winner's happy shock on the game-over screen (views 0 and 1), else the current attack's
+  // animation of the attacker (views 0 and 1) or the defender (view 2), else the default.
+  int GetCommanderAnimation(int view);
   // The first active objective with that id, passing over achieved ones when asked; null if none.
   CGame_Objective* FindObjective(int id, bool skipAchieved) const;
 

@@ -32,8 +32,9 @@ public:
   // In a network game: install the shared seed before a shared random step, store it after.
   virtual void RestoreRandomSeed() {}
   virtual void SaveRandomSeed() {}
-  // The application's current screen (13: game over).
+  // The application's current screen (kScreenGameOver: game over).
   virtual int GetScreenMode() const { return 0; }
+  static constexpr int kScreenGameOver = 13;
   // Engine milliseconds, for the players' action clocks.
   virtual int32_t GetMilliseconds() const { return 0; }
   // Blocks the main thread for that long while other threads work (the network delivering the

@@ -50,24 +50,13 @@ TEST(TroopLabelFade, ActiveShowsThePreviousOwnerAndTheEndOfTheFadeResetsTheTimer
   EXPECT_FLOAT_EQ(timer, -1.0f);
 }
 
-// The digits read on a badge of any owner colour: their contrast ratio with it is at least
-// 4.5 (the level of ordinary text), over a grid of the whole colour cube.
-TEST(TroopLabelDigits, ReadOnABadgeOfEveryColour)
+// The digits read on the badge whatever the owner's colour: the ink on the plate has at least
+// the contrast of small text (7:1), and the ratio itself is the usual one (21:1 at most).
+TEST(TroopLabelDigits, TheInkReadsOnThePlate)
 {
-  double worst = 21.0;
-  uint32_t worstBadge = 0;
-  for (uint32_t r = 0; r < 256; r += 15)
-    for (uint32_t g = 0; g < 256; g += 15)
-      for (uint32_t b = 0; b < 256; b += 15) {
-        const uint32_t badge = 0xFF000000u | r << 16 | g << 8 | b;
-        const double ratio = xk_Board_ContrastRatio(xk_Board_LabelDigitColour(badge), badge);
-        if (ratio < worst) {
-          worst = ratio;
-          worstBadge = badge;
-        }
-      }
-  EXPECT_GE(worst, 4.5) << std::hex << worstBadge;
+  EXPECT_GE(xk_Board_ContrastRatio(kTroopLabelInk, kTroopLabelPlate), 7.0);
   EXPECT_NEAR(xk_Board_ContrastRatio(0xFFFFFFFFu, 0xFF000000u), 21.0, 1e-9);
+  EXPECT_NEAR(xk_Board_ContrastRatio(0xFF808080u, 0xFF808080u), 1.0, 1e-9);
 }
 
 class TroopLabelBoardTest : public CBoardInputFixture {};

@@ -58,6 +58,34 @@ TEST_F(GameRows, BattleRowsDescribeTheAttackAndItsDice)
   EXPECT_EQ(Eval("tostring(dialog_sys:get_battle_scene())"), "nil");
 }
 
+// The commander views (0 current, 1 attack, 2 defence) show the default, the current attack's
+// animations of the attacker and the defender, and nothing in a Classic game.
+TEST_F(GameRows, CommanderViewsFollowTheAttackOutsideClassicGames)
+{
+  StartSeededGame();
+  const char* views = "dialog_sys:get_commander_anim(0), dialog_sys:get_commander_anim(1), "
+                      "dialog_sys:get_commander_anim(2)";
+  EXPECT_EQ(Eval(views), "60 60 60");
+  CGame_DecisionAttack& attack = StartAttack(3);
+  EXPECT_EQ(Eval(views), "0 0 0");  // no dice rolled yet
+  CDiceRecord& dice = attack.EnsureDiceRecord();
+  dice.attackerDiceRolled = 3;
+  dice.defenderDiceRolled = 1;
+  dice.rolled = true;
+  EXPECT_EQ(Eval(views), "65 65 65");
+  dice.attackerLosses = 1;
+  dice.defenderLosses = 1;
+  attack.SetFinished(true);
+  EXPECT_EQ(Eval(views), "67 67 67");
+  session.gameType = GAMETYPE_CLASSIC;
+  attack.ResetDice();
+  EXPECT_EQ(Eval(views), "0 0 0");
+  game->CancelCurrentAttack();
+  EXPECT_EQ(Eval(views), "0 0 0");
+  session.gameType = GAMETYPE_WORLD_CONQUEST;
+  EXPECT_EQ(Eval(views), "60 60 60");
+}
+
 // The attack's dialog request gives the HUD its dice limits (3 attacking, 2 defending) and the
 // repeat flag; the dice the attack dialog offers (at most that limit and the attacking troops,
 // which are the country's troops less the one that stays) are what the rules let the attacker roll.
@@ -326,8 +354,7 @@ TEST_F(GameRows, PlayerRowsOfCapitalsRewardsAndTheWinner)
       // Only a call with exactly one id is answered.
       {"dialog_sys:has_gamertag(2), dialog_sys:has_gamertag(9), dialog_sys:has_gamertag()", "true false false"},
       {"dialog_sys:get_human_player_faction(), dialog_sys:get_feature_dialog()", "1 5"},
-      {"dialog_sys:get_skip_attack_anim(), dialog_sys:get_commander_anim(1), dialog_sys:human_faction_changed()",
-       "false 0 false"},
+      {"dialog_sys:get_skip_attack_anim(), dialog_sys:human_faction_changed()", "false false"},
       {"dialog_sys:get_multiplayer_time_remaining()", "-1"},
   });
   Human().SetStarEarned(true);
