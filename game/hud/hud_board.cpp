@@ -147,6 +147,18 @@ int CGfxHudBoard::GetZoomText() const
   return board ? board->zoomText : 0;
 }
 
+bool CGfxHudBoard::IsTutorialCountrySelected() const
+{
+  const CGFX_Board_PC* board = View();
+  return board && board->tutorialCountrySelected;
+}
+
+void CGfxHudBoard::EndTutorialZoom()
+{
+  if (CGFX_Board_PC* board = View())
+    board->tutorialZoomDone = true;
+}
+
 void CGfxHudBoard::ClearFeatureDialog(bool dropCaptureOffer)
 {
   CGFX_Board_PC* board = View();

@@ -153,8 +153,10 @@ public:
   int GetZoomText() const override;
   void ClearFeatureDialog(bool dropCaptureOffer) override;
   void SetSpecialZoom(EHudZoom, const CCountryRef&, bool) override {}
-  bool IsTutorialCountrySelected() const override { return false; }
-  void EndTutorialZoom() override {}
+  // The tutorial's drafting zoom has arrived and selected its country; the HUD ends it once
+  // the player has read the drafting tip.
+  bool IsTutorialCountrySelected() const override;
+  void EndTutorialZoom() override;
   int GetFeaturePreviousOwner(EHudFeature) const override { return -1; }
   bool IsFloodPending() const override;
   bool IsOpeningSweepDone() const override;

@@ -97,6 +97,25 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
   EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 44, 84, 604, 264, 30)) << "the tip's text";
 }
 
+// The quick-game screen offers the maps the campaign has yet to open after the open ones, each
+// with the mission that opens it; starting on one answers with that mission and starts nothing.
+TEST_F(Campaign, TheQuickGameShowsTheMapsTheCampaignOpens)
+{
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
+  // Three seats: four open maps (the world, Proving Grounds, Cinder Isles, Frostmere), then the
+  // locked ones, Dunewild first.
+  for (int step = 0; step < 4; ++step)
+    script += "click_row conquest_new 1\nframes 4\n";
+  script += ShotTo("locked.png") + "click_row conquest_new 8\nframes 10\n" + ShotTo("refused.png") +
+            "click_row fe_dialog 2\nframes 10\nquit\n";
+  const RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_FALSE(Follows(States(UserDir()), {7})) << StatesText(States(UserDir()));
+  KeepShot("locked.png", "program_quick_game_locked_map.png");
+  KeepShot("refused.png", "program_quick_game_locked_refused.png");
+}
+
 // The profile file a player would have after winning the missions before `won`: the campaign
 // screen opens every mission up to it. ("online/cloud/game_prof.sav" in the user folder: the
 // name, settings and data records, each followed by its checksum.)

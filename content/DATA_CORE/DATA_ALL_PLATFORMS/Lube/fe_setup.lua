@@ -18,13 +18,61 @@ local FACTIONS = {
 -- What the player has chosen so far, kept between visits to the screens.
 Setup = { humans = 1, computers = 2, map = 1, faction = 1 }
 
--- The maps that take the chosen number of players.
+-- The maps that take the chosen number of players and are open to the active profile.
 local function maps()
-    return fe_maps_for(Setup.humans + Setup.computers, Setup)
+    return fe_maps_for(Setup.humans + Setup.computers, { map = 1 })
+end
+
+-- Outside Classic, the maps that take the players but that a campaign mission has yet to open:
+-- the map choice shows them after the open ones, with the mission that opens each.
+local function locked_maps()
+    if fe_call(game_session, "get_game_type") == GAME_CLASSIC then
+        return {}
+    end
+    local open = {}
+    for _, index in ipairs(maps()) do
+        open[index] = true
+    end
+    local locked = {}
+    for _, index in ipairs({ fe_game("get_map_indices_by_num_players", Setup.humans + Setup.computers, true) }) do
+        if not open[index] and campaign_mission_opening(index) then
+            locked[#locked + 1] = index
+        end
+    end
+    return locked
 end
 
 local function map_names()
-    return fe_map_names_for(Setup.humans + Setup.computers, Setup)
+    local names = {}
+    for n, index in ipairs(maps()) do
+        names[n] = { text = fe_game("get_map_name_by_index", index) or tostring(index) }
+    end
+    for _, index in ipairs(locked_maps()) do
+        local name = fe_game("get_map_name_by_index", index) or tostring(index)
+        names[#names + 1] = { text = name .. " (" .. tr("FE_MAP_LOCKED") .. " " .. campaign_mission_opening(index) .. ")" }
+    end
+    return names
+end
+
+-- The chosen map's place in the choice, back to the first when the seats changed the list.
+local function chosen_map()
+    if Setup.map > #maps() + #locked_maps() then
+        Setup.map = 1
+    end
+    return Setup.map
+end
+
+-- Starts the game on the chosen map; a locked map answers with the mission that opens it.
+local function start_game()
+    local open = maps()
+    local map = chosen_map()
+    if map > #open then
+        local mission = campaign_mission_opening(locked_maps()[map - #open])
+        fe_message(tr("FE_MAP_LOCKED_START") .. " " .. tr(CAMPAIGN.missions[mission].key))
+        return
+    end
+    fe_call(game_session, "set_map_index", open[map])
+    fe_start_game(0)
 end
 
 -- Seats the active profile's player (a plain human player without one); in a network session
@@ -130,10 +178,7 @@ local function setup_screen(name, title, gameType)
             {
                 key = "FE_SETUP_MAP",
                 values = map_names,
-                get = function()
-                    maps()
-                    return Setup.map
-                end,
+                get = chosen_map,
                 set = function(index)
                     Setup.map = index
                 end,
@@ -179,10 +224,7 @@ local function setup_screen(name, title, gameType)
             },
             {
                 key = "FE_START_GAME",
-                action = function()
-                    fe_call(game_session, "set_map_index", maps()[Setup.map])
-                    fe_start_game(0)
-                end,
+                action = start_game,
             },
             fe_back_row(),
         },
