@@ -3,6 +3,7 @@
 #include "game/app/app_platform.h"
 #include "game/app/front_end.h"
 #include "game/app/halden.h"
+#include "game/app/profiles/player_profile.h"
 
 float CHaldenGameServices::GetSpeedMultiplier() const
 {
@@ -57,6 +58,12 @@ void CHaldenGameServices::SetAirfieldPlacedFlag(bool placed)
 void CHaldenGameServices::RecordLocalPlayerEnd(const CInGamePlayer&, bool winner, int endType)
 {
   m_app.RecordLocalPlayerEnd(winner, endType);
+}
+
+bool CHaldenGameServices::DoesViewingProfileSkipAttackAnimation() const
+{
+  const XK::CPlayerProfile* profile = m_app.GetProfileManager().GetActiveProfile();
+  return profile && profile->data.HasOption(XK::kOptionSkipAttackAnim);
 }
 
 void CHaldenGameServices::CallLua(const char* function, bool hasArgument, int argument)

@@ -25,6 +25,7 @@ public:
   int32_t GetMilliseconds() const override;
   void SetAirfieldPlacedFlag(bool placed) override;
   void RecordLocalPlayerEnd(const CInGamePlayer& player, bool winner, int endType) override;
+  bool DoesViewingProfileSkipAttackAnimation() const override;
 
   void CallLua(const char* function, bool hasArgument, int argument) override;
   void OpenMenu(const char* menu) override;

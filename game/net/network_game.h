@@ -268,7 +268,7 @@ public:
   void QuitGame(bool giveFinishingPlace);
   void TransferDroppedPlayer();
   void UpdateSessionSettings();
-  bool IsWaitingForPlayers() const;
+  bool IsWaitingForPlayers() const override;
   // An invitation to a lobby (the online services' overlay, or "+connect_lobby" at start-up):
   // the same lobby again only resumes a dropped invitation outside a network game; a new one
   // replaces the last and waits up to 5 s for the lobby's data (else "MP_LOBBY_NOT_EXIST").

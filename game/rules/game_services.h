@@ -42,6 +42,8 @@ public:
   // The game has ended for a local human player: whether it is the winner, and the end type
   // (1 objectives won, 3 last player standing: a game played to its win).
   virtual void RecordLocalPlayerEnd(const CInGamePlayer& /*player*/, bool /*winner*/, int /*endType*/) {}
+  // The profile of the player at the screen asks that battles skip their dice animation.
+  virtual bool DoesViewingProfileSkipAttackAnimation() const { return false; }
 };
 
 // The menu system that drives the HUD scripts.
@@ -135,6 +137,8 @@ public:
   virtual int GetHostMemberId() const = 0;
   virtual int GetLocalMemberId() const = 0;
   virtual bool IsHostBeingMigrated() const { return false; }
+  // A human player of another machine is still in the game and has to answer.
+  virtual bool IsWaitingForPlayers() const { return false; }
   // From a host migration until every machine has caught up with the decisions the old host
   // applied: the game holds the decisions submitted here (queued, not applied or sent).
   virtual bool IsCatchingUp() const { return false; }

@@ -270,7 +270,7 @@ end
 
 -- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
 -- local human's round that does not roll on by itself throws the dice on the board and waits
--- for them; every other round shows a moment.
+-- for them, unless battle animations are off; every other round shows a moment.
 local function battle_update()
     local attackerHere = ask("is_attacker_not_local_human", true) == false or ask("is_attacker_ai", false) == true
     if ask("get_all_turn_state", 0) ~= TURN_WAITING_FOR_DEFENDER or not ask("have_we_dice_results", false) or not attackerHere then
@@ -281,7 +281,8 @@ local function battle_update()
     if not Hud.battleSince then
         Hud.battleSince = now
         local human = ask("is_attacker_not_local_human", true) == false
-        if human and not Hud.rollAll and not ask("get_rolling_all_the_time", false) and not ask("is_fast_attack", false) then
+        if human and not Hud.rollAll and not ask("get_rolling_all_the_time", false) and not ask("is_fast_attack", false)
+            and not ask("get_skip_attack_anim", false) then
             hud("start_dice_animation")
         end
         return
