@@ -1,5 +1,7 @@
 #include "game/app/input_script.h"
 
+#include "engine/foundation/random/random.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +129,9 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
     } else if (verb == "shot" && w.size() == 2) {
       c.kind = InputScriptCommand::Shot;
       c.text = w[1];
+    } else if (verb == "seed" && w.size() == 2) {
+      c.kind = InputScriptCommand::Seed;
+      ok = ParseInt(w[1], &c.a) && c.a > 0;
     } else if (verb == "pacing" && w.size() == 2) {
       c.kind = InputScriptCommand::Pacing;
       ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a <= 1000;
@@ -405,6 +410,9 @@ bool CInputScript::Begin(const InputScriptCommand& command)
       m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
       return false;
     }
+    break;
+  case InputScriptCommand::Seed:
+    xk_Random_SetSeed(static_cast<uint32_t>(command.a));
     break;
   case InputScriptCommand::Pacing:
     if (m_host.setPacing)

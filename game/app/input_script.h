@@ -33,6 +33,8 @@
 //   shot FILE.png       writes the frame just drawn
 //   frame_times N FILE  waits N frames and writes each one's wall time (microseconds, one a
 //                       line) to FILE, for the frame benchmarks
+//   seed N              seeds the game's random draws (the dice, the computer players' choices)
+//                       with N (a whole number from 1), so that a play can be repeated
 //   pacing PERCENT      scales every deliberate pause of the game (computer players' thinking,
 //                       hand-overs): 100 plays at a player's pace, 0 at full speed
 //   play_game N [MS]    plays the local humans' turns as a player would, through clicks on the
@@ -61,7 +63,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, Quit
   };
   Kind kind = Quit;
   int a = 0;

@@ -63,11 +63,12 @@ protected:
   }
 
   // A game of `screen` ("classic_new"...) with its default seats (one human, two computers) played
-  // at full speed through the HUD to its end and back to the main menu; a shot of each new
+  // at full speed through the HUD to its end and back to the main menu, its random draws seeded
+  // so that its deal and first dice are the same each run; a shot of each new
   // phase ("play_SCREEN_STATE.png") and of the main menu ("main.png").
   std::string PlayedToTheEnd(int entry, const std::string& screen) const
   {
-    return SetUp(entry) + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\nplay_shots " + (m_dir.Path() / "play").string() +
+    return "seed 20261215\n" + SetUp(entry) + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\nplay_shots " + (m_dir.Path() / "play").string() +
            "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";
   }
 

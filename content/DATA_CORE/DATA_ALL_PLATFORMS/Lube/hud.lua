@@ -470,10 +470,12 @@ fe_screen("hud", {
 
 -- Players' list ---------------------------------------------------------------------------
 
+-- A line for each player of the game: the seats the game does not have are left out.
 local function player_line(id)
     local present = function() return id <= ask("get_num_players", 0) end
     return {
         info = true,
+        shown = present,
         label = function() return present() and ask("get_player_name_by_id", "", id) or "" end,
         swatch = function() return present() and colour_of(id) or FE.PANEL end,
         value = function()
@@ -483,7 +485,7 @@ local function player_line(id)
             -- The countries are counted by the player's index, which is not its place in the list.
             local index = ask("get_player_faction_by_id", 1, id)
             return ask("get_num_territories_owned_by_player", 0, index) .. " " .. tr("HUD_COUNTRIES") .. "   " ..
-                ask("get_num_player_troops_by_id", 0, id) .. " " .. tr("HUD_TROOPS")
+                ask("get_num_player_troops_by_id", 0, id) .. " " .. tr("HUD_TROOPS_COUNTED")
         end,
     }
 end
