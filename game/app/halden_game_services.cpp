@@ -4,6 +4,7 @@
 #include "game/app/front_end.h"
 #include "game/app/halden.h"
 #include "game/app/player_session_manager.h"
+#include "game/app/profiles/player_profile.h"
 #include "game/app/session_services.h"
 
 float CHaldenGameServices::GetSpeedMultiplier() const
@@ -70,6 +71,12 @@ ISeatProfile* CHaldenGameServices::GetViewingProfile() const
 void CHaldenGameServices::QueueLeaderboardScore(int board, int score)
 {
   m_app.GetFrontEnd()->QueueLeaderboardScore(board, score);
+}
+
+bool CHaldenGameServices::DoesViewingProfileSkipAttackAnimation() const
+{
+  const XK::CPlayerProfile* profile = m_app.GetProfileManager().GetActiveProfile();
+  return profile && profile->data.HasOption(XK::kOptionSkipAttackAnim);
 }
 
 void CHaldenGameServices::CallLua(const char* function, bool hasArgument, int argument)

@@ -27,6 +27,7 @@ public:
   void RecordLocalPlayerEnd(const CInGamePlayer& player, bool winner, int endType) override;
   ISeatProfile* GetViewingProfile() const override;
   void QueueLeaderboardScore(int board, int score) override;
+  bool DoesViewingProfileSkipAttackAnimation() const override;
 
   void CallLua(const char* function, bool hasArgument, int argument) override;
   void OpenMenu(const char* menu) override;

@@ -167,7 +167,7 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
         return -1;
       return c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) + (outnumbers(c) ? kOddsBonus : 0);
     });
-  else if (role == "move_from")
+  else if (role == "move_from") {
     chosen = BestCountry(board, [&](const CCountry& c) {
       // A country behind the front brings its troops up to a country that faces an enemy, the
       // aimed front first; a country on the front keeps its own.
@@ -176,6 +176,16 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
       const CCountry* front = BestCountry(board, [&](const CCountry& f) { return facesEnemy(f) && movable(c, f) ? aimBonus(bordersAimed(f)) : -1; });
       return front ? c.GetTroops() + shownBonus(c) + aimBonus(bordersAimed(*front)) : -1;
     });
+    // With nothing behind the front, a front country that outnumbers none of its enemies sends
+    // its troops to another front, where they may attack next turn.
+    if (!chosen)
+      chosen = BestCountry(board, [&](const CCountry& c) {
+        if (!facesEnemy(c) || c.GetTroops() <= 1 || outnumbers(c))
+          return -1;
+        const CCountry* front = BestCountry(board, [&](const CCountry& f) { return facesEnemy(f) && movable(c, f) ? 0 : -1; });
+        return front ? c.GetTroops() + shownBonus(c) : -1;
+      });
+  }
   else if (role == "airfield_site")
     chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && !c.HasAirfield() ? c.GetTroops() : -1; });
   else if (role == "enemy")

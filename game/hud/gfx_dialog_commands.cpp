@@ -2,6 +2,7 @@
 // current player as a local human and calls that player's submit operations, or asks the board.
 #include "game/hud/gfx_dialog.h"
 
+#include "engine/foundation/log/log.h"
 #include "game/hud/gfx_dialog_local.h"
 #include "game/hud/hud_mappings.h"
 #include "game/players/local_human_player.h"
@@ -367,7 +368,9 @@ int CGFX_Dialog::set_attack_all(IStack&)
 
 int CGFX_Dialog::start_dice_animation(IStack&)
 {
-  if (m_game) m_game->GetBoardViewService().StartDiceAnimation();
+  if (!m_game) return 0;
+  xk_Log_Printf("HUD: the battle's dice are thrown on the board\n");
+  m_game->GetBoardViewService().StartDiceAnimation();
   return 0;
 }
 

@@ -255,9 +255,7 @@ int CGFX_Dialog::has_everyone_placed_capitals(IStack& stream)
 
 // --- turn state the board and the rules keep
 
-// The rules keep no attack-animation skip, commander animation or faction-change flag: the
-// rows answer "no skip", no animation and "unchanged".
-int CGFX_Dialog::get_skip_attack_anim(IStack& stream) { return PushFlag(stream, false); }
+int CGFX_Dialog::get_skip_attack_anim(IStack& stream) { return PushFlag(stream, m_game && m_game->ShouldSkipAttackAnimation()); }
 
 // A Classic game shows no commanders.
 int CGFX_Dialog::get_commander_anim(IStack& stream)
@@ -266,7 +264,7 @@ int CGFX_Dialog::get_commander_anim(IStack& stream)
   return PushInt(stream, m_game && !m_game->IsClassic() ? m_game->GetCommanderAnimation(view) : 0);
 }
 
-int CGFX_Dialog::human_faction_changed(IStack& stream) { return PushFlag(stream, false); }
+int CGFX_Dialog::human_faction_changed(IStack& stream) { return PushFlag(stream, m_game && m_game->AcknowledgeHumanFactionChange()); }
 
 bool CGFX_Dialog::IsGameShown() const { return m_game && m_game->GetServices().application->GetLeaveReason() == 0; }
 
@@ -279,11 +277,13 @@ int CGFX_Dialog::get_tutorial_drafting_started(IStack& stream)
   return PushFlag(stream, m_game && Board().IsTutorialCountrySelected());
 }
 
-// The first entry that every other entry ranks below. A network game has no winner to show
-// here: its standings arrive with the end of the session.
+// The first entry that every other entry ranks below. A network game names it while a human
+// of another machine is still there to see it.
 int CGFX_Dialog::get_winner_by_id(IStack& stream)
 {
-  if (!m_game || m_game->IsNetworkGame()) return PushInt(stream, -1);
+  if (!m_game) return PushInt(stream, -1);
+  const INetworkGame* network = m_game->GetServices().network;
+  if (m_game->IsNetworkGame() && !(network && network->IsWaitingForPlayers())) return PushInt(stream, -1);
   const auto& players = m_game->GetPlayers();
   for (size_t i = 0; i < players.size(); ++i) {
     if (!players[i]) continue;

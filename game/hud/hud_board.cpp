@@ -230,11 +230,34 @@ int CGfxHudBoard::GetContinentCount() const
   return board ? board->continentCount : 0;
 }
 
-// The board view keeps no label positions yet: every label reads as "none".
-void CGfxHudBoard::GetLabelPixels(EHudLabel, float* x, float* y) const
+void CGfxHudBoard::GetLabelPixels(EHudLabel label, float* x, float* y) const
 {
-  *x = kNoLabel;
-  *y = kNoLabel;
+  const CGFX_Board_PC* board = View();
+  if (board) {
+    LabelPixels(*board, label, x, y);
+  } else {
+    *x = kNoLabel;
+    *y = kNoLabel;
+  }
+}
+
+// Where the board's last drawn frame put the label: the selected country's while it is still the
+// selection, the attacking country's and the move's as the frame stored them.
+void CGfxHudBoard::LabelPixels(const CGFX_Board_PC& board, EHudLabel label, float* x, float* y)
+{
+  int px = 0, py = 0;
+  switch (label) {
+  case EHudLabel::Selected: {
+    const bool shown = board.selectedLabel.country && board.selectedLabel.country == board.GetSelectedCountry();
+    *x = shown ? board.selectedLabel.x : kNoLabel;
+    *y = shown ? board.selectedLabel.y : kNoLabel;
+    return;
+  }
+  case EHudLabel::Attacker: board.GetAttackerLabelPosition(&px, &py); break;
+  case EHudLabel::Source: board.GetSourceLabelPosition(&px, &py); break;
+  }
+  *x = static_cast<float>(px);
+  *y = static_cast<float>(py);
 }
 
 HudPoint CGfxHudBoard::ToHudPoint(float x, float y) const

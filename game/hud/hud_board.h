@@ -175,6 +175,8 @@ public:
   int GetContinentCount() const override;
   void GetLabelPixels(EHudLabel label, float* x, float* y) const override;
   HudPoint ToHudPoint(float x, float y) const override;
+  // A label's pixels on `board`: (-50, -50) for the selected country's when it is not drawn.
+  static void LabelPixels(const CGFX_Board_PC& board, EHudLabel label, float* x, float* y);
 
 private:
   CGFX_Board_PC* View() const;

@@ -173,6 +173,28 @@ float CGame::GetElapsedTime() const {
 
 float CGame::GetTurnDelayScale() const { return App().GetSpeedMultiplier(); }
 
+bool CGame::ShouldSkipAttackAnimation() const {
+  return App().DoesViewingProfileSkipAttackAnimation() || (m_session && !(m_session->options & CGameSession::OPTION_ANIMATIONS));
+}
+
+bool CGame::AcknowledgeHumanFactionChange() {
+  m_boardIdChangeSeen = true;
+  return m_boardIdChanged;
+}
+
+void CGame::NoteCurrentBoardId() {
+  if (m_boardIdChangeSeen) {
+    m_boardIdChanged = false;
+    m_boardIdChangeSeen = false;
+  }
+  const CInGamePlayer* current = GetCurrentPlayer();
+  const int boardId = current ? current->GetBoardId() : -1;
+  if (boardId == m_boardId) return;
+  m_boardId = boardId;
+  m_boardIdChanged = true;
+  m_services.menus->Refresh();
+}
+
 int CGame::GetTensionLevel() const {
   const CInGamePlayer* current = GetCurrentPlayer();
   if (m_players.empty() || current == nullptr) return 2;
@@ -333,6 +355,7 @@ void CGameClassic::Update(float frameSeconds) {
       }
       m_pendingDefeat = -1;
     }
+    NoteCurrentBoardId();
   }
   UpdateTurnHandOver(frameSeconds);
 }

@@ -196,6 +196,12 @@ public:
   float GetElapsedTime() const;
   // The speed multiplier (0.2 while computer turns are skipped in a local game).
   float GetTurnDelayScale() const;
+  // The battle's dice are not thrown on the board: the viewing profile asks so, or the
+  // session's set-up turned battle animations off.
+  bool ShouldSkipAttackAnimation() const;
+  // The HUD reads whether the current player's board id changed; the next update clears the
+  // flag it has read.
+  bool AcknowledgeHumanFactionChange();
   const std::vector<CInGamePlayer*>& GetStandings() const { return m_standings; }
   // How the game stands for the current player (for the music): 1 losing, 2 even, 3 winning.
   int GetTensionLevel() const;
@@ -302,6 +308,9 @@ protected:
   IGameApplication& App() const { return *m_services.application; }
   // Counts a decision of the host's run and keeps its message (the last kRelayHistory).
   void RememberRelayed(const uint8_t* message, size_t size);
+  // Each frame in play: a new board id of the current player raises the faction-changed flag
+  // and refreshes the menus; a flag the HUD has read is cleared.
+  void NoteCurrentBoardId();
 
   CGameServices m_services;
   int m_rulesVariant = 0;
@@ -326,6 +335,9 @@ protected:
   float m_startTime = 0.0f;
   float m_endTime = 0.0f;
   int m_pendingDefeat = -1;
+  int m_boardId = -1;
+  bool m_boardIdChanged = false;
+  bool m_boardIdChangeSeen = false;
   int m_finishedPlayers = 0;
   CGameSession* m_session;
   std::deque<CGame_Decision*> m_clientQueue;

@@ -121,7 +121,8 @@ bool CGameRevised::ApplyDecision(CGame_Decision* decision) {
       CInGamePlayer* attacker = m_currentAttack->GetIssuingPlayer();
       SetCurrentPlayer(attacker);
       m_rules->RollBattle(*m_currentAttack, m_board);
-      if (attacker && attacker->GetPlayerType() == PLAYERTYPE_REMOTE_HUMAN && !m_currentAttack->IsAttackAll() && !m_currentAttack->IsFast())
+      if (attacker && attacker->GetPlayerType() == PLAYERTYPE_REMOTE_HUMAN && !m_currentAttack->IsAttackAll() && !m_currentAttack->IsFast() &&
+          !ShouldSkipAttackAnimation())
         m_services.boardView->StartDiceAnimation();
       result = true;
       break;

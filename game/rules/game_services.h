@@ -48,6 +48,8 @@ public:
   virtual ISeatProfile* GetViewingProfile() const { return nullptr; }
   // Queues a score for upload to a leaderboard (the ids of the leaderboards model).
   virtual void QueueLeaderboardScore(int /*board*/, int /*score*/) {}
+  // The profile of the player at the screen asks that battles skip their dice animation.
+  virtual bool DoesViewingProfileSkipAttackAnimation() const { return false; }
 };
 
 // The menu system that drives the HUD scripts.
@@ -146,6 +148,8 @@ public:
   virtual int GetHostMemberId() const = 0;
   virtual int GetLocalMemberId() const = 0;
   virtual bool IsHostBeingMigrated() const { return false; }
+  // A human player of another machine is still in the game and has to answer.
+  virtual bool IsWaitingForPlayers() const { return false; }
   // From a host migration until every machine has caught up with the decisions the old host
   // applied: the game holds the decisions submitted here (queued, not applied or sent).
   virtual bool IsCatchingUp() const { return false; }

@@ -63,11 +63,12 @@ protected:
   }
 
   // A game of `screen` ("classic_new"...) with its default seats (one human, two computers) played
-  // at full speed through the HUD to its end and back to the main menu; a shot of each new
+  // at full speed through the HUD to its end and back to the main menu, its random draws seeded
+  // so that its deal and first dice are the same each run; a shot of each new
   // phase ("play_SCREEN_STATE.png") and of the main menu ("main.png").
   std::string PlayedToTheEnd(int entry, const std::string& screen) const
   {
-    return SetUp(entry) + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\nplay_shots " + (m_dir.Path() / "play").string() +
+    return "seed 20261215\n" + SetUp(entry) + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\nplay_shots " + (m_dir.Path() / "play").string() +
            "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";
   }
 
@@ -181,6 +182,31 @@ TEST_F(HudGames, AHumansClicksOnItsCountriesPlaceEveryReinforcement)
   const std::string player = turns.substr(lineStart, reinforcing - lineStart);
   EXPECT_NE(turns.find(player + " turn state 12\n", reinforcing), std::string::npos) << turns;
 }
+
+// The set-up's "Battle animations": On, the human's first attack, rolled with the attack
+// dialog's "Roll", throws the dice on the board; Off, the same battle is fought without them
+// ("HUD: the battle's dice are thrown" in the log or not). Shots "attack_dialog.png", "battle.png".
+class HudBattleAnimations : public HudGames, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HudBattleAnimations, TheSetUpsBattleAnimationsDecideWhetherTheDiceAreThrown)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  const bool animations = GetParam();
+  // The animations row steps from On to Off.
+  std::string script = "seed 20261215\n" + ClassicSetUp() + (animations ? "" : "click_row classic_new 7\nframes 4\n");
+  script += "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
+  script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("attack_dialog.png");
+  script += "click_row attack_dialog 4\nframes 30\n" + Shot("battle.png") + "wait 3000\nframes 10\nquit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const std::vector<int> humans = Humans();
+  ASSERT_EQ(humans.size(), 1u);
+  ASSERT_NE(PlayerLine(humans[0], "turn state 21"), "") << "the human's attack rolled no dice";
+  EXPECT_EQ(XK::ProgramRun::LogLines(UserDir(), "HUD: the battle's dice are thrown") != "", animations);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 
 // A whole Classic game of one human and two computer players on the default map, played at full
 // speed through clicks on the board and the HUD to its end and back to the main menu (11 -> 13

@@ -2,8 +2,8 @@
 // is chosen the board selects the source's first target, so the target and the move's
 // destination are looked for from the source, not from the board's selection; a source the
 // camera shows comes before a stronger one it has left. An attack comes only from a country
-// that outnumbers an enemy neighbour, and a move only brings troops from behind the front up to
-// it. The play aims at an open objective: its attacks, reinforcements and moves prefer the
+// that outnumbers an enemy neighbour, and a move brings troops from behind the front up to it,
+// or, with none there, from a front country that outnumbers no enemy to another front. The play aims at an open objective: its attacks, reinforcements and moves prefer the
 // countries that objective asks for.
 #include "game/app/input_script_points.h"
 
@@ -68,6 +68,12 @@ TEST_F(ChooseCountry, AMoveBringsTroopsFromBehindTheFrontUpToIt)
   EXPECT_EQ(Choose("move_to", {0, 1}), CCountryRef{}) << "troops are not taken back from the front";
   m_f.Own({0, 3}, 0, 1);
   EXPECT_EQ(Choose("move_from", {}), CCountryRef{}) << "O has no troop to spare";
+  // Nothing behind the front: S (2), which outnumbers neither B (2) nor A, sends its troops to
+  // A, taken and facing F.
+  m_f.Own({0, 0}, 0, 2);
+  m_f.Own({0, 1}, 0, 1);
+  EXPECT_EQ(Choose("move_from", {}), (CCountryRef{0, 0}));
+  EXPECT_EQ(Choose("move_to", {}), (CCountryRef{0, 1}));
 }
 
 // An attack comes from a country that outnumbers an enemy neighbour; without one, from a stack of

@@ -354,7 +354,6 @@ TEST_F(GameRows, PlayerRowsOfCapitalsRewardsAndTheWinner)
       // Only a call with exactly one id is answered.
       {"dialog_sys:has_gamertag(2), dialog_sys:has_gamertag(9), dialog_sys:has_gamertag()", "true false false"},
       {"dialog_sys:get_human_player_faction(), dialog_sys:get_feature_dialog()", "1 5"},
-      {"dialog_sys:get_skip_attack_anim(), dialog_sys:human_faction_changed()", "false false"},
       {"dialog_sys:get_multiplayer_time_remaining()", "-1"},
   });
   Human().SetStarEarned(true);
@@ -375,6 +374,61 @@ TEST_F(GameRows, PlayerRowsOfCapitalsRewardsAndTheWinner)
   EXPECT_EQ(Eval("dialog_sys:get_human_player_faction()"), "4");
   app.activeController = 1;
   EXPECT_EQ(Eval("dialog_sys:get_human_player_faction()"), "1");
+}
+
+// The battle's dice stay off the board when the set-up turned battle animations off or the
+// viewing profile asks to skip them; the remote human's battle throws them only otherwise.
+TEST_F(GameRows, BattleAnimationsAreSkippedByTheSetUpOrTheProfile)
+{
+  StartSeededGame();
+  struct Case {
+    bool animations;
+    bool profileSkips;
+    const char* skipped;
+  };
+  for (const Case c : {Case{true, false, "false"}, Case{false, false, "true"}, Case{true, true, "true"}, Case{false, true, "true"}}) {
+    session.options = c.animations ? CGameSession::OPTION_ANIMATIONS : 0;
+    gameApp.skipAttackAnimation = c.profileSkips;
+    EXPECT_EQ(Eval("dialog_sys:get_skip_attack_anim()"), c.skipped) << c.animations << c.profileSkips;
+  }
+  dialog.SetGame(nullptr);
+  EXPECT_EQ(Eval("dialog_sys:get_skip_attack_anim()"), "false");
+}
+
+// A change of the current player's board id raises the flag on the game's next update and
+// refreshes the menus; the HUD reads it once, and the update after the reading clears it.
+TEST_F(GameRows, HumanFactionChangedIsRaisedByANewBoardIdAndClearedOnceRead)
+{
+  StartSeededGame();
+  game->BeginSetup(false);
+  game->SetCurrentPlayer(&Human());
+  game->Update(0.0f);
+  EXPECT_EQ(Eval("dialog_sys:human_faction_changed(), dialog_sys:human_faction_changed()"), "true true");
+  game->Update(0.0f);
+  EXPECT_EQ(Eval("dialog_sys:human_faction_changed()"), "false") << "the flag read is cleared";
+  const int refreshes = menus.refreshes;
+  game->Update(0.0f);
+  EXPECT_EQ(menus.refreshes, refreshes) << "an unchanged board id refreshes nothing";
+  Human().SetBoardId(static_cast<uint8_t>(Human().GetBoardId() + 1));
+  game->Update(0.0f);
+  EXPECT_EQ(menus.refreshes, refreshes + 1);
+  // Unread, the flag stays raised over later updates.
+  game->Update(0.0f);
+  EXPECT_EQ(Eval("dialog_sys:human_faction_changed()"), "true");
+}
+
+// A network game names its winner while a human of another machine is still there to see the
+// game-over screen; the game left alone answers none.
+TEST_F(GameRows, NetworkGameNamesItsWinnerWhileARemoteHumanWaits)
+{
+  HostingNetwork network;
+  StartGame(&network);
+  game->Reset();
+  ASSERT_TRUE(game->IsNetworkGame());
+  game->GetPlayers()[1]->SetFinishingPlace(1);
+  EXPECT_EQ(Eval("dialog_sys:get_winner_by_id()"), "1");
+  network.waitingForPlayers = false;
+  EXPECT_EQ(Eval("dialog_sys:get_winner_by_id()"), "-1");
 }
 
 } // namespace

@@ -151,6 +151,17 @@ public:
   int SendDecision(const std::vector<uint8_t>&) override { return 0; }
   int GetHostMemberId() const override { return 0; }
   int GetLocalMemberId() const override { return 0; }
+  bool IsWaitingForPlayers() const override { return waitingForPlayers; }
+
+  bool waitingForPlayers = true;
+};
+
+// The game's application: whether the viewing profile skips the battles' dice is a field.
+class ProfileGameApplication : public CLocalGameApplication {
+public:
+  bool DoesViewingProfileSkipAttackAnimation() const override { return skipAttackAnimation; }
+
+  bool skipAttackAnimation = false;
 };
 
 // What the rows ask of the application.
@@ -183,6 +194,7 @@ public:
 // as the application does.
 class RecordingMenus : public IMenuService {
 public:
+  void Refresh() override { ++refreshes; }
   void OpenMenu(const char* menu) override { opened.push_back(menu); }
   void CallLua(const char* function, bool, int) override { called.push_back(function); }
   void SetHudBody(const char* name) override
@@ -202,6 +214,7 @@ public:
   }
   std::vector<std::string> opened;
   std::vector<std::string> called;
+  int refreshes = 0;
   CGFX_Dialog* dialog = nullptr;
 };
 
@@ -237,6 +250,7 @@ protected:
     session.gameType = GAMETYPE_WORLD_CONQUEST;
     session.setupType = 1;
     CGameServices services;
+    services.application = &gameApp;
     services.menus = &menus;
     services.boardView = &view;
     services.network = network;
@@ -268,6 +282,7 @@ protected:
   RecordingHudApplication app;
   RecordingMenus menus;
   RecordingBoardView view;
+  ProfileGameApplication gameApp;
   HumanFactory factory;
   CGameSession session;
   std::vector<std::unique_ptr<CSessionPlayer>> seats;

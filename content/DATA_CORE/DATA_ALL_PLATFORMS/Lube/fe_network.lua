@@ -111,7 +111,9 @@ fe_screen("mp_host", {
                 fe_call(game_session, "set_map_index", host_maps()[Lan.map])
                 fe_call(game_session, "set_game_length_type", Lan.length - 1)
                 fe_call(game_session, "set_number_of_players", Lan.seats)
+                -- The host's own seat first: the session is listed under its player's name.
                 fe_call(player_session_manager, "reset")
+                fe_seat_own_player()
                 fe_call(network, "set_ranked", false)
                 -- A refusal shows its own message; success arrives at session.after_create_session.
                 fe_call(network, "start_create_session", "after_create_session")

@@ -14,6 +14,20 @@ local function active_profile()
     return fe_call(profile, "get_active")
 end
 
+-- What a profile is called on the screens: its name; "New player" while its player has not
+-- named it yet ("?", a new profile's name until its player signs in); on a slot no player uses,
+-- the text of `unused`.
+local function profile_title(p, unused)
+    if fe_call(p, "is_valid") ~= true then
+        return tr(unused)
+    end
+    local name = fe_call(p, "get_name")
+    if name == nil or name == "" or name == "?" then
+        return tr("FE_PROFILE_NEW")
+    end
+    return name
+end
+
 -- Message dialogs ----------------------------------------------------------------------
 
 -- The dialog's text and what its buttons do; set before the dialog opens.
@@ -121,7 +135,7 @@ fe_screen("press_start", {
         {
             key = "FE_PROFILE",
             info = true,
-            value = function() return fe_call(active_profile(), "get_name") end,
+            value = function() return profile_title(active_profile(), "FE_PROFILE_NEW") end,
         },
     },
 })
@@ -272,7 +286,7 @@ local function profile_line(n)
     return {
         info = true,
         label = function()
-            return fe_call(fe_call(profile, "get", n), "get_name") or "-"
+            return profile_title(fe_call(profile, "get", n), "FE_PROFILE_EMPTY")
         end,
         value = function()
             return active_slot() == n and tr("FE_PROFILE_ACTIVE") or ""

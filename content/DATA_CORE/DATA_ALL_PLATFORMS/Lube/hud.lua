@@ -275,7 +275,7 @@ end
 
 -- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
 -- local human's round that does not roll on by itself throws the dice on the board and waits
--- for them; every other round shows a moment.
+-- for them, unless battle animations are off; every other round shows a moment.
 local function battle_update()
     local attackerHere = ask("is_attacker_not_local_human", true) == false or ask("is_attacker_ai", false) == true
     if ask("get_all_turn_state", 0) ~= TURN_WAITING_FOR_DEFENDER or not ask("have_we_dice_results", false) or not attackerHere then
@@ -286,7 +286,8 @@ local function battle_update()
     if not Hud.battleSince then
         Hud.battleSince = now
         local human = ask("is_attacker_not_local_human", true) == false
-        if human and not Hud.rollAll and not ask("get_rolling_all_the_time", false) and not ask("is_fast_attack", false) then
+        if human and not Hud.rollAll and not ask("get_rolling_all_the_time", false) and not ask("is_fast_attack", false)
+            and not ask("get_skip_attack_anim", false) then
             hud("start_dice_animation")
         end
         return
@@ -474,10 +475,12 @@ fe_screen("hud", {
 
 -- Players' list ---------------------------------------------------------------------------
 
+-- A line for each player of the game: the seats the game does not have are left out.
 local function player_line(id)
     local present = function() return id <= ask("get_num_players", 0) end
     return {
         info = true,
+        shown = present,
         label = function() return present() and ask("get_player_name_by_id", "", id) or "" end,
         swatch = function() return present() and colour_of(id) or FE.PANEL end,
         value = function()
@@ -487,7 +490,7 @@ local function player_line(id)
             -- The countries are counted by the player's index, which is not its place in the list.
             local index = ask("get_player_faction_by_id", 1, id)
             return ask("get_num_territories_owned_by_player", 0, index) .. " " .. tr("HUD_COUNTRIES") .. "   " ..
-                ask("get_num_player_troops_by_id", 0, id) .. " " .. tr("HUD_TROOPS")
+                ask("get_num_player_troops_by_id", 0, id) .. " " .. tr("HUD_TROOPS_COUNTED")
         end,
     }
 end

@@ -8,13 +8,47 @@ ui:add_font("title", "SANS_BOLD_TITLE", 1, 1)
 ui:add_font("body", "SANS_LARGE", 1, 1)
 ui:add_font("small", "SANS_SMALL", 1, 1)
 
--- The pointer: the window's own cursor is hidden over the menus, so the menus draw theirs, a
--- small light marker with a dark rim whose top-left corner is the hot spot.
+-- The pointer: the window's own cursor is hidden over the menus, so the menus draw theirs, an
+-- arrow with a dark rim ("X") around a light fill ("."), its tip the hot spot. Each row's runs
+-- become flat parts.
 Pointer = {}
 
+local POINTER_SHAPE = {
+    "X",
+    "XX",
+    "X.X",
+    "X..X",
+    "X...X",
+    "X....X",
+    "X.....X",
+    "X......X",
+    "X.......X",
+    "X........X",
+    "X.....XXXXX",
+    "X..X..X",
+    "X.XX..X",
+    "XX  X..X",
+    "X   X..X",
+    "     X..X",
+    "     X..X",
+    "      XX",
+}
+
 function Pointer.initialise(item, menu, description)
-    fe_panel(item, nil, 0, 0, 16, 16, FE.DARK)
-    fe_panel(item, nil, 2, 2, 12, 12, FE.LIT)
+    for y, row in ipairs(POINTER_SHAPE) do
+        local x = 1
+        while x <= #row do
+            local mark = row:sub(x, x)
+            local last = x
+            while row:sub(last + 1, last + 1) == mark do
+                last = last + 1
+            end
+            if mark ~= " " then
+                fe_panel(item, nil, x - 1, y - 1, last - x + 1, 1, mark == "X" and FE.DARK or FE.LABEL)
+            end
+            x = last + 1
+        end
+    end
 end
 
 dofile("fe_look.lua")
