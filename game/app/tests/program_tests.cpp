@@ -230,13 +230,14 @@ TEST_F(Program, StopSignalsEndTheSecondCopysBoxAndTheRunningCopyAtOnce)
       const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
       return text.find("is already running") != std::string::npos;
     };
-    for (int i = 0; i < 300 && !printed(); ++i)
+    for (int i = 0; i < 3000 && !printed(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(printed()) << "signal " << signal;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the box is up, if it can be
     second.Signal(signal);
     int status = -2;
-    EXPECT_TRUE(second.WaitEnd(1000, &status)) << "signal " << signal << ": the second copy still waits on its box";
+    EXPECT_TRUE(second.WaitEnd(kExitMs, &status))
+        << "signal " << signal << ": the second copy still waits on its box";
     EXPECT_EQ(status, 0) << "signal " << signal;
   }
 

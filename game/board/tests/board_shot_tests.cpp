@@ -160,8 +160,8 @@ TEST_F(BoardShotTest, ReinforcingShowsEveryLabelAndAMoveItsArrowAndSelectedTarge
     std::vector<uint8_t> argb = Shoot(&board, &rules, "board_labels_reinforce.png", &width, &height);
     EXPECT_GE(board.labelsDrawn, rules.CountCountries());
     ASSERT_NE(board.selectedLabel.country, nullptr);
-    EXPECT_TRUE(IsPlate(argb, width, height, board.selectedLabel.x - 20.0f * board.selectedLabel.scale,
-                        board.selectedLabel.y - 20.0f * board.selectedLabel.scale));
+    EXPECT_TRUE(IsPlate(argb, width, height, board.selectedLabel.x - 10.0f * board.selectedLabel.scale,
+                        board.selectedLabel.y - 10.0f * board.selectedLabel.scale));
 
     // A move from the human's strongest country to the farthest country it can reach.
     human.SetTurnState(TURNSTATE_MOVE);

@@ -437,7 +437,7 @@ TEST_F(FrontEndScripts, TheLastTerritoryMessageHasItsText)
   ASSERT_EQ(RunIn(main, "shown = '' function make_dialog(text) shown = text end"), "");
   app->SetAppState(kAppFrontEnd);
   frontEnd->ShowMessage("FREEZE_LAST_TERRITORY");
-  EXPECT_EQ(GlobalText(main, "shown"), "That is its owner's last territory: it cannot be frozen.");
+  EXPECT_EQ(GlobalText(main, "shown"), "That is its owner's last country: it cannot be frozen.");
   xk_TextTable_Destroy(&table);
 }
 

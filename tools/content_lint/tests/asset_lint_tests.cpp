@@ -19,11 +19,11 @@ std::string Joined(const std::vector<CLintProblem>& problems)
 }
 
 // The built content with one file of each kind taken away: the copy is a tree of links to the
-// staging folder's files, so it costs nothing to make.
-TEST(AssetLint, EachMissingAssetIsNamedAndTheShippedContentPasses)
+// staging folder's files, so it costs nothing to make. The engine starts once in a process (its
+// memory manager does not come back after shut-down), so the shipped content is checked by its
+// own run of the tool ("content_lint.shipped_assets").
+TEST(AssetLint, EachMissingAssetIsNamed)
 {
-  EXPECT_EQ(Joined(LintAssets(XK_CONTENT_STAGE)), "");
-
   const XK::Test::TempDir built;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(XK_CONTENT_STAGE)) {
     const fs::path copy = built.Path() / fs::relative(entry.path(), XK_CONTENT_STAGE);
