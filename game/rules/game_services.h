@@ -148,8 +148,6 @@ public:
   virtual int GetHostMemberId() const = 0;
   virtual int GetLocalMemberId() const = 0;
   virtual bool IsHostBeingMigrated() const { return false; }
-  // A human player of another machine is still in the game and has to answer.
-  virtual bool IsWaitingForPlayers() const { return false; }
   // From a host migration until every machine has caught up with the decisions the old host
   // applied: the game holds the decisions submitted here (queued, not applied or sent).
   virtual bool IsCatchingUp() const { return false; }
@@ -157,8 +155,8 @@ public:
   virtual bool TakesCatchUpFrom(int /*member*/) const { return false; }
   // Tells the other machines that the player was too slow (they mark it finished).
   virtual void SendTooSlow(int /*playerNetworkId*/) {}
-  // The game still has a remote human or passive seat not dropped: the end of the game counts
-  // for the online records.
+  // The game still has a remote human or passive seat not dropped: a human of another machine
+  // may still answer, and the end of the game counts for the online records.
   virtual bool IsWaitingForPlayers() const { return false; }
   virtual bool IsRanked() const { return false; }
 };
