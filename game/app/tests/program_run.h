@@ -280,6 +280,17 @@ inline bool ShowsColour(const std::array<int, 3>& pixel, const std::array<int, 3
   return off < 15.0 * 15.0;
 }
 
+// Main menu, quick game, Classic; on its set-up: computers stepped from two round to one, the
+// map row once (Frostmere, second of the Classic maps for two), animations off; then "Start
+// game" at full speed. The board set-up stays at its default, the random deal.
+inline std::string StartClassicGameScript()
+{
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n";
+  for (const int row : {3, 3, 3, 3, 1, 7})
+    script += "click_row classic_new " + std::to_string(row) + "\nframes 4\n";
+  return script + "pacing 0\nclick_row classic_new 8\nwait_state 11 120000\n";
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
   void SetUp() override

@@ -47,15 +47,6 @@ protected:
     m_dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n");
   }
 
-  // Main menu, quick game, Classic: one computer, Frostmere, animations off, the random deal.
-  static std::string StartClassicGame()
-  {
-    std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n";
-    for (const int row : {3, 3, 3, 3, 1, 7})
-      script += "click_row classic_new " + std::to_string(row) + "\nframes 4\n";
-    return script + "pacing 0\nclick_row classic_new 8\nwait_state 11 120000\n";
-  }
-
   // Back in the main menu: the Statistics screen, its shot, and the end of the run.
   std::string ShowRecord() const { return "frames 10\nclick_row main 7\nframes 20\n" + ShotTo("war_record.png") + "quit\n"; }
 
@@ -124,7 +115,7 @@ class GameRecordProgram : public RecordRuns {};
 TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
 {
   Run("quit.txt",
-      StartClassicGame() +
+      StartClassicGameScript() +
           "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
           "click_row fe_question 2\nwait_state 6 120000\n" +
           ShowRecord(),
@@ -164,7 +155,7 @@ TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
   const std::string address = "127.0.0.1:" + std::to_string(port);
   setenv("TOLMARAN_ONLINE", "hub", 1);
   setenv("TOLMARAN_HUB", address.c_str(), 1);
-  const std::string script = StartClassicGame() +
+  const std::string script = StartClassicGameScript() +
                              "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
                              "click_row fe_question 2\nwait_state 6 120000\nframes 60\nclick_row main 8\nframes 120\n" +
                              ShotTo("leaderboard.png") + "quit\n";
@@ -197,7 +188,7 @@ class LongGameRecord : public RecordRuns {};
 
 TEST_F(LongGameRecord, AGamePlayedToItsEndIsCountedOnce)
 {
-  Run("play.txt", StartClassicGame() + PlayToTheEnd() + ShowRecord(), kGameSeconds + 300);
+  Run("play.txt", StartClassicGameScript() + PlayToTheEnd() + ShowRecord(), kGameSeconds + 300);
   const std::vector<Record> records = Records();
   ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");
   ExpectOneGameFinished(records[0]);
@@ -208,7 +199,7 @@ TEST_F(LongGameRecord, AGamePlayedToItsEndIsCountedOnce)
 TEST_F(LongGameRecord, AGameSavedResumedAndFinishedIsCountedOnce)
 {
   Run("save.txt",
-      StartClassicGame() + "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
+      StartClassicGameScript() + "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
                            "wait_state 6 60000\nframes 10\nquit\n",
       kQuickRunSeconds);
   ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";

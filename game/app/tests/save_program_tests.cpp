@@ -27,17 +27,6 @@ protected:
     m_dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n");
   }
 
-  // Main menu, quick game, Classic; on its set-up: computers stepped from two round to one, the
-  // map row once (Frostmere, second of the Classic maps for two), animations off; then "Start
-  // game". The board set-up stays at its default, the random deal.
-  static std::string StartClassicGame()
-  {
-    std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n";
-    for (const int row : {3, 3, 3, 3, 1, 7})
-      script += "click_row classic_new " + std::to_string(row) + "\nframes 4\n";
-    return script + "pacing 0\nclick_row classic_new 8\nwait_state 11 120000\n";
-  }
-
   RunResult Run(const char* name, const std::string& script)
   {
     return RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script(name, script), kPlayingRunSeconds);
@@ -47,7 +36,7 @@ protected:
 TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
 {
   // The HUD's "Menu" row opens the pause menu, whose second row is "Save and quit".
-  const std::string save = StartClassicGame() + "wait_turn 180000\nframes 20\n" + ShotTo("saved_turn.png") +
+  const std::string save = StartClassicGameScript() + "wait_turn 180000\nframes 20\n" + ShotTo("saved_turn.png") +
                            "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
                            "wait_state 6 60000\nframes 10\nquit\n";
   const RunResult saved = Run("save.txt", save);
