@@ -663,7 +663,8 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
     EXPECT_TRUE(Close(shot.Canvas(414, PauseRowY(5)), kRowIdle, 40)) << "Quit to the main menu";
   }
   ASSERT_TRUE(Read("players.png", &shot));
-  EXPECT_TRUE(Close(shot.Canvas(414, 120 + 56 + 6 * 40 + 17), kRowLit, 40)) << "the list's back row";
+  // The list has a line for each of the game's three players and no blank ones; its back row follows.
+  EXPECT_TRUE(Close(shot.Canvas(414, 120 + 56 + 3 * 40 + 17), kRowLit, 40)) << "the list's back row";
   ASSERT_TRUE(Read("question.png", &shot));
   EXPECT_TRUE(Close(RowFace(shot, 3), kRowLit, 40)) << "the question's No";
   ASSERT_TRUE(Read("main.png", &shot));
