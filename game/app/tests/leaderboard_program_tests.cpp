@@ -16,20 +16,6 @@
 namespace XK::ProgramRun {
 namespace {
 
-// The screen's entry lines: 600 x 36 canvas pixels from x 340, the first at y 258
-// (fe_leaderboards.lua); their text is light on the dark panel.
-int LightPixelsOfEntry(const Picture& shot, int line)
-{
-  const int top = 258 + (line - 1) * 36;
-  int light = 0;
-  for (int y = top + 4; y < top + 30; ++y)
-    for (int x = 350; x < 930; x += 2) {
-      const std::array<int, 3> pixel = shot.Canvas(x, y);
-      light += pixel[0] > 120 && pixel[1] > 120 && pixel[2] > 120;
-    }
-  return light;
-}
-
 class LeaderboardScreen : public ProgramTest {
 protected:
   // Starts a hub and has users 1 to 5 upload their wins; the hub's address.

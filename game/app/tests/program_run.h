@@ -291,6 +291,20 @@ inline std::string StartClassicGameScript()
   return script + "pacing 0\nclick_row classic_new 8\nwait_state 11 120000\n";
 }
 
+// The leaderboard screen's entry lines: 600 x 36 canvas pixels from x 340, the first at y 258
+// (fe_leaderboards.lua); their text is light on the dark panel.
+inline int LightPixelsOfEntry(const Picture& shot, int line)
+{
+  const int top = 258 + (line - 1) * 36;
+  int light = 0;
+  for (int y = top + 4; y < top + 30; ++y)
+    for (int x = 350; x < 930; x += 2) {
+      const std::array<int, 3> pixel = shot.Canvas(x, y);
+      light += pixel[0] > 120 && pixel[1] > 120 && pixel[2] > 120;
+    }
+  return light;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
   void SetUp() override

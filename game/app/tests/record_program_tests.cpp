@@ -169,18 +169,8 @@ TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
   Picture shot;
   ASSERT_TRUE(ReadShot("leaderboard.png", &shot)) << run.out;
   KeepShot("leaderboard.png", "program_record_leaderboard.png");
-  auto light = [&](int line) {
-    const int top = 258 + (line - 1) * 36;
-    int count = 0;
-    for (int y = top + 4; y < top + 30; ++y)
-      for (int x = 350; x < 930; x += 2) {
-        const std::array<int, 3> pixel = shot.Canvas(x, y);
-        count += pixel[0] > 120 && pixel[1] > 120 && pixel[2] > 120;
-      }
-    return count;
-  };
-  EXPECT_GT(light(1), 20) << "the player's entry is not listed";
-  EXPECT_EQ(light(2), 0) << "a second entry is listed";
+  EXPECT_GT(LightPixelsOfEntry(shot, 1), 20) << "the player's entry is not listed";
+  EXPECT_EQ(LightPixelsOfEntry(shot, 2), 0) << "a second entry is listed";
 }
 
 // Whole games: minutes each on the software rasteriser, so labelled "long".
