@@ -8,8 +8,8 @@
 
 #include "game/app/exit_network.h"
 #include "game/app/front_end.h"
-#include "game/app/player_session_manager.h"
-#include "game/app/session_services.h"
+#include "game/session/player_session_manager.h"
+#include "game/session/session_services.h"
 #include "game/board/gfx.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"

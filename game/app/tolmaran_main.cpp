@@ -15,7 +15,7 @@
 
 #include "game/app/already_running.h"
 #include "game/app/app_engine.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/app/input_script.h"
 #include "game/app/input_script_points.h"

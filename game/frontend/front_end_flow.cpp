@@ -2,7 +2,7 @@
 // the application.
 #include "game/frontend/front_end.h"
 
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/frontend/leaderboards.h"
 #include "game/frontend/movie_name.h"

@@ -1,8 +1,8 @@
 // Game start, saved-game load and save through the application object, the exit-reason
 // priority, the failed-load paths and the saved slot deleted after a human win.
-#include "game/app/session_player.h"
+#include "game/session/session_player.h"
 #include "game/app/tests/app_harness.h"
-#include "game/app/profiles/player_profile.h"
+#include "game/profiles/player_profile.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"

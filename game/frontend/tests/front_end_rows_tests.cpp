@@ -7,10 +7,10 @@
 #include "game/frontend/movie_name.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
-#include "game/app/profiles/player_profile.h"
-#include "game/app/script_publish.h"
+#include "game/profiles/player_profile.h"
+#include "game/script/script_publish.h"
 
 #include "engine/foundation/core/asserts.h"
 #include "engine/foundation/core/engine_state.h"
