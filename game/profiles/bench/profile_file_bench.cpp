@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "engine/foundation/files/user_dir.h"
 #include "game/profiles/player_profile.h"
 #include "platform/online/online_backend.h"
+#include "platform/online/online_host.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/sim/sim_online.h"
 #include "testsupport/temp_dir.h"
@@ -19,7 +19,7 @@ namespace {
 class Services {
 public:
   explicit Services(const char* backend) {
-    xk_UserDir_Set(m_dir.Path().c_str());
+    XK::xk_Online_SetUserFolder(m_dir.Path());
     if (std::string(backend) == "sim") XK::xk_Online_UseBackend(std::make_unique<XK::SimOnline>());
     XK::xk_Online_SetBackendName(backend);
     m_ok = xk_Steam_Startup(1, nullptr) == 0;
@@ -27,7 +27,7 @@ public:
   ~Services() {
     xk_Steam_Shutdown();
     XK::xk_Online_SetBackendName(nullptr);
-    xk_UserDir_Set(nullptr);
+    XK::xk_Online_SetUserFolder({});
   }
   bool Ok() const { return m_ok; }
 
