@@ -112,7 +112,7 @@ void CSessionPlayerEntry::TransferToAI()
     old->DetachSession();
     delete old;
     if (game->GetCurrentPlayer() == inGamePlayer && game->HasStarted()) {
-        if (inGamePlayer->GetTurnState() == 0)
+        if (inGamePlayer->GetTurnState() == TURNSTATE_NONE)
             game->AdvanceTurnState(inGamePlayer);
         m_services.ReturnBoardCameraHome();
     }

@@ -20,11 +20,22 @@ enum AppState : int {
   kAppQuit = 14,
 };
 
-// The exit reasons the shell itself raises; the exit handler knows the others.
+// What ended or interrupted a game; the exit handler acts on it.
 enum ExitReason : int {
   kExitNone = 0,
-  kExitGameWon = 1,       // held back until the HUD says the game can end now
-  kExitInvite = 4,        // an invitation is being accepted
-  kExitQuit = 5,          // the quit control, the window closed in a session, "return_to_arcade"
+  kExitGameWon = 1,          // objectives met; held back until the HUD says the game can end now
+  kExitRoundLimit = 2,       // the round limit is reached
+  kExitLastPlayer = 3,       // only one player is left
+  kExitInvite = 4,           // leaving: "abandon_game", "leave_session", an invitation accepted
+  kExitQuit = 5,             // the quit control, the window closed in a session, "return_to_arcade"
+  kExitSaveAndQuit = 6,      // "save_and_quit" after the save was written
+  kExitSessionClosed = 7,    // the network session closed
+  kExitHostEnded = 8,        // the host ended the game for another reason
+  kExitNoOtherHuman = 9,     // no other human player is left in the network game
+  kExitOwnPlayerRemoved = 14,
   kExitConnectionLost = 15,
+  kExitMigrationEnded = 16,
+  kExitMigrationCancelled = 17,
+  kExitPlayerCreateFailed = 18,
+  kExitAbandonClassic = 19,  // "abandon_game_classic"
 };

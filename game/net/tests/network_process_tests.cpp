@@ -199,7 +199,7 @@ public:
     old->DetachSession();
     delete old;
     m_computers.emplace_back(*m_game, *made);
-    if (m_game->GetCurrentPlayer() == made && m_game->HasStarted() && made->GetTurnState() == 0) m_game->AdvanceTurnState(made);
+    if (m_game->GetCurrentPlayer() == made && m_game->HasStarted() && made->GetTurnState() == TURNSTATE_NONE) m_game->AdvanceTurnState(made);
   }
   int Applied() const { return m_applied; }
   // The digest of the first n decisions applied (0 before the nth).
