@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/app/profiles/profile_records.h"
-#include "game/app/profiles/save_game_store.h"
+#include "game/profiles/profile_records.h"
+#include "game/profiles/save_game_store.h"
 #include "platform/online/online_backend.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/sim/sim_online.h"

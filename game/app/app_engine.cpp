@@ -2,7 +2,7 @@
 
 #include "game/app/app_network.h"
 #include "game/app/front_end.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/input/input.h"
 
 #include "engine/foundation/data/data_path.h"

@@ -3,8 +3,8 @@
 #include "game/app/app_network_seats.h"
 
 #include "engine/menu/menu_handle.h"
-#include "game/app/player_session_manager.h"
-#include "game/app/session_player.h"
+#include "game/session/player_session_manager.h"
+#include "game/session/session_player.h"
 #include "game/net/network_game.h"
 
 bool CAppNetworkSeats::IsSessionAvailable() const { return m_network.IsSessionAvailable(); }

@@ -3,7 +3,7 @@
 // machine plays, the network players of the local seats, the lobby's faction and status
 // messages, the session settings text and the menus' refresh. Main thread only.
 
-#include "game/app/session_services.h"
+#include "game/session/session_services.h"
 
 class CNetworkGame;
 class CPlayerSessionManager;

@@ -3,7 +3,7 @@
 // the saved-game questions from the active profile's store.
 #include "game/app/halden.h"
 
-#include "game/app/profiles/player_profile.h"
+#include "game/profiles/player_profile.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // "dialog_sys") and the network objects are published by their owners.
 #include "game/app/app_publish.h"
 
-#include "game/app/game_config_file.h"
+#include "game/settings/game_config_file.h"
 #include "game/app/halden.h"
-#include "game/app/script_constants.h"
-#include "game/app/script_publish.h"
+#include "game/script/script_constants.h"
+#include "game/script/script_publish.h"
 
 #include "engine/script/script_lock.h"
 

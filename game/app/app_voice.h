@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/app/session_services.h"
+#include "game/session/session_services.h"
 
 namespace XK {
 struct NetContext;

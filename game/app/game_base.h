@@ -10,7 +10,7 @@
 // which does not fit a small stack) and JoinWorkers joins them before anything they touch is
 // freed.
 
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "game/app/app_platform.h"
 #include "game/app/front_end.h"
-#include "game/app/game_config_file.h"
-#include "game/app/game_sound.h"
+#include "game/settings/game_config_file.h"
+#include "game/sound/game_sound.h"
 #include "game/app/halden_game_services.h"
 #include "game/board/cursor.h"
 #include "game/board/gfx.h"

@@ -8,8 +8,8 @@
 
 #include "game/app/exit_network.h"
 #include "game/app/front_end.h"
-#include "game/app/player_session_manager.h"
-#include "game/app/session_services.h"
+#include "game/session/player_session_manager.h"
+#include "game/session/session_services.h"
 #include "game/board/gfx.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -24,7 +24,8 @@ enum EReturnScreen { RETURN_MAIN = 1, RETURN_CAREER_NEW = 2, RETURN_CLASSIC_NEW 
 
 bool IsGameEndReason(int reason)
 {
-  return reason == 1 || reason == 2 || reason == 3 || reason == 7 || reason == 9;
+  return reason == kExitGameWon || reason == kExitRoundLimit || reason == kExitLastPlayer || reason == kExitSessionClosed ||
+         reason == kExitNoOtherHuman;
 }
 
 } // namespace
@@ -36,7 +37,8 @@ void CHalden::RequestLeaveGame()
 
 bool CHalden::IsExitHeldBack(int reason) const
 {
-  const bool queued = m_exitNetwork->HasQueuedMessages() && !IsLeaveNow() && reason != 16 && reason != 17;
+  const bool queued = m_exitNetwork->HasQueuedMessages() && !IsLeaveNow() && reason != kExitMigrationEnded &&
+                      reason != kExitMigrationCancelled;
   return queued || GetAppState() == kAppWaitGameBuilt || !IsLoaded() || m_exitNetwork->IsHostMigrating();
 }
 
@@ -58,7 +60,7 @@ void CHalden::ProcessExitReason()
     if (online || IsGameEndReason(reason))
       RunExitStep(m_hooks.recordResults, reason);
     // The board view's win effect comes with the board; the winner is known to the game.
-    if (reason == 1 || reason == 3)
+    if (reason == kExitGameWon || reason == kExitLastPlayer)
       DeleteSaveAfterHumanWin();
   }
   if (m_game && m_game->IsHotSeat())
@@ -133,11 +135,11 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
   IExitNetwork& net = *m_exitNetwork;
   const bool career = m_game && m_game->IsCareerMission();
   switch (reason) {
-  case 1:
-  case 2:
-  case 3:
-  case 7:
-  case 9:
+  case kExitGameWon:
+  case kExitRoundLimit:
+  case kExitLastPlayer:
+  case kExitSessionClosed:
+  case kExitNoOtherHuman:
     m_returnScreen = online ? RETURN_MAIN : career ? (m_reloadCampaign ? RETURN_RELOAD_CAMPAIGN : RETURN_CAREER_NEW) : RETURN_MAIN;
     if (!online)
       RunExitStep(m_hooks.recordEndStatistics, reason);
@@ -158,10 +160,10 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       m_mayLeave[0] = true;
     EndRunningGame(reason);
     return MayLeave();
-  case 4:
-  case 5:
-  case 6:
-  case 19:
+  case kExitInvite:
+  case kExitQuit:
+  case kExitSaveAndQuit:
+  case kExitAbandonClassic:
     if (!online)
       RunExitStep(m_hooks.recordEndStatistics, reason);
     if (net.IsHost() && net.CountOtherActivePlayers() <= 1) {
@@ -180,11 +182,11 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
         net.RequestDisconnect();
       return false;
     }
-    m_returnScreen = reason == 19 ? RETURN_CLASSIC_NEW : RETURN_MAIN;
+    m_returnScreen = reason == kExitAbandonClassic ? RETURN_CLASSIC_NEW : RETURN_MAIN;
     return true;
-  case 8:
-  case 15:
-  case 16:
+  case kExitHostEnded:
+  case kExitConnectionLost:
+  case kExitMigrationEnded:
     if (m_game && !m_game->IsNetworkGame())
       RunExitStep(m_hooks.recordEndStatistics, reason);
     if (online) {
@@ -195,7 +197,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
     if (HudDialogCount() != 0)
       return false;
     m_returnScreen = RETURN_MAIN;
-    if (!IsLostSessionMessageShown() && reason != 16) {
+    if (!IsLostSessionMessageShown() && reason != kExitMigrationEnded) {
       SetLostSessionMessageShown(true);
       m_frontEnd->ShowMessage("NET_LOST_SESSION");
     }
@@ -203,7 +205,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
     if (!m_game || GetAppState() == kAppWaitBeginPlay || !m_game->HasStarted())
       m_mayLeave[0] = true;
     return MayLeave();
-  case 14:
+  case kExitOwnPlayerRemoved:
     if (online) {
       net.RequestDisconnect();
       m_returnScreen = RETURN_MAIN;
@@ -212,7 +214,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
     RunExitStep(m_hooks.destroyDialogs, reason);
     *message = "NET_KICKED_FROM_GAME";
     return true;
-  case 17:
+  case kExitMigrationCancelled:
     if (online) {
       net.RequestDisconnect();
       return false;
@@ -221,7 +223,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       return false;
     m_returnScreen = RETURN_MAIN;
     return true;
-  case 18:
+  case kExitPlayerCreateFailed:
     if (online)
       net.RequestDisconnect();
     m_returnScreen = RETURN_MULTIPLAYER;

@@ -3,9 +3,9 @@
 #include "game/app/app_platform.h"
 #include "game/app/front_end.h"
 #include "game/app/halden.h"
-#include "game/app/player_session_manager.h"
-#include "game/app/profiles/player_profile.h"
-#include "game/app/session_services.h"
+#include "game/session/player_session_manager.h"
+#include "game/profiles/player_profile.h"
+#include "game/session/session_services.h"
 
 float CHaldenGameServices::GetSpeedMultiplier() const
 {

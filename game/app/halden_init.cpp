@@ -4,7 +4,7 @@
 
 #include "game/app/app_platform.h"
 #include "game/app/front_end.h"
-#include "game/app/game_config_file.h"
+#include "game/settings/game_config_file.h"
 #include "game/app/window_icon.h"
 #include "game/board/gfx.h"
 

@@ -4,8 +4,8 @@
 
 #include "game/app/app_platform.h"
 #include "game/app/front_end.h"
-#include "game/app/game_config_file.h"
-#include "game/app/game_sound.h"
+#include "game/settings/game_config_file.h"
+#include "game/sound/game_sound.h"
 #include "game/board/cursor.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"

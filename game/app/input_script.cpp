@@ -1,5 +1,7 @@
 #include "game/app/input_script.h"
 
+#include "game/rules/turn_state.h"
+
 #include "engine/foundation/random/random.h"
 
 #include <algorithm>
@@ -675,7 +677,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     return false;
   InputScriptTurn seen;
   const int turn = seen.turnState = m_host.humanTurnState ? m_host.humanTurnState() : -1;
-  if (turn == 4 || turn == 5 || turn < 0) {
+  if (turn == TURNSTATE_START_FIRST_TURN || turn == TURNSTATE_START_TURN || turn < 0) {
     m_playAttacks = 0;
     m_playMoves = 0;
   }
@@ -753,33 +755,33 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
     return {};
   const InputScriptPlay next = row("hud", 5);
   switch (turnState) {
-  case 1:
-  case 3:
+  case TURNSTATE_PLACE_CAPITAL:
+  case TURNSTATE_POPULATE_TERRITORIES:
     return seen.frontSelected ? next : country("front");
-  case 10:
+  case TURNSTATE_REINFORCE:
     return seen.troopsToPlace > 0 ? country("front") : next;
-  case 2:
+  case TURNSTATE_PICK_TERRITORIES:
     return seen.emptySelected ? next : country("empty");
-  case 13:
+  case TURNSTATE_PLACE_AIRFIELD:
     return seen.airfieldSiteSelected ? next : country("airfield_site");
-  case 29:
-  case 31:
+  case TURNSTATE_SELECT_FREEZE_TERRITORY:
+  case TURNSTATE_SELECT_CAPTURE_TERRITORY:
     return seen.enemySelected ? next : country("enemy");
-  case 4:
-  case 5:
-  case 6:
-  case 18:
-  case 28:  // both dams held: the next step floods the plains
+  case TURNSTATE_START_FIRST_TURN:
+  case TURNSTATE_START_TURN:
+  case TURNSTATE_TRADE:
+  case TURNSTATE_CHOOSE_REWARD:
+  case TURNSTATE_FLOOD_CONTINENT:  // both dams held: the next step floods the plains
     return next;
-  case 12:
+  case TURNSTATE_ATTACK:
     if (seen.actionSource && seen.attacks < kPlayAttacksPerTurn)
       return country("target");
     if (seen.attacker && seen.attacks < kPlayAttacksPerTurn)
       return country("attacker");
     return next;
-  case 11:
-  case 14:
-  case 16:
+  case TURNSTATE_REWARD_STARTING_MOVE:
+  case TURNSTATE_MOVE:
+  case TURNSTATE_REWARD_ADDITIONAL_MOVE:
     if (seen.actionSource && seen.moves < kPlayMovesPerTurn)
       return country("move_to");
     if (seen.mover && seen.moves < kPlayMovesPerTurn)

@@ -15,7 +15,7 @@
 
 #include "game/app/already_running.h"
 #include "game/app/app_engine.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/app/input_script.h"
 #include "game/app/input_script_points.h"
@@ -52,6 +52,7 @@
 #include "engine/startup/startup.h"
 #include "platform/devices/sdl/sdl_devices.h"
 #include "platform/online/online_backend.h"
+#include "platform/online/online_host.h"
 #include "platform/online/online_startup.h"
 #include "platform/os/sdl/sdl_os.h"
 #include "platform/os/settings_store.h"
@@ -258,7 +259,10 @@ int main(int argc, char** argv)
   if (std::any_of(commands.begin(), commands.end(), [](const InputScriptCommand& c) { return c.kind == InputScriptCommand::Pad; }))
     devices->PlugPad();
   // The online services start before the engine; their result decides in the application's
-  // initialisation whether the program may go on.
+  // initialisation whether the program may go on. They log into the engine's log and keep their
+  // files in the user folder.
+  XK::xk_Online_SetLogSink([](const char* line) { xk_Log_Printf("%s", line); });
+  XK::xk_Online_SetUserFolder(userDir);
   const std::string onlineLine = options.commandLine;
   const int onlineResult = xk_Steam_Startup(kAppId, onlineLine.c_str());
 

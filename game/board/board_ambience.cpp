@@ -2,7 +2,7 @@
 
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_types.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/rules/turn_state.h"
 
 float xk_Board_AmbientVolume(float v, const CAmbienceView& view)

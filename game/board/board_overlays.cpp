@@ -14,7 +14,7 @@
 #include "engine/render/draw2d/shapes.h"
 #include "engine/render/text/text_draw.h"
 #include "engine/scene/lump.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"

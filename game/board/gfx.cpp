@@ -1,6 +1,6 @@
 #include "game/board/gfx.h"
 
-#include "game/app/game_config_file.h"
+#include "game/settings/game_config_file.h"
 #include "game/app/halden.h"
 #include "game/board/blip_overlay.h"
 #include "game/board/gfx_board_pc.h"

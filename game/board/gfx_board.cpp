@@ -6,7 +6,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/world.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/app/halden.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/board_feature_markers.h"

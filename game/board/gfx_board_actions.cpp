@@ -7,7 +7,7 @@
 
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/front_end.h"
 #include "game/app/halden.h"
 #include "game/board/board_camera_driver.h"

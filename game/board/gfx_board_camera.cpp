@@ -5,8 +5,8 @@
 
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
-#include "game/app/app_state.h"
-#include "game/app/game_sound.h"
+#include "game/state/app_state.h"
+#include "game/sound/game_sound.h"
 #include "game/app/halden.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/board_input.h"

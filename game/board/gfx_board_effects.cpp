@@ -11,7 +11,7 @@
 #include "engine/scene/lump.h"
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/sound/sound.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/app/halden.h"
 #include "game/board/dice_results.h"
 #include "game/board/gfx.h"

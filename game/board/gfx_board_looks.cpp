@@ -17,6 +17,7 @@
 #include "game/board/gfx_board_local.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
+#include "game/state/app_state.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ void CGFX_Board::UpdatePulse(const CCountryRef& country, bool* active, float* ph
 
 void CGFX_Board::UpdateCountryStates()
 {
-  if (app && app->GetAppState() == 12 && flashStyle != 3)
+  if (app && app->GetAppState() == kAppPaused && flashStyle != 3)
     return;
   for (CGFX_ContinentRecord& continent : continents) {
     for (CGFX_CountryRecord& record : continent.countries) {

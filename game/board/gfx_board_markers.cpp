@@ -14,7 +14,7 @@
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_accessors.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx.h"

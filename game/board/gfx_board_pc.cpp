@@ -4,7 +4,7 @@
 #include "engine/images/image.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/board_ambience.h"

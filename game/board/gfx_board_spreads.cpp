@@ -11,7 +11,7 @@
 
 #include "engine/materials/material.h"
 #include "engine/scene/lump.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/camera_clock.h"

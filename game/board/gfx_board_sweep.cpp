@@ -7,7 +7,7 @@
 
 #include "engine/foundation/log/log.h"
 #include "engine/scene/lump.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx_board_local.h"

@@ -11,7 +11,7 @@
 #include "engine/scene/scene_file.h"
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/sound/sound.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/board/dice_trail.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/decision.h"

@@ -6,7 +6,7 @@
 #include "engine/physics/rb2.h"
 #include "engine/scene/lump.h"
 #include "engine/sound/sound.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/board/dice_results.h"
 #include "game/board/dice_trail.h"
 

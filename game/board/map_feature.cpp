@@ -6,7 +6,7 @@
 #include "engine/scene/lump.h"
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/scene/scene_file.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/app/halden.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx.h"

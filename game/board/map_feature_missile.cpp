@@ -8,7 +8,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/scene/lump.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/board/gfx_board_local.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include "game/frontend/front_end_callback.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/app_state.h"
-#include "game/app/game_sound.h"
+#include "game/state/app_state.h"
+#include "game/sound/game_sound.h"
 #include "game/app/halden.h"
-#include "game/app/script_type_names.h"
+#include "game/script/script_type_names.h"
 #include "game/board/gfx.h"
 #include "game/frontend/front_end.h"
 #include "game/rules/game.h"

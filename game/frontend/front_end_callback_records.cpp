@@ -1,9 +1,9 @@
 // The "game" object's rows of the war record, achievements and the debug and cheat rows.
 #include "game/frontend/front_end_callback.h"
 
-#include "game/app/cheat_controls.h"
+#include "game/session/cheat_controls.h"
 #include "game/app/halden.h"
-#include "game/app/profiles/player_profile.h"
+#include "game/profiles/player_profile.h"
 #include "game/frontend/front_end.h"
 
 #include "engine/foundation/random/random.h"

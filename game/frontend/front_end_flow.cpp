@@ -2,7 +2,7 @@
 // the application.
 #include "game/frontend/front_end.h"
 
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/frontend/leaderboards.h"
 #include "game/frontend/movie_name.h"
@@ -87,15 +87,15 @@ bool CFrontEnd::IsPaused() const
   return m_application->GetAppState() == kAppPaused;
 }
 
-// Without a network game there is no recorded leave reason: leaving is exit reason 4.
+// Without a network game there is no recorded leave reason: leaving is kExitInvite.
 void CFrontEnd::AbandonGame()
 {
-  m_application->SetExitReason(4);
+  m_application->SetExitReason(kExitInvite);
 }
 
 void CFrontEnd::AbandonClassicGame()
 {
-  m_application->SetExitReason(19);
+  m_application->SetExitReason(kExitAbandonClassic);
 }
 
 bool CFrontEnd::SaveAndQuit()
@@ -107,7 +107,7 @@ bool CFrontEnd::SaveAndQuit()
     return false;
   const bool saved = m_saver->SaveGame(mission == -1 ? 1 : 0);
   if (saved)
-    m_application->SetExitReason(6);
+    m_application->SetExitReason(kExitSaveAndQuit);
   return saved;
 }
 

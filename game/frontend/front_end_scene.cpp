@@ -1,6 +1,6 @@
 #include "game/frontend/front_end_scene.h"
 
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_camera.h"

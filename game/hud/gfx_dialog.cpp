@@ -5,7 +5,7 @@
 
 #include "engine/foundation/core/text.h"
 #include "game/app/halden.h"
-#include "game/app/script_type_names.h"
+#include "game/script/script_type_names.h"
 #include "game/board/gfx.h"
 #include "game/players/local_human_player.h"
 #include "game/rules/game.h"

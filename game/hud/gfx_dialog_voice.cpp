@@ -3,7 +3,7 @@
 // session the mute rows do nothing and the state rows answer as their rows say.
 #include "game/hud/gfx_dialog.h"
 
-#include "game/app/session_services.h"
+#include "game/session/session_services.h"
 #include "game/hud/gfx_dialog_local.h"
 #include "game/hud/hud_app.h"
 #include "game/rules/game.h"

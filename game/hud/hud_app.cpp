@@ -1,9 +1,9 @@
 #include "game/hud/hud_app.h"
 
 #include "engine/input/control_wrapper.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/app_voice.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/app/halden.h"
 
 void CHaldenHudApplication::EnterGameOver() { m_app.SetAppState(kAppGameOver); }

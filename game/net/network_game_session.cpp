@@ -12,6 +12,7 @@
 #include "game/net/network_game.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
+#include "game/state/app_state.h"
 
 using namespace XK;
 
@@ -216,9 +217,10 @@ void CNetworkGame::EndNetworkGame(int reason) {
     return;
   }
   m_netState = NETSTATE_ENDING_PERIOD;
-  uint32_t kind = 8;
-  if (reason == 1 || reason == 2 || reason == 3 || reason == 9) kind = static_cast<uint32_t>(reason);
-  if (reason == 4 || reason == 5) kind = NET_EXIT_SESSION_CLOSED;
+  uint32_t kind = kExitHostEnded;
+  if (reason == kExitGameWon || reason == kExitRoundLimit || reason == kExitLastPlayer || reason == kExitNoOtherHuman)
+    kind = static_cast<uint32_t>(reason);
+  if (reason == kExitInvite || reason == kExitQuit) kind = NET_EXIT_SESSION_CLOSED;
   const CGame* game = m_host->GetGame();
   const CInGamePlayer* winner = game ? game->GetWinner() : nullptr;
   uint8_t record[kEndRecordSize] = {};

@@ -6,7 +6,7 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/online/steam_provider.h"
 #include "engine/script/lua_stack.h"
-#include "game/app/script_type_names.h"
+#include "game/script/script_type_names.h"
 #include "game/net/network_game.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"

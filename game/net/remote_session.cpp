@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "game/app/script_type_names.h"
+#include "game/script/script_type_names.h"
 #include "game/rules/game_session.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // What battles, objective claims and trades add to a local human's war record, the achievements
 // they award and the controller vibration after a battle. Every other seat records nothing.
 
-#include "game/app/profiles/profile_data.h"
+#include "game/profiles/profile_data.h"
 #include "game/rules/board.h"
 #include "game/rules/decision.h"
 #include "game/rules/dice_record.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "game/app/profiles/profile_data.h"
+#include "game/profiles/profile_data.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 #include "game/rules/seat_profile.h"

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/foundation/log/log.h"
 #include "platform/online/hub/hub_online.h"
 #include "platform/online/local/local_online.h"
 #include "platform/online/null/null_online.h"
+#include "platform/online/online_host.h"
 #include "platform/online/sim/sim_online.h"
 
 namespace XK {
@@ -84,7 +84,7 @@ bool xk_Online_Start(uint32_t appId) {
     const std::string name = xk_Online_BackendName();
     backend = xk_Online_CreateBackend(name);
     if (!backend) {
-      xk_Log_Printf("ONLINE: [%s] Unknown backend, running without online services\n", name.c_str());
+      xk_Online_Log("ONLINE: [%s] Unknown backend, running without online services\n", name.c_str());
       return false;
     }
   }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/foundation/core/utf8.h"
-#include "engine/foundation/log/log.h"
 #include "platform/online/online.h"
 #include "platform/online/online_backend.h"
+#include "platform/online/online_host.h"
 
 namespace XK {
 
@@ -93,14 +93,14 @@ bool xk_Steam_ParseConnectLobby(const char* commandLine) {
   if (!at) return true;
   const char* text = at + sizeof kSwitch - 1;
   if (*text != ' ') {
-    xk_Log_Printf("ONLINE: +connect_lobby needs a lobby id\n");
+    xk_Online_Log("ONLINE: +connect_lobby needs a lobby id\n");
     return false;
   }
   ++text;
   const std::string_view word(text, std::strcspn(text, " \t"));
   g_CommandLineLobby = xk_Steam_LobbyIdFromText(word);
   if (g_CommandLineLobby == 0) {
-    xk_Log_Printf("ONLINE: +connect_lobby [%.*s] is not a lobby id\n", static_cast<int>(word.size()), word.data());
+    xk_Online_Log("ONLINE: +connect_lobby [%.*s] is not a lobby id\n", static_cast<int>(word.size()), word.data());
     return false;
   }
   return true;

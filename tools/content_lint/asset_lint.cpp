@@ -15,7 +15,7 @@
 #include "engine/startup/build_settings.h"
 #include "engine/startup/engine_settings.h"
 #include "engine/startup/startup.h"
-#include "game/app/game_sound.h"
+#include "game/sound/game_sound.h"
 #include "game/board/board_asset_names.h"
 #include "game/frontend/front_end.h"
 #include "game/rules/board.h"

@@ -6,7 +6,7 @@
 #include "engine/foundation/data/text_table.h"
 #include "engine/foundation/data/xml.h"
 #include "engine/foundation/data/xml_spreadsheet.h"
-#include "game/app/save/save_record.h"
+#include "game/save/save_record.h"
 #include "game/rules/board.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/faction_list.h"

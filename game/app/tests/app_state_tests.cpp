@@ -1,7 +1,7 @@
 // The application's main loop and state machine with a stand-in front end, an injected clock
 // and the real worker threads.
 #include "game/app/tests/app_harness.h"
-#include "game/app/profiles/player_profile.h"
+#include "game/profiles/player_profile.h"
 
 #include "platform/online/online_backend.h"
 #include "platform/online/online_startup.h"

@@ -11,7 +11,7 @@
 #include "engine/net/tests/net_test_support.h"
 #include "engine/net/voice/voice_chat.h"
 #include "game/app/app_voice.h"
-#include "game/app/session_services.h"
+#include "game/session/session_services.h"
 
 using namespace XK;
 

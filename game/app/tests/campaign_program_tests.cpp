@@ -4,8 +4,8 @@
 // the same screen with its first tip over the board. Screenshots stay beside the test program.
 #include "game/app/tests/program_run.h"
 
-#include "game/app/profiles/profile_records.h"
-#include "game/app/profiles/save_game_store.h"
+#include "game/profiles/profile_records.h"
+#include "game/profiles/save_game_store.h"
 
 #include <fstream>
 #include <sstream>

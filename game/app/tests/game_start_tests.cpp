@@ -1,8 +1,8 @@
 // Game start, saved-game load and save through the application object, the exit-reason
 // priority, the failed-load paths and the saved slot deleted after a human win.
-#include "game/app/session_player.h"
+#include "game/session/session_player.h"
 #include "game/app/tests/app_harness.h"
-#include "game/app/profiles/player_profile.h"
+#include "game/profiles/player_profile.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -348,7 +348,9 @@ public:
 TEST(ExitReason, EveryReasonEndsInTheStartScreenAndAQuitQuits)
 {
   for (const bool inMenus : {false, true}) {
-    for (int reason : {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16, 17, 18, 19}) {
+    for (int reason : {kExitGameWon, kExitRoundLimit, kExitLastPlayer, kExitInvite, kExitQuit, kExitSaveAndQuit,
+                       kExitSessionClosed, kExitHostEnded, kExitNoOtherHuman, kExitOwnPlayerRemoved, kExitConnectionLost,
+                       kExitMigrationEnded, kExitMigrationCancelled, kExitPlayerCreateFailed, kExitAbandonClassic}) {
       SCOPED_TRACE(testing::Message() << "reason " << reason << (inMenus ? " in the menus" : " in game"));
       Harness h;
       int startScreens = 0;
@@ -375,11 +377,11 @@ TEST(ExitReason, EveryReasonEndsInTheStartScreenAndAQuitQuits)
         EXPECT_EQ(finalState, inMenus ? kAppFrontEnd : kAppStartScreen);
       }
       std::vector<std::string> expected;
-      if (reason == 14)
+      if (reason == kExitOwnPlayerRemoved)
         expected = {"NET_KICKED_FROM_GAME"};
-      else if (reason == 18)
+      else if (reason == kExitPlayerCreateFailed)
         expected = {"NET_GAME_FULL"};
-      else if (reason == 8 || reason == 15)
+      else if (reason == kExitHostEnded || reason == kExitConnectionLost)
         expected = {"NET_LOST_SESSION"};
       EXPECT_EQ(h.frontEnd->messages, expected);
     }
@@ -401,7 +403,7 @@ TEST(ExitReason, AClientWaitsForItsHostsEndMessage)
     if (state == kAppStartScreen && passesWaiting == 0) {
       h.app->SetAppState(kAppStartGame);
     } else if (state == kAppInGame) {
-      h.app->SetExitReason(7);
+      h.app->SetExitReason(kExitSessionClosed);
     } else if (state == kAppGameOver && ++passesWaiting == 50) {
       network.waitingForHost = false;
     } else if (state == kAppStartScreen) {

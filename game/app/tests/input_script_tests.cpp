@@ -2,6 +2,7 @@
 // goes to the point the host finds, rests for the hover, then the button goes down and up; a
 // target that never shows fails the script naming it.
 #include "game/app/input_script.h"
+#include "game/rules/turn_state.h"
 
 #include "platform/devices/null/null_devices.h"
 
@@ -217,24 +218,24 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
   }
   // The set-up's placements confirm the country once the board has it selected.
   InputScriptTurn capital;
-  capital.turnState = 1;
+  capital.turnState = TURNSTATE_PLACE_CAPITAL;
   capital.focus = "hud";
   capital.frontSelected = true;
   EXPECT_EQ(xk_InputScript_NextPlay(capital).row, 5);
   InputScriptTurn pick = capital;
-  pick.turnState = 2;
+  pick.turnState = TURNSTATE_PICK_TERRITORIES;
   EXPECT_EQ(xk_InputScript_NextPlay(pick).target, "empty") << "the front is selected, not an empty country";
   pick.emptySelected = true;
   EXPECT_EQ(xk_InputScript_NextPlay(pick).row, 5);
   // So do the airfield, the freeze and the capture.
-  for (const int state : {13, 29, 31}) {
+  for (const int state : {TURNSTATE_PLACE_AIRFIELD, TURNSTATE_SELECT_FREEZE_TERRITORY, TURNSTATE_SELECT_CAPTURE_TERRITORY}) {
     SCOPED_TRACE(state);
     InputScriptTurn choice;
     choice.turnState = state;
     choice.focus = "hud";
     EXPECT_EQ(xk_InputScript_NextPlay(choice).kind, InputScriptPlay::Country);
-    choice.enemySelected = state != 13;
-    choice.airfieldSiteSelected = state == 13;
+    choice.enemySelected = state != TURNSTATE_PLACE_AIRFIELD;
+    choice.airfieldSiteSelected = state == TURNSTATE_PLACE_AIRFIELD;
     EXPECT_EQ(xk_InputScript_NextPlay(choice).row, 5);
   }
 }
@@ -348,7 +349,7 @@ TEST(InputScript, PlayTurnsCountsTheHumansTurnsAndShootsEachPhaseOnce)
       now += 1000;
       ASSERT_TRUE(script.Step()) << script.Failure();
     }
-    if (step.player == 1 && step.turn == 5) {
+    if (step.player == 1 && step.turn == TURNSTATE_START_TURN) {
       EXPECT_FALSE(script.IsFinished()) << "one human turn ended so far";
     }
   }

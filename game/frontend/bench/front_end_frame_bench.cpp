@@ -7,7 +7,7 @@
 #include "game/frontend/front_end.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 
 #include "engine/foundation/data/data_path.h"

@@ -7,10 +7,10 @@
 #include "game/frontend/movie_name.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
-#include "game/app/profiles/player_profile.h"
-#include "game/app/script_publish.h"
+#include "game/profiles/player_profile.h"
+#include "game/script/script_publish.h"
 
 #include "engine/foundation/core/asserts.h"
 #include "engine/foundation/core/engine_state.h"
@@ -187,10 +187,10 @@ TEST_F(GameRows, FlowRowsChangeTheApplicationState)
   EXPECT_EQ(Run("game:on_show_main_menu()"), "");
   EXPECT_EQ(app->GetAppState(), kAppFrontEnd);
   EXPECT_EQ(Run("game:abandon_game_classic()"), "");
-  EXPECT_EQ(app->GetExitReason(), 19);
+  EXPECT_EQ(app->GetExitReason(), kExitAbandonClassic);
   app->ClearExitReason();  // a pending reason is kept: only a quit replaces it
   EXPECT_EQ(Run("game:abandon_game()"), "");
-  EXPECT_EQ(app->GetExitReason(), 4);
+  EXPECT_EQ(app->GetExitReason(), kExitInvite);
   EXPECT_FALSE(frontEnd->HasQuitRequest());
   EXPECT_EQ(Run("game:return_to_arcade()"), "");
   EXPECT_TRUE(frontEnd->HasQuitRequest());
@@ -218,7 +218,7 @@ TEST_F(GameRows, SaveAndQuitChoosesTheSlotByCareerMission)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mission);
-    app->SetExitReason(0);
+    app->SetExitReason(kExitNone);
     saver.savedSlot = -2;
     saver.canSave = c.canSave;
     saver.succeed = c.succeed;

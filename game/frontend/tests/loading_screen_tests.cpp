@@ -6,7 +6,7 @@
 #include "game/frontend/front_end_callback.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/app_state.h"
+#include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/app/tests/stand_in_platform.h"
 

@@ -2,7 +2,7 @@
 // "dialog_sys", at a World Conquest mid-game (four players, 42 countries in six continents,
 // eight active objectives, four cards in hand, the local human attacking). The goal is 0.5 ms a
 // frame. The board view is the graphics root's without a root: its queries answer at once.
-#include "game/app/script_publish.h"
+#include "game/script/script_publish.h"
 #include "game/hud/gfx_dialog.h"
 #include "game/players/player_factory.h"
 #include "game/rules/decision.h"

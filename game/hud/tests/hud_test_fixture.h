@@ -3,8 +3,8 @@
 // local human (list entry 1) and a remote human (entry 2) on two linked countries, with
 // "dialog_sys" published to a Lua state the tests call rows from.
 
-#include "game/app/script_publish.h"
-#include "game/app/session_services.h"
+#include "game/script/script_publish.h"
+#include "game/session/session_services.h"
 #include "game/hud/gfx_dialog.h"
 #include "game/hud/hud_app.h"
 #include "game/players/local_human_player.h"

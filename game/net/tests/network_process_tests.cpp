@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/foundation/core/hash.h"
+#include "engine/foundation/files/user_dir.h"
 #include "engine/net/data_dist.h"
 #include "engine/net/online/steam_provider.h"
 #include "engine/net/provider.h"
@@ -42,6 +43,7 @@
 #include "game/rules/map_list.h"
 #include "platform/online/hub/hub_online.h"
 #include "platform/online/online_backend.h"
+#include "platform/online/online_host.h"
 #include "testsupport/temp_dir.h"
 #include "tools/headless_game/computer_seat.h"
 #include "tools/headless_game/headless_services.h"
@@ -197,7 +199,7 @@ public:
     old->DetachSession();
     delete old;
     m_computers.emplace_back(*m_game, *made);
-    if (m_game->GetCurrentPlayer() == made && m_game->HasStarted() && made->GetTurnState() == 0) m_game->AdvanceTurnState(made);
+    if (m_game->GetCurrentPlayer() == made && m_game->HasStarted() && made->GetTurnState() == TURNSTATE_NONE) m_game->AdvanceTurnState(made);
   }
   int Applied() const { return m_applied; }
   // The digest of the first n decisions applied (0 before the nth).
@@ -389,6 +391,7 @@ private:
   bool ConnectOverHub() {
     xk_Online_SetHubAddress(("127.0.0.1:" + std::to_string(m_link.port)).c_str());
     xk_Online_SetUserNumber(m_link.user);
+    xk_Online_SetUserFolder(xk_UserDir_Get());
     m_online = std::make_unique<HubOnline>();
     return m_online->Init(kOnlineAppId) && xk_Steam_InstallSessionProvider(m_ctx.get(), m_online.get()) == 0 &&
            m_network->StartConnection() == 0;

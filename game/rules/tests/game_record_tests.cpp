@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "game/app/profiles/profile_data.h"
+#include "game/profiles/profile_data.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/decision.h"
 #include "game/rules/dice_record.h"

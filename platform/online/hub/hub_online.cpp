@@ -7,11 +7,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/foundation/files/user_dir.h"
-#include "engine/foundation/log/log.h"
 #include "platform/online/hub/hub_secret.h"
 #include "platform/online/local/local_services.h"
 #include "platform/online/online_backend.h"
+#include "platform/online/online_host.h"
 
 namespace XK {
 namespace {
@@ -48,7 +47,7 @@ bool HubOnline::Init(uint32_t appId) {
   const std::string address = !g_hubAddress.empty() ? g_hubAddress : env && *env ? env : kDefaultHub;
   SocketEndpoint hub{};
   if (!xk_Online_ParseHubAddress(address.c_str(), &hub)) {
-    xk_Log_Printf("ONLINE: [%s] The hub address is not a.b.c.d:port\n", address.c_str());
+    xk_Online_Log("ONLINE: [%s] The hub address is not a.b.c.d:port\n", address.c_str());
     return false;
   }
   const int number = xk_Online_UserNumber();
@@ -57,15 +56,19 @@ bool HubOnline::Init(uint32_t appId) {
   const char* persona = std::getenv("TOLMARAN_PERSONA");
   m_persona = persona && *persona ? persona : "Player " + std::to_string(number);
   HubToken secret{};
-  const std::filesystem::path folder = std::filesystem::path(xk_UserDir_Get()) / "online";
+  if (xk_Online_UserFolder().empty()) {
+    xk_Online_Log("ONLINE: [%s] No user folder given for the hub secret and the cloud files\n", address.c_str());
+    return false;
+  }
+  const std::filesystem::path folder = xk_Online_UserFolder() / "online";
   if (!xk_Online_HubSecret(folder, uint32_t(number), &secret)) {
-    xk_Log_Printf("ONLINE: [%s] Cannot read or make the hub secret of user %d in %s\n", address.c_str(), number,
+    xk_Online_Log("ONLINE: [%s] Cannot read or make the hub secret of user %d in %s\n", address.c_str(), number,
                   folder.c_str());
     return false;
   }
   const double start = HubClock();
   if (!m_client.Start(xk_Sockets_Posix(), hub, uint32_t(number), m_persona, secret, start)) {
-    xk_Log_Printf("ONLINE: [%s] Cannot open a socket for the hub\n", address.c_str());
+    xk_Online_Log("ONLINE: [%s] Cannot open a socket for the hub\n", address.c_str());
     return false;
   }
   // A refusal (another live session holds the account) ends the wait at once.
@@ -76,7 +79,7 @@ bool HubOnline::Init(uint32_t appId) {
   if (!m_client.LoggedOn()) {
     const bool refused = m_client.State() == HubClientState::Refused;
     const HubCode why = m_client.RefusedWith();
-    xk_Log_Printf("ONLINE: [%s] No welcome from the hub for user %d%s\n", address.c_str(), number,
+    xk_Online_Log("ONLINE: [%s] No welcome from the hub for user %d%s\n", address.c_str(), number,
                   !refused                          ? ""
                   : why == HubCode::UserBusy        ? " (another session holds that user)"
                   : why == HubCode::WrongSecret     ? " (the hub knows that user with another secret)"
@@ -118,7 +121,7 @@ OnlineCallbacks& HubOnline::Callbacks() {
 }
 
 void HubOnline::ActivateOverlay(std::string_view page) {
-  xk_Log_Printf("ONLINE: [%.*s] Overlay page asked for; the hub has no overlay\n", static_cast<int>(page.size()), page.data());
+  xk_Online_Log("ONLINE: [%.*s] Overlay page asked for; the hub has no overlay\n", static_cast<int>(page.size()), page.data());
 }
 
 std::string HubOnline::GetFriendPersonaName(uint64_t userId) const {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/foundation/log/log.h"
 #include "platform/online/local/local_services.h"
+#include "platform/online/online_host.h"
 
 namespace XK {
 namespace {
@@ -47,6 +47,7 @@ bool LocalOnline::Init(uint32_t appId) {
   m_persona = persona && *persona ? persona : LoginName();
   m_country = CountrySetting();
   m_storage = xk_Online_StartLocalFiles(appId, &m_stats);
+  if (!m_storage) return false;
   m_started = true;
   return true;
 }
@@ -61,7 +62,7 @@ void xk_Online_SetLocalPagePresenter(LocalPagePresenter presenter) { PagePresent
 
 void LocalOnline::ActivateOverlay(std::string_view page) {
   if (PagePresenter() && PagePresenter()(page)) return;
-  xk_Log_Printf("ONLINE: [%.*s] Overlay page asked for; the local service has no overlay\n",
+  xk_Online_Log("ONLINE: [%.*s] Overlay page asked for; the local service has no overlay\n",
                 static_cast<int>(page.size()), page.data());
 }
 

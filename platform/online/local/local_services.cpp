@@ -1,14 +1,17 @@
 #include "platform/online/local/local_services.h"
 
-#include "engine/foundation/files/user_dir.h"
-#include "engine/foundation/log/log.h"
 #include "platform/online/local/atomic_file.h"
 #include "platform/online/local/local_stats_file.h"
+#include "platform/online/online_host.h"
 
 namespace XK {
 
 std::unique_ptr<LocalRemoteStorage> xk_Online_StartLocalFiles(uint32_t appId, OnlineStatsModel* stats) {
-  const std::filesystem::path folder = std::filesystem::path(xk_UserDir_Get()) / "online";
+  if (xk_Online_UserFolder().empty()) {
+    xk_Online_Log("ONLINE: No user folder given, so the cloud files and statistics cannot be kept\n");
+    return nullptr;
+  }
+  const std::filesystem::path folder = xk_Online_UserFolder() / "online";
   auto storage = std::make_unique<LocalRemoteStorage>(folder / "cloud");
   xk_Online_RemoveStaleTemporaries(folder / "cloud");
   xk_Online_RemoveStaleTemporaries(folder);
@@ -17,7 +20,7 @@ std::unique_ptr<LocalRemoteStorage> xk_Online_StartLocalFiles(uint32_t appId, On
   stats->load = [statsFile](OnlineStatsSnapshot* out) { return xk_Online_ReadStatsFile(statsFile, out); };
   stats->save = [statsFile](const OnlineStatsSnapshot& values) {
     if (xk_Online_WriteStatsFile(statsFile, values)) return kOnlineResultOk;
-    xk_Log_Printf("ONLINE: [%s] Failed to store the statistics\n", statsFile.c_str());
+    xk_Online_Log("ONLINE: [%s] Failed to store the statistics\n", statsFile.c_str());
     return kOnlineResultFail;
   };
   return storage;

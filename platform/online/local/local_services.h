@@ -14,7 +14,8 @@
 namespace XK {
 
 // Points `stats` at the statistics file and returns the cloud-file store; stale temporary
-// files of an interrupted write are removed first.
+// files of an interrupted write are removed first. Null (logged) without a user folder
+// (online_host.h).
 std::unique_ptr<LocalRemoteStorage> xk_Online_StartLocalFiles(uint32_t appId, OnlineStatsModel* stats);
 
 } // namespace XK

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/online/online_backend.h"
 #include "platform/online/local/local_online.h"
+#include "platform/online/online_host.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/sim/sim_online.h"
+#include "platform/online/tests/online_test_support.h"
 
 namespace XK {
 namespace {
@@ -63,6 +66,31 @@ TEST_F(OnlineStartup, QueriesBeforeStartupAndAfterShutdownAnswerOffline) {
   ExpectOfflineAnswers();
 }
 
+// The layer writes its lines to the sink the program gives, and the local service keeps its
+// files only in the user folder it is given: without one it does not start.
+TEST_F(OnlineStartup, LogsThroughTheGivenSinkAndKeepsFilesInTheGivenFolder) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  xk_Online_SetLogSink([](const char* line) { lines.emplace_back(line); });
+  xk_Online_SetBackendName("elsewhere");
+  EXPECT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), kOnlineStartupFailed);
+  xk_Online_SetBackendName("local");
+  EXPECT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), kOnlineStartupFailed);
+  ExpectOfflineAnswers();
+  {
+    XK::Test::ScopedUserDir userDir;
+    ASSERT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), 0);
+    const std::vector<uint8_t> bytes{1, 2, 3};
+    ASSERT_TRUE(xk_Online_Get()->RemoteStorage()->FileWrite("kept.sav", bytes.data(), int32_t(bytes.size())));
+    EXPECT_TRUE(std::filesystem::is_regular_file(xk_Online_UserFolder() / "online" / "cloud" / "kept.sav"));
+    xk_Steam_Shutdown();
+  }
+  xk_Online_SetLogSink(nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("[elsewhere] Unknown backend"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("No user folder"), std::string::npos) << lines[1];
+}
+
 TEST_F(OnlineStartup, BackendChoiceFollowsSettingThenEnvironmentThenLocal) {
   unsetenv("TOLMARAN_ONLINE");
   EXPECT_EQ(xk_Online_BackendName(), "local");
@@ -74,6 +102,7 @@ TEST_F(OnlineStartup, BackendChoiceFollowsSettingThenEnvironmentThenLocal) {
 }
 
 TEST_F(OnlineStartup, LocalBackendIsTheLoggedOnUserOfThisMachine) {
+  XK::Test::ScopedUserDir userDir;
   setenv("TOLMARAN_PERSONA", "Ana Åström", 1);
   setenv("TOLMARAN_COUNTRY", "nz", 1);
   xk_Online_SetBackendName("local");

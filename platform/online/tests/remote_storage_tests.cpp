@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/foundation/core/error.h"
-#include "engine/foundation/files/user_dir.h"
 #include "platform/online/local/atomic_file.h"
 #include "platform/online/local/local_storage.h"
 #include "platform/online/online_backend.h"

@@ -21,8 +21,10 @@
 //   quit
 // and the session commands of hub_test_session.h. Every wait is bounded in time.
 
+#include "engine/foundation/files/user_dir.h"
 #include "platform/online/hub/hub_online.h"
 #include "platform/online/online_backend.h"
+#include "platform/online/online_host.h"
 #include "platform/online/online_startup.h"
 #include "tools/hub/tests/hub_test_session.h"
 
@@ -48,6 +50,7 @@ public:
   bool Start(const char* address, const std::string& commandLine) {
     xk_Online_SetBackendName("hub");
     xk_Online_SetHubAddress(address);
+    xk_Online_SetUserFolder(xk_UserDir_Get());
     if (xk_Steam_Startup(480, commandLine.c_str()) != 0) return false;
     m_online = dynamic_cast<HubOnline*>(xk_Online_Get());
     if (!m_online) return false;

@@ -1,0 +1,192 @@
+#include "game/profiles/player_profile_manager.h"
+
+#include <string>
+
+#include "engine/foundation/time/clock.h"
+#include "engine/images/image.h"
+#include "engine/input/control_wrapper.h"
+#include "engine/render/text/font.h"
+#include "engine/script/stack.h"
+#include "platform/online/online_startup.h"
+
+namespace XK {
+namespace {
+
+constexpr const char* kIndicatorFont = "\\Textures\\Font\\24pt MAIN";
+constexpr const char* kMenubarImage = "\\Textures\\Lube\\frontend\\menubar";
+constexpr int32_t kNoFontSlot = -1;
+
+// The rows of profile handling that belong to another platform's sign-in.
+[[noreturn]] void RaiseUnsupported(IStack& stream, const char* row) {
+  stream.Error("function %s() Not supported on x360", row);
+  __builtin_unreachable();  // Error unwinds to the script call
+}
+
+} // namespace
+
+const char* const CPlayerProfileManager::kLuaTypeName = "_PlayerProfileManager";
+const LuaMethodRow<CPlayerProfileManager> CPlayerProfileManager::kLuaMethods[] = {
+    {"set_active", &CPlayerProfileManager::set_active},
+    {"get_active", &CPlayerProfileManager::get_active},
+    {"set_active_by_index", &CPlayerProfileManager::set_active_by_index},
+    {"get", &CPlayerProfileManager::get},
+    {"get_just_pressed", &CPlayerProfileManager::get_just_pressed},
+    {"get_active_just_pressed", &CPlayerProfileManager::get_active_just_pressed},
+    {"get_language", &CPlayerProfileManager::get_language},
+    {"set_language", &CPlayerProfileManager::set_language},
+    {"save", &CPlayerProfileManager::save},
+    {"delete", &CPlayerProfileManager::delete_profile},
+    {"delete_active", &CPlayerProfileManager::delete_active},
+    {nullptr, nullptr},
+};
+
+CPlayerProfileManager::CPlayerProfileManager() = default;
+
+CPlayerProfileManager::~CPlayerProfileManager() { ReleaseResources(); }
+
+void CPlayerProfileManager::ReleaseResources() {
+  if (m_font) xk_Font_Release(m_font);
+  if (m_menubar) xk_Image_Release(m_menubar);
+  m_font = nullptr;
+  m_menubar = nullptr;
+}
+
+void CPlayerProfileManager::Init() {
+  ReleaseResources();
+  m_active = nullptr;
+  for (CPlayerProfile& profile : m_profiles) {
+    profile.saves.InitStorage();
+    profile.saves.ReadProfile(&profile);
+    if (!profile.IsInUse()) profile.ResetToDefaults();
+  }
+  m_font = xk_Font_Load(kIndicatorFont, kNoFontSlot);
+  m_menubar = xk_Image_LoadByName(kMenubarImage);
+  m_active = &m_profiles[0];
+}
+
+void CPlayerProfileManager::SetApplication(CHalden* application) {
+  m_application = application;
+  for (CPlayerProfile& profile : m_profiles) profile.application = application;
+}
+
+CProfileData* CPlayerProfileManager::GetActiveData() { return m_active ? &m_active->data : &m_defaultData; }
+
+CPlayerProfile* CPlayerProfileManager::GetProfile(int index) {
+  return index >= 0 && index < kProfileCount ? &m_profiles[static_cast<size_t>(index)] : nullptr;
+}
+
+int CPlayerProfileManager::GetActiveIndex() const { return m_active ? static_cast<int>(m_active - m_profiles.data()) : -1; }
+
+void CPlayerProfileManager::SelectProfile(int index, const char* name) {
+  CPlayerProfile* profile = GetProfile(index);
+  if (!profile) return;
+  m_active = profile;
+  profile->SetName(name ? name : "");
+  profile->name.controller = index;
+}
+
+bool CPlayerProfileManager::SaveActive() {
+  if (!m_active) return false;
+  SaveProfile(*m_active);
+  return true;
+}
+
+void CPlayerProfileManager::SaveProfile(CPlayerProfile& profile) {
+  if (!profile.IsInUse()) return;
+  profile.saves.WriteProfile(profile);
+  m_indicatorRequested = true;
+}
+
+void CPlayerProfileManager::MarkSavesHealthy() {
+  for (CPlayerProfile& profile : m_profiles) profile.saves.saveOk = true;
+}
+
+void CPlayerProfileManager::RefreshNames() {
+  for (CPlayerProfile& profile : m_profiles) {
+    std::string persona = profile.name.Text();
+    xk_Steam_GetPersonaName(&persona);
+    profile.name.SetText(persona);
+  }
+}
+
+void CPlayerProfileManager::Update() {
+  if (m_indicatorRequested && m_indicatorCountdown == -1) {
+    m_indicatorCountdown = kSaveIndicatorMs;
+    m_indicatorStart = xk_Time_RealMs();
+  }
+  if (m_indicatorCountdown == -1) return;
+  if (m_drawer) m_drawer(m_font);
+  m_indicatorCountdown -= xk_Time_FrameMs();
+  if (m_indicatorCountdown <= 0) {
+    m_indicatorRequested = false;
+    m_indicatorCountdown = -1;
+  }
+}
+
+void CPlayerProfileManager::UpdatePresence() {
+  for (size_t i = 0; i < m_presence.size(); ++i) m_presence[i] = m_profiles[i].IsInUse() ? 1 : 0;
+}
+
+CProfileSettings& CPlayerProfileManager::ActiveSettings() { return m_active ? m_active->settings : m_defaultSettings; }
+
+int32_t CPlayerProfileManager::GetLanguage() const {
+  return m_active ? m_active->settings.GetLanguage() : m_defaultSettings.GetLanguage();
+}
+
+void CPlayerProfileManager::SetLanguage(int32_t language) { ActiveSettings().SetLanguage(language); }
+
+int CPlayerProfileManager::set_active(IStack& stream) { RaiseUnsupported(stream, "set_active"); }
+
+int CPlayerProfileManager::get_active(IStack& stream) {
+  CLuaClass<CPlayerProfile>::PushObject(stream, m_active);
+  return 1;
+}
+
+int CPlayerProfileManager::set_active_by_index(IStack& stream) { RaiseUnsupported(stream, "set_active_by_index"); }
+
+int CPlayerProfileManager::get(IStack& stream) {
+  int32_t n = 0;
+  stream.PopS32(n);
+  CLuaClass<CPlayerProfile>::PushObject(stream, GetProfile(n - 1));
+  return 1;
+}
+
+int CPlayerProfileManager::PushJustPressed(IStack& stream, bool enabledOnly) {
+  const int controller = xk_ControlWrapper_GetActiveController();
+  for (CPlayerProfile& profile : m_profiles) {
+    if (profile.name.controller == controller && (!enabledOnly || profile.status.enabled)) {
+      CLuaClass<CPlayerProfile>::PushObject(stream, &profile);
+      return 1;
+    }
+  }
+  stream.PushS32(0);
+  return 1;
+}
+
+int CPlayerProfileManager::get_just_pressed(IStack& stream) { return PushJustPressed(stream, true); }
+int CPlayerProfileManager::get_active_just_pressed(IStack& stream) { return PushJustPressed(stream, false); }
+
+int CPlayerProfileManager::get_language(IStack& stream) {
+  stream.PushS32(GetLanguage());
+  return 1;
+}
+
+int CPlayerProfileManager::set_language(IStack& stream) {
+  int32_t language = 0;
+  stream.PopS32(language);
+  SetLanguage(language);
+  if (m_languageChosen)
+    m_languageChosen(language);
+  return 0;
+}
+
+int CPlayerProfileManager::save(IStack& stream) {
+  stream.PushBool(SaveActive());
+  return 1;
+}
+
+int CPlayerProfileManager::delete_profile(IStack& stream) { RaiseUnsupported(stream, "delete"); }
+
+int CPlayerProfileManager::delete_active(IStack& stream) { RaiseUnsupported(stream, "delete_active"); }
+
+} // namespace XK

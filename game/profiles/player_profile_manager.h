@@ -1,0 +1,110 @@
+#pragma once
+// CPlayerProfileManager: the five local profiles and the active one; a member of the
+// application object and the script global "profile" (type "_PlayerProfileManager").
+// All five profiles read and write the same profile file, so after start-up each holds
+// the stored profile, or a new one when there is none or it is damaged.
+//
+// The save indicator: a save raises its request; Update then runs a 1,200 ms countdown
+// during which the installed drawer is called once a frame with the manager's font, and
+// the in-game exit waits while it runs.
+//
+// Threads: Init on the loading thread before the front end uses the profiles; everything
+// else on the main thread.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "engine/script/lua_class.h"
+#include "game/profiles/player_profile.h"
+
+class IStack;
+struct xkImage;
+
+// The application object (outside the engine namespace).
+class CHalden;
+
+namespace XK {
+struct Font;
+
+// Draws the saving message with the manager's font (null when it did not load).
+using SaveIndicatorDrawer = void (*)(Font* font);
+
+class CPlayerProfileManager : public CLuaClass<CPlayerProfileManager> {
+public:
+  static const char* const kLuaTypeName;
+  static const LuaMethodRow<CPlayerProfileManager> kLuaMethods[];
+  static constexpr int kProfileCount = 5;
+  static constexpr int32_t kSaveIndicatorMs = 1200;
+
+  CPlayerProfileManager();
+  ~CPlayerProfileManager() override;
+
+  // Reads every profile (a profile not in use afterwards is reset), loads the indicator's
+  // font and image, and makes profile 0 active.
+  void Init();
+  void SetApplication(CHalden* application);
+  CPlayerProfile* GetActiveProfile() const { return m_active; }
+  // The active profile's data, or the default data.
+  CProfileData* GetActiveData();
+  // Null outside 0-4.
+  CPlayerProfile* GetProfile(int index);
+  int GetProfileCount() const { return kProfileCount; }
+  int GetActiveIndex() const;
+  // Makes the profile active, binds it to controller `index` and names it (in use).
+  void SelectProfile(int index, const char* name);
+  // Writes the active profile when its name is in use; true whenever one is active.
+  bool SaveActive();
+  // Writes the profile when its name is in use and raises the save indicator.
+  void SaveProfile(CPlayerProfile& profile);
+  void MarkSavesHealthy();
+  // Gives every profile the platform persona name (the in-use marker stays).
+  void RefreshNames();
+  // Once a frame: the save indicator.
+  void Update();
+  void UpdatePresence();
+  bool IsSaveDone() const { return true; }
+  bool IsSaveIndicatorShown() const { return m_indicatorCountdown != -1; }
+  void SetSaveIndicatorDrawer(SaveIndicatorDrawer drawer) { m_drawer = drawer; }
+  // The language id of the active profile (the default settings' when none is active).
+  int32_t GetLanguage() const;
+  void SetLanguage(int32_t language);
+  // Called with the id each time the player chooses a language ("set_language").
+  void SetLanguageChosenHook(std::function<void(int32_t)> hook) { m_languageChosen = std::move(hook); }
+
+  // Script rows.
+  int set_active(IStack& stream);
+  int get_active(IStack& stream);
+  int set_active_by_index(IStack& stream);
+  int get(IStack& stream);
+  int get_just_pressed(IStack& stream);
+  int get_active_just_pressed(IStack& stream);
+  int get_language(IStack& stream);
+  int set_language(IStack& stream);
+  int save(IStack& stream);
+  int delete_profile(IStack& stream);
+  int delete_active(IStack& stream);
+
+private:
+  void ReleaseResources();
+  // The first profile bound to the controller that gave the last input (and enabled,
+  // when asked); pushes it, or the integer 0.
+  int PushJustPressed(IStack& stream, bool enabledOnly);
+  CProfileSettings& ActiveSettings();
+
+  CHalden* m_application = nullptr;
+  CProfileData m_defaultData;
+  CProfileSettings m_defaultSettings;
+  std::function<void(int32_t)> m_languageChosen;
+  CPlayerProfile* m_active = nullptr;
+  std::array<CPlayerProfile, kProfileCount> m_profiles;
+  bool m_indicatorRequested = false;
+  int32_t m_indicatorCountdown = -1;
+  int32_t m_indicatorStart = 0;
+  std::array<uint8_t, kProfileCount> m_presence{};
+  Font* m_font = nullptr;
+  xkImage* m_menubar = nullptr;
+  SaveIndicatorDrawer m_drawer = nullptr;
+};
+
+} // namespace XK

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "engine/input/control_wrapper.h"
+#include "engine/script/tests/script_test_support.h"
+#include "game/profiles/player_profile_manager.h"
+#include "game/profiles/tests/profile_test_support.h"
+
+namespace XK {
+namespace {
+
+// The manager as the menu scripts see it: global "profile", after a start-up with no file.
+class ProfileScriptTest : public XK::Test::ScriptHostTest {
+protected:
+  ProfileScriptTest() {
+    CPlayerProfileManager::Register(L);
+    CPlayerProfile::Register(L);
+    manager.Init();
+    CLuaClass<CPlayerProfileManager>::PushObject(host.GetStack(), &manager);
+    host.GetStack().PopToGlobal("profile");
+  }
+  ~ProfileScriptTest() override { xk_ControlWrapper_SetActiveController(-1); }
+
+  XK::Test::SimSession session;
+  CPlayerProfileManager manager;
+};
+
+TEST_F(ProfileScriptTest, WithoutAFileEveryProfileIsNewAndNotInUse) {
+  EXPECT_EQ(Output("for n = 1, 5 do local p = profile:get(n) print(p:get_name(), p:is_valid()) end"),
+            "?\tfalse\n?\tfalse\n?\tfalse\n?\tfalse\n?\tfalse\n");
+  EXPECT_EQ(Output("print(profile:get(6), profile:get(0), profile:get(-2))"), "nil\tnil\tnil\n");
+  EXPECT_EQ(Output("print(profile:get_active() == profile:get(1))"), "true\n");
+  EXPECT_EQ(Output("print(profile:get_active():get_options(84), profile:get_language())"), "true\t1\n");
+}
+
+TEST_F(ProfileScriptTest, VolumesAreClampedAndOptionsCommittedOrDiscarded) {
+  EXPECT_EQ(Output("local p = profile:get(1)"
+                   " p:set_volume_sound(25) print(p:get_volume_sound(false))"
+                   " p:set_volume_sound(-1) print(p:get_volume_sound(false))"
+                   " p:set_volume_music(3) print(p:get_volume_music(false), p:get_volume_music(true))"),
+            "10\n10\n3\t5\n");
+  struct Step {
+    const char* script;
+    const char* printed;
+  } steps[] = {
+      {"p:DiscardChanges() print(p:AreThereChanges(), p:get_volume_sound(false))", "false\t5\n"},
+      {"p:set_options(4, false) print(p:AreThereChanges(), p:get_options(4))", "true\tfalse\n"},
+      {"p:DiscardChanges() print(p:AreThereChanges(), p:get_options(4))", "false\ttrue\n"},
+      {"p:set_options(2, true) p:set_volume_music(8) p:SaveChanges()"
+       " print(p:AreThereChanges(), p:get_options(2), p:get_volume_music(true))",
+       "false\ttrue\t8\n"},
+      {"p:set_options(2 + 256, false) print(p:get_options(2), p:get_options(256 + 4))", "false\ttrue\n"},
+      {"p:DiscardChanges() print(p:get_options(2))", "true\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.script);
+    EXPECT_EQ(Output((std::string("local p = profile:get(1) ") + step.script).c_str()), step.printed);
+  }
+}
+
+TEST_F(ProfileScriptTest, MissionsHintsAndMapsUseOneBasedNumbersAndIgnoreBadOnes) {
+  EXPECT_EQ(Output("local p = profile:get(2)"
+                   " p:set_mission(3, 1, 1) p:set_mission(3, 1, 0) print(p:get_mission(3, 1), p:get_mission(3, 2))"
+                   " p:set_mission(0, 1, 1) p:set_mission(33, 1, 1) p:set_mission(3, 99, 1)"
+                   " print(p:get_mission(0, 1), p:get_mission(33, 1), p:get_mission(3, 99))"),
+            "1\t-1\n-1\t-1\t-1\n");
+  EXPECT_EQ(manager.GetProfile(1)->data.missionResults[2], 0b1100u);
+  EXPECT_EQ(Output("local p = profile:get(2)"
+                   " p:set_hint_shown(1) p:set_hint_shown(32) p:set_hint_shown(33) p:set_hint_shown(0)"
+                   " p:set_instruction_shown(5) p:set_tutorial_tip_shown(2, true) p:set_tutorial_tip_shown(2, false)"
+                   " print(p:get_hint_shown(1), p:get_hint_shown(32), p:get_hint_shown(33), p:get_tutorial_tip_shown(2))"
+                   " p:reset_instructions()"
+                   " print(p:get_hint_shown(1), p:get_instruction_shown(5))"),
+            "true\ttrue\tfalse\tfalse\nfalse\ttrue\n");
+  manager.GetProfile(1)->data.mapsWon = 1u << 11;
+  manager.GetProfile(1)->data.mapsPlayed = 1u;
+  EXPECT_EQ(Output("local p = profile:get(2) print(p:get_map_won(12), p:get_map_played(1), p:get_map_won(0), "
+                   "p:get_map_played(40))"),
+            "true\ttrue\tfalse\tfalse\n");
+}
+
+TEST_F(ProfileScriptTest, JustPressedFindsTheProfileOfTheLastInput) {
+  xk_ControlWrapper_SetActiveController(2);
+  EXPECT_EQ(Output("print(profile:get_just_pressed(), profile:get_active_just_pressed())"), "0\t0\n");
+  manager.SelectProfile(2, "Pad Player");
+  EXPECT_EQ(manager.GetActiveIndex(), 2);
+  EXPECT_EQ(Output("print(profile:get_just_pressed() == profile:get(3), profile:get(3):get_name(), "
+                   "profile:get(3):is_valid())"),
+            "true\tPad Player\ttrue\n");
+  manager.GetProfile(2)->status.enabled = 0;
+  EXPECT_EQ(Output("print(profile:get_just_pressed(), profile:get_active_just_pressed() == profile:get(3))"),
+            "0\ttrue\n");
+}
+
+TEST_F(ProfileScriptTest, SaveWritesTheActiveProfileAndStartupReadsItBack) {
+  manager.SelectProfile(0, "Saver");
+  EXPECT_EQ(Output("local p = profile:get_active() p:set_options(1, true) p:SaveChanges() p:set_mission(2, 0, 1)"
+                   " profile:set_language(4) print(profile:save())"),
+            "true\n");
+  ASSERT_EQ(session.sim->storage.files.count(kProfileFileName), 1u);
+  CPlayerProfileManager restarted;
+  restarted.Init();
+  for (int i = 0; i < restarted.GetProfileCount(); ++i) {
+    SCOPED_TRACE(i);
+    const CPlayerProfile* p = restarted.GetProfile(i);
+    EXPECT_EQ(p->name.Text(), "Saver");
+    EXPECT_EQ(p->data.committedOptions, 85);
+    EXPECT_EQ(p->data.GetMissionResult(1, 0), 1);
+    EXPECT_EQ(p->settings.GetLanguage(), 4);
+  }
+}
+
+TEST_F(ProfileScriptTest, UnsupportedRowsRaiseTheirErrors) {
+  for (const char* row : {"set_active", "set_active_by_index", "delete", "delete_active"}) {
+    SCOPED_TRACE(row);
+    const std::string error = Run((std::string("profile:") + row + "()").c_str());
+    EXPECT_NE(error.find(std::string("function ") + row + "() Not supported on x360"), std::string::npos) << error;
+  }
+}
+
+TEST_F(ProfileScriptTest, TheSaveIndicatorRunsItsCountdownAfterASave) {
+  EXPECT_FALSE(manager.IsSaveIndicatorShown());
+  manager.SelectProfile(0, "Saver");
+  ASSERT_TRUE(manager.SaveActive());
+  manager.Update();
+  EXPECT_TRUE(manager.IsSaveIndicatorShown());
+}
+
+} // namespace
+} // namespace XK

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+
+#include "engine/foundation/core/error.h"
+#include "game/profiles/player_profile.h"
+#include "game/profiles/tests/profile_test_support.h"
+#include "platform/online/tests/online_test_support.h"
+
+namespace XK {
+namespace {
+
+using Test::Golden;
+
+TEST(SaveGameChecksum, IsFnv1MultiplyThenXor) {
+  struct Case {
+    const char* text;
+    uint32_t hash;
+  } cases[] = {{"", 0x811C9DC5u}, {"a", 0x050C5D7Eu}, {"foobar", 0x31F0B262u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(xk_SaveGame_Checksum(reinterpret_cast<const uint8_t*>(c.text), std::strlen(c.text)), c.hash);
+  }
+}
+
+// The three parts of a profile, serialised, for comparing before and after.
+std::vector<uint8_t> Snapshot(const CPlayerProfile& profile) {
+  std::vector<uint8_t> bytes(CProfileName::kSize + CProfileSettings::kSize + CProfileData::kSize);
+  profile.name.Serialise(bytes.data());
+  std::memcpy(bytes.data() + CProfileName::kSize, profile.settings.bytes.data(), CProfileSettings::kSize);
+  profile.data.Serialise(bytes.data() + CProfileName::kSize + CProfileSettings::kSize);
+  return bytes;
+}
+
+class SaveGameStoreTest : public Test::SimServices {
+protected:
+  SaveGameStoreTest() { profile.saves.InitStorage(); }
+  CPlayerProfile profile;
+};
+
+TEST_F(SaveGameStoreTest, GoldenFilesRoundTripByteForByte) {
+  const std::vector<uint8_t> golden = Golden(kProfileFileName);
+  ASSERT_EQ(golden.size(), CSaveGameStore::kProfileFileSize);
+  File(kProfileFileName) = golden;
+  ASSERT_EQ(profile.saves.ReadProfile(&profile), 0);
+  EXPECT_EQ(profile.name.Text(), "Golden Tester");
+  EXPECT_EQ(profile.name.controller, 2);
+  EXPECT_EQ(profile.settings.GetLanguage(), 3);
+  EXPECT_EQ(profile.data.gamesWon, 12);
+  EXPECT_EQ(profile.data.unitsLost, 65535);
+  EXPECT_FLOAT_EQ(profile.data.timePlayed, 3600.25f);
+  EXPECT_EQ(profile.data.GetRating(2), -20);
+  EXPECT_EQ(profile.data.GetMapLosses(1), 255);
+  File(kProfileFileName).clear();
+  ASSERT_EQ(profile.saves.WriteProfile(profile), 0);
+  EXPECT_EQ(File(kProfileFileName), golden);
+
+  // The data record alone, as the rules and the network code hand it around.
+  std::array<uint8_t, CProfileData::kSize> data{};
+  profile.data.Serialise(data.data());
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), golden.begin() + 4188));
+
+  const std::vector<uint8_t> slots = Golden(kSaveFileName);
+  ASSERT_EQ(slots.size(), CSaveGameStore::kSaveFileSize);
+  File(kSaveFileName) = slots;
+  ASSERT_EQ(profile.saves.ReadFile(), 0);
+  File(kSaveFileName).clear();
+  ASSERT_EQ(profile.saves.WriteFile(), 0);
+  EXPECT_EQ(File(kSaveFileName), slots);
+}
+
+TEST_F(SaveGameStoreTest, ReadingTakesThePersonaNameAndKeepsMarkerAndController) {
+  File(kProfileFileName) = Golden(kProfileFileName);
+  sim->hasFriends = true;
+  sim->persona = "Someone With A Very Long Name Indeed";
+  ASSERT_EQ(profile.saves.ReadProfile(&profile), 0);
+  EXPECT_EQ(profile.name.Text(), "Someone With A Very Long Name In");
+  EXPECT_TRUE(profile.IsInUse());
+  EXPECT_EQ(profile.name.controller, 2);
+}
+
+TEST_F(SaveGameStoreTest, DamagedOrMissingFilesAreRefusedAndTheProfileStaysAsItWas) {
+  const std::vector<uint8_t> golden = Golden(kProfileFileName);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"short by four", {golden.begin(), golden.end() - 4}, ERR_INVALID_PARAMETER});
+  cases.push_back({"one byte longer", golden, ERR_INVALID_PARAMETER});
+  cases.back().file.push_back(0);
+  for (size_t at : {size_t{10}, size_t{44}, size_t{100}, size_t{4187}, size_t{4300}, size_t{4568}}) {
+    cases.push_back({"flipped byte", golden, ERR_INVALID_PARAMETER});
+    cases.back().file[at] ^= 0x40;
+  }
+  profile.SetName("Live");
+  profile.data.gamesWon = 99;
+  profile.settings.SetLanguage(4);
+  const std::vector<uint8_t> before = Snapshot(profile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    File(kProfileFileName) = c.file;
+    EXPECT_EQ(profile.saves.ReadProfile(&profile), c.expected);
+    EXPECT_EQ(Snapshot(profile), before);
+  }
+  sim->storage.files.clear();
+  EXPECT_EQ(profile.saves.ReadProfile(&profile), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(profile.saves.ReadFile(), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(Snapshot(profile), before);
+  // A flipped byte in the trailing zero word is not read.
+  std::vector<uint8_t> tail = golden;
+  tail[4575] = 1;
+  File(kProfileFileName) = tail;
+  EXPECT_EQ(profile.saves.ReadProfile(&profile), 0);
+}
+
+TEST_F(SaveGameStoreTest, SlotsAreWrittenReadAndDeleted) {
+  std::array<uint8_t, CSaveGameStore::kRecordSize> record{}, back{};
+  for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i * 5);
+  EXPECT_FALSE(profile.saves.IsSlotValid(1));
+  EXPECT_EQ(profile.saves.ReadSlot(back.data(), 1), ERR_FILE_NOT_FOUND);
+  ASSERT_EQ(profile.saves.WriteSlot(record.data(), 1), 0);
+  EXPECT_EQ(File(kSaveFileName).size(), CSaveGameStore::kSaveFileSize);
+  EXPECT_TRUE(profile.saves.IsSlotValid(1));
+  EXPECT_FALSE(profile.saves.IsSlotValid(0));
+
+  const int reads = sim->storage.readCount;
+  ASSERT_EQ(profile.saves.ReadSlot(back.data(), 1), 0);  // marker in place: the file is not read
+  EXPECT_EQ(sim->storage.readCount, reads);
+  record[880] = 892 & 0xFF;
+  record[881] = 892 >> 8;
+  EXPECT_EQ(back, record);
+
+  ASSERT_EQ(profile.saves.DeleteSlot(1), 0);
+  EXPECT_FALSE(profile.saves.IsSlotValid(1));
+  ASSERT_EQ(profile.saves.ReadSlot(back.data(), 1), 0);  // the record stays behind the mask
+  EXPECT_EQ(back, record);
+
+  // A fresh store reads the slot from the file.
+  CPlayerProfile other;
+  other.saves.InitStorage();
+  std::array<uint8_t, CSaveGameStore::kRecordSize> fetched{};
+  ASSERT_EQ(other.saves.ReadSlot(fetched.data(), 1), 0);
+  EXPECT_EQ(fetched, record);
+
+  for (int slot : {-1, 2, 1000}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(profile.saves.WriteSlot(record.data(), slot), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(profile.saves.ReadSlot(back.data(), slot), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(profile.saves.DeleteSlot(slot), ERR_INVALID_PARAMETER);
+    EXPECT_FALSE(profile.saves.IsSlotValid(slot));
+  }
+}
+
+TEST_F(SaveGameStoreTest, AChecksumMismatchInTheSlotFileIs30) {
+  std::vector<uint8_t> slots = Golden(kSaveFileName);
+  slots[500] ^= 1;
+  File(kSaveFileName) = slots;
+  EXPECT_EQ(profile.saves.ReadFile(), ERR_INVALID_PARAMETER);
+  std::array<uint8_t, CSaveGameStore::kRecordSize> back{};
+  EXPECT_EQ(profile.saves.ReadSlot(back.data(), 1), ERR_INVALID_PARAMETER);
+}
+
+TEST_F(SaveGameStoreTest, FailedWritesAnswer20AndMarkTheStore) {
+  sim->storage.refuseWrites = true;
+  EXPECT_EQ(profile.saves.WriteProfile(profile), ERR_FILE_NOT_FOUND);
+  EXPECT_FALSE(profile.saves.saveOk);
+  sim->storage.refuseWrites = false;
+  sim->storage.truncateWritesTo = 100;  // a storage that says yes and keeps less
+  EXPECT_EQ(profile.saves.WriteFile(), ERR_FILE_NOT_FOUND);
+}
+
+TEST_F(SaveGameStoreTest, AStoreWithoutStorageAnswers20AndNeverWrites) {
+  sim->hasRemoteStorage = false;
+  CPlayerProfile offline;
+  offline.saves.InitStorage();
+  sim->hasRemoteStorage = true;
+  File(kProfileFileName) = Golden(kProfileFileName);
+  const int writes = sim->storage.writeCount;
+  std::array<uint8_t, CSaveGameStore::kRecordSize> record{};
+  EXPECT_EQ(offline.saves.WriteProfile(offline), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(offline.saves.WriteSlot(record.data(), 0), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(offline.saves.ReadProfile(&offline), ERR_FILE_NOT_FOUND);
+  EXPECT_FALSE(offline.saves.ProfileFileExists());
+  EXPECT_EQ(sim->storage.writeCount, writes);
+  EXPECT_EQ(File(kProfileFileName), Golden(kProfileFileName));
+}
+
+// A writer killed at any point leaves the old profile file or the new one, whole.
+TEST(SaveGameStoreKill, AKilledWriterLeavesAWholeFile) {
+  XK::Test::ScopedUserDir userDir;
+  xk_Online_SetBackendName("local");
+  ASSERT_EQ(xk_Steam_Startup(1, nullptr), 0);
+  CPlayerProfile first, second;
+  first.SetName("First");
+  first.data.gamesWon = 1;
+  first.data.superOverkills = 11;
+  second.SetName("Second");
+  second.data.gamesWon = 2;
+  second.data.superOverkills = 22;
+  first.saves.InitStorage();
+  ASSERT_EQ(first.saves.WriteProfile(first), 0);
+
+  // Kill points spread over a few whole writes (each flushes to the disk), so rounds end
+  // before, inside and between writes.
+  std::mt19937 random(20261213);
+  int newerKept = 0;
+  for (int round = 0; round < 200; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) first.saves.WriteProfile(i % 2 ? first : second);
+    }
+    usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    CPlayerProfile read;
+    read.saves.InitStorage();
+    ASSERT_EQ(read.saves.ReadProfile(&read), 0) << "round " << round;
+    // The name text is the persona's after a read; the data tells the two apart.
+    const int which = read.data.gamesWon;
+    ASSERT_TRUE(which == 1 || which == 2) << which;
+    ASSERT_EQ(read.data.superOverkills, which * 11);
+    newerKept += which == 2;
+  }
+  RecordProperty("rounds_ending_on_the_second_profile", newerKept);
+  xk_Steam_Shutdown();
+  xk_Online_SetBackendName(nullptr);
+}
+
+} // namespace
+} // namespace XK

@@ -1,0 +1,485 @@
+#include "game/settings/game_config_file.h"
+
+#include "engine/foundation/data/script_file.h"
+#include "engine/foundation/log/log.h"
+#include "engine/render/display.h"
+#include "engine/scene/shadow_quality.h"
+#include "engine/script/lua_stack.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+CGameConfigFile* s_instance = nullptr;
+
+// The sizes tried, in order, when full screen cannot have the configured one.
+constexpr DisplayModeRecord kFallbackSizes[] = {{1280, 720, 0, 0}, {1024, 768, 0, 0}, {800, 600, 0, 0}, {640, 480, 0, 0}};
+
+struct ReaderCloser {
+  void operator()(XK::ScriptFile* reader) const { xk_Script_Close(reader); }
+};
+using ReaderPtr = std::unique_ptr<XK::ScriptFile, ReaderCloser>;
+
+ReaderPtr OpenDiskFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return nullptr;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ReaderPtr(xk_Script_CreateFromMemory(bytes.data(), static_cast<int>(bytes.size()), 0));
+}
+
+// Each key is searched from the start of the file; a missing or unreadable value leaves the
+// setting as it was.
+template <class T, class Read>
+void ReadKey(XK::ScriptFile* reader, const char* key, T* out, Read read)
+{
+  T value{};
+  if (xk_Script_FindSection(reader, key, false) && read(reader, &value))
+    *out = value;
+}
+
+} // namespace
+
+CGameConfigFile::CGameConfigFile(IDisplayModeSource* modes) : m_modes(modes)
+{
+  s_instance = this;
+}
+
+CGameConfigFile::~CGameConfigFile()
+{
+  if (s_instance == this)
+    s_instance = nullptr;
+}
+
+CGameConfigFile* CGameConfigFile::Instance()
+{
+  return s_instance;
+}
+
+void CGameConfigFile::SetDefaults()
+{
+  m_width = 800;
+  m_height = 600;
+  m_refresh = 0;
+  m_aaMode = 0;
+  m_windowed = m_pendingWindowed = m_fallbackWindowed = false;
+  m_reflections = false;
+  m_language = 0;
+  m_quality = 0;
+  m_sfx = 1;
+  m_numShadow = 3;
+  m_shadowQual = 1;
+  m_currentIndex = m_pendingIndex = m_fallbackIndex = 0;
+  m_reverted = false;
+  m_desktopChanged = false;
+  BuildModeList(800, 600);
+}
+
+void CGameConfigFile::ReadScreenMetrics()
+{
+  m_modes->GetScreenMetrics(&m_desktopWidth, &m_desktopHeight);
+}
+
+std::vector<DisplayModeRecord> CGameConfigFile::ListAdapterModes()
+{
+  std::vector<DisplayModeRecord> modes = m_modes->EnumerateModes(0, m_windowed);
+  for (DisplayModeRecord& mode : modes)
+    if (mode.refresh == 0)
+      mode.refresh = kAssumedRefresh;
+  return modes;
+}
+
+void CGameConfigFile::Read(const std::string& path)
+{
+  m_path = path;
+  m_fileRead = false;
+  if (ReaderPtr reader = OpenDiskFile(path)) {
+    m_fileRead = true;
+    XK::ScriptFile* r = reader.get();
+    ReadKey(r, "width", &m_width, xk_Script_ReadInt);
+    ReadKey(r, "height", &m_height, xk_Script_ReadInt);
+    ReadKey(r, "refresh", &m_refresh, xk_Script_ReadUnsigned);
+    ReadKey(r, "aa_mode", &m_aaMode, xk_Script_ReadInt);
+    int depth = 0;
+    ReadKey(r, "depth", &depth, xk_Script_ReadInt);
+    bool fullScreen = !m_windowed;
+    ReadKey(r, "fullscreen", &fullScreen, xk_Script_ReadBool);
+    m_windowed = m_pendingWindowed = m_fallbackWindowed = !fullScreen;
+    ReadKey(r, "reflections", &m_reflections, xk_Script_ReadBool);
+    ReadKey(r, "quality", &m_quality, xk_Script_ReadInt);
+    ReadKey(r, "SFX", &m_sfx, xk_Script_ReadInt);
+    ReadKey(r, "NumShadow", &m_numShadow, xk_Script_ReadInt);
+    ReadKey(r, "ShadowQual", &m_shadowQual, xk_Script_ReadInt);
+    reader.reset();
+    ChooseDisplayMode();
+  } else {
+    ReadScreenMetrics();
+    const float aspect = m_desktopHeight ? float(m_desktopWidth) / float(m_desktopHeight) : 0.0f;
+    if (aspect >= 1.6f) {
+      m_width = 1280;
+      m_height = 720;
+    } else {
+      m_width = 1024;
+      m_height = 768;
+    }
+  }
+  const int index = FindOffered(m_width, m_height);
+  if (index >= 0)
+    m_currentIndex = index;
+  m_pendingIndex = m_fallbackIndex = m_currentIndex;
+}
+
+void CGameConfigFile::ChooseDisplayMode()
+{
+  // "aa_mode" is the sample count (0 or 1: none); the display draws without when the device
+  // cannot make it.
+  XK::xk_Display_SetConfiguredAntialias({m_aaMode > 1 ? uint32_t(m_aaMode) : 0u, 0u});
+  // "NumShadow" is how many lights of a scene cast shadows; "ShadowQual" 1 (and above) draws
+  // their maps at the size the scenes give, 0 at half of it.
+  XK::xk_Shadow_SetQuality({m_numShadow, m_shadowQual >= 1 ? 0 : 1});
+  const DisplayModeRecord desktop = m_modes->GetDesktopMode(0);
+  ReadScreenMetrics();
+  m_adapterModes = ListAdapterModes();
+  int width = m_width;
+  int height = m_height;
+  // A rate no display runs at (the file's value may be anything) is no choice at all.
+  uint32_t refresh = m_refresh <= kMaxRefresh ? m_refresh : 0;
+  if (!m_windowed) {
+    auto sameSize = [&](const DisplayModeRecord& m) { return int(m.width) == width && int(m.height) == height; };
+    auto exact = std::find_if(m_adapterModes.begin(), m_adapterModes.end(),
+                              [&](const DisplayModeRecord& m) { return sameSize(m) && m.refresh == refresh; });
+    if (exact == m_adapterModes.end()) {
+      uint32_t lowest = 0;
+      for (const DisplayModeRecord& m : m_adapterModes)
+        if (sameSize(m) && (lowest == 0 || m.refresh < lowest))
+          lowest = m.refresh;
+      if (lowest != 0) {
+        refresh = lowest;
+      } else {
+        const DisplayModeRecord* chosen = nullptr;
+        for (const DisplayModeRecord& size : kFallbackSizes) {
+          for (const DisplayModeRecord& m : m_adapterModes)
+            if (m.width == size.width && m.height == size.height) {
+              chosen = &m;
+              break;
+            }
+          if (chosen)
+            break;
+        }
+        if (chosen) {
+          width = int(chosen->width);
+          height = int(chosen->height);
+          refresh = chosen->refresh;
+        } else {
+          // A virtual display (one mode, often at refresh 0) offers none of the sizes: play in
+          // a window the size of the desktop rather than refuse to start.
+          xk_Log_Printf("CONFIG: Cant find a graphics mode to use; playing in a %ux%u window\n",
+                        desktop.width, desktop.height);
+          m_windowed = m_pendingWindowed = m_fallbackWindowed = true;
+          width = int(desktop.width ? desktop.width : m_desktopWidth);
+          height = int(desktop.height ? desktop.height : m_desktopHeight);
+          refresh = desktop.refresh ? desktop.refresh : kAssumedRefresh;
+        }
+      }
+    }
+  }
+  if (m_windowed) {
+    if (width < 100)
+      width = 1024;
+    if (height < 100)
+      height = 768;
+    // A window never outgrows the desktop it lives on nor the largest surface a device makes:
+    // a size from the file that no device could make would stop every start.
+    const int ceilingWidth = m_desktopWidth > 0 ? std::min(int(m_desktopWidth), kMaxWindowSide) : kMaxWindowSide;
+    const int ceilingHeight = m_desktopHeight > 0 ? std::min(int(m_desktopHeight), kMaxWindowSide) : kMaxWindowSide;
+    width = std::min(width, ceilingWidth);
+    height = std::min(height, ceilingHeight);
+  }
+  m_width = width;
+  m_height = height;
+  m_refresh = refresh;
+  // The options show the mode that runs, even one the offered list would not hold.
+  m_currentIndex = OfferRunningSize();
+  m_pendingIndex = m_currentIndex;
+  m_pendingWindowed = m_windowed;
+  if (m_desktopChanged) {
+    m_fallbackIndex = m_currentIndex;
+    m_desktopChanged = false;
+  }
+  Write();
+}
+
+int CGameConfigFile::OfferRunningSize()
+{
+  if (const int index = FindOffered(m_width, m_height); index >= 0)
+    return index;
+  const DisplayModeRecord running{uint32_t(m_width), uint32_t(m_height), m_refresh ? m_refresh : kAssumedRefresh, 0};
+  const auto at = std::find_if(m_offered.begin(), m_offered.end(), [&](const DisplayModeRecord& m) {
+    return m.width != running.width ? m.width > running.width : m.height > running.height;
+  });
+  const int index = int(at - m_offered.begin());
+  m_offered.insert(at, running);
+  // The other indices move up past the new entry.
+  if (m_fallbackIndex >= index)
+    ++m_fallbackIndex;
+  return index;
+}
+
+void CGameConfigFile::SetWindowed(bool windowed)
+{
+  // Without a file the player has chosen nothing yet: the switch's mode is the first choice.
+  if (!m_fileRead) {
+    m_windowed = m_pendingWindowed = m_fallbackWindowed = windowed;
+    return;
+  }
+  if (!m_runOnly && windowed == m_windowed)
+    return;
+  if (!m_runOnly) {
+    m_kept = {uint32_t(m_width), uint32_t(m_height), m_refresh, m_windowed ? 1u : 0u};
+    m_runOnly = true;
+  }
+  m_windowed = m_pendingWindowed = m_fallbackWindowed = windowed;
+}
+
+void CGameConfigFile::BuildModeList(int width, int height)
+{
+  m_adapterModes.clear();
+  m_offered.clear();
+  ReadScreenMetrics();
+  m_adapterModes = ListAdapterModes();
+  std::stable_sort(m_adapterModes.begin(), m_adapterModes.end(), [](const DisplayModeRecord& a, const DisplayModeRecord& b) {
+    return a.width != b.width ? a.width < b.width : a.height < b.height;
+  });
+  for (const DisplayModeRecord& m : m_adapterModes) {
+    const float aspect = float(m.width) / float(m.height);
+    if (m.refresh != 60 || aspect < 1.3f || aspect > 1.78f || m.height <= 599 || m.width <= 799 ||
+        m.height > m_desktopHeight || m.width > m_desktopWidth)
+      continue;
+    if (int(m.width) == width && int(m.height) == height)
+      m_currentIndex = m_pendingIndex = int(m_offered.size());
+    m_offered.push_back(m);
+  }
+}
+
+void CGameConfigFile::PublishModeList(lua_State* L) const
+{
+  lua_newtable(L);
+  for (size_t i = 0; i < m_offered.size(); ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ux%u", m_offered[i].width, m_offered[i].height);
+    lua_pushstring(L, text);
+    lua_rawseti(L, -2, int(i + 1));
+  }
+  lua_setglobal(L, "resolution");
+}
+
+bool CGameConfigFile::CheckDesktopChanged()
+{
+  if (!m_windowed || m_desktopChanged || m_applyRequest)
+    return false;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  m_modes->GetScreenMetrics(&width, &height);
+  if (width == m_desktopWidth && height == m_desktopHeight)
+    return false;
+  m_desktopChanged = true;
+  return true;
+}
+
+bool CGameConfigFile::TakeApplyRequest()
+{
+  const bool request = m_applyRequest;
+  m_applyRequest = false;
+  return request;
+}
+
+int CGameConfigFile::FindOffered(int width, int height) const
+{
+  for (size_t i = 0; i < m_offered.size(); ++i)
+    if (int(m_offered[i].width) == width && int(m_offered[i].height) == height)
+      return int(i);
+  return -1;
+}
+
+void CGameConfigFile::TakeOfferedSize(int index)
+{
+  if (index >= 0 && index < int(m_offered.size())) {
+    m_width = int(m_offered[size_t(index)].width);
+    m_height = int(m_offered[size_t(index)].height);
+  }
+}
+
+std::string CGameConfigFile::FormatText() const
+{
+  std::string text;
+  auto add = [&text](const char* key, long long value, bool isUnsigned = false) {
+    char line[96];
+    std::snprintf(line, sizeof line, isUnsigned ? "\n[%s]\n%llu\n" : "\n[%s]\n%lld\n", key, value);
+    text += line;
+  };
+  // A mode forced by a switch runs for this run only; the file keeps the one it held.
+  add("width", m_runOnly ? int(m_kept.width) : m_width);
+  add("height", m_runOnly ? int(m_kept.height) : m_height);
+  add("refresh", m_runOnly ? m_kept.refresh : m_refresh, true);
+  add("aa_mode", m_aaMode);
+  add("depth", 32);
+  add("fullscreen", (m_runOnly ? m_kept.format != 0 : m_windowed) ? 0 : 1);
+  add("reflections", m_reflections ? 1 : 0);
+  add("language", m_language);
+  add("quality", m_quality);
+  add("SFX", m_sfx);
+  add("NumShadow", m_numShadow);
+  add("ShadowQual", m_shadowQual);
+  return text;
+}
+
+int CGameConfigFile::Write()
+{
+  if (m_path.empty())
+    return -1;
+  // Written whole beside the old file and renamed over it, so a failed write never leaves a
+  // half-written settings file.
+  const std::string temporary = m_path + ".tmp";
+  const std::string text = FormatText();
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), std::streamsize(text.size()));
+    out.flush();
+    if (!out) {
+      xk_Log_Printf("CONFIG: [%s] cannot be written\n", temporary.c_str());
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return -1;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, m_path, error);
+  if (error) {
+    xk_Log_Printf("CONFIG: [%s] cannot be replaced: %s\n", m_path.c_str(), error.message().c_str());
+    std::filesystem::remove(temporary, error);
+    return -1;
+  }
+  return 0;
+}
+
+// The script object "config". "GetFullScreenMode"/"SetFullScreenMode" carry the windowed flag
+// itself (true = windowed); the menu scripts rely on that.
+
+int CGameConfigFile::SavePCConfigFile(IStack&)
+{
+  bool changed = false;
+  if (m_pendingWindowed != m_windowed) {
+    m_windowed = m_pendingWindowed;
+    changed = true;
+  }
+  if (m_pendingIndex != m_currentIndex) {
+    m_currentIndex = m_pendingIndex;
+    TakeOfferedSize(m_currentIndex);
+    changed = true;
+  }
+  m_applyRequest = changed;
+  // The player's own choice of mode is kept from now on, whatever a switch forced.
+  m_runOnly = m_runOnly && !changed;
+  Write();
+  m_reverted = false;
+  return 0;
+}
+
+int CGameConfigFile::DiscardChanges(IStack&)
+{
+  m_pendingWindowed = m_windowed;
+  m_pendingIndex = m_currentIndex;
+  return 0;
+}
+
+int CGameConfigFile::GetFullScreenMode(IStack& stream)
+{
+  stream.PushBool(m_pendingWindowed);
+  return 1;
+}
+
+int CGameConfigFile::SetFullScreenMode(IStack& stream)
+{
+  bool windowed = false;
+  stream.PopBool(windowed);
+  m_pendingWindowed = windowed;
+  return 0;
+}
+
+int CGameConfigFile::SetResolution(IStack& stream)
+{
+  int32_t value = 0;
+  stream.PopS32(value);
+  if (value >= 1 && value <= int(m_offered.size()))
+    m_pendingIndex = value - 1;
+  return 0;
+}
+
+int CGameConfigFile::GetResolution(IStack& stream)
+{
+  stream.PushS32(m_pendingIndex + 1);
+  return 1;
+}
+
+int CGameConfigFile::getNumberofPossibleResolutions(IStack& stream)
+{
+  stream.PushS32(int32_t(m_offered.size()));
+  return 1;
+}
+
+int CGameConfigFile::AreThereResolutionChangesPending(IStack& stream)
+{
+  stream.PushBool(m_pendingIndex != m_currentIndex || m_pendingWindowed != m_windowed);
+  return 1;
+}
+
+int CGameConfigFile::RevertToFallback(IStack&)
+{
+  m_windowed = m_pendingWindowed = m_fallbackWindowed;
+  m_currentIndex = m_pendingIndex = m_fallbackIndex;
+  TakeOfferedSize(m_currentIndex);
+  m_runOnly = false;
+  Write();
+  m_reverted = true;
+  return 0;
+}
+
+int CGameConfigFile::DiscardTheoldFallbacks(IStack&)
+{
+  m_fallbackWindowed = m_windowed;
+  m_fallbackIndex = m_currentIndex;
+  m_reverted = false;
+  return 0;
+}
+
+int CGameConfigFile::PromptRezChange(IStack&)
+{
+  m_applyRequest = true;
+  return 0;
+}
+
+const char* const CGameConfigFile::kLuaTypeName = "Halden_CGameConfigFileCallBack";
+
+const XK::LuaMethodRow<CGameConfigFile> CGameConfigFile::kLuaMethods[] = {
+    {"SavePCConfigFile", &CGameConfigFile::SavePCConfigFile},
+    {"DiscardChanges", &CGameConfigFile::DiscardChanges},
+    {"GetFullScreenMode", &CGameConfigFile::GetFullScreenMode},
+    {"SetFullScreenMode", &CGameConfigFile::SetFullScreenMode},
+    {"SetResolution", &CGameConfigFile::SetResolution},
+    {"GetResolution", &CGameConfigFile::GetResolution},
+    {"getNumberofPossibleResolutions", &CGameConfigFile::getNumberofPossibleResolutions},
+    {"AreThereResolutionChangesPending", &CGameConfigFile::AreThereResolutionChangesPending},
+    {"RevertToFallback", &CGameConfigFile::RevertToFallback},
+    {"DiscardTheoldFallbacks", &CGameConfigFile::DiscardTheoldFallbacks},
+    {"PromptRezChange", &CGameConfigFile::PromptRezChange},
+    {nullptr, nullptr},
+};

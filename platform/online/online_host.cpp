@@ -1,0 +1,36 @@
+#include "platform/online/online_host.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace XK {
+namespace {
+
+OnlineLogSink g_logSink = nullptr;
+
+std::filesystem::path& UserFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+} // namespace
+
+void xk_Online_SetLogSink(OnlineLogSink sink) { g_logSink = sink; }
+
+void xk_Online_SetUserFolder(const std::filesystem::path& folder) { UserFolder() = folder; }
+
+const std::filesystem::path& xk_Online_UserFolder() { return UserFolder(); }
+
+void xk_Online_Log(const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (g_logSink)
+    g_logSink(line);
+  else
+    std::fputs(line, stderr);
+}
+
+} // namespace XK

@@ -1,0 +1,26 @@
+#pragma once
+// What the program gives the online layer at start, as it gives the other platform layers
+// theirs: where the layer's log lines go, and the user's folder below which the local and hub
+// services keep their files ("online/").
+//
+// Threads: both are set on the main thread before the services start; the log may be written
+// from the main thread only, like the rest of the layer.
+
+#include <filesystem>
+
+namespace XK {
+
+// Takes one whole line (its newline included).
+using OnlineLogSink = void (*)(const char* line);
+
+// Null sends the lines to stderr.
+void xk_Online_SetLogSink(OnlineLogSink sink);
+// The user's folder; empty (the default) leaves the services that keep files without one, so
+// they refuse to start.
+void xk_Online_SetUserFolder(const std::filesystem::path& folder);
+const std::filesystem::path& xk_Online_UserFolder();
+
+// Formats a line and hands it to the sink; a line longer than 1 KiB is cut.
+void xk_Online_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace XK
