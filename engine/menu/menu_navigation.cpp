@@ -248,6 +248,10 @@ bool CLubeMenu::HandlePointer(float x, float y, ILubeInput* input)
     xkV2 q{x, y};
     xk_M23_TransformPointInPlace(&q, inverse);
     const bool pressHeld = input && xk_LubeInput_IsPressHeld(*input);
+    // A press ends with its release wherever the pointer is: one that ended over an item must not
+    // hold back the next click on another item.
+    if (!pressHeld)
+        m_pressed = false;
     CLubeMenuItem* pressedSelection = m_pressed ? m_selectedItem : nullptr;
     bool hitSelected = false;
     bool overItem = false;
@@ -294,8 +298,6 @@ bool CLubeMenu::HandlePointer(float x, float y, ILubeInput* input)
             m_pressed = true;
         return true;
     }
-    if (!pressHeld)
-        m_pressed = false;
     return m_pressed || m_mouseCapture;
 }
 

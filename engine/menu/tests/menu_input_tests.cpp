@@ -2,6 +2,7 @@
 // mapped position, the pointer item's handlers, and the script face of the buttons.
 #include "engine/menu/lube_input.h"
 #include "engine/menu/tests/menu_fixture.h"
+#include "engine/render/viewport.h"
 
 #include "engine/foundation/system/window.h"
 #include "engine/foundation/time/clock.h"
@@ -182,6 +183,56 @@ TEST_F(MenuInput, ControlQuestionsAskTheChosenControllers)
     input->m_controllers.clear();
     input->m_mainPlayer = -1;
     EXPECT_EQ(Run("return tostring(input:control_pressed(0, true))"), "true") << "no list: any controller";
+}
+
+// Two rows under the pointer. A click that ends over a row leaves no press behind it: moving
+// onto the other row and clicking in one frame activates that row, however slow the frames.
+TEST_F(MenuInput, AClickOnAnotherRowAfterAFinishedClickActivatesIt)
+{
+    ASSERT_EQ(Run(std::string(kPointer) + R"(
+        M = {}
+        function M.initialise(menu, d)
+            menu:add_items({ { script = "B", id = 1, x = 0, y = 0, w = 1280, h = 300, is_selectable = true },
+                             { script = "B", id = 2, x = 0, y = 400, w = 1280, h = 300, is_selectable = true } })
+        end
+        function M.on_mouse_over_item(menu, item) if item then menu:select_item(item) end end
+        function M.on_mouse(menu, input, x, y)
+            if input:is_mouse_click() then menu:activate_selected_item() return true end
+            return false
+        end
+        B = {}
+        function B.initialise(item, menu, d) item:create_tile() end
+        function B.on_activate(item) activated = (activated or '') .. item:get_item_id() end
+        m = ui:create_menu("M", { name = "rows" })
+        ui:push(m)
+        ui:set_pointer_screen(1)
+        ui:get_stack(1):set_screen(1)
+    )"), "nil");
+    Viewport viewport{};
+    viewport.width = 1280;
+    viewport.height = 720;
+    Viewport* viewports[] = {&viewport};
+    lube.SetViewports(viewports, 1);
+    const auto frame = [this] {
+        xk_Input_Poll();
+        lube.HandleInput();
+    };
+    const auto y = [this] { return std::stoi(Run("local x, y = input:get_pointer_coords() return y")); };
+    frame();
+    Move(0, 100 - y());
+
+    frame();
+    Button(0, true);
+    Button(0, false);
+    frame();
+    frame();
+    EXPECT_EQ(Run("return activated"), "1");
+    Move(0, 500 - y());
+    Button(0, true);
+    Button(0, false);
+    frame();
+    frame();
+    EXPECT_EQ(Run("return activated"), "12") << "the second row, clicked in the frame the pointer reached it";
 }
 
 }  // namespace
