@@ -91,7 +91,7 @@ void xk_Glow_FillQuads(float fullWidth, float fullHeight, float halfWidth, float
   RenderLockScope lock;
   FillQuad(g_quads[0], fullWidth, fullHeight, false, quarterWidth, quarterHeight);
   FillQuad(g_quads[1], fullWidth, fullHeight, true, quarterWidth, quarterHeight);
-  FillQuad(g_quads[2], halfWidth, halfHeight, false, halfWidth, halfHeight);
+  FillQuad(g_quads[2], halfWidth, halfHeight, false, quarterWidth, quarterHeight);
   FillQuad(g_quads[3], halfWidth, halfHeight, true, quarterWidth, quarterHeight);
 }
 

@@ -161,6 +161,11 @@ bool xk_CopyRenderTargetToTexture(GpuTexture texture) {
   return device->CopyRect(device->GetRenderTarget(), nullptr, level, nullptr, true) == kGpuOk;
 }
 
+bool xk_CopyRenderTargetToSurface(GpuSurface surface) {
+  IGpuDevice* device = xk_Render_Device();
+  return device && surface.id && device->CopyRect(device->GetRenderTarget(), nullptr, surface, nullptr, true) == kGpuOk;
+}
+
 bool xk_CopyRenderTargetToTexture(::xkImage* image) {
   IGpuDevice* device = xk_Render_Device();
   if (!device || !image || !image->texture.id) return false;
@@ -190,11 +195,11 @@ void xk_RenderTargets_ReleaseSaved() {
 
 const ScreenTargets& xk_ScreenTargets() { return g_screen; }
 bool xk_ScreenTargets_Requested() { return xk_Glow_State() & kGlowAllowed; }
-bool xk_ScreenTargets_Exist() { return g_screen.full.id != 0; }
+bool xk_ScreenTargets_Exist() { return g_screen.half.id != 0; }
 
 void xk_Display_CreateScreenTargets() {
   IGpuDevice* device = xk_Render_Device();
-  if (!device || g_screen.half.id || g_screen.quarter[0].id || g_screen.quarter[1].id || g_screen.full.id) return;
+  if (!device || g_screen.half.id || g_screen.quarter[0].id || g_screen.quarter[1].id) return;
   const xkDisplay& d = xk_Display();
   const uint32_t w = uint32_t(d.renderWidth), h = uint32_t(d.renderHeight);
   g_screen.halfWidth = w <= 3 ? 1 : w / 2;
@@ -208,7 +213,6 @@ void xk_Display_CreateScreenTargets() {
   create(g_screen.halfWidth, g_screen.halfHeight, &g_screen.half, &g_screen.halfLevel);
   for (int i = 0; i < 2; ++i)
     create(g_screen.quarterWidth, g_screen.quarterHeight, &g_screen.quarter[i], &g_screen.quarterLevel[i]);
-  device->CreateTexture(w, h, 1, kGpuUsageRenderTarget, GpuFormat::A8R8G8B8, &g_screen.full);
   g_screen.quad = xk_VertexBuffer_Create(4, 0x2001);
   if (auto* v = static_cast<float*>(xk_VertexBuffer_Lock(g_screen.quad))) {
     // Corners on pixel edges: pixel centres are on whole coordinates.
@@ -226,7 +230,6 @@ void xk_Display_ReleaseVolatileResources() {
     RenderLockScope lock;
     for (const GpuTexture& t : {g_screen.half, g_screen.quarter[0], g_screen.quarter[1]})
       if (t.id) device->ReleaseTexture(t);
-    if (g_screen.full.id) device->ReleaseTexture(g_screen.full);
   }
   xk_RenderLock_ReleaseResource(g_screen.quad);
   g_screen = ScreenTargets{};

@@ -55,20 +55,21 @@ void xk_EndTargetRendering(RenderingState* state);
 bool xk_CopyRenderTargetToTexture(GpuTexture texture);
 // The same into a texture image's top-level surface.
 bool xk_CopyRenderTargetToTexture(::xkImage* image);
+// Copies render target 0 into a colour surface, scaled to its size with a linear filter.
+bool xk_CopyRenderTargetToSurface(GpuSurface surface);
 
 // The saved back-buffer pair: taken on first use and after a reset, forgotten before one.
 void xk_RenderTargets_TakeSaved();
 void xk_RenderTargets_ReleaseSaved();
 
-// The screen-sized helper targets of post-processing: the full-size copy of the back buffer, the
-// glow's half-size texture (its first, masked pass: at half size every screen pixel still reaches
-// a tap, so thin glowing lines are not lost) and two quarter-size textures for its further passes,
-// whose soft result loses nothing at that size while a software rasteriser fills a quarter of the
-// pixels. The blur passes draw straight into the textures' top levels.
+// The screen-sized helper targets of post-processing: the glow's half-size copy of the back
+// buffer (each texel the mean of four screen pixels, so a glowing line one pixel thick still
+// counts) and two quarter-size textures for its passes, whose soft result loses nothing at that
+// size while a software rasteriser fills a sixteenth of the pixels. The blur passes draw straight
+// into the textures' top levels.
 struct ScreenTargets {
   GpuTexture half;
   GpuTexture quarter[2];
-  GpuTexture full;
   GpuSurface halfLevel, quarterLevel[2];  // level 0 of each
   xkVertexBuffer* quad;
   uint32_t halfWidth, halfHeight, quarterWidth, quarterHeight;

@@ -35,16 +35,17 @@ constexpr float kPixelConstants[9][4] = {
     {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0625f, 0.0625f, 0.0625f, 0.0625f}, {0.0f, 1.0f, 1.0f, 1.0f}};
 
 // Source to destination and the pass's switches: half-size tap quads, masked filter, vertical.
-// The first pass reads the back buffer's copy into the half-size texture; the others blur between
-// the two quarter-size ones.
+// The back buffer is scaled into the half-size texture as it is copied (each texel the mean of
+// four screen pixels); every pass then draws into one of the two quarter-size textures.
 struct BlurPass {
   int source, destination;
   bool halfSize;
   int shaderChoice, direction;
 };
-enum : int { kCopy = -1, kHalf = -2, kWorkA = 0, kWorkB = 1 };
+enum : int { kHalf = -1, kWorkA = 0, kWorkB = 1 };
 constexpr BlurPass kPasses[4] = {
-    {kCopy, kHalf, true, 1, 0}, {kHalf, kWorkB, false, 0, 1}, {kWorkB, kWorkA, true, 0, 1}, {kWorkA, kWorkB, false, 0, 1}};
+    {kHalf, kWorkB, true, 1, 0}, {kWorkB, kWorkA, false, 0, 1}, {kWorkA, kWorkB, true, 0, 1}, {kWorkB, kWorkA, false, 0, 1}};
+constexpr int kBlurred = kWorkA;
 
 GlowKeptTargets g_kept;
 
@@ -54,11 +55,7 @@ void ReleaseKept() {
 }
 
 GpuTexture Texture(const ScreenTargets& screen, int which) {
-  return which == kCopy ? screen.full : which == kHalf ? screen.half : screen.quarter[which];
-}
-
-GpuSurface Level(const ScreenTargets& screen, int which) {
-  return which == kHalf ? screen.halfLevel : screen.quarterLevel[which];
+  return which == kHalf ? screen.half : screen.quarter[which];
 }
 
 }  // namespace
@@ -67,16 +64,16 @@ void xk_Glow_Render() {
   xk_RenderState_Set(GpuRenderState::ColorWriteEnable, kColourWithoutAlpha);
   g_kept = {xk_CurrentColourTarget(), xk_CurrentDepthTarget()};
   const ScreenTargets& screen = xk_ScreenTargets();
-  if (!xk_CopyRenderTargetToTexture(screen.full)) {
+  if (!xk_CopyRenderTargetToSurface(screen.halfLevel)) {
     ReleaseKept();
     return;
   }
   xk_SetPSConstantsCached(0, &kPixelConstants[0][0], 9);
   // Each pass draws straight into its destination's top level: no copy between passes.
   for (const BlurPass& pass : kPasses)
-    xk_RenderToTexturePass(Level(screen, pass.destination), Texture(screen, pass.source),
+    xk_RenderToTexturePass(screen.quarterLevel[pass.destination], Texture(screen, pass.source),
                            Texture(screen, pass.destination), pass.halfSize, pass.shaderChoice, pass.direction);
-  xk_Glow_Composite(screen.quarter[kWorkB]);
+  xk_Glow_Composite(screen.quarter[kBlurred]);
   xk_SetRenderTargets(g_kept.colour, g_kept.depth);
   ReleaseKept();
   if (xk_BoundTexture(0).id) xk_SetDeviceTextureCached(0, {});

@@ -90,12 +90,25 @@ class SdlContext final : public GlContext {
     if (!m_window) return SdlFail();
     m_context = SDL_GL_CreateContext(m_window);
     if (!m_context) return SdlFail();
-    MakeCurrent();
+    SDL_GL_MakeCurrent(m_window, m_context);
+    FindGlxSwitch();
     SetMode(params);
     return true;
   }
-  void MakeCurrent() override { SDL_GL_MakeCurrent(m_window, m_context); }
-  void Release() override { SDL_GL_MakeCurrent(m_window, nullptr); }
+  // The render lock takes and releases the context many times a frame. SDL brackets each switch
+  // with two round trips to the X server (to tell X errors from GLX ones), which a busy or remote
+  // server makes slow, so on GLX the context is switched directly once SDL has made it current on
+  // the thread: SDL then keeps counting it current there, which its swap and swap interval ask.
+  void MakeCurrent() override {
+    if (m_glxMakeCurrent && SDL_GL_GetCurrentContext() == m_context)
+      m_glxMakeCurrent(m_x11Display, m_x11Window, m_context);
+    else
+      SDL_GL_MakeCurrent(m_window, m_context);
+  }
+  void Release() override {
+    if (m_glxMakeCurrent) m_glxMakeCurrent(m_x11Display, 0, nullptr);
+    else SDL_GL_MakeCurrent(m_window, nullptr);
+  }
   bool HasWindow() const override { return true; }
   void Swap() override { SDL_GL_SwapWindow(m_window); }
   void DrawableSize(uint32_t* width, uint32_t* height) const override {
@@ -118,10 +131,30 @@ class SdlContext final : public GlContext {
   }
 
  private:
+  // GLX's own types, held opaquely: Display*, the drawable's XID and the context.
+  using GlxMakeCurrent = int (*)(void*, unsigned long, void*);
+  using GlxGetCurrent = void* (*)();
+  using GlxGetCurrentDrawable = unsigned long (*)();
+  // The direct switch, only when the context SDL made current is a GLX one (not EGL): GLX then
+  // names it and the display and window it is current on.
+  void FindGlxSwitch() {
+    const auto context = reinterpret_cast<GlxGetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+    const auto display = reinterpret_cast<GlxGetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    const auto drawable = reinterpret_cast<GlxGetCurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    const auto makeCurrent = reinterpret_cast<GlxMakeCurrent>(SDL_GL_GetProcAddress("glXMakeCurrent"));
+    if (!context || !display || !drawable || !makeCurrent || context() != m_context || !display() || !drawable()) return;
+    m_x11Display = display();
+    m_x11Window = drawable();
+    m_glxMakeCurrent = makeCurrent;
+  }
+
   bool m_initialised = false;
   bool m_ownsWindow = true;
   SDL_Window* m_window = nullptr;
   SDL_GLContext m_context = nullptr;
+  GlxMakeCurrent m_glxMakeCurrent = nullptr;
+  void* m_x11Display = nullptr;
+  unsigned long m_x11Window = 0;
 };
 
 }  // namespace

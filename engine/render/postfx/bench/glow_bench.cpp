@@ -1,6 +1,7 @@
 // The glow's cost per frame on the headless OpenGL device at 640 x 480 and 1280 x 720: the copy
 // of the back buffer, the four blur passes and the composite. The copies download the picture,
-// so each run waits for the GPU's earlier work.
+// so each run waits for the GPU's earlier work. The processor time counts every thread of the
+// process: on a software rasteriser the drawing runs on its own threads.
 #include <benchmark/benchmark.h>
 
 #include "engine/foundation/system/render_lock.h"
@@ -38,7 +39,7 @@ void BM_GlowPass(benchmark::State& state) {
   xk_Display_Release();
   xk_Render_ReleaseSystem();
 }
-BENCHMARK(BM_GlowPass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_GlowPass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace XK

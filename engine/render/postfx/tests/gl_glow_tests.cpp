@@ -1,6 +1,7 @@
 // The glow on the headless OpenGL device: a white, glowing square on a dark screen whose alpha
 // (the glow mask) is 0 everywhere else. With the glow its surroundings brighten, far pixels and
-// the back buffer's alpha stay as they were.
+// the back buffer's alpha stay as they were. A glowing line one pixel thick glows on whichever
+// row or column it lies, though the blur runs on a smaller copy of the screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,12 +20,13 @@ constexpr int kLeft = 112, kTop = 48, kSide = 32;
 
 class GlGlow : public GlShotTest {
  protected:
-  Shot Frame(bool glow, const std::string& png) {
+  Shot Frame(bool glow, const std::string& png, int left = kLeft, int top = kTop, int width = kSide,
+             int height = kSide) {
     RenderLockScope lock;
     xk_SetUtilityShaderConstants();
     xk_SetFullScreenViewport();
     xk_ClearTarget(true, true, 0x00181818, 0, 1.0f);
-    xk_Draw2D_RectInt(kLeft, kTop, kSide, kSide, 0xFFFFFFFF, nullptr);
+    xk_Draw2D_RectInt(left, top, width, height, 0xFFFFFFFF, nullptr);
     xk_DrawList_Execute();
     if (glow) xk_Glow_Render();
     Shot shot;
@@ -55,6 +57,21 @@ TEST_F(GlGlow, TheGlowBrightensAGlowingSquaresSurroundingsOnly) {
   // Far from the square nothing glows.
   EXPECT_EQ(on.At(10, 10), off.At(10, 10));
   EXPECT_EQ(on.At(kWidth - 10, kHeight - 10), off.At(kWidth - 10, kHeight - 10));
+}
+
+TEST_F(GlGlow, AGlowingLineOnePixelThickGlowsOnEveryRowAndColumn) {
+  xk_Glow_SetParams(0xFFFFFFFF, 1.0f, 1.0f, 1.0f);
+  ASSERT_TRUE(xk_Glow_Quad(0));
+  // Four neighbouring rows and columns: the screen is scaled down by two, then by two again.
+  for (int offset = 0; offset < 4; ++offset) {
+    const int row = kTop + offset, column = kLeft + offset, midX = kLeft + kSide / 2, midY = kTop + kSide / 2;
+    const Shot across = Frame(true, "glow_row.png", kLeft, row, kSide, 1);
+    const Shot down = Frame(true, "glow_column.png", column, kTop, 1, kSide);
+    for (int side : {-3, 3}) {
+      EXPECT_GT(Red(across.At(midX, row + side)), 0x18 + 8) << "row " << row << ", " << side;
+      EXPECT_GT(Red(down.At(column + side, midY)), 0x18 + 8) << "column " << column << ", " << side;
+    }
+  }
 }
 
 }  // namespace

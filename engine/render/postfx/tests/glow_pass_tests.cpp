@@ -44,8 +44,8 @@ TEST_F(GlowPass, FourBlurPassesIntoTheHelperTexturesThenOneTripleAddWithoutTouch
   const GpuSurface colour = xk_CurrentColourTarget(), depth = xk_CurrentDepthTarget();
   const size_t mark = CallMark();
   xk_Glow_Render();
-  // The passes draw strips straight into the helper textures: the half-size one, then the
-  // quarter-size ones, each into the one it did not read (B, A, B); the composite adds three times
+  // The passes draw strips straight into the quarter-size helper textures, each into the one it
+  // did not read (B, A, B, A); the composite adds three times
   // the blur into the back buffer in one draw.
   const ScreenTargets& screen = xk_ScreenTargets();
   const auto& calls = Calls();
@@ -62,7 +62,7 @@ TEST_F(GlowPass, FourBlurPassesIntoTheHelperTexturesThenOneTripleAddWithoutTouch
   ASSERT_NE(half, 0u);
   ASSERT_NE(a, 0u);
   ASSERT_NE(b, 0u);
-  EXPECT_EQ(passTargets, (std::vector<uint32_t>{half, b, a, b}));
+  EXPECT_EQ(passTargets, (std::vector<uint32_t>{b, a, b, a}));
   EXPECT_EQ(compositeDraws, 1);
   EXPECT_EQ(xk_RenderState_Get(GpuRenderState::AlphaBlendEnable), 1u);
   EXPECT_EQ(xk_RenderState_Get(GpuRenderState::SrcBlend), uint32_t(GpuBlend::One));
