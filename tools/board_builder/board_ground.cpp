@@ -163,10 +163,12 @@ GroundPicture PaintGround(const MapSource::Map& map, const Layout& layout, const
     }
   }
   const std::vector<float> sea = Distances(coast, width, height, pixelX, pixelZ, layout.wraps);
-  // A land pixel between tiles (or on the coast) takes the continent of the nearest tile: carry
-  // the last continent seen along the row, then back.
+  // A land pixel between tiles (or on the coast) takes the continent of the tile before it along
+  // the row (on a wrapping map, round the seam), else the one after it.
   for (uint32_t y = 0; y < height; ++y) {
     int last = -1;
+    for (uint32_t x = width; layout.wraps && last < 0 && x-- > 0;)
+      last = continent[size_t(y) * width + x];
     for (uint32_t x = 0; x < width; ++x) {
       int& c = continent[size_t(y) * width + x];
       if (c >= 0) last = c;
