@@ -191,7 +191,7 @@ GroundPicture PaintGround(const MapSource::Map& map, const Layout& layout, const
       if (!coast[i]) {
         // Water: shallow by the coast, deep away from it; a pale line where it meets the land.
         const float deep = SmoothStep(0.0f, source.depth, sea[i]);
-        const float ripple = 1.0f + 0.05f * LandscapeNoise(layout, u, v, 1.5f, 201) + 0.03f * LandscapeNoise(layout, u, v, 0.5f, 202);
+        const float ripple = 1.0f + 0.03f * LandscapeNoise(layout, u, v, 3.0f, 201) + 0.015f * LandscapeNoise(layout, u, v, 1.0f, 202);
         colour = Scale(Mix(source.seaShallow, source.seaDeep, deep), ripple);
         const float line = 1.0f - SmoothStep(0.0f, source.shoreWidth, sea[i]);
         colour = Mix(colour, source.shore, 0.8f * line * SmoothStep(0.1f, kCoast, field[i] + 0.15f));
