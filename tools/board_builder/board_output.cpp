@@ -45,12 +45,13 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 }
 
 // A template made the map's own: its ground picture and where the picture lies.
-std::string ForMap(std::string text, const Board& board) {
+std::string ForMap(std::string text, const Board& board, const char* groundAmount = "1") {
   const GroundExtent& e = board.groundExtent;
   char extent[128];
   std::snprintf(extent, sizeof extent, "%g %g %g %g", double(e.minX), double(e.minZ), 1.0 / double(e.maxX - e.minX),
                 1.0 / double(e.maxZ - e.minZ));
   ReplaceAll(&text, "$GROUND_EXTENT$", extent);
+  ReplaceAll(&text, "$GROUND_AMOUNT$", groundAmount);
   ReplaceAll(&text, "$GROUND$", board.folder + kGroundSuffix);
   return text;
 }
@@ -86,8 +87,9 @@ bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates&
   bool ok = WriteText(folder / (board.folder + kCountrySuffix + ".MT2"), country, error) &&
             WriteText(folder / (board.folder + kGroundSuffix + ".MT2"), ForMap(materials.ground, board), error) &&
             WriteGround(board, folder, error);
+  // The flood and the lava cover the ground: their looks take none of the picture.
   for (const char* look : {"_flood", "_eruption"})
-    ok = ok && WriteText(folder / (board.folder + look + ".MT2"), country, error);
+    ok = ok && WriteText(folder / (board.folder + look + ".MT2"), ForMap(materials.country, board, "0"), error);
   for (const XK::ModelPack::PlainModel& plain : board.models) {
     BuiltModel built;
     ok = ok && XK::ModelPack::BuildPlainModel(plain, &built, error) && Emit(built, folder, materials.lit, &written, error);

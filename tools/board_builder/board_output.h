@@ -25,8 +25,10 @@ struct MaterialTemplates {
 
 // Writes Models/<folder>/ for the board: the scene "<folder>_map.CNT", its models, the map-feature
 // parts it names, the materials and the ground picture "<folder>_ground.tdx". In the country and
-// ground templates "$GROUND$" becomes the picture's name and "$GROUND_EXTENT$" the rectangle it
-// spans (min x, min z, 1 / width, 1 / depth). False with `error` on the first failure.
+// ground templates "$GROUND$" becomes the picture's name, "$GROUND_EXTENT$" the rectangle it
+// spans (min x, min z, 1 / width, 1 / depth) and "$GROUND_AMOUNT$" how much of the picture a
+// look takes (1 for the tiles, 0 for the flood and the lava). False with `error` on the first
+// failure.
 bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates& materials, const std::string& modelsDir,
                 std::string* error);
 
