@@ -3,7 +3,9 @@
 #include "engine/materials/material.h"
 #include "engine/scene/model/model.h"
 #include "tools/common/replace_file.h"
+#include "tools/texture_pack/texture_write.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -37,6 +39,35 @@ bool Emit(BuiltModel built, const std::filesystem::path& folder, const std::stri
   return ok;
 }
 
+void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
+    text->replace(at, from.size(), to);
+}
+
+// A template made the map's own: its ground picture and where the picture lies.
+std::string ForMap(std::string text, const Board& board, const char* groundAmount = "1") {
+  const GroundExtent& e = board.groundExtent;
+  char extent[128];
+  std::snprintf(extent, sizeof extent, "%g %g %g %g", double(e.minX), double(e.minZ), 1.0 / double(e.maxX - e.minX),
+                1.0 / double(e.maxZ - e.minZ));
+  ReplaceAll(&text, "$GROUND_EXTENT$", extent);
+  ReplaceAll(&text, "$GROUND_AMOUNT$", groundAmount);
+  ReplaceAll(&text, "$GROUND$", board.folder + kGroundSuffix);
+  return text;
+}
+
+bool WriteGround(const Board& board, const std::filesystem::path& folder, std::string* error) {
+  XK::TexturePack::Picture picture;
+  picture.width = board.ground.width, picture.height = board.ground.height;
+  picture.argb = board.ground.argb;
+  XK::TexturePack::TdxOptions options;
+  options.format = XK::GpuFormat::X8R8G8B8;
+  options.jpeg = true;
+  const std::vector<uint8_t> bytes = XK::TexturePack::WriteTdx({picture}, options);
+  if (bytes.empty()) return *error = board.folder + ": the ground picture cannot be stored", false;
+  return WriteText(folder / (board.folder + kGroundSuffix + ".tdx"), std::string(bytes.begin(), bytes.end()), error);
+}
+
 bool WriteScene(const XK::SceneNode& root, const std::filesystem::path& path, std::string* error) {
   XK::SaveStream stream;
   if (XK::xk_SceneWriter_Write(root, XK::XK_SCENE_WRITE_VERSION, &stream) != 0)
@@ -51,10 +82,14 @@ bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates&
                 std::string* error) {
   const std::filesystem::path folder = std::filesystem::path(modelsDir) / board.folder;
   if (!MakeFolder(folder, error)) return false;
-  std::set<std::string> written{kCountryMaterial};
-  bool ok = WriteText(folder / (std::string(kCountryMaterial) + ".MT2"), materials.country, error);
+  const std::string country = ForMap(materials.country, board);
+  std::set<std::string> written{board.folder + kCountrySuffix, board.folder + kGroundSuffix};
+  bool ok = WriteText(folder / (board.folder + kCountrySuffix + ".MT2"), country, error) &&
+            WriteText(folder / (board.folder + kGroundSuffix + ".MT2"), ForMap(materials.ground, board), error) &&
+            WriteGround(board, folder, error);
+  // The flood and the lava cover the ground: their looks take none of the picture.
   for (const char* look : {"_flood", "_eruption"})
-    ok = ok && WriteText(folder / (board.folder + look + ".MT2"), materials.country, error);
+    ok = ok && WriteText(folder / (board.folder + look + ".MT2"), ForMap(materials.country, board, "0"), error);
   for (const XK::ModelPack::PlainModel& plain : board.models) {
     BuiltModel built;
     ok = ok && XK::ModelPack::BuildPlainModel(plain, &built, error) && Emit(built, folder, materials.lit, &written, error);

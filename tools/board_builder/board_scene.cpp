@@ -112,7 +112,9 @@ private:
     AddQuad(&sea, {{-halfWidth, kSeaY, -halfDepth}, {halfWidth, kSeaY, -halfDepth}, {halfWidth, kSeaY, halfDepth},
                    {-halfWidth, kSeaY, halfDepth}}, 1);
     FaceUp(&sea);
-    SceneNode background = AddModel("background", "sea", sea, kSeaMaterial, 0.13f, 0.3f, 0.46f, {0, 0, 0});
+    out_->groundExtent = {-halfWidth, halfWidth, -halfDepth, halfDepth};
+    const std::string ground = map_.scene + kGroundSuffix;
+    SceneNode background = AddModel("background", "sea", sea, ground.c_str(), 1, 1, 1, {0, 0, 0});
     Mesh land;
     Cut cut;
     cut.lo = kLand;
@@ -123,7 +125,7 @@ private:
     AddCut(map_, layout_, [](char c) { return c != '.'; }, -margin, -kCutMargin, layout_.columns + margin,
            layout_.rows + kCutMargin,
            cut, &land);
-    background.children.push_back(AddModel("land", "land", land, kLandMaterial, 0.62f, 0.58f, 0.47f, {0, 0, 0}));
+    background.children.push_back(AddModel("land", "land", land, ground.c_str(), 1, 1, 1, {0, 0, 0}));
     return background;
   }
 
@@ -225,8 +227,8 @@ private:
     Mesh tile, rim;
     CountryShape(map_, layout_, cell, &tile, &rim);
     Shift(&tile, origin);
-    node.children.push_back(AddModel(country.nameId + "_land", country.nameId + "_land", tile, kCountryMaterial, 0.8f,
-                                     0.8f, 0.8f, {0, 0, 0}));
+    node.children.push_back(AddModel(country.nameId + "_land", country.nameId + "_land", tile,
+                                     (map_.scene + kCountrySuffix).c_str(), 0.8f, 0.8f, 0.8f, {0, 0, 0}));
     Shift(&rim, origin);
     node.children.push_back(
         AddModel(country.nameId + "01", country.nameId + "01", rim, kRimMaterial, 0.1f, 0.1f, 0.11f, {0, 0, 0}));

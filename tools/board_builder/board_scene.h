@@ -18,6 +18,7 @@
 // Pure functions; any thread.
 
 #include "engine/scene/writer/scene_writer.h"
+#include "tools/board_builder/board_ground.h"
 #include "tools/board_builder/board_props.h"
 #include "tools/board_builder/board_shape.h"
 #include "tools/map_builder/map_source.h"
@@ -28,11 +29,12 @@
 
 namespace BoardBuilder {
 
-// Material names of the board; each becomes an ".MT2" beside the scene.
-inline constexpr const char* kCountryMaterial = "Board_Country";
+// Material names of the board; each becomes an ".MT2" beside the scene. The tiles and the
+// ground (sea and land) read the map's own ground picture, so their materials carry the map's
+// name ("<folder>" followed by the suffix): a material is shared by bare name once loaded.
+inline constexpr const char* kCountrySuffix = "_country";
+inline constexpr const char* kGroundSuffix = "_ground";
 inline constexpr const char* kRimMaterial = "Board_Rim";
-inline constexpr const char* kLandMaterial = "Board_Land";
-inline constexpr const char* kSeaMaterial = "Board_Sea";
 inline constexpr const char* kLinkMaterial = "Board_Link";
 inline constexpr const char* kHighlightMaterial = "Board_Highlight";
 
@@ -51,6 +53,8 @@ void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Me
 struct Board {
   std::string folder;                    // "Earth_Modern": the scene lies in Models\<folder>
   Layout layout;
+  GroundExtent groundExtent;             // the background's rectangle, which the ground picture spans
+  GroundPicture ground;                  // painted by PaintGround; none: the board has no picture
   XK::SceneNode scene;                   // named "<folder>_map"
   std::vector<XK::ModelPack::PlainModel> models;
   std::vector<std::string> parts;        // the map-feature parts the scene names (missile, ...)

@@ -16,6 +16,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/lump.h"
+#include "engine/scene/model/model.h"
 #include "engine/scene/model/model_lumps.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
@@ -66,7 +67,10 @@ std::vector<Country> ColourCountries(Lump* map, const BoardViewOptions& o, std::
       if (!country->name) continue;
       Lump* tile = Lump_FindByName(country, (std::string(country->name) + "_land").c_str());
       Model* model = tile ? tile->GetModel() : nullptr;
-      Material* base = model ? xk_Material_FindLoaded("Board_Country") : nullptr;
+      // The tile's own material (the map's country material) is the one the board copies.
+      Material* base = model && model->geometry && !model->geometry->meshes.empty()
+                           ? model->geometry->meshes.front().material
+                           : nullptr;
       if (!base || o.factions.empty()) continue;
       char name[64];
       std::snprintf(name, sizeof name, "country_%d_%d", continent, index++);

@@ -47,20 +47,24 @@ float Noise(float u, float v, float size, int period, uint32_t salt)
 
 } // namespace
 
+float LandscapeNoise(const Layout& layout, float u, float v, float size, uint32_t salt)
+{
+  // On a wrapping map the lattice fits the width a whole number of times.
+  int period = 0;
+  if (layout.wraps && layout.columns > 0) {
+    period = std::max(1, int(std::lround(float(layout.columns) / size)));
+    size = float(layout.columns) / float(period);
+  }
+  return Noise(u, v, size, period, salt);
+}
+
 std::pair<float, float> WarpPoint(const Layout& layout, float u, float v)
 {
   float du = 0, dv = 0;
   uint32_t salt = 1;
   for (const Octave& octave : kOctaves) {
-    // On a wrapping map the lattice fits the width a whole number of times.
-    int period = 0;
-    float size = octave.size;
-    if (layout.wraps && layout.columns > 0) {
-      period = std::max(1, int(std::lround(float(layout.columns) / octave.size)));
-      size = float(layout.columns) / float(period);
-    }
-    du += octave.reach * Noise(u, v, size, period, salt++);
-    dv += octave.reach * Noise(u, v, size, period, salt++);
+    du += octave.reach * LandscapeNoise(layout, u, v, octave.size, salt++);
+    dv += octave.reach * LandscapeNoise(layout, u, v, octave.size, salt++);
   }
   return {u + du, v + dv};
 }

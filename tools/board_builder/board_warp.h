@@ -7,6 +7,7 @@
 // country splits or vanishes. On a wrapping map it repeats across the grid's width. Pure
 // functions; any thread.
 
+#include <cstdint>
 #include <utility>
 
 namespace BoardBuilder {
@@ -15,6 +16,10 @@ struct Layout;
 
 // The grid point (column, row, in cells) whose cells the board shows at grid point (u, v).
 std::pair<float, float> WarpPoint(const Layout& layout, float u, float v);
+
+// Smooth value noise in -1..1 with features about `size` cells across; on a wrapping map it
+// repeats across the grid's width like the warp. `salt` picks one of many unrelated fields.
+float LandscapeNoise(const Layout& layout, float u, float v, float size, uint32_t salt);
 
 // The most the warp moves a point, in cells (the cuts reach this far beyond a country's cells).
 inline constexpr float kWarpReach = 1.2f;

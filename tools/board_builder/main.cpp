@@ -10,7 +10,7 @@
 #include <filesystem>
 
 int main(int argc, char** argv) {
-  std::string propsPath, factionsPath, countryMaterial, litMaterial, out;
+  std::string propsPath, factionsPath, countryMaterial, litMaterial, groundPath, out;
   std::vector<std::string> maps;
   CLI::App app{"Writes the 3D board of every map and the board's props from their sources.", "board_builder"};
   xk_Tool_SetExitStatus(app, "when every file was written", "when a source is unreadable or broken, or a file cannot be written");
@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   app.add_option("--factions", factionsPath, "the faction list (capital flag colours)")->required();
   app.add_option("--country-material", countryMaterial, "the country material (.MT2)")->required();
   app.add_option("--lit-material", litMaterial, "the material of every other board surface (.MT2)")->required();
+  app.add_option("--ground", groundPath, "the ground source: sea, shore and continent tones (needed with maps)");
   app.add_option("--out", out, "the install tree's Models folder")->required();
   app.add_option("maps", maps, "map sources (none: the props only)");
   CLI11_PARSE(app, argc, argv);
@@ -37,6 +38,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "board_builder: cannot read %s\n", featureMaterial.string().c_str());
     return 1;
   }
+  // The sea and land template stands beside the lit one too.
+  BoardBuilder::GroundSource ground;
+  if (!maps.empty()) {
+    const std::filesystem::path groundMaterial = std::filesystem::path(litMaterial).parent_path() / "Board_Ground.MT2";
+    std::string groundText;
+    if (groundPath.empty() || !xk_Tool_ReadFile(groundPath, &groundText) ||
+        !xk_Tool_ReadFile(groundMaterial.string(), &materials.ground)) {
+      std::fprintf(stderr, "board_builder: maps need --ground and %s\n", groundMaterial.string().c_str());
+      return 1;
+    }
+    if (!BoardBuilder::ParseGround(groundText, &ground, &error)) {
+      std::fprintf(stderr, "board_builder: %s: %s\n", groundPath.c_str(), error.c_str());
+      return 1;
+    }
+  }
   BoardBuilder::Props props;
   if (!BoardBuilder::ParseProps(propsText, &props, &error)) {
     std::fprintf(stderr, "board_builder: %s: %s\n", propsPath.c_str(), error.c_str());
@@ -51,8 +67,14 @@ int main(int argc, char** argv) {
     MapSource::Map map;
     BoardBuilder::Board board;
     if (!xk_Tool_ReadFile(path, &text) || !MapSource::Parse(text, &map, &error) ||
-        !BoardBuilder::BuildBoard(map, props, &board, &error) ||
-        !BoardBuilder::WriteBoard(board, props, materials, out, &error)) {
+        !BoardBuilder::BuildBoard(map, props, &board, &error)) {
+      std::fprintf(stderr, "board_builder: %s: %s\n", path.c_str(), error.empty() ? "cannot be read" : error.c_str());
+      return 1;
+    }
+    // A wrapping board's background is the grid's width, any other twice that: the same detail.
+    board.ground = BoardBuilder::PaintGround(map, board.layout, ground, board.groundExtent,
+                                             board.layout.wraps ? 1024 : 2048, 1024);
+    if (!BoardBuilder::WriteBoard(board, props, materials, out, &error)) {
       std::fprintf(stderr, "board_builder: %s: %s\n", path.c_str(), error.empty() ? "cannot be read" : error.c_str());
       return 1;
     }
