@@ -50,6 +50,7 @@ function(xk_tests name)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} xk_test_main xk_testsupport GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE ${XK_TEST_OPT})
   if(XK_TEST_PCH)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_precompile_headers(${name} REUSE_FROM xk_test_main)
@@ -63,6 +64,7 @@ function(xk_tests name)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
         -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D USER_DIR=${user_dir}
+        -D COSTS_FILE=${PROJECT_SOURCE_DIR}/cmake/test_costs.txt
         -P ${PROJECT_SOURCE_DIR}/cmake/xk_suite_tests.cmake
       BYPRODUCTS ${ctest_file} VERBATIM)
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")

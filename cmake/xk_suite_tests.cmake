@@ -1,7 +1,7 @@
 # Run after a test program links (cmake -P): lists its tests and writes one CTest entry per test
 # suite, so each suite runs in one process. Starting a sanitizer-instrumented program costs about
 # a third of a second, which across every test was minutes of a small machine's CI run.
-# Inputs: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, USER_DIR.
+# Inputs: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, USER_DIR, COSTS_FILE.
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
@@ -32,6 +32,16 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# The suites' running times in the sanitizer tree, as a first run measured them: CTest starts the
+# longest first, so a fresh tree's parallel run does not end waiting on one long suite started
+# last. (After a run CTest keeps its own measurements in Testing/Temporary/CTestCostData.txt.)
+file(STRINGS "${COSTS_FILE}" cost_lines REGEX "^[A-Za-z]")
+foreach(line IN LISTS cost_lines)
+  if(line MATCHES "^([^ ]+) +([0-9.]+)$")
+    set(cost_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+
 set(script "")
 foreach(suite IN LISTS suites)
   # Ten minutes a test, as when each test ran on its own, up to forty minutes a suite: a test
@@ -44,15 +54,18 @@ foreach(suite IN LISTS suites)
   # Suites named "Long..." (parameterised: "Prefix/Long...") play for many minutes: they carry
   # the label "long", which the default test run leaves out (scripts/test --long runs them), and
   # get an hour and five minutes a test.
-  set(labels "")
+  set(properties "")
+  if(DEFINED cost_${suite})
+    string(APPEND properties " COST ${cost_${suite}}")
+  endif()
   if(suite MATCHES "(^|/)Long")
-    set(labels " LABELS long")
+    string(APPEND properties " LABELS long")
     math(EXPR timeout "${count_${suite}} * 3900")
   endif()
   string(APPEND script
     "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-    " TIMEOUT ${timeout}${labels} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR}]==])\n")
+    " TIMEOUT ${timeout}${properties} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR}]==])\n")
 endforeach()
 file(WRITE "${CTEST_FILE}.tmp" "${script}")
 file(RENAME "${CTEST_FILE}.tmp" "${CTEST_FILE}")

@@ -12,6 +12,7 @@
 #include "game/rules/weights_file.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,9 +42,11 @@ void Load(const std::string& file, const uint8_t* data, size_t size) {
         loaded.LoadMap((kBoard + "World.txt").c_str(), (kBoard + "World_continents.txt").c_str());
         return loaded;
       }();
+      // Read for a game of every faction a mission may seat, so no owner is refused for that.
+      static const std::vector<int> players = {0, 1, 2, 3, 4, 5};
       CBoard board(world);
       if (board.GetNumContinents() > 0)
-        board.LoadScenario(file.c_str());
+        board.LoadScenario(file.c_str(), players);
       break;
     }
     case 4: {

@@ -1,5 +1,8 @@
 // The profile and saved-game file readers: the first byte picks the file ("game_prof.sav"
 // when even, "game_data.sav" when odd), the rest is its content, served by the sim backend.
+// With bit 1 set a profile is first brought to its file's size and each of its three parts
+// sealed with its checksum, so mutants reach the records' own parsers instead of stopping at
+// the checksums.
 // A profile read that fails must leave the profile exactly as it was; one that succeeds must
 // write back the same bytes, but for the name: the reader keeps its text up to the terminator
 // (at most 32 bytes, never half a UTF-8 sequence), so the name record is written back as
@@ -49,6 +52,21 @@ std::vector<uint8_t> ExpectedWriteBack(const std::vector<uint8_t>& file) {
   return expected;
 }
 
+void PutU32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The file at the profile's size, each part (name, settings, data) followed by its checksum.
+std::vector<uint8_t> Sealed(std::vector<uint8_t> file) {
+  file.resize(XK::CSaveGameStore::kProfileFileSize);
+  size_t offset = 0;
+  for (const size_t size : {XK::CProfileName::kSize, XK::CProfileSettings::kSize, XK::CProfileData::kSize}) {
+    PutU32(file.data() + offset + size, XK::xk_SaveGame_Checksum(file.data() + offset, size));
+    offset += size + 4;
+  }
+  return file;
+}
+
 void FuzzProfile(XK::SimOnline* sim, const std::vector<uint8_t>& file) {
   static XK::CProfileRecords profile;
   static XK::CSaveGameStore store;
@@ -87,6 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1)
     FuzzSlots(sim, file);
   else
-    FuzzProfile(sim, file);
+    FuzzProfile(sim, (data[0] & 2) ? Sealed(file) : file);
   return 0;
 }
