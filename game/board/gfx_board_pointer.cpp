@@ -196,6 +196,9 @@ void CGFX_Board_PC::UpdateLeftButton()
   }
   const bool released = leftHeld;
   const bool pressedOnHud = hudPress;
+  // The click acts on the country that was under the pointer when the button went down: a
+  // camera that moved during the press takes nothing else under it.
+  const CCountryRef pressed = pressCountry;
   leftHeld = false;
   hudPress = false;
   pressCountry = {};
@@ -210,7 +213,7 @@ void CGFX_Board_PC::UpdateLeftButton()
   if (turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES || turn == TURNSTATE_PLACE_AIRFIELD ||
       turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
     return;
-  const CGFX_CountryRecord* clicked = panDragActive ? nullptr : PickRecord(pressPoint);
+  const CGFX_CountryRecord* clicked = panDragActive || !pressed.IsValid() ? nullptr : GetCountryRecord(pressed);
   if (!clicked || turn == TURNSTATE_MOVE_AFTER_ATTACK)
     return;
   const int c = clicked->continentIndex, k = clicked->countryIndex;
