@@ -121,6 +121,7 @@ void CGFX_Board_PC::UpdateLeftButton()
     // so it starts no drag, and its release is no click, even once the HUD has let go.
     hudPress = pointerOverHud;
     pressPoint = pointerPosition;
+    pressHeldFrames = 0;
     pointerPrevious = pointerPosition;
     const CGFX_CountryRecord* pressed = hudPress ? nullptr : PickRecord(pressPoint);
     pressCountry = pressed ? CCountryRef{pressed->continentIndex, pressed->countryIndex} : CCountryRef{};
@@ -131,6 +132,7 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   }
   if (down) {
+    ++pressHeldFrames;
     // The tutorial teaches the drag in its first attack, so it may drag there as in any game.
     const bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == 1;
     CCountry* pressed = pressCountry.IsValid() ? board->FindCountry(pressCountry) : nullptr;
@@ -190,7 +192,9 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   }
   dragJustEnded = false;
-  if (leftHeld && MovedFrom(pointerPosition, pressPoint)) {
+  // A press released on the very next frame fell between two frames with its release: it is a
+  // click where it was pressed, wherever a slow frame finds the pointer since.
+  if (leftHeld && pressHeldFrames > 0 && MovedFrom(pointerPosition, pressPoint)) {
     clickCancelled = true;
     hoverContinent = -1;
   }

@@ -198,6 +198,25 @@ TEST_F(RealInput, ADragOntoAnEnemyNeighbourOpensTheBattle)
   EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
 }
 
+// The tutorial's attack step, done as it teaches it: a drag from the country it points at onto
+// an enemy neighbour opens the battle.
+TEST_F(RealInput, TheTutorialsAttackStepIsDoneByADrag)
+{
+  Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
+        "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
+        "play_to_turn_state 12 600000\npacing 100\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
+        File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
+        "\nshot " + File("battle.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+  ASSERT_GE(target.continent, 0);
+  ASSERT_TRUE(X(Drag(source, target)));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
+  EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+}
+
 // The tutorial's first round after the human's turn: the computers' turns (at a player's pace),
 // whose conquests take feature countries (cities grow, barracks are taken), run to their end
 // without any input and the human's turn comes back; every country keeps its troop label during
@@ -252,7 +271,7 @@ TEST_F(RealInput, AfterAConquestTheWheelZoomsInAndOut)
 // out from under the pointer.
 TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
 {
-  Start("seed 4\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
         File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
         "\nshot " + File("battle.png") + "\nclick_row attack_dialog 4\nwait 1500\nshot " + File("dice.png") + "\nwait 8000\nshot " +
         File("rolled.png") + "\n");
