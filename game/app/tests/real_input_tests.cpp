@@ -205,8 +205,8 @@ TEST_F(RealInput, TheTutorialsAttackStepIsDoneByADrag)
   Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
         "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
         "play_to_turn_state 12 600000\npacing 100\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
-        File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
-        "\nshot " + File("battle.png") + "\n");
+        File("target") + "\nshot " + File("attack.png") + "\nreport " + File("before") + "\nwait_file " + File("go") +
+        " 600000\nframes 10\nreport " + File("after") + "\nshot " + File("battle.png") + "\n");
   ASSERT_TRUE(WaitFor("before")) << Failure();
   const Pointed source = ReadPointed("source"), target = ReadPointed("target");
   ASSERT_GE(target.continent, 0);
