@@ -137,6 +137,12 @@ void CHaldenBoardView::FinishCameraAdjustment()
     board->FinishCameraAdjustment();
 }
 
+void CHaldenBoardView::HideArrows()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->HideArrows();
+}
+
 void CHaldenBoardView::NoteOreChanged()
 {
   if (CGFX_Board_PC* board = Board())

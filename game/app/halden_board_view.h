@@ -39,6 +39,7 @@ public:
   // Raises the event's special zoom and chooses the feature dialog at once.
   void StartEvent(EBoardEvent event, const CCountryRef& country = {}) override;
   void FinishCameraAdjustment() override;
+  void HideArrows() override;
   void NoteOreChanged() override;
   void NoteMineralsChanged() override;
   void PlaceCapitalModel(const CCountryRef& country) override;

@@ -507,7 +507,9 @@ bool CInputScript::Begin(const InputScriptCommand& command)
                              std::to_string(m_host.humanTurnState ? m_host.humanTurnState() : -1) + " place " +
                              std::to_string(m_host.troopsToPlace ? m_host.troopsToPlace() : 0) + " player " +
                              std::to_string(m_host.currentPlayer ? m_host.currentPlayer() : -1) + " labels " +
-                             std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + "\n";
+                             std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + " camera " +
+                             std::to_string(m_host.cameraHeight ? m_host.cameraHeight() : 0.0f) + " " +
+                             std::to_string(m_host.cameraState ? m_host.cameraState() : -1) + "\n";
     if (!WriteWhole(command.text, text)) {
       m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
       return false;

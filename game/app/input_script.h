@@ -57,10 +57,10 @@
 //                       role "attacker" of play_game may be named too; the pointer follows
 //                       the window's real pointer from then on, until a command moves it
 //   wait_file FILE [MS] waits until FILE exists (at most MS engine ms, default 120000)
-//   report FILE         writes "state S turn T place P player I labels L" to FILE: the
-//                       application state, the local human's turn state (-1: none plays), the
-//                       troops left to place, the current player and the troop labels the board
-//                       drew in the last frame
+//   report FILE         writes "state S turn T place P player I labels L camera H V" to FILE:
+//                       the application state, the local human's turn state (-1: none plays),
+//                       the troops left to place, the current player, the troop labels the
+//                       board drew in the last frame, the board camera's height and its state
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -208,6 +208,9 @@ public:
     std::function<std::string()> focusScreen;
     // report: the troop labels the board drew in the last frame.
     std::function<int()> labelsDrawn;
+    // report: the board camera's height and state (0 and -1 without a board).
+    std::function<float()> cameraHeight;
+    std::function<int()> cameraState;
     std::function<bool()> actionSource;
   };
 

@@ -21,6 +21,7 @@
 #include "game/app/input_script_points.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
+#include "game/board/gfx_in_game_camera.h"
 #include "game/frontend/front_end.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -384,6 +385,17 @@ int main(int argc, char** argv)
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
         return board ? board->labelsDrawn : 0;
+      };
+      host.cameraHeight = [&app] {
+        CGFX* gfx = app->GetGFX();
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        const CGFX_InGameCamera* camera = board ? board->GetCamera() : nullptr;
+        return camera ? camera->GetPosition().y : 0.0f;
+      };
+      host.cameraState = [&app] {
+        CGFX* gfx = app->GetGFX();
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        return board ? board->GetCameraState() : -1;
       };
       host.focusScreen = [&frontEndMade] { return frontEndMade ? xk_InputScript_FocusScreen(frontEndMade->GetMainSystem()) : std::string(); };
       host.actionSource = [&app] {

@@ -530,6 +530,9 @@ public:
   std::vector<CGFX_CountryRecord*> moveTargets;
   int moveTargetIndex = 0;
   XK::xkBox frameBox{};
+  // Seconds before the camera frames an attack's source and targets chosen with the pointer: a
+  // quick click on a target still finds it where the player saw it.
+  float attackFramingDelay = 0.0f;
   int fastAttackMode = 0;
   bool altSourcePending = false;
   CGFX_CountryRecord* altSourceRecord = nullptr;
@@ -544,6 +547,8 @@ public:
   bool releaseHandled = false;
   bool dragging = false;
   XK::xkV2 pressPoint{};
+  // Frames the left button has been seen held since its press.
+  int pressHeldFrames = 0;
   XK::xkV2 clickPoint{};
   CCountryRef pressCountry{-1, -1};
   int hoverContinent = -1;
@@ -768,6 +773,9 @@ private:
   void ReleaseAll();
   // frameBox around the source and the nearest copy of each target.
   void FrameAround(CGFX_CountryRecord* source, const std::vector<CGFX_CountryRecord*>& targets);
+  // Counts the attack framing's delay down and frames frameBox once it has run out, unless the
+  // choice of an attack has ended meanwhile.
+  void UpdateAttackFraming();
   // The troop buttons: a negative delta removes, a positive one adds.
   void AdjustTroops(int delta);
   void ForEachCountry(const std::function<void(CGFX_CountryRecord&, CCountry*)>& visit);

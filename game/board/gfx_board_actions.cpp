@@ -243,7 +243,11 @@ bool CGFX_Board::GatherAttackTargets(CCountry* country)
   if (m_camera) {
     if (!altSourcePending)
       m_camera->StoreHome();
-    m_camera->FrameBox(frameBox, 0.0f, true);
+    // Chosen with the pointer, the view holds still a moment first.
+    constexpr float kPointerFramingDelay = 0.7f;
+    attackFramingDelay = pointerMode ? kPointerFramingDelay : 0.0f;
+    if (!pointerMode)
+      m_camera->FrameBox(frameBox, 0.0f, true);
   }
   PlayEffect(4);
   return true;

@@ -32,8 +32,24 @@ void CGFX_Board::SetUpCamera(XK::ScriptFile* file)
 
 void CGFX_Board::UpdateCamera()
 {
+  UpdateAttackFraming();
   if (m_cameraDriver)
     m_cameraDriver->UpdateCamera();
+}
+
+void CGFX_Board::UpdateAttackFraming()
+{
+  if (attackFramingDelay <= 0.0f)
+    return;
+  attackFramingDelay -= Clock()->FrameSeconds();
+  const CInGamePlayer* player = CurrentPlayer();
+  const CGame* game = CurrentGame();
+  const bool choosing = player && player->GetTurnState() == TURNSTATE_ATTACK && player->HasSelectedCountry() &&
+                        !(game && game->GetCurrentAttack());
+  if (!choosing)
+    attackFramingDelay = 0.0f;
+  else if (attackFramingDelay <= 0.0f && m_camera)
+    m_camera->FrameBox(frameBox, 0.0f, true);
 }
 
 void CGFX_Board::ZoomOut()

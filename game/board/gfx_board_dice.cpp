@@ -1,5 +1,6 @@
 #include "game/board/gfx_board_pc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/maths/matrix.h"
@@ -65,7 +66,22 @@ void CGFX_Board_PC::PlaceDiceRoot()
     return;
   const XK::xkM34& c = cameraLump->local;
   XK::xk_M34_SetRotationY(&diceRoot->local, -std::atan2(c.m[0][2], c.m[0][0]) * kDegreesPerRadian);
-  // Where the view meets the table; a camera looking level keeps the root under the camera.
+  // The dice are as large on the screen from any height as from the zoomed-in one.
+  const float inHeight = camera->GetZoomedInHeight();
+  const float scale = inHeight > 0.0f ? std::max(1.0f, c.t.y / inHeight) : 1.0f;
+  XK::xkM34 scaling;
+  XK::xk_M34_SetScale(&scaling, scale, scale, scale);
+  XK::xk_M34_MulInPlace(&diceRoot->local, scaling);
+  // Beside the battle: halfway between its two countries, the attacker's dice on the side the
+  // camera sees on its left. Without a battle, where the view meets the table (a camera looking
+  // level keeps the root under the camera).
+  const CGame_DecisionAttack* attack = GetGame() ? GetGame()->GetCurrentAttack() : nullptr;
+  const CGFX_CountryRecord* from = attack ? GetCountryRecord(attack->GetFrom()) : nullptr;
+  const CGFX_CountryRecord* to = attack ? GetCountryRecord(attack->GetTo()) : nullptr;
+  if (from && to) {
+    diceRoot->local.t = {0.5f * (from->centre.x + to->centre.x), 0.0f, 0.5f * (from->centre.z + to->centre.z)};
+    return;
+  }
   const float t = c.m[2][1] != 0.0f ? -c.t.y / c.m[2][1] : 0.0f;
   diceRoot->local.t = {c.t.x + t * c.m[2][0], 0.0f, c.t.z + t * c.m[2][2]};
 }

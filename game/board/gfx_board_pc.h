@@ -113,7 +113,8 @@ public:
   void StartDiceAnimation();
   // One step of the dice sequence on the board's clock; false while no throw runs.
   bool UpdateDiceAnimation();
-  // The dice root (made on first use) facing the camera's heading where its view meets y = 0.
+  // The dice root (made on first use) facing the camera's heading, halfway between the current
+  // attack's countries (without one, where the view meets y = 0), grown with the camera's height.
   void PlaceDiceRoot();
   // The camera is home again: the dice leave the table.
   void EndFrame() override;

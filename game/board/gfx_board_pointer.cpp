@@ -121,6 +121,7 @@ void CGFX_Board_PC::UpdateLeftButton()
     // so it starts no drag, and its release is no click, even once the HUD has let go.
     hudPress = pointerOverHud;
     pressPoint = pointerPosition;
+    pressHeldFrames = 0;
     pointerPrevious = pointerPosition;
     const CGFX_CountryRecord* pressed = hudPress ? nullptr : PickRecord(pressPoint);
     pressCountry = pressed ? CCountryRef{pressed->continentIndex, pressed->countryIndex} : CCountryRef{};
@@ -131,6 +132,7 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   }
   if (down) {
+    ++pressHeldFrames;
     // The tutorial teaches the drag in its first attack, so it may drag there as in any game.
     const bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == 1;
     CCountry* pressed = pressCountry.IsValid() ? board->FindCountry(pressCountry) : nullptr;
@@ -190,12 +192,17 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   }
   dragJustEnded = false;
-  if (leftHeld && MovedFrom(pointerPosition, pressPoint)) {
+  // A press released on the very next frame fell between two frames with its release: it is a
+  // click where it was pressed, wherever a slow frame finds the pointer since.
+  if (leftHeld && pressHeldFrames > 0 && MovedFrom(pointerPosition, pressPoint)) {
     clickCancelled = true;
     hoverContinent = -1;
   }
   const bool released = leftHeld;
   const bool pressedOnHud = hudPress;
+  // The click acts on the country that was under the pointer when the button went down: a
+  // camera that moved during the press takes nothing else under it.
+  const CCountryRef pressed = pressCountry;
   leftHeld = false;
   hudPress = false;
   pressCountry = {};
@@ -210,7 +217,7 @@ void CGFX_Board_PC::UpdateLeftButton()
   if (turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES || turn == TURNSTATE_PLACE_AIRFIELD ||
       turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
     return;
-  const CGFX_CountryRecord* clicked = panDragActive ? nullptr : PickRecord(pressPoint);
+  const CGFX_CountryRecord* clicked = panDragActive || !pressed.IsValid() ? nullptr : GetCountryRecord(pressed);
   if (!clicked || turn == TURNSTATE_MOVE_AFTER_ATTACK)
     return;
   const int c = clicked->continentIndex, k = clicked->countryIndex;

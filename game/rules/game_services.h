@@ -115,6 +115,8 @@ public:
   virtual void NoteOreChanged() {}
   // The player's selection was cleared: the view drawn in on it hands the camera back.
   virtual void FinishCameraAdjustment() {}
+  // Hides the attack and move arrows and their icons.
+  virtual void HideArrows() {}
   virtual void NoteMineralsChanged() {}
   virtual void PlaceCapitalModel(const CCountryRef& /*country*/) {}
   virtual void SetInteractive(bool /*on*/) {}

@@ -258,11 +258,22 @@ bool CInGamePlayer::SelectOwnCountry(int continent, int country) {
 }
 
 void CInGamePlayer::ClearCountrySelection() {
+  // The view drawn in on the selection (camera states other than the resting 0 and 1) zooms back.
+  constexpr int kEffectZoomOut = 5;
   IBoardView& view = m_game->GetBoardViewService();
   if (m_game->GetCurrentAttack() || m_selectedCountry.IsValid()) {
-    if (IsHuman()) view.SetBoardInputLocked(false);
+    if (IsHuman()) {
+      view.SetBoardInputLocked(false);
+      if (const int camera = view.GetCameraState(); camera != 0 && camera != 1) {
+        if (IGameSound* sound = m_game->GetServices().sound) sound->PlayEffect(kEffectZoomOut);
+        view.SetInteractive(false);
+      }
+    }
     m_selectedCountry.Reset();
-    if (IsLocalHuman()) m_game->CopyRollAllOption();
+    if (IsLocalHuman()) {
+      m_game->CopyRollAllOption();
+      view.HideArrows();
+    }
   }
   view.FinishCameraAdjustment();
 }

@@ -76,6 +76,12 @@ std::array<float, 3> PipColour(const std::array<float, 3>& body) {
   return luminance < 0.5f ? std::array<float, 3>{0.97f, 0.96f, 0.93f} : std::array<float, 3>{0.06f, 0.06f, 0.08f};
 }
 
+// A Classic die's pips: the owner's colour where it stands out from the body, else the plain pips.
+std::array<float, 3> ClassicPipColour(const std::array<float, 3>& body, const std::array<float, 3>& owner) {
+  const auto luminance = [](const std::array<float, 3>& c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; };
+  return std::abs(luminance(body) - luminance(owner)) >= 0.3f ? owner : PipColour(body);
+}
+
 std::string ColourText(const std::array<float, 3>& c) {
   char text[64];
   std::snprintf(text, sizeof text, "%.4f %.4f %.4f", double(c[0]), double(c[1]), double(c[2]));
@@ -85,7 +91,8 @@ std::string ColourText(const std::array<float, 3>& c) {
 // One die scene "dice\<folder>\dice.CNT" (folder may be "crimson" or "crimson\dead") with its
 // model and materials beside it. Names carry the folder, so no two dice share a model name.
 bool WriteDie(const Source& source, const std::string& folder, const std::array<float, 3>& body,
-              const std::string& litMaterial, const std::filesystem::path& modelsDir, std::string* error) {
+              const std::string& litMaterial, const std::filesystem::path& modelsDir, std::string* error,
+              const std::array<float, 3>& pip) {
   std::string prefix = "dice_" + folder;
   for (char& c : prefix)
     if (c == '\\' || c == '/') c = '_';
@@ -93,7 +100,7 @@ bool WriteDie(const Source& source, const std::string& folder, const std::array<
   text << "model " << prefix << "\ncompressed\n"
        << "material " << prefix << "_body " << ColourText(body) << "\ngroup 1\n"
        << "rounded_box 1 " << source.radius << ' ' << source.bevelSteps << "\n"
-       << "material " << prefix << "_pip " << ColourText(PipColour(body)) << "\n"
+       << "material " << prefix << "_pip " << ColourText(pip) << "\n"
        << "pips 1 " << source.pipLift << "\n";
   XK::ModelPack::BuiltModel built;
   if (!XK::ModelPack::BuildModelSource(text.str(), &built, error)) return false;
@@ -309,10 +316,14 @@ bool WriteDice(const Source& source, const std::vector<FactionDice>& factions, c
   const std::filesystem::path models(modelsDir);
   for (const FactionDice& faction : factions) {
     if (faction.dice.empty() || faction.classicDice.empty()) continue;
-    if (!WriteDie(source, faction.dice, faction.colour, litMaterial, models, error) ||
-        !WriteDie(source, faction.dice + "\\dead", source.deadBody, litMaterial, models, error) ||
-        !WriteDie(source, faction.classicDice, source.classicBody, litMaterial, models, error) ||
-        !WriteDie(source, faction.classicDice + "\\dead", source.deadBody, litMaterial, models, error))
+    const auto plain = [&](const std::string& folder, const std::array<float, 3>& body) {
+      return WriteDie(source, folder, body, litMaterial, models, error, PipColour(body));
+    };
+    // Classic dice share one body; their pips tell the owners apart.
+    if (!plain(faction.dice, faction.colour) || !plain(faction.dice + "\\dead", source.deadBody) ||
+        !WriteDie(source, faction.classicDice, source.classicBody, litMaterial, models, error,
+                  ClassicPipColour(source.classicBody, faction.colour)) ||
+        !plain(faction.classicDice + "\\dead", source.deadBody))
       return false;
     if (!source.death.empty() && (!WriteDeath(source, faction.dice, faction.colour, models, error) ||
                                   !WriteDeath(source, faction.classicDice, faction.colour, models, error)))
@@ -320,8 +331,8 @@ bool WriteDice(const Source& source, const std::vector<FactionDice>& factions, c
     for (const std::string& trail : faction.trails)
       if (!WriteTrail(trail, faction.colour, litMaterial, models, error)) return false;
   }
-  if (!WriteDie(source, "special_dice", source.specialBody, litMaterial, models, error) ||
-      !WriteDie(source, "special_dice\\dead", source.deadBody, litMaterial, models, error))
+  if (!WriteDie(source, "special_dice", source.specialBody, litMaterial, models, error, PipColour(source.specialBody)) ||
+      !WriteDie(source, "special_dice\\dead", source.deadBody, litMaterial, models, error, PipColour(source.deadBody)))
     return false;
   const std::filesystem::path animations = models / "dice" / "dice_animation";
   for (const Roll& roll : source.rolls) {

@@ -36,6 +36,8 @@ struct Report {
   int place = -1;
   int player = -1;
   int labels = -1;
+  float camera = 0.0f;
+  int view = -1;
 };
 
 class RealInput : public ::testing::Test {
@@ -110,7 +112,7 @@ protected:
   {
     Report r;
     std::string word;
-    std::ifstream(File(name)) >> word >> r.state >> word >> r.turn >> word >> r.place >> word >> r.player >> word >> r.labels;
+    std::ifstream(File(name)) >> word >> r.state >> word >> r.turn >> word >> r.place >> word >> r.player >> word >> r.labels >> word >> r.camera >> r.view;
     return r;
   }
 
@@ -133,6 +135,19 @@ protected:
       text.replace(at, 2, m_window);
     return std::system((prefix + text).c_str()) == 0;
   }
+
+  // Rest on the source (the hover selects it), press, drag over in steps, rest on the target (the
+  // hover selects it), release. The rests are long enough for a few frames of a loaded machine.
+  static std::string Drag(const Pointed& source, const Pointed& target)
+  {
+    std::string drag = "mousemove --window %W " + At(source) + " sleep 2 mousedown 1 sleep 1";
+    for (int step = 1; step <= 8; ++step)
+      drag += " sleep 0.2 mousemove --window %W " + std::to_string(source.x + (target.x - source.x) * step / 8) + " " +
+              std::to_string(source.y + (target.y - source.y) * step / 8);
+    return drag + " sleep 2 mouseup 1 sleep 1";
+  }
+
+  static std::string At(const Pointed& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
   std::string Failure() const { return m_result.out + XK::ProgramRun::LogLines(UserDir(), "GAME: player"); }
 
@@ -176,14 +191,26 @@ TEST_F(RealInput, ADragOntoAnEnemyNeighbourOpensTheBattle)
   const Pointed source = ReadPointed("source"), target = ReadPointed("target");
   ASSERT_GE(source.continent, 0);
   ASSERT_GE(target.continent, 0);
-  // Rest on the source (the hover selects it), press, drag over in steps, rest on the target (the
-  // hover selects it), release. The rests are long enough for a few frames of a loaded machine.
-  std::string drag = "mousemove --window %W " + std::to_string(source.x) + " " + std::to_string(source.y) + " sleep 2 mousedown 1 sleep 1";
-  for (int step = 1; step <= 8; ++step)
-    drag += " sleep 0.2 mousemove --window %W " + std::to_string(source.x + (target.x - source.x) * step / 8) + " " +
-            std::to_string(source.y + (target.y - source.y) * step / 8);
-  drag += " sleep 2 mouseup 1 sleep 1";
-  ASSERT_TRUE(X(drag));
+  ASSERT_TRUE(X(Drag(source, target)));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
+  EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+}
+
+// The tutorial's attack step, done as it teaches it: a drag from the country it points at onto
+// an enemy neighbour opens the battle.
+TEST_F(RealInput, TheTutorialsAttackStepIsDoneByADrag)
+{
+  Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
+        "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
+        "play_to_turn_state 12 600000\npacing 100\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
+        File("target") + "\nshot " + File("attack.png") + "\nreport " + File("before") + "\nwait_file " + File("go") +
+        " 600000\nframes 10\nreport " + File("after") + "\nshot " + File("battle.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+  ASSERT_GE(target.continent, 0);
+  ASSERT_TRUE(X(Drag(source, target)));
   Touch("go");
   ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
@@ -208,6 +235,55 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
   EXPECT_GE(back.turn, 0) << "the human's turn came back";
   // The human's view of the map: most of the tutorial's 48 countries, each with its label.
   EXPECT_GE(back.labels, 24) << Failure();
+}
+
+// A battle opened by a drag with real input and won (the script rolls until it is decided and
+// moves the troops in): back in the attack, the wheel turned away from the player draws the
+// camera in and turned towards the player takes it out again.
+TEST_F(RealInput, AfterAConquestTheWheelZoomsInAndOut)
+{
+  Start("seed 4\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
+        "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 5\n"
+        "play_to_turn_state 12 600000\nframes 40\nreport " + File("conquered") + "\nshot " + File("conquest.png") + "\nwait_file " +
+        File("in") + " 600000\nframes 30\nreport " + File("zoomed_in") + "\nshot " + File("zoomed_in.png") + "\nwait_file " +
+        File("out") + " 600000\nframes 30\nreport " + File("zoomed_out") + "\n");
+  ASSERT_TRUE(WaitFor("target")) << Failure();
+  ASSERT_TRUE(X(Drag(ReadPointed("source"), ReadPointed("target"))));
+  Touch("dragged");
+  ASSERT_TRUE(WaitFor("conquered")) << Failure();
+  const Report conquered = ReadReport("conquered");
+  ASSERT_EQ(conquered.turn, 12) << Failure();
+  ASSERT_TRUE(X("mousemove --window %W 500 300 sleep 1 click --repeat 3 --delay 500 4 sleep 2"));
+  Touch("in");
+  ASSERT_TRUE(WaitFor("zoomed_in")) << Failure();
+  const Report in = ReadReport("zoomed_in");
+  EXPECT_LT(in.camera, conquered.camera - 1.0f) << "camera height " << conquered.camera << " (state " << conquered.view << ") then "
+                                                << in.camera << " (state " << in.view << ")\n" << Failure();
+  ASSERT_TRUE(X("click --repeat 3 --delay 500 5 sleep 2"));
+  Touch("out");
+  ASSERT_TRUE(WaitFor("zoomed_out")) << Failure();
+  const Report out = ReadReport("zoomed_out");
+  EXPECT_GT(out.camera, in.camera + 1.0f) << "camera height " << in.camera << " then " << out.camera << " (state " << out.view << ")";
+}
+
+// The source of an attack chosen with a click, the target clicked a moment later where it was
+// drawn before that click: the battle opens (21), so the view framing the attack moved nothing
+// out from under the pointer.
+TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
+        File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
+        "\nshot " + File("battle.png") + "\nclick_row attack_dialog 4\nwait 1500\nshot " + File("dice.png") + "\nwait 8000\nshot " +
+        File("rolled.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+  ASSERT_GE(target.continent, 0);
+  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 click 1 sleep 0.3 mousemove --window %W " + At(target) +
+                " sleep 0.1 click 1 sleep 2"));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
+  EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
 }
 
 } // namespace RealInputTests

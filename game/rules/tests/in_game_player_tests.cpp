@@ -7,6 +7,8 @@
 #include "game/rules/in_game_player.h"
 #include "game/rules/tests/test_game.h"
 
+#include <vector>
+
 namespace {
 
 // Counts the waits and assigns the seat's faction at a given step (0: never).
@@ -74,4 +76,58 @@ TEST(InGamePlayer, AClientGivesUpOnAHostThatNeverAssignsItsFaction)
   CInGamePlayer other(&leaving.seat, &leaving.Make());
   EXPECT_EQ(leaving.app.steps, 0);
   EXPECT_EQ(leaving.app.GetLeaveReason(), 5);
+}
+
+namespace {
+
+// The board view and the sound as a human's selection is cleared: the camera state it reports
+// and what it was told.
+class CClearingView : public IBoardView, public IGameSound {
+public:
+  int GetCameraState() const override { return cameraState; }
+  void SetInteractive(bool on) override { interactive = on; }
+  void HideArrows() override { ++arrowsHidden; }
+  void FinishCameraAdjustment() override { ++adjustmentsFinished; }
+  void PlayEffect(int effect) override { effects.push_back(effect); }
+
+  int cameraState = 1;
+  bool interactive = true;
+  int arrowsHidden = 0;
+  int adjustmentsFinished = 0;
+  std::vector<int> effects;
+};
+
+} // namespace
+
+// A local human's selection cleared while the camera is drawn in on it (state 2 or 3) zooms out
+// with its sound and switches the board's selection input off; at rest (0 or 1) it is silent.
+// Either way the arrows go and the camera adjustment completes.
+TEST(InGamePlayer, ClearingTheSelectionZoomsOutAudiblyOnlyFromADrawnInView)
+{
+  for (const int cameraState : {0, 1, 2, 3}) {
+    SCOPED_TRACE(cameraState);
+    CClearingView view;
+    view.cameraState = cameraState;
+    CGameServices services;
+    services.boardView = &view;
+    services.sound = &view;
+    CGameSession session;
+    CSessionPlayer seat;
+    seat.type = PLAYERTYPE_LOCAL_HUMAN;
+    seat.faction = 0;
+    CGameRevised game(services, &session);
+    game.AddSessionPlayer(&seat, nullptr);
+    game.GetBoard().SetContinents(TestBoard::Continents({{{{{0, 1}}}, {{{0, 0}}}}}));
+    game.GetBoard().GetCountryByRef({0, 0}).AddTroops(3, 0);
+    CInGamePlayer& player = *game.GetPlayers().at(0);
+    ASSERT_TRUE(player.SelectOwnCountry(0, 0));
+
+    player.ClearCountrySelection();
+    const bool drawnIn = cameraState >= 2;
+    EXPECT_EQ(view.effects, drawnIn ? std::vector<int>{5} : std::vector<int>{});
+    EXPECT_EQ(view.interactive, !drawnIn);
+    EXPECT_EQ(view.arrowsHidden, 1);
+    EXPECT_EQ(view.adjustmentsFinished, 1);
+    EXPECT_FALSE(player.HasSelectedCountry());
+  }
 }

@@ -74,7 +74,7 @@ local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC", [18] = "HUD_HINT_CARD_CL
 -- The HUD's own state between frames.
 Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
-    banner = nil, bannerSince = nil, battleSince = nil, chosen = {}, autoState = nil, autoPlayer = nil,
+    banner = nil, bannerSince = nil, battleSince = nil, lastRound = nil, chosen = {}, autoState = nil, autoPlayer = nil,
     pausedStep = nil, rollAll = false,
 }
 
@@ -278,7 +278,11 @@ end
 -- for them, unless battle animations are off; every other round shows a moment.
 local function battle_update()
     local attackerHere = ask("is_attacker_not_local_human", true) == false or ask("is_attacker_ai", false) == true
-    if ask("get_all_turn_state", 0) ~= TURN_WAITING_FOR_DEFENDER or not ask("have_we_dice_results", false) or not attackerHere then
+    local state = ask("get_all_turn_state", 0)
+    if state ~= TURN_WAITING_FOR_DEFENDER and state ~= TURN_ATTACK_DICE then
+        Hud.lastRound = nil
+    end
+    if state ~= TURN_WAITING_FOR_DEFENDER or not ask("have_we_dice_results", false) or not attackerHere then
         Hud.battleSince = nil
         return
     end
@@ -299,6 +303,7 @@ local function battle_update()
     -- The round's losses, then the attack's next step (another round, the move after a
     -- conquest, or back to choosing an attack).
     Hud.battleSince = nil
+    Hud.lastRound = { attackers = ask("get_num_attacking_troops", 0), defenders = ask("get_num_defending_troops", 0) }
     hud("finish_battle")
     hud("finish_attack")
 end
@@ -608,11 +613,24 @@ local function roll(all)
     end)
 end
 
+-- A side's troops in the attack dialog and, after a round of the same attack, what that round
+-- cost it.
+local function battle_troops(row, side)
+    return function()
+        local troops = ask(row, 0)
+        local before = Hud.lastRound and Hud.lastRound[side]
+        if not before or before <= troops then
+            return tostring(troops)
+        end
+        return string.format(tr("HUD_TROOPS_LOST"), troops, before - troops)
+    end
+end
+
 game_dialog("attack_dialog", {
     key = "HUD_ATTACK_TITLE",
     rows = {
-        { info = true, key = "HUD_ATTACKERS", value = number("get_num_attacking_troops") },
-        { info = true, key = "HUD_DEFENDERS", value = number("get_num_defending_troops") },
+        { info = true, key = "HUD_ATTACKERS", value = battle_troops("get_num_attacking_troops", "attackers") },
+        { info = true, key = "HUD_DEFENDERS", value = battle_troops("get_num_defending_troops", "defenders") },
         {
             key = "HUD_DICE",
             values = function() return counting(1, max_dice()) end,

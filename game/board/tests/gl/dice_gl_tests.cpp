@@ -117,6 +117,14 @@ protected:
     ASSERT_NE(dice.slideAnim, nullptr);
     ASSERT_GT(dice.positions[0][0][0].m[0][0], 0.0f);
     m_board->PlaceDiceRoot();
+    // The dice at their own size, as the zoomed-in camera shows them (from higher up they grow).
+    XK::xkM34& root = m_board->GetDiceRoot()->local;
+    const XK::xkV3 at = root.t;
+    const float grown = std::hypot(root.m[0][0], root.m[0][1], root.m[0][2]);
+    XK::xkM34 shrink;
+    XK::xk_M34_SetScale(&shrink, 1.0f / grown, 1.0f / grown, 1.0f / grown);
+    XK::xk_M34_MulInPlace(&root, shrink);
+    root.t = at;
     ASSERT_NE(m_board->GetDiceRoot(), nullptr);
   }
   void TearDown() override
@@ -226,6 +234,21 @@ TEST_F(DiceGlTest, AThrowIsDrawnMidFlightAndAtRest)
     EXPECT_GT(changed, 100);
   }
   m_board->GetDice()->HideAll();
+}
+
+// Seen from twice the zoomed-in height the dice are twice as large, so they look the same size;
+// from lower down they keep their own size.
+TEST_F(DiceGlTest, TheDiceGrowWithTheCamerasHeight)
+{
+  XK::Lump* camera = m_board->GetCamera()->GetCameraLump();
+  const float in = m_board->GetCamera()->GetZoomedInHeight();
+  for (const auto& [height, scale] : {std::pair{2.0f * in, 2.0f}, std::pair{in, 1.0f}, std::pair{0.5f * in, 1.0f}}) {
+    camera->local.t.y = height;
+    m_board->PlaceDiceRoot();
+    const XK::xkM34& root = m_board->GetDiceRoot()->local;
+    EXPECT_NEAR(std::hypot(root.m[0][0], root.m[0][1], root.m[0][2]), scale, 1e-4f) << height;
+    EXPECT_NEAR(std::hypot(root.m[1][0], root.m[1][1], root.m[1][2]), scale, 1e-4f) << height;
+  }
 }
 
 TEST_F(DiceGlTest, EachDieAtRestSeenFromAboveReadsItsValueByItsPips)
