@@ -79,6 +79,7 @@ int CNetworkGame::CreateSession() {
   std::snprintf(s.name, sizeof s.name, "%s", m_host->GetProfileName().c_str());
   const int type = settings.gameType >= 0 && settings.gameType <= 2 ? settings.gameType : 0;
   xk_Nal_SetGameType(&s, kGameTypeNames[type]);
+  s.ranked = m_ranked ? 1 : 0;
   std::snprintf(s.gameVariant, sizeof s.gameVariant, "%s", xk_Net_SessionSettingsText(settings).c_str());
   xk_DD_SetOption(m_ctx, 1, 21);
   return xk_DD_CreateSession(m_ctx, &s);
