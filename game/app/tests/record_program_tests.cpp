@@ -2,8 +2,8 @@
 // played to its end, quit half-way, or saved, resumed and finished; then the Statistics screen.
 // The profile's record is read from the log line the program writes when it stores the
 // profile ("RECORD: profile N: played P won W lost L, maps played 0x... won 0x..."), and the
-// screen is kept as "record_program_shots/<test>/war_record.png" to be looked at. The dice are
-// not seeded: what the tests check holds whoever wins.
+// screen is kept as "record_program_shots/<test>/war_record.png" to be looked at. The game's
+// random draws are seeded, so a run can be repeated; what the tests check holds whoever wins.
 #include "game/app/tests/program_run.h"
 #include "tools/hub/tests/hub_processes.h"
 
@@ -106,6 +106,9 @@ protected:
   std::string PlayToTheEnd() const { return "play_game 6 " + std::to_string(kGameSeconds * 1000) + "\n"; }
 };
 
+// The seed of the game's random draws (the dice, the computer's choices) in every run.
+const std::string kSeed = "seed 20261215\n";
+
 } // namespace
 
 // Quitting a game half-way (the pause menu's "Quit game", confirmed) records what leaving
@@ -115,7 +118,7 @@ class GameRecordProgram : public RecordRuns {};
 TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
 {
   Run("quit.txt",
-      StartClassicGameScript() +
+      kSeed + StartClassicGameScript() +
           "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
           "click_row fe_question 2\nwait_state 6 120000\n" +
           ShowRecord(),
@@ -178,7 +181,7 @@ class LongGameRecord : public RecordRuns {};
 
 TEST_F(LongGameRecord, AGamePlayedToItsEndIsCountedOnce)
 {
-  Run("play.txt", StartClassicGameScript() + PlayToTheEnd() + ShowRecord(), kGameSeconds + 300);
+  Run("play.txt", kSeed + StartClassicGameScript() + PlayToTheEnd() + ShowRecord(), kGameSeconds + 300);
   const std::vector<Record> records = Records();
   ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");
   ExpectOneGameFinished(records[0]);
@@ -189,7 +192,7 @@ TEST_F(LongGameRecord, AGamePlayedToItsEndIsCountedOnce)
 TEST_F(LongGameRecord, AGameSavedResumedAndFinishedIsCountedOnce)
 {
   Run("save.txt",
-      StartClassicGameScript() + "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
+      kSeed + StartClassicGameScript() + "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
                            "wait_state 6 60000\nframes 10\nquit\n",
       kQuickRunSeconds);
   ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
@@ -199,7 +202,7 @@ TEST_F(LongGameRecord, AGameSavedResumedAndFinishedIsCountedOnce)
   EXPECT_EQ(records[0].mapsPlayed, 0u);
 
   Run("load.txt",
-      "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\npacing 0\n" +
+      kSeed + "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\npacing 0\n" +
           PlayToTheEnd() + ShowRecord(),
       kGameSeconds + 300);
   records = Records();
