@@ -10,6 +10,7 @@
 #include "engine/net/migration.h"
 #include "engine/net/session.h"
 #include "game/net/network_game.h"
+#include "game/net/network_game_local.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
@@ -240,6 +241,11 @@ int CNetworkGame::SetupLocalPlayers(CSessionPlayer& seat) {
   std::snprintf(request.name, sizeof request.name, "%s", seat.name.c_str());
   request.gameLink = &seat;
   request.gameBlock[0] = computer ? 1 : 0;
+  int rating = 0;
+  if (!computer && m_host->GetRating(m_host->GetGameSession().gameType, &rating)) {
+    netgame::Write32(request.gameBlock + netgame::kBlockHasRating, 1);
+    netgame::Write32(request.gameBlock + netgame::kBlockRating, static_cast<uint32_t>(rating));
+  }
   // Both voice bytes carry the voice mode; only an open microphone records at once.
   const int voice = computer ? 0 : m_host->GetVoiceMode(seat);
   request.voice[0] = request.voice[1] = static_cast<uint8_t>(voice);
