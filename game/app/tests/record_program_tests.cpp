@@ -4,6 +4,7 @@
 // profile ("RECORD: profile N: played P won W lost L, maps played 0x... won 0x..."), and the
 // screen is kept as "record_program_shots/<test>/war_record.png" to be looked at. The game's
 // random draws are seeded, so a run can be repeated; what the tests check holds whoever wins.
+// A ranked duel of two programs over a hub ends in the hub's boards and the Leaderboards screen.
 #include "game/app/tests/network_program_run.h"
 #include "tools/hub/hub_leaderboards.h"
 #include "tools/hub/hub_server.h"
@@ -223,8 +224,8 @@ std::string LeaderboardShot(const NetworkMachine& machine)
 // one who left finishes last; the host's game ends with it the winner. Both ratings (1600 at
 // first) move by 16, to the World Conquest board and each program's rating statistic, and
 // both players' end-of-game scores reach the score boards; the host's Leaderboards screen
-// (opening on the games-won board) lists the two. Minutes long, so labelled "long".
-TEST(LongRankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
+// (opening on the games-won board) lists the two.
+TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
 {
   NetworkMachine host{"Hostess"}, client{"Guest"};
   if (host.display.Name().empty() || client.display.Name().empty())
