@@ -141,8 +141,9 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
   case kExitSessionClosed:
   case kExitNoOtherHuman:
     m_returnScreen = online ? RETURN_MAIN : career ? (m_reloadCampaign ? RETURN_RELOAD_CAMPAIGN : RETURN_CAREER_NEW) : RETURN_MAIN;
-    if (!online)
-      RunExitStep(m_hooks.recordEndStatistics, reason);
+    // A network game's end too: its players who stay to the end never quit it, so nothing else
+    // would record their scores (one who left recorded them then; the game records once).
+    RunExitStep(m_hooks.recordEndStatistics, reason);
     if (net.IsInGamePeriod() && net.IsHost())
       net.EndNetworkGame(reason);
     if (net.IsInGamePeriod() || net.IsWaitingForHostEnd())

@@ -6,7 +6,6 @@
 #include "game/profiles/player_profile.h"
 #include "game/frontend/front_end.h"
 
-#include "engine/foundation/random/random.h"
 #include "engine/input/control_wrapper.h"
 
 #include <cmath>
@@ -233,10 +232,10 @@ int CFrontEndCallBack::PrintSavedStat(IStack&)
   return 0;
 }
 
+// A developer build's row that makes up a rating; here statistic 1 follows the ranked rating
+// alone, so the row leaves it as it is.
 int CFrontEndCallBack::SaveStats(IStack&)
 {
-  if (XK::CPlayerProfile* profile = ActiveProfile())
-    XK::SetAchievementStat(&profile->achievements, ProfileController(), 1, xk_Random_Int(1600, 3000));
   return 0;
 }
 

@@ -68,6 +68,8 @@ struct CNetworkGameEvents {
       const int member = player->member ? player->member->index : player->memberIndex;
       seat = net->m_host->AddRemotePlayer(player->name, player->gameBlock[0] != 0, member, player->id);
     }
+    // The rating the player's machine put in its record: a ranked game weighs results by it.
+    if (seat) seat->rating = static_cast<int32_t>(netgame::Read32(player->gameBlock + netgame::kBlockRating));
     net->m_host->SortSessionPlayers();
     net->m_host->RefreshMenus();
     if (seat && net->IsClient()) net->RequestPlayerInfo(*seat);

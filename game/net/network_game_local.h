@@ -22,6 +22,11 @@ inline void Write32(uint8_t* p, uint32_t v) {
 // a is newer than b on a wrapping 16-bit counter.
 inline bool SequenceNewer(uint16_t a, uint16_t b) { return a != b && static_cast<uint16_t>(a - b) < 0x8000u; }
 
+// The words of a network player's game block: the player kind (0 human, 1 computer), whether
+// the human's profile has a rating, and that rating for the session's game type.
+inline constexpr int kBlockHasRating = 4;
+inline constexpr int kBlockRating = 8;
+
 // Class flags of the game messages.
 inline constexpr uint16_t kGuaranteed = 0x0001;
 inline constexpr uint16_t kFixedLength = 0x0008;

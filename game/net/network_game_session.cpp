@@ -10,6 +10,7 @@
 #include "engine/net/migration.h"
 #include "engine/net/session.h"
 #include "game/net/network_game.h"
+#include "game/net/network_game_local.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 #include "game/state/app_state.h"
@@ -80,6 +81,7 @@ int CNetworkGame::CreateSession() {
   std::snprintf(s.name, sizeof s.name, "%s", m_host->GetProfileName().c_str());
   const int type = settings.gameType >= 0 && settings.gameType <= 2 ? settings.gameType : 0;
   xk_Nal_SetGameType(&s, kGameTypeNames[type]);
+  s.ranked = m_ranked ? 1 : 0;
   std::snprintf(s.gameVariant, sizeof s.gameVariant, "%s", xk_Net_SessionSettingsText(settings).c_str());
   xk_DD_SetOption(m_ctx, 1, 21);
   return xk_DD_CreateSession(m_ctx, &s);
@@ -241,6 +243,11 @@ int CNetworkGame::SetupLocalPlayers(CSessionPlayer& seat) {
   std::snprintf(request.name, sizeof request.name, "%s", seat.name.c_str());
   request.gameLink = &seat;
   request.gameBlock[0] = computer ? 1 : 0;
+  int rating = 0;
+  if (!computer && m_host->GetRating(m_host->GetGameSession().gameType, &rating)) {
+    netgame::Write32(request.gameBlock + netgame::kBlockHasRating, 1);
+    netgame::Write32(request.gameBlock + netgame::kBlockRating, static_cast<uint32_t>(rating));
+  }
   // Both voice bytes carry the voice mode; only an open microphone records at once.
   const int voice = computer ? 0 : m_host->GetVoiceMode(seat);
   request.voice[0] = request.voice[1] = static_cast<uint8_t>(voice);

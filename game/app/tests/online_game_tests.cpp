@@ -85,10 +85,10 @@ protected:
 };
 
 // The host's way to its lobby: the online menu's "Host a Game", then "Create Game" with the
-// default settings; it stays there while the other program comes.
+// default settings (a player match); it stays there while the other program comes.
 std::string OnlineHostToLobby(const NetworkMachine& host, int waitMs)
 {
-  return kToOnlineMenu + host.Shot("online.png") + "click_row mp_online 1\nframes 6\nclick_row mp_host 5\nframes 10\n" +
+  return kToOnlineMenu + host.Shot("online.png") + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 6\nframes 10\n" +
          host.Shot("hosted.png") + "wait " + std::to_string(waitMs) + "\n" + host.Shot("lobby.png") + "quit\n";
 }
 

@@ -2,13 +2,18 @@
 // played to its end, quit half-way, or saved, resumed and finished; then the Statistics screen.
 // The profile's record is read from the log line the program writes when it stores the
 // profile ("RECORD: profile N: played P won W lost L, maps played 0x... won 0x..."), and the
-// screen is kept as "record_program_shots/<test>/war_record.png" to be looked at. The dice are
-// not seeded: what the tests check holds whoever wins.
-#include "game/app/tests/program_run.h"
+// screen is kept as "record_program_shots/<test>/war_record.png" to be looked at. The game's
+// random draws are seeded, so a run can be repeated; what the tests check holds whoever wins.
+// A ranked duel of two programs over a hub ends in the hub's boards and the Leaderboards screen.
+#include "game/app/tests/network_program_run.h"
+#include "tools/hub/hub_leaderboards.h"
+#include "tools/hub/hub_server.h"
 #include "tools/hub/tests/hub_processes.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -106,6 +111,9 @@ protected:
   std::string PlayToTheEnd() const { return "play_game 6 " + std::to_string(kGameSeconds * 1000) + "\n"; }
 };
 
+// The seed of the game's random draws (the dice, the computer's choices) in every run.
+const std::string kSeed = "seed 20261215\n";
+
 } // namespace
 
 // Quitting a game half-way (the pause menu's "Quit game", confirmed) records what leaving
@@ -115,7 +123,7 @@ class GameRecordProgram : public RecordRuns {};
 TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
 {
   Run("quit.txt",
-      StartClassicGameScript() +
+      kSeed + StartClassicGameScript() +
           "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
           "click_row fe_question 2\nwait_state 6 120000\n" +
           ShowRecord(),
@@ -173,12 +181,120 @@ TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
   EXPECT_EQ(LightPixelsOfEntry(shot, 2), 0) << "a second entry is listed";
 }
 
+namespace {
+
+// The scores a hub's board holds, by the name of each entry's player (the hub stopped).
+std::map<std::string, int32_t> BoardScores(const fs::path& dataDir, const char* board)
+{
+  std::map<std::string, int32_t> scores;
+  XK::HubLeaderboards boards;
+  std::string error;
+  if (!boards.Open(XK::HubLeaderboardsPath(dataDir.string()), &error)) {
+    ADD_FAILURE() << error;
+    return scores;
+  }
+  std::vector<XK::HubEntry> entries;
+  EXPECT_TRUE(boards.Download(boards.FindBoard(board), 0, XK::HubRange::Global, 1, 10, &entries)) << board;
+  for (const XK::HubEntry& entry : entries)
+    scores[entry.name] = entry.score;
+  return scores;
+}
+
+// The rating statistic ("ELO_STAT") a program stored for its user; -1 when there is none.
+int32_t RatingStatistic(const NetworkMachine& machine)
+{
+  std::ifstream stats(fs::path(machine.UserDir()) / "online" / "stats.txt");
+  int32_t value = -1;
+  for (std::string word; stats >> word;)
+    if (word == "ELO_STAT")
+      stats >> value;
+  return value;
+}
+
+// The Leaderboards screen (main menu row 8) once the uploads are through, and its shot.
+std::string LeaderboardShot(const NetworkMachine& machine)
+{
+  return "wait_state 6 300000\nwait 8000\nclick_row main 8\nwait 8000\n" + machine.Shot("leaderboard.png") + "quit\n";
+}
+
+} // namespace
+
+// A ranked duel of two programs over a hub: the host chooses a ranked match on the online host
+// screen, the other program finds and joins it, and it leaves the game at its first turn. The
+// one who left finishes last; the host's game ends with it the winner. Both ratings (1600 at
+// first) move by 16, to the World Conquest board and each program's rating statistic, and
+// both players' end-of-game scores reach the score boards; the host's Leaderboards screen
+// (opening on the games-won board) lists the two.
+TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
+{
+  NetworkMachine host{"Hostess"}, client{"Guest"};
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  XK::Test::TempDir hubDir;
+  const fs::path dataDir = hubDir.Path() / "data";
+  const std::string portFile = (hubDir.Path() / "port").string();
+  auto hub = std::make_unique<HubTest::ChildProcess>(
+      std::vector<std::string>{XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", dataDir.string()});
+  const int port = HubTest::WaitForPortFile(portFile);
+  ASSERT_GT(port, 0) << "the hub wrote no port file";
+  const std::string online = "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:" + std::to_string(port);
+  for (NetworkMachine* machine : {&host, &client})
+    machine->SmallWindow();
+
+  const std::string toOnline = kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n";
+  // A ranked match, the duel map (the third of the maps for two) and the quick length; at the
+  // game's end the message of who left is read.
+  const std::string hostScript = toOnline + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 1\nframes 4\n" +
+                                 "click_row mp_host_online 4\nframes 4\nclick_row mp_host_online 4\nframes 4\n"
+                                 "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
+                                 host.Shot("host.png") + "click_row mp_host_online 6\nwait 45000\n" + host.Shot("lobby.png") +
+                                 "click_row mp_lobby 9\nwait_state 11 600000\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") +
+                                 "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" + LeaderboardShot(host);
+  // The pause menu's "Quit game", confirmed, at its first turn (a network game does not pause).
+  const std::string clientScript = toOnline + "wait 15000\nclick_row mp_online 2\nwait 8000\nclick_row mp_search 1\n"
+                                   "wait_state 11 600000\nplay_to_turn_state 1 600000\nframes 10\n" + client.Shot("turn.png") +
+                                   "click_row hud 8\nframes 10\nclick_row pause_menu 5\nframes 4\n"
+                                   "click_row fe_question 2\n" + LeaderboardShot(client);
+  RunResult hosted, joined;
+  RunSideBySide([&] { return host.Run(hostScript, online, " -online_user 1"); },
+                [&] { return client.Run(clientScript, online, " -online_user 2"); }, &hosted, &joined);
+  hub.reset();
+  host.KeepShots("record_program_shots/ranked_duel/host");
+  client.KeepShots("record_program_shots/ranked_duel/client");
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const NetworkMachine* machine : {&host, &client}) {
+    SCOPED_TRACE(machine->persona);
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+    EXPECT_EQ(LogLines(machine->UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+  }
+
+  const std::map<std::string, int32_t> ratings = BoardScores(dataDir, "SKILL_RANKED_WORLDDOM");
+  EXPECT_EQ(ratings, (std::map<std::string, int32_t>{{"Hostess", 1616}, {"Guest", 1584}}));
+  EXPECT_EQ(RatingStatistic(host), 1616);
+  EXPECT_EQ(RatingStatistic(client), 1584);
+  for (const char* board : {"STATS_OVERKILL", "STATS_TROOPS_KILLED", "STATS_COUNTRIES_CONQUERED"}) {
+    const std::map<std::string, int32_t> scores = BoardScores(dataDir, board);
+    EXPECT_EQ(scores.count("Hostess"), 1u) << board;
+    EXPECT_EQ(scores.count("Guest"), 1u) << board;
+  }
+  EXPECT_EQ(BoardScores(dataDir, "STATS_GAMES_WON"), (std::map<std::string, int32_t>{{"Hostess", 1}, {"Guest", 0}}));
+  for (const char* board : {"SKILL_RANKED_CMDROOM", "SKILL_RANKED_CLASSIC"})
+    EXPECT_TRUE(BoardScores(dataDir, board).empty()) << board;
+
+  Picture shot;
+  ASSERT_TRUE(ReadPicture(host.dir.Path() / "leaderboard.png", &shot)) << hosted.out;
+  EXPECT_GT(LightPixelsOfEntry(shot, 1), 20) << "the winner's entry is not listed";
+  EXPECT_GT(LightPixelsOfEntry(shot, 2), 20) << "the other player's entry is not listed";
+  EXPECT_EQ(LightPixelsOfEntry(shot, 3), 0) << "a third entry is listed";
+}
+
 // Whole games: minutes each on the software rasteriser, so labelled "long".
 class LongGameRecord : public RecordRuns {};
 
 TEST_F(LongGameRecord, AGamePlayedToItsEndIsCountedOnce)
 {
-  Run("play.txt", StartClassicGameScript() + PlayToTheEnd() + ShowRecord(), kGameSeconds + 300);
+  Run("play.txt", kSeed + StartClassicGameScript() + PlayToTheEnd() + ShowRecord(), kGameSeconds + 300);
   const std::vector<Record> records = Records();
   ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");
   ExpectOneGameFinished(records[0]);
@@ -189,7 +305,7 @@ TEST_F(LongGameRecord, AGamePlayedToItsEndIsCountedOnce)
 TEST_F(LongGameRecord, AGameSavedResumedAndFinishedIsCountedOnce)
 {
   Run("save.txt",
-      StartClassicGameScript() + "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
+      kSeed + StartClassicGameScript() + "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
                            "wait_state 6 60000\nframes 10\nquit\n",
       kQuickRunSeconds);
   ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
@@ -199,7 +315,7 @@ TEST_F(LongGameRecord, AGameSavedResumedAndFinishedIsCountedOnce)
   EXPECT_EQ(records[0].mapsPlayed, 0u);
 
   Run("load.txt",
-      "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\npacing 0\n" +
+      kSeed + "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\npacing 0\n" +
           PlayToTheEnd() + ShowRecord(),
       kGameSeconds + 300);
   records = Records();

@@ -428,6 +428,17 @@ protected:
   std::vector<std::unique_ptr<XK::SimOnline>> others;
 };
 
+// The developer rows leave a player's rating statistic as the ranked games made it.
+TEST_F(LeaderboardRows, DeveloperStatRowsLeaveTheRatingStatistic)
+{
+  SelectProfile();
+  XK::CPlayerProfile* profile = app->GetProfileManager().GetActiveProfile();
+  profile->achievements.Init(0x5A5A);
+  ASSERT_TRUE(XK::SetAchievementStat(&profile->achievements, 0, 1, 1523));
+  EXPECT_EQ(Run("game:SaveStats() game:PrintSavedStat()"), "");
+  EXPECT_EQ(XK::GetAchievementStat(&profile->achievements, 0, 1), 1523);
+}
+
 TEST_F(LeaderboardRows, TheScreenPagesThroughTheSelectedBoard)
 {
   Frame();

@@ -885,6 +885,19 @@ struct SeatedSession {
 
 }  // namespace
 
+// Each human's record carries its profile's rating, so every machine weighs a ranked result by
+// the other players' own ratings.
+TEST(NetworkGame, EveryMachineSeatsEachHumanWithItsOwnRating) {
+  SeatedSession s;
+  for (size_t i = 0; i < SeatedSession::kCount; ++i) s[i].host.rating = 1500 + 100 * static_cast<int>(i);
+  s.SeatEveryone();
+  for (size_t i = 0; i < SeatedSession::kCount; ++i)
+    for (const CSessionPlayer* seat : s[i].host.seats) {
+      const int owner = seat->name.back() - '1';
+      EXPECT_EQ(seat->rating, 1500 + 100 * owner) << "machine " << i << ", " << seat->name;
+    }
+}
+
 // A human's machine leaves a running game: every other machine reads who left, by name, whether
 // a client left (the host hands its seat to the computer), or the host (its session closes, or,
 // when the game may migrate, the migration dialog names it).

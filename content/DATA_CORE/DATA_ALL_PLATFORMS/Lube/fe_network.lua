@@ -14,7 +14,7 @@ local LENGTHS = { { key = "FE_LENGTH_QUICK" }, { key = "FE_LENGTH_NORMAL" }, { k
 local FACTION_KEYS = { "FE_FACTION_1", "FE_FACTION_2", "FE_FACTION_3", "FE_FACTION_4", "FE_FACTION_5", "FE_FACTION_6" }
 
 -- The host's settings, the search results and the lobby's state.
-Lan = { type = 1, seats = 2, map = 1, length = 2, sessions = {} }
+Lan = { match = 1, type = 1, seats = 2, map = 1, length = 2, sessions = {} }
 Lobby = { countdown_end = nil, starting = false }
 
 local function now()
@@ -74,9 +74,13 @@ end
 
 -- Host a game ---------------------------------------------------------------------------
 
-fe_screen("mp_host", {
-    key = "FE_TITLE_MP_HOST",
-    rows = {
+-- An online game may be ranked: its result changes the players' ratings on the online boards.
+local MATCHES = { { key = "FE_MP_MATCH_PLAYER" }, { key = "FE_MP_MATCH_RANKED" } }
+
+-- The host screen of the local network's menu, and the online one's, which starts with the
+-- choice of a player or a ranked match.
+local function host_screen(name, online)
+    local rows = {
         {
             key = "FE_MP_GAME_TYPE",
             values = function() return GAME_TYPES end,
@@ -114,14 +118,26 @@ fe_screen("mp_host", {
                 -- The host's own seat first: the session is listed under its player's name.
                 fe_call(player_session_manager, "reset")
                 fe_seat_own_player()
-                fe_call(network, "set_ranked", false)
+                fe_call(network, "set_ranked", online and Lan.match == 2)
                 -- A refusal shows its own message; success arrives at session.after_create_session.
                 fe_call(network, "start_create_session", "after_create_session")
             end,
         },
         fe_back_row(),
-    },
-})
+    }
+    if online then
+        table.insert(rows, 1, {
+            key = "FE_MP_MATCH",
+            values = function() return MATCHES end,
+            get = function() return Lan.match end,
+            set = function(index) Lan.match = index end,
+        })
+    end
+    fe_screen(name, { key = "FE_TITLE_MP_HOST", rows = rows })
+end
+
+host_screen("mp_host", false)
+host_screen("mp_host_online", true)
 
 -- Find a game ---------------------------------------------------------------------------
 
@@ -344,7 +360,7 @@ fe_screen("mp_lobby", {
 
 -- The network game plays over the online services when they hold lobbies, else over the
 -- local network: both menus host and find games the same way.
-local function network_menu(name, title)
+local function network_menu(name, title, host)
     fe_screen(name, {
         key = title,
         on_push = function()
@@ -352,15 +368,15 @@ local function network_menu(name, title)
             fe_call(game_session, "set_is_tutorial", false)
         end,
         rows = {
-            { key = "FE_MP_HOST", action = function() fe_open("mp_host") end },
+            { key = "FE_MP_HOST", action = function() fe_open(host) end },
             { key = "FE_MP_FIND", action = function() fe_open("mp_search") end },
             fe_back_row(),
         },
     })
 end
 
-network_menu("mp_lan", "FE_TITLE_MP_LAN")
-network_menu("mp_online", "FE_TITLE_MP_ONLINE")
+network_menu("mp_lan", "FE_TITLE_MP_LAN", "mp_host")
+network_menu("mp_online", "FE_TITLE_MP_ONLINE", "mp_host_online")
 
 -- Events of the network game ----------------------------------------------------------------
 
