@@ -97,6 +97,32 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
   EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 44, 84, 604, 264, 30)) << "the tip's text";
 }
 
+// The tutorial waits for the step it teaches: at its first attack the next step is held (the
+// shot shows the reminder on the hint line) until the player has attacked; then the turn goes on
+// to the move.
+TEST_F(Campaign, TheTutorialHoldsTheNextStepUntilThePlayerAttacks)
+{
+  if (kTooSlowForAHumansTurn)
+    GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  const fs::path held = m_dir.Path() / "held.txt", on = m_dir.Path() / "on.txt";
+  const std::string script = ToCampaign() + "seed 1\npacing 0\nclick_row career_new 5\nwait_state 11 180000\n" +
+                             "play_to_turn_state 12 600000\nframes 30\nclick_row tutorial_tip 2\nframes 10\n" +
+                             "click_row hud 5\nframes 30\nreport " + held.string() + "\n" + ShotTo("held.png") +
+                             "play_to_turn_state 14 600000\nreport " + on.string() + "\nquit\n";
+  const RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  const auto read = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  EXPECT_EQ(read(held).find("state 11 turn 12 "), 0u) << read(held) << run.out;
+  EXPECT_EQ(read(on).find("state 11 turn 14 "), 0u) << read(on) << run.out;
+  Picture shot;
+  ASSERT_TRUE(ReadShot("held.png", &shot)) << run.out;
+  KeepShot("held.png", "program_tutorial_attack_held.png");
+}
+
 // The quick-game screen offers the maps the campaign has yet to open after the open ones, each
 // marked locked on one line of its row in every language; starting on one answers with the
 // mission that opens it and starts nothing.
