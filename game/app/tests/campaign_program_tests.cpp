@@ -97,19 +97,22 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
   EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 44, 84, 604, 264, 30)) << "the tip's text";
 }
 
-// The tutorial waits for the step it teaches: at its first attack the next step is held (the
-// shot shows the reminder on the hint line) until the player has attacked; then the turn goes on
-// to the move.
-TEST_F(Campaign, TheTutorialHoldsTheNextStepUntilThePlayerAttacks)
+// The tutorial waits for the step it teaches: in the player's second turn (the first only places
+// troops) the next step is held at the attack (the shot shows the reminder on the hint line)
+// until the player has attacked; then the turn goes on to the move. Many minutes of play.
+class LongTutorialSteps : public Campaign {};
+
+TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
 {
   if (kTooSlowForAHumansTurn)
     GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const fs::path held = m_dir.Path() / "held.txt", on = m_dir.Path() / "on.txt";
   const std::string script = ToCampaign() + "seed 1\npacing 0\nclick_row career_new 5\nwait_state 11 180000\n" +
-                             "play_to_turn_state 12 600000\nframes 30\nclick_row tutorial_tip 2\nframes 10\n" +
-                             "click_row hud 5\nframes 30\nreport " + held.string() + "\n" + ShotTo("held.png") +
-                             "play_to_turn_state 14 600000\nreport " + on.string() + "\nquit\n";
-  const RunResult run = Play(script);
+                             "play_turns 1 900000\nplay_to_turn_state 12 900000\nframes 30\nclick_row hud 5\nframes 30\n" +
+                             "report " + held.string() + "\n" + ShotTo("held.png") + "play_to_turn_state 14 900000\nreport " +
+                             on.string() + "\nquit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
+                                    2400, "LP_NUM_THREADS=2");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
   const auto read = [](const fs::path& file) {

@@ -24,7 +24,7 @@ local TIP_OF_STATE = {
     [TURN_REINFORCE] = TIP_PLACE, [TURN_ATTACK] = TIP_ATTACK, [TURN_ATTACK_DICE] = TIP_DICE, [TURN_MOVE] = TIP_MOVE,
 }
 
-Tutorial = { active = false, tip = nil, shown = {}, drafting = false, done = {}, state = nil, openStep = nil }
+Tutorial = { active = false, tip = nil, shown = {}, drafting = false, done = {}, state = nil, openStep = nil, turns = 0 }
 
 -- The steps the player makes, by the turn state they are made in, and what the reminder says
 -- when the player would pass one by.
@@ -78,14 +78,15 @@ local function human_turn()
     return fe_call(dialog_sys, "is_current_player_not_local_human") == false
 end
 
--- Whether the step can be made now.
+-- Whether the step can be made now. The player's first turn only places troops (as the attack
+-- tip says): attacking and moving are waited for from its second.
 local function step_open(step)
     if step == "place" then
         return (fe_call(dialog_sys, "get_human_num_reinforcements") or 0) > 0
     elseif step == "attack" then
-        return fe_call(dialog_sys, "has_attack_to_make") == true
+        return Tutorial.turns > 1 and fe_call(dialog_sys, "has_attack_to_make") == true
     elseif step == "move" then
-        return fe_call(dialog_sys, "has_move_to_make") == true
+        return Tutorial.turns > 1 and fe_call(dialog_sys, "has_move_to_make") == true
     elseif step == "cards" then
         return (fe_call(dialog_sys, "get_human_num_stars") or 0) > 0 and (fe_call(dialog_sys, "get_set_bonus") or 0) > 0
     elseif step == "objective" then
@@ -99,6 +100,9 @@ end
 -- counts once its dice are asked for. Placing is held every turn, so it is never noted.
 local function note_steps()
     local state = human_turn() and fe_call(dialog_sys, "get_turn_state") or nil
+    if state and not Tutorial.state then
+        Tutorial.turns = Tutorial.turns + 1
+    end
     if state ~= Tutorial.state and Tutorial.openStep then
         Tutorial.done[Tutorial.openStep] = true
     end
@@ -172,7 +176,7 @@ end
 function tutorial_sounds()
     Tutorial.active = fe_call(game_session, "get_is_tutorial") == true
     Tutorial.tip, Tutorial.shown, Tutorial.drafting = nil, {}, false
-    Tutorial.done, Tutorial.state, Tutorial.openStep = {}, nil, nil
+    Tutorial.done, Tutorial.state, Tutorial.openStep, Tutorial.turns = {}, nil, nil, 0
 end
 
 -- Top left, clear of the middle of the screen, where the drafting zoom frames its country.
