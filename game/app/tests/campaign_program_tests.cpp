@@ -97,19 +97,21 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
   EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 44, 84, 604, 264, 30)) << "the tip's text";
 }
 
-// The tutorial waits for the step it teaches: in the player's second turn (the first only places
-// troops) the next step is held at the attack (the shot shows the reminder on the hint line)
-// until the player has attacked; then the turn goes on to the move. Many minutes of play.
+// The tutorial waits for the step it teaches: in the player's second turn the next step, with
+// troops still to place, answers with a reminder on the hint line (the shot shows it) instead of
+// the dialog that would place them all, and the turn stays where it is; once the player has
+// placed them the turn goes on to the attack. Many minutes of play.
 class LongTutorialSteps : public Campaign {};
 
-TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
+TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
 {
   if (kTooSlowForAHumansTurn)
     GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  constexpr std::array<int, 3> kDialogPanel = {26, 36, 64};
   const fs::path held = m_dir.Path() / "held.txt", on = m_dir.Path() / "on.txt";
   const std::string script = ToCampaign() + "seed 1\npacing 0\nclick_row career_new 5\nwait_state 11 180000\n" +
-                             "play_turns 1 900000\nplay_to_turn_state 12 900000\nframes 30\nclick_row hud 5\nframes 30\n" +
-                             "report " + held.string() + "\n" + ShotTo("held.png") + "play_to_turn_state 14 900000\nreport " +
+                             "play_turns 1 900000\nplay_to_turn_state 10 900000\nframes 30\nclick_row hud 5\nframes 2\n" +
+                             ShotTo("held.png") + "frames 30\nreport " + held.string() + "\nplay_to_turn_state 12 900000\nreport " +
                              on.string() + "\nquit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
                                     2400, "LP_NUM_THREADS=2");
@@ -119,11 +121,18 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
     std::ifstream in(file);
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   };
-  EXPECT_EQ(read(held).find("state 11 turn 12 "), 0u) << read(held) << run.out;
-  EXPECT_EQ(read(on).find("state 11 turn 14 "), 0u) << read(on) << run.out;
+  EXPECT_EQ(read(held).find("state 11 turn 10 "), 0u) << read(held) << run.out;
+  EXPECT_EQ(read(held).find(" place 0 "), std::string::npos) << read(held);
+  EXPECT_EQ(read(on).find("state 11 turn 12 "), 0u) << read(on) << run.out;
   Picture shot;
   ASSERT_TRUE(ReadShot("held.png", &shot)) << run.out;
-  KeepShot("held.png", "program_tutorial_attack_held.png");
+  KeepShot("held.png", "program_tutorial_placing_held.png");
+  // No placing dialog over the middle of the board.
+  int panel = 0;
+  for (int y = 250; y < 400; y += 4)
+    for (int x = 400; x < 880; x += 4)
+      panel += Close(shot.Canvas(x, y), kDialogPanel, 10);
+  EXPECT_LT(panel, 400) << "the placing dialog opened";
 }
 
 // The quick-game screen offers the maps the campaign has yet to open after the open ones, each
