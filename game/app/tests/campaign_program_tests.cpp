@@ -97,23 +97,83 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
   EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 44, 84, 604, 264, 30)) << "the tip's text";
 }
 
-// The quick-game screen offers the maps the campaign has yet to open after the open ones, each
-// with the mission that opens it; starting on one answers with that mission and starts nothing.
-TEST_F(Campaign, TheQuickGameShowsTheMapsTheCampaignOpens)
+// The tutorial waits for the step it teaches: in the player's second turn the next step, with
+// troops still to place, answers with a reminder on the hint line (the shot shows it) instead of
+// the dialog that would place them all, and the turn stays where it is; once the player has
+// placed them the turn goes on to the attack. Many minutes of play.
+class LongTutorialSteps : public Campaign {};
+
+TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
 {
-  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
-  // Three seats: four open maps (the world, Proving Grounds, Cinder Isles, Frostmere), then the
-  // locked ones, Dunewild first.
-  for (int step = 0; step < 4; ++step)
-    script += "click_row conquest_new 1\nframes 4\n";
-  script += ShotTo("locked.png") + "click_row conquest_new 8\nframes 10\n" + ShotTo("refused.png") +
-            "click_row fe_dialog 2\nframes 10\nquit\n";
-  const RunResult run = Play(script);
+  if (kTooSlowForAHumansTurn)
+    GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  constexpr std::array<int, 3> kDialogPanel = {26, 36, 64};
+  const fs::path held = m_dir.Path() / "held.txt", on = m_dir.Path() / "on.txt";
+  const std::string script = ToCampaign() + "seed 1\npacing 0\nclick_row career_new 5\nwait_state 11 180000\n" +
+                             "play_turns 1 900000\nplay_to_turn_state 10 900000\nframes 30\nclick_row hud 5\nframes 2\n" +
+                             ShotTo("held.png") + "frames 30\nreport " + held.string() + "\nplay_to_turn_state 12 900000\nreport " +
+                             on.string() + "\nquit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
+                                    2400, "LP_NUM_THREADS=2");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
-  EXPECT_FALSE(Follows(States(UserDir()), {7})) << StatesText(States(UserDir()));
-  KeepShot("locked.png", "program_quick_game_locked_map.png");
-  KeepShot("refused.png", "program_quick_game_locked_refused.png");
+  const auto read = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  EXPECT_EQ(read(held).find("state 11 turn 10 "), 0u) << read(held) << run.out;
+  EXPECT_EQ(read(held).find(" place 0 "), std::string::npos) << read(held);
+  EXPECT_EQ(read(on).find("state 11 turn 12 "), 0u) << read(on) << run.out;
+  Picture shot;
+  ASSERT_TRUE(ReadShot("held.png", &shot)) << run.out;
+  KeepShot("held.png", "program_tutorial_placing_held.png");
+  // No placing dialog over the middle of the board.
+  int panel = 0;
+  for (int y = 250; y < 400; y += 4)
+    for (int x = 400; x < 880; x += 4)
+      panel += Close(shot.Canvas(x, y), kDialogPanel, 10);
+  EXPECT_LT(panel, 400) << "the placing dialog opened";
+}
+
+// The quick-game screen offers the maps the campaign has yet to open after the open ones, each
+// marked locked on one line of its row in every language; starting on one answers with the
+// mission that opens it and starts nothing.
+TEST_F(Campaign, TheQuickGameShowsTheMapsTheCampaignOpens)
+{
+  // The map row (the first, lit while it has the focus): 760 x 46 canvas pixels from (260, 150).
+  constexpr int kRowLeft = 260, kRowRight = 1020, kRowTop = 150, kRowBottom = 196;
+  constexpr std::array<int, 3> kLitInk = {22, 24, 36};
+  // Three seats: four open maps (the world, Proving Grounds, Cinder Isles, Frostmere), then the
+  // seven locked ones, Dunewild first.
+  constexpr int kOpen = 4, kLocked = 7;
+  for (const char* language : {"english", "french", "german", "spanish"}) {
+    SCOPED_TRACE(language);
+    fs::remove_all(UserDir());
+    std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
+    for (int step = 0; step < kOpen; ++step)
+      script += "click_row conquest_new 1\nframes 4\n";
+    for (int map = 0; map < kLocked; ++map)
+      script += ShotTo(("locked_" + std::to_string(map) + ".png").c_str()) + "click_row conquest_new 1\nframes 4\n";
+    script += "key left\nframes 4\nclick_row conquest_new 8\nframes 10\n" + ShotTo("refused.png") + "click_row fe_dialog 2\nframes 10\nquit\n";
+    const RunResult run = RunTolmaran(m_display.Name(), "-" + std::string(language) + " -window -userdir " + UserDir() +
+                                                          " -inputscript " + Script("play.txt", script),
+                                      600);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ScriptProblems(UserDir()), "");
+    EXPECT_FALSE(Follows(States(UserDir()), {7})) << StatesText(States(UserDir()));
+    for (int map = 0; map < kLocked; ++map) {
+      const std::string name = "locked_" + std::to_string(map) + ".png";
+      Picture shot;
+      ASSERT_TRUE(ReadShot(name.c_str(), &shot)) << run.out;
+      // One line of text sits in the row's middle; a value wrapped onto more lines reaches its
+      // top and bottom edges.
+      EXPECT_TRUE(CanvasHasInk(shot, kLitInk, kRowLeft + 400, kRowTop + 12, kRowRight - 24, kRowBottom - 12, 40)) << name << ": no value";
+      EXPECT_FALSE(CanvasHasInk(shot, kLitInk, kRowLeft, kRowTop + 1, kRowRight, kRowTop + 7, 60)) << name << " wraps";
+      EXPECT_FALSE(CanvasHasInk(shot, kLitInk, kRowLeft, kRowBottom - 5, kRowRight, kRowBottom - 1, 60)) << name << " wraps";
+      KeepShot(name.c_str(), "program_quick_game_locked_" + std::string(language) + "_" + std::to_string(map) + ".png");
+    }
+    KeepShot("refused.png", "program_quick_game_locked_refused_" + std::string(language) + ".png");
+  }
 }
 
 // The profile file a player would have after winning the missions before `won`: the campaign

@@ -137,7 +137,7 @@ FeBackdrop = {}
 
 -- A screen with `scene = true` stands over the 3D background scene and draws no backdrop.
 function FeBackdrop.initialise(item, menu, description)
-    local x, w = FE.ROW_X - 40, FE.ROW_W + 80
+    local x, w = description.row_x - 40, description.row_w + 80
     if description.scene then
         x, w = FE.SCENE_ROW_X - 40, FE.SCENE_ROW_W + 80
     else
@@ -275,9 +275,11 @@ function FeRow.initialise(item, menu, description)
     local left = row.swatch and h or 0
     fe_panel(item, "MENU_GRAIN", 0, 0, w, h, FE.IDLE)
     if row.values or row.value then
-        -- The value may be long (a mission's name): it takes the row's right two thirds.
+        -- The value may be long (a mission's name): it takes the row's right two thirds, or all
+        -- of the row right of a short label in a `wide` row.
         fe_text(item, font, row.key and tr(row.key), 24 + left, 0, w - 48 - left, h, 5, FE.LABEL)
-        fe_text(item, font, nil, w / 3 - 24, 0, w * 2 / 3, h, 6, FE.LABEL)
+        local valueX = row.wide and 100 or w / 3 - 24
+        fe_text(item, font, nil, valueX, 0, w - 24 - valueX, h, 6, FE.LABEL)
     else
         -- A paragraph (a row taller than the screen's rows) wraps about its row's middle.
         local middle = h > (screen.row_h or FE.ROW_H) and h / 2 or 0
@@ -457,12 +459,15 @@ end
 --   enabled    function: false while the row takes no action (drawn dim)
 --   shown      function: false while the row is left out (the rows below close the gap)
 --   swatch     function giving a colour { r, g, b } shown at the row's left end
+--   wide       true for a choice whose values are long: the value takes the row right of its
+--              short label
 --   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column
 --              (a taller row's text wraps within it: a paragraph)
 -- `spec.first` names the row that takes the focus (the first that can, unless given).
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
 -- keeps the screen open on back.
+-- `spec.row_w` widens the screen's column of rows (about the canvas's middle) for long values.
 -- `spec.scene = true` leaves out the full-screen backdrop and narrows the panel left of the middle,
 -- so the 3D background scene and the front-end map show beside it.
 -- `spec.panel = { x, y, w, h }` draws the screen as a panel of that canvas rectangle over
@@ -475,8 +480,8 @@ function fe_screen(name, spec)
     Screens[name] = spec
     local script = "FeScreen_" .. name
     local panel = spec.panel
-    local rowX = panel and panel.x + 16 or spec.scene and FE.SCENE_ROW_X or FE.ROW_X
-    local rowW = panel and panel.w - 32 or spec.scene and FE.SCENE_ROW_W or FE.ROW_W
+    local rowX = panel and panel.x + 16 or spec.scene and FE.SCENE_ROW_X or spec.row_w and 640 - spec.row_w / 2 or FE.ROW_X
+    local rowW = panel and panel.w - 32 or spec.scene and FE.SCENE_ROW_W or spec.row_w or FE.ROW_W
     local rowH = spec.row_h or FE.ROW_H
     local step = rowH + (panel and 6 or FE.ROW_STEP - FE.ROW_H)
     local top = panel and panel.y + (spec.key and 56 or 16) or FE.ROW_TOP
@@ -503,7 +508,7 @@ function fe_screen(name, spec)
             local items = {
                 panel and { script = "FePanel", id = FE.BACKDROP_ID, x = panel.x, y = panel.y, w = panel.w, h = panel.h, key = spec.key }
                     or { script = "FeBackdrop", id = FE.BACKDROP_ID, x = 0, y = 0, w = 1280, h = 720, key = spec.key,
-                         scene = spec.scene },
+                         scene = spec.scene, row_x = rowX, row_w = rowW },
             }
             for n, row in ipairs(spec.rows) do
                 local at = row.at or {}

@@ -24,7 +24,8 @@ local function maps()
 end
 
 -- Outside Classic, the maps that take the players but that a campaign mission has yet to open:
--- the map choice shows them after the open ones, with the mission that opens each.
+-- the map choice shows them after the open ones, each marked locked; starting one names the
+-- mission that opens it.
 local function locked_maps()
     if fe_call(game_session, "get_game_type") == GAME_CLASSIC then
         return {}
@@ -49,7 +50,7 @@ local function map_names()
     end
     for _, index in ipairs(locked_maps()) do
         local name = fe_game("get_map_name_by_index", index) or tostring(index)
-        names[#names + 1] = { text = name .. " (" .. tr("FE_MAP_LOCKED") .. " " .. campaign_mission_opening(index) .. ")" }
+        names[#names + 1] = { text = name .. " (" .. tr("FE_MAP_LOCKED") .. ")" }
     end
     return names
 end
@@ -168,6 +169,8 @@ local function setup_screen(name, title, gameType)
     local setupValues, setupGet, setupSet = session_choice("get_setup_type", "set_setup_type", SETUPS, 0)
     fe_screen(name, {
         key = title,
+        -- Wide enough for the longest map name with its lock note on one line in every language.
+        row_w = 760,
         on_push = function()
             fe_call(game_session, "set_game_type", gameType)
             fe_call(game_session, "set_career_mission", -1)
@@ -177,6 +180,7 @@ local function setup_screen(name, title, gameType)
         rows = {
             {
                 key = "FE_SETUP_MAP",
+                wide = true,
                 values = map_names,
                 get = chosen_map,
                 set = function(index)

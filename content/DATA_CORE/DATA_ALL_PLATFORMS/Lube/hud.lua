@@ -238,6 +238,12 @@ local function hud_next()
     if not local_turn() then
         return
     end
+    -- The tutorial waits for the step the player is taught to make.
+    local reminder = tutorial_holds()
+    if reminder then
+        announce(tr(reminder))
+        return
+    end
     if ACT_ON_SELECTION[turn_state()] then
         hud("X360_select_country")
     else
@@ -653,10 +659,15 @@ game_dialog("trade_confirmation_dialog", {
         { info = true, key = "HUD_STARS", value = number("get_human_num_stars") },
         { info = true, key = "HUD_TRADE_BONUS", value = number("get_set_bonus") },
         { key = "HUD_TRADE", action = then_close(function() hud("trade_stars", ask("get_human_num_stars", 0)) end) },
-        { key = "HUD_NOT_NOW", action = then_close(function() hud("no_button") end) },
+        { key = "HUD_NOT_NOW", enabled = function() return tutorial_holds("cards") == nil end,
+          action = then_close(function() hud("no_button") end) },
     },
     first = 3,
-    on_back = then_close(function() hud("no_button") end),
+    on_back = function(menu)
+        if tutorial_holds("cards") == nil then
+            then_close(function() hud("no_button") end)(menu)
+        end
+    end,
 }, { [TURN_TRADE] = true })
 
 -- The rewards an objective gives (a reward id + 1 from the rows; the text table's keys are
@@ -710,13 +721,21 @@ local claimRows = { { info = true, key = "HUD_OBJECTIVE_READY" } }
 for n = 1, MAX_CLAIMS do
     claimRows[#claimRows + 1] = claim_row(n)
 end
-claimRows[#claimRows + 1] = { key = "HUD_NOT_NOW", action = then_close(function() hud("select_objective_by_index", 0) end) }
+claimRows[#claimRows + 1] = {
+    key = "HUD_NOT_NOW",
+    enabled = function() return tutorial_holds("objective") == nil end,
+    action = then_close(function() hud("select_objective_by_index", 0) end),
+}
 game_dialog("current_objective_dialog", {
     key = "HUD_OBJECTIVE_TITLE",
     panel = { x = 340, y = 200, w = 600, h = 56 + #claimRows * 40 + 10 },
     rows = claimRows,
     first = 2,
-    on_back = then_close(function() hud("select_objective_by_index", 0) end),
+    on_back = function(menu)
+        if tutorial_holds("objective") == nil then
+            then_close(function() hud("select_objective_by_index", 0) end)(menu)
+        end
+    end,
 }, { [TURN_CHOOSE_REWARD] = true })
 
 -- Classic card sets: the hand, three cards chosen (a valid set is proposed when the dialog

@@ -60,8 +60,9 @@ dofile("fe_setup.lua")
 dofile("fe_network.lua")
 dofile("campaign.lua")
 dofile("fe_campaign.lua")
-dofile("hud.lua")
+-- The tutorial before the HUD, whose dialogs ask it whether a step is held.
 dofile("tutorial.lua")
+dofile("hud.lua")
 
 -- Called each time the application comes back to the front end, before it opens a screen:
 -- nothing of a previous visit stays on the stack.

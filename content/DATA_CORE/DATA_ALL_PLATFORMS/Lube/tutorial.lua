@@ -4,12 +4,17 @@
 -- the tutorial). The second tip goes with the opening zoom onto one of the player's countries,
 -- which waits until the tip is read.
 --
+-- The steps a tip teaches through a choice of the player's (placing, trading stars, claiming an
+-- objective) wait for the player to make them: until then the HUD's next step, and the "Not now"
+-- of the trade and the objective dialogs, do not pass them by, as long as they can be made.
+--
 -- The HUD asks `tutorial_update` every frame before it opens a dialog of its own.
 
 local APP_IN_GAME = 11
 -- Turn states of the local human's turn that have a tip.
 local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_REINFORCE, TURN_ATTACK, TURN_MOVE, TURN_ATTACK_DICE = 10, 12, 14, 21
+local TURN_TRADE, TURN_CHOOSE_REWARD = 6, 18
 
 local TIP_WELCOME, TIP_DRAFTING, TIP_PLACE, TIP_ATTACK, TIP_DICE, TIP_MOVE, TIP_CARDS, TIP_OBJECTIVES = 1, 2, 3, 4, 5, 6, 7, 8
 local TIPS = { "HUD_TIP_1", "HUD_TIP_2", "HUD_TIP_3", "HUD_TIP_4", "HUD_TIP_5", "HUD_TIP_6", "HUD_TIP_7", "HUD_TIP_8" }
@@ -19,7 +24,12 @@ local TIP_OF_STATE = {
     [TURN_REINFORCE] = TIP_PLACE, [TURN_ATTACK] = TIP_ATTACK, [TURN_ATTACK_DICE] = TIP_DICE, [TURN_MOVE] = TIP_MOVE,
 }
 
-Tutorial = { active = false, tip = nil, shown = {}, drafting = false }
+Tutorial = { active = false, tip = nil, shown = {}, drafting = false, done = {}, state = nil, openStep = nil }
+
+-- The steps the player makes, by the turn state they are made in, and what the reminder says
+-- when the player would pass one by.
+local STEP_OF_STATE = { [TURN_REINFORCE] = "place", [TURN_TRADE] = "cards", [TURN_CHOOSE_REWARD] = "objective" }
+local STEP_REMINDERS = { place = "HUD_TUTORIAL_DO_PLACE", cards = "HUD_TUTORIAL_DO_CARDS", objective = "HUD_TUTORIAL_DO_OBJECTIVE" }
 
 local function tutorial_profile()
     return fe_call(profile, "get_active")
@@ -58,6 +68,49 @@ local function show_tip(n)
     fe_open("tutorial_tip")
 end
 
+local function human_turn()
+    return fe_call(dialog_sys, "is_current_player_not_local_human") == false
+end
+
+-- Whether the step can be made now.
+local function step_open(step)
+    if step == "place" then
+        return (fe_call(dialog_sys, "get_human_num_reinforcements") or 0) > 0
+    elseif step == "cards" then
+        return (fe_call(dialog_sys, "get_human_num_stars") or 0) > 0 and (fe_call(dialog_sys, "get_set_bonus") or 0) > 0
+    elseif step == "objective" then
+        return (fe_call(dialog_sys, "get_num_obj_earned") or 0) > 0
+    end
+    return false
+end
+
+-- Notes the steps the player has made: the turn state left a step's state while that step could
+-- be made, which only making it does (the next step and "Not now" are held until then). Placing
+-- is held every turn, so it is never noted.
+local function note_steps()
+    local state = human_turn() and fe_call(dialog_sys, "get_turn_state") or nil
+    if state ~= Tutorial.state and Tutorial.openStep then
+        Tutorial.done[Tutorial.openStep] = true
+    end
+    local step = state and STEP_OF_STATE[state]
+    Tutorial.openStep = step and step ~= "place" and not Tutorial.done[step] and step_open(step) and step or nil
+    Tutorial.state = state
+end
+
+-- The reminder (a text key) when the player would pass by the step of its turn state, or nil:
+-- the tutorial's step waits until the player has made it once. `step` names the step to ask
+-- about; by default the one of the current turn state.
+function tutorial_holds(step)
+    if not Tutorial.active or not human_turn() then
+        return nil
+    end
+    step = step or STEP_OF_STATE[fe_call(dialog_sys, "get_turn_state")]
+    if step == nil or (step ~= "place" and Tutorial.done[step]) or not step_open(step) then
+        return nil
+    end
+    return STEP_REMINDERS[step]
+end
+
 -- The tip the game's state asks for now, if any.
 local function due_tip()
     if not tip_shown(TIP_WELCOME) then
@@ -93,6 +146,9 @@ local function due_tip()
 end
 
 function tutorial_update()
+    if Tutorial.active then
+        note_steps()
+    end
     if not Tutorial.active or Tutorial.tip or fe_game("get_game_state") ~= APP_IN_GAME or top_name() ~= "hud" then
         return
     end
@@ -106,6 +162,7 @@ end
 function tutorial_sounds()
     Tutorial.active = fe_call(game_session, "get_is_tutorial") == true
     Tutorial.tip, Tutorial.shown, Tutorial.drafting = nil, {}, false
+    Tutorial.done, Tutorial.state, Tutorial.openStep = {}, nil, nil
 end
 
 -- Top left, clear of the middle of the screen, where the drafting zoom frames its country.
