@@ -349,9 +349,18 @@ local function load_slot(slot)
     end
 end
 
+-- A slot's line: "Empty", or the saved game's map, whose turn it is and when it was saved.
 local function slot_state(slot)
     return function()
-        return tr(fe_game("save_game_exists", slot) and "FE_SLOT_SAVED" or "FE_SLOT_EMPTY")
+        local map, seat, saved = fe_game("save_game_summary", slot)
+        if not map then
+            return tr("FE_SLOT_EMPTY")
+        end
+        local line = map .. ", " .. (seat == "" and tr("FE_SLOT_YOUR_TURN") or tr("FE_SLOT_TURN_OF") .. " " .. seat)
+        if saved ~= "" then
+            line = line .. ", " .. saved
+        end
+        return line
     end
 end
 
