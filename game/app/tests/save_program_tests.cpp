@@ -25,8 +25,9 @@ namespace {
 // troops lines and its next-step row from y 16 to 240 (in Classic, which has no stars line, the
 // next step's row is the fourth, about y 149 to 183); a focused row is lit.
 constexpr std::array<int, 3> kPanelRowLit = {226, 190, 104};
-// The light ink of a menu row without the focus (content Lube fe_look.lua).
+// The ink of a menu row without the focus and with it (content Lube fe_look.lua).
 constexpr std::array<int, 3> kRowInk = {236, 236, 240};
+constexpr std::array<int, 3> kLitRowInk = {22, 24, 36};
 // Each run starts the program and builds or loads a game; the slowest seen under the sanitizer
 // on a loaded machine are well inside this.
 constexpr int kPlayingRunSeconds = 240;
@@ -75,12 +76,15 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
             std::string::npos)
       << saveLine << LogLines(UserDir(), "LOAD: ");
 
-  // The quick-game slot's line names the game (its map, whose turn, when it was saved): a line
-  // that reaches well left of where "Empty" would end.
+  // The quick-game slot's line names the game (its map, whose turn, when it was saved): text
+  // that reaches well left of where "Empty" would begin. (The screen's rows are 66 canvas
+  // pixels high, one every 74 from y 150.)
   Picture loadScreen;
   ASSERT_TRUE(ReadShot("load_game.png", &loadScreen)) << loaded.out;
   KeepShot("load_game.png", "program_load_game.png");
-  EXPECT_TRUE(CanvasHasInk(loadScreen, kRowInk, 560, 212, 720, 242, 40)) << "the quick-game slot says nothing of its game";
+  // The row is lit when the pointer rests on it.
+  EXPECT_TRUE(CanvasHasInk(loadScreen, kRowInk, 560, 232, 720, 282, 30) || CanvasHasInk(loadScreen, kLitRowInk, 560, 232, 720, 282, 30))
+      << "the quick-game slot says nothing of its game";
 
   Picture before, after;
   ASSERT_TRUE(ReadShot("saved_turn.png", &before)) << saved.out;

@@ -366,6 +366,8 @@ end
 
 fe_screen("load_game", {
     key = "FE_TITLE_LOAD",
+    -- A slot's line takes two lines of text.
+    row_h = 66,
     rows = {
         { key = "FE_LOAD_CAMPAIGN", value = slot_state(SLOT_CAMPAIGN), action = function() load_slot(SLOT_CAMPAIGN) end },
         { key = "FE_LOAD_QUICK", value = slot_state(SLOT_QUICK), action = function() load_slot(SLOT_QUICK) end },
