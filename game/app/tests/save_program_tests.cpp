@@ -133,8 +133,6 @@ constexpr uid_t kUnprivileged = 65534;
 // Shot "save_failed.png".
 TEST_F(SavedGame, ASaveTheStoreCannotWriteSaysSoAndKeepsThePreviousSave)
 {
-  if (kTooSlowForAHumansTurn)
-    GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const fs::path cloud = fs::path(UserDir()) / "online" / "cloud";
   fs::create_directories(cloud);
   const std::vector<uint8_t> previous = PreviousSaveFile();
