@@ -210,6 +210,13 @@ public:
   // Reads the active profile's slot and rebuilds the session and the game from it: true when
   // the record was read and applied. On false no game is left.
   bool ApplySavedGame(int slot);
+  // Reads and decodes the active profile's slot as it is stored, whether or not the slot is
+  // marked as holding a game (IsSaveSlotValid says that): false without a profile, or when the
+  // slot cannot be read or holds no record.
+  bool ReadSaveRecord(int slot, CSaveRecord* record);
+  // The name a computer seat of the record plays under once loaded: its faction's name (the
+  // alternative name in a Classic game outside the campaign); "" for an unknown faction.
+  std::string SavedSeatName(const CSaveRecord& record, int seat) const;
   // Sets the game up from the session and restores the record into it; a record that does not
   // fit the board, the deck or the players is refused whole (false, no game left).
   bool RestoreGame(const CSaveRecord& record);

@@ -22,6 +22,7 @@
 #include "engine/foundation/random/random.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -208,12 +209,26 @@ void CHalden::LoadSavedGame()
     FailGameBuild("LOAD_PROFILE_FAILED");
 }
 
-bool CHalden::ApplySavedGame(int slot)
+bool CHalden::ReadSaveRecord(int slot, CSaveRecord* record)
 {
   XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
   uint8_t bytes[CSaveRecord::kSize];
+  return profile && profile->saves.ReadSlot(bytes, slot) == 0 && DecodeSaveRecord(bytes, sizeof bytes, record) == SAVE_RECORD_OK;
+}
+
+std::string CHalden::SavedSeatName(const CSaveRecord& record, int seat) const
+{
+  const CFaction* faction = m_factions.FindById(record.playerBlocks[seat][1]);
+  if (!faction)
+    return std::string();
+  const bool classicNames = record.gameType == GAMETYPE_CLASSIC && record.careerMission == -1;
+  return classicNames ? faction->GetAltName() : faction->GetName();
+}
+
+bool CHalden::ApplySavedGame(int slot)
+{
   CSaveRecord record;
-  if (!profile || profile->saves.ReadSlot(bytes, slot) != 0 || DecodeSaveRecord(bytes, sizeof bytes, &record) != SAVE_RECORD_OK) {
+  if (!ReadSaveRecord(slot, &record)) {
     xk_Log_Printf("LOAD: [slot %d] no saved game could be read", slot);
     return false;
   }
@@ -236,7 +251,6 @@ bool CHalden::ApplySavedGame(int slot)
 void CHalden::RebuildSessionPlayers(const CSaveRecord& record)
 {
   m_sessionPlayers.Clear();
-  const bool classicNames = record.gameType == GAMETYPE_CLASSIC && record.careerMission == -1;
   bool humanSeated = false;
   for (int i = 0; i < record.numPlayers && i < CSaveRecord::kMaxPlayers; ++i) {
     const int factionId = record.playerBlocks[i][1];
@@ -247,8 +261,7 @@ void CHalden::RebuildSessionPlayers(const CSaveRecord& record)
       AddActiveProfilePlayer();
       entry = m_sessionPlayers.GetPlayer(m_sessionPlayers.GetPlayerCount() - 1);
     } else {
-      const std::string name = faction ? (classicNames ? faction->GetAltName() : faction->GetName()) : std::string();
-      entry = m_sessionPlayers.AddPlayer(PLAYERTYPE_LOCAL_AI, name.c_str(), -1);
+      entry = m_sessionPlayers.AddPlayer(PLAYERTYPE_LOCAL_AI, SavedSeatName(record, i).c_str(), -1);
     }
     if (entry)
       entry->SetRealFaction(faction ? factionId : CSessionPlayerEntry::kNoFaction);
@@ -298,6 +311,7 @@ bool CHalden::WriteSaveRecord(int slot)
     m_frontEnd->ShowMessage("SAVE_GAME_FAILED");
     return false;
   }
+  record.savedAt = static_cast<int64_t>(std::time(nullptr));
   uint8_t bytes[CSaveRecord::kSize];
   EncodeSaveRecord(record, bytes);
   // The store writes the whole file beside the old one, so a failed write keeps the last save.

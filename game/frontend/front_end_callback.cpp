@@ -7,9 +7,11 @@
 #include "game/sound/game_sound.h"
 #include "game/app/halden.h"
 #include "game/script/script_type_names.h"
+#include "game/save/save_record.h"
 #include "game/board/gfx.h"
 #include "game/frontend/front_end.h"
 #include "game/rules/game.h"
+#include "game/rules/map_list.h"
 
 #include "engine/foundation/random/random.h"
 #include "engine/foundation/time/clock.h"
@@ -21,6 +23,7 @@
 #include "platform/online/online_startup.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 const char* const CFrontEndCallBack::kLuaTypeName = ScriptTypeName::kFrontEnd;
@@ -30,6 +33,7 @@ const XK::LuaMethodRow<CFrontEndCallBack> CFrontEndCallBack::kLuaMethods[] = {
     {"loadgame", &CFrontEndCallBack::loadgame},
     {"save_game_exists", &CFrontEndCallBack::save_game_exists},
     {"save_game_delete", &CFrontEndCallBack::save_game_delete},
+    {"save_game_summary", &CFrontEndCallBack::save_game_summary},
     {"can_save_game", &CFrontEndCallBack::can_save_game},
     {"cycle_player_faction", &CFrontEndCallBack::cycle_player_faction},
     {"swap_local_player_faction", &CFrontEndCallBack::swap_local_player_faction},
@@ -200,6 +204,17 @@ int32_t PopS32(IStack& stream)
   return value;
 }
 
+// A save's time as the player's clock reads it, year first; "" for none.
+std::string SavedAtText(int64_t savedAt)
+{
+  const std::time_t time = static_cast<std::time_t>(savedAt);
+  std::tm local{};
+  char text[32] = "";
+  if (savedAt > 0 && localtime_r(&time, &local))
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
 uint32_t PopU32(IStack& stream)
 {
   uint32_t value = 0;
@@ -360,6 +375,22 @@ int CFrontEndCallBack::save_game_delete(IStack& stream)
   if (slot <= uint32_t(INT32_MAX) && App().IsSaveSlotValid(int(slot)))
     App().DeleteSaveSlot(int(slot));
   return 0;
+}
+
+int CFrontEndCallBack::save_game_summary(IStack& stream)
+{
+  const uint32_t slot = PopU32(stream);
+  CSaveRecord record;
+  if (slot > uint32_t(INT32_MAX) || !App().IsSaveSlotValid(int(slot)) || !App().ReadSaveRecord(int(slot), &record))
+    return 0;
+  // The game loads the first map for an index outside the list, and so names it.
+  const CMapEntry* map = App().GetMapList().GetMapEntry(record.mapIndex);
+  stream.PushText(map ? CFrontEnd::LocalisedText(map->nameId.c_str()) : xkText());
+  const int seat = record.currentPlayer;
+  const bool humans = seat >= record.numPlayers || record.playerTypes[seat] == PLAYERTYPE_LOCAL_HUMAN;
+  stream.PushCString(humans ? "" : App().SavedSeatName(record, seat).c_str());
+  stream.PushCString(SavedAtText(record.savedAt).c_str());
+  return 3;
 }
 
 int CFrontEndCallBack::continue_without_saving(IStack&)

@@ -49,6 +49,10 @@ public:
   int loadgame(IStack& stream);
   int save_game_exists(IStack& stream);
   int save_game_delete(IStack& stream);
+  // The load screen's line for a slot (uint slot): the map's name, the name of the seat whose
+  // turn it is ("" for the human's) and the time of the save ("" when the record holds
+  // none); no results for a slot without a saved game.
+  int save_game_summary(IStack& stream);
   int can_save_game(IStack& stream);
   int cycle_player_faction(IStack& stream);
   int swap_local_player_faction(IStack& stream);

@@ -32,6 +32,7 @@ enum : size_t {
   kOffFrozenBy = 856,
   kOffRulesVariant = 864,
   kOffTurnState = 868,
+  kOffSavedAt = 872,
   kOffMarker = 880,
   kOffCounts = 882,
   kOffSetsTraded = 888,
@@ -51,6 +52,7 @@ static_assert(kOffObjectiveIds == kOffCapitalOwner + kCountries);
 static_assert(kOffRewardIds == kOffObjectiveIds + kObjectives);
 static_assert(kOffCards == kOffRewardIds + kObjectives);
 static_assert(kOffAirfieldA == kOffCards + CSaveRecord::kMaxCards * 3 + 4);
+static_assert(kOffSavedAt == kOffTurnState + 4 && kOffMarker == kOffSavedAt + 8);
 static_assert(kOffSetsTraded + 4 == CSaveRecord::kSize);
 
 void PutRef(CByteWriter& w, const CCountryRef& ref)
@@ -125,6 +127,8 @@ void EncodeSaveRecord(const CSaveRecord& rec, uint8_t* out)
   SkipTo(w, kOffRulesVariant);
   w.I32(rec.rulesVariant);
   w.I32(rec.turnState);
+  w.I32(static_cast<int32_t>(static_cast<uint64_t>(rec.savedAt) & 0xffffffffu));
+  w.I32(static_cast<int32_t>(static_cast<uint64_t>(rec.savedAt) >> 32));
   SkipTo(w, kOffMarker);
   w.U16(rec.marker);
   w.U8(rec.numPlayers);
@@ -182,7 +186,9 @@ int DecodeSaveRecord(const uint8_t* bytes, size_t size, CSaveRecord* out)
   r.Skip(kOffRulesVariant - kOffFrozenBy - 1);
   rec.rulesVariant = r.I32();
   rec.turnState = r.I32();
-  r.Skip(kOffMarker - kOffTurnState - 4);
+  const uint64_t savedLow = static_cast<uint32_t>(r.I32());
+  const uint64_t savedHigh = static_cast<uint32_t>(r.I32());
+  rec.savedAt = static_cast<int64_t>(savedLow | savedHigh << 32);
   rec.marker = static_cast<uint16_t>(r.U16());
   rec.numPlayers = static_cast<uint8_t>(r.U8());
   rec.currentPlayer = static_cast<uint8_t>(r.U8());

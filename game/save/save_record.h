@@ -16,9 +16,12 @@
 //   702 cards (42 x stars, holder, index)           828 zero (4)
 //   832 airfield A, 840 airfield B, 848 frozen country (continent, country: 2 x i32 each)
 //   856 frozen by (255 none)       857 zero (7)                  864 rules variant (i32)
-//   868 resumable turn state (i32) 872 zero (8)                  880 record marker (u16, 892)
+//   868 resumable turn state (i32) 872 saved at (i64)            880 record marker (u16, 892)
 //   882 players  883 current player  884 objectives  885 countries  886 board ready  887 zero
 //   888 card sets traded (i32)
+//
+// "Saved at" is the time of the save in seconds since 1970 (UTC), which the load screen shows;
+// records written before it was kept hold 0 there, read as no time.
 //
 // Players are kept in list order (blocks, types, the current player's position). Owners,
 // capital owners, card holders and the freezing player are player indices: byte 0 of the
@@ -79,6 +82,7 @@ struct CSaveRecord {
   uint8_t frozenBy = kNoPlayer;
   int32_t rulesVariant = kRulesVariant;
   int32_t turnState = 0;
+  int64_t savedAt = 0;  // seconds since 1970; 0: not known
   uint16_t marker = kMarker;
   uint8_t numPlayers = 0;
   uint8_t currentPlayer = 0;  // position in the player list

@@ -182,7 +182,7 @@ void CGameConfigFile::ChooseDisplayMode()
         } else {
           // A virtual display (one mode, often at refresh 0) offers none of the sizes: play in
           // a window the size of the desktop rather than refuse to start.
-          xk_Log_Printf("CONFIG: Cant find a graphics mode to use; playing in a %ux%u window\n",
+          xk_Log_Printf("CONFIG: Can't find a graphics mode to use; playing in a %ux%u window\n",
                         desktop.width, desktop.height);
           m_windowed = m_pendingWindowed = m_fallbackWindowed = true;
           width = int(desktop.width ? desktop.width : m_desktopWidth);

@@ -77,7 +77,7 @@ public:
   int Write();
   // Makes width, height and refresh a usable mode and writes the file. When no listed
   // full-screen size exists (a virtual display) it falls back to a window at the desktop
-  // size and logs "Cant find a graphics mode to use" instead of ending the program.
+  // size and logs "Can't find a graphics mode to use" instead of ending the program.
   void ChooseDisplayMode();
   void BuildModeList(int width, int height);
   // Sets the global "resolution" of the state: "WxH" of each offered mode, from 1.

@@ -3,6 +3,7 @@
 #include "game/session/session_player.h"
 #include "game/app/tests/app_harness.h"
 #include "game/profiles/player_profile.h"
+#include "game/save/save_record.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace AppHarness;
 
@@ -293,6 +295,7 @@ TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
   StoredProfile profile;
   ASSERT_TRUE(profile.started);
   Harness h(ContentFile, &xk_App_ProfileHooks, true);
+  const int64_t startedAt = std::time(nullptr);
   int inGame = 0;
   bool saved = false, restored = false, couldSave = false;
   int restoredSeats = 0;
@@ -327,6 +330,11 @@ TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
   EXPECT_TRUE(couldSave);
   // A computer player's win keeps the saved game; a human's deletes it.
   EXPECT_EQ(slotKept, (std::vector<bool>{true, true, false}));
+  // The record keeps when it was saved, for the load screen.
+  CSaveRecord stored;
+  ASSERT_TRUE(h.app->ReadSaveRecord(1, &stored));
+  EXPECT_GE(stored.savedAt, startedAt);
+  EXPECT_LE(stored.savedAt, int64_t(std::time(nullptr)));
   h.app->Shutdown();
 }
 

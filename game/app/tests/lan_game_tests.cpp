@@ -168,12 +168,23 @@ std::string PlayedToTheEnd(const NetworkMachine& machine)
          std::to_string(kDuelSeconds * 1000) + "\nframes 10\n" + machine.Shot("menu.png") + "quit\n";
 }
 
-bool HasShotOf(const NetworkMachine& machine, const std::string& prefix)
+// The first shot whose name begins with `prefix`; "" when there is none.
+fs::path ShotOf(const NetworkMachine& machine, const std::string& prefix)
 {
   for (const fs::directory_entry& entry : fs::directory_iterator(machine.dir.Path()))
     if (entry.path().filename().string().rfind(prefix, 0) == 0)
-      return true;
-  return false;
+      return entry.path();
+  return fs::path();
+}
+
+// The game-over panel's first line (hud.lua: a panel from canvas x 390, y 200, its rows from
+// y 256, 46 high) names the winner at its right end, in the dim ink of a line that takes no
+// focus; its label "Winner" stays left of x 560.
+constexpr std::array<int, 3> kInfoInk = {150, 156, 176};
+
+bool NamesAWinner(const Picture& gameOver)
+{
+  return CanvasHasInk(gameOver, kInfoInk, 600, 262, 874, 296, 40);
 }
 
 // Whole games of a human on each machine, minutes long even in the optimised tree.
@@ -207,7 +218,9 @@ protected:
       EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
       const std::vector<int> trace = States(machine->UserDir());
       EXPECT_TRUE(Follows(trace, {11, 13, 5, 6})) << StatesText(trace);
-      EXPECT_TRUE(HasShotOf(*machine, "play_game_over_")) << "no end screen";
+      Picture gameOver;
+      ASSERT_TRUE(ReadPicture(ShotOf(*machine, "play_game_over_"), &gameOver)) << "no end screen";
+      EXPECT_TRUE(NamesAWinner(gameOver)) << "the end screen names no winner";
       EXPECT_TRUE(fs::exists(machine->dir.Path() / "menu.png"));
       Picture lobby;
       ASSERT_TRUE(ReadPicture(machine->dir.Path() / "lobby.png", &lobby));

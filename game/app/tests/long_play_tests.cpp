@@ -61,6 +61,10 @@ protected:
     EXPECT_EQ(ScriptProblems(UserDir()), "");
     EXPECT_TRUE(Follows(States(UserDir()), {11, 13, kAppStartScreen})) << StatesText(States(UserDir()));
     EXPECT_TRUE(HasShotOf("play_game_over_")) << "no end screen";
+    // Every asset the game named was there: its loaders log the ones that were not.
+    const std::string missing =
+        LogLines(UserDir(), "could not be loaded") + LogLines(UserDir(), "not found") + LogLines(UserDir(), "could not be read");
+    EXPECT_EQ(missing, "");
   }
 
   // Whether a shot of the play's phases begins with `prefix`.

@@ -1,11 +1,22 @@
 // Saved games through the whole program: a Classic game saved from the pause menu on the
-// human's turn, the program quit, started again, and "Load game" resuming the same turn.
+// human's turn, the program quit, started again, "Load game" naming it and resuming the same
+// turn; and a save the store cannot write.
 //
 // The game is the shortest road to a human's turn that may be saved, so the test runs in the
 // sanitizer tree too: one human and one computer on Frostmere (the smallest board offered in
 // Classic), the countries dealt at random (no placing by hand), battles not animated, the computer
 // at full pace, in a 640 x 360 window (the software rasteriser's frames cost by the pixel).
 #include "game/app/tests/program_run.h"
+
+#include "game/profiles/save_game_store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace XK::ProgramRun {
 namespace {
@@ -14,6 +25,9 @@ namespace {
 // troops lines and its next-step row from y 16 to 240 (in Classic, which has no stars line, the
 // next step's row is the fourth, about y 149 to 183); a focused row is lit.
 constexpr std::array<int, 3> kPanelRowLit = {226, 190, 104};
+// The ink of a menu row without the focus and with it (content Lube fe_look.lua).
+constexpr std::array<int, 3> kRowInk = {236, 236, 240};
+constexpr std::array<int, 3> kLitRowInk = {22, 24, 36};
 // Each run starts the program and builds or loads a game; the slowest seen under the sanitizer
 // on a loaded machine are well inside this.
 constexpr int kPlayingRunSeconds = 240;
@@ -49,7 +63,8 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   EXPECT_NE(saveLine, "") << "the game was not saved";
 
   // Load game, then its quick-game slot (where a game that is not a campaign mission is saved).
-  const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\n"
+  const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\n" + ShotTo("load_game.png") +
+                           "click_row load_game 2\n"
                            "wait_state 11 120000\nwait_turn 120000\nframes 20\n" +
                            ShotTo("loaded_turn.png") + "quit\n";
   const RunResult loaded = Run("load.txt", load);
@@ -60,6 +75,16 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   EXPECT_NE(LogLines(UserDir(), "LOAD: ").find(savedAfterFlight ? "without the opening flight" : "with the opening flight"),
             std::string::npos)
       << saveLine << LogLines(UserDir(), "LOAD: ");
+
+  // The quick-game slot's line names the game (its map, whose turn, when it was saved): text
+  // that reaches well left of where "Empty" would begin. (The screen's rows are 66 canvas
+  // pixels high, one every 74 from y 150.)
+  Picture loadScreen;
+  ASSERT_TRUE(ReadShot("load_game.png", &loadScreen)) << loaded.out;
+  KeepShot("load_game.png", "program_load_game.png");
+  // The row is lit when the pointer rests on it.
+  EXPECT_TRUE(CanvasHasInk(loadScreen, kRowInk, 560, 232, 720, 282, 30) || CanvasHasInk(loadScreen, kLitRowInk, 560, 232, 720, 282, 30))
+      << "the quick-game slot says nothing of its game";
 
   Picture before, after;
   ASSERT_TRUE(ReadShot("saved_turn.png", &before)) << saved.out;
@@ -74,6 +99,77 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
     }
   EXPECT_LT(differing, 40) << "the turn panel reads differently after the load";
   EXPECT_GT(lit, 1000) << "the next step is not offered after the load";
+}
+
+// The saved games the player had: slot 1 marked as holding a game whose record bytes count
+// up, sealed with the store's checksum ("online/cloud/game_data.sav" in the user folder).
+std::vector<uint8_t> PreviousSaveFile()
+{
+  std::vector<uint8_t> file(XK::CSaveGameStore::kSaveFileSize, 0);
+  file[4] = 2;  // the slot mask: slot 1
+  const size_t record = 8 + XK::CSaveGameStore::kRecordSize;
+  for (size_t i = 0; i < XK::CSaveGameStore::kRecordSize; ++i)
+    file[record + i] = static_cast<uint8_t>(i);
+  file[record + XK::CSaveGameStore::kRecordMarkerOffset] = XK::CSaveGameStore::kRecordMarker & 0xFF;
+  file[record + XK::CSaveGameStore::kRecordMarkerOffset + 1] = XK::CSaveGameStore::kRecordMarker >> 8;
+  const uint32_t sum = xk_SaveGame_Checksum(file.data(), XK::CSaveGameStore::kImageSize);
+  for (size_t i = 0; i < 4; ++i)
+    file[XK::CSaveGameStore::kImageSize + i] = static_cast<uint8_t>(sum >> (8 * i));
+  return file;
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The account the program runs under when the test runs as root, whom permissions do not stop.
+constexpr uid_t kUnprivileged = 65534;
+
+// "Save and quit" where the store cannot write (its folder read-only for the program: the
+// program runs under an unprivileged account when the test runs as root) says that the save
+// failed, keeps the game going, and leaves the saved games the player had as they were.
+// Shot "save_failed.png".
+TEST_F(SavedGame, ASaveTheStoreCannotWriteSaysSoAndKeepsThePreviousSave)
+{
+  const fs::path cloud = fs::path(UserDir()) / "online" / "cloud";
+  fs::create_directories(cloud);
+  const std::vector<uint8_t> previous = PreviousSaveFile();
+  std::ofstream(cloud / XK::kSaveFileName, std::ios::binary)
+      .write(reinterpret_cast<const char*>(previous.data()), static_cast<std::streamsize>(previous.size()));
+  std::string runAs;
+  if (geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null") != 0)
+      GTEST_SKIP() << "no setpriv to run the program without root's rights";
+    // The account owns the test's folder (the user folder, the script, the shots) but cannot
+    // write the store's folder.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_dir.Path()))
+      ASSERT_EQ(lchown(entry.path().c_str(), kUnprivileged, kUnprivileged), 0) << entry.path();
+    ASSERT_EQ(chown(m_dir.Path().c_str(), kUnprivileged, kUnprivileged), 0);
+    runAs = "setpriv --reuid=" + std::to_string(kUnprivileged) + " --regid=" + std::to_string(kUnprivileged) +
+            " --clear-groups env";
+  }
+  fs::permissions(cloud, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  const std::string script =
+      Script("save.txt", StartClassicGameScript() + "wait_turn 180000\nframes 20\nclick_row hud 8\nwait_state 12 60000\nframes 4\n"
+                                                    "click_row pause_menu 2\nframes 20\n" + ShotTo("save_failed.png") +
+                                                    "click_row fe_dialog 2\nframes 6\nquit\n");
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script,
+                                    kPlayingRunSeconds, runAs);
+  // The test's folder is removed whole at the end: the store's folder takes writes again.
+  fs::permissions(cloud, fs::perms::owner_write, fs::perm_options::add);
+  // The script waits for the message's "OK" row: a run that never showed it fails.
+  EXPECT_EQ(run.status, 0) << "the message never came: " << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_NE(LogLines(UserDir(), "the saved game could not be written; the last save stays"), "") << LogLines(UserDir(), "SAVE");
+  const std::vector<int> trace = States(UserDir());
+  EXPECT_FALSE(Follows(trace, {12, 13})) << "the game ended: " << StatesText(trace);
+  EXPECT_EQ(FileBytes(cloud / XK::kSaveFileName), previous) << "the previous saved games changed";
+  for (const fs::directory_entry& entry : fs::directory_iterator(cloud))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  KeepShot("save_failed.png", "program_save_failed.png");
 }
 
 } // namespace

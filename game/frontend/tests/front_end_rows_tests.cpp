@@ -11,6 +11,7 @@
 #include "game/app/halden.h"
 #include "game/profiles/player_profile.h"
 #include "game/script/script_publish.h"
+#include "game/save/save_record.h"
 
 #include "engine/foundation/core/asserts.h"
 #include "engine/foundation/core/engine_state.h"
@@ -28,6 +29,8 @@
 #include <lua5.1/lua.hpp>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -99,7 +102,7 @@ TEST_F(GameRows, EveryRowIsBoundUnderItsName)
   int rows = 0;
   for (const auto* row = CFrontEndCallBack::kLuaMethods; row->name; ++row, ++rows)
     EXPECT_EQ(Eval(std::string("type(game.") + row->name + ")"), "function") << row->name;
-  EXPECT_EQ(rows, 162);
+  EXPECT_EQ(rows, 163);
 }
 
 TEST_F(GameRows, DefaultsWithoutGameProfileOrLeaderboard)
@@ -257,6 +260,60 @@ TEST_F(GameRows, WarRecordOfTheActiveProfile)
   EXPECT_EQ(Eval("game:wr_total_units_destroyed(), game:wr_faction_units_destroyed(16)"), "15 5");
   EXPECT_EQ(Eval("game:wr_wins_per_map(2), game:wr_wins_per_map(-1), game:wr_wins_per_map(99)"), "9 0 0");
   EXPECT_EQ(Eval("game:current_profile_is_valid()"), "true");
+}
+
+// The load screen's line for a slot, from the active profile's store (a sim platform's storage,
+// with the application's profile steps): nothing for a slot that holds no saved game (never
+// written, deleted) and without a profile; else the map (none in this fixture's empty list),
+// whose turn it is ("" for the human's) and when the game was saved ("" for a record that does
+// not say).
+TEST(SaveSummaryRow, NamesTheSavedGamesTurnAndTime)
+{
+  XK::xk_Online_UseBackend(std::make_unique<XK::SimOnline>());
+  ASSERT_EQ(xk_Steam_Startup(1, nullptr), 0);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  StandInPlatform platform;
+  CHaldenHooks hooks;
+  xk_App_ProfileHooks(&hooks);
+  CHalden app(&platform, hooks);
+  CFrontEnd* frontEnd = new CFrontEnd(&app);
+  app.Attach(std::unique_ptr<IFrontEnd>(frontEnd));
+  CFrontEndCallBack game(frontEnd);
+  XK::CLua host;
+  lua_State* L = host.GetState().GetLuaState();
+  {
+    XK::ScriptLock lock;
+    SetScriptObject(host.GetStack(), "game", &game);
+  }
+  const auto summary = [&](int slot) { return XK::Test::EvalLua(L, "select('#', game:save_game_summary(" + std::to_string(slot) + ")), game:save_game_summary(" + std::to_string(slot) + ")"); };
+  EXPECT_EQ(summary(1), "0");
+
+  app.GetProfileManager().SelectProfile(0, "Tester");
+  XK::CPlayerProfile* profile = app.GetProfileManager().GetActiveProfile();
+  profile->saves.InitStorage();
+  CSaveRecord record;
+  record.numPlayers = 2;
+  record.playerTypes[0] = PLAYERTYPE_LOCAL_AI;
+  record.playerTypes[1] = PLAYERTYPE_LOCAL_HUMAN;
+  record.currentPlayer = 1;
+  record.savedAt = 1765769400;  // 2025-12-15 03:30 UTC
+  uint8_t bytes[CSaveRecord::kSize];
+  EncodeSaveRecord(record, bytes);
+  ASSERT_EQ(profile->saves.WriteSlot(bytes, 1), 0);
+  record.savedAt = 0;
+  EncodeSaveRecord(record, bytes);
+  ASSERT_EQ(profile->saves.WriteSlot(bytes, 0), 0);
+
+  EXPECT_EQ(summary(1), "3   2025-12-15 03:30");
+  EXPECT_EQ(summary(0), "3   ");
+  ASSERT_TRUE(app.DeleteSaveSlot(1));
+  EXPECT_EQ(summary(1), "0");
+  {
+    XK::ScriptLock lock;
+    lua_settop(L, 0);
+  }
+  xk_Steam_Shutdown();
 }
 
 TEST_F(GameRows, RandomRowsTakeBoundsInEitherOrder)

@@ -60,6 +60,7 @@ CSaveRecord SampleRecord()
   rec.frozen = {5, 6};
   rec.frozenBy = 2;
   rec.turnState = 12;
+  rec.savedAt = 0x0000000567E4D2C1;  // past 2038: the high word counts
   rec.currentPlayer = 3;
   rec.boardReady = 1;
   rec.setsTraded = 0x01020304;
@@ -116,7 +117,8 @@ TEST(SaveRecord, FieldsSitAtTheirOffsetsLittleEndian)
       {"zero after frozen by", 857, 4, 0},
       {"rules variant", 864, 4, 2},
       {"turn state", 868, 4, 12},
-      {"zero before marker", 872, 4, 0},
+      {"saved at, low word", 872, 4, 0x67E4D2C1},
+      {"saved at, high word", 876, 4, 5},
       {"marker", 880, 2, 892},
       {"players", 882, 1, 4},
       {"current player", 883, 1, 3},
@@ -139,6 +141,7 @@ TEST(SaveRecord, FieldsSitAtTheirOffsetsLittleEndian)
   EXPECT_EQ(back.owner[5], CSaveRecord::kNoOwner);
   EXPECT_EQ(back.troopChange[0], -40);
   EXPECT_EQ(back.careerMission, -1);
+  EXPECT_EQ(back.savedAt, rec.savedAt);
 }
 
 TEST(SaveRecord, TroopLossOfSevenIsStoredAs249)

@@ -349,14 +349,25 @@ local function load_slot(slot)
     end
 end
 
+-- A slot's line: "Empty", or the saved game's map, whose turn it is and when it was saved.
 local function slot_state(slot)
     return function()
-        return tr(fe_game("save_game_exists", slot) and "FE_SLOT_SAVED" or "FE_SLOT_EMPTY")
+        local map, seat, saved = fe_game("save_game_summary", slot)
+        if not map then
+            return tr("FE_SLOT_EMPTY")
+        end
+        local line = map .. ", " .. (seat == "" and tr("FE_SLOT_YOUR_TURN") or tr("FE_SLOT_TURN_OF") .. " " .. seat)
+        if saved ~= "" then
+            line = line .. ", " .. saved
+        end
+        return line
     end
 end
 
 fe_screen("load_game", {
     key = "FE_TITLE_LOAD",
+    -- A slot's line takes two lines of text.
+    row_h = 66,
     rows = {
         { key = "FE_LOAD_CAMPAIGN", value = slot_state(SLOT_CAMPAIGN), action = function() load_slot(SLOT_CAMPAIGN) end },
         { key = "FE_LOAD_QUICK", value = slot_state(SLOT_QUICK), action = function() load_slot(SLOT_QUICK) end },
