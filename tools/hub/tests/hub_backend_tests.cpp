@@ -2,6 +2,7 @@
 // only from the pump, unaccepted peers wait, and start-up fails cleanly without a hub.
 #include "platform/online/hub/hub_online.h"
 #include "platform/online/online_backend.h"
+#include "platform/online/online_host.h"
 #include "platform/online/tests/online_scenarios.h"
 #include "testsupport/temp_dir.h"
 #include "tools/hub/hub_server.h"
@@ -25,11 +26,13 @@ public:
     ASSERT_TRUE(server.Open(settings, &error)) << error;
     thread = std::thread([this] { server.Run(stop); });
     xk_Online_SetHubAddress(("127.0.0.1:" + std::to_string(server.Port())).c_str());
+    xk_Online_SetUserFolder(dir.Path() / "user");
   }
   void TearDown() override {
     stop = true;
     if (thread.joinable()) thread.join();
     xk_Online_SetHubAddress(nullptr);
+    xk_Online_SetUserFolder({});
     xk_Online_SetUserNumber(0);
   }
   std::unique_ptr<HubOnline> Start(int user) {
