@@ -43,9 +43,13 @@ constexpr std::array<int, 3> kRowIdle = {44, 58, 98};
 constexpr std::array<int, 3> kDimInk = {150, 156, 176};
 
 // The colour in the middle of a row's left end (its face, clear of the label).
-std::array<int, 3> RowFace(const Picture& shot, int n)
+// A row's face just inside its left end, left of its text: rows start at canvas x 340, or at
+// 260 on the wider panels of the game set-up screens.
+constexpr int kRowLeft = 340;
+constexpr int kWideRowLeft = 260;
+std::array<int, 3> RowFace(const Picture& shot, int n, int left = kRowLeft)
 {
-  return shot.Canvas(340 + 8, 150 + (n - 1) * 54 + 23);
+  return shot.Canvas(left + 8, 150 + (n - 1) * 54 + 23);
 }
 
 // The start screen's profile line reads the published "profile" object: a script error there
@@ -424,9 +428,10 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
     const char* shot;
     int litRow;
     int idleRow;
+    int left = kRowLeft;
   };
   const Probe probes[] = {
-      {"main.png", 1, 2},         {"career_new.png", 4, 1}, {"quick_game.png", 2, 1},  {"classic_new.png", 2, 1},
+      {"main.png", 1, 2},         {"career_new.png", 4, 1}, {"quick_game.png", 2, 1},  {"classic_new.png", 2, 1, kWideRowLeft},
       {"load_game.png", 2, 1},    {"options.png", 3, 1},    {"profiles.png", 7, 8},   {"war_record.png", 10, 9},
       {"leaderboards.png", 2, 1}, {"message.png", 2, 0},    {"quit_question.png", 3, 2},
   };
@@ -434,9 +439,9 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
     SCOPED_TRACE(probe.shot);
     Picture shot;
     ASSERT_TRUE(Read(probe.shot, &shot)) << run.out;
-    EXPECT_TRUE(Close(RowFace(shot, probe.litRow), kRowLit, 40)) << "row " << probe.litRow << " is not lit";
+    EXPECT_TRUE(Close(RowFace(shot, probe.litRow, probe.left), kRowLit, 40)) << "row " << probe.litRow << " is not lit";
     if (probe.idleRow > 0) {
-      EXPECT_TRUE(Close(RowFace(shot, probe.idleRow), kRowIdle, 40)) << "row " << probe.idleRow << " is not idle";
+      EXPECT_TRUE(Close(RowFace(shot, probe.idleRow, probe.left), kRowIdle, 40)) << "row " << probe.idleRow << " is not idle";
     }
   }
 }
