@@ -78,6 +78,28 @@ protected:
            "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\n";
   }
 
+  // The attack state, then the source and target pointed, reported before and after a real drag
+  // between them: the script's tail and the drag, for the drag tests.
+  std::string DragScript(const std::string& before) const
+  {
+    return "play_to_turn_state 12 600000\n" + before + "frames 30\npoint_country attacker " + File("source") +
+           "\npoint_country target " + File("target") + "\nshot " + File("attack.png") + "\nreport " + File("before") +
+           "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") + "\nshot " + File("battle.png") + "\n";
+  }
+  // Drags from the pointed source onto the pointed target: the battle opens (turn state 21).
+  void ExpectTheDragOpensTheBattle()
+  {
+    ASSERT_TRUE(WaitFor("before")) << Failure();
+    const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+    ASSERT_GE(source.continent, 0);
+    ASSERT_GE(target.continent, 0);
+    ASSERT_TRUE(X(Drag(source, target)));
+    Touch("go");
+    ASSERT_TRUE(WaitFor("after")) << Failure();
+    EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
+    EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+  }
+
   // Starts the program on the script; it runs on while the test drives it.
   void Start(const std::string& script)
   {
@@ -184,18 +206,8 @@ TEST_F(RealInput, AShortClickAtThreeFramesASecondPlacesATroop)
 // attackers (21) without another click.
 TEST_F(RealInput, ADragOntoAnEnemyNeighbourOpensTheBattle)
 {
-  Start(ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
-        File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
-        "\nshot " + File("battle.png") + "\n");
-  ASSERT_TRUE(WaitFor("before")) << Failure();
-  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
-  ASSERT_GE(source.continent, 0);
-  ASSERT_GE(target.continent, 0);
-  ASSERT_TRUE(X(Drag(source, target)));
-  Touch("go");
-  ASSERT_TRUE(WaitFor("after")) << Failure();
-  EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
-  EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+  Start(ClassicGame() + DragScript(""));
+  ExpectTheDragOpensTheBattle();
 }
 
 // The tutorial's attack step, done as it teaches it: a drag from the country it points at onto
@@ -203,18 +215,9 @@ TEST_F(RealInput, ADragOntoAnEnemyNeighbourOpensTheBattle)
 TEST_F(RealInput, TheTutorialsAttackStepIsDoneByADrag)
 {
   Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
-        "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
-        "play_to_turn_state 12 600000\npacing 100\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
-        File("target") + "\nshot " + File("attack.png") + "\nreport " + File("before") + "\nwait_file " + File("go") +
-        " 600000\nframes 10\nreport " + File("after") + "\nshot " + File("battle.png") + "\n");
-  ASSERT_TRUE(WaitFor("before")) << Failure();
-  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
-  ASSERT_GE(target.continent, 0);
-  ASSERT_TRUE(X(Drag(source, target)));
-  Touch("go");
-  ASSERT_TRUE(WaitFor("after")) << Failure();
-  EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
-  EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+        "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n" +
+        DragScript("pacing 100\n"));
+  ExpectTheDragOpensTheBattle();
 }
 
 // The tutorial's first round after the human's turn: the computers' turns (at a player's pace),
