@@ -1,7 +1,7 @@
 #include "game/app/app_engine.h"
 
 #include "game/app/app_network.h"
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/sound/game_sound.h"
 #include "game/input/input.h"
 

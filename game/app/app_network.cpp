@@ -18,7 +18,7 @@
 #include "game/app/app_network_seats.h"
 #include "game/state/app_state.h"
 #include "game/app/app_voice.h"
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/app/halden.h"
 #include "game/profiles/player_profile_manager.h"
 #include "game/session/session_player.h"

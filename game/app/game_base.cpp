@@ -1,7 +1,7 @@
 #include "game/app/game_base.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/board/gfx.h"
 #include "game/input/input.h"
 

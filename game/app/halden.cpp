@@ -1,7 +1,7 @@
 #include "game/app/halden.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/settings/game_config_file.h"
 #include "game/sound/game_sound.h"
 #include "game/app/halden_game_services.h"

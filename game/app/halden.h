@@ -12,7 +12,7 @@
 // Threads: see CGameBase. The map list and the faction list are written once by the data
 // thread before the loaded flag is set and only read afterwards.
 
-#include "game/app/exit_network.h"
+#include "game/state/exit_network.h"
 #include "game/app/game_base.h"
 #include "game/session/game_session_callback.h"
 #include "game/session/player_session_manager.h"

@@ -2,7 +2,7 @@
 // profile and the chapter result the front end shows on the return to the campaign.
 #include "game/app/halden.h"
 
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/rules/career_mission.h"
 #include "game/rules/game.h"
 

@@ -6,8 +6,8 @@
 // menus or quit.
 #include "game/app/halden.h"
 
-#include "game/app/exit_network.h"
-#include "game/app/front_end.h"
+#include "game/state/exit_network.h"
+#include "game/state/front_end.h"
 #include "game/session/player_session_manager.h"
 #include "game/session/session_services.h"
 #include "game/board/gfx.h"

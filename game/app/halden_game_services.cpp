@@ -1,7 +1,7 @@
 #include "game/app/halden_game_services.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/app/halden.h"
 #include "game/session/player_session_manager.h"
 #include "game/profiles/player_profile.h"

@@ -4,7 +4,7 @@
 #include "game/app/halden.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/app/halden_game_services.h"
 #include "game/save/save_record.h"
 #include "game/save/save_record_capture.h"

@@ -3,7 +3,7 @@
 #include "game/app/halden.h"
 
 #include "game/app/app_platform.h"
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/settings/game_config_file.h"
 #include "game/sound/game_sound.h"
 #include "game/board/cursor.h"

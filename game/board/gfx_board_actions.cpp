@@ -8,7 +8,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/app/halden.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/gfx_board.h"

@@ -14,7 +14,7 @@
 // the narrow seams below, so the scripts get the values a finished program gives when those
 // parts are absent.
 
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 
 #include "engine/foundation/core/text.h"
 #include "engine/menu/menu_handle.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/script/lua_class.h"
-#include "game/app/exit_network.h"
+#include "game/state/exit_network.h"
 #include "game/net/remote_session.h"
 #include "game/rules/game_services.h"
 

@@ -3,7 +3,7 @@
 // records what it is asked (StandInFrontEnd), and the harness that builds a CHalden over them
 // with the content's data files.
 #include "game/app/app_platform.h"
-#include "game/app/front_end.h"
+#include "game/state/front_end.h"
 #include "game/app/halden.h"
 
 #include <gtest/gtest.h>
