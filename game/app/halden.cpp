@@ -27,7 +27,6 @@
 
 namespace {
 
-std::atomic<bool> s_overlayActive{false};
 std::atomic<bool> s_personaChanged{false};
 
 } // namespace
@@ -48,14 +47,6 @@ const char* xk_Language_Code(int language)
   default:
     return "en";
   }
-}
-
-const xkText* GetLocalisedText(const char* textId)
-{
-  // The table's own text (valid as long as the table): a copy here would be the caller's to
-  // delete, and no caller does.
-  XK::TextTable* table = xk_TextTable_Current();
-  return table ? xk_TextTable_LookupAscii(table, textId) : nullptr;
 }
 
 CHalden::CHalden(IAppPlatform* platform, CHaldenHooks hooks) : CGameBase(platform), m_hooks(std::move(hooks))
@@ -270,11 +261,6 @@ bool CHalden::DeleteSaveSlot(int slot)
 void CHalden::OnOverlayToggled()
 {
   s_overlayActive.store(!s_overlayActive.load());
-}
-
-bool CHalden::IsOverlayActive()
-{
-  return s_overlayActive.load();
 }
 
 void CHalden::OnPersonaChanged(uint64_t userId, uint32_t changeFlags, uint64_t localUserId)

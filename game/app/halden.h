@@ -14,9 +14,11 @@
 
 #include "game/state/exit_network.h"
 #include "game/app/game_base.h"
+#include "game/state/application.h"
 #include "game/session/game_session_callback.h"
 #include "game/session/player_session_manager.h"
 #include "game/profiles/player_profile_manager.h"
+#include "game/script/localised_text.h"
 #include "game/session/session_services.h"
 #include "game/players/player_factory.h"
 #include "game/rules/faction_list.h"
@@ -47,9 +49,6 @@ struct xkImage;
 // The menu system's code of an engine language number: "us" English, "fr", "de", "es", "it",
 // "en" for any other.
 const char* xk_Language_Code(int language);
-// The localised text of a text id from the engine's current text table (never null: a
-// missing id gives its bracketed key).
-const xkText* GetLocalisedText(const char* textId);
 
 // The session player a lobby service acts on (the session player list lands later).
 class CSessionPlayer;
@@ -112,8 +111,9 @@ void xk_App_GameRecordHooks(CHaldenHooks* hooks);
 
 // The application answers the session list's services with the network game's answers while
 // one is attached (SetSessionNetwork), else with the offline defaults of ISessionServices; its
-// voice rows through the voice chat (app_voice.h).
-class CHalden : public CGameBase, public ISessionServices {
+// voice rows through the voice chat (app_voice.h). The board, the HUD and the network game reach it
+// through IApplication.
+class CHalden : public CGameBase, public ISessionServices, public IApplication {
 public:
   // The product's store application id: the online services and the achievements service.
   static constexpr uint32_t kAppId = 730410;
@@ -129,6 +129,13 @@ public:
   void Attach(std::unique_ptr<IFrontEnd> frontEnd);
   void UpdateAppState() override;
   CGame* GetCurrentGame() override { return m_game.get(); }
+  // IApplication: the base's answers.
+  int GetAppState() const override { return CGameBase::GetAppState(); }
+  void SetAppState(int state) override { CGameBase::SetAppState(state); }
+  bool IsQuitting() const override { return CGameBase::IsQuitting(); }
+  bool IsInputConsumed() const override { return CGameBase::IsInputConsumed(); }
+  CGFX* GetGFX() const override { return CGameBase::GetGFX(); }
+  IFrontEnd* GetFrontEnd() const override { return CGameBase::GetFrontEnd(); }
   void ProcessExitReason() override;
   void DrawLoadingScreen() override;
 
@@ -152,7 +159,7 @@ public:
   void LoadMapList(const char* file);
   const CMapEntry* GetMapEntry(int mapIndex) const { return m_mapList.GetMapEntry(mapIndex); }
   const CMapList& GetMapList() const { return m_mapList; }
-  const CFactionList& GetFactions() const { return m_factions; }
+  const CFactionList& GetFactions() const override { return m_factions; }
   // Reads "Factions\factions.txt" (the data thread); a damaged file is a fatal report.
   bool LoadFactions(const char* file);
 
@@ -160,7 +167,7 @@ public:
   CGame* GetRevisedGame();
   CGame* GetClassicGame();
   void DrawGameBoard();
-  bool IsSkippingAITurn();
+  bool IsSkippingAITurn() override;
   float GetSpeedMultiplier();
   // The scale of every deliberate pause of a game (computer players' thinking pauses, hand-over
   // delays): 1 plays at a player's pace, 0 at full speed. Whole-program tests turn it down.
@@ -234,7 +241,7 @@ public:
   // Exit reasons (halden_exit.cpp). The pending reason, 0 for none.
   int GetLeaveReason() const { return GetExitReason(); }
   // The player confirmed leaving: the exit handler may finish.
-  void RequestLeaveGame();
+  void RequestLeaveGame() override;
   // "continue_without_saving": the exit no longer waits for the failed profile save.
   void ContinueWithoutSaving() { m_profileSaveFailedShown = false; }
   // The network game's answers to the exit handler; null gives the offline answers back.
@@ -269,9 +276,9 @@ public:
   void SetAISkipToggledThisTurn(bool toggled) { m_aiSkipToggled = toggled; }
   void SetReloadCampaign(bool reload) { m_reloadCampaign = reload; }
   void SetAttackSpeech(bool speech) { m_attackSpeech = speech; }
-  bool IsAttackSpeech() const { return m_attackSpeech; }
+  bool IsAttackSpeech() const override { return m_attackSpeech; }
   void SetAirfieldPlacement(bool placing) { m_airfieldPlacement = placing; }
-  bool IsAirfieldPlacement() const { return m_airfieldPlacement; }
+  bool IsAirfieldPlacement() const override { return m_airfieldPlacement; }
   void SetMayLeave(int which, bool may) { m_mayLeave[which & 1] = may; }
   bool GetMayLeave(int which) const { return m_mayLeave[which & 1]; }
   // The game-start and load-game threads report here.
@@ -279,14 +286,14 @@ public:
   uint32_t GetWaitStartTime() const { return m_waitStart.load(); }
   // Replaces the current game (the game-start thread); the application owns it.
   void SetCurrentGame(std::unique_ptr<CGame> game);
-  XK::CSound* GetSound() const { return m_sound.get(); }
+  XK::CSound* GetSound() const override { return m_sound.get(); }
   void SetSound(std::unique_ptr<XK::CSound> sound);
   void SetInput(std::unique_ptr<XK::CInput> input);
   CGameConfigFile* GetConfig() const { return m_config.get(); }
   XK::CPlayerProfileManager& GetProfileManager() { return m_profiles; }
   const XK::CPlayerProfileManager& GetProfileManager() const { return m_profiles; }
   CPlayerSessionManager& GetSessionPlayers() { return m_sessionPlayers; }
-  CGameSessionCallBack& GetGameSession() { return m_gameSession; }
+  CGameSessionCallBack& GetGameSession() override { return m_gameSession; }
   // The controller that gave the last input (the control wrapper's active controller).
   int GetLastInputController() const;
   bool IsAISkipToggledThisTurn() const { return m_aiSkipToggled; }
@@ -300,9 +307,9 @@ public:
   bool IsVoiceEnabled(int netPlayer) const override;
   bool IsTalking(int netPlayer) const override;
 
-  // Program-wide flags the online-service hooks set.
+  // Program-wide flags the online-service hooks set (the overlay's is read through
+  // IApplication::IsOverlayActive).
   static void OnOverlayToggled();
-  static bool IsOverlayActive();
   static void OnPersonaChanged(uint64_t userId, uint32_t changeFlags, uint64_t localUserId);
   static bool TakePersonaChanged();
 

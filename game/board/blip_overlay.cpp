@@ -2,7 +2,7 @@
 
 #include "engine/images/image.h"
 
-CBlipOverlay::CBlipOverlay(CHalden* application) : m_application(application)
+CBlipOverlay::CBlipOverlay(IApplication* application) : m_application(application)
 {
   m_image = xk_Image_LoadByName("\\textures\\blip");
 }

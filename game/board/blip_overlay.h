@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-class CHalden;
+class IApplication;
 struct xkImage;
 
 class CBlipOverlay {
 public:
   // Loads "\textures\blip".
-  explicit CBlipOverlay(CHalden* application);
+  explicit CBlipOverlay(IApplication* application);
   ~CBlipOverlay();
   CBlipOverlay(const CBlipOverlay&) = delete;
   CBlipOverlay& operator=(const CBlipOverlay&) = delete;
@@ -26,7 +26,7 @@ public:
   bool IsActive() const { return m_active; }
 
 private:
-  CHalden* m_application;
+  IApplication* m_application;
   bool m_active = false;
   int m_mode = 0;
   xkImage* m_image = nullptr;

@@ -1,6 +1,6 @@
 #include "game/board/cursor.h"
 
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/gfx.h"
 
 #include "engine/images/image.h"

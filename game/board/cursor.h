@@ -3,12 +3,12 @@
 // main viewport; its draw hook draws nothing (the menu system's pointer is what the player
 // sees). Owned by the application, made with each game. Main thread.
 
-class CHalden;
+class IApplication;
 struct xkImage;
 
 class CCursor {
 public:
-  explicit CCursor(CHalden* application) : m_application(application) {}
+  explicit CCursor(IApplication* application) : m_application(application) {}
   ~CCursor();
   CCursor(const CCursor&) = delete;
   CCursor& operator=(const CCursor&) = delete;
@@ -21,7 +21,7 @@ public:
   int GetY() const { return m_y; }
 
 private:
-  CHalden* m_application;
+  IApplication* m_application;
   int m_x = 0;
   int m_y = 0;
   void (*m_draw)(CCursor*) = nullptr;

@@ -1,9 +1,10 @@
 #include "game/board/gfx.h"
 
 #include "game/settings/game_config_file.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/blip_overlay.h"
 #include "game/board/gfx_board_pc.h"
+#include "game/rules/faction_list.h"
 #include "game/rules/game.h"
 
 #include "engine/images/image.h"
@@ -92,7 +93,7 @@ void CGFX_Base::GetFactionThirdColourBytes(int factionId, int* red, int* green, 
     faction->GetColourBytes(red, green, blue);
 }
 
-CGFX::CGFX(CHalden* application, CGameConfigFile* config) : CGFX_Base(application), m_config(config) {}
+CGFX::CGFX(IApplication* application, CGameConfigFile* config) : CGFX_Base(application), m_config(config) {}
 
 CGFX::~CGFX()
 {

@@ -17,7 +17,7 @@ class CBlipOverlay;
 class CGame;
 class CGameConfigFile;
 class CGFX_Board_PC;
-class CHalden;
+class IApplication;
 struct CFactionColour;
 
 namespace XK {
@@ -31,7 +31,7 @@ enum GfxFontKind : uint8_t { kFontSmall = 0, kFontTitle = 1, kFontMain = 2, kFon
 
 class CGFX_Base {
 public:
-  explicit CGFX_Base(CHalden* application) : m_application(application) {}
+  explicit CGFX_Base(IApplication* application) : m_application(application) {}
   // Releases every loaded font.
   ~CGFX_Base();
   CGFX_Base(const CGFX_Base&) = delete;
@@ -47,7 +47,7 @@ public:
   void GetFactionThirdColourBytes(int factionId, int* red, int* green, int* blue) const;
 
 protected:
-  CHalden* m_application;
+  IApplication* m_application;
   XK::Lump* m_sceneRoot = nullptr;
   XK::Lump* m_backingRoot = nullptr;
   XK::Font* m_smallFont = nullptr;
@@ -61,7 +61,7 @@ protected:
 class CGFX final : public CGFX_Base {
 public:
   // The settings are not owned (the display settings singleton).
-  CGFX(CHalden* application, CGameConfigFile* config);
+  CGFX(IApplication* application, CGameConfigFile* config);
   ~CGFX();
 
   // Start-up: scene roots, camera, display mode from the settings ("-window" beats

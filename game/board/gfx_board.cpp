@@ -7,7 +7,7 @@
 #include "engine/scene/lump.h"
 #include "engine/scene/world.h"
 #include "game/sound/game_sound.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/gfx.h"
@@ -26,7 +26,7 @@ CGFX_CountryRecord::~CGFX_CountryRecord()
   }
 }
 
-CGFX_Board::CGFX_Board(CHalden* application) : app(application)
+CGFX_Board::CGFX_Board(IApplication* application) : app(application)
 {
   // The engine leaves the viewports' ray query to the program; picks through the main viewport
   // find nothing without it.

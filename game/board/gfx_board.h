@@ -40,7 +40,7 @@ class CCountry;
 class CGFX_InGameCamera;
 class CGame;
 class CGFX;
-class CHalden;
+class IApplication;
 class CInGamePlayer;
 class CBoardFeatureMarkers;
 
@@ -173,7 +173,7 @@ enum EBoardLoadError : int {
 
 class CGFX_Board : public IBoardCameraHost {
 public:
-  explicit CGFX_Board(CHalden* application);
+  explicit CGFX_Board(IApplication* application);
   // Releases everything the board holds, in the order the load made it.
   ~CGFX_Board() override;
   CGFX_Board(const CGFX_Board&) = delete;
@@ -414,7 +414,7 @@ public:
   CBoard* GetRulesBoard() const;
 
   // ---- Data (read and written by the PC view and the later board parts)
-  CHalden* app;
+  IApplication* app;
   CGFX* gfx = nullptr;
   int continentCount = 0;
   std::vector<CGFX_ContinentRecord> continents;

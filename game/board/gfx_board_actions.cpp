@@ -9,7 +9,7 @@
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
 #include "game/state/front_end.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/gfx_board.h"
 #include "game/board/gfx_board_local.h"

@@ -7,7 +7,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/game.h"

@@ -7,7 +7,7 @@
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
 #include "game/sound/game_sound.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/board_input.h"
 #include "game/board/camera_clock.h"

@@ -12,7 +12,7 @@
 #include "engine/render/draw_layer.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/board_camera_driver.h"
 #include "game/board/board_input.h"
 #include "game/board/board_projection.h"

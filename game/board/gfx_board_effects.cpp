@@ -12,7 +12,7 @@
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/sound/sound.h"
 #include "game/sound/game_sound.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/dice_results.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"

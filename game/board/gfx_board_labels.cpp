@@ -15,7 +15,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"

@@ -21,7 +21,7 @@
 #include "engine/scene/model/lump_bounds.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/board_asset_names.h"
 #include "game/board/gfx.h"
 #include "game/board/board_draw_order.h"

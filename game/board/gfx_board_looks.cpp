@@ -13,7 +13,7 @@
 #include "engine/materials/shaders/material_programs.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"

@@ -5,7 +5,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/board_ambience.h"
 #include "game/board/board_asset_names.h"
@@ -16,6 +16,7 @@
 #include "game/rules/board.h"
 #include "game/rules/game.h"
 #include "game/rules/game_session.h"
+#include "game/session/game_session_callback.h"
 
 #include <string>
 
@@ -33,7 +34,7 @@ constexpr size_t kTroopIconImage = 11;
 
 } // namespace
 
-CGFX_Board_PC::CGFX_Board_PC(CHalden* application) : CGFX_Board(application) {}
+CGFX_Board_PC::CGFX_Board_PC(IApplication* application) : CGFX_Board(application) {}
 
 CGFX_Board_PC::~CGFX_Board_PC()
 {

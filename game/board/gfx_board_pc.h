@@ -25,7 +25,7 @@ class CCountry;
 class CFactionList;
 class CGame;
 class CGFX;
-class CHalden;
+class IApplication;
 struct xkImage;
 
 namespace XK {
@@ -59,7 +59,7 @@ public:
   static constexpr int kTroopIcons = 10;
   static constexpr float kOpeningFlightSpeed = 1.0f;
 
-  explicit CGFX_Board_PC(CHalden* application);
+  explicit CGFX_Board_PC(IApplication* application);
   // Releases the troop-number texture and stops the ambience; the base releases the rest.
   ~CGFX_Board_PC() override;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/input/input_device.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/board_input.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/gfx_board_pc.h"
@@ -49,7 +49,7 @@ bool CanAttackFrom(const CBoard& board, const CCountry& country)
 
 void CGFX_Board_PC::Update()
 {
-  if (CHalden::IsOverlayActive())
+  if (IApplication::IsOverlayActive())
     return;
   LatchPointer();
   if (app)
@@ -245,7 +245,7 @@ void CGFX_Board_PC::UpdateLeftButton()
 void CGFX_Board_PC::UpdateHover()
 {
   CInGamePlayer* player = CurrentPlayer();
-  if (CHalden::IsOverlayActive() || (app && app->IsQuitting()) || !player || !player->IsLocalHuman())
+  if (IApplication::IsOverlayActive() || (app && app->IsQuitting()) || !player || !player->IsLocalHuman())
     return;
   const int turn = player->GetTurnState();
   if (IsTradeOrAttackDialog(turn) || turn == TURNSTATE_OBJECTIVE_EARNED_ANIM || turn == TURNSTATE_FINISHING_TURN)

@@ -12,7 +12,7 @@
 #include "engine/materials/material.h"
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/camera_clock.h"
 #include "game/board/dice_results.h"

@@ -8,7 +8,7 @@
 #include "engine/foundation/log/log.h"
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/gfx_in_game_camera.h"

@@ -7,7 +7,7 @@
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/scene/scene_file.h"
 #include "game/sound/game_sound.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board.h"

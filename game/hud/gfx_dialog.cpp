@@ -4,7 +4,7 @@
 #include "game/hud/gfx_dialog_local.h"
 
 #include "engine/foundation/core/text.h"
-#include "game/app/halden.h"
+#include "game/script/localised_text.h"
 #include "game/script/script_type_names.h"
 #include "game/board/gfx.h"
 #include "game/players/local_human_player.h"

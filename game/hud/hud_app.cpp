@@ -2,9 +2,8 @@
 
 #include "engine/input/control_wrapper.h"
 #include "game/state/app_state.h"
-#include "game/app/app_voice.h"
 #include "game/sound/game_sound.h"
-#include "game/app/halden.h"
+#include "game/state/application.h"
 
 void CHaldenHudApplication::EnterGameOver() { m_app.SetAppState(kAppGameOver); }
 
@@ -26,14 +25,14 @@ void CHaldenHudApplication::FadeMusicVolume(float volume, float seconds)
 
 int CHaldenHudApplication::GetActiveController() const { return XK::xk_ControlWrapper_GetActiveController(); }
 
-CNetVoiceState* CHaldenHudApplication::GetVoiceState(int netPlayerIndex) { return xk_App_VoiceState(netPlayerIndex); }
+CNetVoiceState* CHaldenHudApplication::GetVoiceState(int netPlayerIndex) { return m_app.FindVoiceState(netPlayerIndex); }
 
 bool CHaldenHudApplication::IsVoiceEnabled(int netPlayerIndex) const
 {
-  return xk_App_VoiceIsEnabled(xk_App_NetworkContext(), netPlayerIndex);
+  return m_app.IsVoiceEnabled(netPlayerIndex);
 }
 
 bool CHaldenHudApplication::IsTalking(int netPlayerIndex) const
 {
-  return xk_App_VoiceIsTalking(xk_App_NetworkContext(), netPlayerIndex);
+  return m_app.IsTalking(netPlayerIndex);
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-class CHalden;
+class IApplication;
 struct CNetVoiceState;
 
 class IHudApplication {
@@ -42,7 +42,7 @@ public:
 // in an online session without them.
 class CHaldenHudApplication final : public IHudApplication {
 public:
-  CHaldenHudApplication(CHalden& app, std::function<void(bool)> setContinueCampaign)
+  CHaldenHudApplication(IApplication& app, std::function<void(bool)> setContinueCampaign)
       : m_app(app), m_setContinueCampaign(std::move(setContinueCampaign)) {}
   void EnterGameOver() override;
   void RequestLeaveGame() override;
@@ -57,6 +57,6 @@ public:
   bool WantsPushToTalk(int) const override { return false; }
 
 private:
-  CHalden& m_app;
+  IApplication& m_app;
   std::function<void(bool)> m_setContinueCampaign;
 };
