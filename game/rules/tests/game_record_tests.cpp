@@ -399,7 +399,7 @@ TEST(GameRecord, AGameSavedAndQuitRecordsItsPlayTimeOnly)
   CRecordingProfile& p = s.Human(0);
   s.Start();
   s.f.Game().AdvanceClock(1800.0f);
-  s.f.Game().EndGame(EXIT_REASON_SAVE_AND_QUIT);
+  s.f.Game().EndGame(kExitSaveAndQuit);
   EXPECT_NEAR(p.data.timePlayed, 0.5f, 0.01f);
   EXPECT_EQ(p.data.mapsPlayed, 0u);
   EXPECT_EQ(p.data.lossesPerMap[2], 0);
