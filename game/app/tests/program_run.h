@@ -59,13 +59,23 @@ inline const std::string kRunLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OP
 inline const std::string kRunLeakCheck;
 #endif
 
+// The user's configuration folder, where the program keeps the language chosen in the options:
+// a folder of the test program's own, so no run reads or changes the real user's settings. A
+// test that checks what is kept there names its own folder in the environment, which wins.
+inline const std::string& SettingsHome()
+{
+  static const XK::Test::TempDir dir;
+  static const std::string assignment = " XDG_CONFIG_HOME=" + dir.Path().string() + " ";
+  return assignment;
+}
+
 // The program with `arguments` on `display` (none: headless) and the `environment` settings,
 // output and errors together; the run is ended after `seconds` at most (SIGTERM, and SIGKILL
 // ten seconds later should the program not end).
 inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300,
                              const std::string& environment = "")
 {
-  const std::string command = (display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ") + environment + kRunLeakCheck +
+  const std::string command = (display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ") + SettingsHome() + environment + kRunLeakCheck +
                               " timeout -k 10 " + std::to_string(seconds) + " " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");
@@ -85,7 +95,7 @@ public:
   StartedTolmaran(const std::string& display, const std::string& arguments, const fs::path& output,
                   const std::string& environment = "")
   {
-    const std::string command = "exec env " + (display.empty() ? "-u DISPLAY " : "DISPLAY=" + display + " ") + environment +
+    const std::string command = "exec env " + (display.empty() ? "-u DISPLAY " : "DISPLAY=" + display + " ") + SettingsHome() + environment +
                                 kRunLeakCheck + " " + std::string(XK_TOLMARAN) + " " + arguments + " >" + output.string() + " 2>&1";
     m_pid = fork();
     if (m_pid == 0) {
