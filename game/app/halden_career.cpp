@@ -20,7 +20,7 @@ void CHalden::RecordLocalPlayerEnd(bool winner, int endType)
   bool firstCompletion = false;
   XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
   if (mission >= 0 && profile && profile->data.GetMissionResult(mission, kCampaignDifficulty) != kMissionWon) {
-    firstCompletion = winner && (endType == EXIT_REASON_OBJECTIVES_WON || endType == EXIT_REASON_LAST_PLAYER);
+    firstCompletion = winner && (endType == kExitGameWon || endType == kExitLastPlayer);
     profile->data.SetMissionResult(mission, kCampaignDifficulty, firstCompletion ? kMissionWon : 0);
   }
   m_frontEnd->SetChapterResult(winner, firstCompletion, mission);

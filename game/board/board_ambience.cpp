@@ -9,7 +9,7 @@ float xk_Board_AmbientVolume(float v, const CAmbienceView& view)
 {
   const float p = view.zoomProgress;
   const bool moving = p > 0.0f && p < 1.0f;
-  if (!view.currentPlayerHuman || view.cameraState == 2)
+  if (!view.currentPlayerHuman || view.cameraState == kCameraStateFraming)
     return 1.0f;
   if (view.cameraZoomingIn || view.cameraZoomingOut)
     return v;
@@ -19,9 +19,9 @@ float xk_Board_AmbientVolume(float v, const CAmbienceView& view)
   case TURNSTATE_ATTACK_WAITING_FOR_DEFENDER:
     return v > 0.01f && p < 1.0f ? 1.0f - p : v;
   case TURNSTATE_ATTACK:
-    if (view.cameraState == 0)
+    if (view.cameraState == kCameraStateHome)
       return (moving || v < 0.01f) && v < 1.0f ? 0.001f : v;
-    if (view.cameraState == 1 || view.cameraState == 3) {
+    if (view.cameraState == kCameraStateResting || view.cameraState == kCameraStateZooming) {
       if (!moving && v >= 0.01f)
         return 1.0f;
       return p < 1.0f && v < 1.0f ? p : v;

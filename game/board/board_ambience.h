@@ -9,6 +9,8 @@
 // One for the whole program (xk_Board_Ambience), as the volume and the channels outlive a board.
 // Main thread only.
 
+#include "game/board/board_camera_host.h"
+
 #include <random>
 
 namespace XK {
@@ -19,7 +21,7 @@ struct SoundInstance;
 struct CAmbienceView {
   bool currentPlayerHuman = false;
   int turnState = 0;
-  int cameraState = 1;
+  int cameraState = kCameraStateResting;
   bool cameraZoomingIn = false;
   bool cameraZoomingOut = false;
   float zoomProgress = 1.0f; // the camera transition's progress p, 0 to 1

@@ -37,7 +37,7 @@ xkV2 CBoardCameraDriver::GetPanSpeed() { return s_panSpeed; }
 void CBoardCameraDriver::SetCameraState(int state)
 {
   m_cameraState = state;
-  if (state == 0)
+  if (state == kCameraStateHome)
     m_camera->arrivedByte = 1;
 }
 
@@ -47,8 +47,8 @@ void CBoardCameraDriver::UpdateCamera()
     return;
   const int turn = m_host->GetCurrentTurnState();
   const bool localHuman = m_host->IsCurrentPlayerLocalHuman();
-  if (turn == TURNSTATE_REINFORCE && localHuman && m_cameraState > 1)
-    m_cameraState = 1;
+  if (turn == TURNSTATE_REINFORCE && localHuman && m_cameraState > kCameraStateResting)
+    m_cameraState = kCameraStateResting;
 
   if (!m_host->IsCurrentPlayerHuman() || turn == TURNSTATE_DEFEND) {
     // Someone else's turn drives the camera: it follows what they highlight.
@@ -85,10 +85,10 @@ void CBoardCameraDriver::UpdateCamera()
     pointerDelta = {0.0f, 0.0f};
     float speed = 1.0f;
     bool orbit = false;
-    if (m_cameraState == 0) {
-      m_cameraState = 1;
+    if (m_cameraState == kCameraStateHome) {
+      m_cameraState = kCameraStateResting;
       orbit = true;
-    } else if (m_cameraState != 2 && m_cameraState != 3) {
+    } else if (m_cameraState != kCameraStateFraming && m_cameraState != kCameraStateZooming) {
       if ((m_camera->IsZoomingIn() || m_camera->IsZoomingOut()) && !m_camera->keepZoom)
         speed = 0.5f;
       else if (m_host->IsOverviewHeld())
@@ -100,29 +100,29 @@ void CBoardCameraDriver::UpdateCamera()
   }
 
   if (!m_host->IsBoardInputLocked()) {
-    if (m_cameraState == 2 && m_host->IsLocalHumanInMoveState())
-      m_cameraState = 1;
-    if (m_cameraState == 3 || m_cameraState == 0) {
+    if (m_cameraState == kCameraStateFraming && m_host->IsLocalHumanInMoveState())
+      m_cameraState = kCameraStateResting;
+    if (m_cameraState == kCameraStateZooming || m_cameraState == kCameraStateHome) {
       if (m_camera->arrivedByte) {
         m_camera->ReturnHome(m_host->IsZoomedIn());
         m_camera->arrivedByte = 0;
         m_host->EndFrame();
       }
-      m_cameraState = 1;
+      m_cameraState = kCameraStateResting;
       m_host->ClearCountryMarks();
     }
-    if (m_cameraState == 1 && !m_camera->arrivedByte) {
+    if (m_cameraState == kCameraStateResting && !m_camera->arrivedByte) {
       m_camera->UpdateTransition(localHuman ? 0.0f : 1.0f, localHuman);
       WriteCamera();
       return;
     }
-    if (turn == TURNSTATE_ATTACK && m_cameraState == 1)
+    if (turn == TURNSTATE_ATTACK && m_cameraState == kCameraStateResting)
       m_host->ClearIdleDragArm();
   }
 
   Pan();
   Glide();
-  if (!m_host->AreArrowsDragged() && m_cameraState < 2 && !m_host->IsBoardInputLocked() &&
+  if (!m_host->AreArrowsDragged() && m_cameraState < kCameraStateFraming && !m_host->IsBoardInputLocked() &&
       !m_host->IsPointerOverHud() && !m_camera->IsMovingFlagSet())
     m_camera->FollowLump(m_host->GetHighlightedLump(), m_host->IsZoomedOut(), m_host->GetHomeTargetX());
   WriteCamera();
@@ -130,7 +130,7 @@ void CBoardCameraDriver::UpdateCamera()
 
 void CBoardCameraDriver::Pan()
 {
-  if (m_cameraState >= 2 || m_host->IsBoardInputLocked() || m_host->IsPointerOverHud())
+  if (m_cameraState >= kCameraStateFraming || m_host->IsBoardInputLocked() || m_host->IsPointerOverHud())
     return;
   const xkV2 pointer = m_host->GetPointerPosition();
   // Without travel the two picks meet at one point: nothing to pan, and two picks saved.

@@ -10,10 +10,10 @@
 // Threads: main thread only.
 
 #include "engine/maths/types.h"
+#include "game/board/board_camera_host.h"
 
 class CCameraClock;
 class CGFX_InGameCamera;
-class IBoardCameraHost;
 
 class CBoardCameraDriver {
 public:
@@ -51,7 +51,7 @@ private:
   CGFX_InGameCamera* m_camera;
   IBoardCameraHost* m_host;
   const CCameraClock* m_clock;
-  int m_cameraState = 1;
+  int m_cameraState = kCameraStateResting;
   bool m_cameraFollowsComputer = false;
   XK::xkV3 m_panViewPoint{};
 };

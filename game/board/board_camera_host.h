@@ -11,6 +11,14 @@ namespace XK {
 class Lump;
 }
 
+// The board view's camera states.
+enum EBoardCameraState : int {
+  kCameraStateHome = 0,     // wants its return home
+  kCameraStateResting = 1,
+  kCameraStateFraming = 2,  // framing a source and its targets, or a special zoom
+  kCameraStateZooming = 3,  // zooming to a country
+};
+
 class IBoardCameraHost {
 public:
   virtual ~IBoardCameraHost() = default;
@@ -24,7 +32,7 @@ public:
   virtual bool IsPointerMode() const = 0;
   // `overviewHeld`: the player holds the whole-board overview.
   virtual bool IsOverviewHeld() const = 0;
-  // `cameraState` (0 return home, 1 resting, 2 framing, 3 zooming to a country).
+  // `cameraState` (EBoardCameraState).
   virtual int GetCameraState() const = 0;
   // Sets `boardReady` to 1 when it is still 0 (the first transition has ended).
   virtual void MarkBoardReady() = 0;

@@ -83,7 +83,7 @@ XK::Lump* CGFX_Board::GetMissileAimLump() const
   const bool attacking = turn == TURNSTATE_ATTACK || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
                          turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
   const CMissile* missile = featureMarkers ? featureMarkers->GetMissile() : nullptr;
-  if ((state != 2 && state != 3) || !attacking || !selectedCountryData->IsTargetZone() || !missile ||
+  if ((state != kCameraStateFraming && state != kCameraStateZooming) || !attacking || !selectedCountryData->IsTargetZone() || !missile ||
       missile->GetOwner() == -1)
     return nullptr;
   return highlightedLump;
@@ -104,7 +104,7 @@ void CGFX_Board::SetSpecialZoom(bool on)
       lastSelectedCountryData = selectedCountryData;
     }
     ResetCountryMaterials();
-    SetCameraState(2);
+    SetCameraState(kCameraStateFraming);
     if (player && player->GetTurnState() != TURNSTATE_SPECIAL_ZOOM) {
       player->SetStateAfterZoom(player->GetTurnState());
       player->SetTurnState(TURNSTATE_SPECIAL_ZOOM);
@@ -124,7 +124,7 @@ void CGFX_Board::SetSpecialZoom(bool on)
   freezeEventShown = templeEventShown = preDamOffered = false;
   featureDialog = zoomText = 0;
   featureDialogShown = captureDialogPending = false;
-  SetCameraState(0);
+  SetCameraState(kCameraStateHome);
   if (specialZoomSequence != 0 && player) {
     specialZoomSequence = 0;
     const int after = player->GetStateAfterZoom();
@@ -217,11 +217,11 @@ void CGFX_Board::EndZoom()
 {
   RecentreShiftedLump();
   const int state = GetCameraState();
-  if (state != 2 && state != 3)
+  if (state != kCameraStateFraming && state != kCameraStateZooming)
     return;
   if (m_camera)
     m_camera->secondStateByte = 0;
-  SetCameraState(0);
+  SetCameraState(kCameraStateHome);
   SetBoardInputLocked(false);
 }
 
@@ -244,8 +244,8 @@ void CGFX_Board::UpdateFeatureCount()
   CInGamePlayer* player = CurrentPlayer();
   const int turn = player ? player->GetTurnState() : 0;
   const int state = GetCameraState();
-  if (turn == TURNSTATE_MOVE_AFTER_ATTACK || state == 3 || turn == TURNSTATE_NO_ZOOM_DIALOG ||
-      (state == 2 && turn != TURNSTATE_SPECIAL_ZOOM && player && player->IsHuman()))
+  if (turn == TURNSTATE_MOVE_AFTER_ATTACK || state == kCameraStateZooming || turn == TURNSTATE_NO_ZOOM_DIALOG ||
+      (state == kCameraStateFraming && turn != TURNSTATE_SPECIAL_ZOOM && player && player->IsHuman()))
     return;
   const float limit = featureCountLong ? kViewFeatureCountLong : kViewFeatureCountShort;
   if (!featureCountActive)

@@ -56,7 +56,7 @@ void CGFX_Board::DrawContinentLabels()
     return;
   }
   const float t = camera ? camera->GetProgress() : 1.0f;
-  if (overviewHeld && GetCameraState() != 3)
+  if (overviewHeld && GetCameraState() != kCameraStateZooming)
     labelAlpha = std::max(labelAlpha, t);
   else
     labelAlpha = std::min(labelAlpha, 1.0f - t);

@@ -142,7 +142,7 @@ void CGFX_Board::ActOnCountry(int c, int k)
       EnterAttack();
       fastAttackMode = 0;
       if (!player->HasSelectedCountry())
-        SetCameraState(1);
+        SetCameraState(kCameraStateResting);
     }
   } else if (turn == TURNSTATE_PLACE_AIRFIELD) {
     if (country && country->GetOwner() == player->GetIndex() && !country->HasAirfield()) {
@@ -177,8 +177,8 @@ void CGFX_Board::ResetSelection(bool endSpecialZoom)
   }
   CInGamePlayer* player = CurrentPlayer();
   const auto homeUnlessResting = [this] {
-    if (GetCameraState() != 1)
-      SetCameraState(0);
+    if (GetCameraState() != kCameraStateResting)
+      SetCameraState(kCameraStateHome);
   };
   if (player && player->IsHuman()) {
     const int turn = player->GetTurnState();
@@ -291,7 +291,7 @@ bool CGFX_Board::GatherMoveTargets(CCountry* country)
     m_camera->FrameBox(frameBox, 0.0f, true);
   }
   ZoomOut();
-  SetCameraState(2);
+  SetCameraState(kCameraStateFraming);
   return true;
 }
 
@@ -341,7 +341,7 @@ void CGFX_Board::EnterAttack()
     if (CGame* game = CurrentGame())
       game->RefreshMenus();
   }
-  SetCameraState(2);
+  SetCameraState(kCameraStateFraming);
 }
 
 void CGFX_Board::RemoveTroops(int count)

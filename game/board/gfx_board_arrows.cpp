@@ -141,7 +141,7 @@ void CGFX_Board::PlaceTurnArrow(XK::Lump* from, XK::Lump* to, int index)
   const int state = player ? player->GetTurnState() : TURNSTATE_NONE;
   const bool human = player && (player->GetPlayerType() == PLAYERTYPE_LOCAL_HUMAN ||
                                 player->GetPlayerType() == PLAYERTYPE_REMOTE_HUMAN);
-  if (targetConfirmed && GetCameraState() == 2 && human && !BoardIsMoveState(state) && !reachableCountries.empty() &&
+  if (targetConfirmed && GetCameraState() == kCameraStateFraming && human && !BoardIsMoveState(state) && !reachableCountries.empty() &&
       reachableCountries.front())
     to = reachableCountries.front()->lump;
   if (arrowsHidden || !from || !to || from == to)

@@ -90,8 +90,8 @@ void CGFX_Board::FinishCameraAdjustment()
 {
   // A view drawn in on the selection (its attack arrows, its battle) returns to where the
   // player left the camera on the next resting frame, and the wheel and the pan work again.
-  if (GetCameraState() >= 2)
-    SetCameraState(0);
+  if (GetCameraState() >= kCameraStateFraming)
+    SetCameraState(kCameraStateHome);
 }
 
 int CGFX_Board::GetCameraState() const { return m_cameraDriver ? m_cameraDriver->GetCameraState() : 1; }

@@ -152,7 +152,7 @@ void CGFX_Board::UpdateRightButtonPan()
   pointerPrevious = pointerPosition;
   panMoved = true;
   const bool away = std::fabs(pointerPosition.x - panPress.x) > 10.0f || std::fabs(pointerPosition.y - panPress.y) > 10.0f;
-  if (away && GetCameraState() == 1)
+  if (away && GetCameraState() == kCameraStateResting)
     panDragActive = true;
 }
 

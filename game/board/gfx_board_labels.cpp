@@ -159,9 +159,9 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   // The local human's battle, seen close in, shows the two countries' labels only. A computer's
   // battle and a view still on its way back from one keep every label: the board never goes
   // without its numbers while the player watches.
-  const bool battleView = cameraState == 3 && attack && localHuman;
+  const bool battleView = cameraState == kCameraStateZooming && attack && localHuman;
   if (player && (!player->IsHuman() || player->IsTooSlow())) {
-    if (cameraState == 2 && player->IsHuman())
+    if (cameraState == kCameraStateFraming && player->IsHuman())
       attackArrowsFree = false;
   } else if (player) {
     if (player->HasSelectedCountry() &&
@@ -180,13 +180,13 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   const bool allFree = attackArrowsFree && moveSourceFree && notAirfield && notReinforce && notFreeze && notCapture;
 
   // Arrows of the current step.
-  if (cameraState == 2 && !attackArrowsFree && focusCountry) {
+  if (cameraState == kCameraStateFraming && !attackArrowsFree && focusCountry) {
     XK::Lump* from = focusCountry->troop ? focusCountry->troop : focusCountry->lump;
     for (size_t i = 0; i < reachableCountries.size() && i < 8; ++i) {
       CGFX_CountryRecord* target = reachableCountries[i];
       PlaceTurnArrow(from, target->troop ? target->troop : target->lump, int(i));
     }
-  } else if (cameraState == 3 && focusCountry && targetRecord) {
+  } else if (cameraState == kCameraStateZooming && focusCountry && targetRecord) {
     PlaceTurnArrow(focusCountry->lump, targetRecord->lump, 0);
   } else if (BoardIsMoveState(turn) && moveHasSource) {
     CGFX_CountryRecord* source = GetCountryRecord(move->GetFrom());
@@ -354,16 +354,16 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       }
     }
   }
-  if (cameraState == 0 || cameraState == 1 || (turn == TURNSTATE_SPECIAL_ZOOM && (specialZoomSequence == 16 || specialZoomSequence == 17)))
+  if (cameraState == kCameraStateHome || cameraState == kCameraStateResting || (turn == TURNSTATE_SPECIAL_ZOOM && (specialZoomSequence == 16 || specialZoomSequence == 17)))
     DrawFeatureCounters();
   if (flashedStored)
     DrawTroopLabel(flashedLabel.font, flashedLabel.x, flashedLabel.y, flashedLabel.text, flashedLabel.scale,
                    flashedLabel.country);
   const bool attackView = turn == TURNSTATE_ATTACK_SELECT_ATTACKERS || turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
   if (selectedLabel.country && selectedLabel.country == selectedCountryData && selectedLabel.country->GetTroops() > 0 &&
-      (!attackView || cameraState != 3) && (turn == TURNSTATE_MOVE_AFTER_ATTACK || cameraState != 3))
+      (!attackView || cameraState != kCameraStateZooming) && (turn == TURNSTATE_MOVE_AFTER_ATTACK || cameraState != kCameraStateZooming))
     DrawSelectedTroopLabel();
-  if ((!attackArrowsFree && !moveSourceFree) || cameraState > 1)
+  if ((!attackArrowsFree && !moveSourceFree) || cameraState > kCameraStateResting)
     arrowsHidden = true;
 }
 

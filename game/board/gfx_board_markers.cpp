@@ -145,7 +145,7 @@ void CGFX_Board::PlaceAttackIcon(XK::Lump* lump, int slot, XK::Material* materia
         g_iconPulseAngle -= 360.0f;
     }
     const float scale =
-        0.3f * std::sin(g_iconPulseAngle * 3.14159265358979f / 180.0f) + (GetCameraState() == 3 ? 1.2f : 1.8f);
+        0.3f * std::sin(g_iconPulseAngle * 3.14159265358979f / 180.0f) + (GetCameraState() == kCameraStateZooming ? 1.2f : 1.8f);
     for (int axis = 0; axis < 3; ++axis)
       icon->local.m[axis][axis] = scale;
   }
@@ -364,7 +364,7 @@ bool CGFX_Board::ViewBetweenCountries(CCountry* source, CCountry* target)
   const XK::xkV3 point = length > 4.0f ? t : XK::xkV3{0.5f * (s.x + t.x), 0.5f * (s.y + t.y), 0.5f * (s.z + t.z)};
   if (CGFX_InGameCamera* camera = GetCamera())
     camera->ViewAlong(point, direction, reversed, source->IsTargetZone() || target->IsTargetZone());
-  SetCameraState(3);
+  SetCameraState(kCameraStateZooming);
   return true;
 }
 
@@ -400,7 +400,7 @@ float RecentreShift(float x, float home, float width)
 
 void CGFX_Board::RecentreCountries()
 {
-  if (GetCameraState() != 1)
+  if (GetCameraState() != kCameraStateResting)
     return;
   for (CGFX_ContinentRecord& continent : continents) {
     for (CGFX_CountryRecord& record : continent.countries) {

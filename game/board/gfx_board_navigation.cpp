@@ -66,7 +66,7 @@ void CGFX_Board_PC::UpdateNavigation(int controller)
     }
   }
   CGFX_InGameCamera* camera = GetCamera();
-  if (!IsCurrentPlayerLocalHuman() || GetCurrentTurnState() == TURNSTATE_DEFEND || overviewHeld || GetCameraState() != 1)
+  if (!IsCurrentPlayerLocalHuman() || GetCurrentTurnState() == TURNSTATE_DEFEND || overviewHeld || GetCameraState() != kCameraStateResting)
     return;
   if (wheelDelta != 0) {
     if (camera && camera->GetProgress() > 0.95f) {
@@ -88,7 +88,7 @@ void CGFX_Board_PC::SelectCountryInDirection(float dx, float dy)
 {
   const int cameraState = GetCameraState();
   const CGFX_InGameCamera* camera = GetCamera();
-  if ((cameraState != 1 && cameraState != 2) || (camera && camera->specialZoom) || continents.empty())
+  if ((cameraState != kCameraStateResting && cameraState != kCameraStateFraming) || (camera && camera->specialZoom) || continents.empty())
     return;
   CGFX_CountryRecord* origin = GetCountryRecord(selectedContinent, selectedCountry);
   const bool hasSelection = origin != nullptr;
@@ -96,7 +96,7 @@ void CGFX_Board_PC::SelectCountryInDirection(float dx, float dy)
     origin = GetCountryRecord(0, 0);
   if (!origin)
     return;
-  const float width = wrapAround && GetCurrentTurnState() == TURNSTATE_ATTACK && cameraState == 2 ? mapWidth : 0.0f;
+  const float width = wrapAround && GetCurrentTurnState() == TURNSTATE_ATTACK && cameraState == kCameraStateFraming ? mapWidth : 0.0f;
   const CCountry* selected = hasSelection ? GetCountry(selectedContinent, selectedCountry) : nullptr;
   CDirectionTable table;
   for (int pass = 0; pass < 2; ++pass) {
@@ -151,7 +151,7 @@ void CGFX_Board_PC::SelectDefaultCountry(CBoard* board)
     SelectCountry(GetCountryRecord(country->GetRef()));
     return true;
   };
-  if (selectionPauseFresh && localHuman && GetCameraState() == 1 && lastSelectedCountryData &&
+  if (selectionPauseFresh && localHuman && GetCameraState() == kCameraStateResting && lastSelectedCountryData &&
       turn != TURNSTATE_PLACE_AIRFIELD) {
     choose(lastSelectedCountryData);
     return;

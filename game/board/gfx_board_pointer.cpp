@@ -75,7 +75,7 @@ void CGFX_Board_PC::Update()
       endOverview();
     return;
   }
-  if (GetCameraState() == 1) {
+  if (GetCameraState() == kCameraStateResting) {
     const bool held = boardReady && Input().IsPressed(XK::CInput::FRONTEND_LBUTTON, viewingPlayer);
     if (held && !overviewHeld) {
       overviewHeld = true;
@@ -134,7 +134,7 @@ void CGFX_Board_PC::UpdateLeftButton()
   if (down) {
     ++pressHeldFrames;
     // The tutorial teaches the drag in its first attack, so it may drag there as in any game.
-    const bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == 1;
+    const bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == kCameraStateResting;
     CCountry* pressed = pressCountry.IsValid() ? board->FindCountry(pressCountry) : nullptr;
     if (MovedFrom(pointerPosition, pressPoint) && mayDrag && !dragging && pressed && pressed == selectedCountryData &&
         pressed->GetOwner() == player->GetIndex() && pressed->GetTroops() > 1) {
@@ -181,7 +181,7 @@ void CGFX_Board_PC::UpdateLeftButton()
         else if (CGame* game = CurrentGame())
           game->RefreshMenus();
       }
-      if (GetCameraState() == 1)
+      if (GetCameraState() == kCameraStateResting)
         board->ClearCountryMarks();
     }
     releaseHandled = true;
@@ -221,10 +221,10 @@ void CGFX_Board_PC::UpdateLeftButton()
   if (!clicked || turn == TURNSTATE_MOVE_AFTER_ATTACK)
     return;
   const int c = clicked->continentIndex, k = clicked->countryIndex;
-  if (IsCountryPickable(c, k) && GetCameraState() != 3) {
+  if (IsCountryPickable(c, k) && GetCameraState() != kCameraStateZooming) {
     SelectCountry(GetCountryRecord(c, k));
     if (turn == TURNSTATE_ATTACK && !player->HasSelectedCountry())
-      SetCameraState(1);
+      SetCameraState(kCameraStateResting);
     ActOnCountry(c, k);
     // Reinforcing by clicking: each click on an own country places one troop, as the HUD's
     // "more" button does. (The hover acts on the country too, so the action itself places none.)
@@ -233,7 +233,7 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   }
   hoverContinent = -1;
-  if (turn == TURNSTATE_ATTACK && GetCameraState() == 2 && altSourcePending && altSourceRecord &&
+  if (turn == TURNSTATE_ATTACK && GetCameraState() == kCameraStateFraming && altSourcePending && altSourceRecord &&
       (!focusCountry || CCountryRef{c, k} != dragSource)) {
     CGFX_CountryRecord* source = altSourceRecord;
     ResetSelection(false);
@@ -268,7 +268,7 @@ void CGFX_Board_PC::UpdateHover()
   // choose a country of its own, while no release there forgets the hovered country: the
   // country under the pointer is chosen again whenever another one (or none) is selected.
   const bool chosenAgain = BoardIsSetupState(turn) && (selectedContinent != c || selectedCountry != k);
-  if (!IsCountryPickable(c, k) || GetCameraState() == 3 || (c == hoverContinent && k == hoverCountry && !chosenAgain))
+  if (!IsCountryPickable(c, k) || GetCameraState() == kCameraStateZooming || (c == hoverContinent && k == hoverCountry && !chosenAgain))
     return;
   SelectCountry(GetCountryRecord(c, k));
   if (turn == TURNSTATE_REINFORCE)

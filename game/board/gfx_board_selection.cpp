@@ -38,7 +38,7 @@ void CGFX_Board::SelectCountry(CGFX_CountryRecord* record)
   if (record != selectedRecord)
     flashTimer = 0.0f;
   ClearSelection();
-  if (IsCurrentPlayerLocalHuman() && selectionPaused && selectionPauseFresh && GetCameraState() == 1)
+  if (IsCurrentPlayerLocalHuman() && selectionPaused && selectionPauseFresh && GetCameraState() == kCameraStateResting)
     return;
   selectedContinent = record->continentIndex;
   selectedCountry = record->countryIndex;

@@ -73,7 +73,7 @@ bool CGFX_InGameCamera::UpdateTransition(float speedScale, bool orbit)
   }
   if (m_t < 1.0f || Host().IsOverviewHeld() || specialZoom) {
     const float t = std::min(m_t, 1.0f);
-    if (Host().GetCameraState() == 3 || orbit)
+    if (Host().GetCameraState() == kCameraStateZooming || orbit)
       Orbit(t, orbit);
     else
       Interpolate(t);

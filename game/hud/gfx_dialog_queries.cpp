@@ -47,7 +47,7 @@ int CGFX_Dialog::get_game_state(IStack& stream) { return PushInt(stream, m_game 
 int CGFX_Dialog::get_turn_state(IStack& stream)
 {
   const CInGamePlayer* player = CurrentPlayer();
-  const bool shown = player && player->IsHuman() && m_game->GetServices().application->GetLeaveReason() == 0;
+  const bool shown = player && player->IsHuman() && m_game->GetServices().application->GetLeaveReason() == kExitNone;
   return PushInt(stream, shown ? player->GetTurnState() : 0);
 }
 
@@ -266,7 +266,7 @@ int CGFX_Dialog::get_commander_anim(IStack& stream)
 
 int CGFX_Dialog::human_faction_changed(IStack& stream) { return PushFlag(stream, m_game && m_game->AcknowledgeHumanFactionChange()); }
 
-bool CGFX_Dialog::IsGameShown() const { return m_game && m_game->GetServices().application->GetLeaveReason() == 0; }
+bool CGFX_Dialog::IsGameShown() const { return m_game && m_game->GetServices().application->GetLeaveReason() == kExitNone; }
 
 int CGFX_Dialog::get_feature_dialog(IStack& stream) { return PushInt(stream, IsGameShown() ? Board().GetFeatureDialog() : 0); }
 

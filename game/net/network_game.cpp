@@ -212,7 +212,7 @@ int CNetworkGame::ReportLoaded() {
   }
   int error = 0;
   uint8_t* out = Reserve(NETMSG_STATE_MESSAGE, NET_TO_HOST, nullptr, &error);
-  if (out) out[3] = 1;
+  if (out) out[3] = kStateMessageLoaded;
   return error;
 }
 
@@ -220,7 +220,7 @@ int CNetworkGame::SendFinishedOpening() {
   if (!IsSessionAvailable()) return 0;
   int error = 0;
   uint8_t* out = Reserve(NETMSG_STATE_MESSAGE, ToHostOrAll(), nullptr, &error);
-  if (out) out[3] = 2;
+  if (out) out[3] = kStateMessageOpeningFinished;
   return error;
 }
 
@@ -278,7 +278,7 @@ int CNetworkGame::SendRealFaction(const CSessionPlayer& player) {
 }
 
 int CNetworkGame::SendSelectedCountry(int continent, int country, int kind) {
-  if (!IsSessionAvailable() || m_host->GetLeaveReason() != 0) return 0;
+  if (!IsSessionAvailable() || m_host->GetLeaveReason() != kExitNone) return 0;
   CGame* game = m_host->GetGame();
   const CInGamePlayer* current = game ? game->GetCurrentPlayer() : nullptr;
   if (!current) return 0;
@@ -475,7 +475,7 @@ void CNetworkGame::UpdateJoined() {
 void CNetworkGame::UpdateLoaded() {
   if (!IsHost() || !AllMembersLoaded() || HasQueuedMessages()) return;
   if (xk_DD_MemberCount(m_ctx) <= 1) {
-    m_host->SetExitReason(NET_EXIT_CANNOT_GO_ON);
+    m_host->SetExitReason(kExitNoOtherHuman);
     return;
   }
   m_netState = NETSTATE_STARTING_PERIOD;
@@ -546,18 +546,18 @@ void CNetworkGame::UpdateSessionUpkeep() {
   UpdateStallWatch();
   if (IsHost()) {
     if (xk_DD_CheckMemberTimeouts(m_ctx, LostMemberSilenceMs())) MarkDroppedMembers();
-    if (m_netState == NETSTATE_IN_GAME && m_host->GetLeaveReason() == 0 && !CanGameGoOn())
-      m_host->SetExitReason(NET_EXIT_CANNOT_GO_ON);
+    if (m_netState == NETSTATE_IN_GAME && m_host->GetLeaveReason() == kExitNone && !CanGameGoOn())
+      m_host->SetExitReason(kExitNoOtherHuman);
     return;
   }
   const NetMember* host = m_ctx->hostMember;
   const bool lost = host && ((host->flags & (NET_MEMBER_SEND_FAILED | NET_MEMBER_TIMED_OUT)) || host->silence > LostMemberSilenceMs());
-  if (!lost || m_netState != NETSTATE_IN_GAME || m_host->GetLeaveReason() != 0) return;
+  if (!lost || m_netState != NETSTATE_IN_GAME || m_host->GetLeaveReason() != kExitNone) return;
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->member == host->index && !seat->IsLocal()) seat->disconnected = true;
   if (StartHostMigration()) return;
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->type == PLAYERTYPE_REMOTE_HUMAN)
       m_host->ShowMessage(seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT", seat->name.c_str());
-  m_host->SetExitReason(NET_EXIT_HOST_LOST);
+  m_host->SetExitReason(kExitConnectionLost);
 }

@@ -42,18 +42,6 @@ class CGame;
 struct CGameSession;
 struct CSessionPlayer;
 
-// Exit reasons the network game gives the application.
-enum ENetExitReason {
-  NET_EXIT_LEAVE_FOR_INVITE = 4,
-  NET_EXIT_SESSION_CLOSED = 7,
-  NET_EXIT_CANNOT_GO_ON = 9,
-  NET_EXIT_OWN_PLAYER_REMOVED = 14,
-  NET_EXIT_HOST_LOST = 15,
-  NET_EXIT_MIGRATION_FAILED = 16,
-  NET_EXIT_MIGRATION_CANCELLED = 17,
-  NET_EXIT_PLAYER_CREATE_FAILED = 18,
-};
-
 // Where the session flow stands.
 enum ENetState {
   NETSTATE_IDLE = 0,
@@ -86,6 +74,10 @@ enum ENetGameMessage {
   NETMSG_START_COUNT_DOWN,
   NETMSG_COUNT,
 };
+
+// "StateMessage" state bytes: a client has loaded the game; the opening has finished.
+inline constexpr uint8_t kStateMessageLoaded = 1;
+inline constexpr uint8_t kStateMessageOpeningFinished = 2;
 
 // "PlayerInfo" faction byte forms.
 inline constexpr uint8_t kPlayerInfoRequest = 254;

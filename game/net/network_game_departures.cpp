@@ -22,15 +22,15 @@ void CNetworkGame::OnSeatTransferred(int netPlayer, bool hostOwned) {
   const int reason = m_host->GetLeaveReason();
   const CGame* game = m_host->GetGame();
   const bool remoteHuman = seat->type == PLAYERTYPE_REMOTE_HUMAN;
-  if (remoteHuman && screen != kModeFrontEnd && reason == 0 && !(game && game->IsFinished())) {
+  if (remoteHuman && screen != kModeFrontEnd && reason == kExitNone && !(game && game->IsFinished())) {
     const char* text = seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT";
-    if (hostOwned && reason != NET_EXIT_SESSION_CLOSED)
+    if (hostOwned && reason != kExitSessionClosed)
       m_SavedMessage = text;
     else if (!m_hostMigrating)
       m_host->ShowMessage(text, seat->name.c_str());
   }
   const bool playing = screen == kModeInGame || screen == kModeWaitBeginPlay || screen == kModePaused;
-  if (playing && reason == 0 && remoteHuman) {
+  if (playing && reason == kExitNone && remoteHuman) {
     HandToComputer(*seat);
   } else if (!remoteHuman && !m_hostMigrating && screen != kModeGameOver) {
     DestroyNetPlayer(netPlayer);
@@ -47,13 +47,13 @@ void CNetworkGame::TransferDroppedPlayer() {
   m_netState = NETSTATE_LOADED;
   const int screen = m_host->GetScreenMode();
   const bool playing = screen == kModeInGame || screen == kModeLoading || screen == kModeWaitBeginPlay || screen == kModePaused;
-  if (!playing || m_host->GetLeaveReason() != 0) return;
+  if (!playing || m_host->GetLeaveReason() != kExitNone) return;
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->type == PLAYERTYPE_REMOTE_HUMAN && seat->droppedWhileLoading) HandToComputer(*seat);
 }
 
 void CNetworkGame::AnnounceDestroyedSeat(const CSessionPlayer& seat, bool hostOwned) const {
-  const bool playingOn = seat.type == PLAYERTYPE_REMOTE_HUMAN && m_host->GetScreenMode() == kModeInGame && m_host->GetLeaveReason() == 0;
-  if (!playingOn && !seat.IsAI() && hostOwned && m_host->GetLeaveReason() == NET_EXIT_SESSION_CLOSED && !seat.disconnected)
+  const bool playingOn = seat.type == PLAYERTYPE_REMOTE_HUMAN && m_host->GetScreenMode() == kModeInGame && m_host->GetLeaveReason() == kExitNone;
+  if (!playingOn && !seat.IsAI() && hostOwned && m_host->GetLeaveReason() == kExitSessionClosed && !seat.disconnected)
     m_host->ShowMessage("NET_PLAYER_LEFT", seat.name.c_str());
 }

@@ -45,7 +45,7 @@ struct CNetworkGameEvents {
     if (net->m_cancelling) {
       net->m_cancelling = false;
     } else if (net->m_disconnectCountdown == 0 && net->m_connected) {
-      net->m_host->SetExitReason(NET_EXIT_SESSION_CLOSED);
+      net->m_host->SetExitReason(kExitSessionClosed);
     }
     net->m_Joined = false;
     return 0;
@@ -89,7 +89,7 @@ struct CNetworkGameEvents {
     if (!seat) return 0;
     seat->netPlayerIndex = -1;
     if (seat->IsLocalHuman()) {
-      if (net->IsClient() && net->m_disconnectCountdown == 0) net->m_host->SetExitReason(NET_EXIT_OWN_PLAYER_REMOVED);
+      if (net->IsClient() && net->m_disconnectCountdown == 0) net->m_host->SetExitReason(kExitOwnPlayerRemoved);
       return 0;
     }
     net->AnnounceDestroyedSeat(*seat, hostOwned);
@@ -195,7 +195,7 @@ struct CNetworkGameEvents {
   }
 
   static int OnPlayerCreateFailed(NetContext* ctx, NetReceivedMessage* m) {
-    if (CNetworkGame* net = Chain(ctx, m, NET_NOTIFY_PLAYER_CREATE_FAILED)) net->m_host->SetExitReason(NET_EXIT_PLAYER_CREATE_FAILED);
+    if (CNetworkGame* net = Chain(ctx, m, NET_NOTIFY_PLAYER_CREATE_FAILED)) net->m_host->SetExitReason(kExitPlayerCreateFailed);
     return 0;
   }
 };

@@ -98,10 +98,10 @@ struct CNetworkGameHandlers {
     CNetworkGame* net = Of(ctx);
     if (!net || !net->IsSessionAvailable() || !m->member) return 0;
     const uint8_t state = m->message[3];
-    if (state == 1 && net->IsHost()) {
+    if (state == kStateMessageLoaded && net->IsHost()) {
       net->m_loadedMembers |= 1u << (m->member->index & 31);
       net->SendMembersLoaded(net->m_loadedMembers);
-    } else if (state == 2) {
+    } else if (state == kStateMessageOpeningFinished) {
       // The host relays the end of the opening from the machine whose player is current.
       if (net->IsHost()) {
         net->SendFinishedOpening();

@@ -222,7 +222,7 @@ void CNetworkGame::EndNetworkGame(int reason) {
   uint32_t kind = kExitHostEnded;
   if (reason == kExitGameWon || reason == kExitRoundLimit || reason == kExitLastPlayer || reason == kExitNoOtherHuman)
     kind = static_cast<uint32_t>(reason);
-  if (reason == kExitInvite || reason == kExitQuit) kind = NET_EXIT_SESSION_CLOSED;
+  if (reason == kExitInvite || reason == kExitQuit) kind = kExitSessionClosed;
   const CGame* game = m_host->GetGame();
   const CInGamePlayer* winner = game ? game->GetWinner() : nullptr;
   uint8_t record[kEndRecordSize] = {};

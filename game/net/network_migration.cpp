@@ -40,7 +40,7 @@ int CNetworkGame::CountMigratingPlayers() const {
 }
 
 bool CNetworkGame::StartHostMigration() {
-  if (!xk_Mig_IsAllowed(m_ctx, true) || m_host->GetLeaveReason() != 0 || CountMigratingPlayers() <= 1) return false;
+  if (!xk_Mig_IsAllowed(m_ctx, true) || m_host->GetLeaveReason() != kExitNone || CountMigratingPlayers() <= 1) return false;
   m_hostLeftInGame = true;
   m_hostMigrating = true;
   xk_Mig_Start(m_ctx);
@@ -55,13 +55,13 @@ void CNetworkGame::CancelHostMigration() {
   if (!m_hostMigrating) return;
   // The reason is set first: the failed migration's own reason (16) does not replace it. The
   // next update runs the failure (this machine leaves the session).
-  m_host->SetExitReason(NET_EXIT_MIGRATION_CANCELLED);
+  m_host->SetExitReason(kExitMigrationCancelled);
   m_arbitrationActive = false;
   xk_Mig_Cancel(m_ctx);
 }
 
 void CNetworkGame::OnMigrationStarted() {
-  if (m_host->GetLeaveReason() != 0) {
+  if (m_host->GetLeaveReason() != kExitNone) {
     // The game is being left anyway: no migration, and nothing waits for one.
     xk_Mig_Reset(m_ctx);
     m_hostMigrating = false;
@@ -85,7 +85,7 @@ void CNetworkGame::OnMigrationEnded() {
   m_hostMigrating = false;
   if (xk_Mig_GetState(m_ctx) != XK_MSTATE_MIGRATION_SUCCESSFUL) {
     m_arbitrationActive = false;
-    m_host->SetExitReason(NET_EXIT_MIGRATION_FAILED);
+    m_host->SetExitReason(kExitMigrationEnded);
     m_host->CallScript("migration_dialog_change_text", "NET_LOST_SESSION");
     m_hostLeftInGame = false;
     return;

@@ -125,7 +125,7 @@ int CNetworkGame::start_quick_match_create(IStack& stream) {
 }
 
 int CNetworkGame::leave_session(IStack&) {
-  m_host->SetExitReason(NET_EXIT_LEAVE_FOR_INVITE);
+  m_host->SetExitReason(kExitInvite);
   return 0;
 }
 

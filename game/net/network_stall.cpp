@@ -16,7 +16,7 @@ void CNetworkGame::UpdateStallWatch() {
     m_stallShown = false;
     return;
   }
-  if (m_stallShown || now - m_progressTime < kStalledGameMs || m_host->GetLeaveReason() != 0) return;
+  if (m_stallShown || now - m_progressTime < kStalledGameMs || m_host->GetLeaveReason() != kExitNone) return;
   m_stallShown = true;
   const CInGamePlayer* current = game->GetCurrentPlayer();
   const CSessionPlayer* seat = current ? current->GetSessionPlayer() : nullptr;

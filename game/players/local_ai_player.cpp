@@ -40,7 +40,7 @@ bool CLocalAIPlayer::IsThinking() { return CLocalAIPlayer_ThinkThread::Get().IsT
 
 bool CLocalAIPlayer::IsLeaving() const {
   const IGameApplication& app = *m_game->GetServices().application;
-  return app.GetScreenMode() == kScreenGameOver || app.GetLeaveReason() != 0;
+  return app.GetScreenMode() == kScreenGameOver || app.GetLeaveReason() != kExitNone;
 }
 
 void CLocalAIPlayer::RefreshOwnCountries(CBoard& board) {

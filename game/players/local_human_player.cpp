@@ -192,7 +192,7 @@ void CLocalHumanPlayer::Update() {
     services.network->SendTooSlow(GetNetworkId());
     services.menus->CallLua("player_too_slow_kick");
   }
-  if (!HasTimedOutThisTurn() || services.application->GetLeaveReason() != 0 || m_game->GetRulesVariant() != 2) return;
+  if (!HasTimedOutThisTurn() || services.application->GetLeaveReason() != kExitNone || m_game->GetRulesVariant() != 2) return;
   if (m_game->GetQueuedDecisionCount() > 0 || m_game->IsFinished() || m_game->GetCurrentPlayer() != this) return;
   ActForTimedOutPlayer();
 }

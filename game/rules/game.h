@@ -25,6 +25,7 @@
 #include "game/rules/game_session.h"
 #include "game/rules/game_objectives.h"
 #include "game/rules/turn_state.h"
+#include "game/state/exit_reason.h"
 
 class CGame_Decision;
 class CGame_DecisionAttack;
@@ -34,10 +35,6 @@ class ISeatProfile;
 struct CGameDataError;
 
 enum EGameState { GAMESTATE_NONE = 0, GAMESTATE_OPENING_ANIMATIONS = 1, GAMESTATE_SETTING_UP_BOARD = 2, GAMESTATE_PLAYING = 3, GAMESTATE_ENDED = 4 };
-
-// Exit reasons the game raises or reads: a Command Room victory, the last player standing, a game
-// saved and quit, and a session lost (a client never told its faction).
-enum { EXIT_REASON_OBJECTIVES_WON = 1, EXIT_REASON_LAST_PLAYER = 3, EXIT_REASON_SAVE_AND_QUIT = 6, EXIT_REASON_SESSION_LOST = 16 };
 
 // Validation results of decisions (0 allowed).
 enum EDecisionResult {

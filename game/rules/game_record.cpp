@@ -31,8 +31,8 @@ constexpr float kSecondsPerHour = 3600.0f;
 enum { BOARD_TROOPS_KILLED = 3, BOARD_COUNTRIES_CONQUERED = 4, BOARD_OVERKILL = 5, BOARD_GAMES_WON = 6 };
 
 // Exit reasons that count a network game as lost, and those that count nothing.
-bool IsNetworkLossReason(int reason) { return reason == 4 || reason == 10 || reason == 17; }
-bool IsNetworkVoidReason(int reason) { return reason == 15 || reason == 16; }
+bool IsNetworkLossReason(int reason) { return reason == kExitInvite || reason == kExitForcedLeave || reason == kExitMigrationCancelled; }
+bool IsNetworkVoidReason(int reason) { return reason == kExitConnectionLost || reason == kExitMigrationEnded; }
 
 // The profile of a local human whose end of game is recorded (not a guest).
 ISeatProfile* RecordedProfile(const CInGamePlayer& player) {
@@ -47,7 +47,7 @@ void CGame::RecordLocalPlayerEnd(CInGamePlayer& player, int endType) {
   XK::CProfileData* data = profile ? profile->GetProfileData() : nullptr;
   if (data && profile->IsGuest()) return;
   // A game saved and quit goes on later: its map result waits for that game's end.
-  const bool continues = endType == EXIT_REASON_SAVE_AND_QUIT;
+  const bool continues = endType == kExitSaveAndQuit;
   if (data) {
     const float hours = GetElapsedTime() / kSecondsPerHour;
     data->timePlayed += hours;

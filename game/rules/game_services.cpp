@@ -8,5 +8,5 @@ void IGameApplication::Wait(float seconds) {
 }
 
 void CLocalGameApplication::SetExitReason(int reason) {
-  if (m_leaveReason == 0 || reason == 5 || reason == 10) m_leaveReason = reason;
+  if (m_leaveReason == kExitNone || reason == kExitQuit || reason == kExitForcedLeave) m_leaveReason = reason;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/rules/country_ref.h"
+#include "game/state/exit_reason.h"
 
 class CGame;
 class CGame_Decision;
@@ -178,16 +179,16 @@ class CLocalGameApplication : public IGameApplication {
 public:
   float GetPacingScale() const override { return m_pacing; }
   void SetPacingScale(float pacing) { m_pacing = pacing; }
-  // A reason already pending is kept unless the new one is 5 or 10.
+  // A reason already pending is kept unless the new one is a quit or a forced leave.
   void SetExitReason(int reason) override;
   int GetLeaveReason() const override { return m_leaveReason; }
   // The runner has ended the game with the pending reason.
-  void ClearLeaveReason() { m_leaveReason = 0; }
+  void ClearLeaveReason() { m_leaveReason = kExitNone; }
   int32_t GetMilliseconds() const override { return m_milliseconds; }
   void AdvanceClock(float seconds) { m_milliseconds += static_cast<int32_t>(seconds * 1000.0f); }
 
 private:
   float m_pacing = 1.0f;
-  int m_leaveReason = 0;
+  int m_leaveReason = kExitNone;
   int32_t m_milliseconds = 0;
 };

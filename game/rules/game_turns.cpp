@@ -253,7 +253,7 @@ void CGameRevised::AdvanceToNextPlayer() {
   }
   current->EndTurn();
   if (m_rules->CheckGameOver(*this, m_board)) return;
-  if (App().GetLeaveReason() != 0) return;
+  if (App().GetLeaveReason() != kExitNone) return;
 
   const size_t n = m_players.size();
   const size_t ended = m_current;

@@ -22,13 +22,13 @@ constexpr int kAttackDialogDefenders = 2;
 
 // On a client the host assigns every seat's faction. Waits for it in short steps until it
 // arrives or the application records a leave reason; a host that never answers ends the game
-// as a lost session after the wait limit instead of holding the client for ever.
+// as a lost session (as a failed host migration does, without a word) after the wait limit instead of holding the client for ever.
 void WaitForFaction(const CSessionPlayer& session, IGameApplication& app) {
-  for (float waited = 0.0f; session.faction == kFactionUnassigned && app.GetLeaveReason() == 0; waited += kFactionWaitStep) {
+  for (float waited = 0.0f; session.faction == kFactionUnassigned && app.GetLeaveReason() == kExitNone; waited += kFactionWaitStep) {
     if (waited >= kFactionWaitLimit) {
       std::fprintf(stderr, "GAME: [player] no faction from the host for %s after %.0f s: leaving the game\n", session.name.c_str(),
                    static_cast<double>(kFactionWaitLimit));
-      app.SetExitReason(EXIT_REASON_SESSION_LOST);
+      app.SetExitReason(kExitMigrationEnded);
       return;
     }
     app.Wait(kFactionWaitStep * app.GetPacingScale());

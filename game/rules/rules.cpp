@@ -233,14 +233,14 @@ bool CGame_RulesRevised::CheckGameOver(CGame& game, CBoard& board) {
     if (commandRoom && board.PlayerHoldsOwnCapital(player->GetIndex()) &&
         game.GetObjectiveList().CountPlayerObjectives(*player) >= 3) {
       if (player->GetTurnState() == TURNSTATE_CHOOSE_REWARD) return true;
-      game.SetExitReason(EXIT_REASON_OBJECTIVES_WON);
+      game.SetExitReason(kExitGameWon);
       game.SetWinner(player);
       game.GetBoardViewService().SetPlayerColour(player->GetIndex());
       return true;
     }
   }
   if (alive.size() == 1) {
-    if (!game.IsNetworkClient()) game.SetExitReason(EXIT_REASON_LAST_PLAYER);
+    if (!game.IsNetworkClient()) game.SetExitReason(kExitLastPlayer);
     game.SetWinner(alive.front());
     game.GetBoardViewService().SetPlayerColour(alive.front()->GetIndex());
     return true;

@@ -73,7 +73,7 @@ void ProcessWins(Harness& h, std::vector<bool>* slotKept)
     h.app->SetAppState(kAppInGame);
     h.app->ClearExitReason();
     game->SetWinner(winner);
-    h.app->SetExitReason(EXIT_REASON_LAST_PLAYER);
+    h.app->SetExitReason(kExitLastPlayer);
     h.app->ProcessExitReason();
     EXPECT_EQ(h.app->GetAppState(), kAppGameOver);
     slotKept->push_back(h.app->IsSaveSlotValid(1));
@@ -206,13 +206,13 @@ TEST(GameStart, TheEndOfACareerMissionIsRecordedForTheCampaign)
     int recorded;  // the mission's result afterwards: -1 none, 0 played, 1 won
     bool firstCompletion;
   } const cases[] = {
-      {"won", kMission, false, true, EXIT_REASON_OBJECTIVES_WON, 1, true},
-      {"won as the last player", kMission, false, true, EXIT_REASON_LAST_PLAYER, 1, true},
-      {"won again", kMission, true, true, EXIT_REASON_OBJECTIVES_WON, 1, false},
-      {"lost", kMission, false, false, EXIT_REASON_OBJECTIVES_WON, 0, false},
-      {"lost after an earlier win", kMission, true, false, EXIT_REASON_LAST_PLAYER, 1, false},
+      {"won", kMission, false, true, kExitGameWon, 1, true},
+      {"won as the last player", kMission, false, true, kExitLastPlayer, 1, true},
+      {"won again", kMission, true, true, kExitGameWon, 1, false},
+      {"lost", kMission, false, false, kExitGameWon, 0, false},
+      {"lost after an earlier win", kMission, true, false, kExitLastPlayer, 1, false},
       {"left while ahead", kMission, false, true, 4, 0, false},
-      {"no mission", -1, false, true, EXIT_REASON_OBJECTIVES_WON, -1, false},
+      {"no mission", -1, false, true, kExitGameWon, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,7 +240,7 @@ TEST(GameStart, TheCampaignIsCompleteWithItsLastMission)
     data.SetMissionResult(mission, 1, 1);
   EXPECT_FALSE(h.app->IsCampaignComplete());
   h.app->GetGameSession().SetCareerMission(missions - 1);
-  h.app->RecordLocalPlayerEnd(true, EXIT_REASON_OBJECTIVES_WON);
+  h.app->RecordLocalPlayerEnd(true, kExitGameWon);
   EXPECT_TRUE(h.app->IsCampaignComplete());
 }
 

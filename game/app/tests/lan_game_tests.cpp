@@ -94,8 +94,21 @@ std::vector<bool> SeatName(const Picture& lobby, int n)
   return ink;
 }
 
-// The lobby of both lists the two players; the client leaves first, then the host: both are
-// back at the network menu with no script error.
+// How alike two lines' name inks are: the share of the pixels either inks that both ink.
+double NameLikeness(const std::vector<bool>& a, const std::vector<bool>& b)
+{
+  int both = 0, either = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    both += a[i] && b[i];
+    either += a[i] || b[i];
+  }
+  return either ? double(both) / either : 0.0;
+}
+
+// The client finds the game listed under its host's name (the search list's first line reads as
+// the lobby's first seat, the host, and not as its second, the guest). The lobby of both lists
+// the two players; the client leaves first, then the host: both are back at the network menu
+// with no script error.
 TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 {
   NetworkMachine host("Hostess"), client("Guest");
@@ -130,6 +143,12 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
   EXPECT_NE(SeatName(lobby[0], 1), SeatName(lobby[0], 2)) << "both seats show one name";
   EXPECT_EQ(SeatName(lobby[0], 1), SeatName(lobby[1], 1)) << "the lobbies seat the players in different orders";
   EXPECT_EQ(SeatName(lobby[0], 2), SeatName(lobby[1], 2)) << "the lobbies seat the players in different orders";
+  Picture search;
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "search.png", &search));
+  const double asHost = NameLikeness(SeatName(search, 1), SeatName(lobby[1], 1));
+  const double asGuest = NameLikeness(SeatName(search, 1), SeatName(lobby[1], 2));
+  EXPECT_GT(asHost, 0.6) << "the game found is not listed under its host's name (" << asHost << " against " << asGuest << ")";
+  EXPECT_GT(asHost, asGuest + 0.3) << asHost << " against " << asGuest;
 }
 
 // The host leaves its lobby first: the client's lobby closes ("told.png") and the client is back

@@ -1,5 +1,6 @@
 // Long whole-program plays, labelled "long" (scripts/test --long; the default run leaves them
-// out): each of the twelve maps played once to its end with one human seat, the rest computers;
+// out): each of the twelve maps played once to its end with one human seat, the rest computers,
+// the random draws seeded;
 // the first campaign mission played to its end screen, and the tutorial ten times, with ten
 // seeds. The human plays by
 // clicks on the board and the HUD (the input script's play_game); a shot of every new phase
@@ -100,7 +101,7 @@ TEST_P(LongMapPlays, TheMapIsPlayedToItsEnd)
   const MapGame& game = GetParam();
   m_gameSeconds = game.hours * kGameSeconds;
   const char* screen = game.entry == 1 ? "conquest_new" : "classic_new";
-  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
+  std::string script = "seed 20261215\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
                        std::to_string(game.entry) + "\nframes 6\n";
   for (int step = 0; step < game.computerSteps; ++step)
     script += "click_row " + std::string(screen) + " 3\nframes 4\n";

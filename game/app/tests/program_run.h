@@ -59,15 +59,14 @@ inline const std::string kRunLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OP
 inline const std::string kRunLeakCheck;
 #endif
 
-// Every program a test starts keeps its settings (language, display mode) in this test
-// program's own folder, never in the settings of the user running the tests: a language chosen
-// by one run must not change the text another run reads. A test that checks settings kept
-// between runs names its own folder in its environment, which comes later and wins.
-inline const std::string& ProgramSettingsEnvironment()
+// The user's configuration folder, where the program keeps the language chosen in the options:
+// a folder of the test program's own, so no run reads or changes the real user's settings. A
+// test that checks what is kept there names its own folder in the environment, which wins.
+inline const std::string& SettingsHome()
 {
-  static const XK::Test::TempDir folder;
-  static const std::string environment = " XDG_CONFIG_HOME=" + (folder.Path() / "config").string() + " ";
-  return environment;
+  static const XK::Test::TempDir dir;
+  static const std::string assignment = " XDG_CONFIG_HOME=" + dir.Path().string() + " ";
+  return assignment;
 }
 
 // The program with `arguments` on `display` (none: headless) and the `environment` settings,
@@ -76,8 +75,7 @@ inline const std::string& ProgramSettingsEnvironment()
 inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300,
                              const std::string& environment = "")
 {
-  const std::string command = (display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ") +
-                              ProgramSettingsEnvironment() + environment + kRunLeakCheck +
+  const std::string command = (display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ") + SettingsHome() + environment + kRunLeakCheck +
                               " timeout -k 10 " + std::to_string(seconds) + " " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");
@@ -97,8 +95,7 @@ public:
   StartedTolmaran(const std::string& display, const std::string& arguments, const fs::path& output,
                   const std::string& environment = "")
   {
-    const std::string command = "exec env " + (display.empty() ? "-u DISPLAY " : "DISPLAY=" + display + " ") +
-                                ProgramSettingsEnvironment() + environment +
+    const std::string command = "exec env " + (display.empty() ? "-u DISPLAY " : "DISPLAY=" + display + " ") + SettingsHome() + environment +
                                 kRunLeakCheck + " " + std::string(XK_TOLMARAN) + " " + arguments + " >" + output.string() + " 2>&1";
     m_pid = fork();
     if (m_pid == 0) {

@@ -554,6 +554,44 @@ TEST_F(FrontEndMenus, AChosenLanguageShowsAtOnceAndSurvivesARestart)
   EXPECT_NE(text.find("language = 2"), std::string::npos) << text;
 }
 
+// The canvas x where the value of a focused row begins: its leftmost pixel, right of the label,
+// that stands out from the lit face. Values sit right-aligned, so a longer one starts further left.
+int ValueLeft(const Picture& shot, int n)
+{
+  const int top = 150 + (n - 1) * 54;
+  for (int x = 640; x < 935; ++x)
+    for (int y = top + 8; y < top + 38; ++y)
+      if (!Close(shot.Canvas(x, y), kRowLit, 70))
+        return x;
+  return 935;
+}
+
+// The options show the mode that runs: with a settings file that asks for the desktop's size in
+// full screen, overruled for one run by "-window", they show "Window" (shorter than "Full
+// screen", which the row shows once stepped), and the file still asks for full screen.
+TEST_F(FrontEndMenus, TheOptionsShowTheModeThatRuns)
+{
+  fs::create_directories(UserDir());
+  std::ofstream(fs::path(UserDir()) / "config.cfg") << "[width]\n1280\n[height]\n1024\n[fullscreen]\n1\n";
+  const MenuCanvas window{1280, 1024};
+  const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 5\nframes 10\n" + window.Focus(2) +
+                             Shot("running.png") + "key right\nframes 6\n" + Shot("stepped.png") + "key escape\nframes 6\nquit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "mode.txt", script));
+  EXPECT_EQ(run.status, 0) << run.out;
+  Picture running, stepped;
+  ASSERT_TRUE(Read("running.png", &running) && Read("stepped.png", &stepped)) << run.out;
+  EXPECT_EQ(running.width, 1280);
+  EXPECT_EQ(running.height, 1024);
+  KeepShot("running.png", "options_running_mode.png");
+  EXPECT_TRUE(Close(RowFace(running, 2), kRowLit, 40)) << "the window row has the focus";
+  EXPECT_GT(ValueLeft(running, 2), ValueLeft(stepped, 2) + 30) << "the row shows Window, and Full screen once stepped";
+  // The switch held for its run only: the file still asks for full screen.
+  std::ifstream in(fs::path(UserDir()) / "config.cfg");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("[fullscreen]\n1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[height]\n1024\n"), std::string::npos) << text;
+}
+
 // Without the optional content (sounds, music, movies, scenes, menu art) the menus still come
 // up, drawn in their plain colours.
 TEST_F(FrontEndMenus, WithoutOptionalContentTheMainMenuStillComesUp)

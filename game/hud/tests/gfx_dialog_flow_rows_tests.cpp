@@ -105,7 +105,7 @@ TEST_F(FlowRows, NoClosesTheFeatureDialogOfAZoomAndOfACapturedCountry)
 TEST_F(FlowRows, TheEndOfTheGameWaitsItsDelayThenLeaves)
 {
   StartSeededGame();
-  game->EndGame(EXIT_REASON_LAST_PLAYER);
+  game->EndGame(kExitLastPlayer);
   game->Update(2.5f);
   EXPECT_EQ(Eval("dialog_sys:waited_end_game_delay()"), "false");
   game->Update(0.2f);

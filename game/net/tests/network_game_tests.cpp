@@ -350,9 +350,9 @@ TEST(NetworkGame, TheHostEndsAGameThatCannotGoOnWithExitNine) {
       {"nobody taken out", {}, {}, {}, 0},
       {"one too slow, two humans left", {1}, {}, {}, 0},
       {"a passive computer, two humans left", {}, {}, {2}, 0},
-      {"two too slow, one player left", {1, 2}, {}, {}, NET_EXIT_CANNOT_GO_ON},
-      {"a passive computer and one too slow", {1}, {}, {2}, NET_EXIT_CANNOT_GO_ON},
-      {"one too slow, only computers left", {0}, {1, 2}, {}, NET_EXIT_CANNOT_GO_ON},
+      {"two too slow, one player left", {1, 2}, {}, {}, kExitNoOtherHuman},
+      {"a passive computer and one too slow", {1}, {}, {2}, kExitNoOtherHuman},
+      {"one too slow, only computers left", {0}, {1, 2}, {}, kExitNoOtherHuman},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -484,7 +484,7 @@ TEST(NetworkGame, ASeatWhoseMachineLeftIsHandedToTheComputerWhileTheGameIsPlayed
       {"in the game, timed out", 11, 0, true, "NET_PLAYER_DISCONNECTED Seat 3", true},
       {"paused", 12, 0, false, "NET_PLAYER_LEFT Seat 3", true},
       {"in the lobby", 6, 0, false, "", false},
-      {"the game being left", 11, NET_EXIT_SESSION_CLOSED, false, "", false},
+      {"the game being left", 11, kExitSessionClosed, false, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -553,7 +553,7 @@ TEST(NetworkGame, TheHostClosingTheSessionTellsTheLobbyWhoLeft) {
     xk_DD_PostNotification(s.net[1], NET_NOTIFY_SESSION_CLOSED, 0, 0);
     client.network.Update();
     client.network.Update();
-    EXPECT_EQ(client.host.exitReason, NET_EXIT_SESSION_CLOSED);
+    EXPECT_EQ(client.host.exitReason, kExitSessionClosed);
     EXPECT_EQ(client.host.messages, c.messages);
   }
 }
@@ -650,7 +650,7 @@ TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {
     Session s;
     LoseTheHost(s, false);
     SurvivorFrames(s, [&] { return s[2].host.exitReason != 0; });
-    EXPECT_EQ(s[2].host.exitReason, NET_EXIT_HOST_LOST);
+    EXPECT_EQ(s[2].host.exitReason, kExitConnectionLost);
     EXPECT_FALSE(s[2].network.IsHostBeingMigrated());
     EXPECT_NE(std::find_if(s[2].host.messages.begin(), s[2].host.messages.end(),
                            [](const std::string& m) { return m.rfind("NET_PLAYER_DISCONNECTED", 0) == 0; }),
@@ -664,7 +664,7 @@ TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {
   s[2].network.CancelHostMigration();
   SurvivorFrames(s, [&] { return !s[2].network.IsHostBeingMigrated(); });
   ASSERT_FALSE(s[2].host.exitReasons.empty());
-  EXPECT_EQ(s[2].host.exitReasons.front(), NET_EXIT_MIGRATION_CANCELLED);
+  EXPECT_EQ(s[2].host.exitReasons.front(), kExitMigrationCancelled);
   EXPECT_EQ(s[2].host.scripts.back(), "migration_dialog_change_text");
   EXPECT_EQ(s[2].host.scriptTexts.back(), "NET_LOST_SESSION");
   EXPECT_EQ(xk_DD_GetState(s.net[2]), 2) << "out of the session";
@@ -736,7 +736,7 @@ TEST(NetworkGame, AHostLeavingARunningGameHandsItOnAndOneWithoutMigrationClosesI
     for (size_t i : {1u, 2u}) {
       SCOPED_TRACE(i);
       if (!migrationAllowed) {
-        EXPECT_EQ(s[i].host.exitReason, NET_EXIT_SESSION_CLOSED);
+        EXPECT_EQ(s[i].host.exitReason, kExitSessionClosed);
         EXPECT_TRUE(s[i].host.scripts.empty()) << "no migration dialog";
         continue;
       }

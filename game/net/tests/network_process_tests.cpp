@@ -503,7 +503,7 @@ bool PlayThroughMigration(Peer& peer, Pipe pipe) {
           // Plays on (the clients may be behind) until the test says the host quits. It ends the
           // game period first: a host leaving a game that still runs would hand it to a new host.
           if (Receive(pipe.in, &tag, &value, &peer, 120000) && tag == kGo) {
-            peer.Network().EndNetworkGame(NET_EXIT_LEAVE_FOR_INVITE);
+            peer.Network().EndNetworkGame(kExitInvite);
             peer.PumpUntil([&] { return peer.Network().IsGamePeriodEnded(); }, 5000);
             peer.Network().QuitGame(false);
             peer.PumpUntil([&] { return !peer.Network().HasQueuedMessages(); }, 2000);
@@ -540,7 +540,7 @@ bool PlayThroughMigration(Peer& peer, Pipe pipe) {
           status = 23;
           // Plays on until the host leaves: the session closes with reason 7.
           const auto deadline = Steady::now() + std::chrono::seconds(120);
-          while (peer.ExitReason() != NET_EXIT_SESSION_CLOSED && Steady::now() < deadline) peer.Frame();
+          while (peer.ExitReason() != kExitSessionClosed && Steady::now() < deadline) peer.Frame();
           if (Send(pipe.out, kExitReason, static_cast<uint32_t>(peer.ExitReason()))) status = 0;
         }
       }

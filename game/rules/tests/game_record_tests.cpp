@@ -169,7 +169,7 @@ struct CScene {
   {
     f.Game().SetWinner(&f.Player(seat));
     for (CInGamePlayer* player : f.Game().GetPlayers()) f.Game().RecordPlayerResult(*player);
-    f.Game().RecordGameResults(1);
+    f.Game().RecordGameResults(kExitGameWon);
   }
 
   // The cards and profiles outlive the game, whose deck, hands and seats point at them.
@@ -369,10 +369,10 @@ TEST(GameRecord, TheEndOfAGameRecordsEachLocalHumanOnce)
   s.Start();
   s.f.Game().AdvanceClock(7200.0f);  // two hours of play
   s.f.Game().SetWinner(&s.f.Player(0));
-  s.f.Game().RecordGameResults(1);
+  s.f.Game().RecordGameResults(kExitGameWon);
   s.f.Game().RecordEndOfGameStatistics();
   s.f.Game().RecordEndOfGameStatistics();
-  s.f.Game().EndGame(1);
+  s.f.Game().EndGame(kExitGameWon);
 
   EXPECT_EQ(winner.data.gamesPlayed, 1);
   EXPECT_EQ(winner.data.gamesWon, 1);
@@ -399,7 +399,7 @@ TEST(GameRecord, AGameSavedAndQuitRecordsItsPlayTimeOnly)
   CRecordingProfile& p = s.Human(0);
   s.Start();
   s.f.Game().AdvanceClock(1800.0f);
-  s.f.Game().EndGame(EXIT_REASON_SAVE_AND_QUIT);
+  s.f.Game().EndGame(kExitSaveAndQuit);
   EXPECT_NEAR(p.data.timePlayed, 0.5f, 0.01f);
   EXPECT_EQ(p.data.mapsPlayed, 0u);
   EXPECT_EQ(p.data.lossesPerMap[2], 0);
@@ -416,11 +416,14 @@ TEST(GameRecord, GamesWithoutAWinnerCountByTheExitReason)
     int won, lost, played;
   };
   const Row rows[] = {
-      {"offline: a loss", false, 5, true, 0, 1, 1},
-      {"online, left: a loss", true, 4, true, 0, 1, 1},
-      {"online, connection lost: nothing", true, 15, true, 0, 0, 1},
-      {"online, leading at the end: a win", true, 9, true, 1, 0, 1},
-      {"online, behind at the end: a loss", true, 9, false, 0, 1, 1},
+      {"offline: a loss", false, kExitQuit, true, 0, 1, 1},
+      {"online, left: a loss", true, kExitInvite, true, 0, 1, 1},
+      {"online, forced to leave: a loss", true, kExitForcedLeave, true, 0, 1, 1},
+      {"online, host migration cancelled: a loss", true, kExitMigrationCancelled, true, 0, 1, 1},
+      {"online, connection lost: nothing", true, kExitConnectionLost, true, 0, 0, 1},
+      {"online, host migration ended: nothing", true, kExitMigrationEnded, true, 0, 0, 1},
+      {"online, leading at the end: a win", true, kExitNoOtherHuman, true, 1, 0, 1},
+      {"online, behind at the end: a loss", true, kExitNoOtherHuman, false, 0, 1, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -66,16 +66,16 @@ TEST(InGamePlayer, AClientGivesUpOnAHostThatNeverAssignsItsFaction)
 {
   ClientGame client(0.0f);  // no real time passes: the wait counts its steps
   CInGamePlayer player(&client.seat, &client.Make());
-  EXPECT_EQ(client.app.GetLeaveReason(), EXIT_REASON_SESSION_LOST);
+  EXPECT_EQ(client.app.GetLeaveReason(), kExitMigrationEnded);
   EXPECT_GT(client.app.steps, 100);
   EXPECT_EQ(client.app.waited, 0.0f);
 
   // A leave reason already recorded ends the wait at once.
   ClientGame leaving(1.0f);
-  leaving.app.SetExitReason(5);
+  leaving.app.SetExitReason(kExitQuit);
   CInGamePlayer other(&leaving.seat, &leaving.Make());
   EXPECT_EQ(leaving.app.steps, 0);
-  EXPECT_EQ(leaving.app.GetLeaveReason(), 5);
+  EXPECT_EQ(leaving.app.GetLeaveReason(), kExitQuit);
 }
 
 namespace {

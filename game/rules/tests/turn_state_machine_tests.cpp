@@ -177,7 +177,7 @@ TEST(TurnStateMachine, NothingChangesOnceTheGameHasEnded)
 {
   TestGame::CFixture f = MakeRow();
   StartPlaying(f);
-  f.Game().EndGame(EXIT_REASON_LAST_PLAYER);
+  f.Game().EndGame(kExitLastPlayer);
   for (int state : {TURNSTATE_REINFORCE, TURNSTATE_MOVE, TURNSTATE_CHOOSE_REWARD_FINISH, TURNSTATE_PLACE_AIRFIELD}) {
     SCOPED_TRACE(GetTurnStateName(state));
     f.Player(0).SetTurnState(state);
@@ -213,8 +213,8 @@ TEST(TurnStateMachine, TheEndReportsEachLocalHumanAndWhetherItWon)
     if (played)
       StartPlaying(f);
     f.Game().SetWinner(&f.Player(0));
-    f.Game().EndGame(EXIT_REASON_OBJECTIVES_WON);
-    const std::vector<Report> expected = played ? std::vector<Report>{{1, false, EXIT_REASON_OBJECTIVES_WON}} : std::vector<Report>{};
+    f.Game().EndGame(kExitGameWon);
+    const std::vector<Report> expected = played ? std::vector<Report>{{1, false, kExitGameWon}} : std::vector<Report>{};
     EXPECT_EQ(application.reports, expected);
   }
 }

@@ -39,9 +39,9 @@ TEST(HeadlessGame, HotSeatGamesEndWithAWinnerOnEveryMapAndType) {
         ASSERT_NE(game.GetGame().GetWinner(), nullptr);
         EXPECT_EQ(game.GetGame().GetGameState(), GAMESTATE_ENDED);
         visited.insert(game.GetVisitedStates().begin(), game.GetVisitedStates().end());
-        if (type == GAMETYPE_COMMAND_ROOM && game.GetGame().GetEndType() == EXIT_REASON_OBJECTIVES_WON) commandRoomByObjectives = true;
+        if (type == GAMETYPE_COMMAND_ROOM && game.GetGame().GetEndType() == kExitGameWon) commandRoomByObjectives = true;
         if (type != GAMETYPE_COMMAND_ROOM) {
-          EXPECT_EQ(game.GetGame().GetEndType(), EXIT_REASON_LAST_PLAYER);
+          EXPECT_EQ(game.GetGame().GetEndType(), kExitLastPlayer);
         }
       }
     }
