@@ -31,6 +31,22 @@ inline constexpr const char* kBoardFixedScenes[] = {
     kBoardGeothermalScene,  kBoardSolarScene,
 };
 
+// The HUD images the board loads by name (CGFX::LoadTexture: the name, else "\textures\" and the
+// name), in the order it keeps them, then the troop icons and the buttons of the player slots and
+// the troop number's texture; content_lint loads each of them the same way.
+inline constexpr const char* kBoardHudImages[] = {
+    "128CityNormal", "128instar", "\\Lube\\HUD\\capital", "128plane", "\\Lube\\HUD\\troop_plus", "\\Lube\\HUD\\troop_minus",
+    "Lube\\HUD\\button_shadow", "Lube\\buttons\\xbox_a", "Lube\\buttons\\xbox_b", "Lube\\HUD\\button", "Lube\\HUD\\glow",
+    "Lube\\HUD\\troop_icon_0"};
+inline constexpr int kBoardHudSlots = 10;
+inline constexpr const char* kBoardTroopNumberTexture = "\\textures\\128troopNo";
+// A player slot's troop icon (1 to 10; Classic games have a set of their own) and button.
+inline std::string xk_Board_TroopIconName(int slot, bool classic)
+{
+  return "Lube\\HUD\\troop_icon_" + std::to_string(slot) + (classic ? "c" : "");
+}
+inline std::string xk_Board_ButtonName(int slot) { return "Lube\\HUD\\button_" + std::to_string(slot); }
+
 // The capital of a player slot's owner (one scene per slot).
 inline constexpr int kBoardCapitalSlots = 6;
 inline std::string xk_Board_CapitalSceneName(int owner)

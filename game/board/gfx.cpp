@@ -7,6 +7,7 @@
 #include "game/rules/faction_list.h"
 #include "game/rules/game.h"
 
+#include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
 #include "engine/input/input.h"
 #include "engine/maths/matrix.h"
@@ -220,8 +221,10 @@ xkImage* CGFX::LoadTexture(const char* name)
   xkImage* image = xk_Image_LoadByName(name);
   if (!image)
     image = xk_Image_LoadByName((std::string("\\textures\\") + name).c_str());
-  if (!image)
+  if (!image) {
+    ReportMissingTexture(name);
     return nullptr;
+  }
   // The list holds one reference: an image loaded again (every game's board asks for its HUD
   // images) gives the load's own back.
   if (std::find(m_textures.begin(), m_textures.end(), image) != m_textures.end())
@@ -229,6 +232,12 @@ xkImage* CGFX::LoadTexture(const char* name)
   else
     AddTexture(image, -1);
   return image;
+}
+
+void CGFX::ReportMissingTexture(const char* name)
+{
+  if (name && m_missingTextures.insert(name).second)
+    xk_Log_Printf("GFX: [%s] the image could not be loaded\n", name);
 }
 
 void CGFX::AddTexture(xkImage* image, int index)

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class CBlipOverlay;
@@ -73,8 +75,10 @@ public:
   // Loads any font not yet loaded (loading thread).
   void LoadFonts();
   // The image by name, else "\textures\" + name; listed once, the list holding one reference
-  // however often it is loaded. Null when neither exists.
+  // however often it is loaded. Null when neither exists (ReportMissingTexture).
   xkImage* LoadTexture(const char* name);
+  // Logs that the named image could not be loaded, the first time a name is reported.
+  void ReportMissingTexture(const char* name);
   // Stores the image at index (-1 appends; a larger index grows the list with nulls); nothing
   // when it is already listed.
   void AddTexture(xkImage* image, int index);
@@ -130,6 +134,7 @@ private:
   float m_barHeight = 0.0f;
   float m_pictureAspect = 0.0f;
   std::vector<xkImage*> m_textures;
+  std::set<std::string> m_missingTextures;
   bool m_windowSwitch = false;
   bool m_fullScreenSwitch = false;
   XK::Lump* m_camera = nullptr;

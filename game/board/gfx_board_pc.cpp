@@ -22,12 +22,7 @@
 
 namespace {
 
-constexpr const char* kHudImages[] = {"128CityNormal",        "128instar",          "\\Lube\\HUD\\capital",
-                                      "128plane",             "\\Lube\\HUD\\troop_plus", "\\Lube\\HUD\\troop_minus",
-                                      "Lube\\HUD\\button_shadow", "Lube\\buttons\\xbox_a", "Lube\\buttons\\xbox_b",
-                                      "Lube\\HUD\\button",    "Lube\\HUD\\glow",    "Lube\\HUD\\troop_icon_0"};
-constexpr const char* kTroopNumberTexture = "\\textures\\128troopNo";
-// Indices into kHudImages.
+// Indices into kBoardHudImages.
 constexpr size_t kCapitalImage = 2;
 constexpr size_t kButtonImage = 9;
 constexpr size_t kTroopIconImage = 11;
@@ -64,22 +59,24 @@ void CGFX_Board_PC::LoadHudImages()
   hudImages.clear();
   if (!gfx)
     return;
-  for (const char* name : kHudImages)
+  for (const char* name : kBoardHudImages)
     hudImages.push_back(gfx->LoadTexture(name));
   // Classic games have their own set of troop icons.
   const bool classic = app && app->GetGameSession().GetGameType() == GAMETYPE_CLASSIC;
   for (int i = 1; i <= kTroopIcons; ++i)
-    hudImages.push_back(gfx->LoadTexture(("Lube\\HUD\\troop_icon_" + std::to_string(i) + (classic ? "c" : "")).c_str()));
+    hudImages.push_back(gfx->LoadTexture(xk_Board_TroopIconName(i, classic).c_str()));
   for (int i = 1; i <= kTroopIcons; ++i)
-    hudImages.push_back(gfx->LoadTexture(("Lube\\HUD\\button_" + std::to_string(i)).c_str()));
-  troopNumberTexture = xk_Image_LoadByName(kTroopNumberTexture);
+    hudImages.push_back(gfx->LoadTexture(xk_Board_ButtonName(i).c_str()));
+  troopNumberTexture = xk_Image_LoadByName(kBoardTroopNumberTexture);
+  if (!troopNumberTexture)
+    gfx->ReportMissingTexture(kBoardTroopNumberTexture);
   // The label pass's images: the capital, troop icon 0 and button 0, then icons and buttons 1-10.
   capitalIcon = hudImages[kCapitalImage];
   troopIcons[0] = hudImages[kTroopIconImage];
   playerButtons[0] = hudImages[kButtonImage];
   for (int i = 1; i <= kTroopIcons; ++i) {
-    troopIcons[i] = hudImages[std::size(kHudImages) + size_t(i) - 1];
-    playerButtons[i] = hudImages[std::size(kHudImages) + kTroopIcons + size_t(i) - 1];
+    troopIcons[i] = hudImages[std::size(kBoardHudImages) + size_t(i) - 1];
+    playerButtons[i] = hudImages[std::size(kBoardHudImages) + kTroopIcons + size_t(i) - 1];
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/scene/particles/doitall_emitter.h"
 #include "engine/sound/sound.h"
 #include "game/sound/game_sound.h"
+#include "game/board/dice_asset_names.h"
 #include "game/board/dice_trail.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/decision.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kGenericThrowSound = "\\sounds\\default\\ingame_effects\\common\\generic_dice%d_1";
 // The markers sort as this much nearer than the die they stand on.
 constexpr float kMarkerSortBias = 2.0f;
 // At most the four dice a side may show.
@@ -35,16 +35,6 @@ XK::Lump* LoadDiceScene(const std::string& name, bool prepare)
   if (scene && prepare)
     XK::Lump_PrepareMaterials(scene);
   return scene;
-}
-
-// A name from the faction list with its one "%d" replaced by the number. The faction list is
-// data, so it is never used as a format: any other '%' stays as it is.
-std::string Numbered(const std::string& pattern, int number)
-{
-  std::string out = pattern;
-  if (const size_t at = out.find("%d"); at != std::string::npos)
-    out.replace(at, 2, std::to_string(number));
-  return out;
 }
 
 XK::SoundData* LoadDiceSound(const std::string& name)
@@ -165,55 +155,52 @@ void CGFX_Dice::Load(const CFactionList& factions, bool classic)
     if (!faction || diceSets.count(faction->GetId()))
       continue;
     auto set = std::make_unique<CGFX_DiceSet>();
-    const std::string folder =
-        "\\Models\\dice\\" + (classic ? faction->GetClassicDiceFolder() : faction->GetDiceFolder()) + "\\";
-    set->diceModel = LoadDiceScene(folder + "dice", true);
+    const std::string& folder = classic ? faction->GetClassicDiceFolder() : faction->GetDiceFolder();
+    set->diceModel = LoadDiceScene(xk_Dice_SetSceneName(folder, kDiceSetScene), true);
     // The first set's dice stand in for a faction whose own dice are missing; the first set
     // itself may be without any, and its dice then show no model.
     if (!set->diceModel && !diceSets.empty() && diceSets.begin()->second->diceModel)
       set->diceModel = BoardCopyLump(diceSets.begin()->second->diceModel);
-    set->deadDiceModel = LoadDiceScene(folder + "dead\\dice", true);
+    set->deadDiceModel = LoadDiceScene(xk_Dice_SetSceneName(folder, kDiceSetDeadScene), true);
     if (!set->deadDiceModel && set->diceModel)
       set->deadDiceModel = BoardCopyLump(set->diceModel);
-    set->deathEffect = LoadDiceScene(folder + "death\\death", false);
+    set->deathEffect = LoadDiceScene(xk_Dice_SetSceneName(folder, kDiceSetDeathScene), false);
     for (int r = 0; r < kDiceRecordings; ++r) {
-      set->throwSounds[r] = LoadDiceSound(Numbered(faction->GetDiceSounds(), r + 1));
+      set->throwSounds[r] = LoadDiceSound(xk_Dice_NumberedName(faction->GetDiceSounds(), r + 1));
       if (!set->throwSounds[r])
-        set->throwSounds[r] = LoadDiceSound(Numbered(kGenericThrowSound, r + 1));
+        set->throwSounds[r] = LoadDiceSound(xk_Dice_NumberedName(kDiceGenericThrowSound, r + 1));
     }
     set->dieSound = LoadDiceSound(faction->GetDieSound());
     if (!classic)
       for (int t = 0; t < faction->GetNumDiceTrails(); ++t)
-        set->trailModels.push_back(LoadDiceScene("\\Models\\dice\\trails\\" + faction->GetDiceTrail(t), false));
+        set->trailModels.push_back(LoadDiceScene(xk_Dice_TrailSceneName(faction->GetDiceTrail(t)), false));
     diceSets[faction->GetId()] = std::move(set);
   }
-  specialDie = LoadDiceScene("\\Models\\dice\\special_dice\\dice", true);
-  specialDeadDie = LoadDiceScene("\\Models\\dice\\special_dice\\dead\\dice", true);
+  specialDie = LoadDiceScene(kDiceSpecialScene, true);
+  specialDeadDie = LoadDiceScene(kDiceSpecialDeadScene, true);
   for (int i = 0; i < kDiceRecordings; ++i) {
-    char name[80];
-    std::snprintf(name, sizeof name, "\\models\\dice\\dice_animation\\%02d\\roll", i + 1);
-    rollAnims[i] = LoadRecording(name);
+    const std::string name = xk_Dice_RollSceneName(i);
+    rollAnims[i] = LoadRecording(name.c_str());
     rollModels[i] = LoadDiceScene(name, false);
   }
-  slideModel = LoadDiceScene("\\Models\\dice\\dice_animation\\dice_slide\\slide", false);
-  slideAnim = LoadRecording("\\models\\dice\\dice_animation\\dice_slide\\slide");
+  slideModel = LoadDiceScene(kDiceSlideScene, false);
+  slideAnim = LoadRecording(kDiceSlideScene);
   for (int s = 0; s < kSlots; ++s) {
     const int r = s % kDiceRecordings;
     dieSlots[s] = std::make_unique<CGFX_Die>(r, rollAnims[r], rollModels[r], slideAnim, slideModel);
     dieSlots[s]->soundStart = {s < kDiceSideSlots ? -1.0f : 1.0f, 0.0f, 0.2f};
     dieSlots[s]->soundEnd = {0.0f, 0.0f, 0.5f};
   }
-  winEffects[0] = LoadDiceScene("\\models\\dice\\win\\win_test1", false);
-  winEffects[1] = LoadDiceScene("\\models\\dice\\win\\win_test1", false);
-  if (XK::Lump* scene = LoadDiceScene("\\models\\dice\\positions\\positions", false)) {
+  winEffects[0] = LoadDiceScene(kDiceWinScene, false);
+  winEffects[1] = LoadDiceScene(kDiceWinScene, false);
+  if (XK::Lump* scene = LoadDiceScene(kDicePositionsScene, false)) {
     ReadPositions(scene);
     BoardReleaseLump(&scene);
   }
-  plusOne = LoadDiceScene("\\Models\\dice\\plus_one\\plus_one", false);
+  plusOne = LoadDiceScene(kDicePlusOneScene, false);
   plusOneDefender = plusOne ? BoardCopyLump(plusOne) : nullptr;
-  bonusModels[1] = LoadDiceScene("\\Models\\dice\\reward_6\\reward_6", false);
-  bonusModels[2] = LoadDiceScene("\\Models\\dice\\reward_7\\reward_7", false);
-  bonusModels[3] = LoadDiceScene("\\Models\\dice\\missile\\missile", false);
+  for (int kind = 1; kind <= 3; ++kind)
+    bonusModels[kind] = LoadDiceScene(kDiceBonusScenes[kind - 1], false);
   for (XK::Lump* marker : {plusOne, plusOneDefender, bonusModels[1], bonusModels[2], bonusModels[3]})
     for (XK::Lump* lump = marker; lump; lump = XK::Lump_NextInTree(lump, marker))
       lump->sortBias = kMarkerSortBias;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/maths/types.h"
+#include "game/board/dice_asset_names.h"
 #include "game/board/dice_results.h"
 
 class CFactionList;
@@ -26,8 +27,6 @@ class Lump;
 class LumpObject;
 struct SoundData;
 }
-
-inline constexpr int kDiceRecordings = 12;
 
 // The turn of a die's face lump that brings `value` (1-6) to the top: 1 none, 2 about Z by -90,
 // 3 about X by +90, 4 about X by -90, 5 about Z by +90, 6 about X by 180; no translation.

@@ -16,13 +16,16 @@
 #include "engine/startup/engine_settings.h"
 #include "engine/startup/startup.h"
 #include "game/sound/game_sound.h"
+#include "engine/physics/rb2.h"
 #include "game/board/board_asset_names.h"
+#include "game/board/dice_asset_names.h"
 #include "game/frontend/front_end.h"
 #include "game/rules/board.h"
 #include "game/rules/continent.h"
 #include "game/rules/faction_list.h"
 #include "game/rules/map_list.h"
 #include "platform/os/null/null_os.h"
+#include "tools/content_lint/sound_decode.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -62,10 +65,14 @@ public:
     for (int slot = 0; slot < kBoardCapitalSlots; ++slot)
       Scene(xk_Board_CapitalSceneName(slot), "the board");
     Maps();
-    Factions();
+    if (m_factions.Load((std::string(kData) + "Factions/factions.txt").c_str()) == 0) {
+      Factions();
+      Dice();
+    }
     Sounds();
     Movie(std::string("MOVIES\\default\\") + CFrontEnd::kDefaultMovie);
     ScriptImages();
+    HudImages();
     return m_problems;
   }
 
@@ -86,17 +93,43 @@ private:
     delete lump;
   }
 
-  void Texture(const std::string& name, const std::string& namedBy)
+  // A texture as the texture paths find it; `orTextures`: else "\textures\" and the name, as the
+  // board's HUD images are looked for.
+  void Texture(const std::string& name, const std::string& namedBy, bool orTextures = false)
   {
     if (!m_textures.insert(name).second)
       return;
-    std::string found;
-    xkImage* image = xk_DataPath_FindTexture(xk_DataPath_GetInstance(), found, name.c_str()) != 0
-                         ? xk_Texture_Load(found.c_str())
-                         : nullptr;
+    xkImage* image = LoadTexture(name);
+    if (!image && orTextures)
+      image = LoadTexture("\\textures\\" + name);
     if (!image)
       return Missing("texture", name, namedBy);
     xk_Image_Release(image);
+  }
+
+  static xkImage* LoadTexture(const std::string& name)
+  {
+    std::string found;
+    return xk_DataPath_FindTexture(xk_DataPath_GetInstance(), found, name.c_str()) != 0 ? xk_Texture_Load(found.c_str())
+                                                                                        : nullptr;
+  }
+
+  // A sound the game's own lookup finds (its .WAV or .OGG through the data paths), decoded whole.
+  // `required` false: a sound that is not there is no problem (the game falls back to another);
+  // false when it is not there.
+  bool Sound(const std::string& path, const std::string& namedBy, bool required = true)
+  {
+    std::string found;
+    const int kind = xk_DataPath_FindData(xk_DataPath_GetInstance(), found, path.c_str(), xk_DataPath_SoundExists);
+    if (kind == 0) {
+      if (required)
+        Missing("sound", path, namedBy);
+      return false;
+    }
+    std::string why;
+    if (m_sounds.insert(found).second && !xk_Lint_SoundDecodes(found, kind, &why))
+      m_problems.push_back({"broken asset", "sound " + path + " (named by " + namedBy + ") " + why});
+    return true;
   }
 
   void Sounds()
@@ -105,13 +138,64 @@ private:
       const XK::EffectSlotName& effect = XK::xk_GameSound_EffectSlot(slot);
       if (!effect.name)
         continue;
-      const std::string path = std::string(kEffectsFolder) + (effect.folder ? std::string(effect.folder) + "\\" : "") + effect.name;
-      // The game's own lookup of a sound (its .WAV or .OGG through the data paths); decoding
-      // wants the audio device, which a check without one does not have.
-      std::string found;
-      if (xk_DataPath_FindData(xk_DataPath_GetInstance(), found, path.c_str(), xk_DataPath_SoundExists) == 0)
-        Missing("sound", path, "the game's sound effects");
+      Sound(std::string(kEffectsFolder) + (effect.folder ? std::string(effect.folder) + "\\" : "") + effect.name,
+            "the game's sound effects");
     }
+  }
+
+  // A recorded roll beside its scene, as the dice find it.
+  void Recording(const std::string& sceneName)
+  {
+    std::string path;
+    XK::Lump_ResolveFileName(&path, sceneName.c_str());
+    if (path.size() > 4)
+      path.replace(path.size() - 4, 4, ".RB2");
+    xkRB2Anim* anim = xk_RB2_Load(path.c_str());
+    if (!anim)
+      return Missing("recording", sceneName, "the battle dice");
+    xk_RB2_Free(anim);
+  }
+
+  // The dice of every faction, plain and Classic, their throw and die sounds, and the scenes and
+  // recordings every throw uses.
+  void Dice()
+  {
+    for (int i = 0; i < m_factions.GetNumFactions(); ++i) {
+      const CFaction* faction = m_factions.GetAt(i);
+      for (const std::string* folder : {&faction->GetDiceFolder(), &faction->GetClassicDiceFolder()})
+        for (const char* part : {kDiceSetScene, kDiceSetDeadScene, kDiceSetDeathScene})
+          Scene(xk_Dice_SetSceneName(*folder, part), "Factions\\factions.txt");
+      for (int t = 0; t < faction->GetNumDiceTrails(); ++t)
+        Scene(xk_Dice_TrailSceneName(faction->GetDiceTrail(t)), "Factions\\factions.txt");
+      for (int r = 1; r <= kDiceRecordings; ++r)
+        if (!Sound(xk_Dice_NumberedName(faction->GetDiceSounds(), r), "Factions\\factions.txt", false))
+          Sound(xk_Dice_NumberedName(kDiceGenericThrowSound, r), "the battle dice");
+      if (!faction->GetDieSound().empty())
+        Sound(faction->GetDieSound(), "Factions\\factions.txt");
+    }
+    for (const char* scene : {kDiceSpecialScene, kDiceSpecialDeadScene, kDiceSlideScene, kDiceWinScene, kDicePositionsScene,
+                              kDicePlusOneScene})
+      Scene(scene, "the battle dice");
+    for (const char* scene : kDiceBonusScenes)
+      Scene(scene, "the battle dice");
+    Recording(kDiceSlideScene);
+    for (int i = 0; i < kDiceRecordings; ++i) {
+      Scene(xk_Dice_RollSceneName(i), "the battle dice");
+      Recording(xk_Dice_RollSceneName(i));
+    }
+  }
+
+  // The board's HUD images: by name, else below the textures, as the board loads them.
+  void HudImages()
+  {
+    for (const char* name : kBoardHudImages)
+      Texture(name, "the board's HUD", true);
+    for (int slot = 1; slot <= kBoardHudSlots; ++slot) {
+      Texture(xk_Board_TroopIconName(slot, false), "the board's HUD", true);
+      Texture(xk_Board_TroopIconName(slot, true), "the board's HUD", true);
+      Texture(xk_Board_ButtonName(slot), "the board's HUD", true);
+    }
+    Texture(kBoardTroopNumberTexture, "the board's HUD");
   }
 
   void Movie(const std::string& name)
@@ -142,12 +226,9 @@ private:
 
   void Factions()
   {
-    CFactionList factions;
-    if (factions.Load((std::string(kData) + "Factions/factions.txt").c_str()) != 0)
-      return;
-    for (int i = 0; i < factions.GetNumFactions(); ++i) {
+    for (int i = 0; i < m_factions.GetNumFactions(); ++i) {
       // A bare name is an effect scene of the Effects folder, as the board loads it.
-      std::string name = factions.GetAt(i)->GetExplosion();
+      std::string name = m_factions.GetAt(i)->GetExplosion();
       if (name.empty())
         continue;
       if (name.find('\\') == std::string::npos)
@@ -192,7 +273,8 @@ private:
   }
 
   std::vector<CLintProblem> m_problems;
-  std::set<std::string> m_scenes, m_textures;
+  std::set<std::string> m_scenes, m_textures, m_sounds;
+  CFactionList m_factions;
 };
 
 } // namespace

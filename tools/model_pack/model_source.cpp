@@ -36,7 +36,7 @@ public:
 
 private:
   int AddVertex(const xkV3& p) {
-    vertices_.push_back({p.x + offset_.x, p.y + offset_.y, p.z + offset_.z});
+    vertices_.push_back({p.x * scale_ + offset_.x, p.y * scale_ + offset_.y, p.z * scale_ + offset_.z});
     return int(vertices_.size()) - 1;
   }
   void AddFace(int a, int b, int c, const float uv[3][2]);
@@ -52,6 +52,7 @@ private:
   Material* material_ = nullptr;
   uint16_t group_ = 1;
   xkV3 offset_{0, 0, 0};
+  float scale_ = 1.0f;
   std::map<std::string, Material*> materials_;
   std::vector<xkV3> vertices_;
   std::vector<EditFace> faces_;
@@ -246,6 +247,9 @@ bool Source::Line(std::istringstream& in, const std::string& word, std::string* 
   } else if (word == "offset") {
     if (!ReadFloats(in, f, 3)) return *error = "offset needs x y z", false;
     offset_ = {f[0], f[1], f[2]};
+  } else if (word == "scale") {
+    if (!ReadFloats(in, f, 1) || !(f[0] > 0.0f) || f[0] > 1000.0f) return *error = "scale needs a factor above 0", false;
+    scale_ = f[0];
   } else if (word == "vertex") {
     if (!ReadFloats(in, f, 3)) return *error = "vertex needs x y z", false;
     AddVertex({f[0], f[1], f[2]});

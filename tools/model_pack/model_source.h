@@ -7,6 +7,8 @@
 //   material NAME [R G B]          faces that follow use this material (its colour when given)
 //   group MASK                     smoothing groups of the faces that follow (0: hard edges)
 //   offset X Y Z                   vertices that follow are moved by (X, Y, Z) (shapes included)
+//   scale S                        vertices that follow are scaled by S about the origin before
+//                                  the offset moves them (shapes included)
 //   vertex X Y Z / face A B C      vertices and triangles (indices into this file's vertices)
 //   box X0 Y0 Z0 X1 Y1 Z1          a box, one smoothing group per side
 //   rounded_box SIZE RADIUS STEPS  a cube of side SIZE with edges rounded by RADIUS, STEPS rows

@@ -11,7 +11,20 @@
 //                                  X1R5G5B5, A1R5G5B5, A4R4G4B4, A8, L8, A8L8, P8, DXT1, DXT3, DXT5)
 //   img FILE KIND CODING           an image map record (CODING none, rle, tree or predictive)
 //   map FILE                       a board drawn from its map source over the picture (after size)
+//   fill ARGB                      the whole picture one colour (00000000: transparent)
+//   outline NAME X Y X Y ... [/ X Y ...]
+//                                  names a shape: contours of points around the origin (-1 to 1,
+//                                  y down), filled by the even-odd rule (an inner contour is a hole)
+//   regular NAME SIDES [TURN]      names a regular polygon on the unit circle, a corner up, turned
+//                                  clockwise by TURN degrees
+//   draw NAME ARGB CX CY SX [SY]   the shape over the picture, anti-aliased, its origin at (CX, CY)
+//                                  and its unit SX of the width and SY of the height (SY left out:
+//                                  as many pixels as SX)
+// Files are written below the output folder; a name may hold folders (made as needed) but may not
+// climb out of it.
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -54,7 +67,18 @@ const std::map<std::string, GpuFormat> kFormats = {
     {"P8", GpuFormat::P8},             {"DXT1", GpuFormat::DXT1},         {"DXT3", GpuFormat::DXT3},
     {"DXT5", GpuFormat::DXT5}};
 
+// A file name below the output folder: relative, without "..".
+bool BelowOutput(const std::string& file) {
+  const std::filesystem::path path(file);
+  if (path.empty() || path.is_absolute()) return false;
+  for (const std::filesystem::path& part : path)
+    if (part == "..") return false;
+  return true;
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   if (bytes.empty() || !xk_Tool_ReplaceFile(path.c_str(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
     *error = path + ": could not be written";
     return false;
@@ -72,6 +96,7 @@ int PackDescription(const std::string& descriptionPath, const std::string& outDi
   }
   const std::string folder = descriptionPath.substr(0, descriptionPath.find_last_of('/') + 1);
   Picture picture;
+  std::map<std::string, Outline> outlines;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -119,9 +144,50 @@ int PackDescription(const std::string& descriptionPath, const std::string& outDi
       std::string file;
       if (!(words >> file)) return bad("map FILE");
       if (!DrawMapSource(folder + file, &picture, error)) return 1;
+    } else if (verb == "fill") {
+      if (!(words >> std::hex >> a >> std::dec) || picture.argb.empty()) return bad("fill: an ARGB colour after size");
+      std::fill(picture.argb.begin(), picture.argb.end(), a);
+    } else if (verb == "outline") {
+      std::string name, word;
+      Outline outline;
+      outline.contours.emplace_back();
+      if (!(words >> name)) return bad("outline NAME X Y ...");
+      while (words >> word) {
+        if (word == "/") {
+          outline.contours.emplace_back();
+          continue;
+        }
+        OutlinePoint point{};
+        try {
+          point.x = std::stof(word);
+        } catch (const std::exception&) {
+          return bad("outline: " + word + " is not a number");
+        }
+        if (!(words >> point.y)) return bad("outline: a point without its y");
+        outline.contours.back().push_back(point);
+      }
+      for (const std::vector<OutlinePoint>& contour : outline.contours)
+        if (contour.size() < 3) return bad("outline: a contour of fewer than three points");
+      outlines[name] = outline;
+    } else if (verb == "regular") {
+      std::string name;
+      int sides = 0;
+      float turn = 0;
+      if (!(words >> name >> sides) || sides < 3 || sides > 256) return bad("regular NAME SIDES (3 to 256) [TURN]");
+      words >> turn;
+      outlines[name] = RegularOutline(sides, turn);
+    } else if (verb == "draw") {
+      std::string name;
+      float cx = 0, cy = 0, sx = 0, sy = 0;
+      if (!(words >> name >> std::hex >> a >> std::dec >> cx >> cy >> sx) || sx <= 0) return bad("draw NAME ARGB CX CY SX [SY]");
+      if (!outlines.count(name)) return bad("draw: no shape named " + name);
+      if (picture.argb.empty()) return bad("no picture yet");
+      if (!(words >> sy)) sy = sx * float(picture.width) / float(picture.height);
+      DrawOutline(outlines.at(name), a, cx, cy, sx, sy, &picture);
     } else if (verb == "tdx") {
       std::string file, format, option;
       if (!(words >> file >> format) || !kFormats.count(format)) return bad("tdx FILE FORMAT");
+      if (!BelowOutput(file)) return bad("tdx: " + file + " is not below the output folder");
       TdxOptions options;
       options.format = kFormats.at(format);
       while (words >> option) {
@@ -135,6 +201,7 @@ int PackDescription(const std::string& descriptionPath, const std::string& outDi
       std::string file, coding;
       int kind = 0;
       if (!(words >> file >> kind >> coding)) return bad("img FILE KIND CODING");
+      if (!BelowOutput(file)) return bad("img: " + file + " is not below the output folder");
       ImgRecord record;
       record.picture = picture;
       record.kind = uint8_t(kind);

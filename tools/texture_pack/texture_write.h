@@ -64,6 +64,25 @@ bool ReadPng(const std::string& path, Picture* out, std::string* error);
 // scaled to fit; false with a message when the source cannot be read or parsed.
 bool DrawMapSource(const std::string& path, Picture* picture, std::string* error);
 
+// An outline for the shape verbs: contours of points around the origin (from -1 to 1, y down),
+// filled by the even-odd rule (a contour inside another is a hole).
+struct OutlinePoint {
+  float x, y;
+};
+struct Outline {
+  std::vector<std::vector<OutlinePoint>> contours;
+};
+
+// A regular polygon of `sides` corners on the unit circle, the first straight up, turned
+// clockwise by `turnDegrees`.
+Outline RegularOutline(int sides, float turnDegrees);
+
+// Fills the outline over the picture, anti-aliased (4 x 4 samples a pixel), with its origin at
+// (centreX, centreY) and its unit `sizeX` wide and `sizeY` high, all fractions of the picture's
+// width and height.
+void DrawOutline(const Outline& outline, uint32_t argb, float centreX, float centreY, float sizeX, float sizeY,
+                 Picture* picture);
+
 // Runs one texture description file (see content/textures): writes its outputs into outDir.
 // 0, or 1 with a message.
 int PackDescription(const std::string& descriptionPath, const std::string& outDir, std::string* error);

@@ -1,7 +1,14 @@
 // The graphics root's choices that need no display: start mode, fonts by kind, the texture list.
 #include "game/board/gfx.h"
 
+#include "engine/foundation/files/user_dir.h"
+#include "engine/foundation/log/log.h"
+#include "testsupport/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -57,6 +64,37 @@ TEST(GFX, TextureListKeepsEachImageOnce)
   // No font is loaded before LoadFonts: every kind answers null (0 and 7 mean the small one).
   for (uint8_t kind : {0, 1, 2, 3, 7})
     EXPECT_EQ(gfx.GetFont(kind), nullptr);
+}
+
+// A missing image is logged in the words the whole-program plays look for, once however often
+// the boards of a session ask for it.
+TEST(GFX, AMissingImageIsLoggedOnceByName)
+{
+  const XK::Test::TempDir user;
+  xk_UserDir_Set(user.Path().string().c_str());
+  xk_Log_Close(); // the next line opens the log in this test's folder
+  {
+    CGFX gfx(nullptr, nullptr);
+    for (int board = 0; board < 3; ++board) {
+      EXPECT_EQ(gfx.LoadTexture("Lube\\HUD\\no_such_badge"), nullptr);
+      EXPECT_EQ(gfx.LoadTexture("no_such_plate"), nullptr);
+    }
+    EXPECT_TRUE(gfx.GetTextures().empty());
+  }
+  xk_Log_Close();
+  std::ifstream file(xk_Log_Path());
+  std::stringstream contents;
+  contents << file.rdbuf();
+  const std::string log = contents.str();
+  xk_UserDir_Set(nullptr);
+  const auto count = [&log](const std::string& line) {
+    size_t n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("[Lube\\HUD\\no_such_badge] the image could not be loaded"), 1u) << log;
+  EXPECT_EQ(count("[no_such_plate] the image could not be loaded"), 1u) << log;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -44,12 +46,32 @@ TEST(AssetLint, EachMissingAssetIsNamed)
       {"Textures/LOADING_1.tdx", "texture LOADING_1"},
       {"Textures/MENU_BACKDROP.tdx", "texture MENU_BACKDROP"},
       {"SOUNDS/DEFAULT/Ingame_Effects/Common/Zoom_In1_1.OGG", "sound DATA_CORE\\DATA_ALL_PLATFORMS\\SOUNDS\\DEFAULT\\Ingame_Effects\\Common\\Zoom_In1_1"},
+      // The battle dice: a faction's dead die, a recorded roll, a throw sound (no faction has
+      // throw sounds of its own) and a faction's die sound.
+      {"models/dice/classic_azure/dead/dice.CNT", "scene \\Models\\dice\\classic_azure\\dead\\dice"},
+      {"models/dice/dice_animation/03/roll.RB2", "recording \\models\\dice\\dice_animation\\03\\roll"},
+      {"SOUNDS/DEFAULT/Ingame_Effects/Common/Generic_Dice4_1.OGG", "sound \\sounds\\default\\ingame_effects\\common\\generic_dice4_1"},
+      {"SOUNDS/DEFAULT/Ingame_Effects/Common/Die_Violet1_1.OGG", "sound \\sounds\\default\\ingame_effects\\common\\die_violet1_1"},
+      // The board's HUD images: below Lube, below the textures, and a Classic troop icon.
+      {"Lube/HUD/capital.tdx", "texture \\Lube\\HUD\\capital"},
+      {"Lube/HUD/troop_icon_3c.tdx", "texture Lube\\HUD\\troop_icon_3c"},
+      {"Textures/128troopNo.tdx", "texture \\textures\\128troopNo"},
+      {"Textures/128plane.tdx", "texture 128plane"},
   };
   for (const Removed& r : removed)
     ASSERT_TRUE(fs::remove(data / r.file)) << r.file;
+  // A sound that is there but cut short: found, and yet it does not decode to its end.
+  const fs::path cut = data / "SOUNDS/DEFAULT/Ingame_Effects/Common/Die_Amber1_1.OGG";
+  std::ifstream in(fs::read_symlink(cut), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 1000u);
+  fs::remove(cut);
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
   const std::string report = Joined(LintAssets(built.Path().string()));
   for (const Removed& r : removed)
     EXPECT_NE(report.find(r.named), std::string::npos) << r.named << " not in\n" << report;
+  EXPECT_NE(report.find("broken asset: sound \\sounds\\default\\ingame_effects\\common\\die_amber1_1"), std::string::npos)
+      << report;
 }
 
 TEST(AssetLint, AFolderWithoutContentIsOneProblem)

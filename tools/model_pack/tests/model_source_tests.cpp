@@ -94,6 +94,15 @@ TEST(ModelSource, OffsetMovesTheShapesThatFollow) {
   model->Release();
 }
 
+// The scale grows the shapes about their own origin; the offset still lifts them by its own amount.
+TEST(ModelSource, ScaleGrowsTheShapesThatFollowBeforeTheOffset) {
+  Model* model = Build("model S\noffset 0 0.5 0\nscale 3\nbox -1 0 -1 1 1 1\n");
+  EXPECT_NEAR(model->box.min.x, -3.0f, 0.002f);
+  EXPECT_NEAR(model->box.min.y, 0.5f, 0.002f);
+  EXPECT_NEAR(model->box.max.y, 3.5f, 0.002f);
+  model->Release();
+}
+
 TEST(ModelSource, PlainGeometryBuildsAndBadIndicesAreRefused) {
   PlainModel plain{"P", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{"Flat", 1, 0, 0}}, {{{0, 2, 1}, 0, 1}}};
   BuiltModel built;
@@ -128,6 +137,7 @@ TEST(ModelSource, BadSourcesNameTheirLine) {
       {"model X\nbone a missing 0 0 0\n", "line 2"},
       {"model X\nrounded_box 1 0.8 4\n", "line 2"},
       {"model X\noffset 1 2\n", "line 2: offset needs x y z"},
+      {"model X\nscale 0\n", "line 2: scale needs a factor"},
   };
   for (const auto& c : kCases) {
     BuiltModel built;

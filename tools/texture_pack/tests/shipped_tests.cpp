@@ -19,13 +19,15 @@ using Shipped = XK::Test::ImageDeviceTest;
 TEST_F(Shipped, EveryDescriptionPacksAndLoads) {
   XK::Test::TempDir out;
   int made = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(XK_TEXTURE_SOURCES)) {
-    std::string error;
-    ASSERT_EQ(PackDescription(entry.path().string(), out.Path().string(), &error), 0) << error;
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(out.Path())) {
+  for (const char* folder : {XK_TEXTURE_SOURCES, XK_HUD_SOURCES})
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::string error;
+      ASSERT_EQ(PackDescription(entry.path().string(), out.Path().string(), &error), 0) << error;
+    }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path())) {
+    if (entry.is_directory()) continue;
     SCOPED_TRACE(entry.path().string());
-    const std::string bytes = out.Read(entry.path().filename().string());
+    const std::string bytes = out.Read(std::filesystem::relative(entry.path(), out.Path()).string());
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     xkImage* image = nullptr;
     if (entry.path().extension() == ".tdx") {
@@ -54,6 +56,12 @@ TEST(TexturePack, BadDescriptionsNameTheirLine) {
       {"tdx a.tdx DXT1\n", ":1: no picture"},
       {"size 4 4\ntdx a.tdx R9G9B9\n", ":2: tdx"},
       {"size 4 4\nswirl\n", ":2: unknown line"},
+      {"size 4 4\ndraw star ffffffff 0.5 0.5 0.4\n", ":2: draw: no shape named star"},
+      {"outline v 0 0 x 1\n", ":1: outline: x is not a number"},
+      {"outline v 0 0 1 1 / 0 0\n", ":1: outline: a contour of fewer"},
+      {"regular r 2\n", ":1: regular"},
+      {"size 4 4\nfill\n", ":2: fill"},
+      {"size 4 4\ntdx ../a.tdx A8R8G8B8\n", ":2: tdx: ../a.tdx is not below"},
   };
   for (const Case& c : cases) {
     const std::string path = dir.Write("bad.txt", c.text).string();
