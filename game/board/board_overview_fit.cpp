@@ -29,7 +29,7 @@ constexpr float kAir = 12.0f;
 constexpr float kTilt = 0.5f;
 // The most the overview is raised: higher, the countries shrink under their labels (which keep
 // their size) and the sea's edge shows.
-constexpr float kMostRaise = 1.2f;
+constexpr float kMostRaise = 1.4f;
 constexpr float kRaiseStep = 1.03f;
 
 struct ScreenRect {
@@ -51,8 +51,9 @@ bool CGFX_Board::FitOverviewBesideHud()
   const float width = float(viewport->width), height = float(viewport->height);
   const float scale = std::min(width / kCanvasWidth, height / kCanvasHeight);
   const float left = 0.5f * (width - kCanvasWidth * scale), top = 0.5f * (height - kCanvasHeight * scale);
-  // A wrapping map's land runs on past both edges: only its depth is fitted, below the panel.
-  const ScreenRect free = wrapAround ? ScreenRect{0.0f, top + kPanelFoot * scale, width, top + (kHintTop - kAir) * scale}
+  // A wrapping map's land runs on past both edges: only its depth is fitted, below the panel
+  // and down to the picture's foot (the hint line, a thin strip, may lie over its last row).
+  const ScreenRect free = wrapAround ? ScreenRect{0.0f, top + kPanelFoot * scale, width, height - kAir * scale}
                                      : ScreenRect{kAir * scale, top + kAir * scale, left + (kPanelLeft - kAir) * scale,
                                                   top + (kHintTop - kAir) * scale};
   XK::xkM44 projection;

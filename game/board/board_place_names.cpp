@@ -37,7 +37,7 @@ void DrawNamePlate(XK::Font* font, float scale, float x, float top, const char* 
   xkText* lines[2] = {firstKey ? xk_Text_Lookup(firstKey) : nullptr, secondKey ? xk_Text_Lookup(secondKey) : nullptr};
   const uint32_t inks[2] = {firstInk, secondInk};
   XK::xk_Font_SetUniformScale(font, scale);
-  const float lineHeight = font->lineHeight * scale;
+  const float lineHeight = XK::xk_Font_GetScaledLineHeight(font);
   float width = 0.0f;
   int count = 0;
   for (xkText* line : lines) {

@@ -288,7 +288,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       XK::xkV3 at{};
       if (!canProject || !LabelAnchor(record, &at))
         continue;
-      if (country.GetTroops() > 0)
+      if (country.GetTroops() > 0 && !country.IsFrozen())
         NoteLabelPoint(record, at, worldToClip);
       if (!drawLabel || !(country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active)))
         continue;
@@ -356,9 +356,17 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
     DrawTroopLabel(flashedLabel.font, flashedLabel.x, flashedLabel.y, flashedLabel.text, flashedLabel.scale,
                    flashedLabel.country);
   const bool attackView = turn == TURNSTATE_ATTACK_SELECT_ATTACKERS || turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
-  if (selectedLabel.country && selectedLabel.country == selectedCountryData && selectedLabel.country->GetTroops() > 0 &&
-      (!attackView || cameraState != 3) && (turn == TURNSTATE_MOVE_AFTER_ATTACK || cameraState != 3))
+  const bool selectedShown = selectedLabel.country && selectedLabel.country->GetTroops() > 0 &&
+                             (!attackView || cameraState != 3) && (turn == TURNSTATE_MOVE_AFTER_ATTACK || cameraState != 3);
+  if (selectedShown && selectedLabel.country == selectedCountryData)
     DrawSelectedTroopLabel();
+  else if (selectedLabel.country && selectedLabel.country->GetTroops() > 0 && !selectedLabel.country->IsFrozen() &&
+           !battleView)
+    // The board's selection is not (yet, or no longer) the stored one, as after a pick the
+    // player's selection has not taken up, or the view is still on its way back from a battle
+    // that was not the local human's: the country keeps its ordinary label.
+    DrawTroopLabel(selectedLabel.font, selectedLabel.x, selectedLabel.y, selectedLabel.text, 0.4f * heightScale,
+                   selectedLabel.country);
   if ((!attackArrowsFree && !moveSourceFree) || cameraState > 1)
     arrowsHidden = true;
   if (canProject)

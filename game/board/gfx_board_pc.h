@@ -170,7 +170,8 @@ public:
   // Labels drawn by the last label pass (each wrap copy on screen counts).
   int labelsDrawn = 0;
   // Where the last label pass put each country's troop label (the copy nearest the view's
-  // middle), whether or not it drew it: every country that holds troops and lies in view.
+  // middle), whether or not it drew it: every country that holds troops, is not frozen (the ice
+  // stands for its label) and lies in view.
   struct LabelPoint {
     int continent;
     int country;

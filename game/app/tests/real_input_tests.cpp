@@ -139,8 +139,8 @@ protected:
   }
 
   // The countries of a report's "label C N X Y" lines whose troop label the shot does not show
-  // at its point: there the badge's dark plate and its light digits fill most of a small square
-  // round the point, each a good part of it. Points under the HUD (the turn panel, the hint line) are left
+  // at its point: there the badge's dark plate fills a good part of a small square round the
+  // point and its light digits show in it. Points under the HUD (the turn panel, the hint line) are left
   // out; `probed` counts the rest.
   std::string MissingLabels(const std::string& report, const std::string& shot, int* probed) const
   {
@@ -161,17 +161,19 @@ protected:
       if (!(fields >> word >> continent >> country >> x >> y) || word != "label" || underHud(x, y))
         continue;
       ++*probed;
+      // The plate (about 30 pixels across at the default camera) round the point, the digits
+      // near it.
       int plate = 0, ink = 0, all = 0;
-      for (int dy = -4; dy <= 4; ++dy)
-        for (int dx = -4; dx <= 4; ++dx) {
+      for (int dy = -10; dy <= 10; ++dy)
+        for (int dx = -10; dx <= 10; ++dx) {
           if (x + dx < 0 || y + dy < 0 || x + dx >= picture.width || y + dy >= picture.height)
             continue;
           const std::array<int, 3> pixel = picture.At(x + dx, y + dy);
           ++all;
           plate += XK::ProgramRun::Close(pixel, {0x16, 0x1A, 0x1E}, 24) ? 1 : 0;
-          ink += pixel[0] > 170 && pixel[1] > 170 && pixel[2] > 170 ? 1 : 0;
+          ink += std::abs(dx) <= 6 && std::abs(dy) <= 6 && pixel[0] > 170 && pixel[1] > 170 && pixel[2] > 170 ? 1 : 0;
         }
-      if (plate * 4 < all || ink == 0 || (plate + ink) * 2 < all)
+      if (plate * 5 < all || ink == 0)
         missing += " (" + std::to_string(continent) + "," + std::to_string(country) + " at " + std::to_string(x) + "," +
                    std::to_string(y) + ")";
     }
@@ -268,8 +270,8 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
 {
   Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
         "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
-        "play_turns 1 900000\npacing 100\nreport " + File("computer") + "\nshot " + File("computer.png") +
-        "\nwait_turn 900000\nreport " + File("back") + "\nshot " + File("back.png") + "\n");
+        "play_turns 1 900000\npacing 100\nshot " + File("computer.png") + "\nreport " + File("computer") +
+        "\nwait_turn 900000\nshot " + File("back.png") + "\nreport " + File("back") + "\n");
   ASSERT_TRUE(WaitFor("back", 1500)) << Failure();
   const Report computer = ReadReport("computer"), back = ReadReport("back");
   EXPECT_EQ(computer.turn, -1) << "a computer plays";

@@ -911,7 +911,7 @@ objectiveRows[#objectiveRows + 1] = { key = "FE_BACK", action = close_objectives
 -- it (where the overview puts the land) shows the lit continent.
 fe_screen("hud_objectives", {
     key = "HUD_OBJECTIVES",
-    panel = { x = 290, y = 12, w = 640, h = 56 + #objectiveRows * 34 + 10 },
+    panel = { x = 236, y = 12, w = 700, h = 56 + #objectiveRows * 34 + 10 },
     row_h = 28,
     font = "small",
     live = true,
