@@ -61,6 +61,9 @@
 //                       the application state, the local human's turn state (-1: none plays),
 //                       the troops left to place, the current player, the troop labels the
 //                       board drew in the last frame, the board camera's height and its state
+//                       then a line "label C N X Y" for each country that holds troops, is
+//                       not frozen and lies in view: the back-buffer pixel of its troop
+//                       label's middle
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -208,6 +211,8 @@ public:
     std::function<std::string()> focusScreen;
     // report: the troop labels the board drew in the last frame.
     std::function<int()> labelsDrawn;
+    // report: the "label C N X Y" lines of the countries' troop label points.
+    std::function<std::string()> labelPoints;
     // report: the board camera's height and state (0 and -1 without a board).
     std::function<float()> cameraHeight;
     std::function<int()> cameraState;

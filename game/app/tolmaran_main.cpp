@@ -386,6 +386,15 @@ int main(int argc, char** argv)
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
         return board ? board->labelsDrawn : 0;
       };
+      host.labelPoints = [&app] {
+        CGFX* gfx = app->GetGFX();
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        std::string lines;
+        for (const CGFX_Board_PC::LabelPoint& point : board ? board->labelPoints : std::vector<CGFX_Board_PC::LabelPoint>{})
+          lines += "label " + std::to_string(point.continent) + " " + std::to_string(point.country) + " " +
+                   std::to_string(int(point.x)) + " " + std::to_string(int(point.y)) + "\n";
+        return lines;
+      };
       host.cameraHeight = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;

@@ -65,7 +65,7 @@ void CGFX_Board::DrawContinentLabels()
   if (labelAlpha < 0.001f || !board || !GetViewProjection(&worldToClip))
     return;
   const int alpha = int(std::floor(255.0f * labelAlpha));
-  XK::Font* names = gfx ? gfx->GetFont(kFontDescriptive) : nullptr;
+  XK::Font* names = gfx ? BoardTextFont(*gfx, kFontDescriptive) : nullptr;
   XK::Font* title = gfx ? gfx->GetFont(kFontTitle) : nullptr;
   for (int c = 0; c < continentCount && c < board->GetNumContinents(); ++c) {
     XK::Lump* lump = continents[size_t(c)].lump;

@@ -478,6 +478,8 @@ public:
   float pulseAPhase = 0.0f;
   float pulseBPhase = 0.0f;
   int flashStyle = 2;
+  // The continent an objective flash lights (-1: none): the board writes its name over it.
+  int namedContinent = -1;
   bool arrowsHidden = false;
   XK::Lump* highlightedLump = nullptr;
   bool targetConfirmed = false;
@@ -757,6 +759,9 @@ protected:
   // Builds the camera and its driver from the open board file's "CAMERA" section and takes the
   // home x from it.
   void SetUpCamera(XK::ScriptFile* file);
+  // Moves the overview so the map's land lies in the part of the view the HUD leaves free
+  // (board_overview_fit.cpp); false when it could not be fitted wholly.
+  bool FitOverviewBesideHud();
 
 private:
   void ReadLights(XK::ScriptFile* file);

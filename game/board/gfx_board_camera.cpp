@@ -28,6 +28,7 @@ void CGFX_Board::SetUpCamera(XK::ScriptFile* file)
   m_camera->Init(viewport, file, this, m_cameraClock);
   m_cameraDriver = std::make_unique<CBoardCameraDriver>(m_camera.get(), this, m_cameraClock);
   homeTargetX = m_camera->GetSettings().centreX;
+  FitOverviewBesideHud();
 }
 
 void CGFX_Board::UpdateCamera()

@@ -40,6 +40,7 @@ void CGFX_Board::ClearFlashes()
 {
   ForEachCountry([](CGFX_CountryRecord& record, CCountry*) { record.flashed = record.dimmed = false; });
   flashStyle = 3;
+  namedContinent = -1;
 }
 
 void CGFX_Board::FlashContinentCountries(int continent, bool on)

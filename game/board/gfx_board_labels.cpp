@@ -129,6 +129,7 @@ float CGFX_Board_PC::LabelZoomGrowth() const
 void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
 {
   labelsDrawn = 0;
+  labelPoints.clear();
   CGame* game = CurrentGame();
   CInGamePlayer* player = CurrentPlayer();
   if (!board || continents.empty())
@@ -284,18 +285,13 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
                               turn == TURNSTATE_ATTACK || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
                               turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER) &&
                              (!battleView || country.GetMark(0) || country.GetMark(1));
-      if (!drawLabel || !canProject || !(country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active)))
-        continue;
       XK::xkV3 at{};
-      if (record.troop) {
-        at = BoardWorldPosition(record.troop);
-      } else if (record.lump) {
-        at = BoardWorldPosition(record.lump);
-        if (record.centre.y > -1.0f && record.centre.y < 1.0f)
-          at.y = record.centre.y;
-      } else {
+      if (!canProject || !LabelAnchor(record, &at))
         continue;
-      }
+      if (country.GetTroops() > 0 && !country.IsFrozen())
+        NoteLabelPoint(record, at, worldToClip);
+      if (!drawLabel || !(country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active)))
+        continue;
       char text[16];
       std::snprintf(text, sizeof text, "%d", record.counter.shown);
       float scale = 0.4f;
@@ -360,11 +356,63 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
     DrawTroopLabel(flashedLabel.font, flashedLabel.x, flashedLabel.y, flashedLabel.text, flashedLabel.scale,
                    flashedLabel.country);
   const bool attackView = turn == TURNSTATE_ATTACK_SELECT_ATTACKERS || turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
-  if (selectedLabel.country && selectedLabel.country == selectedCountryData && selectedLabel.country->GetTroops() > 0 &&
-      (!attackView || cameraState != kCameraStateZooming) && (turn == TURNSTATE_MOVE_AFTER_ATTACK || cameraState != kCameraStateZooming))
+  const bool selectedShown = selectedLabel.country && selectedLabel.country->GetTroops() > 0 &&
+                             (!attackView || cameraState != kCameraStateZooming) && (turn == TURNSTATE_MOVE_AFTER_ATTACK || cameraState != kCameraStateZooming);
+  if (selectedShown && selectedLabel.country == selectedCountryData)
     DrawSelectedTroopLabel();
+  else if (selectedLabel.country && selectedLabel.country->GetTroops() > 0 && !selectedLabel.country->IsFrozen() &&
+           !battleView)
+    // The board's selection is not (yet, or no longer) the stored one, as after a pick the
+    // player's selection has not taken up, or the view is still on its way back from a battle
+    // that was not the local human's: the country keeps its ordinary label.
+    DrawTroopLabel(selectedLabel.font, selectedLabel.x, selectedLabel.y, selectedLabel.text, 0.4f * heightScale,
+                   selectedLabel.country);
   if ((!attackArrowsFree && !moveSourceFree) || cameraState > kCameraStateResting)
     arrowsHidden = true;
+  if (canProject)
+    DrawPlaceNames(worldToClip);
+}
+
+bool CGFX_Board_PC::LabelAnchor(const CGFX_CountryRecord& record, XK::xkV3* at) const
+{
+  if (record.troop) {
+    *at = BoardWorldPosition(record.troop);
+    return true;
+  }
+  if (!record.lump)
+    return false;
+  *at = BoardWorldPosition(record.lump);
+  if (record.centre.y > -1.0f && record.centre.y < 1.0f)
+    at->y = record.centre.y;
+  return true;
+}
+
+bool CGFX_Board_PC::NearestCopyOnScreen(const XK::xkV3& at, const XK::xkM44& worldToClip, XK::xkV2* screen) const
+{
+  const XK::Viewport* viewport = GetViewport();
+  if (!viewport)
+    return false;
+  const float copies[3] = {0.0f, mapWidth, -mapWidth};
+  const float middle = 0.5f * float(viewport->width);
+  bool found = false;
+  for (int copy = 0; copy < (wrapAround ? 3 : 1); ++copy) {
+    XK::xkV2 point;
+    if (!ProjectToScreen(&point, {at.x + copies[copy], at.y, at.z}, worldToClip))
+      continue;
+    if (point.x < 0.0f || point.y < 0.0f || point.x >= float(viewport->width) || point.y >= float(viewport->height))
+      continue;
+    if (!found || std::fabs(point.x - middle) < std::fabs(screen->x - middle))
+      *screen = point;
+    found = true;
+  }
+  return found;
+}
+
+void CGFX_Board_PC::NoteLabelPoint(const CGFX_CountryRecord& record, const XK::xkV3& at, const XK::xkM44& worldToClip)
+{
+  XK::xkV2 screen;
+  if (NearestCopyOnScreen(at, worldToClip, &screen))
+    labelPoints.push_back({record.continentIndex, record.countryIndex, screen.x, screen.y});
 }
 
 void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char* text, float scale, CCountry* country)
@@ -419,8 +467,19 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
   if (country->IsCapital() ||
       (turn == TURNSTATE_PLACE_CAPITAL && player && player->GetIndex() == owner && country == selectedCountryData)) {
     const int capitalOwner = country->IsCapital() ? country->GetCapitalOwner() : owner;
-    XK::xk_Draw2D_ColouredRect(BoardPlayerColour(gfx, game, capitalOwner, true, neutralColour), 0, x + size / 4.0f,
-                               y - size / 2.0f, size / 3.0f, size / 3.0f, capitalIcon, nullptr);
+    const uint32_t capitalColour = BoardPlayerColour(gfx, game, capitalOwner, true, neutralColour);
+    if (capitalIcon) {
+      XK::xk_Draw2D_ColouredRect(capitalColour, 0, x + size / 4.0f, y - size / 2.0f, size / 3.0f, size / 3.0f, capitalIcon,
+                                 nullptr);
+    } else {
+      // Without the icon a small dark-edged square on the badge's top right corner: a plain
+      // square of the icon's size would cover the labels around it.
+      const float side = size * 0.12f, edge = std::max(1.0f, side * 0.15f), corner = size * 0.2f;
+      XK::xk_Draw2D_ColouredRect(kTroopLabelPlate, 0, x + corner - side / 2.0f - edge, y - corner - side / 2.0f - edge,
+                                 side + 2.0f * edge, side + 2.0f * edge, nullptr, nullptr);
+      XK::xk_Draw2D_ColouredRect(capitalColour, 0, x + corner - side / 2.0f, y - corner - side / 2.0f, side, side, nullptr,
+                                 nullptr);
+    }
   }
   // The digits in the light ink on the badge's plate; a country reinforced this turn writes
   // them in orange.

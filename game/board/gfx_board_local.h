@@ -11,7 +11,9 @@
 class CGame;
 class CGFX;
 struct CGFX_CountryRecord;
+class CGFX_Base;
 namespace XK {
+struct Font;
 class Lump;
 class Material;
 struct FloatColour;
@@ -31,6 +33,9 @@ XK::Lump* BoardCopyLump(const XK::Lump* source);
 bool BoardCountryBoundsFilter(const XK::Lump* lump);
 // The country's box in its parent's space through the filter; false when it holds no model.
 bool BoardCountryBox(XK::Lump* lump, XK::xkBox* box);
+// The font of that kind, or the first of the others that loaded, or the engine's built-in one:
+// text the board writes still shows when font files are missing.
+XK::Font* BoardTextFont(const CGFX_Base& gfx, uint8_t kind);
 // Where the lump stands in world space, from its chain of local matrices (the cached world
 // matrices are only current after a drawn frame).
 XK::xkV3 BoardWorldPosition(const XK::Lump* lump);

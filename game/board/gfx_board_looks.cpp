@@ -249,6 +249,10 @@ void CGFX_Board::SetContinentFlash(int continent, bool on)
   if (continent < 0 || continent >= continentCount)
     return;
   flashStyle = 3;
+  if (on)
+    namedContinent = continent;
+  else if (namedContinent == continent)
+    namedContinent = -1;
   // Turning the flash off undims the rest of the board too: left dimmed, every other country
   // stayed grey until something else recoloured it.
   for (int c = 0; c < continentCount; ++c) {

@@ -102,7 +102,19 @@ public:
   float LabelZoomGrowth() const;
   void DrawTroopLabel(XK::Font* font, float x, float y, const char* text, float scale, CCountry* country);
   void DrawSelectedTroopLabel();
+  // Where a country's troop label stands in the world (its troop marker, else its lump).
+  bool LabelAnchor(const CGFX_CountryRecord& record, XK::xkV3* at) const;
+  // The pixel of the copy of `at` (wrap copies too) nearest the view's middle; false when no
+  // copy lies inside the view.
+  bool NearestCopyOnScreen(const XK::xkV3& at, const XK::xkM44& worldToClip, XK::xkV2* screen) const;
+  void NoteLabelPoint(const CGFX_CountryRecord& record, const XK::xkV3& at, const XK::xkM44& worldToClip);
   void DrawFeatureCounters();
+
+  // ---- Place names (board_place_names.cpp)
+  // The selected country under a resting pointer named with its continent under its troop
+  // label, and the continent an objective points at (`namedContinent`) named over its middle.
+  void DrawPlaceNames(const XK::xkM44& worldToClip);
+
   void GetFeatureCounter(CCountry* country, int& value, float& scale);
 
   // ---- Battle dice (gfx_board_dice.cpp)
@@ -157,6 +169,16 @@ public:
   xkImage* capitalIcon = nullptr;
   // Labels drawn by the last label pass (each wrap copy on screen counts).
   int labelsDrawn = 0;
+  // Where the last label pass put each country's troop label (the copy nearest the view's
+  // middle), whether or not it drew it: every country that holds troops, is not frozen (the ice
+  // stands for its label) and lies in view.
+  struct LabelPoint {
+    int continent;
+    int country;
+    float x;
+    float y;
+  };
+  std::vector<LabelPoint> labelPoints;
 
 private:
   void LoadHudImages();

@@ -62,6 +62,10 @@ public:
   void FrameBoxDirect(const XK::xkBox& box, bool tilt);
   // Views a point along a direction (attack and move arrows); reverse looks from the far end.
   void ViewAlong(const XK::xkV3& point, const XK::xkV3& direction, bool reverse, bool close);
+  // Moves the overview (the zoomed-out view, its home and the opening flight's end) to the
+  // height and centre given, letting the overview travel sideways as far as the centre lies
+  // off the middle: the board fitted beside the HUD.
+  void SetOverview(float heightOut, float centreX, float centreZ);
   // Remember the view to come back to; fly back to it.
   void StoreHome();
   void ReturnHome(bool zoomedIn);

@@ -39,6 +39,22 @@ void CGFX_InGameCamera::ZoomOut(float x, bool withSound)
   BeginTransition();
 }
 
+void CGFX_InGameCamera::SetOverview(float heightOut, float centreX, float centreZ)
+{
+  if (!(heightOut > m_heightIn) || !std::isfinite(centreX) || !std::isfinite(centreZ))
+    return;
+  const float width = Host().GetMapWidth();
+  m_heightOut = heightOut;
+  m_settings.zoomOut = heightOut / 6.0f;
+  m_settings.centreX = centreX;
+  m_settings.centreZ = centreZ;
+  if (width > 0.0f)
+    m_settings.freedom = std::clamp(std::max(m_settings.freedom, std::fabs(centreX) / width + 0.001f), 0.0f, 1.0f);
+  m_centre = {centreX, 0.0f, centreZ};
+  m_homePosition = m_targetPosition = {centreX, m_heightOut, centreZ - m_heightOut * kTilt};
+  m_homeLookAt = m_targetLookAt = m_centre;
+}
+
 void CGFX_InGameCamera::StepOut(bool* zoomState, int count, Lump* lump, float x, bool partial)
 {
   if (count >= 2) {

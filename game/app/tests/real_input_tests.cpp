@@ -138,6 +138,48 @@ protected:
     return r;
   }
 
+  // The countries of a report's "label C N X Y" lines whose troop label the shot does not show
+  // at its point: there the badge's dark plate fills a good part of a small square round the
+  // point and its light digits show in it. Points under the HUD (the turn panel, the hint line) are left
+  // out; `probed` counts the rest.
+  std::string MissingLabels(const std::string& report, const std::string& shot, int* probed) const
+  {
+    XK::ProgramRun::Picture picture;
+    if (!XK::ProgramRun::ReadPicture(File(shot), &picture))
+      return "no shot " + shot;
+    const double scale = double(picture.width) / 1280.0, top = (picture.height - 720.0 * scale) / 2.0;
+    const auto underHud = [&](int x, int y) {
+      const double cx = x / scale, cy = (y - top) / scale;
+      return (cx >= 930.0 && cy <= 370.0) || (cy >= 640.0 && cx >= 230.0 && cx <= 1050.0);
+    };
+    std::ifstream in(File(report));
+    std::string missing, word;
+    *probed = 0;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      int continent = 0, country = 0, x = 0, y = 0;
+      if (!(fields >> word >> continent >> country >> x >> y) || word != "label" || underHud(x, y))
+        continue;
+      ++*probed;
+      // The plate (about 30 pixels across at the default camera) round the point, the digits
+      // near it.
+      int plate = 0, ink = 0, all = 0;
+      for (int dy = -10; dy <= 10; ++dy)
+        for (int dx = -10; dx <= 10; ++dx) {
+          if (x + dx < 0 || y + dy < 0 || x + dx >= picture.width || y + dy >= picture.height)
+            continue;
+          const std::array<int, 3> pixel = picture.At(x + dx, y + dy);
+          ++all;
+          plate += XK::ProgramRun::Close(pixel, {0x16, 0x1A, 0x1E}, 24) ? 1 : 0;
+          ink += std::abs(dx) <= 6 && std::abs(dy) <= 6 && pixel[0] > 170 && pixel[1] > 170 && pixel[2] > 170 ? 1 : 0;
+        }
+      if (plate * 5 < all || ink == 0)
+        missing += " (" + std::to_string(continent) + "," + std::to_string(country) + " at " + std::to_string(x) + "," +
+                   std::to_string(y) + ")";
+    }
+    return missing;
+  }
+
   // Runs xdotool on the display with `commands`, the window's id given as %W.
   bool X(const std::string& commands)
   {
@@ -228,16 +270,20 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
 {
   Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
         "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
-        "play_turns 1 900000\npacing 100\nreport " + File("computer") + "\nshot " + File("computer.png") +
-        "\nwait_turn 900000\nreport " + File("back") + "\nshot " + File("back.png") + "\n");
+        "play_turns 1 900000\npacing 100\nshot " + File("computer.png") + "\nreport " + File("computer") +
+        "\nwait_turn 900000\nshot " + File("back.png") + "\nreport " + File("back") + "\n");
   ASSERT_TRUE(WaitFor("back", 1500)) << Failure();
   const Report computer = ReadReport("computer"), back = ReadReport("back");
   EXPECT_EQ(computer.turn, -1) << "a computer plays";
-  // The camera follows the computer's play, closer in: the countries it shows keep their labels.
-  EXPECT_GT(computer.labels, 0) << Failure();
   EXPECT_GE(back.turn, 0) << "the human's turn came back";
-  // The human's view of the map: most of the tutorial's 48 countries, each with its label.
-  EXPECT_GE(back.labels, 24) << Failure();
+  // Every country in view shows its troop label in the shot: the computer's view (the camera
+  // follows its play, closer in) and the human's view of the map as its turn starts, which
+  // holds most of the tutorial's 48 countries.
+  int probed = 0;
+  EXPECT_EQ(MissingLabels("computer", "computer.png", &probed), "") << Failure();
+  EXPECT_GT(probed, 0);
+  EXPECT_EQ(MissingLabels("back", "back.png", &probed), "") << Failure();
+  EXPECT_GE(probed, 24);
 }
 
 // A battle opened by a drag with real input and won (the script rolls until it is decided and
@@ -277,7 +323,7 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
   Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
         File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
         "\nshot " + File("battle.png") + "\nclick_row attack_dialog 4\nwait 1500\nshot " + File("dice.png") + "\nwait 8000\nshot " +
-        File("rolled.png") + "\n");
+        File("rolled.png") + "\nreport " + File("rolled") + "\n");
   ASSERT_TRUE(WaitFor("before")) << Failure();
   const Pointed source = ReadPointed("source"), target = ReadPointed("target");
   ASSERT_GE(target.continent, 0);
@@ -287,6 +333,10 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
   ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
   EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+  // After the roll the dialog writes each side's troops and what the round cost (rolled.png):
+  // a script error there left its rows as they were before the roll.
+  ASSERT_TRUE(WaitFor("rolled")) << Failure();
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
 }
 
 } // namespace RealInputTests

@@ -628,7 +628,7 @@ local function battle_troops(row, side)
         if not before or before <= troops then
             return tostring(troops)
         end
-        return string.format(tr("HUD_TROOPS_LOST"), troops, before - troops)
+        return string.format(tostring(tr("HUD_TROOPS_LOST")), troops, before - troops)
     end
 end
 
@@ -866,18 +866,57 @@ local function objective_row(position)
     }
 end
 
+-- While the list is up, the board lights and names the continent of each objective that names
+-- one, in turn, a few seconds each: the player finds where "Capture Sulmara" lies.
+local CONTINENT_SHOWN_MS = 3000
+local CAPTURE_CONTINENT_KIND = 1
+local shownContinent = 0
+
+local function show_objective_continents()
+    local continents = {}
+    for position = 1, ask("get_num_objectives", 0) do
+        local continent = ask("get_cont_to_flash", 0, position)
+        if ask("get_current_objective", 0, position) == CAPTURE_CONTINENT_KIND + 1 and continent > 0 then
+            continents[#continents + 1] = continent
+        end
+    end
+    local now = fe_game("get_time_ms") or 0
+    local continent = #continents > 0 and continents[math.floor(now / CONTINENT_SHOWN_MS) % #continents + 1] or 0
+    if continent ~= shownContinent then
+        if shownContinent > 0 then
+            hud("flash_continent_objective", shownContinent, false)
+        end
+        if continent > 0 then
+            hud("flash_continent_objective", continent, true)
+        end
+        shownContinent = continent
+    end
+end
+
+local function close_objectives()
+    if shownContinent > 0 then
+        hud("flash_continent_objective", shownContinent, false)
+        shownContinent = 0
+    end
+    fe_back()
+end
+
 local objectiveRows = {}
 for position = 0, MAX_OBJECTIVES - 1 do
     objectiveRows[#objectiveRows + 1] = objective_row(position)
 end
-objectiveRows[#objectiveRows + 1] = fe_back_row()
+objectiveRows[#objectiveRows + 1] = { key = "FE_BACK", action = close_objectives }
 
+-- The list stands along the top of the screen, as high as the turn panel, so the board below
+-- it (where the overview puts the land) shows the lit continent.
 fe_screen("hud_objectives", {
     key = "HUD_OBJECTIVES",
-    panel = { x = 290, y = 80, w = 700, h = 56 + #objectiveRows * 40 + 10 },
-    row_h = HUD_ROW_H,
+    panel = { x = 236, y = 12, w = 700, h = 56 + #objectiveRows * 34 + 10 },
+    row_h = 28,
     font = "small",
     live = true,
+    on_update = show_objective_continents,
+    on_back = close_objectives,
     rows = objectiveRows,
 })
 -- The board's feature dialog number → its text (the text table's keys are named here whole).

@@ -157,6 +157,38 @@ TEST_P(BoardGlTest, APickAtEveryCountrysLabelPointFindsIt)
   }
 }
 
+// At rest the overview leaves the HUD's turn panel (the top right of the 1280 x 720 picture,
+// from x 948 down to y 358) over open sea: painted magenta, no country shows there, on the map
+// that wraps (fitted below the panel) as on the others (fitted left of it).
+TEST_P(BoardGlTest, NoLandLiesUnderTheTurnPanel)
+{
+  constexpr float kMagenta[3] = {0.9f, 0.1f, 0.9f};
+  for (CGFX_ContinentRecord& continent : m_board->continents)
+    for (CGFX_CountryRecord& record : continent.countries)
+      m_board->SetCountryColour(&record, Colour(kMagenta));
+  Picture picture;
+  ASSERT_TRUE(s_stage->Frame(&picture, ShotPath("_panel")));
+  int land = 0, firstX = -1, firstY = -1;
+  for (int y = 12; y <= 358; ++y) {
+    for (int x = 948; x < kWidth; ++x) {
+      float rgb[3];
+      picture.At(x, y, rgb);
+      if (rgb[0] + rgb[2] > 0.4f && HueDistance(rgb, kMagenta) < 0.05f && ++land == 1)
+        firstX = x, firstY = y;
+    }
+  }
+  EXPECT_EQ(land, 0) << "country pixels under the turn panel, the first at " << firstX << ", " << firstY;
+  // Country pixels do show elsewhere: the colour is found where it is drawn.
+  int shown = 0;
+  for (int y = 0; y < kHeight; y += 4)
+    for (int x = 0; x < 948; x += 4) {
+      float rgb[3];
+      picture.At(x, y, rgb);
+      shown += rgb[0] + rgb[2] > 0.4f && HueDistance(rgb, kMagenta) < 0.05f ? 1 : 0;
+    }
+  EXPECT_GT(shown, 100);
+}
+
 // Beyond the map's edges the wrap copies show their countries' colours: every copy on the
 // picture still at least half opaque (they fade with their distance from the camera's home).
 TEST_P(BoardGlTest, WrapCopiesShowTheirCountries)

@@ -1,0 +1,122 @@
+// Place names on the board. The countries carry troop labels only, while objectives and the
+// HUD speak of countries and continents by name: the selected country, while the pointer rests
+// on it, is named under its label with its continent, and the continent an objective flash lights is named over its
+// middle, so a player finds the place an objective names.
+
+#include <algorithm>
+
+#include "engine/foundation/core/text.h"
+#include "engine/foundation/data/text_table.h"
+#include "engine/render/draw2d/shapes.h"
+#include "engine/render/text/font.h"
+#include "engine/render/text/text_draw.h"
+#include "engine/render/text/text_layout.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/lump.h"
+#include "game/state/app_state.h"
+#include "game/app/halden.h"
+#include "game/board/gfx.h"
+#include "game/board/gfx_board_local.h"
+#include "game/board/gfx_board_pc.h"
+#include "game/rules/board.h"
+#include "game/rules/in_game_player.h"
+
+namespace {
+
+constexpr uint32_t kNamePlate = 0xF0161A1Eu;
+constexpr uint32_t kCountryNameInk = 0xFFFFFFFFu;
+constexpr uint32_t kContinentNameInk = 0xFFF0D080u;
+constexpr float kNameLineGap = 4.0f;
+constexpr float kNameMargin = 8.0f;
+constexpr float kNameMostWidth = 480.0f;
+
+// One or two lines centred on (x, top + their height / 2) over a dark plate.
+void DrawNamePlate(XK::Font* font, float scale, float x, float top, const char* firstKey, uint32_t firstInk,
+                   const char* secondKey, uint32_t secondInk)
+{
+  xkText* lines[2] = {firstKey ? xk_Text_Lookup(firstKey) : nullptr, secondKey ? xk_Text_Lookup(secondKey) : nullptr};
+  const uint32_t inks[2] = {firstInk, secondInk};
+  XK::xk_Font_SetUniformScale(font, scale);
+  const float lineHeight = XK::xk_Font_GetScaledLineHeight(font);
+  float width = 0.0f;
+  int count = 0;
+  for (xkText* line : lines) {
+    if (line) {
+      width = std::max(width, XK::xk_Text_MeasureWrapped(font, line) * scale);
+      ++count;
+    }
+  }
+  if (count > 0) {
+    width = std::min(width, kNameMostWidth * scale);
+    const float height = float(count) * lineHeight + float(count - 1) * kNameLineGap * scale;
+    const float margin = kNameMargin * scale;
+    XK::xk_Draw2D_ColouredRect(kNamePlate, 0, x - width / 2.0f - margin, top, width + 2.0f * margin, height + margin, nullptr,
+                               nullptr);
+    float y = top + margin / 2.0f + lineHeight / 2.0f;
+    for (int i = 0; i < 2; ++i) {
+      if (!lines[i])
+        continue;
+      XK::xk_Font_SetColour(font, inks[i]);
+      XK::xk_Text_DrawAt(-1, lines[i], XK::XK_TEXT_CENTRE | XK::XK_TEXT_MIDDLE, font, x, y, kNameMostWidth * scale);
+      y += lineHeight + kNameLineGap * scale;
+    }
+  }
+  for (xkText* line : lines)
+    if (line)
+      xk_Text_Delete(line);
+  // The font may be the one the troop labels write with: it is left as they expect it.
+  XK::xk_Font_SetColour(font, kCountryNameInk);
+  XK::xk_Font_SetUniformScale(font, 1.0f);
+}
+
+} // namespace
+
+XK::Font* BoardTextFont(const CGFX_Base& gfx, uint8_t kind)
+{
+  XK::Font* font = gfx.GetFont(kind);
+  for (uint8_t other : {kFontMain, kFontTitle, kFontSmall})
+    font = font ? font : gfx.GetFont(other);
+  return font ? font : XK::xk_Font_GetDefault();
+}
+
+void CGFX_Board_PC::DrawPlaceNames(const XK::xkM44& worldToClip)
+{
+  CBoard* board = GetRulesBoard();
+  const XK::Viewport* viewport = GetViewport();
+  XK::Font* font = gfx ? BoardTextFont(*gfx, kFontDescriptive) : nullptr;
+  if (!board || !viewport || !font || (app && app->GetAppState() != kAppInGame))
+    return;
+  const float scale = float(viewport->height) / 720.0f;
+
+  // The continent an objective points at, over its middle.
+  if (namedContinent >= 0 && namedContinent < continentCount && namedContinent < board->GetNumContinents()) {
+    if (XK::Lump* lump = continents[size_t(namedContinent)].lump) {
+      XK::xkV3 at = BoardWorldPosition(lump);
+      at.x += homeTargetX;
+      XK::xkV2 screen;
+      if (NearestCopyOnScreen(at, worldToClip, &screen))
+        DrawNamePlate(font, 1.25f * scale, screen.x, screen.y - 20.0f * scale,
+                      board->GetContinent(namedContinent).GetNameId().c_str(), kContinentNameInk, nullptr, 0);
+    }
+  }
+
+  // The selected country, while the pointer rests on it in a local player's turn, named with
+  // its continent just under its troop label. (A selection the turn made by itself is not
+  // named: the plate would cover its neighbours' labels for nothing.)
+  const CInGamePlayer* player = CurrentPlayer();
+  CGFX_CountryRecord* record = GetCountryRecord(selectedContinent, selectedCountry);
+  if (!record || !player || !player->IsLocalHuman() || !pointerMode || pointerOverHud ||
+      record->continentIndex >= board->GetNumContinents() ||
+      record->countryIndex >= board->GetContinent(record->continentIndex).GetNumCountries() ||
+      PickRecord(pointerPosition) != record)
+    return;
+  XK::xkV3 at{};
+  XK::xkV2 screen;
+  if (!LabelAnchor(*record, &at) || !NearestCopyOnScreen(at, worldToClip, &screen))
+    return;
+  // Below the badge of a large label (the selected country's) with room to spare.
+  const float below = 40.0f * scale * LabelZoomGrowth();
+  DrawNamePlate(font, scale, screen.x, screen.y + below,
+                board->GetCountry(record->continentIndex, record->countryIndex).GetNameId().c_str(), kCountryNameInk,
+                board->GetContinent(record->continentIndex).GetNameId().c_str(), kContinentNameInk);
+}
