@@ -14,7 +14,6 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
-#include "game/app/halden.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/gfx_board_pc.h"
