@@ -140,8 +140,8 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
 // mission that opens it and starts nothing.
 TEST_F(Campaign, TheQuickGameShowsTheMapsTheCampaignOpens)
 {
-  // The map row (the first, lit while it has the focus): 760 x 46 canvas pixels from (260, 150).
-  constexpr int kRowLeft = 260, kRowRight = 1020, kRowTop = 150, kRowBottom = 196;
+  // The map row (the first, lit while it has the focus): 720 x 46 canvas pixels from (60, 150).
+  constexpr int kRowLeft = 60, kRowRight = 780, kRowTop = 150, kRowBottom = 196;
   constexpr std::array<int, 3> kLitInk = {22, 24, 36};
   // Three seats: four open maps (the world, Proving Grounds, Cinder Isles, Frostmere), then the
   // seven locked ones, Dunewild first.
