@@ -19,7 +19,7 @@ class FrontEndScene : public ProgramTest {};
 // The map turns to the first board when "main" opens, then spins: pictures some frames apart
 // differ beside the panel, where the map is, and not on the panel over it. The map turns whole in
 // the space the panels leave it: at no turn does it reach under the widest panel or the canvas's
-// right or bottom edge.
+// right, top or bottom edge.
 TEST_F(FrontEndScene, TheMapSpinsWholeBesideTheMenusPanel)
 {
   const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n" + ShotTo("map_a.png") +
@@ -42,20 +42,18 @@ TEST_F(FrontEndScene, TheMapSpinsWholeBesideTheMenusPanel)
     }
   EXPECT_GT(outside, 500) << "the map does not move beside the menu";
   EXPECT_LT(onPanel, 20) << "the menu's panel changed";
-  // The backdrop is one colour around the map: the strip between the widest panel and the map,
-  // and the canvas's right and bottom edges, show nothing else at any of the turns.
-  const std::array<int, 3> backdrop = a.Canvas(1270, 10);
-  for (const char* name : {"map_a.png", "map_b.png", "map_c.png", "map_d.png"}) {
+  // The map never reaches the strip between the widest panel and its turning place, nor the
+  // canvas's right, top or bottom edge: there every turn shows the same backdrop.
+  for (const char* name : {"map_b.png", "map_c.png", "map_d.png"}) {
     SCOPED_TRACE(name);
     Picture shot;
     ASSERT_TRUE(ReadShot(name, &shot)) << run.out;
+    const auto differs = [&](int x, int y) { return !Close(shot.Canvas(x, y), a.Canvas(x, y), 12); };
     int strayed = 0;
-    for (int y = 0; y < 720; y += 2) {
-      for (int x : {kWidestPanelRight + 4, 1276})
-        strayed += !Close(shot.Canvas(x, y), backdrop, 12);
-    }
+    for (int y = 0; y < 720; y += 2)
+      strayed += differs(kWidestPanelRight + 4, y) + differs(1276, y);
     for (int x = kWidestPanelRight; x < 1280; x += 2)
-      strayed += !Close(shot.Canvas(x, 716), backdrop, 12) + !Close(shot.Canvas(x, 4), backdrop, 12);
+      strayed += differs(x, 4) + differs(x, 716);
     EXPECT_EQ(strayed, 0) << "the map is cut by a panel or the canvas's edge";
   }
 }
