@@ -7,12 +7,12 @@ namespace XK::ProgramRun {
 namespace {
 
 // The main menu's panel, left of the turning map: canvas x 20 to 700, y 40 to 680 (content Lube
-// fe_look.lua). The widest front-end panel (the game set-up screens') ends at x 820.
+// fe_look.lua). The widest front-end panel (the game set-up screens') ends at x 860.
 bool InMenuPanel(int x, int y)
 {
   return x >= 20 && x < 700 && y >= 40 && y < 680;
 }
-constexpr int kWidestPanelRight = 820;
+constexpr int kWidestPanelRight = 860;
 
 class FrontEndScene : public ProgramTest {};
 

@@ -170,7 +170,7 @@ local function setup_screen(name, title, gameType)
     fe_screen(name, {
         key = title,
         -- Wide enough for the longest map name with its lock note on one line in every language.
-        row_w = 720,
+        row_w = 760,
         on_push = function()
             fe_call(game_session, "set_game_type", gameType)
             fe_call(game_session, "set_career_mission", -1)
