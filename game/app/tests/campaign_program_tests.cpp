@@ -57,7 +57,7 @@ TEST_F(Campaign, TheFirstMissionShowsItsIntroductionAndStarts)
   Picture shot;
   ASSERT_TRUE(ReadShot("campaign.png", &shot)) << run.out;
   KeepShot("campaign.png", "program_campaign.png");
-  EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 360, kIntroTop, 920, kIntroBottom, 30)) << "no introduction under the rows";
+  EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 80, kIntroTop, 640, kIntroBottom, 30)) << "no introduction under the rows";
   ASSERT_TRUE(ReadShot("briefing.png", &shot)) << run.out;
   KeepShot("briefing.png", "program_campaign_briefing.png");
   EXPECT_GT(Varied(shot, kPictureLeft, kPictureTop, kPictureRight, kPictureBottom), 200) << "no map picture";
@@ -140,8 +140,8 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
 // mission that opens it and starts nothing.
 TEST_F(Campaign, TheQuickGameShowsTheMapsTheCampaignOpens)
 {
-  // The map row (the first, lit while it has the focus): 760 x 46 canvas pixels from (260, 150).
-  constexpr int kRowLeft = 260, kRowRight = 1020, kRowTop = 150, kRowBottom = 196;
+  // The map row (the first, lit while it has the focus): 760 x 46 canvas pixels from (60, 150).
+  constexpr int kRowLeft = 60, kRowRight = 820, kRowTop = 150, kRowBottom = 196;
   constexpr std::array<int, 3> kLitInk = {22, 24, 36};
   // Three seats: four open maps (the world, Proving Grounds, Cinder Isles, Frostmere), then the
   // seven locked ones, Dunewild first.

@@ -6,21 +6,25 @@
 namespace XK::ProgramRun {
 namespace {
 
-// The main menu's panel, left of the turning map: canvas x 260 to 740, y 40 to 680 (content Lube
-// fe_look.lua).
+// The main menu's panel, left of the turning map: canvas x 20 to 700, y 40 to 680 (content Lube
+// fe_look.lua). The widest front-end panel (the game set-up screens') ends at x 860.
 bool InMenuPanel(int x, int y)
 {
-  return x >= 260 && x < 740 && y >= 40 && y < 680;
+  return x >= 20 && x < 700 && y >= 40 && y < 680;
 }
+constexpr int kWidestPanelRight = 860;
 
 class FrontEndScene : public ProgramTest {};
 
-// The map turns to the first board when "main" opens, then spins: two pictures some frames
-// apart differ beside the panel, where the map is, and not on the panel over it.
-TEST_F(FrontEndScene, TheMapSpinsBehindTheMainMenu)
+// The map turns to the first board when "main" opens, then spins: pictures some frames apart
+// differ beside the panel, where the map is, and not on the panel over it. The map turns whole in
+// the space the panels leave it: at no turn does it reach under the widest panel or the canvas's
+// right, top or bottom edge.
+TEST_F(FrontEndScene, TheMapSpinsWholeBesideTheMenusPanel)
 {
   const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n" + ShotTo("map_a.png") +
-                             "frames 40\n" + ShotTo("map_b.png") + "quit\n";
+                             "frames 40\n" + ShotTo("map_b.png") + "frames 60\n" + ShotTo("map_c.png") + "frames 60\n" +
+                             ShotTo("map_d.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("map.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(LogLines(UserDir(), "FRONTEND: ["), "");
@@ -38,6 +42,20 @@ TEST_F(FrontEndScene, TheMapSpinsBehindTheMainMenu)
     }
   EXPECT_GT(outside, 500) << "the map does not move beside the menu";
   EXPECT_LT(onPanel, 20) << "the menu's panel changed";
+  // The map never reaches the strip between the widest panel and its turning place, nor the
+  // canvas's right, top or bottom edge: there every turn shows the same backdrop.
+  for (const char* name : {"map_b.png", "map_c.png", "map_d.png"}) {
+    SCOPED_TRACE(name);
+    Picture shot;
+    ASSERT_TRUE(ReadShot(name, &shot)) << run.out;
+    const auto differs = [&](int x, int y) { return !Close(shot.Canvas(x, y), a.Canvas(x, y), 12); };
+    int strayed = 0;
+    for (int y = 0; y < 720; y += 2)
+      strayed += differs(kWidestPanelRight + 4, y) + differs(1276, y);
+    for (int x = kWidestPanelRight; x < 1280; x += 2)
+      strayed += differs(x, 4) + differs(x, 716);
+    EXPECT_EQ(strayed, 0) << "the map is cut by a panel or the canvas's edge";
+  }
 }
 
 class IntroMovie : public ProgramTest {

@@ -87,7 +87,7 @@ std::vector<bool> SeatName(const Picture& lobby, int n)
   const int top = 150 + (n - 1) * 46;
   std::vector<bool> ink;
   for (int y = top; y < top + 38; ++y)
-    for (int x = 350; x < 600; ++x) {
+    for (int x = 70; x < 320; ++x) {
       const std::array<int, 3> pixel = lobby.Canvas(x, y);
       ink.push_back(pixel[0] + pixel[1] + pixel[2] > 300);
     }

@@ -68,7 +68,7 @@ inline void RunSideBySide(const std::function<RunResult()>& first, const std::fu
 inline bool SeatTaken(const Picture& lobby, int n)
 {
   const int top = 150 + (n - 1) * 46;
-  return CanvasHasInk(lobby, kReadOnlyInk, 800, top, 930, top + 38, 30);
+  return CanvasHasInk(lobby, kReadOnlyInk, 520, top, 650, top + 38, 30);
 }
 
 // Both lobbies seat the two players: the first two seat lines are taken, the third open.

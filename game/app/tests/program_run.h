@@ -232,8 +232,8 @@ inline std::string ScriptProblems(const fs::path& userDir)
   return LogLines(userDir, "LUA:") + LogLines(userDir, "no such menu");
 }
 
-// The menus' rows: 600 x 46 canvas pixels from x 340 (the main menu's 400 from x 300, so x 348
-// and 640 lie on them too), the first at y 150, one every 54.
+// The front-end menus' rows: 600 x 46 canvas pixels from x 60 (760 on the game set-up screens, so
+// x 68 and 640 lie on every one), the first at y 150, one every 54.
 struct MenuPointer {
   int width = 0;
   int height = 0;

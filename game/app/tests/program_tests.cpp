@@ -34,22 +34,20 @@ std::string Write(const XK::Test::TempDir& dir, const char* name, const std::str
 
 using Program = ProgramTest;
 
-// The front-end menus (content Lube scripts): rows of 600 x 46 canvas pixels from x 340, the
-// first at y 150, one every 54; the menus draw on a 1280 x 720 canvas that the window shows
+// The front-end menus (content Lube scripts): rows of 600 x 46 canvas pixels from x 60 (wider on
+// the game set-up screens), the first at y 150, one every 54; the menus draw on a 1280 x 720 canvas that the window shows
 // scaled to its width and centred. A focused row is lit, the others idle; read-only lines
 // write in a dim ink.
 constexpr std::array<int, 3> kRowLit = {226, 190, 104};
 constexpr std::array<int, 3> kRowIdle = {44, 58, 98};
 constexpr std::array<int, 3> kDimInk = {150, 156, 176};
 
-// The colour in the middle of a row's left end (its face, clear of the label).
-// A row's face just inside its left end, left of its text: rows start at canvas x 340, or at
-// 260 on the wider panels of the game set-up screens.
-constexpr int kRowLeft = 340;
-constexpr int kWideRowLeft = 260;
-std::array<int, 3> RowFace(const Picture& shot, int n, int left = kRowLeft)
+// A row's face just inside its left end, left of its text: every front-end screen's rows start at
+// canvas x 60.
+constexpr int kRowLeft = 60;
+std::array<int, 3> RowFace(const Picture& shot, int n)
 {
-  return shot.Canvas(left + 8, 150 + (n - 1) * 54 + 23);
+  return shot.Canvas(kRowLeft + 8, 150 + (n - 1) * 54 + 23);
 }
 
 // The start screen's profile line reads the published "profile" object: a script error there
@@ -75,7 +73,7 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   ASSERT_TRUE(ReadPicture(menu, &shot));
   // The start screen: its one entry lit, the profile's name on the line below it.
   EXPECT_TRUE(Close(RowFace(shot, 1), kRowLit, 40));
-  EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 640, 204, 940, 250, 30)) << "the profile's name";
+  EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 300, 204, 640, 250, 30)) << "the profile's name";
   // A window taller than 16:9 shows the menus between black bars, not the game's backdrop.
   if (shot.width * 9 < shot.height * 16 - 32) {
     const int bar = (shot.height - shot.width * 9 / 16) / 2;
@@ -428,10 +426,9 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
     const char* shot;
     int litRow;
     int idleRow;
-    int left = kRowLeft;
   };
   const Probe probes[] = {
-      {"main.png", 1, 2},         {"career_new.png", 4, 1}, {"quick_game.png", 2, 1},  {"classic_new.png", 2, 1, kWideRowLeft},
+      {"main.png", 1, 2},         {"career_new.png", 4, 1}, {"quick_game.png", 2, 1},  {"classic_new.png", 2, 1},
       {"load_game.png", 2, 1},    {"options.png", 3, 1},    {"profiles.png", 7, 8},   {"war_record.png", 10, 9},
       {"leaderboards.png", 2, 1}, {"message.png", 2, 0},    {"quit_question.png", 3, 2},
   };
@@ -439,9 +436,9 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
     SCOPED_TRACE(probe.shot);
     Picture shot;
     ASSERT_TRUE(Read(probe.shot, &shot)) << run.out;
-    EXPECT_TRUE(Close(RowFace(shot, probe.litRow, probe.left), kRowLit, 40)) << "row " << probe.litRow << " is not lit";
+    EXPECT_TRUE(Close(RowFace(shot, probe.litRow), kRowLit, 40)) << "row " << probe.litRow << " is not lit";
     if (probe.idleRow > 0) {
-      EXPECT_TRUE(Close(RowFace(shot, probe.idleRow, probe.left), kRowIdle, 40)) << "row " << probe.idleRow << " is not idle";
+      EXPECT_TRUE(Close(RowFace(shot, probe.idleRow), kRowIdle, 40)) << "row " << probe.idleRow << " is not idle";
     }
   }
 }

@@ -83,7 +83,7 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   ASSERT_TRUE(ReadShot("load_game.png", &loadScreen)) << loaded.out;
   KeepShot("load_game.png", "program_load_game.png");
   // The row is lit when the pointer rests on it.
-  EXPECT_TRUE(CanvasHasInk(loadScreen, kRowInk, 560, 232, 720, 282, 30) || CanvasHasInk(loadScreen, kLitRowInk, 560, 232, 720, 282, 30))
+  EXPECT_TRUE(CanvasHasInk(loadScreen, kRowInk, 280, 232, 440, 282, 30) || CanvasHasInk(loadScreen, kLitRowInk, 280, 232, 440, 282, 30))
       << "the quick-game slot says nothing of its game";
 
   Picture before, after;

@@ -10,7 +10,6 @@
 -- by key (`key = "FE_MAIN_QUIT"`), so the content check can find every key the scripts use.
 
 FE = {
-    BACKDROP = { 14, 20, 38 },
     PANEL = { 26, 36, 64 },
     IDLE = { 44, 58, 98 },
     LIT = { 226, 190, 104 },
@@ -19,15 +18,13 @@ FE = {
     LABEL = { 236, 236, 240 },
     DARK = { 22, 24, 36 },
     DIM = { 150, 156, 176 },
-    ROW_X = 340,
+    -- The rows of a front-end screen stand in a column at the canvas's left; the front-end map
+    -- turns in the space right of its panel, which the widest screen (ROW_X + row_w + 40) leaves.
+    ROW_X = 60,
     ROW_W = 600,
     ROW_H = 46,
     ROW_TOP = 150,
     ROW_STEP = 54,
-    -- A screen over the 3D scene is narrower and left of the middle, so the front-end map turns
-    -- beside it on the right (its rows still span the middle of the canvas).
-    SCENE_ROW_X = 300,
-    SCENE_ROW_W = 400,
     BACKDROP_ID = 100,
     TITLE_ID = 101,
     HINT_ID = 102,
@@ -135,21 +132,17 @@ end
 
 FeBackdrop = {}
 
--- A screen with `scene = true` stands over the 3D background scene and draws no backdrop.
+-- A front-end screen stands over the 3D background scene: its panel frames its rows at the left,
+-- reaching just below the lowest, and leaves the rest of the canvas to the scene and the turning
+-- map. The hint stands under the panel.
 function FeBackdrop.initialise(item, menu, description)
     local x, w = description.row_x - 40, description.row_w + 80
-    if description.scene then
-        x, w = FE.SCENE_ROW_X - 40, FE.SCENE_ROW_W + 80
-    else
-        fe_panel(item, "MENU_BACKDROP", 0, 0, 1280, 720, FE.BACKDROP)
-    end
-    fe_panel(item, "MENU_GRAIN", x, 40, w, 640, FE.PANEL)
+    local h = math.min(640, description.rows_bottom + 34 - 40)
+    fe_panel(item, "MENU_GRAIN", x, 40, w, h, FE.PANEL)
     fe_text(item, "title", tr(description.key), x, 56, w, 60, 4, FE.TITLE)
-    fe_text(item, "small", tr("FE_HINT"), 0, 684, 1280, 24, 4, FE.DIM)
+    fe_text(item, "small", tr("FE_HINT"), x, 44 + h, w, 24, 4, FE.DIM)
 end
 
--- The title and the hint in the language of the moment (a screen over the scene has no
--- backdrop panel before them).
 -- Sets the text of an item's part when the item has made it.
 local function set_part_text(item, index, text)
     local part = item:get_part_by_index(index)
@@ -160,9 +153,9 @@ end
 
 function FeBackdrop.on_push(item, menu)
     local spec = Screens[menu:get_name()]
-    local first = spec.scene and 2 or 3
-    set_part_text(item, first, tr(spec.key))
-    set_part_text(item, first + 1, tr("FE_HINT"))
+    -- The title and the hint in the language of the moment.
+    set_part_text(item, 2, tr(spec.key))
+    set_part_text(item, 3, tr("FE_HINT"))
 end
 
 Screens = {}
@@ -467,9 +460,7 @@ end
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
 -- keeps the screen open on back.
--- `spec.row_w` widens the screen's column of rows (about the canvas's middle) for long values.
--- `spec.scene = true` leaves out the full-screen backdrop and narrows the panel left of the middle,
--- so the 3D background scene and the front-end map show beside it.
+-- `spec.row_w` widens the screen's column of rows for long values.
 -- `spec.panel = { x, y, w, h }` draws the screen as a panel of that canvas rectangle over
 -- what lies behind (the board), its rows inside it (`spec.row_h`, `spec.font` give their
 -- height and font); the pointer reaches what lies behind outside the panel's rows.
@@ -480,8 +471,8 @@ function fe_screen(name, spec)
     Screens[name] = spec
     local script = "FeScreen_" .. name
     local panel = spec.panel
-    local rowX = panel and panel.x + 16 or spec.scene and FE.SCENE_ROW_X or spec.row_w and 640 - spec.row_w / 2 or FE.ROW_X
-    local rowW = panel and panel.w - 32 or spec.scene and FE.SCENE_ROW_W or spec.row_w or FE.ROW_W
+    local rowX = panel and panel.x + 16 or FE.ROW_X
+    local rowW = panel and panel.w - 32 or spec.row_w or FE.ROW_W
     local rowH = spec.row_h or FE.ROW_H
     local step = rowH + (panel and 6 or FE.ROW_STEP - FE.ROW_H)
     local top = panel and panel.y + (spec.key and 56 or 16) or FE.ROW_TOP
@@ -508,15 +499,19 @@ function fe_screen(name, spec)
             local items = {
                 panel and { script = "FePanel", id = FE.BACKDROP_ID, x = panel.x, y = panel.y, w = panel.w, h = panel.h, key = spec.key }
                     or { script = "FeBackdrop", id = FE.BACKDROP_ID, x = 0, y = 0, w = 1280, h = 720, key = spec.key,
-                         scene = spec.scene, row_x = rowX, row_w = rowW },
+                         row_x = rowX, row_w = rowW, rows_bottom = 0 },
             }
             for n, row in ipairs(spec.rows) do
                 local at = row.at or {}
-                items[#items + 1] = {
+                local item = {
                     script = "FeRow", id = n, screen = name,
                     x = at.x or rowX, y = at.y or top + (n - 1) * step, w = at.w or rowW, h = at.h or rowH,
                     is_selectable = not row.info, is_default = n == first,
                 }
+                items[#items + 1] = item
+                if not panel then
+                    items[1].rows_bottom = math.max(items[1].rows_bottom, item.y + item.h)
+                end
             end
             menu:add_items(items)
         end,

@@ -126,6 +126,8 @@ fe_screen("press_start", {
     can_close = false,
     on_push = function()
         fe_game("on_show_start_screen")
+        fe_game("show_3d_map")
+        fe_game("set_map_index_for_3d_map", 1)
     end,
     rows = {
         {
@@ -140,11 +142,9 @@ fe_screen("press_start", {
     },
 })
 
--- The main menu stands over the background scene, with the front-end map turning to the
--- first board.
+-- The main menu turns the front-end map to the first board.
 fe_screen("main", {
     key = "FE_TITLE_MAIN",
-    scene = true,
     on_push = function()
         fe_game("on_show_main_menu")
         fe_game("show_3d_map")
