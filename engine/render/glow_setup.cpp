@@ -23,6 +23,7 @@ GlowParams g_params = [] {
   return p;
 }();
 uint32_t g_state = 0;
+bool g_wanted = true;
 std::array<xkVertexBuffer*, 4> g_quads{};
 
 void FillQuad(xkVertexBuffer* quad, float width, float height, bool vertical, float targetWidth, float targetHeight) {
@@ -42,6 +43,9 @@ void FillForDisplay() {
 
 const GlowParams& xk_Glow_Params() { return g_params; }
 uint32_t& xk_Glow_State() { return g_state; }
+
+void xk_Glow_SetWanted(bool wanted) { g_wanted = wanted; }
+bool xk_Glow_Wanted() { return g_wanted; }
 
 uint32_t xk_Glow_ComputeTint(uint32_t glowColour, float intensity) {
   uint32_t tint = 0;

@@ -32,6 +32,10 @@ inline constexpr uint32_t XK_GLOW_TAP_FORMAT = 0x10001;
 
 // The tint of a colour at an intensity.
 uint32_t xk_Glow_ComputeTint(uint32_t glowColour, float intensity);
+// Whether the player's picture settings draw the glow (they do unless told otherwise); without
+// it a frame skips the filter's copy, blurs and composite.
+void xk_Glow_SetWanted(bool wanted);
+bool xk_Glow_Wanted();
 // Stores the parameters, recomputes the tint and refills the quads for the back buffer's size.
 void xk_Glow_SetParams(uint32_t glowColour, float intensity, float blurScale, float reserved);
 // The four vertices of a strip over the screen with the taps spread along v (vertical) or u, one

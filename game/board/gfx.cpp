@@ -14,6 +14,7 @@
 #include "engine/render/display.h"
 #include "engine/render/draw2d/draw_state.h"
 #include "engine/render/draw2d/shapes.h"
+#include "engine/render/render_device.h"
 #include "engine/render/text/font.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
@@ -160,7 +161,13 @@ int CGFX::StartDisplay()
   const uint32_t flags = DisplayFlags(!m_config->IsWindowed());
   const int width = m_config->GetWidth();
   const int height = m_config->GetHeight();
-  return XK::xk_Display_Initialise(0, width, height, width, height, 0.0f, flags, m_config->GetRefresh(), nullptr);
+  const int code = XK::xk_Display_Initialise(0, width, height, width, height, 0.0f, flags, m_config->GetRefresh(), nullptr);
+  if (XK::IGpuSystem* system = XK::xk_Render_System(); code == 0 && system) {
+    XK::GpuAdapterIdentifier adapter{};
+    system->GetAdapterIdentifier(0, &adapter);
+    m_config->ChooseQualityForRenderer(adapter.description);
+  }
+  return code;
 }
 
 CGFX::Band CGFX::LetterboxBand(int width, int height, float pictureAspect)

@@ -3,8 +3,8 @@
 #include "engine/foundation/data/script_file.h"
 #include "engine/foundation/log/log.h"
 #include "engine/render/display.h"
-#include "engine/scene/shadow_quality.h"
 #include "engine/script/lua_stack.h"
+#include "game/settings/picture_quality.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -40,11 +40,13 @@ ReaderPtr OpenDiskFile(const std::string& path)
 // Each key is searched from the start of the file; a missing or unreadable value leaves the
 // setting as it was.
 template <class T, class Read>
-void ReadKey(XK::ScriptFile* reader, const char* key, T* out, Read read)
+bool ReadKey(XK::ScriptFile* reader, const char* key, T* out, Read read)
 {
   T value{};
-  if (xk_Script_FindSection(reader, key, false) && read(reader, &value))
-    *out = value;
+  if (!xk_Script_FindSection(reader, key, false) || !read(reader, &value))
+    return false;
+  *out = value;
+  return true;
 }
 
 } // namespace
@@ -75,6 +77,7 @@ void CGameConfigFile::SetDefaults()
   m_reflections = false;
   m_language = 0;
   m_quality = 0;
+  m_qualityChosen = false;
   m_sfx = 1;
   m_numShadow = 3;
   m_shadowQual = 1;
@@ -82,6 +85,21 @@ void CGameConfigFile::SetDefaults()
   m_reverted = false;
   m_desktopChanged = false;
   BuildModeList(800, 600);
+}
+
+void CGameConfigFile::ApplyQuality() const
+{
+  xk_PictureQuality_Apply(xk_PictureQuality_Settings(xk_PictureQuality_Level(m_quality), m_numShadow, m_shadowQual));
+}
+
+void CGameConfigFile::ChooseQualityForRenderer(const char* renderer)
+{
+  if (m_qualityChosen)
+    return;
+  m_quality = xk_PictureQuality_IsSoftwareRenderer(renderer) ? kPictureFast : kPictureFull;
+  m_qualityChosen = true;
+  ApplyQuality();
+  Write();
 }
 
 void CGameConfigFile::ReadScreenMetrics()
@@ -115,7 +133,7 @@ void CGameConfigFile::Read(const std::string& path)
     ReadKey(r, "fullscreen", &fullScreen, xk_Script_ReadBool);
     m_windowed = m_pendingWindowed = m_fallbackWindowed = !fullScreen;
     ReadKey(r, "reflections", &m_reflections, xk_Script_ReadBool);
-    ReadKey(r, "quality", &m_quality, xk_Script_ReadInt);
+    m_qualityChosen = ReadKey(r, "quality", &m_quality, xk_Script_ReadInt);
     ReadKey(r, "SFX", &m_sfx, xk_Script_ReadInt);
     ReadKey(r, "NumShadow", &m_numShadow, xk_Script_ReadInt);
     ReadKey(r, "ShadowQual", &m_shadowQual, xk_Script_ReadInt);
@@ -143,9 +161,7 @@ void CGameConfigFile::ChooseDisplayMode()
   // "aa_mode" is the sample count (0 or 1: none); the display draws without when the device
   // cannot make it.
   XK::xk_Display_SetConfiguredAntialias({m_aaMode > 1 ? uint32_t(m_aaMode) : 0u, 0u});
-  // "NumShadow" is how many lights of a scene cast shadows; "ShadowQual" 1 (and above) draws
-  // their maps at the size the scenes give, 0 at half of it.
-  XK::xk_Shadow_SetQuality({m_numShadow, m_shadowQual >= 1 ? 0 : 1});
+  ApplyQuality();
   const DisplayModeRecord desktop = m_modes->GetDesktopMode(0);
   ReadScreenMetrics();
   m_adapterModes = ListAdapterModes();

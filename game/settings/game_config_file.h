@@ -79,6 +79,11 @@ public:
   // full-screen size exists (a virtual display) it falls back to a window at the desktop
   // size and logs "Can't find a graphics mode to use" instead of ending the program.
   void ChooseDisplayMode();
+  // The picture quality for the renderer the display started with (its driver's name), when
+  // the file chose none: the fastest level on a software rasteriser, the full picture
+  // otherwise. The choice is applied and written. Called once the display has started.
+  void ChooseQualityForRenderer(const char* renderer);
+  int GetQuality() const { return m_quality; }
   void BuildModeList(int width, int height);
   // Sets the global "resolution" of the state: "WxH" of each offered mode, from 1.
   void PublishModeList(lua_State* L) const;
@@ -126,6 +131,8 @@ private:
   int OfferRunningSize();
   void TakeOfferedSize(int index);
   void ReadScreenMetrics();
+  // Gives the engine what "quality", "NumShadow" and "ShadowQual" draw.
+  void ApplyQuality() const;
   std::vector<DisplayModeRecord> ListAdapterModes();
 
   IDisplayModeSource* m_modes;
@@ -139,6 +146,7 @@ private:
   bool m_reflections = false;
   int m_language = 0;
   int m_quality = 0;
+  bool m_qualityChosen = false;  // the file gave "quality", or the renderer chose it
   int m_sfx = 1;
   int m_numShadow = 3;
   int m_shadowQual = 1;

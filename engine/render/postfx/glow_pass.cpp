@@ -102,7 +102,7 @@ void xk_Glow_Composite(GpuTexture texture) {
 }
 
 void xk_Glow_RenderIfEnabled() {
-  if (xk_World_AnyActive() && xk_RenderMode() == 1) xk_Glow_Render();
+  if (xk_Glow_Wanted() && xk_World_AnyActive() && xk_RenderMode() == 1) xk_Glow_Render();
 }
 
 const GlowKeptTargets& xk_Glow_KeptTargets() { return g_kept; }

@@ -146,7 +146,9 @@ std::string FrameScript(FrameScene scene, int frames, const std::string& times)
 // The wall time of each frame at 1280 x 720 on all eight processors (0-7) or pinned to two
 // (0 and 1): median and 99th percentile, the frames a second of the median, and the machine's
 // one-minute load when the run ended (the rasteriser's threads compete with whatever else runs).
-// The frame limiter holds 60 frames a second at most.
+// The frame limiter holds 60 frames a second at most. The picture quality is the one the program
+// picks for the renderer (quality:-1; the fastest level on a software rasteriser) or the full
+// picture (quality:0).
 void BM_FrameTimes1280x720(benchmark::State& state)
 {
   if (Display().Name().empty())
@@ -155,7 +157,9 @@ void BM_FrameTimes1280x720(benchmark::State& state)
   const std::string cpus = state.range(1) == 2 ? "0,1" : FirstCores(int(state.range(1)));
   XK::Test::TempDir out;
   const std::string times = (out.Path() / "frame_times.txt").string();
-  const std::string config = "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
+  std::string config = "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
+  if (state.range(2) >= 0)
+    config += "[quality]\n" + std::to_string(state.range(2)) + "\n";
   for (auto _ : state) {
     // The battle's 60 frames end about when the dice have decided it.
     const int count = scene == kMainMenu ? 300 : scene == kBoardAtRest ? 120 : 60;
@@ -177,8 +181,8 @@ void BM_FrameTimes1280x720(benchmark::State& state)
   }
 }
 BENCHMARK(BM_FrameTimes1280x720)
-    ->ArgNames({"scene", "cores"})
-    ->ArgsProduct({{kMainMenu, kBoardAtRest, kBattle}, {8, 2}})
+    ->ArgNames({"scene", "cores", "quality"})
+    ->ArgsProduct({{kMainMenu, kBoardAtRest, kBattle}, {8, 2}, {-1, 0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

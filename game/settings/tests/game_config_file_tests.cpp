@@ -1,8 +1,11 @@
 #include "game/settings/game_config_file.h"
 
 #include "engine/render/display.h"
+#include "engine/render/glow_setup.h"
+#include "engine/scene/shadow_quality.h"
 #include "engine/script/lua_host.h"
 #include "engine/script/lua_stack.h"
+#include "game/settings/picture_quality.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +335,68 @@ TEST(GameConfigFile, AntialiasingModeBecomesTheDisplaysConfiguredSampleCount)
     EXPECT_EQ(XK::xk_Display_ConfiguredAntialias().quality, 0u);
   }
   XK::xk_Display_SetConfiguredAntialias({0, 0});
+}
+
+TEST(GameConfigFile, QualityLevelsLeaveOutTheGlowThenTheShadows)
+{
+  const struct {
+    int quality, numShadow, shadowQual;
+    bool glow;
+    int lights, halvings;
+  } cases[] = {
+      {0, 3, 1, true, 3, 0},  {0, 2, 0, true, 2, 1},  {1, 3, 1, false, 1, 1}, {1, 0, 1, false, 0, 1},
+      {1, 3, 0, false, 1, 2}, {2, 3, 1, false, 0, 1}, {7, 3, 1, false, 0, 1},  {-3, 3, 1, true, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.quality) + " " + std::to_string(c.numShadow) + " " + std::to_string(c.shadowQual));
+    Fixture f;
+    f.modes.modes = At60({{1280, 720}});
+    f.Load("[fullscreen]\n0\n[quality]\n" + std::to_string(c.quality) + "\n[NumShadow]\n" + std::to_string(c.numShadow) +
+           "\n[ShadowQual]\n" + std::to_string(c.shadowQual) + "\n");
+    EXPECT_EQ(XK::xk_Glow_Wanted(), c.glow);
+    EXPECT_EQ(XK::xk_Shadow_Quality().lights, c.lights);
+    EXPECT_EQ(XK::xk_Shadow_Quality().sizeHalvings, c.halvings);
+    EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[quality]\n" + std::to_string(c.quality) + "\n"), std::string::npos)
+        << "the file's value is kept as it was";
+  }
+  xk_PictureQuality_Apply({});
+}
+
+TEST(GameConfigFile, ASoftwareRendererStartsFastUnlessTheFileChoseAQuality)
+{
+  const char* const kSoftware = "llvmpipe (LLVM 15.0.7, 256 bits)";
+  const struct {
+    const char* file;
+    const char* renderer;
+    int quality;
+  } cases[] = {
+      {"[fullscreen]\n0\n", kSoftware, kPictureFast},
+      {"[fullscreen]\n0\n", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.7, DRM 3.49)", kPictureFull},
+      {"[fullscreen]\n0\n", nullptr, kPictureFull},
+      {"[fullscreen]\n0\n[quality]\n0\n", kSoftware, kPictureFull},
+      {"[fullscreen]\n0\n[quality]\n1\n", kSoftware, kPictureReduced},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.renderer ? c.renderer : "(none)"));
+    Fixture f;
+    f.modes.modes = At60({{1280, 720}});
+    f.Load(c.file);
+    f.config.ChooseQualityForRenderer(c.renderer);
+    EXPECT_EQ(f.config.GetQuality(), c.quality);
+    EXPECT_EQ(XK::xk_Glow_Wanted(), c.quality == kPictureFull);
+    EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[quality]\n" + std::to_string(c.quality) + "\n"), std::string::npos);
+    // Chosen once: the next start reads the choice from the file.
+    f.config.ChooseQualityForRenderer("some graphics card");
+    EXPECT_EQ(f.config.GetQuality(), c.quality);
+  }
+  // Without a file the renderer chooses too.
+  Fixture f;
+  f.modes.modes = At60({{1280, 720}});
+  f.config.SetDefaults();
+  f.config.Read(f.Path());
+  f.config.ChooseQualityForRenderer(kSoftware);
+  EXPECT_EQ(f.config.GetQuality(), kPictureFast);
+  xk_PictureQuality_Apply({});
 }
 
 TEST(GameConfigFile, UnwritableFolderLeavesNoFileAndReportsIt)

@@ -732,6 +732,11 @@ class GlSystem final : public GpuSystemCommon {
     auto device = std::make_unique<GlDevice>(std::move(context));
     *result = device->Create(params);
     if (*result) return nullptr;
+    // The adapter is named by the driver's renderer, so the game can tell a software rasteriser.
+    if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
+      std::strncpy(m_identifier.description, renderer, sizeof m_identifier.description - 1);
+      m_identifier.description[sizeof m_identifier.description - 1] = '\0';
+    }
     return device;
   }
 

@@ -1,0 +1,96 @@
+// The World board at each picture quality level, drawn headless: the full picture with its
+// shadows, the reduced one with the sun's shadow only, the fast one without shadows or glow,
+// and everything else (the sea, the countries, their labels and props) in place at every level.
+// The shots are written beside the binary for people to look at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "game/board/tests/gl/board_gl_stage.h"
+#include "game/settings/picture_quality.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+using BoardGl::Picture;
+
+struct Difference {
+  int brighter = 0;  // pixels whose brightest channel rose by more than kShade
+  int darker = 0;    // and fell by more than kShade
+  int same = 0;      // pixels whose channels all stayed within kSame
+};
+
+constexpr float kShade = 0.08f;
+constexpr float kSame = 0.02f;
+// The props' shadows on the World board at rest cover some 500-650 pixels.
+constexpr int kShadowPixels = 300;
+
+// How `after` differs from `before`, pixel by pixel.
+Difference Compare(const Picture& before, const Picture& after)
+{
+  Difference d;
+  for (int y = 0; y < int(before.height); ++y)
+    for (int x = 0; x < int(before.width); ++x) {
+      float a[3], b[3];
+      before.At(x, y, a);
+      after.At(x, y, b);
+      float rise = 0.0f, fall = 0.0f, most = 0.0f;
+      for (int c = 0; c < 3; ++c) {
+        rise = std::max(rise, b[c] - a[c]);
+        fall = std::max(fall, a[c] - b[c]);
+        most = std::max(most, std::fabs(b[c] - a[c]));
+      }
+      d.brighter += rise > kShade;
+      d.darker += fall > kShade;
+      d.same += most <= kSame;
+    }
+  return d;
+}
+
+class BoardQualityGl : public ::testing::Test {
+protected:
+  void TearDown() override { Use(kPictureFull); }
+
+  static void Use(PictureQuality level) { xk_PictureQuality_Apply(xk_PictureQuality_Settings(level, 3, 1)); }
+
+  // The World board at rest, loaded and drawn at a level.
+  bool Draw(BoardGl::Stage& stage, PictureQuality level, Picture* picture)
+  {
+    Use(level);
+    if (!stage.LoadBoard("World"))
+      return false;
+    const std::string shot = std::string(XK_BOARD_GL_SHOTS) + "/board_quality_" + std::to_string(int(level)) + ".png";
+    const bool drawn = stage.Frame(picture, shot);
+    stage.ReleaseBoard();
+    return drawn;
+  }
+
+  XK::Test::TempDir m_user;
+};
+
+TEST_F(BoardQualityGl, LowerLevelsLeaveOutTheShadowsAndKeepTheRest)
+{
+  BoardGl::Stage stage((m_user.Path() / "user").string());
+  if (!stage.Ok())
+    GTEST_SKIP() << "no headless GL device or the board content is not built";
+  Picture full, reduced, fast;
+  ASSERT_TRUE(Draw(stage, kPictureFull, &full));
+  ASSERT_TRUE(Draw(stage, kPictureReduced, &reduced));
+  ASSERT_TRUE(Draw(stage, kPictureFast, &fast));
+  const int pixels = int(full.width * full.height);
+
+  // Without shadows the ground under the props and along the coasts is lit.
+  const Difference fullToFast = Compare(full, fast);
+  EXPECT_GT(fullToFast.brighter, kShadowPixels) << "the full picture casts no shadows, or the fast one still does";
+  // The reduced picture keeps the sun's shadows: the fast one lights them.
+  EXPECT_GT(Compare(reduced, fast).brighter, kShadowPixels) << "the reduced picture lost the sun's shadows";
+  // Nothing else goes: most of the picture is unchanged and little of it is darker.
+  for (const Picture* lower : {&reduced, &fast}) {
+    const Difference d = Compare(full, *lower);
+    EXPECT_GT(d.same, pixels * 8 / 10);
+    EXPECT_LT(d.darker, pixels / 100);
+  }
+}
+
+} // namespace
