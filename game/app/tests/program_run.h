@@ -308,7 +308,7 @@ inline int LightPixelsOfEntry(const Picture& shot, int line)
   const int top = 258 + (line - 1) * 36;
   int light = 0;
   for (int y = top + 4; y < top + 30; ++y)
-    for (int x = 350; x < 930; x += 2) {
+    for (int x = 70; x < 650; x += 2) {
       const std::array<int, 3> pixel = shot.Canvas(x, y);
       light += pixel[0] > 120 && pixel[1] > 120 && pixel[2] > 120;
     }
