@@ -556,11 +556,11 @@ TEST_F(FrontEndMenus, AChosenLanguageShowsAtOnceAndSurvivesARestart)
 int ValueLeft(const Picture& shot, int n)
 {
   const int top = 150 + (n - 1) * 54;
-  for (int x = 640; x < 935; ++x)
+  for (int x = 360; x < 655; ++x)
     for (int y = top + 8; y < top + 38; ++y)
       if (!Close(shot.Canvas(x, y), kRowLit, 70))
         return x;
-  return 935;
+  return 655;
 }
 
 // The options show the mode that runs: with a settings file that asks for the desktop's size in

@@ -161,8 +161,8 @@ protected:
       if (!(fields >> word >> continent >> country >> x >> y) || word != "label" || underHud(x, y))
         continue;
       ++*probed;
-      // The plate (about 30 pixels across at the default camera) round the point, the digits
-      // near it.
+      // The dark plate (about 30 pixels across at the default camera, darkened further by the
+      // owner's tint) round the point, the digits near it.
       int plate = 0, ink = 0, all = 0;
       for (int dy = -10; dy <= 10; ++dy)
         for (int dx = -10; dx <= 10; ++dx) {
@@ -170,7 +170,7 @@ protected:
             continue;
           const std::array<int, 3> pixel = picture.At(x + dx, y + dy);
           ++all;
-          plate += XK::ProgramRun::Close(pixel, {0x16, 0x1A, 0x1E}, 24) ? 1 : 0;
+          plate += pixel[0] <= 48 && pixel[1] <= 48 && pixel[2] <= 48 ? 1 : 0;
           ink += std::abs(dx) <= 6 && std::abs(dy) <= 6 && pixel[0] > 170 && pixel[1] > 170 && pixel[2] > 170 ? 1 : 0;
         }
       if (plate * 5 < all || ink == 0)
