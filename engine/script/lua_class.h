@@ -130,12 +130,13 @@ private:
         return row >= 0 && row < kLuaMaxMethodRows ? kThunks[row] : nullptr;
     }
 
-    [[gnu::always_inline]] static int CallMethod(lua_State* L, int row)
+    // One copy a class, which every row thunk calls: inlined into the 320 thunks of each class,
+    // with the sanitizers' checks, it cost a source that registers a few classes minutes to
+    // compile. The hot path of every script call into the game: a method copy called on the
+    // table it belongs to carries that table and its block as upvalues (C upvalues are out of
+    // scripts' reach), so its object is found without a call out.
+    [[gnu::noinline]] static int CallMethod(lua_State* L, int row)
     {
-        // Inlined into each row thunk: the call is the hot path of every
-        // script call into the game. A method copy called on the table it
-        // belongs to carries that table
-        // and its block as upvalues (C upvalues are out of scripts' reach).
         CLuaClassBase* self = lua_rawequal(L, 1, lua_upvalueindex(1))
                                   ? static_cast<const LuaObjectBlock*>(lua_touserdata(L, lua_upvalueindex(2)))->object
                                   : xk_Lua_FindSelf(L, T::kLuaMethods);

@@ -180,6 +180,11 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.text = w[1];
       c.b = kDefaultStateWaitMs;
       ok = w.size() == 2 || ParseInt(w[2], &c.b);
+    } else if (verb == "wait_row" && (w.size() == 3 || w.size() == 4)) {
+      c.kind = InputScriptCommand::WaitRow;
+      c.text = w[1];
+      c.b = kDefaultStateWaitMs;
+      ok = ParseInt(w[2], &c.a) && c.a >= 1 && (w.size() == 3 || ParseInt(w[3], &c.b));
     } else if (verb == "report" && w.size() == 2) {
       c.kind = InputScriptCommand::Report;
       c.text = w[1];
@@ -390,6 +395,14 @@ bool CInputScript::StepCommands()
       done = std::filesystem::exists(command.text);
       if (!done && m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
         m_failure = "line " + std::to_string(command.line) + ": no " + command.text + " in " + std::to_string(command.b) + " ms";
+        return false;
+      }
+      break;
+    case InputScriptCommand::WaitRow:
+      done = m_host.rowReady && m_host.rowReady(command.text, command.a);
+      if (!done && m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
+        m_failure = "line " + std::to_string(command.line) + ": row " + std::to_string(command.a) + " of \"" + command.text +
+                    "\" not ready in " + std::to_string(command.b) + " ms";
         return false;
       }
       break;

@@ -29,6 +29,11 @@
 //   click_row SCREEN N  the same on the middle of row N (from 1, top to bottom) of the named
 //                       menu screen ("hud", "attack_dialog"...); waits until that screen has the
 //                       focus and shows the row (same limit)
+//   wait_row SCREEN N [MS]
+//                       waits until the named screen has the focus and its row N is ready: a
+//                       row that takes the focus once the front end enables it (a game the
+//                       search found), an info line once it shows a value (a lobby's seat line
+//                       once a player sits there); at most MS engine ms, default 120000
 //   pad N down|up       controller button N of a scripted controller
 //   shot FILE.png       writes the frame just drawn
 //   frame_times N FILE  waits N frames and writes each one's wall time (microseconds, one a
@@ -80,7 +85,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, WaitFile, Report, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, WaitFile, WaitRow, Report, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -200,6 +205,8 @@ public:
     // The board's selected country; false for none.
     std::function<bool(int* continent, int* country)> selectedCountry;
     std::function<bool(const std::string& screen, int row, int* x, int* y)> rowPoint;
+    // Whether row `row` of the focused screen `screen` shows and is ready (wait_row).
+    std::function<bool(const std::string& screen, int row)> rowReady;
     std::function<void(float scale)> setPacing;
     // play_game: the local human's turn state (-1 when none plays now), the focused menu
     // screen's name, and whether the board holds the human's attack or move source.

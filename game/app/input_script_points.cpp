@@ -17,6 +17,8 @@
 #include "engine/menu/menu_item_part.h"
 #include "engine/menu/menu_stack.h"
 #include "engine/render/viewport.h"
+#include "engine/script/lua_host.h"
+#include "engine/script/lua_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,6 +295,38 @@ bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int ro
   *x = int(std::lround(point.x));
   *y = int(std::lround(point.y));
   return true;
+}
+
+bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int row)
+{
+  int x = 0, y = 0;
+  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
+  if (!host || !xk_InputScript_RowPoint(menus, screen, row, &x, &y))
+    return false;
+  // The front end keeps a screen's rows in `Screens` (fe_look.lua), each with its own functions:
+  // a row that takes the focus is ready once it is shown and enabled, an info line once it
+  // shows a value (a lobby's seat line: the faction of the player sitting there).
+  static const char* const kReady =
+      "local name, n = ...\n"
+      "local screen = Screens and Screens[name]\n"
+      "local row = screen and screen.rows and screen.rows[n]\n"
+      "if row == nil or (row.shown ~= nil and row.shown() == false) then return false end\n"
+      "if row.info then\n"
+      "  local value = row.value\n"
+      "  if type(value) == 'function' then value = value() end\n"
+      "  return value ~= nil and value ~= ''\n"
+      "end\n"
+      "return row.enabled == nil or row.enabled() ~= false\n";
+  lua_State* L = host->GetState().GetLuaState();
+  const int top = lua_gettop(L);
+  bool ready = false;
+  if (luaL_loadstring(L, kReady) == 0) {
+    lua_pushstring(L, screen.c_str());
+    lua_pushinteger(L, row);
+    ready = lua_pcall(L, 2, 1, 0) == 0 && lua_toboolean(L, -1);
+  }
+  lua_settop(L, top);
+  return ready;
 }
 
 bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y)

@@ -31,6 +31,10 @@ bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y);
 // a stack of the menu system and the row shows; false otherwise.
 bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y);
 
+// Whether row `row` of the screen named `screen`, which has the focus, shows and is ready: a
+// row that takes the focus when the front end enables it, an info line when it shows a value.
+bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int row);
+
 // The name of the menu screen that has the focus, or "" for none.
 std::string xk_InputScript_FocusScreen(XK::CLube* menus);
 

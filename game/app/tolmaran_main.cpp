@@ -365,6 +365,9 @@ int main(int argc, char** argv)
       host.rowPoint = [&frontEndMade](const std::string& screen, int row, int* x, int* y) {
         return frontEndMade && xk_InputScript_RowPoint(frontEndMade->GetMainSystem(), screen, row, x, y);
       };
+      host.rowReady = [&frontEndMade](const std::string& screen, int row) {
+        return frontEndMade && xk_InputScript_RowReady(frontEndMade->GetMainSystem(), screen, row);
+      };
       host.setPacing = [&app](float scale) { app->SetPacingScale(scale); };
       host.humanTurnState = [&app] {
         const CGame* game = app->GetCurrentGame();

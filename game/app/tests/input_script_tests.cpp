@@ -33,7 +33,8 @@ TEST(InputScript, TargetedClicksReadTheirTargetsAndRefuseBadLines)
   EXPECT_EQ(commands[1].line, 3);
 
   const char* const bad[] = {"click_country nowhere", "click_country -1 0", "click_country 1 x", "click_country 1 2 3",
-                             "click_country",         "click_row hud",      "click_row hud 0",   "click_row hud two"};
+                             "click_country",         "click_row hud",      "click_row hud 0",   "click_row hud two",
+                             "wait_row mp_lobby",     "wait_row mp_lobby 0", "wait_row mp_lobby 2 soon"};
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     commands.resize(1);
@@ -123,6 +124,48 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
   target.now = 61000;
   EXPECT_FALSE(script.Step());
   EXPECT_NE(script.Failure().find("line 2: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
+  EXPECT_FALSE(script.IsFinished());
+}
+
+// wait_row asks for its screen and row each frame until the row is ready, then goes on; a row
+// that is never ready fails the script at its limit, naming the row and screen.
+TEST(InputScript, WaitRowWaitsUntilTheRowIsReadyAndFailsAtItsLimit)
+{
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("wait_row mp_lobby 2 5000\nwait_row mp_search 1\n", &commands, &error)) << error;
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].kind, InputScriptCommand::WaitRow);
+  EXPECT_EQ(commands[0].text, "mp_lobby");
+  EXPECT_EQ(commands[0].a, 2);
+  EXPECT_EQ(commands[0].b, 5000);
+  EXPECT_EQ(commands[1].b, 120000);
+
+  uint32_t now = 0;
+  std::string ready;  // the screen whose row is ready
+  std::vector<std::string> asked;
+  CInputScript::Host host;
+  host.appState = [] { return 6; };
+  host.milliseconds = [&now] { return now; };
+  host.rowReady = [&](const std::string& screen, int row) {
+    asked.push_back(screen + " " + std::to_string(row));
+    return screen == ready;
+  };
+  CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+  CInputScript script(commands, &devices, host);
+
+  now = 4000;
+  EXPECT_TRUE(script.Step()) << script.Failure();
+  ready = "mp_lobby";
+  EXPECT_TRUE(script.Step()) << script.Failure();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0], "mp_lobby 2");
+  EXPECT_EQ(asked[2], "mp_search 1");
+  now = 4000 + 120000;
+  EXPECT_TRUE(script.Step()) << script.Failure();
+  now = 4000 + 120001;
+  EXPECT_FALSE(script.Step());
+  EXPECT_NE(script.Failure().find("line 2: row 1 of \"mp_search\" not ready in 120000 ms"), std::string::npos) << script.Failure();
   EXPECT_FALSE(script.IsFinished());
 }
 

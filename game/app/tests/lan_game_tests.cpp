@@ -66,18 +66,19 @@ void RunBoth(NetworkMachine& host, const std::string& hostScript, NetworkMachine
 }
 
 // The host's way to its lobby: "Host a Game", the settings rows stepped as `steps` says, a shot
-// of the settings, then "Create Game".
+// of the settings, then "Create Game"; "hosted.png" once its lobby is open.
 std::string HostToLobby(const NetworkMachine& host, const std::string& steps = "")
 {
-  return kToNetworkMenu + "click_row mp_lan 1\nframes 6\n" + steps + host.Shot("host.png") + "click_row mp_host 5\nframes 10\n";
+  return kToNetworkMenu + "click_row mp_lan 1\nframes 6\n" + steps + host.Shot("host.png") + "click_row mp_host 5\n" + kLobbyOpen +
+         host.Shot("hosted.png");
 }
 
-// The client's way to the host's lobby: "Find Games" once the host has had time to create its
-// game, then the first game found.
-std::string ClientToLobby(const NetworkMachine& client)
+// The client's way to the host's lobby: "Find Games" once the host's lobby is open, then the
+// first game found; "lobby.png" once the lobby seats both.
+std::string ClientToLobby(const NetworkMachine& client, const NetworkMachine& host)
 {
-  return kToNetworkMenu + "wait 15000\nclick_row mp_lan 2\nwait 8000\n" + client.Shot("search.png") +
-         "click_row mp_search 1\nwait 8000\n" + client.Shot("lobby.png");
+  return kToNetworkMenu + host.WaitForShot("hosted.png") + "click_row mp_lan 2\n" + kGameFound + client.Shot("search.png") +
+         "click_row mp_search 1\n" + kSecondSeatTaken + client.Shot("lobby.png");
 }
 
 // The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer),
@@ -116,9 +117,13 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
     GTEST_SKIP() << "Xvfb cannot be started";
   const int port = FreeLoopbackPort();
   ASSERT_NE(port, 0);
-  const std::string hostScript = HostToLobby(host) + "wait 30000\n" + host.Shot("lobby.png") + "wait 10000\n" +
-                                 host.Shot("left_alone.png") + "click_row mp_lobby 11\nframes 10\n" + host.Shot("left.png") + "quit\n";
-  const std::string clientScript = ClientToLobby(client) + "click_row mp_lobby 11\nframes 10\n" + client.Shot("left.png") + "quit\n";
+  // Each takes its lobby shot while the other still sits there: the client leaves once the
+  // host has taken its own; "left_alone.png" (to be looked at) a moment after the client left.
+  const std::string hostScript = HostToLobby(host) + kSecondSeatTaken + client.WaitForShot("lobby.png") + host.Shot("lobby.png") +
+                                 client.WaitForShot("left.png") + "wait 5000\n" + host.Shot("left_alone.png") +
+                                 "click_row mp_lobby 11\nframes 10\n" + host.Shot("left.png") + "quit\n";
+  const std::string clientScript = ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "click_row mp_lobby 11\nframes 10\n" +
+                                   client.Shot("left.png") + "quit\n";
   RunResult hosted, joined;
   RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
 
@@ -160,9 +165,12 @@ TEST(LanLobby, TheHostLeavingClosesTheClientsLobby)
     GTEST_SKIP() << "Xvfb cannot be started";
   const int port = FreeLoopbackPort();
   ASSERT_NE(port, 0);
-  const std::string hostScript = HostToLobby(host) + "wait 45000\n" + host.Shot("lobby.png") + "click_row mp_lobby 11\nframes 10\n" +
-                                 host.Shot("left.png") + "quit\n";
-  const std::string clientScript = ClientToLobby(client) + "wait 40000\n" + client.Shot("told.png") + "click_row mp_lan 3\nframes 6\nquit\n";
+  // The host leaves once the client has taken its lobby shot; the client is told and is back at
+  // the network menu ("told.png").
+  const std::string hostScript = HostToLobby(host) + kSecondSeatTaken + client.WaitForShot("lobby.png") + host.Shot("lobby.png") +
+                                 "click_row mp_lobby 11\nframes 10\n" + host.Shot("left.png") + "quit\n";
+  const std::string clientScript =
+      ClientToLobby(client, host) + "wait_row mp_lan 3 300000\nframes 10\n" + client.Shot("told.png") + "click_row mp_lan 3\nframes 6\nquit\n";
   RunResult hosted, joined;
   RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
 
@@ -219,14 +227,14 @@ protected:
     }
   }
 
-  // The host creates the duel, gives the client time to join and starts it; the client finds
+  // The host creates the duel and starts it once the client sits in its lobby; the client finds
   // and joins it; both play it to its end.
   void PlayDuel(const std::string& hostEnvironment, const std::string& clientEnvironment, const std::string& hostSwitches = "",
                 const std::string& clientSwitches = "")
   {
-    const std::string hostScript = HostToLobby(m_host, kDuelSettings) + "wait 45000\n" + m_host.Shot("lobby.png") +
-                                   "click_row mp_lobby 9\n" + PlayedToTheEnd(m_host);
-    const std::string clientScript = ClientToLobby(m_client) + PlayedToTheEnd(m_client);
+    const std::string hostScript = HostToLobby(m_host, kDuelSettings) + kSecondSeatTaken + m_client.WaitForShot("lobby.png") +
+                                   m_host.Shot("lobby.png") + "click_row mp_lobby 9\n" + PlayedToTheEnd(m_host);
+    const std::string clientScript = ClientToLobby(m_client, m_host) + PlayedToTheEnd(m_client);
     RunResult hosted, joined;
     RunBoth(m_host, hostScript, hostEnvironment, m_client, clientScript, clientEnvironment, &hosted, &joined, hostSwitches,
             clientSwitches);

@@ -14,6 +14,15 @@ namespace XK::ProgramRun {
 
 // A run's limit: the lobby's waits and the sanitizer build's slow frames.
 inline constexpr int kNetworkPlaySeconds = 600;
+// The longest a machine waits on the other or on its lobby (engine ms): the other's start and
+// its way through the menus, in the sanitizer build on a small machine.
+inline constexpr int kNetworkWaitMs = 300000;
+// The host's lobby is open: its "Leave" row shows.
+inline const char* const kLobbyOpen = "wait_row mp_lobby 11 300000\n";
+// The search found a game: the list's first row can be chosen.
+inline const char* const kGameFound = "wait_row mp_search 1 120000\n";
+// The lobby seats a second player: its second seat line shows the player's faction.
+inline const char* const kSecondSeatTaken = "wait_row mp_lobby 2 300000\n";
 // The read-only lines' ink (fe_look.lua).
 inline constexpr std::array<int, 3> kReadOnlyInk = {150, 156, 176};
 
@@ -26,6 +35,11 @@ struct NetworkMachine {
   int seconds = kNetworkPlaySeconds + 120;
   std::string UserDir() const { return (dir.Path() / "user").string(); }
   std::string Shot(const char* name) const { return "shot " + (dir.Path() / name).string() + "\n"; }
+  // A script line of the other machine's that waits until this one has taken the shot `name`.
+  std::string WaitForShot(const char* name) const
+  {
+    return "wait_file " + (dir.Path() / name).string() + " " + std::to_string(kNetworkWaitMs) + "\n";
+  }
   RunResult Run(const std::string& script, const std::string& environment, const std::string& arguments = "") const
   {
     const std::string file = dir.Write("play.txt", script).string();

@@ -85,20 +85,22 @@ protected:
 };
 
 // The host's way to its lobby: the online menu's "Host a Game", then "Create Game" with the
-// default settings (a player match); it stays there while the other program comes.
-std::string OnlineHostToLobby(const NetworkMachine& host, int waitMs)
+// default settings (a player match), "hosted.png" once the lobby is open; once the other program
+// sits there and has taken its own lobby shot, the host takes "lobby.png" and quits.
+std::string OnlineHostToLobby(const NetworkMachine& host, const NetworkMachine& client)
 {
-  return kToOnlineMenu + host.Shot("online.png") + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 6\nframes 10\n" +
-         host.Shot("hosted.png") + "wait " + std::to_string(waitMs) + "\n" + host.Shot("lobby.png") + "quit\n";
+  return kToOnlineMenu + host.Shot("online.png") + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 6\n" + kLobbyOpen +
+         host.Shot("hosted.png") + kSecondSeatTaken + client.WaitForShot("lobby.png") + host.Shot("lobby.png") + "quit\n";
 }
 
 // The online menu's "Find Games" lists the hosted game; the first one found is joined.
 TEST_F(OnlineGame, AGameHostedOnlineIsFoundAndJoined)
 {
-  const std::string clientScript = kToOnlineMenu + "wait 15000\nclick_row mp_online 2\nwait 8000\n" + client.Shot("search.png") +
-                                   "click_row mp_search 1\nwait 20000\n" + client.Shot("lobby.png") + "quit\n";
+  const std::string clientScript = kToOnlineMenu + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
+                                   client.Shot("search.png") + "click_row mp_search 1\n" + kSecondSeatTaken + client.Shot("lobby.png") +
+                                   host.WaitForShot("lobby.png") + "quit\n";
   RunResult hosted, joined;
-  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, 50000)); }, [&] { return Run(client, 2, clientScript); }, &hosted,
+  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, client)); }, [&] { return Run(client, 2, clientScript); }, &hosted,
                 &joined);
   KeepShots();
   ExpectBothInTheLobby(hosted, joined);
@@ -110,13 +112,14 @@ TEST_F(OnlineGame, AGameHostedOnlineIsFoundAndJoined)
 TEST_F(OnlineGame, AProgramStartedWithTheLobbyOnItsCommandLineJoinsIt)
 {
   RunResult hosted, joined;
-  // The host stays in its lobby until the other program, started once the lobby is listed, has
-  // taken its shot (a slow machine's start and join take most of a minute).
-  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, 100000)); },
+  // The other program starts once the hub lists the lobby; each stays until the other has taken
+  // its lobby shot.
+  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, client)); },
                 [&] {
                   const std::string lobby = WaitForLobby(120);
                   EXPECT_NE(lobby, "") << "the host made no lobby";
-                  const std::string script = "pacing 0\nwait_state 5\nwait 50000\n" + client.Shot("lobby.png") + "quit\n";
+                  const std::string script = std::string("pacing 0\nwait_state 5\n") + kSecondSeatTaken + client.Shot("lobby.png") +
+                                             host.WaitForShot("lobby.png") + "quit\n";
                   return Run(client, 2, script, lobby.empty() ? "" : " +connect_lobby " + lobby);
                 },
                 &hosted, &joined);

@@ -247,12 +247,13 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
   const std::string hostScript = toOnline + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 1\nframes 4\n" +
                                  "click_row mp_host_online 4\nframes 4\nclick_row mp_host_online 4\nframes 4\n"
                                  "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
-                                 host.Shot("host.png") + "click_row mp_host_online 6\nwait 45000\n" + host.Shot("lobby.png") +
+                                 host.Shot("host.png") + "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") +
+                                 kSecondSeatTaken + host.Shot("lobby.png") +
                                  "click_row mp_lobby 9\nwait_state 11 600000\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") +
                                  "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" + LeaderboardShot(host);
   // The pause menu's "Quit game", confirmed, at its first turn (a network game does not pause).
-  const std::string clientScript = toOnline + "wait 15000\nclick_row mp_online 2\nwait 8000\nclick_row mp_search 1\n"
-                                   "wait_state 11 600000\nplay_to_turn_state 1 600000\nframes 10\n" + client.Shot("turn.png") +
+  const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
+                                   "click_row mp_search 1\nwait_state 11 600000\nplay_to_turn_state 1 600000\nframes 10\n" + client.Shot("turn.png") +
                                    "click_row hud 8\nframes 10\nclick_row pause_menu 5\nframes 4\n"
                                    "click_row fe_question 2\n" + LeaderboardShot(client);
   RunResult hosted, joined;
