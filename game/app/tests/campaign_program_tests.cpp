@@ -7,6 +7,7 @@
 #include "game/profiles/profile_records.h"
 #include "game/profiles/save_game_store.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -229,6 +230,48 @@ std::vector<int> MissionFactions(int mission)
   return factions;
 }
 
+// The owner (a faction) of each country of a mission's scenario, by continent and country.
+std::map<std::pair<int, int>, int> MissionOwners(int mission)
+{
+  std::ifstream in(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Missions/mission_" + std::to_string(mission) + ".txt");
+  std::map<std::pair<int, int>, int> owners;
+  std::vector<std::string> entry;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find("//"));
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+      line.pop_back();
+    if (line.rfind("<COUNTRY>", 0) == 0) {
+      entry = {""};
+    } else if (!entry.empty() && !line.empty()) {
+      entry.push_back(line);
+      if (entry.size() == 3) {
+        int continent = -1, country = -1;
+        char comma = 0;
+        std::istringstream(entry[1]) >> continent >> comma >> country;
+        owners[{continent, country}] = std::stoi(entry[2]);
+        entry.clear();
+      }
+    } else if (line.rfind("[", 0) == 0) {
+      entry.clear();
+    }
+  }
+  return owners;
+}
+
+// How many points of a grid of 21 x 21, two pixels apart, around a window pixel show the colour
+// (the troop label over the country's middle leaves its ground round it).
+int PointsAround(const Picture& shot, int x, int y, const std::array<int, 3>& colour)
+{
+  int points = 0;
+  for (int dy = -20; dy <= 20; dy += 2)
+    for (int dx = -20; dx <= 20; dx += 2) {
+      const int px = x + dx, py = y + dy;
+      if (px >= 0 && py >= 0 && px < shot.width && py < shot.height)
+        points += ShowsColour(shot.At(px, py), colour);
+    }
+  return points;
+}
+
 // How many points of a grid over the board (left of the turn panel) show the colour.
 int BoardPoints(const Picture& shot, const std::array<int, 3>& colour)
 {
@@ -257,7 +300,10 @@ TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
     script += "click_row career_new 3\nframes 30\n";
     if (mission == 0)
       script += "key return\n";  // past the first chapter's movie
-    script += "wait_state 11 180000\nframes 30\n" + ShotTo("mission.png") + "quit\n";
+    // Two countries where the board draws them: the campaign player's strongest and an enemy's.
+    const fs::path own = m_dir.Path() / "own.txt", enemy = m_dir.Path() / "enemy.txt";
+    script += "wait_state 11 180000\nframes 30\npoint_country own " + own.string() + "\npoint_country enemy " + enemy.string() + "\n" +
+              ShotTo("mission.png") + "quit\n";
     const RunResult run = Play(script);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(ScriptProblems(UserDir()), "");
@@ -271,6 +317,22 @@ TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
     KeepShot("mission.png", "program_mission_" + std::to_string(mission + 1) + ".png");
     EXPECT_GT(BoardPoints(shot, colours.at(factions[0])), 100) << "the campaign's countries";
     EXPECT_GT(BoardPoints(shot, colours.at(factions[1])), 100) << "the first computer player's countries";
+    // Each pointed country shows its owner's colour round the point a click would press, the
+    // owner the scenario gives it.
+    const std::map<std::pair<int, int>, int> owners = MissionOwners(mission);
+    for (const fs::path& pointed : {own, enemy}) {
+      int continent = -1, country = -1, x = -1, y = -1;
+      std::ifstream(pointed) >> continent >> country >> x >> y;
+      SCOPED_TRACE(pointed.filename().string() + ": country " + std::to_string(continent) + " " + std::to_string(country) + " at " +
+                   std::to_string(x) + " " + std::to_string(y));
+      const auto owner = owners.find({continent, country});
+      ASSERT_NE(owner, owners.end());
+      const int points = PointsAround(shot, x, y, colours.at(owner->second));
+      EXPECT_GE(points, 40) << "faction " << owner->second;
+      for (const auto& [faction, colour] : colours)
+        if (faction != owner->second)
+          EXPECT_GT(points, PointsAround(shot, x, y, colour)) << "faction " << faction << " beside " << owner->second;
+    }
   }
 }
 
