@@ -8,6 +8,7 @@
 #include "game/profiles/save_game_store.h"
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -258,14 +259,16 @@ std::map<std::pair<int, int>, int> MissionOwners(int mission)
   return owners;
 }
 
-// How many points of a grid of 21 x 21, two pixels apart, around a window pixel show the colour
-// (the troop label over the country's middle leaves its ground round it).
+// How many points on rings round a window pixel show the colour: 24 points a ring, every 4
+// pixels from 12 to 60 out, round the troop label over the country's middle (which grows while
+// the country is selected).
 int PointsAround(const Picture& shot, int x, int y, const std::array<int, 3>& colour)
 {
   int points = 0;
-  for (int dy = -20; dy <= 20; dy += 2)
-    for (int dx = -20; dx <= 20; dx += 2) {
-      const int px = x + dx, py = y + dy;
+  for (int radius = 12; radius <= 60; radius += 4)
+    for (int step = 0; step < 24; ++step) {
+      const double angle = 6.283185307 * step / 24.0;
+      const int px = x + int(std::lround(radius * std::cos(angle))), py = y + int(std::lround(radius * std::sin(angle)));
       if (px >= 0 && py >= 0 && px < shot.width && py < shot.height)
         points += ShowsColour(shot.At(px, py), colour);
     }
@@ -300,9 +303,10 @@ TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
     script += "click_row career_new 3\nframes 30\n";
     if (mission == 0)
       script += "key return\n";  // past the first chapter's movie
-    // Two countries where the board draws them: the campaign player's strongest and an enemy's.
+    // Two countries where the board draws them: the campaign player's strongest on a front and
+    // the weakest enemy beside it.
     const fs::path own = m_dir.Path() / "own.txt", enemy = m_dir.Path() / "enemy.txt";
-    script += "wait_state 11 180000\nframes 30\npoint_country own " + own.string() + "\npoint_country enemy " + enemy.string() + "\n" +
+    script += "wait_state 11 180000\nframes 30\npoint_country front " + own.string() + "\npoint_country target " + enemy.string() + "\n" +
               ShotTo("mission.png") + "quit\n";
     const RunResult run = Play(script);
     EXPECT_EQ(run.status, 0) << run.out;
@@ -328,7 +332,7 @@ TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
       const auto owner = owners.find({continent, country});
       ASSERT_NE(owner, owners.end());
       const int points = PointsAround(shot, x, y, colours.at(owner->second));
-      EXPECT_GE(points, 40) << "faction " << owner->second;
+      EXPECT_GE(points, 20) << "faction " << owner->second;
       for (const auto& [faction, colour] : colours)
         if (faction != owner->second)
           EXPECT_GT(points, PointsAround(shot, x, y, colour)) << "faction " << faction << " beside " << owner->second;
