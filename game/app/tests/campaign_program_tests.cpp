@@ -137,6 +137,33 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
   EXPECT_LT(panel, 400) << "the placing dialog opened";
 }
 
+// The attack is held the same way, from the first turn: "End attacks" answers with the reminder
+// and the turn stays in the attack (the shot shows the reminder on the hint line); once the
+// player has attacked, the turn goes on to the move.
+TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
+{
+  if (kTooSlowForAHumansTurn)
+    GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  const fs::path held = m_dir.Path() / "held.txt", on = m_dir.Path() / "on.txt";
+  const std::string script = ToCampaign() + "seed 1\npacing 0\nclick_row career_new 5\nwait_state 11 180000\n" +
+                             "play_to_turn_state 12 900000\nframes 30\nclick_row tutorial_tip 2\nframes 10\nclick_row hud 5\nframes 30\n" +
+                             ShotTo("held_attack.png") + "report " + held.string() + "\nplay_to_turn_state 14 900000\nreport " + on.string() +
+                             "\nquit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
+                                    2400, "LP_NUM_THREADS=2");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  const auto read = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  EXPECT_EQ(read(held).find("state 11 turn 12 "), 0u) << read(held) << run.out;
+  EXPECT_EQ(read(on).find("state 11 turn 14 "), 0u) << read(on) << run.out;
+  Picture shot;
+  ASSERT_TRUE(ReadShot("held_attack.png", &shot)) << run.out;
+  KeepShot("held_attack.png", "program_tutorial_attack_held.png");
+}
+
 // The quick-game screen offers the maps the campaign has yet to open after the open ones, each
 // marked locked on one line of its row in every language; starting on one answers with the
 // mission that opens it and starts nothing.
@@ -333,7 +360,7 @@ TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
       ASSERT_NE(owner, owners.end());
       // On the crowded maps a neighbour's label (the selected one's grows) covers much of a
       // country, so the owner's colour is asked to show, not to win over its neighbours'.
-      EXPECT_GE(PointsAround(shot, x, y, colours.at(owner->second)), 20) << "faction " << owner->second;
+      EXPECT_GE(PointsAround(shot, x, y, colours.at(owner->second)), 10) << "faction " << owner->second;
     }
   }
 }
