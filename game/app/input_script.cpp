@@ -29,6 +29,14 @@ constexpr uint32_t kPlayTargetWaitMs = 5000;
 constexpr int kPlayRestFrames = 3;
 constexpr int kPlayAttacksPerTurn = 8;
 constexpr int kPlayMovesPerTurn = 1;
+// The key that steps the board's camera out (the minus key).
+constexpr int kKeyZoomOut = 12;
+
+bool BoardTurnIsMove(int turn)
+{
+  return turn == TURNSTATE_MOVE || turn == TURNSTATE_REWARD_STARTING_MOVE || turn == TURNSTATE_REWARD_ADDITIONAL_MOVE;
+}
+
 // Frames the pointer rests on a target before the press: the board's hover and the menus'
 // mouse-over select what lies under it first, as they do for a player's hand. A country whose
 // point moves further than the slack (pixels) while the pointer rests is followed.
@@ -680,8 +688,11 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     } else if (m_host.milliseconds() - m_clickStart > kPlayTargetWaitMs) {
       // The target did not show (the camera is away, the dialog closed): choose again. An attack
       // or a move whose source cannot be shown counts as tried, so the turn goes on.
-      std::fprintf(stderr, "tolmaran: play: %s not shown, choosing again\n", m_playClick.text.c_str());
+      // A player steps the camera out to find it: the next choice sees more of the board.
+      std::fprintf(stderr, "tolmaran: play: %s not shown, zooming out and choosing again\n", m_playClick.text.c_str());
       m_playClicking = false;
+      m_devices->PushKey({XK::DeviceKeyKind::Press, uint8_t(kKeyZoomOut), 0});
+      m_pendingRelease = kKeyZoomOut;
       if (m_playClick.text == "attacker")
         ++m_playAttacks;
       if (m_playClick.text == "move_from")
@@ -693,10 +704,13 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     return false;
   InputScriptTurn seen;
   const int turn = seen.turnState = m_host.humanTurnState ? m_host.humanTurnState() : -1;
-  if (turn == TURNSTATE_START_FIRST_TURN || turn == TURNSTATE_START_TURN || turn < 0) {
+  // The turn stayed where the last "next" was clicked (the tutorial waits for its step to be
+  // made): the attacks and moves given up on are tried again.
+  if (turn == TURNSTATE_START_FIRST_TURN || turn == TURNSTATE_START_TURN || turn < 0 || turn == m_playNextFrom) {
     m_playAttacks = 0;
     m_playMoves = 0;
   }
+  m_playNextFrom = -1;
   const std::string focus = seen.focus = m_host.focusScreen ? m_host.focusScreen() : std::string();
   ShootPhase(focus, turn);
   int continent = 0, country = 0;
@@ -727,6 +741,8 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   }
   if (play.kind == InputScriptPlay::Wait)
     return false;
+  if (play.kind == InputScriptPlay::Row && play.target == "hud" && (turn == TURNSTATE_ATTACK || BoardTurnIsMove(turn)))
+    m_playNextFrom = turn;
   if (play.kind == InputScriptPlay::Country && play.target == "target")
     ++m_playAttacks;
   if (play.kind == InputScriptPlay::Country && play.target == "move_to")

@@ -45,7 +45,10 @@
 //   play_game N [MS]    plays the local humans' turns as a player would, through clicks on the
 //                       board and the HUD, until the application state is N (at most MS engine
 //                       ms, default 1800000; running out fails the script): each step clicks
-//                       what the turn and the open dialog ask for (xk_InputScript_NextPlay)
+//                       what the turn and the open dialog ask for (xk_InputScript_NextPlay);
+//                       a country it cannot see makes it step the camera out (the minus key),
+//                       and a turn that stays put after its next step has its attacks and
+//                       moves tried again
 //   play_turns N [MS]   the same until N turns of local humans have ended (the current player
 //                       was a local human and another player's turn began); same limit
 //   play_to_turn_state N [MS]
@@ -281,6 +284,7 @@ private:
   int m_playRest = 0;
   int m_playAttacks = 0;
   int m_playMoves = 0;
+  int m_playNextFrom = -1;     // the turn state a "next" was clicked in, until the next choice
   std::string m_playLastStep;
   // play_turns: the local human who plays now (-1 for none) and the turns ended so far.
   int m_playHuman = -1;

@@ -106,14 +106,20 @@ void CGFX_Board::ActOnCountry(int c, int k)
     if (move && move->GetFrom().IsValid() && move->GetTo().IsValid() && (move->GetFrom() == clicked || move->GetTo() != clicked))
       ResetSelection(false);
   } else if (turn == TURNSTATE_ATTACK && highlightedLump) {
-    // A click far outside the view (on a copy one map width away) does not count.
+    // A click on a country far outside the view does not count. Where the map wraps, the
+    // country's copy one map width over is the country too: a click on the copy drawn across the
+    // map's edge counts as on the country.
     bool inView = true;
     if (m_camera && GetViewport()) {
       const XK::xkV3 position = m_camera->GetPosition(), lookAt = m_camera->GetTargetLookAt();
       const XK::xkV3 d{lookAt.x - position.x, lookAt.y - position.y, lookAt.z - position.z};
       float height = 0.0f, width = 0.0f;
       XK::xk_Viewport_GetViewSize(GetViewport(), &height, &width, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
-      inView = std::fabs(BoardWorldPosition(highlightedLump).x - position.x) <= width;
+      const float x = BoardWorldPosition(highlightedLump).x - position.x;
+      float nearest = std::fabs(x);
+      if (wrapAround && mapWidth > 0.0f)
+        nearest = std::fmin(nearest, std::fmin(std::fabs(x - mapWidth), std::fabs(x + mapWidth)));
+      inView = nearest <= width;
     }
     const bool speech = app && app->IsAttackSpeech();
     const CGame_DecisionAttack* attack = game->GetCurrentAttack();

@@ -133,8 +133,10 @@ void CGFX_Board_PC::UpdateLeftButton()
   }
   if (down) {
     ++pressHeldFrames;
-    // The tutorial teaches the drag in its first attack, so it may drag there as in any game.
-    const bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == kCameraStateResting;
+    // The tutorial's first round teaches the attack by clicks: a drag waits for its first attack.
+    const CGame* game = CurrentGame();
+    const bool clicksTaught = game && game->IsTutorial() && game->GetRoundsCounted() < 1 && player->GetAttacksThisTurn() == 0;
+    const bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == kCameraStateResting && !clicksTaught;
     CCountry* pressed = pressCountry.IsValid() ? board->FindCountry(pressCountry) : nullptr;
     if (MovedFrom(pointerPosition, pressPoint) && mayDrag && !dragging && pressed && pressed == selectedCountryData &&
         pressed->GetOwner() == player->GetIndex() && pressed->GetTroops() > 1) {

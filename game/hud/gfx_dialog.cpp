@@ -147,6 +147,8 @@ const XK::LuaMethodRow<CGFX_Dialog> CGFX_Dialog::kLuaMethods[] = {
     {"is_fast_attack_with_bar", &CGFX_Dialog::is_fast_attack_with_bar},
     {"is_dice_animation_playing", &CGFX_Dialog::is_dice_animation_playing},
     {"can_current_player_attack", &CGFX_Dialog::can_current_player_attack},
+    {"has_attack_to_make", &CGFX_Dialog::has_attack_to_make},
+    {"has_move_to_make", &CGFX_Dialog::has_move_to_make},
     {"list_cards", &CGFX_Dialog::list_cards},
     {"get_num_of_cards", &CGFX_Dialog::get_num_of_cards},
     {"get_num_single_stars", &CGFX_Dialog::get_num_single_stars},

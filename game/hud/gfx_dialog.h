@@ -210,6 +210,10 @@ public:
   int is_dice_animation_playing(IStack& stream);
   int can_current_player_attack(IStack& stream);
 
+  // --- the tutorial's steps (gfx_dialog_tutorial.cpp)
+  int has_attack_to_make(IStack& stream);
+  int has_move_to_make(IStack& stream);
+
   // --- cards and trades (gfx_dialog_cards.cpp)
   int list_cards(IStack& stream);
   int get_num_of_cards(IStack& stream);

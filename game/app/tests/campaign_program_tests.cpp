@@ -7,6 +7,8 @@
 #include "game/profiles/profile_records.h"
 #include "game/profiles/save_game_store.h"
 
+#include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -135,6 +137,33 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
   EXPECT_LT(panel, 400) << "the placing dialog opened";
 }
 
+// The attack is held the same way, from the first turn: "End attacks" answers with the reminder
+// and the turn stays in the attack (the shot shows the reminder on the hint line); once the
+// player has attacked, the turn goes on to the move.
+TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
+{
+  if (kTooSlowForAHumansTurn)
+    GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  const fs::path held = m_dir.Path() / "held.txt", on = m_dir.Path() / "on.txt";
+  const std::string script = ToCampaign() + "seed 1\npacing 0\nclick_row career_new 5\nwait_state 11 180000\n" +
+                             "play_to_turn_state 12 900000\nframes 30\nclick_row tutorial_tip 2\nframes 10\nclick_row hud 5\nframes 30\n" +
+                             ShotTo("held_attack.png") + "report " + held.string() + "\nplay_to_turn_state 14 900000\nreport " + on.string() +
+                             "\nquit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
+                                    2400, "LP_NUM_THREADS=2");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  const auto read = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  EXPECT_EQ(read(held).find("state 11 turn 12 "), 0u) << read(held) << run.out;
+  EXPECT_EQ(read(on).find("state 11 turn 14 "), 0u) << read(on) << run.out;
+  Picture shot;
+  ASSERT_TRUE(ReadShot("held_attack.png", &shot)) << run.out;
+  KeepShot("held_attack.png", "program_tutorial_attack_held.png");
+}
+
 // The quick-game screen offers the maps the campaign has yet to open after the open ones, each
 // marked locked on one line of its row in every language; starting on one answers with the
 // mission that opens it and starts nothing.
@@ -229,6 +258,50 @@ std::vector<int> MissionFactions(int mission)
   return factions;
 }
 
+// The owner (a faction) of each country of a mission's scenario, by continent and country.
+std::map<std::pair<int, int>, int> MissionOwners(int mission)
+{
+  std::ifstream in(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Missions/mission_" + std::to_string(mission) + ".txt");
+  std::map<std::pair<int, int>, int> owners;
+  std::vector<std::string> entry;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find("//"));
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+      line.pop_back();
+    if (line.rfind("<COUNTRY>", 0) == 0) {
+      entry = {""};
+    } else if (!entry.empty() && !line.empty()) {
+      entry.push_back(line);
+      if (entry.size() == 3) {
+        int continent = -1, country = -1;
+        char comma = 0;
+        std::istringstream(entry[1]) >> continent >> comma >> country;
+        owners[{continent, country}] = std::stoi(entry[2]);
+        entry.clear();
+      }
+    } else if (line.rfind("[", 0) == 0) {
+      entry.clear();
+    }
+  }
+  return owners;
+}
+
+// How many points on rings round a window pixel show the colour: 24 points a ring, every 4
+// pixels from 12 to 60 out, round the troop label over the country's middle (which grows while
+// the country is selected).
+int PointsAround(const Picture& shot, int x, int y, const std::array<int, 3>& colour)
+{
+  int points = 0;
+  for (int radius = 12; radius <= 60; radius += 4)
+    for (int step = 0; step < 24; ++step) {
+      const double angle = 6.283185307 * step / 24.0;
+      const int px = x + int(std::lround(radius * std::cos(angle))), py = y + int(std::lround(radius * std::sin(angle)));
+      if (px >= 0 && py >= 0 && px < shot.width && py < shot.height)
+        points += ShowsColour(shot.At(px, py), colour);
+    }
+  return points;
+}
+
 // How many points of a grid over the board (left of the turn panel) show the colour.
 int BoardPoints(const Picture& shot, const std::array<int, 3>& colour)
 {
@@ -257,7 +330,11 @@ TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
     script += "click_row career_new 3\nframes 30\n";
     if (mission == 0)
       script += "key return\n";  // past the first chapter's movie
-    script += "wait_state 11 180000\nframes 30\n" + ShotTo("mission.png") + "quit\n";
+    // Two countries where the board draws them: the campaign player's strongest on a front and
+    // the weakest enemy beside it.
+    const fs::path own = m_dir.Path() / "own.txt", enemy = m_dir.Path() / "enemy.txt";
+    script += "wait_state 11 180000\nframes 30\npoint_country front " + own.string() + "\npoint_country target " + enemy.string() + "\n" +
+              ShotTo("mission.png") + "quit\n";
     const RunResult run = Play(script);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(ScriptProblems(UserDir()), "");
@@ -271,6 +348,20 @@ TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
     KeepShot("mission.png", "program_mission_" + std::to_string(mission + 1) + ".png");
     EXPECT_GT(BoardPoints(shot, colours.at(factions[0])), 100) << "the campaign's countries";
     EXPECT_GT(BoardPoints(shot, colours.at(factions[1])), 100) << "the first computer player's countries";
+    // Each pointed country shows its owner's colour round the point a click would press, the
+    // owner the scenario gives it.
+    const std::map<std::pair<int, int>, int> owners = MissionOwners(mission);
+    for (const fs::path& pointed : {own, enemy}) {
+      int continent = -1, country = -1, x = -1, y = -1;
+      std::ifstream(pointed) >> continent >> country >> x >> y;
+      SCOPED_TRACE(pointed.filename().string() + ": country " + std::to_string(continent) + " " + std::to_string(country) + " at " +
+                   std::to_string(x) + " " + std::to_string(y));
+      const auto owner = owners.find({continent, country});
+      ASSERT_NE(owner, owners.end());
+      // On the crowded maps a neighbour's label (the selected one's grows) covers much of a
+      // country, so the owner's colour is asked to show, not to win over its neighbours'.
+      EXPECT_GE(PointsAround(shot, x, y, colours.at(owner->second)), 10) << "faction " << owner->second;
+    }
   }
 }
 

@@ -354,6 +354,63 @@ TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
   EXPECT_NE(neverThere.Failure().find("turn state 10 not reached"), std::string::npos) << neverThere.Failure();
 }
 
+// A country the play wants that the board does not show makes it step the camera out (the minus
+// key) before it chooses again; once it has given up on its attacks and clicked the next step,
+// a turn that stays in the attack (the tutorial waits for one) has them tried again.
+TEST(InputScript, PlayGameStepsOutForAnUnseenCountryAndRetriesWhereTheNextStepIsHeld)
+{
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("play_game 13 10000000\n", &commands, &error)) << error;
+  uint32_t now = 0;
+  bool shown = false;
+  int rows = 0, pointsAsked = 0;
+  CInputScript::Host host;
+  host.appState = [] { return 11; };
+  host.milliseconds = [&] { return now; };
+  host.humanTurnState = [] { return TURNSTATE_ATTACK; };
+  host.focusScreen = [] { return std::string("hud"); };
+  host.chooseCountry = [](const std::string& role, int* continent, int* country) {
+    *continent = 0;
+    *country = role == "attacker" ? 1 : 2;
+    return role == "attacker";
+  };
+  host.countryPoint = [&](int, int, int* x, int* y) {
+    ++pointsAsked;
+    *x = 100;
+    *y = 100;
+    return shown;
+  };
+  host.rowPoint = [&](const std::string&, int, int* x, int* y) {
+    ++rows;
+    *x = 10;
+    *y = 20;
+    return true;
+  };
+  CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+  CInputScript script(commands, &devices, host);
+  int zoomOuts = 0;
+  const auto step = [&] {
+    now += 100;
+    ASSERT_TRUE(script.Step()) << script.Failure();
+    XK::DeviceKeyEvent keys[8];
+    int count = 0;
+    devices.ReadKeyboard(keys, 8, &count);
+    for (int i = 0; i < count; ++i)
+      zoomOuts += keys[i].kind == XK::DeviceKeyKind::Press && keys[i].key == 12;
+  };
+  for (int frame = 0; frame < 2000 && rows == 0; ++frame)
+    step();
+  ASSERT_GT(rows, 0) << "the attacks given up on, the next step is clicked";
+  EXPECT_GE(zoomOuts, 1);
+  // The turn stays in the attack: the attacker is looked for again, and clicked once shown.
+  shown = true;
+  pointsAsked = 0;
+  for (int frame = 0; frame < 200 && pointsAsked == 0; ++frame)
+    step();
+  EXPECT_GT(pointsAsked, 0);
+}
+
 // play_turns ends once the given number of local humans' turns have passed to another player,
 // and play_shots writes one shot for each new pair of focused screen and turn state.
 TEST(InputScript, PlayTurnsCountsTheHumansTurnsAndShootsEachPhaseOnce)

@@ -78,6 +78,13 @@ protected:
            "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\n";
   }
 
+  // From the start screen into the tutorial, its welcome tip closed, at full pace.
+  static std::string TutorialGame()
+  {
+    return "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
+           "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n";
+  }
+
   // The attack state, then the source and target pointed, reported before and after a real drag
   // between them: the script's tail and the drag, for the drag tests.
   std::string DragScript(const std::string& before) const
@@ -252,14 +259,39 @@ TEST_F(RealInput, ADragOntoAnEnemyNeighbourOpensTheBattle)
   ExpectTheDragOpensTheBattle();
 }
 
-// The tutorial's attack step, done as it teaches it: a drag from the country it points at onto
-// an enemy neighbour opens the battle.
-TEST_F(RealInput, TheTutorialsAttackStepIsDoneByADrag)
+// The tutorial's first attack, made at the World map's west edge with real input. A drag from
+// Tulvaska, the human's country at that edge, onto Chukova, the enemy across the sea link, starts
+// nothing: the first round takes its first attack by clicks. A click on Tulvaska frames it with
+// Chukova drawn as its copy beyond the edge (the country itself lies a map width east, out of the
+// view); a click on that copy opens the battle.
+TEST_F(RealInput, TheTutorialsFirstAttackIsClickedOntoACountryDrawnAcrossTheMapsEdge)
 {
-  Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
-        "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n" +
-        DragScript("pacing 100\n"));
-  ExpectTheDragOpensTheBattle();
+  Start(TutorialGame() + "play_to_turn_state 12 600000\nframes 30\nclick_row tutorial_tip 2\nframes 30\npoint_country 0 0 " + File("source") +
+        "\npoint_country 4 3 " + File("target") + "\nshot " + File("attack.png") + "\nreport " + File("before") + "\nwait_file " +
+        File("dragged") + " 600000\nframes 10\nreport " + File("after_drag") + "\nwait_file " + File("clicked") +
+        " 600000\nframes 90\npoint_country 0 0 " + File("framed_source") + "\npoint_country 4 3 " + File("copy") + "\nshot " +
+        File("framed.png") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") + "\nshot " + File("battle.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+  ASSERT_EQ(source.continent, 0);
+  ASSERT_EQ(target.continent, 4);
+  ASSERT_EQ(ReadReport("before").turn, 12) << Failure();
+  ASSERT_TRUE(X(Drag(source, target)));
+  Touch("dragged");
+  ASSERT_TRUE(WaitFor("after_drag")) << Failure();
+  EXPECT_EQ(ReadReport("after_drag").turn, 12) << "a drag started the tutorial's first attack\n" << Failure();
+  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 click 1 sleep 1"));
+  Touch("clicked");
+  ASSERT_TRUE(WaitFor("copy")) << Failure();
+  const Pointed framed = ReadPointed("framed_source"), copy = ReadPointed("copy");
+  ASSERT_EQ(copy.continent, 4);
+  ASSERT_EQ(copy.country, 3);
+  // West of Tulvaska, at the west edge: the copy, not the country at the east end.
+  ASSERT_LT(copy.x, framed.x) << "Tulvaska at " << At(framed) << ", Chukova at " << At(copy);
+  ASSERT_TRUE(X("mousemove --window %W " + At(copy) + " sleep 1.5 click 1 sleep 2"));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
 }
 
 // The tutorial's first round after the human's turn: the computers' turns (at a player's pace),

@@ -7,6 +7,7 @@
 #include "game/board/board_camera_driver.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/board/tests/board_input_fixture.h"
+#include "game/rules/tests/test_board.h"
 #include "game/rules/turn_state.h"
 
 namespace BoardTest {
@@ -34,6 +35,22 @@ protected:
   {
     input.keys[key] = down;
     Frame();
+  }
+  // The standard map's row of countries on a map that wraps, each country's lump standing at
+  // its middle as the content tools build them (the view test measures from there).
+  std::string WriteWrappingMap()
+  {
+    const auto country = [](const std::string& name, float x0, float x1) {
+      const float half = 0.5f * (x1 - x0);
+      return Group(name.c_str(), {Tile((name + "01").c_str(), {-half, 0.0f, -1.0f}, {half, 0.2f, 1.0f}), Group("troop")},
+                   {x0 + half, 0.0f, 1.0f});
+    };
+    XK::SceneNode root = Group("root");
+    root.children.push_back(Group("west", {country("west_a", 0, 2), country("west_b", 2, 4)}));
+    root.children.push_back(Group("east", {country("east_a", 4, 6), country("east_b", 6, 8), country("east_c", 8, 10)}));
+    root.children.push_back(Tile("Background", {0, 0, -1}, {10, 0.05f, 3}, {}, {0, -0.1f, 0}));
+    return WriteBoardFile(WriteScene("maps/Earth_Modern_pointer_map", root),
+                          {{"west", {"west_a", "west_b"}}, {"east", {"east_a", "east_b", "east_c"}}});
   }
   // Presses on the pixel, travels `distance` pixels along x and releases there.
   void DragFrom(XK::xkV2 from, float distance)
@@ -193,6 +210,91 @@ TEST_F(BoardPointerTest, DragsNeedTwoTroopsAnEnemyNeighbourAndEndOverNonCandidat
   EXPECT_FALSE(board.dragging);
   EXPECT_FALSE(board.targetConfirmed);
   EXPECT_FALSE(Human().HasSelectedCountry());
+}
+
+// The tutorial teaches the attack by clicks in its first round: there a press on a strong own
+// country that travels starts no drag until the player has attacked once. Outside the tutorial
+// the first attack may be dragged.
+TEST_F(BoardPointerTest, TheTutorialsFirstRoundDragsOnlyAfterAnAttack)
+{
+  Play(TURNSTATE_ATTACK);
+  const XK::xkV2 source = PixelOf(0, 1);
+  for (const bool tutorial : {false, true}) {
+    SCOPED_TRACE(tutorial ? "tutorial" : "game");
+    game.Session().tutorial = tutorial;
+    board.hoverContinent = -1;
+    DragFrom(source, 20.0f);
+    EXPECT_EQ(board.dragging, !tutorial);
+    Press(false);
+    board.ResetSelection(false);
+  }
+  Human().CountAttack(false);
+  board.hoverContinent = -1;
+  DragFrom(source, 20.0f);
+  EXPECT_TRUE(board.dragging);
+  Press(false);
+}
+
+// Where the map wraps, the board draws each country again one map width to either side. A view
+// framed beyond the west edge shows the copy of the east's last country beside the west's first:
+// clicking the source and then that copy opens the battle, as a drag from the source onto the
+// copy does.
+TEST_F(BoardPointerTest, AClickOrADragOnATargetsCopyAcrossTheMapsEdgeOpensTheBattle)
+{
+  if (board.mapModel)
+    XK::Lump_Unlink(board.mapModel);
+  Load(WriteWrappingMap());
+  ASSERT_TRUE(board.wrapAround);
+  // West's first country links across the edge to East's last.
+  game.Board().SetContinents(TestBoard::Continents({{{{{0, 1}, {1, 2}}}, {{{0, 0}, {1, 0}}}},
+                                                   {{{{0, 1}, {1, 1}}}, {{{1, 0}, {1, 2}}}, {{{1, 1}, {0, 0}}}}}));
+  Own(0, 0, 0, 5);
+  Own(0, 1, 0, 5);
+  Own(1, 0, 0, 2);
+  Own(1, 1, 1, 2);
+  Own(1, 2, 1, 2);
+  // The view and the camera close over the west edge, where East's last country shows as its
+  // left copy; the country itself lies a map width away, out of the view.
+  constexpr float kEdgeX = 0.0f, kHeight = 1.5f;
+  LookDownAt(kEdgeX, 1.0f, kHeight);
+  CGFX_InGameCamera* camera = board.GetCamera();
+  ASSERT_NE(camera, nullptr);
+  camera->StartTransition({kEdgeX, kHeight, 1.0f}, {kEdgeX, 0.0f, 1.0f});
+  camera->Interpolate(1.0f);
+  XK::xkM44 worldToClip;
+  ASSERT_TRUE(board.GetViewProjection(&worldToClip));
+  XK::xkV3 copyCentre = board.GetCountryRecord(1, 2)->centre;
+  copyCentre.x -= board.mapWidth;
+  XK::xkV2 copy{};
+  ASSERT_TRUE(board.ProjectToScreen(&copy, copyCentre, worldToClip));
+  ASSERT_GE(copy.x, 0.0f);
+  const auto click = [this](XK::xkV2 pixel) {
+    MoveTo(pixel);
+    Press(true);
+    Press(false);
+  };
+
+  Play(TURNSTATE_ATTACK);
+  click(PixelOf(0, 0));
+  ASSERT_EQ(Human().GetSelectedCountry(), (CCountryRef{0, 0}));
+  click(copy);
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_ATTACK_SELECT_ATTACKERS);
+  EXPECT_EQ(board.selectedContinent, 1);
+  EXPECT_EQ(board.selectedCountry, 2);
+
+  // The same by a drag, the camera at rest over the edge.
+  board.ResetSelection(false);
+  game.Game().CancelCurrentAttack();
+  Human().ClearCountrySelection();
+  Play(TURNSTATE_ATTACK);
+  board.SetCameraState(1);
+  MoveTo(PixelOf(0, 0));
+  Press(true);
+  MoveTo(copy);
+  ASSERT_TRUE(board.dragging);
+  Frame();
+  Press(false);
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_ATTACK_SELECT_ATTACKERS);
 }
 
 TEST_F(BoardPointerTest, TheRightButtonPansOnlyBeyondTenPixelsAndHandsTheTravelToTheCamera)

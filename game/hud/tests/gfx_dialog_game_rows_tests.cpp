@@ -153,6 +153,21 @@ TEST_F(GameRows, CanAttackFromASelectedCountryWithTroopsAndAnEnemyNeighbour)
   }
 }
 
+// The steps the tutorial waits for: an attack with the odds, and troops behind the front that
+// may be brought up to it.
+TEST_F(GameRows, TheTutorialsStepsAreOpenWhileAnAttackOrAMoveIsWorthMaking)
+{
+  StartSeededGame();
+  // Country 0 (6 troops) faces country 1 (2 troops of the other seat); country 3 behind it holds
+  // a single troop, which cannot move.
+  EXPECT_EQ(Eval("dialog_sys:has_attack_to_make(), dialog_sys:has_move_to_make()"), "true false");
+  game->GetBoard().AddTroopsAt({0, 3}, 0, 2);
+  EXPECT_EQ(Eval("dialog_sys:has_move_to_make()"), "true");
+  // As many defenders as attackers: no attack has the odds.
+  game->GetBoard().AddTroopsAt({0, 1}, 1, 4);
+  EXPECT_EQ(Eval("dialog_sys:has_attack_to_make()"), "false");
+}
+
 TEST_F(GameRows, CardRowsReadTheCardListByIdAndAnswerDefaultsOutsideIt)
 {
   StartSeededGame();

@@ -74,7 +74,7 @@ const std::vector<RowGroup>& RowGroups()
         "get_attacker_has_extra_dice", "get_defender_has_extra_dice", "get_attack_successful", "is_fast_attack",
         "is_fast_attack_with_bar", "is_dice_animation_playing", "get_attacker_overkilled", "get_defender_overkilled",
         "get_attacker_superoverkilled", "get_attacker_bigkilled", "get_defender_bigkilled", "get_battle_scene",
-        "can_current_player_attack", "attacked_this_turn", "get_num_single_stars", "get_num_double_stars",
+        "can_current_player_attack", "has_attack_to_make", "has_move_to_make", "attacked_this_turn", "get_num_single_stars", "get_num_double_stars",
         "get_num_cards", "get_set_bonus", "get_set_bonus_next_trade", "is_set_valid",
         "get_number_of_stars_on_next_card", "get_doing_cities_anim", "get_current_country_name",
         "get_current_country_faction", "get_current_country_num_troops", "get_current_country_num_temp_troops",

@@ -4,9 +4,9 @@
 -- the tutorial). The second tip goes with the opening zoom onto one of the player's countries,
 -- which waits until the tip is read.
 --
--- The steps a tip teaches through a choice of the player's (placing, trading stars, claiming an
--- objective) wait for the player to make them: until then the HUD's next step, and the "Not now"
--- of the trade and the objective dialogs, do not pass them by, as long as they can be made.
+-- Each step a tip teaches (placing, attacking, moving, trading stars, claiming an objective)
+-- waits for the player to make it once: until then the HUD's next step, and the "Not now" of the
+-- trade and the objective dialogs, do not pass it by, as long as the step can be made.
 --
 -- The HUD asks `tutorial_update` every frame before it opens a dialog of its own.
 
@@ -28,8 +28,14 @@ Tutorial = { active = false, tip = nil, shown = {}, drafting = false, done = {},
 
 -- The steps the player makes, by the turn state they are made in, and what the reminder says
 -- when the player would pass one by.
-local STEP_OF_STATE = { [TURN_REINFORCE] = "place", [TURN_TRADE] = "cards", [TURN_CHOOSE_REWARD] = "objective" }
-local STEP_REMINDERS = { place = "HUD_TUTORIAL_DO_PLACE", cards = "HUD_TUTORIAL_DO_CARDS", objective = "HUD_TUTORIAL_DO_OBJECTIVE" }
+local STEP_OF_STATE = {
+    [TURN_REINFORCE] = "place", [TURN_ATTACK] = "attack", [TURN_MOVE] = "move",
+    [TURN_TRADE] = "cards", [TURN_CHOOSE_REWARD] = "objective",
+}
+local STEP_REMINDERS = {
+    place = "HUD_TUTORIAL_DO_PLACE", attack = "HUD_TUTORIAL_DO_ATTACK", move = "HUD_TUTORIAL_DO_MOVE",
+    cards = "HUD_TUTORIAL_DO_CARDS", objective = "HUD_TUTORIAL_DO_OBJECTIVE",
+}
 
 local function tutorial_profile()
     return fe_call(profile, "get_active")
@@ -72,10 +78,15 @@ local function human_turn()
     return fe_call(dialog_sys, "is_current_player_not_local_human") == false
 end
 
--- Whether the step can be made now.
+-- Whether the step can be made now: an attack with the odds, troops behind the front that could
+-- move up to it.
 local function step_open(step)
     if step == "place" then
         return (fe_call(dialog_sys, "get_human_num_reinforcements") or 0) > 0
+    elseif step == "attack" then
+        return fe_call(dialog_sys, "has_attack_to_make") == true
+    elseif step == "move" then
+        return fe_call(dialog_sys, "has_move_to_make") == true
     elseif step == "cards" then
         return (fe_call(dialog_sys, "get_human_num_stars") or 0) > 0 and (fe_call(dialog_sys, "get_set_bonus") or 0) > 0
     elseif step == "objective" then
@@ -85,8 +96,8 @@ local function step_open(step)
 end
 
 -- Notes the steps the player has made: the turn state left a step's state while that step could
--- be made, which only making it does (the next step and "Not now" are held until then). Placing
--- is held every turn, so it is never noted.
+-- be made, which only making it does (the next step and "Not now" are held until then). An attack
+-- counts once its dice are asked for. Placing is held every turn, so it is never noted.
 local function note_steps()
     local state = human_turn() and fe_call(dialog_sys, "get_turn_state") or nil
     if state ~= Tutorial.state and Tutorial.openStep then
