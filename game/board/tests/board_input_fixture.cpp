@@ -20,8 +20,11 @@ void CBoardInputFixture::SetUp()
 
 void CBoardInputFixture::TearDown()
 {
+  // The board deletes its map and the dice root a battle hung in the scene.
   if (board.mapModel)
     XK::Lump_Unlink(board.mapModel);
+  if (board.diceRoot)
+    XK::Lump_Unlink(board.diceRoot);
   view.viewport->scene = nullptr;
   delete sceneRoot;
   CBoardFixture::TearDown();

@@ -24,8 +24,9 @@ protected:
     Own(1, 0, 1, 2);
     Own(1, 1, 1, 2);
     Own(1, 2, 1, 2);
-    Load(WriteStandardMap("maps/pointer_map"));
+    Load(MapFile());
   }
+  virtual std::string MapFile() { return WriteStandardMap("maps/pointer_map"); }
   void MoveTo(XK::xkV2 pixel)
   {
     input.pointer = pixel;
@@ -239,11 +240,13 @@ TEST_F(BoardPointerTest, TheTutorialsFirstRoundDragsOnlyAfterAnAttack)
 // framed beyond the west edge shows the copy of the east's last country beside the west's first:
 // clicking the source and then that copy opens the battle, as a drag from the source onto the
 // copy does.
-TEST_F(BoardPointerTest, AClickOrADragOnATargetsCopyAcrossTheMapsEdgeOpensTheBattle)
+class BoardPointerWrapTest : public BoardPointerTest {
+protected:
+  std::string MapFile() override { return WriteWrappingMap(); }
+};
+
+TEST_F(BoardPointerWrapTest, AClickOrADragOnATargetsCopyAcrossTheMapsEdgeOpensTheBattle)
 {
-  if (board.mapModel)
-    XK::Lump_Unlink(board.mapModel);
-  Load(WriteWrappingMap());
   ASSERT_TRUE(board.wrapAround);
   // West's first country links across the edge to East's last.
   game.Board().SetContinents(TestBoard::Continents({{{{{0, 1}, {1, 2}}}, {{{0, 0}, {1, 0}}}},
