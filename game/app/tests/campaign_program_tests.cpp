@@ -103,7 +103,24 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
 // troops still to place, answers with a reminder on the hint line (the shot shows it) instead of
 // the dialog that would place them all, and the turn stays where it is; once the player has
 // placed them the turn goes on to the attack. Many minutes of play.
-class LongTutorialSteps : public Campaign {};
+class LongTutorialSteps : public Campaign {
+protected:
+  // Plays the tutorial's script (the software rasteriser on two threads): the program ends well
+  // and its script meets no problem.
+  RunResult PlaySteps(const std::string& script)
+  {
+    const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
+                                      2400, "LP_NUM_THREADS=2");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ScriptProblems(UserDir()), "");
+    return run;
+  }
+  static std::string ReadReport(const fs::path& file)
+  {
+    std::ifstream in(file);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
 
 TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
 {
@@ -115,14 +132,8 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
                              "play_turns 1 900000\nplay_to_turn_state 10 900000\nframes 30\nclick_row hud 5\nframes 2\n" +
                              ShotTo("held.png") + "frames 30\nreport " + held.string() + "\nplay_to_turn_state 12 900000\nreport " +
                              on.string() + "\nquit\n";
-  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
-                                    2400, "LP_NUM_THREADS=2");
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(ScriptProblems(UserDir()), "");
-  const auto read = [](const fs::path& file) {
-    std::ifstream in(file);
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  };
+  const RunResult run = PlaySteps(script);
+  const auto read = ReadReport;
   EXPECT_EQ(read(held).find("state 11 turn 10 "), 0u) << read(held) << run.out;
   EXPECT_EQ(read(held).find(" place 0 "), std::string::npos) << read(held);
   EXPECT_EQ(read(on).find("state 11 turn 12 "), 0u) << read(on) << run.out;
@@ -149,14 +160,8 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
                              "play_to_turn_state 12 900000\nframes 30\nclick_row tutorial_tip 2\nframes 10\nclick_row hud 5\nframes 30\n" +
                              ShotTo("held_attack.png") + "report " + held.string() + "\nplay_to_turn_state 14 900000\nreport " + on.string() +
                              "\nquit\n";
-  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script),
-                                    2400, "LP_NUM_THREADS=2");
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(ScriptProblems(UserDir()), "");
-  const auto read = [](const fs::path& file) {
-    std::ifstream in(file);
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  };
+  const RunResult run = PlaySteps(script);
+  const auto read = ReadReport;
   EXPECT_EQ(read(held).find("state 11 turn 12 "), 0u) << read(held) << run.out;
   EXPECT_EQ(read(on).find("state 11 turn 14 "), 0u) << read(on) << run.out;
   Picture shot;
