@@ -37,6 +37,18 @@ float Luminance(const Picture& picture, int x, int y)
   return 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
 }
 
+// Whether a pixel's colour differs by more than a tenth in any channel between the pictures.
+bool ColourChanged(const Picture& a, const Picture& b, int x, int y)
+{
+  float ca[3], cb[3];
+  a.At(x, y, ca);
+  b.At(x, y, cb);
+  for (int c = 0; c < 3; ++c)
+    if (std::fabs(ca[c] - cb[c]) > 0.1f)
+      return true;
+  return false;
+}
+
 // The pips inside a square of the picture: pixels that differ from the face's median luminance
 // by more than `threshold`, gathered into 4-connected regions of at least `minimum` pixels.
 struct PipRegions {
@@ -316,6 +328,8 @@ TEST_F(DiceGlTest, MarkersRideTheirDiceAndKilledLosersBurst)
 
   dice.ShowResults(&m_attack, m_board->GetDiceRoot());
   ASSERT_FALSE(dice.losers.empty());
+  // The bursts' shards fly where the dice draw them: a seeded draw tests the same burst each run.
+  xk_Random_SetSeed(9);
   for (int n = 0; n < int(dice.losers.size()); ++n)
     dice.KillLoser(n);
   // A fifth of a second into the bursts.
@@ -333,9 +347,9 @@ TEST_F(DiceGlTest, MarkersRideTheirDiceAndKilledLosersBurst)
     int changed = 0;
     for (int y = int(high.y); y < int(low.y); ++y)
       for (int x = int(low.x); x < int(high.x); ++x)
-        changed += std::fabs(Luminance(burst, x, y) - Luminance(marked, x, y)) > 0.1f;
-    // A dark die's dust over the deep sea changes fewer pixels than a light one's: a few hundred
-    // still show the burst.
+        changed += ColourChanged(burst, marked, x, y);
+    // A dark die's dust over the deep sea is a set's colour over navy rather than a brighter
+    // patch, so the colour is compared, not the luminance: a few hundred pixels show the burst.
     EXPECT_GT(changed, 300) << "shards and dust over the killed die";
   }
   m_board->GetCamera()->GetCameraLump()->local = saved;
