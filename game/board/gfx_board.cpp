@@ -87,6 +87,8 @@ void CGFX_Board::AddContinentImage(const char* name)
 {
   if (xkImage* image = xk_Image_LoadByName(name))
     continentImages.push_back(image);
+  else if (gfx)
+    gfx->ReportMissingTexture(name);
 }
 
 XK::Viewport* CGFX_Board::GetViewport() const { return gfx ? gfx->GetViewport() : m_viewport; }

@@ -153,6 +153,9 @@ float xk_Board_OwnTurn(const XK::xkM34& local);
 // The alpha factor of a wrap copy at `copyX`, seen from the camera home `homeX`: 1 within half a
 // map width, fading linearly to 0 over the next map width; 0 for a map without width.
 float xk_Board_CopyFade(float copyX, float homeX, float mapWidth);
+// The shift (0 or a map width either way) that carries `toX` to its copy nearest `fromX` on a map
+// of `mapWidth` that wraps; 0 for a map without width.
+float xk_Board_NearestCopyShift(float fromX, float toX, float mapWidth);
 
 // The reach of a spread from (x, z) over a country's box: 1.25 times the farthest corner in x and
 // z, 1 for a reach above 20 (or below 0).
@@ -199,7 +202,8 @@ public:
   void ExtractFeatureLumps();
   void MakeWrapCopies();
   void CloneFeatureLumps();
-  // Loads the image and, when found, appends it to continentImages (one reference held).
+  // Loads the image and, when found, appends it to continentImages (one reference held); a
+  // missing one is logged once by name.
   void AddContinentImage(const char* name);
 
   // Country looks.
@@ -772,6 +776,8 @@ private:
   void MakeBackgroundCopies();
   void HideCountryCopiesUnlessWrapping();
   void UpdatePulse(const CCountryRef& country, bool* active, float* phase, XK::FloatColour* pulseColour);
+  // xk_Board_NearestCopyShift where the map wraps, else 0.
+  float WrapShift(float fromX, float toX) const { return wrapAround ? xk_Board_NearestCopyShift(fromX, toX, mapWidth) : 0.0f; }
   void PlaceArrowAlong(XK::Lump* arrow, XK::Lump* from, const XK::xkV3& fromPoint, const XK::xkV3& toPoint,
                        float endClearance);
   void LoadAirfieldPool();

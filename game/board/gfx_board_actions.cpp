@@ -115,11 +115,8 @@ void CGFX_Board::ActOnCountry(int c, int k)
       const XK::xkV3 d{lookAt.x - position.x, lookAt.y - position.y, lookAt.z - position.z};
       float height = 0.0f, width = 0.0f;
       XK::xk_Viewport_GetViewSize(GetViewport(), &height, &width, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
-      const float x = BoardWorldPosition(highlightedLump).x - position.x;
-      float nearest = std::fabs(x);
-      if (wrapAround && mapWidth > 0.0f)
-        nearest = std::fmin(nearest, std::fmin(std::fabs(x - mapWidth), std::fabs(x + mapWidth)));
-      inView = nearest <= width;
+      const float x = BoardWorldPosition(highlightedLump).x;
+      inView = std::fabs(x + WrapShift(position.x, x) - position.x) <= width;
     }
     const bool speech = app && app->IsAttackSpeech();
     const CGame_DecisionAttack* attack = game->GetCurrentAttack();
@@ -311,12 +308,9 @@ void CGFX_Board::FrameAround(CGFX_CountryRecord* source, const std::vector<CGFX_
     if (!target->lump || !BoardCountryBox(target->lump, &box))
       continue;
     // The copy of the target nearest the source, one map width over where the map wraps.
-    if (wrapAround && mapWidth > 0.0f) {
-      const float dx = target->centre.x - source->centre.x;
-      const float shift = dx > 0.5f * mapWidth ? -mapWidth : dx < -0.5f * mapWidth ? mapWidth : 0.0f;
-      box.min.x += shift;
-      box.max.x += shift;
-    }
+    const float shift = WrapShift(source->centre.x, target->centre.x);
+    box.min.x += shift;
+    box.max.x += shift;
     Join(&frameBox, box, &first);
   }
 }

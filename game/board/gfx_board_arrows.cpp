@@ -95,7 +95,10 @@ float xk_Board_OwnTurn(const XK::xkM34& local)
 void CGFX_Board::PlaceArrowAlong(XK::Lump* arrow, XK::Lump* from, const XK::xkV3& fromPoint, const XK::xkV3& toPoint,
                                  float endClearance)
 {
-  const CArrowLayout layout = xk_Board_LayOutArrow(fromPoint, toPoint, endClearance);
+  // Where the map wraps the arrow takes the short way, to the target's copy across the edge.
+  XK::xkV3 to = toPoint;
+  to.x += WrapShift(fromPoint.x, to.x);
+  const CArrowLayout layout = xk_Board_LayOutArrow(fromPoint, to, endClearance);
   if (!arrow || !layout.valid)
     return;
   SetScaleX(XK::Lump_FindByName(arrow, "head"), layout.headScaleX, layout.offsetX);

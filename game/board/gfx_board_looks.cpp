@@ -105,6 +105,14 @@ float xk_Board_CopyFade(float copyX, float homeX, float mapWidth)
   return t > 1.0f ? 1.0f : t < 0.0f ? 0.0f : t;
 }
 
+float xk_Board_NearestCopyShift(float fromX, float toX, float mapWidth)
+{
+  if (!(mapWidth > 0.0f))
+    return 0.0f;
+  const float dx = toX - fromX;
+  return dx > 0.5f * mapWidth ? -mapWidth : dx < -0.5f * mapWidth ? mapWidth : 0.0f;
+}
+
 void CGFX_Board::MakeCountryMaterials()
 {
   for (CGFX_ContinentRecord& continent : continents) {

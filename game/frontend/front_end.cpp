@@ -44,7 +44,6 @@ constexpr const char* kLogoImages[3] = {"\\textures\\Lube\\frontend\\pellor_logo
                                         "\\textures\\Lube\\frontend\\ferrand_logo",
                                         "\\textures\\Lube\\frontend\\legal_logo"};
 constexpr const char* kFrontEndMapFile = "frontend_map_properties_2.txt";
-constexpr const char* kHudImages[2] = {"\\textures\\spiral", "\\textures\\lube\\hud\\shadow"};
 
 void PushText(IStack& stream, const void* text)
 {

@@ -61,6 +61,8 @@ public:
   // Longest movie file name play_movie accepts.
   static constexpr size_t kMaxMovieName = 64;
   static constexpr const char* kDefaultMovie = "ANIMATIC_chapter01.avi";
+  // The two HUD images the menus' start loads.
+  static constexpr const char* kHudImages[2] = {"\\textures\\spiral", "\\textures\\lube\\hud\\shadow"};
   static constexpr int kHideLoadingSound = 44;
 
   explicit CFrontEnd(CHalden* application);

@@ -71,6 +71,8 @@ public:
     }
     Sounds();
     Movie(std::string("MOVIES\\default\\") + CFrontEnd::kDefaultMovie);
+    for (const char* name : CFrontEnd::kHudImages)
+      Texture(name, "the front end");
     ScriptImages();
     HudImages();
     return m_problems;
@@ -219,8 +221,11 @@ private:
       if (board.LoadMap(mapFile.c_str(), Local(entry.continentFile).c_str()) != 0)
         continue;  // the content rules report it
       Scene(MapScene(mapFile), entry.mapFile);
-      for (int c = 0; c < board.GetNumContinents(); ++c)
+      for (int c = 0; c < board.GetNumContinents(); ++c) {
         Scene(board.GetContinent(c).GetCityModelPath(), entry.continentFile);
+        // The board loads each continent's image by the continent's name.
+        Texture(board.GetContinent(c).GetNameId(), entry.continentFile);
+      }
     }
   }
 

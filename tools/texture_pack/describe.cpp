@@ -11,6 +11,8 @@
 //                                  X1R5G5B5, A1R5G5B5, A4R4G4B4, A8, L8, A8L8, P8, DXT1, DXT3, DXT5)
 //   img FILE KIND CODING           an image map record (CODING none, rle, tree or predictive)
 //   map FILE                       a board drawn from its map source over the picture (after size)
+//   continents FILE FORMAT         a texture file a continent of the map source, named by the
+//                                  continent's name: its countries alone over the picture so far
 //   fill ARGB                      the whole picture one colour (00000000: transparent)
 //   outline NAME X Y X Y ... [/ X Y ...]
 //                                  names a shape: contours of points around the origin (-1 to 1,
@@ -30,6 +32,7 @@
 #include <sstream>
 
 #include "tools/common/replace_file.h"
+#include "tools/map_builder/map_source.h"
 #include "tools/texture_pack/texture_write.h"
 
 namespace XK::TexturePack {
@@ -144,6 +147,22 @@ int PackDescription(const std::string& descriptionPath, const std::string& outDi
       std::string file;
       if (!(words >> file)) return bad("map FILE");
       if (!DrawMapSource(folder + file, &picture, error)) return 1;
+    } else if (verb == "continents") {
+      // One picture a continent, each its countries alone over the picture drawn so far, written
+      // under the continent's name.
+      std::string file, format;
+      if (!(words >> file >> format) || !kFormats.count(format)) return bad("continents FILE FORMAT");
+      MapSource::Map map;
+      if (!ReadMapSource(folder + file, &map, error)) return 1;
+      TdxOptions options;
+      options.format = kFormats.at(format);
+      for (size_t continent = 0; continent < map.continents.size(); ++continent) {
+        Picture alone = picture;
+        if (!DrawMap(map, int(continent), &alone, error)) return bad(file + ": " + *error);
+        const std::string name = map.continents[continent].nameId + ".tdx";
+        if (!BelowOutput(name)) return bad("continents: " + name + " is not below the output folder");
+        if (!Write(outDir + "/" + name, WriteTdx({alone}, options), error)) return 1;
+      }
     } else if (verb == "fill") {
       if (!(words >> std::hex >> a >> std::dec) || picture.argb.empty()) return bad("fill: an ARGB colour after size");
       std::fill(picture.argb.begin(), picture.argb.end(), a);

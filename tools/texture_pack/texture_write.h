@@ -8,6 +8,10 @@
 
 #include "platform/gpu/gpu_types.h"
 
+namespace MapSource {
+struct Map;
+}
+
 namespace XK::TexturePack {
 
 // Little-endian fields, as both file formats store them.
@@ -63,6 +67,11 @@ bool ReadPng(const std::string& path, Picture* out, std::string* error);
 // Draws a board's countries from its map source (tools/map_builder) over the picture, the grid
 // scaled to fit; false with a message when the source cannot be read or parsed.
 bool DrawMapSource(const std::string& path, Picture* picture, std::string* error);
+// The parts of the above: a map source read and parsed (false with a message naming the file),
+// and its countries drawn over the picture: all of them, or with `continent` from 0 only that
+// continent's, the box round its cells scaled to fit (false when there is nothing to draw).
+bool ReadMapSource(const std::string& path, MapSource::Map* map, std::string* error);
+bool DrawMap(const MapSource::Map& map, int continent, Picture* picture, std::string* error);
 
 // An outline for the shape verbs: contours of points around the origin (from -1 to 1, y down),
 // filled by the even-odd rule (a contour inside another is a hole).

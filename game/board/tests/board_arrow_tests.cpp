@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "engine/maths/matrix.h"
 #include "engine/scene/lump.h"
@@ -63,10 +65,11 @@ protected:
         Group("arrow", {Tile("head", {0, 0, -0.1f}, {0.44f, 0.05f, 0.1f}), Tile("tail", {-0.44f, 0, -0.05f}, {0, 0.05f, 0.05f})});
     WriteScene("Models/attack_arrow/attack_arrow", arrow);
     WriteScene("Models/man_arrow/man_arrow", arrow);
-    ASSERT_EQ(board.LoadMap(nullptr, WriteStandardMap("maps/plain_map").c_str()), BOARD_LOAD_OK);
+    ASSERT_EQ(board.LoadMap(nullptr, WriteStandardMap(SceneName()).c_str()), BOARD_LOAD_OK);
     from = board.GetCountryRecord(0, 0)->lump;
     to = board.GetCountryRecord(1, 2)->lump;
   }
+  virtual std::string SceneName() const { return "maps/plain_map"; }
   XK::Lump* from = nullptr;
   XK::Lump* to = nullptr;
 };
@@ -151,6 +154,42 @@ TEST_F(TurnArrowTest, TheArrowHeadLiesTowardsTheTargetAcrossZToo)
     EXPECT_GT((hx * c.dx + hz * c.dz) / length, 0.99f);
   }
   target->local.t = start;
+}
+
+// The same map where it wraps (10 wide): from the west's first troop (x 1) the east's last
+// (x 9) lies 2 to the west across the edge, where its copy is drawn, and 8 to the east (the
+// background measures a thousandth wider).
+class WrappingTurnArrowTest : public TurnArrowTest {
+protected:
+  std::string SceneName() const override { return "maps/Earth_Modern_map"; }
+};
+
+TEST_F(WrappingTurnArrowTest, ArrowsTakeTheShortWayToTheCopyAcrossTheMapsEdge)
+{
+  ASSERT_TRUE(board.wrapAround);
+  ASSERT_NEAR(board.mapWidth, 10.0f, 0.01f);
+  XK::Lump* source = board.GetCountryRecord(0, 0)->troop;
+  XK::Lump* target = board.GetCountryRecord(1, 2)->troop;
+  board.highlightedLump = target;
+  struct Case {
+    const char* name;
+    XK::Lump* arrow;
+    float clearance;
+    std::function<void()> place;
+  } const cases[] = {
+      {"drag", board.attackArrows[0], 0.05f, [&] { board.PlaceArrow(source, target, 0); }},
+      {"attack", board.attackArrows[2], 0.25f, [&] { board.PlaceTurnArrow(source, target, 2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.place();
+    ASSERT_EQ(c.arrow->parent, source);
+    XK::xkM34 sourceWorld, head;
+    XK::Lump_GetRelativeMatrix(&sourceWorld, source, nullptr);
+    XK::Lump_GetRelativeMatrix(&head, XK::Lump_FindByName(c.arrow, "head"), nullptr);
+    EXPECT_LT(head.t.x, sourceWorld.t.x);
+    EXPECT_NEAR(XK::Lump_FindByName(c.arrow, "tail")->local.m[0][0], (board.mapWidth - 8.0f - 0.15f - c.clearance - 0.44f) / 0.44f, 1e-3f);
+  }
 }
 
 } // namespace

@@ -510,3 +510,14 @@ TEST_F(FrontEndScripts, TheSetUpsFactionIsTheFirstHumansFaction)
   EXPECT_EQ(GlobalText(main, "back"), "5") << "back from the first faction wraps round to the last";
   EXPECT_EQ(GlobalText(main, "reseated"), "5") << "seating the players again keeps the choice";
 }
+
+// The attack dialog's rows after a round: one troop lost takes the singular text, more the
+// plural (the languages agree the noun with the number).
+TEST_F(FrontEndScripts, TheBattleRowsLossTextAgreesWithTheNumberLost)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, "tr = function(key) return key .. ' %d %d' end Hud.lastRound = {attackers = 1, defenders = 2}"), "");
+  EXPECT_EQ(RunIn(main, "local a = Screens.attack_dialog.rows[1].value() assert(a == 'HUD_TROOP_LOST 0 1', a)"), "");
+  EXPECT_EQ(RunIn(main, "local d = Screens.attack_dialog.rows[2].value() assert(d == 'HUD_TROOPS_LOST 0 2', d)"), "");
+}

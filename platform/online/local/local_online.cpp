@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/online/local/local_services.h"
@@ -17,11 +18,10 @@ namespace {
 // id made of a bare account number.
 constexpr uint64_t kLocalUserIdBase = uint64_t{1} << 56;
 
-std::string LoginName() {
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name && *entry->pw_name) return entry->pw_name;
-  if (const char* user = std::getenv("USER"); user && *user) return user;
-  return "Player";
-}
+// Accounts below this id, and "nobody", belong to the system rather than to a person.
+constexpr unsigned kFirstPersonUid = 1000;
+constexpr unsigned kNobodyUid = 65534;
+constexpr const char* kDefaultPersona = "Player";
 
 // Two ASCII letters, upper-cased; anything else is unknown.
 LocalPagePresenter& PagePresenter() {
@@ -40,11 +40,22 @@ std::string CountrySetting() {
 
 } // namespace
 
+std::string xk_Online_LocalPersonaName(const char* setting, unsigned uid, const char* login, const char* fullName) {
+  if (setting && *setting) return setting;
+  if (uid < kFirstPersonUid || uid == kNobodyUid) return kDefaultPersona;
+  if (fullName) {
+    const std::string name(fullName, std::strcspn(fullName, ","));
+    if (name.find_first_not_of(' ') != std::string::npos) return name;
+  }
+  return login && *login ? login : kDefaultPersona;
+}
+
 bool LocalOnline::Init(uint32_t appId) {
   m_appId = appId;
   m_userId = kLocalUserIdBase | (uint64_t{getuid()} + 1);
-  const char* persona = std::getenv("TOLMARAN_PERSONA");
-  m_persona = persona && *persona ? persona : LoginName();
+  const passwd* entry = getpwuid(getuid());
+  m_persona = xk_Online_LocalPersonaName(std::getenv("TOLMARAN_PERSONA"), getuid(), entry ? entry->pw_name : nullptr,
+                                         entry ? entry->pw_gecos : nullptr);
   m_country = CountrySetting();
   m_storage = xk_Online_StartLocalFiles(appId, &m_stats);
   if (!m_storage) return false;

@@ -2,8 +2,9 @@
 // The local backend: one player on this machine, always logged on.
 //
 // The user is the operating-system user: the account id is the user id plus one (never
-// 0), the persona name the login name. Two environment settings override what the
-// machine cannot tell: TOLMARAN_PERSONA (the persona name, UTF-8) and TOLMARAN_COUNTRY
+// 0), the persona name the account's full name or else its login name, but "Player" for a
+// system account (root, services: no person's name). Two environment settings override what
+// the machine cannot tell: TOLMARAN_PERSONA (the persona name, UTF-8) and TOLMARAN_COUNTRY
 // (a two-letter country; unset means unknown). There is no overlay: a page asked for is
 // shown by the presenter the game gives (xk_Online_SetLocalPagePresenter), else logged.
 //
@@ -20,6 +21,10 @@
 #include "platform/online/online_stats_model.h"
 
 namespace XK {
+
+// The persona name for the account `uid` with its login and full name (the first comma-separated
+// field of the account's comment; either may be null): `setting` when not empty, else as above.
+std::string xk_Online_LocalPersonaName(const char* setting, unsigned uid, const char* login, const char* fullName);
 
 // Shows a page the local service has no overlay for ("Achievements", ...); true when shown.
 using LocalPagePresenter = std::function<bool(std::string_view page)>;

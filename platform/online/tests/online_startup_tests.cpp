@@ -132,9 +132,34 @@ TEST_F(OnlineStartup, LocalBackendIsTheLoggedOnUserOfThisMachine) {
   ASSERT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), 0);
   name.clear();
   xk_Steam_GetPersonaName(&name);
-  EXPECT_FALSE(name.empty());  // the login name
+  EXPECT_FALSE(name.empty());  // the account's name, or "Player"
   EXPECT_EQ(xk_Steam_GetRegion(), kRegionUnknown);
   unsetenv("TOLMARAN_COUNTRY");
+}
+
+// A person's account gives its full name or login; a system account (root, a service, nobody)
+// names no person, and a new player is shown "Player".
+TEST_F(OnlineStartup, LocalPersonaIsThePersonsNameNeverASystemAccount) {
+  struct Case {
+    const char* setting;
+    unsigned uid;
+    const char* login;
+    const char* fullName;
+    const char* persona;
+  } const cases[] = {
+      {nullptr, 0, "root", "root", "Player"},
+      {nullptr, 33, "www-data", "www-data", "Player"},
+      {nullptr, 65534, "nobody", "nobody", "Player"},
+      {"Ana", 0, "root", "root", "Ana"},
+      {nullptr, 1000, "ana", "Ana Lind,,,", "Ana Lind"},
+      {nullptr, 1001, "ana", ",,,", "ana"},
+      {nullptr, 1001, "ana", nullptr, "ana"},
+      {"", 1002, nullptr, nullptr, "Player"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.login ? c.login : "(none)");
+    EXPECT_EQ(xk_Online_LocalPersonaName(c.setting, c.uid, c.login, c.fullName), c.persona);
+  }
 }
 
 TEST_F(OnlineStartup, PersonaNameIsNarrowedAndAnEmptyOneLeavesTheTextAlone) {

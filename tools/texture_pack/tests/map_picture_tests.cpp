@@ -1,7 +1,10 @@
 // A board's loading picture drawn from its map source.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testsupport/temp_dir.h"
+#include "tools/map_builder/map_source.h"
 #include "tools/texture_pack/texture_write.h"
 
 namespace XK::TexturePack::Test {
@@ -34,6 +37,35 @@ TEST(MapPicture, CountriesInContinentColoursOverTheSea) {
   EXPECT_LT(rim >> 16 & 0xFF, a >> 16 & 0xFF) << "the edge is not darker";
 }
 
+// A continent's picture holds its countries alone, the box round its cells fitted to the picture
+// and centred; the description writes one a continent, named by the continent.
+TEST(MapPicture, EachContinentIsDrawnAloneUnderItsName) {
+  XK::Test::TempDir dir;
+  dir.Write("pair.txt", kSource);
+  MapSource::Map map;
+  std::string error;
+  ASSERT_TRUE(ReadMapSource((dir.Path() / "pair.txt").string(), &map, &error)) << error;
+  Picture clear;
+  clear.width = 16;
+  clear.height = 8;
+  clear.argb.assign(16 * 8, 0u);
+  for (int continent : {0, 1}) {
+    SCOPED_TRACE(continent);
+    Picture alone = clear;
+    ASSERT_TRUE(DrawMap(map, continent, &alone, &error)) << error;
+    // Two cells square, four pixels a cell, from x 4 to 11.
+    EXPECT_EQ(At(alone, 8, 4) >> 24, 0xFFu);
+    EXPECT_EQ(At(alone, 8, 4) == 0xFFA08040u, continent == 0) << "the first continent's colour";
+    EXPECT_EQ(At(alone, 2, 4), 0u);
+    EXPECT_EQ(At(alone, 13, 4), 0u) << "the other continent was drawn too";
+  }
+  EXPECT_FALSE(DrawMap(map, 2, &clear, &error));
+  dir.Write("d.txt", "size 16 8\nfill 00000000\ncontinents pair.txt A4R4G4B4\n");
+  ASSERT_EQ(PackDescription((dir.Path() / "d.txt").string(), (dir.Path() / "out").string(), &error), 0) << error;
+  for (const char* name : {"C_A.tdx", "C_B.tdx"})
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out" / name)) << name;
+}
+
 // A description that draws a map needs a picture first and a source that parses.
 TEST(MapPicture, BadDescriptionsAreRefusedWithTheLine) {
   XK::Test::TempDir dir;
@@ -47,6 +79,8 @@ TEST(MapPicture, BadDescriptionsAreRefusedWithTheLine) {
       {"size 8 4\nmap missing.txt\n", "cannot be read"},
       {"size 8 4\nmap broken.txt\n", "broken.txt"},
       {"size 8 4\nmap\n", "map FILE"},
+      {"size 8 4\ncontinents pair.txt\n", "continents FILE FORMAT"},
+      {"size 8 4\ncontinents missing.txt A8R8G8B8\n", "cannot be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);

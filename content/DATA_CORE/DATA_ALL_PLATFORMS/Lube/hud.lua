@@ -620,7 +620,7 @@ local function roll(all)
 end
 
 -- A side's troops in the attack dialog and, after a round of the same attack, what that round
--- cost it.
+-- cost it (one troop lost takes the singular).
 local function battle_troops(row, side)
     return function()
         local troops = ask(row, 0)
@@ -628,7 +628,8 @@ local function battle_troops(row, side)
         if not before or before <= troops then
             return tostring(troops)
         end
-        return string.format(tostring(tr("HUD_TROOPS_LOST")), troops, before - troops)
+        local lost = before - troops
+        return string.format(tostring(tr(lost == 1 and "HUD_TROOP_LOST" or "HUD_TROOPS_LOST")), troops, lost)
     end
 end
 
