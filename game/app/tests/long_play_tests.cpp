@@ -168,9 +168,11 @@ TEST_P(LongTutorialPlays, TheTutorialIsPlayedToItsEndScreen)
     for (int y = 0; y < 720; y += 4)
       for (int x = 640; x < 1280; x += 4)
         points[faction] += ShowsColour(shot.Canvas(x, y), colour);
-  for (const auto& [faction, count] : points)
-    if (faction > 0 && faction < 6)  // the other playable factions
+  for (const auto& [faction, count] : points) {
+    if (faction > 0 && faction < 6) {  // the other playable factions
       EXPECT_GT(points[0], count) << "faction " << faction << " in the drafting zoom";
+    }
+  }
   EXPECT_GT(points[0], 1000) << "the human's countries in the drafting zoom";
 }
 

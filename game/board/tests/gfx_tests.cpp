@@ -1,14 +1,10 @@
 // The graphics root's choices that need no display: start mode, fonts by kind, the texture list.
 #include "game/board/gfx.h"
 
-#include "engine/foundation/files/user_dir.h"
-#include "engine/foundation/log/log.h"
+#include "testsupport/log_capture.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -71,8 +67,7 @@ TEST(GFX, TextureListKeepsEachImageOnce)
 TEST(GFX, AMissingImageIsLoggedOnceByName)
 {
   const XK::Test::TempDir user;
-  xk_UserDir_Set(user.Path().string().c_str());
-  xk_Log_Close(); // the next line opens the log in this test's folder
+  const XK::Test::LogCapture capture(user.Path().string());
   {
     CGFX gfx(nullptr, nullptr);
     for (int board = 0; board < 3; ++board) {
@@ -81,20 +76,9 @@ TEST(GFX, AMissingImageIsLoggedOnceByName)
     }
     EXPECT_TRUE(gfx.GetTextures().empty());
   }
-  xk_Log_Close();
-  std::ifstream file(xk_Log_Path());
-  std::stringstream contents;
-  contents << file.rdbuf();
-  const std::string log = contents.str();
-  xk_UserDir_Set(nullptr);
-  const auto count = [&log](const std::string& line) {
-    size_t n = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-      ++n;
-    return n;
-  };
-  EXPECT_EQ(count("[Lube\\HUD\\no_such_badge] the image could not be loaded"), 1u) << log;
-  EXPECT_EQ(count("[no_such_plate] the image could not be loaded"), 1u) << log;
+  const std::string log = capture.Read();
+  EXPECT_EQ(XK::Test::Occurrences(log, "[Lube\\HUD\\no_such_badge] the image could not be loaded"), 1u) << log;
+  EXPECT_EQ(XK::Test::Occurrences(log, "[no_such_plate] the image could not be loaded"), 1u) << log;
 }
 
 } // namespace

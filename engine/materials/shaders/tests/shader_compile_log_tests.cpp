@@ -2,28 +2,18 @@
 // message, however often it is asked for.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "engine/foundation/files/user_dir.h"
-#include "engine/foundation/log/log.h"
 #include "engine/materials/shaders/tests/shader_test_device.h"
+#include "testsupport/log_capture.h"
 
 namespace XK::Test {
 namespace {
 
 using ShaderCompileLog = ShaderDeviceTest;
 
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 TEST_F(ShaderCompileLog, AFailingTextIsLoggedOnceWithItsSubjectAndTheCompilersMessage) {
-  xk_UserDir_Set(Dir().Path().string().c_str());
-  xk_Log_Close();  // the next line opens the log in this test's user directory
+  const LogCapture capture(Dir().Path().string());
   {
     const ShaderCompileSubject subject("Broken_Board pass 0");
     for (int i = 0; i < 3; ++i) {
@@ -32,12 +22,7 @@ TEST_F(ShaderCompileLog, AFailingTextIsLoggedOnceWithItsSubjectAndTheCompilersMe
     }
   }
   EXPECT_EQ(xk_Shader_CompileCounters().failures, 4u) << "the pixel failure is cached, the vertex one is not";
-  xk_Log_Close();
-  std::ifstream file(xk_Log_Path());
-  std::stringstream contents;
-  contents << file.rdbuf();
-  const std::string log = contents.str();
-  xk_UserDir_Set(nullptr);
+  const std::string log = capture.Read();
   EXPECT_EQ(Occurrences(log, "the pixel program of [Broken_Board pass 0] does not compile: "), 1u) << log;
   EXPECT_EQ(Occurrences(log, "the vertex program of [Broken_Board pass 0] does not compile: "), 1u) << log;
   EXPECT_NE(log.find("NoSuchPixelFunction"), std::string::npos) << log;
