@@ -1,5 +1,6 @@
 // The graphics root's choices that need no display: start mode, fonts by kind, the texture list.
 #include "game/board/gfx.h"
+#include "game/board/gfx_board_pc.h"
 
 #include "testsupport/log_capture.h"
 #include "testsupport/temp_dir.h"
@@ -62,23 +63,28 @@ TEST(GFX, TextureListKeepsEachImageOnce)
     EXPECT_EQ(gfx.GetFont(kind), nullptr);
 }
 
-// A missing image is logged in the words the whole-program plays look for, once however often
-// the boards of a session ask for it.
+// A missing image, a continent's too, is logged in the words the whole-program plays look for,
+// once however often the boards of a session ask for it.
 TEST(GFX, AMissingImageIsLoggedOnceByName)
 {
   const XK::Test::TempDir user;
   const XK::Test::LogCapture capture(user.Path().string());
   {
     CGFX gfx(nullptr, nullptr);
+    CGFX_Board_PC view(nullptr);
+    view.gfx = &gfx;
     for (int board = 0; board < 3; ++board) {
       EXPECT_EQ(gfx.LoadTexture("Lube\\HUD\\no_such_badge"), nullptr);
       EXPECT_EQ(gfx.LoadTexture("no_such_plate"), nullptr);
+      view.AddContinentImage("CONTINENT_NOWHERE");
     }
     EXPECT_TRUE(gfx.GetTextures().empty());
+    EXPECT_TRUE(view.continentImages.empty());
   }
   const std::string log = capture.Read();
   EXPECT_EQ(XK::Test::Occurrences(log, "[Lube\\HUD\\no_such_badge] the image could not be loaded"), 1u) << log;
   EXPECT_EQ(XK::Test::Occurrences(log, "[no_such_plate] the image could not be loaded"), 1u) << log;
+  EXPECT_EQ(XK::Test::Occurrences(log, "[CONTINENT_NOWHERE] the image could not be loaded"), 1u) << log;
 }
 
 } // namespace
