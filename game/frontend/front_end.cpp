@@ -40,9 +40,6 @@ namespace {
 
 // Baked fonts live beside the other data of every platform.
 constexpr const char* kFontFolder = "DATA_CORE\\DATA_ALL_PLATFORMS\\Fonts";
-constexpr const char* kLogoImages[3] = {"\\textures\\Lube\\frontend\\pellor_logo",
-                                        "\\textures\\Lube\\frontend\\ferrand_logo",
-                                        "\\textures\\Lube\\frontend\\legal_logo"};
 constexpr const char* kFrontEndMapFile = "frontend_map_properties_2.txt";
 
 void PushText(IStack& stream, const void* text)

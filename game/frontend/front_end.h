@@ -63,6 +63,10 @@ public:
   static constexpr const char* kDefaultMovie = "ANIMATIC_chapter01.avi";
   // The two HUD images the menus' start loads.
   static constexpr const char* kHudImages[2] = {"\\textures\\spiral", "\\textures\\lube\\hud\\shadow"};
+  // The publisher's, the game's and the legal notice's logo images the start loads.
+  static constexpr const char* kLogoImages[3] = {"\\textures\\Lube\\frontend\\pellor_logo",
+                                                 "\\textures\\Lube\\frontend\\ferrand_logo",
+                                                 "\\textures\\Lube\\frontend\\legal_logo"};
   static constexpr int kHideLoadingSound = 44;
 
   explicit CFrontEnd(CHalden* application);

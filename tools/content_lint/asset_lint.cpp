@@ -73,6 +73,8 @@ public:
     Movie(std::string("MOVIES\\default\\") + CFrontEnd::kDefaultMovie);
     for (const char* name : CFrontEnd::kHudImages)
       Texture(name, "the front end");
+    for (const char* name : CFrontEnd::kLogoImages)
+      Texture(name, "the front end");
     ScriptImages();
     HudImages();
     return m_problems;

@@ -22,6 +22,10 @@
 //   draw NAME ARGB CX CY SX [SY]   the shape over the picture, anti-aliased, its origin at (CX, CY)
 //                                  and its unit SX of the width and SY of the height (SY left out:
 //                                  as many pixels as SX)
+//   text FONT PIXELS ARGB CX CY WORDS...
+//                                  a line of UTF-8 text in a TrueType font of the font folder
+//                                  (texture_pack --fonts) at a pixel height, centred at (CX, CY),
+//                                  fractions of the picture
 // Files are written below the output folder; a name may hold folders (made as needed) but may not
 // climb out of it.
 #include <algorithm>
@@ -91,7 +95,8 @@ bool Write(const std::string& path, const std::vector<uint8_t>& bytes, std::stri
 
 }  // namespace
 
-int PackDescription(const std::string& descriptionPath, const std::string& outDir, std::string* error) {
+int PackDescription(const std::string& descriptionPath, const std::string& outDir, std::string* error,
+                    const std::string& fontFolder) {
   std::ifstream in(descriptionPath);
   if (!in) {
     *error = descriptionPath + ": cannot be read";
@@ -203,6 +208,18 @@ int PackDescription(const std::string& descriptionPath, const std::string& outDi
       if (picture.argb.empty()) return bad("no picture yet");
       if (!(words >> sy)) sy = sx * float(picture.width) / float(picture.height);
       DrawOutline(outlines.at(name), a, cx, cy, sx, sy, &picture);
+    } else if (verb == "text") {
+      std::string font, lineText;
+      int pixels = 0;
+      float cx = 0, cy = 0;
+      if (!(words >> font >> pixels >> std::hex >> a >> std::dec >> cx >> cy) || pixels < 4 || pixels > 512)
+        return bad("text FONT PIXELS (4 to 512) ARGB CX CY WORDS...");
+      std::getline(words >> std::ws, lineText);
+      if (lineText.empty()) return bad("text: no words");
+      if (fontFolder.empty()) return bad("text: no font folder (--fonts)");
+      if (font.find('/') != std::string::npos || font.find("..") != std::string::npos) return bad("text: " + font + " is not a font file name");
+      if (picture.argb.empty()) return bad("no picture yet");
+      if (!DrawText(fontFolder + "/" + font, pixels, a, cx, cy, lineText, &picture, error)) return bad(*error);
     } else if (verb == "tdx") {
       std::string file, format, option;
       if (!(words >> file >> format) || !kFormats.count(format)) return bad("tdx FILE FORMAT");

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& description : options.descriptions) {
     std::string error;
-    if (XK::TexturePack::PackDescription(description, options.outputFolder, &error)) {
+    if (XK::TexturePack::PackDescription(description, options.outputFolder, &error, options.fontFolder)) {
       std::fprintf(stderr, "texture_pack: %s\n", error.c_str());
       return 1;
     }

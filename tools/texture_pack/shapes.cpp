@@ -26,8 +26,9 @@ bool Inside(const Outline& outline, float x, float y) {
   return inside;
 }
 
-// `colour` over `below` with the given cover (0 to 1), straight alpha.
-uint32_t Over(uint32_t below, uint32_t colour, float cover) {
+}  // namespace
+
+uint32_t CoverOver(uint32_t below, uint32_t colour, float cover) {
   const float sa = float(colour >> 24) / 255.0f * cover;
   const float da = float(below >> 24) / 255.0f;
   const float oa = sa + da * (1.0f - sa);
@@ -39,8 +40,6 @@ uint32_t Over(uint32_t below, uint32_t colour, float cover) {
   }
   return out;
 }
-
-}  // namespace
 
 Outline RegularOutline(int sides, float turnDegrees) {
   Outline outline;
@@ -79,7 +78,7 @@ void DrawOutline(const Outline& outline, uint32_t argb, float centreX, float cen
         }
       if (!hits) continue;
       uint32_t& pixel = picture->argb[size_t(y) * picture->width + size_t(x)];
-      pixel = Over(pixel, argb, float(hits) / float(kSamples * kSamples));
+      pixel = CoverOver(pixel, argb, float(hits) / float(kSamples * kSamples));
     }
 }
 

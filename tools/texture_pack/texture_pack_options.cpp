@@ -9,5 +9,6 @@ int ParseTexturePackCommandLine(int argc, const char* const* argv, TexturePackOp
   xk_Tool_SetExitStatus(app, "when every description was packed", "at the first that failed (its error named)");
   app.add_option("output", out->outputFolder, "the folder the files are written into")->required()->check(CLI::ExistingDirectory);
   app.add_option("descriptions", out->descriptions, "the description files (content/textures/*.txt)")->required()->check(CLI::ExistingFile);
+  app.add_option("--fonts", out->fontFolder, "the folder of the TrueType fonts that text lines name")->check(CLI::ExistingDirectory);
   return xk_Tool_ParseCommandLine(app, argc, argv, text);
 }

@@ -92,8 +92,19 @@ Outline RegularOutline(int sides, float turnDegrees);
 void DrawOutline(const Outline& outline, uint32_t argb, float centreX, float centreY, float sizeX, float sizeY,
                  Picture* picture);
 
+// `colour` over `below` with the given cover (0 to 1), straight alpha.
+uint32_t CoverOver(uint32_t below, uint32_t colour, float cover);
+
+// Draws one line of UTF-8 text over the picture in a TrueType font at a pixel height, its box's
+// middle at (centreX, centreY), fractions of the picture's width and height; false with a
+// message when the font cannot be opened or lacks a character, or the text is not UTF-8.
+bool DrawText(const std::string& fontPath, int pixelSize, uint32_t argb, float centreX, float centreY,
+              const std::string& text, Picture* picture, std::string* error);
+
 // Runs one texture description file (see content/textures): writes its outputs into outDir.
 // 0, or 1 with a message.
-int PackDescription(const std::string& descriptionPath, const std::string& outDir, std::string* error);
+// `fontFolder`: where the fonts the text verb names are found ("": the verb is refused).
+int PackDescription(const std::string& descriptionPath, const std::string& outDir, std::string* error,
+                    const std::string& fontFolder = "");
 
 }  // namespace XK::TexturePack

@@ -22,7 +22,7 @@ TEST_F(Shipped, EveryDescriptionPacksAndLoads) {
   for (const char* folder : {XK_TEXTURE_SOURCES, XK_HUD_SOURCES})
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       std::string error;
-      ASSERT_EQ(PackDescription(entry.path().string(), out.Path().string(), &error), 0) << error;
+      ASSERT_EQ(PackDescription(entry.path().string(), out.Path().string(), &error, XK_DEJAVU_DIR), 0) << error;
     }
   for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path())) {
     if (entry.is_directory()) continue;
