@@ -29,10 +29,12 @@ void CNetworkGame::OnSeatTransferred(int netPlayer, bool hostOwned) {
     else if (!m_hostMigrating)
       m_host->ShowMessage(text, seat->name.c_str());
   }
+  // A human who leaves a game being played is handed to the computer; every other seat goes with
+  // its network player (a guest who leaves the lobby is gone from every lobby at once).
   const bool playing = screen == kModeInGame || screen == kModeWaitBeginPlay || screen == kModePaused;
   if (playing && reason == kExitNone && remoteHuman) {
     HandToComputer(*seat);
-  } else if (!remoteHuman && !m_hostMigrating && screen != kModeGameOver) {
+  } else if (!m_hostMigrating && screen != kModeGameOver) {
     DestroyNetPlayer(netPlayer);
   }
 }

@@ -41,6 +41,11 @@ std::string LanSearch(int port)
   return "TOLMARAN_LAN_SEARCH=127.0.0.1:" + std::to_string(port);
 }
 
+// How long a player who left may still be listed in another machine's lobby (engine ms): the
+// leave reaches the host at once; a machine that vanishes without a word takes the host's
+// silence limit, ten seconds, and would still be listed.
+const char* const kGoneWithin = "wait 2000\n";
+
 // From the start screen to the network menu (the multiplayer screen's row 2).
 const std::string kToNetworkMenu = std::string(kToMultiplayerMenu) + "click_row multiplayer 2\nframes 6\n";
 
@@ -108,8 +113,9 @@ double NameLikeness(const std::vector<bool>& a, const std::vector<bool>& b)
 
 // The client finds the game listed under its host's name (the search list's first line reads as
 // the lobby's first seat, the host, and not as its second, the guest). The lobby of both lists
-// the two players; the client leaves first, then the host: both are back at the network menu
-// with no script error.
+// the two players; the client leaves first, and is gone from the host's lobby two seconds later
+// ("left_alone.png"); then the host leaves: both are back at the network menu with no script
+// error.
 TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 {
   NetworkMachine host("Hostess"), client("Guest");
@@ -118,9 +124,9 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
   const int port = FreeLoopbackPort();
   ASSERT_NE(port, 0);
   // Each takes its lobby shot while the other still sits there: the client leaves once the
-  // host has taken its own; "left_alone.png" (to be looked at) a moment after the client left.
+  // host has taken its own; "left_alone.png" a moment after the client is back at its menu.
   const std::string hostScript = HostToLobby(host) + kSecondSeatTaken + client.WaitForShot("lobby.png") + host.Shot("lobby.png") +
-                                 client.WaitForShot("left.png") + "wait 5000\n" + host.Shot("left_alone.png") +
+                                 client.WaitForShot("left.png") + kGoneWithin + host.Shot("left_alone.png") +
                                  "click_row mp_lobby 11\nframes 10\n" + host.Shot("left.png") + "quit\n";
   const std::string clientScript = ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "click_row mp_lobby 11\nframes 10\n" +
                                    client.Shot("left.png") + "quit\n";
@@ -144,6 +150,10 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
     EXPECT_TRUE(SeatTaken(lobby[n], 2)) << "second seat";
     EXPECT_FALSE(SeatTaken(lobby[n], 3)) << "third seat";
   }
+  Picture alone;
+  ASSERT_TRUE(ReadPicture(host.dir.Path() / "left_alone.png", &alone));
+  EXPECT_TRUE(SeatTaken(alone, 1)) << "the host's own seat";
+  EXPECT_FALSE(SeatTaken(alone, 2)) << "the client who left still sits in the host's lobby";
   // Each player under its own name, in the same order on both machines.
   EXPECT_NE(SeatName(lobby[0], 1), SeatName(lobby[0], 2)) << "both seats show one name";
   EXPECT_EQ(SeatName(lobby[0], 1), SeatName(lobby[1], 1)) << "the lobbies seat the players in different orders";
@@ -154,6 +164,31 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
   const double asGuest = NameLikeness(SeatName(search, 1), SeatName(lobby[1], 2));
   EXPECT_GT(asHost, 0.6) << "the game found is not listed under its host's name (" << asHost << " against " << asGuest << ")";
   EXPECT_GT(asHost, asGuest + 0.3) << asHost << " against " << asGuest;
+}
+
+// The client's program ends while it sits in the host's lobby: its seat is gone from the host's
+// lobby two seconds later ("after_quit.png"), as when it leaves by the menu.
+TEST(LanLobby, AClientThatQuitsIsGoneFromTheHostsLobby)
+{
+  NetworkMachine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const std::string hostScript = HostToLobby(host) + kSecondSeatTaken + host.Shot("lobby.png") + client.WaitForShot("quitting.png") +
+                                 kGoneWithin + host.Shot("after_quit.png") + "click_row mp_lobby 11\nframes 10\nquit\n";
+  const std::string clientScript = ClientToLobby(client, host) + host.WaitForShot("lobby.png") + client.Shot("quitting.png") + "quit\n";
+  RunResult hosted, joined;
+  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  Picture lobby, after;
+  ASSERT_TRUE(ReadPicture(host.dir.Path() / "lobby.png", &lobby)) << hosted.out;
+  ASSERT_TRUE(ReadPicture(host.dir.Path() / "after_quit.png", &after)) << hosted.out;
+  EXPECT_TRUE(SeatTaken(lobby, 2)) << "the client never joined";
+  EXPECT_TRUE(SeatTaken(after, 1)) << "the host's own seat";
+  EXPECT_FALSE(SeatTaken(after, 2)) << "the client that quit still sits in the host's lobby";
 }
 
 // The host leaves its lobby first: the client's lobby closes ("told.png") and the client is back

@@ -834,15 +834,17 @@ struct SeatedSession {
     for (size_t i = 0; i < kCount; ++i) machines.push_back(std::make_unique<SeatingMachine>(clock, link, static_cast<int>(i)));
   }
   SeatingMachine& operator[](size_t i) { return *machines[i]; }
-  void Pump(uint32_t ms) {
+  // `silent`: a machine that runs no update (it neither sends nor answers).
+  void Pump(uint32_t ms, const SeatingMachine* silent = nullptr) {
     for (uint32_t t = 0; t < ms; t += 5) {
       clock.now += 5;
-      for (auto& m : machines) m->network->Update();
+      for (auto& m : machines)
+        if (m.get() != silent) m->network->Update();
     }
   }
   // The host's session, joined by the others, with every human seated on every machine, in a
-  // running game that allows host migration.
-  void SeatEveryone() {
+  // running game that allows host migration (`inGame`), or in the lobby.
+  void SeatEveryone(bool inGame = true) {
     NetworkSession hosted{};
     std::snprintf(hosted.name, sizeof hosted.name, "Harbour");
     hosted.maxMembers = hosted.maxPlayers = hosted.currentMaxPlayers = 6;
@@ -871,6 +873,11 @@ struct SeatedSession {
     for (int step = 0; step < 400 && !std::all_of(machines.begin(), machines.end(), [](auto& m) { return m->Seated(kCount); }); ++step) Pump(5);
     for (auto& m : machines) {
       ASSERT_TRUE(m->Seated(kCount));
+      if (!inGame) {
+        m->host.screenMode = 6;
+        m->network->SetNetState(NETSTATE_LOBBY);
+        continue;
+      }
       m->host.screenMode = 11;
       m->network->SetNetState(NETSTATE_IN_GAME);
       xk_DD_SetOption(m->ctx.get(), 0, 21);
@@ -928,6 +935,31 @@ TEST(NetworkGame, EveryMachineReadsWhichRemoteHumanLeft) {
       SCOPED_TRACE(i);
       EXPECT_EQ(s[i].host.messages, c.messages);
       EXPECT_EQ(s[i].host.scriptTexts, c.dialog);
+    }
+  }
+}
+
+// A guest who leaves the lobby is gone from every lobby at once, without a word on the screen; a
+// guest's machine that falls silent is gone too once the host has given up on it.
+TEST(NetworkGame, AGuestWhoLeavesTheLobbyIsGoneFromEveryLobby) {
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "left");
+    SeatedSession s;
+    s.SeatEveryone(false);
+    if (::testing::Test::HasFatalFailure()) return;
+    SeatingMachine& guest = s[2];
+    if (silent) {
+      s.Pump(CNetworkGame::LostMemberSilenceMs() + 2000, &guest);
+    } else {
+      // Back from the lobby, as the menus ask.
+      guest.network->RequestDisconnect();
+      s.Pump(500);
+    }
+    for (size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(s[i].Seated(2));
+      for (const CSessionPlayer* seat : s[i].host.seats) EXPECT_NE(seat->name, "Seat 3");
+      EXPECT_EQ(s[i].host.messages, std::vector<std::string>{});
     }
   }
 }
