@@ -28,7 +28,7 @@ std::array<int, 4> InkBox(const Picture& p) {
   return box;
 }
 
-TEST(Text, ALineIsDrawnInItsColourCentredWhereAsked) {
+TEST(TextLines, ALineIsDrawnInItsColourCentredWhereAsked) {
   for (const float cx : {0.5f, 0.3f}) {
     Picture p;
     p.width = 512;
@@ -50,7 +50,7 @@ TEST(Text, ALineIsDrawnInItsColourCentredWhereAsked) {
   }
 }
 
-TEST(Text, LinesThatCannotBeDrawnNameTheirLine) {
+TEST(TextLines, LinesThatCannotBeDrawnNameTheirLine) {
   XK::Test::TempDir dir;
   struct Case {
     const char* text;
