@@ -1,4 +1,5 @@
-// texture_pack's command line: an output folder and the descriptions, and what it refuses.
+// texture_pack's command line: an output folder, the descriptions and the fonts' folder, and what
+// it refuses.
 
 #include "tools/common/tests/command_line_cases.h"
 #include "tools/texture_pack/texture_pack_options.h"
@@ -13,5 +14,7 @@ TEST(TexturePackCommandLine, RefusesBadInputNamingIt) {
      {"nothing", {}, 2, "output"},
      {"output not a folder", {"no-such-folder", sea.c_str()}, 2, "no-such-folder"},
      {"missing description", {folder, "no-such.txt"}, 2, "no-such.txt"},
-     {"unknown option", {"--quality", "50", folder, sea.c_str()}, 2, "--quality"}});
+     {"unknown option", {"--quality", "50", folder, sea.c_str()}, 2, "--quality"},
+     {"fonts", {"--fonts", folder, folder, sea.c_str()}, -1, ""},
+     {"fonts not a folder", {"--fonts", "no-such-fonts", folder, sea.c_str()}, 2, "no-such-fonts"}});
 }
