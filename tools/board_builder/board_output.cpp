@@ -52,6 +52,18 @@ std::string ForMap(std::string text, const Board& board, const char* groundAmoun
                 1.0 / double(e.maxZ - e.minZ));
   ReplaceAll(&text, "$GROUND_EXTENT$", extent);
   ReplaceAll(&text, "$GROUND_AMOUNT$", groundAmount);
+  const auto colour = [](const std::array<float, 3>& c) {
+    char value[64];
+    std::snprintf(value, sizeof value, "%g %g %g 1", double(c[0]), double(c[1]), double(c[2]));
+    return std::string(value);
+  };
+  ReplaceAll(&text, "$SEA_COLOUR$", colour(board.plainGround.sea));
+  ReplaceAll(&text, "$BEACH_COLOUR$", colour(board.plainGround.beach));
+  ReplaceAll(&text, "$LAND_COLOUR$", colour(board.plainGround.land));
+  char heights[96];
+  std::snprintf(heights, sizeof heights, "%g %g %g 0", double(kSeaY + 0.002f), double(kLandFootY),
+                1.0 / double(kLandY - kLandFootY));
+  ReplaceAll(&text, "$GROUND_HEIGHTS$", heights);
   ReplaceAll(&text, "$GROUND$", board.folder + kGroundSuffix);
   return text;
 }
@@ -90,6 +102,11 @@ bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates&
   // The flood and the lava cover the ground: their looks take none of the picture.
   for (const char* look : {"_flood", "_eruption"})
     ok = ok && WriteText(folder / (board.folder + look + ".MT2"), ForMap(materials.country, board, "0"), error);
+  for (const auto& [suffix, levels] : {std::pair{kGroundSuffix, &materials.groundLevels}, {kCountrySuffix, &materials.countryLevels}})
+    for (size_t level = 0; level < levels->size(); ++level) {
+      const std::string name = board.folder + suffix + "_" + std::to_string(level + 1);
+      ok = ok && WriteText(folder / (name + ".MT2"), ForMap((*levels)[level], board), error);
+    }
   for (const XK::ModelPack::PlainModel& plain : board.models) {
     BuiltModel built;
     ok = ok && XK::ModelPack::BuildPlainModel(plain, &built, error) && Emit(built, folder, materials.lit, &written, error);

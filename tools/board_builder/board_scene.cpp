@@ -118,7 +118,7 @@ private:
     Mesh land;
     Cut cut;
     cut.lo = kLand;
-    cut.slope = {kLand, kSeaY * 0.5f, 0.5f, kLandY};
+    cut.slope = {kLand, kLandFootY, 0.5f, kLandY};
     cut.walls = true;
     cut.wallBottom = kSeaY;
     const int margin = layout_.wraps ? 0 : kCutMargin;

@@ -34,6 +34,7 @@ namespace BoardBuilder {
 // name ("<folder>" followed by the suffix): a material is shared by bare name once loaded.
 inline constexpr const char* kCountrySuffix = "_country";
 inline constexpr const char* kGroundSuffix = "_ground";
+// The lower picture levels' own ground and tile materials add "_<level>" to those names.
 inline constexpr const char* kRimMaterial = "Board_Rim";
 inline constexpr const char* kLinkMaterial = "Board_Link";
 inline constexpr const char* kHighlightMaterial = "Board_Highlight";
@@ -43,6 +44,7 @@ inline constexpr float kSeaY = -0.04f;
 inline constexpr float kLandY = 0.0f;
 inline constexpr float kTileY = 0.05f;
 inline constexpr float kRimY = 0.03f;
+inline constexpr float kLandFootY = kSeaY * 0.5f; // where the coast's slope meets its walls
 
 inline constexpr float kWallBottom = kLandY - 0.01f;
 
@@ -55,6 +57,7 @@ struct Board {
   Layout layout;
   GroundExtent groundExtent;             // the background's rectangle, which the ground picture spans
   GroundPicture ground;                  // painted by PaintGround; none: the board has no picture
+  PlainGround plainGround{};             // the colours of the looks without the picture
   XK::SceneNode scene;                   // named "<folder>_map"
   std::vector<XK::ModelPack::PlainModel> models;
   std::vector<std::string> parts;        // the map-feature parts the scene names (missile, ...)
