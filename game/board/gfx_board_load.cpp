@@ -517,7 +517,10 @@ void CGFX_Board::LoadFactionExplosions()
 void CGFX_Board::MakeBackgroundCopies()
 {
   XK::Lump** copies[2] = {&backgroundCopyZMinus, &backgroundCopyZPlus};
-  const float offsets[2] = {-mapDepth, mapDepth};
+  // The copies overlap the sea by a hair: edges that meet exactly, reached through different
+  // transforms, round apart and leave a line of the clear colour across the screen.
+  constexpr float kOverlap = 0.01f;
+  const float offsets[2] = {-(mapDepth - kOverlap), mapDepth - kOverlap};
   // Both are copied before either is attached: the second copy would otherwise hold the first,
   // a further background standing right on the original.
   for (int i = 0; i < 2; ++i) {

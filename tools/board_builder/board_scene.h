@@ -48,6 +48,10 @@ inline constexpr float kLandFootY = kSeaY * 0.5f; // where the coast's slope mee
 
 inline constexpr float kWallBottom = kLandY - 0.01f;
 
+// How far the board's surfaces may move when they are thinned (board_simplify.h), in world
+// units: under half a pixel at the board's closest camera, where a pixel covers about 0.005.
+inline constexpr float kScreenTolerance = 0.002f;
+
 // A country's tile (flat, at kTileY) and its rim (the bevel down to kRimY with walls down to
 // kWallBottom), in world space.
 void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Mesh* tile, Mesh* rim);

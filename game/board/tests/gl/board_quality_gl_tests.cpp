@@ -100,6 +100,20 @@ TEST_F(BoardQualityGl, LowerLevelsLeaveOutTheShadowsAndKeepTheRest)
   ASSERT_TRUE(Draw(stage, kPictureFast, &fast, &fastCountries));
   const int pixels = int(full.width * full.height);
 
+  // The sea's copies before and behind it leave no gap: no row of the picture shows the stage's
+  // clear colour (60, 0, 0) across the screen. (The wrap copies' seams still let a dotted pixel
+  // through here and there.)
+  for (const Picture* picture : {&full, &reduced, &fast})
+    for (int y = 0; y < int(picture->height); ++y) {
+      int gaps = 0;
+      for (int x = 0; x < int(picture->width); ++x) {
+        float rgb[3];
+        picture->At(x, y, rgb);
+        gaps += std::fabs(rgb[0] - 60.0f / 255.0f) < 0.01f && rgb[1] < 0.01f && rgb[2] < 0.01f;
+      }
+      EXPECT_LT(gaps, 16) << "the clear colour shows across row " << y;
+    }
+
   // Without shadows the ground under the props and along the coasts is lit.
   const Difference fullToFast = Compare(full, fast);
   EXPECT_GT(fullToFast.brighter, kShadowPixels) << "the full picture casts no shadows, or the fast one still does";
