@@ -19,18 +19,17 @@
 #include "engine/scene/light.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/lump_bounds.h"
-#include "engine/scene/model/model.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
 #include "game/state/application.h"
 #include "game/board/board_asset_names.h"
 #include "game/board/gfx.h"
 #include "game/board/board_draw_order.h"
+#include "game/board/board_picture_level.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
 #include "game/rules/faction_list.h"
 #include "game/rules/game.h"
-#include "game/settings/picture_quality.h"
 
 namespace {
 
@@ -61,47 +60,6 @@ XK::Material* LoadLookMaterial(const std::string& workName, const char* suffix)
   else
     xk_Log_Printf("BOARD: [%s] no %s look material\n", name.c_str(), suffix);
   return material;
-}
-
-// Whether a material is the map's ground or tile material of any picture level: the base name
-// ("<map>_ground", its folder left out) or it followed by "_<level>".
-bool IsLevelMaterial(const XK::Material* material, const std::string& path)
-{
-  const std::string base = path.substr(path.find_last_of("\\/") + 1);
-  const char* name = material ? material->GetName() : nullptr;
-  if (!name || strncasecmp(name, base.c_str(), base.size()) != 0)
-    return false;
-  const char* rest = name + base.size();
-  return !*rest || (rest[0] == '_' && rest[1] >= '0' && rest[1] <= '9' && !rest[2]);
-}
-
-// The sea, the land and the tiles draw with the materials of the picture level: the map's own
-// ("<map>_ground", "<map>_country") at the full picture, their plain ones ("<map>_ground_1", ...)
-// below it, which read no ground picture and light more cheaply. Loaded models are shared by
-// name, so one that a board at another level changed is put back too. A map without a level's
-// materials keeps the ones it has (logged).
-void UsePictureLevelMaterials(XK::Lump* scene, const std::string& workName, int level)
-{
-  for (const char* kind : {"ground", "country"}) {
-    const std::string base = workName + kind;
-    const std::string name = level > 0 ? base + "_" + std::to_string(level) : base;
-    XK::Material* wanted = XK::xk_Material_Load(name.c_str());
-    if (!wanted) {
-      xk_Log_Printf("BOARD: [%s] no %s material for picture level %d\n", name.c_str(), kind, level);
-      continue;
-    }
-    for (XK::Lump* lump = scene; lump; lump = XK::Lump_NextInTree(lump, scene)) {
-      XK::Model* model = lump->GetModel();
-      if (!model || !model->geometry)
-        continue;
-      for (size_t m = 0; m < model->geometry->meshes.size(); ++m) {
-        XK::Material* used = model->geometry->meshes[m].material;
-        if (used != wanted && IsLevelMaterial(used, base))
-          XK::xk_Model_ReplaceMaterial(model, wanted, used);
-      }
-    }
-    XK::xk_Material_Release(wanted);
-  }
 }
 
 bool IsBackgroundName(const char* name)
@@ -217,7 +175,7 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
   if (fixedMapMaterial)
     fixedMapMaterial->AddFlags(0x400000, 0);
   mapModel->SetFlags(XK::XK_LUMP_FLAG_NO_PICK);
-  UsePictureLevelMaterials(mapModel, workName, xk_PictureQuality_Applied().level);
+  xk_Board_UsePictureLevelMaterials(mapModel, sceneName);
 
   // The background would stretch the map's own bounds: measure without it, then put it back.
   background = FindBackground(mapModel);

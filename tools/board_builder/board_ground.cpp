@@ -128,7 +128,7 @@ bool ParseGround(const std::string& text, GroundSource* out, std::string* error)
 }
 
 PlainGround PlainGroundColours(const GroundSource& source) {
-  PlainGround plain{{}, source.beach, {}};
+  PlainGround plain{};
   for (size_t c = 0; c < 3; ++c) {
     plain.sea[c] = 0.75f * source.seaDeep[c] + 0.25f * source.seaShallow[c];
     for (const Colour& ground : source.grounds) plain.land[c] += ground[c] / float(source.grounds.size());

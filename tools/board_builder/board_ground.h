@@ -49,9 +49,9 @@ struct GroundPicture {
 };
 
 // The ground's plain colours, for the looks that draw no picture: the deep sea a little lighter
-// toward the shallows, the beach, and the land in the mean of the continents' tones.
+// toward the shallows, and the land in the mean of the continents' tones.
 struct PlainGround {
-  std::array<float, 3> sea, beach, land;
+  std::array<float, 3> sea, land;
 };
 PlainGround PlainGroundColours(const GroundSource& source);
 

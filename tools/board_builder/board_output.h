@@ -29,10 +29,10 @@ struct MaterialTemplates {
 // parts it names, the materials and the ground picture "<folder>_ground.tdx". In the country and
 // ground templates "$GROUND$" becomes the picture's name, "$GROUND_EXTENT$" the rectangle it
 // spans (min x, min z, 1 / width, 1 / depth) and "$GROUND_AMOUNT$" how much of the picture a
-// look takes (1 for the tiles, 0 for the flood and the lava). Each lower level's templates become
-// "<folder>_ground_<level>" and "<folder>_country_<level>", with "$SEA_COLOUR$", "$BEACH_COLOUR$"
-// and "$LAND_COLOUR$" the ground's plain colours and "$GROUND_HEIGHTS$" where the sea ends, the
-// coast's foot and 1 / its rise to the land. False with `error` on the first failure.
+// look takes (1 for the tiles, 0 for the flood and the lava); the ground template is written for
+// the sea ("<folder>_ground") and for the land ("<folder>_land"). Each lower level's templates
+// become "<folder>_ground_<level>" and "<folder>_land_<level>" ("$PLAIN_COLOUR$" the sea's or the
+// land's plain colour) and "<folder>_country_<level>". False with `error` on the first failure.
 bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates& materials, const std::string& modelsDir,
                 std::string* error);
 

@@ -119,7 +119,7 @@ private:
     Mesh land;
     Cut cut;
     cut.lo = kLand;
-    cut.slope = {kLand, kLandFootY, 0.5f, kLandY};
+    cut.slope = {kLand, kSeaY * 0.5f, 0.5f, kLandY};
     cut.walls = true;
     cut.wallBottom = kSeaY;
     const int margin = layout_.wraps ? 0 : kCutMargin;
@@ -127,7 +127,8 @@ private:
            layout_.rows + kCutMargin,
            cut, &land);
     Simplify({&land}, kScreenTolerance);
-    background.children.push_back(AddModel("land", "land", land, ground.c_str(), 1, 1, 1, {0, 0, 0}));
+    const std::string landGround = map_.scene + kLandSuffix;
+    background.children.push_back(AddModel("land", "land", land, landGround.c_str(), 1, 1, 1, {0, 0, 0}));
     return background;
   }
 

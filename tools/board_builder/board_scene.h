@@ -34,7 +34,10 @@ namespace BoardBuilder {
 // name ("<folder>" followed by the suffix): a material is shared by bare name once loaded.
 inline constexpr const char* kCountrySuffix = "_country";
 inline constexpr const char* kGroundSuffix = "_ground";
-// The lower picture levels' own ground and tile materials add "_<level>" to those names.
+// The land under the countries: the ground's look too, under a name of its own so that the
+// lower picture levels can give it its own plain colour. Those levels' own ground, land and tile
+// materials add "_<level>" to these names.
+inline constexpr const char* kLandSuffix = "_land";
 inline constexpr const char* kRimMaterial = "Board_Rim";
 inline constexpr const char* kLinkMaterial = "Board_Link";
 inline constexpr const char* kHighlightMaterial = "Board_Highlight";
@@ -44,7 +47,6 @@ inline constexpr float kSeaY = -0.04f;
 inline constexpr float kLandY = 0.0f;
 inline constexpr float kTileY = 0.05f;
 inline constexpr float kRimY = 0.03f;
-inline constexpr float kLandFootY = kSeaY * 0.5f; // where the coast's slope meets its walls
 
 inline constexpr float kWallBottom = kLandY - 0.01f;
 
@@ -61,7 +63,7 @@ struct Board {
   Layout layout;
   GroundExtent groundExtent;             // the background's rectangle, which the ground picture spans
   GroundPicture ground;                  // painted by PaintGround; none: the board has no picture
-  PlainGround plainGround{};             // the colours of the looks without the picture
+  PlainGround plainGround{};             // the sea's and the land's colours without the picture
   XK::SceneNode scene;                   // named "<folder>_map"
   std::vector<XK::ModelPack::PlainModel> models;
   std::vector<std::string> parts;        // the map-feature parts the scene names (missile, ...)

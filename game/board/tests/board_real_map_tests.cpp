@@ -124,9 +124,10 @@ TEST_P(RealMapTest, EachPictureLevelDrawsTheGroundAndTilesWithItsOwnMaterials)
     CGFX_Board_PC view(nullptr);
     ASSERT_EQ(view.LoadMap(nullptr, mapFile.c_str()), BOARD_LOAD_OK);
     ASSERT_NE(view.background, nullptr);
-    const std::string ground = scene + "_ground" + suffix, country = scene + "_country" + suffix;
+    const std::string ground = scene + "_ground" + suffix, land = scene + "_land" + suffix,
+                      country = scene + "_country" + suffix;
     EXPECT_STRCASEEQ(ModelMaterialName(view.background).c_str(), ground.c_str());
-    EXPECT_STRCASEEQ(ModelMaterialName(XK::Lump_FindByName(view.background, "land")).c_str(), ground.c_str());
+    EXPECT_STRCASEEQ(ModelMaterialName(XK::Lump_FindByName(view.background, "land")).c_str(), land.c_str());
     const CGFX_CountryRecord& record = view.continents.at(0).countries.at(0);
     ASSERT_NE(record.lump, nullptr);
     EXPECT_STRCASEEQ(
