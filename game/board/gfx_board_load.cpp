@@ -25,6 +25,7 @@
 #include "game/board/board_asset_names.h"
 #include "game/board/gfx.h"
 #include "game/board/board_draw_order.h"
+#include "game/board/board_picture_level.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
 #include "game/rules/faction_list.h"
@@ -174,6 +175,7 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
   if (fixedMapMaterial)
     fixedMapMaterial->AddFlags(0x400000, 0);
   mapModel->SetFlags(XK::XK_LUMP_FLAG_NO_PICK);
+  xk_Board_UsePictureLevelMaterials(mapModel, sceneName);
 
   // The background would stretch the map's own bounds: measure without it, then put it back.
   background = FindBackground(mapModel);
@@ -473,7 +475,10 @@ void CGFX_Board::LoadFactionExplosions()
 void CGFX_Board::MakeBackgroundCopies()
 {
   XK::Lump** copies[2] = {&backgroundCopyZMinus, &backgroundCopyZPlus};
-  const float offsets[2] = {-mapDepth, mapDepth};
+  // The copies overlap the sea by a hair: edges that meet exactly, reached through different
+  // transforms, round apart and leave a line of the clear colour across the screen.
+  constexpr float kOverlap = 0.01f;
+  const float offsets[2] = {-(mapDepth - kOverlap), mapDepth - kOverlap};
   // Both are copied before either is attached: the second copy would otherwise hold the first,
   // a further background standing right on the original.
   for (int i = 0; i < 2; ++i) {

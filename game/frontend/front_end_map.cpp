@@ -2,6 +2,7 @@
 
 #include "game/app/halden.h"
 #include "game/board/board_draw_order.h"
+#include "game/board/board_picture_level.h"
 #include "game/board/gfx.h"
 #include "game/frontend/front_end_scene_local.h"
 
@@ -128,7 +129,15 @@ bool CFrontEndMap::LoadSetup(const char* path)
     xk_Log_Printf("FRONTEND: [%s] refused: the file has no MODEL_SETUP\n", path);
     return false;
   }
-  return ReadSetup(file.get(), FrontEndLoadModel(file.get(), "front-end map model"));
+  // The map is a board's scene: it draws its sea, land and tiles as the board does at the
+  // picture level, with the materials that lie beside the scene the section names.
+  const int start = xk_Script_Tell(file.get());
+  char scene[256] = {};
+  xk_Script_ReadString(file.get(), scene, sizeof scene);
+  xk_Script_Seek(file.get(), start);
+  XK::Lump* model = FrontEndLoadModel(file.get(), "front-end map model");
+  xk_Board_UsePictureLevelMaterials(model, scene);
+  return ReadSetup(file.get(), model);
 }
 
 bool CFrontEndMap::ReadSetup(XK::ScriptFile* file, XK::Lump* model)

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+PictureSettings g_applied;
+}
+
 PictureQuality xk_PictureQuality_Level(int value)
 {
   return PictureQuality(std::clamp(value, int(kPictureFull), int(kPictureFast)));
@@ -13,6 +17,7 @@ PictureQuality xk_PictureQuality_Level(int value)
 PictureSettings xk_PictureQuality_Settings(PictureQuality level, int numShadow, int shadowQual)
 {
   PictureSettings settings;
+  settings.level = level;
   settings.shadows = {std::max(numShadow, 0), shadowQual >= 1 ? 0 : 1};
   if (level >= kPictureReduced) {
     settings.glow = false;
@@ -36,6 +41,12 @@ bool xk_PictureQuality_IsSoftwareRenderer(const char* renderer)
 
 void xk_PictureQuality_Apply(const PictureSettings& settings)
 {
+  g_applied = settings;
   XK::xk_Glow_SetWanted(settings.glow);
   XK::xk_Shadow_SetQuality(settings.shadows);
+}
+
+const PictureSettings& xk_PictureQuality_Applied()
+{
+  return g_applied;
 }

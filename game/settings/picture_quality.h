@@ -7,11 +7,13 @@
 
 enum PictureQuality {
   kPictureFull = 0,     // every effect at the size the scenes give
-  kPictureReduced = 1,  // no glow; one shadowed light, its map at half size
-  kPictureFast = 2,     // no glow and no shadows
+  kPictureReduced = 1,  // no glow; one shadowed light, its map at half size; the board's ground
+                        // in plain colours instead of its picture
+  kPictureFast = 2,     // no glow and no shadows; the plain ground lit at its corners
 };
 
 struct PictureSettings {
+  PictureQuality level = kPictureFull;  // the board's materials follow it (plain ground below 0)
   bool glow = true;
   XK::ShadowQuality shadows;
 };
@@ -24,5 +26,7 @@ PictureQuality xk_PictureQuality_Level(int value);
 PictureSettings xk_PictureQuality_Settings(PictureQuality level, int numShadow, int shadowQual);
 // True for a renderer string that names a software rasteriser.
 bool xk_PictureQuality_IsSoftwareRenderer(const char* renderer);
-// Gives the settings to the engine.
+// Gives the settings to the engine and keeps them for the scenes that load after.
 void xk_PictureQuality_Apply(const PictureSettings& settings);
+// The settings last applied (the full picture before any).
+const PictureSettings& xk_PictureQuality_Applied();

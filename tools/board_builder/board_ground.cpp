@@ -127,6 +127,15 @@ bool ParseGround(const std::string& text, GroundSource* out, std::string* error)
   return true;
 }
 
+PlainGround PlainGroundColours(const GroundSource& source) {
+  PlainGround plain{};
+  for (size_t c = 0; c < 3; ++c) {
+    plain.sea[c] = 0.75f * source.seaDeep[c] + 0.25f * source.seaShallow[c];
+    for (const Colour& ground : source.grounds) plain.land[c] += ground[c] / float(source.grounds.size());
+  }
+  return plain;
+}
+
 GroundPicture PaintGround(const MapSource::Map& map, const Layout& layout, const GroundSource& source,
                           const GroundExtent& extent, uint32_t width, uint32_t height) {
   GroundPicture picture;

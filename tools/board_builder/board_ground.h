@@ -48,6 +48,13 @@ struct GroundPicture {
   std::vector<uint32_t> argb; // A8R8G8B8; row 0 lies at minZ (texture v = 0), column 0 at minX
 };
 
+// The ground's plain colours, for the looks that draw no picture: the deep sea a little lighter
+// toward the shallows, and the land in the mean of the continents' tones.
+struct PlainGround {
+  std::array<float, 3> sea, land;
+};
+PlainGround PlainGroundColours(const GroundSource& source);
+
 // Paints the ground of a map over `extent`, `width` x `height` pixels.
 GroundPicture PaintGround(const MapSource::Map& map, const Layout& layout, const GroundSource& source,
                           const GroundExtent& extent, uint32_t width, uint32_t height);

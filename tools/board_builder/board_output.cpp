@@ -44,14 +44,23 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
     text->replace(at, from.size(), to);
 }
 
-// A template made the map's own: its ground picture and where the picture lies.
-std::string ForMap(std::string text, const Board& board, const char* groundAmount = "1") {
+std::string ColourValue(const std::array<float, 3>& c) {
+  char value[64];
+  std::snprintf(value, sizeof value, "%g %g %g 1", double(c[0]), double(c[1]), double(c[2]));
+  return value;
+}
+
+// A template made the map's own: its ground picture and where the picture lies, and the plain
+// colour of a look without the picture.
+std::string ForMap(std::string text, const Board& board, const char* groundAmount = "1",
+                   const std::array<float, 3>& plain = {1, 1, 1}) {
   const GroundExtent& e = board.groundExtent;
   char extent[128];
   std::snprintf(extent, sizeof extent, "%g %g %g %g", double(e.minX), double(e.minZ), 1.0 / double(e.maxX - e.minX),
                 1.0 / double(e.maxZ - e.minZ));
   ReplaceAll(&text, "$GROUND_EXTENT$", extent);
   ReplaceAll(&text, "$GROUND_AMOUNT$", groundAmount);
+  ReplaceAll(&text, "$PLAIN_COLOUR$", ColourValue(plain));
   ReplaceAll(&text, "$GROUND$", board.folder + kGroundSuffix);
   return text;
 }
@@ -83,13 +92,23 @@ bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates&
   const std::filesystem::path folder = std::filesystem::path(modelsDir) / board.folder;
   if (!MakeFolder(folder, error)) return false;
   const std::string country = ForMap(materials.country, board);
-  std::set<std::string> written{board.folder + kCountrySuffix, board.folder + kGroundSuffix};
+  std::set<std::string> written{board.folder + kCountrySuffix, board.folder + kGroundSuffix, board.folder + kLandSuffix};
   bool ok = WriteText(folder / (board.folder + kCountrySuffix + ".MT2"), country, error) &&
             WriteText(folder / (board.folder + kGroundSuffix + ".MT2"), ForMap(materials.ground, board), error) &&
+            WriteText(folder / (board.folder + kLandSuffix + ".MT2"), ForMap(materials.ground, board), error) &&
             WriteGround(board, folder, error);
   // The flood and the lava cover the ground: their looks take none of the picture.
   for (const char* look : {"_flood", "_eruption"})
     ok = ok && WriteText(folder / (board.folder + look + ".MT2"), ForMap(materials.country, board, "0"), error);
+  for (size_t level = 0; level < materials.groundLevels.size(); ++level) {
+    const std::string number = "_" + std::to_string(level + 1);
+    const auto write = [&](const char* suffix, const std::string& text) {
+      return WriteText(folder / (board.folder + suffix + number + ".MT2"), text, error);
+    };
+    ok = ok && write(kGroundSuffix, ForMap(materials.groundLevels[level], board, "1", board.plainGround.sea)) &&
+         write(kLandSuffix, ForMap(materials.groundLevels[level], board, "1", board.plainGround.land)) &&
+         (level >= materials.countryLevels.size() || write(kCountrySuffix, ForMap(materials.countryLevels[level], board)));
+  }
   for (const XK::ModelPack::PlainModel& plain : board.models) {
     BuiltModel built;
     ok = ok && XK::ModelPack::BuildPlainModel(plain, &built, error) && Emit(built, folder, materials.lit, &written, error);

@@ -21,14 +21,18 @@ struct MaterialTemplates {
   std::string ground;  // ".MT2" text of the sea and land under the countries
   std::string lit;     // ".MT2" text of every other board material
   std::string feature; // ".MT2" text of the map-feature parts' materials (tinted); empty: lit
+  // The plain ground and tile of each lower picture level (1, 2, ...), without the picture.
+  std::vector<std::string> groundLevels, countryLevels;
 };
 
 // Writes Models/<folder>/ for the board: the scene "<folder>_map.CNT", its models, the map-feature
 // parts it names, the materials and the ground picture "<folder>_ground.tdx". In the country and
 // ground templates "$GROUND$" becomes the picture's name, "$GROUND_EXTENT$" the rectangle it
 // spans (min x, min z, 1 / width, 1 / depth) and "$GROUND_AMOUNT$" how much of the picture a
-// look takes (1 for the tiles, 0 for the flood and the lava). False with `error` on the first
-// failure.
+// look takes (1 for the tiles, 0 for the flood and the lava); the ground template is written for
+// the sea ("<folder>_ground") and for the land ("<folder>_land"). Each lower level's templates
+// become "<folder>_ground_<level>" and "<folder>_land_<level>" ("$PLAIN_COLOUR$" the sea's or the
+// land's plain colour) and "<folder>_country_<level>". False with `error` on the first failure.
 bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates& materials, const std::string& modelsDir,
                 std::string* error);
 

@@ -1,5 +1,6 @@
 #include "tools/board_builder/board_scene.h"
 
+#include "tools/board_builder/board_simplify.h"
 #include "tools/board_builder/board_warp.h"
 
 #include "engine/scene/lump_object.h"
@@ -125,7 +126,9 @@ private:
     AddCut(map_, layout_, [](char c) { return c != '.'; }, -margin, -kCutMargin, layout_.columns + margin,
            layout_.rows + kCutMargin,
            cut, &land);
-    background.children.push_back(AddModel("land", "land", land, ground.c_str(), 1, 1, 1, {0, 0, 0}));
+    Simplify({&land}, kScreenTolerance);
+    const std::string landGround = map_.scene + kLandSuffix;
+    background.children.push_back(AddModel("land", "land", land, landGround.c_str(), 1, 1, 1, {0, 0, 0}));
     return background;
   }
 
@@ -208,6 +211,7 @@ private:
     cut.hi = kTile + 0.15f;
     cut.slope = {0, kTileY + 0.004f, 1, kTileY + 0.004f};
     AddCut(map_, layout_, in, box.u0 - kCutMargin, box.v0 - kCutMargin, box.u1 + kCutMargin, box.v1 + kCutMargin, cut, &outline);
+    Simplify({&outline}, kScreenTolerance);
     // The colour file's continent border (a light cyan that is no owner's colour).
     node.children.push_back(
         AddModel(continent.nameId + "_border", continent.nameId + "_border", outline, kHighlightMaterial, 0.27f, 0.86f, 0.92f,
@@ -310,6 +314,7 @@ void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Me
   cut.walls = true;
   cut.wallBottom = kWallBottom;
   AddCut(map, layout, in, box.u0 - kCutMargin, box.v0 - kCutMargin, box.u1 + kCutMargin, box.v1 + kCutMargin, cut, rim);
+  Simplify({tile, rim}, kScreenTolerance);
 }
 
 SceneNode GroupNode(const std::string& lumpName, const xkV3& position) {

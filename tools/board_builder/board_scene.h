@@ -34,6 +34,10 @@ namespace BoardBuilder {
 // name ("<folder>" followed by the suffix): a material is shared by bare name once loaded.
 inline constexpr const char* kCountrySuffix = "_country";
 inline constexpr const char* kGroundSuffix = "_ground";
+// The land under the countries: the ground's look too, under a name of its own so that the
+// lower picture levels can give it its own plain colour. Those levels' own ground, land and tile
+// materials add "_<level>" to these names.
+inline constexpr const char* kLandSuffix = "_land";
 inline constexpr const char* kRimMaterial = "Board_Rim";
 inline constexpr const char* kLinkMaterial = "Board_Link";
 inline constexpr const char* kHighlightMaterial = "Board_Highlight";
@@ -46,6 +50,10 @@ inline constexpr float kRimY = 0.03f;
 
 inline constexpr float kWallBottom = kLandY - 0.01f;
 
+// How far the board's surfaces may move when they are thinned (board_simplify.h), in world
+// units: under half a pixel at the board's closest camera, where a pixel covers about 0.005.
+inline constexpr float kScreenTolerance = 0.002f;
+
 // A country's tile (flat, at kTileY) and its rim (the bevel down to kRimY with walls down to
 // kWallBottom), in world space.
 void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Mesh* tile, Mesh* rim);
@@ -55,6 +63,7 @@ struct Board {
   Layout layout;
   GroundExtent groundExtent;             // the background's rectangle, which the ground picture spans
   GroundPicture ground;                  // painted by PaintGround; none: the board has no picture
+  PlainGround plainGround{};             // the sea's and the land's colours without the picture
   XK::SceneNode scene;                   // named "<folder>_map"
   std::vector<XK::ModelPack::PlainModel> models;
   std::vector<std::string> parts;        // the map-feature parts the scene names (missile, ...)

@@ -20,10 +20,6 @@ float Cdf(float x, float blur) { return 0.5f * std::erfc(-x / (blur * float(M_SQ
 // The blurred indicator of the unit interval [start, start + 1] at x.
 float Span(float x, float start, float blur) { return Cdf(x - start, blur) - Cdf(x - start - 1.0f, blur); }
 
-xkV3 Sub(const xkV3& a, const xkV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-xkV3 Cross(const xkV3& a, const xkV3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float Dot(const xkV3& a, const xkV3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // Appends a triangle turned so that its front (the engine's outward side, (b - a) x (c - a))
 // faces `towards`; a triangle with a repeated corner is left out.
 void AddFacing(Mesh* mesh, int a, int b, int c, const xkV3& towards, uint16_t group) {

@@ -29,6 +29,12 @@ namespace BoardBuilder {
 
 using XK::xkV3;
 
+inline xkV3 Sub(const xkV3& a, const xkV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline xkV3 Cross(const xkV3& a, const xkV3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Dot(const xkV3& a, const xkV3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
 // Where the grid lies: `cell` world units a cell, centred on the origin.
 struct Layout {
   int columns = 0;

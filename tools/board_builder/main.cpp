@@ -52,6 +52,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "board_builder: %s: %s\n", groundPath.c_str(), error.c_str());
       return 1;
     }
+    // The lower picture levels' plain ground and tiles stand beside it: Board_Ground_1, ...
+    for (int level = 1;; ++level) {
+      const std::filesystem::path folder = std::filesystem::path(litMaterial).parent_path();
+      const std::string suffix = "_" + std::to_string(level) + ".MT2";
+      const std::filesystem::path plainGround = folder / ("Board_Ground" + suffix), plainCountry = folder / ("Board_Country" + suffix);
+      if (!std::filesystem::exists(plainGround)) break;
+      std::string groundLevel, countryLevel;
+      if (!xk_Tool_ReadFile(plainGround.string(), &groundLevel) || !xk_Tool_ReadFile(plainCountry.string(), &countryLevel)) {
+        std::fprintf(stderr, "board_builder: %s needs %s beside it\n", plainGround.string().c_str(), plainCountry.string().c_str());
+        return 1;
+      }
+      materials.groundLevels.push_back(groundLevel);
+      materials.countryLevels.push_back(countryLevel);
+    }
   }
   BoardBuilder::Props props;
   if (!BoardBuilder::ParseProps(propsText, &props, &error)) {
@@ -74,6 +88,7 @@ int main(int argc, char** argv) {
     // A wrapping board's background is the grid's width, any other twice that: the same detail.
     board.ground = BoardBuilder::PaintGround(map, board.layout, ground, board.groundExtent,
                                              board.layout.wraps ? 1024 : 2048, 1024);
+    board.plainGround = BoardBuilder::PlainGroundColours(ground);
     if (!BoardBuilder::WriteBoard(board, props, materials, out, &error)) {
       std::fprintf(stderr, "board_builder: %s: %s\n", path.c_str(), error.empty() ? "cannot be read" : error.c_str());
       return 1;

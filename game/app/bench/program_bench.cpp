@@ -135,8 +135,10 @@ std::string FrameScript(FrameScene scene, int frames, const std::string& times)
   const std::string menu = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n";
   if (scene == kMainMenu)
     return menu + measure + "quit\n";
+  // The board's opening flight takes its time, not a count of frames: a faster program would
+  // otherwise be measured before the board is at rest.
   const std::string board = menu + "click_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
-                                   "click_row conquest_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 60\n";
+                                   "click_row conquest_new 8\nwait_state 11 180000\nwait_turn 600000\nwait 6000\n";
   if (scene == kBoardAtRest)
     return board + measure + "quit\n";
   return board + "play_to_turn_state 12 600000\nclick_country front\nframes 10\nclick_country target\n"
