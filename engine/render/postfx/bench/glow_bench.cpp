@@ -47,7 +47,7 @@ void BM_GlowPass(benchmark::State& state) {
 BENCHMARK(BM_GlowPass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Where the glow's wall time goes at 1280 x 720: each run clears the screen, makes the glow's
-// steps up to the one named (0: none, 1: the half-size copy, 2: the four blur passes, 3: the
+// steps up to the one named (0: none, 1: the half-size copy, 2: the blur passes, 3: the
 // composite, the whole glow) and reads the screen back, so that each waits for its own work.
 // A step's cost is the difference from the one before.
 void BM_GlowSteps(benchmark::State& state) {
@@ -77,9 +77,13 @@ void BM_GlowSteps(benchmark::State& state) {
         xk_CopyRenderTargetToSurface(screen.halfLevel);
         if (upTo == 2) {
           xk_RenderToTexturePass(screen.quarterLevel[1], screen.half, screen.quarter[1], true, 1, 0);
-          xk_RenderToTexturePass(screen.quarterLevel[0], screen.quarter[1], screen.quarter[0], false, 0, 1);
-          xk_RenderToTexturePass(screen.quarterLevel[1], screen.quarter[0], screen.quarter[1], true, 0, 1);
-          xk_RenderToTexturePass(screen.quarterLevel[0], screen.quarter[1], screen.quarter[0], false, 0, 1);
+          if (xk_Glow_HasMergedVerticalPass()) {
+            xk_RenderToTextureQuadPass(screen.quarterLevel[0], screen.quarter[1], screen.quarter[0], 4, 0);
+          } else {
+            xk_RenderToTexturePass(screen.quarterLevel[0], screen.quarter[1], screen.quarter[0], false, 0, 1);
+            xk_RenderToTexturePass(screen.quarterLevel[1], screen.quarter[0], screen.quarter[1], true, 0, 1);
+            xk_RenderToTexturePass(screen.quarterLevel[0], screen.quarter[1], screen.quarter[0], false, 0, 1);
+          }
           xk_SetRenderTargets({}, {});
         }
       }
