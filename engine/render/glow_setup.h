@@ -1,7 +1,7 @@
 #pragma once
-// The glow filter's parameters and its tap quads: the tint the composite adds with, and four
-// full-screen quads (horizontal and vertical, at full and at half size) whose eight coordinate
-// pairs per vertex carry the blur taps. Also the dynamic gamma interface, which this system never
+// The glow filter's parameters and its tap quads: the tint the composite adds with, and five
+// full-screen quads (horizontal and vertical, at full and at half size, and the three vertical
+// passes merged) whose eight coordinate pairs per vertex carry the blur taps. Also the dynamic gamma interface, which this system never
 // starts: its step passes the value through.
 //
 // Main thread; buffer fills and releases take the render lock.
