@@ -24,13 +24,53 @@ GlowParams g_params = [] {
 }();
 uint32_t g_state = 0;
 bool g_wanted = true;
-std::array<xkVertexBuffer*, 4> g_quads{};
+bool g_mergedVertical = false;
+std::array<xkVertexBuffer*, 5> g_quads{};
 
 void FillQuad(xkVertexBuffer* quad, float width, float height, bool vertical, float targetWidth, float targetHeight) {
   if (!quad) return;
   auto* vertices = static_cast<GlowTapVertex*>(xk_VertexBuffer_Lock(quad));
   if (!vertices) return;
   xk_Glow_ComputeTapQuad(vertices, width, height, vertical, targetWidth, targetHeight);
+  xk_VertexBuffer_Unlock(quad);
+}
+
+// The discrete kernel of one eight-tap pass whose taps lie `step` texels apart, each sampled
+// bilinearly: texel offsets from -kReach to kReach.
+constexpr int kReach = 12;
+using Kernel = std::array<double, 2 * kReach + 1>;
+constexpr double kTapWeights[8] = {0.0625, 0.0625, 0.125, 0.25, 0.25, 0.125, 0.0625, 0.0625};
+
+Kernel PassKernel(double step) {
+  Kernel k{};
+  for (int t = 0; t < 8; ++t) {
+    const double at = kTapOffsets[t] * step, below = std::floor(at), f = at - below;
+    const int i = int(below) + kReach;
+    if (i < 0 || i + 1 >= int(k.size())) continue;
+    k[size_t(i)] += kTapWeights[t] * (1.0 - f);
+    k[size_t(i) + 1] += kTapWeights[t] * f;
+  }
+  return k;
+}
+
+Kernel Convolve(const Kernel& a, const Kernel& b) {
+  Kernel c{};
+  for (int i = 0; i < int(a.size()); ++i)
+    for (int j = 0; j < int(b.size()); ++j) {
+      const int at = i + j - kReach;
+      if (at >= 0 && at < int(c.size())) c[size_t(at)] += a[size_t(i)] * b[size_t(j)];
+    }
+  return c;
+}
+
+// A vertical tap quad over a target of that size with the taps `offsets` texels from the middle.
+void FillTapQuad(xkVertexBuffer* quad, const float offsets[8], float targetWidth, float targetHeight) {
+  if (!quad) return;
+  auto* v = static_cast<GlowTapVertex*>(xk_VertexBuffer_Lock(quad));
+  if (!v) return;
+  xk_Glow_ComputeTapQuad(v, targetWidth, targetHeight, true, targetWidth, targetHeight);
+  for (int i = 0; i < 4; ++i)
+    for (int t = 0; t < 8; ++t) v[i].uv[t][1] = (i < 2 ? 1.0f : 0.0f) + 0.5f / targetHeight + offsets[t] / targetHeight;
   xk_VertexBuffer_Unlock(quad);
 }
 
@@ -92,21 +132,61 @@ void xk_Glow_Create() {
 void xk_Glow_FillQuads(float fullWidth, float fullHeight, float halfWidth, float halfHeight) {
   const float quarterWidth = std::max(1.0f, std::floor(fullWidth / 4.0f));
   const float quarterHeight = std::max(1.0f, std::floor(fullHeight / 4.0f));
+  float offsets[8];
+  const bool merged = xk_Glow_MergedVerticalTaps(quarterHeight * g_params.blurScale / fullHeight,
+                                                 quarterHeight * g_params.blurScale / halfHeight, offsets);
   RenderLockScope lock;
   FillQuad(g_quads[0], fullWidth, fullHeight, false, quarterWidth, quarterHeight);
   FillQuad(g_quads[1], fullWidth, fullHeight, true, quarterWidth, quarterHeight);
   FillQuad(g_quads[2], halfWidth, halfHeight, false, quarterWidth, quarterHeight);
   FillQuad(g_quads[3], halfWidth, halfHeight, true, quarterWidth, quarterHeight);
+  g_mergedVertical = merged && g_quads[4];
+  if (g_mergedVertical) FillTapQuad(g_quads[4], offsets, quarterWidth, quarterHeight);
 }
+
+bool xk_Glow_MergedVerticalTaps(double fullStep, double halfStep, float offsets[8]) {
+  const Kernel full = PassKernel(fullStep);
+  const Kernel k = Convolve(Convolve(full, PassKernel(halfStep)), full);
+  // What each texel on one side still needs: half the middle one, then each in full.
+  std::array<double, kReach + 1> need{};
+  need[0] = k[kReach] / 2.0;
+  for (int j = 1; j <= kReach; ++j) need[size_t(j)] = k[size_t(kReach + j)];
+  // The taps of one side, from the middle out, each over a texel and the next: the filter's
+  // weights are fixed, so a tap's place says how it splits between the two.
+  double placed[4];
+  size_t j = 0;
+  for (int t = 0; t < 4; ++t) {
+    const double w = kTapWeights[4 + t];
+    while (j < kReach && need[j] <= 1e-9) ++j;
+    if (j >= kReach) return false;
+    const double here = std::min(need[j], w);
+    need[j] -= here;
+    need[j + 1] -= w - here;
+    placed[t] = double(j) + (w - here) / w;
+  }
+  // The taps end where the four run out; what the kernel has beyond them is moved onto the last
+  // texel they reach. Too much beyond (a wide blur scale) and the three passes stay.
+  double beyond = 0.0;
+  for (size_t i = j + 2; i < need.size(); ++i) beyond += std::fabs(need[i]);
+  if (beyond > 0.01) return false;
+  for (int t = 0; t < 4; ++t) {
+    offsets[4 + t] = float(placed[t]);
+    offsets[3 - t] = float(-placed[t]);
+  }
+  return true;
+}
+
+bool xk_Glow_HasMergedVerticalPass() { return g_mergedVertical; }
 
 void xk_Glow_Release() {
   for (xkVertexBuffer*& quad : g_quads) {
     xk_RenderLock_ReleaseResource(quad);
     quad = nullptr;
   }
+  g_mergedVertical = false;
 }
 
-xkVertexBuffer* xk_Glow_Quad(int which) { return which >= 0 && which < 4 ? g_quads[size_t(which)] : nullptr; }
+xkVertexBuffer* xk_Glow_Quad(int which) { return which >= 0 && which < 5 ? g_quads[size_t(which)] : nullptr; }
 
 void xk_Glow_SetTintConstant(uint32_t argb) {
   const float value[4] = {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,

@@ -1,7 +1,7 @@
 #pragma once
-// The glow filter's parameters and its tap quads: the tint the composite adds with, and four
-// full-screen quads (horizontal and vertical, at full and at half size) whose eight coordinate
-// pairs per vertex carry the blur taps. Also the dynamic gamma interface, which this system never
+// The glow filter's parameters and its tap quads: the tint the composite adds with, and five
+// full-screen quads (horizontal and vertical, at full and at half size, and the three vertical
+// passes merged) whose eight coordinate pairs per vertex carry the blur taps. Also the dynamic gamma interface, which this system never
 // starts: its step passes the value through.
 //
 // Main thread; buffer fills and releases take the render lock.
@@ -50,7 +50,16 @@ void xk_Glow_Create();
 // texture, the others the quarter-size textures.
 void xk_Glow_FillQuads(float fullWidth, float fullHeight, float halfWidth, float halfHeight);
 void xk_Glow_Release();
-// 0: horizontal full, 1: vertical full, 2: horizontal half, 3: vertical half; null when absent.
+// The three vertical passes of the blur (steps of `fullStep`, `halfStep` and `fullStep` texels of
+// the quarter-size texture) as one pass of the same eight-tap filter: its weights are fixed, so
+// each tap's place (texels from the middle, in `offsets`) sets how it splits between two texels.
+// The kernel's far tail beyond the taps' reach is moved onto the last texel they reach; false when
+// that tail is above 1 % (a wide blur scale), and the three passes are kept.
+bool xk_Glow_MergedVerticalTaps(double fullStep, double halfStep, float offsets[8]);
+// Whether quad 4 holds that merged pass for the display's size and blur scale.
+bool xk_Glow_HasMergedVerticalPass();
+// 0: horizontal full, 1: vertical full, 2: horizontal half, 3: vertical half, 4: the merged
+// vertical pass; null when absent.
 struct xkVertexBuffer* xk_Glow_Quad(int which);
 // Global vertex constant 20 from the tint (red, green, blue, alpha in [0, 1]).
 void xk_Glow_SetTintConstant(uint32_t argb);

@@ -38,7 +38,13 @@ bool DrawsIntoTexture(GpuSurface target, GpuTexture destination) {
 
 int xk_RenderToTexturePass(GpuSurface target, GpuTexture texture, GpuTexture destination, bool halfSize,
                            int shaderChoice, int direction) {
-  xkVertexBuffer* quad = xk_Glow_Quad((halfSize ? 2 : 0) + (direction ? 1 : 0));
+  return xk_RenderToTextureQuadPass(target, texture, destination, (halfSize ? 2 : 0) + (direction ? 1 : 0),
+                                    shaderChoice);
+}
+
+int xk_RenderToTextureQuadPass(GpuSurface target, GpuTexture texture, GpuTexture destination, int quadIndex,
+                               int shaderChoice) {
+  xkVertexBuffer* quad = xk_Glow_Quad(quadIndex);
   if (!target.id || !quad) return kGpuErrorInvalidCall;
   xk_SetRenderTargets(target, {});
   xk_RenderState_Reset2D();

@@ -15,5 +15,8 @@ namespace XK {
 // the plain one (0). 0, or the error that stopped the pass (nothing is copied then).
 int xk_RenderToTexturePass(GpuSurface target, GpuTexture texture, GpuTexture destination, bool halfSize,
                            int shaderChoice, int direction);
+// The same through the glow tap quad of that index (xk_Glow_Quad).
+int xk_RenderToTextureQuadPass(GpuSurface target, GpuTexture texture, GpuTexture destination, int quadIndex,
+                               int shaderChoice);
 
 }  // namespace XK

@@ -40,6 +40,10 @@ inline constexpr const char* kBoardHudImages[] = {
     "Lube\\HUD\\troop_icon_0"};
 inline constexpr int kBoardHudSlots = 10;
 inline constexpr const char* kBoardTroopNumberTexture = "\\textures\\128troopNo";
+// Every troop badge lies within this middle part of its picture (a fraction of its width and of
+// its height, centred); the rest is clear, and the board draws only that part, so the rasteriser
+// blends no clear pixels round each label.
+inline constexpr float kTroopBadgeDrawnPart = 0.56f;
 // A player slot's troop icon (1 to 10; Classic games have a set of their own) and button.
 inline std::string xk_Board_TroopIconName(int slot, bool classic)
 {

@@ -16,6 +16,7 @@
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
 #include "game/state/application.h"
+#include "game/board/board_asset_names.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"
@@ -441,7 +442,10 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
   const auto icon = [this, x, y, size](int who, uint32_t colour) {
     xkImage* image = who >= 0 && who < 10 ? troopIcons[who + 1] : troopIcons[0];
     if (image) {
-      XK::xk_Draw2D_ColouredRect(colour, 0, x - size / 2.0f, y - size / 2.0f, size, size, image, nullptr);
+      constexpr float kFrom = 0.5f - kTroopBadgeDrawnPart / 2.0f, kTo = 0.5f + kTroopBadgeDrawnPart / 2.0f;
+      constexpr XK::TextureRect kBadge{kFrom, kFrom, kTo, kTo};
+      const float side = size * kTroopBadgeDrawnPart;
+      XK::xk_Draw2D_ColouredRect(colour, 0, x - side / 2.0f, y - side / 2.0f, side, side, image, &kBadge);
       return;
     }
     // Without the HUD's icons a badge: a ring in the owner's colour, edged dark so that it

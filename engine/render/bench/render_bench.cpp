@@ -1,10 +1,12 @@
 // Frame time of 1,000 lit, textured meshes at 1280 x 720 on the headless OpenGL device, drawn
 // through the draw layer (caches, material passes, frame lights), without and with the glow over
-// it, and by a minimal loop that makes only the device calls the same picture needs; and the
-// state caches' hits per second. Frames are timed by the wall clock: the rasteriser's threads do
+// it, and by a minimal loop that makes only the device calls the same picture needs; the two
+// drawn in turn for their ratio; and the state caches' hits per second. Frames are timed by the wall clock: the rasteriser's threads do
 // the work, not the thread that asks for it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -213,6 +215,74 @@ void FinishFrame(IGpuDevice* device) {
   benchmark::DoNotOptimize(pixels.data());
 }
 
+// The directional light of the engine's frames.
+struct FrameLights {
+  FrameLights() {
+    xk_M34_SetIdentity(&matrix);
+    matrix.m[2][0] = 0.3f, matrix.m[2][1] = -0.5f, matrix.m[2][2] = 0.8f;
+    light.reset(Lump_CreateDirectionalLight(&matrix, 0.0f));
+  }
+  xkM34 matrix;
+  std::unique_ptr<Lump> light;
+};
+
+// One frame through the draw layer (caches, material passes, frame lights), the glow over it
+// when asked for, read back.
+void DrawEngineFrame(Scene* s, BenchMaterial& material, const FrameLights& lights, bool glow) {
+  DrawObject object;
+  xk_Render_BeginScene();
+  xk_SetRenderTargets({}, {});
+  xk_SetViewportRect(0, 0, kWidth, kHeight);
+  xk_ClearTarget(true, true, 0xFF202830, 0, 1.0f);
+  xk_Lights_Reset();
+  xk_Lights_Add(lights.matrix, lights.light.get());
+  xk_SetAmbientColour(0xFF303030);
+  for (const xkM34& t : s->transforms) {
+    xk_SetTransformConstantsWith(&t, s->viewProjection);
+    xk_DrawMeshWithMaterial(object, &s->mesh, &material, &t, false);
+  }
+  if (glow) {
+    xk_SetUtilityShaderConstants();
+    xk_Glow_Render();
+  }
+  xk_Render_EndScene();
+  FinishFrame(s->device);
+}
+
+// The same picture by the device calls alone, read back; the draw layer's caches do not see them.
+void DrawRawFrame(Scene* s, GpuDeclaration declaration) {
+  IGpuDevice* d = s->device;
+  const xkV3 lightDirection{0.3f, -0.5f, 0.8f};
+  const float lightColour[4] = {1.0f, 0.95f, 0.9f, 0.001f}, ambient[4] = {0.19f, 0.19f, 0.19f, 1.0f};
+  d->SetRenderTarget(0, d->GetBackBuffer());
+  d->SetDepthStencilSurface(d->GetAutoDepthStencil());
+  d->SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
+  d->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF202830, 1.0f, 0);
+  d->SetRenderState(GpuRenderState::ZEnable, 1);
+  d->SetRenderState(GpuRenderState::ZWriteEnable, 1);
+  d->SetRenderState(GpuRenderState::ZFunc, uint32_t(GpuCompare::LessEqual));
+  d->SetRenderState(GpuRenderState::CullMode, uint32_t(GpuCull::CounterClockwise));
+  d->SetVertexProgram(s->vertex);
+  d->SetPixelProgram(s->pixel);
+  d->SetTexture(0, s->texture);
+  d->SetVertexDeclaration(declaration);
+  d->SetStreamSource(0, s->mesh.vertices, 0, s->mesh.stride);
+  d->SetIndices(s->mesh.listIndices);
+  d->SetVertexConstants(kVsAmbient, ambient, 1);
+  d->SetVertexConstants(kVsLights, lightColour, 1);
+  for (const xkM34& t : s->transforms) {
+    xkM44 wvp;
+    xk_M34_MulM44ToM44(&wvp, t, s->viewProjection);
+    d->SetVertexConstants(kVsWorldViewProjection, &wvp.m[0][0], 4);
+    xkV3 local;
+    xk_M34_InverseRotateVector(&local, lightDirection, t);
+    const float direction[4] = {local.x, local.y, local.z, 1};
+    d->SetVertexConstants(kVsLights + 1, direction, 1);
+    d->DrawIndexedPrimitive(GpuPrimitive::TriangleList, 0, 0, s->mesh.listIndexCount / 3);
+  }
+  FinishFrame(d);
+}
+
 void EngineFrame(benchmark::State& state) {
   Scene* s = SetUp();
   if (!s) {
@@ -220,11 +290,7 @@ void EngineFrame(benchmark::State& state) {
     return;
   }
   BenchMaterial material(s);
-  xkM34 lightMatrix;
-  xk_M34_SetIdentity(&lightMatrix);
-  lightMatrix.m[2][0] = 0.3f, lightMatrix.m[2][1] = -0.5f, lightMatrix.m[2][2] = 0.8f;
-  std::unique_ptr<Lump> light(Lump_CreateDirectionalLight(&lightMatrix, 0.0f));
-  DrawObject object;
+  const FrameLights lights;
   const bool glow = state.range(0) != 0;
   if (glow && !xk_Glow_Quad(0)) {
     state.SkipWithError("no glow on this device");
@@ -233,25 +299,7 @@ void EngineFrame(benchmark::State& state) {
   RenderLockScope lock;
   if (glow) xk_Glow_SetParams(0xFFFFFFFF, 1.0f, 1.0f, 1.0f);
   const GpuDeviceStats before = s->device->GetStats();
-  for (auto _ : state) {
-    xk_Render_BeginScene();
-    xk_SetRenderTargets({}, {});
-    xk_SetViewportRect(0, 0, kWidth, kHeight);
-    xk_ClearTarget(true, true, 0xFF202830, 0, 1.0f);
-    xk_Lights_Reset();
-    xk_Lights_Add(lightMatrix, light.get());
-    xk_SetAmbientColour(0xFF303030);
-    for (const xkM34& t : s->transforms) {
-      xk_SetTransformConstantsWith(&t, s->viewProjection);
-      xk_DrawMeshWithMaterial(object, &s->mesh, &material, &t, false);
-    }
-    if (glow) {
-      xk_SetUtilityShaderConstants();
-      xk_Glow_Render();
-    }
-    xk_Render_EndScene();
-    FinishFrame(s->device);
-  }
+  for (auto _ : state) DrawEngineFrame(s, material, lights, glow);
   CountUploads(state, s->device, before);
   // The last frame, for people to look at.
   std::vector<uint8_t> pixels;
@@ -268,46 +316,56 @@ void MinimalFrame(benchmark::State& state) {
     return;
   }
   IGpuDevice* d = s->device;
-  const xkV3 lightDirection{0.3f, -0.5f, 0.8f};
-  const float lightColour[4] = {1.0f, 0.95f, 0.9f, 0.001f}, ambient[4] = {0.19f, 0.19f, 0.19f, 1.0f};
   RenderLockScope lock;
-  GpuDeclaration declaration = xk_VertexFormat_Entry(xk_VertexFormat_Register(kFormat))->declaration;
+  const GpuDeclaration declaration = xk_VertexFormat_Entry(xk_VertexFormat_Register(kFormat))->declaration;
   // The caches do not see these calls: they are forgotten before and after.
   xk_StateCache_Release();
   const GpuDeviceStats before = d->GetStats();
-  for (auto _ : state) {
-    d->SetRenderTarget(0, d->GetBackBuffer());
-    d->SetDepthStencilSurface(d->GetAutoDepthStencil());
-    d->SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
-    d->Clear(kGpuClearTarget | kGpuClearDepth, 0xFF202830, 1.0f, 0);
-    d->SetRenderState(GpuRenderState::ZEnable, 1);
-    d->SetRenderState(GpuRenderState::ZWriteEnable, 1);
-    d->SetRenderState(GpuRenderState::ZFunc, uint32_t(GpuCompare::LessEqual));
-    d->SetRenderState(GpuRenderState::CullMode, uint32_t(GpuCull::CounterClockwise));
-    d->SetVertexProgram(s->vertex);
-    d->SetPixelProgram(s->pixel);
-    d->SetTexture(0, s->texture);
-    d->SetVertexDeclaration(declaration);
-    d->SetStreamSource(0, s->mesh.vertices, 0, s->mesh.stride);
-    d->SetIndices(s->mesh.listIndices);
-    d->SetVertexConstants(kVsAmbient, ambient, 1);
-    d->SetVertexConstants(kVsLights, lightColour, 1);
-    for (const xkM34& t : s->transforms) {
-      xkM44 wvp;
-      xk_M34_MulM44ToM44(&wvp, t, s->viewProjection);
-      d->SetVertexConstants(kVsWorldViewProjection, &wvp.m[0][0], 4);
-      xkV3 local;
-      xk_M34_InverseRotateVector(&local, lightDirection, t);
-      const float direction[4] = {local.x, local.y, local.z, 1};
-      d->SetVertexConstants(kVsLights + 1, direction, 1);
-      d->DrawIndexedPrimitive(GpuPrimitive::TriangleList, 0, 0, s->mesh.listIndexCount / 3);
-    }
-    FinishFrame(d);
-  }
+  for (auto _ : state) DrawRawFrame(s, declaration);
   xk_StateCache_Release();
   CountUploads(state, d, before);
 }
 BENCHMARK(MinimalFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+// The draw layer's overhead: an engine frame and a raw frame drawn in turn, each timed by the
+// wall clock, so that a change in the machine's load falls on both alike. The ratio is the median
+// of each pair's; engine_ms and raw_ms are the medians of each kind's frames. The caches are
+// forgotten before each engine frame, as the raw frame's calls bypass them.
+void EngineOverRawLoop(benchmark::State& state) {
+  Scene* s = SetUp();
+  if (!s) {
+    state.SkipWithError("no headless OpenGL device");
+    return;
+  }
+  BenchMaterial material(s);
+  const FrameLights lights;
+  RenderLockScope lock;
+  const GpuDeclaration declaration = xk_VertexFormat_Entry(xk_VertexFormat_Register(kFormat))->declaration;
+  std::vector<double> engine, raw, ratios;
+  const auto seconds = [](auto&& draw) {
+    const auto start = std::chrono::steady_clock::now();
+    draw();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    xk_StateCache_Release();
+    engine.push_back(seconds([&] { DrawEngineFrame(s, material, lights, false); }));
+    xk_StateCache_Release();
+    raw.push_back(seconds([&] { DrawRawFrame(s, declaration); }));
+    ratios.push_back(engine.back() / raw.back());
+    state.SetIterationTime(engine.back() + raw.back());
+  }
+  xk_StateCache_Release();
+  state.counters["ratio"] = Median(ratios);
+  state.counters["engine_ms"] = Median(engine) * 1000.0;
+  state.counters["raw_ms"] = Median(raw) * 1000.0;
+}
+BENCHMARK(EngineOverRawLoop)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseManualTime();
 
 void StateCacheHits(benchmark::State& state) {
   int result = 0;

@@ -14,6 +14,8 @@
 #include "engine/render/state_cache.h"
 #include "engine/scene/world.h"
 
+#include <span>
+
 namespace XK {
 namespace {
 
@@ -46,6 +48,7 @@ enum : int { kHalf = -1, kWorkA = 0, kWorkB = 1 };
 constexpr BlurPass kPasses[4] = {
     {kHalf, kWorkB, true, 1, 0}, {kWorkB, kWorkA, false, 0, 1}, {kWorkA, kWorkB, true, 0, 1}, {kWorkB, kWorkA, false, 0, 1}};
 constexpr int kBlurred = kWorkA;
+constexpr int kMergedVerticalQuad = 4;
 
 GlowKeptTargets g_kept;
 
@@ -69,10 +72,17 @@ void xk_Glow_Render() {
     return;
   }
   xk_SetPSConstantsCached(0, &kPixelConstants[0][0], 9);
-  // Each pass draws straight into its destination's top level: no copy between passes.
-  for (const BlurPass& pass : kPasses)
+  // Each pass draws straight into its destination's top level: no copy between passes. The three
+  // vertical passes are one where their merged taps hold the same blur (glow_setup.h): every pass
+  // waits for the rasteriser to finish the one before, and on a software rasteriser that wait,
+  // not the few pixels, is a small pass's cost.
+  const bool merged = xk_Glow_HasMergedVerticalPass();
+  for (const BlurPass& pass : merged ? std::span(kPasses, 1) : std::span(kPasses))
     xk_RenderToTexturePass(screen.quarterLevel[pass.destination], Texture(screen, pass.source),
                            Texture(screen, pass.destination), pass.halfSize, pass.shaderChoice, pass.direction);
+  if (merged)
+    xk_RenderToTextureQuadPass(screen.quarterLevel[kWorkA], screen.quarter[kWorkB], screen.quarter[kWorkA],
+                               kMergedVerticalQuad, 0);
   xk_Glow_Composite(screen.quarter[kBlurred]);
   xk_SetRenderTargets(g_kept.colour, g_kept.depth);
   ReleaseKept();

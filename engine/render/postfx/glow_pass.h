@@ -1,10 +1,11 @@
 #pragma once
-// The glow post-process: the finished back buffer is copied into the full-size screen helper
-// texture, blurred by four passes, each drawn straight into its destination: the first into the
-// half-size helper texture, weighing every tap by the back buffer's alpha (the glow mask), the
-// others between the two quarter-size ones (render_targets.h); then the result is added back onto
-// the screen three times in the glow tint, in one draw that adds three times the tint where the
-// device makes the program for it. The back buffer's alpha is never written.
+// The glow post-process: the finished back buffer is copied into the half-size screen helper
+// texture, blurred by passes each drawn straight into its destination: the first (horizontal)
+// into a quarter-size helper texture, weighing every tap by the back buffer's alpha (the glow
+// mask), then the three vertical ones between the two quarter-size textures (render_targets.h),
+// made as one pass where the merged taps hold the blur (glow_setup.h); then the result is added
+// back onto the screen three times in the glow tint, in one draw that adds three times the tint
+// where the device makes the program for it. The back buffer's alpha is never written.
 //
 // Main thread, render lock held (the frame's overlay pass).
 

@@ -8,6 +8,7 @@
 #include "engine/images/image_map.h"
 #include "engine/images/tests/image_fixture.h"
 #include "engine/images/texture_file.h"
+#include "game/board/board_asset_names.h"
 #include "testsupport/temp_dir.h"
 #include "tools/texture_pack/texture_write.h"
 
@@ -42,6 +43,37 @@ TEST_F(Shipped, EveryDescriptionPacksAndLoads) {
     ++made;
   }
   EXPECT_GE(made, 5);
+}
+
+// The board draws only the middle part of a troop badge's picture: nothing may show outside it.
+TEST_F(Shipped, TroopBadgesLieWithinThePartTheBoardDraws) {
+  XK::Test::TempDir out;
+  std::string error;
+  ASSERT_EQ(PackDescription(std::string(XK_HUD_SOURCES) + "/troop_icons.txt", out.Path().string(), &error), 0) << error;
+  int badges = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out.Path() / "HUD")) {
+    if (entry.path().filename().string().rfind("troop_icon_", 0) != 0) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string bytes = out.Read(std::filesystem::relative(entry.path(), out.Path()).string());
+    xkImage* image = xk_Image_NewRecord("badge");
+    ASSERT_TRUE(xk_Texture_ReadFromMemory(image, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_EQ(xk_Image_Lock(image, -1), 0);
+    const float from = 0.5f - kTroopBadgeDrawnPart / 2.0f, to = 0.5f + kTroopBadgeDrawnPart / 2.0f;
+    int outside = 0, inside = 0;
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x) {
+        const uint8_t alpha = image->pixels[y * image->pitch + x * 4 + 3];
+        const float u = (float(x) + 0.5f) / float(image->width), v = (float(y) + 0.5f) / float(image->height);
+        const bool drawn = u > from && u < to && v > from && v < to;
+        (drawn ? inside : outside) += alpha ? 1 : 0;
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, image->width * image->height / 20);
+    xk_Image_Unlock(image, -1);
+    xk_Image_Release(image);
+    ++badges;
+  }
+  EXPECT_EQ(badges, 21);
 }
 
 TEST(TexturePack, BadDescriptionsNameTheirLine) {
