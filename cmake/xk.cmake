@@ -16,15 +16,20 @@ function(xk_target_defaults target)
 endfunction()
 
 # One static library of an area:
-# xk_library(name [DETERMINISTIC] [NO_UNITY] SOURCES ... [PUBLIC ...] [PRIVATE ...])
-# Its sources compile in batches like the tests'; NO_UNITY keeps a library whose sources define
-# file-local names that collide compiling file by file.
+# xk_library(name [DETERMINISTIC] [NO_UNITY] SOURCES ... [SEPARATE ...] [PUBLIC ...] [PRIVATE ...])
+# Its sources compile in batches like the tests'. SEPARATE names those of its sources that compile
+# on their own, outside the batches: they define file-local names another source defines too (a
+# batch that fails with "redefinition" or "conflicting declaration" names the source to add).
+# NO_UNITY compiles every source on its own.
 function(xk_library name)
-  cmake_parse_arguments(ARG "DETERMINISTIC;NO_UNITY" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "DETERMINISTIC;NO_UNITY" "" "SOURCES;SEPARATE;PUBLIC;PRIVATE" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   if(XK_UNITY_LIBS AND NOT ARG_NO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    if(ARG_SEPARATE)
+      set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
