@@ -486,6 +486,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
   case InputScriptCommand::ClickCountry:
   case InputScriptCommand::ClickRow:
     m_targetFound = false;
+    m_targetChosen = false;
     m_clickStart = m_host.milliseconds();
     break;
   case InputScriptCommand::Pad:
@@ -649,14 +650,20 @@ void CInputScript::ShootPhase(const std::string& focus, int turn)
     std::fprintf(stderr, "tolmaran: play: cannot write %s\n", file.c_str());
 }
 
+bool CInputScript::PlayTargetWantsZoomOut() const
+{
+  return m_playClick.kind == InputScriptCommand::ClickCountry && m_targetChosen && m_host.countryOnScreen &&
+         !m_host.countryOnScreen(m_targetContinent, m_targetCountry) && m_host.zoomedIn && m_host.zoomedIn();
+}
+
 bool CInputScript::FindTarget(const InputScriptCommand& command, int* x, int* y)
 {
   if (command.kind != InputScriptCommand::ClickCountry)
     return m_host.rowPoint && m_host.rowPoint(command.text, command.a, x, y);
   m_targetContinent = command.a;
   m_targetCountry = command.b;
-  const bool chosen = command.text.empty() || (m_host.chooseCountry && m_host.chooseCountry(command.text, &m_targetContinent, &m_targetCountry));
-  return chosen && m_host.countryPoint && m_host.countryPoint(m_targetContinent, m_targetCountry, x, y);
+  m_targetChosen = command.text.empty() || (m_host.chooseCountry && m_host.chooseCountry(command.text, &m_targetContinent, &m_targetCountry));
+  return m_targetChosen && m_host.countryPoint && m_host.countryPoint(m_targetContinent, m_targetCountry, x, y);
 }
 
 bool CInputScript::StepPlayGame(const InputScriptCommand& command)
@@ -687,12 +694,16 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
       m_playRest = kPlayRestFrames;
     } else if (m_host.milliseconds() - m_clickStart > kPlayTargetWaitMs) {
       // The target did not show (the camera is away, the dialog closed): choose again. An attack
-      // or a move whose source cannot be shown counts as tried, so the turn goes on.
-      // A player steps the camera out to find it: the next choice sees more of the board.
-      std::fprintf(stderr, "tolmaran: play: %s not shown, zooming out and choosing again\n", m_playClick.text.c_str());
+      // or a move whose source cannot be shown counts as tried, so the turn goes on. Where the
+      // country lies outside a drawn-in view, a player steps the camera out to find it; the
+      // minus key toggles the zoom, so it is pressed only while the camera is drawn in.
+      const bool zoomOut = PlayTargetWantsZoomOut();
+      std::fprintf(stderr, "tolmaran: play: %s not shown, %schoosing again\n", m_playClick.text.c_str(), zoomOut ? "zooming out and " : "");
       m_playClicking = false;
-      m_devices->PushKey({XK::DeviceKeyKind::Press, uint8_t(kKeyZoomOut), 0});
-      m_pendingRelease = kKeyZoomOut;
+      if (zoomOut) {
+        m_devices->PushKey({XK::DeviceKeyKind::Press, uint8_t(kKeyZoomOut), 0});
+        m_pendingRelease = kKeyZoomOut;
+      }
       if (m_playClick.text == "attacker")
         ++m_playAttacks;
       if (m_playClick.text == "move_from")
@@ -754,6 +765,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   m_playClick.line = command.line;
   m_playClicking = true;
   m_targetFound = false;
+  m_targetChosen = false;
   m_clickStart = m_host.milliseconds();
   return false;
 }

@@ -227,6 +227,10 @@ public:
     std::function<float()> cameraHeight;
     std::function<int()> cameraState;
     std::function<bool()> actionSource;
+    // play_game: whether the board's view holds the country (continent, country), and whether
+    // the camera is drawn in (the minus key would step it out).
+    std::function<bool(int continent, int country)> countryOnScreen;
+    std::function<bool()> zoomedIn;
   };
 
   CInputScript(std::vector<InputScriptCommand> commands, CScriptedDevices* devices, Host host);
@@ -258,6 +262,9 @@ private:
   void CountEndedTurns();
   // play_shots: the frame just drawn, once for each new pair of focus and turn state.
   void ShootPhase(const std::string& focus, int turn);
+  // play_game: whether the click it gave up on aims at a country the board's view does not hold
+  // while the camera is drawn in, so that stepping the camera out may show it.
+  bool PlayTargetWantsZoomOut() const;
 
   std::vector<InputScriptCommand> m_commands;
   CScriptedDevices* m_devices;
@@ -277,6 +284,7 @@ private:
   int m_targetY = 0;
   int m_targetContinent = 0;   // the country it aims at
   int m_targetCountry = 0;
+  bool m_targetChosen = false; // a country was chosen for the role (it may not be shown)
   // play_game: the click under way (its target), the frames to let the game answer
   // the last one, and the attacks and moves of the human's turn so far.
   bool m_playClicking = false;
