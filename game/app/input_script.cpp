@@ -23,10 +23,13 @@ constexpr int kDefaultStateWaitMs = 120000;
 constexpr uint32_t kTargetWaitMs = 60000;
 // play_game: the whole game's default limit, how long one of its clicks waits for its target
 // before the next step is chosen again, the frames the game gets to answer a click, and the
-// attacks and moves a turn makes at most.
+// attacks and moves a turn makes at most: the attacks (and the tries of them) while a country
+// outnumbers an enemy neighbour, and while none does (a stack of three attacks a stronger one,
+// so a stand-off ends).
 constexpr int kDefaultPlayMs = 1800000;
 constexpr uint32_t kPlayTargetWaitMs = 5000;
 constexpr int kPlayRestFrames = 3;
+constexpr int kPlayAttacksWithOddsPerTurn = 40;
 constexpr int kPlayAttacksPerTurn = 8;
 constexpr int kPlayMovesPerTurn = 1;
 // The key that steps the board's camera out (the minus key).
@@ -728,6 +731,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   const auto has = [&](const char* role) { return m_host.chooseCountry && m_host.chooseCountry(role, &continent, &country); };
   seen.actionSource = m_host.actionSource && m_host.actionSource();
   seen.attacker = has("attacker");
+  seen.attackerOutnumbers = has("strong_attacker");
   seen.mover = has("move_from");
   seen.attacks = m_playAttacks;
   seen.moves = m_playMoves;
@@ -817,12 +821,16 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
   case TURNSTATE_CHOOSE_REWARD:
   case TURNSTATE_FLOOD_CONTINENT:  // both dams held: the next step floods the plains
     return next;
-  case TURNSTATE_ATTACK:
-    if (seen.actionSource && seen.attacks < kPlayAttacksPerTurn)
+  case TURNSTATE_ATTACK: {
+    // A player with the odds goes on attacking: a turn's conquests outpace what the enemy
+    // takes back.
+    const int attacks = seen.attackerOutnumbers ? kPlayAttacksWithOddsPerTurn : kPlayAttacksPerTurn;
+    if (seen.actionSource && seen.attacks < attacks)
       return country("target");
-    if (seen.attacker && seen.attacks < kPlayAttacksPerTurn)
+    if (seen.attacker && seen.attacks < attacks)
       return country("attacker");
     return next;
+  }
   case TURNSTATE_REWARD_STARTING_MOVE:
   case TURNSTATE_MOVE:
   case TURNSTATE_REWARD_ADDITIONAL_MOVE:

@@ -113,7 +113,7 @@ struct InputScriptPlay {
 // What play_game sees of the game: `turnState` is the local human's turn state (-1 when no local
 // human plays now), `focus` the menu screen that has the focus, `actionSource` whether the board
 // holds the human's attack or move source, `attacker` whether it has a country to attack with,
-// `mover` one to move from; `attacks` and `moves` count what this turn has done already,
+// `attackerOutnumbers` one that outnumbers an enemy neighbour, `mover` one to move from; `attacks` and `moves` count what this turn has done already,
 // `troopsToPlace` the reinforcements it still has to place, and `frontSelected`/`emptySelected`/
 // `enemySelected`/`airfieldSiteSelected` whether the board's selected country is the one the
 // "front"/"empty"/"enemy"/"airfield_site" role picks (the set-up's placements, the airfield, the
@@ -124,6 +124,7 @@ struct InputScriptTurn {
   bool actionSource = false;
   bool attacker = false;
   bool mover = false;
+  bool attackerOutnumbers = false;
   int attacks = 0;
   int moves = 0;
   int troopsToPlace = 0;
