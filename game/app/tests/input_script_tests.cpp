@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +260,19 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
     EXPECT_EQ(play.kind, c.kind);
     EXPECT_EQ(play.target, c.target);
     EXPECT_EQ(play.row, c.row);
+  }
+  // With a country that outnumbers an enemy neighbour the attacks go on past the stand-off's
+  // allowance, up to a bound that still ends the turn.
+  for (const auto& [attacks, odds, kind] : {std::tuple{8, true, InputScriptPlay::Country}, std::tuple{39, true, InputScriptPlay::Country},
+                                            std::tuple{40, true, InputScriptPlay::Row}, std::tuple{8, false, InputScriptPlay::Row}}) {
+    SCOPED_TRACE(std::to_string(attacks) + (odds ? " with the odds" : " without"));
+    InputScriptTurn attack;
+    attack.turnState = TURNSTATE_ATTACK;
+    attack.focus = "hud";
+    attack.attacker = true;
+    attack.attackerOutnumbers = odds;
+    attack.attacks = attacks;
+    EXPECT_EQ(xk_InputScript_NextPlay(attack).kind, kind);
   }
   // The set-up's placements confirm the country once the board has it selected.
   InputScriptTurn capital;
