@@ -46,9 +46,10 @@
 //                       board and the HUD, until the application state is N (at most MS engine
 //                       ms, default 1800000; running out fails the script): each step clicks
 //                       what the turn and the open dialog ask for (xk_InputScript_NextPlay);
-//                       a country it cannot see makes it step the camera out (the minus key),
-//                       and a turn that stays put after its next step has its attacks and
-//                       moves tried again
+//                       a country it needs outside a drawn-in view makes it step the camera
+//                       out (the minus key, which toggles the zoom: never while the camera
+//                       is out, nor for a country in view or a menu row), and a turn that
+//                       stays put after its next step has its attacks and moves tried again
 //   play_turns N [MS]   the same until N turns of local humans have ended (the current player
 //                       was a local human and another player's turn began); same limit
 //   play_to_turn_state N [MS]
