@@ -32,8 +32,9 @@ constexpr int kPlayRestFrames = 3;
 constexpr int kPlayAttacksWithOddsPerTurn = 40;
 constexpr int kPlayAttacksPerTurn = 8;
 constexpr int kPlayMovesPerTurn = 1;
-// The key that steps the board's camera out (the minus key).
-constexpr int kKeyZoomOut = 12;
+// A notch of the mouse wheel towards the player: the board's camera steps out (the minus key
+// toggles the zoom instead, and would draw a camera that is out in).
+constexpr int kWheelNotchOut = -120;
 
 bool BoardTurnIsMove(int turn)
 {
@@ -698,14 +699,16 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     } else if (m_host.milliseconds() - m_clickStart > kPlayTargetWaitMs) {
       // The target did not show (the camera is away, the dialog closed): choose again. An attack
       // or a move whose source cannot be shown counts as tried, so the turn goes on. Where the
-      // country lies outside a drawn-in view, a player steps the camera out to find it; the
-      // minus key toggles the zoom, so it is pressed only while the camera is drawn in.
+      // country lies outside a drawn-in view (a battle's framing, a map feature's zoom), a
+      // player turns the wheel to step the camera out and find it.
       const bool zoomOut = PlayTargetWantsZoomOut();
       std::fprintf(stderr, "tolmaran: play: %s not shown, %schoosing again\n", m_playClick.text.c_str(), zoomOut ? "zooming out and " : "");
       m_playClicking = false;
       if (zoomOut) {
-        m_devices->PushKey({XK::DeviceKeyKind::Press, uint8_t(kKeyZoomOut), 0});
-        m_pendingRelease = kKeyZoomOut;
+        XK::DeviceMouseEvent wheel;
+        wheel.kind = XK::DeviceMouseKind::Wheel;
+        wheel.wheel = kWheelNotchOut;
+        m_devices->PushMouse(wheel);
       }
       if (m_playClick.text == "attacker")
         ++m_playAttacks;

@@ -47,7 +47,7 @@
 //                       ms, default 1800000; running out fails the script): each step clicks
 //                       what the turn and the open dialog ask for (xk_InputScript_NextPlay);
 //                       a country it needs outside a drawn-in view makes it step the camera
-//                       out (the minus key, which toggles the zoom: never while the camera
+//                       out (a notch of the wheel towards the player: never while the camera
 //                       is out, nor for a country in view or a menu row), and a turn that
 //                       stays put after its next step has its attacks and moves tried again
 //   play_turns N [MS]   the same until N turns of local humans have ended (the current player
@@ -230,7 +230,7 @@ public:
     std::function<int()> cameraState;
     std::function<bool()> actionSource;
     // play_game: whether the board's view holds the country (continent, country), and whether
-    // the camera is drawn in (the minus key would step it out).
+    // the camera is drawn in (below the height it stands at zoomed out).
     std::function<bool(int continent, int country)> countryOnScreen;
     std::function<bool()> zoomedIn;
   };

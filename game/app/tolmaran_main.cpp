@@ -422,7 +422,7 @@ int main(int argc, char** argv)
       host.zoomedIn = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
-        return board && board->IsZoomedIn();
+        return board && !board->IsZoomedOut();
       };
       script = std::make_unique<CInputScript>(std::move(commands), devices.get(), std::move(host));
       platform.SetAfterRender([&] {

@@ -369,9 +369,9 @@ TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
   EXPECT_NE(neverThere.Failure().find("turn state 10 not reached"), std::string::npos) << neverThere.Failure();
 }
 
-// A country the play wants outside the board's view makes it step the camera out (the minus
-// key, which toggles the zoom: only while the camera is drawn in) before it chooses again; a
-// country in view but not clickable, or a dialog's row that does not show, never does. Once it
+// A country the play wants outside a drawn-in view makes it step the camera out (a notch of the
+// wheel towards the player) before it chooses again; with the camera out, for a country in view
+// but not clickable, or for a dialog's row that does not show, it never does. Once it
 // has given up on its attacks and clicked the next step, a turn that stays in the attack (the
 // tutorial waits for one) has them tried again.
 TEST(InputScript, PlayGameStepsOutOnlyForACountryOutOfViewAndRetriesWhereTheNextStepIsHeld)
@@ -428,11 +428,11 @@ TEST(InputScript, PlayGameStepsOutOnlyForACountryOutOfViewAndRetriesWhereTheNext
     const auto step = [&] {
       now += 100;
       ASSERT_TRUE(script.Step()) << script.Failure();
-      XK::DeviceKeyEvent keys[8];
+      XK::DeviceMouseEvent events[8];
       int count = 0;
-      devices.ReadKeyboard(keys, 8, &count);
+      devices.ReadMouse(events, 8, &count);
       for (int i = 0; i < count; ++i)
-        zoomOuts += keys[i].kind == XK::DeviceKeyKind::Press && keys[i].key == 12;
+        zoomOuts += events[i].kind == XK::DeviceMouseKind::Wheel && events[i].wheel < 0;
     };
     if (focus != "hud") {
       for (int frame = 0; frame < 200; ++frame)
