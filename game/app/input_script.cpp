@@ -23,14 +23,18 @@ constexpr int kDefaultStateWaitMs = 120000;
 constexpr uint32_t kTargetWaitMs = 60000;
 // play_game: the whole game's default limit, how long one of its clicks waits for its target
 // before the next step is chosen again, the frames the game gets to answer a click, and the
-// attacks and moves a turn makes at most.
+// attacks and moves a turn makes at most: the attacks (and the tries of them) while a country
+// outnumbers an enemy neighbour, and while none does (a stack of three attacks a stronger one,
+// so a stand-off ends).
 constexpr int kDefaultPlayMs = 1800000;
 constexpr uint32_t kPlayTargetWaitMs = 5000;
 constexpr int kPlayRestFrames = 3;
+constexpr int kPlayAttacksWithOddsPerTurn = 40;
 constexpr int kPlayAttacksPerTurn = 8;
 constexpr int kPlayMovesPerTurn = 1;
-// The key that steps the board's camera out (the minus key).
-constexpr int kKeyZoomOut = 12;
+// A notch of the mouse wheel towards the player: the board's camera steps out (the minus key
+// toggles the zoom instead, and would draw a camera that is out in).
+constexpr int kWheelNotchOut = -120;
 
 bool BoardTurnIsMove(int turn)
 {
@@ -486,6 +490,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
   case InputScriptCommand::ClickCountry:
   case InputScriptCommand::ClickRow:
     m_targetFound = false;
+    m_targetChosen = false;
     m_clickStart = m_host.milliseconds();
     break;
   case InputScriptCommand::Pad:
@@ -649,14 +654,20 @@ void CInputScript::ShootPhase(const std::string& focus, int turn)
     std::fprintf(stderr, "tolmaran: play: cannot write %s\n", file.c_str());
 }
 
+bool CInputScript::PlayTargetWantsZoomOut() const
+{
+  return m_playClick.kind == InputScriptCommand::ClickCountry && m_targetChosen && m_host.countryOnScreen &&
+         !m_host.countryOnScreen(m_targetContinent, m_targetCountry) && m_host.zoomedIn && m_host.zoomedIn();
+}
+
 bool CInputScript::FindTarget(const InputScriptCommand& command, int* x, int* y)
 {
   if (command.kind != InputScriptCommand::ClickCountry)
     return m_host.rowPoint && m_host.rowPoint(command.text, command.a, x, y);
   m_targetContinent = command.a;
   m_targetCountry = command.b;
-  const bool chosen = command.text.empty() || (m_host.chooseCountry && m_host.chooseCountry(command.text, &m_targetContinent, &m_targetCountry));
-  return chosen && m_host.countryPoint && m_host.countryPoint(m_targetContinent, m_targetCountry, x, y);
+  m_targetChosen = command.text.empty() || (m_host.chooseCountry && m_host.chooseCountry(command.text, &m_targetContinent, &m_targetCountry));
+  return m_targetChosen && m_host.countryPoint && m_host.countryPoint(m_targetContinent, m_targetCountry, x, y);
 }
 
 bool CInputScript::StepPlayGame(const InputScriptCommand& command)
@@ -687,12 +698,18 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
       m_playRest = kPlayRestFrames;
     } else if (m_host.milliseconds() - m_clickStart > kPlayTargetWaitMs) {
       // The target did not show (the camera is away, the dialog closed): choose again. An attack
-      // or a move whose source cannot be shown counts as tried, so the turn goes on.
-      // A player steps the camera out to find it: the next choice sees more of the board.
-      std::fprintf(stderr, "tolmaran: play: %s not shown, zooming out and choosing again\n", m_playClick.text.c_str());
+      // or a move whose source cannot be shown counts as tried, so the turn goes on. Where the
+      // country lies outside a drawn-in view (a battle's framing, a map feature's zoom), a
+      // player turns the wheel to step the camera out and find it.
+      const bool zoomOut = PlayTargetWantsZoomOut();
+      std::fprintf(stderr, "tolmaran: play: %s not shown, %schoosing again\n", m_playClick.text.c_str(), zoomOut ? "zooming out and " : "");
       m_playClicking = false;
-      m_devices->PushKey({XK::DeviceKeyKind::Press, uint8_t(kKeyZoomOut), 0});
-      m_pendingRelease = kKeyZoomOut;
+      if (zoomOut) {
+        XK::DeviceMouseEvent wheel;
+        wheel.kind = XK::DeviceMouseKind::Wheel;
+        wheel.wheel = kWheelNotchOut;
+        m_devices->PushMouse(wheel);
+      }
       if (m_playClick.text == "attacker")
         ++m_playAttacks;
       if (m_playClick.text == "move_from")
@@ -717,6 +734,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   const auto has = [&](const char* role) { return m_host.chooseCountry && m_host.chooseCountry(role, &continent, &country); };
   seen.actionSource = m_host.actionSource && m_host.actionSource();
   seen.attacker = has("attacker");
+  seen.attackerOutnumbers = has("strong_attacker");
   seen.mover = has("move_from");
   seen.attacks = m_playAttacks;
   seen.moves = m_playMoves;
@@ -754,6 +772,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   m_playClick.line = command.line;
   m_playClicking = true;
   m_targetFound = false;
+  m_targetChosen = false;
   m_clickStart = m_host.milliseconds();
   return false;
 }
@@ -805,12 +824,16 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
   case TURNSTATE_CHOOSE_REWARD:
   case TURNSTATE_FLOOD_CONTINENT:  // both dams held: the next step floods the plains
     return next;
-  case TURNSTATE_ATTACK:
-    if (seen.actionSource && seen.attacks < kPlayAttacksPerTurn)
+  case TURNSTATE_ATTACK: {
+    // A player with the odds goes on attacking: a turn's conquests outpace what the enemy
+    // takes back.
+    const int attacks = seen.attackerOutnumbers ? kPlayAttacksWithOddsPerTurn : kPlayAttacksPerTurn;
+    if (seen.actionSource && seen.attacks < attacks)
       return country("target");
-    if (seen.attacker && seen.attacks < kPlayAttacksPerTurn)
+    if (seen.attacker && seen.attacks < attacks)
       return country("attacker");
     return next;
+  }
   case TURNSTATE_REWARD_STARTING_MOVE:
   case TURNSTATE_MOVE:
   case TURNSTATE_REWARD_ADDITIONAL_MOVE:

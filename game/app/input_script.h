@@ -46,9 +46,10 @@
 //                       board and the HUD, until the application state is N (at most MS engine
 //                       ms, default 1800000; running out fails the script): each step clicks
 //                       what the turn and the open dialog ask for (xk_InputScript_NextPlay);
-//                       a country it cannot see makes it step the camera out (the minus key),
-//                       and a turn that stays put after its next step has its attacks and
-//                       moves tried again
+//                       a country it needs outside a drawn-in view makes it step the camera
+//                       out (a notch of the wheel towards the player: never while the camera
+//                       is out, nor for a country in view or a menu row), and a turn that
+//                       stays put after its next step has its attacks and moves tried again
 //   play_turns N [MS]   the same until N turns of local humans have ended (the current player
 //                       was a local human and another player's turn began); same limit
 //   play_to_turn_state N [MS]
@@ -113,7 +114,7 @@ struct InputScriptPlay {
 // What play_game sees of the game: `turnState` is the local human's turn state (-1 when no local
 // human plays now), `focus` the menu screen that has the focus, `actionSource` whether the board
 // holds the human's attack or move source, `attacker` whether it has a country to attack with,
-// `mover` one to move from; `attacks` and `moves` count what this turn has done already,
+// `attackerOutnumbers` one that outnumbers an enemy neighbour, `mover` one to move from; `attacks` and `moves` count what this turn has done already,
 // `troopsToPlace` the reinforcements it still has to place, and `frontSelected`/`emptySelected`/
 // `enemySelected`/`airfieldSiteSelected` whether the board's selected country is the one the
 // "front"/"empty"/"enemy"/"airfield_site" role picks (the set-up's placements, the airfield, the
@@ -124,6 +125,7 @@ struct InputScriptTurn {
   bool actionSource = false;
   bool attacker = false;
   bool mover = false;
+  bool attackerOutnumbers = false;
   int attacks = 0;
   int moves = 0;
   int troopsToPlace = 0;
@@ -227,6 +229,10 @@ public:
     std::function<float()> cameraHeight;
     std::function<int()> cameraState;
     std::function<bool()> actionSource;
+    // play_game: whether the board's view holds the country (continent, country), and whether
+    // the camera is drawn in (below the height it stands at zoomed out).
+    std::function<bool(int continent, int country)> countryOnScreen;
+    std::function<bool()> zoomedIn;
   };
 
   CInputScript(std::vector<InputScriptCommand> commands, CScriptedDevices* devices, Host host);
@@ -258,6 +264,9 @@ private:
   void CountEndedTurns();
   // play_shots: the frame just drawn, once for each new pair of focus and turn state.
   void ShootPhase(const std::string& focus, int turn);
+  // play_game: whether the click it gave up on aims at a country the board's view does not hold
+  // while the camera is drawn in, so that stepping the camera out may show it.
+  bool PlayTargetWantsZoomOut() const;
 
   std::vector<InputScriptCommand> m_commands;
   CScriptedDevices* m_devices;
@@ -277,6 +286,7 @@ private:
   int m_targetY = 0;
   int m_targetContinent = 0;   // the country it aims at
   int m_targetCountry = 0;
+  bool m_targetChosen = false; // a country was chosen for the role (it may not be shown)
   // play_game: the click under way (its target), the frames to let the game answer
   // the last one, and the attacks and moves of the human's turn so far.
   bool m_playClicking = false;

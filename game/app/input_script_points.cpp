@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -35,6 +37,9 @@ constexpr int kRingSamples = 12;
 // country on the aimed objective's path and, above that, for a source the camera shows.
 constexpr int kTroopsCeiling = 1000000;
 constexpr int kAimBonus = 100000;
+// A target that leaves the winning troops facing the enemy: above any difference of troops, below
+// the aim.
+constexpr int kFrontBonus = 70000;
 constexpr int kShownBonus = 1000000;
 // An attacker that outnumbers an enemy neighbour comes before every other; without one, only a
 // country of this many troops attacks (two dice), so a stand-off of stacks still ends.
@@ -87,6 +92,31 @@ const CCountry* BestCountry(const CBoard& board, const std::function<int(const C
   return best;
 }
 
+// How many steps through the player's own countries (open links) each of them lies from one
+// that faces an enemy: 0 on the front; a country cut off from every front is left out.
+std::map<const CCountry*, int> StepsToTheFront(const CBoard& board, int player)
+{
+  const auto enemy = [player](const CCountry& c) { return c.GetOwner() >= 0 && c.GetOwner() != player; };
+  std::map<const CCountry*, int> steps;
+  std::deque<const CCountry*> queue;
+  for (const CContinent& continent : board.GetContinents())
+    for (const CCountry& country : continent.GetCountries())
+      if (country.GetOwner() == player && HasNeighbour(board, country, enemy)) {
+        steps[&country] = 0;
+        queue.push_back(&country);
+      }
+  while (!queue.empty()) {
+    const CCountry* from = queue.front();
+    queue.pop_front();
+    for (const CCountryRef& link : from->GetLinks()) {
+      const CCountry* next = board.FindCountry(link);
+      if (next && from->IsLinkOpen(link) && next->GetOwner() == player && steps.emplace(next, steps[from] + 1).second)
+        queue.push_back(next);
+    }
+  }
+  return steps;
+}
+
 } // namespace
 
 const CCountry* xk_InputScript_ActionSource(const CGame& game)
@@ -137,6 +167,15 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     return &from != &to && board.IsMovePossible(from.GetRef(), to.GetRef(), me);
   };
   const auto aimBonus = [](bool aims) { return aims ? kAimBonus : 0; };
+  // The steps from an own country to the front (-1: cut off from it), for the moves only.
+  std::map<const CCountry*, int> steps;
+  if (role == "move_to" || role == "move_from")
+    steps = StepsToTheFront(board, me);
+  const auto frontSteps = [&steps](const CCountry& c) {
+    const auto found = steps.find(&c);
+    return found == steps.end() ? -1 : found->second;
+  };
+  const auto nearerTheFront = [&](const CCountry& c, const CCountry& than) { return frontSteps(c) >= 0 && frontSteps(c) < frontSteps(than); };
   // The selected country's neighbour of the wanted side, the fewest troops first.
   const auto weakestNeighbour = [&](const std::function<bool(const CCountry&)>& side, const std::function<bool(const CCountry&)>& aims) {
     return [&, side, aims](const CCountry& c) {
@@ -155,13 +194,28 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     chosen = BestCountry(board, [&](const CCountry& c) {
       return mine(c) && HasNeighbour(board, c, enemy) ? c.GetTroops() + aimBonus(bordersAimed(c)) : -1;
     });
-  else if (role == "target")
-    chosen = BestCountry(board, weakestNeighbour(enemy, [&](const CCountry& c) { return isAimed(c) && c.GetTroops() < selected->GetTroops(); }));
+  else if (role == "target") {
+    // The weakest enemy neighbour; among those the source outnumbers, one that borders other
+    // enemy countries first: the troops that move in after a win face the enemy again, so a
+    // stack that advances does not end its run where it can attack no more.
+    const auto keepsTheFront = [&](const CCountry& c) { return selected && selected->GetTroops() > 2 * c.GetTroops() && HasNeighbour(board, c, enemy); };
+    const auto weakest = weakestNeighbour(enemy, [&](const CCountry& c) { return isAimed(c) && c.GetTroops() < selected->GetTroops(); });
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      const int score = weakest(c);
+      return score < 0 ? -1 : score + (keepsTheFront(c) ? kFrontBonus : 0);
+    });
+  }
   else if (role == "move_to")
     // The strongest front the source reaches, the aimed front first: the troops join the stack
-    // that attacks next.
+    // that attacks next. A move that reaches no front (a Classic move goes to a neighbour) goes
+    // to the country nearest the front, nearer than the source: troops deep behind it come up a
+    // step a turn instead of waiting there.
     chosen = BestCountry(board, [&](const CCountry& c) {
-      return selected && facesEnemy(c) && movable(*selected, c) ? c.GetTroops() + aimBonus(bordersAimed(c)) : -1;
+      if (!selected || !mine(c) || !movable(*selected, c))
+        return -1;
+      if (facesEnemy(c))
+        return kTroopsCeiling + c.GetTroops() + aimBonus(bordersAimed(c));
+      return nearerTheFront(c, *selected) ? kTroopsCeiling - frontSteps(c) : -1;
     });
   else if (role == "attacker")
     chosen = BestCountry(board, [&](const CCountry& c) {
@@ -169,6 +223,8 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
         return -1;
       return c.GetTroops() + shownBonus(c) + aimBonus(outnumbersAimed(c)) + (outnumbers(c) ? kOddsBonus : 0);
     });
+  else if (role == "strong_attacker")
+    chosen = BestCountry(board, [&](const CCountry& c) { return mine(c) && c.GetTroops() > 1 && outnumbers(c) ? c.GetTroops() : -1; });
   else if (role == "move_from") {
     chosen = BestCountry(board, [&](const CCountry& c) {
       // A country behind the front brings its troops up to a country that faces an enemy, the
@@ -176,7 +232,10 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
       if (!mine(c) || c.GetTroops() <= 1 || HasNeighbour(board, c, enemy))
         return -1;
       const CCountry* front = BestCountry(board, [&](const CCountry& f) { return facesEnemy(f) && movable(c, f) ? aimBonus(bordersAimed(f)) : -1; });
-      return front ? c.GetTroops() + shownBonus(c) + aimBonus(bordersAimed(*front)) : -1;
+      if (front)
+        return c.GetTroops() + shownBonus(c) + aimBonus(bordersAimed(*front));
+      const bool forward = BestCountry(board, [&](const CCountry& f) { return mine(f) && movable(c, f) && nearerTheFront(f, c) ? 0 : -1; });
+      return forward ? c.GetTroops() + shownBonus(c) : -1;
     });
     // With nothing behind the front, a front country that outnumbers none of its enemies sends
     // its troops to another front, where they may attack next turn.

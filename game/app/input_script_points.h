@@ -44,8 +44,10 @@ class CGame;
 // click_country (see input_script.h): "own", "front", "target", "move_to", "empty", and for the
 // play_game command "attacker" (an own country with troops to attack with and an enemy
 // neighbour it outnumbers, the most troops first; without one, a country of three troops or more
-// that has an enemy neighbour), "move_from" (an own country with troops to
-// spare behind the front: no enemy neighbour, and a move reaches a country that has one),
+// that has an enemy neighbour), "strong_attacker" (an own country that outnumbers an enemy
+// neighbour, the most troops first), "move_from" (an own country with troops to spare behind
+// the front: no enemy neighbour, and a move reaches a country that has one or, failing that, one
+// nearer the front),
 // "airfield_site" (an own country without an airfield, the most troops first) and "enemy" (an
 // enemy country whose owner holds more than one, the most troops first);
 // `selected` is the board's selected country (null for none); "target" and "move_to" look
@@ -54,9 +56,12 @@ class CGame;
 // countries that serve the objective the play aims at (input_script_objectives.h): a "front"
 // or an "attacker" next to one of its countries (the attacker with more troops than it), a
 // "target" that is one (with fewer troops than the source), a "move_to" next to one and a
-// "move_from" that reaches such a "move_to". A "move_to" always faces an enemy, the strongest
-// such country the move reaches first, so a move brings troops up to the front and never takes
-// them from it. False when no country fits.
+// "move_from" that reaches such a "move_to". After the aim, a "target" the source outnumbers
+// more than twice over that borders other enemy countries comes before a weaker one that does
+// not, so the troops that advance after a win can attack again. A "move_to" faces an enemy, the
+// strongest such country the move reaches first, or, where the move reaches none, lies nearer
+// the front than the source (the nearest first), so a move brings troops up towards the front
+// and never takes them from it. False when no country fits.
 bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, const std::string& role, int* continent,
                                   int* country, const std::function<bool(const CCountry&)>& shown = {});
 

@@ -101,6 +101,43 @@ TEST_F(ChooseCountry, AnAttackerOutnumbersAnEnemyNeighbour)
   }
 }
 
+// S (0 0) faces A (0 1), which borders the enemy's F beyond it, and B (0 2), a dead end: a
+// source that outnumbers A more than twice over takes A, where its troops can attack again; a
+// weaker one the weakest, B.
+TEST_F(ChooseCountry, AStrongSourceAdvancesWhereItCanAttackAgain)
+{
+  m_f.Player(0).SetTurnState(TURNSTATE_ATTACK);
+  ASSERT_TRUE(m_f.Player(0).SelectOwnCountry(0, 0));
+  m_f.Own({0, 1}, 1, 2);
+  m_f.Own({0, 2}, 1, 1);
+  m_f.Own({0, 0}, 0, 5);
+  EXPECT_EQ(Choose("target", {}), (CCountryRef{0, 1}));
+  m_f.Own({0, 0}, 0, 4);
+  EXPECT_EQ(Choose("target", {}), (CCountryRef{0, 2}));
+}
+
+// A line of countries, 0 0 to 0 4: player 0 holds the first four, the stack of nine at the far
+// end, and the enemy the last. A Classic move reaches a neighbour only: the stack comes up one
+// step a turn; elsewhere a move reaches the front at once.
+TEST(ChooseCountryMove, TroopsDeepBehindTheFrontComeForward)
+{
+  for (const int type : {GAMETYPE_CLASSIC, GAMETYPE_WORLD_CONQUEST}) {
+    SCOPED_TRACE(type);
+    TestGame::CFixture f(2, {{{{{0, 1}}}, {{{0, 0}, {0, 2}}}, {{{0, 1}, {0, 3}}}, {{{0, 2}, {0, 4}}}, {{{0, 3}}}}}, type);
+    const int troops[] = {9, 1, 1, 2, 1};
+    for (int country = 0; country < 5; ++country)
+      f.Own({0, country}, country < 4 ? 0 : 1, troops[country]);
+    f.Game().SetCurrentPlayer(&f.Player(0));
+    f.Player(0).SetTurnState(TURNSTATE_MOVE);
+    int continent = -1, country = -1;
+    ASSERT_TRUE(xk_InputScript_ChooseCountry(f.Game(), nullptr, "move_from", &continent, &country));
+    EXPECT_EQ((CCountryRef{continent, country}), (CCountryRef{0, 0}));
+    f.Player(0).BeginMove()->SetFromCountry({0, 0});
+    ASSERT_TRUE(xk_InputScript_ChooseCountry(f.Game(), nullptr, "move_to", &continent, &country));
+    EXPECT_EQ((CCountryRef{continent, country}), (CCountryRef{0, type == GAMETYPE_CLASSIC ? 1 : 3}));
+  }
+}
+
 TEST_F(ChooseCountry, AnAttackerTheCameraShowsComesBeforeAStrongerOneItHasLeft)
 {
   m_f.Own({0, 5}, 0, 4);

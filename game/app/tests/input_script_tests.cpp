@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +261,19 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
     EXPECT_EQ(play.target, c.target);
     EXPECT_EQ(play.row, c.row);
   }
+  // With a country that outnumbers an enemy neighbour the attacks go on past the stand-off's
+  // allowance, up to a bound that still ends the turn.
+  for (const auto& [attacks, odds, kind] : {std::tuple{8, true, InputScriptPlay::Country}, std::tuple{39, true, InputScriptPlay::Country},
+                                            std::tuple{40, true, InputScriptPlay::Row}, std::tuple{8, false, InputScriptPlay::Row}}) {
+    SCOPED_TRACE(std::to_string(attacks) + (odds ? " with the odds" : " without"));
+    InputScriptTurn attack;
+    attack.turnState = TURNSTATE_ATTACK;
+    attack.focus = "hud";
+    attack.attacker = true;
+    attack.attackerOutnumbers = odds;
+    attack.attacks = attacks;
+    EXPECT_EQ(xk_InputScript_NextPlay(attack).kind, kind);
+  }
   // The set-up's placements confirm the country once the board has it selected.
   InputScriptTurn capital;
   capital.turnState = TURNSTATE_PLACE_CAPITAL;
@@ -354,61 +369,88 @@ TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
   EXPECT_NE(neverThere.Failure().find("turn state 10 not reached"), std::string::npos) << neverThere.Failure();
 }
 
-// A country the play wants that the board does not show makes it step the camera out (the minus
-// key) before it chooses again; once it has given up on its attacks and clicked the next step,
-// a turn that stays in the attack (the tutorial waits for one) has them tried again.
-TEST(InputScript, PlayGameStepsOutForAnUnseenCountryAndRetriesWhereTheNextStepIsHeld)
+// A country the play wants outside a drawn-in view makes it step the camera out (a notch of the
+// wheel towards the player) before it chooses again; with the camera out, for a country in view
+// but not clickable, or for a dialog's row that does not show, it never does. Once it
+// has given up on its attacks and clicked the next step, a turn that stays in the attack (the
+// tutorial waits for one) has them tried again.
+TEST(InputScript, PlayGameStepsOutOnlyForACountryOutOfViewAndRetriesWhereTheNextStepIsHeld)
 {
-  std::vector<InputScriptCommand> commands;
-  std::string error;
-  ASSERT_TRUE(xk_InputScript_Parse("play_game 13 10000000\n", &commands, &error)) << error;
-  uint32_t now = 0;
-  bool shown = false;
-  int rows = 0, pointsAsked = 0;
-  CInputScript::Host host;
-  host.appState = [] { return 11; };
-  host.milliseconds = [&] { return now; };
-  host.humanTurnState = [] { return TURNSTATE_ATTACK; };
-  host.focusScreen = [] { return std::string("hud"); };
-  host.chooseCountry = [](const std::string& role, int* continent, int* country) {
-    *continent = 0;
-    *country = role == "attacker" ? 1 : 2;
-    return role == "attacker";
+  struct Case {
+    const char* name;
+    bool zoomedIn;
+    bool onScreen;
+    const char* focus;  // the dialog whose row never shows, or the HUD (the attacker is looked for)
+    bool stepsOut;
   };
-  host.countryPoint = [&](int, int, int* x, int* y) {
-    ++pointsAsked;
-    *x = 100;
-    *y = 100;
-    return shown;
+  const Case cases[] = {
+      {"out of a drawn-in view", true, false, "hud", true},
+      {"out of the zoomed-out view", false, false, "hud", false},
+      {"in view, under the panel", true, true, "hud", false},
+      {"a dialog's row", true, false, "attack_dialog", false},
   };
-  host.rowPoint = [&](const std::string&, int, int* x, int* y) {
-    ++rows;
-    *x = 10;
-    *y = 20;
-    return true;
-  };
-  CScriptedDevices devices(std::make_unique<XK::NullDevices>());
-  CInputScript script(commands, &devices, host);
-  int zoomOuts = 0;
-  const auto step = [&] {
-    now += 100;
-    ASSERT_TRUE(script.Step()) << script.Failure();
-    XK::DeviceKeyEvent keys[8];
-    int count = 0;
-    devices.ReadKeyboard(keys, 8, &count);
-    for (int i = 0; i < count; ++i)
-      zoomOuts += keys[i].kind == XK::DeviceKeyKind::Press && keys[i].key == 12;
-  };
-  for (int frame = 0; frame < 2000 && rows == 0; ++frame)
-    step();
-  ASSERT_GT(rows, 0) << "the attacks given up on, the next step is clicked";
-  EXPECT_GE(zoomOuts, 1);
-  // The turn stays in the attack: the attacker is looked for again, and clicked once shown.
-  shown = true;
-  pointsAsked = 0;
-  for (int frame = 0; frame < 200 && pointsAsked == 0; ++frame)
-    step();
-  EXPECT_GT(pointsAsked, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<InputScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(xk_InputScript_Parse("play_game 13 10000000\n", &commands, &error)) << error;
+    uint32_t now = 0;
+    bool shown = false;
+    std::string focus = c.focus;
+    int rows = 0, pointsAsked = 0;
+    CInputScript::Host host;
+    host.appState = [] { return 11; };
+    host.milliseconds = [&] { return now; };
+    host.humanTurnState = [] { return TURNSTATE_ATTACK; };
+    host.focusScreen = [&] { return focus; };
+    host.chooseCountry = [](const std::string& role, int* continent, int* country) {
+      *continent = 0;
+      *country = role == "attacker" ? 1 : 2;
+      return role == "attacker";
+    };
+    host.countryPoint = [&](int, int, int* x, int* y) {
+      ++pointsAsked;
+      *x = 100;
+      *y = 100;
+      return shown;
+    };
+    host.countryOnScreen = [&](int continent, int country) { return continent == 0 && country == 1 && c.onScreen; };
+    host.zoomedIn = [&] { return c.zoomedIn; };
+    host.rowPoint = [&](const std::string& screen, int, int* x, int* y) {
+      *x = 10;
+      *y = 20;
+      rows += screen == "hud";
+      return screen == "hud";
+    };
+    CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+    CInputScript script(commands, &devices, host);
+    int zoomOuts = 0;
+    const auto step = [&] {
+      now += 100;
+      ASSERT_TRUE(script.Step()) << script.Failure();
+      XK::DeviceMouseEvent events[8];
+      int count = 0;
+      devices.ReadMouse(events, 8, &count);
+      for (int i = 0; i < count; ++i)
+        zoomOuts += events[i].kind == XK::DeviceMouseKind::Wheel && events[i].wheel < 0;
+    };
+    if (focus != "hud") {
+      for (int frame = 0; frame < 200; ++frame)
+        step();
+      EXPECT_EQ(zoomOuts, 0);
+      continue;
+    }
+    for (int frame = 0; frame < 2000 && rows == 0; ++frame)
+      step();
+    ASSERT_GT(rows, 0) << "the attacks given up on, the next step is clicked";
+    EXPECT_EQ(zoomOuts > 0, c.stepsOut) << zoomOuts;
+    // The turn stays in the attack: the attacker is looked for again, and clicked once shown.
+    shown = true;
+    pointsAsked = 0;
+    for (int frame = 0; frame < 200 && pointsAsked == 0; ++frame)
+      step();
+    EXPECT_GT(pointsAsked, 0);
+  }
 }
 
 // play_turns ends once the given number of local humans' turns have passed to another player,
