@@ -1,4 +1,5 @@
 #include "game/board/gfx_board_local.h"
+#include "game/board/board_picture_level.h"
 #include "game/rules/turn_state.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ XK::Lump* BoardLoadScene(const char* name, const char* what)
     return nullptr;
   }
   XK::Lump_SetFlagsOnTree(lump, XK::XK_LUMP_FLAG_NO_PICK);
+  xk_Board_UsePictureLevelMaterials(lump, name);
   return lump;
 }
 
