@@ -1,25 +1,17 @@
 #pragma once
-// The picture level's materials on a board scene: every material a model of the scene carries
-// ("<name>", beside the scene) draws as it is at the full picture, and as "<name>_<level>" at a
-// lower level where the board builder wrote one: the sea, the land and the country tiles read no
-// ground picture below the full picture, and at the fastest level the rims, links and map
-// features are lit at the triangles' corners. The board, its prop scenes and the front end's
-// turning map (the same scene) all use it. Main thread; on load.
-
-#include <string>
+// The picture level's materials on a map scene: the sea, the land and the country tiles draw
+// with the map's own materials ("<map>_ground", "<map>_land", "<map>_country") at the full
+// picture, and with the plain ones the board builder writes for each lower level
+// ("<map>_ground_<level>", ...), which read no ground picture and light more cheaply. The board
+// and the front end's turning map (the same scene) both use it. Main thread; on load.
 
 namespace XK {
 class Lump;
 }
 
 // Swaps the materials of every model below `scene` for those of the level last applied
-// (game/settings/picture_quality.h). `scenePath` is the scene's file name
-// ("\Models\<map>\<map>_map"), beside which its materials lie. Loaded models are shared by name,
-// so any level's material is swapped for the wanted one, back to the full picture's too. A
-// material without one for the level keeps the one it has.
+// (game/settings/picture_quality.h). `scenePath` is the scene's file name ("\Models\<map>\<map>_map"),
+// beside which the materials lie. Loaded models are shared by name, so any level's material is
+// swapped for the wanted one, back to the full picture's too. A map without the level's materials
+// keeps the ones it has (logged).
 void xk_Board_UsePictureLevelMaterials(XK::Lump* scene, const char* scenePath);
-
-// The name of the level's material for the material `name` (its folder and the level suffix
-// "_<digit>" it may carry left out): "<folder>\<base>" at level 0, "<folder>\<base>_<level>"
-// below. `folder` ends in its separator.
-std::string xk_Board_PictureLevelMaterialName(const std::string& folder, const char* name, int level);

@@ -26,7 +26,6 @@
 #include "game/board/gfx.h"
 #include "game/board/board_draw_order.h"
 #include "game/board/board_picture_level.h"
-#include "game/settings/picture_quality.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
 #include "game/rules/faction_list.h"
@@ -50,14 +49,9 @@ bool ReadSectionValue(XK::ScriptFile* file, const char* section, char (&out)[kNa
 
 // A base material of the flood or eruption look, or null (logged: without it the spread does not
 // show); flagged so that the board's copies of it keep their own constants.
-// The flood's or the lava's look of the picture level ("<map>_flood", "<map>_flood_2", ...; the
-// lower levels' read no ground picture), the full picture's where the map has none for it.
 XK::Material* LoadLookMaterial(const std::string& workName, const char* suffix)
 {
-  std::string name = xk_Board_PictureLevelMaterialName("", (workName + suffix).c_str(), xk_PictureQuality_Applied().level);
-  std::string file;
-  if (XK::xk_Material_ResolveFileName(name.c_str(), &file) == XK::XK_MATERIAL_FILE_NONE)
-    name = workName + suffix;
+  std::string name = workName + suffix;
   if (name.size() >= kMaterialNameMax)
     name.resize(kMaterialNameMax - 1);
   XK::Material* material = XK::xk_Material_Load(name.c_str());

@@ -1,5 +1,4 @@
 #include "game/board/gfx_board_local.h"
-#include "game/board/board_picture_level.h"
 #include "game/rules/turn_state.h"
 
 #include <algorithm>
@@ -19,7 +18,6 @@ XK::Lump* BoardLoadScene(const char* name, const char* what)
     return nullptr;
   }
   XK::Lump_SetFlagsOnTree(lump, XK::XK_LUMP_FLAG_NO_PICK);
-  xk_Board_UsePictureLevelMaterials(lump, name);
   return lump;
 }
 

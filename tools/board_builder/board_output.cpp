@@ -26,19 +26,14 @@ bool MakeFolder(const std::filesystem::path& folder, std::string* error) {
   return true;
 }
 
-// Writes a built model and its materials' files (the template under each name not yet written,
-// and each lower level's template, where it has one, under the name and "_<level>"), then lets
-// the model go.
+// Writes a built model and its materials' files (the template under each name not yet written),
+// then lets the model go.
 bool Emit(BuiltModel built, const std::filesystem::path& folder, const std::string& materialTemplate,
-          const std::vector<std::string>& levelTemplates, std::set<std::string>* written, std::string* error) {
+          std::set<std::string>* written, std::string* error) {
   bool ok = XK::ModelPack::WriteModel(built, folder.string().c_str(), error);
   for (const XK::EditFace& f : built.model->editData->faces) {
     if (!ok || !f.material || !written->insert(f.material->GetName()).second) continue;
-    const std::string name = f.material->GetName();
-    ok = WriteText(folder / (name + ".MT2"), materialTemplate, error);
-    for (size_t level = 0; ok && level < levelTemplates.size(); ++level)
-      ok = levelTemplates[level].empty() ||
-           WriteText(folder / (name + "_" + std::to_string(level + 1) + ".MT2"), levelTemplates[level], error);
+    ok = WriteText(folder / (std::string(f.material->GetName()) + ".MT2"), materialTemplate, error);
   }
   built.model->Release();
   return ok;
@@ -112,22 +107,17 @@ bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates&
     };
     ok = ok && write(kGroundSuffix, ForMap(materials.groundLevels[level], board, "1", board.plainGround.sea)) &&
          write(kLandSuffix, ForMap(materials.groundLevels[level], board, "1", board.plainGround.land)) &&
-         (level >= materials.countryLevels.size() ||
-          (write(kCountrySuffix, ForMap(materials.countryLevels[level], board)) &&
-           write("_flood", ForMap(materials.countryLevels[level], board)) &&
-           write("_eruption", ForMap(materials.countryLevels[level], board))));
+         (level >= materials.countryLevels.size() || write(kCountrySuffix, ForMap(materials.countryLevels[level], board)));
   }
   for (const XK::ModelPack::PlainModel& plain : board.models) {
     BuiltModel built;
-    ok = ok && XK::ModelPack::BuildPlainModel(plain, &built, error) && Emit(built, folder, materials.lit, materials.litLevels, &written, error);
+    ok = ok && XK::ModelPack::BuildPlainModel(plain, &built, error) && Emit(built, folder, materials.lit, &written, error);
   }
-  const bool tinted = !materials.feature.empty();
   for (const std::string& name : board.parts) {
     BuiltModel built;
     // The parts are the map features, which the board tints in their holder's colour.
     ok = ok && BuildPropModel(*props.Part(name), "part_" + name, {1, 1, 1}, &built, error) &&
-         Emit(built, folder, tinted ? materials.feature : materials.lit,
-              tinted ? materials.featureLevels : materials.litLevels, &written, error);
+         Emit(built, folder, materials.feature.empty() ? materials.lit : materials.feature, &written, error);
   }
   return ok && WriteScene(board.scene, folder / (board.scene.name + ".CNT"), error);
 }
@@ -161,7 +151,7 @@ bool WriteProps(const Props& props, const std::vector<std::array<float, 3>>& fac
           BuiltModel built;
           const std::string model = prefix + "_" + lump.name;
           ok = ok && BuildPropModel(lump, model, colour, &built, error) &&
-               Emit(built, file.parent_path(), materials.lit, materials.litLevels, &written, error);
+               Emit(built, file.parent_path(), materials.lit, &written, error);
           root.children.push_back(ModelNode(lump.name, model, lump.position));
         }
         for (const PropEmitter& emitter : scene.emitters)

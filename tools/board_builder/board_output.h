@@ -23,9 +23,6 @@ struct MaterialTemplates {
   std::string feature; // ".MT2" text of the map-feature parts' materials (tinted); empty: lit
   // The plain ground and tile of each lower picture level (1, 2, ...), without the picture.
   std::vector<std::string> groundLevels, countryLevels;
-  // The lit and feature materials of each lower level (1, 2, ...); empty: the level keeps the
-  // full picture's.
-  std::vector<std::string> litLevels, featureLevels;
 };
 
 // Writes Models/<folder>/ for the board: the scene "<folder>_map.CNT", its models, the map-feature
@@ -35,10 +32,7 @@ struct MaterialTemplates {
 // look takes (1 for the tiles, 0 for the flood and the lava); the ground template is written for
 // the sea ("<folder>_ground") and for the land ("<folder>_land"). Each lower level's templates
 // become "<folder>_ground_<level>" and "<folder>_land_<level>" ("$PLAIN_COLOUR$" the sea's or the
-// land's plain colour) and "<folder>_country_<level>", and the flood's and the lava's looks
-// "<folder>_flood_<level>" and "<folder>_eruption_<level>" from the level's tile. Beside each lit
-// or feature material "<name>" stands "<name>_<level>" where the level has a template of its
-// own. False with `error` on the first failure.
+// land's plain colour) and "<folder>_country_<level>". False with `error` on the first failure.
 bool WriteBoard(const Board& board, const Props& props, const MaterialTemplates& materials, const std::string& modelsDir,
                 std::string* error);
 

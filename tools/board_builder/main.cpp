@@ -67,25 +67,6 @@ int main(int argc, char** argv) {
       materials.countryLevels.push_back(countryLevel);
     }
   }
-  // Each lower level's lit and feature materials stand beside the lit one too (Board_Lit_2, ...);
-  // a level without its own keeps the full picture's.
-  const std::filesystem::path materialFolder = std::filesystem::path(litMaterial).parent_path();
-  const auto levelFile = [&](const char* name, int level) {
-    return materialFolder / (std::string(name) + "_" + std::to_string(level) + ".MT2");
-  };
-  for (int level = 1; std::filesystem::exists(levelFile("Board_Ground", level)) ||
-                      std::filesystem::exists(levelFile("Board_Lit", level));
-       ++level) {
-    std::string& lit = materials.litLevels.emplace_back();
-    std::string& feature = materials.featureLevels.emplace_back();
-    for (const auto& [name, text] : {std::pair{"Board_Lit", &lit}, {"Board_Feature", &feature}}) {
-      const std::filesystem::path file = levelFile(name, level);
-      if (std::filesystem::exists(file) && !xk_Tool_ReadFile(file.string(), text)) {
-        std::fprintf(stderr, "board_builder: cannot read %s\n", file.string().c_str());
-        return 1;
-      }
-    }
-  }
   BoardBuilder::Props props;
   if (!BoardBuilder::ParseProps(propsText, &props, &error)) {
     std::fprintf(stderr, "board_builder: %s: %s\n", propsPath.c_str(), error.c_str());

@@ -6,15 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cctype>
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "engine/materials/material.h"
-#include "engine/scene/lump.h"
-#include "engine/scene/model/model.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/tests/gl/board_gl_stage.h"
 #include "game/settings/picture_quality.h"
@@ -93,52 +88,6 @@ protected:
   XK::Test::TempDir m_user;
 };
 
-// A material's name in capitals: a material read from its file is named so.
-std::string Upper(std::string name)
-{
-  for (char& c : name)
-    c = char(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
-// The names of the materials the models below `scene` draw with, in capitals.
-std::set<std::string> MaterialNames(XK::Lump* scene)
-{
-  std::set<std::string> names;
-  for (XK::Lump* lump = scene; lump; lump = XK::Lump_NextInTree(lump, scene))
-    if (XK::Model* model = lump->GetModel(); model && model->geometry)
-      for (const XK::ModelMesh& mesh : model->geometry->meshes)
-        if (mesh.material && mesh.material->GetName())
-          names.insert(Upper(mesh.material->GetName()));
-  return names;
-}
-
-// The fast level draws the rims, the links and the map features with materials of its own, lit
-// at the triangles' corners; the others, and loading the full picture again, take back the full
-// picture's.
-TEST_F(BoardQualityGl, TheFastLevelLightsTheRimsLinksAndFeaturesAtTheCorners)
-{
-  BoardGl::Stage stage((m_user.Path() / "user").string());
-  if (!stage.Ok())
-    GTEST_SKIP() << "no headless GL device or the board content is not built";
-  struct Case {
-    PictureQuality level;
-    const char* suffix;  // of the rims, links and props
-  };
-  for (const Case& c : {Case{kPictureFast, "_2"}, Case{kPictureReduced, ""}, Case{kPictureFull, ""}}) {
-    SCOPED_TRACE(int(c.level));
-    Use(c.level);
-    CGFX_Board_PC* board = stage.LoadBoard("World");
-    ASSERT_NE(board, nullptr);
-    std::set<std::string> names = MaterialNames(board->mapModel);
-    for (const char* base : {"Board_Rim", "Board_Link", "Volcano_Rock"}) {
-      EXPECT_EQ(names.count(Upper(std::string(base) + c.suffix)), 1u) << base;
-      EXPECT_EQ(names.count(Upper(std::string(base) + (*c.suffix ? "" : "_2"))), 0u) << base;
-    }
-    stage.ReleaseBoard();
-  }
-}
-
 TEST_F(BoardQualityGl, LowerLevelsLeaveOutTheShadowsAndKeepTheRest)
 {
   BoardGl::Stage stage((m_user.Path() / "user").string());
@@ -171,10 +120,9 @@ TEST_F(BoardQualityGl, LowerLevelsLeaveOutTheShadowsAndKeepTheRest)
   // The reduced picture keeps the sun's shadows: the fast one lights them.
   EXPECT_GT(Compare(reduced, fast).brighter, kShadowPixels) << "the reduced picture lost the sun's shadows";
   // The two lower levels share the plain ground: nothing but the shadows and the light's
-  // sampling (at the fast level the tiles, rims, links and props are lit at the triangles'
-  // corners) tells them apart.
+  // sampling tells them apart.
   const Difference reducedToFast = Compare(reduced, fast);
-  EXPECT_GT(reducedToFast.same, pixels * 7 / 10);
+  EXPECT_GT(reducedToFast.same, pixels * 8 / 10);
   EXPECT_LT(reducedToFast.darker, pixels / 100);
   // Every country keeps its owner's colour without the ground picture's wash and relief.
   ASSERT_EQ(fullCountries.size(), fastCountries.size());
