@@ -21,8 +21,10 @@
 namespace XK {
 namespace {
 
-void BM_GlowPass(benchmark::State& state) {
-  const int width = int(state.range(0)), height = int(state.range(1));
+// Starts a headless device of the size with the glow's constants set, runs the body under the
+// render lock and releases the device; a device without the glow skips the benchmark.
+template <typename Body>
+void WithGlowDevice(benchmark::State& state, int width, int height, Body body) {
   int result = 0;
   auto system = xk_Gpu_CreateSystem(GpuBackend::Gl, GpuPresentation::Headless, &result);
   if (!system) {
@@ -36,13 +38,19 @@ void BM_GlowPass(benchmark::State& state) {
     RenderLockScope lock;
     xk_SetUtilityShaderConstants();
     xk_Glow_SetParams(0xFFFFFFFF, 1.0f, 1.0f, 1.0f);
+    body();
+  }
+  xk_Display_Release();
+  xk_Render_ReleaseSystem();
+}
+
+void BM_GlowPass(benchmark::State& state) {
+  WithGlowDevice(state, int(state.range(0)), int(state.range(1)), [&] {
     for (auto _ : state) {
       xk_ClearTarget(true, true, 0xFF202020, 0, 1.0f);
       xk_Glow_Render();
     }
-  }
-  xk_Display_Release();
-  xk_Render_ReleaseSystem();
+  });
 }
 BENCHMARK(BM_GlowPass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -52,19 +60,7 @@ BENCHMARK(BM_GlowPass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMi
 // A step's cost is the difference from the one before.
 void BM_GlowSteps(benchmark::State& state) {
   const int upTo = int(state.range(0));
-  int result = 0;
-  auto system = xk_Gpu_CreateSystem(GpuBackend::Gl, GpuPresentation::Headless, &result);
-  if (!system) {
-    state.SkipWithError("no headless OpenGL device");
-    return;
-  }
-  xk_Render_SetSystem(std::move(system));
-  if (xk_Display_Initialise(0, 1280, 720, 1280, 720, 0.0f, XK_DISPLAY_NO_WINDOW, 0, nullptr) || !xk_Glow_Quad(0)) {
-    state.SkipWithError("no glow on this device");
-  } else {
-    RenderLockScope lock;
-    xk_SetUtilityShaderConstants();
-    xk_Glow_SetParams(0xFFFFFFFF, 1.0f, 1.0f, 1.0f);
+  WithGlowDevice(state, 1280, 720, [&] {
     IGpuDevice* device = xk_Render_Device();
     const ScreenTargets& screen = xk_ScreenTargets();
     std::vector<uint8_t> pixels;
@@ -90,9 +86,7 @@ void BM_GlowSteps(benchmark::State& state) {
       device->ReadRenderTarget(&pixels, &w, &h);
       benchmark::DoNotOptimize(pixels.data());
     }
-  }
-  xk_Display_Release();
-  xk_Render_ReleaseSystem();
+  });
 }
 BENCHMARK(BM_GlowSteps)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
