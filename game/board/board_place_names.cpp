@@ -29,7 +29,7 @@ constexpr float kNameLineGap = 4.0f;
 constexpr float kNameMargin = 8.0f;
 constexpr float kNameMostWidth = 480.0f;
 
-// One or two lines centred on (x, top + their height / 2) over a dark plate.
+// One or two lines centred on x, from `top` down, over a dark plate.
 void DrawNamePlate(XK::Font* font, float scale, float x, float top, const char* firstKey, uint32_t firstInk,
                    const char* secondKey, uint32_t secondInk)
 {
@@ -41,7 +41,7 @@ void DrawNamePlate(XK::Font* font, float scale, float x, float top, const char* 
   int count = 0;
   for (xkText* line : lines) {
     if (line) {
-      width = std::max(width, XK::xk_Text_MeasureWrapped(font, line) * scale);
+      width = std::max(width, XK::xk_Text_MeasureWrapped(font, line));
       ++count;
     }
   }
@@ -51,12 +51,14 @@ void DrawNamePlate(XK::Font* font, float scale, float x, float top, const char* 
     const float margin = kNameMargin * scale;
     XK::xk_Draw2D_ColouredRect(kNamePlate, 0, x - width / 2.0f - margin, top, width + 2.0f * margin, height + margin, nullptr,
                                nullptr);
-    float y = top + margin / 2.0f + lineHeight / 2.0f;
+    // Each line is written from its top: the ink of a line drawn centred on a point lands
+    // below that point by the font's room above its letters.
+    float y = top + margin / 2.0f;
     for (int i = 0; i < 2; ++i) {
       if (!lines[i])
         continue;
       XK::xk_Font_SetColour(font, inks[i]);
-      XK::xk_Text_DrawAt(-1, lines[i], XK::XK_TEXT_CENTRE | XK::XK_TEXT_MIDDLE, font, x, y, kNameMostWidth * scale);
+      XK::xk_Text_DrawAt(-1, lines[i], XK::XK_TEXT_CENTRE, font, x, y, kNameMostWidth * scale);
       y += lineHeight + kNameLineGap * scale;
     }
   }
@@ -78,26 +80,41 @@ XK::Font* BoardTextFont(const CGFX_Base& gfx, uint8_t kind)
   return font ? font : XK::xk_Font_GetDefault();
 }
 
+// The middle of a continent is the middle of its countries' label points: the continent's own
+// node stands at the map's origin and its countries carry the places.
+bool CGFX_Board_PC::ContinentMiddle(const CGFX_ContinentRecord& continent, XK::xkV3* middle) const
+{
+  XK::xkV3 sum{};
+  int count = 0;
+  for (const CGFX_CountryRecord& record : continent.countries) {
+    XK::xkV3 at{};
+    if (!LabelAnchor(record, &at))
+      continue;
+    sum.x += at.x, sum.y += at.y, sum.z += at.z;
+    ++count;
+  }
+  if (count == 0)
+    return false;
+  *middle = {sum.x / float(count), sum.y / float(count), sum.z / float(count)};
+  return true;
+}
+
 void CGFX_Board_PC::DrawPlaceNames(const XK::xkM44& worldToClip)
 {
   CBoard* board = GetRulesBoard();
   const XK::Viewport* viewport = GetViewport();
-  XK::Font* font = gfx ? BoardTextFont(*gfx, kFontDescriptive) : nullptr;
+  XK::Font* font = gfx ? BoardTextFont(*gfx, kFontDescriptive) : XK::xk_Font_GetDefault();
   if (!board || !viewport || !font || (app && app->GetAppState() != kAppInGame))
     return;
   const float scale = float(viewport->height) / 720.0f;
 
   // The continent an objective points at, over its middle.
-  if (namedContinent >= 0 && namedContinent < continentCount && namedContinent < board->GetNumContinents()) {
-    if (XK::Lump* lump = continents[size_t(namedContinent)].lump) {
-      XK::xkV3 at = BoardWorldPosition(lump);
-      at.x += homeTargetX;
-      XK::xkV2 screen;
-      if (NearestCopyOnScreen(at, worldToClip, &screen))
-        DrawNamePlate(font, 1.25f * scale, screen.x, screen.y - 20.0f * scale,
-                      board->GetContinent(namedContinent).GetNameId().c_str(), kContinentNameInk, nullptr, 0);
-    }
-  }
+  XK::xkV3 middle{};
+  XK::xkV2 screen;
+  if (namedContinent >= 0 && namedContinent < continentCount && namedContinent < board->GetNumContinents() &&
+      ContinentMiddle(continents[size_t(namedContinent)], &middle) && NearestCopyOnScreen(middle, worldToClip, &screen))
+    DrawNamePlate(font, 1.25f * scale, screen.x, screen.y - 20.0f * scale,
+                  board->GetContinent(namedContinent).GetNameId().c_str(), kContinentNameInk, nullptr, 0);
 
   // The selected country, while the pointer rests on it in a local player's turn, named with
   // its continent just under its troop label. (A selection the turn made by itself is not
@@ -110,7 +127,6 @@ void CGFX_Board_PC::DrawPlaceNames(const XK::xkM44& worldToClip)
       PickRecord(pointerPosition) != record)
     return;
   XK::xkV3 at{};
-  XK::xkV2 screen;
   if (!LabelAnchor(*record, &at) || !NearestCopyOnScreen(at, worldToClip, &screen))
     return;
   // Below the badge of a large label (the selected country's) with room to spare.

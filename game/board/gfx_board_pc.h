@@ -114,6 +114,8 @@ public:
   // The selected country under a resting pointer named with its continent under its troop
   // label, and the continent an objective points at (`namedContinent`) named over its middle.
   void DrawPlaceNames(const XK::xkM44& worldToClip);
+  // The middle of a continent's countries' label points; false when none has one.
+  bool ContinentMiddle(const CGFX_ContinentRecord& continent, XK::xkV3* middle) const;
 
   void GetFeatureCounter(CCountry* country, int& value, float& scale);
 

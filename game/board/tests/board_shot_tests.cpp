@@ -4,6 +4,7 @@
 // looked at; the test probes the plates' colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/foundation/data/data_path.h"
+#include "engine/foundation/data/text_table.h"
 #include "engine/foundation/files/disk_path.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/maths/matrix.h"
@@ -118,6 +120,38 @@ bool IsPlate(const std::vector<uint8_t>& argb, uint32_t width, uint32_t height, 
   return px[0] < 0x40 && px[1] < 0x40 && px[2] < 0x40;
 }
 
+// The box round the pixels that changed between two pictures and hold light (`light`) or dark
+// ink: a name written on its plate changes both.
+struct ChangedInk {
+  int light = 0;
+  int lightLeft = 1 << 30, lightTop = 1 << 30, lightRight = -1, lightBottom = -1;
+  int darkLeft = 1 << 30, darkTop = 1 << 30, darkRight = -1, darkBottom = -1;
+};
+
+ChangedInk CompareInk(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, uint32_t width, uint32_t height)
+{
+  ChangedInk ink;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* was = &before[(size_t(y) * width + x) * 4];
+      const uint8_t* now = &after[(size_t(y) * width + x) * 4];
+      if (std::abs(int(was[0]) - int(now[0])) + std::abs(int(was[1]) - int(now[1])) + std::abs(int(was[2]) - int(now[2])) < 24)
+        continue;
+      const int luma = (int(now[0]) + int(now[1]) + int(now[2])) / 3;
+      const int ix = int(x), iy = int(y);
+      if (luma > 110) {
+        ++ink.light;
+        ink.lightLeft = std::min(ink.lightLeft, ix), ink.lightRight = std::max(ink.lightRight, ix);
+        ink.lightTop = std::min(ink.lightTop, iy), ink.lightBottom = std::max(ink.lightBottom, iy);
+      } else if (luma < 48) {
+        ink.darkLeft = std::min(ink.darkLeft, ix), ink.darkRight = std::max(ink.darkRight, ix);
+        ink.darkTop = std::min(ink.darkTop, iy), ink.darkBottom = std::max(ink.darkBottom, iy);
+      }
+    }
+  }
+  return ink;
+}
+
 TEST_F(BoardShotTest, ReinforcingShowsEveryLabelAndAMoveItsArrowAndSelectedTarget)
 {
   const std::filesystem::path boardDir = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
@@ -162,6 +196,22 @@ TEST_F(BoardShotTest, ReinforcingShowsEveryLabelAndAMoveItsArrowAndSelectedTarge
     ASSERT_NE(board.selectedLabel.country, nullptr);
     EXPECT_TRUE(IsPlate(argb, width, height, board.selectedLabel.x - 10.0f * board.selectedLabel.scale,
                         board.selectedLabel.y - 10.0f * board.selectedLabel.scale));
+
+    // The continent an objective names is written over its middle, on its plate and over the
+    // troop labels round it.
+    XK::TextTable names;
+    xk_TextTable_Construct(&names);
+    ASSERT_TRUE(xk_TextTable_LoadXml(&names, (std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/text").c_str()));
+    board.namedContinent = 1;
+    const std::vector<uint8_t> named = Shoot(&board, &rules, "board_labels_named_continent.png", &width, &height);
+    board.namedContinent = -1;
+    xk_TextTable_Destroy(&names);
+    const ChangedInk ink = CompareInk(argb, named, width, height);
+    EXPECT_GT(ink.light, 40) << "no name written";
+    EXPECT_GT(ink.lightLeft, ink.darkLeft);
+    EXPECT_LT(ink.lightRight, ink.darkRight);
+    EXPECT_GT(ink.lightTop, ink.darkTop) << "the name stands above its plate";
+    EXPECT_LT(ink.lightBottom, ink.darkBottom) << "the name hangs below its plate";
 
     // A move from the human's strongest country to the farthest country it can reach.
     human.SetTurnState(TURNSTATE_MOVE);
