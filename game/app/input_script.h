@@ -229,9 +229,7 @@ public:
     std::function<float()> cameraHeight;
     std::function<int()> cameraState;
     std::function<bool()> actionSource;
-    // play_game: whether the board's view holds the country (continent, country), and whether
-    // the camera is drawn in (below the height it stands at zoomed out).
-    std::function<bool(int continent, int country)> countryOnScreen;
+    // play_game: whether the camera is drawn in (below the height it stands at zoomed out).
     std::function<bool()> zoomedIn;
   };
 
@@ -264,8 +262,8 @@ private:
   void CountEndedTurns();
   // play_shots: the frame just drawn, once for each new pair of focus and turn state.
   void ShootPhase(const std::string& focus, int turn);
-  // play_game: whether the click it gave up on aims at a country the board's view does not hold
-  // while the camera is drawn in, so that stepping the camera out may show it.
+  // play_game: whether the click it gave up on aims at a country while the camera is drawn in,
+  // so that stepping the camera out may make it clickable.
   bool PlayTargetWantsZoomOut() const;
 
   std::vector<InputScriptCommand> m_commands;
