@@ -588,10 +588,16 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
   }
   int x = 0, y = 0;
   if (FindTarget(command, &x, &y)) {
-    m_devices->SetCursor(x, y);
     m_targetX = x;
     m_targetY = y;
     m_targetFound = true;
+    // The pointer still rests on the country it pressed last (the next troop placed on the
+    // same front): the board's hover chose the country long ago, and the press is due at once.
+    if (country && m_devices->CursorAt(x, y)) {
+      Press(0);
+      return true;
+    }
+    m_devices->SetCursor(x, y);
     m_framesLeft = kHoverFrames;
     return false;
   }

@@ -149,6 +149,8 @@ public:
   void SetCursor(int x, int y);
   // The pointer follows the window's real one again (until the next SetCursor).
   void ReleaseCursor() { m_cursorSet = false; }
+  // Whether the script holds the pointer at (x, y).
+  bool CursorAt(int x, int y) const { return m_cursorSet && m_cursorX == x && m_cursorY == y; }
   void SetPadButton(int button, bool down);
   // Plugs the scripted controller in before the input starts: the input looks for controllers
   // at start-up, so a script that uses the controller must have it there from the first frame.

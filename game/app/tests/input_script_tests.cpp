@@ -87,7 +87,7 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
 {
   std::vector<InputScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(xk_InputScript_Parse("click_country 3 4\nclick_row hud 2\n", &commands, &error));
+  ASSERT_TRUE(xk_InputScript_Parse("click_country 3 4\nclick_country 3 4\nclick_row hud 2\n", &commands, &error));
   TargetHost target;
   CScriptedDevices devices(std::make_unique<XK::NullDevices>());
   CInputScript script(commands, &devices, target.Make());
@@ -118,6 +118,14 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
   ASSERT_EQ(released.size(), 1u);
   EXPECT_FALSE(released[0].pressed);
 
+  // The same country again, where the pointer still rests (the next troop on one front): the
+  // hover has long chosen it, so the press comes in the frame the point is found, without a move.
+  const std::vector<XK::DeviceMouseEvent> again = StepAndRead(script, devices);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].kind, XK::DeviceMouseKind::Button);
+  EXPECT_TRUE(again[0].pressed);
+  ASSERT_EQ(StepAndRead(script, devices).size(), 1u) << "the release";
+
   // The row never shows: the script waits its limit, then fails naming the row and screen.
   EXPECT_TRUE(script.Step());
   EXPECT_EQ(target.askedScreen, "hud");
@@ -125,7 +133,7 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
   EXPECT_TRUE(script.Step());
   target.now = 61000;
   EXPECT_FALSE(script.Step());
-  EXPECT_NE(script.Failure().find("line 2: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
+  EXPECT_NE(script.Failure().find("line 3: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
   EXPECT_FALSE(script.IsFinished());
 }
 
