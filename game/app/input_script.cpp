@@ -588,10 +588,16 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
   }
   int x = 0, y = 0;
   if (FindTarget(command, &x, &y)) {
-    m_devices->SetCursor(x, y);
     m_targetX = x;
     m_targetY = y;
     m_targetFound = true;
+    // The pointer still rests on the country it pressed last (the next troop placed on the
+    // same front): the board's hover chose the country long ago, and the press is due at once.
+    if (country && m_devices->CursorAt(x, y)) {
+      Press(0);
+      return true;
+    }
+    m_devices->SetCursor(x, y);
     m_framesLeft = kHoverFrames;
     return false;
   }
@@ -656,8 +662,7 @@ void CInputScript::ShootPhase(const std::string& focus, int turn)
 
 bool CInputScript::PlayTargetWantsZoomOut() const
 {
-  return m_playClick.kind == InputScriptCommand::ClickCountry && m_targetChosen && m_host.countryOnScreen &&
-         !m_host.countryOnScreen(m_targetContinent, m_targetCountry) && m_host.zoomedIn && m_host.zoomedIn();
+  return m_playClick.kind == InputScriptCommand::ClickCountry && m_targetChosen && m_host.zoomedIn && m_host.zoomedIn();
 }
 
 bool CInputScript::FindTarget(const InputScriptCommand& command, int* x, int* y)
@@ -699,8 +704,9 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     } else if (m_host.milliseconds() - m_clickStart > kPlayTargetWaitMs) {
       // The target did not show (the camera is away, the dialog closed): choose again. An attack
       // or a move whose source cannot be shown counts as tried, so the turn goes on. Where the
-      // country lies outside a drawn-in view (a battle's framing, a map feature's zoom), a
-      // player turns the wheel to step the camera out and find it.
+      // camera is drawn in (a battle's framing, a map feature's zoom), the country lies outside
+      // the view or under the HUD's panel: a player turns the wheel to step the camera out, and
+      // at the fitted overview no land lies under the panel.
       const bool zoomOut = PlayTargetWantsZoomOut();
       std::fprintf(stderr, "tolmaran: play: %s not shown, %schoosing again\n", m_playClick.text.c_str(), zoomOut ? "zooming out and " : "");
       m_playClicking = false;

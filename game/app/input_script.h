@@ -149,6 +149,8 @@ public:
   void SetCursor(int x, int y);
   // The pointer follows the window's real one again (until the next SetCursor).
   void ReleaseCursor() { m_cursorSet = false; }
+  // Whether the script holds the pointer at (x, y).
+  bool CursorAt(int x, int y) const { return m_cursorSet && m_cursorX == x && m_cursorY == y; }
   void SetPadButton(int button, bool down);
   // Plugs the scripted controller in before the input starts: the input looks for controllers
   // at start-up, so a script that uses the controller must have it there from the first frame.
@@ -229,9 +231,7 @@ public:
     std::function<float()> cameraHeight;
     std::function<int()> cameraState;
     std::function<bool()> actionSource;
-    // play_game: whether the board's view holds the country (continent, country), and whether
-    // the camera is drawn in (below the height it stands at zoomed out).
-    std::function<bool(int continent, int country)> countryOnScreen;
+    // play_game: whether the camera is drawn in (below the height it stands at zoomed out).
     std::function<bool()> zoomedIn;
   };
 
@@ -264,8 +264,8 @@ private:
   void CountEndedTurns();
   // play_shots: the frame just drawn, once for each new pair of focus and turn state.
   void ShootPhase(const std::string& focus, int turn);
-  // play_game: whether the click it gave up on aims at a country the board's view does not hold
-  // while the camera is drawn in, so that stepping the camera out may show it.
+  // play_game: whether the click it gave up on aims at a country while the camera is drawn in,
+  // so that stepping the camera out may make it clickable.
   bool PlayTargetWantsZoomOut() const;
 
   std::vector<InputScriptCommand> m_commands;

@@ -415,10 +415,6 @@ int main(int argc, char** argv)
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
         return board && (board->IsAttackSelect() || board->IsMoveSelect());
       };
-      host.countryOnScreen = [&app](int continent, int country) {
-        CGFX* gfx = app->GetGFX();
-        return gfx && xk_InputScript_CountryOnScreen(gfx->GetBoard(), continent, country);
-      };
       host.zoomedIn = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;

@@ -87,7 +87,7 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
 {
   std::vector<InputScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(xk_InputScript_Parse("click_country 3 4\nclick_row hud 2\n", &commands, &error));
+  ASSERT_TRUE(xk_InputScript_Parse("click_country 3 4\nclick_country 3 4\nclick_row hud 2\n", &commands, &error));
   TargetHost target;
   CScriptedDevices devices(std::make_unique<XK::NullDevices>());
   CInputScript script(commands, &devices, target.Make());
@@ -118,6 +118,14 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
   ASSERT_EQ(released.size(), 1u);
   EXPECT_FALSE(released[0].pressed);
 
+  // The same country again, where the pointer still rests (the next troop on one front): the
+  // hover has long chosen it, so the press comes in the frame the point is found, without a move.
+  const std::vector<XK::DeviceMouseEvent> again = StepAndRead(script, devices);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].kind, XK::DeviceMouseKind::Button);
+  EXPECT_TRUE(again[0].pressed);
+  ASSERT_EQ(StepAndRead(script, devices).size(), 1u) << "the release";
+
   // The row never shows: the script waits its limit, then fails naming the row and screen.
   EXPECT_TRUE(script.Step());
   EXPECT_EQ(target.askedScreen, "hud");
@@ -125,7 +133,7 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
   EXPECT_TRUE(script.Step());
   target.now = 61000;
   EXPECT_FALSE(script.Step());
-  EXPECT_NE(script.Failure().find("line 2: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
+  EXPECT_NE(script.Failure().find("line 3: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
   EXPECT_FALSE(script.IsFinished());
 }
 
@@ -369,25 +377,23 @@ TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
   EXPECT_NE(neverThere.Failure().find("turn state 10 not reached"), std::string::npos) << neverThere.Failure();
 }
 
-// A country the play wants outside a drawn-in view makes it step the camera out (a notch of the
-// wheel towards the player) before it chooses again; with the camera out, for a country in view
-// but not clickable, or for a dialog's row that does not show, it never does. Once it
-// has given up on its attacks and clicked the next step, a turn that stays in the attack (the
-// tutorial waits for one) has them tried again.
-TEST(InputScript, PlayGameStepsOutOnlyForACountryOutOfViewAndRetriesWhereTheNextStepIsHeld)
+// A country the play cannot click while the camera is drawn in (outside the view, or in it but
+// under the HUD's panel) makes it step the camera out (a notch of the wheel towards the player)
+// before it chooses again; with the camera out, or for a dialog's row that does not show, it
+// never does. Once it has given up on its attacks and clicked the next step, a turn that stays
+// in the attack (the tutorial waits for one) has them tried again.
+TEST(InputScript, PlayGameStepsOutWhileDrawnInForACountryItCannotClickAndRetriesWhereTheNextStepIsHeld)
 {
   struct Case {
     const char* name;
     bool zoomedIn;
-    bool onScreen;
     const char* focus;  // the dialog whose row never shows, or the HUD (the attacker is looked for)
     bool stepsOut;
   };
   const Case cases[] = {
-      {"out of a drawn-in view", true, false, "hud", true},
-      {"out of the zoomed-out view", false, false, "hud", false},
-      {"in view, under the panel", true, true, "hud", false},
-      {"a dialog's row", true, false, "attack_dialog", false},
+      {"drawn in: out of view, or in view under the panel", true, "hud", true},
+      {"zoomed out", false, "hud", false},
+      {"a dialog's row", true, "attack_dialog", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,7 +420,6 @@ TEST(InputScript, PlayGameStepsOutOnlyForACountryOutOfViewAndRetriesWhereTheNext
       *y = 100;
       return shown;
     };
-    host.countryOnScreen = [&](int continent, int country) { return continent == 0 && country == 1 && c.onScreen; };
     host.zoomedIn = [&] { return c.zoomedIn; };
     host.rowPoint = [&](const std::string& screen, int, int* x, int* y) {
       *x = 10;

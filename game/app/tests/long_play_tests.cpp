@@ -4,9 +4,11 @@
 // the first campaign mission played to its end screen, and the tutorial ten times, with ten
 // seeds. The human plays by
 // clicks on the board and the HUD (the input script's play_game); a shot of every new phase
-// stays in "long_play_shots/<test>/" beside the test program, to be looked at.
+// stays in "long_play_shots/<test>/" beside the test program, to be looked at, with the
+// program's output.
 #include "game/app/tests/program_run.h"
 
+#include <fstream>
 #include <string>
 
 namespace XK::ProgramRun {
@@ -44,6 +46,8 @@ protected:
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
       if (entry.path().extension() == ".png")
         fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
+    // What the play did (its clicks, retries and zooms), to read beside the shots.
+    std::ofstream(kept / "out.txt") << run.out;
     return run;
   }
 
