@@ -55,6 +55,11 @@ constexpr float kLabelPlacedMargin = 160.0f;
 // How far the badge drawn without the HUD's icons reaches across its picture (the plate and
 // its ring and edge on both sides).
 constexpr float kPlainBadgeSpan = 0.38f;
+// The capital's crown: its side and its middle right of and above the label's middle, as
+// fractions of the label's picture.
+constexpr float kCrownSize = 0.24f;
+constexpr float kCrownRight = 0.16f;
+constexpr float kCrownLift = 0.2f;
 
 // Colours of players when no graphics root gives the factions' (tools and tests).
 constexpr uint32_t kPlainPlayerColours[] = {0xFFD03030u, 0xFF3060D0u, 0xFF30A040u, 0xFFE0C020u, 0xFF202020u, 0xFFA040C0u};
@@ -533,8 +538,12 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
     const int capitalOwner = country->IsCapital() ? country->GetCapitalOwner() : owner;
     const uint32_t capitalColour = BoardPlayerColour(gfx, game, capitalOwner, true, neutralColour);
     if (capitalIcon) {
-      XK::xk_Draw2D_ColouredRect(capitalColour, 0, x + size / 4.0f, y - size / 2.0f, size / 3.0f, size / 3.0f, capitalIcon,
-                                 nullptr);
+      // The crown sits on the badge's top right corner. Beside the badge (a third of the label's
+      // picture up and right of it) it stood where a neighbour's label stands and read as that
+      // label's.
+      const float crown = size * kCrownSize;
+      XK::xk_Draw2D_ColouredRect(capitalColour, 0, x + size * kCrownRight - crown / 2.0f, y - size * kCrownLift - crown / 2.0f,
+                                 crown, crown, capitalIcon, nullptr);
     } else {
       // Without the icon a small dark-edged square on the badge's top right corner: a plain
       // square of the icon's size would cover the labels around it.
