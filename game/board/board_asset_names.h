@@ -4,6 +4,7 @@
 // list; content_lint loads every one of them from the shipped content.
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 inline constexpr const char* kBoardAttackArrowScene = "\\Models\\attack_arrow\\attack_arrow";
@@ -44,6 +45,15 @@ inline constexpr const char* kBoardTroopNumberTexture = "\\textures\\128troopNo"
 // its height, centred); the rest is clear, and the board draws only that part, so the rasteriser
 // blends no clear pixels round each label.
 inline constexpr float kTroopBadgeDrawnPart = 0.56f;
+// How far each player slot's troop badge reaches across and down, as a fraction of its picture
+// (slot 0 and the slots past the last share the square): the labels are kept this far apart.
+// 0 square, 1 square, 2 circle, 3 diamond, 4 hexagon, 5 shield, 6 cross, 7 octagon, 8 pentagon,
+// 9 square, 10 circle.
+inline constexpr float kTroopBadgeSpans[] = {0.40f, 0.40f, 0.42f, 0.50f, 0.45f, 0.45f, 0.47f, 0.42f, 0.48f, 0.40f, 0.42f};
+inline float xk_Board_TroopBadgeSpan(int slot)
+{
+  return slot > 0 && slot < int(std::size(kTroopBadgeSpans)) ? kTroopBadgeSpans[slot] : kTroopBadgeSpans[0];
+}
 // A player slot's troop icon (1 to 10; Classic games have a set of their own) and button.
 inline std::string xk_Board_TroopIconName(int slot, bool classic)
 {

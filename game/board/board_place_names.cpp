@@ -126,12 +126,15 @@ void CGFX_Board_PC::DrawPlaceNames(const XK::xkM44& worldToClip)
       record->countryIndex >= board->GetContinent(record->continentIndex).GetNumCountries() ||
       PickRecord(pointerPosition) != record)
     return;
+  // Under the label where the label pass drew it (kept apart from its neighbours' labels).
+  const CCountry* country = &board->GetCountry(record->continentIndex, record->countryIndex);
   XK::xkV3 at{};
-  if (!LabelAnchor(*record, &at) || !NearestCopyOnScreen(at, worldToClip, &screen))
+  if (selectedLabel.country == country)
+    screen = {selectedLabel.x, selectedLabel.y};
+  else if (!LabelAnchor(*record, &at) || !NearestCopyOnScreen(at, worldToClip, &screen))
     return;
   // Below the badge of a large label (the selected country's) with room to spare.
   const float below = 40.0f * scale * LabelZoomGrowth();
-  DrawNamePlate(font, scale, screen.x, screen.y + below,
-                board->GetCountry(record->continentIndex, record->countryIndex).GetNameId().c_str(), kCountryNameInk,
+  DrawNamePlate(font, scale, screen.x, screen.y + below, country->GetNameId().c_str(), kCountryNameInk,
                 board->GetContinent(record->continentIndex).GetNameId().c_str(), kContinentNameInk);
 }

@@ -48,6 +48,18 @@ constexpr float kLabelMostGrowth = 2.0f;
 // label scale (measured on shots of the board): the digits then sit in the middle of the badge.
 constexpr float kDigitsLeft = 7.5f;
 constexpr float kDigitsLift = 15.5f;
+// Labels are drawn while their anchor lies within this many pixels beside the screen, and hold
+// their places among the others a little farther out.
+constexpr float kLabelDrawnMargin = 64.0f;
+constexpr float kLabelPlacedMargin = 160.0f;
+// How far the badge drawn without the HUD's icons reaches across its picture (the plate and
+// its ring and edge on both sides).
+constexpr float kPlainBadgeSpan = 0.38f;
+// The capital's crown: its side and its middle right of and above the label's middle, as
+// fractions of the label's picture.
+constexpr float kCrownSize = 0.24f;
+constexpr float kCrownRight = 0.16f;
+constexpr float kCrownLift = 0.2f;
 
 // Colours of players when no graphics root gives the factions' (tools and tests).
 constexpr uint32_t kPlainPlayerColours[] = {0xFFD03030u, 0xFF3060D0u, 0xFF30A040u, 0xFFE0C020u, 0xFF202020u, 0xFFA040C0u};
@@ -131,6 +143,8 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
 {
   labelsDrawn = 0;
   labelPoints.clear();
+  plannedLabels.clear();
+  labelPlaces.clear();
   CGame* game = CurrentGame();
   CInGamePlayer* player = CurrentPlayer();
   if (!board || continents.empty())
@@ -224,6 +238,12 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   selectedLabel.country = nullptr;
   float selectedOffCentre = 0.0f;
   const float centreX = viewport ? 0.5f * float(viewport->width) : 0.0f;
+  // An ordinary label's picture, in pixels, and how far an owner's badge reaches across it.
+  const float ordinarySize = 0.4f * heightScale * 128.0f;
+  const auto badgeSpan = [this](int owner) {
+    const int slot = owner >= 0 && owner < kTroopIcons ? owner + 1 : 0;
+    return troopIcons[slot] ? xk_Board_TroopBadgeSpan(slot) : kPlainBadgeSpan;
+  };
 
   const int continentTotal = std::min(continentCount, board->GetNumContinents());
   for (int c = 0; c < continentTotal; ++c) {
@@ -289,12 +309,10 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       XK::xkV3 at{};
       if (!canProject || !LabelAnchor(record, &at))
         continue;
-      if (country.GetTroops() > 0 && !country.IsFrozen())
-        NoteLabelPoint(record, at, worldToClip);
-      if (!drawLabel || !(country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active)))
+      const bool noted = country.GetTroops() > 0 && !country.IsFrozen();
+      const bool drawn = drawLabel && (country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active));
+      if (!noted && !drawn)
         continue;
-      char text[16];
-      std::snprintf(text, sizeof text, "%d", record.counter.shown);
       float scale = 0.4f;
       if (isSelected) {
         if (owner == me || turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
@@ -320,36 +338,63 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
         // A copy behind the camera has no place on the screen: it is skipped.
         if (!ProjectToScreen(&screen, {at.x + copies[copy], at.y, at.z}, worldToClip))
           continue;
-        if (viewport && (screen.x < -64.0f || screen.x > float(viewport->width) + 64.0f))
+        // Copies a little beyond the drawn margin still hold their places, so a label coming
+        // into view does not push its neighbours aside at once.
+        const bool onScreen = !viewport || (screen.x >= -kLabelDrawnMargin && screen.x <= float(viewport->width) + kLabelDrawnMargin);
+        if (viewport && (screen.x < -kLabelPlacedMargin || screen.x > float(viewport->width) + kLabelPlacedMargin))
           continue;
-        if (isSelected) {
-          // One label for the selection: the copy nearest the middle of the view.
-          const float offCentre = std::fabs(screen.x - centreX);
-          if (!selectedLabel.country || offCentre < selectedOffCentre) {
-            selectedLabel = {font, screen.x, screen.y, scale, {}, &country, localHuman && !player->IsTooSlow()};
-            std::snprintf(selectedLabel.text, sizeof selectedLabel.text, "%s", text);
-            selectedOffCentre = offCentre;
-          }
-          continue;
-        }
-        if (country.GetRef() == dragSource && !attackArrowsFree) {
-          attackerLabelX = int(screen.x);
-          attackerLabelY = int(screen.y);
-        }
-        if (moveHasSource && std::find(moveTargets.begin(), moveTargets.end(), &record) != moveTargets.end()) {
-          sourceLabelX = int(screen.x);
-          sourceLabelY = int(screen.y);
-        }
-        if (record.flashed && !flashedStored) {
-          flashedLabel = {font, screen.x, screen.y, scale, {}, &country, false};
-          std::snprintf(flashedLabel.text, sizeof flashedLabel.text, "%s", text);
-          flashedStored = true;
-          continue;
-        }
-        if (!country.IsFrozen() && !(battleView && turn != TURNSTATE_MOVE_AFTER_ATTACK))
-          DrawTroopLabel(font, screen.x, screen.y, text, scale, &country);
+        plannedLabels.push_back({&record, &country, scale, drawn, onScreen, noted});
+        labelPlaces.push_back({screen, screen, 0.5f * ordinarySize * badgeSpan(owner)});
       }
     }
+  }
+
+  // Neighbouring labels are kept apart, each by its badge at the ordinary size (a selected or
+  // pulsing label is drawn over the rest): the places hang on the anchors and owners alone, not
+  // on the selection. A label moves at most half an ordinary badge, so it stays on or beside
+  // its country.
+  CLabelSpacing spacing;
+  spacing.mostShift = 0.5f * ordinarySize * kTroopBadgeSpans[0];
+  spacing.width = viewport ? float(viewport->width) : 0.0f;
+  spacing.height = viewport ? float(viewport->height) : 0.0f;
+  xk_Board_SeparateLabels(labelPlaces.data(), labelPlaces.size(), spacing);
+  NoteLabelPoints();
+
+  for (size_t i = 0; i < plannedLabels.size(); ++i) {
+    const PlannedLabel& label = plannedLabels[i];
+    if (!label.drawn || !label.onScreen)
+      continue;
+    CGFX_CountryRecord& record = *label.record;
+    CCountry& country = *label.country;
+    const XK::xkV2 screen = labelPlaces[i].at;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", record.counter.shown);
+    if (&record == selected) {
+      // One label for the selection: the copy nearest the middle of the view.
+      const float offCentre = std::fabs(screen.x - centreX);
+      if (!selectedLabel.country || offCentre < selectedOffCentre) {
+        selectedLabel = {font, screen.x, screen.y, label.scale, {}, &country, localHuman && !player->IsTooSlow()};
+        std::snprintf(selectedLabel.text, sizeof selectedLabel.text, "%s", text);
+        selectedOffCentre = offCentre;
+      }
+      continue;
+    }
+    if (country.GetRef() == dragSource && !attackArrowsFree) {
+      attackerLabelX = int(screen.x);
+      attackerLabelY = int(screen.y);
+    }
+    if (moveHasSource && std::find(moveTargets.begin(), moveTargets.end(), &record) != moveTargets.end()) {
+      sourceLabelX = int(screen.x);
+      sourceLabelY = int(screen.y);
+    }
+    if (record.flashed && !flashedStored) {
+      flashedLabel = {font, screen.x, screen.y, label.scale, {}, &country, false};
+      std::snprintf(flashedLabel.text, sizeof flashedLabel.text, "%s", text);
+      flashedStored = true;
+      continue;
+    }
+    if (!country.IsFrozen() && !(battleView && turn != TURNSTATE_MOVE_AFTER_ATTACK))
+      DrawTroopLabel(font, screen.x, screen.y, text, label.scale, &country);
   }
   if (cameraState == kCameraStateHome || cameraState == kCameraStateResting || (turn == TURNSTATE_SPECIAL_ZOOM && (specialZoomSequence == 16 || specialZoomSequence == 17)))
     DrawFeatureCounters();
@@ -409,11 +454,31 @@ bool CGFX_Board_PC::NearestCopyOnScreen(const XK::xkV3& at, const XK::xkM44& wor
   return found;
 }
 
-void CGFX_Board_PC::NoteLabelPoint(const CGFX_CountryRecord& record, const XK::xkV3& at, const XK::xkM44& worldToClip)
+void CGFX_Board_PC::NoteLabelPoints()
 {
-  XK::xkV2 screen;
-  if (NearestCopyOnScreen(at, worldToClip, &screen))
-    labelPoints.push_back({record.continentIndex, record.countryIndex, screen.x, screen.y});
+  const XK::Viewport* viewport = GetViewport();
+  if (!viewport)
+    return;
+  const float middle = 0.5f * float(viewport->width);
+  // A country's copies follow each other in the plan; its point is the copy in view nearest the
+  // middle, where the separation put it.
+  for (size_t first = 0; first < plannedLabels.size();) {
+    size_t end = first + 1;
+    while (end < plannedLabels.size() && plannedLabels[end].record == plannedLabels[first].record)
+      ++end;
+    const XK::xkV2* best = nullptr;
+    for (size_t i = first; i < end && plannedLabels[first].noted; ++i) {
+      const XK::xkV2& at = labelPlaces[i].at;
+      if (at.x < 0.0f || at.y < 0.0f || at.x >= float(viewport->width) || at.y >= float(viewport->height))
+        continue;
+      if (!best || std::fabs(at.x - middle) < std::fabs(best->x - middle))
+        best = &at;
+    }
+    if (best)
+      labelPoints.push_back({plannedLabels[first].record->continentIndex, plannedLabels[first].record->countryIndex, best->x,
+                             best->y});
+    first = end;
+  }
 }
 
 void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char* text, float scale, CCountry* country)
@@ -473,8 +538,12 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
     const int capitalOwner = country->IsCapital() ? country->GetCapitalOwner() : owner;
     const uint32_t capitalColour = BoardPlayerColour(gfx, game, capitalOwner, true, neutralColour);
     if (capitalIcon) {
-      XK::xk_Draw2D_ColouredRect(capitalColour, 0, x + size / 4.0f, y - size / 2.0f, size / 3.0f, size / 3.0f, capitalIcon,
-                                 nullptr);
+      // The crown sits on the badge's top right corner. Beside the badge (a third of the label's
+      // picture up and right of it) it stood where a neighbour's label stands and read as that
+      // label's.
+      const float crown = size * kCrownSize;
+      XK::xk_Draw2D_ColouredRect(capitalColour, 0, x + size * kCrownRight - crown / 2.0f, y - size * kCrownLift - crown / 2.0f,
+                                 crown, crown, capitalIcon, nullptr);
     } else {
       // Without the icon a small dark-edged square on the badge's top right corner: a plain
       // square of the icon's size would cover the labels around it.

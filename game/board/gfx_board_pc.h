@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "game/board/board_label_spacing.h"
 #include "game/board/dice_sequence.h"
 #include "game/board/gfx_board.h"
 #include "game/board/gfx_dice.h"
@@ -107,7 +108,8 @@ public:
   // The pixel of the copy of `at` (wrap copies too) nearest the view's middle; false when no
   // copy lies inside the view.
   bool NearestCopyOnScreen(const XK::xkV3& at, const XK::xkM44& worldToClip, XK::xkV2* screen) const;
-  void NoteLabelPoint(const CGFX_CountryRecord& record, const XK::xkV3& at, const XK::xkM44& worldToClip);
+  // Notes `labelPoints` from the planned labels, where they are drawn.
+  void NoteLabelPoints();
   void DrawFeatureCounters();
 
   // ---- Place names (board_place_names.cpp)
@@ -181,6 +183,19 @@ public:
     float y;
   };
   std::vector<LabelPoint> labelPoints;
+  // The label pass's labels of one frame, each wrap copy on or near the screen: what it draws
+  // and where the separation puts it (`labelPlaces`, one a label). Kept from frame to frame, so
+  // the pass allocates nothing once they have grown to the board's size.
+  struct PlannedLabel {
+    CGFX_CountryRecord* record;
+    CCountry* country;
+    float scale;
+    bool drawn;    // drawn by the pass, not only holding its place among the others
+    bool onScreen; // its anchor lies near enough the screen for it to be drawn
+    bool noted;    // its country holds troops and is not frozen: its point is noted
+  };
+  std::vector<PlannedLabel> plannedLabels;
+  std::vector<CLabelPlace> labelPlaces;
 
 private:
   void LoadHudImages();

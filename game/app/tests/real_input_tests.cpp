@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace RealInputTests {
 
@@ -187,6 +188,26 @@ protected:
     return missing;
   }
 
+  // The least distance between two troop labels of a report's "label C N X Y" lines, along the
+  // axis on which they lie farther apart (pixels; a large number with fewer than two labels).
+  int ClosestLabels(const std::string& report) const
+  {
+    std::vector<std::array<int, 2>> points;
+    std::ifstream in(File(report));
+    std::string word;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      int continent = 0, country = 0, x = 0, y = 0;
+      if (fields >> word >> continent >> country >> x >> y && word == "label")
+        points.push_back({x, y});
+    }
+    int closest = 1 << 20;
+    for (size_t i = 0; i < points.size(); ++i)
+      for (size_t j = i + 1; j < points.size(); ++j)
+        closest = std::min(closest, std::max(std::abs(points[i][0] - points[j][0]), std::abs(points[i][1] - points[j][1])));
+    return closest;
+  }
+
   // Runs xdotool on the display with `commands`, the window's id given as %W.
   bool X(const std::string& commands)
   {
@@ -316,6 +337,11 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
   EXPECT_GT(probed, 0);
   EXPECT_EQ(MissingLabels("back", "back.png", &probed), "") << Failure();
   EXPECT_GE(probed, 24);
+  // Neighbouring labels are kept apart in the view the human's turn starts with (the map at its
+  // default camera): badges about 48 pixels across in this window, their middles at least 36
+  // apart, so none lies over another's digits. (The computer's view may be caught in a flight
+  // whose far, slanted camera crowds the labels past what they may move.)
+  EXPECT_GE(ClosestLabels("back"), 36);
 }
 
 // A battle opened by a drag with real input and won (the script rolls until it is decided and

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/core/text.h"
 #include "engine/foundation/data/data_path.h"
@@ -13,6 +14,7 @@
 #include "engine/render/dynamic_vb.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
+#include "game/board/board_label_spacing.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/tests/board_scenes.h"
 #include "game/rules/game_session.h"
@@ -90,6 +92,26 @@ void BM_LabelPassWorld(benchmark::State& state)
   BoardTest::RemoveBoxModels();
 }
 
+// The separation alone on a crowd the size of the biggest board with its wrap copies in view
+// (labels 26 to 36 pixels apart, badges 47 pixels: every label overlaps its neighbours).
+void BM_SeparateLabels(benchmark::State& state)
+{
+  std::vector<CLabelPlace> places;
+  for (int i = 0; i < int(state.range(0)); ++i) {
+    const XK::xkV2 anchor = {40.0f + float((i % 12) * 31 + (i / 12 % 2) * 13), 60.0f + float(i / 12 * 29 + i % 5)};
+    places.push_back({anchor, anchor, 23.6f});
+  }
+  CLabelSpacing spacing;
+  spacing.mostShift = 23.6f;
+  spacing.width = 1280.0f;
+  spacing.height = 720.0f;
+  for (auto _ : state) {
+    xk_Board_SeparateLabels(places.data(), places.size(), spacing);
+    benchmark::DoNotOptimize(places.data());
+  }
+}
+
 } // namespace
 
 BENCHMARK(BM_LabelPassWorld)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeparateLabels)->Arg(48)->Arg(120)->Unit(benchmark::kMicrosecond);

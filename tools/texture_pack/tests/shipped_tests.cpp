@@ -1,6 +1,10 @@
 // The shipped texture descriptions pack, and what they make loads through the engine's readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/foundation/files/file_io.h"
@@ -46,6 +50,7 @@ TEST_F(Shipped, EveryDescriptionPacksAndLoads) {
 }
 
 // The board draws only the middle part of a troop badge's picture: nothing may show outside it.
+// Within it each badge reaches no farther than the span the board keeps labels apart by.
 TEST_F(Shipped, TroopBadgesLieWithinThePartTheBoardDraws) {
   XK::Test::TempDir out;
   std::string error;
@@ -60,14 +65,20 @@ TEST_F(Shipped, TroopBadgesLieWithinThePartTheBoardDraws) {
     ASSERT_EQ(xk_Image_Lock(image, -1), 0);
     const float from = 0.5f - kTroopBadgeDrawnPart / 2.0f, to = 0.5f + kTroopBadgeDrawnPart / 2.0f;
     int outside = 0, inside = 0;
+    float reach = 0.0f;
     for (int y = 0; y < image->height; ++y)
       for (int x = 0; x < image->width; ++x) {
         const uint8_t alpha = image->pixels[y * image->pitch + x * 4 + 3];
         const float u = (float(x) + 0.5f) / float(image->width), v = (float(y) + 0.5f) / float(image->height);
         const bool drawn = u > from && u < to && v > from && v < to;
         (drawn ? inside : outside) += alpha ? 1 : 0;
+        if (alpha > 0x40)
+          reach = std::max({reach, std::fabs(u - 0.5f), std::fabs(v - 0.5f)});
       }
     EXPECT_EQ(outside, 0);
+    const int slot = std::atoi(entry.path().filename().string().c_str() + std::strlen("troop_icon_"));
+    EXPECT_LE(2.0f * reach, xk_Board_TroopBadgeSpan(slot) + 1.0f / float(image->width)) << "slot " << slot;
+    EXPECT_GE(2.0f * reach, xk_Board_TroopBadgeSpan(slot) - 3.0f / float(image->width)) << "slot " << slot;
     EXPECT_GT(inside, image->width * image->height / 20);
     xk_Image_Unlock(image, -1);
     xk_Image_Release(image);
