@@ -252,10 +252,11 @@ protected:
 
 // At three frames a second, a click of 50 ms on one of the human's countries while it
 // reinforces places one troop: the press and the release fall between two frames and still
-// count, one after the other.
+// count, one after the other. The country is pointed once the opening flight has ended: a
+// camera still climbing to its overview moves the country from under the pointer.
 TEST_F(RealInput, AShortClickAtThreeFramesASecondPlacesATroop)
 {
-  Start(ClassicGame() + "play_to_turn_state 10 600000\nframes 20\nframe_time 333\npoint_country own " + File("own") + "\nreport " +
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\nframe_time 333\npoint_country own " + File("own") + "\nreport " +
         File("before") + "\nwait_file " + File("go") + " 600000\nframes 4\nreport " + File("after") + "\nframe_time 0\nshot " +
         File("placed.png") + "\n");
   ASSERT_TRUE(WaitFor("before")) << Failure();
@@ -268,7 +269,7 @@ TEST_F(RealInput, AShortClickAtThreeFramesASecondPlacesATroop)
   const Report before = ReadReport("before"), after = ReadReport("after");
   EXPECT_EQ(before.turn, 10) << Failure();
   EXPECT_GT(before.place, 0);
-  EXPECT_EQ(after.place, before.place - 1) << Failure();
+  EXPECT_EQ(after.place, before.place - 1) << "camera height " << before.camera << " then " << after.camera << "\n" << Failure();
 }
 
 // A press on a country of three troops or more and a drag onto an enemy neighbour, released
