@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -62,15 +63,19 @@ void UsePictureLevelBackdrop(XK::Lump* background)
   XK::Model* model = background ? background->GetModel() : nullptr;
   if (level <= 0 || !model || !model->geometry)
     return;
-  for (XK::ModelMesh& mesh : model->geometry->meshes) {
-    XK::Material* used = mesh.material;
-    const char* name = used ? used->GetName() : nullptr;
+  // Each material once (a replacement takes every mesh that uses it).
+  std::vector<XK::Material*> used;
+  for (const XK::ModelMesh& mesh : model->geometry->meshes)
+    if (mesh.material && std::find(used.begin(), used.end(), mesh.material) == used.end())
+      used.push_back(mesh.material);
+  for (XK::Material* material : used) {
+    const char* name = material->GetName();
     if (!name)
       continue;
     const std::string wanted = std::string("\\Models\\frontend\\") + name + "_" + std::to_string(level);
-    if (XK::Material* material = XK::xk_Material_Load(wanted.c_str())) {
-      XK::xk_Model_ReplaceMaterial(model, material, used);
-      XK::xk_Material_Release(material);
+    if (XK::Material* replacement = XK::xk_Material_Load(wanted.c_str())) {
+      XK::xk_Model_ReplaceMaterial(model, replacement, material);
+      XK::xk_Material_Release(replacement);
     }
   }
 }
