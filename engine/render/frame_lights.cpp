@@ -25,14 +25,16 @@ void SetSlot(uint32_t slot, float x, float y, float z, float w) {
 }
 
 // The generated vertex programs light by their own kind numbers: 0 a light along a direction
-// (its position register holds the direction), 1 a point light, 2 a spot (lit per pixel only).
+// (its position register holds the direction), 1 a point light, 2 a spot (lit per pixel only),
+// 4 an ambient light, which they leave to the global ambient register (lit as a direction, it
+// was counted twice on the sides it faced).
 void PublishVertexLights() {
   xkVertexLights& vertex = xk_VertexLights();
   vertex = xkVertexLights{};
   vertex.count = int32_t(g_lights.count);
   for (uint32_t i = 0; i < g_lights.count; ++i) {
     const uint8_t kind = g_lights.kinds[i] & 7;
-    vertex.kinds[i] = kind == kFramePoint ? 1 : kind == kFrameSpot ? 2 : 0;
+    vertex.kinds[i] = kind == kFramePoint ? 1 : kind == kFrameSpot ? 2 : kind == kFrameAmbient ? 4 : 0;
   }
 }
 

@@ -8,12 +8,16 @@
 
 #include "engine/foundation/log/log.h"
 #include "engine/materials/material.h"
+#include "engine/materials/material_lookup.h"
+#include "engine/scene/model/model.h"
+#include "game/settings/picture_quality.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/world.h"
 
 #include <algorithm>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,32 @@ XK::FloatColour* ReadSceneColour(XK::ScriptFile* file)
   xk_Script_ReadInt4(file, &red, &green, &blue, &alpha);
   const auto unit = [](int v) { return float(std::clamp(v, 0, 255)) / 255.0f; };
   return new XK::FloatColour(unit(red), unit(green), unit(blue), unit(alpha));
+}
+
+// Below the full picture the backdrop takes its level's material where its folder holds one
+// ("<material>_<level>" beside the model, lit at the corners of its cells): the backdrop covers
+// the whole canvas, and lit per pixel it is a large part of a menu frame on a software rasteriser.
+void UsePictureLevelBackdrop(XK::Lump* background)
+{
+  const int level = xk_PictureQuality_Applied().level;
+  XK::Model* model = background ? background->GetModel() : nullptr;
+  if (level <= 0 || !model || !model->geometry)
+    return;
+  // Each material once (a replacement takes every mesh that uses it).
+  std::vector<XK::Material*> used;
+  for (const XK::ModelMesh& mesh : model->geometry->meshes)
+    if (mesh.material && std::find(used.begin(), used.end(), mesh.material) == used.end())
+      used.push_back(mesh.material);
+  for (XK::Material* material : used) {
+    const char* name = material->GetName();
+    if (!name)
+      continue;
+    const std::string wanted = std::string("\\Models\\frontend\\") + name + "_" + std::to_string(level);
+    if (XK::Material* replacement = XK::xk_Material_Load(wanted.c_str())) {
+      XK::xk_Model_ReplaceMaterial(model, replacement, material);
+      XK::xk_Material_Release(replacement);
+    }
+  }
 }
 
 } // namespace
@@ -110,6 +140,7 @@ bool CFrontEndScene::LoadProperties(const char* fileName)
     HideByMaterial(m_scene, {"highlight"});
     XK::Lump* background = XK::Lump_FindByName(m_scene, "background");
     if (background) {
+      UsePictureLevelBackdrop(background);
       XK::Lump_Unlink(background);
       XK::Lump_SetMaterial(background, m_backgroundColour);
     }

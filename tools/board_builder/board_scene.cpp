@@ -81,7 +81,8 @@ void FaceUp(Mesh* mesh) {
 
 class Builder {
 public:
-  Builder(const MapSource::Map& map, const Props& parts, Board* out) : map_(map), parts_(parts), out_(out) {}
+  Builder(const MapSource::Map& map, const Props& parts, Board* out, float tolerance)
+      : map_(map), parts_(parts), out_(out), tolerance_(tolerance) {}
 
   bool Run(std::string* error) {
     out_->folder = map_.scene;
@@ -126,7 +127,7 @@ private:
     AddCut(map_, layout_, [](char c) { return c != '.'; }, -margin, -kCutMargin, layout_.columns + margin,
            layout_.rows + kCutMargin,
            cut, &land);
-    Simplify({&land}, kScreenTolerance);
+    Simplify({&land}, tolerance_);
     const std::string landGround = map_.scene + kLandSuffix;
     background.children.push_back(AddModel("land", "land", land, landGround.c_str(), 1, 1, 1, {0, 0, 0}));
     return background;
@@ -211,7 +212,7 @@ private:
     cut.hi = kTile + 0.15f;
     cut.slope = {0, kTileY + 0.004f, 1, kTileY + 0.004f};
     AddCut(map_, layout_, in, box.u0 - kCutMargin, box.v0 - kCutMargin, box.u1 + kCutMargin, box.v1 + kCutMargin, cut, &outline);
-    Simplify({&outline}, kScreenTolerance);
+    Simplify({&outline}, tolerance_);
     // The colour file's continent border (a light cyan that is no owner's colour).
     node.children.push_back(
         AddModel(continent.nameId + "_border", continent.nameId + "_border", outline, kHighlightMaterial, 0.27f, 0.86f, 0.92f,
@@ -229,7 +230,7 @@ private:
     SceneNode node = GroupNode(country.nameId, origin);
 
     Mesh tile, rim;
-    CountryShape(map_, layout_, cell, &tile, &rim);
+    CountryShape(map_, layout_, cell, &tile, &rim, tolerance_);
     Shift(&tile, origin);
     node.children.push_back(AddModel(country.nameId + "_land", country.nameId + "_land", tile,
                                      (map_.scene + kCountrySuffix).c_str(), 0.8f, 0.8f, 0.8f, {0, 0, 0}));
@@ -293,6 +294,7 @@ private:
   const MapSource::Map& map_;
   const Props& parts_;
   Board* out_;
+  float tolerance_;
   Layout layout_;
   std::map<char, xkV3> labels_;
   std::map<char, std::vector<SceneNode>> anchorsByCountry_;
@@ -300,7 +302,7 @@ private:
 
 } // namespace
 
-void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Mesh* tile, Mesh* rim) {
+void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Mesh* tile, Mesh* rim, float tolerance) {
   const CellBox box = CountryCells(map, cell);
   const CellTest in = [cell](char c) { return c == cell; };
   const float top = kTile + 0.2f;
@@ -314,7 +316,7 @@ void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Me
   cut.walls = true;
   cut.wallBottom = kWallBottom;
   AddCut(map, layout, in, box.u0 - kCutMargin, box.v0 - kCutMargin, box.u1 + kCutMargin, box.v1 + kCutMargin, cut, rim);
-  Simplify({tile, rim}, kScreenTolerance);
+  Simplify({tile, rim}, tolerance);
 }
 
 SceneNode GroupNode(const std::string& lumpName, const xkV3& position) {
@@ -335,9 +337,9 @@ SceneNode ModelNode(const std::string& lumpName, const std::string& modelName, c
   return node;
 }
 
-bool BuildBoard(const MapSource::Map& map, const Props& parts, Board* out, std::string* error) {
+bool BuildBoard(const MapSource::Map& map, const Props& parts, Board* out, std::string* error, float tolerance) {
   *out = Board();
-  return Builder(map, parts, out).Run(error);
+  return Builder(map, parts, out, tolerance).Run(error);
 }
 
 } // namespace BoardBuilder

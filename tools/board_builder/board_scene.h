@@ -53,10 +53,14 @@ inline constexpr float kWallBottom = kLandY - 0.01f;
 // How far the board's surfaces may move when they are thinned (board_simplify.h), in world
 // units: under half a pixel at the board's closest camera, where a pixel covers about 0.005.
 inline constexpr float kScreenTolerance = 0.002f;
+// The same for the front end's turning map, some ten times farther away than the board's
+// closest camera: a pixel there covers about 0.05.
+inline constexpr float kDistantTolerance = 0.02f;
 
 // A country's tile (flat, at kTileY) and its rim (the bevel down to kRimY with walls down to
-// kWallBottom), in world space.
-void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Mesh* tile, Mesh* rim);
+// kWallBottom), in world space, thinned to `tolerance`.
+void CountryShape(const MapSource::Map& map, const Layout& layout, char cell, Mesh* tile, Mesh* rim,
+                  float tolerance = kScreenTolerance);
 
 struct Board {
   std::string folder;                    // "Earth_Modern": the scene lies in Models\<folder>
@@ -71,7 +75,8 @@ struct Board {
 
 // Builds the board of a parsed map; map features take their models from `parts` by name.
 // False with `error` when a part the map needs is missing.
-bool BuildBoard(const MapSource::Map& map, const Props& parts, Board* out, std::string* error);
+bool BuildBoard(const MapSource::Map& map, const Props& parts, Board* out, std::string* error,
+                float tolerance = kScreenTolerance);
 
 // The scene node of a lump holding a model of that name.
 XK::SceneNode ModelNode(const std::string& lumpName, const std::string& modelName, const xkV3& position);

@@ -6,12 +6,13 @@
 #include "tools/common/command_line.h"
 #include "tools/common/read_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 int main(int argc, char** argv) {
   std::string propsPath, factionsPath, countryMaterial, litMaterial, groundPath, out;
-  std::vector<std::string> maps;
+  std::vector<std::string> maps, distant;
   CLI::App app{"Writes the 3D board of every map and the board's props from their sources.", "board_builder"};
   xk_Tool_SetExitStatus(app, "when every file was written", "when a source is unreadable or broken, or a file cannot be written");
   app.add_option("--props", propsPath, "the props source")->required();
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   app.add_option("--lit-material", litMaterial, "the material of every other board surface (.MT2)")->required();
   app.add_option("--ground", groundPath, "the ground source: sea, shore and continent tones (needed with maps)");
   app.add_option("--out", out, "the install tree's Models folder")->required();
+  app.add_option("--distant", distant,
+                 "boards (by their scene name) also written as <scene>_distant, thinned for a board seen from "
+                 "far away (the front end's turning map)");
   app.add_option("maps", maps, "map sources (none: the props only)");
   CLI11_PARSE(app, argc, argv);
 
@@ -91,6 +95,23 @@ int main(int argc, char** argv) {
     board.plainGround = BoardBuilder::PlainGroundColours(ground);
     if (!BoardBuilder::WriteBoard(board, props, materials, out, &error)) {
       std::fprintf(stderr, "board_builder: %s: %s\n", path.c_str(), error.empty() ? "cannot be read" : error.c_str());
+      return 1;
+    }
+    if (std::find(distant.begin(), distant.end(), map.scene) == distant.end())
+      continue;
+    // The distant copy: its own scene, models and materials, the shapes thinned to a pixel far
+    // away and the ground picture an eighth of the size.
+    MapSource::Map far = map;
+    far.scene += "_distant";
+    if (!BoardBuilder::BuildBoard(far, props, &board, &error, BoardBuilder::kDistantTolerance)) {
+      std::fprintf(stderr, "board_builder: %s: %s\n", path.c_str(), error.c_str());
+      return 1;
+    }
+    board.ground = BoardBuilder::PaintGround(far, board.layout, ground, board.groundExtent,
+                                             board.layout.wraps ? 256 : 512, 256);
+    board.plainGround = BoardBuilder::PlainGroundColours(ground);
+    if (!BoardBuilder::WriteBoard(board, props, materials, out, &error)) {
+      std::fprintf(stderr, "board_builder: %s: %s\n", far.scene.c_str(), error.c_str());
       return 1;
     }
   }

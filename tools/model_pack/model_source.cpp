@@ -42,6 +42,7 @@ private:
   void AddFace(int a, int b, int c, const float uv[3][2]);
   void AddQuad(int a, int b, int c, int d);
   void Box(const xkV3& lo, const xkV3& hi);
+  void Plane(float x0, float y0, float x1, float y1, float z, int columns, int rows);
   void RoundedBox(float size, float radius, int steps);
   void Cylinder(float radius, float height, int sides, int rings);
   bool Extrude(float height, const std::vector<float>& xz, std::string* error);
@@ -90,6 +91,22 @@ void Source::Box(const xkV3& lo, const xkV3& hi) {
     AddQuad(corner[kSides[s][0]], corner[kSides[s][1]], corner[kSides[s][2]], corner[kSides[s][3]]);
   }
   group_ = saved;
+}
+
+void Source::Plane(float x0, float y0, float x1, float y1, float z, int columns, int rows) {
+  const int first = int(vertices_.size());
+  for (int j = 0; j <= rows; ++j) {
+    for (int i = 0; i <= columns; ++i) {
+      AddVertex({x0 + (x1 - x0) * float(i) / float(columns), y0 + (y1 - y0) * float(j) / float(rows), z});
+    }
+  }
+  // The winding of the box's side that faces -z.
+  for (int j = 0; j < rows; ++j) {
+    for (int i = 0; i < columns; ++i) {
+      const int a = first + j * (columns + 1) + i;
+      AddQuad(a, a + columns + 1, a + columns + 2, a + 1);
+    }
+  }
 }
 
 void Source::RoundedBox(float size, float radius, int steps) {
@@ -262,6 +279,12 @@ bool Source::Line(std::istringstream& in, const std::string& word, std::string* 
   } else if (word == "box") {
     if (!ReadFloats(in, f, 6)) return *error = "box needs two corners", false;
     Box({f[0], f[1], f[2]}, {f[3], f[4], f[5]});
+  } else if (word == "plane") {
+    if (!ReadFloats(in, f, 5) || !(in >> n[0] >> n[1]) || n[0] < 1 || n[0] > 256 || n[1] < 1 || n[1] > 256 ||
+        !(f[2] > f[0]) || !(f[3] > f[1])) {
+      return *error = "plane needs two corners (x0 y0 below x1 y1), a depth and 1-256 columns and rows", false;
+    }
+    Plane(f[0], f[1], f[2], f[3], f[4], n[0], n[1]);
   } else if (word == "rounded_box") {
     if (!ReadFloats(in, f, 2) || !(in >> n[0]) || n[0] < 1 || n[0] > 64 || f[1] < 0 || f[1] * 2 > f[0]) {
       return *error = "rounded_box needs a size, a radius up to half of it and 1-64 steps", false;

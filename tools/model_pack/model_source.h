@@ -11,6 +11,9 @@
 //                                  the offset moves them (shapes included)
 //   vertex X Y Z / face A B C      vertices and triangles (indices into this file's vertices)
 //   box X0 Y0 Z0 X1 Y1 Z1          a box, one smoothing group per side
+//   plane X0 Y0 X1 Y1 Z COLUMNS ROWS
+//                                  a rectangle at depth Z facing -z, split into COLUMNS x ROWS
+//                                  cells (vertices fine enough to carry light by their corners)
 //   rounded_box SIZE RADIUS STEPS  a cube of side SIZE with edges rounded by RADIUS, STEPS rows
 //                                  per half bevel
 //   cylinder RADIUS HEIGHT SIDES RINGS   along y from 0 to HEIGHT, capped

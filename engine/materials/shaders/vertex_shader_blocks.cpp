@@ -179,10 +179,10 @@ void xk_VertexShader_LightingBlock(const VertexShaderJob& j, std::string* t) {
       xk_ShaderText_Line(t, "\tdir_to_light.xyz = light%d_pos.xyz - vertex_pos_lighting_space.xyz;", i);
       xk_ShaderText_Put(t, "\tvector_temp.x = dot(dir_to_light.xyz, dir_to_light.xyz);");
       xk_ShaderText_Put(t, "\tdir_to_light.xyz *= rsqrt(vector_temp.x);");
-      xk_ShaderText_Put(t, "\tvector_temp2.xyz = float3(1.0f, sqrt(vector_temp.x), vector_temp.x);");
-      xk_ShaderText_Line(t, "\tscalar_temp = vector_temp2.y * light%d_colour.w;", i);
-      xk_ShaderText_Line(t, "\tvector_temp3.x = 1.0f / dot(vector_temp2.xyz, light%d_attenuation.xyz);", i);
-      xk_ShaderText_Line(t, "\tvector_temp3.x = vector_temp3.x - (scalar_temp * light%d_attenuation.w);", i);
+      // The falloff of the pixel programs, 1 - (distance / range)^2: the light's attenuation
+      // register holds the half vector that the per-object light gather writes for a point light.
+      xk_ShaderText_Line(t, "\tscalar_temp = vector_temp.x * light%d_colour.w * light%d_colour.w;", i, i);
+      xk_ShaderText_Put(t, "\tvector_temp3.x = saturate(1.0f - scalar_temp);");
       xk_ShaderText_Put(t, "\tvector_temp.xyz = normalize(normalize(model_space_eye_pos.xyz - vertex_pos_lighting_space.xyz) - dir_to_light.xyz);");
       xk_ShaderText_Put(t, "\tNdotL = dot(dir_to_light.xyz, unpacked_normal.xyz);");
       xk_ShaderText_Put(t, "\tNdotH = dot(vector_temp.xyz, unpacked_normal.xyz);");

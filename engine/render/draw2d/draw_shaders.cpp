@@ -36,13 +36,13 @@ std::string ScreenProgramText(xkVertexFormat format) {
 
 // Programs of the current device by format (made on first use; a new device starts afresh).
 GpuProgram ScreenProgram(xkVertexFormat format) {
-  static const IGpuDevice* owner = nullptr;
+  static uint32_t owner = 0;
   static std::map<xkVertexFormat, GpuProgram> programs;
   IGpuDevice* device = xk_Render_Device();
   if (!device) return {};
-  if (device != owner) {
+  if (xk_Render_DeviceSerial() != owner) {
     programs.clear();
-    owner = device;
+    owner = xk_Render_DeviceSerial();
   }
   const auto found = programs.find(format);
   if (found != programs.end()) return found->second;

@@ -132,7 +132,8 @@ enum FrameScene { kMainMenu, kBoardAtRest, kBattle };
 std::string FrameScript(FrameScene scene, int frames, const std::string& times)
 {
   const std::string measure = "frame_times " + std::to_string(frames) + " " + times + "\n";
-  const std::string menu = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n";
+  // Seeded, so that runs to compare see the same game.
+  const std::string menu = "seed 7\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n";
   if (scene == kMainMenu)
     return menu + measure + "quit\n";
   // The board's opening flight takes its time, not a count of frames: a faster program would

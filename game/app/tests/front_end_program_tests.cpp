@@ -58,6 +58,34 @@ TEST_F(FrontEndScene, TheMapSpinsWholeBesideTheMenusPanel)
   }
 }
 
+// The backdrop is lit by the key light before it, above the map: brightest behind the map and
+// darker towards the canvas's corners, at the fastest picture (lit at the corners of its cells)
+// as at the full one (per pixel). A point light that did not reach the programs lighting at the
+// corners left the fastest picture's backdrop one flat colour.
+TEST_F(FrontEndScene, TheBackdropDarkensTowardsTheCornersAtTheFullAndTheFastestPicture)
+{
+  // Beside the panel and clear of the map: behind the map's left, the top right, two corners.
+  constexpr int kPoints[4][2] = {{800, 360}, {1270, 5}, {10, 10}, {1270, 710}};
+  std::array<std::array<int, 3>, 4> seen[2];
+  for (int level : {0, 2}) {
+    SCOPED_TRACE(level);
+    const char* name = level ? "fast.png" : "full.png";
+    m_dir.Write("user/config.cfg", "[quality]\n" + std::to_string(level) + "\n");
+    const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 20\n" + ShotTo(name) + "quit\n";
+    const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("backdrop.txt", script));
+    ASSERT_EQ(run.status, 0) << run.out;
+    Picture shot;
+    ASSERT_TRUE(ReadShot(name, &shot)) << run.out;
+    for (int p = 0; p < 4; ++p)
+      seen[level / 2][size_t(p)] = shot.Canvas(kPoints[p][0], kPoints[p][1]);
+    const auto bright = [&](int p) { return seen[level / 2][size_t(p)][2]; };
+    EXPECT_GT(bright(0), bright(2) + 20) << "no darker towards the top left corner";
+    EXPECT_GT(bright(0), bright(3) + 15) << "no darker towards the bottom right corner";
+  }
+  for (int p = 0; p < 4; ++p)
+    EXPECT_TRUE(Close(seen[1][size_t(p)], seen[0][size_t(p)], 8)) << "point " << p;
+}
+
 class IntroMovie : public ProgramTest {
 protected:
   // Main menu, Campaign, its "Play" row on the first mission: the animatic, then the mission.

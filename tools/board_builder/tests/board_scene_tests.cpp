@@ -80,6 +80,26 @@ TEST(BoardScene, TheBackgroundSpansTheWrapSpacing) {
   EXPECT_NEAR(hi, 0.5f * board.layout.Width(), 1e-4f);
 }
 
+// The distant copy (the front end's turning map) keeps every model of the board and the same
+// lumps, with fewer faces: its shapes are thinned to a pixel at its own distance.
+TEST(BoardScene, TheDistantCopyHasTheSameModelsWithFewerFaces) {
+  const MapSource::Map map = ShippedMap("world.txt");
+  Board near, far;
+  std::string error;
+  ASSERT_TRUE(BuildBoard(map, ShippedProps(), &near, &error)) << error;
+  ASSERT_TRUE(BuildBoard(map, ShippedProps(), &far, &error, kDistantTolerance)) << error;
+  ASSERT_EQ(near.models.size(), far.models.size());
+  size_t nearFaces = 0, farFaces = 0;
+  for (size_t m = 0; m < near.models.size(); ++m) {
+    EXPECT_EQ(near.models[m].name, far.models[m].name);
+    EXPECT_FALSE(far.models[m].faces.empty()) << far.models[m].name;
+    nearFaces += near.models[m].faces.size();
+    farFaces += far.models[m].faces.size();
+  }
+  EXPECT_LT(farFaces * 4, nearFaces * 3) << nearFaces << " faces near, " << farFaces << " far";
+  EXPECT_EQ(near.scene.children.size(), far.scene.children.size());
+}
+
 TEST(BoardProps, TheShippedPropsBuildAndBrokenOnesAreRefused) {
   const Props props = ShippedProps();
   for (const char* scene : {"attack_arrow/attack_arrow", "man_arrow/man_arrow", "attack_icon/attack_icon", "city/city",

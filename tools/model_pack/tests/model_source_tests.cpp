@@ -87,6 +87,17 @@ TEST(ModelSource, DieBevelNormalsAreSmoothAndEachFaceHoldsItsValue) {
   die->Release();
 }
 
+TEST(ModelSource, PlaneIsAGridOfCellsAtItsDepth) {
+  Model* model = Build("model P\nplane -6 -3 6 3 2 12 5\n");
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->geometry->faceCount, 2 * 12 * 5);
+  EXPECT_NEAR(model->box.min.x, -6.0f, 0.002f);
+  EXPECT_NEAR(model->box.max.y, 3.0f, 0.002f);
+  EXPECT_NEAR(model->box.min.z, 2.0f, 0.002f);
+  EXPECT_NEAR(model->box.max.z, 2.0f, 0.002f);
+  model->Release();
+}
+
 TEST(ModelSource, OffsetMovesTheShapesThatFollow) {
   Model* model = Build("model O\nbox 0 0 0 1 1 1\noffset 0 2 0\nbox 0 0 0 1 1 1\n");
   EXPECT_NEAR(model->box.min.y, 0.0f, 0.002f);
@@ -136,6 +147,8 @@ TEST(ModelSource, BadSourcesNameTheirLine) {
       {"box 0 0 0 1 1 1\n", "no model"},
       {"model X\nbone a missing 0 0 0\n", "line 2"},
       {"model X\nrounded_box 1 0.8 4\n", "line 2"},
+      {"model X\nplane 1 0 0 1 0 4 4\n", "line 2: plane needs"},
+      {"model X\nplane 0 0 1 1 0 0 4\n", "line 2: plane needs"},
       {"model X\noffset 1 2\n", "line 2: offset needs x y z"},
       {"model X\nscale 0\n", "line 2: scale needs a factor"},
   };

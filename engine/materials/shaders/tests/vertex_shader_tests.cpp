@@ -70,6 +70,22 @@ TEST_F(VertexShaderText, SectionsAndRegisterMapOfALitTexturedFoggedKey) {
                        "\treturn Out;\r\n}\r\n"});
 }
 
+// The per-object light gather writes a point light's half vector into the register after its
+// position, so a point light lit per vertex must not take its falloff from there (it lit nothing);
+// an ambient light is the global ambient register's, not a light along a direction.
+TEST_F(VertexShaderText, PointLightsFallOffByTheirRangeAndAmbientLightsAreLeftToTheGlobalAmbient) {
+  xk_VertexRenderState() = XK_VRS_COLOUR_FROM_VERTEX;
+  xk_VertexLights() = {2, {4, 1}};
+  const std::string text = Text(kLitTextured, Key({13}, 1));
+  const std::string body = text.substr(text.find("VS_OUTPUT vsmain"));
+  ExpectInOrder(body, {"dir_to_light.xyz = light1_pos.xyz - vertex_pos_lighting_space.xyz;",
+                       "scalar_temp = vector_temp.x * light1_colour.w * light1_colour.w;",
+                       "vector_temp3.x = saturate(1.0f - scalar_temp);",
+                       "total_diffuse += light1_colour * temp_mat_diffuse * vector_temp2.yyyy;"});
+  EXPECT_EQ(body.find("light1_attenuation"), std::string::npos);
+  EXPECT_EQ(body.find("light0_"), std::string::npos) << "the ambient light was lit as a direction";
+}
+
 TEST_F(VertexShaderText, LightsOneToThreeOnlyWithVertexLightingBits) {
   const struct {
     const char* name;
