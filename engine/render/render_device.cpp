@@ -7,7 +7,6 @@ namespace {
 
 std::unique_ptr<IGpuSystem> g_system;
 std::unique_ptr<IGpuDevice> g_device;
-uint32_t g_deviceSerial = 0;
 
 void Acquired(void* user) { static_cast<IGpuDevice*>(user)->EnterThread(); }
 void Releasing(void* user) { static_cast<IGpuDevice*>(user)->LeaveThread(); }
@@ -16,7 +15,6 @@ void Releasing(void* user) { static_cast<IGpuDevice*>(user)->LeaveThread(); }
 
 IGpuSystem* xk_Render_System() { return g_system.get(); }
 IGpuDevice* xk_Render_Device() { return g_device.get(); }
-uint32_t xk_Render_DeviceSerial() { return g_deviceSerial; }
 
 void xk_Render_SetSystem(std::unique_ptr<IGpuSystem> system) {
   xk_Render_ReleaseDevice();
@@ -26,7 +24,6 @@ void xk_Render_SetSystem(std::unique_ptr<IGpuSystem> system) {
 void xk_Render_SetDevice(std::unique_ptr<IGpuDevice> device) {
   xk_Render_ReleaseDevice();
   g_device = std::move(device);
-  ++g_deviceSerial;
   if (!g_device) return;
   RenderLockHooks hooks;
   hooks.acquired = Acquired;

@@ -4,7 +4,6 @@
 // releases it at shut-down. Every other file of the renderer reaches the device through
 // xk_Render_Device(), under the render lock.
 
-#include <cstdint>
 #include <memory>
 
 #include "platform/gpu/gpu.h"
@@ -15,9 +14,6 @@ namespace XK {
 IGpuSystem* xk_Render_System();
 // The device, or null before the display started. Calls on it need the render lock.
 IGpuDevice* xk_Render_Device();
-// Counts the devices set so far: a cache of one device's objects keys on it (a new device may be
-// made at the address of the one before).
-uint32_t xk_Render_DeviceSerial();
 
 // Replaces the adapter (start-up; tests give a fake one). Releases any device first.
 void xk_Render_SetSystem(std::unique_ptr<IGpuSystem> system);

@@ -1,5 +1,4 @@
 // Executing the frame list: device state per command, the vertices of each kind, the draw.
-#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/core/asserts.h"
@@ -113,42 +112,6 @@ void DrawRun(const DrawCommand& c, int32_t shader) {
        GpuPrimitive::TriangleStrip, uint32_t(r.primitiveCount), shader);
 }
 
-// Text whose triangles wait in the shared vertex array.
-bool SharedText(const DrawCommand& c) { return c.kind == XK_DRAW_TEXT_BUFFER && !c.data.buffer.buffer; }
-
-// Whether two commands draw with the same device state: the same images, blend, shader,
-// sampling and viewport.
-bool SameState(const DrawCommand& a, const DrawCommand& b) {
-  return a.image == b.image && a.maskImage == b.maskImage && a.blendMode == b.blendMode &&
-         a.translucent == b.translucent && a.addressU == b.addressU && a.addressV == b.addressV &&
-         a.filtering == b.filtering && a.pixelShader == b.pixelShader && a.viewport == b.viewport;
-}
-
-// The shared-array text of `c` and of the commands after it up to `end`, as one draw.
-void DrawSharedText(const DrawCommand& c, const DrawCommand* end, int32_t shader) {
-  int32_t total = 0;
-  const int32_t available = xk_DrawList_VertexCount();
-  auto inArray = [available](const DrawBufferData& b) {
-    return b.triangleCount > 0 && b.firstVertex >= 0 && b.firstVertex + 3 * b.triangleCount <= available;
-  };
-  for (const DrawCommand* t = &c; t != end; t = t->next)
-    if (inArray(t->data.buffer)) total += 3 * t->data.buffer.triangleCount;
-  if (!total) return;
-  int32_t first = 0;
-  xkDynamicVB* buffer = xk_DynamicVB_Acquire(kDrawVertexFormat, total, &first);
-  if (!buffer) return;
-  if (auto* out = static_cast<DrawVertex*>(buffer->data)) {
-    for (const DrawCommand* t = &c; t != end; t = t->next) {
-      const DrawBufferData& b = t->data.buffer;
-      if (!inArray(b)) continue;
-      const DrawVertex* from = xk_DrawList_Vertices() + b.firstVertex;
-      out = std::copy(from, from + 3 * b.triangleCount, out);
-    }
-  }
-  xk_DynamicVB_Unlock(buffer);
-  Draw(buffer, kDrawVertexFormat, GpuPrimitive::TriangleList, uint32_t(total / 3), shader);
-}
-
 void DrawBuffer(const DrawCommand& c, int32_t shader) {
   const DrawBufferData& b = c.data.buffer;
   if (!b.buffer || b.triangleCount <= 0) return;
@@ -156,11 +119,10 @@ void DrawBuffer(const DrawCommand& c, int32_t shader) {
   xk_DynamicVB_Draw(b.buffer, GpuPrimitive::TriangleList, uint32_t(b.triangleCount), xk_CurrentPixelShader());
 }
 
-void DrawCommandOfKind(const DrawCommand& c, const DrawCommand* end, uint32_t imageStages) {
+void DrawCommandOfKind(const DrawCommand& c, uint32_t imageStages) {
   int32_t maskStage = -1;
   const int32_t shader = xk_DrawList_ChooseShader(c, imageStages, &maskStage);
   if (maskStage >= 0) xk_SetTextureCached(uint32_t(maskStage), c.maskImage);
-  if (SharedText(c)) return DrawSharedText(c, end, shader);
   switch (c.kind) {
     case XK_DRAW_QUAD: DrawQuad(c, shader); break;
     case XK_DRAW_LINE: DrawLine(c, shader); break;
@@ -172,9 +134,7 @@ void DrawCommandOfKind(const DrawCommand& c, const DrawCommand* end, uint32_t im
   }
 }
 
-// Draws `c` and, for shared-array text, the commands after it up to `end`, all drawn with its
-// state.
-void ExecuteCommand(DrawCommand* c, const DrawCommand* end) {
+void ExecuteCommand(DrawCommand* c) {
   SetCommandStates();
   if (c->viewport) xk_ActivateHardwareViewport(c->viewport);
   else xk_SetFullScreenViewport();
@@ -188,7 +148,7 @@ void ExecuteCommand(DrawCommand* c, const DrawCommand* end) {
   }
   const BlendPreset& preset = xk_RenderState_Preset(c->blendMode);
   xk_SetBlendFunction(preset.source, preset.op, preset.destination);
-  DrawCommandOfKind(*c, end, stages);
+  DrawCommandOfKind(*c, stages);
 }
 
 }  // namespace
@@ -246,24 +206,17 @@ void xk_DrawList_Execute() {
     xk_SetUtilityShaderConstants();
   }
   for (DrawCommand* c = xk_DrawList_TakeAll(); c;) {
-    // A run of text in the same state is one draw: a board's labels and a menu's rows are
-    // hundreds of short texts in one font, and each draw costs the rasteriser's setup.
-    DrawCommand* end = c->next;
-    if (SharedText(*c))
-      while (end && SharedText(*end) && SameState(*c, *end)) end = end->next;
+    DrawCommand* next = c->next;
     if (c->kind == XK_DRAW_MODEL) {
       xk_SetDepthStates(0, 1, uint32_t(GpuCompare::LessEqual));
       xk_ClearTarget(false, true, 0xFF000000, 0, 1.0f);
       xk_DrawList_RenderModelCommand(c);
     } else {
-      ExecuteCommand(c, end);
+      ExecuteCommand(c);
     }
-    while (c != end) {
-      DrawCommand* next = c->next;
-      xk_DrawList_ReleaseImage(c);
-      xk_DrawList_ReturnToPool(c);
-      c = next;
-    }
+    xk_DrawList_ReleaseImage(c);
+    xk_DrawList_ReturnToPool(c);
+    c = next;
   }
   Set(GpuRenderState::SeparateAlphaBlendEnable, 0);
   xk_SetTextureCached(0, nullptr);

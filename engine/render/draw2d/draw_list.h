@@ -44,8 +44,7 @@ struct DrawOutlineData {
   uint32_t colourA;  // top and left edges
   uint32_t colourB;  // right and bottom edges
 };
-// Text and quad batches: triangles in a dynamic buffer, or with a null buffer (text) in the
-// shared vertex array from firstVertex.
+// Text buffers and quad batches.
 struct DrawBufferData {
   int32_t firstVertex;
   int32_t triangleCount;

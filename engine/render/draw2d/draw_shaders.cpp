@@ -36,13 +36,13 @@ std::string ScreenProgramText(xkVertexFormat format) {
 
 // Programs of the current device by format (made on first use; a new device starts afresh).
 GpuProgram ScreenProgram(xkVertexFormat format) {
-  static uint32_t owner = 0;
+  static const IGpuDevice* owner = nullptr;
   static std::map<xkVertexFormat, GpuProgram> programs;
   IGpuDevice* device = xk_Render_Device();
   if (!device) return {};
-  if (xk_Render_DeviceSerial() != owner) {
+  if (device != owner) {
     programs.clear();
-    owner = xk_Render_DeviceSerial();
+    owner = device;
   }
   const auto found = programs.find(format);
   if (found != programs.end()) return found->second;

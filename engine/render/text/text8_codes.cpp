@@ -115,14 +115,16 @@ void xk_Font_AddQuad(std::vector<DrawVertex>* out, float x0, float y0, float x1,
 void xk_Font_QueueVertices(const std::vector<DrawVertex>& vertices, xkImage* page, int32_t blendMode) {
   if (vertices.empty() || !xk_Draw2D_IsEnabled()) return;
   RenderLockScope lock;
-  const int32_t first = xk_DrawList_ReserveVertices(int32_t(vertices.size()));
-  if (first < 0) return;
-  std::copy(vertices.begin(), vertices.end(), xk_DrawList_Vertices() + first);
+  int32_t first = 0;
+  xkDynamicVB* buffer = xk_DynamicVB_Acquire(kDrawVertexFormat, int32_t(vertices.size()), &first);
+  if (!buffer) return;
+  if (buffer->data) std::copy(vertices.begin(), vertices.end(), static_cast<DrawVertex*>(buffer->data));
+  xk_DynamicVB_Unlock(buffer);
   DrawCommand* c = xk_DrawList_AllocCommand();
   if (!c) return;
   c->kind = XK_DRAW_TEXT_BUFFER;
   c->blendMode = blendMode;
-  c->data.buffer = {first, int32_t(vertices.size() / 3), nullptr};
+  c->data.buffer = {first, int32_t(vertices.size() / 3), buffer};
   xk_DrawList_HoldImage(c, page);
 }
 

@@ -97,18 +97,18 @@ float xk_Text_Layout(const TextLayout& layout, const TextRun& run, const float m
 float xk_Text_QueueQuads(const TextLayout& layout, const TextRun& run, const float matrix[6], const float* fade,
                          int32_t fadeCount) {
   RenderLockScope lock;
-  // The quads wait in the frame's shared vertex array, where the list draws runs of text of
-  // the same font page and state as one draw.
-  const int32_t first = run.vertexCount > 0 ? xk_DrawList_ReserveVertices(run.vertexCount) : -1;
-  DrawVertex* vertices = first >= 0 ? xk_DrawList_Vertices() + first : nullptr;
+  int32_t first = 0;
+  xkDynamicVB* buffer = xk_Draw2D_IsEnabled() ? xk_DynamicVB_Acquire(kDrawVertexFormat, run.vertexCount, &first) : nullptr;
+  auto* vertices = buffer ? static_cast<DrawVertex*>(buffer->data) : nullptr;
   if (vertices) std::fill(vertices, vertices + run.vertexCount, DrawVertex{});
   const float pen = xk_Text_Layout(layout, run, matrix, fade, fadeCount, vertices);
-  if (!vertices) return pen;
+  if (!buffer) return pen;
+  xk_DynamicVB_Unlock(buffer);
   DrawCommand* c = xk_DrawList_AllocCommand();
   if (!c) return pen;
   c->kind = XK_DRAW_TEXT_BUFFER;
   c->blendMode = run.colours.blendMode;
-  c->data.buffer = {first, run.vertexCount / 3, nullptr};
+  c->data.buffer = {first, run.vertexCount / 3, buffer};
   xk_DrawList_HoldImage(c, xk_Font_PageImage(run.font, run.page));
   return pen;
 }

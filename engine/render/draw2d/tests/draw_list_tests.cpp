@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "engine/images/image.h"
 #include "engine/render/draw2d/blend_presets.h"
@@ -107,46 +106,6 @@ TEST_F(DrawList, GlobalStateIsCopiedIntoEachCommand) {
   EXPECT_EQ(c->filtering, 1);
   const int mark = Execute();
   EXPECT_GT(CountSince(size_t(mark), "SetSamplerState 0 1 1"), 0) << "address -1 samples with wrap";
-}
-
-// Text queued one after the other in the same font and state is drawn as one draw of all its
-// triangles, in order; any change of state or a command of another kind between ends the run.
-TEST_F(DrawList, RunsOfTextInTheSameStateAreOneDraw) {
-  enum Step { kText, kTextOtherBlend, kQuad };
-  const struct {
-    const char* name;
-    std::vector<Step> steps;
-    std::vector<std::string> draws;
-  } cases[] = {
-      // The recording device logs the primitive type and the vertices drawn.
-      {"three texts", {kText, kText, kText}, {"Draw 4 18 0 0"}},
-      {"a blend between", {kText, kTextOtherBlend, kText}, {"Draw 4 6 0 0", "Draw 4 6 0 0", "Draw 4 6 0 0"}},
-      {"a quad between", {kText, kText, kQuad, kText}, {"Draw 4 12 0 0", "Draw 6 4 0 0", "Draw 4 6 0 0"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (Step step : c.steps) {
-      if (step == kQuad) {
-        const uint32_t colours[4] = {~0u, ~0u, ~0u, ~0u};
-        xk_Draw2D_Quad(0, 0, 4, 4, 0, image, colours, nullptr);
-        continue;
-      }
-      const int32_t first = xk_DrawList_ReserveVertices(6);
-      ASSERT_GE(first, 0);
-      DrawCommand* text = xk_DrawList_AllocCommand();
-      ASSERT_NE(text, nullptr);
-      text->kind = XK_DRAW_TEXT_BUFFER;
-      text->blendMode = step == kTextOtherBlend ? 2 : 1;
-      text->data.buffer = {first, 2, nullptr};
-      xk_DrawList_HoldImage(text, image);
-    }
-    const size_t mark = size_t(Execute());
-    std::vector<std::string> draws;
-    for (size_t i = mark; i < Calls().size(); ++i)
-      if (Calls()[i].rfind("Draw ", 0) == 0) draws.push_back(Calls()[i]);
-    EXPECT_EQ(draws, c.draws);
-    EXPECT_EQ(QueuedCount(), 0);
-  }
 }
 
 TEST(DrawListShaders, ChoiceByKindImageAndMask) {
