@@ -5,7 +5,7 @@
 // seeds. The human plays by
 // clicks on the board and the HUD (the input script's play_game); a shot of every new phase
 // stays in "long_play_shots/<test>/" beside the test program, to be looked at, with the
-// program's output.
+// program's output and log.
 #include "game/app/tests/program_run.h"
 
 #include <fstream>
@@ -46,8 +46,11 @@ protected:
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
       if (entry.path().extension() == ".png")
         fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
-    // What the play did (its clicks, retries and zooms), to read beside the shots.
+    // What the play did (its clicks, retries and zooms) and the game's log, to read beside the
+    // shots.
     std::ofstream(kept / "out.txt") << run.out;
+    std::error_code ignored;
+    fs::copy_file(fs::path(UserDir()) / "DUVEZA.TXT", kept / "log.txt", fs::copy_options::overwrite_existing, ignored);
     return run;
   }
 
