@@ -491,6 +491,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
   case InputScriptCommand::ClickRow:
     m_targetFound = false;
     m_targetChosen = false;
+    m_detourFrames = 0;
     m_clickStart = m_host.milliseconds();
     break;
   case InputScriptCommand::Pad:
@@ -586,17 +587,33 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
     Press(0);
     return true;
   }
+  if (m_detourFrames > 0) {
+    --m_detourFrames;
+    return false;
+  }
   int x = 0, y = 0;
   if (FindTarget(command, &x, &y)) {
     m_targetX = x;
     m_targetY = y;
-    m_targetFound = true;
-    // The pointer still rests on the country it pressed last (the next troop placed on the
-    // same front): the board's hover chose the country long ago, and the press is due at once.
     if (country && m_devices->CursorAt(x, y)) {
-      Press(0);
-      return true;
+      // The pointer still rests on the country. Selected (the next troop placed on the same
+      // front), the board's hover chose it long ago and the press is due at once. With another
+      // country selected, the hover still holds this one as the last it chose (a step that
+      // selects by the hover alone, such as the country to capture, never takes it then): the
+      // pointer crosses the selected country first, as a hand's path crosses others.
+      int selectedContinent = -1, selectedCountry = -1, detourX = 0, detourY = 0;
+      const bool otherSelected = m_host.selectedCountry && m_host.selectedCountry(&selectedContinent, &selectedCountry) &&
+                                 (selectedContinent != m_targetContinent || selectedCountry != m_targetCountry);
+      if (!otherSelected || !m_host.countryPoint(selectedContinent, selectedCountry, &detourX, &detourY)) {
+        m_targetFound = true;
+        Press(0);
+        return true;
+      }
+      m_devices->SetCursor(detourX, detourY);
+      m_detourFrames = kHoverFrames;
+      return false;
     }
+    m_targetFound = true;
     m_devices->SetCursor(x, y);
     m_framesLeft = kHoverFrames;
     return false;
@@ -779,6 +796,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   m_playClicking = true;
   m_targetFound = false;
   m_targetChosen = false;
+  m_detourFrames = 0;
   m_clickStart = m_host.milliseconds();
   return false;
 }

@@ -287,6 +287,7 @@ private:
   int m_targetContinent = 0;   // the country it aims at
   int m_targetCountry = 0;
   bool m_targetChosen = false; // a country was chosen for the role (it may not be shown)
+  int m_detourFrames = 0;      // frames the pointer rests on another country before its target
   // play_game: the click under way (its target), the frames to let the game answer
   // the last one, and the attacks and moves of the human's turn so far.
   bool m_playClicking = false;

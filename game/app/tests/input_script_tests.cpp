@@ -52,6 +52,7 @@ struct TargetHost {
   int asksBeforeShown = 2;
   int asks = 0;
   std::string askedScreen;
+  int selected = -1;  // the board's selected country of continent 1 (-1: none)
 
   CInputScript::Host Make()
   {
@@ -68,6 +69,11 @@ struct TargetHost {
     host.rowPoint = [this](const std::string& screen, int, int*, int*) {
       askedScreen = screen;
       return false;
+    };
+    host.selectedCountry = [this](int* continent, int* country) {
+      *continent = 1;
+      *country = selected;
+      return selected >= 0;
     };
     return host;
   }
@@ -87,7 +93,7 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
 {
   std::vector<InputScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(xk_InputScript_Parse("click_country 3 4\nclick_country 3 4\nclick_row hud 2\n", &commands, &error));
+  ASSERT_TRUE(xk_InputScript_Parse("click_country 3 4\nclick_country 3 4\nclick_country 3 4\nclick_row hud 2\n", &commands, &error));
   TargetHost target;
   CScriptedDevices devices(std::make_unique<XK::NullDevices>());
   CInputScript script(commands, &devices, target.Make());
@@ -126,6 +132,25 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
   EXPECT_TRUE(again[0].pressed);
   ASSERT_EQ(StepAndRead(script, devices).size(), 1u) << "the release";
 
+  // Resting there with another country selected, whose choice the hover never undoes while
+  // the pointer stays on this one: the pointer crosses the selected country (1 2) first, then
+  // comes back and rests before the press.
+  target.selected = 2;
+  std::vector<XK::DeviceMouseEvent> events;
+  std::vector<std::pair<int, int>> points;
+  for (int frame = 0; frame < 20 && (events.empty() || events.back().kind != XK::DeviceMouseKind::Button); ++frame) {
+    for (const XK::DeviceMouseEvent& event : StepAndRead(script, devices)) {
+      events.push_back(event);
+      if (event.kind == XK::DeviceMouseKind::Move && devices.GetCursor(&x, &y))
+        points.emplace_back(x, y);
+    }
+  }
+  const std::vector<std::pair<int, int>> path = {{101, 202}, {103, 204}};
+  EXPECT_EQ(points, path);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, XK::DeviceMouseKind::Button);
+  ASSERT_EQ(StepAndRead(script, devices).size(), 1u) << "the release";
+
   // The row never shows: the script waits its limit, then fails naming the row and screen.
   EXPECT_TRUE(script.Step());
   EXPECT_EQ(target.askedScreen, "hud");
@@ -133,7 +158,7 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
   EXPECT_TRUE(script.Step());
   target.now = 61000;
   EXPECT_FALSE(script.Step());
-  EXPECT_NE(script.Failure().find("line 3: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
+  EXPECT_NE(script.Failure().find("line 4: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
   EXPECT_FALSE(script.IsFinished());
 }
 

@@ -5,7 +5,7 @@
 // seeds. The human plays by
 // clicks on the board and the HUD (the input script's play_game); a shot of every new phase
 // stays in "long_play_shots/<test>/" beside the test program, to be looked at, with the
-// program's output.
+// program's output and log.
 #include "game/app/tests/program_run.h"
 
 #include <fstream>
@@ -46,8 +46,11 @@ protected:
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
       if (entry.path().extension() == ".png")
         fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing);
-    // What the play did (its clicks, retries and zooms), to read beside the shots.
+    // What the play did (its clicks, retries and zooms) and the game's log, to read beside the
+    // shots.
     std::ofstream(kept / "out.txt") << run.out;
+    std::error_code ignored;
+    fs::copy_file(fs::path(UserDir()) / "DUVEZA.TXT", kept / "log.txt", fs::copy_options::overwrite_existing, ignored);
     return run;
   }
 
@@ -161,23 +164,24 @@ TEST_P(LongTutorialPlays, TheTutorialIsPlayedToItsEndScreen)
   EXPECT_NE(LogLines(UserDir(), "moves first (seat 0 of 3, a local human)"), "") << LogLines(UserDir(), "GAME:");
   const std::string zoom = LogLines(UserDir(), "the drafting zoom frames");
   EXPECT_NE(zoom.find("the current player's, in the turn of a local human"), std::string::npos) << zoom;
-  // Right of the tip, the zoom shows the framed country (lit as selected) among its neighbours
-  // of the human's continent: the human's colour (the tutorial's human plays the first faction)
-  // covers more of it than any other player's.
+  // The zoom puts the country it frames (lit as selected) in the middle of the view: round the
+  // view's centre the human's colour (the tutorial's human plays the first faction) covers more
+  // than any other player's. (The right half of the view also holds an enemy's country, which
+  // fills more of it than the human's when the camera stands a few pixels lower.)
   Picture shot;
   ASSERT_TRUE(ReadShot("drafting.png", &shot));
   KeepShot("drafting.png", "program_tutorial_drafting_" + std::to_string(GetParam()) + ".png");
   std::map<int, int> points;
   for (const auto& [faction, colour] : FactionColours())
-    for (int y = 0; y < 720; y += 4)
-      for (int x = 640; x < 1280; x += 4)
+    for (int y = 200; y < 520; y += 4)
+      for (int x = 480; x < 800; x += 4)
         points[faction] += ShowsColour(shot.Canvas(x, y), colour);
   for (const auto& [faction, count] : points) {
     if (faction > 0 && faction < 6) {  // the other playable factions
       EXPECT_GT(points[0], count) << "faction " << faction << " in the drafting zoom";
     }
   }
-  EXPECT_GT(points[0], 1000) << "the human's countries in the drafting zoom";
+  EXPECT_GT(points[0], 600) << "the human's country in the middle of the drafting zoom";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LongTutorialPlays, ::testing::Range(1, 11));
