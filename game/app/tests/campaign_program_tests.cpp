@@ -307,13 +307,20 @@ int PointsAround(const Picture& shot, int x, int y, const std::array<int, 3>& co
   return points;
 }
 
-// How many points of a grid over the board (left of the turn panel) show the colour.
+// How many points of a grid over the whole picture show the colour, leaving out the turn panel
+// and the hint line (a wrapping map's overview reaches the picture's foot, below the menus'
+// canvas on a window taller than it).
 int BoardPoints(const Picture& shot, const std::array<int, 3>& colour)
 {
+  const double scale = double(shot.width) / 1280.0, top = (shot.height - 720.0 * scale) / 2.0;
   int points = 0;
-  for (int y = 40; y < 620; y += 4)
-    for (int x = 0; x < 740; x += 4)
-      points += ShowsColour(shot.Canvas(x, y), colour);
+  for (int y = 0; y < shot.height; y += 4)
+    for (int x = 0; x < shot.width; x += 4) {
+      const double cx = x / scale, cy = (y - top) / scale;
+      if ((cx >= 930.0 && cy <= 370.0) || (cy >= 640.0 && cy <= 700.0 && cx >= 230.0 && cx <= 1050.0))
+        continue;
+      points += ShowsColour(shot.At(x, y), colour);
+    }
   return points;
 }
 
@@ -335,10 +342,11 @@ TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
     script += "click_row career_new 3\nframes 30\n";
     if (mission == 0)
       script += "key return\n";  // past the first chapter's movie
-    // Two countries where the board draws them: the campaign player's strongest on a front and
-    // the weakest enemy beside it.
+    // Two countries where the board draws them, once the opening sweep has shown every owner
+    // (it runs some 3.4 s whatever the frame rate): the campaign player's strongest on a front
+    // and the weakest enemy beside it.
     const fs::path own = m_dir.Path() / "own.txt", enemy = m_dir.Path() / "enemy.txt";
-    script += "wait_state 11 180000\nframes 30\npoint_country front " + own.string() + "\npoint_country target " + enemy.string() + "\n" +
+    script += "wait_state 11 180000\nwait 5000\nframes 30\npoint_country front " + own.string() + "\npoint_country target " + enemy.string() + "\n" +
               ShotTo("mission.png") + "quit\n";
     const RunResult run = Play(script);
     EXPECT_EQ(run.status, 0) << run.out;
