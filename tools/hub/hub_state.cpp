@@ -352,13 +352,14 @@ HubCode HubState::CheckSecret(uint64_t user, const HubToken& secret, const Socke
     if (logOn) MarkUsed(user);
     return HubCode::Ok;
   }
-  if (m_settings.maxAccounts && AccountCount() >= m_settings.maxAccounts) {
-    ++m_counters.claimsRefused;
-    return HubCode::AccountsFull;
-  }
+  // The allowance first: a storm is turned away without counting the accounts.
   if (!MayClaim(from, now)) {
     ++m_counters.claimsRefused;
     return HubCode::SlowDown;
+  }
+  if (m_settings.maxAccounts && AccountCount() >= m_settings.maxAccounts) {
+    ++m_counters.claimsRefused;
+    return HubCode::AccountsFull;
   }
   key = HubMakeAccountKey(secret);
   if (m_boards) return m_boards->SetAccountKey(user, key, WallClock()) ? HubCode::Ok : HubCode::Failed;

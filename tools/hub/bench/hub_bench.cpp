@@ -6,7 +6,8 @@
 //   hub_claim_storm: one socket claims new accounts as fast as the hub answers it (echoing every
 //     challenge, saying goodbye after every welcome) for 10 s of hub time while 50 honest new
 //     players log on from addresses of their own; the counters give the claims the storm got
-//     against its allowance, the honest players welcomed and the hub's time per storm Hello.
+//     against its allowance, the honest players welcomed and the hub's CPU time per storm Hello
+//     (its challenge round included).
 //   hub_upload/N: one forced score upload to a board of N entries (the board filled straight into
 //     the file first); the time should hardly grow with N, since the hub answers it while every
 //     other client waits.
@@ -173,9 +174,9 @@ void hub_claim_storm(benchmark::State& state) {
         header.token = *challenge;
         HubWriter w;
         HubWriteRequest(header, HubHello{account, "storm", HubToken{uint8_t(account), uint8_t(account >> 8)}}, &w);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds(pthread_self());
         hub.Receive(from, w.Data(), w.Size(), now);
-        hubSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        hubSeconds += ThreadSeconds(pthread_self()) - start;
         if (const auto* c = std::get_if<HubChallenge>(&sender.last.body)) {
           *challenge = c->challenge;
           continue;
