@@ -655,6 +655,11 @@ TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {
     EXPECT_NE(std::find_if(s[2].host.messages.begin(), s[2].host.messages.end(),
                            [](const std::string& m) { return m.rfind("NET_PLAYER_DISCONNECTED", 0) == 0; }),
               s[2].host.messages.end());
+    // The host's seat is out of the game: the survivors rank above it.
+    const CInGamePlayer* hostSeat = s[2].seats[0]->inGamePlayer;
+    ASSERT_NE(hostSeat, nullptr);
+    EXPECT_GE(hostSeat->GetFinishingPlace(), 0);
+    EXPECT_TRUE(hostSeat->RanksBelow(*s[2].seats[2]->inGamePlayer));
   }
   Session s;
   LoseTheHost(s, true);
