@@ -84,7 +84,8 @@ void ScaleWithSpinsTakenBack(xkDynObject* body, float factor) {
 // alike, so that the body spins at its limit, and moved over the tick again from the committed
 // poses. Every velocity scaled by one factor keeps the joints as solved and only takes energy.
 // Solved as rows with the hierarchy's joint rows, the limit gave a whipping chain energy instead
-// (a three-link chain's 20 J became 200 J within a round, then 1e20 J) and ran to non-finite poses.
+// (a three-link chain's 20 J became 64 J in the first round, 2e20 J by the fifth) and longer
+// chains ran to non-finite poses.
 void BrakeHierarchy(xkDynObject* body, xkDynObject* top, float speed, float target) {
   ScaleWithSpinsTakenBack(top, (speed - target) / speed);
   top->step.workingMatrix = top->dynamicsMatrix;

@@ -211,10 +211,10 @@ TEST(Energy, ChainsOfCollidingLinksStayFiniteWithoutGainingEnergy) {
 // more than 0.5 % of it: the sums' rounding) and never fall asleep above where the chain hangs
 // (within 5 % of its length). Under parents they used to: a link whipping past the spin limit
 // was braked by a row solved with the hierarchy's joint rows, and the solve gave the chain energy
-// instead (three links from 120 degrees: 20 J to 200 J within the tick's first round, then
-// 1e20 J), threw it up by 1.6 m, and the energy guard, its ceiling passed by the height alone,
-// stopped it there, where it fell asleep; ten links from 90 degrees, eight or more from 120 and
-// six or more from 170 reached non-finite poses.
+// instead (three links from 120 degrees: 20 J of kinetic energy became 64 J in the first round
+// of a tick and 2e20 J by the fifth), threw it up by 1.6 m, and the energy guard, its ceiling passed by the height alone,
+// stopped it there, where it fell asleep (2.1 m above its hanging height); 9, 11 and 12 links
+// from 90 degrees, most from 120 and every chain of 6 or more from 170 reached non-finite poses.
 TEST(Energy, ReleasedChainsNeverGainEnergyNorFallAsleepInMidAir) {
   for (const bool hierarchy : {true, false}) {
     for (const float degrees : {60.0f, 90.0f, 120.0f, 170.0f}) {
