@@ -24,6 +24,7 @@
 #include "engine/physics/dynamics/joints/joints.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/tests/test_sandbox.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 
@@ -89,7 +90,7 @@ std::vector<BenchBody> Dice() {
 
 // The scene on a ground body, or on the world triangles under `floor` when given.
 void Ours(benchmark::State& state, std::vector<BenchBody> (*scene)(), XK::Lump* floor = nullptr) {
-  XK::PhysSandbox sandbox;
+  XK::TestSandbox sandbox;
   if (floor) {
     sandbox.UseSceneGeometry(floor);
   } else {
