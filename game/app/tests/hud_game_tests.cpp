@@ -209,7 +209,8 @@ TEST_P(HudBattleAnimations, TheSetUpsBattleAnimationsDecideWhetherTheDiceAreThro
 INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 
 // In a World Conquest battle the attack dialog shows the two commanders at the left of its
-// attackers' and defenders' lines, each in its side's colour (Classic has no commanders). Shot
+// attackers' and defenders' lines, each in its side's colour (their faces react to the dice
+// outside Classic). Shot
 // "commanders.png": the faces are bright in the middle and dark at the eyes, where the row
 // without a face was one even panel.
 TEST_F(HudGames, TheAttackDialogShowsBothCommanders)
