@@ -85,7 +85,17 @@ public:
 
   // ---- Pointer input (gfx_board_pointer.cpp)
   void UpdatePointer(int controller);
+  // The wheel's zoom and the right button's pan (and its click) in every turn state a local
+  // human sees the board in.
+  void UpdateCameraControls(const CInGamePlayer& player, int turn);
   void UpdateLeftButton();
+  // Starts a drag from the pressed country onto its enemy neighbours (true when some exist).
+  bool StartDrag(CCountry* pressed, CInGamePlayer* player);
+  // Ends a drag released at `point`: a release on one of the candidates orders the attack.
+  void DropDrag(XK::xkV2 point, CInGamePlayer* player);
+  // Where the left button last went down or up: the window's point of the change (true), else
+  // where the pointer rests this frame (false).
+  bool LeftButtonPoint(XK::xkV2* point) const;
   // Makes the country under a resting pointer the selection (once per country).
   void UpdateHover();
   bool CanPickCountry(int continent, int country) override;
