@@ -160,10 +160,7 @@ void CGFX_Board::SetBoardInputLocked(bool locked)
   SetPointerPreviousToCurrent();
 }
 
-bool CGFX_Board::IsBoardInputAllowed() const
-{
-  return IsCurrentPlayerLocalHuman() && GetCurrentTurnState() != TURNSTATE_DEFEND && !overviewHeld;
-}
+bool CGFX_Board::IsBoardInputAllowed() const { return CanZoom(); }
 
 void CGFX_Board::ClearIdleDragArm()
 {

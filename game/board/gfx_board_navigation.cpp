@@ -65,7 +65,9 @@ void CGFX_Board_PC::UpdateNavigation(int controller)
       pointerMode = false;
     }
   }
-  if (!IsCurrentPlayerLocalHuman() || GetCurrentTurnState() == TURNSTATE_DEFEND || overviewHeld || GetCameraState() != kCameraStateResting)
+  // The wheel's notches also trigger the zoom controls: the pointer's camera controls take them.
+  if (!IsCurrentPlayerLocalHuman() || GetCurrentTurnState() == TURNSTATE_DEFEND || overviewHeld ||
+      GetCameraState() != kCameraStateResting || wheelDelta != 0)
     return;
   const bool toggle = input.IsTriggered(XK::CInput::GAME_ZOOM, controller);
   const bool step = input.IsTriggered(XK::CInput::GAME_ZOOM_IN, controller) ||

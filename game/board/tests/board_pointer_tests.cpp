@@ -7,6 +7,7 @@
 #include "game/board/board_camera_driver.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/board/tests/board_input_fixture.h"
+#include "game/input/input.h"
 #include "game/rules/tests/test_board.h"
 #include "game/rules/turn_state.h"
 
@@ -426,10 +427,13 @@ TEST_F(BoardPointerTest, TheWheelZoomsInEveryStepTheBoardIsShownIn)
     }
     ASSERT_FLOAT_EQ(camera->GetPosition().y, out);
     MoveTo({640.0f, 360.0f});
+    // The key maps bind the wheel to the zoom controls as well: a notch is still one step.
+    input.triggered[XK::CInput::GAME_ZOOM_IN] = true;
     input.wheel = 1;
     Frame();
     input.wheel = 1;
     Frame();
+    input.triggered[XK::CInput::GAME_ZOOM_IN] = false;
     EXPECT_NEAR(camera->GetGoalHeight(), out - c.notches * step, 1e-4f);
     EXPECT_EQ(board.zoomedIn, c.notches > 0.0f);
   }
