@@ -49,6 +49,8 @@ struct ScreenRect {
   }
 };
 
+ScreenRect Grown(const ScreenRect& r, float by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
+
 } // namespace
 
 bool CGFX_Board::FitOverviewBesideHud()
@@ -60,30 +62,17 @@ bool CGFX_Board::FitOverviewBesideHud()
     for (const CGFX_CountryRecord& record : continent.countries)
       if (record.troop || record.lump)
         points.push_back(record.troop ? BoardWorldPosition(record.troop) : record.centre);
+  // The land's edges keep clear of the HUD as well (a wrapping map's land runs on past its
+  // edges: its countries alone are framed).
+  const size_t labelCount = points.size();
+  if (!wrapAround && mapMaxX > mapMinX && mapMaxZ > mapMinZ)
+    for (const float x : {mapMinX, 0.5f * (mapMinX + mapMaxX), mapMaxX})
+      for (const float z : {mapMinZ, 0.5f * (mapMinZ + mapMaxZ), mapMaxZ})
+        points.push_back({x, 0.0f, z});
   if (!viewport || !viewport->camera || !viewport->scene || !camera || viewport->width <= 0 || viewport->height <= 0 ||
       points.empty()) {
     xk_Log_Printf("BOARD: the overview keeps the map's camera: no view or no countries\n");
     return false;
-  }
-  // A map that wraps is framed on its own width: its countries are taken as one band, cut where
-  // the widest strip without any lies (the sea the map wraps across).
-  if (wrapAround && mapWidth > 0.0f) {
-    std::vector<float> xs;
-    for (const XK::xkV3& p : points)
-      xs.push_back(p.x - mapWidth * std::floor(p.x / mapWidth));
-    std::sort(xs.begin(), xs.end());
-    float start = xs.front(), widest = xs.front() + mapWidth - xs.back();
-    for (size_t i = 1; i < xs.size(); ++i)
-      if (xs[i] - xs[i - 1] > widest)
-        widest = xs[i] - xs[i - 1], start = xs[i];
-    float middle = 0.0f;
-    for (XK::xkV3& p : points) {
-      p.x -= mapWidth * std::floor((p.x - start) / mapWidth);
-      middle += p.x / float(points.size());
-    }
-    // The band nearest the map's own place, where its countries stand.
-    for (XK::xkV3& p : points)
-      p.x -= mapWidth * std::round(middle / mapWidth);
   }
   const float width = float(viewport->width), height = float(viewport->height);
   const float scale = std::min(width / kCanvasWidth, height / kCanvasHeight);
@@ -111,11 +100,13 @@ bool CGFX_Board::FitOverviewBesideHud()
     float sum = 0.0f;
     if (labels)
       *labels = {1e9f, 1e9f, -1e9f, -1e9f};
-    for (const XK::xkV3& p : points) {
+    for (size_t i = 0; i < points.size(); ++i) {
       XK::xkV2 screen;
-      if (!ProjectBoardPoint(worldToClip, p, width, height, &screen))
+      if (!ProjectBoardPoint(worldToClip, points[i], width, height, &screen))
         return 1e9f;
-      sum += std::min(beside.Outside(screen), below.Outside(screen));
+      // Half a badge of room round a label point; the land's edge may reach the free part's.
+      const float shrink = i < labelCount ? 0.0f : kBadgeReach * scale;
+      sum += std::min(Grown(beside, shrink).Outside(screen), Grown(below, shrink).Outside(screen));
       if (labels)
         *labels = {std::min(labels->x0, screen.x), std::min(labels->y0, screen.y), std::max(labels->x1, screen.x),
                    std::max(labels->y1, screen.y)};
