@@ -217,8 +217,13 @@ private:
   std::vector<xkImage*> hudImages;
   xkImage* troopNumberTexture = nullptr;
 
-  // The country under a screen point (wrap copies included), leaving the selection alone.
-  CGFX_CountryRecord* PickRecord(XK::xkV2 point) { return FindCountryOfLump(PickLump(point)); }
+  // The country under a screen point (wrap copies included), leaving the selection alone: the
+  // country whose drawn troop badge covers the point, else the country drawn there. A player
+  // presses the number; where a badge stands over a border or a neighbour, it is its country's.
+  CGFX_CountryRecord* PickRecord(XK::xkV2 point);
+  // The country whose troop badge, as the last label pass drew it, covers the point (the nearest
+  // badge's where several do), or null.
+  CGFX_CountryRecord* BadgeAt(XK::xkV2 point) const;
 
   // Special zoom helpers: the sequence's camera flight (true when started), a feature dialog for
   // a local human offline (once per zoom), the end (advance: a local player moves on), a chain

@@ -365,3 +365,28 @@ bool CGFX_Board_PC::CanPickCountry(int continent, int country)
   }
   return false;
 }
+
+CGFX_CountryRecord* CGFX_Board_PC::PickRecord(XK::xkV2 point)
+{
+  if (CGFX_CountryRecord* badge = BadgeAt(point))
+    return badge;
+  return FindCountryOfLump(PickLump(point));
+}
+
+CGFX_CountryRecord* CGFX_Board_PC::BadgeAt(XK::xkV2 point) const
+{
+  CGFX_CountryRecord* nearest = nullptr;
+  float nearestDistance = 0.0f;
+  for (size_t i = 0; i < plannedLabels.size() && i < labelPlaces.size(); ++i) {
+    const XK::xkV2& at = labelPlaces[i].at;
+    const float dx = std::fabs(point.x - at.x), dy = std::fabs(point.y - at.y), half = labelPlaces[i].half;
+    if (!plannedLabels[i].drawn || !plannedLabels[i].onScreen || dx > half || dy > half)
+      continue;
+    if (!nearest || dx + dy < nearestDistance) {
+      nearest = plannedLabels[i].record;
+      nearestDistance = dx + dy;
+    }
+  }
+  return nearest;
+}
+

@@ -245,6 +245,26 @@ TEST_F(BoardPointerTest, ADragBetweenTwoFramesIsJudgedByWhereThePressAndReleaseH
   EXPECT_EQ(Human().GetReinforcements(), 3);
 }
 
+// A badge drawn over a neighbour (pushed off its anchor, or larger than its country) is its
+// own country's: the hover and a click there act on the badge's country.
+TEST_F(BoardPointerTest, APressOnABadgeActsOnItsCountry)
+{
+  Play(TURNSTATE_REINFORCE);
+  Human().SetReinforcements(3);
+  const XK::xkV2 over = PixelOf(0, 1);
+  board.plannedLabels = {{board.GetCountryRecord(0, 0), &game.Board().GetCountry(0, 0), 0.4f, true, true, true}};
+  board.labelPlaces = {{over, over, 20.0f}};
+  MoveTo(over);
+  EXPECT_EQ(board.selectedCountry, 0);
+  Press(true);
+  Press(false);
+  EXPECT_EQ(game.Board().GetTroops(0, 0), 4);
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 5);
+  // Beyond the badge's half the country drawn there answers.
+  MoveTo({over.x + 21.0f, over.y});
+  EXPECT_EQ(board.selectedCountry, 1);
+}
+
 // A chosen attack source is dropped by a click on the sea, a click on the source itself, or a
 // click of the right button; a right-button pan keeps it.
 TEST_F(BoardPointerTest, AChosenSourceIsDroppedByASeaClickAClickOnItOrARightClick)
