@@ -537,7 +537,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
                              std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + " camera " +
                              std::to_string(m_host.cameraHeight ? m_host.cameraHeight() : 0.0f) + " " +
                              std::to_string(m_host.cameraState ? m_host.cameraState() : -1) + "\n" +
-                             (m_host.labelPoints ? m_host.labelPoints() : std::string());
+                             (m_host.labelPoints ? m_host.labelPoints() : std::string()) + SelectedLine();
     if (!WriteWhole(command.text, text)) {
       m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
       return false;
@@ -625,6 +625,14 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
     *failed = true;
   }
   return false;
+}
+
+std::string CInputScript::SelectedLine() const
+{
+  int continent = -1, country = -1;
+  if (!m_host.selectedCountry || !m_host.selectedCountry(&continent, &country))
+    return "";
+  return "selected " + std::to_string(continent) + " " + std::to_string(country) + "\n";
 }
 
 bool CInputScript::StepPointCountry(const InputScriptCommand& command)

@@ -73,7 +73,8 @@
 //                       board drew in the last frame, the board camera's height and its state
 //                       then a line "label C N X Y O" for each country that holds troops, is
 //                       not frozen and lies in view: the back-buffer pixel of its troop
-//                       label's middle and the country's owner
+//                       label's middle and the country's owner, and a line "selected C N"
+//                       naming the board's selected country when there is one
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -255,6 +256,8 @@ private:
   // The commands' part of a frame's step.
   bool StepCommands();
   // point_country's frame: true once the point is written (or the wait failed).
+  // report: the line "selected C N" of the board's selected country ("" without one).
+  std::string SelectedLine() const;
   bool StepPointCountry(const InputScriptCommand& command);
   // frame_time: holds the frame until its least time has passed.
   void HoldFrame();

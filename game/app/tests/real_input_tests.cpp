@@ -10,6 +10,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -487,6 +488,58 @@ TEST_F(RealInput, EscapeDropsAChosenSourceAndTheWheelThenZooms)
   Touch("out_go");
   ASSERT_TRUE(WaitFor("out")) << Failure();
   EXPECT_GT(ReadReport("out").camera, in.camera + 0.5f) << Failure();
+}
+
+// The Known World at its default view, the human reinforcing: the pointer rests on the troop
+// badges that stand closest to another (where a badge may reach over a border or a neighbour),
+// each in turn, and each rest selects the badge's own country.
+TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
+{
+  constexpr int kBadges = 6;
+  // Pointing a country hands the pointer to the real one.
+  std::string script = "seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own " + File("own") +
+                       "\nreport " + File("labels") + "\n";
+  for (int i = 0; i < kBadges; ++i)
+    script += "wait_file " + File("go" + std::to_string(i)) + " 600000\nframes 5\nreport " + File("at" + std::to_string(i)) + "\n";
+  Start(script);
+  ASSERT_TRUE(WaitFor("labels")) << Failure();
+  ASSERT_EQ(ReadReport("labels").turn, 10) << Failure();
+  // The labels in the part the HUD leaves free, the most crowded first.
+  struct Label {
+    int continent, country, x, y, nearest;
+  };
+  std::vector<Label> labels;
+  std::ifstream in(File("labels"));
+  std::string word;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Label l{};
+    if (fields >> word >> l.continent >> l.country >> l.x >> l.y && word == "label" && l.x < 900 && l.y > 40 && l.y < 620)
+      labels.push_back(l);
+  }
+  ASSERT_GE(int(labels.size()), kBadges);
+  for (Label& l : labels) {
+    l.nearest = 1 << 20;
+    for (const Label& other : labels)
+      if (&other != &l)
+        l.nearest = std::min(l.nearest, std::abs(other.x - l.x) + std::abs(other.y - l.y));
+  }
+  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.nearest < b.nearest; });
+  for (int i = 0; i < kBadges; ++i) {
+    const Label& l = labels[size_t(i)];
+    ASSERT_TRUE(X("mousemove --window %W " + std::to_string(l.x) + " " + std::to_string(l.y) + " sleep 1.5"));
+    Touch("go" + std::to_string(i));
+    ASSERT_TRUE(WaitFor("at" + std::to_string(i))) << Failure();
+    int continent = -1, country = -1;
+    std::ifstream report(File("at" + std::to_string(i)));
+    for (std::string line; std::getline(report, line);) {
+      std::istringstream fields(line);
+      if (fields >> word && word == "selected")
+        fields >> continent >> country;
+    }
+    EXPECT_EQ(continent, l.continent) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
+    EXPECT_EQ(country, l.country) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
+  }
 }
 
 } // namespace RealInputTests
