@@ -265,7 +265,7 @@ bool CGFX_Board_PC::StartDrag(CCountry* pressed, CInGamePlayer* player)
     CGFX_CountryRecord* record = GetCountryRecord(link);
     if (other && record && pressed->IsLinkOpen(link) && other->GetOwner() != pressed->GetOwner()) {
       reachableCountries.push_back(record);
-      other->SetMark(0, 1);
+      other->SetSourceMark(true);
     }
   }
   if (reachableCountries.empty()) {
