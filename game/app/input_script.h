@@ -65,6 +65,10 @@
 //                       "target" and "move_to" look from the country pointed last, and the
 //                       role "attacker" of play_game may be named too; the pointer follows
 //                       the window's real pointer from then on, until a command moves it
+//   point_row SCREEN N FILE
+//                       finds row N of the screen as click_row does (waiting the same way) and
+//                       writes "X Y" to FILE: the back-buffer pixel a click would press; the
+//                       pointer follows the window's real pointer from then on
 //   wait_file FILE [MS] waits until FILE exists (at most MS engine ms, default 120000)
 //   report FILE         writes "state S turn T place P player I labels L camera H V" to FILE:
 //                       the application state, the local human's turn state (-1: none plays),
@@ -72,7 +76,8 @@
 //                       board drew in the last frame, the board camera's height and its state
 //                       then a line "label C N X Y" for each country that holds troops, is
 //                       not frozen and lies in view: the back-buffer pixel of its troop
-//                       label's middle
+//                       label's middle, and a line "troops C N T S" for every country: the
+//                       troops it holds and the troops its label shows (with a move's preview)
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -89,7 +94,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, WaitFile, WaitRow, Report, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -227,6 +232,8 @@ public:
     std::function<int()> labelsDrawn;
     // report: the "label C N X Y" lines of the countries' troop label points.
     std::function<std::string()> labelPoints;
+    // report: the "troops C N T S" lines of every country.
+    std::function<std::string()> troopLines;
     // report: the board camera's height and state (0 and -1 without a board).
     std::function<float()> cameraHeight;
     std::function<int()> cameraState;
@@ -255,6 +262,7 @@ private:
   bool StepCommands();
   // point_country's frame: true once the point is written (or the wait failed).
   bool StepPointCountry(const InputScriptCommand& command);
+  bool StepPointRow(const InputScriptCommand& command);
   // frame_time: holds the frame until its least time has passed.
   void HoldFrame();
   // play_game's, play_turns' and play_to_turn_state's frame: true once the application state

@@ -398,6 +398,18 @@ int main(int argc, char** argv)
                    std::to_string(int(point.x)) + " " + std::to_string(int(point.y)) + "\n";
         return lines;
       };
+      host.troopLines = [&app] {
+        const CGame* game = app->GetCurrentGame();
+        std::string lines;
+        const CBoard* board = game ? &game->GetBoard() : nullptr;
+        for (int c = 0; board && c < board->GetNumContinents(); ++c)
+          for (int k = 0; k < board->GetContinent(c).GetNumCountries(); ++k) {
+            const CCountry& country = board->GetCountry(c, k);
+            lines += "troops " + std::to_string(c) + " " + std::to_string(k) + " " + std::to_string(country.GetTroops()) + " " +
+                     std::to_string(country.GetTroops() + country.GetTemporaryTroops()) + "\n";
+          }
+        return lines;
+      };
       host.cameraHeight = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
