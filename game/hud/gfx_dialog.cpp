@@ -8,6 +8,7 @@
 #include "game/script/script_type_names.h"
 #include "game/board/gfx.h"
 #include "game/players/local_human_player.h"
+#include "game/rules/faction_list.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 

@@ -5,8 +5,8 @@
 #include "game/hud/gfx_dialog_local.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/game.h"
-#include "game/rules/rules.h"
 #include "game/rules/in_game_player.h"
+#include "game/rules/rules.h"
 
 namespace {
 // The deck's text for a card without a country.

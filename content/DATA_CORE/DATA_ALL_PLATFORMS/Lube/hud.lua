@@ -876,6 +876,8 @@ local function objective_row(position)
     local present = function() return position < ask("get_num_objectives", 0) end
     return {
         info = true,
+        -- The list is as long as the game's objectives: no empty rows below them.
+        shown = present,
         label = function()
             return present() and ask("get_obj_name", "", objective_script_id(position)) or ""
         end,
