@@ -76,8 +76,10 @@
 //                       board drew in the last frame, the board camera's height and its state
 //                       then a line "label C N X Y" for each country that holds troops, is
 //                       not frozen and lies in view: the back-buffer pixel of its troop
-//                       label's middle, and a line "troops C N T S" for every country: the
-//                       troops it holds and the troops its label shows (with a move's preview)
+//                       label's middle, a line "attack C N C N" with the current attack's
+//                       countries (from, to) while there is one, and a line "troops C N T S"
+//                       for every country: the troops it holds and the troops its label shows
+//                       (with a move's preview)
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -232,7 +234,8 @@ public:
     std::function<int()> labelsDrawn;
     // report: the "label C N X Y" lines of the countries' troop label points.
     std::function<std::string()> labelPoints;
-    // report: the "troops C N T S" lines of every country.
+    // report: the current attack's "attack C N C N" line and the "troops C N T S" lines of every
+    // country.
     std::function<std::string()> troopLines;
     // report: the board camera's height and state (0 and -1 without a board).
     std::function<float()> cameraHeight;

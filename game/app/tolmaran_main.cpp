@@ -23,6 +23,7 @@
 #include "game/board/gfx_board_pc.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/frontend/front_end.h"
+#include "game/rules/decision.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
@@ -402,6 +403,9 @@ int main(int argc, char** argv)
         const CGame* game = app->GetCurrentGame();
         std::string lines;
         const CBoard* board = game ? &game->GetBoard() : nullptr;
+        if (const CGame_DecisionAttack* attack = game ? game->GetCurrentAttack() : nullptr)
+          lines += "attack " + std::to_string(attack->GetFrom().continent) + " " + std::to_string(attack->GetFrom().country) + " " +
+                   std::to_string(attack->GetTo().continent) + " " + std::to_string(attack->GetTo().country) + "\n";
         for (int c = 0; board && c < board->GetNumContinents(); ++c)
           for (int k = 0; k < board->GetContinent(c).GetNumCountries(); ++k) {
             const CCountry& country = board->GetCountry(c, k);

@@ -271,6 +271,17 @@ protected:
     Touch("dragged");
     ASSERT_TRUE(WaitFor("open")) << Failure();
     ASSERT_EQ(ReadReport("open").turn, 20) << Failure();
+    // The attack that conquered (the play attacks on where the dragged one did not).
+    std::ifstream in(File("open"));
+    std::string word;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      Pointed from, to;
+      if (fields >> word >> from.continent >> from.country >> to.continent >> to.country && word == "attack") {
+        m_source = from;
+        m_target = to;
+      }
+    }
   }
 
   // What the open dialog offers: the troops that took the country stand in it already and the
