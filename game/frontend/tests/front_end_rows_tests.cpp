@@ -311,7 +311,7 @@ TEST(SaveSummaryRow, NamesTheSavedGamesTurnAndTime)
   record.tutorial = 1;
   EncodeSaveRecord(record, bytes);
   ASSERT_EQ(profile->saves.WriteSlot(bytes, 0), 0);
-  EXPECT_EQ(XK::Test::EvalLua(L, "(game:save_game_summary(0))"), "FE_CAMPAIGN_TUTORIAL");
+  EXPECT_EQ(XK::Test::EvalLua(L, "(game:save_game_summary(0))"), "[FE_CAMPAIGN_TUTORIAL]");
   ASSERT_TRUE(app.DeleteSaveSlot(1));
   EXPECT_EQ(summary(1), "0");
   {
