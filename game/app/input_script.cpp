@@ -549,7 +549,8 @@ bool CInputScript::Begin(const InputScriptCommand& command)
                              std::to_string(m_host.cameraHeight ? m_host.cameraHeight() : 0.0f) + " " +
                              std::to_string(m_host.cameraState ? m_host.cameraState() : -1) + "\n" +
                              (m_host.labelPoints ? m_host.labelPoints() : std::string()) +
-                             (m_host.troopLines ? m_host.troopLines() : std::string());
+                             (m_host.troopLines ? m_host.troopLines() : std::string()) +
+                             (m_host.boardViewLines ? m_host.boardViewLines() : std::string());
     if (!WriteWhole(command.text, text)) {
       m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
       return false;

@@ -79,7 +79,8 @@
 //                       label's middle, a line "attack C N C N" with the current attack's
 //                       countries (from, to) while there is one, and a line "troops C N T S"
 //                       for every country: the troops it holds and the troops its label shows
-//                       (with a move's preview)
+//                       (with a move's preview), then the board view's "view" and "site"
+//                       lines (xk_InputScript_BoardViewLines)
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -234,6 +235,8 @@ public:
     std::function<int()> labelsDrawn;
     // report: the "label C N X Y" lines of the countries' troop label points.
     std::function<std::string()> labelPoints;
+    // report: the board view's "view" and "site" lines (input_script_points.h).
+    std::function<std::string()> boardViewLines;
     // report: the current attack's "attack C N C N" line and the "troops C N T S" lines of every
     // country.
     std::function<std::string()> troopLines;

@@ -414,6 +414,11 @@ int main(int argc, char** argv)
           }
         return lines;
       };
+      host.boardViewLines = [&app] {
+        CGFX* gfx = app->GetGFX();
+        CGFX_Board_PC* board = app->GetCurrentGame() && gfx ? gfx->GetBoard() : nullptr;
+        return board ? xk_InputScript_BoardViewLines(*board) : std::string();
+      };
       host.cameraHeight = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;

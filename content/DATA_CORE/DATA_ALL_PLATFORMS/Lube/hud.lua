@@ -476,7 +476,7 @@ fe_screen("hud", {
         },
         { info = true, label = phase_text },
         { info = true, key = "HUD_TROOPS_TO_PLACE", value = number("get_current_player_num_reinforcements") },
-        { info = true, key = "HUD_STARS", value = number("get_human_num_stars"), shown = not_classic },
+        { info = true, key = "HUD_STARS", value = number("get_current_player_num_stars"), shown = not_classic },
         { label = next_text, enabled = local_turn, action = hud_next },
         { key = "HUD_PLAYERS", action = function() fe_open("hud_players") end },
         { key = "HUD_OBJECTIVES", shown = not_classic, action = function() fe_open("hud_objectives") end },
