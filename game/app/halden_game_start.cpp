@@ -285,11 +285,25 @@ bool CHalden::RestoreGame(const CSaveRecord& record)
   // A restored game skips the opening sweep; the board-ready flag is kept here too so the next
   // save writes it back.
   m_boardReady = record.boardReady != 0;
-  if (CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr)
+  CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr;
+  if (board)
     board->SkipOpeningSweep(m_boardReady);
   xk_Log_Printf("LOAD: [slot %d] the saved game resumes %s the opening flight\n", m_saveSlotToLoad,
                 m_boardReady ? "without" : "with");
-  m_airfieldPlacement = record.airfieldA.IsValid() || record.airfieldB.IsValid();
+  // The board view was built before the board was restored: its feature models, their holders
+  // and its troop numbers follow the restored board, and the airfields stand where they were.
+  if (board)
+    board->LoadFeatureModels();
+  m_airfieldPlacement = false;
+  for (const CCountryRef& airfield : {record.airfieldA, record.airfieldB}) {
+    if (!airfield.IsValid())
+      continue;
+    if (board)
+      board->ShowAirfield(airfield);
+    m_airfieldPlacement = true;
+  }
+  // A resumed game has no first player to announce.
+  m_frontEnd->SetHudBody("");
   m_frontEnd->CallMenuFunction("start_hud");
   m_frontEnd->CallMenuFunction("allow_hints_and_tips");
   return true;

@@ -187,6 +187,11 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.kind = InputScriptCommand::PointCountry;
       c.file = w[3];
       ok = ParseInt(w[1], &c.a) && ParseInt(w[2], &c.b) && c.a >= 0 && c.b >= 0;
+    } else if (verb == "point_row" && w.size() == 4) {
+      c.kind = InputScriptCommand::PointRow;
+      c.text = w[1];
+      c.file = w[3];
+      ok = ParseInt(w[2], &c.a) && c.a >= 1;
     } else if (verb == "wait_file" && (w.size() == 2 || w.size() == 3)) {
       c.kind = InputScriptCommand::WaitFile;
       c.text = w[1];
@@ -423,6 +428,11 @@ bool CInputScript::StepCommands()
       if (!m_failure.empty())
         return false;
       break;
+    case InputScriptCommand::PointRow:
+      done = StepPointRow(command);
+      if (!m_failure.empty())
+        return false;
+      break;
     case InputScriptCommand::ClickCountry:
     case InputScriptCommand::ClickRow: {
       bool failed = false;
@@ -527,6 +537,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     m_frameLeastMs = command.a;
     break;
   case InputScriptCommand::PointCountry:
+  case InputScriptCommand::PointRow:
     m_clickStart = m_host.milliseconds();
     break;
   case InputScriptCommand::Report: {
@@ -537,7 +548,9 @@ bool CInputScript::Begin(const InputScriptCommand& command)
                              std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + " camera " +
                              std::to_string(m_host.cameraHeight ? m_host.cameraHeight() : 0.0f) + " " +
                              std::to_string(m_host.cameraState ? m_host.cameraState() : -1) + "\n" +
-                             (m_host.labelPoints ? m_host.labelPoints() : std::string()) + SelectedLine();
+                             (m_host.labelPoints ? m_host.labelPoints() : std::string()) + SelectedLine() +
+                             (m_host.troopLines ? m_host.troopLines() : std::string()) +
+                             (m_host.boardViewLines ? m_host.boardViewLines() : std::string());
     if (!WriteWhole(command.text, text)) {
       m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
       return false;
@@ -657,6 +670,21 @@ bool CInputScript::StepPointCountry(const InputScriptCommand& command)
   if (m_host.milliseconds() - m_clickStart > kTargetWaitMs)
     m_failure = "line " + std::to_string(command.line) + ": country " + (chosen ? std::to_string(continent) + " " + std::to_string(country) : command.text) +
                 " not shown in " + std::to_string(kTargetWaitMs) + " ms";
+  return false;
+}
+
+bool CInputScript::StepPointRow(const InputScriptCommand& command)
+{
+  int x = 0, y = 0;
+  if (m_host.rowPoint && m_host.rowPoint(command.text, command.a, &x, &y)) {
+    m_devices->ReleaseCursor();
+    if (!WriteWhole(command.file, std::to_string(x) + " " + std::to_string(y) + "\n"))
+      m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.file;
+    return true;
+  }
+  if (m_host.milliseconds() - m_clickStart > kTargetWaitMs)
+    m_failure = "line " + std::to_string(command.line) + ": row " + std::to_string(command.a) + " of \"" + command.text +
+                "\" not shown in " + std::to_string(kTargetWaitMs) + " ms";
   return false;
 }
 

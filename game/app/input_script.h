@@ -66,6 +66,10 @@
 //                       role "attacker" of play_game may be named too, and "own_west", the
 //                       player's country drawn furthest west; the pointer follows
 //                       the window's real pointer from then on, until a command moves it
+//   point_row SCREEN N FILE
+//                       finds row N of the screen as click_row does (waiting the same way) and
+//                       writes "X Y" to FILE: the back-buffer pixel a click would press; the
+//                       pointer follows the window's real pointer from then on
 //   wait_file FILE [MS] waits until FILE exists (at most MS engine ms, default 120000)
 //   report FILE         writes "state S turn T place P player I labels L camera H V" to FILE:
 //                       the application state, the local human's turn state (-1: none plays),
@@ -73,8 +77,12 @@
 //                       board drew in the last frame, the board camera's height and its state
 //                       then a line "label C N X Y O" for each country that holds troops, is
 //                       not frozen and lies in view: the back-buffer pixel of its troop
-//                       label's middle and the country's owner, and a line "selected C N"
-//                       naming the board's selected country when there is one
+//                       label's middle and the country's owner, a line "selected C N"
+//                       naming the board's selected country when there is one, a line
+//                       "attack C N C N" with the current attack's countries (from, to) while
+//                       there is one, and a line "troops C N T S" for every country: the troops
+//                       it holds and the troops its label shows (with a move's preview), then
+//                       the board view's "view" and "site" lines (xk_InputScript_BoardViewLines)
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -91,7 +99,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, WaitFile, WaitRow, Report, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -229,6 +237,11 @@ public:
     std::function<int()> labelsDrawn;
     // report: the "label C N X Y O" lines of the countries' troop label points and owners.
     std::function<std::string()> labelPoints;
+    // report: the board view's "view" and "site" lines (input_script_points.h).
+    std::function<std::string()> boardViewLines;
+    // report: the current attack's "attack C N C N" line and the "troops C N T S" lines of every
+    // country.
+    std::function<std::string()> troopLines;
     // report: the board camera's height and state (0 and -1 without a board).
     std::function<float()> cameraHeight;
     std::function<int()> cameraState;
@@ -259,6 +272,7 @@ private:
   // report: the line "selected C N" of the board's selected country ("" without one).
   std::string SelectedLine() const;
   bool StepPointCountry(const InputScriptCommand& command);
+  bool StepPointRow(const InputScriptCommand& command);
   // frame_time: holds the frame until its least time has passed.
   void HoldFrame();
   // play_game's, play_turns' and play_to_turn_state's frame: true once the application state

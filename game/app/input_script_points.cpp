@@ -2,7 +2,9 @@
 
 #include "game/app/input_script_objectives.h"
 
+#include "game/board/board_feature_markers.h"
 #include "game/board/gfx_board.h"
+#include "game/board/map_feature.h"
 #include "game/rules/board.h"
 #include "game/rules/country.h"
 #include "game/rules/decision.h"
@@ -11,6 +13,7 @@
 #include "game/rules/turn_state.h"
 
 #include "engine/maths/matrix23.h"
+#include "engine/scene/lump.h"
 #include "engine/menu/lube.h"
 #include "engine/menu/menu.h"
 #include "engine/menu/menu_item.h"
@@ -332,6 +335,41 @@ XK::CLubeMenu* FocusMenu(XK::CLube* menus)
 }
 
 } // namespace
+
+std::string xk_InputScript_BoardViewLines(CGFX_Board& board)
+{
+  // A model stands on the country whose lump is its nearest such ancestor (the wrap copies hang
+  // below the country's lump).
+  std::map<const XK::Lump*, std::pair<int, int>> countries;
+  for (int c = 0; c < board.continentCount; ++c)
+    for (int k = 0; k < board.continents[size_t(c)].countryCount; ++k)
+      if (const CGFX_CountryRecord* record = board.GetCountryRecord(c, k); record && record->lump)
+        countries[record->lump] = {c, k};
+  std::map<std::pair<int, int>, std::array<int, 2>> models;
+  const std::vector<XK::Lump*>* lists[2] = {&board.capitalModels, &board.cityModels};
+  for (int kind = 0; kind < 2; ++kind)
+    for (const XK::Lump* model : *lists[kind])
+      for (const XK::Lump* up = model ? model->parent : nullptr; up; up = up->parent)
+        if (const auto found = countries.find(up); found != countries.end()) {
+          ++models[found->second][size_t(kind)];
+          break;
+        }
+  std::string lines;
+  for (const auto& [lump, ref] : countries) {
+    const CGFX_CountryRecord* record = board.GetCountryRecord(ref.first, ref.second);
+    const std::array<int, 2> count = models[ref];
+    lines += "view " + std::to_string(ref.first) + " " + std::to_string(ref.second) + " " + std::to_string(record->counter.shown) + " " +
+             std::to_string(count[0]) + " " + std::to_string(count[1]) + "\n";
+  }
+  if (const CBoardFeatureMarkers* markers = board.GetFeatureMarkers()) {
+    const std::pair<const char*, const CMapFeature*> sites[] = {
+        {"missile", markers->GetMissile()}, {"dam", markers->GetDam()}, {"temple", markers->GetTemple()}};
+    for (const auto& [name, site] : sites)
+      if (site)
+        lines += std::string("site ") + name + " " + std::to_string(site->GetOwner()) + "\n";
+  }
+  return lines;
+}
 
 std::string xk_InputScript_FocusScreen(XK::CLube* menus)
 {

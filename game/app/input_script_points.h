@@ -38,6 +38,11 @@ bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int ro
 // The name of the menu screen that has the focus, or "" for none.
 std::string xk_InputScript_FocusScreen(XK::CLube* menus);
 
+// What the board view shows of each country and of the map's sites, one line each: "view C N L
+// A B" (the troops its label shows, the capital and city models standing on it and its wrap
+// copies) and "site NAME OWNER" for the missile, the dam and the temple (-1: nobody's).
+std::string xk_InputScript_BoardViewLines(CGFX_Board& board);
+
 class CGame;
 
 // The country the game's current player would pick for a role of the input script's

@@ -23,6 +23,7 @@
 #include "game/board/gfx_board_pc.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/frontend/front_end.h"
+#include "game/rules/decision.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
@@ -420,6 +421,26 @@ int main(int argc, char** argv)
                    std::to_string(country ? country->GetOwner() : -1) + "\n";
         }
         return lines;
+      };
+      host.troopLines = [&app] {
+        const CGame* game = app->GetCurrentGame();
+        std::string lines;
+        const CBoard* board = game ? &game->GetBoard() : nullptr;
+        if (const CGame_DecisionAttack* attack = game ? game->GetCurrentAttack() : nullptr)
+          lines += "attack " + std::to_string(attack->GetFrom().continent) + " " + std::to_string(attack->GetFrom().country) + " " +
+                   std::to_string(attack->GetTo().continent) + " " + std::to_string(attack->GetTo().country) + "\n";
+        for (int c = 0; board && c < board->GetNumContinents(); ++c)
+          for (int k = 0; k < board->GetContinent(c).GetNumCountries(); ++k) {
+            const CCountry& country = board->GetCountry(c, k);
+            lines += "troops " + std::to_string(c) + " " + std::to_string(k) + " " + std::to_string(country.GetTroops()) + " " +
+                     std::to_string(country.GetTroops() + country.GetTemporaryTroops()) + "\n";
+          }
+        return lines;
+      };
+      host.boardViewLines = [&app] {
+        CGFX* gfx = app->GetGFX();
+        CGFX_Board_PC* board = app->GetCurrentGame() && gfx ? gfx->GetBoard() : nullptr;
+        return board ? xk_InputScript_BoardViewLines(*board) : std::string();
       };
       host.cameraHeight = [&app] {
         CGFX* gfx = app->GetGFX();

@@ -447,6 +447,8 @@ public:
   std::vector<XK::Lump*> cityModels;
   std::vector<XK::Lump*> capitalModels;
   std::vector<XK::Lump*> airfieldPool;
+  // Whether the barracks, crypt, mine and plant models and the airfield pool are placed.
+  bool featuresPlaced = false;
   std::vector<XK::Lump*> factionExplosions;
   XK::Lump* playerWinEffects[5] = {};
   XK::Lump* winnerEffect = nullptr;

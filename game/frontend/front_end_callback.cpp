@@ -383,9 +383,13 @@ int CFrontEndCallBack::save_game_summary(IStack& stream)
   CSaveRecord record;
   if (slot > uint32_t(INT32_MAX) || !App().IsSaveSlotValid(int(slot)) || !App().ReadSaveRecord(int(slot), &record))
     return 0;
-  // The game loads the first map for an index outside the list, and so names it.
+  // The tutorial is named as itself; a game by its map (the game loads the first map for an index
+  // outside the list, and so names it).
   const CMapEntry* map = App().GetMapList().GetMapEntry(record.mapIndex);
-  stream.PushText(map ? CFrontEnd::LocalisedText(map->nameId.c_str()) : xkText());
+  if (record.tutorial != 0)
+    stream.PushText(CFrontEnd::LocalisedText("FE_CAMPAIGN_TUTORIAL"));
+  else
+    stream.PushText(map ? CFrontEnd::LocalisedText(map->nameId.c_str()) : xkText());
   const int seat = record.currentPlayer;
   const bool humans = seat >= record.numPlayers || record.playerTypes[seat] == PLAYERTYPE_LOCAL_HUMAN;
   stream.PushCString(humans ? "" : App().SavedSeatName(record, seat).c_str());

@@ -20,10 +20,15 @@ TEST(InputScript, TargetedClicksReadTheirTargetsAndRefuseBadLines)
 {
   std::vector<InputScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(xk_InputScript_Parse("click_country 2 7\n# a comment\nclick_row attack_dialog 5\nclick_country front\n", &commands,
-                                   &error))
+  ASSERT_TRUE(xk_InputScript_Parse("click_country 2 7\n# a comment\nclick_row attack_dialog 5\nclick_country front\n"
+                                   "point_row move_after_attack_dialog 3 /tmp/row\n",
+                                   &commands, &error))
       << error;
-  ASSERT_EQ(commands.size(), 3u);
+  ASSERT_EQ(commands.size(), 4u);
+  EXPECT_EQ(commands[3].kind, InputScriptCommand::PointRow);
+  EXPECT_EQ(commands[3].text, "move_after_attack_dialog");
+  EXPECT_EQ(commands[3].a, 3);
+  EXPECT_EQ(commands[3].file, "/tmp/row");
   EXPECT_EQ(commands[2].kind, InputScriptCommand::ClickCountry);
   EXPECT_EQ(commands[2].text, "front");
   EXPECT_EQ(commands[0].kind, InputScriptCommand::ClickCountry);
@@ -36,7 +41,8 @@ TEST(InputScript, TargetedClicksReadTheirTargetsAndRefuseBadLines)
 
   const char* const bad[] = {"click_country nowhere", "click_country -1 0", "click_country 1 x", "click_country 1 2 3",
                              "click_country",         "click_row hud",      "click_row hud 0",   "click_row hud two",
-                             "wait_row mp_lobby",     "wait_row mp_lobby 0", "wait_row mp_lobby 2 soon"};
+                             "wait_row mp_lobby",     "wait_row mp_lobby 0", "wait_row mp_lobby 2 soon",
+                             "point_row hud 2",       "point_row hud 0 f",   "point_row hud x f"};
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     commands.resize(1);

@@ -11,6 +11,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -255,6 +256,79 @@ protected:
     return drag + " sleep 2 mouseup 1 sleep 1";
   }
 
+  // The troops a report's "troops C N T S" line gives the country: held (T) and shown (S).
+  std::array<int, 2> Troops(const std::string& report, const Pointed& at) const
+  {
+    std::ifstream in(File(report));
+    std::string word;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      int continent = 0, country = 0, held = 0, shown = 0;
+      if (fields >> word >> continent >> country >> held >> shown && word == "troops" && continent == at.continent && country == at.country)
+        return {held, shown};
+    }
+    return {-1, -1};
+  }
+
+  // A battle opened by a real drag and rolled until it is decided (seeded: it conquers), then
+  // the occupy dialog open: its Troops and Move rows pointed, the countries' troops reported
+  // ("open"); the test chooses with real input, then "after" reports the move.
+  void OpenTheOccupyDialog()
+  {
+    Start("seed 4\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
+          "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 5\n"
+          "play_to_turn_state 20 600000\nframes 30\npoint_row move_after_attack_dialog 1 " + File("troops_row") +
+          "\npoint_row move_after_attack_dialog 3 " + File("move_row") + "\nshot " + File("occupy.png") + "\nreport " + File("open") +
+          "\nwait_file " + File("chosen") + " 600000\nframes 30\nreport " + File("after") + "\nshot " + File("moved.png") + "\n");
+    ASSERT_TRUE(WaitFor("target")) << Failure();
+    m_source = ReadPointed("source");
+    m_target = ReadPointed("target");
+    ASSERT_TRUE(X(Drag(m_source, m_target)));
+    Touch("dragged");
+    ASSERT_TRUE(WaitFor("open")) << Failure();
+    ASSERT_EQ(ReadReport("open").turn, 20) << Failure();
+    // The attack that conquered (the play attacks on where the dragged one did not).
+    std::ifstream in(File("open"));
+    std::string word;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      Pointed from, to;
+      if (fields >> word >> from.continent >> from.country >> to.continent >> to.country && word == "attack") {
+        m_source = from;
+        m_target = to;
+      }
+    }
+  }
+
+  // What the open dialog offers: the troops that took the country stand in it already and the
+  // board shows nothing more moved before the choice; the choice is 3 where the dialog offers it
+  // apart from its first count, else one more than that.
+  int ChooseOccupyingTroops(int* steps)
+  {
+    const std::array<int, 2> source = Troops("open", m_source), target = Troops("open", m_target);
+    EXPECT_GE(source[0], 2);
+    EXPECT_GE(target[0], 1);
+    EXPECT_EQ(source[1], source[0]) << "the source shows troops gone before the choice";
+    EXPECT_EQ(target[1], target[0]) << "the conquered country shows troops moved in before the choice";
+    m_sourceBefore = source[0];
+    m_targetBefore = target[0];
+    const int chosen = target[0] < 3 && 3 <= target[0] + source[0] - 1 ? 3 : target[0] + 1;
+    *steps = chosen - target[0];
+    return chosen;
+  }
+
+  // The chosen count occupies the conquered country; the rest stays behind.
+  void ExpectTheChoiceMoved(int chosen)
+  {
+    ASSERT_TRUE(WaitFor("after")) << Failure();
+    const std::array<int, 2> source = Troops("after", m_source), target = Troops("after", m_target);
+    EXPECT_EQ(target[0], chosen) << Failure();
+    EXPECT_EQ(source[0], m_sourceBefore - (chosen - m_targetBefore)) << Failure();
+    EXPECT_EQ(target[1], target[0]);
+    EXPECT_EQ(source[1], source[0]);
+    EXPECT_NE(ReadReport("after").turn, 20) << Failure();
+  }
+
   static std::string At(const Pointed& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
   std::string Failure() const { return m_result.out + XK::ProgramRun::LogLines(UserDir(), "GAME: player"); }
@@ -264,6 +338,8 @@ protected:
   std::future<XK::ProgramRun::RunResult> m_run;
   XK::ProgramRun::RunResult m_result;
   std::string m_window;
+  Pointed m_source, m_target;
+  int m_sourceBefore = 0, m_targetBefore = 0;
 };
 
 // At three frames a second, a click of 50 ms on one of the human's countries while it
@@ -540,6 +616,44 @@ TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
     EXPECT_EQ(continent, l.continent) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
     EXPECT_EQ(country, l.country) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
   }
+}
+
+// After a conquest the occupy dialog's count, chosen with the mouse (each click on the Troops row
+// steps it up, then a click on Move), is the conquered country's garrison: the troops that took it
+// and as many more as make the count; the rest stay in the attacking country.
+TEST_F(RealInput, TheTroopsChosenWithTheMouseToOccupyAConqueredCountryAreWhatMoves)
+{
+  OpenTheOccupyDialog();
+  int steps = 0;
+  const int chosen = ChooseOccupyingTroops(&steps);
+  std::ifstream troopsRow(File("troops_row")), moveRow(File("move_row"));
+  Pointed troops, move;
+  troopsRow >> troops.x >> troops.y;
+  moveRow >> move.x >> move.y;
+  std::string clicks = "mousemove --window %W " + At(troops) + " sleep 1";
+  for (int i = 0; i < steps; ++i)
+    clicks += " click 1 sleep 0.7";
+  ASSERT_TRUE(X(clicks + " mousemove --window %W " + At(move) + " sleep 1 click 1 sleep 1"));
+  Touch("chosen");
+  ExpectTheChoiceMoved(chosen);
+}
+
+// The same choice with the keys: Right steps the Troops row up, Down twice reaches Move, Return.
+TEST_F(RealInput, TheTroopsChosenWithTheKeysToOccupyAConqueredCountryAreWhatMoves)
+{
+  OpenTheOccupyDialog();
+  int steps = 0;
+  const int chosen = ChooseOccupyingTroops(&steps);
+  // The keys go to the window under the pointer (a display without a window manager).
+  std::ifstream troopsRow(File("troops_row"));
+  Pointed troops;
+  troopsRow >> troops.x >> troops.y;
+  std::string keys = "mousemove --window %W " + At(troops) + " sleep 1";
+  for (int i = 0; i < steps; ++i)
+    keys += " key Right sleep 0.5";
+  ASSERT_TRUE(X(keys + " key Down sleep 0.5 key Down sleep 0.5 key Return sleep 1"));
+  Touch("chosen");
+  ExpectTheChoiceMoved(chosen);
 }
 
 } // namespace RealInputTests

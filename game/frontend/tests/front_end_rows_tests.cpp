@@ -307,6 +307,11 @@ TEST(SaveSummaryRow, NamesTheSavedGamesTurnAndTime)
 
   EXPECT_EQ(summary(1), "3   2025-12-15 03:30");
   EXPECT_EQ(summary(0), "3   ");
+  // The tutorial's save is named as the tutorial, not by its map.
+  record.tutorial = 1;
+  EncodeSaveRecord(record, bytes);
+  ASSERT_EQ(profile->saves.WriteSlot(bytes, 0), 0);
+  EXPECT_EQ(XK::Test::EvalLua(L, "(game:save_game_summary(0))"), "[FE_CAMPAIGN_TUTORIAL]");
   ASSERT_TRUE(app.DeleteSaveSlot(1));
   EXPECT_EQ(summary(1), "0");
   {

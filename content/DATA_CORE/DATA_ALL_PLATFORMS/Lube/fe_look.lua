@@ -134,13 +134,15 @@ FeBackdrop = {}
 
 -- A front-end screen stands over the 3D background scene: its panel frames its rows at the left,
 -- reaching just below the lowest, and leaves the rest of the canvas to the scene and the turning
--- map. The hint stands under the panel.
+-- map. The hint stands at the panel's foot, on the panel: in a game the board lies behind it.
+local HINT_H = 28
+
 function FeBackdrop.initialise(item, menu, description)
     local x, w = description.row_x - 40, description.row_w + 80
     local h = math.min(640, description.rows_bottom + 34 - 40)
-    fe_panel(item, "MENU_GRAIN", x, 40, w, h, FE.PANEL)
+    fe_panel(item, "MENU_GRAIN", x, 40, w, h + HINT_H, FE.PANEL)
     fe_text(item, "title", tr(description.key), x, 56, w, 60, 4, FE.TITLE)
-    fe_text(item, "small", tr("FE_HINT"), x, 44 + h, w, 24, 4, FE.DIM)
+    fe_text(item, "small", tr("FE_HINT"), x, 40 + h, w, 24, 4, FE.DIM)
 end
 
 -- Sets the text of an item's part when the item has made it.

@@ -262,6 +262,8 @@ fe_screen("controls", {
         control_line("FE_CONTROL_SELECT", "FE_CONTROL_SELECT_KEYS"),
         control_line("FE_CONTROL_BACK", "FE_CONTROL_BACK_KEYS"),
         control_line("FE_CONTROL_CAMERA", "FE_CONTROL_CAMERA_KEYS"),
+        control_line("FE_CONTROL_PAN", "FE_CONTROL_PAN_KEYS"),
+        control_line("FE_CONTROL_NEXT", "FE_CONTROL_NEXT_KEYS"),
         control_line("FE_CONTROL_PAUSE", "FE_CONTROL_PAUSE_KEYS"),
         fe_back_row(),
     },
