@@ -41,8 +41,9 @@ class CFixture {
 public:
   CFixture(int players, std::initializer_list<std::vector<TestBoard::Country>> continents,
            int gameType = GAMETYPE_WORLD_CONQUEST, INetworkGame* network = nullptr,
-           IGameApplication* application = nullptr, const std::function<void(CSessionPlayer&)>& prepareSeat = {})
-      : m_session(MakeSession(gameType)), m_game(Services(network, application), &m_session)
+           IGameApplication* application = nullptr, const std::function<void(CSessionPlayer&)>& prepareSeat = {},
+           IGameSound* sound = nullptr)
+      : m_session(MakeSession(gameType)), m_game(Services(network, application, sound), &m_session)
   {
     for (int i = 0; i < players; ++i) {
       auto seat = std::make_unique<CSessionPlayer>();
@@ -80,11 +81,12 @@ private:
     session.setupType = 1;
     return session;
   }
-  static CGameServices Services(INetworkGame* network, IGameApplication* application)
+  static CGameServices Services(INetworkGame* network, IGameApplication* application, IGameSound* sound)
   {
     CGameServices services;
     services.network = network;
     services.application = application;
+    services.sound = sound;
     return services;
   }
 
