@@ -1,12 +1,14 @@
-// The application's frame pass runs the sound manager's music ducking: this program is machine 1
-// of two on a loopback, machine 0 talks into a tone, and while its voice is heard the menu music
-// and the effects play at 0.4 of their level.
+// The application and its sound manager: a new game loads the in-game effects and plays the
+// rules' sounds through the manager; the frame pass runs the music ducking (this program is
+// machine 1 of two on a loopback, machine 0 talks into a tone, and while its voice is heard the
+// menu music and the effects play at 0.4 of their level).
 
 #include "engine/foundation/system/window.h"
 #include "engine/net/voice/tests/voice_loopback.h"
 #include "engine/sound/tests/sound_fixture.h"
 #include "game/app/halden_sound.h"
 #include "game/app/tests/app_harness.h"
+#include "game/rules/game.h"
 #include "platform/os/os.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 float FrameSeconds() { return kFrame; }
 
-class AppMusicDucking : public XK::Test::SoundTest, protected XK::VoiceTest::VoiceLoopback {
+class AppSound : public XK::Test::SoundTest, protected XK::VoiceTest::VoiceLoopback {
 protected:
   void SetUp() override
   {
@@ -64,7 +66,7 @@ protected:
   double m_captureTime = 0.0;
 };
 
-TEST_F(AppMusicDucking, VoiceFromARemotePlayerDucksTheMusic)
+TEST_F(AppSound, VoiceFromARemotePlayerDucksTheMusic)
 {
   m_harness.app->SetAppState(kAppFrontEnd);
   m_harness.app->UpdateAppState();
@@ -81,6 +83,22 @@ TEST_F(AppMusicDucking, VoiceFromARemotePlayerDucksTheMusic)
   EXPECT_FLOAT_EQ(m_sound->DuckLevel(), 0.4f);
   EXPECT_FLOAT_EQ(m_sound->MusicInstance()->volume, 0.4f * music);
   EXPECT_FLOAT_EQ(XK::xk_Sound_GetMasterVolume(), 0.4f * m_sound->EffectsVolume() * 0.71f);
+}
+
+// The game-start effect loads with the manager; the others wait for a game, whose own sounds
+// (here the airfield placed, a one-shot) then play on the manager.
+TEST_F(AppSound, ANewGameLoadsTheEffectsAndPlaysTheRulesSoundsOnTheManager)
+{
+  WriteData("DATA_CORE/DATA_ALL_PLATFORMS/SOUNDS/DEFAULT/Common/Airstrip1_1.WAV",
+            XK::Test::MakeWav({}, XK::Test::Pcm16(XK::Test::Sine(660.0f, 22050, 0.5f))));
+  constexpr int kAirfieldPlaced = 59;
+  EXPECT_EQ(m_sound->Effect(kAirfieldPlaced), nullptr);
+  m_harness.app->CreateGame(m_harness.app->GetGameSession());
+  ASSERT_NE(m_harness.app->GetCurrentGame(), nullptr);
+  EXPECT_NE(m_sound->Effect(kAirfieldPlaced), nullptr) << "the in-game effects loaded";
+  m_harness.app->GetCurrentGame()->GetServices().sound->PlayEffectOneShot(kAirfieldPlaced);
+  EXPECT_EQ(m_sound->OneShots().size(), 1u) << "the rules' sound plays on the manager";
+  m_harness.app->EndGame();
 }
 
 } // namespace
