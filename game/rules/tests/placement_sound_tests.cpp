@@ -43,7 +43,7 @@ TEST(PlacementSound, FourPlacementsReuseTheOldestHandleAndTheGameStopsTheRest)
   CHandleSound sound;
   {
     TestGame::CFixture f(2, {{TestBoard::Country{{{0, 1}}}, TestBoard::Country{{{0, 0}}}}}, GAMETYPE_CLASSIC, nullptr, nullptr, {},
-                         &sound);
+                         nullptr, &sound);
     f.Own({0, 0}, 0, 3);
     f.Own({0, 1}, 1, 3);
     f.Game().SetCurrentPlayer(&f.Player(0));
