@@ -125,9 +125,12 @@ void CHalden::CreateGame(const CGameSession&)
 {
   if (!m_gameServices)
     m_gameServices = std::make_unique<CHaldenGameServices>(*this);
+  if (m_sound)
+    m_sound->LoadInGameEffects();
   CGameServices services;
   services.application = m_gameServices.get();
   services.menus = m_gameServices.get();
+  services.sound = m_gameServices.get();
   services.boardView = m_gameServices->GetBoardView();
   if (m_gameNetwork && IsSessionAvailable())
     services.network = m_gameNetwork;
