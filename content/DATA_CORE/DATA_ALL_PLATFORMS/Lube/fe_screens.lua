@@ -95,6 +95,13 @@ function make_dialogue_keepnewsettings(question, yes, no)
         yes, no)
 end
 
+-- Whether a message or a question is the screen in front (the application waits on it).
+function is_message_shown()
+    local top = ui:get_focus_menu()
+    local name = top and top:get_name()
+    return name == "fe_dialog" or name == "fe_question"
+end
+
 function destroy_all_dialogs()
     -- Dialogs only ever stack two deep (a question over a message at most).
     for _ = 1, 2 do
