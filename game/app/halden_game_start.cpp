@@ -216,7 +216,22 @@ bool CHalden::ReadSaveRecord(int slot, CSaveRecord* record)
 {
   XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
   uint8_t bytes[CSaveRecord::kSize];
-  return profile && profile->saves.ReadSlot(bytes, slot) == 0 && DecodeSaveRecord(bytes, sizeof bytes, record) == SAVE_RECORD_OK;
+  if (!profile || profile->saves.ReadSlot(bytes, slot) != 0)
+    return false;
+  if (const int refused = DecodeSaveRecord(bytes, sizeof bytes, record)) {
+    // Kept aside before a save into the slot can write over what may still be recovered; the
+    // menus ask every frame, so only the first meeting is logged.
+    if (profile->saves.KeepDamagedFile())
+      xk_Log_Printf("LOAD: [slot %d] the saved game is damaged (record check %d)\n", slot, refused);
+    return false;
+  }
+  return true;
+}
+
+bool CHalden::IsSaveSlotDamaged(int slot)
+{
+  CSaveRecord record;
+  return IsSaveSlotValid(slot) && !ReadSaveRecord(slot, &record);
 }
 
 std::string CHalden::SavedSeatName(const CSaveRecord& record, int seat) const
@@ -333,7 +348,9 @@ bool CHalden::WriteSaveRecord(int slot)
   EncodeSaveRecord(record, bytes);
   // The store writes the whole file beside the old one, so a failed write keeps the last save.
   if (profile->saves.WriteSlot(bytes, slot) != 0) {
-    xk_Log_Printf("SAVE: [slot %d] the saved game could not be written; the last save stays\n", slot);
+    const std::string& reason = profile->saves.LastWriteFailure();
+    xk_Log_Printf("SAVE: [slot %d] the saved game could not be written (%s); the last save stays\n", slot,
+                  reason.empty() ? "no reason given" : reason.c_str());
     return false;
   }
   xk_Log_Printf("SAVE: [slot %d] saved %s the opening flight\n", slot, m_boardReady ? "after" : "during");

@@ -223,13 +223,62 @@ TEST_F(SavedGame, ASaveTheStoreCannotWriteSaysSoAndKeepsThePreviousSave)
   // The script waits for the message's "OK" row: a run that never showed it fails.
   EXPECT_EQ(run.status, 0) << "the message never came: " << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
-  EXPECT_NE(LogLines(UserDir(), "the saved game could not be written; the last save stays"), "") << LogLines(UserDir(), "SAVE");
+  // The log and the message give the system's reason (the test runs the program where its
+  // folder is not writable).
+  EXPECT_NE(LogLines(UserDir(), "the saved game could not be written (Permission denied); the last save stays"), "")
+      << LogLines(UserDir(), "SAVE");
   const std::vector<int> trace = States(UserDir());
   EXPECT_FALSE(Follows(trace, {12, 13})) << "the game ended: " << StatesText(trace);
   EXPECT_EQ(FileBytes(cloud / XK::kSaveFileName), previous) << "the previous saved games changed";
   for (const fs::directory_entry& entry : fs::directory_iterator(cloud))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   KeepShot("save_failed.png", "program_save_failed.png");
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A damaged saved-games file is told at start-up (state 4) and again when Load Game opens, and
+// kept aside byte for byte; a sound file whose saved game the record checks refuse shows that
+// slot as damaged and says so when it is chosen, instead of leaving for a load that fails.
+// Shots "corrupt_at_start.png", "load_corrupt.png", "slot_damaged.png", "load_damaged.png".
+TEST_F(SavedGame, DamagedSavedGamesAreToldAndKeptAside)
+{
+  const fs::path cloud = fs::path(UserDir()) / "online" / "cloud";
+  fs::create_directories(cloud);
+  std::vector<uint8_t> truncated = PreviousSaveFile();
+  truncated.resize(1000);
+  WriteBytes(cloud / XK::kSaveFileName, truncated);
+  const RunResult told = Run("told.txt", "wait_state 4 60000\nframes 10\n" + ShotTo("corrupt_at_start.png") +
+                                             "click_row fe_dialog 2\nwait_state 5 60000\nframes 10\nkey return\nframes 6\n"
+                                             "click_row main 3\nframes 10\n" + ShotTo("load_corrupt.png") +
+                                             "click_row fe_dialog 2\nframes 6\nquit\n");
+  // The script waits for each message's "OK" row: a run that never showed one fails.
+  EXPECT_EQ(told.status, 0) << told.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_TRUE(Follows(States(UserDir()), {3, 4, 5})) << StatesText(States(UserDir()));
+  EXPECT_EQ(FileBytes(cloud / XK::kDamagedSaveFileName), truncated);
+  EXPECT_EQ(FileBytes(cloud / XK::kSaveFileName), truncated) << "the damaged file was written over";
+  KeepShot("corrupt_at_start.png", "program_corrupt_at_start.png");
+  KeepShot("load_corrupt.png", "program_load_corrupt.png");
+
+  // The checksum holds, the quick-game slot's record does not (it counts up from 0).
+  fs::remove(cloud / XK::kDamagedSaveFileName);
+  const std::vector<uint8_t> refused = PreviousSaveFile();
+  WriteBytes(cloud / XK::kSaveFileName, refused);
+  const RunResult chosen = Run("chosen.txt", "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 10\n" +
+                                                 ShotTo("slot_damaged.png") + "click_row load_game 2\nframes 10\n" +
+                                                 ShotTo("load_damaged.png") + "click_row fe_dialog 2\nframes 6\nquit\n");
+  EXPECT_EQ(chosen.status, 0) << chosen.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  const std::vector<int> trace = States(UserDir());
+  EXPECT_FALSE(Follows(trace, {10})) << "left for a load that cannot work: " << StatesText(trace);
+  EXPECT_NE(LogLines(UserDir(), "LOAD: [slot 1] the saved game is damaged"), "");
+  EXPECT_EQ(FileBytes(cloud / XK::kDamagedSaveFileName), refused);
+  KeepShot("slot_damaged.png", "program_slot_damaged.png");
+  KeepShot("load_damaged.png", "program_load_damaged.png");
 }
 
 } // namespace

@@ -236,6 +236,21 @@ TEST_F(FrontEndScripts, ChapterScreenLeadsOnToTheNextMissionOverTheMainMenu)
   EXPECT_EQ(focus("main"), "");
 }
 
+// The application waits on a message (the damaged saved games at start-up) until the player
+// closes it: the menus show it as a screen of their own.
+TEST_F(FrontEndScripts, AMessageIsActiveUntilClosed)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  app->SetAppState(kAppFrontEnd);
+  EXPECT_FALSE(frontEnd->IsMessageActive());
+  frontEnd->ShowMessageById("SAVE_GAME_CORRUPT");
+  EXPECT_EQ(RunIn(main, "assert(ui:get_focus_menu():get_name() == 'fe_dialog')"), "");
+  EXPECT_TRUE(frontEnd->IsMessageActive());
+  ASSERT_EQ(RunIn(main, "fe_back()"), "");
+  EXPECT_FALSE(frontEnd->IsMessageActive());
+}
+
 TEST_F(FrontEndScripts, MessagesWaitWhileLoadingAndBlackoutEndsWithIt)
 {
   Boot();

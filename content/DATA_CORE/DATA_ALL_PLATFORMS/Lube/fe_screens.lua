@@ -95,6 +95,13 @@ function make_dialogue_keepnewsettings(question, yes, no)
         yes, no)
 end
 
+-- Whether a message or a question is the screen in front (the application waits on it).
+function is_message_shown()
+    local top = ui:get_focus_menu()
+    local name = top and top:get_name()
+    return name == "fe_dialog" or name == "fe_question"
+end
+
 function destroy_all_dialogs()
     -- Dialogs only ever stack two deep (a question over a message at most).
     for _ = 1, 2 do
@@ -142,6 +149,15 @@ fe_screen("press_start", {
     },
 })
 
+-- Load Game, telling the player first when the saved games were found damaged (the damaged file
+-- is kept aside by then).
+function open_load_game()
+    fe_open("load_game")
+    if fe_game("save_games_damaged") then
+        fe_message(tr("SAVE_GAME_CORRUPT"))
+    end
+end
+
 -- The main menu turns the front-end map to the first board.
 fe_screen("main", {
     key = "FE_TITLE_MAIN",
@@ -157,7 +173,7 @@ fe_screen("main", {
     rows = {
         { key = "FE_MAIN_CAMPAIGN", action = function() fe_open("career_new") end },
         { key = "FE_MAIN_QUICK_GAME", action = function() fe_open("quick_game") end },
-        { key = "FE_MAIN_LOAD_GAME", action = function() fe_open("load_game") end },
+        { key = "FE_MAIN_LOAD_GAME", action = open_load_game },
         { key = "FE_MAIN_MULTIPLAYER", action = function() fe_open("multiplayer") end },
         { key = "FE_MAIN_OPTIONS", action = function() fe_open("options") end },
         { key = "FE_MAIN_PROFILES", action = function() fe_open("profiles") end },
@@ -344,7 +360,9 @@ fe_screen("profile_name", {
 local SLOT_CAMPAIGN, SLOT_QUICK = 0, 1
 
 local function load_slot(slot)
-    if fe_game("save_game_exists", slot) then
+    if fe_game("save_game_damaged", slot) then
+        fe_message(tr("FE_SAVED_GAME_DAMAGED"))
+    elseif fe_game("save_game_exists", slot) then
         fe_leave_for_game("loadgame", slot)
     else
         fe_message(tr("FE_NO_SAVED_GAME"))
@@ -356,7 +374,7 @@ local function slot_state(slot)
     return function()
         local map, seat, saved = fe_game("save_game_summary", slot)
         if not map then
-            return tr("FE_SLOT_EMPTY")
+            return tr(fe_game("save_game_damaged", slot) and "FE_SLOT_DAMAGED" or "FE_SLOT_EMPTY")
         end
         local line = map .. ", " .. (seat == "" and tr("FE_SLOT_YOUR_TURN") or tr("FE_SLOT_TURN_OF") .. " " .. seat)
         if saved ~= "" then

@@ -1041,7 +1041,9 @@ fe_screen("pause_menu", {
                 if fe_game("can_save_game") ~= true then
                     fe_message(tr("HUD_SAVE_NOT_NOW"))
                 elseif fe_game("save_and_quit") ~= true then
-                    fe_message(tr("SAVE_GAME_FAILED"))
+                    -- The system's own words say why: no space left, a read-only folder.
+                    local reason = fe_game("save_failure_reason")
+                    fe_message(reason ~= "" and tr("SAVE_GAME_FAILED") .. " " .. reason .. "." or tr("SAVE_GAME_FAILED"))
                 end
             end,
         },
