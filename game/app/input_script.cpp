@@ -187,6 +187,11 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.kind = InputScriptCommand::PointCountry;
       c.file = w[3];
       ok = ParseInt(w[1], &c.a) && ParseInt(w[2], &c.b) && c.a >= 0 && c.b >= 0;
+    } else if (verb == "point_row" && w.size() == 4) {
+      c.kind = InputScriptCommand::PointRow;
+      c.text = w[1];
+      c.file = w[3];
+      ok = ParseInt(w[2], &c.a) && c.a >= 1;
     } else if (verb == "wait_file" && (w.size() == 2 || w.size() == 3)) {
       c.kind = InputScriptCommand::WaitFile;
       c.text = w[1];
@@ -423,6 +428,23 @@ bool CInputScript::StepCommands()
       if (!m_failure.empty())
         return false;
       break;
+    case InputScriptCommand::PointRow: {
+      std::string report;
+      done = m_host.rowReport && m_host.rowReport(command.text, command.a, &report);
+      // The real pointer takes over from the script's, as after point_country.
+      if (done)
+        m_devices->ReleaseCursor();
+      if (done && !WriteWhole(command.file, report)) {
+        m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.file;
+        return false;
+      }
+      if (!done && m_host.milliseconds() - m_waitStart > kTargetWaitMs) {
+        m_failure = "line " + std::to_string(command.line) + ": row " + std::to_string(command.a) + " of \"" + command.text +
+                    "\" not shown in " + std::to_string(kTargetWaitMs) + " ms";
+        return false;
+      }
+      break;
+    }
     case InputScriptCommand::ClickCountry:
     case InputScriptCommand::ClickRow: {
       bool failed = false;

@@ -89,13 +89,13 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, WaitFile, WaitRow, Report, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
   };
   Kind kind = Quit;
   int a = 0;
   int b = 0;
   std::string text;
-  std::string file;  // point_country: where the point goes
+  std::string file;  // point_country, point_row: where the point goes
   int line = 0;
 };
 
@@ -212,6 +212,9 @@ public:
     // The board's selected country; false for none.
     std::function<bool(int* continent, int* country)> selectedCountry;
     std::function<bool(const std::string& screen, int row, int* x, int* y)> rowPoint;
+    // point_row: the lines that place row `row` of the focused screen `screen` and its value
+    // (input_script_points.h); false while the row does not show.
+    std::function<bool(const std::string& screen, int row, std::string* report)> rowReport;
     // Whether row `row` of the focused screen `screen` shows and is ready (wait_row).
     std::function<bool(const std::string& screen, int row)> rowReady;
     std::function<void(float scale)> setPacing;

@@ -356,6 +356,65 @@ bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int ro
   return true;
 }
 
+namespace {
+
+// Runs a snippet of the menu host with the screen's name and the row's number as its arguments,
+// leaving its `results` results on the Lua stack (the caller restores the stack); false when the
+// snippet fails.
+bool RunRowSnippet(lua_State* L, const char* snippet, const std::string& screen, int row, int results)
+{
+  if (luaL_loadstring(L, snippet) != 0)
+    return false;
+  lua_pushstring(L, screen.c_str());
+  lua_pushinteger(L, row);
+  return lua_pcall(L, 2, results, 0) == 0;
+}
+
+} // namespace
+
+bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int row, std::string* report)
+{
+  int x = 0, y = 0;
+  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
+  if (!host || !xk_InputScript_RowPoint(menus, screen, row, &x, &y))
+    return false;
+  // A choice (a row with `values`, fe_look.lua) shows its value in part 3 between its arrows,
+  // parts 4 ("<") and 5 (">"); a line shows its value in part 3.
+  static const char* const kValue =
+      "local name, n = ...\n"
+      "local row = Screens and Screens[name] and Screens[name].rows[n]\n"
+      "if row == nil then return false, '' end\n"
+      "if row.values then return true, fe_choice_text(row) end\n"
+      "local value = row.value\n"
+      "if type(value) == 'function' then value = value() end\n"
+      "return false, value ~= nil and tostring(value) or ''\n";
+  lua_State* L = host->GetState().GetLuaState();
+  const int top = lua_gettop(L);
+  bool choice = false;
+  std::string value;
+  if (RunRowSnippet(L, kValue, screen, row, 2)) {
+    choice = lua_toboolean(L, -2);
+    const char* text = lua_tostring(L, -1);
+    value = text ? text : "";
+  }
+  lua_settop(L, top);
+  *report = "row " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  XK::CLubeMenu* menu = FocusMenu(menus);
+  XK::CLubeMenuItem* item = menu->FindItemById(row);
+  const auto& parts = item->Root().Children();
+  if (choice && parts.size() >= 5) {
+    const char* const names[2] = {"back", "on"};
+    for (int arrow = 0; arrow < 2; ++arrow) {
+      const XK::CLubeMenuItemPart& part = *parts[size_t(3 + arrow)];
+      const float middle = part.m_position.x - part.m_origin.x + part.m_size.x * 0.5f;
+      const XK::xkV2 point = ItemPointOnScreen(menus, menu, *item, {middle, item->Root().m_size.y * 0.5f});
+      *report += std::string(names[arrow]) + " " + std::to_string(std::lround(point.x)) + " " + std::to_string(std::lround(point.y)) + "\n";
+    }
+  }
+  *report += "value " + value + "\n";
+  return true;
+}
+
 bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int row)
 {
   int x = 0, y = 0;
@@ -378,12 +437,7 @@ bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int ro
       "return row.enabled == nil or row.enabled() ~= false\n";
   lua_State* L = host->GetState().GetLuaState();
   const int top = lua_gettop(L);
-  bool ready = false;
-  if (luaL_loadstring(L, kReady) == 0) {
-    lua_pushstring(L, screen.c_str());
-    lua_pushinteger(L, row);
-    ready = lua_pcall(L, 2, 1, 0) == 0 && lua_toboolean(L, -1);
-  }
+  const bool ready = RunRowSnippet(L, kReady, screen, row, 1) && lua_toboolean(L, -1);
   lua_settop(L, top);
   return ready;
 }

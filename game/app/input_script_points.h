@@ -31,6 +31,11 @@ bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y);
 // a stack of the menu system and the row shows; false otherwise.
 bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y);
 
+// The report of point_row on row `row` of the focused screen `screen`: "row X Y" (its middle),
+// for a choice "back X Y" and "on X Y" (the middles of its "<" and ">" arrows), then "value
+// TEXT" (what the row shows as its value, UTF-8); false while the row does not show.
+bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int row, std::string* report);
+
 // Whether row `row` of the screen named `screen`, which has the focus, shows and is ready: a
 // row that takes the focus when the front end enables it, an info line when it shows a value.
 bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int row);

@@ -41,6 +41,14 @@ struct Report {
   int view = -1;
 };
 
+// A row as point_row writes it: its middle, a choice's "<" and ">" arrows, the value it shows.
+struct RowReport {
+  Pointed middle;
+  Pointed back;
+  Pointed on;
+  std::string value;
+};
+
 class RealInput : public ::testing::Test {
 protected:
   void SetUp() override
@@ -137,6 +145,26 @@ protected:
     std::ifstream(File(name)) >> p.continent >> p.country >> p.x >> p.y;
     return p;
   }
+
+  RowReport ReadRow(const std::string& name) const
+  {
+    RowReport r;
+    std::ifstream in(File(name));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string word;
+      fields >> word;
+      Pointed* point = word == "row" ? &r.middle : word == "back" ? &r.back : word == "on" ? &r.on : nullptr;
+      if (point)
+        fields >> point->x >> point->y;
+      else if (word == "value")
+        r.value = line.size() > 6 ? line.substr(6) : "";
+    }
+    return r;
+  }
+
+  // Clicks at a point with a rest before and after, for a menu that reads the hover first.
+  bool ClickAt(const Pointed& p) { return X("mousemove --window %W " + At(p) + " sleep 1 click 1 sleep 1"); }
 
   Report ReadReport(const std::string& name) const
   {
@@ -396,6 +424,31 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
   // a script error there left its rows as they were before the roll.
   ASSERT_TRUE(WaitFor("rolled")) << Failure();
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+}
+
+// A choice's arrows with the mouse, on the quick game's Classic set-up: a click on the Computer
+// players row's "<" steps it back and one on its ">" steps it on (2, 1, 2, 3, 2).
+TEST_F(RealInput, AChoicesLeftArrowStepsItBackAndItsRightArrowOn)
+{
+  const std::vector<std::pair<std::string, std::string>> steps = {{"back", "1"}, {"on", "2"}, {"on", "3"}, {"back", "2"}};
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
+                       "point_row classic_new 3 " + File("row0") + "\n";
+  for (size_t n = 1; n <= steps.size(); ++n)
+    script += "wait_file " + File("go" + std::to_string(n)) + " 600000\nframes 10\npoint_row classic_new 3 " + File("row" + std::to_string(n)) + "\n";
+  Start(script + "shot " + File("stepped.png") + "\n");
+  ASSERT_TRUE(WaitFor("row0")) << Failure();
+  const RowReport start = ReadRow("row0");
+  ASSERT_EQ(start.value, "2") << Failure();
+  ASSERT_GT(start.back.x, 0);
+  ASSERT_GT(start.on.x, start.back.x);
+  for (size_t n = 1; n <= steps.size(); ++n) {
+    const auto& [arrow, expected] = steps[n - 1];
+    SCOPED_TRACE("click " + std::to_string(n) + " on " + arrow);
+    ASSERT_TRUE(ClickAt(arrow == "back" ? start.back : start.on));
+    Touch("go" + std::to_string(n));
+    ASSERT_TRUE(WaitFor("row" + std::to_string(n))) << Failure();
+    EXPECT_EQ(ReadRow("row" + std::to_string(n)).value, expected) << Failure();
+  }
 }
 
 } // namespace RealInputTests

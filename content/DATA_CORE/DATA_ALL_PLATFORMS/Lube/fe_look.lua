@@ -166,7 +166,7 @@ local function row_of(menu, item)
 end
 
 -- The text a choice shows for its current value: a text key, or a plain string or number.
-local function choice_text(row)
+function fe_choice_text(row)
     local value = row.values()[row.get()]
     if value == nil then
         return "-"
@@ -177,11 +177,21 @@ local function choice_text(row)
     return tostring(value)
 end
 
-local function paint(item, lit, enabled)
+-- A choice's parts: the face (1), the label (2), the value (3) between its two arrows "<" (4)
+-- and ">" (5), each arrow a box of its own that a click steps the choice through. A swatch comes
+-- after the texts.
+local ARROW_W = 40
+local ARROW_BACK, ARROW_ON = 4, 5
+
+local function swatch_part(row)
+    return row.values and 6 or 4
+end
+
+local function paint(item, row, lit, enabled)
     local face = item:get_part_by_index(1)
     colour(face, not enabled and FE.OFF or lit and FE.LIT or FE.IDLE)
     local ink = lit and FE.DARK or enabled and FE.LABEL or FE.DIM
-    for index = 2, 3 do
+    for index = 2, row and row.values and ARROW_ON or 3 do
         local part = item:get_part_by_index(index)
         if part then
             colour(part, ink)
@@ -239,10 +249,10 @@ local function refresh_row(menu, item)
         return
     end
     if row.enabled then
-        paint(item, item:is_selected() and row_enabled(row), row_enabled(row))
+        paint(item, row, item:is_selected() and row_enabled(row), row_enabled(row))
     end
     if row.swatch then
-        colour(item:get_part_by_index(4), row.swatch())
+        colour(item:get_part_by_index(swatch_part(row)), row.swatch())
     end
     -- Texts are looked up again each time, so a change of language shows at once.
     if row.label then
@@ -251,7 +261,7 @@ local function refresh_row(menu, item)
         set_part_text(item, 2, tr(row.key))
     end
     if row.values then
-        item:get_part_by_index(3):set_text("<  " .. choice_text(row) .. "  >")
+        item:get_part_by_index(3):set_text(fe_choice_text(row))
     elseif row.value then
         item:get_part_by_index(3):set_text(row.value() or "")
     end
@@ -272,7 +282,16 @@ function FeRow.initialise(item, menu, description)
         -- of the row right of a short label in a `wide` row.
         fe_text(item, font, row.key and tr(row.key), 24 + left, 0, w - 48 - left, h, 5, FE.LABEL)
         local valueX = row.wide and 100 or w / 3 - 24
-        fe_text(item, font, nil, valueX, 0, w - 24 - valueX, h, 6, FE.LABEL)
+        if row.values then
+            -- A choice's value stands centred between its arrows, which keep their places
+            -- whatever the value's length.
+            local right = w - 24 - ARROW_W
+            fe_text(item, font, nil, valueX + ARROW_W, 0, right - valueX - ARROW_W, h, 4, FE.LABEL)
+            fe_text(item, font, "<", valueX, 0, ARROW_W, h, 4, FE.LABEL)
+            fe_text(item, font, ">", right, 0, ARROW_W, h, 4, FE.LABEL)
+        else
+            fe_text(item, font, nil, valueX, 0, w - 24 - valueX, h, 6, FE.LABEL)
+        end
     else
         -- A paragraph (a row taller than the screen's rows) wraps about its row's middle.
         local middle = h > (screen.row_h or FE.ROW_H) and h / 2 or 0
@@ -285,7 +304,7 @@ function FeRow.initialise(item, menu, description)
         end
         fe_panel(item, nil, 8, 8, h - 16, h - 16, FE.DARK)
     end
-    paint(item, false, row_enabled(row))
+    paint(item, row, false, row_enabled(row))
 end
 
 function FeRow.on_push(item, menu)
@@ -294,12 +313,12 @@ end
 
 function FeRow.on_select(item, menu)
     local row = row_of(menu, item)
-    paint(item, row == nil or row_enabled(row), row == nil or row_enabled(row))
+    paint(item, row, row == nil or row_enabled(row), row == nil or row_enabled(row))
 end
 
 function FeRow.on_deselect(item, menu)
     local row = row_of(menu, item)
-    paint(item, false, row == nil or row_enabled(row))
+    paint(item, row, false, row == nil or row_enabled(row))
 end
 
 -- Steps a choice by `step` (wrapping) and shows the new value.
@@ -394,6 +413,17 @@ local function mouse_over(menu, item)
     end
 end
 
+-- Whether the menu's point (x, y) lies across an item's part (by index), left to right.
+local function on_part(item, index, x, y)
+    local part = item:get_part_by_index(index)
+    if not part then
+        return false
+    end
+    local itemX = item:get_position()
+    local partX, _, partW = item:get_part_bounds(part)
+    return partX ~= nil and x >= itemX + partX and x < itemX + partX + partW
+end
+
 local function mouse(menu, input, x, y)
     if input:is_mouse_r_click() then
         -- A right click is the back control.
@@ -401,7 +431,15 @@ local function mouse(menu, input, x, y)
         return true
     end
     if input:is_mouse_click() then
-        menu:activate_selected_item()
+        -- A click on a choice's "<" steps it back; anywhere else on the row it activates the
+        -- row (a choice steps on).
+        local item = menu:get_selected_item()
+        local row = item and row_of(menu, item)
+        if row and row.values and row_enabled(row) and on_part(item, ARROW_BACK, x, y) then
+            step_choice(menu, item, -1)
+        else
+            menu:activate_selected_item()
+        end
         return true
     end
     return false
