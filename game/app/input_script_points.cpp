@@ -379,13 +379,13 @@ bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int r
   if (!host || !xk_InputScript_RowPoint(menus, screen, row, &x, &y))
     return false;
   // A choice (a row with `values`, fe_look.lua) shows its value in part 3 between its arrows,
-  // parts 4 ("<") and 5 (">"); a line shows its value in part 3.
+  // parts 4 ("<") and 5 (">"); a line shows its value in part 3, a paragraph its label.
   static const char* const kValue =
       "local name, n = ...\n"
       "local row = Screens and Screens[name] and Screens[name].rows[n]\n"
       "if row == nil then return false, '' end\n"
-      "if row.values then return true, fe_choice_text(row) end\n"
-      "local value = row.value\n"
+      "if row.values then return true, tostring(fe_choice_text(row)) end\n"
+      "local value = row.value or row.label\n"
       "if type(value) == 'function' then value = value() end\n"
       "return false, value ~= nil and tostring(value) or ''\n";
   lua_State* L = host->GetState().GetLuaState();

@@ -33,7 +33,8 @@ bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int ro
 
 // The report of point_row on row `row` of the focused screen `screen`: "row X Y" (its middle),
 // for a choice "back X Y" and "on X Y" (the middles of its "<" and ">" arrows), then "value
-// TEXT" (what the row shows as its value, UTF-8); false while the row does not show.
+// TEXT" (what the row shows as its value, or a paragraph's text, in 8-bit characters); false
+// while the row does not show.
 bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int row, std::string* report);
 
 // Whether row `row` of the screen named `screen`, which has the focus, shows and is ready: a

@@ -187,6 +187,12 @@ local function swatch_part(row)
     return row.values and 6 or 4
 end
 
+-- Where a row `w` wide may start its value: the value may be long (a mission's name), so it takes
+-- the row's right two thirds, or all of the row right of a short label in a `wide` row.
+local function value_left(row, w)
+    return row.wide and 100 or w / 3 - 24
+end
+
 local function paint(item, row, lit, enabled)
     local face = item:get_part_by_index(1)
     colour(face, not enabled and FE.OFF or lit and FE.LIT or FE.IDLE)
@@ -243,6 +249,23 @@ local function lay_out(menu, screen)
     end
 end
 
+-- Shows a choice's value at the right end of its row, its ">" after it and its "<" just before
+-- it, wherever the value's width puts that.
+local function place_choice(item, row, text)
+    local value, back, on = item:get_part_by_index(3), item:get_part_by_index(ARROW_BACK), item:get_part_by_index(ARROW_ON)
+    local left, right = value_left(row, item:get_width()), on:get_position()
+    local _, y = value:get_position()
+    local _, h = value:get_size()
+    -- Measured across the whole value area, so the text is measured on one line where it fits.
+    value:set_position(left, y)
+    value:set_size(right - left, h)
+    value:set_text(text)
+    local width = value:set_width_as_string_width()
+    value:set_position(right - width, y)
+    local _, backY = back:get_position()
+    back:set_position(math.max(left, right - width - ARROW_W), backY)
+end
+
 local function refresh_row(menu, item)
     local row = row_of(menu, item)
     if not row then
@@ -261,7 +284,7 @@ local function refresh_row(menu, item)
         set_part_text(item, 2, tr(row.key))
     end
     if row.values then
-        item:get_part_by_index(3):set_text(fe_choice_text(row))
+        place_choice(item, row, fe_choice_text(row))
     elseif row.value then
         item:get_part_by_index(3):set_text(row.value() or "")
     end
@@ -278,15 +301,12 @@ function FeRow.initialise(item, menu, description)
     local left = row.swatch and h or 0
     fe_panel(item, "MENU_GRAIN", 0, 0, w, h, FE.IDLE)
     if row.values or row.value then
-        -- The value may be long (a mission's name): it takes the row's right two thirds, or all
-        -- of the row right of a short label in a `wide` row.
         fe_text(item, font, row.key and tr(row.key), 24 + left, 0, w - 48 - left, h, 5, FE.LABEL)
-        local valueX = row.wide and 100 or w / 3 - 24
+        local valueX = value_left(row, w)
         if row.values then
-            -- A choice's value stands centred between its arrows, which keep their places
-            -- whatever the value's length.
+            -- The value right-aligned before its ">"; place_choice sets the "<" before it.
             local right = w - 24 - ARROW_W
-            fe_text(item, font, nil, valueX + ARROW_W, 0, right - valueX - ARROW_W, h, 4, FE.LABEL)
+            fe_text(item, font, nil, valueX, 0, right - valueX, h, 6, FE.LABEL)
             fe_text(item, font, "<", valueX, 0, ARROW_W, h, 4, FE.LABEL)
             fe_text(item, font, ">", right, 0, ARROW_W, h, 4, FE.LABEL)
         else

@@ -79,12 +79,17 @@ local function map_names()
 end
 
 -- The chosen map's place in the choice. A map the list no longer holds (the seats changed) gives
--- way to the nearest in map order that it does hold, which becomes the choice.
+-- way to the open map nearest to it in map order, which becomes the choice.
 local function chosen_map()
-    local list = map_list()
-    local place, distance = 1, nil
+    local list, open = map_list()
     for n, index in ipairs(list) do
-        local d = math.abs(index - Setup.map)
+        if index == Setup.map then
+            return n
+        end
+    end
+    local place, distance = 1, nil
+    for n = 1, open do
+        local d = math.abs(list[n] - Setup.map)
         if distance == nil or d < distance then
             place, distance = n, d
         end
@@ -99,7 +104,8 @@ local function follow_seats()
     local before = Setup.map
     chosen_map()
     if before ~= 0 and Setup.map ~= before then
-        fe_message(string.format(tr("FE_MAP_SEATS_CHANGED"), map_name(before), seats(), map_name(Setup.map)))
+        fe_message(string.format(tostring(tr("FE_MAP_SEATS_CHANGED")), tostring(map_name(before)), seats(),
+            tostring(map_name(Setup.map))))
     end
 end
 
