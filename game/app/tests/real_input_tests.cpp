@@ -458,8 +458,7 @@ TEST_F(RealInput, AClassicMapChosenBeforeCannotStartALockedCommandRoomGame)
   ASSERT_EQ(ReadRow("chosen_map").value, "The Dunewild Expanse") << Failure();
   ASSERT_TRUE(WaitFor("after_start")) << Failure();
   const std::string command = ReadRow("command").value;
-  EXPECT_EQ(command.rfind("The Dunewild Expanse (locked: ", 0), 0u) << command;
-  EXPECT_NE(command.find("The Frozen Crypts"), std::string::npos) << command;
+  EXPECT_EQ(command, "The Dunewild Expanse (locked: mission 3)");
   EXPECT_EQ(ReadReport("after_start").state, 6) << "a locked map started a game\n" << Failure();
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
 }

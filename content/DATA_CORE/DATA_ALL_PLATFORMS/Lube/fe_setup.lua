@@ -71,8 +71,9 @@ local function map_names()
         if n <= open then
             names[n] = { text = map_name(index) }
         else
-            local mission = CAMPAIGN.missions[campaign_mission_opening(index)]
-            names[n] = { text = map_name(index) .. " (" .. tr("FE_MAP_LOCKED") .. ": " .. tr(mission.key) .. ")" }
+            -- The mission by its number in the campaign, so the note fits on the row.
+            local note = string.format(tostring(tr("FE_MAP_LOCKED_BY")), campaign_mission_opening(index))
+            names[n] = { text = map_name(index) .. " (" .. note .. ")" }
         end
     end
     return names
