@@ -340,22 +340,6 @@ std::string xk_InputScript_FocusScreen(XK::CLube* menus)
   return name ? name : "";
 }
 
-bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y)
-{
-  XK::CLubeMenu* menu = FocusMenu(menus);
-  const char* name = menu ? menu->GetName() : nullptr;
-  if (!name || screen != name)
-    return false;
-  XK::CLubeMenuItem* item = menu->FindItemById(row);
-  if (!item || !item->Root().m_visible)
-    return false;
-  const XK::CLubeMenuItemPart& root = item->Root();
-  const XK::xkV2 point = ItemPointOnScreen(menus, menu, *item, {root.m_size.x * 0.5f, root.m_size.y * 0.5f});
-  *x = int(std::lround(point.x));
-  *y = int(std::lround(point.y));
-  return true;
-}
-
 namespace {
 
 // Runs a snippet of the menu host with the screen's name and the row's number as its arguments,
@@ -370,16 +354,10 @@ bool RunRowSnippet(lua_State* L, const char* snippet, const std::string& screen,
   return lua_pcall(L, 2, results, 0) == 0;
 }
 
-} // namespace
-
-bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int row, std::string* report)
+// Whether a front-end row (`Screens`, fe_look.lua) is a choice, and the text it shows as its
+// value: a choice's value, a line's value or a paragraph's text.
+bool RowValue(XK::CLube* menus, const std::string& screen, int row, std::string* value)
 {
-  int x = 0, y = 0;
-  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
-  if (!host || !xk_InputScript_RowPoint(menus, screen, row, &x, &y))
-    return false;
-  // A choice (a row with `values`, fe_look.lua) shows its value in part 3 between its arrows,
-  // parts 4 ("<") and 5 (">"); a line shows its value in part 3, a paragraph its label.
   static const char* const kValue =
       "local name, n = ...\n"
       "local row = Screens and Screens[name] and Screens[name].rows[n]\n"
@@ -388,27 +366,78 @@ bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int r
       "local value = row.value or row.label\n"
       "if type(value) == 'function' then value = value() end\n"
       "return false, value ~= nil and tostring(value) or ''\n";
+  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
+  if (!host)
+    return false;
   lua_State* L = host->GetState().GetLuaState();
   const int top = lua_gettop(L);
   bool choice = false;
-  std::string value;
   if (RunRowSnippet(L, kValue, screen, row, 2)) {
     choice = lua_toboolean(L, -2);
     const char* text = lua_tostring(L, -1);
-    value = text ? text : "";
+    *value = text ? text : "";
   }
   lua_settop(L, top);
+  return choice;
+}
+
+// A choice's parts: its value (child 2) between "<" (child 3) and ">" (child 4), fe_look.lua.
+constexpr size_t kArrowBack = 3;
+constexpr size_t kArrowOn = 4;
+
+// The window pixel at the middle of an item's child part across, the item's middle down.
+XK::xkV2 PartMiddle(XK::CLube* menus, XK::CLubeMenu* menu, XK::CLubeMenuItem& item, size_t child)
+{
+  const XK::CLubeMenuItemPart& part = *item.Root().Children()[child];
+  const float middle = part.m_position.x - part.m_origin.x + part.m_size.x * 0.5f;
+  return ItemPointOnScreen(menus, menu, item, {middle, item.Root().m_size.y * 0.5f});
+}
+
+// The focused screen's visible item for row `row` of screen `screen`; null otherwise.
+XK::CLubeMenuItem* ShownRow(XK::CLube* menus, const std::string& screen, int row, XK::CLubeMenu** menu)
+{
+  *menu = FocusMenu(menus);
+  const char* name = *menu ? (*menu)->GetName() : nullptr;
+  if (!name || screen != name)
+    return nullptr;
+  XK::CLubeMenuItem* item = (*menu)->FindItemById(row);
+  return item && item->Root().m_visible ? item : nullptr;
+}
+
+} // namespace
+
+bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y)
+{
+  XK::CLubeMenu* menu = nullptr;
+  XK::CLubeMenuItem* item = ShownRow(menus, screen, row, &menu);
+  if (!item)
+    return false;
+  std::string value;
+  const XK::CLubeMenuItemPart& root = item->Root();
+  // A choice is clicked on its ">": its middle may lie under a long value's "<".
+  const XK::xkV2 point = RowValue(menus, screen, row, &value) && root.Children().size() > kArrowOn
+                             ? PartMiddle(menus, menu, *item, kArrowOn)
+                             : ItemPointOnScreen(menus, menu, *item, {root.m_size.x * 0.5f, root.m_size.y * 0.5f});
+  *x = int(std::lround(point.x));
+  *y = int(std::lround(point.y));
+  return true;
+}
+
+bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int row, std::string* report)
+{
+  int x = 0, y = 0;
+  if (!xk_InputScript_RowPoint(menus, screen, row, &x, &y))
+    return false;
+  XK::CLubeMenu* menu = nullptr;
+  XK::CLubeMenuItem* item = ShownRow(menus, screen, row, &menu);
+  std::string value;
+  const bool choice = RowValue(menus, screen, row, &value);
   *report = "row " + std::to_string(x) + " " + std::to_string(y) + "\n";
-  XK::CLubeMenu* menu = FocusMenu(menus);
-  XK::CLubeMenuItem* item = menu->FindItemById(row);
-  const auto& parts = item->Root().Children();
-  if (choice && parts.size() >= 5) {
-    const char* const names[2] = {"back", "on"};
-    for (int arrow = 0; arrow < 2; ++arrow) {
-      const XK::CLubeMenuItemPart& part = *parts[size_t(3 + arrow)];
-      const float middle = part.m_position.x - part.m_origin.x + part.m_size.x * 0.5f;
-      const XK::xkV2 point = ItemPointOnScreen(menus, menu, *item, {middle, item->Root().m_size.y * 0.5f});
-      *report += std::string(names[arrow]) + " " + std::to_string(std::lround(point.x)) + " " + std::to_string(std::lround(point.y)) + "\n";
+  if (choice && item->Root().Children().size() > kArrowOn) {
+    const std::pair<const char*, size_t> arrows[2] = {{"back", kArrowBack}, {"on", kArrowOn}};
+    for (const auto& [name, child] : arrows) {
+      const XK::xkV2 point = PartMiddle(menus, menu, *item, child);
+      *report += std::string(name) + " " + std::to_string(std::lround(point.x)) + " " + std::to_string(std::lround(point.y)) + "\n";
     }
   }
   *report += "value " + value + "\n";

@@ -204,23 +204,28 @@ local function with(row, fields)
     return row
 end
 
--- Apply and Back keep what the options show: the profile's settings are written and the screen
--- closes. A new display mode is applied instead, and the question whether to keep it comes over
--- the options, which stay open for the answer.
-local function keep_options()
+-- Apply and Back keep the profile's settings the options show and write them. A new display mode
+-- takes Apply: it is applied and the question whether to keep it comes over the options, which
+-- stay open for the answer; Back leaves the mode that runs.
+local function keep_options(applied)
     fe_call(active_profile(), "SaveChanges")
     fe_game("save_profile_with_fail_check")
-    if fe_call(config, "AreThereResolutionChangesPending") then
+    if applied and fe_call(config, "AreThereResolutionChangesPending") then
         fe_call(config, "SavePCConfigFile")
         fe_call(config, "PromptRezChange")
         return
     end
+    fe_call(config, "DiscardChanges")
     fe_back()
+end
+
+local function options_back()
+    keep_options(false)
 end
 
 fe_screen("options", {
     key = "FE_TITLE_OPTIONS",
-    on_back = keep_options,
+    on_back = options_back,
     rows = {
         {
             key = "FE_OPTIONS_DISPLAY",
@@ -261,8 +266,8 @@ fe_screen("options", {
             set = function(index) fe_call(profile, "set_language", LANGUAGE_IDS[index]) end,
         },
         { key = "FE_OPTIONS_CONTROLS", action = function() fe_open("controls") end },
-        { key = "FE_APPLY", action = keep_options },
-        { key = "FE_BACK", action = keep_options },
+        { key = "FE_APPLY", action = function() keep_options(true) end },
+        { key = "FE_BACK", action = options_back },
     },
 })
 
