@@ -81,6 +81,23 @@ TEST_F(FrontEndScene, TheMapSpinsWholeBesideTheMenusPanel)
   }
 }
 
+// The options' language row reads the language that runs, also when a switch chose it over the
+// profile's (point_row writes 8-bit characters: "\xf1" is the n with a tilde).
+TEST_F(Options, TheLanguageRowReadsTheLanguageThatRuns)
+{
+  const std::pair<const char*, const char*> cases[] = {{"-spanish", "Espa\xf1ol"}, {"-german", "Deutsch"}};
+  for (const auto& [language, shown] : cases) {
+    SCOPED_TRACE(language);
+    fs::remove_all(UserDir());
+    const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n" +
+                               PointRow("options", 6, "language") + "quit\n";
+    const RunResult run = RunTolmaran(m_display.Name(), std::string(language) + " -window -userdir " + UserDir() +
+                                                          " -inputscript " + Script("language.txt", script));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadRow("language").value, shown) << run.out;
+  }
+}
+
 // After a game is left the main menu stands over the same scene as before it: the map turns beside
 // the panel again and the backdrop at the canvas's edges is the one the first main menu showed
 // (the board's camera, where the game left it, looked at a slab of the board instead).
