@@ -150,7 +150,7 @@ void CGFX_Board_PC::UpdateLeftButton()
         CGFX_CountryRecord* record = GetCountryRecord(link);
         if (other && record && pressed->IsLinkOpen(link) && other->GetOwner() != pressed->GetOwner()) {
           reachableCountries.push_back(record);
-          other->SetMark(0, 1);
+          other->SetSourceMark(true);
         }
       }
       if (reachableCountries.empty()) {
