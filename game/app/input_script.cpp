@@ -428,11 +428,23 @@ bool CInputScript::StepCommands()
       if (!m_failure.empty())
         return false;
       break;
-    case InputScriptCommand::PointRow:
-      done = StepPointRow(command);
-      if (!m_failure.empty())
+    case InputScriptCommand::PointRow: {
+      std::string report;
+      done = m_host.rowReport && m_host.rowReport(command.text, command.a, &report);
+      // The real pointer takes over from the script's, as after point_country.
+      if (done)
+        m_devices->ReleaseCursor();
+      if (done && !WriteWhole(command.file, report)) {
+        m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.file;
         return false;
+      }
+      if (!done && m_host.milliseconds() - m_waitStart > kTargetWaitMs) {
+        m_failure = "line " + std::to_string(command.line) + ": row " + std::to_string(command.a) + " of \"" + command.text +
+                    "\" not shown in " + std::to_string(kTargetWaitMs) + " ms";
+        return false;
+      }
       break;
+    }
     case InputScriptCommand::ClickCountry:
     case InputScriptCommand::ClickRow: {
       bool failed = false;
@@ -670,21 +682,6 @@ bool CInputScript::StepPointCountry(const InputScriptCommand& command)
   if (m_host.milliseconds() - m_clickStart > kTargetWaitMs)
     m_failure = "line " + std::to_string(command.line) + ": country " + (chosen ? std::to_string(continent) + " " + std::to_string(country) : command.text) +
                 " not shown in " + std::to_string(kTargetWaitMs) + " ms";
-  return false;
-}
-
-bool CInputScript::StepPointRow(const InputScriptCommand& command)
-{
-  int x = 0, y = 0;
-  if (m_host.rowPoint && m_host.rowPoint(command.text, command.a, &x, &y)) {
-    m_devices->ReleaseCursor();
-    if (!WriteWhole(command.file, std::to_string(x) + " " + std::to_string(y) + "\n"))
-      m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.file;
-    return true;
-  }
-  if (m_host.milliseconds() - m_clickStart > kTargetWaitMs)
-    m_failure = "line " + std::to_string(command.line) + ": row " + std::to_string(command.a) + " of \"" + command.text +
-                "\" not shown in " + std::to_string(kTargetWaitMs) + " ms";
   return false;
 }
 

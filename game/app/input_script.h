@@ -105,7 +105,7 @@ struct InputScriptCommand {
   int a = 0;
   int b = 0;
   std::string text;
-  std::string file;  // point_country: where the point goes
+  std::string file;  // point_country, point_row: where the point goes
   int line = 0;
 };
 
@@ -222,6 +222,9 @@ public:
     // The board's selected country; false for none.
     std::function<bool(int* continent, int* country)> selectedCountry;
     std::function<bool(const std::string& screen, int row, int* x, int* y)> rowPoint;
+    // point_row: the lines that place row `row` of the focused screen `screen` and its value
+    // (input_script_points.h); false while the row does not show.
+    std::function<bool(const std::string& screen, int row, std::string* report)> rowReport;
     // Whether row `row` of the focused screen `screen` shows and is ready (wait_row).
     std::function<bool(const std::string& screen, int row)> rowReady;
     std::function<void(float scale)> setPacing;
@@ -272,7 +275,6 @@ private:
   // report: the line "selected C N" of the board's selected country ("" without one).
   std::string SelectedLine() const;
   bool StepPointCountry(const InputScriptCommand& command);
-  bool StepPointRow(const InputScriptCommand& command);
   // frame_time: holds the frame until its least time has passed.
   void HoldFrame();
   // play_game's, play_turns' and play_to_turn_state's frame: true once the application state

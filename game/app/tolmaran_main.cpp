@@ -385,6 +385,9 @@ int main(int argc, char** argv)
       host.rowPoint = [&frontEndMade](const std::string& screen, int row, int* x, int* y) {
         return frontEndMade && xk_InputScript_RowPoint(frontEndMade->GetMainSystem(), screen, row, x, y);
       };
+      host.rowReport = [&frontEndMade](const std::string& screen, int row, std::string* report) {
+        return frontEndMade && xk_InputScript_RowReport(frontEndMade->GetMainSystem(), screen, row, report);
+      };
       host.rowReady = [&frontEndMade](const std::string& screen, int row) {
         return frontEndMade && xk_InputScript_RowReady(frontEndMade->GetMainSystem(), screen, row);
       };

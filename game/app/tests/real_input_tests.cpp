@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,8 +46,13 @@ struct Report {
   int view = -1;
 };
 
+using XK::ProgramRun::RowReport;
+
 class RealInput : public ::testing::Test {
 protected:
+  // `screen`: the virtual display's screen, the desktop the program sees.
+  explicit RealInput(const std::string& screen = "1280x1024x24") : m_display(screen) {}
+
   void SetUp() override
   {
     if (m_display.Name().empty())
@@ -153,6 +159,14 @@ protected:
     Pointed p;
     std::ifstream(File(name)) >> p.continent >> p.country >> p.x >> p.y;
     return p;
+  }
+
+  RowReport ReadRow(const std::string& name) const { return XK::ProgramRun::ReadRowReport(File(name)); }
+
+  // Clicks at a point with a rest before and after, for a menu that reads the hover first.
+  bool ClickAt(const std::array<int, 2>& p)
+  {
+    return X("mousemove --window %W " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " sleep 1 click 1 sleep 1");
   }
 
   Report ReadReport(const std::string& name) const
@@ -626,10 +640,14 @@ TEST_F(RealInput, TheTroopsChosenWithTheMouseToOccupyAConqueredCountryAreWhatMov
   OpenTheOccupyDialog();
   int steps = 0;
   const int chosen = ChooseOccupyingTroops(&steps);
-  std::ifstream troopsRow(File("troops_row")), moveRow(File("move_row"));
+  // Each click on the Troops row's ">" steps the count up.
+  const XK::ProgramRun::RowReport troopsRow = XK::ProgramRun::ReadRowReport(File("troops_row")), moveRow = XK::ProgramRun::ReadRowReport(File("move_row"));
   Pointed troops, move;
-  troopsRow >> troops.x >> troops.y;
-  moveRow >> move.x >> move.y;
+  troops.x = troopsRow.on[0];
+  troops.y = troopsRow.on[1];
+  move.x = moveRow.middle[0];
+  move.y = moveRow.middle[1];
+  ASSERT_GT(troops.x, 0) << "the Troops row shows no arrows";
   std::string clicks = "mousemove --window %W " + At(troops) + " sleep 1";
   for (int i = 0; i < steps; ++i)
     clicks += " click 1 sleep 0.7";
@@ -645,15 +663,98 @@ TEST_F(RealInput, TheTroopsChosenWithTheKeysToOccupyAConqueredCountryAreWhatMove
   int steps = 0;
   const int chosen = ChooseOccupyingTroops(&steps);
   // The keys go to the window under the pointer (a display without a window manager).
-  std::ifstream troopsRow(File("troops_row"));
+  const XK::ProgramRun::RowReport troopsRow = XK::ProgramRun::ReadRowReport(File("troops_row"));
   Pointed troops;
-  troopsRow >> troops.x >> troops.y;
+  troops.x = troopsRow.middle[0];
+  troops.y = troopsRow.middle[1];
   std::string keys = "mousemove --window %W " + At(troops) + " sleep 1";
   for (int i = 0; i < steps; ++i)
     keys += " key Right sleep 0.5";
   ASSERT_TRUE(X(keys + " key Down sleep 0.5 key Down sleep 0.5 key Return sleep 1"));
   Touch("chosen");
   ExpectTheChoiceMoved(chosen);
+}
+
+// A choice's arrows with the mouse, on the quick game's Classic set-up: a click on the Computer
+// players row's "<" steps it back and one on its ">" steps it on (2, 1, 2, 3, 2).
+TEST_F(RealInput, AChoicesLeftArrowStepsItBackAndItsRightArrowOn)
+{
+  const std::vector<std::pair<std::string, std::string>> steps = {{"back", "1"}, {"on", "2"}, {"on", "3"}, {"back", "2"}};
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
+                       "point_row classic_new 3 " + File("row0") + "\n";
+  for (size_t n = 1; n <= steps.size(); ++n)
+    script += "wait_file " + File("go" + std::to_string(n)) + " 600000\nframes 10\npoint_row classic_new 3 " + File("row" + std::to_string(n)) + "\n";
+  Start(script + "shot " + File("stepped.png") + "\n");
+  ASSERT_TRUE(WaitFor("row0")) << Failure();
+  const RowReport start = ReadRow("row0");
+  ASSERT_EQ(start.value, "2") << Failure();
+  ASSERT_GT(start.back[0], 0);
+  ASSERT_GT(start.on[0], start.back[0]);
+  for (size_t n = 1; n <= steps.size(); ++n) {
+    const auto& [arrow, expected] = steps[n - 1];
+    SCOPED_TRACE("click " + std::to_string(n) + " on " + arrow);
+    ASSERT_TRUE(ClickAt(arrow == "back" ? start.back : start.on));
+    Touch("go" + std::to_string(n));
+    ASSERT_TRUE(WaitFor("row" + std::to_string(n))) << Failure();
+    EXPECT_EQ(ReadRow("row" + std::to_string(n)).value, expected) << Failure();
+  }
+}
+
+// A map a Classic game may take stays locked elsewhere: The Dunewild Expanse chosen with the mouse
+// on the Classic set-up and played, then on the Command Room's set-up after that game, reads as
+// locked with the mission that opens it, and its Start game starts nothing.
+TEST_F(RealInput, AClassicMapChosenBeforeCannotStartALockedCommandRoomGame)
+{
+  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
+        "point_row classic_new 1 " + File("classic") + "\nwait_file " + File("chosen") + " 600000\nframes 10\npoint_row classic_new 1 " +
+        File("chosen_map") + "\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\nframes 30\nclick_row hud 8\nwait_state 12 60000\n"
+        "frames 6\nclick_row pause_menu 5\nframes 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\n"
+        "click_row quick_game 2\nframes 10\npoint_row command_new 1 " + File("command") + "\nclick_row command_new 8\nframes 30\n"
+        "shot " + File("refused.png") + "\nreport " + File("after_start") + "\n");
+  ASSERT_TRUE(WaitFor("classic")) << Failure();
+  const RowReport map = ReadRow("classic");
+  // Three seats in Classic: the world, Frostmere Reach, then The Dunewild Expanse.
+  ASSERT_TRUE(ClickAt(map.on));
+  ASSERT_TRUE(ClickAt(map.on));
+  Touch("chosen");
+  ASSERT_TRUE(WaitFor("chosen_map")) << Failure();
+  ASSERT_EQ(ReadRow("chosen_map").value, "The Dunewild Expanse") << Failure();
+  ASSERT_TRUE(WaitFor("after_start")) << Failure();
+  const std::string command = ReadRow("command").value;
+  EXPECT_EQ(command, "The Dunewild Expanse (locked: mission 3)");
+  EXPECT_EQ(ReadReport("after_start").state, 6) << "a locked map started a game\n" << Failure();
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+}
+
+// A desktop of 1920 x 1080, whose display lists that one mode.
+class RealInputOnAFullHdDesktop : public RealInput {
+protected:
+  RealInputOnAFullHdDesktop() : RealInput("1920x1080x24") {}
+};
+
+// A window as large as the desktop goes back to the first start's 1280 x 720: the options'
+// display row offers it, its "<" chooses it, Apply asks whether to keep it over the options,
+// Keep returns to them and the settings file keeps it.
+TEST_F(RealInputOnAFullHdDesktop, TheDisplayModeListGoesBackTo1280x720From1920x1080)
+{
+  fs::create_directories(UserDir());
+  std::ofstream(UserDir() / "config.cfg") << "[width]\n1920\n[height]\n1080\n[fullscreen]\n0\n";
+  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") +
+        "\nwait_file " + File("back") + " 600000\nframes 10\npoint_row options 1 " + File("stepped") + "\nclick_row options 8\n"
+        "wait_row fe_question 2 120000\nframes 10\nshot " + File("question.png") + "\nclick_row fe_question 2\nframes 30\n"
+        "point_row options 1 " + File("kept") + "\nshot " + File("kept.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const RowReport before = ReadRow("before");
+  ASSERT_EQ(before.value, "1920x1080") << Failure();
+  ASSERT_TRUE(ClickAt(before.back));
+  Touch("back");
+  ASSERT_TRUE(WaitFor("stepped")) << Failure();
+  EXPECT_EQ(ReadRow("stepped").value, "1280x720") << Failure();
+  ASSERT_TRUE(WaitFor("kept")) << "Keep did not return to the options\n" << Failure();
+  EXPECT_EQ(ReadRow("kept").value, "1280x720") << Failure();
+  std::ifstream config(UserDir() / "config.cfg");
+  const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[width]\n1280\n"), std::string::npos) << text;
 }
 
 } // namespace RealInputTests

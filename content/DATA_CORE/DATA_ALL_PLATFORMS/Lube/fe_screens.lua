@@ -6,6 +6,8 @@ local OPTION_RUMBLE = 4
 local LANGUAGES = { { key = "FE_LANGUAGE_ENGLISH" }, { key = "FE_LANGUAGE_FRENCH" }, { key = "FE_LANGUAGE_GERMAN" }, { key = "FE_LANGUAGE_SPANISH" } }
 -- The profile's language numbers of the four languages, in the list's order.
 local LANGUAGE_IDS = { 3, 4, 5, 6 }
+-- The application's codes of the same languages (the game's "get_locale").
+local LANGUAGE_CODES = { "us", "fr", "de", "es" }
 local ON_OFF = { { key = "FE_OFF" }, { key = "FE_ON" } }
 local WINDOW_MODES = { { key = "FE_FULL_SCREEN" }, { key = "FE_WINDOWED" } }
 local VOLUMES = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }
@@ -37,11 +39,24 @@ local function dialog_close()
     fe_back()
 end
 
+-- A dialog's text is a paragraph three rows tall, so a message of a few lines stays inside it;
+-- its buttons stand below it.
+local DIALOG_TEXT = { x = FE.ROW_X, y = FE.ROW_TOP, w = FE.ROW_W, h = 2 * FE.ROW_STEP + FE.ROW_H }
+
+local function dialog_text()
+    return { info = true, label = function() return Dialog.text or "" end, at = DIALOG_TEXT }
+end
+
+local function dialog_button(n, row)
+    row.at = { x = FE.ROW_X, y = FE.ROW_TOP + (n + 2) * FE.ROW_STEP, w = FE.ROW_W, h = FE.ROW_H }
+    return row
+end
+
 fe_screen("fe_dialog", {
     key = "FE_TITLE_MESSAGE",
     rows = {
-        { info = true, label = function() return Dialog.text or "" end },
-        { key = "FE_OK", action = dialog_close },
+        dialog_text(),
+        dialog_button(1, { key = "FE_OK", action = dialog_close }),
     },
     first = 2,
 })
@@ -49,21 +64,21 @@ fe_screen("fe_dialog", {
 fe_screen("fe_question", {
     key = "FE_TITLE_QUESTION",
     rows = {
-        { info = true, label = function() return Dialog.text or "" end },
-        {
+        dialog_text(),
+        dialog_button(1, {
             label = function() return Dialog.yes_label or tr("FE_YES") end,
             action = function()
                 dialog_close()
                 if Dialog.yes then Dialog.yes() end
             end,
-        },
-        {
+        }),
+        dialog_button(2, {
             label = function() return Dialog.no_label or tr("FE_NO") end,
             action = function()
                 dialog_close()
                 if Dialog.no then Dialog.no() end
             end,
-        },
+        }),
     },
     first = 3,
     on_back = function()
@@ -205,13 +220,28 @@ local function with(row, fields)
     return row
 end
 
+-- Apply and Back keep the profile's settings the options show and write them. A new display mode
+-- takes Apply: it is applied and the question whether to keep it comes over the options, which
+-- stay open for the answer; Back leaves the mode that runs.
+local function keep_options(applied)
+    fe_call(active_profile(), "SaveChanges")
+    fe_game("save_profile_with_fail_check")
+    if applied and fe_call(config, "AreThereResolutionChangesPending") then
+        fe_call(config, "SavePCConfigFile")
+        fe_call(config, "PromptRezChange")
+        return
+    end
+    fe_call(config, "DiscardChanges")
+    fe_back()
+end
+
+local function options_back()
+    keep_options(false)
+end
+
 fe_screen("options", {
     key = "FE_TITLE_OPTIONS",
-    on_back = function()
-        fe_call(active_profile(), "DiscardChanges")
-        fe_call(config, "DiscardChanges")
-        fe_back()
-    end,
+    on_back = options_back,
     rows = {
         {
             key = "FE_OPTIONS_DISPLAY",
@@ -241,29 +271,19 @@ fe_screen("options", {
         {
             key = "FE_OPTIONS_LANGUAGE",
             values = function() return LANGUAGES end,
+            -- The language that runs: a switch on the command line chooses it over the profile's.
             get = function()
-                local id = fe_call(profile, "get_language")
-                for n, value in ipairs(LANGUAGE_IDS) do
-                    if value == id then return n end
+                local code = fe_game("get_locale")
+                for n, value in ipairs(LANGUAGE_CODES) do
+                    if value == code then return n end
                 end
                 return 1
             end,
             set = function(index) fe_call(profile, "set_language", LANGUAGE_IDS[index]) end,
         },
         { key = "FE_OPTIONS_CONTROLS", action = function() fe_open("controls") end },
-        {
-            key = "FE_APPLY",
-            action = function()
-                fe_call(active_profile(), "SaveChanges")
-                fe_game("save_profile_with_fail_check")
-                if fe_call(config, "AreThereResolutionChangesPending") then
-                    fe_call(config, "SavePCConfigFile")
-                    fe_call(config, "PromptRezChange")
-                end
-                fe_back()
-            end,
-        },
-        fe_back_row(),
+        { key = "FE_APPLY", action = function() keep_options(true) end },
+        { key = "FE_BACK", action = options_back },
     },
 })
 
