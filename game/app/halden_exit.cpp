@@ -51,7 +51,7 @@ void CHalden::ProcessExitReason()
   const int state = GetAppState();
   if (state == kAppInGame || state == kAppPaused) {
     if (m_exitNetwork->IsAcceptingInvitation() && m_game && !m_savePromptAsked && m_game->HasStarted() && !m_game->IsFinished()) {
-      if (m_hooks.askSavePrompt && !m_hooks.askSavePrompt(*this))
+      if (!m_frontEnd->AskSaveGamePrompt())
         return;
       m_savePromptAsked = true;
     }
@@ -59,27 +59,19 @@ void CHalden::ProcessExitReason()
     RefreshMenus();
     if (online || IsGameEndReason(reason))
       RunExitStep(m_hooks.recordResults, reason);
-    // The board view's win effect comes with the board; the winner is known to the game.
-    if (reason == kExitGameWon || reason == kExitLastPlayer)
-      DeleteSaveAfterHumanWin();
+    // The board view's win effect comes with the board; the winner is known to the game. The
+    // saved game a game was resumed from is deleted by the game's own end, whoever won.
   }
+  // The local players of a hot-seat game took turns at the controls: the menus go back to the
+  // session's main player.
   if (m_game && m_game->IsHotSeat())
-    RunExitStep(m_hooks.restoreMainController, reason);
+    m_frontEnd->SetMainController(m_sessionPlayers.GetMainController());
   if (m_game)
     ShowProfileSaveFailure();
   std::string message;
   if (!HandleExitReason(reason, online, &message))
     return;
   FinishExit(reason, message);
-}
-
-void CHalden::DeleteSaveAfterHumanWin()
-{
-  if (!m_game || m_game->IsNetworkGame() || !m_game->IsRestored())
-    return;
-  const CInGamePlayer* winner = m_game->GetWinner();
-  if (winner && winner->IsHuman())
-    DeleteSaveSlot(m_game->IsCareerMission() ? 0 : 1);
 }
 
 void CHalden::ShowProfileSaveFailure()
@@ -151,7 +143,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
     if (m_game && !m_game->HasStarted() && GetAppState() == kAppWaitBeginPlay) {
       m_mayLeave[0] = true;
       if (net.IsHost()) {
-        RunExitStep(m_hooks.destroyDialogs, reason);
+        m_frontEnd->DestroyAllDialogs();
         *message = "NET_HOST_SESSION_LOST";
       }
       m_returnScreen = online ? RETURN_MAIN : career ? RETURN_CAREER_NEW : RETURN_MAIN;
@@ -195,7 +187,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       net.RequestDisconnect();
       return false;
     }
-    if (HudDialogCount() != 0)
+    if (m_frontEnd->GetHudDialogCount() != 0)
       return false;
     m_returnScreen = RETURN_MAIN;
     if (!IsLostSessionMessageShown() && reason != kExitMigrationEnded) {
@@ -212,7 +204,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       m_returnScreen = RETURN_MAIN;
       return false;
     }
-    RunExitStep(m_hooks.destroyDialogs, reason);
+    m_frontEnd->DestroyAllDialogs();
     *message = "NET_KICKED_FROM_GAME";
     return true;
   case kExitMigrationCancelled:
@@ -220,7 +212,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       net.RequestDisconnect();
       return false;
     }
-    if (HudDialogCount() != 0)
+    if (m_frontEnd->GetHudDialogCount() != 0)
       return false;
     m_returnScreen = RETURN_MAIN;
     return true;
@@ -233,11 +225,6 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
   default:
     return true;
   }
-}
-
-int CHalden::HudDialogCount() const
-{
-  return m_hooks.hudDialogCount ? m_hooks.hudDialogCount() : 0;
 }
 
 void CHalden::FinishExit(int reason, const std::string& message)
@@ -271,6 +258,5 @@ void CHalden::FinishExit(int reason, const std::string& message)
   ClearExitReason();
   SetLostSessionMessageShown(false);
   net.RequestDisconnect();
-  if (m_hooks.resetSessionPlayers)
-    m_hooks.resetSessionPlayers();
+  m_sessionPlayers.Clear();
 }
