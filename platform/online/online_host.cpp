@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 namespace XK {
 namespace {
@@ -50,7 +51,9 @@ void xk_Online_LogStartFailure(const char* format, ...) {
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   LogLine(line);
-  g_startFailure = line;
+  // The box shows the reason without the log's tag.
+  constexpr std::string_view kTag = "ONLINE: ";
+  g_startFailure = std::string_view(line).starts_with(kTag) ? line + kTag.size() : line;
   while (!g_startFailure.empty() && g_startFailure.back() == '\n')
     g_startFailure.pop_back();
 }
