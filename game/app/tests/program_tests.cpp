@@ -196,7 +196,7 @@ TEST_F(Program, OnlineServicesThatCannotStartEndTheProgramWithTheirMessage)
   const std::string script = Write(m_dir, "quit.txt", "quit\n");
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script, 300,
                                     "TOLMARAN_ONLINE=null");
-  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("Tolmaran cannot start: The online services could not be started"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("STEAM_REQUIRED"), std::string::npos) << "a text key instead of its text: " << run.out;
   EXPECT_EQ(run.out.find("ended with"), std::string::npos) << "the loop never ran";
