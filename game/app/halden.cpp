@@ -165,12 +165,6 @@ void CHalden::ReleaseLoadingImage()
   m_logo = nullptr;
 }
 
-void CHalden::SetCurrentGame(std::unique_ptr<CGame> game)
-{
-  m_game = std::move(game);
-  m_gameRecordStored = false;
-}
-
 void CHalden::SetSound(std::unique_ptr<XK::CSound> sound)
 {
   m_sound = std::move(sound);

@@ -278,8 +278,6 @@ public:
   // The game-start and load-game threads report here.
   void SetGameStartFinished() { m_gameStartFinished.store(true); }
   uint32_t GetWaitStartTime() const { return m_waitStart.load(); }
-  // Replaces the current game (the game-start thread); the application owns it.
-  void SetCurrentGame(std::unique_ptr<CGame> game);
   XK::CSound* GetSound() const override { return m_sound.get(); }
   void SetSound(std::unique_ptr<XK::CSound> sound);
   void SetInput(std::unique_ptr<XK::CInput> input);
