@@ -155,6 +155,26 @@ void CHaldenBoardView::NoteMineralsChanged()
     board->NoteMineralsChanged();
 }
 
+void CHaldenBoardView::PlayBarracksEffect(int player)
+{
+  CGFX_Board_PC* board = Board();
+  if (CBoardFeatureMarkers* markers = board ? board->GetFeatureMarkers() : nullptr)
+    markers->PlayBarracksEffect(player);
+}
+
+void CHaldenBoardView::FireMissile()
+{
+  CGFX_Board_PC* board = Board();
+  if (CBoardFeatureMarkers* markers = board ? board->GetFeatureMarkers() : nullptr)
+    markers->FireMissile();
+}
+
+void CHaldenBoardView::DetachFactionExplosions()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->DetachFactionExplosions();
+}
+
 void CHaldenBoardView::PlaceCapitalModel(const CCountryRef& country)
 {
   if (CGFX_Board_PC* board = Board())

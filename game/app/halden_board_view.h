@@ -42,6 +42,10 @@ public:
   void HideArrows() override;
   void NoteOreChanged() override;
   void NoteMineralsChanged() override;
+  // The feature set's barracks effect and missile launch.
+  void PlayBarracksEffect(int player) override;
+  void FireMissile() override;
+  void DetachFactionExplosions() override;
   void PlaceCapitalModel(const CCountryRef& country) override;
   void SetBoardInputLocked(bool locked) override;
   // The freeze and capture steps are shown as the board's special zooms, which end by

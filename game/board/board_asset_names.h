@@ -14,6 +14,9 @@ inline constexpr const char* kBoardFrozenEffect = "\\Effects\\territory_frozen";
 inline constexpr const char* kBoardCryptEffect = "\\Effects\\crypt_territory";
 inline constexpr const char* kBoardTempleEffect = "\\Effects\\temple_territory";
 inline constexpr const char* kBoardCryptActivatedEffect = "\\Effects\\crypt_activated";
+// Hung hidden on every barracks model; its root is named kBoardBarracksCallName.
+inline constexpr const char* kBoardBarracksActivatedEffect = "\\Effects\\barracks_activated";
+inline constexpr const char* kBoardBarracksCallName = "Barracks_call";
 inline constexpr const char* kBoardAirfieldScene = "\\Models\\airfield\\airfield";
 // A continent without a city model of its own (the continent file not read yet).
 inline constexpr const char* kBoardCityScene = "\\Models\\city\\city";
@@ -27,7 +30,7 @@ inline constexpr const char* kBoardWinEffects[] = {"\\effects\\win_green", "\\ef
 
 inline constexpr const char* kBoardFixedScenes[] = {
     kBoardAttackArrowScene, kBoardAttackIconScene, kBoardMoveArrowScene,  kBoardFrozenEffect,
-    kBoardCryptEffect,      kBoardTempleEffect,    kBoardCryptActivatedEffect, kBoardAirfieldScene,
+    kBoardCryptEffect,      kBoardTempleEffect,    kBoardCryptActivatedEffect, kBoardBarracksActivatedEffect, kBoardAirfieldScene,
     kBoardCityScene,        kBoardBarracksScene,   kBoardCryptScene,      kBoardMineScene,
     kBoardGeothermalScene,  kBoardSolarScene,
 };

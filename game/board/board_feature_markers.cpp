@@ -1,6 +1,7 @@
 #include "game/board/board_feature_markers.h"
 
 #include "engine/scene/lump.h"
+#include "game/board/board_asset_names.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx_board.h"
 #include "game/board/gfx_board_local.h"
@@ -86,6 +87,9 @@ void CBoardFeatureMarkers::Clear()
     BoardReleaseLump(effect);
   m_volcano = nullptr;
   m_connections = nullptr;
+  // The calls belong to the map's feature models.
+  m_barracksCalls.clear();
+  m_barracksCallLeft = 0.0f;
 }
 
 CMapFeaturePart* CBoardFeatureMarkers::GetShrine(int shrine) const
@@ -97,6 +101,38 @@ void CBoardFeatureMarkers::FireMissile()
 {
   if (m_missile)
     m_missile->RequestFire();
+}
+
+void CBoardFeatureMarkers::PlayBarracksEffect(int player)
+{
+  for (XK::Lump* call : m_barracksCalls)
+    call->Hide();
+  m_barracksCalls.clear();
+  m_barracksCallLeft = 0.0f;
+  const CBoard* board = m_boardView ? m_boardView->GetRulesBoard() : nullptr;
+  if (!board || player < 0)
+    return;
+  const auto showCall = [this](XK::Lump* scene) {
+    if (XK::Lump* call = XK::Lump_FindByName(scene, kBoardBarracksCallName)) {
+      xk_MapFeature_RestartEffect(call);
+      m_barracksCalls.push_back(call);
+    }
+  };
+  for (int c = 0; c < board->GetNumContinents(); ++c) {
+    const CContinent& continent = board->GetContinent(c);
+    for (int k = 0; k < continent.GetNumCountries(); ++k) {
+      const CCountry& country = continent.GetCountry(k);
+      CGFX_CountryRecord* record = m_boardView->GetCountryRecord(CCountryRef{c, k});
+      if (!country.HasBarracks() || country.GetOwner() != player || !record || !record->lump)
+        continue;
+      const bool wrap = m_boardView->wrapAround;
+      for (XK::Lump* target : {wrap ? BoardFindChild(record->lump, kLeftCopyName) : nullptr, record->lump,
+                               wrap ? BoardFindChild(record->lump, kRightCopyName) : nullptr})
+        BoardForEachFeatureScene(target, showCall);
+    }
+  }
+  if (!m_barracksCalls.empty())
+    m_barracksCallLeft = kFeatureEffectSeconds;
 }
 
 float CBoardFeatureMarkers::GetMissileWaitSeconds() const { return m_missileWait.load(); }
@@ -173,6 +209,11 @@ void CBoardFeatureMarkers::Update(CGame* game)
   const float seconds = m_boardView ? m_boardView->Clock()->FrameSeconds() : 0.0f;
   xk_MapFeature_StepEffect(m_volcanoActivated, &m_volcanoActivatedLeft, seconds);
   xk_MapFeature_StepEffect(m_volcanoDuff, &m_volcanoDuffLeft, seconds);
+  if (m_barracksCallLeft > 0.0f && (m_barracksCallLeft -= seconds) <= 0.0f) {
+    for (XK::Lump* call : m_barracksCalls)
+      call->Hide();
+    m_barracksCalls.clear();
+  }
   if (m_dam) {
     m_dam->Refresh();
     for (CMapFeaturePart* half : {m_damFirst.get(), m_damSecond.get()}) {

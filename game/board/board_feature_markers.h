@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "game/board/map_feature.h"
 
@@ -42,6 +43,9 @@ public:
   void Rebuild();
   // Sets the missile's fire request; nothing without a missile.
   void FireMissile();
+  // The barracks gave the player's attack its extra die: the call effect hung on each of the
+  // player's barracks models (and their wrap copies) shows for kFeatureEffectSeconds.
+  void PlayBarracksEffect(int player);
   // Seconds the missile launch still runs, 0 without a missile. Any thread.
   float GetMissileWaitSeconds() const;
   void RestartVolcanoActivation();
@@ -83,4 +87,7 @@ private:
   float m_volcanoDuffLeft = 0.0f;
   XK::Lump* m_cryptActivated = nullptr;
   XK::Lump* m_cryptTerritory = nullptr;
+  // The barracks calls shown (lumps of the map's feature models) and how long they still show.
+  std::vector<XK::Lump*> m_barracksCalls;
+  float m_barracksCallLeft = 0.0f;
 };

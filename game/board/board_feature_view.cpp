@@ -356,7 +356,8 @@ void CGFX_Board::ResetPointerLatch()
 
 bool CGFX_Board::IsCameraZoomedOut() const
 {
-  return m_camera && (m_camera->IsZoomingOut() || m_camera->GetPosition().y == m_camera->GetZoomedOutHeight());
+  // At or above the zoomed-out height: an eased flight may settle a hair beyond it.
+  return m_camera && (m_camera->IsZoomingOut() || m_camera->GetPosition().y >= m_camera->GetZoomedOutHeight());
 }
 
 bool CGFX_Board::IsOpeningSweepDone()

@@ -335,7 +335,11 @@ void CGFX_Board_PC::UpdateSpecialZoom()
   case kZoomCountry:
   case kZoomSecondCountry:
     if (specialZoomEvents[s] && !active) {
-      ZoomToCountry(zoomCountry.continent, zoomCountry.country, nullptr, 0.0f);
+      // The second form frames the country's capital.
+      if (s == kZoomCountry)
+        ZoomToCountry(zoomCountry.continent, zoomCountry.country, nullptr, 0.0f);
+      else
+        ZoomToCapital(zoomCountry.continent, zoomCountry.country);
       game->RefreshMenus();
     } else if (active && !specialZoomEvents[s]) {
       EndSpecialZoom(false);

@@ -44,7 +44,7 @@ void CGFX_Board::ReleaseAll()
   m_camera.reset();
   if (XK::CSound* sound = trackedSound && app ? app->GetSound() : nullptr)
     sound->StopAndRelease(&trackedSound);
-  for (XK::Lump** effect : {&templeEffect, &frozenEffect, &cryptEffect, &cryptActivatedEffect})
+  for (XK::Lump** effect : {&templeEffect, &frozenEffect, &cryptEffect, &cryptActivatedEffect, &barracksActivatedEffect})
     BoardReleaseLump(effect);
   for (XK::Lump*& effect : playerWinEffects)
     BoardReleaseLump(&effect);

@@ -442,6 +442,7 @@ public:
   XK::Lump* cryptEffect = nullptr;
   XK::Lump* templeEffect = nullptr;
   XK::Lump* cryptActivatedEffect = nullptr;
+  XK::Lump* barracksActivatedEffect = nullptr;
   std::vector<XK::Lump*> featureLumps;
   std::vector<XK::Lump*> cityModels;
   std::vector<XK::Lump*> capitalModels;
@@ -539,6 +540,9 @@ public:
   // Seconds before the camera frames an attack's source and targets chosen with the pointer: a
   // quick click on a target still finds it where the player saw it.
   float attackFramingDelay = 0.0f;
+  // Seconds since a mouse button last went down or up: the framing waits a moment after a
+  // click, so a second click lands where the first did.
+  float sinceButton = 1e6f;
   int fastAttackMode = 0;
   bool altSourcePending = false;
   CGFX_CountryRecord* altSourceRecord = nullptr;
@@ -557,11 +561,15 @@ public:
   int pressHeldFrames = 0;
   XK::xkV2 clickPoint{};
   CCountryRef pressCountry{-1, -1};
+  // The press went down on the country the player had chosen (a drag may start from it).
+  bool pressOnSelection = false;
   int hoverContinent = -1;
   int hoverCountry = -1;
   bool panHeld = false;
   bool panMoved = false;
   bool panDragActive = false;
+  // The right button travelled from its press point since it went down (a pan, not a click).
+  bool panTravelled = false;
   XK::xkV2 panPress{};
   // Label positions of the attack source and the move target (pixels).
   int attackerLabelX = 0, attackerLabelY = 0;
@@ -626,9 +634,10 @@ public:
     airfieldZoomCountry = {continent, country};
     specialZoomEvents[kZoomAirfield] = true;
   }
-  // The current player's mines yielded: its ore, its minerals changed.
-  void NoteMineralsChanged() { mineralsCollected = true; }
-  void NoteOreChanged() { oreCollected = true; }
+  // The current player's mines yielded: its minerals raise the mine zoom (with its MINERALS
+  // dialog), its ore the geothermal zoom (ENERGY); the choice of zoom at SHOW_MINE starts them.
+  void NoteMineralsChanged() { specialZoomEvents[kZoomMine] = true; }
+  void NoteOreChanged() { specialZoomEvents[kZoomGeothermal] = true; }
   // The game's freeze and capture steps: the crypts' zoom flies on to the country being frozen,
   // the temple's conversion on to the country being captured; the game's next choice of zoom
   // starts them, and the end of the freeze or capture zoom submits the player's decision.
@@ -657,6 +666,11 @@ public:
   // Three airfield models on the country (the second set once an airfield has been placed).
   void ShowAirfield(const CCountryRef& ref);
   void RemoveAirfieldModels(const CCountryRef& ref);
+  // The label pass's airfield step: a country given an airfield shows its models, one whose
+  // airfield went with a conquest or capture loses them, and while an airfield is being placed
+  // the local human's own selected country shows one as a preview (`ownByLocalHuman`).
+  void FollowAirfield(CGFX_CountryRecord& record, const CCountry& country, bool selected, bool placing,
+                      bool ownByLocalHuman);
   // Per frame in the game screen: airfields re-placed to serve the copies, refineries turning.
   void UpdateFeatureModels();
   // The country's three airfield models placed again, one on the country and one under each copy.
@@ -731,8 +745,6 @@ public:
   // The eruption's and the quiet volcano's spreads start on the next drawn frame.
   bool eruptionPending = false;
   bool fizzlePending = false;
-  bool mineralsCollected = false;
-  bool oreCollected = false;
   // Follow-up bytes of the special zooms and the HUD's zoom text and feature dialog ids.
   bool missileFollows = false, damControlFollows = false, templeControlFollows = false;
   bool captureFollows = false, freezeFollows = false, cryptOther = false;

@@ -227,7 +227,7 @@ bool CGFX_Board::GatherAttackTargets(CCountry* country)
   if (!board || !source)
     return false;
   board->ClearCountryMarks();
-  country->SetMark(0, 1);
+  country->SetSourceMark(true);
   focusCountry = source;
   reachableCountries.clear();
   if (country->GetTroops() > 1) {
@@ -236,7 +236,7 @@ bool CGFX_Board::GatherAttackTargets(CCountry* country)
       CGFX_CountryRecord* record = GetCountryRecord(link);
       if (other && record && other->GetOwner() != country->GetOwner()) {
         reachableCountries.push_back(record);
-        other->SetMark(1, 1);
+        other->SetTargetMark(true);
       }
     }
   }
@@ -263,7 +263,7 @@ bool CGFX_Board::GatherMoveTargets(CCountry* country)
   CGFX_CountryRecord* source = country ? GetCountryRecord(country->GetRef()) : nullptr;
   if (!board || !source || !player || country->GetOwner() != player->GetIndex() || country->GetTroops() <= 1)
     return false;
-  country->SetMark(0, 1);
+  country->SetSourceMark(true);
   focusCountry = source;
   reachableCountries.clear();
   moveTargets.clear();
@@ -281,7 +281,7 @@ bool CGFX_Board::GatherMoveTargets(CCountry* country)
         moveTargetIndex = int(moveTargets.size());
       }
       moveTargets.push_back(record);
-      other.SetMark(1, 1);
+      other.SetTargetMark(true);
     }
   }
   if (moveTargets.empty())

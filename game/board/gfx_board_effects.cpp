@@ -155,8 +155,7 @@ void CGFX_Board::OnGameOver()
     return;
   camera->UpdateTransition(1.0f, true);
   camera->ApplyToLump();
-  const bool zoomedOut = camera->IsZoomingOut() || camera->GetPosition().y >= camera->GetZoomedOutHeight();
-  if (!zoomedOut || camera->GetProgress() <= kWinEffectArrived || winEffectShown)
+  if (!IsCameraZoomedOut() || camera->GetProgress() <= kWinEffectArrived || winEffectShown)
     return;
   winEffectShown = true;
   if (!winnerEffect || !mapModel)

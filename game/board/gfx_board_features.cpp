@@ -130,8 +130,12 @@ void CGFX_Board::PlaceFeatureModel(std::vector<XK::Lump*>* list, const CCountry&
       StandModelOn(target, model, anchorName);
       if (!active)
         ShowInactive(model);
-      if (strcasecmp(anchorName, "crypt") == 0 && cryptActivatedEffect) {
-        XK::Lump* effect = BoardCopyLump(cryptActivatedEffect);
+      // The crypt's awakening and the barracks' call hang hidden on their models until played.
+      XK::Lump* hidden = strcasecmp(anchorName, "crypt") == 0      ? cryptActivatedEffect
+                         : strcasecmp(anchorName, "barracks") == 0 ? barracksActivatedEffect
+                                                                   : nullptr;
+      if (hidden) {
+        XK::Lump* effect = BoardCopyLump(hidden);
         XK::Lump_AttachToParent(effect, model);
         effect->Hide();
       }

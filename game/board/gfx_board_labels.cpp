@@ -201,9 +201,11 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
     for (size_t i = 0; i < reachableCountries.size() && i < 8; ++i) {
       CGFX_CountryRecord* target = reachableCountries[i];
       PlaceTurnArrow(from, target->troop ? target->troop : target->lump, int(i));
+      PlaceAttackIcon(target->troop ? target->troop : target->lump, int(i), nullptr);
     }
   } else if (cameraState == kCameraStateZooming && focusCountry && targetRecord) {
     PlaceTurnArrow(focusCountry->lump, targetRecord->lump, 0);
+    PlaceAttackIcon(targetRecord->troop ? targetRecord->troop : targetRecord->lump, 0, nullptr);
   } else if (BoardIsMoveState(turn) && moveHasSource) {
     CGFX_CountryRecord* source = GetCountryRecord(move->GetFrom());
     CGFX_CountryRecord* pointed = GetCountryRecord(selectedContinent, selectedCountry);
@@ -254,6 +256,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       CCountry& country = board->GetCountry(c, k);
       const int owner = country.GetOwner();
       const bool isSelected = &record == selected;
+      FollowAirfield(record, country, isSelected, turn == TURNSTATE_PLACE_AIRFIELD, localHuman && owner == me);
       bool active = false, showZero = false;
       if (BoardIsSetupState(turn)) {
         if (isSelected && (owner < 0 || (owner == me && noEmptyCountry)))

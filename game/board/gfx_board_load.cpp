@@ -227,6 +227,7 @@ int CGFX_Board::LoadMap(CGame* game, const char* boardFile)
   CloneFeatureLumps();
   MakeCountryMaterials();
   cryptActivatedEffect = BoardLoadScene(kBoardCryptActivatedEffect, "the activated crypt effect");
+  barracksActivatedEffect = BoardLoadScene(kBoardBarracksActivatedEffect, "the barracks' call effect");
   LoadFeatureModels();
   LoadArrowsAndIcons();
   LoadEffects();

@@ -200,6 +200,21 @@ void CGFX_Board::RemoveAirfieldModels(const CCountryRef& ref)
   }
 }
 
+void CGFX_Board::FollowAirfield(CGFX_CountryRecord& record, const CCountry& country, bool selected, bool placing,
+                                bool ownByLocalHuman)
+{
+  const CCountryRef ref{record.continentIndex, record.countryIndex};
+  if (country.HasAirfield()) {
+    if (!record.hasAirfield)
+      ShowAirfield(ref);
+  } else if (placing && selected) {
+    if (ownByLocalHuman && !record.hasAirfield)
+      ShowAirfield(ref);
+  } else if (record.hasAirfield) {
+    RemoveAirfieldModels(ref);
+  }
+}
+
 void CGFX_Board::UpdateFeatureModels()
 {
   if (!IsInGameScreen())
@@ -344,8 +359,8 @@ bool CGFX_Board::ViewBetweenCountries(CCountry* source, CCountry* target)
     return false;
   targetRecord = targetRecordFound;
   focusCountry = sourceRecord;
-  target->SetMark(1, 1);
-  source->SetMark(0, 1);
+  target->SetTargetMark(true);
+  source->SetSourceMark(true);
   const XK::xkV3 s = GetLumpPosition(sourceRecord->lump);
   const XK::xkV3 t = GetLumpPosition(ChooseNearestCopy(sourceRecord->lump, targetRecord->lump, true));
   XK::xkBox a, b;

@@ -167,7 +167,7 @@ void CGFX_Board::ConfirmTarget(CGFX_CountryRecord* record)
     if (other == record)
       continue;
     if (CCountry* country = GetCountry(other->continentIndex, other->countryIndex))
-      country->SetMark(1, 0);
+      country->SetTargetMark(false);
   }
   if (!reachable)
     return;

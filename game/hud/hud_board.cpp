@@ -147,6 +147,14 @@ int CGfxHudBoard::GetZoomText() const
   return board ? board->zoomText : 0;
 }
 
+void CGfxHudBoard::SetSpecialZoom(EHudZoom kind, const CCountryRef& country, bool on)
+{
+  CGFX_Board_PC* board = View();
+  if (!board) return;
+  board->zoomCountry = country;
+  board->specialZoomEvents[kind == EHudZoom::Country ? CGFX_Board::kZoomCountry : CGFX_Board::kZoomSecondCountry] = on;
+}
+
 bool CGfxHudBoard::IsTutorialCountrySelected() const
 {
   const CGFX_Board_PC* board = View();

@@ -152,7 +152,9 @@ public:
   int GetFeatureDialog() const override;
   int GetZoomText() const override;
   void ClearFeatureDialog(bool dropCaptureOffer) override;
-  void SetSpecialZoom(EHudZoom, const CCountryRef&, bool) override {}
+  // The country (21) or capital (24) zoom request with its country, which the board's next
+  // choice of zoom starts and whose clearing ends it.
+  void SetSpecialZoom(EHudZoom kind, const CCountryRef& country, bool on) override;
   // The tutorial's drafting zoom has arrived and selected its country; the HUD ends it once
   // the player has read the drafting tip.
   bool IsTutorialCountrySelected() const override;

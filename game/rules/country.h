@@ -134,6 +134,10 @@ public:
     XK_ASSERT(n >= 0 && n < 4);
     m_marks[n] = value;
   }
+  // The board view's per-turn marks: the source (mark 0) and the target (mark 1) of the attack
+  // or move it shows; the troop labels read them.
+  void SetSourceMark(bool on) { m_marks[0] = on ? 1 : 0; }
+  void SetTargetMark(bool on) { m_marks[1] = on ? 1 : 0; }
   void SetHostileNeighbourCount(int count) { m_hostileNeighbours = count; }
   void SetAIScore(float score) { m_aiScore = score; }
   void SetPathCost(int cost) { m_pathCost = cost; }

@@ -43,6 +43,11 @@ void CGame_RulesRevised::RollBattle(CGame_DecisionAttack& attack, CBoard& board)
   const bool attackerExtra = attacker->HasAttackBonusDie(attack.GetTo(), &barracks);
   const int attackerRolled = attackerChosen + (attackerExtra ? 1 : 0);
   dice.attackerDiceRolled = attackerRolled;
+  if (attackerExtra && barracks) {
+    IBoardView& view = m_game.GetBoardViewService();
+    view.PlayBarracksEffect(attacker->GetIndex());
+    view.FireMissile();
+  }
 
   INetworkGame* network = m_game.GetServices().network;
   const bool seeded = network && network->IsSessionAvailable();

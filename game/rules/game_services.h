@@ -119,6 +119,12 @@ public:
   // Hides the attack and move arrows and their icons.
   virtual void HideArrows() {}
   virtual void NoteMineralsChanged() {}
+  // The barracks gave an attacker its extra die: the player's barracks call up the die, and the
+  // missile the barracks hold launches at the attacked country.
+  virtual void PlayBarracksEffect(int /*player*/) {}
+  virtual void FireMissile() {}
+  // A player's turn begins: the conquest explosions of the turn before are taken off the board.
+  virtual void DetachFactionExplosions() {}
   virtual void PlaceCapitalModel(const CCountryRef& /*country*/) {}
   virtual void SetInteractive(bool /*on*/) {}
   virtual void SetBoardInputLocked(bool /*locked*/) {}

@@ -182,6 +182,7 @@ void CGameRevised::BeginPlayerTurn(CInGamePlayer* player) {
     return;
   }
   if (m_gameState != GAMESTATE_PLAYING) return;
+  view.DetachFactionExplosions();
   if (m_board.HasVolcano()) {
     player->SetTurnState(TURNSTATE_ERUPT_VOLCANO);
     if (player == m_firstPlayer && player->IsLocal()) {

@@ -208,6 +208,35 @@ TEST_P(HudBattleAnimations, TheSetUpsBattleAnimationsDecideWhetherTheDiceAreThro
 
 INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 
+// In a World Conquest battle the attack dialog shows the two commanders at the left of its
+// attackers' and defenders' lines, each in its side's colour (their faces react to the dice
+// outside Classic). Shot
+// "commanders.png": the faces are bright in the middle and dark at the eyes, where the row
+// without a face was one even panel.
+TEST_F(HudGames, TheAttackDialogShowsBothCommanders)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
+  script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("commanders.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  XK::ProgramRun::Picture shot;
+  ASSERT_TRUE(Read("commanders.png", &shot));
+  // The attack dialog's panel (400, 200), its first two rows from y 256 a row (34) and its gap
+  // (6) apart; a face stands at a row's left end, 34 pixels square.
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    const double top = 256 + row * 40;
+    const std::array<int, 3> cheek = shot.Canvas(416 + 17, top + 24);
+    const std::array<int, 3> eye = shot.Canvas(416 + 0.38 * 34, top + 0.56 * 34);
+    const int cheekLight = cheek[0] + cheek[1] + cheek[2];
+    const int eyeLight = eye[0] + eye[1] + eye[2];
+    EXPECT_GT(cheekLight - eyeLight, 150) << "cheek " << cheekLight << ", eye " << eyeLight;
+  }
+}
+
 // A whole Classic game of one human and two computer players on the default map, played at full
 // speed through clicks on the board and the HUD to its end and back to the main menu (11 -> 13
 // -> 5 -> 6): the human places, attacks, moves, and trades the card set the cards dialog proposes.

@@ -105,6 +105,52 @@ TEST_F(FeatureViewTest, ThePendingEventsPickTheZoomInTheirFixedOrder)
   }
 }
 
+// A mine payout at the turn's start: the minerals fly the camera to the player's mineral mines
+// and offer the MINERALS dialog, the ore to its ore mines with ENERGY; once the dialog is closed
+// the zoom ends and the turn goes on from the mines.
+TEST_F(FeatureViewTest, AMinePayoutZoomsOnTheMinesAndOffersItsDialog)
+{
+  game.Board().GetCountryByRef({0, 0}).SetFeature(EMapFeature::MineralMine);
+  game.Board().GetCountryByRef({0, 1}).SetFeature(EMapFeature::OreMine);
+  OwnAll(0);
+  LoadFeatures(false);
+  struct Case {
+    const char* name;
+    void (CGFX_Board::*signal)();
+    int sequence;
+    int text;
+    int dialog;
+  } const cases[] = {
+      {"minerals", &CGFX_Board::NoteMineralsChanged, CGFX_Board::kZoomMine, 5, 5},
+      {"ore", &CGFX_Board::NoteOreChanged, CGFX_Board::kZoomGeothermal, 6, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.seconds = clock.previousSeconds = 0.05f;
+    Play(TURNSTATE_SHOW_MINE);
+    (board.*c.signal)();
+    board.ChooseFeatureDialog();
+    ASSERT_EQ(board.specialZoomSequence, c.sequence);
+    ZoomFrame();
+    EXPECT_EQ(board.zoomText, c.text);
+    EXPECT_EQ(Human().GetTurnState(), TURNSTATE_SPECIAL_ZOOM);
+    std::vector<int> dialogs;
+    for (int frame = 0; frame < 400 && board.specialZoomSequence != 0; ++frame) {
+      ZoomFrame();
+      if (board.featureDialog != 0) {
+        dialogs.push_back(board.featureDialog);
+        board.featureDialog = 0;
+      }
+    }
+    EXPECT_EQ(dialogs, std::vector<int>{c.dialog});
+    EXPECT_EQ(board.specialZoomSequence, 0);
+    EXPECT_EQ(Human().GetTurnState(), TURNSTATE_SHOW_MINE) << "back from the zoom to the mines";
+    // The game chooses again once it has applied the advance: nothing is left to show.
+    board.ChooseFeatureDialog();
+    EXPECT_EQ(Human().GetTurnState(), TURNSTATE_TRADE);
+  }
+}
+
 // A computer's capture, in the tutorial too, raises no news dialog: its turn goes on without
 // waiting for the human's click, and no text tells the human of "your" barracks.
 TEST_F(FeatureViewTest, AComputersCaptureInTheTutorialHoldsItsTurnForNoDialog)

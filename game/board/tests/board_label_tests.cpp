@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "game/board/tests/board_input_fixture.h"
+#include "game/board/tests/board_scenes.h"
+#include "game/rules/decision.h"
 #include "game/rules/turn_state.h"
 
 namespace BoardTest {
@@ -83,6 +86,77 @@ TEST_F(TroopLabelBoardTest, CountriesBehindTheCameraGetNoLabel)
   view.lump->world = m;
   board.DrawCountryLabels(&game.Board(), nullptr);
   EXPECT_EQ(board.labelsDrawn, 3);
+}
+
+// An airfield goes with its country: once a conquest or a capture has taken the airfield away,
+// the next label pass takes its three models off the board. While an airfield is placed, the
+// local human's own selected country shows one as a preview until the selection moves on.
+TEST_F(TroopLabelBoardTest, AnAirfieldLeavesTheBoardWithItsCountry)
+{
+  WriteScene("Models/airfield/airfield", Tile("runway", {-0.2f, 0, -0.2f}, {0.2f, 0.1f, 0.2f}));
+  const CCountryRef from{0, 0}, airfield{0, 1};
+  const auto conquer = [this, from, airfield] {
+    auto* attack = static_cast<CGame_DecisionAttack*>(CGame_Decision::Create(DECISION_ATTACK, &game.Player(0), &game.Board()));
+    attack->SetFirstCountry(from);
+    attack->SetSecondCountry(airfield);
+    attack->SetDefender(&game.Player(1));
+    CDiceRecord& dice = attack->EnsureDiceRecord();
+    dice.Reset();
+    dice.defenderLosses = 1;
+    dice.rolled = true;
+    EXPECT_TRUE(game.Rules().FinishBattle(game.Game(), *attack, game.Board()));
+    attack->Release();
+  };
+  const auto capture = [this, airfield] {
+    auto* decision = static_cast<CGame_DecisionCaptureTerritory*>(
+        CGame_Decision::Create(DECISION_CAPTURE_TERRITORY, &game.Player(0), &game.Board()));
+    decision->SetCountry(airfield);
+    game.Rules().ApplyCaptureTerritory(*decision, game.Board());
+    decision->Release();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> takeOver;
+  } const cases[] = {{"conquered", conquer}, {"captured", capture}};
+  Load(WriteStandardMap("maps/airfield_map"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Own(0, 0, 0, 4);
+    Own(0, 1, 1, 1);
+    Own(1, 0, 1, 2);
+    Own(1, 1, 1, 2);
+    Own(1, 2, 1, 2);
+    game.Board().GetCountryByRef(airfield).SetAirfield();
+    Play(TURNSTATE_ATTACK);
+    CGFX_CountryRecord* record = board.GetCountryRecord(airfield);
+    ASSERT_NE(record, nullptr);
+    board.DrawCountryLabels(&game.Board(), nullptr);
+    ASSERT_TRUE(record->hasAirfield) << "the map's airfield stands on its country";
+    XK::Lump* models[3] = {record->airfieldModels[0], record->airfieldModels[1], record->airfieldModels[2]};
+    for (XK::Lump* model : models) {
+      ASSERT_NE(model, nullptr);
+      EXPECT_EQ(model->parent, record->lump);
+    }
+
+    c.takeOver();
+    ASSERT_EQ(game.Board().GetOwnerAtRef(airfield), 0);
+    board.DrawCountryLabels(&game.Board(), nullptr);
+    EXPECT_FALSE(record->hasAirfield);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(record->airfieldModels[i], nullptr);
+      EXPECT_EQ(models[i]->parent, nullptr) << "model " << i << " is off the board";
+    }
+  }
+
+  // Placing an airfield: the human's own selected country previews one; another does not.
+  Play(TURNSTATE_PLACE_AIRFIELD);
+  board.SelectCountry(board.GetCountryRecord(airfield));
+  board.DrawCountryLabels(&game.Board(), nullptr);
+  EXPECT_TRUE(board.GetCountryRecord(airfield)->hasAirfield) << "the preview";
+  board.SelectCountry(board.GetCountryRecord(1, 0));
+  board.DrawCountryLabels(&game.Board(), nullptr);
+  EXPECT_FALSE(board.GetCountryRecord(airfield)->hasAirfield) << "the preview goes with the selection";
+  EXPECT_FALSE(board.GetCountryRecord(1, 0)->hasAirfield) << "not the human's country";
 }
 
 } // namespace

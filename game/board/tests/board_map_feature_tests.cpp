@@ -251,11 +251,52 @@ TEST_F(FeatureMarkersTest, AThirdBarracksTakesTheMissileAtOnceAndLosingOneKeepsI
   ExpectColour(missile->GetColour(), PlayerColour(0));
 }
 
+// The barracks' call hangs hidden on every barracks model from the map's load; the extra die of
+// a battle shows it on the attacker's barracks only, for the effect's time, and a second call
+// starts afresh.
+TEST_F(FeatureMarkersTest, TheBarracksEffectCallsFromTheAttackersBarracksForAWhile)
+{
+  WriteScene("Models/barracks/barracks", Group("scene_root", {Tile("hall", {-0.2f, 0, -0.2f}, {0.2f, 0.3f, 0.2f})}));
+  WriteScene("Effects/barracks_activated", Group("Barracks_call", {Group("ring")}));
+  CBoard& rules = game.Board();
+  const CCountryRef barracks[4] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    rules.GetCountryByRef(barracks[i]).SetBarracks();
+    Own(barracks[i].continent, barracks[i].country, i < 3 ? 0 : 1, 2);
+  }
+  LoadFeatures(false);
+  const auto call = [this](const CCountryRef& ref) {
+    return XK::Lump_FindByName(board.GetCountryRecord(ref)->lump, "Barracks_call");
+  };
+  for (const CCountryRef& ref : barracks) {
+    ASSERT_NE(call(ref), nullptr) << "every barracks model carries its call";
+    EXPECT_FALSE(Shown(call(ref)));
+  }
+
+  Markers().PlayBarracksEffect(0);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Shown(call(barracks[i])), i < 3) << "barracks " << i;
+    EXPECT_TRUE(i == 3 || Shown(XK::Lump_FindByName(call(barracks[i]), "ring")));
+  }
+  clock.seconds = 1.0f;
+  for (int second = 1; second < int(kFeatureEffectSeconds); ++second)
+    Markers().Update(&game.Game());
+  EXPECT_TRUE(Shown(call(barracks[0]))) << "still calling before its time is up";
+  Markers().Update(&game.Game());
+  for (const CCountryRef& ref : barracks)
+    EXPECT_FALSE(Shown(call(ref)));
+
+  Markers().PlayBarracksEffect(1);
+  EXPECT_TRUE(Shown(call(barracks[3])));
+  EXPECT_FALSE(Shown(call(barracks[0])));
+}
+
 TEST_F(FeatureMarkersTest, TheMissileWaitIsZeroWithoutAMissile)
 {
   CBoardFeatureMarkers empty;
   EXPECT_FLOAT_EQ(empty.GetMissileWaitSeconds(), 0.0f);
   empty.FireMissile();
+  empty.PlayBarracksEffect(0);
   empty.RestartDamActivation();
 }
 

@@ -277,3 +277,57 @@ TEST(DiceBattle, TheLastCountryFallingPassesCardsAndObjectivesToTheAttacker)
   EXPECT_TRUE(hand.empty());
   EXPECT_GT(f.Player(1).GetFinishingPlace(), 0);
 }
+
+namespace {
+
+// The board view as a battle rolls: the barracks effects played (by player) and missiles fired.
+class CBarracksView : public IBoardView {
+public:
+  void PlayBarracksEffect(int player) override { barracksEffects.push_back(player); }
+  void FireMissile() override { ++missilesFired; }
+
+  std::vector<int> barracksEffects;
+  int missilesFired = 0;
+};
+
+} // namespace
+
+// The extra die the barracks give (three barracks, a target zone attacked) plays the barracks
+// effect and launches the missile; the reward's extra die and a plain attack play neither.
+TEST(DiceBattle, TheBarracksExtraDiePlaysTheBarracksEffectAndFiresTheMissile)
+{
+  struct Case {
+    const char* name;
+    int barracks;
+    bool targetZone;
+    bool reward;
+    int expectedKind;
+    bool played;
+  } const cases[] = {
+      {"barracks", 3, true, false, CDiceRecord::EXTRA_BARRACKS, true},
+      {"barracks and the reward", 3, true, true, CDiceRecord::EXTRA_BARRACKS, true},
+      {"the reward alone", 2, true, true, CDiceRecord::EXTRA_ATTACK_REWARD, false},
+      {"no target zone", 3, false, false, CDiceRecord::EXTRA_NONE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBarracksView view;
+    TestGame::CFixture f(2, {{Country{{kTo}}, Country{{kFrom, kBehind}}, Country{{kTo}}}, {Country{}, Country{}, Country{}}},
+                         GAMETYPE_WORLD_CONQUEST, nullptr, nullptr, {}, &view);
+    f.Own(kFrom, 0, 6);
+    f.Own(kTo, 1, 3);
+    f.Own(kBehind, 1, 2);
+    for (int i = 0; i < 3; ++i) {
+      f.Own({1, i}, 0, 1);
+      if (i < c.barracks) f.Board().GetCountryByRef({1, i}).SetBarracks();
+    }
+    if (c.targetZone) f.Board().GetCountryByRef(kTo).SetTargetZone();
+    if (c.reward) f.Player(0).GrantReward(5);
+    AttackPtr attack = MakeAttack(f, 3, 2);
+    f.Rules().RollBattle(*attack, f.Board());
+    ASSERT_NE(attack->GetDiceRecord(), nullptr);
+    EXPECT_EQ(attack->GetDiceRecord()->attackerExtraKind, c.expectedKind);
+    EXPECT_EQ(view.barracksEffects, c.played ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_EQ(view.missilesFired, c.played ? 1 : 0);
+  }
+}

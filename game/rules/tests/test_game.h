@@ -41,8 +41,9 @@ class CFixture {
 public:
   CFixture(int players, std::initializer_list<std::vector<TestBoard::Country>> continents,
            int gameType = GAMETYPE_WORLD_CONQUEST, INetworkGame* network = nullptr,
-           IGameApplication* application = nullptr, const std::function<void(CSessionPlayer&)>& prepareSeat = {})
-      : m_session(MakeSession(gameType)), m_game(Services(network, application), &m_session)
+           IGameApplication* application = nullptr, const std::function<void(CSessionPlayer&)>& prepareSeat = {},
+           IBoardView* boardView = nullptr)
+      : m_session(MakeSession(gameType)), m_game(Services(network, application, boardView), &m_session)
   {
     for (int i = 0; i < players; ++i) {
       auto seat = std::make_unique<CSessionPlayer>();
@@ -80,11 +81,12 @@ private:
     session.setupType = 1;
     return session;
   }
-  static CGameServices Services(INetworkGame* network, IGameApplication* application)
+  static CGameServices Services(INetworkGame* network, IGameApplication* application, IBoardView* boardView)
   {
     CGameServices services;
     services.network = network;
     services.application = application;
+    services.boardView = boardView;
     return services;
   }
 

@@ -80,10 +80,13 @@ bool HubOnline::Init(uint32_t appId) {
     const bool refused = m_client.State() == HubClientState::Refused;
     const HubCode refusal = m_client.RefusedWith();
     const std::string keyFile = (folder / xk_Online_HubKeyFileName(uint32_t(number))).string();
-    const std::string cause = !refused                      ? "the hub did not answer"
-                              : refusal == HubCode::UserBusy    ? "another session holds that user"
-                              : refusal == HubCode::WrongSecret ? "the hub knows that user by another key than " + keyFile
+    const std::string cause = !refused                         ? "the hub did not answer"
+                              : refusal == HubCode::UserBusy     ? "another session holds that user"
+                              : refusal == HubCode::WrongSecret  ? "the hub knows that user by another key than " + keyFile
                               : refusal == HubCode::EndpointBusy ? "this address already holds a session"
+                              : refusal == HubCode::AddressBusy  ? "this machine's address holds as many sessions as the hub allows"
+                              : refusal == HubCode::SlowDown     ? "this address made new accounts too fast; try again later"
+                              : refusal == HubCode::AccountsFull ? "the hub keeps no more new accounts"
                                                                  : "the hub is full";
     xk_Online_LogStartFailure("ONLINE: [%s] No welcome from the hub for user %d: %s\n", address.c_str(), number, cause.c_str());
     m_client.Stop();

@@ -244,6 +244,19 @@ local function refresh_row(menu, item)
     if row.swatch then
         colour(item:get_part_by_index(4), row.swatch())
     end
+    if row.portrait then
+        local image, c = row.portrait()
+        local part = item:get_part_by_index(4)
+        -- An image gives the part its own size: the row's height is set again after it.
+        if image ~= row.shownImage then
+            row.shownImage = image
+            part:set_image(image)
+            local screen = Screens[menu:get_name()]
+            local h = screen.row_h or FE.ROW_H
+            part:set_size(h, h)
+        end
+        colour(part, c)
+    end
     -- Texts are looked up again each time, so a change of language shows at once.
     if row.label then
         item:get_part_by_index(2):set_text(row.label())
@@ -264,8 +277,8 @@ function FeRow.initialise(item, menu, description)
     local row = screen.rows[description.id]
     local w, h = description.w, description.h
     local font = screen.font or "body"
-    -- A swatch row keeps the left end for its colour patch.
-    local left = row.swatch and h or 0
+    -- A swatch or portrait row keeps the left end for its patch or picture.
+    local left = (row.swatch or row.portrait) and h or 0
     fe_panel(item, "MENU_GRAIN", 0, 0, w, h, FE.IDLE)
     if row.values or row.value then
         -- The value may be long (a mission's name): it takes the row's right two thirds, or all
@@ -278,12 +291,16 @@ function FeRow.initialise(item, menu, description)
         local middle = h > (screen.row_h or FE.ROW_H) and h / 2 or 0
         fe_text(item, font, row.key and tr(row.key), left, middle, w - left, h, 4, FE.LABEL)
     end
-    if row.swatch then
+    if row.swatch or row.portrait then
         -- Part 4 whatever the row's texts: a single-text row takes an empty second one.
         if not (row.values or row.value) then
             fe_text(item, font, nil, 0, 0, 0, 0, 4, FE.LABEL)
         end
-        fe_panel(item, nil, 8, 8, h - 16, h - 16, FE.DARK)
+        if row.swatch then
+            fe_panel(item, nil, 8, 8, h - 16, h - 16, FE.DARK)
+        else
+            fe_panel(item, nil, 0, 0, h, h, FE.DARK)
+        end
     end
     paint(item, false, row_enabled(row))
 end
@@ -452,6 +469,8 @@ end
 --   enabled    function: false while the row takes no action (drawn dim)
 --   shown      function: false while the row is left out (the rows below close the gap)
 --   swatch     function giving a colour { r, g, b } shown at the row's left end
+--   portrait   function giving an image name and the colour { r, g, b } it is tinted with,
+--              shown square at the row's left end
 --   wide       true for a choice whose values are long: the value takes the row right of its
 --              short label
 --   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column

@@ -435,7 +435,12 @@ end
 
 local function hud_input(menu, input)
     if input:control_triggered(CONTROL_GAME_PAUSE) or input:control_triggered(CONTROL_FRONTEND_BBUTTON) then
-        hud_pause()
+        -- A chosen attack or move source is dropped first; the next press pauses.
+        if app_state() == APP_IN_GAME and (ask("X360_is_attack_select", false) == true or ask("is_manoeuvre_select", false) == true) then
+            hud("cancel_button")
+        else
+            hud_pause()
+        end
         return true
     elseif input:control_triggered(CONTROL_FRONTEND_TAB) then
         hud_next()
@@ -633,11 +638,37 @@ local function battle_troops(row, side)
     end
 end
 
+-- A side's commander (the "commander_type" views: 1 the attack, 2 the defence): the face of the
+-- animation the game gives (a "commander_anim" id: 60 at rest, 61 to 74 an expression's in and
+-- out), in the colour of the side's country. An "out" id shows its expression's face; none (0)
+-- keeps the face shown last.
+local COMMANDER_AT_REST, COMMANDER_FIRST_FACE = 60, 61
+local COMMANDER_ATTACK, COMMANDER_DEFENCE = 1, 2
+
+local function commander(view, colourRow)
+    local face = COMMANDER_AT_REST
+    return function()
+        local anim = ask("get_commander_anim", 0, view)
+        if anim >= COMMANDER_FIRST_FACE then
+            face = anim - (anim - COMMANDER_FIRST_FACE) % 2
+        elseif anim ~= 0 then
+            face = COMMANDER_AT_REST
+        end
+        local r, g, b
+        if in_game() then
+            r, g, b = hud(colourRow)
+        end
+        return "COMMANDER_" .. face, { r or 255, g or 255, b or 255 }
+    end
+end
+
 game_dialog("attack_dialog", {
     key = "HUD_ATTACK_TITLE",
     rows = {
-        { info = true, key = "HUD_ATTACKERS", value = battle_troops("get_num_attacking_troops", "attackers") },
-        { info = true, key = "HUD_DEFENDERS", value = battle_troops("get_num_defending_troops", "defenders") },
+        { info = true, key = "HUD_ATTACKERS", value = battle_troops("get_num_attacking_troops", "attackers"),
+          portrait = commander(COMMANDER_ATTACK, "get_attacking_country_colour") },
+        { info = true, key = "HUD_DEFENDERS", value = battle_troops("get_num_defending_troops", "defenders"),
+          portrait = commander(COMMANDER_DEFENCE, "get_defending_country_colour") },
         {
             key = "HUD_DICE",
             values = function() return counting(1, max_dice()) end,

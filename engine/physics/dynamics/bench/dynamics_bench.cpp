@@ -5,9 +5,17 @@
 // "rest_tick" is the first tick after which every body was asleep (0: never within the run).
 // The dice are also thrown onto a floor of world triangles (ours only), which the bodies meet
 // through their face caches instead of a ground body.
+//
+// The ChainFigures benchmarks compare how chains behave rather than what they cost: chains of
+// links that collide with each other (neighbours aside) and may fall asleep, released from a
+// given angle, ours built as a hierarchy under parents or as joined bodies; counters "ke_5s" and
+// "ke_20s" (kinetic energy in joules after 125 and 500 ticks), "lowest_20s" (the height of the
+// lowest link's centre after 500 ticks; hanging, the last link's centre is at 6.25 - 0.5 x links)
+// and "start_j" (the height energy above hanging at release).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,6 +24,7 @@
 #include "engine/physics/dynamics/joints/joints.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/tests/test_sandbox.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
 
@@ -81,7 +90,7 @@ std::vector<BenchBody> Dice() {
 
 // The scene on a ground body, or on the world triangles under `floor` when given.
 void Ours(benchmark::State& state, std::vector<BenchBody> (*scene)(), XK::Lump* floor = nullptr) {
-  XK::PhysSandbox sandbox;
+  XK::TestSandbox sandbox;
   if (floor) {
     sandbox.UseSceneGeometry(floor);
   } else {
@@ -123,14 +132,15 @@ BENCHMARK(BM_Ours_TwentyFourDice)->Iterations(kTicks);
 BENCHMARK(BM_Ours_TwentyFourDiceOnAMeshFloor)->Iterations(kTicks);
 
 // A chain of bars 0.5 m long hanging from a world pivot, each joined to the foot of the one
-// above by a ball joint, straight and 60 degrees from hanging at the start.
+// above by a ball joint, straight and 60 degrees from hanging at the start unless told otherwise.
 constexpr xkV3 kLinkHalf = {0.05f, 0.25f, 0.05f};
 constexpr xkV3 kPivot = {0, 6, 0};
+constexpr int kFiveSeconds = 125;
 
 // The pose of link i.
-xkM34 LinkPose(int i) {
+xkM34 LinkPose(int i, float degrees = 60.0f) {
   xkM34 pose;
-  XK::xk_M34_SetRotationZ(&pose, 60.0f);
+  XK::xk_M34_SetRotationZ(&pose, degrees);
   xkV3 down;
   XK::xk_M34_RotateVector(&down, {0, -2.0f * kLinkHalf.y, 0}, pose);
   const float along = 0.5f + static_cast<float>(i);
@@ -163,6 +173,75 @@ void BM_Ours_Chain(benchmark::State& state) { Chain(state, false); }
 void BM_Ours_CollidingChain(benchmark::State& state) { Chain(state, true); }
 BENCHMARK(BM_Ours_Chain)->Arg(2)->Arg(10)->Iterations(kTicks);
 BENCHMARK(BM_Ours_CollidingChain)->Arg(10)->Iterations(kTicks);
+
+// The height energy of a released chain above hanging (links of 1 kg).
+float ChainStartEnergy(int links, float degrees) {
+  float energy = 0.0f;
+  for (int i = 0; i < links; ++i) {
+    const float hanging = kPivot.y - (0.5f + static_cast<float>(i)) * 2.0f * kLinkHalf.y;
+    energy += -kGravity.y * (LinkPose(i, degrees).t.y - hanging);
+  }
+  return energy;
+}
+
+// Steps a chain over the run and keeps its figures: `kinetic` and `lowest` read the chain now.
+template <class Step, class Kinetic, class Lowest>
+void ChainFigures(benchmark::State& state, int links, float degrees, Step step, Kinetic kinetic, Lowest lowest) {
+  int tick = 0;
+  double fiveSeconds = 0.0;
+  for (auto _ : state) {
+    step();
+    if (++tick == kFiveSeconds) fiveSeconds = kinetic();
+  }
+  state.counters["ke_5s"] = fiveSeconds;
+  state.counters["ke_20s"] = tick == kTicks ? kinetic() : 0.0;
+  state.counters["lowest_20s"] = lowest();
+  state.counters["start_j"] = ChainStartEnergy(links, degrees);
+}
+
+// Arguments: links, release angle in degrees, 1 for a hierarchy under parents (0: joined bodies).
+void BM_Ours_ChainFigures(benchmark::State& state) {
+  const int links = static_cast<int>(state.range(0));
+  const auto degrees = static_cast<float>(state.range(1));
+  const bool hierarchy = state.range(2) != 0;
+  XK::PhysSandbox sandbox;
+  const xkV3 top = {0, kLinkHalf.y, 0}, foot = {0, -kLinkHalf.y, 0};
+  std::vector<XK::xkDynObject*> chain;
+  for (int i = 0; i < links; ++i) {
+    XK::xkDynObject* link = sandbox.AddBox(kLinkHalf, 1.0f, LinkPose(i, degrees));
+    XK::Lump* above = chain.empty() ? nullptr : chain.back()->lump;
+    if (above && hierarchy) {
+      XK::xk_DynObject_RemoveFromWorld(link->lump);
+      XK::xk_DynObject_AttachChild(above, link->lump);
+      XK::xk_DynObject_SetMechanicsFlags(link->lump, XK::XK_MECH_SIMULATED);
+    }
+    XK::xk_Joint_SetTranslationalKind(link->lump, above, 3);
+    XK::xk_Joint_SetAnchors(&top, link->lump, above, above ? &foot : &kPivot);
+    chain.push_back(link);
+  }
+  for (XK::xkDynObject* link : chain) sandbox.SetGravity(link, kGravity);
+  ChainFigures(
+      state, links, degrees, [&] { sandbox.Step(1); },
+      [&] {
+        double energy = 0.0;
+        for (const XK::xkDynObject* link : chain) {
+          const xkV3& v = link->linearVelocity;
+          const xkV3& w = link->angularVelocity;
+          const xkV3& m = link->moments;
+          energy += 0.5 * (link->mass * (v.x * v.x + v.y * v.y + v.z * v.z) + m.x * w.x * w.x + m.y * w.y * w.y +
+                           m.z * w.z * w.z);
+        }
+        return energy;
+      },
+      [&] {
+        float lowest = kPivot.y;
+        for (const XK::xkDynObject* link : chain) lowest = std::min(lowest, link->dynamicsMatrix.t.y);
+        return lowest;
+      });
+}
+BENCHMARK(BM_Ours_ChainFigures)
+    ->ArgsProduct({{2, 6, 10, 12}, {60, 90, 120, 170}, {0, 1}})
+    ->Iterations(kTicks);
 
 #if XK_WITH_BULLET
 
@@ -257,6 +336,50 @@ void BM_Bullet_Chain(benchmark::State& state) {
   for (auto& joint : joints) w.world.removeConstraint(joint.get());
 }
 BENCHMARK(BM_Bullet_Chain)->Args({2, 1})->Args({2, 2})->Args({10, 1})->Args({10, 2})->Iterations(kTicks);
+
+// The chains of BM_Ours_ChainFigures in Bullet: links that collide with each other but not with
+// their neighbours, free to fall asleep; arguments: links, release angle in degrees, substeps.
+void BM_Bullet_ChainFigures(benchmark::State& state) {
+  const int links = static_cast<int>(state.range(0));
+  const auto degrees = static_cast<float>(state.range(1));
+  const int substeps = static_cast<int>(state.range(2));
+  BulletWorld w;
+  w.world.setGravity(btVector3(kGravity.x, kGravity.y, kGravity.z));
+  std::vector<std::unique_ptr<btTypedConstraint>> joints;
+  std::vector<btRigidBody*> chain;
+  const btVector3 top(0, kLinkHalf.y, 0), foot(0, -kLinkHalf.y, 0);
+  for (int i = 0; i < links; ++i) {
+    btRigidBody* link =
+        w.Add(new btBoxShape(btVector3(kLinkHalf.x, kLinkHalf.y, kLinkHalf.z)), 1.0f, ToBullet(LinkPose(i, degrees)));
+    if (chain.empty()) {
+      joints.push_back(std::make_unique<btPoint2PointConstraint>(*link, top));
+    } else {
+      joints.push_back(std::make_unique<btPoint2PointConstraint>(*link, *chain.back(), top, foot));
+    }
+    w.world.addConstraint(joints.back().get(), true);
+    chain.push_back(link);
+  }
+  ChainFigures(
+      state, links, degrees,
+      [&] { w.world.stepSimulation(kTick, substeps, kTick / static_cast<float>(substeps)); },
+      [&] {
+        double energy = 0.0;
+        for (const btRigidBody* link : chain) {
+          const btVector3 spin = link->getWorldTransform().getBasis().transpose() * link->getAngularVelocity();
+          const btVector3 moments = link->getLocalInertia();
+          energy += 0.5 * (link->getLinearVelocity().length2() / link->getInvMass() + moments.x() * spin.x() * spin.x() +
+                           moments.y() * spin.y() * spin.y() + moments.z() * spin.z() * spin.z());
+        }
+        return energy;
+      },
+      [&] {
+        float lowest = kPivot.y;
+        for (const btRigidBody* link : chain) lowest = std::min(lowest, static_cast<float>(link->getWorldTransform().getOrigin().y()));
+        return lowest;
+      });
+  for (auto& joint : joints) w.world.removeConstraint(joint.get());
+}
+BENCHMARK(BM_Bullet_ChainFigures)->ArgsProduct({{2, 6, 10, 12}, {60, 90, 120, 170}, {1, 2}})->Iterations(kTicks);
 
 #endif
 

@@ -88,13 +88,6 @@ xkDynObject* PhysSandbox::AddBody(xkShape* shape, float mass, const xkV3& moment
   return body;
 }
 
-void PhysSandbox::UseSceneGeometry(Lump* root) {
-  sceneRoot_ = root;
-  for (xkDynObject* body : bodies_) {
-    if (!xk_PhysContact_IsWorld(*body)) xk_CollisionParam_SetRootLump(body->lump, root);
-  }
-}
-
 xkDynObject* PhysSandbox::AddGround(float height) {
   xkShape* shape = xk_Shape_Create(nullptr, xkFormKind::HalfSpace);
   if (!shape) return nullptr;
@@ -119,16 +112,6 @@ xkDynObject* PhysSandbox::AddRoundedCube(float half, float radius, float mass, c
   form->poly.vertexCount = 8;
   form->poly.radius = radius;
   return AddBody(shape, mass, BoxMoments({half, half, half}, mass), pose, 0);
-}
-
-xkDynObject* PhysSandbox::AddSphere(float radius, float mass, const xkM34& pose) {
-  xkShape* shape = xk_Shape_Create(nullptr, xkFormKind::Sphere);
-  if (!shape) return nullptr;
-  xkSphereForm* form = xk_Form_As<xkSphereForm>(shape->forms);
-  form->radius = radius;
-  form->centre = {};
-  const float moment = 0.4f * mass * radius * radius;
-  return AddBody(shape, mass, {moment, moment, moment}, pose, 0);
 }
 
 void PhysSandbox::Place(xkDynObject* body, const xkM34& pose, const xkV3& linear, const xkV3& angular) {

@@ -41,10 +41,6 @@ public:
   xkDynObject* AddBox(const xkV3& half, float mass, const xkM34& pose);
   // A cube with rounded edges (a die): half extent `half`, edge radius `radius`.
   xkDynObject* AddRoundedCube(float half, float radius, float mass, const xkM34& pose);
-  xkDynObject* AddSphere(float radius, float mass, const xkM34& pose);
-  // Static scene geometry: every movable body, now and later, collides with the faces of the
-  // lump tree (the root's frame is the world) through its face cache. The caller keeps the tree.
-  void UseSceneGeometry(Lump* root);
   // Puts a body at the pose with the velocities (linear in world axes, angular in its own) and
   // wakes it.
   void Place(xkDynObject* body, const xkM34& pose, const xkV3& linear, const xkV3& angular);
@@ -61,12 +57,16 @@ public:
   // FNV-1a over the bytes of every body's dynamics matrix, in creation order.
   uint32_t Hash() const;
 
-private:
+protected:
+  // A body of the shape (the sandbox takes it), null when the mass or size is not finite and
+  // above 0; with the scene root set, a movable body collides with its faces.
   xkDynObject* AddBody(xkShape* shape, float mass, const xkV3& moments, const xkM34& pose, uint32_t flags);
 
+  Lump* sceneRoot_ = nullptr;
+
+private:
   int startCode_ = 0;
   int32_t substance_ = 0;  // the sandbox's substance (bounce 0), 0 when none could be had
-  Lump* sceneRoot_ = nullptr;
   xkDynWorld* world_ = nullptr;
   int32_t clockMs_ = 0;
   std::vector<std::unique_ptr<Lump>> lumps_;

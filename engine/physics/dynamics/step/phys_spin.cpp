@@ -5,6 +5,7 @@
 #include "engine/physics/dynamics/joints/joints.h"
 #include "engine/physics/dynamics/solver/phys_articulation.h"
 #include "engine/physics/dynamics/step/phys_contact_pass.h"
+#include "engine/physics/dynamics/step/phys_joined.h"
 #include "engine/physics/dynamics/solver/phys_solver.h"
 #include "engine/physics/dynamics/step/phys_step.h"
 
@@ -63,6 +64,37 @@ void CapByInertia(xkDynObject* body, float speed) {
   xk_PhysCore_PassState().spinCapped = true;
 }
 
+// The hierarchy of a body whose joints its own block holds alone: jointed, and joined to no
+// other hierarchy through a second joint (a joined group is solved in the passes, its partners
+// with it). Null for any other body.
+xkDynObject* OwnJointedHierarchy(xkDynObject* body) {
+  xkDynObject* top = xk_PhysSolver_TopParent(body);
+  return top->step.block && top->step.blockRowCount > 0 && !xk_PhysCore_IsJoinedRoot(top) ? top : nullptr;
+}
+
+void ScaleWithSpinsTakenBack(xkDynObject* body, float factor) {
+  xk_V3_Scale(&body->previousAngularVelocity, factor);
+  body->angularVelocity = body->previousAngularVelocity;
+  xk_V3_Scale(&body->linearVelocity, factor);
+  xk_V3_Scale(&body->step.bodyLinearVelocity, factor);
+  for (xkDynObject* child = body->firstChild; child; child = child->next) ScaleWithSpinsTakenBack(child, factor);
+}
+
+// A body of a hierarchy of its own spinning too fast takes no row: the whole hierarchy is slowed
+// alike, so that the body spins at its limit, and moved over the tick again from the committed
+// poses. Every velocity scaled by one factor keeps the joints as solved and only takes energy.
+// Solved as rows with the hierarchy's joint rows, the limit gave a whipping chain energy instead
+// (a three-link chain's 20 J became 64 J in the first round, 2e20 J by the fifth) and longer
+// chains ran to non-finite poses.
+void BrakeHierarchy(xkDynObject* body, xkDynObject* top, float speed, float target) {
+  ScaleWithSpinsTakenBack(top, (speed - target) / speed);
+  top->step.workingMatrix = top->dynamicsMatrix;
+  xk_PhysSolver_TouchChain(top);
+  xk_PhysCore_MoveHierarchy(top, XK_PHYS_TICK);
+  body->step.contactBits |= XK_CONTACT_SPEED_LIMIT;
+  xk_PhysCore_PassState().spinCapped = true;
+}
+
 // The speed-limit row of a body spinning too fast (by the spin it had before its last rotation
 // integration), if it needs one.
 bool SpinRow(xkDynObject* body, xkConstraintRow* row) {
@@ -77,6 +109,10 @@ bool SpinRow(xkDynObject* body, xkConstraintRow* row) {
   }
   const float target = Excess(*body, speed);
   if (target < 0.0f) return false;
+  if (xkDynObject* top = OwnJointedHierarchy(body)) {
+    BrakeHierarchy(body, top, speed, target);
+    return false;
+  }
   xkV3 direction;
   xk_V3_ScaleInto(&direction, w, -1.0f / speed);
   AngularRow(body, direction, target, row);

@@ -37,7 +37,8 @@ bool Finite(const xkM34& m) {
 // A chain of bars hanging from a world pivot by ball joints, each bar joined by a ball joint to
 // the foot of the one above: as bodies joined through their second joints, or as a hierarchy
 // whose children hang from their parents. It starts straight, 60 degrees from hanging unless
-// told otherwise; its links collide with each other only when asked to.
+// told otherwise; its links collide with each other only when asked to, and never come to rest
+// unless allowed to.
 struct HangingChain {
   static constexpr xkV3 kHalf = {0.05f, 0.25f, 0.05f};
   static constexpr xkV3 kTop = {0, 0.25f, 0}, kFoot = {0, -0.25f, 0}, kPivot = {0, 6, 0};
@@ -47,7 +48,8 @@ struct HangingChain {
   std::vector<xkDynObject*> links;
   float startEnergy = 0.0f;
 
-  HangingChain(int count, bool hierarchy, bool linksCollide = false, float startDegrees = kStartDegrees) {
+  HangingChain(int count, bool hierarchy, bool linksCollide = false, float startDegrees = kStartDegrees,
+               bool mayRest = false) {
     xkM34 pose;
     xk_M34_SetRotationZ(&pose, startDegrees);
     xkV3 top = kPivot;
@@ -56,7 +58,7 @@ struct HangingChain {
       xk_M34_RotateVector(&turned, kTop, pose);
       xk_V3_SubtractInto(&pose.t, top, turned);
       xkDynObject* link = sandbox.AddBox(kHalf, 1.0f, pose);
-      link->physicsFlags |= XK_PHYS_NEVER_REST;
+      if (!mayRest) link->physicsFlags |= XK_PHYS_NEVER_REST;
       // Neighbours meet at their joints: unless asked to, no link collides with another.
       if (!linksCollide) {
         SetCollisionParameter(XK_COLL_GROUP, link->lump, 1);
@@ -199,6 +201,48 @@ TEST(Energy, ChainsOfCollidingLinksStayFiniteWithoutGainingEnergy) {
       EXPECT_EQ(swing.firstNonFiniteTick, 0);
       EXPECT_LE(swing.gain, 0.005f * chain.startEnergy);
       EXPECT_LT(swing.gap, 0.01f);
+    }
+  }
+}
+
+// Chains of 2 to 12 links whose links collide with each other, as a hierarchy and as joined
+// bodies, released from 60, 90, 120 and 170 degrees and left free to fall asleep: over 1,000
+// ticks they stay finite, hold their joints, never end a tick above their starting energy (by
+// more than 0.5 % of it: the sums' rounding) and never fall asleep above where the chain hangs
+// (within 5 % of its length). Under parents they used to: a link whipping past the spin limit
+// was braked by a row solved with the hierarchy's joint rows, and the solve gave the chain energy
+// instead (three links from 120 degrees: 20 J of kinetic energy became 64 J in the first round
+// of a tick and 2e20 J by the fifth), threw it up by 1.6 m, and the energy guard, its ceiling passed by the height alone,
+// stopped it there, where it fell asleep (2.1 m above its hanging height); 9, 11 and 12 links
+// from 90 degrees, most from 120 and every chain of 6 or more from 170 reached non-finite poses.
+TEST(Energy, ReleasedChainsNeverGainEnergyNorFallAsleepInMidAir) {
+  for (const bool hierarchy : {true, false}) {
+    for (const float degrees : {60.0f, 90.0f, 120.0f, 170.0f}) {
+      for (int links = 2; links <= 12; ++links) {
+        SCOPED_TRACE(testing::Message() << links << (hierarchy ? " links under parents" : " joined links") << " from "
+                                        << degrees << " degrees");
+        HangingChain chain(links, hierarchy, true, degrees, true);
+        ASSERT_TRUE(chain.sandbox.ok());
+        const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(links);
+        const float hangingFoot = HangingChain::kPivot.y - length;
+        float gain = 0.0f, gap = 0.0f, asleepAbove = 0.0f;
+        int firstNonFiniteTick = 0;
+        for (int tick = 1; tick <= 1000 && firstNonFiniteTick == 0; ++tick) {
+          chain.sandbox.Step(1);
+          bool asleep = false;
+          for (const xkDynObject* link : chain.links) {
+            if (!Finite(link->dynamicsMatrix) || !std::isfinite(KineticEnergy(*link))) firstNonFiniteTick = tick;
+            asleep = asleep || link->atRest;
+          }
+          gain = std::max(gain, chain.Energy() - chain.startEnergy);
+          gap = std::max(gap, chain.LargestGap());
+          if (asleep) asleepAbove = std::max(asleepAbove, chain.FootHeight() - hangingFoot);
+        }
+        EXPECT_EQ(firstNonFiniteTick, 0);
+        EXPECT_LE(gain, 0.005f * chain.startEnergy);
+        EXPECT_LT(gap, 0.01f);
+        EXPECT_LE(asleepAbove, 0.05f * length);
+      }
     }
   }
 }

@@ -15,7 +15,7 @@
 #include "engine/physics/dynamics/step/phys_pass_checks.h"
 #include "engine/physics/dynamics/solver/phys_solver.h"
 #include "engine/physics/dynamics/step/phys_step.h"
-#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/tests/test_sandbox.h"
 #include "engine/physics/dynamics/tests/contact_callback_scope.h"
 #include "engine/physics/dynamics/tests/contact_rows_fixture.h"
 
@@ -25,7 +25,7 @@ namespace {
 constexpr xkV3 kGravity = {0, -9.81f, 0};
 
 TEST(Passes, ABodyWithNoContactsRunsOnePassThatFindsNothing) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
   sandbox.SetGravity(box, kGravity);
@@ -45,7 +45,7 @@ TEST(Passes, ABodyWithNoContactsRunsOnePassThatFindsNothing) {
 // The island keeps its speed-limit flag, which the energy guard goes by, through the contact
 // passes that follow its speed-limit pass.
 TEST(Passes, TheSpeedLimitFlagOutlastsTheSpeedLimitPass) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
   xk_PhysCore_BeginPasses();
@@ -79,7 +79,7 @@ TEST(Passes, ExtraContactsAreAskedForUnlessTheBodySkipsTheWorld) {
   } const cases[] = {{0, true}, {XK_PHYS_NO_COLLISION, true}, {XK_PHYS_SKIP_WORLD, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
     sandbox.SetGravity(box, kGravity);
@@ -135,7 +135,7 @@ struct PassesRunning {
 // contact callback and carries them; found again in the next pass as the earliest contact of
 // the same pair, it takes the boost (0.5) and pushes the body off.
 TEST(Passes, AContactFoundWithoutClosingIsSolvedAndBoostedWhenFoundAgain) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
   g_held = box;
@@ -181,7 +181,7 @@ TEST(Passes, TargetsAreMeasuredFromTheSpinsTheSolveStartsFrom) {
   // Still: nothing to close, so only the least push off (0.025 m/s) over the corner's effective
   // mass (2.5 per kg).
   for (const Case& c : {Case{"swept", 0.5f, 0.025f / 2.5f}, Case{"found at the end", XK_FRACTION_AT_END, -1.0f}}) {
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 5.0f, 0));
     box->extraContactsCallback = CornerContact;
@@ -224,7 +224,7 @@ int CountPair(Lump*, Lump*) {
 TEST(Passes, AFrozenPartnerIsAskedBeforeItWakesUnlessItIsImmovable) {
   for (const bool immovable : {false, true}) {
     SCOPED_TRACE(immovable);
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     xkDynObject* moving = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
     xkDynObject* still = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(1.0f, 0, 0));
@@ -254,7 +254,7 @@ int AttachAndAskAgain(Lump* lump, Lump*) {
 // A frozen partner whose pair callback asks for the pair again has its children gathered anew
 // before the pair is tested again: a child the callback gave it is met in the same search.
 TEST(Passes, AFrozenPartnerAskingAgainHasItsChildrenGatheredAnew) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* moving = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 0, 0));
   xkDynObject* still = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0.6f, 0, 0));
@@ -292,7 +292,7 @@ xkDynObject* g_watched = nullptr;
 void WatchFlags(const xkConstraintRow*, int) { g_flagsInStep |= g_watched->physicsFlags; }
 
 TEST(Passes, AnIslandThatKeepsFindingContactsEndsAfterFiftyPassesWithTheLighterBodyUnresolved) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.AddGround(0.0f);
   xkDynObject* heavy = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 4.0f, xk_Sandbox_Pose(0, 0.25f, 0));
@@ -322,7 +322,7 @@ TEST(Passes, AnIslandThatKeepsFindingContactsEndsAfterFiftyPassesWithTheLighterB
 // within its passes. A contact whose push is too small for the solver to act on must not keep
 // the passes going until the limit marks its bodies unresolved.
 TEST(Passes, TumblingBoxesSettleWithoutRunningOutOfPasses) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.AddGround(0.0f);
   std::vector<xkDynObject*> boxes;
@@ -352,7 +352,7 @@ int RingLength(xkDynObject* body) {
 }
 
 TEST(Islands, TouchingBodiesShareOneRingAndADistantBodyStaysOut) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.AddGround(0.0f);
   std::vector<xkDynObject*> stack;
@@ -373,7 +373,7 @@ TEST(Islands, TouchingBodiesShareOneRingAndADistantBodyStaysOut) {
 }
 
 TEST(Islands, MergingNumbersTheRingsAndSplicesThem) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* bodies[3];
   for (int i = 0; i < 3; ++i) {
@@ -394,7 +394,7 @@ TEST(Islands, MergingNumbersTheRingsAndSplicesThem) {
 }
 
 TEST(Islands, ANumberedRootSharesItsNumberWithItsJoinedDescendants) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* chain[3];
   for (int i = 0; i < 3; ++i) chain[i] = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, i * 1.0f, 0));
@@ -518,7 +518,7 @@ TEST(ProximityContacts, BodiesWithinTheirRadiiStopClosingAndShareAnIsland) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     xkDynObject* left = sandbox.AddSphere(0.25f, 1.0f, xk_Sandbox_Pose(0, 0, 0));
     xkDynObject* right = sandbox.AddSphere(0.25f, 1.0f, xk_Sandbox_Pose(c.gap, 0, 0));
@@ -545,7 +545,7 @@ TEST(ProximityContacts, BodiesWithinTheirRadiiStopClosingAndShareAnIsland) {
 // A root box with two child boxes under it: copies of sandbox boxes, linked by hand and kept
 // out of the world list.
 struct TwoChildren {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   xkDynObject root, first, second;
   explicit TwoChildren(float apart) {
     root = *sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 3.0f, 0));

@@ -9,7 +9,7 @@
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/step/phys_contact_pass.h"
 #include "engine/physics/dynamics/solver/phys_solver.h"
-#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/tests/test_sandbox.h"
 #include "engine/physics/substance.h"
 
 namespace XK {
@@ -29,7 +29,7 @@ TEST(Restitution, SpinClampHoldsATurnPerTickBelowAQuarterTurn) {
 
 // The highest the ball climbs after it first touches the ground.
 float Rebound(float bounce) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   EXPECT_TRUE(sandbox.ok());
   xkSubstanceSource source{};
   source.density = 1000.0f;
@@ -64,7 +64,7 @@ TEST(Restitution, ABouncySubstanceReboundsAndADeadOneDoesNot) {
 }
 
 TEST(Restitution, ABodyKeepsAtMostTenBouncingPairs) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkSubstanceSource source{};
   source.bounce = 0.5f;
@@ -109,7 +109,7 @@ TEST(Restitution, ASpeedLimitedBodyBouncesWithoutSpin) {
   const int32_t bouncy = xk_Substance_Register(&source);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     const xkM34 pose = *xk_M34_GetIdentity();
     xkDynObject* a = sandbox.AddSphere(0.1f, 1.0f, pose);
@@ -138,7 +138,7 @@ TEST(Restitution, ASpeedLimitedBodyBouncesWithoutSpin) {
 
 // The highest a box sliding at 2 m/s over the ground climbs above its resting height.
 float Hop(float bumpSize) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   EXPECT_TRUE(sandbox.ok());
   xkSubstanceSource source{};
   source.density = 1000.0f;

@@ -6,7 +6,7 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
-#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/tests/test_sandbox.h"
 
 namespace XK {
 namespace {
@@ -16,7 +16,7 @@ constexpr xkV3 kGravity = {0, -9.81f, 0};
 // A body no rigid body could be (its spin or inertia would turn the simulation to infinities) is
 // refused and leaves the scene as it was.
 TEST(Scenes, ABodyThatCannotExistIsNotAdded) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   const xkM34 pose = xk_Sandbox_Pose(0, 1.0f, 0);
   EXPECT_EQ(sandbox.AddSphere(0.0f, 1.0f, pose), nullptr);
@@ -34,7 +34,7 @@ TEST(Scenes, ABodyThatCannotExistIsNotAdded) {
 }
 
 TEST(Scenes, BoxDroppedOnAPlaneComesToRestAndFreezes) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.AddGround(0.0f);
   xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 2, 0, 20));
@@ -59,7 +59,7 @@ TEST(Scenes, BoxDroppedOnAPlaneComesToRestAndFreezes) {
 // The ground is met by boxes on both sides of it in the world list, however far along X they lie
 // from its origin and whatever other boxes lie between.
 TEST(Scenes, BoxesFarAlongXFromTheGroundsOriginLandOnIt) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.AddGround(0.0f);
   std::vector<xkDynObject*> boxes;
@@ -75,7 +75,7 @@ TEST(Scenes, BoxesFarAlongXFromTheGroundsOriginLandOnIt) {
 }
 
 TEST(Scenes, StackOfFiveBoxesStaysUp) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.AddGround(0.0f);
   std::vector<xkDynObject*> boxes;
@@ -93,7 +93,7 @@ TEST(Scenes, StackOfFiveBoxesStaysUp) {
 }
 
 uint32_t TumblingPile() {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   sandbox.AddGround(0.0f);
   for (int i = 0; i < 6; ++i) {
     xkDynObject* box = sandbox.AddBox({0.4f, 0.3f, 0.5f}, 1.0f + i, xk_Sandbox_Pose(0.3f * i, 1.0f + 1.2f * i, 0.1f * i, 17.0f * i));

@@ -7,13 +7,13 @@
 
 #include "engine/maths/matrix.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
-#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/tests/test_sandbox.h"
 
 namespace XK {
 namespace {
 
 TEST(Springs, LinearSpringToTheWorldSwingsWithItsPeriod) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* ball = sandbox.AddSphere(0.2f, 1.0f, xk_Sandbox_Pose(0.5f, 5, 0));
   ball->physicsFlags |= XK_PHYS_NEVER_REST;
@@ -37,7 +37,7 @@ TEST(Springs, LinearSpringToTheWorldSwingsWithItsPeriod) {
 }
 
 TEST(Springs, DampersSlowTheMotionAndNeverReverseIt) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* wheel = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(0, 5, 0));
   xkDynObject* slider = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(3, 5, 0));
@@ -56,7 +56,7 @@ TEST(Springs, DampersSlowTheMotionAndNeverReverseIt) {
 }
 
 TEST(Springs, TorsionSpringCountsWholeTurns) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* body = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(0, 5, 0));
   xkDynSpring* spring = xk_Spring_Create(body->lump);
@@ -72,7 +72,7 @@ TEST(Springs, TorsionSpringCountsWholeTurns) {
 }
 
 TEST(Springs, ElementsGoWithEitherBodyAndUnknownOnesAreRefused) {
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* a = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(0, 5, 0));
   xkDynObject* b = sandbox.AddSphere(0.5f, 1.0f, xk_Sandbox_Pose(2, 5, 0));

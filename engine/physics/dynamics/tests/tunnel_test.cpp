@@ -6,7 +6,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/physics/dynamics/objects/dyn_object.h"
-#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/tests/test_sandbox.h"
 
 namespace XK {
 namespace {
@@ -24,7 +24,7 @@ TEST(Tunnelling, AFastSmallBodyDoesNotPassThroughAThinBody) {
   } kCases[] = {{"cube at 30 m/s", false, 30.0f}, {"ball at 30 m/s", true, 30.0f}, {"cube at 60 m/s", false, 60.0f}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     constexpr float kPlateMass = 10.0f, kMass = 0.5f;
     xkDynObject* plate = sandbox.AddBox({1.0f, 0.05f, 1.0f}, kPlateMass, xk_Sandbox_Pose(0, 0, 0));
@@ -49,7 +49,7 @@ TEST(Tunnelling, AFastSmallBodyDoesNotPassThroughAThinBody) {
 TEST(Tunnelling, ABoxNeverPassesThroughAFreePlate) {
   for (float speed = 3.0f; speed <= 120.0f; speed += 1.0f) {
     SCOPED_TRACE(testing::Message() << speed << " m/s");
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     xkDynObject* plate = sandbox.AddBox({0.5f, 0.05f, 0.5f}, 2.0f, xk_Sandbox_Pose(0, 0, 0));
     const xkM34 start = xk_Sandbox_Pose(0.05f, 0.3f, -0.1f);

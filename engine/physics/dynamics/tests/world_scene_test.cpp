@@ -14,7 +14,7 @@
 #include "engine/physics/dynamics/solver/phys_force.h"
 #include "engine/physics/dynamics/step/phys_island_contacts.h"
 #include "engine/physics/dynamics/step/phys_step.h"
-#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/tests/test_sandbox.h"
 #include "engine/physics/substance.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
@@ -51,7 +51,7 @@ struct MeshScene {
 
 TEST(WorldScenes, BoxDroppedOnAMeshFloorComesToRestOnAFace) {
   MeshScene scene(Floor(0.0f, 10.0f));
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.UseSceneGeometry(scene.lump.get());
   xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0.3f, 2, 0.2f, 20));
@@ -70,7 +70,7 @@ TEST(WorldScenes, BoxDroppedOnAMeshFloorComesToRestOnAFace) {
 
 TEST(WorldScenes, DieThrownOnAMeshFloorComesToRestOnAFace) {
   MeshScene scene(Floor(0.0f, 10.0f));
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.UseSceneGeometry(scene.lump.get());
   xkDynObject* die = sandbox.AddRoundedCube(0.5f, 0.08f, 1.0f, xk_Sandbox_Pose(0, 1.5f, 0, 30));
@@ -88,7 +88,7 @@ TEST(WorldScenes, DieThrownOnAMeshFloorComesToRestOnAFace) {
 
 TEST(WorldScenes, FastBoxDoesNotPassThroughAThinFloor) {
   MeshScene scene(Floor(0.0f, 10.0f));
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.UseSceneGeometry(scene.lump.get());
   xkDynObject* box = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 1.5f, 0));
@@ -106,7 +106,7 @@ TEST(WorldScenes, SphereRollsDownAMeshRamp) {
   ramp.triangles.push_back({{{4, -1, -4}, {-4, 1, 4}, {-4, 1, -4}}});
   ramp.triangles.push_back({{{4, -1, -4}, {4, -1, 4}, {-4, 1, 4}}});
   MeshScene scene(std::move(ramp));
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.UseSceneGeometry(scene.lump.get());
   xkDynObject* ball = sandbox.AddSphere(0.3f, 1.0f, xk_Sandbox_Pose(-2, 1.2f, 0));
@@ -124,7 +124,7 @@ TEST(WorldScenes, SphereRollsDownAMeshRamp) {
 
 TEST(WorldScenes, StackOfThreeBoxesStaysUpOnAMeshFloor) {
   MeshScene scene(Floor(0.0f, 10.0f));
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   sandbox.AddGround(-5.0f);
   sandbox.UseSceneGeometry(scene.lump.get());
@@ -145,7 +145,7 @@ TEST(WorldScenes, StackOfThreeBoxesStaysUpOnAMeshFloor) {
 // its root was searched and not itself moved: the child's stamp reaches the root.
 TEST(WorldScenes, AChildMovedInAPassIsSweptAgainInTheNext) {
   MeshScene scene(Floor(0.0f, 10.0f));
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   ASSERT_TRUE(sandbox.ok());
   xkDynObject* root = sandbox.AddBox({0.25f, 0.25f, 0.25f}, 1.0f, xk_Sandbox_Pose(0, 3.0f, 0));
   xk_CollisionParam_EnsureWorldStore(root->world);
@@ -182,7 +182,7 @@ TEST(WorldScenes, ABoxSlidesAsFarAsTheFloorMaterialsSubstanceLetsIt) {
     Material material{"floor"};
     xk_Material_SetSubstance(xk_SurfaceType_FromName(surface), &material);
     MeshScene scene(Floor(0.0f, 10.0f, *surface ? &material : nullptr));
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     sandbox.UseSceneGeometry(scene.lump.get());
     xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(-5.0f, 0.5f, 0));
@@ -204,7 +204,7 @@ TEST(WorldScenes, ABoxBouncesOffAFloorWhoseMaterialsSubstanceBounces) {
     Material material{"floor"};
     xk_Material_SetSubstance(xk_SurfaceType_FromName("GLASS"), &material);
     MeshScene scene(Floor(0.0f, 10.0f, glass ? &material : nullptr));
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     sandbox.UseSceneGeometry(scene.lump.get());
     xkDynObject* box = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 2.0f, 0));
@@ -233,7 +233,7 @@ int CountChildExtras(Lump*, void*) {
 TEST(WorldScenes, ALevelBodySkipsTheDescendantsAboveItsLevel) {
   for (const float levelHeight : {0.0f, 0.2f}) {
     MeshScene scene(Floor(0.0f, 10.0f));
-    PhysSandbox sandbox;
+    TestSandbox sandbox;
     ASSERT_TRUE(sandbox.ok());
     sandbox.UseSceneGeometry(scene.lump.get());
     xkDynObject* root = sandbox.AddBox({0.5f, 0.5f, 0.5f}, 1.0f, xk_Sandbox_Pose(0, 0.6f, 0));

@@ -14,7 +14,7 @@
 #include "engine/physics/dynamics/objects/dyn_object.h"
 #include "engine/physics/dynamics/objects/mechanics.h"
 #include "engine/physics/dynamics/collision/face_cache.h"
-#include "engine/physics/dynamics/objects/sandbox.h"
+#include "engine/physics/dynamics/tests/test_sandbox.h"
 #include "engine/physics/substance.h"
 #include "engine/physics/tests/coll_test_mesh.h"
 #include "engine/scene/lump.h"
@@ -67,7 +67,7 @@ struct ZoneScene : ::testing::Test {
 
   TestMesh mesh = Wall();
   std::unique_ptr<Lump> wall;
-  PhysSandbox sandbox;
+  TestSandbox sandbox;
   Material material{"wall"};
 };
 
