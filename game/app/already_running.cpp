@@ -1,6 +1,15 @@
 #include "game/app/already_running.h"
 
+#include "platform/os/os.h"
+#include "platform/os/system_info.h"
+
 #include <cctype>
+
+void ShowAlreadyRunningMessage(XK::IOs& os, const std::string& title)
+{
+  const int language = xk_App_PrimaryLanguageOfTag(XK::xk_Os_UserLanguageTag());
+  os.ShowMessageBox(title, xk_App_AlreadyRunningText(language, title), XK::OsMessageKind::Warning);
+}
 
 std::string xk_App_AlreadyRunningText(int primaryLanguage, const std::string& title)
 {

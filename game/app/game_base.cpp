@@ -220,18 +220,30 @@ void CGameBase::LoadFrontEnd()
   m_frontEndReady.store(true);
 }
 
+int LoadingThreadProc(CGameBase* application)
+{
+  application->LoadFrontEnd();
+  return 0;
+}
+
+int DataThreadProc(CGameBase* application)
+{
+  application->LoadGameData();
+  return 0;
+}
+
 void CGameBase::StartLoadingThread()
 {
   m_loadingThreadStarted.store(true);
   std::lock_guard<std::mutex> lock(m_threadLock);
-  m_loaderThread = std::thread([this] { LoadFrontEnd(); });
+  m_loaderThread = std::thread(LoadingThreadProc, this);
 }
 
 void CGameBase::StartDataThread()
 {
   m_dataThreadStarted.store(true);
   std::lock_guard<std::mutex> lock(m_threadLock);
-  m_dataThread = std::thread([this] { LoadGameData(); });
+  m_dataThread = std::thread(DataThreadProc, this);
 }
 
 void CGameBase::StartWorker(void (CGameBase::*routine)())

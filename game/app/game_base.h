@@ -29,6 +29,13 @@ namespace XK {
 class CInput;
 }
 
+class CGameBase;
+
+// The loading thread's routine: the application's LoadFrontEnd. Returns 0.
+int LoadingThreadProc(CGameBase* application);
+// The data thread's routine: the application's LoadGameData. Returns 0.
+int DataThreadProc(CGameBase* application);
+
 class CGameBase {
 public:
   // The platform is not owned and must outlive the object.
@@ -100,6 +107,7 @@ public:
   void JoinWorkers();
 
 protected:
+  friend int DataThreadProc(CGameBase* application);
   // The data thread's work.
   virtual void LoadGameData() = 0;
   // Starts the game-start or load-game worker (joining the previous one first).

@@ -19,6 +19,7 @@
 #include "engine/foundation/data/text_table.h"
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
+#include "engine/input/input.h"
 #include "engine/startup/startup.h"
 #include "platform/os/os.h"
 
@@ -122,6 +123,7 @@ void CHalden::EndGame()
     m_gfx->ReleaseBoard();
   m_cursor.reset();
   m_mayLeave[0] = m_mayLeave[1] = false;
+  m_resumedSlot = -1;
 }
 
 void CHalden::Shutdown()
@@ -148,18 +150,19 @@ void CHalden::Shutdown()
   ReleaseLoadingImage();
 }
 
+void CHalden::ShutdownEngine(XK::EngineSettings* settings)
+{
+  // The input layer lets go of the devices before the engine goes.
+  XK::xk_Input_SetDevices(nullptr);
+  XK::xk_Engine_Shutdown(settings);
+}
+
 void CHalden::ReleaseLoadingImage()
 {
   XK_ASSERT(XK::IsMainThread());
   if (m_logo)
     xk_Image_Release(m_logo);
   m_logo = nullptr;
-}
-
-void CHalden::SetCurrentGame(std::unique_ptr<CGame> game)
-{
-  m_game = std::move(game);
-  m_gameRecordStored = false;
 }
 
 void CHalden::SetSound(std::unique_ptr<XK::CSound> sound)

@@ -42,6 +42,7 @@ struct CSaveRecord;
 
 namespace XK {
 class CSound;
+struct EngineSettings;
 struct OsIcon;
 }
 struct xkImage;
@@ -57,10 +58,6 @@ class CSessionPlayerEntry;
 struct CHaldenHooks {
   // A data file's full path through the data search paths; empty when it does not exist.
   std::function<std::string(const char* name)> resolveDataFile;
-  // The data thread's engine steps.
-  std::function<void()> startImageLoader;
-  std::function<void()> stopImageLoader;
-  std::function<void()> setBackgroundColour;
   // Creates and initialises the input controls: 0 or the code of a missing key map.
   std::function<int(CHalden&)> createInput;
   std::function<void(CHalden&)> createSound;
@@ -76,8 +73,6 @@ struct CHaldenHooks {
   std::function<void(CHalden&)> setupAchievements; // data thread
   std::function<void()> installOnlineHooks;        // data thread: overlay and persona hooks
   std::function<void(CHalden&)> createNetworkGame; // data thread
-  std::function<void(CHalden&)> finishProfiles;    // data thread: each profile finishes loading
-  std::function<void()> giveFactionsToSession;     // data thread
   std::function<void(CHalden&)> updateProfiles;    // main thread, per frame
   std::function<void(CHalden&)> updateActiveProfile; // main thread, per state pass: achievements, storage
   std::function<void()> pumpOnline;                // main thread: online-service callbacks
@@ -87,8 +82,6 @@ struct CHaldenHooks {
   // Game start and saved-game load (the game-start and load-game threads).
   std::function<void(CHalden&)> startGame;
   std::function<void(CHalden&)> loadSavedGame;
-  std::function<bool()> isCareerMissionGame;
-  std::function<void()> resetSessionPlayers;
   std::function<bool(CHalden&, int slot)> isSaveSlotValid;
   std::function<bool(CHalden&, int slot)> deleteSaveSlot;
   std::function<bool(const CHalden&)> isSaveStorageCorrupt;
@@ -97,11 +90,6 @@ struct CHaldenHooks {
   // being handled is passed along.
   std::function<void(CHalden&, int)> recordResults;        // the game's results for each local profile
   std::function<void(CHalden&, int)> recordEndStatistics;  // the end-of-game statistics
-  std::function<void(CHalden&, int)> restoreMainController; // hot seat: the session's main player's controller
-  std::function<void(CHalden&, int)> destroyDialogs;       // the HUD's dialogs
-  std::function<int()> hudDialogCount;                     // the HUD's open dialogs (0 while unset)
-  // "dialog_save_game_prompt" when an invitation arrives mid-game: false while it is open.
-  std::function<bool(CHalden&)> askSavePrompt;
 };
 
 // The application's profile steps on its own profile manager and the active profile's
@@ -150,11 +138,15 @@ public:
   // The setting's number of a language (0 English, 1 French, 2 German, 3 Spanish).
   static uint32_t LanguageSettingOf(int language);
   int GetLanguage() const { return m_language; }
-  // Shows the fatal start message for an online-service code and ends the process (code 0).
+  // Shows the fatal start message for an online-service code, with the reason the online
+  // layer gave, and ends the process with status 1.
   [[noreturn]] void ShowFatalError(bool show, int code);
   static const char* FatalErrorTextId(int code);
   void Shutdown();
   void EndGame();
+  // Shuts the engine down in the reverse order of its start-up; called last, once the
+  // application object is gone (or was never made).
+  static void ShutdownEngine(XK::EngineSettings* settings);
 
   // Map list.
   void LoadMapList(const char* file);
@@ -203,7 +195,9 @@ public:
   // active profile records the mission as won (end type 1 or 3 and the player won) or as played,
   // never undoing a win; the front end is told the result for the return to the campaign. The
   // campaign's last mission ending with every mission won earns the campaign's achievement.
+  // The game's end also deletes the saved game it was resumed from (DeleteResumedSave).
   void RecordLocalPlayerEnd(bool winner, int endType);
+  void DeleteResumedSave(int endType);
   // The campaign's missions among the data files, and whether the active profile has won the
   // last of them.
   int CareerMissions() const;
@@ -287,8 +281,6 @@ public:
   // The game-start and load-game threads report here.
   void SetGameStartFinished() { m_gameStartFinished.store(true); }
   uint32_t GetWaitStartTime() const { return m_waitStart.load(); }
-  // Replaces the current game (the game-start thread); the application owns it.
-  void SetCurrentGame(std::unique_ptr<CGame> game);
   XK::CSound* GetSound() const override { return m_sound.get(); }
   void SetSound(std::unique_ptr<XK::CSound> sound);
   void SetInput(std::unique_ptr<XK::CInput> input);
@@ -365,7 +357,6 @@ private:
   bool IsExitHeldBack(int reason) const;
   bool HandleExitReason(int reason, bool online, std::string* message);
   void FinishExit(int reason, const std::string& message);
-  void DeleteSaveAfterHumanWin();
   void ShowProfileSaveFailure();
   // Once per game, after its end: the profiles of its local humans are written with what the
   // end recorded (one not in use keeps it for this run only).
@@ -373,7 +364,6 @@ private:
   void RunExitStep(const std::function<void(CHalden&, int)>& step, int reason);
   void EndRunningGame(int reason);
   bool MayLeave() const;
-  int HudDialogCount() const;
   // Resolves a required data file; an empty result is a fatal report naming it.
   std::string RequireDataFile(const char* name);
 
@@ -401,6 +391,7 @@ private:
   const char* m_gameBuildFailure = "";
   CMapList m_mapList;
   int m_saveSlotToLoad = 0;
+  int m_resumedSlot = -1;  // the slot the current game was loaded from; -1 for a new game
   bool m_mayLeave[2] = {};
   bool m_profileSaveFailedShown = false;
   bool m_airfieldPlacement = false;

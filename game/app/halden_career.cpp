@@ -11,6 +11,7 @@ namespace {
 // The campaign is played at one difficulty: the one whose results open missions and maps.
 constexpr int kCampaignDifficulty = 1;
 constexpr int kMissionWon = 1;
+constexpr int kMissionPlayed = 2;
 
 } // namespace
 
@@ -21,9 +22,21 @@ void CHalden::RecordLocalPlayerEnd(bool winner, int endType)
   XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
   if (mission >= 0 && profile && profile->data.GetMissionResult(mission, kCampaignDifficulty) != kMissionWon) {
     firstCompletion = winner && (endType == kExitGameWon || endType == kExitLastPlayer);
-    profile->data.SetMissionResult(mission, kCampaignDifficulty, firstCompletion ? kMissionWon : 0);
+    profile->data.SetMissionResult(mission, kCampaignDifficulty, firstCompletion ? kMissionWon : kMissionPlayed);
   }
   m_frontEnd->SetChapterResult(winner, firstCompletion, mission);
+  DeleteResumedSave(endType);
+}
+
+void CHalden::DeleteResumedSave(int endType)
+{
+  // A game saved and quit goes on later from the save it has just written. Any other end is
+  // the game's last: the save it was resumed from goes, so it can neither be played nor
+  // counted a second time.
+  if (m_resumedSlot < 0 || endType == kExitSaveAndQuit)
+    return;
+  DeleteSaveSlot(m_resumedSlot);
+  m_resumedSlot = -1;
 }
 
 int CHalden::CareerMissions() const

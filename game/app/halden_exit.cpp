@@ -52,7 +52,7 @@ void CHalden::ProcessExitReason()
   const int state = GetAppState();
   if (state == kAppInGame || state == kAppPaused) {
     if (m_exitNetwork->IsAcceptingInvitation() && m_game && !m_savePromptAsked && m_game->HasStarted() && !m_game->IsFinished()) {
-      if (m_hooks.askSavePrompt && !m_hooks.askSavePrompt(*this))
+      if (!m_frontEnd->AskSaveGamePrompt())
         return;
       m_savePromptAsked = true;
     }
@@ -60,28 +60,20 @@ void CHalden::ProcessExitReason()
     RefreshMenus();
     if (online || IsGameEndReason(reason))
       RunExitStep(m_hooks.recordResults, reason);
+    // The saved game a game was resumed from is deleted by the game's own end, whoever won.
     if (m_game && m_game->GetWinner() && m_gfx && m_gfx->GetBoard())
       m_gfx->GetBoard()->SetWinnerEffect(m_game->GetWinner());
-    if (reason == kExitGameWon || reason == kExitLastPlayer)
-      DeleteSaveAfterHumanWin();
   }
+  // The local players of a hot-seat game took turns at the controls: the menus go back to the
+  // session's main player.
   if (m_game && m_game->IsHotSeat())
-    RunExitStep(m_hooks.restoreMainController, reason);
+    m_frontEnd->SetMainController(m_sessionPlayers.GetMainController());
   if (m_game)
     ShowProfileSaveFailure();
   std::string message;
   if (!HandleExitReason(reason, online, &message))
     return;
   FinishExit(reason, message);
-}
-
-void CHalden::DeleteSaveAfterHumanWin()
-{
-  if (!m_game || m_game->IsNetworkGame() || !m_game->IsRestored())
-    return;
-  const CInGamePlayer* winner = m_game->GetWinner();
-  if (winner && winner->IsHuman())
-    DeleteSaveSlot(m_game->IsCareerMission() ? 0 : 1);
 }
 
 void CHalden::ShowProfileSaveFailure()
@@ -153,7 +145,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
     if (m_game && !m_game->HasStarted() && GetAppState() == kAppWaitBeginPlay) {
       m_mayLeave[0] = true;
       if (net.IsHost()) {
-        RunExitStep(m_hooks.destroyDialogs, reason);
+        m_frontEnd->DestroyAllDialogs();
         *message = "NET_HOST_SESSION_LOST";
       }
       m_returnScreen = online ? RETURN_MAIN : career ? RETURN_CAREER_NEW : RETURN_MAIN;
@@ -197,7 +189,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       net.RequestDisconnect();
       return false;
     }
-    if (HudDialogCount() != 0)
+    if (m_frontEnd->GetHudDialogCount() != 0)
       return false;
     m_returnScreen = RETURN_MAIN;
     if (!IsLostSessionMessageShown() && reason != kExitMigrationEnded) {
@@ -214,7 +206,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       m_returnScreen = RETURN_MAIN;
       return false;
     }
-    RunExitStep(m_hooks.destroyDialogs, reason);
+    m_frontEnd->DestroyAllDialogs();
     *message = "NET_KICKED_FROM_GAME";
     return true;
   case kExitMigrationCancelled:
@@ -222,7 +214,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       net.RequestDisconnect();
       return false;
     }
-    if (HudDialogCount() != 0)
+    if (m_frontEnd->GetHudDialogCount() != 0)
       return false;
     m_returnScreen = RETURN_MAIN;
     return true;
@@ -235,11 +227,6 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
   default:
     return true;
   }
-}
-
-int CHalden::HudDialogCount() const
-{
-  return m_hooks.hudDialogCount ? m_hooks.hudDialogCount() : 0;
 }
 
 void CHalden::FinishExit(int reason, const std::string& message)
@@ -273,6 +260,5 @@ void CHalden::FinishExit(int reason, const std::string& message)
   ClearExitReason();
   SetLostSessionMessageShown(false);
   net.RequestDisconnect();
-  if (m_hooks.resetSessionPlayers)
-    m_hooks.resetSessionPlayers();
+  m_sessionPlayers.Clear();
 }

@@ -20,6 +20,7 @@
 
 #include "engine/foundation/log/log.h"
 #include "engine/foundation/random/random.h"
+#include "engine/images/image_loader.h"
 
 #include <algorithm>
 #include <ctime>
@@ -39,8 +40,7 @@ std::string CHalden::ResolveDataFile(const std::string& name) const
 
 void CHalden::PrepareGameThread()
 {
-  if (m_hooks.startImageLoader)
-    m_hooks.startImageLoader();
+  xk_ImageLoader_Start();
   while (m_frontEnd->IsMovieRunning())
     m_platform->Sleep(kMovieWaitMs);
   m_frontEnd->ReactivateMenuStacks();
@@ -73,8 +73,7 @@ void CHalden::StartGame()
   CreateGame(m_gameSession);
   if (!SetUpGame(false))
     FailGameBuild("LOAD_MAP_FAILED");
-  if (m_hooks.stopImageLoader)
-    m_hooks.stopImageLoader();
+  xk_ImageLoader_Stop();
 }
 
 void CHalden::LoadMission(int mission)
@@ -204,8 +203,8 @@ void CHalden::LoadSavedGame()
 {
   PrepareGameThread();
   const bool applied = ApplySavedGame(m_saveSlotToLoad);
-  if (m_hooks.stopImageLoader)
-    m_hooks.stopImageLoader();
+  xk_ImageLoader_Stop();
+  m_resumedSlot = applied ? m_saveSlotToLoad : -1;
   if (applied)
     SetAppState(kAppWaitBeginPlay);
   else

@@ -22,6 +22,7 @@
 #include "engine/render/draw2d/shapes.h"
 #include "engine/render/viewport.h"
 #include "engine/startup/startup.h"
+#include "platform/online/online_host.h"
 #include "platform/os/os.h"
 
 #include <cstdlib>
@@ -37,6 +38,8 @@ constexpr uint32_t kStartFadeColour = 0xFFFFFFFF;
 // The menus and loading screens are laid out for a 16:9 screen; a taller window shows them
 // between black bars.
 constexpr float kPictureAspect = 16.0f / 9.0f;
+// The status of a start the online services refused: a failed start, as the program's others.
+constexpr int kFatalStartExitCode = 1;
 constexpr const char* kLogoImage = "\\textures\\Lube\\frontend\\Pellor_logo";
 
 std::string ToUtf8(const xkText* text)
@@ -150,14 +153,17 @@ void CHalden::ShowFatalError(bool show, int code)
 {
   if (show) {
     const std::string caption = ToUtf8(xk_Text_Lookup("FATAL_ERROR"));
-    const std::string message = ToUtf8(xk_Text_Lookup(FatalErrorTextId(code)));
+    std::string message = ToUtf8(xk_Text_Lookup(FatalErrorTextId(code)));
+    // What the online layer found (a refusal of the hub, a damaged key file) says what to mend.
+    if (const std::string& cause = XK::xk_Online_StartFailure(); !cause.empty())
+      message += "\n\n" + cause;
     xk_Log_Printf("APP: %s: %s\n", caption.c_str(), message.c_str());
     if (XK::IOs* os = XK::xk_Engine_Os())
       os->ShowMessageBox(caption, message, XK::OsMessageKind::Error);
   }
   Shutdown();
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(kFatalStartExitCode);
 }
 
 void CHalden::DrawLoadingScreen()

@@ -18,6 +18,7 @@
 
 #include "engine/foundation/log/log.h"
 #include "engine/foundation/time/clock.h"
+#include "engine/images/image_loader.h"
 
 namespace {
 
@@ -55,10 +56,10 @@ std::string CHalden::RequireDataFile(const char* name)
 
 void CHalden::LoadGameData()
 {
-  RunHook(m_hooks.startImageLoader);
+  // Texture files are decoded on the background loader while this thread loads.
+  xk_ImageLoader_Start();
   if (m_gfx)
     m_gfx->SetBackgroundColour();
-  RunHook(m_hooks.setBackgroundColour);
   if (m_hooks.createInput) {
     if (const int code = m_hooks.createInput(*this); code != 0) {
       ReportFatal("Key maps missing: \\Controls_general.txt (code " + std::to_string(code) + ")");
@@ -85,9 +86,8 @@ void CHalden::LoadGameData()
     return;
   if (!LoadFactions(factions.c_str()))
     return;
-  RunHook(m_hooks.giveFactionsToSession);
-  RunHook(m_hooks.stopImageLoader);
-  RunHook(m_hooks.finishProfiles, *this);
+  // The session player list was given the faction list when it was made.
+  xk_ImageLoader_Stop();
   m_loaded.store(true);
   SetAppState(kAppDataLoaded);
   // The storage may report a corrupt file; the state machine shows it (state 4), and this
@@ -197,7 +197,7 @@ void CHalden::StateWork(int state)
     if (!m_frontEnd->AreScenesPrepared()) {
       m_frontEnd->ReturnToMenus();
       EndGame();
-      RunHook(m_hooks.resetSessionPlayers);
+      m_sessionPlayers.Clear();
     }
     break;
   case kAppFrontEnd:
@@ -206,7 +206,7 @@ void CHalden::StateWork(int state)
   case kAppStartGame: {
     ClearExitReason();
     const bool capturing = m_frontEnd->IsCapturingInput();
-    if (!capturing)
+    if (!capturing || m_frontEnd->GetHudDialogCount() == 0)
       m_frontEnd->ShowLoadingScreen();
     if (capturing)
       break;
@@ -243,7 +243,7 @@ void CHalden::StateWork(int state)
   case kAppWaitBeginPlay:
     if (IsOnlineSessionAvailable())
       break;
-    if (!(m_hooks.isCareerMissionGame && m_hooks.isCareerMissionGame()) ||
+    if (!m_gameSession.IsCareerMission() ||
         m_platform->Milliseconds() - m_waitStart.load() > kCareerStartWaitMs)
       SetAppState(kAppInGame);
     break;

@@ -11,7 +11,8 @@
 // +connect_lobby names a lobby to join once the program runs (an invitation).
 //
 // Exit status: 0 after a normal quit or a second start; 1 when start-up fails (the message
-// names what failed); 2 for a bad switch; 3 when the input script fails.
+// names what failed: no display, the online services, the archive...) or when the display goes
+// away under the running program; 2 for a bad switch; 3 when the input script fails.
 
 #include "game/app/already_running.h"
 #include "game/app/app_engine.h"
@@ -58,7 +59,6 @@
 #include "platform/online/online_startup.h"
 #include "platform/os/sdl/sdl_os.h"
 #include "platform/os/settings_store.h"
-#include "platform/os/system_info.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -93,6 +93,7 @@ constexpr char kArchive[] = "DATA_CORE.WAD";
 // The product's store application id, given to the online services.
 constexpr uint32_t kAppId = CHalden::kAppId;
 constexpr int kExitStartFailed = 1;
+constexpr int kExitDisplayLost = 1;
 constexpr int kExitBadSwitch = 2;
 constexpr int kExitScriptFailed = 3;
 
@@ -224,8 +225,10 @@ int main(int argc, char** argv)
   Options options;
   if (!ParseOptions(argc, argv, &options))
     return kExitBadSwitch;
+  // The program moves to its data folder later: a relative user folder is taken from the folder
+  // it was started in, so its lock and its files stay in one place.
   if (!options.userDir.empty())
-    xk_UserDir_Set(options.userDir.c_str());
+    xk_UserDir_Set(std::filesystem::absolute(options.userDir).lexically_normal().c_str());
   const std::string dataDir = options.dataDir.empty() ? ProgramFolder(argv[0]) : options.dataDir;
   const bool scripted = !options.inputScript.empty();
 
@@ -245,10 +248,13 @@ int main(int argc, char** argv)
   // is taken as closed with OK. SIGTERM and SIGINT end the program, a box included.
   std::unique_ptr<XK::IOs> os = XK::xk_Os_CreateSdl();
   os->AnswerMessageBoxes(scripted);
+  if (const std::string failure = os->DisplayFailure(); !failure.empty()) {
+    os->ShowMessageBox("ERROR", std::string(kTitle) + " cannot start: " + failure, XK::OsMessageKind::Error);
+    return kExitStartFailed;
+  }
   const std::filesystem::path userDir = xk_UserDir_Get();
   if (XK::xk_App_OpenInstanceMutex(kTitle, userDir)) {
-    const int language = xk_App_PrimaryLanguageOfTag(XK::xk_Os_UserLanguageTag());
-    os->ShowMessageBox(kTitle, xk_App_AlreadyRunningText(language, kTitle), XK::OsMessageKind::Warning);
+    ShowAlreadyRunningMessage(*os, kTitle);
     XK::xk_App_ActivateExistingWindow(kTitle, userDir);
     return 0;
   }
@@ -284,7 +290,7 @@ int main(int argc, char** argv)
   const auto failStart = [&](const std::string& text) {
     os->ShowMessageBox("ERROR", text, XK::OsMessageKind::Error);
     xk_Steam_Shutdown();
-    XK::xk_Engine_Shutdown(&settings);
+    CHalden::ShutdownEngine(&settings);
     return kExitStartFailed;
   };
   if (const int code = XK::xk_Engine_Start(&settings); code != 0)
@@ -486,11 +492,15 @@ int main(int argc, char** argv)
     platform.SetAfterRender(nullptr);
     app.reset();
   }
+  // What was saved stays saved: the program left its loop and shut down as after a quit.
+  if (os->IsDisplayLost()) {
+    std::fprintf(stderr, "tolmaran: the display went away; the program has ended\n");
+    exitCode = kExitDisplayLost;
+  }
   std::printf("tolmaran: window raised %d times\n", XK::xk_Window_GetState().raiseRequests);
   std::printf("tolmaran: frames %u\n", XK::xk_Frame_Counter());
-  XK::xk_Input_SetDevices(nullptr);
+  CHalden::ShutdownEngine(&settings);
   XK::xk_App_ReleaseInstanceMutex();
-  XK::xk_Engine_Shutdown(&settings);
   std::printf("tolmaran: ended with %d\n", exitCode);
   return exitCode;
 }

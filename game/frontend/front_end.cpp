@@ -667,6 +667,26 @@ void CFrontEnd::DestroyAllDialogs()
     CallScript(m_main.get(), "destroy_all_dialogs");
 }
 
+int CFrontEnd::GetHudDialogCount()
+{
+  return m_dialog ? m_dialog->GetDialogCount() : 0;
+}
+
+bool CFrontEnd::AskSaveGamePrompt()
+{
+  // Scripts without the prompt let the game be left at once (the missing function is logged).
+  bool answered = false;
+  if (!CallScript(m_main.get(), "dialog_save_game_prompt", nullptr, nullptr, &answered))
+    return true;
+  return answered;
+}
+
+void CFrontEnd::SetMainController(int controller)
+{
+  XK::xk_ControlWrapper_SetMainController(controller);
+  SetMainPlayerIndex(controller);
+}
+
 void CFrontEnd::ShowMessage(const xkText& text)
 {
   if (IsAppLoading()) {

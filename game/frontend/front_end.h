@@ -106,7 +106,10 @@ public:
   void ShowPauseMenu();
   void PauseFromCode();
   void UnpauseFromCode();
-  void DestroyAllDialogs();
+  void DestroyAllDialogs() override;
+  int GetHudDialogCount() override;
+  bool AskSaveGamePrompt() override;
+  void SetMainController(int controller) override;
   void ShowMessage(const xkText& text);
   void ShowMessageById(const char* textId);
   void ShowStartScreenError(int code);

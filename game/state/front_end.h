@@ -63,6 +63,16 @@ public:
   // Opens a menu of the main system by name (the HUD's dialogs the game asks for); from a
   // worker thread it waits for the main thread like CallMenuFunction.
   virtual void OpenMenu(const char* name) = 0;
+  // The in-game dialogs: closes every one the menus show ("destroy_all_dialogs"), and how many
+  // the HUD reports open (its "set_dialog_count").
+  virtual void DestroyAllDialogs() = 0;
+  virtual int GetHudDialogCount() = 0;
+  // "dialog_save_game_prompt": offers to save the running game before it is left; false while
+  // the question is open, true once the player has answered.
+  virtual bool AskSaveGamePrompt() = 0;
+  // The controller of the session's main player drives the menus again (a hot-seat game hands
+  // it back at its end).
+  virtual void SetMainController(int controller) = 0;
   virtual bool IsMovieRunning() = 0;
   virtual void StopMovie() = 0;
   // "pause_game_from_code" and "unpause" (the latter only while paused).

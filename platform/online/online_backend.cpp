@@ -79,16 +79,22 @@ IOnline* xk_Online_Get() { return g_running.get(); }
 
 bool xk_Online_Start(uint32_t appId) {
   xk_Online_Stop();
+  xk_Online_ClearStartFailure();
   std::unique_ptr<IOnline> backend = std::move(g_handedOver);
+  const std::string name = backend ? std::string("given") : xk_Online_BackendName();
   if (!backend) {
-    const std::string name = xk_Online_BackendName();
     backend = xk_Online_CreateBackend(name);
     if (!backend) {
-      xk_Online_Log("ONLINE: [%s] Unknown backend, running without online services\n", name.c_str());
+      xk_Online_LogStartFailure("ONLINE: [%s] Unknown backend, running without online services\n", name.c_str());
       return false;
     }
   }
-  if (!backend->Init(appId)) return false;
+  if (!backend->Init(appId)) {
+    // A backend that names no reason of its own (the null backend has none to give).
+    if (xk_Online_StartFailure().empty())
+      xk_Online_LogStartFailure("ONLINE: [%s] The online services did not start\n", name.c_str());
+    return false;
+  }
   g_running = std::move(backend);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 namespace XK {
 namespace {
@@ -21,16 +22,48 @@ void xk_Online_SetUserFolder(const std::filesystem::path& folder) { UserFolder()
 
 const std::filesystem::path& xk_Online_UserFolder() { return UserFolder(); }
 
+namespace {
+
+std::string g_startFailure;
+
+void LogLine(const char* line) {
+  if (g_logSink)
+    g_logSink(line);
+  else
+    std::fputs(line, stderr);
+}
+
+} // namespace
+
 void xk_Online_Log(const char* format, ...) {
   char line[1024];
   va_list args;
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  if (g_logSink)
-    g_logSink(line);
-  else
-    std::fputs(line, stderr);
+  LogLine(line);
+}
+
+void xk_Online_LogStartFailure(const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  LogLine(line);
+  // The box shows the reason without the log's tag.
+  constexpr std::string_view kTag = "ONLINE: ";
+  g_startFailure = std::string_view(line).starts_with(kTag) ? line + kTag.size() : line;
+  while (!g_startFailure.empty() && g_startFailure.back() == '\n')
+    g_startFailure.pop_back();
+}
+
+const std::string& xk_Online_StartFailure() {
+  return g_startFailure;
+}
+
+void xk_Online_ClearStartFailure() {
+  g_startFailure.clear();
 }
 
 } // namespace XK

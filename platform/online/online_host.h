@@ -7,6 +7,7 @@
 // from the main thread only, like the rest of the layer.
 
 #include <filesystem>
+#include <string>
 
 namespace XK {
 
@@ -22,5 +23,12 @@ const std::filesystem::path& xk_Online_UserFolder();
 
 // Formats a line and hands it to the sink; a line longer than 1 KiB is cut.
 void xk_Online_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Logs a line as xk_Online_Log does and keeps it (without its end of line) as the reason the
+// services could not start, which the program shows in its start-up message.
+void xk_Online_LogStartFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Why the last start of the services failed; empty before a start and after one that worked.
+const std::string& xk_Online_StartFailure();
+// Forgets the reason kept above (a new start begins).
+void xk_Online_ClearStartFailure();
 
 } // namespace XK

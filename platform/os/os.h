@@ -90,6 +90,12 @@ public:
 
   // Whether the backend can show a window at all.
   virtual bool HasDisplay() const = 0;
+  // Why nobody would see the program's window (no display to open, or only a stand-in that
+  // draws nowhere which nobody asked for), naming the display looked for; "" when it is seen.
+  virtual std::string DisplayFailure() const { return HasDisplay() ? std::string() : "no display"; }
+  // Whether the display went away under the running program (a logout, a crashed display
+  // server): the window is gone for good, and the events end with a Quit.
+  virtual bool IsDisplayLost() const { return false; }
 
   // Opens the window, hidden until ShowWindow. False when it cannot be made.
   virtual bool CreateWindow(const OsWindowDesc& desc) = 0;

@@ -6,6 +6,8 @@
 #include "game/state/front_end.h"
 #include "game/app/halden.h"
 
+#include "engine/images/image_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -65,6 +67,7 @@ public:
     for (size_t i = 0; i < sizeof deep; i += 4096)
       deep[i] = char(i);
     dataThread = std::this_thread::get_id();
+    imageLoaderOnDataThread = xk_ImageLoader_IsRunning();
     return deep[4096] == char(4096) ? bootResult : -1;
   }
   void Update() override
@@ -101,6 +104,15 @@ public:
     calls.push_back("attack dialog " + std::to_string(maxAttackers) + " " + std::to_string(maxDefenders) + (repeat ? " repeat" : ""));
   }
   void OpenMenu(const char* name) override { calls.push_back(std::string("menu ") + name); }
+  void DestroyAllDialogs() override { calls.push_back("destroy dialogs"); }
+  int GetHudDialogCount() override { return hudDialogs; }
+  // The save prompt answers once it has been asked `promptPasses` times.
+  bool AskSaveGamePrompt() override
+  {
+    calls.push_back("save prompt");
+    return ++promptAsked > promptPasses;
+  }
+  void SetMainController(int controller) override { mainController = controller; }
   bool IsMovieRunning() override { return false; }
   void StopMovie() override {}
   void PauseGameFromCode() override {}
@@ -117,9 +129,14 @@ public:
     bool operator==(const Chapter&) const = default;
   };
   std::function<void()> onUpdate;
+  int hudDialogs = 0;
+  int promptPasses = 0;
+  int promptAsked = 0;
+  int mainController = -2;
   Chapter chapter;
   std::thread::id loadingThread;
   std::thread::id dataThread;
+  bool imageLoaderOnDataThread = false;
   int bootResult = 0;
   std::vector<std::string> messages;
   std::vector<std::string> calls;
@@ -140,7 +157,6 @@ struct Harness {
   std::mutex lock;
   std::vector<int> trace;
   std::vector<uint32_t> enteredAt;
-  bool career = false;
   std::atomic<int> gamesStarted{0};
   std::unique_ptr<CHalden> app;
 
@@ -152,7 +168,6 @@ struct Harness {
     if (moreHooks)
       moreHooks(&hooks);
     hooks.resolveDataFile = [resolve](const char* name) { return resolve(name); };
-    hooks.isCareerMissionGame = [this] { return career; };
     if (!realGameStart)
       hooks.startGame = [this](CHalden&) { ++gamesStarted; };
     app = std::make_unique<CHalden>(&platform, std::move(hooks));

@@ -44,6 +44,10 @@ TEST(AppStateMachine, OfflineGameRunsThroughTheStatesInOrder)
   EXPECT_NE(h.frontEnd->loadingThread, std::this_thread::get_id());
   EXPECT_NE(h.frontEnd->dataThread, std::this_thread::get_id());
   EXPECT_NE(h.frontEnd->loadingThread, h.frontEnd->dataThread);
+  // Texture files are decoded on the background loader while the data thread loads the menus;
+  // the loader has stopped once the program is loaded.
+  EXPECT_TRUE(h.frontEnd->imageLoaderOnDataThread);
+  EXPECT_FALSE(xk_ImageLoader_IsRunning());
   EXPECT_GT(h.app->GetMapList().GetNumMaps(), 0);
   EXPECT_GT(h.app->GetFactions().GetNumFactions(), 0);
   EXPECT_TRUE(h.app->IsLoaded());
@@ -101,7 +105,7 @@ TEST(AppStateMachine, CareerStartWaitsSixSecondsBeforePlay)
   for (const bool career : {false, true}) {
     SCOPED_TRACE(career ? "career" : "other");
     Harness h;
-    h.career = career;
+    h.app->GetGameSession().SetCareerMission(career ? 0 : -1);
     h.PlayOneGame();
     h.app->Run();
     h.app->Shutdown();

@@ -61,26 +61,6 @@ struct StoredProfile {
   bool started = false;
 };
 
-// In the restored game: whether slot 1 holds the saved game before any win, after a computer
-// player's win and after a human's, each handled by the exit handler as the loop would.
-void ProcessWins(Harness& h, std::vector<bool>* slotKept)
-{
-  CGame* game = h.app->GetCurrentGame();
-  slotKept->push_back(h.app->IsSaveSlotValid(1));
-  CInGamePlayer* human = game->FindLocalHumanPlayer();
-  CInGamePlayer* computer = game->GetPlayers()[human == game->GetPlayers()[0] ? 1 : 0];
-  for (CInGamePlayer* winner : {computer, human}) {
-    h.app->SetAppState(kAppInGame);
-    h.app->ClearExitReason();
-    game->SetWinner(winner);
-    h.app->SetExitReason(kExitLastPlayer);
-    h.app->ProcessExitReason();
-    EXPECT_EQ(h.app->GetAppState(), kAppGameOver);
-    slotKept->push_back(h.app->IsSaveSlotValid(1));
-  }
-  h.app->ClearExitReason();
-}
-
 } // namespace
 
 TEST(ExitReason, APendingReasonIsReplacedOnlyByAQuit)
@@ -209,7 +189,7 @@ TEST(GameStart, TheEndOfACareerMissionIsRecordedForTheCampaign)
       {"won", kMission, false, true, kExitGameWon, 1, true},
       {"won as the last player", kMission, false, true, kExitLastPlayer, 1, true},
       {"won again", kMission, true, true, kExitGameWon, 1, false},
-      {"lost", kMission, false, false, kExitGameWon, 0, false},
+      {"lost", kMission, false, false, kExitGameWon, 0, false},  // "played"
       {"lost after an earlier win", kMission, true, false, kExitLastPlayer, 1, false},
       {"left while ahead", kMission, false, true, 4, 0, false},
       {"no mission", -1, false, true, kExitGameWon, -1, false},
@@ -288,34 +268,53 @@ TEST(GameStart, ASavedGameThatCannotBeAppliedReturnsToTheMenus)
   EXPECT_EQ(h.frontEnd->messages, (std::vector<std::string>{"LOAD_PROFILE_FAILED"}));
 }
 
+// The profile steps and the game's record steps of the program.
+void ProfileAndRecordHooks(CHaldenHooks* hooks)
+{
+  xk_App_ProfileHooks(hooks);
+  xk_App_GameRecordHooks(hooks);
+}
+
 // A game saved in play is loaded back from the profile's slot with the same board, hands and
-// current player, resumes with one human, and a human's win in it deletes the slot.
-TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
+// current player and resumes with one human. Its end, here a computer player's win, deletes the
+// slot it was resumed from and counts the game once: the slot can no longer be loaded.
+TEST(GameStart, ASavedGameLoadsBackAndItsEndDeletesItsSlot)
 {
   StoredProfile profile;
   ASSERT_TRUE(profile.started);
-  Harness h(ContentFile, &xk_App_ProfileHooks, true);
+  Harness h(ContentFile, &ProfileAndRecordHooks, true);
   const int64_t startedAt = std::time(nullptr);
-  int inGame = 0;
-  bool saved = false, restored = false, couldSave = false;
+  int inGame = 0, startScreens = 0;
+  bool saved = false, restored = false, couldSave = false, slotAfterEnd = true;
   int restoredSeats = 0;
-  std::vector<bool> slotKept;
   std::string before, after;
+  CSaveRecord stored;
+  bool storedRead = false;
   h.frontEnd->onUpdate = [&] {
     const int state = h.app->GetAppState();
-    if (state == kAppStartScreen) {
+    CGame* game = h.app->GetCurrentGame();
+    if (state == kAppStartScreen && ++startScreens == 1) {
       h.app->SetAppState(kAppStartGame);
     } else if (state == kAppInGame && ++inGame == 1) {
       saved = h.app->WriteSaveRecord(1);
-      before = BoardDigest(*h.app->GetCurrentGame());
+      storedRead = h.app->ReadSaveRecord(1, &stored);
+      before = BoardDigest(*game);
       h.app->SetSaveSlotToLoad(1);
       h.app->SetAppState(kAppLoadSavedGame);
-    } else if (state == kAppInGame) {
-      after = BoardDigest(*h.app->GetCurrentGame());
-      restoredSeats = h.app->GetCurrentGame()->CountLocalHumanPlayers();
-      restored = h.app->GetCurrentGame()->IsRestored();
+    } else if (state == kAppInGame && inGame == 2) {
+      after = BoardDigest(*game);
+      restoredSeats = game->CountLocalHumanPlayers();
+      restored = game->IsRestored();
       couldSave = h.app->CanSaveGame();
-      ProcessWins(h, &slotKept);
+      CInGamePlayer* human = game->FindLocalHumanPlayer();
+      game->SetWinner(game->GetPlayers()[human == game->GetPlayers()[0] ? 1 : 0]);
+      h.app->SetExitReason(kExitLastPlayer);
+    } else if (state == kAppGameOver) {
+      h.app->RequestLeaveGame();  // the game-over button
+    } else if (state == kAppStartScreen && startScreens == 2) {
+      slotAfterEnd = h.app->IsSaveSlotValid(1);
+      h.app->SetAppState(kAppLoadSavedGame);
+    } else if (state == kAppFrontEnd || state == kAppStartScreen) {
       h.app->SetAppState(kAppQuit);
     }
   };
@@ -326,13 +325,15 @@ TEST(GameStart, SavedGameLoadsBackAndAHumanWinDeletesIt)
   EXPECT_EQ(after, before);
   EXPECT_TRUE(restored);
   EXPECT_EQ(restoredSeats, 1);
-  EXPECT_EQ(h.app->GetSessionPlayers().GetPlayer(0)->GetNameText(), "Ada");
   EXPECT_TRUE(couldSave);
-  // A computer player's win keeps the saved game; a human's deletes it.
-  EXPECT_EQ(slotKept, (std::vector<bool>{true, true, false}));
+  EXPECT_FALSE(slotAfterEnd) << "the saved game outlived the game resumed from it";
+  EXPECT_EQ(h.frontEnd->messages, (std::vector<std::string>{"LOAD_PROFILE_FAILED"}));
+  const XK::CProfileData& record = h.app->GetProfileManager().GetActiveProfile()->data;
+  EXPECT_EQ(record.gamesPlayed, 1);
+  EXPECT_EQ(record.gamesLost, 1);
+  EXPECT_EQ(record.gamesWon, 0);
   // The record keeps when it was saved, for the load screen.
-  CSaveRecord stored;
-  ASSERT_TRUE(h.app->ReadSaveRecord(1, &stored));
+  ASSERT_TRUE(storedRead);
   EXPECT_GE(stored.savedAt, startedAt);
   EXPECT_LE(stored.savedAt, int64_t(std::time(nullptr)));
   h.app->Shutdown();
@@ -384,6 +385,8 @@ TEST(ExitReason, EveryReasonEndsInTheStartScreenAndAQuitQuits)
       } else {
         EXPECT_EQ(finalState, inMenus ? kAppFrontEnd : kAppStartScreen);
       }
+      EXPECT_EQ(std::count(h.frontEnd->calls.begin(), h.frontEnd->calls.end(), "destroy dialogs"),
+                reason == kExitOwnPlayerRemoved ? 1 : 0);
       std::vector<std::string> expected;
       if (reason == kExitOwnPlayerRemoved)
         expected = {"NET_KICKED_FROM_GAME"};
@@ -424,4 +427,81 @@ TEST(ExitReason, AClientWaitsForItsHostsEndMessage)
   EXPECT_TRUE(left);
   EXPECT_GE(passesWaiting, 50);
   EXPECT_GE(network.disconnects, 1);
+}
+
+namespace {
+
+// A machine accepting an invitation, offline otherwise.
+class InvitedExitNetwork : public IExitNetwork {
+public:
+  bool IsAcceptingInvitation() const override { return accepting; }
+  bool accepting = false;
+};
+
+// The game begins its set-up at once, as the HUD does once its opening has played.
+void BeginPlay(CGame* game)
+{
+  if (game && !game->HasStarted())
+    game->BeginSetup(false);
+}
+
+} // namespace
+
+// An invitation accepted during a started game first offers to save it: the game is held while
+// the question is open, asked once, then left for the start screen with the session emptied.
+// A hot-seat game's end gives the menus back to the session's main controller.
+TEST(ExitReason, AnInvitationMidGameOffersToSaveFirst)
+{
+  Harness h(ContentFile, nullptr, true);
+  InvitedExitNetwork network;
+  h.app->SetExitNetwork(&network);
+  h.frontEnd->promptPasses = 3;
+  int inGamePasses = 0, startScreens = 0, seatsAfter = -1, mainController = -3;
+  h.frontEnd->onUpdate = [&] {
+    const int state = h.app->GetAppState();
+    if (state == kAppStartScreen && ++startScreens == 1) {
+      h.app->SetAppState(kAppStartGame);
+    } else if (state == kAppInGame && ++inGamePasses == 1) {
+      BeginPlay(h.app->GetCurrentGame());
+      mainController = h.app->GetSessionPlayers().GetMainController();
+      network.accepting = true;
+      h.app->SetExitReason(kExitInvite);
+    } else if (state == kAppStartScreen) {
+      seatsAfter = h.app->GetSessionPlayers().GetPlayerCount();
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->Shutdown();
+  EXPECT_EQ(std::count(h.frontEnd->calls.begin(), h.frontEnd->calls.end(), "save prompt"), 4);
+  EXPECT_GE(inGamePasses, 4) << "the game was left while the question was open";
+  EXPECT_EQ(startScreens, 2);
+  EXPECT_EQ(seatsAfter, 0);
+  EXPECT_EQ(h.frontEnd->mainController, mainController);
+}
+
+// A lost connection waits for the HUD's dialogs to close before it leaves the game.
+TEST(ExitReason, ALostConnectionWaitsForTheHudsDialogs)
+{
+  Harness h;
+  h.frontEnd->hudDialogs = 1;
+  int waitingPasses = 0;
+  bool left = false;
+  h.frontEnd->onUpdate = [&] {
+    const int state = h.app->GetAppState();
+    if (state == kAppStartScreen && waitingPasses == 0) {
+      h.app->SetAppState(kAppStartGame);
+    } else if (state == kAppInGame && h.app->GetExitReason() == kExitNone && waitingPasses == 0) {
+      h.app->SetExitReason(kExitConnectionLost);
+    } else if (state == kAppGameOver && ++waitingPasses == 30) {
+      h.frontEnd->hudDialogs = 0;
+    } else if (state == kAppStartScreen) {
+      left = true;
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->Shutdown();
+  EXPECT_TRUE(left);
+  EXPECT_GE(waitingPasses, 30);
 }

@@ -49,8 +49,7 @@ public:
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
   const std::string& Name() const { return m_name; }
-
-private:
+  // Ends the display server now, as a logout or a crashed server would under its clients.
   void Stop()
   {
     if (m_pid > 0) {
@@ -59,6 +58,8 @@ private:
     }
     m_pid = -1;
   }
+
+private:
   pid_t m_pid = -1;
   std::string m_name;
 };

@@ -47,7 +47,7 @@ bool HubOnline::Init(uint32_t appId) {
   const std::string address = !g_hubAddress.empty() ? g_hubAddress : env && *env ? env : kDefaultHub;
   SocketEndpoint hub{};
   if (!xk_Online_ParseHubAddress(address.c_str(), &hub)) {
-    xk_Online_Log("ONLINE: [%s] The hub address is not a.b.c.d:port\n", address.c_str());
+    xk_Online_LogStartFailure("ONLINE: [%s] The hub address is not a.b.c.d:port\n", address.c_str());
     return false;
   }
   const int number = xk_Online_UserNumber();
@@ -57,18 +57,18 @@ bool HubOnline::Init(uint32_t appId) {
   m_persona = persona && *persona ? persona : "Player " + std::to_string(number);
   HubToken secret{};
   if (xk_Online_UserFolder().empty()) {
-    xk_Online_Log("ONLINE: [%s] No user folder given for the hub secret and the cloud files\n", address.c_str());
+    xk_Online_LogStartFailure("ONLINE: [%s] No user folder given for the hub secret and the cloud files\n", address.c_str());
     return false;
   }
   const std::filesystem::path folder = xk_Online_UserFolder() / "online";
-  if (!xk_Online_HubSecret(folder, uint32_t(number), &secret)) {
-    xk_Online_Log("ONLINE: [%s] Cannot read or make the hub secret of user %d in %s\n", address.c_str(), number,
-                  folder.c_str());
+  std::string why;
+  if (!xk_Online_HubSecret(folder, uint32_t(number), &secret, &why)) {
+    xk_Online_LogStartFailure("ONLINE: [%s] The key of user %d cannot be used: %s\n", address.c_str(), number, why.c_str());
     return false;
   }
   const double start = HubClock();
   if (!m_client.Start(xk_Sockets_Posix(), hub, uint32_t(number), m_persona, secret, start)) {
-    xk_Online_Log("ONLINE: [%s] Cannot open a socket for the hub\n", address.c_str());
+    xk_Online_LogStartFailure("ONLINE: [%s] Cannot open a socket for the hub\n", address.c_str());
     return false;
   }
   // A refusal (another live session holds the account) ends the wait at once.
@@ -78,16 +78,17 @@ bool HubOnline::Init(uint32_t appId) {
   }
   if (!m_client.LoggedOn()) {
     const bool refused = m_client.State() == HubClientState::Refused;
-    const HubCode why = m_client.RefusedWith();
-    xk_Online_Log("ONLINE: [%s] No welcome from the hub for user %d%s\n", address.c_str(), number,
-                  !refused                          ? ""
-                  : why == HubCode::UserBusy        ? " (another session holds that user)"
-                  : why == HubCode::WrongSecret     ? " (the hub knows that user with another secret)"
-                  : why == HubCode::EndpointBusy    ? " (this address already holds a session)"
-                  : why == HubCode::AddressBusy     ? " (this machine's address holds as many sessions as the hub allows)"
-                  : why == HubCode::SlowDown        ? " (this address made new accounts too fast; try again later)"
-                  : why == HubCode::AccountsFull    ? " (the hub keeps no more new accounts)"
-                                                    : " (the hub is full)");
+    const HubCode refusal = m_client.RefusedWith();
+    const std::string keyFile = (folder / xk_Online_HubKeyFileName(uint32_t(number))).string();
+    const std::string cause = !refused                         ? "the hub did not answer"
+                              : refusal == HubCode::UserBusy     ? "another session holds that user"
+                              : refusal == HubCode::WrongSecret  ? "the hub knows that user by another key than " + keyFile
+                              : refusal == HubCode::EndpointBusy ? "this address already holds a session"
+                              : refusal == HubCode::AddressBusy  ? "this machine's address holds as many sessions as the hub allows"
+                              : refusal == HubCode::SlowDown     ? "this address made new accounts too fast; try again later"
+                              : refusal == HubCode::AccountsFull ? "the hub keeps no more new accounts"
+                                                                 : "the hub is full";
+    xk_Online_LogStartFailure("ONLINE: [%s] No welcome from the hub for user %d: %s\n", address.c_str(), number, cause.c_str());
     m_client.Stop();
     return false;
   }

@@ -10,12 +10,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace XK {
 
+// The key file's name of an account: "hub_account_<N>.key".
+std::string xk_Online_HubKeyFileName(uint32_t account);
 // Reads the account's secret from `folder`, making and storing a new one when there is none. A
-// file that is not 32 hex digits is left alone and refused (false), since replacing it would
-// lock the player out of the account for good.
-bool xk_Online_HubSecret(const std::filesystem::path& folder, uint32_t account, HubToken* out);
+// file that is not 32 hex digits is left alone and refused (false, `why` naming the file and
+// what is wrong with it), since replacing it would lock the player out of the account for good.
+bool xk_Online_HubSecret(const std::filesystem::path& folder, uint32_t account, HubToken* out, std::string* why);
 
 } // namespace XK

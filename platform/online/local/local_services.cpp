@@ -8,7 +8,7 @@ namespace XK {
 
 std::unique_ptr<LocalRemoteStorage> xk_Online_StartLocalFiles(uint32_t appId, OnlineStatsModel* stats) {
   if (xk_Online_UserFolder().empty()) {
-    xk_Online_Log("ONLINE: No user folder given, so the cloud files and statistics cannot be kept\n");
+    xk_Online_LogStartFailure("ONLINE: No user folder given, so the cloud files and statistics cannot be kept\n");
     return nullptr;
   }
   const std::filesystem::path folder = xk_Online_UserFolder() / "online";

@@ -3,15 +3,57 @@
 #include "platform/os/message_box_process.h"
 #include "platform/os/message_box_text.h"
 #include "platform/os/runtime_dir.h"
+#include "platform/os/sdl/sdl_display_loss.h"
 #include "platform/os/stop_signals.h"
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace XK {
 namespace {
+
+// A message box's child process cannot draw on the program's display connection (it shares the
+// program's socket, which it must leave alone). It runs the program's own image again instead,
+// with the box in its environment: the new image opens a connection of its own, shows the box
+// before the program's entry is reached and ends with the box's answer.
+constexpr char kBoxKind[] = "XK_OS_MESSAGE_BOX_KIND";
+constexpr char kBoxTitle[] = "XK_OS_MESSAGE_BOX_TITLE";
+constexpr char kBoxText[] = "XK_OS_MESSAGE_BOX_TEXT";
+constexpr int kBoxShown = 0;
+constexpr int kBoxNotShown = 1;
+
+// The exec'd image: shows the box its environment holds and ends; nothing for any other run.
+int ShowBoxOfEnvironment() {
+  const char* kind = std::getenv(kBoxKind);
+  if (!kind) {
+    return 0;
+  }
+  const char* title = std::getenv(kBoxTitle);
+  const char* text = std::getenv(kBoxText);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const bool shown = title && text && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+                     SDL_ShowSimpleMessageBox(Uint32(std::strtoul(kind, nullptr, 10)), title, text, nullptr) == 0;
+  _exit(shown ? kBoxShown : kBoxNotShown);
+}
+
+[[maybe_unused]] const int g_boxOfEnvironment = ShowBoxOfEnvironment();
+
+// In the box's child process: the program's image again, with the box in its environment.
+// Returns only when the image cannot be run (the box is then not shown).
+bool RunBoxImage(Uint32 flags, const std::string& title, const std::string& text) {
+  setenv(kBoxKind, std::to_string(flags).c_str(), 1);
+  setenv(kBoxTitle, title.c_str(), 1);
+  setenv(kBoxText, text.c_str(), 1);
+  char name[] = "tolmaran-message-box";
+  char* const argv[] = {name, nullptr};
+  execv("/proc/self/exe", argv);
+  return false;
+}
 
 class SdlOs final : public IOs {
 public:
@@ -21,10 +63,17 @@ public:
     // event nobody reads while a message box is up.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     m_video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!m_video) {
+      m_videoError = SDL_GetError();
+    }
     xk_Os_InstallStopSignals();
   }
 
   ~SdlOs() override {
+    // A lost display is left alone: closing it would end the process (sdl_display_loss.h).
+    if (xk_Os_IsDisplayLost()) {
+      return;
+    }
     DestroyWindow();
     if (m_video) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -32,6 +81,27 @@ public:
   }
 
   bool HasDisplay() const override { return m_video; }
+
+  std::string DisplayFailure() const override {
+    // Without a display SDL falls back to its offscreen driver, which draws nowhere; chosen on
+    // purpose (SDL_VIDEODRIVER) it is what the caller wants.
+    const char* driver = m_video ? SDL_GetCurrentVideoDriver() : nullptr;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool seen = driver && ((SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0) ||
+                                 (chosen && SDL_strcmp(chosen, driver) == 0));
+    if (seen) {
+      return {};
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+      return "no display to show the window on: DISPLAY is not set";
+    }
+    return std::string("the display ") + (x11 && *x11 ? x11 : wayland) + " cannot be opened" +
+           (m_videoError.empty() ? "" : " (" + m_videoError + ")");
+  }
+
+  bool IsDisplayLost() const override { return xk_Os_IsDisplayLost(); }
 
   bool CreateWindow(const OsWindowDesc& desc) override {
     if (!m_video) {
@@ -47,6 +117,7 @@ public:
     }
     m_window = SDL_CreateWindow(desc.title.c_str(), desc.client.left, desc.client.top, desc.client.width,
                                 desc.client.height, flags);
+    xk_Os_WatchDisplayLoss(m_window);
     return m_window != nullptr;
   }
 
@@ -123,10 +194,10 @@ public:
   void* NativeWindow() const override { return m_window; }
 
   bool PollEvent(OsEvent* out) override {
-    if (TakeStopRequest(out)) {
+    if (TakeStopRequest(out) || TakeDisplayLoss(out)) {
       return true;
     }
-    if (!m_video) {
+    if (!m_video || xk_Os_IsDisplayLost()) {
       return false;
     }
     SDL_Event e;
@@ -140,10 +211,10 @@ public:
 
   // Waits in short steps, so that a stop signal is seen within one of them.
   OsWait WaitEvent(OsEvent* out, int timeoutMs) override {
-    if (TakeStopRequest(out)) {
+    if (TakeStopRequest(out) || TakeDisplayLoss(out)) {
       return OsWait::Event;
     }
-    if (!m_video) {
+    if (!m_video || xk_Os_IsDisplayLost()) {
       return OsWait::Never;
     }
     SDL_Event e;
@@ -250,20 +321,31 @@ public:
     xk_Os_PrintMessageBox(title, text, kind);
     // The offscreen and dummy drivers accept a box nobody can see or close.
     const char* driver = m_video ? SDL_GetCurrentVideoDriver() : nullptr;
-    const bool visible = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+    const bool visible = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0 && !xk_Os_IsDisplayLost();
     if (m_answerBoxes || !visible) {
       return;
     }
     const Uint32 flags = kind == OsMessageKind::Error     ? SDL_MESSAGEBOX_ERROR
                          : kind == OsMessageKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                           : SDL_MESSAGEBOX_INFORMATION;
-    xk_Os_RunMessageBoxProcess([&] { return SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), nullptr) == 0; });
+    xk_Os_RunMessageBoxProcess([&] { return RunBoxImage(flags, title, text); });
   }
 
   void AnswerMessageBoxes(bool answer) override { m_answerBoxes = answer; }
 
 private:
   static constexpr int kStopWaitStepMs = 50;
+
+  // A display that went away ends the events once, with a Quit.
+  bool TakeDisplayLoss(OsEvent* out) {
+    if (m_lossDelivered || !xk_Os_IsDisplayLost()) {
+      return false;
+    }
+    m_lossDelivered = true;
+    *out = OsEvent{};
+    out->type = OsEventType::Quit;
+    return true;
+  }
 
   // A stop signal arrives once, as the Quit event.
   bool TakeStopRequest(OsEvent* out) {
@@ -346,7 +428,9 @@ private:
 
   SDL_Window* m_window = nullptr;
   bool m_video = false;
+  std::string m_videoError;
   bool m_answerBoxes = false;
+  bool m_lossDelivered = false;
   bool m_stopDelivered = false;
 };
 

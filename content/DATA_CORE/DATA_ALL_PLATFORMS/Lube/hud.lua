@@ -1058,6 +1058,29 @@ fe_screen("pause_menu", {
     },
 })
 
+-- Called by the application, once a pass, when an invitation is accepted during a game: the
+-- player is offered to save the game before it is left. False while the question is open; true
+-- once it has been answered (saved or not).
+local save_prompt = nil -- nil: not asked yet; "open"; "answered"
+
+function dialog_save_game_prompt()
+    if save_prompt == "answered" then
+        save_prompt = nil
+        return true
+    end
+    if save_prompt == nil then
+        save_prompt = "open"
+        local function answered() save_prompt = "answered" end
+        fe_question(tr("HUD_SAVE_BEFORE_INVITE"), function()
+            if fe_game("save") ~= true then
+                fe_message(tr("SAVE_GAME_FAILED"))
+            end
+            answered()
+        end, answered)
+    end
+    return false
+end
+
 -- Game over -------------------------------------------------------------------------------
 
 local function winner_name()
