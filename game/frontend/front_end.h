@@ -93,13 +93,11 @@ public:
   void ShowLoadingScreen() override;
   void HideLoadingScreen() override;
   bool IsLoadingFinished() override;
-  void FinishedActualLoading();
   bool IsLoadingScreenShown() const { return m_loadingScreenShown; }
 
   // Menus and messages.
   void ReturnToMenus() override;
   void ShowReturnMenu();
-  void StartInGameMenus();
   void ReactivateMenus();
   bool IsMenuStackActive();
   bool IsMenuCapturing();
@@ -109,7 +107,6 @@ public:
   void DestroyAllDialogs();
   void ShowMessage(const xkText& text);
   void ShowMessageById(const char* textId);
-  void ShowStartScreenError(int code);
   void AskKeepNewSettings();
   void ReleaseLogos();
   void UnloadBackgroundScene();
