@@ -20,8 +20,10 @@ struct CaptureSender : XK::IHubSender {
     // Everything the hub says must parse on the client's side.
     if (!XK::HubParseReply(data, size, &reply)) __builtin_trap();
     if (const auto* welcome = std::get_if<XK::HubWelcome>(&reply.body)) lastToken = welcome->token;
+    if (const auto* challenge = std::get_if<XK::HubChallenge>(&reply.body)) lastChallenge = challenge->challenge;
   }
   XK::HubToken lastToken{};
+  XK::HubToken lastChallenge{};
 };
 
 struct FuzzHub {
@@ -31,10 +33,15 @@ struct FuzzHub {
   XK::SocketEndpoint endpoints[2] = {{{127, 0, 0, 1}, 40001}, {{127, 0, 0, 1}, 40002}};
 
   FuzzHub() {
+    // Each user's second Hello echoes the challenge that answered its first.
     for (uint32_t i = 0; i < 2; ++i) {
-      XK::HubWriter w;
-      XK::HubWriteRequest(XK::HubHeader{}, XK::HubHello{i + 1, "fuzz"}, &w);
-      state.Receive(endpoints[i], w.Data(), w.Size(), 0.0);
+      for (int round = 0; round < 2; ++round) {
+        XK::HubWriter w;
+        XK::HubHeader header;
+        header.token = round == 0 ? XK::HubToken{} : sender.lastChallenge;
+        XK::HubWriteRequest(header, XK::HubHello{i + 1, "fuzz"}, &w);
+        state.Receive(endpoints[i], w.Data(), w.Size(), 0.0);
+      }
       tokens[i] = sender.lastToken;
     }
   }

@@ -172,6 +172,10 @@ void DDHandleNotification(XK::NetContext* ctx, const XK::NetGuaranteeEntry* entr
 int xk_DD_OnGuaranteeReply(XK::NetContext* ctx, XK::NetReceivedMessage* message);
 // Entries in the queue (0 when empty).
 uint32_t xk_DD_CountQueuedEntries(const XK::NetContext* ctx);
+// Entries still waiting on a member of the session. Answers to addresses that are no member (a
+// search's session information, a join reply) are left out: whoever sends this machine a search
+// from an address that never acknowledges must not hold back what waits for the members.
+uint32_t xk_DD_CountMemberEntries(XK::NetContext* ctx);
 // Bytes a new entry of a message of this length takes in the queue.
 uint32_t xk_DD_GuaranteeEntrySize(uint32_t messageLength);
 // Bytes still free in the queue after a compaction.

@@ -234,6 +234,22 @@ int xk_DD_SendGuaranteed(NetContext* ctx, NetMessage* message) {
 
 uint32_t xk_DD_CountQueuedEntries(const NetContext* ctx) { return ctx->queue.count; }
 
+uint32_t xk_DD_CountMemberEntries(NetContext* ctx) {
+  uint32_t count = 0;
+  for (uint32_t off = ctx->queue.block ? ctx->queue.oldest : NET_NO_ENTRY; off != NET_NO_ENTRY;) {
+    const NetGuaranteeEntry* e = NetEntryAt(ctx, off);
+    off = e->next;
+    if (e->kind != NET_GKIND_ADDRESS) {
+      ++count;
+      continue;
+    }
+    const NetAddressRecord& rec = ctx->addressTable[e->target % NET_ADDRESS_TABLE_SIZE];
+    const NetMember* member = rec.inUse ? xk_DD_MemberFromHandle(ctx, rec.member) : nullptr;
+    if (member && !(member->flags & NET_MEMBER_GONE)) ++count;
+  }
+  return count;
+}
+
 uint32_t xk_DD_GuaranteeQueueFree(const NetContext* ctx) {
   return ctx->queue.block ? kQueueBytes - ctx->queue.bytes : 0;
 }

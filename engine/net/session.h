@@ -141,6 +141,8 @@ bool xk_Nal_SessionFromBlock(XK::NetworkSession* session, const XK::NetPropertyB
 // characters; and back, characters above 255 as the byte 0xA4.
 void xk_Nal_SetGameType(XK::NetworkSession* session, const char* text);
 std::string xk_Nal_GameTypeText(const XK::NetworkSession& session);
+// The name a hosted game goes by in every list: "<host>'s Game ".
+std::string xk_Nal_GameName(const std::string& host);
 
 // --- Session layer (session_layer.cpp, session_join.cpp) ----------------------------------------
 // Registers the 20 session-layer classes (179 when one fails) and marks the layer ready.

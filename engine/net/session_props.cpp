@@ -86,6 +86,8 @@ bool xk_Nal_SessionFromBlock(NetworkSession* session, const NetPropertyBlock& bl
   return true;
 }
 
+std::string xk_Nal_GameName(const std::string& host) { return host + "'s Game "; }
+
 void xk_Nal_SetGameType(NetworkSession* session, const char* text) {
   size_t n = 0;
   for (; text[n] && n + 1 < NET_SESSION_TEXT_SIZE; ++n)

@@ -55,8 +55,8 @@ constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"
                                  {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
 // The roles click_country may name instead of a country (input_script_points.h chooses them).
 constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty"};
-// point_country may also name play_game's attack source.
-constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "attacker"};
+// point_country may also name play_game's attack source and the player's westmost country.
+constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "attacker", "own_west"};
 
 // Writes `text` to `path` whole: a reader waiting for the file never sees half of it.
 bool WriteWhole(const std::string& path, const std::string& text)
@@ -537,7 +537,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
                              std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + " camera " +
                              std::to_string(m_host.cameraHeight ? m_host.cameraHeight() : 0.0f) + " " +
                              std::to_string(m_host.cameraState ? m_host.cameraState() : -1) + "\n" +
-                             (m_host.labelPoints ? m_host.labelPoints() : std::string());
+                             (m_host.labelPoints ? m_host.labelPoints() : std::string()) + SelectedLine();
     if (!WriteWhole(command.text, text)) {
       m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
       return false;
@@ -625,6 +625,14 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
     *failed = true;
   }
   return false;
+}
+
+std::string CInputScript::SelectedLine() const
+{
+  int continent = -1, country = -1;
+  if (!m_host.selectedCountry || !m_host.selectedCountry(&continent, &country))
+    return "";
+  return "selected " + std::to_string(continent) + " " + std::to_string(country) + "\n";
 }
 
 bool CInputScript::StepPointCountry(const InputScriptCommand& command)

@@ -63,16 +63,18 @@
 //                       writes "C N X Y" to FILE: its continent and country and the back-buffer
 //                       pixel a click would press, for a test that presses it with real input;
 //                       "target" and "move_to" look from the country pointed last, and the
-//                       role "attacker" of play_game may be named too; the pointer follows
+//                       role "attacker" of play_game may be named too, and "own_west", the
+//                       player's country drawn furthest west; the pointer follows
 //                       the window's real pointer from then on, until a command moves it
 //   wait_file FILE [MS] waits until FILE exists (at most MS engine ms, default 120000)
 //   report FILE         writes "state S turn T place P player I labels L camera H V" to FILE:
 //                       the application state, the local human's turn state (-1: none plays),
 //                       the troops left to place, the current player, the troop labels the
 //                       board drew in the last frame, the board camera's height and its state
-//                       then a line "label C N X Y" for each country that holds troops, is
+//                       then a line "label C N X Y O" for each country that holds troops, is
 //                       not frozen and lies in view: the back-buffer pixel of its troop
-//                       label's middle
+//                       label's middle and the country's owner, and a line "selected C N"
+//                       naming the board's selected country when there is one
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -225,7 +227,7 @@ public:
     std::function<std::string()> focusScreen;
     // report: the troop labels the board drew in the last frame.
     std::function<int()> labelsDrawn;
-    // report: the "label C N X Y" lines of the countries' troop label points.
+    // report: the "label C N X Y O" lines of the countries' troop label points and owners.
     std::function<std::string()> labelPoints;
     // report: the board camera's height and state (0 and -1 without a board).
     std::function<float()> cameraHeight;
@@ -254,6 +256,8 @@ private:
   // The commands' part of a frame's step.
   bool StepCommands();
   // point_country's frame: true once the point is written (or the wait failed).
+  // report: the line "selected C N" of the board's selected country ("" without one).
+  std::string SelectedLine() const;
   bool StepPointCountry(const InputScriptCommand& command);
   // frame_time: holds the frame until its least time has passed.
   void HoldFrame();

@@ -277,13 +277,11 @@ int CGFX_Dialog::get_tutorial_drafting_started(IStack& stream)
   return PushFlag(stream, m_game && Board().IsTutorialCountrySelected());
 }
 
-// The first entry that every other entry ranks below. A network game names it while a human
-// of another machine is still there to see it.
+// The first entry that every other entry ranks below; in a network game also once every other
+// human's machine is gone (the players who left rank below the one who stayed).
 int CGFX_Dialog::get_winner_by_id(IStack& stream)
 {
   if (!m_game) return PushInt(stream, -1);
-  const INetworkGame* network = m_game->GetServices().network;
-  if (m_game->IsNetworkGame() && !(network && network->IsWaitingForPlayers())) return PushInt(stream, -1);
   const auto& players = m_game->GetPlayers();
   for (size_t i = 0; i < players.size(); ++i) {
     if (!players[i]) continue;

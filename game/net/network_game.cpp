@@ -77,7 +77,7 @@ int CNetworkGame::GetLocalMemberId() const {
   return local ? local->index : -1;
 }
 
-bool CNetworkGame::HasQueuedMessages() const { return xk_DD_CountQueuedEntries(m_ctx) != 0; }
+bool CNetworkGame::HasQueuedMessages() const { return xk_DD_CountMemberEntries(m_ctx) != 0; }
 
 bool CNetworkGame::AllMembersLoaded() const {
   if (!IsSessionAvailable()) return true;
@@ -553,8 +553,13 @@ void CNetworkGame::UpdateSessionUpkeep() {
   const NetMember* host = m_ctx->hostMember;
   const bool lost = host && ((host->flags & (NET_MEMBER_SEND_FAILED | NET_MEMBER_TIMED_OUT)) || host->silence > LostMemberSilenceMs());
   if (!lost || m_netState != NETSTATE_IN_GAME || m_host->GetLeaveReason() != kExitNone) return;
-  for (CSessionPlayer* seat : m_host->GetSessionPlayers())
-    if (seat->member == host->index && !seat->IsLocal()) seat->disconnected = true;
+  CGame* game = m_host->GetGame();
+  for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
+    if (seat->member != host->index || seat->IsLocal()) continue;
+    seat->disconnected = true;
+    // The host's players are out of the game: whoever stays ranks above them.
+    if (game && seat->inGamePlayer && seat->inGamePlayer->GetFinishingPlace() < 0) game->AssignFinishingPlace(seat->inGamePlayer);
+  }
   if (StartHostMigration()) return;
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->type == PLAYERTYPE_REMOTE_HUMAN)

@@ -188,6 +188,7 @@ public:
   bool IsCatchingUp() const override { return m_hostMigrating || m_catchUpMembers != 0 || m_awaitingCatchUp; }
   bool TakesCatchUpFrom(int member) const override;
   void SendTooSlow(int playerNetworkId) override;
+  // Guaranteed messages still waiting on a member (answers to strangers hold nothing back).
   bool HasQueuedMessages() const override;
   bool IsHostMigrating() const override { return m_hostMigrating; }
   bool IsAcceptingInvitation() const override { return m_doingInvite; }
@@ -289,7 +290,6 @@ public:
   void SetMaxPlayers(uint32_t players) { m_maxPlayers = players; }
   // The search results (valid until the next search or the end of the connection).
   XK::NetworkSession* GetSessions() const { return m_sessionList; }
-  bool IsResultOfSearch(const XK::NetworkSession* session) const;
 
   // Script-visible fields.
   std::string m_JoinCallback;

@@ -78,7 +78,7 @@ int CNetworkGame::CreateSession() {
   const uint32_t players = std::max(static_cast<uint32_t>(seats.empty() ? 2 : seats.size()), m_host->GetSessionSeats());
   s.maxMembers = s.maxPlayers = s.currentMaxPlayers = std::max<uint32_t>(players, m_maxPlayers);
   s.reservedSlots = 0;
-  std::snprintf(s.name, sizeof s.name, "%s", m_host->GetProfileName().c_str());
+  std::snprintf(s.name, sizeof s.name, "%s", xk_Nal_GameName(m_host->GetProfileName()).c_str());
   const int type = settings.gameType >= 0 && settings.gameType <= 2 ? settings.gameType : 0;
   xk_Nal_SetGameType(&s, kGameTypeNames[type]);
   s.ranked = m_ranked ? 1 : 0;
@@ -122,26 +122,11 @@ void CNetworkGame::StopEnumeratingSessions() {
   if (m_netState == NETSTATE_SEARCH_TO_START || m_netState == NETSTATE_SEARCHING) m_netState = NETSTATE_IDLE;
 }
 
-bool CNetworkGame::IsResultOfSearch(const NetworkSession* session) const {
-  for (const NetworkSession* s = m_sessionList; s; s = s->next)
-    if (s == session) return true;
-  return false;
-}
-
 int CNetworkGame::StartJoin(NetworkSession* session) {
   if (session == nullptr) return ERR_DD_SESSION_DESC;
   m_disconnectCountdown = 0;
   xk_Mig_ClearOptions(m_ctx);
-  CGameSession& settings = m_host->GetGameSession();
-  int values[6] = {};
-  if (std::sscanf(session->gameVariant, "%d,%d,%d,%d,%d,%d", &values[0], &values[1], &values[2], &values[3], &values[4],
-                  &values[5]) >= 1) {
-    settings.gameType = values[0] >= 0 && values[0] <= 2 ? values[0] : 0;
-    settings.setupType = values[1];
-    settings.options = (values[2] ? CGameSession::OPTION_ANIMATIONS : 0) | (values[3] ? CGameSession::OPTION_ROLL_ALL : 0);
-    settings.mapIndex = values[4];
-    settings.gameLength = values[5] >= 0 && values[5] <= 2 ? values[5] : 1;
-  }
+  CRemoteSession(*session).ApplySettings(m_host->GetGameSession());
   // The search list may be retired while the join runs: the join keeps its own copy.
   if (!m_joinSession) m_joinSession = std::make_unique<NetworkSession>();
   *m_joinSession = *session;

@@ -42,6 +42,13 @@ bool HubParseControlLobby(const std::string& text, uint64_t* out) {
   return true;
 }
 
+bool HubParseControlDays(const std::string& text, uint64_t* out) {
+  uint64_t value = 0;
+  if (!ParseNumber(text, &value) || value > kHubMaxPruneDays) return false;
+  *out = value;
+  return true;
+}
+
 bool HubRunControl(uint16_t port, const HubToken& key, HubControlCommand command, uint64_t a, uint64_t b,
                    std::vector<std::string>* lines, std::string* error) {
   int socketError = 0;

@@ -18,6 +18,9 @@ namespace XK {
 // for anything else ("abc", "1e3", "-1", "", an id of the other kind, 0).
 bool HubParseControlUser(const std::string& text, uint64_t* out);
 bool HubParseControlLobby(const std::string& text, uint64_t* out);
+// The days of `prune`: a whole number from 0 to kHubMaxPruneDays.
+inline constexpr uint64_t kHubMaxPruneDays = 100000;
+bool HubParseControlDays(const std::string& text, uint64_t* out);
 
 bool HubRunControl(uint16_t port, const HubToken& key, HubControlCommand command, uint64_t a, uint64_t b,
                    std::vector<std::string>* lines, std::string* error);

@@ -116,6 +116,15 @@ bool HubLeaderboards::Open(const std::string& path, std::string* error) {
     *error = path + ": " + *error;
     return false;
   }
+  // Files of earlier hubs have accounts without a claim time: they count as used, never pruned.
+  for (const char* column : {"claimed INTEGER NOT NULL DEFAULT 0", "used INTEGER NOT NULL DEFAULT 1"}) {
+    const std::string definition = column;
+    if (!HasColumn("accounts", definition.substr(0, definition.find(' '))) &&
+        !Exec(("ALTER TABLE accounts ADD COLUMN " + definition).c_str(), error)) {
+      *error = path + ": " + *error;
+      return false;
+    }
+  }
   for (const char* name : kHubBoardNames) {
     Statement insert(m_db, "INSERT OR IGNORE INTO boards(name) VALUES(?1)");
     if (insert.Text(1, name).Step() != SQLITE_DONE) {
@@ -160,10 +169,47 @@ bool HubLeaderboards::AccountKey(uint64_t user, HubAccountKey* key) const {
   return find.Int(1, Key(user)).Step() == SQLITE_ROW && find.ColumnBytes(0, &key->salt) && find.ColumnBytes(1, &key->hash);
 }
 
-bool HubLeaderboards::SetAccountKey(uint64_t user, const HubAccountKey& key) {
-  Statement set(m_db, "INSERT INTO accounts(id, salt, hash) VALUES(?1, ?2, ?3) ON CONFLICT(id) DO UPDATE SET salt = ?2, hash = ?3");
-  return set.Int(1, Key(user)).Blob(2, key.salt.data(), key.salt.size()).Blob(3, key.hash.data(), key.hash.size()).Step() ==
+bool HubLeaderboards::SetAccountKey(uint64_t user, const HubAccountKey& key, int64_t claimed) {
+  Statement set(m_db,
+                "INSERT INTO accounts(id, salt, hash, claimed, used) VALUES(?1, ?2, ?3, ?4, 0) "
+                "ON CONFLICT(id) DO UPDATE SET salt = ?2, hash = ?3, claimed = ?4, used = 0");
+  return set.Int(1, Key(user)).Blob(2, key.salt.data(), key.salt.size()).Blob(3, key.hash.data(), key.hash.size()).Int(4, claimed).Step() ==
          SQLITE_DONE;
+}
+
+void HubLeaderboards::MarkAccountUsed(uint64_t user) {
+  Statement mark(m_db, "UPDATE accounts SET used = 1 WHERE id = ?1 AND used = 0");
+  mark.Int(1, Key(user)).Step();
+}
+
+size_t HubLeaderboards::AccountCount() const {
+  Statement count(m_db, "SELECT COUNT(*) FROM accounts");
+  return count.Step() == SQLITE_ROW ? size_t(count.Column(0)) : 0;
+}
+
+size_t HubLeaderboards::PruneUnusedAccounts(int64_t claimedBefore, const std::set<uint64_t>& keep) {
+  std::vector<int64_t> unused;
+  {
+    Statement find(m_db, "SELECT id FROM accounts WHERE used = 0 AND claimed < ?1");
+    find.Int(1, claimedBefore);
+    while (find.Step() == SQLITE_ROW) unused.push_back(find.Column(0));
+  }
+  size_t pruned = 0;
+  Exec("BEGIN", nullptr);
+  for (int64_t id : unused) {
+    if (keep.count(uint64_t(id))) continue;
+    Statement drop(m_db, "DELETE FROM accounts WHERE id = ?1 AND used = 0");
+    if (drop.Int(1, id).Step() == SQLITE_DONE) pruned += size_t(sqlite3_changes(m_db));
+  }
+  Exec("COMMIT", nullptr);
+  return pruned;
+}
+
+bool HubLeaderboards::HasColumn(const char* table, const std::string& column) const {
+  Statement info(m_db, (std::string("SELECT name FROM pragma_table_info('") + table + "')").c_str());
+  while (info.Step() == SQLITE_ROW)
+    if (info.ColumnText(0) == column) return true;
+  return false;
 }
 
 uint64_t HubLeaderboards::FindBoard(const std::string& name) const {

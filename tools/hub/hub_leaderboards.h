@@ -7,7 +7,8 @@
 // Each board's order is also kept in memory (HubRankIndex, loaded by Open), so an upload and a
 // download cost O(log n) in the board's size: no request walks a whole board.
 //
-// The file also keeps each account's salted secret hash (HubAccountKey).
+// The file also keeps each account's salted secret hash (HubAccountKey), when it was claimed
+// (seconds since 1970) and whether it was used since (a later log-on or a score).
 //
 // Threads: the daemon's thread only.
 
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,12 @@ public:
 
   // The key stored for the account; false when it has none yet.
   bool AccountKey(uint64_t user, HubAccountKey* key) const;
-  bool SetAccountKey(uint64_t user, const HubAccountKey& key);
+  bool SetAccountKey(uint64_t user, const HubAccountKey& key, int64_t claimed);
+  void MarkAccountUsed(uint64_t user);
+  size_t AccountCount() const;
+  // Deletes the accounts claimed before `claimedBefore` and never used since, but those in `keep`;
+  // how many.
+  size_t PruneUnusedAccounts(int64_t claimedBefore, const std::set<uint64_t>& keep);
 
   // Stores the user's score: KeepBest keeps a better or equal stored score (and its details).
   HubUploaded Upload(uint64_t board, uint64_t user, HubUploadMethod method, int32_t score,
@@ -66,6 +73,7 @@ public:
 private:
   bool Exec(const char* sql, std::string* error) const;
   bool LoadRanks(std::string* error);
+  bool HasColumn(const char* table, const std::string& column) const;
   const HubRankIndex* Ranks(uint64_t board) const;
   // The user's entry on the board with its name, ranked; false when there is none.
   bool Entry(uint64_t board, uint64_t user, HubEntry* out) const;

@@ -1,5 +1,6 @@
 #include "tools/hub/hub_state.h"
 
+#include "engine/foundation/files/sha256.h"
 #include "platform/online/hub/hub_codec.h"
 #include "tools/hub/hub_leaderboards.h"
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace XK {
 namespace {
@@ -14,6 +16,13 @@ namespace {
 bool SameEndpoint(const SocketEndpoint& a, const SocketEndpoint& b) {
   return a.port == b.port && std::equal(a.ip, a.ip + 4, b.ip);
 }
+
+uint32_t AddressKey(const SocketEndpoint& e) {
+  return uint32_t(e.ip[0]) << 24 | uint32_t(e.ip[1]) << 16 | uint32_t(e.ip[2]) << 8 | e.ip[3];
+}
+
+// A challenge answers for its window and the next: between 30 and 60 s.
+constexpr double kChallengeWindowSeconds = 30.0;
 
 uint64_t EndpointKey(const SocketEndpoint& e) {
   return uint64_t(e.ip[0]) << 40 | uint64_t(e.ip[1]) << 32 | uint64_t(e.ip[2]) << 24 | uint64_t(e.ip[3]) << 16 | e.port;
@@ -37,9 +46,45 @@ std::pair<uint32_t, size_t> DecodeUtf8(const std::string& text, size_t i) {
   return {code, length};
 }
 
+// C0, DEL, C1, the line and paragraph separators and the bidirectional controls.
 bool IsControl(uint32_t code) {
   return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E || code == 0x200F ||
          (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+// Format characters (general category Cf): invisible, or changing how the text around them is
+// shown, so two names that differ only in them look alike.
+bool IsFormat(uint32_t code) {
+  static constexpr std::pair<uint32_t, uint32_t> kRanges[] = {
+      {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},   {0x70F, 0x70F},
+      {0x890, 0x891},     {0x8E2, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F}, {0x202A, 0x202E},
+      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+      {0xE0020, 0xE007F},
+  };
+  for (const auto& [first, last] : kRanges)
+    if (code >= first && code <= last) return true;
+  return false;
+}
+
+// The text with every byte that is not part of well-formed UTF-8 made '?', and every character
+// `replace` picks made `replacement(code)`.
+template <typename Pick, typename Replacement>
+std::string Clean(const std::string& text, Pick replace, Replacement replacement) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto [code, length] = DecodeUtf8(text, i);
+    if (length == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    if (replace(code)) out += replacement(code);
+    else out.append(text, i, length);
+    i += length;
+  }
+  return out;
 }
 
 std::string EndpointText(const SocketEndpoint& e) {
@@ -99,19 +144,16 @@ HubToken HubRandomToken() {
 }
 
 std::string HubPrintable(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto [code, length] = DecodeUtf8(text, i);
-    if (length == 0 || IsControl(code)) {
-      out += '?';
-      i += std::max<size_t>(length, 1);
-    } else {
-      out.append(text, i, length);
-      i += length;
-    }
-  }
-  return out;
+  return Clean(text, [](uint32_t code) { return IsControl(code) || IsFormat(code); },
+               [](uint32_t code) {
+                 char escaped[16];
+                 std::snprintf(escaped, sizeof escaped, "<U+%04X>", static_cast<unsigned>(code));
+                 return std::string(escaped);
+               });
+}
+
+std::string HubSafeName(const std::string& text) {
+  return Clean(text, IsControl, [](uint32_t) { return std::string("?"); });
 }
 
 std::vector<std::string> HubWrapLine(const std::string& line, size_t width) {
@@ -131,7 +173,72 @@ std::vector<std::string> HubWrapLine(const std::string& line, size_t width) {
 }
 
 HubState::HubState(const HubSettings& settings, HubLeaderboards* boards, IHubSender* sender)
-    : m_settings(settings), m_boards(boards), m_sender(sender) {}
+    : m_settings(settings), m_boards(boards), m_sender(sender), m_challengeKey(HubRandomToken()) {}
+
+HubToken HubState::Challenge(const SocketEndpoint& from, int64_t window) const {
+  Sha256 context;
+  xk_Sha256_Init(&context);
+  xk_Sha256_Update(&context, m_challengeKey.data(), m_challengeKey.size());
+  uint8_t bytes[14] = {from.ip[0], from.ip[1], from.ip[2], from.ip[3], uint8_t(from.port), uint8_t(from.port >> 8)};
+  for (int i = 0; i < 8; ++i) bytes[6 + i] = uint8_t(uint64_t(window) >> (8 * i));
+  xk_Sha256_Update(&context, bytes, sizeof bytes);
+  uint8_t digest[32];
+  xk_Sha256_Final(&context, digest);
+  HubToken challenge;
+  std::copy(digest, digest + challenge.size(), challenge.begin());
+  return challenge;
+}
+
+bool HubState::EchoesChallenge(const SocketEndpoint& from, const HubToken& token, double now) const {
+  const auto window = int64_t(now / kChallengeWindowSeconds);
+  uint8_t current = 0, last = 0;
+  const HubToken a = Challenge(from, window), b = Challenge(from, window - 1);
+  for (size_t i = 0; i < token.size(); ++i) {
+    current |= uint8_t(token[i] ^ a[i]);
+    last |= uint8_t(token[i] ^ b[i]);
+  }
+  return current == 0 || last == 0;
+}
+
+bool HubState::MayClaim(const SocketEndpoint& from, double now) {
+  if (m_settings.accountClaimSeconds <= 0) return true;
+  const auto [it, added] = m_claims.try_emplace(AddressKey(from), ClaimAllowance{m_settings.accountClaimBurst, now});
+  ClaimAllowance& allowance = it->second;
+  if (!added)
+    allowance.left = std::min(m_settings.accountClaimBurst, allowance.left + (now - allowance.at) / m_settings.accountClaimSeconds);
+  allowance.at = now;
+  if (allowance.left < 1.0) return false;
+  allowance.left -= 1.0;
+  return true;
+}
+
+int64_t HubState::WallClock() const {
+  return m_settings.wallClock ? m_settings.wallClock() : int64_t(std::time(nullptr));
+}
+
+size_t HubState::AccountCount() const { return m_boards ? m_boards->AccountCount() : m_accounts.size(); }
+
+void HubState::MarkUsed(uint64_t user) {
+  if (m_boards) m_boards->MarkAccountUsed(user);
+  else if (const auto it = m_accounts.find(user); it != m_accounts.end()) it->second.used = true;
+}
+
+size_t HubState::PruneAccounts(uint64_t days) {
+  const int64_t before = WallClock() - int64_t(std::min<uint64_t>(days, 1u << 20)) * 86400;
+  std::set<uint64_t> live;
+  for (const auto& [user, session] : m_sessions) live.insert(user);
+  if (m_boards) return m_boards->PruneUnusedAccounts(before, live);
+  size_t pruned = 0;
+  for (auto it = m_accounts.begin(); it != m_accounts.end();) {
+    if (!it->second.used && it->second.claimed < before && !live.count(it->first)) {
+      it = m_accounts.erase(it);
+      ++pruned;
+    } else {
+      ++it;
+    }
+  }
+  return pruned;
+}
 
 void HubState::SendReply(const SocketEndpoint& to, uint32_t request, const HubReplyBody& body, bool relayed) {
   HubHeader header;
@@ -197,44 +304,66 @@ void HubState::Receive(const SocketEndpoint& from, const void* data, size_t size
 }
 
 void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const HubHello& hello, double now) {
+  if (!EchoesChallenge(from, header.token, now)) {
+    ++m_counters.challenged;
+    SendReply(from, header.request, HubChallenge{Challenge(from, int64_t(now / kChallengeWindowSeconds))});
+    return;
+  }
   const uint64_t user = HubUserId(hello.account);
   auto refuse = [&](HubCode code) { SendReply(from, header.request, HubRefused{code}); };
+  const auto welcome = [&](const Session& session) {
+    SendReply(from, header.request, HubWelcome{user, session.token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
+  };
   if (Session* held = FindUser(user)) {
     // The same client asking again (its welcome was lost) gets the same session back.
     if (!SameEndpoint(held->endpoint, from)) return refuse(HubCode::UserBusy);
-    if (const HubCode code = CheckSecret(user, hello.secret); code != HubCode::Ok) return refuse(code);
+    if (const HubCode code = CheckSecret(user, hello.secret, from, now, false); code != HubCode::Ok) return refuse(code);
     held->lastHeard = now;
-    SendReply(from, header.request, HubWelcome{user, held->token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
-    return;
+    return welcome(*held);
   }
   if (m_endpoints.count(EndpointKey(from))) return refuse(HubCode::EndpointBusy);
   if (m_sessions.size() >= m_settings.maxUsers) return refuse(HubCode::HubFull);
-  if (const HubCode code = CheckSecret(user, hello.secret); code != HubCode::Ok) return refuse(code);
+  if (m_addressSessions[AddressKey(from)] >= m_settings.maxSessionsPerAddress) return refuse(HubCode::AddressBusy);
+  if (const HubCode code = CheckSecret(user, hello.secret, from, now, true); code != HubCode::Ok) return refuse(code);
   Session& session = m_sessions[user];
   session.user = user;
   session.token = HubRandomToken();
   session.endpoint = from;
-  session.name = HubPrintable(hello.name);
+  session.name = HubSafeName(hello.name);
   session.lastHeard = now;
   m_tokens[session.token] = user;
   m_endpoints[EndpointKey(from)] = user;
+  ++m_addressSessions[AddressKey(from)];
   if (m_boards) m_boards->SetUserName(user, session.name);
-  SendReply(from, header.request, HubWelcome{user, session.token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
+  welcome(session);
 }
 
-HubCode HubState::CheckSecret(uint64_t user, const HubToken& secret) {
+HubCode HubState::CheckSecret(uint64_t user, const HubToken& secret, const SocketEndpoint& from, double now, bool logOn) {
   HubAccountKey key;
   bool known = false;
   if (m_boards) {
     known = m_boards->AccountKey(user, &key);
   } else if (const auto it = m_accounts.find(user); it != m_accounts.end()) {
     known = true;
-    key = it->second;
+    key = it->second.key;
   }
-  if (known) return HubSecretMatches(key, secret) ? HubCode::Ok : HubCode::WrongSecret;
+  if (known) {
+    if (!HubSecretMatches(key, secret)) return HubCode::WrongSecret;
+    if (logOn) MarkUsed(user);
+    return HubCode::Ok;
+  }
+  // The allowance first: a storm is turned away without counting the accounts.
+  if (!MayClaim(from, now)) {
+    ++m_counters.claimsRefused;
+    return HubCode::SlowDown;
+  }
+  if (m_settings.maxAccounts && AccountCount() >= m_settings.maxAccounts) {
+    ++m_counters.claimsRefused;
+    return HubCode::AccountsFull;
+  }
   key = HubMakeAccountKey(secret);
-  if (m_boards) return m_boards->SetAccountKey(user, key) ? HubCode::Ok : HubCode::Failed;
-  m_accounts[user] = key;
+  if (m_boards) return m_boards->SetAccountKey(user, key, WallClock()) ? HubCode::Ok : HubCode::Failed;
+  m_accounts[user] = StoredAccount{key, WallClock(), false};
   return HubCode::Ok;
 }
 
@@ -262,6 +391,13 @@ void HubState::Control(const SocketEndpoint& from, const HubHeader& header, cons
                           ? "friends added"
                           : "friends not added");
       break;
+    case HubControlCommand::PruneAccounts: {
+      const size_t pruned = PruneAccounts(control.a);
+      lines.push_back("pruned " + std::to_string(pruned) + " accounts unused for " +
+                      std::to_string(control.a) + " days since their first log-on; " + std::to_string(AccountCount()) +
+                      " kept");
+      break;
+    }
   }
   SendLines(from, header.request, lines);
 }
@@ -334,6 +470,7 @@ void HubState::Dispatch(Session& session, const HubHeader& header, const HubRequ
     HubUploaded uploaded;
     uploaded.code = HubCode::NoSuchBoard;
     if (m_boards) uploaded = m_boards->Upload(m->board, session.user, m->method, m->score, m->details);
+    MarkUsed(session.user);
     Answer(to, header, uploaded, &session);
   }
 }
@@ -512,6 +649,8 @@ void HubState::DropSession(uint64_t user) {
   if (session->lobby) RemoveFromLobby(user, session->lobby);
   m_tokens.erase(session->token);
   m_endpoints.erase(EndpointKey(session->endpoint));
+  if (const auto it = m_addressSessions.find(AddressKey(session->endpoint)); it != m_addressSessions.end() && --it->second == 0)
+    m_addressSessions.erase(it);
   m_sessions.erase(user);
 }
 
@@ -522,6 +661,12 @@ void HubState::Expire(double now) {
   for (uint64_t user : silent) {
     ++m_counters.expired;
     DropSession(user);
+  }
+  // An address whose allowance is whole again needs no record.
+  for (auto it = m_claims.begin(); it != m_claims.end();) {
+    const bool whole = m_settings.accountClaimSeconds <= 0 ||
+                       it->second.left + (now - it->second.at) / m_settings.accountClaimSeconds >= m_settings.accountClaimBurst;
+    it = whole ? m_claims.erase(it) : std::next(it);
   }
 }
 
@@ -535,7 +680,7 @@ std::vector<std::string> HubState::DescribeUsers(double now) const {
   for (const auto& [user, session] : m_sessions) {
     char idle[32];
     std::snprintf(idle, sizeof idle, "%.1f", now - session.lastHeard);
-    lines.push_back("user " + IdText(user) + " account " + std::to_string(uint32_t(user)) + " \"" + session.name + "\" at " +
+    lines.push_back("user " + IdText(user) + " account " + std::to_string(uint32_t(user)) + " \"" + HubPrintable(session.name) + "\" at " +
                     EndpointText(session.endpoint) + " lobby " + (session.lobby ? IdText(session.lobby) : "-") +
                     " idle " + idle + "s");
   }
@@ -550,6 +695,9 @@ std::vector<std::string> HubState::DescribeLobbies() const {
     lines.push_back("lobby " + IdText(id) + " " + kTypes[uint8_t(lobby.type)] + " owner " + IdText(lobby.owner) +
                     " members " + std::to_string(lobby.members.size()) + "/" + std::to_string(lobby.memberLimit) +
                     (lobby.joinable ? " joinable" : " closed"));
+    std::string members = "  in it:";
+    for (uint64_t member : LobbyMembers(id)) members += " " + IdText(member);
+    lines.push_back(members);
     for (const auto& [key, value] : lobby.data) lines.push_back("  " + HubPrintable(key) + "=" + HubPrintable(value));
   }
   if (lines.empty()) lines.push_back("no lobbies");

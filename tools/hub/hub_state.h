@@ -6,10 +6,16 @@
 //
 // Rules it keeps:
 // - A datagram that does not parse is dropped and counted (malformed); nothing is answered.
+// - A Hello is weighed only when it echoes the challenge the hub answered an earlier Hello from
+//   the same endpoint with (a keyed hash of the endpoint and the time, so nothing is kept for a
+//   Hello before that): a sender must receive at the address it gives before it takes anything.
 // - Hello must carry the account's secret: the first Hello of an account stores its salted hash
 //   (in the leaderboards file, or in memory without one), every later one must match it.
-// - One session per endpoint: a Hello for another account from an endpoint that holds a live
-//   session is refused, so one socket cannot take every slot.
+// - One session per endpoint, and at most maxSessionsPerAddress per IPv4 address, so neither one
+//   socket nor one machine with many sockets can take every slot.
+// - New accounts cost: an address makes a few at once, then one every accountClaimSeconds, and the
+//   hub keeps at most maxAccounts. An account never used after the session that claimed it (no
+//   later log-on, no score) can be pruned by the operator.
 // - Every request but Hello and Control must carry a live session's token and come from the
 //   endpoint that logged on; otherwise it is counted (unauthenticated) and refused.
 // - Control requests must carry the operator's key and come from a loopback address.
@@ -46,6 +52,15 @@ public:
 struct HubSettings {
   double timeoutSeconds = 15.0;
   size_t maxUsers = 1024;
+  // Sessions one IPv4 address holds at once: a LAN café behind one address needs more.
+  size_t maxSessionsPerAddress = 8;
+  // New accounts an address may make: this many at once, then one per accountClaimSeconds.
+  double accountClaimBurst = 8;
+  double accountClaimSeconds = 30.0;
+  // Accounts the hub keeps at most; 0: no limit.
+  size_t maxAccounts = 100000;
+  // The wall clock (seconds since 1970) that stamps new accounts; null: the system's.
+  int64_t (*wallClock)() = nullptr;
   HubToken controlKey{};
 };
 
@@ -56,6 +71,8 @@ struct HubCounters {
   uint64_t relayed = 0;
   uint64_t undeliverable = 0;  // relayed packets for a user who is not logged on
   uint64_t expired = 0;        // sessions dropped for silence
+  uint64_t challenged = 0;     // Hellos answered with a challenge
+  uint64_t claimsRefused = 0;  // new accounts refused for their address's rate or the cap
 };
 
 class HubState {
@@ -104,9 +121,23 @@ private:
   };
 
   void Hello(const SocketEndpoint& from, const HubHeader& header, const HubHello& hello, double now);
-  // Ok when the secret is the account's (the first secret an account meets becomes its own),
-  // WrongSecret, or Failed when a new account's key could not be stored.
-  HubCode CheckSecret(uint64_t user, const HubToken& secret);
+  // Ok when the secret is the account's (the first secret an account meets becomes its own, when
+  // the sender's address may make an account now and the hub has room), WrongSecret, SlowDown,
+  // AccountsFull, or Failed when a new account's key could not be stored. `logOn`: a new session
+  // of a known account, which marks it used.
+  HubCode CheckSecret(uint64_t user, const HubToken& secret, const SocketEndpoint& from, double now, bool logOn);
+  // The challenge of an endpoint in a time window; whether a Hello's token is the one of this or
+  // the last window.
+  HubToken Challenge(const SocketEndpoint& from, int64_t window) const;
+  bool EchoesChallenge(const SocketEndpoint& from, const HubToken& token, double now) const;
+  // Takes one new account from the address's allowance; false when it has none left.
+  bool MayClaim(const SocketEndpoint& from, double now);
+  int64_t WallClock() const;
+  size_t AccountCount() const;
+  void MarkUsed(uint64_t user);
+  // Forgets the accounts claimed more than `days` ago and never used since, but those logged on;
+  // how many.
+  size_t PruneAccounts(uint64_t days);
   void Control(const SocketEndpoint& from, const HubHeader& header, const HubControl& control, double now);
   void Dispatch(Session& session, const HubHeader& header, const HubRequestBody& body);
 
@@ -142,7 +173,19 @@ private:
   std::map<uint64_t, Session> m_sessions;        // by user id
   std::map<HubToken, uint64_t> m_tokens;         // token to user id
   std::map<uint64_t, uint64_t> m_endpoints;      // endpoint (address and port) to user id
-  std::map<uint64_t, HubAccountKey> m_accounts;  // account keys when there is no leaderboards file
+  struct StoredAccount {
+    HubAccountKey key;
+    int64_t claimed = 0;
+    bool used = false;
+  };
+  struct ClaimAllowance {
+    double left = 0;
+    double at = 0;
+  };
+  std::map<uint64_t, StoredAccount> m_accounts;  // accounts when there is no leaderboards file
+  std::map<uint32_t, size_t> m_addressSessions;  // sessions by IPv4 address
+  std::map<uint32_t, ClaimAllowance> m_claims;   // new-account allowances by IPv4 address
+  HubToken m_challengeKey;
   std::map<uint64_t, Lobby> m_lobbies;           // by lobby id
   uint32_t m_nextLobby = 1;
 };
@@ -150,10 +193,17 @@ private:
 // A fresh random token from the system's random source.
 HubToken HubRandomToken();
 
-// Text safe to print on a terminal: every control character (C0, DEL, C1, the line and paragraph
-// separators, the bidirectional overrides) and every byte that is not part of well-formed UTF-8
-// becomes '?'.
+// Text safe to print on a terminal, where no two different texts look alike for invisible
+// characters: every control character (C0, DEL, C1, the line and paragraph separators) and every
+// format character (general category Cf: the bidirectional marks, overrides and isolates, the
+// zero-width characters, the soft hyphen, the byte-order mark, the tags ...) is shown as its code
+// point, "<U+200B>"; every byte that is not part of well-formed UTF-8 becomes '?'. Applying it
+// again changes nothing.
 std::string HubPrintable(const std::string& text);
+// A user's name as the hub keeps and passes it on: the control characters and the bytes that are
+// not well-formed UTF-8 become '?' (format characters stay: they join emoji and letters; the
+// operator's terminal shows them escaped).
+std::string HubSafeName(const std::string& text);
 
 // A line cut into pieces of at most `width` bytes (whole UTF-8 characters), the later ones
 // indented by four spaces.

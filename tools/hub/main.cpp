@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
   double loss = 0, duplicate = 0, delayMs = 0;
   uint64_t seed = 1;
   int maxUsers = 1024;
+  int maxPerAddress = 8;
+  int maxAccounts = 100000;
   std::string command;
   std::vector<std::string> arguments;
   uint64_t a = 0, b = 0;  // the control command's two ids, checked by the parse
@@ -65,6 +67,21 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(xk_Tool_Range(0.1, 3600.0));
   app.add_option("--max-users", maxUsers, "users logged on at once")->capture_default_str()->check(xk_Tool_Range(1, 100000));
+  app.add_option("--max-per-address", maxPerAddress,
+                 "users logged on at once from one IPv4 address (a LAN cafe behind one address needs more)")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(1, 100000));
+  app.add_option("--new-accounts", settings.hub.accountClaimBurst,
+                 "accounts one address may make at once, before --new-account-seconds paces it")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(1.0, 100000.0));
+  app.add_option("--new-account-seconds", settings.hub.accountClaimSeconds,
+                 "seconds an address waits for each further new account; 0 leaves new accounts unpaced")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(0.0, 86400.0));
+  app.add_option("--max-accounts", maxAccounts, "accounts the hub keeps at most; 0 sets no limit")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(0, 100000000));
   app.add_option("--test-loss", loss, "tests: percent of relayed peer packets dropped")->check(xk_Tool_Range(0.0, 100.0));
   app.add_option("--test-duplicate", duplicate, "tests: percent of relayed peer packets sent twice")
       ->check(xk_Tool_Range(0.0, 100.0));
@@ -73,19 +90,25 @@ int main(int argc, char** argv) {
   app.add_option("--test-seed", seed, "tests: the seed of the loss and duplication draws")->capture_default_str();
   CLI::App* control = app.add_subcommand(
       "control", "asks the hub running on this machine (same --port or --port-file and --data-dir): "
-                 "'users', 'lobbies', 'invite LOBBY USER' or 'friends USER USER' (numbers or whole ids)");
+                 "'users', 'lobbies', 'invite LOBBY USER', 'friends USER USER' (numbers or whole ids) or 'prune DAYS' "
+                 "(forgets the accounts claimed more than DAYS ago and never used since)");
   control->fallthrough();
-  control->add_option("command", command, "users, lobbies, invite or friends")
+  control->add_option("command", command, "users, lobbies, invite, friends or prune")
       ->required()
-      ->check(CLI::IsMember({"users", "lobbies", "invite", "friends"}));
-  control->add_option("arguments", arguments, "the lobby and user of invite, the two users of friends");
+      ->check(CLI::IsMember({"users", "lobbies", "invite", "friends", "prune"}));
+  control->add_option("arguments", arguments, "the lobby and user of invite, the two users of friends, the days of prune");
   auto check = [&] {
     if (XK::SocketEndpoint endpoint{}; inet_pton(AF_INET, bind.c_str(), endpoint.ip) != 1)
       throw CLI::ValidationError("--bind", bind + " is not an IPv4 address");
-    const size_t wanted = command == "invite" || command == "friends" ? 2 : 0;
+    const size_t wanted = command == "invite" || command == "friends" ? 2 : command == "prune" ? 1 : 0;
     if (!control->parsed()) return;
     if (arguments.size() != wanted)
       throw CLI::ValidationError("control", command + " takes " + std::to_string(wanted) + " arguments");
+    if (command == "prune") {
+      if (!XK::HubParseControlDays(arguments[0], &a))
+        throw CLI::ValidationError("control", "'" + XK::HubPrintable(arguments[0]) + "' is not a whole number of days");
+      return;
+    }
     for (size_t i = 0; i < arguments.size(); ++i) {
       const bool lobby = command == "invite" && i == 0;
       uint64_t& id = i == 0 ? a : b;
@@ -111,6 +134,7 @@ int main(int argc, char** argv) {
     if (command == "lobbies") which = XK::HubControlCommand::ListLobbies;
     if (command == "invite") which = XK::HubControlCommand::Invite;
     if (command == "friends") which = XK::HubControlCommand::AddFriends;
+    if (command == "prune") which = XK::HubControlCommand::PruneAccounts;
     std::vector<std::string> lines;
     std::string error;
     if (!XK::HubRunControl(hubPort, key, which, a, b, &lines, &error)) {
@@ -125,6 +149,8 @@ int main(int argc, char** argv) {
   inet_pton(AF_INET, bind.c_str(), settings.bind.ip);
   settings.bind.port = uint16_t(port);
   settings.hub.maxUsers = size_t(maxUsers);
+  settings.hub.maxSessionsPerAddress = size_t(maxPerAddress);
+  settings.hub.maxAccounts = size_t(maxAccounts);
   settings.link = {loss / 100.0, duplicate / 100.0, delayMs / 1000.0, seed};
   XK::HubServer server;
   std::string error;

@@ -169,7 +169,7 @@ void XK::SteamOnLobbyCreated(SteamProviderState& s, const OnlineResult& r) {
   std::string persona;
   IOnline* online = s.Online();
   if (IOnlineFriends* friends = online ? online->Friends() : nullptr) persona = xk_Steam_NarrowText(friends->GetPersonaName());
-  std::string name = persona + "'s Game ";
+  std::string name = xk_Nal_GameName(persona);
   if (name.size() > kLobbyNameMax) name.resize(kLobbyNameMax);
   SetData(s, "NAME", name);
   SteamPublishGameServer(s, r.lobbyId);

@@ -55,6 +55,7 @@ struct NetSimAccess {
     for (NetAddressEntry* e = b->addressList; e; e = e->next) {
       if (e->address.kind == NET_ADDRESS_BROADCAST) {
         NetStampDatagramNumber(ctx, b, e->address);
+        if (link->tap_) link->tap_(self->address, e->address, std::vector<uint8_t>(b->data, b->data + b->usedBytes));
         for (auto& m : link->machines_)
           if (m.get() != self) Deliver(link, self, m.get(), b);
         continue;

@@ -45,7 +45,8 @@ class NetSimLink {
   size_t InFlight(const NetContext* ctx) const;
   // Loses every datagram still on the way to ctx (a sender that dies before it resends); how many.
   size_t DropInFlight(const NetContext* ctx);
-  // An eavesdropper on the link: sees every datagram a machine sends to one address, as sent.
+  // An eavesdropper on the link: sees every datagram a machine sends, to one address or to all
+  // (the broadcast address), as sent.
   using Tap = std::function<void(const NetAddress& from, const NetAddress& to, const std::vector<uint8_t>& bytes)>;
   void SetTap(Tap tap) { tap_ = std::move(tap); }
   // Puts a datagram on the way to ctx as if `from` had sent it (a stranger on the link).

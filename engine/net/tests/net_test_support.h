@@ -3,6 +3,7 @@
 
 #include "engine/net/data_dist.h"
 #include "engine/net/net_local.h"
+#include "engine/net/session.h"
 #include "engine/net/sim/sim_link.h"
 
 #include <atomic>
@@ -89,6 +90,16 @@ class SimNet {
   std::vector<NetProvider> providers;
   std::vector<ContextPtr> machines;
 };
+
+// Gives a simulated link's provider the session layer's search, hosting, join and leave.
+inline void UseSessionLayer(NetProvider* p) {
+  p->ops.enumSessions = [](NetContext* c, NetworkSession** out, uint32_t flags, void*) {
+    return xk_Nal_SearchSessions(c, out, flags);
+  };
+  p->ops.createSession = xk_Nal_HostSession;
+  p->ops.joinSession = xk_Nal_JoinSession;
+  p->ops.leaveSession = xk_Nal_LeaveSession;
+}
 
 // Registers a class and returns its id.
 inline uint16_t RegisterTestClass(NetContext* ctx, uint16_t flags, uint16_t length, NetMessageHandler receive,

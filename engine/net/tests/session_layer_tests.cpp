@@ -42,12 +42,7 @@ class SessionLayer : public ::testing::Test {
       xk_DD_Startup(ctx);
       NetProvider* p = &providers[static_cast<size_t>(i)];
       link.Attach(ctx, p);
-      p->ops.enumSessions = [](NetContext* c, NetworkSession** out, uint32_t flags, void*) {
-        return xk_Nal_SearchSessions(c, out, flags);
-      };
-      p->ops.createSession = xk_Nal_HostSession;
-      p->ops.joinSession = xk_Nal_JoinSession;
-      p->ops.leaveSession = xk_Nal_LeaveSession;
+      UseSessionLayer(p);
       xk_DD_AddProvider(ctx, p);
       NetConnection* list = nullptr;
       xk_DD_EnumConnections(ctx, 1, &list, 0);

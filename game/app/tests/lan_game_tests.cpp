@@ -86,14 +86,14 @@ std::string ClientToLobby(const NetworkMachine& client, const NetworkMachine& ho
          "click_row mp_search 1\n" + kSecondSeatTaken + client.Shot("lobby.png");
 }
 
-// The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer),
-// one flag a canvas pixel.
-std::vector<bool> SeatName(const Picture& lobby, int n)
+// The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer,
+// up to canvas x `right`), one flag a canvas pixel.
+std::vector<bool> SeatName(const Picture& lobby, int n, int right = 320)
 {
   const int top = 150 + (n - 1) * 46;
   std::vector<bool> ink;
   for (int y = top; y < top + 38; ++y)
-    for (int x = 70; x < 320; ++x) {
+    for (int x = 70; x < right; ++x) {
       const std::array<int, 3> pixel = lobby.Canvas(x, y);
       ink.push_back(pixel[0] + pixel[1] + pixel[2] > 300);
     }
@@ -111,8 +111,22 @@ double NameLikeness(const std::vector<bool>& a, const std::vector<bool>& b)
   return either ? double(both) / either : 0.0;
 }
 
-// The client finds the game listed under its host's name (the search list's first line reads as
-// the lobby's first seat, the host, and not as its second, the guest). The lobby of both lists
+// The rightmost column (canvas x) of light ink on the search list's first line, -1 for none.
+int FirstLineInkEnd(const Picture& search)
+{
+  int end = -1;
+  for (int y = 150; y < 188; ++y)
+    for (int x = 60; x < 900; ++x) {
+      const std::array<int, 3> pixel = search.Canvas(x, y);
+      if (pixel[0] + pixel[1] + pixel[2] > 300)
+        end = std::max(end, x);
+    }
+  return end;
+}
+
+// The client finds the game listed under its name, "<host>'s Game" (the search list's first line
+// begins as the lobby's first seat, the host, and not as its second, the guest, and goes on past
+// the host's name). The lobby of both lists
 // the two players; the client leaves first, and is gone from the host's lobby two seconds later
 // ("left_alone.png"); then the host leaves: both are back at the network menu with no script
 // error.
@@ -160,8 +174,16 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
   EXPECT_EQ(SeatName(lobby[0], 2), SeatName(lobby[1], 2)) << "the lobbies seat the players in different orders";
   Picture search;
   ASSERT_TRUE(ReadPicture(client.dir.Path() / "search.png", &search));
-  const double asHost = NameLikeness(SeatName(search, 1), SeatName(lobby[1], 1));
-  const double asGuest = NameLikeness(SeatName(search, 1), SeatName(lobby[1], 2));
+  int hostNameEnd = 0;
+  const std::vector<bool> hostName = SeatName(lobby[1], 1);
+  for (size_t i = 0; i < hostName.size(); ++i)
+    if (hostName[i])
+      hostNameEnd = std::max(hostNameEnd, 70 + int(i % 250));
+  ASSERT_GT(hostNameEnd, 70) << "the host's seat shows no name";
+  const int right = hostNameEnd + 2;
+  const double asHost = NameLikeness(SeatName(search, 1, right), SeatName(lobby[1], 1, right));
+  const double asGuest = NameLikeness(SeatName(search, 1, right), SeatName(lobby[1], 2, right));
+  EXPECT_GT(FirstLineInkEnd(search), hostNameEnd + 40) << "the line names the host, not the host's game";
   EXPECT_GT(asHost, 0.6) << "the game found is not listed under its host's name (" << asHost << " against " << asGuest << ")";
   EXPECT_GT(asHost, asGuest + 0.3) << asHost << " against " << asGuest;
 }
@@ -216,6 +238,30 @@ TEST(LanLobby, TheHostLeavingClosesTheClientsLobby)
   Picture lobby;
   ASSERT_TRUE(ReadPicture(client.dir.Path() / "lobby.png", &lobby));
   EXPECT_TRUE(SeatTaken(lobby, 2)) << "the client never joined";
+}
+
+// Find Games with nothing hosted: the first line says the search is on, then, once it is over,
+// that no game was found ("No games found.", shorter than "Searching for games..."), instead
+// of searching for ever.
+TEST(LanLobby, ASearchWithNothingHostedEndsWithNoGamesFound)
+{
+  NetworkMachine seeker("Guest");
+  if (seeker.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const std::string script = kToNetworkMenu + "click_row mp_lan 2\nframes 2\n" + seeker.Shot("searching.png") + "wait 4000\nframes 4\n" +
+                             seeker.Shot("nothing.png") + "click_row mp_search 6\nframes 6\nquit\n";
+  const RunResult run = seeker.Run(script, LanSearch(port) + " TOLMARAN_LAN_PORT=0");
+  seeker.KeepShots(fs::path("lan_game_shots") / "ASearchWithNothingHostedEndsWithNoGamesFound");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(seeker.UserDir()), "");
+  Picture searching, nothing;
+  ASSERT_TRUE(ReadPicture(seeker.dir.Path() / "searching.png", &searching)) << run.out;
+  ASSERT_TRUE(ReadPicture(seeker.dir.Path() / "nothing.png", &nothing)) << run.out;
+  const int whileSearching = FirstLineInkEnd(searching), after = FirstLineInkEnd(nothing);
+  EXPECT_GT(after, 100) << "the first line says nothing once the search is over";
+  EXPECT_LT(after, whileSearching - 30) << "the first line still says the search is on (" << after << " against " << whileSearching << ")";
 }
 
 // The duel: two seats, the duel map (the third of the maps for two) and the quick length.

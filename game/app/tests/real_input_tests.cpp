@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -108,13 +111,26 @@ protected:
     EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
   }
 
-  // Starts the program on the script; it runs on while the test drives it.
-  void Start(const std::string& script)
+  // Starts the program on the script; it runs on while the test drives it. `oneCore` keeps the
+  // program (and the frames it draws) on a single processor, as a slow machine would.
+  void Start(const std::string& script, bool oneCore = false)
   {
     const fs::path file = m_dir.Write("play.txt", script + "wait_file " + File("end") + " 1800000\nquit\n");
     const std::string display = m_display.Name();
     const std::string arguments = "-window -userdir " + UserDir().string() + " -inputscript " + file.string();
-    m_run = std::async(std::launch::async, [display, arguments] { return XK::ProgramRun::RunTolmaran(display, arguments, 1800); });
+    m_run = std::async(std::launch::async, [display, arguments, oneCore] {
+      // The program inherits the starting thread's processors.
+      cpu_set_t cores;
+      if (oneCore && sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        int last = -1;
+        for (int core = 0; core < CPU_SETSIZE; ++core)
+          last = CPU_ISSET(core, &cores) ? core : last;
+        CPU_ZERO(&cores);
+        CPU_SET(last, &cores);
+        sched_setaffinity(0, sizeof cores, &cores);
+      }
+      return XK::ProgramRun::RunTolmaran(display, arguments, 1800);
+    });
   }
 
   // Waits until the script wrote `name` (false when the program ended or the time ran out).
@@ -396,6 +412,134 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
   // a script error there left its rows as they were before the roll.
   ASSERT_TRUE(WaitFor("rolled")) << Failure();
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+}
+
+// Reinforcing with the pointer resting on the player's westmost country: a click places a troop,
+// and a second click at the same pixel a second later places another. The board stays still
+// under the resting pointer, so the second click lands where the first did.
+TEST_F(RealInput, ASecondClickAtTheSamePixelASecondLaterPlacesASecondTroop)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own_west " + File("own") + "\nreport " +
+        File("before") + "\nwait_file " + File("go") + " 600000\nframes 4\nreport " + File("after") + "\nshot " + File("placed.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed own = ReadPointed("own");
+  ASSERT_GE(own.continent, 0);
+  ASSERT_TRUE(X("mousemove --window %W " + At(own) + " sleep 1.5 click 1 sleep 1 click 1 sleep 1"));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  const Report before = ReadReport("before"), after = ReadReport("after");
+  ASSERT_EQ(before.turn, 10) << Failure();
+  ASSERT_GE(before.place, 2);
+  EXPECT_EQ(after.place, before.place - 2) << "country " << own.continent << "," << own.country << " at " << At(own) << "\n" << Failure();
+}
+
+// On one processor with every frame held to 83 ms (12 frames a second), a drag of 100 ms from the
+// source onto an enemy neighbour opens the battle: the press and the release may fall in two
+// consecutive frames, and the drag is judged by where each happened.
+TEST_F(RealInput, AQuickDragAtTwelveFramesASecondOpensTheBattle)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
+            "\npoint_country target " + File("target") + "\nframe_time 83\nreport " + File("before") + "\nwait_file " + File("go") +
+            " 600000\nframes 10\nframe_time 0\nreport " + File("after") + "\nshot " + File("battle.png") + "\n",
+        true);
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+  ASSERT_GE(target.continent, 0);
+  const std::string middle = std::to_string((source.x + target.x) / 2) + " " + std::to_string((source.y + target.y) / 2);
+  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 mousedown 1 sleep 0.03 mousemove --window %W " + middle +
+                " sleep 0.03 mousemove --window %W " + At(target) + " sleep 0.04 mouseup 1 sleep 2"));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
+  EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+}
+
+// An attack's source chosen with a click frames it closer; Escape drops the choice (the view
+// goes back, the game is not paused), and then the wheel draws the camera in and out again.
+TEST_F(RealInput, EscapeDropsAChosenSourceAndTheWheelThenZooms)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\nreport " +
+        File("before") + "\nwait_file " + File("chosen_go") + " 600000\nframes 5\nreport " + File("chosen") + "\nshot " + File("chosen.png") +
+        "\nwait_file " + File("dropped_go") + " 600000\nframes 5\nreport " + File("dropped") + "\nshot " + File("dropped.png") +
+        "\nwait_file " + File("in_go") + " 600000\nframes 5\nreport " + File("in") + "\nwait_file " + File("out_go") +
+        " 600000\nframes 5\nreport " + File("out") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source");
+  ASSERT_GE(source.continent, 0);
+  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 click 1 sleep 3"));
+  Touch("chosen_go");
+  ASSERT_TRUE(WaitFor("chosen")) << Failure();
+  const Report before = ReadReport("before"), chosen = ReadReport("chosen");
+  ASSERT_EQ(chosen.view, 2) << "the source and its targets are framed\n" << Failure();
+  ASSERT_TRUE(X("key --window %W Escape sleep 3"));
+  Touch("dropped_go");
+  ASSERT_TRUE(WaitFor("dropped")) << Failure();
+  const Report dropped = ReadReport("dropped");
+  EXPECT_EQ(dropped.state, 11) << "Escape paused the game instead of dropping the source";
+  EXPECT_EQ(dropped.turn, 12);
+  EXPECT_EQ(dropped.view, 1);
+  EXPECT_NEAR(dropped.camera, before.camera, 0.05f) << "the view went back";
+  ASSERT_TRUE(X("mousemove --window %W 500 300 sleep 0.5 click --repeat 2 --delay 300 4 sleep 2"));
+  Touch("in_go");
+  ASSERT_TRUE(WaitFor("in")) << Failure();
+  const Report in = ReadReport("in");
+  EXPECT_LT(in.camera, dropped.camera - 0.5f) << Failure();
+  ASSERT_TRUE(X("click --repeat 2 --delay 300 5 sleep 2"));
+  Touch("out_go");
+  ASSERT_TRUE(WaitFor("out")) << Failure();
+  EXPECT_GT(ReadReport("out").camera, in.camera + 0.5f) << Failure();
+}
+
+// The Known World at its default view, the human reinforcing: the pointer rests on the troop
+// badges that stand closest to another (where a badge may reach over a border or a neighbour),
+// each in turn, and each rest selects the badge's own country.
+TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
+{
+  constexpr int kBadges = 6;
+  // Pointing a country hands the pointer to the real one.
+  std::string script = "seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own " + File("own") +
+                       "\nreport " + File("labels") + "\n";
+  for (int i = 0; i < kBadges; ++i)
+    script += "wait_file " + File("go" + std::to_string(i)) + " 600000\nframes 5\nreport " + File("at" + std::to_string(i)) + "\n";
+  Start(script);
+  ASSERT_TRUE(WaitFor("labels")) << Failure();
+  ASSERT_EQ(ReadReport("labels").turn, 10) << Failure();
+  // The labels in the part the HUD leaves free, the most crowded first.
+  struct Label {
+    int continent, country, x, y, nearest;
+  };
+  std::vector<Label> labels;
+  std::ifstream in(File("labels"));
+  std::string word;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Label l{};
+    if (fields >> word >> l.continent >> l.country >> l.x >> l.y && word == "label" && l.x < 900 && l.y > 40 && l.y < 620)
+      labels.push_back(l);
+  }
+  ASSERT_GE(int(labels.size()), kBadges);
+  for (Label& l : labels) {
+    l.nearest = 1 << 20;
+    for (const Label& other : labels)
+      if (&other != &l)
+        l.nearest = std::min(l.nearest, std::abs(other.x - l.x) + std::abs(other.y - l.y));
+  }
+  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.nearest < b.nearest; });
+  for (int i = 0; i < kBadges; ++i) {
+    const Label& l = labels[size_t(i)];
+    ASSERT_TRUE(X("mousemove --window %W " + std::to_string(l.x) + " " + std::to_string(l.y) + " sleep 1.5"));
+    Touch("go" + std::to_string(i));
+    ASSERT_TRUE(WaitFor("at" + std::to_string(i))) << Failure();
+    int continent = -1, country = -1;
+    std::ifstream report(File("at" + std::to_string(i)));
+    for (std::string line; std::getline(report, line);) {
+      std::istringstream fields(line);
+      if (fields >> word && word == "selected")
+        fields >> continent >> country;
+    }
+    EXPECT_EQ(continent, l.continent) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
+    EXPECT_EQ(country, l.country) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
+  }
 }
 
 } // namespace RealInputTests

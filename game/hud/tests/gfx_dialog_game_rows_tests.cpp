@@ -433,8 +433,9 @@ TEST_F(GameRows, HumanFactionChangedIsRaisedByANewBoardIdAndClearedOnceRead)
 }
 
 // A network game names its winner while a human of another machine is still there to see the
-// game-over screen; the game left alone answers none.
-TEST_F(GameRows, NetworkGameNamesItsWinnerWhileARemoteHumanWaits)
+// game-over screen, and also once every other machine is gone: the player who stayed ranks
+// above the one who left.
+TEST_F(GameRows, NetworkGameNamesItsWinnerWhetherOrNotARemoteHumanWaits)
 {
   HostingNetwork network;
   StartGame(&network);
@@ -443,7 +444,7 @@ TEST_F(GameRows, NetworkGameNamesItsWinnerWhileARemoteHumanWaits)
   game->GetPlayers()[1]->SetFinishingPlace(1);
   EXPECT_EQ(Eval("dialog_sys:get_winner_by_id()"), "1");
   network.waitingForPlayers = false;
-  EXPECT_EQ(Eval("dialog_sys:get_winner_by_id()"), "-1");
+  EXPECT_EQ(Eval("dialog_sys:get_winner_by_id()"), "1");
 }
 
 } // namespace

@@ -655,6 +655,11 @@ TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {
     EXPECT_NE(std::find_if(s[2].host.messages.begin(), s[2].host.messages.end(),
                            [](const std::string& m) { return m.rfind("NET_PLAYER_DISCONNECTED", 0) == 0; }),
               s[2].host.messages.end());
+    // The host's seat is out of the game: the survivors rank above it.
+    const CInGamePlayer* hostSeat = s[2].seats[0]->inGamePlayer;
+    ASSERT_NE(hostSeat, nullptr);
+    EXPECT_GE(hostSeat->GetFinishingPlace(), 0);
+    EXPECT_TRUE(hostSeat->RanksBelow(*s[2].seats[2]->inGamePlayer));
   }
   Session s;
   LoseTheHost(s, true);
@@ -786,11 +791,8 @@ struct SeatingMachine {
   SeatingMachine(nettest::ManualClock& clock, NetSimLink& link, int index) : ctx(nettest::MakeContext(&clock, 500 + static_cast<uint32_t>(index))), host(clock) {
     xk_DD_Startup(ctx.get());
     link.Attach(ctx.get(), &provider);
+    nettest::UseSessionLayer(&provider);
     NetProviderOps& o = provider.ops;
-    o.enumSessions = [](NetContext* c, NetworkSession** out, uint32_t flags, void*) { return xk_Nal_SearchSessions(c, out, flags); };
-    o.createSession = xk_Nal_HostSession;
-    o.joinSession = xk_Nal_JoinSession;
-    o.leaveSession = xk_Nal_LeaveSession;
     o.createPlayer = xk_Nal_CreatePlayer;
     o.destroyPlayer = xk_Nal_DestroyPlayer;
     o.memberLost = [](NetContext* c, NetMember* m) { return xk_Nal_MemberLeft(c, m, c->handOverPlayers, true); };
@@ -891,6 +893,49 @@ struct SeatedSession {
 };
 
 }  // namespace
+
+// Strangers replay a joiner's search datagrams from addresses of their own, once or every 3 s:
+// the host's answers to them are never acknowledged, yet the start waits only for the members.
+TEST(NetworkGame, StrangersReplayingASearchDoNotHoldBackTheStart) {
+  struct Case {
+    int strangers;
+    uint32_t every;  // ms between replays; 0: once
+  };
+  for (const Case c : {Case{1, 0}, Case{40, 0}, Case{1, 3000}, Case{40, 3000}}) {
+    SCOPED_TRACE(std::to_string(c.strangers) + " strangers, every " + std::to_string(c.every) + " ms");
+    SeatedSession s;
+    const NetAddress joiner = s.link.AddressOf(s[1].ctx.get());
+    std::vector<std::vector<uint8_t>> searches;
+    s.link.SetTap([&](const NetAddress& from, const NetAddress&, const std::vector<uint8_t>& bytes) {
+      if (xk_Net_AddressEqual(from, joiner) && bytes.size() == 16 &&
+          (NetRead16(bytes.data() + 12) & NET_WORD_ID_MASK) == NAL_SESSION_REQUEST)
+        searches.push_back(bytes);
+    });
+    s.SeatEveryone(false);
+    s.link.SetTap(nullptr);
+    ASSERT_FALSE(searches.empty());
+    uint8_t ip[4];
+    uint16_t port = 0;
+    ASSERT_TRUE(xk_Net_InetParts(joiner, ip, &port));
+    const uint32_t ready = s.clock.now;
+    uint32_t nextReplay = ready;
+    bool started = false;
+    while (!started && s.clock.now - ready < 30000) {
+      if (s.clock.now >= nextReplay) {
+        for (int k = 0; k < c.strangers; ++k)
+          for (const auto& bytes : searches)
+            s.link.Inject(s[0].ctx.get(), xk_Net_InetAddress(ip, static_cast<uint16_t>(port + 1 + k)), bytes);
+        nextReplay = c.every ? nextReplay + c.every : ready + 60000;
+      }
+      started = s[0].network->SendStartLoading();
+      if (!started) s.Pump(100);
+    }
+    EXPECT_TRUE(started);
+    EXPECT_LE(s.clock.now - ready, 5000u);
+    s.Pump(200);
+    for (size_t i = 0; i < SeatedSession::kCount; ++i) EXPECT_EQ(s[i].network->GetExpectedMembers(), 0x7u) << "machine " << i;
+  }
+}
 
 // Each human's record carries its profile's rating, so every machine weighs a ranked result by
 // the other players' own ratings.

@@ -44,6 +44,7 @@ void HubClient::Stop() {
   m_state = HubClientState::Off;
   m_user = 0;
   m_token = {};
+  m_challenge = {};
   m_pending.clear();
 }
 
@@ -59,7 +60,8 @@ bool HubClient::SendBody(uint32_t request, const HubRequestBody& body, std::vect
 }
 
 void HubClient::SendHello(double now) {
-  m_token = {};
+  // A Hello carries the hub's last challenge (none at first) where requests carry the token.
+  m_token = m_challenge;
   m_helloRequest = m_nextRequest++;
   SendBody(m_helloRequest, HubHello{m_account, m_name, m_secret}, nullptr);
   m_lastHello = now;
@@ -140,6 +142,12 @@ void HubClient::Handle(HubReply&& reply, double now) {
     m_keepaliveSeconds = std::clamp(welcome->keepaliveMs / 1000.0, 0.05, 60.0);
     m_state = HubClientState::LoggedOn;
     m_replies.push_back(std::move(reply));
+    return;
+  }
+  if (auto* challenge = std::get_if<HubChallenge>(&reply.body)) {
+    if (m_state != HubClientState::LoggingOn || request != m_helloRequest) return;
+    m_challenge = challenge->challenge;
+    SendHello(now);
     return;
   }
   if (auto* refused = std::get_if<HubRefused>(&reply.body)) {

@@ -3,7 +3,8 @@
 // requests until they are answered and collects what the hub sends. The `hub` online backend is
 // built on it, and so are the tests' user programs.
 //
-// Nothing blocks: Poll (once a frame, or in a test's loop) reads every waiting datagram, resends
+// Logging on takes two round trips: the hub answers the first Hello with a challenge, and the
+// Hello sent again with it is weighed. Nothing blocks: Poll (once a frame, or in a test's loop) reads every waiting datagram, resends
 // unanswered requests every half second (at most six times; then the request is answered with a
 // Refused of HubCode::Failed), logs on again when the hub has forgotten the session, and sends a
 // keepalive as often as the hub asked. Multipart answers (lobby lists, leaderboard entries,
@@ -91,6 +92,7 @@ private:
   HubCode m_refusedWith = HubCode::Ok;
   uint64_t m_user = 0;
   HubToken m_token{};
+  HubToken m_challenge{};  // the hub's last answer to a Hello, echoed by the next one
   double m_keepaliveSeconds = 5.0;
   double m_lastSent = 0;
   double m_lastHello = -1e9;

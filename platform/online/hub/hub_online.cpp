@@ -84,6 +84,9 @@ bool HubOnline::Init(uint32_t appId) {
                   : why == HubCode::UserBusy        ? " (another session holds that user)"
                   : why == HubCode::WrongSecret     ? " (the hub knows that user with another secret)"
                   : why == HubCode::EndpointBusy    ? " (this address already holds a session)"
+                  : why == HubCode::AddressBusy     ? " (this machine's address holds as many sessions as the hub allows)"
+                  : why == HubCode::SlowDown        ? " (this address made new accounts too fast; try again later)"
+                  : why == HubCode::AccountsFull    ? " (the hub keeps no more new accounts)"
                                                     : " (the hub is full)");
     m_client.Stop();
     return false;

@@ -217,7 +217,7 @@ void Put(HubWriter& w, const HubControl& m) {
 bool Get(HubReader& r, HubControl& m) {
   uint8_t command = 0;
   if (!r.Bytes(m.key.data(), m.key.size()) || !r.U8(&command) || !r.U64(&m.a) || !r.U64(&m.b)) return false;
-  if (command < uint8_t(HubControlCommand::ListUsers) || command > uint8_t(HubControlCommand::AddFriends)) return false;
+  if (command < uint8_t(HubControlCommand::ListUsers) || command > uint8_t(HubControlCommand::PruneAccounts)) return false;
   m.command = HubControlCommand(command);
   return true;
 }
@@ -225,7 +225,7 @@ bool Get(HubReader& r, HubControl& m) {
 // Replies.
 bool GetCode(HubReader& r, HubCode& code) {
   uint8_t c = 0;
-  if (!r.U8(&c) || c < uint8_t(HubCode::Ok) || c > uint8_t(HubCode::EndpointBusy)) return false;
+  if (!r.U8(&c) || c < uint8_t(HubCode::Ok) || c > uint8_t(HubCode::AccountsFull)) return false;
   code = HubCode(c);
   return true;
 }
@@ -236,6 +236,9 @@ void Put(HubWriter& w, const HubWelcome& m) {
   w.U32(m.keepaliveMs);
 }
 bool Get(HubReader& r, HubWelcome& m) { return r.U64(&m.user) && r.Bytes(m.token.data(), m.token.size()) && r.U32(&m.keepaliveMs); }
+
+void Put(HubWriter& w, const HubChallenge& m) { w.Bytes(m.challenge.data(), m.challenge.size()); }
+bool Get(HubReader& r, HubChallenge& m) { return r.Bytes(m.challenge.data(), m.challenge.size()); }
 
 void Put(HubWriter& w, const HubRefused& m) { w.U8(uint8_t(m.code)); }
 bool Get(HubReader& r, HubRefused& m) { return GetCode(r, m.code); }

@@ -7,7 +7,8 @@
 //          6  u8   kind (HubKind)
 //          7  u8   reserved, 0
 //          8  u32  request number: the client's, echoed in the hub's answer; 0 in pushes
-//         12  16B  session token (client to hub; zero in Hello and in everything the hub sends)
+//         12  16B  session token (client to hub; in Hello the challenge the hub sent, else zero;
+//                  zero in everything the hub sends)
 //
 // then the body of that kind. Strings are a u8 length and that many bytes, never a NUL; numbers
 // are little-endian. A datagram whose header, body or length does not match its kind exactly is
@@ -15,7 +16,10 @@
 //
 // Identity: the hub gives each logged-on user a 64-bit id made from the account number the user
 // asked for, once the Hello's secret matches the one the account was first used with, and a
-// random session token. Every request but Hello carries the token; the hub acts
+// random session token. A Hello is first answered with a Challenge only: the hub weighs a Hello
+// (and holds a session or an account for it) only once it echoes the challenge in its token, so
+// a sender that cannot receive at the address it gives takes nothing. Every request but Hello
+// carries the session token; the hub acts
 // only on a known token coming from the endpoint that logged on, and stamps relayed packets with
 // that session's id, so a client cannot speak for another user.
 //
@@ -34,7 +38,7 @@
 namespace XK {
 
 inline constexpr uint32_t kHubMagic = 0x42484C54;  // "TLHB" in file order
-inline constexpr uint16_t kHubVersion = 2;
+inline constexpr uint16_t kHubVersion = 3;
 inline constexpr size_t kHubHeaderSize = 28;
 // Relayed packets fit one Ethernet frame; only the state of a large lobby is longer.
 inline constexpr size_t kHubMaxDatagram = 4096;
@@ -99,6 +103,7 @@ enum class HubKind : uint8_t {
   Uploaded,
   ControlReply,
   Names,
+  Challenge,
 };
 
 // Outcomes in Result, Uploaded and Refused.
@@ -118,6 +123,9 @@ enum class HubCode : uint8_t {
   Failed,         // the hub could not do it (storage error)
   WrongSecret,    // Hello with a secret that is not the one the account was first used with
   EndpointBusy,   // Hello for another account from an endpoint that already holds a session
+  AddressBusy,    // Hello from an address that holds as many sessions as the hub allows one
+  SlowDown,       // Hello for a new account from an address that made new ones too fast
+  AccountsFull,   // Hello for a new account when the hub keeps as many as its operator allows
 };
 
 // Lobby visibility, as the creator asks for it; only public lobbies are listed.
@@ -139,7 +147,7 @@ enum class HubRange : uint8_t { Global = 0, AroundUser = 1, Friends = 2 };
 
 enum class HubUploadMethod : uint8_t { KeepBest = 1, ForceUpdate = 2 };
 
-enum class HubControlCommand : uint8_t { ListUsers = 1, ListLobbies = 2, Invite = 3, AddFriends = 4 };
+enum class HubControlCommand : uint8_t { ListUsers = 1, ListLobbies = 2, Invite = 3, AddFriends = 4, PruneAccounts = 5 };
 
 struct HubHeader {
   HubKind kind = HubKind::Keepalive;
@@ -245,7 +253,7 @@ struct HubControl {
   static constexpr HubKind kKind = HubKind::Control;
   HubToken key{};
   HubControlCommand command = HubControlCommand::ListUsers;
-  uint64_t a = 0;  // Invite: lobby; AddFriends: first user id
+  uint64_t a = 0;  // Invite: lobby; AddFriends: first user id; PruneAccounts: days
   uint64_t b = 0;  // Invite: user id; AddFriends: second user id
 };
 
@@ -278,6 +286,12 @@ struct HubWelcome {
   uint64_t user = 0;
   HubToken token{};
   uint32_t keepaliveMs = 0;  // how often the hub wants to hear from the client
+};
+// The answer to a Hello that did not echo a challenge: the Hello is to be sent again with this
+// in its header's token.
+struct HubChallenge {
+  static constexpr HubKind kKind = HubKind::Challenge;
+  HubToken challenge{};
 };
 struct HubRefused {
   static constexpr HubKind kKind = HubKind::Refused;
@@ -367,7 +381,7 @@ struct HubNames {
 
 using HubReplyBody = std::variant<HubWelcome, HubRefused, HubKeepaliveAck, HubResult, HubLobbyState, HubLobbyList,
                                   HubInvitation, HubPeerPacket, HubBoardFound, HubEntries, HubUploaded,
-                                  HubControlReply, HubNames>;
+                                  HubControlReply, HubNames, HubChallenge>;
 
 struct HubReply {
   HubHeader header;

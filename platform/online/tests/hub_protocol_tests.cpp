@@ -69,7 +69,7 @@ std::vector<HubReplyBody> EveryReply() {
           HubLobbyList{1, 3, {SomeLobby(), SomeLobby()}}, HubInvitation{HubLobbyId(2), HubUserId(1)},
           HubPeerPacket{HubUserId(2), 3, "data"}, HubBoardFound{4, 12}, HubEntries{0, 1, 12, {entry, entry}},
           HubUploaded{HubCode::Ok, true, 2, 5}, HubControlReply{0, 2, {"user a", "user b"}},
-          HubNames{{{HubUserId(1), "Ann"}}}};
+          HubNames{{{HubUserId(1), "Ann"}}}, HubChallenge{TestHeader().token}};
 }
 
 TEST(HubProtocol, EveryKindSurvivesARoundTrip) {
@@ -96,7 +96,7 @@ TEST(HubProtocol, EveryKindSurvivesARoundTrip) {
 TEST(HubProtocol, FieldsAreLittleEndianAtTheirOffsets) {
   const std::vector<uint8_t> bytes = RequestBytes(HubJoinLobby{0x1122334455667788ull});
   ASSERT_EQ(bytes.size(), kHubHeaderSize + 8);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{'T', 'L', 'H', 'B', 2, 0, 5, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{'T', 'L', 'H', 'B', 3, 0, 5, 0}));
   EXPECT_EQ(bytes[8], 0x04);  // request number, low byte first
   EXPECT_EQ(bytes[kHubHeaderSize], 0x88);
   EXPECT_EQ(bytes[kHubHeaderSize + 7], 0x11);

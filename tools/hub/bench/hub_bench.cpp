@@ -3,11 +3,19 @@
 //   hub_keepalive_round: one keepalive from each of the 200 users; the counter gives the
 //     share of one core at the keepalive period the hub asks for (a third of its 15 s timeout).
 //   hub_idle: a second with nothing arriving (the expiry sweeps and the loop's wake-ups).
+//   hub_claim_storm: one socket claims new accounts as fast as the hub answers it (echoing every
+//     challenge, saying goodbye after every welcome) for 10 s of hub time while 50 honest new
+//     players log on from addresses of their own; the counters give the claims the storm got
+//     against its allowance, the honest players welcomed and the hub's CPU time per storm Hello
+//     (its challenge round included).
 //   hub_upload/N: one forced score upload to a board of N entries (the board filled straight into
 //     the file first); the time should hardly grow with N, since the hub answers it while every
 //     other client waits.
 #include "platform/online/hub/hub_client.h"
+#include "platform/online/hub/hub_codec.h"
+#include "tools/hub/hub_leaderboards.h"
 #include "tools/hub/hub_server.h"
+#include "tools/hub/hub_state.h"
 
 #include <sqlite3.h>
 
@@ -44,6 +52,9 @@ public:
     HubServerSettings settings;
     settings.bind.port = 0;
     settings.dataDir = m_dir.string();
+    // Every user logs on from 127.0.0.1 with an account of its own.
+    settings.hub.maxSessionsPerAddress = kUsers;
+    settings.hub.accountClaimSeconds = 0;
     std::string error;
     m_ok = m_server.Open(settings, &error);
     if (!m_ok) return;
@@ -127,6 +138,86 @@ void hub_idle(benchmark::State& state) {
   state.counters["core_percent"] = 100.0 * cpu / wall;
 }
 BENCHMARK(hub_idle)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The hub's state fed in-process: what it answers each endpoint last.
+class LastAnswer : public IHubSender {
+public:
+  void Send(const SocketEndpoint&, const uint8_t* data, size_t size, bool) override { HubParseReply(data, size, &last); }
+  HubReply last;
+};
+
+void hub_claim_storm(benchmark::State& state) {
+  constexpr double kStormSeconds = 10.0;
+  constexpr int kHonest = 50;
+  const auto dir = std::filesystem::temp_directory_path() / ("hub_bench_claims_" + std::to_string(getpid()));
+  double stormHellos = 0, stormClaims = 0, honestWelcomed = 0, hubSeconds = 0, allowance = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    HubLeaderboards boards;
+    std::string error;
+    if (!boards.Open((dir / "leaderboards.sqlite").string(), &error)) {
+      state.SkipWithError("no leaderboards file");
+      return;
+    }
+    LastAnswer sender;
+    const HubSettings settings;
+    allowance = settings.accountClaimBurst + kStormSeconds / settings.accountClaimSeconds;
+    HubState hub(settings, &boards, &sender);
+    state.ResumeTiming();
+    // One Hello (echoing the endpoint's last challenge) and its answer; a welcome is left at once.
+    auto hello = [&](const SocketEndpoint& from, uint32_t account, HubToken* challenge, double now) {
+      for (int round = 0; round < 2; ++round) {
+        HubHeader header;
+        header.request = 1;
+        header.token = *challenge;
+        HubWriter w;
+        HubWriteRequest(header, HubHello{account, "storm", HubToken{uint8_t(account), uint8_t(account >> 8)}}, &w);
+        const double start = ThreadSeconds(pthread_self());
+        hub.Receive(from, w.Data(), w.Size(), now);
+        hubSeconds += ThreadSeconds(pthread_self()) - start;
+        if (const auto* c = std::get_if<HubChallenge>(&sender.last.body)) {
+          *challenge = c->challenge;
+          continue;
+        }
+        if (const auto* welcome = std::get_if<HubWelcome>(&sender.last.body)) {
+          HubWriter bye;
+          HubWriteRequest(HubHeader{HubKind::Bye, 2, welcome->token}, HubBye{}, &bye);
+          hub.Receive(from, bye.Data(), bye.Size(), now);
+          return true;
+        }
+        return false;
+      }
+      return false;
+    };
+    const SocketEndpoint storm{{10, 0, 0, 1}, 5000};
+    HubToken stormChallenge{};
+    int honest = 0;
+    uint32_t account = 1000;
+    const double step = 1.0 / 20000.0;  // the storm's pace: 20,000 Hellos a second
+    for (double now = 1.0; now < 1.0 + kStormSeconds; now += step) {
+      stormClaims += hello(storm, account++, &stormChallenge, now);
+      ++stormHellos;
+      if (honest < kHonest && now >= 1.0 + honest * kStormSeconds / kHonest) {
+        HubToken challenge{};
+        const SocketEndpoint player{{192, 168, uint8_t(1 + honest / 200), uint8_t(1 + honest % 200)}, 27000};
+        honestWelcomed += hello(player, uint32_t(1 + honest), &challenge, now);
+        ++honest;
+      }
+    }
+  }
+  const double runs = double(state.iterations());
+  state.counters["storm_hellos"] = stormHellos / runs;
+  state.counters["storm_claims"] = stormClaims / runs;
+  state.counters["storm_allowance"] = allowance;
+  state.counters["honest_welcomed"] = honestWelcomed / runs;
+  state.counters["honest_players"] = kHonest;
+  state.counters["hub_us_per_storm_hello"] = 1e6 * hubSeconds / stormHellos;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(hub_claim_storm)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A leaderboards file whose board holds `entries` users, written in one transaction.
 bool FillBoard(const std::string& path, const char* board, int entries) {

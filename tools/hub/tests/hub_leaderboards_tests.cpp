@@ -181,7 +181,7 @@ TEST_F(HubBoards, AnAccountKeepsOnlyASaltedHashOfItsSecretAcrossAReopen) {
   const HubToken secret{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   const HubAccountKey key = HubMakeAccountKey(secret);
   EXPECT_NE(HubMakeAccountKey(secret).hash, key.hash) << "every key has a salt of its own";
-  ASSERT_TRUE(boards->SetAccountKey(HubUserId(7), key));
+  ASSERT_TRUE(boards->SetAccountKey(HubUserId(7), key, 0));
   Open();
   HubAccountKey stored;
   ASSERT_TRUE(boards->AccountKey(HubUserId(7), &stored));

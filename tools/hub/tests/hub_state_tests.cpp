@@ -379,18 +379,60 @@ TEST_F(HubRules, ControlListsALobbyWhoseKeysAndValuesAreLongInWholeLines) {
   EXPECT_NE(text.find("  " + key + "=" + value), std::string::npos);
 }
 
-TEST(HubText, PrintableLeavesNoControlCharacterForTheTerminal) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Ann", "Ann"},
-      {"Zo\xC3\xAB \xE6\x97\xA5\xF0\x9F\x8E\xB2", "Zo\xC3\xAB \xE6\x97\xA5\xF0\x9F\x8E\xB2"},  // letters, CJK, emoji
-      {"a\x1b[2Jb\x07\x7F", "a?[2Jb??"},                // C0 and DEL
-      {"\xC2\x9B" "31m\xC2\x85", "?31m?"},               // C1 as characters (CSI, NEL)
-      {"\x9B" "31m\x90", "?31m?"},                        // C1 as bare bytes
-      {"\xE2\x80\xAE" "evil\xE2\x80\xA8\xE2\x81\xA6", "?evil??"},  // bidirectional override, line separator, isolate
-      {"\xC0\x9B\xED\xA0\x80\xF5\x80\x80\x80", "?????????"},  // overlong, surrogate, past U+10FFFF
-      {"cut\xE6\x97", "cut??"},
+// Two users whose names differ only in invisible characters are told apart in the operator's
+// listing; other players still get the names as they were sent.
+TEST_F(HubRules, TheUserListingShowsInvisibleCharactersInNames) {
+  LogOn(1, "Ann");
+  LogOn(2, "Ann\xE2\x80\x8B");
+  LogOn(3, "\xD8\x9C" "Ann");
+  const std::vector<std::string> lines = state.DescribeUsers(1.0);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("\"Ann\""), std::string::npos);
+  EXPECT_NE(lines[1].find("\"Ann<U+200B>\""), std::string::npos);
+  EXPECT_NE(lines[2].find("\"<U+061C>Ann\""), std::string::npos);
+}
+
+// Every invisible or control character reaches the operator's terminal as its code point, so no
+// two names look alike; names as the hub keeps them lose only the control characters.
+TEST(HubText, TheTerminalShowsEveryControlAndFormatCharacterEscaped) {
+  struct Case {
+    const char* name;
+    std::string in, terminal, kept;
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(HubPrintable(in), out) << in;
+  const Case cases[] = {
+      {"plain", "Ann", "Ann", "Ann"},
+      {"letters, CJK, emoji", "Zo\xC3\xAB \xE6\x97\xA5\xF0\x9F\x8E\xB2", "Zo\xC3\xAB \xE6\x97\xA5\xF0\x9F\x8E\xB2",
+       "Zo\xC3\xAB \xE6\x97\xA5\xF0\x9F\x8E\xB2"},
+      {"C0 and DEL", "a\x1b[2Jb\x07\x7F", "a<U+001B>[2Jb<U+0007><U+007F>", "a?[2Jb??"},
+      {"C1 as characters", "\xC2\x9B" "31m\xC2\x85", "<U+009B>31m<U+0085>", "?31m?"},
+      {"C1 as bare bytes", "\x9B" "31m\x90", "?31m?", "?31m?"},
+      {"override, line separator, isolate", "\xE2\x80\xAE" "evil\xE2\x80\xA8\xE2\x81\xA6", "<U+202E>evil<U+2028><U+2066>",
+       "?evil??"},
+      {"Arabic letter mark", "Ann\xD8\x9C", "Ann<U+061C>", "Ann\xD8\x9C"},
+      {"zero-width space", "Ann\xE2\x80\x8B", "Ann<U+200B>", "Ann\xE2\x80\x8B"},
+      {"zero-width joiner", "A\xE2\x80\x8Dnn", "A<U+200D>nn", "A\xE2\x80\x8Dnn"},
+      {"byte-order mark", "\xEF\xBB\xBF" "Ann", "<U+FEFF>Ann", "\xEF\xBB\xBF" "Ann"},
+      {"soft hyphen", "An\xC2\xADn", "An<U+00AD>n", "An\xC2\xADn"},
+      {"left-to-right and right-to-left marks", "\xE2\x80\x8E" "Ann\xE2\x80\x8F", "<U+200E>Ann<U+200F>", "?Ann?"},
+      {"word joiner, invisible times", "A\xE2\x81\xA0n\xE2\x81\xA2n", "A<U+2060>n<U+2062>n", "A\xE2\x81\xA0n\xE2\x81\xA2n"},
+      {"Arabic number sign", "\xD8\x80" "1", "<U+0600>1", "\xD8\x80" "1"},
+      {"Mongolian vowel separator", "A\xE1\xA0\x8E", "A<U+180E>", "A\xE1\xA0\x8E"},
+      {"interlinear annotation", "\xEF\xBF\xB9" "x", "<U+FFF9>x", "\xEF\xBF\xB9" "x"},
+      {"musical symbol format", "\xF0\x9D\x85\xB3", "<U+1D173>", "\xF0\x9D\x85\xB3"},
+      {"Egyptian format control", "\xF0\x93\x90\xBF", "<U+1343F>", "\xF0\x93\x90\xBF"},
+      {"language tag and a tag letter", "\xF3\xA0\x80\x81\xF3\xA0\x81\xA1", "<U+E0001><U+E0061>",
+       "\xF3\xA0\x80\x81\xF3\xA0\x81\xA1"},
+      {"overlong, surrogate, past U+10FFFF", "\xC0\x9B\xED\xA0\x80\xF5\x80\x80\x80", "?????????", "?????????"},
+      {"cut character", "cut\xE6\x97", "cut??", "cut??"},
+      {"letters beside the format ranges stay", "\xD8\x9B\xE2\x80\x8A\xE2\x80\x90", "\xD8\x9B\xE2\x80\x8A\xE2\x80\x90",
+       "\xD8\x9B\xE2\x80\x8A\xE2\x80\x90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HubPrintable(c.in), c.terminal);
+    EXPECT_EQ(HubPrintable(c.terminal), c.terminal) << "applied twice";
+    EXPECT_EQ(HubSafeName(c.in), c.kept);
+  }
 }
 
 TEST(HubText, ControlNumbersAreWholeNumbersOfTheirKind) {

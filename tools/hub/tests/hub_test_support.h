@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace XK::HubTest {
@@ -29,7 +30,7 @@ public:
     std::vector<HubReply> out;
     std::vector<Sent> rest;
     for (Sent& sent : log) {
-      if (sent.to.port == to.port) out.push_back(std::move(sent.reply));
+      if (sent.to.port == to.port && std::equal(to.ip, to.ip + 4, sent.to.ip)) out.push_back(std::move(sent.reply));
       else rest.push_back(std::move(sent));
     }
     log = std::move(rest);
@@ -52,29 +53,43 @@ struct User {
 
 class HubFixture : public ::testing::Test {
 public:
-  explicit HubFixture(HubLeaderboards* boards = nullptr) : state(MakeSettings(), boards, &sender) {}
+  explicit HubFixture(HubLeaderboards* boards = nullptr, const HubSettings& settings = MakeSettings())
+      : state(settings, boards, &sender) {}
 
   static HubSettings MakeSettings() {
     HubSettings settings;
     settings.timeoutSeconds = 15.0;
     settings.controlKey[0] = 0x5A;
+    // The rules' tests log everyone on from 127.0.0.1 with accounts of their own.
+    settings.maxSessionsPerAddress = settings.maxUsers;
+    settings.accountClaimSeconds = 0;
     return settings;
   }
 
-  // Sends a request as the user; returns what came back to the user.
-  std::vector<HubReply> Ask(User& user, const HubRequestBody& body, double now = 1.0, uint32_t request = 0) {
+  // Sends a request as the user; returns what came back to the user. A Hello answered with a
+  // challenge is sent again with it, as the game's client does (`echo`).
+  std::vector<HubReply> Ask(User& user, const HubRequestBody& body, double now = 1.0, uint32_t request = 0,
+                            bool echo = true) {
     HubHeader header;
     header.request = request ? request : user.nextRequest++;
     header.token = user.token;
     HubWriter w;
     EXPECT_TRUE(HubWriteRequest(header, body, &w));
     state.Receive(user.endpoint, w.Data(), w.Size(), now);
+    std::vector<HubReply> replies = sender.TakeFor(user.endpoint);
+    const auto* challenge = replies.size() == 1 ? std::get_if<HubChallenge>(&replies[0].body) : nullptr;
+    if (!echo || !challenge || !std::holds_alternative<HubHello>(body)) return replies;
+    header.token = challenge->challenge;
+    HubWriter again;
+    EXPECT_TRUE(HubWriteRequest(header, body, &again));
+    state.Receive(user.endpoint, again.Data(), again.Size(), now);
     return sender.TakeFor(user.endpoint);
   }
 
-  User LogOn(uint32_t account, const char* name, double now = 1.0) {
+  User LogOn(uint32_t account, const char* name, double now = 1.0) { return LogOnFrom(Loopback(uint16_t(40000 + account)), account, name, now); }
+  User LogOnFrom(const SocketEndpoint& from, uint32_t account, const char* name, double now = 1.0) {
     User user;
-    user.endpoint = Loopback(uint16_t(40000 + account));
+    user.endpoint = from;
     const auto replies = Ask(user, HubHello{account, name, SecretOf(account)}, now);
     EXPECT_EQ(replies.size(), 1u);
     if (const auto* welcome = replies.empty() ? nullptr : std::get_if<HubWelcome>(&replies[0].body)) {

@@ -14,7 +14,7 @@ local LENGTHS = { { key = "FE_LENGTH_QUICK" }, { key = "FE_LENGTH_NORMAL" }, { k
 local FACTION_KEYS = { "FE_FACTION_1", "FE_FACTION_2", "FE_FACTION_3", "FE_FACTION_4", "FE_FACTION_5", "FE_FACTION_6" }
 
 -- The host's settings, the search results and the lobby's state.
-Lan = { match = 1, type = 1, seats = 2, map = 1, length = 2, sessions = {} }
+Lan = { match = 1, type = 1, seats = 2, map = 1, length = 2, sessions = {}, searching = false }
 Lobby = { countdown_end = nil, starting = false }
 
 local function now()
@@ -153,7 +153,10 @@ local function session_line(n)
             if found then
                 return fe_call(found, "get_name") or "?"
             end
-            return n == 1 and tr("FE_MP_SEARCHING") or ""
+            if n ~= 1 then
+                return ""
+            end
+            return tr(Lan.searching and "FE_MP_SEARCHING" or "FE_MP_NO_GAMES")
         end,
         value = function()
             local found = Lan.sessions[n]
@@ -196,6 +199,7 @@ fe_screen("mp_search", {
     key = "FE_TITLE_MP_SEARCH",
     on_push = function()
         Lan.sessions = {}
+        Lan.searching = true
         if not fe_call(network, "start_enumerating_sessions") then
             fe_back()
         end
@@ -205,7 +209,7 @@ fe_screen("mp_search", {
         fe_back()
     end,
     on_update = function()
-        fe_call(network, "get_is_enumerating_sessions")
+        Lan.searching = fe_call(network, "get_is_enumerating_sessions") == true
         Lan.sessions = { fe_call(network, "get_sessions") }
     end,
     live = true,
@@ -323,7 +327,10 @@ lobbyRows[#lobbyRows + 1] = {
             local left = math.max(0, math.ceil((Lobby.countdown_end - now()) / 1000))
             return tr("FE_LOBBY_STARTING") .. " " .. left
         end
-        return tr(is_host() and "FE_LOBBY_WAITING" or "FE_LOBBY_WAITING_HOST")
+        if not is_host() then
+            return tr("FE_LOBBY_WAITING_HOST")
+        end
+        return tr(seat_count() >= lobby_seats() and "FE_LOBBY_SEATS_TAKEN" or "FE_LOBBY_WAITING")
     end,
 }
 lobbyRows[#lobbyRows + 1] = { key = "FE_LOBBY_LEAVE", action = leave_lobby }

@@ -435,7 +435,12 @@ end
 
 local function hud_input(menu, input)
     if input:control_triggered(CONTROL_GAME_PAUSE) or input:control_triggered(CONTROL_FRONTEND_BBUTTON) then
-        hud_pause()
+        -- A chosen attack or move source is dropped first; the next press pauses.
+        if app_state() == APP_IN_GAME and (ask("X360_is_attack_select", false) == true or ask("is_manoeuvre_select", false) == true) then
+            hud("cancel_button")
+        else
+            hud_pause()
+        end
         return true
     elseif input:control_triggered(CONTROL_FRONTEND_TAB) then
         hud_next()
