@@ -15,6 +15,7 @@
 #include "engine/menu/sound/sound_store.h"
 #include "engine/render/text/text_draw.h"
 #include "engine/script/lua_host.h"
+#include "engine/script/lua_table.h"
 
 #include <algorithm>
 #include <mutex>
@@ -205,13 +206,16 @@ void CLube::RegisterConstantTable(const char* name, const LubeConstant* pairs)
     if (!name || !pairs || !m_rootHost)
         return;
     LubeCallStream stream(*m_rootHost);
-    lua_State* L = stream.GetLuaState();
-    lua_newtable(L);
+    LuaTable table;
+    LuaTable::Create(stream, table);
+    LuaTableField field;
     for (const LubeConstant* pair = pairs; pair->key; ++pair) {
-        lua_pushinteger(L, pair->value);
-        lua_setfield(L, -2, pair->key);
+        LuaTableField::InitName(field, table, pair->key);
+        field.SetInt(pair->value);
     }
+    LuaTable::CopyTo(table, stream);
     stream.PopToGlobal(name);
+    LuaTable::Release(table);
 }
 
 void CLube::SetGlobalInteger(const char* name, int value)

@@ -29,11 +29,6 @@ void CLubeMenuStack::SetFocus(CLubeMenu* menu)
     menu->Show();
 }
 
-bool CLubeMenuStack::HasMenu(const CLubeMenu* menu) const
-{
-    return std::find(m_menus.begin(), m_menus.end(), menu) != m_menus.end();
-}
-
 void CLubeMenuStack::Push(CLubeMenu* menu)
 {
     if (!menu)

@@ -59,7 +59,6 @@ public:
     CLubeMenu* GetActiveFocus() const { return m_active ? m_focus : nullptr; }
     CLubeMenu* GetFocus() const { return m_focus; }
     bool HoldsMenus() const { return !m_menus.empty() || !m_popping.empty(); }
-    bool HasMenu(const CLubeMenu* menu) const;
     const std::vector<CLubeMenu*>& Menus() const { return m_menus; }
     const std::vector<CLubeMenu*>& Popping() const { return m_popping; }
     CLubeMenuItem* GetRootItem() const { return m_rootItem.get(); }

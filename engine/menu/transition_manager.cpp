@@ -54,17 +54,6 @@ bool CTransitionManager::StopTransition(const float* target)
     return true;
 }
 
-void CTransitionManager::StopTransitionsInRange(const float* start)
-{
-    const float* end = start + 11;
-    for (TransitionRecord* record = first; record != nullptr;) {
-        TransitionRecord* next = record->next;
-        if (record->target >= start && record->target < end)
-            Unlink(record);
-        record = next;
-    }
-}
-
 void CTransitionManager::StartTransition(float* target, std::int32_t duration, float change, std::int32_t kind)
 {
     if (change == 0.0f && kind != kTransitionVelocity)
@@ -111,13 +100,6 @@ bool CTransitionManager::SetOrTransition(std::int32_t duration, float* target, f
     }
     *target = value;
     return true;
-}
-
-bool CTransitionManager::SetOrTransition4(std::int32_t kind, std::int32_t duration, float* target, const float values[4])
-{
-    for (int i = 0; i < 3; ++i)
-        SetOrTransition(duration, target + i, values[i], kind);
-    return SetOrTransition(duration, target + 3, values[3], kind);
 }
 
 bool CTransitionManager::AdvanceAll(std::uint32_t dt)

@@ -51,16 +51,12 @@ public:
     TransitionRecord* FindOrAddTransition(float* target);
     // Frees the record of a target, leaving the float at its current value; whether there was one.
     bool StopTransition(const float* target);
-    // Frees every record whose target lies in the eleven floats that begin at start.
-    void StopTransitionsInRange(const float* start);
     // Starts moving the float by change from its current value. A change of 0 starts nothing;
     // a duration of 0 applies the change at once.
     void StartTransition(float* target, std::int32_t duration, float change, std::int32_t kind);
     // Stops the float's transition, then either starts one towards value (a duration and a kind
     // other than none and velocity; answers false) or writes value at once (answers true).
     bool SetOrTransition(std::int32_t duration, float* target, float value, std::int32_t kind);
-    // SetOrTransition on four consecutive floats (a colour); the answer of the fourth.
-    bool SetOrTransition4(std::int32_t kind, std::int32_t duration, float* target, const float values[4]);
     // Advances every record by dt milliseconds and frees the ended ones; whether any ran.
     bool AdvanceAll(std::uint32_t dt);
     // Frees every record without touching the floats.

@@ -38,13 +38,6 @@ void LuaTable::Create(IStack& stream, LuaTable& handle)
     lua_newtable(handle.Thread());
 }
 
-void LuaTable::CreateRoot(LuaTable& handle, LuaTable& other)
-{
-    Release(handle);
-    handle.m_state = new CLuaState(static_cast<CLuaStack&>(*other.m_state));
-    lua_newtable(handle.Thread());
-}
-
 void LuaTable::FromStack(LuaTable& handle, IStack& stream)
 {
     if (!stream.IsTable(1)) {
@@ -92,12 +85,6 @@ void LuaTableField::InitName(LuaTableField& field, LuaTable& handle, const char*
 {
     field.m_state = handle.m_state;
     field.SetName(name);
-}
-
-void LuaTableField::InitIndex(LuaTableField& field, LuaTable& handle, std::int32_t index)
-{
-    field.m_state = handle.m_state;
-    field.SetIndex(index);
 }
 
 void LuaTableField::SetName(const char* name)
@@ -255,12 +242,6 @@ void LuaTableField::GetTable(LuaTable& other)
         return;
     }
     lua_xmove(L, target, 1);
-}
-
-void LuaTableField::MoveValue(IStack& stream)
-{
-    PushEntry();
-    MoveTop(m_state->GetLuaState(), ThreadOf(stream));
 }
 
 }  // namespace XK

@@ -31,8 +31,6 @@ public:
 
     // A new empty table on a new child thread of the stream's thread.
     static void Create(IStack& stream, LuaTable& handle);
-    // A new empty table on a new child thread of another handle's state.
-    static void CreateRoot(LuaTable& handle, LuaTable& other);
     // Takes the table at the bottom of the stream into the handle; any other
     // value is removed and "expected table" raised through the stream.
     static void FromStack(LuaTable& handle, IStack& stream);
@@ -60,7 +58,6 @@ public:
     enum class KeyKind : std::int32_t { None = 0, String = 1, Integer = 2, Pointer = 3 };
 
     static void InitName(LuaTableField& field, LuaTable& handle, const char* name);
-    static void InitIndex(LuaTableField& field, LuaTable& handle, std::int32_t index);
     void SetName(const char* name);
     void SetIndex(std::int32_t index);
     void SetPointer(void* pointer);
@@ -80,8 +77,6 @@ public:
     LuaTableField& SetInt(std::int32_t value);
     // Makes the other handle refer to this entry when it is a table (nil otherwise).
     void GetTable(LuaTable& other);
-    // Pushes the entry onto another stream of the same state.
-    void MoveValue(IStack& stream);
 
     KeyKind GetKind() const { return m_kind; }
     const char* GetKeyName() const { return m_kind == KeyKind::String ? m_name : nullptr; }

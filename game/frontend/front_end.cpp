@@ -523,11 +523,6 @@ bool CFrontEnd::IsLoadingFinished()
   return finished;
 }
 
-void CFrontEnd::FinishedActualLoading()
-{
-  CallScript(m_loading.get(), "finished_actual_loading");
-}
-
 bool CFrontEnd::IsLoadingScreenReady()
 {
   // The loading screen gives way once its script said so through "loading_screen_continue",
@@ -594,14 +589,6 @@ void CFrontEnd::ShowReturnMenu()
     break;
   }
   m_application->SetReturnScreen(-1);
-}
-
-void CFrontEnd::StartInGameMenus()
-{
-  ReactivateMenus();
-  OnMainThread({DeferredCall::Function, "tutorial_sounds"});
-  OnMainThread({DeferredCall::Function, "load_ingame_data"});
-  m_frontEndReady = false;
 }
 
 void CFrontEnd::ReactivateMenus()
@@ -708,14 +695,6 @@ void CFrontEnd::ShowMessageWithName(const char* textId, const char* name)
   xk_Text_FromString(&who, name ? name : "");
   xk_Text_ReplaceAll(&text, "%0", &who);
   ShowMessage(text);
-}
-
-void CFrontEnd::ShowStartScreenError(int code)
-{
-  const xkText text = code == -1 ? xkText()
-                      : code == 1 ? LocalisedText("ERROR_MSG_START_SCREEN_PROFILE_SIGN_OUT")
-                                  : LocalisedText("ERROR_MSG_START_SCREEN");
-  CallScript(m_main.get(), "make_dialog", &PushText, &text);
 }
 
 void CFrontEnd::AskKeepNewSettings()

@@ -93,13 +93,11 @@ public:
   void ShowLoadingScreen() override;
   void HideLoadingScreen() override;
   bool IsLoadingFinished() override;
-  void FinishedActualLoading();
   bool IsLoadingScreenShown() const { return m_loadingScreenShown; }
 
   // Menus and messages.
   void ReturnToMenus() override;
   void ShowReturnMenu();
-  void StartInGameMenus();
   void ReactivateMenus();
   bool IsMenuStackActive();
   bool IsMenuCapturing();
@@ -112,7 +110,6 @@ public:
   void SetMainController(int controller) override;
   void ShowMessage(const xkText& text);
   void ShowMessageById(const char* textId);
-  void ShowStartScreenError(int code);
   void AskKeepNewSettings();
   void ReleaseLogos();
   void UnloadBackgroundScene();

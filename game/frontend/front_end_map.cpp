@@ -263,11 +263,6 @@ float CFrontEndMap::ScrollU()
   return g_scrollU;
 }
 
-float CFrontEndMap::ScrollV()
-{
-  return g_scrollV;
-}
-
 void CFrontEndMap::Update(float dt)
 {
   if (!m_model)

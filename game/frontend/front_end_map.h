@@ -96,9 +96,8 @@ public:
   float GetFadeTimer() const { return m_fadeTimer; }
   // The fade on a lump, or null.
   const ColourFade* FindFade(const XK::Lump* lump) const;
-  // The sea's scroll offsets, shared by every front-end map.
+  // The sea's horizontal scroll offset, shared by every front-end map.
   static float ScrollU();
-  static float ScrollV();
 private:
   void SetHighlight(BoardRecord& board, bool on);
   void RequestFade(XK::Lump* lump, const MapColour& colour, float time);

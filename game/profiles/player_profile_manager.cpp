@@ -129,10 +129,6 @@ void CPlayerProfileManager::Update() {
   }
 }
 
-void CPlayerProfileManager::UpdatePresence() {
-  for (size_t i = 0; i < m_presence.size(); ++i) m_presence[i] = m_profiles[i].IsInUse() ? 1 : 0;
-}
-
 CProfileSettings& CPlayerProfileManager::ActiveSettings() { return m_active ? m_active->settings : m_defaultSettings; }
 
 int32_t CPlayerProfileManager::GetLanguage() const {

@@ -64,7 +64,6 @@ public:
   void RefreshNames();
   // Once a frame: the save indicator.
   void Update();
-  void UpdatePresence();
   bool IsSaveDone() const { return true; }
   bool IsSaveIndicatorShown() const { return m_indicatorCountdown != -1; }
   void SetSaveIndicatorDrawer(SaveIndicatorDrawer drawer) { m_drawer = drawer; }
@@ -103,7 +102,6 @@ private:
   bool m_indicatorRequested = false;
   int32_t m_indicatorCountdown = -1;
   int32_t m_indicatorStart = 0;
-  std::array<uint8_t, kProfileCount> m_presence{};
   Font* m_font = nullptr;
   xkImage* m_menubar = nullptr;
   SaveIndicatorDrawer m_drawer = nullptr;

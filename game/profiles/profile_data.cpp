@@ -174,15 +174,9 @@ void CProfileData::SetMaskBit(uint32_t* mask, int n, bool flag) {
 }
 
 int CProfileData::GetMapWins(int map) const { return InRange(map - 1, kProfileMaps) ? winsPerMap[size_t(map - 1)] : 0; }
-int CProfileData::GetMapLosses(int map) const {
-  return InRange(map - 1, kProfileMaps) ? lossesPerMap[size_t(map - 1)] : 0;
-}
 int CProfileData::GetDiceCount(int face) const { return InRange(face - 1, kDieFaces) ? diceResults[size_t(face - 1)] : 0; }
 int CProfileData::GetFactionUnitsDestroyed(int faction) const {
   return InRange(faction - 1, kProfileFactions) ? factionUnitsDestroyed[size_t(faction - 1)] : 0;
-}
-float CProfileData::GetFactionTime(int faction) const {
-  return InRange(faction - 1, kProfileFactions) ? factionTime[size_t(faction - 1)] : 0.0f;
 }
 
 } // namespace XK

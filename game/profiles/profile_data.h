@@ -81,10 +81,8 @@ public:
 
   // 1-based war-record tables (maps 1-32, die faces 1-6, factions 1-16); 0 outside.
   int GetMapWins(int map) const;
-  int GetMapLosses(int map) const;
   int GetDiceCount(int face) const;
   int GetFactionUnitsDestroyed(int faction) const;
-  float GetFactionTime(int faction) const;
 
   template <class T>
   static void Saturate(T* counter) {

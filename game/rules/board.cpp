@@ -73,12 +73,6 @@ int CBoard::AddTroopsAt(const CCountryRef& ref, int player, int count)
   return country ? country->AddTroops(count, player) : 0;
 }
 
-int CBoard::RemoveTroopsAt(const CCountryRef& ref, int count)
-{
-  CCountry* country = FindCountry(ref);
-  return country ? country->RemoveTroops(count) : 0;
-}
-
 void CBoard::SetCityAt(int continent, int country, bool city)
 {
   if (CCountry* found = FindCountry({continent, country}))
@@ -375,11 +369,6 @@ CContinent* CBoard::FindContinentByName(const std::string& nameId)
 void CBoard::SaveTroopsAtTurnStart()
 {
   ForEachCountry([](CCountry& country) { country.SaveTroopsAtTurnStart(); });
-}
-
-void CBoard::ResetPathCosts()
-{
-  ForEachCountry([](CCountry& country) { country.SetPathCost(CCountry::kNoPathCost); });
 }
 
 void CBoard::ClearCountryCounters()

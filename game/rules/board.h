@@ -66,9 +66,8 @@ public:
   int GetTroopsAtRef(const CCountryRef& ref) const;
   int GetOwnerAtRef(const CCountryRef& ref) const;
 
-  // CCountry::AddTroops / RemoveTroops on the named country; 0 for a reference off the board.
+  // CCountry::AddTroops on the named country; 0 for a reference off the board.
   int AddTroopsAt(const CCountryRef& ref, int player, int count);
-  int RemoveTroopsAt(const CCountryRef& ref, int count);
   // These ignore a position off the board, so a scenario cannot name a country that is not there.
   void SetCityAt(int continent, int country, bool city);
   void SetBarracksAt(int continent, int country);
@@ -135,7 +134,6 @@ public:
 
   // --- whole-board changes
   void SaveTroopsAtTurnStart();
-  void ResetPathCosts();
   void ClearCountryCounters();
   void ClearCountryMarks();
   void UpdateHostileNeighbourCounts();

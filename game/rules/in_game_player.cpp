@@ -146,9 +146,6 @@ template <class Decision> Decision* PendingAs(const CInGamePlayer& player, int k
 
 CGame_DecisionReinforce* CInGamePlayer::GetPendingReinforce() const { return PendingAs<CGame_DecisionReinforce>(*this, DECISION_REINFORCE); }
 CGame_DecisionTradeCards* CInGamePlayer::GetPendingTrade() const { return PendingAs<CGame_DecisionTradeCards>(*this, DECISION_TRADE_CARDS); }
-CGame_DecisionTradeCardsClassic* CInGamePlayer::GetPendingClassicTrade() const {
-  return PendingAs<CGame_DecisionTradeCardsClassic>(*this, DECISION_TRADE_CARDS_CLASSIC);
-}
 CGame_DecisionMove* CInGamePlayer::GetPendingMove() const { return PendingAs<CGame_DecisionMove>(*this, DECISION_MOVE); }
 CGame_DecisionPlaceAirfield* CInGamePlayer::GetPendingAirfield() const { return PendingAs<CGame_DecisionPlaceAirfield>(*this, DECISION_PLACE_AIRFIELD); }
 CGame_DecisionCaptureTerritory* CInGamePlayer::GetPendingCapture() const {

@@ -144,7 +144,6 @@ public:
   CGame_Decision* GetPendingOfKind(int kind) const;
   CGame_DecisionReinforce* GetPendingReinforce() const;
   CGame_DecisionTradeCards* GetPendingTrade() const;
-  CGame_DecisionTradeCardsClassic* GetPendingClassicTrade() const;
   CGame_DecisionMove* GetPendingMove() const;
   CGame_DecisionPlaceAirfield* GetPendingAirfield() const;
   CGame_DecisionCaptureTerritory* GetPendingCapture() const;

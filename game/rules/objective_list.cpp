@@ -191,12 +191,6 @@ int CObjectiveList::ReadObjectiveSet(XK::ScriptFile* reader, int gameLength, con
   return 0;
 }
 
-std::unique_ptr<CGame_Objective> CObjectiveList::CreateObjective(const char* tag, int id, bool major, int parameter, int minPlayers,
-                                                                 int maxPlayers)
-{
-  return CGame_Objective::Create(FindObjectiveKind(tag), id, major, parameter, minPlayers, maxPlayers);
-}
-
 CObjectiveRecord* CObjectiveList::FindMinorById(int id)
 {
   return FindById(m_minorPool, id);

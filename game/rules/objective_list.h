@@ -74,11 +74,6 @@ public:
   // What the last successful load skipped, one record an entry (empty when the file was sound).
   const std::vector<CGameDataError>& GetSkippedEntries() const { return m_skipped; }
 
-  // The objective of the tag's kind ("<CONTROL_CITIES>", without regard to case); null for an
-  // unknown tag.
-  static std::unique_ptr<CGame_Objective> CreateObjective(const char* tag, int id, bool major, int parameter, int minPlayers,
-                                                          int maxPlayers);
-
   CObjectiveRecord* FindMinorById(int id);
   CObjectiveRecord* FindMajorById(int id);
   const std::vector<std::unique_ptr<CObjectiveRecord>>& GetMinorPool() const { return m_minorPool; }

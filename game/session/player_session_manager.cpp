@@ -39,14 +39,6 @@ CSessionPlayerEntry* CPlayerSessionManager::FindPlayerByFaction(int factionId) c
     return nullptr;
 }
 
-CSessionPlayerEntry* CPlayerSessionManager::FindPlayerByNetPlayerIndex(int netPlayerIndex) const
-{
-    for (const auto& entry : m_players)
-        if (entry->GetNetPlayerIndex() == netPlayerIndex)
-            return entry.get();
-    return nullptr;
-}
-
 std::string CPlayerSessionManager::FactionDisplayName(int factionId) const
 {
     const CFaction* faction = m_factions.FindById(factionId);
@@ -222,24 +214,6 @@ int CPlayerSessionManager::CountActiveHumanPlayers() const
 {
     return static_cast<int>(std::count_if(m_players.begin(), m_players.end(), [this](const auto& entry) {
         return IsStillInGame(*entry) && entry->GetInGamePlayer()->IsHuman();
-    }));
-}
-
-int CPlayerSessionManager::CountActiveOtherPlayers() const
-{
-    // Not a human of this machine: a computer, a seat without a network player
-    // or owning member, or one another machine owns.
-    return static_cast<int>(std::count_if(m_players.begin(), m_players.end(), [this](const auto& entry) {
-        return IsStillInGame(*entry) &&
-               (entry->IsAI() || entry->GetNetPlayerIndex() < 0 || entry->member < 0 || !entry->IsLocal());
-    }));
-}
-
-int CPlayerSessionManager::CountAIControlledPlayers() const
-{
-    return static_cast<int>(std::count_if(m_players.begin(), m_players.end(), [](const auto& entry) {
-        const CInGamePlayer* player = entry->GetInGamePlayer();
-        return player && ((entry->IsAI() && player->IsPassive() && player->IsAlive()) || player->IsTooSlow());
     }));
 }
 

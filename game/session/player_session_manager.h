@@ -42,8 +42,6 @@ public:
     int GetPlayerCount() const { return static_cast<int>(m_players.size()); }
     CSessionPlayerEntry* GetFirstLocalHuman() const;
     CSessionPlayerEntry* FindPlayerByFaction(int factionId) const;
-    // -1 finds the first entry without a network player.
-    CSessionPlayerEntry* FindPlayerByNetPlayerIndex(int netPlayerIndex) const;
     // Name empty: the display name of faction 99. Slot -1 appends, else the
     // entry goes before that 0-based position (clamped to the list).
     CSessionPlayerEntry* AddPlayer(int playerType, const char* playerName, int slot);
@@ -66,8 +64,6 @@ public:
     int CountHumanPlayers() const;
     int CountActivePlayers() const;
     int CountActiveHumanPlayers() const;
-    int CountActiveOtherPlayers() const;
-    int CountAIControlledPlayers() const;
 
     int GetMainController() const { return m_mainController; }
 

@@ -30,7 +30,7 @@ void CSessionPlayerEntry::InitFromProfile(ISessionProfile* profile)
     this->profile = profile;
     SetFaction(kNoFaction);
     m_sequence = 0;
-    m_ready = m_headset = transferred = gone = false;
+    m_ready = transferred = gone = false;
 }
 
 void CSessionPlayerEntry::InitNamed(int playerType, const std::string& playerName, int factionId)
@@ -39,7 +39,7 @@ void CSessionPlayerEntry::InitNamed(int playerType, const std::string& playerNam
     SetName(playerName);
     SetFaction(factionId);
     m_sequence = 0;
-    m_headset = transferred = gone = false;
+    transferred = gone = false;
     m_ready = IsAI();
 }
 
@@ -61,23 +61,7 @@ bool CSessionPlayerEntry::IsReady() const { return !m_services.IsSessionAvailabl
 
 bool CSessionPlayerEntry::HasHeadset() const
 {
-    if (IsLocal() && netPlayerIndex >= 0)
-        return m_services.HasHeadset(netPlayerIndex);
-    return m_headset;
-}
-
-void CSessionPlayerEntry::SetHeadset(bool flag)
-{
-    if (!IsLocal())
-        m_headset = flag;
-}
-
-bool CSessionPlayerEntry::AcceptSequence(std::uint16_t n)
-{
-    if (static_cast<int>(n) <= static_cast<int>(static_cast<std::int16_t>(m_sequence)))
-        return false;
-    m_sequence = n;
-    return true;
+    return IsLocal() && netPlayerIndex >= 0 && m_services.HasHeadset(netPlayerIndex);
 }
 
 bool CSessionPlayerEntry::ProfileHasFirstAchievement() const { return m_profile && m_profile->HasAchievement(1); }

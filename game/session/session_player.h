@@ -52,12 +52,7 @@ public:
     // During a network game the ready flag, otherwise true.
     bool IsReady() const;
     bool HasHeadset() const;
-    // Kept for entries that are not local only.
-    void SetHeadset(bool flag);
     std::uint16_t NextSequence() { return ++m_sequence; }
-    // True (and stored) when n read as unsigned exceeds the stored number read
-    // as signed: a repeated or older message number is refused.
-    bool AcceptSequence(std::uint16_t n);
     bool ProfileHasFirstAchievement() const;
     // Hands the seat to the computer when its machine left or the host changed.
     void TransferToAI();
@@ -71,5 +66,4 @@ private:
     int m_lobbyFaction = kNoFaction;
     std::uint16_t m_sequence = 0;
     bool m_ready = false;
-    bool m_headset = false;
 };

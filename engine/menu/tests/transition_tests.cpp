@@ -156,31 +156,6 @@ TEST(TransitionManager, VelocityRunsUntilStopped)
     EXPECT_TRUE(manager.StopTransition(&value));
 }
 
-TEST(TransitionManager, StopsInRangeOnlyTheElevenFloatsOfTheBlock)
-{
-    CTransitionManager manager;
-    float block[13] = {};
-    for (float& value : block)
-        manager.SetOrTransition(1000, &value, 10.0f, kTransitionLinear);
-    manager.StopTransitionsInRange(block + 1);
-    EXPECT_TRUE(manager.StopTransition(&block[0]));
-    for (int i = 1; i <= 11; ++i)
-        EXPECT_FALSE(manager.StopTransition(&block[i])) << i;
-    EXPECT_TRUE(manager.StopTransition(&block[12]));
-}
-
-TEST(TransitionManager, ColourSetAnswersForTheFourthChannel)
-{
-    CTransitionManager manager;
-    float colour[4] = {};
-    const float goal[4] = {1.0f, 0.5f, 0.25f, 1.0f};
-    EXPECT_FALSE(manager.SetOrTransition4(kTransitionLinear, 100, colour, goal));
-    manager.AdvanceAll(100);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(colour[i], goal[i]);
-    EXPECT_TRUE(manager.SetOrTransition4(kTransitionNone, 100, colour, goal));
-}
-
 TEST(TransitionManager, ReadsTheSettersOptionalArguments)
 {
     CLua host;

@@ -48,10 +48,6 @@ int CAllocator::InitializeDevice(uint32_t width, uint32_t height) {
   return m_device->CreateTexture(textureWidth, textureHeight, 1, kGpuUsageDynamic, GpuFormat::A8R8G8B8, &m_texture);
 }
 
-void CAllocator::TerminateDevice() {
-  DeleteSurfaces();
-}
-
 void CAllocator::DeleteSurfaces() {
   std::lock_guard lock(m_lock);
   if (m_texture.id && m_device) {

@@ -26,7 +26,6 @@ class CAllocator {
 
   // Sizes the texture for a video of width x height; 0 or a device error.
   int InitializeDevice(uint32_t width, uint32_t height);
-  void TerminateDevice();
   bool StartPresenting() const { return m_device != nullptr; }
   void StopPresenting() {}
   // Copies one frame into the movie texture.

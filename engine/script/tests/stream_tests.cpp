@@ -250,7 +250,7 @@ TEST_F(StreamTest, TablesWalkAndBuild)
     EXPECT_EQ(field.GetInt(), 0);  // a missing entry reads as 0, not a raise on a bare thread
 
     LuaTable nested;
-    LuaTable::CreateRoot(nested, table);
+    LuaTable::Create(stream, nested);
     field.SetName("x");
     field.GetTable(nested);
     EXPECT_EQ(LuaTable::Length(nested), 0);

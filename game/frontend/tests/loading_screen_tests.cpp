@@ -263,8 +263,6 @@ TEST_F(FrontEndScripts, MessagesWaitWhileLoadingAndBlackoutEndsWithIt)
   app->SetAppState(kAppFrontEnd);
   frontEnd->ShowMessageById("SAVE_GAME_CORRUPT");
   EXPECT_EQ(GlobalText(main, "dialogs"), "1");
-  frontEnd->ShowStartScreenError(1);
-  EXPECT_EQ(GlobalText(main, "dialogs"), "2");
 
   EXPECT_EQ(RunIn(main, "game:blackout_screen()"), "");
   frontEnd->Render();

@@ -200,7 +200,7 @@ TEST_F(DialogRows, BattleRowsReadTheCurrentAttackAndCheckTheDiceIndex)
                  "dialog_sys:get_defending_dice_sorted(-3)"),
             "6 1 0 0 0 2 0");
   // After the conquest 6 stand in the attacking country and none in the taken one.
-  game->GetBoard().RemoveTroopsAt(to, 2);
+  game->GetBoard().GetCountryByRef(to).RemoveTroops(2);
   attack->SetConquered(true);
   EXPECT_EQ(Eval("dialog_sys:get_num_attacking_troops(), dialog_sys:get_num_defending_troops()"), "5 0");
 }

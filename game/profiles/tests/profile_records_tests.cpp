@@ -85,7 +85,6 @@ TEST(ProfileData, OneBasedTablesAnswerDefaultsOutsideTheirRange) {
   for (int bad : {0, -1, 33, 1 << 30}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(data.GetMapWins(bad), 0);
-    EXPECT_EQ(data.GetMapLosses(bad), 0);
     EXPECT_EQ(data.GetDiceCount(bad), 0);
     EXPECT_EQ(data.GetFactionUnitsDestroyed(bad), 0);
     EXPECT_FALSE(CProfileData::GetMaskBit(0xFFFFFFFFu, bad));

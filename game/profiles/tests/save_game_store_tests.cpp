@@ -56,7 +56,7 @@ TEST_F(SaveGameStoreTest, GoldenFilesRoundTripByteForByte) {
   EXPECT_EQ(profile.data.unitsLost, 65535);
   EXPECT_FLOAT_EQ(profile.data.timePlayed, 3600.25f);
   EXPECT_EQ(profile.data.GetRating(2), -20);
-  EXPECT_EQ(profile.data.GetMapLosses(1), 255);
+  EXPECT_EQ(profile.data.lossesPerMap[0], 255);
   File(kProfileFileName).clear();
   ASSERT_EQ(profile.saves.WriteProfile(profile), 0);
   EXPECT_EQ(File(kProfileFileName), golden);

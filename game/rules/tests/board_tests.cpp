@@ -112,7 +112,6 @@ TEST(Board, ReferencesOffTheBoardChangeNothing)
   for (const CCountryRef ref : {CCountryRef(), CCountryRef(2, 0), CCountryRef(0, 5), CCountryRef(-3, 0)}) {
     EXPECT_FALSE(board.IsOnBoard(ref));
     EXPECT_EQ(board.AddTroopsAt(ref, 1, 5), 0);
-    EXPECT_EQ(board.RemoveTroopsAt(ref, 5), 0);
     EXPECT_EQ(board.GetOwnerAtRef(ref), -1);
     EXPECT_FALSE(board.IsMovePossible({0, 0}, ref, 1));
     board.FreezeCountry(ref, 1);

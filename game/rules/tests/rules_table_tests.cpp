@@ -355,12 +355,12 @@ TEST(Objectives, EveryKindIsMetAndNotMet)
   }
 
   // Objectives are made by their file tag, whatever its case; an unknown tag makes none.
-  const std::unique_ptr<CGame_Objective> dam = CObjectiveList::CreateObjective("<control_dam>", 9, true, 0, 3, 4);
+  const std::unique_ptr<CGame_Objective> dam = CGame_Objective::Create(FindObjectiveKind("<control_dam>"), 9, true, 0, 3, 4);
   ASSERT_NE(dam, nullptr);
   EXPECT_EQ(dam->GetKind(), OBJECTIVE_CONTROL_DAM);
   EXPECT_TRUE(dam->IsMajor());
   EXPECT_FALSE(dam->IsEligible(2));
-  EXPECT_EQ(CObjectiveList::CreateObjective("<CONQUER_ALL>", 9, true, 0, 2, 5), nullptr);
+  EXPECT_EQ(CGame_Objective::Create(FindObjectiveKind("<CONQUER_ALL>"), 9, true, 0, 2, 5), nullptr);
 
   // The two deposit kinds count what the player has collected.
   TestGame::CFixture f = make();

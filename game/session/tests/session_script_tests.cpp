@@ -296,21 +296,6 @@ TEST_F(SessionScript, AHostCountsItsComputersInTheLobby)
     EXPECT_EQ(manager->GetPlayerCount(), 1);
 }
 
-TEST_F(SessionScript, AcceptSequenceRefusesRepeatedAndOlderNumbers)
-{
-    CSessionPlayerEntry entry(services);
-    struct Step {
-        std::uint16_t number;
-        bool accepted;
-    };
-    for (const Step& step : {Step{1, true}, Step{1, false}, Step{2, true}, Step{0, false}, Step{40000, true},
-                             Step{40000, true}, Step{3, true}}) {
-        SCOPED_TRACE(step.number);
-        EXPECT_EQ(entry.AcceptSequence(step.number), step.accepted);
-    }
-    EXPECT_EQ(entry.NextSequence(), 4);
-}
-
 TEST_F(SessionScript, RealFactionsComeFromThePlayableOnesAndRefuseTooManySeats)
 {
     xk_Random_SetSeed(7);

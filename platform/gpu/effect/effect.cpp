@@ -235,17 +235,6 @@ GpuEffectHandle GpuEffect::GetParameterByName(GpuEffectHandle parent, std::strin
   return 0;
 }
 
-GpuEffectHandle GpuEffect::GetParameterBySemantic(std::string_view semantic) const {
-  const auto& parameters = m->description.parameters;
-  for (size_t i = 0; i < parameters.size(); ++i) {
-    const std::string& s = parameters[i].desc.semantic;
-    if (s.size() == semantic.size() &&
-        std::equal(s.begin(), s.end(), semantic.begin(), [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); }))
-      return MakeHandle(kParameter, uint32_t(i));
-  }
-  return 0;
-}
-
 GpuEffectHandle GpuEffect::GetParameter(uint32_t index) const {
   return index < m->description.parameters.size() ? MakeHandle(kParameter, index) : 0;
 }
@@ -303,10 +292,6 @@ int GpuEffect::SetTechnique(GpuEffectHandle technique) {
   if (m->begun || !SplitHandle(technique, kTechnique, &t) || t >= m->description.techniques.size()) return kGpuErrorInvalidCall;
   m->technique = t;
   return kGpuOk;
-}
-
-GpuEffectHandle GpuEffect::GetCurrentTechnique() const {
-  return m->description.techniques.empty() ? 0 : MakeHandle(kTechnique, m->technique);
 }
 
 int GpuEffect::SetMatrix(GpuEffectHandle parameter, const float rowMajor[16]) {
@@ -405,12 +390,6 @@ int GpuEffect::BeginPass(uint32_t pass) {
     if (parameter.desc.type == GpuEffectParamType::Sampler)
       for (const auto& [state, value] : parameter.sampler.states)
         m->states->SetSamplerState(parameter.sampler.registerIndex, state, value);
-  m->UploadValues();
-  return kGpuOk;
-}
-
-int GpuEffect::CommitChanges() {
-  if (m->pass < 0) return kGpuErrorInvalidCall;
   m->UploadValues();
   return kGpuOk;
 }

@@ -102,7 +102,6 @@ class GpuEffect {
 
   // Parameters of the effect, by name (parent 0), or members of an array parameter by index.
   GpuEffectHandle GetParameterByName(GpuEffectHandle parent, std::string_view name) const;
-  GpuEffectHandle GetParameterBySemantic(std::string_view semantic) const;
   GpuEffectHandle GetParameter(uint32_t index) const;  // 0 past the last
   uint32_t ParameterCount() const;
   int GetParameterDesc(GpuEffectHandle parameter, GpuEffectParamDesc* out) const;
@@ -115,7 +114,6 @@ class GpuEffect {
   GpuEffectHandle GetPass(GpuEffectHandle technique, uint32_t index) const;
   // The first technique is current until another is set.
   int SetTechnique(GpuEffectHandle technique);
-  GpuEffectHandle GetCurrentTechnique() const;
 
   // Value setters; kGpuErrorInvalidCall for an unknown handle, a type the value does not fit or
   // more values than the parameter holds (fewer set the leading ones).
@@ -138,10 +136,9 @@ class GpuEffect {
   int DeleteParameterBlock(GpuEffectHandle block);
 
   // Drawing: begin gives the current technique's pass count; each pass sets its programs,
-  // constants, textures and states; changes made inside a pass reach the device with a commit.
+  // constants, textures and states from the values set before it.
   int Begin(uint32_t* passes, uint32_t flags);
   int BeginPass(uint32_t pass);
-  int CommitChanges();
   int EndPass();
   int End();
 

@@ -42,7 +42,6 @@ TEST(GpuEffectRead, DeclarationsAnnotationsAndTechniques) {
   EXPECT_EQ(d.bytes, 8u);
   ASSERT_EQ(e->GetParameterDesc(e->GetParameterByName(0, "texDiffuse"), &d), kGpuOk);
   EXPECT_EQ(d.type, GpuEffectParamType::Texture);
-  EXPECT_EQ(e->GetParameterBySemantic("time"), e->GetParameterByName(0, "fOverallTime"));
   EXPECT_EQ(e->GetParameterByName(0, "missing"), 0u);
 
   std::string s;
@@ -56,7 +55,6 @@ TEST(GpuEffectRead, DeclarationsAnnotationsAndTechniques) {
   const GpuEffectHandle main = e->GetTechniqueByName("PC_DX9"), depth = e->GetTechniqueByName("PC_DX9_DEPTH");
   ASSERT_NE(main, 0u);
   ASSERT_NE(depth, 0u);
-  EXPECT_EQ(e->GetCurrentTechnique(), main);
   EXPECT_EQ(e->GetString(e->GetAnnotationByName(main, "NeedsTangentFrame"), &s), kGpuOk);
   EXPECT_EQ(s, "true");
   EXPECT_NE(e->GetPass(main, 0), 0u);
