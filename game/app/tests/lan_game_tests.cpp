@@ -360,7 +360,7 @@ TEST(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
   Picture left, lost, gameOver;
   ASSERT_TRUE(ReadPicture(client.dir.Path() / "left.png", &left));
   ASSERT_TRUE(ReadPicture(client.dir.Path() / "lost.png", &lost));
-  EXPECT_NE(MessageInk(left), MessageInk(lost)) << "the second message shows over the first with the first's text lost";
+  EXPECT_TRUE(MessageInk(left) != MessageInk(lost)) << "the second message shows over the first with the first's text lost";
   ASSERT_TRUE(ReadPicture(client.dir.Path() / "game_over.png", &gameOver));
   EXPECT_TRUE(NamesAWinner(gameOver)) << "the end screen names no winner";
   EXPECT_LT(WinnerNameWidth(gameOver), 60) << "the end screen names the host as the winner";
