@@ -122,6 +122,24 @@ void ReadBufferedMouse(InputDevice* m) {
   ClampPosition(m);
 }
 
+} // namespace
+
+void xk_Input_ClientToPointer(int* x, int* y) {
+  IDevices* layer = Layer();
+  int width = 0;
+  int height = 0;
+  int cw = 0;
+  int ch = 0;
+  xk_Input_BackBufferSize(&width, &height);
+  if (!layer || !layer->GetClientSize(&cw, &ch) || cw <= 0 || ch <= 0) {
+    return;
+  }
+  *x = width * *x / cw;
+  *y = height * *y / ch;
+}
+
+namespace {
+
 void ReadCursor(InputDevice* m) {
   IDevices* layer = Layer();
   int width = 0;

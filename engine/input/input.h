@@ -50,6 +50,10 @@ bool xk_Keyboard_AnyKeyDown();
 // Pointer position in back-buffer pixels and the wheel steps since the last call (each
 // output optional; reading the wheel resets it).
 void xk_Mouse_GetState(int* x, int* y, int* wheel);
+// Where the pointer was (in the pointer's pixels) when the button (0 left, 1 right, 2 middle)
+// last changed as the key states see it: a press and a release that fall between two slow frames
+// each keep their own point. False when the window did not tell (the device layer's reads).
+bool xk_Mouse_GetButtonPoint(int button, int* x, int* y);
 bool xk_Input_IsDeviceTypeConnected(int type);
 // The key of a keyboard element and the element of a key; -1 when none.
 int xk_Keyboard_GetElementKey(int element);

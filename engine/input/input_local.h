@@ -55,6 +55,11 @@ void xk_Input_InstallWindowHooks(bool install);
 // however long a frame takes (key_transitions.cpp). The poll begins each frame and applies what
 // waits; the readers queue what they read and apply it.
 void xk_Input_QueueKey(int key, bool down);
+// A mouse button's change (0 left, 1 right, 2 middle) with the client pixel it happened at, when
+// known: applied, the point becomes the button's `xk_Mouse_GetButtonPoint`.
+void xk_Input_QueueMouseButton(int button, bool down, bool pointKnown, int x, int y);
+// A window client pixel in the pointer's pixels (the back buffer's), as the cursor is read.
+void xk_Input_ClientToPointer(int* x, int* y);
 void xk_Input_ApplyQueuedKeys();
 void xk_Input_BeginKeyFrame();
 // Whether the key is down once every waiting change has been applied (the Shift that goes

@@ -17,6 +17,16 @@ constexpr int kQueueSize = 256;
 struct Transition {
   uint8_t key;
   bool down;
+  // Mouse buttons: the client pixel of the change, when the window told it.
+  bool pointKnown;
+  int x;
+  int y;
+};
+
+struct ButtonPoint {
+  bool known = false;
+  int x = 0;
+  int y = 0;
 };
 
 std::array<Transition, kQueueSize> g_queue;
@@ -24,6 +34,8 @@ int g_head = 0;
 int g_count = 0;
 // Keys that changed since the frame began.
 std::array<bool, kKeyCount> g_changed{};
+// Where each mouse button last changed, in the pointer's pixels.
+std::array<ButtonPoint, 3> g_buttonPoints{};
 
 void Apply(const Transition& t) {
   if (KeyState* states = xk_Keyboard_States()) {
@@ -32,6 +44,13 @@ void Apply(const Transition& t) {
   }
   const int button = t.key - kKeyMouseLeft;
   InputDevice* mouse = xk_Input_GetMouse();
+  if (button >= 0 && button <= 2) {
+    ButtonPoint& point = g_buttonPoints[button];
+    point = {t.pointKnown, t.x, t.y};
+    if (point.known) {
+      xk_Input_ClientToPointer(&point.x, &point.y);
+    }
+  }
   if (mouse && button >= 0 && button <= 2) {
     if (t.down) {
       xk_Input_SetBit(mouse->current, kMouseButtonLeftBit + button);
@@ -48,7 +67,24 @@ void xk_Input_QueueKey(int key, bool down) {
   if (key < 0 || key >= kKeyCount || g_count == kQueueSize) {
     return;
   }
-  g_queue[(g_head + g_count++) % kQueueSize] = Transition{static_cast<uint8_t>(key), down};
+  g_queue[(g_head + g_count++) % kQueueSize] = Transition{static_cast<uint8_t>(key), down, false, 0, 0};
+}
+
+void xk_Input_QueueMouseButton(int button, bool down, bool pointKnown, int x, int y) {
+  const int key = kKeyMouseLeft + button;
+  if (button < 0 || button > 2 || g_count == kQueueSize) {
+    return;
+  }
+  g_queue[(g_head + g_count++) % kQueueSize] = Transition{static_cast<uint8_t>(key), down, pointKnown, x, y};
+}
+
+bool xk_Mouse_GetButtonPoint(int button, int* x, int* y) {
+  if (button < 0 || button > 2 || !g_buttonPoints[button].known) {
+    return false;
+  }
+  *x = g_buttonPoints[button].x;
+  *y = g_buttonPoints[button].y;
+  return true;
 }
 
 void xk_Input_ApplyQueuedKeys() {
@@ -77,6 +113,7 @@ void xk_Input_BeginKeyFrame() {
 void xk_Input_FlushQueuedKeys() {
   g_head = g_count = 0;
   g_changed.fill(false);
+  g_buttonPoints.fill({});
 }
 
 } // namespace XK

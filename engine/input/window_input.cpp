@@ -28,9 +28,9 @@ void OnBeginPump() {
   }
 }
 
-void OnMouseButton(int button, bool pressed) {
+void OnMouseButton(int button, bool pressed, bool pointKnown, int x, int y) {
   if (CursorMouse() && button >= 0 && button <= 2) {
-    xk_Input_QueueKey(kKeyMouseLeft + button, pressed);
+    xk_Input_QueueMouseButton(button, pressed, pointKnown, x, y);
   }
 }
 

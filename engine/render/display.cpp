@@ -47,6 +47,7 @@ struct DisplayState {
 
 DisplayState g;
 xkDisplay g_display{};
+int (*g_soundStart)() = nullptr;
 
 bool Running() { return !xk_Window_IsClosing(); }
 
@@ -294,6 +295,9 @@ int xk_Display_Start(int32_t adapter, int32_t windowWidth, int32_t windowHeight,
     if (int code = xk_Render_StartShaders()) return code;
     xk_DrawLayer_ResetCounters();
     xk_RenderState_Set(GpuRenderState::MultisampleAntialias, (flags & XK_DISPLAY_ANTIALIAS) ? 1 : 0);
+    if (g_soundStart) {
+      if (int code = g_soundStart()) return code;
+    }
     if (!(flags & XK_DISPLAY_NO_WINDOW)) {
       xk_Window_PumpMessages();
       IGpuDevice* device = xk_Render_Device();
@@ -391,6 +395,10 @@ void xk_Display_Release() {
   xk_Render_ReleaseDevice();
   g.initialised = false;
   g.params = GpuPresentParameters{};
+}
+
+void xk_Display_SetSoundStart(int (*start)()) {
+  g_soundStart = start;
 }
 
 void xk_Display_SetResetCallback(xkResetCallback callback, void* argument) {

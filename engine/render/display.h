@@ -84,6 +84,10 @@ void xk_Display_Present();
 // Releases the device and everything made on it (engine shut-down).
 void xk_Display_Release();
 
+// The sound system's start-up, run by the display start-up once the device exists (its code is
+// returned); the sound area installs it (xk_Sound_InstallEngineHooks), null leaves it out.
+void xk_Display_SetSoundStart(int (*start)());
+
 using xkResetCallback = void (*)(int windowed, void* argument);
 // Called after a switch between windowed and full screen.
 void xk_Display_SetResetCallback(xkResetCallback callback, void* argument);

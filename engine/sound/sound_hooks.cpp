@@ -1,5 +1,6 @@
 #include "engine/sound/sound_hooks.h"
 
+#include "engine/render/display.h"
 #include "engine/sound/sound.h"
 #include "engine/startup/engine_hooks.h"
 
@@ -20,6 +21,7 @@ int SoundShutdownHook(const EngineSettings*) {
 } // namespace
 
 void xk_Sound_InstallEngineHooks() {
+  xk_Display_SetSoundStart(&xk_Sound_Initialise);
   xk_Engine_SetHook(EngineHook::SoundUpdate, SoundUpdateHook);
   xk_Engine_SetHook(EngineHook::SoundShutdown, SoundShutdownHook);
 }

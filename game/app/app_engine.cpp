@@ -2,7 +2,7 @@
 
 #include "game/app/app_network.h"
 #include "game/state/front_end.h"
-#include "game/sound/game_sound.h"
+#include "game/app/halden_sound.h"
 #include "game/input/input.h"
 
 #include "engine/foundation/data/data_path.h"
@@ -11,7 +11,6 @@
 #include "engine/foundation/system/render_lock.h"
 #include "engine/foundation/system/window.h"
 #include "engine/foundation/time/clock.h"
-#include "engine/net/voice/voice_chat.h"
 #include "engine/render/display.h"
 #include "engine/startup/frame.h"
 #include "platform/online/online_startup.h"
@@ -23,35 +22,6 @@
 namespace {
 
 thread_local bool t_lockReleased = false;
-
-// What the sound manager asks of the application.
-class SoundApplication final : public XK::ISoundApplication {
-public:
-  explicit SoundApplication(CHalden* app) : m_app(app) {}
-  int GetScreenMode() const override
-  {
-    switch (m_app->GetAppState()) {
-    case kAppInGame:
-      return XK::kScreenInGame;
-    case kAppPaused:
-      return XK::kScreenPaused;
-    case kAppStartScreen:
-    case kAppFrontEnd:
-      return XK::kScreenFrontEnd;
-    default:
-      return 0;
-    }
-  }
-  bool IsWindowActive() const override { return XK::xk_Window_IsActive(); }
-  bool GetProfileVolumes(int*, int*) const override { return false; }
-  int GetMainController() const override { return -1; }
-  int GetTensionLevel() const override { return 0; }
-  bool IsAnyoneTalking() const override { return XK::xk_VoiceChat_IsVoiceActive(); }
-  float GetFrameSeconds() const override { return float(XK::xk_Time_FrameMs()) / 1000.0f; }
-
-private:
-  CHalden* m_app;
-};
 
 // Controls are made again whenever the display device is created or reset.
 void ReinitialiseControls(int, void* argument)
@@ -140,9 +110,9 @@ CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile)
     return 0;
   };
   hooks.createSound = [](CHalden& app) {
-    static SoundApplication* s_soundApplication = nullptr;
+    static CHaldenSoundApplication* s_soundApplication = nullptr;
     delete s_soundApplication;
-    s_soundApplication = new SoundApplication(&app);
+    s_soundApplication = new CHaldenSoundApplication(app);
     auto sound = std::make_unique<XK::CSound>();
     sound->Initialise(s_soundApplication);
     app.SetSound(std::move(sound));

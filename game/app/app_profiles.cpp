@@ -49,4 +49,5 @@ void xk_App_ProfileHooks(CHaldenHooks* hooks)
     const XK::CPlayerProfile* profile = ActiveProfile(app);
     return profile && profile->saves.IsSaveCorrupt();
   };
+  hooks->acknowledgeSaveStorageCorrupt = [](CHalden& app) { app.GetProfileManager().AcknowledgeDamagedSaves(); };
 }

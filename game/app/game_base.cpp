@@ -197,6 +197,7 @@ void CGameBase::UpdateAppState()
     break;
   case kAppSaveCorrupt:
     if (!m_frontEnd->IsMessageActive()) {
+      AcknowledgeSaveStorageCorrupt();
       m_frontEnd->OpenReturnScreen();
       SetAppState(kAppStartScreen);
     }

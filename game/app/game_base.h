@@ -111,6 +111,8 @@ protected:
   // The loading thread's profile step; the profile manager plugs in here.
   virtual void PrepareProfiles() {}
   virtual bool IsSaveStorageCorrupt() const { return false; }
+  // The player has read the message about the damaged saved games.
+  virtual void AcknowledgeSaveStorageCorrupt() {}
   // Exit reason 1 waits while a game exists whose can-end-now flag is clear.
   virtual bool IsGameEndHeldBack() { return false; }
   // A computer player is thinking: loaded passes sleep 4 ms to give it the processor.

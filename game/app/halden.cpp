@@ -296,6 +296,12 @@ bool CHalden::IsSaveStorageCorrupt() const
   return m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this);
 }
 
+void CHalden::AcknowledgeSaveStorageCorrupt()
+{
+  if (m_hooks.acknowledgeSaveStorageCorrupt)
+    m_hooks.acknowledgeSaveStorageCorrupt(*this);
+}
+
 void CHalden::UpdateProfiles()
 {
   if (m_hooks.updateProfiles)

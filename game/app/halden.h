@@ -92,6 +92,7 @@ struct CHaldenHooks {
   std::function<bool(CHalden&, int slot)> isSaveSlotValid;
   std::function<bool(CHalden&, int slot)> deleteSaveSlot;
   std::function<bool(const CHalden&)> isSaveStorageCorrupt;
+  std::function<void(CHalden&)> acknowledgeSaveStorageCorrupt;
   // Steps of the exit handler that other areas own; each is skipped while unset. The reason
   // being handled is passed along.
   std::function<void(CHalden&, int)> recordResults;        // the game's results for each local profile
@@ -221,6 +222,8 @@ public:
   // marked as holding a game (IsSaveSlotValid says that): false without a profile, or when the
   // slot cannot be read or holds no record.
   bool ReadSaveRecord(int slot, CSaveRecord* record);
+  // The slot holds a saved game that the record checks refuse.
+  bool IsSaveSlotDamaged(int slot);
   // The name a computer seat of the record plays under once loaded: its faction's name (the
   // alternative name in a Classic game outside the campaign); "" for an unknown faction.
   std::string SavedSeatName(const CSaveRecord& record, int seat) const;
@@ -319,6 +322,7 @@ protected:
   bool IsOnlineSessionAvailable() const override;
   void PrepareProfiles() override;
   bool IsSaveStorageCorrupt() const override;
+  void AcknowledgeSaveStorageCorrupt() override;
   void UpdateProfiles() override;
   bool IsGameEndHeldBack() override;
 

@@ -11,6 +11,7 @@
 #include "game/session/player_session_manager.h"
 #include "game/session/session_services.h"
 #include "game/board/gfx.h"
+#include "game/board/gfx_board_pc.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
@@ -59,7 +60,8 @@ void CHalden::ProcessExitReason()
     RefreshMenus();
     if (online || IsGameEndReason(reason))
       RunExitStep(m_hooks.recordResults, reason);
-    // The board view's win effect comes with the board; the winner is known to the game.
+    if (m_game && m_game->GetWinner() && m_gfx && m_gfx->GetBoard())
+      m_gfx->GetBoard()->SetWinnerEffect(m_game->GetWinner());
     if (reason == kExitGameWon || reason == kExitLastPlayer)
       DeleteSaveAfterHumanWin();
   }

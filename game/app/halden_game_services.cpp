@@ -6,6 +6,7 @@
 #include "game/session/player_session_manager.h"
 #include "game/profiles/player_profile.h"
 #include "game/session/session_services.h"
+#include "game/sound/game_sound.h"
 
 float CHaldenGameServices::GetSpeedMultiplier() const
 {
@@ -105,4 +106,28 @@ void CHaldenGameServices::SetMoveMax(int troops)
 void CHaldenGameServices::OpenMenu(const char* menu)
 {
   m_app.GetFrontEnd()->OpenMenu(menu);
+}
+
+void CHaldenGameServices::PlayEffect(int effect)
+{
+  if (XK::CSound* sound = m_app.GetSound())
+    sound->PlayEffect(effect);
+}
+
+void CHaldenGameServices::PlayEffectOneShot(int effect)
+{
+  if (XK::CSound* sound = m_app.GetSound())
+    sound->PlayEffectOneShot(effect);
+}
+
+void CHaldenGameServices::PlayEffectIntoHandle(int effect, GameSoundHandle* handle)
+{
+  if (XK::CSound* sound = m_app.GetSound())
+    sound->PlayEffectIntoHandle(effect, handle);
+}
+
+void CHaldenGameServices::StopAndRelease(GameSoundHandle* handle)
+{
+  if (XK::CSound* sound = m_app.GetSound())
+    sound->StopAndRelease(handle);
 }

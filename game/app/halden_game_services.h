@@ -1,8 +1,8 @@
 #pragma once
-// CHaldenGameServices: the application's face towards a running game (IGameApplication and
-// IMenuService of game_services.h). The game records its exit reasons, brackets its shared
-// random draws and calls the menu scripts through it; each call goes to the application
-// object or its front end.
+// CHaldenGameServices: the application's face towards a running game (IGameApplication,
+// IMenuService and IGameSound of game_services.h). The game records its exit reasons, brackets
+// its shared random draws, calls the menu scripts and plays its sounds through it; each call
+// goes to the application object, its front end or its sound manager.
 // Main thread, and the game-start and load-game threads while the main thread waits.
 
 #include "game/app/halden_board_view.h"
@@ -10,7 +10,7 @@
 
 class CHalden;
 
-class CHaldenGameServices final : public IGameApplication, public IMenuService {
+class CHaldenGameServices final : public IGameApplication, public IMenuService, public IGameSound {
 public:
   explicit CHaldenGameServices(CHalden& app) : m_app(app), m_boardView(app) {}
 
@@ -34,6 +34,11 @@ public:
   void SetHudBody(const char* name) override;
   void RequestAttackDialog(int maxAttackers, int maxDefenders, bool repeat) override;
   void SetMoveMax(int troops) override;
+
+  void PlayEffect(int effect) override;
+  void PlayEffectOneShot(int effect) override;
+  void PlayEffectIntoHandle(int effect, GameSoundHandle* handle) override;
+  void StopAndRelease(GameSoundHandle* handle) override;
 
   IBoardView* GetBoardView() { return &m_boardView; }
 

@@ -125,9 +125,12 @@ void CHalden::CreateGame(const CGameSession&)
 {
   if (!m_gameServices)
     m_gameServices = std::make_unique<CHaldenGameServices>(*this);
+  if (m_sound)
+    m_sound->LoadInGameEffects();
   CGameServices services;
   services.application = m_gameServices.get();
   services.menus = m_gameServices.get();
+  services.sound = m_gameServices.get();
   services.boardView = m_gameServices->GetBoardView();
   if (m_gameNetwork && IsSessionAvailable())
     services.network = m_gameNetwork;
@@ -213,7 +216,22 @@ bool CHalden::ReadSaveRecord(int slot, CSaveRecord* record)
 {
   XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
   uint8_t bytes[CSaveRecord::kSize];
-  return profile && profile->saves.ReadSlot(bytes, slot) == 0 && DecodeSaveRecord(bytes, sizeof bytes, record) == SAVE_RECORD_OK;
+  if (!profile || profile->saves.ReadSlot(bytes, slot) != 0)
+    return false;
+  if (const int refused = DecodeSaveRecord(bytes, sizeof bytes, record)) {
+    // Kept aside before a save into the slot can write over what may still be recovered; the
+    // menus ask every frame, so only the first meeting is logged.
+    if (profile->saves.KeepDamagedFile())
+      xk_Log_Printf("LOAD: [slot %d] the saved game is damaged (record check %d)\n", slot, refused);
+    return false;
+  }
+  return true;
+}
+
+bool CHalden::IsSaveSlotDamaged(int slot)
+{
+  CSaveRecord record;
+  return IsSaveSlotValid(slot) && !ReadSaveRecord(slot, &record);
 }
 
 std::string CHalden::SavedSeatName(const CSaveRecord& record, int seat) const
@@ -285,11 +303,25 @@ bool CHalden::RestoreGame(const CSaveRecord& record)
   // A restored game skips the opening sweep; the board-ready flag is kept here too so the next
   // save writes it back.
   m_boardReady = record.boardReady != 0;
-  if (CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr)
+  CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr;
+  if (board)
     board->SkipOpeningSweep(m_boardReady);
   xk_Log_Printf("LOAD: [slot %d] the saved game resumes %s the opening flight\n", m_saveSlotToLoad,
                 m_boardReady ? "without" : "with");
-  m_airfieldPlacement = record.airfieldA.IsValid() || record.airfieldB.IsValid();
+  // The board view was built before the board was restored: its feature models, their holders
+  // and its troop numbers follow the restored board, and the airfields stand where they were.
+  if (board)
+    board->LoadFeatureModels();
+  m_airfieldPlacement = false;
+  for (const CCountryRef& airfield : {record.airfieldA, record.airfieldB}) {
+    if (!airfield.IsValid())
+      continue;
+    if (board)
+      board->ShowAirfield(airfield);
+    m_airfieldPlacement = true;
+  }
+  // A resumed game has no first player to announce.
+  m_frontEnd->SetHudBody("");
   m_frontEnd->CallMenuFunction("start_hud");
   m_frontEnd->CallMenuFunction("allow_hints_and_tips");
   return true;
@@ -316,7 +348,9 @@ bool CHalden::WriteSaveRecord(int slot)
   EncodeSaveRecord(record, bytes);
   // The store writes the whole file beside the old one, so a failed write keeps the last save.
   if (profile->saves.WriteSlot(bytes, slot) != 0) {
-    xk_Log_Printf("SAVE: [slot %d] the saved game could not be written; the last save stays\n", slot);
+    const std::string& reason = profile->saves.LastWriteFailure();
+    xk_Log_Printf("SAVE: [slot %d] the saved game could not be written (%s); the last save stays\n", slot,
+                  reason.empty() ? "no reason given" : reason.c_str());
     return false;
   }
   xk_Log_Printf("SAVE: [slot %d] saved %s the opening flight\n", slot, m_boardReady ? "after" : "during");

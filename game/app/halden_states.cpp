@@ -162,7 +162,7 @@ void CHalden::UpdateAppState()
   StateWork(GetAppState());
   m_frontEnd->Update();
   if (m_sound)
-    m_sound->Update();
+    m_sound->UpdateMusicDucking();
 }
 
 void CHalden::RefreshProfileName()

@@ -55,8 +55,8 @@ constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"
                                  {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
 // The roles click_country may name instead of a country (input_script_points.h chooses them).
 constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty"};
-// point_country may also name play_game's attack source.
-constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "attacker"};
+// point_country may also name play_game's attack source and the player's westmost country.
+constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "attacker", "own_west"};
 
 // Writes `text` to `path` whole: a reader waiting for the file never sees half of it.
 bool WriteWhole(const std::string& path, const std::string& text)
@@ -187,6 +187,11 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.kind = InputScriptCommand::PointCountry;
       c.file = w[3];
       ok = ParseInt(w[1], &c.a) && ParseInt(w[2], &c.b) && c.a >= 0 && c.b >= 0;
+    } else if (verb == "point_row" && w.size() == 4) {
+      c.kind = InputScriptCommand::PointRow;
+      c.text = w[1];
+      c.file = w[3];
+      ok = ParseInt(w[2], &c.a) && c.a >= 1;
     } else if (verb == "wait_file" && (w.size() == 2 || w.size() == 3)) {
       c.kind = InputScriptCommand::WaitFile;
       c.text = w[1];
@@ -423,6 +428,23 @@ bool CInputScript::StepCommands()
       if (!m_failure.empty())
         return false;
       break;
+    case InputScriptCommand::PointRow: {
+      std::string report;
+      done = m_host.rowReport && m_host.rowReport(command.text, command.a, &report);
+      // The real pointer takes over from the script's, as after point_country.
+      if (done)
+        m_devices->ReleaseCursor();
+      if (done && !WriteWhole(command.file, report)) {
+        m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.file;
+        return false;
+      }
+      if (!done && m_host.milliseconds() - m_waitStart > kTargetWaitMs) {
+        m_failure = "line " + std::to_string(command.line) + ": row " + std::to_string(command.a) + " of \"" + command.text +
+                    "\" not shown in " + std::to_string(kTargetWaitMs) + " ms";
+        return false;
+      }
+      break;
+    }
     case InputScriptCommand::ClickCountry:
     case InputScriptCommand::ClickRow: {
       bool failed = false;
@@ -527,6 +549,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     m_frameLeastMs = command.a;
     break;
   case InputScriptCommand::PointCountry:
+  case InputScriptCommand::PointRow:
     m_clickStart = m_host.milliseconds();
     break;
   case InputScriptCommand::Report: {
@@ -537,7 +560,9 @@ bool CInputScript::Begin(const InputScriptCommand& command)
                              std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + " camera " +
                              std::to_string(m_host.cameraHeight ? m_host.cameraHeight() : 0.0f) + " " +
                              std::to_string(m_host.cameraState ? m_host.cameraState() : -1) + "\n" +
-                             (m_host.labelPoints ? m_host.labelPoints() : std::string());
+                             (m_host.labelPoints ? m_host.labelPoints() : std::string()) + SelectedLine() +
+                             (m_host.troopLines ? m_host.troopLines() : std::string()) +
+                             (m_host.boardViewLines ? m_host.boardViewLines() : std::string());
     if (!WriteWhole(command.text, text)) {
       m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
       return false;
@@ -625,6 +650,14 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
     *failed = true;
   }
   return false;
+}
+
+std::string CInputScript::SelectedLine() const
+{
+  int continent = -1, country = -1;
+  if (!m_host.selectedCountry || !m_host.selectedCountry(&continent, &country))
+    return "";
+  return "selected " + std::to_string(continent) + " " + std::to_string(country) + "\n";
 }
 
 bool CInputScript::StepPointCountry(const InputScriptCommand& command)

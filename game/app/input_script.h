@@ -63,16 +63,26 @@
 //                       writes "C N X Y" to FILE: its continent and country and the back-buffer
 //                       pixel a click would press, for a test that presses it with real input;
 //                       "target" and "move_to" look from the country pointed last, and the
-//                       role "attacker" of play_game may be named too; the pointer follows
+//                       role "attacker" of play_game may be named too, and "own_west", the
+//                       player's country drawn furthest west; the pointer follows
 //                       the window's real pointer from then on, until a command moves it
+//   point_row SCREEN N FILE
+//                       finds row N of the screen as click_row does (waiting the same way) and
+//                       writes "X Y" to FILE: the back-buffer pixel a click would press; the
+//                       pointer follows the window's real pointer from then on
 //   wait_file FILE [MS] waits until FILE exists (at most MS engine ms, default 120000)
 //   report FILE         writes "state S turn T place P player I labels L camera H V" to FILE:
 //                       the application state, the local human's turn state (-1: none plays),
 //                       the troops left to place, the current player, the troop labels the
 //                       board drew in the last frame, the board camera's height and its state
-//                       then a line "label C N X Y" for each country that holds troops, is
+//                       then a line "label C N X Y O" for each country that holds troops, is
 //                       not frozen and lies in view: the back-buffer pixel of its troop
-//                       label's middle
+//                       label's middle and the country's owner, a line "selected C N"
+//                       naming the board's selected country when there is one, a line
+//                       "attack C N C N" with the current attack's countries (from, to) while
+//                       there is one, and a line "troops C N T S" for every country: the troops
+//                       it holds and the troops its label shows (with a move's preview), then
+//                       the board view's "view" and "site" lines (xk_InputScript_BoardViewLines)
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -89,13 +99,13 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, WaitFile, WaitRow, Report, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
   };
   Kind kind = Quit;
   int a = 0;
   int b = 0;
   std::string text;
-  std::string file;  // point_country: where the point goes
+  std::string file;  // point_country, point_row: where the point goes
   int line = 0;
 };
 
@@ -212,6 +222,9 @@ public:
     // The board's selected country; false for none.
     std::function<bool(int* continent, int* country)> selectedCountry;
     std::function<bool(const std::string& screen, int row, int* x, int* y)> rowPoint;
+    // point_row: the lines that place row `row` of the focused screen `screen` and its value
+    // (input_script_points.h); false while the row does not show.
+    std::function<bool(const std::string& screen, int row, std::string* report)> rowReport;
     // Whether row `row` of the focused screen `screen` shows and is ready (wait_row).
     std::function<bool(const std::string& screen, int row)> rowReady;
     std::function<void(float scale)> setPacing;
@@ -225,8 +238,13 @@ public:
     std::function<std::string()> focusScreen;
     // report: the troop labels the board drew in the last frame.
     std::function<int()> labelsDrawn;
-    // report: the "label C N X Y" lines of the countries' troop label points.
+    // report: the "label C N X Y O" lines of the countries' troop label points and owners.
     std::function<std::string()> labelPoints;
+    // report: the board view's "view" and "site" lines (input_script_points.h).
+    std::function<std::string()> boardViewLines;
+    // report: the current attack's "attack C N C N" line and the "troops C N T S" lines of every
+    // country.
+    std::function<std::string()> troopLines;
     // report: the board camera's height and state (0 and -1 without a board).
     std::function<float()> cameraHeight;
     std::function<int()> cameraState;
@@ -254,6 +272,8 @@ private:
   // The commands' part of a frame's step.
   bool StepCommands();
   // point_country's frame: true once the point is written (or the wait failed).
+  // report: the line "selected C N" of the board's selected country ("" without one).
+  std::string SelectedLine() const;
   bool StepPointCountry(const InputScriptCommand& command);
   // frame_time: holds the frame until its least time has passed.
   void HoldFrame();

@@ -2,7 +2,9 @@
 
 #include "game/app/input_script_objectives.h"
 
+#include "game/board/board_feature_markers.h"
 #include "game/board/gfx_board.h"
+#include "game/board/map_feature.h"
 #include "game/rules/board.h"
 #include "game/rules/country.h"
 #include "game/rules/decision.h"
@@ -11,6 +13,7 @@
 #include "game/rules/turn_state.h"
 
 #include "engine/maths/matrix23.h"
+#include "engine/scene/lump.h"
 #include "engine/menu/lube.h"
 #include "engine/menu/menu.h"
 #include "engine/menu/menu_item.h"
@@ -333,6 +336,41 @@ XK::CLubeMenu* FocusMenu(XK::CLube* menus)
 
 } // namespace
 
+std::string xk_InputScript_BoardViewLines(CGFX_Board& board)
+{
+  // A model stands on the country whose lump is its nearest such ancestor (the wrap copies hang
+  // below the country's lump).
+  std::map<const XK::Lump*, std::pair<int, int>> countries;
+  for (int c = 0; c < board.continentCount; ++c)
+    for (int k = 0; k < board.continents[size_t(c)].countryCount; ++k)
+      if (const CGFX_CountryRecord* record = board.GetCountryRecord(c, k); record && record->lump)
+        countries[record->lump] = {c, k};
+  std::map<std::pair<int, int>, std::array<int, 2>> models;
+  const std::vector<XK::Lump*>* lists[2] = {&board.capitalModels, &board.cityModels};
+  for (int kind = 0; kind < 2; ++kind)
+    for (const XK::Lump* model : *lists[kind])
+      for (const XK::Lump* up = model ? model->parent : nullptr; up; up = up->parent)
+        if (const auto found = countries.find(up); found != countries.end()) {
+          ++models[found->second][size_t(kind)];
+          break;
+        }
+  std::string lines;
+  for (const auto& [lump, ref] : countries) {
+    const CGFX_CountryRecord* record = board.GetCountryRecord(ref.first, ref.second);
+    const std::array<int, 2> count = models[ref];
+    lines += "view " + std::to_string(ref.first) + " " + std::to_string(ref.second) + " " + std::to_string(record->counter.shown) + " " +
+             std::to_string(count[0]) + " " + std::to_string(count[1]) + "\n";
+  }
+  if (const CBoardFeatureMarkers* markers = board.GetFeatureMarkers()) {
+    const std::pair<const char*, const CMapFeature*> sites[] = {
+        {"missile", markers->GetMissile()}, {"dam", markers->GetDam()}, {"temple", markers->GetTemple()}};
+    for (const auto& [name, site] : sites)
+      if (site)
+        lines += std::string("site ") + name + " " + std::to_string(site->GetOwner()) + "\n";
+  }
+  return lines;
+}
+
 std::string xk_InputScript_FocusScreen(XK::CLube* menus)
 {
   XK::CLubeMenu* menu = FocusMenu(menus);
@@ -340,19 +378,107 @@ std::string xk_InputScript_FocusScreen(XK::CLube* menus)
   return name ? name : "";
 }
 
+namespace {
+
+// Runs a snippet of the menu host with the screen's name and the row's number as its arguments,
+// leaving its `results` results on the Lua stack (the caller restores the stack); false when the
+// snippet fails.
+bool RunRowSnippet(lua_State* L, const char* snippet, const std::string& screen, int row, int results)
+{
+  if (luaL_loadstring(L, snippet) != 0)
+    return false;
+  lua_pushstring(L, screen.c_str());
+  lua_pushinteger(L, row);
+  return lua_pcall(L, 2, results, 0) == 0;
+}
+
+// Whether a front-end row (`Screens`, fe_look.lua) is a choice, and the text it shows as its
+// value: a choice's value, a line's value or a paragraph's text.
+bool RowValue(XK::CLube* menus, const std::string& screen, int row, std::string* value)
+{
+  static const char* const kValue =
+      "local name, n = ...\n"
+      "local row = Screens and Screens[name] and Screens[name].rows[n]\n"
+      "if row == nil then return false, '' end\n"
+      "if row.values then return true, tostring(fe_choice_text(row)) end\n"
+      "local value = row.value or row.label\n"
+      "if type(value) == 'function' then value = value() end\n"
+      "return false, value ~= nil and tostring(value) or ''\n";
+  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
+  if (!host)
+    return false;
+  lua_State* L = host->GetState().GetLuaState();
+  const int top = lua_gettop(L);
+  bool choice = false;
+  if (RunRowSnippet(L, kValue, screen, row, 2)) {
+    choice = lua_toboolean(L, -2);
+    const char* text = lua_tostring(L, -1);
+    *value = text ? text : "";
+  }
+  lua_settop(L, top);
+  return choice;
+}
+
+// A choice's parts: its value (child 2) between "<" (child 3) and ">" (child 4), fe_look.lua.
+constexpr size_t kArrowBack = 3;
+constexpr size_t kArrowOn = 4;
+
+// The window pixel at the middle of an item's child part across, the item's middle down.
+XK::xkV2 PartMiddle(XK::CLube* menus, XK::CLubeMenu* menu, XK::CLubeMenuItem& item, size_t child)
+{
+  const XK::CLubeMenuItemPart& part = *item.Root().Children()[child];
+  const float middle = part.m_position.x - part.m_origin.x + part.m_size.x * 0.5f;
+  return ItemPointOnScreen(menus, menu, item, {middle, item.Root().m_size.y * 0.5f});
+}
+
+// The focused screen's visible item for row `row` of screen `screen`; null otherwise.
+XK::CLubeMenuItem* ShownRow(XK::CLube* menus, const std::string& screen, int row, XK::CLubeMenu** menu)
+{
+  *menu = FocusMenu(menus);
+  const char* name = *menu ? (*menu)->GetName() : nullptr;
+  if (!name || screen != name)
+    return nullptr;
+  XK::CLubeMenuItem* item = (*menu)->FindItemById(row);
+  return item && item->Root().m_visible ? item : nullptr;
+}
+
+} // namespace
+
 bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y)
 {
-  XK::CLubeMenu* menu = FocusMenu(menus);
-  const char* name = menu ? menu->GetName() : nullptr;
-  if (!name || screen != name)
+  XK::CLubeMenu* menu = nullptr;
+  XK::CLubeMenuItem* item = ShownRow(menus, screen, row, &menu);
+  if (!item)
     return false;
-  XK::CLubeMenuItem* item = menu->FindItemById(row);
-  if (!item || !item->Root().m_visible)
-    return false;
+  std::string value;
   const XK::CLubeMenuItemPart& root = item->Root();
-  const XK::xkV2 point = ItemPointOnScreen(menus, menu, *item, {root.m_size.x * 0.5f, root.m_size.y * 0.5f});
+  // A choice is clicked on its ">": its middle may lie under a long value's "<".
+  const XK::xkV2 point = RowValue(menus, screen, row, &value) && root.Children().size() > kArrowOn
+                             ? PartMiddle(menus, menu, *item, kArrowOn)
+                             : ItemPointOnScreen(menus, menu, *item, {root.m_size.x * 0.5f, root.m_size.y * 0.5f});
   *x = int(std::lround(point.x));
   *y = int(std::lround(point.y));
+  return true;
+}
+
+bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int row, std::string* report)
+{
+  int x = 0, y = 0;
+  if (!xk_InputScript_RowPoint(menus, screen, row, &x, &y))
+    return false;
+  XK::CLubeMenu* menu = nullptr;
+  XK::CLubeMenuItem* item = ShownRow(menus, screen, row, &menu);
+  std::string value;
+  const bool choice = RowValue(menus, screen, row, &value);
+  *report = "row " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  if (choice && item->Root().Children().size() > kArrowOn) {
+    const std::pair<const char*, size_t> arrows[2] = {{"back", kArrowBack}, {"on", kArrowOn}};
+    for (const auto& [name, child] : arrows) {
+      const XK::xkV2 point = PartMiddle(menus, menu, *item, child);
+      *report += std::string(name) + " " + std::to_string(std::lround(point.x)) + " " + std::to_string(std::lround(point.y)) + "\n";
+    }
+  }
+  *report += "value " + value + "\n";
   return true;
 }
 
@@ -378,12 +504,7 @@ bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int ro
       "return row.enabled == nil or row.enabled() ~= false\n";
   lua_State* L = host->GetState().GetLuaState();
   const int top = lua_gettop(L);
-  bool ready = false;
-  if (luaL_loadstring(L, kReady) == 0) {
-    lua_pushstring(L, screen.c_str());
-    lua_pushinteger(L, row);
-    ready = lua_pcall(L, 2, 1, 0) == 0 && lua_toboolean(L, -1);
-  }
+  const bool ready = RunRowSnippet(L, kReady, screen, row, 1) && lua_toboolean(L, -1);
   lua_settop(L, top);
   return ready;
 }

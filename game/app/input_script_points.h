@@ -27,9 +27,16 @@ bool xk_InputScript_CountryOnScreen(CGFX_Board* board, int continent, int countr
 // back-buffer pixel (the HUD's panel over the board): a click there goes to the menu.
 bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y);
 
-// The middle of row `row` (its item id) of the screen named `screen`, while that screen is on
-// a stack of the menu system and the row shows; false otherwise.
+// Where click_row clicks row `row` (its item id) of the screen named `screen`: its middle, or a
+// choice's ">" (a click on "<" steps back); while that screen has the focus and the row shows,
+// false otherwise.
 bool xk_InputScript_RowPoint(XK::CLube* menus, const std::string& screen, int row, int* x, int* y);
+
+// The report of point_row on row `row` of the focused screen `screen`: "row X Y" (the point above),
+// for a choice "back X Y" and "on X Y" (the middles of its "<" and ">" arrows), then "value
+// TEXT" (what the row shows as its value, or a paragraph's text, in 8-bit characters); false
+// while the row does not show.
+bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int row, std::string* report);
 
 // Whether row `row` of the screen named `screen`, which has the focus, shows and is ready: a
 // row that takes the focus when the front end enables it, an info line when it shows a value.
@@ -37,6 +44,11 @@ bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int ro
 
 // The name of the menu screen that has the focus, or "" for none.
 std::string xk_InputScript_FocusScreen(XK::CLube* menus);
+
+// What the board view shows of each country and of the map's sites, one line each: "view C N L
+// A B" (the troops its label shows, the capital and city models standing on it and its wrap
+// copies) and "site NAME OWNER" for the missile, the dam and the temple (-1: nobody's).
+std::string xk_InputScript_BoardViewLines(CGFX_Board& board);
 
 class CGame;
 

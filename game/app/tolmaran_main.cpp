@@ -23,6 +23,7 @@
 #include "game/board/gfx_board_pc.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/frontend/front_end.h"
+#include "game/rules/decision.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
@@ -340,10 +341,29 @@ int main(int argc, char** argv)
         };
         return app->GetCurrentGame() && gfx && xk_InputScript_CountryPoint(gfx->GetBoard(), continent, country, x, y, covered);
       };
-      host.chooseCountry = [&app](const std::string& role, int* continent, int* country) {
+      host.chooseCountry = [&app, &frontEndMade](const std::string& role, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
         CGFX* gfx = app->GetGFX();
         CGFX_Board* board = gfx ? gfx->GetBoard() : nullptr;
+        if (role == "own_west") {
+          // The player's country drawn furthest west, where the view's edge is.
+          const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
+          const auto covered = [&frontEndMade](int px, int py) {
+            return frontEndMade && xk_InputScript_MenuCovers(frontEndMade->GetMainSystem(), px, py);
+          };
+          int west = 1 << 30;
+          for (int c = 0; player && board && c < game->GetBoard().GetNumContinents(); ++c)
+            for (int k = 0; k < game->GetBoard().GetContinent(c).GetNumCountries(); ++k) {
+              int x = 0, y = 0;
+              if (game->GetBoard().GetCountry(c, k).GetOwner() == player->GetIndex() &&
+                  xk_InputScript_CountryPoint(board, c, k, &x, &y, covered) && x < west) {
+                west = x;
+                *continent = c;
+                *country = k;
+              }
+            }
+          return west < (1 << 30);
+        }
         const CCountry* selected = board ? board->GetSelectedCountry() : nullptr;
         const auto shown = [board](const CCountry& c) { return xk_InputScript_CountryOnScreen(board, c.GetRef().continent, c.GetRef().country); };
         return game && xk_InputScript_ChooseCountry(*game, selected, role, continent, country, shown);
@@ -364,6 +384,9 @@ int main(int argc, char** argv)
       };
       host.rowPoint = [&frontEndMade](const std::string& screen, int row, int* x, int* y) {
         return frontEndMade && xk_InputScript_RowPoint(frontEndMade->GetMainSystem(), screen, row, x, y);
+      };
+      host.rowReport = [&frontEndMade](const std::string& screen, int row, std::string* report) {
+        return frontEndMade && xk_InputScript_RowReport(frontEndMade->GetMainSystem(), screen, row, report);
       };
       host.rowReady = [&frontEndMade](const std::string& screen, int row) {
         return frontEndMade && xk_InputScript_RowReady(frontEndMade->GetMainSystem(), screen, row);
@@ -392,11 +415,35 @@ int main(int argc, char** argv)
       host.labelPoints = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        const CGame* game = app->GetCurrentGame();
         std::string lines;
-        for (const CGFX_Board_PC::LabelPoint& point : board ? board->labelPoints : std::vector<CGFX_Board_PC::LabelPoint>{})
+        for (const CGFX_Board_PC::LabelPoint& point : board ? board->labelPoints : std::vector<CGFX_Board_PC::LabelPoint>{}) {
+          const CCountry* country = game ? game->GetBoard().FindCountry({point.continent, point.country}) : nullptr;
           lines += "label " + std::to_string(point.continent) + " " + std::to_string(point.country) + " " +
-                   std::to_string(int(point.x)) + " " + std::to_string(int(point.y)) + "\n";
+                   std::to_string(int(point.x)) + " " + std::to_string(int(point.y)) + " " +
+                   std::to_string(country ? country->GetOwner() : -1) + "\n";
+        }
         return lines;
+      };
+      host.troopLines = [&app] {
+        const CGame* game = app->GetCurrentGame();
+        std::string lines;
+        const CBoard* board = game ? &game->GetBoard() : nullptr;
+        if (const CGame_DecisionAttack* attack = game ? game->GetCurrentAttack() : nullptr)
+          lines += "attack " + std::to_string(attack->GetFrom().continent) + " " + std::to_string(attack->GetFrom().country) + " " +
+                   std::to_string(attack->GetTo().continent) + " " + std::to_string(attack->GetTo().country) + "\n";
+        for (int c = 0; board && c < board->GetNumContinents(); ++c)
+          for (int k = 0; k < board->GetContinent(c).GetNumCountries(); ++k) {
+            const CCountry& country = board->GetCountry(c, k);
+            lines += "troops " + std::to_string(c) + " " + std::to_string(k) + " " + std::to_string(country.GetTroops()) + " " +
+                     std::to_string(country.GetTroops() + country.GetTemporaryTroops()) + "\n";
+          }
+        return lines;
+      };
+      host.boardViewLines = [&app] {
+        CGFX* gfx = app->GetGFX();
+        CGFX_Board_PC* board = app->GetCurrentGame() && gfx ? gfx->GetBoard() : nullptr;
+        return board ? xk_InputScript_BoardViewLines(*board) : std::string();
       };
       host.cameraHeight = [&app] {
         CGFX* gfx = app->GetGFX();

@@ -49,6 +49,16 @@ void CBoardCameraDriver::UpdateCamera()
   const bool localHuman = m_host->IsCurrentPlayerLocalHuman();
   if (turn == TURNSTATE_REINFORCE && localHuman && m_cameraState > kCameraStateResting)
     m_cameraState = kCameraStateResting;
+  // A local human's turn begins (after the others' turns, a hand-over or a load) at the
+  // overview: the whole map beside the HUD, wherever the last turn left the camera.
+  const bool turnBegins = localHuman && turn != m_lastTurnState &&
+                          (turn == TURNSTATE_START_FIRST_TURN || turn == TURNSTATE_START_TURN);
+  m_lastTurnState = turn;
+  if (turnBegins) {
+    m_camera->ZoomAbout(m_camera->GetLookAt(), m_camera->GetZoomedOutHeight());
+    m_host->SetZoomedIn(false);
+    m_cameraState = kCameraStateResting;
+  }
 
   if (!m_host->IsCurrentPlayerHuman() || turn == TURNSTATE_DEFEND) {
     // Someone else's turn drives the camera: it follows what they highlight.
@@ -100,8 +110,9 @@ void CBoardCameraDriver::UpdateCamera()
   }
 
   if (!m_host->IsBoardInputLocked()) {
+    // The attack's framing ends with the attacks: the move step starts from the player's view.
     if (m_cameraState == kCameraStateFraming && m_host->IsLocalHumanInMoveState())
-      m_cameraState = kCameraStateResting;
+      SetCameraState(kCameraStateHome);
     if (m_cameraState == kCameraStateZooming || m_cameraState == kCameraStateHome) {
       if (m_camera->arrivedByte) {
         m_camera->ReturnHome(m_host->IsZoomedIn());
@@ -122,15 +133,18 @@ void CBoardCameraDriver::UpdateCamera()
 
   Pan();
   Glide();
-  if (!m_host->AreArrowsDragged() && m_cameraState < kCameraStateFraming && !m_host->IsBoardInputLocked() &&
-      !m_host->IsPointerOverHud() && !m_camera->IsMovingFlagSet())
+  // The view follows a selection the keyboard or a controller moves; under the mouse the board
+  // stays where the player left it, so a second click lands where the first did.
+  if (!m_host->IsPointerMode() && !m_host->AreArrowsDragged() && m_cameraState < kCameraStateFraming &&
+      !m_host->IsBoardInputLocked() && !m_host->IsPointerOverHud() && !m_camera->IsMovingFlagSet())
     m_camera->FollowLump(m_host->GetHighlightedLump(), m_host->IsZoomedOut(), m_host->GetHomeTargetX());
   WriteCamera();
 }
 
 void CBoardCameraDriver::Pan()
 {
-  if (m_cameraState >= kCameraStateFraming || m_host->IsBoardInputLocked() || m_host->IsPointerOverHud())
+  // The framed source and its targets may be panned as well; a battle's view may not.
+  if (m_cameraState >= kCameraStateZooming || m_host->IsBoardInputLocked() || m_host->IsPointerOverHud())
     return;
   const xkV2 pointer = m_host->GetPointerPosition();
   // Without travel the two picks meet at one point: nothing to pan, and two picks saved.
@@ -196,12 +210,24 @@ void CBoardCameraDriver::ZoomStep(bool in)
   m_camera->keepZoom = 1;
 }
 
-void CBoardCameraDriver::ZoomByWheel(float amount)
+void CBoardCameraDriver::ZoomByWheel(float notches)
 {
-  if (!m_host->IsBoardInputAllowed())
+  if (!m_host->IsBoardInputAllowed() || notches == 0.0f || m_cameraState >= kCameraStateZooming)
     return;
+  // A notch is a fifth of the way between the zoomed-in height and the overview, towards (or
+  // away from) the ground under the pointer.
+  constexpr float kNotch = 0.2f;
   m_camera->keepZoom = 0;
-  Step(amount > 0.0f);
+  pointerDelta = {0.0f, 0.0f};
+  const float range = m_camera->GetZoomedOutHeight() - m_camera->GetZoomedInHeight();
+  const float height = m_camera->GetGoalHeight() - notches * kNotch * range;
+  xkV3 point = m_camera->GetLookAt();
+  const xkV2 pointer = m_host->GetPointerPosition();
+  if (pointer.x >= 0.0f && pointer.y >= 0.0f)
+    m_host->PickMapPoint(pointer, &point);
+  point.y = 0.0f;
+  m_camera->ZoomAbout(point, height);
+  m_host->SetZoomedIn(m_camera->GetGoalHeight() < m_camera->GetZoomedOutHeight());
 }
 
 void CBoardCameraDriver::ToggleZoom()

@@ -26,8 +26,10 @@ public:
   void ZoomOut();
   // One zoom step in or out, whether or not board input is allowed; keeps the zoom afterwards.
   void ZoomStep(bool in);
-  // Mouse wheel: steps in for a positive amount, out otherwise, when board input is allowed.
-  void ZoomByWheel(float amount);
+  // Mouse wheel, when board input is allowed and no battle is being viewed: each notch (positive
+  // in, negative out) is one steady step towards the ground under the pointer, out as far as
+  // the overview.
+  void ZoomByWheel(float notches);
   // Steps in when not zoomed in (and not already zooming in), out when zoomed in (and not already
   // zooming out), when board input is allowed.
   void ToggleZoom();
@@ -52,6 +54,8 @@ private:
   IBoardCameraHost* m_host;
   const CCameraClock* m_clock;
   int m_cameraState = kCameraStateResting;
+  // The current player's turn state seen by the last frame (a turn's start is its change).
+  int m_lastTurnState = -1;
   bool m_cameraFollowsComputer = false;
   XK::xkV3 m_panViewPoint{};
 };

@@ -8,6 +8,8 @@ void CBoardInput::ReadPointer(int* x, int* y, int* wheel) { XK::xk_Mouse_GetStat
 
 bool CBoardInput::IsKeyDown(int key) { return XK::xk_Keyboard_IsKeyDown(key); }
 
+bool CBoardInput::ReadButtonPoint(int button, int* x, int* y) { return XK::xk_Mouse_GetButtonPoint(button, x, y); }
+
 float CBoardInput::GetStick(int control, int controller)
 {
   if (controller < 0 || controller >= XK::kControllerMax)

@@ -13,6 +13,9 @@ public:
   virtual void ReadPointer(int* x, int* y, int* wheel);
   // Key codes 0-255 (the mouse buttons are 240 and 241).
   virtual bool IsKeyDown(int key);
+  // Where the pointer was (the pointer's pixels) when the mouse button (0 left) last changed;
+  // false when the devices did not tell.
+  virtual bool ReadButtonPoint(int button, int* x, int* y);
   // The game's controls (CInput::Control) for a controller number.
   virtual float GetStick(int control, int controller);
   virtual bool IsTriggered(int control, int controller);

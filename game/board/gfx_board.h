@@ -447,6 +447,8 @@ public:
   std::vector<XK::Lump*> cityModels;
   std::vector<XK::Lump*> capitalModels;
   std::vector<XK::Lump*> airfieldPool;
+  // Whether the barracks, crypt, mine and plant models and the airfield pool are placed.
+  bool featuresPlaced = false;
   std::vector<XK::Lump*> factionExplosions;
   XK::Lump* playerWinEffects[5] = {};
   XK::Lump* winnerEffect = nullptr;
@@ -540,6 +542,9 @@ public:
   // Seconds before the camera frames an attack's source and targets chosen with the pointer: a
   // quick click on a target still finds it where the player saw it.
   float attackFramingDelay = 0.0f;
+  // Seconds since a mouse button last went down or up: the framing waits a moment after a
+  // click, so a second click lands where the first did.
+  float sinceButton = 1e6f;
   int fastAttackMode = 0;
   bool altSourcePending = false;
   CGFX_CountryRecord* altSourceRecord = nullptr;
@@ -558,11 +563,15 @@ public:
   int pressHeldFrames = 0;
   XK::xkV2 clickPoint{};
   CCountryRef pressCountry{-1, -1};
+  // The press went down on the country the player had chosen (a drag may start from it).
+  bool pressOnSelection = false;
   int hoverContinent = -1;
   int hoverCountry = -1;
   bool panHeld = false;
   bool panMoved = false;
   bool panDragActive = false;
+  // The right button travelled from its press point since it went down (a pan, not a click).
+  bool panTravelled = false;
   XK::xkV2 panPress{};
   // Label positions of the attack source and the move target (pixels).
   int attackerLabelX = 0, attackerLabelY = 0;

@@ -3,6 +3,8 @@
 
 #include "game/board/gfx_board.h"
 
+#include <algorithm>
+
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
@@ -40,9 +42,14 @@ void CGFX_Board::UpdateCamera()
 
 void CGFX_Board::UpdateAttackFraming()
 {
+  // A button held, or let go a moment ago: the view holds still until the player's hand does.
+  constexpr float kClickQuiet = 0.5f;
+  sinceButton += Clock()->FrameSeconds();
+  if (leftHeld || panHeld)
+    sinceButton = 0.0f;
   if (attackFramingDelay <= 0.0f)
     return;
-  attackFramingDelay -= Clock()->FrameSeconds();
+  attackFramingDelay = std::max(attackFramingDelay - Clock()->FrameSeconds(), sinceButton < kClickQuiet ? 1e-3f : 0.0f);
   const CInGamePlayer* player = CurrentPlayer();
   const CGame* game = CurrentGame();
   const bool choosing = player && player->GetTurnState() == TURNSTATE_ATTACK && player->HasSelectedCountry() &&
@@ -153,10 +160,7 @@ void CGFX_Board::SetBoardInputLocked(bool locked)
   SetPointerPreviousToCurrent();
 }
 
-bool CGFX_Board::IsBoardInputAllowed() const
-{
-  return IsCurrentPlayerLocalHuman() && GetCurrentTurnState() != TURNSTATE_DEFEND && !overviewHeld;
-}
+bool CGFX_Board::IsBoardInputAllowed() const { return CanZoom(); }
 
 void CGFX_Board::ClearIdleDragArm()
 {

@@ -142,6 +142,7 @@ void CGFX_Board::UpdateRightButtonPan()
   }
   if (!panHeld) {
     panHeld = true;
+    panTravelled = false;
     panPress = pointerPosition;
     pointerPrevious = pointerPosition;
   }
@@ -152,6 +153,7 @@ void CGFX_Board::UpdateRightButtonPan()
   pointerPrevious = pointerPosition;
   panMoved = true;
   const bool away = std::fabs(pointerPosition.x - panPress.x) > 10.0f || std::fabs(pointerPosition.y - panPress.y) > 10.0f;
+  panTravelled = panTravelled || away;
   if (away && GetCameraState() == kCameraStateResting)
     panDragActive = true;
 }

@@ -11,6 +11,7 @@
 
 #include "engine/scene/lump.h"
 #include "game/board/board_asset_names.h"
+#include "game/board/board_feature_markers.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
 
@@ -55,8 +56,17 @@ void StandModelOn(XK::Lump* target, XK::Lump* model, const char* anchorName)
 
 } // namespace
 
+// Placed at the map load and again when a game resumes from a save: the city and capital models
+// follow the board as it is now (the earlier ones go), the other features and the airfield pool
+// are placed once, while the board is not yet ready; a ready board shows its features' holders.
 void CGFX_Board::LoadFeatureModels()
 {
+  for (std::vector<XK::Lump*>* list : {&cityModels, &capitalModels}) {
+    for (XK::Lump*& model : *list)
+      BoardReleaseLump(&model);
+    list->clear();
+  }
+  const bool placeFeatures = !boardReady && !featuresPlaced;
   CBoard* rules = GetRulesBoard();
   for (int c = 0; rules && c < continentCount && c < rules->GetNumContinents(); ++c) {
     const CContinent& continent = rules->GetContinent(c);
@@ -69,7 +79,7 @@ void CGFX_Board::LoadFeatureModels()
       }
       if (country.IsCapital())
         PlaceFeatureModel(&capitalModels, country, record, xk_Board_CapitalSceneName(country.GetCapitalOwner()).c_str(), "capital", true);
-      if (boardReady)
+      if (!placeFeatures)
         continue;
       struct Feature {
         bool present;
@@ -88,8 +98,12 @@ void CGFX_Board::LoadFeatureModels()
       }
     }
   }
-  if (!boardReady)
+  if (placeFeatures)
     LoadAirfieldPool();
+  featuresPlaced = featuresPlaced || placeFeatures;
+  if (boardReady && featureMarkers)
+    featureMarkers->Rebuild();
+  UpdateTroopCounters(true);
 }
 
 void CGFX_Board::LoadAirfieldPool()

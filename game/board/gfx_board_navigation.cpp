@@ -1,6 +1,6 @@
 // Keyboard and controller navigation: the map-move controls step the selection to the country
 // lying in the pressed direction (one step every 0.2 seconds of game time while held), the zoom
-// controls and the wheel zoom the camera, and a default country is chosen whenever nothing is
+// controls zoom the camera, and a default country is chosen whenever nothing is
 // highlighted so that there is always a starting point.
 
 #include <cmath>
@@ -65,16 +65,10 @@ void CGFX_Board_PC::UpdateNavigation(int controller)
       pointerMode = false;
     }
   }
-  CGFX_InGameCamera* camera = GetCamera();
-  if (!IsCurrentPlayerLocalHuman() || GetCurrentTurnState() == TURNSTATE_DEFEND || overviewHeld || GetCameraState() != kCameraStateResting)
+  // The wheel's notches also trigger the zoom controls: the pointer's camera controls take them.
+  if (!IsCurrentPlayerLocalHuman() || GetCurrentTurnState() == TURNSTATE_DEFEND || overviewHeld ||
+      GetCameraState() != kCameraStateResting || wheelDelta != 0)
     return;
-  if (wheelDelta != 0) {
-    if (camera && camera->GetProgress() > 0.95f) {
-      pointerMode = true;
-      ZoomByWheel(float(wheelDelta) * 0.25f);
-    }
-    return;
-  }
   const bool toggle = input.IsTriggered(XK::CInput::GAME_ZOOM, controller);
   const bool step = input.IsTriggered(XK::CInput::GAME_ZOOM_IN, controller) ||
                     input.IsTriggered(XK::CInput::GAME_ZOOM_OUT, controller);

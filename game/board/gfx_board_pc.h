@@ -85,7 +85,17 @@ public:
 
   // ---- Pointer input (gfx_board_pointer.cpp)
   void UpdatePointer(int controller);
+  // The wheel's zoom and the right button's pan (and its click) in every turn state a local
+  // human sees the board in.
+  void UpdateCameraControls(const CInGamePlayer& player, int turn);
   void UpdateLeftButton();
+  // Starts a drag from the pressed country onto its enemy neighbours (true when some exist).
+  bool StartDrag(CCountry* pressed, CInGamePlayer* player);
+  // Ends a drag released at `point`: a release on one of the candidates orders the attack.
+  void DropDrag(XK::xkV2 point, CInGamePlayer* player);
+  // Where the left button last went down or up: the window's point of the change (true), else
+  // where the pointer rests this frame (false).
+  bool LeftButtonPoint(XK::xkV2* point) const;
   // Makes the country under a resting pointer the selection (once per country).
   void UpdateHover();
   bool CanPickCountry(int continent, int country) override;
@@ -207,8 +217,13 @@ private:
   std::vector<xkImage*> hudImages;
   xkImage* troopNumberTexture = nullptr;
 
-  // The country under a screen point (wrap copies included), leaving the selection alone.
-  CGFX_CountryRecord* PickRecord(XK::xkV2 point) { return FindCountryOfLump(PickLump(point)); }
+  // The country under a screen point (wrap copies included), leaving the selection alone: the
+  // country whose drawn troop badge covers the point, else the country drawn there. A player
+  // presses the number; where a badge stands over a border or a neighbour, it is its country's.
+  CGFX_CountryRecord* PickRecord(XK::xkV2 point);
+  // The country whose troop badge, as the last label pass drew it, covers the point (the nearest
+  // badge's where several do), or null.
+  CGFX_CountryRecord* BadgeAt(XK::xkV2 point) const;
 
   // Special zoom helpers: the sequence's camera flight (true when started), a feature dialog for
   // a local human offline (once per zoom), the end (advance: a local player moves on), a chain

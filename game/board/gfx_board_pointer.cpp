@@ -45,6 +45,15 @@ bool CanAttackFrom(const CBoard& board, const CCountry& country)
   return false;
 }
 
+// An attack's source or a move's source the player has chosen and may still drop.
+bool HasChosenSource(const CInGamePlayer& player, int turn)
+{
+  if (turn == TURNSTATE_ATTACK)
+    return player.HasSelectedCountry();
+  const CGame_DecisionMove* move = BoardIsMoveState(turn) ? player.GetPendingMove() : nullptr;
+  return move && move->GetFrom().IsValid();
+}
+
 } // namespace
 
 void CGFX_Board_PC::Update()
@@ -59,6 +68,8 @@ void CGFX_Board_PC::Update()
   CInGamePlayer* player = CurrentPlayer();
   const bool localHuman = player && player->IsLocalHuman();
   const int turn = GetCurrentTurnState();
+  if (boardReady && localHuman)
+    UpdateCameraControls(*player, turn);
   if (localHuman && IsTradeOrAttackDialog(turn)) {
     overviewHeld = false;
     return;
@@ -104,7 +115,24 @@ void CGFX_Board_PC::UpdatePointer(int)
     lastPointerSeen = pointerPosition;
   }
   UpdateLeftButton();
+}
+
+void CGFX_Board_PC::UpdateCameraControls(const CInGamePlayer& player, int turn)
+{
+  // The battle's own view and a feature's zoom keep the camera; everywhere else the board is
+  // shown, the wheel and the right button move it.
+  if (turn == TURNSTATE_DEFEND || turn == TURNSTATE_SPECIAL_ZOOM || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
+      turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER || player.IsTooSlow())
+    return;
+  if (wheelDelta != 0 && !pointerOverHud) {
+    pointerMode = true;
+    ZoomByWheel(float(wheelDelta));
+  }
+  const bool rightWasHeld = panHeld;
   UpdateRightButtonPan();
+  // A right click (no drag) drops a chosen source.
+  if (rightWasHeld && !panHeld && !panTravelled && !pointerOverHud && HasChosenSource(player, turn))
+    ResetSelection(false);
 }
 
 void CGFX_Board_PC::UpdateLeftButton()
@@ -115,77 +143,47 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   const int turn = player->GetTurnState();
   const bool down = Input().IsKeyDown(XK::kKeyMouseLeft);
+  // The tutorial's first round teaches the attack by clicks: a drag waits for its first attack.
+  const CGame* game = CurrentGame();
+  const bool clicksTaught = game && game->IsTutorial() && game->GetRoundsCounted() < 1 && player->GetAttacksThisTurn() == 0;
+  const bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == kCameraStateResting && !clicksTaught;
   if (down && !leftHeld) {
     leftHeld = true;
     // A press on a HUD entry (a button drawn over the map) is the HUD's: no country is pressed,
     // so it starts no drag, and its release is no click, even once the HUD has let go.
     hudPress = pointerOverHud;
-    pressPoint = pointerPosition;
+    LeftButtonPoint(&pressPoint);
     pressHeldFrames = 0;
     pointerPrevious = pointerPosition;
     const CGFX_CountryRecord* pressed = hudPress ? nullptr : PickRecord(pressPoint);
     pressCountry = pressed ? CCountryRef{pressed->continentIndex, pressed->countryIndex} : CCountryRef{};
+    // Only the country the player had chosen may be dragged from; the hover of a slow frame may
+    // have moved the selection on by the time the drag is judged.
+    pressOnSelection = pressed && GetCountry(pressed->continentIndex, pressed->countryIndex) == selectedCountryData;
     // A new click: released on the very next frame it has no held frame to clear the last
     // click's flags, and must not be taken for that click's handled release.
     clickCancelled = false;
     releaseHandled = false;
     return;
   }
+  CCountry* pressed = pressCountry.IsValid() && pressOnSelection ? board->FindCountry(pressCountry) : nullptr;
   if (down) {
     ++pressHeldFrames;
-    // The tutorial's first round teaches the attack by clicks: a drag waits for its first attack.
-    const CGame* game = CurrentGame();
-    const bool clicksTaught = game && game->IsTutorial() && game->GetRoundsCounted() < 1 && player->GetAttacksThisTurn() == 0;
-    const bool mayDrag = turn == TURNSTATE_ATTACK && GetCameraState() == kCameraStateResting && !clicksTaught;
-    CCountry* pressed = pressCountry.IsValid() ? board->FindCountry(pressCountry) : nullptr;
-    if (MovedFrom(pointerPosition, pressPoint) && mayDrag && !dragging && pressed && pressed == selectedCountryData &&
-        pressed->GetOwner() == player->GetIndex() && pressed->GetTroops() > 1) {
-      pointerPrevious = pointerPosition;
-      dragging = dragArmed = true;
-      dragSource = pressed->GetRef();
-      focusCountry = GetCountryRecord(dragSource);
-      reachableCountries.clear();
-      for (const CCountryRef& link : pressed->GetLinks()) {
-        CCountry* other = board->FindCountry(link);
-        CGFX_CountryRecord* record = GetCountryRecord(link);
-        if (other && record && pressed->IsLinkOpen(link) && other->GetOwner() != pressed->GetOwner()) {
-          reachableCountries.push_back(record);
-          other->SetSourceMark(true);
-        }
-      }
-      if (reachableCountries.empty()) {
-        dragSource = {-1, -1};
-        dragging = dragArmed = false;
-        board->ClearCountryMarks();
-      }
-    }
+    if (MovedFrom(pointerPosition, pressPoint) && mayDrag && !dragging && pressed)
+      StartDrag(pressed, player);
     clickCancelled = false;
     releaseHandled = false;
     return;
   }
+  // A release seen on the frame after its press, far from the press, was a drag made between
+  // two slow frames: it is judged by where the press and the release happened.
+  XK::xkV2 releasePoint = pointerPosition;
+  const bool releaseKnown = leftHeld && LeftButtonPoint(&releasePoint);
+  if (leftHeld && !dragging && !hudPress && mayDrag && pressed && MovedFrom(releasePoint, pressPoint))
+    StartDrag(pressed, player);
   if (dragging) {
-    if (leftHeld) {
-      const CCountry* selected = selectedCountryData;
-      CGFX_CountryRecord* record = PickRecord(pointerPosition);
-      const bool reachable =
-          record && std::find(reachableCountries.begin(), reachableCountries.end(), record) != reachableCountries.end();
-      if (record && IsCountryPickable(record->continentIndex, record->countryIndex) && selected &&
-          selected->GetOwner() != player->GetIndex() && reachable) {
-        if (CGFX_InGameCamera* camera = GetCamera())
-          camera->StoreHome();
-        SelectCountry(record);
-        player->SelectOwnCountry(dragSource.continent, dragSource.country);
-        ConfirmTarget(record);
-        // The release on the target is the attack's order: the battle opens as a click on the
-        // target would open it.
-        if (targetConfirmed)
-          ActOnCountry(record->continentIndex, record->countryIndex);
-        else if (CGame* game = CurrentGame())
-          game->RefreshMenus();
-      }
-      if (GetCameraState() == kCameraStateResting)
-        board->ClearCountryMarks();
-    }
+    if (leftHeld)
+      DropDrag(releasePoint, player);
     releaseHandled = true;
     dragging = false;
     leftHeld = false;
@@ -194,9 +192,10 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   }
   dragJustEnded = false;
-  // A press released on the very next frame fell between two frames with its release: it is a
-  // click where it was pressed, wherever a slow frame finds the pointer since.
-  if (leftHeld && pressHeldFrames > 0 && MovedFrom(pointerPosition, pressPoint)) {
+  // Travel between the press and the release cancels the click; where the window did not tell
+  // the release's point, a press released on the very next frame is a click where it was
+  // pressed, wherever a slow frame finds the pointer since.
+  if (leftHeld && (releaseKnown || pressHeldFrames > 0) && MovedFrom(releasePoint, pressPoint)) {
     clickCancelled = true;
     hoverContinent = -1;
   }
@@ -204,7 +203,7 @@ void CGFX_Board_PC::UpdateLeftButton()
   const bool pressedOnHud = hudPress;
   // The click acts on the country that was under the pointer when the button went down: a
   // camera that moved during the press takes nothing else under it.
-  const CCountryRef pressed = pressCountry;
+  const CCountryRef clickedRef = pressCountry;
   leftHeld = false;
   hudPress = false;
   pressCountry = {};
@@ -214,13 +213,20 @@ void CGFX_Board_PC::UpdateLeftButton()
   }
   if (!released || releaseHandled)
     return;
-  clickPoint = pointerPosition;
+  clickPoint = releasePoint;
   releaseHandled = true;
   if (turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES || turn == TURNSTATE_PLACE_AIRFIELD ||
       turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
     return;
-  const CGFX_CountryRecord* clicked = panDragActive || !pressed.IsValid() ? nullptr : GetCountryRecord(pressed);
-  if (!clicked || turn == TURNSTATE_MOVE_AFTER_ATTACK)
+  const CGFX_CountryRecord* clicked = panDragActive || !clickedRef.IsValid() ? nullptr : GetCountryRecord(clickedRef);
+  if (turn == TURNSTATE_MOVE_AFTER_ATTACK)
+    return;
+  // A click on the sea, or on the chosen source again, drops the choice.
+  if (!panDragActive && HasChosenSource(*player, turn) && (!clicked || clicked == focusCountry)) {
+    ResetSelection(false);
+    return;
+  }
+  if (!clicked)
     return;
   const int c = clicked->continentIndex, k = clicked->countryIndex;
   if (IsCountryPickable(c, k) && GetCameraState() != kCameraStateZooming) {
@@ -242,6 +248,68 @@ void CGFX_Board_PC::UpdateLeftButton()
     SelectCountry(source);
     ActOnCountry(source->continentIndex, source->countryIndex);
   }
+}
+
+bool CGFX_Board_PC::StartDrag(CCountry* pressed, CInGamePlayer* player)
+{
+  CBoard* board = GetRulesBoard();
+  if (!board || pressed->GetOwner() != player->GetIndex() || pressed->GetTroops() <= 1)
+    return false;
+  pointerPrevious = pointerPosition;
+  dragging = dragArmed = true;
+  dragSource = pressed->GetRef();
+  focusCountry = GetCountryRecord(dragSource);
+  reachableCountries.clear();
+  for (const CCountryRef& link : pressed->GetLinks()) {
+    CCountry* other = board->FindCountry(link);
+    CGFX_CountryRecord* record = GetCountryRecord(link);
+    if (other && record && pressed->IsLinkOpen(link) && other->GetOwner() != pressed->GetOwner()) {
+      reachableCountries.push_back(record);
+      other->SetSourceMark(true);
+    }
+  }
+  if (reachableCountries.empty()) {
+    dragSource = {-1, -1};
+    dragging = dragArmed = false;
+    board->ClearCountryMarks();
+  }
+  return dragging;
+}
+
+void CGFX_Board_PC::DropDrag(XK::xkV2 point, CInGamePlayer* player)
+{
+  CGFX_CountryRecord* record = PickRecord(point);
+  const bool reachable =
+      record && std::find(reachableCountries.begin(), reachableCountries.end(), record) != reachableCountries.end();
+  // A candidate is always another owner's country; the hover of a slow frame may not have
+  // reached it before the release, so the selection is not asked.
+  if (reachable && IsCountryPickable(record->continentIndex, record->countryIndex)) {
+    if (CGFX_InGameCamera* camera = GetCamera())
+      camera->StoreHome();
+    SelectCountry(record);
+    player->SelectOwnCountry(dragSource.continent, dragSource.country);
+    ConfirmTarget(record);
+    // The release on the target is the attack's order: the battle opens as a click on the
+    // target would open it.
+    if (targetConfirmed)
+      ActOnCountry(record->continentIndex, record->countryIndex);
+    else if (CGame* game = CurrentGame())
+      game->RefreshMenus();
+  }
+  if (GetCameraState() == kCameraStateResting)
+    if (CBoard* board = GetRulesBoard())
+      board->ClearCountryMarks();
+}
+
+bool CGFX_Board_PC::LeftButtonPoint(XK::xkV2* point) const
+{
+  int x = 0, y = 0;
+  if (!Input().ReadButtonPoint(0, &x, &y)) {
+    *point = pointerPosition;
+    return false;
+  }
+  *point = {float(x), float(y)};
+  return true;
 }
 
 void CGFX_Board_PC::UpdateHover()
@@ -297,3 +365,28 @@ bool CGFX_Board_PC::CanPickCountry(int continent, int country)
   }
   return false;
 }
+
+CGFX_CountryRecord* CGFX_Board_PC::PickRecord(XK::xkV2 point)
+{
+  if (CGFX_CountryRecord* badge = BadgeAt(point))
+    return badge;
+  return FindCountryOfLump(PickLump(point));
+}
+
+CGFX_CountryRecord* CGFX_Board_PC::BadgeAt(XK::xkV2 point) const
+{
+  CGFX_CountryRecord* nearest = nullptr;
+  float nearestDistance = 0.0f;
+  for (size_t i = 0; i < plannedLabels.size() && i < labelPlaces.size(); ++i) {
+    const XK::xkV2& at = labelPlaces[i].at;
+    const float dx = std::fabs(point.x - at.x), dy = std::fabs(point.y - at.y), half = labelPlaces[i].half;
+    if (!plannedLabels[i].drawn || !plannedLabels[i].onScreen || dx > half || dy > half)
+      continue;
+    if (!nearest || dx + dy < nearestDistance) {
+      nearest = plannedLabels[i].record;
+      nearestDistance = dx + dy;
+    }
+  }
+  return nearest;
+}
+

@@ -52,6 +52,13 @@ public:
 
   // Zooms out to the overview at x (clamped to the travel the freedom allows).
   void ZoomOut(float x, bool withSound);
+  // Flies to `height` (kept between the zoomed-in height and the overview's) so that the ground
+  // point stays where it is drawn; steps taken while a flight runs add up on its target. Reaching
+  // the overview's height flies to the overview itself; elsewhere the look-at point is kept
+  // within the map's bounds.
+  void ZoomAbout(const XK::xkV3& point, float height);
+  // The height the camera rests at or is flying to.
+  float GetGoalHeight() const { return m_moving ? m_targetPosition.y : m_position.y; }
   // One zoom step out or in. zoomState is the board's zoomed-in byte; count is its camera state
   // (2 or more cancels both zooms); the lump (or x without one) is where to go.
   void StepOut(bool* zoomState, int count, XK::Lump* lump, float x, bool partial);

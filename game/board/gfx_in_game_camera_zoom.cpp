@@ -39,6 +39,39 @@ void CGFX_InGameCamera::ZoomOut(float x, bool withSound)
   BeginTransition();
 }
 
+void CGFX_InGameCamera::ZoomAbout(const xkV3& point, float height)
+{
+  const xkV3 from = m_moving ? m_targetPosition : m_position;
+  const xkV3 fromLook = m_moving ? m_targetLookAt : m_lookAt;
+  height = std::clamp(height, m_heightIn, m_heightOut);
+  m_orbitMode = 0.0f;
+  m_zoomingIn = m_zoomingOut = false;
+  m_followSpeed = 0.0f;
+  if (height >= m_heightOut || !(from.y > 0.0f)) {
+    StartTransition({m_centre.x, m_heightOut, m_centre.z - m_heightOut * kTilt}, m_centre);
+    BeginTransition();
+    return;
+  }
+  // The eye scaled about a ground point keeps that point on the same pixel.
+  const float s = height / from.y;
+  xkV3 eye, look;
+  xk_V3_SubtractInto(&eye, from, point);
+  xk_V3_AddScaledInto(&eye, point, eye, s);
+  xk_V3_SubtractInto(&look, fromLook, point);
+  xk_V3_AddScaledInto(&look, point, look, s);
+  eye.y = height;
+  float minX, maxX, minZ, maxZ;
+  Host().GetMapBounds(&minX, &maxX, &minZ, &maxZ);
+  const float dx = std::max(minX, std::min(look.x, maxX)) - look.x;
+  const float dz = std::max(minZ, std::min(look.z, maxZ)) - look.z;
+  eye.x += dx;
+  look.x += dx;
+  eye.z += dz;
+  look.z += dz;
+  StartTransition(eye, look);
+  BeginTransition();
+}
+
 void CGFX_InGameCamera::SetOverview(float heightOut, float centreX, float centreZ)
 {
   if (!(heightOut > m_heightIn) || !std::isfinite(centreX) || !std::isfinite(centreZ))

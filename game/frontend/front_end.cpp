@@ -609,6 +609,14 @@ void CFrontEnd::ReactivateMenus()
   XK::xk_MenuHandle_ReactivateStacks(&m_mainHandle);
 }
 
+bool CFrontEnd::IsMessageActive()
+{
+  bool shown = false;
+  if (m_main)
+    CallScript(m_main.get(), "is_message_shown", nullptr, nullptr, &shown);
+  return shown || IsMenuStackActive();
+}
+
 bool CFrontEnd::IsMenuStackActive()
 {
   return m_main && m_main->IsDialogActive();

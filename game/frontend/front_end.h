@@ -226,7 +226,8 @@ public:
   bool IsLoadingScreenReady() override;
   void ShowMessage(const char* textId) override { ShowMessageById(textId); }
   void ShowMessageWithName(const char* textId, const char* name) override;
-  bool IsMessageActive() override { return IsMenuStackActive(); }
+  // A message the menus show as a screen of their own ("is_message_shown"), or a dialog.
+  bool IsMessageActive() override;
   void OpenReturnScreen() override { ShowReturnMenu(); }
   void SetChapterResult(bool won, bool firstCompletion, int mission) override
   {

@@ -10,6 +10,7 @@
 #include "game/save/save_record.h"
 #include "game/board/gfx.h"
 #include "game/frontend/front_end.h"
+#include "game/frontend/saved_at_text.h"
 #include "game/rules/game.h"
 #include "game/rules/map_list.h"
 
@@ -34,6 +35,9 @@ const XK::LuaMethodRow<CFrontEndCallBack> CFrontEndCallBack::kLuaMethods[] = {
     {"save_game_exists", &CFrontEndCallBack::save_game_exists},
     {"save_game_delete", &CFrontEndCallBack::save_game_delete},
     {"save_game_summary", &CFrontEndCallBack::save_game_summary},
+    {"save_games_damaged", &CFrontEndCallBack::save_games_damaged},
+    {"save_game_damaged", &CFrontEndCallBack::save_game_damaged},
+    {"save_failure_reason", &CFrontEndCallBack::save_failure_reason},
     {"can_save_game", &CFrontEndCallBack::can_save_game},
     {"cycle_player_faction", &CFrontEndCallBack::cycle_player_faction},
     {"swap_local_player_faction", &CFrontEndCallBack::swap_local_player_faction},
@@ -204,17 +208,6 @@ int32_t PopS32(IStack& stream)
   return value;
 }
 
-// A save's time as the player's clock reads it, year first; "" for none.
-std::string SavedAtText(int64_t savedAt)
-{
-  const std::time_t time = static_cast<std::time_t>(savedAt);
-  std::tm local{};
-  char text[32] = "";
-  if (savedAt > 0 && localtime_r(&time, &local))
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
-
 uint32_t PopU32(IStack& stream)
 {
   uint32_t value = 0;
@@ -383,14 +376,42 @@ int CFrontEndCallBack::save_game_summary(IStack& stream)
   CSaveRecord record;
   if (slot > uint32_t(INT32_MAX) || !App().IsSaveSlotValid(int(slot)) || !App().ReadSaveRecord(int(slot), &record))
     return 0;
-  // The game loads the first map for an index outside the list, and so names it.
+  // The tutorial is named as itself; a game by its map (the game loads the first map for an index
+  // outside the list, and so names it).
   const CMapEntry* map = App().GetMapList().GetMapEntry(record.mapIndex);
-  stream.PushText(map ? CFrontEnd::LocalisedText(map->nameId.c_str()) : xkText());
+  if (record.tutorial != 0)
+    stream.PushText(CFrontEnd::LocalisedText("FE_CAMPAIGN_TUTORIAL"));
+  else
+    stream.PushText(map ? CFrontEnd::LocalisedText(map->nameId.c_str()) : xkText());
   const int seat = record.currentPlayer;
   const bool humans = seat >= record.numPlayers || record.playerTypes[seat] == PLAYERTYPE_LOCAL_HUMAN;
   stream.PushCString(humans ? "" : App().SavedSeatName(record, seat).c_str());
-  stream.PushCString(SavedAtText(record.savedAt).c_str());
+  stream.PushCString(xk_SavedAt_Text(record.savedAt, static_cast<int64_t>(std::time(nullptr))).c_str());
   return 3;
+}
+
+int CFrontEndCallBack::save_games_damaged(IStack& stream)
+{
+  XK::CPlayerProfile* profile = ActiveProfile();
+  if (!profile)
+    return PushBool(stream, false);
+  profile->saves.ReadFile();
+  const bool damaged = profile->saves.IsSaveCorrupt();
+  App().GetProfileManager().AcknowledgeDamagedSaves();
+  return PushBool(stream, damaged);
+}
+
+int CFrontEndCallBack::save_game_damaged(IStack& stream)
+{
+  const uint32_t slot = PopU32(stream);
+  return PushBool(stream, slot <= uint32_t(INT32_MAX) && App().IsSaveSlotDamaged(int(slot)));
+}
+
+int CFrontEndCallBack::save_failure_reason(IStack& stream)
+{
+  const XK::CPlayerProfile* profile = ActiveProfile();
+  stream.PushCString(profile ? profile->saves.LastWriteFailure().c_str() : "");
+  return 1;
 }
 
 int CFrontEndCallBack::continue_without_saving(IStack&)

@@ -53,6 +53,13 @@ public:
   // turn it is ("" for the human's) and the time of the save ("" when the record holds
   // none); no results for a slot without a saved game.
   int save_game_summary(IStack& stream);
+  // Whether the saved-games file was found damaged (and kept aside) since the player was last
+  // told; asking tells the player, so the next answer is false until it is found again.
+  int save_games_damaged(IStack& stream);
+  // Whether the slot (uint slot) holds a saved game the record checks refuse.
+  int save_game_damaged(IStack& stream);
+  // Why the last save could not be written, in the system's words ("" when not known).
+  int save_failure_reason(IStack& stream);
   int can_save_game(IStack& stream);
   int cycle_player_faction(IStack& stream);
   int swap_local_player_faction(IStack& stream);

@@ -184,6 +184,10 @@ void CFrontEndScene::Load()
   m_scene->Show();
   if (XK::Lump* root = SceneRoot())
     XK::Lump_AttachToParent(m_scene, root);
+  // The viewport's camera is the board's too: a game left it where the board's view ended, so
+  // the menus take it back to the preset they last chose.
+  if (m_camera)
+    m_camera->SetPreset(std::max(m_camera->GetTargetPreset(), 0));
 }
 
 void CFrontEndScene::Unload()

@@ -8,6 +8,7 @@
 #include "game/script/script_type_names.h"
 #include "game/board/gfx.h"
 #include "game/players/local_human_player.h"
+#include "game/rules/faction_list.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
@@ -24,6 +25,7 @@ const XK::LuaMethodRow<CGFX_Dialog> CGFX_Dialog::kLuaMethods[] = {
     {"next", &CGFX_Dialog::next_button},
     {"next_local", &CGFX_Dialog::next_local},
     {"yes_button", &CGFX_Dialog::yes_button},
+    {"set_move_troops", &CGFX_Dialog::set_move_troops},
     {"no_button", &CGFX_Dialog::no_button},
     {"cancel", &CGFX_Dialog::cancel},
     {"cancel_attack", &CGFX_Dialog::cancel},
@@ -152,6 +154,8 @@ const XK::LuaMethodRow<CGFX_Dialog> CGFX_Dialog::kLuaMethods[] = {
     {"list_cards", &CGFX_Dialog::list_cards},
     {"get_num_of_cards", &CGFX_Dialog::get_num_of_cards},
     {"get_num_single_stars", &CGFX_Dialog::get_num_single_stars},
+    {"get_tradeable_stars", &CGFX_Dialog::get_tradeable_stars},
+    {"get_star_trade_value", &CGFX_Dialog::get_star_trade_value},
     {"get_num_double_stars", &CGFX_Dialog::get_num_double_stars},
     {"get_card_name", &CGFX_Dialog::get_card_name},
     {"get_card_type", &CGFX_Dialog::get_card_type},
@@ -417,10 +421,18 @@ void CGFX_Dialog::LockBoardInput(bool locked) const
   if (m_game) m_game->GetBoardViewService().SetBoardInputLocked(locked);
 }
 
+// A player's colour as the board paints its countries: the first colour of the player's faction
+// (a player index is not a faction id: the seats take their factions from the session).
 void CGFX_Dialog::PushColour(IStack& stream, int playerIndex) const
 {
   int red = 170, green = 170, blue = 170;
-  if (playerIndex >= 0 && m_gfx) m_gfx->GetFactionThirdColourBytes(playerIndex, &red, &green, &blue);
+  const CInGamePlayer* player = playerIndex >= 0 && m_game ? m_game->GetPlayerByIndex(playerIndex) : nullptr;
+  const int faction = player && player->GetSessionPlayer() ? player->GetSessionPlayer()->faction : playerIndex;
+  if (const CFactionColour* colour = playerIndex >= 0 && m_gfx ? m_gfx->GetFactionColour(faction) : nullptr) {
+    red = static_cast<int>(colour->red * 255.0f + 0.5f);
+    green = static_cast<int>(colour->green * 255.0f + 0.5f);
+    blue = static_cast<int>(colour->blue * 255.0f + 0.5f);
+  }
   stream.PushS32(red).PushS32(green).PushS32(blue);
 }
 

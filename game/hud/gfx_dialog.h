@@ -79,6 +79,7 @@ public:
   int next_button(IStack& stream);
   int next_local(IStack& stream);
   int yes_button(IStack& stream);
+  int set_move_troops(IStack& stream);
   int no_button(IStack& stream);
   int cancel(IStack& stream);
   int cancel_button(IStack& stream);
@@ -218,6 +219,8 @@ public:
   int list_cards(IStack& stream);
   int get_num_of_cards(IStack& stream);
   int get_num_single_stars(IStack& stream);
+  int get_tradeable_stars(IStack& stream);
+  int get_star_trade_value(IStack& stream);
   int get_num_double_stars(IStack& stream);
   int get_card_name(IStack& stream);
   int get_card_type(IStack& stream);

@@ -6,6 +6,7 @@
 #include "game/rules/card_deck.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
+#include "game/rules/rules.h"
 
 namespace {
 // The deck's text for a card without a country.
@@ -63,6 +64,21 @@ int CGFX_Dialog::get_num_double_stars(IStack& stream)
 {
   const CInGamePlayer* player = CurrentPlayer();
   return HudRow::PushInt(stream, player ? player->CountTwoStarCards() : 0);
+}
+
+// The star trade the current player can make: the stars it takes and the troops it adds (0 and 0
+// when no trade can happen).
+int CGFX_Dialog::get_tradeable_stars(IStack& stream)
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  return HudRow::PushInt(stream, player ? player->CountTradeableStars() : 0);
+}
+
+int CGFX_Dialog::get_star_trade_value(IStack& stream)
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  const int stars = player ? player->CountTradeableStars() : 0;
+  return HudRow::PushInt(stream, stars > 0 ? CGame_RulesRevised::StarTableValue(stars) : 0);
 }
 
 int CGFX_Dialog::get_card_name(IStack& stream)

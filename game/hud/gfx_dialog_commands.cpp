@@ -183,6 +183,19 @@ int CGFX_Dialog::yes_button(IStack& stream)
   return 0;
 }
 
+// The troops the occupy dialog shows after a conquest: the prepared move carries that many
+// more into the conquered country, which the board previews while the player chooses.
+int CGFX_Dialog::set_move_troops(IStack& stream)
+{
+  int32_t n = 0;
+  stream.PopS32(n);
+  CLocalHumanPlayer* human = CurrentLocalHuman();
+  if (!IsLocalHuman(human) || human->GetTurnState() != TURNSTATE_MOVE_AFTER_ATTACK) return 0;
+  if (CGame_DecisionMove* move = human->GetPendingMove())
+    move->SetTroops(std::clamp<int>(n, 0, std::max(0, human->GetTroopsToMoveIn())));
+  return 0;
+}
+
 int CGFX_Dialog::no_button(IStack&)
 {
   CInGamePlayer* player = CurrentPlayer();

@@ -57,6 +57,8 @@ void CPlayerProfileManager::Init() {
   for (CPlayerProfile& profile : m_profiles) {
     profile.saves.InitStorage();
     profile.saves.ReadProfile(&profile);
+    // A damaged saved-games file is found (and kept aside) before anything can save over it.
+    profile.saves.ReadFile();
     if (!profile.IsInUse()) profile.ResetToDefaults();
   }
   m_font = xk_Font_Load(kIndicatorFont, kNoFontSlot);
@@ -99,6 +101,10 @@ void CPlayerProfileManager::SaveProfile(CPlayerProfile& profile) {
 
 void CPlayerProfileManager::MarkSavesHealthy() {
   for (CPlayerProfile& profile : m_profiles) profile.saves.saveOk = true;
+}
+
+void CPlayerProfileManager::AcknowledgeDamagedSaves() {
+  for (CPlayerProfile& profile : m_profiles) profile.saves.AcknowledgeCorrupt();
 }
 
 void CPlayerProfileManager::RefreshNames() {

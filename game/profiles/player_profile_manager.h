@@ -58,6 +58,8 @@ public:
   // Writes the profile when its name is in use and raises the save indicator.
   void SaveProfile(CPlayerProfile& profile);
   void MarkSavesHealthy();
+  // The player has been told that the saved games are damaged (all profiles share them).
+  void AcknowledgeDamagedSaves();
   // Gives every profile the platform persona name (the in-use marker stays).
   void RefreshNames();
   // Once a frame: the save indicator.

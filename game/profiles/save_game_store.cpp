@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/core/hash.h"
@@ -56,6 +57,21 @@ int ReadWhole(IRemoteStorage* storage, const char* name, uint8_t* out, size_t si
   return 0;
 }
 
+// "game_data-damaged.sav", then "game_data-damaged-2.sav" and on.
+std::string DamagedCopyName(int copy) {
+  std::string name = kDamagedSaveFileName;
+  if (copy > 1) name.insert(name.size() - 4, "-" + std::to_string(copy));
+  return name;
+}
+
+bool SameContent(IRemoteStorage* storage, const std::string& name, const std::vector<uint8_t>& bytes) {
+  RemoteFile file(storage, storage->OpenFile(name.c_str()));
+  int32_t size = 0;
+  if (!file || (file->GetSize(&size), size) != static_cast<int32_t>(bytes.size())) return false;
+  std::vector<uint8_t> stored(bytes.size());
+  return file->Read(stored.data(), size) == 0 && stored == bytes;
+}
+
 } // namespace
 
 uint32_t xk_SaveGame_Checksum(const uint8_t* bytes, size_t size) { return xk_Hash_Buffer(size, bytes); }
@@ -65,6 +81,9 @@ CSaveGameStore::~CSaveGameStore() = default;
 
 void CSaveGameStore::InitStorage() {
   m_image.fill(0);
+  m_corrupt = false;
+  m_damagedSize = -1;
+  m_lastWriteFailure.clear();
   m_storage.reset(xk_CreateRemoteStorage(0));
   m_storageStarted = m_storage && m_storage->Initialise() == 0;
 }
@@ -76,10 +95,13 @@ int CSaveGameStore::WriteWhole(const char* name, const uint8_t* bytes, size_t si
   RemoteFile file(m_storage.get(), m_storage->OpenFile(name));
   int32_t stored = 0;
   if (!file || file->Write(bytes, static_cast<int32_t>(size)) != 0 || (file->GetSize(&stored), stored) != int32_t(size)) {
-    xk_Log_Printf("SAVES: [%s] Failed to write\n", name);
+    m_lastWriteFailure = m_storage->LastWriteFailure();
+    xk_Log_Printf("SAVES: [%s] Failed to write: %s\n", name,
+                  m_lastWriteFailure.empty() ? "the storage kept less than was written" : m_lastWriteFailure.c_str());
     saveOk = false;
     return ERR_FILE_NOT_FOUND;
   }
+  m_lastWriteFailure.clear();
   return 0;
 }
 
@@ -116,17 +138,74 @@ int CSaveGameStore::WriteFile() {
   std::array<uint8_t, kSaveFileSize> file{};
   std::memcpy(file.data(), m_image.data(), kImageSize);
   SealPart(file.data(), 0, kImageSize);
-  return WriteWhole(kSaveFileName, file.data(), file.size());
+  const int result = WriteWhole(kSaveFileName, file.data(), file.size());
+  if (result == 0) m_corrupt = false;  // a sound file replaced the damaged one, which is kept aside
+  return result;
 }
 
 int CSaveGameStore::ReadFile() {
   if (!StorageReady()) return ERR_FILE_NOT_FOUND;
   std::array<uint8_t, kSaveFileSize> file{};
-  if (const int result = ReadWhole(m_storage.get(), kSaveFileName, file.data(), file.size())) return result;
+  const int result = ReadWhole(m_storage.get(), kSaveFileName, file.data(), file.size());
+  if (result == ERR_INVALID_PARAMETER) {
+    m_corrupt = true;
+    KeepDamagedFile();
+    return result;
+  }
+  if (result) return result;
   // The image keeps the bytes read even when they do not match: the slot markers and the
   // mask then decide what counts as saved.
   std::memcpy(m_image.data(), file.data(), kImageSize);
-  return PartIntact(file.data(), 0, kImageSize) ? 0 : ERR_INVALID_PARAMETER;
+  if (PartIntact(file.data(), 0, kImageSize)) return 0;
+  m_corrupt = true;
+  KeepDamagedFile();
+  return ERR_INVALID_PARAMETER;
+}
+
+bool CSaveGameStore::KeepDamagedFile() {
+  if (!StorageReady()) return false;
+  std::vector<uint8_t> bytes;
+  {
+    RemoteFile file(m_storage.get(), m_storage->OpenFile(kSaveFileName));
+    int32_t size = 0;
+    if (!file || (file->GetSize(&size), size) > kMaxDamagedSize) {
+      xk_Log_Printf("SAVES: [%s] damaged, and too large or unreadable to keep aside\n", kSaveFileName);
+      return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    if (size > 0 && file->Read(bytes.data(), size) != 0) {
+      xk_Log_Printf("SAVES: [%s] damaged, and could not be read to keep it aside\n", kSaveFileName);
+      return false;
+    }
+  }
+  // The menus ask every frame: the same damage is handled once.
+  const uint32_t sum = xk_SaveGame_Checksum(bytes.data(), bytes.size());
+  if (m_damagedSize == static_cast<int32_t>(bytes.size()) && m_damagedSum == sum) return false;
+  m_damagedSize = static_cast<int32_t>(bytes.size());
+  m_damagedSum = sum;
+  if (bytes.empty()) {
+    xk_Log_Printf("SAVES: [%s] damaged: empty\n", kSaveFileName);
+    return true;
+  }
+  for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
+    const std::string name = DamagedCopyName(copy);
+    if (m_storage->FileExists(name.c_str())) {
+      if (!SameContent(m_storage.get(), name, bytes)) continue;
+      xk_Log_Printf("SAVES: [%s] damaged; kept aside already as \"%s\"\n", kSaveFileName, name.c_str());
+      return true;
+    }
+    RemoteFile kept(m_storage.get(), m_storage->OpenFile(name.c_str()));
+    if (kept && kept->Write(bytes.data(), static_cast<int32_t>(bytes.size())) == 0) {
+      xk_Log_Printf("SAVES: [%s] damaged; kept aside as \"%s\"\n", kSaveFileName, name.c_str());
+      return true;
+    }
+    xk_Log_Printf("SAVES: [%s] damaged, and could not be kept aside as \"%s\": %s\n", kSaveFileName, name.c_str(),
+                  m_storage->LastWriteFailure().c_str());
+    return true;
+  }
+  xk_Log_Printf("SAVES: [%s] damaged; %d damaged copies are kept already, this one is not\n", kSaveFileName,
+                kMaxDamagedCopies);
+  return true;
 }
 
 uint16_t CSaveGameStore::SlotMask() const {

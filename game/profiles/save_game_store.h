@@ -15,8 +15,14 @@
 // or a slot other than 0 and 1.
 //
 // A profile read changes the profile only when every checksum matches; a failed write
-// leaves the stored file as it was (the backend writes whole files atomically). A store
-// whose storage failed to start never opens a file.
+// leaves the stored file as it was (the backend writes whole files atomically) and keeps
+// the reason the storage gave. A store whose storage failed to start never opens a file.
+//
+// A damaged "game_data.sav" (wrong size or checksum) is kept aside before anything can
+// write over it: its bytes are copied, whole, to "game_data-damaged.sav" (then
+// "game_data-damaged-2.sav" and on, never over a kept copy; a copy already kept is not kept
+// twice). The store then reports the damage until the player has been told of it
+// (AcknowledgeCorrupt); a later read of the still damaged file reports it again.
 //
 // Threads: the loading thread (InitStorage, ReadProfile at start-up), otherwise the main
 // thread.
@@ -25,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace XK {
 
@@ -34,6 +41,8 @@ struct CProfileRecords;
 
 inline constexpr const char* kProfileFileName = "game_prof.sav";
 inline constexpr const char* kSaveFileName = "game_data.sav";
+// The first name a damaged saved-games file is kept under; the next ones add "-2", "-3"...
+inline constexpr const char* kDamagedSaveFileName = "game_data-damaged.sav";
 
 class CSaveGameStore {
 public:
@@ -45,6 +54,9 @@ public:
   static constexpr size_t kProfilePayloadSize = 4572;
   static constexpr size_t kProfileFileSize = kProfilePayloadSize + 4;
   static constexpr int kSlots = 2;
+  // Kept copies of damaged files, at most; a damaged file larger than this is not kept.
+  static constexpr int kMaxDamagedCopies = 9;
+  static constexpr int32_t kMaxDamagedSize = 1 << 20;
 
   CSaveGameStore();
   ~CSaveGameStore();
@@ -60,6 +72,7 @@ public:
   // platform persona name (marker and controller as read).
   int ReadProfile(CProfileRecords* profile);
   int WriteFile();
+  // A damaged file (30) is kept aside and reported (IsSaveCorrupt).
   int ReadFile();
   // Copies 892 bytes into the slot, sets its mask bit and marker, and writes the file.
   int WriteSlot(const uint8_t* record, int slot);
@@ -70,7 +83,15 @@ public:
   // Reads the file (its result ignored); then whether the slot holds a saved game.
   bool IsSlotValid(int slot);
   bool IsSaveDone() const { return true; }
-  bool IsSaveCorrupt() const { return false; }
+  // Whether a damaged saved-games file was found and the player has not been told yet.
+  bool IsSaveCorrupt() const { return m_corrupt; }
+  void AcknowledgeCorrupt() { m_corrupt = false; }
+  // Keeps the saved-games file as stored aside (also for a file whose checksum holds but whose
+  // saved game the record checks refuse). Bytes met before are not handled again: true only
+  // the first time these bytes are met (kept or not; the log says which).
+  bool KeepDamagedFile();
+  // The reason the storage gave for the last failed write ("" when it gave none).
+  const std::string& LastWriteFailure() const { return m_lastWriteFailure; }
   // Once a frame for the active profile.
   void UpdateStorage();
 
@@ -92,6 +113,11 @@ private:
   std::array<uint8_t, kImageSize> m_image{};
   std::unique_ptr<IRemoteStorage> m_storage;
   bool m_storageStarted = false;
+  bool m_corrupt = false;
+  // The last damaged content handled: its size and checksum.
+  int32_t m_damagedSize = -1;
+  uint32_t m_damagedSum = 0;
+  std::string m_lastWriteFailure;
 };
 
 // The FNV-1 32-bit checksum the files store after each part.

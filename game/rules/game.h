@@ -377,6 +377,7 @@ protected:
 class CGameRevised : public CGameClassic {
 public:
   CGameRevised(const CGameServices& services, CGameSession* session);
+  ~CGameRevised() override;
 
   int Load(const CGameLoadSettings& settings, CGameDataError* error = nullptr) override;
   bool StartGame(CInGamePlayer* firstPlayer, bool resuming, bool restoring) override;
@@ -427,4 +428,6 @@ private:
 
   bool m_resuming = false;
   int m_placementCount = 0;
+  // Placement sounds play into these in turn; the oldest is stopped to make room.
+  GameSoundHandle m_placementSounds[3] = {};
 };

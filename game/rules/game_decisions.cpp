@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/foundation/random/random.h"
 #include "game/rules/decision.h"
@@ -462,6 +463,8 @@ void CGameRevised::PlayPlacementSound(const CInGamePlayer* issuer) {
     const int r = xk_Random_Int(1, 15);
     effect = r <= 7 ? r + 13 : r <= 11 ? 21 : 22;
   }
-  m_services.sound->PlayEffect(effect);
+  GameSoundHandle& handle = m_placementSounds[m_placementCount % std::size(m_placementSounds)];
+  m_services.sound->StopAndRelease(&handle);
+  m_services.sound->PlayEffectIntoHandle(effect, &handle);
   ++m_placementCount;
 }

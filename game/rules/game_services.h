@@ -15,6 +15,9 @@ class CGame;
 class CGame_Decision;
 class CInGamePlayer;
 class ISeatProfile;
+namespace XK {
+struct SoundInstance;
+}
 
 // The application shell: pacing, exit reasons, shared network seed, clocks.
 class IGameApplication {
@@ -72,12 +75,20 @@ public:
   virtual void AddController(int /*controller*/) {}
 };
 
+// A pointer-sized slot that refers to one playing sound; the sound service clears it when the
+// sound ends.
+using GameSoundHandle = XK::SoundInstance*;
+
 // The in-game sound effects.
 class IGameSound {
 public:
   virtual ~IGameSound() = default;
   virtual void PlayEffect(int /*effect*/) {}
   virtual void PlayEffectOneShot(int /*effect*/) {}
+  // Plays the effect and keeps its instance in `handle` until it ends.
+  virtual void PlayEffectIntoHandle(int /*effect*/, GameSoundHandle* /*handle*/) {}
+  // Stops the sound `handle` keeps, if any, and clears the handle.
+  virtual void StopAndRelease(GameSoundHandle* /*handle*/) {}
 };
 
 // Feature events of the board presentation. Once an event has been shown the presentation lets

@@ -17,6 +17,11 @@ CGameRevised::CGameRevised(const CGameServices& services, CGameSession* session)
   m_rules = std::make_unique<CGame_RulesRevised>(*this);
 }
 
+// A placement sound still playing would clear its handle after the game has gone.
+CGameRevised::~CGameRevised() {
+  for (GameSoundHandle& handle : m_placementSounds) m_services.sound->StopAndRelease(&handle);
+}
+
 int CGameRevised::Load(const CGameLoadSettings& settings, CGameDataError* error) {
   Reset();
   m_scenarioFile = settings.scenarioFile;

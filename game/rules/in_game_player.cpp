@@ -8,6 +8,7 @@
 #include "game/rules/card_deck.h"
 #include "game/rules/decision.h"
 #include "game/rules/game.h"
+#include "game/rules/rules.h"
 #include "game/rules/seat_profile.h"
 
 namespace {
@@ -382,6 +383,14 @@ int CInGamePlayer::CountOneStarCards() const {
 
 int CInGamePlayer::CountTwoStarCards() const {
   return static_cast<int>(std::count_if(m_hand.begin(), m_hand.end(), [](const CCard* card) { return card->GetStars() == 2; }));
+}
+
+int CInGamePlayer::CountTradeableStars() const {
+  const int ones = CountOneStarCards();
+  int stars = std::min(ones + 2 * CountTwoStarCards(), CGame_RulesRevised::kMostStarsTraded);
+  // Two-star cards alone make only even totals.
+  if (ones == 0) stars -= stars % 2;
+  return CGame_RulesRevised::StarTableValue(stars) > 0 ? stars : 0;
 }
 
 void CInGamePlayer::SetTradeSelection(const std::vector<const CCard*>& cards) {

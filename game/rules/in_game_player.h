@@ -206,6 +206,9 @@ public:
   int CountStars() const;
   int CountOneStarCards() const;
   int CountTwoStarCards() const;
+  // The stars one trade takes from the hand: the largest total its one- and two-star cards make
+  // up to the star table's end, 0 when that is below the table's first row (no trade can happen).
+  int CountTradeableStars() const;
   void SetTradeSelection(const std::vector<const CCard*>& cards);
   void ClearTradeSelection();
   int GetTradeSelection(int n) const { return m_tradeSelection[n]; }

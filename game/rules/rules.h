@@ -54,6 +54,8 @@ public:
   bool FinishBattle(CGame& game, CGame_DecisionAttack& attack, CBoard& board) override;
   bool CheckGameOver(CGame& game, CBoard& board) override;
 
+  // The most stars one trade takes: the star table ends there.
+  static constexpr int kMostStarsTraded = 10;
   // Troops for a total of 2 to 10 stars; -1 for any other total.
   static int StarTableValue(int stars);
 

@@ -141,14 +141,9 @@ void CGameConfigFile::Read(const std::string& path)
     ChooseDisplayMode();
   } else {
     ReadScreenMetrics();
-    const float aspect = m_desktopHeight ? float(m_desktopWidth) / float(m_desktopHeight) : 0.0f;
-    if (aspect >= 1.6f) {
-      m_width = 1280;
-      m_height = 720;
-    } else {
-      m_width = 1024;
-      m_height = 768;
-    }
+    const DisplayModeRecord size = FirstStartSize();
+    m_width = int(size.width);
+    m_height = int(size.height);
   }
   const int index = FindOffered(m_width, m_height);
   if (index >= 0)
@@ -223,6 +218,8 @@ void CGameConfigFile::ChooseDisplayMode()
   m_width = width;
   m_height = height;
   m_refresh = refresh;
+  if (m_windowed)
+    OfferFirstStartWindow();
   // The options show the mode that runs, even one the offered list would not hold.
   m_currentIndex = OfferRunningSize();
   m_pendingIndex = m_currentIndex;
@@ -234,20 +231,38 @@ void CGameConfigFile::ChooseDisplayMode()
   Write();
 }
 
-int CGameConfigFile::OfferRunningSize()
+DisplayModeRecord CGameConfigFile::FirstStartSize() const
 {
-  if (const int index = FindOffered(m_width, m_height); index >= 0)
+  const float aspect = m_desktopHeight ? float(m_desktopWidth) / float(m_desktopHeight) : 0.0f;
+  return aspect >= 1.6f ? DisplayModeRecord{1280, 720, kAssumedRefresh, 0} : DisplayModeRecord{1024, 768, kAssumedRefresh, 0};
+}
+
+int CGameConfigFile::InsertOffered(const DisplayModeRecord& mode)
+{
+  if (const int index = FindOffered(int(mode.width), int(mode.height)); index >= 0)
     return index;
-  const DisplayModeRecord running{uint32_t(m_width), uint32_t(m_height), m_refresh ? m_refresh : kAssumedRefresh, 0};
   const auto at = std::find_if(m_offered.begin(), m_offered.end(), [&](const DisplayModeRecord& m) {
-    return m.width != running.width ? m.width > running.width : m.height > running.height;
+    return m.width != mode.width ? m.width > mode.width : m.height > mode.height;
   });
   const int index = int(at - m_offered.begin());
-  m_offered.insert(at, running);
+  m_offered.insert(at, mode);
   // The other indices move up past the new entry.
-  if (m_fallbackIndex >= index)
-    ++m_fallbackIndex;
+  for (int* other : {&m_currentIndex, &m_pendingIndex, &m_fallbackIndex})
+    if (*other >= index)
+      ++*other;
   return index;
+}
+
+int CGameConfigFile::OfferRunningSize()
+{
+  return InsertOffered({uint32_t(m_width), uint32_t(m_height), m_refresh ? m_refresh : kAssumedRefresh, 0});
+}
+
+void CGameConfigFile::OfferFirstStartWindow()
+{
+  const DisplayModeRecord size = FirstStartSize();
+  if (size.width <= m_desktopWidth && size.height <= m_desktopHeight)
+    InsertOffered(size);
 }
 
 void CGameConfigFile::SetWindowed(bool windowed)
@@ -284,6 +299,8 @@ void CGameConfigFile::BuildModeList(int width, int height)
       m_currentIndex = m_pendingIndex = int(m_offered.size());
     m_offered.push_back(m);
   }
+  if (m_windowed)
+    OfferFirstStartWindow();
 }
 
 void CGameConfigFile::PublishModeList(lua_State* L) const

@@ -127,8 +127,16 @@ public:
 
 private:
   int FindOffered(int width, int height) const;
+  // A mode's place in the offered list (sorted by width, then height), added there when the list
+  // lacks it; the indices past it move up.
+  int InsertOffered(const DisplayModeRecord& mode);
   // The running size's place in the offered list, added there when the list lacks it.
   int OfferRunningSize();
+  // The window a first start opens on this desktop (1280 x 720 on a wide one, else 1024 x 768).
+  DisplayModeRecord FirstStartSize() const;
+  // A window may take any size the desktop holds, while a virtual display may list its own size
+  // alone: the first start's window stays offered, so a window made larger can go back.
+  void OfferFirstStartWindow();
   void TakeOfferedSize(int index);
   void ReadScreenMetrics();
   // Gives the engine what "quality", "NumShadow" and "ShadowQual" draw.

@@ -244,6 +244,9 @@ public:
   // The name and size of file `index` (0 to count-1) in name order; empty name outside.
   virtual std::string GetFileNameAndSize(int32_t index, int32_t* size) = 0;
   virtual bool GetQuota(uint64_t* total, uint64_t* available) = 0;
+  // Why the last FileWrite was refused, in the system's words; "" when it was not or the
+  // backend cannot tell.
+  virtual std::string LastWriteFailure() const { return {}; }
 };
 
 // --- Lobbies -----------------------------------------------------------------------------

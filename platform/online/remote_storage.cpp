@@ -51,6 +51,8 @@ bool CSteamStorage::FileExists(const char* name) {
   return m_storage->FileExists(name);
 }
 
+std::string CSteamStorage::LastWriteFailure() const { return m_storage ? m_storage->LastWriteFailure() : std::string(); }
+
 } // namespace XK
 
 XK::IRemoteStorage* xk_CreateRemoteStorage(int flag) {

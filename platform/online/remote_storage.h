@@ -51,6 +51,9 @@ public:
   virtual void CloseFile(IRemoteStorageFile* file) = 0;
   // False for an empty name.
   virtual bool FileExists(const char* name) = 0;
+  // The reason the last refused write gave, in the system's words ("No space left on
+  // device"); "" when none is known.
+  virtual std::string LastWriteFailure() const { return {}; }
 };
 
 class CSteamStorageFile final : public IRemoteStorageFile {
@@ -75,6 +78,7 @@ public:
   IRemoteStorageFile* OpenFile(const char* name) override;
   void CloseFile(IRemoteStorageFile* file) override { delete file; }
   bool FileExists(const char* name) override;
+  std::string LastWriteFailure() const override;
 
 private:
   IOnlineRemoteStorage* m_storage = nullptr;  // the running backend's, from Initialise

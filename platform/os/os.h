@@ -39,6 +39,10 @@ struct OsEvent {
   int key = 0;
   bool alt = false;
   int button = 0;
+  // Mouse buttons: where the pointer was when the button changed (client pixels), when known.
+  bool pointKnown = false;
+  int x = 0;
+  int y = 0;
   int wheel = 0;
   int editStart = 0;
   int editLength = 0;

@@ -382,17 +382,26 @@ private:
 
   // The owners must be told apart at a glance, by players with each common colour blindness too:
   // in their first colour (a marked country), in their second (the board at rest), and a
-  // country's change between the two must never look like a change of owner.
+  // country's change between the two must never look like a change of owner. Unclaimed land
+  // (the list colour) must not look owned.
   void CheckOwnerColours(const CFactionList& factions)
   {
+    const auto rgb = [](const CFactionColour& c) { return CRgb{c.red, c.green, c.blue}; };
     std::vector<CRgb> first, second;
     for (int i = 0; i < factions.GetNumFactions(); ++i) {
       const CFaction* faction = factions.GetAt(i);
-      const auto rgb = [](const CFactionColour& c) { return CRgb{c.red, c.green, c.blue}; };
       first.push_back(rgb(faction->GetFirstColour()));
       second.push_back(rgb(faction->GetSecondColour()));
     }
+    const CRgb unclaimed = rgb(factions.GetListColour());
     for (CColourVision vision : kColourVisions) {
+      for (size_t i = 0; i < first.size(); ++i)
+        for (const CRgb& colour : {first[i], second[i]}) {
+          const float difference = xk_ColourVision_Difference(xk_ColourVision_Lab(colour, vision), xk_ColourVision_Lab(unclaimed, vision));
+          if (difference < kMinOwnerDifference)
+            Report("faction colours", "faction " + std::to_string(i) + " looks like unclaimed land (the list colour) to " +
+                                        xk_ColourVision_Name(vision) + " (CIEDE2000 " + Figure(difference) + ")");
+        }
       for (const auto* set : {&first, &second}) {
         const CColourPairDistance closest = xk_ColourVision_ClosestPair(*set, vision);
         if (closest.first >= 0 && closest.distance < kMinOwnerDifference)

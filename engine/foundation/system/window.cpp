@@ -204,7 +204,7 @@ void xk_Window_HandleEvent(const OsEvent& event) {
       os->CaptureMouse(pressed);
     }
     if (g_windowHooks.mouseButton) {
-      g_windowHooks.mouseButton(event.button, pressed);
+      g_windowHooks.mouseButton(event.button, pressed, event.pointKnown, event.x, event.y);
     }
     break;
   }

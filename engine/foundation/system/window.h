@@ -21,7 +21,8 @@ struct WindowHooks {
   void (*clearInput)() = nullptr;                              // every activation change
   void (*beginPump)() = nullptr;                               // clears the wheel slots
   void (*key)(int scancode, bool pressed, bool alt) = nullptr;
-  void (*mouseButton)(int button, bool pressed) = nullptr;     // 0 left, 1 right, 2 middle
+  // 0 left, 1 right, 2 middle; (x, y) the client pixel it changed at, when `pointKnown`.
+  void (*mouseButton)(int button, bool pressed, bool pointKnown, int x, int y) = nullptr;
   void (*mouseWheel)(int steps) = nullptr;
   void (*pauseSound)() = nullptr;                              // full screen, losing the focus
   void (*writePrintRing)() = nullptr;                          // windowed, losing the focus

@@ -1,6 +1,7 @@
 // Records filled from the device layer: controller models, hot-plug and the mouse.
 
 #include "engine/input/control_wrapper.h"
+#include "engine/foundation/system/window.h"
 #include "engine/input/tests/input_fixture.h"
 
 namespace XK::Test {
@@ -103,6 +104,41 @@ TEST_F(InputTest, CursorModeScalesThePointerToTheBackBuffer) {
   xk_Mouse_GetState(&x, &y, nullptr);
   EXPECT_EQ(x, 640);
   EXPECT_EQ(y, 360);
+  xk_Input_SetBackBufferSize(0, 0);
+}
+
+// A press and its release between two slow frames each keep the pixel where they happened, in
+// the pointer's pixels, while the pointer itself is read where it rests at the frame.
+TEST_F(InputTest, EachButtonChangeKeepsThePointWhereItHappened) {
+  xk_Input_SetBackBufferSize(1280, 720);
+  devices.SetCursor(320, 180, 640, 360);
+  Start(true);
+  Frame();
+  const WindowHooks hooks = xk_Window_GetHooks();
+  ASSERT_TRUE(hooks.mouseButton);
+  hooks.mouseButton(0, true, true, 100, 50);
+  hooks.mouseButton(0, false, true, 300, 150);
+  struct Seen {
+    bool down;
+    int x, y;
+  } const expected[] = {{true, 200, 100}, {false, 600, 300}};
+  for (const Seen& e : expected) {
+    Frame();
+    int x = -1;
+    int y = -1;
+    EXPECT_EQ(xk_Keyboard_IsKeyDown(kKeyMouseLeft), e.down);
+    ASSERT_TRUE(xk_Mouse_GetButtonPoint(0, &x, &y));
+    EXPECT_EQ(x, e.x);
+    EXPECT_EQ(y, e.y);
+  }
+  // A change the window gave no point for (a synthetic one) has none.
+  hooks.mouseButton(0, true, false, 0, 0);
+  Frame();
+  int x = 0;
+  int y = 0;
+  EXPECT_FALSE(xk_Mouse_GetButtonPoint(0, &x, &y));
+  hooks.mouseButton(0, false, false, 0, 0);
+  Frame();
   xk_Input_SetBackBufferSize(0, 0);
 }
 

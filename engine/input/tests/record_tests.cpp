@@ -45,7 +45,7 @@ TEST_F(InputTest, WindowPressesAndReleasesBetweenTwoFramesAreEachSeenInOrder) {
     SCOPED_TRACE(c.name);
     Frame();
     for (const auto& [button, down] : c.buttons) {
-      hooks.mouseButton(button, down);
+      hooks.mouseButton(button, down, false, 0, 0);
     }
     std::vector<bool> seen;
     int clicks = 0;
@@ -56,12 +56,12 @@ TEST_F(InputTest, WindowPressesAndReleasesBetweenTwoFramesAreEachSeenInOrder) {
     }
     EXPECT_EQ(seen, c.leftDown);
     EXPECT_EQ(clicks, c.clicks);
-    hooks.mouseButton(0, false);
+    hooks.mouseButton(0, false, false, 0, 0);
     Frame();
   }
   // A quick click and then a key, all in one frame: the key comes down with the release.
-  hooks.mouseButton(0, true);
-  hooks.mouseButton(0, false);
+  hooks.mouseButton(0, true, false, 0, 0);
+  hooks.mouseButton(0, false, false, 0, 0);
   hooks.key(4, true, false);  // A
   Frame();
   EXPECT_TRUE(xk_Keyboard_IsKeyDown(kKeyMouseLeft));

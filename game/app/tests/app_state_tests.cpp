@@ -163,6 +163,34 @@ TEST(AppStateMachine, QuitAskedWhileLoadingIsNotUndoneByTheWorkers)
   EXPECT_EQ(h.app->GetAppState(), kAppQuit);
 }
 
+// A damaged saved-games file found at start-up is kept aside, told (state 4) and, once the
+// message is closed, no longer reported: the start screen follows and the data thread ends.
+TEST(AppStateMachine, ADamagedSavedGamesFileIsToldAtStartUpAndKeptAside)
+{
+  auto backend = std::make_unique<XK::SimOnline>();
+  XK::SimOnline* sim = backend.get();
+  xk_Online_UseBackend(std::move(backend));
+  ASSERT_EQ(xk_Steam_Startup(1, nullptr), 0);
+  const std::vector<uint8_t> damaged(XK::CSaveGameStore::kSaveFileSize - 4, 0x5A);
+  sim->storage.files[XK::kSaveFileName] = damaged;
+  Harness h(ContentFile, &xk_App_ProfileHooks);
+  h.frontEnd->onUpdate = [&h] {
+    if (h.app->GetAppState() == kAppStartScreen)
+      h.app->SetAppState(kAppQuit);
+  };
+  h.app->Run();
+  h.app->JoinWorkers();
+  ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
+  EXPECT_EQ(h.trace, (std::vector<int>{1, 2, 3, 4, 5, 14}));
+  EXPECT_EQ(h.frontEnd->messages, (std::vector<std::string>{"SAVE_GAME_CORRUPT"}));
+  EXPECT_EQ(sim->storage.files[XK::kDamagedSaveFileName], damaged);
+  EXPECT_EQ(sim->storage.files[XK::kSaveFileName], damaged);  // nothing wrote over it
+  EXPECT_FALSE(h.app->GetProfileManager().GetActiveProfile()->saves.IsSaveCorrupt());
+  h.app->Shutdown();
+  h.app.reset();
+  xk_Steam_Shutdown();
+}
+
 TEST(AppStateMachine, EntryActionsClearTheExitReasonAndShowTheCorruptSaveMessage)
 {
   Harness h;

@@ -210,6 +210,49 @@ TEST_F(Campaign, TheQuickGameShowsTheMapsTheCampaignOpens)
   }
 }
 
+// The set-up screens keep their own choices: after the tutorial, whose session is one human against
+// the computers on a board set up automatically in a quick game, the Classic set-up offers what it
+// offered before (one human, two computers, a random board, a normal length, animations on).
+TEST_F(Campaign, TheSetUpScreensKeepTheirOwnSettingsAfterTheTutorial)
+{
+  std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\n"
+                       "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\nframes 6\nclick_row fe_question 2\n"
+                       "wait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n";
+  const std::vector<std::pair<int, std::string>> rows = {{2, "1"}, {3, "2"}, {5, "Random"}, {6, "Normal"}, {7, "On"}};
+  for (const auto& [row, value] : rows)
+    script += PointRow("classic_new", row, "row" + std::to_string(row));
+  const RunResult run = Play(script + ShotTo("classic.png") + "quit\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  for (const auto& [row, value] : rows)
+    EXPECT_EQ(ReadRow("row" + std::to_string(row)).value, value) << "row " << row << "\n" << run.out;
+}
+
+// A change of seats keeps the chosen map while it takes them; otherwise the nearest open map takes
+// its place and a message names both. Command Room, a new profile: Frostmere Reach, the fourth
+// open map for three seats, stays at four; at five only the world is open.
+TEST_F(Campaign, ASeatChangeKeepsTheChosenMapWhereItTakesThatManySeats)
+{
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 2\nframes 6\n";
+  for (int step = 0; step < 3; ++step)
+    script += "click_row command_new 1\nframes 4\n";
+  script += PointRow("command_new", 1, "three") + "click_row command_new 3\nframes 6\n" + PointRow("command_new", 1, "four") +
+            "click_row command_new 3\nframes 6\n" + ShotTo("five.png") + PointRow("fe_dialog", 1, "message") +
+            "click_row fe_dialog 2\nframes 6\n" + PointRow("command_new", 1, "five") + "key left\nframes 6\n" +
+            PointRow("command_new", 1, "four_again") + "quit\n";
+  const RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_EQ(ReadRow("three").value, "Frostmere Reach") << run.out;
+  EXPECT_EQ(ReadRow("four").value, "Frostmere Reach") << run.out;
+  const std::string message = ReadRow("message").value;
+  EXPECT_NE(message.find("Frostmere Reach"), std::string::npos) << message;
+  EXPECT_NE(message.find("The Known World"), std::string::npos) << message;
+  EXPECT_EQ(ReadRow("five").value, "The Known World") << run.out;
+  EXPECT_EQ(ReadRow("four_again").value, "The Known World") << "back at four seats the choice stays";
+  KeepShot("five.png", "program_seat_change_message.png");
+}
+
 // The profile file a player would have after winning the missions before `won`: the campaign
 // screen opens every mission up to it. ("online/cloud/game_prof.sav" in the user folder: the
 // name, settings and data records, each followed by its checksum.)

@@ -15,6 +15,29 @@ bool InMenuPanel(int x, int y)
 constexpr int kWidestPanelRight = 860;
 
 class FrontEndScene : public ProgramTest {};
+class Options : public ProgramTest {};
+
+// What the options show when they are left is what the next start has: the sound volume stepped
+// and the screen left with Back (Escape, its Back row or a right click), then a restart.
+TEST_F(Options, AChangeLeftWithBackIsKeptAfterARestart)
+{
+  for (const char* back : {"key escape\n", "click_row options 9\n", "click right\n"}) {
+    SCOPED_TRACE(back);
+    fs::remove_all(UserDir());
+    const std::string toOptions = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n";
+    const std::string first = toOptions + PointRow("options", 3, "before") + "click_row options 3\nframes 6\n" +
+                              PointRow("options", 3, "changed") + back + "frames 10\nquit\n";
+    RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("first.txt", first));
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string changed = ReadRow("changed").value;
+    ASSERT_NE(changed, ReadRow("before").value) << run.out;
+    run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                            Script("second.txt", toOptions + PointRow("options", 3, "restarted") + "quit\n"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadRow("restarted").value, changed) << run.out;
+    EXPECT_EQ(ScriptProblems(UserDir()), "");
+  }
+}
 
 // The map turns to the first board when "main" opens, then spins: pictures some frames apart
 // differ beside the panel, where the map is, and not on the panel over it. The map turns whole in
@@ -56,6 +79,53 @@ TEST_F(FrontEndScene, TheMapSpinsWholeBesideTheMenusPanel)
       strayed += differs(x, 4) + differs(x, 716);
     EXPECT_EQ(strayed, 0) << "the map is cut by a panel or the canvas's edge";
   }
+}
+
+// The options' language row reads the language that runs, also when a switch chose it over the
+// profile's (point_row writes 8-bit characters: "\xf1" is the n with a tilde).
+TEST_F(Options, TheLanguageRowReadsTheLanguageThatRuns)
+{
+  const std::pair<const char*, const char*> cases[] = {{"-spanish", "Espa\xf1ol"}, {"-german", "Deutsch"}};
+  for (const auto& [language, shown] : cases) {
+    SCOPED_TRACE(language);
+    fs::remove_all(UserDir());
+    const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n" +
+                               PointRow("options", 6, "language") + "quit\n";
+    const RunResult run = RunTolmaran(m_display.Name(), std::string(language) + " -window -userdir " + UserDir() +
+                                                          " -inputscript " + Script("language.txt", script));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadRow("language").value, shown) << run.out;
+  }
+}
+
+// After a game is left the main menu stands over the same scene as before it: the map turns beside
+// the panel again and the backdrop at the canvas's edges is the one the first main menu showed
+// (the board's camera, where the game left it, looked at a slab of the board instead).
+TEST_F(FrontEndScene, TheMapTurnsBesideTheMenusAgainAfterAGameIsLeft)
+{
+  const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n" + ShotTo("before.png") +
+                             "click_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\npacing 0\nclick_row classic_new 8\n"
+                             "wait_state 11 180000\nframes 30\nclick_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\n"
+                             "frames 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 120\n" + ShotTo("after_a.png") +
+                             "frames 40\n" + ShotTo("after_b.png") + "quit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("left.txt", script), 600);
+  EXPECT_EQ(run.status, 0) << run.out;
+  Picture before, a, b;
+  ASSERT_TRUE(ReadShot("before.png", &before)) << run.out;
+  ASSERT_TRUE(ReadShot("after_a.png", &a)) << run.out;
+  ASSERT_TRUE(ReadShot("after_b.png", &b)) << run.out;
+  KeepShot("after_a.png", "program_front_end_after_a_game.png");
+  int turning = 0, strayed = 0;
+  for (int y = 0; y < 720; y += 2)
+    for (int x = 0; x < 1280; x += 2)
+      turning += !InMenuPanel(x, y) && !Close(a.Canvas(x, y), b.Canvas(x, y), 24);
+  const auto differs = [&](int x, int y) { return !Close(a.Canvas(x, y), before.Canvas(x, y), 12); };
+  for (int y = 0; y < 720; y += 2)
+    strayed += differs(kWidestPanelRight + 4, y) + differs(1276, y);
+  for (int x = kWidestPanelRight; x < 1280; x += 2)
+    strayed += differs(x, 4) + differs(x, 716);
+  EXPECT_GT(turning, 500) << "the map does not turn beside the menu";
+  EXPECT_EQ(strayed, 0) << "the scene behind the menu is not the one before the game";
 }
 
 // The backdrop is lit by the key light before it, above the map: brightest behind the map and

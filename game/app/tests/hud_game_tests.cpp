@@ -136,8 +136,10 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   ASSERT_TRUE(Read("paused.png", &shot));
   EXPECT_TRUE(XK::ProgramRun::Close(shot.Canvas(414, 130 + 56 + 23), kRowLit, 40)) << "Resume has the focus";
   ASSERT_TRUE(Read("main.png", &shot));
-  // The main menu's entries: a column of rows from x 60, the first at y 150, one every 54.
-  EXPECT_TRUE(XK::ProgramRun::Close(shot.Canvas(68, 150 + 54 + 23), kRowLit, 40)) << "the quick game entry";
+  // The main menu's entries: a column of rows from x 60, the first at y 150, one every 54. The
+  // pointer stays where "Yes" was clicked (the question's first button, below its three-row
+  // text), over the fourth entry.
+  EXPECT_TRUE(XK::ProgramRun::Close(shot.Canvas(68, 150 + 3 * 54 + 23), kRowLit, 40)) << "the multiplayer entry";
 }
 
 // "Save and quit" at a moment the game cannot be saved (two humans at one computer: never)

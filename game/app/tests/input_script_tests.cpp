@@ -5,9 +5,11 @@
 #include "game/rules/turn_state.h"
 
 #include "platform/devices/null/null_devices.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <tuple>
 
 #include <memory>
@@ -20,10 +22,15 @@ TEST(InputScript, TargetedClicksReadTheirTargetsAndRefuseBadLines)
 {
   std::vector<InputScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(xk_InputScript_Parse("click_country 2 7\n# a comment\nclick_row attack_dialog 5\nclick_country front\n", &commands,
-                                   &error))
+  ASSERT_TRUE(xk_InputScript_Parse("click_country 2 7\n# a comment\nclick_row attack_dialog 5\nclick_country front\n"
+                                   "point_row move_after_attack_dialog 3 /tmp/row\n",
+                                   &commands, &error))
       << error;
-  ASSERT_EQ(commands.size(), 3u);
+  ASSERT_EQ(commands.size(), 4u);
+  EXPECT_EQ(commands[3].kind, InputScriptCommand::PointRow);
+  EXPECT_EQ(commands[3].text, "move_after_attack_dialog");
+  EXPECT_EQ(commands[3].a, 3);
+  EXPECT_EQ(commands[3].file, "/tmp/row");
   EXPECT_EQ(commands[2].kind, InputScriptCommand::ClickCountry);
   EXPECT_EQ(commands[2].text, "front");
   EXPECT_EQ(commands[0].kind, InputScriptCommand::ClickCountry);
@@ -36,7 +43,8 @@ TEST(InputScript, TargetedClicksReadTheirTargetsAndRefuseBadLines)
 
   const char* const bad[] = {"click_country nowhere", "click_country -1 0", "click_country 1 x", "click_country 1 2 3",
                              "click_country",         "click_row hud",      "click_row hud 0",   "click_row hud two",
-                             "wait_row mp_lobby",     "wait_row mp_lobby 0", "wait_row mp_lobby 2 soon"};
+                             "wait_row mp_lobby",     "wait_row mp_lobby 0", "wait_row mp_lobby 2 soon",
+                             "point_row options 1",   "point_row options 0 f", "point_row options x f"};
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     commands.resize(1);
@@ -160,6 +168,42 @@ TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)
   EXPECT_FALSE(script.Step());
   EXPECT_NE(script.Failure().find("line 4: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
   EXPECT_FALSE(script.IsFinished());
+}
+
+// point_row waits until its row shows, writes the row's report to its file whole and goes on; a
+// row that never shows fails the script, naming it.
+TEST(InputScript, PointRowWritesTheRowsReportOnceItShows)
+{
+  XK::Test::TempDir dir;
+  const std::string file = (dir.Path() / "row").string();
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("point_row options 3 " + file + "\npoint_row hud 2 " + file + "\n", &commands, &error)) << error;
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].kind, InputScriptCommand::PointRow);
+  EXPECT_EQ(commands[0].text, "options");
+  EXPECT_EQ(commands[0].a, 3);
+  EXPECT_EQ(commands[0].file, file);
+
+  uint32_t now = 0;
+  bool shown = false;
+  CInputScript::Host host;
+  host.appState = [] { return 6; };
+  host.milliseconds = [&now] { return now; };
+  host.rowReport = [&](const std::string& screen, int row, std::string* report) {
+    *report = "row 10 20\nvalue " + screen + " " + std::to_string(row) + "\n";
+    return shown && screen == "options";
+  };
+  CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+  CInputScript script(commands, &devices, host);
+  EXPECT_TRUE(script.Step()) << script.Failure();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  shown = true;
+  EXPECT_TRUE(script.Step()) << script.Failure();
+  EXPECT_EQ(dir.Read("row"), "row 10 20\nvalue options 3\n");
+  now = 60001;
+  EXPECT_FALSE(script.Step());
+  EXPECT_NE(script.Failure().find("line 2: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
 }
 
 // wait_row asks for its screen and row each frame until the row is ready, then goes on; a row

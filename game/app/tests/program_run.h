@@ -315,6 +315,32 @@ inline int LightPixelsOfEntry(const Picture& shot, int line)
   return light;
 }
 
+// A row as the input script's point_row writes it: its middle, a choice's "<" and ">" arrows
+// (window pixels; 0, 0 for a row that is no choice) and the value it shows.
+struct RowReport {
+  std::array<int, 2> middle{};
+  std::array<int, 2> back{};
+  std::array<int, 2> on{};
+  std::string value;
+};
+
+inline RowReport ReadRowReport(const fs::path& file)
+{
+  RowReport r;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string word;
+    fields >> word;
+    std::array<int, 2>* point = word == "row" ? &r.middle : word == "back" ? &r.back : word == "on" ? &r.on : nullptr;
+    if (point)
+      fields >> (*point)[0] >> (*point)[1];
+    else if (word == "value")
+      r.value = line.size() > 6 ? line.substr(6) : "";
+  }
+  return r;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
   void SetUp() override
@@ -334,6 +360,12 @@ protected:
   std::string UserDir() const { return (m_dir.Path() / "user").string(); }
   std::string Script(const char* name, const std::string& text) const { return m_dir.Write(name, text).string(); }
   std::string ShotTo(const char* name) const { return "shot " + (m_dir.Path() / name).string() + "\n"; }
+  // The script line that writes row `row` of screen `screen` as point_row does, to `name`.
+  std::string PointRow(const char* screen, int row, const std::string& name) const
+  {
+    return "point_row " + std::string(screen) + " " + std::to_string(row) + " " + (m_dir.Path() / name).string() + "\n";
+  }
+  RowReport ReadRow(const std::string& name) const { return ReadRowReport(m_dir.Path() / name); }
   bool ReadShot(const char* name, Picture* picture) const { return ReadPicture(m_dir.Path() / name, picture); }
   // Keeps a screenshot beside the test program, to be looked at.
   void KeepShot(const char* name, const std::string& as) const

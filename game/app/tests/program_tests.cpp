@@ -402,7 +402,8 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
   script += c.Focus(4) + key + "return\n" + frames + key + "down\n" + key + "down\n" + key + "return\n" + frames +
             Shot("message.png") +
             key + "return\n" + frames + key + "escape\n" + frames;
-  // Options, by the controller: the display mode and the sound volume step right, B discards.
+  // Options, by the controller: the display mode and the sound volume step right, B leaves (the
+  // volume kept, the display mode not applied).
   script += c.Focus(5) + pad(kPadA) + frames + pad(kPadRight) + pad(kPadDown) + pad(kPadDown) + pad(kPadRight) +
             Shot("options.png") + pad(kPadB) + frames;
   // Profiles, by the mouse.
@@ -421,7 +422,8 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
   EXPECT_EQ(ScriptProblems(UserDir()), "");
 
   // Each screen shows its focused row lit: the first row of a screen opened by the keys or the
-  // controller unless it moved, and the row under the pointer of one opened by the mouse.
+  // controller unless it moved, and the row under the pointer of one opened by the mouse. Rows
+  // are counted by their places: a dialog's buttons stand below its text, three rows tall.
   struct Probe {
     const char* shot;
     int litRow;
@@ -430,7 +432,7 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
   const Probe probes[] = {
       {"main.png", 1, 2},         {"career_new.png", 4, 1}, {"quick_game.png", 2, 1},  {"classic_new.png", 2, 1},
       {"load_game.png", 2, 1},    {"options.png", 3, 1},    {"profiles.png", 7, 8},   {"war_record.png", 10, 9},
-      {"leaderboards.png", 2, 1}, {"message.png", 2, 0},    {"quit_question.png", 3, 2},
+      {"leaderboards.png", 2, 1}, {"message.png", 4, 0},    {"quit_question.png", 5, 4},
   };
   for (const Probe& probe : probes) {
     SCOPED_TRACE(probe.shot);
@@ -706,7 +708,8 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   // The list has a line for each of the game's three players and no blank ones; its back row follows.
   EXPECT_TRUE(Close(shot.Canvas(414, 120 + 56 + 3 * 40 + 17), kRowLit, 40)) << "the list's back row";
   ASSERT_TRUE(Read("question.png", &shot));
-  EXPECT_TRUE(Close(RowFace(shot, 3), kRowLit, 40)) << "the question's No";
+  // Its buttons stand below its text, three rows tall: No in the fifth row's place.
+  EXPECT_TRUE(Close(RowFace(shot, 5), kRowLit, 40)) << "the question's No";
   ASSERT_TRUE(Read("main.png", &shot));
   // The main menu again, its focus on the entry that led to the game.
   EXPECT_TRUE(Close(RowFace(shot, 2), kRowLit, 40)) << "the main menu's quick game";

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,8 +46,13 @@ struct Report {
   int view = -1;
 };
 
+using XK::ProgramRun::RowReport;
+
 class RealInput : public ::testing::Test {
 protected:
+  // `screen`: the virtual display's screen, the desktop the program sees.
+  explicit RealInput(const std::string& screen = "1280x1024x24") : m_display(screen) {}
+
   void SetUp() override
   {
     if (m_display.Name().empty())
@@ -108,13 +118,26 @@ protected:
     EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
   }
 
-  // Starts the program on the script; it runs on while the test drives it.
-  void Start(const std::string& script)
+  // Starts the program on the script; it runs on while the test drives it. `oneCore` keeps the
+  // program (and the frames it draws) on a single processor, as a slow machine would.
+  void Start(const std::string& script, bool oneCore = false)
   {
     const fs::path file = m_dir.Write("play.txt", script + "wait_file " + File("end") + " 1800000\nquit\n");
     const std::string display = m_display.Name();
     const std::string arguments = "-window -userdir " + UserDir().string() + " -inputscript " + file.string();
-    m_run = std::async(std::launch::async, [display, arguments] { return XK::ProgramRun::RunTolmaran(display, arguments, 1800); });
+    m_run = std::async(std::launch::async, [display, arguments, oneCore] {
+      // The program inherits the starting thread's processors.
+      cpu_set_t cores;
+      if (oneCore && sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        int last = -1;
+        for (int core = 0; core < CPU_SETSIZE; ++core)
+          last = CPU_ISSET(core, &cores) ? core : last;
+        CPU_ZERO(&cores);
+        CPU_SET(last, &cores);
+        sched_setaffinity(0, sizeof cores, &cores);
+      }
+      return XK::ProgramRun::RunTolmaran(display, arguments, 1800);
+    });
   }
 
   // Waits until the script wrote `name` (false when the program ended or the time ran out).
@@ -136,6 +159,14 @@ protected:
     Pointed p;
     std::ifstream(File(name)) >> p.continent >> p.country >> p.x >> p.y;
     return p;
+  }
+
+  RowReport ReadRow(const std::string& name) const { return XK::ProgramRun::ReadRowReport(File(name)); }
+
+  // Clicks at a point with a rest before and after, for a menu that reads the hover first.
+  bool ClickAt(const std::array<int, 2>& p)
+  {
+    return X("mousemove --window %W " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " sleep 1 click 1 sleep 1");
   }
 
   Report ReadReport(const std::string& name) const
@@ -239,6 +270,79 @@ protected:
     return drag + " sleep 2 mouseup 1 sleep 1";
   }
 
+  // The troops a report's "troops C N T S" line gives the country: held (T) and shown (S).
+  std::array<int, 2> Troops(const std::string& report, const Pointed& at) const
+  {
+    std::ifstream in(File(report));
+    std::string word;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      int continent = 0, country = 0, held = 0, shown = 0;
+      if (fields >> word >> continent >> country >> held >> shown && word == "troops" && continent == at.continent && country == at.country)
+        return {held, shown};
+    }
+    return {-1, -1};
+  }
+
+  // A battle opened by a real drag and rolled until it is decided (seeded: it conquers), then
+  // the occupy dialog open: its Troops and Move rows pointed, the countries' troops reported
+  // ("open"); the test chooses with real input, then "after" reports the move.
+  void OpenTheOccupyDialog()
+  {
+    Start("seed 4\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
+          "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 5\n"
+          "play_to_turn_state 20 600000\nframes 30\npoint_row move_after_attack_dialog 1 " + File("troops_row") +
+          "\npoint_row move_after_attack_dialog 3 " + File("move_row") + "\nshot " + File("occupy.png") + "\nreport " + File("open") +
+          "\nwait_file " + File("chosen") + " 600000\nframes 30\nreport " + File("after") + "\nshot " + File("moved.png") + "\n");
+    ASSERT_TRUE(WaitFor("target")) << Failure();
+    m_source = ReadPointed("source");
+    m_target = ReadPointed("target");
+    ASSERT_TRUE(X(Drag(m_source, m_target)));
+    Touch("dragged");
+    ASSERT_TRUE(WaitFor("open")) << Failure();
+    ASSERT_EQ(ReadReport("open").turn, 20) << Failure();
+    // The attack that conquered (the play attacks on where the dragged one did not).
+    std::ifstream in(File("open"));
+    std::string word;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      Pointed from, to;
+      if (fields >> word >> from.continent >> from.country >> to.continent >> to.country && word == "attack") {
+        m_source = from;
+        m_target = to;
+      }
+    }
+  }
+
+  // What the open dialog offers: the troops that took the country stand in it already and the
+  // board shows nothing more moved before the choice; the choice is 3 where the dialog offers it
+  // apart from its first count, else one more than that.
+  int ChooseOccupyingTroops(int* steps)
+  {
+    const std::array<int, 2> source = Troops("open", m_source), target = Troops("open", m_target);
+    EXPECT_GE(source[0], 2);
+    EXPECT_GE(target[0], 1);
+    EXPECT_EQ(source[1], source[0]) << "the source shows troops gone before the choice";
+    EXPECT_EQ(target[1], target[0]) << "the conquered country shows troops moved in before the choice";
+    m_sourceBefore = source[0];
+    m_targetBefore = target[0];
+    const int chosen = target[0] < 3 && 3 <= target[0] + source[0] - 1 ? 3 : target[0] + 1;
+    *steps = chosen - target[0];
+    return chosen;
+  }
+
+  // The chosen count occupies the conquered country; the rest stays behind.
+  void ExpectTheChoiceMoved(int chosen)
+  {
+    ASSERT_TRUE(WaitFor("after")) << Failure();
+    const std::array<int, 2> source = Troops("after", m_source), target = Troops("after", m_target);
+    EXPECT_EQ(target[0], chosen) << Failure();
+    EXPECT_EQ(source[0], m_sourceBefore - (chosen - m_targetBefore)) << Failure();
+    EXPECT_EQ(target[1], target[0]);
+    EXPECT_EQ(source[1], source[0]);
+    EXPECT_NE(ReadReport("after").turn, 20) << Failure();
+  }
+
   static std::string At(const Pointed& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
   std::string Failure() const { return m_result.out + XK::ProgramRun::LogLines(UserDir(), "GAME: player"); }
@@ -248,6 +352,8 @@ protected:
   std::future<XK::ProgramRun::RunResult> m_run;
   XK::ProgramRun::RunResult m_result;
   std::string m_window;
+  Pointed m_source, m_target;
+  int m_sourceBefore = 0, m_targetBefore = 0;
 };
 
 // At three frames a second, a click of 50 ms on one of the human's countries while it
@@ -396,6 +502,259 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
   // a script error there left its rows as they were before the roll.
   ASSERT_TRUE(WaitFor("rolled")) << Failure();
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+}
+
+// Reinforcing with the pointer resting on the player's westmost country: a click places a troop,
+// and a second click at the same pixel a second later places another. The board stays still
+// under the resting pointer, so the second click lands where the first did.
+TEST_F(RealInput, ASecondClickAtTheSamePixelASecondLaterPlacesASecondTroop)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own_west " + File("own") + "\nreport " +
+        File("before") + "\nwait_file " + File("go") + " 600000\nframes 4\nreport " + File("after") + "\nshot " + File("placed.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed own = ReadPointed("own");
+  ASSERT_GE(own.continent, 0);
+  ASSERT_TRUE(X("mousemove --window %W " + At(own) + " sleep 1.5 click 1 sleep 1 click 1 sleep 1"));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  const Report before = ReadReport("before"), after = ReadReport("after");
+  ASSERT_EQ(before.turn, 10) << Failure();
+  ASSERT_GE(before.place, 2);
+  EXPECT_EQ(after.place, before.place - 2) << "country " << own.continent << "," << own.country << " at " << At(own) << "\n" << Failure();
+}
+
+// On one processor with every frame held to 83 ms (12 frames a second), a drag of 100 ms from the
+// source onto an enemy neighbour opens the battle: the press and the release may fall in two
+// consecutive frames, and the drag is judged by where each happened.
+TEST_F(RealInput, AQuickDragAtTwelveFramesASecondOpensTheBattle)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
+            "\npoint_country target " + File("target") + "\nframe_time 83\nreport " + File("before") + "\nwait_file " + File("go") +
+            " 600000\nframes 10\nframe_time 0\nreport " + File("after") + "\nshot " + File("battle.png") + "\n",
+        true);
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+  ASSERT_GE(target.continent, 0);
+  const std::string middle = std::to_string((source.x + target.x) / 2) + " " + std::to_string((source.y + target.y) / 2);
+  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 mousedown 1 sleep 0.03 mousemove --window %W " + middle +
+                " sleep 0.03 mousemove --window %W " + At(target) + " sleep 0.04 mouseup 1 sleep 2"));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
+  EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+}
+
+// An attack's source chosen with a click frames it closer; Escape drops the choice (the view
+// goes back, the game is not paused), and then the wheel draws the camera in and out again.
+TEST_F(RealInput, EscapeDropsAChosenSourceAndTheWheelThenZooms)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\nreport " +
+        File("before") + "\nwait_file " + File("chosen_go") + " 600000\nframes 5\nreport " + File("chosen") + "\nshot " + File("chosen.png") +
+        "\nwait_file " + File("dropped_go") + " 600000\nframes 5\nreport " + File("dropped") + "\nshot " + File("dropped.png") +
+        "\nwait_file " + File("in_go") + " 600000\nframes 5\nreport " + File("in") + "\nwait_file " + File("out_go") +
+        " 600000\nframes 5\nreport " + File("out") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source");
+  ASSERT_GE(source.continent, 0);
+  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 click 1 sleep 3"));
+  Touch("chosen_go");
+  ASSERT_TRUE(WaitFor("chosen")) << Failure();
+  const Report before = ReadReport("before"), chosen = ReadReport("chosen");
+  ASSERT_EQ(chosen.view, 2) << "the source and its targets are framed\n" << Failure();
+  ASSERT_TRUE(X("key --window %W Escape sleep 3"));
+  Touch("dropped_go");
+  ASSERT_TRUE(WaitFor("dropped")) << Failure();
+  const Report dropped = ReadReport("dropped");
+  EXPECT_EQ(dropped.state, 11) << "Escape paused the game instead of dropping the source";
+  EXPECT_EQ(dropped.turn, 12);
+  EXPECT_EQ(dropped.view, 1);
+  EXPECT_NEAR(dropped.camera, before.camera, 0.05f) << "the view went back";
+  ASSERT_TRUE(X("mousemove --window %W 500 300 sleep 0.5 click --repeat 2 --delay 300 4 sleep 2"));
+  Touch("in_go");
+  ASSERT_TRUE(WaitFor("in")) << Failure();
+  const Report in = ReadReport("in");
+  EXPECT_LT(in.camera, dropped.camera - 0.5f) << Failure();
+  ASSERT_TRUE(X("click --repeat 2 --delay 300 5 sleep 2"));
+  Touch("out_go");
+  ASSERT_TRUE(WaitFor("out")) << Failure();
+  EXPECT_GT(ReadReport("out").camera, in.camera + 0.5f) << Failure();
+}
+
+// The Known World at its default view, the human reinforcing: the pointer rests on the troop
+// badges that stand closest to another (where a badge may reach over a border or a neighbour),
+// each in turn, and each rest selects the badge's own country.
+TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
+{
+  constexpr int kBadges = 6;
+  // Pointing a country hands the pointer to the real one.
+  std::string script = "seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own " + File("own") +
+                       "\nreport " + File("labels") + "\n";
+  for (int i = 0; i < kBadges; ++i)
+    script += "wait_file " + File("go" + std::to_string(i)) + " 600000\nframes 5\nreport " + File("at" + std::to_string(i)) + "\n";
+  Start(script);
+  ASSERT_TRUE(WaitFor("labels")) << Failure();
+  ASSERT_EQ(ReadReport("labels").turn, 10) << Failure();
+  // The labels in the part the HUD leaves free, the most crowded first.
+  struct Label {
+    int continent, country, x, y, nearest;
+  };
+  std::vector<Label> labels;
+  std::ifstream in(File("labels"));
+  std::string word;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Label l{};
+    if (fields >> word >> l.continent >> l.country >> l.x >> l.y && word == "label" && l.x < 900 && l.y > 40 && l.y < 620)
+      labels.push_back(l);
+  }
+  ASSERT_GE(int(labels.size()), kBadges);
+  for (Label& l : labels) {
+    l.nearest = 1 << 20;
+    for (const Label& other : labels)
+      if (&other != &l)
+        l.nearest = std::min(l.nearest, std::abs(other.x - l.x) + std::abs(other.y - l.y));
+  }
+  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.nearest < b.nearest; });
+  for (int i = 0; i < kBadges; ++i) {
+    const Label& l = labels[size_t(i)];
+    ASSERT_TRUE(X("mousemove --window %W " + std::to_string(l.x) + " " + std::to_string(l.y) + " sleep 1.5"));
+    Touch("go" + std::to_string(i));
+    ASSERT_TRUE(WaitFor("at" + std::to_string(i))) << Failure();
+    int continent = -1, country = -1;
+    std::ifstream report(File("at" + std::to_string(i)));
+    for (std::string line; std::getline(report, line);) {
+      std::istringstream fields(line);
+      if (fields >> word && word == "selected")
+        fields >> continent >> country;
+    }
+    EXPECT_EQ(continent, l.continent) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
+    EXPECT_EQ(country, l.country) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
+  }
+}
+
+// After a conquest the occupy dialog's count, chosen with the mouse (each click on the Troops row
+// steps it up, then a click on Move), is the conquered country's garrison: the troops that took it
+// and as many more as make the count; the rest stay in the attacking country.
+TEST_F(RealInput, TheTroopsChosenWithTheMouseToOccupyAConqueredCountryAreWhatMoves)
+{
+  OpenTheOccupyDialog();
+  int steps = 0;
+  const int chosen = ChooseOccupyingTroops(&steps);
+  // Each click on the Troops row's ">" steps the count up.
+  const XK::ProgramRun::RowReport troopsRow = XK::ProgramRun::ReadRowReport(File("troops_row")), moveRow = XK::ProgramRun::ReadRowReport(File("move_row"));
+  Pointed troops, move;
+  troops.x = troopsRow.on[0];
+  troops.y = troopsRow.on[1];
+  move.x = moveRow.middle[0];
+  move.y = moveRow.middle[1];
+  ASSERT_GT(troops.x, 0) << "the Troops row shows no arrows";
+  std::string clicks = "mousemove --window %W " + At(troops) + " sleep 1";
+  for (int i = 0; i < steps; ++i)
+    clicks += " click 1 sleep 0.7";
+  ASSERT_TRUE(X(clicks + " mousemove --window %W " + At(move) + " sleep 1 click 1 sleep 1"));
+  Touch("chosen");
+  ExpectTheChoiceMoved(chosen);
+}
+
+// The same choice with the keys: Right steps the Troops row up, Down twice reaches Move, Return.
+TEST_F(RealInput, TheTroopsChosenWithTheKeysToOccupyAConqueredCountryAreWhatMoves)
+{
+  OpenTheOccupyDialog();
+  int steps = 0;
+  const int chosen = ChooseOccupyingTroops(&steps);
+  // The keys go to the window under the pointer (a display without a window manager).
+  const XK::ProgramRun::RowReport troopsRow = XK::ProgramRun::ReadRowReport(File("troops_row"));
+  Pointed troops;
+  troops.x = troopsRow.middle[0];
+  troops.y = troopsRow.middle[1];
+  std::string keys = "mousemove --window %W " + At(troops) + " sleep 1";
+  for (int i = 0; i < steps; ++i)
+    keys += " key Right sleep 0.5";
+  ASSERT_TRUE(X(keys + " key Down sleep 0.5 key Down sleep 0.5 key Return sleep 1"));
+  Touch("chosen");
+  ExpectTheChoiceMoved(chosen);
+}
+
+// A choice's arrows with the mouse, on the quick game's Classic set-up: a click on the Computer
+// players row's "<" steps it back and one on its ">" steps it on (2, 1, 2, 3, 2).
+TEST_F(RealInput, AChoicesLeftArrowStepsItBackAndItsRightArrowOn)
+{
+  const std::vector<std::pair<std::string, std::string>> steps = {{"back", "1"}, {"on", "2"}, {"on", "3"}, {"back", "2"}};
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
+                       "point_row classic_new 3 " + File("row0") + "\n";
+  for (size_t n = 1; n <= steps.size(); ++n)
+    script += "wait_file " + File("go" + std::to_string(n)) + " 600000\nframes 10\npoint_row classic_new 3 " + File("row" + std::to_string(n)) + "\n";
+  Start(script + "shot " + File("stepped.png") + "\n");
+  ASSERT_TRUE(WaitFor("row0")) << Failure();
+  const RowReport start = ReadRow("row0");
+  ASSERT_EQ(start.value, "2") << Failure();
+  ASSERT_GT(start.back[0], 0);
+  ASSERT_GT(start.on[0], start.back[0]);
+  for (size_t n = 1; n <= steps.size(); ++n) {
+    const auto& [arrow, expected] = steps[n - 1];
+    SCOPED_TRACE("click " + std::to_string(n) + " on " + arrow);
+    ASSERT_TRUE(ClickAt(arrow == "back" ? start.back : start.on));
+    Touch("go" + std::to_string(n));
+    ASSERT_TRUE(WaitFor("row" + std::to_string(n))) << Failure();
+    EXPECT_EQ(ReadRow("row" + std::to_string(n)).value, expected) << Failure();
+  }
+}
+
+// A map a Classic game may take stays locked elsewhere: The Dunewild Expanse chosen with the mouse
+// on the Classic set-up and played, then on the Command Room's set-up after that game, reads as
+// locked with the mission that opens it, and its Start game starts nothing.
+TEST_F(RealInput, AClassicMapChosenBeforeCannotStartALockedCommandRoomGame)
+{
+  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
+        "point_row classic_new 1 " + File("classic") + "\nwait_file " + File("chosen") + " 600000\nframes 10\npoint_row classic_new 1 " +
+        File("chosen_map") + "\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\nframes 30\nclick_row hud 8\nwait_state 12 60000\n"
+        "frames 6\nclick_row pause_menu 5\nframes 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\n"
+        "click_row quick_game 2\nframes 10\npoint_row command_new 1 " + File("command") + "\nclick_row command_new 8\nframes 30\n"
+        "shot " + File("refused.png") + "\nreport " + File("after_start") + "\n");
+  ASSERT_TRUE(WaitFor("classic")) << Failure();
+  const RowReport map = ReadRow("classic");
+  // Three seats in Classic: the world, Frostmere Reach, then The Dunewild Expanse.
+  ASSERT_TRUE(ClickAt(map.on));
+  ASSERT_TRUE(ClickAt(map.on));
+  Touch("chosen");
+  ASSERT_TRUE(WaitFor("chosen_map")) << Failure();
+  ASSERT_EQ(ReadRow("chosen_map").value, "The Dunewild Expanse") << Failure();
+  ASSERT_TRUE(WaitFor("after_start")) << Failure();
+  const std::string command = ReadRow("command").value;
+  EXPECT_EQ(command, "The Dunewild Expanse (locked: mission 3)");
+  EXPECT_EQ(ReadReport("after_start").state, 6) << "a locked map started a game\n" << Failure();
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+}
+
+// A desktop of 1920 x 1080, whose display lists that one mode.
+class RealInputOnAFullHdDesktop : public RealInput {
+protected:
+  RealInputOnAFullHdDesktop() : RealInput("1920x1080x24") {}
+};
+
+// A window as large as the desktop goes back to the first start's 1280 x 720: the options'
+// display row offers it, its "<" chooses it, Apply asks whether to keep it over the options,
+// Keep returns to them and the settings file keeps it.
+TEST_F(RealInputOnAFullHdDesktop, TheDisplayModeListGoesBackTo1280x720From1920x1080)
+{
+  fs::create_directories(UserDir());
+  std::ofstream(UserDir() / "config.cfg") << "[width]\n1920\n[height]\n1080\n[fullscreen]\n0\n";
+  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") +
+        "\nwait_file " + File("back") + " 600000\nframes 10\npoint_row options 1 " + File("stepped") + "\nclick_row options 8\n"
+        "wait_row fe_question 2 120000\nframes 10\nshot " + File("question.png") + "\nclick_row fe_question 2\nframes 30\n"
+        "point_row options 1 " + File("kept") + "\nshot " + File("kept.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const RowReport before = ReadRow("before");
+  ASSERT_EQ(before.value, "1920x1080") << Failure();
+  ASSERT_TRUE(ClickAt(before.back));
+  Touch("back");
+  ASSERT_TRUE(WaitFor("stepped")) << Failure();
+  EXPECT_EQ(ReadRow("stepped").value, "1280x720") << Failure();
+  ASSERT_TRUE(WaitFor("kept")) << "Keep did not return to the options\n" << Failure();
+  EXPECT_EQ(ReadRow("kept").value, "1280x720") << Failure();
+  std::ifstream config(UserDir() / "config.cfg");
+  const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[width]\n1280\n"), std::string::npos) << text;
 }
 
 } // namespace RealInputTests

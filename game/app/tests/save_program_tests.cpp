@@ -13,9 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 namespace XK::ProgramRun {
@@ -101,6 +103,64 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   EXPECT_GT(lit, 1000) << "the next step is not offered after the load";
 }
 
+// The report's lines of one kind ("view", "site", "troops"), in order.
+std::vector<std::string> ReportLines(const fs::path& report, const std::string& kind)
+{
+  std::vector<std::string> lines;
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(kind + " ", 0) == 0)
+      lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A World Conquest game on Proving Grounds (one human, one computer, seeded), saved on the
+// human's turn once the capitals stand and the play has taken countries, then loaded: from the
+// first frame of the loaded game the board view shows what it showed when saved, each country's
+// troop label and the capital and city models on it, and the sites' holders, not only the same
+// rules' state.
+TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
+{
+  const fs::path savedReport = m_dir.Path() / "saved.txt", firstReport = m_dir.Path() / "first.txt",
+                 loadedReport = m_dir.Path() / "loaded.txt";
+  std::string save = "seed 3\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
+  for (const int row : {3, 3, 3, 3, 1, 7})
+    save += "click_row conquest_new " + std::to_string(row) + "\nframes 4\n";
+  save += "pacing 0\nclick_row conquest_new 8\nwait_state 11 120000\nplay_turns 2 900000\nwait_turn 600000\nframes 20\nreport " +
+          savedReport.string() + "\n" + ShotTo("view_saved.png") +
+          "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+  const RunResult saved = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("save.txt", save), 900);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
+
+  const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\n"
+                           "wait_state 11 120000\nframes 1\nreport " + firstReport.string() + "\n" + ShotTo("view_first.png") +
+                           "wait_turn 120000\nframes 20\nreport " + loadedReport.string() + "\n" + ShotTo("view_loaded.png") + "quit\n";
+  const RunResult loaded = Run("load.txt", load);
+  ASSERT_EQ(loaded.status, 0) << loaded.out;
+  KeepShot("view_saved.png", "program_view_saved.png");
+  KeepShot("view_first.png", "program_view_first.png");
+  KeepShot("view_loaded.png", "program_view_loaded.png");
+
+  const std::vector<std::string> view = ReportLines(savedReport, "view");
+  ASSERT_FALSE(view.empty());
+  int capitals = 0;
+  for (const std::string& line : view) {
+    std::istringstream fields(line);
+    std::string word;
+    int continent = 0, country = 0, label = 0, capital = 0;
+    fields >> word >> continent >> country >> label >> capital;
+    capitals += capital > 0;
+  }
+  EXPECT_EQ(capitals, 2) << "both players' capitals stand on the saved board";
+  EXPECT_EQ(ReportLines(loadedReport, "view"), view) << "label, capital and city models per country";
+  EXPECT_EQ(ReportLines(loadedReport, "site"), ReportLines(savedReport, "site"));
+  EXPECT_EQ(ReportLines(loadedReport, "troops"), ReportLines(savedReport, "troops"));
+  // The first frame already shows the saved troop numbers.
+  EXPECT_EQ(ReportLines(firstReport, "view"), view);
+}
+
 // The saved games the player had: slot 1 marked as holding a game whose record bytes count
 // up, sealed with the store's checksum ("online/cloud/game_data.sav" in the user folder).
 std::vector<uint8_t> PreviousSaveFile()
@@ -163,13 +223,62 @@ TEST_F(SavedGame, ASaveTheStoreCannotWriteSaysSoAndKeepsThePreviousSave)
   // The script waits for the message's "OK" row: a run that never showed it fails.
   EXPECT_EQ(run.status, 0) << "the message never came: " << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
-  EXPECT_NE(LogLines(UserDir(), "the saved game could not be written; the last save stays"), "") << LogLines(UserDir(), "SAVE");
+  // The log and the message give the system's reason (the test runs the program where its
+  // folder is not writable).
+  EXPECT_NE(LogLines(UserDir(), "the saved game could not be written (Permission denied); the last save stays"), "")
+      << LogLines(UserDir(), "SAVE");
   const std::vector<int> trace = States(UserDir());
   EXPECT_FALSE(Follows(trace, {12, 13})) << "the game ended: " << StatesText(trace);
   EXPECT_EQ(FileBytes(cloud / XK::kSaveFileName), previous) << "the previous saved games changed";
   for (const fs::directory_entry& entry : fs::directory_iterator(cloud))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   KeepShot("save_failed.png", "program_save_failed.png");
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A damaged saved-games file is told at start-up (state 4) and again when Load Game opens, and
+// kept aside byte for byte; a sound file whose saved game the record checks refuse shows that
+// slot as damaged and says so when it is chosen, instead of leaving for a load that fails.
+// Shots "corrupt_at_start.png", "load_corrupt.png", "slot_damaged.png", "load_damaged.png".
+TEST_F(SavedGame, DamagedSavedGamesAreToldAndKeptAside)
+{
+  const fs::path cloud = fs::path(UserDir()) / "online" / "cloud";
+  fs::create_directories(cloud);
+  std::vector<uint8_t> truncated = PreviousSaveFile();
+  truncated.resize(1000);
+  WriteBytes(cloud / XK::kSaveFileName, truncated);
+  const RunResult told = Run("told.txt", "wait_state 4 60000\nframes 10\n" + ShotTo("corrupt_at_start.png") +
+                                             "click_row fe_dialog 2\nwait_state 5 60000\nframes 10\nkey return\nframes 6\n"
+                                             "click_row main 3\nframes 10\n" + ShotTo("load_corrupt.png") +
+                                             "click_row fe_dialog 2\nframes 6\nquit\n");
+  // The script waits for each message's "OK" row: a run that never showed one fails.
+  EXPECT_EQ(told.status, 0) << told.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_TRUE(Follows(States(UserDir()), {3, 4, 5})) << StatesText(States(UserDir()));
+  EXPECT_EQ(FileBytes(cloud / XK::kDamagedSaveFileName), truncated);
+  EXPECT_EQ(FileBytes(cloud / XK::kSaveFileName), truncated) << "the damaged file was written over";
+  KeepShot("corrupt_at_start.png", "program_corrupt_at_start.png");
+  KeepShot("load_corrupt.png", "program_load_corrupt.png");
+
+  // The checksum holds, the quick-game slot's record does not (it counts up from 0).
+  fs::remove(cloud / XK::kDamagedSaveFileName);
+  const std::vector<uint8_t> refused = PreviousSaveFile();
+  WriteBytes(cloud / XK::kSaveFileName, refused);
+  const RunResult chosen = Run("chosen.txt", "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 10\n" +
+                                                 ShotTo("slot_damaged.png") + "click_row load_game 2\nframes 10\n" +
+                                                 ShotTo("load_damaged.png") + "click_row fe_dialog 2\nframes 6\nquit\n");
+  EXPECT_EQ(chosen.status, 0) << chosen.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  const std::vector<int> trace = States(UserDir());
+  EXPECT_FALSE(Follows(trace, {10})) << "left for a load that cannot work: " << StatesText(trace);
+  EXPECT_NE(LogLines(UserDir(), "LOAD: [slot 1] the saved game is damaged"), "");
+  EXPECT_EQ(FileBytes(cloud / XK::kDamagedSaveFileName), refused);
+  KeepShot("slot_damaged.png", "program_slot_damaged.png");
+  KeepShot("load_damaged.png", "program_load_damaged.png");
 }
 
 } // namespace

@@ -14,7 +14,9 @@ namespace XK::Test {
 
 class VirtualDisplay {
 public:
-  VirtualDisplay()
+  // `screen` is Xvfb's screen geometry and depth ("1280x1024x24" unless a test needs a desktop
+  // of another size).
+  explicit VirtualDisplay(const std::string& screen = "1280x1024x24")
   {
     // Xvfb picks a free display number itself and writes it to the pipe once it serves it:
     // choosing the number here would race against tests starting displays in parallel (two
@@ -28,7 +30,7 @@ public:
       std::freopen("/dev/null", "w", stdout);
       std::freopen("/dev/null", "w", stderr);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr);
       _exit(127);
     }
     close(fds[1]);

@@ -154,4 +154,50 @@ TEST_F(CameraDriver, ReturnsHomeOnceArrived)
   EXPECT_EQ(host.endFrames, 1);
 }
 
+// A human's highlighted country far to the side: under the mouse the board stays put (a second
+// click lands where the first did); a keyboard or controller selection draws the view after it.
+TEST_F(CameraDriver, OnlyAKeyboardSelectionDrawsTheRestingViewAfterIt)
+{
+  country.world.t = {3.5f, 0.0f, 0.0f};
+  host.highlighted = &country;
+  host.pointerMode = true;
+  const XK::xkV3 at = camera.GetPosition();
+  for (int frame = 0; frame < 300; ++frame)
+    driver.UpdateCamera();
+  EXPECT_EQ(camera.GetPosition().x, at.x);
+  EXPECT_EQ(camera.GetPosition().z, at.z);
+  host.pointerMode = false;
+  for (int frame = 0; frame < 300; ++frame)
+    driver.UpdateCamera();
+  EXPECT_GT(camera.GetPosition().x, at.x + 0.5f);
+}
+
+// However the last turn left the camera (a computer's view, the last player's zoom), a local
+// human's turn begins at the overview; its later frames leave the view to the player.
+TEST_F(CameraDriver, ALocalHumansTurnBeginsAtTheOverview)
+{
+  const XK::xkV3 overview = camera.GetHomePosition();
+  for (const int start : {TURNSTATE_START_FIRST_TURN, TURNSTATE_START_TURN}) {
+    SCOPED_TRACE(start);
+    host.turnState = TURNSTATE_ATTACK;
+    camera.ZoomAbout({3.0f, 0.0f, 2.0f}, camera.GetZoomedInHeight());
+    for (int frame = 0; frame < 1000 && camera.IsMovingFlagSet(); ++frame)
+      driver.UpdateCamera();
+    ASSERT_LT(camera.GetPosition().y, camera.GetZoomedOutHeight());
+    host.zoomedIn = true;
+    host.turnState = start;
+    driver.UpdateCamera();
+    EXPECT_FALSE(host.zoomedIn);
+    for (int frame = 0; frame < 1000 && camera.IsMovingFlagSet(); ++frame)
+      driver.UpdateCamera();
+    EXPECT_NEAR(camera.GetPosition().x, overview.x, 1e-4f);
+    EXPECT_NEAR(camera.GetPosition().y, overview.y, 1e-4f);
+    EXPECT_NEAR(camera.GetPosition().z, overview.z, 1e-4f);
+    // Later frames of the same step leave a zoom of the player's alone.
+    camera.ZoomAbout({3.0f, 0.0f, 2.0f}, camera.GetZoomedInHeight());
+    driver.UpdateCamera();
+    EXPECT_FLOAT_EQ(camera.GetGoalHeight(), camera.GetZoomedInHeight());
+  }
+}
+
 } // namespace

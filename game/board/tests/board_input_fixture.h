@@ -24,6 +24,15 @@ public:
     wheel = 0;
   }
   bool IsKeyDown(int key) override { return keys[key]; }
+  bool ReadButtonPoint(int button, int* x, int* y) override
+  {
+    const auto found = buttonPoints.find(button);
+    if (found == buttonPoints.end())
+      return false;
+    *x = int(found->second.x);
+    *y = int(found->second.y);
+    return true;
+  }
   float GetStick(int control, int) override { return sticks[control]; }
   bool IsTriggered(int control, int) override { return triggered[control]; }
   bool IsPressed(int control, int) override { return pressed[control]; }
@@ -32,6 +41,8 @@ public:
   XK::xkV2 pointer{0.0f, 0.0f};
   int wheel = 0;
   std::map<int, bool> keys;
+  // Where each mouse button last changed, when the window told it (none: unknown).
+  std::map<int, XK::xkV2> buttonPoints;
   std::map<int, float> sticks;
   std::map<int, bool> triggered;
   std::map<int, bool> pressed;

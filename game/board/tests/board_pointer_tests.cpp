@@ -7,6 +7,7 @@
 #include "game/board/board_camera_driver.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/board/tests/board_input_fixture.h"
+#include "game/input/input.h"
 #include "game/rules/tests/test_board.h"
 #include "game/rules/turn_state.h"
 
@@ -213,6 +214,97 @@ TEST_F(BoardPointerTest, DragsNeedTwoTroopsAnEnemyNeighbourAndEndOverNonCandidat
   EXPECT_FALSE(Human().HasSelectedCountry());
 }
 
+// A drag made between two slow frames: the press is seen on one frame and the release on the
+// next, the pointer already resting on the target both times. The window's points of the press
+// and the release judge it: the battle opens. The same travel away from a country that cannot
+// be dragged from is no click.
+TEST_F(BoardPointerTest, ADragBetweenTwoFramesIsJudgedByWhereThePressAndReleaseHappened)
+{
+  Play(TURNSTATE_ATTACK);
+  const XK::xkV2 source = PixelOf(0, 1), target = PixelOf(1, 0);
+  MoveTo(source);
+  ASSERT_EQ(board.selectedCountry, 1);
+  input.pointer = target;
+  input.buttonPoints[0] = source;
+  Press(true);
+  input.buttonPoints[0] = target;
+  Press(false);
+  Frame();
+  EXPECT_EQ(Human().GetSelectedCountry(), (CCountryRef{0, 1}));
+  EXPECT_EQ(Human().GetTurnState(), TURNSTATE_ATTACK_SELECT_ATTACKERS);
+
+  // In reinforcement a press on one country released over another adds nothing anywhere.
+  Play(TURNSTATE_REINFORCE);
+  Human().SetReinforcements(3);
+  MoveTo(PixelOf(0, 0));
+  input.pointer = PixelOf(0, 1);
+  input.buttonPoints[0] = PixelOf(0, 0);
+  Press(true);
+  input.buttonPoints[0] = PixelOf(0, 1);
+  Press(false);
+  EXPECT_EQ(Human().GetReinforcements(), 3);
+}
+
+// A badge drawn over a neighbour (pushed off its anchor, or larger than its country) is its
+// own country's: the hover and a click there act on the badge's country.
+TEST_F(BoardPointerTest, APressOnABadgeActsOnItsCountry)
+{
+  Play(TURNSTATE_REINFORCE);
+  Human().SetReinforcements(3);
+  const XK::xkV2 over = PixelOf(0, 1);
+  board.plannedLabels = {{board.GetCountryRecord(0, 0), &game.Board().GetCountry(0, 0), 0.4f, true, true, true}};
+  board.labelPlaces = {{over, over, 20.0f}};
+  MoveTo(over);
+  EXPECT_EQ(board.selectedCountry, 0);
+  Press(true);
+  Press(false);
+  EXPECT_EQ(game.Board().GetTroops(0, 0), 4);
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 5);
+  // Beyond the badge's half the country drawn there answers.
+  MoveTo({over.x + 21.0f, over.y});
+  EXPECT_EQ(board.selectedCountry, 1);
+}
+
+// A chosen attack source is dropped by a click on the sea, a click on the source itself, or a
+// click of the right button; a right-button pan keeps it.
+TEST_F(BoardPointerTest, AChosenSourceIsDroppedByASeaClickAClickOnItOrARightClick)
+{
+  const XK::xkV2 source = PixelOf(0, 1), sea = {5.0f, 5.0f};
+  const auto click = [this](XK::xkV2 pixel, int key) {
+    MoveTo(pixel);
+    Press(true, key);
+    Press(false, key);
+  };
+  struct Case {
+    const char* name;
+    XK::xkV2 at;
+    int key;
+    bool dropped;
+  } const cases[] = {{"sea", sea, XK::kKeyMouseLeft, true},
+                     {"source", source, XK::kKeyMouseLeft, true},
+                     {"right click", source, XK::kKeyMouseRight, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play(TURNSTATE_ATTACK);
+    board.hoverContinent = -1;
+    click(source, XK::kKeyMouseLeft);
+    ASSERT_TRUE(Human().HasSelectedCountry());
+    click(c.at, c.key);
+    EXPECT_EQ(Human().HasSelectedCountry(), !c.dropped);
+    board.ResetSelection(false);
+  }
+  // A pan with the right button is no click.
+  Play(TURNSTATE_ATTACK);
+  board.hoverContinent = -1;
+  click(source, XK::kKeyMouseLeft);
+  ASSERT_TRUE(Human().HasSelectedCountry());
+  MoveTo({640.0f, 360.0f});
+  Press(true, XK::kKeyMouseRight);
+  MoveTo({700.0f, 360.0f});
+  Press(false, XK::kKeyMouseRight);
+  EXPECT_TRUE(Human().HasSelectedCountry());
+}
+
 // The tutorial teaches the attack by clicks in its first round: there a press on a strong own
 // country that travels starts no drag until the player has attacked once. Outside the tutorial
 // the first attack may be dragged.
@@ -329,23 +421,49 @@ TEST_F(BoardPointerTest, TheRightButtonPansOnlyBeyondTenPixelsAndHandsTheTravelT
   EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 0.0f);
 }
 
-TEST_F(BoardPointerTest, TheWheelZoomsOnceTheLastZoomIsAlmostDone)
+// The wheel answers in every step of the human's turn the board is shown in, a notch a steady
+// step (notches given while the camera still flies add up); a battle's own view keeps it.
+TEST_F(BoardPointerTest, TheWheelZoomsInEveryStepTheBoardIsShownIn)
 {
-  Play(TURNSTATE_ATTACK);
   CGFX_InGameCamera* camera = board.GetCamera();
   ASSERT_NE(camera, nullptr);
-  // The opening flight is still at its start: the wheel is ignored.
-  input.wheel = 1;
-  Frame();
-  EXPECT_FALSE(camera->IsZoomingIn());
   for (int frame = 0; frame < 1000 && !camera->UpdateTransition(1.0f, false); ++frame) {
   }
-  ASSERT_GT(camera->GetProgress(), 0.95f);
-  input.wheel = 1;
+  const float out = camera->GetZoomedOutHeight(), step = 0.2f * (out - camera->GetZoomedInHeight());
+  struct Case {
+    int turn;
+    bool paused;
+    float notches;  // the goal height's fall, in notches
+  } const cases[] = {{TURNSTATE_START_TURN, true, 2.0f},       {TURNSTATE_TRADE, false, 2.0f},
+                     {TURNSTATE_REINFORCE, false, 2.0f},       {TURNSTATE_ATTACK, false, 2.0f},
+                     {TURNSTATE_ATTACK_SELECT_ATTACKERS, false, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.turn);
+    Play(c.turn);
+    board.selectionPaused = c.paused;
+    camera->ZoomAbout(camera->GetLookAt(), out);
+    board.zoomedIn = false;
+    for (int frame = 0; frame < 1000 && !camera->UpdateTransition(1.0f, false); ++frame) {
+    }
+    ASSERT_FLOAT_EQ(camera->GetPosition().y, out);
+    MoveTo({640.0f, 360.0f});
+    // The key maps bind the wheel to the zoom controls as well: a notch is still one step.
+    input.triggered[XK::CInput::GAME_ZOOM_IN] = true;
+    input.wheel = 1;
+    Frame();
+    input.wheel = 1;
+    Frame();
+    input.triggered[XK::CInput::GAME_ZOOM_IN] = false;
+    EXPECT_NEAR(camera->GetGoalHeight(), out - c.notches * step, 1e-4f);
+    EXPECT_EQ(board.zoomedIn, c.notches > 0.0f);
+  }
+  board.selectionPaused = false;
+  // Turned towards the player, it goes no further out than the overview.
+  Play(TURNSTATE_ATTACK);
+  input.wheel = -5;
   Frame();
-  EXPECT_TRUE(camera->IsZoomingIn());
-  EXPECT_TRUE(board.pointerMode);
-  EXPECT_LT(camera->GetTargetPosition().y, camera->GetZoomedOutHeight());
+  EXPECT_FLOAT_EQ(camera->GetGoalHeight(), out);
+  EXPECT_FALSE(board.zoomedIn);
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 // take the materials of the picture level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/data/data_path.h"
 #include "engine/foundation/files/disk_path.h"
@@ -17,6 +20,7 @@
 #include "engine/scene/model/model_lumps.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/gfx_board_pc.h"
+#include "game/board/gfx_in_game_camera.h"
 #include "game/rules/board.h"
 #include "game/settings/picture_quality.h"
 
@@ -138,6 +142,75 @@ TEST_P(RealMapTest, EachPictureLevelDrawsTheGroundAndTilesWithItsOwnMaterials)
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, RealMapTest, ::testing::Values("World", "Proving_Grounds"));
+
+// The overview a player's turn begins at, in windows of three shapes: every country's label point
+// lies in the part of the picture the HUD leaves free (left of the turn panel, or below its foot;
+// above the hint line; inside the window). Pixels are the menus' 1280 x 720 canvas, scaled and
+// centred in the window as the menus are.
+class OverviewTest : public RealMapTest {};
+
+TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
+{
+  const std::string mapFile = std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Board/" + GetParam() + ".txt";
+  constexpr float kFieldOfView = 40.601f;
+  constexpr float kPanelLeft = 936.0f, kPanelFoot = 372.0f, kHintTop = 652.0f;
+  for (const auto& [width, height] : {std::pair{1280, 720}, {1920, 1080}, {1024, 768}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    XK::Lump* camera = XK::Lump_CreateCamera(nullptr, kFieldOfView);
+    XK::Lump root(XK::XK_LUMP_TYPE_NULL, "SceneRootLump");
+    XK::Viewport* viewport = XK::xk_Viewport_Create(camera, 1, &root, 0, 0, width, height, 0, true, nullptr);
+    {
+      CGFX_Board_PC view(nullptr);
+      view.SetViewport(viewport);
+      ASSERT_EQ(view.LoadMap(nullptr, mapFile.c_str()), BOARD_LOAD_OK);
+      CGFX_InGameCamera* overview = view.GetCamera();
+      ASSERT_NE(overview, nullptr);
+      overview->ZoomAbout(overview->GetLookAt(), overview->GetZoomedOutHeight());
+      for (int frame = 0; frame < 10000 && !overview->UpdateTransition(1.0f, false); ++frame) {
+      }
+      overview->ApplyToLump();
+      camera->world = camera->local;
+      XK::xkM44 worldToClip;
+      ASSERT_TRUE(view.GetViewProjection(&worldToClip));
+
+      const float scale = std::min(width / 1280.0f, height / 720.0f);
+      const float left = 0.5f * (width - 1280.0f * scale), top = 0.5f * (height - 720.0f * scale);
+      const float panelLeft = left + kPanelLeft * scale, panelFoot = top + kPanelFoot * scale, hintTop = top + kHintTop * scale;
+      const auto isFree = [&](float x, float y) {
+        return x >= 0.0f && x < float(width) && y >= 0.0f && y < hintTop && (x < panelLeft || y >= panelFoot);
+      };
+      int outside = 0;
+      std::string where;
+      for (CGFX_ContinentRecord& continent : view.continents) {
+        for (CGFX_CountryRecord& record : continent.countries) {
+          XK::xkV3 anchor;
+          ASSERT_TRUE(view.LabelAnchor(record, &anchor));
+          // Where the map wraps, a label is drawn on each copy on the picture: one of them shows
+          // the country's number in the free part.
+          XK::xkV2 label{};
+          bool shown = false;
+          for (const float shift : {0.0f, view.mapWidth, -view.mapWidth})
+            if ((shift == 0.0f || view.wrapAround) && view.ProjectToScreen(&label, {anchor.x + shift, anchor.y, anchor.z}, worldToClip))
+              shown = shown || isFree(label.x, label.y);
+          if (!shown) {
+            ++outside;
+            where += " " + std::string(record.lump->name) + " (" + std::to_string(int(label.x)) + ", " + std::to_string(int(label.y)) + ")";
+          }
+        }
+      }
+      EXPECT_EQ(outside, 0) << "label points under the HUD or off the window:" << where;
+    }
+    XK::xk_Viewport_Destroy(viewport);
+    XK::Lump_Unlink(camera);
+    delete camera;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, OverviewTest,
+                         ::testing::Values("World", "Proving_Grounds", "Twin_Keeps", "Cinder_Isles", "Frostmere", "Dunewild",
+                                           "Velm_Rivers", "Sunken_Reach", "Thornwood", "Skyreach", "Qarveth", "Great_Orb"));
+
+
 
 } // namespace
 } // namespace BoardTest

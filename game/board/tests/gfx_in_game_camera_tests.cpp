@@ -365,4 +365,36 @@ TEST_F(InGameCamera, HomeIsKeptPerPlayerAndNotDuringASpecialZoom)
   ExpectCameraV3(camera.GetHomePosition(), -1.0f, 9.0f, -4.5f);
 }
 
+
+// A zoom about a ground point keeps the point on its pixel: the eye moves along the line to the
+// point and the view keeps its direction. The look-at point stays over the map (bounds -4..4 in
+// x, -3..3 in z), and a zoom reaching the overview's height flies to the overview itself.
+TEST_F(InGameCamera, AZoomAboutAGroundPointKeepsItWhereItIsDrawn)
+{
+  Start();
+  RunToEnd();
+  const auto direction = [](const xkV3& from, const xkV3& to) {
+    xkV3 d = {to.x - from.x, to.y - from.y, to.z - from.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return xkV3{d.x / length, d.y / length, d.z / length};
+  };
+  const xkV3 point = {1.0f, 0.0f, 0.5f};
+  const xkV3 eye = camera.GetPosition(), look = camera.GetLookAt();
+  const float height = 0.5f * (camera.GetZoomedOutHeight() + camera.GetZoomedInHeight());
+  camera.ZoomAbout(point, height);
+  EXPECT_FLOAT_EQ(camera.GetGoalHeight(), height);
+  RunToEnd();
+  ExpectCameraV3(direction(camera.GetPosition(), point), direction(eye, point).x, direction(eye, point).y, direction(eye, point).z);
+  ExpectCameraV3(direction(camera.GetPosition(), camera.GetLookAt()), direction(eye, look).x, direction(eye, look).y, direction(eye, look).z);
+
+  // Far off the map's edge the look-at point is held at the bounds.
+  camera.ZoomAbout({40.0f, 0.0f, -30.0f}, camera.GetZoomedInHeight());
+  EXPECT_NEAR(camera.GetTargetLookAt().x, 4.0f, 1e-5f);
+  EXPECT_NEAR(camera.GetTargetLookAt().z, -3.0f, 1e-5f);
+  // Out to the overview, whatever the point.
+  camera.ZoomAbout(point, 100.0f);
+  RunToEnd();
+  ExpectCameraV3(camera.GetPosition(), camera.GetHomePosition().x, camera.GetZoomedOutHeight(), camera.GetHomePosition().z);
+}
+
 } // namespace

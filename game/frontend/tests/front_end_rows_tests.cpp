@@ -102,7 +102,7 @@ TEST_F(GameRows, EveryRowIsBoundUnderItsName)
   int rows = 0;
   for (const auto* row = CFrontEndCallBack::kLuaMethods; row->name; ++row, ++rows)
     EXPECT_EQ(Eval(std::string("type(game.") + row->name + ")"), "function") << row->name;
-  EXPECT_EQ(rows, 163);
+  EXPECT_EQ(rows, 166);
 }
 
 TEST_F(GameRows, DefaultsWithoutGameProfileOrLeaderboard)
@@ -118,6 +118,8 @@ TEST_F(GameRows, DefaultsWithoutGameProfileOrLeaderboard)
       {"game:save()", "false"},
       {"game:save_and_quit()", "false"},
       {"game:save_game_exists(0)", "false"},
+      {"game:save_game_damaged(0), game:save_games_damaged()", "false false"},
+      {"game:save_failure_reason()", ""},
       {"game:cheat_can_start_campaign()", "false"},
       {"game:is_debug(), game:is_cheat_version(), game:is_steam_internal_version()", "false false false"},
       {"game:get_region()", "none"},
@@ -307,6 +309,11 @@ TEST(SaveSummaryRow, NamesTheSavedGamesTurnAndTime)
 
   EXPECT_EQ(summary(1), "3   2025-12-15 03:30");
   EXPECT_EQ(summary(0), "3   ");
+  // The tutorial's save is named as the tutorial, not by its map.
+  record.tutorial = 1;
+  EncodeSaveRecord(record, bytes);
+  ASSERT_EQ(profile->saves.WriteSlot(bytes, 0), 0);
+  EXPECT_EQ(XK::Test::EvalLua(L, "(game:save_game_summary(0))"), "[FE_CAMPAIGN_TUTORIAL]");
   ASSERT_TRUE(app.DeleteSaveSlot(1));
   EXPECT_EQ(summary(1), "0");
   {

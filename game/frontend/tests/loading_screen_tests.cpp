@@ -236,6 +236,21 @@ TEST_F(FrontEndScripts, ChapterScreenLeadsOnToTheNextMissionOverTheMainMenu)
   EXPECT_EQ(focus("main"), "");
 }
 
+// The application waits on a message (the damaged saved games at start-up) until the player
+// closes it: the menus show it as a screen of their own.
+TEST_F(FrontEndScripts, AMessageIsActiveUntilClosed)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  app->SetAppState(kAppFrontEnd);
+  EXPECT_FALSE(frontEnd->IsMessageActive());
+  frontEnd->ShowMessageById("SAVE_GAME_CORRUPT");
+  EXPECT_EQ(RunIn(main, "assert(ui:get_focus_menu():get_name() == 'fe_dialog')"), "");
+  EXPECT_TRUE(frontEnd->IsMessageActive());
+  ASSERT_EQ(RunIn(main, "fe_back()"), "");
+  EXPECT_FALSE(frontEnd->IsMessageActive());
+}
+
 TEST_F(FrontEndScripts, MessagesWaitWhileLoadingAndBlackoutEndsWithIt)
 {
   Boot();
@@ -391,17 +406,19 @@ TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)
   }
 }
 
-// The freeze and the capture step name themselves on the turn panel and the hint line.
-TEST_F(FrontEndScripts, TheFreezeAndCaptureStepsNameThemselves)
+// The turn panel and the hint line name the same step: the capital's placement, the star trade
+// (cards in Classic), the freeze and the capture.
+TEST_F(FrontEndScripts, TheTurnPanelAndTheHintLineNameTheSameStep)
 {
   Boot();
   XK::CLube* main = frontEnd->GetMainSystem();
   ASSERT_EQ(RunIn(main, kHudStandIn), "");
   ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end Hud.hints = true"), "");
-  for (const char* step : {"29, 'HUD_PHASE_FREEZE', 'HUD_HINT_FREEZE'", "31, 'HUD_PHASE_CAPTURE', 'HUD_HINT_CAPTURE'"}) {
+  for (const char* step : {"1, 'HUD_PHASE_CAPITAL', 'HUD_HINT_CAPITAL'", "6, 'HUD_PHASE_TRADE_STARS', 'HUD_HINT_TRADE'",
+                           "29, 'HUD_PHASE_FREEZE', 'HUD_HINT_FREEZE'", "31, 'HUD_PHASE_CAPTURE', 'HUD_HINT_CAPTURE'"}) {
     SCOPED_TRACE(step);
     EXPECT_EQ(RunIn(main, std::string("local state, phase, hint = ") + step +
-                              " answers.get_turn_state = state "
+                              " answers.is_game_classic = false answers.get_turn_state = state "
                               "assert(Screens.hud.rows[2].label() == phase, Screens.hud.rows[2].label()) "
                               "assert(Screens.hud.rows[9].label() == hint, Screens.hud.rows[9].label())"),
               "");

@@ -8,6 +8,8 @@
 #include "engine/foundation/data/text_table.h"
 #include "testsupport/temp_dir.h"
 
+#include <map>
+
 namespace {
 using namespace HudTest;
 
@@ -192,6 +194,51 @@ TEST_F(GameRows, CardRowsReadTheCardListByIdAndAnswerDefaultsOutsideIt)
       {"dialog_sys:is_set_valid(1, 2, 3), dialog_sys:is_set_valid(1, 2, 9), dialog_sys:is_set_valid()", "true false false"},
       {"dialog_sys:get_number_of_stars_on_next_card()", "0"},
   });
+}
+
+// The star trade dialog over every star count a hand can hold (the whole deck: 40 two-star and
+// 10 one-star cards), each count held as two-star cards first and as one-star cards first: the
+// figure it shows is what Trade adds, and Trade is offered exactly where a trade happens. One
+// trade takes at most the star table's last row (10 stars); a single star, or an odd count of
+// two-star cards alone beyond it, trades what the cards can make.
+TEST_F(GameRows, TheStarTradeDialogShowsWhatTheTradeAddsAndOffersTradeOnlyWhereOneHappens)
+{
+  StartSeededGame();
+  XK::Test::TempDir dir;
+  std::string cards = "[REINVENTED]\n";
+  for (int i = 0; i < 50; ++i)
+    cards += "[CARD]\n0, 0\nN\n" + std::string(i < 40 ? "2" : "1") + "\n";
+  ASSERT_EQ(game->GetDeck().Load(dir.Write("cards.txt", cards).string().c_str()), 0);
+  const int mostStars = 40 * 2 + 10;
+  // Anchors of the rules' star table: stars held (two-star cards first) and the troops.
+  const std::map<int, int> anchors = {{0, 0}, {1, 0}, {2, 2}, {3, 4}, {4, 7}, {9, 25}, {10, 30}, {11, 30}, {mostStars, 30}};
+  for (int stars = 0; stars <= mostStars; ++stars)
+    for (const bool twosFirst : {true, false}) {
+      const int ones = twosFirst ? std::max(0, stars - 80) : std::min(stars, 10);
+      const int twos = (stars - ones) / 2;
+      if (ones + 2 * twos != stars || twos > 40)
+        continue;
+      SCOPED_TRACE("stars " + std::to_string(stars) + ": " + std::to_string(twos) + " two-star and " + std::to_string(ones) +
+                   " one-star cards");
+      while (Human().GetHandSize() > 0)
+        Human().TakeFirstCard();
+      game->GetDeck().Refill();
+      for (int i = 0; i < twos; ++i)
+        Human().AddCard(game->GetDeck().TakeCard(i));
+      for (int i = 0; i < ones; ++i)
+        Human().AddCard(game->GetDeck().TakeCard(40 + i));
+      Human().SetReinforcements(0);
+      Human().SetTurnState(TURNSTATE_TRADE);
+      const int figure = std::stoi(Eval("dialog_sys:get_star_trade_value()"));
+      if (twosFirst && anchors.count(stars))
+        EXPECT_EQ(figure, anchors.at(stars));
+      ASSERT_EQ(Run("dialog_sys:trade_stars(dialog_sys:get_tradeable_stars())"), "");
+      const bool traded = Human().CountStars() < stars;
+      EXPECT_EQ(figure > 0, traded) << "Trade offered where no trade happens, or the other way round";
+      EXPECT_EQ(Human().GetReinforcements(), figure);
+      if (traded)
+        EXPECT_NE(Human().GetTurnState(), TURNSTATE_TRADE);
+    }
 }
 
 // One continent objective serves every map: its text names the continent of the board played.

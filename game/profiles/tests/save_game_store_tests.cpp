@@ -168,13 +168,72 @@ TEST_F(SaveGameStoreTest, AChecksumMismatchInTheSlotFileIs30) {
   EXPECT_EQ(profile.saves.ReadSlot(back.data(), 1), ERR_INVALID_PARAMETER);
 }
 
+// Damaged files of every kind are kept aside, byte for byte, before a save can write over them,
+// and reported until the player has been told.
+TEST_F(SaveGameStoreTest, ADamagedSlotFileIsKeptAsideAndReported) {
+  const std::vector<uint8_t> golden = Golden(kSaveFileName);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"flipped byte", golden});
+  cases.back().file[1000] ^= 0x10;
+  cases.push_back({"flipped checksum", golden});
+  cases.back().file[1795] ^= 1;
+  cases.push_back({"truncated", {golden.begin(), golden.begin() + 900}});
+  cases.push_back({"extended", golden});
+  cases.back().file.resize(golden.size() + 300, 0xAB);
+  std::array<uint8_t, CSaveGameStore::kRecordSize> record{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim->storage.files.clear();
+    CPlayerProfile fresh;
+    fresh.saves.InitStorage();
+    File(kSaveFileName) = c.file;
+    EXPECT_FALSE(fresh.saves.IsSaveCorrupt());
+    EXPECT_EQ(fresh.saves.ReadFile(), ERR_INVALID_PARAMETER);
+    EXPECT_TRUE(fresh.saves.IsSaveCorrupt());
+    EXPECT_EQ(File(kDamagedSaveFileName), c.file);
+    fresh.saves.AcknowledgeCorrupt();
+    EXPECT_FALSE(fresh.saves.IsSaveCorrupt());
+
+    // Read again, the same damage is reported again but not kept twice.
+    EXPECT_EQ(fresh.saves.ReadFile(), ERR_INVALID_PARAMETER);
+    EXPECT_TRUE(fresh.saves.IsSaveCorrupt());
+    EXPECT_EQ(sim->storage.files.size(), 2u);
+
+    // A save writes a sound file; the kept copy stays as it was.
+    ASSERT_EQ(fresh.saves.WriteSlot(record.data(), 0), 0);
+    EXPECT_FALSE(fresh.saves.IsSaveCorrupt());
+    EXPECT_EQ(File(kDamagedSaveFileName), c.file);
+    EXPECT_EQ(fresh.saves.ReadFile(), 0);
+  }
+  // Another damage later never replaces a kept copy: it takes the next name.
+  std::vector<uint8_t> later = golden;
+  later.pop_back();
+  File(kSaveFileName) = later;
+  EXPECT_EQ(profile.saves.ReadFile(), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(File("game_data-damaged-2.sav"), later);
+  EXPECT_EQ(File(kDamagedSaveFileName), cases.back().file);
+}
+
 TEST_F(SaveGameStoreTest, FailedWritesAnswer20AndMarkTheStore) {
   sim->storage.refuseWrites = true;
+  sim->storage.refusalReason = "No space left on device";
   EXPECT_EQ(profile.saves.WriteProfile(profile), ERR_FILE_NOT_FOUND);
   EXPECT_FALSE(profile.saves.saveOk);
+  EXPECT_EQ(profile.saves.LastWriteFailure(), "No space left on device");
   sim->storage.refuseWrites = false;
   sim->storage.truncateWritesTo = 100;  // a storage that says yes and keeps less
   EXPECT_EQ(profile.saves.WriteFile(), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(profile.saves.LastWriteFailure(), "");
+  sim->storage.truncateWritesTo = -1;
+  sim->storage.refuseWrites = true;
+  EXPECT_EQ(profile.saves.WriteFile(), ERR_FILE_NOT_FOUND);
+  sim->storage.refuseWrites = false;
+  EXPECT_EQ(profile.saves.WriteFile(), 0);
+  EXPECT_EQ(profile.saves.LastWriteFailure(), "");  // a reason stays only until the next write
 }
 
 TEST_F(SaveGameStoreTest, AStoreWithoutStorageAnswers20AndNeverWrites) {

@@ -42,8 +42,8 @@ public:
   CFixture(int players, std::initializer_list<std::vector<TestBoard::Country>> continents,
            int gameType = GAMETYPE_WORLD_CONQUEST, INetworkGame* network = nullptr,
            IGameApplication* application = nullptr, const std::function<void(CSessionPlayer&)>& prepareSeat = {},
-           IBoardView* boardView = nullptr)
-      : m_session(MakeSession(gameType)), m_game(Services(network, application, boardView), &m_session)
+           IBoardView* boardView = nullptr, IGameSound* sound = nullptr)
+      : m_session(MakeSession(gameType)), m_game(Services(network, application, boardView, sound), &m_session)
   {
     for (int i = 0; i < players; ++i) {
       auto seat = std::make_unique<CSessionPlayer>();
@@ -81,12 +81,14 @@ private:
     session.setupType = 1;
     return session;
   }
-  static CGameServices Services(INetworkGame* network, IGameApplication* application, IBoardView* boardView)
+  static CGameServices Services(INetworkGame* network, IGameApplication* application, IBoardView* boardView,
+                                IGameSound* sound)
   {
     CGameServices services;
     services.network = network;
     services.application = application;
     services.boardView = boardView;
+    services.sound = sound;
     return services;
   }
 

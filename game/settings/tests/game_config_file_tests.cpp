@@ -304,6 +304,45 @@ TEST(GameConfigFile, ASwitchRunsItsModeOnceAndTheOptionsShowIt)
   EXPECT_NE(text.find("[fullscreen]\n1\n"), std::string::npos) << text;
 }
 
+// A virtual display lists its own size alone: a window made that large still offers the window a
+// first start opens (1280 x 720 on a wide desktop, 1024 x 768 on another), and a window committed
+// there offers the larger mode again at the next start.
+TEST(GameConfigFile, AWindowAsLargeAsTheOnlyListedModeCanGoBackToTheFirstStartWindow)
+{
+  struct Case {
+    uint32_t desktopWidth, desktopHeight;
+    std::vector<std::string> offered;  // a 1920 x 1080 window asked for, clamped to the desktop
+    std::vector<std::string> next;     // after the first entry was committed
+  } const cases[] = {
+      {1920, 1080, {"1280x720", "1920x1080"}, {"1280x720", "1920x1080"}},
+      // A 5:4 size is no mode to offer: only the running window showed it.
+      {1280, 1024, {"1024x768", "1280x1024"}, {"1024x768"}},
+  };
+  const auto offered = [](const CGameConfigFile& config) {
+    std::vector<std::string> sizes;
+    for (const DisplayModeRecord& m : config.GetOfferedModes())
+      sizes.push_back(std::to_string(m.width) + "x" + std::to_string(m.height));
+    return sizes;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.desktopWidth) + "x" + std::to_string(c.desktopHeight));
+    Fixture f;
+    f.modes.desktopWidth = c.desktopWidth;
+    f.modes.desktopHeight = c.desktopHeight;
+    f.modes.modes = At60({{c.desktopWidth, c.desktopHeight}});
+    f.Load("[width]\n1920\n[height]\n1080\n[fullscreen]\n0\n");
+    EXPECT_EQ(offered(f.config), c.offered);
+    EXPECT_EQ(f.config.GetCurrentModeIndex(), 1);
+    RunScript(f.config, "config:SetResolution(1) config:SavePCConfigFile()");
+    EXPECT_EQ(std::to_string(f.config.GetWidth()) + "x" + std::to_string(f.config.GetHeight()), c.offered[0]);
+    Fixture next;
+    next.modes = f.modes;
+    next.Load(f.dir.Read(CGameConfigFile::kFileName));
+    EXPECT_EQ(offered(next.config), c.next);
+    EXPECT_EQ(next.config.GetCurrentModeIndex(), 0);
+  }
+}
+
 TEST(GameConfigFile, DesktopChangeIsReportedOnceWhileWindowed)
 {
   Fixture f;

@@ -73,17 +73,23 @@ void xk_Online_RemoveStaleTemporaries(const std::filesystem::path& folder) {
   }
 }
 
-bool xk_Online_WriteFileAtomic(const std::filesystem::path& target, const void* data, size_t size) {
+bool xk_Online_WriteFileAtomic(const std::filesystem::path& target, const void* data, size_t size,
+                               std::error_code* failure) {
   const std::filesystem::path folder = target.parent_path();
   const std::filesystem::path temporary =
       folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (file.Get() < 0) return false;
-  const bool written = WriteAll(file.Get(), static_cast<const unsigned char*>(data), size) && ::fsync(file.Get()) == 0;
-  if (!file.Close() || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  // The first step that fails gives the reason; the clean-up after it must not replace it.
+  const auto fail = [&](bool made) {
+    const int reason = errno;
+    if (made) ::unlink(temporary.c_str());
+    if (failure) *failure = std::error_code(reason, std::generic_category());
     return false;
-  }
+  };
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (file.Get() < 0) return fail(false);
+  if (!WriteAll(file.Get(), static_cast<const unsigned char*>(data), size) || ::fsync(file.Get()) != 0) return fail(true);
+  if (!file.Close() || ::rename(temporary.c_str(), target.c_str()) != 0) return fail(true);
+  if (failure) failure->clear();
   // The new file is in place; a failed folder flush only risks losing the rename to a power
   // cut, which leaves the old file whole.
   SyncFolder(folder);

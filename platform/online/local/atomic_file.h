@@ -9,11 +9,14 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <system_error>
 
 namespace XK {
 
-// False (target untouched, temporary removed) when any step fails.
-bool xk_Online_WriteFileAtomic(const std::filesystem::path& target, const void* data, size_t size);
+// False (target untouched, temporary removed) when any step fails; `failure`, when given,
+// then holds the system's reason (no space, read-only folder, ...).
+bool xk_Online_WriteFileAtomic(const std::filesystem::path& target, const void* data, size_t size,
+                               std::error_code* failure = nullptr);
 
 // Removes the temporaries in the folder whose writing process no longer runs.
 void xk_Online_RemoveStaleTemporaries(const std::filesystem::path& folder);

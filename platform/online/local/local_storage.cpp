@@ -36,12 +36,17 @@ uint64_t LocalRemoteStorage::UsedBytes() const {
 }
 
 bool LocalRemoteStorage::FileWrite(const char* name, const void* data, int32_t size) {
-  if (!xk_Online_IsValidFileName(name) || size < 0 || (size > 0 && !data)) return false;
-  const uint64_t others = UsedBytes() - static_cast<uint64_t>(GetFileSize(name));
-  if (others + static_cast<uint64_t>(size) > m_quota) return false;
   std::error_code error;
-  std::filesystem::create_directories(m_folder, error);
-  return xk_Online_WriteFileAtomic(m_folder / name, data, static_cast<size_t>(size));
+  if (!xk_Online_IsValidFileName(name) || size < 0 || (size > 0 && !data))
+    error = std::make_error_code(std::errc::invalid_argument);
+  else if (UsedBytes() - static_cast<uint64_t>(GetFileSize(name)) + static_cast<uint64_t>(size) > m_quota)
+    error = std::make_error_code(std::errc::no_space_on_device);  // the budget counts as the disk
+  else {
+    std::filesystem::create_directories(m_folder, error);
+    xk_Online_WriteFileAtomic(m_folder / name, data, static_cast<size_t>(size), &error);
+  }
+  m_lastWriteFailure = error ? error.message() : std::string();
+  return !error;
 }
 
 int32_t LocalRemoteStorage::FileRead(const char* name, void* buffer, int32_t size) {

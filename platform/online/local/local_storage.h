@@ -25,6 +25,7 @@ public:
   int32_t GetFileCount() override;
   std::string GetFileNameAndSize(int32_t index, int32_t* size) override;
   bool GetQuota(uint64_t* total, uint64_t* available) override;
+  std::string LastWriteFailure() const override { return m_lastWriteFailure; }
 
 private:
   struct Entry {
@@ -37,6 +38,7 @@ private:
 
   std::filesystem::path m_folder;
   uint64_t m_quota;
+  std::string m_lastWriteFailure;
 };
 
 } // namespace XK

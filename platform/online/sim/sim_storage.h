@@ -13,6 +13,8 @@ class SimRemoteStorage final : public IOnlineRemoteStorage {
 public:
   std::map<std::string, std::vector<uint8_t>> files;
   bool refuseWrites = false;
+  // What a refused write gives as its reason.
+  std::string refusalReason;
   // A write stores only this many bytes yet reports success (a storage that lies); -1 off.
   int32_t truncateWritesTo = -1;
   uint64_t quota = 1024 * 1024;
@@ -26,6 +28,7 @@ public:
   int32_t GetFileCount() override { return static_cast<int32_t>(files.size()); }
   std::string GetFileNameAndSize(int32_t index, int32_t* size) override;
   bool GetQuota(uint64_t* total, uint64_t* available) override;
+  std::string LastWriteFailure() const override { return refuseWrites ? refusalReason : std::string(); }
 };
 
 } // namespace XK

@@ -96,12 +96,17 @@ TEST_F(LocalStorageTest, AWriteOverTheQuotaIsRefusedAndKeepsTheOldFile) {
   EXPECT_TRUE(small.FileWrite("keep.sav", "new", 3));     // a replacement counts its own size back
   EXPECT_FALSE(small.FileWrite("keep.sav", "newer", 5));
   EXPECT_EQ(dir.Read("small/keep.sav"), "new");
+  // The budget stands for the disk: a refusal says so, in the system's words.
+  EXPECT_EQ(small.LastWriteFailure(), std::make_error_code(std::errc::no_space_on_device).message());
+  EXPECT_TRUE(small.FileWrite("keep.sav", "n", 1));
+  EXPECT_EQ(small.LastWriteFailure(), "");
 }
 
 TEST_F(LocalStorageTest, AFolderThatCannotBeWrittenRefusesAndLeavesNoTemporary) {
   dir.Write("cloud", "a file where the folder should be");
   EXPECT_FALSE(storage.FileWrite("game_prof.sav", "x", 1));
   EXPECT_EQ(dir.Read("cloud"), "a file where the folder should be");
+  EXPECT_EQ(storage.LastWriteFailure(), std::make_error_code(std::errc::not_a_directory).message());
 }
 
 // The game's storage object over the running services.

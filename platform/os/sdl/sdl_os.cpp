@@ -309,6 +309,9 @@ private:
       }
       ev.type = e.type == SDL_MOUSEBUTTONDOWN ? OsEventType::MouseButtonDown : OsEventType::MouseButtonUp;
       ev.button = button;
+      ev.pointKnown = true;
+      ev.x = e.button.x;
+      ev.y = e.button.y;
       break;
     }
     case SDL_MOUSEWHEEL:

@@ -36,7 +36,7 @@ std::map<std::string, std::string> GoodContent()
   const char* colours[][2] = {{"184, 15, 25", "171, 14, 23"},   {"0, 54, 215", "0, 50, 200"},
                               {"76, 173, 94", "71, 161, 87"},   {"255, 217, 49", "237, 202, 46"},
                               {"195, 118, 217", "181, 110, 202"}, {"255, 255, 232", "237, 237, 216"}};
-  std::string factions = "255, 255, 255, 255\n";
+  std::string factions = "172, 188, 196, 255\n";
   for (int i = 0; i < 6; ++i)
     factions += "[FACTION]\n<ID>\n" + std::to_string(i) + "\n<USER_PLAYABLE>\n<COLOURS>\n" + colours[i][0] +
                 ", 255\n" + colours[i][1] + ", 255\n0, 0, 0, 255\n0, 0, 0, 255\n";
@@ -110,6 +110,8 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"duplicate name", "Board/t.txt", "N_B1", "N_A0"},
     {"faction ids", "Factions/factions.txt", "<ID>\n99\n", "<ID>\n6\n"},
     {"faction colours", "Factions/factions.txt", "255, 217, 49, 255", "190, 20, 30, 255"},
+    // Unclaimed land as light as the ivory owner.
+    {"faction colours", "Factions/factions.txt", "172, 188, 196, 255\n", "255, 255, 245, 255\n"},
     // A shade at rest far from the owner's own colour.
     {"faction colours", "Factions/factions.txt", "0, 54, 215, 255\n0, 50, 200", "0, 54, 215, 255\n20, 20, 90"},
     {"continent bonus", "Board/t_c.txt", "C_B\n1\n", "C_Z\n1\n"},

@@ -48,7 +48,6 @@ local function play_mission()
         fe_message(tr("FE_MISSION_LOCKED"))
         return
     end
-    Setup.humans, Setup.computers = 1, 0
     fe_call(game_session, "set_is_tutorial", false)
     fe_call(game_session, "set_game_type", GAME_COMMAND)
     fe_call(player_session_manager, "reset")

@@ -134,13 +134,15 @@ FeBackdrop = {}
 
 -- A front-end screen stands over the 3D background scene: its panel frames its rows at the left,
 -- reaching just below the lowest, and leaves the rest of the canvas to the scene and the turning
--- map. The hint stands under the panel.
+-- map. The hint stands at the panel's foot, on the panel: in a game the board lies behind it.
+local HINT_H = 28
+
 function FeBackdrop.initialise(item, menu, description)
     local x, w = description.row_x - 40, description.row_w + 80
     local h = math.min(640, description.rows_bottom + 34 - 40)
-    fe_panel(item, "MENU_GRAIN", x, 40, w, h, FE.PANEL)
+    fe_panel(item, "MENU_GRAIN", x, 40, w, h + HINT_H, FE.PANEL)
     fe_text(item, "title", tr(description.key), x, 56, w, 60, 4, FE.TITLE)
-    fe_text(item, "small", tr("FE_HINT"), x, 44 + h, w, 24, 4, FE.DIM)
+    fe_text(item, "small", tr("FE_HINT"), x, 40 + h, w, 24, 4, FE.DIM)
 end
 
 -- Sets the text of an item's part when the item has made it.
@@ -166,7 +168,7 @@ local function row_of(menu, item)
 end
 
 -- The text a choice shows for its current value: a text key, or a plain string or number.
-local function choice_text(row)
+function fe_choice_text(row)
     local value = row.values()[row.get()]
     if value == nil then
         return "-"
@@ -177,11 +179,27 @@ local function choice_text(row)
     return tostring(value)
 end
 
-local function paint(item, lit, enabled)
+-- A choice's parts: the face (1), the label (2), the value (3) between its two arrows "<" (4)
+-- and ">" (5), each arrow a box of its own that a click steps the choice through. A swatch comes
+-- after the texts.
+local ARROW_W = 40
+local ARROW_BACK, ARROW_ON = 4, 5
+
+local function swatch_part(row)
+    return row.values and 6 or 4
+end
+
+-- Where a row `w` wide may start its value: the value may be long (a mission's name), so it takes
+-- the row's right two thirds, or all of the row right of a short label in a `wide` row.
+local function value_left(row, w)
+    return row.wide and 100 or w / 3 - 24
+end
+
+local function paint(item, row, lit, enabled)
     local face = item:get_part_by_index(1)
     colour(face, not enabled and FE.OFF or lit and FE.LIT or FE.IDLE)
     local ink = lit and FE.DARK or enabled and FE.LABEL or FE.DIM
-    for index = 2, 3 do
+    for index = 2, row and row.values and ARROW_ON or 3 do
         local part = item:get_part_by_index(index)
         if part then
             colour(part, ink)
@@ -233,16 +251,33 @@ local function lay_out(menu, screen)
     end
 end
 
+-- Shows a choice's value at the right end of its row, its ">" after it and its "<" just before
+-- it, wherever the value's width puts that.
+local function place_choice(item, row, text)
+    local value, back, on = item:get_part_by_index(3), item:get_part_by_index(ARROW_BACK), item:get_part_by_index(ARROW_ON)
+    local left, right = value_left(row, item:get_width()), on:get_position()
+    local _, y = value:get_position()
+    local _, h = value:get_size()
+    -- Measured across the whole value area, so the text is measured on one line where it fits.
+    value:set_position(left, y)
+    value:set_size(right - left, h)
+    value:set_text(text)
+    local width = value:set_width_as_string_width()
+    value:set_position(right - width, y)
+    local _, backY = back:get_position()
+    back:set_position(math.max(left, right - width - ARROW_W), backY)
+end
+
 local function refresh_row(menu, item)
     local row = row_of(menu, item)
     if not row then
         return
     end
     if row.enabled then
-        paint(item, item:is_selected() and row_enabled(row), row_enabled(row))
+        paint(item, row, item:is_selected() and row_enabled(row), row_enabled(row))
     end
     if row.swatch then
-        colour(item:get_part_by_index(4), row.swatch())
+        colour(item:get_part_by_index(swatch_part(row)), row.swatch())
     end
     if row.portrait then
         local image, c = row.portrait()
@@ -264,7 +299,7 @@ local function refresh_row(menu, item)
         set_part_text(item, 2, tr(row.key))
     end
     if row.values then
-        item:get_part_by_index(3):set_text("<  " .. choice_text(row) .. "  >")
+        place_choice(item, row, fe_choice_text(row))
     elseif row.value then
         item:get_part_by_index(3):set_text(row.value() or "")
     end
@@ -281,11 +316,17 @@ function FeRow.initialise(item, menu, description)
     local left = (row.swatch or row.portrait) and h or 0
     fe_panel(item, "MENU_GRAIN", 0, 0, w, h, FE.IDLE)
     if row.values or row.value then
-        -- The value may be long (a mission's name): it takes the row's right two thirds, or all
-        -- of the row right of a short label in a `wide` row.
         fe_text(item, font, row.key and tr(row.key), 24 + left, 0, w - 48 - left, h, 5, FE.LABEL)
-        local valueX = row.wide and 100 or w / 3 - 24
-        fe_text(item, font, nil, valueX, 0, w - 24 - valueX, h, 6, FE.LABEL)
+        local valueX = value_left(row, w)
+        if row.values then
+            -- The value right-aligned before its ">"; place_choice sets the "<" before it.
+            local right = w - 24 - ARROW_W
+            fe_text(item, font, nil, valueX, 0, right - valueX, h, 6, FE.LABEL)
+            fe_text(item, font, "<", valueX, 0, ARROW_W, h, 4, FE.LABEL)
+            fe_text(item, font, ">", right, 0, ARROW_W, h, 4, FE.LABEL)
+        else
+            fe_text(item, font, nil, valueX, 0, w - 24 - valueX, h, 6, FE.LABEL)
+        end
     else
         -- A paragraph (a row taller than the screen's rows) wraps about its row's middle.
         local middle = h > (screen.row_h or FE.ROW_H) and h / 2 or 0
@@ -302,7 +343,7 @@ function FeRow.initialise(item, menu, description)
             fe_panel(item, nil, 0, 0, h, h, FE.DARK)
         end
     end
-    paint(item, false, row_enabled(row))
+    paint(item, row, false, row_enabled(row))
 end
 
 function FeRow.on_push(item, menu)
@@ -311,12 +352,12 @@ end
 
 function FeRow.on_select(item, menu)
     local row = row_of(menu, item)
-    paint(item, row == nil or row_enabled(row), row == nil or row_enabled(row))
+    paint(item, row, row == nil or row_enabled(row), row == nil or row_enabled(row))
 end
 
 function FeRow.on_deselect(item, menu)
     local row = row_of(menu, item)
-    paint(item, false, row == nil or row_enabled(row))
+    paint(item, row, false, row == nil or row_enabled(row))
 end
 
 -- Steps a choice by `step` (wrapping) and shows the new value.
@@ -411,6 +452,17 @@ local function mouse_over(menu, item)
     end
 end
 
+-- Whether the menu's point (x, y) lies across an item's part (by index), left to right.
+local function on_part(item, index, x, y)
+    local part = item:get_part_by_index(index)
+    if not part then
+        return false
+    end
+    local itemX = item:get_position()
+    local partX, _, partW = item:get_part_bounds(part)
+    return partX ~= nil and x >= itemX + partX and x < itemX + partX + partW
+end
+
 local function mouse(menu, input, x, y)
     if input:is_mouse_r_click() then
         -- A right click is the back control.
@@ -418,7 +470,15 @@ local function mouse(menu, input, x, y)
         return true
     end
     if input:is_mouse_click() then
-        menu:activate_selected_item()
+        -- A click on a choice's "<" steps it back; anywhere else on the row it activates the
+        -- row (a choice steps on).
+        local item = menu:get_selected_item()
+        local row = item and row_of(menu, item)
+        if row and row.values and row_enabled(row) and on_part(item, ARROW_BACK, x, y) then
+            step_choice(menu, item, -1)
+        else
+            menu:activate_selected_item()
+        end
         return true
     end
     return false

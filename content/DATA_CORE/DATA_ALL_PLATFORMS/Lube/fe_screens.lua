@@ -6,6 +6,8 @@ local OPTION_RUMBLE = 4
 local LANGUAGES = { { key = "FE_LANGUAGE_ENGLISH" }, { key = "FE_LANGUAGE_FRENCH" }, { key = "FE_LANGUAGE_GERMAN" }, { key = "FE_LANGUAGE_SPANISH" } }
 -- The profile's language numbers of the four languages, in the list's order.
 local LANGUAGE_IDS = { 3, 4, 5, 6 }
+-- The application's codes of the same languages (the game's "get_locale").
+local LANGUAGE_CODES = { "us", "fr", "de", "es" }
 local ON_OFF = { { key = "FE_OFF" }, { key = "FE_ON" } }
 local WINDOW_MODES = { { key = "FE_FULL_SCREEN" }, { key = "FE_WINDOWED" } }
 local VOLUMES = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }
@@ -38,6 +40,19 @@ local function dialog_close()
     fe_back()
 end
 
+-- A dialog's text is a paragraph three rows tall, so a message of a few lines stays inside it;
+-- its buttons stand below it.
+local DIALOG_TEXT = { x = FE.ROW_X, y = FE.ROW_TOP, w = FE.ROW_W, h = 2 * FE.ROW_STEP + FE.ROW_H }
+
+local function dialog_text()
+    return { info = true, label = function() return Dialog.text or "" end, at = DIALOG_TEXT }
+end
+
+local function dialog_button(n, row)
+    row.at = { x = FE.ROW_X, y = FE.ROW_TOP + (n + 2) * FE.ROW_STEP, w = FE.ROW_W, h = FE.ROW_H }
+    return row
+end
+
 -- OK on a message: the next waiting message, or the box closes.
 local function message_read(menu)
     if #Dialog.queue == 0 then
@@ -51,8 +66,8 @@ end
 fe_screen("fe_dialog", {
     key = "FE_TITLE_MESSAGE",
     rows = {
-        { info = true, label = function() return Dialog.text or "" end },
-        { key = "FE_OK", action = message_read },
+        dialog_text(),
+        dialog_button(1, { key = "FE_OK", action = message_read }),
     },
     first = 2,
     on_back = message_read,
@@ -61,21 +76,21 @@ fe_screen("fe_dialog", {
 fe_screen("fe_question", {
     key = "FE_TITLE_QUESTION",
     rows = {
-        { info = true, label = function() return Dialog.text or "" end },
-        {
+        dialog_text(),
+        dialog_button(1, {
             label = function() return Dialog.yes_label or tr("FE_YES") end,
             action = function()
                 dialog_close()
                 if Dialog.yes then Dialog.yes() end
             end,
-        },
-        {
+        }),
+        dialog_button(2, {
             label = function() return Dialog.no_label or tr("FE_NO") end,
             action = function()
                 dialog_close()
                 if Dialog.no then Dialog.no() end
             end,
-        },
+        }),
     },
     first = 3,
     on_back = function()
@@ -110,6 +125,13 @@ function make_dialogue_keepnewsettings(question, yes, no)
         function() fe_call(config, "DiscardTheoldFallbacks") end,
         function() fe_call(config, "RevertToFallback") end,
         yes, no)
+end
+
+-- Whether a message or a question is the screen in front (the application waits on it).
+function is_message_shown()
+    local top = ui:get_focus_menu()
+    local name = top and top:get_name()
+    return name == "fe_dialog" or name == "fe_question"
 end
 
 function destroy_all_dialogs()
@@ -160,6 +182,15 @@ fe_screen("press_start", {
     },
 })
 
+-- Load Game, telling the player first when the saved games were found damaged (the damaged file
+-- is kept aside by then).
+function open_load_game()
+    fe_open("load_game")
+    if fe_game("save_games_damaged") then
+        fe_message(tr("SAVE_GAME_CORRUPT"))
+    end
+end
+
 -- The main menu turns the front-end map to the first board.
 fe_screen("main", {
     key = "FE_TITLE_MAIN",
@@ -175,7 +206,7 @@ fe_screen("main", {
     rows = {
         { key = "FE_MAIN_CAMPAIGN", action = function() fe_open("career_new") end },
         { key = "FE_MAIN_QUICK_GAME", action = function() fe_open("quick_game") end },
-        { key = "FE_MAIN_LOAD_GAME", action = function() fe_open("load_game") end },
+        { key = "FE_MAIN_LOAD_GAME", action = open_load_game },
         { key = "FE_MAIN_MULTIPLAYER", action = function() fe_open("multiplayer") end },
         { key = "FE_MAIN_OPTIONS", action = function() fe_open("options") end },
         { key = "FE_MAIN_PROFILES", action = function() fe_open("profiles") end },
@@ -207,13 +238,28 @@ local function with(row, fields)
     return row
 end
 
+-- Apply and Back keep the profile's settings the options show and write them. A new display mode
+-- takes Apply: it is applied and the question whether to keep it comes over the options, which
+-- stay open for the answer; Back leaves the mode that runs.
+local function keep_options(applied)
+    fe_call(active_profile(), "SaveChanges")
+    fe_game("save_profile_with_fail_check")
+    if applied and fe_call(config, "AreThereResolutionChangesPending") then
+        fe_call(config, "SavePCConfigFile")
+        fe_call(config, "PromptRezChange")
+        return
+    end
+    fe_call(config, "DiscardChanges")
+    fe_back()
+end
+
+local function options_back()
+    keep_options(false)
+end
+
 fe_screen("options", {
     key = "FE_TITLE_OPTIONS",
-    on_back = function()
-        fe_call(active_profile(), "DiscardChanges")
-        fe_call(config, "DiscardChanges")
-        fe_back()
-    end,
+    on_back = options_back,
     rows = {
         {
             key = "FE_OPTIONS_DISPLAY",
@@ -243,29 +289,19 @@ fe_screen("options", {
         {
             key = "FE_OPTIONS_LANGUAGE",
             values = function() return LANGUAGES end,
+            -- The language that runs: a switch on the command line chooses it over the profile's.
             get = function()
-                local id = fe_call(profile, "get_language")
-                for n, value in ipairs(LANGUAGE_IDS) do
-                    if value == id then return n end
+                local code = fe_game("get_locale")
+                for n, value in ipairs(LANGUAGE_CODES) do
+                    if value == code then return n end
                 end
                 return 1
             end,
             set = function(index) fe_call(profile, "set_language", LANGUAGE_IDS[index]) end,
         },
         { key = "FE_OPTIONS_CONTROLS", action = function() fe_open("controls") end },
-        {
-            key = "FE_APPLY",
-            action = function()
-                fe_call(active_profile(), "SaveChanges")
-                fe_game("save_profile_with_fail_check")
-                if fe_call(config, "AreThereResolutionChangesPending") then
-                    fe_call(config, "SavePCConfigFile")
-                    fe_call(config, "PromptRezChange")
-                end
-                fe_back()
-            end,
-        },
-        fe_back_row(),
+        { key = "FE_APPLY", action = function() keep_options(true) end },
+        { key = "FE_BACK", action = options_back },
     },
 })
 
@@ -280,6 +316,8 @@ fe_screen("controls", {
         control_line("FE_CONTROL_SELECT", "FE_CONTROL_SELECT_KEYS"),
         control_line("FE_CONTROL_BACK", "FE_CONTROL_BACK_KEYS"),
         control_line("FE_CONTROL_CAMERA", "FE_CONTROL_CAMERA_KEYS"),
+        control_line("FE_CONTROL_PAN", "FE_CONTROL_PAN_KEYS"),
+        control_line("FE_CONTROL_NEXT", "FE_CONTROL_NEXT_KEYS"),
         control_line("FE_CONTROL_PAUSE", "FE_CONTROL_PAUSE_KEYS"),
         fe_back_row(),
     },
@@ -360,7 +398,9 @@ fe_screen("profile_name", {
 local SLOT_CAMPAIGN, SLOT_QUICK = 0, 1
 
 local function load_slot(slot)
-    if fe_game("save_game_exists", slot) then
+    if fe_game("save_game_damaged", slot) then
+        fe_message(tr("FE_SAVED_GAME_DAMAGED"))
+    elseif fe_game("save_game_exists", slot) then
         fe_leave_for_game("loadgame", slot)
     else
         fe_message(tr("FE_NO_SAVED_GAME"))
@@ -372,7 +412,7 @@ local function slot_state(slot)
     return function()
         local map, seat, saved = fe_game("save_game_summary", slot)
         if not map then
-            return tr("FE_SLOT_EMPTY")
+            return tr(fe_game("save_game_damaged", slot) and "FE_SLOT_DAMAGED" or "FE_SLOT_EMPTY")
         end
         local line = map .. ", " .. (seat == "" and tr("FE_SLOT_YOUR_TURN") or tr("FE_SLOT_TURN_OF") .. " " .. seat)
         if saved ~= "" then

@@ -15,17 +15,24 @@ local FACTIONS = {
     { key = "FE_FACTION_4" }, { key = "FE_FACTION_5" }, { key = "FE_FACTION_6" },
 }
 
--- What the player has chosen so far, kept between visits to the screens.
-Setup = { humans = 1, computers = 2, map = 1, faction = 1 }
+-- What the player has chosen so far, kept between visits to the screens: the seats, the map (its
+-- number in the map list, 0 before any choice), the faction, and the session's board set-up,
+-- length and animations, which the campaign and the tutorial set for their own games and each
+-- visit here sets back.
+Setup = { humans = 1, computers = 2, map = 0, faction = 1, board = 1, length = 2, animations = true }
+
+local function seats()
+    return Setup.humans + Setup.computers
+end
 
 -- The maps that take the chosen number of players and are open to the active profile.
 local function maps()
-    return fe_maps_for(Setup.humans + Setup.computers, { map = 1 })
+    return fe_maps_for(seats(), { map = 1 })
 end
 
 -- Outside Classic, the maps that take the players but that a campaign mission has yet to open:
--- the map choice shows them after the open ones, each marked locked; starting one names the
--- mission that opens it.
+-- the map choice shows them after the open ones, each marked locked with the mission that opens
+-- it.
 local function locked_maps()
     if fe_call(game_session, "get_game_type") == GAME_CLASSIC then
         return {}
@@ -35,7 +42,7 @@ local function locked_maps()
         open[index] = true
     end
     local locked = {}
-    for _, index in ipairs({ fe_game("get_map_indices_by_num_players", Setup.humans + Setup.computers, true) }) do
+    for _, index in ipairs({ fe_game("get_map_indices_by_num_players", seats(), true) }) do
         if not open[index] and campaign_mission_opening(index) then
             locked[#locked + 1] = index
         end
@@ -43,36 +50,76 @@ local function locked_maps()
     return locked
 end
 
-local function map_names()
-    local names = {}
-    for n, index in ipairs(maps()) do
-        names[n] = { text = fe_game("get_map_name_by_index", index) or tostring(index) }
-    end
+-- The map choice's list (map numbers): the open maps, then the locked ones; and how many are open.
+local function map_list()
+    local list = maps()
+    local open = #list
     for _, index in ipairs(locked_maps()) do
-        local name = fe_game("get_map_name_by_index", index) or tostring(index)
-        names[#names + 1] = { text = name .. " (" .. tr("FE_MAP_LOCKED") .. ")" }
+        list[#list + 1] = index
+    end
+    return list, open
+end
+
+local function map_name(index)
+    return fe_game("get_map_name_by_index", index) or tostring(index)
+end
+
+local function map_names()
+    local list, open = map_list()
+    local names = {}
+    for n, index in ipairs(list) do
+        if n <= open then
+            names[n] = { text = map_name(index) }
+        else
+            -- The mission by its number in the campaign, so the note fits on the row.
+            local note = string.format(tostring(tr("FE_MAP_LOCKED_BY")), campaign_mission_opening(index))
+            names[n] = { text = map_name(index) .. " (" .. note .. ")" }
+        end
     end
     return names
 end
 
--- The chosen map's place in the choice, back to the first when the seats changed the list.
+-- The chosen map's place in the choice. A map the list no longer holds (the seats changed) gives
+-- way to the open map nearest to it in map order, which becomes the choice.
 local function chosen_map()
-    if Setup.map > #maps() + #locked_maps() then
-        Setup.map = 1
+    local list, open = map_list()
+    for n, index in ipairs(list) do
+        if index == Setup.map then
+            return n
+        end
     end
-    return Setup.map
+    local place, distance = 1, nil
+    for n = 1, open do
+        local d = math.abs(list[n] - Setup.map)
+        if distance == nil or d < distance then
+            place, distance = n, d
+        end
+    end
+    Setup.map = list[place] or 0
+    return place
+end
+
+-- After a change of seats: the chosen map stays when it takes them; otherwise the screen says
+-- which map takes its place.
+local function follow_seats()
+    local before = Setup.map
+    chosen_map()
+    if before ~= 0 and Setup.map ~= before then
+        fe_message(string.format(tostring(tr("FE_MAP_SEATS_CHANGED")), tostring(map_name(before)), seats(),
+            tostring(map_name(Setup.map))))
+    end
 end
 
 -- Starts the game on the chosen map; a locked map answers with the mission that opens it.
 local function start_game()
-    local open = maps()
-    local map = chosen_map()
-    if map > #open then
-        local mission = campaign_mission_opening(locked_maps()[map - #open])
+    local list, open = map_list()
+    local place = chosen_map()
+    if place > open then
+        local mission = campaign_mission_opening(list[place])
         fe_message(tr("FE_MAP_LOCKED_START") .. " " .. tr(CAMPAIGN.missions[mission].key))
         return
     end
-    fe_call(game_session, "set_map_index", open[map])
+    fe_call(game_session, "set_map_index", list[place])
     fe_start_game(0)
 end
 
@@ -154,19 +201,22 @@ function fe_play_movie_then(after)
     ui:push(movie_menu)
 end
 
-local function session_choice(getter, setter, values, offset)
+-- A choice of the session's that the set-up keeps in `Setup[field]` (a 1-based place in `values`)
+-- and writes to the session as place + offset - 1.
+local function session_choice(field, setter, values, offset)
     return function()
         return values
     end, function()
-        return (fe_call(game_session, getter) or 0) - offset + 1
+        return Setup[field]
     end, function(index)
+        Setup[field] = index
         fe_call(game_session, setter, index + offset - 1)
     end
 end
 
 local function setup_screen(name, title, gameType)
-    local lengthValues, lengthGet, lengthSet = session_choice("get_game_length_type", "set_game_length_type", LENGTHS, 0)
-    local setupValues, setupGet, setupSet = session_choice("get_setup_type", "set_setup_type", SETUPS, 0)
+    local lengthValues, lengthGet, lengthSet = session_choice("length", "set_game_length_type", LENGTHS, 0)
+    local setupValues, setupGet, setupSet = session_choice("board", "set_setup_type", SETUPS, 0)
     fe_screen(name, {
         key = title,
         -- Wide enough for the longest map name with its lock note on one line in every language.
@@ -175,7 +225,11 @@ local function setup_screen(name, title, gameType)
             fe_call(game_session, "set_game_type", gameType)
             fe_call(game_session, "set_career_mission", -1)
             fe_call(game_session, "set_is_tutorial", false)
+            fe_call(game_session, "set_setup_type", Setup.board - 1)
+            fe_call(game_session, "set_game_length_type", Setup.length - 1)
+            fe_call(game_session, "set_play_animations", Setup.animations)
             seat_players()
+            chosen_map()
         end,
         rows = {
             {
@@ -184,7 +238,7 @@ local function setup_screen(name, title, gameType)
                 values = map_names,
                 get = chosen_map,
                 set = function(index)
-                    Setup.map = index
+                    Setup.map = map_list()[index]
                 end,
             },
             {
@@ -198,6 +252,7 @@ local function setup_screen(name, title, gameType)
                         Setup.computers = 1
                     end
                     seat_players()
+                    follow_seats()
                 end,
             },
             {
@@ -207,6 +262,7 @@ local function setup_screen(name, title, gameType)
                 set = function(index)
                     Setup.computers = math.max(index - 1, Setup.humans > 1 and 0 or 1)
                     seat_players()
+                    follow_seats()
                 end,
             },
             {
@@ -223,8 +279,11 @@ local function setup_screen(name, title, gameType)
             {
                 key = "FE_SETUP_ANIMATIONS",
                 values = function() return ON_OFF end,
-                get = function() return fe_call(game_session, "get_play_animations") == false and 1 or 2 end,
-                set = function(index) fe_call(game_session, "set_play_animations", index == 2) end,
+                get = function() return Setup.animations and 2 or 1 end,
+                set = function(index)
+                    Setup.animations = index == 2
+                    fe_call(game_session, "set_play_animations", Setup.animations)
+                end,
             },
             {
                 key = "FE_START_GAME",

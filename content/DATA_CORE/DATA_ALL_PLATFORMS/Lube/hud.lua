@@ -65,8 +65,8 @@ local HINTS = {
     [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE", [18] = "HUD_HINT_REWARD",
     [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE", [29] = "HUD_HINT_FREEZE", [31] = "HUD_HINT_CAPTURE",
 }
--- The crypts' freeze and the temples' capture, each picking another player's territory.
-local TERRITORY_PHASES = { [29] = "HUD_PHASE_FREEZE", [31] = "HUD_PHASE_CAPTURE" }
+-- The capital's placement, the crypts' freeze and the temples' capture, each picking one country.
+local TERRITORY_PHASES = { [1] = "HUD_PHASE_CAPITAL", [29] = "HUD_PHASE_FREEZE", [31] = "HUD_PHASE_CAPTURE" }
 -- Classic has no stars: its trade step leads on to the cards, and a turn that conquered ends
 -- with a card instead of a reward.
 local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC", [18] = "HUD_HINT_CARD_CLASSIC" }
@@ -161,7 +161,8 @@ local function phase_text()
         return tr("HUD_PHASE_WAITING")
     end
     if TRADE_STEPS[turn_state()] then
-        return tr("HUD_PHASE_TRADE")
+        -- Classic trades card sets; the other games trade stars.
+        return tr(classic() and "HUD_PHASE_TRADE" or "HUD_PHASE_TRADE_STARS")
     end
     if TERRITORY_PHASES[turn_state()] then
         return tr(TERRITORY_PHASES[turn_state()])
@@ -322,7 +323,7 @@ local function auto_dialog(state)
         return "attack_dialog"
     elseif state == TURN_MOVE_AFTER_ATTACK then
         return "move_after_attack_dialog"
-    elseif state == TURN_TRADE and ask("is_game_classic", false) ~= true and ask("get_human_num_stars", 0) > 0 then
+    elseif state == TURN_TRADE and ask("is_game_classic", false) ~= true and ask("get_star_trade_value", 0) > 0 then
         return "trade_confirmation_dialog"
     elseif state == TURN_TRADE_CLASSIC then
         return "cards_dialog"
@@ -435,7 +436,12 @@ end
 
 local function hud_input(menu, input)
     if input:control_triggered(CONTROL_GAME_PAUSE) or input:control_triggered(CONTROL_FRONTEND_BBUTTON) then
-        hud_pause()
+        -- A chosen attack or move source is dropped first; the next press pauses.
+        if app_state() == APP_IN_GAME and (ask("X360_is_attack_select", false) == true or ask("is_manoeuvre_select", false) == true) then
+            hud("cancel_button")
+        else
+            hud_pause()
+        end
         return true
     elseif input:control_triggered(CONTROL_FRONTEND_TAB) then
         hud_next()
@@ -475,7 +481,7 @@ fe_screen("hud", {
         },
         { info = true, label = phase_text },
         { info = true, key = "HUD_TROOPS_TO_PLACE", value = number("get_current_player_num_reinforcements") },
-        { info = true, key = "HUD_STARS", value = number("get_human_num_stars"), shown = not_classic },
+        { info = true, key = "HUD_STARS", value = number("get_current_player_num_stars"), shown = not_classic },
         { label = next_text, enabled = local_turn, action = hud_next },
         { key = "HUD_PLAYERS", action = function() fe_open("hud_players") end },
         { key = "HUD_OBJECTIVES", shown = not_classic, action = function() fe_open("hud_objectives") end },
@@ -595,11 +601,36 @@ game_dialog("move_dialog", {
     on_back = then_close(function() hud("cancel") end),
 }, { [11] = true, [14] = true, [16] = true })
 
--- After a won attack the troops must move: the dialog cannot be closed without a choice.
+-- After a won attack the troops must move: the dialog cannot be closed without a choice. Its
+-- count is the troops that occupy the conquered country: at least those that took it (already
+-- there), at most every troop of the attacking country but one; the board shows the count chosen.
+-- The battle's survivors stand in the country already, so the move carries the rest.
+local function occupying()
+    -- The attack's troops after a conquest are both countries' but one; the dialog's limit is
+    -- the attacking country's but one: the difference is the conquered country's.
+    return math.max(1, ask("get_num_attacking_troops", 1) - ask("get_max", 0))
+end
+
+local function occupy(count)
+    Hud.troops = count
+    hud("set_move_troops", count - occupying())
+end
+
 game_dialog("move_after_attack_dialog", {
     key = "HUD_MOVE_AFTER_ATTACK",
-    rows = troop_rows("yes_button"),
-    on_push = function() Hud.troops = math.max(1, ask("get_max", 1)) end,
+    rows = {
+        {
+            key = "HUD_TROOPS",
+            values = function() return counting(occupying(), occupying() + ask("get_max", 0)) end,
+            get = function()
+                return math.max(1, math.min(Hud.troops - occupying(), ask("get_max", 0)) + 1)
+            end,
+            set = function(index) occupy(occupying() + index - 1) end,
+        },
+        { key = "HUD_MOVE_ALL", action = then_close(function() hud("yes_button", ask("get_max", 0)) end) },
+        { key = "HUD_MOVE", action = then_close(function() hud("yes_button", Hud.troops - occupying()) end) },
+    },
+    on_push = function() occupy(occupying()) end,
     on_back = function() end,
     can_close = false,
 }, { [TURN_MOVE_AFTER_ATTACK] = true })
@@ -679,13 +710,15 @@ game_dialog("attack_dialog", {
     on_back = then_close(function() hud("cancel") end),
 }, { [TURN_ATTACK_DICE] = true })
 
--- Stars traded for troops at the start of a turn.
+-- Stars traded for troops at the start of a turn: the stars held, the troops the trade adds (one
+-- trade takes as many stars as the star table goes to), and Trade while a trade can happen.
 game_dialog("trade_confirmation_dialog", {
     key = "HUD_TRADE_TITLE",
     rows = {
-        { info = true, key = "HUD_STARS", value = number("get_human_num_stars") },
-        { info = true, key = "HUD_TRADE_BONUS", value = number("get_set_bonus") },
-        { key = "HUD_TRADE", action = then_close(function() hud("trade_stars", ask("get_human_num_stars", 0)) end) },
+        { info = true, key = "HUD_STARS", value = number("get_current_player_num_stars") },
+        { info = true, key = "HUD_TRADE_TROOPS", value = number("get_star_trade_value") },
+        { key = "HUD_TRADE", enabled = function() return ask("get_star_trade_value", 0) > 0 end,
+          action = then_close(function() hud("trade_stars", ask("get_tradeable_stars", 0)) end) },
         { key = "HUD_NOT_NOW", enabled = function() return tutorial_holds("cards") == nil end,
           action = then_close(function() hud("no_button") end) },
     },
@@ -874,6 +907,8 @@ local function objective_row(position)
     local present = function() return position < ask("get_num_objectives", 0) end
     return {
         info = true,
+        -- The list is as long as the game's objectives: no empty rows below them.
+        shown = present,
         label = function()
             return present() and ask("get_obj_name", "", objective_script_id(position)) or ""
         end,
@@ -1006,7 +1041,9 @@ fe_screen("pause_menu", {
                 if fe_game("can_save_game") ~= true then
                     fe_message(tr("HUD_SAVE_NOT_NOW"))
                 elseif fe_game("save_and_quit") ~= true then
-                    fe_message(tr("SAVE_GAME_FAILED"))
+                    -- The system's own words say why: no space left, a read-only folder.
+                    local reason = fe_game("save_failure_reason")
+                    fe_message(reason ~= "" and tr("SAVE_GAME_FAILED") .. " " .. reason .. "." or tr("SAVE_GAME_FAILED"))
                 end
             end,
         },

@@ -88,7 +88,8 @@ local function step_open(step)
     elseif step == "move" then
         return fe_call(dialog_sys, "has_move_to_make") == true
     elseif step == "cards" then
-        return (fe_call(dialog_sys, "get_human_num_stars") or 0) > 0 and (fe_call(dialog_sys, "get_set_bonus") or 0) > 0
+        -- Only a trade that can happen is asked for: a single star trades for nothing.
+        return (fe_call(dialog_sys, "get_star_trade_value") or 0) > 0
     elseif step == "objective" then
         return (fe_call(dialog_sys, "get_num_obj_earned") or 0) > 0
     end

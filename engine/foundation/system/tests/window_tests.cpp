@@ -38,7 +38,7 @@ protected:
     hooks.pauseSound = [] { g_calls.pauseSound++; };
     hooks.writePrintRing = [] { g_calls.printRing++; };
     hooks.mouseWheel = [](int steps) { g_calls.wheel += steps; };
-    hooks.mouseButton = [](int button, bool pressed) { g_calls.buttons.push_back(pressed ? button : -1 - button); };
+    hooks.mouseButton = [](int button, bool pressed, bool, int, int) { g_calls.buttons.push_back(pressed ? button : -1 - button); };
     // A key press stands for slow work inside the pump: it moves the clock by its code.
     hooks.key = [](int code, bool, bool) { g_clock->AdvanceMs(code); };
     xk_Window_SetHooks(&hooks);

@@ -158,10 +158,13 @@ TEST_P(BoardGlTest, APickAtEveryCountrysLabelPointFindsIt)
 }
 
 // At rest the overview leaves the HUD's turn panel (the top right of the 1280 x 720 picture,
-// from x 948 down to y 358) over open sea: painted magenta, no country shows there, on the map
-// that wraps (fitted below the panel) as on the others (fitted left of it).
+// from x 948 down to y 358) over open sea: painted magenta, no country shows there. A map that
+// wraps is framed on its own width and shows its copies beyond it on both sides, under the panel
+// too; its own countries' labels keep clear of the HUD (the board tests' OverviewTest).
 TEST_P(BoardGlTest, NoLandLiesUnderTheTurnPanel)
 {
+  if (m_board->wrapAround)
+    GTEST_SKIP() << "the map wraps";
   constexpr float kMagenta[3] = {0.9f, 0.1f, 0.9f};
   for (CGFX_ContinentRecord& continent : m_board->continents)
     for (CGFX_CountryRecord& record : continent.countries)
@@ -221,7 +224,9 @@ TEST_P(BoardGlTest, WrapCopiesShowTheirCountries)
   EXPECT_EQ(matching, seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, BoardGlTest, ::testing::Values("World", "Proving_Grounds"));
+INSTANTIATE_TEST_SUITE_P(Maps, BoardGlTest,
+                         ::testing::Values("World", "Proving_Grounds", "Twin_Keeps", "Cinder_Isles", "Frostmere", "Dunewild",
+                                           "Velm_Rivers", "Sunken_Reach", "Thornwood", "Skyreach", "Qarveth", "Great_Orb"));
 
 } // namespace
 } // namespace BoardGl

@@ -119,10 +119,10 @@ TEST_F(BoardQualityGl, LowerLevelsLeaveOutTheShadowsAndKeepTheRest)
   EXPECT_GT(fullToFast.brighter, kShadowPixels) << "the full picture casts no shadows, or the fast one still does";
   // The reduced picture keeps the sun's shadows: the fast one lights them.
   EXPECT_GT(Compare(reduced, fast).brighter, kShadowPixels) << "the reduced picture lost the sun's shadows";
-  // The two lower levels share the plain ground: nothing but the shadows and the light's
-  // sampling tells them apart.
+  // The two lower levels share the plain ground: nothing but the shadows (lit in the fast
+  // picture, so their share grows with the land in view) and the light's sampling tells them apart.
   const Difference reducedToFast = Compare(reduced, fast);
-  EXPECT_GT(reducedToFast.same, pixels * 8 / 10);
+  EXPECT_GT(reducedToFast.same + reducedToFast.brighter, pixels * 8 / 10);
   EXPECT_LT(reducedToFast.darker, pixels / 100);
   // Every country keeps its owner's colour without the ground picture's wash and relief.
   ASSERT_EQ(fullCountries.size(), fastCountries.size());

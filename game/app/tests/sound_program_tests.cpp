@@ -1,0 +1,85 @@
+// What a player hears, through the real program under a virtual display with its sound output
+// recorded (SDL's disk audio driver): a conquest's takeover effect sounds in a seeded game, and a
+// human's win starts the winner's game-over loop.
+#include "game/app/tests/program_run.h"
+#include "game/app/tests/program_sound.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace XK::ProgramRun {
+namespace {
+
+class ProgramSounds : public ProgramTest {
+protected:
+  void SetUp() override
+  {
+    ProgramTest::SetUp();
+    // A small window: the software rasteriser draws it quickly.
+    m_dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n");
+  }
+
+  fs::path Recording() const { return m_dir.Path() / "sound.raw"; }
+
+  RunResult Play(const std::string& script, int seconds)
+  {
+    return RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script), seconds,
+                       XK::ProgramSound::DiskAudio(Recording()));
+  }
+
+  // The whole run's sound, at least a few seconds of it.
+  std::vector<float> Heard() const
+  {
+    std::vector<float> heard = XK::ProgramSound::ReadRecording(Recording());
+    EXPECT_GT(heard.size(), size_t(5 * XK::ProgramSound::kOutputRate)) << "the program played no sound";
+    return heard;
+  }
+};
+
+// Share of the recording's level a sound must have where it plays: above what related sounds
+// reach (the game-start fanfare opens on the first takeover's note: about 0.46), below what the
+// music and the other effects over it leave (about 0.8).
+constexpr double kHeard = 0.65;
+
+// A seeded Classic game of one human and one computer, played until the human's first conquest
+// moves its troops in: every conquest plays one of the four takeover effects as the country
+// changes hands.
+TEST_F(ProgramSounds, AConquestPlaysItsTakeoverEffect)
+{
+  if (kTooSlowForAHumansTurn)
+    GTEST_SKIP() << "a human's turn is too slow under the sanitizer";
+  const std::string script = "seed 20261215\n" + StartClassicGameScript() + "play_to_turn_state 20 900000\nframes 60\nquit\n";
+  const RunResult run = Play(script, 1200);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  const XK::Test::SoundMatch match =
+      XK::ProgramSound::FindAnyEffect(Heard(), {"Common/Territory_Takeover1_1", "Common/Territory_Takeover2_1",
+                                                "Common/Territory_Takeover3_1", "Common/Territory_Takeover4_1"});
+  EXPECT_GT(match.score, kHeard) << "best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
+}
+
+// The first career mission, seeded, played by the human through the board and the HUD to its win:
+// at game over the camera draws out and the winner's effect starts its looped fanfare.
+TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoop)
+{
+  if (kTooSlowForAHumansTurn)
+    GTEST_SKIP() << "a human's turn is too slow under the sanitizer";
+  const std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
+                             "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\n"
+                             "play_game 13 1200000\nwait 8000\nframes 10\n" + ShotTo("won.png") + "play_game 5 120000\nquit\n";
+  const RunResult run = Play(script, 1500);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  int winner = -1;
+  ASSERT_EQ(std::sscanf(LogLines(UserDir(), "GAME: the game ended; player").c_str(), "GAME: the game ended; player %d won", &winner), 1)
+      << run.out;
+  ASSERT_NE(LogLines(UserDir(), ("GAME: player " + std::to_string(winner) + " is a local human").c_str()), "")
+      << "the computer won: " << LogLines(UserDir(), "GAME: player");
+  KeepShot("won.png", "program_sound_won.png");
+  const XK::Test::SoundMatch match = XK::ProgramSound::FindAnyEffect(Heard(), {"Common/Game_Win_Loop1_1"});
+  EXPECT_GT(match.score, kHeard) << "best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
+}
+
+} // namespace
+} // namespace XK::ProgramRun
