@@ -296,11 +296,11 @@ bool NamesAWinner(const Picture& gameOver)
   return CanvasHasInk(gameOver, kInfoInk, 600, 262, 874, 296, 40);
 }
 
-// The light ink of a message box's text line (canvas), one flag a pixel.
+// The light ink of a message box's text, three rows tall (canvas), one flag a pixel.
 std::vector<bool> MessageInk(const Picture& shot)
 {
   std::vector<bool> ink;
-  for (int y = 160; y < 192; ++y)
+  for (int y = 150; y < 300; ++y)
     for (int x = 60; x < 660; ++x) {
       const std::array<int, 3> pixel = shot.Canvas(x, y);
       ink.push_back(pixel[0] + pixel[1] + pixel[2] > 300);
