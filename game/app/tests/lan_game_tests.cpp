@@ -8,6 +8,7 @@
 #include "tools/hub/tests/hub_processes.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -293,6 +294,76 @@ constexpr std::array<int, 3> kInfoInk = {150, 156, 176};
 bool NamesAWinner(const Picture& gameOver)
 {
   return CanvasHasInk(gameOver, kInfoInk, 600, 262, 874, 296, 40);
+}
+
+// The light ink of a message box's text, three rows tall (canvas), one flag a pixel.
+std::vector<bool> MessageInk(const Picture& shot)
+{
+  std::vector<bool> ink;
+  for (int y = 150; y < 300; ++y)
+    for (int x = 60; x < 660; ++x) {
+      const std::array<int, 3> pixel = shot.Canvas(x, y);
+      ink.push_back(pixel[0] + pixel[1] + pixel[2] > 300);
+    }
+  return ink;
+}
+
+// The width (canvas pixels) of the winner's name on the game-over panel's first line.
+int WinnerNameWidth(const Picture& gameOver)
+{
+  int left = 874, right = 600;
+  for (int y = 262; y < 296; ++y)
+    for (int x = 600; x < 874; ++x)
+      if (Close(gameOver.Canvas(x, y), kInfoInk, 40)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return std::max(0, right - left);
+}
+
+// The host's program is killed in the middle of a duel. The survivor is told, one message at a
+// time, that the host is gone ("left.png") and that the connection was lost ("lost.png"); each
+// closes with Return, and the game-over panel names the survivor, whose short name ("Al") is
+// far narrower than the host's, as the winner. Over the local network on 127.0.0.1.
+TEST(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
+{
+  NetworkMachine host("Hostessina"), client("Al");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  for (NetworkMachine* machine : {&host, &client})
+    machine->SmallWindow();
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
+                                 "click_row mp_lobby 9\nwait_state 11 600000\nwait 600000\n";
+  const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
+                                   "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
+                                   client.Shot("lost.png") + "key return\nwait_row game_over 2 120000\nframes 4\n" +
+                                   client.Shot("game_over.png") + "click_row game_over 2\nframes 10\n" + client.Shot("menu.png") + "quit\n";
+  const std::unique_ptr<StartedTolmaran> hosted =
+      host.Start(hostScript, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port));
+  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, LanSearch(port) + " TOLMARAN_LAN_PORT=0"); });
+  // The host is killed once the survivor's game runs (bounded by the client's own run).
+  const fs::path inGame = client.dir.Path() / "in_game.png";
+  while (!fs::exists(inGame) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+  }
+  hosted->Signal(SIGKILL);
+  int status = 0;
+  EXPECT_TRUE(hosted->WaitEnd(10000, &status));
+  const RunResult run = joined.get();
+  client.KeepShots(fs::path("lan_game_shots") / "AKilledHostLeavesTheSurvivorTheWinner");
+  ASSERT_TRUE(fs::exists(inGame)) << run.out;
+
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(client.UserDir()), "");
+  EXPECT_TRUE(Follows(States(client.UserDir()), {11, 13, 5})) << StatesText(States(client.UserDir()));
+  Picture left, lost, gameOver;
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "left.png", &left));
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "lost.png", &lost));
+  EXPECT_TRUE(MessageInk(left) != MessageInk(lost)) << "the second message shows over the first with the first's text lost";
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "game_over.png", &gameOver));
+  EXPECT_TRUE(NamesAWinner(gameOver)) << "the end screen names no winner";
+  EXPECT_LT(WinnerNameWidth(gameOver), 60) << "the end screen names the host as the winner";
 }
 
 // Whole games of a human on each machine, minutes long even in the optimised tree.

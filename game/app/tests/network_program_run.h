@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <memory>
 #include <utility>
 
 namespace XK::ProgramRun {
@@ -42,9 +43,21 @@ struct NetworkMachine {
   }
   RunResult Run(const std::string& script, const std::string& environment, const std::string& arguments = "") const
   {
-    const std::string file = dir.Write("play.txt", script).string();
-    return RunTolmaran(display.Name(), "-window -userdir " + UserDir() + " -inputscript " + file + arguments, seconds,
-                       persona.empty() ? environment : environment + " TOLMARAN_PERSONA=" + persona);
+    return RunTolmaran(display.Name(), Arguments(script) + arguments, seconds, Environment(environment));
+  }
+  // The same started in the background, its output in "out.txt": for a test that ends the
+  // program from outside (the run is killed at the latest when the object goes).
+  std::unique_ptr<StartedTolmaran> Start(const std::string& script, const std::string& environment) const
+  {
+    return std::make_unique<StartedTolmaran>(display.Name(), Arguments(script), dir.Path() / "out.txt", Environment(environment));
+  }
+  std::string Arguments(const std::string& script) const
+  {
+    return "-window -userdir " + UserDir() + " -inputscript " + dir.Write("play.txt", script).string();
+  }
+  std::string Environment(const std::string& environment) const
+  {
+    return persona.empty() ? environment : environment + " TOLMARAN_PERSONA=" + persona;
   }
   // A small window: the software rasteriser draws the board the faster for it.
   void SmallWindow() const { dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n"); }

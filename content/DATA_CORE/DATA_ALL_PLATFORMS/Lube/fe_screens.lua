@@ -32,8 +32,9 @@ end
 
 -- Message dialogs ----------------------------------------------------------------------
 
--- The dialog's text and what its buttons do; set before the dialog opens.
-Dialog = { text = nil, yes = nil, no = nil, yes_label = nil, no_label = nil }
+-- The dialog's text and what its buttons do; set before the dialog opens. A message that comes
+-- while another shows waits in `queue` and takes the same box once the shown one is read.
+Dialog = { text = nil, queue = {}, yes = nil, no = nil, yes_label = nil, no_label = nil }
 
 local function dialog_close()
     fe_back()
@@ -52,13 +53,24 @@ local function dialog_button(n, row)
     return row
 end
 
+-- OK on a message: the next waiting message, or the box closes.
+local function message_read(menu)
+    if #Dialog.queue == 0 then
+        dialog_close()
+        return
+    end
+    Dialog.text = table.remove(Dialog.queue, 1)
+    fe_refresh(menu)
+end
+
 fe_screen("fe_dialog", {
     key = "FE_TITLE_MESSAGE",
     rows = {
         dialog_text(),
-        dialog_button(1, { key = "FE_OK", action = dialog_close }),
+        dialog_button(1, { key = "FE_OK", action = message_read }),
     },
     first = 2,
+    on_back = message_read,
 })
 
 fe_screen("fe_question", {
@@ -88,7 +100,12 @@ fe_screen("fe_question", {
 })
 
 function fe_message(text)
-    Dialog.text = text
+    local top = ui:get_focus_menu()
+    if top and top:get_name() == "fe_dialog" then
+        table.insert(Dialog.queue, text)
+        return
+    end
+    Dialog.text, Dialog.queue = text, {}
     fe_open("fe_dialog")
 end
 
@@ -118,6 +135,7 @@ function is_message_shown()
 end
 
 function destroy_all_dialogs()
+    Dialog.queue = {}
     -- Dialogs only ever stack two deep (a question over a message at most).
     for _ = 1, 2 do
         local top = ui:get_focus_menu()
