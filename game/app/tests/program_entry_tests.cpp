@@ -76,11 +76,12 @@ TEST_F(ProgramEntry, WithoutADisplayItEndsNamingTheDisplay)
 }
 
 // The display server ends under a running game: the program leaves the way a quit does and
-// ends with 1, its threads ended (no abort), and says why.
-// Disabled: in this run the program notes the broken connection and then stops short of its end
-// (a wait on the dead connection somewhere after the loss); the run by hand ends with 1.
-TEST_F(ProgramEntry, DISABLED_TheDisplayGoingAwayEndsTheProgramWithOne)
+// ends with 1, its threads ended (no abort), and says why. (The window is not destroyed on the
+// dead connection: SDL waits there for the server's answer, and the program never ended.)
+TEST_F(ProgramEntry, TheDisplayGoingAwayEndsTheProgramWithOne)
 {
+  if (XK::ProgramRun::kTooSlowForAHumansTurn)
+    GTEST_SKIP() << "too slow to reach a game under the sanitizer";
   const fs::path output = m_dir.Path() / "run.txt";
   StartedTolmaran run(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
                                             Script("game.txt", StartClassicGameScript() + "wait 600000\nquit\n"),

@@ -122,10 +122,12 @@ public:
   }
 
   void DestroyWindow() override {
-    if (m_window) {
+    // A window on a lost display is only forgotten: destroying it waits for the server's answer
+    // on the dead connection, for ever.
+    if (m_window && !xk_Os_IsDisplayLost()) {
       SDL_DestroyWindow(m_window);
-      m_window = nullptr;
     }
+    m_window = nullptr;
   }
 
   bool HasWindow() const override { return m_window != nullptr; }
