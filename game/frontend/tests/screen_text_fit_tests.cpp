@@ -37,7 +37,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -326,6 +325,13 @@ protected:
 
   XK::Test::TempDir m_dir;
   XK::Test::LogCapture m_log{m_dir.Path().string()};
+  // A screen whose script failed shows less than the player would: the check would pass on it.
+  void ExpectNoScriptErrors()
+  {
+    const std::string log = m_log.Read();
+    EXPECT_EQ(log.find("LUA:"), std::string::npos) << log;
+  }
+
   StandInPlatform m_platform;
   std::unique_ptr<CHalden> m_app;
   CFrontEnd* m_frontEnd = nullptr;
@@ -366,7 +372,7 @@ TEST_F(ScreenTextFit, EveryScreensTextFitsItsRowsInEachLanguage)
     }
   }
   EXPECT_TRUE(faults.empty()) << faults.size() << " texts outside their boxes:\n" << Listed(faults);
-  std::cerr << m_log.Read();
+  ExpectNoScriptErrors();
 }
 
 // The messages the game and the screens show, as they show them: a player's name in "%0", a
@@ -398,6 +404,7 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
     }
   }
   EXPECT_TRUE(faults.empty()) << faults.size() << " texts outside their boxes:\n" << Listed(faults);
+  ExpectNoScriptErrors();
 }
 
 }  // namespace
