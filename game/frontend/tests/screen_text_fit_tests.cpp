@@ -407,4 +407,58 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
   ExpectNoScriptErrors();
 }
 
+// The HUD in a game the scripts are told about: the application says a game runs, and the game's
+// rows answer long names and two-digit counts. The turn panel is checked at every turn state, for
+// the local human's turn and another player's, in a Classic game and another; every other screen
+// once.
+constexpr const char* kGameStandIn = R"(
+fit_real_call = fit_real_call or fe_call
+fit_state = { turn = 0, other = false, classic = false }
+function fit_answer(row)
+    if row == "is_current_player_not_local_human" then return fit_state.other end
+    if row == "get_turn_state" or row == "get_all_turn_state" then return fit_state.turn end
+    if row == "is_game_classic" then return fit_state.classic end
+    if row == "get_game_state" then return 2 end
+    if row == "get_current_player_id" then return 1 end
+    if row == "get_feature_dialog" then return 0 end
+    if row:find("name") then return "Annabelle-Marie" end
+    if row:find("num") or row:find("troops") or row == "get_max" then return 88 end
+    return nil
+end
+fe_call = function(object, row, ...)
+    -- The application's state in a game.
+    if object == game and row == "get_game_state" then return 11 end
+    if object == dialog_sys then return fit_answer(row) end
+    return fit_real_call(object, row, ...)
+end
+)";
+
+TEST_F(ScreenTextFit, TheHudsTextFitsItsRowsThroughATurnInEachLanguage)
+{
+  Boot();
+  ASSERT_EQ(Run(kGameStandIn), "");
+  const std::vector<std::string> screens = ScreenNames();
+  std::vector<std::string> faults;
+  for (const Language& language : kLanguages) {
+    SetLanguage(language);
+    for (const std::string& name : screens) {
+      Open(name);
+      CheckMenu(std::string(language.name) + " " + name + " in a game", Menu(name), &faults);
+    }
+    for (int turn = 0; turn <= 30; ++turn) {
+      for (const char* other : {"false", "true"}) {
+        for (const char* classic : {"false", "true"}) {
+          ASSERT_EQ(Run("fit_state = { turn = " + std::to_string(turn) + ", other = " + other + ", classic = " + classic + " }"), "");
+          Open("hud");
+          CheckMenu(std::string(language.name) + " hud at turn state " + std::to_string(turn) + (other[0] == 't' ? ", another's turn" : "") +
+                        (classic[0] == 't' ? ", Classic" : ""),
+                    Menu("hud"), &faults);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts outside their boxes:\n" << Listed(faults);
+  ExpectNoScriptErrors();
+}
+
 }  // namespace
