@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -143,6 +144,20 @@ TEST_P(RealMapTest, EachPictureLevelDrawsTheGroundAndTilesWithItsOwnMaterials)
 
 INSTANTIATE_TEST_SUITE_P(Maps, RealMapTest, ::testing::Values("World", "Proving_Grounds"));
 
+// Flies the board's camera to its overview and puts the viewport's camera there.
+bool RestAtOverview(CGFX_Board_PC& view, XK::Lump* camera)
+{
+  CGFX_InGameCamera* overview = view.GetCamera();
+  if (!overview)
+    return false;
+  overview->ZoomAbout(overview->GetLookAt(), overview->GetZoomedOutHeight());
+  for (int frame = 0; frame < 10000 && !overview->UpdateTransition(1.0f, false); ++frame) {
+  }
+  overview->ApplyToLump();
+  camera->world = camera->local;
+  return true;
+}
+
 // The overview a player's turn begins at, in windows of three shapes: every country's label point
 // lies in the part of the picture the HUD leaves free (left of the turn panel, or below its foot;
 // above the hint line; inside the window). Pixels are the menus' 1280 x 720 canvas, scaled and
@@ -163,13 +178,7 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
       CGFX_Board_PC view(nullptr);
       view.SetViewport(viewport);
       ASSERT_EQ(view.LoadMap(nullptr, mapFile.c_str()), BOARD_LOAD_OK);
-      CGFX_InGameCamera* overview = view.GetCamera();
-      ASSERT_NE(overview, nullptr);
-      overview->ZoomAbout(overview->GetLookAt(), overview->GetZoomedOutHeight());
-      for (int frame = 0; frame < 10000 && !overview->UpdateTransition(1.0f, false); ++frame) {
-      }
-      overview->ApplyToLump();
-      camera->world = camera->local;
+      ASSERT_TRUE(RestAtOverview(view, camera));
       XK::xkM44 worldToClip;
       ASSERT_TRUE(view.GetViewProjection(&worldToClip));
 
@@ -204,6 +213,78 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
     XK::Lump_Unlink(camera);
     delete camera;
   }
+}
+
+// The troop badges of a full board (every country held, six owners, two-digit numbers) at the
+// overview in a 1280 x 720 window: each badge's middle lies on its own country (a pick there
+// finds it, the land or a wrap copy), no two badges overlap by more than a pixel, none is
+// smaller than the least that reads, and a press on a badge acts on its country.
+TEST_P(OverviewTest, EachBadgeStandsOnItsOwnCountryClearOfTheOthers)
+{
+  const std::string boardDir = std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Board/";
+  const std::string mapFile = boardDir + GetParam() + ".txt";
+  CBoard rules(nullptr);
+  ASSERT_EQ(rules.LoadMap(mapFile.c_str(), (boardDir + GetParam() + "_continents.txt").c_str()), 0);
+  int n = 0;
+  for (int c = 0; c < rules.GetNumContinents(); ++c)
+    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k, ++n) {
+      rules.GetCountry(c, k).SetTroops(12, n % 6);
+    }
+  XK::Lump* camera = XK::Lump_CreateCamera(nullptr, 40.601f);
+  XK::Lump root(XK::XK_LUMP_TYPE_NULL, "SceneRootLump");
+  XK::Viewport* viewport = XK::xk_Viewport_Create(camera, 1, &root, 0, 0, 1280, 720, 0, true, nullptr);
+  {
+    CGFX_Board_PC view(nullptr);
+    view.SetViewport(viewport);
+    ASSERT_EQ(view.LoadMap(nullptr, mapFile.c_str()), BOARD_LOAD_OK);
+    ASSERT_TRUE(RestAtOverview(view, camera));
+    // Picks cast into the viewport's scene.
+    XK::Lump_AttachToParent(view.mapModel, &root);
+    view.DrawCountryLabels(&rules, nullptr);
+    // An ordinary badge at this camera, without the HUD's pictures: the plain badge's share of
+    // its label's picture.
+    const float ordinaryHalf = 0.5f * 0.4f * 2.2f * view.LabelZoomGrowth() * 128.0f * 0.38f;
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < view.plannedLabels.size(); ++i) {
+      const XK::xkV2& at = view.labelPlaces[i].at;
+      if (view.plannedLabels[i].layer != 0 && at.x >= 0.0f && at.y >= 0.0f && at.x < 1280.0f && at.y < 720.0f)
+        shown.push_back(i);
+    }
+    EXPECT_GE(shown.size(), size_t(n));
+    int strays = 0, overlaps = 0, small = 0;
+    std::string where;
+    for (size_t a = 0; a < shown.size(); ++a) {
+      const CGFX_Board_PC::PlannedLabel& label = view.plannedLabels[shown[a]];
+      const XK::xkV2& at = view.labelPlaces[shown[a]].at;
+      const std::string name = label.record->lump->name;
+      if (view.FindCountryOfLump(view.PickLump(at)) != label.record) {
+        ++strays;
+        where += " " + name + " off its country at (" + std::to_string(int(at.x)) + ", " + std::to_string(int(at.y)) + ");";
+      }
+      if (view.PickRecord(at) != label.record)
+        where += " a press on " + name + "'s badge went elsewhere;";
+      if (label.half < 0.6f * ordinaryHalf - 0.01f) {
+        ++small;
+        where += " " + name + " badge of half " + std::to_string(label.half) + ";";
+      }
+      for (size_t b = a + 1; b < shown.size(); ++b) {
+        const XK::xkV2& other = view.labelPlaces[shown[b]].at;
+        const float reach = std::max(std::fabs(other.x - at.x), std::fabs(other.y - at.y));
+        if (label.half + view.plannedLabels[shown[b]].half - reach > 1.0f) {
+          ++overlaps;
+          where += " " + name + " over " + view.plannedLabels[shown[b]].record->lump->name + ";";
+        }
+      }
+    }
+    EXPECT_EQ(strays, 0) << where;
+    EXPECT_EQ(overlaps, 0) << where;
+    EXPECT_EQ(small, 0) << where;
+    EXPECT_EQ(where, "");
+    XK::Lump_Unlink(view.mapModel);
+  }
+  XK::xk_Viewport_Destroy(viewport);
+  XK::Lump_Unlink(camera);
+  delete camera;
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, OverviewTest,
