@@ -445,10 +445,11 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
   EXPECT_EQ(MissingLabels("back", "back.png", &probed), "") << Failure();
   EXPECT_GE(probed, 24);
   // Neighbouring labels are kept apart in the view the human's turn starts with (the map at its
-  // default camera): badges about 48 pixels across in this window, their middles at least 36
-  // apart, so none lies over another's digits. (The computer's view may be caught in a flight
-  // whose far, slanted camera crowds the labels past what they may move.)
-  EXPECT_GE(ClosestLabels("back"), 36);
+  // default camera): badges shrink where countries crowd, to no less than about 27 pixels across
+  // in this window, and their middles lie at least that far apart, so none lies over another's
+  // digits. (The computer's view may be caught in a flight whose far, slanted camera crowds the
+  // labels past what they may move.)
+  EXPECT_GE(ClosestLabels("back"), 27);
 }
 
 // A battle opened by a drag with real input and won (the script rolls until it is decided and
