@@ -37,14 +37,14 @@ float Reach(const XK::xkV2& a, const XK::xkV2& b) { return std::max(std::fabs(b.
 
 } // namespace
 
-void xk_Board_FitLabels(CLabelPlace* labels, size_t count, float leastShare, float gap)
+void xk_Board_FitLabels(CLabelPlace* labels, size_t count, float leastHalf, float gap)
 {
   for (size_t i = 0; i < count; ++i) {
     float room = labels[i].half;
     for (size_t j = 0; j < count; ++j)
       if (j != i)
         room = std::min(room, 0.5f * Reach(labels[i].anchor, labels[j].anchor) - gap);
-    labels[i].half = std::max(room, std::min(leastShare, 1.0f) * labels[i].half);
+    labels[i].half = std::max(room, std::min(leastHalf, labels[i].half));
   }
 }
 

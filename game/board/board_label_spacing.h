@@ -40,10 +40,9 @@ void xk_Board_SeparateLabels(CLabelPlace* labels, size_t count, const CLabelSpac
 // Sizes every label to the room its neighbours leave before they are parted: a label's half is
 // at most half the distance from its anchor to the nearest other anchor (along the longer axis:
 // badges are square), less `gap`, so neighbouring badges of the fitted size stand side by side
-// without overlapping. A half never grows, and never shrinks below `leastShare` of itself (the
-// smallest badge whose digits read); only labels at that least size are left for the parting to
-// move.
-void xk_Board_FitLabels(CLabelPlace* labels, size_t count, float leastShare, float gap);
+// without overlapping. A half never grows, and never shrinks below `leastHalf` (the smallest
+// badge whose digits read); only labels at that least size are left for the parting to move.
+void xk_Board_FitLabels(CLabelPlace* labels, size_t count, float leastHalf, float gap);
 
 // How far the label at `index` may grow around its place towards the half `wanted` (a selected or
 // pulsing badge drawn larger over the rest) while keeping `gap` clear of every other label as it

@@ -55,7 +55,7 @@ constexpr float kLabelPlacedMargin = 160.0f;
 // The least a badge shrinks to where its neighbours crowd it (its digits still read), as a
 // share of an ordinary badge; the pixels kept clear between two badges; how far an overlapping
 // badge of the least size moves from its country's anchor, as a share of its width.
-constexpr float kLeastBadgeShare = 0.7f;
+constexpr float kLeastBadgeShare = 0.6f;
 constexpr float kBadgeGap = 1.0f;
 constexpr float kMostBadgeShift = 0.35f;
 // How far the badge drawn without the HUD's icons reaches across its picture (the plate and
@@ -356,7 +356,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   // most a third of their width, so each stays on its own country. The places and sizes hang on
   // the anchors and owners alone, not on the selection: a selected or pulsing badge then grows
   // over its place as far as the badges about it leave room, and never covers their numbers.
-  xk_Board_FitLabels(labelPlaces.data(), labelPlaces.size(), kLeastBadgeShare, kBadgeGap);
+  xk_Board_FitLabels(labelPlaces.data(), labelPlaces.size(), kLeastBadgeShare * 0.5f * ordinarySize * kTroopBadgeSpans[0], kBadgeGap);
   CLabelSpacing spacing;
   spacing.mostShift = kMostBadgeShift * kLeastBadgeShare * ordinarySize * kTroopBadgeSpans[0];
   spacing.width = viewport ? float(viewport->width) : 0.0f;

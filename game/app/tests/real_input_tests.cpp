@@ -445,8 +445,8 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
   EXPECT_EQ(MissingLabels("back", "back.png", &probed), "") << Failure();
   EXPECT_GE(probed, 24);
   // Neighbouring labels are kept apart in the view the human's turn starts with (the map at its
-  // default camera): badges shrink where countries crowd, to no less than about 31 pixels across
-  // in this window, and their middles lie at least 27 apart, so none lies over another's digits. (The computer's view may be caught in a flight whose far, slanted camera crowds the
+  // default camera): badges shrink where countries crowd, to no less than about 27 pixels across
+  // in this window, and their middles lie at least that far apart, so none lies over another's digits. (The computer's view may be caught in a flight whose far, slanted camera crowds the
   // labels past what they may move.)
   EXPECT_GE(ClosestLabels("back"), 27);
 }

@@ -136,17 +136,17 @@ TEST(LabelSpacing, BadgesShrinkToTheirRoomAndGrowOnlyAsFarAsTheirNeighboursLeave
       {"alone: the whole badge", {{100, 100}, {400, 100}}, {21, 21}},
       {"30 apart: 14 each, the one far off whole", {{100, 100}, {130, 110}, {600, 300}}, {14, 14, 21}},
       {"diagonal: the longer axis counts", {{100, 100}, {120, 134}}, {16, 16}},
-      {"too close: the least size", {{100, 100}, {108, 100}}, {12.6f, 12.6f}},
+      {"too close: the least size", {{100, 100}, {108, 100}}, {12, 12}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<CLabelPlace> places = Places(c.anchors);
-    xk_Board_FitLabels(places.data(), places.size(), 0.6f, 1.0f);
+    xk_Board_FitLabels(places.data(), places.size(), 12.0f, 1.0f);
     for (size_t i = 0; i < places.size(); ++i)
       EXPECT_FLOAT_EQ(places[i].half, c.halves[i]) << i;
   }
   std::vector<CLabelPlace> places = Places({{100, 100}, {130, 100}, {500, 100}});
-  xk_Board_FitLabels(places.data(), places.size(), 0.6f, 1.0f);
+  xk_Board_FitLabels(places.data(), places.size(), 12.0f, 1.0f);
   xk_Board_SeparateLabels(places.data(), places.size(), Spacing());
   // Fitted badges need no parting: each stays at its anchor.
   EXPECT_FLOAT_EQ(MostOverlap(places), 0.0f);

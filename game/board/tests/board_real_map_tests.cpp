@@ -263,7 +263,7 @@ TEST_P(OverviewTest, EachBadgeStandsOnItsOwnCountryClearOfTheOthers)
       }
       if (view.PickRecord(at) != label.record)
         where += " a press on " + name + "'s badge went elsewhere;";
-      if (label.half < 0.7f * ordinaryHalf - 0.01f) {
+      if (label.half < 0.6f * ordinaryHalf - 0.01f) {
         ++small;
         where += " " + name + " badge of half " + std::to_string(label.half) + ";";
       }
