@@ -425,13 +425,14 @@ TEST_F(RealInput, TheTutorialsFirstAttackIsClickedOntoACountryDrawnAcrossTheMaps
 // The tutorial's first round after the human's turn: the computers' turns (at a player's pace),
 // whose conquests take feature countries (cities grow, barracks are taken), run to their end
 // without any input and the human's turn comes back; every country keeps its troop label during
-// a computer's turn and right as the human's turn starts.
+// a computer's turn and right as the human's turn starts (once the tip that opens the second
+// round, on objectives, is read: it stands over the west of the map).
 TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
 {
   Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
         "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
         "play_turns 1 900000\npacing 100\nshot " + File("computer.png") + "\nreport " + File("computer") +
-        "\nwait_turn 900000\nshot " + File("back.png") + "\nreport " + File("back") + "\n");
+        "\nwait_turn 900000\nclick_row tutorial_tip 2\nframes 30\nshot " + File("back.png") + "\nreport " + File("back") + "\n");
   ASSERT_TRUE(WaitFor("back", 1500)) << Failure();
   const Report computer = ReadReport("computer"), back = ReadReport("back");
   EXPECT_EQ(computer.turn, -1) << "a computer plays";
