@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -203,6 +204,8 @@ public:
     XK::Lump_Unlink(m_camera);
     delete m_camera;
   }
+  // Puts the map's model in the viewport's scene, so picks cast into it find the countries.
+  void ShowMapInScene() { XK::Lump_AttachToParent(view.mapModel, &m_root); }
   // Runs the camera's flight to its end and returns the world-to-clip matrix it rests at.
   XK::xkM44 Rest()
   {
@@ -304,6 +307,74 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
     std::printf("empty sea rows %s %d x %d: %.0f %% (a map of its shape beside the panel leaves at least %.0f %%)\n", GetParam(),
                 width, height, 100.0f * empty, 100.0f * best);
     EXPECT_LE(empty, std::max(0.2f, best + room / rows + 0.02f));
+  }
+}
+
+// The troop badges of a full board (every country held, six owners, two-digit numbers) at the
+// overview in a 1280 x 720 window: each badge's middle lies on its own country (a pick there
+// finds it, the land or a wrap copy), no two badges overlap by more than a pixel, none is
+// smaller than the least that reads, and a press on a badge acts on its country.
+TEST_P(OverviewTest, EachBadgeStandsOnItsOwnCountryClearOfTheOthers)
+{
+  const std::string boardDir = std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Board/";
+  const std::string mapFile = boardDir + GetParam() + ".txt";
+  CBoard rules(nullptr);
+  ASSERT_EQ(rules.LoadMap(mapFile.c_str(), (boardDir + GetParam() + "_continents.txt").c_str()), 0);
+  int n = 0;
+  for (int c = 0; c < rules.GetNumContinents(); ++c)
+    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k, ++n) {
+      rules.GetCountry(c, k).SetTroops(12, n % 6);
+    }
+  MapView map(GetParam(), 1280, 720);
+  ASSERT_TRUE(map.loaded);
+  CGFX_Board_PC& view = map.view;
+  {
+    CGFX_InGameCamera* overview = view.GetCamera();
+    overview->ZoomAbout(overview->GetLookAt(), overview->GetZoomedOutHeight());
+    map.Rest();
+    // Picks cast into the viewport's scene.
+    map.ShowMapInScene();
+    view.DrawCountryLabels(&rules, nullptr);
+    // An ordinary badge at this camera, without the HUD's pictures: the plain badge's share of
+    // its label's picture.
+    const float ordinaryHalf = 0.5f * 0.4f * 2.2f * view.LabelZoomGrowth() * 128.0f * 0.38f;
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < view.plannedLabels.size(); ++i) {
+      const XK::xkV2& at = view.labelPlaces[i].at;
+      if (view.plannedLabels[i].layer != 0 && at.x >= 0.0f && at.y >= 0.0f && at.x < 1280.0f && at.y < 720.0f)
+        shown.push_back(i);
+    }
+    EXPECT_GE(shown.size(), size_t(n));
+    int strays = 0, overlaps = 0, small = 0;
+    std::string where;
+    for (size_t a = 0; a < shown.size(); ++a) {
+      const CGFX_Board_PC::PlannedLabel& label = view.plannedLabels[shown[a]];
+      const XK::xkV2& at = view.labelPlaces[shown[a]].at;
+      const std::string name = label.record->lump->name;
+      if (view.FindCountryOfLump(view.PickLump(at)) != label.record) {
+        ++strays;
+        where += " " + name + " off its country at (" + std::to_string(int(at.x)) + ", " + std::to_string(int(at.y)) + ");";
+      }
+      if (view.PickRecord(at) != label.record)
+        where += " a press on " + name + "'s badge went elsewhere;";
+      if (label.half < 0.6f * ordinaryHalf - 0.01f) {
+        ++small;
+        where += " " + name + " badge of half " + std::to_string(label.half) + ";";
+      }
+      for (size_t b = a + 1; b < shown.size(); ++b) {
+        const XK::xkV2& other = view.labelPlaces[shown[b]].at;
+        const float reach = std::max(std::fabs(other.x - at.x), std::fabs(other.y - at.y));
+        if (label.half + view.plannedLabels[shown[b]].half - reach > 1.0f) {
+          ++overlaps;
+          where += " " + name + " over " + view.plannedLabels[shown[b]].record->lump->name + ";";
+        }
+      }
+    }
+    EXPECT_EQ(strays, 0) << where;
+    EXPECT_EQ(overlaps, 0) << where;
+    EXPECT_EQ(small, 0) << where;
+    EXPECT_EQ(where, "");
+    XK::Lump_Unlink(view.mapModel);
   }
 }
 
