@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -290,15 +291,24 @@ inline bool ShowsColour(const std::array<int, 3>& pixel, const std::array<int, 3
   return off < 15.0 * 15.0;
 }
 
+// Main menu, quick game, the list's entry `entry` (1 World Conquest, 2 Command Room, 3 Classic);
+// on its set-up screen `screen` the rows `clicks` are clicked in order, then "Start game" at full
+// speed; the script waits for the game.
+inline std::string StartQuickGameScript(int entry, const char* screen, std::initializer_list<int> clicks)
+{
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
+                       std::to_string(entry) + "\nframes 6\n";
+  for (const int row : clicks)
+    script += "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";
+  return script + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 120000\n";
+}
+
 // Main menu, quick game, Classic; on its set-up: computers stepped from two round to one, the
 // map row once (Frostmere, second of the Classic maps for two), animations off; then "Start
 // game" at full speed. The board set-up stays at its default, the random deal.
 inline std::string StartClassicGameScript()
 {
-  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n";
-  for (const int row : {3, 3, 3, 3, 1, 7})
-    script += "click_row classic_new " + std::to_string(row) + "\nframes 4\n";
-  return script + "pacing 0\nclick_row classic_new 8\nwait_state 11 120000\n";
+  return StartQuickGameScript(3, "classic_new", {3, 3, 3, 3, 1, 7});
 }
 
 // The leaderboard screen's entry lines: 600 x 36 canvas pixels from x 340, the first at y 258
