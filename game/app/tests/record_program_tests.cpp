@@ -183,13 +183,16 @@ TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
 
 // With the local online service a finished game's end-of-game scores stay in the user folder's
 // boards, and the Leaderboards screen (opening on the games-won board, overall) lists the player's
-// own entry under the player's name: its first entry line has text, the second none. A World
-// Conquest duel of the quick length (the duel map, the third for two), so the game ends within
-// minutes; its shot is kept as "record_program_shots/<test>/leaderboard.png" to be looked at.
+// own entry under the player's name: its first entry line has text and a score, the second
+// nothing. The screen was opened once before the game, on the empty board, which must not stay
+// shown. A World Conquest duel of the quick length (the duel map, the third for two), so the game
+// ends within minutes; the shots are kept as "record_program_shots/<test>/*.png" to be looked at.
 TEST_F(GameRecordProgram, AFinishedGamesScoresAreListedOnTheLocalLeaderboards)
 {
+  const std::string leaderboards = "click_row main 8\nframes 120\n";
   Run("local_lb.txt",
-      kSeed + StartQuickGameScript(1, "conquest_new", {3, 3, 3, 3, 1, 1, 6, 6, 7}) + PlayToTheEnd() + "frames 60\nclick_row main 8\nframes 120\n" +
+      kSeed + kToMainMenu + leaderboards + ShotTo("before.png") + "key escape\nframes 10\n" +
+          QuickGameFromMainMenu(1, "conquest_new", {3, 3, 3, 3, 1, 1, 6, 6, 7}) + PlayToTheEnd() + "frames 60\n" + leaderboards +
           ShotTo("leaderboard.png") + "quit\n",
       kGameSeconds + 300, "TOLMARAN_PERSONA=Mira");
   const std::vector<Record> records = Records();
@@ -211,9 +214,11 @@ TEST_F(GameRecordProgram, AFinishedGamesScoresAreListedOnTheLocalLeaderboards)
     EXPECT_EQ(kept[board].size(), 1u) << board;
   EXPECT_EQ(kept["STATS_GAMES_WON"], std::vector<std::string>{std::to_string(records[0].won)});
 
-  Picture shot;
+  Picture before, shot;
+  ASSERT_TRUE(ReadShot("before.png", &before));
+  EXPECT_EQ(LightPixelsOfEntry(before, 1, 560), 0) << "an entry is listed before any game";
   ASSERT_TRUE(ReadShot("leaderboard.png", &shot));
-  EXPECT_GT(LightPixelsOfEntry(shot, 1), 20) << "the player's entry is not listed";
+  EXPECT_GT(LightPixelsOfEntry(shot, 1, 560), 5) << "the player's entry is not listed";
   EXPECT_EQ(LightPixelsOfEntry(shot, 2), 0) << "a second entry is listed";
 }
 
