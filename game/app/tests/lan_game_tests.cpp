@@ -325,7 +325,8 @@ int WinnerNameWidth(const Picture& gameOver)
 // The host's program is killed in the middle of a duel. The survivor is told, one message at a
 // time, that the host is gone ("left.png") and that the connection was lost ("lost.png"); each
 // closes with Return, and the game-over panel names the survivor, whose short name ("Al") is
-// far narrower than the host's, as the winner. Over the local network on 127.0.0.1.
+// far narrower than the host's, as the winner; so does the game, whose log, statistics and record
+// count the game as the survivor's win. Over the local network on 127.0.0.1.
 TEST(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
 {
   NetworkMachine host("Hostessina"), client("Al");
@@ -365,6 +366,11 @@ TEST(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
   ASSERT_TRUE(ReadPicture(client.dir.Path() / "game_over.png", &gameOver));
   EXPECT_TRUE(NamesAWinner(gameOver)) << "the end screen names no winner";
   EXPECT_LT(WinnerNameWidth(gameOver), 60) << "the end screen names the host as the winner";
+  // The survivor's own player: not the one the log calls a remote human (the host's).
+  const int winner = client.Winner();
+  EXPECT_GE(winner, 0) << LogLines(client.UserDir(), "GAME:");
+  EXPECT_EQ(LogLines(client.UserDir(), ("GAME: player " + std::to_string(winner) + " is a remote human").c_str()), "");
+  EXPECT_NE(LogLines(client.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos) << LogLines(client.UserDir(), "RECORD");
 }
 
 // Whole games of a human on each machine, minutes long even in the optimised tree.

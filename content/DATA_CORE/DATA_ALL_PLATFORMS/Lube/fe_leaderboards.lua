@@ -79,6 +79,8 @@ fe_screen("leaderboards", {
     key = "FE_TITLE_LEADERBOARDS",
     row_w = LB_W,
     on_push = function()
+        -- Every opening reads the boards afresh: a game played since may have changed them.
+        fe_game("lb_clear_leaderboards")
         fe_game("lb_set_as_active", true)
         fe_game("lb_set_filter", Board.filter)
         fe_game("lb_set_game_type", Board.board)
