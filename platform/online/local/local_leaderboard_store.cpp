@@ -24,8 +24,8 @@ bool LocalRanksAbove(const LocalLeaderboardEntry& a, const LocalLeaderboardEntry
 } // namespace
 
 uint64_t LocalLeaderboardStore::FindBoard(std::string_view name) {
-  for (size_t i = 0; i < kLocalBoardNames.size(); ++i)
-    if (name == kLocalBoardNames[i]) return i + 1;
+  for (size_t i = 0; i < kLeaderboardNames.size(); ++i)
+    if (name == kLeaderboardNames[i]) return i + 1;
   return 0;
 }
 
@@ -88,7 +88,7 @@ std::string LocalLeaderboardStore::Format() const {
   std::string text = std::string(kLocalBoardsHeading) + "\n";
   for (size_t i = 0; i < m_boards.size(); ++i) {
     for (const LocalLeaderboardEntry& e : m_boards[i]) {
-      text += "entry " + std::string(kLocalBoardNames[i]) + " " + std::to_string(e.user) + " " + std::to_string(e.score) + " " +
+      text += "entry " + std::string(kLeaderboardNames[i]) + " " + std::to_string(e.user) + " " + std::to_string(e.score) + " " +
               std::to_string(e.upload);
       for (int32_t detail : e.details) text += " " + std::to_string(detail);
       text += "\n";
@@ -98,7 +98,7 @@ std::string LocalLeaderboardStore::Format() const {
 }
 
 bool LocalLeaderboardStore::Parse(const std::string& text, std::string* error) {
-  std::array<std::vector<LocalLeaderboardEntry>, kLocalBoardNames.size()> boards;
+  std::array<std::vector<LocalLeaderboardEntry>, kLeaderboardNames.size()> boards;
   uint64_t nextUpload = 1;
   std::istringstream lines(text);
   std::string line;

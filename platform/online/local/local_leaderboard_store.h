@@ -20,14 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/online/leaderboard_names.h"
 #include "platform/online/online.h"
 
 namespace XK {
 
-// The boards the game registers, in its id order; a board's handle is its place here plus 1.
-inline constexpr std::array<const char*, 7> kLocalBoardNames = {
-    "SKILL_RANKED_CMDROOM",      "SKILL_RANKED_WORLDDOM", "SKILL_RANKED_CLASSIC", "STATS_TROOPS_KILLED",
-    "STATS_COUNTRIES_CONQUERED", "STATS_OVERKILL",        "STATS_GAMES_WON"};
 
 struct LocalLeaderboardEntry {
   uint64_t user = 0;
@@ -62,7 +59,7 @@ public:
   bool Parse(const std::string& text, std::string* error);
 
 private:
-  std::array<std::vector<LocalLeaderboardEntry>, kLocalBoardNames.size()> m_boards;
+  std::array<std::vector<LocalLeaderboardEntry>, kLeaderboardNames.size()> m_boards;
   uint64_t m_nextUpload = 1;
 };
 

@@ -120,12 +120,12 @@ OnlineCall LocalLeaderboards::UploadLeaderboardScore(uint64_t board, OnlineLeade
     std::filesystem::create_directories(m_file.parent_path(), error);
     if (!m_writable) {
       xk_Online_Log("ONLINE: [%s] The score for %s is not kept: the leaderboards file is in the way\n", m_file.c_str(),
-                    kLocalBoardNames[board - 1]);
+                    kLeaderboardNames[board - 1]);
     } else if (xk_Online_WriteFileAtomic(m_file, text.data(), text.size(), &error)) {
       m_store = std::move(changed);
       stored = true;
     } else {
-      xk_Online_Log("ONLINE: [%s] The score for %s cannot be kept: %s\n", m_file.c_str(), kLocalBoardNames[board - 1],
+      xk_Online_Log("ONLINE: [%s] The score for %s cannot be kept: %s\n", m_file.c_str(), kLeaderboardNames[board - 1],
                     error.message().c_str());
     }
   }

@@ -44,11 +44,11 @@ public:
 };
 
 TEST(LocalLeaderboardStore, KeepsTheGamesBoardsOnly) {
-  for (const char* name : kLocalBoardNames) EXPECT_NE(LocalLeaderboardStore::FindBoard(name), 0u) << name;
+  for (const char* name : kLeaderboardNames) EXPECT_NE(LocalLeaderboardStore::FindBoard(name), 0u) << name;
   for (const char* name : {"", "STATS_GAMES_WON ", "stats_games_won", "OTHER"}) EXPECT_EQ(LocalLeaderboardStore::FindBoard(name), 0u) << name;
   LocalLeaderboardStore store;
   EXPECT_EQ(store.Board(0), nullptr);
-  EXPECT_EQ(store.Board(kLocalBoardNames.size() + 1), nullptr);
+  EXPECT_EQ(store.Board(kLeaderboardNames.size() + 1), nullptr);
   EXPECT_FALSE(store.Upload(0, 1, OnlineLeaderboardUpload::ForceUpdate, 5, nullptr, 0));
 }
 
