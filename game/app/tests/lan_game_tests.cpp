@@ -88,10 +88,11 @@ std::string ClientToLobby(const NetworkMachine& client, const NetworkMachine& ho
 }
 
 // The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer,
-// up to canvas x `right`), one flag a canvas pixel.
-std::vector<bool> SeatName(const Picture& lobby, int n, int right = 320)
+// up to canvas x `right`), one flag a canvas pixel: 38 pixels about the middle of a line
+// `height` tall (the lobby's lines are 38, the search list's 46; a text is centred in its line).
+std::vector<bool> SeatName(const Picture& lobby, int n, int right = 320, int height = 38)
 {
-  const int top = 150 + (n - 1) * 46;
+  const int top = 150 + (n - 1) * 46 + (height - 38) / 2;
   std::vector<bool> ink;
   for (int y = top; y < top + 38; ++y)
     for (int x = 70; x < right; ++x) {
@@ -182,8 +183,8 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
       hostNameEnd = std::max(hostNameEnd, 70 + int(i % 250));
   ASSERT_GT(hostNameEnd, 70) << "the host's seat shows no name";
   const int right = hostNameEnd + 2;
-  const double asHost = NameLikeness(SeatName(search, 1, right), SeatName(lobby[1], 1, right));
-  const double asGuest = NameLikeness(SeatName(search, 1, right), SeatName(lobby[1], 2, right));
+  const double asHost = NameLikeness(SeatName(search, 1, right, 46), SeatName(lobby[1], 1, right));
+  const double asGuest = NameLikeness(SeatName(search, 1, right, 46), SeatName(lobby[1], 2, right));
   EXPECT_GT(FirstLineInkEnd(search), hostNameEnd + 40) << "the line names the host, not the host's game";
   EXPECT_GT(asHost, 0.6) << "the game found is not listed under its host's name (" << asHost << " against " << asGuest << ")";
   EXPECT_GT(asHost, asGuest + 0.3) << asHost << " against " << asGuest;
