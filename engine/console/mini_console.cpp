@@ -83,20 +83,6 @@ void CMiniConsole::Append(const char* text)
     m_changed = true;
 }
 
-std::vector<std::string> CMiniConsole::GetLines() const
-{
-    std::vector<std::string> lines;
-    for (int slot = m_firstLine;; slot = Wrap(slot + 1)) {
-        if (m_lineStarts[slot] != kEmpty) {
-            const char* start = m_text + m_lineStarts[slot];
-            lines.emplace_back(start, std::strcspn(start, "\n\f"));
-        }
-        if (Wrap(slot + 1) == m_nextLine || m_lineCount == 1)
-            break;
-    }
-    return lines;
-}
-
 CMiniConsoleServer::CMiniConsoleServer()
 {
     XK_ASSERT(!g_server);

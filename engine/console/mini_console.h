@@ -34,8 +34,6 @@ public:
     // Appends text to the window (the step behind every print).
     void Append(const char* text);
 
-    // The kept lines, oldest first; the last is the line being written.
-    std::vector<std::string> GetLines() const;
     const char* GetText() const { return m_text; }
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
@@ -48,6 +46,7 @@ public:
     float m_height = 0.0f;
 
 private:
+    friend struct MiniConsoleProbe;  // the tests' look inside
     static constexpr int kEmpty = -1;
     static constexpr int kHalf = kTextSize / 2;
 

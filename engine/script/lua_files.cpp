@@ -26,6 +26,9 @@ int CLua::LoadFileChunk(lua_State* L, const ScriptFileData& file, const char* ch
     }
     const std::string text(file.bytes.begin(), file.bytes.end());
     ScriptChunk chunk(chunkName, text.c_str(), file.path.c_str());
+    // Source is compiled into the engine's precompiled form first. A script that does not
+    // compile stays source, and loading it then gives the caller the compiler's message.
+    LoadBuffer(chunk);
     return chunk.Load(L);
 }
 

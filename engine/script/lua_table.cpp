@@ -38,16 +38,6 @@ void LuaTable::Create(IStack& stream, LuaTable& handle)
     lua_newtable(handle.Thread());
 }
 
-void LuaTable::FromStack(LuaTable& handle, IStack& stream)
-{
-    if (!stream.IsTable(1)) {
-        stream.DropBottom(1);
-        stream.Error("expected table");
-    }
-    Attach(handle, stream);
-    handle.m_state->MoveFrom(stream, 1);
-}
-
 void LuaTable::Attach(LuaTable& handle, IStack& stream)
 {
     Release(handle);
@@ -197,17 +187,6 @@ bool LuaTableField::GetBool()
     const bool value = lua_isboolean(L, -1) && lua_toboolean(L, -1);
     lua_pop(L, 1);
     return value;
-}
-
-bool LuaTableField::Exists()
-{
-    if (m_kind == KeyKind::None || !m_state)
-        return false;
-    lua_State* L = m_state->GetLuaState();
-    PushEntry();
-    const bool exists = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    return exists;
 }
 
 LuaTableField& LuaTableField::SetString(const char* text)

@@ -3,11 +3,9 @@
 // XK::LuaTable is a handle that keeps one table alive on a child thread of its
 // own (the table is the only value on that thread's stack). XK::LuaTableField
 // names one entry of such a table by key, reads and writes it, and walks the
-// table in the order of Lua's next. Typed reads of a missing or mistyped entry
-// raise the parameter stream's mismatch message; test optional entries with
-// Exists (or read them with GetBool) first; a typed read of a missing entry
+// table in the order of Lua's next. A typed read of a missing or mistyped entry
 // logs it and gives 0 (or null), since the handle's thread has no protected call
-// to raise into. Releasing a handle runs a full
+// to raise into; GetBool reads a missing entry as false. Releasing a handle runs a full
 // collection. Handles are used on the thread that runs their Lua state.
 #pragma once
 
@@ -31,9 +29,6 @@ public:
 
     // A new empty table on a new child thread of the stream's thread.
     static void Create(IStack& stream, LuaTable& handle);
-    // Takes the table at the bottom of the stream into the handle; any other
-    // value is removed and "expected table" raised through the stream.
-    static void FromStack(LuaTable& handle, IStack& stream);
     // Gives the handle a new child thread of the stream's thread (releasing the old one).
     static void Attach(LuaTable& handle, IStack& stream);
     static void Release(LuaTable& handle);
@@ -72,7 +67,6 @@ public:
     std::uint32_t GetUInt();
     // True only for the boolean true.
     bool GetBool();
-    bool Exists();
     LuaTableField& SetString(const char* text);
     LuaTableField& SetInt(std::int32_t value);
     // Makes the other handle refer to this entry when it is a table (nil otherwise).

@@ -215,17 +215,6 @@ float CHalden::GetSpeedMultiplier()
   return IsSkippingAITurn() ? 0.2f : 1.0f;
 }
 
-int CHalden::GetCountryIndex(const CCountryRef& country)
-{
-  if (!m_game || !country.IsValid())
-    return -1;
-  const CBoard& board = m_game->GetBoard();
-  int index = 0;
-  for (int c = 0; c < country.continent && c < board.GetNumContinents(); ++c)
-    index += board.GetContinent(c).GetNumCountries();
-  return index + country.country;
-}
-
 bool CHalden::LoadFactions(const char* file)
 {
   CGameDataError error;
@@ -234,18 +223,6 @@ bool CHalden::LoadFactions(const char* file)
     return false;
   }
   return true;
-}
-
-bool CHalden::IsPlayerController(int controller)
-{
-  if (GetAppState() == kAppStartScreen)
-    return false;
-  if (controller == m_sessionPlayers.GetMainController())
-    return true;
-  for (int i = 0; i < m_sessionPlayers.GetPlayerCount(); ++i)
-    if (m_sessionPlayers.GetPlayer(i)->controller == controller)
-      return true;
-  return false;
 }
 
 bool CHalden::IsSaveSlotValid(int slot)

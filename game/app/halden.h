@@ -166,8 +166,6 @@ public:
   // delays): 1 plays at a player's pace, 0 at full speed. Whole-program tests turn it down.
   float GetPacingScale() const { return m_pacingScale; }
   void SetPacingScale(float scale) { m_pacingScale = scale < 0.0f ? 0.0f : scale; }
-  int GetCountryIndex(const CCountryRef& country);
-  bool IsPlayerController(int controller);
   // Lobby faction changes: the session list moves the player, the host tells every member and
   // the menus refresh. Requests from the front end go to the host on a network client.
   void SetPlayerFaction(CSessionPlayerEntry* player, int direction);
@@ -228,10 +226,9 @@ public:
   // beyond the record's capacities is not saved; the user is told.
   bool WriteSaveRecord(int slot);
   bool CanSaveGame();
-  // The shared random sequence of a network game: the host makes the seed when it sends the
-  // game start; the game brackets each shared draw with RestoreRandomSeed and SaveRandomSeed.
-  // Both brackets do nothing without an online session.
-  void MakeNetworkSeed();
+  // The shared random sequence of a network game: the host's network game makes the seed when it
+  // sends the game start; the game brackets each shared draw with RestoreRandomSeed and
+  // SaveRandomSeed. Both brackets do nothing without an online session.
   void RestoreRandomSeed();
   void SaveRandomSeed();
 

@@ -378,13 +378,6 @@ bool CHalden::CanSaveGame()
            m_game->GetObjectiveList().CountPlayerObjectives(*current) > 2);
 }
 
-void CHalden::MakeNetworkSeed()
-{
-  const uint32_t first = static_cast<uint32_t>(xk_Random_Next());
-  const uint32_t second = static_cast<uint32_t>(xk_Random_Next());
-  m_networkSeed = first + second * 65536u + m_platform->Milliseconds();
-}
-
 void CHalden::RestoreRandomSeed()
 {
   if (!IsOnlineSessionAvailable())

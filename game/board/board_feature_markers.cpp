@@ -92,11 +92,6 @@ void CBoardFeatureMarkers::Clear()
   m_barracksCallLeft = 0.0f;
 }
 
-CMapFeaturePart* CBoardFeatureMarkers::GetShrine(int shrine) const
-{
-  return shrine >= 0 && shrine < 3 ? m_shrines[shrine].get() : nullptr;
-}
-
 void CBoardFeatureMarkers::FireMissile()
 {
   if (m_missile)

@@ -58,8 +58,6 @@ public:
   CDam* GetDam() const { return m_dam.get(); }
   CMapFeaturePart* GetDamHalf(int half) const { return half == 0 ? m_damFirst.get() : m_damSecond.get(); }
   CTemple* GetTemple() const { return m_temple.get(); }
-  // 0 earth, 1 fire, 2 water.
-  CMapFeaturePart* GetShrine(int shrine) const;
   XK::Lump* GetVolcano() const { return m_volcano; }
   XK::Lump* GetVolcanoActivation() const { return m_volcanoActivated; }
   XK::Lump* GetVolcanoDuff() const { return m_volcanoDuff; }

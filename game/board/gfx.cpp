@@ -82,19 +82,6 @@ const CFactionColour* CGFX_Base::GetFactionSecondColour(int factionId) const
   return faction ? &faction->GetSecondColour() : nullptr;
 }
 
-uint32_t CGFX_Base::GetFactionThirdColourARGB(int factionId) const
-{
-  const CFaction* faction = factionId == -1 ? nullptr : m_application->GetFactions().FindById(factionId);
-  return faction ? faction->GetThirdColourPacked() : 0xFFFFFFFFu;
-}
-
-void CGFX_Base::GetFactionThirdColourBytes(int factionId, int* red, int* green, int* blue) const
-{
-  const CFaction* faction = factionId == -1 ? nullptr : m_application->GetFactions().FindById(factionId);
-  if (faction)
-    faction->GetColourBytes(red, green, blue);
-}
-
 CGFX::CGFX(IApplication* application, CGameConfigFile* config) : CGFX_Base(application), m_config(config) {}
 
 CGFX::~CGFX()

@@ -45,8 +45,6 @@ public:
   // Colours of the faction with this id (a player's identifier); null (or -1) for -1.
   const CFactionColour* GetFactionColour(int factionId) const;
   const CFactionColour* GetFactionSecondColour(int factionId) const;
-  uint32_t GetFactionThirdColourARGB(int factionId) const;
-  void GetFactionThirdColourBytes(int factionId, int* red, int* green, int* blue) const;
 
 protected:
   IApplication* m_application;

@@ -250,19 +250,6 @@ void CFrontEndMap::RequestFade(XK::Lump* lump, const MapColour& colour, float ti
   found->duration = time;
 }
 
-const CFrontEndMap::ColourFade* CFrontEndMap::FindFade(const XK::Lump* lump) const
-{
-  for (const ColourFade& fade : m_fades)
-    if (fade.lump == lump)
-      return &fade;
-  return nullptr;
-}
-
-float CFrontEndMap::ScrollU()
-{
-  return g_scrollU;
-}
-
 void CFrontEndMap::Update(float dt)
 {
   if (!m_model)

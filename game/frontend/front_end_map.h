@@ -94,10 +94,6 @@ public:
   float GetSpin() const { return m_spin; }
   float GetRotationTimer() const { return m_rotationTimer; }
   float GetFadeTimer() const { return m_fadeTimer; }
-  // The fade on a lump, or null.
-  const ColourFade* FindFade(const XK::Lump* lump) const;
-  // The sea's horizontal scroll offset, shared by every front-end map.
-  static float ScrollU();
 private:
   void SetHighlight(BoardRecord& board, bool on);
   void RequestFade(XK::Lump* lump, const MapColour& colour, float time);

@@ -108,11 +108,4 @@ bool CInput::OnKeyBound(int control, int bindingIndex, const char* text) {
   return true;
 }
 
-const char* CInput::GetBindingText(int control, int bindingIndex) {
-  if (control < 0 || control >= kControlCount || bindingIndex < 0 || bindingIndex >= kKeptBindings) {
-    return nullptr;
-  }
-  return g_bindingTexts[control][bindingIndex];
-}
-
 } // namespace XK

@@ -40,8 +40,6 @@ public:
 
   // The control wrapper's binding callback: keeps the text of bindings 0 and 1.
   static bool OnKeyBound(int control, int bindingIndex, const char* text);
-  // The kept text of binding 0 or 1 of a control, or null.
-  static const char* GetBindingText(int control, int bindingIndex);
 
 private:
   const char* m_names[kControlCount] = {};

@@ -23,13 +23,6 @@ void CLocalAIPlayer_Network::SetWeights(const std::vector<float>& weights) {
         if (next < weights.size()) weight = weights[next++];
 }
 
-std::vector<float> CLocalAIPlayer_Network::GetWeights() const {
-  std::vector<float> weights;
-  for (const Layer& layer : m_layers)
-    for (const Neuron& neuron : layer) weights.insert(weights.end(), neuron.begin(), neuron.end());
-  return weights;
-}
-
 void CLocalAIPlayer_Network::Evaluate(std::vector<float>& outputs, const std::vector<float>& inputs) const {
   outputs.clear();
   if (m_layers.empty() || m_layers[0].empty() || m_layers[0][0].size() != inputs.size() + 1) return;

@@ -13,7 +13,6 @@ public:
   int CountWeights() const;
   // Value i of the list goes to the i-th weight, layer by layer, neuron by neuron.
   void SetWeights(const std::vector<float>& weights);
-  std::vector<float> GetWeights() const;
   // The last layer's outputs; empty when the first neuron does not take inputs.size() inputs.
   void Evaluate(std::vector<float>& outputs, const std::vector<float>& inputs) const;
 

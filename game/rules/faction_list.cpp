@@ -11,13 +11,6 @@ CFactionColour CFactionColour::FromARGB(std::uint32_t argb)
   return {colour.red, colour.green, colour.blue, colour.alpha};
 }
 
-void CFaction::GetColourBytes(int* red, int* green, int* blue) const
-{
-  *red = static_cast<int>(m_colours[2].red * 255.0f);
-  *green = static_cast<int>(m_colours[2].green * 255.0f);
-  *blue = static_cast<int>(m_colours[2].blue * 255.0f);
-}
-
 namespace {
 
 // Reads red, green, blue, alpha (each 0 to 255) and packs them.

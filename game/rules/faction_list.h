@@ -38,8 +38,6 @@ public:
   const CFactionColour& GetFourthColour() const { return m_colours[3]; }
   std::uint32_t GetThirdColourPacked() const { return m_thirdPacked; }
   std::uint32_t GetFourthColourPacked() const { return m_fourthPacked; }
-  // Red, green and blue of the third colour, each times 255 cut toward zero.
-  void GetColourBytes(int* red, int* green, int* blue) const;
   const std::string& GetDiceFolder() const { return m_dice; }
   const std::string& GetClassicDiceFolder() const { return m_classicDice; }
   int GetNumDiceTrails() const { return static_cast<int>(m_diceTrails.size()); }

@@ -31,6 +31,9 @@ struct CSessionPlayer {
   // 0..5 once the host has assigned it, 99 before.
   int faction = 99;
   std::string name;
+  // The integer the name record keeps after the name: 0 once a name has been given, -1 in a
+  // reset record.
+  int nameValue = -1;
   // The engine network player's id, -1 without one.
   int netPlayerIndex = -1;
   // The network member the seat belongs to, -1 offline.
@@ -49,4 +52,5 @@ struct CSessionPlayer {
   bool IsAI() const { return type == PLAYERTYPE_LOCAL_AI || type == PLAYERTYPE_REMOTE_AI; }
   bool IsLocal() const { return type == PLAYERTYPE_LOCAL_HUMAN || type == PLAYERTYPE_LOCAL_AI; }
   bool IsLocalHuman() const { return type == PLAYERTYPE_LOCAL_HUMAN; }
+  int GetNameValue() const { return nameValue; }
 };

@@ -176,6 +176,8 @@ bool CInGamePlayer::HasMoveSource() const {
 
 CGame_DecisionAttack* CInGamePlayer::GetCurrentAttack() const { return m_game->GetCurrentAttack(); }
 
+int CInGamePlayer::GetSessionPlayerValue() const { return m_session ? m_session->GetNameValue() : -1; }
+
 void CInGamePlayer::DetachNetPlayer() {
   if (m_session) m_session->netPlayerIndex = -1;
 }

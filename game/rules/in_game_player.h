@@ -44,6 +44,9 @@ public:
   virtual void StartTurn(int reserved, bool keepTurnStartTroops);
   virtual void EndTurn();
   virtual void SetTurnState(int state);
+  // The integer the seat keeps with its name (CSessionPlayer::GetNameValue); -1 without a seat.
+  // No rule reads it: the application's log names it with each player's first turn.
+  virtual int GetSessionPlayerValue() const;
   virtual void OnNotification() {}
   virtual void OnObjectiveEarned() {}
   virtual void ShowStartHud(int /*playerIndex*/) {}

@@ -43,7 +43,11 @@ void CSessionPlayerEntry::InitNamed(int playerType, const std::string& playerNam
     m_ready = IsAI();
 }
 
-void CSessionPlayerEntry::SetName(const std::string& playerName) { name = playerName.substr(0, kMaxName); }
+void CSessionPlayerEntry::SetName(const std::string& playerName)
+{
+    name = playerName.substr(0, kMaxName);
+    nameValue = 0;
+}
 
 void CSessionPlayerEntry::SetFaction(int factionId) { m_lobbyFaction = faction = factionId; }
 

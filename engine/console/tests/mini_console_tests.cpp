@@ -9,10 +9,35 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+namespace XK {
+
+// The kept lines of a window's ring, oldest first; the last is the line being written.
+struct MiniConsoleProbe {
+    static std::vector<std::string> GetLines(const CMiniConsole& window)
+    {
+        std::vector<std::string> lines;
+        for (int slot = window.m_firstLine;; slot = window.Wrap(slot + 1)) {
+            if (window.m_lineStarts[slot] != CMiniConsole::kEmpty) {
+                const char* start = window.m_text + window.m_lineStarts[slot];
+                lines.emplace_back(start, std::strcspn(start, "\n\f"));
+            }
+            if (window.Wrap(slot + 1) == window.m_nextLine || window.m_lineCount == 1)
+                break;
+        }
+        return lines;
+    }
+};
+
+}  // namespace XK
+
 namespace XK::Test {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+Lines GetLines(const CMiniConsole& window) { return MiniConsoleProbe::GetLines(window); }
 
 TEST(MiniConsole, RingKeepsTheNewestLines)
 {
@@ -32,7 +57,7 @@ TEST(MiniConsole, RingKeepsTheNewestLines)
         SCOPED_TRACE(row.printed);
         CMiniConsole window(row.ring);
         window.Append(row.printed);
-        EXPECT_EQ(window.GetLines(), row.kept);
+        EXPECT_EQ(GetLines(window), row.kept);
         EXPECT_TRUE(window.m_changed);
     }
 }
@@ -45,7 +70,7 @@ TEST(MiniConsole, LongOutputScrollsByHalfTheText)
     const std::string text = window.GetText();
     EXPECT_EQ(text.size(), 4500u - 2048u);
     EXPECT_EQ(text.find("line 000"), std::string::npos);
-    const Lines lines = window.GetLines();
+    const Lines lines = GetLines(window);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "line 494");
     EXPECT_EQ(lines[5], "line 499");
@@ -79,7 +104,7 @@ TEST(MiniConsoleServer, IdsAreNeverReused)
 // What the host printed last: the line before the prompt, without the prompts of silent lines.
 std::string LastPrinted(const CMiniConsole& window)
 {
-    const Lines lines = window.GetLines();
+    const Lines lines = GetLines(window);
     if (lines.size() < 2)
         return "";
     const std::string& line = lines[lines.size() - 2];

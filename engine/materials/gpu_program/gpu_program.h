@@ -279,8 +279,6 @@ class IGPUProgramLanguage : public Singleton<IGPUProgramLanguage> {
   virtual std::string ClumpInputs(const GPUProgramClump& clump) const = 0;
   virtual bool ConstantTextByKind(const std::string& kind, int count, const std::string& values, std::string* out,
                                   std::string* error) const = 0;
-  // Declare both the structure that the result will be stored and the clump its self.
-  virtual std::string DeclareResultAndClump(const GPUProgramClump& clump) const;
   virtual std::string CommentOpen() const = 0;
   virtual std::string CommentClose() const = 0;
   virtual std::string OperationInstanceName(const IShaderChunk& operation, int index) const = 0;
@@ -322,8 +320,6 @@ class HLSL_and_CG_GPUProgramLanguage : public IGPUProgramLanguage {
   void RegisterBuiltInOperations() override;
   int Reserved() const override { return 0; }
 
-  // The registered operations by key ("*add*"); null for an unknown key.
-  GPUProgramSpecialOp* FindOperation(const std::string& key) const;
   size_t OperationCount() const { return m_operations.size(); }
 
  private:

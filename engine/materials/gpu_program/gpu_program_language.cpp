@@ -26,13 +26,6 @@ bool Dimension(const std::string& word, int* out) {
 
 }  // namespace
 
-std::string IGPUProgramLanguage::DeclareResultAndClump(const GPUProgramClump& clump) const {
-  const std::string result = ResultStructName(clump.GetName());
-  return StructureDeclaration(result, clump.Outputs()) +
-         FunctionOpening(result + " " + clump.GetName() + "(" + ClumpInputs(clump) + ")") + clump.Code() + "\n" +
-         BlockClose();
-}
-
 std::string HLSL_and_CG_GPUProgramLanguage::InstanceMemberName(const IShaderChunk& chunk, int index,
                                                                const std::string& suffix) const {
   return chunk.GetName() + "_" + std::to_string(index) + "_" + suffix;
@@ -165,11 +158,6 @@ void HLSL_and_CG_GPUProgramLanguage::RegisterBuiltInOperations() {
   m_operations["*texture_lookup_2d*"] = std::make_unique<HLSL_and_CG_GPUProgramTextureLookup>(c, 2);
   m_operations["*texture_lookup_3d*"] = std::make_unique<HLSL_and_CG_GPUProgramTextureLookup>(c, 3);
   m_operations["*texture_lookup_cube*"] = std::make_unique<HLSL_and_CG_GPUProgramTextureLookup>(c, 4);
-}
-
-GPUProgramSpecialOp* HLSL_and_CG_GPUProgramLanguage::FindOperation(const std::string& key) const {
-  const auto found = m_operations.find(key);
-  return found == m_operations.end() ? nullptr : found->second.get();
 }
 
 void xk_GPUProgram_Startup() {

@@ -96,20 +96,6 @@ bool GPUProgramClump::Read(XMLDocument* document, XMLElement* node) {
   return true;
 }
 
-const GPUProgramLinkSocket* GPUProgramClump::FirstInput(std::unique_ptr<GPUProgramSocketIterator>* iterator) const {
-  *iterator = std::make_unique<GPUProgramSocketIterator>(m_inputs);
-  return (*iterator)->Next();
-}
-
-const GPUProgramLinkSocket* GPUProgramClump::FirstOutput(std::unique_ptr<GPUProgramSocketIterator>* iterator) const {
-  *iterator = std::make_unique<GPUProgramSocketIterator>(m_outputs);
-  return (*iterator)->Next();
-}
-
-const GPUProgramLinkSocket* GPUProgramClump::Next(GPUProgramSocketIterator* iterator) {
-  return iterator ? iterator->Next() : nullptr;
-}
-
 bool xk_Clump_GetInputType(const GPUProgramClump* clump, const std::string& inputName, std::string* type) {
   const GPUProgramLinkSocket* input = clump ? clump->FindInput(inputName) : nullptr;
   if (!input) return false;

@@ -21,8 +21,6 @@
 
 namespace XK {
 
-class GPUProgramSocketIterator;
-
 class GPUProgramClump : public IGPUProgramOperation {
  public:
   explicit GPUProgramClump(GPUProgramContext* owner) : IGPUProgramOperation(owner) {}
@@ -38,26 +36,11 @@ class GPUProgramClump : public IGPUProgramOperation {
   bool HasCode() const { return m_hasCode; }
   const XMLElement* Node() const { return m_node; }
 
-  // Socket iterators: the first call makes the iterator, the caller releases it.
-  const GPUProgramLinkSocket* FirstInput(std::unique_ptr<GPUProgramSocketIterator>* iterator) const;
-  const GPUProgramLinkSocket* FirstOutput(std::unique_ptr<GPUProgramSocketIterator>* iterator) const;
-  static const GPUProgramLinkSocket* Next(GPUProgramSocketIterator* iterator);
-
  private:
   std::string m_comment;
   int m_clumpId = 0;
   bool m_hasCode = false;
   XMLElement* m_node = nullptr;
-};
-
-class GPUProgramSocketIterator {
- public:
-  explicit GPUProgramSocketIterator(const std::vector<std::unique_ptr<GPUProgramLinkSocket>>& sockets) : m_sockets(sockets) {}
-  const GPUProgramLinkSocket* Next() { return m_at < m_sockets.size() ? m_sockets[m_at++].get() : nullptr; }
-
- private:
-  const std::vector<std::unique_ptr<GPUProgramLinkSocket>>& m_sockets;
-  size_t m_at = 0;
 };
 
 // The type text of a clump's input; false when the clump has no input of that name.

@@ -4,7 +4,7 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/net_local.h"
 #include "engine/net/session.h"
-#include "engine/net/sim/sim_link.h"
+#include "engine/net/tests/sim_link.h"
 
 #include <atomic>
 #include <chrono>

@@ -182,10 +182,6 @@ bool Steam_VoiceChat::IsVoiceActive() const {
   return false;
 }
 
-float Steam_VoiceChat::TalkingLevel(int playerId) const {
-  return playerId >= 0 && playerId < kPlayerIds ? m_players[size_t(playerId)].talkingLevel : 0.0f;
-}
-
 void Steam_VoiceChat::Update() {
   const float elapsed = m_frameSeconds();
   for (PlayerVoice& voice : m_players) {
@@ -281,10 +277,6 @@ void Steam_VoiceChat::ReceiveVoice(const NetPacket& packet) {
   if (player->id < kChannels && !voice->muted) {
     PlayVoice(player->id, frames, size);
   }
-}
-
-SoundInstance* Steam_VoiceChat::ChannelInstance(int channel) const {
-  return channel >= 0 && channel < kChannels ? m_channels[size_t(channel)].instance : nullptr;
 }
 
 std::unique_ptr<Steam_VoiceChat> xk_VoiceChat_Create(VoiceChatDesc desc) {

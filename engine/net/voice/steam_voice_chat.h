@@ -75,12 +75,9 @@ class Steam_VoiceChat final : public IVoiceChat {
   uint64_t LocalUser() const { return m_localUser; }
   // Why the microphone is silent, when its setting could not be used (empty otherwise).
   const std::string& CaptureError() const { return m_captureError; }
-  // Talking level of a player id, in seconds (tests and diagnostics).
-  float TalkingLevel(int playerId) const;
-  // The playing sound of channel 0 to 4, null before the first audio or after it stopped.
-  SoundInstance* ChannelInstance(int channel) const;
 
  private:
+  friend struct VoiceChatProbe;  // the tests' look inside
   struct PlayerVoice {
     std::vector<uint8_t> captureBuffer;  // compressed frames waiting to be sent
     uint32_t captured = 0;

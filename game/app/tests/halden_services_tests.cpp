@@ -287,9 +287,3 @@ TEST_F(LobbyFactions, ArrowsMoveToTheNextFreeFactionForWhoMayChangeTheSeat)
   app.RequestFactionCycle(1, 1);
   EXPECT_EQ(app.sent, std::vector<std::string>{"value General 0 1"});
 }
-
-TEST_F(LobbyFactions, ControllersOfTheSessionAreThePlayers)
-{
-  EXPECT_TRUE(app.IsPlayerController(2));
-  EXPECT_FALSE(app.IsPlayerController(3));
-}

@@ -257,6 +257,7 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
     EXPECT_TRUE(HasShot(shot)) << shot;
   const std::vector<int> humans = Humans();
   ASSERT_EQ(humans.size(), 1u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+  EXPECT_NE(PlayerLine(humans[0], "is a local human (name record 0)"), "") << "the profile's seat carries its name's value";
   // An attack rolled its dice, a conquest moved troops in, a move of the move phase found its
   // destination, and a card set was traded.
   EXPECT_NE(PlayerLine(humans[0], "turn state 21"), "") << "the human made no attack";

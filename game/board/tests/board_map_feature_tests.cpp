@@ -210,9 +210,7 @@ TEST_F(FeatureMarkersTest, FeaturesFollowTheLumpsTheMapHas)
   EXPECT_EQ(Markers().GetDam(), nullptr);
   EXPECT_EQ(Markers().GetDamHalf(0), nullptr) << "a half without its dam is not created";
   EXPECT_EQ(Markers().GetDamHalf(1), nullptr);
-  ASSERT_NE(Markers().GetTemple(), nullptr);
-  for (int shrine = 0; shrine < 3; ++shrine)
-    EXPECT_NE(Markers().GetShrine(shrine), nullptr);
+  EXPECT_NE(Markers().GetTemple(), nullptr);
   EXPECT_NE(Markers().GetVolcano(), nullptr);
   // Effects the content lacks are simply absent; the restarts then do nothing.
   Markers().RestartVolcanoActivation();

@@ -3,6 +3,7 @@
 #include "game/frontend/front_end_map.h"
 #include "game/frontend/front_end_scene.h"
 
+#include "engine/foundation/core/colour.h"
 #include "engine/foundation/data/script_file.h"
 #include "engine/scene/lump.h"
 #include "testsupport/temp_dir.h"
@@ -58,7 +59,12 @@ protected:
     map.Show();
   }
   static bool IsActive(const XK::Lump* lump) { return (lump->flags & XK::XK_LUMP_FLAG_ACTIVE) != 0; }
-  static float Red(const CFrontEndMap::ColourFade* fade) { return fade ? fade->current->red : -1.0f; }
+  // The colour a fade has put on a lump, or null before any.
+  static const XK::FloatColour* Shade(const XK::Lump* lump)
+  {
+    return static_cast<const XK::FloatColour*>(lump->materialOverride);
+  }
+  static float Red(const XK::Lump* lump) { return Shade(lump) ? Shade(lump)->red : -1.0f; }
 
   CFrontEndMap map{nullptr};
   XK::Lump* a = nullptr;
@@ -92,10 +98,10 @@ TEST_F(FrontEndMapTest, ChoosingABoardFadesItsListsUpAndChoosingItAgainKeepsTheT
   EXPECT_TRUE(IsActive(b));
   map.Update(0.5f);
   // Half the highlight time: red moves halfway there.
-  EXPECT_NEAR(Red(map.FindFade(a)), 0.5f, 1e-4f);
+  EXPECT_NEAR(Red(a), 0.5f, 1e-4f);
   map.Update(1.0f);
-  EXPECT_FLOAT_EQ(Red(map.FindFade(a)), 1.0f);
-  EXPECT_FLOAT_EQ(map.FindFade(b)->current->green, 1.0f);
+  EXPECT_FLOAT_EQ(Red(a), 1.0f);
+  EXPECT_FLOAT_EQ(Shade(b)->green, 1.0f);
   const float turned = map.GetRotationTimer();
   map.SetMapIndex(0);
   EXPECT_FLOAT_EQ(map.GetRotationTimer(), turned);
@@ -108,17 +114,17 @@ TEST_F(FrontEndMapTest, ChoosingABoardFadesItsListsUpAndChoosingItAgainKeepsTheT
   map.SetMapIndex(1);
   map.Update(0.01f);
   EXPECT_FALSE(IsActive(a));
-  EXPECT_FLOAT_EQ(map.FindFade(a)->current->alpha, 0.0f);
+  EXPECT_FLOAT_EQ(Shade(a)->alpha, 0.0f);
 }
 
 TEST_F(FrontEndMapTest, ALumpInBothListsEndsWithTheSecondColour)
 {
   map.SetMapIndex(2);
   map.Update(2.0f);
-  const CFrontEndMap::ColourFade* fade = map.FindFade(a);
-  ASSERT_NE(fade, nullptr);
-  EXPECT_FLOAT_EQ(fade->current->red, 0.0f);
-  EXPECT_FLOAT_EQ(fade->current->blue, 1.0f);
+  const XK::FloatColour* shade = Shade(a);
+  ASSERT_NE(shade, nullptr);
+  EXPECT_FLOAT_EQ(shade->red, 0.0f);
+  EXPECT_FLOAT_EQ(shade->blue, 1.0f);
 }
 
 TEST_F(FrontEndMapTest, TheMapTurnsToTheBoardsViewThenSpinsByItsSpinEachUpdate)
@@ -161,16 +167,14 @@ TEST_F(FrontEndMapTest, AHiddenMapWhoseFadeEndedSkipsItsWholeUpdate)
   map.SetMapIndex(0);
   map.Hide();
   map.Update(1.0f); // the fade out ends
-  const float u = CFrontEndMap::ScrollU();
-  const float red = Red(map.FindFade(a));
+  const float red = Red(a);
   const XK::xkM34 before = map.GetModel()->local;
   map.Update(1.0f);
-  EXPECT_FLOAT_EQ(CFrontEndMap::ScrollU(), u);
-  EXPECT_FLOAT_EQ(Red(map.FindFade(a)), red);
+  EXPECT_FLOAT_EQ(Red(a), red);
   EXPECT_EQ(std::memcmp(&before, &map.GetModel()->local, sizeof before), 0);
   map.Show();
   map.Update(1.0f);
-  EXPECT_GT(CFrontEndMap::ScrollU(), u);
+  EXPECT_NE(std::memcmp(&before, &map.GetModel()->local, sizeof before), 0) << "shown again, it turns";
 }
 
 // Description files without MODEL_SETUP are refused with nothing built, for the map and for

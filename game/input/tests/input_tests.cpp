@@ -129,7 +129,6 @@ TEST_F(CInputTest, ShippedKeyMapsBindEveryControlWithoutALostBinding) {
   for (const auto& [name, count] : mouse) {
     EXPECT_EQ(general.count(name), 1u) << name << " is not a control";
   }
-  EXPECT_STREQ(CInput::GetBindingText(CInput::QUIT, 0), "PC_LALT,PC_F4");
 }
 
 TEST_F(CInputTest, MissingGeneralFileAnswers20AndNoControlFires) {

@@ -21,6 +21,25 @@ std::string WeightsFile(int count, float value) {
   return text;
 }
 
+// The weights of a one-neuron network, read through its evaluation: inputs 0 to n-1 (the
+// output for that input alone at 1, less the bias), then the bias weight (the output for
+// no input).
+std::vector<float> WeightsOf(const CLocalAIPlayer_Network& network) {
+  const int inputs = network.CountWeights() - 1;
+  std::vector<float> in(static_cast<size_t>(inputs), 0.0f), out;
+  network.Evaluate(out, in);
+  const float bias = out.at(0);
+  std::vector<float> weights;
+  for (int k = 0; k < inputs; ++k) {
+    in.assign(static_cast<size_t>(inputs), 0.0f);
+    in[static_cast<size_t>(k)] = 1.0f;
+    network.Evaluate(out, in);
+    weights.push_back(out.at(0) - bias);
+  }
+  weights.push_back(bias);
+  return weights;
+}
+
 // A pending decision of the computer player, of the expected kind.
 template <typename Decision> const Decision& Pending(CAIFixture& f, int kind) {
   const CGame_Decision* decision = f.AI().GetCurrentDecision();
@@ -34,12 +53,12 @@ template <typename Decision> const Decision& Pending(CAIFixture& f, int kind) {
 TEST(AIBrain, WeightsFileSetsTheNetworkOnlyWhenItsCountFits) {
   CAIFixture f({{Country{{}}}});
   XK::Test::TempDir dir;
-  const std::vector<float> start = f.Brain().GetNetwork().GetWeights();
+  const std::vector<float> start = WeightsOf(f.Brain().GetNetwork());
   ASSERT_EQ(start.size(), 19u);
   EXPECT_TRUE(f.Brain().LoadWeights(dir.Write("short.txt", WeightsFile(18, 1.0f)).string().c_str(), false));
-  EXPECT_EQ(f.Brain().GetNetwork().GetWeights(), start);
+  EXPECT_EQ(WeightsOf(f.Brain().GetNetwork()), start);
   EXPECT_FALSE(f.Brain().LoadWeights((dir.Path() / "missing.txt").string().c_str(), false));
-  EXPECT_EQ(f.Brain().GetNetwork().GetWeights(), start);
+  EXPECT_EQ(WeightsOf(f.Brain().GetNetwork()), start);
 
   // With every weight 1 a state without features scores the bias alone.
   EXPECT_TRUE(f.Brain().LoadWeights(dir.Write("ones.txt", WeightsFile(19, 1.0f)).string().c_str(), false));
@@ -48,7 +67,7 @@ TEST(AIBrain, WeightsFileSetsTheNetworkOnlyWhenItsCountFits) {
   EXPECT_FLOAT_EQ(f.Brain().Evaluate(TURNSTATE_START_FIRST_TURN), 1.0f);
   // Jitter moves each weight by at most 0.1.
   EXPECT_TRUE(f.Brain().LoadWeights((dir.Path() / "ones.txt").string().c_str(), true));
-  for (float w : f.Brain().GetNetwork().GetWeights()) EXPECT_NEAR(w, 1.0f, 0.1f);
+  for (float w : WeightsOf(f.Brain().GetNetwork())) EXPECT_NEAR(w, 1.0f, 0.1f);
 }
 
 TEST(AIBrain, FeaturesCountAirfieldsAndAvoidEmptyDivisions) {

@@ -280,9 +280,7 @@ TEST_F(GameData, FactionsReadTheirTagsAndCycleOverPlayableOnes)
   EXPECT_EQ(a->GetNumDiceTrails(), 2);
   EXPECT_EQ(a->GetDiceTrail(0), "trail");
   EXPECT_EQ(a->GetThirdColourPacked(), 0x800000FFu);
-  int red, green, blue;
-  a->GetColourBytes(&red, &green, &blue);
-  EXPECT_EQ(blue, 255);
+  EXPECT_FLOAT_EQ(a->GetThirdColour().blue, 1.0f);
   EXPECT_FALSE(b->IsUserPlayable());
   EXPECT_EQ(b->GetId(), 1);
   EXPECT_EQ(b->GetNumDiceTrails(), 0);

@@ -418,4 +418,23 @@ TEST(SessionPlayer, TransferToAIReplacesTheSeatsPlayerOnAClient)
     EXPECT_EQ(local.type, PLAYERTYPE_LOCAL_HUMAN);
 }
 
+// The in-game player hands on the integer its seat keeps with its name: -1 while the seat's
+// record is reset, 0 once the seat has a name.
+TEST(SessionPlayer, TheInGamePlayerForwardsTheNameRecordsValue)
+{
+    CTestServices services;
+    CGameSession settings;
+    CGameRevised game(CGameServices{}, &settings);
+    CSessionPlayerEntry reset(services);
+    CSessionPlayerEntry named(services);
+    named.InitNamed(PLAYERTYPE_LOCAL_AI, "Bot", 1);
+    EXPECT_EQ(reset.GetNameValue(), -1);
+    EXPECT_EQ(named.GetNameValue(), 0);
+    EXPECT_EQ(game.AddSessionPlayer(&reset, nullptr)->GetSessionPlayerValue(), -1);
+    CInGamePlayer* player = game.AddSessionPlayer(&named, nullptr);
+    EXPECT_EQ(player->GetSessionPlayerValue(), 0);
+    player->DetachSession();
+    EXPECT_EQ(player->GetSessionPlayerValue(), -1) << "a player without its seat";
+}
+
 }  // namespace

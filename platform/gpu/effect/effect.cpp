@@ -22,7 +22,7 @@ bool SplitHandle(GpuEffectHandle h, HandleKind kind, uint32_t* index) {
   return true;
 }
 
-// Passes are numbered technique * 256 + pass.
+// A technique holds at most this many passes.
 constexpr uint32_t kPassesPerTechnique = 256;
 
 uint64_t HashText(std::string_view a, std::string_view b, std::string_view c) {
@@ -108,10 +108,6 @@ struct GpuEffect::Impl {
     uint32_t i;
     if (SplitHandle(h, kParameter, &i) && i < description.parameters.size()) return &description.parameters[i].annotations;
     if (SplitHandle(h, kTechnique, &i) && i < description.techniques.size()) return &description.techniques[i].annotations;
-    if (SplitHandle(h, kPass, &i) && i / kPassesPerTechnique < description.techniques.size()) {
-      const auto& passes = description.techniques[i / kPassesPerTechnique].passes;
-      if (i % kPassesPerTechnique < passes.size()) return &passes[i % kPassesPerTechnique].annotations;
-    }
     return nullptr;
   }
   void UploadValues() {
@@ -277,14 +273,6 @@ GpuEffectHandle GpuEffect::GetTechniqueByName(std::string_view name) const {
   for (size_t i = 0; i < techniques.size(); ++i)
     if (techniques[i].name == name) return MakeHandle(kTechnique, uint32_t(i));
   return 0;
-}
-
-GpuEffectHandle GpuEffect::GetPass(GpuEffectHandle technique, uint32_t index) const {
-  uint32_t t;
-  if (!SplitHandle(technique, kTechnique, &t) || t >= m->description.techniques.size() ||
-      index >= m->description.techniques[t].passes.size())
-    return 0;
-  return MakeHandle(kPass, t * kPassesPerTechnique + index);
 }
 
 int GpuEffect::SetTechnique(GpuEffectHandle technique) {

@@ -105,13 +105,11 @@ class GpuEffect {
   GpuEffectHandle GetParameter(uint32_t index) const;  // 0 past the last
   uint32_t ParameterCount() const;
   int GetParameterDesc(GpuEffectHandle parameter, GpuEffectParamDesc* out) const;
-  // Annotations of a parameter, technique or pass, and the text of a string annotation or
-  // parameter.
+  // Annotations of a parameter or technique, and the text of a string annotation or parameter.
   GpuEffectHandle GetAnnotationByName(GpuEffectHandle object, std::string_view name) const;
   int GetString(GpuEffectHandle stringObject, std::string* out) const;
 
   GpuEffectHandle GetTechniqueByName(std::string_view name) const;
-  GpuEffectHandle GetPass(GpuEffectHandle technique, uint32_t index) const;
   // The first technique is current until another is set.
   int SetTechnique(GpuEffectHandle technique);
 

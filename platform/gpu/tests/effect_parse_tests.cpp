@@ -57,10 +57,13 @@ TEST(GpuEffectRead, DeclarationsAnnotationsAndTechniques) {
   ASSERT_NE(depth, 0u);
   EXPECT_EQ(e->GetString(e->GetAnnotationByName(main, "NeedsTangentFrame"), &s), kGpuOk);
   EXPECT_EQ(s, "true");
-  EXPECT_NE(e->GetPass(main, 0), 0u);
-  EXPECT_EQ(e->GetPass(main, 1), 0u);
-  EXPECT_EQ(e->SetTechnique(depth), kGpuOk);
   uint32_t passes = 0;
+  EXPECT_EQ(e->SetTechnique(main), kGpuOk);
+  EXPECT_EQ(e->Begin(&passes, 0), kGpuOk);
+  EXPECT_EQ(passes, 1u);
+  EXPECT_EQ(e->End(), kGpuOk);
+  EXPECT_EQ(e->SetTechnique(depth), kGpuOk);
+  passes = 0;
   EXPECT_EQ(e->Begin(&passes, 0), kGpuOk);
   EXPECT_EQ(passes, 1u);
   EXPECT_EQ(e->SetTechnique(main), kGpuErrorInvalidCall);  // not between begin and end

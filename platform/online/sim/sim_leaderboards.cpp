@@ -54,15 +54,10 @@ OnlineCall SimLeaderboards::DownloadLeaderboardEntries(uint64_t boardHandle, Onl
     case OnlineLeaderboardRequest::GlobalAroundUser:
       if (const int own = RankOf(*board, m_self)) addRanks(own + start, own + end);
       break;
-    case OnlineLeaderboardRequest::Friends: {
-      const SimOnlineWorld::User* user = m_world.FindUser(m_self);
-      for (int rank = 1; rank <= count; ++rank) {
-        const uint64_t id = board->entries[static_cast<size_t>(rank - 1)].user;
-        if (id == m_self || (user && user->friends.count(id)))
-          download.entries.emplace_back(rank, board->entries[static_cast<size_t>(rank - 1)]);
-      }
+    case OnlineLeaderboardRequest::Friends:
+      // The simulated users keep no friends lists: the user's own entry is the whole list.
+      if (const int own = RankOf(*board, m_self)) addRanks(own, own);
       break;
-    }
   }
   const OnlineCall call = OnlineCallbacks::NewCall();
   m_world.Answer(m_self, {.kind = OnlineResultKind::LeaderboardScoresDownloaded, .call = call,

@@ -26,11 +26,6 @@ void SimOnlineWorld::Advance(uint32_t ms) {
   m_now = end;
 }
 
-void SimOnlineWorld::SetFriends(uint64_t a, uint64_t b) {
-  if (User* user = FindUser(a)) user->friends.insert(b);
-  if (User* user = FindUser(b)) user->friends.insert(a);
-}
-
 void SimOnlineWorld::AddBoard(const std::string& name) {
   Board& board = m_boards[name];
   if (board.handle == 0) {

@@ -44,8 +44,6 @@ public:
   uint64_t NowMs() const { return m_now; }
   // Moves the clock on, handing over every packet and answer that falls due, in time order.
   void Advance(uint32_t ms);
-  // Makes the two users friends of each other.
-  void SetFriends(uint64_t a, uint64_t b);
   // A board the service keeps (finding any other name fails).
   void AddBoard(const std::string& name);
 
@@ -59,7 +57,6 @@ public:
     uint64_t id = 0;
     std::string persona;
     OnlineCallbacks* callbacks = nullptr;
-    std::set<uint64_t> friends;
     std::set<uint64_t> accepted;   // users whose packets are readable
     std::set<uint64_t> requested;  // session requests already posted
     std::deque<Packet> inbox;

@@ -45,23 +45,25 @@ TEST_F(GpuProgramBuilderTest, StartsWithTheTwelveOperationsAndStopsClean) {
   xk_GPUProgram_Startup();  // a second start keeps the builder
   EXPECT_EQ(xk_GPUProgram_Builder(), builder);
 
-  struct Op { const char* key; const char* name; const char* output; };
-  const Op ops[] = {{"*add*", "add", "TYPE_OF lhs"},           {"*sub*", "subtract", "TYPE_OF lhs"},
-                    {"*mul*", "multiply", "TYPE_OF lhs"},      {"*div*", "divide", "TYPE_OF lhs"},
-                    {"*add_equals*", "add_equals", "TYPE_OF val"}, {"*sub_equals*", "minus_equals", "TYPE_OF val"},
-                    {"*mul_equals*", "multiply_equals", "TYPE_OF val"}, {"*div_equals*", "divide_equals", "TYPE_OF val"},
-                    {"*texture_lookup_cube*", "texture_lookup_cube", "FLOAT 4"}};
+  GPUProgramContext* context = builder->context.get();
+  struct Op { std::unique_ptr<GPUProgramSpecialOp> op; const char* name; const char* output; };
+  Op ops[] = {{std::make_unique<HLSL_and_CG_GPUProgramOpAdd>(context), "add", "TYPE_OF lhs"},
+              {std::make_unique<HLSL_and_CG_GPUProgramOpSub>(context), "subtract", "TYPE_OF lhs"},
+              {std::make_unique<HLSL_and_CG_GPUProgramOpMul>(context), "multiply", "TYPE_OF lhs"},
+              {std::make_unique<HLSL_and_CG_GPUProgramOpDiv>(context), "divide", "TYPE_OF lhs"},
+              {std::make_unique<HLSL_and_CG_GPUProgramOpAddEquals>(context), "add_equals", "TYPE_OF val"},
+              {std::make_unique<HLSL_and_CG_GPUProgramOpSubEquals>(context), "minus_equals", "TYPE_OF val"},
+              {std::make_unique<HLSL_and_CG_GPUProgramOpMulEquals>(context), "multiply_equals", "TYPE_OF val"},
+              {std::make_unique<HLSL_and_CG_GPUProgramOpDivEquals>(context), "divide_equals", "TYPE_OF val"},
+              {std::make_unique<HLSL_and_CG_GPUProgramTextureLookup>(context, 4), "texture_lookup_cube", "FLOAT 4"}};
   for (const Op& op : ops) {
-    SCOPED_TRACE(op.key);
-    GPUProgramSpecialOp* o = Language().FindOperation(op.key);
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->GetName(), op.name);
-    EXPECT_TRUE(o->IsSpecial());
-    EXPECT_EQ(o->Owner(), xk_GPUProgram_Builder()->context.get());
-    ASSERT_EQ(o->Outputs().size(), 1u);
-    EXPECT_EQ(o->Outputs()[0]->type, op.output);
+    SCOPED_TRACE(op.name);
+    EXPECT_EQ(op.op->GetName(), op.name);
+    EXPECT_TRUE(op.op->IsSpecial());
+    EXPECT_EQ(op.op->Owner(), context);
+    ASSERT_EQ(op.op->Outputs().size(), 1u);
+    EXPECT_EQ(op.op->Outputs()[0]->type, op.output);
   }
-  EXPECT_EQ(Language().FindOperation("*greater_than*"), nullptr);
   EXPECT_EQ(HLSL_and_CG_GPUProgram_2InputSpecialOp(nullptr, " % ").GetName(),
             "You need to implement the special op get name function");
 
@@ -120,14 +122,18 @@ TEST_F(GpuProgramBuilderTest, OperationsWriteTheirCode) {
   const GPUProgramLinkSocket sampler(nullptr, "SAMPLER", "diffuseSampler", false, true);
   const GPUProgramLinkSocket lod(nullptr, "FLOAT", "lod", false, true);
 
-  GPUProgramSpecialOp* mul = Language().FindOperation("*mul*");
+  HLSL_and_CG_GPUProgramOpMul mulOp(context);
+  HLSL_and_CG_GPUProgramOpAddEquals addEqOp(context);
+  HLSL_and_CG_GPUProgramTextureLookup texOp(context, 2);
+  HLSL_and_CG_GPUProgramTextureLookup tex1Op(context, 1);
+  GPUProgramSpecialOp* mul = &mulOp;
   const std::vector<GPUProgramLink> mulInputs = {{mul->FindInput("rhs"), &constantOut, nullptr, &half},
                                                  {mul->FindInput("lhs"), &colour, &instance, &clump}};
   EXPECT_EQ(mul->WriteCode(mulInputs), "Tint_instance_2.colour * float(0.5)");
-  GPUProgramSpecialOp* addEq = Language().FindOperation("*add_equals*");
+  GPUProgramSpecialOp* addEq = &addEqOp;
   EXPECT_EQ(addEq->WriteCode({{addEq->FindInput("val"), &uv, nullptr, nullptr}}), " += uv");
 
-  GPUProgramSpecialOp* tex = Language().FindOperation("*texture_lookup_2d*");
+  GPUProgramSpecialOp* tex = &texOp;
   const GPUProgramLink s{tex->FindInput("sampler"), &sampler, nullptr, nullptr};
   const GPUProgramLink t{tex->FindInput("tex_coords"), &uv, nullptr, nullptr};
   EXPECT_EQ(tex->WriteCode({s, t}), "tex2D( diffuseSampler, uv )");
@@ -137,7 +143,7 @@ TEST_F(GpuProgramBuilderTest, OperationsWriteTheirCode) {
             "tex2Dgrad( diffuseSampler, uv, uv, uv )");
   EXPECT_EQ(tex->WriteCode({s, t, {tex->FindInput("offset"), &uv, nullptr, nullptr}}), "");
   EXPECT_EQ(tex->WriteCode({t}), "");
-  GPUProgramSpecialOp* tex1 = Language().FindOperation("*texture_lookup_1d*");
+  GPUProgramSpecialOp* tex1 = &tex1Op;
   EXPECT_EQ(tex1->WriteCode({{tex1->FindInput("sampler"), &sampler, nullptr, nullptr},
                              {tex1->FindInput("tex_coords"), &uv, nullptr, nullptr},
                              {tex1->FindInput("bias"), &lod, nullptr, nullptr}}),
@@ -148,13 +154,11 @@ TEST_F(GpuProgramBuilderTest, ProgramTextOfAClump) {
   GPUProgramClump& clump = Clump(kTint);
   const HLSL_and_CG_GPUProgramLanguage& l = Language();
   EXPECT_EQ(l.StructureDeclaration("Tint_result", clump.Outputs()), "struct Tint_result\n{\n\tfloat4 result;\n};\n");
-  EXPECT_EQ(l.DeclareResultAndClump(clump),
-            "struct Tint_result\n{\n\tfloat4 result;\n};\nTint_result Tint(float4 colour, float scale)\n{\n"
-            "Out.result = colour * scale;\n}\n");
+  EXPECT_EQ(l.ClumpInputs(clump), "float4 colour, float scale");
   EXPECT_EQ(l.InstanceName("Tint", 3), "Tint_instance_3");
   EXPECT_EQ(l.InstanceMemberName(clump, 1, "out"), "Tint_1_out");
   EXPECT_EQ(l.OperationInstanceName(clump, 5), "op_Tint_5");
-  EXPECT_EQ(l.OperationInstanceName(*l.FindOperation("*add*"), 5), "op_add");
+  EXPECT_EQ(l.OperationInstanceName(HLSL_and_CG_GPUProgramOpAdd(nullptr), 5), "op_add");
   EXPECT_EQ(l.SocketReference("", "uv"), "uv");
   EXPECT_EQ(l.CommentOpen() + l.CommentClose(), "/**/");
   EXPECT_EQ(l.ResultStructForChunk(clump), "struct Tint_resultStruct\n{\n\tfloat4 result;\n};\n");

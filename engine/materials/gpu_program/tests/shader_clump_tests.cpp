@@ -31,17 +31,14 @@ TEST(ShaderClump, ReadsItsItemsFromAttributesOrElements) {
   EXPECT_TRUE(clump.HasCode());
   EXPECT_EQ(clump.Code(), "return lerp(a, b, 0.5);");
   EXPECT_TRUE(clump.Node());
-  std::unique_ptr<GPUProgramSocketIterator> it;
-  const GPUProgramLinkSocket* a = clump.FirstInput(&it);
-  ASSERT_TRUE(a);
+  ASSERT_EQ(clump.Inputs().size(), 2u);
+  const GPUProgramLinkSocket* a = clump.Inputs()[0].get();
   EXPECT_FALSE(a->optional);
-  const GPUProgramLinkSocket* b = GPUProgramClump::Next(it.get());
-  ASSERT_TRUE(b);
+  const GPUProgramLinkSocket* b = clump.Inputs()[1].get();
   EXPECT_EQ(b->type, "TYPE_OF a");
   EXPECT_TRUE(b->optional);  // present, whatever its value
-  EXPECT_EQ(GPUProgramClump::Next(it.get()), nullptr);
-  const GPUProgramLinkSocket* out = clump.FirstOutput(&it);
-  ASSERT_TRUE(out);
+  ASSERT_EQ(clump.Outputs().size(), 1u);
+  const GPUProgramLinkSocket* out = clump.Outputs()[0].get();
   EXPECT_FALSE(out->input);
   EXPECT_TRUE(out->optional);
   std::string type;

@@ -13,6 +13,15 @@
 
 using namespace XK;
 
+// What the tests read inside a voice chat: a player id's talking level (seconds) and the playing
+// sound of a channel (null before its first audio or after it stopped).
+namespace XK {
+struct VoiceChatProbe {
+  static float TalkingLevel(const Steam_VoiceChat& chat, int playerId) { return chat.m_players.at(size_t(playerId)).talkingLevel; }
+  static SoundInstance* ChannelInstance(const Steam_VoiceChat& chat, int channel) { return chat.m_channels.at(size_t(channel)).instance; }
+};
+} // namespace XK
+
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -78,10 +87,10 @@ TEST_F(VoicePeers, ToneReachesThePeersSpeakers) {
     EXPECT_EQ(p.from, 0u) << "machine 1 has nothing to say";
     EXPECT_TRUE(xk_Net_AddressEqual(p.to, net.link.AddressOf(net[1])));
   }
-  SoundInstance* instance = chat[1]->ChannelInstance(0);
+  SoundInstance* instance = VoiceChatProbe::ChannelInstance(*chat[1], 0);
   ASSERT_NE(instance, nullptr) << "player 0's channel plays";
-  EXPECT_EQ(chat[1]->ChannelInstance(1), nullptr);
-  EXPECT_EQ(chat[0]->ChannelInstance(0), nullptr) << "nobody hears themselves";
+  EXPECT_EQ(VoiceChatProbe::ChannelInstance(*chat[1], 1), nullptr);
+  EXPECT_EQ(VoiceChatProbe::ChannelInstance(*chat[0], 0), nullptr) << "nobody hears themselves";
   const double gain = instance->sourceVoice->GetVolume() * instance->sourceVoice->GetOutputLevel(0, 0);
   const std::vector<float> steady(speakers.begin() + 30 * kOutputFramesPerFrame, speakers.end());
   const XK::Test::ToneMeasure heard = XK::Test::MeasureTone(steady, kOutputRate);
@@ -232,9 +241,9 @@ TEST_F(VoicePeers, BadPacketsAreDropped) {
     packet.size = uint32_t(c.bytes.size());
     packet.source = c.from;
     chat[1]->ReceiveVoice(packet);
-    EXPECT_EQ(chat[1]->TalkingLevel(0), 0.0f);
-    EXPECT_EQ(chat[1]->TalkingLevel(1), 0.0f);
-    EXPECT_EQ(chat[1]->ChannelInstance(0), nullptr);
+    EXPECT_EQ(VoiceChatProbe::TalkingLevel(*chat[1], 0), 0.0f);
+    EXPECT_EQ(VoiceChatProbe::TalkingLevel(*chat[1], 1), 0.0f);
+    EXPECT_EQ(VoiceChatProbe::ChannelInstance(*chat[1], 0), nullptr);
   }
 
   NetPacket packet{};
@@ -243,11 +252,11 @@ TEST_F(VoicePeers, BadPacketsAreDropped) {
   packet.source = machine0;
   Player(1, 0)->noVoice = 1;
   chat[1]->ReceiveVoice(packet);
-  EXPECT_EQ(chat[1]->TalkingLevel(0), 0.0f) << "a member whose players have no voice";
+  EXPECT_EQ(VoiceChatProbe::TalkingLevel(*chat[1], 0), 0.0f) << "a member whose players have no voice";
   Player(1, 0)->noVoice = 0;
   chat[1]->ReceiveVoice(packet);
-  EXPECT_GT(chat[1]->TalkingLevel(0), 0.0f) << "the same packet from a player with voice";
-  EXPECT_NE(chat[1]->ChannelInstance(0), nullptr);
+  EXPECT_GT(VoiceChatProbe::TalkingLevel(*chat[1], 0), 0.0f) << "the same packet from a player with voice";
+  EXPECT_NE(VoiceChatProbe::ChannelInstance(*chat[1], 0), nullptr);
 }
 
 // Before a voice chat is installed every forwarder answers false or does nothing; a destroyed
@@ -262,13 +271,13 @@ TEST_F(VoicePeers, ForwardersAnswerFalseUntilRegistered) {
                              xk_VoiceChat_IsVoiceEnabled(speaker), xk_VoiceChat_IsVoiceActive()};
   };
   EXPECT_EQ(forwarders(), std::vector<bool>(4, false));
-  const float level = chat[1]->TalkingLevel(0);
+  const float level = VoiceChatProbe::TalkingLevel(*chat[1], 0);
   xk_VoiceChat_Update();
   xk_VoiceChat_AddPlayer(speaker);
   xk_VoiceChat_RemovePlayer(speaker);
   NetPacket packet{};
   xk_VoiceChat_ReceiveVoice(packet);
-  EXPECT_EQ(chat[1]->TalkingLevel(0), level) << "nothing reached the object";
+  EXPECT_EQ(VoiceChatProbe::TalkingLevel(*chat[1], 0), level) << "nothing reached the object";
 
   xk_VoiceChat_Register(chat[1].get());
   EXPECT_EQ(forwarders(), std::vector<bool>(4, true));

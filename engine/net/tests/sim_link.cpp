@@ -1,4 +1,4 @@
-#include "engine/net/sim/sim_link.h"
+#include "engine/net/tests/sim_link.h"
 
 #include "engine/foundation/core/error.h"
 #include "engine/net/data_dist.h"
