@@ -110,9 +110,9 @@ bool CPlayerProfileManager::UseProfile(int index, int controller, std::string_vi
     other.name.controller = -1;
     if (write) kept = SaveProfile(other) && kept;
   }
-  if (!chosen->IsInUse()) chosen->SetName(newName);
+  const std::string name = chosen->IsInUse() ? chosen->name.Text() : std::string(newName);
+  SelectProfile(index, name.c_str());
   chosen->name.controller = controller;
-  m_active = chosen;
   if (write) kept = SaveProfile(*chosen) && kept;
   return kept;
 }
