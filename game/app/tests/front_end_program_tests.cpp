@@ -148,14 +148,15 @@ TEST_F(FrontEndScene, TheMapStandsBesideTheMenusAgainAfterAGameIsLeft)
   EXPECT_LT(moved, 200) << "the scene beside the menu is not the one before the game";
 }
 
-// The backdrop is lit by the key light before it, above the map: brightest behind the map and
+// The backdrop is lit by the key light before it, above the map: brightest behind the light and
 // darker towards the canvas's corners, at the fastest picture (lit at the corners of its cells)
 // as at the full one (per pixel). A point light that did not reach the programs lighting at the
 // corners left the fastest picture's backdrop one flat colour.
 TEST_F(FrontEndScene, TheBackdropDarkensTowardsTheCornersAtTheFullAndTheFastestPicture)
 {
-  // Beside the panel and clear of the map: behind the map's left, the top right, two corners.
-  constexpr int kPoints[4][2] = {{800, 360}, {1270, 5}, {10, 10}, {1270, 710}};
+  // Beside the panel and clear of the map: above the map's left (behind the key light), the top
+  // right, two corners.
+  constexpr int kPoints[4][2] = {{800, 200}, {1270, 5}, {10, 10}, {1270, 710}};
   std::array<std::array<int, 3>, 4> seen[2];
   for (int level : {0, 2}) {
     SCOPED_TRACE(level);
