@@ -370,7 +370,7 @@ CGFX_CountryRecord* CGFX_Board_PC::PickRecord(XK::xkV2 point)
 {
   if (CGFX_CountryRecord* badge = BadgeAt(point))
     return badge;
-  return FindCountryOfLump(PickLump(point));
+  return PickCountry(point);
 }
 
 CGFX_CountryRecord* CGFX_Board_PC::BadgeAt(XK::xkV2 point) const
