@@ -718,16 +718,16 @@ int CFrontEndCallBack::is_joypad_connected(IStack& stream)
 
 int CFrontEndCallBack::profile_signed_in(IStack& stream)
 {
+  // The profile bound to the controller signs in (the one chosen on the Profiles screen and
+  // kept in its file); a controller without one takes the slot of its number. A profile keeps
+  // the name it has; a new one takes the platform user's.
   const int controller = LastInputController();
   XK::CPlayerProfileManager& profiles = App().GetProfileManager();
-  std::string persona;
-  xk_Steam_GetPersonaName(&persona);
-  const int slot = std::min(controller, profiles.GetProfileCount() - 1);
-  profiles.SelectProfile(slot, persona.c_str());
-  if (XK::CPlayerProfile* profile = profiles.GetActiveProfile()) {
-    profile->name.controller = controller;
+  XK::CPlayerProfile* bound = profiles.FindProfileOfController(controller);
+  const int slot = bound ? int(bound - profiles.GetProfile(0)) : std::min(controller, profiles.GetProfileCount() - 1);
+  if (XK::CPlayerProfile* profile = profiles.GetProfile(slot))
     profile->saves.ReadProfile(profile);
-  }
+  profiles.UseProfile(slot, controller, XK::CPlayerProfileManager::DefaultName(), false);
   XK::xk_ControlWrapper_SetMainController(controller);
   m_owner->SetMainPlayerIndex(controller);
   return PushBool(stream, true);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/foundation/system/system_info.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/images/image.h"
 #include "engine/input/control_wrapper.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr const char* kIndicatorFont = "\\Textures\\Font\\24pt MAIN";
 constexpr const char* kMenubarImage = "\\Textures\\Lube\\frontend\\menubar";
 constexpr int32_t kNoFontSlot = -1;
+// The controller of the keyboard and mouse, the first one.
+constexpr int kFirstController = 0;
 
 // The rows of profile handling that belong to another platform's sign-in.
 [[noreturn]] void RaiseUnsupported(IStack& stream, const char* row) {
@@ -37,6 +40,9 @@ const LuaMethodRow<CPlayerProfileManager> CPlayerProfileManager::kLuaMethods[] =
     {"save", &CPlayerProfileManager::save},
     {"delete", &CPlayerProfileManager::delete_profile},
     {"delete_active", &CPlayerProfileManager::delete_active},
+    {"use", &CPlayerProfileManager::use},
+    {"save_profile", &CPlayerProfileManager::save_profile},
+    {"default_name", &CPlayerProfileManager::default_name},
     {nullptr, nullptr},
 };
 
@@ -55,6 +61,7 @@ void CPlayerProfileManager::Init() {
   ReleaseResources();
   m_active = nullptr;
   for (CPlayerProfile& profile : m_profiles) {
+    profile.saves.UseFilesOfProfile(static_cast<int>(&profile - m_profiles.data()));
     profile.saves.InitStorage();
     profile.saves.ReadProfile(&profile);
     // A damaged saved-games file is found (and kept aside) before anything can save over it.
@@ -63,7 +70,8 @@ void CPlayerProfileManager::Init() {
   }
   m_font = xk_Font_Load(kIndicatorFont, kNoFontSlot);
   m_menubar = xk_Image_LoadByName(kMenubarImage);
-  m_active = &m_profiles[0];
+  CPlayerProfile* bound = FindProfileOfController(kFirstController);
+  m_active = bound ? bound : &m_profiles[0];
 }
 
 void CPlayerProfileManager::SetApplication(CHalden* application) {
@@ -87,16 +95,44 @@ void CPlayerProfileManager::SelectProfile(int index, const char* name) {
   profile->name.controller = index;
 }
 
+CPlayerProfile* CPlayerProfileManager::FindProfileOfController(int controller) {
+  for (CPlayerProfile& profile : m_profiles)
+    if (profile.IsInUse() && profile.name.controller == controller) return &profile;
+  return nullptr;
+}
+
+bool CPlayerProfileManager::UseProfile(int index, int controller, std::string_view newName, bool write) {
+  CPlayerProfile* chosen = GetProfile(index);
+  if (!chosen) return false;
+  bool kept = true;
+  for (CPlayerProfile& other : m_profiles) {
+    if (&other == chosen || other.name.controller != controller) continue;
+    other.name.controller = -1;
+    if (write) kept = SaveProfile(other) && kept;
+  }
+  const std::string name = chosen->IsInUse() ? chosen->name.Text() : std::string(newName);
+  SelectProfile(index, name.c_str());
+  chosen->name.controller = controller;
+  if (write) kept = SaveProfile(*chosen) && kept;
+  return kept;
+}
+
+std::string CPlayerProfileManager::DefaultName() {
+  std::string name;
+  xk_Steam_GetPersonaName(&name);
+  return name.empty() ? xk_System_GetComputerName() : name;
+}
+
 bool CPlayerProfileManager::SaveActive() {
   if (!m_active) return false;
   SaveProfile(*m_active);
   return true;
 }
 
-void CPlayerProfileManager::SaveProfile(CPlayerProfile& profile) {
-  if (!profile.IsInUse()) return;
-  profile.saves.WriteProfile(profile);
+bool CPlayerProfileManager::SaveProfile(CPlayerProfile& profile) {
+  if (!profile.IsInUse()) return true;
   m_indicatorRequested = true;
+  return profile.saves.WriteProfile(profile) == 0;
 }
 
 void CPlayerProfileManager::MarkSavesHealthy() {
@@ -190,5 +226,37 @@ int CPlayerProfileManager::save(IStack& stream) {
 int CPlayerProfileManager::delete_profile(IStack& stream) { RaiseUnsupported(stream, "delete"); }
 
 int CPlayerProfileManager::delete_active(IStack& stream) { RaiseUnsupported(stream, "delete_active"); }
+
+// Pushes whether the profile was kept and, when not, the reason the storage gave.
+static int PushKept(IStack& stream, bool kept, const CPlayerProfile* profile) {
+  stream.PushBool(kept);
+  stream.PushCString(kept || !profile ? "" : profile->saves.LastWriteFailure().c_str());
+  return 2;
+}
+
+int CPlayerProfileManager::use(IStack& stream) {
+  int32_t n = 0;
+  const char* text = nullptr;
+  stream.PopS32(n);
+  stream.PopCString(text);
+  if (!GetProfile(n - 1)) stream.Error("use(%d): there are profiles 1 to %d", n, kProfileCount);
+  const std::string name = text && *text ? text : DefaultName();
+  const int controller = xk_ControlWrapper_GetActiveController();
+  const bool kept = UseProfile(n - 1, controller >= 0 && controller < kControllerMax ? controller : kFirstController, name, true);
+  return PushKept(stream, kept, GetProfile(n - 1));
+}
+
+int CPlayerProfileManager::save_profile(IStack& stream) {
+  int32_t n = 0;
+  stream.PopS32(n);
+  CPlayerProfile* profile = GetProfile(n - 1);
+  if (!profile) stream.Error("save_profile(%d): there are profiles 1 to %d", n, kProfileCount);
+  return PushKept(stream, SaveProfile(*profile), profile);
+}
+
+int CPlayerProfileManager::default_name(IStack& stream) {
+  stream.PushCString(DefaultName().c_str());
+  return 1;
+}
 
 } // namespace XK

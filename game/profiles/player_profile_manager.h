@@ -1,8 +1,11 @@
 #pragma once
 // CPlayerProfileManager: the five local profiles and the active one; a member of the
 // application object and the script global "profile" (type "_PlayerProfileManager").
-// All five profiles read and write the same profile file, so after start-up each holds
-// the stored profile, or a new one when there is none or it is damaged.
+// Each profile reads and writes files of its own (CSaveGameStore::UseFilesOfProfile), so
+// after start-up each holds its stored profile, or a new one when there is none or it is
+// damaged. The profile a controller plays with is bound to it in the name record, which the
+// file keeps: at start-up the profile bound to the first controller (keyboard and mouse)
+// is the active one.
 //
 // The save indicator: a save raises its request; Update then runs a 1,200 ms countdown
 // during which the installed drawer is called once a frame with the manager's font, and
@@ -14,6 +17,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "engine/script/lua_class.h"
 #include "game/profiles/player_profile.h"
@@ -53,10 +58,21 @@ public:
   int GetActiveIndex() const;
   // Makes the profile active, binds it to controller `index` and names it (in use).
   void SelectProfile(int index, const char* name);
+  // The first profile in use bound to the controller, or null.
+  CPlayerProfile* FindProfileOfController(int controller);
+  // Makes profile `index` the active one and binds it to `controller`; a profile not in use
+  // is named `newName`, a named one keeps its name; another profile bound to the controller
+  // lets it go. With `write` both are written: false when a write failed (the reason is the
+  // store's LastWriteFailure). False, changing nothing, for an index outside 0-4.
+  bool UseProfile(int index, int controller, std::string_view newName, bool write);
+  // The name a new profile takes when its player signs in: the platform persona name, or
+  // the computer's name when the platform gives none.
+  static std::string DefaultName();
   // Writes the active profile when its name is in use; true whenever one is active.
   bool SaveActive();
-  // Writes the profile when its name is in use and raises the save indicator.
-  void SaveProfile(CPlayerProfile& profile);
+  // Writes the profile when its name is in use and raises the save indicator; false when
+  // the write failed.
+  bool SaveProfile(CPlayerProfile& profile);
   void MarkSavesHealthy();
   // The player has been told that the saved games are damaged (all profiles share them).
   void AcknowledgeDamagedSaves();
@@ -85,6 +101,13 @@ public:
   int save(IStack& stream);
   int delete_profile(IStack& stream);
   int delete_active(IStack& stream);
+  // Rows of our own for the Profiles screen: use(n, name) makes profile n the one the
+  // last-input controller plays with (named `name` when new) and writes it, pushing whether it
+  // was kept and the storage's reason when not; save_profile(n) the same for a renamed profile;
+  // default_name() the name a new profile takes.
+  int use(IStack& stream);
+  int save_profile(IStack& stream);
+  int default_name(IStack& stream);
 
 private:
   void ReleaseResources();

@@ -57,11 +57,11 @@ int ReadWhole(IRemoteStorage* storage, const char* name, uint8_t* out, size_t si
   return 0;
 }
 
-// "game_data-damaged.sav", then "game_data-damaged-2.sav" and on.
-std::string DamagedCopyName(int copy) {
-  std::string name = kDamagedSaveFileName;
-  if (copy > 1) name.insert(name.size() - 4, "-" + std::to_string(copy));
-  return name;
+// "game_prof.sav" for profile 0, "game_prof_2.sav" for profile 1 and on.
+std::string ProfileFileNameOf(const char* name, int index) {
+  std::string text = name;
+  if (index > 0) text.insert(text.size() - 4, "_" + std::to_string(index + 1));
+  return text;
 }
 
 bool SameContent(IRemoteStorage* storage, const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -76,6 +76,20 @@ bool SameContent(IRemoteStorage* storage, const std::string& name, const std::ve
 
 uint32_t xk_SaveGame_Checksum(const uint8_t* bytes, size_t size) { return xk_Hash_Buffer(size, bytes); }
 
+// "game_data-damaged.sav", then "game_data-damaged-2.sav" and on ("game_data_2-damaged.sav" for
+// the second profile's file).
+std::string CSaveGameStore::DamagedCopyName(int copy) const {
+  std::string name = m_saveFile;
+  name.insert(name.size() - 4, "-damaged");
+  if (copy > 1) name.insert(name.size() - 4, "-" + std::to_string(copy));
+  return name;
+}
+
+void CSaveGameStore::UseFilesOfProfile(int index) {
+  m_profileFile = ProfileFileNameOf(kProfileFileName, index);
+  m_saveFile = ProfileFileNameOf(kSaveFileName, index);
+}
+
 CSaveGameStore::CSaveGameStore() = default;
 CSaveGameStore::~CSaveGameStore() = default;
 
@@ -88,7 +102,7 @@ void CSaveGameStore::InitStorage() {
   m_storageStarted = m_storage && m_storage->Initialise() == 0;
 }
 
-bool CSaveGameStore::ProfileFileExists() { return StorageReady() && m_storage->FileExists(kProfileFileName); }
+bool CSaveGameStore::ProfileFileExists() { return StorageReady() && m_storage->FileExists(m_profileFile.c_str()); }
 
 int CSaveGameStore::WriteWhole(const char* name, const uint8_t* bytes, size_t size) {
   if (!StorageReady()) return ERR_FILE_NOT_FOUND;
@@ -113,13 +127,13 @@ int CSaveGameStore::WriteProfile(const CProfileRecords& profile) {
   SealPart(file.data(), kSettingsOffset, CProfileSettings::kSize);
   profile.data.Serialise(file.data() + kDataOffset);
   SealPart(file.data(), kDataOffset, CProfileData::kSize);
-  return WriteWhole(kProfileFileName, file.data(), file.size());
+  return WriteWhole(m_profileFile.c_str(), file.data(), file.size());
 }
 
 int CSaveGameStore::ReadProfile(CProfileRecords* profile) {
   if (!StorageReady()) return ERR_FILE_NOT_FOUND;
   std::array<uint8_t, kProfileFileSize> file{};
-  if (const int result = ReadWhole(m_storage.get(), kProfileFileName, file.data(), file.size())) return result;
+  if (const int result = ReadWhole(m_storage.get(), m_profileFile.c_str(), file.data(), file.size())) return result;
   // Every part is checked before any reaches the profile, so a damaged file changes nothing.
   if (!PartIntact(file.data(), kNameOffset, CProfileName::kSize) ||
       !PartIntact(file.data(), kSettingsOffset, CProfileSettings::kSize) ||
@@ -128,9 +142,6 @@ int CSaveGameStore::ReadProfile(CProfileRecords* profile) {
   profile->name.Parse(file.data() + kNameOffset);
   std::memcpy(profile->settings.bytes.data(), file.data() + kSettingsOffset, CProfileSettings::kSize);
   profile->data.Parse(file.data() + kDataOffset);
-  std::string persona = profile->name.Text();
-  xk_Steam_GetPersonaName(&persona);
-  profile->name.SetText(persona);
   return 0;
 }
 
@@ -138,7 +149,7 @@ int CSaveGameStore::WriteFile() {
   std::array<uint8_t, kSaveFileSize> file{};
   std::memcpy(file.data(), m_image.data(), kImageSize);
   SealPart(file.data(), 0, kImageSize);
-  const int result = WriteWhole(kSaveFileName, file.data(), file.size());
+  const int result = WriteWhole(m_saveFile.c_str(), file.data(), file.size());
   if (result == 0) m_corrupt = false;  // a sound file replaced the damaged one, which is kept aside
   return result;
 }
@@ -146,7 +157,7 @@ int CSaveGameStore::WriteFile() {
 int CSaveGameStore::ReadFile() {
   if (!StorageReady()) return ERR_FILE_NOT_FOUND;
   std::array<uint8_t, kSaveFileSize> file{};
-  const int result = ReadWhole(m_storage.get(), kSaveFileName, file.data(), file.size());
+  const int result = ReadWhole(m_storage.get(), m_saveFile.c_str(), file.data(), file.size());
   if (result == ERR_INVALID_PARAMETER) {
     m_corrupt = true;
     KeepDamagedFile();
@@ -166,15 +177,15 @@ bool CSaveGameStore::KeepDamagedFile() {
   if (!StorageReady()) return false;
   std::vector<uint8_t> bytes;
   {
-    RemoteFile file(m_storage.get(), m_storage->OpenFile(kSaveFileName));
+    RemoteFile file(m_storage.get(), m_storage->OpenFile(m_saveFile.c_str()));
     int32_t size = 0;
     if (!file || (file->GetSize(&size), size) > kMaxDamagedSize) {
-      xk_Log_Printf("SAVES: [%s] damaged, and too large or unreadable to keep aside\n", kSaveFileName);
+      xk_Log_Printf("SAVES: [%s] damaged, and too large or unreadable to keep aside\n", m_saveFile.c_str());
       return false;
     }
     bytes.resize(static_cast<size_t>(size));
     if (size > 0 && file->Read(bytes.data(), size) != 0) {
-      xk_Log_Printf("SAVES: [%s] damaged, and could not be read to keep it aside\n", kSaveFileName);
+      xk_Log_Printf("SAVES: [%s] damaged, and could not be read to keep it aside\n", m_saveFile.c_str());
       return false;
     }
   }
@@ -184,26 +195,26 @@ bool CSaveGameStore::KeepDamagedFile() {
   m_damagedSize = static_cast<int32_t>(bytes.size());
   m_damagedSum = sum;
   if (bytes.empty()) {
-    xk_Log_Printf("SAVES: [%s] damaged: empty\n", kSaveFileName);
+    xk_Log_Printf("SAVES: [%s] damaged: empty\n", m_saveFile.c_str());
     return true;
   }
   for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
     const std::string name = DamagedCopyName(copy);
     if (m_storage->FileExists(name.c_str())) {
       if (!SameContent(m_storage.get(), name, bytes)) continue;
-      xk_Log_Printf("SAVES: [%s] damaged; kept aside already as \"%s\"\n", kSaveFileName, name.c_str());
+      xk_Log_Printf("SAVES: [%s] damaged; kept aside already as \"%s\"\n", m_saveFile.c_str(), name.c_str());
       return true;
     }
     RemoteFile kept(m_storage.get(), m_storage->OpenFile(name.c_str()));
     if (kept && kept->Write(bytes.data(), static_cast<int32_t>(bytes.size())) == 0) {
-      xk_Log_Printf("SAVES: [%s] damaged; kept aside as \"%s\"\n", kSaveFileName, name.c_str());
+      xk_Log_Printf("SAVES: [%s] damaged; kept aside as \"%s\"\n", m_saveFile.c_str(), name.c_str());
       return true;
     }
-    xk_Log_Printf("SAVES: [%s] damaged, and could not be kept aside as \"%s\": %s\n", kSaveFileName, name.c_str(),
+    xk_Log_Printf("SAVES: [%s] damaged, and could not be kept aside as \"%s\": %s\n", m_saveFile.c_str(), name.c_str(),
                   m_storage->LastWriteFailure().c_str());
     return true;
   }
-  xk_Log_Printf("SAVES: [%s] damaged; %d damaged copies are kept already, this one is not\n", kSaveFileName,
+  xk_Log_Printf("SAVES: [%s] damaged; %d damaged copies are kept already, this one is not\n", m_saveFile.c_str(),
                 kMaxDamagedCopies);
   return true;
 }

@@ -2,7 +2,8 @@
 // CSaveGameStore: a profile's access to its cloud files and the image of its two saved-game
 // slots.
 //
-// Files (bare names, the same for every profile, so all profiles share them):
+// Files (each profile its own: profile 0 the bare names, profile n the names with "_<n+1>"
+// before ".sav", "game_prof_2.sav" and "game_data_2.sav" for the second):
 //   "game_prof.sav"  4,576 bytes: name record (44), FNV-1 of it, settings block (4,136),
 //                    FNV-1 of it, data record (380), FNV-1 of it, 4 zero bytes.
 //   "game_data.sav"  1,796 bytes: the 1,792-byte image, FNV-1 of it.
@@ -65,6 +66,10 @@ public:
 
   // Clears the image, makes the remote storage and initialises it.
   void InitStorage();
+  // The files of profile `index` (0-4) from now on (a new store has profile 0's).
+  void UseFilesOfProfile(int index);
+  const std::string& ProfileFileName() const { return m_profileFile; }
+  const std::string& SaveFileName() const { return m_saveFile; }
   bool ProfileFileExists();
   // Takes a CPlayerProfile (or its records alone).
   int WriteProfile(const CProfileRecords& profile);
@@ -110,6 +115,11 @@ private:
   // Writes the bytes as the whole file and checks the stored size: 0 or 20.
   int WriteWhole(const char* name, const uint8_t* bytes, size_t size);
 
+  // The damaged copies' names: the saved-games file's, with "-damaged" and a number.
+  std::string DamagedCopyName(int copy) const;
+
+  std::string m_profileFile = kProfileFileName;
+  std::string m_saveFile = kSaveFileName;
   std::array<uint8_t, kImageSize> m_image{};
   std::unique_ptr<IRemoteStorage> m_storage;
   bool m_storageStarted = false;

@@ -81,8 +81,8 @@ void FaceUp(Mesh* mesh) {
 
 class Builder {
 public:
-  Builder(const MapSource::Map& map, const Props& parts, Board* out, float tolerance)
-      : map_(map), parts_(parts), out_(out), tolerance_(tolerance) {}
+  Builder(const MapSource::Map& map, const Props& parts, Board* out, float tolerance, BoardEdges edges)
+      : map_(map), parts_(parts), out_(out), tolerance_(tolerance), edges_(edges) {}
 
   bool Run(std::string* error) {
     out_->folder = map_.scene;
@@ -106,10 +106,14 @@ private:
   }
 
   // Sea as wide as the wrap spacing (on a map that does not wrap, twice the grid, so that the
-  // background's copies stand off the screen), and the land under all countries.
+  // background's copies stand off the screen; a plate, the grid and its margin), and the land
+  // under all countries.
   SceneNode Background() {
-    const float halfWidth = layout_.Width() * (layout_.wraps ? 0.5f : 1.0f);
-    const float halfDepth = layout_.Depth() * 1.25f;
+    const float plateMargin = kPlateMarginCells * layout_.cell;
+    const float halfWidth = edges_ == BoardEdges::Plate ? layout_.Width() * 0.5f + (layout_.wraps ? 0.0f : plateMargin)
+                                                        : layout_.Width() * (layout_.wraps ? 0.5f : 1.0f);
+    const float halfDepth = edges_ == BoardEdges::Plate ? layout_.Depth() * 0.5f + plateMargin : layout_.Depth() * 1.25f;
+    plateHalfWidth_ = halfWidth;
     Mesh sea;
     AddQuad(&sea, {{-halfWidth, kSeaY, -halfDepth}, {halfWidth, kSeaY, -halfDepth}, {halfWidth, kSeaY, halfDepth},
                    {-halfWidth, kSeaY, halfDepth}}, 1);
@@ -135,7 +139,7 @@ private:
 
   // Dashes along each sea link, from label point to label point; land covers the dashes that run
   // over it. On a wrapping map a link shorter across the seam is drawn that way, once from each
-  // side, and the copies of this lump complete it.
+  // side, and the copies of this lump complete it; on a plate each side ends at the plate's edge.
   SceneNode Connections() {
     Mesh dashes;
     const float width = std::min(0.12f * layout_.cell, 0.03f), dash = std::min(0.5f * layout_.cell, 0.15f);
@@ -173,9 +177,20 @@ private:
     if (length < 1e-4f) return;
     const float ux = dx / length, uz = dz / length, nx = -uz * width * 0.5f, nz = ux * width * 0.5f;
     const float y = kSeaY + 0.01f;
+    // On a plate a dash stops at its left and right edges (less the dash's half width).
+    float lo = 0, hi = length;
+    if (edges_ == BoardEdges::Plate && std::fabs(ux) > 1e-6f) {
+      const float limit = plateHalfWidth_ - width * 0.5f;
+      const float s0 = (-limit - from.x) / ux, s1 = (limit - from.x) / ux;
+      lo = std::max(lo, std::min(s0, s1));
+      hi = std::min(hi, std::max(s0, s1));
+    }
     for (float s = 0; s + dash * 0.5f < length; s += dash * 1.6f) {
-      const float e = std::min(s + dash, length);
-      const xkV3 a = {from.x + ux * s, y, from.z + uz * s}, b = {from.x + ux * e, y, from.z + uz * e};
+      const float e = std::min(std::min(s + dash, length), hi);
+      if (e <= lo || s >= hi) continue;
+      const float start = std::max(s, lo);
+      if (e - start < 1e-4f) continue;
+      const xkV3 a = {from.x + ux * start, y, from.z + uz * start}, b = {from.x + ux * e, y, from.z + uz * e};
       AddQuad(mesh, {{a.x + nx, y, a.z + nz}, {b.x + nx, y, b.z + nz}, {b.x - nx, y, b.z - nz}, {a.x - nx, y, a.z - nz}},
               1);
     }
@@ -295,6 +310,8 @@ private:
   const Props& parts_;
   Board* out_;
   float tolerance_;
+  BoardEdges edges_;
+  float plateHalfWidth_ = 0;
   Layout layout_;
   std::map<char, xkV3> labels_;
   std::map<char, std::vector<SceneNode>> anchorsByCountry_;
@@ -337,9 +354,10 @@ SceneNode ModelNode(const std::string& lumpName, const std::string& modelName, c
   return node;
 }
 
-bool BuildBoard(const MapSource::Map& map, const Props& parts, Board* out, std::string* error, float tolerance) {
+bool BuildBoard(const MapSource::Map& map, const Props& parts, Board* out, std::string* error, float tolerance,
+                BoardEdges edges) {
   *out = Board();
-  return Builder(map, parts, out, tolerance).Run(error);
+  return Builder(map, parts, out, tolerance, edges).Run(error);
 }
 
 } // namespace BoardBuilder

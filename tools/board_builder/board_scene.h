@@ -73,10 +73,17 @@ struct Board {
   std::vector<std::string> parts;        // the map-feature parts the scene names (missile, ...)
 };
 
+// How a board ends. `Board`: the game's board, whose sea reaches far beyond the land (the tilted
+// camera looks over it) and whose wrap copies carry the links across the seam on. `Plate`: one
+// plate seen whole from afar (the front end's map): the sea a margin of kPlateMarginCells round
+// the land, the links across the seam cut at the plate's edges.
+enum class BoardEdges { Board, Plate };
+inline constexpr float kPlateMarginCells = 2.5f;
+
 // Builds the board of a parsed map; map features take their models from `parts` by name.
 // False with `error` when a part the map needs is missing.
 bool BuildBoard(const MapSource::Map& map, const Props& parts, Board* out, std::string* error,
-                float tolerance = kScreenTolerance);
+                float tolerance = kScreenTolerance, BoardEdges edges = BoardEdges::Board);
 
 // The scene node of a lump holding a model of that name.
 XK::SceneNode ModelNode(const std::string& lumpName, const std::string& modelName, const xkV3& position);

@@ -100,10 +100,11 @@ int main(int argc, char** argv) {
     if (std::find(distant.begin(), distant.end(), map.scene) == distant.end())
       continue;
     // The distant copy: its own scene, models and materials, the shapes thinned to a pixel far
-    // away and the ground picture an eighth of the size.
+    // away, one plate seen whole (no wrap copies continue it) and the ground picture an eighth of
+    // the size.
     MapSource::Map far = map;
     far.scene += "_distant";
-    if (!BoardBuilder::BuildBoard(far, props, &board, &error, BoardBuilder::kDistantTolerance)) {
+    if (!BoardBuilder::BuildBoard(far, props, &board, &error, BoardBuilder::kDistantTolerance, BoardBuilder::BoardEdges::Plate)) {
       std::fprintf(stderr, "board_builder: %s: %s\n", path.c_str(), error.c_str());
       return 1;
     }

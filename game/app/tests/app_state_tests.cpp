@@ -61,7 +61,7 @@ TEST(AppStateMachine, OfflineGameRunsThroughTheStatesInOrder)
 TEST(AppStateMachine, LoadingPreparesTheFiveProfilesAndTheSaveStoreAnswers)
 {
   auto backend = std::make_unique<XK::SimOnline>();
-  backend->hasFriends = false;  // no persona name: the stored name stays
+  backend->hasFriends = false;
   xk_Online_UseBackend(std::move(backend));
   ASSERT_EQ(xk_Steam_Startup(1, nullptr), 0);
   {
@@ -82,8 +82,9 @@ TEST(AppStateMachine, LoadingPreparesTheFiveProfilesAndTheSaveStoreAnswers)
   XK::CPlayerProfileManager& profiles = h.app->GetProfileManager();
   ASSERT_EQ(profiles.GetProfileCount(), 5);
   EXPECT_EQ(profiles.GetActiveIndex(), 0);
-  for (int i = 0; i < profiles.GetProfileCount(); ++i)
-    EXPECT_EQ(profiles.GetProfile(i)->name.Text(), "Ada") << "profile " << i;
+  EXPECT_EQ(profiles.GetProfile(0)->name.Text(), "Ada");
+  for (int i = 1; i < profiles.GetProfileCount(); ++i)
+    EXPECT_FALSE(profiles.GetProfile(i)->IsInUse()) << "profile " << i << " has files of its own";
   EXPECT_NE(profiles.GetActiveProfile()->achievements.service, nullptr) << "set up by the data thread";
 
   std::array<uint8_t, XK::CSaveGameStore::kRecordSize> record{};

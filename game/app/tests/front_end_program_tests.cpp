@@ -1,18 +1,10 @@
-// The front end through the whole program: the background scene and the turning map behind the
-// main menu, and the intro animatic before the first campaign mission, skipped by a key, a
+// The front end through the whole program: the background scene and the World map beside the
+// menus, and the intro animatic before the first campaign mission, skipped by a key, a
 // click and the controller.
 #include "game/app/tests/program_run.h"
 
 namespace XK::ProgramRun {
 namespace {
-
-// The main menu's panel, left of the turning map: canvas x 20 to 700, y 40 to 680 (content Lube
-// fe_look.lua). The widest front-end panel (the game set-up screens') ends at x 860.
-bool InMenuPanel(int x, int y)
-{
-  return x >= 20 && x < 700 && y >= 40 && y < 680;
-}
-constexpr int kWidestPanelRight = 860;
 
 class FrontEndScene : public ProgramTest {};
 class Options : public ProgramTest {};
@@ -39,45 +31,79 @@ TEST_F(Options, AChangeLeftWithBackIsKeptAfterARestart)
   }
 }
 
-// The map turns to the first board when "main" opens, then spins: pictures some frames apart
-// differ beside the panel, where the map is, and not on the panel over it. The map turns whole in
-// the space the panels leave it: at no turn does it reach under the widest panel or the canvas's
-// right, top or bottom edge.
-TEST_F(FrontEndScene, TheMapSpinsWholeBesideTheMenusPanel)
+// Whether a canvas pixel shows the backdrop: its deep blue (red : green : blue near 1 : 1.6 : 2.7
+// under the lights), dark. The world map's sea is greener and deeper, its land and lanes grey.
+bool ShowsBackdrop(const std::array<int, 3>& pixel)
 {
-  const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n" + ShotTo("map_a.png") +
-                             "frames 40\n" + ShotTo("map_b.png") + "frames 60\n" + ShotTo("map_c.png") + "frames 60\n" +
-                             ShotTo("map_d.png") + "quit\n";
+  const double red = std::max(pixel[0], 1);
+  return pixel[2] < 120 && std::abs(pixel[1] / red - 1.6) < 0.3 && std::abs(pixel[2] / red - 2.75) < 0.55;
+}
+
+// Where the map lies in the region right of the main menu's panel: the rows and columns it reaches,
+// and how many rows or columns hold more than one run of it (a lane sticking out of the plate is a
+// run of its own beside the plate's).
+struct MapArea {
+  int left = 1280, right = -1, top = 720, bottom = -1;
+  int brokenLines = 0;
+};
+
+MapArea FindMap(const Picture& shot)
+{
+  MapArea area;
+  const auto isMap = [&](int x, int y) { return !ShowsBackdrop(shot.Canvas(x, y)); };
+  for (int y = 0; y < 720; ++y) {
+    int runs = 0;
+    bool inside = false;
+    for (int x = 700; x < 1280; ++x) {
+      const bool map = isMap(x, y);
+      runs += map && !inside;
+      inside = map;
+      if (map) {
+        area.left = std::min(area.left, x);
+        area.right = std::max(area.right, x);
+        area.top = std::min(area.top, y);
+        area.bottom = std::max(area.bottom, y);
+      }
+    }
+    area.brokenLines += runs > 1;
+  }
+  for (int x = 700; x < 1280; ++x) {
+    int runs = 0;
+    bool inside = false;
+    for (int y = 0; y < 720; ++y) {
+      const bool map = isMap(x, y);
+      runs += map && !inside;
+      inside = map;
+    }
+    area.brokenLines += runs > 1;
+  }
+  return area;
+}
+
+// The World map stands beside the menus' panel as the game's board does: on the start screen, the
+// main menu and the options it spans most of the width right of the panel (canvas x 700 to 1280),
+// keeps clear of the canvas's edges, and is one plate with nothing of it (a sea lane) outside.
+TEST_F(FrontEndScene, TheWorldMapFillsTheRegionBesideThePanelWithinItsPlate)
+{
+  const std::string script = "wait_state 5\nframes 90\n" + ShotTo("start.png") + "key return\nwait_state 6 60000\nframes 90\n" +
+                             ShotTo("main.png") + "click_row main 5\nframes 60\n" + ShotTo("options.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("map.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(LogLines(UserDir(), "FRONTEND: ["), "");
   EXPECT_EQ(LogLines(UserDir(), "LUA:"), "");
-  Picture a, b;
-  ASSERT_TRUE(ReadShot("map_a.png", &a)) << run.out;
-  ASSERT_TRUE(ReadShot("map_b.png", &b)) << run.out;
-  KeepShot("map_a.png", "program_front_end_map_a.png");
-  KeepShot("map_b.png", "program_front_end_map_b.png");
-  int outside = 0, onPanel = 0;
-  for (int y = 0; y < 720; y += 2)
-    for (int x = 0; x < 1280; x += 2) {
-      const bool differs = !Close(a.Canvas(x, y), b.Canvas(x, y), 24);
-      (InMenuPanel(x, y) ? onPanel : outside) += differs;
-    }
-  EXPECT_GT(outside, 500) << "the map does not move beside the menu";
-  EXPECT_LT(onPanel, 20) << "the menu's panel changed";
-  // The map never reaches the strip between the widest panel and its turning place, nor the
-  // canvas's right, top or bottom edge: there every turn shows the same backdrop.
-  for (const char* name : {"map_b.png", "map_c.png", "map_d.png"}) {
+  for (const char* name : {"start.png", "main.png", "options.png"}) {
     SCOPED_TRACE(name);
     Picture shot;
     ASSERT_TRUE(ReadShot(name, &shot)) << run.out;
-    const auto differs = [&](int x, int y) { return !Close(shot.Canvas(x, y), a.Canvas(x, y), 12); };
-    int strayed = 0;
-    for (int y = 0; y < 720; y += 2)
-      strayed += differs(kWidestPanelRight + 4, y) + differs(1276, y);
-    for (int x = kWidestPanelRight; x < 1280; x += 2)
-      strayed += differs(x, 4) + differs(x, 716);
-    EXPECT_EQ(strayed, 0) << "the map is cut by a panel or the canvas's edge";
+    KeepShot(name, std::string("program_front_end_map_") + name);
+    const MapArea map = FindMap(shot);
+    EXPECT_GE(map.right - map.left, 480) << "from " << map.left << " to " << map.right;
+    EXPECT_GT(map.left, 700);
+    EXPECT_LT(map.right, 1276);
+    EXPECT_GE(map.bottom - map.top, 180) << "from " << map.top << " to " << map.bottom;
+    EXPECT_GT(map.top, 4);
+    EXPECT_LT(map.bottom, 716);
+    EXPECT_LE(map.brokenLines, 6) << "something of the map lies outside its plate";
   }
 }
 
@@ -98,44 +124,39 @@ TEST_F(Options, TheLanguageRowReadsTheLanguageThatRuns)
   }
 }
 
-// After a game is left the main menu stands over the same scene as before it: the map turns beside
-// the panel again and the backdrop at the canvas's edges is the one the first main menu showed
-// (the board's camera, where the game left it, looked at a slab of the board instead).
-TEST_F(FrontEndScene, TheMapTurnsBesideTheMenusAgainAfterAGameIsLeft)
+// After a game is left the main menu stands over the same scene as before it: the World map where
+// it stood beside the panel and the backdrop at the canvas's edges as the first main menu showed
+// them (the board's camera, where the game left it, looked at a slab of the board instead).
+TEST_F(FrontEndScene, TheMapStandsBesideTheMenusAgainAfterAGameIsLeft)
 {
   const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n" + ShotTo("before.png") +
                              "click_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\npacing 0\nclick_row classic_new 8\n"
                              "wait_state 11 180000\nframes 30\nclick_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\n"
-                             "frames 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 120\n" + ShotTo("after_a.png") +
-                             "frames 40\n" + ShotTo("after_b.png") + "quit\n";
+                             "frames 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 120\n" + ShotTo("after_a.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("left.txt", script), 600);
   EXPECT_EQ(run.status, 0) << run.out;
-  Picture before, a, b;
+  Picture before, a;
   ASSERT_TRUE(ReadShot("before.png", &before)) << run.out;
   ASSERT_TRUE(ReadShot("after_a.png", &a)) << run.out;
-  ASSERT_TRUE(ReadShot("after_b.png", &b)) << run.out;
   KeepShot("after_a.png", "program_front_end_after_a_game.png");
-  int turning = 0, strayed = 0;
+  const MapArea map = FindMap(a);
+  EXPECT_GE(map.right - map.left, 480) << "the map is not back beside the menu";
+  int moved = 0;
   for (int y = 0; y < 720; y += 2)
-    for (int x = 0; x < 1280; x += 2)
-      turning += !InMenuPanel(x, y) && !Close(a.Canvas(x, y), b.Canvas(x, y), 24);
-  const auto differs = [&](int x, int y) { return !Close(a.Canvas(x, y), before.Canvas(x, y), 12); };
-  for (int y = 0; y < 720; y += 2)
-    strayed += differs(kWidestPanelRight + 4, y) + differs(1276, y);
-  for (int x = kWidestPanelRight; x < 1280; x += 2)
-    strayed += differs(x, 4) + differs(x, 716);
-  EXPECT_GT(turning, 500) << "the map does not turn beside the menu";
-  EXPECT_EQ(strayed, 0) << "the scene behind the menu is not the one before the game";
+    for (int x = 700; x < 1280; x += 2)
+      moved += !Close(a.Canvas(x, y), before.Canvas(x, y), 12);
+  EXPECT_LT(moved, 200) << "the scene beside the menu is not the one before the game";
 }
 
-// The backdrop is lit by the key light before it, above the map: brightest behind the map and
+// The backdrop is lit by the key light before it, above the map: brightest behind the light and
 // darker towards the canvas's corners, at the fastest picture (lit at the corners of its cells)
 // as at the full one (per pixel). A point light that did not reach the programs lighting at the
 // corners left the fastest picture's backdrop one flat colour.
 TEST_F(FrontEndScene, TheBackdropDarkensTowardsTheCornersAtTheFullAndTheFastestPicture)
 {
-  // Beside the panel and clear of the map: behind the map's left, the top right, two corners.
-  constexpr int kPoints[4][2] = {{800, 360}, {1270, 5}, {10, 10}, {1270, 710}};
+  // Beside the panel and clear of the map: above the map's left (behind the key light), the top
+  // right, two corners.
+  constexpr int kPoints[4][2] = {{800, 200}, {1270, 5}, {10, 10}, {1270, 710}};
   std::array<std::array<int, 3>, 4> seen[2];
   for (int level : {0, 2}) {
     SCOPED_TRACE(level);

@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -725,6 +726,83 @@ TEST_F(RealInput, AClassicMapChosenBeforeCannotStartALockedCommandRoomGame)
   EXPECT_EQ(command, "The Dunewild Expanse (locked: mission 3)");
   EXPECT_EQ(ReadReport("after_start").state, 6) << "a locked map started a game\n" << Failure();
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+}
+
+// The name a profile file holds (its first 33 bytes) and the controller bound to it (offset 40).
+static std::pair<std::string, int> StoredProfile(const fs::path& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 44)
+    return {"(no file)", -2};
+  int32_t controller = 0;
+  std::memcpy(&controller, bytes.data() + 40, 4);
+  return {std::string(bytes.data(), strnlen(bytes.data(), 33)), controller};
+}
+
+// The Profiles screen with the mouse: the empty second slot is chosen and used, then renamed with
+// the rename screen's ">"; the start screen and the game then name the player so, and the files
+// keep the second profile as the one the keyboard and mouse play with.
+TEST_F(RealInput, AProfileChosenOnTheProfilesScreenIsTheOneThatPlays)
+{
+  Start("wait_state 5\nframes 10\npoint_row press_start 2 " + File("first") + "\nkey return\nframes 6\nclick_row main 6\nframes 10\n"
+        "point_row profiles 2 " + File("slot") + "\nwait_file " + File("clicked_slot") + " 600000\nframes 10\npoint_row profiles 2 " +
+        File("chosen") + "\npoint_row profiles 6 " + File("use") + "\nwait_file " + File("clicked_use") + " 600000\n"
+        "wait_row fe_dialog 2 60000\nframes 6\npoint_row fe_dialog 1 " + File("message") + "\nshot " + File("used.png") +
+        "\nclick_row fe_dialog 2\nframes 10\npoint_row profiles 1 " + File("first_after") + "\npoint_row profiles 2 " +
+        File("second_after") + "\npoint_row profiles 7 " + File("rename") + "\nwait_file " + File("clicked_rename") +
+        " 600000\nframes 10\npoint_row profile_name 1 " + File("name") + "\npoint_row profile_name 2 " + File("ok") + "\nwait_file " +
+        File("renamed") + " 600000\nframes 10\nshot " + File("renamed.png") + "\nclick_row profiles 8\nframes 10\nkey escape\n"
+        "frames 10\npoint_row press_start 2 " + File("start") + "\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
+        "click_row quick_game 3\nframes 6\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 10\n"
+        "point_row hud 1 " + File("in_game") + "\nshot " + File("in_game.png") + "\n");
+  ASSERT_TRUE(WaitFor("slot")) << Failure();
+  const std::string persona = ReadRow("first").value;
+  EXPECT_NE(persona, "New player");
+  EXPECT_EQ(ReadRow("slot").value, "");
+  ASSERT_TRUE(ClickAt(ReadRow("slot").middle));
+  Touch("clicked_slot");
+  ASSERT_TRUE(WaitFor("use")) << Failure();
+  EXPECT_EQ(ReadRow("chosen").value, "Chosen");
+  ASSERT_TRUE(ClickAt(ReadRow("use").middle));
+  Touch("clicked_use");
+  ASSERT_TRUE(WaitFor("rename")) << Failure();
+  EXPECT_EQ(ReadRow("message").value, "You now play as Aldric.");
+  EXPECT_EQ(ReadRow("first_after").value, "");
+  EXPECT_EQ(ReadRow("second_after").value, "In use");
+  ASSERT_TRUE(ClickAt(ReadRow("rename").middle));
+  Touch("clicked_rename");
+  ASSERT_TRUE(WaitFor("ok")) << Failure();
+  const RowReport name = ReadRow("name");
+  EXPECT_EQ(name.value, "Aldric");
+  ASSERT_TRUE(ClickAt(name.on));
+  ASSERT_TRUE(ClickAt(ReadRow("ok").middle));
+  Touch("renamed");
+  ASSERT_TRUE(WaitFor("start")) << Failure();
+  EXPECT_EQ(ReadRow("start").value, "Brenna");
+  EXPECT_EQ(StoredProfile(UserDir() / "online" / "cloud" / "game_prof_2.sav"), std::make_pair(std::string("Brenna"), 0));
+  EXPECT_EQ(StoredProfile(UserDir() / "online" / "cloud" / "game_prof.sav"), std::make_pair(persona, -1));
+  ASSERT_TRUE(WaitFor("in_game")) << Failure();
+  EXPECT_EQ(ReadRow("in_game").value, "Brenna") << Failure();
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+}
+
+// A profile that cannot be written says so and why, in the system's words: here its file's name
+// is taken by a folder.
+TEST_F(RealInput, AProfileThatCannotBeSavedSaysWhy)
+{
+  fs::create_directories(UserDir() / "online" / "cloud" / "game_prof_2.sav");
+  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 6\nframes 10\npoint_row profiles 2 " + File("slot") +
+        "\npoint_row profiles 6 " + File("use") + "\nwait_file " + File("clicked") + " 600000\nwait_row fe_dialog 2 60000\nframes 6\n"
+        "point_row fe_dialog 1 " + File("message") + "\nshot " + File("refused.png") + "\n");
+  ASSERT_TRUE(WaitFor("use")) << Failure();
+  ASSERT_TRUE(ClickAt(ReadRow("slot").middle));
+  ASSERT_TRUE(ClickAt(ReadRow("use").middle));
+  Touch("clicked");
+  ASSERT_TRUE(WaitFor("message")) << Failure();
+  const std::string message = ReadRow("message").value;
+  EXPECT_EQ(message.rfind("The profile could not be saved. ", 0), 0u) << message;
+  EXPECT_GT(message.size(), std::string("The profile could not be saved. ").size() + 1) << "no reason given: " << message;
 }
 
 // A desktop of 1920 x 1080, whose display lists that one mode.

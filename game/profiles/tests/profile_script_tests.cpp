@@ -99,14 +99,44 @@ TEST_F(ProfileScriptTest, SaveWritesTheActiveProfileAndStartupReadsItBack) {
   ASSERT_EQ(session.sim->storage.files.count(kProfileFileName), 1u);
   CPlayerProfileManager restarted;
   restarted.Init();
-  for (int i = 0; i < restarted.GetProfileCount(); ++i) {
-    SCOPED_TRACE(i);
-    const CPlayerProfile* p = restarted.GetProfile(i);
-    EXPECT_EQ(p->name.Text(), "Saver");
-    EXPECT_EQ(p->data.committedOptions, 85);
-    EXPECT_EQ(p->data.GetMissionResult(1, 0), 1);
-    EXPECT_EQ(p->settings.GetLanguage(), 4);
-  }
+  const CPlayerProfile* p = restarted.GetProfile(0);
+  EXPECT_EQ(p->name.Text(), "Saver");
+  EXPECT_EQ(p->data.committedOptions, 85);
+  EXPECT_EQ(p->data.GetMissionResult(1, 0), 1);
+  EXPECT_EQ(p->settings.GetLanguage(), 4);
+  for (int i = 1; i < restarted.GetProfileCount(); ++i)
+    EXPECT_FALSE(restarted.GetProfile(i)->IsInUse()) << i;
+}
+
+// The Profiles screen's rows: "use" makes a profile the one the last-input controller plays
+// with (a new one takes the name given, a named one keeps its own), the profile it replaces
+// lets the controller go, both are written, and the next start begins with the chosen one.
+TEST_F(ProfileScriptTest, UseMakesAProfileTheControllersAndTheNextStartKeepsIt) {
+  xk_ControlWrapper_SetActiveController(0);
+  EXPECT_EQ(Output("print(profile:use(1, 'Brenna'))"), "true\t\n");
+  EXPECT_EQ(Output("local p = profile:get(1) p:set_volume_sound(2) p:SaveChanges() profile:save_profile(1)"
+                   " print(profile:use(3, 'Corvin'))"),
+            "true\t\n");
+  EXPECT_EQ(Output("print(profile:get_active() == profile:get(3), profile:get(3):get_name(), profile:get(1):get_name())"),
+            "true\tCorvin\tBrenna\n");
+  EXPECT_EQ(manager.GetProfile(0)->name.controller, -1);
+  EXPECT_EQ(manager.GetProfile(2)->name.controller, 0);
+  EXPECT_EQ(Output("profile:get(3):set_name('Dagny') print(profile:save_profile(3))"), "true\t\n");
+
+  CPlayerProfileManager restarted;
+  restarted.Init();
+  EXPECT_EQ(restarted.GetActiveIndex(), 2);
+  EXPECT_EQ(restarted.GetActiveProfile()->name.Text(), "Dagny");
+  EXPECT_EQ(restarted.GetProfile(0)->name.Text(), "Brenna");
+  EXPECT_EQ(restarted.GetProfile(0)->data.GetSoundVolume(true), 2);
+  EXPECT_FALSE(restarted.GetProfile(1)->IsInUse());
+
+  // Back to the first: it keeps its name, and the storage's reason comes back when a write fails.
+  session.sim->storage.refuseWrites = true;
+  session.sim->storage.refusalReason = "Permission denied";
+  EXPECT_EQ(Output("print(profile:use(1, 'Greta'))"), "false\tPermission denied\n");
+  EXPECT_EQ(Output("print(profile:get_active():get_name())"), "Brenna\n");
+  EXPECT_NE(Run("profile:use(6, '')").find("there are profiles 1 to 5"), std::string::npos);
 }
 
 TEST_F(ProfileScriptTest, UnsupportedRowsRaiseTheirErrors) {

@@ -75,14 +75,51 @@ TEST_F(SaveGameStoreTest, GoldenFilesRoundTripByteForByte) {
   EXPECT_EQ(File(kSaveFileName), slots);
 }
 
-TEST_F(SaveGameStoreTest, ReadingTakesThePersonaNameAndKeepsMarkerAndController) {
+// A profile is read under the name its player gave it, whatever the platform calls the user.
+TEST_F(SaveGameStoreTest, ReadingKeepsTheStoredNameMarkerAndController) {
   File(kProfileFileName) = Golden(kProfileFileName);
   sim->hasFriends = true;
-  sim->persona = "Someone With A Very Long Name Indeed";
+  sim->persona = "Someone Else";
   ASSERT_EQ(profile.saves.ReadProfile(&profile), 0);
-  EXPECT_EQ(profile.name.Text(), "Someone With A Very Long Name In");
+  EXPECT_EQ(profile.name.Text(), "Golden Tester");
   EXPECT_TRUE(profile.IsInUse());
   EXPECT_EQ(profile.name.controller, 2);
+}
+
+// Each profile has files of its own: the first the bare names, the others numbered; writing one
+// leaves the others' files as they were, and a damaged saved-games file is kept aside under its
+// own name.
+TEST_F(SaveGameStoreTest, EachProfileReadsAndWritesItsOwnFiles) {
+  struct Case {
+    int index;
+    const char* profileFile;
+    const char* saveFile;
+    const char* damagedCopy;
+  } cases[] = {{0, "game_prof.sav", "game_data.sav", "game_data-damaged.sav"},
+               {1, "game_prof_2.sav", "game_data_2.sav", "game_data_2-damaged.sav"},
+               {4, "game_prof_5.sav", "game_data_5.sav", "game_data_5-damaged.sav"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profileFile);
+    CPlayerProfile own;
+    own.saves.UseFilesOfProfile(c.index);
+    own.saves.InitStorage();
+    own.SetName("Profile " + std::to_string(c.index));
+    own.data.gamesWon = static_cast<uint16_t>(10 + c.index);
+    ASSERT_EQ(own.saves.WriteProfile(own), 0);
+    ASSERT_EQ(File(c.profileFile).size(), CSaveGameStore::kProfileFileSize);
+    File(c.saveFile) = std::vector<uint8_t>(CSaveGameStore::kSaveFileSize, 7);
+    EXPECT_EQ(own.saves.ReadFile(), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(File(c.damagedCopy), std::vector<uint8_t>(CSaveGameStore::kSaveFileSize, 7));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profileFile);
+    CPlayerProfile read;
+    read.saves.UseFilesOfProfile(c.index);
+    read.saves.InitStorage();
+    ASSERT_EQ(read.saves.ReadProfile(&read), 0);
+    EXPECT_EQ(read.name.Text(), "Profile " + std::to_string(c.index));
+    EXPECT_EQ(read.data.gamesWon, 10 + c.index);
+  }
 }
 
 TEST_F(SaveGameStoreTest, DamagedOrMissingFilesAreRefusedAndTheProfileStaysAsItWas) {
@@ -284,7 +321,7 @@ TEST(SaveGameStoreKill, AKilledWriterLeavesAWholeFile) {
     CPlayerProfile read;
     read.saves.InitStorage();
     ASSERT_EQ(read.saves.ReadProfile(&read), 0) << "round " << round;
-    // The name text is the persona's after a read; the data tells the two apart.
+    // The data tells the two apart.
     const int which = read.data.gamesWon;
     ASSERT_TRUE(which == 1 || which == 2) << which;
     ASSERT_EQ(read.data.superOverkills, which * 11);

@@ -16,16 +16,15 @@ local function active_profile()
     return fe_call(profile, "get_active")
 end
 
--- What a profile is called on the screens: its name; "New player" while its player has not
--- named it yet ("?", a new profile's name until its player signs in); on a slot no player uses,
--- the text of `unused`.
+-- What a profile is called on the screens: its name; on a slot no player uses, the text of
+-- `unused`. A name not given yet is the one the profile takes when its player signs in.
 local function profile_title(p, unused)
     if fe_call(p, "is_valid") ~= true then
         return tr(unused)
     end
     local name = fe_call(p, "get_name")
     if name == nil or name == "" or name == "?" then
-        return tr("FE_PROFILE_NEW")
+        return fe_call(profile, "default_name") or tr("FE_PROFILE_NEW")
     end
     return name
 end
@@ -147,8 +146,13 @@ function destroy_all_dialogs()
     end
 end
 
+-- A profile that could not be written says why, in the system's own words when it gave them.
+local function profile_not_saved(reason)
+    fe_message(reason ~= nil and reason ~= "" and tr("FE_PROFILE_SAVE_FAILED") .. " " .. reason .. "." or tr("FE_PROFILE_SAVE_FAILED"))
+end
+
 function profile_save_failed()
-    fe_message(tr("FE_PROFILE_SAVE_FAILED"))
+    profile_not_saved(fe_game("save_failure_reason"))
 end
 
 -- Start and main menu -------------------------------------------------------------------
@@ -177,7 +181,14 @@ fe_screen("press_start", {
         {
             key = "FE_PROFILE",
             info = true,
-            value = function() return profile_title(active_profile(), "FE_PROFILE_NEW") end,
+            -- The active profile's name, or the name a new one takes when its player signs in.
+            value = function()
+                local active = active_profile()
+                if fe_call(active, "is_valid") == true then
+                    return profile_title(active, "FE_PROFILE_NEW")
+                end
+                return fe_call(profile, "default_name") or tr("FE_PROFILE_NEW")
+            end,
         },
     },
 })
@@ -328,55 +339,125 @@ fe_screen("controls", {
 
 -- Profiles ------------------------------------------------------------------------------
 
+-- Five profiles, each kept in files of its own. A profile's row chooses it (an empty slot's a
+-- new profile); "Use Profile for This Controller" makes the chosen one the profile this
+-- controller plays with, Rename renames it.
 local PROFILE_COUNT = 5
+-- Names offered for a profile (there is no text entry); a new profile takes the first no other
+-- profile has, the first of all the platform user's name.
+local NAMES = { "Aldric", "Brenna", "Corvin", "Dagny", "Elowen", "Fenric", "Greta", "Halvard", "Isolde", "Joren" }
 
--- The slot of the active profile: the first whose name is the active profile's.
+Profiles = { chosen = nil }
+
+local function profile_at(n)
+    return fe_call(profile, "get", n)
+end
+
+local function profile_in_use(n)
+    return fe_call(profile_at(n), "is_valid") == true
+end
+
 local function active_slot()
-    local name = fe_call(active_profile(), "get_name")
+    local active = active_profile()
     for n = 1, PROFILE_COUNT do
-        if name ~= nil and fe_call(fe_call(profile, "get", n), "get_name") == name then
+        if active ~= nil and profile_at(n) == active then
             return n
         end
     end
     return nil
 end
 
+local function chosen_slot()
+    return Profiles.chosen or active_slot() or 1
+end
+
+-- Whether another profile in use than slot `n`'s is called `name`.
+local function name_taken(name, n)
+    for other = 1, PROFILE_COUNT do
+        if other ~= n and profile_in_use(other) and fe_call(profile_at(other), "get_name") == name then
+            return true
+        end
+    end
+    return false
+end
+
+-- The name slot `n` takes when it becomes a profile: "" (the platform user's) for the first.
+local function new_profile_name(n)
+    local any = false
+    for other = 1, PROFILE_COUNT do
+        any = any or profile_in_use(other)
+    end
+    if not any then
+        return ""
+    end
+    for _, name in ipairs(NAMES) do
+        if not name_taken(name, n) then
+            return name
+        end
+    end
+    return ""
+end
+
 local function profile_line(n)
     return {
-        info = true,
         label = function()
-            return profile_title(fe_call(profile, "get", n), "FE_PROFILE_EMPTY")
+            return profile_title(profile_at(n), "FE_PROFILE_EMPTY")
         end,
         value = function()
-            return active_slot() == n and tr("FE_PROFILE_ACTIVE") or ""
+            if active_slot() == n then
+                return tr("FE_PROFILE_ACTIVE")
+            end
+            return chosen_slot() == n and tr("FE_PROFILE_SELECTED") or ""
+        end,
+        action = function()
+            Profiles.chosen = n
         end,
     }
+end
+
+-- The chosen profile becomes this controller's: signed in, its volumes applied.
+local function use_chosen_profile()
+    local n = chosen_slot()
+    local kept, reason = fe_call(profile, "use", n, new_profile_name(n))
+    fe_game("profile_signed_in")
+    fe_game("set_main_player_index_as_last_player")
+    fe_game("load_sound_volumes")
+    Profiles.chosen = nil
+    if kept == false then
+        profile_not_saved(reason)
+    else
+        fe_message(string.format(tostring(tr("FE_PROFILE_CHOSEN")), tostring(fe_call(active_profile(), "get_name"))))
+    end
 end
 
 local profileRows = {}
 for n = 1, PROFILE_COUNT do
     profileRows[n] = profile_line(n)
 end
-profileRows[#profileRows + 1] = {
-    key = "FE_PROFILE_CHOOSE",
-    action = function()
-        fe_game("profile_signed_in")
-        fe_game("set_main_player_index_as_last_player")
-        fe_game("load_sound_volumes")
-        fe_message(tr("FE_PROFILE_CHOSEN"))
-    end,
-}
+profileRows[#profileRows + 1] = { key = "FE_PROFILE_CHOOSE", action = use_chosen_profile }
 profileRows[#profileRows + 1] = { key = "FE_PROFILE_RENAME", action = function() fe_open("profile_name") end }
 profileRows[#profileRows + 1] = fe_back_row()
-fe_screen("profiles", { key = "FE_TITLE_PROFILES", rows = profileRows })
+fe_screen("profiles", {
+    key = "FE_TITLE_PROFILES",
+    rows = profileRows,
+    live = true,
+    on_push = function() Profiles.chosen = nil end,
+})
 
--- Names offered for a profile; choosing one renames the active profile.
-local NAMES = { "Aldric", "Brenna", "Corvin", "Dagny", "Elowen", "Fenric", "Greta", "Halvard", "Isolde", "Joren" }
-
+-- Renames the chosen profile (an empty slot becomes a profile under the name).
 Rename = { index = 1 }
 
 fe_screen("profile_name", {
     key = "FE_TITLE_RENAME",
+    on_push = function()
+        local name = fe_call(profile_at(chosen_slot()), "get_name")
+        Rename.index = 1
+        for index, offered in ipairs(NAMES) do
+            if offered == name then
+                Rename.index = index
+            end
+        end
+    end,
     rows = {
         {
             key = "FE_PROFILE_NAME",
@@ -387,9 +468,17 @@ fe_screen("profile_name", {
         {
             key = "FE_OK",
             action = function()
-                fe_call(active_profile(), "set_name", NAMES[Rename.index])
-                fe_game("save_profile_with_fail_check")
+                local n, name = chosen_slot(), NAMES[Rename.index]
+                if name_taken(name, n) then
+                    fe_message(tr("FE_PROFILE_NAME_TAKEN"))
+                    return
+                end
+                fe_call(profile_at(n), "set_name", name)
+                local kept, reason = fe_call(profile, "save_profile", n)
                 fe_back()
+                if kept == false then
+                    profile_not_saved(reason)
+                end
             end,
         },
         fe_back_row(),
