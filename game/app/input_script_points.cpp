@@ -4,6 +4,7 @@
 
 #include "game/board/board_feature_markers.h"
 #include "game/board/gfx_board.h"
+#include "game/board/gfx_board_pc.h"
 #include "game/board/map_feature.h"
 #include "game/rules/board.h"
 #include "game/rules/country.h"
@@ -49,9 +50,9 @@ constexpr int kShownBonus = 1000000;
 constexpr int kOddsBonus = 10000000;
 constexpr int kStackTroops = 3;
 
-bool PicksCountry(CGFX_Board* board, XK::xkV2 point, int continent, int country)
+bool PicksCountry(CGFX_Board_PC* board, XK::xkV2 point, int continent, int country)
 {
-  const CGFX_CountryRecord* record = board->FindCountryOfLump(board->PickLump(point));
+  const CGFX_CountryRecord* record = board->PickRecord(point);
   return record && record->continentIndex == continent && record->countryIndex == country;
 }
 
@@ -294,9 +295,18 @@ bool xk_InputScript_CountryOnScreen(CGFX_Board* board, int continent, int countr
                        [](const XK::Viewport* viewport, const XK::xkV2& centre) { return OnScreen(viewport, centre); });
 }
 
-bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y,
+bool xk_InputScript_CountryPoint(CGFX_Board_PC* board, int continent, int country, int* x, int* y,
                                  const std::function<bool(int x, int y)>& covered)
 {
+  const auto usable = [&](XK::xkV2 point) {
+    return PicksCountry(board, point, continent, country) && !(covered && covered(int(point.x), int(point.y)));
+  };
+  for (const CGFX_Board_PC::LabelPoint& label : board ? board->labelPoints : std::vector<CGFX_Board_PC::LabelPoint>{})
+    if (label.continent == continent && label.country == country && usable({label.x, label.y})) {
+      *x = int(label.x);
+      *y = int(label.y);
+      return true;
+    }
   return AnyCopyCentre(board, continent, country, [&](const XK::Viewport* viewport, const XK::xkV2& centre) {
     for (int ring = 0; ring <= kSearchRings; ++ring) {
       const int samples = ring == 0 ? 1 : kRingSamples;
@@ -304,8 +314,7 @@ bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, 
         const float angle = 6.2831853f * float(sample) / float(samples);
         const XK::xkV2 point{centre.x + std::cos(angle) * kRingStep * float(ring),
                              centre.y + std::sin(angle) * kRingStep * float(ring)};
-        if (OnScreen(viewport, point) && PicksCountry(board, point, continent, country) &&
-            !(covered && covered(int(point.x), int(point.y)))) {
+        if (OnScreen(viewport, point) && usable(point)) {
           *x = int(point.x);
           *y = int(point.y);
           return true;

@@ -10,14 +10,16 @@
 
 class CCountry;
 class CGFX_Board;
+class CGFX_Board_PC;
 namespace XK {
 class CLube;
 }
 
-// A pixel whose pick is the country (continent, country), or a wrap copy of it, and that
-// `covered` (when given) does not reject; false while the board shows no such country (not
-// loaded, behind the camera, off the screen, covered).
-bool xk_InputScript_CountryPoint(CGFX_Board* board, int continent, int country, int* x, int* y,
+// A pixel where a press acts on the country (continent, country), or a wrap copy of it, and that
+// `covered` (when given) does not reject: its troop badge, as a player presses the number, else
+// a point of its land that no other badge covers; false while the board shows no such country
+// (not loaded, behind the camera, off the screen, covered).
+bool xk_InputScript_CountryPoint(CGFX_Board_PC* board, int continent, int country, int* x, int* y,
                                  const std::function<bool(int x, int y)>& covered = {});
 
 // Whether the board's view holds the centre of the country (continent, country).

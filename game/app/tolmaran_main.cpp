@@ -350,7 +350,7 @@ int main(int argc, char** argv)
       host.chooseCountry = [&app, &frontEndMade](const std::string& role, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
         CGFX* gfx = app->GetGFX();
-        CGFX_Board* board = gfx ? gfx->GetBoard() : nullptr;
+        CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
         if (role == "own_west") {
           // The player's country drawn furthest west, where the view's edge is.
           const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;

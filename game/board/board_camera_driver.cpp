@@ -61,17 +61,13 @@ void CBoardCameraDriver::UpdateCamera()
   }
 
   if (!m_host->IsCurrentPlayerHuman() || turn == TURNSTATE_DEFEND) {
-    // Someone else's turn drives the camera: it follows what they highlight.
+    // Someone else's turn is watched from the overview, where every country's number shows
+    // beside the HUD: what they highlight brings a drawn-in view back to it, and the overview
+    // no longer drifts after it (its battles are framed by the attack view).
     Lump* lump = m_host->GetHighlightedLump();
     const bool held = m_host->IsOverviewHeld();
-    if (lump && !held && !m_camera->keepZoom) {
-      const bool zoomedOut =
-          m_camera->IsZoomingOut() || m_camera->GetPosition().y == m_camera->GetZoomedOutHeight();
-      if (zoomedOut)
-        m_camera->FollowLump(lump, true, m_host->GetHomeTargetX());
-      else
-        m_camera->ZoomOut(lump->world.t.x, false);
-    }
+    if (lump && !held && !m_camera->keepZoom && m_camera->GetGoalHeight() < m_camera->GetZoomedOutHeight())
+      m_camera->ZoomAbout(m_camera->GetLookAt(), m_camera->GetZoomedOutHeight());
     if (!held)
       m_camera->UpdateTransition(0.0f, false);
     m_cameraFollowsComputer = true;

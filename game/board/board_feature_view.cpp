@@ -213,18 +213,6 @@ bool CGFX_Board::FrameSpecialZoom(XK::Lump* lump, float x, bool any)
   return true;
 }
 
-void CGFX_Board::EndZoom()
-{
-  RecentreShiftedLump();
-  const int state = GetCameraState();
-  if (state != kCameraStateFraming && state != kCameraStateZooming)
-    return;
-  if (m_camera)
-    m_camera->secondStateByte = 0;
-  SetCameraState(kCameraStateHome);
-  SetBoardInputLocked(false);
-}
-
 void CGFX_Board::StartFeatureCount(const CCountryRef& country, bool longCount)
 {
   featureCountCountry = country;

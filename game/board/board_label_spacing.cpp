@@ -32,7 +32,30 @@ void Bound(CLabelPlace* label, const CLabelSpacing& spacing)
   label->at.y = within(label->at.y, label->anchor.y, spacing.height);
 }
 
+// How far apart two points lie along the longer axis.
+float Reach(const XK::xkV2& a, const XK::xkV2& b) { return std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)); }
+
 } // namespace
+
+void xk_Board_FitLabels(CLabelPlace* labels, size_t count, float leastHalf, float gap)
+{
+  for (size_t i = 0; i < count; ++i) {
+    float room = labels[i].half;
+    for (size_t j = 0; j < count; ++j)
+      if (j != i)
+        room = std::min(room, 0.5f * Reach(labels[i].anchor, labels[j].anchor) - gap);
+    labels[i].half = std::max(room, std::min(leastHalf, labels[i].half));
+  }
+}
+
+float xk_Board_RoomToGrow(const CLabelPlace* labels, size_t count, size_t index, float wanted, float gap)
+{
+  float room = wanted;
+  for (size_t j = 0; j < count; ++j)
+    if (j != index)
+      room = std::min(room, Reach(labels[index].at, labels[j].at) - labels[j].half - gap);
+  return std::max(room, labels[index].half);
+}
 
 void xk_Board_SeparateLabels(CLabelPlace* labels, size_t count, const CLabelSpacing& spacing)
 {

@@ -36,3 +36,15 @@ struct CLabelSpacing {
 // Sets every label's `at` from the anchors. Labels with identical anchors part sideways, the
 // earlier one to the left.
 void xk_Board_SeparateLabels(CLabelPlace* labels, size_t count, const CLabelSpacing& spacing);
+
+// Sizes every label to the room its neighbours leave before they are parted: a label's half is
+// at most half the distance from its anchor to the nearest other anchor (along the longer axis:
+// badges are square), less `gap`, so neighbouring badges of the fitted size stand side by side
+// without overlapping. A half never grows, and never shrinks below `leastHalf` (the smallest
+// badge whose digits read); only labels at that least size are left for the parting to move.
+void xk_Board_FitLabels(CLabelPlace* labels, size_t count, float leastHalf, float gap);
+
+// How far the label at `index` may grow around its place towards the half `wanted` (a selected or
+// pulsing badge drawn larger over the rest) while keeping `gap` clear of every other label as it
+// stands: never less than its own half.
+float xk_Board_RoomToGrow(const CLabelPlace* labels, size_t count, size_t index, float wanted, float gap);

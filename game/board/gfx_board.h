@@ -230,10 +230,10 @@ public:
   void PlaceArrow(XK::Lump* from, XK::Lump* to, int index);
   void PlaceTurnArrow(XK::Lump* from, XK::Lump* to, int index);
 
-  // The lump under a screen point (pixels), or null; PickCountry also sets selectedContinent and
-  // selectedCountry when a country lies there.
+  // The lump under a screen point (pixels), or null; the country whose tile lies there (on a wrap
+  // copy too), or null.
   XK::Lump* PickLump(XK::xkV2 point);
-  bool PickCountry(XK::xkV2 point);
+  CGFX_CountryRecord* PickCountry(XK::xkV2 point);
   // The country whose lump is the hit lump or one of its ancestors, or null.
   CGFX_CountryRecord* FindCountryOfLump(XK::Lump* hit);
 
@@ -270,16 +270,12 @@ public:
   // The rules' countries of the selection and of the last selection made (null when none).
   CCountry* GetSelectedCountry() const { return selectedCountryData; }
   CCountry* GetLastSelectedCountry() const { return lastSelectedCountryData; }
-  void SelectFocusOrTarget(bool target);
   void SetTargetCountry(int continent, int country);
   void SetPulseRef(const CCountryRef& ref, bool source);
   void StartPulseA(int continent, int country);
   // The rules' country, or null outside the board or without a game.
   CCountry* GetCountryAtRef(const CCountryRef& ref) const;
   CCountry* GetCountry(int continent, int country) const;
-  // The first record whose lump name contains the name (any case), with its indices; null for
-  // a null name or no match.
-  CGFX_CountryRecord* FindRecordByName(const char* name, int* continent = nullptr, int* country = nullptr);
   // Takes the attack arrows, their icons and the move arrow off the board.
   void HideArrows();
   // Keeps the country as the only reachable target when it is one; the other candidates lose
@@ -320,19 +316,12 @@ public:
   bool IsContinentOwnedBy(int continent, int player) const;
 
   // ---- Turn queries for the HUD (gfx_board_turn_queries.cpp); the current player is the game's.
-  // A local human in ATTACK with (select) or without (start) an attack source.
+  // A local human in ATTACK with an attack source.
   bool IsAttackSelect() const;
-  bool IsAttackStart() const;
-  // A local human in a move state whose pending move has (select) or lacks (start) a source.
+  // A local human in a move state whose pending move has a source.
   bool IsMoveSelect() const;
-  bool IsMoveStart() const;
-  bool IsMoveSource(const CCountry* country) const;
-  // The source of the local human's move or attack, or null.
-  CCountry* GetActionSourceCountry() const;
-  bool CanCurrentPlayerAttack() const;
   bool CanZoom() const;
   bool IsTroopNumberObscured() const;
-  bool CanAdjustSelectedTroops() const;
   // The game-over effect for a local human winner; nothing for anyone else.
   void SetWinnerEffect(const CInGamePlayer* player);
 
@@ -342,7 +331,6 @@ public:
   bool HasPendingFeatureEvent() const;
   // The right button's pan tracking: hands the pointer's travel to the camera driver.
   void UpdateRightButtonPan();
-  bool BeginClick();
   // The wrap copy of the named lump under the links nearest the view, with its shifted x.
   XK::Lump* FindNearestCopy(const char* name, float* x);
   bool IsNotSpecialZoom() const;
@@ -597,7 +585,6 @@ public:
   // Adds the lump (shifted to x) to the frame box gathered so far (`any`: it holds something),
   // frames it and enters the special zoom; true.
   bool FrameSpecialZoom(XK::Lump* lump, float x, bool any);
-  void EndZoom();
   void StartFeatureCount(const CCountryRef& country, bool longCount);
   // The player captured the country: its feature count starts, the feature set follows the new
   // holders and the feature's special zoom (with its follow-up) is raised; the capture's feature
@@ -782,6 +769,13 @@ protected:
   // Moves the overview so the map's land lies in the part of the view the HUD leaves free
   // (board_overview_fit.cpp); false when it could not be fitted wholly.
   bool FitOverviewBesideHud();
+  // Moves the framing the camera is flying to (keeping its direction) no closer than the
+  // zoomed-in height and so that every listed country's label lies beside the HUD
+  // (board_framing_fit.cpp); the overview where none below it does. The first country is the
+  // one the others' wrap copies are taken nearest to.
+  void KeepFramedLabelsBesideHud(const std::vector<const CGFX_CountryRecord*>& countries);
+  // Frames the attack's source and its targets (frameBox), clear of the HUD.
+  void FrameAttackChoice();
 
 private:
   void ReadLights(XK::ScriptFile* file);

@@ -171,6 +171,8 @@ void CGFX_Board::ResetSelection(bool endSpecialZoom)
   if (m_camera)
     m_camera->ClearMovingFlag();
   ResetPointerLatch();
+  // A country moved onto a wrap copy's place for the view goes back within half a map of home.
+  RecentreShiftedLump();
   targetConfirmed = false;
   dragArmed = false;
   CGame* game = CurrentGame();
@@ -250,7 +252,7 @@ bool CGFX_Board::GatherAttackTargets(CCountry* country)
     constexpr float kPointerFramingDelay = 0.7f;
     attackFramingDelay = pointerMode ? kPointerFramingDelay : 0.0f;
     if (!pointerMode)
-      m_camera->FrameBox(frameBox, 0.0f, true);
+      FrameAttackChoice();
   }
   PlayEffect(4);
   return true;

@@ -56,8 +56,18 @@ void CGFX_Board::UpdateAttackFraming()
                         !(game && game->GetCurrentAttack());
   if (!choosing)
     attackFramingDelay = 0.0f;
-  else if (attackFramingDelay <= 0.0f && m_camera)
-    m_camera->FrameBox(frameBox, 0.0f, true);
+  else if (attackFramingDelay <= 0.0f)
+    FrameAttackChoice();
+}
+
+void CGFX_Board::FrameAttackChoice()
+{
+  if (!m_camera)
+    return;
+  m_camera->FrameBox(frameBox, 0.0f, true);
+  std::vector<const CGFX_CountryRecord*> framed{focusCountry};
+  framed.insert(framed.end(), reachableCountries.begin(), reachableCountries.end());
+  KeepFramedLabelsBesideHud(framed);
 }
 
 void CGFX_Board::ZoomOut()

@@ -158,15 +158,6 @@ void CGFX_Board::UpdateRightButtonPan()
     panDragActive = true;
 }
 
-bool CGFX_Board::BeginClick()
-{
-  if (releaseHandled || leftHeld)
-    return false;
-  arrowsDragged = false;
-  clickPoint = pointerPosition;
-  return true;
-}
-
 XK::Lump* CGFX_Board::FindNearestCopy(const char* name, float* x)
 {
   XK::Lump* found[3] = {leftConnections ? XK::Lump_FindByName(leftConnections, name) : nullptr,

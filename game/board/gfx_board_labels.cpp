@@ -52,6 +52,12 @@ constexpr float kDigitsLift = 15.5f;
 // their places among the others a little farther out.
 constexpr float kLabelDrawnMargin = 64.0f;
 constexpr float kLabelPlacedMargin = 160.0f;
+// The least a badge shrinks to where its neighbours crowd it (its digits still read), as a
+// share of an ordinary badge; the pixels kept clear between two badges; how far an overlapping
+// badge of the least size moves from its country's anchor, as a share of its width.
+constexpr float kLeastBadgeShare = 0.6f;
+constexpr float kBadgeGap = 1.0f;
+constexpr float kMostBadgeShift = 0.35f;
 // How far the badge drawn without the HUD's icons reaches across its picture (the plate and
 // its ring and edge on both sides).
 constexpr float kPlainBadgeSpan = 0.38f;
@@ -238,7 +244,6 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   CGFX_CountryRecord* selected = GetCountryRecord(selectedContinent, selectedCountry);
   bool flashedStored = false;
   selectedLabel.country = nullptr;
-  float selectedOffCentre = 0.0f;
   const float centreX = viewport ? 0.5f * float(viewport->width) : 0.0f;
   // An ordinary label's picture, in pixels, and how far an owner's badge reaches across it.
   const float ordinarySize = 0.4f * heightScale * 128.0f;
@@ -279,21 +284,13 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       bool sameArea = !selected || c == selected->continentIndex;
       if (dragging)
         sameArea = country.GetRef() == dragSource;
-      bool keepLabel = false;
-      if (localHuman && active && !sameArea) {
+      if (localHuman && active && !sameArea)
         active = false;
-        keepLabel = true;
-      } else {
-        keepLabel = allFree;
-      }
       if (altSourcePending && &record == altSourceRecord)
         active = true;
-      bool hidden = false;
       if (!country.IsFrozen()) {
         const bool bright = AnyMark(country) || (allFree && sameArea) || active;
         uint32_t colour = BoardPlayerColour(gfx, game, owner, bright, neutralColour);
-        if (!bright && !keepLabel)
-          hidden = true;
         // The highlighted country lightens a little towards white: no further than its owner's
         // two shades lie apart, so it never reads as another owner.
         if (record.lump && record.lump == highlightedLump) {
@@ -305,10 +302,10 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
           SetCountryColour(&record, XK::FloatColour(colour));
         }
       }
-      const bool drawLabel = (!hidden || (turn == TURNSTATE_REINFORCE && !country.IsFrozen()) ||
-                              turn == TURNSTATE_ATTACK || turn == TURNSTATE_ATTACK_SELECT_ATTACKERS ||
-                              turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER) &&
-                             (!battleView || country.GetMark(0) || country.GetMark(1));
+      // A dimmed country keeps its number: the player reads the whole board in every step (a
+      // move's source chosen, an airfield or a capture being placed). Only the local human's
+      // battle, seen close in, shows its two countries' labels alone.
+      const bool drawLabel = !battleView || country.GetMark(0) || country.GetMark(1);
       XK::xkV3 at{};
       if (!canProject || !LabelAnchor(record, &at))
         continue;
@@ -316,25 +313,27 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       const bool drawn = drawLabel && (country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active));
       if (!noted && !drawn)
         continue;
-      float scale = 0.4f;
+      // The selection, the attack's source and a pulsing label are wanted twice the size of the
+      // others; they grow as far as their neighbours leave room.
+      float grow = 1.0f;
       if (isSelected) {
         if (owner == me || turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
-          scale = 0.8f;
+          grow = 2.0f;
         if (dragging)
-          scale = std::find(reachableCountries.begin(), reachableCountries.end(), &record) != reachableCountries.end()
-                      ? 0.8f
-                      : 0.4f;
+          grow = std::find(reachableCountries.begin(), reachableCountries.end(), &record) != reachableCountries.end()
+                     ? 2.0f
+                     : 1.0f;
         if (!attackArrowsFree)
-          scale = 0.8f;
+          grow = 2.0f;
         if (singleHighlight && record.flashed)
-          scale = pulseFactor * 0.8f;
+          grow = pulseFactor * 2.0f;
       } else {
         if (country.GetRef() == dragSource && !attackArrowsFree)
-          scale = 0.8f;
+          grow = 2.0f;
         if (record.flashed)
-          scale = pulseFactor * 0.8f;
+          grow = pulseFactor * 2.0f;
       }
-      scale *= heightScale;
+      const float scale = 0.4f * heightScale;
       const float copies[3] = {0.0f, mapWidth, -mapWidth};
       for (int copy = 0; copy < (wrapAround ? 3 : 1); ++copy) {
         XK::xkV2 screen;
@@ -346,23 +345,44 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
         const bool onScreen = !viewport || (screen.x >= -kLabelDrawnMargin && screen.x <= float(viewport->width) + kLabelDrawnMargin);
         if (viewport && (screen.x < -kLabelPlacedMargin || screen.x > float(viewport->width) + kLabelPlacedMargin))
           continue;
-        plannedLabels.push_back({&record, &country, scale, drawn, onScreen, noted});
+        plannedLabels.push_back({&record, &country, scale, drawn, onScreen, noted, grow});
         labelPlaces.push_back({screen, screen, 0.5f * ordinarySize * badgeSpan(owner)});
       }
     }
   }
 
-  // Neighbouring labels are kept apart, each by its badge at the ordinary size (a selected or
-  // pulsing label is drawn over the rest): the places hang on the anchors and owners alone, not
-  // on the selection. A label moves at most half an ordinary badge, so it stays on or beside
-  // its country.
+  // Each badge takes the room its neighbours leave, down to the least that reads, and stands at
+  // its country's anchor; only badges at that least size that still overlap are parted, by at
+  // most a third of their width, so each stays on its own country. The places and sizes hang on
+  // the anchors and owners alone, not on the selection: a selected or pulsing badge then grows
+  // over its place as far as the badges about it leave room, and never covers their numbers.
+  xk_Board_FitLabels(labelPlaces.data(), labelPlaces.size(), kLeastBadgeShare * 0.5f * ordinarySize * kTroopBadgeSpans[0], kBadgeGap);
   CLabelSpacing spacing;
-  spacing.mostShift = 0.5f * ordinarySize * kTroopBadgeSpans[0];
+  spacing.mostShift = kMostBadgeShift * kLeastBadgeShare * ordinarySize * kTroopBadgeSpans[0];
   spacing.width = viewport ? float(viewport->width) : 0.0f;
   spacing.height = viewport ? float(viewport->height) : 0.0f;
   xk_Board_SeparateLabels(labelPlaces.data(), labelPlaces.size(), spacing);
+  for (size_t i = 0; i < plannedLabels.size(); ++i) {
+    PlannedLabel& label = plannedLabels[i];
+    const float fitted = labelPlaces[i].half;
+    label.scale *= fitted / (0.5f * ordinarySize * badgeSpan(label.country->GetOwner()));
+    label.half = label.grow > 1.0f
+                     ? xk_Board_RoomToGrow(labelPlaces.data(), labelPlaces.size(), i, fitted * label.grow, kBadgeGap)
+                     : fitted;
+    label.layer = 0;
+  }
   NoteLabelPoints();
 
+  // One label of the selection is drawn as such: on a map that wraps, the copy the pointer
+  // points at (where the player looks), else the copy nearest the middle of the view. Its other
+  // copies keep their ordinary badges.
+  const float selectedFrom = pointerMode ? pointerPosition.x : centreX;
+  size_t selectedIndex = plannedLabels.size();
+  for (size_t i = 0; i < plannedLabels.size(); ++i)
+    if (plannedLabels[i].record == selected && plannedLabels[i].drawn && plannedLabels[i].onScreen &&
+        (selectedIndex == plannedLabels.size() ||
+         std::fabs(labelPlaces[i].at.x - selectedFrom) < std::fabs(labelPlaces[selectedIndex].at.x - selectedFrom)))
+      selectedIndex = i;
   for (size_t i = 0; i < plannedLabels.size(); ++i) {
     const PlannedLabel& label = plannedLabels[i];
     if (!label.drawn || !label.onScreen)
@@ -370,15 +390,19 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
     CGFX_CountryRecord& record = *label.record;
     CCountry& country = *label.country;
     const XK::xkV2 screen = labelPlaces[i].at;
+    const float drawnScale = label.scale * label.half / labelPlaces[i].half;
     char text[16];
     std::snprintf(text, sizeof text, "%d", record.counter.shown);
+    if (i == selectedIndex) {
+      selectedLabel = {font, screen.x, screen.y, drawnScale, {}, &country, localHuman && !player->IsTooSlow()};
+      std::snprintf(selectedLabel.text, sizeof selectedLabel.text, "%s", text);
+      continue;
+    }
     if (&record == selected) {
-      // One label for the selection: the copy nearest the middle of the view.
-      const float offCentre = std::fabs(screen.x - centreX);
-      if (!selectedLabel.country || offCentre < selectedOffCentre) {
-        selectedLabel = {font, screen.x, screen.y, label.scale, {}, &country, localHuman && !player->IsTooSlow()};
-        std::snprintf(selectedLabel.text, sizeof selectedLabel.text, "%s", text);
-        selectedOffCentre = offCentre;
+      if (!country.IsFrozen() && !battleView) {
+        DrawTroopLabel(font, screen.x, screen.y, text, label.scale, &country);
+        plannedLabels[i].layer = kOrdinaryLayer;
+        plannedLabels[i].half = labelPlaces[i].half;
       }
       continue;
     }
@@ -391,13 +415,16 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       sourceLabelY = int(screen.y);
     }
     if (record.flashed && !flashedStored) {
-      flashedLabel = {font, screen.x, screen.y, label.scale, {}, &country, false};
+      flashedLabel = {font, screen.x, screen.y, drawnScale, {}, &country, false};
       std::snprintf(flashedLabel.text, sizeof flashedLabel.text, "%s", text);
       flashedStored = true;
+      plannedLabels[i].layer = kFlashedLayer;
       continue;
     }
-    if (!country.IsFrozen() && !(battleView && turn != TURNSTATE_MOVE_AFTER_ATTACK))
-      DrawTroopLabel(font, screen.x, screen.y, text, label.scale, &country);
+    if (!country.IsFrozen() && !(battleView && turn != TURNSTATE_MOVE_AFTER_ATTACK)) {
+      DrawTroopLabel(font, screen.x, screen.y, text, drawnScale, &country);
+      plannedLabels[i].layer = kOrdinaryLayer;
+    }
   }
   if (cameraState == kCameraStateHome || cameraState == kCameraStateResting || (turn == TURNSTATE_SPECIAL_ZOOM && (specialZoomSequence == 16 || specialZoomSequence == 17)))
     DrawFeatureCounters();
@@ -407,15 +434,19 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   const bool attackView = turn == TURNSTATE_ATTACK_SELECT_ATTACKERS || turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
   const bool selectedShown = selectedLabel.country && selectedLabel.country->GetTroops() > 0 &&
                              (!attackView || cameraState != kCameraStateZooming) && (turn == TURNSTATE_MOVE_AFTER_ATTACK || cameraState != kCameraStateZooming);
-  if (selectedShown && selectedLabel.country == selectedCountryData)
+  if (selectedShown && selectedLabel.country == selectedCountryData) {
     DrawSelectedTroopLabel();
-  else if (selectedLabel.country && selectedLabel.country->GetTroops() > 0 && !selectedLabel.country->IsFrozen() &&
-           !battleView)
+    plannedLabels[selectedIndex].layer = kSelectedLayer;
+  } else if (selectedLabel.country && selectedLabel.country->GetTroops() > 0 && !selectedLabel.country->IsFrozen() &&
+             !battleView) {
     // The board's selection is not (yet, or no longer) the stored one, as after a pick the
     // player's selection has not taken up, or the view is still on its way back from a battle
     // that was not the local human's: the country keeps its ordinary label.
-    DrawTroopLabel(selectedLabel.font, selectedLabel.x, selectedLabel.y, selectedLabel.text, 0.4f * heightScale,
-                   selectedLabel.country);
+    DrawTroopLabel(selectedLabel.font, selectedLabel.x, selectedLabel.y, selectedLabel.text,
+                   plannedLabels[selectedIndex].scale, selectedLabel.country);
+    plannedLabels[selectedIndex].layer = kOrdinaryLayer;
+    plannedLabels[selectedIndex].half = labelPlaces[selectedIndex].half;
+  }
   if ((!attackArrowsFree && !moveSourceFree) || cameraState > kCameraStateResting)
     arrowsHidden = true;
   if (canProject)

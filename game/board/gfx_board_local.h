@@ -39,6 +39,8 @@ XK::Font* BoardTextFont(const CGFX_Base& gfx, uint8_t kind);
 // Where the lump stands in world space, from its chain of local matrices (the cached world
 // matrices are only current after a drawn frame).
 XK::xkV3 BoardWorldPosition(const XK::Lump* lump);
+// Where a country's troop label stands in world space: its troop marker, else its centre.
+XK::xkV3 BoardLabelPoint(const CGFX_CountryRecord& record);
 // The direct child of that name (any case), or null.
 XK::Lump* BoardFindChild(XK::Lump* parent, const char* name);
 // The feature models standing on a country lump (or on one of its copies): every lump named

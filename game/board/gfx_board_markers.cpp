@@ -377,8 +377,10 @@ bool CGFX_Board::ViewBetweenCountries(CCountry* source, CCountry* target)
   const XK::xkV3 direction = reversed ? XK::xkV3{t.x - s.x, t.y - s.y, t.z - s.z} : d;
   const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   const XK::xkV3 point = length > 4.0f ? t : XK::xkV3{0.5f * (s.x + t.x), 0.5f * (s.y + t.y), 0.5f * (s.z + t.z)};
-  if (CGFX_InGameCamera* camera = GetCamera())
+  if (CGFX_InGameCamera* camera = GetCamera()) {
     camera->ViewAlong(point, direction, reversed, source->IsTargetZone() || target->IsTargetZone());
+    KeepFramedLabelsBesideHud({sourceRecord, targetRecord});
+  }
   SetCameraState(kCameraStateZooming);
   return true;
 }

@@ -207,9 +207,22 @@ public:
     bool drawn;    // drawn by the pass, not only holding its place among the others
     bool onScreen; // its anchor lies near enough the screen for it to be drawn
     bool noted;    // its country holds troops and is not frozen: its point is noted
+    // How much larger than the others the label is wanted (the selection, the attack's source,
+    // a pulsing label), and what the pass made of it: the half of the badge as drawn and the
+    // layer it was drawn in (0: not drawn; ordinary labels, then the flashed one, then the
+    // selection on top).
+    float grow = 1.0f;
+    float half = 0.0f;
+    int layer = 0;
   };
+  static constexpr int kOrdinaryLayer = 1, kFlashedLayer = 2, kSelectedLayer = 3;
   std::vector<PlannedLabel> plannedLabels;
   std::vector<CLabelPlace> labelPlaces;
+
+  // The country under a screen point (wrap copies included), leaving the selection alone: the
+  // country whose drawn troop badge covers the point, else the country drawn there. A player
+  // presses the number; where a badge stands over a border or a neighbour, it is its country's.
+  CGFX_CountryRecord* PickRecord(XK::xkV2 point);
 
 private:
   void LoadHudImages();
@@ -221,12 +234,8 @@ private:
   std::vector<xkImage*> hudImages;
   xkImage* troopNumberTexture = nullptr;
 
-  // The country under a screen point (wrap copies included), leaving the selection alone: the
-  // country whose drawn troop badge covers the point, else the country drawn there. A player
-  // presses the number; where a badge stands over a border or a neighbour, it is its country's.
-  CGFX_CountryRecord* PickRecord(XK::xkV2 point);
-  // The country whose troop badge, as the last label pass drew it, covers the point (the nearest
-  // badge's where several do), or null.
+  // The country whose troop badge, as the last label pass drew it, covers the point (the badge
+  // drawn on top where several do), or null.
   CGFX_CountryRecord* BadgeAt(XK::xkV2 point) const;
 
   // Special zoom helpers: the sequence's camera flight (true when started), a feature dialog for

@@ -50,12 +50,4 @@ CGFX_CountryRecord* CGFX_Board::FindCountryOfLump(XK::Lump* hit)
   return nullptr;
 }
 
-bool CGFX_Board::PickCountry(XK::xkV2 point)
-{
-  CGFX_CountryRecord* record = FindCountryOfLump(PickLump(point));
-  if (!record)
-    return false;
-  selectedContinent = record->continentIndex;
-  selectedCountry = record->countryIndex;
-  return true;
-}
+CGFX_CountryRecord* CGFX_Board::PickCountry(XK::xkV2 point) { return FindCountryOfLump(PickLump(point)); }

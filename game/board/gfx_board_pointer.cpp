@@ -391,23 +391,20 @@ CGFX_CountryRecord* CGFX_Board_PC::PickRecord(XK::xkV2 point)
 {
   if (CGFX_CountryRecord* badge = BadgeAt(point))
     return badge;
-  return FindCountryOfLump(PickLump(point));
+  return PickCountry(point);
 }
 
 CGFX_CountryRecord* CGFX_Board_PC::BadgeAt(XK::xkV2 point) const
 {
-  CGFX_CountryRecord* nearest = nullptr;
-  float nearestDistance = 0.0f;
+  // The pass draws its labels in plan order within a layer, the layers one over the other.
+  const PlannedLabel* top = nullptr;
   for (size_t i = 0; i < plannedLabels.size() && i < labelPlaces.size(); ++i) {
+    const PlannedLabel& label = plannedLabels[i];
     const XK::xkV2& at = labelPlaces[i].at;
-    const float dx = std::fabs(point.x - at.x), dy = std::fabs(point.y - at.y), half = labelPlaces[i].half;
-    if (!plannedLabels[i].drawn || !plannedLabels[i].onScreen || dx > half || dy > half)
+    if (label.layer == 0 || std::fabs(point.x - at.x) > label.half || std::fabs(point.y - at.y) > label.half)
       continue;
-    if (!nearest || dx + dy < nearestDistance) {
-      nearest = plannedLabels[i].record;
-      nearestDistance = dx + dy;
-    }
+    if (!top || label.layer >= top->layer)
+      top = &label;
   }
-  return nearest;
+  return top ? top->record : nullptr;
 }
-

@@ -9,6 +9,7 @@
 #include "engine/scene/model/lump_bounds.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/scene_file.h"
+#include "game/board/gfx_board.h"
 
 XK::Lump* BoardLoadScene(const char* name, const char* what)
 {
@@ -109,4 +110,9 @@ XK::xkV3 BoardWorldPosition(const XK::Lump* lump)
   XK::xkM34 toWorld;
   XK::Lump_GetRelativeMatrix(&toWorld, lump, nullptr);
   return toWorld.t;
+}
+
+XK::xkV3 BoardLabelPoint(const CGFX_CountryRecord& record)
+{
+  return record.troop ? BoardWorldPosition(record.troop) : record.centre;
 }

@@ -2,10 +2,8 @@
 // source and target references the pulses and arrows read, and the pick test of the turn state.
 // These only set state; the per-frame looks and labels turn it into colours and sizes.
 
-#include <strings.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/scene/lump.h"
 #include "game/board/gfx_board.h"
@@ -15,21 +13,6 @@
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 #include "game/rules/turn_state.h"
-
-namespace {
-
-// Case-insensitive substring test of lump names.
-bool NameContains(const char* name, const char* part)
-{
-  const size_t length = std::strlen(part);
-  for (const char* at = name; *at; ++at) {
-    if (strncasecmp(at, part, length) == 0)
-      return true;
-  }
-  return length == 0;
-}
-
-} // namespace
 
 void CGFX_Board::SelectCountry(CGFX_CountryRecord* record)
 {
@@ -95,12 +78,6 @@ void CGFX_Board::ResetCountryMaterials()
   highlightedLump = nullptr;
 }
 
-void CGFX_Board::SelectFocusOrTarget(bool target)
-{
-  if (CGFX_CountryRecord* record = target ? targetRecord : focusCountry)
-    SelectCountry(record);
-}
-
 void CGFX_Board::SetTargetCountry(int continent, int country)
 {
   targetRef = {continent, country};
@@ -126,24 +103,6 @@ CCountry* CGFX_Board::GetCountryAtRef(const CCountryRef& ref) const
 }
 
 CCountry* CGFX_Board::GetCountry(int continent, int country) const { return GetCountryAtRef({continent, country}); }
-
-CGFX_CountryRecord* CGFX_Board::FindRecordByName(const char* name, int* continent, int* country)
-{
-  if (!name)
-    return nullptr;
-  for (CGFX_ContinentRecord& record : continents) {
-    for (CGFX_CountryRecord& candidate : record.countries) {
-      if (candidate.lump && NameContains(candidate.lump->name, name)) {
-        if (continent)
-          *continent = candidate.continentIndex;
-        if (country)
-          *country = candidate.countryIndex;
-        return &candidate;
-      }
-    }
-  }
-  return nullptr;
-}
 
 void CGFX_Board::HideArrows()
 {

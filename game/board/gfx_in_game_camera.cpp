@@ -2,7 +2,6 @@
 #include "game/board/gfx_in_game_camera.h"
 
 #include "engine/foundation/core/asserts.h"
-#include "engine/maths/matrix.h"
 #include "engine/maths/vector.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
@@ -96,17 +95,6 @@ bool CGFX_InGameCamera::UpdateTransition(float speedScale, bool orbit)
 }
 
 void CGFX_InGameCamera::ApplyToLump() const { WriteLump(m_position, m_lookAt); }
-
-void CGFX_InGameCamera::GetViewMatrix(xkM34* out) const
-{
-  if (IsMoving() || !m_cameraLump) {
-    // A target look-at point on the eye itself looks along X rather than nowhere.
-    xk_M33_LookAt(out, m_targetLookAt, m_targetPosition, 0.0f);
-    out->t = m_targetPosition;
-    return;
-  }
-  *out = m_cameraLump->local;
-}
 
 void CGFX_InGameCamera::StartTransition(const xkV3& position, const xkV3& lookAt)
 {

@@ -46,8 +46,6 @@ public:
   bool UpdateTransition(float speedScale, bool orbit);
   // Writes the current position and look-at point into the camera lump.
   void ApplyToLump() const;
-  // While a transition runs, the look-at matrix of the target values; else the lump's matrix.
-  void GetViewMatrix(XK::xkM34* out) const;
   bool IsMoving() const { return m_t > 0.0f && m_t < 1.0f; }
 
   // Zooms out to the overview at x (clamped to the travel the freedom allows).

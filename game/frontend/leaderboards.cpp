@@ -3,10 +3,6 @@
 #include "engine/input/control_wrapper.h"
 #include "platform/online/online_startup.h"
 
-const char* const CLeaderboards::kBoardNames[kLeaderboardBoardCount] = {
-    "SKILL_RANKED_CMDROOM", "SKILL_RANKED_WORLDDOM",     "SKILL_RANKED_CLASSIC", "STATS_TROOPS_KILLED",
-    "STATS_COUNTRIES_CONQUERED", "STATS_OVERKILL", "STATS_GAMES_WON"};
-
 int32_t CLeaderboards::SkillBoardOfGameType(int gameType) {
   switch (gameType) {
     case 0: return 1;

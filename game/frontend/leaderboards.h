@@ -12,6 +12,7 @@
 // Threads: main thread; the service's answers arrive through the online callback pump.
 
 #include "platform/online/leaderboard.h"
+#include "platform/online/leaderboard_names.h"
 
 #include <cstdint>
 #include <deque>
@@ -126,7 +127,8 @@ private:
 class CLeaderboards {
 public:
   // The board names, by id.
-  static const char* const kBoardNames[kLeaderboardBoardCount];
+  static constexpr const auto& kBoardNames = XK::kLeaderboardNames;
+  static_assert(kBoardNames.size() == kLeaderboardBoardCount);
   // The skill board of a game type (0 World Conquest, 1 Command Room, 2 Classic).
   static int32_t SkillBoardOfGameType(int gameType);
 

@@ -281,16 +281,10 @@ int CGFX_Dialog::get_tutorial_drafting_started(IStack& stream)
 // human's machine is gone (the players who left rank below the one who stayed).
 int CGFX_Dialog::get_winner_by_id(IStack& stream)
 {
-  if (!m_game) return PushInt(stream, -1);
+  const CInGamePlayer* leader = m_game ? m_game->FindLeader() : nullptr;
+  if (!leader) return PushInt(stream, -1);
   const auto& players = m_game->GetPlayers();
-  for (size_t i = 0; i < players.size(); ++i) {
-    if (!players[i]) continue;
-    bool above = true;
-    for (size_t j = 0; j < players.size() && above; ++j)
-      if (j != i && players[j] && !players[j]->RanksBelow(*players[i])) above = false;
-    if (above) return PushInt(stream, static_cast<int>(i) + 1);
-  }
-  return PushInt(stream, -1);
+  return PushInt(stream, static_cast<int>(std::find(players.begin(), players.end(), leader) - players.begin()) + 1);
 }
 
 int CGFX_Dialog::get_multiplayer_time_remaining(IStack& stream)

@@ -142,6 +142,16 @@ CInGamePlayer* CGame::FindLocalHumanPlayer() const {
   return nullptr;
 }
 
+CInGamePlayer* CGame::FindLeader() const {
+  for (CInGamePlayer* p : m_players) {
+    if (!p) continue;
+    const bool above = std::all_of(m_players.begin(), m_players.end(),
+                                   [p](const CInGamePlayer* other) { return !other || other == p || other->RanksBelow(*p); });
+    if (above) return p;
+  }
+  return nullptr;
+}
+
 int CGame::CountLocalHumanPlayers() const {
   return static_cast<int>(std::count_if(m_players.begin(), m_players.end(), [](const CInGamePlayer* p) { return p->IsLocalHuman(); }));
 }

@@ -191,6 +191,9 @@ public:
   CInGamePlayer* GetPlayerByIndex(int index) const;
   CInGamePlayer* FindPlayerByNetworkId(int id) const;
   CInGamePlayer* FindLocalHumanPlayer() const;
+  // The player every other player ranks below (CInGamePlayer::RanksBelow); none while two
+  // share the lead.
+  CInGamePlayer* FindLeader() const;
   int CountLocalHumanPlayers() const;
   int GetStandingPosition(const CInGamePlayer* player) const;
   int GetTurnOrderPosition(const CInGamePlayer* player) const;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/online/online_backend.h"
+#include "platform/online/online_host.h"
 
 namespace XK {
 
@@ -23,7 +24,12 @@ int CSteamLeaderboard::FindBoard(int32_t id) {
   }
   const OnlineCall call = m_service ? m_service->FindLeaderboard(m_readName.c_str()) : 0;
   if (call == 0) {
+    LogReadFailure(!m_online ? "the online services are not running"
+                   : !m_service ? "the online service keeps no leaderboards"
+                                : "the service refused the board's name");
     m_readName.clear();
+    m_readBoard = 0;
+    m_state = kLeaderboardStateNotFound;
     return 0;
   }
   m_readFound.Set(call, [this](const OnlineResult& r) { OnReadBoardFound(r); });
@@ -35,6 +41,7 @@ int CSteamLeaderboard::FindBoard(int32_t id) {
 void CSteamLeaderboard::OnReadBoardFound(const OnlineResult& result) {
   m_busy = false;
   if (result.ioFailure || result.board == 0) {
+    LogReadFailure(result.ioFailure ? "the service did not answer" : "the service keeps no such board");
     // The board found before is not this one: nothing may be read from or sent to it now.
     m_readBoard = 0;
     m_state = kLeaderboardStateNotFound;
@@ -91,6 +98,7 @@ int CSteamLeaderboard::DownloadEntries(int32_t start, int32_t end) {
   const OnlineCall call = m_service->DownloadLeaderboardEntries(m_readBoard, m_requestType, from, to);
   if (call == 0) {
     // The service no longer knows the board: nothing will answer, so the board is not found.
+    LogReadFailure("the service no longer knows the board");
     m_state = kLeaderboardStateNotFound;
     return 0;
   }
@@ -103,10 +111,15 @@ int CSteamLeaderboard::DownloadEntries(int32_t start, int32_t end) {
 void CSteamLeaderboard::OnEntriesDownloaded(const OnlineResult& result) {
   m_busy = false;
   m_entries.clear();
+  if (result.ioFailure || !m_service) {
+    // Nothing came: an empty board would be a claim the service never made.
+    LogReadFailure("the service did not send the entries");
+    m_state = kLeaderboardStateNotFound;
+    return;
+  }
   const int32_t wanted = std::clamp(m_detailCount, 0, kOnlineMaxLeaderboardDetails);
   IOnlineFriends* friends = m_online ? m_online->Friends() : nullptr;
-  const uint32_t count = result.ioFailure || !m_service ? 0 : result.count;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < result.count; ++i) {
     OnlineLeaderboardEntry entry;
     int32_t details[kOnlineMaxLeaderboardDetails] = {};
     if (!m_service->GetDownloadedLeaderboardEntry(result.entries, static_cast<int>(i), &entry, details, wanted)) break;
@@ -150,6 +163,10 @@ int CSteamLeaderboard::Upload(uint64_t board, int32_t score, const int32_t* deta
   }
   m_scoreUploaded.Set(call, [release](const OnlineResult&) { release(); });
   return 0;
+}
+
+void CSteamLeaderboard::LogReadFailure(const char* why) const {
+  xk_Online_Log("ONLINE: [%s] The leaderboard cannot be read: %s\n", m_readName.empty() ? "?" : m_readName.c_str(), why);
 }
 
 void CSteamLeaderboard::CopyEntries(std::vector<LeaderboardEntry>* out) const {

@@ -8,8 +8,9 @@
 //
 // Answers: 0, kLeaderboardBusy (38) while the same activity has a request running or an
 // upload's details are still pending, kLeaderboardNoBoard (57) for an upload without a
-// found board. Read states: -2 new, 3 finding, 5 downloading, 6 entries ready, -1 board not
-// found; upload states: -2 new, 3 finding, 6 found, -1 not found.
+// found board. Read states: -2 new, 3 finding, 5 downloading, 6 entries ready, -1 nothing
+// can be read (no service, the board not found, no entries sent; the log says which); upload
+// states: -2 new, 3 finding, 6 found, -1 not found.
 //
 // Ownership: xk_CreateLeaderboard's object belongs to the caller; destroying it with a
 // request in flight unbinds the request, so no handler runs on the freed object.
@@ -120,6 +121,8 @@ private:
   void OnUploadBoardFound(const OnlineResult& result);
   void OnEntriesDownloaded(const OnlineResult& result);
   int Upload(uint64_t board, int32_t score, const int32_t* details, int32_t detailCount);
+  // Logs why the board being read shows nothing ("ONLINE: [board] ...").
+  void LogReadFailure(const char* why) const;
 
   IOnline* m_online;
   int32_t m_state = kLeaderboardStateNew;

@@ -8,11 +8,6 @@
 
 namespace XK {
 
-const char* const kHubBoardNames[7] = {
-    "SKILL_RANKED_CMDROOM", "SKILL_RANKED_WORLDDOM", "SKILL_RANKED_CLASSIC", "STATS_TROOPS_KILLED",
-    "STATS_COUNTRIES_CONQUERED", "STATS_OVERKILL", "STATS_GAMES_WON",
-};
-
 namespace {
 
 // A prepared statement freed on every path.
@@ -125,7 +120,7 @@ bool HubLeaderboards::Open(const std::string& path, std::string* error) {
       return false;
     }
   }
-  for (const char* name : kHubBoardNames) {
+  for (const char* name : kLeaderboardNames) {
     Statement insert(m_db, "INSERT OR IGNORE INTO boards(name) VALUES(?1)");
     if (insert.Text(1, name).Step() != SQLITE_DONE) {
       *error = path + ": " + sqlite3_errmsg(m_db);

@@ -13,6 +13,7 @@
 // Threads: the daemon's thread only.
 
 #include "platform/online/hub/hub_protocol.h"
+#include "platform/online/leaderboard_names.h"
 #include "tools/hub/hub_accounts.h"
 #include "tools/hub/hub_rank_index.h"
 
@@ -27,7 +28,6 @@ struct sqlite3;
 namespace XK {
 
 // The boards every hub holds, by the names the game asks for.
-extern const char* const kHubBoardNames[7];
 
 class HubLeaderboards {
 public:

@@ -80,10 +80,17 @@ float xk_Text_Layout(const TextLayout& layout, const TextRun& run, const float m
       const uint32_t a = FadedAlpha(colours[0] >> 24, std::max(x0, 0.0f) / layout.maxWidth, fade, fadeCount);
       for (uint32_t& c4 : colours) c4 = (c4 & 0xFFFFFF) | a << 24;
     }
-    const float v0 = g->v0 - pageBase, v1 = g->v1 - pageBase;
-    const DrawVertex quad[6] = {{x0, y0, 0, colours[0], g->u0, v0}, {x1, y0, 0, colours[1], g->u1, v0},
-                                {x1, y1, 0, colours[3], g->u1, v1}, {x0, y0, 0, colours[0], g->u0, v0},
-                                {x1, y1, 0, colours[3], g->u1, v1}, {x0, y1, 0, colours[2], g->u0, v1}};
+    // The cells of a legacy glyph table (the built-in font's among them) touch: a scaled quad's
+    // filtered edge takes in half a texel beyond its cell, and showed a sliver of the
+    // neighbour's edge ink (the '0' at the left of every '1'). Scaled, such glyphs are sampled
+    // half a texel inside their cell; at scale 1 the texels fall on the pixels and stay exact.
+    const bool inset = font.kind == 1 && (sX != 1.0f || sY != 1.0f);
+    const float insetU = inset && W > 0.0f ? 0.5f / W : 0.0f, insetV = inset && H > 0.0f ? 0.5f / H : 0.0f;
+    const float u0 = g->u0 + insetU, u1 = g->u1 - insetU;
+    const float v0 = g->v0 - pageBase + insetV, v1 = g->v1 - pageBase - insetV;
+    const DrawVertex quad[6] = {{x0, y0, 0, colours[0], u0, v0}, {x1, y0, 0, colours[1], u1, v0},
+                                {x1, y1, 0, colours[3], u1, v1}, {x0, y0, 0, colours[0], u0, v0},
+                                {x1, y1, 0, colours[3], u1, v1}, {x0, y1, 0, colours[2], u0, v1}};
     for (const DrawVertex& q : quad) {
       DrawVertex& out = vertices[n++];
       out = q;

@@ -88,10 +88,11 @@ std::string ClientToLobby(const NetworkMachine& client, const NetworkMachine& ho
 }
 
 // The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer,
-// up to canvas x `right`), one flag a canvas pixel.
-std::vector<bool> SeatName(const Picture& lobby, int n, int right = 320)
+// up to canvas x `right`), one flag a canvas pixel: 38 pixels about the middle of a line
+// `height` tall (the lobby's lines are 38, the search list's 46; a text is centred in its line).
+std::vector<bool> SeatName(const Picture& lobby, int n, int right = 320, int height = 38)
 {
-  const int top = 150 + (n - 1) * 46;
+  const int top = 150 + (n - 1) * 46 + (height - 38) / 2;
   std::vector<bool> ink;
   for (int y = top; y < top + 38; ++y)
     for (int x = 70; x < right; ++x) {
@@ -182,8 +183,8 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
       hostNameEnd = std::max(hostNameEnd, 70 + int(i % 250));
   ASSERT_GT(hostNameEnd, 70) << "the host's seat shows no name";
   const int right = hostNameEnd + 2;
-  const double asHost = NameLikeness(SeatName(search, 1, right), SeatName(lobby[1], 1, right));
-  const double asGuest = NameLikeness(SeatName(search, 1, right), SeatName(lobby[1], 2, right));
+  const double asHost = NameLikeness(SeatName(search, 1, right, 46), SeatName(lobby[1], 1, right));
+  const double asGuest = NameLikeness(SeatName(search, 1, right, 46), SeatName(lobby[1], 2, right));
   EXPECT_GT(FirstLineInkEnd(search), hostNameEnd + 40) << "the line names the host, not the host's game";
   EXPECT_GT(asHost, 0.6) << "the game found is not listed under its host's name (" << asHost << " against " << asGuest << ")";
   EXPECT_GT(asHost, asGuest + 0.3) << asHost << " against " << asGuest;
@@ -324,7 +325,8 @@ int WinnerNameWidth(const Picture& gameOver)
 // The host's program is killed in the middle of a duel. The survivor is told, one message at a
 // time, that the host is gone ("left.png") and that the connection was lost ("lost.png"); each
 // closes with Return, and the game-over panel names the survivor, whose short name ("Al") is
-// far narrower than the host's, as the winner. Over the local network on 127.0.0.1.
+// far narrower than the host's, as the winner; so does the game, whose log, statistics and record
+// count the game as the survivor's win. Over the local network on 127.0.0.1.
 TEST(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
 {
   NetworkMachine host("Hostessina"), client("Al");
@@ -364,6 +366,11 @@ TEST(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
   ASSERT_TRUE(ReadPicture(client.dir.Path() / "game_over.png", &gameOver));
   EXPECT_TRUE(NamesAWinner(gameOver)) << "the end screen names no winner";
   EXPECT_LT(WinnerNameWidth(gameOver), 60) << "the end screen names the host as the winner";
+  // The survivor's own player: not the one the log calls a remote human (the host's).
+  const int winner = client.Winner();
+  EXPECT_GE(winner, 0) << LogLines(client.UserDir(), "GAME:");
+  EXPECT_EQ(LogLines(client.UserDir(), ("GAME: player " + std::to_string(winner) + " is a remote human").c_str()), "");
+  EXPECT_NE(LogLines(client.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos) << LogLines(client.UserDir(), "RECORD");
 }
 
 // Whole games of a human on each machine, minutes long even in the optimised tree.

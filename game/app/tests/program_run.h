@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -290,25 +291,37 @@ inline bool ShowsColour(const std::array<int, 3>& pixel, const std::array<int, 3
   return off < 15.0 * 15.0;
 }
 
+// From the main menu: quick game, the list's entry `entry` (1 World Conquest, 2 Command Room, 3
+// Classic); on its set-up screen `screen` the rows `clicks` are clicked in order, then "Start game"
+// at full speed; the script waits for the game.
+inline std::string QuickGameFromMainMenu(int entry, const char* screen, std::initializer_list<int> clicks)
+{
+  std::string script = "click_row main 2\nframes 6\nclick_row quick_game " + std::to_string(entry) + "\nframes 6\n";
+  for (const int row : clicks)
+    script += "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";
+  return script + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 120000\n";
+}
+
+// The start screen's Enter to the main menu.
+inline const char* const kToMainMenu = "wait_state 5\nframes 10\nkey return\nframes 6\n";
+
 // Main menu, quick game, Classic; on its set-up: computers stepped from two round to one, the
 // map row once (Frostmere, second of the Classic maps for two), animations off; then "Start
 // game" at full speed. The board set-up stays at its default, the random deal.
 inline std::string StartClassicGameScript()
 {
-  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n";
-  for (const int row : {3, 3, 3, 3, 1, 7})
-    script += "click_row classic_new " + std::to_string(row) + "\nframes 4\n";
-  return script + "pacing 0\nclick_row classic_new 8\nwait_state 11 120000\n";
+  return kToMainMenu + QuickGameFromMainMenu(3, "classic_new", {3, 3, 3, 3, 1, 7});
 }
 
 // The leaderboard screen's entry lines: 600 x 36 canvas pixels from x 340, the first at y 258
-// (fe_leaderboards.lua); their text is light on the dark panel.
-inline int LightPixelsOfEntry(const Picture& shot, int line)
+// (fe_leaderboards.lua); their text is light on the dark panel. An entry's score stands at the
+// line's right end (from x 560), where a message in its place draws nothing.
+inline int LightPixelsOfEntry(const Picture& shot, int line, int fromX = 70, int toX = 650)
 {
   const int top = 258 + (line - 1) * 36;
   int light = 0;
   for (int y = top + 4; y < top + 30; ++y)
-    for (int x = 70; x < 650; x += 2) {
+    for (int x = fromX; x < toX; x += 2) {
       const std::array<int, 3> pixel = shot.Canvas(x, y);
       light += pixel[0] > 120 && pixel[1] > 120 && pixel[2] > 120;
     }

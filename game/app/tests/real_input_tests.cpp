@@ -484,13 +484,14 @@ TEST_F(RealInput, TheTutorialsFirstAttackIsClickedOntoACountryDrawnAcrossTheMaps
 // The tutorial's first round after the human's turn: the computers' turns (at a player's pace),
 // whose conquests take feature countries (cities grow, barracks are taken), run to their end
 // without any input and the human's turn comes back; every country keeps its troop label during
-// a computer's turn and right as the human's turn starts.
+// a computer's turn and right as the human's turn starts (once the tip that opens the second
+// round, on objectives, is read: it stands over the west of the map).
 TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
 {
   Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
         "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
         "play_turns 1 900000\npacing 100\nshot " + File("computer.png") + "\nreport " + File("computer") +
-        "\nwait_turn 900000\nshot " + File("back.png") + "\nreport " + File("back") + "\n");
+        "\nwait_turn 900000\nclick_row tutorial_tip 2\nframes 30\nshot " + File("back.png") + "\nreport " + File("back") + "\n");
   ASSERT_TRUE(WaitFor("back", 1500)) << Failure();
   const Report computer = ReadReport("computer"), back = ReadReport("back");
   EXPECT_EQ(computer.turn, -1) << "a computer plays";
@@ -504,10 +505,10 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
   EXPECT_EQ(MissingLabels("back", "back.png", &probed), "") << Failure();
   EXPECT_GE(probed, 24);
   // Neighbouring labels are kept apart in the view the human's turn starts with (the map at its
-  // default camera): badges about 48 pixels across in this window, their middles at least 36
-  // apart, so none lies over another's digits. (The computer's view may be caught in a flight
-  // whose far, slanted camera crowds the labels past what they may move.)
-  EXPECT_GE(ClosestLabels("back"), 36);
+  // default camera): badges shrink where countries crowd, to no less than about 27 pixels across
+  // in this window, and their middles lie at least that far apart, so none lies over another's digits. (The computer's view may be caught in a flight whose far, slanted camera crowds the
+  // labels past what they may move.)
+  EXPECT_GE(ClosestLabels("back"), 27);
 }
 
 // A battle opened by a drag with real input and won (the script rolls until it is decided and

@@ -55,10 +55,10 @@ protected:
   // Back in the main menu: the Statistics screen, its shot, and the end of the run.
   std::string ShowRecord() const { return "frames 10\nclick_row main 7\nframes 20\n" + ShotTo("war_record.png") + "quit\n"; }
 
-  RunResult Run(const char* name, const std::string& script, int seconds)
+  RunResult Run(const char* name, const std::string& script, int seconds, const std::string& environment = "")
   {
     const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script(name, script), seconds,
-                                      "LP_NUM_THREADS=2");
+                                      "LP_NUM_THREADS=2 " + environment);
     const fs::path kept = fs::path("record_program_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(kept);
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
@@ -178,6 +178,47 @@ TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
   ASSERT_TRUE(ReadShot("leaderboard.png", &shot)) << run.out;
   KeepShot("leaderboard.png", "program_record_leaderboard.png");
   EXPECT_GT(LightPixelsOfEntry(shot, 1), 20) << "the player's entry is not listed";
+  EXPECT_EQ(LightPixelsOfEntry(shot, 2), 0) << "a second entry is listed";
+}
+
+// With the local online service a finished game's end-of-game scores stay in the user folder's
+// boards, and the Leaderboards screen (opening on the games-won board, overall) lists the player's
+// own entry under the player's name: its first entry line has text and a score, the second
+// nothing. The screen was opened once before the game, on the empty board, which must not stay
+// shown. A World Conquest duel of the quick length (the duel map, the third for two), so the game
+// ends within minutes; the shots are kept as "record_program_shots/<test>/*.png" to be looked at.
+TEST_F(GameRecordProgram, AFinishedGamesScoresAreListedOnTheLocalLeaderboards)
+{
+  const std::string leaderboards = "click_row main 8\nframes 120\n";
+  Run("local_lb.txt",
+      kSeed + kToMainMenu + leaderboards + ShotTo("before.png") + "key escape\nframes 10\n" +
+          QuickGameFromMainMenu(1, "conquest_new", {3, 3, 3, 3, 1, 1, 6, 6, 7}) + PlayToTheEnd() + "frames 60\n" + leaderboards +
+          ShotTo("leaderboard.png") + "quit\n",
+      kGameSeconds + 300, "TOLMARAN_PERSONA=Mira");
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");
+  ExpectOneGameFinished(records[0]);
+  EXPECT_EQ(LogLines(UserDir(), "leaderboard"), "") << "a board could not be read or kept";
+
+  // The four statistics boards hold the player's one score each; the games-won score is the record's.
+  std::map<std::string, std::vector<std::string>> kept;
+  std::ifstream file(fs::path(UserDir()) / "online" / "leaderboards.txt");
+  for (std::string line; std::getline(file, line);) {
+    std::istringstream fields(line);
+    std::string kind, board, user, score;
+    if (fields >> kind >> board >> user >> score && kind == "entry")
+      kept[board].push_back(score);
+  }
+  EXPECT_EQ(kept.size(), 4u);
+  for (const char* board : {"STATS_TROOPS_KILLED", "STATS_COUNTRIES_CONQUERED", "STATS_OVERKILL", "STATS_GAMES_WON"})
+    EXPECT_EQ(kept[board].size(), 1u) << board;
+  EXPECT_EQ(kept["STATS_GAMES_WON"], std::vector<std::string>{std::to_string(records[0].won)});
+
+  Picture before, shot;
+  ASSERT_TRUE(ReadShot("before.png", &before));
+  EXPECT_EQ(LightPixelsOfEntry(before, 1, 560), 0) << "an entry is listed before any game";
+  ASSERT_TRUE(ReadShot("leaderboard.png", &shot));
+  EXPECT_GT(LightPixelsOfEntry(shot, 1, 560), 5) << "the player's entry is not listed";
   EXPECT_EQ(LightPixelsOfEntry(shot, 2), 0) << "a second entry is listed";
 }
 

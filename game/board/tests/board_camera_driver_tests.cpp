@@ -85,8 +85,14 @@ TEST_F(CameraDriver, PanningKeepsTheViewOverTheMap)
   EXPECT_EQ(camera.GetPosition().x, at.x);
 }
 
-TEST_F(CameraDriver, AComputerTurnLocksInputAndFollowsItsCountry)
+// Someone else's turn is watched from the overview: a drawn-in view goes back to it, and it does
+// not drift after what they highlight (the countries away from it would leave the picture).
+TEST_F(CameraDriver, AComputerTurnLocksInputAndWatchesFromTheOverview)
 {
+  camera.ZoomAbout({3.0f, 0.0f, 1.0f}, camera.GetZoomedInHeight());
+  for (int i = 0; i < 1000 && !camera.UpdateTransition(1.0f, false); ++i) {
+  }
+  ASSERT_LT(camera.GetPosition().y, camera.GetZoomedOutHeight());
   host.human = false;
   host.localHuman = false;
   host.zoomedIn = true;
@@ -95,11 +101,12 @@ TEST_F(CameraDriver, AComputerTurnLocksInputAndFollowsItsCountry)
   driver.UpdateCamera();
   EXPECT_TRUE(host.inputLocked);
   EXPECT_TRUE(driver.DoesCameraFollowComputer());
-  const float before = std::fabs(camera.GetPosition().x - 8.0f);
   for (int frame = 0; frame < 600; ++frame)
     driver.UpdateCamera();
-  // Drifted towards the country's x (zoomed out, the follow works in x only).
-  EXPECT_LT(std::fabs(camera.GetPosition().x - 8.0f), before - 3.0f);
+  const XK::xkV3& centre = camera.GetCentreOffset();
+  EXPECT_FLOAT_EQ(camera.GetPosition().y, camera.GetZoomedOutHeight());
+  EXPECT_NEAR(camera.GetPosition().x, centre.x, 1e-4f);
+  EXPECT_NEAR(LookAt().z, centre.z, 1e-4f);
 
   // Back to a human: the lock and the follow end, and the zoom state is reset.
   host.human = host.localHuman = true;

@@ -123,4 +123,39 @@ TEST(LabelSpacing, ACrowdedBoardSpreadsStablyAsTheCameraMoves)
   EXPECT_LT(mostStep, 6.0f);
 }
 
+// Badges take the room their neighbours leave: half the distance to the nearest other anchor
+// (the longer axis) less the gap, never growing and never below the least size; a badge wanted
+// larger grows over its place only until it would meet a neighbour.
+TEST(LabelSpacing, BadgesShrinkToTheirRoomAndGrowOnlyAsFarAsTheirNeighboursLeave)
+{
+  struct Case {
+    const char* name;
+    std::vector<XK::xkV2> anchors;
+    std::vector<float> halves;
+  } const cases[] = {
+      {"alone: the whole badge", {{100, 100}, {400, 100}}, {21, 21}},
+      {"30 apart: 14 each, the one far off whole", {{100, 100}, {130, 110}, {600, 300}}, {14, 14, 21}},
+      {"diagonal: the longer axis counts", {{100, 100}, {120, 134}}, {16, 16}},
+      {"too close: the least size", {{100, 100}, {108, 100}}, {12, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CLabelPlace> places = Places(c.anchors);
+    xk_Board_FitLabels(places.data(), places.size(), 12.0f, 1.0f);
+    for (size_t i = 0; i < places.size(); ++i)
+      EXPECT_FLOAT_EQ(places[i].half, c.halves[i]) << i;
+  }
+  std::vector<CLabelPlace> places = Places({{100, 100}, {130, 100}, {500, 100}});
+  xk_Board_FitLabels(places.data(), places.size(), 12.0f, 1.0f);
+  xk_Board_SeparateLabels(places.data(), places.size(), Spacing());
+  // Fitted badges need no parting: each stays at its anchor.
+  EXPECT_FLOAT_EQ(MostOverlap(places), 0.0f);
+  EXPECT_FLOAT_EQ(places[1].at.x, 130.0f);
+  EXPECT_FLOAT_EQ(xk_Board_RoomToGrow(places.data(), places.size(), 0, 28.0f, 1.0f), 15.0f);
+  EXPECT_FLOAT_EQ(xk_Board_RoomToGrow(places.data(), places.size(), 2, 42.0f, 1.0f), 42.0f);
+  // Hemmed in closer than its own badge: it keeps that size.
+  places[1].half = 20.0f;
+  EXPECT_FLOAT_EQ(xk_Board_RoomToGrow(places.data(), places.size(), 0, 28.0f, 1.0f), 14.0f);
+}
+
 } // namespace

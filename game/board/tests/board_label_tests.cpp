@@ -88,6 +88,35 @@ TEST_F(TroopLabelBoardTest, CountriesBehindTheCameraGetNoLabel)
   EXPECT_EQ(board.labelsDrawn, 3);
 }
 
+// Every country keeps its number in each step the player reads the board in, dimmed countries
+// included: a move's source chosen (the countries it cannot reach dim), an airfield or a capture
+// being placed (the countries it does not apply to dim).
+TEST_F(TroopLabelBoardTest, EveryCountryKeepsItsNumberInEveryStep)
+{
+  Own(0, 0, 0, 3);
+  Own(0, 1, 0, 4);
+  for (int k = 0; k < 3; ++k)
+    Own(1, k, 1, 2);
+  Load(WriteStandardMap("maps/steps_map"));
+  struct Case {
+    const char* name;
+    int state;
+    bool moveChosen;
+  } const cases[] = {{"move, source chosen", TURNSTATE_MOVE, true},
+                     {"airfield", TURNSTATE_PLACE_AIRFIELD, false},
+                     {"capture", TURNSTATE_SELECT_CAPTURE_TERRITORY, false},
+                     {"reinforce", TURNSTATE_REINFORCE, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play(c.state);
+    if (c.moveChosen)
+      Human().BeginMove()->SetFromCountry({0, 1});
+    board.SelectCountry(board.GetCountryRecord(0, 1));
+    board.DrawCountryLabels(&game.Board(), nullptr);
+    EXPECT_EQ(board.labelsDrawn, 5);
+  }
+}
+
 // An airfield goes with its country: once a conquest or a capture has taken the airfield away,
 // the next label pass takes its three models off the board. While an airfield is placed, the
 // local human's own selected country shows one as a preview until the selection moves on.

@@ -252,7 +252,8 @@ TEST_F(BoardPointerTest, APressOnABadgeActsOnItsCountry)
   Play(TURNSTATE_REINFORCE);
   Human().SetReinforcements(3);
   const XK::xkV2 over = PixelOf(0, 1);
-  board.plannedLabels = {{board.GetCountryRecord(0, 0), &game.Board().GetCountry(0, 0), 0.4f, true, true, true}};
+  board.plannedLabels = {
+      {board.GetCountryRecord(0, 0), &game.Board().GetCountry(0, 0), 0.4f, true, true, true, 1.0f, 20.0f, CGFX_Board_PC::kOrdinaryLayer}};
   board.labelPlaces = {{over, over, 20.0f}};
   MoveTo(over);
   EXPECT_EQ(board.selectedCountry, 0);

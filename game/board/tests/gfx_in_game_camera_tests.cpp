@@ -328,22 +328,6 @@ TEST_F(InGameCamera, OrbitSwingsOntoTheTargetFromEitherSide)
   ExpectCameraV3(camera.GetPosition(), 1.5f, 5.5f, 0.0f);
 }
 
-TEST_F(InGameCamera, ViewMatrixLooksStraightDownWithoutFailing)
-{
-  Start();
-  RunToEnd();
-  camera.FrameBoxDirect({{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 1.0f}}, false);
-  camera.UpdateTransition(1.0f, false);
-  ASSERT_TRUE(camera.IsMoving());
-  XK::xkM34 m;
-  camera.GetViewMatrix(&m);
-  for (const auto& row : m.m)
-    for (float v : row)
-      EXPECT_TRUE(std::isfinite(v));
-  EXPECT_NEAR(m.m[2][1], -1.0f, 1e-5f);
-  EXPECT_FLOAT_EQ(m.t.y, 2.5f);
-}
-
 TEST_F(InGameCamera, HomeIsKeptPerPlayerAndNotDuringASpecialZoom)
 {
   Start();

@@ -59,6 +59,7 @@ bool LocalOnline::Init(uint32_t appId) {
   m_country = CountrySetting();
   m_storage = xk_Online_StartLocalFiles(appId, &m_stats);
   if (!m_storage) return false;
+  m_leaderboards = std::make_unique<LocalLeaderboards>(m_callbacks, m_userId, xk_Online_UserFolder() / "online" / "leaderboards.txt");
   m_started = true;
   return true;
 }
@@ -66,6 +67,7 @@ bool LocalOnline::Init(uint32_t appId) {
 void LocalOnline::Shutdown() {
   m_started = false;
   m_storage.reset();
+  m_leaderboards.reset();
   m_callbacks = OnlineCallbacks();
 }
 

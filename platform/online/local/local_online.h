@@ -10,12 +10,14 @@
 //
 // Cloud files are kept in "<user data>/online/cloud/" (local_storage.h); statistics and
 // achievements in "<user data>/online/stats.txt" (local_stats_file.h), read when the game
-// requests them and replaced whole when it stores them, so they last across runs.
+// requests them and replaced whole when it stores them, so they last across runs; the
+// leaderboards in "<user data>/online/leaderboards.txt" (local_leaderboards.h).
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/online/local/local_leaderboards.h"
 #include "platform/online/local/local_storage.h"
 #include "platform/online/online.h"
 #include "platform/online/online_stats_model.h"
@@ -43,10 +45,10 @@ public:
   IOnlineUtils* Utils() override { return m_started ? this : nullptr; }
   IOnlineUserStats* UserStats() override { return m_started ? &m_stats : nullptr; }
   IOnlineRemoteStorage* RemoteStorage() override { return m_storage.get(); }
-  // One player alone: no lobbies, no peers, no shared boards.
+  // One player alone: no lobbies, no peers; the boards hold this player's own scores.
   IOnlineMatchmaking* Matchmaking() override { return nullptr; }
   IOnlineNetworking* Networking() override { return nullptr; }
-  IOnlineLeaderboards* Leaderboards() override { return nullptr; }
+  IOnlineLeaderboards* Leaderboards() override { return m_leaderboards.get(); }
   OnlineCallbacks& Callbacks() override { return m_callbacks; }
 
 private:
@@ -61,6 +63,7 @@ private:
   OnlineCallbacks m_callbacks;
   OnlineStatsModel m_stats{m_callbacks};
   std::unique_ptr<LocalRemoteStorage> m_storage;  // while started
+  std::unique_ptr<LocalLeaderboards> m_leaderboards;  // while started
   bool m_started = false;
   uint32_t m_appId = 0;
   uint64_t m_userId = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/online/leaderboard.h"
+#include "platform/online/online_host.h"
 #include "platform/online/tests/sim_users.h"
 
 namespace XK {
@@ -146,13 +147,19 @@ TEST_F(LeaderboardTest, DestroyedWithAFindPendingHearsNothing) {
   for (int i = 0; i < 5; ++i) users.Pump();  // under the sanitizer a late handler would be a use after free
 }
 
+// Without services nothing is requested: the board reads as not found, and the log says why.
 TEST(Leaderboard, WithoutServicesNothingIsRequested) {
+  static std::string logged;
+  logged.clear();
+  xk_Online_SetLogSink([](const char* line) { logged += line; });
   CSteamLeaderboard board(nullptr);
   ASSERT_EQ(board.Initialise(), 0);  // no services run
   board.AddBoard("STATS_GAMES_WON", 6);
   EXPECT_EQ(board.FindBoard(6), 0);
+  xk_Online_SetLogSink(nullptr);
   EXPECT_FALSE(board.IsBusy());
-  EXPECT_EQ(board.GetState(), kLeaderboardStateNew);
+  EXPECT_EQ(board.GetState(), kLeaderboardStateNotFound);
+  EXPECT_EQ(logged, "ONLINE: [STATS_GAMES_WON] The leaderboard cannot be read: the online services are not running\n");
   EXPECT_EQ(board.GetBoardEntryCount(), -1);
   EXPECT_EQ(board.UploadScore(1, nullptr, 0), kLeaderboardNoBoard);
   std::unique_ptr<ILeaderboard> made(xk_CreateLeaderboard());

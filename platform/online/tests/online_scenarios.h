@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/online/leaderboard_names.h"
 #include "platform/online/online.h"
 
 namespace XK::OnlineScenario {
@@ -25,9 +26,7 @@ public:
 };
 
 // The boards every scenario may use (the game's).
-inline const char* const kScenarioBoards[] = {"SKILL_RANKED_CMDROOM", "SKILL_RANKED_WORLDDOM", "SKILL_RANKED_CLASSIC",
-                                               "STATS_TROOPS_KILLED", "STATS_COUNTRIES_CONQUERED", "STATS_OVERKILL",
-                                               "STATS_GAMES_WON"};
+inline constexpr const auto& kScenarioBoards = kLeaderboardNames;
 
 template <class Done>
 bool PumpUntil(OnlineTestUsers& users, Done done, int maxPumps = 400) {

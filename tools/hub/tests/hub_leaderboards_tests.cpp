@@ -41,7 +41,7 @@ protected:
 
 TEST_F(HubBoards, TheSevenBoardsAndNoOthers) {
   std::set<uint64_t> handles;
-  for (const char* name : kHubBoardNames) {
+  for (const char* name : kLeaderboardNames) {
     const uint64_t board = boards->FindBoard(name);
     EXPECT_NE(board, 0u) << name;
     EXPECT_EQ(boards->EntryCount(board), 0);

@@ -89,14 +89,17 @@ fe_screen("career_new", {
     rows = {
         {
             key = "FE_CAMPAIGN_MISSION",
+            -- A mission's name is long: it takes the row right of the short label.
+            wide = true,
             values = mission_names,
             get = function() return Campaign.mission end,
             set = function(index) Campaign.mission = index end,
         },
+        -- The chapter's name says "Chapter" itself, and takes the whole row: under a label it
+        -- wrapped onto two lines in Spanish.
         {
-            key = "FE_CAMPAIGN_CHAPTER",
             info = true,
-            value = function() return tr(campaign_chapter(Campaign.mission).key) end,
+            label = function() return tr(campaign_chapter(Campaign.mission).key) end,
         },
         { key = "FE_CAMPAIGN_PLAY", value = mission_status, action = play_mission },
         {

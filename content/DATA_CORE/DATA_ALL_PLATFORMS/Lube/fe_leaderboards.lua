@@ -13,13 +13,15 @@ local FILTERS = { { key = "FE_FILTER_ME" }, { key = "FE_FILTER_TOP" }, { key = "
 local PAGE_ROWS = 10
 local ENTRY_TOP = FE.ROW_TOP + 2 * FE.ROW_STEP
 local ENTRY_H = 36
+-- As wide as the set-up screens: the three buttons under the entries hold "Page précédente".
+local LB_W = 760
 
 Board = { board = 7, filter = 2 }
 
 local function entry_line(n)
     return {
         info = true,
-        at = { x = FE.ROW_X, y = ENTRY_TOP + (n - 1) * ENTRY_H, w = FE.ROW_W, h = ENTRY_H },
+        at = { x = FE.ROW_X, y = ENTRY_TOP + (n - 1) * ENTRY_H, w = LB_W, h = ENTRY_H },
         label = function()
             local rank = fe_game("lb_get_rank", n)
             if rank == nil or rank < 0 then
@@ -65,7 +67,7 @@ for n = 1, PAGE_ROWS do
 end
 -- The page buttons and back side by side under the entries.
 local BELOW = ENTRY_TOP + PAGE_ROWS * ENTRY_H + 8
-local THIRD = (FE.ROW_W - 20) / 3
+local THIRD = (LB_W - 20) / 3
 local function button(n)
     return { x = FE.ROW_X + (n - 1) * (THIRD + 10), y = BELOW, w = THIRD }
 end
@@ -75,7 +77,10 @@ rows[#rows + 1] = { key = "FE_BACK", at = button(3), action = leave }
 
 fe_screen("leaderboards", {
     key = "FE_TITLE_LEADERBOARDS",
+    row_w = LB_W,
     on_push = function()
+        -- Every opening reads the boards afresh: a game played since may have changed them.
+        fe_game("lb_clear_leaderboards")
         fe_game("lb_set_as_active", true)
         fe_game("lb_set_filter", Board.filter)
         fe_game("lb_set_game_type", Board.board)

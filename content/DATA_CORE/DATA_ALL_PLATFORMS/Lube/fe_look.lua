@@ -101,16 +101,21 @@ local function colour(part, c)
     part:set_colour(c[1], c[2], c[3])
 end
 
--- A text part in the screen's fonts, its lines centred on the box's middle for the middle
--- alignments (4, 5, 6). The text layer draws a middle-aligned line half a box lower than the
--- box's middle, so the box is raised by half its height to put the text where it belongs.
+-- How far below its box's middle the text layer draws the middle of a middle-aligned text, by
+-- font: the baked fonts set their glyphs an ascender below the anchor, so the text's middle lies
+-- an ascender and half a descent lower (DejaVu Sans at the fonts' pixel sizes).
+local TEXT_DROP = { title = 34, body = 26, small = 15 }
+
+-- A text part in the screen's fonts, its lines centred in the box (x, y, w, h) for the middle
+-- alignments (4, 5, 6), however tall the box: the part stands higher than the box by the font's
+-- drop, so the text's middle comes to the box's middle.
 function fe_text(item, font, text, x, y, w, h, alignment, c)
     local part = item:create_text()
     part:set_font(font)
     if text then
         part:set_text(text)
     end
-    part:set_position(x, y - h / 2)
+    part:set_position(x, y - (TEXT_DROP[font] or h / 2))
     part:set_size(w, h)
     part:set_text_alignment(alignment)
     colour(part, c)
@@ -141,8 +146,8 @@ function FeBackdrop.initialise(item, menu, description)
     local x, w = description.row_x - 40, description.row_w + 80
     local h = math.min(640, description.rows_bottom + 34 - 40)
     fe_panel(item, "MENU_GRAIN", x, 40, w, h + HINT_H, FE.PANEL)
-    fe_text(item, "title", tr(description.key), x, 56, w, 60, 4, FE.TITLE)
-    fe_text(item, "small", tr("FE_HINT"), x, 40 + h, w, 24, 4, FE.DIM)
+    fe_text(item, "title", tr(description.key), x, 60, w, 60, 4, FE.TITLE)
+    fe_text(item, "small", tr("FE_HINT"), x, 40 + h, w, HINT_H, 4, FE.DIM)
 end
 
 -- Sets the text of an item's part when the item has made it.
@@ -329,8 +334,7 @@ function FeRow.initialise(item, menu, description)
         end
     else
         -- A paragraph (a row taller than the screen's rows) wraps about its row's middle.
-        local middle = h > (screen.row_h or FE.ROW_H) and h / 2 or 0
-        fe_text(item, font, row.key and tr(row.key), left, middle, w - left, h, 4, FE.LABEL)
+        fe_text(item, font, row.key and tr(row.key), left, 0, w - left, h, 4, FE.LABEL)
     end
     if row.swatch or row.portrait then
         -- Part 4 whatever the row's texts: a single-text row takes an empty second one.
@@ -507,7 +511,7 @@ function FePanel.initialise(item, menu, description)
     fe_panel(item, nil, 0, 0, description.w, description.h, FE.DARK)
     fe_panel(item, "MENU_GRAIN", 3, 3, description.w - 6, description.h - 6, FE.PANEL)
     if description.key then
-        fe_text(item, "body", tr(description.key), 0, 10, description.w, 40, 4, FE.TITLE)
+        fe_text(item, "body", tr(description.key), 0, 16, description.w, 40, 4, FE.TITLE)
     end
 end
 

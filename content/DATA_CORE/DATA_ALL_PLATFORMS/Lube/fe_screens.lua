@@ -311,6 +311,9 @@ end
 
 fe_screen("controls", {
     key = "FE_TITLE_CONTROLS",
+    -- A control's name and its keys side by side: the keys' words are long in French, German
+    -- and Spanish.
+    row_w = 760,
     rows = {
         control_line("FE_CONTROL_MOVE", "FE_CONTROL_MOVE_KEYS"),
         control_line("FE_CONTROL_SELECT", "FE_CONTROL_SELECT_KEYS"),

@@ -103,5 +103,24 @@ TEST_F(GlText, FadesRunFromOpaqueToClearAndAcceptPositionsInAnyOrder) {
   xk_Text_Delete(text);
 }
 
+// The built-in font scaled as the board's troop badges draw it: the cell left of '1' ('0')
+// has ink in its last column, which the '1' quad's filtered edge took in as a grey sliver. The
+// '1' cell's first two columns are empty, so the quad's first pixels stay dark.
+TEST_F(GlText, AScaledBuiltInGlyphShowsNoInkOfTheCellBesideIt) {
+  Font* font = xk_Font_GetDefault();
+  xk_Font_SetUniformScale(font, 1.875f);
+  xkText* one = xk_Text_NewFromAscii("1");
+  const Shot shot = Draw(0xFF000000, [&] { xk_Text_DrawAt(-1, one, 0, font, 20.3f, 20.0f, 10000.0f); }, "gl_text_scaled_one.png");
+  xk_Font_SetUniformScale(font, 1.0f);
+  xk_Text_Delete(one);
+  int brightest = 0, stroke = 0;
+  for (int y = 14; y < 56; ++y) {
+    for (int x = 19; x < 22; ++x) brightest = std::max(brightest, Green(shot.At(x, y)));
+    for (int x = 22; x < 36; ++x) stroke = std::max(stroke, Green(shot.At(x, y)));
+  }
+  EXPECT_GT(stroke, 200) << "the '1' is drawn";
+  EXPECT_LT(brightest, 16) << "ink of the '0' cell left of the '1'";
+}
+
 }  // namespace
 }  // namespace XK::Test

@@ -150,10 +150,7 @@ TEST_P(BoardGlTest, APickAtEveryCountrysLabelPointFindsIt)
   ASSERT_TRUE(s_stage->Frame());
   for (const Probe& probe : probes) {
     SCOPED_TRACE(probe.record->lump->name);
-    m_board->selectedContinent = m_board->selectedCountry = -1;
-    ASSERT_TRUE(m_board->PickCountry(probe.pixel));
-    EXPECT_EQ(m_board->selectedContinent, probe.record->continentIndex);
-    EXPECT_EQ(m_board->selectedCountry, probe.record->countryIndex);
+    EXPECT_EQ(m_board->PickCountry(probe.pixel), probe.record);
   }
 }
 

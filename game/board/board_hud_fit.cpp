@@ -1,0 +1,177 @@
+#include "game/board/board_hud_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/maths/matrix.h"
+#include "engine/maths/matrix44.h"
+#include "engine/render/draw_layer.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/lump.h"
+#include "game/board/board_projection.h"
+
+namespace {
+
+constexpr float kCanvasWidth = 1280.0f;
+constexpr float kCanvasHeight = 720.0f;
+// Canvas pixels: the turn panel's left edge and foot, the hint line's top.
+constexpr float kPanelLeft = 936.0f;
+constexpr float kPanelFoot = 372.0f;
+constexpr float kHintTop = 652.0f;
+// A little air between the land and the HUD (canvas pixels).
+constexpr float kAir = 12.0f;
+// Half a troop badge at the overview (canvas pixels): a label point this far inside the free
+// part keeps its badge clear of the HUD.
+constexpr float kBadgeReach = 22.0f;
+constexpr float kRaiseStep = 1.02f;
+constexpr float kBehind = 1e9f;
+
+} // namespace
+
+float CBoardScreenRect::Outside(const XK::xkV2& p) const
+{
+  return std::max({x0 - p.x, p.x - x1, 0.0f}) + std::max({y0 - p.y, p.y - y1, 0.0f});
+}
+
+CBoardFreePart CBoardFreePart::ForWindow(float width, float height)
+{
+  const float scale = std::min(width / kCanvasWidth, height / kCanvasHeight);
+  const float left = 0.5f * (width - kCanvasWidth * scale), top = 0.5f * (height - kCanvasHeight * scale);
+  const float hint = top + kHintTop * scale;
+  return {{0.0f, top, left + kPanelLeft * scale, hint}, {0.0f, top + kPanelFoot * scale, width, hint}, scale};
+}
+
+bool CBoardFreePart::Contains(const XK::xkV2& p) const
+{
+  const auto in = [&p](const CBoardScreenRect& r) { return p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1; };
+  return in(beside) || in(below);
+}
+
+CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction)
+  : m_viewport(viewport), m_direction(direction)
+{
+  if (!viewport || !viewport->camera || !viewport->scene || viewport->width <= 0 || viewport->height <= 0 ||
+      !(direction.y > 0.0f))
+    return;
+  m_width = float(viewport->width);
+  m_height = float(viewport->height);
+  m_free = CBoardFreePart::ForWindow(m_width, m_height);
+  XK::xk_Viewport_ComputeProjection(&m_projection, viewport);
+  m_ready = true;
+}
+
+XK::xkV3 CBoardHudFit::Middle() const
+{
+  XK::xkV3 middle{};
+  for (const XK::xkV3& p : m_points)
+    middle.x += p.x / float(m_points.size()), middle.z += p.z / float(m_points.size());
+  return middle;
+}
+
+XK::xkM44 CBoardHudFit::WorldToClip(float h, float x, float z) const
+{
+  const XK::xkV3 at{x, 0.0f, z};
+  const XK::xkV3 eye{x + h * m_direction.x, h * m_direction.y, z + h * m_direction.z};
+  XK::xkM34 pose;
+  XK::xk_M33_LookAt(&pose, at, eye, 0.0f);
+  pose.t = eye;
+  XK::xkM34 toCamera, sceneToCamera;
+  XK::xk_M34_Invert(&toCamera, pose);
+  XK::xk_M34_Mul(&sceneToCamera, m_viewport->scene->world, toCamera);
+  XK::xkM44 worldToClip;
+  XK::xk_M34_MulM44ToM44(&worldToClip, sceneToCamera, m_projection);
+  return worldToClip;
+}
+
+float CBoardHudFit::Outside(float h, float x, float z, CBoardScreenRect* spread) const
+{
+  const XK::xkM44 worldToClip = WorldToClip(h, x, z);
+  const float reach = (kAir + kBadgeReach) * m_free.scale;
+  const CBoardScreenRect labelBeside = m_free.beside.Grown(-reach), labelBelow = m_free.below.Grown(-reach);
+  const CBoardScreenRect edgeBeside = m_free.beside.Grown(-kAir * m_free.scale),
+                         edgeBelow = m_free.below.Grown(-kAir * m_free.scale);
+  float sum = 0.0f;
+  if (spread)
+    *spread = {1e9f, 1e9f, -1e9f, -1e9f};
+  for (size_t i = 0; i < m_points.size(); ++i) {
+    XK::xkV2 screen;
+    if (!ProjectBoardPoint(worldToClip, m_points[i], m_width, m_height, &screen))
+      return kBehind;
+    const bool label = i < m_labelCount;
+    sum += std::min((label ? labelBeside : edgeBeside).Outside(screen), (label ? labelBelow : edgeBelow).Outside(screen));
+    if (spread)
+      *spread = {std::min(spread->x0, screen.x), std::min(spread->y0, screen.y), std::max(spread->x1, screen.x),
+                 std::max(spread->y1, screen.y)};
+  }
+  return sum;
+}
+
+float CBoardHudFit::Search(float h, float* x, float* z) const
+{
+  // The free part is no rectangle (the land may reach under the panel's foot), so the centre
+  // is walked rather than solved for.
+  float miss = Outside(h, *x, *z);
+  for (float step = 0.25f * h; step > 1e-3f && miss > 0.0f;) {
+    bool moved = false;
+    for (const auto& [dx, dz] : {std::pair{step, 0.0f}, {-step, 0.0f}, {0.0f, step}, {0.0f, -step}}) {
+      const float tried = Outside(h, *x + dx, *z + dz);
+      if (tried < miss) {
+        miss = tried, *x += dx, *z += dz, moved = true;
+        break;
+      }
+    }
+    if (!moved)
+      step *= 0.5f;
+  }
+  return miss;
+}
+
+bool CBoardHudFit::Lowest(float lowest, float highest, float* h, float* x, float* z) const
+{
+  // At each height a search from a few starts round the last centre.
+  float bestH = highest, bestX = *x, bestZ = *z, bestOutside = 1e30f;
+  float cx = *x, cz = *z;
+  for (float tried = std::min(lowest, highest);; tried = std::min(tried * kRaiseStep, highest)) {
+    const float spread = 0.15f * tried;
+    for (const float ox : {0.0f, -spread, spread})
+      for (const float oz : {0.0f, -spread, spread}) {
+        float sx = cx + ox, sz = cz + oz;
+        const float miss = Search(tried, &sx, &sz);
+        if (miss < bestOutside || (ox == 0.0f && oz == 0.0f))
+          cx = sx, cz = sz;
+        if (miss < bestOutside)
+          bestOutside = miss, bestH = tried, bestX = sx, bestZ = sz;
+        if (miss <= 0.0f)
+          break;
+      }
+    if (bestOutside <= 0.0f || tried >= highest)
+      break;
+  }
+  *h = bestH, *x = bestX, *z = bestZ;
+  return bestOutside <= 0.0f;
+}
+
+void CBoardHudFit::Centre(float highest, float* h, float* x, float* z) const
+{
+  // The ground direction that runs up the picture: away from the eye.
+  XK::xkV3 up{-m_direction.x, 0.0f, -m_direction.z};
+  const float length = std::sqrt(up.x * up.x + up.z * up.z);
+  up = length > 1e-3f ? XK::xkV3{up.x / length, 0.0f, up.z / length} : XK::xkV3{0.0f, 0.0f, 1.0f};
+  const float middle = 0.5f * (m_free.beside.y0 + m_free.below.y1);
+  for (float tried = *h; tried <= highest * 1.0001f; tried *= kRaiseStep) {
+    float sx = *x, sz = *z;
+    CBoardScreenRect spread{}, moved{};
+    if (Search(tried, &sx, &sz) > 0.0f || Outside(tried, sx, sz, &spread) > 0.0f ||
+        Outside(tried, sx + up.x, sz + up.z, &moved) >= kBehind)
+      continue;
+    // Pixels the spread moves per unit up the picture, then the step that puts its middle on
+    // the free part's.
+    const float perUnit = 0.5f * ((moved.y0 - spread.y0) + (moved.y1 - spread.y1));
+    const float d = std::fabs(perUnit) > 1e-3f ? (middle - 0.5f * (spread.y0 + spread.y1)) / perUnit : 0.0f;
+    if (Outside(tried, sx + d * up.x, sz + d * up.z) <= 0.0f) {
+      *h = tried, *x = sx + d * up.x, *z = sz + d * up.z;
+      return;
+    }
+  }
+}

@@ -1,0 +1,464 @@
+// Every text of every front-end and HUD screen inside its box, in the four languages: the game's
+// own scripts booted on the built fonts and the text table, each screen opened (each choice
+// stepped through its values, each message shown in the message box), and each text part drawn
+// alone. The ink of a text (its glyph quads) must lie within its row's face (the item's first
+// picture, which the player sees as the row), clear of its top and bottom edges, and must not
+// run into another text of the row or of another row.
+#include "game/frontend/front_end.h"
+
+#include "game/app/halden.h"
+#include "game/app/tests/stand_in_platform.h"
+#include "game/state/app_state.h"
+
+#include "engine/foundation/data/data_path.h"
+#include "engine/foundation/data/text_table.h"
+#include "engine/maths/matrix23.h"
+#include "engine/menu/lube.h"
+#include "engine/menu/lube_fonts.h"
+#include "engine/menu/menu.h"
+#include "engine/menu/menu_item.h"
+#include "engine/menu/parts/menu_parts.h"
+#include "engine/menu/parts/text_part.h"
+#include "engine/render/display.h"
+#include "engine/render/draw2d/draw_list.h"
+#include "engine/render/draw2d/draw_state.h"
+#include "engine/render/dynamic_vb.h"
+#include "engine/render/render_device.h"
+#include "engine/script/lua_host.h"
+#include "engine/script/script_lock.h"
+#include "platform/gpu/gpu.h"
+#include "testsupport/log_capture.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <lua5.1/lua.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#ifndef XK_CONTENT_DIR
+#error "XK_CONTENT_DIR names the content sources"
+#endif
+#ifndef XK_BUILT_FONTS
+#error "XK_BUILT_FONTS names the folder of the baked fonts"
+#endif
+
+namespace {
+
+struct Box {
+  float left, top, right, bottom;
+};
+
+// The languages of the program's switches, as the text table numbers them.
+struct Language {
+  const char* name;
+  int number;
+};
+constexpr Language kLanguages[] = {{"english", 3}, {"french", 4}, {"german", 5}, {"spanish", 6}};
+
+// Ink may reach a pixel past a box: the glyph quads of the text layer start half a pixel before
+// their glyph and a filtered edge is not ink.
+constexpr float kSlack = 1.0f;
+// A text keeps off its row's top and bottom edges: text sitting on an edge reads as squashed.
+constexpr float kEdge = 2.0f;
+constexpr float kCanvasW = 1280.0f, kCanvasH = 720.0f;
+
+std::string Utf8(const xkText& text)
+{
+  std::string out;
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The ink of the text commands queued since the list was last emptied, in the drawing's space.
+bool QueuedInk(Box* ink)
+{
+  bool any = false;
+  *ink = {1e9f, 1e9f, -1e9f, -1e9f};
+  for (const XK::DrawCommand* c = XK::xk_DrawList_Head(); c; c = c->next) {
+    if (c->kind != XK::XK_DRAW_TEXT_BUFFER || !c->data.buffer.buffer)
+      continue;
+    void* bytes = nullptr;
+    const XK::GpuBuffer buffer = c->data.buffer.buffer->buffer;
+    if (XK::xk_Render_Device()->LockBuffer(buffer, 0, 0, 0, &bytes) != XK::kGpuOk)
+      continue;
+    const auto* v = static_cast<const XK::DrawVertex*>(bytes) + c->data.buffer.firstVertex;
+    for (int32_t i = 0; i < c->data.buffer.triangleCount * 3; ++i) {
+      ink->left = std::min(ink->left, v[i].x);
+      ink->right = std::max(ink->right, v[i].x);
+      ink->top = std::min(ink->top, v[i].y);
+      ink->bottom = std::max(ink->bottom, v[i].y);
+      any = true;
+    }
+    XK::xk_Render_Device()->UnlockBuffer(buffer);
+  }
+  XK::xk_DrawList_Discard();
+  return any;
+}
+
+bool Overlap(const Box& a, const Box& b)
+{
+  return a.left + kSlack < b.right && b.left + kSlack < a.right && a.top + kSlack < b.bottom && b.top + kSlack < a.bottom;
+}
+
+std::string Describe(const Box& b)
+{
+  std::ostringstream out;
+  out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+  return out.str();
+}
+
+class ScreenTextFit : public ::testing::Test {
+protected:
+  ScreenTextFit() : m_previous(std::filesystem::current_path())
+  {
+    int result = 0;
+    auto system = XK::xk_Gpu_CreateSystem(XK::GpuBackend::Null, XK::GpuPresentation::Headless, &result);
+    if (system) {
+      XK::xk_Render_SetSystem(std::move(system));
+      m_display = XK::xk_Display_Initialise(0, 1280, 720, 1280, 720, 0.0f, XK::XK_DISPLAY_NO_WINDOW, 0, nullptr) == 0;
+    }
+    XK::xk_Draw2D_ResetState();
+    XK::xk_MenuParts_Install();
+    std::filesystem::current_path(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS");
+    xk_TextTable_Construct(&m_table);
+    xk_TextTable_AddFile("text");
+    xk_TextTable_SetLanguage(&m_table, kLanguages[0].number);
+    m_tableLoaded = xk_TextTable_HasKey(&m_table, "FE_BACK");
+    XK::ApplicationInfo* info = xk_DataPath_Construct();
+    xk_DataPath_AddPath(info, XK::kLuaScriptPaths, "Lube", 1, 0.0f);
+    m_app = std::make_unique<CHalden>(&m_platform, CHaldenHooks{});
+    m_frontEnd = new CFrontEnd(m_app.get());
+    m_app->Attach(std::unique_ptr<IFrontEnd>(m_frontEnd));
+  }
+
+  ~ScreenTextFit() override
+  {
+    XK::xk_DrawList_Discard();
+    m_app.reset();
+    xk_DataPath_Destroy();
+    xk_TextTable_Destroy(&m_table);
+    std::filesystem::current_path(m_previous);
+    if (m_display) {
+      XK::xk_Display_Release();
+      XK::xk_Render_ReleaseSystem();
+    }
+  }
+
+  void Boot()
+  {
+    ASSERT_TRUE(m_display);
+    ASSERT_TRUE(m_tableLoaded);
+    m_frontEnd->Start();
+    // The menus' fonts as the content build baked them.
+    XK::xk_Lube_SetFontPath(XK_BUILT_FONTS);
+    m_app->SetAppState(kAppLoading);
+    ASSERT_EQ(m_frontEnd->StartMenuSystem(), 0);
+    m_app->SetAppState(kAppFrontEnd);
+    ASSERT_NE(XK::xk_Lube_GetDefaultFont(), nullptr);
+    ASSERT_NE(XK::xk_Lube_GetDefaultFont()->font, nullptr) << "the baked fonts are not found in " << XK_BUILT_FONTS;
+  }
+
+  // Runs a chunk in the main menu system: "" or the error.
+  std::string Run(const std::string& source)
+  {
+    XK::ScriptLock lock;
+    lua_State* L = m_frontEnd->GetMainSystem()->GetMenuHost()->GetState().GetLuaState();
+    const int top = lua_gettop(L);
+    std::string error;
+    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+      error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error)";
+    lua_settop(L, top);
+    return error;
+  }
+
+  // The number a global holds after a chunk ran; -1 when it holds none.
+  int Number(const std::string& source)
+  {
+    if (!Run("fit_result = " + source).empty())
+      return -1;
+    XK::ScriptLock lock;
+    lua_State* L = m_frontEnd->GetMainSystem()->GetMenuHost()->GetState().GetLuaState();
+    lua_getglobal(L, "fit_result");
+    const int n = lua_isnumber(L, -1) ? int(lua_tonumber(L, -1)) : -1;
+    lua_pop(L, 1);
+    return n;
+  }
+
+  std::vector<std::string> ScreenNames()
+  {
+    std::vector<std::string> names;
+    EXPECT_EQ(Run("fit_names = {} for name in pairs(Screens) do fit_names[#fit_names + 1] = name end "
+                  "table.sort(fit_names)"),
+              "");
+    const int count = Number("#fit_names");
+    for (int n = 1; n <= count; ++n) {
+      XK::ScriptLock lock;
+      lua_State* L = m_frontEnd->GetMainSystem()->GetMenuHost()->GetState().GetLuaState();
+      lua_getglobal(L, "fit_names");
+      lua_rawgeti(L, -1, n);
+      names.emplace_back(lua_tostring(L, -1));
+      lua_pop(L, 2);
+    }
+    return names;
+  }
+
+  void SetLanguage(const Language& language)
+  {
+    xk_TextTable_SetLanguage(&m_table, language.number);
+    m_app->ChangeLanguage(language.number);
+  }
+
+  XK::CLubeMenu* Menu(const std::string& name)
+  {
+    for (XK::CLubeMenu* menu : m_frontEnd->GetMainSystem()->Menus())
+      if (menu->GetName() && name == menu->GetName())
+        return menu;
+    return nullptr;
+  }
+
+  // Every text of the menu's shown rows against its row's face and the row's other texts; one
+  // line for each text that leaves its box or runs into another.
+  void CheckMenu(const std::string& where, XK::CLubeMenu* menu, std::vector<std::string>* faults)
+  {
+    const XK::xkM23& identity = *XK::xk_M23_GetIdentity();
+    // Every text's ink on the canvas, by row: rows must not run into each other either.
+    std::vector<std::tuple<Box, std::string, int>> canvasInks;
+    for (XK::CLubeMenuItem* item : menu->Items()) {
+      if (!item->Root().m_visible)
+        continue;
+      const auto& parts = item->Root().Children();
+      if (parts.empty())
+        continue;
+      XK::xkM23 faceAt;
+      parts[0]->GetLocalTransform(faceAt, identity);
+      const Box face = {faceAt.tx, faceAt.ty, faceAt.tx + parts[0]->m_size.x, faceAt.ty + parts[0]->m_size.y};
+      std::vector<std::pair<Box, std::string>> inks;
+      for (XK::CLubeMenuItemPart* part : parts) {
+        auto* text = dynamic_cast<XK::CLubeMIPText*>(part);
+        if (!text || !part->m_visible || !text->Text().GetDisplayed() || text->Text().GetDisplayed()->empty())
+          continue;
+        XK::xkM23 at;
+        part->GetLocalTransform(at, identity);
+        XK::xk_DrawList_Discard();
+        part->Render(at, 255);
+        Box ink;
+        if (!QueuedInk(&ink))
+          continue;
+        const std::string shown = Utf8(*text->Text().GetDisplayed());
+        const std::string id = where + " row " + std::to_string(item->m_itemId) + " \"" + shown + "\"";
+        if (ink.left < face.left - kSlack || ink.right > face.right + kSlack || ink.top < face.top + kEdge - kSlack ||
+            ink.bottom > face.bottom - kEdge + kSlack)
+          faults->push_back(id + ": ink " + Describe(ink) + " outside the row " + Describe(face));
+        for (const auto& [other, otherText] : inks)
+          if (Overlap(ink, other))
+            faults->push_back(id + ": ink " + Describe(ink) + " runs into \"" + otherText + "\" " + Describe(other));
+        inks.emplace_back(ink, shown);
+        XK::xkM23 itemAt;
+        item->Root().GetLocalTransform(itemAt, identity);
+        const Box onCanvas = {ink.left + itemAt.tx, ink.top + itemAt.ty, ink.right + itemAt.tx, ink.bottom + itemAt.ty};
+        if (onCanvas.left < -kSlack || onCanvas.top < -kSlack || onCanvas.right > kCanvasW + kSlack || onCanvas.bottom > kCanvasH + kSlack)
+          faults->push_back(id + ": ink " + Describe(onCanvas) + " off the canvas");
+        for (const auto& [other, otherText, otherRow] : canvasInks)
+          if (otherRow != item->m_itemId && Overlap(onCanvas, other))
+            faults->push_back(id + ": ink " + Describe(onCanvas) + " runs into row " + std::to_string(otherRow) + "'s \"" +
+                              otherText + "\" " + Describe(other));
+        canvasInks.emplace_back(onCanvas, shown, item->m_itemId);
+      }
+    }
+  }
+
+  // Opens a screen alone on the stack with its rows refreshed.
+  void Open(const std::string& name)
+  {
+    ASSERT_EQ(Run("ui:pop_all() Dialog.queue = {} fe_open('" + name + "')"), "") << name;
+    Settle(name);
+  }
+
+  // A frame of the menus (a pushed menu makes its rows then), then the screen's rows refreshed.
+  void Settle(const std::string& name)
+  {
+    m_frontEnd->GetMainSystem()->Update();
+    ASSERT_EQ(Run("fe_refresh(Screens['" + name + "'].menu)"), "") << name;
+  }
+
+  // The screen as it opens and with each of its choices at each of its values.
+  void CheckScreen(const std::string& name, const std::string& language, std::vector<std::string>* faults)
+  {
+    XK::CLubeMenu* menu = Menu(name);
+    ASSERT_NE(menu, nullptr) << name;
+    Open(name);
+    const std::string where = language + " " + name;
+    CheckMenu(where, menu, faults);
+    const int rows = Number("#Screens['" + name + "'].rows");
+    for (int row = 1; row <= rows; ++row) {
+      const std::string spec = "Screens['" + name + "'].rows[" + std::to_string(row) + "]";
+      const int values = Number("(" + spec + ".values and " + spec + ".set and #" + spec + ".values()) or 0");
+      for (int value = 1; value <= std::min(values, 40); ++value) {
+        // A choice may answer with a message; the screen is checked under it.
+        ASSERT_EQ(Run(spec + ".set(" + std::to_string(value) + ", 1) Dialog.queue = {} "
+                      "if ui:get_focus_menu() ~= Screens['" + name + "'].menu then ui:pop_all() fe_open('" + name + "') end"),
+                  "")
+            << where << " row " << row;
+        Settle(name);
+        CheckMenu(where + " (row " + std::to_string(row) + " at value " + std::to_string(value) + ")", menu, faults);
+      }
+    }
+  }
+
+  XK::Test::TempDir m_dir;
+  XK::Test::LogCapture m_log{m_dir.Path().string()};
+  // A screen whose script failed shows less than the player would: the check would pass on it.
+  void ExpectNoScriptErrors()
+  {
+    const std::string log = m_log.Read();
+    EXPECT_EQ(log.find("LUA:"), std::string::npos) << log;
+  }
+
+  StandInPlatform m_platform;
+  std::unique_ptr<CHalden> m_app;
+  CFrontEnd* m_frontEnd = nullptr;
+  XK::TextTable m_table;
+
+private:
+  std::filesystem::path m_previous;
+  bool m_display = false;
+  bool m_tableLoaded = false;
+};
+
+std::string Listed(const std::vector<std::string>& faults)
+{
+  std::string out;
+  for (const std::string& fault : faults)
+    out += fault + "\n";
+  return out;
+}
+
+TEST_F(ScreenTextFit, EveryScreensTextFitsItsRowsInEachLanguage)
+{
+  Boot();
+  const std::vector<std::string> screens = ScreenNames();
+  ASSERT_GT(screens.size(), 20u);
+  std::vector<std::string> faults;
+  for (const Language& language : kLanguages) {
+    SetLanguage(language);
+    for (const std::string& name : screens)
+      CheckScreen(name, language.name, &faults);
+    // The chapter's closing screen after each mission, won for the first time or again.
+    for (int mission = 1; mission <= 12; ++mission) {
+      for (const char* first : {"true", "false"}) {
+        ASSERT_EQ(Run("Chapter.mission, Chapter.first = " + std::to_string(mission) + ", " + first), "");
+        Open("chapter_complete");
+        CheckMenu(std::string(language.name) + " chapter_complete after mission " + std::to_string(mission),
+                  Menu("chapter_complete"), &faults);
+      }
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts outside their boxes:\n" << Listed(faults);
+  ExpectNoScriptErrors();
+}
+
+// The messages the game and the screens show, as they show them: a player's name in "%0", a
+// locked map's mission, the system's reason a save failed.
+TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
+{
+  Boot();
+  const char* keys[] = {"FREEZE_LAST_TERRITORY", "LOAD_PROFILE_FAILED", "MP_LOBBY_NOT_EXIST", "NET_CREATE_SESSION_FAIL",
+                        "NET_GAME_ALREADY_STARTED", "NET_GAME_FULL", "NET_GAME_GONE", "NET_GAME_STALLED",
+                        "NET_LOST_SESSION", "NET_PLAYER_LEFT", "NET_PLAYER_DISCONNECTED", "SAVE_GAME_CORRUPT",
+                        "SAVE_GAME_FAILED", "FE_MISSION_LOCKED", "FE_MP_ONLINE_UNAVAILABLE", "FE_NO_SAVED_GAME",
+                        "FE_PROFILE_CHOSEN", "FE_PROFILE_SAVE_FAILED", "FE_SAVED_GAME_DAMAGED", "HUD_SAVE_NOT_NOW",
+                        "KEEP_SETTINGS_QUESTION"};
+  std::vector<std::string> faults;
+  for (const Language& language : kLanguages) {
+    SetLanguage(language);
+    std::vector<std::string> messages;
+    for (const char* key : keys)
+      messages.push_back("(string.gsub(tostring(tr('" + std::string(key) + "')), '%%0', 'Annabelle-Marie'))");
+    for (int mission = 1; mission <= 12; ++mission)
+      messages.push_back("tr('FE_MAP_LOCKED_START') .. ' ' .. tr(CAMPAIGN.missions[" + std::to_string(mission) + "].key)");
+    messages.push_back("tr('SAVE_GAME_FAILED') .. ' No space left on device.'");
+    for (const std::string& message : messages) {
+      for (const char* box : {"fe_dialog", "fe_question"}) {
+        ASSERT_EQ(Run("Dialog.text = " + message), "") << message;
+        Open(box);
+        CheckMenu(std::string(language.name) + " " + box + " " + message, Menu(box), &faults);
+      }
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts outside their boxes:\n" << Listed(faults);
+  ExpectNoScriptErrors();
+}
+
+// The HUD in a game the scripts are told about: the application says a game runs, and the game's
+// rows answer long names and two-digit counts. The turn panel is checked at every turn state, for
+// the local human's turn and another player's, in a Classic game and another; every other screen
+// once.
+constexpr const char* kGameStandIn = R"(
+fit_real_call = fit_real_call or fe_call
+fit_state = { turn = 0, other = false, classic = false }
+function fit_answer(row)
+    if row == "is_current_player_not_local_human" then return fit_state.other end
+    if row == "get_turn_state" or row == "get_all_turn_state" then return fit_state.turn end
+    if row == "is_game_classic" then return fit_state.classic end
+    if row == "get_game_state" then return 2 end
+    if row == "get_current_player_id" then return 1 end
+    if row == "get_feature_dialog" then return 0 end
+    if row:find("name") then return "Annabelle-Marie" end
+    if row:find("num") or row:find("troops") or row == "get_max" then return 88 end
+    return nil
+end
+fe_call = function(object, row, ...)
+    -- The application's state in a game.
+    if object == game and row == "get_game_state" then return 11 end
+    if object == dialog_sys then return fit_answer(row) end
+    return fit_real_call(object, row, ...)
+end
+)";
+
+TEST_F(ScreenTextFit, TheHudsTextFitsItsRowsThroughATurnInEachLanguage)
+{
+  Boot();
+  ASSERT_EQ(Run(kGameStandIn), "");
+  const std::vector<std::string> screens = ScreenNames();
+  std::vector<std::string> faults;
+  for (const Language& language : kLanguages) {
+    SetLanguage(language);
+    for (const std::string& name : screens) {
+      Open(name);
+      CheckMenu(std::string(language.name) + " " + name + " in a game", Menu(name), &faults);
+    }
+    for (int turn = 0; turn <= 30; ++turn) {
+      for (const char* other : {"false", "true"}) {
+        for (const char* classic : {"false", "true"}) {
+          ASSERT_EQ(Run("fit_state = { turn = " + std::to_string(turn) + ", other = " + other + ", classic = " + classic + " }"), "");
+          Open("hud");
+          CheckMenu(std::string(language.name) + " hud at turn state " + std::to_string(turn) + (other[0] == 't' ? ", another's turn" : "") +
+                        (classic[0] == 't' ? ", Classic" : ""),
+                    Menu("hud"), &faults);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts outside their boxes:\n" << Listed(faults);
+  ExpectNoScriptErrors();
+}
+
+}  // namespace
