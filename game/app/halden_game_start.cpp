@@ -157,8 +157,12 @@ bool CHalden::SetUpGame(bool fromSave)
     std::copy(map->startingTroops.begin(), map->startingTroops.end(), settings.ruleValues);
     settings.objectivesFile = ResolveDataFile("Board\\All_objectives.txt");
     settings.objectiveSetFile = ResolveDataFile(map->objectiveSetFile);
-    if (const std::string scenario = ScenarioDataName(); !scenario.empty())
+    if (const std::string scenario = ScenarioDataName(); !scenario.empty()) {
       settings.scenarioFile = ResolveDataFile(scenario);
+      CCareerMission mission;
+      if (LoadCareerMission(settings.scenarioFile.c_str(), &mission) == 0)
+        settings.computerLevel = mission.computerLevel;
+    }
     CGameDataError error;
     if (m_game->Load(settings, &error) != 0) {
       xk_Log_Printf("GAME: [%s] the game cannot be loaded: %s", map->mapFile.c_str(), error.Describe().c_str());

@@ -215,8 +215,11 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   clickPoint = releasePoint;
   releaseHandled = true;
-  if (turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES || turn == TURNSTATE_PLACE_AIRFIELD ||
-      turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
+  if (turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES) {
+    ChooseClaim(panDragActive ? CCountryRef{} : clickedRef);
+    return;
+  }
+  if (turn == TURNSTATE_PLACE_AIRFIELD || turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
     return;
   const CGFX_CountryRecord* clicked = panDragActive || !clickedRef.IsValid() ? nullptr : GetCountryRecord(clickedRef);
   if (turn == TURNSTATE_MOVE_AFTER_ATTACK)
@@ -248,6 +251,18 @@ void CGFX_Board_PC::UpdateLeftButton()
     SelectCountry(source);
     ActOnCountry(source->continentIndex, source->countryIndex);
   }
+}
+
+void CGFX_Board_PC::ChooseClaim(const CCountryRef& clicked)
+{
+  if (!clicked.IsValid() || !IsCountryPickable(clicked.continent, clicked.country) || GetCameraState() == kCameraStateZooming)
+    return;
+  SelectCountry(GetCountryRecord(clicked));
+  if (selectedContinent != clicked.continent || selectedCountry != clicked.country)
+    return;
+  claimChoice = clicked;
+  hoverContinent = clicked.continent;
+  hoverCountry = clicked.country;
 }
 
 bool CGFX_Board_PC::StartDrag(CCountry* pressed, CInGamePlayer* player)
@@ -333,6 +348,12 @@ void CGFX_Board_PC::UpdateHover()
     altSourcePending = false;
     return;
   }
+  // A country clicked for a claim stays chosen, and marked, while the pointer travels to the
+  // confirming button over other countries.
+  if (claimChoice.IsValid() && claimChoice == CCountryRef{selectedContinent, selectedCountry} &&
+      (turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES))
+    return;
+  claimChoice = {};
   const int c = hovered->continentIndex, k = hovered->countryIndex;
   // In the set-up a choice clears the selection under a resting pointer and the next step may
   // choose a country of its own, while no release there forgets the hovered country: the

@@ -88,7 +88,7 @@ void CLocalAIPlayer_Brain::Think(int turnState) {
   m_turnState = turnState;
   LogTurnState(turnState);
   while (m_player.TakeNotification()) Pause(2000);
-  if (RunPlans(turnState)) return;
+  if (!m_snapshot.beginner && RunPlans(turnState)) return;
   const CLocalAIPlayer_ThinkSnapshot& s = m_snapshot;
   switch (turnState) {
     case TURNSTATE_PLACE_CAPITAL:

@@ -30,6 +30,8 @@ struct CLocalAIPlayer_ThinkSnapshot {
   int reinforcements = 0;
   bool passive = false;
   int gameType = 0;
+  // A beginner follows no plan (EComputerLevel).
+  bool beginner = false;
   // The scale of every pause: the game's turn-delay scale times the application's pacing.
   float delayScale = 1.0f;
   // The pacing alone, for the pauses that do not follow the turn-delay scale.

@@ -124,6 +124,7 @@ void CLocalAIPlayer::StartThink() {
   snapshot.reinforcements = GetReinforcements();
   snapshot.passive = IsPassive();
   snapshot.gameType = m_game->GetSession()->gameType;
+  snapshot.beginner = m_game->GetComputerLevel() == COMPUTER_LEVEL_BEGINNER;
   snapshot.pacing = app.GetPacingScale();
   snapshot.delayScale = m_game->GetTurnDelayScale() * snapshot.pacing;
   snapshot.milliseconds = app.GetMilliseconds();

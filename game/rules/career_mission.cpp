@@ -43,6 +43,12 @@ int LoadCareerMission(const char* file, CCareerMission* mission, CGameDataError*
   for (int& faction : read.factions)
     if (!GameData::ReadInts(reader.get(), &faction, 1))
       return GameData::Fail(error, XK::ERR_BAD_DATA, file, "fewer faction ids than players in [PLAYERS]");
+  if (xk_Script_FindSection(reader.get(), "COMPUTER_LEVEL", false)) {
+    if (!GameData::ReadInts(reader.get(), &read.computerLevel, 1))
+      return GameData::Fail(error, XK::ERR_BAD_DATA, file, "no level in [COMPUTER_LEVEL]");
+    if (read.computerLevel != COMPUTER_LEVEL_NORMAL && read.computerLevel != COMPUTER_LEVEL_BEGINNER)
+      return GameData::Fail(error, XK::ERR_BAD_DATA, file, "computer level " + std::to_string(read.computerLevel) + " (0 or 1 allowed)");
+  }
   *mission = std::move(read);
   return 0;
 }

@@ -4,6 +4,7 @@
 // the first of them the player's own.
 //   [MAP]      one value: the 1-based map index
 //   [PLAYERS]  the player count, then one faction id a line
+//   [COMPUTER_LEVEL]  optional: how the computer players play (EComputerLevel; 0 when left out)
 // The same file is the game's scenario (CBoard::LoadScenario), whose owners are faction ids.
 // Main thread or the game-start thread.
 
@@ -13,6 +14,10 @@
 
 struct CGameDataError;
 
+// How a game's computer players play. A beginner (the tutorial's opponents) follows no plan: it
+// places, attacks and moves by its evaluation alone, so it conquers at most one country a turn.
+enum EComputerLevel { COMPUTER_LEVEL_NORMAL = 0, COMPUTER_LEVEL_BEGINNER = 1 };
+
 struct CCareerMission {
   static constexpr int kMaxPlayers = 6;
   static constexpr size_t kMaxNameLength = 128;
@@ -21,6 +26,7 @@ struct CCareerMission {
 
   int mapIndex = 0;
   std::vector<int> factions;  // one a player, in seat order
+  int computerLevel = COMPUTER_LEVEL_NORMAL;
 };
 
 // The tutorial's set-up file.
@@ -33,5 +39,6 @@ std::string CareerMissionFileName(int mission);
 // most kMaxMissions); `resolve` gives a data name's file ("" for none).
 int CountCareerMissions(const std::function<std::string(const std::string& name)>& resolve);
 // Reads a mission file. 0, or the error code (the mission is then untouched): a missing file,
-// a missing section or value, or a player count outside 1 to kMaxPlayers.
+// a missing section or value, a player count outside 1 to kMaxPlayers, or an unknown computer
+// level.
 int LoadCareerMission(const char* file, CCareerMission* mission, CGameDataError* error = nullptr);

@@ -21,6 +21,7 @@
 #include "game/rules/board.h"
 #include "game/rules/board_owner.h"
 #include "game/rules/card_deck.h"
+#include "game/rules/career_mission.h"
 #include "game/rules/game_services.h"
 #include "game/rules/game_session.h"
 #include "game/rules/game_objectives.h"
@@ -70,6 +71,8 @@ struct CGameLoadSettings {
   // The scenario of a career mission or the tutorial (its mission file, resolved); unused in
   // other games.
   std::string scenarioFile;
+  // How the computer players play (the mission file's level; as usual elsewhere).
+  int computerLevel = COMPUTER_LEVEL_NORMAL;
 };
 
 class CGame : public IBoardOwner {
@@ -151,6 +154,8 @@ public:
   bool IsTutorial() const { return m_session->tutorial; }
   // Career missions and the tutorial start on an authored board with the first seat to move.
   bool PlaysScenario() const { return IsCareerMission() || IsTutorial(); }
+  // How this game's computer players play (CGameLoadSettings::computerLevel).
+  int GetComputerLevel() const { return m_computerLevel; }
   bool IsNetworkGame() const { return m_networkGame; }
   bool IsNetworkClient() const { return m_services.network && m_services.network->IsClient(); }
   bool IsNetworkHost() const { return m_services.network && m_services.network->IsHost(); }
@@ -326,6 +331,7 @@ protected:
   bool m_networkGame = false;
   bool m_rollAll = false;
   bool m_hotSeat = false;
+  int m_computerLevel = COMPUTER_LEVEL_NORMAL;
   std::vector<CInGamePlayer*> m_players;
   std::vector<CInGamePlayer*> m_standings;
   size_t m_current = 0;

@@ -25,6 +25,7 @@ CGameRevised::~CGameRevised() {
 int CGameRevised::Load(const CGameLoadSettings& settings, CGameDataError* error) {
   Reset();
   m_scenarioFile = settings.scenarioFile;
+  m_computerLevel = settings.computerLevel;
   if (const int code = m_board.LoadMap(settings.mapFile.c_str(), settings.continentFile.c_str(), error)) return code;
   // The maps are shared by every game type; their features are rules of the other two.
   if (IsClassic()) m_board.ClearMapFeatures();

@@ -210,22 +210,31 @@ TEST_F(Campaign, TheQuickGameShowsTheMapsTheCampaignOpens)
   }
 }
 
-// The set-up screens keep their own choices: after the tutorial, whose session is one human against
-// the computers on a board set up automatically in a quick game, the Classic set-up offers what it
-// offered before (one human, two computers, a random board, a normal length, animations on).
-TEST_F(Campaign, TheSetUpScreensKeepTheirOwnSettingsAfterTheTutorial)
+// The set-up screens keep their own choices: after the tutorial or a career mission, whose
+// sessions are one human against the computers on an authored board, the Classic set-up offers
+// what it offered before (one human, two computers, a random board, a normal length, animations
+// on). Each game is left from its pause menu.
+TEST_F(Campaign, TheSetUpScreensKeepTheirOwnSettingsAfterTheTutorialOrAMission)
 {
-  std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\n"
-                       "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\nframes 6\nclick_row fe_question 2\n"
-                       "wait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n";
+  const std::vector<std::pair<std::string, std::string>> games = {
+    {"tutorial", "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\n"},
+    {"mission", "click_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\nframes 30\n"}};
   const std::vector<std::pair<int, std::string>> rows = {{2, "1"}, {3, "2"}, {5, "Random"}, {6, "Normal"}, {7, "On"}};
-  for (const auto& [row, value] : rows)
-    script += PointRow("classic_new", row, "row" + std::to_string(row));
-  const RunResult run = Play(script + ShotTo("classic.png") + "quit\n");
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(ScriptProblems(UserDir()), "");
-  for (const auto& [row, value] : rows)
-    EXPECT_EQ(ReadRow("row" + std::to_string(row)).value, value) << "row " << row << "\n" << run.out;
+  for (const auto& [game, start] : games) {
+    SCOPED_TRACE(game);
+    fs::remove_all(UserDir());
+    std::string script = ToCampaign() + start +
+                         "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\nframes 6\nclick_row fe_question 2\n"
+                         "wait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n";
+    for (const auto& [row, value] : rows)
+      script += PointRow("classic_new", row, game + "_row" + std::to_string(row));
+    const RunResult run = Play(script + ShotTo("classic.png") + "quit\n");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ScriptProblems(UserDir()), "");
+    EXPECT_TRUE(Follows(States(UserDir()), {11, 12})) << StatesText(States(UserDir()));
+    for (const auto& [row, value] : rows)
+      EXPECT_EQ(ReadRow(game + "_row" + std::to_string(row)).value, value) << "row " << row << "\n" << run.out;
+  }
 }
 
 // A change of seats keeps the chosen map while it takes them; otherwise the nearest open map takes

@@ -8,7 +8,9 @@
 // program's output and log.
 #include "game/app/tests/program_run.h"
 
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 namespace XK::ProgramRun {
@@ -150,8 +152,35 @@ TEST_F(LongPlays, TheFirstMissionIsPlayedToItsEndScreen)
 
 // The tutorial, played with ten seeds of the game's random draws: the human moves first every
 // time, and the drafting zoom frames one of the human's countries in the human's turn (the
-// log says so; the shot of the drafting tip shows the country under it).
-class LongTutorialPlays : public LongPlays, public ::testing::WithParamInterface<int> {};
+// log says so; the shot of the drafting tip shows the country under it). Its computers play as
+// beginners: of the ten plays the human (the first seat, player 0) wins at least half.
+class LongTutorialPlays : public LongPlays, public ::testing::WithParamInterface<int> {
+public:
+  static constexpr int kSeeds = 10;
+
+  static void TearDownTestSuite()
+  {
+    std::cerr << "The tutorial's plays: the human won " << s_humanWins << " of " << s_plays << "\n";
+    // A run of some of the seeds alone (a filter) says nothing of the half.
+    if (s_plays == kSeeds) {
+      EXPECT_GE(s_humanWins, kSeeds / 2) << "the tutorial's computers won more than half of the plays";
+    }
+  }
+
+protected:
+  // Who won the play, from the game's log ("player N won"; -1 when no game ended).
+  int Winner() const
+  {
+    const std::string line = LogLines(UserDir(), "GAME: the game ended; player ");
+    int winner = -1;
+    const size_t at = line.rfind("player ");
+    if (at != std::string::npos)
+      std::sscanf(line.c_str() + at, "player %d won", &winner);
+    return winner;
+  }
+
+  static inline int s_plays = 0, s_humanWins = 0;
+};
 
 TEST_P(LongTutorialPlays, TheTutorialIsPlayedToItsEndScreen)
 {
@@ -160,6 +189,10 @@ TEST_P(LongTutorialPlays, TheTutorialIsPlayedToItsEndScreen)
                              "\npacing 0\nclick_row career_new 5\nwait_state 11 180000\nplay_to_turn_state 10 600000\nframes 90\n" +
                              ShotTo("drafting.png") + PlayToTheEnd() + "quit\n";
   ExpectPlayedToTheEnd(Play(script));
+  const int winner = Winner();
+  ++s_plays;
+  s_humanWins += winner == 0;
+  std::cerr << "seed " << GetParam() << ": player " << winner << " won\n";
   EXPECT_TRUE(HasShotOf("play_tutorial_tip_")) << "no tip was shown";
   EXPECT_NE(LogLines(UserDir(), "moves first (seat 0 of 3, a local human)"), "") << LogLines(UserDir(), "GAME:");
   const std::string zoom = LogLines(UserDir(), "the drafting zoom frames");
@@ -184,7 +217,7 @@ TEST_P(LongTutorialPlays, TheTutorialIsPlayedToItsEndScreen)
   EXPECT_GT(points[0], 600) << "the human's country in the middle of the drafting zoom";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LongTutorialPlays, ::testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(Seeds, LongTutorialPlays, ::testing::Range(1, LongTutorialPlays::kSeeds + 1));
 
 } // namespace
 } // namespace XK::ProgramRun

@@ -271,6 +271,27 @@ protected:
     return drag + " sleep 2 mouseup 1 sleep 1";
   }
 
+  // A report's lines that begin with `word`.
+  std::string Lines(const std::string& report, const std::string& word) const
+  {
+    std::ifstream in(File(report));
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(word, 0) == 0)
+        lines += line + "\n";
+    return lines;
+  }
+
+  // Whether a report holds the line.
+  bool Has(const std::string& report, const std::string& wanted) const
+  {
+    std::ifstream in(File(report));
+    for (std::string line; std::getline(in, line);)
+      if (line == wanted)
+        return true;
+    return false;
+  }
+
   // The troops a report's "troops C N T S" line gives the country: held (T) and shown (S).
   std::array<int, 2> Troops(const std::string& report, const Pointed& at) const
   {
@@ -386,6 +407,44 @@ TEST_F(RealInput, ADragOntoAnEnemyNeighbourOpensTheBattle)
 {
   Start(ClassicGame() + DragScript(""));
   ExpectTheDragOpensTheBattle();
+}
+
+// The claim step of a World Conquest game whose players choose their countries: a click on an empty
+// country chooses it and marks it as the board's selection, the pointer's way to the HUD's
+// Confirm over other countries leaves the choice as it is, and Confirm claims that country.
+TEST_F(RealInput, AClickInTheClaimStepMarksTheCountryThatConfirmClaims)
+{
+  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
+        "click_row conquest_new 5\nframes 4\npoint_row conquest_new 5 " + File("setup") + "\npacing 0\nclick_row conquest_new 8\n"
+        "wait_state 11 180000\nplay_to_turn_state 2 600000\nwait 4000\nframes 30\npoint_country empty " + File("claim") +
+        "\npoint_row hud 5 " + File("confirm") + "\nwait_file " + File("clicked") + " 600000\nframes 10\nreport " + File("chosen") +
+        "\nshot " + File("chosen.png") + "\nwait_file " + File("travelled") + " 600000\nframes 10\nreport " + File("on_confirm") +
+        "\nwait_file " + File("confirmed") + " 600000\nframes 10\nreport " + File("claimed") + "\n");
+  ASSERT_TRUE(WaitFor("confirm")) << Failure();
+  EXPECT_EQ(ReadRow("setup").value, "Players choose");
+  const Pointed claim = ReadPointed("claim");
+  const RowReport confirm = ReadRow("confirm");
+  ASSERT_GE(claim.continent, 0);
+  ASSERT_TRUE(X("mousemove --window %W " + At(claim) + " sleep 1 click 1 sleep 1"));
+  Touch("clicked");
+  ASSERT_TRUE(WaitFor("chosen")) << Failure();
+  const std::string selected = "selected " + std::to_string(claim.continent) + " " + std::to_string(claim.country);
+  EXPECT_EQ(ReadReport("chosen").turn, 2) << Failure();
+  EXPECT_TRUE(Has("chosen", selected)) << "the clicked country (" << At(claim) << ") is not the board's selection\n"
+                                       << Lines("chosen", "selected") << Failure();
+  // To the button in steps, over the countries between.
+  std::string travel;
+  for (int step = 1; step <= 8; ++step)
+    travel += "mousemove --window %W " + std::to_string(claim.x + (confirm.middle[0] - claim.x) * step / 8) + " " +
+              std::to_string(claim.y + (confirm.middle[1] - claim.y) * step / 8) + " sleep 0.3 ";
+  ASSERT_TRUE(X(travel + "sleep 1"));
+  Touch("travelled");
+  ASSERT_TRUE(WaitFor("on_confirm")) << Failure();
+  EXPECT_TRUE(Has("on_confirm", selected)) << "the way to Confirm moved the choice\n" << Failure();
+  ASSERT_TRUE(X("click 1 sleep 1"));
+  Touch("confirmed");
+  ASSERT_TRUE(WaitFor("claimed")) << Failure();
+  EXPECT_EQ(Troops("claimed", claim)[0], 1) << "Confirm did not claim the clicked country\n" << Failure();
 }
 
 // The tutorial's first attack, made at the World map's west edge with real input. A drag from

@@ -308,3 +308,23 @@ TEST(AIPlayer, DecisionsPointTheBoardViewAtTheirCountry) {
     EXPECT_EQ(view.calls, c.calls);
   }
 }
+
+// A beginner follows no plan: once it has conquered in a turn it attacks no more, where a plan
+// to finish off a player one troop from defeat attacks on.
+TEST(AIBrain, ABeginnerFollowsNoPlanAndStopsAfterItsFirstConquest) {
+  CAIFixture f({{Country{{{0, 1}}}, Country{{{0, 0}}}}});
+  for (const bool beginner : {false, true}) {
+    SCOPED_TRACE(beginner ? "beginner" : "usual");
+    f.Set(0, 0, 0, 20);
+    f.Set(0, 1, 1, 1);
+    f.Brain().BuildPlans();
+    CLocalAIPlayer_ThinkSnapshot snapshot;
+    snapshot.pacing = snapshot.delayScale = 0.0f;
+    snapshot.conqueredThisTurn = true;
+    snapshot.beginner = beginner;
+    f.Brain().SetSnapshot(snapshot);
+    f.Brain().Think(TURNSTATE_ATTACK);
+    Pending<CGame_Decision>(f, beginner ? DECISION_ADVANCE_TURN_STATE : DECISION_ATTACK);
+    f.AI().ReleasePendingDecision();
+  }
+}

@@ -5,6 +5,7 @@
 #include "game/rules/game_data_error.h"
 #include "game/rules/in_game_player.h"
 #include "game/rules/map_list.h"
+#include "game/rules/rules.h"
 
 #include "testsupport/temp_dir.h"
 
@@ -218,4 +219,55 @@ TEST(CareerScenario, TheTutorialOpensWithTheHumanOnTheZoomedCountry)
   EXPECT_EQ(tutorial.Game().GetFirstPlayer(), human);
   EXPECT_EQ(tutorial.Game().GetBoard().GetOwner(0, 7), human->GetIndex());
   EXPECT_EQ(tutorial.Game().GetBoard().CountEmptyCountries(), 0);
+}
+
+// The tutorial's computers are beginners and start small: neither holds a whole continent, so
+// neither's first turn brings more troops than the human's.
+TEST(CareerScenario, TheTutorialsComputersAreBeginnersThatStartSmall)
+{
+  const CMapList maps = ShippedMaps();
+  const std::string file = DataPath(kTutorialMissionFile);
+  CCareerMission read;
+  ASSERT_EQ(LoadCareerMission(file.c_str(), &read), 0);
+  EXPECT_EQ(read.computerLevel, COMPUTER_LEVEL_BEGINNER);
+  CCareerGame tutorial(-1, read.mapIndex, read.factions);
+  tutorial.Session().tutorial = true;
+  CGameDataError error;
+  ASSERT_EQ(tutorial.Load(*maps.GetMapEntry(read.mapIndex), file, &error), 0) << error.Describe();
+  ASSERT_EQ(tutorial.Game().SetUpNewGame(false), 0);
+  const CBoard& board = tutorial.Game().GetBoard();
+  const std::vector<CInGamePlayer*>& players = tutorial.Game().GetPlayers();
+  const int human = tutorial.Game().GetRules().GetReinforcements(*players.front(), board);
+  for (size_t seat = 1; seat < players.size(); ++seat) {
+    SCOPED_TRACE("seat " + std::to_string(seat));
+    EXPECT_LE(tutorial.Game().GetRules().GetReinforcements(*players[seat], board), human);
+    for (int continent = 0; continent < board.GetNumContinents(); ++continent)
+      EXPECT_FALSE(board.PlayerHoldsContinent(continent, players[seat]->GetIndex())) << "continent " << continent;
+  }
+}
+
+// A mission's computer level is read where the file gives one; a level the game does not know
+// refuses the mission.
+TEST(CareerScenario, AMissionsComputerLevelIsReadAndChecked)
+{
+  XK::Test::TempDir dir;
+  const std::string players = "[MAP]\n1\n[PLAYERS]\n2\n0\n1\n";
+  const std::vector<std::pair<std::string, int>> cases = {{"", COMPUTER_LEVEL_NORMAL},
+                                                          {"[COMPUTER_LEVEL]\n1\n", COMPUTER_LEVEL_BEGINNER},
+                                                          {"[COMPUTER_LEVEL]\n7\n", -1},
+                                                          {"[COMPUTER_LEVEL]\n", -1}};
+  for (const auto& [section, level] : cases) {
+    SCOPED_TRACE(section);
+    const std::string file = dir.Write("mission.txt", players + section).string();
+    CCareerMission read;
+    read.computerLevel = 5;
+    const int code = LoadCareerMission(file.c_str(), &read);
+    if (level < 0) {
+      EXPECT_NE(code, 0);
+      EXPECT_EQ(read.computerLevel, 5) << "a refused file leaves the mission untouched";
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(read.computerLevel, level);
+    }
+  }
 }
