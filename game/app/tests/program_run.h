@@ -313,10 +313,11 @@ inline std::string StartClassicGameScript()
   return kToMainMenu + QuickGameFromMainMenu(3, "classic_new", {3, 3, 3, 3, 1, 7});
 }
 
-// The leaderboard screen's entry lines: 600 x 36 canvas pixels from x 340, the first at y 258
+// The leaderboard screen's entry lines: 760 x 36 canvas pixels from x 60, the first at y 258
 // (fe_leaderboards.lua); their text is light on the dark panel. An entry's score stands at the
-// line's right end (from x 560), where a message in its place draws nothing.
-inline int LightPixelsOfEntry(const Picture& shot, int line, int fromX = 70, int toX = 650)
+// line's right end (from x kEntryScoreX), where a message in its place draws nothing.
+constexpr int kEntryScoreX = 720;
+inline int LightPixelsOfEntry(const Picture& shot, int line, int fromX = 70, int toX = 810)
 {
   const int top = 258 + (line - 1) * 36;
   int light = 0;

@@ -216,9 +216,9 @@ TEST_F(GameRecordProgram, AFinishedGamesScoresAreListedOnTheLocalLeaderboards)
 
   Picture before, shot;
   ASSERT_TRUE(ReadShot("before.png", &before));
-  EXPECT_EQ(LightPixelsOfEntry(before, 1, 560), 0) << "an entry is listed before any game";
+  EXPECT_EQ(LightPixelsOfEntry(before, 1, kEntryScoreX), 0) << "an entry is listed before any game";
   ASSERT_TRUE(ReadShot("leaderboard.png", &shot));
-  EXPECT_GT(LightPixelsOfEntry(shot, 1, 560), 5) << "the player's entry is not listed";
+  EXPECT_GT(LightPixelsOfEntry(shot, 1, kEntryScoreX), 5) << "the player's entry is not listed";
   EXPECT_EQ(LightPixelsOfEntry(shot, 2), 0) << "a second entry is listed";
 }
 
