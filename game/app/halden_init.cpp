@@ -45,20 +45,8 @@ constexpr const char* kLogoImage = "\\textures\\Lube\\frontend\\Pellor_logo";
 std::string ToUtf8(const xkText* text)
 {
   std::string out;
-  if (!text)
-    return out;
-  for (char16_t c : *text) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  if (text)
+    xk_Text_ToUtf8(*text, &out);
   return out;
 }
 

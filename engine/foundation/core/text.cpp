@@ -181,6 +181,23 @@ void xk_Text_ToStringFromWide(const char16_t* characters, std::string* bytes)
     ToStringRule(characters, characters + xk_WideStrLen(characters), bytes);
 }
 
+void xk_Text_ToUtf8(const xkText& text, std::string* bytes)
+{
+    bytes->clear();
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            *bytes += char(c);
+        } else if (c < 0x800) {
+            *bytes += char(0xC0 | (c >> 6));
+            *bytes += char(0x80 | (c & 0x3F));
+        } else {
+            *bytes += char(0xE0 | (c >> 12));
+            *bytes += char(0x80 | ((c >> 6) & 0x3F));
+            *bytes += char(0x80 | (c & 0x3F));
+        }
+    }
+}
+
 xkText* xk_Text_Append(const xkText* source, xkText* target)
 {
     target->append(*source);

@@ -77,6 +77,8 @@ void xk_Text_ToBuffer(const xkText* text, char* buffer, size_t size);
 // Every character; characters above 255 become the byte 0xA4.
 void xk_Text_ToString(const xkText* text, std::string* bytes);
 void xk_Text_ToStringFromWide(const char16_t* characters, std::string* bytes);
+// Every character as UTF-8 (one to three bytes each; the text holds no surrogate pairs).
+void xk_Text_ToUtf8(const xkText& text, std::string* bytes);
 
 // --- Editing, case and search --------------------------------------------------------------------
 

@@ -89,6 +89,14 @@ TEST(Text, Utf8Decoding)
         xk_Text_AssignUtf8N(&text, c.bytes.data(), c.bytes.size());
         EXPECT_EQ(std::u16string(text.begin(), text.end()), c.expected);
     }
+    // One-, two- and three-byte characters encode back to the bytes they came from.
+    for (const std::string bytes : {"a\xc3\xa9", "\xe2\x82\xac", "Page pr\xc3\xa9" "c\xc3\xa9" "dente"}) {
+        xkText decoded;
+        xk_Text_AssignUtf8(&decoded, bytes.c_str());
+        std::string encoded = "stale";
+        xk_Text_ToUtf8(decoded, &encoded);
+        EXPECT_EQ(encoded, bytes);
+    }
     // Zero-terminated input never reads past its terminator.
     xkText text;
     xk_Text_AssignUtf8(&text, "x\xe2\x82");
