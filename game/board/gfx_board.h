@@ -382,7 +382,7 @@ public:
   bool IsInGameScreen() const override;
   bool IsCurrentPlayerHuman() const override;
   bool IsLocalHumanInMoveState() const override;
-  bool MoveHasSource() const override { return dragSource.continent >= 0; }
+  bool MoveHasSource() const override;
   bool IsZoomedIn() const override { return zoomedIn; }
   void SetZoomedIn(bool on) override { zoomedIn = on; }
   float GetHomeTargetX() const override { return homeTargetX; }

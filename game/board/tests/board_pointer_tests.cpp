@@ -306,6 +306,28 @@ TEST_F(BoardPointerTest, AChosenSourceIsDroppedByASeaClickAClickOnItOrARightClic
   EXPECT_TRUE(Human().HasSelectedCountry());
 }
 
+// An attack's source still chosen when the attacks end does not lock the move step: the camera
+// driver locks the board while the move has a source, which is the player's pending move, not
+// the attack's source (it kept the attack's framing and stopped the pan until a move was made).
+TEST_F(BoardPointerTest, AnAttacksSourceLeftWhenTheAttacksEndIsNoMoveSource)
+{
+  const auto click = [this](XK::xkV2 pixel) {
+    MoveTo(pixel);
+    Press(true);
+    Press(false);
+  };
+  Play(TURNSTATE_ATTACK);
+  board.hoverContinent = -1;
+  click(PixelOf(0, 1));
+  ASSERT_TRUE(Human().HasSelectedCountry());
+  Play(TURNSTATE_MOVE);
+  EXPECT_FALSE(board.MoveHasSource());
+  board.hoverContinent = -1;
+  click(PixelOf(0, 1));
+  ASSERT_TRUE(Human().HasMoveSource());
+  EXPECT_TRUE(board.MoveHasSource());
+}
+
 // The tutorial teaches the attack by clicks in its first round: there a press on a strong own
 // country that travels starts no drag until the player has attacked once. Outside the tutorial
 // the first attack may be dragged.
