@@ -172,6 +172,8 @@ bool CGFX_Board::MoveHasSource() const
   return player && player->HasMoveSource();
 }
 
+bool CGFX_Board::IsPanLocked() const { return boardInputLocked && !IsLocalHumanInMoveState(); }
+
 void CGFX_Board::SetBoardInputLocked(bool locked)
 {
   boardInputLocked = locked;

@@ -444,6 +444,25 @@ TEST_F(BoardPointerTest, TheRightButtonPansOnlyBeyondTenPixelsAndHandsTheTravelT
   EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 0.0f);
 }
 
+// In the move step with a source chosen (the camera driver then locks the board's input) a drag
+// of the right button pans, and is no right click: the source stays chosen.
+TEST_F(BoardPointerTest, ARightButtonDragInTheMoveStepPansAndKeepsTheChosenSource)
+{
+  Play(TURNSTATE_MOVE);
+  board.hoverContinent = -1;
+  MoveTo(PixelOf(0, 1));
+  Press(true);
+  Press(false);
+  ASSERT_TRUE(Human().HasMoveSource());
+  board.SetBoardInputLocked(board.MoveHasSource());
+  MoveTo({640.0f, 360.0f});
+  Press(true, XK::kKeyMouseRight);
+  MoveTo({700.0f, 360.0f});
+  EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 60.0f);
+  Press(false, XK::kKeyMouseRight);
+  EXPECT_TRUE(Human().HasMoveSource());
+}
+
 // The wheel answers in every step of the human's turn the board is shown in, a notch a steady
 // step (notches given while the camera still flies add up); a battle's own view keeps it.
 TEST_F(BoardPointerTest, TheWheelZoomsInEveryStepTheBoardIsShownIn)
