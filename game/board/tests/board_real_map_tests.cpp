@@ -326,8 +326,8 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
     std::printf("empty sea rows %s %d x %d: %.1f %% (a map of its shape beside the panel leaves at least %.1f %%: "
                 "%.2f times as wide as deep, %.0f %% of its rows land)\n",
                 GetParam(), width, height, 100.0f * empty, 100.0f * best, aspect, 100.0f * std::min(1.0f, covered));
-    // A hundredth of the rows for the fit's own steps.
-    EXPECT_LE(empty, std::max(0.2f, best + 0.01f));
+    // Half a hundredth of the rows for the fit's own steps.
+    EXPECT_LE(empty, std::max(0.2f, best + 0.005f));
   }
 }
 
