@@ -328,6 +328,24 @@ TEST_F(BoardPointerTest, AnAttacksSourceLeftWhenTheAttacksEndIsNoMoveSource)
   EXPECT_TRUE(board.MoveHasSource());
 }
 
+// The pointer resting on a country through another player's turn, which selects elsewhere: as the
+// human's turn comes back, the hover chooses the country under the pointer again.
+TEST_F(BoardPointerTest, AfterAnotherPlayersTurnTheRestingPointerChoosesItsCountryAgain)
+{
+  Play(TURNSTATE_ATTACK);
+  board.hoverContinent = -1;
+  MoveTo(PixelOf(0, 1));
+  ASSERT_EQ(board.selectedContinent, 0);
+  ASSERT_EQ(board.selectedCountry, 1);
+  game.Game().SetCurrentPlayer(&game.Player(1));
+  board.SelectCountry(board.GetCountryRecord(1, 0));
+  Frame();
+  game.Game().SetCurrentPlayer(&Human());
+  Frame();
+  EXPECT_EQ(board.selectedContinent, 0);
+  EXPECT_EQ(board.selectedCountry, 1);
+}
+
 // The tutorial teaches the attack by clicks in its first round: there a press on a strong own
 // country that travels starts no drag until the player has attacked once. Outside the tutorial
 // the first attack may be dragged.
