@@ -144,8 +144,7 @@ protected:
   std::atomic<bool> m_leaveNow{false};
 
 private:
-  // The tests trace the states through m_stateObserver.
-  friend struct AppStateProbe;
+  friend struct AppStateProbe;  // the tests trace the states
 
   std::recursive_mutex m_stateLock;
   // Called with each new state after its entry action, under the state lock, on the thread
