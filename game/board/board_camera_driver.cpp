@@ -139,8 +139,10 @@ void CBoardCameraDriver::UpdateCamera()
 
 void CBoardCameraDriver::Pan()
 {
-  // The framed source and its targets may be panned as well; a battle's view may not.
-  if (m_cameraState >= kCameraStateZooming || m_host->IsBoardInputLocked() || m_host->IsPointerOverHud())
+  // The framed source and its targets may be panned as well, and a move's (the lock a move's
+  // source sets holds the view's flights, not the player's pan); a battle's view may not.
+  if (m_cameraState >= kCameraStateZooming || m_host->IsPointerOverHud() ||
+      (m_host->IsBoardInputLocked() && !m_host->IsLocalHumanInMoveState()))
     return;
   const xkV2 pointer = m_host->GetPointerPosition();
   // Without travel the two picks meet at one point: nothing to pan, and two picks saved.

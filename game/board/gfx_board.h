@@ -382,7 +382,10 @@ public:
   bool IsInGameScreen() const override;
   bool IsCurrentPlayerHuman() const override;
   bool IsLocalHumanInMoveState() const override;
-  bool MoveHasSource() const override { return dragSource.continent >= 0; }
+  bool MoveHasSource() const override;
+  // The right button's pan is held by the board input lock, except the lock of a move whose
+  // source is chosen (the camera driver's Pan keeps the same rule).
+  bool IsPanLocked() const;
   bool IsZoomedIn() const override { return zoomedIn; }
   void SetZoomedIn(bool on) override { zoomedIn = on; }
   float GetHomeTargetX() const override { return homeTargetX; }

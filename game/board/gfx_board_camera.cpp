@@ -164,6 +164,16 @@ bool CGFX_Board::IsLocalHumanInMoveState() const
   return IsCurrentPlayerLocalHuman() && BoardIsMoveState(GetCurrentTurnState());
 }
 
+// The player's pending move, not the board's drag or pulse source: an attack's source outlives
+// the attacks there and locked the move step's camera in the attack's framing.
+bool CGFX_Board::MoveHasSource() const
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  return player && player->HasMoveSource();
+}
+
+bool CGFX_Board::IsPanLocked() const { return boardInputLocked && !IsLocalHumanInMoveState(); }
+
 void CGFX_Board::SetBoardInputLocked(bool locked)
 {
   boardInputLocked = locked;

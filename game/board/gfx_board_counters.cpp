@@ -146,14 +146,16 @@ void CGFX_Board::UpdateRightButtonPan()
     panPress = pointerPosition;
     pointerPrevious = pointerPosition;
   }
-  if (boardInputLocked)
+  // The travel counts wherever the view may not pan: a drag of the right button is no click,
+  // which would drop a chosen source.
+  const bool away = std::fabs(pointerPosition.x - panPress.x) > 10.0f || std::fabs(pointerPosition.y - panPress.y) > 10.0f;
+  panTravelled = panTravelled || away;
+  if (IsPanLocked())
     return;
   if (m_cameraDriver)
     m_cameraDriver->pointerDelta = {pointerPosition.x - pointerPrevious.x, pointerPosition.y - pointerPrevious.y};
   pointerPrevious = pointerPosition;
   panMoved = true;
-  const bool away = std::fabs(pointerPosition.x - panPress.x) > 10.0f || std::fabs(pointerPosition.y - panPress.y) > 10.0f;
-  panTravelled = panTravelled || away;
   if (away && GetCameraState() == kCameraStateResting)
     panDragActive = true;
 }

@@ -330,8 +330,14 @@ bool CGFX_Board_PC::LeftButtonPoint(XK::xkV2* point) const
 void CGFX_Board_PC::UpdateHover()
 {
   CInGamePlayer* player = CurrentPlayer();
-  if (IApplication::IsOverlayActive() || (app && app->IsQuitting()) || !player || !player->IsLocalHuman())
+  if (IApplication::IsOverlayActive() || (app && app->IsQuitting()) || !player)
     return;
+  // Another player's turn moves the selection: when this machine's turn comes back, the country
+  // under a resting pointer is chosen again (the memory of the last hover kept it from that).
+  if (!player->IsLocalHuman()) {
+    hoverContinent = -1;
+    return;
+  }
   const int turn = player->GetTurnState();
   if (IsTradeOrAttackDialog(turn) || turn == TURNSTATE_OBJECTIVE_EARNED_ANIM || turn == TURNSTATE_FINISHING_TURN)
     return;

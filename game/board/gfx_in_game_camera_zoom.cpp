@@ -243,11 +243,12 @@ void CGFX_InGameCamera::StoreHome()
 
 void CGFX_InGameCamera::ReturnHome(bool zoomedIn)
 {
-  if (zoomedIn) {
-    m_homePosition.y = m_heightIn;
-  } else {
-    m_homePosition.y = m_heightOut;
-    m_homePosition.z = m_settings.centreZ - m_heightOut * kTilt;
+  // Zoomed in, the view is the one the player left: the wheel stops at any height, and an eye
+  // put down to the zoomed-in height over the same point tilted it towards the old look-at
+  // point. Zoomed out, the overview over the home's x, looking down as the overview does.
+  if (!zoomedIn) {
+    m_homePosition = {m_homePosition.x, m_heightOut, m_settings.centreZ - m_heightOut * kTilt};
+    m_homeLookAt = {m_homePosition.x, 0.0f, m_settings.centreZ};
   }
   StartTransition(m_homePosition, m_homeLookAt);
   m_t = 0.0f;

@@ -83,6 +83,13 @@ TEST_F(CameraDriver, PanningKeepsTheViewOverTheMap)
   driver.pointerDelta = {-200.0f, 0.0f};
   driver.UpdateCamera();
   EXPECT_EQ(camera.GetPosition().x, at.x);
+  // A move whose source is chosen locks the board's input, but not the pan.
+  host.overHud = false;
+  host.moveState = host.moveHasSource = true;
+  driver.pointerDelta = {-200.0f, 0.0f};
+  driver.UpdateCamera();
+  EXPECT_TRUE(host.inputLocked);
+  EXPECT_GT(camera.GetPosition().x, at.x);
 }
 
 // Someone else's turn is watched from the overview: a drawn-in view goes back to it, and it does

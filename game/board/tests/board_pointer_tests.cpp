@@ -306,6 +306,46 @@ TEST_F(BoardPointerTest, AChosenSourceIsDroppedByASeaClickAClickOnItOrARightClic
   EXPECT_TRUE(Human().HasSelectedCountry());
 }
 
+// An attack's source still chosen when the attacks end does not lock the move step: the camera
+// driver locks the board while the move has a source, which is the player's pending move, not
+// the attack's source (it kept the attack's framing and stopped the pan until a move was made).
+TEST_F(BoardPointerTest, AnAttacksSourceLeftWhenTheAttacksEndIsNoMoveSource)
+{
+  const auto click = [this](XK::xkV2 pixel) {
+    MoveTo(pixel);
+    Press(true);
+    Press(false);
+  };
+  Play(TURNSTATE_ATTACK);
+  board.hoverContinent = -1;
+  click(PixelOf(0, 1));
+  ASSERT_TRUE(Human().HasSelectedCountry());
+  Play(TURNSTATE_MOVE);
+  EXPECT_FALSE(board.MoveHasSource());
+  board.hoverContinent = -1;
+  click(PixelOf(0, 1));
+  ASSERT_TRUE(Human().HasMoveSource());
+  EXPECT_TRUE(board.MoveHasSource());
+}
+
+// The pointer resting on a country through another player's turn, which selects elsewhere: as the
+// human's turn comes back, the hover chooses the country under the pointer again.
+TEST_F(BoardPointerTest, AfterAnotherPlayersTurnTheRestingPointerChoosesItsCountryAgain)
+{
+  Play(TURNSTATE_ATTACK);
+  board.hoverContinent = -1;
+  MoveTo(PixelOf(0, 1));
+  ASSERT_EQ(board.selectedContinent, 0);
+  ASSERT_EQ(board.selectedCountry, 1);
+  game.Game().SetCurrentPlayer(&game.Player(1));
+  board.SelectCountry(board.GetCountryRecord(1, 0));
+  Frame();
+  game.Game().SetCurrentPlayer(&Human());
+  Frame();
+  EXPECT_EQ(board.selectedContinent, 0);
+  EXPECT_EQ(board.selectedCountry, 1);
+}
+
 // The tutorial teaches the attack by clicks in its first round: there a press on a strong own
 // country that travels starts no drag until the player has attacked once. Outside the tutorial
 // the first attack may be dragged.
@@ -420,6 +460,25 @@ TEST_F(BoardPointerTest, TheRightButtonPansOnlyBeyondTenPixelsAndHandsTheTravelT
   MoveTo({700.0f, 360.0f});
   EXPECT_FALSE(board.panDragActive);
   EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 0.0f);
+}
+
+// In the move step with a source chosen (the camera driver then locks the board's input) a drag
+// of the right button pans, and is no right click: the source stays chosen.
+TEST_F(BoardPointerTest, ARightButtonDragInTheMoveStepPansAndKeepsTheChosenSource)
+{
+  Play(TURNSTATE_MOVE);
+  board.hoverContinent = -1;
+  MoveTo(PixelOf(0, 1));
+  Press(true);
+  Press(false);
+  ASSERT_TRUE(Human().HasMoveSource());
+  board.SetBoardInputLocked(board.MoveHasSource());
+  MoveTo({640.0f, 360.0f});
+  Press(true, XK::kKeyMouseRight);
+  MoveTo({700.0f, 360.0f});
+  EXPECT_FLOAT_EQ(board.GetCameraDriver()->pointerDelta.x, 60.0f);
+  Press(false, XK::kKeyMouseRight);
+  EXPECT_TRUE(Human().HasMoveSource());
 }
 
 // The wheel answers in every step of the human's turn the board is shown in, a notch a steady

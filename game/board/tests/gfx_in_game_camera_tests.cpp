@@ -344,6 +344,7 @@ TEST_F(InGameCamera, HomeIsKeptPerPlayerAndNotDuringASpecialZoom)
   ExpectCameraV3(camera.GetHomePosition(), 2.0f, 4.5f, -1.25f);
   camera.ReturnHome(false);
   ExpectCameraV3(camera.GetTargetPosition(), 2.0f, 9.0f, -4.5f);
+  ExpectCameraV3(camera.GetTargetLookAt(), 2.0f, 0.0f, 0.0f);
   host.localHuman = false;
   camera.StoreHome();
   ExpectCameraV3(camera.GetHomePosition(), -1.0f, 9.0f, -4.5f);
@@ -379,6 +380,33 @@ TEST_F(InGameCamera, AZoomAboutAGroundPointKeepsItWhereItIsDrawn)
   camera.ZoomAbout(point, 100.0f);
   RunToEnd();
   ExpectCameraV3(camera.GetPosition(), camera.GetHomePosition().x, camera.GetZoomedOutHeight(), camera.GetHomePosition().z);
+}
+
+// The home kept at a height the wheel left between the zoomed-in height and the overview: back
+// home zoomed in, the camera takes that view again, eye and look-at point (put down to the
+// zoomed-in height over the same point it looked slantwise at the old look-at point); zoomed
+// out, the overview over the home's x looks down as the overview does.
+TEST_F(InGameCamera, AViewLeftBetweenTheZoomsIsTheHomeItReturnsTo)
+{
+  Start();
+  RunToEnd();
+  camera.ZoomAbout({1.0f, 0.0f, 0.5f}, 0.5f * (camera.GetZoomedOutHeight() + camera.GetZoomedInHeight()));
+  RunToEnd();
+  camera.StoreHome();
+  const xkV3 eye = camera.GetPosition(), look = camera.GetLookAt();
+  camera.FrameBoxDirect({{2.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 2.0f}}, true);
+  RunToEnd();
+  camera.ReturnHome(true);
+  RunToEnd();
+  ExpectCameraV3(camera.GetPosition(), eye.x, eye.y, eye.z);
+  ExpectCameraV3(camera.GetLookAt(), look.x, look.y, look.z);
+
+  camera.ReturnHome(false);
+  RunToEnd();
+  const xkV3 out = camera.GetPosition(), outLook = camera.GetLookAt();
+  EXPECT_NEAR(out.y, camera.GetZoomedOutHeight(), 1e-5f);
+  EXPECT_NEAR(out.x, eye.x, 1e-5f);
+  ExpectCameraV3(outLook, out.x, 0.0f, out.z + out.y * CGFX_InGameCamera::kTilt);
 }
 
 } // namespace
