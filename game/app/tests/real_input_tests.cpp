@@ -181,8 +181,9 @@ protected:
   // The countries of a report's "label C N X Y" lines whose troop label the shot does not show
   // at its point: there the badge's dark plate fills a good part of a small square round the
   // point and its light digits show in it. Points under the HUD (the turn panel, the hint line) are left
-  // out; `probed` counts the rest.
-  std::string MissingLabels(const std::string& report, const std::string& shot, int* probed) const
+  // out, and with `crowd` those nearer than that to another point (a far, slanted view packs the
+  // map's far side into a few pixels, where no two badges can both show); `probed` counts the rest.
+  std::string MissingLabels(const std::string& report, const std::string& shot, int* probed, int crowd = 0) const
   {
     XK::ProgramRun::Picture picture;
     if (!XK::ProgramRun::ReadPicture(File(shot), &picture))
@@ -192,13 +193,24 @@ protected:
       const double cx = x / scale, cy = (y - top) / scale;
       return (cx >= 930.0 && cy <= 370.0) || (cy >= 640.0 && cx >= 230.0 && cx <= 1050.0);
     };
+    std::vector<std::array<int, 4>> points;
     std::ifstream in(File(report));
     std::string missing, word;
-    *probed = 0;
     for (std::string line; std::getline(in, line);) {
       std::istringstream fields(line);
       int continent = 0, country = 0, x = 0, y = 0;
-      if (!(fields >> word >> continent >> country >> x >> y) || word != "label" || underHud(x, y))
+      if (fields >> word >> continent >> country >> x >> y && word == "label")
+        points.push_back({continent, country, x, y});
+    }
+    const auto crowded = [&](const std::array<int, 4>& p) {
+      return std::any_of(points.begin(), points.end(), [&](const std::array<int, 4>& q) {
+        return &q != &p && std::max(std::abs(q[2] - p[2]), std::abs(q[3] - p[3])) < crowd;
+      });
+    };
+    *probed = 0;
+    for (const std::array<int, 4>& p : points) {
+      const auto [continent, country, x, y] = p;
+      if (underHud(x, y) || crowded(p))
         continue;
       ++*probed;
       // The dark plate (about 30 pixels across at the default camera, darkened further by the
@@ -501,7 +513,7 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
   // follows its play, closer in) and the human's view of the map as its turn starts, which
   // holds most of the tutorial's 48 countries.
   int probed = 0;
-  EXPECT_EQ(MissingLabels("computer", "computer.png", &probed), "") << Failure();
+  EXPECT_EQ(MissingLabels("computer", "computer.png", &probed, 20), "") << Failure();
   EXPECT_GT(probed, 0);
   EXPECT_EQ(MissingLabels("back", "back.png", &probed), "") << Failure();
   EXPECT_GE(probed, 24);

@@ -145,7 +145,8 @@ local function due_tip()
     if tip == TIP_PLACE and not tip_shown(TIP_DRAFTING) then
         tip = nil
     end
-    if tip == nil and (fe_call(dialog_sys, "get_human_num_stars") or 0) > 0 then
+    -- Once read, the cards tip gives way to the objectives tip at the next turn's start.
+    if tip == nil and not tip_shown(TIP_CARDS) and (fe_call(dialog_sys, "get_human_num_stars") or 0) > 0 then
         tip = TIP_CARDS
     end
     if tip == nil and (state == TURN_START_FIRST or state == TURN_START) and tip_shown(TIP_ATTACK) then
