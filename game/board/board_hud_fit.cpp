@@ -25,6 +25,8 @@ constexpr float kAir = 12.0f;
 // part keeps its badge clear of the HUD.
 constexpr float kBadgeReach = 22.0f;
 constexpr float kRaiseStep = 1.02f;
+// The centred fit's height is narrowed down to this ratio.
+constexpr float kNarrowest = 1.001f;
 constexpr float kBehind = 1e9f;
 
 } // namespace
@@ -152,12 +154,23 @@ bool CBoardHudFit::Lowest(float lowest, float highest, float* h, float* x, float
   return bestOutside <= 0.0f;
 }
 
+XK::xkV3 CBoardHudFit::UpThePicture() const
+{
+  // The ground direction away from the eye.
+  const XK::xkV3 up{-m_direction.x, 0.0f, -m_direction.z};
+  const float length = std::sqrt(up.x * up.x + up.z * up.z);
+  return length > 1e-3f ? XK::xkV3{up.x / length, 0.0f, up.z / length} : XK::xkV3{0.0f, 0.0f, 1.0f};
+}
+
+XK::xkV3 CBoardHudFit::AcrossThePicture() const
+{
+  const XK::xkV3 up = UpThePicture();
+  return {up.z, 0.0f, -up.x};
+}
+
 void CBoardHudFit::Centre(float highest, float* h, float* x, float* z) const
 {
-  // The ground direction that runs up the picture: away from the eye.
-  XK::xkV3 up{-m_direction.x, 0.0f, -m_direction.z};
-  const float length = std::sqrt(up.x * up.x + up.z * up.z);
-  up = length > 1e-3f ? XK::xkV3{up.x / length, 0.0f, up.z / length} : XK::xkV3{0.0f, 0.0f, 1.0f};
+  const XK::xkV3 up = UpThePicture();
   const float middle = 0.5f * (m_free.beside.y0 + m_free.below.y1);
   for (float tried = *h; tried <= highest * 1.0001f; tried *= kRaiseStep) {
     float sx = *x, sz = *z;
@@ -174,4 +187,87 @@ void CBoardHudFit::Centre(float highest, float* h, float* x, float* z) const
       return;
     }
   }
+}
+
+bool CBoardHudFit::CentreUpright(float h, float* x, float* z) const
+{
+  const XK::xkV3 up = UpThePicture();
+  const float middle = 0.5f * (m_free.beside.y0 + m_free.below.y1);
+  // Newton steps on the spread's middle: the picture of a tilted ground is no straight scale.
+  for (int i = 0; i < 8; ++i) {
+    CBoardScreenRect spread{}, moved{};
+    if (Outside(h, *x, *z, &spread) >= kBehind || Outside(h, *x + up.x, *z + up.z, &moved) >= kBehind)
+      return false;
+    const float off = middle - 0.5f * (spread.y0 + spread.y1);
+    const float perUnit = 0.5f * ((moved.y0 - spread.y0) + (moved.y1 - spread.y1));
+    if (std::fabs(off) < 0.25f || std::fabs(perUnit) < 1e-3f)
+      return true;
+    *x += off / perUnit * up.x, *z += off / perUnit * up.z;
+  }
+  return true;
+}
+
+float CBoardHudFit::Reach(float h, float x, float z, const XK::xkV3& along) const
+{
+  // Doubled until the points leave the free part, then halved back onto its edge.
+  float in = 0.0f, out = 1e-3f * h;
+  while (Outside(h, x + out * along.x, z + out * along.z) <= 0.0f) {
+    in = out, out *= 2.0f;
+    if (out > 100.0f * h)
+      return in;
+  }
+  for (int i = 0; i < 20; ++i) {
+    const float mid = 0.5f * (in + out);
+    (Outside(h, x + mid * along.x, z + mid * along.z) <= 0.0f ? in : out) = mid;
+  }
+  return in;
+}
+
+float CBoardHudFit::CentreAcross(float h, float* x, float* z) const
+{
+  const XK::xkV3 across = AcrossThePicture();
+  float miss = Outside(h, *x, *z);
+  for (float step = 0.25f * h; step > 1e-4f * h && miss > 0.0f;) {
+    bool moved = false;
+    for (const float sign : {1.0f, -1.0f}) {
+      const float tried = Outside(h, *x + sign * step * across.x, *z + sign * step * across.z);
+      if (tried < miss) {
+        miss = tried, *x += sign * step * across.x, *z += sign * step * across.z, moved = true;
+        break;
+      }
+    }
+    if (!moved)
+      step *= 0.5f;
+  }
+  if (miss > 0.0f)
+    return miss;
+  const float shift = 0.5f * (Reach(h, *x, *z, across) - Reach(h, *x, *z, {-across.x, 0.0f, -across.z}));
+  *x += shift * across.x, *z += shift * across.z;
+  return Outside(h, *x, *z);
+}
+
+bool CBoardHudFit::LowestCentred(float lowest, float highest, float* h, float* x, float* z) const
+{
+  const auto fits = [this](float tried, float* sx, float* sz) {
+    return CentreUpright(tried, sx, sz) && CentreAcross(tried, sx, sz) <= 0.0f;
+  };
+  // Up a fiftieth at a time from the lowest, then halved between the last miss and the fit.
+  float failed = 0.0f, tried = std::min(lowest, highest), fx = *x, fz = *z;
+  while (!fits(tried, &fx, &fz)) {
+    if (tried >= highest) {
+      *h = highest, *x = fx, *z = fz;
+      return false;
+    }
+    failed = tried, tried = std::min(tried * kRaiseStep, highest);
+  }
+  while (failed > 0.0f && tried > failed * kNarrowest) {
+    const float mid = 0.5f * (failed + tried);
+    float mx = fx, mz = fz;
+    if (fits(mid, &mx, &mz))
+      tried = mid, fx = mx, fz = mz;
+    else
+      failed = mid;
+  }
+  *h = tried, *x = fx, *z = fz;
+  return true;
 }

@@ -66,12 +66,31 @@ public:
   // to bottom in the free part, still fit: nearer the camera the land looks larger, so the
   // lowest fit sits against one edge.
   void Centre(float highest, float* h, float* x, float* z) const;
+  // The lowest height from `lowest` up to `highest` (to a thousandth) at which the points fit
+  // with their spread centred top to bottom in the free part and the centre midway in the room
+  // left across; false (and `highest`, centred, in the outputs) when none fits. The land seen
+  // from a given height is drawn largest low in the picture and smallest high up (it lies
+  // nearer the eye there), so centring it shares the sea above and below without shrinking it
+  // as much as the lowest fit, which pushes it to the top, does.
+  bool LowestCentred(float lowest, float highest, float* h, float* x, float* z) const;
 
   const CBoardFreePart& FreePart() const { return m_free; }
   // The world-to-clip matrix of the camera at (x, h, z).
   XK::xkM44 WorldToClip(float h, float x, float z) const;
 
 private:
+  // The ground directions that run up the picture and across it.
+  XK::xkV3 UpThePicture() const;
+  XK::xkV3 AcrossThePicture() const;
+  // At height h, (x, z) moved up or down the picture until the points' spread is centred top
+  // to bottom in the free part; false when a point falls behind the camera.
+  bool CentreUpright(float h, float* x, float* z) const;
+  // At height h, (x, z) moved across the picture to the least miss, then midway between the
+  // furthest the points fit either way; returns the miss.
+  float CentreAcross(float h, float* x, float* z) const;
+  // How far (x, z) may move along a ground direction at height h with the points still in.
+  float Reach(float h, float x, float z, const XK::xkV3& along) const;
+
   XK::Viewport* m_viewport;
   XK::xkV3 m_direction;
   XK::xkM44 m_projection{};

@@ -1,6 +1,7 @@
 // The overview framed beside the HUD: the zoomed-out camera is placed as low as it may be with
 // every country's label point (and half its badge) and the land's edges in the part of the view
-// the HUD leaves free (board_hud_fit.h). A map that wraps round is framed on its own width.
+// the HUD leaves free (board_hud_fit.h), the land centred top to bottom and midway across. A map
+// that wraps round is framed on its own countries.
 
 #include <algorithm>
 
@@ -26,12 +27,16 @@ bool CGFX_Board::FitOverviewBesideHud()
     for (const CGFX_CountryRecord& record : continent.countries)
       if (record.troop || record.lump)
         fit.AddLabel(BoardLabelPoint(record));
-  // The land's edges keep clear of the HUD as well (a wrapping map's land runs on past its
-  // edges: its countries alone are framed).
-  if (!wrapAround && mapMaxX > mapMinX && mapMaxZ > mapMinZ)
-    for (const float x : {mapMinX, 0.5f * (mapMinX + mapMaxX), mapMaxX})
-      for (const float z : {mapMinZ, 0.5f * (mapMinZ + mapMaxZ), mapMaxZ})
-        fit.AddEdge({x, 0.0f, z});
+  // The land's edges keep clear of the HUD as well: the corners of every country's own box, so
+  // the sea round the land takes no room (and a wrapping map is framed on its own countries).
+  for (const CGFX_ContinentRecord& continent : continents)
+    for (const CGFX_CountryRecord& record : continent.countries) {
+      XK::xkBox box;
+      if (GetCountryBounds(record.lump, &box))
+        for (const float x : {box.min.x, box.max.x})
+          for (const float z : {box.min.z, box.max.z})
+            fit.AddEdge({x, 0.0f, z});
+    }
   if (!fit.Ready() || !camera || fit.Empty()) {
     xk_Log_Printf("BOARD: the overview keeps the map's camera: no view or no countries\n");
     return false;
@@ -39,9 +44,7 @@ bool CGFX_Board::FitOverviewBesideHud()
   const float out = camera->GetZoomedOutHeight(), in = camera->GetZoomedInHeight();
   const XK::xkV3 middle = fit.Middle();
   float h = out, x = middle.x, z = middle.z;
-  const bool fits = fit.Lowest(std::max(out * kLowest, in * 1.05f), out * kHighest, &h, &x, &z);
-  if (fits)
-    fit.Centre(out * kHighest, &h, &x, &z);
+  const bool fits = fit.LowestCentred(std::max(out * kLowest, in * 1.05f), out * kHighest, &h, &x, &z);
   camera->SetOverview(h, x, z);
   xk_Log_Printf("BOARD: the overview stands beside the HUD at height %.2f over (%.2f, %.2f)%s\n", h, x, z,
                 fits ? "" : "; some labels lie outside the free part");

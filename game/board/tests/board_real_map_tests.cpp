@@ -240,7 +240,8 @@ public:
 constexpr std::pair<int, int> kWindows[] = {{1280, 720}, {1920, 1080}, {1024, 768}};
 
 // The overview a player's turn begins at, in windows of three shapes: every country's label point
-// lies in the free part.
+// and the corners of its land lie in the free part, and the land fills its rows as far as the
+// map's shape allows.
 class OverviewTest : public RealMapTest {};
 
 
@@ -256,6 +257,7 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
     const FreePart free(width, height);
     int outside = 0;
     std::string where;
+    float labelX0 = 1e9f, labelY0 = 1e9f, labelX1 = -1e9f, labelY1 = -1e9f;
     for (CGFX_ContinentRecord& continent : map.view.continents) {
       for (CGFX_CountryRecord& record : continent.countries) {
         XK::xkV2 label{};
@@ -263,6 +265,8 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
           ++outside;
           where += " " + std::string(record.lump->name) + " (" + std::to_string(int(label.x)) + ", " + std::to_string(int(label.y)) + ")";
         }
+        labelX0 = std::min(labelX0, label.x), labelY0 = std::min(labelY0, label.y);
+        labelX1 = std::max(labelX1, label.x), labelY1 = std::max(labelY1, label.y);
       }
     }
     EXPECT_EQ(outside, 0) << "label points under the HUD or off the window:" << where;
@@ -270,8 +274,10 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
     // Rows of the free part that show no land (a country's tile, seen as the box round its
     // projected corners, crosses a row within the row's free columns): at most a fifth, or where
     // the map's shape makes that impossible, about what the map's shape allows.
+    // The land itself (the map framed, not its wrap copies) stands in the free part too.
     std::vector<bool> land(size_t(free.hintTop - free.top) + 1, false);
     float landX0 = 1e9f, landY0 = 1e9f, landX1 = -1e9f, landY1 = -1e9f;
+    std::string landOutside;
     for (CGFX_ContinentRecord& continent : map.view.continents) {
       for (CGFX_CountryRecord& record : continent.countries) {
         XK::xkBox box;
@@ -284,8 +290,11 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
           for (const float x : {box.min.x, box.max.x})
             for (const float z : {box.min.z, box.max.z}) {
               XK::xkV2 p;
-              if (map.view.ProjectToScreen(&p, {x + shift, 0.0f, z}, worldToClip))
+              const bool seen = map.view.ProjectToScreen(&p, {x + shift, 0.0f, z}, worldToClip);
+              if (seen)
                 x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+              if (shift == 0.0f && !(seen && free.Contains(p)))
+                landOutside += " " + std::string(record.lump->name) + " (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")";
             }
           if (shift == 0.0f)
             landX0 = std::min(landX0, x0), landY0 = std::min(landY0, y0), landX1 = std::max(landX1, x1), landY1 = std::max(landY1, y1);
@@ -295,18 +304,30 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
         }
       }
     }
+    EXPECT_EQ(landOutside, "") << "country corners under the HUD or off the window";
     const float empty = float(std::count(land.begin(), land.end(), false)) / float(land.size());
     // The best a map of this shape can do: a whole map A times as wide as deep (as the overview
     // shows it) stands either left of the panel, or below its foot across the whole width, or
-    // (deeper than the part below the foot) no wider than the part left of the panel. Each label
-    // keeps half a badge and a little air inside, top and bottom.
+    // (deeper than the part below the foot) no wider than the part left of the panel. The land
+    // keeps a little air inside the free part, and each label half a badge more: where the
+    // outermost label lies nearer the land's edge than half a badge, the land keeps the
+    // difference back from that side of the free part too.
+    const float scale = std::min(width / 1280.0f, height / 720.0f), air = 12.0f * scale, badge = 22.0f * scale;
+    const auto back = [badge](float gap) { return std::max(0.0f, badge - gap); };
+    const float across = 2.0f * air + back(labelX0 - landX0) + back(landX1 - labelX1);
+    const float up = 2.0f * air + back(labelY0 - landY0) + back(landY1 - labelY1);
     const float rows = float(land.size()), aspect = (landX1 - landX0) / (landY1 - landY0);
-    const float deepest = std::max(std::min(rows, free.panelLeft / aspect), std::min(free.hintTop - free.panelFoot, free.width / aspect));
-    const float room = 2.0f * (12.0f + 22.0f) * std::min(width / 1280.0f, height / 720.0f);
-    const float best = std::max(0.0f, 1.0f - deepest / rows);
-    std::printf("empty sea rows %s %d x %d: %.0f %% (a map of its shape beside the panel leaves at least %.0f %%)\n", GetParam(),
-                width, height, 100.0f * empty, 100.0f * best);
-    EXPECT_LE(empty, std::max(0.2f, best + room / rows + 0.02f));
+    const float deepest = std::max(std::min(rows - up, (free.panelLeft - across) / aspect),
+                                   std::min(free.hintTop - free.panelFoot - up, (free.width - across) / aspect));
+    // Sea running right across the land (between islands) stays empty at any size.
+    const float covered = float(std::count(land.begin(), land.end(), true)) /
+                          std::max(1.0f, std::min(landY1, free.hintTop) - std::max(landY0, free.top));
+    const float best = std::max(0.0f, 1.0f - std::min(1.0f, covered) * deepest / rows);
+    std::printf("empty sea rows %s %d x %d: %.1f %% (a map of its shape beside the panel leaves at least %.1f %%: "
+                "%.2f times as wide as deep, %.0f %% of its rows land)\n",
+                GetParam(), width, height, 100.0f * empty, 100.0f * best, aspect, 100.0f * std::min(1.0f, covered));
+    // Half a hundredth of the rows for the fit's own steps.
+    EXPECT_LE(empty, std::max(0.2f, best + 0.005f));
   }
 }
 
