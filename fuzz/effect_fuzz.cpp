@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/gpu/effect/effect.h"
 #include "platform/gpu/effect/effect_local.h"
+#include "platform/gpu/tests/effect_probe.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   XK::Fuzz::Init();
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const XK::GpuEffectHandle h = effect->GetParameter(i);
       float values[64] = {};
       effect->SetFloatArray(h, values, 64);
-      effect->GetFloatArray(h, values, 16);
+      XK::GpuEffectProbe::GetFloatArray(*effect, h, values, 16);
     }
   }
   return 0;

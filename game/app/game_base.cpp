@@ -156,12 +156,6 @@ void CGameBase::SetExitReason(int reason)
     m_exitReason.store(kExitQuit);
 }
 
-void CGameBase::SetStateObserver(std::function<void(int)> observer)
-{
-  std::lock_guard<std::recursive_mutex> lock(m_stateLock);
-  m_stateObserver = std::move(observer);
-}
-
 void CGameBase::ReportFatal(const std::string& message)
 {
   {

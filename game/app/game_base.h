@@ -96,9 +96,6 @@ public:
   CGFX* GetGFX() const { return m_gfx.get(); }
   XK::CInput* GetInput() const { return m_input.get(); }
   IAppPlatform* GetPlatform() const { return m_platform; }
-  // Called with each new state after its entry action, under the state lock, on the thread
-  // that changed it (tests trace the states; the input script waits for one).
-  void SetStateObserver(std::function<void(int)> observer);
 
   // The loading thread's work (fonts, front end, profiles); runs on the loading thread.
   void LoadFrontEnd();
@@ -147,7 +144,11 @@ protected:
   std::atomic<bool> m_leaveNow{false};
 
 private:
+  friend struct AppStateProbe;  // the tests trace the states
+
   std::recursive_mutex m_stateLock;
+  // Called with each new state after its entry action, under the state lock, on the thread
+  // that changed it; the program sets none.
   std::function<void(int)> m_stateObserver;
   std::atomic<bool> m_fatal{false};
   mutable std::mutex m_fatalLock;

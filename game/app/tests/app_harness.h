@@ -22,6 +22,16 @@
 #error "XK_CONTENT_DIR names the content sources"
 #endif
 
+// Traces the application's states: `observer` is called with each new state after its entry
+// action, under the state lock, on the thread that changed it.
+struct AppStateProbe {
+  static void SetStateObserver(CGameBase& app, std::function<void(int)> observer)
+  {
+    std::lock_guard<std::recursive_mutex> lock(app.m_stateLock);
+    app.m_stateObserver = std::move(observer);
+  }
+};
+
 namespace AppHarness {
 
 
@@ -171,7 +181,7 @@ struct Harness {
     if (!realGameStart)
       hooks.startGame = [this](CHalden&) { ++gamesStarted; };
     app = std::make_unique<CHalden>(&platform, std::move(hooks));
-    app->SetStateObserver([this](int state) {
+    AppStateProbe::SetStateObserver(*app, [this](int state) {
       std::lock_guard<std::mutex> hold(lock);
       trace.push_back(state);
       enteredAt.push_back(platform.now.load());

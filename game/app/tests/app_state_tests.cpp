@@ -222,7 +222,7 @@ TEST(AppStateMachine, StateChangesFromManyThreadsKeepEachExitAndEntryTogether)
   Harness h;
   std::atomic<int> inside{0};
   std::atomic<bool> overlapped{false};
-  h.app->SetStateObserver([&](int) {
+  AppStateProbe::SetStateObserver(*h.app, [&](int) {
     if (inside.fetch_add(1) != 0)
       overlapped = true;
     std::this_thread::sleep_for(std::chrono::microseconds(20));

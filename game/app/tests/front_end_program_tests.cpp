@@ -3,6 +3,8 @@
 // click and the controller.
 #include "game/app/tests/program_run.h"
 
+#include <functional>
+
 namespace XK::ProgramRun {
 namespace {
 
@@ -47,36 +49,36 @@ struct MapArea {
   int brokenLines = 0;
 };
 
+// How many separate runs of map a line of the canvas crosses, from `from` to before `to`.
+int MapRuns(int from, int to, const std::function<bool(int)>& isMap)
+{
+  int runs = 0;
+  bool inside = false;
+  for (int at = from; at < to; ++at) {
+    const bool map = isMap(at);
+    runs += map && !inside;
+    inside = map;
+  }
+  return runs;
+}
+
 MapArea FindMap(const Picture& shot)
 {
   MapArea area;
   const auto isMap = [&](int x, int y) { return !ShowsBackdrop(shot.Canvas(x, y)); };
   for (int y = 0; y < 720; ++y) {
-    int runs = 0;
-    bool inside = false;
-    for (int x = 700; x < 1280; ++x) {
-      const bool map = isMap(x, y);
-      runs += map && !inside;
-      inside = map;
-      if (map) {
-        area.left = std::min(area.left, x);
-        area.right = std::max(area.right, x);
-        area.top = std::min(area.top, y);
-        area.bottom = std::max(area.bottom, y);
-      }
-    }
-    area.brokenLines += runs > 1;
+    area.brokenLines += MapRuns(700, 1280, [&](int x) {
+      if (!isMap(x, y))
+        return false;
+      area.left = std::min(area.left, x);
+      area.right = std::max(area.right, x);
+      area.top = std::min(area.top, y);
+      area.bottom = std::max(area.bottom, y);
+      return true;
+    }) > 1;
   }
-  for (int x = 700; x < 1280; ++x) {
-    int runs = 0;
-    bool inside = false;
-    for (int y = 0; y < 720; ++y) {
-      const bool map = isMap(x, y);
-      runs += map && !inside;
-      inside = map;
-    }
-    area.brokenLines += runs > 1;
-  }
+  for (int x = 700; x < 1280; ++x)
+    area.brokenLines += MapRuns(0, 720, [&](int y) { return isMap(x, y); }) > 1;
   return area;
 }
 

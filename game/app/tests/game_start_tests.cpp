@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 using namespace AppHarness;
 
@@ -350,6 +351,35 @@ public:
   int disconnects = 0;
 };
 
+// Plays one game to its end by `reason`, set once in game. The game-over state must still hold
+// the game after `passes` passes, when `release` lets it go; back on the start screen the run
+// quits. Fails unless the run came back to the start screen, and only after the release.
+testing::AssertionResult LeavesAfterAHeldGameOver(Harness& h, int reason, int passes, const std::function<void()>& release)
+{
+  int passesWaiting = 0;
+  bool left = false;
+  h.frontEnd->onUpdate = [&] {
+    const int state = h.app->GetAppState();
+    if (state == kAppStartScreen && passesWaiting == 0) {
+      h.app->SetAppState(kAppStartGame);
+    } else if (state == kAppInGame && h.app->GetExitReason() == kExitNone && passesWaiting == 0) {
+      h.app->SetExitReason(reason);
+    } else if (state == kAppGameOver && ++passesWaiting == passes) {
+      release();
+    } else if (state == kAppStartScreen) {
+      left = true;
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->Shutdown();
+  if (!left)
+    return testing::AssertionFailure() << "the start screen was not reached again";
+  if (passesWaiting < passes)
+    return testing::AssertionFailure() << "the game over was left after " << passesWaiting << " passes";
+  return testing::AssertionSuccess();
+}
+
 } // namespace
 
 // Each reason ends a game in the start screen, a quit in the quit state; a reason that arrives
@@ -407,25 +437,7 @@ TEST(ExitReason, AClientWaitsForItsHostsEndMessage)
   ScriptedExitNetwork network;
   network.waitingForHost = true;
   h.app->SetExitNetwork(&network);
-  int passesWaiting = 0;
-  bool left = false;
-  h.frontEnd->onUpdate = [&] {
-    const int state = h.app->GetAppState();
-    if (state == kAppStartScreen && passesWaiting == 0) {
-      h.app->SetAppState(kAppStartGame);
-    } else if (state == kAppInGame) {
-      h.app->SetExitReason(kExitSessionClosed);
-    } else if (state == kAppGameOver && ++passesWaiting == 50) {
-      network.waitingForHost = false;
-    } else if (state == kAppStartScreen) {
-      left = true;
-      h.app->SetAppState(kAppQuit);
-    }
-  };
-  h.app->Run();
-  h.app->Shutdown();
-  EXPECT_TRUE(left);
-  EXPECT_GE(passesWaiting, 50);
+  EXPECT_TRUE(LeavesAfterAHeldGameOver(h, kExitSessionClosed, 50, [&] { network.waitingForHost = false; }));
   EXPECT_GE(network.disconnects, 1);
 }
 
@@ -485,23 +497,5 @@ TEST(ExitReason, ALostConnectionWaitsForTheHudsDialogs)
 {
   Harness h;
   h.frontEnd->hudDialogs = 1;
-  int waitingPasses = 0;
-  bool left = false;
-  h.frontEnd->onUpdate = [&] {
-    const int state = h.app->GetAppState();
-    if (state == kAppStartScreen && waitingPasses == 0) {
-      h.app->SetAppState(kAppStartGame);
-    } else if (state == kAppInGame && h.app->GetExitReason() == kExitNone && waitingPasses == 0) {
-      h.app->SetExitReason(kExitConnectionLost);
-    } else if (state == kAppGameOver && ++waitingPasses == 30) {
-      h.frontEnd->hudDialogs = 0;
-    } else if (state == kAppStartScreen) {
-      left = true;
-      h.app->SetAppState(kAppQuit);
-    }
-  };
-  h.app->Run();
-  h.app->Shutdown();
-  EXPECT_TRUE(left);
-  EXPECT_GE(waitingPasses, 30);
+  EXPECT_TRUE(LeavesAfterAHeldGameOver(h, kExitConnectionLost, 30, [&] { h.frontEnd->hudDialogs = 0; }));
 }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/gpu/effect/effect_local.h"
+#include "platform/gpu/effect/effect_impl_local.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/shader/hlsl_translate.h"
 #include "platform/gpu/shader/shader_cache.h"
@@ -55,113 +55,94 @@ class DeviceStates final : public IGpuEffectStates {
   IGpuDevice* m_device;
 };
 
-struct BlockEntry {
-  uint32_t parameter;
-  std::vector<float> registers;
-  GpuTexture texture;
-};
-
 }  // namespace
 
-struct GpuEffect::Impl {
-  IGpuDevice* device = nullptr;
-  GpuEffectDescription description;
-  std::vector<GpuEffectValue> own;       // one per parameter; shared ones live in the pool
-  std::vector<GpuEffectValue*> values;
-  std::vector<int> samplerTexture;       // per parameter: the texture parameter a sampler reads, or -1
-  std::vector<const EffectAnnotation*> annotations;
-  std::vector<GpuProgram> programs;
-  uint32_t technique = 0;
-  bool begun = false;
-  int pass = -1;
-  bool recording = false;
-  std::vector<BlockEntry> recorded;
-  std::vector<std::unique_ptr<std::vector<BlockEntry>>> blocks;
-  std::vector<float> constants;
-  std::unique_ptr<DeviceStates> deviceStates;
-  IGpuEffectStates* states = nullptr;
+GpuEffectValue* GpuEffect::Impl::Value(GpuEffectHandle h, uint32_t* index) const {
+  uint32_t i;
+  if (!SplitHandle(h, kParameter, &i) || i >= values.size()) return nullptr;
+  if (index) *index = i;
+  return values[i];
+}
 
-  GpuEffectValue* Value(GpuEffectHandle h, uint32_t* index = nullptr) const {
-    uint32_t i;
-    if (!SplitHandle(h, kParameter, &i) || i >= values.size()) return nullptr;
-    if (index) *index = i;
-    return values[i];
-  }
-  void Record(uint32_t parameter) {
-    if (!recording) return;
-    const GpuEffectValue& v = *values[parameter];
-    recorded.push_back({parameter, v.registers, v.texture});
-  }
-  int StoreNumbers(GpuEffectHandle h, const float* data, uint32_t count) {
-    uint32_t index;
-    GpuEffectValue* v = Value(h, &index);
-    if (!v || !xk_Effect_StoreValues(v, data, count)) return kGpuErrorInvalidCall;
-    Record(index);
-    return kGpuOk;
-  }
-  int StoreIntegers(GpuEffectHandle h, const int32_t* data, uint32_t count, bool asBool) {
-    std::vector<float> f(count);
-    for (uint32_t i = 0; i < count; ++i) f[i] = asBool ? (data[i] ? 1.0f : 0.0f) : float(data[i]);
-    return StoreNumbers(h, f.data(), count);
-  }
-  const std::vector<EffectAnnotation>* AnnotationsOf(GpuEffectHandle h) const {
-    uint32_t i;
-    if (SplitHandle(h, kParameter, &i) && i < description.parameters.size()) return &description.parameters[i].annotations;
-    if (SplitHandle(h, kTechnique, &i) && i < description.techniques.size()) return &description.techniques[i].annotations;
-    return nullptr;
-  }
-  void UploadValues() {
-    const uint32_t registers = description.registerCount;
-    if (registers) {
-      for (size_t i = 0; i < description.parameters.size(); ++i) {
-        const EffectParameter& p = description.parameters[i];
-        if (!p.registerCount) continue;
-        std::copy(values[i]->registers.begin(), values[i]->registers.end(), constants.begin() + p.firstRegister * 4);
-      }
-      states->SetVertexConstants(0, constants.data(), registers);
-      states->SetPixelConstants(0, constants.data(), registers);
-    }
+void GpuEffect::Impl::Record(uint32_t parameter) {
+  if (!recording) return;
+  const GpuEffectValue& v = *values[parameter];
+  recorded.push_back({parameter, v.registers, v.texture});
+}
+
+int GpuEffect::Impl::StoreNumbers(GpuEffectHandle h, const float* data, uint32_t count) {
+  uint32_t index;
+  GpuEffectValue* v = Value(h, &index);
+  if (!v || !xk_Effect_StoreValues(v, data, count)) return kGpuErrorInvalidCall;
+  Record(index);
+  return kGpuOk;
+}
+
+int GpuEffect::Impl::StoreIntegers(GpuEffectHandle h, const int32_t* data, uint32_t count, bool asBool) {
+  std::vector<float> f(count);
+  for (uint32_t i = 0; i < count; ++i) f[i] = asBool ? (data[i] ? 1.0f : 0.0f) : float(data[i]);
+  return StoreNumbers(h, f.data(), count);
+}
+
+const std::vector<EffectAnnotation>* GpuEffect::Impl::AnnotationsOf(GpuEffectHandle h) const {
+  uint32_t i;
+  if (SplitHandle(h, kParameter, &i) && i < description.parameters.size()) return &description.parameters[i].annotations;
+  if (SplitHandle(h, kTechnique, &i) && i < description.techniques.size()) return &description.techniques[i].annotations;
+  return nullptr;
+}
+
+void GpuEffect::Impl::UploadValues() {
+  const uint32_t registers = description.registerCount;
+  if (registers) {
     for (size_t i = 0; i < description.parameters.size(); ++i) {
       const EffectParameter& p = description.parameters[i];
-      if (p.desc.type != GpuEffectParamType::Sampler) continue;
-      const GpuTexture texture = samplerTexture[i] >= 0 ? values[size_t(samplerTexture[i])]->texture : GpuTexture{};
-      states->SetTexture(p.sampler.registerIndex, texture);
+      if (!p.registerCount) continue;
+      std::copy(values[i]->registers.begin(), values[i]->registers.end(), constants.begin() + p.firstRegister * 4);
+    }
+    states->SetVertexConstants(0, constants.data(), registers);
+    states->SetPixelConstants(0, constants.data(), registers);
+  }
+  for (size_t i = 0; i < description.parameters.size(); ++i) {
+    const EffectParameter& p = description.parameters[i];
+    if (p.desc.type != GpuEffectParamType::Sampler) continue;
+    const GpuTexture texture = samplerTexture[i] >= 0 ? values[size_t(samplerTexture[i])]->texture : GpuTexture{};
+    states->SetTexture(p.sampler.registerIndex, texture);
+  }
+}
+
+bool GpuEffect::Impl::BuildPrograms(const GpuEffectOptions& options, int* result, std::string* errors) {
+  const std::string text = xk_Effect_ProgramText(description, options.macros);
+  std::vector<std::string> glsl(description.programs.size());
+  for (size_t i = 0; i < description.programs.size(); ++i) {
+    const EffectProgram& p = description.programs[i];
+    std::string why;
+    if (xk_Shader_TranslateCached(options.cache, HashText(text, p.entry, p.profile), text, p.entry, p.profile, &glsl[i],
+                                  &why) != kGpuOk) {
+      *result = kGpuErrorCompile;
+      *errors = "program " + p.entry + " (" + p.profile + "): " + why;
+      return false;
     }
   }
-  bool BuildPrograms(const GpuEffectOptions& options, int* result, std::string* errors) {
-    const std::string text = xk_Effect_ProgramText(description, options.macros);
-    std::vector<std::string> glsl(description.programs.size());
-    for (size_t i = 0; i < description.programs.size(); ++i) {
-      const EffectProgram& p = description.programs[i];
-      std::string why;
-      if (xk_Shader_TranslateCached(options.cache, HashText(text, p.entry, p.profile), text, p.entry, p.profile, &glsl[i],
-                                    &why) != kGpuOk) {
-        *result = kGpuErrorCompile;
-        *errors = "program " + p.entry + " (" + p.profile + "): " + why;
-        return false;
-      }
+  // A vertex program writes zero to what a pixel program of the same pass reads and it does not write.
+  for (const EffectTechnique& t : description.techniques)
+    for (const EffectPass& pass : t.passes)
+      if (pass.vertexProgram >= 0 && pass.pixelProgram >= 0)
+        xk_Shader_SupplyInterpolators(glsl[size_t(pass.pixelProgram)], &glsl[size_t(pass.vertexProgram)]);
+  if (!device) return true;
+  for (size_t i = 0; i < description.programs.size(); ++i) {
+    GpuProgram program;
+    std::string why;
+    const int code = description.programs[i].pixel ? device->CreatePixelProgram(glsl[i], &program, &why)
+                                                   : device->CreateVertexProgram(glsl[i], &program, &why);
+    if (code != kGpuOk) {
+      *result = code;
+      *errors = "program " + description.programs[i].entry + ": " + why;
+      return false;
     }
-    // A vertex program writes zero to what a pixel program of the same pass reads and it does not write.
-    for (const EffectTechnique& t : description.techniques)
-      for (const EffectPass& pass : t.passes)
-        if (pass.vertexProgram >= 0 && pass.pixelProgram >= 0)
-          xk_Shader_SupplyInterpolators(glsl[size_t(pass.pixelProgram)], &glsl[size_t(pass.vertexProgram)]);
-    if (!device) return true;
-    for (size_t i = 0; i < description.programs.size(); ++i) {
-      GpuProgram program;
-      std::string why;
-      const int code = description.programs[i].pixel ? device->CreatePixelProgram(glsl[i], &program, &why)
-                                                     : device->CreateVertexProgram(glsl[i], &program, &why);
-      if (code != kGpuOk) {
-        *result = code;
-        *errors = "program " + description.programs[i].entry + ": " + why;
-        return false;
-      }
-      programs.push_back(program);
-    }
-    return true;
+    programs.push_back(program);
   }
-};
+  return true;
+}
 
 GpuEffect::GpuEffect() : m(std::make_unique<Impl>()) {}
 
@@ -313,18 +294,6 @@ int GpuEffect::SetTexture(GpuEffectHandle parameter, GpuTexture texture) {
   return kGpuOk;
 }
 
-int GpuEffect::GetFloatArray(GpuEffectHandle parameter, float* values, uint32_t count) const {
-  const GpuEffectValue* v = m->Value(parameter);
-  return v && xk_Effect_LoadValues(*v, values, count) ? kGpuOk : kGpuErrorInvalidCall;
-}
-
-int GpuEffect::GetTexture(GpuEffectHandle parameter, GpuTexture* out) const {
-  const GpuEffectValue* v = m->Value(parameter);
-  if (!v || v->desc.type != GpuEffectParamType::Texture) return kGpuErrorInvalidCall;
-  *out = v->texture;
-  return kGpuOk;
-}
-
 int GpuEffect::BeginParameterBlock() {
   if (m->recording) return kGpuErrorInvalidCall;
   m->recording = true;
@@ -335,7 +304,7 @@ int GpuEffect::BeginParameterBlock() {
 GpuEffectHandle GpuEffect::EndParameterBlock() {
   if (!m->recording) return 0;
   m->recording = false;
-  m->blocks.push_back(std::make_unique<std::vector<BlockEntry>>(std::move(m->recorded)));
+  m->blocks.push_back(std::make_unique<std::vector<Impl::BlockEntry>>(std::move(m->recorded)));
   m->recorded.clear();
   return MakeHandle(kBlock, uint32_t(m->blocks.size() - 1));
 }
@@ -343,7 +312,7 @@ GpuEffectHandle GpuEffect::EndParameterBlock() {
 int GpuEffect::ApplyParameterBlock(GpuEffectHandle block) {
   uint32_t b;
   if (!SplitHandle(block, kBlock, &b) || b >= m->blocks.size() || !m->blocks[b]) return kGpuErrorInvalidCall;
-  for (const BlockEntry& e : *m->blocks[b]) {
+  for (const Impl::BlockEntry& e : *m->blocks[b]) {
     m->values[e.parameter]->registers = e.registers;
     m->values[e.parameter]->texture = e.texture;
   }

@@ -122,9 +122,6 @@ class GpuEffect {
   int SetIntArray(GpuEffectHandle parameter, const int32_t* values, uint32_t count);
   int SetBoolArray(GpuEffectHandle parameter, const int32_t* values, uint32_t count);
   int SetTexture(GpuEffectHandle parameter, GpuTexture texture);
-  // The stored value as floats (ints and bools converted), in the order the setters take.
-  int GetFloatArray(GpuEffectHandle parameter, float* values, uint32_t count) const;
-  int GetTexture(GpuEffectHandle parameter, GpuTexture* out) const;
 
   // Parameter blocks: the values set between begin and end are recorded (and set) and can be set
   // again together with one apply. End returns the block's handle, 0 without a begin.
@@ -148,6 +145,7 @@ class GpuEffect {
   void SetStateManager(IGpuEffectStates* states);  // null: the device itself
 
  private:
+  friend struct GpuEffectProbe;  // the tests read stored values back
   GpuEffect();
   struct Impl;
   std::unique_ptr<Impl> m;

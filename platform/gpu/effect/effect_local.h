@@ -121,8 +121,12 @@ std::string xk_Effect_ProgramText(const GpuEffectDescription& description, const
 
 // Registers and value layout of numeric parameters.
 uint32_t xk_Effect_RegisterCount(const GpuEffectParamDesc& desc, bool rowMajor);
+// Whether count values given in setter order fit a numeric parameter.
+bool xk_Effect_ValuesFit(const GpuEffectParamDesc& desc, uint32_t count);
+// Where value i (in setter order) of a numeric parameter lives in its registers: the index of
+// the float, four to a register.
+uint32_t xk_Effect_ValueSlot(const GpuEffectValue& value, uint32_t i);
 // Stores count values given in setter order into the registers; false when they do not fit.
 bool xk_Effect_StoreValues(GpuEffectValue* value, const float* values, uint32_t count);
-bool xk_Effect_LoadValues(const GpuEffectValue& value, float* values, uint32_t count);
 
 }  // namespace XK

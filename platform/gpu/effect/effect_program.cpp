@@ -11,44 +11,25 @@ uint32_t xk_Effect_RegisterCount(const GpuEffectParamDesc& desc, bool rowMajor) 
   return stride * std::max(desc.elements, 1u);
 }
 
-namespace {
+bool xk_Effect_ValuesFit(const GpuEffectParamDesc& desc, uint32_t count) {
+  return desc.paramClass != GpuEffectParamClass::Object && count <= desc.rows * desc.columns * std::max(desc.elements, 1u);
+}
 
-// The register and component of value i (in setter order) of a numeric parameter.
-void Place(const GpuEffectValue& v, uint32_t i, uint32_t* reg, uint32_t* component) {
+uint32_t xk_Effect_ValueSlot(const GpuEffectValue& v, uint32_t i) {
   const GpuEffectParamDesc& d = v.desc;
   const uint32_t perElement = d.rows * d.columns;
   const uint32_t element = i / perElement, within = i % perElement;
   const uint32_t row = within / d.columns, column = within % d.columns;
   const bool matrix = d.paramClass == GpuEffectParamClass::MatrixColumns || d.paramClass == GpuEffectParamClass::MatrixRows;
-  if (!matrix) { *reg = element; *component = column; return; }
+  if (!matrix) return element * 4 + column;
   // Column-major matrices keep one column per register, row-major ones one row.
-  if (v.rowMajor) { *reg = element * d.rows + row; *component = column; }
-  else { *reg = element * d.columns + column; *component = row; }
+  if (v.rowMajor) return (element * d.rows + row) * 4 + column;
+  return (element * d.columns + column) * 4 + row;
 }
-
-}  // namespace
 
 bool xk_Effect_StoreValues(GpuEffectValue* value, const float* values, uint32_t count) {
-  const GpuEffectParamDesc& d = value->desc;
-  if (d.paramClass == GpuEffectParamClass::Object) return false;
-  if (count > d.rows * d.columns * std::max(d.elements, 1u)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t reg, component;
-    Place(*value, i, &reg, &component);
-    value->registers[reg * 4 + component] = values[i];
-  }
-  return true;
-}
-
-bool xk_Effect_LoadValues(const GpuEffectValue& value, float* values, uint32_t count) {
-  const GpuEffectParamDesc& d = value.desc;
-  if (d.paramClass == GpuEffectParamClass::Object) return false;
-  if (count > d.rows * d.columns * std::max(d.elements, 1u)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t reg, component;
-    Place(value, i, &reg, &component);
-    values[i] = value.registers[reg * 4 + component];
-  }
+  if (!xk_Effect_ValuesFit(value->desc, count)) return false;
+  for (uint32_t i = 0; i < count; ++i) value->registers[xk_Effect_ValueSlot(*value, i)] = values[i];
   return true;
 }
 

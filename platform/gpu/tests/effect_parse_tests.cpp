@@ -6,6 +6,7 @@
 
 #include "platform/gpu/effect/effect.h"
 #include "platform/gpu/effect/effect_local.h"
+#include "platform/gpu/tests/effect_probe.h"
 #include "platform/gpu/tests/effect_fixtures.h"
 
 namespace XK {
@@ -85,13 +86,13 @@ TEST(GpuEffectRead, ValuesKeepTheLayoutTheProgramsRead) {
   auto e = Make(XK::Test::kTestEffect);
   ASSERT_TRUE(e);
   float tint[4];
-  ASSERT_EQ(e->GetFloatArray(e->GetParameterByName(0, "colTint"), tint, 4), kGpuOk);
+  ASSERT_EQ(GpuEffectProbe::GetFloatArray(*e, e->GetParameterByName(0, "colTint"), tint, 4), kGpuOk);
   EXPECT_FLOAT_EQ(tint[1], 0.5f);
   const float m[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   const GpuEffectHandle wvp = e->GetParameterByName(0, "matWorldViewProjection");
   ASSERT_EQ(e->SetMatrix(wvp, m), kGpuOk);
   float back[16];
-  ASSERT_EQ(e->GetFloatArray(wvp, back, 16), kGpuOk);
+  ASSERT_EQ(GpuEffectProbe::GetFloatArray(*e, wvp, back, 16), kGpuOk);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(back[i], m[i]);
   // Column-major on the registers: register 0 holds the first column.
   GpuEffectValue v;
@@ -105,7 +106,7 @@ TEST(GpuEffectRead, ValuesKeepTheLayoutTheProgramsRead) {
   const int32_t flags[2] = {7, 0};
   EXPECT_EQ(e->SetBoolArray(e->GetParameterByName(0, "bFlags"), flags, 2), kGpuOk);
   float f[2];
-  ASSERT_EQ(e->GetFloatArray(e->GetParameterByName(0, "bFlags"), f, 2), kGpuOk);
+  ASSERT_EQ(GpuEffectProbe::GetFloatArray(*e, e->GetParameterByName(0, "bFlags"), f, 2), kGpuOk);
   EXPECT_EQ(f[0], 1.0f);
   EXPECT_EQ(e->SetFloatArray(e->GetParameterByName(0, "colTint"), m, 5), kGpuErrorInvalidCall);
   EXPECT_EQ(e->SetMatrix(e->GetParameterByName(0, "colTint"), m), kGpuErrorInvalidCall);
@@ -120,7 +121,7 @@ TEST(GpuEffectRead, SharedValuesAreOneValueForEveryEffectOfThePool) {
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->SetFloat(a->GetParameterByName(0, "fOverallTime"), 12.5f), kGpuOk);
   float t = 0;
-  ASSERT_EQ(b->GetFloatArray(b->GetParameterByName(0, "fOverallTime"), &t, 1), kGpuOk);
+  ASSERT_EQ(GpuEffectProbe::GetFloatArray(*b, b->GetParameterByName(0, "fOverallTime"), &t, 1), kGpuOk);
   EXPECT_EQ(t, 12.5f);
   int result;
   std::string errors;
@@ -143,8 +144,8 @@ TEST(GpuEffectRead, ParameterBlocksSetTheirValuesAgain) {
   ASSERT_EQ(e->ApplyParameterBlock(block), kGpuOk);
   float s = 0;
   GpuTexture t;
-  e->GetFloatArray(scale, &s, 1);
-  e->GetTexture(tex, &t);
+  GpuEffectProbe::GetFloatArray(*e, scale, &s, 1);
+  GpuEffectProbe::GetTexture(*e, tex, &t);
   EXPECT_EQ(s, 4.0f);
   EXPECT_EQ(t.id, 9u);
   EXPECT_EQ(e->EndParameterBlock(), 0u);

@@ -68,6 +68,9 @@ std::vector<int> LocalLeaderboardStore::Ranks(uint64_t board, OnlineLeaderboardR
 bool LocalLeaderboardStore::Upload(uint64_t board, uint64_t user, OnlineLeaderboardUpload method, int32_t score,
                                    const int32_t* details, int detailCount) {
   if (board < 1 || board > m_boards.size() || detailCount < 0 || detailCount > kOnlineMaxLeaderboardDetails) return false;
+  // The text refuses the last number, which no upload could follow; a file read with numbers
+  // that near it gets smaller ones before it would be written.
+  if (m_nextUpload == UINT64_MAX) RenumberUploads();
   std::vector<LocalLeaderboardEntry>& entries = m_boards[board - 1];
   auto it = std::find_if(entries.begin(), entries.end(), [user](const LocalLeaderboardEntry& e) { return e.user == user; });
   if (it == entries.end()) {
@@ -82,6 +85,22 @@ bool LocalLeaderboardStore::Upload(uint64_t board, uint64_t user, OnlineLeaderbo
   it->details.assign(details, details + (details ? detailCount : 0));
   std::stable_sort(entries.begin(), entries.end(), LocalRanksAbove);
   return true;
+}
+
+void LocalLeaderboardStore::RenumberUploads() {
+  std::vector<LocalLeaderboardEntry*> entries;
+  for (std::vector<LocalLeaderboardEntry>& board : m_boards)
+    for (LocalLeaderboardEntry& e : board) entries.push_back(&e);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const LocalLeaderboardEntry* a, const LocalLeaderboardEntry* b) { return a->upload < b->upload; });
+  uint64_t number = 0;
+  uint64_t previous = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i == 0 || entries[i]->upload != previous) ++number;
+    previous = entries[i]->upload;
+    entries[i]->upload = number;
+  }
+  m_nextUpload = number + 1;
 }
 
 std::string LocalLeaderboardStore::Format() const {

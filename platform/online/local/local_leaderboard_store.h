@@ -59,6 +59,10 @@ public:
   bool Parse(const std::string& text, std::string* error);
 
 private:
+  // Numbers the uploads afresh from 1 in their order (equal numbers stay equal), which keeps
+  // every board's ranks.
+  void RenumberUploads();
+
   std::array<std::vector<LocalLeaderboardEntry>, kLeaderboardNames.size()> m_boards;
   uint64_t m_nextUpload = 1;
 };

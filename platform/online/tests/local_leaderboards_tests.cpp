@@ -134,6 +134,28 @@ TEST(LocalLeaderboardStore, TextRoundTrip) {
   EXPECT_EQ(UsersInRankOrder(read, kWins), (std::vector<uint64_t>{2, 18446744073709551615ull, 5}));
 }
 
+// A file whose upload numbers stand at the end of their range still takes new scores, and
+// writes a text that reads back with every board in the same order.
+TEST(LocalLeaderboardStore, UploadNumbersAtTheEndOfTheirRangeStayReadable) {
+  LocalLeaderboardStore store;
+  std::string error;
+  ASSERT_TRUE(store.Parse("tolmaran-leaderboards 1\n"
+                          "entry STATS_GAMES_WON 1 4 18446744073709551613\n"
+                          "entry STATS_GAMES_WON 2 4 18446744073709551614\n"
+                          "entry STATS_GAMES_WON 3 4 18446744073709551614\n"
+                          "entry STATS_TROOPS_KILLED 1 9 7\n",
+                          &error))
+      << error;
+  for (uint64_t user : {4, 5, 6}) EXPECT_TRUE(store.Upload(kWins, user, OnlineLeaderboardUpload::ForceUpdate, 4, nullptr, 0));
+  EXPECT_TRUE(store.Upload(kKills, 2, OnlineLeaderboardUpload::ForceUpdate, 9, nullptr, 0));
+  LocalLeaderboardStore read;
+  ASSERT_TRUE(read.Parse(store.Format(), &error)) << error;
+  EXPECT_EQ(UsersInRankOrder(read, kWins), (std::vector<uint64_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(UsersInRankOrder(read, kKills), (std::vector<uint64_t>{1, 2}));
+  read.Upload(kWins, 7, OnlineLeaderboardUpload::ForceUpdate, 4, nullptr, 0);
+  EXPECT_EQ(read.RankOf(kWins, 7), 7);
+}
+
 std::string TooManyDetails() {
   std::string details;
   for (int i = 0; i <= kOnlineMaxLeaderboardDetails; ++i) details += " 1";

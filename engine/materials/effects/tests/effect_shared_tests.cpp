@@ -7,6 +7,7 @@
 #include "engine/maths/matrix44.h"
 #include "engine/startup/engine_hooks.h"
 #include "engine/materials/effects/tests/effects_fixture.h"
+#include "platform/gpu/tests/effect_probe.h"
 
 namespace XK::Test {
 namespace {
@@ -15,7 +16,7 @@ class EffectShared : public EffectsTest {};
 
 float SharedFloat(SharedParam p, uint32_t index = 0) {
   float values[16] = {};
-  EXPECT_EQ(xk_Effect_SharedEffect()->GetFloatArray(xk_Effect_SharedHandle(p), values, index + 1), kGpuOk);
+  EXPECT_EQ(GpuEffectProbe::GetFloatArray(*xk_Effect_SharedEffect(), xk_Effect_SharedHandle(p), values, index + 1), kGpuOk);
   return values[index];
 }
 
@@ -28,7 +29,7 @@ xkM44 Matrix(float seed) {
 
 void ExpectMatrix(SharedParam p, const xkM44& want) {
   float got[16];
-  ASSERT_EQ(xk_Effect_SharedEffect()->GetFloatArray(xk_Effect_SharedHandle(p), got, 16), kGpuOk);
+  ASSERT_EQ(GpuEffectProbe::GetFloatArray(*xk_Effect_SharedEffect(), xk_Effect_SharedHandle(p), got, 16), kGpuOk);
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], (&want.m[0][0])[i], 1e-5f) << i;
 }
 

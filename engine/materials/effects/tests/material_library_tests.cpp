@@ -3,6 +3,7 @@
 
 #include "engine/images/image.h"
 #include "engine/materials/effects/tests/effects_fixture.h"
+#include "platform/gpu/tests/effect_probe.h"
 
 namespace XK::Test {
 namespace {
@@ -32,7 +33,7 @@ class MaterialLibrary : public EffectsTest {
   float Value(EffectMaterial* m, const char* name, uint32_t index = 0) {
     float v[4] = {};
     m->effect->ApplyParameterBlock(m->parameterBlock);
-    EXPECT_EQ(m->effect->GetFloatArray(m->effect->GetParameterByName(0, name), v, index + 1), kGpuOk);
+    EXPECT_EQ(GpuEffectProbe::GetFloatArray(*m->effect, m->effect->GetParameterByName(0, name), v, index + 1), kGpuOk);
     return v[index];
   }
 };
@@ -112,7 +113,7 @@ TEST_F(MaterialLibrary, TextureValuesLoadTheirImages) {
   EXPECT_EQ(m->images[0], image);
   GpuTexture bound;
   m->effect->ApplyParameterBlock(m->parameterBlock);
-  ASSERT_EQ(m->effect->GetTexture(m->effect->GetParameterByName(0, "texDiffuse"), &bound), kGpuOk);
+  ASSERT_EQ(GpuEffectProbe::GetTexture(*m->effect, m->effect->GetParameterByName(0, "texDiffuse"), &bound), kGpuOk);
   EXPECT_EQ(bound.id, 77u);
   EXPECT_EQ(xk_MaterialLibrary_Load("\\Missing"), nullptr);
   EXPECT_EQ(xk_EffectMaterials_Find("\\Missing"), nullptr);
