@@ -45,6 +45,10 @@ void GatherVisit(Lump* lump, bool isRoot, GatherContext* context, int kind) {
 
 bool Lump_CaptureOne(const LumpCaptureFrame& frame, Lump* lump) {
   Lump_UpdateWorldMatrix(frame.world, lump, frame.stamp);
+  // Queued to be drawn in the 2D list this frame: not here as well.
+  if (lump->flags & XK_LUMP_FLAG_DRAWING_2D) {
+    return false;
+  }
   Lump_UpdateMovedModel(frame.world, lump);
   uint32_t clip = 0;
   if (lump->object) {

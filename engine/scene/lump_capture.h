@@ -4,7 +4,9 @@
 // functions only read and write the per-frame fields of the lumps they visit (world matrix and
 // stamp, XK_LUMP_FLAG_MOVED, the clip flags, the light set, the captured frame).
 //
-// Capture, for each lump in pre-order: world matrix (once per stamp) and the moved-model update;
+// Capture, for each lump in pre-order: world matrix (once per stamp); a lump queued to the 2D
+// list (XK_LUMP_FLAG_DRAWING_2D, drawn there through the viewport) is left out with its
+// subtree; the moved-model update;
 // the object's visibility test (a result word with bit 0 culls the lump, its children are still
 // visited unless bit 1 is set too); the capture callback of an active, captured lump (bit 0
 // handled, bit 1 do not descend); the object's Capture; the captured frame; children skipped for

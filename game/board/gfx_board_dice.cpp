@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/maths/matrix.h"
+#include "engine/render/draw2d/model_in_2d.h"
 #include "engine/scene/lump.h"
 #include "game/board/camera_clock.h"
 #include "game/board/gfx_board_local.h"
@@ -19,7 +20,10 @@ constexpr float kDegreesPerRadian = 57.29578f;
 // The sequence's steps on the PC board's dice and game.
 class CBoardDiceActions final : public IDiceSequenceActions {
 public:
-  CBoardDiceActions(CGFX_Dice& dice, XK::Lump* root, const CGame* game) : m_dice(dice), m_root(root), m_game(game) {}
+  CBoardDiceActions(CGFX_Dice& dice, XK::Lump* root, XK::Lump* trailRoot, const CGame* game)
+      : m_dice(dice), m_root(root), m_trailRoot(trailRoot), m_game(game)
+  {
+  }
 
   void ThrowDefender() override { m_dice.ThrowDefender(m_root, Attack()); }
   void ShowResults() override { m_dice.ShowResults(Attack(), m_root); }
@@ -35,13 +39,14 @@ public:
     const CCountryRef& from = attack->GetFrom();
     return attack->IsConquered() || m_game->GetBoard().GetTroops(from.continent, from.country) < 2;
   }
-  void UpdateDice() override { m_dice.UpdateDice(m_root); }
+  void UpdateDice() override { m_dice.UpdateDice(m_root, m_trailRoot); }
 
 private:
   const CGame_DecisionAttack* Attack() const { return m_game ? m_game->GetCurrentAttack() : nullptr; }
 
   CGFX_Dice& m_dice;
   XK::Lump* m_root;
+  XK::Lump* m_trailRoot;
   const CGame* m_game;
 };
 
@@ -57,9 +62,18 @@ void CGFX_Board_PC::PlaceDiceRoot()
 {
   if (!diceRoot) {
     diceRoot = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "Dice root");
-    if (mapModel && mapModel->parent)
+    diceTrailRoot = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "Dice trails");
+    if (mapModel && mapModel->parent) {
       XK::Lump_AttachToParent(diceRoot, mapModel->parent);
+      XK::Lump_AttachToParent(diceTrailRoot, mapModel->parent);
+    }
   }
+  PlaceDiceRootOnTable();
+  diceTrailRoot->local = diceRoot->local;
+}
+
+void CGFX_Board_PC::PlaceDiceRootOnTable()
+{
   const CGFX_InGameCamera* camera = GetCamera();
   const XK::Lump* cameraLump = camera ? camera->GetCameraLump() : nullptr;
   if (!cameraLump)
@@ -102,7 +116,7 @@ bool CGFX_Board_PC::UpdateDiceAnimation()
 {
   if (!dice || !diceRoot)
     return false;
-  CBoardDiceActions actions(*dice, diceRoot, GetGame());
+  CBoardDiceActions actions(*dice, diceRoot, diceTrailRoot, GetGame());
   return diceSequence.Update(Clock()->FrameSeconds(), actions);
 }
 
@@ -111,4 +125,10 @@ void CGFX_Board_PC::EndFrame()
   CGFX_Board::EndFrame();
   if (dice)
     dice->HideAll();
+}
+
+void CGFX_Board_PC::DrawDiceAboveLabels()
+{
+  if (diceRoot && diceRoot->firstChild)
+    XK::xk_Draw2D_ModelInView(diceRoot, GetViewport());
 }

@@ -39,6 +39,7 @@ CGFX_Board_PC::~CGFX_Board_PC()
   // The dice first: their lumps hang under the dice root while they are on the table.
   dice.reset();
   BoardReleaseLump(&diceRoot);
+  BoardReleaseLump(&diceTrailRoot);
 }
 
 void CGFX_Board_PC::Init(CGFX* graphics)
@@ -167,6 +168,8 @@ int CGFX_Board_PC::Draw(CBoard* board, XK::Font* font)
   // Map-feature overlays: the link check (a debugging aid) and the overview's continent labels.
   CheckLinks();
   DrawContinentLabels();
+  // Last of the board's 2D: the dice stand over every label while they are on the table.
+  DrawDiceAboveLabels();
   return 0;
 }
 

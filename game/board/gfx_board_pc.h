@@ -144,17 +144,27 @@ public:
   // One step of the dice sequence on the board's clock; false while no throw runs.
   bool UpdateDiceAnimation();
   // The dice root (made on first use) facing the camera's heading, halfway between the current
-  // attack's countries (without one, where the view meets y = 0), grown with the camera's height.
+  // attack's countries (without one, where the view meets y = 0), grown with the camera's height;
+  // the trail root beside it takes the same place.
   void PlaceDiceRoot();
+  // Queues what stands on the dice root (the dice, their markers and effects) to be drawn after
+  // the labels queued before it, over the whole picture, so that no badge hides a throw. The
+  // board's 3D pass leaves them out of that frame; without anything on the table nothing is
+  // queued and the badges stand over the trail marks, which stay in the 3D pass.
+  void DrawDiceAboveLabels();
   // The camera is home again: the dice leave the table.
   void EndFrame() override;
   CGFX_Dice* GetDice() const { return dice.get(); }
   XK::Lump* GetDiceRoot() const { return diceRoot; }
+  XK::Lump* GetDiceTrailRoot() const { return diceTrailRoot; }
   int GetDiceStep() const { return diceSequence.step; }
 
   std::unique_ptr<CGFX_Dice> dice;
   CDiceSequence diceSequence;
   XK::Lump* diceRoot = nullptr;
+  // The trail marks the dice leave, at the dice root's place: marks lie on the table under the
+  // labels, while the dice root is drawn above them.
+  XK::Lump* diceTrailRoot = nullptr;
 
   // ---- Territory spreads (gfx_board_spreads.cpp), from Draw
   // The conquest spreads of every active country, then the flood and the eruption.
@@ -230,6 +240,8 @@ private:
   void UpdateTerritorySpread(bool eruption);
   // The frame step once the opening sweep is over.
   void UpdateAfterSweep();
+  // The dice root's matrix for the current camera and attack (PlaceDiceRoot).
+  void PlaceDiceRootOnTable();
 
   std::vector<xkImage*> hudImages;
   xkImage* troopNumberTexture = nullptr;

@@ -334,11 +334,11 @@ void CGFX_Dice::KillLoser(int n)
       sound->PlayOneShot(set->dieSound);
 }
 
-void CGFX_Dice::UpdateDice(XK::Lump* diceRoot)
+void CGFX_Dice::UpdateDice(XK::Lump* diceRoot, XK::Lump* trailRoot)
 {
   for (auto& die : dieSlots)
     if (die)
-      die->Update(diceRoot);
+      die->Update(diceRoot, trailRoot);
 }
 
 void CGFX_Dice::HideAll()

@@ -66,8 +66,9 @@ public:
   // dice model; plays the recording's throw sound of the set, when it has one.
   void Throw(XK::Lump* diceRoot, const XK::Lump* model, const XK::xkM34& placement, const XK::xkV3& offset, int value,
              const std::vector<XK::Lump*>* trailList, XK::SoundData* const* sounds);
-  // The sound's place and the trail marks of one frame.
-  void Update(XK::Lump* diceRoot);
+  // The sound's place and the trail marks of one frame; the marks are laid under `trailRoot`,
+  // which stands where the dice root does (the dice root itself without one).
+  void Update(XK::Lump* diceRoot, XK::Lump* trailRoot);
   // Moves the die from its roll onto the slide, which detaches itself at its end.
   void StartSlide();
   // Takes both copies off the table and forgets the death effect.
@@ -120,7 +121,7 @@ public:
   void SlideOffUncompared();
   void SlideOffCompared();
   void KillLoser(int n);
-  void UpdateDice(XK::Lump* diceRoot);
+  void UpdateDice(XK::Lump* diceRoot, XK::Lump* trailRoot);
   void HideAll();
   int GetComparedPairs() const { return comparedPairs; }
 

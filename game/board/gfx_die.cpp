@@ -127,7 +127,7 @@ void CGFX_Die::Throw(XK::Lump* diceRoot, const XK::Lump* model, const XK::xkM34&
   trailDistance = 0.0f;
 }
 
-void CGFX_Die::Update(XK::Lump* diceRoot)
+void CGFX_Die::Update(XK::Lump* diceRoot, XK::Lump* trailRoot)
 {
   if (!IsOnTable())
     return;
@@ -157,7 +157,7 @@ void CGFX_Die::Update(XK::Lump* diceRoot)
         XK::xk_M34_Mul(&placed, mark->local, along);
         mark->local = placed;
         mark->local.t.y += kTrailLift;
-        XK::Lump_AttachToParent(mark, diceRoot);
+        XK::Lump_AttachToParent(mark, trailRoot ? trailRoot : diceRoot);
         CGFX_DiceTrail::Add(mark);
       }
     }

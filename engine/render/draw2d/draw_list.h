@@ -59,6 +59,7 @@ struct DrawModelData {
   Lump* model;
   float offsetX, offsetY, scale;
   uint8_t inRect;
+  uint8_t inView;  // a lump of the viewport's own scene, seen through the viewport's camera
   float cameraX, cameraY, cameraZ;
 };
 

@@ -30,6 +30,27 @@ DrawCommand* TakeModel(Lump* model) {
   return c;
 }
 
+// Renders the model as the viewport's scene seen by the camera, its depth cleared and its colour
+// kept, then gives the viewport its own scene back.
+void RenderThroughViewport(Viewport* viewport, Lump* model, Lump* cameraLump) {
+  Lump* scene = viewport->scene;
+  Lump* ownCamera = viewport->camera;
+  Lump* sky = viewport->skyLump;
+  const uint32_t flags = viewport->flags;
+  viewport->scene = model;
+  viewport->camera = cameraLump;
+  viewport->skyLump = nullptr;
+  viewport->flags = (flags & ~kViewportClearColour) | kViewportClearDepth;
+  xk_Viewport_RenderScene(viewport);
+  // The scene's draws are render tasks: run them now, so the model lands between the 2D
+  // commands queued before and after it.
+  xk_Task_RunAll();
+  viewport->scene = scene;
+  viewport->camera = ownCamera;
+  viewport->skyLump = sky;
+  viewport->flags = flags;
+}
+
 }  // namespace
 
 void xk_Draw2D_SetModelBoundsReader(ModelBoundsReader reader) { g_bounds = reader; }
@@ -40,7 +61,17 @@ float xk_Draw2D_Model(Lump* model, float cameraX, float cameraY, float cameraZ) 
   model->flags |= XK_LUMP_FLAG_DRAWING_2D;
   DrawCommand* c = TakeModel(model);
   if (!c) return 0.0f;
-  c->data.model = {model, 0.0f, 0.0f, 1.0f, 0, cameraX, cameraY, cameraZ};
+  c->data.model = {model, 0.0f, 0.0f, 1.0f, 0, 0, cameraX, cameraY, cameraZ};
+  return 1.0f;
+}
+
+float xk_Draw2D_ModelInView(Lump* model, Viewport* viewport) {
+  if (!model || !viewport || !viewport->camera) return 0.0f;
+  DrawCommand* c = TakeModel(model);
+  if (!c) return 0.0f;
+  c->viewport = viewport;
+  model->flags |= XK_LUMP_FLAG_DRAWING_2D;
+  c->data.model = {model, 0.0f, 0.0f, 1.0f, 0, 1, 0.0f, 0.0f, 0.0f};
   return 1.0f;
 }
 
@@ -64,6 +95,7 @@ float xk_Draw2D_ModelInRect(float x, float y, float w, float h, Lump* model) {
                    -(cy / vh - 0.5f) * scale * vh - (bh / 2.0f + minimum.y),
                    scale,
                    1,
+                   0,
                    0.0f,
                    0.0f,
                    0.0f};
@@ -74,6 +106,12 @@ void xk_DrawList_RenderModelCommand(DrawCommand* command) {
   const DrawModelData& m = command->data.model;
   Viewport* viewport = command->viewport;
   if (!m.model || !viewport) return;
+  // Drawn now: the capture below must take it.
+  m.model->flags &= ~XK_LUMP_FLAG_DRAWING_2D;
+  if (m.inView) {
+    RenderThroughViewport(viewport, m.model, viewport->camera);
+    return;
+  }
   if (!g_camera) g_camera = Lump_CreateCamera(nullptr, 45.0f);
   Camera* camera = static_cast<Camera*>(g_camera->object);
   xkM34 placement = *xk_M34_GetIdentity();
@@ -88,24 +126,8 @@ void xk_DrawList_RenderModelCommand(DrawCommand* command) {
   g_camera->local = placement;
   g_camera->world = placement;
   const bool hadParent = m.model->parent != nullptr;
-  Lump* scene = viewport->scene;
-  Lump* cameraLump = viewport->camera;
-  Lump* sky = viewport->skyLump;
-  const uint32_t flags = viewport->flags;
-  viewport->scene = m.model;
-  viewport->camera = g_camera;
-  viewport->skyLump = nullptr;
-  viewport->flags = (flags & ~1u) | 2u;
-  xk_Viewport_RenderScene(viewport);
-  // The scene's draws are render tasks: run them now, so the model lands between the 2D
-  // commands queued before and after it.
-  xk_Task_RunAll();
+  RenderThroughViewport(viewport, m.model, g_camera);
   if (!hadParent && m.model->parent) Lump_Unlink(m.model);
-  viewport->scene = scene;
-  viewport->camera = cameraLump;
-  viewport->skyLump = sky;
-  viewport->flags = flags;
-  m.model->flags &= ~XK_LUMP_FLAG_DRAWING_2D;
 }
 
 }  // namespace XK

@@ -75,6 +75,8 @@ TEST(LumpCapture, ContractDecidesWhatIsCapturedAndVisited) {
       {"callback handles it", [](Lump* a) { a->captureCallback = [](void*, Lump*) { return 1u; }; }, "r1b", false},
       {"callback handles the subtree", [](Lump* a) { a->captureCallback = [](void*, Lump*) { return 3u; }; }, "rb",
        false},
+      {"queued to the 2D list, drawn there instead", [](Lump* a) { a->flags |= XK_LUMP_FLAG_DRAWING_2D; }, "rb",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

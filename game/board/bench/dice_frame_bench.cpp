@@ -89,7 +89,7 @@ void RunBoardFrames(benchmark::State& state, bool battle)
       const float t = xk_RB2_GetInstanceTime(die->rollPlayback) + kFrameSeconds;
       xk_RB2_SetInstanceTime(die->rollPlayback, t >= die->rollPlayback->animation->duration ? 0.0f : t);
     }
-    dice.UpdateDice(board->GetDiceRoot());
+    dice.UpdateDice(board->GetDiceRoot(), board->GetDiceTrailRoot());
   };
   for (int warm = 0; warm < 10; ++warm) {
     advance();

@@ -107,7 +107,7 @@ Stage::~Stage()
     XK::xk_Engine_Shutdown(m_settings.get());
 }
 
-CGFX_Board_PC* Stage::LoadBoard(const char* map)
+CGFX_Board_PC* Stage::LoadBoard(const char* map, CGame* game)
 {
   ReleaseBoard();
   if (!m_ok)
@@ -116,7 +116,7 @@ CGFX_Board_PC* Stage::LoadBoard(const char* map)
   m_board->SetViewport(m_viewport);
   m_board->SetCameraClock(&m_clock);
   const std::string boardFile = std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Board/" + map + ".txt";
-  if (!m_board->LoadBoard(nullptr, boardFile.c_str())) {
+  if (!m_board->LoadBoard(game, boardFile.c_str())) {
     ReleaseBoard();
     return nullptr;
   }
@@ -134,6 +134,9 @@ CGFX_Board_PC* Stage::LoadBoard(const char* map)
 void Stage::ReleaseBoard()
 {
   m_board.reset();
+  m_rules = nullptr;
+  m_font = nullptr;
+  m_drawInPicture = false;
 }
 
 bool Stage::Frame(Picture* picture, const std::string& shot)
@@ -141,6 +144,8 @@ bool Stage::Frame(Picture* picture, const std::string& shot)
   // The render draws what the previous frame's update gathered: one frame gathers this state,
   // the next draws it.
   Step();
+  if (m_board && m_drawInPicture)
+    m_board->Draw(m_rules, m_font);
   return EngineFrame(picture, shot);
 }
 
@@ -148,7 +153,7 @@ void Stage::Step()
 {
   if (m_board) {
     m_board->UpdateFrame(nullptr);
-    m_board->Draw(nullptr, nullptr);
+    m_board->Draw(m_rules, m_font);
   }
   EngineFrame(nullptr, "");
 }

@@ -13,10 +13,13 @@
 #include "engine/maths/types.h"
 #include "game/board/camera_clock.h"
 
+class CBoard;
+class CGame;
 class CGFX_Board_PC;
 struct CGFX_CountryRecord;
 
 namespace XK {
+struct Font;
 class Lump;
 struct Viewport;
 struct EngineSettings;
@@ -52,9 +55,20 @@ public:
   Stage& operator=(const Stage&) = delete;
   bool Ok() const { return m_ok; }
 
-  // Loads the map's board file ("World", "Proving_Grounds") into a new board and steps it until
-  // it is ready; null when the load fails or the board never becomes ready.
-  CGFX_Board_PC* LoadBoard(const char* map);
+  // Loads the map's board file ("World", "Proving_Grounds") into a new board for the game given
+  // (none by default) and steps it until it is ready; null when the load fails or the board
+  // never becomes ready.
+  CGFX_Board_PC* LoadBoard(const char* map, CGame* game = nullptr);
+  // From now on each frame's draw runs the label pass of this board model with the font (none:
+  // no labels; nor after a new board). The 2D a draw queues (the labels, the dice's own pass
+  // over them) is drawn by the engine frame right after it, so from the first call on a
+  // picture's frame has a draw of its own as well.
+  void DrawLabelsOf(CBoard* rules, XK::Font* font)
+  {
+    m_rules = rules;
+    m_font = font;
+    m_drawInPicture = true;
+  }
   // Drops the board and its viewport.
   void ReleaseBoard();
   // One engine frame with the board's update and draw; the picture read back between the render
@@ -79,6 +93,9 @@ private:
   XK::Lump* m_camera = nullptr;
   XK::Viewport* m_viewport = nullptr;
   std::unique_ptr<CGFX_Board_PC> m_board;
+  CBoard* m_rules = nullptr;
+  XK::Font* m_font = nullptr;
+  bool m_drawInPicture = false;
 };
 
 // Where a country's colour shows: its troop anchor (the label point), else its lump.

@@ -17,14 +17,19 @@
 #include "engine/foundation/files/disk_path.h"
 #include "engine/maths/matrix.h"
 #include "engine/physics/rb2.h"
+#include "engine/render/text/font.h"
 #include "engine/scene/lump.h"
 #include "game/board/gfx_board_pc.h"
+#include "game/rules/board.h"
 #include "game/board/gfx_dice.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/board/tests/gl/board_gl_stage.h"
 #include "game/rules/decision.h"
 #include "game/rules/dice_record.h"
 #include "game/rules/faction_list.h"
+#include "game/rules/game_session.h"
+#include "game/rules/tests/test_game.h"
+#include "game/rules/turn_state.h"
 #include "testsupport/temp_dir.h"
 
 namespace BoardGl {
@@ -117,18 +122,9 @@ protected:
     const std::string relative = std::filesystem::relative(XK_DICE_VIEW_DATA, std::filesystem::current_path()).string();
     xk_DataPath_AddPath(info, XK::kDataPaths, relative.c_str(), 2, 1.0f);
     xk_DiskPath_ForgetAll();
-    m_board = s_stage->LoadBoard("World");
-    ASSERT_NE(m_board, nullptr);
     const std::string factions = std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS/Factions/factions.txt";
     ASSERT_EQ(m_factions.Load(factions.c_str()), 0);
-    m_board->LoadDice(m_factions, false);
-    const CGFX_Dice& dice = *m_board->GetDice();
-    ASSERT_NE(dice.GetSet(0), nullptr);
-    ASSERT_NE(dice.GetSet(0)->diceModel, nullptr) << "the dice content did not load from " << XK_DICE_VIEW_DATA;
-    for (int r = 0; r < kDiceRecordings; ++r) ASSERT_NE(dice.rollAnims[r], nullptr) << r;
-    ASSERT_NE(dice.slideAnim, nullptr);
-    ASSERT_GT(dice.positions[0][0][0].m[0][0], 0.0f);
-    m_board->PlaceDiceRoot();
+    ASSERT_NO_FATAL_FAILURE(LoadBoardWithDice(nullptr));
     // The dice at their own size, as the zoomed-in camera shows them (from higher up they grow).
     XK::xkM34& root = m_board->GetDiceRoot()->local;
     const XK::xkV3 at = root.t;
@@ -137,12 +133,28 @@ protected:
     XK::xk_M34_SetScale(&shrink, 1.0f / grown, 1.0f / grown, 1.0f / grown);
     XK::xk_M34_MulInPlace(&root, shrink);
     root.t = at;
-    ASSERT_NE(m_board->GetDiceRoot(), nullptr);
   }
   void TearDown() override
   {
     if (s_stage)
       s_stage->ReleaseBoard();
+  }
+
+  // The World board for the game given (none: no labels), its dice loaded and their root placed
+  // in front of the camera.
+  void LoadBoardWithDice(CGame* game)
+  {
+    m_board = s_stage->LoadBoard("World", game);
+    ASSERT_NE(m_board, nullptr);
+    m_board->LoadDice(m_factions, false);
+    const CGFX_Dice& dice = *m_board->GetDice();
+    ASSERT_NE(dice.GetSet(0), nullptr);
+    ASSERT_NE(dice.GetSet(0)->diceModel, nullptr) << "the dice content did not load from " << XK_DICE_VIEW_DATA;
+    for (int r = 0; r < kDiceRecordings; ++r) ASSERT_NE(dice.rollAnims[r], nullptr) << r;
+    ASSERT_NE(dice.slideAnim, nullptr);
+    ASSERT_GT(dice.positions[0][0][0].m[0][0], 0.0f);
+    m_board->PlaceDiceRoot();
+    ASSERT_NE(m_board->GetDiceRoot(), nullptr);
   }
 
   // Throws both sides of the record and holds every roll at `time` (seconds, clamped to its end).
@@ -392,6 +404,123 @@ TEST_F(DiceGlTest, TheWinEffectsSparksAreDrawnFromTheWinnerToTheLoser)
   EXPECT_GT(near, 3 * far) << "drawn towards the loser, not sprayed round the winner (" << far << " away)";
   m_board->GetCamera()->GetCameraLump()->local = saved;
   dice.HideAll();
+}
+
+// A throw that lands on a troop badge is drawn over it, and once the dice leave the table the
+// badge is seen again: the labels are 2D, drawn after the board's 3D pass, so the dice are drawn
+// in a pass of their own after them. Shot "dice_gl_over_badge.png".
+TEST_F(DiceGlTest, ThrownDiceAreDrawnOverTheBadgesAndTheBadgesComeBackOnceTheyAreCleared)
+{
+  const std::filesystem::path boards = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
+  TestGame::CFixture game(3, {});
+  CBoard& rules = game.Board();
+  ASSERT_EQ(rules.LoadMap((boards / "World.txt").c_str(), (boards / "World_continents.txt").c_str()), 0);
+  int n = 0;
+  for (int c = 0; c < rules.GetNumContinents(); ++c)
+    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k, ++n)
+      game.Own({c, k}, n % 3, 1 + n % 7);
+  CInGamePlayer& human = game.Player(0);
+  human.GetSessionPlayer()->type = PLAYERTYPE_LOCAL_HUMAN;
+  game.Game().SetCurrentPlayer(&human);
+  human.SetTurnState(TURNSTATE_ATTACK);
+  s_stage->ReleaseBoard();
+  ASSERT_NO_FATAL_FAILURE(LoadBoardWithDice(&game.Game()));
+  CGFX_Dice& dice = *m_board->GetDice();
+
+  // The board with its labels, then without them (the countries keep the colours the label
+  // pass gave them).
+  Picture bare, labelled;
+  s_stage->DrawLabelsOf(&rules, XK::xk_Font_GetDefault());
+  ASSERT_TRUE(s_stage->Frame());
+  ASSERT_TRUE(s_stage->Frame(&labelled));
+  ASSERT_GT(m_board->labelsDrawn, 0);
+  s_stage->DrawLabelsOf(nullptr, nullptr);
+  ASSERT_TRUE(s_stage->Frame());
+  ASSERT_TRUE(s_stage->Frame(&bare));
+  s_stage->DrawLabelsOf(&rules, XK::xk_Font_GetDefault());
+
+  // The dice at rest, moved so that the attacker's first die stands on the drawn badge nearest
+  // to it.
+  SetRecord({6, 5, 3}, {4, 2});
+  ThrowAndHold(10.0f);
+  ASSERT_TRUE(s_stage->Frame());
+  const CGFX_Die& die = *dice.dieSlots[0];
+  XK::xkV2 dieAt;
+  ASSERT_TRUE(s_stage->Project(die.rollFace->world.t, &dieAt));
+  const CGFX_Board_PC::PlannedLabel* badge = nullptr;
+  XK::xkV2 badgeAt{};
+  for (size_t i = 0; i < m_board->plannedLabels.size() && i < m_board->labelPlaces.size(); ++i) {
+    const CGFX_Board_PC::PlannedLabel& label = m_board->plannedLabels[i];
+    const XK::xkV2 at = m_board->labelPlaces[i].at;
+    if (label.layer != 1 || at.x < 100.0f || at.y < 100.0f || at.x > kWidth - 100.0f || at.y > kHeight - 100.0f)
+      continue;
+    if (!badge || std::hypot(at.x - dieAt.x, at.y - dieAt.y) < std::hypot(badgeAt.x - dieAt.x, badgeAt.y - dieAt.y)) {
+      badge = &label;
+      badgeAt = at;
+    }
+  }
+  ASSERT_NE(badge, nullptr);
+  const float half = badge->half;
+  ASSERT_GT(half, 8.0f);
+  // A pixel step on the table near the die, to carry the die's picture onto the badge's.
+  const XK::xkV3 face = die.rollFace->world.t;
+  XK::xkV2 stepX, stepZ;
+  ASSERT_TRUE(s_stage->Project({face.x + 0.1f, face.y, face.z}, &stepX));
+  ASSERT_TRUE(s_stage->Project({face.x, face.y, face.z + 0.1f}, &stepZ));
+  const float ax = (stepX.x - dieAt.x) / 0.1f, ay = (stepX.y - dieAt.y) / 0.1f;
+  const float bx = (stepZ.x - dieAt.x) / 0.1f, by = (stepZ.y - dieAt.y) / 0.1f;
+  const float det = ax * by - bx * ay;
+  ASSERT_NE(det, 0.0f);
+  const float dx = badgeAt.x - dieAt.x, dy = badgeAt.y - dieAt.y;
+  XK::xkV3& root = m_board->GetDiceRoot()->local.t;
+  root.x += (dx * by - bx * dy) / det;
+  root.z += (ax * dy - dx * ay) / det;
+
+  Picture diceOnly, both;
+  s_stage->DrawLabelsOf(nullptr, nullptr);
+  ASSERT_TRUE(s_stage->Frame());
+  ASSERT_TRUE(s_stage->Frame(&diceOnly));
+  s_stage->DrawLabelsOf(&rules, XK::xk_Font_GetDefault());
+  ASSERT_TRUE(s_stage->Frame());
+  ASSERT_TRUE(s_stage->Frame(&both, Shot("over_badge")));
+  ASSERT_TRUE(s_stage->Project(die.rollFace->world.t, &dieAt));
+  EXPECT_LT(std::hypot(dieAt.x - badgeAt.x, dieAt.y - badgeAt.y), half / 2.0f) << "the die does not stand on the badge";
+
+  // Round the die's middle, within the badge: where the badge shows on the labelled board and
+  // the die on the board without labels, the picture with both shows the die.
+  int compared = 0, dieSeen = 0, badgeSeen = 0;
+  const int reach = int(half * 0.6f);
+  for (int y = int(badgeAt.y) - reach; y <= int(badgeAt.y) + reach; ++y) {
+    for (int x = int(badgeAt.x) - reach; x <= int(badgeAt.x) + reach; ++x) {
+      if (!ColourChanged(labelled, bare, x, y) || !ColourChanged(diceOnly, bare, x, y) ||
+          !ColourChanged(labelled, diceOnly, x, y))
+        continue;
+      ++compared;
+      dieSeen += !ColourChanged(both, diceOnly, x, y);
+      badgeSeen += !ColourChanged(both, labelled, x, y);
+    }
+  }
+  ASSERT_GT(compared, 40) << "too little of the die over the badge to tell which is drawn on top";
+  EXPECT_GT(dieSeen, compared * 9 / 10) << "the badge hides the die (" << badgeSeen << " of " << compared << " pixels)";
+  EXPECT_FALSE(m_board->GetDiceRoot()->flags & XK::XK_LUMP_FLAG_DRAWING_2D) << "the dice's own pass has run";
+
+  // The dice leave the table: the badge is drawn again where they stood, and nothing more of
+  // the dice is drawn over the labels.
+  dice.HideAll();
+  Picture cleared;
+  ASSERT_TRUE(s_stage->Frame());
+  ASSERT_TRUE(s_stage->Frame(&cleared));
+  int badgePixels = 0, badgeBack = 0;
+  for (int y = int(badgeAt.y) - reach; y <= int(badgeAt.y) + reach; ++y) {
+    for (int x = int(badgeAt.x) - reach; x <= int(badgeAt.x) + reach; ++x) {
+      if (!ColourChanged(labelled, bare, x, y))
+        continue;
+      ++badgePixels;
+      badgeBack += !ColourChanged(cleared, labelled, x, y);
+    }
+  }
+  ASSERT_GT(badgePixels, 40);
+  EXPECT_GT(badgeBack, badgePixels * 9 / 10);
 }
 
 } // namespace
