@@ -18,6 +18,9 @@ inline constexpr const char* kBoardCryptActivatedEffect = "\\Effects\\crypt_acti
 inline constexpr const char* kBoardBarracksActivatedEffect = "\\Effects\\barracks_activated";
 inline constexpr const char* kBoardBarracksCallName = "Barracks_call";
 inline constexpr const char* kBoardAirfieldScene = "\\Models\\airfield\\airfield";
+// The airfield models' roots: they stand on their country and its wrap copies, a map width
+// apart, so a country's bounds leave them out.
+inline constexpr const char* kBoardAirfieldModelName = "airfield_model";
 // A continent without a city model of its own (the continent file not read yet).
 inline constexpr const char* kBoardCityScene = "\\Models\\city\\city";
 inline constexpr const char* kBoardBarracksScene = "\\Models\\barracks\\barracks";

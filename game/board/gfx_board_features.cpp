@@ -118,6 +118,7 @@ void CGFX_Board::LoadAirfieldPool()
     if (!airfield)
       continue;
     airfield->local.t.x += offsets[i % 3];
+    XK::Lump_SetName(airfield, kBoardAirfieldModelName);
     airfieldPool.push_back(airfield);
   }
 }

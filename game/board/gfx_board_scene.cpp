@@ -9,6 +9,7 @@
 #include "engine/scene/model/lump_bounds.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/scene_file.h"
+#include "game/board/board_asset_names.h"
 #include "game/board/gfx_board.h"
 
 XK::Lump* BoardLoadScene(const char* name, const char* what)
@@ -38,6 +39,7 @@ bool BoardCountryBoundsFilter(const XK::Lump* lump)
   static constexpr const char* kLeftOut[] = {
       "leftCopy", "rightCopy", "arrow",      "attack_icon",  "dead_military", "city",  "capital", "W_capital",
       "troop",    "Scene Root", "scene_root", "shock_horror", "explode",       "blood", "solar",
+      kBoardAirfieldModelName,
   };
   if (!lump->name)
     return true;

@@ -166,6 +166,16 @@ TEST_F(TroopLabelBoardTest, AnAirfieldLeavesTheBoardWithItsCountry)
       ASSERT_NE(model, nullptr);
       EXPECT_EQ(model->parent, record->lump);
     }
+    // The models serving the wrap copies stand a map width aside: the country's bounds (what a
+    // zoom onto it frames) stay its own.
+    XK::xkBox own{}, served{};
+    ASSERT_TRUE(board.GetCountryBounds(record->lump, &own));
+    models[1]->local.t.x += 40.0f;
+    models[2]->local.t.x -= 40.0f;
+    ASSERT_TRUE(board.GetCountryBounds(record->lump, &served));
+    models[1]->local.t.x -= 40.0f;
+    models[2]->local.t.x += 40.0f;
+    EXPECT_FLOAT_EQ(served.max.x - served.min.x, own.max.x - own.min.x);
 
     c.takeOver();
     ASSERT_EQ(game.Board().GetOwnerAtRef(airfield), 0);
