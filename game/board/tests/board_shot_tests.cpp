@@ -157,15 +157,8 @@ TEST_F(BoardShotTest, ReinforcingShowsEveryLabelAndAMoveItsArrowAndSelectedTarge
   const std::filesystem::path boardDir = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
   TestGame::CFixture game(3, {});
   CBoard& rules = game.Board();
-  ASSERT_EQ(rules.LoadMap((boardDir / "World.txt").c_str(), (boardDir / "World_continents.txt").c_str()), 0);
-  int n = 0;
-  for (int c = 0; c < rules.GetNumContinents(); ++c) {
-    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k, ++n)
-      game.Own({c, k}, n % 3, 1 + n % 7);
-  }
+  ASSERT_TRUE(game.LoadAndDeal(boardDir / "World.txt", boardDir / "World_continents.txt"));
   CInGamePlayer& human = game.Player(0);
-  human.GetSessionPlayer()->type = PLAYERTYPE_LOCAL_HUMAN;
-  game.Game().SetCurrentPlayer(&human);
 
   XK::xkM34 view;
   const XK::xkV3 from = {0.0f, 9.0f, -5.2f}, to = {0.0f, 0.0f, 0.15f};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/rules/game.h"
+#include "game/rules/game_session.h"
 #include "game/rules/in_game_player.h"
 #include "game/rules/rules.h"
 #include "game/rules/tests/test_board.h"
@@ -71,6 +72,23 @@ public:
     CCountry& country = Board().GetCountryByRef(ref);
     country.RemoveTroops(country.GetTroops());
     country.AddTroops(troops, player);
+  }
+
+  // Loads a map file and its continents file into the board, deals the countries round the
+  // seats in turn (1 to 7 troops each) and gives the turn to seat 0, a local human; false when
+  // the map does not load.
+  bool LoadAndDeal(const std::string& mapFile, const std::string& continentsFile)
+  {
+    if (Board().LoadMap(mapFile.c_str(), continentsFile.c_str()) != 0)
+      return false;
+    const int seats = int(m_game.GetPlayers().size());
+    int n = 0;
+    for (int c = 0; c < Board().GetNumContinents(); ++c)
+      for (int k = 0; k < Board().GetContinent(c).GetNumCountries(); ++k, ++n)
+        Own({c, k}, n % seats, 1 + n % 7);
+    Player(0).GetSessionPlayer()->type = PLAYERTYPE_LOCAL_HUMAN;
+    m_game.SetCurrentPlayer(&Player(0));
+    return true;
   }
 
 private:

@@ -414,15 +414,8 @@ TEST_F(DiceGlTest, ThrownDiceAreDrawnOverTheBadgesAndTheBadgesComeBackOnceTheyAr
   const std::filesystem::path boards = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
   TestGame::CFixture game(3, {});
   CBoard& rules = game.Board();
-  ASSERT_EQ(rules.LoadMap((boards / "World.txt").c_str(), (boards / "World_continents.txt").c_str()), 0);
-  int n = 0;
-  for (int c = 0; c < rules.GetNumContinents(); ++c)
-    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k, ++n)
-      game.Own({c, k}, n % 3, 1 + n % 7);
-  CInGamePlayer& human = game.Player(0);
-  human.GetSessionPlayer()->type = PLAYERTYPE_LOCAL_HUMAN;
-  game.Game().SetCurrentPlayer(&human);
-  human.SetTurnState(TURNSTATE_ATTACK);
+  ASSERT_TRUE(game.LoadAndDeal(boards / "World.txt", boards / "World_continents.txt"));
+  game.Player(0).SetTurnState(TURNSTATE_ATTACK);
   s_stage->ReleaseBoard();
   ASSERT_NO_FATAL_FAILURE(LoadBoardWithDice(&game.Game()));
   CGFX_Dice& dice = *m_board->GetDice();
