@@ -9,6 +9,7 @@
 #include "game/state/app_state.h"
 #include "game/app/halden.h"
 #include "game/app/tests/stand_in_platform.h"
+#include "game/frontend/tests/content_front_end.h"
 
 #include "engine/foundation/data/data_path.h"
 #include "engine/foundation/data/text_table.h"
@@ -38,11 +39,7 @@ protected:
   FrontEndScripts() : m_previous(std::filesystem::current_path())
   {
     std::filesystem::current_path(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS");
-    XK::ApplicationInfo* info = xk_DataPath_Construct();
-    xk_DataPath_AddPath(info, XK::kLuaScriptPaths, "Lube", 1, 0.0f);
-    app = std::make_unique<CHalden>(&platform, CHaldenHooks{});
-    frontEnd = new CFrontEnd(app.get());
-    app->Attach(std::unique_ptr<IFrontEnd>(frontEnd));
+    frontEnd = FrontEndTest::AttachContentFrontEnd(&platform, &app);
   }
 
   ~FrontEndScripts() override

@@ -8,6 +8,7 @@
 
 #include "game/app/halden.h"
 #include "game/app/tests/stand_in_platform.h"
+#include "game/frontend/tests/content_front_end.h"
 #include "game/state/app_state.h"
 
 #include "engine/foundation/data/data_path.h"
@@ -131,11 +132,7 @@ protected:
     xk_TextTable_AddFile("text");
     xk_TextTable_SetLanguage(&m_table, kLanguages[0].number);
     m_tableLoaded = xk_TextTable_HasKey(&m_table, "FE_BACK");
-    XK::ApplicationInfo* info = xk_DataPath_Construct();
-    xk_DataPath_AddPath(info, XK::kLuaScriptPaths, "Lube", 1, 0.0f);
-    m_app = std::make_unique<CHalden>(&m_platform, CHaldenHooks{});
-    m_frontEnd = new CFrontEnd(m_app.get());
-    m_app->Attach(std::unique_ptr<IFrontEnd>(m_frontEnd));
+    m_frontEnd = FrontEndTest::AttachContentFrontEnd(&m_platform, &m_app);
   }
 
   ~ScreenTextFit() override
