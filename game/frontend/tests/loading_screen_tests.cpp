@@ -49,18 +49,7 @@ protected:
     std::filesystem::current_path(m_previous);
   }
 
-  // Runs a chunk in a menu system's menu host: "" or the error.
-  static std::string RunIn(XK::CLube* system, const std::string& source)
-  {
-    XK::ScriptLock lock;
-    lua_State* L = system->GetMenuHost()->GetState().GetLuaState();
-    const int top = lua_gettop(L);
-    std::string error;
-    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
-      error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error)";
-    lua_settop(L, top);
-    return error;
-  }
+  static std::string RunIn(XK::CLube* system, const std::string& source) { return FrontEndTest::RunIn(system, source); }
 
   void Boot()
   {

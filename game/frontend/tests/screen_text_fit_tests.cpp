@@ -163,17 +163,7 @@ protected:
   }
 
   // Runs a chunk in the main menu system: "" or the error.
-  std::string Run(const std::string& source)
-  {
-    XK::ScriptLock lock;
-    lua_State* L = m_frontEnd->GetMainSystem()->GetMenuHost()->GetState().GetLuaState();
-    const int top = lua_gettop(L);
-    std::string error;
-    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
-      error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error)";
-    lua_settop(L, top);
-    return error;
-  }
+  std::string Run(const std::string& source) { return FrontEndTest::RunIn(m_frontEnd->GetMainSystem(), source); }
 
   // The number a global holds after a chunk ran; -1 when it holds none.
   int Number(const std::string& source)
