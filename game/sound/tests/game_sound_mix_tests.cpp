@@ -1,6 +1,7 @@
 // The in-game mix at full volume, heard on the mixer's output (the null device mixes offline):
 // the effects the content build staged, over the board's ambience and under the in-game music.
 #include "game/sound/game_sound.h"
+#include "game/sound/tests/fake_sound_application.h"
 
 #include "engine/sound/tests/sound_fixture.h"
 
@@ -28,24 +29,6 @@ constexpr xkV3 kDefenderDice{1.0f, 0.0f, 0.2f};
 
 constexpr float kFrame = 0.05f;
 constexpr int kRate = 48000;
-
-// A player at full effects volume; music at full volume when asked.
-class FullVolume : public ISoundApplication {
- public:
-  int GetScreenMode() const override { return kScreenInGame; }
-  bool IsWindowActive() const override { return true; }
-  bool GetProfileVolumes(int* effects, int* music) const override {
-    *effects = 10;
-    *music = withMusic ? 10 : 0;
-    return true;
-  }
-  int GetMainController() const override { return 0; }
-  int GetTensionLevel() const override { return 2; }
-  bool IsAnyoneTalking() const override { return false; }
-  float GetFrameSeconds() const override { return kFrame; }
-
-  bool withMusic = false;
-};
 
 // What a stretch of output measures: its peak over both channels, its level over the whole
 // stretch and its loudest 100 ms (root mean square over both channels).
@@ -79,6 +62,8 @@ class GameSoundMix : public SoundTest {
     std::filesystem::create_directories(dir.Path() / "Data");
     std::filesystem::create_directory_symlink(stage, dir.Path() / "Data" / "DATA_CORE");
     std::filesystem::create_directory_symlink(stage / "DATA_ALL_PLATFORMS" / "MUSIC", dir.Path() / "Data" / "MUSIC");
+    app.screen = kScreenInGame;
+    app.tension = 2;
     sound = std::make_unique<CSound>();
     sound->Initialise(&app);
     // The streams are fed frame by frame here, in step with the offline mix.
@@ -97,8 +82,10 @@ class GameSoundMix : public SoundTest {
     SoundTest::TearDown();
   }
 
+  // A player in a game at full effects volume, and full music volume when asked (else none).
   void Volumes(bool withMusic) {
-    app.withMusic = withMusic;
+    app.effects = 10;
+    app.music = withMusic ? 10 : 0;
     sound->ApplyProfileVolumes(0);
   }
   // The mixer's output over `seconds`, a frame of the manager and the sound system at a time.
@@ -130,7 +117,7 @@ class GameSoundMix : public SoundTest {
     return out;
   }
 
-  FullVolume app;
+  FakeApplication app;
   std::unique_ptr<CSound> sound;
   SoundHandle loops[2] = {};
   SoundData* dice[kDiceRecordings] = {};
