@@ -13,6 +13,7 @@
 #include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,7 +232,7 @@ TEST_P(HudBattleAnimations, TheSetUpsBattleAnimationsDecideWhetherTheDiceAreThro
   std::string script = "seed 20261215\n" + ClassicSetUp() + (animations ? "" : "click_row classic_new 7\nframes 4\n");
   script += "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
   script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("attack_dialog.png");
-  script += "click_row attack_dialog 4\nframes 30\n" + Shot("battle.png") + "wait 3000\nframes 10\nquit\n";
+  script += "click_row attack_dialog 6\nframes 30\n" + Shot("battle.png") + "wait 3000\nframes 10\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
@@ -247,16 +248,35 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 // attackers' and defenders' lines, each in its side's colour (their faces react to the dice
 // outside Classic). Shot
 // "commanders.png": the faces are bright in the middle and dark at the eyes, where the row
-// without a face was one even panel.
-TEST_F(HudGames, TheAttackDialogShowsBothCommanders)
+// without a face was one even panel. Under them the dialog names the two countries, each with
+// the player who holds it: "From ALASKA (Aldric)", "Against ... (a computer player)".
+TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
 {
   if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
-  script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("commanders.png") + "quit\n";
+  const fs::path from = m_dir.Path() / "from.txt", against = m_dir.Path() / "against.txt";
+  script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("commanders.png");
+  script += "point_row attack_dialog 3 " + from.string() + "\npoint_row attack_dialog 4 " + against.string() + "\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  // A side's line: an upper-case country and, in brackets, a player's name.
+  const auto side = [](const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("value ", 0) == 0)
+        return line.substr(6);
+    return std::string();
+  };
+  const std::string attacker = side(from), defender = side(against);
+  const std::regex line(R"(([A-Z][A-Z .'-]*) \((.+)\))");
+  std::smatch attackerParts, defenderParts;
+  ASSERT_TRUE(std::regex_match(attacker, attackerParts, line)) << attacker;
+  ASSERT_TRUE(std::regex_match(defender, defenderParts, line)) << defender;
+  EXPECT_NE(attackerParts[1], defenderParts[1]) << "the two countries";
+  EXPECT_NE(attackerParts[2], defenderParts[2]) << "the two players";
   XK::ProgramRun::Picture shot;
   ASSERT_TRUE(Read("commanders.png", &shot));
   // The attack dialog's panel (400, 200), its first two rows from y 256 a row (34) and its gap

@@ -324,7 +324,7 @@ protected:
   void OpenTheOccupyDialog()
   {
     Start("seed 4\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
-          "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 5\n"
+          "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 7\n"
           "play_to_turn_state 20 600000\nframes 30\npoint_row move_after_attack_dialog 1 " + File("troops_row") +
           "\npoint_row move_after_attack_dialog 3 " + File("move_row") + "\nshot " + File("occupy.png") + "\nreport " + File("open") +
           "\nwait_file " + File("chosen") + " 600000\nframes 30\nreport " + File("after") + "\nshot " + File("moved.png") + "\n");
@@ -530,7 +530,7 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
 TEST_F(RealInput, AfterAConquestTheWheelZoomsInAndOut)
 {
   Start("seed 4\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
-        "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 5\n"
+        "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 7\n"
         "play_to_turn_state 12 600000\nframes 40\nreport " + File("conquered") + "\nshot " + File("conquest.png") + "\nwait_file " +
         File("in") + " 600000\nframes 30\nreport " + File("zoomed_in") + "\nshot " + File("zoomed_in.png") + "\nwait_file " +
         File("out") + " 600000\nframes 30\nreport " + File("zoomed_out") + "\n");
@@ -560,7 +560,7 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
 {
   Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
         File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
-        "\nshot " + File("battle.png") + "\nclick_row attack_dialog 4\nwait 1500\nshot " + File("dice.png") + "\nwait 8000\nshot " +
+        "\nshot " + File("battle.png") + "\nclick_row attack_dialog 6\nwait 1500\nshot " + File("dice.png") + "\nwait 8000\nshot " +
         File("rolled.png") + "\nreport " + File("rolled") + "\n");
   ASSERT_TRUE(WaitFor("before")) << Failure();
   const Pointed source = ReadPointed("source"), target = ReadPointed("target");

@@ -694,6 +694,14 @@ local function commander(view, colourRow)
     end
 end
 
+-- A side's country and the player who holds it: "ALASKA (Brenna)".
+local function battle_side(countryRow, playerRow)
+    return function()
+        local country, player = tostring(ask(countryRow, "")), tostring(ask(playerRow, ""))
+        return player == "" and country or country .. " (" .. player .. ")"
+    end
+end
+
 game_dialog("attack_dialog", {
     key = "HUD_ATTACK_TITLE",
     rows = {
@@ -701,6 +709,8 @@ game_dialog("attack_dialog", {
           portrait = commander(COMMANDER_ATTACK, "get_attacking_country_colour") },
         { info = true, key = "HUD_DEFENDERS", value = battle_troops("get_num_defending_troops", "defenders"),
           portrait = commander(COMMANDER_DEFENCE, "get_defending_country_colour") },
+        { info = true, key = "HUD_BATTLE_FROM", value = battle_side("get_attacking_country_name", "get_attacker_name") },
+        { info = true, key = "HUD_BATTLE_AGAINST", value = battle_side("get_defending_country_name", "get_defender_name") },
         {
             key = "HUD_DICE",
             values = function() return counting(1, max_dice()) end,
@@ -711,7 +721,7 @@ game_dialog("attack_dialog", {
         { key = "HUD_ROLL_ALL", action = roll(true) },
         { key = "HUD_RETREAT", action = then_close(function() hud("cancel") end) },
     },
-    first = 4,
+    first = 6,
     on_push = function() Hud.dice = max_dice() end,
     on_back = then_close(function() hud("cancel") end),
 }, { [TURN_ATTACK_DICE] = true })
