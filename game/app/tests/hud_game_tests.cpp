@@ -262,15 +262,7 @@ TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
   // A side's line: an upper-case country and, in brackets, a player's name.
-  const auto side = [](const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind("value ", 0) == 0)
-        return line.substr(6);
-    return std::string();
-  };
-  const std::string attacker = side(from), defender = side(against);
+  const std::string attacker = XK::ProgramRun::ReadRowReport(from).value, defender = XK::ProgramRun::ReadRowReport(against).value;
   const std::regex line(R"(([A-Z][A-Z .'-]*) \((.+)\))");
   std::smatch attackerParts, defenderParts;
   ASSERT_TRUE(std::regex_match(attacker, attackerParts, line)) << attacker;

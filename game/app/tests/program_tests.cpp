@@ -421,7 +421,7 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
   };
   const Probe probes[] = {
       {"main.png", 1, 2},         {"career_new.png", 4, 1}, {"quick_game.png", 2, 1},  {"classic_new.png", 2, 1},
-      {"load_game.png", 2, 1},    {"options.png", 3, 1},    {"profiles.png", 7, 8},   {"war_record.png", 10, 9},
+      {"load_game.png", 2, 1},    {"options.png", 3, 1},    {"profiles.png", 7, 8},   {"war_record.png", 9, 8},
       {"leaderboards.png", 2, 1}, {"message.png", 4, 0},    {"quit_question.png", 5, 4},
   };
   for (const Probe& probe : probes) {

@@ -566,6 +566,84 @@ local function maps_played_text()
     return played .. " / " .. MAP_COUNT
 end
 
+-- How many of the maps the active profile has won, of all of them.
+local function maps_won_text()
+    local won = 0
+    local active = active_profile()
+    for map = 1, MAP_COUNT do
+        if active and fe_call(active, "get_map_won", map) then
+            won = won + 1
+        end
+    end
+    return won .. " / " .. MAP_COUNT
+end
+
+-- The army played longest; none before the first game. Only the armies of the set-up have names.
+local FACTION_NAMES = 6
+
+local function favourite_text()
+    local favourite = fe_game("wr_fav_faction") or 1
+    if (fe_game("wr_plays") or 0) == 0 then
+        return tr("FE_RECORD_NONE")
+    end
+    return favourite <= FACTION_NAMES and tr("FE_FACTION_" .. favourite) or tostring(favourite)
+end
+
+-- How often each face came up: "1: 40   2: 38 ...".
+local function dice_text()
+    local counts = { fe_game("wr_dice_results") }
+    local faces = {}
+    for face = 1, 6 do
+        faces[face] = face .. ": " .. tostring(counts[face] or 0)
+    end
+    return table.concat(faces, "   ")
+end
+
+-- The map whose wins and losses the battle record shows.
+Record = { map = 1 }
+
+local function record_maps()
+    local names = {}
+    for map = 1, MAP_COUNT do
+        names[map] = { text = fe_game("get_map_name_by_index", map) or tostring(map) }
+    end
+    return names
+end
+
+-- The per-map counters take the map's index from 0.
+local function map_result_text()
+    local won = fe_game("wr_wins_per_map", Record.map - 1) or 0
+    local lost = fe_game("wr_loses_pre_map", Record.map - 1) or 0
+    return string.format(tostring(tr("FE_RECORD_WON_LOST")), won, lost)
+end
+
+fe_screen("battle_record", {
+    key = "FE_RECORD_BATTLES",
+    row_w = 760,
+    row_h = 42,
+    rows = {
+        record_line("FE_RECORD_OVERKILLS", "wr_overkills"),
+        record_line("FE_RECORD_SUPER_OVERKILLS", "wr_super_overkills"),
+        record_line("FE_RECORD_LOST", "wr_total_units_lost"),
+        { key = "FE_RECORD_FAVOURITE", info = true, value = favourite_text },
+        {
+            key = "FE_RECORD_FAVOURITE_DESTROYED", info = true,
+            value = function() return tostring(fe_game("wr_faction_units_destroyed", fe_game("wr_fav_faction") or 1) or 0) end,
+        },
+        { key = "FE_RECORD_DICE", info = true, value = dice_text },
+        { key = "FE_RECORD_MAPS", info = true, value = maps_played_text },
+        { key = "FE_RECORD_MAPS_WON", info = true, value = maps_won_text },
+        {
+            key = "FE_RECORD_MAP",
+            values = record_maps,
+            get = function() return Record.map end,
+            set = function(index) Record.map = index end,
+        },
+        { key = "FE_RECORD_ON_MAP", info = true, value = map_result_text },
+        fe_back_row(),
+    },
+})
+
 fe_screen("war_record", {
     key = "FE_TITLE_RECORD",
     on_push = function() fe_game("on_show_war_record") end,
@@ -590,7 +668,7 @@ fe_screen("war_record", {
         },
         record_line("FE_RECORD_DESTROYED", "wr_total_units_destroyed"),
         record_line("FE_RECORD_OBJECTIVES", "wr_num_obj"),
-        { key = "FE_RECORD_MAPS", info = true, value = maps_played_text },
+        { key = "FE_RECORD_BATTLES", action = function() fe_open("battle_record") end },
         { key = "FE_RECORD_ACHIEVEMENTS", action = function() fe_game("show_achievements") end },
         {
             key = "FE_BACK",
