@@ -238,10 +238,9 @@ XK::CPlayerProfile* CFrontEndCallBack::ActiveProfile() const
   return App().GetProfileManager().GetActiveProfile();
 }
 
-const XK::CProfileData* CFrontEndCallBack::ActiveData() const
+const XK::CProfileData& CFrontEndCallBack::ActiveData() const
 {
-  const XK::CPlayerProfile* profile = ActiveProfile();
-  return profile ? &profile->data : nullptr;
+  return *App().GetProfileManager().GetActiveData();
 }
 
 int CFrontEndCallBack::ProfileController() const
@@ -814,7 +813,7 @@ int CFrontEndCallBack::get_map_indices_by_num_players(IStack& stream)
   }
   const CMapList& maps = App().GetMapList();
   const bool classic = App().GetGameSession().gameType == 2;
-  const XK::CProfileData* data = ActiveData();
+  const XK::CProfileData& data = ActiveData();
   int results = 0;
   for (int k = 0; k < maps.GetNumMaps(); ++k) {
     const CMapEntry* entry = maps.GetMapEntry(k + 1);
@@ -825,7 +824,7 @@ int CFrontEndCallBack::get_map_indices_by_num_players(IStack& stream)
       offered = entry->classic;
     else
       offered = all || entry->unlockingMission == -1 ||
-                (data && data->GetMissionResult(entry->unlockingMission, 1) == 1);
+                (data.GetMissionResult(entry->unlockingMission, 1) == 1);
     if (offered) {
       stream.PushS32(k + 1);
       ++results;

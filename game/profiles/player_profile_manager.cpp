@@ -85,8 +85,6 @@ CPlayerProfile* CPlayerProfileManager::GetProfile(int index) {
   return index >= 0 && index < kProfileCount ? &m_profiles[static_cast<size_t>(index)] : nullptr;
 }
 
-int CPlayerProfileManager::GetActiveIndex() const { return m_active ? static_cast<int>(m_active - m_profiles.data()) : -1; }
-
 void CPlayerProfileManager::SelectProfile(int index, const char* name) {
   CPlayerProfile* profile = GetProfile(index);
   if (!profile) return;

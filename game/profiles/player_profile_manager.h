@@ -55,7 +55,6 @@ public:
   // Null outside 0-4.
   CPlayerProfile* GetProfile(int index);
   int GetProfileCount() const { return kProfileCount; }
-  int GetActiveIndex() const;
   // Makes the profile active, binds it to controller `index` and names it (in use).
   void SelectProfile(int index, const char* name);
   // The first profile in use bound to the controller, or null.

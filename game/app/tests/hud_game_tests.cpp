@@ -361,8 +361,9 @@ static int TurnStateCount(const fs::path& userDir, int player, int state)
 
 // Hot-seat: two local humans and no computer take turns in one window. Each one's turn shows its
 // name on the turn panel ("first.png", "second.png"), and the hand-over shows the next human's
-// turn beginning ("handover.png"). Each plays two whole turns by clicks (places its troops,
-// attacks, moves, and goes through any step its conquests lead to) and the other's turn follows.
+// turn beginning ("handover.png"), the hint line naming the player whose turn it is. Each plays
+// two whole turns by clicks (places its troops, attacks, moves, and goes through any step its
+// conquests lead to) and the other's turn follows.
 TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 {
   if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "two humans' turns are too slow under the sanitizer";
@@ -374,7 +375,7 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
   // A hot-seat game may not be saved, so the play goes to the first human's reinforcement
   // (wait_turn waits for a turn that may be saved); then four whole turns, two of each.
   script += "play_to_turn_state 10 600000\nframes 4\n" + Shot("first.png") + "play_shots " + (m_dir.Path() / "play").string() +
-            "\nplay_turns 1 900000\nframes 2\n" + Shot("handover.png") + "play_to_turn_state 10 600000\nframes 4\n" +
+            "\nplay_turns 1 900000\nframes 2\n" + Shot("handover.png") + "point_row hud 9 " + (m_dir.Path() / "handover_hint").string() + "\nplay_to_turn_state 10 600000\nframes 4\n" +
             Shot("second.png") + "play_turns 3 2700000\nframes 4\n" + Shot("back.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -397,6 +398,10 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
     for (int x = 964; x < 1252; ++x)
       differing += !XK::ProgramRun::Close(first.Canvas(x, y), second.Canvas(x, y), 30);
   EXPECT_GT(differing, 50) << "the panel names the same player in both turns";
+  // The hint line tells the players at the computer whose turn begins.
+  const std::string hint = XK::ProgramRun::ReadRowReport(m_dir.Path() / "handover_hint").value;
+  const std::string begins = " begins a turn.";
+  EXPECT_TRUE(hint.size() > begins.size() && hint.compare(hint.size() - begins.size(), begins.size(), begins) == 0) << hint;
 }
 
 } // namespace HudGameTests

@@ -397,9 +397,20 @@ function finished_opening()
     end
 end
 
+-- Players sharing one computer are told whose turn it is when play passes to one of them: the
+-- game flags each change of the army in play until the HUD has read it.
+local function army_changed()
+    if local_turn() and ask("get_num_local_human_players", 0) > 1 then
+        announce(with_name("HUD_HINT_OTHER_TURN", ask("get_current_player_name", "")))
+    end
+end
+
 local function hud_update(menu)
     if not in_game() then
         return
+    end
+    if hud("human_faction_changed") == true then
+        army_changed()
     end
     local gameState = ask("get_game_state", 0)
     if Hud.opening and gameState == GAME_OPENING then
