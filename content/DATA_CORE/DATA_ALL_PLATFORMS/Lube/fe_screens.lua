@@ -624,7 +624,7 @@ fe_screen("battle_record", {
     rows = {
         record_line("FE_RECORD_OVERKILLS", "wr_overkills"),
         record_line("FE_RECORD_SUPER_OVERKILLS", "wr_super_overkills"),
-        record_line("FE_RECORD_LOST", "wr_total_units_lost"),
+        record_line("FE_RECORD_UNITS_LOST", "wr_total_units_lost"),
         { key = "FE_RECORD_FAVOURITE", info = true, value = favourite_text },
         {
             key = "FE_RECORD_FAVOURITE_DESTROYED", info = true,
