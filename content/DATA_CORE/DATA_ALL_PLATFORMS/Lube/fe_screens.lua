@@ -578,15 +578,17 @@ local function maps_won_text()
     return won .. " / " .. MAP_COUNT
 end
 
--- The army played longest; none before the first game. Only the armies of the set-up have names.
-local FACTION_NAMES = 6
+-- The army played longest; none before the first game. Only the armies of the set-up have names
+-- (the text table's keys are named here whole).
+local FACTION_KEYS = { "FE_FACTION_1", "FE_FACTION_2", "FE_FACTION_3", "FE_FACTION_4", "FE_FACTION_5", "FE_FACTION_6" }
 
 local function favourite_text()
     local favourite = fe_game("wr_fav_faction") or 1
     if (fe_game("wr_plays") or 0) == 0 then
         return tr("FE_RECORD_NONE")
     end
-    return favourite <= FACTION_NAMES and tr("FE_FACTION_" .. favourite) or tostring(favourite)
+    local key = FACTION_KEYS[favourite]
+    return key and tr(key) or tostring(favourite)
 end
 
 -- How often each face came up: "1: 40   2: 38 ...".
