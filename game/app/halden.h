@@ -350,6 +350,9 @@ private:
   // The worker could not build the game: the main thread returns to the menus with the message.
   void FailGameBuild(const char* message);
   void ReturnToMenusAfterFailedBuild();
+  // Rebuilds the menus' scenes and screens when a game took them down (start screen, state 5),
+  // then shows the failed build's message.
+  void BringBackMenus();
   // The exit handler's parts.
   bool IsExitHeldBack(int reason) const;
   bool HandleExitReason(int reason, bool online, std::string* message);
@@ -386,6 +389,8 @@ private:
   bool m_boardReady = false;
   std::atomic<bool> m_gameBuildFailed{false};
   const char* m_gameBuildFailure = "";
+  // The failed build's message, shown once the menus are back (null: none).
+  const char* m_pendingFailure = nullptr;
   CMapList m_mapList;
   int m_saveSlotToLoad = 0;
   int m_resumedSlot = -1;  // the slot the current game was loaded from; -1 for a new game
