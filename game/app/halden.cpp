@@ -273,7 +273,20 @@ void CHalden::PrepareProfiles()
 
 bool CHalden::IsSaveStorageCorrupt() const
 {
-  return m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this);
+  return (m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this)) || !DamagedProfileFiles().empty();
+}
+
+std::vector<std::string> CHalden::DamagedProfileFiles() const
+{
+  return m_hooks.damagedProfileFiles ? m_hooks.damagedProfileFiles(*this) : std::vector<std::string>();
+}
+
+void CHalden::TellDamagedFiles()
+{
+  for (const std::string& file : DamagedProfileFiles())
+    m_frontEnd->ShowMessageWithName("PROFILE_DAMAGED", file.c_str());
+  if (m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this))
+    m_frontEnd->ShowMessage("SAVE_GAME_CORRUPT");
 }
 
 void CHalden::AcknowledgeSaveStorageCorrupt()

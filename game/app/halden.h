@@ -85,6 +85,8 @@ struct CHaldenHooks {
   std::function<bool(CHalden&, int slot)> isSaveSlotValid;
   std::function<bool(CHalden&, int slot)> deleteSaveSlot;
   std::function<bool(const CHalden&)> isSaveStorageCorrupt;
+  // The damaged profile files the player has not been told of.
+  std::function<std::vector<std::string>(const CHalden&)> damagedProfileFiles;
   std::function<void(CHalden&)> acknowledgeSaveStorageCorrupt;
   // Steps of the exit handler that other areas own; each is skipped while unset. The reason
   // being handled is passed along.
@@ -214,8 +216,12 @@ public:
   // marked as holding a game (IsSaveSlotValid says that): false without a profile, or when the
   // slot cannot be read or holds no record.
   bool ReadSaveRecord(int slot, CSaveRecord* record);
-  // The slot holds a saved game that the record checks refuse.
+  // The slot reads as damaged: its file is damaged where it marks a saved game, or its record
+  // was refused by the record checks or by a load.
   bool IsSaveSlotDamaged(int slot);
+  // The load's check refused the record of the slot being loaded (`why` names the field): the
+  // log says so, the slot reads as damaged and the saved games are kept aside.
+  void RefuseSavedGame(const std::string& why);
   // The name a computer seat of the record plays under once loaded: its faction's name (the
   // alternative name in a Classic game outside the campaign); "" for an unknown faction.
   std::string SavedSeatName(const CSaveRecord& record, int seat) const;
@@ -311,6 +317,8 @@ protected:
   bool IsOnlineSessionAvailable() const override;
   void PrepareProfiles() override;
   bool IsSaveStorageCorrupt() const override;
+  void TellDamagedFiles() override;
+  std::vector<std::string> DamagedProfileFiles() const;
   void AcknowledgeSaveStorageCorrupt() override;
   void UpdateProfiles() override;
   bool IsGameEndHeldBack() override;

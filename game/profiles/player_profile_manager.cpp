@@ -63,8 +63,9 @@ void CPlayerProfileManager::Init() {
   for (CPlayerProfile& profile : m_profiles) {
     profile.saves.UseFilesOfProfile(static_cast<int>(&profile - m_profiles.data()));
     profile.saves.InitStorage();
+    // A damaged profile or saved-games file is found (and kept aside) before anything can save
+    // over it.
     profile.saves.ReadProfile(&profile);
-    // A damaged saved-games file is found (and kept aside) before anything can save over it.
     profile.saves.ReadFile();
     if (!profile.IsInUse()) profile.ResetToDefaults();
   }
@@ -140,7 +141,17 @@ void CPlayerProfileManager::MarkSavesHealthy() {
 }
 
 void CPlayerProfileManager::AcknowledgeDamagedSaves() {
-  for (CPlayerProfile& profile : m_profiles) profile.saves.AcknowledgeCorrupt();
+  for (CPlayerProfile& profile : m_profiles) {
+    profile.saves.AcknowledgeCorrupt();
+    profile.saves.AcknowledgeProfileDamage();
+  }
+}
+
+std::vector<std::string> CPlayerProfileManager::DamagedProfileFiles() const {
+  std::vector<std::string> names;
+  for (const CPlayerProfile& profile : m_profiles)
+    if (profile.saves.IsProfileDamaged()) names.push_back(profile.saves.ProfileFileName());
+  return names;
 }
 
 void CPlayerProfileManager::RefreshNames() {

@@ -98,7 +98,9 @@ fe_screen("fe_question", {
     end,
 })
 
+-- Every message box is printed on standard error too.
 function fe_message(text)
+    fe_game("print_message", text)
     local top = ui:get_focus_menu()
     if top and top:get_name() == "fe_dialog" then
         table.insert(Dialog.queue, text)
@@ -109,6 +111,7 @@ function fe_message(text)
 end
 
 function fe_question(text, yes, no, yesLabel, noLabel)
+    fe_game("print_message", text)
     Dialog.text, Dialog.yes, Dialog.no, Dialog.yes_label, Dialog.no_label = text, yes, no, yesLabel, noLabel
     fe_open("fe_question")
 end
