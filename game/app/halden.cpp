@@ -283,9 +283,10 @@ std::vector<std::string> CHalden::DamagedProfileFiles() const
 
 void CHalden::TellDamagedFiles()
 {
-  for (const std::string& file : DamagedProfileFiles())
+  const std::vector<std::string> profiles = DamagedProfileFiles();
+  for (const std::string& file : profiles)
     m_frontEnd->ShowMessageWithName("PROFILE_DAMAGED", file.c_str());
-  if (m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this))
+  if (profiles.empty() || (m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this)))
     m_frontEnd->ShowMessage("SAVE_GAME_CORRUPT");
 }
 
