@@ -276,16 +276,16 @@ bool CHalden::IsSaveStorageCorrupt() const
   return (m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this)) || !DamagedProfileFiles().empty();
 }
 
-std::vector<std::string> CHalden::DamagedProfileFiles() const
+std::vector<XK::CPlayerProfileManager::DamagedFile> CHalden::DamagedProfileFiles() const
 {
-  return m_hooks.damagedProfileFiles ? m_hooks.damagedProfileFiles(*this) : std::vector<std::string>();
+  return m_hooks.damagedProfileFiles ? m_hooks.damagedProfileFiles(*this) : std::vector<XK::CPlayerProfileManager::DamagedFile>();
 }
 
 void CHalden::TellDamagedFiles()
 {
-  const std::vector<std::string> profiles = DamagedProfileFiles();
-  for (const std::string& file : profiles)
-    m_frontEnd->ShowMessageWithName("PROFILE_DAMAGED", file.c_str());
+  const std::vector<XK::CPlayerProfileManager::DamagedFile> profiles = DamagedProfileFiles();
+  for (const XK::CPlayerProfileManager::DamagedFile& file : profiles)
+    m_frontEnd->ShowMessageWithName(file.keptAside ? "PROFILE_DAMAGED" : "PROFILE_DAMAGED_NOT_KEPT", file.name.c_str());
   if (profiles.empty() || (m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this)))
     m_frontEnd->ShowMessage("SAVE_GAME_CORRUPT");
 }

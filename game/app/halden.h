@@ -86,7 +86,7 @@ struct CHaldenHooks {
   std::function<bool(CHalden&, int slot)> deleteSaveSlot;
   std::function<bool(const CHalden&)> isSaveStorageCorrupt;
   // The damaged profile files the player has not been told of.
-  std::function<std::vector<std::string>(const CHalden&)> damagedProfileFiles;
+  std::function<std::vector<XK::CPlayerProfileManager::DamagedFile>(const CHalden&)> damagedProfileFiles;
   std::function<void(CHalden&)> acknowledgeSaveStorageCorrupt;
   // Steps of the exit handler that other areas own; each is skipped while unset. The reason
   // being handled is passed along.
@@ -318,7 +318,7 @@ protected:
   void PrepareProfiles() override;
   bool IsSaveStorageCorrupt() const override;
   void TellDamagedFiles() override;
-  std::vector<std::string> DamagedProfileFiles() const;
+  std::vector<XK::CPlayerProfileManager::DamagedFile> DamagedProfileFiles() const;
   void AcknowledgeSaveStorageCorrupt() override;
   void UpdateProfiles() override;
   bool IsGameEndHeldBack() override;

@@ -147,11 +147,11 @@ void CPlayerProfileManager::AcknowledgeDamagedSaves() {
   }
 }
 
-std::vector<std::string> CPlayerProfileManager::DamagedProfileFiles() const {
-  std::vector<std::string> names;
+std::vector<CPlayerProfileManager::DamagedFile> CPlayerProfileManager::DamagedProfileFiles() const {
+  std::vector<DamagedFile> files;
   for (const CPlayerProfile& profile : m_profiles)
-    if (profile.saves.IsProfileDamaged()) names.push_back(profile.saves.ProfileFileName());
-  return names;
+    if (profile.saves.IsProfileDamaged()) files.push_back({profile.saves.ProfileFileName(), profile.saves.IsProfileKeptAside()});
+  return files;
 }
 
 void CPlayerProfileManager::RefreshNames() {

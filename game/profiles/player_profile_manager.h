@@ -78,8 +78,13 @@ public:
   // The player has been told that the saved games, and the profile files found damaged, are
   // damaged.
   void AcknowledgeDamagedSaves();
-  // The names of the profile files found damaged that the player has not been told of.
-  std::vector<std::string> DamagedProfileFiles() const;
+  // The profile files found damaged that the player has not been told of, and whether a copy
+  // of each is kept aside.
+  struct DamagedFile {
+    std::string name;
+    bool keptAside = false;
+  };
+  std::vector<DamagedFile> DamagedProfileFiles() const;
   // Gives every profile the platform persona name (the in-use marker stays).
   void RefreshNames();
   // Once a frame: the save indicator.

@@ -42,6 +42,9 @@ bool PartIntact(const uint8_t* file, size_t offset, size_t size) {
   return GetU32(file + offset + size) == xk_SaveGame_Checksum(file + offset, size);
 }
 
+// The damage seen of a file that could not be read: its size alone.
+constexpr uint32_t kUnreadSum = 0xFFFFFFFFu;
+
 bool ValidSlot(int slot) { return slot >= 0 && slot < CSaveGameStore::kSlots; }
 
 size_t SlotOffset(int slot) { return kSlot0Offset + static_cast<size_t>(slot) * CSaveGameStore::kRecordSize; }
@@ -204,21 +207,18 @@ bool CSaveGameStore::KeepAside(const std::string& fileName, const std::string& d
   {
     RemoteFile file(m_storage.get(), m_storage->OpenFile(name));
     int32_t size = 0;
-    if (!file || (file->GetSize(&size), size) > kMaxDamagedSize) {
+    if (file) file->GetSize(&size);
+    if (!file || size > kMaxDamagedSize || (size > 0 && (bytes.resize(static_cast<size_t>(size)), file->Read(bytes.data(), size)) != 0)) {
+      // The menus ask every frame: the same damage is handled once (known by its size here).
+      if (seen->size == size && seen->sum == kUnreadSum) return false;
+      *seen = {size, kUnreadSum, false};
       xk_Log_Printf("SAVES: [%s] damaged (%s), and too large or unreadable to keep aside\n", name, damage.c_str());
-      return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    if (size > 0 && file->Read(bytes.data(), size) != 0) {
-      xk_Log_Printf("SAVES: [%s] damaged (%s), and could not be read to keep it aside\n", name, damage.c_str());
-      return false;
+      return true;
     }
   }
-  // The menus ask every frame: the same damage is handled once.
   const uint32_t sum = xk_SaveGame_Checksum(bytes.data(), bytes.size());
   if (seen->size == static_cast<int32_t>(bytes.size()) && seen->sum == sum) return false;
-  seen->size = static_cast<int32_t>(bytes.size());
-  seen->sum = sum;
+  *seen = {static_cast<int32_t>(bytes.size()), sum, true};
   if (bytes.empty()) {
     xk_Log_Printf("SAVES: [%s] damaged: empty\n", name);
     return true;
@@ -241,6 +241,7 @@ bool CSaveGameStore::KeepAside(const std::string& fileName, const std::string& d
   }
   xk_Log_Printf("SAVES: [%s] damaged (%s); %d damaged copies are kept already, this one is not\n", name, damage.c_str(),
                 kMaxDamagedCopies);
+  seen->kept = false;
   return true;
 }
 

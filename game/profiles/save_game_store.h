@@ -107,6 +107,8 @@ public:
   void AcknowledgeCorrupt() { m_corrupt = false; }
   // Whether a damaged profile file was found and the player has not been told yet.
   bool IsProfileDamaged() const { return m_profileDamaged; }
+  // Whether a copy of the damaged profile file stands aside.
+  bool IsProfileKeptAside() const { return m_profileDamage.kept; }
   void AcknowledgeProfileDamage() { m_profileDamaged = false; }
   // The reason the storage gave for the last failed write ("" when it gave none).
   const std::string& LastWriteFailure() const { return m_lastWriteFailure; }
@@ -132,6 +134,7 @@ private:
   struct DamageSeen {
     int32_t size = -1;
     uint32_t sum = 0;
+    bool kept = false;  // a copy stands aside
   };
   // Logs the file's damage and keeps the file as stored aside; false when these bytes were
   // met before (nothing is logged again).
