@@ -26,7 +26,7 @@ int OpenChecked(const std::filesystem::path& file, int flags, UserFileRead* out)
   if (fd < 0) {
     const int error = errno;
     struct stat info {};
-    if (error == ENOENT) {
+    if (error == ENOENT || error == ENOTDIR) {  // no such file, or a file where a folder belongs
       out->status = UserFileStatus::Missing;
     } else if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
       out->status = UserFileStatus::NotAFile;  // a folder opened for writing, a socket

@@ -532,6 +532,8 @@ fe_screen("load_game", {
                 fe_question(tr("FE_DELETE_QUESTION"), function()
                     fe_game("save_game_delete", SLOT_CAMPAIGN)
                     fe_game("save_game_delete", SLOT_QUICK)
+                    -- The slots' lines were laid out when the question closed: they read "Empty" now.
+                    fe_refresh(ui:get_focus_menu())
                 end)
             end,
         },
