@@ -119,7 +119,7 @@ int xk_Os_CreateUserFile(const std::filesystem::path& file, std::string* problem
       refused.problem = std::string("cannot be emptied: ") + std::strerror(errno);
       ::close(fd);
     }
-    if (problem) *problem = refused.problem;
+    if (problem) *problem = refused.problem.empty() ? "cannot be made: its folder is missing" : refused.problem;
     return -1;
   }
   return fd;
