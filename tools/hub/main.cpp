@@ -21,6 +21,22 @@ std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop.store(true); }
 
+// SIGTERM and SIGINT end the hub once the request at hand is done. Both are unblocked, since a
+// service manager or a shell may start the hub with them blocked, and a blocked SIGTERM would
+// leave only SIGKILL, which ends the hub with its last writes undone.
+void HandleStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
 std::string DefaultDataDir() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/tolmaran-hub";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/tolmaran-hub";
@@ -152,14 +168,14 @@ int main(int argc, char** argv) {
   settings.hub.maxSessionsPerAddress = size_t(maxPerAddress);
   settings.hub.maxAccounts = size_t(maxAccounts);
   settings.link = {loss / 100.0, duplicate / 100.0, delayMs / 1000.0, seed};
+  // Before opening, so a stop asked for while the files open ends the hub as soon as it stands.
+  HandleStopSignals();
   XK::HubServer server;
   std::string error;
   if (!server.Open(settings, &error)) {
     std::fprintf(stderr, "tolmaran-hub: %s\n", error.c_str());
     return kToolExitFailed;
   }
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
   std::fprintf(stderr, "tolmaran-hub: listening on %s:%u\n", bind.c_str(), server.Port());
   server.Run(g_stop);
   const XK::HubCounters& counters = server.State().Counters();
