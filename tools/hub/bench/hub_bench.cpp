@@ -53,8 +53,9 @@ public:
     settings.bind.port = 0;
     settings.dataDir = m_dir.string();
     // Every user logs on from 127.0.0.1 with an account of its own.
-    settings.hub.maxSessionsPerAddress = kUsers;
-    settings.hub.accountClaimSeconds = 0;
+    settings.hub.admission.maxSessionsPerAddress = settings.hub.admission.maxSessionsPerBlock = kUsers;
+    settings.hub.admission.addressClaims.seconds = settings.hub.admission.blockClaims.seconds = 0;
+    settings.hub.admission.hubClaims.seconds = 0;
     std::string error;
     m_ok = m_server.Open(settings, &error);
     if (!m_ok) return;
@@ -163,7 +164,8 @@ void hub_claim_storm(benchmark::State& state) {
     }
     LastAnswer sender;
     const HubSettings settings;
-    allowance = settings.accountClaimBurst + kStormSeconds / settings.accountClaimSeconds;
+    const HubClaimPace& pace = settings.admission.addressClaims;
+    allowance = pace.burst + kStormSeconds / pace.seconds;
     HubState hub(settings, &boards, &sender);
     state.ResumeTiming();
     // One Hello (echoing the endpoint's last challenge) and its answer; a welcome is left at once.
