@@ -15,8 +15,6 @@
 namespace XK {
 namespace {
 
-std::string g_hubAddress;
-
 constexpr const char* kDefaultHub = "127.0.0.1:27100";
 constexpr double kHubWelcomeWaitSeconds = 2.0;
 
@@ -25,8 +23,6 @@ double HubClock() {
 }
 
 } // namespace
-
-void xk_Online_SetHubAddress(const char* address) { g_hubAddress = address ? address : ""; }
 
 bool xk_Online_ParseHubAddress(const char* text, SocketEndpoint* out) {
   if (!text) return false;
@@ -44,7 +40,7 @@ HubOnline::~HubOnline() { Shutdown(); }
 bool HubOnline::Init(uint32_t appId) {
   Shutdown();
   const char* env = std::getenv("TOLMARAN_HUB");
-  const std::string address = !g_hubAddress.empty() ? g_hubAddress : env && *env ? env : kDefaultHub;
+  const std::string address = env && *env ? env : kDefaultHub;
   SocketEndpoint hub{};
   if (!xk_Online_ParseHubAddress(address.c_str(), &hub)) {
     xk_Online_LogStartFailure("ONLINE: [%s] The hub address is not a.b.c.d:port\n", address.c_str());
