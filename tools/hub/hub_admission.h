@@ -30,8 +30,8 @@ struct HubAdmissionSettings {
   size_t maxSessionsPerAddress = 8;
   size_t maxSessionsPerBlock = 64;
   HubClaimPace addressClaims{8, 30.0};
-  HubClaimPace blockClaims{32, 10.0};
-  HubClaimPace hubClaims{60, 1.0};
+  HubClaimPace blockClaims{64, 5.0};
+  HubClaimPace hubClaims{120, 0.5};
 };
 
 // The block an address is counted in: its /24, and the whole of 127.0.0.0/8 as one (one machine).

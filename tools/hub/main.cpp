@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   int knownShare = 25;
   int maxPerAddress = 8;
   int maxPerBlock = 64;
-  double hubNewAccounts = 60;
+  double hubNewAccounts = 120;
   int maxAccounts = 100000;
   XK::HubAdmissionSettings& admission = settings.hub.admission;
   std::string command;

@@ -147,6 +147,14 @@ void hub_idle(benchmark::State& state) {
 }
 BENCHMARK(hub_idle)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// An empty leaderboards file in `dir` (emptied first), opened into `boards`.
+bool OpenFreshBoards(const std::filesystem::path& dir, HubLeaderboards* boards) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string error;
+  return boards->Open((dir / "leaderboards.sqlite").string(), &error);
+}
+
 // The hub's state fed in-process: what it answers each endpoint last.
 class LastAnswer : public IHubSender {
 public:
@@ -161,11 +169,8 @@ void hub_claim_storm(benchmark::State& state) {
   double stormHellos = 0, stormClaims = 0, honestWelcomed = 0, hubSeconds = 0, allowance = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     HubLeaderboards boards;
-    std::string error;
-    if (!boards.Open((dir / "leaderboards.sqlite").string(), &error)) {
+    if (!OpenFreshBoards(dir, &boards)) {
       state.SkipWithError("no leaderboards file");
       return;
     }
@@ -274,11 +279,8 @@ void hub_address_flood(benchmark::State& state) {
   const auto dir = std::filesystem::temp_directory_path() / ("hub_bench_flood_" + std::to_string(getpid()));
   double sessions = 0, knownWelcomed = 0, newWelcomed = 0, accounts = 0, newDuringClaims = 0;
   for (auto _ : state) {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     HubLeaderboards boards;
-    std::string error;
-    if (!boards.Open((dir / "leaderboards.sqlite").string(), &error)) {
+    if (!OpenFreshBoards(dir, &boards)) {
       state.SkipWithError("no leaderboards file");
       return;
     }

@@ -189,7 +189,7 @@ TEST_F(HubAdmission, ManyAddressesOfOneBlockHoldTheBlocksSessions) {
 }
 
 // 20,000 claims in 8 s from many addresses of one block (2,500 of the loopback range, the 250 of a
-// /24) make the block's burst of accounts; a player who has played before and a new player from
+// /24) make the block's allowance of accounts; a player who has played before and a new player from
 // another block still get in.
 TEST_F(HubAdmission, ClaimsFromManyAddressesOfOneBlockArePacedAsOne) {
   for (const bool loopback : {true, false}) {
@@ -203,7 +203,8 @@ TEST_F(HubAdmission, ClaimsFromManyAddressesOfOneBlockArePacedAsOne) {
       const SocketEndpoint from = loopback ? Spread(true, i % addresses) : SocketEndpoint{{10, 1, 0, uint8_t(1 + i % addresses)}, 30000};
       made += hub.HelloAndBye(from, uint32_t(1000 + i), 1.0 + i * 8.0 / 20000) == HubCode::Ok;
     }
-    EXPECT_EQ(made, int(HubAdmissionSettings{}.blockClaims.burst));
+    const HubClaimPace pace = HubAdmissionSettings{}.blockClaims;
+    EXPECT_EQ(made, int(pace.burst + 8.0 / pace.seconds));
     EXPECT_EQ(hub.Hello(returning, 1, 9.0), HubCode::Ok) << "the player who has played before";
     EXPECT_EQ(hub.Hello(newcomer, 2, 9.0), HubCode::Ok) << "a new player from another block";
   }
