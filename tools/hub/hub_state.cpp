@@ -673,9 +673,9 @@ std::vector<std::string> HubState::DescribeUsers(double now) const {
   }
   if (lines.empty()) lines.push_back("no users");
   lines.push_back(std::to_string(m_sessions.size()) + " of " + std::to_string(m_settings.maxUsers) + " sessions, " +
-                  std::to_string(m_newAccountSessions) + " of them of accounts made by their own log-on; records kept for " +
-                  std::to_string(m_admission.AddressRecords()) + " addresses and " +
-                  std::to_string(m_admission.BlockRecords()) + " address blocks");
+                  std::to_string(m_newAccountSessions) + " of them of accounts made by their own log-on; records kept: " +
+                  std::to_string(m_admission.AddressRecords()) + " by address, " +
+                  std::to_string(m_admission.BlockRecords()) + " by address block");
   return lines;
 }
 

@@ -260,8 +260,8 @@ TEST_F(HubAdmission, RefusedHellosLeaveNoRecords) {
   EXPECT_EQ(summary(), before);
   hub.state.Expire(400.0);
   EXPECT_EQ(hub.state.DescribeUsers(400.0).back(),
-            "1 of 1024 sessions, 1 of them of accounts made by their own log-on; records kept for 1 addresses and 1 "
-            "address blocks");
+            "1 of 1024 sessions, 1 of them of accounts made by their own log-on; records kept: 1 by address, 1 by "
+            "address block");
 }
 
 TEST_F(HubAdmission, TheOperatorCapsAndPrunesUnusedAccounts) {
