@@ -80,8 +80,8 @@ bool HubOnline::Init(uint32_t appId) {
                               : refusal == HubCode::UserBusy     ? "another session holds that user"
                               : refusal == HubCode::WrongSecret  ? "the hub knows that user by another key than " + keyFile
                               : refusal == HubCode::EndpointBusy ? "this address already holds a session"
-                              : refusal == HubCode::AddressBusy  ? "this machine's address holds as many sessions as the hub allows"
-                              : refusal == HubCode::SlowDown     ? "this address made new accounts too fast; try again later"
+                              : refusal == HubCode::AddressBusy  ? "this machine or its network holds as many sessions as the hub allows"
+                              : refusal == HubCode::SlowDown     ? "new accounts are made too fast from this network or on the hub; try again later"
                               : refusal == HubCode::AccountsFull ? "the hub keeps no more new accounts"
                                                                  : "the hub is full";
     xk_Online_LogStartFailure("ONLINE: [%s] No welcome from the hub for user %d: %s\n", address.c_str(), number, cause.c_str());
