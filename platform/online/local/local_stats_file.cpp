@@ -29,20 +29,8 @@ bool ParseS32(const std::string& text, int32_t* out) {
   return error == std::errc() && at == end;
 }
 
-} // namespace
-
-std::string xk_Online_FormatStats(const OnlineStatsSnapshot& values) {
-  std::string text;
-  for (const auto& [name, achieved] : values.achievements) {
-    if (IsName(name)) text += "achievement " + name + (achieved ? " 1\n" : " 0\n");
-  }
-  for (const auto& [name, value] : values.stats) {
-    if (IsName(name)) text += "stat " + name + " " + std::to_string(value) + "\n";
-  }
-  return text;
-}
-
-OnlineStatsSnapshot xk_Online_ParseStats(const std::string& text) {
+// A snapshot from the file's text (bad lines skipped).
+OnlineStatsSnapshot ParseStats(const std::string& text) {
   OnlineStatsSnapshot values;
   std::istringstream lines(text);
   std::string line;
@@ -58,6 +46,19 @@ OnlineStatsSnapshot xk_Online_ParseStats(const std::string& text) {
   return values;
 }
 
+} // namespace
+
+std::string xk_Online_FormatStats(const OnlineStatsSnapshot& values) {
+  std::string text;
+  for (const auto& [name, achieved] : values.achievements) {
+    if (IsName(name)) text += "achievement " + name + (achieved ? " 1\n" : " 0\n");
+  }
+  for (const auto& [name, value] : values.stats) {
+    if (IsName(name)) text += "stat " + name + " " + std::to_string(value) + "\n";
+  }
+  return text;
+}
+
 bool xk_Online_ReadStatsFile(const std::filesystem::path& file, OnlineStatsSnapshot* out) {
   *out = {};
   const UserFileRead read = xk_Os_ReadUserFile(file, kMaxStatsFile);
@@ -66,7 +67,7 @@ bool xk_Online_ReadStatsFile(const std::filesystem::path& file, OnlineStatsSnaps
     xk_Online_Log("ONLINE: [%s] The statistics cannot be read: it %s\n", file.c_str(), read.problem.c_str());
     return false;
   }
-  *out = xk_Online_ParseStats(read.bytes);
+  *out = ParseStats(read.bytes);
   return true;
 }
 
