@@ -559,28 +559,19 @@ end
 
 local MAP_COUNT = 12
 
--- How many of the maps the active profile has played, of all of them.
-local function maps_played_text()
-    local played = 0
-    local active = active_profile()
-    for map = 1, MAP_COUNT do
-        if active and fe_call(active, "get_map_played", map) then
-            played = played + 1
+-- How many of the maps the active profile has played (`get_map_played`) or won
+-- (`get_map_won`), of all of them.
+local function maps_text(row)
+    return function()
+        local counted = 0
+        local active = active_profile()
+        for map = 1, MAP_COUNT do
+            if active and fe_call(active, row, map) then
+                counted = counted + 1
+            end
         end
+        return counted .. " / " .. MAP_COUNT
     end
-    return played .. " / " .. MAP_COUNT
-end
-
--- How many of the maps the active profile has won, of all of them.
-local function maps_won_text()
-    local won = 0
-    local active = active_profile()
-    for map = 1, MAP_COUNT do
-        if active and fe_call(active, "get_map_won", map) then
-            won = won + 1
-        end
-    end
-    return won .. " / " .. MAP_COUNT
 end
 
 -- The army played longest; none before the first game. Only the armies of the set-up have names
@@ -638,8 +629,8 @@ fe_screen("battle_record", {
             value = function() return tostring(fe_game("wr_faction_units_destroyed", fe_game("wr_fav_faction") or 1) or 0) end,
         },
         { key = "FE_RECORD_DICE", info = true, value = dice_text },
-        { key = "FE_RECORD_MAPS", info = true, value = maps_played_text },
-        { key = "FE_RECORD_MAPS_WON", info = true, value = maps_won_text },
+        { key = "FE_RECORD_MAPS", info = true, value = maps_text("get_map_played") },
+        { key = "FE_RECORD_MAPS_WON", info = true, value = maps_text("get_map_won") },
         {
             key = "FE_RECORD_MAP",
             values = record_maps,
