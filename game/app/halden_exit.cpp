@@ -23,6 +23,20 @@ namespace {
 
 enum EReturnScreen { RETURN_MAIN = 1, RETURN_CAREER_NEW = 2, RETURN_CLASSIC_NEW = 3, RETURN_MULTIPLAYER = 4, RETURN_RELOAD_CAMPAIGN = 6 };
 
+// Why a network game ended with no winner, for its players: nil for the other ends.
+const char* NoWinnerMessage(int reason)
+{
+  switch (reason) {
+  case kExitSessionClosed:
+  case kExitHostEnded:
+    return "NET_HOST_ENDED_GAME";
+  case kExitNoOtherHuman:
+    return "NET_NO_OTHER_PLAYER";
+  default:
+    return nullptr;
+  }
+}
+
 bool IsGameEndReason(int reason)
 {
   return reason == kExitGameWon || reason == kExitRoundLimit || reason == kExitLastPlayer || reason == kExitSessionClosed ||
@@ -58,6 +72,9 @@ void CHalden::ProcessExitReason()
     }
     SetAppState(kAppGameOver);
     RefreshMenus();
+    // A game that ends undecided says why (a decided one names its winner).
+    if (m_game && m_game->HasStarted() && !m_game->GetWinner() && NoWinnerMessage(reason))
+      m_frontEnd->ShowMessage(NoWinnerMessage(reason));
     if (online || IsGameEndReason(reason))
       RunExitStep(m_hooks.recordResults, reason);
     // The saved game a game was resumed from is deleted by the game's own end, whoever won.
