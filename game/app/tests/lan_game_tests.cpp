@@ -268,6 +268,36 @@ TEST(LanLobby, ASearchWithNothingHostedEndsWithNoGamesFound)
   EXPECT_LT(after, whileSearching - 30) << "the first line still says the search is on (" << after << " against " << whileSearching << ")";
 }
 
+// Host a Game after a visit to the Classic set-up (which makes the session's game type Classic,
+// where every map is open): the host screen lists the maps of its own game type, World
+// Conquest, with those a campaign mission has yet to open marked locked after the open ones.
+// One step back from the first map is the last, a locked one ("map.txt"); Create Game refuses it
+// with the mission that opens it ("refused.txt") and stays on the host screen.
+TEST(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
+{
+  NetworkMachine host("Hostess");
+  if (host.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const fs::path map = host.dir.Path() / "map.txt", refused = host.dir.Path() / "refused.txt";
+  const std::string script = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
+                             "click_row quick_game 3\nframes 6\nkey escape\nframes 6\nkey escape\nframes 6\nclick_row main 4\nframes 6\n"
+                             "click_row multiplayer 2\nframes 6\nclick_row mp_lan 1\nframes 6\nclick_row mp_host 3\nframes 4\n"
+                             "key left\nframes 4\nkey left\nframes 4\npoint_row mp_host 3 " +
+                             map.string() + "\n" + host.Shot("locked.png") + "click_row mp_host 5\nwait_row fe_dialog 2 60000\nframes 4\n" +
+                             "point_row fe_dialog 1 " + refused.string() + "\n" + host.Shot("refused.png") +
+                             "key return\nframes 10\npoint_row mp_host 5 " + (host.dir.Path() / "still.txt").string() + "\nquit\n";
+  const RunResult run = host.Run(script, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port));
+  host.KeepShots(fs::path("lan_game_shots") / "TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(host.UserDir()), "");
+  EXPECT_NE(ReadRowReport(map).value.find("(locked: mission"), std::string::npos) << ReadRowReport(map).value;
+  EXPECT_EQ(ReadRowReport(refused).value.rfind("This map opens once you win the campaign mission:", 0), 0u)
+      << ReadRowReport(refused).value;
+  EXPECT_TRUE(fs::exists(host.dir.Path() / "still.txt")) << "the host screen is gone";
+}
+
 // The duel: two seats, the duel map (the third of the maps for two) and the quick length.
 const char* const kDuelSettings = "click_row mp_host 3\nframes 4\nclick_row mp_host 3\nframes 4\n"
                                   "click_row mp_host 4\nframes 4\nclick_row mp_host 4\nframes 4\n";
@@ -433,12 +463,12 @@ TEST(LanGame, AHostAloneWithAComputerPlayerPlaysTheGame)
 }
 
 // A game of three seats: the host's player, the client's and a computer player the host adds in
-// its lobby, on World Conquest. It starts on both machines (it ended as it started), each plays a
-// turn of its human's (the computer's turn among them); then the host leaves it from its menu.
-// The client reads that the host left and why the game ends without a winner ("left.png",
-// "message1.png", "message2.png", in either order), and its end screen. The computer seat carries its commander's name on both machines
-// (not "[Neutral]"); the client showed the host's selections as the host made them; and both
-// record the game's end alike.
+// its lobby, on World Conquest. It starts on both machines, each plays a turn of its human's (the
+// computer's turn among them); then the host leaves it from its menu, asked first what becomes of
+// a game it hosts ("question.txt"). The client reads that the host left and why the game ends
+// without a winner ("message1.png", "message2.png", in either order), and its end screen. The
+// computer seat carries its commander's name on both machines (not "[Neutral]"); the client
+// showed the host's selections as the host made them; and both record the game's end alike.
 TEST(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
 {
   NetworkMachine host("Hostess"), client("Guest");
@@ -454,7 +484,8 @@ TEST(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
       "click_row mp_lobby 8\nwait_row mp_lobby 3 300000\nframes 10\n" + host.Shot("lobby.png") + "seed 11\nclick_row mp_lobby 9\n" +
       "wait_state 11 600000\n" + aTurn + client.WaitForShot("played.png") +
       "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\nframes 6\n" + host.Shot("question.png") +
-      "click_row fe_question 2\nwait_state 6 120000\nframes 10\n" + host.Shot("menu.png") + "quit\n";
+      "point_row fe_question 1 " + (host.dir.Path() / "question.txt").string() + "\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
+      host.Shot("menu.png") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "frames 10\n" + client.Shot("lobby_full.png") +
       "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("message1.png") +
@@ -471,6 +502,9 @@ TEST(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
   // Both played the game (the host paused it to leave) and are back at the menus.
   EXPECT_TRUE(Follows(States(host.UserDir()), {11, 12, 13, 5})) << StatesText(States(host.UserDir()));
   EXPECT_TRUE(Follows(States(client.UserDir()), {11, 13, 5})) << StatesText(States(client.UserDir()));
+  // The host leaving a game still undecided is told what becomes of it.
+  EXPECT_EQ(ReadRowReport(host.dir.Path() / "question.txt").value.rfind("You host this game.", 0), 0u)
+      << ReadRowReport(host.dir.Path() / "question.txt").value;
   // One end, recorded alike on both machines.
   const std::string ended = LogLines(host.UserDir(), "GAME: the game ended");
   EXPECT_NE(ended, "") << "the host recorded no end";
