@@ -235,14 +235,23 @@ fe_screen("mp_search", {
     rows = searchRows,
 })
 
--- Shown while a join runs; the join's end closes it.
+-- Shown while a join runs; the join's end closes it, and so does a join that is no longer
+-- running (cancelled, or failed without a word).
 fe_screen("mp_joining", {
     key = "FE_TITLE_MP_SEARCH",
     can_close = false,
+    live = true,
+    on_update = function()
+        if top_name() == "mp_joining" and fe_call(network, "get_is_joining_session") == false
+            and not fe_call(network, "get_is_in_session") then
+            fe_back()
+        end
+    end,
     rows = {
         { key = "FE_MP_JOINING", info = true },
         {
             key = "FE_MP_CANCEL",
+            enabled = function() return fe_call(network, "get_is_cancelling") ~= true end,
             action = function() fe_call(network, "cancel") end,
         },
     },
@@ -346,7 +355,7 @@ lobbyRows[#lobbyRows + 1] = {
             local left = math.max(0, math.ceil((Lobby.countdown_end - now()) / 1000))
             return tr("FE_LOBBY_STARTING") .. " " .. left
         end
-        if not is_host() then
+        if fe_call(network, "get_is_session_client") == true then
             return tr("FE_LOBBY_WAITING_HOST")
         end
         return tr(seat_count() >= lobby_seats() and "FE_LOBBY_SEATS_TAKEN" or "FE_LOBBY_WAITING")
