@@ -124,7 +124,7 @@ TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
 {
   Run("quit.txt",
       kSeed + StartClassicGameScript() +
-          "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
+          "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n"
           "click_row fe_question 2\nwait_state 6 120000\n" +
           ShowRecord(),
       kQuickRunSeconds);
@@ -164,7 +164,7 @@ TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
   setenv("TOLMARAN_ONLINE", "hub", 1);
   setenv("TOLMARAN_HUB", address.c_str(), 1);
   const std::string script = StartClassicGameScript() +
-                             "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
+                             "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n"
                              "click_row fe_question 2\nwait_state 6 120000\nframes 60\nclick_row main 8\nframes 120\n" +
                              ShotTo("leaderboard.png") + "quit\n";
   const RunResult run =
@@ -295,7 +295,7 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
   // The pause menu's "Quit game", confirmed, at its first turn (a network game does not pause).
   const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
                                    "click_row mp_search 1\nwait_state 11 600000\nplay_to_turn_state 1 600000\nframes 10\n" + client.Shot("turn.png") +
-                                   "click_row hud 8\nframes 10\nclick_row pause_menu 5\nframes 4\n"
+                                   "click_row hud 8\nframes 10\nclick_row pause_menu 6\nframes 4\n"
                                    "click_row fe_question 2\n" + LeaderboardShot(client);
   RunResult hosted, joined;
   RunSideBySide([&] { return host.Run(hostScript, online, " -online_user 1"); },
