@@ -483,7 +483,7 @@ TEST(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
       HostToLobby(host, "click_row mp_host 2\nframes 4\n") + kSecondSeatTaken + client.WaitForShot("lobby.png") +
       "click_row mp_lobby 8\nwait_row mp_lobby 3 300000\nframes 10\n" + host.Shot("lobby.png") + "seed 11\nclick_row mp_lobby 9\n" +
       "wait_state 11 600000\n" + aTurn + client.WaitForShot("played.png") +
-      "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\nframes 6\n" + host.Shot("question.png") +
+      "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\n" + host.Shot("question.png") +
       "point_row fe_question 1 " + (host.dir.Path() / "question.txt").string() + "\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
       host.Shot("menu.png") + "quit\n";
   const std::string clientScript =

@@ -107,6 +107,7 @@ local function host_screen(name, online)
         },
         {
             key = "FE_SETUP_MAP",
+            wide = true,
             values = function() return fe_map_choice_names(Lan.seats) end,
             get = function()
                 host_maps()
@@ -150,6 +151,8 @@ local function host_screen(name, online)
     end
     fe_screen(name, {
         key = "FE_TITLE_MP_HOST",
+        -- Wide enough for the longest map name with its lock note, as the set-up screens.
+        row_w = 760,
         on_push = function() set_host_game_type(Lan.type) end,
         rows = rows,
     })
