@@ -138,6 +138,33 @@ TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
 
 // The Statistics screen's "Achievements" on the local online service, which has no overlay: the
 // game's own page lists the twelve, locked or unlocked, and its last row goes back.
+// The keyboard's secret sequence typed on the main menu earns the profile its first
+// achievement; a slip in the middle of it earns nothing until it is typed whole again.
+TEST_F(GameRecordProgram, TheSecretSequenceTypedOnTheMainMenuEarnsTheFirstAchievement)
+{
+  // The engine's key codes of T O L M A R A N V I C T O R.
+  const int kSequence[] = {20, 24, 38, 50, 30, 19, 30, 49, 47, 23, 46, 20, 24, 19};
+  std::string keys;
+  for (int i = 0; i < 5; ++i)
+    keys += "key " + std::to_string(kSequence[i]) + "\nframes 2\n";
+  keys += "key 44\nframes 2\n";  // Z: the sequence starts again
+  const auto firstAchievement = [this] {
+    std::ifstream stats(fs::path(UserDir()) / "online" / "stats.txt");
+    std::string kind, name;
+    int value = 0;
+    while (stats >> kind >> name >> value)
+      if (kind == "achievement" && name == "ACHIEVEMENT_1")
+        return value == 1;
+    return false;
+  };
+  Run("slip.txt", "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 10\n" + keys + "frames 4\nquit\n", 120);
+  EXPECT_FALSE(firstAchievement()) << "a broken sequence";
+  for (int key : kSequence)
+    keys += "key " + std::to_string(key) + "\nframes 2\n";
+  Run("whole.txt", "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 10\n" + keys + "frames 4\nquit\n", 120);
+  EXPECT_TRUE(firstAchievement()) << "the whole sequence";
+}
+
 TEST_F(GameRecordProgram, TheAchievementsButtonOpensTheLocalAchievementsPage)
 {
   Run("achievements.txt",
