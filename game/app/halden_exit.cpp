@@ -29,7 +29,7 @@ const char* NoWinnerMessage(int reason)
   switch (reason) {
   case kExitSessionClosed:
   case kExitHostEnded:
-    return "NET_HOST_ENDED_GAME";
+    return "NET_GAME_CLOSED_UNDECIDED";
   case kExitNoOtherHuman:
     return "NET_NO_OTHER_PLAYER";
   default:
@@ -52,8 +52,9 @@ void CHalden::RequestLeaveGame()
 
 bool CHalden::IsExitHeldBack(int reason) const
 {
+  // Nothing queued for a host that is lost will be acknowledged: that exit waits on none of it.
   const bool queued = m_exitNetwork->HasQueuedMessages() && !IsLeaveNow() && reason != kExitMigrationEnded &&
-                      reason != kExitMigrationCancelled;
+                      reason != kExitMigrationCancelled && reason != kExitConnectionLost;
   return queued || GetAppState() == kAppWaitGameBuilt || !IsLoaded() || m_exitNetwork->IsHostMigrating();
 }
 
