@@ -292,7 +292,7 @@ TEST_F(SaveGameStoreTest, AStoreWithoutStorageAnswers20AndNeverWrites) {
 // A writer killed at any point leaves the old profile file or the new one, whole.
 TEST(SaveGameStoreKill, AKilledWriterLeavesAWholeFile) {
   XK::Test::ScopedUserDir userDir;
-  xk_Online_SetBackendName("local");
+  XK::Test::ScopedEnv backend("TOLMARAN_ONLINE", "local");
   ASSERT_EQ(xk_Steam_Startup(1, nullptr), 0);
   CPlayerProfile first, second;
   first.SetName("First");
@@ -329,7 +329,6 @@ TEST(SaveGameStoreKill, AKilledWriterLeavesAWholeFile) {
   }
   RecordProperty("rounds_ending_on_the_second_profile", newerKept);
   xk_Steam_Shutdown();
-  xk_Online_SetBackendName(nullptr);
 }
 
 } // namespace

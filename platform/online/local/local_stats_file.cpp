@@ -24,20 +24,8 @@ bool ParseS32(const std::string& text, int32_t* out) {
   return error == std::errc() && at == end;
 }
 
-} // namespace
-
-std::string xk_Online_FormatStats(const OnlineStatsSnapshot& values) {
-  std::string text;
-  for (const auto& [name, achieved] : values.achievements) {
-    if (IsName(name)) text += "achievement " + name + (achieved ? " 1\n" : " 0\n");
-  }
-  for (const auto& [name, value] : values.stats) {
-    if (IsName(name)) text += "stat " + name + " " + std::to_string(value) + "\n";
-  }
-  return text;
-}
-
-OnlineStatsSnapshot xk_Online_ParseStats(const std::string& text) {
+// A snapshot from the file's text (bad lines skipped).
+OnlineStatsSnapshot ParseStats(const std::string& text) {
   OnlineStatsSnapshot values;
   std::istringstream lines(text);
   std::string line;
@@ -53,6 +41,19 @@ OnlineStatsSnapshot xk_Online_ParseStats(const std::string& text) {
   return values;
 }
 
+} // namespace
+
+std::string xk_Online_FormatStats(const OnlineStatsSnapshot& values) {
+  std::string text;
+  for (const auto& [name, achieved] : values.achievements) {
+    if (IsName(name)) text += "achievement " + name + (achieved ? " 1\n" : " 0\n");
+  }
+  for (const auto& [name, value] : values.stats) {
+    if (IsName(name)) text += "stat " + name + " " + std::to_string(value) + "\n";
+  }
+  return text;
+}
+
 bool xk_Online_ReadStatsFile(const std::filesystem::path& file, OnlineStatsSnapshot* out) {
   *out = {};
   std::error_code error;
@@ -61,7 +62,7 @@ bool xk_Online_ReadStatsFile(const std::filesystem::path& file, OnlineStatsSnaps
   if (!stream) return false;
   std::ostringstream text;
   text << stream.rdbuf();
-  *out = xk_Online_ParseStats(text.str());
+  *out = ParseStats(text.str());
   return true;
 }
 
