@@ -213,10 +213,34 @@ local function banner_text()
     return Hud.banner
 end
 
+-- The caption of each map-feature zoom (`zoom_text` ids 1 to 19), read on from the name of the
+-- player whose turn it is.
+local ZOOM_TEXTS = {
+    "HUD_ZOOM_OBJECTIVE_GENERIC", "HUD_ZOOM_BARRACKS_OTHER", "HUD_ZOOM_MISSILE_OTHER", "HUD_ZOOM_FLOOD_OTHER",
+    "HUD_ZOOM_MINERALS_OTHER", "HUD_ZOOM_ENERGY_OTHER", "HUD_ZOOM_DAM_CONTROL_PARTIAL", "HUD_ZOOM_DAM_CONTROL_FULL",
+    "HUD_ZOOM_DAM_CONTROL_LOST", "HUD_ZOOM_VOLCANO_OTHER", "HUD_ZOOM_VOLCANO_ERUPTED_OTHER", "HUD_ZOOM_CRYPTS_OTHER",
+    "HUD_ZOOM_FREEZE", "HUD_ZOOM_TEMPLE_CONTROL_PARTIAL", "HUD_ZOOM_TEMPLE_CONTROL_FULL",
+    "HUD_ZOOM_TEMPLE_CONTROL_LOST", "HUD_ZOOM_CONVERT", "HUD_ZOOM_AIRFIELD", "HUD_ZOOM_DRAFTING_TUTORIAL",
+}
+
+-- Another player's map-feature zoom says on the hint line what happens there (a local human's
+-- own zoom brings its feature dialog instead); nil while none runs.
+local function zoom_caption()
+    if local_turn() then
+        return nil
+    end
+    local key = ZOOM_TEXTS[ask("get_zoom_text", 0)]
+    return key and with_name(key, ask("get_current_player_name", "")) or nil
+end
+
 local function hint_text()
     local banner = banner_text()
     if banner then
         return banner
+    end
+    local caption = zoom_caption()
+    if caption then
+        return caption
     end
     if other_turn_starting() then
         return with_name("HUD_HINT_OTHER_TURN", ask("get_current_player_name", ""))
