@@ -113,6 +113,13 @@ void CHaldenBoardView::AnnounceFeatureCapture(int player, const CCountryRef& cou
     board->AnnounceFeatureCapture(player, country);
 }
 
+void CHaldenBoardView::RebuildFeatureMarkers()
+{
+  CGFX_Board_PC* board = Board();
+  if (CBoardFeatureMarkers* markers = board ? board->GetFeatureMarkers() : nullptr)
+    markers->Rebuild();
+}
+
 void CHaldenBoardView::StartEvent(EBoardEvent event, const CCountryRef& country)
 {
   CGFX_Board_PC* board = Board();

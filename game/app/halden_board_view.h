@@ -39,6 +39,7 @@ public:
   // the feature's special zoom is raised and the capture's feature dialog is offered once the
   // turn allows it.
   void AnnounceFeatureCapture(int player, const CCountryRef& country) override;
+  void RebuildFeatureMarkers() override;
   // Raises the event's special zoom and chooses the feature dialog at once.
   void StartEvent(EBoardEvent event, const CCountryRef& country = {}) override;
   void FinishCameraAdjustment() override;
