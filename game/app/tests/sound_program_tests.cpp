@@ -41,6 +41,10 @@ protected:
 // reach (the game-start fanfare opens on the first takeover's note: about 0.46), below what the
 // music and the other effects over it leave (about 0.8).
 constexpr double kHeard = 0.65;
+// A battle's death sounds play together, one for each side that lost troops, over the battle's
+// rumble: one of them reaches about 0.46 of the level there, where the game's other sounds and
+// music score no more than about 0.1 against them.
+constexpr double kHeardInBattle = 0.3;
 
 // A seeded Classic game of one human and one computer, played until the human's first conquest
 // moves its troops in: every conquest plays one of the four takeover effects as the country
@@ -78,7 +82,7 @@ TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
   const XK::Test::SoundMatch match = XK::ProgramSound::FindAnyEffect(
       Heard(), {"Common/Map_Explosion1_1", "Common/Map_Explosion2_1", "Common/Map_Explosion3_1", "Common/Map_Explosion4_1",
                 "Common/Map_Explosion5_1", "Common/Map_Explosion6_1"});
-  EXPECT_GT(match.score, kHeard) << "best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
+  EXPECT_GT(match.score, kHeardInBattle) << "best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
 }
 
 // The first career mission, seeded, played by the human through the board and the HUD to its win:
