@@ -390,6 +390,23 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
   EXPECT_GT(differing, 50) << "the panel names the same player in both turns";
 }
 
+// The attack dialog's Dice row stepped down to two before the first Roll keeps two for the
+// battle's next round, where it once went back to three.
+TEST_F(HudGames, TheDiceChosenForABattleStayForItsNextRound)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
+  script += std::string("frames 20\nkey up\nframes 4\nkey left\nframes 4\n") + "point_row attack_dialog 3 " + (m_dir.Path() / "first").string() + "\n" +
+            "click_row attack_dialog 4\nframes 30\nwait_row attack_dialog 3 60000\nframes 4\n" +
+            "point_row attack_dialog 3 " + (m_dir.Path() / "next").string() + "\n" + Shot("next_round.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  ASSERT_EQ(XK::ProgramRun::ReadRowReport(m_dir.Path() / "first").value, "2") << "the Dice row did not step down";
+  EXPECT_EQ(XK::ProgramRun::ReadRowReport(m_dir.Path() / "next").value, "2");
+}
+
 // Each battle die rolling on the table and how far its roll has played ("die SLOT SECONDS" lines
 // of a `report`).
 std::map<int, double> DiceRolls(const fs::path& report)

@@ -62,7 +62,8 @@ local NEXT_STEPS = {
 local HINTS = {
     [1] = "HUD_HINT_CAPITAL", [2] = "HUD_HINT_PICK", [3] = "HUD_HINT_POPULATE", [4] = "HUD_HINT_START",
     [5] = "HUD_HINT_START", [6] = "HUD_HINT_TRADE", [8] = "HUD_HINT_TRADE_CLASSIC", [10] = "HUD_HINT_REINFORCE",
-    [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE", [18] = "HUD_HINT_REWARD",
+    [11] = "HUD_HINT_REWARD_MOVE", [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE",
+    [16] = "HUD_HINT_REWARD_MOVE", [18] = "HUD_HINT_REWARD",
     [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE", [29] = "HUD_HINT_FREEZE", [31] = "HUD_HINT_CAPTURE",
 }
 -- The capital's placement, the crypts' freeze and the temples' capture, each picking one country.
@@ -736,7 +737,13 @@ game_dialog("attack_dialog", {
         { key = "HUD_RETREAT", action = then_close(function() hud("cancel") end) },
     },
     first = 4,
-    on_push = function() Hud.dice = max_dice() end,
+    -- A new battle offers every die it may throw; its next rounds keep the player's choice (fewer
+    -- once the attacking troops run short).
+    on_push = function()
+        if not Hud.lastRound then
+            Hud.dice = max_dice()
+        end
+    end,
     on_back = then_close(function() hud("cancel") end),
 }, { [TURN_ATTACK_DICE] = true })
 
