@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kLossInk = 0xFFFF3A2Au;
 constexpr uint32_t kLossEdge = 0xFF161A1Eu;
 // How far above the label a loss starts and how far it rises (pixels of a 720-pixel-high view).
-constexpr float kLossLift = 34.0f;
+constexpr float kLossLift = 70.0f;
 constexpr float kLossRise = 40.0f;
 
 } // namespace
@@ -68,7 +68,7 @@ void CGFX_Board_PC::DrawTroopLosses(const XK::xkM44& worldToClip, XK::Font* font
       continue;
     const float y = screen.y - (kLossLift + kLossRise * look.rise) * scale;
     const auto alpha = [&look](uint32_t argb) { return (argb & 0x00FFFFFFu) | uint32_t(look.alpha * 255.0f) << 24; };
-    XK::xk_Font_SetUniformScale(font, 2.0f * scale);
+    XK::xk_Font_SetUniformScale(font, 2.5f * scale);
     // A dark edge first, then the red digits over it: the loss reads on any land.
     static constexpr float kEdge[][2] = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}};
     XK::xk_Font_SetColour(font, alpha(kLossEdge));
