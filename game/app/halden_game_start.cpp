@@ -224,15 +224,25 @@ bool CHalden::ReadSaveRecord(int slot, CSaveRecord* record)
   if (const int refused = DecodeSaveRecord(bytes, sizeof bytes, record)) {
     // Kept aside before a save into the slot can write over what may still be recovered; the
     // menus ask every frame, so only the first meeting is logged.
-    if (profile->saves.KeepDamagedFile())
+    if (profile->saves.MarkSlotRefused(slot, "record check " + std::to_string(refused)))
       xk_Log_Printf("LOAD: [slot %d] the saved game is damaged (record check %d)\n", slot, refused);
     return false;
   }
   return true;
 }
 
+void CHalden::RefuseSavedGame(const std::string& why)
+{
+  xk_Log_Printf("%s\n", why.c_str());
+  if (XK::CPlayerProfile* profile = m_profiles.GetActiveProfile())
+    profile->saves.MarkSlotRefused(m_saveSlotToLoad, why);
+}
+
 bool CHalden::IsSaveSlotDamaged(int slot)
 {
+  XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
+  if (profile && profile->saves.IsSlotDamaged(slot))
+    return true;
   CSaveRecord record;
   return IsSaveSlotValid(slot) && !ReadSaveRecord(slot, &record);
 }
@@ -297,7 +307,7 @@ bool CHalden::RestoreGame(const CSaveRecord& record)
   }
   std::string why;
   if (RestoreSaveRecord(record, *m_game, &why) != SAVE_RESTORE_OK) {
-    xk_Log_Printf("%s", why.c_str());
+    RefuseSavedGame(why);
     m_game.reset();
     if (m_gfx)
       m_gfx->ReleaseBoard();
