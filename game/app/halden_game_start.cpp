@@ -7,6 +7,7 @@
 #include "game/state/front_end.h"
 #include "game/app/halden_game_services.h"
 #include "game/save/save_record.h"
+#include "game/save/save_moment.h"
 #include "game/save/save_record_capture.h"
 #include "game/save/save_record_restore.h"
 #include "game/session/session_player.h"
@@ -198,7 +199,7 @@ bool CHalden::SetUpGame(bool fromSave)
     if (first != players.end())
       xk_Log_Printf("GAME: [start] %s moves first (seat %d of %zu, %s)\n", (*first)->GetName().c_str(),
                     static_cast<int>(first - players.begin()), players.size(),
-                    (*first)->IsLocalHuman() ? "a local human" : "a computer player");
+                    (*first)->IsLocalHuman() ? "a local human" : (*first)->IsAI() ? "a computer player" : "a remote human");
   }
   return true;
 }
@@ -376,17 +377,9 @@ bool CHalden::CanSaveGame()
     return false;
   if (m_gameSession.tutorial && m_game->GetRoundNumber() < 1)
     return false;
-  const int gameState = m_game->GetGameState();
-  if (gameState == GAMESTATE_OPENING_ANIMATIONS || gameState == GAMESTATE_ENDED)
+  if (!IsSavableMoment(*m_game))
     return false;
   const CInGamePlayer* current = m_game->GetCurrentPlayer();
-  if (!current)
-    return false;
-  const int turnState = current->GetTurnState();
-  if (turnState == TURNSTATE_CHOOSE_REWARD || turnState == TURNSTATE_TRADE_FINISH || turnState == TURNSTATE_TRADE_CLASSIC_FINISH)
-    return false;
-  if (current->GetCurrentDecision())
-    return false;
   // A Command Room player holding its own capital with more than two objectives is about to win.
   return !(m_gameSession.GetGameType() == GAMETYPE_COMMAND_ROOM && m_game->GetBoard().PlayerHoldsOwnCapital(current->GetIndex()) &&
            m_game->GetObjectiveList().CountPlayerObjectives(*current) > 2);

@@ -105,6 +105,42 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   EXPECT_GT(lit, 1000) << "the next step is not offered after the load";
 }
 
+// The report's first line with its camera figures left out: the program state, the human's turn
+// state, the troops to place and the current player.
+std::string ReportedMoment(const fs::path& report)
+{
+  std::ifstream in(report);
+  std::string line;
+  std::getline(in, line);
+  return line.substr(0, line.find(" labels "));
+}
+
+// A World Conquest game on Proving Grounds with a dealt board, saved at the human's "Your turn
+// begins" of the set-up (before the capital is placed), loads back into that moment: the same
+// step and player, the panel offering the step (shots "setup_saved.png", "setup_loaded.png").
+TEST_F(SavedGame, ASaveAtTheSetUpsTurnStartLoadsBackIntoIt)
+{
+  const fs::path savedReport = m_dir.Path() / "saved.txt", loadedReport = m_dir.Path() / "loaded.txt";
+  const std::string save = "seed 3\n" + std::string(kToMainMenu) + QuickGameFromMainMenu(1, "conquest_new", {3, 3, 3, 3, 1, 7}) +
+                           "wait_turn 120000\nframes 20\nreport " + savedReport.string() + "\n" + ShotTo("setup_saved.png") +
+                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+  const RunResult saved = Run("save.txt", save);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
+  const std::string moment = ReportedMoment(savedReport);
+  ASSERT_NE(moment.find(" turn 5 "), std::string::npos) << moment;
+
+  const std::string load = std::string(kToMainMenu) + "click_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\n"
+                           "wait_turn 120000\nframes 20\nreport " + loadedReport.string() + "\n" + ShotTo("setup_loaded.png") + "quit\n";
+  const RunResult loaded = Run("load.txt", load);
+  ASSERT_EQ(loaded.status, 0) << loaded.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_EQ(LogLines(UserDir(), "saved game refused"), "");
+  EXPECT_EQ(ReportedMoment(loadedReport), moment);
+  KeepShot("setup_saved.png", "program_setup_saved.png");
+  KeepShot("setup_loaded.png", "program_setup_loaded.png");
+}
+
 // The report's lines of one kind ("view", "site", "troops"), in order.
 std::vector<std::string> ReportLines(const fs::path& report, const std::string& kind)
 {
