@@ -12,14 +12,14 @@ class FrontEndScene : public ProgramTest {};
 class Options : public ProgramTest {};
 
 // What the options show when they are left is what the next start has: the sound volume stepped
-// and the screen left with Back (Escape, its Back row or a right click), then a restart.
+// down (a click at full volume stays there, Left steps it) and the screen left with Back (Escape, its Back row or a right click), then a restart.
 TEST_F(Options, AChangeLeftWithBackIsKeptAfterARestart)
 {
   for (const char* back : {"key escape\n", "click_row options 9\n", "click right\n"}) {
     SCOPED_TRACE(back);
     fs::remove_all(UserDir());
     const std::string toOptions = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n";
-    const std::string first = toOptions + PointRow("options", 3, "before") + "click_row options 3\nframes 6\n" +
+    const std::string first = toOptions + PointRow("options", 3, "before") + "click_row options 3\nframes 6\nkey left\nframes 6\n" +
                               PointRow("options", 3, "changed") + back + "frames 10\nquit\n";
     RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("first.txt", first));
     EXPECT_EQ(run.status, 0) << run.out;
@@ -236,6 +236,23 @@ TEST_F(IntroMovie, PlaysBeforeTheFirstMissionAndIsSkippedByKeyClickAndController
     EXPECT_FALSE(ShowsTheMovie(shot)) << "the animatic was not skipped";
     EXPECT_TRUE(Follows(States(UserDir()), {6, 7})) << StatesText(States(UserDir()));
   }
+}
+
+// A dialog opens on its own default row, not on the row used in it last time: the quit question is
+// left with its "Yes" focused (Up, then Escape), and when it opens again Return answers its
+// default "No", so the program stays in the main menu.
+TEST_F(Options, AQuestionOpensOnItsDefaultRowAgain)
+{
+  const std::string script = std::string(kToMainMenu) + "click_row main 9\nframes 10\nkey up\nframes 6\nkey escape\nframes 10\n"
+                             "click_row main 9\nframes 10\nkey return\nframes 10\nreport " + (m_dir.Path() / "after").string() + "\nquit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script));
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::ifstream report(m_dir.Path() / "after");
+  std::string word;
+  int state = -1;
+  report >> word >> state;
+  EXPECT_EQ(state, 6) << "Return did not answer the question's default row \"No\"\n" << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
 }
 
 } // namespace
