@@ -331,12 +331,13 @@ inline int LightPixelsOfEntry(const Picture& shot, int line, int fromX = 70, int
 }
 
 // A row as the input script's point_row writes it: its middle, a choice's "<" and ">" arrows
-// (window pixels; 0, 0 for a row that is no choice) and the value it shows.
+// (window pixels; 0, 0 for a row that is no choice), the value it shows and its label.
 struct RowReport {
   std::array<int, 2> middle{};
   std::array<int, 2> back{};
   std::array<int, 2> on{};
   std::string value;
+  std::string label;
 };
 
 inline RowReport ReadRowReport(const fs::path& file)
@@ -352,6 +353,8 @@ inline RowReport ReadRowReport(const fs::path& file)
       fields >> (*point)[0] >> (*point)[1];
     else if (word == "value")
       r.value = line.size() > 6 ? line.substr(6) : "";
+    else if (word == "label")
+      r.label = line.size() > 6 ? line.substr(6) : "";
   }
   return r;
 }
