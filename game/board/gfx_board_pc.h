@@ -36,8 +36,6 @@ struct Font;
 // A troop label's plate (inside the ring in the owner's colour) and the ink of its digits.
 inline constexpr uint32_t kTroopLabelPlate = 0xFF161A1Eu;
 inline constexpr uint32_t kTroopLabelInk = 0xFFFFFFFFu;
-// The contrast ratio of two colours (1 to 21, by their relative luminance).
-double xk_Board_ContrastRatio(uint32_t a, uint32_t b);
 // The owner cross-fade of a troop label: the new owner's alpha (0..1) for this frame. While the
 // country fades, *timer (seconds, -1 idle) starts at the first frame's seconds and grows by each
 // frame's up to the duration; the alpha is sin(90 degrees x timer / duration). A country that is
@@ -216,7 +214,7 @@ public:
     float scale;
     bool drawn;    // drawn by the pass, not only holding its place among the others
     bool onScreen; // its anchor lies near enough the screen for it to be drawn
-    bool noted;    // its country holds troops and is not frozen: its point is noted
+    bool noted;    // its country holds troops: its point is noted
     // How much larger than the others the label is wanted (the selection, the attack's source,
     // a pulsing label), and what the pass made of it: the half of the badge as drawn and the
     // layer it was drawn in (0: not drawn; ordinary labels, then the flashed one, then the

@@ -118,7 +118,9 @@ fe_screen("fe_question", {
     end,
 })
 
+-- Every message box is printed on standard error too.
 function fe_message(text)
+    fe_game("print_message", text)
     local top = ui:get_focus_menu()
     if top and top:get_name() == "fe_dialog" then
         table.insert(Dialog.queue, text)
@@ -129,6 +131,7 @@ function fe_message(text)
 end
 
 function fe_question(text, yes, no, yesLabel, noLabel)
+    fe_game("print_message", text)
     Dialog.text, Dialog.yes, Dialog.no, Dialog.yes_label, Dialog.no_label = text, yes, no, yesLabel, noLabel
     Dialog.deadline = nil
     fe_open("fe_question")
@@ -248,6 +251,8 @@ fe_screen("main", {
         fe_back_or_open("press_start")
         fe_game("on_show_start_screen")
     end,
+    -- The keys and buttons pressed here are matched against the two secret sequences.
+    on_update = function() fe_game("process_cheat_codes") end,
     rows = {
         { key = "FE_MAIN_CAMPAIGN", action = function() fe_open("career_new") end },
         { key = "FE_MAIN_QUICK_GAME", action = function() fe_open("quick_game") end },
@@ -581,6 +586,8 @@ fe_screen("load_game", {
                 fe_question(tr("FE_DELETE_QUESTION"), function()
                     fe_game("save_game_delete", SLOT_CAMPAIGN)
                     fe_game("save_game_delete", SLOT_QUICK)
+                    -- The slots' lines were laid out when the question closed: they read "Empty" now.
+                    fe_refresh(ui:get_focus_menu())
                 end)
             end,
         },
