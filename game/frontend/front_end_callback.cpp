@@ -411,10 +411,17 @@ int CFrontEndCallBack::save_game_damaged(IStack& stream)
 
 int CFrontEndCallBack::print_message(IStack& stream)
 {
-  xkText text;
-  stream.PopText(text);
+  // A text-table text, or a message the scripts composed (a plain string).
   std::string line;
-  xk_Text_ToUtf8(text, &line);
+  if (stream.Size() > 0 && stream.IsText(1)) {
+    xkText text;
+    stream.PopText(text);
+    xk_Text_ToUtf8(text, &line);
+  } else {
+    const char* plain = nullptr;
+    stream.PopCString(plain);
+    line = plain ? plain : "";
+  }
   XK::xk_Os_PrintMessageBox("Tolmaran", line, XK::OsMessageKind::Information);
   return 0;
 }

@@ -14,14 +14,14 @@ class FrontEndScene : public ProgramTest {};
 class Options : public ProgramTest {};
 
 // What the options show when they are left is what the next start has: the sound volume stepped
-// down (a click at full volume stays there, Left steps it) and the screen left with Back (Escape, its Back row or a right click), then a restart.
+// and the screen left with Back (Escape, its Back row or a right click), then a restart.
 TEST_F(Options, AChangeLeftWithBackIsKeptAfterARestart)
 {
   for (const char* back : {"key escape\n", "click_row options 9\n", "click right\n"}) {
     SCOPED_TRACE(back);
     fs::remove_all(UserDir());
     const std::string toOptions = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n";
-    const std::string first = toOptions + PointRow("options", 3, "before") + "click_row options 3\nframes 6\nkey left\nframes 6\n" +
+    const std::string first = toOptions + PointRow("options", 3, "before") + "click_row options 3\nframes 6\n" +
                               PointRow("options", 3, "changed") + back + "frames 10\nquit\n";
     RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("first.txt", first));
     EXPECT_EQ(run.status, 0) << run.out;
