@@ -122,6 +122,17 @@ std::string CPlayerProfileManager::DefaultName() {
   return name.empty() ? xk_System_GetComputerName() : name;
 }
 
+bool CPlayerProfileManager::PurgeProfile(int index) {
+  CPlayerProfile* profile = GetProfile(index);
+  if (!profile || profile == m_active) return false;
+  profile->ResetToDefaults();
+  bool kept = true;
+  for (int slot = 0; slot < CSaveGameStore::kSlots; ++slot)
+    if (profile->saves.IsSlotValid(slot)) kept = profile->saves.DeleteSlot(slot) == 0 && kept;
+  m_indicatorRequested = true;
+  return profile->saves.WriteProfile(*profile) == 0 && kept;
+}
+
 bool CPlayerProfileManager::SaveActive() {
   if (!m_active) return false;
   SaveProfile(*m_active);

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 // The HUD's look (content Lube hud.lua over fe_look.lua): read-only lines write in a dim ink.
 constexpr std::array<int, 3> kDimInk = {150, 156, 176};
 constexpr std::array<int, 3> kRowLit = {226, 190, 104};
+// On a set-up screen with two humans: the Computer players row clicked (two to three), then
+// stepped back with Left to none.
+constexpr const char* kNoComputers = "click_row classic_new 3\nframes 4\nkey left\nframes 4\nkey left\nframes 4\nkey left\nframes 4\n";
 
 class HudGames : public ::testing::Test {
 protected:
@@ -184,9 +187,7 @@ TEST_F(HudGames, ComputerTurnsPlayFastFromThePauseMenuAndNormalAgain)
 // says why in a message and saves nothing; the game goes on.
 TEST_F(HudGames, ASaveThatCannotBeMadeNowSaysWhy)
 {
-  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n";
-  for (int step = 0; step < 3; ++step)
-    script += "click_row classic_new 3\nframes 4\n";
+  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n" + kNoComputers;
   script += "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nframes 6\nclick_row hud 8\nwait_state 12 60000\nframes 6\n"
             "click_row pause_menu 2\nframes 10\n" + Shot("refused.png") + "click_row fe_dialog 2\nframes 6\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
@@ -394,10 +395,8 @@ static int TurnStateCount(const fs::path& userDir, int player, int state)
 TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 {
   if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "two humans' turns are too slow under the sanitizer";
-  // Humans stepped from one to two, computers from two round to none.
-  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n";
-  for (int step = 0; step < 3; ++step)
-    script += "click_row classic_new 3\nframes 4\n";
+  // Humans stepped from one to two, computers from two to none.
+  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n" + kNoComputers;
   script += Shot("seats.png") + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   // A hot-seat game may not be saved, so the play goes to the first human's reinforcement
   // (wait_turn waits for a turn that may be saved); then four whole turns, two of each.

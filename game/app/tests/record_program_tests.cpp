@@ -263,7 +263,7 @@ TEST_F(GameRecordProgram, AFinishedGamesScoresAreListedOnTheLocalLeaderboards)
   const std::string leaderboards = "click_row main 8\nframes 120\n";
   Run("local_lb.txt",
       kSeed + kToMainMenu + leaderboards + ShotTo("before.png") + "key escape\nframes 10\n" +
-          QuickGameFromMainMenu(1, "conquest_new", {3, 3, 3, 3, 1, 1, 6, 6, 7}) + PlayToTheEnd() + "frames 60\n" + leaderboards +
+          QuickGameFromMainMenu(1, "conquest_new", {3, -3, -3, 1, 1, 6, 6, 7}) + PlayToTheEnd() + "frames 60\n" + leaderboards +
           ShotTo("leaderboard.png") + "quit\n",
       kGameSeconds + 300, "TOLMARAN_PERSONA=Mira");
   const std::vector<Record> records = Records();

@@ -33,9 +33,11 @@ end
 
 -- The dialog's text and what its buttons do; set before the dialog opens. A message that comes
 -- while another shows waits in `queue` and takes the same box once the shown one is read.
-Dialog = { text = nil, queue = {}, yes = nil, no = nil, yes_label = nil, no_label = nil }
+-- A question may answer itself "no" when `deadline` (on the game's clock, ms) passes unanswered.
+Dialog = { text = nil, queue = {}, yes = nil, no = nil, yes_label = nil, no_label = nil, deadline = nil }
 
 local function dialog_close()
+    Dialog.deadline = nil
     fe_back()
 end
 
@@ -96,6 +98,24 @@ fe_screen("fe_question", {
         dialog_close()
         if Dialog.no then Dialog.no() end
     end,
+    -- A question with a time limit counts its seconds down under its text and answers "no" when
+    -- they run out.
+    on_update = function(menu)
+        if not Dialog.deadline then
+            return
+        end
+        local left = Dialog.deadline - (fe_game("get_time_ms") or 0)
+        if left <= 0 then
+            dialog_close()
+            if Dialog.no then Dialog.no() end
+            return
+        end
+        local text = tostring(Dialog.question) .. "\n" .. string.format(tostring(tr("KEEP_SETTINGS_COUNTDOWN")), math.ceil(left / 1000))
+        if text ~= Dialog.text then
+            Dialog.text = text
+            fe_refresh(menu)
+        end
+    end,
 })
 
 -- Every message box is printed on standard error too.
@@ -113,6 +133,7 @@ end
 function fe_question(text, yes, no, yesLabel, noLabel)
     fe_game("print_message", text)
     Dialog.text, Dialog.yes, Dialog.no, Dialog.yes_label, Dialog.no_label = text, yes, no, yesLabel, noLabel
+    Dialog.deadline = nil
     fe_open("fe_question")
 end
 
@@ -121,12 +142,25 @@ function make_dialog(text)
     fe_message(text)
 end
 
--- Called by the application after a change of display mode: keep it or go back.
+-- Called by the application after a change of display mode: keep it or go back. Unanswered, the
+-- question goes back by itself: a mode that cannot be seen can always be left.
+local KEEP_DISPLAY_MS = 15000
+
+local function display_mode_back()
+    fe_call(config, "RevertToFallback")
+    -- The options under the question show the mode the window goes back to.
+    local under = ui:get_focus_menu()
+    if under and Screens[under:get_name()] then
+        fe_refresh(under)
+    end
+end
+
 function make_dialogue_keepnewsettings(question, yes, no)
-    fe_question(question,
-        function() fe_call(config, "DiscardTheoldFallbacks") end,
-        function() fe_call(config, "RevertToFallback") end,
-        yes, no)
+    fe_question(question, function() fe_call(config, "DiscardTheoldFallbacks") end, display_mode_back, yes, no)
+    local now = fe_game("get_time_ms")
+    if now then
+        Dialog.question, Dialog.deadline = question, now + KEEP_DISPLAY_MS
+    end
 end
 
 -- Whether a message or a question is the screen in front (the application waits on it).
@@ -435,12 +469,32 @@ local function use_chosen_profile()
     end
 end
 
+-- A profile chosen on the screen that is not the one in use may be cleared, after a question:
+-- its name, options, records and saved games go, and its slot is empty again.
+local function purgeable()
+    local n = Profiles.chosen
+    return n ~= nil and n ~= active_slot() and profile_in_use(n)
+end
+
+local function purge_chosen_profile()
+    local n = Profiles.chosen
+    local question = string.format(tostring(tr("FE_PROFILE_PURGE_QUESTION")), tostring(fe_call(profile_at(n), "get_name")))
+    fe_question(question, function()
+        local cleared, reason = fe_game("PurgeProfile", n)
+        Profiles.chosen = nil
+        if cleared == false then
+            profile_not_saved(reason)
+        end
+    end)
+end
+
 local profileRows = {}
 for n = 1, PROFILE_COUNT do
     profileRows[n] = profile_line(n)
 end
 profileRows[#profileRows + 1] = { key = "FE_PROFILE_CHOOSE", action = use_chosen_profile }
 profileRows[#profileRows + 1] = { key = "FE_PROFILE_RENAME", action = function() fe_open("profile_name") end }
+profileRows[#profileRows + 1] = { key = "FE_PROFILE_PURGE", enabled = purgeable, action = purge_chosen_profile }
 profileRows[#profileRows + 1] = fe_back_row()
 fe_screen("profiles", {
     key = "FE_TITLE_PROFILES",
