@@ -23,15 +23,15 @@ namespace {
 
 enum EReturnScreen { RETURN_MAIN = 1, RETURN_CAREER_NEW = 2, RETURN_CLASSIC_NEW = 3, RETURN_MULTIPLAYER = 4, RETURN_RELOAD_CAMPAIGN = 6 };
 
-// Why a network game ended with no winner, for its players: nil for the other ends.
+// Why a network game ended with no winner, for its players: nil for the other ends. (A game
+// left by its last other human ends for the one who stays, who was told who left; the record
+// counts it as that player's game played to its end.)
 const char* NoWinnerMessage(int reason)
 {
   switch (reason) {
   case kExitSessionClosed:
   case kExitHostEnded:
     return "NET_GAME_CLOSED_UNDECIDED";
-  case kExitNoOtherHuman:
-    return "NET_NO_OTHER_PLAYER";
   default:
     return nullptr;
   }
