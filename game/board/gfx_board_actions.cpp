@@ -46,7 +46,25 @@ void Join(XK::xkBox* box, const XK::xkBox& other, bool* first)
   box->max = {std::max(box->max.x, other.max.x), std::max(box->max.y, other.max.y), std::max(box->max.z, other.max.z)};
 }
 
+// Why troops may not leave the country, in the codes of the game's move check: another
+// player's, a single troop (which must stay), or none of the player's countries joined to it.
+int MoveSourceRefusal(const CCountry& country, int player)
+{
+  if (country.GetOwner() != player)
+    return RESULT_DIFFERENT_OWNERS;
+  if (country.GetTroops() <= 1)
+    return RESULT_SOURCE_HAS_ONE_TROOP;
+  return RESULT_NO_ROUTE;
+}
+
 } // namespace
+
+int CGFX_Board::TakeMoveRefusal()
+{
+  const int refusal = moveRefusal;
+  moveRefusal = RESULT_OK;
+  return refusal;
+}
 
 void CGFX_Board::ActOnCountry(int c, int k)
 {
@@ -87,11 +105,14 @@ void CGFX_Board::ActOnCountry(int c, int k)
     if (move && move->GetFrom().IsValid() && !move->GetTo().IsValid()) {
       if (move->GetFrom() == clicked) {
         ResetSelection(false);
+      } else if (board.GetOwnerAtRef(clicked) != player->GetIndex()) {
+        moveRefusal = RESULT_DIFFERENT_OWNERS;
+      } else if (!board.IsMovePossible(move->GetFrom(), clicked, player->GetIndex())) {
+        moveRefusal = RESULT_NO_ROUTE;
       } else {
-        move->SetToCountry(clicked);
         // A destination the troops can reach asks how many go.
-        if (board.IsMovePossible(move->GetFrom(), clicked, player->GetIndex()))
-          player->ShowMoveDialog();
+        move->SetToCountry(clicked);
+        player->ShowMoveDialog();
       }
     } else if (selectedCountryData && !(move && move->GetFrom().IsValid())) {
       if (GatherMoveTargets(selectedCountryData)) {
@@ -100,6 +121,8 @@ void CGFX_Board::ActOnCountry(int c, int k)
         const int index = moveTargetIndex >= 0 && moveTargetIndex < int(moveTargets.size()) ? moveTargetIndex : 0;
         SelectFromList(moveTargets, index);
         game->RefreshMenus();
+      } else {
+        moveRefusal = MoveSourceRefusal(*selectedCountryData, player->GetIndex());
       }
     }
     move = player->GetPendingMove();
