@@ -263,6 +263,10 @@ public:
   void SelectCountry(CGFX_CountryRecord* record);
   // Drops the selection and its highlight; nothing without a selection.
   void ClearSelection();
+  // In a network game, the other machines show what this machine's current player selects
+  // (kind 0 a selection, 1 an attack source, 2 a reset); a remote player's selection shown here
+  // goes nowhere.
+  void EchoSelection(int continent, int country, int kind) const;
   // Draws one country highlighted (the previous highlight goes) and shows its continent border.
   void HighlightCountry(CGFX_CountryRecord* record);
   // Every country unhighlighted, every continent border hidden, no selection.
@@ -710,6 +714,8 @@ public:
   // ---- Board effects (gfx_board_effects.cpp)
   void ShowTempleEffect();
   void ShowFreezeEffect();
+  // A frozen country's look: its owner's colour and the frozen effect over it (once).
+  void ShowFrozenLook(CGFX_CountryRecord& record, const CCountry& country);
   void ShowCryptHorror();
   // The new owner's faction explosion on a conquered country, with one of its sounds.
   void ShowConquestExplosion(const CCountryRef& country);

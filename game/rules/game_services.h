@@ -181,6 +181,11 @@ public:
   // may still answer, and the end of the game counts for the online records.
   virtual bool IsWaitingForPlayers() const { return false; }
   virtual bool IsRanked() const { return false; }
+  // Shows the current player's selection on the other machines: kind 0 a plain selection, 1 an
+  // attack source, 2 a reset of the selection. Sent only where the current player is local.
+  virtual int SendSelectedCountry(int /*continent*/, int /*country*/, int /*kind*/) { return 0; }
+  int SendSelectedCountryKind1(int continent, int country) { return SendSelectedCountry(continent, country, 1); }
+  int SendSelectedCountryKind2() { return SendSelectedCountry(-1, -1, 2); }
 };
 
 struct CGameServices {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <filesystem>
 #include <fstream>
@@ -37,10 +38,11 @@ protected:
   std::string Shot(const std::string& name) const { return "shot " + (m_dir.Path() / name).string() + "\n"; }
 
   // Runs the program on the script; the screenshots are copied beside the test program.
-  XK::ProgramRun::RunResult Play(const std::string& script) const
+  XK::ProgramRun::RunResult Play(const std::string& script, const std::string& switches = "") const
   {
     const fs::path file = m_dir.Write("play.txt", script);
-    XK::ProgramRun::RunResult run = XK::ProgramRun::RunTolmaran(m_display.Name(), "-window -userdir " + UserDir().string() + " -inputscript " + file.string(), 3900);
+    XK::ProgramRun::RunResult run = XK::ProgramRun::RunTolmaran(
+        m_display.Name(), switches + "-window -userdir " + UserDir().string() + " -inputscript " + file.string(), 3900);
     const fs::path kept = fs::path("hud_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(kept);
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
@@ -270,6 +272,28 @@ TEST_F(HudGames, TheAttackDialogShowsBothCommanders)
     const int eyeLight = eye[0] + eye[1] + eye[2];
     EXPECT_GT(cheekLight - eyeLight, 150) << "cheek " << cheekLight << ", eye " << eyeLight;
   }
+}
+
+// A French Classic game: its computer players go by their factions' French names, as the text
+// tables give them (8-bit in the log, as the game keeps its names), not by the English ones. The
+// log names each player at its first turn; after the human's first turn one computer has had its.
+TEST_F(HudGames, AFrenchClassicGamesComputersGoByTheirFactionsFrenchNames)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  const std::string script = "seed 7\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n" +
+                             "play_turns 1 600000\nframes 30\n" + Shot("played.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script, "-french ");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::set<std::string> french = {"L\xe9gion pourpre",   "Flotte d'azur", "Garde verdoyante",
+                                        "Compagnie d'ambre", "Cercle violet", "Guet d'ivoire"};
+  std::istringstream lines(XK::ProgramRun::LogLines(UserDir(), " is a computer (name record"));
+  int computers = 0;
+  for (std::string line; std::getline(lines, line); ++computers) {
+    const size_t at = line.find(" named ");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(french.count(line.substr(at + 7)), 1u) << line;
+  }
+  EXPECT_GE(computers, 1) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
 }
 
 // A whole Classic game of one human and two computer players on the default map, played at full

@@ -6,9 +6,14 @@
 #include <system_error>
 
 #include "platform/online/local/atomic_file.h"
+#include "platform/online/online_host.h"
+#include "platform/os/user_file.h"
 
 namespace XK {
 namespace {
+
+// A statistics file larger than this is damaged (one line a statistic or an achievement).
+constexpr size_t kMaxStatsFile = size_t{1} << 20;
 
 bool IsName(const std::string& name) {
   if (name.empty() || name.size() > 128) return false;
@@ -56,13 +61,13 @@ std::string xk_Online_FormatStats(const OnlineStatsSnapshot& values) {
 
 bool xk_Online_ReadStatsFile(const std::filesystem::path& file, OnlineStatsSnapshot* out) {
   *out = {};
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) return !error;
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return false;
-  std::ostringstream text;
-  text << stream.rdbuf();
-  *out = ParseStats(text.str());
+  const UserFileRead read = xk_Os_ReadUserFile(file, kMaxStatsFile);
+  if (read.status == UserFileStatus::Missing) return true;
+  if (read.status != UserFileStatus::Read) {
+    xk_Online_Log("ONLINE: [%s] The statistics cannot be read: it %s\n", file.c_str(), read.problem.c_str());
+    return false;
+  }
+  *out = ParseStats(read.bytes);
   return true;
 }
 

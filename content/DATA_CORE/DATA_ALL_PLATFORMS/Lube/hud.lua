@@ -1083,11 +1083,35 @@ fe_screen("pause_menu", {
         {
             key = "HUD_QUIT_GAME",
             action = function()
-                fe_question(tr("HUD_QUIT_QUESTION"), function() fe_game("abandon_game") end)
+                -- While the game is undecided for its one local player, the game asks its own
+                -- question (quit_game_early, or quit_game_early_host on a network game's host).
+                QuitEarly.asked = false
+                fe_game("send_quit_early_message")
+                if not QuitEarly.asked then
+                    fe_question(tr("HUD_QUIT_QUESTION"), function() fe_game("abandon_game") end)
+                end
             end,
         },
     },
 })
+
+QuitEarly = { asked = false }
+
+local function ask_to_quit(key)
+    QuitEarly.asked = true
+    fe_question(tr(key), function() fe_game("abandon_game") end)
+end
+
+-- Called by the game when its one local player leaves a game still undecided: in a network game
+-- the computer plays that player's countries on for the others.
+function quit_game_early()
+    ask_to_quit(fe_game("is_network_game") == true and "HUD_QUIT_EARLY_QUESTION" or "HUD_QUIT_QUESTION")
+end
+
+-- The same on the network game's host: a new host carries the game on where one can.
+function quit_game_early_host()
+    ask_to_quit("HUD_QUIT_EARLY_HOST_QUESTION")
+end
 
 -- Called by the application, once a pass, when an invitation is accepted during a game: the
 -- player is offered to save the game before it is left. False while the question is open; true
