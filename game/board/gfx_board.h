@@ -351,6 +351,9 @@ public:
   void ActOnSelectedCountry() { ActOnCountry(selectedContinent, selectedCountry); }
   // Why the last country clicked in a move step was refused (0 for none); asking clears it.
   int TakeMoveRefusal();
+  // Why the current player's move may not start from (or, with a source chosen, go to) the
+  // country, in the codes of the game's move check; 0 when it may.
+  int MoveRefusalAt(const CCountryRef& clicked);
   void ResetSelection(bool endSpecialZoom);
   void SelectFromList(const std::vector<CGFX_CountryRecord*>& list, int index);
   bool GatherAttackTargets(CCountry* country);

@@ -46,18 +46,23 @@ void Join(XK::xkBox* box, const XK::xkBox& other, bool* first)
   box->max = {std::max(box->max.x, other.max.x), std::max(box->max.y, other.max.y), std::max(box->max.z, other.max.z)};
 }
 
-// Why troops may not leave the country, in the codes of the game's move check: another
-// player's, a single troop (which must stay), or none of the player's countries joined to it.
-int MoveSourceRefusal(const CCountry& country, int player)
-{
-  if (country.GetOwner() != player)
-    return RESULT_DIFFERENT_OWNERS;
-  if (country.GetTroops() <= 1)
-    return RESULT_SOURCE_HAS_ONE_TROOP;
-  return RESULT_NO_ROUTE;
-}
-
 } // namespace
+
+int CGFX_Board::MoveRefusalAt(const CCountryRef& clicked)
+{
+  const CGame* game = CurrentGame();
+  CInGamePlayer* player = CurrentPlayer();
+  const CCountry* country = game ? game->GetBoard().FindCountry(clicked) : nullptr;
+  if (!player || !country)
+    return RESULT_OK;
+  const int me = player->GetIndex();
+  if (country->GetOwner() != me)
+    return RESULT_DIFFERENT_OWNERS;
+  const CGame_DecisionMove* move = player->GetPendingMove();
+  if (move && move->GetFrom().IsValid())
+    return game->GetBoard().IsMovePossible(move->GetFrom(), clicked, me) ? RESULT_OK : RESULT_NO_ROUTE;
+  return country->GetTroops() <= 1 ? RESULT_SOURCE_HAS_ONE_TROOP : RESULT_NO_ROUTE;
+}
 
 int CGFX_Board::TakeMoveRefusal()
 {
@@ -105,11 +110,7 @@ void CGFX_Board::ActOnCountry(int c, int k)
     if (move && move->GetFrom().IsValid() && !move->GetTo().IsValid()) {
       if (move->GetFrom() == clicked) {
         ResetSelection(false);
-      } else if (board.GetOwnerAtRef(clicked) != player->GetIndex()) {
-        moveRefusal = RESULT_DIFFERENT_OWNERS;
-      } else if (!board.IsMovePossible(move->GetFrom(), clicked, player->GetIndex())) {
-        moveRefusal = RESULT_NO_ROUTE;
-      } else {
+      } else if ((moveRefusal = MoveRefusalAt(clicked)) == RESULT_OK) {
         // A destination the troops can reach asks how many go.
         move->SetToCountry(clicked);
         player->ShowMoveDialog();
@@ -122,7 +123,7 @@ void CGFX_Board::ActOnCountry(int c, int k)
         SelectFromList(moveTargets, index);
         game->RefreshMenus();
       } else {
-        moveRefusal = MoveSourceRefusal(*selectedCountryData, player->GetIndex());
+        moveRefusal = MoveRefusalAt(selectedCountryData->GetRef());
       }
     }
     move = player->GetPendingMove();
