@@ -351,6 +351,11 @@ public:
   // ---- Country actions (gfx_board_actions.cpp)
   void ActOnCountry(int continent, int country);
   void ActOnSelectedCountry() { ActOnCountry(selectedContinent, selectedCountry); }
+  // Why the last country clicked in a move step was refused (0 for none); asking clears it.
+  int TakeMoveRefusal();
+  // Why the current player's move may not start from (or, with a source chosen, go to) the
+  // country, in the codes of the game's move check; 0 when it may.
+  int MoveRefusalAt(const CCountryRef& clicked);
   void ResetSelection(bool endSpecialZoom);
   void SelectFromList(const std::vector<CGFX_CountryRecord*>& list, int index);
   bool GatherAttackTargets(CCountry* country);
@@ -764,6 +769,8 @@ public:
   bool captureFollows = false, freezeFollows = false, cryptOther = false;
   bool checkObjectivesAfterZoom = false;
   bool tutorialZoomShown = false, tutorialCountrySelected = false, tutorialZoomDone = false;
+  // Why the last country clicked in a move step was refused (the move check's code, 0 for none).
+  int moveRefusal = 0;
   bool captureDialogPending = false;
   bool freezeEventShown = false, templeEventShown = false;
   bool featureDialogShown = false;

@@ -48,6 +48,29 @@ void Join(XK::xkBox* box, const XK::xkBox& other, bool* first)
 
 } // namespace
 
+int CGFX_Board::MoveRefusalAt(const CCountryRef& clicked)
+{
+  const CGame* game = CurrentGame();
+  CInGamePlayer* player = CurrentPlayer();
+  const CCountry* country = game ? game->GetBoard().FindCountry(clicked) : nullptr;
+  if (!player || !country)
+    return RESULT_OK;
+  const int me = player->GetIndex();
+  if (country->GetOwner() != me)
+    return RESULT_DIFFERENT_OWNERS;
+  const CGame_DecisionMove* move = player->GetPendingMove();
+  if (move && move->GetFrom().IsValid())
+    return game->GetBoard().IsMovePossible(move->GetFrom(), clicked, me) ? RESULT_OK : RESULT_NO_ROUTE;
+  return country->GetTroops() <= 1 ? RESULT_SOURCE_HAS_ONE_TROOP : RESULT_NO_ROUTE;
+}
+
+int CGFX_Board::TakeMoveRefusal()
+{
+  const int refusal = moveRefusal;
+  moveRefusal = RESULT_OK;
+  return refusal;
+}
+
 void CGFX_Board::ActOnCountry(int c, int k)
 {
   CGame* game = CurrentGame();
@@ -87,11 +110,10 @@ void CGFX_Board::ActOnCountry(int c, int k)
     if (move && move->GetFrom().IsValid() && !move->GetTo().IsValid()) {
       if (move->GetFrom() == clicked) {
         ResetSelection(false);
-      } else {
-        move->SetToCountry(clicked);
+      } else if ((moveRefusal = MoveRefusalAt(clicked)) == RESULT_OK) {
         // A destination the troops can reach asks how many go.
-        if (board.IsMovePossible(move->GetFrom(), clicked, player->GetIndex()))
-          player->ShowMoveDialog();
+        move->SetToCountry(clicked);
+        player->ShowMoveDialog();
       }
     } else if (selectedCountryData && !(move && move->GetFrom().IsValid())) {
       if (GatherMoveTargets(selectedCountryData)) {
@@ -100,6 +122,8 @@ void CGFX_Board::ActOnCountry(int c, int k)
         const int index = moveTargetIndex >= 0 && moveTargetIndex < int(moveTargets.size()) ? moveTargetIndex : 0;
         SelectFromList(moveTargets, index);
         game->RefreshMenus();
+      } else {
+        moveRefusal = MoveRefusalAt(selectedCountryData->GetRef());
       }
     }
     move = player->GetPendingMove();

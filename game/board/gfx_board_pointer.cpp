@@ -243,6 +243,9 @@ void CGFX_Board_PC::UpdateLeftButton()
       AddTroops(1);
     return;
   }
+  // A country a move may not start from or go to says why.
+  if (BoardIsMoveState(turn) && GetCameraState() != kCameraStateZooming)
+    moveRefusal = MoveRefusalAt({c, k});
   hoverContinent = -1;
   if (turn == TURNSTATE_ATTACK && GetCameraState() == kCameraStateFraming && altSourcePending && altSourceRecord &&
       (!focusCountry || CCountryRef{c, k} != dragSource)) {

@@ -277,6 +277,10 @@ int CGFX_Dialog::get_tutorial_drafting_started(IStack& stream)
   return PushFlag(stream, m_game && Board().IsTutorialCountrySelected());
 }
 
+// Why the last country the local human clicked in a move step was refused (the move check's
+// code, 0 for none); asking clears it.
+int CGFX_Dialog::take_move_refusal(IStack& stream) { return PushInt(stream, IsGameShown() ? Board().TakeMoveRefusal() : 0); }
+
 // The first entry that every other entry ranks below; in a network game also once every other
 // human's machine is gone (the players who left rank below the one who stayed).
 int CGFX_Dialog::get_winner_by_id(IStack& stream)

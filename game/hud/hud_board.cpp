@@ -161,6 +161,12 @@ bool CGfxHudBoard::IsTutorialCountrySelected() const
   return board && board->tutorialCountrySelected;
 }
 
+int CGfxHudBoard::TakeMoveRefusal()
+{
+  CGFX_Board_PC* board = View();
+  return board ? board->TakeMoveRefusal() : 0;
+}
+
 void CGfxHudBoard::EndTutorialZoom()
 {
   if (CGFX_Board_PC* board = View())

@@ -97,6 +97,25 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
   EXPECT_TRUE(CanvasHasInk(tip, kDimInk, 44, 84, 604, 264, 30)) << "the tip's text";
 }
 
+// After the greeting, the learner's first turn goes from the news of the map (the volcano) straight
+// to the drafting tip in the placing step: the trade step, with no star to trade, is passed.
+TEST_F(Campaign, TheTutorialPassesATradeStepWithNothingToTrade)
+{
+  const fs::path at = m_dir.Path() / "at.txt";
+  const std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 60000\n" +
+                             "click_row tutorial_tip 2\nframes 10\nclick_row hud 5\nwait_row feature_dialog 2 60000\n" +
+                             "click_row feature_dialog 2\nwait_row tutorial_tip 2 60000\nreport " + at.string() + "\n" +
+                             ShotTo("drafting.png") + "quit\n";
+  const RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  std::ifstream in(at);
+  const std::string report{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The drafting zoom (turn state 23) of the placing step, with every troop still to place.
+  EXPECT_EQ(report.find("state 11 turn 23 place 9 "), 0u) << report << run.out;
+  KeepShot("drafting.png", "program_tutorial_drafting_tip.png");
+}
+
 // The tutorial waits for the step it teaches: in the player's second turn the next step, with
 // troops still to place, answers with a reminder on the hint line (the shot shows it) instead of
 // the dialog that would place them all, and the turn stays where it is; once the player has
@@ -148,7 +167,8 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
 
 // The attack is held the same way, from the first turn: "End attacks" answers with the reminder
 // and the turn stays in the attack (the shot shows the reminder on the hint line); once the
-// player has attacked, the turn goes on to the move.
+// player has attacked, the turn goes on to the move. There an enemy country clicked as the move's
+// source is refused with its reason on the hint line, in place of the step's hint.
 TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
 {
   if (kTooSlowForAHumansTurn)
@@ -157,7 +177,8 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
   const std::string script = ToCampaign() + "seed 1\npacing 0\nclick_row career_new 5\nwait_state 11 180000\n" +
                              "play_to_turn_state 12 900000\nframes 30\nclick_row tutorial_tip 2\nframes 10\nclick_row hud 5\nframes 30\n" +
                              ShotTo("held_attack.png") + "report " + held.string() + "\nplay_to_turn_state 14 900000\nreport " + on.string() +
-                             "\nquit\n";
+                             "\nframes 30\nclick_row tutorial_tip 2\nframes 10\n" + ShotTo("move.png") + "click_country 1 1\nframes 10\n" +
+                             ShotTo("refused.png") + "quit\n";
   const RunResult run = PlaySteps(script);
   const auto read = ReadReport;
   EXPECT_EQ(read(held).find("state 11 turn 12 "), 0u) << read(held) << run.out;
@@ -165,6 +186,16 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
   Picture shot;
   ASSERT_TRUE(ReadShot("held_attack.png", &shot)) << run.out;
   KeepShot("held_attack.png", "program_tutorial_attack_held.png");
+  Picture move, refused;
+  ASSERT_TRUE(ReadShot("move.png", &move)) << run.out;
+  ASSERT_TRUE(ReadShot("refused.png", &refused)) << run.out;
+  KeepShot("refused.png", "program_tutorial_move_refused.png");
+  // The hint line (800 x 36 canvas pixels from (240, 664)) reads otherwise after the refusal.
+  int changed = 0;
+  for (int y = 668; y < 696; y += 2)
+    for (int x = 244; x < 1036; x += 2)
+      changed += !Close(move.Canvas(x, y), refused.Canvas(x, y), 30);
+  EXPECT_GT(changed, 40) << "no word on the hint line";
 }
 
 // The quick-game screen offers the maps the campaign has yet to open after the open ones, each

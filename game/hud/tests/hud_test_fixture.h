@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <lua5.1/lua.hpp>
 
 #include <memory>
@@ -70,6 +72,7 @@ public:
   }
   bool IsTutorialCountrySelected() const override { return tutorialSelected; }
   void EndTutorialZoom() override { tutorialZoomDone = true; }
+  int TakeMoveRefusal() override { return std::exchange(moveRefusal, 0); }
   int GetFeaturePreviousOwner(EHudFeature feature) const override { return feature == EHudFeature::Temple ? templeOwner : damOwner; }
   bool IsFloodPending() const override { return floodPending; }
   bool IsOpeningSweepDone() const override { return sweepDone; }
@@ -113,6 +116,7 @@ public:
   bool zoomRequested = false;
   bool tutorialSelected = false;
   bool tutorialZoomDone = false;
+  int moveRefusal = 0;
   int templeOwner = -1;
   int damOwner = -1;
   bool floodPending = false;

@@ -70,7 +70,12 @@ local HINTS = {
 local TERRITORY_PHASES = { [1] = "HUD_PHASE_CAPITAL", [29] = "HUD_PHASE_FREEZE", [31] = "HUD_PHASE_CAPTURE" }
 -- Classic has no stars: its trade step leads on to the cards, and a turn that conquered ends
 -- with a card instead of a reward.
-local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC", [18] = "HUD_HINT_CARD_CLASSIC" }
+local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC", [14] = "HUD_HINT_MOVE_CLASSIC", [18] = "HUD_HINT_CARD_CLASSIC" }
+-- Why a country clicked in a move step was refused, by the code of the game's move check: another
+-- player's country, a single troop, no way through the player's own countries (in Classic, not a
+-- neighbour).
+local MOVE_REFUSALS = { [7] = "HUD_MOVE_REFUSED_ONE_TROOP", [10] = "HUD_MOVE_REFUSED_NOT_YOURS", [12] = "HUD_MOVE_REFUSED_NO_ROUTE" }
+local CLASSIC_MOVE_REFUSALS = { [12] = "HUD_MOVE_REFUSED_NOT_NEIGHBOUR" }
 
 -- The HUD's own state between frames.
 Hud = {
@@ -469,6 +474,11 @@ local function hud_update(menu)
     end
     if app_state() == APP_IN_GAME then
         battle_update()
+    end
+    local refusal = ask("take_move_refusal", 0)
+    local reason = classic() and CLASSIC_MOVE_REFUSALS[refusal] or MOVE_REFUSALS[refusal]
+    if reason then
+        announce(tr(reason))
     end
     -- The tutorial's tip comes before the dialog of the same step (tutorial.lua).
     tutorial_update()
