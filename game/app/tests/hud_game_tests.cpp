@@ -165,7 +165,6 @@ TEST_F(HudGames, ASaveThatCannotBeMadeNowSaysWhy)
 // (turn state 12) instead of asking about troops left unplaced.
 TEST_F(HudGames, AHumansClicksOnItsCountriesPlaceEveryReinforcement)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 10\n";
   // The turn's start, its trade and whatever the map's features show on the way (an eruption's
   // zoom and its news) are played as a player would, up to the reinforcement.
@@ -192,7 +191,6 @@ class HudBattleAnimations : public HudGames, public ::testing::WithParamInterfac
 
 TEST_P(HudBattleAnimations, TheSetUpsBattleAnimationsDecideWhetherTheDiceAreThrown)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const bool animations = GetParam();
   // The animations row steps from On to Off.
   std::string script = "seed 20261215\n" + ClassicSetUp() + (animations ? "" : "click_row classic_new 7\nframes 4\n");
@@ -217,7 +215,6 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 // without a face was one even panel.
 TEST_F(HudGames, TheAttackDialogShowsBothCommanders)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
   script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("commanders.png") + "quit\n";
@@ -242,11 +239,9 @@ TEST_F(HudGames, TheAttackDialogShowsBothCommanders)
 // A whole Classic game of one human and two computer players on the default map, played at full
 // speed through clicks on the board and the HUD to its end and back to the main menu (11 -> 13
 // -> 5 -> 6): the human places, attacks, moves, and trades the card set the cards dialog proposes.
-// A shot of each new phase stays in "hud_game_shots/". Too slow for the sanitizer build: its
-// frames come a few a second, and a game takes thousands.
+// A shot of each new phase stays in "hud_game_shots/".
 TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "a whole game is too slow under the sanitizer";
   const XK::ProgramRun::RunResult run = Play(PlayedToTheEnd(3, "classic_new"));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
@@ -271,12 +266,11 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 // from the turn panel at the human's first turn ("objectives.png"), and at the end of a turn in
 // which the human met an objective the claim dialog lists it with its reward and the human claims
 // it (the play aims at the open objective cheapest to meet, as a player reading the list would,
-// and keeps the troops that hold its countries). Too slow for the sanitizer build.
+// and keeps the troops that hold its countries).
 class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
 
 TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "a whole game is too slow under the sanitizer";
   const auto [entry, screen] = GetParam();
   std::string script = SetUp(entry);
   // Computers stepped from two round to one, then the map row twice.
@@ -320,7 +314,6 @@ static int TurnStateCount(const fs::path& userDir, int player, int state)
 // attacks, moves, and goes through any step its conquests lead to) and the other's turn follows.
 TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "two humans' turns are too slow under the sanitizer";
   // Humans stepped from one to two, computers from two round to none.
   std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n";
   for (int step = 0; step < 3; ++step)

@@ -80,8 +80,6 @@ TEST_F(ProgramEntry, WithoutADisplayItEndsNamingTheDisplay)
 // dead connection: SDL waits there for the server's answer, and the program never ended.)
 TEST_F(ProgramEntry, TheDisplayGoingAwayEndsTheProgramWithOne)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn)
-    GTEST_SKIP() << "too slow to reach a game under the sanitizer";
   const fs::path output = m_dir.Path() / "run.txt";
   StartedTolmaran run(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
                                             Script("game.txt", StartClassicGameScript() + "wait 600000\nquit\n"),

@@ -39,16 +39,10 @@ struct RunResult {
   std::string out;
 };
 
-// The instrumented program draws the board at two or three frames a second on the software
-// rasteriser, and a default game's opening needs minutes of frames before a human's turn comes:
-// the tests that play such games run in the optimised tree. (The saved-game test takes a short
-// road to a human's turn and runs in both.)
-// Its exit is slow too: the leak check walks the whole heap.
+// The sanitizer build's exit is slow: the leak check walks the whole heap.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kTooSlowForAHumansTurn = true;
 inline constexpr int kExitMs = 15000;
 #else
-inline constexpr bool kTooSlowForAHumansTurn = false;
 inline constexpr int kExitMs = 1000;
 #endif
 
