@@ -23,6 +23,11 @@ bool CHaldenGameServices::IsSkippingAITurn() const
   return m_app.IsSkippingAITurn();
 }
 
+void CHaldenGameServices::ClearAISkipToggledThisTurn()
+{
+  m_app.SetAISkipToggledThisTurn(false);
+}
+
 void CHaldenGameServices::SetExitReason(int reason)
 {
   m_app.SetExitReason(reason);

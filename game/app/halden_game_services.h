@@ -16,6 +16,7 @@ public:
 
   float GetSpeedMultiplier() const override;
   bool IsSkippingAITurn() const override;
+  void ClearAISkipToggledThisTurn() override;
   float GetPacingScale() const override;
   void SetExitReason(int reason) override;
   int GetLeaveReason() const override;

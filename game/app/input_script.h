@@ -71,10 +71,11 @@
 //                       writes "X Y" to FILE: the back-buffer pixel a click would press; the
 //                       pointer follows the window's real pointer from then on
 //   wait_file FILE [MS] waits until FILE exists (at most MS engine ms, default 120000)
-//   report FILE         writes "state S turn T place P player I labels L camera H V" to FILE:
-//                       the application state, the local human's turn state (-1: none plays),
-//                       the troops left to place, the current player, the troop labels the
-//                       board drew in the last frame, the board camera's height and its state
+//   report FILE         writes "state S turn T place P player I labels L camera H V pace M" to
+//                       FILE: the application state, the local human's turn state (-1: none
+//                       plays), the troops left to place, the current player, the troop labels
+//                       the board drew in the last frame, the board camera's height and its
+//                       state, the pace of the game's pauses (0.2 in a skipped computer turn)
 //                       then a line "label C N X Y O" for each country that holds troops, is
 //                       not frozen and lies in view: the back-buffer pixel of its troop
 //                       label's middle and the country's owner, a line "selected C N"
@@ -248,6 +249,8 @@ public:
     // report: the board camera's height and state (0 and -1 without a board).
     std::function<float()> cameraHeight;
     std::function<int()> cameraState;
+    // report: the pace of the game's deliberate pauses (0.2 while a computer's turn is skipped).
+    std::function<float()> pace;
     std::function<bool()> actionSource;
     // play_game: whether the camera is drawn in (below the height it stands at zoomed out).
     std::function<bool()> zoomedIn;

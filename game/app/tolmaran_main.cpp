@@ -413,6 +413,7 @@ int main(int argc, char** argv)
         const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
         return player ? player->GetIndex() : -1;
       };
+      host.pace = [&app] { return app->GetSpeedMultiplier(); };
       host.labelsDrawn = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;

@@ -32,8 +32,6 @@ CBoardCameraDriver::CBoardCameraDriver(CGFX_InGameCamera* camera, IBoardCameraHo
   XK_ASSERT(camera && host);
 }
 
-xkV2 CBoardCameraDriver::GetPanSpeed() { return s_panSpeed; }
-
 void CBoardCameraDriver::SetCameraState(int state)
 {
   m_cameraState = state;

@@ -41,8 +41,6 @@ public:
   // Pointer travel (pixels) still to be turned into a pan; the pointer input writes it.
   XK::xkV2 pointerDelta{};
   const XK::xkV3& GetPanViewPoint() const { return m_panViewPoint; }
-  // The pan speeds captured when the last drag ended (one pair for the whole program).
-  static XK::xkV2 GetPanSpeed();
 
 private:
   void Step(bool in);

@@ -40,4 +40,3 @@ void CGFX_DiceTrail::DeleteAll()
 
 int CGFX_DiceTrail::Count() { return int(Marks().size()); }
 
-XK::Lump* CGFX_DiceTrail::Newest() { return Marks().empty() ? nullptr : Marks().front(); }

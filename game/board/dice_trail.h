@@ -18,6 +18,4 @@ public:
   // Deletes every mark of the list.
   static void DeleteAll();
   static int Count();
-  // The newest mark, or null.
-  static XK::Lump* Newest();
 };

@@ -85,19 +85,6 @@ bool AnyMark(const CCountry& country)
 
 } // namespace
 
-double xk_Board_ContrastRatio(uint32_t a, uint32_t b)
-{
-  const auto luminance = [](uint32_t argb) {
-    const auto channel = [argb](int shift) {
-      const double v = double((argb >> shift) & 0xFF) / 255.0;
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(16) + 0.7152 * channel(8) + 0.0722 * channel(0);
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 
 float xk_Board_LabelFade(float* timer, bool active, bool fading, bool previousValid, float duration, float seconds)
 {

@@ -36,8 +36,6 @@ struct Font;
 // A troop label's plate (inside the ring in the owner's colour) and the ink of its digits.
 inline constexpr uint32_t kTroopLabelPlate = 0xFF161A1Eu;
 inline constexpr uint32_t kTroopLabelInk = 0xFFFFFFFFu;
-// The contrast ratio of two colours (1 to 21, by their relative luminance).
-double xk_Board_ContrastRatio(uint32_t a, uint32_t b);
 // The owner cross-fade of a troop label: the new owner's alpha (0..1) for this frame. While the
 // country fades, *timer (seconds, -1 idle) starts at the first frame's seconds and grows by each
 // frame's up to the duration; the alpha is sin(90 degrees x timer / duration). A country that is

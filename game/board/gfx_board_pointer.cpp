@@ -108,7 +108,7 @@ void CGFX_Board_PC::Update()
 
 void CGFX_Board_PC::UpdatePointer(int)
 {
-  if (GetCurrentTurnState() == TURNSTATE_SPECIAL_ZOOM)
+  if (!IsNotSpecialZoom())
     return;
   if (pointerPosition.x != lastPointerSeen.x || pointerPosition.y != lastPointerSeen.y) {
     pointerMode = true;

@@ -41,8 +41,6 @@ void CLocalHumanPlayer::ShowCurrentObjectiveDialog() {
   m_game->GetServices().menus->OpenMenu("current_objective_dialog");
 }
 
-void CLocalHumanPlayer::ShowTradeConfirmationDialog() { m_game->GetServices().menus->OpenMenu("trade_confirmation_dialog"); }
-
 void CLocalHumanPlayer::ShowMoveDialog() {
   const CInGamePlayer* current = m_game->GetCurrentPlayer();
   if (current == nullptr || current->GetPlayerType() != PLAYERTYPE_LOCAL_HUMAN) return;

@@ -29,8 +29,7 @@ public:
   void ShowStartHud(int playerIndex) override;
   void ShowMoveDialog() override;
   void LockBoardInput() override;
-  void ShowCurrentObjectiveDialog();
-  void ShowTradeConfirmationDialog();
+  void ShowCurrentObjectiveDialog() override;
 
   // --- actions of the HUD and the board view
   void SetReinforceCountry(int continent, int country);

@@ -60,7 +60,7 @@ bool CGameRevised::ApplyDecision(CGame_Decision* decision) {
       m_rules->ApplyReinforce(*reinforce, m_board);
       if (issuer && issuer->GetReinforcements() < lowMark) restartTimer();
       if (current && (current->IsAI() || m_gameState == GAMESTATE_SETTING_UP_BOARD))
-        current->QueueLongCountryHighlight(reinforce->GetCountry());
+        current->HighlightMoveSource(*reinforce);
       decision->Release();
       result = true;
       break;

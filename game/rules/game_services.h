@@ -26,6 +26,8 @@ public:
   // 0.2 while the user skips computer turns in a local game, else 1.0.
   virtual float GetSpeedMultiplier() const { return 1.0f; }
   virtual bool IsSkippingAITurn() const { return false; }
+  // A turn begins: the pace chosen during the last one is no longer news.
+  virtual void ClearAISkipToggledThisTurn() {}
   // Scales every deliberate delay of the game (hand-overs, presentation pauses); 0 runs games
   // at full speed.
   virtual float GetPacingScale() const { return 1.0f; }

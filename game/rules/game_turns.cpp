@@ -51,6 +51,7 @@ void CGameRevised::AdvanceTurnState(CInGamePlayer* player) {
     case TURNSTATE_START_FIRST_TURN:
     case TURNSTATE_START_TURN:
       player->CheckObjectives();
+      App().ClearAISkipToggledThisTurn();
       if (player->IsAnnouncementPending()) {
         player->SetReturnTurnState(TURNSTATE_START_TURN);
         player->SetTurnState(TURNSTATE_OBJECTIVE_EARNED_ANIM);

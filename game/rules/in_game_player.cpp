@@ -87,7 +87,6 @@ void CInGamePlayer::StartTurn(int, bool keepTurnStartTroops) {
   CBoard& board = m_game->GetBoard();
   if (!keepTurnStartTroops) board.SaveTroopsAtTurnStart();
   m_isCurrentPlayer = true;
-  OnTurnStarted();
   TakeTurnSnapshot(board);
   board.ClearCountryCounters();
   IBoardView& view = m_game->GetBoardViewService();
@@ -145,7 +144,6 @@ template <class Decision> Decision* PendingAs(const CInGamePlayer& player, int k
 }  // namespace
 
 CGame_DecisionReinforce* CInGamePlayer::GetPendingReinforce() const { return PendingAs<CGame_DecisionReinforce>(*this, DECISION_REINFORCE); }
-CGame_DecisionTradeCards* CInGamePlayer::GetPendingTrade() const { return PendingAs<CGame_DecisionTradeCards>(*this, DECISION_TRADE_CARDS); }
 CGame_DecisionMove* CInGamePlayer::GetPendingMove() const { return PendingAs<CGame_DecisionMove>(*this, DECISION_MOVE); }
 CGame_DecisionPlaceAirfield* CInGamePlayer::GetPendingAirfield() const { return PendingAs<CGame_DecisionPlaceAirfield>(*this, DECISION_PLACE_AIRFIELD); }
 CGame_DecisionCaptureTerritory* CInGamePlayer::GetPendingCapture() const {
@@ -506,7 +504,7 @@ void CInGamePlayer::Queue(std::vector<CCountryRef>& queue, const CCountryRef& co
 
 void CInGamePlayer::QueueCountryHighlight(const CCountryRef& country) { Queue(m_shortHighlights, country, kShortHighlightSeconds); }
 void CInGamePlayer::QueueLongCountryHighlight(const CCountryRef& country) { Queue(m_longHighlights, country, kLongHighlightSeconds); }
-void CInGamePlayer::HighlightMoveSource(const CGame_DecisionMove& move) { QueueLongCountryHighlight(move.GetFrom()); }
+void CInGamePlayer::HighlightMoveSource(const CGame_DecisionReinforce& move) { QueueLongCountryHighlight(move.GetCountry()); }
 
 void CInGamePlayer::CopyFrom(const CInGamePlayer& other) {
   m_index = other.m_index;

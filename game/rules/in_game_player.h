@@ -26,7 +26,6 @@ class CGame_DecisionFreezeTerritory;
 class CGame_DecisionMove;
 class CGame_DecisionPlaceAirfield;
 class CGame_DecisionReinforce;
-class CGame_DecisionTradeCards;
 class CGame_DecisionTradeCardsClassic;
 struct CSessionPlayer;
 class ISeatProfile;
@@ -51,11 +50,9 @@ public:
   virtual void OnObjectiveEarned() {}
   virtual void ShowStartHud(int /*playerIndex*/) {}
   virtual void ShowCurrentObjectiveDialog() {}
-  virtual void ShowTradeConfirmationDialog(const std::vector<const CCard*>& /*cards*/) {}
   virtual void ShowMoveDialog() {}
   virtual void LockBoardInput() {}
   virtual void RequestFrontEndDialog(bool flag);
-  virtual void OnTurnStarted() {}
 
   // --- accessors
   CGame* GetGame() const { return m_game; }
@@ -146,7 +143,6 @@ public:
   bool ApplyPendingDecision();
   CGame_Decision* GetPendingOfKind(int kind) const;
   CGame_DecisionReinforce* GetPendingReinforce() const;
-  CGame_DecisionTradeCards* GetPendingTrade() const;
   CGame_DecisionMove* GetPendingMove() const;
   CGame_DecisionPlaceAirfield* GetPendingAirfield() const;
   CGame_DecisionCaptureTerritory* GetPendingCapture() const;
@@ -234,7 +230,9 @@ public:
   // --- board highlights
   void QueueCountryHighlight(const CCountryRef& country);
   void QueueLongCountryHighlight(const CCountryRef& country);
-  void HighlightMoveSource(const CGame_DecisionMove& move);
+  // A placement made where the player cannot follow it live (a computer's, or the set-up's):
+  // the placed country, lit for the long spell.
+  void HighlightMoveSource(const CGame_DecisionReinforce& move);
 
   // Copies another player's game data and turn fields (a seat handed over to the computer).
   void CopyFrom(const CInGamePlayer& other);

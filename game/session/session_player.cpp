@@ -68,7 +68,6 @@ bool CSessionPlayerEntry::HasHeadset() const
     return IsLocal() && netPlayerIndex >= 0 && m_services.HasHeadset(netPlayerIndex);
 }
 
-bool CSessionPlayerEntry::ProfileHasFirstAchievement() const { return m_profile && m_profile->HasAchievement(1); }
 
 void CSessionPlayerEntry::TransferToAI()
 {

@@ -53,7 +53,6 @@ public:
     bool IsReady() const;
     bool HasHeadset() const;
     std::uint16_t NextSequence() { return ++m_sequence; }
-    bool ProfileHasFirstAchievement() const;
     // Hands the seat to the computer when its machine left or the host changed.
     void TransferToAI();
 

@@ -506,6 +506,9 @@ bool CSound::CompareSoundPriority(const SoundInstance* a, const SoundInstance* b
   return Weight(a, listener) > Weight(b, listener);
 }
 
+// The play list asks its controller for each next segment.
+size_t CSound::SelectNext(size_t position, const std::vector<SoundData*>& entries) { return SelectNextTrack(position, entries); }
+
 size_t CSound::SelectNextTrack(size_t position, const std::vector<SoundData*>& entries) {
   const auto pick = [this](size_t first, size_t last) {
     return std::uniform_int_distribution<size_t>(first, last)(m_random);

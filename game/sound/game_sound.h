@@ -96,9 +96,7 @@ class CSound : public PlayListController {
   static void SortSounds(int count, int capacity, SoundInstance** instances);
   static bool CompareSoundPriority(const SoundInstance* a, const SoundInstance* b);
   size_t SelectNextTrack(size_t position, const std::vector<SoundData*>& entries);
-  size_t SelectNext(size_t position, const std::vector<SoundData*>& entries) override {
-    return SelectNextTrack(position, entries);
-  }
+  size_t SelectNext(size_t position, const std::vector<SoundData*>& entries) override;
 
   void SetMusicOff(bool off) { m_musicOff = off; }
   void SeedMusicChoice(uint32_t seed) { m_random.seed(seed); }

@@ -28,33 +28,20 @@ constexpr KeyPair kPairs[] = {
     {224, 29}, {225, 42}, {226, 56},  {227, 219}, {228, 157}, {229, 54},  {230, 184}, {231, 220},
 };
 
-struct Tables {
+constexpr std::array<unsigned char, 256> Build() {
   std::array<unsigned char, 256> keyOf{};
-  std::array<unsigned char, 256> scancodeOf{};
-};
-
-constexpr Tables Build() {
-  Tables t;
   for (const KeyPair& p : kPairs) {
-    t.keyOf[p.scancode] = p.key;
-    // The ISO key beside Return types what the backslash key does; the backslash wins.
-    if (t.scancodeOf[p.key] == 0) {
-      t.scancodeOf[p.key] = p.scancode;
-    }
+    keyOf[p.scancode] = p.key;
   }
-  return t;
+  return keyOf;
 }
 
-constexpr Tables kTables = Build();
+constexpr std::array<unsigned char, 256> kKeyOf = Build();
 
 } // namespace
 
 int xk_Devices_KeyFromScancode(int scancode) {
-  return scancode >= 0 && scancode < 256 ? kTables.keyOf[scancode] : 0;
-}
-
-int xk_Devices_ScancodeFromKey(int key) {
-  return key >= 0 && key < 256 ? kTables.scancodeOf[key] : 0;
+  return scancode >= 0 && scancode < 256 ? kKeyOf[scancode] : 0;
 }
 
 } // namespace XK

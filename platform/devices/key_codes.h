@@ -9,7 +9,5 @@ namespace XK {
 
 // The key code of a scancode; 0 when the key has none.
 int xk_Devices_KeyFromScancode(int scancode);
-// The scancode of a key code; 0 when no scancode gives it.
-int xk_Devices_ScancodeFromKey(int key);
 
 } // namespace XK

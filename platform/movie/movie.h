@@ -47,9 +47,6 @@ class IMoviePlayer {
 // Opens the movie and starts its decoder thread; null (with the reason in `error`) when the
 // file cannot be read as a movie with a video stream.
 std::unique_ptr<IMoviePlayer> xk_Movie_OpenPlayer(std::unique_ptr<IMovieSource> source, std::string* error);
-// A source over a file on disk (tests and tools); null when it cannot be opened.
-std::unique_ptr<IMovieSource> xk_Movie_OpenDiskSource(const std::string& path);
-
 // Writes a movie of `frames` frames at `fps` (container chosen by the file's extension,
 // MPEG-4 part 2 video); `draw(index, bgra)` fills each frame. False on failure.
 bool xk_Movie_Encode(const std::string& path, uint32_t width, uint32_t height, int fps, int frames,

@@ -59,7 +59,6 @@ int Parse(const void* bytes, size_t length, Handler* handler) {
   XML_SetUserData(parser, handler);
   XML_SetElementHandler(parser, Glue::Start, Glue::End);
   XML_SetCharacterDataHandler(parser, Glue::Characters);
-  handler->startDocument();
   // The reader takes the document through an input stream over the memory block, a piece at a
   // time, straight into the parser's own buffer.
   XK::memory_streambuf buffer(static_cast<const char*>(bytes), length);
@@ -77,9 +76,7 @@ int Parse(const void* bytes, size_t length, Handler* handler) {
     ok = XML_ParseBuffer(parser, static_cast<int>(got), last) != XML_STATUS_ERROR;
   }
   int result = 0;
-  if (ok) {
-    handler->endDocument();
-  } else {
+  if (!ok) {
     const char* message = XML_ErrorString(XML_GetErrorCode(parser));
     const int line = static_cast<int>(XML_GetCurrentLineNumber(parser));
     xk_Log_Printf("XML: parse error at line %d: %s", line, message);

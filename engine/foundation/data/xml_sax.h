@@ -33,8 +33,6 @@ class XMLHandler {
 public:
   using Attributes = std::vector<std::pair<xkText, xkText>>;
   virtual ~XMLHandler() = default;
-  virtual void startDocument() {}
-  virtual void endDocument() {}
   virtual void startElement(const xkText& name, const Attributes& attributes) { (void)name, (void)attributes; }
   virtual void endElement(const xkText& name) { (void)name; }
   virtual void characters(const char16_t* characters, size_t count) { (void)characters, (void)count; }
@@ -47,8 +45,6 @@ class XMLHandlerNarrow {
 public:
   using Attributes = std::vector<std::pair<std::string, std::string>>;
   virtual ~XMLHandlerNarrow() = default;
-  virtual void startDocument() {}
-  virtual void endDocument() {}
   virtual void startElement(const std::string& name, const Attributes& attributes) { (void)name, (void)attributes; }
   virtual void endElement(const std::string& name) { (void)name; }
   virtual void characters(const char* characters, size_t count) { (void)characters, (void)count; }

@@ -22,8 +22,9 @@ public:
   virtual bool Open(const char* name) = 0;
   virtual void Close() = 0;
   virtual void Write(const char* message, int level) = 0;
-  virtual void SetLevel(int level) { m_level = level; }
-  virtual int GetLevel() const { return m_level; }
+  // Every output keeps its level the same way.
+  void SetLevel(int level) { m_level = level; }
+  int GetLevel() const { return m_level; }
 
 protected:
   int m_level = 2;

@@ -220,7 +220,7 @@ TEST_F(Campaign, TheSetUpScreensKeepTheirOwnSettingsAfterTheTutorialOrAMission)
     SCOPED_TRACE(game);
     fs::remove_all(UserDir());
     std::string script = ToCampaign() + start +
-                         "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\nframes 6\nclick_row fe_question 2\n"
+                         "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\nclick_row fe_question 2\n"
                          "wait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n";
     for (const auto& [row, value] : rows)
       script += PointRow("classic_new", row, game + "_row" + std::to_string(row));

@@ -133,7 +133,7 @@ TEST_F(FrontEndScene, TheMapStandsBesideTheMenusAgainAfterAGameIsLeft)
 {
   const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n" + ShotTo("before.png") +
                              "click_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\npacing 0\nclick_row classic_new 8\n"
-                             "wait_state 11 180000\nframes 30\nclick_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\n"
+                             "wait_state 11 180000\nframes 30\nclick_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\n"
                              "frames 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 120\n" + ShotTo("after_a.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("left.txt", script), 600);
   EXPECT_EQ(run.status, 0) << run.out;

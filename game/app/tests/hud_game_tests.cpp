@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <sstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,7 +109,7 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   // The opening sweep runs on over the next frames, however long the first ones took.
   script += "frames 6\n" + Shot("sweep.png") + "wait 4000\nframes 16\n";
   script += "click_row hud 8\nwait_state 12 60000\nframes 6\n" + Shot("paused.png");
-  script += "click_row pause_menu 5\nframes 6\n" + Shot("question.png") + "click_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
+  script += "click_row pause_menu 6\nframes 6\n" + Shot("question.png") + "click_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
             Shot("main.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -140,6 +141,38 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   // pointer stays where "Yes" was clicked (the question's first button, below its three-row
   // text), over the fourth entry.
   EXPECT_TRUE(XK::ProgramRun::Close(shot.Canvas(68, 150 + 3 * 54 + 23), kRowLit, 40)) << "the multiplayer entry";
+}
+
+// The pause menu's "Computer turns" row, stepped to "Fast" with the keys: the next computer's
+// turn runs its pauses at a fifth (the report's pace), the hint line says so, and the row
+// stepped back to "Normal" gives the computers their pace again.
+TEST_F(HudGames, ComputerTurnsPlayFastFromThePauseMenuAndNormalAgain)
+{
+  // Up to the top row first (wherever the focus was left), then down to "Computer turns".
+  const auto paceRow = [](const char* step) {
+    std::string keys = "click_row hud 8\nwait_state 12 60000\nframes 6\n";
+    for (int i = 0; i < 6; ++i)
+      keys += "key up\nframes 2\n";
+    for (int i = 0; i < 4; ++i)
+      keys += "key down\nframes 2\n";
+    return keys + "key " + step + "\nframes 4\nkey escape\nwait_state 11 60000\nframes 4\n";
+  };
+  const fs::path fast = m_dir.Path() / "fast.txt", normal = m_dir.Path() / "normal.txt";
+  std::string script = "seed 20261216\n" + ClassicSetUp() + "pacing 100\nclick_row classic_new 8\nwait_turn 180000\nframes 10\n";
+  script += paceRow("right") + "play_turns 1 600000\nreport " + fast.string() + "\nframes 20\n" + Shot("fast.png");
+  script += "wait_turn 600000\nframes 10\n" + paceRow("left") + "play_turns 1 600000\nreport " + normal.string() + "\nquit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const auto pace = [](const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    const size_t at = line.find(" pace ");
+    return at == std::string::npos ? -1.0f : std::stof(line.substr(at + 6));
+  };
+  EXPECT_FLOAT_EQ(pace(fast), 0.2f) << "a computer's turn after Fast";
+  EXPECT_FLOAT_EQ(pace(normal), 1.0f) << "a computer's turn after Normal";
 }
 
 // "Save and quit" at a moment the game cannot be saved (two humans at one computer: never)

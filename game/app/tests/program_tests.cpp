@@ -670,7 +670,7 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
             "key escape\nframes 6\n";
   script += c.MoveTo(kHudRowX + 100, HudRowY(kClassicMenuLine)) + "frames 4\nclick\nwait_state 12 30000\n" + c.MoveTo(60, 600) +
             "frames 10\n" + Shot("pause_mouse.png");
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 5; ++i)
     script += "key down\nframes 2\n";
   script += "key return\nframes 6\n" + Shot("question.png") + "key up\nframes 2\nkey return\nwait_state 6 60000\nframes 10\n" +
             Shot("main.png") + "quit\n";
@@ -692,7 +692,7 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
     SCOPED_TRACE(name);
     ASSERT_TRUE(Read(name, &shot));
     EXPECT_TRUE(Close(shot.Canvas(414, PauseRowY(1)), kRowLit, 40)) << "Resume has the focus";
-    EXPECT_TRUE(Close(shot.Canvas(414, PauseRowY(5)), kRowIdle, 40)) << "Quit to the main menu";
+    EXPECT_TRUE(Close(shot.Canvas(414, PauseRowY(6)), kRowIdle, 40)) << "Quit to the main menu";
   }
   ASSERT_TRUE(Read("players.png", &shot));
   // The list has a line for each of the game's three players and no blank ones; its back row follows.

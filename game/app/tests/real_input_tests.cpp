@@ -779,7 +779,7 @@ TEST_F(RealInput, AClassicMapChosenBeforeCannotStartALockedCommandRoomGame)
   Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
         "point_row classic_new 1 " + File("classic") + "\nwait_file " + File("chosen") + " 600000\nframes 10\npoint_row classic_new 1 " +
         File("chosen_map") + "\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\nframes 30\nclick_row hud 8\nwait_state 12 60000\n"
-        "frames 6\nclick_row pause_menu 5\nframes 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\n"
+        "frames 6\nclick_row pause_menu 6\nframes 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\n"
         "click_row quick_game 2\nframes 10\npoint_row command_new 1 " + File("command") + "\nclick_row command_new 8\nframes 30\n"
         "shot " + File("refused.png") + "\nreport " + File("after_start") + "\n");
   ASSERT_TRUE(WaitFor("classic")) << Failure();

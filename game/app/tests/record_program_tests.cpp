@@ -124,7 +124,7 @@ TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
 {
   Run("quit.txt",
       kSeed + StartClassicGameScript() +
-          "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
+          "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n"
           "click_row fe_question 2\nwait_state 6 120000\n" +
           ShowRecord(),
       kQuickRunSeconds);
@@ -138,6 +138,33 @@ TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
 
 // The Statistics screen's "Achievements" on the local online service, which has no overlay: the
 // game's own page lists the twelve, locked or unlocked, and its last row goes back.
+// The keyboard's secret sequence typed on the main menu earns the profile its first
+// achievement; a slip in the middle of it earns nothing until it is typed whole again.
+TEST_F(GameRecordProgram, TheSecretSequenceTypedOnTheMainMenuEarnsTheFirstAchievement)
+{
+  // The engine's key codes of T O L M A R A N V I C T O R.
+  const int kSequence[] = {20, 24, 38, 50, 30, 19, 30, 49, 47, 23, 46, 20, 24, 19};
+  std::string keys;
+  for (int i = 0; i < 5; ++i)
+    keys += "key " + std::to_string(kSequence[i]) + "\nframes 2\n";
+  keys += "key 44\nframes 2\n";  // Z: the sequence starts again
+  const auto firstAchievement = [this] {
+    std::ifstream stats(fs::path(UserDir()) / "online" / "stats.txt");
+    std::string kind, name;
+    int value = 0;
+    while (stats >> kind >> name >> value)
+      if (kind == "achievement" && name == "ACHIEVEMENT_1")
+        return value == 1;
+    return false;
+  };
+  Run("slip.txt", "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 10\n" + keys + "frames 4\nquit\n", 120);
+  EXPECT_FALSE(firstAchievement()) << "a broken sequence";
+  for (int key : kSequence)
+    keys += "key " + std::to_string(key) + "\nframes 2\n";
+  Run("whole.txt", "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 10\n" + keys + "frames 4\nquit\n", 120);
+  EXPECT_TRUE(firstAchievement()) << "the whole sequence";
+}
+
 TEST_F(GameRecordProgram, TheAchievementsButtonOpensTheLocalAchievementsPage)
 {
   Run("achievements.txt",
@@ -164,7 +191,7 @@ TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
   setenv("TOLMARAN_ONLINE", "hub", 1);
   setenv("TOLMARAN_HUB", address.c_str(), 1);
   const std::string script = StartClassicGameScript() +
-                             "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 5\nframes 4\n"
+                             "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n"
                              "click_row fe_question 2\nwait_state 6 120000\nframes 60\nclick_row main 8\nframes 120\n" +
                              ShotTo("leaderboard.png") + "quit\n";
   const RunResult run =
@@ -295,7 +322,7 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
   // The pause menu's "Quit game", confirmed, at its first turn (a network game does not pause).
   const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
                                    "click_row mp_search 1\nwait_state 11 600000\nplay_to_turn_state 1 600000\nframes 10\n" + client.Shot("turn.png") +
-                                   "click_row hud 8\nframes 10\nclick_row pause_menu 5\nframes 4\n"
+                                   "click_row hud 8\nframes 10\nclick_row pause_menu 6\nframes 4\n"
                                    "click_row fe_question 2\n" + LeaderboardShot(client);
   RunResult hosted, joined;
   RunSideBySide([&] { return host.Run(hostScript, online, " -online_user 1"); },

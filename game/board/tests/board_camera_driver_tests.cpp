@@ -43,7 +43,6 @@ TEST_F(CameraDriver, ADragEndsInAGlideOfAtMostOneSecond)
   driver.pointerDelta = {6.0f, 0.0f};
   host.dragJustEnded = true;
   driver.UpdateCamera();
-  EXPECT_FLOAT_EQ(CBoardCameraDriver::GetPanSpeed().x, 6.0f);
   // Dragged right by 6 pixels: the map follows the pointer, the view moves left by 0.06.
   EXPECT_NEAR(camera.GetPosition().x, startX - 0.06f, 1e-5f);
   host.dragJustEnded = false;

@@ -2,6 +2,7 @@
 // out rather than projected through a non-positive w.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -53,13 +54,27 @@ TEST(TroopLabelFade, ActiveShowsThePreviousOwnerAndTheEndOfTheFadeResetsTheTimer
   EXPECT_FLOAT_EQ(timer, -1.0f);
 }
 
+// The contrast ratio of two colours (1 to 21, by their relative luminance).
+double ContrastRatio(uint32_t a, uint32_t b)
+{
+  const auto luminance = [](uint32_t argb) {
+    const auto channel = [argb](int shift) {
+      const double v = double((argb >> shift) & 0xFF) / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(16) + 0.7152 * channel(8) + 0.0722 * channel(0);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // The digits read on the badge whatever the owner's colour: the ink on the plate has at least
 // the contrast of small text (7:1), and the ratio itself is the usual one (21:1 at most).
 TEST(TroopLabelDigits, TheInkReadsOnThePlate)
 {
-  EXPECT_GE(xk_Board_ContrastRatio(kTroopLabelInk, kTroopLabelPlate), 7.0);
-  EXPECT_NEAR(xk_Board_ContrastRatio(0xFFFFFFFFu, 0xFF000000u), 21.0, 1e-9);
-  EXPECT_NEAR(xk_Board_ContrastRatio(0xFF808080u, 0xFF808080u), 1.0, 1e-9);
+  EXPECT_GE(ContrastRatio(kTroopLabelInk, kTroopLabelPlate), 7.0);
+  EXPECT_NEAR(ContrastRatio(0xFFFFFFFFu, 0xFF000000u), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(0xFF808080u, 0xFF808080u), 1.0, 1e-9);
 }
 
 class TroopLabelBoardTest : public CBoardInputFixture {};

@@ -191,7 +191,7 @@ TEST(DiceTrail, MarksAreCappedOldestFirstAndDeletedAtTurnEnd) {
     auto* mark = new XK::Lump(XK::XK_LUMP_TYPE_NULL, "mark");
     XK::Lump_AttachToParent(mark, &root);
     CGFX_DiceTrail::Add(mark);
-    EXPECT_EQ(CGFX_DiceTrail::Newest(), mark);
+    EXPECT_EQ(mark->parent, &root) << "the newest mark is never the one dropped";
   }
   EXPECT_EQ(CGFX_DiceTrail::Count(), CGFX_DiceTrail::kMaxMarks);
   int attached = 0;

@@ -204,6 +204,21 @@ TEST_F(FlowRows, TheMoveDialogMayMoveEveryTroopOfTheSourceButOne)
   EXPECT_EQ(game->GetBoard().GetTroopsAtRef({0, 3}), 6) << "the five troops moved";
 }
 
+// The objectives button opens the claim dialog of the first local human, and locks the board
+// under it; while the camera flies to a country it waits (the row called an empty base before).
+TEST_F(FlowRows, TheObjectivesButtonOpensTheClaimDialogOverALockedBoard)
+{
+  StartSeededGame();
+  board.cameraState = 3; // zooming to a country
+  ASSERT_EQ(Run("dialog_sys:objective_button()"), "");
+  EXPECT_TRUE(menus.opened.empty());
+  board.cameraState = 1;
+  ASSERT_EQ(Run("dialog_sys:objective_button()"), "");
+  ASSERT_FALSE(menus.opened.empty());
+  EXPECT_EQ(menus.opened.back(), "current_objective_dialog");
+  EXPECT_TRUE(view.inputLocked);
+}
+
 TEST_F(FlowRows, AttackSourceIsTheDragStartAndStepsFollowTheSelection)
 {
   StartSeededGame();

@@ -60,7 +60,6 @@ TEST(KeyCodes, ScancodesMapToKeyCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(xk_Devices_KeyFromScancode(c.scancode), c.key);
-    EXPECT_EQ(xk_Devices_ScancodeFromKey(c.key), c.scancode);
   }
   EXPECT_EQ(xk_Devices_KeyFromScancode(-1), 0);
   EXPECT_EQ(xk_Devices_KeyFromScancode(1000), 0);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <mutex>
 
 #include "platform/gpu/gpu_types.h"
@@ -360,13 +359,6 @@ bool xk_Shader_SupplyInterpolators(std::string_view pixelGlsl, std::string* vert
   InsertAtEndOfMain(vertexGlsl, zeros);
   InsertAfterVersion(vertexGlsl, declarations);
   return true;
-}
-
-void xk_Shader_LitReference(float nDotL, float nDotH, float m, float out[4]) {
-  out[0] = 1.0f;
-  out[1] = std::max(nDotL, 0.0f);
-  out[2] = (nDotL < 0.0f || nDotH < 0.0f) ? 0.0f : (nDotH == 0.0f ? (m > 0.0f ? 0.0f : 1.0f) : std::pow(nDotH, m));
-  out[3] = 1.0f;
 }
 
 }  // namespace XK

@@ -42,7 +42,5 @@ bool xk_Shader_SupplyInterpolators(std::string_view pixelGlsl, std::string* vert
 // The stage a profile name selects; false for a name that is neither "vs_*" nor "ps_*".
 bool xk_Shader_StageFromProfile(std::string_view profile, GpuStage* stage);
 
-// CPU reference of the replaced lit(): (1, max(n.l, 0), n.l < 0 or n.h < 0 ? 0 : n.h^m, 1).
-void xk_Shader_LitReference(float nDotL, float nDotH, float m, float out[4]);
 
 }  // namespace XK

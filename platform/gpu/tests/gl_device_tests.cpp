@@ -224,7 +224,7 @@ TEST_F(GlDevice, LitMatchesTheCpuReference) {
     std::memcpy(got, locked.bits, sizeof got);
     m_device->UnlockRect(target);
     float want[4];
-    xk_Shader_LitReference(c[0], c[1], c[2], want);
+    XK::Test::LitReference(c[0], c[1], c[2], want);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << c[0] << " " << c[1] << " " << c[2];
   }
 }

@@ -151,7 +151,7 @@ TEST(HlslTranslate, LitReferenceMatchesTheDocumentedResults) {
   };
   for (const Case& c : cases) {
     float out[4];
-    xk_Shader_LitReference(c.l, c.h, c.m, out);
+    XK::Test::LitReference(c.l, c.h, c.m, out);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i], c.expected[i]);
   }
 }

@@ -1,6 +1,9 @@
 // Programs in the style the engine generates, shared by the translator and device tests.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace XK::Test {
 
 struct ShaderCase {
@@ -134,5 +137,13 @@ VS_OUT vs_main(float4 pos : POSITION)
 }
 )"},
 };
+
+// CPU reference of the replaced lit(): (1, max(n.l, 0), n.l < 0 or n.h < 0 ? 0 : n.h^m, 1).
+inline void LitReference(float nDotL, float nDotH, float m, float out[4]) {
+  out[0] = 1.0f;
+  out[1] = std::max(nDotL, 0.0f);
+  out[2] = (nDotL < 0.0f || nDotH < 0.0f) ? 0.0f : (nDotH == 0.0f ? (m > 0.0f ? 0.0f : 1.0f) : std::pow(nDotH, m));
+  out[3] = 1.0f;
+}
 
 }  // namespace XK::Test

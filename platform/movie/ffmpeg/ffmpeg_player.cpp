@@ -8,7 +8,6 @@ extern "C" {
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -233,29 +232,6 @@ class FfmpegPlayer final : public IMoviePlayer {
   std::thread m_thread;
 };
 
-class DiskSource final : public IMovieSource {
- public:
-  explicit DiskSource(FILE* file) : m_file(file) {}
-  ~DiskSource() override { std::fclose(m_file); }
-  int Read(uint8_t* buffer, int bytes) override {
-    const size_t got = std::fread(buffer, 1, size_t(bytes), m_file);
-    return got > 0 ? int(got) : (std::ferror(m_file) ? -1 : 0);
-  }
-  int64_t Seek(int64_t offset, int whence) override {
-    return fseeko(m_file, offset, whence) == 0 ? ftello(m_file) : -1;
-  }
-  int64_t Size() override {
-    const off_t at = ftello(m_file);
-    fseeko(m_file, 0, SEEK_END);
-    const off_t size = ftello(m_file);
-    fseeko(m_file, at, SEEK_SET);
-    return size;
-  }
-
- private:
-  FILE* m_file;
-};
-
 } // namespace
 
 std::unique_ptr<IMoviePlayer> xk_Movie_OpenPlayer(std::unique_ptr<IMovieSource> source, std::string* error) {
@@ -272,11 +248,6 @@ std::unique_ptr<IMoviePlayer> xk_Movie_OpenPlayer(std::unique_ptr<IMovieSource> 
     return nullptr;
   }
   return player;
-}
-
-std::unique_ptr<IMovieSource> xk_Movie_OpenDiskSource(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  return file ? std::make_unique<DiskSource>(file) : nullptr;
 }
 
 } // namespace XK

@@ -214,6 +214,8 @@ fe_screen("main", {
         fe_back_or_open("press_start")
         fe_game("on_show_start_screen")
     end,
+    -- The keys and buttons pressed here are matched against the two secret sequences.
+    on_update = function() fe_game("process_cheat_codes") end,
     rows = {
         { key = "FE_MAIN_CAMPAIGN", action = function() fe_open("career_new") end },
         { key = "FE_MAIN_QUICK_GAME", action = function() fe_open("quick_game") end },

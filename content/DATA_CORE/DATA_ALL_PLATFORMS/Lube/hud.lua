@@ -196,6 +196,11 @@ local function with_name(key, name)
     return (name or "") .. " " .. tr(key)
 end
 
+-- The HUD's own pauses shrink with the computer players' skipped turns.
+local function pace()
+    return fe_game("speed_multiply") or 1
+end
+
 -- Shows an announcement on the hint line for a while, from the first frame it is seen in play.
 local function announce(text)
     Hud.banner, Hud.bannerSince = text, nil
@@ -224,7 +229,8 @@ local function hint_text()
     -- Another player's turn: the line says whose it is for as long as it lasts.
     local name = not local_turn() and ask("get_current_player_name", "") or ""
     if name ~= "" then
-        return with_name("HUD_HINT_OTHER_PLAYING", name)
+        local line = with_name("HUD_HINT_OTHER_PLAYING", name)
+        return fe_game("speed_skip") == true and line .. " " .. tr("HUD_AI_TURNS_FAST_NOTE") or line
     end
     local state = turn_state()
     local key = Hud.hints and (classic() and CLASSIC_HINTS[state] or HINTS[state])
@@ -304,7 +310,7 @@ local function battle_update()
         return
     end
     local waited = now - Hud.battleSince
-    if waited < BATTLE_SHOWN_MS or (ask("is_dice_animation_playing", false) and waited < DICE_THROW_MS) then
+    if waited < BATTLE_SHOWN_MS * pace() or (ask("is_dice_animation_playing", false) and waited < DICE_THROW_MS) then
         return
     end
     -- The round's losses, then the attack's next step (another round, the move after a
@@ -418,7 +424,7 @@ local function hud_update(menu)
     if app_state() == APP_IN_GAME and (other_turn_starting() or SHOWN_STEPS[ask("get_all_turn_state", 0)]) then
         local now = fe_game("get_time_ms") or 0
         Hud.otherTurnSince = Hud.otherTurnSince or now
-        if now - Hud.otherTurnSince >= OTHER_TURN_BANNER_MS then
+        if now - Hud.otherTurnSince >= OTHER_TURN_BANNER_MS * pace() then
             Hud.otherTurnSince = nil
             hud("next_local")
         end
@@ -1025,11 +1031,17 @@ game_dialog("feature_dialog", {
 local function resume()
     fe_back()
     fe_game("unpause_game")
+    -- A pace changed from the pause menu is said once play goes on.
+    if fe_game("toggled_AI_skip_this_turn") == true then
+        announce(tr(fe_game("get_ai_skip") == true and "HUD_AI_TURNS_NOW_FAST" or "HUD_AI_TURNS_NOW_NORMAL"))
+    end
 end
+
+local AI_PACES = { { key = "HUD_AI_TURNS_NORMAL" }, { key = "HUD_AI_TURNS_FAST" } }
 
 fe_screen("pause_menu", {
     key = "HUD_PAUSED",
-    panel = { x = 390, y = 130, w = 500, h = 56 + 5 * 52 + 10 },
+    panel = { x = 390, y = 130, w = 500, h = 56 + 6 * 52 + 10 },
     on_back = resume,
     rows = {
         { key = "HUD_RESUME", action = resume },
@@ -1049,6 +1061,15 @@ fe_screen("pause_menu", {
         },
         { key = "FE_MAIN_OPTIONS", action = function() fe_open("options") end },
         { key = "FE_OPTIONS_CONTROLS", action = function() fe_open("controls") end },
+        {
+            -- Computer players' turns at a fifth of their pauses, without their explosions; a
+            -- network game keeps every machine's pace.
+            key = "HUD_AI_TURNS",
+            values = function() return AI_PACES end,
+            enabled = function() return fe_game("is_network_game") ~= true end,
+            get = function() return fe_game("get_ai_skip") == true and 2 or 1 end,
+            set = function(index) fe_game("set_ai_skip", index == 2) end,
+        },
         {
             key = "HUD_QUIT_GAME",
             action = function()
