@@ -2,6 +2,7 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/migration_local.h"
 #include "engine/net/session.h"
+#include "engine/net/session_local.h"
 
 using namespace XK;
 
@@ -35,7 +36,7 @@ void BecomeHost(NetContext* ctx) {
     return;
   }
   ctx->sessionFlags |= 1;
-  ctx->nal.hosting = true;
+  NalStartHosting(ctx);
   uint32_t known = ~0u;
   if (mig.oldHost >= 0) known &= ~NetMemberBit(static_cast<uint32_t>(mig.oldHost));
   for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) {

@@ -74,6 +74,12 @@ inline constexpr uint8_t NET_JOIN_ACCEPTED = 5;
 inline constexpr uint32_t NET_JOIN_REPLY_LENGTH = 12;
 inline constexpr uint32_t NET_MEMBER_INFO_LENGTH = 28;
 
+// A hosted session's answers carry a random number drawn when hosting starts under this key, so a
+// searching machine knows one session's answers apart from another's with the same name and
+// counts. The first address that answers for a session holds its entry; the same session heard
+// from another address (a stranger replaying the host's answers) is dropped.
+inline constexpr const char* NET_SESSION_ID_KEY = "session_id";
+
 // How often one source address gets a session answer: at most once in this many ms.
 inline constexpr uint32_t NET_SESSION_ANSWER_INTERVAL = 250;
 inline constexpr int NET_SESSION_ANSWER_SOURCES = 16;
@@ -112,6 +118,8 @@ struct NetSessionLayer {
   // member index was last offered (real ms), so two joiners at once are not offered the same.
   uint8_t joinKey[16];
   bool joinKeyReady;
+  // Host: the session's id in its answers (NET_SESSION_ID_KEY), drawn when hosting starts.
+  uint64_t sessionId;
   uint32_t offeredAt[NET_MAX_MEMBERS];
   bool sessionLost;
   uint8_t gamePeriod;  // 0 none, 3 running

@@ -217,8 +217,17 @@ void xk_Nal_BuildSessionBlock(NetContext* ctx, NetPropertyBlock* block, const Ne
     xk_Nal_BuildPropertyBlock(block, "game_type", gameType.c_str());
   }
   if (s->gameVariant[0]) xk_Nal_BuildPropertyBlock(block, "game_variant", s->gameVariant);
+  char id[17];
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(ctx->nal.sessionId));
+  xk_Nal_BuildPropertyBlock(block, NET_SESSION_ID_KEY, id);
   if (uint16_t next = xk_DD_NextExpectedNumber(ctx, requester)) AddNumber(block, "gcnt", next);
   if (ctx->nal.propertyHook) ctx->nal.propertyHook(ctx, block);
+}
+
+void XK::NalStartHosting(NetContext* ctx) {
+  std::random_device random;
+  ctx->nal.sessionId = uint64_t(random()) << 32 | random();
+  ctx->nal.hosting = true;
 }
 
 int xk_Nal_HostSession(NetContext* ctx, NetworkSession* session) {
@@ -231,7 +240,8 @@ int xk_Nal_HostSession(NetContext* ctx, NetworkSession* session) {
   if (int e = xk_DD_CreateMember(ctx, &self, ctx->transport.localIdentity, NET_MEMBER_LOCAL | NET_MEMBER_HOST, -1))
     return e;
   self->knownMembers |= NetMemberBit(self->index);
-  nal.hosting = nal.connected = true;
+  NalStartHosting(ctx);
+  nal.connected = true;
   nal.sessionLost = false;
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "engine/net/session_local.h"
 
 #include <cstring>
+#include <string>
 
 using namespace XK;
 
@@ -129,21 +130,32 @@ int OnSessionRequest(NetContext* ctx, NetReceivedMessage* m) {
   return xk_DD_Flush(ctx, NET_FLUSH_ADDRESS);
 }
 
+// The session id of an answer's block (NET_SESSION_ID_KEY as a whole pair, so a name holding
+// its letters cannot pass for it); false when the block has none.
+bool SessionId(const NetPropertyBlock& block, char out[NET_PROPERTY_VALUE_MAX + 1]) {
+  const std::string pair = std::string("\\") + NET_SESSION_ID_KEY;
+  return xk_Nal_PropertyValue(block, pair.c_str(), out) && out[0];
+}
+
 int OnSessionInfo(NetContext* ctx, NetReceivedMessage* m) {
   NetSessionLayer& nal = ctx->nal;
   if (!nal.searching || m->source.kind != NET_ADDRESS_TRANSPORT) return 0;
+  NetPropertyBlock block;
+  xk_Nal_ClearPropertyBlock(&block);
+  block.size = m->length - 4 < NET_PROPERTY_BLOCK_MAX ? m->length - 4 : NET_PROPERTY_BLOCK_MAX;
+  std::memcpy(block.text, m->message + 4, block.size);
+  char id[NET_PROPERTY_VALUE_MAX + 1], listedId[NET_PROPERTY_VALUE_MAX + 1];
+  const bool hasId = SessionId(block, id);
   NetworkSession** tail = &nal.found;
   for (NetworkSession* s = nal.found; s; s = s->next) {
     if (xk_Net_AddressEqual(s->hostAddress, m->source)) {
       s->lastHeard = ctx->clock->RealMs();
       return 0;
     }
+    // The session is listed from the address that answered for it first: a copy from elsewhere.
+    if (hasId && SessionId(s->properties, listedId) && std::strcmp(id, listedId) == 0) return 0;
     tail = &s->next;
   }
-  NetPropertyBlock block;
-  xk_Nal_ClearPropertyBlock(&block);
-  block.size = m->length - 4 < NET_PROPERTY_BLOCK_MAX ? m->length - 4 : NET_PROPERTY_BLOCK_MAX;
-  std::memcpy(block.text, m->message + 4, block.size);
   NetworkSession found{};
   if (!xk_Nal_SessionFromBlock(&found, block)) return 0;
   auto* s = static_cast<NetworkSession*>(NetAlloc(ctx, sizeof(NetworkSession)));

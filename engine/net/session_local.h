@@ -21,6 +21,9 @@ int NalOnJoinReply(NetContext* ctx, NetReceivedMessage* m);
 int NalOnPrejoin(NetContext* ctx, NetReceivedMessage* m);
 int NalOnPrejoinDelivered(NetContext* ctx, NetReceivedMessage* m);
 int NalOnPrejoinFailed(NetContext* ctx, NetReceivedMessage* m);
+// This machine now hosts the session (made here or handed on by a migration): hosting is set and
+// the session's answers get an id of their own.
+void NalStartHosting(NetContext* ctx);
 // Host, on the member information of a machine that is not a member yet: the member made for it
 // when its cookie is the one the host's join reply gave that address and index and the session
 // still takes it; null (nothing changed) otherwise.

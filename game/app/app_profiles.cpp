@@ -49,5 +49,6 @@ void xk_App_ProfileHooks(CHaldenHooks* hooks)
     const XK::CPlayerProfile* profile = ActiveProfile(app);
     return profile && profile->saves.IsSaveCorrupt();
   };
+  hooks->damagedProfileFiles = [](const CHalden& app) { return app.GetProfileManager().DamagedProfileFiles(); };
   hooks->acknowledgeSaveStorageCorrupt = [](CHalden& app) { app.GetProfileManager().AcknowledgeDamagedSaves(); };
 }

@@ -122,7 +122,7 @@ void CGameBase::SetAppState(int state)
   switch (state) {
   case kAppSaveCorrupt:
     if (m_frontEnd)
-      m_frontEnd->ShowMessage("SAVE_GAME_CORRUPT");
+      TellDamagedFiles();
     break;
   case kAppStartScreen:
   case kAppFrontEnd:
@@ -140,6 +140,11 @@ void CGameBase::SetAppState(int state)
   }
   if (m_stateObserver)
     m_stateObserver(state);
+}
+
+void CGameBase::TellDamagedFiles()
+{
+  m_frontEnd->ShowMessage("SAVE_GAME_CORRUPT");
 }
 
 void CGameBase::SetExitReason(int reason)

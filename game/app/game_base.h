@@ -115,8 +115,11 @@ protected:
   virtual bool IsOnlineSessionAvailable() const { return false; }
   // The loading thread's profile step; the profile manager plugs in here.
   virtual void PrepareProfiles() {}
+  // Damaged saved games or profile files were found that the player has not been told of.
   virtual bool IsSaveStorageCorrupt() const { return false; }
-  // The player has read the message about the damaged saved games.
+  // Shows the messages about them (state 4).
+  virtual void TellDamagedFiles();
+  // The player has read the messages about the damaged files.
   virtual void AcknowledgeSaveStorageCorrupt() {}
   // Exit reason 1 waits while a game exists whose can-end-now flag is clear.
   virtual bool IsGameEndHeldBack() { return false; }

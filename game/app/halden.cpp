@@ -273,7 +273,21 @@ void CHalden::PrepareProfiles()
 
 bool CHalden::IsSaveStorageCorrupt() const
 {
-  return m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this);
+  return (m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this)) || !DamagedProfileFiles().empty();
+}
+
+std::vector<XK::CPlayerProfileManager::DamagedFile> CHalden::DamagedProfileFiles() const
+{
+  return m_hooks.damagedProfileFiles ? m_hooks.damagedProfileFiles(*this) : std::vector<XK::CPlayerProfileManager::DamagedFile>();
+}
+
+void CHalden::TellDamagedFiles()
+{
+  const std::vector<XK::CPlayerProfileManager::DamagedFile> profiles = DamagedProfileFiles();
+  for (const XK::CPlayerProfileManager::DamagedFile& file : profiles)
+    m_frontEnd->ShowMessageWithName(file.keptAside ? "PROFILE_DAMAGED" : "PROFILE_DAMAGED_NOT_KEPT", file.name.c_str());
+  if (profiles.empty() || (m_hooks.isSaveStorageCorrupt && m_hooks.isSaveStorageCorrupt(*this)))
+    m_frontEnd->ShowMessage("SAVE_GAME_CORRUPT");
 }
 
 void CHalden::AcknowledgeSaveStorageCorrupt()

@@ -85,6 +85,8 @@ struct CHaldenHooks {
   std::function<bool(CHalden&, int slot)> isSaveSlotValid;
   std::function<bool(CHalden&, int slot)> deleteSaveSlot;
   std::function<bool(const CHalden&)> isSaveStorageCorrupt;
+  // The damaged profile files the player has not been told of.
+  std::function<std::vector<XK::CPlayerProfileManager::DamagedFile>(const CHalden&)> damagedProfileFiles;
   std::function<void(CHalden&)> acknowledgeSaveStorageCorrupt;
   // Steps of the exit handler that other areas own; each is skipped while unset. The reason
   // being handled is passed along.
@@ -214,8 +216,12 @@ public:
   // marked as holding a game (IsSaveSlotValid says that): false without a profile, or when the
   // slot cannot be read or holds no record.
   bool ReadSaveRecord(int slot, CSaveRecord* record);
-  // The slot holds a saved game that the record checks refuse.
+  // The slot reads as damaged: its file is damaged where it marks a saved game, or its record
+  // was refused by the record checks or by a load.
   bool IsSaveSlotDamaged(int slot);
+  // The load's check refused the record of the slot being loaded (`why` names the field): the
+  // log says so, the slot reads as damaged and the saved games are kept aside.
+  void RefuseSavedGame(const std::string& why);
   // The name a computer seat of the record plays under once loaded: its faction's name (the
   // alternative name in a Classic game outside the campaign); "" for an unknown faction.
   std::string SavedSeatName(const CSaveRecord& record, int seat) const;
@@ -311,6 +317,8 @@ protected:
   bool IsOnlineSessionAvailable() const override;
   void PrepareProfiles() override;
   bool IsSaveStorageCorrupt() const override;
+  void TellDamagedFiles() override;
+  std::vector<XK::CPlayerProfileManager::DamagedFile> DamagedProfileFiles() const;
   void AcknowledgeSaveStorageCorrupt() override;
   void UpdateProfiles() override;
   bool IsGameEndHeldBack() override;
@@ -350,6 +358,9 @@ private:
   // The worker could not build the game: the main thread returns to the menus with the message.
   void FailGameBuild(const char* message);
   void ReturnToMenusAfterFailedBuild();
+  // Rebuilds the menus' scenes and screens when a game took them down (start screen, state 5),
+  // then shows the failed build's message.
+  void BringBackMenus();
   // The exit handler's parts.
   bool IsExitHeldBack(int reason) const;
   bool HandleExitReason(int reason, bool online, std::string* message);
@@ -386,6 +397,8 @@ private:
   bool m_boardReady = false;
   std::atomic<bool> m_gameBuildFailed{false};
   const char* m_gameBuildFailure = "";
+  // The failed build's message, shown once the menus are back (null: none).
+  const char* m_pendingFailure = nullptr;
   CMapList m_mapList;
   int m_saveSlotToLoad = 0;
   int m_resumedSlot = -1;  // the slot the current game was loaded from; -1 for a new game

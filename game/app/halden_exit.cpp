@@ -29,6 +29,15 @@ bool IsGameEndReason(int reason)
          reason == kExitNoOtherHuman;
 }
 
+// Leaving a game offline (quitting it, abandoning it, the program closed) ends it without a
+// winner: it is recorded as the game's own end records it, a game played and lost, as its map
+// played, its loss on that map and its battles already are. A game saved and quit goes on
+// later, and its resumed game's end records it.
+bool IsLeaveReason(int reason)
+{
+  return reason == kExitInvite || reason == kExitQuit || reason == kExitAbandonClassic;
+}
+
 } // namespace
 
 void CHalden::RequestLeaveGame()
@@ -58,7 +67,7 @@ void CHalden::ProcessExitReason()
     }
     SetAppState(kAppGameOver);
     RefreshMenus();
-    if (online || IsGameEndReason(reason))
+    if (online || IsGameEndReason(reason) || (IsLeaveReason(reason) && m_game && m_game->HasStarted()))
       RunExitStep(m_hooks.recordResults, reason);
     // The saved game a game was resumed from is deleted by the game's own end, whoever won.
     if (m_game && m_game->GetWinner() && m_gfx && m_gfx->GetBoard())

@@ -7,6 +7,7 @@
 #include "game/state/front_end.h"
 #include "game/app/halden_game_services.h"
 #include "game/save/save_record.h"
+#include "game/save/save_moment.h"
 #include "game/save/save_record_capture.h"
 #include "game/save/save_record_restore.h"
 #include "game/session/session_player.h"
@@ -224,15 +225,25 @@ bool CHalden::ReadSaveRecord(int slot, CSaveRecord* record)
   if (const int refused = DecodeSaveRecord(bytes, sizeof bytes, record)) {
     // Kept aside before a save into the slot can write over what may still be recovered; the
     // menus ask every frame, so only the first meeting is logged.
-    if (profile->saves.KeepDamagedFile())
+    if (profile->saves.MarkSlotRefused(slot, "record check " + std::to_string(refused)))
       xk_Log_Printf("LOAD: [slot %d] the saved game is damaged (record check %d)\n", slot, refused);
     return false;
   }
   return true;
 }
 
+void CHalden::RefuseSavedGame(const std::string& why)
+{
+  xk_Log_Printf("%s\n", why.c_str());
+  if (XK::CPlayerProfile* profile = m_profiles.GetActiveProfile())
+    profile->saves.MarkSlotRefused(m_saveSlotToLoad, why);
+}
+
 bool CHalden::IsSaveSlotDamaged(int slot)
 {
+  XK::CPlayerProfile* profile = m_profiles.GetActiveProfile();
+  if (profile && profile->saves.IsSlotDamaged(slot))
+    return true;
   CSaveRecord record;
   return IsSaveSlotValid(slot) && !ReadSaveRecord(slot, &record);
 }
@@ -297,7 +308,7 @@ bool CHalden::RestoreGame(const CSaveRecord& record)
   }
   std::string why;
   if (RestoreSaveRecord(record, *m_game, &why) != SAVE_RESTORE_OK) {
-    xk_Log_Printf("%s", why.c_str());
+    RefuseSavedGame(why);
     m_game.reset();
     if (m_gfx)
       m_gfx->ReleaseBoard();
@@ -366,17 +377,9 @@ bool CHalden::CanSaveGame()
     return false;
   if (m_gameSession.tutorial && m_game->GetRoundNumber() < 1)
     return false;
-  const int gameState = m_game->GetGameState();
-  if (gameState == GAMESTATE_OPENING_ANIMATIONS || gameState == GAMESTATE_ENDED)
+  if (!IsSavableMoment(*m_game))
     return false;
   const CInGamePlayer* current = m_game->GetCurrentPlayer();
-  if (!current)
-    return false;
-  const int turnState = current->GetTurnState();
-  if (turnState == TURNSTATE_CHOOSE_REWARD || turnState == TURNSTATE_TRADE_FINISH || turnState == TURNSTATE_TRADE_CLASSIC_FINISH)
-    return false;
-  if (current->GetCurrentDecision())
-    return false;
   // A Command Room player holding its own capital with more than two objectives is about to win.
   return !(m_gameSession.GetGameType() == GAMETYPE_COMMAND_ROOM && m_game->GetBoard().PlayerHoldsOwnCapital(current->GetIndex()) &&
            m_game->GetObjectiveList().CountPlayerObjectives(*current) > 2);

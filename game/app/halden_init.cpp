@@ -23,6 +23,7 @@
 #include "engine/render/viewport.h"
 #include "engine/startup/startup.h"
 #include "platform/online/online_host.h"
+#include "platform/online/online_startup.h"
 #include "platform/os/os.h"
 
 #include <cstdlib>
@@ -110,6 +111,8 @@ int CHalden::Init(const char* commandLine, int onlineResult)
   m_config->Read(xk_UserDir_File(CGameConfigFile::kFileName));
   if (onlineResult != 0)
     ShowFatalError(true, onlineResult);
+  // The player's region as the online services place them (16 when they cannot tell).
+  xk_Log_Printf("APP: online region %d\n", xk_Steam_GetRegion());
   m_gfx = std::make_unique<CGFX>(this, m_config.get());
   m_gfx->SetPictureAspect(kPictureAspect);
   // A display that cannot start stops the program, naming the settings that asked for it.

@@ -20,6 +20,8 @@
 #include "engine/foundation/time/clock.h"
 #include "engine/images/image_loader.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kWaitPassSleepMs = 20;
@@ -132,8 +134,21 @@ void CHalden::ReturnToMenusAfterFailedBuild()
   m_gameStartFinished.store(false);
   EndGame();
   m_returnScreen = 1;
+  // The start screen brings the menus back, then shows the message: shown before, bringing
+  // them back would close it unread.
+  m_pendingFailure = m_gameBuildFailure;
   SetAppState(kAppStartScreen);
-  m_frontEnd->ShowMessage(m_gameBuildFailure);
+}
+
+void CHalden::BringBackMenus()
+{
+  if (!m_frontEnd->AreScenesPrepared()) {
+    m_frontEnd->ReturnToMenus();
+    EndGame();
+    m_sessionPlayers.Clear();
+  }
+  if (m_pendingFailure)
+    m_frontEnd->ShowMessage(std::exchange(m_pendingFailure, nullptr));
 }
 
 void CHalden::ApplyPendingDisplaySettings()
@@ -194,11 +209,7 @@ void CHalden::StateWork(int state)
     m_platform->TakeRenderLock();
     break;
   case kAppStartScreen:
-    if (!m_frontEnd->AreScenesPrepared()) {
-      m_frontEnd->ReturnToMenus();
-      EndGame();
-      m_sessionPlayers.Clear();
-    }
+    BringBackMenus();
     break;
   case kAppFrontEnd:
     ApplyPendingDisplaySettings();

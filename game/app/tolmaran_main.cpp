@@ -225,10 +225,8 @@ int main(int argc, char** argv)
   Options options;
   if (!ParseOptions(argc, argv, &options))
     return kExitBadSwitch;
-  // The program moves to its data folder later: a relative user folder is taken from the folder
-  // it was started in, so its lock and its files stay in one place.
   if (!options.userDir.empty())
-    xk_UserDir_Set(std::filesystem::absolute(options.userDir).lexically_normal().c_str());
+    xk_UserDir_Set(options.userDir.c_str());
   const std::string dataDir = options.dataDir.empty() ? ProgramFolder(argv[0]) : options.dataDir;
   const bool scripted = !options.inputScript.empty();
 
@@ -252,7 +250,15 @@ int main(int argc, char** argv)
     os->ShowMessageBox("ERROR", std::string(kTitle) + " cannot start: " + failure, XK::OsMessageKind::Error);
     return kExitStartFailed;
   }
+  // The program moves to its data folder later: the user folder is resolved first, so a relative
+  // one (from the switch or TOLMARAN_USER_DIR) is taken from the folder it was started in.
   const std::filesystem::path userDir = xk_UserDir_Get();
+  if (std::error_code error; !std::filesystem::is_directory(userDir, error)) {
+    os->ShowMessageBox("ERROR", std::string(kTitle) + " cannot start: the user folder " + userDir.string() +
+                                    (std::filesystem::exists(userDir, error) ? " is not a folder" : " cannot be made"),
+                       XK::OsMessageKind::Error);
+    return kExitStartFailed;
+  }
   if (XK::xk_App_OpenInstanceMutex(kTitle, userDir)) {
     ShowAlreadyRunningMessage(*os, kTitle);
     XK::xk_App_ActivateExistingWindow(kTitle, userDir);

@@ -11,6 +11,8 @@ inline constexpr const char* kBoardAttackArrowScene = "\\Models\\attack_arrow\\a
 inline constexpr const char* kBoardAttackIconScene = "\\Models\\attack_icon\\attack_icon";
 inline constexpr const char* kBoardMoveArrowScene = "\\Models\\man_arrow\\man_arrow";
 inline constexpr const char* kBoardFrozenEffect = "\\Effects\\territory_frozen";
+// The name of the frozen effect's copy standing on a frozen country.
+inline constexpr const char* kBoardFrozenEffectCopy = "blood";
 inline constexpr const char* kBoardCryptEffect = "\\Effects\\crypt_territory";
 inline constexpr const char* kBoardTempleEffect = "\\Effects\\temple_territory";
 inline constexpr const char* kBoardCryptActivatedEffect = "\\Effects\\crypt_activated";

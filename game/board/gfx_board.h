@@ -708,6 +708,8 @@ public:
   // ---- Board effects (gfx_board_effects.cpp)
   void ShowTempleEffect();
   void ShowFreezeEffect();
+  // A frozen country's look: its owner's colour and the frozen effect over it (once).
+  void ShowFrozenLook(CGFX_CountryRecord& record, const CCountry& country);
   void ShowCryptHorror();
   // The new owner's faction explosion on a conquered country, with one of its sounds.
   void ShowConquestExplosion(const CCountryRef& country);

@@ -13,6 +13,7 @@
 #include "engine/sound/sound.h"
 #include "game/sound/game_sound.h"
 #include "game/state/application.h"
+#include "game/board/board_asset_names.h"
 #include "game/board/dice_results.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"
@@ -75,10 +76,18 @@ void CGFX_Board::ShowFreezeEffect()
     AttachAndRestart(cryptEffect, record->lump);
     PlayEffect(kEffectFreeze);
   }
-  SetCountryColour(record, XK::FloatColour(BoardPlayerColour(gfx, CurrentGame(), country->GetOwner(), false,
-                                                             defaultCountryColour)));
-  if (frozenEffect && !XK::Lump_FindByName(record->lump, "blood"))
-    AttachAndRestart(BoardCopyLump(frozenEffect), record->lump);
+  ShowFrozenLook(*record, *country);
+}
+
+void CGFX_Board::ShowFrozenLook(CGFX_CountryRecord& record, const CCountry& country)
+{
+  SetCountryColour(&record, XK::FloatColour(BoardPlayerColour(gfx, CurrentGame(), country.GetOwner(), false, defaultCountryColour)));
+  // The copy is named as the thaw finds it, so a country carries one at most.
+  if (record.lump && frozenEffect && !XK::Lump_FindByName(record.lump, kBoardFrozenEffectCopy)) {
+    XK::Lump* copy = BoardCopyLump(frozenEffect);
+    XK::Lump_SetName(copy, kBoardFrozenEffectCopy);
+    AttachAndRestart(copy, record.lump);
+  }
 }
 
 void CGFX_Board::ShowCryptHorror()

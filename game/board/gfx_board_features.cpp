@@ -57,7 +57,8 @@ void StandModelOn(XK::Lump* target, XK::Lump* model, const char* anchorName)
 } // namespace
 
 // Placed at the map load and again when a game resumes from a save: the city and capital models
-// follow the board as it is now (the earlier ones go), the other features and the airfield pool
+// follow the board as it is now (the earlier ones go), a frozen country shows its freeze, the
+// other features and the airfield pool
 // are placed once, while the board is not yet ready; a ready board shows its features' holders.
 void CGFX_Board::LoadFeatureModels()
 {
@@ -79,6 +80,9 @@ void CGFX_Board::LoadFeatureModels()
       }
       if (country.IsCapital())
         PlaceFeatureModel(&capitalModels, country, record, xk_Board_CapitalSceneName(country.GetCapitalOwner()).c_str(), "capital", true);
+      // A country frozen before the board was built (a resumed game's) looks as the freeze left it.
+      if (country.IsFrozen())
+        ShowFrozenLook(*record, country);
       if (!placeFeatures)
         continue;
       struct Feature {

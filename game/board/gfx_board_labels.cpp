@@ -288,6 +288,10 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
         } else {
           SetCountryColour(&record, XK::FloatColour(colour));
         }
+      } else {
+        // A frozen country holds the look its freeze gave it (its owner's colour, not lit by
+        // the step), which a board built after a load gives it too.
+        SetCountryColour(&record, XK::FloatColour(BoardPlayerColour(gfx, game, owner, false, defaultCountryColour)));
       }
       // A dimmed country keeps its number: the player reads the whole board in every step (a
       // move's source chosen, an airfield or a capture being placed). Only the local human's
@@ -296,7 +300,8 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       XK::xkV3 at{};
       if (!canProject || !LabelAnchor(record, &at))
         continue;
-      const bool noted = country.GetTroops() > 0 && !country.IsFrozen();
+      // A frozen country's badge stands as any other: its troops are still on the board.
+      const bool noted = country.GetTroops() > 0;
       const bool drawn = drawLabel && (country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active));
       if (!noted && !drawn)
         continue;
@@ -386,7 +391,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       continue;
     }
     if (&record == selected) {
-      if (!country.IsFrozen() && !battleView) {
+      if (!battleView) {
         DrawTroopLabel(font, screen.x, screen.y, text, label.scale, &country);
         plannedLabels[i].layer = kOrdinaryLayer;
         plannedLabels[i].half = labelPlaces[i].half;
@@ -408,7 +413,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       plannedLabels[i].layer = kFlashedLayer;
       continue;
     }
-    if (!country.IsFrozen() && !(battleView && turn != TURNSTATE_MOVE_AFTER_ATTACK)) {
+    if (!(battleView && turn != TURNSTATE_MOVE_AFTER_ATTACK)) {
       DrawTroopLabel(font, screen.x, screen.y, text, drawnScale, &country);
       plannedLabels[i].layer = kOrdinaryLayer;
     }
@@ -424,8 +429,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   if (selectedShown && selectedLabel.country == selectedCountryData) {
     DrawSelectedTroopLabel();
     plannedLabels[selectedIndex].layer = kSelectedLayer;
-  } else if (selectedLabel.country && selectedLabel.country->GetTroops() > 0 && !selectedLabel.country->IsFrozen() &&
-             !battleView) {
+  } else if (selectedLabel.country && selectedLabel.country->GetTroops() > 0 && !battleView) {
     // The board's selection is not (yet, or no longer) the stored one, as after a pick the
     // player's selection has not taken up, or the view is still on its way back from a battle
     // that was not the local human's: the country keeps its ordinary label.

@@ -214,7 +214,7 @@ public:
     float scale;
     bool drawn;    // drawn by the pass, not only holding its place among the others
     bool onScreen; // its anchor lies near enough the screen for it to be drawn
-    bool noted;    // its country holds troops and is not frozen: its point is noted
+    bool noted;    // its country holds troops: its point is noted
     // How much larger than the others the label is wanted (the selection, the attack's source,
     // a pulsing label), and what the pass made of it: the half of the badge as drawn and the
     // layer it was drawn in (0: not drawn; ordinary labels, then the flashed one, then the

@@ -22,6 +22,7 @@
 #include "engine/render/movie/movie.h"
 #include "engine/render/viewport.h"
 #include "platform/online/online_startup.h"
+#include "platform/os/message_box_text.h"
 
 #include <algorithm>
 #include <ctime>
@@ -37,6 +38,7 @@ const XK::LuaMethodRow<CFrontEndCallBack> CFrontEndCallBack::kLuaMethods[] = {
     {"save_game_summary", &CFrontEndCallBack::save_game_summary},
     {"save_games_damaged", &CFrontEndCallBack::save_games_damaged},
     {"save_game_damaged", &CFrontEndCallBack::save_game_damaged},
+    {"print_message", &CFrontEndCallBack::print_message},
     {"save_failure_reason", &CFrontEndCallBack::save_failure_reason},
     {"can_save_game", &CFrontEndCallBack::can_save_game},
     {"cycle_player_faction", &CFrontEndCallBack::cycle_player_faction},
@@ -365,7 +367,7 @@ int CFrontEndCallBack::save_game_exists(IStack& stream)
 int CFrontEndCallBack::save_game_delete(IStack& stream)
 {
   const uint32_t slot = PopU32(stream);
-  if (slot <= uint32_t(INT32_MAX) && App().IsSaveSlotValid(int(slot)))
+  if (slot <= uint32_t(INT32_MAX) && (App().IsSaveSlotValid(int(slot)) || App().IsSaveSlotDamaged(int(slot))))
     App().DeleteSaveSlot(int(slot));
   return 0;
 }
@@ -405,6 +407,16 @@ int CFrontEndCallBack::save_game_damaged(IStack& stream)
 {
   const uint32_t slot = PopU32(stream);
   return PushBool(stream, slot <= uint32_t(INT32_MAX) && App().IsSaveSlotDamaged(int(slot)));
+}
+
+int CFrontEndCallBack::print_message(IStack& stream)
+{
+  xkText text;
+  stream.PopText(text);
+  std::string line;
+  xk_Text_ToUtf8(text, &line);
+  XK::xk_Os_PrintMessageBox("Tolmaran", line, XK::OsMessageKind::Information);
+  return 0;
 }
 
 int CFrontEndCallBack::save_failure_reason(IStack& stream)

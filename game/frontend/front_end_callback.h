@@ -56,8 +56,11 @@ public:
   // Whether the saved-games file was found damaged (and kept aside) since the player was last
   // told; asking tells the player, so the next answer is false until it is found again.
   int save_games_damaged(IStack& stream);
-  // Whether the slot (uint slot) holds a saved game the record checks refuse.
+  // Whether the slot (uint slot) reads as damaged: its file is damaged where it holds a game,
+  // or its record was refused by the record checks or a load.
   int save_game_damaged(IStack& stream);
+  // Prints a message box's text (a text) on standard error, as every box is.
+  int print_message(IStack& stream);
   // Why the last save could not be written, in the system's words ("" when not known).
   int save_failure_reason(IStack& stream);
   int can_save_game(IStack& stream);

@@ -63,8 +63,9 @@ void CPlayerProfileManager::Init() {
   for (CPlayerProfile& profile : m_profiles) {
     profile.saves.UseFilesOfProfile(static_cast<int>(&profile - m_profiles.data()));
     profile.saves.InitStorage();
+    // A damaged profile or saved-games file is found (and kept aside) before anything can save
+    // over it.
     profile.saves.ReadProfile(&profile);
-    // A damaged saved-games file is found (and kept aside) before anything can save over it.
     profile.saves.ReadFile();
     if (!profile.IsInUse()) profile.ResetToDefaults();
   }
@@ -140,7 +141,17 @@ void CPlayerProfileManager::MarkSavesHealthy() {
 }
 
 void CPlayerProfileManager::AcknowledgeDamagedSaves() {
-  for (CPlayerProfile& profile : m_profiles) profile.saves.AcknowledgeCorrupt();
+  for (CPlayerProfile& profile : m_profiles) {
+    profile.saves.AcknowledgeCorrupt();
+    profile.saves.AcknowledgeProfileDamage();
+  }
+}
+
+std::vector<CPlayerProfileManager::DamagedFile> CPlayerProfileManager::DamagedProfileFiles() const {
+  std::vector<DamagedFile> files;
+  for (const CPlayerProfile& profile : m_profiles)
+    if (profile.saves.IsProfileDamaged()) files.push_back({profile.saves.ProfileFileName(), profile.saves.IsProfileKeptAside()});
+  return files;
 }
 
 void CPlayerProfileManager::RefreshNames() {

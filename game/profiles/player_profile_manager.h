@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/script/lua_class.h"
 #include "game/profiles/player_profile.h"
@@ -74,8 +75,16 @@ public:
   // the write failed.
   bool SaveProfile(CPlayerProfile& profile);
   void MarkSavesHealthy();
-  // The player has been told that the saved games are damaged (all profiles share them).
+  // The player has been told that the saved games, and the profile files found damaged, are
+  // damaged.
   void AcknowledgeDamagedSaves();
+  // The profile files found damaged that the player has not been told of, and whether a copy
+  // of each is kept aside.
+  struct DamagedFile {
+    std::string name;
+    bool keptAside = false;
+  };
+  std::vector<DamagedFile> DamagedProfileFiles() const;
   // Gives every profile the platform persona name (the in-use marker stays).
   void RefreshNames();
   // Once a frame: the save indicator.

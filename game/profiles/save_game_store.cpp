@@ -1,5 +1,6 @@
 #include "game/profiles/save_game_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,20 +42,29 @@ bool PartIntact(const uint8_t* file, size_t offset, size_t size) {
   return GetU32(file + offset + size) == xk_SaveGame_Checksum(file + offset, size);
 }
 
+// The damage seen of a file that could not be read: its size alone.
+constexpr uint32_t kUnreadSum = 0xFFFFFFFFu;
+
 bool ValidSlot(int slot) { return slot >= 0 && slot < CSaveGameStore::kSlots; }
 
 size_t SlotOffset(int slot) { return kSlot0Offset + static_cast<size_t>(slot) * CSaveGameStore::kRecordSize; }
 
-// Reads a whole file of exactly `size` bytes: 0, 20 or 30.
-int ReadWhole(IRemoteStorage* storage, const char* name, uint8_t* out, size_t size) {
+// Reads the first `size` bytes of a file at most (the rest of `out` left as it was), and gives
+// its stored size: 0, or 20 for a missing file.
+int ReadUpTo(IRemoteStorage* storage, const char* name, uint8_t* out, size_t size, int32_t* stored) {
   if (!storage->FileExists(name)) return ERR_FILE_NOT_FOUND;
   RemoteFile file(storage, storage->OpenFile(name));
   if (!file) return ERR_FILE_NOT_FOUND;
-  int32_t stored = 0;
-  file->GetSize(&stored);
-  if (stored != static_cast<int32_t>(size)) return ERR_INVALID_PARAMETER;
-  if (file->Read(out, static_cast<int32_t>(size)) != 0) return ERR_INVALID_PARAMETER;
+  *stored = 0;
+  file->GetSize(stored);
+  if (*stored > 0) file->Read(out, std::min(*stored, static_cast<int32_t>(size)));
   return 0;
+}
+
+// What is wrong with a file's size ("" when it is right).
+std::string SizeDamage(int32_t stored, size_t size) {
+  if (stored == static_cast<int32_t>(size)) return {};
+  return std::to_string(stored) + " bytes where " + std::to_string(size) + " belong";
 }
 
 // "game_prof.sav" for profile 0, "game_prof_2.sav" for profile 1 and on.
@@ -62,6 +72,15 @@ std::string ProfileFileNameOf(const char* name, int index) {
   std::string text = name;
   if (index > 0) text.insert(text.size() - 4, "_" + std::to_string(index + 1));
   return text;
+}
+
+// "game_data-damaged.sav", then "game_data-damaged-2.sav" and on ("game_data_2-damaged.sav" for
+// the second profile's file; "game_prof-damaged.sav" for its profile file).
+std::string DamagedCopyName(const std::string& file, int copy) {
+  std::string name = file;
+  name.insert(name.size() - 4, "-damaged");
+  if (copy > 1) name.insert(name.size() - 4, "-" + std::to_string(copy));
+  return name;
 }
 
 bool SameContent(IRemoteStorage* storage, const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -76,15 +95,6 @@ bool SameContent(IRemoteStorage* storage, const std::string& name, const std::ve
 
 uint32_t xk_SaveGame_Checksum(const uint8_t* bytes, size_t size) { return xk_Hash_Buffer(size, bytes); }
 
-// "game_data-damaged.sav", then "game_data-damaged-2.sav" and on ("game_data_2-damaged.sav" for
-// the second profile's file).
-std::string CSaveGameStore::DamagedCopyName(int copy) const {
-  std::string name = m_saveFile;
-  name.insert(name.size() - 4, "-damaged");
-  if (copy > 1) name.insert(name.size() - 4, "-" + std::to_string(copy));
-  return name;
-}
-
 void CSaveGameStore::UseFilesOfProfile(int index) {
   m_profileFile = ProfileFileNameOf(kProfileFileName, index);
   m_saveFile = ProfileFileNameOf(kSaveFileName, index);
@@ -96,7 +106,10 @@ CSaveGameStore::~CSaveGameStore() = default;
 void CSaveGameStore::InitStorage() {
   m_image.fill(0);
   m_corrupt = false;
-  m_damagedSize = -1;
+  m_profileDamaged = false;
+  m_damagedSlots = 0;
+  m_saveDamage = {};
+  m_profileDamage = {};
   m_lastWriteFailure.clear();
   m_storage.reset(xk_CreateRemoteStorage(0));
   m_storageStarted = m_storage && m_storage->Initialise() == 0;
@@ -133,12 +146,20 @@ int CSaveGameStore::WriteProfile(const CProfileRecords& profile) {
 int CSaveGameStore::ReadProfile(CProfileRecords* profile) {
   if (!StorageReady()) return ERR_FILE_NOT_FOUND;
   std::array<uint8_t, kProfileFileSize> file{};
-  if (const int result = ReadWhole(m_storage.get(), m_profileFile.c_str(), file.data(), file.size())) return result;
+  int32_t stored = 0;
+  if (const int result = ReadUpTo(m_storage.get(), m_profileFile.c_str(), file.data(), file.size(), &stored)) return result;
   // Every part is checked before any reaches the profile, so a damaged file changes nothing.
-  if (!PartIntact(file.data(), kNameOffset, CProfileName::kSize) ||
-      !PartIntact(file.data(), kSettingsOffset, CProfileSettings::kSize) ||
-      !PartIntact(file.data(), kDataOffset, CProfileData::kSize))
+  std::string damage = SizeDamage(stored, file.size());
+  if (damage.empty() && !PartIntact(file.data(), kNameOffset, CProfileName::kSize))
+    damage = "the name record does not match its checksum";
+  if (damage.empty() && !PartIntact(file.data(), kSettingsOffset, CProfileSettings::kSize))
+    damage = "the settings block does not match its checksum";
+  if (damage.empty() && !PartIntact(file.data(), kDataOffset, CProfileData::kSize))
+    damage = "the data record does not match its checksum";
+  if (!damage.empty()) {
+    if (KeepAside(m_profileFile, damage, &m_profileDamage)) m_profileDamaged = true;
     return ERR_INVALID_PARAMETER;
+  }
   profile->name.Parse(file.data() + kNameOffset);
   std::memcpy(profile->settings.bytes.data(), file.data() + kSettingsOffset, CProfileSettings::kSize);
   profile->data.Parse(file.data() + kDataOffset);
@@ -146,6 +167,8 @@ int CSaveGameStore::ReadProfile(CProfileRecords* profile) {
 }
 
 int CSaveGameStore::WriteFile() {
+  // Damaged slots are left out: their bytes are kept aside.
+  SetSlotMask(static_cast<uint16_t>(SlotMask() & ~m_damagedSlots));
   std::array<uint8_t, kSaveFileSize> file{};
   std::memcpy(file.data(), m_image.data(), kImageSize);
   SealPart(file.data(), 0, kImageSize);
@@ -157,65 +180,68 @@ int CSaveGameStore::WriteFile() {
 int CSaveGameStore::ReadFile() {
   if (!StorageReady()) return ERR_FILE_NOT_FOUND;
   std::array<uint8_t, kSaveFileSize> file{};
-  const int result = ReadWhole(m_storage.get(), m_saveFile.c_str(), file.data(), file.size());
-  if (result == ERR_INVALID_PARAMETER) {
-    m_corrupt = true;
-    KeepDamagedFile();
-    return result;
-  }
-  if (result) return result;
-  // The image keeps the bytes read even when they do not match: the slot markers and the
-  // mask then decide what counts as saved.
+  int32_t stored = 0;
+  if (const int result = ReadUpTo(m_storage.get(), m_saveFile.c_str(), file.data(), file.size(), &stored)) return result;
+  // The image keeps the bytes read even when they do not match: the slots they mark as saved
+  // then read as damaged.
   std::memcpy(m_image.data(), file.data(), kImageSize);
-  if (PartIntact(file.data(), 0, kImageSize)) return 0;
+  std::string damage = SizeDamage(stored, file.size());
+  if (damage.empty() && !PartIntact(file.data(), 0, kImageSize)) damage = "the saved games do not match their checksum";
+  if (damage.empty()) return 0;
   m_corrupt = true;
-  KeepDamagedFile();
+  m_damagedSlots |= static_cast<uint16_t>(SlotMask() & ((1u << kSlots) - 1));
+  KeepAside(m_saveFile, damage, &m_saveDamage);
   return ERR_INVALID_PARAMETER;
 }
 
-bool CSaveGameStore::KeepDamagedFile() {
+bool CSaveGameStore::MarkSlotRefused(int slot, const std::string& why) {
+  if (!ValidSlot(slot)) return false;
+  m_damagedSlots |= static_cast<uint16_t>(1u << slot);
+  return KeepAside(m_saveFile, "slot " + std::to_string(slot) + ": " + why, &m_saveDamage);
+}
+
+bool CSaveGameStore::KeepAside(const std::string& fileName, const std::string& damage, DamageSeen* seen) {
   if (!StorageReady()) return false;
+  const char* name = fileName.c_str();
   std::vector<uint8_t> bytes;
   {
-    RemoteFile file(m_storage.get(), m_storage->OpenFile(m_saveFile.c_str()));
+    RemoteFile file(m_storage.get(), m_storage->OpenFile(name));
     int32_t size = 0;
-    if (!file || (file->GetSize(&size), size) > kMaxDamagedSize) {
-      xk_Log_Printf("SAVES: [%s] damaged, and too large or unreadable to keep aside\n", m_saveFile.c_str());
-      return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    if (size > 0 && file->Read(bytes.data(), size) != 0) {
-      xk_Log_Printf("SAVES: [%s] damaged, and could not be read to keep it aside\n", m_saveFile.c_str());
-      return false;
+    if (file) file->GetSize(&size);
+    if (!file || size > kMaxDamagedSize || (size > 0 && (bytes.resize(static_cast<size_t>(size)), file->Read(bytes.data(), size)) != 0)) {
+      // The menus ask every frame: the same damage is handled once (known by its size here).
+      if (seen->size == size && seen->sum == kUnreadSum) return false;
+      *seen = {size, kUnreadSum, false};
+      xk_Log_Printf("SAVES: [%s] damaged (%s), and too large or unreadable to keep aside\n", name, damage.c_str());
+      return true;
     }
   }
-  // The menus ask every frame: the same damage is handled once.
   const uint32_t sum = xk_SaveGame_Checksum(bytes.data(), bytes.size());
-  if (m_damagedSize == static_cast<int32_t>(bytes.size()) && m_damagedSum == sum) return false;
-  m_damagedSize = static_cast<int32_t>(bytes.size());
-  m_damagedSum = sum;
+  if (seen->size == static_cast<int32_t>(bytes.size()) && seen->sum == sum) return false;
+  *seen = {static_cast<int32_t>(bytes.size()), sum, true};
   if (bytes.empty()) {
-    xk_Log_Printf("SAVES: [%s] damaged: empty\n", m_saveFile.c_str());
+    xk_Log_Printf("SAVES: [%s] damaged: empty\n", name);
     return true;
   }
   for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
-    const std::string name = DamagedCopyName(copy);
-    if (m_storage->FileExists(name.c_str())) {
-      if (!SameContent(m_storage.get(), name, bytes)) continue;
-      xk_Log_Printf("SAVES: [%s] damaged; kept aside already as \"%s\"\n", m_saveFile.c_str(), name.c_str());
+    const std::string kept = DamagedCopyName(fileName, copy);
+    if (m_storage->FileExists(kept.c_str())) {
+      if (!SameContent(m_storage.get(), kept, bytes)) continue;
+      xk_Log_Printf("SAVES: [%s] damaged (%s); kept aside already as \"%s\"\n", name, damage.c_str(), kept.c_str());
       return true;
     }
-    RemoteFile kept(m_storage.get(), m_storage->OpenFile(name.c_str()));
-    if (kept && kept->Write(bytes.data(), static_cast<int32_t>(bytes.size())) == 0) {
-      xk_Log_Printf("SAVES: [%s] damaged; kept aside as \"%s\"\n", m_saveFile.c_str(), name.c_str());
+    RemoteFile copyFile(m_storage.get(), m_storage->OpenFile(kept.c_str()));
+    if (copyFile && copyFile->Write(bytes.data(), static_cast<int32_t>(bytes.size())) == 0) {
+      xk_Log_Printf("SAVES: [%s] damaged (%s); kept aside as \"%s\"\n", name, damage.c_str(), kept.c_str());
       return true;
     }
-    xk_Log_Printf("SAVES: [%s] damaged, and could not be kept aside as \"%s\": %s\n", m_saveFile.c_str(), name.c_str(),
+    xk_Log_Printf("SAVES: [%s] damaged (%s), and could not be kept aside as \"%s\": %s\n", name, damage.c_str(), kept.c_str(),
                   m_storage->LastWriteFailure().c_str());
     return true;
   }
-  xk_Log_Printf("SAVES: [%s] damaged; %d damaged copies are kept already, this one is not\n", m_saveFile.c_str(),
+  xk_Log_Printf("SAVES: [%s] damaged (%s); %d damaged copies are kept already, this one is not\n", name, damage.c_str(),
                 kMaxDamagedCopies);
+  seen->kept = false;
   return true;
 }
 
@@ -228,15 +254,19 @@ uint16_t CSaveGameStore::SlotMarker(int slot) const {
   return static_cast<uint16_t>(m_image[at] | m_image[at + 1] << 8);
 }
 
+void CSaveGameStore::SetSlotMask(uint16_t mask) {
+  m_image[kSlotMaskOffset] = static_cast<uint8_t>(mask);
+  m_image[kSlotMaskOffset + 1] = static_cast<uint8_t>(mask >> 8);
+}
+
 int CSaveGameStore::WriteSlot(const uint8_t* record, int slot) {
   if (!ValidSlot(slot) || !record) return ERR_INVALID_PARAMETER;
   uint8_t* at = m_image.data() + SlotOffset(slot);
   std::memcpy(at, record, kRecordSize);
   at[kRecordMarkerOffset] = static_cast<uint8_t>(kRecordMarker);
   at[kRecordMarkerOffset + 1] = static_cast<uint8_t>(kRecordMarker >> 8);
-  const uint16_t mask = static_cast<uint16_t>(SlotMask() | 1u << slot);
-  m_image[kSlotMaskOffset] = static_cast<uint8_t>(mask);
-  m_image[kSlotMaskOffset + 1] = static_cast<uint8_t>(mask >> 8);
+  m_damagedSlots = static_cast<uint16_t>(m_damagedSlots & ~(1u << slot));
+  SetSlotMask(static_cast<uint16_t>(SlotMask() | 1u << slot));
   return WriteFile();
 }
 
@@ -252,16 +282,21 @@ int CSaveGameStore::ReadSlot(uint8_t* destination, int slot) {
 
 int CSaveGameStore::DeleteSlot(int slot) {
   if (!ValidSlot(slot)) return ERR_INVALID_PARAMETER;
-  const uint16_t mask = static_cast<uint16_t>(SlotMask() & ~(1u << slot));
-  m_image[kSlotMaskOffset] = static_cast<uint8_t>(mask);
-  m_image[kSlotMaskOffset + 1] = static_cast<uint8_t>(mask >> 8);
+  m_damagedSlots = static_cast<uint16_t>(m_damagedSlots & ~(1u << slot));
+  SetSlotMask(static_cast<uint16_t>(SlotMask() & ~(1u << slot)));
   return WriteFile();
 }
 
 bool CSaveGameStore::IsSlotValid(int slot) {
   if (!ValidSlot(slot)) return false;
   ReadFile();
-  return (SlotMask() >> slot & 1u) && SlotMarker(slot) == kRecordMarker;
+  return (SlotMask() >> slot & 1u) && SlotMarker(slot) == kRecordMarker && !(m_damagedSlots >> slot & 1u);
+}
+
+bool CSaveGameStore::IsSlotDamaged(int slot) {
+  if (!ValidSlot(slot)) return false;
+  ReadFile();
+  return (m_damagedSlots >> slot & 1u) != 0;
 }
 
 void CSaveGameStore::UpdateStorage() {

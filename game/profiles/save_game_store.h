@@ -19,11 +19,17 @@
 // leaves the stored file as it was (the backend writes whole files atomically) and keeps
 // the reason the storage gave. A store whose storage failed to start never opens a file.
 //
-// A damaged "game_data.sav" (wrong size or checksum) is kept aside before anything can
-// write over it: its bytes are copied, whole, to "game_data-damaged.sav" (then
-// "game_data-damaged-2.sav" and on, never over a kept copy; a copy already kept is not kept
-// twice). The store then reports the damage until the player has been told of it
-// (AcknowledgeCorrupt); a later read of the still damaged file reports it again.
+// A damaged file, "game_prof.sav" or "game_data.sav" (wrong size or checksum), is kept aside
+// before anything can write over it: its bytes are copied, whole, to "game_prof-damaged.sav"
+// or "game_data-damaged.sav" (then "-damaged-2" and on up to nine copies a file, never over
+// a kept copy; a copy already kept is not kept twice). The store then reports the damage until
+// the player has been told of it (AcknowledgeCorrupt, AcknowledgeProfileDamage); a later read
+// of the still damaged file reports it again.
+//
+// The slots a damaged saved-games file marks as holding a game, and a slot whose record the
+// game refused (MarkSlotRefused), read as damaged until a save or a delete replaces them:
+// they are no valid slots, and a write of the file leaves them out (their bytes are kept
+// aside).
 //
 // Threads: the loading thread (InitStorage, ReadProfile at start-up), otherwise the main
 // thread.
@@ -42,8 +48,9 @@ struct CProfileRecords;
 
 inline constexpr const char* kProfileFileName = "game_prof.sav";
 inline constexpr const char* kSaveFileName = "game_data.sav";
-// The first name a damaged saved-games file is kept under; the next ones add "-2", "-3"...
+// The first names damaged files are kept under; the next ones add "-2", "-3"...
 inline constexpr const char* kDamagedSaveFileName = "game_data-damaged.sav";
+inline constexpr const char* kDamagedProfileFileName = "game_prof-damaged.sav";
 
 class CSaveGameStore {
 public:
@@ -73,8 +80,8 @@ public:
   bool ProfileFileExists();
   // Takes a CPlayerProfile (or its records alone).
   int WriteProfile(const CProfileRecords& profile);
-  // On success the profile holds the file's records, its name text then replaced by the
-  // platform persona name (marker and controller as read).
+  // On success the profile holds the file's records. A damaged file (30) changes nothing,
+  // and is logged with its damage, kept aside and reported (IsProfileDamaged).
   int ReadProfile(CProfileRecords* profile);
   int WriteFile();
   // A damaged file (30) is kept aside and reported (IsSaveCorrupt).
@@ -85,16 +92,24 @@ public:
   int ReadSlot(uint8_t* destination, int slot);
   // Clears the slot's mask bit (the record stays) and writes the file.
   int DeleteSlot(int slot);
-  // Reads the file (its result ignored); then whether the slot holds a saved game.
+  // Reads the file (its result ignored); then whether the slot holds a saved game that is not
+  // damaged.
   bool IsSlotValid(int slot);
+  // Reads the file (its result ignored); then whether the slot reads as damaged.
+  bool IsSlotDamaged(int slot);
+  // The slot's record was refused by the game (`why` says how): the saved-games file is kept
+  // aside as stored and the slot reads as damaged from now on. True only the first time these
+  // bytes are met (kept or not; the log says which).
+  bool MarkSlotRefused(int slot, const std::string& why);
   bool IsSaveDone() const { return true; }
   // Whether a damaged saved-games file was found and the player has not been told yet.
   bool IsSaveCorrupt() const { return m_corrupt; }
   void AcknowledgeCorrupt() { m_corrupt = false; }
-  // Keeps the saved-games file as stored aside (also for a file whose checksum holds but whose
-  // saved game the record checks refuse). Bytes met before are not handled again: true only
-  // the first time these bytes are met (kept or not; the log says which).
-  bool KeepDamagedFile();
+  // Whether a damaged profile file was found and the player has not been told yet.
+  bool IsProfileDamaged() const { return m_profileDamaged; }
+  // Whether a copy of the damaged profile file stands aside.
+  bool IsProfileKeptAside() const { return m_profileDamage.kept; }
+  void AcknowledgeProfileDamage() { m_profileDamaged = false; }
   // The reason the storage gave for the last failed write ("" when it gave none).
   const std::string& LastWriteFailure() const { return m_lastWriteFailure; }
   // Once a frame for the active profile.
@@ -115,8 +130,16 @@ private:
   // Writes the bytes as the whole file and checks the stored size: 0 or 20.
   int WriteWhole(const char* name, const uint8_t* bytes, size_t size);
 
-  // The damaged copies' names: the saved-games file's, with "-damaged" and a number.
-  std::string DamagedCopyName(int copy) const;
+  // The content of a damaged file handled last: its size and checksum.
+  struct DamageSeen {
+    int32_t size = -1;
+    uint32_t sum = 0;
+    bool kept = false;  // a copy stands aside
+  };
+  // Logs the file's damage and keeps the file as stored aside; false when these bytes were
+  // met before (nothing is logged again).
+  bool KeepAside(const std::string& file, const std::string& damage, DamageSeen* seen);
+  void SetSlotMask(uint16_t mask);
 
   std::string m_profileFile = kProfileFileName;
   std::string m_saveFile = kSaveFileName;
@@ -124,9 +147,11 @@ private:
   std::unique_ptr<IRemoteStorage> m_storage;
   bool m_storageStarted = false;
   bool m_corrupt = false;
-  // The last damaged content handled: its size and checksum.
-  int32_t m_damagedSize = -1;
-  uint32_t m_damagedSum = 0;
+  bool m_profileDamaged = false;
+  // Slots that read as damaged (bit n for slot n).
+  uint16_t m_damagedSlots = 0;
+  DamageSeen m_saveDamage;
+  DamageSeen m_profileDamage;
   std::string m_lastWriteFailure;
 };
 

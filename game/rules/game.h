@@ -413,6 +413,8 @@ public:
   void CheckObjectivesThenEnter(CInGamePlayer* player, int state);
 
   // Shared random steps of the set-up (each between RestoreRandomSeed and SaveRandomSeed).
+  // The active objectives and their rewards, leaving out those a player already meets.
+  void DealObjectives();
   // 0, or an error code when the map has too few free countries for the cities.
   int PlaceRandomCities();
   // Deals every empty country out, a troop each, special countries first and checked against

@@ -39,13 +39,14 @@ void CGameObjectives::AddPick(CGame_Objective* objective) {
   if (objective) (objective->IsMajor() ? m_majorPicks : m_minorPicks).push_back(objective);
 }
 
-void CGameObjectives::SelectActiveObjectives(int players) {
+void CGameObjectives::SelectActiveObjectives(int players, const std::function<bool(const CGame_Objective&)>& excluded) {
+  const auto takes = [&](const CGame_Objective* o) { return o->IsEligible(players) && !(excluded && excluded(*o)); };
   std::vector<CGame_Objective*> work;
   for (CGame_Objective* o : m_minorPicks)
-    if (o->IsEligible(players)) work.push_back(o);
+    if (takes(o)) work.push_back(o);
   const int minors = static_cast<int>(work.size());
   for (CGame_Objective* o : m_majorPicks)
-    if (o->IsEligible(players)) work.push_back(o);
+    if (takes(o)) work.push_back(o);
   const int total = static_cast<int>(work.size());
   for (int m = 0; m < minors; ++m) std::swap(work[m], work[xk_Random_Int(0, minors - 1)]);
   for (int m = minors; m < total; ++m) std::swap(work[m], work[xk_Random_Int(minors, total - 1)]);

@@ -4,6 +4,7 @@
 // in the active list is the index decisions, players and the HUD use. The pools own the
 // objectives; the picks and the active list refer to them.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,9 +32,9 @@ public:
   int GetMinorCount() const { return m_minorCount; }
   int GetMajorCount() const { return m_majorCount; }
 
-  // Chooses the active objectives for n players: the eligible picks, shuffled per class, taken
-  // up to the class counts.
-  void SelectActiveObjectives(int players);
+  // Chooses the active objectives for n players: the eligible picks that `excluded` (when given)
+  // does not leave out, shuffled per class, taken up to the class counts.
+  void SelectActiveObjectives(int players, const std::function<bool(const CGame_Objective&)>& excluded = nullptr);
   void AssignRewards(CRewardPool& pool);
   // Rebuilds the host's choice on a client: the pick with that id gets the reward of that kind.
   void ActivateObjective(int id, const CRewardPool& pool, int rewardKind);

@@ -77,11 +77,11 @@ int CGameRevised::SetUpNewGame(bool randomCities) {
     m_firstPlayer = m_players[xk_Random_Int(0, players - 1)];
     App().SaveRandomSeed();
   }
-  App().RestoreRandomSeed();
-  m_objectives.SelectActiveObjectives(players);
-  m_objectives.AssignRewards(m_rewards);
-  App().SaveRandomSeed();
+  // A mission's objectives are dealt once its opening position stands, from those that
+  // position does not already meet; any other game deals them on the empty board.
+  if (!PlaysScenario()) DealObjectives();
   if (const int error = PrepareBoard(randomCities)) return error;
+  if (PlaysScenario()) DealObjectives();
   GiveStartingTroops();
 
   App().RestoreRandomSeed();
@@ -92,6 +92,17 @@ int CGameRevised::SetUpNewGame(bool randomCities) {
   }
   App().SaveRandomSeed();
   return 0;
+}
+
+void CGameRevised::DealObjectives() {
+  const int players = static_cast<int>(m_players.size());
+  const auto metAlready = [this](const CGame_Objective& objective) {
+    return std::any_of(m_players.begin(), m_players.end(), [&](const CInGamePlayer* p) { return objective.Test(*p, m_board); });
+  };
+  App().RestoreRandomSeed();
+  m_objectives.SelectActiveObjectives(players, metAlready);
+  m_objectives.AssignRewards(m_rewards);
+  App().SaveRandomSeed();
 }
 
 int CGameRevised::PlaceRandomCities() {

@@ -78,7 +78,8 @@ int CheckPhase(const CSaveRecord& rec, std::string* why)
   if (!(rec.playerBlocks[rec.currentPlayer][kStatusByte] & CPlayerGameData::STATUS_ALIVE))
     return Reject(SAVE_RESTORE_BAD_PLAYERS, "the current player is out of the game", why);
   const bool placing = rec.turnState >= TURNSTATE_PLACE_CAPITAL && rec.turnState <= TURNSTATE_POPULATE_TERRITORIES;
-  const bool fitsSetUp = rec.turnState <= TURNSTATE_START_FIRST_TURN;
+  // The set-up's turns begin ("Your turn begins") and hand over as the game's turns do.
+  const bool fitsSetUp = rec.turnState <= TURNSTATE_START_TURN || rec.turnState == TURNSTATE_FINISHING_TURN;
   if (settingUp ? !fitsSetUp : placing)
     return Reject(SAVE_RESTORE_BAD_TURN, "turn state " + std::to_string(rec.turnState) + (settingUp ? " while" : " after") + " the board is set up", why);
   return SAVE_RESTORE_OK;

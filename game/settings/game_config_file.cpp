@@ -5,6 +5,7 @@
 #include "engine/render/display.h"
 #include "engine/script/lua_stack.h"
 #include "game/settings/picture_quality.h"
+#include "platform/os/user_file.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -28,13 +29,19 @@ struct ReaderCloser {
 };
 using ReaderPtr = std::unique_ptr<XK::ScriptFile, ReaderCloser>;
 
-ReaderPtr OpenDiskFile(const std::string& path)
+// A display settings file larger than this is not one (it holds a dozen short lines).
+constexpr size_t kMaxConfigFile = size_t{64} << 10;
+
+// The file's reader; null, with `problem` saying why when something stands there, when it
+// cannot be read.
+ReaderPtr OpenDiskFile(const std::string& path, std::string* problem, bool* tooLarge)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+  const XK::UserFileRead read = XK::xk_Os_ReadUserFile(path, kMaxConfigFile);
+  *problem = read.problem;
+  *tooLarge = read.status == XK::UserFileStatus::TooLarge;
+  if (read.status != XK::UserFileStatus::Read)
     return nullptr;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return ReaderPtr(xk_Script_CreateFromMemory(bytes.data(), static_cast<int>(bytes.size()), 0));
+  return ReaderPtr(xk_Script_CreateFromMemory(read.bytes.data(), static_cast<int>(read.bytes.size()), 0));
 }
 
 // Each key is searched from the start of the file; a missing or unreadable value leaves the
@@ -120,7 +127,20 @@ void CGameConfigFile::Read(const std::string& path)
 {
   m_path = path;
   m_fileRead = false;
-  if (ReaderPtr reader = OpenDiskFile(path)) {
+  std::string problem;
+  bool tooLarge = false;
+  ReaderPtr reader = OpenDiskFile(path, &problem, &tooLarge);
+  if (!problem.empty()) {
+    // A file too large to be one is kept aside, so the next write does not take its place.
+    if (tooLarge) {
+      const std::filesystem::path kept = XK::xk_Os_SetAsideUserFile(path);
+      problem += kept.empty() ? " (it could not be kept aside)" : " (it is kept aside as " + kept.filename().string() + ")";
+    }
+    // Told on standard error too: the display it chooses may be the player's only sign.
+    xk_Log_Printf("CONFIG: [%s] %s; the default display settings are used\n", path.c_str(), problem.c_str());
+    std::fprintf(stderr, "tolmaran: %s %s; the default display settings are used\n", path.c_str(), problem.c_str());
+  }
+  if (reader) {
     m_fileRead = true;
     XK::ScriptFile* r = reader.get();
     ReadKey(r, "width", &m_width, xk_Script_ReadInt);

@@ -134,7 +134,6 @@ public:
   // its handler. Use OnlineCallResult rather than these.
   static void BindResult(OnlineCall call, OnlineResultHandler handler);
   static void UnbindResult(OnlineCall call);
-  static bool IsBound(OnlineCall call);
 
 private:
   struct Registration {

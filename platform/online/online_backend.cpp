@@ -12,7 +12,6 @@
 namespace XK {
 namespace {
 
-std::string g_backendName;
 std::unique_ptr<IOnline> g_handedOver;
 std::unique_ptr<IOnline> g_running;
 int g_userNumber = 0;
@@ -39,12 +38,9 @@ std::unique_ptr<IOnline> xk_Online_CreateBackend(const std::string& name) {
 }
 
 std::string xk_Online_BackendName() {
-  if (!g_backendName.empty()) return g_backendName;
   if (const char* env = std::getenv("TOLMARAN_ONLINE"); env && *env) return env;
   return "local";
 }
-
-void xk_Online_SetBackendName(const char* name) { g_backendName = name ? name : ""; }
 
 void xk_Online_UseBackend(std::unique_ptr<IOnline> backend) { g_handedOver = std::move(backend); }
 
@@ -55,8 +51,6 @@ int xk_Online_UserNumber() {
   const int number = UserNumberFrom(env, &end);
   return number > 0 && *end == '\0' ? number : 1;
 }
-
-void xk_Online_SetUserNumber(int number) { g_userNumber = number > 0 ? number : 0; }
 
 bool xk_Online_ParseUserSwitch(const char* commandLine) {
   static constexpr const char kSwitch[] = "-online_user";

@@ -33,8 +33,6 @@ void OnlineCallbacks::BindResult(OnlineCall call, OnlineResultHandler handler) {
 
 void OnlineCallbacks::UnbindResult(OnlineCall call) { Bindings().erase(call); }
 
-bool OnlineCallbacks::IsBound(OnlineCall call) { return Bindings().count(call) != 0; }
-
 void OnlineCallbacks::Run() {
   std::vector<OnlineEvent> events;
   events.swap(m_queue);

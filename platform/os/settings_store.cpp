@@ -1,14 +1,21 @@
 #include "platform/os/settings_store.h"
 
+#include "platform/os/user_file.h"
+
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace XK {
 namespace {
+
+// A settings file larger than this is not one (it holds a line a setting).
+constexpr size_t kMaxSettingsFile = size_t{64} << 10;
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -51,7 +58,11 @@ bool xk_Os_ParseU32(std::string_view text, uint32_t* out) {
 
 SettingsStore::SettingsStore(const std::filesystem::path& file, std::string envPrefix)
     : m_envPrefix(std::move(envPrefix)) {
-  std::ifstream in(file);
+  const UserFileRead read = xk_Os_ReadUserFile(file, kMaxSettingsFile);
+  if (read.status != UserFileStatus::Read && read.status != UserFileStatus::Missing) {
+    std::fprintf(stderr, "SETTINGS: [%s] %s; its settings are not read\n", file.c_str(), read.problem.c_str());
+  }
+  std::istringstream in(read.bytes);
   std::string line;
   std::string section;
   while (std::getline(in, line)) {
@@ -98,9 +109,15 @@ bool SettingsStore::ReadValue(std::string_view section, std::string_view name, u
 
 bool SettingsStore::WriteValue(const std::filesystem::path& file, std::string_view section, std::string_view name,
                                uint32_t value) {
+  // What cannot be read is not written over: it may hold the player's settings.
+  const UserFileRead read = xk_Os_ReadUserFile(file, kMaxSettingsFile);
+  if (read.status != UserFileStatus::Read && read.status != UserFileStatus::Missing) {
+    std::fprintf(stderr, "SETTINGS: [%s] %s; it is not written\n", file.c_str(), read.problem.c_str());
+    return false;
+  }
   std::vector<std::string> lines;
   {
-    std::ifstream in(file);
+    std::istringstream in(read.bytes);
     for (std::string line; std::getline(in, line);) {
       lines.push_back(line);
     }

@@ -71,8 +71,7 @@ class ISockets {
   virtual int OpenIpx() = 0;
 };
 
-// The process-wide backends (static objects, never freed).
+// The process-wide backend (a static object, never freed).
 ISockets* xk_Sockets_Posix();
-ISockets* xk_Sockets_Null();
 
 }  // namespace XK

@@ -17,10 +17,6 @@ bool SameEndpoint(const SocketEndpoint& a, const SocketEndpoint& b) {
   return a.port == b.port && std::equal(a.ip, a.ip + 4, b.ip);
 }
 
-uint32_t AddressKey(const SocketEndpoint& e) {
-  return uint32_t(e.ip[0]) << 24 | uint32_t(e.ip[1]) << 16 | uint32_t(e.ip[2]) << 8 | e.ip[3];
-}
-
 // A challenge answers for its window and the next: between 30 and 60 s.
 constexpr double kChallengeWindowSeconds = 30.0;
 
@@ -173,7 +169,7 @@ std::vector<std::string> HubWrapLine(const std::string& line, size_t width) {
 }
 
 HubState::HubState(const HubSettings& settings, HubLeaderboards* boards, IHubSender* sender)
-    : m_settings(settings), m_boards(boards), m_sender(sender), m_challengeKey(HubRandomToken()) {}
+    : m_settings(settings), m_boards(boards), m_sender(sender), m_admission(settings.admission), m_challengeKey(HubRandomToken()) {}
 
 HubToken HubState::Challenge(const SocketEndpoint& from, int64_t window) const {
   Sha256 context;
@@ -198,18 +194,6 @@ bool HubState::EchoesChallenge(const SocketEndpoint& from, const HubToken& token
     last |= uint8_t(token[i] ^ b[i]);
   }
   return current == 0 || last == 0;
-}
-
-bool HubState::MayClaim(const SocketEndpoint& from, double now) {
-  if (m_settings.accountClaimSeconds <= 0) return true;
-  const auto [it, added] = m_claims.try_emplace(AddressKey(from), ClaimAllowance{m_settings.accountClaimBurst, now});
-  ClaimAllowance& allowance = it->second;
-  if (!added)
-    allowance.left = std::min(m_settings.accountClaimBurst, allowance.left + (now - allowance.at) / m_settings.accountClaimSeconds);
-  allowance.at = now;
-  if (allowance.left < 1.0) return false;
-  allowance.left -= 1.0;
-  return true;
 }
 
 int64_t HubState::WallClock() const {
@@ -314,46 +298,50 @@ void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const 
   const auto welcome = [&](const Session& session) {
     SendReply(from, header.request, HubWelcome{user, session.token, uint32_t(m_settings.timeoutSeconds * 1000 / 3)});
   };
+  HubAccountKey key;
+  const bool known = FindAccount(user, &key);
   if (Session* held = FindUser(user)) {
     // The same client asking again (its welcome was lost) gets the same session back.
     if (!SameEndpoint(held->endpoint, from)) return refuse(HubCode::UserBusy);
-    if (const HubCode code = CheckSecret(user, hello.secret, from, now, false); code != HubCode::Ok) return refuse(code);
+    if (!known || !HubSecretMatches(key, hello.secret)) return refuse(HubCode::WrongSecret);
     held->lastHeard = now;
     return welcome(*held);
   }
   if (m_endpoints.count(EndpointKey(from))) return refuse(HubCode::EndpointBusy);
-  if (m_sessions.size() >= m_settings.maxUsers) return refuse(HubCode::HubFull);
-  if (m_addressSessions[AddressKey(from)] >= m_settings.maxSessionsPerAddress) return refuse(HubCode::AddressBusy);
-  if (const HubCode code = CheckSecret(user, hello.secret, from, now, true); code != HubCode::Ok) return refuse(code);
+  if (known && !HubSecretMatches(key, hello.secret)) return refuse(HubCode::WrongSecret);
+  // Accounts made by their own Hello leave the known players' share free.
+  const size_t newAccountPlaces = m_settings.maxUsers - m_settings.maxUsers * std::min<size_t>(m_settings.knownSharePercent, 100) / 100;
+  if (m_sessions.size() >= m_settings.maxUsers || (!known && m_newAccountSessions >= newAccountPlaces))
+    return refuse(HubCode::HubFull);
+  if (!m_admission.MayHoldSession(from)) return refuse(HubCode::AddressBusy);
+  if (known) MarkUsed(user);
+  else if (const HubCode code = Claim(user, hello.secret, from, now); code != HubCode::Ok) return refuse(code);
   Session& session = m_sessions[user];
   session.user = user;
   session.token = HubRandomToken();
   session.endpoint = from;
   session.name = HubSafeName(hello.name);
   session.lastHeard = now;
+  session.newAccount = !known;
+  m_newAccountSessions += !known;
   m_tokens[session.token] = user;
   m_endpoints[EndpointKey(from)] = user;
-  ++m_addressSessions[AddressKey(from)];
+  m_admission.SessionStarted(from);
   if (m_boards) m_boards->SetUserName(user, session.name);
   welcome(session);
 }
 
-HubCode HubState::CheckSecret(uint64_t user, const HubToken& secret, const SocketEndpoint& from, double now, bool logOn) {
-  HubAccountKey key;
-  bool known = false;
-  if (m_boards) {
-    known = m_boards->AccountKey(user, &key);
-  } else if (const auto it = m_accounts.find(user); it != m_accounts.end()) {
-    known = true;
-    key = it->second.key;
-  }
-  if (known) {
-    if (!HubSecretMatches(key, secret)) return HubCode::WrongSecret;
-    if (logOn) MarkUsed(user);
-    return HubCode::Ok;
-  }
-  // The allowance first: a storm is turned away without counting the accounts.
-  if (!MayClaim(from, now)) {
+bool HubState::FindAccount(uint64_t user, HubAccountKey* key) const {
+  if (m_boards) return m_boards->AccountKey(user, key);
+  const auto it = m_accounts.find(user);
+  if (it == m_accounts.end()) return false;
+  *key = it->second.key;
+  return true;
+}
+
+HubCode HubState::Claim(uint64_t user, const HubToken& secret, const SocketEndpoint& from, double now) {
+  // The allowances first: a storm is turned away without counting the accounts.
+  if (!m_admission.MayClaim(from, now)) {
     ++m_counters.claimsRefused;
     return HubCode::SlowDown;
   }
@@ -361,9 +349,13 @@ HubCode HubState::CheckSecret(uint64_t user, const HubToken& secret, const Socke
     ++m_counters.claimsRefused;
     return HubCode::AccountsFull;
   }
-  key = HubMakeAccountKey(secret);
-  if (m_boards) return m_boards->SetAccountKey(user, key, WallClock()) ? HubCode::Ok : HubCode::Failed;
-  m_accounts[user] = StoredAccount{key, WallClock(), false};
+  const HubAccountKey key = HubMakeAccountKey(secret);
+  if (m_boards) {
+    if (!m_boards->SetAccountKey(user, key, WallClock())) return HubCode::Failed;
+  } else {
+    m_accounts[user] = StoredAccount{key, WallClock(), false};
+  }
+  m_admission.Claimed(from, now);
   return HubCode::Ok;
 }
 
@@ -649,8 +641,8 @@ void HubState::DropSession(uint64_t user) {
   if (session->lobby) RemoveFromLobby(user, session->lobby);
   m_tokens.erase(session->token);
   m_endpoints.erase(EndpointKey(session->endpoint));
-  if (const auto it = m_addressSessions.find(AddressKey(session->endpoint)); it != m_addressSessions.end() && --it->second == 0)
-    m_addressSessions.erase(it);
+  m_admission.SessionEnded(session->endpoint);
+  m_newAccountSessions -= session->newAccount;
   m_sessions.erase(user);
 }
 
@@ -662,12 +654,7 @@ void HubState::Expire(double now) {
     ++m_counters.expired;
     DropSession(user);
   }
-  // An address whose allowance is whole again needs no record.
-  for (auto it = m_claims.begin(); it != m_claims.end();) {
-    const bool whole = m_settings.accountClaimSeconds <= 0 ||
-                       it->second.left + (now - it->second.at) / m_settings.accountClaimSeconds >= m_settings.accountClaimBurst;
-    it = whole ? m_claims.erase(it) : std::next(it);
-  }
+  m_admission.Forget(now);
 }
 
 std::vector<uint64_t> HubState::LobbyMembers(uint64_t lobby) const {
@@ -685,6 +672,10 @@ std::vector<std::string> HubState::DescribeUsers(double now) const {
                     " idle " + idle + "s");
   }
   if (lines.empty()) lines.push_back("no users");
+  lines.push_back(std::to_string(m_sessions.size()) + " of " + std::to_string(m_settings.maxUsers) + " sessions, " +
+                  std::to_string(m_newAccountSessions) + " of them of accounts made by their own log-on; records kept: " +
+                  std::to_string(m_admission.AddressRecords()) + " by address, " +
+                  std::to_string(m_admission.BlockRecords()) + " by address block");
   return lines;
 }
 

@@ -11,11 +11,15 @@
 //   Hello before that): a sender must receive at the address it gives before it takes anything.
 // - Hello must carry the account's secret: the first Hello of an account stores its salted hash
 //   (in the leaderboards file, or in memory without one), every later one must match it.
-// - One session per endpoint, and at most maxSessionsPerAddress per IPv4 address, so neither one
-//   socket nor one machine with many sockets can take every slot.
-// - New accounts cost: an address makes a few at once, then one every accountClaimSeconds, and the
-//   hub keeps at most maxAccounts. An account never used after the session that claimed it (no
-//   later log-on, no score) can be pruned by the operator.
+// - One session per endpoint, and at most so many per address and per address block
+//   (HubAdmission), so neither one socket nor one machine or network with many addresses can take
+//   every slot. Sessions of accounts made by their own Hello hold at most the share of maxUsers
+//   that knownSharePercent leaves, so a flood of new accounts cannot lock out the players who
+//   have played here before.
+// - New accounts cost: an address, its block and the whole hub each make a few at once, then one
+//   every so many seconds (HubAdmission), and the hub keeps at most maxAccounts. An account never
+//   used after the session that claimed it (no later log-on, no score) can be pruned by the
+//   operator.
 // - Every request but Hello and Control must carry a live session's token and come from the
 //   endpoint that logged on; otherwise it is counted (unauthenticated) and refused.
 // - Control requests must carry the operator's key and come from a loopback address.
@@ -30,6 +34,7 @@
 #include "platform/online/hub/hub_protocol.h"
 #include "platform/sockets/sockets.h"
 #include "tools/hub/hub_accounts.h"
+#include "tools/hub/hub_admission.h"
 
 #include <cstdint>
 #include <map>
@@ -52,11 +57,10 @@ public:
 struct HubSettings {
   double timeoutSeconds = 15.0;
   size_t maxUsers = 1024;
-  // Sessions one IPv4 address holds at once: a LAN café behind one address needs more.
-  size_t maxSessionsPerAddress = 8;
-  // New accounts an address may make: this many at once, then one per accountClaimSeconds.
-  double accountClaimBurst = 8;
-  double accountClaimSeconds = 30.0;
+  // The share of maxUsers, in percent, that only accounts made before their session may take.
+  size_t knownSharePercent = 25;
+  // Sessions and new accounts by address, by block and for the whole hub.
+  HubAdmissionSettings admission;
   // Accounts the hub keeps at most; 0: no limit.
   size_t maxAccounts = 100000;
   // The wall clock (seconds since 1970) that stamps new accounts; null: the system's.
@@ -72,7 +76,7 @@ struct HubCounters {
   uint64_t undeliverable = 0;  // relayed packets for a user who is not logged on
   uint64_t expired = 0;        // sessions dropped for silence
   uint64_t challenged = 0;     // Hellos answered with a challenge
-  uint64_t claimsRefused = 0;  // new accounts refused for their address's rate or the cap
+  uint64_t claimsRefused = 0;  // new accounts refused for a rate or the cap
 };
 
 class HubState {
@@ -89,7 +93,8 @@ public:
   size_t LobbyCount() const { return m_lobbies.size(); }
   // The lobby's members in order of joining; empty when there is no such lobby.
   std::vector<uint64_t> LobbyMembers(uint64_t lobby) const;
-  // One line per user and per lobby, as the control command prints them.
+  // One line per user and per lobby, as the control command prints them; the users' listing ends
+  // in a line of the sessions and of the records kept by address and by block.
   std::vector<std::string> DescribeUsers(double now) const;
   std::vector<std::string> DescribeLobbies() const;
 
@@ -100,6 +105,7 @@ private:
     SocketEndpoint endpoint{};
     std::string name;
     double lastHeard = 0.0;
+    bool newAccount = false;  // its Hello made the account
     uint64_t lobby = 0;
     uint32_t lastRequest = 0;
     std::vector<uint8_t> lastAnswer;
@@ -121,17 +127,15 @@ private:
   };
 
   void Hello(const SocketEndpoint& from, const HubHeader& header, const HubHello& hello, double now);
-  // Ok when the secret is the account's (the first secret an account meets becomes its own, when
-  // the sender's address may make an account now and the hub has room), WrongSecret, SlowDown,
-  // AccountsFull, or Failed when a new account's key could not be stored. `logOn`: a new session
-  // of a known account, which marks it used.
-  HubCode CheckSecret(uint64_t user, const HubToken& secret, const SocketEndpoint& from, double now, bool logOn);
+  // The account's key; false when no account has that number.
+  bool FindAccount(uint64_t user, HubAccountKey* key) const;
+  // Makes the account with the secret when the sender may make one now and the hub has room: Ok,
+  // SlowDown, AccountsFull, or Failed when its key could not be stored.
+  HubCode Claim(uint64_t user, const HubToken& secret, const SocketEndpoint& from, double now);
   // The challenge of an endpoint in a time window; whether a Hello's token is the one of this or
   // the last window.
   HubToken Challenge(const SocketEndpoint& from, int64_t window) const;
   bool EchoesChallenge(const SocketEndpoint& from, const HubToken& token, double now) const;
-  // Takes one new account from the address's allowance; false when it has none left.
-  bool MayClaim(const SocketEndpoint& from, double now);
   int64_t WallClock() const;
   size_t AccountCount() const;
   void MarkUsed(uint64_t user);
@@ -178,13 +182,9 @@ private:
     int64_t claimed = 0;
     bool used = false;
   };
-  struct ClaimAllowance {
-    double left = 0;
-    double at = 0;
-  };
   std::map<uint64_t, StoredAccount> m_accounts;  // accounts when there is no leaderboards file
-  std::map<uint32_t, size_t> m_addressSessions;  // sessions by IPv4 address
-  std::map<uint32_t, ClaimAllowance> m_claims;   // new-account allowances by IPv4 address
+  HubAdmission m_admission;
+  size_t m_newAccountSessions = 0;
   HubToken m_challengeKey;
   std::map<uint64_t, Lobby> m_lobbies;           // by lobby id
   uint32_t m_nextLobby = 1;

@@ -21,6 +21,22 @@ std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop.store(true); }
 
+// SIGTERM and SIGINT end the hub once the request at hand is done. Both are unblocked, since a
+// service manager or a shell may start the hub with them blocked, and a blocked SIGTERM would
+// leave only SIGKILL, which ends the hub with its last writes undone.
+void HandleStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
 std::string DefaultDataDir() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/tolmaran-hub";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/tolmaran-hub";
@@ -45,8 +61,12 @@ int main(int argc, char** argv) {
   double loss = 0, duplicate = 0, delayMs = 0;
   uint64_t seed = 1;
   int maxUsers = 1024;
+  int knownShare = 25;
   int maxPerAddress = 8;
+  int maxPerBlock = 64;
+  double hubNewAccounts = 120;
   int maxAccounts = 100000;
+  XK::HubAdmissionSettings& admission = settings.hub.admission;
   std::string command;
   std::vector<std::string> arguments;
   uint64_t a = 0, b = 0;  // the control command's two ids, checked by the parse
@@ -67,18 +87,40 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(xk_Tool_Range(0.1, 3600.0));
   app.add_option("--max-users", maxUsers, "users logged on at once")->capture_default_str()->check(xk_Tool_Range(1, 100000));
+  app.add_option("--known-share", knownShare,
+                 "percent of --max-users that only accounts made before their session may take, so a flood of new "
+                 "accounts cannot lock out the players who have played here before")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(0, 100));
   app.add_option("--max-per-address", maxPerAddress,
                  "users logged on at once from one IPv4 address (a LAN cafe behind one address needs more)")
       ->capture_default_str()
       ->check(xk_Tool_Range(1, 100000));
-  app.add_option("--new-accounts", settings.hub.accountClaimBurst,
+  app.add_option("--max-per-block", maxPerBlock,
+                 "users logged on at once from one address block: a /24, and all of 127.0.0.0/8 as one machine "
+                 "(a LAN whose players all share one /24 may need more)")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(1, 100000));
+  app.add_option("--new-accounts", admission.addressClaims.burst,
                  "accounts one address may make at once, before --new-account-seconds paces it")
       ->capture_default_str()
       ->check(xk_Tool_Range(1.0, 100000.0));
-  app.add_option("--new-account-seconds", settings.hub.accountClaimSeconds,
-                 "seconds an address waits for each further new account; 0 leaves new accounts unpaced")
+  app.add_option("--new-account-seconds", admission.addressClaims.seconds,
+                 "seconds an address waits for each further new account; 0 leaves an address unpaced")
       ->capture_default_str()
       ->check(xk_Tool_Range(0.0, 86400.0));
+  app.add_option("--block-new-accounts", admission.blockClaims.burst,
+                 "accounts one address block may make at once, before --block-new-account-seconds paces it")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(1.0, 100000.0));
+  app.add_option("--block-new-account-seconds", admission.blockClaims.seconds,
+                 "seconds a block waits for each further new account; 0 leaves a block unpaced")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(0.0, 86400.0));
+  app.add_option("--new-accounts-per-minute", hubNewAccounts,
+                 "new accounts the whole hub makes a minute (and at most at once); 0 sets no limit")
+      ->capture_default_str()
+      ->check(xk_Tool_Range(0.0, 100000.0));
   app.add_option("--max-accounts", maxAccounts, "accounts the hub keeps at most; 0 sets no limit")
       ->capture_default_str()
       ->check(xk_Tool_Range(0, 100000000));
@@ -149,17 +191,20 @@ int main(int argc, char** argv) {
   inet_pton(AF_INET, bind.c_str(), settings.bind.ip);
   settings.bind.port = uint16_t(port);
   settings.hub.maxUsers = size_t(maxUsers);
-  settings.hub.maxSessionsPerAddress = size_t(maxPerAddress);
+  settings.hub.knownSharePercent = size_t(knownShare);
+  admission.maxSessionsPerAddress = size_t(maxPerAddress);
+  admission.maxSessionsPerBlock = size_t(maxPerBlock);
+  admission.hubClaims = {hubNewAccounts, hubNewAccounts > 0 ? 60.0 / hubNewAccounts : 0.0};
   settings.hub.maxAccounts = size_t(maxAccounts);
   settings.link = {loss / 100.0, duplicate / 100.0, delayMs / 1000.0, seed};
+  // Before opening, so a stop asked for while the files open ends the hub as soon as it stands.
+  HandleStopSignals();
   XK::HubServer server;
   std::string error;
   if (!server.Open(settings, &error)) {
     std::fprintf(stderr, "tolmaran-hub: %s\n", error.c_str());
     return kToolExitFailed;
   }
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
   std::fprintf(stderr, "tolmaran-hub: listening on %s:%u\n", bind.c_str(), server.Port());
   server.Run(g_stop);
   const XK::HubCounters& counters = server.State().Counters();

@@ -11,6 +11,8 @@ namespace XK {
 namespace {
 
 constexpr double kTau = 2.0 * std::numbers::pi;
+// An effect's peak unless its recipe gives a lower one.
+constexpr double kEffectPeak = 0.8;
 
 double Envelope(double t, double attack, double length) {
   if (t < attack) {
@@ -71,6 +73,16 @@ std::vector<float> xk_Synth_Effect(const std::string& recipe, int rate) {
   }
   in >> seconds;
   if (!in || seconds <= 0.0 || seconds > 30.0) {
+    return {};
+  }
+  // The peak level the recipe may end with, else the default.
+  double peak = kEffectPeak;
+  if (!(in >> peak)) {
+    if (!in.eof()) {
+      return {};
+    }
+    peak = kEffectPeak;
+  } else if (std::string rest; !(peak > 0.0 && peak <= kEffectPeak) || in >> rest) {
     return {};
   }
   const int frames = int(seconds * rate);
@@ -147,7 +159,7 @@ std::vector<float> xk_Synth_Effect(const std::string& recipe, int rate) {
   } else {
     return {};
   }
-  Normalise(out, 0.8f);
+  Normalise(out, float(peak));
   return out;
 }
 

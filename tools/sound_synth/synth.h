@@ -7,7 +7,8 @@
 
 namespace XK {
 
-// Mono samples of one effect recipe ("bell 880 0.25"); empty for an unknown recipe.
+// Mono samples of one effect recipe ("bell 880 0.25", or "surf 600 4.0 0.15" with its peak level,
+// above 0 and at most the default 0.8); empty for an unknown recipe.
 std::vector<float> xk_Synth_Effect(const std::string& recipe, int rate);
 
 struct MusicPiece {

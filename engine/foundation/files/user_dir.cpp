@@ -37,9 +37,13 @@ const std::string& xk_UserDir_Get() {
   UserDir& state = State();
   std::lock_guard<std::mutex> lock(state.lock);
   if (state.resolved.empty()) {
-    std::string dir = state.override.empty() ? DefaultDir() : state.override;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    // A relative folder, from the switch or the variable alike, is taken from the working
+    // folder of this first use (the program's starting folder).
     std::error_code ignored;
+    std::string dir = std::filesystem::absolute(state.override.empty() ? DefaultDir() : state.override, ignored)
+                          .lexically_normal()
+                          .string();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::filesystem::create_directories(dir, ignored);
     state.resolved = dir;
   }

@@ -2,6 +2,9 @@
 
 #include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/user_dir.h"
+#include "platform/os/user_file.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -43,6 +46,15 @@ void OpenFile() {
   if (g_opened) return;
   g_opened = true;
   const std::string path = xk_Log_Path();
+  // Made (or emptied) only when it is a regular file: a FIFO under its name would hold the
+  // open until a reader came.
+  std::string problem;
+  const int probe = XK::xk_Os_CreateUserFile(path, &problem);
+  if (probe < 0) {
+    std::fprintf(stderr, "LOG: [%s] could not be created: it %s; the run keeps no log\n", path.c_str(), problem.c_str());
+    return;
+  }
+  ::close(probe);
   g_file = xk_File_Open(path.c_str(), "wb");
   if (!g_file) std::fprintf(stderr, "LOG: [%s] could not be created\n", path.c_str());
 }

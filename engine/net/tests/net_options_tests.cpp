@@ -60,7 +60,7 @@ TEST(NetOptions, BandwidthFigures) {
   NetContextDesc desc{};
   desc.clock = &clock;
   desc.randomSeed = 1;
-  desc.sockets = xk_Sockets_Null();
+  desc.sockets = NoSockets();
   desc.debug.print = [](int slot, float, const char* text) {
     if (slot == 0) gBandwidthLines->push_back(text);
   };

@@ -37,6 +37,25 @@ class SteadyClock final : public INetClock {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
+// A machine without a network: no interfaces, and no socket opens. Contexts on a simulated link
+// take it so that nothing of theirs reaches the real network.
+inline ISockets* NoSockets() {
+  class None final : public ISockets {
+   public:
+    int ListInterfaces(std::vector<SocketInterface>* out) override {
+      out->clear();
+      return SOCKETS_OK;
+    }
+    std::unique_ptr<IUdpSocket> OpenUdp(const SocketEndpoint&, int* error) override {
+      *error = SOCKETS_ERROR;
+      return nullptr;
+    }
+    int OpenIpx() override { return SOCKETS_NO_IPX; }
+  };
+  static None sockets;
+  return &sockets;
+}
+
 struct ContextDeleter {
   void operator()(NetContext* ctx) const { xk_DD_DestroyContext(ctx); }
 };
@@ -46,7 +65,7 @@ inline ContextPtr MakeContext(INetClock* clock, uint32_t seed = 7, ISockets* soc
   NetContextDesc desc{};
   desc.clock = clock;
   desc.randomSeed = seed;
-  desc.sockets = sockets ? sockets : xk_Sockets_Null();
+  desc.sockets = sockets ? sockets : NoSockets();
   desc.debug.computerName = "box";
   return ContextPtr(xk_DD_CreateContext(desc));
 }

@@ -486,6 +486,51 @@ INSTANTIATE_TEST_SUITE_P(Strangers, JoinReplays,
                                            ReplayCase{"ThirtyThreeLive", true, 33}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Strangers on the link replay the host's search answers to a searching machine, each from an
+// address of its own, while a second host runs a session with the same name and counts: the
+// search lists each session once, from its host's address.
+class AnswerReplays : public SessionLayer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AnswerReplays, ListEachSessionOnceFromItsHost) {
+  const int strangers = GetParam();
+  Host(4);
+  NetworkSession twin = hosted;
+  ASSERT_EQ(xk_DD_CreateSessionAndWait(M(2), &twin), 0);
+  const NetAddress host = link.AddressOf(M(0)), searcher = link.AddressOf(M(1));
+  uint8_t ip[4];
+  uint16_t port = 0;
+  ASSERT_TRUE(xk_Net_InetParts(searcher, ip, &port));
+  std::vector<std::vector<uint8_t>> heard;
+  link.SetTap([&](const NetAddress& from, const NetAddress& to, const std::vector<uint8_t>& bytes) {
+    if (xk_Net_AddressEqual(from, host) && xk_Net_AddressEqual(to, searcher)) heard.push_back(bytes);
+  });
+  // The copies follow each answer as soon as the strangers have heard it.
+  int replayed = 0;
+  NetworkSession* list = nullptr;
+  int e = xk_DD_EnumSessions(M(1), &list, 0, nullptr);
+  for (int step = 0; e == NET_ERR_ENUM_PENDING && step < 400; ++step) {
+    Pump(5);
+    for (const auto& bytes : heard)
+      for (int k = 0; k < strangers; ++k, ++replayed) {
+        const uint8_t other[4] = {ip[0], ip[1], static_cast<uint8_t>(200 + k / 200), static_cast<uint8_t>(1 + k % 200)};
+        link.Inject(M(1), xk_Net_InetAddress(other, port), bytes);
+      }
+    heard.clear();
+    e = xk_DD_EnumSessions(M(1), &list, 0, nullptr);
+  }
+  link.SetTap(nullptr);
+  ASSERT_EQ(e, 0);
+  EXPECT_GE(replayed, strangers);
+  std::vector<NetAddress> hosts;
+  for (NetworkSession* s = list; s; s = s->next) hosts.push_back(s->hostAddress);
+  ASSERT_EQ(hosts.size(), 2u);
+  if (xk_Net_AddressEqual(hosts[0], link.AddressOf(M(2)))) std::swap(hosts[0], hosts[1]);
+  EXPECT_TRUE(xk_Net_AddressEqual(hosts[0], host));
+  EXPECT_TRUE(xk_Net_AddressEqual(hosts[1], link.AddressOf(M(2))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Strangers, AnswerReplays, ::testing::Values(1, 40));
+
 // A stranger at the host's machine but another port answers the join first, refusing it with the
 // host's own reply bytes: the joiner takes only the reply from the host's address.
 TEST_F(SessionLayer, AJoinerTakesTheJoinReplyOnlyFromTheHost) {

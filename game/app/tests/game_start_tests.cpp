@@ -255,16 +255,17 @@ TEST(GameStart, ASavedGameThatCannotBeAppliedReturnsToTheMenus)
   h.frontEnd->onUpdate = [&] {
     if (h.app->GetAppState() != kAppStartScreen)
       return;
+    // The message comes with the menus, on the start screen's first pass.
     if (++startScreens == 1)
       h.app->SetAppState(kAppLoadSavedGame);
-    else
+    else if (startScreens == 3)
       h.app->SetAppState(kAppQuit);
   };
   h.app->Run();
   h.app->Shutdown();
   EXPECT_TRUE(SawState(h, kAppWaitGameBuilt));
   EXPECT_FALSE(SawState(h, kAppWaitBeginPlay));
-  EXPECT_EQ(startScreens, 2);
+  EXPECT_EQ(startScreens, 3);
   EXPECT_EQ(h.app->GetCurrentGame(), nullptr);
   EXPECT_EQ(h.frontEnd->messages, (std::vector<std::string>{"LOAD_PROFILE_FAILED"}));
 }

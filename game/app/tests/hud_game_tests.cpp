@@ -305,7 +305,8 @@ class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<
 TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
 {
   const auto [entry, screen] = GetParam();
-  std::string script = SetUp(entry);
+  // Seeded: the deal, the dice and the computer's choices are the same each run.
+  std::string script = "seed 20261215\n" + SetUp(entry);
   // Computers stepped from two round to one, then the map row twice.
   for (const int row : {3, 3, 3, 3, 1, 1})
     script += "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";

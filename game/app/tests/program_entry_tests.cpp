@@ -1,6 +1,7 @@
 // The program's entry and exit seen from outside: no display, a display that goes away under a
-// running game, a relative user folder, and an online start that fails (its status, its message
-// and its box, closed with the mouse).
+// running game, a relative user folder, a user folder that is a file, files of the user's folders
+// that are no files or too large, and an online start that fails (its status, its message and
+// its box, closed with the mouse).
 #include "game/app/tests/program_run.h"
 #include "tools/hub/tests/hub_processes.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,6 +61,122 @@ protected:
 };
 
 } // namespace
+
+// What may stand under a file's name in the user's folders instead of the file.
+enum class Hostile { Folder, DevZero, Fifo, Oversized };
+
+void PutHostile(const fs::path& file, Hostile kind)
+{
+  fs::create_directories(file.parent_path());
+  fs::remove_all(file);
+  switch (kind) {
+  case Hostile::Folder:
+    fs::create_directories(file);
+    break;
+  case Hostile::DevZero:
+    fs::create_symlink("/dev/zero", file);
+    break;
+  case Hostile::Fifo:
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
+    break;
+  case Hostile::Oversized:
+    std::ofstream(file).put('\n');
+    fs::resize_file(file, 300u << 20);  // sparse: 300 MB that take no disk
+    break;
+  }
+}
+
+// Each file the program reads from the user folder and its configuration folder (the display
+// settings, the language setting, the log, the leaderboards, the statistics, a profile and the
+// saved games) as a folder, a link to /dev/zero, a FIFO or a 300 MB file, all at once: the
+// program reaches the main menu within seconds, naming on standard error the files it tells of
+// there, never aborting or blocking. The account key file, read when the hub service starts, ends
+// the start with 1 naming it.
+TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
+{
+  const int seconds = kTooSlowForAHumansTurn ? 90 : 10;
+  struct Case {
+    const char* name;
+    Hostile kind;
+    // An oversized profile or saved-games file is damaged: both are told first.
+    bool damagedSaves;
+  } const cases[] = {{"folders", Hostile::Folder, false},
+                     {"links-to-dev-zero", Hostile::DevZero, false},
+                     {"fifos", Hostile::Fifo, false},
+                     {"300-mb-files", Hostile::Oversized, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path user = m_dir.Path() / c.name / "user", config = m_dir.Path() / c.name / "config";
+    for (const char* file : {"config.cfg", "DUVEZA.TXT", "online/leaderboards.txt", "online/stats.txt", "online/cloud/game_prof.sav",
+                             "online/cloud/game_data.sav"})
+      PutHostile(user / file, c.kind);
+    PutHostile(config / "tolmaran" / "settings.cfg", c.kind);
+    const std::string told = c.damagedSaves ? "wait_state 4 30000\nclick_row fe_dialog 2\nframes 4\nclick_row fe_dialog 2\n" : "";
+    const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + user.string() + " -inputscript " +
+                                                            Script("menu.txt", told + "wait_state 5 30000\nframes 4\nkey return\nwait_state 6 30000\nquit\n"),
+                                      seconds, "XDG_CONFIG_HOME=" + config.string());
+    EXPECT_EQ(run.status, 0) << run.out;
+    // A large log is no harm: each run starts it anew.
+    for (const char* named : {"config.cfg", "settings.cfg", c.kind == Hostile::Oversized ? "game_prof.sav" : "DUVEZA.TXT"})
+      EXPECT_NE(run.out.find(named), std::string::npos) << named << " is not named: " << run.out;
+
+    const fs::path key = user / "online" / "hub_account_3.key";
+    PutHostile(key, c.kind);
+    const RunResult hub = RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + user.string() + " -inputscript " + QuitScript(),
+                                      seconds, "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:9");
+    EXPECT_EQ(hub.status, 1) << hub.out;
+    EXPECT_NE(hub.out.find(key.string() + " is "), std::string::npos) << hub.out;
+    for (const std::string& out : {run.out, hub.out}) {
+      EXPECT_EQ(out.find("terminate called"), std::string::npos) << out;
+      EXPECT_EQ(out.find("BadAllocation"), std::string::npos) << out;
+    }
+  }
+}
+
+// A relative TOLMARAN_USER_DIR is taken from the folder the program was started in, as the
+// switch is: the files land there, not beside the program.
+TEST_F(ProgramEntry, ARelativeUserFolderFromTheEnvironmentIsTakenFromTheStartingFolder)
+{
+  const fs::path start = m_dir.Path() / "start";
+  fs::create_directories(start);
+  const fs::path here = fs::current_path();
+  fs::current_path(start);
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -inputscript " + Script("menu.txt", "wait_state 5\nquit\n"), 60,
+                                    "TOLMARAN_USER_DIR=v");
+  fs::current_path(here);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(fs::exists(start / "v" / "DUVEZA.TXT")) << run.out;
+  EXPECT_FALSE(fs::exists(fs::path(XK_TOLMARAN).parent_path() / "v")) << "files were written beside the program";
+}
+
+// A user folder, from the switch or the environment, that names a regular file ends the start
+// with 1 naming it, the file left as it was.
+TEST_F(ProgramEntry, AUserFolderThatIsAFileEndsTheStartNamingIt)
+{
+  const fs::path file = m_dir.Write("a-file", "the user's own\n");
+  for (const bool fromSwitch : {true, false}) {
+    SCOPED_TRACE(fromSwitch ? "-userdir" : "TOLMARAN_USER_DIR");
+    const RunResult run = RunTolmaran(m_display.Name(), (fromSwitch ? "-window -userdir " + file.string() : std::string("-window")) +
+                                                            " -inputscript " + QuitScript(),
+                                      60, fromSwitch ? "" : "TOLMARAN_USER_DIR=" + file.string());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(file.string() + " is not a folder"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadText(file), "the user's own\n");
+  }
+}
+
+// An account key file others may read is made the owner's only (0600) at the online start, and
+// the log says so (the hub is not reached here: the start then fails as it would).
+TEST_F(ProgramEntry, AKeyFileOpenToOthersIsMadeTheOwnersOnly)
+{
+  const fs::path key = m_dir.Write("user/online/hub_account_4.key", std::string(32, 'a') + "\n");
+  fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -online_user 4 -userdir " + UserDir() + " -inputscript " + QuitScript(), 60,
+                                    "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:9");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(LogLines(UserDir(), "it is the owner's only now (0600)"), "") << ReadText(fs::path(UserDir()) / "DUVEZA.TXT");
+}
 
 // Nobody would see the window: the program says which display it looked for and ends with 1.
 TEST_F(ProgramEntry, WithoutADisplayItEndsNamingTheDisplay)

@@ -116,11 +116,11 @@ const std::string kSeed = "seed 20261215\n";
 
 } // namespace
 
-// Quitting a game half-way (the pause menu's "Quit game", confirmed) records what leaving
-// records: the map played, no game won, lost or played.
+// Quitting a game half-way (the pause menu's "Quit game", confirmed) records it as any game
+// ended without a winner: a game played and lost, its map played and not won.
 class GameRecordProgram : public RecordRuns {};
 
-TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
+TEST_F(GameRecordProgram, AGameQuitHalfWayIsRecordedAsAGamePlayedAndLost)
 {
   Run("quit.txt",
       kSeed + StartClassicGameScript() +
@@ -130,10 +130,11 @@ TEST_F(GameRecordProgram, AGameQuitHalfWayMarksItsMapPlayedAndCountsNoResult)
       kQuickRunSeconds);
   const std::vector<Record> records = Records();
   ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");
-  EXPECT_EQ(records[0].played, 0);
+  EXPECT_EQ(records[0].played, 1);
   EXPECT_EQ(records[0].won, 0);
-  EXPECT_EQ(records[0].lost, 0);
+  EXPECT_EQ(records[0].lost, 1);
   EXPECT_EQ(Bits(records[0].mapsPlayed), 1);
+  EXPECT_EQ(records[0].mapsWon, 0u);
 }
 
 // The Statistics screen's "Achievements" on the local online service, which has no overlay: the

@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace XK::ProgramRun {
@@ -103,6 +105,42 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   EXPECT_GT(lit, 1000) << "the next step is not offered after the load";
 }
 
+// The report's first line with its camera figures left out: the program state, the human's turn
+// state, the troops to place and the current player.
+std::string ReportedMoment(const fs::path& report)
+{
+  std::ifstream in(report);
+  std::string line;
+  std::getline(in, line);
+  return line.substr(0, line.find(" labels "));
+}
+
+// A World Conquest game on Proving Grounds with a dealt board, saved at the human's "Your turn
+// begins" of the set-up (before the capital is placed), loads back into that moment: the same
+// step and player, the panel offering the step (shots "setup_saved.png", "setup_loaded.png").
+TEST_F(SavedGame, ASaveAtTheSetUpsTurnStartLoadsBackIntoIt)
+{
+  const fs::path savedReport = m_dir.Path() / "saved.txt", loadedReport = m_dir.Path() / "loaded.txt";
+  const std::string save = "seed 3\n" + std::string(kToMainMenu) + QuickGameFromMainMenu(1, "conquest_new", {3, 3, 3, 3, 1, 7}) +
+                           "wait_turn 120000\nframes 20\nreport " + savedReport.string() + "\n" + ShotTo("setup_saved.png") +
+                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+  const RunResult saved = Run("save.txt", save);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
+  const std::string moment = ReportedMoment(savedReport);
+  ASSERT_NE(moment.find(" turn 5 "), std::string::npos) << moment;
+
+  const std::string load = std::string(kToMainMenu) + "click_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\n"
+                           "wait_turn 120000\nframes 20\nreport " + loadedReport.string() + "\n" + ShotTo("setup_loaded.png") + "quit\n";
+  const RunResult loaded = Run("load.txt", load);
+  ASSERT_EQ(loaded.status, 0) << loaded.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_EQ(LogLines(UserDir(), "saved game refused"), "");
+  EXPECT_EQ(ReportedMoment(loadedReport), moment);
+  KeepShot("setup_saved.png", "program_setup_saved.png");
+  KeepShot("setup_loaded.png", "program_setup_loaded.png");
+}
+
 // The report's lines of one kind ("view", "site", "troops"), in order.
 std::vector<std::string> ReportLines(const fs::path& report, const std::string& kind)
 {
@@ -161,21 +199,34 @@ TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
   EXPECT_EQ(ReportLines(firstReport, "view"), view);
 }
 
-// The saved games the player had: slot 1 marked as holding a game whose record bytes count
-// up, sealed with the store's checksum ("online/cloud/game_data.sav" in the user folder).
-std::vector<uint8_t> PreviousSaveFile()
+// A saved-games file ("online/cloud/game_data.sav" in the user folder) holding `record` in
+// slot 1, sealed with the store's checksum.
+std::vector<uint8_t> SealedSaveFile(const std::vector<uint8_t>& record)
 {
   std::vector<uint8_t> file(XK::CSaveGameStore::kSaveFileSize, 0);
   file[4] = 2;  // the slot mask: slot 1
-  const size_t record = 8 + XK::CSaveGameStore::kRecordSize;
-  for (size_t i = 0; i < XK::CSaveGameStore::kRecordSize; ++i)
-    file[record + i] = static_cast<uint8_t>(i);
-  file[record + XK::CSaveGameStore::kRecordMarkerOffset] = XK::CSaveGameStore::kRecordMarker & 0xFF;
-  file[record + XK::CSaveGameStore::kRecordMarkerOffset + 1] = XK::CSaveGameStore::kRecordMarker >> 8;
+  std::copy(record.begin(), record.end(), file.begin() + 8 + XK::CSaveGameStore::kRecordSize);
   const uint32_t sum = xk_SaveGame_Checksum(file.data(), XK::CSaveGameStore::kImageSize);
   for (size_t i = 0; i < 4; ++i)
     file[XK::CSaveGameStore::kImageSize + i] = static_cast<uint8_t>(sum >> (8 * i));
   return file;
+}
+
+// A record with its marker and `byte` at each other offset.
+std::vector<uint8_t> MarkedRecord(uint8_t (*byte)(size_t offset))
+{
+  std::vector<uint8_t> record(XK::CSaveGameStore::kRecordSize);
+  for (size_t i = 0; i < record.size(); ++i)
+    record[i] = byte(i);
+  record[XK::CSaveGameStore::kRecordMarkerOffset] = XK::CSaveGameStore::kRecordMarker & 0xFF;
+  record[XK::CSaveGameStore::kRecordMarkerOffset + 1] = XK::CSaveGameStore::kRecordMarker >> 8;
+  return record;
+}
+
+// The saved games the player had: slot 1 holding a game whose record bytes count up.
+std::vector<uint8_t> PreviousSaveFile()
+{
+  return SealedSaveFile(MarkedRecord([](size_t i) { return static_cast<uint8_t>(i); }));
 }
 
 std::vector<uint8_t> FileBytes(const fs::path& path)
@@ -240,6 +291,27 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Whether the texts appear in the output in this order.
+bool InOrder(const std::string& out, std::initializer_list<const char*> texts)
+{
+  size_t at = 0;
+  for (const char* text : texts) {
+    at = out.find(text, at);
+    if (at == std::string::npos)
+      return false;
+    at += std::strlen(text);
+  }
+  return true;
+}
+
+int Count(const std::string& out, const std::string& text)
+{
+  int count = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size()))
+    ++count;
+  return count;
+}
+
 // A damaged saved-games file is told at start-up (state 4) and again when Load Game opens, and
 // kept aside byte for byte; a sound file whose saved game the record checks refuse shows that
 // slot as damaged and says so when it is chosen, instead of leaving for a load that fails.
@@ -254,15 +326,21 @@ TEST_F(SavedGame, DamagedSavedGamesAreToldAndKeptAside)
   const RunResult told = Run("told.txt", "wait_state 4 60000\nframes 10\n" + ShotTo("corrupt_at_start.png") +
                                              "click_row fe_dialog 2\nwait_state 5 60000\nframes 10\nkey return\nframes 6\n"
                                              "click_row main 3\nframes 10\n" + ShotTo("load_corrupt.png") +
-                                             "click_row fe_dialog 2\nframes 6\nquit\n");
-  // The script waits for each message's "OK" row: a run that never showed one fails.
+                                             "click_row fe_dialog 2\nframes 6\n" + ShotTo("slot_of_damaged_file.png") +
+                                             "click_row load_game 2\nframes 6\nclick_row fe_dialog 2\nframes 6\nquit\n");
+  // The script waits for each message's "OK" row: a run that never showed one fails. Each box
+  // is printed on standard error too: the start-up one, Load Game's, then the slot's (the file
+  // cut short still marks slot 1 as saved: it reads "Damaged").
   EXPECT_EQ(told.status, 0) << told.out;
+  EXPECT_TRUE(InOrder(told.out, {"The saved games are damaged", "The saved games are damaged", "This saved game is damaged"}))
+      << told.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
   EXPECT_TRUE(Follows(States(UserDir()), {3, 4, 5})) << StatesText(States(UserDir()));
   EXPECT_EQ(FileBytes(cloud / XK::kDamagedSaveFileName), truncated);
   EXPECT_EQ(FileBytes(cloud / XK::kSaveFileName), truncated) << "the damaged file was written over";
   KeepShot("corrupt_at_start.png", "program_corrupt_at_start.png");
   KeepShot("load_corrupt.png", "program_load_corrupt.png");
+  KeepShot("slot_of_damaged_file.png", "program_slot_of_damaged_file.png");
 
   // The checksum holds, the quick-game slot's record does not (it counts up from 0).
   fs::remove(cloud / XK::kDamagedSaveFileName);
@@ -279,6 +357,60 @@ TEST_F(SavedGame, DamagedSavedGamesAreToldAndKeptAside)
   EXPECT_EQ(FileBytes(cloud / XK::kDamagedSaveFileName), refused);
   KeepShot("slot_damaged.png", "program_slot_damaged.png");
   KeepShot("load_damaged.png", "program_load_damaged.png");
+}
+
+// A sealed record that decodes but that the load's check refuses (rules variant 0, game type 0):
+// choosing it says the game could not be loaded, the slot reads "Damaged" from then on and says
+// so when chosen again, and the saved games are kept aside. Shot "refused_slot.png".
+TEST_F(SavedGame, ASavedGameTheLoadRefusesSaysSoAndReadsDamaged)
+{
+  const fs::path cloud = fs::path(UserDir()) / "online" / "cloud";
+  fs::create_directories(cloud);
+  const std::vector<uint8_t> refused = SealedSaveFile(MarkedRecord([](size_t i) { return uint8_t(i == 20 ? 1 : 0); }));
+  WriteBytes(cloud / XK::kSaveFileName, refused);
+  const RunResult run = Run("refused.txt", "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 10\n"
+                                           "click_row load_game 2\nclick_row fe_dialog 2\nframes 6\nclick_row main 3\nframes 10\n" +
+                                           ShotTo("refused_slot.png") + "click_row load_game 2\nframes 6\nclick_row fe_dialog 2\nframes 6\nquit\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  EXPECT_TRUE(InOrder(run.out, {"The saved game could not be loaded.", "This saved game is damaged"})) << run.out;
+  EXPECT_NE(LogLines(UserDir(), "saved game refused: rules variant 0"), "");
+  EXPECT_EQ(FileBytes(cloud / XK::kDamagedSaveFileName), refused);
+  KeepShot("refused_slot.png", "program_refused_slot.png");
+}
+
+// Damaged profile files (a flipped bit in the first profile's data record, the second's cut
+// short) are kept aside byte for byte at start-up and told, each once, in the player's language
+// (French here), the log naming each file and its damage. Shot "profile_damaged.png".
+TEST_F(SavedGame, DamagedProfileFilesAreToldAndKeptAside)
+{
+  const fs::path cloud = fs::path(UserDir()) / "online" / "cloud";
+  fs::create_directories(cloud);
+  // A sealed profile file of zero parts (name 44 bytes, settings 4,136, data 380, each followed
+  // by its checksum), then a bit flipped in its data record.
+  std::vector<uint8_t> first(XK::CSaveGameStore::kProfileFileSize, 0), second(3000, 7);
+  for (const auto& [offset, size] : {std::pair<size_t, size_t>{0, 44}, {48, 4136}, {4188, 380}}) {
+    const uint32_t sum = xk_SaveGame_Checksum(first.data() + offset, size);
+    for (size_t i = 0; i < 4; ++i)
+      first[offset + size + i] = static_cast<uint8_t>(sum >> (8 * i));
+  }
+  first[4300] ^= 0x10;
+  WriteBytes(cloud / XK::kProfileFileName, first);
+  WriteBytes(cloud / "game_prof_2.sav", second);
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -french -userdir " + UserDir() + " -inputscript " +
+                                                          Script("told.txt", "wait_state 4 60000\nframes 10\n" + ShotTo("profile_damaged.png") +
+                                                                                 "click_row fe_dialog 2\nframes 6\nclick_row fe_dialog 2\n"
+                                                                                 "wait_state 5 60000\nframes 10\nkey return\nframes 10\nquit\n"),
+                                    kPlayingRunSeconds);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(InOrder(run.out, {"Le fichier de profil game_prof.sav est endommagé", "Le fichier de profil game_prof_2.sav est endommagé"}))
+      << run.out;
+  EXPECT_EQ(Count(run.out, "Le fichier de profil"), 2) << run.out;
+  EXPECT_NE(LogLines(UserDir(), "[game_prof.sav] damaged (the data record does not match its checksum); kept aside"), "");
+  EXPECT_NE(LogLines(UserDir(), "[game_prof_2.sav] damaged (3000 bytes where 4576 belong); kept aside"), "");
+  EXPECT_EQ(FileBytes(cloud / XK::kDamagedProfileFileName), first);
+  EXPECT_EQ(FileBytes(cloud / "game_prof_2-damaged.sav"), second);
+  KeepShot("profile_damaged.png", "program_profile_damaged.png");
 }
 
 } // namespace

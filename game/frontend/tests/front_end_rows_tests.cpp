@@ -102,7 +102,7 @@ TEST_F(GameRows, EveryRowIsBoundUnderItsName)
   int rows = 0;
   for (const auto* row = CFrontEndCallBack::kLuaMethods; row->name; ++row, ++rows)
     EXPECT_EQ(Eval(std::string("type(game.") + row->name + ")"), "function") << row->name;
-  EXPECT_EQ(rows, 166);
+  EXPECT_EQ(rows, 167);
 }
 
 TEST_F(GameRows, DefaultsWithoutGameProfileOrLeaderboard)

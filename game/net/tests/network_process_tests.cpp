@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -389,8 +390,8 @@ private:
   }
   // This process's user of the hub, and the online provider over it.
   bool ConnectOverHub() {
-    xk_Online_SetHubAddress(("127.0.0.1:" + std::to_string(m_link.port)).c_str());
-    xk_Online_SetUserNumber(m_link.user);
+    setenv("TOLMARAN_HUB", ("127.0.0.1:" + std::to_string(m_link.port)).c_str(), 1);
+    xk_Online_ParseUserSwitch(("-online_user " + std::to_string(m_link.user)).c_str());
     xk_Online_SetUserFolder(xk_UserDir_Get());
     m_online = std::make_unique<HubOnline>();
     return m_online->Init(kOnlineAppId) && xk_Steam_InstallSessionProvider(m_ctx.get(), m_online.get()) == 0 &&

@@ -10,6 +10,7 @@
 #include "platform/online/online_host.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/sim/sim_online.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -21,12 +22,11 @@ public:
   explicit Services(const char* backend) {
     XK::xk_Online_SetUserFolder(m_dir.Path());
     if (std::string(backend) == "sim") XK::xk_Online_UseBackend(std::make_unique<XK::SimOnline>());
-    XK::xk_Online_SetBackendName(backend);
+    XK::Test::ScopedEnv choice("TOLMARAN_ONLINE", backend);
     m_ok = xk_Steam_Startup(1, nullptr) == 0;
   }
   ~Services() {
     xk_Steam_Shutdown();
-    XK::xk_Online_SetBackendName(nullptr);
     XK::xk_Online_SetUserFolder({});
   }
   bool Ok() const { return m_ok; }

@@ -158,6 +158,47 @@ TEST_F(SaveGameStoreTest, DamagedOrMissingFilesAreRefusedAndTheProfileStaysAsItW
   EXPECT_EQ(profile.saves.ReadProfile(&profile), 0);
 }
 
+// A damaged profile file, of any profile, is kept aside byte for byte when it is read, before
+// anything can write over it, and reported once; the next save leaves the copy as it was.
+TEST_F(SaveGameStoreTest, ADamagedProfileFileIsKeptAsideAndReportedOnce) {
+  const std::vector<uint8_t> golden = Golden(kProfileFileName);
+  struct Part {
+    const char* what;
+    size_t at;  // the byte flipped; past the end: the file is cut there instead
+  } parts[] = {{"name record", 10},     {"name checksum", 44},  {"settings block", 100}, {"settings checksum", 4187},
+               {"data record", 4300},   {"data checksum", 4568}, {"cut short", 3000}};
+  for (const int index : {0, 1}) {
+    for (const Part& part : parts) {
+      SCOPED_TRACE(std::string(part.what) + " of profile " + std::to_string(index + 1));
+      sim->storage.files.clear();
+      CPlayerProfile fresh;
+      fresh.saves.UseFilesOfProfile(index);
+      fresh.saves.InitStorage();
+      const std::string name = fresh.saves.ProfileFileName();
+      const std::string kept = index == 0 ? kDamagedProfileFileName : "game_prof_2-damaged.sav";
+      std::vector<uint8_t> damaged = golden;
+      if (std::string(part.what) == "cut short")
+        damaged.resize(part.at);
+      else
+        damaged[part.at] ^= 0x08;
+      File(name.c_str()) = damaged;
+      EXPECT_EQ(fresh.saves.ReadProfile(&fresh), ERR_INVALID_PARAMETER);
+      EXPECT_TRUE(fresh.saves.IsProfileDamaged());
+      EXPECT_EQ(File(kept.c_str()), damaged);
+      fresh.saves.AcknowledgeProfileDamage();
+      // Read again (a sign-in does), the same damage is not reported or kept twice.
+      EXPECT_EQ(fresh.saves.ReadProfile(&fresh), ERR_INVALID_PARAMETER);
+      EXPECT_FALSE(fresh.saves.IsProfileDamaged());
+      EXPECT_EQ(sim->storage.files.size(), 2u);
+
+      fresh.SetName("Anew");
+      ASSERT_EQ(fresh.saves.WriteProfile(fresh), 0);
+      EXPECT_EQ(File(kept.c_str()), damaged);
+      EXPECT_EQ(fresh.saves.ReadProfile(&fresh), 0);
+    }
+  }
+}
+
 TEST_F(SaveGameStoreTest, SlotsAreWrittenReadAndDeleted) {
   std::array<uint8_t, CSaveGameStore::kRecordSize> record{}, back{};
   for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i * 5);
@@ -255,6 +296,42 @@ TEST_F(SaveGameStoreTest, ADamagedSlotFileIsKeptAsideAndReported) {
   EXPECT_EQ(File(kDamagedSaveFileName), cases.back().file);
 }
 
+// The slots a damaged saved-games file marks as saved, and a slot whose record the game
+// refused, read as damaged and not valid until a save or a delete replaces them; a save into
+// the other slot leaves them out of the file.
+TEST_F(SaveGameStoreTest, DamagedAndRefusedSlotsReadDamagedUntilReplaced) {
+  std::array<uint8_t, CSaveGameStore::kRecordSize> record{};
+  ASSERT_EQ(profile.saves.WriteSlot(record.data(), 1), 0);
+  std::vector<uint8_t> damaged = File(kSaveFileName);
+  damaged[1000] ^= 0x02;
+  File(kSaveFileName) = damaged;
+  CPlayerProfile fresh;
+  fresh.saves.InitStorage();
+  EXPECT_TRUE(fresh.saves.IsSlotDamaged(1));
+  EXPECT_FALSE(fresh.saves.IsSlotValid(1));
+  EXPECT_FALSE(fresh.saves.IsSlotDamaged(0));
+  EXPECT_EQ(File(kDamagedSaveFileName), damaged);
+  ASSERT_EQ(fresh.saves.WriteSlot(record.data(), 0), 0);
+  EXPECT_TRUE(fresh.saves.IsSlotValid(0));
+  EXPECT_TRUE(fresh.saves.IsSlotDamaged(1)) << "a save into the other slot made the damaged one good";
+  EXPECT_FALSE(fresh.saves.IsSlotValid(1));
+  CPlayerProfile later;
+  later.saves.InitStorage();
+  EXPECT_FALSE(later.saves.IsSlotValid(1)) << "the damaged slot was written back as a saved game";
+  ASSERT_EQ(fresh.saves.DeleteSlot(1), 0);
+  EXPECT_FALSE(fresh.saves.IsSlotDamaged(1));
+
+  // A sound file whose record the game refuses.
+  EXPECT_TRUE(fresh.saves.MarkSlotRefused(0, "rules variant 0"));
+  EXPECT_FALSE(fresh.saves.MarkSlotRefused(0, "rules variant 0")) << "the same bytes are handled once";
+  EXPECT_TRUE(fresh.saves.IsSlotDamaged(0));
+  EXPECT_FALSE(fresh.saves.IsSlotValid(0));
+  EXPECT_EQ(File("game_data-damaged-2.sav"), File(kSaveFileName));
+  ASSERT_EQ(fresh.saves.WriteSlot(record.data(), 0), 0);
+  EXPECT_FALSE(fresh.saves.IsSlotDamaged(0));
+  EXPECT_TRUE(fresh.saves.IsSlotValid(0));
+}
+
 TEST_F(SaveGameStoreTest, FailedWritesAnswer20AndMarkTheStore) {
   sim->storage.refuseWrites = true;
   sim->storage.refusalReason = "No space left on device";
@@ -292,7 +369,7 @@ TEST_F(SaveGameStoreTest, AStoreWithoutStorageAnswers20AndNeverWrites) {
 // A writer killed at any point leaves the old profile file or the new one, whole.
 TEST(SaveGameStoreKill, AKilledWriterLeavesAWholeFile) {
   XK::Test::ScopedUserDir userDir;
-  xk_Online_SetBackendName("local");
+  XK::Test::ScopedEnv backend("TOLMARAN_ONLINE", "local");
   ASSERT_EQ(xk_Steam_Startup(1, nullptr), 0);
   CPlayerProfile first, second;
   first.SetName("First");
@@ -329,7 +406,6 @@ TEST(SaveGameStoreKill, AKilledWriterLeavesAWholeFile) {
   }
   RecordProperty("rounds_ending_on_the_second_profile", newerKept);
   xk_Steam_Shutdown();
-  xk_Online_SetBackendName(nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "game/rules/map_list.h"
 #include "game/rules/rules.h"
 
+#include "engine/foundation/random/random.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,34 @@ TEST(CareerScenario, EachMissionStartsOnTheBoardItsFileDescribes)
       EXPECT_GT(board.CountPlayerCountries(player->GetIndex()), 0);
     }
     EXPECT_EQ(career.Game().GetPlayers().front()->GetIndex(), read.factions.front());
+  }
+}
+
+// A mission's objectives are ones its opening position does not already meet: none is ready to
+// be claimed by any player before a move is made, whatever the deal (several seeds a mission).
+TEST(CareerScenario, NoMissionDealsAnObjectiveItsOpeningAlreadyMeets)
+{
+  const CMapList maps = ShippedMaps();
+  const int missions = CountCareerMissions([](const std::string& name) { return DataPath(name); });
+  ASSERT_EQ(missions, 12);
+  for (int mission = 0; mission < missions; ++mission) {
+    const std::string file = DataPath(CareerMissionFileName(mission));
+    CCareerMission read;
+    ASSERT_EQ(LoadCareerMission(file.c_str(), &read), 0);
+    const CMapEntry* map = maps.GetMapEntry(read.mapIndex);
+    ASSERT_NE(map, nullptr);
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+      SCOPED_TRACE("mission " + std::to_string(mission) + ", seed " + std::to_string(seed));
+      xk_Random_SetSeed(seed);
+      CCareerGame career(mission, read.mapIndex, read.factions);
+      CGameDataError error;
+      ASSERT_EQ(career.Load(*map, file, &error), 0) << error.Describe();
+      ASSERT_EQ(career.Game().SetUpNewGame(map->randomCities), 0);
+      const CGameObjectives& objectives = career.Game().GetObjectiveList();
+      EXPECT_GT(objectives.GetActiveCount(), 0);
+      for (const CInGamePlayer* player : career.Game().GetPlayers())
+        EXPECT_EQ(objectives.GetNewlyMetObjectives(*player, career.Game().GetBoard()), std::vector<int>{}) << "player " << player->GetIndex();
+    }
   }
 }
 

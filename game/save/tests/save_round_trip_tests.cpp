@@ -2,6 +2,7 @@
 // same game back, plays on to its end, and replays the same; a mutated record is either
 // restored into a game that plays on or refused.
 #include "game/save/save_record.h"
+#include "game/save/save_moment.h"
 #include "game/save/save_record_capture.h"
 #include "game/save/save_record_restore.h"
 #include "game/save/tests/save_test_games.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -135,6 +137,58 @@ TEST(SaveRoundTrip, RestoredGameEqualsTheSavedOnePlaysOnAndReplaysTheSame)
     ASSERT_TRUE(replayed->Replay(restored->GetLog(), &why)) << why;
     EXPECT_EQ(replayed->DescribeResult(), restored->DescribeResult());
     EXPECT_EQ(replayed->DescribeBoard(), restored->DescribeBoard());
+  }
+}
+
+// Every moment the game lets a player save at, in the set-up and the first rounds of each game
+// type with a dealt board and with the players choosing, loads back into that moment: the same
+// board, players and phase, the current player in the saved step, and the game plays on for a
+// round. The set-up's "Your turn begins" is among them.
+TEST(SaveRoundTrip, EverySavableMomentOfTheSetUpAndTheTurnsLoadsBack)
+{
+  struct Case {
+    int type, setup;
+    uint32_t seed;
+  };
+  const Case kCases[] = {
+      {GAMETYPE_WORLD_CONQUEST, 0, 61}, {GAMETYPE_WORLD_CONQUEST, 1, 62}, {GAMETYPE_COMMAND_ROOM, 0, 63},
+      {GAMETYPE_COMMAND_ROOM, 1, 64},   {GAMETYPE_CLASSIC, 0, 65},        {GAMETYPE_CLASSIC, 1, 66},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " set-up " << c.setup);
+    CHeadlessOptions options = Options(1, c.type, 3, c.seed);
+    options.setupType = c.setup;
+    options.maxFrames = 0;
+    options.pacing = 1.0f;  // the hand-overs take their time, as they do on screen
+    CHeadlessGame game;
+    std::string why;
+    ASSERT_TRUE(game.Setup(options, &why)) << why;
+    std::set<std::pair<int, int>> tried;  // (game state, saved turn state)
+    int playFrom = -1;                    // the round the set-up ended in
+    while (!game.Play() && (playFrom < 0 || game.GetGame().GetRoundNumber() < playFrom + 3)) {
+      if (playFrom < 0 && game.GetGame().GetGameState() == GAMESTATE_PLAYING)
+        playFrom = game.GetGame().GetRoundNumber();
+      game.SetFrameLimit(game.GetFrames() + 1);
+      CGameRevised& live = game.GetGame();
+      if (!IsSavableMoment(live))
+        continue;
+      CSaveRecord record;
+      ASSERT_EQ(CaptureSaveRecord(live, true, &record, &why), SAVE_CAPTURE_OK) << why;
+      if (!tried.insert({live.GetGameState(), record.turnState}).second)
+        continue;
+      SCOPED_TRACE(testing::Message() << "state " << live.GetGameState() << ", " << GetTurnStateName(record.turnState));
+      std::unique_ptr<CHeadlessGame> restored = Restore(options, ThroughBytes(record), false, &why);
+      ASSERT_NE(restored, nullptr) << why;
+      ExpectSameGame(live, restored->GetGame());
+      EXPECT_EQ(restored->GetGame().GetCurrentPlayer()->GetTurnState(), record.turnState);
+      // It plays on: a whole round goes by (or the game ends) rather than waiting in the step.
+      restored->SetFrameLimit(30000);
+      EXPECT_TRUE(restored->Play() || restored->GetGame().GetRoundNumber() >= 1) << restored->DescribeResult();
+    }
+    const int setUp = c.type == GAMETYPE_CLASSIC && c.setup == 0 ? GAMESTATE_PLAYING : GAMESTATE_SETTING_UP_BOARD;
+    EXPECT_TRUE(tried.count({setUp, c.type == GAMETYPE_CLASSIC && c.setup == 0 ? TURNSTATE_START_FIRST_TURN : TURNSTATE_START_TURN}));
+    EXPECT_TRUE(tried.count({GAMESTATE_PLAYING, TURNSTATE_REINFORCE}));
+    EXPECT_TRUE(tried.count({GAMESTATE_PLAYING, TURNSTATE_ATTACK}));
   }
 }
 

@@ -1,4 +1,5 @@
 #include "game/sound/game_sound.h"
+#include "game/sound/tests/fake_sound_application.h"
 
 #include "engine/sound/sound_stream.h"
 #include "engine/sound/tests/sound_fixture.h"
@@ -11,28 +12,6 @@
 
 namespace XK::Test {
 namespace {
-
-class FakeApplication : public ISoundApplication {
- public:
-  int GetScreenMode() const override { return screen; }
-  bool IsWindowActive() const override { return active; }
-  bool GetProfileVolumes(int* e, int* m) const override {
-    *e = effects;
-    *m = music;
-    return true;
-  }
-  int GetMainController() const override { return 0; }
-  int GetTensionLevel() const override { return tension; }
-  bool IsAnyoneTalking() const override { return talking; }
-  float GetFrameSeconds() const override { return 0.1f; }
-
-  int screen = kScreenFrontEnd;
-  bool active = true;
-  int effects = 5;
-  int music = 5;
-  int tension = 0;
-  bool talking = false;
-};
 
 class GameSound : public SoundTest {
  protected:

@@ -8,12 +8,15 @@
 #include <system_error>
 
 #include "platform/gpu/gpu_types.h"
+#include "platform/os/user_file.h"
 
 namespace XK {
 namespace {
 
 // Bump when the translator's output changes, so that old cache files are translated again.
 constexpr int kTranslatorVersion = 2;
+// The largest translated program the cache reads.
+constexpr size_t kMaxCachedProgram = size_t{4} << 20;
 
 std::string Stamp(uint64_t hash) {
   char line[64];
@@ -31,11 +34,10 @@ std::string GpuShaderCache::PathOf(GpuStage stage, uint64_t hash) const {
 
 bool GpuShaderCache::Load(GpuStage stage, uint64_t hash, std::string* code) const {
   code->clear();
-  std::ifstream in(PathOf(stage, hash), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string all = text.str();
+  // Anything but a regular file of a program's size is no cached program: it is translated again.
+  const UserFileRead read = xk_Os_ReadUserFile(PathOf(stage, hash), kMaxCachedProgram);
+  if (read.status != UserFileStatus::Read) return false;
+  const std::string& all = read.bytes;
   const std::string stamp = Stamp(hash);
   if (all.compare(0, stamp.size(), stamp) != 0 || all.size() == stamp.size()) return false;
   *code = all.substr(stamp.size());

@@ -15,8 +15,6 @@
 namespace XK {
 namespace {
 
-std::string g_hubAddress;
-
 constexpr const char* kDefaultHub = "127.0.0.1:27100";
 constexpr double kHubWelcomeWaitSeconds = 2.0;
 
@@ -25,8 +23,6 @@ double HubClock() {
 }
 
 } // namespace
-
-void xk_Online_SetHubAddress(const char* address) { g_hubAddress = address ? address : ""; }
 
 bool xk_Online_ParseHubAddress(const char* text, SocketEndpoint* out) {
   if (!text) return false;
@@ -44,7 +40,7 @@ HubOnline::~HubOnline() { Shutdown(); }
 bool HubOnline::Init(uint32_t appId) {
   Shutdown();
   const char* env = std::getenv("TOLMARAN_HUB");
-  const std::string address = !g_hubAddress.empty() ? g_hubAddress : env && *env ? env : kDefaultHub;
+  const std::string address = env && *env ? env : kDefaultHub;
   SocketEndpoint hub{};
   if (!xk_Online_ParseHubAddress(address.c_str(), &hub)) {
     xk_Online_LogStartFailure("ONLINE: [%s] The hub address is not a.b.c.d:port\n", address.c_str());
@@ -84,8 +80,8 @@ bool HubOnline::Init(uint32_t appId) {
                               : refusal == HubCode::UserBusy     ? "another session holds that user"
                               : refusal == HubCode::WrongSecret  ? "the hub knows that user by another key than " + keyFile
                               : refusal == HubCode::EndpointBusy ? "this address already holds a session"
-                              : refusal == HubCode::AddressBusy  ? "this machine's address holds as many sessions as the hub allows"
-                              : refusal == HubCode::SlowDown     ? "this address made new accounts too fast; try again later"
+                              : refusal == HubCode::AddressBusy  ? "this machine or its network holds as many sessions as the hub allows"
+                              : refusal == HubCode::SlowDown     ? "new accounts are made too fast from this network or on the hub; try again later"
                               : refusal == HubCode::AccountsFull ? "the hub keeps no more new accounts"
                                                                  : "the hub is full";
     xk_Online_LogStartFailure("ONLINE: [%s] No welcome from the hub for user %d: %s\n", address.c_str(), number, cause.c_str());

@@ -4,8 +4,7 @@
 // achievements stay in the user's data directory, as with the local backend.
 //
 // Settings:
-//   TOLMARAN_HUB      the hub's "a.b.c.d:port" (127.0.0.1:27100 when unset); tests may set it
-//                     with xk_Online_SetHubAddress instead.
+//   TOLMARAN_HUB      the hub's "a.b.c.d:port" (127.0.0.1:27100 when unset).
 //   user number       xk_Online_UserNumber() (-online_user N): this instance logs on as account N,
 //                     so several instances run on one machine; the user id is OnlineUserId(N).
 //   TOLMARAN_PERSONA  the name shown to others ("Player N" when unset).
@@ -34,8 +33,6 @@
 
 namespace XK {
 
-// "a.b.c.d:port" for the next start of the hub backend; null or "" returns to TOLMARAN_HUB.
-void xk_Online_SetHubAddress(const char* address);
 // Parses "a.b.c.d:port" (port 1 to 65535); false for anything else.
 bool xk_Online_ParseHubAddress(const char* text, SocketEndpoint* out);
 

@@ -123,8 +123,8 @@ enum class HubCode : uint8_t {
   Failed,         // the hub could not do it (storage error)
   WrongSecret,    // Hello with a secret that is not the one the account was first used with
   EndpointBusy,   // Hello for another account from an endpoint that already holds a session
-  AddressBusy,    // Hello from an address that holds as many sessions as the hub allows one
-  SlowDown,       // Hello for a new account from an address that made new ones too fast
+  AddressBusy,    // Hello from an address or address block that holds as many sessions as the hub allows one
+  SlowDown,       // Hello for a new account when its address, its block or the hub made new ones too fast
   AccountsFull,   // Hello for a new account when the hub keeps as many as its operator allows
 };
 

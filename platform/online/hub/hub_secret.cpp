@@ -1,13 +1,37 @@
 #include "platform/online/hub/hub_secret.h"
 
 #include "platform/online/local/atomic_file.h"
+#include "platform/online/online_host.h"
+#include "platform/os/user_file.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 namespace XK {
+namespace {
+
+// A key file holds 32 digits and a line end; anything much larger is not one.
+constexpr size_t kMaxKeyFile = 4096;
+
+// A key others may read is made the owner's alone: whoever reads it may play as the account.
+void KeepToOwner(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::perms perms = std::filesystem::status(file, ec).permissions();
+  const std::filesystem::perms others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+  if (ec || (perms & others) == std::filesystem::perms::none) return;
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(perms));
+  if (ec)
+    xk_Online_Log("ONLINE: [%s] The key file is open to others (%s) and cannot be made the owner's only: %s\n", file.c_str(), mode,
+                  ec.message().c_str());
+  else
+    xk_Online_Log("ONLINE: [%s] The key file was open to others (%s); it is the owner's only now (0600)\n", file.c_str(), mode);
+}
+
+} // namespace
 
 std::string xk_Online_HubKeyFileName(uint32_t account) {
   return "hub_account_" + std::to_string(account) + ".key";
@@ -20,11 +44,12 @@ bool xk_Online_HubSecret(const std::filesystem::path& folder, uint32_t account, 
     return false;
   };
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(file, ec);
-  if (std::filesystem::is_directory(status)) return refuse("is a folder, not a key file");
-  if (std::filesystem::exists(status)) {
-    std::ifstream in(file);
-    if (!in) return refuse("cannot be read");
+  const UserFileRead read = xk_Os_ReadUserFile(file, kMaxKeyFile);
+  if (read.status == UserFileStatus::NotAFile) return refuse(read.problem.substr(0, read.problem.find(',')) + ", not a key file");
+  if (read.status != UserFileStatus::Read && read.status != UserFileStatus::Missing) return refuse(read.problem);
+  if (read.status == UserFileStatus::Read) {
+    KeepToOwner(file);
+    std::istringstream in(read.bytes);
     std::string text;
     if (!(in >> text)) return refuse("is empty");
     const size_t digits = out->size() * 2;
@@ -35,7 +60,6 @@ bool xk_Online_HubSecret(const std::filesystem::path& folder, uint32_t account, 
     for (size_t i = 0; i < out->size(); ++i) (*out)[i] = uint8_t(std::stoul(text.substr(2 * i, 2), nullptr, 16));
     return true;
   }
-  if (ec && ec != std::errc::no_such_file_or_directory) return refuse("cannot be reached: " + ec.message());
   if (!HubFillRandom(out)) return refuse("cannot be made: no random source");
   std::string text;
   char pair[3];

@@ -1,5 +1,7 @@
 #include "platform/online/local/local_leaderboards.h"
 
+#include "platform/os/user_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +19,8 @@ constexpr size_t kLocalMaxBoardName = 128;
 constexpr size_t kLocalKeptDownloads = 8;
 // Damaged files set aside before the next one would be refused a name.
 constexpr int kLocalMaxDamagedCopies = 99;
+// A leaderboards file larger than this is damaged (a few players' boards take kilobytes).
+constexpr size_t kLocalMaxLeaderboardsFile = size_t{16} << 20;
 
 } // namespace
 
@@ -26,23 +30,18 @@ LocalLeaderboards::LocalLeaderboards(OnlineCallbacks& callbacks, uint64_t self, 
 }
 
 void LocalLeaderboards::Load() {
-  std::error_code error;
-  if (!std::filesystem::exists(m_file, error)) {
-    if (error) xk_Online_Log("ONLINE: [%s] The leaderboards cannot be read: %s\n", m_file.c_str(), error.message().c_str());
-    return;
-  }
-  std::ifstream stream(m_file, std::ios::binary);
-  std::string text;
-  if (stream.is_open()) text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  if (!stream.is_open() || stream.bad()) {
-    // Unreadable is not damaged: the file is left where it is, and so must not be overwritten.
-    xk_Online_Log("ONLINE: [%s] The leaderboards cannot be read: %s; no score is kept until it can be\n", m_file.c_str(),
-                  std::strerror(errno));
+  const UserFileRead read = xk_Os_ReadUserFile(m_file, kLocalMaxLeaderboardsFile);
+  if (read.status == UserFileStatus::Missing) return;
+  if (read.status == UserFileStatus::NotAFile || read.status == UserFileStatus::Unreadable) {
+    // Unreadable is not damaged: what stands there is left where it is, and so must not be
+    // overwritten.
+    xk_Online_Log("ONLINE: [%s] The leaderboards cannot be read: it %s; no score is kept until it can be\n", m_file.c_str(),
+                  read.problem.c_str());
     m_writable = false;
     return;
   }
-  std::string why;
-  if (m_store.Parse(text, &why)) return;
+  std::string why = read.problem;
+  if (read.status == UserFileStatus::Read && m_store.Parse(read.bytes, &why)) return;
   xk_Online_Log("ONLINE: [%s] The leaderboards file is damaged (%s); the boards start empty\n", m_file.c_str(), why.c_str());
   m_writable = SetDamagedFileAside();
 }

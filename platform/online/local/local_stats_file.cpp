@@ -6,9 +6,14 @@
 #include <system_error>
 
 #include "platform/online/local/atomic_file.h"
+#include "platform/online/online_host.h"
+#include "platform/os/user_file.h"
 
 namespace XK {
 namespace {
+
+// A statistics file larger than this is damaged (one line a statistic or an achievement).
+constexpr size_t kMaxStatsFile = size_t{1} << 20;
 
 bool IsName(const std::string& name) {
   if (name.empty() || name.size() > 128) return false;
@@ -24,20 +29,8 @@ bool ParseS32(const std::string& text, int32_t* out) {
   return error == std::errc() && at == end;
 }
 
-} // namespace
-
-std::string xk_Online_FormatStats(const OnlineStatsSnapshot& values) {
-  std::string text;
-  for (const auto& [name, achieved] : values.achievements) {
-    if (IsName(name)) text += "achievement " + name + (achieved ? " 1\n" : " 0\n");
-  }
-  for (const auto& [name, value] : values.stats) {
-    if (IsName(name)) text += "stat " + name + " " + std::to_string(value) + "\n";
-  }
-  return text;
-}
-
-OnlineStatsSnapshot xk_Online_ParseStats(const std::string& text) {
+// A snapshot from the file's text (bad lines skipped).
+OnlineStatsSnapshot ParseStats(const std::string& text) {
   OnlineStatsSnapshot values;
   std::istringstream lines(text);
   std::string line;
@@ -53,15 +46,28 @@ OnlineStatsSnapshot xk_Online_ParseStats(const std::string& text) {
   return values;
 }
 
+} // namespace
+
+std::string xk_Online_FormatStats(const OnlineStatsSnapshot& values) {
+  std::string text;
+  for (const auto& [name, achieved] : values.achievements) {
+    if (IsName(name)) text += "achievement " + name + (achieved ? " 1\n" : " 0\n");
+  }
+  for (const auto& [name, value] : values.stats) {
+    if (IsName(name)) text += "stat " + name + " " + std::to_string(value) + "\n";
+  }
+  return text;
+}
+
 bool xk_Online_ReadStatsFile(const std::filesystem::path& file, OnlineStatsSnapshot* out) {
   *out = {};
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) return !error;
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return false;
-  std::ostringstream text;
-  text << stream.rdbuf();
-  *out = xk_Online_ParseStats(text.str());
+  const UserFileRead read = xk_Os_ReadUserFile(file, kMaxStatsFile);
+  if (read.status == UserFileStatus::Missing) return true;
+  if (read.status != UserFileStatus::Read) {
+    xk_Online_Log("ONLINE: [%s] The statistics cannot be read: it %s\n", file.c_str(), read.problem.c_str());
+    return false;
+  }
+  *out = ParseStats(read.bytes);
   return true;
 }
 

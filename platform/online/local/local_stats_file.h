@@ -17,8 +17,7 @@ namespace XK {
 bool xk_Online_ReadStatsFile(const std::filesystem::path& file, OnlineStatsSnapshot* out);
 bool xk_Online_WriteStatsFile(const std::filesystem::path& file, const OnlineStatsSnapshot& values);
 
-// The text of a snapshot, and a snapshot from text (bad lines skipped).
+// The text of a snapshot.
 std::string xk_Online_FormatStats(const OnlineStatsSnapshot& values);
-OnlineStatsSnapshot xk_Online_ParseStats(const std::string& text);
 
 } // namespace XK

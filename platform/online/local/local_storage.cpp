@@ -1,18 +1,14 @@
 #include "platform/online/local/local_storage.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
 #include "platform/online/local/atomic_file.h"
 #include "platform/online/online_file_name.h"
+#include "platform/os/user_file.h"
 
 namespace XK {
-namespace {
-
-
-} // namespace
 
 std::vector<LocalRemoteStorage::Entry> LocalRemoteStorage::List() const {
   std::vector<Entry> entries;
@@ -51,10 +47,10 @@ bool LocalRemoteStorage::FileWrite(const char* name, const void* data, int32_t s
 
 int32_t LocalRemoteStorage::FileRead(const char* name, void* buffer, int32_t size) {
   if (!xk_Online_IsValidFileName(name) || size <= 0 || !buffer) return 0;
-  std::ifstream file(m_folder / name, std::ios::binary);
-  if (!file) return 0;
-  file.read(static_cast<char*>(buffer), size);
-  return static_cast<int32_t>(file.gcount());
+  const UserFileRead read = xk_Os_ReadUserFileStart(m_folder / name, static_cast<size_t>(size));
+  if (read.status != UserFileStatus::Read) return 0;
+  std::copy(read.bytes.begin(), read.bytes.end(), static_cast<char*>(buffer));
+  return static_cast<int32_t>(read.bytes.size());
 }
 
 bool LocalRemoteStorage::FileExists(const char* name) {

@@ -179,8 +179,8 @@ TEST_F(AchievementsTest, NotLoggedOnRequestsOnceTheUserIs) {
 // (a restart of the program) reads it back.
 TEST(LocalAchievements, AnUnlockLastsAcrossARestart) {
   XK::Test::ScopedUserDir userDir;
+  XK::Test::ScopedEnv backend("TOLMARAN_ONLINE", "local");
   const auto unlockInChild = [] {
-    xk_Online_SetBackendName("local");
     if (xk_Steam_Startup(kAppId, nullptr) != 0) _exit(2);
     std::unique_ptr<IAchievementsAndStats> service(xk_CreateAchievements());
     service->AddAchievement("ACHIEVEMENT_12", 2048);
@@ -202,7 +202,6 @@ TEST(LocalAchievements, AnUnlockLastsAcrossARestart) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
 
-  xk_Online_SetBackendName("local");
   ASSERT_EQ(xk_Steam_Startup(kAppId, nullptr), 0);
   {
     std::unique_ptr<IAchievementsAndStats> service(xk_CreateAchievements());
@@ -216,7 +215,6 @@ TEST(LocalAchievements, AnUnlockLastsAcrossARestart) {
     EXPECT_EQ(service->GetStat(1), 1650);
   }
   xk_Steam_Shutdown();
-  xk_Online_SetBackendName(nullptr);
 }
 
 } // namespace

@@ -314,7 +314,7 @@ TEST_F(LocalBoards, AScoreThatCannotBeWrittenFailsAndChangesNothing) {
 TEST(LocalBoardsForTheGame, TheGamesLeaderboardReadsTheLocalBoards) {
   XK::Test::ScopedUserDir userDir;
   setenv("TOLMARAN_PERSONA", "Mira", 1);
-  xk_Online_SetBackendName("local");
+  XK::Test::ScopedEnv backend("TOLMARAN_ONLINE", "local");
   ASSERT_EQ(xk_Steam_Startup(480, nullptr), 0);
   CSteamLeaderboard board;
   board.Initialise();
@@ -341,7 +341,6 @@ TEST(LocalBoardsForTheGame, TheGamesLeaderboardReadsTheLocalBoards) {
   EXPECT_EQ(entries[0].userAccount, xk_Steam_GetLocalAccountId());
   xk_Steam_Shutdown();
   unsetenv("TOLMARAN_PERSONA");
-  xk_Online_SetBackendName("");
 }
 
 } // namespace

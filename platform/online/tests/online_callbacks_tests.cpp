@@ -53,7 +53,6 @@ TEST(OnlineCallResult, ResultReachesOnlyTheCurrentBindingInsideRun) {
   holder.Set(first, [&](const OnlineResult& r) { seen.push_back(r.result); });
   // Rebinding unregisters the first call: its result is dropped.
   holder.Set(second, [&](const OnlineResult& r) { seen.push_back(10 + r.result); });
-  EXPECT_FALSE(OnlineCallbacks::IsBound(first));
   callbacks.PostResult({.call = first, .result = 1});
   callbacks.PostResult({.call = second, .result = 2});
   EXPECT_TRUE(holder.IsActive());

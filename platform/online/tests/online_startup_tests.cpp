@@ -17,13 +17,12 @@ namespace {
 
 constexpr uint32_t kStartupAppId = 0x12345678;
 
-// Every test leaves the services stopped and the backend choice to the environment.
+// Every test leaves the services stopped, the backend choice to the environment and user 1.
 struct OnlineStartup : ::testing::Test {
   ~OnlineStartup() override {
     xk_Steam_Shutdown();
-    xk_Online_SetBackendName(nullptr);
     xk_Online_UseBackend(nullptr);
-    xk_Online_SetUserNumber(0);
+    xk_Online_ParseUserSwitch("-online_user 1");
   }
   SimOnline* StartSim() {
     auto sim = std::make_unique<SimOnline>();
@@ -32,6 +31,7 @@ struct OnlineStartup : ::testing::Test {
     EXPECT_EQ(xk_Steam_Startup(kStartupAppId, ""), 0);
     return raw;
   }
+  XK::Test::ScopedEnv backend{"TOLMARAN_ONLINE", nullptr};
 };
 
 void ExpectOfflineAnswers() {
@@ -48,13 +48,13 @@ void ExpectOfflineAnswers() {
 }
 
 TEST_F(OnlineStartup, NullBackendFailsAndEveryQueryAnswersOffline) {
-  xk_Online_SetBackendName("null");
+  backend.Set("null");
   EXPECT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), kOnlineStartupFailed);
   ExpectOfflineAnswers();
 }
 
 TEST_F(OnlineStartup, UnknownBackendNameRunsOffline) {
-  xk_Online_SetBackendName("elsewhere");
+  backend.Set("elsewhere");
   EXPECT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), kOnlineStartupFailed);
   ExpectOfflineAnswers();
 }
@@ -72,9 +72,9 @@ TEST_F(OnlineStartup, LogsThroughTheGivenSinkAndKeepsFilesInTheGivenFolder) {
   static std::vector<std::string> lines;
   lines.clear();
   xk_Online_SetLogSink([](const char* line) { lines.emplace_back(line); });
-  xk_Online_SetBackendName("elsewhere");
+  backend.Set("elsewhere");
   EXPECT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), kOnlineStartupFailed);
-  xk_Online_SetBackendName("local");
+  backend.Set("local");
   EXPECT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), kOnlineStartupFailed);
   ExpectOfflineAnswers();
   {
@@ -91,21 +91,19 @@ TEST_F(OnlineStartup, LogsThroughTheGivenSinkAndKeepsFilesInTheGivenFolder) {
   EXPECT_NE(lines[1].find("No user folder"), std::string::npos) << lines[1];
 }
 
-TEST_F(OnlineStartup, BackendChoiceFollowsSettingThenEnvironmentThenLocal) {
-  unsetenv("TOLMARAN_ONLINE");
+TEST_F(OnlineStartup, BackendChoiceFollowsTheEnvironmentThenLocal) {
   EXPECT_EQ(xk_Online_BackendName(), "local");
-  setenv("TOLMARAN_ONLINE", "null", 1);
+  backend.Set("");
+  EXPECT_EQ(xk_Online_BackendName(), "local");
+  backend.Set("null");
   EXPECT_EQ(xk_Online_BackendName(), "null");
-  xk_Online_SetBackendName("sim");
-  EXPECT_EQ(xk_Online_BackendName(), "sim");
-  unsetenv("TOLMARAN_ONLINE");
 }
 
 TEST_F(OnlineStartup, LocalBackendIsTheLoggedOnUserOfThisMachine) {
   XK::Test::ScopedUserDir userDir;
   setenv("TOLMARAN_PERSONA", "Ana Åström", 1);
   setenv("TOLMARAN_COUNTRY", "nz", 1);
-  xk_Online_SetBackendName("local");
+  backend.Set("local");
   ASSERT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), 0);
   EXPECT_TRUE(xk_Steam_IsLoggedOn());
   EXPECT_NE(xk_Steam_GetLocalAccountId(), 0u);
@@ -257,8 +255,7 @@ TEST_F(OnlineStartup, ConnectLobbyFromTheCommandLine) {
   g_CommandLineLobby = 7;
   EXPECT_TRUE(xk_Steam_ParseConnectLobby(nullptr));
   EXPECT_EQ(g_CommandLineLobby, 0u);
-  auto sim = std::make_unique<SimOnline>();
-  xk_Online_UseBackend(std::move(sim));
+  xk_Online_UseBackend(std::make_unique<SimOnline>());
   ASSERT_EQ(xk_Steam_Startup(kStartupAppId, ("+connect_lobby " + id).c_str()), 0);
   EXPECT_EQ(g_CommandLineLobby, lobby);
 }
@@ -281,13 +278,12 @@ TEST_F(OnlineStartup, UserNumberFromTheCommandLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine ? c.commandLine : "(null)");
-    xk_Online_SetUserNumber(0);
+    ASSERT_TRUE(xk_Online_ParseUserSwitch("-online_user 1"));
     EXPECT_EQ(xk_Online_ParseUserSwitch(c.commandLine), c.parsed);
     EXPECT_EQ(xk_Online_UserNumber(), c.number);
   }
   // The switch picks the user of a backend that serves several.
-  xk_Online_SetUserNumber(0);
-  xk_Online_SetBackendName("sim");
+  backend.Set("sim");
   ASSERT_EQ(xk_Steam_Startup(kStartupAppId, "-window -online_user 3"), 0);
   EXPECT_EQ(xk_Steam_GetLocalUserId(), OnlineUserId(3));
 }

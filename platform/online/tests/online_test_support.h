@@ -3,6 +3,7 @@
 // never see each other's cloud files and statistics.
 
 #include "platform/online/online_host.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/temp_dir.h"
 
 namespace XK::Test {

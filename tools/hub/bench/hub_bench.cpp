@@ -8,6 +8,13 @@
 //     players log on from addresses of their own; the counters give the claims the storm got
 //     against its allowance, the honest players welcomed and the hub's CPU time per storm Hello
 //     (its challenge round included).
+//   hub_address_flood/K: an attacker with 2,500 addresses against a hub with the default limits,
+//     the addresses all of the loopback range (K=0), spread over ten /24s (K=1) or each of a /24
+//     of its own (K=2). First 8 sockets on each address log on with accounts the attacker made
+//     earlier, then 50 players who have played before and 50 new players log on from blocks of
+//     their own; then, on a fresh hub, the attacker sends 20,000 claims for new accounts over 8 s
+//     while 50 new players log on. The counters give the sessions and accounts the attacker got
+//     and the honest players welcomed.
 //   hub_upload/N: one forced score upload to a board of N entries (the board filled straight into
 //     the file first); the time should hardly grow with N, since the hub answers it while every
 //     other client waits.
@@ -53,8 +60,9 @@ public:
     settings.bind.port = 0;
     settings.dataDir = m_dir.string();
     // Every user logs on from 127.0.0.1 with an account of its own.
-    settings.hub.maxSessionsPerAddress = kUsers;
-    settings.hub.accountClaimSeconds = 0;
+    settings.hub.admission.maxSessionsPerAddress = settings.hub.admission.maxSessionsPerBlock = kUsers;
+    settings.hub.admission.addressClaims.seconds = settings.hub.admission.blockClaims.seconds = 0;
+    settings.hub.admission.hubClaims.seconds = 0;
     std::string error;
     m_ok = m_server.Open(settings, &error);
     if (!m_ok) return;
@@ -139,6 +147,14 @@ void hub_idle(benchmark::State& state) {
 }
 BENCHMARK(hub_idle)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// An empty leaderboards file in `dir` (emptied first), opened into `boards`.
+bool OpenFreshBoards(const std::filesystem::path& dir, HubLeaderboards* boards) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string error;
+  return boards->Open((dir / "leaderboards.sqlite").string(), &error);
+}
+
 // The hub's state fed in-process: what it answers each endpoint last.
 class LastAnswer : public IHubSender {
 public:
@@ -153,17 +169,15 @@ void hub_claim_storm(benchmark::State& state) {
   double stormHellos = 0, stormClaims = 0, honestWelcomed = 0, hubSeconds = 0, allowance = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     HubLeaderboards boards;
-    std::string error;
-    if (!boards.Open((dir / "leaderboards.sqlite").string(), &error)) {
+    if (!OpenFreshBoards(dir, &boards)) {
       state.SkipWithError("no leaderboards file");
       return;
     }
     LastAnswer sender;
     const HubSettings settings;
-    allowance = settings.accountClaimBurst + kStormSeconds / settings.accountClaimSeconds;
+    const HubClaimPace& pace = settings.admission.addressClaims;
+    allowance = pace.burst + kStormSeconds / pace.seconds;
     HubState hub(settings, &boards, &sender);
     state.ResumeTiming();
     // One Hello (echoing the endpoint's last challenge) and its answer; a welcome is left at once.
@@ -218,6 +232,92 @@ void hub_claim_storm(benchmark::State& state) {
   std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(hub_claim_storm)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The hub's state in-process with the default limits, and Hellos that echo their challenge.
+class FloodedHub {
+public:
+  FloodedHub(HubLeaderboards* boards, const HubSettings& settings = HubSettings()) : m_hub(settings, boards, &m_sender) {}
+  // Whether the Hello was welcomed; a welcome is left at once when `leave`.
+  bool Hello(const SocketEndpoint& from, uint32_t account, double now, bool leave = false) {
+    HubToken challenge{};
+    for (int round = 0; round < 2; ++round) {
+      HubHeader header;
+      header.request = 1;
+      header.token = challenge;
+      HubWriter w;
+      HubWriteRequest(header, HubHello{account, "flood", HubToken{uint8_t(account), uint8_t(account >> 8), uint8_t(account >> 16)}}, &w);
+      m_hub.Receive(from, w.Data(), w.Size(), now);
+      if (const auto* c = std::get_if<HubChallenge>(&m_sender.last.body)) {
+        challenge = c->challenge;
+        continue;
+      }
+      const auto* welcome = std::get_if<HubWelcome>(&m_sender.last.body);
+      if (welcome && leave) {
+        HubWriter bye;
+        HubWriteRequest(HubHeader{HubKind::Bye, 2, welcome->token}, HubBye{}, &bye);
+        m_hub.Receive(from, bye.Data(), bye.Size(), now);
+      }
+      return welcome != nullptr;
+    }
+    return false;
+  }
+
+private:
+  LastAnswer m_sender;
+  HubState m_hub;
+};
+
+void hub_address_flood(benchmark::State& state) {
+  constexpr int kAddresses = 2500, kSocketsEach = 8, kClaims = 20000, kHonest = 50;
+  const int spread = int(state.range(0));
+  const auto attacker = [spread](int n, uint16_t port) -> SocketEndpoint {
+    if (spread == 0) return {{127, uint8_t(1 + n / 250), uint8_t(n % 250), 1}, port};
+    if (spread == 1) return {{10, 1, uint8_t(n % 10), uint8_t(1 + n / 10)}, port};
+    return {{10, uint8_t(2 + n / 250), uint8_t(n % 250), 1}, port};
+  };
+  const auto honest = [](int n) -> SocketEndpoint { return {{192, 168, uint8_t(n), 7}, 27000}; };
+  const auto dir = std::filesystem::temp_directory_path() / ("hub_bench_flood_" + std::to_string(getpid()));
+  double sessions = 0, knownWelcomed = 0, newWelcomed = 0, accounts = 0, newDuringClaims = 0;
+  for (auto _ : state) {
+    HubLeaderboards boards;
+    if (!OpenFreshBoards(dir, &boards)) {
+      state.SkipWithError("no leaderboards file");
+      return;
+    }
+    // The accounts the attacker and the returning players made earlier, unpaced, in the file.
+    {
+      HubSettings unpaced;
+      unpaced.admission.addressClaims.seconds = unpaced.admission.blockClaims.seconds = unpaced.admission.hubClaims.seconds = 0;
+      FloodedHub earlier(&boards, unpaced);
+      for (int n = 0; n < kAddresses * kSocketsEach; ++n) earlier.Hello({{172, 16, uint8_t(n >> 8), uint8_t(n)}, 1}, uint32_t(100000 + n), 1.0, true);
+      for (int n = 0; n < kHonest; ++n) earlier.Hello(honest(n), uint32_t(1 + n), 1.0, true);
+    }
+    {
+      FloodedHub hub(&boards);
+      for (int n = 0; n < kAddresses; ++n)
+        for (int k = 0; k < kSocketsEach; ++k) sessions += hub.Hello(attacker(n, uint16_t(30000 + k)), uint32_t(100000 + n * kSocketsEach + k), 1.0);
+      for (int n = 0; n < kHonest; ++n) knownWelcomed += hub.Hello(honest(n), uint32_t(1 + n), 2.0);
+      for (int n = 0; n < kHonest; ++n) newWelcomed += hub.Hello(honest(100 + n), uint32_t(1000 + n), 2.0);
+    }
+    {
+      FloodedHub hub(&boards);
+      for (int i = 0; i < kClaims; ++i) {
+        const double now = 1.0 + 8.0 * i / kClaims;
+        accounts += hub.Hello(attacker(i % kAddresses, 30000), uint32_t(200000 + i), now, true);
+        if (i % (kClaims / kHonest) == 0) newDuringClaims += hub.Hello(honest(200 + i / (kClaims / kHonest)), uint32_t(2000 + i), now);
+      }
+    }
+  }
+  const double runs = double(state.iterations());
+  state.counters["attacker_sessions"] = sessions / runs;
+  state.counters["known_welcomed_of_50"] = knownWelcomed / runs;
+  state.counters["new_welcomed_of_50"] = newWelcomed / runs;
+  state.counters["attacker_accounts_in_8s"] = accounts / runs;
+  state.counters["new_welcomed_during_claims_of_50"] = newDuringClaims / runs;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(hub_address_flood)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A leaderboards file whose board holds `entries` users, written in one transaction.
 bool FillBoard(const std::string& path, const char* board, int entries) {

@@ -1,6 +1,8 @@
 // Who the hub lets in and what it costs them: a Hello is weighed only once its sender echoes the
-// hub's challenge, one address holds a few sessions, new accounts are paced per address and
-// capped, and accounts never used after their claim can be pruned.
+// hub's challenge, one address and one address block hold a few sessions, new accounts are paced
+// per address, per block and for the whole hub and capped, a share of the sessions is kept for
+// the players who have played before, refusals leave no records, and accounts never used after
+// their claim can be pruned.
 #include "testsupport/temp_dir.h"
 #include "tools/hub/hub_leaderboards.h"
 #include "tools/hub/tests/hub_test_support.h"
@@ -28,9 +30,7 @@ public:
       : HubFixture(boards, settings) {}
   static HubSettings Settings() {
     HubSettings settings = MakeSettings();
-    const HubSettings defaults;
-    settings.maxSessionsPerAddress = defaults.maxSessionsPerAddress;
-    settings.accountClaimSeconds = defaults.accountClaimSeconds;
+    settings.admission = HubAdmissionSettings{};
     settings.wallClock = WallClock;
     return settings;
   }
@@ -108,10 +108,9 @@ TEST_F(HubAdmission, OneAddressHoldsAFewSessionsAndOthersStillGetIn) {
   };
   for (const Case c : {Case{"default", 8, 1100}, Case{"a LAN cafe", 64, 200}, Case{"one each", 1, 3}}) {
     SCOPED_TRACE(c.name);
-    HubSettings settings = Settings();
-    settings.maxSessionsPerAddress = c.perAddress;
-    settings.maxUsers = 1024;
-    settings.accountClaimSeconds = 0;
+    HubSettings settings = MakeSettings();
+    settings.admission.maxSessionsPerAddress = c.perAddress;
+    settings.admission.maxSessionsPerBlock = 100;
     OtherHub hub(settings);
     size_t welcomed = 0, busy = 0;
     for (int i = 0; i < c.sockets; ++i) {
@@ -147,6 +146,122 @@ TEST_F(HubAdmission, NewAccountsArePacedPerAddress) {
   EXPECT_EQ(HelloAndBye(At(2, 5000), 50000, 3.0), HubCode::Ok) << "another address";
   EXPECT_EQ(HelloAndBye(storm, 60000, 33.5), HubCode::Ok) << "one more after its period";
   EXPECT_EQ(HelloAndBye(storm, 60001, 34.0), HubCode::SlowDown);
+}
+
+// The `n`th address of a party spread over address blocks: ten /24s of 10.1.0.0/16, or the
+// loopback range (one machine however many of its addresses it uses).
+SocketEndpoint Spread(bool loopback, int n, uint16_t port = 30000) {
+  if (loopback) return {{127, 0, uint8_t(n / 250), uint8_t(1 + n % 250)}, port};
+  return {{10, 1, uint8_t(n % 10), uint8_t(1 + n / 10)}, port};
+}
+
+// One machine with sockets on many addresses holds its block's sessions and no more; a party
+// spread over ten blocks holds ten blocks' worth. A player who has played here before and
+// a new player from another block still get in.
+TEST_F(HubAdmission, ManyAddressesOfOneBlockHoldTheBlocksSessions) {
+  struct Case {
+    const char* name;
+    bool loopback;
+    int addresses, socketsEach;
+    size_t held;
+  };
+  const Case cases[] = {
+      {"138 loopback addresses, 8 sockets each", true, 138, 8, 64},
+      {"25 addresses of each of ten /24s, 8 sockets each", false, 250, 8, 640},
+      {"2,500 addresses over ten /24s", false, 2500, 1, 640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HubSettings settings = MakeSettings();
+    settings.admission.maxSessionsPerAddress = HubAdmissionSettings{}.maxSessionsPerAddress;
+    settings.admission.maxSessionsPerBlock = HubAdmissionSettings{}.maxSessionsPerBlock;
+    OtherHub hub(settings);
+    const SocketEndpoint returning{{192, 168, 7, 10}, 27000}, newcomer{{192, 168, 8, 20}, 27000};
+    ASSERT_EQ(hub.HelloAndBye(returning, 1), HubCode::Ok);
+    size_t held = 0;
+    for (int a = 0; a < c.addresses; ++a)
+      for (int k = 0; k < c.socketsEach; ++k)
+        held += hub.Hello(Spread(c.loopback, a, uint16_t(30000 + k)), uint32_t(1000 + a * 8 + k)) == HubCode::Ok;
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(hub.Hello(returning, 1), HubCode::Ok) << "the player who has played before";
+    EXPECT_EQ(hub.Hello(newcomer, 2), HubCode::Ok) << "a new player from another block";
+  }
+}
+
+// 20,000 claims in 8 s from many addresses of one block (2,500 of the loopback range, the 250 of a
+// /24) make the block's allowance of accounts; a player who has played before and a new player from
+// another block still get in.
+TEST_F(HubAdmission, ClaimsFromManyAddressesOfOneBlockArePacedAsOne) {
+  for (const bool loopback : {true, false}) {
+    SCOPED_TRACE(loopback ? "loopback" : "a /24");
+    OtherHub hub(Settings());
+    const SocketEndpoint returning{{192, 168, 7, 10}, 27000}, newcomer{{192, 168, 8, 20}, 27000};
+    ASSERT_EQ(hub.HelloAndBye(returning, 1), HubCode::Ok);
+    const int addresses = loopback ? 2500 : 250;
+    int made = 0;
+    for (int i = 0; i < 20000; ++i) {
+      const SocketEndpoint from = loopback ? Spread(true, i % addresses) : SocketEndpoint{{10, 1, 0, uint8_t(1 + i % addresses)}, 30000};
+      made += hub.HelloAndBye(from, uint32_t(1000 + i), 1.0 + i * 8.0 / 20000) == HubCode::Ok;
+    }
+    const HubClaimPace pace = HubAdmissionSettings{}.blockClaims;
+    EXPECT_EQ(made, int(pace.burst + 8.0 / pace.seconds));
+    EXPECT_EQ(hub.Hello(returning, 1, 9.0), HubCode::Ok) << "the player who has played before";
+    EXPECT_EQ(hub.Hello(newcomer, 2, 9.0), HubCode::Ok) << "a new player from another block";
+  }
+}
+
+// The whole hub makes its allowance of accounts a minute, however many blocks ask.
+TEST_F(HubAdmission, TheHubMakesItsAllowanceOfAccountsAMinute) {
+  const HubClaimPace pace = HubAdmissionSettings{}.hubClaims;
+  int made = 0;
+  for (int i = 0; i < 2500; ++i) made += HelloAndBye(Spread(false, i), uint32_t(1000 + i), 1.0 + i * 8.0 / 2500) == HubCode::Ok;
+  EXPECT_NEAR(made, pace.burst + 8.0 / pace.seconds, 1.0);
+  EXPECT_EQ(HelloAndBye(At(1, 1), 1, 9.0), HubCode::SlowDown);
+  EXPECT_EQ(HelloAndBye(At(1, 1), 1, 9.0 + pace.seconds), HubCode::Ok);
+}
+
+// New accounts take at most the places the known players' share leaves; the players who have
+// played here before still log on up to the hub's limit.
+TEST_F(HubAdmission, PlayersWhoHavePlayedBeforeKeepTheirShare) {
+  HubSettings settings = MakeSettings();
+  settings.maxUsers = 8;
+  settings.knownSharePercent = 25;
+  OtherHub hub(settings);
+  for (uint32_t account : {1u, 2u}) ASSERT_EQ(hub.HelloAndBye(At(7, uint16_t(account)), account), HubCode::Ok);
+  int welcomed = 0;
+  for (int i = 0; i < 100; ++i) {
+    const HubCode code = hub.Hello(Spread(false, i), uint32_t(1000 + i));
+    ASSERT_TRUE(code == HubCode::Ok || code == HubCode::HubFull) << int(code);
+    welcomed += code == HubCode::Ok;
+  }
+  EXPECT_EQ(welcomed, 6);
+  for (uint32_t account : {1u, 2u}) EXPECT_EQ(hub.Hello(At(7, uint16_t(account)), account), HubCode::Ok);
+  EXPECT_EQ(hub.Hello(At(7, 3), 3), HubCode::HubFull);
+}
+
+// Hellos refused from 100,000 addresses (another secret, a claim past the hub's allowance, an
+// account another endpoint holds) leave no record; the records of a claim go once its allowance
+// is whole again, and a session's with the session.
+TEST_F(HubAdmission, RefusedHellosLeaveNoRecords) {
+  HubSettings settings = Settings();
+  settings.timeoutSeconds = 10000;
+  settings.admission.hubClaims = {2, 60.0};
+  OtherHub hub(settings);
+  ASSERT_EQ(hub.Hello(At(1, 1), 1), HubCode::Ok);
+  ASSERT_EQ(hub.HelloAndBye(At(2, 1), 2), HubCode::Ok);
+  const auto summary = [&] { return hub.state.DescribeUsers(1.0).back(); };
+  const std::string before = summary();
+  const HubCode expected[] = {HubCode::WrongSecret, HubCode::SlowDown, HubCode::UserBusy};
+  for (int i = 0; i < 100000; ++i) {
+    const SocketEndpoint from{{10, uint8_t(2 + i / 65536), uint8_t(i / 256), uint8_t(i)}, 30000};
+    const uint32_t account = i % 3 == 0 ? 2 : i % 3 == 1 ? uint32_t(1000 + i) : 1;
+    ASSERT_EQ(hub.Hello(from, account, 1.0, SecretOf(account + 1)), expected[i % 3]) << i;
+  }
+  EXPECT_EQ(summary(), before);
+  hub.state.Expire(400.0);
+  EXPECT_EQ(hub.state.DescribeUsers(400.0).back(),
+            "1 of 1024 sessions, 1 of them of accounts made by their own log-on; records kept: 1 by address, 1 by "
+            "address block");
 }
 
 TEST_F(HubAdmission, TheOperatorCapsAndPrunesUnusedAccounts) {

@@ -4,6 +4,7 @@
 #include "platform/online/online_backend.h"
 #include "platform/online/online_host.h"
 #include "platform/online/tests/online_scenarios.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/temp_dir.h"
 #include "tools/hub/hub_server.h"
 
@@ -25,18 +26,19 @@ public:
     std::string error;
     ASSERT_TRUE(server.Open(settings, &error)) << error;
     thread = std::thread([this] { server.Run(stop); });
-    xk_Online_SetHubAddress(("127.0.0.1:" + std::to_string(server.Port())).c_str());
+    hubAddress.Set(("127.0.0.1:" + std::to_string(server.Port())).c_str());
     xk_Online_SetUserFolder(dir.Path() / "user");
   }
   void TearDown() override {
     stop = true;
     if (thread.joinable()) thread.join();
-    xk_Online_SetHubAddress(nullptr);
     xk_Online_SetUserFolder({});
-    xk_Online_SetUserNumber(0);
+    SetUser(1);
   }
+  // The user the next backend logs on as, given as the program's switch gives it.
+  static void SetUser(int user) { ASSERT_TRUE(xk_Online_ParseUserSwitch(("-online_user " + std::to_string(user)).c_str())); }
   std::unique_ptr<HubOnline> Start(int user) {
-    xk_Online_SetUserNumber(user);
+    SetUser(user);
     auto online = std::make_unique<HubOnline>();
     EXPECT_TRUE(online->Init(480));
     return online;
@@ -52,6 +54,7 @@ public:
   }
 
   XK::Test::TempDir dir;
+  XK::Test::ScopedEnv hubAddress{"TOLMARAN_HUB", nullptr};
   HubServer server;
   std::atomic<bool> stop{false};
   std::thread thread;
@@ -182,15 +185,14 @@ TEST_F(HubBackend, PacketsOfAnUnacceptedUserWaitForAcceptance) {
 
 TEST_F(HubBackend, StartUpFailsWithoutAHubOrWhenTheUserIsTaken) {
   auto ann = Start(1);
-  xk_Online_SetUserNumber(1);
   HubOnline second;
   EXPECT_FALSE(second.Init(480)) << "another live session holds user 1";
   EXPECT_EQ(second.Matchmaking(), nullptr);
 
-  xk_Online_SetHubAddress("127.0.0.1:9");  // the discard port: nothing answers there
+  hubAddress.Set("127.0.0.1:9");  // the discard port: nothing answers there
   HubOnline lonely;
   EXPECT_FALSE(lonely.Init(480));
-  xk_Online_SetHubAddress("not an address");
+  hubAddress.Set("not an address");
   EXPECT_FALSE(lonely.Init(480));
 }
 

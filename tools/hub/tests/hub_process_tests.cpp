@@ -34,13 +34,14 @@ std::vector<std::string> Words(const std::string& line) {
 
 class HubProcesses : public ::testing::Test {
 protected:
-  void StartHub(const std::vector<std::string>& extra = {}, int fixedPort = 0) {
+  // `blocked`: signals the hub starts with blocked, as a service manager may leave them.
+  void StartHub(const std::vector<std::string>& extra = {}, int fixedPort = 0, const std::vector<int>& blocked = {}) {
     const std::string portFile = (dir.Path() / "port").string();
     std::filesystem::remove(portFile);
     std::vector<std::string> argv = {XK_HUB_PROGRAM, "--port", std::to_string(fixedPort), "--port-file", portFile,
                                      "--data-dir", (dir.Path() / "data").string()};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    hub = std::make_unique<ChildProcess>(argv);
+    hub = std::make_unique<ChildProcess>(argv, blocked);
     ASSERT_TRUE(hub->Running());
     port = WaitForPortFile(portFile);
     ASSERT_GT(port, 0) << "the hub wrote no port file";
@@ -266,6 +267,28 @@ TEST_F(HubProcesses, LeaderboardsRankFiveUsersAndSurviveARestart) {
   auto reader = User(6);
   EXPECT_EQ(reader->Ask("global STATS_GAMES_WON 1 10"), expected);
 }
+
+// Either stop signal ends the hub at once, even when it started with both blocked, and it closes
+// its leaderboards file: no write-ahead log is left and the score is there after a restart.
+class HubStopSignal : public HubProcesses, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HubStopSignal, EndsTheHubWithItsDataWritten) {
+  StartHub({}, 0, {SIGTERM, SIGINT});
+  {
+    auto user = User(1);
+    EXPECT_EQ(user->Ask("upload STATS_GAMES_WON 700").rfind("uploaded ", 0), 0u);
+  }
+  hub->Signal(GetParam());
+  ASSERT_TRUE(hub->WaitForExit(3000)) << "the hub runs on after " << strsignal(GetParam());
+  EXPECT_EQ(hub->ExitCode(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "data" / "leaderboards.sqlite-wal"));
+  StartHub();
+  auto reader = User(2);
+  EXPECT_EQ(reader->Ask("global STATS_GAMES_WON 1 10"), "entries 1 1:Player 1:700");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HubStopSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "Term" : "Interrupt"); });
 
 } // namespace
 } // namespace XK::HubTest

@@ -24,7 +24,8 @@ namespace XK::HubTest {
 
 class ChildProcess {
 public:
-  explicit ChildProcess(const std::vector<std::string>& argv) {
+  // `blocked`: signals the child starts with blocked (none when empty).
+  explicit ChildProcess(const std::vector<std::string>& argv, const std::vector<int>& blocked = {}) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -34,7 +35,15 @@ public:
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0) m_pid = -1;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int signal : blocked) sigaddset(&mask, signal);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    if (posix_spawn(&m_pid, args[0], &actions, &attributes, args.data(), environ) != 0) m_pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -81,11 +90,13 @@ public:
   // Waits at most `timeoutMs` for the child to end by itself (after "quit"); false when it runs on.
   bool WaitForExit(int timeoutMs = 5000) {
     for (int waited = 0; m_pid > 0 && waited < timeoutMs; waited += 10) {
-      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
+      if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_pid = -1;
       else std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return m_pid <= 0;
   }
+  // The exit code once WaitForExit saw the child end by itself; -1 when a signal ended it.
+  int ExitCode() const { return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
   void Signal(int signal) {
     if (m_pid > 0) kill(m_pid, signal);
   }
@@ -107,6 +118,7 @@ public:
 
 private:
   pid_t m_pid = -1;
+  int m_status = 0;
   int m_in = -1;
   int m_out = -1;
   std::string m_buffer;

@@ -290,7 +290,7 @@ TEST_F(HubRules, ControlNeedsTheKeyAndALoopbackSender) {
     ASSERT_EQ(replies.size(), c.answered ? 1u : 0u);
     if (!c.answered) continue;
     const auto& lines = std::get<HubControlReply>(replies[0].body).lines;
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u) << "two users and the summary";
     EXPECT_NE(lines[0].find("\"Ann?[31m\""), std::string::npos) << "control bytes are never printed: " << lines[0];
   }
   User operatorUser;
@@ -386,7 +386,7 @@ TEST_F(HubRules, TheUserListingShowsInvisibleCharactersInNames) {
   LogOn(2, "Ann\xE2\x80\x8B");
   LogOn(3, "\xD8\x9C" "Ann");
   const std::vector<std::string> lines = state.DescribeUsers(1.0);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u) << "three users and the summary";
   EXPECT_NE(lines[0].find("\"Ann\""), std::string::npos);
   EXPECT_NE(lines[1].find("\"Ann<U+200B>\""), std::string::npos);
   EXPECT_NE(lines[2].find("\"<U+061C>Ann\""), std::string::npos);

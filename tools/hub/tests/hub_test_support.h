@@ -61,8 +61,9 @@ public:
     settings.timeoutSeconds = 15.0;
     settings.controlKey[0] = 0x5A;
     // The rules' tests log everyone on from 127.0.0.1 with accounts of their own.
-    settings.maxSessionsPerAddress = settings.maxUsers;
-    settings.accountClaimSeconds = 0;
+    settings.admission.maxSessionsPerAddress = settings.admission.maxSessionsPerBlock = settings.maxUsers;
+    settings.admission.addressClaims.seconds = settings.admission.blockClaims.seconds = 0;
+    settings.admission.hubClaims.seconds = 0;
     return settings;
   }
 

@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -48,8 +49,8 @@ using Clock = std::chrono::steady_clock;
 class User {
 public:
   bool Start(const char* address, const std::string& commandLine) {
-    xk_Online_SetBackendName("hub");
-    xk_Online_SetHubAddress(address);
+    setenv("TOLMARAN_ONLINE", "hub", 1);
+    setenv("TOLMARAN_HUB", address, 1);
     xk_Online_SetUserFolder(xk_UserDir_Get());
     if (xk_Steam_Startup(480, commandLine.c_str()) != 0) return false;
     m_online = dynamic_cast<HubOnline*>(xk_Online_Get());

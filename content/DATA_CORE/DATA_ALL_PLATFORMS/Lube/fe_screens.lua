@@ -98,7 +98,9 @@ fe_screen("fe_question", {
     end,
 })
 
+-- Every message box is printed on standard error too.
 function fe_message(text)
+    fe_game("print_message", text)
     local top = ui:get_focus_menu()
     if top and top:get_name() == "fe_dialog" then
         table.insert(Dialog.queue, text)
@@ -109,6 +111,7 @@ function fe_message(text)
 end
 
 function fe_question(text, yes, no, yesLabel, noLabel)
+    fe_game("print_message", text)
     Dialog.text, Dialog.yes, Dialog.no, Dialog.yes_label, Dialog.no_label = text, yes, no, yesLabel, noLabel
     fe_open("fe_question")
 end
@@ -529,6 +532,8 @@ fe_screen("load_game", {
                 fe_question(tr("FE_DELETE_QUESTION"), function()
                     fe_game("save_game_delete", SLOT_CAMPAIGN)
                     fe_game("save_game_delete", SLOT_QUICK)
+                    -- The slots' lines were laid out when the question closed: they read "Empty" now.
+                    fe_refresh(ui:get_focus_menu())
                 end)
             end,
         },

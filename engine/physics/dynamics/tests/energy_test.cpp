@@ -34,40 +34,56 @@ bool Finite(const xkM34& m) {
   return true;
 }
 
-// A chain of bars hanging from a world pivot by ball joints, each bar joined by a ball joint to
+// The shape of a chain's links and where they are joined: touching bars joined at their ends
+// along their own y axes, or cubes 30 cm apart joined 7 cm out from their faces along their own x
+// axes, which hang turned by a quarter turn about z.
+struct ChainGeometry {
+  const char* name;
+  xkV3 half, top, foot;
+  float hangingDegrees;
+
+  // How far apart neighbours' centres are, and how far the first hangs below the pivot.
+  float Spacing() const { return xk_V3_Distance(top, foot); }
+  float TopReach() const { return xk_V3_Length(top); }
+};
+constexpr ChainGeometry kBars = {"bars", {0.05f, 0.25f, 0.05f}, {0, 0.25f, 0}, {0, -0.25f, 0}, 0.0f};
+constexpr ChainGeometry kSpacedCubes = {"spaced cubes", {0.08f, 0.08f, 0.08f}, {0.15f, 0, 0}, {-0.15f, 0, 0}, 90.0f};
+
+// A chain of links hanging from a world pivot by ball joints, each link joined by a ball joint to
 // the foot of the one above: as bodies joined through their second joints, or as a hierarchy
 // whose children hang from their parents. It starts straight, 60 degrees from hanging unless
 // told otherwise; its links collide with each other only when asked to, and never come to rest
 // unless allowed to.
 struct HangingChain {
-  static constexpr xkV3 kHalf = {0.05f, 0.25f, 0.05f};
-  static constexpr xkV3 kTop = {0, 0.25f, 0}, kFoot = {0, -0.25f, 0}, kPivot = {0, 6, 0};
+  static constexpr xkV3 kPivot = {0, 6, 0};
   static constexpr float kStartDegrees = 60.0f;
 
+  const ChainGeometry& geometry;
   PhysSandbox sandbox;
   std::vector<xkDynObject*> links;
   float startEnergy = 0.0f;
 
   HangingChain(int count, bool hierarchy, bool linksCollide = false, float startDegrees = kStartDegrees,
-               bool mayRest = false) {
+               bool mayRest = false, const ChainGeometry& shape = kBars)
+      : geometry(shape) {
     xkM34 pose;
-    xk_M34_SetRotationZ(&pose, startDegrees);
+    xk_M34_SetRotationZ(&pose, geometry.hangingDegrees + startDegrees);
     xkV3 top = kPivot;
     for (int i = 0; i < count; ++i) {
       xkV3 turned;
-      xk_M34_RotateVector(&turned, kTop, pose);
+      xk_M34_RotateVector(&turned, geometry.top, pose);
       xk_V3_SubtractInto(&pose.t, top, turned);
-      xkDynObject* link = sandbox.AddBox(kHalf, 1.0f, pose);
+      xkDynObject* link = sandbox.AddBox(geometry.half, 1.0f, pose);
       if (!mayRest) link->physicsFlags |= XK_PHYS_NEVER_REST;
       // Neighbours meet at their joints: unless asked to, no link collides with another.
       if (!linksCollide) {
         SetCollisionParameter(XK_COLL_GROUP, link->lump, 1);
         SetCollisionParameter(XK_COLL_MASK, link->lump, ~1u);
       }
-      xk_M34_TransformPoint(&top, kFoot, pose);
+      xk_M34_TransformPoint(&top, geometry.foot, pose);
       if (i == 0) {
         xk_Joint_SetTranslationalKind(link->lump, nullptr, 3);
-        xk_Joint_SetAnchors(&kTop, link->lump, nullptr, &kPivot);
+        xk_Joint_SetAnchors(&geometry.top, link->lump, nullptr, &kPivot);
       } else {
         Lump* above = links.back()->lump;
         // A child leaves the world's top-level list for its parent's child list.
@@ -75,22 +91,26 @@ struct HangingChain {
           EXPECT_EQ(xk_DynObject_RemoveFromWorld(link->lump), 0);
           EXPECT_EQ(xk_DynObject_AttachChild(above, link->lump), 0);
           // Attached under its parent, a body is simulated only once its flags say so.
-          xk_DynObject_SetMechanicsFlags(link->lump, XK_MECH_SIMULATED);
+          xk_DynObject_SetMechanicsFlags(link->lump, XK_MECH_SIMULATED | XK_MECH_DRIVEN);
         }
         xk_Joint_SetTranslationalKind(link->lump, above, 3);
-        xk_Joint_SetAnchors(&kTop, link->lump, above, &kFoot);
+        xk_Joint_SetAnchors(&geometry.top, link->lump, above, &geometry.foot);
       }
       links.push_back(link);
     }
+    // Gravity comes last: taking a body out of the world removes its actions, gravity among them,
+    // and a chain whose children had lost theirs would be measured against weight it does not have.
     for (xkDynObject* link : links) sandbox.SetGravity(link, {0, -kGravity, 0});
     startEnergy = Energy();
   }
+
+  float Length() const { return geometry.Spacing() * static_cast<float>(links.size()); }
 
   // Kinetic energy and the height energy above the chain hanging straight down.
   float Energy() const {
     float energy = 0.0f;
     for (size_t i = 0; i < links.size(); ++i) {
-      const float hanging = kPivot.y - (2.0f * static_cast<float>(i) + 1.0f) * kHalf.y;
+      const float hanging = kPivot.y - geometry.TopReach() - geometry.Spacing() * static_cast<float>(i);
       energy += KineticEnergy(*links[i]) + links[i]->mass * kGravity * (links[i]->dynamicsMatrix.t.y - hanging);
     }
     return energy;
@@ -102,16 +122,16 @@ struct HangingChain {
     float gap = 0.0f;
     for (const xkDynObject* link : links) {
       xkV3 top;
-      xk_M34_TransformPoint(&top, kTop, link->dynamicsMatrix);
+      xk_M34_TransformPoint(&top, geometry.top, link->dynamicsMatrix);
       gap = std::max(gap, xk_V3_Distance(top, above));
-      xk_M34_TransformPoint(&above, kFoot, link->dynamicsMatrix);
+      xk_M34_TransformPoint(&above, geometry.foot, link->dynamicsMatrix);
     }
     return gap;
   }
 
   float FootHeight() const {
     xkV3 foot;
-    xk_M34_TransformPoint(&foot, kFoot, links.back()->dynamicsMatrix);
+    xk_M34_TransformPoint(&foot, geometry.foot, links.back()->dynamicsMatrix);
     return foot.y;
   }
 
@@ -150,7 +170,7 @@ TEST(Energy, HangingChainsUnderParentsSwingWithoutGainingEnergy) {
     HangingChain chain(links, true);
     ASSERT_TRUE(chain.sandbox.ok());
     ASSERT_GT(chain.startEnergy, 0.0f);
-    const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(links);
+    const float length = chain.Length();
     const HangingChain::Swing swing = chain.SwingFor(250);
     ASSERT_EQ(swing.firstNonFiniteTick, 0);
     EXPECT_LT(swing.gap, 0.01f);
@@ -170,7 +190,7 @@ TEST(Energy, JoinedChainsSwingWithoutGainingEnergy) {
     SCOPED_TRACE(testing::Message() << links << " joined links");
     HangingChain chain(links, false);
     ASSERT_TRUE(chain.sandbox.ok());
-    const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(links);
+    const float length = chain.Length();
     const HangingChain::Swing swing = chain.SwingFor(250);
     ASSERT_EQ(swing.firstNonFiniteTick, 0);
     EXPECT_LT(swing.gap, 0.01f);
@@ -205,43 +225,47 @@ TEST(Energy, ChainsOfCollidingLinksStayFiniteWithoutGainingEnergy) {
   }
 }
 
-// Chains of 2 to 12 links whose links collide with each other, as a hierarchy and as joined
-// bodies, released from 60, 90, 120 and 170 degrees and left free to fall asleep: over 1,000
-// ticks they stay finite, hold their joints, never end a tick above their starting energy (by
-// more than 0.5 % of it: the sums' rounding) and never fall asleep above where the chain hangs
-// (within 5 % of its length). Under parents they used to: a link whipping past the spin limit
-// was braked by a row solved with the hierarchy's joint rows, and the solve gave the chain energy
-// instead (three links from 120 degrees: 20 J of kinetic energy became 64 J in the first round
-// of a tick and 2e20 J by the fifth), threw it up by 1.6 m, and the energy guard, its ceiling passed by the height alone,
-// stopped it there, where it fell asleep (2.1 m above its hanging height); 9, 11 and 12 links
-// from 90 degrees, most from 120 and every chain of 6 or more from 170 reached non-finite poses.
+// Chains of 2 to 12 links whose links collide with each other (touching bars, and cubes spaced
+// apart), as a hierarchy and as joined bodies, released from 60, 90, 120 and 170 degrees and
+// left free to fall asleep: over 1,000 ticks they stay finite, hold their joints, never end a
+// tick above their starting energy (by more than 0.5 % of it: the sums' rounding) and never fall
+// asleep above where the chain hangs (within 5 % of its length). Under parents they used to: a
+// link whipping past the spin limit was braked by a row solved with the hierarchy's joint rows,
+// and the solve gave the chain energy instead (three links from 120 degrees: 20 J of kinetic
+// energy became 64 J in the first round of a tick and 2e20 J by the fifth), threw it up by 1.6 m,
+// and the energy guard, its ceiling passed by the height alone, stopped it there, where it fell
+// asleep (2.1 m above its hanging height); 9, 11 and 12 links from 90 degrees, most from 120 and
+// every chain of 6 or more from 170 reached non-finite poses.
 TEST(Energy, ReleasedChainsNeverGainEnergyNorFallAsleepInMidAir) {
-  for (const bool hierarchy : {true, false}) {
-    for (const float degrees : {60.0f, 90.0f, 120.0f, 170.0f}) {
-      for (int links = 2; links <= 12; ++links) {
-        SCOPED_TRACE(testing::Message() << links << (hierarchy ? " links under parents" : " joined links") << " from "
-                                        << degrees << " degrees");
-        HangingChain chain(links, hierarchy, true, degrees, true);
-        ASSERT_TRUE(chain.sandbox.ok());
-        const float length = 2.0f * HangingChain::kHalf.y * static_cast<float>(links);
-        const float hangingFoot = HangingChain::kPivot.y - length;
-        float gain = 0.0f, gap = 0.0f, asleepAbove = 0.0f;
-        int firstNonFiniteTick = 0;
-        for (int tick = 1; tick <= 1000 && firstNonFiniteTick == 0; ++tick) {
-          chain.sandbox.Step(1);
-          bool asleep = false;
-          for (const xkDynObject* link : chain.links) {
-            if (!Finite(link->dynamicsMatrix) || !std::isfinite(KineticEnergy(*link))) firstNonFiniteTick = tick;
-            asleep = asleep || link->atRest;
+  for (const ChainGeometry* geometry : {&kBars, &kSpacedCubes}) {
+    for (const bool hierarchy : {true, false}) {
+      for (const float degrees : {60.0f, 90.0f, 120.0f, 170.0f}) {
+        for (int links = 2; links <= 12; ++links) {
+          SCOPED_TRACE(testing::Message() << links << " " << geometry->name
+                                          << (hierarchy ? " under parents" : " joined") << " from " << degrees
+                                          << " degrees");
+          HangingChain chain(links, hierarchy, true, degrees, true, *geometry);
+          ASSERT_TRUE(chain.sandbox.ok());
+          const float length = chain.Length();
+          const float hangingFoot = HangingChain::kPivot.y - length;
+          float gain = 0.0f, gap = 0.0f, asleepAbove = 0.0f;
+          int firstNonFiniteTick = 0;
+          for (int tick = 1; tick <= 1000 && firstNonFiniteTick == 0; ++tick) {
+            chain.sandbox.Step(1);
+            bool asleep = false;
+            for (const xkDynObject* link : chain.links) {
+              if (!Finite(link->dynamicsMatrix) || !std::isfinite(KineticEnergy(*link))) firstNonFiniteTick = tick;
+              asleep = asleep || link->atRest;
+            }
+            gain = std::max(gain, chain.Energy() - chain.startEnergy);
+            gap = std::max(gap, chain.LargestGap());
+            if (asleep) asleepAbove = std::max(asleepAbove, chain.FootHeight() - hangingFoot);
           }
-          gain = std::max(gain, chain.Energy() - chain.startEnergy);
-          gap = std::max(gap, chain.LargestGap());
-          if (asleep) asleepAbove = std::max(asleepAbove, chain.FootHeight() - hangingFoot);
+          EXPECT_EQ(firstNonFiniteTick, 0);
+          EXPECT_LE(gain, 0.005f * chain.startEnergy);
+          EXPECT_LT(gap, 0.01f);
+          EXPECT_LE(asleepAbove, 0.05f * length);
         }
-        EXPECT_EQ(firstNonFiniteTick, 0);
-        EXPECT_LE(gain, 0.005f * chain.startEnergy);
-        EXPECT_LT(gap, 0.01f);
-        EXPECT_LE(asleepAbove, 0.05f * length);
       }
     }
   }

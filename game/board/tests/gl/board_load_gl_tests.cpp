@@ -1,0 +1,118 @@
+// A game's board view built again over the same game, as a saved game's load builds it, draws
+// every country as the view that watched the game did: its owner's colour, its feature models
+// standing and shown, its freeze and its troop badge. The board is Proving Grounds, which holds
+// every kind of feature, with Kelpstrand (barracks) frozen as a freeze in play leaves it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "engine/render/text/font.h"
+#include "engine/scene/lump.h"
+#include "game/board/board_asset_names.h"
+#include "game/board/gfx_board_local.h"
+#include "game/board/gfx_board_pc.h"
+#include "game/board/tests/gl/board_gl_stage.h"
+#include "game/rules/board.h"
+#include "game/rules/tests/test_game.h"
+#include "game/rules/turn_state.h"
+#include "testsupport/temp_dir.h"
+
+namespace BoardGl {
+namespace {
+
+struct CountryDraw {
+  int owner = -1;
+  int red = 0, green = 0, blue = 0;  // the country's colour in 1/100ths
+  int modelsShown = 0;               // feature scenes shown and standing on the ground
+  bool frozenEffect = false;
+  bool badge = false;                // its troop badge drawn in the frame
+  bool operator==(const CountryDraw&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CountryDraw& d)
+{
+  return out << "owner " << d.owner << " colour " << d.red << "," << d.green << "," << d.blue << " models " << d.modelsShown
+             << (d.frozenEffect ? " frozen" : "") << (d.badge ? " badge" : " no badge");
+}
+
+std::map<std::string, CountryDraw> DrawState(CGFX_Board_PC& board, CBoard& rules)
+{
+  std::map<std::string, CountryDraw> out;
+  for (CGFX_ContinentRecord& continent : board.continents)
+    for (CGFX_CountryRecord& record : continent.countries) {
+      const CCountry& country = rules.GetCountry(record.continentIndex, record.countryIndex);
+      CountryDraw& d = out[country.GetNameId()];
+      d.owner = country.GetOwner();
+      d.red = int(std::lround(record.colour.red * 100.0f));
+      d.green = int(std::lround(record.colour.green * 100.0f));
+      d.blue = int(std::lround(record.colour.blue * 100.0f));
+      BoardForEachFeatureScene(record.lump, [&d](XK::Lump* scene) {
+        d.modelsShown += (scene->flags & XK::XK_LUMP_FLAG_ACTIVE) && std::fabs(scene->local.t.y) < 1e-4f;
+      });
+      d.frozenEffect = record.lump && XK::Lump_FindByName(record.lump, kBoardFrozenEffectCopy) != nullptr;
+      for (const CGFX_Board_PC::PlannedLabel& label : board.plannedLabels)
+        d.badge |= label.record == &record && label.layer > 0;
+    }
+  return out;
+}
+
+TEST(LoadedBoardGl, EveryCountryIsDrawnAsBeforeWhenTheBoardIsBuiltAgainOverTheGame)
+{
+  XK::Test::TempDir user;
+  Stage stage((user.Path() / "user").string());
+  if (!stage.Ok())
+    GTEST_SKIP() << "no headless GL device or the board content is not built (" << XK_BOARD_VIEW_DATA << ")";
+  const std::filesystem::path boards = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
+  TestGame::CFixture game(3, {});
+  CBoard& rules = game.Board();
+  ASSERT_TRUE(game.LoadAndDeal(boards / "Proving_Grounds.txt", boards / "Proving_Grounds_continents.txt"));
+  CCountryRef kelpstrand{-1, -1};
+  for (int c = 0; c < rules.GetNumContinents(); ++c)
+    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k)
+      if (rules.GetCountry(c, k).GetNameId() == "COUNTRY_KELPSTRAND")
+        kelpstrand = {c, k};
+  ASSERT_TRUE(kelpstrand.IsValid());
+  ASSERT_TRUE(rules.GetCountry(kelpstrand.continent, kelpstrand.country).HasBarracks());
+  CInGamePlayer& mover = game.Player(0);
+  mover.SetTurnState(TURNSTATE_ATTACK);
+
+  // The view that watched the game: the freeze is shown as play shows it, then the board rests.
+  CGFX_Board_PC* board = stage.LoadBoard("Proving_Grounds", &game.Game());
+  ASSERT_NE(board, nullptr);
+  stage.DrawLabelsOf(&rules, XK::xk_Font_GetDefault());
+  ASSERT_TRUE(stage.Frame());
+  mover.BeginFreezeTerritory();
+  mover.SetPendingFreezeCountry(kelpstrand);
+  board->ShowFreezeEffect();
+  rules.FreezeCountry(kelpstrand, mover.GetIndex());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(stage.Frame());
+  const std::map<std::string, CountryDraw> before = DrawState(*board, rules);
+
+  // The view a load builds over the same game.
+  board = stage.LoadBoard("Proving_Grounds", &game.Game());
+  ASSERT_NE(board, nullptr);
+  board->LoadFeatureModels();
+  stage.DrawLabelsOf(&rules, XK::xk_Font_GetDefault());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(stage.Frame(nullptr));
+  Picture shot;
+  ASSERT_TRUE(stage.Frame(&shot, std::string(XK_BOARD_GL_SHOTS) + "/board_gl_loaded.png"));
+  const std::map<std::string, CountryDraw> after = DrawState(*board, rules);
+
+  ASSERT_EQ(before.size(), after.size());
+  for (const auto& [name, drawn] : before) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(after.at(name), drawn);
+    EXPECT_TRUE(drawn.badge) << "an owned country's badge is drawn without the pointer on it";
+  }
+  const CountryDraw& frozen = after.at("COUNTRY_KELPSTRAND");
+  EXPECT_TRUE(frozen.frozenEffect);
+  EXPECT_GT(frozen.modelsShown, 0) << "the barracks stand on the frozen country";
+}
+
+} // namespace
+} // namespace BoardGl
