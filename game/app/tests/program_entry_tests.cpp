@@ -94,7 +94,7 @@ void PutHostile(const fs::path& file, Hostile kind)
 // the start with 1 naming it.
 TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
 {
-  const int seconds = kTooSlowForAHumansTurn ? 90 : 10;
+  const int seconds = kStartSeconds;
   struct Case {
     const char* name;
     Hostile kind;

@@ -39,11 +39,14 @@ struct RunResult {
   std::string out;
 };
 
-// The sanitizer build's exit is slow: the leak check walks the whole heap.
+// The sanitizer build's exit is slow: the leak check walks the whole heap. Its start to the main
+// menu takes longer too, more so on a loaded machine.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr int kExitMs = 15000;
+inline constexpr int kStartSeconds = 90;
 #else
 inline constexpr int kExitMs = 1000;
+inline constexpr int kStartSeconds = 10;
 #endif
 
 #ifdef XK_LEAK_SUPPRESSIONS
