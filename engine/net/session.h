@@ -151,6 +151,8 @@ void xk_Nal_SetGameType(XK::NetworkSession* session, const char* text);
 std::string xk_Nal_GameTypeText(const XK::NetworkSession& session);
 // The name a hosted game goes by in every list: "<host>'s Game ".
 std::string xk_Nal_GameName(const std::string& host);
+// The host of a session name xk_Nal_GameName made; empty for a name of another form.
+std::string xk_Nal_GameHost(const std::string& gameName);
 
 // --- Session layer (session_layer.cpp, session_join.cpp) ----------------------------------------
 // Registers the 20 session-layer classes (179 when one fails) and marks the layer ready.

@@ -86,7 +86,17 @@ bool xk_Nal_SessionFromBlock(NetworkSession* session, const NetPropertyBlock& bl
   return true;
 }
 
-std::string xk_Nal_GameName(const std::string& host) { return host + "'s Game "; }
+namespace {
+constexpr char kGameNameEnd[] = "'s Game ";
+}  // namespace
+
+std::string xk_Nal_GameName(const std::string& host) { return host + kGameNameEnd; }
+
+std::string xk_Nal_GameHost(const std::string& gameName) {
+  const size_t end = sizeof kGameNameEnd - 1;
+  if (gameName.size() <= end || gameName.compare(gameName.size() - end, end, kGameNameEnd) != 0) return {};
+  return gameName.substr(0, gameName.size() - end);
+}
 
 void xk_Nal_SetGameType(NetworkSession* session, const char* text) {
   size_t n = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/foundation/log/log.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/menu/menu_handle.h"
 #include "engine/script/lua_stack.h"
@@ -20,6 +21,9 @@
 #include "game/app/app_voice.h"
 #include "game/state/front_end.h"
 #include "game/app/halden.h"
+#include "game/board/gfx.h"
+#include "game/board/gfx_board_pc.h"
+#include "game/rules/game.h"
 #include "game/profiles/player_profile_manager.h"
 #include "game/session/session_player.h"
 #include "game/session/session_services.h"
@@ -147,6 +151,37 @@ public:
     m_app.GetFrontEnd()->QueueRatingScore(gameType, rating);
     if (XK::CPlayerProfile* profile = m_app.GetProfileManager().GetActiveProfile())
       XK::SetAchievementStat(&profile->achievements, profile->name.controller, XK::kEloStatId, rating);
+  }
+  // A computer seat goes by its faction's name as this machine names it (in its language).
+  void NameAfterFaction(CSessionPlayer& player) override {
+    static_cast<CSessionPlayerEntry&>(player).SetName(m_app.GetSessionPlayers().FactionDisplayName(player.faction));
+  }
+  int GetFactionCount() const override {
+    const CFactionList& factions = m_app.GetFactions();
+    int playable = 0;
+    for (int position = 0; position < factions.GetNumFactions(); ++position) playable += factions.IsPlayableAt(position) ? 1 : 0;
+    return playable;
+  }
+  // A remote current player's selection, as its machine made it: an attack source with its
+  // targets, a plain selection, or a reset (the board then takes no input of this machine's).
+  void ShowSelection(int continent, int country, int kind) override {
+    CGame* game = m_app.GetCurrentGame();
+    CGFX* gfx = m_app.GetGFX();
+    CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+    if (!game || !board) return;
+    const CInGamePlayer* current = game->GetCurrentPlayer();
+    xk_Log_Printf("NET: player %d's selection shown: %d %d (kind %d)\n", current ? current->GetIndex() : -1, continent, country, kind);
+    CGFX_CountryRecord* record = continent >= 0 && country >= 0 ? board->GetCountryRecord(continent, country) : nullptr;
+    if (record && kind == 1) {
+      board->SelectAttackSource(continent, country, game->GetCurrentPlayer());
+    } else if (record) {
+      board->SelectCountry(record);
+      game->RefreshMenus();
+    }
+    if (kind == 2) {
+      game->GetBoardViewService().SetInteractive(false);
+      board->ClearSelection();
+    }
   }
   bool IsReady(const CSessionPlayer& player) const override { return static_cast<const CSessionPlayerEntry&>(player).IsReady(); }
   void SetReady(CSessionPlayer& player, bool ready) override { static_cast<CSessionPlayerEntry&>(player).SetReady(ready); }

@@ -7,6 +7,7 @@
 #include "game/app/halden_game_services.h"
 #include "game/board/cursor.h"
 #include "game/board/gfx.h"
+#include "game/board/gfx_board_pc.h"
 #include "game/input/input.h"
 #include "game/players/local_ai_player.h"
 #include "game/rules/country_ref.h"
@@ -20,6 +21,8 @@
 #include "engine/foundation/log/log.h"
 #include "engine/images/image.h"
 #include "engine/input/input.h"
+#include "engine/physics/rb2.h"
+#include "engine/scene/particles/effect_list.h"
 #include "engine/startup/startup.h"
 #include "platform/os/os.h"
 
@@ -256,8 +259,21 @@ bool CHalden::TakePersonaChanged()
 
 void CHalden::FreezeWorld(bool freeze)
 {
+  // The dice's recorded rolls, the particle effects and the sound effects stand still while the
+  // game is paused.
+  xk_RB2_SetPaused(freeze);
+  XK::xk_EffectList_SetPaused(freeze);
   if (m_sound)
     m_sound->PauseEffects(freeze);
+}
+
+bool CHalden::IsComputerThinking() { return CLocalAIPlayer::IsThinking(); }
+
+void CHalden::ReturnBoardCameraHome()
+{
+  CGFX_Board_PC* board = m_gfx ? m_gfx->GetBoard() : nullptr;
+  if (board)
+    board->SetCameraState(kCameraStateHome);
 }
 
 bool CHalden::IsOnlineSessionAvailable() const

@@ -265,6 +265,8 @@ public:
   void SendPlayerValue(const CSessionPlayerEntry& entry, int value) override;
   void WriteSessionSettings(const std::string& text) override;
   void RefreshMenus() override;
+  // A player who left in its own turn was taken over: the board's camera returns home.
+  void ReturnBoardCameraHome() override;
 
   void SetNetworkSeed(uint32_t seed) { m_networkSeed = seed; }
   uint32_t GetNetworkSeed() const { return m_networkSeed; }
@@ -322,6 +324,8 @@ protected:
   void AcknowledgeSaveStorageCorrupt() override;
   void UpdateProfiles() override;
   bool IsGameEndHeldBack() override;
+  // A computer player's think runs: the main loop gives it the processor.
+  bool IsComputerThinking() override;
 
 private:
   // Logs "GAME: player P turn state S" whenever the current player or its turn state changed

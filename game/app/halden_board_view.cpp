@@ -72,8 +72,7 @@ void CHaldenBoardView::SetViewingPlayer(int controller)
     board->SetViewingPlayer(controller);
 }
 
-void CHaldenBoardView::StartTroopTransfer(const CCountryRef& to, const CCountryRef& from, int attacker, int defender,
-                                          bool animated)
+void CHaldenBoardView::StartTroopTransfer(const CCountryRef& to, const CCountryRef& from, int attacker, int defender, bool animated)
 {
   CGFX_Board_PC* board = Board();
   // A feature's capture repeats the battle's transfer without the previous owner: the spread the
@@ -96,10 +95,29 @@ void CHaldenBoardView::MarkAttack(const CCountryRef& from, const CCountryRef& to
   ShowRemoteAttack(from, to);
 }
 
+void CHaldenBoardView::SetAttackDisplay(bool on)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->SetAttackDisplay(on);
+}
+
+void CHaldenBoardView::ShowTroopLoss(const CCountryRef& country, int troops)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->ShowTroopLoss(country, troops);
+}
+
 void CHaldenBoardView::AnnounceFeatureCapture(int player, const CCountryRef& country)
 {
   if (CGFX_Board_PC* board = Board())
     board->AnnounceFeatureCapture(player, country);
+}
+
+void CHaldenBoardView::RebuildFeatureMarkers()
+{
+  CGFX_Board_PC* board = Board();
+  if (CBoardFeatureMarkers* markers = board ? board->GetFeatureMarkers() : nullptr)
+    markers->Rebuild();
 }
 
 void CHaldenBoardView::StartEvent(EBoardEvent event, const CCountryRef& country)
@@ -185,6 +203,31 @@ void CHaldenBoardView::SetBoardInputLocked(bool locked)
 {
   if (CGFX_Board_PC* board = Board())
     board->SetBoardInputLocked(locked);
+}
+
+void CHaldenBoardView::SetBoardAuxLock(bool locked)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->SetBoardAuxLock(locked);
+}
+
+void CHaldenBoardView::SetInteractive(bool on)
+{
+  CGFX_Board_PC* board = Board();
+  if (board && !on)
+    board->FinishCameraAdjustment();
+}
+
+void CHaldenBoardView::SetPlayerColour(int player)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->SetPlayerColour(player);
+}
+
+void CHaldenBoardView::ShowCountriesNormally()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->ResetCountryMaterials();
 }
 
 void CHaldenBoardView::RaiseFreezeRequest()

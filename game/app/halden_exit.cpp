@@ -23,6 +23,20 @@ namespace {
 
 enum EReturnScreen { RETURN_MAIN = 1, RETURN_CAREER_NEW = 2, RETURN_CLASSIC_NEW = 3, RETURN_MULTIPLAYER = 4, RETURN_RELOAD_CAMPAIGN = 6 };
 
+// Why a network game ended with no winner, for its players: nil for the other ends.
+const char* NoWinnerMessage(int reason)
+{
+  switch (reason) {
+  case kExitSessionClosed:
+  case kExitHostEnded:
+    return "NET_GAME_CLOSED_UNDECIDED";
+  case kExitNoOtherHuman:
+    return "NET_NO_OTHER_PLAYER";
+  default:
+    return nullptr;
+  }
+}
+
 bool IsGameEndReason(int reason)
 {
   return reason == kExitGameWon || reason == kExitRoundLimit || reason == kExitLastPlayer || reason == kExitSessionClosed ||
@@ -47,8 +61,9 @@ void CHalden::RequestLeaveGame()
 
 bool CHalden::IsExitHeldBack(int reason) const
 {
+  // Nothing queued for a host that is lost will be acknowledged: that exit waits on none of it.
   const bool queued = m_exitNetwork->HasQueuedMessages() && !IsLeaveNow() && reason != kExitMigrationEnded &&
-                      reason != kExitMigrationCancelled;
+                      reason != kExitMigrationCancelled && reason != kExitConnectionLost;
   return queued || GetAppState() == kAppWaitGameBuilt || !IsLoaded() || m_exitNetwork->IsHostMigrating();
 }
 
@@ -67,9 +82,12 @@ void CHalden::ProcessExitReason()
     }
     SetAppState(kAppGameOver);
     RefreshMenus();
+    // A game that ends undecided says why (a decided one names its winner).
+    if (m_game && m_game->HasStarted() && !m_game->GetWinner() && NoWinnerMessage(reason))
+      m_frontEnd->ShowMessage(NoWinnerMessage(reason));
     if (online || IsGameEndReason(reason) || (IsLeaveReason(reason) && m_game && m_game->HasStarted()))
       RunExitStep(m_hooks.recordResults, reason);
-    // The saved game a game was resumed from is deleted by the game's own end, whoever won.
+    // The winner's look stays on the board behind the game-over screen.
     if (m_game && m_game->GetWinner() && m_gfx && m_gfx->GetBoard())
       m_gfx->GetBoard()->SetWinnerEffect(m_game->GetWinner());
   }

@@ -199,7 +199,7 @@ bool CHalden::SetUpGame(bool fromSave)
     if (first != players.end())
       xk_Log_Printf("GAME: [start] %s moves first (seat %d of %zu, %s)\n", (*first)->GetName().c_str(),
                     static_cast<int>(first - players.begin()), players.size(),
-                    (*first)->IsLocalHuman() ? "a local human" : "a computer player");
+                    (*first)->IsLocalHuman() ? "a local human" : (*first)->IsAI() ? "a computer player" : "a remote human");
   }
   return true;
 }

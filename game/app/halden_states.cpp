@@ -326,9 +326,9 @@ void CHalden::TraceTurn()
   const uint32_t seat = player->GetIndex() < 32 ? 1u << player->GetIndex() : 0;
   if (seat && !(m_tracedSeats & seat)) {
     m_tracedSeats |= seat;
-    xk_Log_Printf("GAME: player %d is %s (name record %d)\n", player->GetIndex(),
+    xk_Log_Printf("GAME: player %d is %s (name record %d) named %s\n", player->GetIndex(),
                   player->IsLocalHuman() ? "a local human" : player->IsAI() ? "a computer" : "a remote human",
-                  player->GetSessionPlayerValue());
+                  player->GetSessionPlayerValue(), player->GetName().c_str());
   }
   if (m_game->GetClassicSetsTraded() > m_tracedSetsTraded)
     xk_Log_Printf("GAME: player %d traded a card set\n", player->GetIndex());

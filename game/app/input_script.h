@@ -83,7 +83,8 @@
 //                       "attack C N C N" with the current attack's countries (from, to) while
 //                       there is one, and a line "troops C N T S" for every country: the troops
 //                       it holds and the troops its label shows (with a move's preview), then
-//                       the board view's "view" and "site" lines (xk_InputScript_BoardViewLines)
+//                       the board view's "view", "site" and "die" lines
+//                       (xk_InputScript_BoardViewLines)
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 

@@ -14,6 +14,7 @@
 #include "game/rules/turn_state.h"
 
 #include "engine/maths/matrix23.h"
+#include "engine/physics/rb2.h"
 #include "engine/scene/lump.h"
 #include "engine/menu/lube.h"
 #include "engine/menu/menu.h"
@@ -345,7 +346,7 @@ XK::CLubeMenu* FocusMenu(XK::CLube* menus)
 
 } // namespace
 
-std::string xk_InputScript_BoardViewLines(CGFX_Board& board)
+std::string xk_InputScript_BoardViewLines(CGFX_Board_PC& board)
 {
   // A model stands on the country whose lump is its nearest such ancestor (the wrap copies hang
   // below the country's lump).
@@ -377,6 +378,10 @@ std::string xk_InputScript_BoardViewLines(CGFX_Board& board)
       if (site)
         lines += std::string("site ") + name + " " + std::to_string(site->GetOwner()) + "\n";
   }
+  if (const CGFX_Dice* dice = board.GetDice())
+    for (int slot = 0; slot < CGFX_Dice::kSlots; ++slot)
+      if (const CGFX_Die* die = dice->dieSlots[slot].get(); die && die->rollPlayback && die->IsOnTable())
+        lines += "die " + std::to_string(slot) + " " + std::to_string(xk_RB2_GetInstanceTime(die->rollPlayback)) + "\n";
   return lines;
 }
 

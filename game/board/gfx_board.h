@@ -210,6 +210,8 @@ public:
   void MakeCountryMaterials();
   void SetCountryColour(CGFX_CountryRecord* record, const XK::FloatColour& colour);
   void SetAllCountriesColour(const XK::FloatColour& colour);
+  // The highlight colour becomes the player's (the winner's at game over).
+  void SetPlayerColour(int player);
   void UpdatePulseA();
   void UpdatePulseB();
   void UpdateCountryStates();
@@ -263,6 +265,10 @@ public:
   void SelectCountry(CGFX_CountryRecord* record);
   // Drops the selection and its highlight; nothing without a selection.
   void ClearSelection();
+  // In a network game, the other machines show what this machine's current player selects
+  // (kind 0 a selection, 1 an attack source, 2 a reset); a remote player's selection shown here
+  // goes nowhere.
+  void EchoSelection(int continent, int country, int kind) const;
   // Draws one country highlighted (the previous highlight goes) and shows its continent border.
   void HighlightCountry(CGFX_CountryRecord* record);
   // Every country unhighlighted, every continent border hidden, no selection.
@@ -391,6 +397,9 @@ public:
   float GetHomeTargetX() const override { return homeTargetX; }
   bool IsBoardInputLocked() const override { return boardInputLocked; }
   void SetBoardInputLocked(bool locked) override;
+  // The second lock, as the turn's start banner or a game dialog opens over the board: a left
+  // press still held is the HUD's from then on (its release is no click, it starts no drag).
+  void SetBoardAuxLock(bool locked);
   bool IsBoardInputAllowed() const override;
   XK::xkV2 GetPointerPosition() const override { return pointerPosition; }
   void SetPointerPreviousToCurrent() override { pointerPrevious = pointerPosition; }
@@ -458,6 +467,9 @@ public:
   XK::FloatColour greyA{0xFF808080u};
   XK::FloatColour greyB{0xFF808080u};
   XK::FloatColour whiteColour{0xFFFFFFFFu};
+  // What a highlighted, pulsing or flashed country lightens towards: white, the winner's colour
+  // once the game is over (SetPlayerColour).
+  XK::FloatColour highlightColour{0xFFFFFFFFu};
   XK::FloatColour countryBorderColour{0xFF000000u};
   XK::FloatColour floodColour{0xFFC0FFF2u};
   XK::FloatColour eruptionColour{0xFFFF6000u};
@@ -682,6 +694,9 @@ public:
   // Marks the two countries and points the camera along the attack; false without both.
   bool ViewBetweenCountries(CCountry* source, CCountry* target);
   bool ShowAttack(int targetContinent, int targetCountry, int sourceContinent, int sourceCountry);
+  // The attack display goes off when an attack is dropped: its arrows and the target's pulse
+  // leave the board. (It comes on with the attack itself: ShowAttack and the label pass.)
+  void SetAttackDisplay(bool on);
   // Moves the lump and its two wrap copies by dx along X.
   void ShiftWithCopies(XK::Lump* lump, float dx);
   // Every country (or the lump shifted last) back within half a map width of the home x.
@@ -713,6 +728,9 @@ public:
   void ShowCryptHorror();
   // The new owner's faction explosion on a conquered country, with one of its sounds.
   void ShowConquestExplosion(const CCountryRef& country);
+  // One of the six death sounds (a conquest's explosion, a battle's losses), never the one
+  // played last.
+  void PlayDeathSound();
   // Once per frame while the game is over: the board zooms out and the winner's effect plays.
   void OnGameOver();
   bool winEffectShown = false;

@@ -188,6 +188,7 @@ void CGFX_Board::ResetSelection(bool endSpecialZoom)
   if (player && player->IsHuman()) {
     const int turn = player->GetTurnState();
     if (turn == TURNSTATE_ATTACK) {
+      EchoSelection(-1, -1, 2);
       if (focusCountry)
         SelectCountry(focusCountry);
       player->ClearCountrySelection();
@@ -324,6 +325,7 @@ void CGFX_Board::SelectAttackSource(int c, int k, CInGamePlayer* player)
     return;
   player->SelectOwnCountry(c, k);
   if (GatherAttackTargets(country)) {
+    EchoSelection(c, k, 1);
     StartPulseA(c, k);
     SelectFromList(reachableCountries, 0);
   } else {

@@ -180,6 +180,15 @@ void CGFX_Board::SetBoardInputLocked(bool locked)
   SetPointerPreviousToCurrent();
 }
 
+void CGFX_Board::SetBoardAuxLock(bool locked)
+{
+  if (!locked || !leftHeld)
+    return;
+  hudPress = true;
+  pressCountry = {-1, -1};
+  pressOnSelection = false;
+}
+
 bool CGFX_Board::IsBoardInputAllowed() const { return CanZoom(); }
 
 void CGFX_Board::ClearIdleDragArm()

@@ -149,8 +149,10 @@ void CGFX_Board::ShowConquestExplosion(const CCountryRef& ref)
       XK::Lump_AttachToParent(explosion, record->lump);
     XK::Lump_RestartEmitters(explosion);
   }
-  PlayEffect(xk_Board_NextExplosionSound(&g_lastExplosionSound));
+  PlayDeathSound();
 }
+
+void CGFX_Board::PlayDeathSound() { PlayEffect(xk_Board_NextExplosionSound(&g_lastExplosionSound)); }
 
 void CGFX_Board::OnGameOver()
 {

@@ -283,7 +283,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
         if (record.lump && record.lump == highlightedLump) {
           const XK::FloatColour own(colour);
           XK::FloatColour lit;
-          xk_Colour_Lerp(&whiteColour, &own, kHighlightLift, &lit);
+          xk_Colour_Lerp(&highlightColour, &own, kHighlightLift, &lit);
           SetCountryColour(&record, lit);
         } else {
           SetCountryColour(&record, XK::FloatColour(colour));
@@ -440,8 +440,10 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   }
   if ((!attackArrowsFree && !moveSourceFree) || cameraState > kCameraStateResting)
     arrowsHidden = true;
-  if (canProject)
+  if (canProject) {
     DrawPlaceNames(worldToClip);
+    DrawTroopLosses(worldToClip, font);
+  }
 }
 
 bool CGFX_Board_PC::LabelAnchor(const CGFX_CountryRecord& record, XK::xkV3* at) const

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/foundation/log/log.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/materials/material.h"
 #include "engine/materials/material_lookup.h"
@@ -188,6 +189,13 @@ void CGFX_Board::SetAllCountriesColour(const XK::FloatColour& colour)
   }
 }
 
+void CGFX_Board::SetPlayerColour(int player)
+{
+  GetOwnerColour(player, &highlightColour);
+  xk_Log_Printf("BOARD: the highlight colour is player %d's (%.2f %.2f %.2f)\n", player, highlightColour.red,
+                highlightColour.green, highlightColour.blue);
+}
+
 void CGFX_Board::UpdatePulseA() { UpdatePulse(dragSource, &pulseAActive, &pulseAPhase, &pulseColourA); }
 
 void CGFX_Board::UpdatePulseB() { UpdatePulse(targetRef, &pulseBActive, &pulseBPhase, &pulseColourB); }
@@ -209,7 +217,7 @@ void CGFX_Board::UpdatePulse(const CCountryRef& country, bool* active, float* ph
   }
   *phase += 2.0f * XK::xk_Time_FrameSeconds();
   const float s = std::sin(*phase * 360.0f * kDegreesToRadians);
-  xk_Colour_Lerp(&whiteColour, &record->colour, s, pulseColour);
+  xk_Colour_Lerp(&highlightColour, &record->colour, s, pulseColour);
   SetCountryColour(record, *pulseColour);
   if (*phase >= 1.0f) {
     *phase = 0.0f;
@@ -224,7 +232,7 @@ void CGFX_Board::UpdateCountryStates()
   for (CGFX_ContinentRecord& continent : continents) {
     for (CGFX_CountryRecord& record : continent.countries) {
       if (record.flashed) {
-        SetCountryColour(&record, whiteColour);
+        SetCountryColour(&record, highlightColour);
         if (flashStyle == 3)
           SetCountryColour(&record, markColour);
       }

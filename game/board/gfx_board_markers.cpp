@@ -394,6 +394,15 @@ bool CGFX_Board::ShowAttack(int targetContinent, int targetCountry, int sourceCo
   return true;
 }
 
+void CGFX_Board::SetAttackDisplay(bool on)
+{
+  if (on)
+    return;
+  HideArrows();
+  pulseBActive = false;
+  targetRef = {-1, -1};
+}
+
 void CGFX_Board::ShiftWithCopies(XK::Lump* lump, float dx)
 {
   wrapShiftedLump = lump;

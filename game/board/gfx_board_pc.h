@@ -42,6 +42,15 @@ inline constexpr uint32_t kTroopLabelInk = 0xFFFFFFFFu;
 // only active shows the previous owner (0); without a previous owner or either state, 1.
 float xk_Board_LabelFade(float* timer, bool active, bool fading, bool previousValid, float duration, float seconds);
 
+// A battle's loss shown at a country: how long it shows, and its look `seconds` after it began
+// (how far it has risen, 0 to 1, and its opacity).
+inline constexpr float kTroopLossSeconds = 2.0f;
+struct CTroopLossLook {
+  float rise = 0.0f;
+  float alpha = 1.0f;
+};
+CTroopLossLook xk_Board_TroopLossLook(float seconds);
+
 // What the label pass stores of the selected country's label, drawn after the others.
 struct CSelectedTroopLabel {
   XK::Font* font = nullptr;
@@ -110,7 +119,7 @@ public:
   void SelectDefaultCountry(CBoard* board);
 
   // ---- Troop labels (gfx_board_labels.cpp)
-  virtual void DrawCountryLabels(CBoard* board, XK::Font* font);
+  void DrawCountryLabels(CBoard* board, XK::Font* font) override;
   // How much the troop labels grow with the camera come down from its zoomed-out height.
   float LabelZoomGrowth() const;
   void DrawTroopLabel(XK::Font* font, float x, float y, const char* text, float scale, CCountry* country);
@@ -123,6 +132,19 @@ public:
   // Notes `labelPoints` from the planned labels, where they are drawn.
   void NoteLabelPoints();
   void DrawFeatureCounters();
+
+  // ---- Battle losses (board_troop_losses.cpp)
+  // A death sound, and the loss rising from the country's troop label for a moment.
+  void ShowTroopLoss(const CCountryRef& country, int troops);
+  // The losses still showing, each over its country's label (the copy in view); drawn last by
+  // the label pass. Halted while an offline game is paused.
+  void DrawTroopLosses(const XK::xkM44& worldToClip, XK::Font* font);
+  struct CTroopLoss {
+    CCountryRef country;
+    int troops;
+    float seconds;
+  };
+  std::vector<CTroopLoss> troopLosses;
 
   // ---- Place names (board_place_names.cpp)
   // The selected country under a resting pointer named with its continent under its troop

@@ -11,6 +11,7 @@
 #include "game/rules/board.h"
 #include "game/rules/decision.h"
 #include "game/rules/game.h"
+#include "game/rules/game_services.h"
 #include "game/rules/in_game_player.h"
 #include "game/rules/turn_state.h"
 
@@ -20,6 +21,8 @@ void CGFX_Board::SelectCountry(CGFX_CountryRecord* record)
     return;
   if (record != selectedRecord)
     flashTimer = 0.0f;
+  // Only a change is told to the other machines (the same selection is made again each frame).
+  const bool changed = record != selectedRecord || !selectedCountryData;
   ClearSelection();
   if (IsCurrentPlayerLocalHuman() && selectionPaused && selectionPauseFresh && GetCameraState() == kCameraStateResting)
     return;
@@ -34,6 +37,23 @@ void CGFX_Board::SelectCountry(CGFX_CountryRecord* record)
   lastSelectedCountryData = selectedCountryData;
   selectedRecord = record;
   HighlightCountry(record);
+  if (changed)
+    EchoSelection(selectedContinent, selectedCountry, 0);
+}
+
+void CGFX_Board::EchoSelection(int continent, int country, int kind) const
+{
+  CGame* game = CurrentGame();
+  const CInGamePlayer* player = CurrentPlayer();
+  INetworkGame* network = game ? game->GetServices().network : nullptr;
+  if (!network || !player || !player->IsLocal())
+    return;
+  if (kind == 1)
+    network->SendSelectedCountryKind1(continent, country);
+  else if (kind == 2)
+    network->SendSelectedCountryKind2();
+  else
+    network->SendSelectedCountry(continent, country, kind);
 }
 
 void CGFX_Board::ClearSelection()

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/foundation/core/hash.h"
+#include "engine/foundation/log/log.h"
 #include "engine/foundation/random/random.h"
 #include "engine/net/data_dist.h"
 #include "engine/net/voice/voice_chat.h"
@@ -292,6 +293,7 @@ int CNetworkGame::SendSelectedCountry(int continent, int country, int kind) {
   Write16(out + 6, static_cast<uint16_t>(country));
   Write16(out + 8, static_cast<uint16_t>(kind));
   Write16(out + 10, static_cast<uint16_t>(current->GetTurnState()));
+  xk_Log_Printf("NET: player %d's selection sent: %d %d (kind %d)\n", current->GetIndex(), continent, country, kind);
   return 0;
 }
 
@@ -474,7 +476,10 @@ void CNetworkGame::UpdateJoined() {
 
 void CNetworkGame::UpdateLoaded() {
   if (!IsHost() || !AllMembersLoaded() || HasQueuedMessages()) return;
-  if (xk_DD_MemberCount(m_ctx) <= 1) {
+  // Every other machine that was to play left while the game loaded: it cannot start. A host
+  // that started alone with its computer players plays them.
+  const uint32_t others = m_expectedMembers & ~(1u << (GetLocalMemberId() & 31));
+  if (others != 0 && xk_DD_MemberCount(m_ctx) <= 1) {
     m_host->SetExitReason(kExitNoOtherHuman);
     return;
   }

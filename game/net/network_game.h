@@ -245,9 +245,7 @@ public:
   int SendStatus();
   int SendGameSettings(XK::NetMember* member);
   int SendRealFaction(const CSessionPlayer& player);
-  int SendSelectedCountry(int continent, int country, int kind);
-  int SendSelectedCountryKind1(int continent, int country) { return SendSelectedCountry(continent, country, 1); }
-  int SendSelectedCountryKind2() { return SendSelectedCountry(-1, -1, 2); }
+  int SendSelectedCountry(int continent, int country, int kind) override;
   int SendStartCountDown();
   // The host's "send_start_loading": false while guaranteed messages wait for acknowledgement,
   // else the game start goes to every member (a client answers true at once).

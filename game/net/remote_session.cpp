@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "game/script/localised_text.h"
 #include "game/script/script_type_names.h"
 #include "game/rules/game_session.h"
 
@@ -54,7 +55,19 @@ void CRemoteSession::ApplySettings(CGameSession& gameSession) const {
   gameSession.gameLength = GetGameLengthType() <= 2 ? GetGameLengthType() : 1;
 }
 
-int CRemoteSession::get_name(IStack& stream) { return PushShortText(stream, m_session.name); }
+// A game named after its host reads in this machine's language ("Partie de Hostia"); any other
+// name as it came.
+int CRemoteSession::get_name(IStack& stream) {
+  const std::string host = xk_Nal_GameHost(m_session.name);
+  const xkText* form = host.empty() ? nullptr : GetLocalisedText("FE_MP_GAME_OF");
+  if (!form || form->find(u"%0") == xkText::npos) return PushShortText(stream, m_session.name);
+  xkText name = *form;
+  xkText who;
+  xk_Text_FromString(&who, host);
+  xk_Text_ReplaceAll(&name, "%0", &who);
+  stream.PushText(name);
+  return 1;
+}
 int CRemoteSession::get_number_of_players(IStack& stream) { return PushInt(stream, static_cast<int16_t>(m_session.players)); }
 int CRemoteSession::get_max_players(IStack& stream) { return PushInt(stream, static_cast<int16_t>(m_session.maxPlayers)); }
 int CRemoteSession::get_ping(IStack& stream) { return PushInt(stream, 0); }

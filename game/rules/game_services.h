@@ -122,6 +122,8 @@ public:
   virtual int GetCameraState() const { return 1; }
   virtual void SetViewingPlayer(int /*controller*/) {}
   virtual void ShowTroopLoss(const CCountryRef& /*country*/, int /*troops*/) {}
+  // A country was claimed in the set-up: the feature markers follow the new holders.
+  virtual void RebuildFeatureMarkers() {}
   // A feature was captured (barracks, crypt, dam, temple ...): update markers and dialogs.
   virtual void AnnounceFeatureCapture(int /*player*/, const CCountryRef& /*country*/) {}
   virtual void StartEvent(EBoardEvent /*event*/, const CCountryRef& /*country*/ = {}) {}
@@ -181,6 +183,11 @@ public:
   // may still answer, and the end of the game counts for the online records.
   virtual bool IsWaitingForPlayers() const { return false; }
   virtual bool IsRanked() const { return false; }
+  // Shows the current player's selection on the other machines: kind 0 a plain selection, 1 an
+  // attack source, 2 a reset of the selection. Sent only where the current player is local.
+  virtual int SendSelectedCountry(int /*continent*/, int /*country*/, int /*kind*/) { return 0; }
+  int SendSelectedCountryKind1(int continent, int country) { return SendSelectedCountry(continent, country, 1); }
+  int SendSelectedCountryKind2() { return SendSelectedCountry(-1, -1, 2); }
 };
 
 struct CGameServices {

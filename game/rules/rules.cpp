@@ -119,6 +119,7 @@ void CGame_RulesRevised::ApplyReinforce(CGame_DecisionReinforce& reinforce, CBoa
     sound.PlayEffect(current && current->IsHuman() ? EFFECT_PLACE_HUMAN : EFFECT_PLACE_AI);
     country->AddTroops(reinforce.GetTroops(), player->GetIndex());
     player->SpendReinforcements(reinforce.GetTroops());
+    m_game.GetBoardViewService().RebuildFeatureMarkers();
     m_game.AdvanceToNextPlayer();
     return;
   }

@@ -4,7 +4,9 @@
 #include "game/session/session_services.h"
 #include "game/rules/faction_list.h"
 #include "game/rules/in_game_player.h"
+#include "game/script/localised_text.h"
 
+#include "engine/foundation/data/text_table.h"
 #include "engine/foundation/random/random.h"
 #include "engine/input/control_wrapper.h"
 
@@ -39,12 +41,37 @@ CSessionPlayerEntry* CPlayerSessionManager::FindPlayerByFaction(int factionId) c
     return nullptr;
 }
 
+namespace {
+
+// The text of `key` in the language that runs; `fallback` without a text table or the key.
+std::string InTheRunningLanguage(const std::string& key, const std::string& fallback)
+{
+    XK::TextTable* table = xk_TextTable_Current();
+    const xkText* text = table && xk_TextTable_HasKey(table, key.c_str()) ? GetLocalisedText(key.c_str()) : nullptr;
+    if (!text)
+        return fallback;
+    // The game's names are 8-bit texts, as the menus read them.
+    std::string bytes;
+    xk_Text_ToString(text, &bytes);
+    return bytes;
+}
+
+} // namespace
+
 std::string CPlayerSessionManager::FactionDisplayName(int factionId) const
 {
     const CFaction* faction = m_factions.FindById(factionId);
     if (!faction)
         return {};
-    return m_session.gameType == GAMETYPE_CLASSIC ? faction->GetAltName() : faction->GetName();
+    // A computer seat still without a faction is just a computer player; Classic names the
+    // others after their factions, whose names the text tables hold in every language (the
+    // playable ids 0 to 5 are "FE_FACTION_1" to "FE_FACTION_6"). The other game types' computer
+    // players carry their commanders' own names.
+    if (factionId == CSessionPlayerEntry::kNoFaction)
+        return InTheRunningLanguage("FE_LOBBY_COMPUTER", faction->GetName());
+    if (m_session.gameType == GAMETYPE_CLASSIC)
+        return InTheRunningLanguage("FE_FACTION_" + std::to_string(factionId + 1), faction->GetAltName());
+    return faction->GetName();
 }
 
 void CPlayerSessionManager::Insert(CSessionPlayerEntry* entry, int slot)

@@ -61,6 +61,9 @@ public:
     // changing nothing, when there are fewer such factions than entries that
     // need one; the reason goes to error.
     bool AssignRealFactions(std::string* error = nullptr);
+    // The name a computer seat of this faction goes by, in the running language: Classic's
+    // faction name, another game type's commander, "Computer" without a faction.
+    std::string FactionDisplayName(int factionId) const;
     int CountHumanPlayers() const;
     int CountActivePlayers() const;
     int CountActiveHumanPlayers() const;
@@ -122,7 +125,6 @@ private:
     bool IsHeld(int factionId) const;
     bool CarriesProfile(const ISessionProfile* profile) const;
     bool IsStillInGame(const CSessionPlayerEntry& entry) const;
-    std::string FactionDisplayName(int factionId) const;
     void Insert(CSessionPlayerEntry* entry, int slot);
     // Forgets the main controller when the entry is the local human holding it.
     void ReleaseMainController(const CSessionPlayerEntry& entry);

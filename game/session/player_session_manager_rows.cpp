@@ -79,12 +79,9 @@ CNetVoiceState* CPlayerSessionManager::VoiceOf(const CSessionPlayerEntry* entry)
 
 int CPlayerSessionManager::get_player_names(IStack& stream)
 {
-    for (const auto& entry : m_players) {
-        if (entry->IsAI())
-            stream.PushLocalisedTextByName(entry->name.c_str());
-        else
-            stream.PushCString(entry->name.c_str());
-    }
+    // A computer seat's name is already in the running language (FactionDisplayName).
+    for (const auto& entry : m_players)
+        stream.PushCString(entry->name.c_str());
     return GetPlayerCount();
 }
 
@@ -121,12 +118,7 @@ int CPlayerSessionManager::get_is_localHuman(IStack& stream)
 int CPlayerSessionManager::get_player_name(IStack& stream)
 {
     const CSessionPlayerEntry* entry = GetPlayer(PopInt(stream));
-    if (!entry)
-        stream.PushCString("");
-    else if (entry->IsAI())
-        stream.PushLocalisedTextByName(entry->name.c_str());
-    else
-        stream.PushCString(entry->name.c_str());
+    stream.PushCString(entry ? entry->name.c_str() : "");
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/bits/quantise.h"
 #include "engine/foundation/core/error.h"
 #include "engine/foundation/data/data_path.h"
+#include "engine/materials/effects/effect_material.h"
 #include "engine/materials/material.h"
 #include "engine/materials/material_lookup.h"
 #include "engine/scene/model/model_buffers.h"
@@ -131,6 +132,9 @@ public:
 private:
   bool ReadBounds();
   bool ReadSlots();
+  // The effect the slot names: kept as the material's user text and, when the effect library
+  // has it, linked as the material's attachment (its passes rebuilt for it).
+  void LinkEffect(Material* material, const std::string& effect);
   bool ReadGeometry();
   bool ReadFaces(uint32_t n);
   bool ReadVertices();
@@ -209,10 +213,20 @@ bool BodyReader::ReadSlots() {
     }
     if (layout_.slotKind == 3 && !xk_ModelFile_ReadName(r_, &effect)) return false;
     Material* material = xk_ModelFile_LoadMaterial(name, model_);
-    if (material && !effect.empty() && !material->attachment) material->userText = effect;
+    if (material && !effect.empty() && !material->attachment) LinkEffect(material, effect);
     slots_.slots.push_back(material);
   }
   return !r_.failed;
+}
+
+void BodyReader::LinkEffect(Material* material, const std::string& effect) {
+  material->userText = effect;
+  EffectMaterial* entry = xk_MaterialLibrary_Load(effect.c_str());
+  if (!entry) return;
+  material->attachment = reinterpret_cast<const uint8_t*>(entry);
+  if (entry->HasFlag(XK_EFFECTMAT_TANGENT_FRAME)) model_->flags |= XK_MODEL_NEEDS_TANGENTS;
+  xk_Material_BuildPasses(material);
+  if (g_hooks.materialLoaded) g_hooks.materialLoaded(material);
 }
 
 bool BodyReader::ReadFaces(uint32_t n) {

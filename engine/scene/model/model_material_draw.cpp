@@ -1,6 +1,7 @@
 // Model meshes through the draw layer with their materials.
 #include "engine/scene/model/model_material_draw.h"
 
+#include "engine/materials/effects/effect_mesh_draw.h"
 #include "engine/materials/material.h"
 #include "engine/materials/pass_apply.h"
 #include "engine/render/shadow_maps.h"
@@ -16,6 +17,19 @@ uint32_t MaterialDraw::PassCount() const { return uint32_t(m_material->passCount
 
 bool MaterialDraw::ApplyPass(uint32_t pass, xkVertexFormat format, bool skinned, const void*) {
   return xk_Material_ApplyPass(m_material, int(pass), format, skinned, m_lights);
+}
+
+LightConeShape MaterialDraw::LightCone() const {
+  const uint16_t word = uint16_t(m_material->packedValue);
+  return {uint8_t(word & 0xFF), uint8_t((word >> 8) & 0x7F), (word & 0x8000) != 0};
+}
+
+void MaterialDraw::SetLightConeAlpha(float alpha) { m_material->diffuseColour.alpha = alpha; }
+
+bool MaterialDraw::DrawWithEffect(xkMesh* mesh, const xkM34* transform) {
+  // The attachment is the effect-library entry the model file named for the material.
+  EffectMaterial* effect = reinterpret_cast<EffectMaterial*>(const_cast<uint8_t*>(m_material->attachment));
+  return effect && xk_Mesh_DrawWithEffect(effect, mesh, transform);
 }
 
 void xk_Model_DrawMeshWithMaterial(Lump* lump, ModelMesh* mesh, Material* material, const xkM34* transform,

@@ -9,6 +9,7 @@
 #include "engine/maths/types.h"
 #include "engine/render/draw_layer.h"
 #include "engine/render/frame_lights.h"
+#include "engine/render/light_cone.h"
 
 namespace XK {
 
@@ -25,6 +26,12 @@ public:
   uint32_t Flags2() const override;
   uint32_t PassCount() const override;
   bool ApplyPass(uint32_t pass, xkVertexFormat format, bool skinned, const void* lightRecord) override;
+  // The material's view-fade word (packedValue): cone byte, faintest fade (7 bits), flatten bit.
+  LightConeShape LightCone() const override;
+  // The fade becomes the alpha of the material's diffuse colour, which every pass loads.
+  void SetLightConeAlpha(float alpha) override;
+  // A material with an effect-library entry (its attachment) draws through the entry's effect.
+  bool DrawWithEffect(xkMesh* mesh, const xkM34* transform) override;
 
 private:
   Material* m_material;

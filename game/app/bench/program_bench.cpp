@@ -2,7 +2,8 @@
 // cores (the cores the program may run on, through taskset: processors 0-1 and 0-3), and the
 // processor time of an idle front-end frame with the frame limiter on; the wall time of each
 // frame at 1280 x 720 on the main menu, on the board at rest and during a battle, on eight
-// processors and on two.
+// processors and on two; the main thread's processor time during a computer player's turn and
+// how long the turn takes.
 //
 //   xk_tolmaran_bench --benchmark_filter=FrameTimes
 #include "game/app/tests/virtual_display.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <algorithm>
@@ -18,7 +20,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #ifndef XK_TOLMARAN
@@ -189,5 +195,94 @@ BENCHMARK(BM_FrameTimes1280x720)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The processor seconds (user and system) thread `tid` of process `pid` has used; -1 when it is
+// gone.
+double ThreadCpuSeconds(long pid, long tid)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos)
+    return -1.0;
+  // Fields after the name: state (3) ... utime (14) and stime (15).
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14)
+      user = std::stoull(field);
+    if (index == 15) {
+      system = std::stoull(field);
+      break;
+    }
+  }
+  return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+bool Exists(const std::string& path)
+{
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0;
+}
+
+// A seeded Classic game of one human and two computers on the default map, whose first turn is
+// a computer's: the main thread's processor time from the game's start to the human's first turn
+// (the computer's whole turn: its thinks, its battles and the board's frames), and that turn's
+// wall time, on two processors, each the mean of the runs. While the computer thinks the main
+// loop yields 4 ms a pass, so the main thread takes less of the processors the think thread
+// needs. Compare with an earlier build through TOLMARAN_PROGRAM, on quiet processors: under a
+// heavy load the runs of one build differ by a third.
+void BM_ComputerTurnMainThread(benchmark::State& state)
+{
+  if (Display().Name().empty())
+    return state.SkipWithError("Xvfb cannot be started");
+  double totalCpu = 0.0, totalSeconds = 0.0;
+  for (auto _ : state) {
+    XK::Test::TempDir dir;
+    const std::string start = (dir.Path() / "start").string(), end = (dir.Path() / "end").string();
+    const std::string script = "seed 7\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
+                               "click_row quick_game 3\nframes 6\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\n"
+                               "report " + start + "\nwait_turn 600000\nreport " + end + "\nquit\n";
+    const std::string scriptFile = dir.Write("script.txt", script).string();
+    // The shell names its process and then becomes the program: the program's main thread has
+    // that number.
+    const std::string command = "echo $$; exec env DISPLAY=" + Display().Name() + " taskset -c 0,1 " + Program() +
+                                " -window -userdir " + (dir.Path() / "user").string() + " -inputscript " + scriptFile +
+                                " >/dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    long pid = 0;
+    if (!pipe || std::fscanf(pipe, "%ld", &pid) != 1)
+      return state.SkipWithError("the program did not start");
+    double cpuAtStart = -1.0;
+    std::chrono::steady_clock::time_point startTime;
+    double cpu = -1.0, seconds = 0.0;
+    for (;;) {
+      const double now = ThreadCpuSeconds(pid, pid);
+      if (now < 0.0)
+        break;
+      if (cpuAtStart < 0.0 && Exists(start)) {
+        cpuAtStart = now;
+        startTime = std::chrono::steady_clock::now();
+      }
+      if (cpuAtStart >= 0.0 && Exists(end)) {
+        cpu = now - cpuAtStart;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const bool ok = pclose(pipe) == 0;
+    if (!ok || cpu < 0.0)
+      return state.SkipWithError("the program failed");
+    state.SetIterationTime(seconds);
+    totalCpu += cpu;
+    totalSeconds += seconds;
+  }
+  state.counters["main_cpu_s"] = benchmark::Counter(totalCpu, benchmark::Counter::kAvgIterations);
+  state.counters["turn_s"] = benchmark::Counter(totalSeconds, benchmark::Counter::kAvgIterations);
+  state.counters["main_cpu_share"] = totalSeconds > 0.0 ? totalCpu / totalSeconds : 0.0;
+}
+BENCHMARK(BM_ComputerTurnMainThread)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

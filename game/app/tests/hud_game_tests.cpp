@@ -10,9 +10,11 @@
 
 #include <array>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,11 +38,13 @@ protected:
   fs::path UserDir() const { return m_dir.Path() / "user"; }
   std::string Shot(const std::string& name) const { return "shot " + (m_dir.Path() / name).string() + "\n"; }
 
-  // Runs the program on the script; the screenshots are copied beside the test program.
-  XK::ProgramRun::RunResult Play(const std::string& script) const
+  // Runs the program on the script (after the command-line `switches`, such as a language's);
+  // the screenshots are copied beside the test program.
+  XK::ProgramRun::RunResult Play(const std::string& script, const std::string& switches = "") const
   {
     const fs::path file = m_dir.Write("play.txt", script);
-    XK::ProgramRun::RunResult run = XK::ProgramRun::RunTolmaran(m_display.Name(), "-window -userdir " + UserDir().string() + " -inputscript " + file.string(), 3900);
+    XK::ProgramRun::RunResult run = XK::ProgramRun::RunTolmaran(
+        m_display.Name(), switches + " -window -userdir " + UserDir().string() + " -inputscript " + file.string(), 3900);
     const fs::path kept = fs::path("hud_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(kept);
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
@@ -269,6 +273,28 @@ TEST_F(HudGames, TheAttackDialogShowsBothCommanders)
   }
 }
 
+// A French Classic game: its computer players go by their factions' French names, as the text
+// tables give them (8-bit in the log, as the game keeps its names), not by the English ones. The
+// log names each player at its first turn; after the human's first turn one computer has had its.
+TEST_F(HudGames, AFrenchClassicGamesComputersGoByTheirFactionsFrenchNames)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  const std::string script = "seed 7\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n" +
+                             "play_turns 1 600000\nframes 30\n" + Shot("played.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script, "-french ");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::set<std::string> french = {"L\xe9gion pourpre",   "Flotte d'azur", "Garde verdoyante",
+                                        "Compagnie d'ambre", "Cercle violet", "Guet d'ivoire"};
+  std::istringstream lines(XK::ProgramRun::LogLines(UserDir(), " is a computer (name record"));
+  int computers = 0;
+  for (std::string line; std::getline(lines, line); ++computers) {
+    const size_t at = line.find(" named ");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(french.count(line.substr(at + 7)), 1u) << line;
+  }
+  EXPECT_GE(computers, 1) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+}
+
 // A whole Classic game of one human and two computer players on the default map, played at full
 // speed through clicks on the board and the HUD to its end and back to the main menu (11 -> 13
 // -> 5 -> 6): the human places, attacks, moves, and trades the card set the cards dialog proposes.
@@ -380,5 +406,95 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
       differing += !XK::ProgramRun::Close(first.Canvas(x, y), second.Canvas(x, y), 30);
   EXPECT_GT(differing, 50) << "the panel names the same player in both turns";
 }
+
+// The attack dialog's Dice row stepped down to two before the first Roll keeps two for the
+// battle's next round, where it once went back to three.
+TEST_F(HudGames, TheDiceChosenForABattleStayForItsNextRound)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
+  script += std::string("frames 20\nkey up\nframes 4\nkey left\nframes 4\n") + "point_row attack_dialog 3 " + (m_dir.Path() / "first").string() + "\n" +
+            "click_row attack_dialog 4\nframes 30\nwait_row attack_dialog 3 60000\nframes 4\n" +
+            "point_row attack_dialog 3 " + (m_dir.Path() / "next").string() + "\n" + Shot("next_round.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  ASSERT_EQ(XK::ProgramRun::ReadRowReport(m_dir.Path() / "first").value, "2") << "the Dice row did not step down";
+  EXPECT_EQ(XK::ProgramRun::ReadRowReport(m_dir.Path() / "next").value, "2");
+}
+
+// Each battle die rolling on the table and how far its roll has played ("die SLOT SECONDS" lines
+// of a `report`).
+std::map<int, double> DiceRolls(const fs::path& report)
+{
+  std::map<int, double> rolls;
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    int slot = -1;
+    double seconds = 0.0;
+    if (std::sscanf(line.c_str(), "die %d %lf", &slot, &seconds) == 2)
+      rolls[slot] = seconds;
+  }
+  return rolls;
+}
+
+// The human's first battle, its dice thrown on the board: paused (Escape) while they roll, they
+// stand where they were for the 1.5 s the pause menu is up, and roll on once the game resumes
+// (shot "paused.png").
+TEST_F(HudGames, PausingWhileTheDiceRollHoldsThemUntilTheGameResumes)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
+  const auto report = [this](const char* name) { return "report " + (m_dir.Path() / name).string() + "\n"; };
+  std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
+  script += "frames 20\nclick_row attack_dialog 4\nwait 700\nframes 1\nkey escape\nwait_state 12 10000\nframes 2\n" + report("held") +
+            "wait 1500\nframes 1\n" + report("still") + Shot("paused.png") + "click_row pause_menu 1\nwait_state 11 10000\nwait 300\n" +
+            "frames 1\n" + report("resumed") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const std::map<int, double> held = DiceRolls(m_dir.Path() / "held"), still = DiceRolls(m_dir.Path() / "still"),
+                              resumed = DiceRolls(m_dir.Path() / "resumed");
+  ASSERT_FALSE(held.empty()) << "no dice rolled when the game was paused";
+  EXPECT_EQ(still, held) << "the dice rolled on during the pause";
+  ASSERT_EQ(resumed.size(), held.size());
+  for (const auto& [slot, seconds] : held)
+    EXPECT_GT(resumed.at(slot), seconds) << "die " << slot << " stood still after the game resumed";
+}
+
+// A computer player's map-feature zoom says what happens on the HUD's hint line, after its name,
+// in the language that runs. World Conquest on Cinder Isles (the map row stepped twice), seeded so
+// that a computer moves first: once the capitals stand, its turn opens with the volcano's roll,
+// whose zoom the line names while the camera flies there (point_row reads the line every 0.4 s;
+// shot "volcano.png").
+class HudZoomCaptions : public HudGames, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(HudZoomCaptions, AComputersVolcanoZoomIsCaptionedOnTheHintLine)
+{
+  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the computer's turn under the sanitizer";
+  const auto [language, caption] = GetParam();
+  std::string script = "seed 20261215\n" + SetUp(1) + "click_row conquest_new 1\nframes 4\nclick_row conquest_new 1\nframes 4\n";
+  script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_turns 1 600000\n";
+  for (int look = 0; look < 30; ++look)
+    script += "point_row hud 9 " + (m_dir.Path() / ("hint" + std::to_string(look))).string() + "\nwait 400\nframes 1\n";
+  script += Shot("volcano.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script, language);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  ASSERT_NE(XK::ProgramRun::LogLines(UserDir(), "a computer player)"), "") << "the human moved first";
+  std::string lines;
+  bool captioned = false;
+  for (int look = 0; look < 30; ++look) {
+    const std::string value = XK::ProgramRun::ReadRowReport(m_dir.Path() / ("hint" + std::to_string(look))).value;
+    lines += value + "\n";
+    captioned = captioned || value.find(caption) != std::string::npos;
+  }
+  EXPECT_TRUE(captioned) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndGerman, HudZoomCaptions,
+                         ::testing::Values(std::pair<const char*, const char*>{"", "stirs the volcano, but it stays quiet."},
+                                           std::pair<const char*, const char*>{"-german", "weckt den Vulkan, doch er bleibt ruhig."}));
 
 } // namespace HudGameTests

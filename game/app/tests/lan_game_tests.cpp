@@ -9,6 +9,8 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <set>
+#include <sstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -266,6 +268,36 @@ TEST(LanLobby, ASearchWithNothingHostedEndsWithNoGamesFound)
   EXPECT_LT(after, whileSearching - 30) << "the first line still says the search is on (" << after << " against " << whileSearching << ")";
 }
 
+// Host a Game after a visit to the Classic set-up (which makes the session's game type Classic,
+// where every map is open): the host screen lists the maps of its own game type, World
+// Conquest, with those a campaign mission has yet to open marked locked after the open ones.
+// One step back from the first map is the last, a locked one ("map.txt"); Create Game refuses it
+// with the mission that opens it ("refused.txt") and stays on the host screen.
+TEST(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
+{
+  NetworkMachine host("Hostess");
+  if (host.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const fs::path map = host.dir.Path() / "map.txt", refused = host.dir.Path() / "refused.txt";
+  const std::string script = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
+                             "click_row quick_game 3\nframes 6\nkey escape\nframes 6\nkey escape\nframes 6\nclick_row main 4\nframes 6\n"
+                             "click_row multiplayer 2\nframes 6\nclick_row mp_lan 1\nframes 6\nclick_row mp_host 3\nframes 4\n"
+                             "key left\nframes 4\nkey left\nframes 4\npoint_row mp_host 3 " +
+                             map.string() + "\n" + host.Shot("locked.png") + "click_row mp_host 5\nwait_row fe_dialog 2 60000\nframes 4\n" +
+                             "point_row fe_dialog 1 " + refused.string() + "\n" + host.Shot("refused.png") +
+                             "key return\nframes 10\npoint_row mp_host 5 " + (host.dir.Path() / "still.txt").string() + "\nquit\n";
+  const RunResult run = host.Run(script, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port));
+  host.KeepShots(fs::path("lan_game_shots") / "TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(host.UserDir()), "");
+  EXPECT_NE(ReadRowReport(map).value.find("(locked: mission"), std::string::npos) << ReadRowReport(map).value;
+  EXPECT_EQ(ReadRowReport(refused).value.rfind("This map opens once you win the campaign mission:", 0), 0u)
+      << ReadRowReport(refused).value;
+  EXPECT_TRUE(fs::exists(host.dir.Path() / "still.txt")) << "the host screen is gone";
+}
+
 // The duel: two seats, the duel map (the third of the maps for two) and the quick length.
 const char* const kDuelSettings = "click_row mp_host 3\nframes 4\nclick_row mp_host 3\nframes 4\n"
                                   "click_row mp_host 4\nframes 4\nclick_row mp_host 4\nframes 4\n";
@@ -371,6 +403,130 @@ TEST(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
   EXPECT_GE(winner, 0) << LogLines(client.UserDir(), "GAME:");
   EXPECT_EQ(LogLines(client.UserDir(), ("GAME: player " + std::to_string(winner) + " is a remote human").c_str()), "");
   EXPECT_NE(LogLines(client.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos) << LogLines(client.UserDir(), "RECORD");
+}
+
+// The (player, continent, country) of each selection the log says was sent ("sent") or shown
+// ("shown") by a network game, of player `player` only.
+std::set<std::array<int, 3>> Selections(const NetworkMachine& machine, const char* verb, int player)
+{
+  std::set<std::array<int, 3>> found;
+  std::istringstream lines(LogLines(machine.UserDir(), "selection "));
+  const std::string format = std::string("NET: player %d's selection ") + verb + ": %d %d";
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("NET: ");
+    std::array<int, 3> s{};
+    if (at != std::string::npos && std::sscanf(line.c_str() + at, format.c_str(), &s[0], &s[1], &s[2]) == 3 && s[0] == player)
+      found.insert(s);
+  }
+  return found;
+}
+
+// The name the log gives the game's computer player at its first turn ("... is a computer
+// (name record R) named NAME"), "" when none.
+std::string ComputerName(const NetworkMachine& machine)
+{
+  const std::string line = LogLines(machine.UserDir(), "is a computer (name record");
+  const size_t at = line.find(" named ");
+  return at == std::string::npos ? "" : line.substr(at + 7, line.find('\n', at) - at - 7);
+}
+
+// The host's human player (the log's "is a local human"), -1 for none.
+int LocalHuman(const NetworkMachine& machine)
+{
+  int player = -1;
+  const std::string line = LogLines(machine.UserDir(), "is a local human (name record");
+  const size_t at = line.find("GAME: player ");
+  if (at != std::string::npos)
+    std::sscanf(line.c_str() + at, "GAME: player %d", &player);
+  return player;
+}
+
+// A host alone in its lobby with a computer player starts the game and plays it: the board
+// comes, the host plays a turn, and the game goes on until the host leaves it (it ended as the
+// loading ended, "player -1 won", with no word).
+TEST(LanGame, AHostAloneWithAComputerPlayerPlaysTheGame)
+{
+  NetworkMachine host("Hostess");
+  if (host.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  host.SmallWindow();
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const std::string script = HostToLobby(host) + "click_row mp_lobby 8\nwait_row mp_lobby 2 300000\nseed 3\nclick_row mp_lobby 9\n" +
+                             "wait_state 11 600000\nplay_turns 1 240000\nframes 10\n" + host.Shot("played.png") + "quit\n";
+  const RunResult run = host.Run(script, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port));
+  host.KeepShots(fs::path("lan_game_shots") / "AHostAloneWithAComputerPlayerPlaysTheGame");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(host.UserDir()), "");
+  EXPECT_EQ(LogLines(host.UserDir(), "GAME: the game ended"), "") << StatesText(States(host.UserDir()));
+  EXPECT_NE(LogLines(host.UserDir(), "is a computer (name record"), "") << "the computer never played";
+}
+
+// A game of three seats: the host's player, the client's and a computer player the host adds in
+// its lobby, on World Conquest. It starts on both machines, each plays a turn of its human's (the
+// computer's turn among them); then the host leaves it from its menu, asked first what becomes of
+// a game it hosts ("question.txt"). The client reads that the host left and why the game ends
+// without a winner ("message1.png", "message2.png", in either order), and its end screen. The
+// computer seat carries its commander's name on both machines (not "[Neutral]"); the client
+// showed the host's selections as the host made them; and both record the game's end alike.
+TEST(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
+{
+  NetworkMachine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  for (NetworkMachine* machine : {&host, &client})
+    machine->SmallWindow();
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const std::string aTurn = "play_turns 1 240000\n";
+  const std::string hostScript =
+      HostToLobby(host, "click_row mp_host 2\nframes 4\n") + kSecondSeatTaken + client.WaitForShot("lobby.png") +
+      "click_row mp_lobby 8\nwait_row mp_lobby 3 300000\nframes 10\n" + host.Shot("lobby.png") + "seed 11\nclick_row mp_lobby 9\n" +
+      "wait_state 11 600000\n" + aTurn + client.WaitForShot("played.png") +
+      "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\n" + host.Shot("question.png") +
+      "point_row fe_question 1 " + (host.dir.Path() / "question.txt").string() + "\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
+      host.Shot("menu.png") + "quit\n";
+  const std::string clientScript =
+      ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "frames 10\n" + client.Shot("lobby_full.png") +
+      "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("message1.png") +
+      "key return\nframes 10\nwait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("message2.png") +
+      "key return\nwait_row game_over 2 120000\nframes 4\n" + client.Shot("game_over.png") +
+      "click_row game_over 2\nwait_state 6 120000\nframes 10\n" + client.Shot("menu.png") + "quit\n";
+  RunResult hosted, joined;
+  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const NetworkMachine* machine : {&host, &client})
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  // Both played the game (the host paused it to leave) and are back at the menus.
+  EXPECT_TRUE(Follows(States(host.UserDir()), {11, 12, 13, 5})) << StatesText(States(host.UserDir()));
+  EXPECT_TRUE(Follows(States(client.UserDir()), {11, 13, 5})) << StatesText(States(client.UserDir()));
+  // The host leaving a game still undecided is told what becomes of it.
+  EXPECT_EQ(ReadRowReport(host.dir.Path() / "question.txt").value.rfind("You host this game.", 0), 0u)
+      << ReadRowReport(host.dir.Path() / "question.txt").value;
+  // One end, recorded alike on both machines.
+  const std::string ended = LogLines(host.UserDir(), "GAME: the game ended");
+  EXPECT_NE(ended, "") << "the host recorded no end";
+  EXPECT_EQ(LogLines(client.UserDir(), "GAME: the game ended"), ended);
+  Picture first, second;
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "message1.png", &first));
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "message2.png", &second));
+  EXPECT_TRUE(MessageInk(first) != MessageInk(second)) << "the client read one message, not why the game ended";
+  // The computer seat by its commander's name, the same on both.
+  const std::string named = ComputerName(host);
+  EXPECT_FALSE(named.empty()) << LogLines(host.UserDir(), "GAME: player");
+  EXPECT_EQ(named.find('['), std::string::npos) << named;
+  EXPECT_NE(named, "Neutral");
+  EXPECT_EQ(ComputerName(client), named) << LogLines(client.UserDir(), "GAME: player");
+  // The host's selections are shown on the client, and only those.
+  const int hostsPlayer = LocalHuman(host);
+  ASSERT_GE(hostsPlayer, 0);
+  const std::set<std::array<int, 3>> sent = Selections(host, "sent", hostsPlayer);
+  const std::set<std::array<int, 3>> shown = Selections(client, "shown", hostsPlayer);
+  EXPECT_FALSE(shown.empty()) << "the client showed none of the host's " << sent.size() << " selections";
+  for (const std::array<int, 3>& s : shown)
+    EXPECT_EQ(sent.count(s), 1u) << "shown but never sent: " << s[1] << " " << s[2];
 }
 
 // Whole games of a human on each machine, minutes long even in the optimised tree.

@@ -41,6 +41,10 @@ protected:
 // reach (the game-start fanfare opens on the first takeover's note: about 0.46), below what the
 // music and the other effects over it leave (about 0.8).
 constexpr double kHeard = 0.65;
+// A battle's death sounds play together, one for each side that lost troops, over the battle's
+// rumble: one of them reaches about 0.46 of the level there, where the game's other sounds and
+// music score no more than about 0.1 against them.
+constexpr double kHeardInBattle = 0.3;
 
 // A seeded Classic game of one human and one computer, played until the human's first conquest
 // moves its troops in: every conquest plays one of the four takeover effects as the country
@@ -57,9 +61,32 @@ TEST_F(ProgramSounds, AConquestPlaysItsTakeoverEffect)
   EXPECT_GT(match.score, kHeard) << "best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
 }
 
+// A seeded Classic game whose human moves first, played until its first conquest moves its
+// troops in: every battle before has been the human's, whose conquests burst no explosion, so
+// the death sounds heard are the battles' losses, each shown at its country on the board (shot
+// "program_sound_loss.png", taken as the first loss rises from its label).
+TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
+{
+  if (kTooSlowForAHumansTurn)
+    GTEST_SKIP() << "a human's turn is too slow under the sanitizer";
+  const std::string script = "seed 1\n" + StartClassicGameScript() + "play_to_turn_state 21 900000\nclick_row attack_dialog 4\n" +
+                             "wait 900\nframes 2\n" + ShotTo("loss.png") + "play_to_turn_state 20 900000\nframes 60\nquit\n";
+  const RunResult run = Play(script, 1200);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  ASSERT_NE(LogLines(UserDir(), "(seat 0 of 2, a local human)"), "") << "the computer moved first";
+  EXPECT_NE(LogLines(UserDir(), "BOARD: a battle's loss of "), "") << "no loss was shown on the board";
+  KeepShot("loss.png", "program_sound_loss.png");
+  const XK::Test::SoundMatch match = XK::ProgramSound::FindAnyEffect(
+      Heard(), {"Common/Map_Explosion1_1", "Common/Map_Explosion2_1", "Common/Map_Explosion3_1", "Common/Map_Explosion4_1",
+                "Common/Map_Explosion5_1", "Common/Map_Explosion6_1"});
+  EXPECT_GT(match.score, kHeardInBattle) << "best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
+}
+
 // The first career mission, seeded, played by the human through the board and the HUD to its win:
-// at game over the camera draws out and the winner's effect starts its looped fanfare.
-TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoop)
+// at game over the camera draws out and the winner's effect starts its looped fanfare, and the
+// board's highlight colour becomes the winner's.
+TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
 {
   const std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
                              "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\n"
@@ -73,6 +100,14 @@ TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoop)
   ASSERT_NE(LogLines(UserDir(), ("GAME: player " + std::to_string(winner) + " is a local human").c_str()), "")
       << "the computer won: " << LogLines(UserDir(), "GAME: player");
   KeepShot("won.png", "program_sound_won.png");
+  float red = 1.0f, green = 1.0f, blue = 1.0f;
+  int coloured = -1;
+  ASSERT_EQ(std::sscanf(LogLines(UserDir(), "BOARD: the highlight colour is player").c_str(),
+                        "BOARD: the highlight colour is player %d's (%f %f %f)", &coloured, &red, &green, &blue),
+            4)
+      << "the board kept its highlight colour";
+  EXPECT_EQ(coloured, winner);
+  EXPECT_LT(red + green + blue, 2.9f) << "the winner's colour is not white";
   const XK::Test::SoundMatch match = XK::ProgramSound::FindAnyEffect(Heard(), {"Common/Game_Win_Loop1_1"});
   EXPECT_GT(match.score, kHeard) << "best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
 }

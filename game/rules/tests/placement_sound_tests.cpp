@@ -70,3 +70,37 @@ TEST(PlacementSound, FourPlacementsReuseTheOldestHandleAndTheGameStopsTheRest)
 }
 
 } // namespace
+
+namespace {
+
+class CMarkerView : public IBoardView {
+public:
+  void RebuildFeatureMarkers() override { ++rebuilds; }
+  int rebuilds = 0;
+};
+
+} // namespace
+
+// A claim of an empty country in a manual set-up gives it to the claimer: the feature markers
+// are rebuilt for the new holder. A reinforcement once every country is held leaves them alone.
+TEST(PlacementSound, AClaimInTheSetUpRebuildsTheFeatureMarkers)
+{
+  CMarkerView view;
+  TestGame::CFixture f(2, {{TestBoard::Country{{{0, 1}}}, TestBoard::Country{{{0, 0}}}}}, GAMETYPE_CLASSIC, nullptr, nullptr, {},
+                       &view);
+  f.Player(0).AddReinforcements(4);
+  const auto place = [&f](const CCountryRef& country) {
+    CGame_DecisionReinforce reinforce(&f.Player(0), &f.Board());
+    reinforce.SetCountry(country);
+    reinforce.SetTroops(1);
+    f.Rules().ApplyReinforce(reinforce, f.Board());
+  };
+  place({0, 0});
+  EXPECT_EQ(f.Board().GetOwnerAtRef({0, 0}), 0);
+  EXPECT_EQ(view.rebuilds, 1);
+  f.Own({0, 1}, 1, 1);
+  f.Game().SetCurrentPlayer(&f.Player(0));
+  f.Player(0).SetTurnState(TURNSTATE_REINFORCE);
+  place({0, 0});
+  EXPECT_EQ(view.rebuilds, 1);
+}

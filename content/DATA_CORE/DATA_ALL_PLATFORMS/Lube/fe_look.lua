@@ -71,15 +71,6 @@ function fe_maps_for(players, choice)
     return list
 end
 
--- The names of those maps, as the values of a choice.
-function fe_map_names_for(players, choice)
-    local names = {}
-    for n, index in ipairs(fe_maps_for(players, choice)) do
-        names[n] = { text = fe_game("get_map_name_by_index", index) or tostring(index) }
-    end
-    return names
-end
-
 -- Whether the application's "game" object answers a row.
 function fe_has_game_row(row)
     return game ~= nil and game[row] ~= nil

@@ -21,9 +21,21 @@ local function now()
     return fe_game("get_time_ms") or 0
 end
 
--- The maps that take the chosen number of seats.
+-- The host screen's game type becomes the session's as the player chooses it, so its map list
+-- and the maps it marks locked follow its own Game Type row.
+local function set_host_game_type(index)
+    Lan.type = index
+    fe_call(game_session, "set_game_type", index - 1)
+end
+
+-- The map choice for the chosen number of seats (the open maps, then the locked ones); a place
+-- beyond it goes back to the first map.
 local function host_maps()
-    return fe_maps_for(Lan.seats, Lan)
+    local list = fe_map_choice(Lan.seats)
+    if Lan.map > #list then
+        Lan.map = 1
+    end
+    return list
 end
 
 local function seat_count()
@@ -85,7 +97,7 @@ local function host_screen(name, online)
             key = "FE_MP_GAME_TYPE",
             values = function() return GAME_TYPES end,
             get = function() return Lan.type end,
-            set = function(index) Lan.type = index end,
+            set = set_host_game_type,
         },
         {
             key = "FE_MP_SEATS",
@@ -95,7 +107,8 @@ local function host_screen(name, online)
         },
         {
             key = "FE_SETUP_MAP",
-            values = function() return fe_map_names_for(Lan.seats, Lan) end,
+            wide = true,
+            values = function() return fe_map_choice_names(Lan.seats) end,
             get = function()
                 host_maps()
                 return Lan.map
@@ -111,6 +124,9 @@ local function host_screen(name, online)
         {
             key = "FE_MP_CREATE",
             action = function()
+                if not fe_map_choice_open(Lan.seats, Lan.map) then
+                    return
+                end
                 fe_call(game_session, "set_game_type", Lan.type - 1)
                 fe_call(game_session, "set_map_index", host_maps()[Lan.map])
                 fe_call(game_session, "set_game_length_type", Lan.length - 1)
@@ -133,7 +149,13 @@ local function host_screen(name, online)
             set = function(index) Lan.match = index end,
         })
     end
-    fe_screen(name, { key = "FE_TITLE_MP_HOST", rows = rows })
+    fe_screen(name, {
+        key = "FE_TITLE_MP_HOST",
+        -- Wide enough for the longest map name with its lock note, as the set-up screens.
+        row_w = 760,
+        on_push = function() set_host_game_type(Lan.type) end,
+        rows = rows,
+    })
 end
 
 host_screen("mp_host", false)
@@ -216,14 +238,23 @@ fe_screen("mp_search", {
     rows = searchRows,
 })
 
--- Shown while a join runs; the join's end closes it.
+-- Shown while a join runs; the join's end closes it, and so does a join that is no longer
+-- running (cancelled, or failed without a word).
 fe_screen("mp_joining", {
     key = "FE_TITLE_MP_SEARCH",
     can_close = false,
+    live = true,
+    on_update = function()
+        if top_name() == "mp_joining" and fe_call(network, "get_is_joining_session") == false
+            and not fe_call(network, "get_is_in_session") then
+            fe_back()
+        end
+    end,
     rows = {
         { key = "FE_MP_JOINING", info = true },
         {
             key = "FE_MP_CANCEL",
+            enabled = function() return fe_call(network, "get_is_cancelling") ~= true end,
             action = function() fe_call(network, "cancel") end,
         },
     },
@@ -327,7 +358,7 @@ lobbyRows[#lobbyRows + 1] = {
             local left = math.max(0, math.ceil((Lobby.countdown_end - now()) / 1000))
             return tr("FE_LOBBY_STARTING") .. " " .. left
         end
-        if not is_host() then
+        if fe_call(network, "get_is_session_client") == true then
             return tr("FE_LOBBY_WAITING_HOST")
         end
         return tr(seat_count() >= lobby_seats() and "FE_LOBBY_SEATS_TAKEN" or "FE_LOBBY_WAITING")

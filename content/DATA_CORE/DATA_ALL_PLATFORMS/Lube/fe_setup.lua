@@ -25,37 +25,23 @@ local function seats()
     return Setup.humans + Setup.computers
 end
 
--- The maps that take the chosen number of players and are open to the active profile.
-local function maps()
-    return fe_maps_for(seats(), { map = 1 })
-end
-
--- Outside Classic, the maps that take the players but that a campaign mission has yet to open:
--- the map choice shows them after the open ones, each marked locked with the mission that opens
--- it.
-local function locked_maps()
-    if fe_call(game_session, "get_game_type") == GAME_CLASSIC then
-        return {}
-    end
-    local open = {}
-    for _, index in ipairs(maps()) do
-        open[index] = true
-    end
-    local locked = {}
-    for _, index in ipairs({ fe_game("get_map_indices_by_num_players", seats(), true) }) do
-        if not open[index] and campaign_mission_opening(index) then
-            locked[#locked + 1] = index
-        end
-    end
-    return locked
-end
-
--- The map choice's list (map numbers): the open maps, then the locked ones; and how many are open.
-local function map_list()
-    local list = maps()
+-- The map choice of a screen that sets up `players` seats of the session's game type (each
+-- screen makes its game type the session's): the open maps, then, outside Classic, the maps that
+-- take the players but that a campaign mission has yet to open; and how many are open.
+function fe_map_choice(players)
+    local list = fe_maps_for(players, { map = 1 })
     local open = #list
-    for _, index in ipairs(locked_maps()) do
-        list[#list + 1] = index
+    if fe_call(game_session, "get_game_type") == GAME_CLASSIC then
+        return list, open
+    end
+    local offered = {}
+    for _, index in ipairs(list) do
+        offered[index] = true
+    end
+    for _, index in ipairs({ fe_game("get_map_indices_by_num_players", players, true) }) do
+        if not offered[index] and campaign_mission_opening(index) then
+            list[#list + 1] = index
+        end
     end
     return list, open
 end
@@ -64,19 +50,40 @@ local function map_name(index)
     return fe_game("get_map_name_by_index", index) or tostring(index)
 end
 
-local function map_names()
-    local list, open = map_list()
+-- The choice's names: each locked map marked with the mission that opens it, by its number in
+-- the campaign, so the note fits on the row.
+function fe_map_choice_names(players)
+    local list, open = fe_map_choice(players)
     local names = {}
     for n, index in ipairs(list) do
         if n <= open then
             names[n] = { text = map_name(index) }
         else
-            -- The mission by its number in the campaign, so the note fits on the row.
             local note = string.format(tostring(tr("FE_MAP_LOCKED_BY")), campaign_mission_opening(index))
             names[n] = { text = map_name(index) .. " (" .. note .. ")" }
         end
     end
     return names
+end
+
+-- A game may start on the map at `place` of the choice: a locked map answers with the mission
+-- that opens it.
+function fe_map_choice_open(players, place)
+    local list, open = fe_map_choice(players)
+    if place <= open then
+        return true
+    end
+    local mission = campaign_mission_opening(list[place])
+    fe_message(tr("FE_MAP_LOCKED_START") .. " " .. tr(CAMPAIGN.missions[mission].key))
+    return false
+end
+
+local function map_list()
+    return fe_map_choice(seats())
+end
+
+local function map_names()
+    return fe_map_choice_names(seats())
 end
 
 -- The chosen map's place in the choice. A map the list no longer holds (the seats changed) gives
@@ -112,14 +119,11 @@ end
 
 -- Starts the game on the chosen map; a locked map answers with the mission that opens it.
 local function start_game()
-    local list, open = map_list()
     local place = chosen_map()
-    if place > open then
-        local mission = campaign_mission_opening(list[place])
-        fe_message(tr("FE_MAP_LOCKED_START") .. " " .. tr(CAMPAIGN.missions[mission].key))
+    if not fe_map_choice_open(seats(), place) then
         return
     end
-    fe_call(game_session, "set_map_index", list[place])
+    fe_call(game_session, "set_map_index", map_list()[place])
     fe_start_game(0)
 end
 

@@ -62,7 +62,8 @@ local NEXT_STEPS = {
 local HINTS = {
     [1] = "HUD_HINT_CAPITAL", [2] = "HUD_HINT_PICK", [3] = "HUD_HINT_POPULATE", [4] = "HUD_HINT_START",
     [5] = "HUD_HINT_START", [6] = "HUD_HINT_TRADE", [8] = "HUD_HINT_TRADE_CLASSIC", [10] = "HUD_HINT_REINFORCE",
-    [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE", [18] = "HUD_HINT_REWARD",
+    [11] = "HUD_HINT_REWARD_MOVE", [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE",
+    [16] = "HUD_HINT_REWARD_MOVE", [18] = "HUD_HINT_REWARD",
     [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE", [29] = "HUD_HINT_FREEZE", [31] = "HUD_HINT_CAPTURE",
 }
 -- The capital's placement, the crypts' freeze and the temples' capture, each picking one country.
@@ -218,10 +219,34 @@ local function banner_text()
     return Hud.banner
 end
 
+-- The caption of each map-feature zoom (`zoom_text` ids 1 to 19), read on from the name of the
+-- player whose turn it is.
+local ZOOM_TEXTS = {
+    "HUD_ZOOM_OBJECTIVE_GENERIC", "HUD_ZOOM_BARRACKS_OTHER", "HUD_ZOOM_MISSILE_OTHER", "HUD_ZOOM_FLOOD_OTHER",
+    "HUD_ZOOM_MINERALS_OTHER", "HUD_ZOOM_ENERGY_OTHER", "HUD_ZOOM_DAM_CONTROL_PARTIAL", "HUD_ZOOM_DAM_CONTROL_FULL",
+    "HUD_ZOOM_DAM_CONTROL_LOST", "HUD_ZOOM_VOLCANO_OTHER", "HUD_ZOOM_VOLCANO_ERUPTED_OTHER", "HUD_ZOOM_CRYPTS_OTHER",
+    "HUD_ZOOM_FREEZE", "HUD_ZOOM_TEMPLE_CONTROL_PARTIAL", "HUD_ZOOM_TEMPLE_CONTROL_FULL",
+    "HUD_ZOOM_TEMPLE_CONTROL_LOST", "HUD_ZOOM_CONVERT", "HUD_ZOOM_AIRFIELD", "HUD_ZOOM_DRAFTING_TUTORIAL",
+}
+
+-- Another player's map-feature zoom says on the hint line what happens there (a local human's
+-- own zoom brings its feature dialog instead); nil while none runs.
+local function zoom_caption()
+    if local_turn() then
+        return nil
+    end
+    local key = ZOOM_TEXTS[ask("get_zoom_text", 0)]
+    return key and with_name(key, ask("get_current_player_name", "")) or nil
+end
+
 local function hint_text()
     local banner = banner_text()
     if banner then
         return banner
+    end
+    local caption = zoom_caption()
+    if caption then
+        return caption
     end
     if other_turn_starting() then
         return with_name("HUD_HINT_OTHER_TURN", ask("get_current_player_name", ""))
@@ -712,7 +737,13 @@ game_dialog("attack_dialog", {
         { key = "HUD_RETREAT", action = then_close(function() hud("cancel") end) },
     },
     first = 4,
-    on_push = function() Hud.dice = max_dice() end,
+    -- A new battle offers every die it may throw; its next rounds keep the player's choice (fewer
+    -- once the attacking troops run short).
+    on_push = function()
+        if not Hud.lastRound then
+            Hud.dice = max_dice()
+        end
+    end,
     on_back = then_close(function() hud("cancel") end),
 }, { [TURN_ATTACK_DICE] = true })
 
@@ -1073,11 +1104,35 @@ fe_screen("pause_menu", {
         {
             key = "HUD_QUIT_GAME",
             action = function()
-                fe_question(tr("HUD_QUIT_QUESTION"), function() fe_game("abandon_game") end)
+                -- While the game is undecided for its one local player, the game asks its own
+                -- question (quit_game_early, or quit_game_early_host on a network game's host).
+                QuitEarly.asked = false
+                fe_game("send_quit_early_message")
+                if not QuitEarly.asked then
+                    fe_question(tr("HUD_QUIT_QUESTION"), function() fe_game("abandon_game") end)
+                end
             end,
         },
     },
 })
+
+QuitEarly = { asked = false }
+
+local function ask_to_quit(key)
+    QuitEarly.asked = true
+    fe_question(tr(key), function() fe_game("abandon_game") end)
+end
+
+-- Called by the game when its one local player leaves a game still undecided: in a network game
+-- the computer plays that player's countries on for the others.
+function quit_game_early()
+    ask_to_quit(fe_game("is_network_game") == true and "HUD_QUIT_EARLY_QUESTION" or "HUD_QUIT_QUESTION")
+end
+
+-- The same on the network game's host: a new host carries the game on where one can.
+function quit_game_early_host()
+    ask_to_quit("HUD_QUIT_EARLY_HOST_QUESTION")
+end
 
 -- Called by the application, once a pass, when an invitation is accepted during a game: the
 -- player is offered to save the game before it is left. False while the question is open; true
