@@ -278,7 +278,6 @@ TEST_F(HudGames, TheAttackDialogShowsBothCommanders)
 // log names each player at its first turn; after the human's first turn one computer has had its.
 TEST_F(HudGames, AFrenchClassicGamesComputersGoByTheirFactionsFrenchNames)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const std::string script = "seed 7\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n" +
                              "play_turns 1 600000\nframes 30\n" + Shot("played.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script, "-french ");
@@ -411,7 +410,6 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 // battle's next round, where it once went back to three.
 TEST_F(HudGames, TheDiceChosenForABattleStayForItsNextRound)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
   script += std::string("frames 20\nkey up\nframes 4\nkey left\nframes 4\n") + "point_row attack_dialog 3 " + (m_dir.Path() / "first").string() + "\n" +
@@ -444,7 +442,6 @@ std::map<int, double> DiceRolls(const fs::path& report)
 // (shot "paused.png").
 TEST_F(HudGames, PausingWhileTheDiceRollHoldsThemUntilTheGameResumes)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const auto report = [this](const char* name) { return "report " + (m_dir.Path() / name).string() + "\n"; };
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
@@ -472,7 +469,6 @@ class HudZoomCaptions : public HudGames, public ::testing::WithParamInterface<st
 
 TEST_P(HudZoomCaptions, AComputersVolcanoZoomIsCaptionedOnTheHintLine)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the computer's turn under the sanitizer";
   const auto [language, caption] = GetParam();
   std::string script = "seed 20261215\n" + SetUp(1) + "click_row conquest_new 1\nframes 4\nclick_row conquest_new 1\nframes 4\n";
   script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_turns 1 600000\n";
