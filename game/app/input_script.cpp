@@ -852,7 +852,7 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
     int row;
   };
   static constexpr DialogAnswer kAnswers[] = {
-      {"attack_dialog", 5},          {"move_after_attack_dialog", 2},  {"move_dialog", 2},       {"reinforcement_confirmation_dialog", 3},
+      {"attack_dialog", 7},          {"move_after_attack_dialog", 2},  {"move_dialog", 2},       {"reinforcement_confirmation_dialog", 3},
       {"current_objective_dialog", 2}, {"feature_dialog", 2},          {"trade_confirmation_dialog", 3}, {"hud_players", 7},
       {"cards_dialog", 11},          {"hud_objectives", 9},            {"tutorial_tip", 2},      {"game_over", 2},
       {"pause_menu", 1},

@@ -433,6 +433,29 @@ bool RowValue(XK::CLube* menus, const std::string& screen, int row, std::string*
   return choice;
 }
 
+// The text at a row's left: its label function's, or its text key's.
+std::string RowLabel(XK::CLube* menus, const std::string& screen, int row)
+{
+  static const char* const kLabel =
+      "local name, n = ...\n"
+      "local row = Screens and Screens[name] and Screens[name].rows[n]\n"
+      "if row == nil then return '' end\n"
+      "if row.label then return tostring(row.label()) end\n"
+      "return row.key and tostring(tr(row.key)) or ''\n";
+  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
+  if (!host)
+    return "";
+  lua_State* L = host->GetState().GetLuaState();
+  const int top = lua_gettop(L);
+  std::string label;
+  if (RunRowSnippet(L, kLabel, screen, row, 1)) {
+    const char* text = lua_tostring(L, -1);
+    label = text ? text : "";
+  }
+  lua_settop(L, top);
+  return label;
+}
+
 // A choice's parts: its value (child 2) between "<" (child 3) and ">" (child 4), fe_look.lua.
 constexpr size_t kArrowBack = 3;
 constexpr size_t kArrowOn = 4;
@@ -493,6 +516,7 @@ bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int r
     }
   }
   *report += "value " + value + "\n";
+  *report += "label " + RowLabel(menus, screen, row) + "\n";
   return true;
 }
 

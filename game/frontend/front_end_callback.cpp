@@ -240,10 +240,9 @@ XK::CPlayerProfile* CFrontEndCallBack::ActiveProfile() const
   return App().GetProfileManager().GetActiveProfile();
 }
 
-const XK::CProfileData* CFrontEndCallBack::ActiveData() const
+const XK::CProfileData& CFrontEndCallBack::ActiveData() const
 {
-  const XK::CPlayerProfile* profile = ActiveProfile();
-  return profile ? &profile->data : nullptr;
+  return *App().GetProfileManager().GetActiveData();
 }
 
 int CFrontEndCallBack::ProfileController() const
@@ -411,10 +410,17 @@ int CFrontEndCallBack::save_game_damaged(IStack& stream)
 
 int CFrontEndCallBack::print_message(IStack& stream)
 {
-  xkText text;
-  stream.PopText(text);
+  // A text-table text, or a message the scripts composed (a plain string).
   std::string line;
-  xk_Text_ToUtf8(text, &line);
+  if (stream.Size() > 0 && stream.IsText(1)) {
+    xkText text;
+    stream.PopText(text);
+    xk_Text_ToUtf8(text, &line);
+  } else {
+    const char* plain = nullptr;
+    stream.PopCString(plain);
+    line = plain ? plain : "";
+  }
   XK::xk_Os_PrintMessageBox("Tolmaran", line, XK::OsMessageKind::Information);
   return 0;
 }
@@ -792,11 +798,24 @@ int CFrontEndCallBack::IsSaveGameOnCloud(IStack& stream)
   return IsProfileOnCloud(stream);
 }
 
-int CFrontEndCallBack::PurgeProfile(IStack&)
+// Without an argument the active profile's data record goes back to its defaults. With a profile
+// number (1-based) that profile, which must not be the active one, is cleared whole and its slot
+// reads as empty (the Profiles screen's "Clear profile"); then whether it was cleared and, when
+// its file could not be written, why.
+int CFrontEndCallBack::PurgeProfile(IStack& stream)
 {
-  if (XK::CPlayerProfile* profile = ActiveProfile())
-    profile->data = XK::CProfileData();
-  return 0;
+  if (stream.Size() == 0) {
+    if (XK::CPlayerProfile* profile = ActiveProfile())
+      profile->data = XK::CProfileData();
+    return 0;
+  }
+  const int n = PopS32(stream);
+  XK::CPlayerProfileManager& profiles = App().GetProfileManager();
+  XK::CPlayerProfile* profile = profiles.GetProfile(n - 1);
+  const bool cleared = profile && profile != profiles.GetActiveProfile() && profiles.PurgeProfile(n - 1);
+  stream.PushBool(cleared);
+  stream.PushCString(cleared || !profile ? "" : profile->saves.LastWriteFailure().c_str());
+  return 2;
 }
 
 // ---- session set-up
@@ -826,7 +845,7 @@ int CFrontEndCallBack::get_map_indices_by_num_players(IStack& stream)
   }
   const CMapList& maps = App().GetMapList();
   const bool classic = App().GetGameSession().gameType == 2;
-  const XK::CProfileData* data = ActiveData();
+  const XK::CProfileData& data = ActiveData();
   int results = 0;
   for (int k = 0; k < maps.GetNumMaps(); ++k) {
     const CMapEntry* entry = maps.GetMapEntry(k + 1);
@@ -837,7 +856,7 @@ int CFrontEndCallBack::get_map_indices_by_num_players(IStack& stream)
       offered = entry->classic;
     else
       offered = all || entry->unlockingMission == -1 ||
-                (data && data->GetMissionResult(entry->unlockingMission, 1) == 1);
+                (data.GetMissionResult(entry->unlockingMission, 1) == 1);
     if (offered) {
       stream.PushS32(k + 1);
       ++results;

@@ -223,9 +223,9 @@ public:
 
 private:
   CHalden& App() const;
-  // The active profile and its data record; null without one.
+  // The active profile, null without one; its data record, or the default record without one.
   XK::CPlayerProfile* ActiveProfile() const;
-  const XK::CProfileData* ActiveData() const;
+  const XK::CProfileData& ActiveData() const;
   // The controller kept in the active profile's name record, 0 without a profile.
   int ProfileController() const;
   // The controller that gave the last input, 0 when none did.

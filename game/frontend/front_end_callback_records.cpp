@@ -33,80 +33,78 @@ CCheatControls& CheatSequences()
 
 int CFrontEndCallBack::wr_wins(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
-  return PushInt(stream, data ? data->gamesWon : 0);
+  const XK::CProfileData& data = ActiveData();
+  return PushInt(stream, data.gamesWon);
 }
 
 int CFrontEndCallBack::wr_losses(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
-  return PushInt(stream, data ? data->gamesLost : 0);
+  const XK::CProfileData& data = ActiveData();
+  return PushInt(stream, data.gamesLost);
 }
 
 int CFrontEndCallBack::wr_plays(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
-  return PushInt(stream, data ? data->gamesPlayed : 0);
+  const XK::CProfileData& data = ActiveData();
+  return PushInt(stream, data.gamesPlayed);
 }
 
 int CFrontEndCallBack::wr_percent_wins(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
+  const XK::CProfileData& data = ActiveData();
   // No game played reads as 0 per cent, not a division by zero.
-  const float percent = data && data->gamesPlayed ? float(data->gamesWon) / float(data->gamesPlayed) * 100.0f : 0.0f;
+  const float percent = data.gamesPlayed ? float(data.gamesWon) / float(data.gamesPlayed) * 100.0f : 0.0f;
   stream.PushScalar(percent);
   return 1;
 }
 
 int CFrontEndCallBack::wr_overkills(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
-  return PushInt(stream, data ? data->overkills : 0);
+  const XK::CProfileData& data = ActiveData();
+  return PushInt(stream, data.overkills);
 }
 
 int CFrontEndCallBack::wr_super_overkills(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
-  return PushInt(stream, data ? data->superOverkills : 0);
+  const XK::CProfileData& data = ActiveData();
+  return PushInt(stream, data.superOverkills);
 }
 
 int CFrontEndCallBack::wr_num_obj(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
-  return PushInt(stream, data ? data->objectivesCompleted : 0);
+  const XK::CProfileData& data = ActiveData();
+  return PushInt(stream, data.objectivesCompleted);
 }
 
 int CFrontEndCallBack::wr_total_units_lost(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
-  return PushInt(stream, data ? data->unitsLost : 0);
+  const XK::CProfileData& data = ActiveData();
+  return PushInt(stream, data.unitsLost);
 }
 
 int CFrontEndCallBack::wr_faction_units_destroyed(IStack& stream)
 {
   const int faction = PopRowInt(stream);
-  const XK::CProfileData* data = ActiveData();
-  return PushInt(stream, data ? data->GetFactionUnitsDestroyed(faction) : 0);
+  const XK::CProfileData& data = ActiveData();
+  return PushInt(stream, data.GetFactionUnitsDestroyed(faction));
 }
 
 int CFrontEndCallBack::wr_total_units_destroyed(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
+  const XK::CProfileData& data = ActiveData();
   int32_t total = 0;
-  if (data)
-    for (uint16_t count : data->factionUnitsDestroyed)
-      total += count;
+  for (uint16_t count : data.factionUnitsDestroyed)
+    total += count;
   return PushInt(stream, total);
 }
 
 int CFrontEndCallBack::wr_fav_faction(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
+  const XK::CProfileData& data = ActiveData();
   int favourite = 0;
-  if (data)
-    for (int i = 1; i < XK::kProfileFactions; ++i)
-      if (data->factionTime[size_t(i)] > data->factionTime[size_t(favourite)])
-        favourite = i;
+  for (int i = 1; i < XK::kProfileFactions; ++i)
+    if (data.factionTime[size_t(i)] > data.factionTime[size_t(favourite)])
+      favourite = i;
   return PushInt(stream, favourite + 1);
 }
 
@@ -115,34 +113,34 @@ int CFrontEndCallBack::wr_dice_results(IStack& stream)
   int32_t value = 0;
   if (stream.Size() > 0)
     value = PopRowInt(stream);
-  const XK::CProfileData* data = ActiveData();
+  const XK::CProfileData& data = ActiveData();
   if (value != 0)
-    return PushInt(stream, data ? data->GetDiceCount(value) : 0);
+    return PushInt(stream, data.GetDiceCount(value));
   for (int face = 1; face <= XK::kDieFaces; ++face)
-    stream.PushS32(data ? data->GetDiceCount(face) : 0);
+    stream.PushS32(data.GetDiceCount(face));
   return XK::kDieFaces;
 }
 
 int CFrontEndCallBack::wr_wins_per_map(IStack& stream)
 {
   const int map = PopRowInt(stream);
-  const XK::CProfileData* data = ActiveData();
+  const XK::CProfileData& data = ActiveData();
   const bool inRange = map >= 0 && map < XK::kProfileMaps;
-  return PushInt(stream, data && inRange ? data->winsPerMap[size_t(map)] : 0);
+  return PushInt(stream, inRange ? data.winsPerMap[size_t(map)] : 0);
 }
 
 int CFrontEndCallBack::wr_loses_pre_map(IStack& stream)
 {
   const int map = PopRowInt(stream);
-  const XK::CProfileData* data = ActiveData();
+  const XK::CProfileData& data = ActiveData();
   const bool inRange = map >= 0 && map < XK::kProfileMaps;
-  return PushInt(stream, data && inRange ? data->lossesPerMap[size_t(map)] : 0);
+  return PushInt(stream, inRange ? data.lossesPerMap[size_t(map)] : 0);
 }
 
 int CFrontEndCallBack::wr_time_played(IStack& stream)
 {
-  const XK::CProfileData* data = ActiveData();
-  const double hours = data && data->timePlayed > 0.0f ? double(data->timePlayed) : 0.0;
+  const XK::CProfileData& data = ActiveData();
+  const double hours = data.timePlayed > 0.0f ? double(data.timePlayed) : 0.0;
   const long whole = long(hours);
   const long minutes = long((hours - std::floor(hours)) * 60.0);
   char text[32];

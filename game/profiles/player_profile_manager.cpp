@@ -86,8 +86,6 @@ CPlayerProfile* CPlayerProfileManager::GetProfile(int index) {
   return index >= 0 && index < kProfileCount ? &m_profiles[static_cast<size_t>(index)] : nullptr;
 }
 
-int CPlayerProfileManager::GetActiveIndex() const { return m_active ? static_cast<int>(m_active - m_profiles.data()) : -1; }
-
 void CPlayerProfileManager::SelectProfile(int index, const char* name) {
   CPlayerProfile* profile = GetProfile(index);
   if (!profile) return;
@@ -122,6 +120,17 @@ std::string CPlayerProfileManager::DefaultName() {
   std::string name;
   xk_Steam_GetPersonaName(&name);
   return name.empty() ? xk_System_GetComputerName() : name;
+}
+
+bool CPlayerProfileManager::PurgeProfile(int index) {
+  CPlayerProfile* profile = GetProfile(index);
+  if (!profile || profile == m_active) return false;
+  profile->ResetToDefaults();
+  bool kept = true;
+  for (int slot = 0; slot < CSaveGameStore::kSlots; ++slot)
+    if (profile->saves.IsSlotValid(slot)) kept = profile->saves.DeleteSlot(slot) == 0 && kept;
+  m_indicatorRequested = true;
+  return profile->saves.WriteProfile(*profile) == 0 && kept;
 }
 
 bool CPlayerProfileManager::SaveActive() {

@@ -56,7 +56,6 @@ public:
   // Null outside 0-4.
   CPlayerProfile* GetProfile(int index);
   int GetProfileCount() const { return kProfileCount; }
-  int GetActiveIndex() const;
   // Makes the profile active, binds it to controller `index` and names it (in use).
   void SelectProfile(int index, const char* name);
   // The first profile in use bound to the controller, or null.
@@ -69,6 +68,11 @@ public:
   // The name a new profile takes when its player signs in: the platform persona name, or
   // the computer's name when the platform gives none.
   static std::string DefaultName();
+  // Clears profile `index`, which must not be the active one: its record goes back to a new
+  // profile's (not in use), its saved games are deleted and its file is written so, and the
+  // slot reads as empty. False when it is the active one or outside 0-4 (nothing changes), or
+  // when the write failed (the reason is the store's LastWriteFailure).
+  bool PurgeProfile(int index);
   // Writes the active profile when its name is in use; true whenever one is active.
   bool SaveActive();
   // Writes the profile when its name is in use and raises the save indicator; false when

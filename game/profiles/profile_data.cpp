@@ -173,7 +173,6 @@ void CProfileData::SetMaskBit(uint32_t* mask, int n, bool flag) {
   *mask = flag ? *mask | bit : *mask & ~bit;
 }
 
-int CProfileData::GetMapWins(int map) const { return InRange(map - 1, kProfileMaps) ? winsPerMap[size_t(map - 1)] : 0; }
 int CProfileData::GetDiceCount(int face) const { return InRange(face - 1, kDieFaces) ? diceResults[size_t(face - 1)] : 0; }
 int CProfileData::GetFactionUnitsDestroyed(int faction) const {
   return InRange(faction - 1, kProfileFactions) ? factionUnitsDestroyed[size_t(faction - 1)] : 0;

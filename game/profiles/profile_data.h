@@ -79,8 +79,7 @@ public:
   static bool GetMaskBit(uint32_t mask, int n);
   static void SetMaskBit(uint32_t* mask, int n, bool flag);
 
-  // 1-based war-record tables (maps 1-32, die faces 1-6, factions 1-16); 0 outside.
-  int GetMapWins(int map) const;
+  // 1-based war-record tables (die faces 1-6, factions 1-16); 0 outside.
   int GetDiceCount(int face) const;
   int GetFactionUnitsDestroyed(int faction) const;
 

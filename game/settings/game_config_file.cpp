@@ -503,6 +503,8 @@ int CGameConfigFile::RevertToFallback(IStack&)
   m_runOnly = false;
   Write();
   m_reverted = true;
+  // The window goes back to the mode too (the application applies it and asks nothing).
+  m_applyRequest = true;
   return 0;
 }
 

@@ -188,7 +188,9 @@ private:
       const std::string key(cell->begin(), cell->end());
       int column = 0, row = 0;
       xk_XMLSS_CellPosition(&workbook, &column, &row);
-      translated[key];
+      // A key given twice: the text table keeps one of the rows and drops the other's texts.
+      if (!translated.emplace(key, std::set<int>{}).second)
+        Report("duplicate text key", key + " has two rows in text.XML");
       for (const CShippedLanguage& shipped : kShippedLanguages) {
         const xkText* text = nullptr;
         if (xk_XMLSS_SeekCell(&workbook, xk_TextTable_LanguageColumn(shipped.language), row) &&

@@ -149,7 +149,7 @@ std::string FrameScript(FrameScene scene, int frames, const std::string& times)
   if (scene == kBoardAtRest)
     return board + measure + "quit\n";
   return board + "play_to_turn_state 12 600000\nclick_country front\nframes 10\nclick_country target\n"
-                 "click_row attack_dialog 5\nframes 2\n" + measure + "quit\n";
+                 "click_row attack_dialog 7\nframes 2\n" + measure + "quit\n";
 }
 
 // The wall time of each frame at 1280 x 720 on all eight processors (0-7) or pinned to two

@@ -81,7 +81,7 @@ TEST(AppStateMachine, LoadingPreparesTheFiveProfilesAndTheSaveStoreAnswers)
 
   XK::CPlayerProfileManager& profiles = h.app->GetProfileManager();
   ASSERT_EQ(profiles.GetProfileCount(), 5);
-  EXPECT_EQ(profiles.GetActiveIndex(), 0);
+  EXPECT_EQ(profiles.GetActiveProfile(), profiles.GetProfile(0));
   EXPECT_EQ(profiles.GetProfile(0)->name.Text(), "Ada");
   for (int i = 1; i < profiles.GetProfileCount(); ++i)
     EXPECT_FALSE(profiles.GetProfile(i)->IsInUse()) << "profile " << i << " has files of its own";

@@ -2,10 +2,8 @@
 // display: the campaign screen with a mission's introduction, the first mission started from it
 // (its loading screen shows the map's picture and the briefing), and the tutorial started from
 // the same screen with its first tip over the board. Screenshots stay beside the test program.
+#include "game/app/tests/profile_file.h"
 #include "game/app/tests/program_run.h"
-
-#include "game/profiles/profile_records.h"
-#include "game/profiles/save_game_store.h"
 
 #include <cctype>
 #include <cmath>
@@ -259,8 +257,7 @@ TEST_F(Campaign, ASeatChangeKeepsTheChosenMapWhereItTakesThatManySeats)
 }
 
 // The profile file a player would have after winning the missions before `won`: the campaign
-// screen opens every mission up to it. ("online/cloud/game_prof.sav" in the user folder: the
-// name, settings and data records, each followed by its checksum.)
+// screen opens every mission up to it.
 void WriteProfileWithMissionsWon(const fs::path& userDir, int won)
 {
   XK::CProfileRecords records;
@@ -268,23 +265,7 @@ void WriteProfileWithMissionsWon(const fs::path& userDir, int won)
   records.name.controller = 0;
   for (int mission = 0; mission < won; ++mission)
     records.data.SetMissionResult(mission, 1, 1);
-  std::vector<uint8_t> file(XK::CSaveGameStore::kProfileFileSize, 0);
-  size_t at = 0;
-  const auto seal = [&](size_t size) {
-    const uint32_t sum = xk_SaveGame_Checksum(file.data() + at, size);
-    for (int i = 0; i < 4; ++i)
-      file[at + size + static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
-    at += size + 4;
-  };
-  records.name.Serialise(file.data() + at);
-  seal(XK::CProfileName::kSize);
-  std::copy(records.settings.bytes.begin(), records.settings.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-  seal(XK::CProfileSettings::kSize);
-  records.data.Serialise(file.data() + at);
-  seal(XK::CProfileData::kSize);
-  fs::create_directories(userDir / "online" / "cloud");
-  std::ofstream(userDir / "online" / "cloud" / XK::kProfileFileName, std::ios::binary)
-    .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  WriteProfileFile(userDir, records);
 }
 
 // The factions a mission seats, the campaign's own first.

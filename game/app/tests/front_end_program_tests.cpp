@@ -1,8 +1,10 @@
 // The front end through the whole program: the background scene and the World map beside the
 // menus, and the intro animatic before the first campaign mission, skipped by a key, a
-// click and the controller.
+// click and the controller; the options, the questions and the profiles.
 #include "game/app/tests/program_run.h"
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace XK::ProgramRun {
@@ -236,6 +238,64 @@ TEST_F(IntroMovie, PlaysBeforeTheFirstMissionAndIsSkippedByKeyClickAndController
     EXPECT_FALSE(ShowsTheMovie(shot)) << "the animatic was not skipped";
     EXPECT_TRUE(Follows(States(UserDir()), {6, 7})) << StatesText(States(UserDir()));
   }
+}
+
+// A dialog opens on its own default row, not on the row used in it last time: the quit question is
+// left with its "Yes" focused (Up, then Escape), and when it opens again Return answers its
+// default "No", so the program stays in the main menu.
+TEST_F(Options, AQuestionOpensOnItsDefaultRowAgain)
+{
+  const std::string script = std::string(kToMainMenu) + "click_row main 9\nframes 10\nkey up\nframes 6\nkey escape\nframes 10\n"
+                             "click_row main 9\nframes 10\nkey return\nframes 10\nreport " + (m_dir.Path() / "after").string() + "\nquit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("play.txt", script));
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::ifstream report(m_dir.Path() / "after");
+  std::string word;
+  int state = -1;
+  report >> word >> state;
+  EXPECT_EQ(state, 6) << "Return did not answer the question's default row \"No\"\n" << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+}
+
+class Profiles : public ProgramTest {};
+
+// The in-use marker of the profile in a profile file (its name record's bytes 36 to 39).
+int32_t StoredProfileMarker(const fs::path& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  char bytes[40] = {};
+  if (!in.read(bytes, sizeof bytes))
+    return 0;
+  int32_t marker = 0;
+  std::memcpy(&marker, bytes + 36, sizeof marker);
+  return marker;
+}
+
+// A profile other than the one in use is cleared after a question: the second slot, made a
+// profile by its Rename, reads as empty again once "Clear profile" is answered "Yes", its file
+// keeps it unused, and after a restart it is still empty while the profile in use stays.
+TEST_F(Profiles, AClearedProfileLeavesItsSlotEmpty)
+{
+  const std::string toProfiles = std::string(kToMainMenu) + "click_row main 6\nframes 10\n";
+  const std::string first = toProfiles + "click_row profiles 2\nframes 4\nclick_row profiles 7\nframes 10\nclick_row profile_name 2\nframes 10\n" +
+                            PointRow("profiles", 2, "named") + "click_row profiles 8\nwait_row fe_question 2 60000\nframes 6\n" +
+                            PointRow("fe_question", 1, "question") + "click_row fe_question 2\nframes 10\n" + PointRow("profiles", 2, "cleared") +
+                            PointRow("profiles", 1, "in_use") + "quit\n";
+  RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("first.txt", first));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ReadRow("named").label, "Aldric") << run.out;
+  EXPECT_EQ(ReadRow("question").label, "Clear the profile Aldric? Its name, options, records and saved games will be lost.");
+  EXPECT_EQ(ReadRow("cleared").label, "Empty slot");
+  const std::string inUse = ReadRow("in_use").label;
+  EXPECT_EQ(ReadRow("in_use").value, "In use");
+  EXPECT_EQ(StoredProfileMarker(fs::path(UserDir()) / "online" / "cloud" / "game_prof_2.sav"), -1);
+  run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                          Script("second.txt", toProfiles + PointRow("profiles", 2, "restarted") +
+                                                                   PointRow("profiles", 1, "restarted_in_use") + "quit\n"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ReadRow("restarted").label, "Empty slot");
+  EXPECT_EQ(ReadRow("restarted_in_use").label, inUse);
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@ namespace fs = std::filesystem;
 // The HUD's look (content Lube hud.lua over fe_look.lua): read-only lines write in a dim ink.
 constexpr std::array<int, 3> kDimInk = {150, 156, 176};
 constexpr std::array<int, 3> kRowLit = {226, 190, 104};
+// On a set-up screen with two humans: the Computer players row clicked (two to three), then
+// stepped back with Left to none.
+constexpr const char* kNoComputers = "click_row classic_new 3\nframes 4\nkey left\nframes 4\nkey left\nframes 4\nkey left\nframes 4\n";
 
 class HudGames : public ::testing::Test {
 protected:
@@ -183,9 +187,7 @@ TEST_F(HudGames, ComputerTurnsPlayFastFromThePauseMenuAndNormalAgain)
 // says why in a message and saves nothing; the game goes on.
 TEST_F(HudGames, ASaveThatCannotBeMadeNowSaysWhy)
 {
-  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n";
-  for (int step = 0; step < 3; ++step)
-    script += "click_row classic_new 3\nframes 4\n";
+  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n" + kNoComputers;
   script += "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nframes 6\nclick_row hud 8\nwait_state 12 60000\nframes 6\n"
             "click_row pause_menu 2\nframes 10\n" + Shot("refused.png") + "click_row fe_dialog 2\nframes 6\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
@@ -233,7 +235,7 @@ TEST_P(HudBattleAnimations, TheSetUpsBattleAnimationsDecideWhetherTheDiceAreThro
   std::string script = "seed 20261215\n" + ClassicSetUp() + (animations ? "" : "click_row classic_new 7\nframes 4\n");
   script += "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
   script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("attack_dialog.png");
-  script += "click_row attack_dialog 4\nframes 30\n" + Shot("battle.png") + "wait 3000\nframes 10\nquit\n";
+  script += "click_row attack_dialog 6\nframes 30\n" + Shot("battle.png") + "wait 3000\nframes 10\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
@@ -249,15 +251,26 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 // attackers' and defenders' lines, each in its side's colour (their faces react to the dice
 // outside Classic). Shot
 // "commanders.png": the faces are bright in the middle and dark at the eyes, where the row
-// without a face was one even panel.
-TEST_F(HudGames, TheAttackDialogShowsBothCommanders)
+// without a face was one even panel. Under them the dialog names the two countries, each with
+// the player who holds it: "From ALASKA (Aldric)", "Against ... (a computer player)".
+TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
 {
   std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
-  script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("commanders.png") + "quit\n";
+  const fs::path from = m_dir.Path() / "from.txt", against = m_dir.Path() / "against.txt";
+  script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("commanders.png");
+  script += "point_row attack_dialog 3 " + from.string() + "\npoint_row attack_dialog 4 " + against.string() + "\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  // A side's line: an upper-case country and, in brackets, a player's name.
+  const std::string attacker = XK::ProgramRun::ReadRowReport(from).value, defender = XK::ProgramRun::ReadRowReport(against).value;
+  const std::regex line(R"(([A-Z][A-Z .'-]*) \((.+)\))");
+  std::smatch attackerParts, defenderParts;
+  ASSERT_TRUE(std::regex_match(attacker, attackerParts, line)) << attacker;
+  ASSERT_TRUE(std::regex_match(defender, defenderParts, line)) << defender;
+  EXPECT_NE(attackerParts[1], defenderParts[1]) << "the two countries";
+  EXPECT_NE(attackerParts[2], defenderParts[2]) << "the two players";
   XK::ProgramRun::Picture shot;
   ASSERT_TRUE(Read("commanders.png", &shot));
   // The attack dialog's panel (400, 200), its first two rows from y 256 a row (34) and its gap
@@ -369,19 +382,18 @@ static int TurnStateCount(const fs::path& userDir, int player, int state)
 
 // Hot-seat: two local humans and no computer take turns in one window. Each one's turn shows its
 // name on the turn panel ("first.png", "second.png"), and the hand-over shows the next human's
-// turn beginning ("handover.png"). Each plays two whole turns by clicks (places its troops,
-// attacks, moves, and goes through any step its conquests lead to) and the other's turn follows.
+// turn beginning ("handover.png"), the hint line naming the player whose turn it is. Each plays
+// two whole turns by clicks (places its troops, attacks, moves, and goes through any step its
+// conquests lead to) and the other's turn follows.
 TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 {
-  // Humans stepped from one to two, computers from two round to none.
-  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n";
-  for (int step = 0; step < 3; ++step)
-    script += "click_row classic_new 3\nframes 4\n";
+  // Humans stepped from one to two, computers from two to none.
+  std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n" + kNoComputers;
   script += Shot("seats.png") + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   // A hot-seat game may not be saved, so the play goes to the first human's reinforcement
   // (wait_turn waits for a turn that may be saved); then four whole turns, two of each.
   script += "play_to_turn_state 10 600000\nframes 4\n" + Shot("first.png") + "play_shots " + (m_dir.Path() / "play").string() +
-            "\nplay_turns 1 900000\nframes 2\n" + Shot("handover.png") + "play_to_turn_state 10 600000\nframes 4\n" +
+            "\nplay_turns 1 900000\nframes 2\n" + Shot("handover.png") + "point_row hud 9 " + (m_dir.Path() / "handover_hint").string() + "\nplay_to_turn_state 10 600000\nframes 4\n" +
             Shot("second.png") + "play_turns 3 2700000\nframes 4\n" + Shot("back.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -404,6 +416,10 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
     for (int x = 964; x < 1252; ++x)
       differing += !XK::ProgramRun::Close(first.Canvas(x, y), second.Canvas(x, y), 30);
   EXPECT_GT(differing, 50) << "the panel names the same player in both turns";
+  // The hint line tells the players at the computer whose turn begins.
+  const std::string hint = XK::ProgramRun::ReadRowReport(m_dir.Path() / "handover_hint").value;
+  const std::string begins = " begins a turn.";
+  EXPECT_TRUE(hint.size() > begins.size() && hint.compare(hint.size() - begins.size(), begins.size(), begins) == 0) << hint;
 }
 
 // The attack dialog's Dice row stepped down to two before the first Roll keeps two for the
@@ -412,9 +428,9 @@ TEST_F(HudGames, TheDiceChosenForABattleStayForItsNextRound)
 {
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
-  script += std::string("frames 20\nkey up\nframes 4\nkey left\nframes 4\n") + "point_row attack_dialog 3 " + (m_dir.Path() / "first").string() + "\n" +
-            "click_row attack_dialog 4\nframes 30\nwait_row attack_dialog 3 60000\nframes 4\n" +
-            "point_row attack_dialog 3 " + (m_dir.Path() / "next").string() + "\n" + Shot("next_round.png") + "quit\n";
+  script += std::string("frames 20\nkey up\nframes 4\nkey left\nframes 4\n") + "point_row attack_dialog 5 " + (m_dir.Path() / "first").string() + "\n" +
+            "click_row attack_dialog 6\nframes 30\nwait_row attack_dialog 5 60000\nframes 4\n" +
+            "point_row attack_dialog 5 " + (m_dir.Path() / "next").string() + "\n" + Shot("next_round.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
@@ -445,7 +461,7 @@ TEST_F(HudGames, PausingWhileTheDiceRollHoldsThemUntilTheGameResumes)
   const auto report = [this](const char* name) { return "report " + (m_dir.Path() / name).string() + "\n"; };
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
-  script += "frames 20\nclick_row attack_dialog 4\nwait 700\nframes 1\nkey escape\nwait_state 12 10000\nframes 2\n" + report("held") +
+  script += "frames 20\nclick_row attack_dialog 6\nwait 700\nframes 1\nkey escape\nwait_state 12 10000\nframes 2\n" + report("held") +
             "wait 1500\nframes 1\n" + report("still") + Shot("paused.png") + "click_row pause_menu 1\nwait_state 11 10000\nwait 300\n" +
             "frames 1\n" + report("resumed") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);

@@ -293,7 +293,7 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
     const char* target;
     int row;
   } const cases[] = {
-      {21, "attack_dialog", false, true, false, 0, 0, 0, InputScriptPlay::Row, "attack_dialog", 5},
+      {21, "attack_dialog", false, true, false, 0, 0, 0, InputScriptPlay::Row, "attack_dialog", 7},
       {20, "move_after_attack_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "move_after_attack_dialog", 2},
       {23, "feature_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "feature_dialog", 2},
       {6, "trade_confirmation_dialog", false, false, false, 0, 0, 0, InputScriptPlay::Row, "trade_confirmation_dialog", 3},

@@ -289,25 +289,26 @@ inline bool ShowsColour(const std::array<int, 3>& pixel, const std::array<int, 3
 }
 
 // From the main menu: quick game, the list's entry `entry` (1 World Conquest, 2 Command Room, 3
-// Classic); on its set-up screen `screen` the rows `clicks` are clicked in order, then "Start game"
-// at full speed; the script waits for the game.
+// Classic); on its set-up screen `screen` the rows `clicks` are clicked in order (a click steps a
+// choice on; a negative entry is a Left key, which steps the row last clicked back: a count stops
+// at its ends), then "Start game" at full speed; the script waits for the game.
 inline std::string QuickGameFromMainMenu(int entry, const char* screen, std::initializer_list<int> clicks)
 {
   std::string script = "click_row main 2\nframes 6\nclick_row quick_game " + std::to_string(entry) + "\nframes 6\n";
   for (const int row : clicks)
-    script += "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";
+    script += row < 0 ? std::string("key left\nframes 4\n") : "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";
   return script + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 120000\n";
 }
 
 // The start screen's Enter to the main menu.
 inline const char* const kToMainMenu = "wait_state 5\nframes 10\nkey return\nframes 6\n";
 
-// Main menu, quick game, Classic; on its set-up: computers stepped from two round to one, the
-// map row once (Frostmere, second of the Classic maps for two), animations off; then "Start
-// game" at full speed. The board set-up stays at its default, the random deal.
+// Main menu, quick game, Classic; on its set-up: computers stepped from two on to three and back
+// to one, the map row once (Frostmere, second of the Classic maps for two), animations off; then
+// "Start game" at full speed. The board set-up stays at its default, the random deal.
 inline std::string StartClassicGameScript()
 {
-  return kToMainMenu + QuickGameFromMainMenu(3, "classic_new", {3, 3, 3, 3, 1, 7});
+  return kToMainMenu + QuickGameFromMainMenu(3, "classic_new", {3, -3, -3, 1, 7});
 }
 
 // The leaderboard screen's entry lines: 760 x 36 canvas pixels from x 60, the first at y 258
@@ -327,12 +328,13 @@ inline int LightPixelsOfEntry(const Picture& shot, int line, int fromX = 70, int
 }
 
 // A row as the input script's point_row writes it: its middle, a choice's "<" and ">" arrows
-// (window pixels; 0, 0 for a row that is no choice) and the value it shows.
+// (window pixels; 0, 0 for a row that is no choice), the value it shows and its label.
 struct RowReport {
   std::array<int, 2> middle{};
   std::array<int, 2> back{};
   std::array<int, 2> on{};
   std::string value;
+  std::string label;
 };
 
 inline RowReport ReadRowReport(const fs::path& file)
@@ -348,6 +350,8 @@ inline RowReport ReadRowReport(const fs::path& file)
       fields >> (*point)[0] >> (*point)[1];
     else if (word == "value")
       r.value = line.size() > 6 ? line.substr(6) : "";
+    else if (word == "label")
+      r.label = line.size() > 6 ? line.substr(6) : "";
   }
   return r;
 }

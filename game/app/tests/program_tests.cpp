@@ -421,7 +421,7 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
   };
   const Probe probes[] = {
       {"main.png", 1, 2},         {"career_new.png", 4, 1}, {"quick_game.png", 2, 1},  {"classic_new.png", 2, 1},
-      {"load_game.png", 2, 1},    {"options.png", 3, 1},    {"profiles.png", 7, 8},   {"war_record.png", 10, 9},
+      {"load_game.png", 2, 1},    {"options.png", 3, 1},    {"profiles.png", 7, 9},   {"war_record.png", 9, 8},
       {"leaderboards.png", 2, 1}, {"message.png", 4, 0},    {"quit_question.png", 5, 4},
   };
   for (const Probe& probe : probes) {
@@ -543,16 +543,26 @@ TEST_F(FrontEndMenus, AChosenLanguageShowsAtOnceAndSurvivesARestart)
   EXPECT_NE(text.find("language = 2"), std::string::npos) << text;
 }
 
-// The canvas x where the value of a focused row begins: its leftmost pixel, right of the label,
-// that stands out from the lit face. Values sit right-aligned, so a longer one starts further left.
+// The canvas x where the value of a focused choice begins: its leftmost pixel that stands out from
+// the lit face, right of the label and of the choice's "<" (the first mark from x 360, which
+// stands still). Values sit centred between the arrows, so a longer one starts further left.
 int ValueLeft(const Picture& shot, int n)
 {
   const int top = 150 + (n - 1) * 54;
-  for (int x = 360; x < 655; ++x)
+  const auto inked = [&](int x) {
     for (int y = top + 8; y < top + 38; ++y)
       if (!Close(shot.Canvas(x, y), kRowLit, 70))
-        return x;
-  return 655;
+        return true;
+    return false;
+  };
+  int x = 360;
+  while (x < 655 && !inked(x))
+    ++x;
+  while (x < 655 && inked(x))
+    ++x;
+  while (x < 655 && !inked(x))
+    ++x;
+  return x;
 }
 
 // The options show the mode that runs: with a settings file that asks for the desktop's size in
@@ -573,7 +583,7 @@ TEST_F(FrontEndMenus, TheOptionsShowTheModeThatRuns)
   EXPECT_EQ(running.height, 1024);
   KeepShot("running.png", "options_running_mode.png");
   EXPECT_TRUE(Close(RowFace(running, 2), kRowLit, 40)) << "the window row has the focus";
-  EXPECT_GT(ValueLeft(running, 2), ValueLeft(stepped, 2) + 30) << "the row shows Window, and Full screen once stepped";
+  EXPECT_GT(ValueLeft(running, 2), ValueLeft(stepped, 2) + 15) << "the row shows Window, and Full screen once stepped";
   // The switch held for its run only: the file still asks for full screen.
   std::ifstream in(fs::path(UserDir()) / "config.cfg");
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

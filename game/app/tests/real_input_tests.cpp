@@ -322,7 +322,7 @@ protected:
   void OpenTheOccupyDialog()
   {
     Start("seed 4\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
-          "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 5\n"
+          "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 7\n"
           "play_to_turn_state 20 600000\nframes 30\npoint_row move_after_attack_dialog 1 " + File("troops_row") +
           "\npoint_row move_after_attack_dialog 3 " + File("move_row") + "\nshot " + File("occupy.png") + "\nreport " + File("open") +
           "\nwait_file " + File("chosen") + " 600000\nframes 30\nreport " + File("after") + "\nshot " + File("moved.png") + "\n");
@@ -528,7 +528,7 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
 TEST_F(RealInput, AfterAConquestTheWheelZoomsInAndOut)
 {
   Start("seed 4\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
-        "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 5\n"
+        "\npoint_country target " + File("target") + "\nwait_file " + File("dragged") + " 600000\nframes 10\nclick_row attack_dialog 7\n"
         "play_to_turn_state 12 600000\nframes 40\nreport " + File("conquered") + "\nshot " + File("conquest.png") + "\nwait_file " +
         File("in") + " 600000\nframes 30\nreport " + File("zoomed_in") + "\nshot " + File("zoomed_in.png") + "\nwait_file " +
         File("out") + " 600000\nframes 30\nreport " + File("zoomed_out") + "\n");
@@ -558,7 +558,7 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
 {
   Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
         File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
-        "\nshot " + File("battle.png") + "\nclick_row attack_dialog 4\nwait 1500\nshot " + File("dice.png") + "\nwait 8000\nshot " +
+        "\nshot " + File("battle.png") + "\nclick_row attack_dialog 6\nwait 1500\nshot " + File("dice.png") + "\nwait 8000\nshot " +
         File("rolled.png") + "\nreport " + File("rolled") + "\n");
   ASSERT_TRUE(WaitFor("before")) << Failure();
   const Pointed source = ReadPointed("source"), target = ReadPointed("target");
@@ -771,6 +771,49 @@ TEST_F(RealInput, AChoicesLeftArrowStepsItBackAndItsRightArrowOn)
   }
 }
 
+// A choice's "<" stands where it stood whatever its value's width, and a row of numbers stops at
+// its ends. The sound volume is stepped from its default 5 by a click and six Right keys, and stops
+// at 10. Clicked at the place the "<" had before the first click: the volume goes from 10 down to 0
+// and stays there (twelve clicks), and the Classic map row steps back from the world to the
+// last of its maps and on back to The Dominions of Qarveth, names of other widths.
+TEST_F(RealInput, AChoicesLeftArrowStaysPutAndAVolumeStopsAtNothing)
+{
+  struct Case {
+    const char* name;
+    int clicks;
+    const char* before;
+    const char* after;
+  };
+  std::string rightSixTimes;
+  for (int i = 0; i < 6; ++i)
+    rightSixTimes += "key right\nframes 4\n";
+  const std::vector<Case> cases = {{"volume", 12, "10", "0"}, {"map", 2, "The Known World", "The Dominions of Qarveth"}};
+  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\nclick_row options 3\nframes 4\n" + rightSixTimes +
+        "point_row options 3 " + File("volume_before") +
+        "\nwait_file " + File("volume_clicked") + " 600000\nframes 10\npoint_row options 3 " + File("volume_after") +
+        "\nshot " + File("volume.png") + "\nkey escape\nframes 10\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
+        "point_row classic_new 1 " + File("map_before") + "\nwait_file " + File("map_clicked") + " 600000\nframes 10\n"
+        "point_row classic_new 1 " + File("map_after") + "\nshot " + File("map.png") + "\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    ASSERT_TRUE(WaitFor(name + "_before")) << Failure();
+    const RowReport before = ReadRow(name + "_before");
+    ASSERT_EQ(before.value, c.before) << Failure();
+    std::string clicks = "mousemove --window %W " + std::to_string(before.back[0]) + " " + std::to_string(before.back[1]) + " sleep 1";
+    for (int i = 0; i < c.clicks; ++i)
+      clicks += " click 1 sleep 0.7";
+    ASSERT_TRUE(X(clicks));
+    Touch(name + "_clicked");
+    ASSERT_TRUE(WaitFor(name + "_after")) << Failure();
+    const RowReport after = ReadRow(name + "_after");
+    EXPECT_EQ(after.value, c.after) << Failure();
+    EXPECT_EQ(after.back, before.back) << "the \"<\" moved with the value";
+    EXPECT_EQ(after.on, before.on) << "the \">\" moved with the value";
+  }
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+}
+
 // A map a Classic game may take stays locked elsewhere: The Dunewild Expanse chosen with the mouse
 // on the Classic set-up and played, then on the Command Room's set-up after that game, reads as
 // locked with the mission that opens it, and its Start game starts nothing.
@@ -821,7 +864,7 @@ TEST_F(RealInput, AProfileChosenOnTheProfilesScreenIsTheOneThatPlays)
         "\nclick_row fe_dialog 2\nframes 10\npoint_row profiles 1 " + File("first_after") + "\npoint_row profiles 2 " +
         File("second_after") + "\npoint_row profiles 7 " + File("rename") + "\nwait_file " + File("clicked_rename") +
         " 600000\nframes 10\npoint_row profile_name 1 " + File("name") + "\npoint_row profile_name 2 " + File("ok") + "\nwait_file " +
-        File("renamed") + " 600000\nframes 10\nshot " + File("renamed.png") + "\nclick_row profiles 8\nframes 10\nkey escape\n"
+        File("renamed") + " 600000\nframes 10\nshot " + File("renamed.png") + "\nclick_row profiles 9\nframes 10\nkey escape\n"
         "frames 10\npoint_row press_start 2 " + File("start") + "\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
         "click_row quick_game 3\nframes 6\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 10\n"
         "point_row hud 1 " + File("in_game") + "\nshot " + File("in_game.png") + "\n");
@@ -903,6 +946,55 @@ TEST_F(RealInputOnAFullHdDesktop, TheDisplayModeListGoesBackTo1280x720From1920x1
   std::ifstream config(UserDir() / "config.cfg");
   const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("[width]\n1280\n"), std::string::npos) << text;
+}
+
+// A new display mode that is not kept goes back: the window, the settings file and the options'
+// display row return to the mode before, when the player clicks "Go back" and when the question
+// stands unanswered for its 15 seconds. The mode is stepped with the row's ">" and applied.
+TEST_F(RealInputOnAFullHdDesktop, ADisplayModeNotKeptGoesBackByGoBackAndByItself)
+{
+  fs::create_directories(UserDir());
+  std::ofstream(UserDir() / "config.cfg") << "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") + "\n";
+  for (const char* way : {"clicked", "timed"}) {
+    const std::string w = way;
+    script += "wait_file " + File(w + "_stepped") + " 600000\nframes 10\npoint_row options 1 " + File(w + "_chosen") +
+              "\nclick_row options 8\nwait_row fe_question 3 120000\nframes 30\nshot " + File(w + "_asked.png") +
+              "\npoint_row fe_question 3 " + File(w + "_question") + "\n" +
+              (w == "clicked" ? "wait_file " + File("answered") + " 600000\n" : std::string("wait 16000\n")) +
+              "frames 30\nshot " + File(w + "_after.png") + "\npoint_row options 1 " + File(w + "_after") + "\n";
+  }
+  Start(script);
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  RowReport row = ReadRow("before");
+  ASSERT_EQ(row.value, "1280x720") << Failure();
+  for (const char* way : {"clicked", "timed"}) {
+    SCOPED_TRACE(way);
+    const std::string w = way;
+    ASSERT_TRUE(ClickAt(row.on));
+    Touch(w + "_stepped");
+    ASSERT_TRUE(WaitFor(w + "_question")) << Failure();
+    const std::string chosen = ReadRow(w + "_chosen").value;
+    ASSERT_NE(chosen, "1280x720") << Failure();
+    XK::ProgramRun::Picture asked;
+    ASSERT_TRUE(XK::ProgramRun::ReadPicture(File(w + "_asked.png"), &asked));
+    EXPECT_NE(std::to_string(asked.width) + "x" + std::to_string(asked.height), "1280x720") << "the new mode was not applied";
+    if (w == "clicked") {
+      ASSERT_TRUE(ClickAt(ReadRow(w + "_question").middle));
+      Touch("answered");
+    }
+    ASSERT_TRUE(WaitFor(w + "_after")) << Failure();
+    row = ReadRow(w + "_after");
+    EXPECT_EQ(row.value, "1280x720") << Failure();
+    XK::ProgramRun::Picture after;
+    ASSERT_TRUE(XK::ProgramRun::ReadPicture(File(w + "_after.png"), &after));
+    EXPECT_EQ(std::to_string(after.width) + "x" + std::to_string(after.height), "1280x720") << "the window stayed in the new mode";
+    std::ifstream config(UserDir() / "config.cfg");
+    const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[width]\n1280\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[height]\n720\n"), std::string::npos) << text;
+  }
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
 }
 
 } // namespace RealInputTests

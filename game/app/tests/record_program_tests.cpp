@@ -6,6 +6,7 @@
 // random draws are seeded, so a run can be repeated; what the tests check holds whoever wins.
 // A ranked duel of two programs over a hub ends in the hub's boards and the Leaderboards screen.
 #include "game/app/tests/network_program_run.h"
+#include "game/app/tests/profile_file.h"
 #include "tools/hub/hub_leaderboards.h"
 #include "tools/hub/hub_server.h"
 #include "tools/hub/tests/hub_processes.h"
@@ -176,6 +177,48 @@ TEST_F(GameRecordProgram, TheAchievementsButtonOpensTheLocalAchievementsPage)
   EXPECT_EQ(LogLines(UserDir(), "the local service has no overlay"), "");
 }
 
+// The Statistics screen's "Battle record" shows the rest of a stored profile's record: crushing
+// victories, troops lost, the army played longest and what it defeated, the dice, the maps
+// played and won, and the games won and lost on the map the player steps to. Shot
+// "battle_record.png".
+TEST_F(GameRecordProgram, TheBattleRecordShowsTheStoredRecord)
+{
+  XK::CProfileRecords records;
+  records.name.Set("Ada");
+  records.name.controller = 0;
+  XK::CProfileData& data = records.data;
+  data.gamesPlayed = 4;
+  data.overkills = 3;
+  data.superOverkills = 1;
+  data.unitsLost = 42;
+  data.factionTime[2] = 5.0f;
+  data.factionUnitsDestroyed[2] = 17;
+  data.factionUnitsDestroyed[0] = 5;
+  data.diceResults = {10, 20, 30, 40, 50, 60};
+  XK::CProfileData::SetMaskBit(&data.mapsPlayed, 1, true);
+  XK::CProfileData::SetMaskBit(&data.mapsPlayed, 2, true);
+  XK::CProfileData::SetMaskBit(&data.mapsWon, 2, true);
+  data.winsPerMap[1] = 2;
+  data.lossesPerMap[1] = 1;
+  WriteProfileFile(UserDir(), records);
+  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 7\nframes 10\nclick_row war_record 8\nframes 20\n";
+  for (int row = 1; row <= 9; ++row)
+    script += PointRow("battle_record", row, "row" + std::to_string(row));
+  script += "click_row battle_record 9\nframes 6\n" + PointRow("battle_record", 9, "map2") + PointRow("battle_record", 10, "map2_result");
+  script += ShotTo("battle_record.png") + "quit\n";
+  Run("battle_record.txt", script, kQuickRunSeconds);
+  const std::pair<int, const char*> lines[] = {
+      {1, "3"},      {2, "1"}, {3, "42"}, {4, "Verdant Guard"}, {5, "17"}, {6, "1: 10   2: 20   3: 30   4: 40   5: 50   6: 60"},
+      {7, "2 / 12"}, {8, "1 / 12"},
+  };
+  for (const auto& [row, value] : lines)
+    EXPECT_EQ(ReadRowReport(m_dir.Path() / ("row" + std::to_string(row))).value, value) << "row " << row;
+  const std::string firstMap = ReadRowReport(m_dir.Path() / "row9").value, secondMap = ReadRowReport(m_dir.Path() / "map2").value;
+  EXPECT_FALSE(secondMap.empty());
+  EXPECT_NE(firstMap, secondMap) << "the map choice did not step";
+  EXPECT_EQ(ReadRowReport(m_dir.Path() / "map2_result").value, "2 won, 1 lost");
+}
+
 // On the hub's online service, a game left half-way sends the player's end-of-game scores to the
 // hub's boards, and the Leaderboards screen (opening on the games-won board) lists the player's
 // entry ("Player 3") alone: its first entry line has text, the second none. The screen's entry
@@ -220,7 +263,7 @@ TEST_F(GameRecordProgram, AFinishedGamesScoresAreListedOnTheLocalLeaderboards)
   const std::string leaderboards = "click_row main 8\nframes 120\n";
   Run("local_lb.txt",
       kSeed + kToMainMenu + leaderboards + ShotTo("before.png") + "key escape\nframes 10\n" +
-          QuickGameFromMainMenu(1, "conquest_new", {3, 3, 3, 3, 1, 1, 6, 6, 7}) + PlayToTheEnd() + "frames 60\n" + leaderboards +
+          QuickGameFromMainMenu(1, "conquest_new", {3, -3, -3, 1, 1, 6, 6, 7}) + PlayToTheEnd() + "frames 60\n" + leaderboards +
           ShotTo("leaderboard.png") + "quit\n",
       kGameSeconds + 300, "TOLMARAN_PERSONA=Mira");
   const std::vector<Record> records = Records();

@@ -67,7 +67,7 @@ TEST_F(ProgramSounds, AConquestPlaysItsTakeoverEffect)
 // "program_sound_loss.png", taken as the first loss rises from its label).
 TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
 {
-  const std::string script = "seed 1\n" + StartClassicGameScript() + "play_to_turn_state 21 900000\nclick_row attack_dialog 4\n" +
+  const std::string script = "seed 1\n" + StartClassicGameScript() + "play_to_turn_state 21 900000\nclick_row attack_dialog 6\n" +
                              "wait 900\nframes 2\n" + ShotTo("loss.png") + "play_to_turn_state 20 900000\nframes 60\nquit\n";
   const RunResult run = Play(script, 1200);
   ASSERT_EQ(run.status, 0) << run.out;

@@ -341,7 +341,7 @@ TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
                         "function state(n) answers.get_turn_state = n answers.get_all_turn_state = n end"),
             "");
   EXPECT_EQ(RunIn(main, "state(21) frame() assert(count(opened, 'attack_dialog') == 1, 'the dice are asked for')"), "");
-  EXPECT_EQ(RunIn(main, "called = {} Screens.attack_dialog.rows[5].action() "
+  EXPECT_EQ(RunIn(main, "called = {} Screens.attack_dialog.rows[7].action() "
                         "assert(count(called, 'set_attack_all') == 1, 'the attack rolls all') "
                         "assert(count(called, 'finish_declaring_attackers') == 1, 'with the attack-all flag') "
                         "assert(count(called, 'continue_button') == 0, 'a choice without the flag')"),
@@ -352,7 +352,7 @@ TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
                         "frame() assert(count(called, 'finish_declaring_attackers') == 0, 'once a round')"),
             "");
   EXPECT_EQ(RunIn(main, "state(12) frame() state(21) frame() assert(count(opened, 'attack_dialog') == 1, 'the next attack asks')"), "");
-  EXPECT_EQ(RunIn(main, "called = {} Screens.attack_dialog.rows[4].action() "
+  EXPECT_EQ(RunIn(main, "called = {} Screens.attack_dialog.rows[6].action() "
                         "assert(count(called, 'continue_button') == 1, 'one round') "
                         "state(22) frame() assert(count(called, 'start_dice_animation') == 1, 'its dice thrown')"),
             "");

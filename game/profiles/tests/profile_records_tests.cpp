@@ -74,17 +74,12 @@ TEST(ProfileData, MissionResultsKeepAStoredWinAndIgnoreBadIndices) {
 
 TEST(ProfileData, OneBasedTablesAnswerDefaultsOutsideTheirRange) {
   CProfileData data;
-  data.winsPerMap[0] = 4;
-  data.winsPerMap[31] = 6;
   data.diceResults[5] = 9;
   data.factionUnitsDestroyed[15] = 3;
-  EXPECT_EQ(data.GetMapWins(1), 4);
-  EXPECT_EQ(data.GetMapWins(32), 6);
   EXPECT_EQ(data.GetDiceCount(6), 9);
   EXPECT_EQ(data.GetFactionUnitsDestroyed(16), 3);
   for (int bad : {0, -1, 33, 1 << 30}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(data.GetMapWins(bad), 0);
     EXPECT_EQ(data.GetDiceCount(bad), 0);
     EXPECT_EQ(data.GetFactionUnitsDestroyed(bad), 0);
     EXPECT_FALSE(CProfileData::GetMaskBit(0xFFFFFFFFu, bad));

@@ -82,7 +82,7 @@ TEST_F(ProfileScriptTest, JustPressedFindsTheProfileOfTheLastInput) {
   xk_ControlWrapper_SetActiveController(2);
   EXPECT_EQ(Output("print(profile:get_just_pressed(), profile:get_active_just_pressed())"), "0\t0\n");
   manager.SelectProfile(2, "Pad Player");
-  EXPECT_EQ(manager.GetActiveIndex(), 2);
+  EXPECT_EQ(manager.GetActiveProfile(), manager.GetProfile(2));
   EXPECT_EQ(Output("print(profile:get_just_pressed() == profile:get(3), profile:get(3):get_name(), "
                    "profile:get(3):is_valid())"),
             "true\tPad Player\ttrue\n");
@@ -125,7 +125,7 @@ TEST_F(ProfileScriptTest, UseMakesAProfileTheControllersAndTheNextStartKeepsIt) 
 
   CPlayerProfileManager restarted;
   restarted.Init();
-  EXPECT_EQ(restarted.GetActiveIndex(), 2);
+  EXPECT_EQ(restarted.GetActiveProfile(), restarted.GetProfile(2));
   EXPECT_EQ(restarted.GetActiveProfile()->name.Text(), "Dagny");
   EXPECT_EQ(restarted.GetProfile(0)->name.Text(), "Brenna");
   EXPECT_EQ(restarted.GetProfile(0)->data.GetSoundVolume(true), 2);

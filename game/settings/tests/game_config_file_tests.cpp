@@ -221,9 +221,10 @@ TEST(GameConfigFile, ScriptObjectCommitsAndReverts)
   EXPECT_EQ(f.config.GetWidth(), 1920);
   EXPECT_FALSE(f.config.IsWindowed());
   EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[width]\n1920\n"), std::string::npos);
-  // Go back: the fallback is the mode read at start.
+  // Go back: the fallback is the mode read at start, and the window is to be made again in it.
   RunScript(f.config, "config:RevertToFallback()");
   EXPECT_TRUE(f.config.IsReverted());
+  EXPECT_TRUE(f.config.TakeApplyRequest());
   EXPECT_TRUE(f.config.IsWindowed());
   EXPECT_EQ(f.config.GetWidth(), 1280);
   EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[width]\n1280\n"), std::string::npos);

@@ -136,6 +136,9 @@ TEST(ContentLint, EachBrokenRuleIsNamed)
     {"mission scenario", "Missions/mission_0.txt", "1, 0\n1\n2\n", "1, 0\n2\n2\n"},
     {"mission scenario", "Missions/mission_0.txt", "<COUNTRY>\n1, 1\n1\n2\n", ""},
     {"mission scenario", "Missions/mission_0.txt", "<CAPITAL>\n1, 1\n1\n", "<CAPITAL>\n0, 0\n1\n"},
+    {"duplicate text key", "text.XML", "</Table>",
+     "<Row><Cell><Data>FE_T</Data></Cell><Cell ss:Index=\"3\"><Data>Other</Data></Cell><Cell><Data>Autre</Data></Cell>"
+     "<Cell><Data>Otro</Data></Cell><Cell><Data>Andere</Data></Cell></Row>\n</Table>"},
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "FE_GONE"},
     {"untranslated text key", "Lube/menu_boot.lua", "FE_T", "HUD_GONE"},
     {"untranslated text key", "text.XML", "<Data>N_B0</Data></Cell><Cell ss:Index=\"3\"><Data>En</Data></Cell><Cell><Data>Fr</Data></Cell>",

@@ -18,6 +18,23 @@ local LB_W = 760
 
 Board = { board = 7, filter = 2 }
 
+-- The game types' rating boards (the first three) count ranked online games only: an empty one
+-- says so, since a game played here changes the other boards but never these.
+local RATING_BOARDS = 3
+local EMPTY_TEXTS = { "EMPTY_LB", "LB_NOT_RANKED", "LB_FRIENDS_NOT_RANKED" }
+
+local function board_message()
+    local message = fe_game("lb_get_error_msg") or tr("FE_LB_OFFLINE")
+    if Board.board <= RATING_BOARDS then
+        for _, key in ipairs(EMPTY_TEXTS) do
+            if tostring(message) == tostring(tr(key)) then
+                return tostring(message) .. " " .. tostring(tr("LB_RANKED_ONLY"))
+            end
+        end
+    end
+    return message
+end
+
 local function entry_line(n)
     return {
         info = true,
@@ -25,7 +42,7 @@ local function entry_line(n)
         label = function()
             local rank = fe_game("lb_get_rank", n)
             if rank == nil or rank < 0 then
-                return n == 1 and (fe_game("lb_get_error_msg") or tr("FE_LB_OFFLINE")) or ""
+                return n == 1 and board_message() or ""
             end
             local mark = fe_game("lb_get_my_index_onscreen") == n and "> " or ""
             return mark .. tostring(rank) .. "   " .. tostring(fe_game("lb_get_name", n) or "")

@@ -163,9 +163,8 @@ local function row_of(menu, item)
     return screen and screen.rows[item:get_item_id()]
 end
 
--- The text a choice shows for its current value: a text key, or a plain string or number.
-function fe_choice_text(row)
-    local value = row.values()[row.get()]
+-- The text of one of a choice's values: a text key, or a plain string or number.
+local function value_text(value)
     if value == nil then
         return "-"
     end
@@ -173,6 +172,11 @@ function fe_choice_text(row)
         return value.text or tr(value.key)
     end
     return tostring(value)
+end
+
+-- The text a choice shows for its current value.
+function fe_choice_text(row)
+    return value_text(row.values()[row.get()])
 end
 
 -- A choice's parts: the face (1), the label (2), the value (3) between its two arrows "<" (4)
@@ -247,21 +251,43 @@ local function lay_out(menu, screen)
     end
 end
 
--- Shows a choice's value at the right end of its row, its ">" after it and its "<" just before
--- it, wherever the value's width puts that.
+-- The width of a choice's widest value, measured with its value part (which the caller places
+-- and sizes again); measured again only when the values' texts change (the list, the language).
+local function widest_value(part, row)
+    local texts = {}
+    for n, value in ipairs(row.values()) do
+        texts[n] = tostring(value_text(value))
+    end
+    local key = table.concat(texts, "\n")
+    if row.measured ~= key then
+        local widest = 0
+        for _, text in ipairs(texts) do
+            part:set_text(text)
+            widest = math.max(widest, part:set_width_as_string_width())
+        end
+        row.measured, row.widest = key, widest
+    end
+    return row.widest
+end
+
+-- A choice's "<" and ">" stand where its widest value leaves them, so a value of any width shows
+-- between the same two arrows: the value centred between them, the label left of the "<". A text
+-- too long for its place (a long locked map's name, a long label) is narrowed to fit.
 local function place_choice(item, row, text)
-    local value, back, on = item:get_part_by_index(3), item:get_part_by_index(ARROW_BACK), item:get_part_by_index(ARROW_ON)
-    local left, right = value_left(row, item:get_width()), on:get_position()
+    local label, value = item:get_part_by_index(2), item:get_part_by_index(3)
+    local back, on = item:get_part_by_index(ARROW_BACK), item:get_part_by_index(ARROW_ON)
+    local right = on:get_position()
+    local backX = math.max(value_left(row, item:get_width()), right - widest_value(value, row) - ARROW_W)
     local _, y = value:get_position()
     local _, h = value:get_size()
-    -- Measured across the whole value area, so the text is measured on one line where it fits.
-    value:set_position(left, y)
-    value:set_size(right - left, h)
+    value:set_position(backX + ARROW_W, y)
+    value:set_size(right - backX - ARROW_W, h)
     value:set_text(text)
-    local width = value:set_width_as_string_width()
-    value:set_position(right - width, y)
     local _, backY = back:get_position()
-    back:set_position(math.max(left, right - width - ARROW_W), backY)
+    back:set_position(backX, backY)
+    local labelX = label:get_position()
+    local _, labelH = label:get_size()
+    label:set_size(math.max(0, backX - labelX), labelH)
 end
 
 local function refresh_row(menu, item)
@@ -315,9 +341,10 @@ function FeRow.initialise(item, menu, description)
         fe_text(item, font, row.key and tr(row.key), 24 + left, 0, w - 48 - left, h, 5, FE.LABEL)
         local valueX = value_left(row, w)
         if row.values then
-            -- The value right-aligned before its ">"; place_choice sets the "<" before it.
+            -- The value between its "<" and ">"; place_choice places them for the row's values.
             local right = w - 24 - ARROW_W
-            fe_text(item, font, nil, valueX, 0, right - valueX, h, 6, FE.LABEL)
+            item:get_part_by_index(2):set_scale_to_fit_x(true)
+            fe_text(item, font, nil, valueX, 0, right - valueX, h, 4, FE.LABEL):set_scale_to_fit_x(true)
             fe_text(item, font, "<", valueX, 0, ARROW_W, h, 4, FE.LABEL)
             fe_text(item, font, ">", right, 0, ARROW_W, h, 4, FE.LABEL)
         else
@@ -355,18 +382,28 @@ function FeRow.on_deselect(item, menu)
     paint(item, row, false, row == nil or row_enabled(row))
 end
 
--- Steps a choice by `step` (wrapping) and shows the new value.
+-- Steps a choice by `step` and shows the new value. A row of numbers (a volume, a count) stops
+-- at its ends; a list of names wraps round.
 local function step_choice(menu, item, step)
     local row = row_of(menu, item)
     if not row or not row.values then
         return false
     end
-    local count = #row.values()
+    local values = row.values()
+    local count = #values
     if count == 0 then
         return true
     end
-    local index = (row.get() - 1 + step) % count + 1
-    row.set(index, step)
+    local index = row.get() - 1 + step
+    if type(values[1]) == "number" then
+        index = math.max(0, math.min(count - 1, index))
+    else
+        index = index % count
+    end
+    if index + 1 == row.get() then
+        return true
+    end
+    row.set(index + 1, step)
     -- A choice may change what other rows show (the map list follows the player count).
     fe_refresh(menu)
     return true
@@ -564,12 +601,12 @@ function fe_screen(name, spec)
         end
         return navigate(menu, controls)
     end
+    local first = spec.first
+    for n, row in ipairs(spec.rows) do
+        first = first or (not row.info and n) or nil
+    end
     _G[script] = {
         initialise = function(menu, description)
-            local first = spec.first
-            for n, row in ipairs(spec.rows) do
-                first = first or (not row.info and n) or nil
-            end
             local items = {
                 panel and { script = "FePanel", id = FE.BACKDROP_ID, x = panel.x, y = panel.y, w = panel.w, h = panel.h, key = spec.key }
                     or { script = "FeBackdrop", id = FE.BACKDROP_ID, x = 0, y = 0, w = 1280, h = 720, key = spec.key,
@@ -589,11 +626,18 @@ function fe_screen(name, spec)
             end
             menu:add_items(items)
         end,
-        on_push = (spec.on_push or spec.layout) and function(menu)
-            if spec.on_push then
-                spec.on_push(menu)
+        -- Each opening starts on the screen's own default row, not on the row used last time.
+        on_push = function(menu)
+            if first then
+                menu:select_item_by_id(first)
             end
-            lay_out(menu, spec)
+            if spec.on_push then
+                -- The rows showed their values as they were pushed: they show what it set.
+                spec.on_push(menu)
+                fe_refresh(menu)
+            else
+                lay_out(menu, spec)
+            end
         end,
         on_update = (spec.on_update or spec.live) and function(menu)
             if spec.on_update then

@@ -33,9 +33,11 @@ end
 
 -- The dialog's text and what its buttons do; set before the dialog opens. A message that comes
 -- while another shows waits in `queue` and takes the same box once the shown one is read.
-Dialog = { text = nil, queue = {}, yes = nil, no = nil, yes_label = nil, no_label = nil }
+-- A question may answer itself "no" when `deadline` (on the game's clock, ms) passes unanswered.
+Dialog = { text = nil, queue = {}, yes = nil, no = nil, yes_label = nil, no_label = nil, deadline = nil }
 
 local function dialog_close()
+    Dialog.deadline = nil
     fe_back()
 end
 
@@ -96,6 +98,24 @@ fe_screen("fe_question", {
         dialog_close()
         if Dialog.no then Dialog.no() end
     end,
+    -- A question with a time limit counts its seconds down under its text and answers "no" when
+    -- they run out.
+    on_update = function(menu)
+        if not Dialog.deadline then
+            return
+        end
+        local left = Dialog.deadline - (fe_game("get_time_ms") or 0)
+        if left <= 0 then
+            dialog_close()
+            if Dialog.no then Dialog.no() end
+            return
+        end
+        local text = tostring(Dialog.question) .. "\n" .. string.format(tostring(tr("KEEP_SETTINGS_COUNTDOWN")), math.ceil(left / 1000))
+        if text ~= Dialog.text then
+            Dialog.text = text
+            fe_refresh(menu)
+        end
+    end,
 })
 
 -- Every message box is printed on standard error too.
@@ -113,6 +133,7 @@ end
 function fe_question(text, yes, no, yesLabel, noLabel)
     fe_game("print_message", text)
     Dialog.text, Dialog.yes, Dialog.no, Dialog.yes_label, Dialog.no_label = text, yes, no, yesLabel, noLabel
+    Dialog.deadline = nil
     fe_open("fe_question")
 end
 
@@ -121,12 +142,25 @@ function make_dialog(text)
     fe_message(text)
 end
 
--- Called by the application after a change of display mode: keep it or go back.
+-- Called by the application after a change of display mode: keep it or go back. Unanswered, the
+-- question goes back by itself: a mode that cannot be seen can always be left.
+local KEEP_DISPLAY_MS = 15000
+
+local function display_mode_back()
+    fe_call(config, "RevertToFallback")
+    -- The options under the question show the mode the window goes back to.
+    local under = ui:get_focus_menu()
+    if under and Screens[under:get_name()] then
+        fe_refresh(under)
+    end
+end
+
 function make_dialogue_keepnewsettings(question, yes, no)
-    fe_question(question,
-        function() fe_call(config, "DiscardTheoldFallbacks") end,
-        function() fe_call(config, "RevertToFallback") end,
-        yes, no)
+    fe_question(question, function() fe_call(config, "DiscardTheoldFallbacks") end, display_mode_back, yes, no)
+    local now = fe_game("get_time_ms")
+    if now then
+        Dialog.question, Dialog.deadline = question, now + KEEP_DISPLAY_MS
+    end
 end
 
 -- Whether a message or a question is the screen in front (the application waits on it).
@@ -435,12 +469,32 @@ local function use_chosen_profile()
     end
 end
 
+-- A profile chosen on the screen that is not the one in use may be cleared, after a question:
+-- its name, options, records and saved games go, and its slot is empty again.
+local function purgeable()
+    local n = Profiles.chosen
+    return n ~= nil and n ~= active_slot() and profile_in_use(n)
+end
+
+local function purge_chosen_profile()
+    local n = Profiles.chosen
+    local question = string.format(tostring(tr("FE_PROFILE_PURGE_QUESTION")), tostring(fe_call(profile_at(n), "get_name")))
+    fe_question(question, function()
+        local cleared, reason = fe_game("PurgeProfile", n)
+        Profiles.chosen = nil
+        if cleared == false then
+            profile_not_saved(reason)
+        end
+    end)
+end
+
 local profileRows = {}
 for n = 1, PROFILE_COUNT do
     profileRows[n] = profile_line(n)
 end
 profileRows[#profileRows + 1] = { key = "FE_PROFILE_CHOOSE", action = use_chosen_profile }
 profileRows[#profileRows + 1] = { key = "FE_PROFILE_RENAME", action = function() fe_open("profile_name") end }
+profileRows[#profileRows + 1] = { key = "FE_PROFILE_PURGE", enabled = purgeable, action = purge_chosen_profile }
 profileRows[#profileRows + 1] = fe_back_row()
 fe_screen("profiles", {
     key = "FE_TITLE_PROFILES",
@@ -559,17 +613,88 @@ end
 
 local MAP_COUNT = 12
 
--- How many of the maps the active profile has played, of all of them.
-local function maps_played_text()
-    local played = 0
-    local active = active_profile()
-    for map = 1, MAP_COUNT do
-        if active and fe_call(active, "get_map_played", map) then
-            played = played + 1
+-- How many of the maps the active profile has played (`get_map_played`) or won
+-- (`get_map_won`), of all of them.
+local function maps_text(row)
+    return function()
+        local counted = 0
+        local active = active_profile()
+        for map = 1, MAP_COUNT do
+            if active and fe_call(active, row, map) then
+                counted = counted + 1
+            end
         end
+        return counted .. " / " .. MAP_COUNT
     end
-    return played .. " / " .. MAP_COUNT
 end
+
+-- The army played longest; none before the first game. Only the armies of the set-up have names
+-- (the text table's keys are named here whole).
+local FACTION_KEYS = { "FE_FACTION_1", "FE_FACTION_2", "FE_FACTION_3", "FE_FACTION_4", "FE_FACTION_5", "FE_FACTION_6" }
+
+local function favourite_text()
+    local favourite = fe_game("wr_fav_faction") or 1
+    if (fe_game("wr_plays") or 0) == 0 then
+        return tr("FE_RECORD_NONE")
+    end
+    local key = FACTION_KEYS[favourite]
+    return key and tr(key) or tostring(favourite)
+end
+
+-- How often each face came up: "1: 40   2: 38 ...".
+local function dice_text()
+    local counts = { fe_game("wr_dice_results") }
+    local faces = {}
+    for face = 1, 6 do
+        faces[face] = face .. ": " .. tostring(counts[face] or 0)
+    end
+    return table.concat(faces, "   ")
+end
+
+-- The map whose wins and losses the battle record shows.
+Record = { map = 1 }
+
+local function record_maps()
+    local names = {}
+    for map = 1, MAP_COUNT do
+        names[map] = { text = fe_game("get_map_name_by_index", map) or tostring(map) }
+    end
+    return names
+end
+
+-- The per-map counters take the map's index from 0.
+local function map_result_text()
+    local won = fe_game("wr_wins_per_map", Record.map - 1) or 0
+    local lost = fe_game("wr_loses_pre_map", Record.map - 1) or 0
+    return string.format(tostring(tr("FE_RECORD_WON_LOST")), won, lost)
+end
+
+fe_screen("battle_record", {
+    key = "FE_RECORD_BATTLES",
+    row_w = 760,
+    row_h = 42,
+    rows = {
+        record_line("FE_RECORD_OVERKILLS", "wr_overkills"),
+        record_line("FE_RECORD_SUPER_OVERKILLS", "wr_super_overkills"),
+        record_line("FE_RECORD_UNITS_LOST", "wr_total_units_lost"),
+        { key = "FE_RECORD_FAVOURITE", info = true, value = favourite_text },
+        {
+            key = "FE_RECORD_FAVOURITE_DESTROYED", info = true,
+            value = function() return tostring(fe_game("wr_faction_units_destroyed", fe_game("wr_fav_faction") or 1) or 0) end,
+        },
+        { key = "FE_RECORD_DICE", info = true, value = dice_text },
+        { key = "FE_RECORD_MAPS", info = true, value = maps_text("get_map_played") },
+        { key = "FE_RECORD_MAPS_WON", info = true, value = maps_text("get_map_won") },
+        {
+            key = "FE_RECORD_MAP",
+            values = record_maps,
+            get = function() return Record.map end,
+            set = function(index) Record.map = index end,
+        },
+        { key = "FE_RECORD_ON_MAP", info = true, value = map_result_text },
+        fe_back_row(),
+    },
+})
 
 fe_screen("war_record", {
     key = "FE_TITLE_RECORD",
@@ -595,7 +720,7 @@ fe_screen("war_record", {
         },
         record_line("FE_RECORD_DESTROYED", "wr_total_units_destroyed"),
         record_line("FE_RECORD_OBJECTIVES", "wr_num_obj"),
-        { key = "FE_RECORD_MAPS", info = true, value = maps_played_text },
+        { key = "FE_RECORD_BATTLES", action = function() fe_open("battle_record") end },
         { key = "FE_RECORD_ACHIEVEMENTS", action = function() fe_game("show_achievements") end },
         {
             key = "FE_BACK",

@@ -422,9 +422,20 @@ function finished_opening()
     end
 end
 
+-- Players sharing one computer are told whose turn it is when play passes to one of them: the
+-- game flags each change of the army in play until the HUD has read it.
+local function army_changed()
+    if local_turn() and ask("get_num_local_human_players", 0) > 1 then
+        announce(with_name("HUD_HINT_OTHER_TURN", ask("get_current_player_name", "")))
+    end
+end
+
 local function hud_update(menu)
     if not in_game() then
         return
+    end
+    if hud("human_faction_changed") == true then
+        army_changed()
     end
     local gameState = ask("get_game_state", 0)
     if Hud.opening and gameState == GAME_OPENING then
@@ -719,6 +730,14 @@ local function commander(view, colourRow)
     end
 end
 
+-- A side's country and the player who holds it: "ALASKA (Brenna)".
+local function battle_side(countryRow, playerRow)
+    return function()
+        local country, player = tostring(ask(countryRow, "")), tostring(ask(playerRow, ""))
+        return player == "" and country or country .. " (" .. player .. ")"
+    end
+end
+
 game_dialog("attack_dialog", {
     key = "HUD_ATTACK_TITLE",
     rows = {
@@ -726,6 +745,8 @@ game_dialog("attack_dialog", {
           portrait = commander(COMMANDER_ATTACK, "get_attacking_country_colour") },
         { info = true, key = "HUD_DEFENDERS", value = battle_troops("get_num_defending_troops", "defenders"),
           portrait = commander(COMMANDER_DEFENCE, "get_defending_country_colour") },
+        { info = true, key = "HUD_BATTLE_FROM", value = battle_side("get_attacking_country_name", "get_attacker_name") },
+        { info = true, key = "HUD_BATTLE_AGAINST", value = battle_side("get_defending_country_name", "get_defender_name") },
         {
             key = "HUD_DICE",
             values = function() return counting(1, max_dice()) end,
@@ -736,7 +757,7 @@ game_dialog("attack_dialog", {
         { key = "HUD_ROLL_ALL", action = roll(true) },
         { key = "HUD_RETREAT", action = then_close(function() hud("cancel") end) },
     },
-    first = 4,
+    first = 6,
     -- A new battle offers every die it may throw; its next rounds keep the player's choice (fewer
     -- once the attacking troops run short).
     on_push = function()
