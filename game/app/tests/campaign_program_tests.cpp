@@ -141,8 +141,6 @@ protected:
 
 TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
 {
-  if (kTooSlowForAHumansTurn)
-    GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   constexpr std::array<int, 3> kDialogPanel = {26, 36, 64};
   const fs::path held = m_dir.Path() / "held.txt", on = m_dir.Path() / "on.txt";
   const std::string script = ToCampaign() + "seed 1\npacing 0\nclick_row career_new 5\nwait_state 11 180000\n" +
@@ -171,8 +169,6 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerHasPlacedItsTroops)
 // source is refused with its reason on the hint line, in place of the step's hint.
 TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
 {
-  if (kTooSlowForAHumansTurn)
-    GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const fs::path held = m_dir.Path() / "held.txt", on = m_dir.Path() / "on.txt";
   const std::string script = ToCampaign() + "seed 1\npacing 0\nclick_row career_new 5\nwait_state 11 180000\n" +
                              "play_to_turn_state 12 900000\nframes 30\nclick_row tutorial_tip 2\nframes 10\nclick_row hud 5\nframes 30\n" +

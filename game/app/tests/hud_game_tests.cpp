@@ -204,7 +204,6 @@ TEST_F(HudGames, ASaveThatCannotBeMadeNowSaysWhy)
 // (turn state 12) instead of asking about troops left unplaced.
 TEST_F(HudGames, AHumansClicksOnItsCountriesPlaceEveryReinforcement)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 10\n";
   // The turn's start, its trade and whatever the map's features show on the way (an eruption's
   // zoom and its news) are played as a player would, up to the reinforcement.
@@ -231,7 +230,6 @@ class HudBattleAnimations : public HudGames, public ::testing::WithParamInterfac
 
 TEST_P(HudBattleAnimations, TheSetUpsBattleAnimationsDecideWhetherTheDiceAreThrown)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const bool animations = GetParam();
   // The animations row steps from On to Off.
   std::string script = "seed 20261215\n" + ClassicSetUp() + (animations ? "" : "click_row classic_new 7\nframes 4\n");
@@ -257,7 +255,6 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 // the player who holds it: "From ALASKA (Aldric)", "Against ... (a computer player)".
 TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
   const fs::path from = m_dir.Path() / "from.txt", against = m_dir.Path() / "against.txt";
@@ -294,7 +291,6 @@ TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
 // log names each player at its first turn; after the human's first turn one computer has had its.
 TEST_F(HudGames, AFrenchClassicGamesComputersGoByTheirFactionsFrenchNames)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const std::string script = "seed 7\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n" +
                              "play_turns 1 600000\nframes 30\n" + Shot("played.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script, "-french ");
@@ -314,11 +310,9 @@ TEST_F(HudGames, AFrenchClassicGamesComputersGoByTheirFactionsFrenchNames)
 // A whole Classic game of one human and two computer players on the default map, played at full
 // speed through clicks on the board and the HUD to its end and back to the main menu (11 -> 13
 // -> 5 -> 6): the human places, attacks, moves, and trades the card set the cards dialog proposes.
-// A shot of each new phase stays in "hud_game_shots/". Too slow for the sanitizer build: its
-// frames come a few a second, and a game takes thousands.
+// A shot of each new phase stays in "hud_game_shots/".
 TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "a whole game is too slow under the sanitizer";
   const XK::ProgramRun::RunResult run = Play(PlayedToTheEnd(3, "classic_new"));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
@@ -343,12 +337,11 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 // from the turn panel at the human's first turn ("objectives.png"), and at the end of a turn in
 // which the human met an objective the claim dialog lists it with its reward and the human claims
 // it (the play aims at the open objective cheapest to meet, as a player reading the list would,
-// and keeps the troops that hold its countries). Too slow for the sanitizer build.
+// and keeps the troops that hold its countries).
 class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
 
 TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "a whole game is too slow under the sanitizer";
   const auto [entry, screen] = GetParam();
   // Seeded: the deal, the dice and the computer's choices are the same each run.
   std::string script = "seed 20261215\n" + SetUp(entry);
@@ -394,7 +387,6 @@ static int TurnStateCount(const fs::path& userDir, int player, int state)
 // conquests lead to) and the other's turn follows.
 TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "two humans' turns are too slow under the sanitizer";
   // Humans stepped from one to two, computers from two to none.
   std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n" + kNoComputers;
   script += Shot("seats.png") + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
@@ -434,7 +426,6 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 // battle's next round, where it once went back to three.
 TEST_F(HudGames, TheDiceChosenForABattleStayForItsNextRound)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
   script += std::string("frames 20\nkey up\nframes 4\nkey left\nframes 4\n") + "point_row attack_dialog 5 " + (m_dir.Path() / "first").string() + "\n" +
@@ -467,7 +458,6 @@ std::map<int, double> DiceRolls(const fs::path& report)
 // (shot "paused.png").
 TEST_F(HudGames, PausingWhileTheDiceRollHoldsThemUntilTheGameResumes)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   const auto report = [this](const char* name) { return "report " + (m_dir.Path() / name).string() + "\n"; };
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
@@ -495,7 +485,6 @@ class HudZoomCaptions : public HudGames, public ::testing::WithParamInterface<st
 
 TEST_P(HudZoomCaptions, AComputersVolcanoZoomIsCaptionedOnTheHintLine)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn) GTEST_SKIP() << "too slow to reach the computer's turn under the sanitizer";
   const auto [language, caption] = GetParam();
   std::string script = "seed 20261215\n" + SetUp(1) + "click_row conquest_new 1\nframes 4\nclick_row conquest_new 1\nframes 4\n";
   script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_turns 1 600000\n";

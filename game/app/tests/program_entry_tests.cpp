@@ -94,7 +94,7 @@ void PutHostile(const fs::path& file, Hostile kind)
 // the start with 1 naming it.
 TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
 {
-  const int seconds = kTooSlowForAHumansTurn ? 90 : 10;
+  const int seconds = kStartSeconds;
   struct Case {
     const char* name;
     Hostile kind;
@@ -198,8 +198,6 @@ TEST_F(ProgramEntry, WithoutADisplayItEndsNamingTheDisplay)
 // dead connection: SDL waits there for the server's answer, and the program never ended.)
 TEST_F(ProgramEntry, TheDisplayGoingAwayEndsTheProgramWithOne)
 {
-  if (XK::ProgramRun::kTooSlowForAHumansTurn)
-    GTEST_SKIP() << "too slow to reach a game under the sanitizer";
   const fs::path output = m_dir.Path() / "run.txt";
   StartedTolmaran run(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
                                             Script("game.txt", StartClassicGameScript() + "wait 600000\nquit\n"),

@@ -39,17 +39,14 @@ struct RunResult {
   std::string out;
 };
 
-// The instrumented program draws the board at two or three frames a second on the software
-// rasteriser, and a default game's opening needs minutes of frames before a human's turn comes:
-// the tests that play such games run in the optimised tree. (The saved-game test takes a short
-// road to a human's turn and runs in both.)
-// Its exit is slow too: the leak check walks the whole heap.
+// The sanitizer build's exit is slow: the leak check walks the whole heap. Its start to the main
+// menu takes longer too, more so on a loaded machine.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kTooSlowForAHumansTurn = true;
 inline constexpr int kExitMs = 15000;
+inline constexpr int kStartSeconds = 90;
 #else
-inline constexpr bool kTooSlowForAHumansTurn = false;
 inline constexpr int kExitMs = 1000;
+inline constexpr int kStartSeconds = 10;
 #endif
 
 #ifdef XK_LEAK_SUPPRESSIONS

@@ -60,8 +60,6 @@ protected:
       GTEST_SKIP() << "Xvfb cannot be started";
     if (std::system("command -v xdotool > /dev/null") != 0)
       GTEST_SKIP() << "xdotool is not installed";
-    if (XK::ProgramRun::kTooSlowForAHumansTurn)
-      GTEST_SKIP() << "too slow to reach the human's turn under the sanitizer";
   }
   void TearDown() override
   {

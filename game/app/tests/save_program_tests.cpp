@@ -2,10 +2,10 @@
 // human's turn, the program quit, started again, "Load game" naming it and resuming the same
 // turn; and a save the store cannot write.
 //
-// The game is the shortest road to a human's turn that may be saved, so the test runs in the
-// sanitizer tree too: one human and one computer on Frostmere (the smallest board offered in
-// Classic), the countries dealt at random (no placing by hand), battles not animated, the computer
-// at full pace, in a 640 x 360 window (the software rasteriser's frames cost by the pixel).
+// The game is the shortest road to a human's turn that may be saved: one human and one computer
+// on Frostmere (the smallest board offered in Classic), the countries dealt at random (no placing
+// by hand), battles not animated, the computer at full pace, in a 640 x 360 window (the software
+// rasteriser's frames cost by the pixel).
 #include "game/app/tests/program_run.h"
 
 #include "game/profiles/save_game_store.h"

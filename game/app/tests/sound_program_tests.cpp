@@ -51,8 +51,6 @@ constexpr double kHeardInBattle = 0.3;
 // changes hands.
 TEST_F(ProgramSounds, AConquestPlaysItsTakeoverEffect)
 {
-  if (kTooSlowForAHumansTurn)
-    GTEST_SKIP() << "a human's turn is too slow under the sanitizer";
   const std::string script = "seed 20261215\n" + StartClassicGameScript() + "play_to_turn_state 20 900000\nframes 60\nquit\n";
   const RunResult run = Play(script, 1200);
   ASSERT_EQ(run.status, 0) << run.out;
@@ -69,8 +67,6 @@ TEST_F(ProgramSounds, AConquestPlaysItsTakeoverEffect)
 // "program_sound_loss.png", taken as the first loss rises from its label).
 TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
 {
-  if (kTooSlowForAHumansTurn)
-    GTEST_SKIP() << "a human's turn is too slow under the sanitizer";
   const std::string script = "seed 1\n" + StartClassicGameScript() + "play_to_turn_state 21 900000\nclick_row attack_dialog 6\n" +
                              "wait 900\nframes 2\n" + ShotTo("loss.png") + "play_to_turn_state 20 900000\nframes 60\nquit\n";
   const RunResult run = Play(script, 1200);
@@ -90,8 +86,6 @@ TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
 // board's highlight colour becomes the winner's.
 TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
 {
-  if (kTooSlowForAHumansTurn)
-    GTEST_SKIP() << "a human's turn is too slow under the sanitizer";
   const std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
                              "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\n"
                              "play_game 13 1200000\nwait 8000\nframes 10\n" + ShotTo("won.png") + "play_game 5 120000\nquit\n";

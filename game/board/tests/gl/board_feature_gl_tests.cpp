@@ -45,9 +45,7 @@ class FeatureGlTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
   {
-#if !defined(__SANITIZE_ADDRESS__)
     s_featureStage = new Stage((s_featureUserDir.Path() / "user").string());
-#endif
   }
   static void TearDownTestSuite()
   {
@@ -56,11 +54,6 @@ protected:
   }
   void SetUp() override
   {
-    // Under the address sanitizer, a program that has played the feature events ends with the leak
-    // checker's own tracer crashing at exit (only with the tests' user folder set, as CTest sets
-    // it), so only the optimised tree plays them.
-    if (!s_featureStage)
-      GTEST_SKIP() << "the leak checker crashes at this program's exit after the feature events";
     if (!s_featureStage->Ok())
       GTEST_SKIP() << "no headless GL device or the board content is not built (" << XK_BOARD_VIEW_DATA << ")";
     m_board = s_featureStage->LoadBoard("Proving_Grounds");
