@@ -345,9 +345,10 @@ TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
   const auto [entry, screen] = GetParam();
   // Seeded: the deal, the dice and the computer's choices are the same each run.
   std::string script = "seed 20261215\n" + SetUp(entry);
-  // Computers stepped from two round to one, then the map row twice.
-  for (const int row : {3, 3, 3, 3, 1, 1})
-    script += "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";
+  // Computers stepped from two to one (a count stops at its ends: once on, twice back with Left),
+  // then the map row twice.
+  for (const int row : {3, -1, -1, 1, 1})
+    script += row < 0 ? std::string("key left\nframes 4\n") : "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";
   script += "pacing 0\nclick_row " + std::string(screen) + " 8\nwait_state 11 180000\nwait_turn 600000\nframes 4\n";
   script += "click_row hud 7\nframes 6\n" + Shot("objectives.png") + "click_row hud_objectives 9\nframes 4\n";
   script += "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";

@@ -121,7 +121,7 @@ std::string ReportedMoment(const fs::path& report)
 TEST_F(SavedGame, ASaveAtTheSetUpsTurnStartLoadsBackIntoIt)
 {
   const fs::path savedReport = m_dir.Path() / "saved.txt", loadedReport = m_dir.Path() / "loaded.txt";
-  const std::string save = "seed 3\n" + std::string(kToMainMenu) + QuickGameFromMainMenu(1, "conquest_new", {3, 3, 3, 3, 1, 7}) +
+  const std::string save = "seed 3\n" + std::string(kToMainMenu) + QuickGameFromMainMenu(1, "conquest_new", {3, -1, -1, 1, 7}) +
                            "wait_turn 120000\nframes 20\nreport " + savedReport.string() + "\n" + ShotTo("setup_saved.png") +
                            "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
   const RunResult saved = Run("save.txt", save);
@@ -163,8 +163,9 @@ TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
   const fs::path savedReport = m_dir.Path() / "saved.txt", firstReport = m_dir.Path() / "first.txt",
                  loadedReport = m_dir.Path() / "loaded.txt";
   std::string save = "seed 3\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
-  for (const int row : {3, 3, 3, 3, 1, 7})
-    save += "click_row conquest_new " + std::to_string(row) + "\nframes 4\n";
+  // Computers from two to one (once on, twice back: a count stops at its ends), then the map.
+  for (const int row : {3, -1, -1, 1, 7})
+    save += row < 0 ? std::string("key left\nframes 4\n") : "click_row conquest_new " + std::to_string(row) + "\nframes 4\n";
   save += "pacing 0\nclick_row conquest_new 8\nwait_state 11 120000\nplay_turns 2 900000\nwait_turn 600000\nframes 20\nreport " +
           savedReport.string() + "\n" + ShotTo("view_saved.png") +
           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";

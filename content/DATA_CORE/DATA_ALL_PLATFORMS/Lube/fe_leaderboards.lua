@@ -19,7 +19,8 @@ local LB_W = 760
 Board = { board = 7, filter = 2 }
 
 -- The game types' rating boards (the first three) count ranked online games only: an empty one
--- says so, since a game played here changes the other boards but never these.
+-- says so in place of the plain "empty", since a game played here changes the other boards but
+-- never these.
 local RATING_BOARDS = 3
 local EMPTY_TEXTS = { "EMPTY_LB", "LB_NOT_RANKED", "LB_FRIENDS_NOT_RANKED" }
 
@@ -28,7 +29,7 @@ local function board_message()
     if Board.board <= RATING_BOARDS then
         for _, key in ipairs(EMPTY_TEXTS) do
             if tostring(message) == tostring(tr(key)) then
-                return tostring(message) .. " " .. tostring(tr("LB_RANKED_ONLY"))
+                return tr("LB_RANKED_ONLY")
             end
         end
     end

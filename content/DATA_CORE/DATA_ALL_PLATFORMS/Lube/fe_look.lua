@@ -567,7 +567,8 @@ end
 --              short label
 --   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column
 --              (a taller row's text wraps within it: a paragraph)
--- `spec.first` names the row that takes the focus (the first that can, unless given).
+-- `spec.first` names the row that takes the focus (the first that can, unless given); each opening
+-- starts there unless `spec.keep_focus` is true.
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
 -- keeps the screen open on back.
@@ -626,9 +627,10 @@ function fe_screen(name, spec)
             end
             menu:add_items(items)
         end,
-        -- Each opening starts on the screen's own default row, not on the row used last time.
+        -- Each opening starts on the screen's own default row, not on the row used last time
+        -- (`spec.keep_focus`: a menu one comes back to keeps the entry that was chosen).
         on_push = function(menu)
-            if first then
+            if first and not spec.keep_focus then
                 menu:select_item_by_id(first)
             end
             if spec.on_push then

@@ -242,6 +242,8 @@ end
 -- The main menu turns the front-end map to the first board.
 fe_screen("main", {
     key = "FE_TITLE_MAIN",
+    -- Back from a game or a screen, the entry that led there keeps the focus.
+    keep_focus = true,
     on_push = function()
         fe_game("on_show_main_menu")
         fe_game("show_3d_map")
