@@ -529,6 +529,49 @@ TEST(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
     EXPECT_EQ(sent.count(s), 1u) << "shown but never sent: " << s[1] << " " << s[2];
 }
 
+// The seconds a turn clock's "m:ss" shows; -1 for another text.
+int ClockSeconds(const std::string& shown)
+{
+  int minutes = 0, seconds = 0;
+  char colon = 0;
+  std::istringstream in(shown);
+  return in >> minutes >> colon >> seconds && colon == ':' ? minutes * 60 + seconds : -1;
+}
+
+// A duel's first turn (the seed has the host play first): the host sees its turn clock at the
+// turn panel's foot ("Time left", row 10), a minute at most, and two seconds later less of it.
+// The client quits once the host has read it.
+TEST(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
+{
+  NetworkMachine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  for (NetworkMachine* machine : {&host, &client})
+    machine->SmallWindow();
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const fs::path first = host.dir.Path() / "first.txt", later = host.dir.Path() / "later.txt";
+  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
+                                 "seed 5\nclick_row mp_lobby 9\nwait_state 11 600000\nwait_row hud 10 60000\n" +
+                                 "point_row hud 10 " + first.string() + "\nwait 2000\nframes 2\npoint_row hud 10 " + later.string() +
+                                 "\n" + host.Shot("clock.png") + "quit\n";
+  const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\n" + host.WaitForShot("clock.png") + "quit\n";
+  RunResult hosted, joined;
+  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const NetworkMachine* machine : {&host, &client})
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  const RowReport before = ReadRowReport(first), after = ReadRowReport(later);
+  EXPECT_EQ(before.label, "Time left");
+  const int start = ClockSeconds(before.value), end = ClockSeconds(after.value);
+  EXPECT_GE(start, 45) << before.value;
+  EXPECT_LE(start, 60) << before.value;
+  EXPECT_GE(start - end, 1) << before.value << " then " << after.value;
+  EXPECT_LE(start - end, 4) << before.value << " then " << after.value;
+}
+
 // Whole games of a human on each machine, minutes long even in the optimised tree.
 class LongLanGames : public ::testing::Test {
 protected:
