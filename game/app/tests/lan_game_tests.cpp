@@ -538,9 +538,9 @@ int ClockSeconds(const std::string& shown)
   return in >> minutes >> colon >> seconds && colon == ':' ? minutes * 60 + seconds : -1;
 }
 
-// A duel's first turn (the seed has the host play first): the host sees its turn clock at the
-// turn panel's foot ("Time left", row 10), a minute at most, and two seconds later less of it.
-// The client quits once the host has read it.
+// A duel's first two turns, one on each machine, whichever plays first: the player whose turn it
+// is sees its turn clock at the turn panel's foot ("Time left", row 10), a minute at most, and
+// two seconds later less of it; then it plays its turn out, and the other player's clock runs.
 TEST(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
 {
   NetworkMachine host("Hostess"), client("Guest");
@@ -550,26 +550,32 @@ TEST(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
     machine->SmallWindow();
   const int port = FreeLoopbackPort();
   ASSERT_NE(port, 0);
-  const fs::path first = host.dir.Path() / "first.txt", later = host.dir.Path() / "later.txt";
+  // Each machine reads its clock when its turn comes, plays the turn, and quits once the other
+  // has played its own.
+  const auto clockAndTurn = [](const NetworkMachine& self, const NetworkMachine& other) {
+    return "wait_state 11 600000\nwait_row hud 10 300000\npoint_row hud 10 " + (self.dir.Path() / "first.txt").string() +
+           "\nwait 2000\nframes 2\npoint_row hud 10 " + (self.dir.Path() / "later.txt").string() + "\n" + self.Shot("clock.png") +
+           "play_turns 1 240000\n" + self.Shot("played.png") + other.WaitForShot("played.png") + "quit\n";
+  };
   const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "seed 5\nclick_row mp_lobby 9\nwait_state 11 600000\nwait_row hud 10 60000\n" +
-                                 "point_row hud 10 " + first.string() + "\nwait 2000\nframes 2\npoint_row hud 10 " + later.string() +
-                                 "\n" + host.Shot("clock.png") + "quit\n";
-  const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\n" + host.WaitForShot("clock.png") + "quit\n";
+                                 "click_row mp_lobby 9\n" + clockAndTurn(host, client);
+  const std::string clientScript = ClientToLobby(client, host) + clockAndTurn(client, host);
   RunResult hosted, joined;
   RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const NetworkMachine* machine : {&host, &client})
-    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
-  const RowReport before = ReadRowReport(first), after = ReadRowReport(later);
-  EXPECT_EQ(before.label, "Time left");
-  const int start = ClockSeconds(before.value), end = ClockSeconds(after.value);
-  EXPECT_GE(start, 45) << before.value;
-  EXPECT_LE(start, 60) << before.value;
-  EXPECT_GE(start - end, 1) << before.value << " then " << after.value;
-  EXPECT_LE(start - end, 4) << before.value << " then " << after.value;
+  for (const NetworkMachine* machine : {&host, &client}) {
+    SCOPED_TRACE(machine->persona);
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+    const RowReport before = ReadRowReport(machine->dir.Path() / "first.txt"), after = ReadRowReport(machine->dir.Path() / "later.txt");
+    EXPECT_EQ(before.label, "Time left");
+    const int start = ClockSeconds(before.value), end = ClockSeconds(after.value);
+    EXPECT_GE(start, 45) << before.value;
+    EXPECT_LE(start, 60) << before.value;
+    EXPECT_GE(start - end, 1) << before.value << " then " << after.value;
+    EXPECT_LE(start - end, 4) << before.value << " then " << after.value;
+  }
 }
 
 // Whole games of a human on each machine, minutes long even in the optimised tree.
