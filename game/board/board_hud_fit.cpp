@@ -28,6 +28,9 @@ constexpr float kRaiseStep = 1.02f;
 // The centred fit's height is narrowed down to this ratio.
 constexpr float kNarrowest = 1.001f;
 constexpr float kBehind = 1e9f;
+// The rows the overview's land may be centred on, from the free part's middle down to that of
+// its part below the panel's foot, in this many steps.
+constexpr int kMiddleSteps = 4;
 
 } // namespace
 
@@ -38,10 +41,12 @@ float CBoardScreenRect::Outside(const XK::xkV2& p) const
 
 CBoardFreePart CBoardFreePart::ForWindow(float width, float height)
 {
+  // The canvas is scaled whole into the window; the HUD keeps its panel to the window's top right
+  // corner and its hint line to the window's foot, whatever the window's shape.
   const float scale = std::min(width / kCanvasWidth, height / kCanvasHeight);
-  const float left = 0.5f * (width - kCanvasWidth * scale), top = 0.5f * (height - kCanvasHeight * scale);
-  const float hint = top + kHintTop * scale;
-  return {{0.0f, top, left + kPanelLeft * scale, hint}, {0.0f, top + kPanelFoot * scale, width, hint}, scale};
+  const float panelLeft = width - (kCanvasWidth - kPanelLeft) * scale;
+  const float hint = height - (kCanvasHeight - kHintTop) * scale;
+  return {{0.0f, 0.0f, panelLeft, hint}, {0.0f, kPanelFoot * scale, width, hint}, scale};
 }
 
 bool CBoardFreePart::Contains(const XK::xkV2& p) const
@@ -189,10 +194,9 @@ void CBoardHudFit::Centre(float highest, float* h, float* x, float* z) const
   }
 }
 
-bool CBoardHudFit::CentreUpright(float h, float* x, float* z) const
+bool CBoardHudFit::CentreUpright(float h, float middle, float* x, float* z) const
 {
   const XK::xkV3 up = UpThePicture();
-  const float middle = 0.5f * (m_free.beside.y0 + m_free.below.y1);
   // Newton steps on the spread's middle: the picture of a tilted ground is no straight scale.
   for (int i = 0; i < 8; ++i) {
     CBoardScreenRect spread{}, moved{};
@@ -248,8 +252,32 @@ float CBoardHudFit::CentreAcross(float h, float* x, float* z) const
 
 bool CBoardHudFit::LowestCentred(float lowest, float highest, float* h, float* x, float* z) const
 {
-  const auto fits = [this](float tried, float* sx, float* sz) {
-    return CentreUpright(tried, sx, sz) && CentreAcross(tried, sx, sz) <= 0.0f;
+  // Centred in the whole free part's height, or lower down towards the middle of the part below
+  // the panel's foot: a window taller than the canvas leaves a wide map more room across the
+  // whole width there. The fit whose land reaches over the most rows of the picture wins.
+  const float wholeMiddle = 0.5f * (m_free.beside.y0 + m_free.below.y1);
+  const float belowMiddle = 0.5f * (m_free.below.y0 + m_free.below.y1);
+  bool found = false;
+  float bestRows = -1.0f, bestH = highest, bestX = *x, bestZ = *z;
+  for (int step = 0; step <= kMiddleSteps; ++step) {
+    const float middle = wholeMiddle + (belowMiddle - wholeMiddle) * float(step) / float(kMiddleSteps);
+    float th = 0.0f, tx = *x, tz = *z;
+    CBoardScreenRect spread{};
+    const bool fits = LowestCentredAbout(middle, lowest, highest, &th, &tx, &tz) && Outside(th, tx, tz, &spread) <= 0.0f;
+    if (step == 0 || (fits && spread.y1 - spread.y0 > bestRows)) {
+      bestH = th, bestX = tx, bestZ = tz;
+      bestRows = fits ? spread.y1 - spread.y0 : -1.0f;
+    }
+    found = found || fits;
+  }
+  *h = bestH, *x = bestX, *z = bestZ;
+  return found;
+}
+
+bool CBoardHudFit::LowestCentredAbout(float middle, float lowest, float highest, float* h, float* x, float* z) const
+{
+  const auto fits = [this, middle](float tried, float* sx, float* sz) {
+    return CentreUpright(tried, middle, sx, sz) && CentreAcross(tried, sx, sz) <= 0.0f;
   };
   // Up a fiftieth at a time from the lowest, then halved between the last miss and the fit.
   float failed = 0.0f, tried = std::min(lowest, highest), fx = *x, fz = *z;

@@ -567,12 +567,16 @@ end
 --              short label
 --   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column
 --              (a taller row's text wraps within it: a paragraph)
+--   anchor     the window edges the row keeps to instead of the screen's `anchor`
 -- `spec.first` names the row that takes the focus (the first that can, unless given); each opening
 -- starts there unless `spec.keep_focus` is true.
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
 -- keeps the screen open on back.
 -- `spec.row_w` widens the screen's column of rows for long values.
+-- `spec.anchor` (values of `screen_anchor` added together, such as top + right) keeps the panel
+-- and its rows at those edges of a window of another shape than the canvas; the canvas itself
+-- stands whole and centred in the window.
 -- `spec.panel = { x, y, w, h }` draws the screen as a panel of that canvas rectangle over
 -- what lies behind (the board), its rows inside it (`spec.row_h`, `spec.font` give their
 -- height and font); the pointer reaches what lies behind outside the panel's rows.
@@ -626,6 +630,13 @@ function fe_screen(name, spec)
                 end
             end
             menu:add_items(items)
+            for _, item in ipairs(items) do
+                local row = spec.rows[item.id]
+                local anchor = row and row.anchor or spec.anchor
+                if anchor then
+                    menu:get_item_by_id(item.id):set_screen_anchor(anchor)
+                end
+            end
         end,
         -- Each opening starts on the screen's own default row, not on the row used last time
         -- (`spec.keep_focus`: a menu one comes back to keeps the entry that was chosen).
