@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +24,10 @@ constexpr double kPanelLeft = kWidth - (320 + 12) * kScale, kPanelFoot = (12 + 3
 // The hint line's top, 56 canvas units above the window's foot.
 constexpr double kHintTop = kHeight - 56 * kScale;
 constexpr std::array<int, 3> kRowLit = {226, 190, 104};
+// The opening sweep counts at most a quarter of a second a frame towards its 3.3 s, then the
+// camera flies out to the overview: waited out in engine time and in frames, however slow the
+// frames are.
+constexpr const char* kOpeningFlight = "wait 4000\nframes 16\nwait 3000\nframes 12\n";
 
 class WindowShape : public ProgramTest {};
 
@@ -39,7 +44,7 @@ TEST_F(WindowShape, AFourByThreeWindowShowsMenusAndBoardWithoutBarsTheHudAtItsEd
   const fs::path report = fs::path(UserDir()).parent_path() / "board.txt";
   const std::string script = "seed 20261216\nwait_state 5\nframes 10\nkey return\nframes 10\n" + ShotTo("main.png") +
                              "click_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\npacing 0\n"
-                             "click_row conquest_new 8\nwait_turn 180000\nframes 10\n" +
+                             "click_row conquest_new 8\nwait_turn 180000\n" + kOpeningFlight +
                              PointRow("hud", 5, "continue.txt") + "report " + report.string() + "\n" + ShotTo("board.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("shape.txt", script));
   ASSERT_EQ(run.status, 0) << run.out;
@@ -62,9 +67,13 @@ TEST_F(WindowShape, AFourByThreeWindowShowsMenusAndBoardWithoutBarsTheHudAtItsEd
   EXPECT_TRUE(Close(board.At(kWidth - 24, next.middle[1]), kRowLit, 40)) << "the panel reaches the window's right edge";
 
   std::ifstream in(report);
-  int labels = 0, countries = 0;
+  int labels = 0, countries = 0, cameraState = -1;
   std::string outside;
   for (std::string line; std::getline(in, line);) {
+    if (const size_t at = line.find(" camera "); line.rfind("state ", 0) == 0 && at != std::string::npos) {
+      float height = 0.0f;
+      std::sscanf(line.c_str() + at, " camera %f %d", &height, &cameraState);
+    }
     std::istringstream fields(line);
     std::string word;
     int continent = 0, country = 0, x = 0, y = 0;
@@ -78,6 +87,7 @@ TEST_F(WindowShape, AFourByThreeWindowShowsMenusAndBoardWithoutBarsTheHudAtItsEd
     if (underPanel || x < 0 || x >= kWidth || y < 0 || y >= kHintTop)
       outside += " " + std::to_string(continent) + "/" + std::to_string(country) + " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
   }
+  EXPECT_EQ(cameraState, 1) << "the camera rests at the overview";
   EXPECT_GT(countries, 40) << "The Known World's countries";
   EXPECT_EQ(labels, countries) << "a label for every country in view";
   EXPECT_EQ(outside, "") << "labels under the HUD or off the window";
