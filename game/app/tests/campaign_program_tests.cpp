@@ -186,11 +186,12 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
   ASSERT_TRUE(ReadShot("move.png", &move)) << run.out;
   ASSERT_TRUE(ReadShot("refused.png", &refused)) << run.out;
   KeepShot("refused.png", "program_tutorial_move_refused.png");
-  // The hint line (800 x 36 canvas pixels from (240, 664)) reads otherwise after the refusal.
+  // The hint line (800 x 36 canvas pixels from (240, 664), kept to the window's foot) reads
+  // otherwise after the refusal.
   int changed = 0;
   for (int y = 668; y < 696; y += 2)
     for (int x = 244; x < 1036; x += 2)
-      changed += !Close(move.Canvas(x, y), refused.Canvas(x, y), 30);
+      changed += !Close(move.Foot(x, y), refused.Foot(x, y), 30);
   EXPECT_GT(changed, 40) << "no word on the hint line";
 }
 
@@ -367,20 +368,13 @@ int PointsAround(const Picture& shot, int x, int y, const std::array<int, 3>& co
   return points;
 }
 
-// How many points of a grid over the whole picture show the colour, leaving out the turn panel
-// and the hint line (a wrapping map's overview reaches the picture's foot, below the menus'
-// canvas on a window taller than it).
+// How many points of a grid over the whole picture show the colour, leaving out the HUD.
 int BoardPoints(const Picture& shot, const std::array<int, 3>& colour)
 {
-  const double scale = double(shot.width) / 1280.0, top = (shot.height - 720.0 * scale) / 2.0;
   int points = 0;
   for (int y = 0; y < shot.height; y += 4)
-    for (int x = 0; x < shot.width; x += 4) {
-      const double cx = x / scale, cy = (y - top) / scale;
-      if ((cx >= 930.0 && cy <= 370.0) || (cy >= 640.0 && cy <= 700.0 && cx >= 230.0 && cx <= 1050.0))
-        continue;
-      points += ShowsColour(shot.At(x, y), colour);
-    }
+    for (int x = 0; x < shot.width; x += 4)
+      points += !shot.UnderHud(x, y) && ShowsColour(shot.At(x, y), colour);
   return points;
 }
 

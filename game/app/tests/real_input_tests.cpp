@@ -186,11 +186,6 @@ protected:
     XK::ProgramRun::Picture picture;
     if (!XK::ProgramRun::ReadPicture(File(shot), &picture))
       return "no shot " + shot;
-    const double scale = double(picture.width) / 1280.0, top = (picture.height - 720.0 * scale) / 2.0;
-    const auto underHud = [&](int x, int y) {
-      const double cx = x / scale, cy = (y - top) / scale;
-      return (cx >= 930.0 && cy <= 370.0) || (cy >= 640.0 && cx >= 230.0 && cx <= 1050.0);
-    };
     std::vector<std::array<int, 4>> points;
     std::ifstream in(File(report));
     std::string missing, word;
@@ -208,7 +203,7 @@ protected:
     *probed = 0;
     for (const std::array<int, 4>& p : points) {
       const auto [continent, country, x, y] = p;
-      if (underHud(x, y) || crowded(p))
+      if (picture.UnderHud(x, y) || crowded(p))
         continue;
       ++*probed;
       // The dark plate (about 30 pixels across at the default camera, darkened further by the

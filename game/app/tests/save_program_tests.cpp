@@ -25,9 +25,10 @@
 namespace XK::ProgramRun {
 namespace {
 
-// The turn panel of the HUD (content Lube hud.lua): canvas x 948 to 1268, its player, phase and
-// troops lines and its next-step row from y 16 to 240 (in Classic, which has no stars line, the
-// next step's row is the fourth, about y 149 to 183); a focused row is lit.
+// The turn panel of the HUD (content Lube hud.lua, kept to the window's top right corner): canvas
+// x 948 to 1268, its player, phase and troops lines and its next-step row from y 16 to 240 (in
+// Classic, which has no stars line, the next step's row is the fourth, about y 149 to 183); a
+// focused row is lit.
 constexpr std::array<int, 3> kPanelRowLit = {226, 190, 104};
 // The ink of a menu row without the focus and with it (content Lube fe_look.lua).
 constexpr std::array<int, 3> kRowInk = {236, 236, 240};
@@ -98,8 +99,8 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   int differing = 0, lit = 0;
   for (int y = 16; y < 240; ++y)
     for (int x = 952; x < 1264; ++x) {
-      differing += !Close(before.Canvas(x, y), after.Canvas(x, y), 30);
-      lit += Close(after.Canvas(x, y), kPanelRowLit, 30);
+      differing += !Close(before.Panel(x, y), after.Panel(x, y), 30);
+      lit += Close(after.Panel(x, y), kPanelRowLit, 30);
     }
   EXPECT_LT(differing, 40) << "the turn panel reads differently after the load";
   EXPECT_GT(lit, 1000) << "the next step is not offered after the load";
