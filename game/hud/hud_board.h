@@ -47,8 +47,8 @@ enum class EHudZoom { Country, Capital };
 // The map features whose previous owner the HUD reports.
 enum class EHudFeature { Temple, Dam };
 
-// A board position as the HUD scripts take it: pixels from the screen centre, on a screen
-// counted 1280 wide.
+// A board position as the HUD scripts take it: pixels from the screen centre, counted on the
+// menus' 1280 x 720 canvas scaled whole into the window.
 struct HudPoint {
   int x = 0;
   int y = 0;
