@@ -74,12 +74,12 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   // The start screen: its one entry lit, the profile's name on the line below it.
   EXPECT_TRUE(Close(RowFace(shot, 1), kRowLit, 40));
   EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 300, 204, 640, 250, 30)) << "the profile's name";
-  // A window taller than 16:9 shows the menus between black bars, not the game's backdrop.
-  if (shot.width * 9 < shot.height * 16 - 32) {
-    const int bar = (shot.height - shot.width * 9 / 16) / 2;
-    for (int y : {2, bar - 3, shot.height - bar + 2, shot.height - 3})
-      EXPECT_TRUE(Close(shot.At(shot.width / 2, y), {0, 0, 0}, 2)) << "bar row " << y;
-    EXPECT_FALSE(Close(shot.At(shot.width / 2, bar + 3), {0, 0, 0}, 2)) << "the picture's first row";
+  // The menus' backdrop reaches the window's top and foot whatever the window's shape: no black
+  // bars, nor the game's dark red backdrop.
+  for (int y : {2, shot.height - 3}) {
+    const std::array<int, 3> edge = shot.At(shot.width / 2, y);
+    EXPECT_FALSE(Close(edge, {0, 0, 0}, 2)) << "row " << y;
+    EXPECT_GT(edge[2], edge[0]) << "row " << y;
   }
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
