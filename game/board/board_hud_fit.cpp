@@ -36,12 +36,14 @@ float CBoardScreenRect::Outside(const XK::xkV2& p) const
   return std::max({x0 - p.x, p.x - x1, 0.0f}) + std::max({y0 - p.y, p.y - y1, 0.0f});
 }
 
-CBoardFreePart CBoardFreePart::ForWindow(float width, float height)
+CBoardFreePart CBoardFreePart::ForWindow(float width, float height, float clearTop)
 {
   const float scale = std::min(width / kCanvasWidth, height / kCanvasHeight);
   const float left = 0.5f * (width - kCanvasWidth * scale), top = 0.5f * (height - kCanvasHeight * scale);
   const float hint = top + kHintTop * scale;
-  return {{0.0f, top, left + kPanelLeft * scale, hint}, {0.0f, top + kPanelFoot * scale, width, hint}, scale};
+  return {{0.0f, top + std::clamp(clearTop, 0.0f, kHintTop) * scale, left + kPanelLeft * scale, hint},
+          {0.0f, top + kPanelFoot * scale, width, hint},
+          scale};
 }
 
 bool CBoardFreePart::Contains(const XK::xkV2& p) const
@@ -50,7 +52,7 @@ bool CBoardFreePart::Contains(const XK::xkV2& p) const
   return in(beside) || in(below);
 }
 
-CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction)
+CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction, float clearTop)
   : m_viewport(viewport), m_direction(direction)
 {
   if (!viewport || !viewport->camera || !viewport->scene || viewport->width <= 0 || viewport->height <= 0 ||
@@ -58,7 +60,7 @@ CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction)
     return;
   m_width = float(viewport->width);
   m_height = float(viewport->height);
-  m_free = CBoardFreePart::ForWindow(m_width, m_height);
+  m_free = CBoardFreePart::ForWindow(m_width, m_height, clearTop);
   XK::xk_Viewport_ComputeProjection(&m_projection, viewport);
   m_ready = true;
 }
