@@ -39,14 +39,17 @@ float CBoardScreenRect::Outside(const XK::xkV2& p) const
   return std::max({x0 - p.x, p.x - x1, 0.0f}) + std::max({y0 - p.y, p.y - y1, 0.0f});
 }
 
-CBoardFreePart CBoardFreePart::ForWindow(float width, float height)
+CBoardFreePart CBoardFreePart::ForWindow(float width, float height, float clearTop)
 {
   // The canvas is scaled whole into the window; the HUD keeps its panel to the window's top right
   // corner and its hint line to the window's foot, whatever the window's shape.
   const float scale = std::min(width / kCanvasWidth, height / kCanvasHeight);
   const float panelLeft = width - (kCanvasWidth - kPanelLeft) * scale;
   const float hint = height - (kCanvasHeight - kHintTop) * scale;
-  return {{0.0f, 0.0f, panelLeft, hint}, {0.0f, kPanelFoot * scale, width, hint}, scale};
+  // A tutorial tip stands on the centred canvas: the free part then starts below it.
+  const float canvasTop = 0.5f * (height - kCanvasHeight * scale);
+  const float top = clearTop > 0.0f ? canvasTop + std::min(clearTop, kHintTop) * scale : 0.0f;
+  return {{0.0f, top, panelLeft, hint}, {0.0f, kPanelFoot * scale, width, hint}, scale};
 }
 
 bool CBoardFreePart::Contains(const XK::xkV2& p) const
@@ -55,7 +58,7 @@ bool CBoardFreePart::Contains(const XK::xkV2& p) const
   return in(beside) || in(below);
 }
 
-CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction)
+CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction, float clearTop)
   : m_viewport(viewport), m_direction(direction)
 {
   if (!viewport || !viewport->camera || !viewport->scene || viewport->width <= 0 || viewport->height <= 0 ||
@@ -63,7 +66,7 @@ CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction)
     return;
   m_width = float(viewport->width);
   m_height = float(viewport->height);
-  m_free = CBoardFreePart::ForWindow(m_width, m_height);
+  m_free = CBoardFreePart::ForWindow(m_width, m_height, clearTop);
   XK::xk_Viewport_ComputeProjection(&m_projection, viewport);
   m_ready = true;
 }

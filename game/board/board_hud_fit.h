@@ -30,19 +30,22 @@ struct CBoardScreenRect {
 
 // The free part of a window of the given size, without any room for badges: the part left of
 // the panel (`beside`) and the one below its foot (`below`), both down to the hint line.
+// `clearTop` (canvas pixels) keeps the part beside the panel below a box standing at the top
+// left, such as a tip over the board.
 struct CBoardFreePart {
   CBoardScreenRect beside;
   CBoardScreenRect below;
   // One canvas pixel in window pixels.
   float scale;
-  static CBoardFreePart ForWindow(float width, float height);
+  static CBoardFreePart ForWindow(float width, float height, float clearTop = 0.0f);
   bool Contains(const XK::xkV2& p) const;
 };
 
 class CBoardHudFit {
 public:
-  // Fails (Ready() false) without a viewport that has a camera, a scene and a size.
-  CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction);
+  // Fails (Ready() false) without a viewport that has a camera, a scene and a size. `clearTop`
+  // as the free part's (CBoardFreePart::ForWindow).
+  CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction, float clearTop = 0.0f);
   bool Ready() const { return m_ready; }
 
   // A label point: it keeps half a badge inside the free part. An edge point (the land's

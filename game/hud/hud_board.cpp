@@ -177,6 +177,19 @@ void CGfxHudBoard::EndTutorialZoom()
     board->tutorialZoomDone = true;
 }
 
+void CGfxHudBoard::ShowTip(int framing, int foot)
+{
+  const bool known = framing >= int(ETipFraming::None) && framing <= int(ETipFraming::OwnCountriesAndEnemyNeighbours);
+  if (CGFX_Board_PC* board = View())
+    board->ShowTip(known ? ETipFraming(framing) : ETipFraming::None, float(foot));
+}
+
+void CGfxHudBoard::CloseTip()
+{
+  if (CGFX_Board_PC* board = View())
+    board->CloseTip();
+}
+
 void CGfxHudBoard::ClearFeatureDialog(bool dropCaptureOffer)
 {
   CGFX_Board_PC* board = View();

@@ -225,6 +225,16 @@ protected:
     return missing;
   }
 
+  // A report's "move FROM TO" line, the current player's move being made ("" without one).
+  std::string MoveLine(const std::string& report) const
+  {
+    std::ifstream in(File(report));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("move ", 0) == 0)
+        return line;
+    return "";
+  }
+
   // The least distance between two troop labels of a report's "label C N X Y" lines, along the
   // axis on which they lie farther apart (pixels; a large number with fewer than two labels).
   int ClosestLabels(const std::string& report) const
@@ -485,6 +495,30 @@ TEST_F(RealInput, TheTutorialsFirstAttackIsClickedOntoACountryDrawnAcrossTheMaps
   Touch("go");
   ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+}
+
+// The tutorial's move step with real input, from the learner's 10-troop Ostervale. A click on it
+// while the move tip still stands does nothing (it chose the move's source behind the tip,
+// unseen, so the learner's next click on Ostervale dropped the move again); once the tip is read,
+// a click on Ostervale starts the move from it.
+TEST_F(RealInput, TheTutorialsMoveStartsFromTheCountryClickedOnceItsTipIsRead)
+{
+  Start("seed 1\n" + TutorialGame() + "play_to_turn_state 14 900000\nframes 60\npoint_country 0 7 " + File("behind_tip") +
+        "\nwait_file " + File("clicked") + " 600000\nframes 10\nreport " + File("tip") + "\nclick_row tutorial_tip 2\nframes 30\n" +
+        "point_country 0 7 " + File("source") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
+        "\nshot " + File("move.png") + "\n");
+  ASSERT_TRUE(WaitFor("behind_tip")) << Failure();
+  const Pointed behindTip = ReadPointed("behind_tip");
+  ASSERT_EQ(behindTip.continent, 0);
+  ASSERT_TRUE(X("mousemove --window %W " + At(behindTip) + " sleep 1 click 1 sleep 1"));
+  Touch("clicked");
+  ASSERT_TRUE(WaitFor("source")) << Failure();
+  EXPECT_EQ(ReadReport("tip").turn, 14) << Failure();
+  EXPECT_EQ(MoveLine("tip"), "") << "a click behind the tip chose a move";
+  ASSERT_TRUE(X("mousemove --window %W " + At(ReadPointed("source")) + " sleep 1 click 1 sleep 1"));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(MoveLine("after"), "move 0 7 -1 -1") << Failure();
 }
 
 // The tutorial's first round after the human's turn: the computers' turns (at a player's pace),
