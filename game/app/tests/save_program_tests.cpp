@@ -153,20 +153,31 @@ std::vector<std::string> ReportLines(const fs::path& report, const std::string& 
   return lines;
 }
 
-// A World Conquest game on Proving Grounds (one human, one computer, seeded), saved on the
-// human's turn once the capitals stand and the play has taken countries, then loaded: from the
-// first frame of the loaded game the board view shows what it showed when saved, each country's
-// troop label and the capital and city models on it, and the sites' holders, not only the same
-// rules' state.
+// The pointer resting on Kelpstrand (continent 1, country 3) of Proving Grounds.
+constexpr const char* kRestOnKelpstrand = "hover_country 1 3\nframes 10\n";
+
+// A World Conquest game on Proving Grounds (every kind of map feature; one human, one computer,
+// seeded), saved on the human's turn once the capitals stand and the play has taken countries,
+// then loaded: from the first frame of the loaded game the board view shows what it showed when
+// saved, each country's troop label and the capital and city models on it, and the sites'
+// holders, not only the same rules' state. Once the turn waits, every country is drawn as it was
+// saved: its land's colour, its feature models, airfield and freeze, its badge and figure. The
+// seed deals the computer all three crypts; the human places its troops and moves without
+// attacking, so the computer keeps them and freezes one of the human's countries, which stays
+// frozen over the human's turn (a frozen country lost its colour, models and badge on a load).
 TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
 {
   const fs::path savedReport = m_dir.Path() / "saved.txt", firstReport = m_dir.Path() / "first.txt",
                  loadedReport = m_dir.Path() / "loaded.txt";
-  std::string save = "seed 3\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
+  std::string save = "seed 13\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
   // Computers from two to one (once on, twice back: a count stops at its ends), then the map.
   for (const int row : {3, -1, -1, 1, 7})
     save += row < 0 ? std::string("key left\nframes 4\n") : "click_row conquest_new " + std::to_string(row) + "\nframes 4\n";
-  save += "pacing 0\nclick_row conquest_new 8\nwait_state 11 120000\nplay_turns 2 900000\nwait_turn 600000\nframes 20\nreport " +
+  // The set-up's turn played, then the first turn's troops placed, its attacks passed by (the
+  // panel's next-step row) and its move played. Both reports are taken with the pointer resting
+  // on Kelpstrand: the hover lights a country and its continent.
+  save += "pacing 0\nclick_row conquest_new 8\nwait_state 11 120000\nplay_turns 1 900000\nplay_to_turn_state 12 300000\nframes 10\n"
+          "click_row hud 5\nplay_turns 1 300000\nwait_turn 600000\nframes 20\n" + std::string(kRestOnKelpstrand) + "report " +
           savedReport.string() + "\n" + ShotTo("view_saved.png") +
           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
   const RunResult saved = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("save.txt", save), 900);
@@ -175,7 +186,8 @@ TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
 
   const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\n"
                            "wait_state 11 120000\nframes 1\nreport " + firstReport.string() + "\n" + ShotTo("view_first.png") +
-                           "wait_turn 120000\nframes 20\nreport " + loadedReport.string() + "\n" + ShotTo("view_loaded.png") + "quit\n";
+                           "wait_turn 120000\nframes 20\n" + kRestOnKelpstrand + "report " + loadedReport.string() + "\n" +
+                           ShotTo("view_loaded.png") + "quit\n";
   const RunResult loaded = Run("load.txt", load);
   ASSERT_EQ(loaded.status, 0) << loaded.out;
   KeepShot("view_saved.png", "program_view_saved.png");
@@ -198,6 +210,21 @@ TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
   EXPECT_EQ(ReportLines(loadedReport, "troops"), ReportLines(savedReport, "troops"));
   // The first frame already shows the saved troop numbers.
   EXPECT_EQ(ReportLines(firstReport, "view"), view);
+
+  const std::vector<std::string> drawn = ReportLines(savedReport, "draw");
+  ASSERT_EQ(drawn.size(), 20u);
+  int frozen = 0;
+  for (const std::string& line : drawn) {
+    std::istringstream fields(line);
+    std::string word;
+    int continent = 0, country = 0, red = 0, green = 0, blue = 0, models = 0, airfield = 0, ice = 0, badge = 0;
+    fields >> word >> continent >> country >> red >> green >> blue >> models >> airfield >> ice >> badge;
+    frozen += ice;
+    EXPECT_EQ(badge, 1) << line << ": every country holds troops, so every badge shows, not only the one under the pointer";
+  }
+  ASSERT_EQ(frozen, 1) << "the computer's freeze stands on the saved board";
+  EXPECT_EQ(ReportLines(loadedReport, "selected"), ReportLines(savedReport, "selected"));
+  EXPECT_EQ(ReportLines(loadedReport, "draw"), drawn) << "colour, feature models, airfield, freeze, badge and figure per country";
 }
 
 // A saved-games file ("online/cloud/game_data.sav" in the user folder) holding `record` in
