@@ -153,31 +153,20 @@ std::vector<std::string> ReportLines(const fs::path& report, const std::string& 
   return lines;
 }
 
-// The pointer resting on Kelpstrand (continent 1, country 3) of Proving Grounds.
-constexpr const char* kRestOnKelpstrand = "hover_country 1 3\nframes 10\n";
-
-// A World Conquest game on Proving Grounds (every kind of map feature; one human, one computer,
-// seeded), saved on the human's turn once the capitals stand and the play has taken countries,
-// then loaded: from the first frame of the loaded game the board view shows what it showed when
-// saved, each country's troop label and the capital and city models on it, and the sites'
-// holders, not only the same rules' state. Once the turn waits, every country is drawn as it was
-// saved: its land's colour, its feature models, airfield and freeze, its badge and figure. The
-// seed deals the computer all three crypts; the human places its troops and moves without
-// attacking, so the computer keeps them and freezes one of the human's countries, which stays
-// frozen over the human's turn (a frozen country lost its colour, models and badge on a load).
+// A World Conquest game on Proving Grounds (one human, one computer, seeded), saved on the
+// human's turn once the capitals stand and the play has taken countries, then loaded: from the
+// first frame of the loaded game the board view shows what it showed when saved, each country's
+// troop label and the capital and city models on it, and the sites' holders, not only the same
+// rules' state.
 TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
 {
   const fs::path savedReport = m_dir.Path() / "saved.txt", firstReport = m_dir.Path() / "first.txt",
                  loadedReport = m_dir.Path() / "loaded.txt";
-  std::string save = "seed 13\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
+  std::string save = "seed 3\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
   // Computers from two to one (once on, twice back: a count stops at its ends), then the map.
   for (const int row : {3, -1, -1, 1, 7})
     save += row < 0 ? std::string("key left\nframes 4\n") : "click_row conquest_new " + std::to_string(row) + "\nframes 4\n";
-  // The set-up's turn played, then the first turn's troops placed, its attacks passed by (the
-  // panel's next-step row) and its move played. Both reports are taken with the pointer resting
-  // on Kelpstrand: the hover lights a country and its continent.
-  save += "pacing 0\nclick_row conquest_new 8\nwait_state 11 120000\nplay_turns 1 900000\nplay_to_turn_state 12 300000\nframes 10\n"
-          "click_row hud 5\nplay_turns 1 300000\nwait_turn 600000\nframes 20\n" + std::string(kRestOnKelpstrand) + "report " +
+  save += "pacing 0\nclick_row conquest_new 8\nwait_state 11 120000\nplay_turns 2 900000\nwait_turn 600000\nframes 20\nreport " +
           savedReport.string() + "\n" + ShotTo("view_saved.png") +
           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
   const RunResult saved = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("save.txt", save), 900);
@@ -186,8 +175,7 @@ TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
 
   const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\n"
                            "wait_state 11 120000\nframes 1\nreport " + firstReport.string() + "\n" + ShotTo("view_first.png") +
-                           "wait_turn 120000\nframes 20\n" + kRestOnKelpstrand + "report " + loadedReport.string() + "\n" +
-                           ShotTo("view_loaded.png") + "quit\n";
+                           "wait_turn 120000\nframes 20\nreport " + loadedReport.string() + "\n" + ShotTo("view_loaded.png") + "quit\n";
   const RunResult loaded = Run("load.txt", load);
   ASSERT_EQ(loaded.status, 0) << loaded.out;
   KeepShot("view_saved.png", "program_view_saved.png");
@@ -210,6 +198,39 @@ TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
   EXPECT_EQ(ReportLines(loadedReport, "troops"), ReportLines(savedReport, "troops"));
   // The first frame already shows the saved troop numbers.
   EXPECT_EQ(ReportLines(firstReport, "view"), view);
+}
+
+// The pointer resting on Kelpstrand (continent 1, country 3) of Proving Grounds.
+constexpr const char* kRestOnKelpstrand = "hover_country 1 3\nframes 10\n";
+
+// Every country of a loaded World Conquest game on Proving Grounds (every kind of map feature; one
+// human, one computer) is drawn as it was when saved: its land's colour, its feature models,
+// airfield and freeze, its badge and the figure on it. Seed 13 deals the computer all three
+// crypts; the human places its troops, passes its attacks by (the panel's next-step row) and
+// plays its move, so the computer keeps them, takes countries and freezes one of the human's,
+// which stays frozen over the human's turn that is saved (a frozen country lost its colour, models
+// and badge on a load). Both reports are taken with the pointer resting on Kelpstrand: the hover
+// lights a country and its continent. Shots "drawn_saved.png", "drawn_loaded.png".
+TEST_F(SavedGame, ALoadedGameDrawsEveryCountryAsItWasSaved)
+{
+  const fs::path savedReport = m_dir.Path() / "saved.txt", loadedReport = m_dir.Path() / "loaded.txt";
+  const std::string save = "seed 13\n" + std::string(kToMainMenu) + QuickGameFromMainMenu(1, "conquest_new", {3, -1, -1, 1, 7}) +
+                           "play_turns 1 900000\nplay_to_turn_state 12 300000\nframes 10\nclick_row hud 5\nplay_turns 1 300000\n"
+                           "wait_turn 600000\nframes 20\n" + kRestOnKelpstrand + "report " + savedReport.string() + "\n" +
+                           ShotTo("drawn_saved.png") +
+                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+  const RunResult saved = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("save.txt", save), 900);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
+
+  const std::string load = std::string(kToMainMenu) + "click_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\n"
+                           "wait_turn 120000\nframes 20\n" + kRestOnKelpstrand + "report " + loadedReport.string() + "\n" +
+                           ShotTo("drawn_loaded.png") + "quit\n";
+  const RunResult loaded = Run("load.txt", load);
+  ASSERT_EQ(loaded.status, 0) << loaded.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  KeepShot("drawn_saved.png", "program_drawn_saved.png");
+  KeepShot("drawn_loaded.png", "program_drawn_loaded.png");
 
   const std::vector<std::string> drawn = ReportLines(savedReport, "draw");
   ASSERT_EQ(drawn.size(), 20u);

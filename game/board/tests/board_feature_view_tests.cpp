@@ -374,19 +374,28 @@ const TerritoryStep kTerritorySteps[] = {
      {CGFX_Board::kZoomTempleConvert, CGFX_Board::kZoomCapture}, false, 0},
 };
 
-class TerritoryStepTest : public FeatureViewTest, public ::testing::WithParamInterface<int> {};
+class TerritoryStepTest : public FeatureViewTest, public ::testing::WithParamInterface<int> {
+protected:
+  // The step's three features held by player 0, who holds the board but for (1, 1) and (1, 2),
+  // player 1's; the clock at its first step. Returns the step.
+  const TerritoryStep& SetUpStep()
+  {
+    const TerritoryStep& c = kTerritorySteps[GetParam()];
+    const CCountryRef own[] = {{0, 0}, {0, 1}, {1, 0}};
+    for (int i = 0; i < 3; ++i)
+      game.Board().GetCountryByRef(own[i]).SetFeature(c.features[i]);
+    OwnAll(0);
+    Own(1, 1, 1, 3);
+    Own(1, 2, 1, 2);
+    LoadFeatures(false);
+    clock.seconds = clock.previousSeconds = 0.1f;
+    return c;
+  }
+};
 
 TEST_P(TerritoryStepTest, TheRequestZoomsThroughItsChainAndDecidesOnThePickedCountry)
 {
-  const TerritoryStep& c = kTerritorySteps[GetParam()];
-  const CCountryRef own[] = {{0, 0}, {0, 1}, {1, 0}};
-  for (int i = 0; i < 3; ++i)
-    game.Board().GetCountryByRef(own[i]).SetFeature(c.features[i]);
-  OwnAll(0);
-  Own(1, 1, 1, 3);
-  Own(1, 2, 1, 2);
-  LoadFeatures(false);
-  clock.seconds = clock.previousSeconds = 0.1f;
+  const TerritoryStep& c = SetUpStep();
   Play(c.selectState);
   board.SelectCountry(board.GetCountryRecord(1, 1));
   board.ActOnSelectedCountry();
@@ -416,16 +425,8 @@ TEST_P(TerritoryStepTest, TheRequestZoomsThroughItsChainAndDecidesOnThePickedCou
 // on that one, not on the board's selection (which the human's pointer moves meanwhile).
 TEST_P(TerritoryStepTest, AComputersPendingChoiceIsDecidedOnWhateverTheBoardSelects)
 {
-  const TerritoryStep& c = kTerritorySteps[GetParam()];
-  const CCountryRef own[] = {{0, 0}, {0, 1}, {1, 0}};
-  for (int i = 0; i < 3; ++i)
-    game.Board().GetCountryByRef(own[i]).SetFeature(c.features[i]);
-  OwnAll(0);
-  Own(1, 1, 1, 3);
-  Own(1, 2, 1, 2);
-  LoadFeatures(false);
+  const TerritoryStep& c = SetUpStep();
   Human().GetSessionPlayer()->type = PLAYERTYPE_LOCAL_AI;
-  clock.seconds = clock.previousSeconds = 0.1f;
   Play(c.selectState + 1);
   if (c.frozen) {
     Human().BeginFreezeTerritory();
