@@ -2,6 +2,7 @@
 
 #include "game/app/input_script_objectives.h"
 
+#include "game/board/board_country_draw.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/gfx_board.h"
 #include "game/board/gfx_board_pc.h"
@@ -370,6 +371,11 @@ std::string xk_InputScript_BoardViewLines(CGFX_Board_PC& board)
     const std::array<int, 2> count = models[ref];
     lines += "view " + std::to_string(ref.first) + " " + std::to_string(ref.second) + " " + std::to_string(record->counter.shown) + " " +
              std::to_string(count[0]) + " " + std::to_string(count[1]) + "\n";
+    const CBoardCountryDraw d = BoardCountryDraw(board, *record);
+    lines += "draw " + std::to_string(ref.first) + " " + std::to_string(ref.second) + " " + std::to_string(d.red) + " " +
+             std::to_string(d.green) + " " + std::to_string(d.blue) + " " + std::to_string(d.modelsShown) + " " +
+             std::to_string(int(d.airfield)) + " " + std::to_string(int(d.frozen)) + " " + std::to_string(int(d.badge)) + " " +
+             std::to_string(d.figure) + "\n";
   }
   if (const CBoardFeatureMarkers* markers = board.GetFeatureMarkers()) {
     const std::pair<const char*, const CMapFeature*> sites[] = {

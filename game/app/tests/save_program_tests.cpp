@@ -201,6 +201,54 @@ TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
   EXPECT_EQ(ReportLines(firstReport, "view"), view);
 }
 
+// The pointer resting on Kelpstrand (continent 1, country 3) of Proving Grounds.
+constexpr const char* kRestOnKelpstrand = "hover_country 1 3\nframes 10\n";
+
+// Every country of a loaded World Conquest game on Proving Grounds (every kind of map feature; one
+// human, one computer) is drawn as it was when saved: its land's colour, its feature models,
+// airfield and freeze, its badge and the figure on it. Seed 13 deals the computer all three
+// crypts; the human places its troops, passes its attacks by (the panel's next-step row) and
+// plays its move, so the computer keeps them, takes countries and freezes one of the human's,
+// which stays frozen over the human's turn that is saved (a frozen country lost its colour, models
+// and badge on a load). Both reports are taken with the pointer resting on Kelpstrand: the hover
+// lights a country and its continent. Shots "drawn_saved.png", "drawn_loaded.png".
+TEST_F(SavedGame, ALoadedGameDrawsEveryCountryAsItWasSaved)
+{
+  const fs::path savedReport = m_dir.Path() / "saved.txt", loadedReport = m_dir.Path() / "loaded.txt";
+  const std::string save = "seed 13\n" + std::string(kToMainMenu) + QuickGameFromMainMenu(1, "conquest_new", {3, -1, -1, 1, 7}) +
+                           "play_turns 1 900000\nplay_to_turn_state 12 300000\nframes 10\nclick_row hud 5\nplay_turns 1 300000\n"
+                           "wait_turn 600000\nframes 20\n" + kRestOnKelpstrand + "report " + savedReport.string() + "\n" +
+                           ShotTo("drawn_saved.png") +
+                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+  const RunResult saved = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("save.txt", save), 900);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
+
+  const std::string load = std::string(kToMainMenu) + "click_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\n"
+                           "wait_turn 120000\nframes 20\n" + kRestOnKelpstrand + "report " + loadedReport.string() + "\n" +
+                           ShotTo("drawn_loaded.png") + "quit\n";
+  const RunResult loaded = Run("load.txt", load);
+  ASSERT_EQ(loaded.status, 0) << loaded.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  KeepShot("drawn_saved.png", "program_drawn_saved.png");
+  KeepShot("drawn_loaded.png", "program_drawn_loaded.png");
+
+  const std::vector<std::string> drawn = ReportLines(savedReport, "draw");
+  ASSERT_EQ(drawn.size(), 20u);
+  int frozen = 0;
+  for (const std::string& line : drawn) {
+    std::istringstream fields(line);
+    std::string word;
+    int continent = 0, country = 0, red = 0, green = 0, blue = 0, models = 0, airfield = 0, ice = 0, badge = 0;
+    fields >> word >> continent >> country >> red >> green >> blue >> models >> airfield >> ice >> badge;
+    frozen += ice;
+    EXPECT_EQ(badge, 1) << line << ": every country holds troops, so every badge shows, not only the one under the pointer";
+  }
+  ASSERT_EQ(frozen, 1) << "the computer's freeze stands on the saved board";
+  EXPECT_EQ(ReportLines(loadedReport, "selected"), ReportLines(savedReport, "selected"));
+  EXPECT_EQ(ReportLines(loadedReport, "draw"), drawn) << "colour, feature models, airfield, freeze, badge and figure per country";
+}
+
 // A saved-games file ("online/cloud/game_data.sav" in the user folder) holding `record` in
 // slot 1, sealed with the store's checksum.
 std::vector<uint8_t> SealedSaveFile(const std::vector<uint8_t>& record)

@@ -4,15 +4,12 @@
 // every kind of feature, with Kelpstrand (barracks) frozen as a freeze in play leaves it.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "engine/render/text/font.h"
-#include "engine/scene/lump.h"
-#include "game/board/board_asset_names.h"
-#include "game/board/gfx_board_local.h"
+#include "game/board/board_country_draw.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/tests/gl/board_gl_stage.h"
 #include "game/rules/board.h"
@@ -25,17 +22,15 @@ namespace {
 
 struct CountryDraw {
   int owner = -1;
-  int red = 0, green = 0, blue = 0;  // the country's colour in 1/100ths
-  int modelsShown = 0;               // feature scenes shown and standing on the ground
-  bool frozenEffect = false;
-  bool badge = false;                // its troop badge drawn in the frame
+  CBoardCountryDraw drawn;
   bool operator==(const CountryDraw&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const CountryDraw& d)
+std::ostream& operator<<(std::ostream& out, const CountryDraw& c)
 {
-  return out << "owner " << d.owner << " colour " << d.red << "," << d.green << "," << d.blue << " models " << d.modelsShown
-             << (d.frozenEffect ? " frozen" : "") << (d.badge ? " badge" : " no badge");
+  const CBoardCountryDraw& d = c.drawn;
+  return out << "owner " << c.owner << " colour " << d.red << "," << d.green << "," << d.blue << " models " << d.modelsShown
+             << (d.frozen ? " frozen" : "") << (d.badge ? " badge " : " no badge ") << d.figure;
 }
 
 std::map<std::string, CountryDraw> DrawState(CGFX_Board_PC& board, CBoard& rules)
@@ -44,17 +39,7 @@ std::map<std::string, CountryDraw> DrawState(CGFX_Board_PC& board, CBoard& rules
   for (CGFX_ContinentRecord& continent : board.continents)
     for (CGFX_CountryRecord& record : continent.countries) {
       const CCountry& country = rules.GetCountry(record.continentIndex, record.countryIndex);
-      CountryDraw& d = out[country.GetNameId()];
-      d.owner = country.GetOwner();
-      d.red = int(std::lround(record.colour.red * 100.0f));
-      d.green = int(std::lround(record.colour.green * 100.0f));
-      d.blue = int(std::lround(record.colour.blue * 100.0f));
-      BoardForEachFeatureScene(record.lump, [&d](XK::Lump* scene) {
-        d.modelsShown += (scene->flags & XK::XK_LUMP_FLAG_ACTIVE) && std::fabs(scene->local.t.y) < 1e-4f;
-      });
-      d.frozenEffect = record.lump && XK::Lump_FindByName(record.lump, kBoardFrozenEffectCopy) != nullptr;
-      for (const CGFX_Board_PC::PlannedLabel& label : board.plannedLabels)
-        d.badge |= label.record == &record && label.layer > 0;
+      out[country.GetNameId()] = {country.GetOwner(), BoardCountryDraw(board, record)};
     }
   return out;
 }
@@ -107,11 +92,11 @@ TEST(LoadedBoardGl, EveryCountryIsDrawnAsBeforeWhenTheBoardIsBuiltAgainOverTheGa
   for (const auto& [name, drawn] : before) {
     SCOPED_TRACE(name);
     EXPECT_EQ(after.at(name), drawn);
-    EXPECT_TRUE(drawn.badge) << "an owned country's badge is drawn without the pointer on it";
+    EXPECT_TRUE(drawn.drawn.badge) << "an owned country's badge is drawn without the pointer on it";
   }
   const CountryDraw& frozen = after.at("COUNTRY_KELPSTRAND");
-  EXPECT_TRUE(frozen.frozenEffect);
-  EXPECT_GT(frozen.modelsShown, 0) << "the barracks stand on the frozen country";
+  EXPECT_TRUE(frozen.drawn.frozen);
+  EXPECT_GT(frozen.drawn.modelsShown, 0) << "the barracks stand on the frozen country";
 }
 
 } // namespace
