@@ -88,6 +88,40 @@ function fe_leave_for_game(row, ...)
     return true
 end
 
+-- The menus' sounds, played through the menu sound store (`sound`) at the player's sound volume:
+-- moving the focus, choosing a row, going back, stepping a choice and a message box. They are the
+-- HUD's own select, confirm, cancel and counting sounds and the map's flash, so the menus and the
+-- board sound alike. A tool without the store, or content without the sounds, stays silent.
+local SOUND_FILES = {
+    focus = "Ingame_Effects\\Common\\In_Game_Select1_1",
+    choose = "Ingame_Effects\\Common\\Confirm_Action1_1",
+    back = "Ingame_Effects\\Common\\In_Game_Cancel1_1",
+    step = "Ingame_Effects\\Common\\Trade_Counting1_2",
+    message = "Common\\Map_Flash1_1",
+}
+local sounds = {}
+if sound then
+    for name, file in pairs(SOUND_FILES) do
+        sounds[name] = sound:load_sound(file, "fe_" .. name)
+    end
+end
+
+-- Plays one of the menus' sounds by its name above; `side` -1 or 1 plays it from the left or the
+-- right (a choice stepped back or on), otherwise it comes from the centre.
+function fe_sound(name, side)
+    local id = sounds[name]
+    if not id or id < 0 then
+        return
+    end
+    if side == -1 then
+        sound:play_left(id)
+    elseif side == 1 then
+        sound:play_right(id)
+    else
+        sound:play_centre(id)
+    end
+end
+
 local function colour(part, c)
     part:set_colour(c[1], c[2], c[3])
 end
@@ -404,6 +438,7 @@ local function step_choice(menu, item, step)
         return true
     end
     row.set(index + 1, step)
+    fe_sound("step", step < 0 and -1 or 1)
     -- A choice may change what other rows show (the map list follows the player count).
     fe_refresh(menu)
     return true
@@ -415,6 +450,7 @@ function FeRow.on_activate(item, menu)
         return
     end
     if row.action then
+        fe_sound(row.sound or "choose")
         row.action(menu, item)
     elseif row.values then
         step_choice(menu, item, 1)
@@ -452,17 +488,30 @@ end
 local function go_back(menu)
     local screen = Screens[menu:get_name()]
     if screen and screen.on_back then
+        fe_sound("back")
         screen.on_back(menu)
     elseif screen and screen.can_close ~= false then
+        fe_sound("back")
         fe_back()
     end
 end
 
+-- Moves the focus by `move` (the menu's select_up_item or select_down_item, or a selection of
+-- the row under the pointer); the focus sound plays when another row took it.
+function fe_move_focus(menu, move, ...)
+    local before = menu:get_selected_item()
+    local taken = move(menu, ...)
+    if menu:get_selected_item() ~= before then
+        fe_sound("focus")
+    end
+    return taken
+end
+
 local function navigate(menu, input)
     if input:control_triggered(CONTROL_FRONTEND_DOWN) then
-        return menu:select_down_item()
+        return fe_move_focus(menu, menu.select_down_item)
     elseif input:control_triggered(CONTROL_FRONTEND_UP) then
-        return menu:select_up_item()
+        return fe_move_focus(menu, menu.select_up_item)
     elseif input:control_triggered(CONTROL_FRONTEND_LEFT) then
         local item = menu:get_selected_item()
         return item ~= nil and step_choice(menu, item, -1)
@@ -480,7 +529,7 @@ end
 
 local function mouse_over(menu, item)
     if item then
-        menu:select_item(item)
+        fe_move_focus(menu, menu.select_item, item)
     end
 end
 
@@ -554,6 +603,7 @@ end
 -- lists the rows top to bottom, each a table of:
 --   key        the row's text key (or `label`, a function giving the text)
 --   action     function(menu, item) run on select or click
+--   sound      the menu sound choosing it plays ("choose" unless given, "back" for a way back)
 --   values     function giving the choice's values ({ key = ... }, { text = ... } or strings)
 --   get, set   the choice's current index and its setter set(index, step)
 --   value      function giving a read-only line's value text
@@ -659,5 +709,5 @@ end
 
 -- The rows every sub-screen ends with.
 function fe_back_row()
-    return { key = "FE_BACK", action = function() fe_back() end }
+    return { key = "FE_BACK", sound = "back", action = function() fe_back() end }
 end
