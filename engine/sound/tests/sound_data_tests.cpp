@@ -1,10 +1,14 @@
 #include "engine/sound/fuzz/wav_fuzz_entry.h"
 #include "engine/sound/ogg_source.h"
 #include "engine/sound/tests/sound_fixture.h"
+#include "engine/foundation/files/wad.h"
+#include "tools/wad_pack/wad_pack.h"
+#include "testsupport/temp_dir.h"
 
 #include <ogg/ogg.h>
 
 #include <cstdio>
+#include <fstream>
 #include <numeric>
 #include <random>
 
@@ -211,6 +215,45 @@ TEST(SoundSystemOff, LoadsAndPlaysNothing) {
   EXPECT_EQ(xk_Sound_PlayOnce(nullptr), nullptr);
   xk_SoundInstance_Stop(nullptr);
   xk_Sound_Update();
+}
+
+// A streamed sound of a signed archive is kept in memory, a loose one is read from its file as it
+// plays: the music thread feeds the streams and must not read the archive.
+TEST_F(SoundData_, AStreamedSoundOfTheArchiveIsDecodedFromMemory) {
+  const std::string ogg = MakeOgg(Sine(330.0f, 22050, 0.5f), 1, 22050);
+  WriteData("LOOSE.OGG", ogg);
+  TempDir source, keys;
+  source.Write("MUSIC/PACKED.OGG", ogg);
+  const std::filesystem::path key = keys.Path() / "key.pem";
+  std::vector<uint8_t> archive, modulus;
+  std::string problem;
+  ASSERT_TRUE(xk_WadPack_GenerateKey(key, &problem)) << problem;
+  ASSERT_TRUE(xk_WadPack_Build(source.Path() / "MUSIC", WadPackOptions(), &archive, &problem)) << problem;
+  ASSERT_TRUE(xk_WadPack_Sign(&archive, key, &problem)) << problem;
+  ASSERT_TRUE(xk_WadPack_PublicModulus(key, &modulus, &problem)) << problem;
+  std::ofstream("SONGS.WAD", std::ios::binary)
+      .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+  xk_WAD_SetPublicKey(modulus.data(), static_cast<int>(modulus.size()));
+  xk_WAD_Init("SONGS", nullptr, false, false, false);
+
+  for (const auto& [name, kind] : {std::pair{"MUSIC\\PACKED", kStreamSourceMemory}, std::pair{"LOOSE", kStreamSourceFile}}) {
+    SCOPED_TRACE(name);
+    SoundData* data = xk_Sound_Load(name, nullptr, true);
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data->source->kind & kind, 0u);
+    SoundInstance* instance = xk_Sound_PlayOnce(data);
+    ASSERT_NE(instance, nullptr);
+    float peak = 0.0f;
+    for (int step = 0; step < 3; ++step) {
+      for (float v : Render(0.1f)) peak = std::max(peak, std::fabs(v));
+      Advance(0.1f);
+      xk_Sound_UpdateStreams();
+    }
+    EXPECT_GT(peak, 0.1f) << "nothing was played";
+    xk_SoundData_Release(data);
+  }
+  xk_WAD_Shutdown();
+  xk_WAD_SetPublicKey(nullptr, 0);
 }
 
 } // namespace
