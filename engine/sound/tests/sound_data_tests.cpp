@@ -1,14 +1,11 @@
 #include "engine/sound/fuzz/wav_fuzz_entry.h"
 #include "engine/sound/ogg_source.h"
 #include "engine/sound/tests/sound_fixture.h"
-#include "engine/foundation/files/wad.h"
-#include "tools/wad_pack/wad_pack.h"
-#include "testsupport/temp_dir.h"
+#include "tools/wad_pack/tests/mount_signed_archive.h"
 
 #include <ogg/ogg.h>
 
 #include <cstdio>
-#include <fstream>
 #include <numeric>
 #include <random>
 
@@ -222,19 +219,9 @@ TEST(SoundSystemOff, LoadsAndPlaysNothing) {
 TEST_F(SoundData_, AStreamedSoundOfTheArchiveIsDecodedFromMemory) {
   const std::string ogg = MakeOgg(Sine(330.0f, 22050, 0.5f), 1, 22050);
   WriteData("LOOSE.OGG", ogg);
-  TempDir source, keys;
+  TempDir source;
   source.Write("MUSIC/PACKED.OGG", ogg);
-  const std::filesystem::path key = keys.Path() / "key.pem";
-  std::vector<uint8_t> archive, modulus;
-  std::string problem;
-  ASSERT_TRUE(xk_WadPack_GenerateKey(key, &problem)) << problem;
-  ASSERT_TRUE(xk_WadPack_Build(source.Path() / "MUSIC", WadPackOptions(), &archive, &problem)) << problem;
-  ASSERT_TRUE(xk_WadPack_Sign(&archive, key, &problem)) << problem;
-  ASSERT_TRUE(xk_WadPack_PublicModulus(key, &modulus, &problem)) << problem;
-  std::ofstream("SONGS.WAD", std::ios::binary)
-      .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
-  xk_WAD_SetPublicKey(modulus.data(), static_cast<int>(modulus.size()));
-  xk_WAD_Init("SONGS", nullptr, false, false, false);
+  ASSERT_TRUE(MountSignedArchive(source.Path() / "MUSIC", ".", "SONGS"));
 
   for (const auto& [name, kind] : {std::pair{"MUSIC\\PACKED", kStreamSourceMemory}, std::pair{"LOOSE", kStreamSourceFile}}) {
     SCOPED_TRACE(name);
