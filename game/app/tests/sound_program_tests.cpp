@@ -51,8 +51,8 @@ constexpr double kNotHeard = 0.5;
 constexpr double kHeardInBattle = 0.3;
 
 // The main menu, reached from the start screen: the focus moves down twice and up once, and the
-// row it stands on (Quick Game) is chosen. The menus play the HUD's select sound as the focus
-// moves and its confirm sound on a choice; the front end plays its music loop. Each case first
+// row it stands on (Quick Game) is chosen. The menus play their focus sound as the focus moves and
+// their choice sound on a choice; the front end plays its music loop. Each case first
 // sets the player's sound and music volumes in the options (a click steps a volume on, Left steps
 // it down; Escape leaves and keeps them), then starts the program again to hear the menu: the
 // effects follow the sound volume only and the music the music volume only.
@@ -82,8 +82,8 @@ TEST_F(ProgramSounds, TheMainMenuSoundsAtThePlayersVolumes)
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(ScriptProblems(UserDir()), "");
     const std::vector<float> heard = XK::ProgramSound::ReadRecording(Recording());
-    const XK::Test::SoundMatch focus = XK::ProgramSound::FindAnyEffect(heard, {"Ingame_Effects/Common/In_Game_Select1_1"});
-    const XK::Test::SoundMatch choice = XK::ProgramSound::FindAnyEffect(heard, {"Ingame_Effects/Common/Confirm_Action1_1"});
+    const XK::Test::SoundMatch focus = XK::ProgramSound::FindAnyEffect(heard, {"Frontend/Menu_Focus1_1"});
+    const XK::Test::SoundMatch choice = XK::ProgramSound::FindAnyEffect(heard, {"Frontend/Menu_Choose1_1"});
     const XK::Test::SoundMatch music = XK::Test::FindSound(heard, XK::ProgramSound::MusicOpening("Tolm_MenuLoop_Mix01", 2.0));
     const auto expect = [](const char* what, const XK::Test::SoundMatch& match, bool played) {
       if (played)

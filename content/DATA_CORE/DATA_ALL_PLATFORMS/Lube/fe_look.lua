@@ -89,15 +89,14 @@ function fe_leave_for_game(row, ...)
 end
 
 -- The menus' sounds, played through the menu sound store (`sound`) at the player's sound volume:
--- moving the focus, choosing a row, going back, stepping a choice and a message box. They are the
--- HUD's own select, confirm, cancel and counting sounds and the map's flash, so the menus and the
--- board sound alike. A tool without the store, or content without the sounds, stays silent.
+-- moving the focus, choosing a row, going back, stepping a choice and a message box. A tool
+-- without the store, or content without the sounds, stays silent.
 local SOUND_FILES = {
-    focus = "Ingame_Effects\\Common\\In_Game_Select1_1",
-    choose = "Ingame_Effects\\Common\\Confirm_Action1_1",
-    back = "Ingame_Effects\\Common\\In_Game_Cancel1_1",
-    step = "Ingame_Effects\\Common\\Trade_Counting1_2",
-    message = "Common\\Map_Flash1_1",
+    focus = "Frontend\\Menu_Focus1_1",
+    choose = "Frontend\\Menu_Choose1_1",
+    back = "Frontend\\Menu_Back1_1",
+    step = "Frontend\\Menu_Step1_1",
+    message = "Frontend\\Menu_Message1_1",
 }
 local sounds = {}
 if sound then
