@@ -40,8 +40,8 @@ protected:
 
 // Share of the recording's level a sound must have where it plays: above what related sounds
 // reach (the game-start fanfare opens on the first takeover's note: about 0.46), below what the
-// music and the other effects over it leave (about 0.8).
-constexpr double kHeard = 0.65;
+// music and the other effects over it leave (a takeover over the in-game music: about 0.63).
+constexpr double kHeard = 0.55;
 // Below this a sound is not in the recording: the menu music scores up to about 0.4 against the
 // menu sounds where they would be, silence scores 0.
 constexpr double kNotHeard = 0.5;
