@@ -50,9 +50,10 @@ constexpr double kNotHeard = 0.5;
 // music score no more than about 0.1 against them.
 constexpr double kHeardInBattle = 0.3;
 
-// The main menu, reached from the start screen: the focus moves down twice and up once, and the
-// row it stands on (Quick Game) is chosen. The menus play their focus sound as the focus moves and
-// their choice sound on a choice; the front end plays its music loop. Each case first
+// The main menu, reached from the start screen: the focus moves down twice and up once, the row it
+// stands on (Quick Game) is chosen and left with Escape; in the options a click steps the
+// controller vibration; Load Game's empty quick-game row answers with a message box. The menus play
+// their focus, choice, back, step and message sounds; the front end plays its music loop. Each case first
 // sets the player's sound and music volumes in the options (a click steps a volume on, Left steps
 // it down; Escape leaves and keeps them), then starts the program again to hear the menu: the
 // effects follow the sound volume only and the music the music volume only.
@@ -78,22 +79,24 @@ TEST_F(ProgramSounds, TheMainMenuSoundsAtThePlayersVolumes)
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(ReadRow("row3.txt").value, std::to_string(c.sound)) << run.out;
     ASSERT_EQ(ReadRow("row4.txt").value, std::to_string(c.music)) << run.out;
-    run = Play(toMain + "key down\nframes 30\nkey down\nframes 30\nkey up\nframes 30\nkey return\nframes 90\nquit\n", 300);
+    run = Play(toMain + "key down\nframes 30\nkey down\nframes 30\nkey up\nframes 30\nkey return\nframes 30\nkey escape\nframes 30\n"
+               "click_row main 5\nframes 30\nclick_row options 5\nframes 30\nkey escape\nframes 10\n"
+               "click_row main 3\nframes 10\nclick_row load_game 2\nframes 60\nquit\n",
+               300);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(ScriptProblems(UserDir()), "");
     const std::vector<float> heard = XK::ProgramSound::ReadRecording(Recording());
-    const XK::Test::SoundMatch focus = XK::ProgramSound::FindAnyEffect(heard, {"Frontend/Menu_Focus1_1"});
-    const XK::Test::SoundMatch choice = XK::ProgramSound::FindAnyEffect(heard, {"Frontend/Menu_Choose1_1"});
-    const XK::Test::SoundMatch music = XK::Test::FindSound(heard, XK::ProgramSound::MusicOpening("Tolm_MenuLoop_Mix01", 2.0));
-    const auto expect = [](const char* what, const XK::Test::SoundMatch& match, bool played) {
+    const auto expect = [](const std::string& what, const XK::Test::SoundMatch& match, bool played) {
       if (played)
         EXPECT_GT(match.score, kHeard) << what << " not heard; best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
       else
         EXPECT_LT(match.score, kNotHeard) << what << " heard at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
     };
-    expect("the focus sound", focus, c.sound > 0);
-    expect("the choice sound", choice, c.sound > 0);
-    expect("the menu music", music, c.music > 0);
+    for (const char* sound : {"Focus", "Choose", "Back", "Step", "Message"}) {
+      const std::string effect = std::string("Frontend/Menu_") + sound + "1_1";
+      expect(effect, XK::ProgramSound::FindAnyEffect(heard, {effect}), c.sound > 0);
+    }
+    expect("the menu music", XK::Test::FindSound(heard, XK::ProgramSound::MusicOpening("Tolm_MenuLoop_Mix01", 2.0)), c.music > 0);
   }
 }
 

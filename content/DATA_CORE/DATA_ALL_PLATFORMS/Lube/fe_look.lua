@@ -105,18 +105,10 @@ if sound then
     end
 end
 
--- Plays one of the menus' sounds by its name above; `side` -1 or 1 plays it from the left or the
--- right (a choice stepped back or on), otherwise it comes from the centre.
-function fe_sound(name, side)
+-- Plays one of the menus' sounds by its name above.
+function fe_sound(name)
     local id = sounds[name]
-    if not id or id < 0 then
-        return
-    end
-    if side == -1 then
-        sound:play_left(id)
-    elseif side == 1 then
-        sound:play_right(id)
-    else
+    if id and id >= 0 then
         sound:play_centre(id)
     end
 end
@@ -437,7 +429,7 @@ local function step_choice(menu, item, step)
         return true
     end
     row.set(index + 1, step)
-    fe_sound("step", step < 0 and -1 or 1)
+    fe_sound("step")
     -- A choice may change what other rows show (the map list follows the player count).
     fe_refresh(menu)
     return true
