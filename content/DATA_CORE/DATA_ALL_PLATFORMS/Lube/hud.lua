@@ -499,10 +499,10 @@ local function hud_input(menu, input)
         hud_next()
         return true
     elseif input:control_triggered(CONTROL_FRONTEND_LBUTTON) then
-        menu:select_up_item()
+        fe_move_focus(menu, menu.select_up_item)
         return true
     elseif input:control_triggered(CONTROL_FRONTEND_RBUTTON) then
-        menu:select_down_item()
+        fe_move_focus(menu, menu.select_down_item)
         return true
     elseif input:control_triggered(CONTROL_FRONTEND_DBUTTON) then
         menu:activate_selected_item()
