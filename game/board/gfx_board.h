@@ -748,6 +748,8 @@ public:
   void ShowFreezeEffect();
   // A frozen country's look: its owner's colour and the frozen effect over it (once).
   void ShowFrozenLook(CGFX_CountryRecord& record, const CCountry& country);
+  // A thawed country's look: every frozen effect under it (its wrap-around copies' too) goes.
+  void RemoveFrozenLook(const CCountryRef& country);
   void ShowCryptHorror();
   // The new owner's faction explosion on a conquered country, with one of its sounds.
   void ShowConquestExplosion(const CCountryRef& country);

@@ -1,7 +1,8 @@
 // A game's board view built again over the same game, as a saved game's load builds it, draws
 // every country as the view that watched the game did: its owner's colour, its feature models
 // standing and shown, its freeze and its troop badge. The board is Proving Grounds, which holds
-// every kind of feature, with Kelpstrand (barracks) frozen as a freeze in play leaves it.
+// every kind of feature, with Kelpstrand (barracks) frozen as a freeze in play leaves it; the
+// freezer's next turn takes the ice away again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,21 +45,27 @@ std::map<std::string, CountryDraw> DrawState(CGFX_Board_PC& board, CBoard& rules
   return out;
 }
 
+CCountryRef FindCountry(const CBoard& rules, const std::string& nameId)
+{
+  for (int c = 0; c < rules.GetNumContinents(); ++c)
+    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k)
+      if (rules.GetCountry(c, k).GetNameId() == nameId)
+        return {c, k};
+  return {-1, -1};
+}
+
+const std::filesystem::path kBoards = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
+
 TEST(LoadedBoardGl, EveryCountryIsDrawnAsBeforeWhenTheBoardIsBuiltAgainOverTheGame)
 {
   XK::Test::TempDir user;
   Stage stage((user.Path() / "user").string());
   if (!stage.Ok())
     GTEST_SKIP() << "no headless GL device or the board content is not built (" << XK_BOARD_VIEW_DATA << ")";
-  const std::filesystem::path boards = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
   TestGame::CFixture game(3, {});
   CBoard& rules = game.Board();
-  ASSERT_TRUE(game.LoadAndDeal(boards / "Proving_Grounds.txt", boards / "Proving_Grounds_continents.txt"));
-  CCountryRef kelpstrand{-1, -1};
-  for (int c = 0; c < rules.GetNumContinents(); ++c)
-    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k)
-      if (rules.GetCountry(c, k).GetNameId() == "COUNTRY_KELPSTRAND")
-        kelpstrand = {c, k};
+  ASSERT_TRUE(game.LoadAndDeal(kBoards / "Proving_Grounds.txt", kBoards / "Proving_Grounds_continents.txt"));
+  const CCountryRef kelpstrand = FindCountry(rules, "COUNTRY_KELPSTRAND");
   ASSERT_TRUE(kelpstrand.IsValid());
   ASSERT_TRUE(rules.GetCountry(kelpstrand.continent, kelpstrand.country).HasBarracks());
   CInGamePlayer& mover = game.Player(0);
@@ -97,6 +104,40 @@ TEST(LoadedBoardGl, EveryCountryIsDrawnAsBeforeWhenTheBoardIsBuiltAgainOverTheGa
   const CountryDraw& frozen = after.at("COUNTRY_KELPSTRAND");
   EXPECT_TRUE(frozen.drawn.frozen);
   EXPECT_GT(frozen.drawn.modelsShown, 0) << "the barracks stand on the frozen country";
+}
+
+TEST(LoadedBoardGl, AThawedCountryLosesItsIce)
+{
+  XK::Test::TempDir user;
+  Stage stage((user.Path() / "user").string());
+  if (!stage.Ok())
+    GTEST_SKIP() << "no headless GL device or the board content is not built (" << XK_BOARD_VIEW_DATA << ")";
+  // The program's board view hands the game's thaw to the board as this one does.
+  struct ThawingView : IBoardView {
+    CGFX_Board_PC* board = nullptr;
+    void ThawCountry(const CCountryRef& country) override { board->RemoveFrozenLook(country); }
+  } view;
+  TestGame::CFixture game(3, {}, GAMETYPE_WORLD_CONQUEST, nullptr, nullptr, {}, &view);
+  CBoard& rules = game.Board();
+  ASSERT_TRUE(game.LoadAndDeal(kBoards / "Proving_Grounds.txt", kBoards / "Proving_Grounds_continents.txt"));
+  const CCountryRef kelpstrand = FindCountry(rules, "COUNTRY_KELPSTRAND");
+  ASSERT_TRUE(kelpstrand.IsValid());
+  view.board = stage.LoadBoard("Proving_Grounds", &game.Game());
+  ASSERT_NE(view.board, nullptr);
+  CInGamePlayer& mover = game.Player(0);
+  mover.SetTurnState(TURNSTATE_ATTACK);
+  mover.BeginFreezeTerritory();
+  mover.SetPendingFreezeCountry(kelpstrand);
+  view.board->ShowFreezeEffect();
+  rules.FreezeCountry(kelpstrand, mover.GetIndex());
+  ASSERT_TRUE(stage.Frame());
+  XK::Lump* country = view.board->GetCountryRecord(kelpstrand)->lump;
+  ASSERT_NE(XK::Lump_FindByName(country, kBoardFrozenEffectCopy), nullptr);
+
+  rules.ThawCountriesFrozenBy(mover.GetIndex());
+  ASSERT_TRUE(stage.Frame());
+  EXPECT_FALSE(rules.GetCountry(kelpstrand.continent, kelpstrand.country).IsFrozen());
+  EXPECT_EQ(XK::Lump_FindByName(country, kBoardFrozenEffectCopy), nullptr);
 }
 
 } // namespace
