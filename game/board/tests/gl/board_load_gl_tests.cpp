@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/render/text/font.h"
+#include "engine/scene/lump.h"
+#include "game/board/board_asset_names.h"
 #include "game/board/board_country_draw.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/tests/gl/board_gl_stage.h"
