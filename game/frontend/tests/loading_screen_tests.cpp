@@ -425,6 +425,19 @@ TEST_F(FrontEndScripts, TheTurnPanelShowsTheNetworkTurnClockAndItsLastSecondsSta
   }
 }
 
+// A player whose network turn clock ran out twice in a row is told that the game goes on
+// without them.
+TEST_F(FrontEndScripts, APlayerTakenOutForRunningOutOfTimeIsTold)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end player_too_slow_kick()"), "");
+  EXPECT_EQ(RunIn(main, "assert(count(opened, 'fe_dialog') == 1, 'no message') "
+                        "assert(Dialog.text == 'HUD_TOO_SLOW_KICKED', Dialog.text)"),
+            "");
+}
+
 // The turn panel and the hint line name the same step: the capital's placement, the star trade
 // (cards in Classic), the freeze and the capture.
 TEST_F(FrontEndScripts, TheTurnPanelAndTheHintLineNameTheSameStep)

@@ -1282,6 +1282,12 @@ function unpause()
     end
 end
 
+-- Called by the game when the local player's network turn clock ran out a second turn in a row:
+-- the seat is out of the game and the others play on, so the player is told why.
+function player_too_slow_kick()
+    fe_message(tr("HUD_TOO_SLOW_KICKED"))
+end
+
 function player_defeated(id)
     local name = ask("get_player_name_by_id", "", id)
     if name ~= "" then
