@@ -54,9 +54,9 @@ struct KeyName {
 constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"down", 208},
                                  {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
 // The roles click_country may name instead of a country (input_script_points.h chooses them).
-constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty"};
+constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far"};
 // point_country may also name play_game's attack source and the player's westmost country.
-constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "attacker", "own_west"};
+constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far", "attacker", "own_west"};
 
 // Writes `text` to `path` whole: a reader waiting for the file never sees half of it.
 bool WriteWhole(const std::string& path, const std::string& text)
@@ -666,7 +666,7 @@ bool CInputScript::StepPointCountry(const InputScriptCommand& command)
   int continent = command.a, country = command.b;
   bool chosen = command.text.empty();
   if (!chosen) {
-    const bool fromPointed = m_pointedContinent >= 0 && (command.text == "target" || command.text == "move_to");
+    const bool fromPointed = m_pointedContinent >= 0 && (command.text == "target" || command.text == "move_to" || command.text == "far");
     chosen = fromPointed ? m_host.chooseCountryFrom && m_host.chooseCountryFrom(command.text, m_pointedContinent, m_pointedCountry, &continent, &country)
                          : m_host.chooseCountry && m_host.chooseCountry(command.text, &continent, &country);
   }

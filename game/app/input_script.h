@@ -23,7 +23,9 @@
 //                       attack's source, or of the board's selected country before there is
 //                       one), move_to (the own country that borders an enemy
 //                       and that the move's source reaches, the most troops first), empty (a
-//                       country nobody holds); outside Classic the roles prefer the
+//                       country nobody holds), idle (an own country that cannot attack), far
+//                       (an enemy country that is not a neighbour of the selected country, or of
+//                       the attack's source); outside Classic the roles prefer the
 //                       countries of the objective the play aims at (input_script_points.h);
 //                       the point is one no HUD entry covers; waits while there is none
 //   click_row SCREEN N  the same on the middle of row N (from 1, top to bottom) of the named
@@ -62,7 +64,7 @@
 //                       finds the country as click_country does (waiting the same way) and
 //                       writes "C N X Y" to FILE: its continent and country and the back-buffer
 //                       pixel a click would press, for a test that presses it with real input;
-//                       "target" and "move_to" look from the country pointed last, and the
+//                       "target", "move_to" and "far" look from the country pointed last, and the
 //                       role "attacker" of play_game may be named too, and "own_west", the
 //                       player's country drawn furthest west; the pointer follows
 //                       the window's real pointer from then on, until a command moves it

@@ -351,8 +351,13 @@ public:
   // ---- Country actions (gfx_board_actions.cpp)
   void ActOnCountry(int continent, int country);
   void ActOnSelectedCountry() { ActOnCountry(selectedContinent, selectedCountry); }
-  // Why the last country clicked in a move step was refused (0 for none); asking clears it.
-  int TakeMoveRefusal();
+  // Why the last country clicked (or dropped on) in a move or an attack step was refused (0 for
+  // none); asking clears it.
+  int TakeRefusal();
+  // Why the current player's attack may not start from the country (one troop, no enemy
+  // neighbour) or, with a source chosen, go to it (not linked to the source), in the codes of
+  // the game's checks; 0 when it may, or when nothing is wrong with the choice.
+  int AttackRefusalAt(const CCountryRef& clicked);
   // Why the current player's move may not start from (or, with a source chosen, go to) the
   // country, in the codes of the game's move check; 0 when it may.
   int MoveRefusalAt(const CCountryRef& clicked);
@@ -769,8 +774,9 @@ public:
   bool captureFollows = false, freezeFollows = false, cryptOther = false;
   bool checkObjectivesAfterZoom = false;
   bool tutorialZoomShown = false, tutorialCountrySelected = false, tutorialZoomDone = false;
-  // Why the last country clicked in a move step was refused (the move check's code, 0 for none).
-  int moveRefusal = 0;
+  // Why the last country clicked in a move or an attack step was refused (the game's check codes,
+  // 0 for none).
+  int refusal = 0;
   bool captureDialogPending = false;
   bool freezeEventShown = false, templeEventShown = false;
   bool featureDialogShown = false;

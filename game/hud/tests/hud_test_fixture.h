@@ -72,7 +72,7 @@ public:
   }
   bool IsTutorialCountrySelected() const override { return tutorialSelected; }
   void EndTutorialZoom() override { tutorialZoomDone = true; }
-  int TakeMoveRefusal() override { return std::exchange(moveRefusal, 0); }
+  int TakeRefusal() override { return std::exchange(refusal, 0); }
   int GetFeaturePreviousOwner(EHudFeature feature) const override { return feature == EHudFeature::Temple ? templeOwner : damOwner; }
   bool IsFloodPending() const override { return floodPending; }
   bool IsOpeningSweepDone() const override { return sweepDone; }
@@ -116,7 +116,7 @@ public:
   bool zoomRequested = false;
   bool tutorialSelected = false;
   bool tutorialZoomDone = false;
-  int moveRefusal = 0;
+  int refusal = 0;
   int templeOwner = -1;
   int damOwner = -1;
   bool floodPending = false;
