@@ -172,6 +172,9 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.b = kDefaultPlayMs;
       ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b)) &&
            (c.kind == InputScriptCommand::PlayTurns ? c.a > 0 : c.kind == InputScriptCommand::PlayGame || c.a >= 0);
+    } else if (verb == "play_passive" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+      c.kind = InputScriptCommand::PlayPassive;
+      c.a = w[1] == "on" ? 1 : 0;
     } else if (verb == "play_shots" && w.size() == 2) {
       c.kind = InputScriptCommand::PlayShots;
       c.text = w[1];
@@ -528,6 +531,9 @@ bool CInputScript::Begin(const InputScriptCommand& command)
   case InputScriptCommand::Seed:
     xk_Random_SetSeed(static_cast<uint32_t>(command.a));
     break;
+  case InputScriptCommand::PlayPassive:
+    m_playPassive = command.a != 0;
+    break;
   case InputScriptCommand::Pacing:
     if (m_host.setPacing)
       m_host.setPacing(float(command.a) / 100.0f);
@@ -793,6 +799,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   seen.attacker = has("attacker");
   seen.attackerOutnumbers = has("strong_attacker");
   seen.mover = has("move_from");
+  seen.passive = m_playPassive;
   seen.attacks = m_playAttacks;
   seen.moves = m_playMoves;
   seen.troopsToPlace = m_host.troopsToPlace ? m_host.troopsToPlace() : 0;
@@ -857,12 +864,19 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
       {"cards_dialog", 11},          {"hud_objectives", 9},            {"tutorial_tip", 2},      {"game_over", 2},
       {"pause_menu", 1},
   };
+  // A passive player ends its reinforcing with its troops unplaced.
+  if (seen.passive && focus == "reinforcement_confirmation_dialog")
+    return row("reinforcement_confirmation_dialog", 2);
   for (const DialogAnswer& answer : kAnswers)
     if (focus == answer.screen)
       return row(answer.screen, answer.row);
   if (focus != "hud" || turnState < 0)
     return {};
   const InputScriptPlay next = row("hud", 5);
+  // A passive player places no reinforcements, attacks and moves nothing.
+  if (seen.passive && (turnState == TURNSTATE_REINFORCE || turnState == TURNSTATE_ATTACK || turnState == TURNSTATE_MOVE ||
+                       turnState == TURNSTATE_REWARD_STARTING_MOVE || turnState == TURNSTATE_REWARD_ADDITIONAL_MOVE))
+    return next;
   switch (turnState) {
   case TURNSTATE_PLACE_CAPITAL:
   case TURNSTATE_POPULATE_TERRITORIES:

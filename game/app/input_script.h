@@ -56,6 +56,10 @@
 //                       was a local human and another player's turn began); same limit
 //   play_to_turn_state N [MS]
 //                       the same until a local human's turn is in turn state N; same limit
+//   play_passive on|off from now on play_game and play_turns play the human's set-up and
+//                       answer its dialogs as before, but place no reinforcements ("End
+//                       reinforcing anyway"), attack and move nothing: a player who lets the
+//                       others win; off plays again
 //   play_shots PREFIX   while play_game and play_turns play, writes PREFIX_SCREEN_STATE.png
 //                       the first time each pair of focused screen and turn state shows
 //   frame_time MS       from now on every frame lasts at least MS wall milliseconds (0: as fast
@@ -103,7 +107,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -132,7 +136,7 @@ struct InputScriptPlay {
 // `troopsToPlace` the reinforcements it still has to place, and `frontSelected`/`emptySelected`/
 // `enemySelected`/`airfieldSiteSelected` whether the board's selected country is the one the
 // "front"/"empty"/"enemy"/"airfield_site" role picks (the set-up's placements, the airfield, the
-// freeze and the capture select a country, then confirm it).
+// freeze and the capture select a country, then confirm it); `passive` whether play_passive is on.
 struct InputScriptTurn {
   int turnState = -1;
   std::string focus;
@@ -147,6 +151,7 @@ struct InputScriptTurn {
   bool emptySelected = false;
   bool enemySelected = false;
   bool airfieldSiteSelected = false;
+  bool passive = false;
 };
 
 // What the game a player would click next.
@@ -323,6 +328,7 @@ private:
   int m_playMoves = 0;
   int m_playNextFrom = -1;     // the turn state a "next" was clicked in, until the next choice
   std::string m_playLastStep;
+  bool m_playPassive = false;  // play_passive: the play attacks and moves nothing
   // play_turns: the local human who plays now (-1 for none) and the turns ended so far.
   int m_playHuman = -1;
   int m_playTurnsEnded = 0;

@@ -25,6 +25,7 @@ local MAX_PLAYERS = 6
 local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK, TURN_WAITING_FOR_DEFENDER = 6, 21, 20, 22
 local TURN_TRADE_CLASSIC, TURN_CHOOSE_REWARD = 8, 18
+local TURN_ATTACK = 12
 local TURN_NO_ZOOM_DIALOG = 24
 -- The steps in which a local human picks countries on the map: the set-up's (capital, pick,
 -- populate), the starting and additional moves, the attack, the airfield, the freeze and the
