@@ -483,17 +483,19 @@ TroopReport ReadTroops(const fs::path& report)
   return r;
 }
 
-// A battle rolled until decided shows none of its rounds: once decided, the hint line gives its
-// last dice and what the whole battle cost each side ("hint.png"), and those losses are what the
-// two countries lost. Seeded: the human's first attack conquers, so the occupy dialog is answered
-// before the line (under the dialog) is read.
+// A battle rolled until decided shows none of its rounds: once decided, the occupy dialog
+// ("occupy.png") and then the hint line ("hint.png") give its last dice and what the whole battle
+// cost each side, and those losses are what the two countries lost. Seeded: the human's first
+// attack conquers.
 TEST_F(HudGames, ABattleRolledUntilDecidedEndsWithItsLastDiceAndBothSidesLosses)
 {
   const fs::path before = m_dir.Path() / "before", after = m_dir.Path() / "after", hint = m_dir.Path() / "hint";
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
   script += "frames 20\nreport " + before.string() + "\nclick_row attack_dialog 7\nwait 2500\nframes 2\nreport " + after.string() + "\n";
-  script += "click_row move_after_attack_dialog 2\nframes 10\npoint_row hud 9 " + hint.string() + "\n" + Shot("hint.png") + "quit\n";
+  for (const int row : {4, 5})
+    script += "point_row move_after_attack_dialog " + std::to_string(row) + " " + (m_dir.Path() / ("occupy" + std::to_string(row))).string() + "\n";
+  script += Shot("occupy.png") + "click_row move_after_attack_dialog 2\nframes 10\npoint_row hud 9 " + hint.string() + "\n" + Shot("hint.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
@@ -508,6 +510,9 @@ TEST_F(HudGames, ABattleRolledUntilDecidedEndsWithItsLastDiceAndBothSidesLosses)
       << line;
   EXPECT_EQ(std::stoi(parts[1]), attackersLost) << line;
   EXPECT_EQ(std::stoi(parts[2]), defendersLost) << line;
+  const std::string occupyLosses = XK::ProgramRun::ReadRowReport(m_dir.Path() / "occupy4").label;
+  const std::string occupyDice = XK::ProgramRun::ReadRowReport(m_dir.Path() / "occupy5").label;
+  EXPECT_EQ(occupyLosses + " " + occupyDice, line) << "the occupy dialog's summary";
 }
 
 // Reinforcing ended with troops still to place ("End reinforcing anyway"): the turn panel's line
@@ -524,7 +529,7 @@ TEST_F(HudGames, TroopsLeftUnplacedReadAsKeptForTheNextTurn)
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
   EXPECT_EQ(ReadTroops(report).turn, 12);
   const XK::ProgramRun::RowReport row = XK::ProgramRun::ReadRowReport(troops);
-  EXPECT_EQ(row.label, "Troops kept for next turn");
+  EXPECT_EQ(row.label, "Kept for next turn");
   EXPECT_GT(std::atoi(row.value.c_str()), 0) << row.value;
 }
 

@@ -86,8 +86,8 @@ local ATTACK_REFUSALS = {
     [7] = "HUD_ATTACK_REFUSED_ONE_TROOP", [9] = "HUD_ATTACK_REFUSED_YOURS", [11] = "HUD_ATTACK_REFUSED_NOT_NEIGHBOUR",
     [12] = "HUD_ATTACK_REFUSED_NO_ENEMY",
 }
--- The steps of a local human's turn that come after its reinforcements: troops left unplaced
--- then wait for the next turn.
+-- The steps of a local human's turn that come only after its reinforcements: once one is seen,
+-- troops left unplaced wait for the next turn.
 local AFTER_REINFORCING = {
     [11] = true, [12] = true, [13] = true, [14] = true, [16] = true, [18] = true, [19] = true, [20] = true, [21] = true,
     [22] = true, [29] = true, [30] = true,
@@ -96,7 +96,8 @@ local AFTER_REINFORCING = {
 -- The HUD's own state between frames.
 Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
-    banner = nil, bannerSince = nil, bannerMs = nil, battleSince = nil, lastRound = nil, battleLosses = nil, chosen = {},
+    banner = nil, bannerSince = nil, bannerMs = nil, battleSince = nil, lastRound = nil, battleLosses = nil,
+    battleSummary = nil, reinforced = false, chosen = {},
     autoState = nil, autoPlayer = nil, pausedStep = nil, rollAll = false, record = nil,
 }
 
@@ -196,9 +197,21 @@ local function phase_text()
     return tr(PHASES[ask("get_human_current_phase", 0)] or PHASES[0])
 end
 
+-- Notes whether the local human in play has ended its reinforcing this turn (a feature's zoom
+-- or an objective's announcement may come before or after it): a step that follows the
+-- reinforcements says so, the start of a turn or another player's turn clears it.
+local function note_reinforcing()
+    local state = turn_state()
+    if state == 0 or state == TURN_START_FIRST or state == TURN_START then
+        Hud.reinforced = false
+    elseif AFTER_REINFORCING[state] then
+        Hud.reinforced = true
+    end
+end
+
 -- Troops left unplaced once the player has ended its reinforcements wait for its next turn.
 local function troops_text()
-    local kept = AFTER_REINFORCING[turn_state()] and ask("get_current_player_num_reinforcements", 0) > 0
+    local kept = Hud.reinforced and ask("get_current_player_num_reinforcements", 0) > 0
     return tr(kept and "HUD_TROOPS_KEPT" or "HUD_TROOPS_TO_PLACE")
 end
 
@@ -351,12 +364,23 @@ local function dice_text(row, most)
     return table.concat(faces, " ")
 end
 
--- A battle rolled until decided shows none of its rounds: once it is decided, the hint line
--- gives its last dice and what the whole battle cost each side.
+-- A local human's battle, once decided, says what the whole battle cost each side and its last
+-- dice: on the hint line and in the occupy dialog after a conquest. A battle rolled until
+-- decided shows none of its rounds otherwise.
 local function announce_battle(attackDice, defendDice)
     local losses = Hud.battleLosses or { attackers = 0, defenders = 0 }
-    local text = string.format(tostring(tr("HUD_BATTLE_SUMMARY")), losses.attackers, losses.defenders)
-    announce(text .. " " .. string.format(tostring(tr("HUD_BATTLE_LAST_DICE")), attackDice, defendDice), BATTLE_SUMMARY_MS)
+    Hud.battleSummary = {
+        string.format(tostring(tr("HUD_BATTLE_SUMMARY")), losses.attackers, losses.defenders),
+        string.format(tostring(tr("HUD_BATTLE_LAST_DICE")), attackDice, defendDice),
+    }
+    announce(Hud.battleSummary[1] .. " " .. Hud.battleSummary[2], BATTLE_SUMMARY_MS)
+end
+
+-- A line of the last battle's summary ("" before any).
+local function battle_summary(line)
+    return function()
+        return Hud.battleSummary and Hud.battleSummary[line] or ""
+    end
 end
 
 -- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
@@ -399,7 +423,7 @@ local function battle_update()
     losses.attackers = losses.attackers + math.max(0, before.attackers - attackers)
     losses.defenders = losses.defenders + math.max(0, before.defenders - defenders)
     Hud.battleLosses = losses
-    if Hud.rollAll and ask("is_attacker_not_local_human", true) == false and (defenders < 1 or attackers < 1) then
+    if ask("is_attacker_not_local_human", true) == false and (defenders < 1 or attackers < 1) then
         announce_battle(attackDice, defendDice)
     end
     hud("finish_attack")
@@ -534,6 +558,7 @@ local function hud_update(menu)
     if app_state() == APP_IN_GAME then
         battle_update()
     end
+    note_reinforcing()
     local refusal = ask("take_refusal", 0)
     local reason
     if turn_state() == TURN_ATTACK then
@@ -745,6 +770,8 @@ game_dialog("move_after_attack_dialog", {
         },
         { key = "HUD_MOVE_ALL", action = then_close(function() hud("yes_button", ask("get_max", 0)) end) },
         { key = "HUD_MOVE", action = then_close(function() hud("yes_button", Hud.troops - occupying()) end) },
+        { info = true, label = battle_summary(1) },
+        { info = true, label = battle_summary(2) },
     },
     on_push = function() occupy(occupying()) end,
     on_back = function() end,
