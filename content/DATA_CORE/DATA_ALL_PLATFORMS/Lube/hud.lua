@@ -48,7 +48,7 @@ local SHOWN_STEPS = { [7] = true, [9] = true, [15] = true, [19] = true }
 local BATTLE_SHOWN_MS = 600
 local DICE_THROW_MS = 9000
 -- How long an announcement (who plays first, who was defeated) holds the hint line, and how long
--- a battle rolled until decided leaves its dice and losses there.
+-- a decided battle leaves its losses and last dice there.
 local BANNER_MS = 4000
 local BATTLE_SUMMARY_MS = 9000
 
@@ -937,8 +937,6 @@ end
 -- The end of a turn in which the player met objectives: claim one for its reward, or take
 -- none (a card still comes for a conquest).
 local claimRows = { { info = true, key = "HUD_OBJECTIVE_READY" } }
--- A claim takes the place of the star the turn's conquest earned.
-local CLAIM_STAR_ROW = { info = true, key = "HUD_CLAIM_COSTS_STAR", shown = function() return ask("get_star_earned", false) == true end }
 for n = 1, MAX_CLAIMS do
     claimRows[#claimRows + 1] = claim_row(n)
 end
@@ -947,7 +945,11 @@ claimRows[#claimRows + 1] = {
     enabled = function() return tutorial_holds("objective") == nil end,
     action = then_close(function() hud("select_objective_by_index", 0) end),
 }
-claimRows[#claimRows + 1] = CLAIM_STAR_ROW
+-- A claim takes the place of the star the turn's conquest earned (the rules draw the turn's card
+-- only for a turn that claims nothing).
+claimRows[#claimRows + 1] = {
+    info = true, key = "HUD_CLAIM_COSTS_STAR", shown = function() return ask("get_star_earned", false) == true end,
+}
 game_dialog("current_objective_dialog", {
     key = "HUD_OBJECTIVE_TITLE",
     panel = { x = 340, y = 200, w = 600, h = 56 + #claimRows * 40 + 10 },
@@ -1292,17 +1294,11 @@ local function winner_name()
     return ask("get_player_name_by_id", "", id)
 end
 
--- Whether the game was won by a player other than the local humans: with one local human, by
--- anyone else; with several, by a computer.
-local function humans_lost()
+-- Whether the one local human of the game lost it to another player. Players sharing one
+-- computer read the winner's name instead.
+local function human_lost()
     local winner = ask("get_winner_by_id", 0)
-    if winner < 1 then
-        return false
-    end
-    if ask("get_num_local_human_players", 0) == 1 then
-        return winner ~= ask("get_local_human_player_id", 0)
-    end
-    return ask("get_is_player_ai", false, winner) == true
+    return winner >= 1 and ask("get_num_local_human_players", 0) == 1 and winner ~= ask("get_local_human_player_id", 0)
 end
 
 -- The war record's figures of the active profile that a game adds to, as they stand now.
@@ -1333,7 +1329,7 @@ fe_screen("game_over", {
     rows = {
         {
             info = true,
-            label = function() return tr(humans_lost() and "HUD_LOST_TO" or "HUD_WINNER") end,
+            label = function() return tr(human_lost() and "HUD_LOST_TO" or "HUD_WINNER") end,
             value = winner_name,
         },
         {
