@@ -30,7 +30,7 @@ constexpr LubeConstant kTextAlignment[] = {{"top_left", 0}, {"top_right", 1}, {"
                                            {"centre", 4},   {"left", 5},      {"right", 6},       {"top", 7},
                                            {"bottom", 8},   {nullptr, 0}};
 constexpr LubeConstant kTileAlignment[] = {{"none", 0}, {"left", 1}, {"right", 2}, {"top", 3}, {"bottom", 4}, {nullptr, 0}};
-constexpr LubeConstant kScreenAnchor[] = {{"none", 0}, {"top", 1}, {"bottom", 2}, {nullptr, 0}};
+constexpr LubeConstant kScreenAnchor[] = {{"none", 0}, {"top", 1}, {"bottom", 2}, {"left", 4}, {"right", 8}, {nullptr, 0}};
 constexpr LubeConstant kBlendMode[] = {{"normal", 0}, {"additive", 1}, {"modulate", 2}, {"subtractive", 3}, {nullptr, 0}};
 constexpr LubeConstant kPixelShader[] = {{"gradient_alpha_mask", 43}, {"monochrome_fader", 45}, {nullptr, 0}};
 constexpr LubeConstant kTransition[] = {{"none", 0},          {"linear", 1},         {"ease_in", 3},  {"ease_out", 4},

@@ -3,8 +3,6 @@
 
 #include "engine/maths/matrix23.h"
 #include "engine/menu/lube_settings.h"
-#include "engine/render/draw2d/draw_state.h"
-#include "engine/render/viewport.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/script/stack.h"
 
@@ -256,23 +254,28 @@ void CLubeMenuItemPart::ApplyScreenAnchor()
     }
     if (m_screenAnchor == kScreenAnchorNone)
         return;
-    float width = 0.0f;
-    float height = 0.0f;
-    xk_LubeSettings_GetSize(&width, &height);
-    float pixelWidth = width;
-    float pixelHeight = height;
-    if (const Viewport* viewport = xk_Draw2D_GetViewport(); viewport && viewport->width > 0 && viewport->height > 0) {
-        pixelWidth = static_cast<float>(viewport->width);
-        pixelHeight = static_cast<float>(viewport->height);
-    }
-    const float excess = (width / height) / (pixelWidth / pixelHeight) - 1.0f;
-    float shift = std::fabs(excess) <= 0.001f ? 0.0f : height * 0.5f * excess;
-    if (m_screenAnchor == kScreenAnchorTop)
-        shift = -shift;
+    const CLubeSettings* settings = xk_LubeSettings_Get();
+    if (!settings || settings->width <= 0.0f || settings->height <= 0.0f || settings->realWidth <= 0.0f ||
+        settings->realHeight <= 0.0f)
+        return;
+    // The canvas is scaled whole into the window and centred: the room a window of another shape
+    // leaves beside it, in canvas units, is split evenly between the two sides.
+    const float canvasAspect = settings->width / settings->height;
+    const float windowAspect = settings->realWidth / settings->realHeight;
+    float across = 0.0f;
+    float down = 0.0f;
+    if (windowAspect < canvasAspect * 0.999f)
+        down = 0.5f * (settings->width / windowAspect - settings->height);
+    else if (windowAspect > canvasAspect * 1.001f)
+        across = 0.5f * (settings->height * windowAspect - settings->width);
+    const auto toward = [this](std::int32_t low, std::int32_t high, float room) {
+        return (m_screenAnchor & high) ? room : (m_screenAnchor & low) ? -room : 0.0f;
+    };
     StopTransition(&m_origin.x);
     StopTransition(&m_origin.y);
-    m_origin.x = m_defaultOrigin.x;
-    m_origin.y = m_defaultOrigin.y - shift;
+    // A part is drawn at its position less its origin.
+    m_origin.x = m_defaultOrigin.x - toward(kScreenAnchorLeft, kScreenAnchorRight, across);
+    m_origin.y = m_defaultOrigin.y - toward(kScreenAnchorTop, kScreenAnchorBottom, down);
 }
 
 void CLubeMenuItemPart::PackColour()

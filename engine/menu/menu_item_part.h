@@ -32,8 +32,16 @@ struct PartTypeInfo {
     const char* resourceName;
 };
 
-// Values of the script table "screen_anchor".
-enum ScreenAnchor : std::int32_t { kScreenAnchorNone = 0, kScreenAnchorTop = 1, kScreenAnchorBottom = 2 };
+// Values of the script table "screen_anchor": the window edges a part keeps to, added together
+// for a corner (top + right). A window taller than the canvas moves top and bottom parts to its
+// edges, a wider one left and right parts.
+enum ScreenAnchor : std::int32_t {
+    kScreenAnchorNone = 0,
+    kScreenAnchorTop = 1,
+    kScreenAnchorBottom = 2,
+    kScreenAnchorLeft = 4,
+    kScreenAnchorRight = 8,
+};
 
 // The 8-bit product x * y / 255, rounded, of two 0..255 values.
 inline std::uint32_t xk_Lube_Mul255(std::uint32_t x, std::uint32_t y)

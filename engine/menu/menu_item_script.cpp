@@ -194,6 +194,8 @@ int CLubeMenuItem::ScriptSetPartOrigin(IStack& stream)
 int CLubeMenuItem::ScriptSetScreenAnchor(IStack& stream)
 {
     stream.PopS32(m_root->m_screenAnchor);
+    // The part keeps to its edges from now on, not only from the window's next change of size.
+    m_root->ApplyScreenAnchor();
     return 0;
 }
 

@@ -599,6 +599,8 @@ int CLubeMenu::ScriptItemEvent(IStack& stream)
 int CLubeMenu::ScriptSetScreenAnchor(IStack& stream)
 {
     stream.PopS32(RootPart().m_screenAnchor);
+    // The menu keeps to its edges from now on, not only from the window's next change of size.
+    ReAnchor();
     return 0;
 }
 

@@ -138,7 +138,10 @@ SoundData* xk_Sound_LoadOgg(const char* path, bool streamed) {
   }
   auto source = std::make_unique<SoundStreamSource>();
   OggSource* decoder = nullptr;
-  if (streamed) {
+  // An archive entry is read whole and decoded from memory as it plays: the music thread that
+  // feeds the streams never reads the archive (whose reads share one cache), and no file
+  // handle stays open for a sound.
+  if (streamed && !file->entry) {
     auto shared = std::make_shared<SharedSoundFile>();
     shared->file = file;
     shared->length = xk_File_HandleLength(file);

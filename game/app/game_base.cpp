@@ -28,8 +28,8 @@ void CGameBase::Run()
   const uint64_t lockWaitStartUs = m_platform->RenderLockWaitMicroseconds();
   bool loadReported = false;
   while (!m_quit.load()) {
-    // The menus and loading screens are a 16:9 picture; the board fills the whole window.
-    if (m_gfx && !IsBoardShown())
+    // The picture fills the window at every shape, so the bars are empty.
+    if (m_gfx)
       m_gfx->DrawLetterbox();
     if (!m_loaded.load()) {
       m_platform->Sleep(kLoadingPassSleepMs);
@@ -72,12 +72,6 @@ void CGameBase::Run()
   }
   m_platform->WriteArchiveProfile();
   m_firstPass.store(true);
-}
-
-bool CGameBase::IsBoardShown() const
-{
-  const int state = m_appState.load();
-  return state == kAppInGame || state == kAppPaused || state == kAppGameOver;
 }
 
 void CGameBase::PumpFrame()

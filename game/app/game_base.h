@@ -59,8 +59,6 @@ public:
   virtual void DrawLoadingScreen() {}
 
   void PumpFrame();
-  // Whether the state draws the board (in game, paused, game over) rather than a 2D screen.
-  bool IsBoardShown() const;
   // True when the menus took the input or a quit was asked for.
   bool UpdateInput();
   // Changes the state with its exit and entry actions; nothing when the state is the same.

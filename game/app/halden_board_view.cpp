@@ -107,6 +107,12 @@ void CHaldenBoardView::ShowTroopLoss(const CCountryRef& country, int troops)
     board->ShowTroopLoss(country, troops);
 }
 
+void CHaldenBoardView::ThawCountry(const CCountryRef& country)
+{
+  if (CGFX_Board_PC* board = Board())
+    board->RemoveFrozenLook(country);
+}
+
 void CHaldenBoardView::AnnounceFeatureCapture(int player, const CCountryRef& country)
 {
   if (CGFX_Board_PC* board = Board())

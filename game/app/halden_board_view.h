@@ -35,6 +35,7 @@ public:
   void SetAttackDisplay(bool on) override;
   // A battle's losses: a death sound and the loss shown at the country.
   void ShowTroopLoss(const CCountryRef& country, int troops) override;
+  void ThawCountry(const CCountryRef& country) override;
   // The captured country's feature count starts, the feature markers follow the new holders,
   // the feature's special zoom is raised and the capture's feature dialog is offered once the
   // turn allows it.

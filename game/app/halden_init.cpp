@@ -36,9 +36,6 @@ constexpr const char* kTextFolder = "DATA_CORE\\DATA_ALL_PLATFORMS\\text";
 // The start-up fade is white: it multiplies the frame by white, so it shows nothing and ends
 // whatever fade was left running.
 constexpr uint32_t kStartFadeColour = 0xFFFFFFFF;
-// The menus and loading screens are laid out for a 16:9 screen; a taller window shows them
-// between black bars.
-constexpr float kPictureAspect = 16.0f / 9.0f;
 // The status of a start the online services refused: a failed start, as the program's others.
 constexpr int kFatalStartExitCode = 1;
 constexpr const char* kLogoImage = "\\textures\\Lube\\frontend\\Pellor_logo";
@@ -114,7 +111,6 @@ int CHalden::Init(const char* commandLine, int onlineResult)
   // The player's region as the online services place them (16 when they cannot tell).
   xk_Log_Printf("APP: online region %d\n", xk_Steam_GetRegion());
   m_gfx = std::make_unique<CGFX>(this, m_config.get());
-  m_gfx->SetPictureAspect(kPictureAspect);
   // A display that cannot start stops the program, naming the settings that asked for it.
   if (const int code = m_gfx->Init(commandLine); code != 0) {
     ReportFatal("The display could not be started at " + std::to_string(m_config->GetWidth()) + "x" +

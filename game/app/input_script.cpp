@@ -144,6 +144,9 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
     } else if (verb == "click_country" && w.size() == 3) {
       c.kind = InputScriptCommand::ClickCountry;
       ok = ParseInt(w[1], &c.a) && ParseInt(w[2], &c.b) && c.a >= 0 && c.b >= 0;
+    } else if (verb == "hover_country" && w.size() == 3) {
+      c.kind = InputScriptCommand::HoverCountry;
+      ok = ParseInt(w[1], &c.a) && ParseInt(w[2], &c.b) && c.a >= 0 && c.b >= 0;
     } else if (verb == "click_row" && w.size() == 3) {
       c.kind = InputScriptCommand::ClickRow;
       c.text = w[1];
@@ -449,6 +452,7 @@ bool CInputScript::StepCommands()
       break;
     }
     case InputScriptCommand::ClickCountry:
+    case InputScriptCommand::HoverCountry:
     case InputScriptCommand::ClickRow: {
       bool failed = false;
       done = StepTargetedClick(command, &failed);
@@ -513,6 +517,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     Press(command.a);
     break;
   case InputScriptCommand::ClickCountry:
+  case InputScriptCommand::HoverCountry:
   case InputScriptCommand::ClickRow:
     m_targetFound = false;
     m_targetChosen = false;
@@ -599,7 +604,8 @@ void CInputScript::Press(int button)
 
 bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* failed)
 {
-  const bool country = command.kind == InputScriptCommand::ClickCountry;
+  const bool hover = command.kind == InputScriptCommand::HoverCountry;
+  const bool country = command.kind == InputScriptCommand::ClickCountry || hover;
   if (m_targetFound) {
     // A country under a moving camera moves on the screen: the pointer follows it and rests
     // again, so the press lands where the country is drawn now.
@@ -616,7 +622,8 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
     }
     if (m_framesLeft-- > 0)
       return false;
-    Press(0);
+    if (!hover)
+      Press(0);
     return true;
   }
   if (m_detourFrames > 0) {
@@ -638,7 +645,8 @@ bool CInputScript::StepTargetedClick(const InputScriptCommand& command, bool* fa
                                  (selectedContinent != m_targetContinent || selectedCountry != m_targetCountry);
       if (!otherSelected || !m_host.countryPoint(selectedContinent, selectedCountry, &detourX, &detourY)) {
         m_targetFound = true;
-        Press(0);
+        if (!hover)
+          Press(0);
         return true;
       }
       m_devices->SetCursor(detourX, detourY);
@@ -724,7 +732,7 @@ bool CInputScript::PlayTargetWantsZoomOut() const
 
 bool CInputScript::FindTarget(const InputScriptCommand& command, int* x, int* y)
 {
-  if (command.kind != InputScriptCommand::ClickCountry)
+  if (command.kind != InputScriptCommand::ClickCountry && command.kind != InputScriptCommand::HoverCountry)
     return m_host.rowPoint && m_host.rowPoint(command.text, command.a, x, y);
   m_targetContinent = command.a;
   m_targetCountry = command.b;

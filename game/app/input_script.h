@@ -28,6 +28,9 @@
 //                       the attack's source); outside Classic the roles prefer the
 //                       countries of the objective the play aims at (input_script_points.h);
 //                       the point is one no HUD entry covers; waits while there is none
+//   hover_country C N   the pointer rests on the country as click_country's does (the hover
+//                       selects it), without a press: the board's selection made the same in
+//                       two runs before a report
 //   click_row SCREEN N  the same on the middle of row N (from 1, top to bottom) of the named
 //                       menu screen ("hud", "attack_dialog"...); waits until that screen has the
 //                       focus and shows the row (same limit)
@@ -89,8 +92,10 @@
 //                       "attack C N C N" with the current attack's countries (from, to) while
 //                       there is one, and a line "troops C N T S" for every country: the troops
 //                       it holds and the troops its label shows (with a move's preview), then
-//                       the board view's "view", "site" and "die" lines
-//                       (xk_InputScript_BoardViewLines)
+//                       the board view's "view", "draw", "site" and "die" lines
+//                       (xk_InputScript_BoardViewLines): each country's drawn look (the
+//                       colour of its land, its feature models, airfield and freeze, its
+//                       badge drawn in the last frame and the figure it shows)
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -106,7 +111,7 @@
 
 struct InputScriptCommand {
   enum Kind {
-    WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, ClickRow, Pad, Shot,
+    WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, HoverCountry, ClickRow, Pad, Shot,
     Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
   };
   Kind kind = Quit;
@@ -249,7 +254,7 @@ public:
     std::function<int()> labelsDrawn;
     // report: the "label C N X Y O" lines of the countries' troop label points and owners.
     std::function<std::string()> labelPoints;
-    // report: the board view's "view" and "site" lines (input_script_points.h).
+    // report: the board view's "view", "draw", "site" and "die" lines (input_script_points.h).
     std::function<std::string()> boardViewLines;
     // report: the current attack's "attack C N C N" line and the "troops C N T S" lines of every
     // country.

@@ -2,6 +2,7 @@
 
 #include "game/app/input_script_objectives.h"
 
+#include "game/board/board_country_draw.h"
 #include "game/board/board_feature_markers.h"
 #include "game/board/gfx_board.h"
 #include "game/board/gfx_board_pc.h"
@@ -378,6 +379,11 @@ std::string xk_InputScript_BoardViewLines(CGFX_Board_PC& board)
     const std::array<int, 2> count = models[ref];
     lines += "view " + std::to_string(ref.first) + " " + std::to_string(ref.second) + " " + std::to_string(record->counter.shown) + " " +
              std::to_string(count[0]) + " " + std::to_string(count[1]) + "\n";
+    const CBoardCountryDraw d = BoardCountryDraw(board, *record);
+    lines += "draw " + std::to_string(ref.first) + " " + std::to_string(ref.second) + " " + std::to_string(d.red) + " " +
+             std::to_string(d.green) + " " + std::to_string(d.blue) + " " + std::to_string(d.modelsShown) + " " +
+             std::to_string(int(d.airfield)) + " " + std::to_string(int(d.frozen)) + " " + std::to_string(int(d.badge)) + " " +
+             std::to_string(d.figure) + "\n";
   }
   if (const CBoardFeatureMarkers* markers = board.GetFeatureMarkers()) {
     const std::pair<const char*, const CMapFeature*> sites[] = {
@@ -405,16 +411,30 @@ std::string xk_InputScript_FocusScreen(XK::CLube* menus)
 
 namespace {
 
-// Runs a snippet of the menu host with the screen's name and the row's number as its arguments,
-// leaving its `results` results on the Lua stack (the caller restores the stack); false when the
-// snippet fails.
-bool RunRowSnippet(lua_State* L, const char* snippet, const std::string& screen, int row, int results)
+// Runs a snippet of the menu host with the screen's name and the row's number as its arguments;
+// returns its first result as a flag and puts its second, if any, in `text`. False and an empty
+// text when the menus have no host or the snippet fails; the host's stack is left as it was.
+bool RunRowSnippet(XK::CLube* menus, const char* snippet, const std::string& screen, int row,
+    std::string* text)
 {
-  if (luaL_loadstring(L, snippet) != 0)
+  text->clear();
+  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
+  if (!host)
     return false;
-  lua_pushstring(L, screen.c_str());
-  lua_pushinteger(L, row);
-  return lua_pcall(L, 2, results, 0) == 0;
+  lua_State* L = host->GetState().GetLuaState();
+  const int top = lua_gettop(L);
+  bool flag = false;
+  if (luaL_loadstring(L, snippet) == 0) {
+    lua_pushstring(L, screen.c_str());
+    lua_pushinteger(L, row);
+    if (lua_pcall(L, 2, 2, 0) == 0) {
+      flag = lua_toboolean(L, -2);
+      const char* result = lua_tostring(L, -1);
+      *text = result ? result : "";
+    }
+  }
+  lua_settop(L, top);
+  return flag;
 }
 
 // Whether a front-end row (`Screens`, fe_look.lua) is a choice, and the text it shows as its
@@ -429,19 +449,7 @@ bool RowValue(XK::CLube* menus, const std::string& screen, int row, std::string*
       "local value = row.value or row.label\n"
       "if type(value) == 'function' then value = value() end\n"
       "return false, value ~= nil and tostring(value) or ''\n";
-  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
-  if (!host)
-    return false;
-  lua_State* L = host->GetState().GetLuaState();
-  const int top = lua_gettop(L);
-  bool choice = false;
-  if (RunRowSnippet(L, kValue, screen, row, 2)) {
-    choice = lua_toboolean(L, -2);
-    const char* text = lua_tostring(L, -1);
-    *value = text ? text : "";
-  }
-  lua_settop(L, top);
-  return choice;
+  return RunRowSnippet(menus, kValue, screen, row, value);
 }
 
 // The text at a row's left: its label function's, or its text key's.
@@ -450,20 +458,11 @@ std::string RowLabel(XK::CLube* menus, const std::string& screen, int row)
   static const char* const kLabel =
       "local name, n = ...\n"
       "local row = Screens and Screens[name] and Screens[name].rows[n]\n"
-      "if row == nil then return '' end\n"
-      "if row.label then return tostring(row.label()) end\n"
-      "return row.key and tostring(tr(row.key)) or ''\n";
-  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
-  if (!host)
-    return "";
-  lua_State* L = host->GetState().GetLuaState();
-  const int top = lua_gettop(L);
+      "if row == nil then return false, '' end\n"
+      "if row.label then return false, tostring(row.label()) end\n"
+      "return false, row.key and tostring(tr(row.key)) or ''\n";
   std::string label;
-  if (RunRowSnippet(L, kLabel, screen, row, 1)) {
-    const char* text = lua_tostring(L, -1);
-    label = text ? text : "";
-  }
-  lua_settop(L, top);
+  RunRowSnippet(menus, kLabel, screen, row, &label);
   return label;
 }
 
@@ -534,8 +533,7 @@ bool xk_InputScript_RowReport(XK::CLube* menus, const std::string& screen, int r
 bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int row)
 {
   int x = 0, y = 0;
-  XK::CLua* host = menus ? menus->GetMenuHost() : nullptr;
-  if (!host || !xk_InputScript_RowPoint(menus, screen, row, &x, &y))
+  if (!xk_InputScript_RowPoint(menus, screen, row, &x, &y))
     return false;
   // The front end keeps a screen's rows in `Screens` (fe_look.lua), each with its own functions:
   // a row that takes the focus is ready once it is shown and enabled, an info line once it
@@ -551,11 +549,8 @@ bool xk_InputScript_RowReady(XK::CLube* menus, const std::string& screen, int ro
       "  return value ~= nil and value ~= ''\n"
       "end\n"
       "return row.enabled == nil or row.enabled() ~= false\n";
-  lua_State* L = host->GetState().GetLuaState();
-  const int top = lua_gettop(L);
-  const bool ready = RunRowSnippet(L, kReady, screen, row, 1) && lua_toboolean(L, -1);
-  lua_settop(L, top);
-  return ready;
+  std::string unused;
+  return RunRowSnippet(menus, kReady, screen, row, &unused);
 }
 
 bool xk_InputScript_MenuCovers(XK::CLube* menus, int x, int y)

@@ -448,6 +448,10 @@ int main(int argc, char** argv)
         if (const CGame_DecisionAttack* attack = game ? game->GetCurrentAttack() : nullptr)
           lines += "attack " + std::to_string(attack->GetFrom().continent) + " " + std::to_string(attack->GetFrom().country) + " " +
                    std::to_string(attack->GetTo().continent) + " " + std::to_string(attack->GetTo().country) + "\n";
+        const CInGamePlayer* mover = game ? game->GetCurrentPlayer() : nullptr;
+        if (const CGame_DecisionMove* move = mover ? mover->GetPendingMove() : nullptr)
+          lines += "move " + std::to_string(move->GetFrom().continent) + " " + std::to_string(move->GetFrom().country) + " " +
+                   std::to_string(move->GetTo().continent) + " " + std::to_string(move->GetTo().country) + "\n";
         for (int c = 0; board && c < board->GetNumContinents(); ++c)
           for (int k = 0; k < board->GetContinent(c).GetNumCountries(); ++k) {
             const CCountry& country = board->GetCountry(c, k);

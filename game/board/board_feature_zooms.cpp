@@ -410,17 +410,25 @@ void CGFX_Board_PC::UpdateTerritoryZoom(int s, bool startable, bool arrived, flo
     ShowTempleEffect();
   if (t <= (freeze ? 5.0f : 6.0f))
     return;
+  // A computer's pending decision names the country it chose, which the zoom showed: that one is
+  // decided on (read before the zoom's end moves the turn on). The board's selection stands for
+  // a human's pick; while a computer plays, the human's pointer moves it.
+  const CGame_DecisionCountry* pending = freeze ? static_cast<const CGame_DecisionCountry*>(player->GetPendingFreeze())
+                                                : player->GetPendingCapture();
+  const CCountry* chosen = pending ? GetCountryAtRef(pending->GetCountry()) : nullptr;
   EndSpecialZoom(false);
   specialZoomTimer = 0.0f;
-  CCountry* selected = selectedCountryData ? selectedCountryData : lastSelectedCountryData;
-  if (!player->IsLocal() || !selected)
+  if (!chosen)
+    chosen = selectedCountryData ? selectedCountryData : lastSelectedCountryData;
+  if (!player->IsLocal() || !chosen)
     return;
+  const CCountryRef target = chosen->GetRef();
   if (freeze) {
     player->BeginFreezeTerritory();
-    player->SetPendingFreezeCountry(selected->GetRef());
+    player->SetPendingFreezeCountry(target);
   } else {
     player->BeginCaptureTerritory();
-    player->SetPendingCaptureCountry(selected->GetRef());
+    player->SetPendingCaptureCountry(target);
   }
   player->SubmitPendingDecision();
 }

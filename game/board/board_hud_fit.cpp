@@ -28,6 +28,9 @@ constexpr float kRaiseStep = 1.02f;
 // The centred fit's height is narrowed down to this ratio.
 constexpr float kNarrowest = 1.001f;
 constexpr float kBehind = 1e9f;
+// The rows the overview's land may be centred on, from the free part's middle down to that of
+// its part below the panel's foot, in this many steps.
+constexpr int kMiddleSteps = 4;
 
 } // namespace
 
@@ -36,12 +39,17 @@ float CBoardScreenRect::Outside(const XK::xkV2& p) const
   return std::max({x0 - p.x, p.x - x1, 0.0f}) + std::max({y0 - p.y, p.y - y1, 0.0f});
 }
 
-CBoardFreePart CBoardFreePart::ForWindow(float width, float height)
+CBoardFreePart CBoardFreePart::ForWindow(float width, float height, float clearTop)
 {
+  // The canvas is scaled whole into the window; the HUD keeps its panel to the window's top right
+  // corner and its hint line to the window's foot, whatever the window's shape.
   const float scale = std::min(width / kCanvasWidth, height / kCanvasHeight);
-  const float left = 0.5f * (width - kCanvasWidth * scale), top = 0.5f * (height - kCanvasHeight * scale);
-  const float hint = top + kHintTop * scale;
-  return {{0.0f, top, left + kPanelLeft * scale, hint}, {0.0f, top + kPanelFoot * scale, width, hint}, scale};
+  const float panelLeft = width - (kCanvasWidth - kPanelLeft) * scale;
+  const float hint = height - (kCanvasHeight - kHintTop) * scale;
+  // A tutorial tip stands on the centred canvas: the free part then starts below it.
+  const float canvasTop = 0.5f * (height - kCanvasHeight * scale);
+  const float top = clearTop > 0.0f ? canvasTop + std::min(clearTop, kHintTop) * scale : 0.0f;
+  return {{0.0f, top, panelLeft, hint}, {0.0f, kPanelFoot * scale, width, hint}, scale};
 }
 
 bool CBoardFreePart::Contains(const XK::xkV2& p) const
@@ -50,7 +58,7 @@ bool CBoardFreePart::Contains(const XK::xkV2& p) const
   return in(beside) || in(below);
 }
 
-CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction)
+CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction, float clearTop)
   : m_viewport(viewport), m_direction(direction)
 {
   if (!viewport || !viewport->camera || !viewport->scene || viewport->width <= 0 || viewport->height <= 0 ||
@@ -58,7 +66,7 @@ CBoardHudFit::CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction)
     return;
   m_width = float(viewport->width);
   m_height = float(viewport->height);
-  m_free = CBoardFreePart::ForWindow(m_width, m_height);
+  m_free = CBoardFreePart::ForWindow(m_width, m_height, clearTop);
   XK::xk_Viewport_ComputeProjection(&m_projection, viewport);
   m_ready = true;
 }
@@ -189,10 +197,9 @@ void CBoardHudFit::Centre(float highest, float* h, float* x, float* z) const
   }
 }
 
-bool CBoardHudFit::CentreUpright(float h, float* x, float* z) const
+bool CBoardHudFit::CentreUpright(float h, float middle, float* x, float* z) const
 {
   const XK::xkV3 up = UpThePicture();
-  const float middle = 0.5f * (m_free.beside.y0 + m_free.below.y1);
   // Newton steps on the spread's middle: the picture of a tilted ground is no straight scale.
   for (int i = 0; i < 8; ++i) {
     CBoardScreenRect spread{}, moved{};
@@ -248,8 +255,32 @@ float CBoardHudFit::CentreAcross(float h, float* x, float* z) const
 
 bool CBoardHudFit::LowestCentred(float lowest, float highest, float* h, float* x, float* z) const
 {
-  const auto fits = [this](float tried, float* sx, float* sz) {
-    return CentreUpright(tried, sx, sz) && CentreAcross(tried, sx, sz) <= 0.0f;
+  // Centred in the whole free part's height, or lower down towards the middle of the part below
+  // the panel's foot: a window taller than the canvas leaves a wide map more room across the
+  // whole width there. The fit whose land reaches over the most rows of the picture wins.
+  const float wholeMiddle = 0.5f * (m_free.beside.y0 + m_free.below.y1);
+  const float belowMiddle = 0.5f * (m_free.below.y0 + m_free.below.y1);
+  bool found = false;
+  float bestRows = -1.0f, bestH = highest, bestX = *x, bestZ = *z;
+  for (int step = 0; step <= kMiddleSteps; ++step) {
+    const float middle = wholeMiddle + (belowMiddle - wholeMiddle) * float(step) / float(kMiddleSteps);
+    float th = 0.0f, tx = *x, tz = *z;
+    CBoardScreenRect spread{};
+    const bool fits = LowestCentredAbout(middle, lowest, highest, &th, &tx, &tz) && Outside(th, tx, tz, &spread) <= 0.0f;
+    if (step == 0 || (fits && spread.y1 - spread.y0 > bestRows)) {
+      bestH = th, bestX = tx, bestZ = tz;
+      bestRows = fits ? spread.y1 - spread.y0 : -1.0f;
+    }
+    found = found || fits;
+  }
+  *h = bestH, *x = bestX, *z = bestZ;
+  return found;
+}
+
+bool CBoardHudFit::LowestCentredAbout(float middle, float lowest, float highest, float* h, float* x, float* z) const
+{
+  const auto fits = [this, middle](float tried, float* sx, float* sz) {
+    return CentreUpright(tried, middle, sx, sz) && CentreAcross(tried, sx, sz) <= 0.0f;
   };
   // Up a fiftieth at a time from the lowest, then halved between the last miss and the fit.
   float failed = 0.0f, tried = std::min(lowest, highest), fx = *x, fz = *z;

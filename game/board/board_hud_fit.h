@@ -1,9 +1,9 @@
 #pragma once
 // CBoardHudFit: where a camera must stand so that given board points lie in the part of the
-// picture the HUD leaves free. The turn panel holds the top right corner of the menus'
-// 1280 x 720 canvas (scaled and centred in the window as the menus are) and the hint line its
-// foot, so the free part is L-shaped: left of the panel, and the whole width below its foot,
-// above the hint line. Every point keeps half a troop badge of room inside it.
+// picture the HUD leaves free. The turn panel holds the window's top right corner and the hint
+// line its foot, both sized as the menus' 1280 x 720 canvas scaled whole into the window, so the
+// free part is L-shaped: left of the panel, and the whole width below its foot, above the hint
+// line. Every point keeps half a troop badge of room inside it.
 //
 // A camera is described by its look-at point (x, 0, z), its height h and a fixed direction d
 // with d.y = 1: the eye stands at (x, 0, z) + h·d. The overview and the framings look down the
@@ -30,19 +30,22 @@ struct CBoardScreenRect {
 
 // The free part of a window of the given size, without any room for badges: the part left of
 // the panel (`beside`) and the one below its foot (`below`), both down to the hint line.
+// `clearTop` (canvas pixels) keeps the part beside the panel below a box standing at the top
+// left, such as a tip over the board.
 struct CBoardFreePart {
   CBoardScreenRect beside;
   CBoardScreenRect below;
   // One canvas pixel in window pixels.
   float scale;
-  static CBoardFreePart ForWindow(float width, float height);
+  static CBoardFreePart ForWindow(float width, float height, float clearTop = 0.0f);
   bool Contains(const XK::xkV2& p) const;
 };
 
 class CBoardHudFit {
 public:
-  // Fails (Ready() false) without a viewport that has a camera, a scene and a size.
-  CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction);
+  // Fails (Ready() false) without a viewport that has a camera, a scene and a size. `clearTop`
+  // as the free part's (CBoardFreePart::ForWindow).
+  CBoardHudFit(XK::Viewport* viewport, const XK::xkV3& direction, float clearTop = 0.0f);
   bool Ready() const { return m_ready; }
 
   // A label point: it keeps half a badge inside the free part. An edge point (the land's
@@ -67,8 +70,9 @@ public:
   // lowest fit sits against one edge.
   void Centre(float highest, float* h, float* x, float* z) const;
   // The lowest height from `lowest` up to `highest` (to a thousandth) at which the points fit
-  // with their spread centred top to bottom in the free part and the centre midway in the room
-  // left across; false (and `highest`, centred, in the outputs) when none fits. The land seen
+  // with their spread centred top to bottom in the free part (or in its part below the panel's
+  // foot, where that lets the camera come lower) and the centre midway in the room left across;
+  // false (and `highest`, centred, in the outputs) when none fits. The land seen
   // from a given height is drawn largest low in the picture and smallest high up (it lies
   // nearer the eye there), so centring it shares the sea above and below without shrinking it
   // as much as the lowest fit, which pushes it to the top, does.
@@ -82,9 +86,11 @@ private:
   // The ground directions that run up the picture and across it.
   XK::xkV3 UpThePicture() const;
   XK::xkV3 AcrossThePicture() const;
-  // At height h, (x, z) moved up or down the picture until the points' spread is centred top
-  // to bottom in the free part; false when a point falls behind the camera.
-  bool CentreUpright(float h, float* x, float* z) const;
+  // The same with the spread's middle at the picture row `middle`.
+  bool LowestCentredAbout(float middle, float lowest, float highest, float* h, float* x, float* z) const;
+  // At height h, (x, z) moved up or down the picture until the points' spread has its middle at
+  // the picture row `middle`; false when a point falls behind the camera.
+  bool CentreUpright(float h, float middle, float* x, float* z) const;
   // At height h, (x, z) moved across the picture to the least miss, then midway between the
   // furthest the points fit either way; returns the miss.
   float CentreAcross(float h, float* x, float* z) const;

@@ -157,26 +157,15 @@ int CGFX::StartDisplay()
   return code;
 }
 
-CGFX::Band CGFX::LetterboxBand(int width, int height, float pictureAspect)
-{
-  float viewportHeight = float(height);
-  // Only a window taller than the picture gets bars; a wider one shows the picture whole.
-  if (pictureAspect > 0.0f && height > 0 && float(width) / float(height) < pictureAspect)
-    viewportHeight = float(int(float(width) / pictureAspect + 0.5f));
-  return {viewportHeight, float(int((float(height) - viewportHeight) / 2.0f))};
-}
-
 void CGFX::LayOutViewports()
 {
   const XK::xkDisplay& display = XK::xk_Display();
   const int width = display.renderWidth;
   const int height = display.renderHeight;
-  // The main viewport fills the window: the menus lay themselves out in it and read the
-  // pointer against it. The bars only cover what a picture of the set aspect leaves.
-  const Band band = LetterboxBand(width, height, m_pictureAspect);
-  m_pictureHeight = band.viewportHeight;
-  m_barHeight = band.barHeight;
+  // The main viewport fills the window: the menus and the HUD lay themselves out in it, keeping
+  // to its edges, and read the pointer against it.
   m_viewportHeight = float(height);
+  m_barHeight = float(int((float(height) - m_viewportHeight) / 2.0f));
   XK::xk_Viewport_SetRect(m_mainViewport, 0, 0, width, height);
   XK::xk_Viewport_UpdateAspect(m_mainViewport);
   if (height > 0 && float(width) / float(height) < 1.2f)
@@ -291,7 +280,7 @@ void CGFX::DrawLetterbox()
   XK::xk_Draw2D_SetViewport(m_backingViewport);
   const int width = m_backingViewport->width;
   XK::xk_Draw2D_RectInt(0, 0, width, int(m_barHeight), kBlack, nullptr);
-  XK::xk_Draw2D_RectInt(0, int(m_pictureHeight + m_barHeight), width, int(m_barHeight), kBlack, nullptr);
+  XK::xk_Draw2D_RectInt(0, int(m_viewportHeight + m_barHeight), width, int(m_barHeight), kBlack, nullptr);
   MakeViewportCurrent();
 }
 

@@ -98,19 +98,6 @@ public:
   bool IsFullScreenSwitch() const { return m_fullScreenSwitch; }
   int GetScreenCentreX() const { return m_centreX; }
   int GetScreenCentreY() const { return m_centreY; }
-  float GetLetterboxHeight() const { return m_barHeight; }
-  // The picture's width / height; 0 (the default) leaves no bars. In a window taller than the
-  // picture DrawLetterbox covers the bands above and below it in black; the main viewport
-  // still fills the window. Takes effect at the next start-up or display change.
-  void SetPictureAspect(float aspect) { m_pictureAspect = aspect; }
-
-  // The picture's band in a width x height window for a picture aspect (0 fills it): its
-  // height and that of each bar.
-  struct Band {
-    float viewportHeight;
-    float barHeight;
-  };
-  static Band LetterboxBand(int width, int height, float pictureAspect);
 
   // The display flags and whether the start is full screen, for the switches and settings.
   static uint32_t DisplayFlags(bool fullScreen);
@@ -127,10 +114,10 @@ private:
   XK::Viewport* m_mainViewport = nullptr;
   int m_centreX = 0;
   int m_centreY = 0;
+  // The main viewport's height and the bars above and below it: the picture fills the window
+  // at every shape (the menus and the HUD lay themselves out in it), so the bars stay empty.
   float m_viewportHeight = 0.0f;
-  float m_pictureHeight = 0.0f;
   float m_barHeight = 0.0f;
-  float m_pictureAspect = 0.0f;
   std::vector<xkImage*> m_textures;
   std::set<std::string> m_missingTextures;
   bool m_windowSwitch = false;

@@ -166,6 +166,14 @@ float xk_Board_SpreadLongDistance(float x, float z, const XK::xkBox& box);
 std::string xk_Board_CountryMaterialName(int continent, int country, const char* kind);
 
 // Reasons LoadMap refuses a map.
+// The countries a tip over the board points at, which the camera frames while it stands.
+enum class ETipFraming : int {
+  None = 0,
+  OwnCountries = 1,
+  // The learner's countries and the enemy countries those with troops to spare border.
+  OwnCountriesAndEnemyNeighbours = 2,
+};
+
 enum EBoardLoadError : int {
   BOARD_LOAD_OK = 0,
   BOARD_LOAD_NO_BOARD_FILE = 1,
@@ -358,6 +366,12 @@ public:
   // neighbour) or, with a source chosen, go to it (not linked to the source), in the codes of
   // the game's checks; 0 when it may, or when nothing is wrong with the choice.
   int AttackRefusalAt(const CCountryRef& clicked);
+  // A tip stands over the board from ShowTip to CloseTip (board_tip_framing.cpp): the board
+  // takes no pointer, lets go of the country the pointer had chosen and, once the camera rests,
+  // frames the countries the tip points at below `foot` (the tip box's foot, canvas pixels) and
+  // beside the HUD.
+  void ShowTip(ETipFraming framing, float foot);
+  void CloseTip();
   // Why the current player's move may not start from (or, with a source chosen, go to) the
   // country, in the codes of the game's move check; 0 when it may.
   int MoveRefusalAt(const CCountryRef& clicked);
@@ -523,6 +537,10 @@ public:
   // The menus took this frame's input: the pointer is over a HUD entry, or a press on one is
   // still held (the application's input step; latched by Update).
   bool pointerOverHud = false;
+  // A tip stands over the board (ShowTip); the framing it still waits to make, and its box's foot.
+  bool tipShown = false;
+  ETipFraming tipFraming = ETipFraming::None;
+  float tipFoot = 0.0f;
   bool dragJustEnded = false;
   bool arrowsDragged = false;
   bool boardInputLocked = false;
@@ -735,6 +753,8 @@ public:
   void ShowFreezeEffect();
   // A frozen country's look: its owner's colour and the frozen effect over it (once).
   void ShowFrozenLook(CGFX_CountryRecord& record, const CCountry& country);
+  // A thawed country's look: every frozen effect under it (its wrap-around copies' too) goes.
+  void RemoveFrozenLook(const CCountryRef& country);
   void ShowCryptHorror();
   // The new owner's faction explosion on a conquered country, with one of its sounds.
   void ShowConquestExplosion(const CCountryRef& country);
@@ -812,6 +832,10 @@ protected:
   void KeepFramedLabelsBesideHud(const std::vector<const CGFX_CountryRecord*>& countries);
   // Frames the attack's source and its targets (frameBox), clear of the HUD.
   void FrameAttackChoice();
+  // Frames the countries of the tip standing over the board once the camera rests.
+  void UpdateTipFraming();
+  std::vector<const CGFX_CountryRecord*> TipCountries(ETipFraming framing);
+  void FrameTipCountries(const std::vector<const CGFX_CountryRecord*>& countries);
 
 private:
   void ReadLights(XK::ScriptFile* file);

@@ -38,6 +38,8 @@ void CGFX_Board::UpdateCamera()
   UpdateAttackFraming();
   if (m_cameraDriver)
     m_cameraDriver->UpdateCamera();
+  // After the driver: a turn's start flies to the overview first.
+  UpdateTipFraming();
 }
 
 void CGFX_Board::UpdateAttackFraming()

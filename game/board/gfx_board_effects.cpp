@@ -90,6 +90,15 @@ void CGFX_Board::ShowFrozenLook(CGFX_CountryRecord& record, const CCountry& coun
   }
 }
 
+void CGFX_Board::RemoveFrozenLook(const CCountryRef& country)
+{
+  CGFX_CountryRecord* record = GetCountryRecord(country);
+  if (!record || !record->lump)
+    return;
+  while (XK::Lump* ice = XK::Lump_FindByName(record->lump, kBoardFrozenEffectCopy))
+    delete ice;
+}
+
 void CGFX_Board::ShowCryptHorror()
 {
   const CInGamePlayer* player = CurrentPlayer();

@@ -132,7 +132,8 @@ void CGFX_Board_PC::SelectDefaultCountry(CBoard* board)
 {
   CInGamePlayer* player = CurrentPlayer();
   const CGFX_InGameCamera* camera = GetCamera();
-  if (!board || !player || highlightedLump || (camera && camera->specialZoom) || !boardReady)
+  // Behind a tip the board chooses nothing: the tip let go of the selection.
+  if (!board || !player || highlightedLump || (camera && camera->specialZoom) || !boardReady || tipShown)
     return;
   const bool localHuman = player->IsLocalHuman();
   if (localHuman && selectionPaused)

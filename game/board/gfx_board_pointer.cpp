@@ -63,6 +63,8 @@ void CGFX_Board_PC::Update()
   LatchPointer();
   if (app)
     pointerOverHud = app->IsInputConsumed();
+  // A tip over the board holds the pointer as the HUD's own entries do.
+  pointerOverHud = pointerOverHud || tipShown;
   if (app && app->IsQuitting() && wheelDelta == 0)
     return;
   CInGamePlayer* player = CurrentPlayer();

@@ -55,6 +55,8 @@ public:
   // the overview's height flies to the overview itself; elsewhere the look-at point is kept
   // within the map's bounds.
   void ZoomAbout(const XK::xkV3& point, float height);
+  // Flies straight to a view (a framing worked out by the board), without the zoom's sound.
+  void FlyTo(const XK::xkV3& position, const XK::xkV3& lookAt);
   // The height the camera rests at or is flying to.
   float GetGoalHeight() const { return m_moving ? m_targetPosition.y : m_position.y; }
   // One zoom step out or in. zoomState is the board's zoomed-in byte; count is its camera state

@@ -39,6 +39,15 @@ void CGFX_InGameCamera::ZoomOut(float x, bool withSound)
   BeginTransition();
 }
 
+void CGFX_InGameCamera::FlyTo(const xkV3& position, const xkV3& lookAt)
+{
+  m_orbitMode = 0.0f;
+  m_zoomingIn = m_zoomingOut = false;
+  m_followSpeed = 0.0f;
+  StartTransition(position, lookAt);
+  BeginTransition();
+}
+
 void CGFX_InGameCamera::ZoomAbout(const xkV3& point, float height)
 {
   const xkV3 from = m_moving ? m_targetPosition : m_position;

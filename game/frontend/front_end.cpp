@@ -28,6 +28,7 @@
 #include "engine/menu/lube.h"
 #include "engine/menu/lube_fonts.h"
 #include "engine/menu/menu_stack.h"
+#include "engine/menu/sound/sound_store.h"
 #include "engine/render/draw2d/shapes.h"
 #include "engine/render/movie/movie.h"
 #include "engine/render/viewport.h"
@@ -40,6 +41,8 @@ namespace {
 
 // Baked fonts live beside the other data of every platform.
 constexpr const char* kFontFolder = "DATA_CORE\\DATA_ALL_PLATFORMS\\Fonts";
+// The menus' sounds: "default" and the language's folder below it, as the game's effects.
+constexpr const char* kSoundFolder = "DATA_CORE\\DATA_ALL_PLATFORMS\\SOUNDS";
 constexpr const char* kFrontEndMapFile = "frontend_map_properties_2.txt";
 
 void PushText(IStack& stream, const void* text)
@@ -158,6 +161,7 @@ void CFrontEnd::Start()
   m_loading = std::make_unique<XK::CLube>(1, 0);
   XK::xk_MenuHandle_Attach(&m_loadingHandle, m_loading.get());
   XK::xk_Lube_SetFontPath(kFontFolder);
+  XK::xk_Lube_SetSoundPath(kSoundFolder);
   {
     XK::ScriptLock lock;
     SetScriptObject(*m_loading->GetLuaState(), "game", m_game.get());

@@ -151,6 +151,8 @@ const XK::LuaMethodRow<CGFX_Dialog> CGFX_Dialog::kLuaMethods[] = {
     {"can_current_player_attack", &CGFX_Dialog::can_current_player_attack},
     {"has_attack_to_make", &CGFX_Dialog::has_attack_to_make},
     {"has_move_to_make", &CGFX_Dialog::has_move_to_make},
+    {"tutorial_tip_shown", &CGFX_Dialog::tutorial_tip_shown},
+    {"tutorial_tip_closed", &CGFX_Dialog::tutorial_tip_closed},
     {"list_cards", &CGFX_Dialog::list_cards},
     {"get_num_of_cards", &CGFX_Dialog::get_num_of_cards},
     {"get_num_single_stars", &CGFX_Dialog::get_num_single_stars},

@@ -214,6 +214,8 @@ public:
   // --- the tutorial's steps (gfx_dialog_tutorial.cpp)
   int has_attack_to_make(IStack& stream);
   int has_move_to_make(IStack& stream);
+  int tutorial_tip_shown(IStack& stream);
+  int tutorial_tip_closed(IStack& stream);
 
   // --- cards and trades (gfx_dialog_cards.cpp)
   int list_cards(IStack& stream);

@@ -1,5 +1,6 @@
 // The steps the tutorial waits for the player to make once: whether the current local human has
-// an attack or a move worth making now. Without a game or a local human in its turn, false.
+// an attack or a move worth making now (without a game or a local human in its turn, false);
+// and its tips over the board, which hold the board's pointer while they stand.
 #include "game/hud/gfx_dialog.h"
 
 #include "game/hud/gfx_dialog_local.h"
@@ -62,4 +63,20 @@ int CGFX_Dialog::has_move_to_make(IStack& stream)
                                      return front(to) && board.IsMovePossible(from.GetRef(), to.GetRef(), me);
                                    });
                           }));
+}
+
+// A tip opened over the board: the countries it points at (0 none, 1 the player's, 2 the
+// player's and their enemy neighbours) and the tip box's foot in canvas pixels.
+int CGFX_Dialog::tutorial_tip_shown(IStack& stream)
+{
+  const int framing = HudRow::PopInt(stream);
+  const int foot = HudRow::PopInt(stream);
+  if (m_game) Board().ShowTip(framing, foot);
+  return 0;
+}
+
+int CGFX_Dialog::tutorial_tip_closed(IStack&)
+{
+  if (m_game) Board().CloseTip();
+  return 0;
 }

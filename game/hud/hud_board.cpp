@@ -1,5 +1,7 @@
 #include "game/hud/hud_board.h"
 
+#include <algorithm>
+
 #include "engine/render/viewport.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
@@ -7,8 +9,10 @@
 #include "game/rules/country.h"
 
 namespace {
-// The HUD scripts lay out their panels on a screen 1280 wide.
+// The HUD scripts lay out their panels on the menus' 1280 x 720 canvas, scaled whole into the
+// window and centred.
 constexpr float kHudScreenWidth = 1280.0f;
+constexpr float kHudScreenHeight = 720.0f;
 // Where the board reports a label it has no position for.
 constexpr float kNoLabel = -50.0f;
 } // namespace
@@ -173,6 +177,19 @@ void CGfxHudBoard::EndTutorialZoom()
     board->tutorialZoomDone = true;
 }
 
+void CGfxHudBoard::ShowTip(int framing, int foot)
+{
+  const bool known = framing >= int(ETipFraming::None) && framing <= int(ETipFraming::OwnCountriesAndEnemyNeighbours);
+  if (CGFX_Board_PC* board = View())
+    board->ShowTip(known ? ETipFraming(framing) : ETipFraming::None, float(foot));
+}
+
+void CGfxHudBoard::CloseTip()
+{
+  if (CGFX_Board_PC* board = View())
+    board->CloseTip();
+}
+
 void CGfxHudBoard::ClearFeatureDialog(bool dropCaptureOffer)
 {
   CGFX_Board_PC* board = View();
@@ -277,8 +294,9 @@ void CGfxHudBoard::LabelPixels(const CGFX_Board_PC& board, EHudLabel label, floa
 HudPoint CGfxHudBoard::ToHudPoint(float x, float y) const
 {
   const XK::Viewport* viewport = m_gfx ? m_gfx->GetViewport() : nullptr;
-  if (!viewport || viewport->width <= 0) return {static_cast<int>(x), static_cast<int>(y)};
-  const float scale = kHudScreenWidth / static_cast<float>(viewport->width);
+  if (!viewport || viewport->width <= 0 || viewport->height <= 0) return {static_cast<int>(x), static_cast<int>(y)};
+  const float scale = std::max(kHudScreenWidth / static_cast<float>(viewport->width),
+                               kHudScreenHeight / static_cast<float>(viewport->height));
   return {static_cast<int>((x - static_cast<float>(m_gfx->GetScreenCentreX())) * scale),
           static_cast<int>((y - static_cast<float>(m_gfx->GetScreenCentreY())) * scale)};
 }

@@ -47,8 +47,8 @@ enum class EHudZoom { Country, Capital };
 // The map features whose previous owner the HUD reports.
 enum class EHudFeature { Temple, Dam };
 
-// A board position as the HUD scripts take it: pixels from the screen centre, on a screen
-// counted 1280 wide.
+// A board position as the HUD scripts take it: pixels from the screen centre, counted on the
+// menus' 1280 x 720 canvas scaled whole into the window.
 struct HudPoint {
   int x = 0;
   int y = 0;
@@ -95,6 +95,11 @@ public:
   virtual void SetSpecialZoom(EHudZoom kind, const CCountryRef& country, bool on) = 0;
   virtual bool IsTutorialCountrySelected() const = 0;
   virtual void EndTutorialZoom() = 0;
+  // A tutorial tip stands over the board until CloseTip: the board takes no pointer and frames
+  // the countries `framing` names (the board's ETipFraming) below `foot`, the tip box's foot
+  // in canvas pixels.
+  virtual void ShowTip(int framing, int foot) = 0;
+  virtual void CloseTip() = 0;
   // The feature's owner before its last change; -1 when the map has none or it had no owner.
   virtual int GetFeaturePreviousOwner(EHudFeature feature) const = 0;
   virtual bool IsFloodPending() const = 0;
@@ -162,6 +167,8 @@ public:
   // the player has read the drafting tip.
   bool IsTutorialCountrySelected() const override;
   void EndTutorialZoom() override;
+  void ShowTip(int framing, int foot) override;
+  void CloseTip() override;
   int GetFeaturePreviousOwner(EHudFeature) const override { return -1; }
   bool IsFloodPending() const override;
   bool IsOpeningSweepDone() const override;

@@ -296,7 +296,7 @@ public:
   bool IsClassicGame() const override { return IsClassic(); }
   bool IsSettingUpBoard() const override { return m_gameState == GAMESTATE_SETTING_UP_BOARD; }
   bool RecordPlayerCapital(int player, CCountryRef capital) override;
-  void OnCountryThawed(CCountryRef) override {}
+  void OnCountryThawed(CCountryRef country) override { m_services.boardView->ThawCountry(country); }
   CGFX_Board* GetBoardView() override { return nullptr; }
 
   // Observers of every applied decision (the headless runner's log, replays, tests).

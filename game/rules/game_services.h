@@ -122,6 +122,8 @@ public:
   virtual int GetCameraState() const { return 1; }
   virtual void SetViewingPlayer(int /*controller*/) {}
   virtual void ShowTroopLoss(const CCountryRef& /*country*/, int /*troops*/) {}
+  // A frozen country has thawed: its ice goes.
+  virtual void ThawCountry(const CCountryRef& /*country*/) {}
   // A country was claimed in the set-up: the feature markers follow the new holders.
   virtual void RebuildFeatureMarkers() {}
   // A feature was captured (barracks, crypt, dam, temple ...): update markers and dialogs.

@@ -1,6 +1,5 @@
 #include "game/sound/game_sound.h"
 
-#include "engine/foundation/files/wad.h"
 #include "engine/foundation/system/thread.h"
 
 #include <algorithm>
@@ -456,14 +455,14 @@ void CSound::StartMood(int mood) {
   if (mood <= kMoodNone || mood >= kMusicCueRows || m_cueCount[mood] == 0) {
     return;
   }
-  xk_WAD_BeginDiskOnly();
+  // The music is read from the signed archive like the rest of the data (the sound system keeps
+  // an archive's sound in memory, so the music thread never reads the archive).
   if (mood == kMoodFrontEnd) {
     std::uniform_int_distribution<int> pick(0, m_cueCount[mood] - 1);
     m_music = PlayMusic(m_cues[mood][pick(m_random)]);
   } else {
     StartPlayList();
   }
-  xk_WAD_EndDiskOnly();
 }
 
 void CSound::Update() {

@@ -18,6 +18,7 @@ namespace {
 
 CLubeSoundStore* g_store = nullptr;
 int g_storeUsers = 0;
+std::string g_soundFolder;
 
 void SetText(std::string& slot, const char* text, std::size_t limit)
 {
@@ -34,8 +35,10 @@ std::mutex g_storeLock;
 CLubeSoundStore* CLubeSoundStore::Acquire()
 {
     std::lock_guard lock(g_storeLock);
-    if (!g_store)
+    if (!g_store) {
         g_store = new CLubeSoundStore;
+        g_store->SetBaseFolder(g_soundFolder.c_str());
+    }
     ++g_storeUsers;
     return g_store;
 }
@@ -47,6 +50,14 @@ void CLubeSoundStore::Release()
         return;
     delete g_store;
     g_store = nullptr;
+}
+
+void xk_Lube_SetSoundPath(const char* folder)
+{
+    std::lock_guard lock(g_storeLock);
+    g_soundFolder = folder ? folder : "";
+    if (g_store)
+        g_store->SetBaseFolder(folder);
 }
 
 CLubeSoundStore* CLubeSoundStore::Current()

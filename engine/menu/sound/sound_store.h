@@ -110,4 +110,8 @@ private:
     std::int32_t m_nextSoundId = 0;
 };
 
+// The folder the menu systems' sounds are found under: the store's base folder, now and for a
+// store made later.
+void xk_Lube_SetSoundPath(const char* folder);
+
 }  // namespace XK

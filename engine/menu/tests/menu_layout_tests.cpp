@@ -236,6 +236,50 @@ TEST_F(MenuTest, ItemAlphaEntersTwice)
     EXPECT_EQ(part->lastAlpha, 64u);
 }
 
+// Parts anchored to the window's edges move into the room a window of another shape leaves
+// beside the centred canvas: top and bottom in a taller window, left and right in a wider one,
+// a corner (top + right) on both axes; an unanchored part stays where the canvas puts it.
+TEST_F(MenuTest, AnchoredPartsKeepToTheWindowEdgesOfEveryShape)
+{
+    ASSERT_EQ(Run(R"(
+        M = {}
+        function M.initialise(menu, d)
+            menu:add_items({ { script = "B", x = 900, y = 10 }, { script = "B", x = 200, y = 650 }, { script = "B", x = 20, y = 300 },
+                             { script = "B", x = 600, y = 300 } })
+        end
+        B = {}
+        m = ui:create_menu("M", {})
+        m:get_item_by_index(1):set_screen_anchor(screen_anchor.top + screen_anchor.right)
+        m:get_item_by_index(2):set_screen_anchor(screen_anchor.bottom)
+        m:get_item_by_index(3):set_screen_anchor(screen_anchor.left)
+    )"), "nil");
+    // Where each item is drawn on the canvas: its position less its origin.
+    const auto drawn = [this] {
+        return Run("local s = '' for i = 1, 4 do local item = m:get_item_by_index(i) local x, y = item:get_position() "
+                   "local ox, oy = item:get_origin() s = s .. (x - ox) .. ',' .. (y - oy) .. ' ' end return s");
+    };
+    const struct {
+        int width, height;
+        const char* expected;
+    } cases[] = {
+        {1280, 720, "900,10 200,650 20,300 600,300 "},
+        // 4:3: the canvas is 960 units tall there, 120 above and below the centred 720.
+        {1024, 768, "900,-110 200,770 20,300 600,300 "},
+        // 21:9: 1680 units wide, 200 either side of the centred 1280.
+        {2520, 1080, "1100,10 200,650 -180,300 600,300 "},
+        {1280, 720, "900,10 200,650 20,300 600,300 "},
+    };
+    Viewport viewport{};
+    Viewport* list[] = {&viewport};
+    for (const auto& c : cases) {
+        viewport.width = c.width;
+        viewport.height = c.height;
+        lube.SetViewports(list, 1);
+        lube.Update();
+        EXPECT_EQ(drawn(), c.expected) << c.width << " x " << c.height;
+    }
+}
+
 }  // namespace
 
 }  // namespace XK::Test

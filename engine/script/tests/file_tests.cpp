@@ -3,7 +3,7 @@
 #include "engine/foundation/data/data_path.h"
 #include "engine/foundation/files/wad.h"
 #include "engine/script/script_chunk.h"
-#include "tools/wad_pack/wad_pack.h"
+#include "tools/wad_pack/tests/mount_signed_archive.h"
 
 #include "testsupport/temp_dir.h"
 
@@ -100,19 +100,9 @@ TEST_F(ScriptFileTest, PrecompiledFilesLoadOnlyFromASignedArchive)
     std::filesystem::remove(dir.Path() / "Scripts/Fast.lol");
 
     // Packed into an archive signed with a throw-away key, the same bytes load.
-    TempDir source, keys;
+    TempDir source;
     source.Write("Scripts/Fast.lol", compiled);
-    const std::filesystem::path key = keys.Path() / "key.pem";
-    std::vector<uint8_t> archive, modulus;
-    std::string problem;
-    ASSERT_TRUE(xk_WadPack_GenerateKey(key, &problem)) << problem;
-    ASSERT_TRUE(xk_WadPack_Build(source.Path() / "Scripts", WadPackOptions(), &archive, &problem)) << problem;
-    ASSERT_TRUE(xk_WadPack_Sign(&archive, key, &problem)) << problem;
-    ASSERT_TRUE(xk_WadPack_PublicModulus(key, &modulus, &problem)) << problem;
-    std::ofstream(dir.Path() / "SCRIPTS.WAD", std::ios::binary)
-        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
-    xk_WAD_SetPublicKey(modulus.data(), static_cast<int>(modulus.size()));
-    xk_WAD_Init("SCRIPTS", nullptr, false, false, false);
+    ASSERT_TRUE(MountSignedArchive(source.Path() / "Scripts", dir.Path(), "SCRIPTS"));
 
     EXPECT_EQ(Run("dofile('fast')"), "");
     EXPECT_EQ(host.DoFile("FAST"), 0);

@@ -1,6 +1,7 @@
 #include "engine/sound/fuzz/wav_fuzz_entry.h"
 #include "engine/sound/ogg_source.h"
 #include "engine/sound/tests/sound_fixture.h"
+#include "tools/wad_pack/tests/mount_signed_archive.h"
 
 #include <ogg/ogg.h>
 
@@ -211,6 +212,35 @@ TEST(SoundSystemOff, LoadsAndPlaysNothing) {
   EXPECT_EQ(xk_Sound_PlayOnce(nullptr), nullptr);
   xk_SoundInstance_Stop(nullptr);
   xk_Sound_Update();
+}
+
+// A streamed sound of a signed archive is kept in memory, a loose one is read from its file as it
+// plays: the music thread feeds the streams and must not read the archive.
+TEST_F(SoundData_, AStreamedSoundOfTheArchiveIsDecodedFromMemory) {
+  const std::string ogg = MakeOgg(Sine(330.0f, 22050, 0.5f), 1, 22050);
+  WriteData("LOOSE.OGG", ogg);
+  TempDir source;
+  source.Write("MUSIC/PACKED.OGG", ogg);
+  ASSERT_TRUE(MountSignedArchive(source.Path() / "MUSIC", ".", "SONGS"));
+
+  for (const auto& [name, kind] : {std::pair{"MUSIC\\PACKED", kStreamSourceMemory}, std::pair{"LOOSE", kStreamSourceFile}}) {
+    SCOPED_TRACE(name);
+    SoundData* data = xk_Sound_Load(name, nullptr, true);
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data->source->kind & kind, 0u);
+    SoundInstance* instance = xk_Sound_PlayOnce(data);
+    ASSERT_NE(instance, nullptr);
+    float peak = 0.0f;
+    for (int step = 0; step < 3; ++step) {
+      for (float v : Render(0.1f)) peak = std::max(peak, std::fabs(v));
+      Advance(0.1f);
+      xk_Sound_UpdateStreams();
+    }
+    EXPECT_GT(peak, 0.1f) << "nothing was played";
+    xk_SoundData_Release(data);
+  }
+  xk_WAD_Shutdown();
+  xk_WAD_SetPublicKey(nullptr, 0);
 }
 
 } // namespace

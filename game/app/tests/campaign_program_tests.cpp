@@ -5,6 +5,7 @@
 #include "game/app/tests/profile_file.h"
 #include "game/app/tests/program_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -116,6 +117,67 @@ TEST_F(Campaign, TheTutorialPassesATradeStepWithNothingToTrade)
   KeepShot("drafting.png", "program_tutorial_drafting_tip.png");
 }
 
+// The learner's countries (owner 0) of a report whose label point lies outside the part of the
+// view a tip leaves free: below the tip's box, left of the HUD's panel, above its hint line (canvas
+// pixels, the canvas scaled and centred in the shot's window as the menus draw it); `own` counts
+// the learner's labels.
+std::string OwnLabelsOutsideTheTipsView(const fs::path& report, const Picture& shot, int* own)
+{
+  constexpr double kTipFoot = 344, kPanelLeft = 936, kHintTop = 652;
+  const double scale = std::min(shot.width / 1280.0, shot.height / 720.0);
+  const double left = (shot.width - 1280.0 * scale) / 2.0, top = (shot.height - 720.0 * scale) / 2.0;
+  std::ifstream in(report);
+  std::string outside;
+  *own = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string word;
+    int continent = 0, country = 0, x = 0, y = 0, owner = -1;
+    if (!(fields >> word >> continent >> country >> x >> y >> owner) || word != "label" || owner != 0)
+      continue;
+    ++*own;
+    const double cx = (x - left) / scale, cy = (y - top) / scale;
+    if (cx >= kPanelLeft || cy <= kTipFoot || cy >= kHintTop)
+      outside += " (" + std::to_string(continent) + "," + std::to_string(country) + " at " + std::to_string(x) + "," +
+                 std::to_string(y) + ")";
+  }
+  return outside;
+}
+
+// The tips that point at the learner's countries show them where the learner reads: at the
+// welcome and at the placing tip every country of the learner's stands below the tip's box and
+// beside the HUD (the view had them under the box or under the panel, half a map away). The
+// placing tip also lets go of the country the drafting zoom chose: no enlarged badge and name
+// stand on behind it.
+TEST_F(Campaign, TheTutorialsTipsFrameTheLearnersCountriesClearOfTheTipAndTheHud)
+{
+  // The learner's countries in the tutorial's set-up.
+  constexpr int kLearnersCountries = 11;
+  const fs::path welcome = m_dir.Path() / "welcome.txt", place = m_dir.Path() / "place.txt";
+  const std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 60000\n" +
+                             "frames 200\nreport " + welcome.string() + "\n" + ShotTo("welcome.png") +
+                             "click_row tutorial_tip 2\nframes 10\nclick_row hud 5\nwait_row feature_dialog 2 60000\n" +
+                             "click_row feature_dialog 2\nwait_row tutorial_tip 2 60000\nclick_row tutorial_tip 2\n" +
+                             "wait_row tutorial_tip 2 60000\nframes 120\nreport " + place.string() + "\n" + ShotTo("place.png") + "quit\n";
+  const RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  KeepShot("welcome.png", "program_tutorial_welcome_framed.png");
+  KeepShot("place.png", "program_tutorial_place_framed.png");
+  for (const auto& [report, shotName] : {std::pair{welcome, "welcome.png"}, std::pair{place, "place.png"}}) {
+    SCOPED_TRACE(shotName);
+    Picture shot;
+    ASSERT_TRUE(ReadShot(shotName, &shot)) << run.out;
+    int own = 0;
+    EXPECT_EQ(OwnLabelsOutsideTheTipsView(report, shot, &own), "") << run.out;
+    EXPECT_EQ(own, kLearnersCountries) << "the learner's countries in view";
+  }
+  std::ifstream in(place);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text.find("state 11 turn 10 "), 0u) << text;
+  EXPECT_EQ(text.find("\nselected "), std::string::npos) << "a country stays chosen behind the tip";
+}
+
 // The tutorial waits for the step it teaches: in the player's second turn the next step, with
 // troops still to place, answers with a reminder on the hint line (the shot shows it) instead of
 // the dialog that would place them all, and the turn stays where it is; once the player has
@@ -186,11 +248,12 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
   ASSERT_TRUE(ReadShot("move.png", &move)) << run.out;
   ASSERT_TRUE(ReadShot("refused.png", &refused)) << run.out;
   KeepShot("refused.png", "program_tutorial_move_refused.png");
-  // The hint line (800 x 36 canvas pixels from (240, 664)) reads otherwise after the refusal.
+  // The hint line (800 x 36 canvas pixels from (240, 664), kept to the window's foot) reads
+  // otherwise after the refusal.
   int changed = 0;
   for (int y = 668; y < 696; y += 2)
     for (int x = 244; x < 1036; x += 2)
-      changed += !Close(move.Canvas(x, y), refused.Canvas(x, y), 30);
+      changed += !Close(move.Foot(x, y), refused.Foot(x, y), 30);
   EXPECT_GT(changed, 40) << "no word on the hint line";
 }
 
@@ -367,20 +430,13 @@ int PointsAround(const Picture& shot, int x, int y, const std::array<int, 3>& co
   return points;
 }
 
-// How many points of a grid over the whole picture show the colour, leaving out the turn panel
-// and the hint line (a wrapping map's overview reaches the picture's foot, below the menus'
-// canvas on a window taller than it).
+// How many points of a grid over the whole picture show the colour, leaving out the HUD.
 int BoardPoints(const Picture& shot, const std::array<int, 3>& colour)
 {
-  const double scale = double(shot.width) / 1280.0, top = (shot.height - 720.0 * scale) / 2.0;
   int points = 0;
   for (int y = 0; y < shot.height; y += 4)
-    for (int x = 0; x < shot.width; x += 4) {
-      const double cx = x / scale, cy = (y - top) / scale;
-      if ((cx >= 930.0 && cy <= 370.0) || (cy >= 640.0 && cy <= 700.0 && cx >= 230.0 && cx <= 1050.0))
-        continue;
-      points += ShowsColour(shot.At(x, y), colour);
-    }
+    for (int x = 0; x < shot.width; x += 4)
+      points += !shot.UnderHud(x, y) && ShowsColour(shot.At(x, y), colour);
   return points;
 }
 

@@ -150,8 +150,8 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   // The panel's player and phase lines. (The announcement of who plays first holds the hint
   // line for a few seconds only, too short to be sure of on a loaded machine; its text is the
   // HUD object's, tested with the rows.)
-  EXPECT_TRUE(XK::ProgramRun::CanvasHasInk(shot, kDimInk, 964, 30, 1252, 60, 40)) << "the player's line";
-  EXPECT_TRUE(XK::ProgramRun::CanvasHasInk(shot, kDimInk, 964, 70, 1252, 100, 40)) << "the phase line";
+  EXPECT_TRUE(XK::ProgramRun::PanelHasInk(shot, kDimInk, 964, 30, 1252, 60, 40)) << "the player's line";
+  EXPECT_TRUE(XK::ProgramRun::PanelHasInk(shot, kDimInk, 964, 70, 1252, 100, 40)) << "the phase line";
   ASSERT_TRUE(Read("paused.png", &shot));
   EXPECT_TRUE(XK::ProgramRun::Close(shot.Canvas(414, 130 + 56 + 23), kRowLit, 40)) << "Resume has the focus";
   ASSERT_TRUE(Read("main.png", &shot));
@@ -430,7 +430,7 @@ TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
   int differing = 0;
   for (int y = 30; y < 60; ++y)
     for (int x = 964; x < 1252; ++x)
-      differing += !XK::ProgramRun::Close(first.Canvas(x, y), second.Canvas(x, y), 30);
+      differing += !XK::ProgramRun::Close(first.Panel(x, y), second.Panel(x, y), 30);
   EXPECT_GT(differing, 50) << "the panel names the same player in both turns";
   // The hint line tells the players at the computer whose turn begins.
   const std::string hint = XK::ProgramRun::ReadRowReport(m_dir.Path() / "handover_hint").value;

@@ -44,7 +44,8 @@ TEST(InputScript, TargetedClicksReadTheirTargetsAndRefuseBadLines)
   const char* const bad[] = {"click_country nowhere", "click_country -1 0", "click_country 1 x", "click_country 1 2 3",
                              "click_country",         "click_row hud",      "click_row hud 0",   "click_row hud two",
                              "wait_row mp_lobby",     "wait_row mp_lobby 0", "wait_row mp_lobby 2 soon",
-                             "point_row options 1",   "point_row options 0 f", "point_row options x f"};
+                             "point_row options 1",   "point_row options 0 f", "point_row options x f",
+                             "hover_country own",     "hover_country 1",      "hover_country 1 -2"};
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     commands.resize(1);
@@ -95,6 +96,28 @@ std::vector<XK::DeviceMouseEvent> StepAndRead(CInputScript& script, CScriptedDev
   int count = 0;
   devices.ReadMouse(events, 16, &count);
   return {events, events + count};
+}
+
+// hover_country rests the pointer on the country as a click's hover does and never presses.
+TEST(InputScript, CountryHoverRestsThePointerWithoutAPress)
+{
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("hover_country 3 4\nframes 1\n", &commands, &error)) << error;
+  TargetHost target;
+  target.asksBeforeShown = 0;
+  CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+  CInputScript script(commands, &devices, target.Make());
+  std::vector<XK::DeviceMouseEvent> events;
+  int frames = 0;
+  for (; !script.IsFinished() && frames < 40; ++frames)
+    for (const XK::DeviceMouseEvent& event : StepAndRead(script, devices))
+      events.push_back(event);
+  EXPECT_TRUE(script.IsFinished());
+  EXPECT_GE(frames, 4) << "the hover ended before it had a frame";
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, XK::DeviceMouseKind::Move);
+  EXPECT_TRUE(devices.CursorAt(103, 204));
 }
 
 TEST(InputScript, CountryClickWaitsForItsPointRestsThenPressesAndReleases)

@@ -154,6 +154,29 @@ struct Picture {
     const double top = (height - 720.0 * scale) / 2.0;
     return At(int(x * scale), int(top + y * scale));
   }
+  // The pixel of a point of the HUD's turn panel, given on the canvas: the panel keeps to the
+  // window's top right corner, scaled as the canvas is.
+  std::array<int, 3> Panel(double x, double y) const
+  {
+    const double scale = std::min(double(width) / 1280.0, double(height) / 720.0);
+    return At(int(width - (1280.0 - x) * scale), int(y * scale));
+  }
+  // The pixel of a point of the HUD's hint line, given on the canvas: the line keeps to the
+  // window's foot, centred across it.
+  std::array<int, 3> Foot(double x, double y) const
+  {
+    const double scale = std::min(double(width) / 1280.0, double(height) / 720.0);
+    return At(int((width - 1280.0 * scale) / 2.0 + x * scale), int(height - (720.0 - y) * scale));
+  }
+  // Whether a window pixel lies under the HUD, with a little air: the turn panel at the window's
+  // top right corner (344 x 370 canvas units), the hint line at its foot (820 wide, 80 high).
+  bool UnderHud(int x, int y) const
+  {
+    const double scale = std::min(double(width) / 1280.0, double(height) / 720.0);
+    const double fromRight = (width - x) / scale, fromFoot = (height - y) / scale;
+    const double across = (x - (width - 1280.0 * scale) / 2.0) / scale;
+    return (fromRight <= 350.0 && y / scale <= 370.0) || (fromFoot <= 80.0 && across >= 230.0 && across <= 1050.0);
+  }
 };
 
 inline bool ReadPicture(const fs::path& path, Picture* out)
@@ -220,6 +243,16 @@ inline bool CanvasHasInk(const Picture& shot, std::array<int, 3> ink, int x0, in
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
       if (Close(shot.Canvas(x, y), ink, tolerance))
+        return true;
+  return false;
+}
+
+// Whether a colour appears inside a rectangle of the HUD's turn panel (canvas units).
+inline bool PanelHasInk(const Picture& shot, std::array<int, 3> ink, int x0, int y0, int x1, int y1, int tolerance)
+{
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (Close(shot.Panel(x, y), ink, tolerance))
         return true;
   return false;
 }

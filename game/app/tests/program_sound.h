@@ -7,6 +7,7 @@
 #include "engine/sound/ogg_source.h"
 #include "testsupport/sound_match.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -44,23 +45,45 @@ inline std::vector<float> ReadRecording(const std::filesystem::path& file)
   return mono;
 }
 
-// An in-game effect ("Common/Territory_Takeover1_1") decoded and brought to the output rate;
-// empty when it is missing.
-inline std::vector<float> Effect(const std::string& name)
+// A sound of the staged content (a path below DATA_ALL_PLATFORMS, without ".OGG") decoded and
+// brought to the output rate; empty when it is missing.
+inline std::vector<float> Decoded(const std::string& path)
 {
-  std::ifstream in(std::string(XK_CONTENT_STAGE) + "/DATA_CORE/DATA_ALL_PLATFORMS/SOUNDS/DEFAULT/" + name + ".OGG", std::ios::binary);
+  std::ifstream in(std::string(XK_CONTENT_STAGE) + "/DATA_CORE/DATA_ALL_PLATFORMS/" + path + ".OGG", std::ios::binary);
   auto block = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   OggSource* source = xk_OggSource_OpenMemory(block);
   if (!source)
     return {};
   const int rate = int(xk_OggSource_Info(source).rate);
-  std::vector<float> samples;
-  int16_t pcm[4096];
-  while (const uint32_t bytes = xk_OggSource_Read(reinterpret_cast<uint8_t*>(pcm), sizeof pcm, source))
-    for (uint32_t i = 0; i < bytes / 2; ++i)
-      samples.push_back(float(pcm[i]) / 32768.0f);
+  const size_t channels = std::max(1u, unsigned(xk_OggSource_Info(source).channels));
+  std::vector<int16_t> pcm;
+  int16_t chunk[4096];
+  while (const uint32_t bytes = xk_OggSource_Read(reinterpret_cast<uint8_t*>(chunk), sizeof chunk, source))
+    pcm.insert(pcm.end(), chunk, chunk + bytes / 2);
   xk_OggSource_Close(source);
+  // One channel, as the recording is read: the mean of a frame's channels.
+  std::vector<float> samples(pcm.size() / channels);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    float sum = 0.0f;
+    for (size_t c = 0; c < channels; ++c)
+      sum += float(pcm[i * channels + c]) / 32768.0f;
+    samples[i] = sum / float(channels);
+  }
   return XK::Test::Resample(samples, rate, kOutputRate);
+}
+
+// An effect ("Common/Territory_Takeover1_1"), as the game and the menus play it.
+inline std::vector<float> Effect(const std::string& name)
+{
+  return Decoded("SOUNDS/DEFAULT/" + name);
+}
+
+// The opening `seconds` of a music cue ("Tolm_MenuLoop_Mix01").
+inline std::vector<float> MusicOpening(const std::string& cue, double seconds)
+{
+  std::vector<float> music = Decoded("MUSIC/" + cue);
+  music.resize(std::min(music.size(), size_t(seconds * kOutputRate)));
+  return music;
 }
 
 // The best match of any of the effects in the recording.

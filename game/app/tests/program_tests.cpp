@@ -74,12 +74,12 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   // The start screen: its one entry lit, the profile's name on the line below it.
   EXPECT_TRUE(Close(RowFace(shot, 1), kRowLit, 40));
   EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 300, 204, 640, 250, 30)) << "the profile's name";
-  // A window taller than 16:9 shows the menus between black bars, not the game's backdrop.
-  if (shot.width * 9 < shot.height * 16 - 32) {
-    const int bar = (shot.height - shot.width * 9 / 16) / 2;
-    for (int y : {2, bar - 3, shot.height - bar + 2, shot.height - 3})
-      EXPECT_TRUE(Close(shot.At(shot.width / 2, y), {0, 0, 0}, 2)) << "bar row " << y;
-    EXPECT_FALSE(Close(shot.At(shot.width / 2, bar + 3), {0, 0, 0}, 2)) << "the picture's first row";
+  // The menus' backdrop reaches the window's top and foot whatever the window's shape: no black
+  // bars, nor the game's dark red backdrop.
+  for (int y : {2, shot.height - 3}) {
+    const std::array<int, 3> edge = shot.At(shot.width / 2, y);
+    EXPECT_FALSE(Close(edge, {0, 0, 0}, 2)) << "row " << y;
+    EXPECT_GT(edge[2], edge[0]) << "row " << y;
   }
   // The settings were written whole into the user folder and nowhere else.
   EXPECT_TRUE(fs::exists(fs::path(UserDir()) / "config.cfg"));
@@ -311,6 +311,13 @@ struct MenuCanvas {
     return "move " + std::to_string(int(x * scale)) + " " + std::to_string(int(top + y * scale)) + "\n";
   }
   std::string MoveToRow(int n) const { return MoveTo(640, 150 + (n - 1) * 54 + 23); }
+  // "move X Y" to a canvas point of the HUD's turn panel, which keeps to the window's top right
+  // corner.
+  std::string MoveToPanel(double x, double y) const
+  {
+    const double scale = std::min(double(width) / 1280.0, double(height) / 720.0);
+    return "move " + std::to_string(int(width - (1280.0 - x) * scale)) + " " + std::to_string(int(y * scale)) + "\n";
+  }
   // Hovering a row gives it the focus; the pointer then leaves for an empty corner so it does
   // not take the focus back from the keys and the controller.
   std::string Focus(int n) const { return MoveToRow(n) + "frames 4\n" + MoveTo(60, 700) + "frames 4\n"; }
@@ -609,7 +616,7 @@ TEST_F(FrontEndMenus, WithoutOptionalContentTheMainMenuStillComesUp)
 }
 
 // The in-game HUD (content Lube script hud.lua): a panel of rows at canvas x 948, y 12, 320
-// wide; its rows from y 28, 34 high, one every 40: the player, the phase, troops to place,
+// wide, kept to the window's top right corner; its rows from y 28, 34 high, one every 40: the player, the phase, troops to place,
 // stars, the next step (the focused row), players, objectives, menu (Classic leaves out the stars
 // and the objectives, and the rows below close up). The pause
 // menu and the players' list are panels at x 390 (y 130 and 120); their rows start 56 below the
@@ -676,9 +683,9 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
   std::string script = "pad 2 up\n" + StartClassicGame(c) + Shot("hud.png");
   script += "key escape\nwait_state 12 30000\nframes 10\n" + Shot("pause.png") + Pad(kPadB) + "wait_state 11 30000\nframes 10\n";
-  script += c.MoveTo(kHudRowX + 100, HudRowY(kClassicPlayersLine)) + "frames 4\nclick\nframes 10\n" + Shot("players.png") +
+  script += c.MoveToPanel(kHudRowX + 100, HudRowY(kClassicPlayersLine)) + "frames 4\nclick\nframes 10\n" + Shot("players.png") +
             "key escape\nframes 6\n";
-  script += c.MoveTo(kHudRowX + 100, HudRowY(kClassicMenuLine)) + "frames 4\nclick\nwait_state 12 30000\n" + c.MoveTo(60, 600) +
+  script += c.MoveToPanel(kHudRowX + 100, HudRowY(kClassicMenuLine)) + "frames 4\nclick\nwait_state 12 30000\n" + c.MoveTo(60, 600) +
             "frames 10\n" + Shot("pause_mouse.png");
   for (int i = 0; i < 5; ++i)
     script += "key down\nframes 2\n";
@@ -693,11 +700,11 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   Picture shot;
   ASSERT_TRUE(Read("hud.png", &shot)) << run.out;
   // The next step has the focus: lit on the human's turn, switched off on a computer's.
-  const std::array<int, 3> next = shot.Canvas(kHudRowX, HudRowY(kClassicNextLine));
+  const std::array<int, 3> next = shot.Panel(kHudRowX, HudRowY(kClassicNextLine));
   EXPECT_TRUE(Close(next, kRowLit, 40) || Close(next, kRowOff, 20)) << "the next-step row";
-  EXPECT_TRUE(Close(shot.Canvas(kHudRowX, HudRowY(kClassicPlayersLine)), kRowIdle, 40)) << "the players row";
-  EXPECT_TRUE(Close(shot.Canvas(kHudRowX, HudRowY(kClassicMenuLine)), kRowIdle, 40)) << "the menu row";
-  EXPECT_TRUE(CanvasHasInk(shot, kDimInk, 948, 108, 1268, 142, 30)) << "the troops line's text";
+  EXPECT_TRUE(Close(shot.Panel(kHudRowX, HudRowY(kClassicPlayersLine)), kRowIdle, 40)) << "the players row";
+  EXPECT_TRUE(Close(shot.Panel(kHudRowX, HudRowY(kClassicMenuLine)), kRowIdle, 40)) << "the menu row";
+  EXPECT_TRUE(PanelHasInk(shot, kDimInk, 948, 108, 1268, 142, 30)) << "the troops line's text";
   for (const char* name : {"pause.png", "pause_mouse.png"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Read(name, &shot));

@@ -195,11 +195,6 @@ protected:
     XK::ProgramRun::Picture picture;
     if (!XK::ProgramRun::ReadPicture(File(shot), &picture))
       return "no shot " + shot;
-    const double scale = double(picture.width) / 1280.0, top = (picture.height - 720.0 * scale) / 2.0;
-    const auto underHud = [&](int x, int y) {
-      const double cx = x / scale, cy = (y - top) / scale;
-      return (cx >= 930.0 && cy <= 370.0) || (cy >= 640.0 && cx >= 230.0 && cx <= 1050.0);
-    };
     std::vector<std::array<int, 4>> points;
     std::ifstream in(File(report));
     std::string missing, word;
@@ -217,7 +212,7 @@ protected:
     *probed = 0;
     for (const std::array<int, 4>& p : points) {
       const auto [continent, country, x, y] = p;
-      if (underHud(x, y) || crowded(p))
+      if (picture.UnderHud(x, y) || crowded(p))
         continue;
       ++*probed;
       // The dark plate (about 30 pixels across at the default camera, darkened further by the
@@ -237,6 +232,16 @@ protected:
                    std::to_string(y) + ")";
     }
     return missing;
+  }
+
+  // A report's "move FROM TO" line, the current player's move being made ("" without one).
+  std::string MoveLine(const std::string& report) const
+  {
+    std::ifstream in(File(report));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("move ", 0) == 0)
+        return line;
+    return "";
   }
 
   // The least distance between two troop labels of a report's "label C N X Y" lines, along the
@@ -499,6 +504,30 @@ TEST_F(RealInput, TheTutorialsFirstAttackIsClickedOntoACountryDrawnAcrossTheMaps
   Touch("go");
   ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
+}
+
+// The tutorial's move step with real input, from the learner's 10-troop Ostervale. A click on it
+// while the move tip still stands does nothing (it chose the move's source behind the tip,
+// unseen, so the learner's next click on Ostervale dropped the move again); once the tip is read,
+// a click on Ostervale starts the move from it.
+TEST_F(RealInput, TheTutorialsMoveStartsFromTheCountryClickedOnceItsTipIsRead)
+{
+  Start("seed 1\n" + TutorialGame() + "play_to_turn_state 14 900000\nframes 60\npoint_country 0 7 " + File("behind_tip") +
+        "\nwait_file " + File("clicked") + " 600000\nframes 10\nreport " + File("tip") + "\nclick_row tutorial_tip 2\nframes 30\n" +
+        "point_country 0 7 " + File("source") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
+        "\nshot " + File("move.png") + "\n");
+  ASSERT_TRUE(WaitFor("behind_tip")) << Failure();
+  const Pointed behindTip = ReadPointed("behind_tip");
+  ASSERT_EQ(behindTip.continent, 0);
+  ASSERT_TRUE(X("mousemove --window %W " + At(behindTip) + " sleep 1 click 1 sleep 1"));
+  Touch("clicked");
+  ASSERT_TRUE(WaitFor("source")) << Failure();
+  EXPECT_EQ(ReadReport("tip").turn, 14) << Failure();
+  EXPECT_EQ(MoveLine("tip"), "") << "a click behind the tip chose a move";
+  ASSERT_TRUE(X("mousemove --window %W " + At(ReadPointed("source")) + " sleep 1 click 1 sleep 1"));
+  Touch("go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(MoveLine("after"), "move 0 7 -1 -1") << Failure();
 }
 
 // The tutorial's first round after the human's turn: the computers' turns (at a player's pace),

@@ -25,9 +25,10 @@
 namespace XK::ProgramRun {
 namespace {
 
-// The turn panel of the HUD (content Lube hud.lua): canvas x 948 to 1268, its player, phase and
-// troops lines and its next-step row from y 16 to 240 (in Classic, which has no stars line, the
-// next step's row is the fourth, about y 149 to 183); a focused row is lit.
+// The turn panel of the HUD (content Lube hud.lua, kept to the window's top right corner): canvas
+// x 948 to 1268, its player, phase and troops lines and its next-step row from y 16 to 240 (in
+// Classic, which has no stars line, the next step's row is the fourth, about y 149 to 183); a
+// focused row is lit.
 constexpr std::array<int, 3> kPanelRowLit = {226, 190, 104};
 // The ink of a menu row without the focus and with it (content Lube fe_look.lua).
 constexpr std::array<int, 3> kRowInk = {236, 236, 240};
@@ -98,8 +99,8 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   int differing = 0, lit = 0;
   for (int y = 16; y < 240; ++y)
     for (int x = 952; x < 1264; ++x) {
-      differing += !Close(before.Canvas(x, y), after.Canvas(x, y), 30);
-      lit += Close(after.Canvas(x, y), kPanelRowLit, 30);
+      differing += !Close(before.Panel(x, y), after.Panel(x, y), 30);
+      lit += Close(after.Panel(x, y), kPanelRowLit, 30);
     }
   EXPECT_LT(differing, 40) << "the turn panel reads differently after the load";
   EXPECT_GT(lit, 1000) << "the next step is not offered after the load";
@@ -198,6 +199,54 @@ TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
   EXPECT_EQ(ReportLines(loadedReport, "troops"), ReportLines(savedReport, "troops"));
   // The first frame already shows the saved troop numbers.
   EXPECT_EQ(ReportLines(firstReport, "view"), view);
+}
+
+// The pointer resting on Kelpstrand (continent 1, country 3) of Proving Grounds.
+constexpr const char* kRestOnKelpstrand = "hover_country 1 3\nframes 10\n";
+
+// Every country of a loaded World Conquest game on Proving Grounds (every kind of map feature; one
+// human, one computer) is drawn as it was when saved: its land's colour, its feature models,
+// airfield and freeze, its badge and the figure on it. Seed 13 deals the computer all three
+// crypts; the human places its troops, passes its attacks by (the panel's next-step row) and
+// plays its move, so the computer keeps them, takes countries and freezes one of the human's,
+// which stays frozen over the human's turn that is saved (a frozen country lost its colour, models
+// and badge on a load). Both reports are taken with the pointer resting on Kelpstrand: the hover
+// lights a country and its continent. Shots "drawn_saved.png", "drawn_loaded.png".
+TEST_F(SavedGame, ALoadedGameDrawsEveryCountryAsItWasSaved)
+{
+  const fs::path savedReport = m_dir.Path() / "saved.txt", loadedReport = m_dir.Path() / "loaded.txt";
+  const std::string save = "seed 13\n" + std::string(kToMainMenu) + QuickGameFromMainMenu(1, "conquest_new", {3, -1, -1, 1, 7}) +
+                           "play_turns 1 900000\nplay_to_turn_state 12 300000\nframes 10\nclick_row hud 5\nplay_turns 1 300000\n"
+                           "wait_turn 600000\nframes 20\n" + kRestOnKelpstrand + "report " + savedReport.string() + "\n" +
+                           ShotTo("drawn_saved.png") +
+                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+  const RunResult saved = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("save.txt", save), 900);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
+
+  const std::string load = std::string(kToMainMenu) + "click_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\n"
+                           "wait_turn 120000\nframes 20\n" + kRestOnKelpstrand + "report " + loadedReport.string() + "\n" +
+                           ShotTo("drawn_loaded.png") + "quit\n";
+  const RunResult loaded = Run("load.txt", load);
+  ASSERT_EQ(loaded.status, 0) << loaded.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  KeepShot("drawn_saved.png", "program_drawn_saved.png");
+  KeepShot("drawn_loaded.png", "program_drawn_loaded.png");
+
+  const std::vector<std::string> drawn = ReportLines(savedReport, "draw");
+  ASSERT_EQ(drawn.size(), 20u);
+  int frozen = 0;
+  for (const std::string& line : drawn) {
+    std::istringstream fields(line);
+    std::string word;
+    int continent = 0, country = 0, red = 0, green = 0, blue = 0, models = 0, airfield = 0, ice = 0, badge = 0;
+    fields >> word >> continent >> country >> red >> green >> blue >> models >> airfield >> ice >> badge;
+    frozen += ice;
+    EXPECT_EQ(badge, 1) << line << ": every country holds troops, so every badge shows, not only the one under the pointer";
+  }
+  ASSERT_EQ(frozen, 1) << "the computer's freeze stands on the saved board";
+  EXPECT_EQ(ReportLines(loadedReport, "selected"), ReportLines(savedReport, "selected"));
+  EXPECT_EQ(ReportLines(loadedReport, "draw"), drawn) << "colour, feature models, airfield, freeze, badge and figure per country";
 }
 
 // A saved-games file ("online/cloud/game_data.sav" in the user folder) holding `record` in

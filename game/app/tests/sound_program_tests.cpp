@@ -1,6 +1,7 @@
 // What a player hears, through the real program under a virtual display with its sound output
-// recorded (SDL's disk audio driver): a conquest's takeover effect sounds in a seeded game, and a
-// human's win starts the winner's game-over loop.
+// recorded (SDL's disk audio driver): the main menu's music and its focus and choice sounds at the
+// volumes the player set, a conquest's takeover effect in a seeded game, and a human's win starts
+// the winner's game-over loop.
 #include "game/app/tests/program_run.h"
 #include "game/app/tests/program_sound.h"
 
@@ -39,12 +40,65 @@ protected:
 
 // Share of the recording's level a sound must have where it plays: above what related sounds
 // reach (the game-start fanfare opens on the first takeover's note: about 0.46), below what the
-// music and the other effects over it leave (about 0.8).
-constexpr double kHeard = 0.65;
+// music and the other effects over it leave (a takeover over the in-game music: about 0.63).
+constexpr double kHeard = 0.55;
+// Below this a sound is not in the recording: the menu music scores up to about 0.4 against the
+// menu sounds where they would be, silence scores 0.
+constexpr double kNotHeard = 0.5;
 // A battle's death sounds play together, one for each side that lost troops, over the battle's
 // rumble: one of them reaches about 0.46 of the level there, where the game's other sounds and
 // music score no more than about 0.1 against them.
 constexpr double kHeardInBattle = 0.3;
+
+// The main menu, reached from the start screen: the focus moves down twice and up once, the row it
+// stands on (Quick Game) is chosen and left with Escape; in the options a click steps the
+// controller vibration; Load Game's empty quick-game row answers with a message box. The menus play
+// their focus, choice, back, step and message sounds; the front end plays its music loop. Each case first
+// sets the player's sound and music volumes in the options (a click steps a volume on, Left steps
+// it down; Escape leaves and keeps them), then starts the program again to hear the menu: the
+// effects follow the sound volume only and the music the music volume only.
+TEST_F(ProgramSounds, TheMainMenuSoundsAtThePlayersVolumes)
+{
+  struct Case {
+    int sound, music;
+  };
+  const std::string toMain = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 60\n";
+  for (const Case c : {Case{0, 5}, Case{5, 0}}) {
+    SCOPED_TRACE("sound " + std::to_string(c.sound) + ", music " + std::to_string(c.music));
+    fs::remove_all(UserDir());
+    std::string options = toMain + "click_row main 5\nframes 10\n";
+    for (const auto& [row, volume] : {std::pair{3, c.sound}, std::pair{4, c.music}}) {
+      // A click takes the row and steps it on to 6; Left steps it back down.
+      options += "click_row options " + std::to_string(row) + "\nframes 6\n";
+      for (int step = volume; step < 6; ++step)
+        options += "key left\nframes 4\n";
+      options += PointRow("options", row, "row" + std::to_string(row) + ".txt");
+    }
+    RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                                       Script("options.txt", options + "key escape\nframes 10\nquit\n"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(ReadRow("row3.txt").value, std::to_string(c.sound)) << run.out;
+    ASSERT_EQ(ReadRow("row4.txt").value, std::to_string(c.music)) << run.out;
+    run = Play(toMain + "key down\nframes 30\nkey down\nframes 30\nkey up\nframes 30\nkey return\nframes 30\nkey escape\nframes 30\n"
+               "click_row main 5\nframes 30\nclick_row options 5\nframes 30\nkey escape\nframes 10\n"
+               "click_row main 3\nframes 10\nclick_row load_game 2\nframes 60\nquit\n",
+               300);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ScriptProblems(UserDir()), "");
+    const std::vector<float> heard = XK::ProgramSound::ReadRecording(Recording());
+    const auto expect = [](const std::string& what, const XK::Test::SoundMatch& match, bool played) {
+      if (played)
+        EXPECT_GT(match.score, kHeard) << what << " not heard; best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
+      else
+        EXPECT_LT(match.score, kNotHeard) << what << " heard at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
+    };
+    for (const char* sound : {"Focus", "Choose", "Back", "Step", "Message"}) {
+      const std::string effect = std::string("Frontend/Menu_") + sound + "1_1";
+      expect(effect, XK::ProgramSound::FindAnyEffect(heard, {effect}), c.sound > 0);
+    }
+    expect("the menu music", XK::Test::FindSound(heard, XK::ProgramSound::MusicOpening("Tolm_MenuLoop_Mix01", 2.0)), c.music > 0);
+  }
+}
 
 // A seeded Classic game of one human and one computer, played until the human's first conquest
 // moves its troops in: every conquest plays one of the four takeover effects as the country

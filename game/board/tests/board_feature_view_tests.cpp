@@ -374,19 +374,28 @@ const TerritoryStep kTerritorySteps[] = {
      {CGFX_Board::kZoomTempleConvert, CGFX_Board::kZoomCapture}, false, 0},
 };
 
-class TerritoryStepTest : public FeatureViewTest, public ::testing::WithParamInterface<int> {};
+class TerritoryStepTest : public FeatureViewTest, public ::testing::WithParamInterface<int> {
+protected:
+  // The step's three features held by player 0, who holds the board but for (1, 1) and (1, 2),
+  // player 1's; the clock at its first step. Returns the step.
+  const TerritoryStep& SetUpStep()
+  {
+    const TerritoryStep& c = kTerritorySteps[GetParam()];
+    const CCountryRef own[] = {{0, 0}, {0, 1}, {1, 0}};
+    for (int i = 0; i < 3; ++i)
+      game.Board().GetCountryByRef(own[i]).SetFeature(c.features[i]);
+    OwnAll(0);
+    Own(1, 1, 1, 3);
+    Own(1, 2, 1, 2);
+    LoadFeatures(false);
+    clock.seconds = clock.previousSeconds = 0.1f;
+    return c;
+  }
+};
 
 TEST_P(TerritoryStepTest, TheRequestZoomsThroughItsChainAndDecidesOnThePickedCountry)
 {
-  const TerritoryStep& c = kTerritorySteps[GetParam()];
-  const CCountryRef own[] = {{0, 0}, {0, 1}, {1, 0}};
-  for (int i = 0; i < 3; ++i)
-    game.Board().GetCountryByRef(own[i]).SetFeature(c.features[i]);
-  OwnAll(0);
-  Own(1, 1, 1, 3);
-  Own(1, 2, 1, 2);
-  LoadFeatures(false);
-  clock.seconds = clock.previousSeconds = 0.1f;
+  const TerritoryStep& c = SetUpStep();
   Play(c.selectState);
   board.SelectCountry(board.GetCountryRecord(1, 1));
   board.ActOnSelectedCountry();
@@ -410,6 +419,33 @@ TEST_P(TerritoryStepTest, TheRequestZoomsThroughItsChainAndDecidesOnThePickedCou
   EXPECT_NE(now, stepState) << "the step is over";
   EXPECT_NE(now, TURNSTATE_SPECIAL_ZOOM);
   EXPECT_FALSE(board.freezeFollows || board.captureFollows);
+}
+
+// A computer's step: its pending decision names the country it chose, and the zoom's end decides
+// on that one, not on the board's selection (which the human's pointer moves meanwhile).
+TEST_P(TerritoryStepTest, AComputersPendingChoiceIsDecidedOnWhateverTheBoardSelects)
+{
+  const TerritoryStep& c = SetUpStep();
+  Human().GetSessionPlayer()->type = PLAYERTYPE_LOCAL_AI;
+  Play(c.selectState + 1);
+  if (c.frozen) {
+    Human().BeginFreezeTerritory();
+    Human().SetPendingFreezeCountry({1, 2});
+  } else {
+    Human().BeginCaptureTerritory();
+    Human().SetPendingCaptureCountry({1, 2});
+  }
+  board.SelectCountry(board.GetCountryRecord(1, 1));
+  (board.*c.request)();
+  board.ChooseFeatureDialog();
+  for (int frame = 0; frame < 400 && board.specialZoomSequence != 0; ++frame)
+    ZoomFrame();
+  const CCountry& chosen = game.Board().GetCountryByRef({1, 2});
+  const CCountry& selected = game.Board().GetCountryByRef({1, 1});
+  EXPECT_EQ(chosen.IsFrozen(), c.frozen);
+  EXPECT_EQ(chosen.GetOwner(), c.owner);
+  EXPECT_FALSE(selected.IsFrozen());
+  EXPECT_EQ(selected.GetOwner(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FreezeAndCapture, TerritoryStepTest, ::testing::Values(0, 1),

@@ -153,15 +153,16 @@ INSTANTIATE_TEST_SUITE_P(Maps, RealMapTest, ::testing::Values("World", "Proving_
 
 // The part of the picture the HUD leaves free in a window of the given size: left of the turn
 // panel, or below its foot; above the hint line; inside the window. Pixels are the menus'
-// 1280 x 720 canvas, scaled and centred in the window as the menus are.
+// 1280 x 720 canvas scaled whole into the window, the panel at the window's top right corner and
+// the hint line at its foot, as the HUD anchors them.
 struct FreePart {
   static constexpr float kPanelLeft = 936.0f, kPanelFoot = 372.0f, kHintTop = 652.0f;
   FreePart(int w, int h) : width(float(w)), height(float(h))
   {
     const float scale = std::min(width / 1280.0f, height / 720.0f);
-    const float left = 0.5f * (width - 1280.0f * scale);
-    top = 0.5f * (height - 720.0f * scale);
-    panelLeft = left + kPanelLeft * scale, panelFoot = top + kPanelFoot * scale, hintTop = top + kHintTop * scale;
+    top = 0.0f;
+    panelLeft = width - (1280.0f - kPanelLeft) * scale, panelFoot = kPanelFoot * scale;
+    hintTop = height - (720.0f - kHintTop) * scale;
   }
   bool Contains(const XK::xkV2& p) const
   {
@@ -237,7 +238,7 @@ public:
   bool loaded = false;
 };
 
-constexpr std::pair<int, int> kWindows[] = {{1280, 720}, {1920, 1080}, {1024, 768}};
+constexpr std::pair<int, int> kWindows[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {1280, 1024}, {2560, 1080}};
 
 // The overview a player's turn begins at, in windows of three shapes: every country's label point
 // and the corners of its land lie in the free part, and the land fills its rows as far as the

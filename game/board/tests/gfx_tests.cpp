@@ -23,26 +23,6 @@ TEST(GFX, WindowSwitchBeatsFullScreenAndTheSettings)
   EXPECT_EQ(CGFX::DisplayFlags(true), 0x448Fu);
 }
 
-TEST(GFX, LetterboxBarsOnlyWhenTheWindowIsTallerThanThePicture)
-{
-  struct Case {
-    int width, height;
-    float aspect, viewportHeight, barHeight;
-  } const cases[] = {
-      {1280, 1024, 16.0f / 9.0f, 720.0f, 152.0f}, // 5:4 window, 16:9 picture: bars of 152
-      {1280, 1024, 0.0f, 1024.0f, 0.0f},          // no picture aspect: the picture fills the window
-      {1920, 1080, 16.0f / 9.0f, 1080.0f, 0.0f},  // same aspect: no bars
-      {2560, 1080, 16.0f / 9.0f, 1080.0f, 0.0f},  // wider window: no bars, picture whole
-      {1000, 1000, 16.0f / 9.0f, 563.0f, 218.0f}, // odd remainder: the bar height is truncated
-      {640, 0, 16.0f / 9.0f, 0.0f, 0.0f},         // a zero-height window divides by nothing
-  };
-  for (const Case& c : cases) {
-    const CGFX::Band band = CGFX::LetterboxBand(c.width, c.height, c.aspect);
-    EXPECT_EQ(band.viewportHeight, c.viewportHeight) << c.width << "x" << c.height;
-    EXPECT_EQ(band.barHeight, c.barHeight) << c.width << "x" << c.height;
-  }
-}
-
 TEST(GFX, TextureListKeepsEachImageOnce)
 {
   CGFX gfx(nullptr, nullptr);

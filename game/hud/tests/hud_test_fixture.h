@@ -72,6 +72,8 @@ public:
   }
   bool IsTutorialCountrySelected() const override { return tutorialSelected; }
   void EndTutorialZoom() override { tutorialZoomDone = true; }
+  void ShowTip(int framing, int foot) override { tip = {framing, foot}; }
+  void CloseTip() override { tip = {-1, -1}; }
   int TakeRefusal() override { return std::exchange(refusal, 0); }
   int GetFeaturePreviousOwner(EHudFeature feature) const override { return feature == EHudFeature::Temple ? templeOwner : damOwner; }
   bool IsFloodPending() const override { return floodPending; }
@@ -116,6 +118,8 @@ public:
   bool zoomRequested = false;
   bool tutorialSelected = false;
   bool tutorialZoomDone = false;
+  // The tip standing over the board: its framing and foot, (-1, -1) for none.
+  std::pair<int, int> tip{-1, -1};
   int refusal = 0;
   int templeOwner = -1;
   int damOwner = -1;

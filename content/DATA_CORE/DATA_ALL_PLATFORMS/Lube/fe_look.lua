@@ -88,6 +88,31 @@ function fe_leave_for_game(row, ...)
     return true
 end
 
+-- The menus' sounds, played through the menu sound store (`sound`) at the player's sound volume:
+-- moving the focus, choosing a row, going back, stepping a choice and a message box. A tool
+-- without the store, or content without the sounds, stays silent.
+local SOUND_FILES = {
+    focus = "Frontend\\Menu_Focus1_1",
+    choose = "Frontend\\Menu_Choose1_1",
+    back = "Frontend\\Menu_Back1_1",
+    step = "Frontend\\Menu_Step1_1",
+    message = "Frontend\\Menu_Message1_1",
+}
+local sounds = {}
+if sound then
+    for name, file in pairs(SOUND_FILES) do
+        sounds[name] = sound:load_sound(file, "fe_" .. name)
+    end
+end
+
+-- Plays one of the menus' sounds by its name above.
+function fe_sound(name)
+    local id = sounds[name]
+    if id and id >= 0 then
+        sound:play_centre(id)
+    end
+end
+
 local function colour(part, c)
     part:set_colour(c[1], c[2], c[3])
 end
@@ -404,6 +429,7 @@ local function step_choice(menu, item, step)
         return true
     end
     row.set(index + 1, step)
+    fe_sound("step")
     -- A choice may change what other rows show (the map list follows the player count).
     fe_refresh(menu)
     return true
@@ -415,6 +441,7 @@ function FeRow.on_activate(item, menu)
         return
     end
     if row.action then
+        fe_sound(row.sound or "choose")
         row.action(menu, item)
     elseif row.values then
         step_choice(menu, item, 1)
@@ -452,17 +479,30 @@ end
 local function go_back(menu)
     local screen = Screens[menu:get_name()]
     if screen and screen.on_back then
+        fe_sound("back")
         screen.on_back(menu)
     elseif screen and screen.can_close ~= false then
+        fe_sound("back")
         fe_back()
     end
 end
 
+-- Moves the focus by `move` (the menu's select_up_item or select_down_item, or a selection of
+-- the row under the pointer); the focus sound plays when another row took it.
+function fe_move_focus(menu, move, ...)
+    local before = menu:get_selected_item()
+    local taken = move(menu, ...)
+    if menu:get_selected_item() ~= before then
+        fe_sound("focus")
+    end
+    return taken
+end
+
 local function navigate(menu, input)
     if input:control_triggered(CONTROL_FRONTEND_DOWN) then
-        return menu:select_down_item()
+        return fe_move_focus(menu, menu.select_down_item)
     elseif input:control_triggered(CONTROL_FRONTEND_UP) then
-        return menu:select_up_item()
+        return fe_move_focus(menu, menu.select_up_item)
     elseif input:control_triggered(CONTROL_FRONTEND_LEFT) then
         local item = menu:get_selected_item()
         return item ~= nil and step_choice(menu, item, -1)
@@ -480,7 +520,7 @@ end
 
 local function mouse_over(menu, item)
     if item then
-        menu:select_item(item)
+        fe_move_focus(menu, menu.select_item, item)
     end
 end
 
@@ -554,6 +594,7 @@ end
 -- lists the rows top to bottom, each a table of:
 --   key        the row's text key (or `label`, a function giving the text)
 --   action     function(menu, item) run on select or click
+--   sound      the menu sound choosing it plays ("choose" unless given, "back" for a way back)
 --   values     function giving the choice's values ({ key = ... }, { text = ... } or strings)
 --   get, set   the choice's current index and its setter set(index, step)
 --   value      function giving a read-only line's value text
@@ -567,12 +608,16 @@ end
 --              short label
 --   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column
 --              (a taller row's text wraps within it: a paragraph)
+--   anchor     the window edges the row keeps to instead of the screen's `anchor`
 -- `spec.first` names the row that takes the focus (the first that can, unless given); each opening
 -- starts there unless `spec.keep_focus` is true.
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
 -- keeps the screen open on back.
 -- `spec.row_w` widens the screen's column of rows for long values.
+-- `spec.anchor` (values of `screen_anchor` added together, such as top + right) keeps the panel
+-- and its rows at those edges of a window of another shape than the canvas; the canvas itself
+-- stands whole and centred in the window.
 -- `spec.panel = { x, y, w, h }` draws the screen as a panel of that canvas rectangle over
 -- what lies behind (the board), its rows inside it (`spec.row_h`, `spec.font` give their
 -- height and font); the pointer reaches what lies behind outside the panel's rows.
@@ -626,6 +671,13 @@ function fe_screen(name, spec)
                 end
             end
             menu:add_items(items)
+            for _, item in ipairs(items) do
+                local row = spec.rows[item.id]
+                local anchor = row and row.anchor or spec.anchor
+                if anchor then
+                    menu:get_item_by_id(item.id):set_screen_anchor(anchor)
+                end
+            end
         end,
         -- Each opening starts on the screen's own default row, not on the row used last time
         -- (`spec.keep_focus`: a menu one comes back to keeps the entry that was chosen).
@@ -659,5 +711,5 @@ end
 
 -- The rows every sub-screen ends with.
 function fe_back_row()
-    return { key = "FE_BACK", action = function() fe_back() end }
+    return { key = "FE_BACK", sound = "back", action = function() fe_back() end }
 end

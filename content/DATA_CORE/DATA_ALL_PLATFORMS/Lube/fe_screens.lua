@@ -61,6 +61,7 @@ local function message_read(menu)
         return
     end
     Dialog.text = table.remove(Dialog.queue, 1)
+    fe_sound("message")
     fe_refresh(menu)
 end
 
@@ -128,6 +129,7 @@ function fe_message(text)
     end
     Dialog.text, Dialog.queue = text, {}
     fe_open("fe_dialog")
+    fe_sound("message")
 end
 
 function fe_question(text, yes, no, yesLabel, noLabel)
@@ -135,6 +137,7 @@ function fe_question(text, yes, no, yesLabel, noLabel)
     Dialog.text, Dialog.yes, Dialog.no, Dialog.yes_label, Dialog.no_label = text, yes, no, yesLabel, noLabel
     Dialog.deadline = nil
     fe_open("fe_question")
+    fe_sound("message")
 end
 
 -- Called by the application with a message for the player.
@@ -206,6 +209,8 @@ fe_screen("press_start", {
     key = "FE_TITLE_GAME",
     can_close = false,
     on_push = function()
+        -- The start screen already sounds at the volumes of the profile it shows.
+        fe_game("load_sound_volumes")
         fe_game("on_show_start_screen")
         fe_game("show_3d_map")
         fe_game("set_map_index_for_3d_map", 1)

@@ -588,10 +588,10 @@ local function hud_input(menu, input)
         hud_next()
         return true
     elseif input:control_triggered(CONTROL_FRONTEND_LBUTTON) then
-        menu:select_up_item()
+        fe_move_focus(menu, menu.select_up_item)
         return true
     elseif input:control_triggered(CONTROL_FRONTEND_RBUTTON) then
-        menu:select_down_item()
+        fe_move_focus(menu, menu.select_down_item)
         return true
     elseif input:control_triggered(CONTROL_FRONTEND_DBUTTON) then
         menu:activate_selected_item()
@@ -604,9 +604,11 @@ end
 local HUD_ROW_H = 34
 
 -- The player and the phase take a line each: a long name and a long phase would run into
--- each other on one.
+-- each other on one. The panel keeps to the window's top right corner and the hint line to its
+-- foot, whatever the window's shape: the board's overview is framed beside them.
 fe_screen("hud", {
     panel = { x = 948, y = 12, w = 320, h = 8 * (HUD_ROW_H + 6) + 26 },
+    anchor = screen_anchor.top + screen_anchor.right,
     row_h = HUD_ROW_H,
     font = "small",
     can_close = false,
@@ -627,7 +629,7 @@ fe_screen("hud", {
         { key = "HUD_PLAYERS", action = function() fe_open("hud_players") end },
         { key = "HUD_OBJECTIVES", shown = not_classic, action = function() fe_open("hud_objectives") end },
         { key = "HUD_MENU", action = hud_pause },
-        { info = true, label = hint_text, at = { x = 240, y = 664, w = 800 } },
+        { info = true, label = hint_text, at = { x = 240, y = 664, w = 800 }, anchor = screen_anchor.bottom },
     },
 })
 

@@ -39,7 +39,10 @@ LoadingPanel = {}
 function LoadingPanel.initialise(item, menu, description)
     local face = item:create_graphic()
     face:set_image("MENU_BACKDROP")
-    face:set_size(description.w, description.h)
+    -- The backdrop reaches half the canvas past each of its edges: a window of another shape
+    -- than the canvas (which stands whole and centred in it) shows the backdrop to its edges.
+    face:set_position(-description.w / 2, -description.h / 2)
+    face:set_size(description.w * 2, description.h * 2)
     face:set_colour(BACKDROP[1], BACKDROP[2], BACKDROP[3])
     local picture = item:create_graphic()
     picture:set_position(PICTURE.x, PICTURE.y)

@@ -8,6 +8,10 @@
 -- waits for the player to make it once: until then the HUD's next step, and the "Not now" of the
 -- trade and the objective dialogs, do not pass it by, as long as the step can be made.
 --
+-- While a tip stands the board takes no pointer and lets go of the country the pointer rested
+-- on; a tip that points at the learner's countries has the camera frame them below the tip's box
+-- and beside the HUD's panel (`tutorial_tip_shown`).
+--
 -- The HUD asks `tutorial_update` every frame before it opens a dialog of its own.
 
 local APP_IN_GAME = 11
@@ -24,6 +28,13 @@ local TIP_OF_STATE = {
     [TURN_REINFORCE] = TIP_PLACE, [TURN_ATTACK] = TIP_ATTACK, [TURN_ATTACK_DICE] = TIP_DICE, [TURN_MOVE] = TIP_MOVE,
 }
 
+-- The countries each tip points at, for the camera to frame (the board's tip framings): the
+-- player's own, or those and the enemy neighbours they may attack.
+local FRAME_OWN, FRAME_FRONT = 1, 2
+local TIP_FRAMING = {
+    [TIP_WELCOME] = FRAME_OWN, [TIP_PLACE] = FRAME_OWN, [TIP_ATTACK] = FRAME_FRONT, [TIP_MOVE] = FRAME_OWN,
+}
+
 Tutorial = { active = false, tip = nil, shown = {}, drafting = false, done = {}, state = nil, openStep = nil }
 
 -- The steps the player makes, by the turn state they are made in, and what the reminder says
@@ -36,6 +47,10 @@ local STEP_REMINDERS = {
     place = "HUD_TUTORIAL_DO_PLACE", attack = "HUD_TUTORIAL_DO_ATTACK", move = "HUD_TUTORIAL_DO_MOVE",
     cards = "HUD_TUTORIAL_DO_CARDS", objective = "HUD_TUTORIAL_DO_OBJECTIVE",
 }
+
+-- Top left, clear of the middle of the screen, where the drafting zoom frames its country.
+local PANEL = { x = 24, y = 24, w = 600, h = 320 }
+local TIP_FOOT = PANEL.y + PANEL.h
 
 local function tutorial_profile()
     return fe_call(profile, "get_active")
@@ -62,6 +77,7 @@ end
 local function close_tip()
     local tip = Tutorial.tip
     Tutorial.tip = nil
+    fe_call(dialog_sys, "tutorial_tip_closed")
     fe_back()
     if tip == TIP_DRAFTING then
         fe_call(dialog_sys, "set_tutorial_drafting_ended")
@@ -71,6 +87,7 @@ end
 local function show_tip(n)
     mark_shown(n)
     Tutorial.tip = n
+    fe_call(dialog_sys, "tutorial_tip_shown", TIP_FRAMING[n] or 0, TIP_FOOT)
     fe_open("tutorial_tip")
 end
 
@@ -178,8 +195,6 @@ function tutorial_sounds()
     Tutorial.done, Tutorial.state, Tutorial.openStep = {}, nil, nil
 end
 
--- Top left, clear of the middle of the screen, where the drafting zoom frames its country.
-local PANEL = { x = 24, y = 24, w = 600, h = 320 }
 
 fe_screen("tutorial_tip", {
     key = "HUD_TUTORIAL_TITLE",

@@ -50,6 +50,21 @@ protected:
     CLubeSoundStore* store = nullptr;
 };
 
+// The menu layer's sound path is the base folder of the store that stands and of one made after
+// it, so the menu systems find their sounds however the two are started.
+TEST_F(MenuSound, TheSoundPathIsTheBaseFolderNowAndOfALaterStore)
+{
+    WriteData("MENUS/default/CLICK.WAV", Tone(440));
+    EXPECT_EQ(store->Load(nullptr, "CLICK"), -1) << "found below the fixture's folder";
+    xk_Lube_SetSoundPath("MENUS");
+    EXPECT_EQ(store->Load(nullptr, "CLICK"), 0);
+    CLubeSoundStore::Release();
+    store = CLubeSoundStore::Acquire();
+    store->SetFolder(0, "default");
+    EXPECT_EQ(store->Load(nullptr, "CLICK"), 0) << "a new store starts from the path";
+    xk_Lube_SetSoundPath(nullptr);
+}
+
 TEST_F(MenuSound, TheLanguageFolderWinsOverTheDefaultOne)
 {
     WriteData("SOUNDS/default/MENU/CLICK.WAV", Tone(440));

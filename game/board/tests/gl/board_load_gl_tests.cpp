@@ -1,10 +1,10 @@
 // A game's board view built again over the same game, as a saved game's load builds it, draws
 // every country as the view that watched the game did: its owner's colour, its feature models
 // standing and shown, its freeze and its troop badge. The board is Proving Grounds, which holds
-// every kind of feature, with Kelpstrand (barracks) frozen as a freeze in play leaves it.
+// every kind of feature, with Kelpstrand (barracks) frozen as a freeze in play leaves it; the
+// freezer's next turn takes the ice away again.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,7 +12,7 @@
 #include "engine/render/text/font.h"
 #include "engine/scene/lump.h"
 #include "game/board/board_asset_names.h"
-#include "game/board/gfx_board_local.h"
+#include "game/board/board_country_draw.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/tests/gl/board_gl_stage.h"
 #include "game/rules/board.h"
@@ -25,17 +25,15 @@ namespace {
 
 struct CountryDraw {
   int owner = -1;
-  int red = 0, green = 0, blue = 0;  // the country's colour in 1/100ths
-  int modelsShown = 0;               // feature scenes shown and standing on the ground
-  bool frozenEffect = false;
-  bool badge = false;                // its troop badge drawn in the frame
+  CBoardCountryDraw drawn;
   bool operator==(const CountryDraw&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const CountryDraw& d)
+std::ostream& operator<<(std::ostream& out, const CountryDraw& c)
 {
-  return out << "owner " << d.owner << " colour " << d.red << "," << d.green << "," << d.blue << " models " << d.modelsShown
-             << (d.frozenEffect ? " frozen" : "") << (d.badge ? " badge" : " no badge");
+  const CBoardCountryDraw& d = c.drawn;
+  return out << "owner " << c.owner << " colour " << d.red << "," << d.green << "," << d.blue << " models " << d.modelsShown
+             << (d.frozen ? " frozen" : "") << (d.badge ? " badge " : " no badge ") << d.figure;
 }
 
 std::map<std::string, CountryDraw> DrawState(CGFX_Board_PC& board, CBoard& rules)
@@ -44,20 +42,21 @@ std::map<std::string, CountryDraw> DrawState(CGFX_Board_PC& board, CBoard& rules
   for (CGFX_ContinentRecord& continent : board.continents)
     for (CGFX_CountryRecord& record : continent.countries) {
       const CCountry& country = rules.GetCountry(record.continentIndex, record.countryIndex);
-      CountryDraw& d = out[country.GetNameId()];
-      d.owner = country.GetOwner();
-      d.red = int(std::lround(record.colour.red * 100.0f));
-      d.green = int(std::lround(record.colour.green * 100.0f));
-      d.blue = int(std::lround(record.colour.blue * 100.0f));
-      BoardForEachFeatureScene(record.lump, [&d](XK::Lump* scene) {
-        d.modelsShown += (scene->flags & XK::XK_LUMP_FLAG_ACTIVE) && std::fabs(scene->local.t.y) < 1e-4f;
-      });
-      d.frozenEffect = record.lump && XK::Lump_FindByName(record.lump, kBoardFrozenEffectCopy) != nullptr;
-      for (const CGFX_Board_PC::PlannedLabel& label : board.plannedLabels)
-        d.badge |= label.record == &record && label.layer > 0;
+      out[country.GetNameId()] = {country.GetOwner(), BoardCountryDraw(board, record)};
     }
   return out;
 }
+
+CCountryRef FindCountry(const CBoard& rules, const std::string& nameId)
+{
+  for (int c = 0; c < rules.GetNumContinents(); ++c)
+    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k)
+      if (rules.GetCountry(c, k).GetNameId() == nameId)
+        return {c, k};
+  return {-1, -1};
+}
+
+const std::filesystem::path kBoards = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
 
 TEST(LoadedBoardGl, EveryCountryIsDrawnAsBeforeWhenTheBoardIsBuiltAgainOverTheGame)
 {
@@ -65,15 +64,10 @@ TEST(LoadedBoardGl, EveryCountryIsDrawnAsBeforeWhenTheBoardIsBuiltAgainOverTheGa
   Stage stage((user.Path() / "user").string());
   if (!stage.Ok())
     GTEST_SKIP() << "no headless GL device or the board content is not built (" << XK_BOARD_VIEW_DATA << ")";
-  const std::filesystem::path boards = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
   TestGame::CFixture game(3, {});
   CBoard& rules = game.Board();
-  ASSERT_TRUE(game.LoadAndDeal(boards / "Proving_Grounds.txt", boards / "Proving_Grounds_continents.txt"));
-  CCountryRef kelpstrand{-1, -1};
-  for (int c = 0; c < rules.GetNumContinents(); ++c)
-    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k)
-      if (rules.GetCountry(c, k).GetNameId() == "COUNTRY_KELPSTRAND")
-        kelpstrand = {c, k};
+  ASSERT_TRUE(game.LoadAndDeal(kBoards / "Proving_Grounds.txt", kBoards / "Proving_Grounds_continents.txt"));
+  const CCountryRef kelpstrand = FindCountry(rules, "COUNTRY_KELPSTRAND");
   ASSERT_TRUE(kelpstrand.IsValid());
   ASSERT_TRUE(rules.GetCountry(kelpstrand.continent, kelpstrand.country).HasBarracks());
   CInGamePlayer& mover = game.Player(0);
@@ -107,11 +101,45 @@ TEST(LoadedBoardGl, EveryCountryIsDrawnAsBeforeWhenTheBoardIsBuiltAgainOverTheGa
   for (const auto& [name, drawn] : before) {
     SCOPED_TRACE(name);
     EXPECT_EQ(after.at(name), drawn);
-    EXPECT_TRUE(drawn.badge) << "an owned country's badge is drawn without the pointer on it";
+    EXPECT_TRUE(drawn.drawn.badge) << "an owned country's badge is drawn without the pointer on it";
   }
   const CountryDraw& frozen = after.at("COUNTRY_KELPSTRAND");
-  EXPECT_TRUE(frozen.frozenEffect);
-  EXPECT_GT(frozen.modelsShown, 0) << "the barracks stand on the frozen country";
+  EXPECT_TRUE(frozen.drawn.frozen);
+  EXPECT_GT(frozen.drawn.modelsShown, 0) << "the barracks stand on the frozen country";
+}
+
+TEST(LoadedBoardGl, AThawedCountryLosesItsIce)
+{
+  XK::Test::TempDir user;
+  Stage stage((user.Path() / "user").string());
+  if (!stage.Ok())
+    GTEST_SKIP() << "no headless GL device or the board content is not built (" << XK_BOARD_VIEW_DATA << ")";
+  // The program's board view hands the game's thaw to the board as this one does.
+  struct ThawingView : IBoardView {
+    CGFX_Board_PC* board = nullptr;
+    void ThawCountry(const CCountryRef& country) override { board->RemoveFrozenLook(country); }
+  } view;
+  TestGame::CFixture game(3, {}, GAMETYPE_WORLD_CONQUEST, nullptr, nullptr, {}, &view);
+  CBoard& rules = game.Board();
+  ASSERT_TRUE(game.LoadAndDeal(kBoards / "Proving_Grounds.txt", kBoards / "Proving_Grounds_continents.txt"));
+  const CCountryRef kelpstrand = FindCountry(rules, "COUNTRY_KELPSTRAND");
+  ASSERT_TRUE(kelpstrand.IsValid());
+  view.board = stage.LoadBoard("Proving_Grounds", &game.Game());
+  ASSERT_NE(view.board, nullptr);
+  CInGamePlayer& mover = game.Player(0);
+  mover.SetTurnState(TURNSTATE_ATTACK);
+  mover.BeginFreezeTerritory();
+  mover.SetPendingFreezeCountry(kelpstrand);
+  view.board->ShowFreezeEffect();
+  rules.FreezeCountry(kelpstrand, mover.GetIndex());
+  ASSERT_TRUE(stage.Frame());
+  XK::Lump* country = view.board->GetCountryRecord(kelpstrand)->lump;
+  ASSERT_NE(XK::Lump_FindByName(country, kBoardFrozenEffectCopy), nullptr);
+
+  rules.ThawCountriesFrozenBy(mover.GetIndex());
+  ASSERT_TRUE(stage.Frame());
+  EXPECT_FALSE(rules.GetCountry(kelpstrand.continent, kelpstrand.country).IsFrozen());
+  EXPECT_EQ(XK::Lump_FindByName(country, kBoardFrozenEffectCopy), nullptr);
 }
 
 } // namespace
