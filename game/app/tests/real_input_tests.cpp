@@ -769,11 +769,11 @@ TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
 // outside of the window, the badge is back to the ordinary size.
 TEST_F(RealInput, AnEnlargedBadgeShrinksOnceThePointerLeavesItsCountry)
 {
-  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own_west " + File("own") + "\n" +
-        "wait_file " + File("on_go") + " 600000\nframes 5\nreport " + File("on") + "\nwait_file " + File("hud_go") +
-        " 600000\nframes 5\nreport " + File("hud") + "\nshot " + File("hud.png") + "\nwait_file " + File("back_go") +
-        " 600000\nframes 5\nreport " + File("back") + "\nwait_file " + File("out_go") + " 600000\nframes 5\nreport " + File("out") +
-        "\nshot " + File("out.png") + "\n");
+  // Each stop reports (and shoots) the board once the test has moved the pointer.
+  std::string script = "seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own_west " + File("own") + "\n";
+  for (const char* stop : {"on", "hud", "back", "out"})
+    script += "wait_file " + File(std::string(stop) + "_go") + " 600000\nframes 5\nreport " + File(stop) + "\nshot " + File(std::string(stop) + ".png") + "\n";
+  Start(script);
   ASSERT_TRUE(WaitFor("own")) << Failure();
   const Pointed own = ReadPointed("own");
   ASSERT_GE(own.continent, 0);
