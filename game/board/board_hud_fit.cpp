@@ -49,7 +49,7 @@ CBoardFreePart CBoardFreePart::ForWindow(float width, float height, float clearT
   // A tutorial tip stands on the centred canvas: the free part then starts below it.
   const float canvasTop = 0.5f * (height - kCanvasHeight * scale);
   const float top = clearTop > 0.0f ? canvasTop + std::min(clearTop, kHintTop) * scale : 0.0f;
-  return {{0.0f, top, panelLeft, hint}, {0.0f, kPanelFoot * scale, width, hint}, scale};
+  return {{0.0f, top, panelLeft, hint}, {0.0f, std::max(kPanelFoot * scale, top), width, hint}, scale};
 }
 
 bool CBoardFreePart::Contains(const XK::xkV2& p) const

@@ -6,6 +6,8 @@
 #include "game/frontend/front_end.h"
 #include "game/frontend/leaderboards.h"
 
+#include "game/profiles/player_profile_manager.h"
+
 #include "engine/input/control_wrapper.h"
 #include "platform/online/online_startup.h"
 
@@ -152,10 +154,15 @@ int CFrontEndCallBack::lb_get_rank(IStack& stream)
   return PushInt(stream, entry && !moving ? static_cast<int32_t>(entry->rank) : -1);
 }
 
+// An entry the service names no one for is the player of this machine's system account (the
+// local service knows no person's name there): it reads as that player's default name.
 int CFrontEndCallBack::lb_get_name(IStack& stream)
 {
   const CLeaderboardEntryRecord* entry = DrawnEntry(PopBoardArgument(stream));
-  stream.PushCString(entry ? entry->playerName.c_str() : kNoScore);
+  if (entry && entry->playerName.empty() && entry->userId == xk_Steam_GetLocalAccountId())
+    stream.PushCString(XK::CPlayerProfileManager::DefaultName().c_str());
+  else
+    stream.PushCString(entry ? entry->playerName.c_str() : kNoScore);
   return 1;
 }
 

@@ -291,11 +291,13 @@ int CGFX_Dialog::get_winner_by_id(IStack& stream)
   return PushInt(stream, static_cast<int>(std::find(players.begin(), players.end(), leader) - players.begin()) + 1);
 }
 
+// The current local human's turn clock in a network game, in whole seconds; -1 when no clock
+// runs. A clock that has run out reads 0: the time left past the limit would read as no clock.
 int CGFX_Dialog::get_multiplayer_time_remaining(IStack& stream)
 {
   const CLocalHumanPlayer* human = CurrentLocalHuman();
   if (!human || !IsOnlineSession()) return PushInt(stream, -1);
-  return PushInt(stream, static_cast<int>(static_cast<float>(human->GetTurnTimeLeft()) * 0.001f));
+  return PushInt(stream, std::max(0, static_cast<int>(static_cast<float>(human->GetTurnTimeLeft()) * 0.001f)));
 }
 
 // --- more of the players

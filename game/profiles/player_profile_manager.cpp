@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "engine/foundation/system/system_info.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/images/image.h"
 #include "engine/input/control_wrapper.h"
 #include "engine/render/text/font.h"
 #include "engine/script/stack.h"
+#include "game/script/localised_text.h"
 #include "platform/online/online_startup.h"
 
 namespace XK {
@@ -119,7 +119,7 @@ bool CPlayerProfileManager::UseProfile(int index, int controller, std::string_vi
 std::string CPlayerProfileManager::DefaultName() {
   std::string name;
   xk_Steam_GetPersonaName(&name);
-  return name.empty() ? xk_System_GetComputerName() : name;
+  return name.empty() ? InTheRunningLanguage("FE_PROFILE_DEFAULT_NAME", "Player") : name;
 }
 
 bool CPlayerProfileManager::PurgeProfile(int index) {

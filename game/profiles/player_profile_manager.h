@@ -66,7 +66,7 @@ public:
   // store's LastWriteFailure). False, changing nothing, for an index outside 0-4.
   bool UseProfile(int index, int controller, std::string_view newName, bool write);
   // The name a new profile takes when its player signs in: the platform persona name, or
-  // the computer's name when the platform gives none.
+  // "Player" in the running language when the platform knows no person's name.
   static std::string DefaultName();
   // Clears profile `index`, which must not be the active one: its record goes back to a new
   // profile's (not in use), its saved games are deleted and its file is written so, and the

@@ -41,23 +41,6 @@ CSessionPlayerEntry* CPlayerSessionManager::FindPlayerByFaction(int factionId) c
     return nullptr;
 }
 
-namespace {
-
-// The text of `key` in the language that runs; `fallback` without a text table or the key.
-std::string InTheRunningLanguage(const std::string& key, const std::string& fallback)
-{
-    XK::TextTable* table = xk_TextTable_Current();
-    const xkText* text = table && xk_TextTable_HasKey(table, key.c_str()) ? GetLocalisedText(key.c_str()) : nullptr;
-    if (!text)
-        return fallback;
-    // The game's names are 8-bit texts, as the menus read them.
-    std::string bytes;
-    xk_Text_ToString(text, &bytes);
-    return bytes;
-}
-
-} // namespace
-
 std::string CPlayerSessionManager::FactionDisplayName(int factionId) const
 {
     const CFaction* faction = m_factions.FindById(factionId);

@@ -118,14 +118,16 @@ TEST_F(Campaign, TheTutorialPassesATradeStepWithNothingToTrade)
 }
 
 // The learner's countries (owner 0) of a report whose label point lies outside the part of the
-// view a tip leaves free: below the tip's box, left of the HUD's panel, above its hint line (canvas
-// pixels, the canvas scaled and centred in the shot's window as the menus draw it); `own` counts
-// the learner's labels.
+// view a tip leaves free: below the tip's box (on the menus' canvas, scaled and centred in the
+// window), clear of the HUD's panel at the window's top right corner and above its hint line at
+// the window's foot (canvas pixels scaled as the canvas is); `own` counts the learner's labels.
 std::string OwnLabelsOutsideTheTipsView(const fs::path& report, const Picture& shot, int* own)
 {
-  constexpr double kTipFoot = 344, kPanelLeft = 936, kHintTop = 652;
+  constexpr double kTipFoot = 344, kPanelLeft = 936, kPanelFoot = 372, kHintTop = 652;
   const double scale = std::min(shot.width / 1280.0, shot.height / 720.0);
-  const double left = (shot.width - 1280.0 * scale) / 2.0, top = (shot.height - 720.0 * scale) / 2.0;
+  const double tipFoot = (shot.height - 720.0 * scale) / 2.0 + kTipFoot * scale;
+  const double panelLeft = shot.width - (1280.0 - kPanelLeft) * scale, panelFoot = kPanelFoot * scale;
+  const double hintTop = shot.height - (720.0 - kHintTop) * scale;
   std::ifstream in(report);
   std::string outside;
   *own = 0;
@@ -136,8 +138,7 @@ std::string OwnLabelsOutsideTheTipsView(const fs::path& report, const Picture& s
     if (!(fields >> word >> continent >> country >> x >> y >> owner) || word != "label" || owner != 0)
       continue;
     ++*own;
-    const double cx = (x - left) / scale, cy = (y - top) / scale;
-    if (cx >= kPanelLeft || cy <= kTipFoot || cy >= kHintTop)
+    if ((x >= panelLeft && y <= panelFoot) || y <= tipFoot || y >= hintTop)
       outside += " (" + std::to_string(continent) + "," + std::to_string(country) + " at " + std::to_string(x) + "," +
                  std::to_string(y) + ")";
   }

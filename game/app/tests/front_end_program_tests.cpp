@@ -2,10 +2,13 @@
 // menus, and the intro animatic before the first campaign mission, skipped by a key, a
 // click and the controller; the options, the questions and the profiles.
 #include "game/app/tests/program_run.h"
+#include "platform/online/local/local_online.h"
 
 #include <cstring>
 #include <fstream>
 #include <functional>
+
+#include <unistd.h>
 
 namespace XK::ProgramRun {
 namespace {
@@ -296,6 +299,31 @@ TEST_F(Profiles, AClearedProfileLeavesItsSlotEmpty)
   EXPECT_EQ(ReadRow("restarted").label, "Empty slot");
   EXPECT_EQ(ReadRow("restarted_in_use").label, inUse);
   EXPECT_EQ(ScriptProblems(UserDir()), "");
+}
+
+// Where the platform knows no person's name (a system account, as root), the start screen shows
+// the name a new profile takes in the player's language, and the profile made by signing in
+// takes it; a name the player gave the platform (the persona setting) stays as it is.
+TEST_F(Profiles, TheDefaultProfileNameIsInThePlayersLanguage)
+{
+  if (!XK::xk_Online_LocalPersonaName(nullptr, getuid(), "login", "Full Name").empty())
+    GTEST_SKIP() << "this account names a person: the platform gives its name";
+  const struct {
+    const char* persona;
+    const char* shown;
+  } cases[] = {{"", "Jugador"}, {"Mira", "Mira"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    fs::remove_all(UserDir());
+    const std::string script = "wait_state 5\nframes 10\n" + PointRow("press_start", 2, "start") +
+                               "key return\nwait_state 6 60000\nframes 6\nclick_row main 6\nframes 10\n" + PointRow("profiles", 1, "profile") +
+                               "quit\n";
+    const RunResult run = RunTolmaran(m_display.Name(), "-spanish -window -userdir " + UserDir() + " -inputscript " + Script("name.txt", script),
+                                      300, std::string("TOLMARAN_PERSONA=") + c.persona);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadRow("start").value, c.shown) << run.out;
+    EXPECT_EQ(ReadRow("profile").label, c.shown);
+  }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <set>
@@ -81,14 +82,14 @@ protected:
     return script;
   }
 
-  // A game of `screen` ("classic_new"...) with its default seats (one human, two computers) played
-  // at full speed through the HUD to its end and back to the main menu, its random draws seeded
-  // so that its deal and first dice are the same each run; a shot of each new
+  // A Classic game of one human and one computer (the click on the computer count steps it to
+  // three, then two steps back) played at full speed through the HUD to its end and back to the main menu, its
+  // random draws seeded so that its deal and first dice are the same each run; a shot of each new
   // phase ("play_SCREEN_STATE.png") and of the main menu ("main.png").
-  std::string PlayedToTheEnd(int entry, const std::string& screen) const
+  std::string ClassicPlayedToTheEnd() const
   {
-    return "seed 20261215\n" + SetUp(entry) + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 180000\nplay_shots " + (m_dir.Path() / "play").string() +
-           "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";
+    return "seed 20261215\n" + ClassicSetUp() + "click_row classic_new 3\nframes 4\nkey left\nframes 4\nkey left\nframes 4\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\nplay_shots " +
+           (m_dir.Path() / "play").string() + "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";
   }
 
   // The log's lines of the local humans' indices ("GAME: player P is a local human").
@@ -317,13 +318,13 @@ TEST_F(HudGames, AFrenchClassicGamesComputersGoByTheirFactionsFrenchNames)
   EXPECT_GE(computers, 1) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
 }
 
-// A whole Classic game of one human and two computer players on the default map, played at full
+// A whole Classic game of one human and one computer player on the default map, played at full
 // speed through clicks on the board and the HUD to its end and back to the main menu (11 -> 13
 // -> 5 -> 6): the human places, attacks, moves, and trades the card set the cards dialog proposes.
 // A shot of each new phase stays in "hud_game_shots/".
 TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 {
-  const XK::ProgramRun::RunResult run = Play(PlayedToTheEnd(3, "classic_new"));
+  const XK::ProgramRun::RunResult run = Play(ClassicPlayedToTheEnd());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
   const std::vector<int> trace = XK::ProgramRun::States(UserDir());
@@ -334,6 +335,8 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
   const std::vector<int> humans = Humans();
   ASSERT_EQ(humans.size(), 1u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
   EXPECT_NE(PlayerLine(humans[0], "is a local human (name record 0)"), "") << "the profile's seat carries its name's value";
+  const std::string computers = XK::ProgramRun::LogLines(UserDir(), " is a computer (name record");
+  EXPECT_EQ(std::count(computers.begin(), computers.end(), '\n'), 1) << "the one computer chosen plays: " << computers;
   // An attack rolled its dice, a conquest moved troops in, a move of the move phase found its
   // destination, and a card set was traded.
   EXPECT_NE(PlayerLine(humans[0], "turn state 21"), "") << "the human made no attack";

@@ -529,6 +529,55 @@ TEST(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
     EXPECT_EQ(sent.count(s), 1u) << "shown but never sent: " << s[1] << " " << s[2];
 }
 
+// The seconds a turn clock's "m:ss" shows; -1 for another text.
+int ClockSeconds(const std::string& shown)
+{
+  int minutes = 0, seconds = 0;
+  char colon = 0;
+  std::istringstream in(shown);
+  return in >> minutes >> colon >> seconds && colon == ':' ? minutes * 60 + seconds : -1;
+}
+
+// A duel's first two turns, one on each machine, whichever plays first: the player whose turn it
+// is sees its turn clock at the turn panel's foot ("Time left", row 10), a minute at most, and
+// two seconds later less of it; then it plays its turn out, and the other player's clock runs.
+TEST(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
+{
+  NetworkMachine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  for (NetworkMachine* machine : {&host, &client})
+    machine->SmallWindow();
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  // Each machine reads its clock when its turn comes, plays the turn, and quits once the other
+  // has played its own.
+  const auto clockAndTurn = [](const NetworkMachine& self, const NetworkMachine& other) {
+    return "wait_state 11 600000\nwait_row hud 10 300000\npoint_row hud 10 " + (self.dir.Path() / "first.txt").string() +
+           "\nwait 2000\nframes 2\npoint_row hud 10 " + (self.dir.Path() / "later.txt").string() + "\n" + self.Shot("clock.png") +
+           "play_turns 1 240000\n" + self.Shot("played.png") + other.WaitForShot("played.png") + "quit\n";
+  };
+  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
+                                 "click_row mp_lobby 9\n" + clockAndTurn(host, client);
+  const std::string clientScript = ClientToLobby(client, host) + clockAndTurn(client, host);
+  RunResult hosted, joined;
+  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const NetworkMachine* machine : {&host, &client}) {
+    SCOPED_TRACE(machine->persona);
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+    const RowReport before = ReadRowReport(machine->dir.Path() / "first.txt"), after = ReadRowReport(machine->dir.Path() / "later.txt");
+    EXPECT_EQ(before.label, "Time left");
+    const int start = ClockSeconds(before.value), end = ClockSeconds(after.value);
+    EXPECT_GE(start, 45) << before.value;
+    EXPECT_LE(start, 60) << before.value;
+    EXPECT_GE(start - end, 1) << before.value << " then " << after.value;
+    EXPECT_LE(start - end, 4) << before.value << " then " << after.value;
+  }
+}
+
 // Whole games of a human on each machine, minutes long even in the optimised tree.
 class LongLanGames : public ::testing::Test {
 protected:

@@ -390,6 +390,41 @@ TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)
   }
 }
 
+// A network game's turn clock shows at the turn panel's foot only while it runs for the player
+// at this screen, as minutes and seconds; its last ten seconds are drawn in a warning ink.
+TEST_F(FrontEndScripts, TheTurnPanelShowsTheNetworkTurnClockAndItsLastSecondsStandOut)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "clock = Screens.hud.rows[10] "
+                        "function warned() local ink = clock.value_ink() return ink[1] > 200 and ink[2] < 120 and ink[3] < 120 end"),
+            "");
+  struct Case {
+    const char* answers;
+    bool shown;
+    const char* text;
+    bool warned;
+  } const cases[] = {
+      {"answers.get_multiplayer_time_remaining = -1", false, "", false},
+      {"answers.get_multiplayer_time_remaining = 60", true, "1:00", false},
+      {"answers.get_multiplayer_time_remaining = 42", true, "0:42", false},
+      {"answers.get_multiplayer_time_remaining = 11", true, "0:11", false},
+      {"answers.get_multiplayer_time_remaining = 10", true, "0:10", true},
+      {"answers.get_multiplayer_time_remaining = 0", true, "0:00", true},
+      // Another machine's player: its clock is its own machine's to show.
+      {"answers.get_multiplayer_time_remaining = 30 answers.is_current_player_not_local_human = true", false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    std::string check = std::string(c.answers) + " assert(clock.shown() == " + (c.shown ? "true" : "false") + ", 'shown')";
+    if (c.shown)
+      check += std::string(" assert(clock.value() == '") + c.text + "', clock.value()) assert(warned() == " +
+               (c.warned ? "true" : "false") + ", 'ink')";
+    EXPECT_EQ(RunIn(main, check), "");
+  }
+}
+
 // The turn panel and the hint line name the same step: the capital's placement, the star trade
 // (cards in Classic), the freeze and the capture.
 TEST_F(FrontEndScripts, TheTurnPanelAndTheHintLineNameTheSameStep)

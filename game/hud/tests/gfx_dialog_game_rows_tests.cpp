@@ -494,4 +494,28 @@ TEST_F(GameRows, NetworkGameNamesItsWinnerWhetherOrNotARemoteHumanWaits)
   EXPECT_EQ(Eval("dialog_sys:get_winner_by_id()"), "1");
 }
 
+// The local human's turn clock in a network game counts whole seconds down from a minute after
+// its last action and stays at 0 once it has run out (past the limit it would read as no clock);
+// another machine's player has no clock here.
+TEST_F(GameRows, TheNetworkTurnClockCountsDownToZero)
+{
+  HostingNetwork network;
+  StartGame(&network);
+  game->Reset();
+  Human().ResetActionTimer();
+  const struct {
+    float elapsed;
+    const char* shown;
+  } cases[] = {{0.0f, "60"}, {18.5f, "41"}, {59.5f, "0"}, {61.5f, "0"}, {3600.0f, "0"}};
+  float clock = 0.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.elapsed << " s");
+    gameApp.AdvanceClock(c.elapsed - clock);
+    clock = c.elapsed;
+    EXPECT_EQ(Eval("dialog_sys:get_multiplayer_time_remaining()"), c.shown);
+  }
+  game->SetCurrentPlayer(game->GetPlayers()[1]);
+  EXPECT_EQ(Eval("dialog_sys:get_multiplayer_time_remaining()"), "-1");
+}
+
 } // namespace

@@ -21,7 +21,6 @@ constexpr uint64_t kLocalUserIdBase = uint64_t{1} << 56;
 // Accounts below this id, and "nobody", belong to the system rather than to a person.
 constexpr unsigned kFirstPersonUid = 1000;
 constexpr unsigned kNobodyUid = 65534;
-constexpr const char* kDefaultPersona = "Player";
 
 // Two ASCII letters, upper-cased; anything else is unknown.
 LocalPagePresenter& PagePresenter() {
@@ -42,12 +41,12 @@ std::string CountrySetting() {
 
 std::string xk_Online_LocalPersonaName(const char* setting, unsigned uid, const char* login, const char* fullName) {
   if (setting && *setting) return setting;
-  if (uid < kFirstPersonUid || uid == kNobodyUid) return kDefaultPersona;
+  if (uid < kFirstPersonUid || uid == kNobodyUid) return {};
   if (fullName) {
     const std::string name(fullName, std::strcspn(fullName, ","));
     if (name.find_first_not_of(' ') != std::string::npos) return name;
   }
-  return login && *login ? login : kDefaultPersona;
+  return login && *login ? login : std::string();
 }
 
 bool LocalOnline::Init(uint32_t appId) {

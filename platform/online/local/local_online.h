@@ -2,8 +2,9 @@
 // The local backend: one player on this machine, always logged on.
 //
 // The user is the operating-system user: the account id is the user id plus one (never
-// 0), the persona name the account's full name or else its login name, but "Player" for a
-// system account (root, services: no person's name). Two environment settings override what
+// 0), the persona name the account's full name or else its login name, but none for a
+// system account (root, services: no person's name; the game then names the player in the
+// player's own language). Two environment settings override what
 // the machine cannot tell: TOLMARAN_PERSONA (the persona name, UTF-8) and TOLMARAN_COUNTRY
 // (a two-letter country; unset means unknown). There is no overlay: a page asked for is
 // shown by the presenter the game gives (xk_Online_SetLocalPagePresenter), else logged.

@@ -128,15 +128,12 @@ TEST_F(OnlineStartup, LocalBackendIsTheLoggedOnUserOfThisMachine) {
   setenv("TOLMARAN_COUNTRY", "NZL", 1);
   xk_Steam_Shutdown();
   ASSERT_EQ(xk_Steam_Startup(kStartupAppId, nullptr), 0);
-  name.clear();
-  xk_Steam_GetPersonaName(&name);
-  EXPECT_FALSE(name.empty());  // the account's name, or "Player"
   EXPECT_EQ(xk_Steam_GetRegion(), kRegionUnknown);
   unsetenv("TOLMARAN_COUNTRY");
 }
 
 // A person's account gives its full name or login; a system account (root, a service, nobody)
-// names no person, and a new player is shown "Player".
+// names no person: the name is left to the game, in the player's language.
 TEST_F(OnlineStartup, LocalPersonaIsThePersonsNameNeverASystemAccount) {
   struct Case {
     const char* setting;
@@ -145,14 +142,14 @@ TEST_F(OnlineStartup, LocalPersonaIsThePersonsNameNeverASystemAccount) {
     const char* fullName;
     const char* persona;
   } const cases[] = {
-      {nullptr, 0, "root", "root", "Player"},
-      {nullptr, 33, "www-data", "www-data", "Player"},
-      {nullptr, 65534, "nobody", "nobody", "Player"},
+      {nullptr, 0, "root", "root", ""},
+      {nullptr, 33, "www-data", "www-data", ""},
+      {nullptr, 65534, "nobody", "nobody", ""},
       {"Ana", 0, "root", "root", "Ana"},
       {nullptr, 1000, "ana", "Ana Lind,,,", "Ana Lind"},
       {nullptr, 1001, "ana", ",,,", "ana"},
       {nullptr, 1001, "ana", nullptr, "ana"},
-      {"", 1002, nullptr, nullptr, "Player"},
+      {"", 1002, nullptr, nullptr, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.login ? c.login : "(none)");

@@ -350,6 +350,9 @@ local function refresh_row(menu, item)
     elseif row.value then
         item:get_part_by_index(3):set_text(row.value() or "")
     end
+    if row.value_ink then
+        colour(item:get_part_by_index(3), row.value_ink())
+    end
 end
 
 FeRow = {}
@@ -598,6 +601,8 @@ end
 --   values     function giving the choice's values ({ key = ... }, { text = ... } or strings)
 --   get, set   the choice's current index and its setter set(index, step)
 --   value      function giving a read-only line's value text
+--   value_ink  function giving the colour { r, g, b } of a line's value (a value that must
+--              stand out); the lines' dim ink otherwise
 --   info       true for a line that takes no focus
 --   enabled    function: false while the row takes no action (drawn dim)
 --   shown      function: false while the row is left out (the rows below close the gap)

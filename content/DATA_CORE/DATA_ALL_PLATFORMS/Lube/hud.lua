@@ -601,13 +601,35 @@ local function hud_input(menu, input)
     return nil
 end
 
+-- The local player's turn clock in a network game (`get_multiplayer_time_remaining`: whole
+-- seconds, -1 while no clock runs for the player at this screen). Its last seconds stand out.
+local CLOCK_WARNING_SECONDS = 10
+local CLOCK_WARNING_INK = { 240, 96, 72 }
+
+local function clock_seconds()
+    return local_turn() and ask("get_multiplayer_time_remaining", -1) or -1
+end
+
+local function clock_shown()
+    return clock_seconds() >= 0
+end
+
+local function clock_text()
+    local seconds = math.max(0, clock_seconds())
+    return string.format("%d:%02d", math.floor(seconds / 60), seconds % 60)
+end
+
+local function clock_ink()
+    return clock_seconds() <= CLOCK_WARNING_SECONDS and CLOCK_WARNING_INK or FE.DIM
+end
+
 local HUD_ROW_H = 34
 
 -- The player and the phase take a line each: a long name and a long phase would run into
 -- each other on one. The panel keeps to the window's top right corner and the hint line to its
 -- foot, whatever the window's shape: the board's overview is framed beside them.
 fe_screen("hud", {
-    panel = { x = 948, y = 12, w = 320, h = 8 * (HUD_ROW_H + 6) + 26 },
+    panel = { x = 948, y = 12, w = 320, h = 9 * (HUD_ROW_H + 6) + 26 },
     anchor = screen_anchor.top + screen_anchor.right,
     row_h = HUD_ROW_H,
     font = "small",
@@ -630,6 +652,8 @@ fe_screen("hud", {
         { key = "HUD_OBJECTIVES", shown = not_classic, action = function() fe_open("hud_objectives") end },
         { key = "HUD_MENU", action = hud_pause },
         { info = true, label = hint_text, at = { x = 240, y = 664, w = 800 }, anchor = screen_anchor.bottom },
+        -- At the panel's foot, under the entries, while the clock runs.
+        { info = true, key = "HUD_TURN_TIME", value = clock_text, value_ink = clock_ink, shown = clock_shown },
     },
 })
 
