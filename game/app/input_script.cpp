@@ -54,9 +54,9 @@ struct KeyName {
 constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"down", 208},
                                  {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
 // The roles click_country may name instead of a country (input_script_points.h chooses them).
-constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty"};
+constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far"};
 // point_country may also name play_game's attack source and the player's westmost country.
-constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "attacker", "own_west"};
+constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far", "attacker", "own_west"};
 
 // Writes `text` to `path` whole: a reader waiting for the file never sees half of it.
 bool WriteWhole(const std::string& path, const std::string& text)
@@ -175,6 +175,9 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.b = kDefaultPlayMs;
       ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b)) &&
            (c.kind == InputScriptCommand::PlayTurns ? c.a > 0 : c.kind == InputScriptCommand::PlayGame || c.a >= 0);
+    } else if (verb == "play_passive" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+      c.kind = InputScriptCommand::PlayPassive;
+      c.a = w[1] == "on" ? 1 : 0;
     } else if (verb == "play_shots" && w.size() == 2) {
       c.kind = InputScriptCommand::PlayShots;
       c.text = w[1];
@@ -533,6 +536,9 @@ bool CInputScript::Begin(const InputScriptCommand& command)
   case InputScriptCommand::Seed:
     xk_Random_SetSeed(static_cast<uint32_t>(command.a));
     break;
+  case InputScriptCommand::PlayPassive:
+    m_playPassive = command.a != 0;
+    break;
   case InputScriptCommand::Pacing:
     if (m_host.setPacing)
       m_host.setPacing(float(command.a) / 100.0f);
@@ -674,7 +680,7 @@ bool CInputScript::StepPointCountry(const InputScriptCommand& command)
   int continent = command.a, country = command.b;
   bool chosen = command.text.empty();
   if (!chosen) {
-    const bool fromPointed = m_pointedContinent >= 0 && (command.text == "target" || command.text == "move_to");
+    const bool fromPointed = m_pointedContinent >= 0 && (command.text == "target" || command.text == "move_to" || command.text == "far");
     chosen = fromPointed ? m_host.chooseCountryFrom && m_host.chooseCountryFrom(command.text, m_pointedContinent, m_pointedCountry, &continent, &country)
                          : m_host.chooseCountry && m_host.chooseCountry(command.text, &continent, &country);
   }
@@ -801,6 +807,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   seen.attacker = has("attacker");
   seen.attackerOutnumbers = has("strong_attacker");
   seen.mover = has("move_from");
+  seen.passive = m_playPassive;
   seen.attacks = m_playAttacks;
   seen.moves = m_playMoves;
   seen.troopsToPlace = m_host.troopsToPlace ? m_host.troopsToPlace() : 0;
@@ -865,12 +872,19 @@ InputScriptPlay xk_InputScript_NextPlay(const InputScriptTurn& seen)
       {"cards_dialog", 11},          {"hud_objectives", 9},            {"tutorial_tip", 2},      {"game_over", 2},
       {"pause_menu", 1},
   };
+  // A passive player ends its reinforcing with its troops unplaced.
+  if (seen.passive && focus == "reinforcement_confirmation_dialog")
+    return row("reinforcement_confirmation_dialog", 2);
   for (const DialogAnswer& answer : kAnswers)
     if (focus == answer.screen)
       return row(answer.screen, answer.row);
   if (focus != "hud" || turnState < 0)
     return {};
   const InputScriptPlay next = row("hud", 5);
+  // A passive player places no reinforcements, attacks and moves nothing.
+  if (seen.passive && (turnState == TURNSTATE_REINFORCE || turnState == TURNSTATE_ATTACK || turnState == TURNSTATE_MOVE ||
+                       turnState == TURNSTATE_REWARD_STARTING_MOVE || turnState == TURNSTATE_REWARD_ADDITIONAL_MOVE))
+    return next;
   switch (turnState) {
   case TURNSTATE_PLACE_CAPITAL:
   case TURNSTATE_POPULATE_TERRITORIES:

@@ -23,7 +23,9 @@
 //                       attack's source, or of the board's selected country before there is
 //                       one), move_to (the own country that borders an enemy
 //                       and that the move's source reaches, the most troops first), empty (a
-//                       country nobody holds); outside Classic the roles prefer the
+//                       country nobody holds), idle (an own country that cannot attack), far
+//                       (an enemy country that is not a neighbour of the selected country, or of
+//                       the attack's source); outside Classic the roles prefer the
 //                       countries of the objective the play aims at (input_script_points.h);
 //                       the point is one no HUD entry covers; waits while there is none
 //   hover_country C N   the pointer rests on the country as click_country's does (the hover
@@ -57,6 +59,10 @@
 //                       was a local human and another player's turn began); same limit
 //   play_to_turn_state N [MS]
 //                       the same until a local human's turn is in turn state N; same limit
+//   play_passive on|off from now on play_game and play_turns play the human's set-up and
+//                       answer its dialogs as before, but place no reinforcements ("End
+//                       reinforcing anyway"), attack and move nothing: a player who lets the
+//                       others win; off plays again
 //   play_shots PREFIX   while play_game and play_turns play, writes PREFIX_SCREEN_STATE.png
 //                       the first time each pair of focused screen and turn state shows
 //   frame_time MS       from now on every frame lasts at least MS wall milliseconds (0: as fast
@@ -65,7 +71,7 @@
 //                       finds the country as click_country does (waiting the same way) and
 //                       writes "C N X Y" to FILE: its continent and country and the back-buffer
 //                       pixel a click would press, for a test that presses it with real input;
-//                       "target" and "move_to" look from the country pointed last, and the
+//                       "target", "move_to" and "far" look from the country pointed last, and the
 //                       role "attacker" of play_game may be named too, and "own_west", the
 //                       player's country drawn furthest west; the pointer follows
 //                       the window's real pointer from then on, until a command moves it
@@ -106,7 +112,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, HoverCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -135,7 +141,7 @@ struct InputScriptPlay {
 // `troopsToPlace` the reinforcements it still has to place, and `frontSelected`/`emptySelected`/
 // `enemySelected`/`airfieldSiteSelected` whether the board's selected country is the one the
 // "front"/"empty"/"enemy"/"airfield_site" role picks (the set-up's placements, the airfield, the
-// freeze and the capture select a country, then confirm it).
+// freeze and the capture select a country, then confirm it); `passive` whether play_passive is on.
 struct InputScriptTurn {
   int turnState = -1;
   std::string focus;
@@ -150,6 +156,7 @@ struct InputScriptTurn {
   bool emptySelected = false;
   bool enemySelected = false;
   bool airfieldSiteSelected = false;
+  bool passive = false;
 };
 
 // What the game a player would click next.
@@ -326,6 +333,7 @@ private:
   int m_playMoves = 0;
   int m_playNextFrom = -1;     // the turn state a "next" was clicked in, until the next choice
   std::string m_playLastStep;
+  bool m_playPassive = false;  // play_passive: the play attacks and moves nothing
   // play_turns: the local human who plays now (-1 for none) and the turns ended so far.
   int m_playHuman = -1;
   int m_playTurnsEnded = 0;

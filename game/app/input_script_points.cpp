@@ -148,7 +148,7 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
   const int me = player->GetIndex();
   // An attack's or a move's targets are the source's neighbours: once the source is chosen the
   // board selects its first target, whose own neighbours the source may not reach.
-  if (const CCountry* source = xk_InputScript_ActionSource(game); source && (role == "target" || role == "move_to"))
+  if (const CCountry* source = xk_InputScript_ActionSource(game); source && (role == "target" || role == "move_to" || role == "far"))
     selected = source;
   const auto enemy = [me](const CCountry& c) { return c.GetOwner() >= 0 && c.GetOwner() != me; };
   const auto mine = [me](const CCountry& c) { return c.GetOwner() == me; };
@@ -261,6 +261,14 @@ bool xk_InputScript_ChooseCountry(const CGame& game, const CCountry* selected, c
     });
   else if (role == "empty")
     chosen = BestCountry(board, [](const CCountry& c) { return c.GetOwner() < 0 ? 0 : -1; });
+  else if (role == "idle")
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return mine(c) && (c.GetTroops() <= 1 || !HasNeighbour(board, c, enemy)) ? shownBonus(c) : -1;
+    });
+  else if (role == "far")
+    chosen = BestCountry(board, [&](const CCountry& c) {
+      return selected && enemy(c) && !HasNeighbour(board, c, [selected](const CCountry& n) { return &n == selected; }) ? shownBonus(c) : -1;
+    });
   if (!chosen)
     return false;
   *continent = chosen->GetRef().continent;
@@ -384,6 +392,9 @@ std::string xk_InputScript_BoardViewLines(CGFX_Board_PC& board)
       if (site)
         lines += std::string("site ") + name + " " + std::to_string(site->GetOwner()) + "\n";
   }
+  for (const CGFX_Board_PC::PlannedLabel& label : board.plannedLabels)
+    if (label.layer > 0 && label.grow > 1.0f)
+      lines += "grown " + std::to_string(label.record->continentIndex) + " " + std::to_string(label.record->countryIndex) + "\n";
   if (const CGFX_Dice* dice = board.GetDice())
     for (int slot = 0; slot < CGFX_Dice::kSlots; ++slot)
       if (const CGFX_Die* die = dice->dieSlots[slot].get(); die && die->rollPlayback && die->IsOnTable())

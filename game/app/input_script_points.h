@@ -51,7 +51,9 @@ std::string xk_InputScript_FocusScreen(XK::CLube* menus);
 // A B" (the troops its label shows, the capital and city models standing on it and its wrap
 // copies), "draw C N R G B M A F S T" (as board_country_draw.h gives it: the land's colour in
 // 1/100ths, the feature models shown and standing, 1 or 0 for its airfield, its freeze and its
-// badge drawn in the last frame, and the troops the badge shows), "site NAME OWNER" for the missile, the dam and the temple (-1: nobody's), and "die
+// badge drawn in the last frame, and the troops the badge shows), "grown C N" for each troop
+// badge drawn that the pass wants larger than the others (the selection, a source, a pulsing
+// label; it grows as far as its neighbours leave room), "site NAME OWNER" for the missile, the dam and the temple (-1: nobody's), and "die
 // SLOT SECONDS" for each battle die rolling on the table (how far its roll has played).
 std::string xk_InputScript_BoardViewLines(CGFX_Board_PC& board);
 
@@ -65,9 +67,12 @@ class CGame;
 // neighbour, the most troops first), "move_from" (an own country with troops to spare behind
 // the front: no enemy neighbour, and a move reaches a country that has one or, failing that, one
 // nearer the front),
-// "airfield_site" (an own country without an airfield, the most troops first) and "enemy" (an
-// enemy country whose owner holds more than one, the most troops first);
-// `selected` is the board's selected country (null for none); "target" and "move_to" look
+// "airfield_site" (an own country without an airfield, the most troops first), "enemy" (an
+// enemy country whose owner holds more than one, the most troops first), "idle" (an own country
+// that cannot attack: a single troop, or no enemy neighbour) and "far" (an enemy country that is
+// not a neighbour of the selected one, or of the source); "idle" and "far" take one that `shown`
+// accepts first;
+// `selected` is the board's selected country (null for none); "target", "move_to" and "far" look
 // from the current player's attack or move source instead while it has one. "attacker" and
 // "move_from" take a country that `shown` (when given) accepts before any other. Next come the
 // countries that serve the objective the play aims at (input_script_objectives.h): a "front"

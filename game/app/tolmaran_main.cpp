@@ -382,8 +382,11 @@ int main(int argc, char** argv)
       };
       host.chooseCountryFrom = [&app](const std::string& role, int fromContinent, int fromCountry, int* continent, int* country) {
         CGame* game = app->GetCurrentGame();
+        CGFX* gfx = app->GetGFX();
+        CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
         const CCountry* from = game ? game->GetBoard().FindCountry({fromContinent, fromCountry}) : nullptr;
-        return from && xk_InputScript_ChooseCountry(*game, from, role, continent, country);
+        const auto shown = [board](const CCountry& c) { return xk_InputScript_CountryOnScreen(board, c.GetRef().continent, c.GetRef().country); };
+        return from && xk_InputScript_ChooseCountry(*game, from, role, continent, country, shown);
       };
       host.selectedCountry = [&app](int* continent, int* country) {
         CGFX* gfx = app->GetGFX();

@@ -359,8 +359,13 @@ public:
   // ---- Country actions (gfx_board_actions.cpp)
   void ActOnCountry(int continent, int country);
   void ActOnSelectedCountry() { ActOnCountry(selectedContinent, selectedCountry); }
-  // Why the last country clicked in a move step was refused (0 for none); asking clears it.
-  int TakeMoveRefusal();
+  // Why the last country clicked (or dropped on) in a move or an attack step was refused (0 for
+  // none); asking clears it.
+  int TakeRefusal();
+  // Why the current player's attack may not start from the country (one troop, no enemy
+  // neighbour) or, with a source chosen, go to it (not linked to the source), in the codes of
+  // the game's checks; 0 when it may, or when nothing is wrong with the choice.
+  int AttackRefusalAt(const CCountryRef& clicked);
   // A tip stands over the board from ShowTip to CloseTip (board_tip_framing.cpp): the board
   // takes no pointer, lets go of the country the pointer had chosen and, once the camera rests,
   // frames the countries the tip points at below `foot` (the tip box's foot, canvas pixels) and
@@ -789,8 +794,9 @@ public:
   bool captureFollows = false, freezeFollows = false, cryptOther = false;
   bool checkObjectivesAfterZoom = false;
   bool tutorialZoomShown = false, tutorialCountrySelected = false, tutorialZoomDone = false;
-  // Why the last country clicked in a move step was refused (the move check's code, 0 for none).
-  int moveRefusal = 0;
+  // Why the last country clicked in a move or an attack step was refused (the game's check codes,
+  // 0 for none).
+  int refusal = 0;
   bool captureDialogPending = false;
   bool freezeEventShown = false, templeEventShown = false;
   bool featureDialogShown = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
@@ -64,11 +65,32 @@ int CGFX_Board::MoveRefusalAt(const CCountryRef& clicked)
   return country->GetTroops() <= 1 ? RESULT_SOURCE_HAS_ONE_TROOP : RESULT_NO_ROUTE;
 }
 
-int CGFX_Board::TakeMoveRefusal()
+int CGFX_Board::AttackRefusalAt(const CCountryRef& clicked)
 {
-  const int refusal = moveRefusal;
-  moveRefusal = RESULT_OK;
-  return refusal;
+  const CGame* game = CurrentGame();
+  const CInGamePlayer* player = CurrentPlayer();
+  const CCountry* country = game ? game->GetBoard().FindCountry(clicked) : nullptr;
+  if (!player || !country)
+    return RESULT_OK;
+  const int me = player->GetIndex();
+  if (country->GetOwner() == me) {
+    if (player->HasSelectedCountry() && player->GetSelectedCountry() == clicked)
+      return RESULT_OK;
+    if (country->GetTroops() <= 1)
+      return RESULT_SOURCE_HAS_ONE_TROOP;
+    return HasEnemyNeighbour(game->GetBoard(), *country) ? RESULT_OK : RESULT_NO_ROUTE;
+  }
+  const CCountry* source = player->HasSelectedCountry() ? game->GetBoard().FindCountry(player->GetSelectedCountry()) : nullptr;
+  if (!source)
+    return RESULT_OK;
+  const std::vector<CCountryRef>& links = source->GetLinks();
+  const bool linked = std::find(links.begin(), links.end(), clicked) != links.end() && source->IsLinkOpen(clicked);
+  return linked ? RESULT_OK : RESULT_NOT_LINKED;
+}
+
+int CGFX_Board::TakeRefusal()
+{
+  return std::exchange(refusal, RESULT_OK);
 }
 
 void CGFX_Board::ActOnCountry(int c, int k)
@@ -110,7 +132,7 @@ void CGFX_Board::ActOnCountry(int c, int k)
     if (move && move->GetFrom().IsValid() && !move->GetTo().IsValid()) {
       if (move->GetFrom() == clicked) {
         ResetSelection(false);
-      } else if ((moveRefusal = MoveRefusalAt(clicked)) == RESULT_OK) {
+      } else if ((refusal = MoveRefusalAt(clicked)) == RESULT_OK) {
         // A destination the troops can reach asks how many go.
         move->SetToCountry(clicked);
         player->ShowMoveDialog();
@@ -123,7 +145,7 @@ void CGFX_Board::ActOnCountry(int c, int k)
         SelectFromList(moveTargets, index);
         game->RefreshMenus();
       } else {
-        moveRefusal = MoveRefusalAt(selectedCountryData->GetRef());
+        refusal = MoveRefusalAt(selectedCountryData->GetRef());
       }
     }
     move = player->GetPendingMove();
@@ -166,6 +188,8 @@ void CGFX_Board::ActOnCountry(int c, int k)
         }
       }
     } else if (inView) {
+      if (selectedCountryData)
+        refusal = AttackRefusalAt(selectedCountryData->GetRef());
       EnterAttack();
       fastAttackMode = 0;
       if (!player->HasSelectedCountry())

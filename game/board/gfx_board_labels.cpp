@@ -132,8 +132,34 @@ float CGFX_Board_PC::LabelZoomGrowth() const
   return std::clamp(camera->GetZoomedOutHeight() / camera->GetPosition().y, 1.0f, kLabelMostGrowth);
 }
 
+CGFX_CountryRecord* CGFX_Board_PC::SelectionLeftByPointer()
+{
+  const CInGamePlayer* player = CurrentPlayer();
+  CGFX_CountryRecord* selected = GetCountryRecord(selectedContinent, selectedCountry);
+  if (!pointerMode || !selected || !player || !player->IsLocalHuman() || dragging || targetConfirmed)
+    return nullptr;
+  const int turn = player->GetTurnState();
+  const CCountryRef ref{selectedContinent, selectedCountry};
+  if (turn == TURNSTATE_ATTACK) {
+    if (player->HasSelectedCountry() && player->GetSelectedCountry() == ref)
+      return nullptr;
+  } else if (BoardIsMoveState(turn)) {
+    const CGame_DecisionMove* move = player->GetPendingMove();
+    if (move && (move->GetFrom() == ref || move->GetTo() == ref))
+      return nullptr;
+  } else if (turn != TURNSTATE_REINFORCE) {
+    return nullptr;
+  }
+  const XK::Viewport* viewport = GetViewport();
+  const bool inView = viewport && pointerPosition.x >= 0.0f && pointerPosition.y >= 0.0f &&
+                      pointerPosition.x < float(viewport->width) && pointerPosition.y < float(viewport->height);
+  return pointerOverHud || !inView || PickRecord(pointerPosition) != selected ? selected : nullptr;
+}
+
 void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
 {
+  // Asked before the last frame's badges are forgotten: the pointer may rest on one.
+  const CGFX_CountryRecord* hoverLeft = SelectionLeftByPointer();
   labelsDrawn = 0;
   labelPoints.clear();
   plannedLabels.clear();
@@ -317,6 +343,8 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
                      : 1.0f;
         if (!attackArrowsFree)
           grow = 2.0f;
+        if (&record == hoverLeft)
+          grow = 1.0f;
         if (singleHighlight && record.flashed)
           grow = pulseFactor * 2.0f;
       } else {

@@ -255,6 +255,13 @@ public:
   CGFX_CountryRecord* PickRecord(XK::xkV2 point);
 
 private:
+  // The selected country when the pointer alone chose it (passing over it while reinforcing, or
+  // over a possible source or target of an attack or a move) and has left it since, for the
+  // sea, another country, the HUD or the outside of the window: its badge goes back to the
+  // ordinary size. Null while the pointer rests on it, for a choice the player made (a source,
+  // a target, a move's destination), while the keys or a controller navigate, and in the other
+  // steps, where the selection is what the next step acts on.
+  CGFX_CountryRecord* SelectionLeftByPointer();
   void LoadHudImages();
   // One frame of the flood (false) or eruption (true) spread while it is pending.
   void UpdateTerritorySpread(bool eruption);

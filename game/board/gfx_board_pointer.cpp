@@ -245,9 +245,13 @@ void CGFX_Board_PC::UpdateLeftButton()
       AddTroops(1);
     return;
   }
-  // A country a move may not start from or go to says why.
-  if (BoardIsMoveState(turn) && GetCameraState() != kCameraStateZooming)
-    moveRefusal = MoveRefusalAt({c, k});
+  // A country a move or an attack may not start from or go to says why.
+  if (GetCameraState() != kCameraStateZooming) {
+    if (BoardIsMoveState(turn))
+      refusal = MoveRefusalAt({c, k});
+    else if (turn == TURNSTATE_ATTACK)
+      refusal = AttackRefusalAt({c, k});
+  }
   hoverContinent = -1;
   if (turn == TURNSTATE_ATTACK && GetCameraState() == kCameraStateFraming && altSourcePending && altSourceRecord &&
       (!focusCountry || CCountryRef{c, k} != dragSource)) {
@@ -303,6 +307,11 @@ void CGFX_Board_PC::DropDrag(XK::xkV2 point, CInGamePlayer* player)
       record && std::find(reachableCountries.begin(), reachableCountries.end(), record) != reachableCountries.end();
   // A candidate is always another owner's country; the hover of a slow frame may not have
   // reached it before the release, so the selection is not asked.
+  // A drop anywhere but on the source or a country it may attack says why nothing happens.
+  if (record && !reachable && CCountryRef{record->continentIndex, record->countryIndex} != dragSource) {
+    const CCountry* dropped = GetCountry(record->continentIndex, record->countryIndex);
+    refusal = dropped && dropped->GetOwner() == player->GetIndex() ? RESULT_SAME_OWNER : RESULT_NOT_LINKED;
+  }
   if (reachable && IsCountryPickable(record->continentIndex, record->countryIndex)) {
     if (CGFX_InGameCamera* camera = GetCamera())
       camera->StoreHome();

@@ -321,7 +321,7 @@ const XK::LuaMethodRow<CGFX_Dialog> CGFX_Dialog::kLuaMethods[] = {
     {"get_feature_dialog", &CGFX_Dialog::get_feature_dialog},
     {"get_zoom_text", &CGFX_Dialog::get_zoom_text},
     {"get_tutorial_drafting_started", &CGFX_Dialog::get_tutorial_drafting_started},
-    {"take_move_refusal", &CGFX_Dialog::take_move_refusal},
+    {"take_refusal", &CGFX_Dialog::take_refusal},
     {"get_winner_by_id", &CGFX_Dialog::get_winner_by_id},
     {"get_multiplayer_time_remaining", &CGFX_Dialog::get_multiplayer_time_remaining},
     {"get_capital_name_by_id", &CGFX_Dialog::get_capital_name_by_id},

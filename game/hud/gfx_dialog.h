@@ -402,7 +402,7 @@ public:
   int get_feature_dialog(IStack& stream);
   int get_zoom_text(IStack& stream);
   int get_tutorial_drafting_started(IStack& stream);
-  int take_move_refusal(IStack& stream);
+  int take_refusal(IStack& stream);
   int get_winner_by_id(IStack& stream);
   int get_multiplayer_time_remaining(IStack& stream);
   int get_capital_name_by_id(IStack& stream);

@@ -279,7 +279,7 @@ int CGFX_Dialog::get_tutorial_drafting_started(IStack& stream)
 
 // Why the last country the local human clicked in a move step was refused (the move check's
 // code, 0 for none); asking clears it.
-int CGFX_Dialog::take_move_refusal(IStack& stream) { return PushInt(stream, IsGameShown() ? Board().TakeMoveRefusal() : 0); }
+int CGFX_Dialog::take_refusal(IStack& stream) { return PushInt(stream, IsGameShown() ? Board().TakeRefusal() : 0); }
 
 // The first entry that every other entry ranks below; in a network game also once every other
 // human's machine is gone (the players who left rank below the one who stayed).

@@ -165,10 +165,10 @@ bool CGfxHudBoard::IsTutorialCountrySelected() const
   return board && board->tutorialCountrySelected;
 }
 
-int CGfxHudBoard::TakeMoveRefusal()
+int CGfxHudBoard::TakeRefusal()
 {
   CGFX_Board_PC* board = View();
-  return board ? board->TakeMoveRefusal() : 0;
+  return board ? board->TakeRefusal() : 0;
 }
 
 void CGfxHudBoard::EndTutorialZoom()

@@ -120,9 +120,9 @@ public:
   // The country action on the picked country (place, choose a source or target, ...).
   virtual void ActOnSelectedCountry() = 0;
   virtual void AddTroops(int troops) = 0;
-  // Why the last country clicked in a move step was refused (the move check's code, 0 for
-  // none); asking clears it.
-  virtual int TakeMoveRefusal() = 0;
+  // Why the last country clicked in a move or an attack step was refused (the game's check
+  // codes, 0 for none); asking clears it.
+  virtual int TakeRefusal() = 0;
   virtual void RemoveTroops(int troops) = 0;
 
   // --- labels
@@ -181,7 +181,7 @@ public:
   bool IsTargetConfirmed() const override;
   bool IsDragArmed() const override;
   void ActOnSelectedCountry() override;
-  int TakeMoveRefusal() override;
+  int TakeRefusal() override;
   void AddTroops(int troops) override;
   void RemoveTroops(int troops) override;
 

@@ -72,6 +72,16 @@ protected:
            std::to_string(entry) + "\nframes 6\n";
   }
 
+  // The World Conquest set-up of a duel: computers stepped from two to one (a count stops at its
+  // ends: once on, twice back with Left), then the map row twice (the duel map).
+  static std::string DuelSetUp()
+  {
+    std::string script = SetUp(1);
+    for (const int row : {3, -1, -1, 1, 1})
+      script += row < 0 ? std::string("key left\nframes 4\n") : "click_row conquest_new " + std::to_string(row) + "\nframes 4\n";
+    return script;
+  }
+
   // A Classic game of one human and one computer (the click on the computer count steps it to
   // three, then two steps back) played at full speed through the HUD to its end and back to the main menu, its
   // random draws seeded so that its deal and first dice are the same each run; a shot of each new
@@ -338,8 +348,8 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 // World Conquest and Command Room games of one human and one computer on the duel map (the third
 // map of the two-player list), played to their end through the HUD: the objectives list opens
 // from the turn panel at the human's first turn ("objectives.png"), and at the end of a turn in
-// which the human met an objective the claim dialog lists it with its reward and the human claims
-// it (the play aims at the open objective cheapest to meet, as a player reading the list would,
+// which the human met an objective the claim dialog lists it with its reward, says that a claim
+// costs the turn's star, and the human claims it (the play aims at the open objective cheapest to meet, as a player reading the list would,
 // and keeps the troops that hold its countries).
 class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
 
@@ -367,6 +377,11 @@ TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
   const std::vector<int> humans = Humans();
   ASSERT_EQ(humans.size(), 1u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
   EXPECT_TRUE(HasShot("play_current_objective_dialog_18.png")) << "the claim dialog never opened";
+  // The objective was met by a conquest, which earned the turn's star: the claim dialog says, on
+  // its last line (under "Not now", rows from y 256 a row 40 apart), that a claim costs that star.
+  XK::ProgramRun::Picture claim;
+  ASSERT_TRUE(Read("play_current_objective_dialog_18.png", &claim));
+  EXPECT_TRUE(XK::ProgramRun::CanvasHasInk(claim, kDimInk, 356, 462, 924, 490, 40)) << "no word of the star a claim costs";
   EXPECT_NE(PlayerLine(humans[0], "claimed objective"), "") << XK::ProgramRun::LogLines(UserDir(), "claimed objective");
 }
 
@@ -440,6 +455,141 @@ TEST_F(HudGames, TheDiceChosenForABattleStayForItsNextRound)
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
   ASSERT_EQ(XK::ProgramRun::ReadRowReport(m_dir.Path() / "first").value, "2") << "the Dice row did not step down";
   EXPECT_EQ(XK::ProgramRun::ReadRowReport(m_dir.Path() / "next").value, "2");
+}
+
+// The troops a report's "troops C N T S" lines give each country (held), and its "attack C N C N"
+// line's two countries.
+struct TroopReport {
+  std::map<std::pair<int, int>, int> troops;
+  std::pair<int, int> from{-1, -1}, to{-1, -1};
+  int turn = -1;
+};
+
+TroopReport ReadTroops(const fs::path& report)
+{
+  TroopReport r;
+  std::ifstream in(report);
+  std::string word;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    fields >> word;
+    int a = 0, b = 0, c = 0, d = 0;
+    if (word == "state" && fields >> a >> word >> b)
+      r.turn = b;
+    else if (word == "troops" && fields >> a >> b >> c)
+      r.troops[{a, b}] = c;
+    else if (word == "attack" && fields >> a >> b >> c >> d) {
+      r.from = {a, b};
+      r.to = {c, d};
+    }
+  }
+  return r;
+}
+
+// A battle rolled until decided shows none of its rounds: once decided, the occupy dialog
+// ("occupy.png") and then the hint line ("hint.png") give its last dice and what the whole battle
+// cost each side, and those losses are what the two countries lost. Seeded: the human's first
+// attack conquers.
+TEST_F(HudGames, ABattleRolledUntilDecidedEndsWithItsLastDiceAndBothSidesLosses)
+{
+  const fs::path before = m_dir.Path() / "before", after = m_dir.Path() / "after", hint = m_dir.Path() / "hint";
+  std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
+  script += "frames 20\nreport " + before.string() + "\nclick_row attack_dialog 7\nwait 2500\nframes 2\nreport " + after.string() + "\n";
+  for (const int row : {4, 5})
+    script += "point_row move_after_attack_dialog " + std::to_string(row) + " " + (m_dir.Path() / ("occupy" + std::to_string(row))).string() + "\n";
+  script += Shot("occupy.png") + "click_row move_after_attack_dialog 2\nframes 10\npoint_row hud 9 " + hint.string() + "\n" + Shot("hint.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const TroopReport start = ReadTroops(before), end = ReadTroops(after);
+  ASSERT_GE(start.from.first, 0) << "no attack was under way";
+  ASSERT_EQ(end.turn, 20) << "the battle did not conquer";
+  const int attackersLost = start.troops.at(start.from) - end.troops.at(start.from) - end.troops.at(start.to);
+  const int defendersLost = start.troops.at(start.to);
+  const std::string line = XK::ProgramRun::ReadRowReport(hint).value;
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(line, parts, std::regex(R"(Battle over: you lost (\d+), they lost (\d+)\. Last dice: ([1-6]( [1-6])*) against ([1-6]( [1-6])*)\.)")))
+      << line;
+  EXPECT_EQ(std::stoi(parts[1]), attackersLost) << line;
+  EXPECT_EQ(std::stoi(parts[2]), defendersLost) << line;
+  const std::string occupyLosses = XK::ProgramRun::ReadRowReport(m_dir.Path() / "occupy4").label;
+  const std::string occupyDice = XK::ProgramRun::ReadRowReport(m_dir.Path() / "occupy5").label;
+  EXPECT_EQ(occupyLosses + " " + occupyDice, line) << "the occupy dialog's summary";
+}
+
+// Reinforcing ended with troops still to place ("End reinforcing anyway"): the turn panel's line
+// no longer offers them to place, it says they wait for the next turn.
+TEST_F(HudGames, TroopsLeftUnplacedReadAsKeptForTheNextTurn)
+{
+  const fs::path troops = m_dir.Path() / "troops", report = m_dir.Path() / "report";
+  std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_to_turn_state 10 600000\nframes 20\nclick_row hud 5\nframes 10\n";
+  script += "click_row reinforcement_confirmation_dialog 2\nframes 20\nreport " + report.string() + "\npoint_row hud 3 " + troops.string() + "\n" +
+            Shot("kept.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  EXPECT_EQ(ReadTroops(report).turn, 12);
+  const XK::ProgramRun::RowReport row = XK::ProgramRun::ReadRowReport(troops);
+  EXPECT_EQ(row.label, "Kept for next turn");
+  EXPECT_GT(std::atoi(row.value.c_str()), 0) << row.value;
+}
+
+// A World Conquest duel (one computer, the duel map): a turn whose player holds no stars (the
+// human's second: its first conquered nothing, so earned none) has a star trade with nothing to
+// ask, which passes by itself: the turn goes on to the reinforcements with no click (outside the
+// tutorial too).
+TEST_F(HudGames, AStarTradeWithNoStarsPassesByItself)
+{
+  const fs::path report = m_dir.Path() / "report";
+  std::string script = "seed 20261215\n" + DuelSetUp() + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
+  script += "play_passive on\nplay_to_turn_state 12 600000\nplay_to_turn_state 5 600000\nframes 10\nclick_row hud 5\nwait 3000\nframes 2\n";
+  script += "report " + report.string() + "\n" +
+            Shot("reinforce.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  EXPECT_EQ(ReadTroops(report).turn, 10);
+}
+
+// In the attack step a click on one of the player's countries that cannot attack (a single
+// troop, or no enemy neighbour) says why on the hint line.
+TEST_F(HudGames, AClickOnACountryThatCannotAttackSaysWhy)
+{
+  const fs::path hint = m_dir.Path() / "hint";
+  std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country idle\nframes 10\npoint_row hud 9 " + hint.string() +
+            "\n" + Shot("refused.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const std::string line = XK::ProgramRun::ReadRowReport(hint).value;
+  EXPECT_TRUE(line == "That country has a single troop: an attack needs two, as one stays behind." ||
+              line == "No enemy borders that country: attack from one with an enemy neighbour.")
+      << line;
+}
+
+// A World Conquest duel (one computer, the duel map) that the human loses: it places its troops
+// but never attacks. The game-over box says the human lost to the computer, and gives the
+// game's figures as the war record counts them: the troops the human lost, the enemy troops it
+// defeated in its defence ("lost.png").
+TEST_F(HudGames, TheGameOverBoxOfALostGameSaysSoAndGivesTheGamesFigures)
+{
+  std::string script = "seed 20261215\n" + DuelSetUp();
+  script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_passive on\nplay_game 13 1800000\nwait_row game_over 2 60000\n";
+  for (const int row : {1, 4, 5})
+    script += "point_row game_over " + std::to_string(row) + " " + (m_dir.Path() / ("row" + std::to_string(row))).string() + "\n";
+  script += Shot("lost.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const auto row = [this](int n) { return XK::ProgramRun::ReadRowReport(m_dir.Path() / ("row" + std::to_string(n))); };
+  EXPECT_EQ(row(1).label, "You lost to");
+  EXPECT_NE(row(1).value, "");
+  EXPECT_EQ(row(4).label, "Enemy troops defeated");
+  EXPECT_EQ(row(5).label, "Own troops lost");
+  EXPECT_GT(std::atoi(row(5).value.c_str()), 0) << row(5).value;
 }
 
 // Each battle die rolling on the table and how far its roll has played ("die SLOT SECONDS" lines

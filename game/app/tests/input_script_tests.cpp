@@ -279,10 +279,14 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
 {
   std::vector<InputScriptCommand> commands;
   std::string error;
-  ASSERT_TRUE(xk_InputScript_Parse("pacing 0\nplay_game 13\nplay_game 6 5000\nplay_turns 2\nplay_shots /tmp/p\nplay_to_turn_state 10 900\n",
+  ASSERT_TRUE(xk_InputScript_Parse("pacing 0\nplay_game 13\nplay_game 6 5000\nplay_turns 2\nplay_shots /tmp/p\nplay_to_turn_state 10 900\n"
+                                   "play_passive on\nplay_passive off\n",
                                    &commands, &error))
       << error;
-  ASSERT_EQ(commands.size(), 6u);
+  ASSERT_EQ(commands.size(), 8u);
+  EXPECT_EQ(commands[6].kind, InputScriptCommand::PlayPassive);
+  EXPECT_EQ(commands[6].a, 1);
+  EXPECT_EQ(commands[7].a, 0);
   EXPECT_EQ(commands[5].kind, InputScriptCommand::PlayToTurnState);
   EXPECT_EQ(commands[5].a, 10);
   EXPECT_EQ(commands[5].b, 900);
@@ -297,9 +301,45 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
   EXPECT_GT(commands[1].b, 0) << "a default limit";
   EXPECT_EQ(commands[2].b, 5000);
   for (const char* line : {"pacing", "pacing -1", "pacing 1001", "pacing fast", "play_game", "play_game x", "play_game 13 5 5",
-                           "play_turns 0", "play_shots", "play_shots a b", "play_to_turn_state", "play_to_turn_state -1"}) {
+                           "play_turns 0", "play_shots", "play_shots a b", "play_to_turn_state", "play_to_turn_state -1", "play_passive",
+                           "play_passive yes"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(xk_InputScript_Parse(std::string(line) + "\n", &commands, &error));
+  }
+}
+
+// A passive play places nothing, attacks and moves nothing: each of those steps is ended at
+// once ("End reinforcing anyway" for troops left), while the set-up and the dialogs are played as
+// before.
+TEST(InputScript, APassivePlayEndsItsReinforcingAttacksAndMovesAtOnce)
+{
+  struct Case {
+    int turn;
+    const char* focus;
+    InputScriptPlay::Kind kind;
+    const char* target;
+    int row;
+  } const cases[] = {
+      {10, "hud", InputScriptPlay::Row, "hud", 5},
+      {10, "reinforcement_confirmation_dialog", InputScriptPlay::Row, "reinforcement_confirmation_dialog", 2},
+      {12, "hud", InputScriptPlay::Row, "hud", 5},
+      {14, "hud", InputScriptPlay::Row, "hud", 5},
+      {16, "hud", InputScriptPlay::Row, "hud", 5},
+      {1, "hud", InputScriptPlay::Country, "front", 0},
+      {-1, "game_over", InputScriptPlay::Row, "game_over", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.turn) + " " + c.focus);
+    InputScriptTurn seen;
+    seen.turnState = c.turn;
+    seen.focus = c.focus;
+    seen.passive = true;
+    seen.actionSource = seen.attacker = seen.mover = true;
+    seen.troopsToPlace = 5;
+    const InputScriptPlay play = xk_InputScript_NextPlay(seen);
+    EXPECT_EQ(play.kind, c.kind);
+    EXPECT_EQ(play.target, c.target);
+    EXPECT_EQ(play.row, c.row);
   }
 }
 

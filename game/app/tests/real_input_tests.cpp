@@ -103,16 +103,25 @@ protected:
            "\npoint_country target " + File("target") + "\nshot " + File("attack.png") + "\nreport " + File("before") +
            "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") + "\nshot " + File("battle.png") + "\n";
   }
-  // Drags from the pointed source onto the pointed target: the battle opens (turn state 21).
-  void ExpectTheDragOpensTheBattle()
+  // Once the script has written `ready`, drags from the country pointed in `from` onto the one
+  // pointed in `to`, lets the script go on (`go`) and waits for its `after`.
+  void DragPointed(const std::string& ready, const std::string& from, const std::string& to, const std::string& go,
+                   const std::string& after)
   {
-    ASSERT_TRUE(WaitFor("before")) << Failure();
-    const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+    ASSERT_TRUE(WaitFor(ready)) << Failure();
+    const Pointed source = ReadPointed(from), target = ReadPointed(to);
     ASSERT_GE(source.continent, 0);
     ASSERT_GE(target.continent, 0);
     ASSERT_TRUE(X(Drag(source, target)));
-    Touch("go");
-    ASSERT_TRUE(WaitFor("after")) << Failure();
+    Touch(go);
+    ASSERT_TRUE(WaitFor(after)) << Failure();
+  }
+  // Drags from the pointed source onto the pointed target: the battle opens (turn state 21).
+  void ExpectTheDragOpensTheBattle()
+  {
+    DragPointed("before", "source", "target", "go", "after");
+    if (HasFatalFailure())
+      return;
     EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
     EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
   }
@@ -730,6 +739,60 @@ TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
     EXPECT_EQ(continent, l.continent) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
     EXPECT_EQ(country, l.country) << "badge of " << l.continent << "," << l.country << " at " << l.x << "," << l.y;
   }
+}
+
+// In the attack step, with real input: a click on one of the player's countries that cannot
+// attack says why on the hint line ("idle.png"), and so does an attack dragged from a source onto
+// an enemy country that is not its neighbour ("far.png"); neither opens a battle.
+TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country idle " + File("idle") + "\nwait_file " +
+        File("clicked") + " 600000\nframes 5\npoint_row hud 9 " + File("idle_hint") + "\nshot " + File("idle.png") + "\nwait 4500\nframes 2\n" +
+        "point_country attacker " + File("source") + "\npoint_country far " + File("far") + "\nwait_file " + File("dragged") +
+        " 600000\nframes 5\npoint_row hud 9 " + File("far_hint") + "\nreport " + File("after") + "\nshot " + File("far.png") + "\n");
+  ASSERT_TRUE(WaitFor("idle")) << Failure();
+  const Pointed idle = ReadPointed("idle");
+  ASSERT_GE(idle.continent, 0);
+  ASSERT_TRUE(X("mousemove --window %W " + At(idle) + " sleep 1.5 click 1 sleep 1"));
+  Touch("clicked");
+  DragPointed("far", "source", "far", "dragged", "after");
+  const std::string idleLine = ReadRow("idle_hint").value;
+  EXPECT_TRUE(idleLine == "That country has a single troop: an attack needs two, as one stays behind." ||
+              idleLine == "No enemy borders that country: attack from one with an enemy neighbour.")
+      << idleLine;
+  EXPECT_EQ(ReadRow("far_hint").value, "Not a neighbour: attack only a country next to the one you attack from.");
+  EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
+}
+
+// While reinforcing, the pointer resting on one of the player's countries draws its badge
+// larger ("grown" in the report); once the pointer leaves it for the turn panel, or for the
+// outside of the window, the badge is back to the ordinary size.
+TEST_F(RealInput, AnEnlargedBadgeShrinksOnceThePointerLeavesItsCountry)
+{
+  // Each stop reports (and shoots) the board once the test has moved the pointer.
+  std::string script = "seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own_west " + File("own") + "\n";
+  for (const char* stop : {"on", "hud", "back", "out"})
+    script += "wait_file " + File(std::string(stop) + "_go") + " 600000\nframes 5\nreport " + File(stop) + "\nshot " + File(std::string(stop) + ".png") + "\n";
+  Start(script);
+  ASSERT_TRUE(WaitFor("own")) << Failure();
+  const Pointed own = ReadPointed("own");
+  ASSERT_GE(own.continent, 0);
+  const std::string grown = "grown " + std::to_string(own.continent) + " " + std::to_string(own.country);
+  const auto step = [this](const std::string& moves, const std::string& name) {
+    ASSERT_TRUE(X(moves));
+    Touch(name + "_go");
+    ASSERT_TRUE(WaitFor(name)) << Failure();
+  };
+  step("mousemove --window %W " + At(own) + " sleep 1.5", "on");
+  ASSERT_TRUE(Has("on", grown)) << "the badge under the pointer is not enlarged\n" << Lines("on", "grown");
+  // The turn panel stands at the window's top right.
+  step("mousemove --window %W 1100 120 sleep 1.5", "hud");
+  EXPECT_FALSE(Has("hud", grown)) << "the badge stayed enlarged under the turn panel's pointer";
+  step("mousemove --window %W " + At(own) + " sleep 1.5", "back");
+  EXPECT_TRUE(Has("back", grown));
+  // Below the window (720 high) on the 1024-line screen.
+  step("mousemove --window %W " + std::to_string(own.x) + " 1000 sleep 1.5", "out");
+  EXPECT_FALSE(Has("out", grown)) << "the badge stayed enlarged with the pointer outside the window";
 }
 
 // After a conquest the occupy dialog's count, chosen with the mouse (each click on the Troops row

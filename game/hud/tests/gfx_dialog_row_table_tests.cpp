@@ -57,7 +57,7 @@ const std::vector<RowGroup>& RowGroups()
         "get_troop_range", "get_troop_min", "get_tradeable_stars", "get_star_trade_value", "get_arrow_dragged", "X360_get_source_country_name",
         "X360_get_source_country_troops", "X360_is_source_country_capital", "X360_is_source_country_city",
         "X360_is_source_country_airstrip", "get_skip_attack_anim", "get_turn_state", "get_feature_dialog",
-        "get_zoom_text", "take_move_refusal", "get_game_state", "get_all_turn_state", "get_tutorial_drafting_started",
+        "get_zoom_text", "take_refusal", "get_game_state", "get_all_turn_state", "get_tutorial_drafting_started",
         "human_faction_changed", "get_winner_by_id", "get_human_current_phase", "get_multiplayer_time_remaining",
         "is_game_classic", "is_game_world_conquest", "is_game_career", "get_human_num_stars",
         "get_current_player_num_stars", "get_human_num_reinforcements", "get_current_player_num_reinforcements",

@@ -74,7 +74,7 @@ public:
   void EndTutorialZoom() override { tutorialZoomDone = true; }
   void ShowTip(int framing, int foot) override { tip = {framing, foot}; }
   void CloseTip() override { tip = {-1, -1}; }
-  int TakeMoveRefusal() override { return std::exchange(moveRefusal, 0); }
+  int TakeRefusal() override { return std::exchange(refusal, 0); }
   int GetFeaturePreviousOwner(EHudFeature feature) const override { return feature == EHudFeature::Temple ? templeOwner : damOwner; }
   bool IsFloodPending() const override { return floodPending; }
   bool IsOpeningSweepDone() const override { return sweepDone; }
@@ -120,7 +120,7 @@ public:
   bool tutorialZoomDone = false;
   // The tip standing over the board: its framing and foot, (-1, -1) for none.
   std::pair<int, int> tip{-1, -1};
-  int moveRefusal = 0;
+  int refusal = 0;
   int templeOwner = -1;
   int damOwner = -1;
   bool floodPending = false;

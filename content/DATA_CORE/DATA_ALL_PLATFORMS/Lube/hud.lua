@@ -25,6 +25,7 @@ local MAX_PLAYERS = 6
 local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK, TURN_WAITING_FOR_DEFENDER = 6, 21, 20, 22
 local TURN_TRADE_CLASSIC, TURN_CHOOSE_REWARD = 8, 18
+local TURN_ATTACK = 12
 local TURN_NO_ZOOM_DIALOG = 24
 -- The steps in which a local human picks countries on the map: the set-up's (capital, pick,
 -- populate), the starting and additional moves, the attack, the airfield, the freeze and the
@@ -46,8 +47,10 @@ local SHOWN_STEPS = { [7] = true, [9] = true, [15] = true, [19] = true }
 -- for the dice thrown on the board.
 local BATTLE_SHOWN_MS = 600
 local DICE_THROW_MS = 9000
--- How long an announcement (who plays first, who was defeated) holds the hint line.
+-- How long an announcement (who plays first, who was defeated) holds the hint line, and how long
+-- a decided battle leaves its losses and last dice there.
 local BANNER_MS = 4000
+local BATTLE_SUMMARY_MS = 9000
 
 -- The phase of a local human's turn (`get_human_current_phase`) and the next-step button's
 -- text in each phase.
@@ -76,12 +79,26 @@ local CLASSIC_HINTS = { [6] = "HUD_HINT_CARDS_CLASSIC", [14] = "HUD_HINT_MOVE_CL
 -- neighbour).
 local MOVE_REFUSALS = { [7] = "HUD_MOVE_REFUSED_ONE_TROOP", [10] = "HUD_MOVE_REFUSED_NOT_YOURS", [12] = "HUD_MOVE_REFUSED_NO_ROUTE" }
 local CLASSIC_MOVE_REFUSALS = { [12] = "HUD_MOVE_REFUSED_NOT_NEIGHBOUR" }
+-- Why a country clicked (or an attack dragged onto one) in the attack step was refused: a source of
+-- a single troop, a target of the player's own, a target that is not the source's neighbour, a
+-- source without an enemy neighbour.
+local ATTACK_REFUSALS = {
+    [7] = "HUD_ATTACK_REFUSED_ONE_TROOP", [9] = "HUD_ATTACK_REFUSED_YOURS", [11] = "HUD_ATTACK_REFUSED_NOT_NEIGHBOUR",
+    [12] = "HUD_ATTACK_REFUSED_NO_ENEMY",
+}
+-- The steps of a local human's turn that come only after its reinforcements: once one is seen,
+-- troops left unplaced wait for the next turn.
+local AFTER_REINFORCING = {
+    [11] = true, [12] = true, [13] = true, [14] = true, [16] = true, [18] = true, [19] = true, [20] = true, [21] = true,
+    [22] = true, [29] = true, [30] = true,
+}
 
 -- The HUD's own state between frames.
 Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
-    banner = nil, bannerSince = nil, battleSince = nil, lastRound = nil, chosen = {}, autoState = nil, autoPlayer = nil,
-    pausedStep = nil, rollAll = false,
+    banner = nil, bannerSince = nil, bannerMs = nil, battleSince = nil, lastRound = nil, battleLosses = nil,
+    battleSummary = nil, reinforced = false, chosen = {},
+    autoState = nil, autoPlayer = nil, pausedStep = nil, rollAll = false, record = nil,
 }
 
 local function hud(row, ...)
@@ -180,6 +197,24 @@ local function phase_text()
     return tr(PHASES[ask("get_human_current_phase", 0)] or PHASES[0])
 end
 
+-- Notes whether the local human in play has ended its reinforcing this turn (a feature's zoom
+-- or an objective's announcement may come before or after it): a step that follows the
+-- reinforcements says so, the start of a turn or another player's turn clears it.
+local function note_reinforcing()
+    local state = turn_state()
+    if state == 0 or state == TURN_START_FIRST or state == TURN_START then
+        Hud.reinforced = false
+    elseif AFTER_REINFORCING[state] then
+        Hud.reinforced = true
+    end
+end
+
+-- Troops left unplaced once the player has ended its reinforcements wait for its next turn.
+local function troops_text()
+    local kept = Hud.reinforced and ask("get_current_player_num_reinforcements", 0) > 0
+    return tr(kept and "HUD_TROOPS_KEPT" or "HUD_TROOPS_TO_PLACE")
+end
+
 local function next_text()
     if TRADE_STEPS[turn_state()] then
         return tr("HUD_NEXT_TRADE")
@@ -207,9 +242,10 @@ local function pace()
     return fe_game("speed_multiply") or 1
 end
 
--- Shows an announcement on the hint line for a while, from the first frame it is seen in play.
-local function announce(text)
-    Hud.banner, Hud.bannerSince = text, nil
+-- Shows an announcement on the hint line for a while (`ms`, or the usual time), from the first
+-- frame it is seen in play.
+local function announce(text, ms)
+    Hud.banner, Hud.bannerSince, Hud.bannerMs = text, nil, ms or BANNER_MS
 end
 
 local function banner_text()
@@ -218,7 +254,7 @@ local function banner_text()
     end
     local now = fe_game("get_time_ms") or 0
     Hud.bannerSince = Hud.bannerSince or now
-    if now - Hud.bannerSince >= BANNER_MS then
+    if now - Hud.bannerSince >= Hud.bannerMs then
         Hud.banner = nil
     end
     return Hud.banner
@@ -316,6 +352,37 @@ local function max_dice()
     return math.max(1, math.min(ask("get_max_attackers", 3), ask("get_num_attacking_troops", 1)))
 end
 
+-- A side's dice of the round just rolled, highest first ("6 4 1").
+local function dice_text(row, most)
+    local faces = {}
+    for i = 1, most do
+        local face = ask(row, 0, i)
+        if face > 0 then
+            faces[#faces + 1] = tostring(face)
+        end
+    end
+    return table.concat(faces, " ")
+end
+
+-- A local human's battle, once decided, says what the whole battle cost each side and its last
+-- dice: on the hint line and in the occupy dialog after a conquest. A battle rolled until
+-- decided shows none of its rounds otherwise.
+local function announce_battle(attackDice, defendDice)
+    local losses = Hud.battleLosses or { attackers = 0, defenders = 0 }
+    Hud.battleSummary = {
+        string.format(tostring(tr("HUD_BATTLE_SUMMARY")), losses.attackers, losses.defenders),
+        string.format(tostring(tr("HUD_BATTLE_LAST_DICE")), attackDice, defendDice),
+    }
+    announce(Hud.battleSummary[1] .. " " .. Hud.battleSummary[2], BATTLE_SUMMARY_MS)
+end
+
+-- A line of the last battle's summary ("" before any).
+local function battle_summary(line)
+    return function()
+        return Hud.battleSummary and Hud.battleSummary[line] or ""
+    end
+end
+
 -- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
 -- local human's round that does not roll on by itself throws the dice on the board and waits
 -- for them, unless battle animations are off; every other round shows a moment.
@@ -323,7 +390,7 @@ local function battle_update()
     local attackerHere = ask("is_attacker_not_local_human", true) == false or ask("is_attacker_ai", false) == true
     local state = ask("get_all_turn_state", 0)
     if state ~= TURN_WAITING_FOR_DEFENDER and state ~= TURN_ATTACK_DICE then
-        Hud.lastRound = nil
+        Hud.lastRound, Hud.battleLosses = nil, nil
     end
     if state ~= TURN_WAITING_FOR_DEFENDER or not ask("have_we_dice_results", false) or not attackerHere then
         Hud.battleSince = nil
@@ -344,10 +411,21 @@ local function battle_update()
         return
     end
     -- The round's losses, then the attack's next step (another round, the move after a
-    -- conquest, or back to choosing an attack).
+    -- conquest, or back to choosing an attack). The battle's losses add up over its rounds.
     Hud.battleSince = nil
-    Hud.lastRound = { attackers = ask("get_num_attacking_troops", 0), defenders = ask("get_num_defending_troops", 0) }
+    local before = { attackers = ask("get_num_attacking_troops", 0), defenders = ask("get_num_defending_troops", 0) }
+    local attackDice = dice_text("get_attacking_dice_sorted", 4)
+    local defendDice = dice_text("get_defending_dice_sorted", 3)
+    Hud.lastRound = before
     hud("finish_battle")
+    local attackers, defenders = ask("get_num_attacking_troops", 0), ask("get_num_defending_troops", 0)
+    local losses = Hud.battleLosses or { attackers = 0, defenders = 0 }
+    losses.attackers = losses.attackers + math.max(0, before.attackers - attackers)
+    losses.defenders = losses.defenders + math.max(0, before.defenders - defenders)
+    Hud.battleLosses = losses
+    if ask("is_attacker_not_local_human", true) == false and (defenders < 1 or attackers < 1) then
+        announce_battle(attackDice, defendDice)
+    end
     hud("finish_attack")
 end
 
@@ -415,6 +493,11 @@ local function open_auto_dialog()
     if dialog and on_top("hud") and Hud.autoState == nil then
         Hud.autoState, Hud.autoPlayer = state, player
         fe_open(dialog)
+    elseif state == TURN_TRADE and not classic() and on_top("hud") and Hud.autoState == nil then
+        -- No stars, or too few to trade for a troop: the star trade has nothing to ask and
+        -- passes by itself.
+        Hud.autoState, Hud.autoPlayer = state, player
+        hud("next_button")
     end
 end
 
@@ -475,8 +558,14 @@ local function hud_update(menu)
     if app_state() == APP_IN_GAME then
         battle_update()
     end
-    local refusal = ask("take_move_refusal", 0)
-    local reason = classic() and CLASSIC_MOVE_REFUSALS[refusal] or MOVE_REFUSALS[refusal]
+    note_reinforcing()
+    local refusal = ask("take_refusal", 0)
+    local reason
+    if turn_state() == TURN_ATTACK then
+        reason = ATTACK_REFUSALS[refusal]
+    else
+        reason = classic() and CLASSIC_MOVE_REFUSALS[refusal] or MOVE_REFUSALS[refusal]
+    end
     if reason then
         announce(tr(reason))
     end
@@ -556,7 +645,7 @@ fe_screen("hud", {
             swatch = function() return colour_of(ask("get_current_player_id", 1)) end,
         },
         { info = true, label = phase_text },
-        { info = true, key = "HUD_TROOPS_TO_PLACE", value = number("get_current_player_num_reinforcements") },
+        { info = true, label = troops_text, value = number("get_current_player_num_reinforcements") },
         { info = true, key = "HUD_STARS", value = number("get_current_player_num_stars"), shown = not_classic },
         { label = next_text, enabled = local_turn, action = hud_next },
         { key = "HUD_PLAYERS", action = function() fe_open("hud_players") end },
@@ -707,6 +796,8 @@ game_dialog("move_after_attack_dialog", {
         },
         { key = "HUD_MOVE_ALL", action = then_close(function() hud("yes_button", ask("get_max", 0)) end) },
         { key = "HUD_MOVE", action = then_close(function() hud("yes_button", Hud.troops - occupying()) end) },
+        { info = true, label = battle_summary(1) },
+        { info = true, label = battle_summary(2) },
     },
     on_push = function() occupy(occupying()) end,
     on_back = function() end,
@@ -879,6 +970,11 @@ claimRows[#claimRows + 1] = {
     key = "HUD_NOT_NOW",
     enabled = function() return tutorial_holds("objective") == nil end,
     action = then_close(function() hud("select_objective_by_index", 0) end),
+}
+-- A claim takes the place of the star the turn's conquest earned (the rules draw the turn's card
+-- only for a turn that claims nothing).
+claimRows[#claimRows + 1] = {
+    info = true, key = "HUD_CLAIM_COSTS_STAR", shown = function() return ask("get_star_earned", false) == true end,
 }
 game_dialog("current_objective_dialog", {
     key = "HUD_OBJECTIVE_TITLE",
@@ -1224,13 +1320,44 @@ local function winner_name()
     return ask("get_player_name_by_id", "", id)
 end
 
+-- Whether the one local human of the game lost it to another player. Players sharing one
+-- computer read the winner's name instead.
+local function human_lost()
+    local winner = ask("get_winner_by_id", 0)
+    return winner >= 1 and ask("get_num_local_human_players", 0) == 1 and winner ~= ask("get_local_human_player_id", 0)
+end
+
+-- The war record's figures of the active profile that a game adds to, as they stand now.
+local RECORD_ROWS = { destroyed = "wr_total_units_destroyed", lost = "wr_total_units_lost", objectives = "wr_num_obj" }
+
+local function record_now()
+    local now = {}
+    for name, row in pairs(RECORD_ROWS) do
+        now[name] = fe_game(row) or 0
+    end
+    return now
+end
+
+-- What this game has added to a figure of the war record so far (since it was started or
+-- loaded).
+local function game_figure(name)
+    return function()
+        local before = Hud.record and Hud.record[name] or 0
+        return tostring(math.max(0, (fe_game(RECORD_ROWS[name]) or 0) - before))
+    end
+end
+
 fe_screen("game_over", {
     key = "HUD_GAME_OVER",
-    panel = { x = 390, y = 200, w = 500, h = 56 + 3 * 52 + 10 },
+    panel = { x = 390, y = 200, w = 500, h = 56 + 6 * 52 + 10 },
     can_close = false,
     live = true,
     rows = {
-        { info = true, key = "HUD_WINNER", value = winner_name },
+        {
+            info = true,
+            label = function() return tr(human_lost() and "HUD_LOST_TO" or "HUD_WINNER") end,
+            value = winner_name,
+        },
         {
             key = "HUD_CONTINUE",
             enabled = function() return ask("waited_end_game_delay", true) ~= false end,
@@ -1242,6 +1369,10 @@ fe_screen("game_over", {
             shown = function() return ask("is_game_career", false) == true end,
             action = function() hud("next_campaign_dialog_button_pressed") end,
         },
+        -- The game's own figures, as the war record counts them.
+        { info = true, key = "FE_RECORD_DESTROYED", value = game_figure("destroyed") },
+        { info = true, key = "FE_RECORD_UNITS_LOST", value = game_figure("lost") },
+        { info = true, key = "FE_RECORD_OBJECTIVES", value = game_figure("objectives"), shown = not_classic },
     },
     first = 2,
 })
@@ -1250,6 +1381,7 @@ fe_screen("game_over", {
 
 function load_ingame_data()
     Hud.opening, Hud.over, Hud.dialogs, Hud.hints = false, false, 0, true
+    Hud.record = record_now()
     ui:pop_all()
     fe_open("hud")
 end

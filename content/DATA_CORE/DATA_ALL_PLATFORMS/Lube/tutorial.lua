@@ -175,18 +175,6 @@ local function due_tip()
     return nil
 end
 
--- A trade step with nothing to trade teaches nothing: the tutorial passes it once per step, so
--- the learner meets it only with stars that trade.
-local function pass_empty_trade()
-    local state = human_turn() and fe_call(dialog_sys, "get_turn_state") or nil
-    if state ~= TURN_TRADE then
-        Tutorial.tradePassed = false
-    elseif not Tutorial.tradePassed and not step_open("cards") then
-        Tutorial.tradePassed = true
-        fe_call(dialog_sys, "next_button")
-    end
-end
-
 function tutorial_update()
     if Tutorial.active then
         note_steps()
@@ -197,8 +185,6 @@ function tutorial_update()
     local tip = due_tip()
     if tip then
         show_tip(tip)
-    else
-        pass_empty_trade()
     end
 end
 
@@ -206,7 +192,7 @@ end
 function tutorial_sounds()
     Tutorial.active = fe_call(game_session, "get_is_tutorial") == true
     Tutorial.tip, Tutorial.shown, Tutorial.drafting = nil, {}, false
-    Tutorial.done, Tutorial.state, Tutorial.openStep, Tutorial.tradePassed = {}, nil, nil, false
+    Tutorial.done, Tutorial.state, Tutorial.openStep = {}, nil, nil
 end
 
 
