@@ -211,6 +211,9 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
     } else if (verb == "report" && w.size() == 2) {
       c.kind = InputScriptCommand::Report;
       c.text = w[1];
+    } else if (verb == "watch" && w.size() == 2) {
+      c.kind = InputScriptCommand::Watch;
+      c.text = w[1];
     } else if (verb == "quit" && w.size() == 1) {
       c.kind = InputScriptCommand::Quit;
     } else {
@@ -338,9 +341,30 @@ CInputScript::CInputScript(std::vector<InputScriptCommand> commands, CScriptedDe
 
 bool CInputScript::Step()
 {
-  const bool ok = StepCommands();
+  const bool ok = StepCommands() && WriteWatch();
   HoldFrame();
   return ok;
+}
+
+std::array<float, 3> CInputScript::CameraPosition() const
+{
+  return m_host.cameraPosition ? m_host.cameraPosition() : std::array<float, 3>{};
+}
+
+bool CInputScript::WriteWatch()
+{
+  if (m_watchFile.empty())
+    return true;
+  int x = -1, y = -1;
+  if (m_host.pointer && !m_host.pointer(&x, &y))
+    x = y = -1;
+  const std::array<float, 3> camera = CameraPosition();
+  const std::string line = "frame " + std::to_string(m_watchFrames++) + " pointer " + std::to_string(x) + " " + std::to_string(y) +
+                           " camera " + std::to_string(camera[0]) + " " + std::to_string(camera[1]) + " " + std::to_string(camera[2]) + "\n";
+  if (WriteWhole(m_watchFile, line))
+    return true;
+  m_failure = "cannot write " + m_watchFile;
+  return false;
 }
 
 void CInputScript::HoldFrame()
@@ -569,7 +593,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
                              std::to_string(m_host.troopsToPlace ? m_host.troopsToPlace() : 0) + " player " +
                              std::to_string(m_host.currentPlayer ? m_host.currentPlayer() : -1) + " labels " +
                              std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + " camera " +
-                             std::to_string(m_host.cameraHeight ? m_host.cameraHeight() : 0.0f) + " " +
+                             std::to_string(CameraPosition()[1]) + " " +
                              std::to_string(m_host.cameraState ? m_host.cameraState() : -1) + " pace " +
                              std::to_string(m_host.pace ? m_host.pace() : 1.0f) + "\n" +
                              (m_host.labelPoints ? m_host.labelPoints() : std::string()) + SelectedLine() +
@@ -581,6 +605,10 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     }
     break;
   }
+  case InputScriptCommand::Watch:
+    m_watchFile = command.text;
+    m_watchFrames = 0;
+    break;
   case InputScriptCommand::Quit:
     m_host.setAppState(14);
     break;

@@ -96,11 +96,19 @@
 //                       (xk_InputScript_BoardViewLines): each country's drawn look (the
 //                       colour of its land, its feature models, airfield and freeze, its
 //                       badge drawn in the last frame and the figure it shows)
+//   watch FILE          from now on, at the end of every frame, writes "frame F pointer X Y camera
+//                       X Y Z" to FILE: the frames stepped since this command, the back-buffer
+//                       pixel where the game read the pointer in that frame (-1 -1 before the
+//                       input runs) and the board camera's position (0 0 0 without a board; a
+//                       sweep or a pan moves it at one height), so a test that
+//                       drives the window with real input can wait until the program has seen
+//                       it and the camera has come to rest
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
 #include "platform/devices/devices.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -112,7 +120,8 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, HoverCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report, Quit
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report,
+    Watch, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -259,14 +268,18 @@ public:
     // report: the current attack's "attack C N C N" line and the "troops C N T S" lines of every
     // country.
     std::function<std::string()> troopLines;
-    // report: the board camera's height and state (0 and -1 without a board).
-    std::function<float()> cameraHeight;
+    // report and watch: the board camera's position (its height is y) and state (0 0 0 and -1
+    // without a board).
+    std::function<std::array<float, 3>()> cameraPosition;
     std::function<int()> cameraState;
     // report: the pace of the game's deliberate pauses (0.2 while a computer's turn is skipped).
     std::function<float()> pace;
     std::function<bool()> actionSource;
     // play_game: whether the camera is drawn in (below the height it stands at zoomed out).
     std::function<bool()> zoomedIn;
+    // watch: the back-buffer pixel where the game read the pointer this frame; false before
+    // the input runs.
+    std::function<bool(int* x, int* y)> pointer;
   };
 
   CInputScript(std::vector<InputScriptCommand> commands, CScriptedDevices* devices, Host host);
@@ -293,6 +306,10 @@ private:
   bool StepPointCountry(const InputScriptCommand& command);
   // frame_time: holds the frame until its least time has passed.
   void HoldFrame();
+  // watch: writes the frame's line; false when it cannot be written.
+  bool WriteWatch();
+  // The board camera's position (0 0 0 without one).
+  std::array<float, 3> CameraPosition() const;
   // play_game's, play_turns' and play_to_turn_state's frame: true once the application state
   // is reached, the turns have ended or the human's turn is in the turn state.
   bool StepPlayGame(const InputScriptCommand& command);
@@ -346,5 +363,8 @@ private:
   // point_country: the country pointed last (-1: none yet).
   int m_pointedContinent = -1;
   int m_pointedCountry = -1;
+  // watch: the file ("" for none) and the frames stepped since it began.
+  std::string m_watchFile;
+  long m_watchFrames = 0;
   std::string m_failure;
 };

@@ -46,6 +46,7 @@
 #include "engine/render/postfx/postfx_hooks.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/text/text_hooks.h"
+#include "engine/scene/lump.h"
 #include "engine/scene/model/model_lumps.h"
 #include "engine/scene/particles/particle_hooks.h"
 #include "engine/sound/sound_hooks.h"
@@ -423,6 +424,14 @@ int main(int argc, char** argv)
         return player ? player->GetIndex() : -1;
       };
       host.pace = [&app] { return app->GetSpeedMultiplier(); };
+      host.pointer = [](int* x, int* y) {
+        const XK::InputDevice* mouse = XK::xk_Input_GetMouse();
+        if (!mouse)
+          return false;
+        *x = mouse->posX;
+        *y = mouse->posY;
+        return true;
+      };
       host.labelsDrawn = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
@@ -465,11 +474,16 @@ int main(int argc, char** argv)
         CGFX_Board_PC* board = app->GetCurrentGame() && gfx ? gfx->GetBoard() : nullptr;
         return board ? xk_InputScript_BoardViewLines(*board) : std::string();
       };
-      host.cameraHeight = [&app] {
+      host.cameraPosition = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
         const CGFX_InGameCamera* camera = board ? board->GetCamera() : nullptr;
-        return camera ? camera->GetPosition().y : 0.0f;
+        if (!camera)
+          return std::array<float, 3>{};
+        // Where the view is drawn from: the opening sweep drifts the camera's scene node alone.
+        const XK::Lump* lump = camera->GetCameraLump();
+        const auto position = lump ? lump->local.t : camera->GetPosition();
+        return std::array<float, 3>{position.x, position.y, position.z};
       };
       host.cameraState = [&app] {
         CGFX* gfx = app->GetGFX();

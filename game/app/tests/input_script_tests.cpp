@@ -229,6 +229,50 @@ TEST(InputScript, PointRowWritesTheRowsReportOnceItShows)
   EXPECT_NE(script.Failure().find("line 2: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
 }
 
+// watch writes a line at the end of every frame from its own on, whole, with the frames stepped
+// since, where the game read the pointer in that frame (-1 -1 before the input runs) and the
+// camera's height; a file that cannot be written fails the script, naming it.
+TEST(InputScript, WatchWritesEveryFramesPointerAndCamera)
+{
+  XK::Test::TempDir dir;
+  const std::string file = (dir.Path() / "seen").string();
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("frames 1\nwatch " + file + "\nframes 5\n", &commands, &error)) << error;
+  ASSERT_EQ(commands[1].kind, InputScriptCommand::Watch);
+  EXPECT_FALSE(xk_InputScript_Parse("watch\n", &commands, &error));
+  ASSERT_TRUE(xk_InputScript_Parse("frames 1\nwatch " + file + "\nframes 5\n", &commands, &error)) << error;
+
+  bool read = false;
+  int x = 0;
+  CInputScript::Host host;
+  host.appState = [] { return 6; };
+  host.milliseconds = [] { return 0u; };
+  host.pointer = [&](int* px, int* py) {
+    *px = x;
+    *py = 400;
+    return read;
+  };
+  host.cameraPosition = [] { return std::array<float, 3>{1.25f, 42.5f, -3.0f}; };
+  CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+  CInputScript script(commands, &devices, host);
+  EXPECT_TRUE(script.Step()) << script.Failure();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(script.Step()) << script.Failure();
+  EXPECT_EQ(dir.Read("seen"), "frame 0 pointer -1 -1 camera 1.250000 42.500000 -3.000000\n");
+  read = true;
+  x = 310;
+  EXPECT_TRUE(script.Step()) << script.Failure();
+  x = 311;
+  EXPECT_TRUE(script.Step()) << script.Failure();
+  EXPECT_EQ(dir.Read("seen"), "frame 2 pointer 311 400 camera 1.250000 42.500000 -3.000000\n");
+
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_FALSE(script.Step());
+  EXPECT_NE(script.Failure().find("cannot write " + file), std::string::npos) << script.Failure();
+}
+
 // wait_row asks for its screen and row each frame until the row is ready, then goes on; a row
 // that is never ready fails the script at its limit, naming the row and screen.
 TEST(InputScript, WaitRowWaitsUntilTheRowIsReadyAndFailsAtItsLimit)

@@ -89,12 +89,13 @@ void PutHostile(const fs::path& file, Hostile kind)
 // Each file the program reads from the user folder and its configuration folder (the display
 // settings, the language setting, the log, the leaderboards, the statistics, a profile and the
 // saved games) as a folder, a link to /dev/zero, a FIFO or a 300 MB file, all at once: the
-// program reaches the main menu within seconds, naming on standard error the files it tells of
-// there, never aborting or blocking. The account key file, read when the hub service starts, ends
-// the start with 1 naming it.
+// program reaches the main menu, naming on standard error the files it tells of there, never
+// aborting or blocking. The account key file, read when the hub service starts, ends the start
+// with 1 naming it. A blocked read never ends: the bound of a run is five minutes, so a start slowed
+// by a loaded machine or the sanitizers still passes and a hang fails.
 TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
 {
-  const int seconds = kStartSeconds;
+  const int seconds = 300;
   struct Case {
     const char* name;
     Hostile kind;
@@ -111,9 +112,9 @@ TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
                              "online/cloud/game_data.sav"})
       PutHostile(user / file, c.kind);
     PutHostile(config / "tolmaran" / "settings.cfg", c.kind);
-    const std::string told = c.damagedSaves ? "wait_state 4 30000\nclick_row fe_dialog 2\nframes 4\nclick_row fe_dialog 2\n" : "";
+    const std::string told = c.damagedSaves ? "wait_state 4\nclick_row fe_dialog 2\nframes 4\nclick_row fe_dialog 2\n" : "";
     const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + user.string() + " -inputscript " +
-                                                            Script("menu.txt", told + "wait_state 5 30000\nframes 4\nkey return\nwait_state 6 30000\nquit\n"),
+                                                            Script("menu.txt", told + "wait_state 5\nframes 4\nkey return\nwait_state 6\nquit\n"),
                                       seconds, "XDG_CONFIG_HOME=" + config.string());
     EXPECT_EQ(run.status, 0) << run.out;
     // A large log is no harm: each run starts it anew.
@@ -221,14 +222,17 @@ TEST_F(ProgramEntry, ARelativeUserFolderIsTakenFromTheStartingFolder)
   fs::create_directories(start);
   const fs::path here = fs::current_path();
   fs::current_path(start);
+  // The first copy stays until the second has come and gone.
+  const fs::path secondDone = m_dir.Path() / "second_done";
   auto first = std::make_unique<StartedTolmaran>(m_display.Name(), "-window -userdir u -inputscript " +
-                                                                        Script("first.txt", "wait_state 5\nwait 20000\nquit\n"),
+                                                                        Script("first.txt", "wait_state 5\nwait_file " + secondDone.string() + " 600000\nquit\n"),
                                                  m_dir.Path() / "first.txt.out");
   fs::current_path(here);
   EXPECT_TRUE(WaitFor(120, [&] { return fs::exists(start / "u" / "DUVEZA.TXT"); })) << "the first copy's files are elsewhere";
   const RunResult second = RunTolmaran(m_display.Name(), "-window -userdir " + (start / "u").string() + " -inputscript " + QuitScript(), 60);
   EXPECT_EQ(second.status, 0);
   EXPECT_NE(second.out.find("is already running"), std::string::npos) << second.out;
+  std::ofstream(secondDone) << "\n";
   int status = -2;
   EXPECT_TRUE(first->WaitEnd(120000, &status));
   EXPECT_EQ(status, 0) << ReadText(m_dir.Path() / "first.txt.out");

@@ -131,7 +131,10 @@ TEST_F(Program, TheGameObjectOpensTheMenusAndItsQuitEndsTheProgram)
 
 TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
 {
-  const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait 15000\nquit\n");
+  // The first copy stays until the second has come and gone, then serves the raise on a frame
+  // after.
+  const fs::path secondDone = m_dir.Path() / "second_done";
+  const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait_file " + secondDone.string() + " 600000\nframes 10\nquit\n");
   RunResult firstRun;
   std::thread running([&] { firstRun = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first); });
   // Start the second copy once the first holds its lock: it takes the lock before it opens its
@@ -142,6 +145,7 @@ TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
   EXPECT_TRUE(fs::exists(log)) << "the first copy never started";
   const std::string second = Write(m_dir, "second.txt", "quit\n");
   const RunResult secondRun = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + second);
+  std::ofstream(secondDone) << "\n";
   running.join();
   EXPECT_EQ(secondRun.status, 0);
   EXPECT_NE(secondRun.out.find("is already running"), std::string::npos) << secondRun.out;

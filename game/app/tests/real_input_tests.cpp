@@ -112,7 +112,7 @@ protected:
     const Pointed source = ReadPointed(from), target = ReadPointed(to);
     ASSERT_GE(source.continent, 0);
     ASSERT_GE(target.continent, 0);
-    ASSERT_TRUE(X(Drag(source, target)));
+    ASSERT_TRUE(Drag(source, target));
     Touch(go);
     ASSERT_TRUE(WaitFor(after)) << Failure();
   }
@@ -130,7 +130,7 @@ protected:
   // program (and the frames it draws) on a single processor, as a slow machine would.
   void Start(const std::string& script, bool oneCore = false)
   {
-    const fs::path file = m_dir.Write("play.txt", script + "wait_file " + File("end") + " 1800000\nquit\n");
+    const fs::path file = m_dir.Write("play.txt", "watch " + File("seen") + "\n" + script + "wait_file " + File("end") + " 1800000\nquit\n");
     const std::string display = m_display.Name();
     const std::string arguments = "-window -userdir " + UserDir().string() + " -inputscript " + file.string();
     m_run = std::async(std::launch::async, [display, arguments, oneCore] {
@@ -171,10 +171,98 @@ protected:
 
   RowReport ReadRow(const std::string& name) const { return XK::ProgramRun::ReadRowReport(File(name)); }
 
-  // Clicks at a point with a rest before and after, for a menu that reads the hover first.
-  bool ClickAt(const std::array<int, 2>& p)
+  // The script's watch line: the last frame the program stepped, where it read the pointer in
+  // that frame and the board camera's position then (frame -1 before the first line).
+  struct Seen {
+    long frame = -1;
+    int x = -1;
+    int y = -1;
+    std::string camera;
+  };
+  Seen ReadSeen() const
   {
-    return X("mousemove --window %W " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " sleep 1 click 1 sleep 1");
+    Seen seen;
+    std::string word;
+    std::string x, y, z;
+    std::ifstream(File("seen")) >> word >> seen.frame >> word >> seen.x >> seen.y >> word >> x >> y >> z;
+    seen.camera = x + " " + y + " " + z;
+    return seen;
+  }
+
+  // Waits until the watch line satisfies `done` (false when the program ended or the bound ran
+  // out). The bound is generous for a sanitizer build on two busy cores, and a hang still fails
+  // in minutes.
+  template <class Done>
+  bool WaitSeen(Done done)
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (m_run.valid() && std::chrono::steady_clock::now() < end) {
+      if (done(ReadSeen()))
+        return true;
+      if (m_run.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
+        m_result = m_run.get();
+    }
+    return done(ReadSeen());
+  }
+
+  // Sends `commands` with xdotool, then waits until the program has read what they did: a frame
+  // that began after they went reads the window's events, and a release queued behind its press
+  // reaches the game on the frame after.
+  bool Send(const std::string& commands)
+  {
+    if (!X(commands))
+      return false;
+    const long sent = ReadSeen().frame;
+    return WaitSeen([sent](const Seen& seen) { return seen.frame >= sent + 3; });
+  }
+
+  // Moves the pointer to (x, y) and waits until the program has read it there in `frames`
+  // frames: by then the board's hover and the menus' mouse-over have chosen what lies under it,
+  // as a player's hand resting there lets them.
+  bool PointAt(int x, int y, int frames = 3)
+  {
+    if (!X("mousemove --window %W " + std::to_string(x) + " " + std::to_string(y)))
+      return false;
+    long first = -1;
+    return WaitSeen([&](const Seen& seen) {
+      first = seen.x == x && seen.y == y ? (first < 0 ? seen.frame : first) : -1;
+      return first >= 0 && seen.frame >= first + frames - 1;
+    });
+  }
+  bool PointAt(const Pointed& p) { return PointAt(p.x, p.y); }
+
+  // Clicks at a point once the program has seen the pointer rest there, and waits until it has
+  // read the click.
+  bool ClickAt(const std::array<int, 2>& p) { return PointAt(p[0], p[1]) && Send("click 1"); }
+  bool ClickAt(const Pointed& p) { return PointAt(p) && Send("click 1"); }
+
+  // Turns the wheel `notches` notches (button 4 away from the player, 5 towards), each read by the
+  // program on a frame of its own, with the pointer over the board (the display sends the wheel to
+  // the window under it; where the game reads the pointer is no matter here, and the script may
+  // hold it), then waits until the camera has come to rest.
+  bool Wheel(int button, int notches)
+  {
+    if (!Send("mousemove --window %W 500 300"))
+      return false;
+    for (int notch = 0; notch < notches; ++notch)
+      if (!Send("click " + std::to_string(button)))
+        return false;
+    return WaitCameraStill();
+  }
+
+  // Waits until the board camera has stood still for ten frames: a flight, a pan or a zoom has
+  // ended.
+  bool WaitCameraStill()
+  {
+    long since = -1;
+    std::string position;
+    return WaitSeen([&](const Seen& seen) {
+      if (seen.camera != position || since < 0) {
+        position = seen.camera;
+        since = seen.frame;
+      }
+      return seen.frame >= since + 10;
+    });
   }
 
   Report ReadReport(const std::string& name) const
@@ -284,15 +372,21 @@ protected:
     return std::system((prefix + text).c_str()) == 0;
   }
 
-  // Rest on the source (the hover selects it), press, drag over in steps, rest on the target (the
-  // hover selects it), release. The rests are long enough for a few frames of a loaded machine.
-  static std::string Drag(const Pointed& source, const Pointed& target)
+  // Moves the pointer from `from` to `to` in eight steps, each seen by the program, over whatever
+  // lies between, and rests at `to`.
+  bool Travel(const std::array<int, 2>& from, const std::array<int, 2>& to)
   {
-    std::string drag = "mousemove --window %W " + At(source) + " sleep 2 mousedown 1 sleep 1";
-    for (int step = 1; step <= 8; ++step)
-      drag += " sleep 0.2 mousemove --window %W " + std::to_string(source.x + (target.x - source.x) * step / 8) + " " +
-              std::to_string(source.y + (target.y - source.y) * step / 8);
-    return drag + " sleep 2 mouseup 1 sleep 1";
+    for (int step = 1; step < 8; ++step)
+      if (!PointAt(from[0] + (to[0] - from[0]) * step / 8, from[1] + (to[1] - from[1]) * step / 8, 1))
+        return false;
+    return PointAt(to[0], to[1]);
+  }
+
+  // Rests on the source (the hover selects it), presses, drags over to the target, rests there
+  // (the hover selects it), releases.
+  bool Drag(const Pointed& source, const Pointed& target)
+  {
+    return PointAt(source) && Send("mousedown 1") && Travel({source.x, source.y}, {target.x, target.y}) && Send("mouseup 1");
   }
 
   // A report's lines that begin with `word`.
@@ -343,7 +437,7 @@ protected:
     ASSERT_TRUE(WaitFor("target")) << Failure();
     m_source = ReadPointed("source");
     m_target = ReadPointed("target");
-    ASSERT_TRUE(X(Drag(m_source, m_target)));
+    ASSERT_TRUE(Drag(m_source, m_target));
     Touch("dragged");
     ASSERT_TRUE(WaitFor("open")) << Failure();
     ASSERT_EQ(ReadReport("open").turn, 20) << Failure();
@@ -414,8 +508,8 @@ TEST_F(RealInput, AShortClickAtThreeFramesASecondPlacesATroop)
   ASSERT_TRUE(WaitFor("before")) << Failure();
   const Pointed own = ReadPointed("own");
   // The pointer rests on the country first (the hover chooses it), then a 50 ms click.
-  ASSERT_TRUE(X("mousemove --window %W " + std::to_string(own.x) + " " + std::to_string(own.y) +
-                " sleep 1.5 mousedown 1 sleep 0.05 mouseup 1 sleep 1"));
+  ASSERT_TRUE(PointAt(own));
+  ASSERT_TRUE(Send("mousedown 1 sleep 0.05 mouseup 1"));
   Touch("go");
   ASSERT_TRUE(WaitFor("after")) << Failure();
   const Report before = ReadReport("before"), after = ReadReport("after");
@@ -440,16 +534,21 @@ TEST_F(RealInput, AClickInTheClaimStepMarksTheCountryThatConfirmClaims)
 {
   Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
         "click_row conquest_new 5\nframes 4\npoint_row conquest_new 5 " + File("setup") + "\npacing 0\nclick_row conquest_new 8\n"
-        "wait_state 11 180000\nplay_to_turn_state 2 600000\nwait 4000\nframes 30\npoint_country empty " + File("claim") +
+        "wait_state 11 180000\nplay_to_turn_state 2 600000\nreport " + File("turn") + "\nwait_file " + File("still") +
+        " 600000\nframes 5\npoint_country empty " + File("claim") +
         "\npoint_row hud 5 " + File("confirm") + "\nwait_file " + File("clicked") + " 600000\nframes 10\nreport " + File("chosen") +
         "\nshot " + File("chosen.png") + "\nwait_file " + File("travelled") + " 600000\nframes 10\nreport " + File("on_confirm") +
         "\nwait_file " + File("confirmed") + " 600000\nframes 10\nreport " + File("claimed") + "\n");
+  // The opening flight has ended before the country is pointed: it is clicked where it stands.
+  ASSERT_TRUE(WaitFor("turn")) << Failure();
+  ASSERT_TRUE(WaitCameraStill());
+  Touch("still");
   ASSERT_TRUE(WaitFor("confirm")) << Failure();
   EXPECT_EQ(ReadRow("setup").value, "Players choose");
   const Pointed claim = ReadPointed("claim");
   const RowReport confirm = ReadRow("confirm");
   ASSERT_GE(claim.continent, 0);
-  ASSERT_TRUE(X("mousemove --window %W " + At(claim) + " sleep 1 click 1 sleep 1"));
+  ASSERT_TRUE(ClickAt(claim));
   Touch("clicked");
   ASSERT_TRUE(WaitFor("chosen")) << Failure();
   const std::string selected = "selected " + std::to_string(claim.continent) + " " + std::to_string(claim.country);
@@ -457,15 +556,11 @@ TEST_F(RealInput, AClickInTheClaimStepMarksTheCountryThatConfirmClaims)
   EXPECT_TRUE(Has("chosen", selected)) << "the clicked country (" << At(claim) << ") is not the board's selection\n"
                                        << Lines("chosen", "selected") << Failure();
   // To the button in steps, over the countries between.
-  std::string travel;
-  for (int step = 1; step <= 8; ++step)
-    travel += "mousemove --window %W " + std::to_string(claim.x + (confirm.middle[0] - claim.x) * step / 8) + " " +
-              std::to_string(claim.y + (confirm.middle[1] - claim.y) * step / 8) + " sleep 0.3 ";
-  ASSERT_TRUE(X(travel + "sleep 1"));
+  ASSERT_TRUE(Travel({claim.x, claim.y}, confirm.middle));
   Touch("travelled");
   ASSERT_TRUE(WaitFor("on_confirm")) << Failure();
   EXPECT_TRUE(Has("on_confirm", selected)) << "the way to Confirm moved the choice\n" << Failure();
-  ASSERT_TRUE(X("click 1 sleep 1"));
+  ASSERT_TRUE(Send("click 1"));
   Touch("confirmed");
   ASSERT_TRUE(WaitFor("claimed")) << Failure();
   EXPECT_EQ(Troops("claimed", claim)[0], 1) << "Confirm did not claim the clicked country\n" << Failure();
@@ -488,11 +583,11 @@ TEST_F(RealInput, TheTutorialsFirstAttackIsClickedOntoACountryDrawnAcrossTheMaps
   ASSERT_EQ(source.continent, 0);
   ASSERT_EQ(target.continent, 4);
   ASSERT_EQ(ReadReport("before").turn, 12) << Failure();
-  ASSERT_TRUE(X(Drag(source, target)));
+  ASSERT_TRUE(Drag(source, target));
   Touch("dragged");
   ASSERT_TRUE(WaitFor("after_drag")) << Failure();
   EXPECT_EQ(ReadReport("after_drag").turn, 12) << "a drag started the tutorial's first attack\n" << Failure();
-  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 click 1 sleep 1"));
+  ASSERT_TRUE(ClickAt(source));
   Touch("clicked");
   ASSERT_TRUE(WaitFor("copy")) << Failure();
   const Pointed framed = ReadPointed("framed_source"), copy = ReadPointed("copy");
@@ -500,7 +595,7 @@ TEST_F(RealInput, TheTutorialsFirstAttackIsClickedOntoACountryDrawnAcrossTheMaps
   ASSERT_EQ(copy.country, 3);
   // West of Tulvaska, at the west edge: the copy, not the country at the east end.
   ASSERT_LT(copy.x, framed.x) << "Tulvaska at " << At(framed) << ", Chukova at " << At(copy);
-  ASSERT_TRUE(X("mousemove --window %W " + At(copy) + " sleep 1.5 click 1 sleep 2"));
+  ASSERT_TRUE(ClickAt(copy));
   Touch("go");
   ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(ReadReport("after").turn, 21) << Failure();
@@ -519,12 +614,12 @@ TEST_F(RealInput, TheTutorialsMoveStartsFromTheCountryClickedOnceItsTipIsRead)
   ASSERT_TRUE(WaitFor("behind_tip")) << Failure();
   const Pointed behindTip = ReadPointed("behind_tip");
   ASSERT_EQ(behindTip.continent, 0);
-  ASSERT_TRUE(X("mousemove --window %W " + At(behindTip) + " sleep 1 click 1 sleep 1"));
+  ASSERT_TRUE(ClickAt(behindTip));
   Touch("clicked");
   ASSERT_TRUE(WaitFor("source")) << Failure();
   EXPECT_EQ(ReadReport("tip").turn, 14) << Failure();
   EXPECT_EQ(MoveLine("tip"), "") << "a click behind the tip chose a move";
-  ASSERT_TRUE(X("mousemove --window %W " + At(ReadPointed("source")) + " sleep 1 click 1 sleep 1"));
+  ASSERT_TRUE(ClickAt(ReadPointed("source")));
   Touch("go");
   ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(MoveLine("after"), "move 0 7 -1 -1") << Failure();
@@ -571,18 +666,18 @@ TEST_F(RealInput, AfterAConquestTheWheelZoomsInAndOut)
         File("in") + " 600000\nframes 30\nreport " + File("zoomed_in") + "\nshot " + File("zoomed_in.png") + "\nwait_file " +
         File("out") + " 600000\nframes 30\nreport " + File("zoomed_out") + "\n");
   ASSERT_TRUE(WaitFor("target")) << Failure();
-  ASSERT_TRUE(X(Drag(ReadPointed("source"), ReadPointed("target"))));
+  ASSERT_TRUE(Drag(ReadPointed("source"), ReadPointed("target")));
   Touch("dragged");
   ASSERT_TRUE(WaitFor("conquered")) << Failure();
   const Report conquered = ReadReport("conquered");
   ASSERT_EQ(conquered.turn, 12) << Failure();
-  ASSERT_TRUE(X("mousemove --window %W 500 300 sleep 1 click --repeat 3 --delay 500 4 sleep 2"));
+  ASSERT_TRUE(Wheel(4, 3));
   Touch("in");
   ASSERT_TRUE(WaitFor("zoomed_in")) << Failure();
   const Report in = ReadReport("zoomed_in");
   EXPECT_LT(in.camera, conquered.camera - 1.0f) << "camera height " << conquered.camera << " (state " << conquered.view << ") then "
                                                 << in.camera << " (state " << in.view << ")\n" << Failure();
-  ASSERT_TRUE(X("click --repeat 3 --delay 500 5 sleep 2"));
+  ASSERT_TRUE(Wheel(5, 3));
   Touch("out");
   ASSERT_TRUE(WaitFor("zoomed_out")) << Failure();
   const Report out = ReadReport("zoomed_out");
@@ -601,8 +696,8 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
   ASSERT_TRUE(WaitFor("before")) << Failure();
   const Pointed source = ReadPointed("source"), target = ReadPointed("target");
   ASSERT_GE(target.continent, 0);
-  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 click 1 sleep 0.3 mousemove --window %W " + At(target) +
-                " sleep 0.1 click 1 sleep 2"));
+  ASSERT_TRUE(PointAt(source));
+  ASSERT_TRUE(Send("click 1 sleep 0.3 mousemove --window %W " + At(target) + " sleep 0.1 click 1"));
   Touch("go");
   ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
@@ -623,7 +718,8 @@ TEST_F(RealInput, ASecondClickAtTheSamePixelASecondLaterPlacesASecondTroop)
   ASSERT_TRUE(WaitFor("before")) << Failure();
   const Pointed own = ReadPointed("own");
   ASSERT_GE(own.continent, 0);
-  ASSERT_TRUE(X("mousemove --window %W " + At(own) + " sleep 1.5 click 1 sleep 1 click 1 sleep 1"));
+  ASSERT_TRUE(ClickAt(own));
+  ASSERT_TRUE(Send("sleep 1 click 1"));
   Touch("go");
   ASSERT_TRUE(WaitFor("after")) << Failure();
   const Report before = ReadReport("before"), after = ReadReport("after");
@@ -645,8 +741,9 @@ TEST_F(RealInput, AQuickDragAtTwelveFramesASecondOpensTheBattle)
   const Pointed source = ReadPointed("source"), target = ReadPointed("target");
   ASSERT_GE(target.continent, 0);
   const std::string middle = std::to_string((source.x + target.x) / 2) + " " + std::to_string((source.y + target.y) / 2);
-  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 mousedown 1 sleep 0.03 mousemove --window %W " + middle +
-                " sleep 0.03 mousemove --window %W " + At(target) + " sleep 0.04 mouseup 1 sleep 2"));
+  ASSERT_TRUE(PointAt(source));
+  ASSERT_TRUE(Send("mousedown 1 sleep 0.03 mousemove --window %W " + middle + " sleep 0.03 mousemove --window %W " + At(target) +
+                   " sleep 0.04 mouseup 1"));
   Touch("go");
   ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(ReadReport("before").turn, 12) << Failure();
@@ -665,12 +762,14 @@ TEST_F(RealInput, EscapeDropsAChosenSourceAndTheWheelThenZooms)
   ASSERT_TRUE(WaitFor("before")) << Failure();
   const Pointed source = ReadPointed("source");
   ASSERT_GE(source.continent, 0);
-  ASSERT_TRUE(X("mousemove --window %W " + At(source) + " sleep 2 click 1 sleep 3"));
+  ASSERT_TRUE(ClickAt(source));
+  ASSERT_TRUE(WaitCameraStill());
   Touch("chosen_go");
   ASSERT_TRUE(WaitFor("chosen")) << Failure();
   const Report before = ReadReport("before"), chosen = ReadReport("chosen");
   ASSERT_EQ(chosen.view, 2) << "the source and its targets are framed\n" << Failure();
-  ASSERT_TRUE(X("key --window %W Escape sleep 3"));
+  ASSERT_TRUE(Send("key --window %W Escape"));
+  ASSERT_TRUE(WaitCameraStill());
   Touch("dropped_go");
   ASSERT_TRUE(WaitFor("dropped")) << Failure();
   const Report dropped = ReadReport("dropped");
@@ -678,12 +777,12 @@ TEST_F(RealInput, EscapeDropsAChosenSourceAndTheWheelThenZooms)
   EXPECT_EQ(dropped.turn, 12);
   EXPECT_EQ(dropped.view, 1);
   EXPECT_NEAR(dropped.camera, before.camera, 0.05f) << "the view went back";
-  ASSERT_TRUE(X("mousemove --window %W 500 300 sleep 0.5 click --repeat 2 --delay 300 4 sleep 2"));
+  ASSERT_TRUE(Wheel(4, 2));
   Touch("in_go");
   ASSERT_TRUE(WaitFor("in")) << Failure();
   const Report in = ReadReport("in");
   EXPECT_LT(in.camera, dropped.camera - 0.5f) << Failure();
-  ASSERT_TRUE(X("click --repeat 2 --delay 300 5 sleep 2"));
+  ASSERT_TRUE(Wheel(5, 2));
   Touch("out_go");
   ASSERT_TRUE(WaitFor("out")) << Failure();
   EXPECT_GT(ReadReport("out").camera, in.camera + 0.5f) << Failure();
@@ -726,7 +825,7 @@ TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
   std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.nearest < b.nearest; });
   for (int i = 0; i < kBadges; ++i) {
     const Label& l = labels[size_t(i)];
-    ASSERT_TRUE(X("mousemove --window %W " + std::to_string(l.x) + " " + std::to_string(l.y) + " sleep 1.5"));
+    ASSERT_TRUE(PointAt(l.x, l.y));
     Touch("go" + std::to_string(i));
     ASSERT_TRUE(WaitFor("at" + std::to_string(i))) << Failure();
     int continent = -1, country = -1;
@@ -753,7 +852,7 @@ TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
   ASSERT_TRUE(WaitFor("idle")) << Failure();
   const Pointed idle = ReadPointed("idle");
   ASSERT_GE(idle.continent, 0);
-  ASSERT_TRUE(X("mousemove --window %W " + At(idle) + " sleep 1.5 click 1 sleep 1"));
+  ASSERT_TRUE(ClickAt(idle));
   Touch("clicked");
   DragPointed("far", "source", "far", "dragged", "after");
   const std::string idleLine = ReadRow("idle_hint").value;
@@ -778,20 +877,26 @@ TEST_F(RealInput, AnEnlargedBadgeShrinksOnceThePointerLeavesItsCountry)
   const Pointed own = ReadPointed("own");
   ASSERT_GE(own.continent, 0);
   const std::string grown = "grown " + std::to_string(own.continent) + " " + std::to_string(own.country);
-  const auto step = [this](const std::string& moves, const std::string& name) {
-    ASSERT_TRUE(X(moves));
+  // Over the board the program reads the pointer where it rests; over the panel the menus take it,
+  // and outside the window it reaches the program as the window's leaving: there a few frames
+  // after the move do.
+  const auto step = [this](int x, int y, const std::string& name, bool overBoard = true) {
+    ASSERT_TRUE(overBoard ? PointAt(x, y) : Send("mousemove --window %W " + std::to_string(x) + " " + std::to_string(y)));
     Touch(name + "_go");
     ASSERT_TRUE(WaitFor(name)) << Failure();
   };
-  step("mousemove --window %W " + At(own) + " sleep 1.5", "on");
+  step(own.x, own.y, "on");
   ASSERT_TRUE(Has("on", grown)) << "the badge under the pointer is not enlarged\n" << Lines("on", "grown");
-  // The turn panel stands at the window's top right.
-  step("mousemove --window %W 1100 120 sleep 1.5", "hud");
+  // The turn panel stands at the window's top right corner, whatever the window's size.
+  XK::ProgramRun::Picture window;
+  ASSERT_TRUE(XK::ProgramRun::ReadPicture(File("on.png"), &window));
+  step(window.width - 100, 120, "hud", false);
   EXPECT_FALSE(Has("hud", grown)) << "the badge stayed enlarged under the turn panel's pointer";
-  step("mousemove --window %W " + At(own) + " sleep 1.5", "back");
+  step(own.x, own.y, "back");
   EXPECT_TRUE(Has("back", grown));
-  // Below the window (720 high) on the 1024-line screen.
-  step("mousemove --window %W " + std::to_string(own.x) + " 1000 sleep 1.5", "out");
+  // Below the window, on the 1024-line screen.
+  ASSERT_LT(window.height, 1000);
+  step(own.x, 1000, "out", false);
   EXPECT_FALSE(Has("out", grown)) << "the badge stayed enlarged with the pointer outside the window";
 }
 
@@ -811,10 +916,10 @@ TEST_F(RealInput, TheTroopsChosenWithTheMouseToOccupyAConqueredCountryAreWhatMov
   move.x = moveRow.middle[0];
   move.y = moveRow.middle[1];
   ASSERT_GT(troops.x, 0) << "the Troops row shows no arrows";
-  std::string clicks = "mousemove --window %W " + At(troops) + " sleep 1";
+  ASSERT_TRUE(PointAt(troops));
   for (int i = 0; i < steps; ++i)
-    clicks += " click 1 sleep 0.7";
-  ASSERT_TRUE(X(clicks + " mousemove --window %W " + At(move) + " sleep 1 click 1 sleep 1"));
+    ASSERT_TRUE(Send("click 1"));
+  ASSERT_TRUE(ClickAt(move));
   Touch("chosen");
   ExpectTheChoiceMoved(chosen);
 }
@@ -830,10 +935,11 @@ TEST_F(RealInput, TheTroopsChosenWithTheKeysToOccupyAConqueredCountryAreWhatMove
   Pointed troops;
   troops.x = troopsRow.middle[0];
   troops.y = troopsRow.middle[1];
-  std::string keys = "mousemove --window %W " + At(troops) + " sleep 1";
+  ASSERT_TRUE(PointAt(troops));
   for (int i = 0; i < steps; ++i)
-    keys += " key Right sleep 0.5";
-  ASSERT_TRUE(X(keys + " key Down sleep 0.5 key Down sleep 0.5 key Return sleep 1"));
+    ASSERT_TRUE(Send("key Right"));
+  for (const char* key : {"Down", "Down", "Return"})
+    ASSERT_TRUE(Send(std::string("key ") + key));
   Touch("chosen");
   ExpectTheChoiceMoved(chosen);
 }
@@ -892,10 +998,9 @@ TEST_F(RealInput, AChoicesLeftArrowStaysPutAndAVolumeStopsAtNothing)
     ASSERT_TRUE(WaitFor(name + "_before")) << Failure();
     const RowReport before = ReadRow(name + "_before");
     ASSERT_EQ(before.value, c.before) << Failure();
-    std::string clicks = "mousemove --window %W " + std::to_string(before.back[0]) + " " + std::to_string(before.back[1]) + " sleep 1";
+    ASSERT_TRUE(PointAt(before.back[0], before.back[1]));
     for (int i = 0; i < c.clicks; ++i)
-      clicks += " click 1 sleep 0.7";
-    ASSERT_TRUE(X(clicks));
+      ASSERT_TRUE(Send("click 1"));
     Touch(name + "_clicked");
     ASSERT_TRUE(WaitFor(name + "_after")) << Failure();
     const RowReport after = ReadRow(name + "_after");
@@ -992,13 +1097,16 @@ TEST_F(RealInput, AProfileChosenOnTheProfilesScreenIsTheOneThatPlays)
 }
 
 // A profile that cannot be written says so and why, in the system's words: here its file's name
-// is taken by a folder.
+// is taken by a folder. The slot and Use are clicked while every frame lasts three seconds, as a
+// sanitizer build on busy cores may draw them: the clicks wait on what the program has seen, so
+// the second does not land before the first has chosen the slot.
 TEST_F(RealInput, AProfileThatCannotBeSavedSaysWhy)
 {
   fs::create_directories(UserDir() / "online" / "cloud" / "game_prof_2.sav");
   Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 6\nframes 10\npoint_row profiles 2 " + File("slot") +
-        "\npoint_row profiles 6 " + File("use") + "\nwait_file " + File("clicked") + " 600000\nwait_row fe_dialog 2 60000\nframes 6\n"
-        "point_row fe_dialog 1 " + File("message") + "\nshot " + File("refused.png") + "\n");
+        "\npoint_row profiles 6 " + File("use") + "\nframe_time 3000\nwait_file " + File("clicked") +
+        " 600000\nframe_time 0\nwait_row fe_dialog 2 60000\nframes 6\npoint_row fe_dialog 1 " + File("message") + "\nshot " +
+        File("refused.png") + "\n");
   ASSERT_TRUE(WaitFor("use")) << Failure();
   ASSERT_TRUE(ClickAt(ReadRow("slot").middle));
   ASSERT_TRUE(ClickAt(ReadRow("use").middle));
@@ -1053,8 +1161,8 @@ TEST_F(RealInputOnAFullHdDesktop, ADisplayModeNotKeptGoesBackByGoBackAndByItself
     script += "wait_file " + File(w + "_stepped") + " 600000\nframes 10\npoint_row options 1 " + File(w + "_chosen") +
               "\nclick_row options 8\nwait_row fe_question 3 120000\nframes 30\nshot " + File(w + "_asked.png") +
               "\npoint_row fe_question 3 " + File(w + "_question") + "\n" +
-              (w == "clicked" ? "wait_file " + File("answered") + " 600000\n" : std::string("wait 16000\n")) +
-              "frames 30\nshot " + File(w + "_after.png") + "\npoint_row options 1 " + File(w + "_after") + "\n";
+              (w == "clicked" ? "wait_file " + File("answered") + " 600000\n" : std::string()) +
+              "wait_row options 1 120000\nframes 30\nshot " + File(w + "_after.png") + "\npoint_row options 1 " + File(w + "_after") + "\n";
   }
   Start(script);
   ASSERT_TRUE(WaitFor("before")) << Failure();

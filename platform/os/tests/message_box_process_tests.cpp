@@ -41,7 +41,11 @@ TEST(MessageBoxProcess, AStopSignalEndsTheBoxAndWhatItForked) {
         xk_Os_InstallStopSignals();
         const pid_t program = getpid();
         if (fork() == 0) {
-          usleep(300 * 1000);
+          // Once the box has forked (a minute at most, for a loaded machine).
+          pid_t seen = 0;
+          for (int i = 0; i < 6000 && !(std::ifstream(forkedFile) >> seen); ++i) {
+            usleep(10 * 1000);
+          }
           kill(program, SIGTERM);
           _exit(0);
         }
