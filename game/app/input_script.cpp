@@ -21,6 +21,8 @@ namespace {
 constexpr int kDefaultStateWaitMs = 120000;
 // How long a targeted click waits for its country or row to show.
 constexpr uint32_t kTargetWaitMs = 60000;
+// point_country: the frames the board camera stands still before a country's pixel is told.
+constexpr int kCameraStillFrames = 10;
 // play_game: the whole game's default limit, how long one of its clicks waits for its target
 // before the next step is chosen again, the frames the game gets to answer a click, and the
 // attacks and moves a turn makes at most: the attacks (and the tries of them) while a country
@@ -341,6 +343,7 @@ CInputScript::CInputScript(std::vector<InputScriptCommand> commands, CScriptedDe
 
 bool CInputScript::Step()
 {
+  WatchCamera();
   const bool ok = StepCommands() && WriteWatch();
   HoldFrame();
   return ok;
@@ -349,6 +352,13 @@ bool CInputScript::Step()
 std::array<float, 3> CInputScript::CameraPosition() const
 {
   return m_host.cameraPosition ? m_host.cameraPosition() : std::array<float, 3>{};
+}
+
+void CInputScript::WatchCamera()
+{
+  const std::array<float, 3> camera = CameraPosition();
+  m_cameraStillFrames = camera == m_camera ? m_cameraStillFrames + 1 : 0;
+  m_camera = camera;
 }
 
 bool CInputScript::WriteWatch()
@@ -713,7 +723,8 @@ bool CInputScript::StepPointCountry(const InputScriptCommand& command)
                          : m_host.chooseCountry && m_host.chooseCountry(command.text, &continent, &country);
   }
   int x = 0, y = 0;
-  if (chosen && m_host.countryPoint && m_host.countryPoint(continent, country, &x, &y)) {
+  const bool still = m_cameraStillFrames >= kCameraStillFrames;
+  if (chosen && still && m_host.countryPoint && m_host.countryPoint(continent, country, &x, &y)) {
     m_pointedContinent = continent;
     m_pointedCountry = country;
     m_devices->ReleaseCursor();
@@ -724,7 +735,7 @@ bool CInputScript::StepPointCountry(const InputScriptCommand& command)
   }
   if (m_host.milliseconds() - m_clickStart > kTargetWaitMs)
     m_failure = "line " + std::to_string(command.line) + ": country " + (chosen ? std::to_string(continent) + " " + std::to_string(country) : command.text) +
-                " not shown in " + std::to_string(kTargetWaitMs) + " ms";
+                " not shown" + (still ? "" : " with the camera at rest") + " in " + std::to_string(kTargetWaitMs) + " ms";
   return false;
 }
 

@@ -73,7 +73,9 @@
 //                       pixel a click would press, for a test that presses it with real input;
 //                       "target", "move_to" and "far" look from the country pointed last, and the
 //                       role "attacker" of play_game may be named too, and "own_west", the
-//                       player's country drawn furthest west; the pointer follows
+//                       player's country drawn furthest west; it waits too until the board
+//                       camera has stood still for ten frames, so the pixel stays the
+//                       country's while the test moves the pointer there; the pointer follows
 //                       the window's real pointer from then on, until a command moves it
 //   point_row SCREEN N FILE
 //                       finds row N of the screen as click_row does (waiting the same way) and
@@ -310,6 +312,8 @@ private:
   bool WriteWatch();
   // The board camera's position (0 0 0 without one).
   std::array<float, 3> CameraPosition() const;
+  // Counts the frames the camera has stood where it stands.
+  void WatchCamera();
   // play_game's, play_turns' and play_to_turn_state's frame: true once the application state
   // is reached, the turns have ended or the human's turn is in the turn state.
   bool StepPlayGame(const InputScriptCommand& command);
@@ -363,6 +367,9 @@ private:
   // point_country: the country pointed last (-1: none yet).
   int m_pointedContinent = -1;
   int m_pointedCountry = -1;
+  // point_country: the camera's position in the last frame and the frames it has stood there.
+  std::array<float, 3> m_camera{};
+  int m_cameraStillFrames = 0;
   // watch: the file ("" for none) and the frames stepped since it began.
   std::string m_watchFile;
   long m_watchFrames = 0;

@@ -534,15 +534,10 @@ TEST_F(RealInput, AClickInTheClaimStepMarksTheCountryThatConfirmClaims)
 {
   Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
         "click_row conquest_new 5\nframes 4\npoint_row conquest_new 5 " + File("setup") + "\npacing 0\nclick_row conquest_new 8\n"
-        "wait_state 11 180000\nplay_to_turn_state 2 600000\nreport " + File("turn") + "\nwait_file " + File("still") +
-        " 600000\nframes 5\npoint_country empty " + File("claim") +
+        "wait_state 11 180000\nplay_to_turn_state 2 600000\npoint_country empty " + File("claim") +
         "\npoint_row hud 5 " + File("confirm") + "\nwait_file " + File("clicked") + " 600000\nframes 10\nreport " + File("chosen") +
         "\nshot " + File("chosen.png") + "\nwait_file " + File("travelled") + " 600000\nframes 10\nreport " + File("on_confirm") +
         "\nwait_file " + File("confirmed") + " 600000\nframes 10\nreport " + File("claimed") + "\n");
-  // The opening flight has ended before the country is pointed: it is clicked where it stands.
-  ASSERT_TRUE(WaitFor("turn")) << Failure();
-  ASSERT_TRUE(WaitCameraStill());
-  Touch("still");
   ASSERT_TRUE(WaitFor("confirm")) << Failure();
   EXPECT_EQ(ReadRow("setup").value, "Players choose");
   const Pointed claim = ReadPointed("claim");
@@ -868,10 +863,11 @@ TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
 // outside of the window, the badge is back to the ordinary size.
 TEST_F(RealInput, AnEnlargedBadgeShrinksOnceThePointerLeavesItsCountry)
 {
-  // Each stop reports (and shoots) the board once the test has moved the pointer.
+  // Each stop shoots, then reports, the board once the test has moved the pointer (the report
+  // written, the shot is whole).
   std::string script = "seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own_west " + File("own") + "\n";
   for (const char* stop : {"on", "hud", "back", "out"})
-    script += "wait_file " + File(std::string(stop) + "_go") + " 600000\nframes 5\nreport " + File(stop) + "\nshot " + File(std::string(stop) + ".png") + "\n";
+    script += "wait_file " + File(std::string(stop) + "_go") + " 600000\nframes 5\nshot " + File(std::string(stop) + ".png") + "\nreport " + File(stop) + "\n";
   Start(script);
   ASSERT_TRUE(WaitFor("own")) << Failure();
   const Pointed own = ReadPointed("own");
