@@ -56,8 +56,8 @@ struct LuaObjectBlock {
 }  // namespace XK
 
 // Most method rows a bound class may have: room for the largest of the game's
-// tables (the HUD object's 312 rows). Each class instantiates a thunk a row.
-inline constexpr int kLuaMaxMethodRows = 320;
+// tables (the HUD object's 322 rows). Each class instantiates a thunk a row.
+inline constexpr int kLuaMaxMethodRows = 336;
 
 // Registers a class metatable from its row names (see above; rowName answers
 // null after the last row), with rowThunk(row) as each row's function. Called

@@ -139,6 +139,8 @@ const XK::LuaMethodRow<CGFX_Dialog> CGFX_Dialog::kLuaMethods[] = {
     {"get_defenders_objective", &CGFX_Dialog::get_defenders_objective},
     {"get_attacking_country_name", &CGFX_Dialog::get_attacking_country_name},
     {"get_defending_country_name", &CGFX_Dialog::get_defending_country_name},
+    {"get_move_source_country_name", &CGFX_Dialog::get_move_source_country_name},
+    {"get_move_target_country_name", &CGFX_Dialog::get_move_target_country_name},
     {"get_battle_scene", &CGFX_Dialog::get_battle_scene},
     {"get_attacker_bigkilled", &CGFX_Dialog::get_attacker_bigkilled},
     {"get_attacker_overkilled", &CGFX_Dialog::get_attacker_overkilled},

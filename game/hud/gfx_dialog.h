@@ -200,6 +200,8 @@ public:
   int get_defenders_objective(IStack& stream);
   int get_attacking_country_name(IStack& stream);
   int get_defending_country_name(IStack& stream);
+  int get_move_source_country_name(IStack& stream);
+  int get_move_target_country_name(IStack& stream);
   int get_battle_scene(IStack& stream);
   int get_attacker_bigkilled(IStack& stream);
   int get_attacker_overkilled(IStack& stream);
@@ -489,6 +491,8 @@ private:
   bool CanAdjustTroops() const;
   int AdjustTroops(IStack& stream, bool add);
   const CCountry* ActionSourceCountry() const;
+  // The pending move's source or target country by name, for the move dialog's rows.
+  int MoveCountryName(IStack& stream, bool target) const;
 
   // Voice: the entry of a 1-based id with its network player's voice bytes (null when none).
   struct VoiceEntry {

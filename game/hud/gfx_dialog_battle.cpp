@@ -5,6 +5,7 @@
 
 #include "game/hud/gfx_dialog_local.h"
 #include "game/hud/hud_mappings.h"
+#include "game/players/local_human_player.h"
 
 #include "game/rules/decision.h"
 #include "game/rules/dice_record.h"
@@ -321,6 +322,22 @@ int CGFX_Dialog::get_defending_country_name(IStack& stream)
 {
   const CGame_DecisionAttack* attack = CurrentAttack();
   const CCountry* country = attack ? FindCountry(*m_game, attack->GetTo()) : nullptr;
+  if (!country) {
+    stream.PushCString("");
+    return 1;
+  }
+  return HudRow::PushUpperName(stream, country->GetNameId());
+}
+
+// The local human's pending move's countries, for the move dialog ("" without a move).
+int CGFX_Dialog::get_move_source_country_name(IStack& stream) { return MoveCountryName(stream, false); }
+int CGFX_Dialog::get_move_target_country_name(IStack& stream) { return MoveCountryName(stream, true); }
+
+int CGFX_Dialog::MoveCountryName(IStack& stream, bool target) const
+{
+  const CLocalHumanPlayer* human = m_game ? CurrentLocalHuman() : nullptr;
+  const CGame_DecisionMove* move = HudRow::IsLocalHuman(human) ? human->GetPendingMove() : nullptr;
+  const CCountry* country = move ? FindCountry(*m_game, target ? move->GetTo() : move->GetFrom()) : nullptr;
   if (!country) {
     stream.PushCString("");
     return 1;

@@ -297,6 +297,27 @@ TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
   }
 }
 
+// The move dialog stands over the board where the move's countries are: below its buttons it
+// names them, "From" the source and "To" the target, each in upper case.
+TEST_F(HudGames, TheMoveDialogNamesTheMovesTwoCountries)
+{
+  std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_to_turn_state 14 600000\nframes 20\n";
+  const fs::path from = m_dir.Path() / "from.txt", to = m_dir.Path() / "to.txt";
+  script += "click_country own\nframes 10\nclick_country move_to\nframes 20\n" + Shot("move.png");
+  script += "point_row move_dialog 5 " + from.string() + "\npoint_row move_dialog 6 " + to.string() + "\nquit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const XK::ProgramRun::RowReport source = XK::ProgramRun::ReadRowReport(from), target = XK::ProgramRun::ReadRowReport(to);
+  const std::regex name(R"([A-Z][A-Z .'-]*)");
+  EXPECT_EQ(source.label, "From");
+  EXPECT_EQ(target.label, "To");
+  EXPECT_TRUE(std::regex_match(source.value, name)) << source.value;
+  EXPECT_TRUE(std::regex_match(target.value, name)) << target.value;
+  EXPECT_NE(source.value, target.value);
+}
+
 // A French Classic game: its computer players go by their factions' French names, as the text
 // tables give them (8-bit in the log, as the game keeps its names), not by the English ones. The
 // log names each player at its first turn; after the human's first turn one computer has had its.

@@ -759,8 +759,11 @@ local function troop_rows(confirm)
     }
 end
 
+-- The move's two countries, named below its buttons: the dialog stands over them.
 local moveRows = troop_rows("yes_button")
 moveRows[#moveRows + 1] = { key = "FE_BACK", action = then_close(function() hud("cancel") end) }
+moveRows[#moveRows + 1] = { info = true, key = "HUD_BATTLE_FROM", value = function() return tostring(ask("get_move_source_country_name", "")) end }
+moveRows[#moveRows + 1] = { info = true, key = "HUD_MOVE_TO", value = function() return tostring(ask("get_move_target_country_name", "")) end }
 game_dialog("move_dialog", {
     key = "HUD_MOVE_TITLE",
     rows = moveRows,
