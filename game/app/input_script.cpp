@@ -368,9 +368,8 @@ bool CInputScript::WriteWatch()
   int x = -1, y = -1;
   if (m_host.pointer && !m_host.pointer(&x, &y))
     x = y = -1;
-  const std::array<float, 3> camera = CameraPosition();
   const std::string line = "frame " + std::to_string(m_watchFrames++) + " pointer " + std::to_string(x) + " " + std::to_string(y) +
-                           " camera " + std::to_string(camera[0]) + " " + std::to_string(camera[1]) + " " + std::to_string(camera[2]) + "\n";
+                           " camera " + std::to_string(m_camera[0]) + " " + std::to_string(m_camera[1]) + " " + std::to_string(m_camera[2]) + "\n";
   if (WriteWhole(m_watchFile, line))
     return true;
   m_failure = "cannot write " + m_watchFile;

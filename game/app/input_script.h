@@ -367,7 +367,7 @@ private:
   // point_country: the country pointed last (-1: none yet).
   int m_pointedContinent = -1;
   int m_pointedCountry = -1;
-  // point_country: the camera's position in the last frame and the frames it has stood there.
+  // point_country and watch: the camera's position this frame and the frames it has stood there.
   std::array<float, 3> m_camera{};
   int m_cameraStillFrames = 0;
   // watch: the file ("" for none) and the frames stepped since it began.
