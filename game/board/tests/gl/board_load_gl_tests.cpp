@@ -108,7 +108,7 @@ TEST(LoadedBoardGl, EveryCountryIsDrawnAsBeforeWhenTheBoardIsBuiltAgainOverTheGa
   EXPECT_GT(frozen.drawn.modelsShown, 0) << "the barracks stand on the frozen country";
 }
 
-TEST(LoadedBoardGl, AThawedCountryLosesItsIce)
+TEST(ThawedBoardGl, AThawedCountryLosesItsIce)
 {
   XK::Test::TempDir user;
   Stage stage((user.Path() / "user").string());
