@@ -21,8 +21,15 @@ struct QueuedCommand {
 std::mutex g_queueLock;
 std::condition_variable g_queueSignal;
 std::deque<QueuedCommand> g_queue;
-std::thread g_thread;
 bool g_stopping = false;
+
+// exit() while the thread runs (a fatal error's exit) closes it here: destroying a running
+// thread would abort the exit.
+struct CommandThread {
+    ~CommandThread() { xk_Console_CloseCommandThread(); }
+    std::thread thread;
+};
+CommandThread g_thread;
 
 }  // namespace
 
@@ -52,9 +59,9 @@ namespace {
 
 void xk_Console_StartCommandThreadLocked()
 {
-    if (!g_thread.joinable()) {
+    if (!g_thread.thread.joinable()) {
         g_stopping = false;
-        g_thread = std::thread(xk_Console_CommandThread);
+        g_thread.thread = std::thread(xk_Console_CommandThread);
     }
 }
 
@@ -78,12 +85,12 @@ void xk_Console_CloseCommandThread()
 {
     {
         std::lock_guard<std::mutex> lock(g_queueLock);
-        if (!g_thread.joinable())
+        if (!g_thread.thread.joinable())
             return;
         g_stopping = true;
     }
     g_queueSignal.notify_one();
-    g_thread.join();
+    g_thread.thread.join();
 }
 
 }  // namespace XK

@@ -14,12 +14,20 @@
 namespace {
 
 struct LoaderState {
+  // A process that ends while the thread runs (exit() from a script's panic or a library) stops
+  // it here instead of destroying a running thread, which would abort the exit.
+  ~LoaderState();
+  // Stops the thread once it has drained both queues; under `control`.
+  void Halt();
+
+  std::mutex control;              // serialises starting and stopping the thread
   std::mutex lock;                 // guards both queues
   std::condition_variable work;    // queued work, or stop
   std::condition_variable decoded; // an image finished
   std::deque<xkImage*> images;
   std::deque<XK::Material*> materials;
-  std::thread thread;
+  std::thread thread;              // under `control`
+  std::atomic<std::thread::id> loaderId{};  // the thread's id while it exists, read by any thread
   std::atomic<bool> running{false};
   std::atomic<int> synchronous{0};
   xkImage* current = nullptr;      // being decoded, under the lock
@@ -33,6 +41,7 @@ LoaderState& State() {
 
 void Body() {
   LoaderState& s = State();
+  s.loaderId = std::this_thread::get_id();  // before its first decode, whatever Start has stored yet
   while (true) {
     xkImage* image = nullptr;
     XK::Material* material = nullptr;
@@ -67,14 +76,32 @@ void Body() {
   }
 }
 
+void LoaderState::Halt() {
+  if (!thread.joinable()) return;
+  {
+    std::lock_guard hold(lock);
+    running = false;
+  }
+  work.notify_all();
+  thread.join();
+  loaderId = std::thread::id();
+}
+
+LoaderState::~LoaderState() {
+  std::lock_guard hold(control);
+  Halt();
+}
+
 }  // namespace
 
 void xk_ImageLoader_Start() {
   LoaderState& s = State();
+  std::lock_guard hold(s.control);
   if (s.thread.joinable()) return;
   s.running = true;
   try {
     s.thread = std::thread(Body);
+    s.loaderId = s.thread.get_id();
   } catch (const std::system_error&) {
     // Without a thread, textures are decoded by their callers.
     s.running = false;
@@ -84,13 +111,8 @@ void xk_ImageLoader_Start() {
 
 void xk_ImageLoader_Stop() {
   LoaderState& s = State();
-  if (!s.thread.joinable()) return;
-  {
-    std::lock_guard lock(s.lock);
-    s.running = false;
-  }
-  s.work.notify_all();
-  s.thread.join();
+  std::lock_guard hold(s.control);
+  s.Halt();
 }
 
 void xk_ImageLoader_QueueImage(xkImage* image) {
@@ -107,7 +129,7 @@ void xk_ImageLoader_UnqueueImage(xkImage* image) {
   std::unique_lock lock(s.lock);
   s.images.erase(std::remove(s.images.begin(), s.images.end(), image), s.images.end());
   // The loader thread itself never waits for its own decode.
-  if (std::this_thread::get_id() != s.thread.get_id()) s.decoded.wait(lock, [&] { return s.current != image; });
+  if (std::this_thread::get_id() != s.loaderId.load()) s.decoded.wait(lock, [&] { return s.current != image; });
 }
 
 void xk_ImageLoader_QueueMaterial(XK::Material* material) {
@@ -121,7 +143,7 @@ void xk_ImageLoader_QueueMaterial(XK::Material* material) {
 
 void xk_ImageLoader_WaitForImage(xkImage* image) {
   LoaderState& s = State();
-  if (!image || !s.thread.joinable()) return;
+  if (!image || s.loaderId.load() == std::thread::id()) return;
   std::unique_lock lock(s.lock);
   auto it = std::find(s.images.begin(), s.images.end(), image);
   if (it != s.images.end() && it != s.images.begin()) {

@@ -3,7 +3,9 @@
 #include "engine/script/lua_modules.h"
 
 #include "engine/foundation/core/memory.h"
+#include "engine/foundation/log/log.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -122,8 +124,12 @@ lua_State* xk_Lua_NewState()
     return L;
 }
 
-int xk_Lua_Panic(lua_State*)
+int xk_Lua_Panic(lua_State* L)
 {
+    // Lua ends the process once this returns: the error must not go unsaid.
+    const char* message = lua_gettop(L) > 0 ? lua_tostring(L, -1) : nullptr;
+    std::fprintf(stderr, "LUA: unprotected error, the program ends: %s\n", message ? message : "(no message)");
+    xk_Log_Printf("LUA: unprotected error, the program ends: %s\n", message ? message : "(no message)");
     return 0;
 }
 

@@ -39,7 +39,8 @@ void* xk_Lua_Alloc(void* user, void* block, std::size_t oldSize, std::size_t new
 // installed; null when memory runs out. Close it with lua_close.
 lua_State* xk_Lua_NewState();
 
-// The panic function: does nothing and returns 0.
+// The panic function (an error outside any protected call): says the error on standard error and
+// in the log, then returns 0, after which Lua ends the process.
 int xk_Lua_Panic(lua_State* L);
 
 // Pushes registry[key], first storing a new empty table there when it is nil.

@@ -8,6 +8,7 @@
 #include "engine/foundation/log/log.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -316,6 +317,21 @@ TEST_F(ConsoleCoreTest, ThreadCommandsRunInOrderAwayFromTheCaller)
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     EXPECT_NE(runner, std::this_thread::get_id());
+}
+
+// exit() while the command thread is up ends the process with its status instead of aborting on
+// a running thread.
+TEST(ConsoleThreadDeath, AnExitWhileTheCommandThreadIsUpEndsWithItsStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            xk_Console_Initialise();
+            xk_Console_AddCommand("noted", XK_CMD_THREAD, "", [](int, char**) { return 0; });
+            xk_Console_Execute("noted");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

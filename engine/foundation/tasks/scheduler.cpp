@@ -41,6 +41,19 @@ struct TaskList {
 namespace {
 
 struct Scheduler {
+  // exit() while the workers run (a fatal error's exit, a script's panic) stops them here:
+  // destroying a running thread would abort the exit.
+  ~Scheduler() {
+    {
+      std::lock_guard<std::recursive_mutex> hold(lock);
+      stopping = true;
+    }
+    workReady.notify_all();
+    for (std::thread& w : workers) {
+      w.join();
+    }
+  }
+
   std::recursive_mutex lock;
   std::condition_variable_any workReady;  // the worker queue got a task, or stop
   std::condition_variable_any taskDone;   // some task's record was completed

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -108,6 +109,32 @@ TEST_F(ImageLoader, WaitingMovesTheImageToTheFrontAndEndsWhenItHasASize) {
   EXPECT_TRUE(xk_Image_IsLoaded(c));
   xk_ImageLoader_Stop();
   EXPECT_TRUE(xk_Image_IsLoaded(a) && xk_Image_IsLoaded(b));
+}
+
+// The data thread and the game-start worker both start and stop the loader.
+TEST_F(ImageLoader, StartsAndStopsFromSeveralThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 50; ++i) {
+        xk_ImageLoader_Start();
+        xk_ImageLoader_Stop();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_FALSE(xk_ImageLoader_IsRunning());
+}
+
+// exit() (a script's panic, a library's fatal error) while the loader runs ends the process with
+// its status instead of aborting on a running thread.
+TEST(ImageLoaderDeath, AnExitWhileTheLoaderRunsEndsWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        xk_ImageLoader_Start();
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(ImageLoader, StopDrainsTheQueue) {

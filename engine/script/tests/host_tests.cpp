@@ -2,8 +2,10 @@
 
 #include "engine/foundation/core/memory.h"
 #include "engine/script/script_chunk.h"
+#include "engine/script/lua_runtime.h"
 #include "engine/script/script_lock.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -180,6 +182,19 @@ TEST_F(ScriptHostTest, TabExpandCallsTheScriptsCompleter)
     xk_Mem_Free(next);
     ASSERT_EQ(Run("__nextExpansion = nil"), "");
     EXPECT_EQ(host.TabExpand("", true), nullptr);
+}
+
+// An error outside any protected call ends the process (Lua's own rule), saying what it was.
+TEST(ScriptPanicDeath, AnUnprotectedErrorIsSaidBeforeTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            lua_State* L = xk_Lua_NewState();
+            lua_pushstring(L, "the board file is missing");
+            lua_error(L);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "unprotected error, the program ends: the board file is missing");
 }
 
 }  // namespace XK::Test

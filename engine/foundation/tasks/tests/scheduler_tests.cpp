@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -202,6 +203,18 @@ TEST_F(Scheduler, ShutdownDropsQueuedTasksAndCompletesTheirRecords) {
   EXPECT_TRUE(record.done);
   EXPECT_TRUE(record.failed);
   EXPECT_TRUE(probe.order.empty());
+}
+
+// exit() (a fatal error's exit) while the workers run ends the process with its status instead of
+// aborting on running threads.
+TEST(SchedulerDeath, AnExitWhileWorkersRunEndsWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        xk_Task_StartWorkers(2);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 } // namespace
