@@ -18,18 +18,22 @@ struct QueuedCommand {
     xkConsoleCommand* record = nullptr;
 };
 
-std::mutex g_queueLock;
-std::condition_variable g_queueSignal;
-std::deque<QueuedCommand> g_queue;
-bool g_stopping = false;
-
-// exit() while the thread runs (a fatal error's exit) closes it here: destroying a running
-// thread would abort the exit.
-struct CommandThread {
-    ~CommandThread() { xk_Console_CloseCommandThread(); }
+// Never destroyed: exit() while the thread runs (a fatal error's exit) would otherwise destroy a
+// running thread, which aborts the exit, or the condition it waits on, which hangs it. The
+// process's end stops the thread.
+struct CommandQueue {
+    std::mutex lock;
+    std::condition_variable signal;
+    std::deque<QueuedCommand> commands;
     std::thread thread;
+    bool stopping = false;
 };
-CommandThread g_thread;
+
+CommandQueue& Queue()
+{
+    static CommandQueue* queue = new CommandQueue;
+    return *queue;
+}
 
 }  // namespace
 
@@ -38,11 +42,12 @@ void xk_Console_CommandThread()
     for (;;) {
         QueuedCommand command;
         {
-            std::unique_lock<std::mutex> lock(g_queueLock);
-            g_queueSignal.wait(lock, [] { return g_stopping || !g_queue.empty(); });
-            if (g_queue.empty())
+            CommandQueue& q = Queue();
+            std::unique_lock<std::mutex> lock(q.lock);
+            q.signal.wait(lock, [&q] { return q.stopping || !q.commands.empty(); });
+            if (q.commands.empty())
                 return;
-            command = g_queue.front();
+            command = q.commands.front();
         }
         xk_Console_RunCommand(command.record, command.arguments.c_str());
         xk_Console_DequeueCommand();
@@ -51,17 +56,19 @@ void xk_Console_CommandThread()
 
 void xk_Console_DequeueCommand()
 {
-    std::lock_guard<std::mutex> lock(g_queueLock);
-    g_queue.pop_front();
+    CommandQueue& q = Queue();
+    std::lock_guard<std::mutex> lock(q.lock);
+    q.commands.pop_front();
 }
 
 namespace {
 
 void xk_Console_StartCommandThreadLocked()
 {
-    if (!g_thread.thread.joinable()) {
-        g_stopping = false;
-        g_thread.thread = std::thread(xk_Console_CommandThread);
+    CommandQueue& q = Queue();
+    if (!q.thread.joinable()) {
+        q.stopping = false;
+        q.thread = std::thread(xk_Console_CommandThread);
     }
 }
 
@@ -69,28 +76,30 @@ void xk_Console_StartCommandThreadLocked()
 
 void xk_Console_StartCommandThread()
 {
-    std::lock_guard<std::mutex> lock(g_queueLock);
+    std::lock_guard<std::mutex> lock(Queue().lock);
     xk_Console_StartCommandThreadLocked();
 }
 
 void xk_Console_QueueCommand(xkConsoleCommand* record, const char* arguments)
 {
-    std::lock_guard<std::mutex> lock(g_queueLock);
-    g_queue.push_back({arguments ? arguments : "", record});
+    CommandQueue& q = Queue();
+    std::lock_guard<std::mutex> lock(q.lock);
+    q.commands.push_back({arguments ? arguments : "", record});
     xk_Console_StartCommandThreadLocked();
-    g_queueSignal.notify_one();
+    q.signal.notify_one();
 }
 
 void xk_Console_CloseCommandThread()
 {
+    CommandQueue& q = Queue();
     {
-        std::lock_guard<std::mutex> lock(g_queueLock);
-        if (!g_thread.thread.joinable())
+        std::lock_guard<std::mutex> lock(q.lock);
+        if (!q.thread.joinable())
             return;
-        g_stopping = true;
+        q.stopping = true;
     }
-    g_queueSignal.notify_one();
-    g_thread.thread.join();
+    q.signal.notify_one();
+    q.thread.join();
 }
 
 }  // namespace XK

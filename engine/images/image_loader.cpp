@@ -14,12 +14,6 @@
 namespace {
 
 struct LoaderState {
-  // A process that ends while the thread runs (exit() from a script's panic or a library) stops
-  // it here instead of destroying a running thread, which would abort the exit.
-  ~LoaderState();
-  // Stops the thread once it has drained both queues; under `control`.
-  void Halt();
-
   std::mutex control;              // serialises starting and stopping the thread
   std::mutex lock;                 // guards both queues
   std::condition_variable work;    // queued work, or stop
@@ -34,9 +28,12 @@ struct LoaderState {
   std::atomic<void (*)(XK::Material*)> rebuild{nullptr};
 };
 
+// Never destroyed: a process that ends while the thread runs (exit() from a script's panic or a
+// library) would otherwise destroy a running thread, which aborts the exit, or the condition it
+// waits on, which hangs it. The process's end stops the thread.
 LoaderState& State() {
-  static LoaderState state;
-  return state;
+  static LoaderState* state = new LoaderState;
+  return *state;
 }
 
 void Body() {
@@ -76,22 +73,6 @@ void Body() {
   }
 }
 
-void LoaderState::Halt() {
-  if (!thread.joinable()) return;
-  {
-    std::lock_guard hold(lock);
-    running = false;
-  }
-  work.notify_all();
-  thread.join();
-  loaderId = std::thread::id();
-}
-
-LoaderState::~LoaderState() {
-  std::lock_guard hold(control);
-  Halt();
-}
-
 }  // namespace
 
 void xk_ImageLoader_Start() {
@@ -112,7 +93,14 @@ void xk_ImageLoader_Start() {
 void xk_ImageLoader_Stop() {
   LoaderState& s = State();
   std::lock_guard hold(s.control);
-  s.Halt();
+  if (!s.thread.joinable()) return;
+  {
+    std::lock_guard lock(s.lock);
+    s.running = false;
+  }
+  s.work.notify_all();
+  s.thread.join();
+  s.loaderId = std::thread::id();
 }
 
 void xk_ImageLoader_QueueImage(xkImage* image) {

@@ -41,19 +41,6 @@ struct TaskList {
 namespace {
 
 struct Scheduler {
-  // exit() while the workers run (a fatal error's exit, a script's panic) stops them here:
-  // destroying a running thread would abort the exit.
-  ~Scheduler() {
-    {
-      std::lock_guard<std::recursive_mutex> hold(lock);
-      stopping = true;
-    }
-    workReady.notify_all();
-    for (std::thread& w : workers) {
-      w.join();
-    }
-  }
-
   std::recursive_mutex lock;
   std::condition_variable_any workReady;  // the worker queue got a task, or stop
   std::condition_variable_any taskDone;   // some task's record was completed
@@ -65,9 +52,12 @@ struct Scheduler {
   bool stopping = false;
 };
 
+// Never destroyed: exit() while the workers run (a fatal error's exit, a script's panic) would
+// otherwise destroy running threads, which aborts the exit, or the condition they wait on, which
+// hangs it. The process's end stops them.
 Scheduler& S() {
-  static Scheduler scheduler;
-  return scheduler;
+  static Scheduler* scheduler = new Scheduler;
+  return *scheduler;
 }
 
 using Lock = std::unique_lock<std::recursive_mutex>;
