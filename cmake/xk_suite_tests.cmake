@@ -1,6 +1,9 @@
 # Run after a test program links (cmake -P): lists its tests and writes one CTest entry per test
 # suite, so each suite runs in one process. Starting a sanitizer-instrumented program costs about
 # a third of a second, which across every test was minutes of a small machine's CI run.
+# A suite whose tests together run longer than five minutes (by its cost below) is the exception:
+# it gets one entry per test ("Suite.Test"), so a parallel run shares such suites' tests between
+# the cores, no entry holds a core for long, and a retry replays the one test that failed.
 # Inputs: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, USER_DIR, COSTS_FILE.
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
@@ -22,12 +25,15 @@ foreach(line IN LISTS lines)
       set(suite "")
     endif()
   elseif(suite AND line MATCHES "^  ([^ ]+)")
-    if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+    set(test "${CMAKE_MATCH_1}")
+    if(NOT test MATCHES "^DISABLED_")
       if(NOT DEFINED count_${suite})
         list(APPEND suites "${suite}")
         set(count_${suite} 0)
+        set(tests_${suite} "")
       endif()
       math(EXPR count_${suite} "${count_${suite}} + 1")
+      list(APPEND tests_${suite} "${test}")
     endif()
   endif()
 endforeach()
@@ -35,6 +41,7 @@ endforeach()
 # The suites' running times in the sanitizer tree, as a first run measured them: CTest starts the
 # longest first, so a fresh tree's parallel run does not end waiting on one long suite started
 # last. (After a run CTest keeps its own measurements in Testing/Temporary/CTestCostData.txt.)
+# A line may also give one test's own time ("Suite.Test seconds") for a suite run test by test.
 file(STRINGS "${COSTS_FILE}" cost_lines REGEX "^[A-Za-z]")
 foreach(line IN LISTS cost_lines)
   if(line MATCHES "^([^ ]+) +([0-9.]+)$")
@@ -42,30 +49,60 @@ foreach(line IN LISTS cost_lines)
   endif()
 endforeach()
 
+# Above this cost (seconds) a suite runs test by test.
+set(split_above 300)
 set(script "")
+# Appends the CTest entry `name` running the tests `filter` to the script.
+macro(add_entry name filter timeout properties)
+  string(APPEND script
+    "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
+    " TIMEOUT ${timeout}${properties} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR}]==])\n")
+endmacro()
 foreach(suite IN LISTS suites)
-  # Ten minutes a test, as when each test ran on its own, up to forty minutes a suite: a test
-  # that hangs is ended by its own bound (a program run ends within minutes), so this is only
-  # the backstop for a test program that hangs itself.
-  math(EXPR timeout "${count_${suite}} * 600")
-  if(timeout GREATER 2400)
-    set(timeout 2400)
-  endif()
   # Suites named "Long..." (parameterised: "Prefix/Long...") play for many minutes: they carry
   # the label "long", which the default test run leaves out (scripts/test --long runs them), and
   # get an hour and five minutes a test.
-  set(properties "")
-  if(DEFINED cost_${suite})
-    string(APPEND properties " COST ${cost_${suite}}")
-  endif()
+  set(labels "")
+  set(long OFF)
+  set(per_test 600)
   if(suite MATCHES "(^|/)Long")
-    string(APPEND properties " LABELS long")
-    math(EXPR timeout "${count_${suite}} * 3900")
+    set(long ON)
+    set(labels " LABELS long")
+    set(per_test 3900)
   endif()
-  string(APPEND script
-    "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-    " TIMEOUT ${timeout}${properties} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR}]==])\n")
+  set(split OFF)
+  if(DEFINED cost_${suite})
+    if(cost_${suite} GREATER ${split_above})
+      set(split ON)
+    endif()
+  endif()
+  if(split)
+    # Each test its own entry with its own bound; its cost is its measured time where the costs
+    # give one, else an even share of the suite's.
+    string(REGEX REPLACE "\\..*$" "" whole "${cost_${suite}}")
+    math(EXPR share "${whole} / ${count_${suite}}")
+    foreach(test IN LISTS tests_${suite})
+      set(cost ${share})
+      if(DEFINED cost_${suite}.${test})
+        set(cost ${cost_${suite}.${test}})
+      endif()
+      add_entry("${suite}.${test}" "${suite}.${test}" ${per_test} " COST ${cost}${labels}")
+    endforeach()
+  else()
+    # Ten minutes a test, as when each test ran on its own, up to forty minutes a suite (long
+    # suites excepted): a test that hangs is ended by its own bound (a program run ends within
+    # minutes), so this is only the backstop for a test program that hangs itself.
+    math(EXPR timeout "${count_${suite}} * ${per_test}")
+    if(timeout GREATER 2400 AND NOT long)
+      set(timeout 2400)
+    endif()
+    set(properties "${labels}")
+    if(DEFINED cost_${suite})
+      set(properties " COST ${cost_${suite}}${labels}")
+    endif()
+    add_entry("${suite}" "${suite}.*" ${timeout} "${properties}")
+  endif()
 endforeach()
 file(WRITE "${CTEST_FILE}.tmp" "${script}")
 file(RENAME "${CTEST_FILE}.tmp" "${CTEST_FILE}")
