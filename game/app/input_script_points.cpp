@@ -398,7 +398,8 @@ std::string xk_InputScript_BoardViewLines(CGFX_Board_PC& board)
   if (const CGFX_Dice* dice = board.GetDice())
     for (int slot = 0; slot < CGFX_Dice::kSlots; ++slot)
       if (const CGFX_Die* die = dice->dieSlots[slot].get(); die && die->rollPlayback && die->IsOnTable())
-        lines += "die " + std::to_string(slot) + " " + std::to_string(xk_RB2_GetInstanceTime(die->rollPlayback)) + "\n";
+        lines += "die " + std::to_string(slot) + " " + std::to_string(xk_RB2_GetInstanceTime(die->rollPlayback)) + " " +
+                 std::to_string(die->rollPlayback->animation ? die->rollPlayback->animation->duration : 0.0f) + "\n";
   return lines;
 }
 

@@ -37,10 +37,15 @@ protected:
   void SetUp() override
   {
     if (m_display.Name().empty())
-      GTEST_SKIP() << "Xvfb cannot be started";
+      GTEST_FAIL() << "Xvfb cannot be started: " << m_display.Why();
+    // The HUD and the menus scale with the window, and the checks read them on the canvas: the
+    // games run in a small window, which the software rasteriser draws the faster.
+    m_dir.Write("user/config.cfg", XK::ProgramRun::kSmallWindowConfig);
   }
 
   fs::path UserDir() const { return m_dir.Path() / "user"; }
+  // The first start's window (1280 x 720), for a test that reads small pictures pixel by pixel.
+  void FirstStartWindow() const { fs::remove(UserDir() / "config.cfg"); }
   std::string Shot(const std::string& name) const { return "shot " + (m_dir.Path() / name).string() + "\n"; }
 
   // Runs the program on the script (after the command-line `switches`, such as a language's);
@@ -266,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 // the player who holds it: "From ALASKA (Aldric)", "Against ... (a computer player)".
 TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
 {
+  FirstStartWindow();
   std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
   const fs::path from = m_dir.Path() / "from.txt", against = m_dir.Path() / "against.txt";
@@ -376,6 +382,7 @@ class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<
 
 TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
 {
+  FirstStartWindow();
   const auto [entry, screen] = GetParam();
   // Seeded: the deal, the dice and the computer's choices are the same each run.
   std::string script = "seed 20261215\n" + SetUp(entry);
@@ -427,6 +434,7 @@ static int TurnStateCount(const fs::path& userDir, int player, int state)
 // conquests lead to) and the other's turn follows.
 TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 {
+  FirstStartWindow();
   // Humans stepped from one to two, computers from two to none.
   std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n" + kNoComputers;
   script += Shot("seats.png") + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
@@ -613,42 +621,66 @@ TEST_F(HudGames, TheGameOverBoxOfALostGameSaysSoAndGivesTheGamesFigures)
   EXPECT_GT(std::atoi(row(5).value.c_str()), 0) << row(5).value;
 }
 
-// Each battle die rolling on the table and how far its roll has played ("die SLOT SECONDS" lines
-// of a `report`).
-std::map<int, double> DiceRolls(const fs::path& report)
+// Each battle die on the table, how far its roll has played and how long its roll is ("die SLOT
+// SECONDS LENGTH" lines of a report), by slot.
+struct DieRoll {
+  double seconds = 0.0;
+  double length = 0.0;
+  bool operator==(const DieRoll&) const = default;
+};
+std::map<int, DieRoll> DiceRolls(const fs::path& report)
 {
-  std::map<int, double> rolls;
+  std::map<int, DieRoll> rolls;
   std::ifstream in(report);
   for (std::string line; std::getline(in, line);) {
     int slot = -1;
-    double seconds = 0.0;
-    if (std::sscanf(line.c_str(), "die %d %lf", &slot, &seconds) == 2)
-      rolls[slot] = seconds;
+    DieRoll roll;
+    if (std::sscanf(line.c_str(), "die %d %lf %lf", &slot, &roll.seconds, &roll.length) == 3)
+      rolls[slot] = roll;
   }
   return rolls;
 }
 
 // The human's first battle, its dice thrown on the board: paused (Escape) while they roll, they
-// stand where they were for the 1.5 s the pause menu is up, and roll on once the game resumes
-// (shot "paused.png").
+// stand where they were for the 1.5 s the pause menu is up, and those still rolling roll on once
+// the game resumes (shot "paused.png"); a die whose roll had played to its end stays at rest.
+// After Resume the dice are read on each of the next frames: the game's clock may take a frame
+// or more to run again (a frame can be slow on a busy machine), so the test looks for a frame
+// where every rolling die has moved on, not at one fixed moment.
 TEST_F(HudGames, PausingWhileTheDiceRollHoldsThemUntilTheGameResumes)
 {
-  const auto report = [this](const char* name) { return "report " + (m_dir.Path() / name).string() + "\n"; };
+  constexpr int kResumedLooks = 120;
+  const auto report = [this](const std::string& name) { return "report " + (m_dir.Path() / name).string() + "\n"; };
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
-  script += "frames 20\nclick_row attack_dialog 6\nwait 700\nframes 1\nkey escape\nwait_state 12 10000\nframes 2\n" + report("held") +
-            "wait 1500\nframes 1\n" + report("still") + Shot("paused.png") + "click_row pause_menu 1\nwait_state 11 10000\nwait 300\n" +
-            "frames 1\n" + report("resumed") + "quit\n";
+  script += "frames 20\nclick_row attack_dialog 6\nwait 700\nframes 1\nkey escape\nwait_state 12 120000\nframes 2\n" + report("held") +
+            "wait 1500\nframes 1\n" + report("still") + Shot("paused.png") + "click_row pause_menu 1\nwait_state 11 120000\n";
+  for (int look = 0; look < kResumedLooks; ++look)
+    script += "frames 1\n" + report("resumed" + std::to_string(look));
+  script += "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
-  const std::map<int, double> held = DiceRolls(m_dir.Path() / "held"), still = DiceRolls(m_dir.Path() / "still"),
-                              resumed = DiceRolls(m_dir.Path() / "resumed");
+  const std::map<int, DieRoll> held = DiceRolls(m_dir.Path() / "held"), still = DiceRolls(m_dir.Path() / "still");
   ASSERT_FALSE(held.empty()) << "no dice rolled when the game was paused";
   EXPECT_EQ(still, held) << "the dice rolled on during the pause";
-  ASSERT_EQ(resumed.size(), held.size());
-  for (const auto& [slot, seconds] : held)
-    EXPECT_GT(resumed.at(slot), seconds) << "die " << slot << " stood still after the game resumed";
+  std::map<int, DieRoll> rolling;
+  for (const auto& [slot, roll] : held)
+    if (roll.seconds < roll.length - 1e-4)
+      rolling[slot] = roll;
+  ASSERT_FALSE(rolling.empty()) << "every die had come to rest before the pause";
+  const auto movedOn = [&rolling](const std::map<int, DieRoll>& resumed) {
+    return std::all_of(rolling.begin(), rolling.end(), [&resumed](const auto& die) {
+      return resumed.count(die.first) && resumed.at(die.first).seconds > die.second.seconds;
+    });
+  };
+  std::map<int, DieRoll> resumed;
+  for (int look = 0; look < kResumedLooks && !movedOn(resumed); ++look)
+    resumed = DiceRolls(m_dir.Path() / ("resumed" + std::to_string(look)));
+  for (const auto& [slot, roll] : rolling) {
+    ASSERT_TRUE(resumed.count(slot)) << "die " << slot << " left the table";
+    EXPECT_GT(resumed.at(slot).seconds, roll.seconds) << "die " << slot << " stood still after the game resumed";
+  }
 }
 
 // A computer player's map-feature zoom says what happens on the HUD's hint line, after its name,

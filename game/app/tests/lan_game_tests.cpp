@@ -44,6 +44,16 @@ std::string LanSearch(int port)
   return "TOLMARAN_LAN_SEARCH=127.0.0.1:" + std::to_string(port);
 }
 
+// The environments of a host whose games take `port` and of a machine that searches there.
+std::string LanHost(int port)
+{
+  return LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port);
+}
+std::string LanSeeker(int port)
+{
+  return LanSearch(port) + " TOLMARAN_LAN_PORT=0";
+}
+
 // How long a player who left may still be listed in another machine's lobby (engine ms): the
 // leave reaches the host at once; a machine that vanishes without a word takes the host's
 // silence limit, ten seconds, and would still be listed.
@@ -69,9 +79,54 @@ void RunBoth(NetworkMachine& host, const std::string& hostScript, const std::str
 void RunBoth(NetworkMachine& host, const std::string& hostScript, NetworkMachine& client, const std::string& clientScript, int port,
              RunResult* hosted, RunResult* joined)
 {
-  RunBoth(host, hostScript, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port), client, clientScript,
-          LanSearch(port) + " TOLMARAN_LAN_PORT=0", hosted, joined);
+  RunBoth(host, hostScript, LanHost(port), client, clientScript, LanSeeker(port), hosted, joined);
 }
+
+// Two machines on the local network, as every test here sets them up: the host ("Hostess") and
+// the client ("Guest"), each on a virtual display of its own, and a port on 127.0.0.1 that the
+// host's games take and the client's search asks. A test of one machine leaves the other idle; a
+// test may rename a persona before the programs start.
+class LanMachines : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (host.display.Name().empty() || client.display.Name().empty())
+      GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
+    // A port another test took between the check and the host's bind shows as a failed search;
+    // none free at all is a failure here, never a skip.
+    port = FreeLoopbackPort();
+    ASSERT_NE(port, 0) << "no free UDP port on 127.0.0.1";
+  }
+  // The environments of the host (its games on the port) and of a searching machine.
+  std::string HostEnvironment() const { return LanHost(port); }
+  std::string SeekerEnvironment() const { return LanSeeker(port); }
+  // The two programs side by side on the port.
+  void RunBoth(const std::string& hostScript, const std::string& clientScript, RunResult* hosted, RunResult* joined)
+  {
+    XK::ProgramRun::RunBoth(host, hostScript, client, clientScript, port, hosted, joined);
+  }
+
+  NetworkMachine host{"Hostess"};
+  NetworkMachine client{"Guest"};
+  int port = 0;
+};
+
+// The lobby's tests, in the first start's window: its seat lines' names are compared pixel by
+// pixel.
+class LanLobby : public LanMachines {};
+
+// Games played on the board, in small windows: the software rasteriser draws them the faster.
+class LanPlay : public LanMachines {
+protected:
+  void SetUp() override
+  {
+    LanMachines::SetUp();
+    for (NetworkMachine* machine : {&host, &client})
+      machine->SmallWindow();
+  }
+};
+class LanGame : public LanPlay {};
+class LanGameEnd : public LanPlay {};
 
 // The host's way to its lobby: "Host a Game", the settings rows stepped as `steps` says, a shot
 // of the settings, then "Create Game"; "hosted.png" once its lobby is open.
@@ -134,13 +189,8 @@ int FirstLineInkEnd(const Picture& search)
 // the two players; the client leaves first, and is gone from the host's lobby two seconds later
 // ("left_alone.png"); then the host leaves: both are back at the network menu with no script
 // error.
-TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
+TEST_F(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 {
-  NetworkMachine host("Hostess"), client("Guest");
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
   // Each takes its lobby shot while the other still sits there: the client leaves once the
   // host has taken its own; "left_alone.png" a moment after the client is back at its menu.
   const std::string hostScript = HostToLobby(host) + kSecondSeatTaken + client.WaitForShot("lobby.png") + host.Shot("lobby.png") +
@@ -149,7 +199,7 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
   const std::string clientScript = ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "click_row mp_lobby 11\nframes 10\n" +
                                    client.Shot("left.png") + "quit\n";
   RunResult hosted, joined;
-  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+  RunBoth(hostScript, clientScript, &hosted, &joined);
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
@@ -194,18 +244,13 @@ TEST(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 
 // The client's program ends while it sits in the host's lobby: its seat is gone from the host's
 // lobby two seconds later ("after_quit.png"), as when it leaves by the menu.
-TEST(LanLobby, AClientThatQuitsIsGoneFromTheHostsLobby)
+TEST_F(LanLobby, AClientThatQuitsIsGoneFromTheHostsLobby)
 {
-  NetworkMachine host("Hostess"), client("Guest");
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
   const std::string hostScript = HostToLobby(host) + kSecondSeatTaken + host.Shot("lobby.png") + client.WaitForShot("quitting.png") +
                                  kGoneWithin + host.Shot("after_quit.png") + "click_row mp_lobby 11\nframes 10\nquit\n";
   const std::string clientScript = ClientToLobby(client, host) + host.WaitForShot("lobby.png") + client.Shot("quitting.png") + "quit\n";
   RunResult hosted, joined;
-  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+  RunBoth(hostScript, clientScript, &hosted, &joined);
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
@@ -219,13 +264,8 @@ TEST(LanLobby, AClientThatQuitsIsGoneFromTheHostsLobby)
 
 // The host leaves its lobby first: the client's lobby closes ("told.png") and the client is back
 // at the network menu, whose "Back" row it clicks; no script error on either side.
-TEST(LanLobby, TheHostLeavingClosesTheClientsLobby)
+TEST_F(LanLobby, TheHostLeavingClosesTheClientsLobby)
 {
-  NetworkMachine host("Hostess"), client("Guest");
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
   // The host leaves once the client has taken its lobby shot; the client is told and is back at
   // the network menu ("told.png").
   const std::string hostScript = HostToLobby(host) + kSecondSeatTaken + client.WaitForShot("lobby.png") + host.Shot("lobby.png") +
@@ -233,7 +273,7 @@ TEST(LanLobby, TheHostLeavingClosesTheClientsLobby)
   const std::string clientScript =
       ClientToLobby(client, host) + "wait_row mp_lan 3 300000\nframes 10\n" + client.Shot("told.png") + "click_row mp_lan 3\nframes 6\nquit\n";
   RunResult hosted, joined;
-  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+  RunBoth(hostScript, clientScript, &hosted, &joined);
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
@@ -247,22 +287,17 @@ TEST(LanLobby, TheHostLeavingClosesTheClientsLobby)
 // Find Games with nothing hosted: the first line says the search is on, then, once it is over,
 // that no game was found ("No games found.", shorter than "Searching for games..."), instead
 // of searching for ever.
-TEST(LanLobby, ASearchWithNothingHostedEndsWithNoGamesFound)
+TEST_F(LanLobby, ASearchWithNothingHostedEndsWithNoGamesFound)
 {
-  NetworkMachine seeker("Guest");
-  if (seeker.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
-  const std::string script = kToNetworkMenu + "click_row mp_lan 2\nframes 2\n" + seeker.Shot("searching.png") + "wait 4000\nframes 4\n" +
-                             seeker.Shot("nothing.png") + "click_row mp_search 6\nframes 6\nquit\n";
-  const RunResult run = seeker.Run(script, LanSearch(port) + " TOLMARAN_LAN_PORT=0");
-  seeker.KeepShots(fs::path("lan_game_shots") / "ASearchWithNothingHostedEndsWithNoGamesFound");
+  const std::string script = kToNetworkMenu + "click_row mp_lan 2\nframes 2\n" + client.Shot("searching.png") + "wait 4000\nframes 4\n" +
+                             client.Shot("nothing.png") + "click_row mp_search 6\nframes 6\nquit\n";
+  const RunResult run = client.Run(script, SeekerEnvironment());
+  client.KeepShots(fs::path("lan_game_shots") / "ASearchWithNothingHostedEndsWithNoGamesFound");
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(ScriptProblems(seeker.UserDir()), "");
+  EXPECT_EQ(ScriptProblems(client.UserDir()), "");
   Picture searching, nothing;
-  ASSERT_TRUE(ReadPicture(seeker.dir.Path() / "searching.png", &searching)) << run.out;
-  ASSERT_TRUE(ReadPicture(seeker.dir.Path() / "nothing.png", &nothing)) << run.out;
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "searching.png", &searching)) << run.out;
+  ASSERT_TRUE(ReadPicture(client.dir.Path() / "nothing.png", &nothing)) << run.out;
   const int whileSearching = FirstLineInkEnd(searching), after = FirstLineInkEnd(nothing);
   EXPECT_GT(after, 100) << "the first line says nothing once the search is over";
   EXPECT_LT(after, whileSearching - 30) << "the first line still says the search is on (" << after << " against " << whileSearching << ")";
@@ -273,13 +308,8 @@ TEST(LanLobby, ASearchWithNothingHostedEndsWithNoGamesFound)
 // Conquest, with those a campaign mission has yet to open marked locked after the open ones.
 // One step back from the first map is the last, a locked one ("map.txt"); Create Game refuses it
 // with the mission that opens it ("refused.txt") and stays on the host screen.
-TEST(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
+TEST_F(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
 {
-  NetworkMachine host("Hostess");
-  if (host.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
   const fs::path map = host.dir.Path() / "map.txt", refused = host.dir.Path() / "refused.txt";
   const std::string script = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
                              "click_row quick_game 3\nframes 6\nkey escape\nframes 6\nkey escape\nframes 6\nclick_row main 4\nframes 6\n"
@@ -288,7 +318,7 @@ TEST(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
                              map.string() + "\n" + host.Shot("locked.png") + "click_row mp_host 5\nwait_row fe_dialog 2 60000\nframes 4\n" +
                              "point_row fe_dialog 1 " + refused.string() + "\n" + host.Shot("refused.png") +
                              "key return\nframes 10\npoint_row mp_host 5 " + (host.dir.Path() / "still.txt").string() + "\nquit\n";
-  const RunResult run = host.Run(script, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port));
+  const RunResult run = host.Run(script, HostEnvironment());
   host.KeepShots(fs::path("lan_game_shots") / "TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(host.UserDir()), "");
@@ -359,15 +389,10 @@ int WinnerNameWidth(const Picture& gameOver)
 // closes with Return, and the game-over panel names the survivor, whose short name ("Al") is
 // far narrower than the host's, as the winner; so does the game, whose log, statistics and record
 // count the game as the survivor's win. Over the local network on 127.0.0.1.
-TEST(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
+TEST_F(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
 {
-  NetworkMachine host("Hostessina"), client("Al");
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  for (NetworkMachine* machine : {&host, &client})
-    machine->SmallWindow();
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
+  host.persona = "Hostessina";
+  client.persona = "Al";
   const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
                                  "click_row mp_lobby 9\nwait_state 11 600000\nwait 600000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
@@ -375,8 +400,8 @@ TEST(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
                                    client.Shot("lost.png") + "key return\nwait_row game_over 2 120000\nframes 4\n" +
                                    client.Shot("game_over.png") + "click_row game_over 2\nframes 10\n" + client.Shot("menu.png") + "quit\n";
   const std::unique_ptr<StartedTolmaran> hosted =
-      host.Start(hostScript, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port));
-  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, LanSearch(port) + " TOLMARAN_LAN_PORT=0"); });
+      host.Start(hostScript, HostEnvironment());
+  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
   // The host is killed once the survivor's game runs (bounded by the client's own run).
   const fs::path inGame = client.dir.Path() / "in_game.png";
   while (!fs::exists(inGame) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
@@ -444,17 +469,11 @@ int LocalHuman(const NetworkMachine& machine)
 // A host alone in its lobby with a computer player starts the game and plays it: the board
 // comes, the host plays a turn, and the game goes on until the host leaves it (it ended as the
 // loading ended, "player -1 won", with no word).
-TEST(LanGame, AHostAloneWithAComputerPlayerPlaysTheGame)
+TEST_F(LanGame, AHostAloneWithAComputerPlayerPlaysTheGame)
 {
-  NetworkMachine host("Hostess");
-  if (host.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  host.SmallWindow();
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
   const std::string script = HostToLobby(host) + "click_row mp_lobby 8\nwait_row mp_lobby 2 300000\nseed 3\nclick_row mp_lobby 9\n" +
                              "wait_state 11 600000\nplay_turns 1 240000\nframes 10\n" + host.Shot("played.png") + "quit\n";
-  const RunResult run = host.Run(script, LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port));
+  const RunResult run = host.Run(script, HostEnvironment());
   host.KeepShots(fs::path("lan_game_shots") / "AHostAloneWithAComputerPlayerPlaysTheGame");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(host.UserDir()), "");
@@ -469,15 +488,8 @@ TEST(LanGame, AHostAloneWithAComputerPlayerPlaysTheGame)
 // without a winner ("message1.png", "message2.png", in either order), and its end screen. The
 // computer seat carries its commander's name on both machines (not "[Neutral]"); the client
 // showed the host's selections as the host made them; and both record the game's end alike.
-TEST(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
+TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
 {
-  NetworkMachine host("Hostess"), client("Guest");
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  for (NetworkMachine* machine : {&host, &client})
-    machine->SmallWindow();
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
   const std::string aTurn = "play_turns 1 240000\n";
   const std::string hostScript =
       HostToLobby(host, "click_row mp_host 2\nframes 4\n") + kSecondSeatTaken + client.WaitForShot("lobby.png") +
@@ -493,7 +505,7 @@ TEST(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
       "key return\nwait_row game_over 2 120000\nframes 4\n" + client.Shot("game_over.png") +
       "click_row game_over 2\nwait_state 6 120000\nframes 10\n" + client.Shot("menu.png") + "quit\n";
   RunResult hosted, joined;
-  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+  RunBoth(hostScript, clientScript, &hosted, &joined);
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
@@ -541,15 +553,8 @@ int ClockSeconds(const std::string& shown)
 // A duel's first two turns, one on each machine, whichever plays first: the player whose turn it
 // is sees its turn clock at the turn panel's foot ("Time left", row 10), a minute at most, and
 // two seconds later less of it; then it plays its turn out, and the other player's clock runs.
-TEST(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
+TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
 {
-  NetworkMachine host("Hostess"), client("Guest");
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  for (NetworkMachine* machine : {&host, &client})
-    machine->SmallWindow();
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
   // Each machine reads its clock when its turn comes, plays the turn, and quits once the other
   // has played its own.
   const auto clockAndTurn = [](const NetworkMachine& self, const NetworkMachine& other) {
@@ -561,7 +566,7 @@ TEST(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
                                  "click_row mp_lobby 9\n" + clockAndTurn(host, client);
   const std::string clientScript = ClientToLobby(client, host) + clockAndTurn(client, host);
   RunResult hosted, joined;
-  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+  RunBoth(hostScript, clientScript, &hosted, &joined);
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
@@ -579,16 +584,13 @@ TEST(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
 }
 
 // Whole games of a human on each machine, minutes long even in the optimised tree.
-class LongLanGames : public ::testing::Test {
+class LongLanGames : public LanPlay {
 protected:
   void SetUp() override
   {
-    if (m_host.display.Name().empty() || m_client.display.Name().empty())
-      GTEST_SKIP() << "Xvfb cannot be started";
-    for (NetworkMachine* machine : {&m_host, &m_client}) {
-      machine->SmallWindow();
+    LanPlay::SetUp();
+    for (NetworkMachine* machine : {&host, &client})
       machine->seconds = kDuelSeconds + 300;
-    }
   }
 
   // The host creates the duel and starts it once the client sits in its lobby; the client finds
@@ -596,15 +598,15 @@ protected:
   void PlayDuel(const std::string& hostEnvironment, const std::string& clientEnvironment, const std::string& hostSwitches = "",
                 const std::string& clientSwitches = "")
   {
-    const std::string hostScript = HostToLobby(m_host, kDuelSettings) + kSecondSeatTaken + m_client.WaitForShot("lobby.png") +
-                                   m_host.Shot("lobby.png") + "click_row mp_lobby 9\n" + PlayedToTheEnd(m_host);
-    const std::string clientScript = ClientToLobby(m_client, m_host) + PlayedToTheEnd(m_client);
+    const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
+                                   host.Shot("lobby.png") + "click_row mp_lobby 9\n" + PlayedToTheEnd(host);
+    const std::string clientScript = ClientToLobby(client, host) + PlayedToTheEnd(client);
     RunResult hosted, joined;
-    RunBoth(m_host, hostScript, hostEnvironment, m_client, clientScript, clientEnvironment, &hosted, &joined, hostSwitches,
-            clientSwitches);
+    XK::ProgramRun::RunBoth(host, hostScript, hostEnvironment, client, clientScript, clientEnvironment, &hosted, &joined, hostSwitches,
+                            clientSwitches);
     EXPECT_EQ(hosted.status, 0) << hosted.out;
     EXPECT_EQ(joined.status, 0) << joined.out;
-    for (const NetworkMachine* machine : {&m_host, &m_client}) {
+    for (const NetworkMachine* machine : {&host, &client}) {
       SCOPED_TRACE(machine->persona);
       EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
       const std::vector<int> trace = States(machine->UserDir());
@@ -617,31 +619,26 @@ protected:
       ASSERT_TRUE(ReadPicture(machine->dir.Path() / "lobby.png", &lobby));
       EXPECT_TRUE(SeatTaken(lobby, 1) && SeatTaken(lobby, 2)) << "the lobby did not seat both players";
     }
-    EXPECT_GE(m_host.Winner(), 0) << "the host's game ended without a winner";
-    EXPECT_EQ(m_host.Winner(), m_client.Winner());
+    EXPECT_GE(host.Winner(), 0) << "the host's game ended without a winner";
+    EXPECT_EQ(host.Winner(), client.Winner());
   }
-
-  NetworkMachine m_host{"Hostess"};
-  NetworkMachine m_client{"Guest"};
 };
 
 TEST_F(LongLanGames, ADuelOnTheLocalNetworkIsPlayedToItsEndOnBothMachines)
 {
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
-  PlayDuel(LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port), LanSearch(port) + " TOLMARAN_LAN_PORT=0");
+  PlayDuel(HostEnvironment(), SeekerEnvironment());
 }
 
 // The same through a hub on 127.0.0.1, each program logged on as its own user.
 TEST_F(LongLanGames, ADuelOverTheHubIsPlayedToItsEndOnBothMachines)
 {
-  const fs::path dir = m_host.dir.Path() / "hub";
+  const fs::path dir = host.dir.Path() / "hub";
   fs::create_directories(dir);
   const std::string portFile = (dir / "port").string();
   HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (dir / "data").string()});
-  const int port = HubTest::WaitForPortFile(portFile);
-  ASSERT_GT(port, 0) << "the hub wrote no port file";
-  const std::string online = "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:" + std::to_string(port);
+  const int hubPort = HubTest::WaitForPortFile(portFile);
+  ASSERT_GT(hubPort, 0) << "the hub wrote no port file";
+  const std::string online = "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:" + std::to_string(hubPort);
   PlayDuel(online, online, " -online_user 1", " -online_user 2");
 }
 

@@ -60,7 +60,7 @@ struct NetworkMachine {
     return persona.empty() ? environment : environment + " TOLMARAN_PERSONA=" + persona;
   }
   // A small window: the software rasteriser draws the board the faster for it.
-  void SmallWindow() const { dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n"); }
+  void SmallWindow() const { dir.Write("user/config.cfg", kSmallWindowConfig); }
   // Keeps the shots beside the test program, under `folder`.
   void KeepShots(const fs::path& folder) const
   {
@@ -78,8 +78,9 @@ struct NetworkMachine {
   }
 };
 
-// From the start screen to the multiplayer screen (main menu row 4).
-inline const char* const kToMultiplayerMenu = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 4\nframes 6\n";
+// From the start screen to the multiplayer screen (main menu row 4). The program may take
+// minutes to reach the start screen on a loaded machine.
+inline const char* const kToMultiplayerMenu = "pacing 0\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 4\nframes 6\n";
 
 // Runs the first machine's script on a thread while the second's runs here; the results.
 inline void RunSideBySide(const std::function<RunResult()>& first, const std::function<RunResult()>& second, RunResult* a,

@@ -25,7 +25,7 @@ protected:
   void SetUp() override
   {
     if (host.display.Name().empty() || client.display.Name().empty())
-      GTEST_SKIP() << "Xvfb cannot be started";
+      GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
     const fs::path dir = hubDir.Path();
     hub = std::make_unique<HubTest::ChildProcess>(std::vector<std::string>{
         XK_HUB_PROGRAM, "--port", "0", "--port-file", (dir / "port").string(), "--data-dir", (dir / "data").string()});

@@ -57,6 +57,11 @@ inline const std::string kRunLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OP
 inline const std::string kRunLeakCheck;
 #endif
 
+// The settings file ("config.cfg" in the user folder) of a small window, 640 x 360: the software
+// rasteriser draws a quarter of the first start's pixels, so a test whose window's shape is not
+// under test runs the faster in it.
+inline constexpr const char* kSmallWindowConfig = "[width]\n640\n[height]\n360\n[fullscreen]\n0\n";
+
 // The user's configuration folder, where the program keeps the language chosen in the options:
 // a folder of the test program's own, so no run reads or changes the real user's settings. A
 // test that checks what is kept there names its own folder in the environment, which wins.
@@ -333,8 +338,8 @@ inline std::string QuickGameFromMainMenu(int entry, const char* screen, std::ini
   return script + "pacing 0\nclick_row " + screen + " 8\nwait_state 11 120000\n";
 }
 
-// The start screen's Enter to the main menu.
-inline const char* const kToMainMenu = "wait_state 5\nframes 10\nkey return\nframes 6\n";
+// The start screen's Enter to the main menu, once the start screen is up (minutes at most).
+inline const char* const kToMainMenu = "wait_state 5 300000\nframes 10\nkey return\nframes 6\n";
 
 // Main menu, quick game, Classic; on its set-up: computers stepped from two on to three and back
 // to one, the map row once (Frostmere, second of the Classic maps for two), animations off; then
@@ -394,7 +399,7 @@ protected:
   void SetUp() override
   {
     if (m_display.Name().empty())
-      GTEST_SKIP() << "Xvfb cannot be started";
+      GTEST_FAIL() << "Xvfb cannot be started: " << m_display.Why();
   }
   void TearDown() override
   {

@@ -57,7 +57,7 @@ protected:
   void SetUp() override
   {
     if (m_display.Name().empty())
-      GTEST_SKIP() << "Xvfb cannot be started";
+      GTEST_FAIL() << "Xvfb cannot be started: " << m_display.Why();
     if (std::system("command -v xdotool > /dev/null") != 0)
       GTEST_SKIP() << "xdotool is not installed";
   }

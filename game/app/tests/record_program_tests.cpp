@@ -50,7 +50,7 @@ protected:
   void SetUp() override
   {
     ProgramTest::SetUp();
-    m_dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n");
+    m_dir.Write("user/config.cfg", kSmallWindowConfig);
   }
 
   // Back in the main menu: the Statistics screen, its shot, and the end of the run.
@@ -341,7 +341,7 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
 {
   NetworkMachine host{"Hostess"}, client{"Guest"};
   if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
+    GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
   XK::Test::TempDir hubDir;
   const fs::path dataDir = hubDir.Path() / "data";
   const std::string portFile = (hubDir.Path() / "port").string();

@@ -43,7 +43,7 @@ protected:
   {
     ProgramTest::SetUp();
     // Both runs read the display settings from the user folder.
-    m_dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n");
+    m_dir.Write("user/config.cfg", kSmallWindowConfig);
   }
 
   RunResult Run(const char* name, const std::string& script)

@@ -18,7 +18,7 @@ protected:
   {
     ProgramTest::SetUp();
     // A small window: the software rasteriser draws it quickly.
-    m_dir.Write("user/config.cfg", "[width]\n640\n[height]\n360\n[fullscreen]\n0\n");
+    m_dir.Write("user/config.cfg", kSmallWindowConfig);
   }
 
   fs::path Recording() const { return m_dir.Path() / "sound.raw"; }

@@ -35,7 +35,7 @@ std::vector<uint8_t> Crop(const std::vector<uint8_t>& screen, uint32_t left, uin
 TEST(GlWindow, DrawsPresentsAndSurvivesModeChanges) {
   XK::Test::VirtualDisplay display;
   std::string why;
-  if (!display.Start(kScreen, kScreen, &why)) GTEST_SKIP() << "no X server for the window path: " << why;
+  if (!display.Start(kScreen, kScreen, &why)) GTEST_FAIL() << "no X server for the window path: " << why;
   setenv("SDL_VIDEODRIVER", "x11", 1);
   int result = 0;
   auto system = xk_Gpu_CreateSystem(GpuBackend::Gl, GpuPresentation::Window, &result);

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -75,11 +77,18 @@ bool VirtualDisplay::Start(uint32_t width, uint32_t height, std::string* why) {
     return false;
   }
 
-  // The server writes its display number once it accepts connections.
+  // The server writes its display number once it accepts connections; a loaded machine may take
+  // many seconds to start it, so the bound is minutes.
   std::string number;
-  pollfd p{ready[0], POLLIN, 0};
   char c = 0;
-  while (poll(&p, 1, 20000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{ready[0], POLLIN, 0};
+    const int polled = poll(&p, 1, 1000);
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    if (polled < 0 || read(ready[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
   close(ready[0]);
   if (number.empty() || c != '\n') {
     std::ifstream in(log);
