@@ -1,5 +1,6 @@
 #include "platform/os/user_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,12 +50,17 @@ int OpenChecked(const std::filesystem::path& file, int flags, UserFileRead* out)
   return fd;
 }
 
-// Reads up to `size` bytes from the descriptor, which it closes.
-UserFileRead ReadAndClose(int fd, size_t size) {
+// Reads up to `cap` bytes from the descriptor, which it closes. The buffer starts at the size
+// the file has now, plus the byte that shows a file grown since, and grows only when the file
+// did: a small file under a large bound costs its own size, never the bound's.
+UserFileRead ReadAndClose(int fd, size_t cap) {
   UserFileRead out;
-  out.bytes.resize(size);
+  struct stat info {};
+  const size_t now = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+  out.bytes.resize(std::min(now + 1, cap));
   size_t have = 0;
-  while (have < out.bytes.size()) {
+  while (have < cap) {
+    if (have == out.bytes.size()) out.bytes.resize(std::min(cap, std::max<size_t>(2 * have, 4096)));
     const ssize_t got = ::read(fd, out.bytes.data() + have, out.bytes.size() - have);
     if (got == 0) break;
     if (got < 0) {
@@ -108,21 +114,6 @@ std::filesystem::path xk_Os_SetAsideUserFile(const std::filesystem::path& file) 
     return aside;
   }
   return {};
-}
-
-int xk_Os_CreateUserFile(const std::filesystem::path& file, std::string* problem) {
-  UserFileRead refused;
-  // O_TRUNC waits for the check: a FIFO or a device must not be touched.
-  const int fd = OpenChecked(file, O_WRONLY | O_CREAT, &refused);
-  if (fd < 0 || ::ftruncate(fd, 0) != 0) {
-    if (fd >= 0) {
-      refused.problem = std::string("cannot be emptied: ") + std::strerror(errno);
-      ::close(fd);
-    }
-    if (problem) *problem = refused.problem.empty() ? "cannot be made: its folder is missing" : refused.problem;
-    return -1;
-  }
-  return fd;
 }
 
 } // namespace XK
