@@ -225,8 +225,8 @@ TEST(GameConfigFile, ScriptObjectCommitsAndReverts)
   EXPECT_FALSE(f.config.IsWindowed());
   // Until it is kept, the file holds the mode it had: a run ended while the question shows
   // starts again in a mode the player has seen work.
-  EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[width]\n1280\n[height]\n720\n"), std::string::npos);
-  EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[fullscreen]\n0\n"), std::string::npos);
+  for (const char* kept : {"[width]\n1280\n", "[height]\n720\n", "[fullscreen]\n0\n"})
+    EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find(kept), std::string::npos) << kept;
   // Go back: the fallback is the mode read at start, and the window is to be made again in it.
   RunScript(f.config, "config:RevertToFallback()");
   EXPECT_TRUE(f.config.IsReverted());
@@ -341,8 +341,8 @@ TEST(GameConfigFile, ASwitchRunsItsModeOnceAndTheOptionsShowIt)
   EXPECT_TRUE(next.config.IsWindowed());
   EXPECT_EQ(next.config.GetWidth(), 1000);
 
-  // A change the player commits in the options is the player's mode from then on.
-  RunScript(f.config, "config:SetResolution(4) config:SavePCConfigFile()");
+  // A change the player commits in the options and keeps is the player's mode from then on.
+  RunScript(f.config, "config:SetResolution(4) config:SavePCConfigFile() config:DiscardTheoldFallbacks()");
   text = f.dir.Read(CGameConfigFile::kFileName);
   EXPECT_NE(text.find("[width]\n1920\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[fullscreen]\n1\n"), std::string::npos) << text;
@@ -377,7 +377,7 @@ TEST(GameConfigFile, AWindowAsLargeAsTheOnlyListedModeCanGoBackToTheFirstStartWi
     f.Load("[width]\n1920\n[height]\n1080\n[fullscreen]\n0\n");
     EXPECT_EQ(offered(f.config), c.offered);
     EXPECT_EQ(f.config.GetCurrentModeIndex(), 1);
-    RunScript(f.config, "config:SetResolution(1) config:SavePCConfigFile()");
+    RunScript(f.config, "config:SetResolution(1) config:SavePCConfigFile() config:DiscardTheoldFallbacks()");
     EXPECT_EQ(std::to_string(f.config.GetWidth()) + "x" + std::to_string(f.config.GetHeight()), c.offered[0]);
     Fixture next;
     next.modes = f.modes;
