@@ -150,26 +150,29 @@ TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
 // old temporary name of the file holds a FIFO, which is neither waited on nor written into.
 TEST_F(ProgramEntry, AKillWhileTheDisplayQuestionShowsLeavesTheModeItHad)
 {
+  const XK::Test::VirtualDisplay wide("1920x1080x24");  // a desktop with more than one mode to offer
+  ASSERT_FALSE(wide.Name().empty());
   const fs::path user = UserDir();
   fs::create_directories(user);
-  std::ofstream(user / "config.cfg") << "[width]\n1024\n[height]\n768\n[fullscreen]\n0\n";
+  std::ofstream(user / "config.cfg") << "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
   const XK::Test::PlantedFile fifo(user / "config.cfg.tmp", XK::Test::Planted::Fifo, {});
   const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n" +
                              PointRow("options", 1, "before") + "click_row options 1\nframes 6\n" + PointRow("options", 1, "chosen") +
                              "click_row options 8\nwait_row fe_question 2 120000\nframes 10\n" + PointRow("fe_question", 2, "asked") +
                              "frames 100000\n";
-  StartedTolmaran run(m_display.Name(), "-window -userdir " + user.string() + " -inputscript " + Script("kill.txt", script),
+  StartedTolmaran run(wide.Name(), "-window -userdir " + user.string() + " -inputscript " + Script("kill.txt", script),
                       m_dir.Path() / "out.txt");
-  ASSERT_TRUE(WaitFor(300, [&] { return fs::exists(m_dir.Path() / "asked"); })) << ReadText(m_dir.Path() / "out.txt");
-  EXPECT_EQ(ReadRow("before").value, "1024x768");
-  EXPECT_NE(ReadRow("chosen").value, "1024x768");
-  run.Signal(SIGKILL);
   int status = 0;
+  ASSERT_TRUE(WaitFor(300, [&] { return fs::exists(m_dir.Path() / "asked") || run.WaitEnd(0, &status); }));
+  ASSERT_TRUE(fs::exists(m_dir.Path() / "asked")) << ReadText(m_dir.Path() / "out.txt");
+  EXPECT_EQ(ReadRow("before").value, "1280x720");
+  EXPECT_NE(ReadRow("chosen").value, "1280x720");
+  run.Signal(SIGKILL);
   ASSERT_TRUE(run.WaitEnd(60000, &status));
   EXPECT_TRUE(XK::Test::IsPlainFile(user / "config.cfg"));
   const std::string text = ReadText(user / "config.cfg");
-  EXPECT_NE(text.find("[width]\n1024\n[height]\n768\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("[fullscreen]\n0\n"), std::string::npos) << text;
+  for (const char* kept : {"[width]\n1280\n", "[height]\n720\n", "[fullscreen]\n0\n"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept << " is not kept:\n" << text;
   EXPECT_FALSE(fifo.WrittenInto());
 }
 
