@@ -66,8 +66,9 @@ struct CNetworkGameHandlers {
       return 0;
     }
     if (!HostOnly(*net, m, "PlayerInfo") || form >= kPlayerInfoRequest) return 0;
-    // A host that names a faction this game does not have is not one to play with.
-    if (form >= net->m_host->GetFactionCount()) {
+    // A host that names a faction this game does not have (other than none yet) is not one to
+    // play with.
+    if (form != kSeatNoFaction && form >= net->m_host->GetFactionCount()) {
       net->Refuse("PlayerInfo faction", m);
       if (net->m_host->GetLeaveReason() == kExitNone) net->m_host->SetExitReason(kExitHostBadFaction);
       return 0;

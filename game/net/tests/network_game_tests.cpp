@@ -280,9 +280,10 @@ TEST(NetworkGame, ForgedAndMisdirectedMessagesChangeNothing) {
 }
 
 // A host that gives a seat a faction the game does not have (the faction form takes any id up to
-// 253): the client keeps the seat's faction, counts the refusal and leaves the game for that cause.
+// 253; 99, no faction yet, is the one that is not a faction): the client keeps the seat's faction,
+// counts the refusal and leaves the game for that cause.
 TEST(NetworkGame, AClientLeavesAHostThatGivesAFactionTheGameDoesNotHave) {
-  for (const uint8_t faction : {uint8_t{6}, uint8_t{200}, uint8_t{253}}) {
+  for (const uint8_t faction : {uint8_t{6}, uint8_t{98}, uint8_t{200}, uint8_t{253}}) {
     SCOPED_TRACE(int(faction));
     Session s;
     s.Settle();
