@@ -76,9 +76,14 @@ inline constexpr uint32_t NET_MEMBER_INFO_LENGTH = 28;
 
 // A hosted session's answers carry a random number drawn when hosting starts under this key, so a
 // searching machine knows one session's answers apart from another's with the same name and
-// counts. The first address that answers for a session holds its entry; the same session heard
-// from another address (a stranger replaying the host's answers) is dropped.
+// counts. An entry is listed under the address its answer came from.
 inline constexpr const char* NET_SESSION_ID_KEY = "session_id";
+// The host's own address (its transport address as text) in its answers. An answer that comes
+// from the address it names is the host's: it takes the session's entry from an answer that came
+// from elsewhere (a stranger replaying the host's answer before the host's own arrived); otherwise
+// the first address that answered for a session keeps its entry and the same session heard from
+// another address is dropped.
+inline constexpr const char* NET_HOST_ADDRESS_KEY = "host_address";
 
 // How often one source address gets a session answer: at most once in this many ms.
 inline constexpr uint32_t NET_SESSION_ANSWER_INTERVAL = 250;

@@ -220,6 +220,9 @@ void xk_Nal_BuildSessionBlock(NetContext* ctx, NetPropertyBlock* block, const Ne
   char id[17];
   std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(ctx->nal.sessionId));
   xk_Nal_BuildPropertyBlock(block, NET_SESSION_ID_KEY, id);
+  char address[64];
+  xk_Net_AddressToText(address, sizeof address, ctx->transport.localAddress);
+  xk_Nal_BuildPropertyBlock(block, NET_HOST_ADDRESS_KEY, address);
   if (uint16_t next = xk_DD_NextExpectedNumber(ctx, requester)) AddNumber(block, "gcnt", next);
   if (ctx->nal.propertyHook) ctx->nal.propertyHook(ctx, block);
 }

@@ -137,6 +137,15 @@ bool SessionId(const NetPropertyBlock& block, char out[NET_PROPERTY_VALUE_MAX + 
   return xk_Nal_PropertyValue(block, pair.c_str(), out) && out[0];
 }
 
+// True when the block names `source` as its host's address (NET_HOST_ADDRESS_KEY as a whole pair).
+bool NamesItsSource(const NetPropertyBlock& block, const NetAddress& source) {
+  const std::string pair = std::string("\\") + NET_HOST_ADDRESS_KEY;
+  char text[NET_PROPERTY_VALUE_MAX + 1];
+  NetAddress named{};
+  return xk_Nal_PropertyValue(block, pair.c_str(), text) && xk_Net_ParseAddress(&named, text) == 0 &&
+         xk_Net_AddressEqual(named, source);
+}
+
 int OnSessionInfo(NetContext* ctx, NetReceivedMessage* m) {
   NetSessionLayer& nal = ctx->nal;
   if (!nal.searching || m->source.kind != NET_ADDRESS_TRANSPORT) return 0;
@@ -146,25 +155,38 @@ int OnSessionInfo(NetContext* ctx, NetReceivedMessage* m) {
   std::memcpy(block.text, m->message + 4, block.size);
   char id[NET_PROPERTY_VALUE_MAX + 1], listedId[NET_PROPERTY_VALUE_MAX + 1];
   const bool hasId = SessionId(block, id);
+  const bool fromHost = NamesItsSource(block, m->source);
   NetworkSession** tail = &nal.found;
+  NetworkSession* replaced = nullptr;
   for (NetworkSession* s = nal.found; s; s = s->next) {
     if (xk_Net_AddressEqual(s->hostAddress, m->source)) {
       s->lastHeard = ctx->clock->RealMs();
       return 0;
     }
-    // The session is listed from the address that answered for it first: a copy from elsewhere.
-    if (hasId && SessionId(s->properties, listedId) && std::strcmp(id, listedId) == 0) return 0;
+    if (hasId && SessionId(s->properties, listedId) && std::strcmp(id, listedId) == 0) {
+      // The host's own answer takes the entry of a copy heard from elsewhere; any other copy
+      // of a listed session is dropped.
+      if (!fromHost || NamesItsSource(s->properties, s->hostAddress)) return 0;
+      replaced = s;
+      break;
+    }
     tail = &s->next;
   }
   NetworkSession found{};
   if (!xk_Nal_SessionFromBlock(&found, block)) return 0;
-  auto* s = static_cast<NetworkSession*>(NetAlloc(ctx, sizeof(NetworkSession)));
-  if (!s) return xk_SetLastError(ERR_OUT_OF_MEMORY);
+  NetworkSession* s = replaced;
+  if (!s) {
+    s = static_cast<NetworkSession*>(NetAlloc(ctx, sizeof(NetworkSession)));
+    if (!s) return xk_SetLastError(ERR_OUT_OF_MEMORY);
+    found.next = nullptr;
+    *tail = s;
+  } else {
+    found.next = s->next;
+  }
   *s = found;
   s->hostAddress = m->source;
   xk_Net_WriteAddress(s->hostIdentity, m->source);
   s->lastHeard = ctx->clock->RealMs();
-  *tail = s;
   return 0;
 }
 

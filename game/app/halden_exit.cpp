@@ -246,10 +246,11 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
     m_returnScreen = RETURN_MAIN;
     return true;
   case kExitPlayerCreateFailed:
+  case kExitHostBadFaction:
     if (online)
       net.RequestDisconnect();
     m_returnScreen = RETURN_MULTIPLAYER;
-    *message = "NET_GAME_FULL";
+    *message = reason == kExitHostBadFaction ? "NET_HOST_BAD_FACTION" : "NET_GAME_FULL";
     return true;
   default:
     return true;

@@ -368,8 +368,14 @@ bool CInputScript::WriteWatch()
   int x = -1, y = -1;
   if (m_host.pointer && !m_host.pointer(&x, &y))
     x = y = -1;
+  // This frame's length so far: from the end of the last one (after any pacing hold) to now.
+  if (m_frameEnd != std::chrono::steady_clock::time_point{}) {
+    const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_frameEnd);
+    m_longestFrameMs = std::max<long>(m_longestFrameMs, long(length.count()));
+  }
   const std::string line = "frame " + std::to_string(m_watchFrames++) + " pointer " + std::to_string(x) + " " + std::to_string(y) +
-                           " camera " + std::to_string(m_camera[0]) + " " + std::to_string(m_camera[1]) + " " + std::to_string(m_camera[2]) + "\n";
+                           " camera " + std::to_string(m_camera[0]) + " " + std::to_string(m_camera[1]) + " " + std::to_string(m_camera[2]) +
+                           " longest " + std::to_string(m_longestFrameMs) + "\n";
   if (WriteWhole(m_watchFile, line))
     return true;
   m_failure = "cannot write " + m_watchFile;
@@ -617,6 +623,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
   case InputScriptCommand::Watch:
     m_watchFile = command.text;
     m_watchFrames = 0;
+    m_longestFrameMs = 0;
     break;
   case InputScriptCommand::Quit:
     m_host.setAppState(14);

@@ -99,12 +99,13 @@
 //                       colour of its land, its feature models, airfield and freeze, its
 //                       badge drawn in the last frame and the figure it shows)
 //   watch FILE          from now on, at the end of every frame, writes "frame F pointer X Y camera
-//                       X Y Z" to FILE: the frames stepped since this command, the back-buffer
-//                       pixel where the game read the pointer in that frame (-1 -1 before the
-//                       input runs) and the board camera's position (0 0 0 without a board; a
-//                       sweep or a pan moves it at one height), so a test that
+//                       X Y Z longest MS" to FILE: the frames stepped since this command, the
+//                       back-buffer pixel where the game read the pointer in that frame (-1 -1
+//                       before the input runs), the board camera's position (0 0 0 without a
+//                       board; a sweep or a pan moves it at one height) and the longest frame
+//                       since this command in real milliseconds, so a test that
 //                       drives the window with real input can wait until the program has seen
-//                       it and the camera has come to rest
+//                       it and the camera has come to rest, and one can see that no frame stalled
 //   quit                asks the application to quit (state 14)
 // The script steps once per frame on the main thread, between the frame's render and its end.
 
@@ -373,5 +374,6 @@ private:
   // watch: the file ("" for none) and the frames stepped since it began.
   std::string m_watchFile;
   long m_watchFrames = 0;
+  long m_longestFrameMs = 0;  // watch: the longest frame since the command, in milliseconds
   std::string m_failure;
 };

@@ -66,6 +66,13 @@ struct CNetworkGameHandlers {
       return 0;
     }
     if (!HostOnly(*net, m, "PlayerInfo") || form >= kPlayerInfoRequest) return 0;
+    // A host that names a faction this game does not have (other than none yet) is not one to
+    // play with.
+    if (form != kSeatNoFaction && form >= net->m_host->GetFactionCount()) {
+      net->Refuse("PlayerInfo faction", m);
+      if (net->m_host->GetLeaveReason() == kExitNone) net->m_host->SetExitReason(kExitHostBadFaction);
+      return 0;
+    }
     const size_t index = static_cast<size_t>(seat->netPlayerIndex & 31);
     if (net->m_factionSeen[index] && !SequenceNewer(value, net->m_factionSequence[index])) return 0;
     net->m_factionSeen[index] = true;

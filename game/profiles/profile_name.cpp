@@ -79,6 +79,10 @@ void CProfileName::Parse(const uint8_t in[kSize]) {
   marker = r.S32();
   controller = r.S32();
   XK_ASSERT(r.Offset() == kSize);
+  // The name is its text up to the terminator: bytes after it, or a sequence the 32-byte
+  // limit cuts in two, are not kept, so a profile read and written back holds the name shown.
+  const auto* stored = reinterpret_cast<const char*>(text.data());
+  SetText(std::string(stored, strnlen(stored, text.size())));  // a copy: SetText clears the text first
 }
 
 } // namespace XK

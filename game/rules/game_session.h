@@ -26,10 +26,13 @@ struct CGameSession {
 class CInGamePlayer;
 class ISeatProfile;
 
+// A seat's faction before the host has assigned one.
+inline constexpr int kSeatNoFaction = 99;
+
 struct CSessionPlayer {
   int type = PLAYERTYPE_LOCAL_HUMAN;
-  // 0..5 once the host has assigned it, 99 before.
-  int faction = 99;
+  // 0..5 once the host has assigned it, kSeatNoFaction before.
+  int faction = kSeatNoFaction;
   std::string name;
   // The integer the name record keeps after the name: 0 once a name has been given, -1 in a
   // reset record.

@@ -16,7 +16,7 @@ class ISessionServices;
 
 class CSessionPlayerEntry : public CSessionPlayer {
 public:
-    static constexpr int kNoFaction = 99;
+    static constexpr int kNoFaction = kSeatNoFaction;
     static constexpr std::size_t kMaxName = 32;
 
     // A reset entry: local human "NO NAME" without controller, profile or

@@ -22,4 +22,5 @@ enum ExitReason : int {
   kExitMigrationCancelled = 17,
   kExitPlayerCreateFailed = 18,
   kExitAbandonClassic = 19,  // "abandon_game_classic"
+  kExitHostBadFaction = 20,  // the host gave a seat a faction the game does not have: a client leaves
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,7 +50,13 @@ socklen_t SocketAddress(const std::string& stem, sockaddr_un* addr) {
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + len);
 }
 
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
+
+InstanceGuard::InstanceGuard(int64_t (*clockMs)()) : m_clockMs(clockMs ? clockMs : SteadyMs) {}
 
 InstanceGuard::~InstanceGuard() {
   Release();
@@ -82,7 +89,7 @@ InstanceGuard::Result InstanceGuard::Acquire(std::string_view title, const std::
   if (sock >= 0) {
     sockaddr_un addr;
     socklen_t len = SocketAddress(Stem(title, dataDir), &addr);
-    if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(sock, 4) == 0) {
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(sock, 16) == 0) {
       m_listenFd = sock;
     } else {
       ::close(sock);
@@ -92,6 +99,7 @@ InstanceGuard::Result InstanceGuard::Acquire(std::string_view title, const std::
 }
 
 void InstanceGuard::Release() {
+  ClosePending();
   if (m_listenFd >= 0) {
     ::close(m_listenFd);
     m_listenFd = -1;
@@ -102,42 +110,83 @@ void InstanceGuard::Release() {
   }
 }
 
+void InstanceGuard::ClosePending() {
+  for (const Pending& pending : m_pending) ::close(pending.fd);
+  m_pending.clear();
+}
+
+bool InstanceGuard::Serve(Pending& pending, int64_t now, bool* raise) {
+  constexpr size_t kLength = sizeof kRaiseRequest - 1;
+  static_assert(kLength < sizeof Pending::request);
+  const ssize_t n = ::recv(pending.fd, pending.request + pending.received, kLength - pending.received, MSG_DONTWAIT);
+  if (n > 0) pending.received += size_t(n);
+  if (pending.received == kLength) {
+    *raise = *raise || std::memcmp(pending.request, kRaiseRequest, kLength) == 0;
+    return true;
+  }
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+  return now - pending.acceptedMs >= kPendingMs;
+}
+
+void InstanceGuard::AcceptSome(int64_t now) {
+  for (int i = 0; i < kAcceptsPerCall; ++i) {
+    const int conn = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (conn < 0) return;
+    ucred cred{};
+    socklen_t credLen = sizeof cred;
+    if (::getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0 || cred.uid != ::getuid()) {
+      ::close(conn);
+      continue;
+    }
+    if (m_pending.size() >= kPendingConnections) {
+      ::close(m_pending.front().fd);
+      m_pending.erase(m_pending.begin());
+    }
+    Pending pending;
+    pending.fd = conn;
+    pending.acceptedMs = now;
+    m_pending.push_back(pending);
+  }
+}
+
 bool InstanceGuard::TakeRaiseRequest() {
   if (m_listenFd < 0) {
     return false;
   }
+  const int64_t now = m_clockMs();
+  AcceptSome(now);
   bool raise = false;
-  for (;;) {
-    int conn = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) {
-      return raise;
-    }
-    ucred cred{};
-    socklen_t credLen = sizeof cred;
-    char buf[sizeof kRaiseRequest] = {};
-    // The sender writes before it closes; a short wait keeps a slow sender from being lost
-    // without letting a silent one stall the pump.
-    timeval tv{0, 100000};
-    ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    if (::getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0 && cred.uid == ::getuid()) {
-      ssize_t n = ::recv(conn, buf, sizeof buf - 1, 0);
-      raise = raise || (n == static_cast<ssize_t>(sizeof kRaiseRequest - 1) &&
-                        std::memcmp(buf, kRaiseRequest, sizeof kRaiseRequest - 1) == 0);
-    }
-    ::close(conn);
+  std::erase_if(m_pending, [&](Pending& pending) {
+    if (!Serve(pending, now, &raise)) return false;
+    ::close(pending.fd);
+    return true;
+  });
+  return raise;
+}
+
+int InstanceGuard::Connect(std::string_view title, const std::filesystem::path& dataDir) {
+  // Non-blocking, so a full queue is an answer rather than a wait.
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (sock < 0) {
+    return -1;
   }
+  sockaddr_un addr;
+  const socklen_t len = SocketAddress(Stem(title, dataDir), &addr);
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    ::close(sock);
+    return -1;
+  }
+  return sock;
 }
 
 bool InstanceGuard::AskToRaise(std::string_view title, const std::filesystem::path& dataDir) {
-  int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int sock = Connect(title, dataDir);
   if (sock < 0) {
     return false;
   }
-  sockaddr_un addr;
-  socklen_t len = SocketAddress(Stem(title, dataDir), &addr);
-  bool sent = ::connect(sock, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-              ::send(sock, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
-                  static_cast<ssize_t>(sizeof kRaiseRequest - 1);
+  // The request fits the socket's buffer: sending it never waits.
+  const bool sent = ::send(sock, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
+                    static_cast<ssize_t>(sizeof kRaiseRequest - 1);
   ::close(sock);
   return sent;
 }

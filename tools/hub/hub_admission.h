@@ -2,7 +2,9 @@
 // Who may take a session or make a new account, counted by address and by address block, so
 // that one machine or one network with many addresses cannot take every place:
 // - sessions: at most maxSessionsPerAddress for one IPv4 address and maxSessionsPerBlock for its
-//   block (HubAddressBlock);
+//   block (HubAddressBlock), counted apart for the players who have played before (their account
+//   was made before the session) and for newcomers, so that newcomers from one address or block
+//   (the loopback range among them) never take the places of its returning players;
 // - new accounts: each address, each block and the whole hub has an allowance (a burst, then one
 //   more every so many seconds); a claim needs all three and takes one from each.
 // Records are kept only for what needs them: a session count while its address or block holds a
@@ -19,12 +21,16 @@
 
 namespace XK {
 
-// New accounts one party may make: `burst` at once, then one per `seconds`; seconds <= 0 sets no
-// limit.
+// New accounts one party may make: `burst` at once (at least one), then one per `seconds`;
+// seconds <= 0 sets no limit.
 struct HubClaimPace {
   double burst = 0;
   double seconds = 0;
 };
+
+// The pace of `perMinute` new accounts a minute, as many at once (HubAdmission lets at least one
+// in, so any rate above 0 admits one every 1/perMinute minutes); 0 sets no limit.
+HubClaimPace HubClaimsPerMinute(double perMinute);
 
 struct HubAdmissionSettings {
   size_t maxSessionsPerAddress = 8;
@@ -41,11 +47,11 @@ class HubAdmission {
 public:
   explicit HubAdmission(const HubAdmissionSettings& settings);
 
-  // Whether `from` may hold one more session: false when its address or its block holds as many
-  // as allowed.
-  bool MayHoldSession(const SocketEndpoint& from) const;
-  void SessionStarted(const SocketEndpoint& from);
-  void SessionEnded(const SocketEndpoint& from);
+  // Whether `from` may hold one more session of a returning player (`known`) or a newcomer:
+  // false when its address or its block holds as many of that kind as allowed.
+  bool MayHoldSession(const SocketEndpoint& from, bool known) const;
+  void SessionStarted(const SocketEndpoint& from, bool known);
+  void SessionEnded(const SocketEndpoint& from, bool known);
 
   // Whether `from` may make a new account now (its address, its block and the hub each have one
   // left); takes nothing.
@@ -56,8 +62,10 @@ public:
   void Forget(double now);
 
   // Records kept for addresses and for blocks, sessions and allowances together.
-  size_t AddressRecords() const { return m_addressSessions.size() + m_addressClaims.size(); }
-  size_t BlockRecords() const { return m_blockSessions.size() + m_blockClaims.size(); }
+  size_t AddressRecords() const {
+    return m_addressSessions[0].size() + m_addressSessions[1].size() + m_addressClaims.size();
+  }
+  size_t BlockRecords() const { return m_blockSessions[0].size() + m_blockSessions[1].size() + m_blockClaims.size(); }
 
 private:
   struct Allowance {
@@ -66,12 +74,14 @@ private:
   };
   // What is left of an allowance at `now` (a missing one is whole).
   static double Left(const HubClaimPace& pace, const Allowance* allowance, double now);
+  static double Burst(const HubClaimPace& pace);
   static void Take(const HubClaimPace& pace, Allowance& allowance, double now);
   static void ForgetWhole(const HubClaimPace& pace, std::map<uint32_t, Allowance>& allowances, double now);
 
   HubAdmissionSettings m_settings;
-  std::map<uint32_t, size_t> m_addressSessions;
-  std::map<uint32_t, size_t> m_blockSessions;
+  // Session counts by address and by block: [0] newcomers, [1] returning players.
+  std::map<uint32_t, size_t> m_addressSessions[2];
+  std::map<uint32_t, size_t> m_blockSessions[2];
   std::map<uint32_t, Allowance> m_addressClaims;
   std::map<uint32_t, Allowance> m_blockClaims;
   Allowance m_hubClaims;

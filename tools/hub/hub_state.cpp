@@ -313,7 +313,7 @@ void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const 
   const size_t newAccountPlaces = m_settings.maxUsers - m_settings.maxUsers * std::min<size_t>(m_settings.knownSharePercent, 100) / 100;
   if (m_sessions.size() >= m_settings.maxUsers || (!known && m_newAccountSessions >= newAccountPlaces))
     return refuse(HubCode::HubFull);
-  if (!m_admission.MayHoldSession(from)) return refuse(HubCode::AddressBusy);
+  if (!m_admission.MayHoldSession(from, known)) return refuse(HubCode::AddressBusy);
   if (known) MarkUsed(user);
   else if (const HubCode code = Claim(user, hello.secret, from, now); code != HubCode::Ok) return refuse(code);
   Session& session = m_sessions[user];
@@ -326,7 +326,7 @@ void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const 
   m_newAccountSessions += !known;
   m_tokens[session.token] = user;
   m_endpoints[EndpointKey(from)] = user;
-  m_admission.SessionStarted(from);
+  m_admission.SessionStarted(from, known);
   if (m_boards) m_boards->SetUserName(user, session.name);
   welcome(session);
 }
@@ -641,7 +641,7 @@ void HubState::DropSession(uint64_t user) {
   if (session->lobby) RemoveFromLobby(user, session->lobby);
   m_tokens.erase(session->token);
   m_endpoints.erase(EndpointKey(session->endpoint));
-  m_admission.SessionEnded(session->endpoint);
+  m_admission.SessionEnded(session->endpoint, !session->newAccount);
   m_newAccountSessions -= session->newAccount;
   m_sessions.erase(user);
 }

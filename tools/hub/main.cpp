@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
   settings.hub.knownSharePercent = size_t(knownShare);
   admission.maxSessionsPerAddress = size_t(maxPerAddress);
   admission.maxSessionsPerBlock = size_t(maxPerBlock);
-  admission.hubClaims = {hubNewAccounts, hubNewAccounts > 0 ? 60.0 / hubNewAccounts : 0.0};
+  admission.hubClaims = XK::HubClaimsPerMinute(hubNewAccounts);
   settings.hub.maxAccounts = size_t(maxAccounts);
   settings.link = {loss / 100.0, duplicate / 100.0, delayMs / 1000.0, seed};
   // Before opening, so a stop asked for while the files open ends the hub as soon as it stands.

@@ -531,6 +531,42 @@ TEST_P(AnswerReplays, ListEachSessionOnceFromItsHost) {
 
 INSTANTIATE_TEST_SUITE_P(Strangers, AnswerReplays, ::testing::Values(1, 40));
 
+// A stranger replays the host's search answer (heard in an earlier search) so that it arrives
+// before the host's own: the session is listed once, at the host's address, and the join works.
+TEST_F(SessionLayer, AStrangersCopyAheadOfTheHostsAnswerGivesWayToIt) {
+  Host(4);
+  const NetAddress host = link.AddressOf(M(0)), searcher = link.AddressOf(M(1));
+  std::vector<std::vector<uint8_t>> heard;
+  link.SetTap([&](const NetAddress& from, const NetAddress& to, const std::vector<uint8_t>& bytes) {
+    if (xk_Net_AddressEqual(from, host) && xk_Net_AddressEqual(to, searcher)) heard.push_back(bytes);
+  });
+  ASSERT_EQ(Search(1).size(), 1u);
+  link.SetTap(nullptr);
+  ASSERT_FALSE(heard.empty());
+  Pump(NET_SESSION_ANSWER_INTERVAL + 10);
+
+  uint8_t ip[4];
+  uint16_t port = 0;
+  ASSERT_TRUE(xk_Net_InetParts(searcher, ip, &port));
+  const uint8_t other[4] = {ip[0], ip[1], 200, 7};
+  NetworkSession* list = nullptr;
+  int e = xk_DD_EnumSessions(M(1), &list, 0, nullptr);
+  ASSERT_EQ(e, NET_ERR_ENUM_PENDING);
+  for (const auto& bytes : heard) link.Inject(M(1), xk_Net_InetAddress(other, port), bytes);
+  for (int step = 0; e == NET_ERR_ENUM_PENDING && step < 400; ++step) {
+    Pump(5);
+    e = xk_DD_EnumSessions(M(1), &list, 0, nullptr);
+  }
+  ASSERT_EQ(e, 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->next, nullptr) << "one listing";
+  EXPECT_TRUE(xk_Net_AddressEqual(list->hostAddress, host)) << "at the host's address";
+  joined[1] = *list;
+  joined[1].next = nullptr;
+  EXPECT_EQ(Join(1, &joined[1]), 0);
+  EXPECT_EQ(LiveMembers(0), 2u);
+}
+
 // A stranger at the host's machine but another port answers the join first, refusing it with the
 // host's own reply bytes: the joiner takes only the reply from the host's address.
 TEST_F(SessionLayer, AJoinerTakesTheJoinReplyOnlyFromTheHost) {

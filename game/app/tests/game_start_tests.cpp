@@ -390,7 +390,8 @@ TEST(ExitReason, EveryReasonEndsInTheStartScreenAndAQuitQuits)
   for (const bool inMenus : {false, true}) {
     for (int reason : {kExitGameWon, kExitRoundLimit, kExitLastPlayer, kExitInvite, kExitQuit, kExitSaveAndQuit,
                        kExitSessionClosed, kExitHostEnded, kExitNoOtherHuman, kExitOwnPlayerRemoved, kExitConnectionLost,
-                       kExitMigrationEnded, kExitMigrationCancelled, kExitPlayerCreateFailed, kExitAbandonClassic}) {
+                       kExitMigrationEnded, kExitMigrationCancelled, kExitPlayerCreateFailed, kExitAbandonClassic,
+                       kExitHostBadFaction}) {
       SCOPED_TRACE(testing::Message() << "reason " << reason << (inMenus ? " in the menus" : " in game"));
       Harness h;
       int startScreens = 0;
@@ -423,6 +424,8 @@ TEST(ExitReason, EveryReasonEndsInTheStartScreenAndAQuitQuits)
         expected = {"NET_KICKED_FROM_GAME"};
       else if (reason == kExitPlayerCreateFailed)
         expected = {"NET_GAME_FULL"};
+      else if (reason == kExitHostBadFaction)
+        expected = {"NET_HOST_BAD_FACTION"};
       else if (reason == kExitHostEnded || reason == kExitConnectionLost)
         expected = {"NET_LOST_SESSION"};
       EXPECT_EQ(h.frontEnd->messages, expected);

@@ -259,13 +259,13 @@ TEST(InputScript, WatchWritesEveryFramesPointerAndCamera)
   EXPECT_TRUE(script.Step()) << script.Failure();
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(script.Step()) << script.Failure();
-  EXPECT_EQ(dir.Read("seen"), "frame 0 pointer -1 -1 camera 1.250000 42.500000 -3.000000\n");
+  EXPECT_EQ(dir.Read("seen").rfind("frame 0 pointer -1 -1 camera 1.250000 42.500000 -3.000000 longest ", 0), 0u) << dir.Read("seen");
   read = true;
   x = 310;
   EXPECT_TRUE(script.Step()) << script.Failure();
   x = 311;
   EXPECT_TRUE(script.Step()) << script.Failure();
-  EXPECT_EQ(dir.Read("seen"), "frame 2 pointer 311 400 camera 1.250000 42.500000 -3.000000\n");
+  EXPECT_EQ(dir.Read("seen").rfind("frame 2 pointer 311 400 camera 1.250000 42.500000 -3.000000 longest ", 0), 0u) << dir.Read("seen");
 
   std::filesystem::remove(file);
   std::filesystem::create_directory(file);

@@ -3,6 +3,7 @@
 // that are no files or too large, and an online start that fails (its status, its message and
 // its box, closed with the mouse).
 #include "game/app/tests/program_run.h"
+#include "platform/os/instance_guard.h"
 #include "testsupport/planted_file.h"
 #include "tools/hub/tests/hub_processes.h"
 
@@ -11,7 +12,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -279,6 +283,58 @@ TEST_F(ProgramEntry, ARelativeUserFolderIsTakenFromTheStartingFolder)
   EXPECT_TRUE(first->WaitEnd(120000, &status));
   EXPECT_EQ(status, 0) << ReadText(m_dir.Path() / "first.txt.out");
   EXPECT_FALSE(fs::exists(fs::path(XK_TOLMARAN).parent_path() / "u")) << "files were written beside the program";
+}
+
+// Neighbours of the same user that keep connecting to the running copy's instance socket without
+// sending anything (eight of them, for ten seconds) hold no frame: the program's watch line goes
+// on counting frames meanwhile, and its longest frame stays far below the ten seconds a frame that
+// waited on them would last (the bound is generous: the guard's own test shows that nothing waits).
+TEST_F(ProgramEntry, SilentNeighboursOnTheInstanceSocketHoldNoFrame)
+{
+  const fs::path seen = m_dir.Path() / "seen", done = m_dir.Path() / "done", output = m_dir.Path() / "run.txt";
+  StartedTolmaran run(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                            Script("watch.txt", "wait_state 5\nframes 10\nwatch " + seen.string() + "\nwait_file " +
+                                                                    done.string() + " 600000\nquit\n"),
+                      output);
+  const auto watched = [&](const char* field) {
+    std::ifstream in(seen);
+    std::string word;
+    long value = -1;
+    while (in >> word && word != field) {}
+    in >> value;
+    return value;
+  };
+  ASSERT_TRUE(WaitFor(300, [&] { return watched("frame") >= 0; })) << ReadText(output);
+  const long before = watched("frame");
+
+  std::vector<int> silent(8, -1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    for (int& fd : silent) {
+      pollfd p{fd, POLLIN, 0};
+      char byte;
+      if (fd >= 0 && ::poll(&p, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+        ::close(fd);
+        fd = -1;
+      }
+      if (fd < 0)
+        fd = XK::InstanceGuard::Connect("Tolmaran", UserDir());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const long during = watched("frame");
+  for (int fd : silent)
+    if (fd >= 0)
+      ::close(fd);
+
+  std::ofstream(done) << "\n";
+  int status = -2;
+  ASSERT_TRUE(run.WaitEnd(120000, &status)) << ReadText(output);
+  EXPECT_EQ(status, 0) << ReadText(output);
+  EXPECT_GT(during, before + 10) << "frames stopped while the neighbours connected";
+  const long longest = watched("longest");
+  EXPECT_GE(longest, 0) << ReadText(seen);
+  EXPECT_LT(longest, 2000) << "a frame waited on the neighbours";
 }
 
 // An online start that fails ends the program with 1, and its message names the cause and the

@@ -279,6 +279,27 @@ TEST(NetworkGame, ForgedAndMisdirectedMessagesChangeNothing) {
   }
 }
 
+// A host that gives a seat a faction the game does not have (the faction form takes any id up to
+// 253; 99, no faction yet, is the one that is not a faction): the client keeps the seat's faction,
+// counts the refusal and leaves the game for that cause.
+TEST(NetworkGame, AClientLeavesAHostThatGivesAFactionTheGameDoesNotHave) {
+  for (const uint8_t faction : {uint8_t{6}, uint8_t{98}, uint8_t{200}, uint8_t{253}}) {
+    SCOPED_TRACE(int(faction));
+    Session s;
+    s.Settle();
+    const uint32_t refusedBefore = s[2].network.GetRefusedCount();
+    Forge(s, 0, 2, NETMSG_PLAYER_INFO, {0, 0, 2, faction, 0, 0, 0x40, 0});
+    for (int f = 0; f < 20; ++f) {
+      for (size_t i = 0; i < kMachines; ++i) s[i].network.Update();
+      s.net.clock.now += 16;
+    }
+    EXPECT_EQ(s[2].seats[2]->faction, 2);
+    EXPECT_GT(s[2].network.GetRefusedCount(), refusedBefore);
+    EXPECT_EQ(s[2].host.exitReason, kExitHostBadFaction);
+    EXPECT_EQ(s[1].host.exitReason, kExitNone) << "another client is not concerned";
+  }
+}
+
 TEST(NetworkGame, TheOwnersMessagesAreTakenAndRelayed) {
   Session s;
   s.Settle();

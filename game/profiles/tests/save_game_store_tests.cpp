@@ -86,6 +86,40 @@ TEST_F(SaveGameStoreTest, ReadingKeepsTheStoredNameMarkerAndController) {
   EXPECT_EQ(profile.name.controller, 2);
 }
 
+// A name record whose text has bytes after its terminator (the profile files' fuzz target found
+// one that is empty and then "Golden T%est"): the name is the text up to the terminator, and
+// the profile is written back with that name and nothing after it.
+TEST_F(SaveGameStoreTest, BytesAfterTheNamesTerminatorAreNotKept) {
+  struct Case {
+    std::string stored;
+    std::string name;
+  } cases[] = {
+      {std::string("\0Golden T%est\0G", 15), ""},
+      {std::string("Ann\0junk", 8), "Ann"},
+      {std::string(31, 'a') + "\xC3\xA9", std::string(31, 'a')},  // 33 bytes, no terminator
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = Golden(kProfileFileName);
+    std::fill_n(file.begin(), kProfileNameTextBytes, uint8_t{0});
+    std::memcpy(file.data(), c.stored.data(), c.stored.size());
+    const uint32_t sum = xk_SaveGame_Checksum(file.data(), CProfileName::kSize);
+    for (int i = 0; i < 4; ++i) file[CProfileName::kSize + i] = static_cast<uint8_t>(sum >> (8 * i));
+    File(kProfileFileName) = file;
+    ASSERT_EQ(profile.saves.ReadProfile(&profile), 0);
+    EXPECT_EQ(profile.name.Text(), c.name);
+
+    File(kProfileFileName).clear();
+    ASSERT_EQ(profile.saves.WriteProfile(profile), 0);
+    const std::vector<uint8_t>& written = File(kProfileFileName);
+    ASSERT_EQ(written.size(), file.size());
+    std::vector<uint8_t> text(kProfileNameTextBytes, 0);
+    std::memcpy(text.data(), c.name.data(), c.name.size());
+    EXPECT_TRUE(std::equal(text.begin(), text.end(), written.begin()));
+    EXPECT_TRUE(std::equal(written.begin() + CProfileName::kSize + 4, written.end(), file.begin() + CProfileName::kSize + 4));
+  }
+}
+
 // Each profile has files of its own: the first the bare names, the others numbered; writing one
 // leaves the others' files as they were, and a damaged saved-games file is kept aside under its
 // own name.

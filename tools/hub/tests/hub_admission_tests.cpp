@@ -156,8 +156,9 @@ SocketEndpoint Spread(bool loopback, int n, uint16_t port = 30000) {
 }
 
 // One machine with sockets on many addresses holds its block's sessions and no more; a party
-// spread over ten blocks holds ten blocks' worth. A player who has played here before and
-// a new player from another block still get in.
+// spread over ten blocks holds ten blocks' worth. A player who has played here before, from
+// another block or from the flooded block's first address (on loopback: another local player),
+// and a new player from another block still get in.
 TEST_F(HubAdmission, ManyAddressesOfOneBlockHoldTheBlocksSessions) {
   struct Case {
     const char* name;
@@ -177,13 +178,16 @@ TEST_F(HubAdmission, ManyAddressesOfOneBlockHoldTheBlocksSessions) {
     settings.admission.maxSessionsPerBlock = HubAdmissionSettings{}.maxSessionsPerBlock;
     OtherHub hub(settings);
     const SocketEndpoint returning{{192, 168, 7, 10}, 27000}, newcomer{{192, 168, 8, 20}, 27000};
+    const SocketEndpoint returningInTheBlock = Spread(c.loopback, 0, 27000);
     ASSERT_EQ(hub.HelloAndBye(returning, 1), HubCode::Ok);
+    ASSERT_EQ(hub.HelloAndBye(returningInTheBlock, 3), HubCode::Ok);
     size_t held = 0;
     for (int a = 0; a < c.addresses; ++a)
       for (int k = 0; k < c.socketsEach; ++k)
         held += hub.Hello(Spread(c.loopback, a, uint16_t(30000 + k)), uint32_t(1000 + a * 8 + k)) == HubCode::Ok;
     EXPECT_EQ(held, c.held);
     EXPECT_EQ(hub.Hello(returning, 1), HubCode::Ok) << "the player who has played before";
+    EXPECT_EQ(hub.Hello(returningInTheBlock, 3), HubCode::Ok) << "the player who has played before, in the block";
     EXPECT_EQ(hub.Hello(newcomer, 2), HubCode::Ok) << "a new player from another block";
   }
 }
@@ -218,6 +222,21 @@ TEST_F(HubAdmission, TheHubMakesItsAllowanceOfAccountsAMinute) {
   EXPECT_NEAR(made, pace.burst + 8.0 / pace.seconds, 1.0);
   EXPECT_EQ(HelloAndBye(At(1, 1), 1, 9.0), HubCode::SlowDown);
   EXPECT_EQ(HelloAndBye(At(1, 1), 1, 9.0 + pace.seconds), HubCode::Ok);
+}
+
+// A pace below one account a minute still lets one in at once and one more every 1/rate minutes.
+TEST_F(HubAdmission, AHubPaceBelowOneAMinuteAdmitsOneAccountPerPeriod) {
+  for (const double perMinute : {0.5, 0.1}) {
+    SCOPED_TRACE(perMinute);
+    HubSettings settings = Settings();
+    settings.admission.hubClaims = HubClaimsPerMinute(perMinute);
+    OtherHub hub(settings);
+    const double period = 60.0 / perMinute;
+    EXPECT_EQ(hub.HelloAndBye(Spread(false, 0), 1000, 1.0), HubCode::Ok);
+    EXPECT_EQ(hub.HelloAndBye(Spread(false, 1), 1001, 2.0), HubCode::SlowDown);
+    EXPECT_EQ(hub.HelloAndBye(Spread(false, 2), 1002, period), HubCode::SlowDown);
+    EXPECT_EQ(hub.HelloAndBye(Spread(false, 3), 1003, 1.0 + period), HubCode::Ok);
+  }
 }
 
 // New accounts take at most the places the known players' share leaves; the players who have
