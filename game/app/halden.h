@@ -198,6 +198,9 @@ public:
   // The game's end also deletes the saved game it was resumed from (DeleteResumedSave).
   void RecordLocalPlayerEnd(bool winner, int endType);
   void DeleteResumedSave(int endType);
+  // Whether the running game was loaded from a saved game, which its end (other than Save and
+  // quit) deletes.
+  bool IsResumedGame() const { return m_resumedSlot >= 0; }
   // The campaign's missions among the data files, and whether the active profile has won the
   // last of them.
   int CareerMissions() const;

@@ -598,7 +598,8 @@ public:
   bool pressOnSelection = false;
   int hoverContinent = -1;
   int hoverCountry = -1;
-  // The country clicked in a claim step, kept chosen against the hover (none when not clicked).
+  // The country clicked in a claim, freeze or capture step, kept chosen against the hover (none
+  // when not clicked).
   CCountryRef claimChoice{-1, -1};
   bool panHeld = false;
   bool panMoved = false;

@@ -103,8 +103,8 @@ public:
   // Where the left button last went down or up: the window's point of the change (true), else
   // where the pointer rests this frame (false).
   bool LeftButtonPoint(XK::xkV2* point) const;
-  // A click in a claim step (the capital's country, an empty country to claim) chooses and marks
-  // the country the HUD's confirming button then claims.
+  // A click in a claim step (the capital's country, an empty country to claim, a country to freeze
+  // or to take over) chooses and marks the country the HUD's confirming button then acts on.
   void ChooseClaim(const CCountryRef& clicked);
   // Makes the country under a resting pointer the selection (once per country), except over a
   // claim's clicked choice.

@@ -34,6 +34,15 @@ bool IsTradeOrAttackDialog(int turn)
          turn == TURNSTATE_ATTACK_SELECT_ATTACKERS || turn == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER;
 }
 
+// The steps in which a click only chooses a country, which the HUD's confirming button then acts
+// on: the capital's country, an empty country to claim, another player's country to freeze or to
+// take over.
+bool IsChoiceConfirmed(int turn)
+{
+  return turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES || turn == TURNSTATE_SELECT_FREEZE_TERRITORY ||
+         turn == TURNSTATE_SELECT_CAPTURE_TERRITORY;
+}
+
 // True when the country has an open link to a country of another owner.
 bool CanAttackFrom(const CBoard& board, const CCountry& country)
 {
@@ -217,11 +226,11 @@ void CGFX_Board_PC::UpdateLeftButton()
     return;
   clickPoint = releasePoint;
   releaseHandled = true;
-  if (turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES) {
+  if (IsChoiceConfirmed(turn)) {
     ChooseClaim(panDragActive ? CCountryRef{} : clickedRef);
     return;
   }
-  if (turn == TURNSTATE_PLACE_AIRFIELD || turn == TURNSTATE_SELECT_FREEZE_TERRITORY || turn == TURNSTATE_SELECT_CAPTURE_TERRITORY)
+  if (turn == TURNSTATE_PLACE_AIRFIELD)
     return;
   const CGFX_CountryRecord* clicked = panDragActive || !clickedRef.IsValid() ? nullptr : GetCountryRecord(clickedRef);
   if (turn == TURNSTATE_MOVE_AFTER_ATTACK)
@@ -361,17 +370,18 @@ void CGFX_Board_PC::UpdateHover()
                                              move->GetFrom() == CCountryRef{selectedContinent, selectedCountry})))
       return;
   }
-  if (!pointerMode || pointerOverHud || turn == TURNSTATE_SPECIAL_ZOOM || player->GetCurrentAttack())
+  // The freeze's and the capture's zoom show the country chosen, which their end acts on.
+  if (!pointerMode || pointerOverHud || turn == TURNSTATE_SPECIAL_ZOOM || turn == TURNSTATE_FREEZE_TERRITORY ||
+      turn == TURNSTATE_CAPTURE_TERRITORY || player->GetCurrentAttack())
     return;
   const CGFX_CountryRecord* hovered = PickRecord(pointerPosition);
   if (!hovered) {
     altSourcePending = false;
     return;
   }
-  // A country clicked for a claim stays chosen, and marked, while the pointer travels to the
-  // confirming button over other countries.
-  if (claimChoice.IsValid() && claimChoice == CCountryRef{selectedContinent, selectedCountry} &&
-      (turn == TURNSTATE_PLACE_CAPITAL || turn == TURNSTATE_PICK_TERRITORIES))
+  // A country clicked for a claim, a freeze or a capture stays chosen, and marked, while the
+  // pointer travels to the confirming button over other countries.
+  if (claimChoice.IsValid() && claimChoice == CCountryRef{selectedContinent, selectedCountry} && IsChoiceConfirmed(turn))
     return;
   claimChoice = {};
   const int c = hovered->continentIndex, k = hovered->countryIndex;

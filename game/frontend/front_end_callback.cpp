@@ -165,6 +165,7 @@ const XK::LuaMethodRow<CFrontEndCallBack> CFrontEndCallBack::kLuaMethods[] = {
     {"send_quit_early_message", &CFrontEndCallBack::send_quit_early_message},
     {"loading_screen_continue", &CFrontEndCallBack::loading_screen_continue},
     {"is_network_game", &CFrontEndCallBack::is_network_game},
+    {"is_resumed_game", &CFrontEndCallBack::is_resumed_game},
     {"get_locale", &CFrontEndCallBack::get_locale},
     {"get_region", &CFrontEndCallBack::get_region},
     {"dialog_ok_default", &CFrontEndCallBack::dialog_ok_default},
@@ -448,6 +449,12 @@ int CFrontEndCallBack::is_network_game(IStack& stream)
 {
   const CGame* game = App().GetCurrentGame();
   return PushBool(stream, game && game->IsNetworkGame());
+}
+
+// A game loaded from a saved game: leaving it deletes that saved game, which its quit question says.
+int CFrontEndCallBack::is_resumed_game(IStack& stream)
+{
+  return PushBool(stream, App().GetCurrentGame() && App().IsResumedGame());
 }
 
 int CFrontEndCallBack::get_turns_played(IStack& stream)

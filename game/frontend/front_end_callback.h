@@ -187,6 +187,7 @@ public:
   int send_quit_early_message(IStack& stream);
   int loading_screen_continue(IStack& stream);
   int is_network_game(IStack& stream);
+  int is_resumed_game(IStack& stream);
   int get_locale(IStack& stream);
   int get_region(IStack& stream);
   int dialog_ok_default(IStack& stream);

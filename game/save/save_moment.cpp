@@ -26,7 +26,10 @@ bool IsSavableMoment(CGame& game, std::string* why)
   if (!current)
     return Refuse("no player has the turn", why);
   const int turnState = current->GetTurnState();
-  if (turnState == TURNSTATE_CHOOSE_REWARD || turnState == TURNSTATE_TRADE_FINISH || turnState == TURNSTATE_TRADE_CLASSIC_FINISH)
+  // A battle's dice, once thrown, stand until its round is finished: the record holds the troops
+  // from before the roll, so a save then would let a load throw them again.
+  if (turnState == TURNSTATE_CHOOSE_REWARD || turnState == TURNSTATE_TRADE_FINISH || turnState == TURNSTATE_TRADE_CLASSIC_FINISH ||
+      turnState == TURNSTATE_ATTACK_WAITING_FOR_DEFENDER)
     return Refuse(std::string("the current player is in ") + GetTurnStateName(turnState), why);
   if (current->GetCurrentDecision())
     return Refuse("a decision is being applied", why);

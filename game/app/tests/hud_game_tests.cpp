@@ -545,6 +545,52 @@ TEST_F(HudGames, ABattleRolledUntilDecidedEndsWithItsLastDiceAndBothSidesLosses)
   EXPECT_EQ(occupyLosses + " " + occupyDice, line) << "the occupy dialog's summary";
 }
 
+// The computers' battles as the human at the screen reads them on the hint line (one human who
+// lets the others play, three computers; the line read every other frame through their first two
+// rounds):
+// a battle between the two computers names both of them, and no battle is told in the names of
+// the human, whose own battles say "you".
+TEST_F(HudGames, TheComputersBattlesAreToldInTheirNamesAndYouIsSaidOnlyToTheHuman)
+{
+  constexpr int kRounds = 2, kReadsARound = 300, kReads = kRounds * kReadsARound;
+  const fs::path human = m_dir.Path() / "human";
+  std::string script = "seed 20261215\n" + ClassicSetUp() + "click_row classic_new 3\nframes 4\npacing 0\nclick_row classic_new 8\n"
+                       "wait_state 11 180000\nplay_passive on\nwait_turn 600000\npoint_row hud 1 " + human.string() + "\n";
+  for (int read = 0; read < kReads; ++read) {
+    if (read % kReadsARound == 0)
+      script += "play_turns 1 600000\n";
+    script += "point_row hud 9 " + (m_dir.Path() / ("hint" + std::to_string(read))).string() + "\nframes 2\n";
+  }
+  script += "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const std::string humanName = XK::ProgramRun::ReadRowReport(human).label;
+  ASSERT_NE(humanName, "");
+  std::set<std::string> lines;
+  for (int read = 0; read < kReads; ++read) {
+    const std::string line = XK::ProgramRun::ReadRowReport(m_dir.Path() / ("hint" + std::to_string(read))).label;
+    if (line.rfind("Battle over:", 0) == 0)
+      lines.insert(line);
+  }
+  const std::regex yours(R"(Battle over: you lost \d+, they lost \d+\. Last dice: .*)");
+  const std::regex named(R"(Battle over: (.+) lost \d+, (.+) lost \d+\. Last dice: .*)");
+  int others = 0;
+  std::string seen;
+  for (const std::string& line : lines) {
+    seen += line + "\n";
+    std::smatch parts;
+    if (std::regex_match(line, yours))
+      continue;
+    ASSERT_TRUE(std::regex_match(line, parts, named)) << line;
+    EXPECT_NE(parts[1], parts[2]) << line;
+    EXPECT_NE(parts[1], humanName) << line;
+    EXPECT_NE(parts[2], humanName) << line;
+    ++others;
+  }
+  EXPECT_GT(others, 0) << "no battle between the computers was told in their names:\n" << seen;
+}
+
 // Reinforcing ended with troops still to place ("End reinforcing anyway"): the turn panel's line
 // no longer offers them to place, it says they wait for the next turn.
 TEST_F(HudGames, TroopsLeftUnplacedReadAsKeptForTheNextTurn)

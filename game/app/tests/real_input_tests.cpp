@@ -561,6 +561,56 @@ TEST_F(RealInput, AClickInTheClaimStepMarksTheCountryThatConfirmClaims)
   EXPECT_EQ(Troops("claimed", claim)[0], 1) << "Confirm did not claim the clicked country\n" << Failure();
 }
 
+// The crypts' freeze, played with real input: a World Conquest game on Proving Grounds whose
+// players choose their countries, the human claiming the three crypt countries (Gullreach,
+// Tombhollow, Gloamridge) and letting the computer play. At its first turn's end the crypts awaken:
+// a click on the computer's country marks it as the board's selection, the pointer's way to the
+// HUD's Confirm over other countries leaves it so, and Confirm freezes that country, which the
+// board then draws frozen. Shots "freeze_chosen.png", "frozen.png".
+TEST_F(RealInput, TheCountryClickedToFreezeIsMarkedAndIsTheOneFrozen)
+{
+  std::string script = "seed 7\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
+  for (const int row : {3, -1, -1, 1, 5, 7})
+    script += row < 0 ? std::string("key left\nframes 4\n") : "click_row conquest_new " + std::to_string(row) + "\nframes 4\n";
+  script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_passive on\n";
+  for (const char* crypt : {"1 4", "2 4", "3 2"})
+    script += "play_to_turn_state 2 600000\nframes 10\nclick_country " + std::string(crypt) + "\nframes 10\nclick_row hud 5\nframes 10\n";
+  script += "play_to_turn_state 29 600000\nframes 30\npoint_country target " + File("freeze") + "\npoint_row hud 5 " + File("confirm") +
+            "\nwait_file " + File("clicked") + " 600000\nframes 10\nreport " + File("chosen") + "\nshot " + File("freeze_chosen.png") +
+            "\nwait_file " + File("travelled") + " 600000\nframes 10\nreport " + File("on_confirm") + "\nwait_file " + File("confirmed") +
+            " 600000\nplay_turns 1 600000\nframes 5\nreport " + File("frozen") + "\nshot " + File("frozen.png") + "\n";
+  Start(script);
+  ASSERT_TRUE(WaitFor("confirm")) << Failure();
+  const Pointed freeze = ReadPointed("freeze");
+  const RowReport confirm = ReadRow("confirm");
+  ASSERT_GE(freeze.continent, 0);
+  ASSERT_TRUE(ClickAt(freeze));
+  Touch("clicked");
+  ASSERT_TRUE(WaitFor("chosen")) << Failure();
+  const std::string selected = "selected " + std::to_string(freeze.continent) + " " + std::to_string(freeze.country);
+  ASSERT_EQ(ReadReport("chosen").turn, 29) << Failure();
+  EXPECT_TRUE(Has("chosen", selected)) << "the clicked country (" << At(freeze) << ") is not marked\n" << Lines("chosen", "selected");
+  ASSERT_TRUE(Travel({freeze.x, freeze.y}, confirm.middle));
+  Touch("travelled");
+  ASSERT_TRUE(WaitFor("on_confirm")) << Failure();
+  EXPECT_TRUE(Has("on_confirm", selected)) << "the way to Confirm moved the choice\n" << Lines("on_confirm", "selected");
+  ASSERT_TRUE(Send("click 1"));
+  Touch("confirmed");
+  ASSERT_TRUE(WaitFor("frozen")) << Failure();
+  // Once the computer's turn has begun, the board's "draw C N R G B MODELS AIRFIELD ICE ..." lines
+  // draw the clicked country alone frozen.
+  std::string frozen;
+  std::istringstream lines(Lines("frozen", "draw"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string word;
+    int continent = 0, country = 0, red = 0, green = 0, blue = 0, models = 0, airfield = 0, ice = 0;
+    if (fields >> word >> continent >> country >> red >> green >> blue >> models >> airfield >> ice && ice)
+      frozen += std::to_string(continent) + " " + std::to_string(country) + "\n";
+  }
+  EXPECT_EQ(frozen, std::to_string(freeze.continent) + " " + std::to_string(freeze.country) + "\n") << Failure();
+}
+
 // The tutorial's first attack, made at the World map's west edge with real input. A drag from
 // Tulvaska, the human's country at that edge, onto Chukova, the enemy across the sea link, starts
 // nothing: the first round takes its first attack by clicks. A click on Tulvaska frames it with
@@ -781,6 +831,36 @@ TEST_F(RealInput, EscapeDropsAChosenSourceAndTheWheelThenZooms)
   Touch("out_go");
   ASSERT_TRUE(WaitFor("out")) << Failure();
   EXPECT_GT(ReadReport("out").camera, in.camera + 0.5f) << Failure();
+}
+
+// With the battle dialog open, the keyboard's P opens the pause menu over it (and so does a
+// controller's Start); Resume brings the dialog back as it was, and Escape keeps its meaning in
+// the dialog: the attack is called off. Shot "paused_battle.png".
+TEST_F(RealInput, POrStartPausesOverTheBattleDialogAndEscapeStillRetreats)
+{
+  Start("pad 9 up\nseed 20261215\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\n"
+        "click_country target\nframes 20\nreport " + File("open") + "\nwait_file " + File("p_go") + " 600000\nframes 5\nreport " +
+        File("paused") + "\nshot " + File("paused_battle.png") + "\nclick_row pause_menu 1\nframes 10\nreport " + File("resumed") +
+        "\npad 9 down\nframes 3\npad 9 up\nframes 10\nreport " + File("started") + "\nclick_row pause_menu 1\nframes 10\nreport " +
+        File("ready") + "\nwait_file " + File("escape_go") + " 600000\nframes 10\nreport " + File("escaped") + "\n");
+  ASSERT_TRUE(WaitFor("open")) << Failure();
+  ASSERT_EQ(ReadReport("open").turn, 21) << "the battle dialog is not open\n" << Failure();
+  ASSERT_TRUE(Send("key --window %W p"));
+  Touch("p_go");
+  ASSERT_TRUE(WaitFor("paused")) << Failure();
+  EXPECT_EQ(ReadReport("paused").state, 12) << "P did not pause over the battle dialog";
+  ASSERT_TRUE(WaitFor("resumed")) << Failure();
+  EXPECT_EQ(ReadReport("resumed").state, 11);
+  EXPECT_EQ(ReadReport("resumed").turn, 21) << "the battle dialog went with the pause";
+  ASSERT_TRUE(WaitFor("started")) << Failure();
+  EXPECT_EQ(ReadReport("started").state, 12) << "the controller's Start did not pause over the battle dialog";
+  ASSERT_TRUE(WaitFor("ready")) << Failure();
+  ASSERT_EQ(ReadReport("ready").turn, 21) << Failure();
+  ASSERT_TRUE(Send("key --window %W Escape"));
+  Touch("escape_go");
+  ASSERT_TRUE(WaitFor("escaped")) << Failure();
+  EXPECT_EQ(ReadReport("escaped").state, 11) << "Escape paused instead of retreating";
+  EXPECT_EQ(ReadReport("escaped").turn, 12) << "Escape did not call the attack off";
 }
 
 // The Known World at its default view, the human reinforcing: the pointer rests on the troop

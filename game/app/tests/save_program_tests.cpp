@@ -463,5 +463,69 @@ TEST_F(SavedGame, DamagedProfileFilesAreToldAndKeptAside)
   KeepShot("profile_damaged.png", "program_profile_damaged.png");
 }
 
+// Save and quit while a battle's dice roll (the human's first attack, one round rolled, paused
+// with P while the dice are thrown) is refused with the "Not now" line and the game goes on; the
+// round's losses stand, and a save once the round is finished loads back with them: a load never
+// throws the dice again. Shot "roll_refused.png".
+TEST_F(SavedGame, SaveAndQuitWhileTheDiceRollIsRefusedAndTheRollStands)
+{
+  const fs::path before = m_dir.Path() / "before.txt", rolling = m_dir.Path() / "rolling.txt", refusal = m_dir.Path() / "refusal.txt",
+                 rolled = m_dir.Path() / "rolled.txt", loaded = m_dir.Path() / "loaded.txt";
+  // Battle animations stay on: the dice are thrown on the board and the round waits for them.
+  std::string save = "seed 20261215\n" + std::string(kToMainMenu) + QuickGameFromMainMenu(3, "classic_new", {3, -3, -3, 1}) +
+                     "wait_turn 180000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n"
+                     "frames 20\nreport " + before.string() + "\nclick_row attack_dialog 6\nreport " + rolling.string() +
+                     "\nkey 25\nwait_state 12 60000\nclick_row pause_menu 2\nframes 10\n" + PointRow("fe_dialog", 1, "refusal.txt") +
+                     ShotTo("roll_refused.png") + "click_row fe_dialog 2\nframes 4\nclick_row pause_menu 1\n";
+  // The round finished, the turn waits for the player (on the board, or in the attack dialog
+  // for the next round: P pauses over it).
+  save += "wait_turn 600000\nframes 20\nreport " + rolled.string() + "\nkey 25\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
+          "wait_state 6 60000\nframes 10\nquit\n";
+  const RunResult saved = Run("save.txt", save);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  KeepShot("roll_refused.png", "program_roll_refused.png");
+  ASSERT_EQ(ReportedMoment(rolling).substr(0, 16), "state 11 turn 22") << "the dice are not rolling";
+  EXPECT_EQ(ReadRowReport(refusal).label.rfind("Not now:", 0), 0u) << ReadRowReport(refusal).label;
+  const std::string saves = LogLines(UserDir(), "SAVE: [slot");
+  ASSERT_NE(saves, "") << "the game was not saved once the round was finished";
+  EXPECT_EQ(std::count(saves.begin(), saves.end(), '\n'), 1) << saves;
+  EXPECT_NE(ReportLines(rolled, "troops"), ReportLines(before, "troops")) << "the round cost no troops";
+
+  const std::string load = std::string(kToMainMenu) + "click_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\n"
+                           "wait_turn 120000\nframes 20\nreport " + loaded.string() + "\nquit\n";
+  const RunResult resumed = Run("load.txt", load);
+  ASSERT_EQ(resumed.status, 0) << resumed.out;
+  EXPECT_EQ(ReportLines(loaded, "troops"), ReportLines(rolled, "troops")) << "the load undid the roll";
+}
+
+// Leaving a game asks first. A new game's question says it will not be saved; a game loaded from
+// a saved game says that its saved game is deleted too, and leaving it does delete it: Load Game
+// reads "Empty" for its slot. Shot "resumed_question.png".
+TEST_F(SavedGame, LeavingALoadedGameSaysItsSavedGameIsDeleted)
+{
+  // The question answered No, then the game saved.
+  const std::string save = StartClassicGameScript() + "wait_turn 180000\nframes 20\nclick_row hud 8\nwait_state 12 60000\nframes 4\n"
+                           "click_row pause_menu 6\nframes 4\n" + PointRow("fe_question", 1, "new_question.txt") +
+                           "click_row fe_question 3\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+  const RunResult saved = Run("save.txt", save);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
+  EXPECT_EQ(ReadRow("new_question.txt").label, "Leave this game? It will not be saved.");
+
+  const std::string leave = std::string(kToMainMenu) + "click_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\n"
+                            "wait_turn 120000\nframes 20\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n" +
+                            PointRow("fe_question", 1, "resumed_question.txt") + ShotTo("resumed_question.png") +
+                            "click_row fe_question 2\nwait_state 6 60000\nframes 10\nclick_row main 3\nframes 6\n" +
+                            PointRow("load_game", 2, "slot.txt") + "quit\n";
+  const RunResult left = Run("leave.txt", leave);
+  ASSERT_EQ(left.status, 0) << left.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  KeepShot("resumed_question.png", "program_resumed_question.png");
+  EXPECT_EQ(ReadRow("resumed_question.txt").label,
+            "Leave this game? It will not be saved, and the saved game it was loaded from will be deleted.");
+  EXPECT_EQ(ReadRow("slot.txt").value, "Empty");
+}
+
 } // namespace
 } // namespace XK::ProgramRun

@@ -570,3 +570,49 @@ TEST_F(FrontEndScripts, TheBattleRowsLossTextAgreesWithTheNumberLost)
   EXPECT_EQ(RunIn(main, "local a = Screens.attack_dialog.rows[1].value() assert(a == 'HUD_TROOP_LOST 0 1', a)"), "");
   EXPECT_EQ(RunIn(main, "local d = Screens.attack_dialog.rows[2].value() assert(d == 'HUD_TROOPS_LOST 0 2', d)"), "");
 }
+
+// A decided battle's summary says "you" only to a side at this machine: the attacker's losses
+// first for a local human's attack, the defender's for a local human's defence, and a battle of
+// other players names both. A computer's attack may end as its battle is finished: the sides are
+// those of the battle, not what the rows answer after it.
+TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "clock = 0 "
+                        "fe_call = function(object, row, ...) "
+                        "  if object == game then return ({ get_game_state = 11, get_time_ms = clock })[row] end "
+                        "  if row == 'finish_battle' then "
+                        "    answers.get_num_attacking_troops, answers.get_num_defending_troops = 2, 0 "
+                        "    answers.is_attacker_not_local_human, answers.is_attacker_ai, answers.is_defender_ai = false, false, false "
+                        "    answers.get_attacker_name, answers.get_defender_name = '', '' "
+                        "  end "
+                        "  return answers[row] "
+                        "end "
+                        "tr = function(key) return ({ HUD_BATTLE_SUMMARY = 'you %d, they %d', "
+                        "  HUD_BATTLE_SUMMARY_OTHERS = '%s %d, %s %d', HUD_BATTLE_LAST_DICE = '%s / %s' })[key] or key end "
+                        "function battle(attackerHuman, attackerAi, defenderHuman) "
+                        "  Hud.battleSince, Hud.battleLosses, Hud.battleSummary, Hud.lastRound = nil, nil, nil, nil "
+                        "  answers.get_turn_state, answers.get_all_turn_state, answers.have_we_dice_results = 22, 22, true "
+                        "  answers.get_skip_attack_anim = true "
+                        "  answers.is_current_player_not_local_human = not attackerHuman "
+                        "  answers.get_num_attacking_troops, answers.get_num_defending_troops = 3, 2 "
+                        "  answers.is_attacker_not_local_human, answers.is_attacker_ai = not attackerHuman, attackerAi "
+                        "  answers.is_defender_ai = not defenderHuman "
+                        "  answers.get_attacker_name, answers.get_defender_name = 'Ash', 'Bree' "
+                        "  clock = 0 frame() clock = 5000 frame() "
+                        "  return Hud.battleSummary and Hud.battleSummary[1] or 'nothing said' "
+                        "end"),
+            "");
+  struct Case {
+    const char* battle;
+    const char* said;
+  } const cases[] = {
+      {"battle(true, false, false)", "you 1, they 2"},
+      {"battle(false, true, true)", "you 2, they 1"},
+      {"battle(false, true, false)", "Ash 1, Bree 2"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RunIn(main, std::string("local said = ") + c.battle + " assert(said == '" + c.said + "', said)"), "") << c.battle;
+}

@@ -15,7 +15,7 @@
 -- Keys on the board: Tab (controller Select) takes the next step, P or Escape (Start, B)
 -- opens the pause menu, Q and E (L1, R1) move the panel's focus and C (the D button) presses
 -- the focused entry. The dialogs answer the keys, the mouse and the controller like every
--- front-end screen.
+-- front-end screen; P (Start) opens the pause menu over them too.
 
 local APP_IN_GAME, APP_PAUSED, APP_GAME_OVER = 11, 12, 13
 local GAME_OPENING, GAME_ENDED = 1, 4
@@ -364,13 +364,34 @@ local function dice_text(row, most)
     return table.concat(faces, " ")
 end
 
--- A local human's battle, once decided, says what the whole battle cost each side and its last
--- dice: on the hint line and in the occupy dialog after a conquest. A battle rolled until
--- decided shows none of its rounds otherwise.
-local function announce_battle(attackDice, defendDice)
+-- The two sides of the battle being fought, read while its attack stands: whether each is a local
+-- human's and each player's name.
+local function battle_sides()
+    return {
+        attackerHere = ask("is_attacker_not_local_human", true) == false,
+        defenderHere = ask("is_defender_ai", true) == false,
+        attacker = tostring(ask("get_attacker_name", "")),
+        defender = tostring(ask("get_defender_name", "")),
+    }
+end
+
+-- A battle, once decided, says what the whole battle cost each side and its last dice: on the
+-- hint line and in the occupy dialog after a conquest. A battle rolled until decided shows none
+-- of its rounds otherwise. "You" is said only to a side at this machine (the attacker's when
+-- both are); a battle of other players names both.
+local function announce_battle(sides, attackDice, defendDice)
     local losses = Hud.battleLosses or { attackers = 0, defenders = 0 }
+    local summary
+    if sides.attackerHere then
+        summary = string.format(tostring(tr("HUD_BATTLE_SUMMARY")), losses.attackers, losses.defenders)
+    elseif sides.defenderHere then
+        summary = string.format(tostring(tr("HUD_BATTLE_SUMMARY")), losses.defenders, losses.attackers)
+    else
+        summary = string.format(tostring(tr("HUD_BATTLE_SUMMARY_OTHERS")), sides.attacker, losses.attackers,
+            sides.defender, losses.defenders)
+    end
     Hud.battleSummary = {
-        string.format(tostring(tr("HUD_BATTLE_SUMMARY")), losses.attackers, losses.defenders),
+        summary,
         string.format(tostring(tr("HUD_BATTLE_LAST_DICE")), attackDice, defendDice),
     }
     announce(Hud.battleSummary[1] .. " " .. Hud.battleSummary[2], BATTLE_SUMMARY_MS)
@@ -416,6 +437,8 @@ local function battle_update()
     local before = { attackers = ask("get_num_attacking_troops", 0), defenders = ask("get_num_defending_troops", 0) }
     local attackDice = dice_text("get_attacking_dice_sorted", 4)
     local defendDice = dice_text("get_defending_dice_sorted", 3)
+    -- A computer's finished battle may end its attack at once: its sides are read before.
+    local sides = battle_sides()
     Hud.lastRound = before
     hud("finish_battle")
     local attackers, defenders = ask("get_num_attacking_troops", 0), ask("get_num_defending_troops", 0)
@@ -423,8 +446,8 @@ local function battle_update()
     losses.attackers = losses.attackers + math.max(0, before.attackers - attackers)
     losses.defenders = losses.defenders + math.max(0, before.defenders - defenders)
     Hud.battleLosses = losses
-    if ask("is_attacker_not_local_human", true) == false and (defenders < 1 or attackers < 1) then
-        announce_battle(attackDice, defendDice)
+    if defenders < 1 or attackers < 1 then
+        announce_battle(sides, attackDice, defendDice)
     end
     hud("finish_attack")
 end
@@ -575,6 +598,16 @@ local function hud_update(menu)
     open_auto_dialog()
 end
 
+-- P (a controller's Start) opens the pause menu over a dialog of the board too; the dialog's other
+-- keys keep their meaning (Escape is its way back), and it is there again when play resumes.
+local function dialog_input(menu, input)
+    if input:control_triggered(CONTROL_GAME_PAUSE) then
+        hud_pause()
+        return true
+    end
+    return false
+end
+
 local function hud_input(menu, input)
     if input:control_triggered(CONTROL_GAME_PAUSE) or input:control_triggered(CONTROL_FRONTEND_BBUTTON) then
         -- A chosen attack or move source is dropped first; the next press pauses.
@@ -687,6 +720,7 @@ playerRows[#playerRows + 1] = fe_back_row()
 
 fe_screen("hud_players", {
     key = "HUD_PLAYERS",
+    on_input = dialog_input,
     panel = { x = 390, y = 120, w = 500, h = 56 + (MAX_PLAYERS + 1) * 40 + 10 },
     row_h = HUD_ROW_H,
     font = "small",
@@ -716,6 +750,7 @@ local function game_dialog(name, spec, states)
         end
     end
     spec.on_back = spec.on_back or close_dialog
+    spec.on_input = dialog_input
     -- `states` is the set of turn states the dialog serves, or a test of whether it still
     -- has something to show.
     local serves = type(states) == "function" and states or function() return states[turn_state()] end
@@ -1172,6 +1207,7 @@ fe_screen("hud_objectives", {
     live = true,
     on_update = show_objective_continents,
     on_back = close_objectives,
+    on_input = dialog_input,
     rows = objectiveRows,
 })
 -- The board's feature dialog number → its text (the text table's keys are named here whole).
@@ -1214,6 +1250,12 @@ game_dialog("feature_dialog", {
 }, function() return feature_dialog() ~= 0 end)
 
 -- Pause menu ------------------------------------------------------------------------------
+
+-- The question before a local game is left: a game loaded from a saved game says that its saved
+-- game goes too (leaving it ends it for good).
+local function quit_question()
+    return fe_game("is_resumed_game") == true and "HUD_QUIT_RESUMED_QUESTION" or "HUD_QUIT_QUESTION"
+end
 
 local function resume()
     fe_back()
@@ -1265,7 +1307,7 @@ fe_screen("pause_menu", {
                 QuitEarly.asked = false
                 fe_game("send_quit_early_message")
                 if not QuitEarly.asked then
-                    fe_question(tr("HUD_QUIT_QUESTION"), function() fe_game("abandon_game") end)
+                    fe_question(tr(quit_question()), function() fe_game("abandon_game") end)
                 end
             end,
         },
@@ -1282,7 +1324,7 @@ end
 -- Called by the game when its one local player leaves a game still undecided: in a network game
 -- the computer plays that player's countries on for the others.
 function quit_game_early()
-    ask_to_quit(fe_game("is_network_game") == true and "HUD_QUIT_EARLY_QUESTION" or "HUD_QUIT_QUESTION")
+    ask_to_quit(fe_game("is_network_game") == true and "HUD_QUIT_EARLY_QUESTION" or quit_question())
 end
 
 -- The same on the network game's host: a new host carries the game on where one can.
