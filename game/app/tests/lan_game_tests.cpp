@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <netinet/in.h>
@@ -90,13 +91,14 @@ std::string ClientToLobby(const NetworkMachine& client, const NetworkMachine& ho
 }
 
 // The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer,
-// up to canvas x `right`), one flag a canvas pixel: 38 pixels about the middle of a line
-// `height` tall (the lobby's lines are 38, the search list's 46; a text is centred in its line).
-std::vector<bool> SeatName(const Picture& lobby, int n, int right = 320, int height = 38)
+// up to canvas x `right`), one flag a canvas pixel: 34 pixels about the middle of a line
+// `height` tall (the lobby's lines are 34, 40 apart, the search list's 46; a text is centred in
+// its line).
+std::vector<bool> SeatName(const Picture& lobby, int n, int right = 320, int height = 34)
 {
-  const int top = 150 + (n - 1) * 46 + (height - 38) / 2;
+  const int top = 150 + (n - 1) * 40 + (height - 34) / 2;
   std::vector<bool> ink;
-  for (int y = top; y < top + 38; ++y)
+  for (int y = top; y < top + 34; ++y)
     for (int x = 70; x < right; ++x) {
       const std::array<int, 3> pixel = lobby.Canvas(x, y);
       ink.push_back(pixel[0] + pixel[1] + pixel[2] > 300);
@@ -575,6 +577,103 @@ TEST(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
     EXPECT_LE(start, 60) << before.value;
     EXPECT_GE(start - end, 1) << before.value << " then " << after.value;
     EXPECT_LE(start - end, 4) << before.value << " then " << after.value;
+  }
+}
+
+// A duel whose first player (the host, by the seed) walks away at "Your turn begins" of the
+// set-up: its clock runs out and ends the turn, so the client's turn begins; the host plays its
+// next turn itself (a second time-out in a row would remove it). The client plays to its attack step
+// and reads its clock ("first.txt"), lets it run ("waited.txt"), then picks an attack's source,
+// which restarts it ("picked.txt"). It attacks the weakest enemy beside it, rolling until the
+// battle is decided: its occupy dialog tells the battle's cost and last dice, as the host's
+// would ("occupy4.txt", "occupy5.txt").
+TEST(LanGame, AnIdleHostTimesOutAndTheClientPlaysOnWithItsClockAndItsBattleSummary)
+{
+  NetworkMachine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  for (NetworkMachine* machine : {&host, &client})
+    machine->SmallWindow();
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const auto file = [&client](const char* name) { return (client.dir.Path() / name).string(); };
+  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
+                                 "seed 7\nclick_row mp_lobby 9\nwait_state 11 600000\nplay_to_turn_state 5 300000\n" +
+                                 host.Shot("idle.png") + client.WaitForShot("setup.png") + "play_turns 1 600000\n" +
+                                 client.WaitForShot("done.png") + "quit\n";
+  const std::string clientScript =
+      ClientToLobby(client, host) + "wait_state 11 600000\n" + host.WaitForShot("idle.png") + "play_to_turn_state 1 600000\n" +
+      client.Shot("setup.png") + "play_to_turn_state 12 600000\nframes 10\n" +
+      "point_row hud 10 " + file("first.txt") + "\nwait 15000\nframes 2\npoint_row hud 10 " + file("waited.txt") +
+      "\nclick_country front\nframes 10\npoint_row hud 10 " + file("picked.txt") + "\n" + client.Shot("picked.png") +
+      "click_country target\nframes 20\nclick_row attack_dialog 7\nwait_row move_after_attack_dialog 2 120000\nframes 4\n" +
+      "point_row move_after_attack_dialog 4 " + file("occupy4.txt") + "\npoint_row move_after_attack_dialog 5 " + file("occupy5.txt") +
+      "\n" + client.Shot("occupy.png") + client.Shot("done.png") + "quit\n";
+  RunResult hosted, joined;
+  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const NetworkMachine* machine : {&host, &client})
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  // The host's clock ran out once, at the turn's start, and that ended its turn: the client's
+  // turn came (its script went on past "play_to_turn_state 12").
+  const std::string ranOut = LogLines(host.UserDir(), "turn clock ran out");
+  EXPECT_NE(ranOut.find("player 0's turn clock ran out in TURNSTATE_START_TURN\n"), std::string::npos) << ranOut;
+  EXPECT_EQ(std::count(ranOut.begin(), ranOut.end(), '\n'), 1) << ranOut;
+  // The client's clock: a minute at most, less after the wait, back near a minute once the
+  // player chose a source.
+  const int first = ClockSeconds(ReadRowReport(client.dir.Path() / "first.txt").value);
+  const int waited = ClockSeconds(ReadRowReport(client.dir.Path() / "waited.txt").value);
+  const int picked = ClockSeconds(ReadRowReport(client.dir.Path() / "picked.txt").value);
+  EXPECT_LE(first, 60);
+  EXPECT_LE(waited, first - 10) << first << " then " << waited;
+  EXPECT_GE(picked, first - 3) << "picking a source did not restart the clock: " << first << ", " << waited << ", " << picked;
+  // The occupy dialog's summary of the battle.
+  const std::string losses = ReadRowReport(client.dir.Path() / "occupy4.txt").label;
+  const std::string dice = ReadRowReport(client.dir.Path() / "occupy5.txt").label;
+  EXPECT_TRUE(std::regex_match(losses, std::regex(R"(Battle over: you lost \d+, they lost [1-9]\d*\.)"))) << losses;
+  EXPECT_TRUE(std::regex_match(dice, std::regex(R"(Last dice: [1-7]( [1-7])* against [1-7]( [1-7])*\.)"))) << dice;
+}
+
+// The host of a four-seat Command Room game adds a computer player; a French client joins. The
+// client's lobby lists the seats as the host's does (the fourth an open seat, no fifth), counts
+// the computer player, and names it in French.
+TEST(LanLobby, AClientShowsTheHostsSeatsAndComputersInItsOwnLanguage)
+{
+  NetworkMachine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const auto rows = [](const NetworkMachine& machine) {
+    std::string script;
+    for (const int row : {3, 4, 5, 8})
+      script += "point_row mp_lobby " + std::to_string(row) + " " + (machine.dir.Path() / ("row" + std::to_string(row))).string() + "\n";
+    return script;
+  };
+  const std::string hostScript = HostToLobby(host, "click_row mp_host 1\nframes 4\nclick_row mp_host 2\nframes 4\nclick_row mp_host 2\nframes 4\n") +
+                                 kSecondSeatTaken + "click_row mp_lobby 8\nwait_row mp_lobby 3 300000\nframes 10\n" + rows(host) +
+                                 host.Shot("computer.png") + client.WaitForShot("lobby_full.png") + "quit\n";
+  const std::string clientScript = ClientToLobby(client, host) + host.WaitForShot("computer.png") + "wait_row mp_lobby 3 300000\nframes 10\n" +
+                                   rows(client) + client.Shot("lobby_full.png") + "quit\n";
+  RunResult hosted, joined;
+  const std::string lan = LanSearch(port);
+  RunBoth(host, hostScript, lan + " TOLMARAN_LAN_PORT=" + std::to_string(port), client, clientScript, lan + " TOLMARAN_LAN_PORT=0",
+          &hosted, &joined, "", " -french");
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  const auto row = [](const NetworkMachine& machine, int n) { return ReadRowReport(machine.dir.Path() / ("row" + std::to_string(n))); };
+  EXPECT_EQ(row(host, 3).label, "Computer");
+  EXPECT_EQ(row(client, 3).label, "Ordinateur");
+  EXPECT_EQ(row(host, 4).label, "Open seat");
+  EXPECT_EQ(row(client, 4).label, "Place libre");
+  for (const NetworkMachine* machine : {&host, &client}) {
+    SCOPED_TRACE(machine->persona);
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+    EXPECT_EQ(row(*machine, 5).label, "") << "a fifth seat in a game of four";
+    EXPECT_EQ(row(*machine, 8).value, "1") << "the computer players counted";
   }
 }
 
