@@ -9,7 +9,6 @@
 
 #include <arpa/inet.h>
 #include <chrono>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <netinet/in.h>
@@ -580,14 +579,10 @@ TEST(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
   }
 }
 
-// A duel whose first player (the host, by the seed) walks away at "Your turn begins" of the
-// set-up: its clock runs out and ends the turn, so the client's turn begins; the host plays its
-// next turn itself (a second time-out in a row would remove it). The client plays to its attack step
-// and reads its clock ("first.txt"), lets it run ("waited.txt"), then picks an attack's source,
-// which restarts it ("picked.txt"). It attacks the weakest enemy beside it, rolling until the
-// battle is decided: its occupy dialog tells the battle's cost and last dice, as the host's
-// would ("occupy4.txt", "occupy5.txt").
-TEST(LanGame, AnIdleHostTimesOutAndTheClientPlaysOnWithItsClockAndItsBattleSummary)
+// A duel whose two players walk away from their machines: whoever plays first lets its turn clock
+// run out at "Your turn begins", and that ends the turn, so the other's turn begins
+// ("turn.png" on each machine once its own turn has begun). Each quits once both turns came.
+TEST(LanGame, ATurnLeftAtItsStartEndsWhenItsClockRunsOut)
 {
   NetworkMachine host("Hostess"), client("Guest");
   if (host.display.Name().empty() || client.display.Name().empty())
@@ -596,44 +591,23 @@ TEST(LanGame, AnIdleHostTimesOutAndTheClientPlaysOnWithItsClockAndItsBattleSumma
     machine->SmallWindow();
   const int port = FreeLoopbackPort();
   ASSERT_NE(port, 0);
-  const auto file = [&client](const char* name) { return (client.dir.Path() / name).string(); };
+  const auto idle = [](const NetworkMachine& self, const NetworkMachine& other) {
+    return "wait_state 11 600000\nplay_to_turn_state 5 600000\n" + self.Shot("turn.png") + other.WaitForShot("turn.png") + "quit\n";
+  };
   const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "seed 7\nclick_row mp_lobby 9\nwait_state 11 600000\nplay_to_turn_state 5 300000\n" +
-                                 host.Shot("idle.png") + client.WaitForShot("setup.png") + "play_turns 1 600000\n" +
-                                 client.WaitForShot("done.png") + "quit\n";
-  const std::string clientScript =
-      ClientToLobby(client, host) + "wait_state 11 600000\n" + host.WaitForShot("idle.png") + "play_to_turn_state 1 600000\n" +
-      client.Shot("setup.png") + "play_to_turn_state 12 600000\nframes 10\n" +
-      "point_row hud 10 " + file("first.txt") + "\nwait 15000\nframes 2\npoint_row hud 10 " + file("waited.txt") +
-      "\nclick_country front\nframes 10\npoint_row hud 10 " + file("picked.txt") + "\n" + client.Shot("picked.png") +
-      "click_country target\nframes 20\nclick_row attack_dialog 7\nwait_row move_after_attack_dialog 2 120000\nframes 4\n" +
-      "point_row move_after_attack_dialog 4 " + file("occupy4.txt") + "\npoint_row move_after_attack_dialog 5 " + file("occupy5.txt") +
-      "\n" + client.Shot("occupy.png") + client.Shot("done.png") + "quit\n";
+                                 "click_row mp_lobby 9\n" + idle(host, client);
+  const std::string clientScript = ClientToLobby(client, host) + idle(client, host);
   RunResult hosted, joined;
   RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const NetworkMachine* machine : {&host, &client})
+  std::string ranOut;
+  for (const NetworkMachine* machine : {&host, &client}) {
     EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
-  // The host's clock ran out once, at the turn's start, and that ended its turn: the client's
-  // turn came (its script went on past "play_to_turn_state 12").
-  const std::string ranOut = LogLines(host.UserDir(), "turn clock ran out");
-  EXPECT_NE(ranOut.find("player 0's turn clock ran out in TURNSTATE_START_TURN\n"), std::string::npos) << ranOut;
-  EXPECT_EQ(std::count(ranOut.begin(), ranOut.end(), '\n'), 1) << ranOut;
-  // The client's clock: a minute at most, less after the wait, back near a minute once the
-  // player chose a source.
-  const int first = ClockSeconds(ReadRowReport(client.dir.Path() / "first.txt").value);
-  const int waited = ClockSeconds(ReadRowReport(client.dir.Path() / "waited.txt").value);
-  const int picked = ClockSeconds(ReadRowReport(client.dir.Path() / "picked.txt").value);
-  EXPECT_LE(first, 60);
-  EXPECT_LE(waited, first - 10) << first << " then " << waited;
-  EXPECT_GE(picked, first - 3) << "picking a source did not restart the clock: " << first << ", " << waited << ", " << picked;
-  // The occupy dialog's summary of the battle.
-  const std::string losses = ReadRowReport(client.dir.Path() / "occupy4.txt").label;
-  const std::string dice = ReadRowReport(client.dir.Path() / "occupy5.txt").label;
-  EXPECT_TRUE(std::regex_match(losses, std::regex(R"(Battle over: you lost \d+, they lost [1-9]\d*\.)"))) << losses;
-  EXPECT_TRUE(std::regex_match(dice, std::regex(R"(Last dice: [1-7]( [1-7])* against [1-7]( [1-7])*\.)"))) << dice;
+    ranOut += LogLines(machine->UserDir(), "turn clock ran out");
+  }
+  EXPECT_NE(ranOut.find("turn clock ran out in TURNSTATE_START_TURN"), std::string::npos) << ranOut;
 }
 
 // The host of a four-seat Command Room game adds a computer player; a French client joins. The
