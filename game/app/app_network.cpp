@@ -115,6 +115,9 @@ public:
     CPlayerSessionManager& list = m_app.GetSessionPlayers();
     if (list.GetPlayerCount() >= kMaxSeats) return nullptr;
     CSessionPlayerEntry* seat = list.AddPlayer(computer ? PLAYERTYPE_REMOTE_AI : PLAYERTYPE_REMOTE_HUMAN, name, -1);
+    // The other machine named its computer seat in its own language: this one names it in its.
+    if (const std::string local = computer ? list.FactionDisplayName(seat->faction) : std::string(); !local.empty())
+      seat->SetName(local);
     seat->member = member;
     seat->netPlayerIndex = netPlayer;
     return seat;

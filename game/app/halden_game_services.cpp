@@ -113,6 +113,12 @@ void CHaldenGameServices::OpenMenu(const char* menu)
   m_app.GetFrontEnd()->OpenMenu(menu);
 }
 
+bool CHaldenGameServices::IsMessageShown() const
+{
+  IFrontEnd* frontEnd = m_app.GetFrontEnd();
+  return frontEnd && frontEnd->IsMessageActive();
+}
+
 void CHaldenGameServices::PlayEffect(int effect)
 {
   if (XK::CSound* sound = m_app.GetSound())

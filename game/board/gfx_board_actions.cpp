@@ -267,6 +267,8 @@ void CGFX_Board::SelectFromList(const std::vector<CGFX_CountryRecord*>& list, in
   ClearSelection();
   selectedContinent = record->continentIndex;
   selectedCountry = record->countryIndex;
+  // The other machines show the target the board offers, as they show the source.
+  EchoSelection(selectedContinent, selectedCountry, 0);
   selectedCountryData = GetCountry(selectedContinent, selectedCountry);
   HighlightCountry(record);
 }

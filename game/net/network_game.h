@@ -328,6 +328,7 @@ public:
   int get_player_names(IStack& stream);
   int send_start_loading(IStack& stream);
   int set_ranked(IStack& stream);
+  int get_is_ranked(IStack& stream);
   int service(IStack& stream);
   int get_is_in_xlive_party(IStack& stream);
   int send_invites(IStack& stream);

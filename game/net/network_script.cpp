@@ -162,6 +162,10 @@ int CNetworkGame::set_ranked(IStack& stream) {
   return 0;
 }
 
+// Whether the game's result changes the players' ratings: the host's choice, which a client
+// learns with the game's settings.
+int CNetworkGame::get_is_ranked(IStack& stream) { return Bool(stream, m_ranked); }
+
 int CNetworkGame::service(IStack&) {
   Update();
   return 0;
@@ -244,6 +248,7 @@ constinit const XK::LuaMethodRow<CNetworkGame> CNetworkGame::kLuaMethods[] = {
     {"get_player_names", &CNetworkGame::get_player_names},
     {"send_start_loading", &CNetworkGame::send_start_loading},
     {"set_ranked", &CNetworkGame::set_ranked},
+    {"get_is_ranked", &CNetworkGame::get_is_ranked},
     {"service", &CNetworkGame::service},
     {"get_is_in_xlive_party", &CNetworkGame::get_is_in_xlive_party},
     {"send_invites", &CNetworkGame::send_invites},

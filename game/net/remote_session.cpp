@@ -53,6 +53,9 @@ void CRemoteSession::ApplySettings(CGameSession& gameSession) const {
   // The map index passes through unchanged (read less one, stored plus one).
   gameSession.mapIndex = static_cast<uint8_t>(GetMapIndex() + 1);
   gameSession.gameLength = GetGameLengthType() <= 2 ? GetGameLengthType() : 1;
+  // The members so far: the join's completion gives the host's number of seats.
+  gameSession.numberOfPlayers = static_cast<int8_t>(m_session.players);
+  gameSession.privateSlots = static_cast<int8_t>(m_session.reservedSlots);
 }
 
 // A game named after its host reads in this machine's language ("Partie de Hostia"); any other
@@ -85,6 +88,7 @@ int CRemoteSession::get_map_index(IStack& stream) {
   return PushInt(stream, static_cast<uint8_t>(GetMapIndex()) + 1);
 }
 int CRemoteSession::get_game_length_type(IStack& stream) { return PushInt(stream, GetGameLengthType() + 1); }
+int CRemoteSession::get_ranked(IStack& stream) { return PushBool(stream, m_session.ranked != 0); }
 
 constinit const XK::LuaMethodRow<CRemoteSession> CRemoteSession::kLuaMethods[] = {
     {"get_name", &CRemoteSession::get_name},
@@ -102,6 +106,7 @@ constinit const XK::LuaMethodRow<CRemoteSession> CRemoteSession::kLuaMethods[] =
     {"get_roll_all", &CRemoteSession::get_roll_all},
     {"get_map_index", &CRemoteSession::get_map_index},
     {"get_game_length_type", &CRemoteSession::get_game_length_type},
+    {"get_ranked", &CRemoteSession::get_ranked},
     {nullptr, nullptr},
 };
 

@@ -54,6 +54,7 @@ public:
   int get_roll_all(IStack& stream);
   int get_map_index(IStack& stream);
   int get_game_length_type(IStack& stream);
+  int get_ranked(IStack& stream);
 
 private:
   XK::NetworkSession m_session;

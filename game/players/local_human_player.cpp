@@ -1,5 +1,6 @@
 #include "game/players/local_human_player.h"
 
+#include "engine/foundation/log/log.h"
 #include "game/rules/board.h"
 #include "game/rules/decision.h"
 #include "game/rules/game.h"
@@ -172,6 +173,12 @@ bool CLocalHumanPlayer::IsClockRunning() const {
   return network && network->IsSessionAvailable();
 }
 
+bool CLocalHumanPlayer::IsClockHeld() const {
+  if (m_game->GetCurrentPlayer() != this) return false;
+  const IMenuService* menus = m_game->GetServices().menus;
+  return GetTurnState() == TURNSTATE_SPECIAL_ZOOM || (menus && menus->IsMessageShown());
+}
+
 int32_t CLocalHumanPlayer::GetTurnTimeLeft() const {
   if (m_game->IsFinished()) return kTurnLimitMs;
   return kTurnLimitMs + GetLastActionTime() - m_game->GetServices().application->GetMilliseconds();
@@ -181,10 +188,12 @@ void CLocalHumanPlayer::Update() {
   CInGamePlayer::Update();
   if (!IsClockRunning()) return;
   const CGameServices& services = m_game->GetServices();
-  if (services.network->IsHostBeingMigrated()) StampActionTime();
+  if (services.network->IsHostBeingMigrated() || IsClockHeld()) StampActionTime();
   if (GetTurnTimeLeft() < 0 && !HasTimedOutThisTurn() && m_game->GetQueuedDecisionCount() == 0 &&
-      GetTurnState() != TURNSTATE_FINISHING_TURN)
+      GetTurnState() != TURNSTATE_FINISHING_TURN) {
     MarkTimedOut();
+    xk_Log_Printf("PLAYER: player %d's turn clock ran out in %s\n", GetIndex(), GetTurnStateName(GetTurnState()));
+  }
   if (GetTimeOuts() > 1 && !IsTooSlow()) {
     SetFinished();
     services.network->SendTooSlow(GetNetworkId());
@@ -205,8 +214,10 @@ void CLocalHumanPlayer::ActForTimedOutPlayer() {
       reinforce->SetTroops(1);
       return SubmitNew(reinforce);
     }
+    // The turn's start waits for the player's Continue: the clock gives it, and acts again in
+    // the states that follow until the turn has ended.
     case TURNSTATE_START_FIRST_TURN:
-    case TURNSTATE_START_TURN:
+    case TURNSTATE_START_TURN: return SubmitAdvanceTurnState();
     case TURNSTATE_CHOOSE_REWARD_FINISH:
     case TURNSTATE_FINISHING_TURN: return;
     case TURNSTATE_TRADE: return FinishStep();

@@ -49,6 +49,9 @@ public:
 
 private:
   bool IsClockRunning() const;
+  // The game has the player's attention elsewhere: it shows a message or flies the camera
+  // through a special zoom. The clock stands still meanwhile.
+  bool IsClockHeld() const;
   // Ends the trade step: the selection is cleared and the turn state advanced.
   void EndTradeStep();
   // Acts once for a player whose time ran out, by its turn state.

@@ -70,8 +70,9 @@ void CGame_RulesRevised::RollBattle(CGame_DecisionAttack& attack, CBoard& board)
   }
   dice.defenderExtraDie = defenderExtra ? dice.defenderDice[defenderRolled - 1] : -1;
   dice.defenderExtraKind = defenderExtra ? (defenderBarracks ? CDiceRecord::EXTRA_BARRACKS : CDiceRecord::EXTRA_DEFENCE_REWARD) : CDiceRecord::EXTRA_NONE;
-  ResolveDice(dice, attackerChosen, defenderChosen, board, attack);
+  // The war record counts the faces as they came up, before an airfield raises one.
   RecordDiceStatistics(attack);
+  ResolveDice(dice, attackerChosen, defenderChosen, board, attack);
 }
 
 void CGame_RulesRevised::ResolveDice(CDiceRecord& dice, int attackerChosen, int defenderChosen, const CBoard& board,

@@ -73,6 +73,8 @@ public:
   // The most troops the move dialog about to open may move.
   virtual void SetMoveMax(int /*troops*/) {}
   virtual void OpenMenu(const char* /*menu*/) {}
+  // A message box or question stands in front of the game, waiting for the player to read it.
+  virtual bool IsMessageShown() const { return false; }
   virtual void ClearControllers() {}
   virtual void AddController(int /*controller*/) {}
 };

@@ -21,6 +21,9 @@ struct CGameSession {
   int careerMission = -1;
   bool tutorial = false;
   int options = OPTION_ANIMATIONS;
+  // A network game's seats and the private ones among them (0 outside a network game).
+  int numberOfPlayers = 0;
+  int privateSlots = 0;
 };
 
 class CInGamePlayer;

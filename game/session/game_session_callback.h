@@ -39,8 +39,8 @@ public:
     void SetPlayAnimations(bool value);
     void SetRollAll(bool value);
     // Stored as 8-bit values without updating the settings text.
-    void SetNumberOfPlayers(int value) { m_numberOfPlayers = static_cast<std::int8_t>(value); }
-    void SetPrivateSlots(int value) { m_privateSlots = static_cast<std::int8_t>(value); }
+    void SetNumberOfPlayers(int value) { numberOfPlayers = static_cast<std::int8_t>(value); }
+    void SetPrivateSlots(int value) { privateSlots = static_cast<std::int8_t>(value); }
 
     int GetGameType() const { return gameType; }
     int GetSetupType() const { return setupType; }
@@ -53,8 +53,8 @@ public:
     bool GetPlayAnimations() const { return HasOptions(OPTION_ANIMATIONS); }
     bool GetRollAll() const { return HasOptions(OPTION_ROLL_ALL); }
     bool HasOptions(int mask) const { return (options & mask) == mask; }
-    int GetNumberOfPlayers() const { return m_numberOfPlayers; }
-    int GetPrivateSlots() const { return m_privateSlots; }
+    int GetNumberOfPlayers() const { return numberOfPlayers; }
+    int GetPrivateSlots() const { return privateSlots; }
 
     // Script rows.
     int get_game_type(IStack& stream);
@@ -86,6 +86,4 @@ private:
 
     ISessionServices& m_services;
     const CGameSession& m_applicationSettings;
-    std::int8_t m_numberOfPlayers = 0;
-    std::int8_t m_privateSlots = 0;
 };

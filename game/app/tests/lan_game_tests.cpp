@@ -145,13 +145,14 @@ std::string ClientToLobby(const NetworkMachine& client, const NetworkMachine& ho
 }
 
 // The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer,
-// up to canvas x `right`), one flag a canvas pixel: 38 pixels about the middle of a line
-// `height` tall (the lobby's lines are 38, the search list's 46; a text is centred in its line).
-std::vector<bool> SeatName(const Picture& lobby, int n, int right = 320, int height = 38)
+// up to canvas x `right`), one flag a canvas pixel: 34 pixels about the middle of a line
+// `height` tall (the lobby's lines are 34, 40 apart, the search list's 46; a text is centred in
+// its line).
+std::vector<bool> SeatName(const Picture& lobby, int n, int right = 320, int height = 34)
 {
-  const int top = 150 + (n - 1) * 46 + (height - 38) / 2;
+  const int top = 150 + (n - 1) * 40 + (height - 34) / 2;
   std::vector<bool> ink;
-  for (int y = top; y < top + 38; ++y)
+  for (int y = top; y < top + 34; ++y)
     for (int x = 70; x < right; ++x) {
       const std::array<int, 3> pixel = lobby.Canvas(x, y);
       ink.push_back(pixel[0] + pixel[1] + pixel[2] > 300);
@@ -580,6 +581,78 @@ TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
     EXPECT_LE(start, 60) << before.value;
     EXPECT_GE(start - end, 1) << before.value << " then " << after.value;
     EXPECT_LE(start - end, 4) << before.value << " then " << after.value;
+  }
+}
+
+// A duel whose two players walk away from their machines: whoever plays first lets its turn clock
+// run out at "Your turn begins", and that ends the turn, so the other's turn begins
+// ("turn.png" on each machine once its own turn has begun). Each quits once both turns came.
+TEST(LanGame, ATurnLeftAtItsStartEndsWhenItsClockRunsOut)
+{
+  NetworkMachine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  for (NetworkMachine* machine : {&host, &client})
+    machine->SmallWindow();
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const auto idle = [](const NetworkMachine& self, const NetworkMachine& other) {
+    return "wait_state 11 600000\nplay_to_turn_state 5 600000\n" + self.Shot("turn.png") + other.WaitForShot("turn.png") + "quit\n";
+  };
+  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
+                                 "click_row mp_lobby 9\n" + idle(host, client);
+  const std::string clientScript = ClientToLobby(client, host) + idle(client, host);
+  RunResult hosted, joined;
+  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  std::string ranOut;
+  for (const NetworkMachine* machine : {&host, &client}) {
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+    ranOut += LogLines(machine->UserDir(), "turn clock ran out");
+  }
+  EXPECT_NE(ranOut.find("turn clock ran out in TURNSTATE_START_TURN"), std::string::npos) << ranOut;
+}
+
+// The host of a four-seat Command Room game adds a computer player; a French client joins. The
+// client's lobby lists the seats as the host's does (the fourth an open seat, no fifth), counts
+// the computer player, and names it in French.
+TEST(LanLobby, AClientShowsTheHostsSeatsAndComputersInItsOwnLanguage)
+{
+  NetworkMachine host("Hostess"), client("Guest");
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_SKIP() << "Xvfb cannot be started";
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const auto rows = [](const NetworkMachine& machine) {
+    std::string script;
+    for (const int row : {3, 4, 5, 8})
+      script += "point_row mp_lobby " + std::to_string(row) + " " + (machine.dir.Path() / ("row" + std::to_string(row))).string() + "\n";
+    return script;
+  };
+  const std::string hostScript = HostToLobby(host, "click_row mp_host 1\nframes 4\nclick_row mp_host 2\nframes 4\nclick_row mp_host 2\nframes 4\n") +
+                                 kSecondSeatTaken + "click_row mp_lobby 8\nwait_row mp_lobby 3 300000\nframes 10\n" + rows(host) +
+                                 host.Shot("computer.png") + client.WaitForShot("lobby_full.png") + "quit\n";
+  const std::string clientScript = ClientToLobby(client, host) + host.WaitForShot("computer.png") + "wait_row mp_lobby 3 300000\nframes 10\n" +
+                                   rows(client) + client.Shot("lobby_full.png") + "quit\n";
+  RunResult hosted, joined;
+  const std::string lan = LanSearch(port);
+  RunBoth(host, hostScript, lan + " TOLMARAN_LAN_PORT=" + std::to_string(port), client, clientScript, lan + " TOLMARAN_LAN_PORT=0",
+          &hosted, &joined, "", " -french");
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  const auto row = [](const NetworkMachine& machine, int n) { return ReadRowReport(machine.dir.Path() / ("row" + std::to_string(n))); };
+  EXPECT_EQ(row(host, 3).label, "Computer");
+  EXPECT_EQ(row(client, 3).label, "Ordinateur");
+  EXPECT_EQ(row(host, 4).label, "Open seat");
+  EXPECT_EQ(row(client, 4).label, "Place libre");
+  for (const NetworkMachine* machine : {&host, &client}) {
+    SCOPED_TRACE(machine->persona);
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+    EXPECT_EQ(row(*machine, 5).label, "") << "a fifth seat in a game of four";
+    EXPECT_EQ(row(*machine, 8).value, "1") << "the computer players counted";
   }
 }
 

@@ -95,8 +95,8 @@ inline void RunSideBySide(const std::function<RunResult()>& first, const std::fu
 // read-only lines' dim ink (an open seat shows none).
 inline bool SeatTaken(const Picture& lobby, int n)
 {
-  const int top = 150 + (n - 1) * 46;
-  return CanvasHasInk(lobby, kReadOnlyInk, 520, top, 650, top + 38, 30);
+  const int top = 150 + (n - 1) * 40;
+  return CanvasHasInk(lobby, kReadOnlyInk, 520, top, 650, top + 34, 30);
 }
 
 // Both lobbies seat the two players: the first two seat lines are taken, the third open.

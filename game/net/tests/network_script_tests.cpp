@@ -96,7 +96,10 @@ TEST_F(NetworkScriptTest, JoiningASessionThatIsNotAmongTheResultsAnswersFalse) {
 }
 
 TEST_F(NetworkScriptTest, SessionSettingsReadFromTheVariantText) {
-  CRemoteSession full(SessionWithVariant("2,1,1,0,3,2"));
+  NetworkSession ranked = SessionWithVariant("2,1,1,0,3,2");
+  ranked.ranked = 1;
+  ranked.reservedSlots = 1;
+  CRemoteSession full(ranked);
   CRemoteSession missing(SessionWithVariant(""));
   CRemoteSession::PushObject(host.GetStack(), &full);
   host.GetStack().PopToGlobal("full");
@@ -114,8 +117,13 @@ TEST_F(NetworkScriptTest, SessionSettingsReadFromTheVariantText) {
             "1\t1\tfalse\t256\t1\n");
   EXPECT_EQ(Output("print(select('#', full:show_gamercard()))"), "0\n");
 
+  EXPECT_EQ(Output("print(full:get_ranked(), missing:get_ranked())"), "true\tfalse\n");
+
   CGameSession settings;
   full.ApplySettings(settings);
+  // The seats so far and the private ones; the join's completion gives the host's seat count.
+  EXPECT_EQ(settings.numberOfPlayers, 2);
+  EXPECT_EQ(settings.privateSlots, 1);
   EXPECT_EQ(settings.gameType, 2);
   EXPECT_EQ(settings.setupType, 1);
   EXPECT_EQ(settings.mapIndex, 3);

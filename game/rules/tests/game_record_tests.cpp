@@ -122,8 +122,8 @@ struct CScene {
     std::copy(attacker.begin(), attacker.end(), dice.attackerDice);
     dice.defenderDiceRolled = static_cast<int>(defender.size());
     std::copy(defender.begin(), defender.end(), dice.defenderDice);
-    f.Rules().ResolveDice(dice, dice.attackerDiceRolled, dice.defenderDiceRolled, f.Board(), *attack);
     f.Rules().RecordDiceStatistics(*attack);
+    f.Rules().ResolveDice(dice, dice.attackerDiceRolled, dice.defenderDiceRolled, f.Board(), *attack);
     const bool conquered = f.Rules().FinishBattle(f.Game(), *attack, f.Board());
     attack->Release();
     return conquered;

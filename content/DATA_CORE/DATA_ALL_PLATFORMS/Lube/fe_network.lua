@@ -8,6 +8,7 @@ local LIST_ROWS = 5
 local COUNTDOWN_MS = 5000
 local NO_FACTION = 99
 local PLAYER_LOCAL_AI = 2
+local PLAYER_REMOTE_AI = 3
 local GAME_TYPES = { { key = "FE_GAME_CONQUEST" }, { key = "FE_GAME_COMMAND" }, { key = "FE_GAME_CLASSIC" } }
 local GAME_TYPE_KEYS = { ["World Conquest"] = "FE_GAME_CONQUEST", ["Command Room"] = "FE_GAME_COMMAND", ["Classic"] = "FE_GAME_CLASSIC" }
 local LENGTHS = { { key = "FE_LENGTH_QUICK" }, { key = "FE_LENGTH_NORMAL" }, { key = "FE_LENGTH_EPIC" } }
@@ -187,7 +188,8 @@ local function session_line(n)
             end
             local kind = GAME_TYPE_KEYS[fe_call(found, "get_type") or ""]
             local seats = "  " .. (fe_call(found, "get_number_of_players") or 0) .. "/" .. (fe_call(found, "get_max_players") or 0)
-            return kind and tr(kind) .. seats or seats
+            local line = kind and tr(kind) .. seats or seats
+            return fe_call(found, "get_ranked") == true and line .. ", " .. tr("FE_MP_MATCH_RANKED") or line
         end,
         enabled = function() return Lan.sessions[n] ~= nil end,
         action = function()
@@ -291,6 +293,18 @@ local function computer_seats()
     return seats
 end
 
+-- Every computer seat, this machine's or the host's: a client counts the host's.
+local function computer_count()
+    local count = 0
+    for n = 0, seat_count() - 1 do
+        local kind = fe_call(player_session_manager, "get_player_type", n)
+        if kind == PLAYER_LOCAL_AI or kind == PLAYER_REMOTE_AI then
+            count = count + 1
+        end
+    end
+    return count
+end
+
 local function lobby_seats()
     return math.min(fe_call(game_session, "get_number_of_players") or MAX_SEATS, MAX_SEATS)
 end
@@ -335,7 +349,7 @@ lobbyRows[#lobbyRows + 1] = {
 lobbyRows[#lobbyRows + 1] = {
     key = "FE_LOBBY_COMPUTERS",
     values = function() return fe_counting(0, MAX_SEATS) end,
-    get = function() return #computer_seats() + 1 end,
+    get = function() return computer_count() + 1 end,
     set = function(index, step)
         local computers = computer_seats()
         if step > 0 and seat_count() < lobby_seats() then
@@ -365,10 +379,29 @@ lobbyRows[#lobbyRows + 1] = {
     end,
 }
 lobbyRows[#lobbyRows + 1] = { key = "FE_LOBBY_LEAVE", action = leave_lobby }
+-- The game the lobby gathers for, as the host set it up (a client has it from the session):
+-- its type and length, then its map and whether it is ranked.
+lobbyRows[#lobbyRows + 1] = {
+    info = true,
+    label = function()
+        local kind = GAME_TYPES[(fe_call(game_session, "get_game_type") or 0) + 1] or GAME_TYPES[1]
+        return tr(kind.key)
+    end,
+    value = function()
+        local length = LENGTHS[(fe_call(game_session, "get_game_length_type") or 1) + 1] or LENGTHS[2]
+        return tr(length.key)
+    end,
+}
+lobbyRows[#lobbyRows + 1] = {
+    info = true,
+    label = function() return fe_game("get_map_name_by_index", fe_call(game_session, "get_map_index") or 1) or "" end,
+    value = function() return fe_call(network, "get_is_ranked") == true and tr("FE_MP_MATCH_RANKED") or "" end,
+}
 
 fe_screen("mp_lobby", {
     key = "FE_TITLE_LOBBY",
-    row_h = 38,
+    -- Thirteen lines: the seats, the choices, and the game's settings at the foot.
+    row_h = 34,
     on_back = leave_lobby,
     on_update = function()
         -- The session closed under the lobby (the host left it): once the network game's

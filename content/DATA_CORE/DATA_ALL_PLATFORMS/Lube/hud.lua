@@ -138,6 +138,12 @@ local function local_turn()
     return ask("is_current_player_not_local_human", true) == false
 end
 
+-- A choice the player made on the HUD or the board that is not yet a decision: the turn clock
+-- counts from it.
+local function player_acted()
+    hud("set_time_of_last_action")
+end
+
 local function turn_state()
     return local_turn() and ask("get_turn_state", 0) or 0
 end
@@ -407,7 +413,36 @@ end
 -- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
 -- local human's round that does not roll on by itself throws the dice on the board and waits
 -- for them, unless battle animations are off; every other round shows a moment.
+-- A finished round's losses count once the game has applied it: at once on the host, on a
+-- client once the host's copy of the finish has come back (until then the round still shows
+-- its dice, unchanged). The attack's next step waits for them, so a decided battle is read
+-- before it ends.
+local function settle_round()
+    local round = Hud.pendingRound
+    if not round then
+        return true
+    end
+    local attackers, defenders = ask("get_num_attacking_troops", 0), ask("get_num_defending_troops", 0)
+    if ask("get_all_turn_state", 0) == TURN_WAITING_FOR_DEFENDER and attackers == round.before.attackers
+        and defenders == round.before.defenders then
+        return false
+    end
+    Hud.pendingRound = nil
+    local losses = Hud.battleLosses or { attackers = 0, defenders = 0 }
+    losses.attackers = losses.attackers + math.max(0, round.before.attackers - attackers)
+    losses.defenders = losses.defenders + math.max(0, round.before.defenders - defenders)
+    Hud.battleLosses = losses
+    if defenders < 1 or attackers < 1 then
+        announce_battle(round.sides, round.attackDice, round.defendDice)
+    end
+    hud("finish_attack")
+    return true
+end
+
 local function battle_update()
+    if not settle_round() then
+        return
+    end
     local attackerHere = ask("is_attacker_not_local_human", true) == false or ask("is_attacker_ai", false) == true
     local state = ask("get_all_turn_state", 0)
     if state ~= TURN_WAITING_FOR_DEFENDER and state ~= TURN_ATTACK_DICE then
@@ -440,16 +475,9 @@ local function battle_update()
     -- A computer's finished battle may end its attack at once: its sides are read before.
     local sides = battle_sides()
     Hud.lastRound = before
+    Hud.pendingRound = { before = before, attackDice = attackDice, defendDice = defendDice, sides = sides }
     hud("finish_battle")
-    local attackers, defenders = ask("get_num_attacking_troops", 0), ask("get_num_defending_troops", 0)
-    local losses = Hud.battleLosses or { attackers = 0, defenders = 0 }
-    losses.attackers = losses.attackers + math.max(0, before.attackers - attackers)
-    losses.defenders = losses.defenders + math.max(0, before.defenders - defenders)
-    Hud.battleLosses = losses
-    if defenders < 1 or attackers < 1 then
-        announce_battle(sides, attackDice, defendDice)
-    end
-    hud("finish_attack")
+    settle_round()
 end
 
 -- The dialog a local human's turn state needs when the game itself opens none: the attack's
@@ -541,10 +569,32 @@ local function army_changed()
     end
 end
 
+-- The player's choices on the board that no decision carries yet: an attack's or a move's
+-- source and target. A change is the player at work, which restarts the turn clock.
+local CHOICE_ROWS = { "get_attacking_country_name", "get_defending_country_name", "get_move_source_country_name",
+    "get_move_target_country_name" }
+
+local function note_choices()
+    if not local_turn() then
+        Hud.choices = nil
+        return
+    end
+    local names = {}
+    for n, row in ipairs(CHOICE_ROWS) do
+        names[n] = tostring(ask(row, ""))
+    end
+    local choices = table.concat(names, "|")
+    if Hud.choices and choices ~= Hud.choices then
+        player_acted()
+    end
+    Hud.choices = choices
+end
+
 local function hud_update(menu)
     if not in_game() then
         return
     end
+    note_choices()
     if hud("human_faction_changed") == true then
         army_changed()
     end
@@ -787,7 +837,10 @@ local function troop_rows(confirm)
             key = "HUD_TROOPS",
             values = function() return counting(1, ask("get_max", 1)) end,
             get = function() return math.min(Hud.troops, math.max(1, ask("get_max", 1))) end,
-            set = function(index) Hud.troops = index end,
+            set = function(index)
+                Hud.troops = index
+                player_acted()
+            end,
         },
         { key = "HUD_MOVE_ALL", action = then_close(function() hud(confirm, math.max(1, ask("get_max", 1))) end) },
         { key = "HUD_MOVE", action = then_close(function() hud(confirm, Hud.troops) end) },
@@ -830,7 +883,10 @@ game_dialog("move_after_attack_dialog", {
             get = function()
                 return math.max(1, math.min(Hud.troops - occupying(), ask("get_max", 0)) + 1)
             end,
-            set = function(index) occupy(occupying() + index - 1) end,
+            set = function(index)
+                occupy(occupying() + index - 1)
+                player_acted()
+            end,
         },
         { key = "HUD_MOVE_ALL", action = then_close(function() hud("yes_button", ask("get_max", 0)) end) },
         { key = "HUD_MOVE", action = then_close(function() hud("yes_button", Hud.troops - occupying()) end) },
@@ -916,7 +972,10 @@ game_dialog("attack_dialog", {
             key = "HUD_DICE",
             values = function() return counting(1, max_dice()) end,
             get = function() return math.min(Hud.dice, max_dice()) end,
-            set = function(index) Hud.dice = index end,
+            set = function(index)
+                Hud.dice = index
+                player_acted()
+            end,
         },
         { key = "HUD_ROLL", action = roll(false) },
         { key = "HUD_ROLL_ALL", action = roll(true) },
@@ -1279,7 +1338,10 @@ fe_screen("pause_menu", {
             -- explained rather than shown as a dim row.
             key = "HUD_SAVE_AND_QUIT",
             action = function()
-                if fe_game("can_save_game") ~= true then
+                if fe_game("is_network_game") == true then
+                    -- Waiting for a moment between moves would not help: say only why.
+                    fe_message(tr("HUD_SAVE_NETWORK"))
+                elseif fe_game("can_save_game") ~= true then
                     fe_message(tr("HUD_SAVE_NOT_NOW"))
                 elseif fe_game("save_and_quit") ~= true then
                     -- The system's own words say why: no space left, a read-only folder.
