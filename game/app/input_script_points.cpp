@@ -383,7 +383,7 @@ std::string xk_InputScript_BoardViewLines(CGFX_Board_PC& board)
     lines += "draw " + std::to_string(ref.first) + " " + std::to_string(ref.second) + " " + std::to_string(d.red) + " " +
              std::to_string(d.green) + " " + std::to_string(d.blue) + " " + std::to_string(d.modelsShown) + " " +
              std::to_string(int(d.airfield)) + " " + std::to_string(int(d.frozen)) + " " + std::to_string(int(d.badge)) + " " +
-             std::to_string(d.figure) + "\n";
+             std::to_string(d.figure) + " " + std::to_string(int(d.awake)) + "\n";
   }
   if (const CBoardFeatureMarkers* markers = board.GetFeatureMarkers()) {
     const std::pair<const char*, const CMapFeature*> sites[] = {

@@ -49,9 +49,10 @@ std::string xk_InputScript_FocusScreen(XK::CLube* menus);
 
 // What the board view shows of each country and of the map's sites, one line each: "view C N L
 // A B" (the troops its label shows, the capital and city models standing on it and its wrap
-// copies), "draw C N R G B M A F S T" (as board_country_draw.h gives it: the land's colour in
+// copies), "draw C N R G B M A F S T W" (as board_country_draw.h gives it: the land's colour in
 // 1/100ths, the feature models shown and standing, 1 or 0 for its airfield, its freeze and its
-// badge drawn in the last frame, and the troops the badge shows), "grown C N" for each troop
+// badge drawn in the last frame, the troops the badge shows, and 1 or 0 for a crypt's
+// awakening glowing on it), "grown C N" for each troop
 // badge drawn that the pass wants larger than the others (the selection, a source, a pulsing
 // label; it grows as far as its neighbours leave room), "site NAME OWNER" for the missile, the dam and the temple (-1: nobody's), and "die
 // SLOT SECONDS" for each battle die rolling on the table (how far its roll has played).

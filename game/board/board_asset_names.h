@@ -15,7 +15,9 @@ inline constexpr const char* kBoardFrozenEffect = "\\Effects\\territory_frozen";
 inline constexpr const char* kBoardFrozenEffectCopy = "blood";
 inline constexpr const char* kBoardCryptEffect = "\\Effects\\crypt_territory";
 inline constexpr const char* kBoardTempleEffect = "\\Effects\\temple_territory";
+// Hung hidden on every crypt model (the crypts' awakening); its root is named kBoardCryptHorrorName.
 inline constexpr const char* kBoardCryptActivatedEffect = "\\Effects\\crypt_activated";
+inline constexpr const char* kBoardCryptHorrorName = "Crypt_horror";
 // Hung hidden on every barracks model; its root is named kBoardBarracksCallName.
 inline constexpr const char* kBoardBarracksActivatedEffect = "\\Effects\\barracks_activated";
 inline constexpr const char* kBoardBarracksCallName = "Barracks_call";

@@ -21,6 +21,10 @@ CBoardCountryDraw BoardCountryDraw(const CGFX_Board_PC& board, const CGFX_Countr
   for (const XK::Lump* model : record.airfieldModels)
     d.airfield |= model && model->parent == record.lump && (model->flags & XK::XK_LUMP_FLAG_ACTIVE);
   d.frozen = record.lump && XK::Lump_FindByName(record.lump, kBoardFrozenEffectCopy) != nullptr;
+  BoardForEachFeatureScene(record.lump, [&d](XK::Lump* scene) {
+    const XK::Lump* horror = XK::Lump_FindByName(scene, kBoardCryptHorrorName);
+    d.awake |= horror && (horror->flags & XK::XK_LUMP_FLAG_ACTIVE);
+  });
   for (const CGFX_Board_PC::PlannedLabel& label : board.plannedLabels)
     d.badge |= label.record == &record && label.layer > 0;
   d.figure = record.counter.shown;

@@ -756,7 +756,11 @@ public:
   void ShowFrozenLook(CGFX_CountryRecord& record, const CCountry& country);
   // A thawed country's look: every frozen effect under it (its wrap-around copies' too) goes.
   void RemoveFrozenLook(const CCountryRef& country);
+  // The current player's crypts wake (their awakening glows on them, and stays), with its sound.
   void ShowCryptHorror();
+  // The awakening glows on every crypt of the player, silently: a resumed game's crypts look as
+  // the crypt holder's last freeze left them.
+  void WakeCryptsOf(int player);
   // The new owner's faction explosion on a conquered country, with one of its sounds.
   void ShowConquestExplosion(const CCountryRef& country);
   // One of the six death sounds (a conquest's explosion, a battle's losses), never the one

@@ -102,20 +102,28 @@ void CGFX_Board::RemoveFrozenLook(const CCountryRef& country)
 void CGFX_Board::ShowCryptHorror()
 {
   const CInGamePlayer* player = CurrentPlayer();
+  if (!player || !GetRulesBoard())
+    return;
+  WakeCryptsOf(player->GetIndex());
+  PlayEffect(kEffectCryptHorror);
+}
+
+void CGFX_Board::WakeCryptsOf(int player)
+{
   const CBoard* rules = GetRulesBoard();
-  if (!player || !rules)
+  if (!rules)
     return;
   for (CGFX_ContinentRecord& continent : continents) {
     for (CGFX_CountryRecord& record : continent.countries) {
       const CCountryRef ref{record.continentIndex, record.countryIndex};
       const CCountry* country = rules->IsOnBoard(ref) ? &rules->GetCountryByRef(ref) : nullptr;
-      if (!record.lump || !country || !country->HasCrypt() || country->GetOwner() != player->GetIndex())
+      if (!record.lump || !country || !country->HasCrypt() || country->GetOwner() != player)
         continue;
       XK::Lump* targets[3] = {wrapAround ? BoardFindChild(record.lump, kLeftCopyName) : nullptr, record.lump,
                               wrapAround ? BoardFindChild(record.lump, kRightCopyName) : nullptr};
       for (XK::Lump* target : targets) {
         BoardForEachFeatureScene(target, [](XK::Lump* scene) {
-          if (XK::Lump* horror = XK::Lump_FindByName(scene, "Crypt_horror")) {
+          if (XK::Lump* horror = XK::Lump_FindByName(scene, kBoardCryptHorrorName)) {
             horror->Show();
             XK::Lump_RestartEmitters(horror);
           }
@@ -132,7 +140,6 @@ void CGFX_Board::ShowCryptHorror()
       }
     }
   }
-  PlayEffect(kEffectCryptHorror);
 }
 
 void CGFX_Board::ShowConquestExplosion(const CCountryRef& ref)

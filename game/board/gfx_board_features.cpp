@@ -14,6 +14,8 @@
 #include "game/board/board_feature_markers.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
+#include "game/rules/game.h"
+#include "game/rules/in_game_player.h"
 
 namespace {
 
@@ -107,6 +109,12 @@ void CGFX_Board::LoadFeatureModels()
   featuresPlaced = featuresPlaced || placeFeatures;
   if (boardReady && featureMarkers)
     featureMarkers->Rebuild();
+  // The crypts of a player holding all of them have woken (at that player's freeze) and glow
+  // until the game ends; the awakening hangs hidden on freshly placed models.
+  if (const CGame* game = CurrentGame(); game && rules)
+    for (const CInGamePlayer* player : game->GetPlayers())
+      if (player && rules->CountPlayerCrypts(player->GetIndex()) > 2)
+        WakeCryptsOf(player->GetIndex());
   UpdateTroopCounters(true);
 }
 

@@ -164,7 +164,7 @@ bool CGame_RulesRevised::FinishBattle(CGame& game, CGame_DecisionAttack& attack,
   if (lostByAttacker > 0) {
     from->RemoveTroops(lostByAttacker);
     moving -= lostByAttacker;
-    if (defender) defender->RecordLosses(lostByAttacker, attackerOwner);
+    if (defender) defender->RecordLosses(lostByAttacker);
     attacker->RecordTroopsDestroyed(lostByAttacker);
     view.ShowTroopLoss(attack.GetFrom(), lostByAttacker);
   }
@@ -181,7 +181,7 @@ bool CGame_RulesRevised::FinishBattle(CGame& game, CGame_DecisionAttack& attack,
       RecordConquest(*attacker);
       attacker->SetConqueredThisTurn(true);
     }
-    attacker->RecordLosses(lostByDefender, defenderOwner);
+    attacker->RecordLosses(lostByDefender);
     if (defender) defender->RecordTroopsDestroyed(lostByDefender);
     view.ShowTroopLoss(attack.GetTo(), lostByDefender);
     to->ResetRepelCount();

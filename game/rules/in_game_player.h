@@ -120,8 +120,9 @@ public:
   // --- a local human's war record and vibration (nothing for any other seat)
   // n troops of this player were destroyed.
   void RecordTroopsDestroyed(int troops);
-  // This player destroyed n troops of the player with that index.
-  void RecordLosses(int troops, int index);
+  // This player destroyed n enemy troops: the war record counts them under the army it plays
+  // (the one its play time is counted under), so the favourite army's row reads what it defeated.
+  void RecordLosses(int troops);
   // A triple six: one more super-overkill, the achievement once they pass 9.
   void CheckBattleAchievement();
   // Maps are 1-based.

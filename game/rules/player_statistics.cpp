@@ -11,7 +11,7 @@
 namespace {
 
 // Achievement bits the players award.
-constexpr int32_t kAchievementDestroyer = 4;    // 100 troops of each of the first five opponents
+constexpr int32_t kAchievementDestroyer = 4;    // 100 enemy troops with each of the first five armies
 constexpr int32_t kAchievementSuperOverkills = 64;
 constexpr int kDestroyerOpponents = 5;
 constexpr int kDestroyerTroops = 100;
@@ -40,12 +40,13 @@ void CInGamePlayer::RecordTroopsDestroyed(int troops) {
   if (XK::CProfileData* data = DataOf(*this)) XK::CProfileData::AddBelowMax(&data->unitsLost, troops);
 }
 
-void CInGamePlayer::RecordLosses(int troops, int index) {
+void CInGamePlayer::RecordLosses(int troops) {
   if (!IsLocalHuman()) return;
   m_battleCounters[2] = static_cast<uint16_t>(m_battleCounters[2] + troops);
   XK::CProfileData* data = DataOf(*this);
   if (data == nullptr || (m_game && m_game->IsClassic())) return;
-  if (index < 0 || index >= XK::kProfileFactions) return;
+  const int index = GetBoardId();
+  if (index >= XK::kProfileFactions) return;
   XK::CProfileData::AddBelowMax(&data->factionUnitsDestroyed[index], troops);
   for (int i = 0; i < kDestroyerOpponents; ++i)
     if (data->factionUnitsDestroyed[i] < kDestroyerTroops) return;

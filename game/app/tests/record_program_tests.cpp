@@ -219,6 +219,25 @@ TEST_F(GameRecordProgram, TheBattleRecordShowsTheStoredRecord)
   EXPECT_EQ(ReadRowReport(m_dir.Path() / "map2_result").value, "2 won, 1 lost");
 }
 
+// A World Conquest game played for two of the human's turns (its attacks destroy enemy troops)
+// and quit: the Battle record's "Enemy troops it defeated" for the army played longest (the one
+// army played) reads what the Statistics screen's troops destroyed reads, and that is more than
+// none. Shot "battle_record.png".
+TEST_F(GameRecordProgram, TheFavouriteArmysRowCountsTheEnemyTroopsItDefeated)
+{
+  Run("fought.txt",
+      kSeed + kToMainMenu + QuickGameFromMainMenu(1, "conquest_new", {3, -1, -1, 1, 7}) +
+          "play_turns 2 900000\nwait_turn 300000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\n"
+          "frames 4\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nclick_row main 7\nframes 10\n" +
+          PointRow("war_record", 6, "destroyed") + "click_row war_record 8\nframes 20\n" + PointRow("battle_record", 5, "defeated") +
+          ShotTo("battle_record.png") + "quit\n",
+      kQuickRunSeconds * 3);
+  const std::string destroyed = ReadRowReport(m_dir.Path() / "destroyed").value;
+  ASSERT_FALSE(destroyed.empty());
+  EXPECT_GT(std::atoi(destroyed.c_str()), 0) << "the attacks destroyed no enemy troop";
+  EXPECT_EQ(ReadRowReport(m_dir.Path() / "defeated").value, destroyed);
+}
+
 // On the hub's online service, a game left half-way sends the player's end-of-game scores to the
 // hub's boards, and the Leaderboards screen (opening on the games-won board) lists the player's
 // entry ("Player 3") alone: its first entry line has text, the second none. The screen's entry

@@ -210,7 +210,7 @@ constexpr const char* kRestOnKelpstrand = "hover_country 1 3\nframes 10\n";
 // crypts; the human places its troops, passes its attacks by (the panel's next-step row) and
 // plays its move, so the computer keeps them, takes countries and freezes one of the human's,
 // which stays frozen over the human's turn that is saved (a frozen country lost its colour, models
-// and badge on a load). Both reports are taken with the pointer resting on Kelpstrand: the hover
+// and badge on a load), and its crypts glow awake from that freeze on (the glow went on a load). Both reports are taken with the pointer resting on Kelpstrand: the hover
 // lights a country and its continent. Shots "drawn_saved.png", "drawn_loaded.png".
 TEST_F(SavedGame, ALoadedGameDrawsEveryCountryAsItWasSaved)
 {
@@ -235,18 +235,20 @@ TEST_F(SavedGame, ALoadedGameDrawsEveryCountryAsItWasSaved)
 
   const std::vector<std::string> drawn = ReportLines(savedReport, "draw");
   ASSERT_EQ(drawn.size(), 20u);
-  int frozen = 0;
+  int frozen = 0, awake = 0;
   for (const std::string& line : drawn) {
     std::istringstream fields(line);
     std::string word;
-    int continent = 0, country = 0, red = 0, green = 0, blue = 0, models = 0, airfield = 0, ice = 0, badge = 0;
-    fields >> word >> continent >> country >> red >> green >> blue >> models >> airfield >> ice >> badge;
+    int continent = 0, country = 0, red = 0, green = 0, blue = 0, models = 0, airfield = 0, ice = 0, badge = 0, figure = 0, glow = 0;
+    fields >> word >> continent >> country >> red >> green >> blue >> models >> airfield >> ice >> badge >> figure >> glow;
     frozen += ice;
+    awake += glow;
     EXPECT_EQ(badge, 1) << line << ": every country holds troops, so every badge shows, not only the one under the pointer";
   }
   ASSERT_EQ(frozen, 1) << "the computer's freeze stands on the saved board";
+  ASSERT_EQ(awake, 3) << "the computer's three crypts woke at its freeze";
   EXPECT_EQ(ReportLines(loadedReport, "selected"), ReportLines(savedReport, "selected"));
-  EXPECT_EQ(ReportLines(loadedReport, "draw"), drawn) << "colour, feature models, airfield, freeze, badge and figure per country";
+  EXPECT_EQ(ReportLines(loadedReport, "draw"), drawn) << "colour, feature models, airfield, freeze, badge, figure and crypt glow per country";
 }
 
 // A saved-games file ("online/cloud/game_data.sav" in the user folder) holding `record` in

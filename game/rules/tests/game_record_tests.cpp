@@ -220,10 +220,10 @@ TEST(GameRecord, EachAchievementIsAwardedAtItsTriggerAndNotJustShortOfIt)
          if (!at) s->f.Player(1).ClaimObjective(3);
          s->Claim();
        }},
-      {"4: 100 troops destroyed of each of the first five opponents", 4,
+      {"4: 100 enemy troops destroyed with each of the first five armies", 4,
        [&](bool at) {
          CRecordingProfile& p = scene(2);
-         p.data.factionUnitsDestroyed = {100, static_cast<uint16_t>(at ? 99 : 98), 100, 100, 100};
+         p.data.factionUnitsDestroyed = {static_cast<uint16_t>(at ? 99 : 98), 100, 100, 100, 100};
          s->Battle({6}, {1});
        }},
       {"8: the fifth career mission won with the four before it", 8,
@@ -306,14 +306,14 @@ TEST(GameRecord, CountersStopAtTheirLimits)
   p.data.countriesConquered = 65534;
   p.data.overkills = 65535;
   p.data.diceResults[5] = 65535;
-  p.data.factionUnitsDestroyed[1] = 65530;  // the round's 5 troops would bring it to 65535
+  p.data.factionUnitsDestroyed[0] = 65530;  // the round's 5 troops would bring its army's count to 65535
   p.data.unitsLost = 65534;
   EXPECT_TRUE(s.Battle({6, 6, 6}, {1, 1}));  // a triple six takes the defender's 5 troops
   EXPECT_EQ(p.data.countriesConquered, 65535);
   EXPECT_EQ(p.data.overkills, 65535);
   EXPECT_EQ(p.data.superOverkills, 1);
   EXPECT_EQ(p.data.diceResults[5], 65535);
-  EXPECT_EQ(p.data.factionUnitsDestroyed[1], 65530);
+  EXPECT_EQ(p.data.factionUnitsDestroyed[0], 65530);
 
   s.f.Own(kTarget, 1, 5);
   s.Battle({1}, {6});  // the attacker loses one troop: 65534 + 1 would reach the limit
@@ -328,6 +328,28 @@ TEST(GameRecord, CountersStopAtTheirLimits)
   s.f.Game().RecordPlayerResult(s.f.Player(0));
   s.f.Game().RecordPlayerResult(s.f.Player(0));
   EXPECT_EQ(p.data.lossesPerMap[2], 255);
+}
+
+// Each side of a battle counts the enemy troops it destroyed under the army it plays, whoever
+// owned them: the Battle record's row for the army played longest reads what that army defeated.
+TEST(GameRecord, EnemyTroopsDestroyedCountUnderTheArmyThatDestroyedThem)
+{
+  CScene s(2);
+  CRecordingProfile& attacker = s.Human(0);
+  CRecordingProfile& defender = s.Human(1);
+  const int attackerArmy = s.f.Player(0).GetBoardId(), defenderArmy = s.f.Player(1).GetBoardId();
+  ASSERT_NE(attackerArmy, defenderArmy);
+  s.Battle({5, 4}, {3, 2});  // the defender loses two
+  s.Battle({1}, {6});        // the attacker loses one
+  const auto total = [](const XK::CProfileData& data) {
+    int sum = 0;
+    for (uint16_t count : data.factionUnitsDestroyed) sum += count;
+    return sum;
+  };
+  EXPECT_EQ(attacker.data.GetFactionUnitsDestroyed(attackerArmy + 1), 2);
+  EXPECT_EQ(total(attacker.data), 2);
+  EXPECT_EQ(defender.data.GetFactionUnitsDestroyed(defenderArmy + 1), 1);
+  EXPECT_EQ(total(defender.data), 1);
 }
 
 TEST(GameRecord, AComputerSeatOrARemoteHumanRecordsNothing)

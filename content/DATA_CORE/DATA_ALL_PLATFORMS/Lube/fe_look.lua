@@ -376,7 +376,9 @@ function FeRow.initialise(item, menu, description)
             fe_text(item, font, "<", valueX, 0, ARROW_W, h, 4, FE.LABEL)
             fe_text(item, font, ">", right, 0, ARROW_W, h, 4, FE.LABEL)
         else
-            fe_text(item, font, nil, valueX, 0, w - 24 - valueX, h, 6, FE.LABEL)
+            -- A value is one line: one too long for its place (a long opponent's name) is
+            -- narrowed to fit rather than wrapped onto the row's edge.
+            fe_text(item, font, nil, valueX, 0, w - 24 - valueX, h, 6, FE.LABEL):set_scale_to_fit_x(true)
         end
     else
         -- A paragraph (a row taller than the screen's rows) wraps about its row's middle.

@@ -549,6 +549,11 @@ local function open_auto_dialog()
         -- passes by itself.
         Hud.autoState, Hud.autoPlayer = state, player
         hud("next_button")
+    elseif state == TURN_CHOOSE_REWARD and not classic() and on_top("hud") and Hud.autoState == nil then
+        -- No objective met this turn: the claim has nothing to choose and passes by itself (a
+        -- conquest's star is drawn all the same).
+        Hud.autoState, Hud.autoPlayer = state, player
+        hud("next_button", -1)
     end
 end
 

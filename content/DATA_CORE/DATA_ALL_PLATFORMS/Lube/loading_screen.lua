@@ -18,7 +18,7 @@ dofile("campaign.lua")
 -- The picture above the title: the map's own (LOADING_<picture number>, drawn from the map by
 -- the content build), the first map's for a game on it or a Classic game. The line under the
 -- title: the campaign mission being loaded, with its introduction under it, the Classic rules
--- or one of the general hints.
+-- or one of the general hints (they speak of the star games: a Classic game has its own line).
 local HINTS = { "FE_HINT_1", "FE_HINT_2", "FE_HINT_3", "FE_HINT_4", "FE_HINT_5", "FE_HINT_6", "FE_HINT_7", "FE_HINT_8", "FE_HINT_9" }
 local PICTURE = { x = 448, y = 30, w = 384, h = 216 }
 local PART_PICTURE, PART_LINE, PART_INTRO = 2, 5, 6
