@@ -65,22 +65,24 @@ protected:
   std::string X(const std::string& command) const { return Output("DISPLAY=" + m_display.Name() + " " + command); }
 };
 
-// The main menu in full screen goes on running without the focus (its frames are not drawn),
-// then gets the focus back, three times over: every time it draws on and the program ends well.
+// A game in full screen goes on running without the focus (its frames are not drawn), then gets
+// the focus back, three times over: every time it draws on and the program ends well.
 // Frames queued their text while not drawn, pointing at vertex buffers the presents handed out
 // again, and the first frame drawn with the focus back stopped on an assertion.
-TEST_F(FullScreenFocus, AFullScreenMenuLeftAndEnteredThreeTimesDrawsOn)
+TEST_F(FullScreenFocus, AFullScreenGameLeftAndEnteredThreeTimesDrawsOn)
 {
   fs::create_directories(UserDir());
   std::ofstream(fs::path(UserDir()) / "config.cfg") << "[width]\n1280\n[height]\n1024\n[fullscreen]\n1\n";
   const fs::path root = fs::path(UserDir()).parent_path();
   const fs::path frames = root / "frames.txt", back = root / "back", log = fs::path(UserDir()) / "DUVEZA.TXT";
-  const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\nwatch " + frames.string() + "\n" +
+  const std::string script = "seed 20261216\nwait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 2\nframes 6\n"
+                             "click_row quick_game 1\nframes 6\npacing 0\nclick_row conquest_new 8\nwait_turn 180000\nwatch " +
+                             frames.string() + "\n" +
                              ShotTo("before.png") + "wait_file " + back.string() + " 600000\nframes 10\n" +
                              ShotTo("after.png") + "quit\n";
   StartedTolmaran run(m_display.Name(), "-userdir " + UserDir() + " -inputscript " + Script("focus.txt", script),
                       root / "output.txt");
-  ASSERT_TRUE(WaitFor(run, [&] { return fs::exists(root / "before.png"); })) << "the main menu came up";
+  ASSERT_TRUE(WaitFor(run, [&] { return fs::exists(root / "before.png"); })) << "the game came up";
   const std::string window = X("xdotool getwindowfocus");
   const std::string desktop = X("xwininfo -root | awk '/Window id:/ {print $4}'");
   ASSERT_FALSE(window.empty());
