@@ -68,8 +68,8 @@ int32_t xk_Lights_Add(const xkM34& m, Lump* lump) {
   g_lights.worldPosition[i] = {m.t.x, m.t.y, m.t.z, 1};
 
   const float inverseRange = light->range > 0.0f ? 1.0f / light->range : 0.001f;
-  const FloatColour& c = light->colour;
-  SetSlot(g_lights.nextSlot, c.red, c.green, c.blue, inverseRange);
+  const FloatColour lit = Light::LitColour(light);
+  SetSlot(g_lights.nextSlot, lit.red, lit.green, lit.blue, inverseRange);
   xkV3 direction{m.m[2][0], m.m[2][1], m.m[2][2]};
   xk_V3_Normalise(&direction);
   float w = inverseRange;

@@ -113,6 +113,11 @@ void Light::OnDetach(Lump* detached) {
 
 bool Light::CastsShadows(const Light* light) { return light->shadowFlags & XK_SHADOW_CASTS; }
 
+FloatColour Light::LitColour(const Light* light) {
+  const FloatColour& c = light->colour;
+  return FloatColour(c.red * c.alpha, c.green * c.alpha, c.blue * c.alpha, 1.0f);
+}
+
 bool Light::HasShadowMaps(const Light* light) {
   if (!CastsShadows(light) || light->lightMatrices.empty() || light->textureMatrices.empty() ||
       light->shadowMaps.empty()) {

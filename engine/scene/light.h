@@ -91,6 +91,9 @@ public:
   void OnDetach(Lump* lump) override;
 
   static bool CastsShadows(const Light* light);
+  // The colour the shaders light with: the colour's red, green and blue times its alpha, the
+  // light's intensity.
+  static FloatColour LitColour(const Light* light);
   static bool HasShadowMaps(const Light* light);
   static bool HasSplitShadowMaps(const Light* light);
   // Samplers the light's matrices need: 1 for a projected texture or unsplit shadows, plus the

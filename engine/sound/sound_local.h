@@ -43,8 +43,6 @@ extern SoundGlobals g_sound;
 // Kept outside the zeroed state: set while shutting down, and the flag the voice-chat player reads.
 extern std::atomic<bool> g_soundShuttingDown;
 extern std::atomic<bool> g_soundAudioError;
-// The instance the streaming pass is working on (release waits while it is published).
-extern std::atomic<SoundInstance*> g_soundStreaming;
 // Created at start-up, deleted at shut-down.
 extern std::unique_ptr<std::recursive_mutex> g_soundLock;
 extern std::unique_ptr<std::recursive_mutex> g_soundListLock;

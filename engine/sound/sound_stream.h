@@ -4,6 +4,7 @@
 
 #include "engine/sound/ogg_source.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,7 +35,7 @@ class SoundStreamInstance {
 
   SoundInstance* instance;
   std::mutex lock;
-  bool ended = false;       // the end was reported to the voice
+  std::atomic<bool> ended{false};  // the end was reported to the voice; read without the lock
   bool reachedEnd = false;  // the last Read ran out of data
   int nextBuffer = 0;
 

@@ -16,7 +16,6 @@ namespace XK {
 SoundGlobals g_sound;
 std::atomic<bool> g_soundShuttingDown{false};
 std::atomic<bool> g_soundAudioError{false};
-std::atomic<SoundInstance*> g_soundStreaming{nullptr};
 std::unique_ptr<std::recursive_mutex> g_soundLock;
 std::unique_ptr<std::recursive_mutex> g_soundListLock;
 

@@ -3,6 +3,7 @@
 
 #include "engine/maths/types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -124,8 +125,10 @@ using SoundFinishedCallback = void (*)(SoundInstance* instance);
 // Orders instances[0..count) in place, most important first.
 using SoundSortCallback = void (*)(int count, int capacity, SoundInstance** instances);
 
+// The streaming pass (the music thread, and a play list stepping on the main thread) reads an
+// instance's flags and state while the main thread changes them: both are atomic.
 struct SoundInstance {
-  uint32_t flags = 0;
+  std::atomic<uint32_t> flags{0};
   float volume = 0.0f;
   float frequencyRatio = 1.0f;
   float durationScale = 1.0f;
@@ -149,7 +152,10 @@ struct SoundInstance {
   SoundData* data = nullptr;
   Voice* voice = nullptr;
   VoiceGroup* group = nullptr;
-  int32_t state = kSoundIdle;
+  std::atomic<int32_t> state{kSoundIdle};
+  // Streaming passes refilling the instance now; guarded by the list lock. The instance leaves
+  // the list (and may be destroyed) only while this is 0.
+  int32_t streamPasses = 0;
   SoundInstance* next = nullptr;
   SoundInstance* nextWaiting = nullptr;
   float startTime = 0.0f;

@@ -68,11 +68,13 @@ void RewindReader(SoundInstance* instance) {
   }
 }
 
+// Waits until no streaming pass is refilling the instance, then takes it off the list, so no
+// pass can reach it any more.
 void UnlinkInstance(SoundInstance* instance) {
   for (;;) {
     {
       SoundLockScope lock(g_soundListLock);
-      if (g_soundStreaming.load() != instance) {
+      if (instance->streamPasses == 0) {
         for (SoundInstance** link = &g_sound.instances; *link; link = &(*link)->next) {
           if (*link == instance) {
             *link = instance->next;
@@ -355,17 +357,17 @@ void xk_Sound_UpdateStreams() {
   if (!g_sound.initialised) {
     return;
   }
+  // More than one pass may run at once (the music thread's, a play list's on the main thread):
+  // each marks the instance it refills, and the instance stays listed until every mark is gone.
   SoundLockScope lock(g_soundListLock);
-  for (SoundInstance* instance = g_sound.instances; instance;) {
+  for (SoundInstance* instance = g_sound.instances; instance; instance = instance->next) {
     if (instance->reader && instance->state != kSoundReleaseRequested) {
-      g_soundStreaming = instance;
+      ++instance->streamPasses;
       g_soundListLock->unlock();
       xk_StreamInstance_Refill(instance);
       g_soundListLock->lock();
+      --instance->streamPasses;
     }
-    SoundInstance* next = instance->next;
-    g_soundStreaming = nullptr;
-    instance = next;
   }
 }
 

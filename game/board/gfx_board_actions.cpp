@@ -15,6 +15,7 @@
 #include "game/board/gfx_board.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/gfx_in_game_camera.h"
+#include "game/players/local_human_player.h"
 #include "game/rules/board.h"
 #include "game/rules/decision.h"
 #include "game/rules/game.h"
@@ -126,21 +127,19 @@ void CGFX_Board::ActOnCountry(int c, int k)
         player->ReleasePendingDecision();
       ClearSelection();
     }
-  } else if (BoardIsMoveState(turn)) {
+  } else if (auto* human = dynamic_cast<CLocalHumanPlayer*>(player); human && BoardIsMoveState(turn)) {
     CGame_DecisionMove* move = player->GetPendingMove();
     const CCountryRef clicked{c, k};
     if (move && move->GetFrom().IsValid() && !move->GetTo().IsValid()) {
       if (move->GetFrom() == clicked) {
         ResetSelection(false);
-      } else if ((refusal = MoveRefusalAt(clicked)) == RESULT_OK) {
+      } else if ((refusal = MoveRefusalAt(clicked)) == RESULT_OK && human->SelectMoveDestination(c, k) == HUMAN_OK) {
         // A destination the troops can reach asks how many go.
-        move->SetToCountry(clicked);
         player->ShowMoveDialog();
       }
     } else if (selectedCountryData && !(move && move->GetFrom().IsValid())) {
-      if (GatherMoveTargets(selectedCountryData)) {
-        CGame_DecisionMove* started = move ? move : player->BeginMove();
-        started->SetFromCountry(selectedCountryData->GetRef());
+      const CCountryRef source = selectedCountryData->GetRef();
+      if (GatherMoveTargets(selectedCountryData) && human->SelectMoveSource(source.continent, source.country) == HUMAN_OK) {
         const int index = moveTargetIndex >= 0 && moveTargetIndex < int(moveTargets.size()) ? moveTargetIndex : 0;
         SelectFromList(moveTargets, index);
         game->RefreshMenus();
@@ -433,12 +432,14 @@ void CGFX_Board::AdjustTroops(int delta)
                                 : selectedCountryData->GetTroops() > selectedCountryData->GetTroopsAtTurnStart();
     if (!allowed)
       return;
-    auto* reinforce = new CGame_DecisionReinforce(player, board);
-    reinforce->SetCountry(selectedCountryData->GetRef());
-    reinforce->SetTroops(delta);
-    player->SetPendingDecision(reinforce);
-    player->SubmitPendingDecision();
-    game->RefreshMenus();
+    auto* human = dynamic_cast<CLocalHumanPlayer*>(player);
+    const CCountryRef country = selectedCountryData->GetRef();
+    if (!human)
+      return;
+    if (human->SubmitReinforce(country.continent, country.country, delta))
+      game->RefreshMenus();
+    else
+      human->ReleasePendingDecision();  // the rules refused it: nothing is left half made
   } else if (BoardIsMoveState(turn) || turn == TURNSTATE_MOVE_AFTER_ATTACK) {
     CGame_DecisionMove* move = player->GetPendingMove();
     if (!move)

@@ -21,10 +21,20 @@ std::mutex g_stateMutex;  // the flags are read by the sound and network threads
 WindowState g_state;
 WindowHooks g_windowHooks;
 
+// Changes the state under its lock; a change of the render-enabled flag is told to its hook
+// afterwards, outside the lock.
 template <typename F>
 void Update(F&& change) {
-  std::lock_guard<std::mutex> lock(g_stateMutex);
-  change(g_state);
+  bool before = false, after = false;
+  {
+    std::lock_guard<std::mutex> lock(g_stateMutex);
+    before = g_state.renderEnabled;
+    change(g_state);
+    after = g_state.renderEnabled;
+  }
+  if (before != after && g_windowHooks.renderEnabled) {
+    g_windowHooks.renderEnabled(after);
+  }
 }
 
 WindowState Snapshot() {

@@ -27,6 +27,7 @@ struct WindowHooks {
   void (*pauseSound)() = nullptr;                              // full screen, losing the focus
   void (*writePrintRing)() = nullptr;                          // windowed, losing the focus
   void (*messageHook)(const OsEvent& event) = nullptr;         // windowed: sees every event first
+  void (*renderEnabled)(bool enabled) = nullptr;               // every change of the render-enabled flag
 };
 // Installs the hooks (copied); null clears them.
 void xk_Window_SetHooks(const WindowHooks* hooks);

@@ -52,8 +52,8 @@ uint32_t xk_ShaderConstants_SetLights(const LightSet* set, const xkPSConstantLay
     const Light& light = *l.light;
     std::vector<float> r;
     const float inverseRange = light.range > 0.0f ? 1.0f / light.range : 0.001f;
-    const float i = light.colour.alpha;
-    Set4(&r, light.colour.red * i, light.colour.green * i, light.colour.blue * i, inverseRange);
+    const FloatColour lit = Light::LitColour(&light);
+    Set4(&r, lit.red, lit.green, lit.blue, inverseRange);
     const xkM34* world = light.lump ? &light.lump->world : nullptr;
     if (l.kind == XK_LIGHT_POINT || l.kind == XK_LIGHT_SPOT)
       Set4(&r, world ? world->t.x : 0, world ? world->t.y : 0, world ? world->t.z : 0, light.spotCosine);

@@ -1,6 +1,8 @@
 // The global 2D drawing state and the scale-and-turn point transform.
 #include "engine/render/draw2d/draw_state.h"
 
+#include "engine/foundation/log/log.h"
+#include "engine/foundation/system/window.h"
 #include "engine/maths/scalar.h"
 
 namespace XK {
@@ -19,6 +21,11 @@ struct DrawState {
 DrawState& State() {
   static DrawState state;
   return state;
+}
+
+void FollowRenderEnabled(bool enabled) {
+  xk_Draw2D_SetEnabled(enabled);
+  xk_Log_Printf("RENDER: [2d] drawing %s with the window's frames", enabled ? "on" : "off");
 }
 
 }  // namespace
@@ -56,6 +63,13 @@ float xk_Draw2D_ScaleY() { return State().scaleY; }
 void xk_Draw2D_SetEnabled(bool enabled) { State().enabled = enabled; }
 bool xk_Draw2D_IsEnabled() { return State().enabled; }
 void xk_Draw2D_ResetState() { State() = DrawState{}; }
+
+void xk_Draw2D_FollowWindow() {
+  WindowHooks hooks = xk_Window_GetHooks();
+  hooks.renderEnabled = FollowRenderEnabled;
+  xk_Window_SetHooks(&hooks);
+  xk_Draw2D_SetEnabled(xk_Window_IsRenderEnabled());
+}
 
 void xk_Draw2D_ScaleRotate(float& x, float& y) {
   const DrawState& s = State();

@@ -28,6 +28,11 @@ float xk_Draw2D_ScaleY();
 // The drawing-enabled flag of the window layer: while off no command is taken.
 void xk_Draw2D_SetEnabled(bool enabled);
 bool xk_Draw2D_IsEnabled();
+// From now on the drawing-enabled flag follows the window's render-enabled flag: while frames
+// are not drawn (a full-screen window without the focus) nothing queues commands whose vertex
+// buffers the presents would hand out again before they are drawn. Called once the window's
+// hooks are set up (the display start).
+void xk_Draw2D_FollowWindow();
 // Back to the start values (tests; display start).
 void xk_Draw2D_ResetState();
 

@@ -5,6 +5,7 @@
 #include "engine/foundation/system/render_lock.h"
 #include "engine/render/draw2d/blend_presets.h"
 #include "engine/render/draw2d/draw_list.h"
+#include "engine/render/draw2d/draw_state.h"
 #include "engine/render/draw2d/quad_block_array.h"
 #include "engine/render/render_device.h"
 #include "engine/render/text/font.h"
@@ -23,6 +24,7 @@ int HookStartDisplay(const EngineSettings* settings) {
     xk_Device_ReadCaps();
   }
   xk_Font_InitialiseSystem();
+  xk_Draw2D_FollowWindow();
   return code;
 }
 

@@ -14,7 +14,6 @@ void CBoardInputFixture::SetUp()
   board.SetViewport(view.viewport);
   board.SetInput(&input);
   board.SetCameraClock(&clock);
-  Human().GetSessionPlayer()->type = PLAYERTYPE_LOCAL_HUMAN;
   game.Game().SetCurrentPlayer(&Human());
 }
 

@@ -10,6 +10,7 @@
 #include "game/board/board_input.h"
 #include "game/board/tests/board_fixture.h"
 #include "game/board/tests/camera_test_host.h"
+#include "game/players/local_human_player.h"
 #include "game/rules/tests/test_game.h"
 
 namespace BoardTest {
@@ -68,9 +69,25 @@ protected:
   // The human at play in that turn state.
   void Play(int turnState);
 
+  // Seat 0 plays at this machine, as the local human player the board hands its clicks to.
+  class CHumanSeat final : public IPlayerFactory {
+  public:
+    CInGamePlayer* CreateLocalHuman(CSessionPlayer* session, CGame* game) override { return new CLocalHumanPlayer(session, game); }
+    CInGamePlayer* CreateLocalAI(CSessionPlayer* session, CGame* game) override { return new CInGamePlayer(session, game); }
+  } humanSeat;
   TestGame::CFixture game{2,
                           {{{{{0, 1}}}, {{{0, 0}, {1, 0}}}},
-                           {{{{0, 1}, {1, 1}}}, {{{1, 0}, {1, 2}}}, {{{1, 1}}}}}};
+                           {{{{0, 1}, {1, 1}}}, {{{1, 0}, {1, 2}}}, {{{1, 1}}}}},
+                          GAMETYPE_WORLD_CONQUEST,
+                          nullptr,
+                          nullptr,
+                          [](CSessionPlayer& seat) {
+                            if (seat.faction == 0)
+                              seat.type = PLAYERTYPE_LOCAL_HUMAN;
+                          },
+                          nullptr,
+                          nullptr,
+                          &humanSeat};
   CCameraViewport view;
   CManualClock clock;
   CInjectedInput input;

@@ -25,6 +25,7 @@
 #include "engine/render/draw2d/draw_state.h"
 #include "engine/render/dynamic_vb.h"
 #include "engine/render/render_device.h"
+#include "engine/render/text/font.h"
 #include "engine/script/lua_host.h"
 #include "engine/script/script_lock.h"
 #include "platform/gpu/gpu.h"
@@ -438,4 +439,35 @@ TEST_F(ScreenTextFit, TheHudsTextFitsItsRowsThroughATurnInEachLanguage)
   ExpectNoScriptErrors();
 }
 
-}  // namespace
+}  // namespace// The fonts as the program loads them: the loading screen registers its fonts from the program's
+// font folder before the menus boot and register theirs. The menus and the HUD name the
+// 14-pixel "small" font; a name registered twice keeps answering with its first font, and the
+// loading screen's 18-pixel "small" once stood in for it in every menu.
+class ScreenFonts : public ScreenTextFit {
+protected:
+  ScreenFonts()
+  {
+    namespace fs = std::filesystem;
+    const fs::path root = m_fonts.Path();
+    fs::create_directory_symlink(fs::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Lube", root / "Lube");
+    fs::create_directories(root / "DATA_CORE/DATA_ALL_PLATFORMS");
+    fs::create_directory_symlink(XK_BUILT_FONTS, root / "DATA_CORE/DATA_ALL_PLATFORMS/Fonts");
+    fs::current_path(root);
+  }
+  XK::Test::TempDir m_fonts;
+};
+
+TEST_F(ScreenFonts, TheMenusSmallFontIsTheFourteenPixelOne)
+{
+  m_frontEnd->Start();
+  m_app->SetAppState(kAppLoading);
+  ASSERT_EQ(m_frontEnd->StartMenuSystem(), 0);
+  const XK::LubeFont* loading = XK::xk_Lube_FindFont("loading_small");
+  const XK::LubeFont* small = XK::xk_Lube_FindFont("small");
+  ASSERT_TRUE(loading && loading->font) << "the loading screen's fonts load from the program's font folder";
+  ASSERT_TRUE(small && small->font);
+  EXPECT_EQ(small->fileName, "SANS_SMALL");
+  EXPECT_LT(XK::xk_Font_GetLineHeight(small->font), XK::xk_Font_GetLineHeight(loading->font));
+}
+
+

@@ -43,7 +43,7 @@ public:
   CFixture(int players, std::initializer_list<std::vector<TestBoard::Country>> continents,
            int gameType = GAMETYPE_WORLD_CONQUEST, INetworkGame* network = nullptr,
            IGameApplication* application = nullptr, const std::function<void(CSessionPlayer&)>& prepareSeat = {},
-           IBoardView* boardView = nullptr, IGameSound* sound = nullptr)
+           IBoardView* boardView = nullptr, IGameSound* sound = nullptr, IPlayerFactory* factory = nullptr)
       : m_session(MakeSession(gameType)), m_game(Services(network, application, boardView, sound), &m_session)
   {
     for (int i = 0; i < players; ++i) {
@@ -54,7 +54,7 @@ public:
       seat->netPlayerIndex = i;
       seat->member = i;
       if (prepareSeat) prepareSeat(*seat);
-      m_game.AddSessionPlayer(seat.get(), nullptr);
+      m_game.AddSessionPlayer(seat.get(), factory);
       m_seats.push_back(std::move(seat));
     }
     m_game.GetBoard().SetContinents(TestBoard::Continents(continents));

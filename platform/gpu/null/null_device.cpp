@@ -41,7 +41,9 @@ class NullDevice final : public GpuDeviceCommon {
     return GpuDeviceCommon::SetTexture(stage, texture);
   }
   int SetVertexConstants(uint32_t first, const float* data, uint32_t count) override {
-    Log("SetVertexConstants %u %u", first, count);
+    // The first register's values too: what the vertex programs are given.
+    Log("SetVertexConstants %u %u %g %g %g %g", first, count, count ? data[0] : 0.0, count ? data[1] : 0.0,
+        count ? data[2] : 0.0, count ? data[3] : 0.0);
     return GpuDeviceCommon::SetVertexConstants(first, data, count);
   }
   int SetPixelConstants(uint32_t first, const float* data, uint32_t count) override {

@@ -47,10 +47,10 @@ function LoadingPanel.initialise(item, menu, description)
     local picture = item:create_graphic()
     picture:set_position(PICTURE.x, PICTURE.y)
     picture:set_size(0, 0)
-    text(item, "title", 0, 280, description.w, 80, TITLE):set_text(ui:get_localised_string("FE_TITLE_GAME"))
-    text(item, "body", 0, 380, description.w, 40, LINE):set_text(ui:get_localised_string("FE_LOADING"))
-    text(item, "small", 0, 440, description.w, 40, DIM)
-    text(item, "small", 190, 540, 900, 120, DIM)
+    text(item, "loading_title", 0, 280, description.w, 80, TITLE):set_text(ui:get_localised_string("FE_TITLE_GAME"))
+    text(item, "loading_body", 0, 380, description.w, 40, LINE):set_text(ui:get_localised_string("FE_LOADING"))
+    text(item, "loading_small", 0, 440, description.w, 40, DIM)
+    text(item, "loading_small", 190, 540, 900, 120, DIM)
 end
 
 LoadingScreen = {}
@@ -120,7 +120,9 @@ function get_is_loading_screen_ready()
     return true
 end
 
-ui:add_font("title", "SANS_BOLD_TITLE", 1, 1)
-ui:add_font("body", "SANS_LARGE", 1, 1)
-ui:add_font("small", "SANS_MEDIUM", 1, 1)
+-- The loading screen's fonts under names of its own: the font registry serves the menus too,
+-- and a name registered twice keeps answering with its first font.
+ui:add_font("loading_title", "SANS_BOLD_TITLE", 1, 1)
+ui:add_font("loading_body", "SANS_LARGE", 1, 1)
+ui:add_font("loading_small", "SANS_MEDIUM", 1, 1)
 loading_menu = ui:create_menu("LoadingScreen", { name = "loading_screen" })

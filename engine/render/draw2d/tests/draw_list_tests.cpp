@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/foundation/system/window.h"
 #include "engine/images/image.h"
+#include "engine/render/display.h"
+#include "engine/render/draw2d/quad_batch.h"
+#include "platform/os/os.h"
 #include "engine/render/draw2d/blend_presets.h"
 #include "engine/render/draw2d/draw2d_local.h"
 #include "engine/render/draw2d/draw_state.h"
@@ -73,6 +77,42 @@ TEST_F(DrawList, DrawingOffQueuesNothing) {
   EXPECT_EQ(xk_DrawList_ReserveVertices(4), -1);
   EXPECT_EQ(QueuedCount(), 0);
   xk_Draw2D_SetEnabled(true);
+}
+
+// A full-screen window without the focus draws no frames while the game goes on, and every
+// present hands out again the vertex buffers older than two frames. A batch queued then pointed
+// at a buffer that a later, smaller batch had taken; the first frame drawn with the focus back
+// drew past that buffer's end. Nothing is queued while the window's frames are not drawn, and the
+// list draws again once they are.
+TEST_F(DrawList, DrawingFollowsTheWindowsFramesAcrossPresents) {
+  xk_Window_Reset();
+  xk_Window_SetWindowed(false);
+  xk_Window_SetKeepRunning(true);
+  xk_Draw2D_FollowWindow();
+  const auto queueBatch = [this](int quads) {
+    const int16_t size[2] = {16, 16};
+    xk_QuadBatch_Begin(nullptr, quads, image);
+    for (int i = 0; i < quads; ++i) xk_QuadBatch_AddSprite(size, {float(i), 50}, ~0u, 10, 0, 0, 16);
+    xk_QuadBatch_End();
+  };
+  OsEvent focus;
+  focus.type = OsEventType::FocusLost;
+  xk_Window_HandleEvent(focus);
+  EXPECT_FALSE(xk_Draw2D_IsEnabled());
+  for (int frame = 0; frame < 6; ++frame) {
+    queueBatch(frame == 0 ? 40 : 1);
+    xk_Display_Present();
+  }
+  EXPECT_EQ(QueuedCount(), 0);
+
+  focus.type = OsEventType::FocusGained;
+  xk_Window_HandleEvent(focus);
+  EXPECT_TRUE(xk_Draw2D_IsEnabled());
+  queueBatch(3);
+  const int mark = Execute();
+  EXPECT_EQ(CountSince(size_t(mark), "Draw "), 1);
+  xk_Window_SetHooks(nullptr);
+  xk_Window_Reset();
 }
 
 TEST_F(DrawList, AlphaReferenceFollowsTranslucencyOfAlphaTestedImages) {
