@@ -85,15 +85,23 @@ bool CNetworkGame::AllMembersLoaded() const {
   return (m_expectedMembers & ~m_loadedMembers) == 0;
 }
 
+bool netgame::IsActivePlayer(const CInGamePlayer& player) { return player.IsAlive() && !player.IsTooSlow() && !player.IsDroppedSeat(); }
+
 int CNetworkGame::CountOtherActivePlayers() const {
   const CGame* game = m_host->GetGame();
   if (!game) return 0;
+  // Every active player but this machine's humans. The computer seats count while another
+  // machine's human is in play, which a new host could play them on for; with none, they end
+  // with this machine's game.
   int count = 0;
+  bool otherMachine = false;
   for (const CInGamePlayer* player : game->GetPlayers()) {
     const CSessionPlayer* seat = player->GetSessionPlayer();
-    if (player->IsAlive() && !player->IsTooSlow() && !player->IsDroppedSeat() && !(seat && seat->IsLocal())) ++count;
+    if (!netgame::IsActivePlayer(*player) || (seat && seat->IsLocalHuman())) continue;
+    ++count;
+    if (seat && !seat->IsLocal() && !seat->IsAI()) otherMachine = true;
   }
-  return count;
+  return otherMachine ? count : 0;
 }
 
 CSessionPlayer* CNetworkGame::FindSessionPlayer(int netPlayer) const {
@@ -534,10 +542,8 @@ bool CNetworkGame::CanGameGoOn() const {
   int active = 0;
   int activeHumans = 0;
   for (const CInGamePlayer* player : game->GetPlayers()) {
-    const CSessionPlayer* seat = player->GetSessionPlayer();
-    const bool passiveComputer = seat && seat->IsAI() && player->IsPassive();
-    if ((passiveComputer && player->IsAlive()) || player->IsTooSlow()) takenOut = true;
-    if (!player->IsAlive() || player->IsTooSlow() || passiveComputer) continue;
+    if ((player->IsDroppedSeat() && player->IsAlive()) || player->IsTooSlow()) takenOut = true;
+    if (!netgame::IsActivePlayer(*player)) continue;
     ++active;
     if (player->IsHuman()) ++activeHumans;
   }
@@ -551,8 +557,10 @@ void CNetworkGame::UpdateSessionUpkeep() {
   UpdateStallWatch();
   if (IsHost()) {
     if (xk_DD_CheckMemberTimeouts(m_ctx, LostMemberSilenceMs())) MarkDroppedMembers();
-    if (m_netState == NETSTATE_IN_GAME && m_host->GetLeaveReason() == kExitNone && !CanGameGoOn())
+    if (m_netState == NETSTATE_IN_GAME && m_host->GetLeaveReason() == kExitNone && !CanGameGoOn()) {
+      DecideEnd(kExitNoOtherHuman);
       m_host->SetExitReason(kExitNoOtherHuman);
+    }
     return;
   }
   const NetMember* host = m_ctx->hostMember;
