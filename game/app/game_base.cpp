@@ -166,8 +166,10 @@ void CGameBase::SetExitReason(int reason)
     return;
   }
   int pending = kExitNone;
-  if (m_exitReason.compare_exchange_strong(pending, reason))
+  if (m_exitReason.compare_exchange_strong(pending, reason)) {
+    xk_Log_Printf("APP: exit reason %d\n", reason);
     return;
+  }
   if (reason == kExitQuit)
     m_exitReason.store(kExitQuit);
 }

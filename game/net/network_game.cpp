@@ -567,13 +567,18 @@ void CNetworkGame::UpdateSessionUpkeep() {
   const bool lost = host && ((host->flags & (NET_MEMBER_SEND_FAILED | NET_MEMBER_TIMED_OUT)) || host->silence > LostMemberSilenceMs());
   if (!lost || m_netState != NETSTATE_IN_GAME || m_host->GetLeaveReason() != kExitNone) return;
   CGame* game = m_host->GetGame();
-  for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
-    if (seat->member != host->index || seat->IsLocal()) continue;
-    seat->disconnected = true;
-    // The host's players are out of the game: whoever stays ranks above them.
-    if (game && seat->inGamePlayer && seat->inGamePlayer->GetFinishingPlace() < 0) game->AssignFinishingPlace(seat->inGamePlayer);
-  }
+  // The host's humans are out of the game: whoever stays ranks above them. Its computer seats
+  // play on under a new host; only a game that cannot migrate loses them too.
+  const auto placeHostsSeats = [&](bool computers) {
+    for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
+      if (seat->member != host->index || seat->IsLocal() || seat->IsAI() != computers) continue;
+      seat->disconnected = true;
+      if (game && seat->inGamePlayer) game->AssignFinishingPlace(seat->inGamePlayer);
+    }
+  };
+  placeHostsSeats(false);
   if (StartHostMigration()) return;
+  placeHostsSeats(true);
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->type == PLAYERTYPE_REMOTE_HUMAN)
       m_host->ShowMessage(seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT", seat->name.c_str());
