@@ -411,9 +411,11 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
       EXPECT_EQ(LogLines(machine->UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
     }
 
-    // The one who stayed won: its log, its record and the boards say so.
-    EXPECT_GE(LocalHumanOf(stayer), 0);
-    EXPECT_EQ(stayer.Winner(), LocalHumanOf(stayer)) << LogLines(stayer.UserDir(), "GAME:");
+    // The one who stayed won: its log, its record and the boards say so (the one who left had
+    // its turn, which its log names; the other's may never have come).
+    EXPECT_GE(LocalHumanOf(leaver), 0);
+    EXPECT_GE(stayer.Winner(), 0) << LogLines(stayer.UserDir(), "GAME:");
+    EXPECT_NE(stayer.Winner(), LocalHumanOf(leaver)) << LogLines(stayer.UserDir(), "GAME:");
     EXPECT_NE(LogLines(stayer.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos)
         << LogLines(stayer.UserDir(), "RECORD");
     EXPECT_NE(LogLines(leaver.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos)
