@@ -1,6 +1,7 @@
 // The session-layer classes, the gate every received session-layer message passes, and the
 // member protocol (member information, joined, left, leave, session lost, heartbeats).
 #include "engine/net/data_dist.h"
+#include "engine/net/guarantee.h"
 #include "engine/net/session_local.h"
 
 #include <cstring>
@@ -263,6 +264,9 @@ int OnLeave(NetContext* ctx, NetReceivedMessage* m) {
 }
 
 int OnSessionLost(NetContext* ctx, NetReceivedMessage*) {
+  // Nothing still waiting on the host will be acknowledged: what waits on the closed session
+  // ends now instead of holding this machine's leave until it is given up.
+  if (ctx->hostMember) xk_DD_EndMemberEntries(ctx, ctx->hostMember);
   xk_DD_PostNotification(ctx, NET_NOTIFY_SESSION_CLOSED, 0, 0);
   xk_DD_Flush(ctx, NET_FLUSH_EVERYTHING);
   ctx->nal.sessionLost = true;

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kLoadingPassSleepMs = 20;
+// How long a closed window waits for a network game's exit to finish after the session is left.
+constexpr uint32_t kCloseGraceMs = 10000;
 
 } // namespace
 
@@ -61,17 +63,32 @@ void CGameBase::Run()
     if (IsComputerThinking())
       m_platform->Sleep(4);
     PumpFrame();
-    if (m_platform->IsWindowClosing()) {
-      if (m_frontEnd && m_frontEnd->IsMovieRunning())
-        m_frontEnd->StopMovie();
-      else if (IsOnlineSessionAvailable())
-        SetExitReason(kExitQuit);
-      else
-        m_quit.store(true);
-    }
+    if (m_platform->IsWindowClosing())
+      OnWindowClosing();
   }
   m_platform->WriteArchiveProfile();
   m_firstPass.store(true);
+}
+
+void CGameBase::OnWindowClosing()
+{
+  if (m_frontEnd && m_frontEnd->IsMovieRunning()) {
+    m_frontEnd->StopMovie();
+    return;
+  }
+  // A network game is left as the quit control leaves it, so that its leave is recorded and
+  // told; the closed window stays closed, so the exit is given a bounded time to finish once
+  // the session is gone (its record and profile save come after the session's leave).
+  const uint32_t now = m_platform->Milliseconds();
+  if (IsOnlineSessionAvailable()) {
+    m_closeDeadlineMs = now + kCloseGraceMs;
+    m_closeLeaving = true;
+    SetExitReason(kExitQuit);
+    return;
+  }
+  if (m_closeLeaving && m_exitReason.load() == kExitQuit && static_cast<int32_t>(m_closeDeadlineMs - now) > 0)
+    return;
+  m_quit.store(true);
 }
 
 void CGameBase::PumpFrame()
@@ -149,8 +166,10 @@ void CGameBase::SetExitReason(int reason)
     return;
   }
   int pending = kExitNone;
-  if (m_exitReason.compare_exchange_strong(pending, reason))
+  if (m_exitReason.compare_exchange_strong(pending, reason)) {
+    xk_Log_Printf("APP: exit reason %d\n", reason);
     return;
+  }
   if (reason == kExitQuit)
     m_exitReason.store(kExitQuit);
 }

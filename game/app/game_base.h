@@ -126,6 +126,8 @@ protected:
   // The profile manager's per-frame update in the frame pump.
   virtual void UpdateProfiles() {}
   void StartLoadingThread();
+  // The window was closed (or the program asked to stop) on a loaded pass.
+  void OnWindowClosing();
 
   std::unique_ptr<IFrontEnd> m_frontEnd;
   std::unique_ptr<XK::CInput> m_input;
@@ -143,6 +145,9 @@ protected:
   std::atomic<int> m_appState{kAppStateNone};
   std::atomic<bool> m_firstPass{false};
   std::atomic<bool> m_leaveNow{false};
+  // A closed window is leaving a network game: the exit may finish until the deadline.
+  bool m_closeLeaving = false;
+  uint32_t m_closeDeadlineMs = 0;
 
 private:
   friend struct AppStateProbe;  // the tests trace the states

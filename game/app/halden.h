@@ -253,6 +253,9 @@ public:
   // answers back. A game built while the session is available plays over it.
   void SetSessionNetwork(ISessionServices* network) { m_sessionNetwork = network; }
   void SetGameNetwork(INetworkGame* network) { m_gameNetwork = network; }
+  // Another machine's player is still in the running network game: a new host could carry it
+  // on after this machine's leave.
+  bool HasOtherMachineInPlay() const { return m_exitNetwork->CountOtherActivePlayers() > 0; }
 
   // ISessionServices (halden_session_network.cpp): the attached network game's answers.
   bool IsSessionAvailable() const override;

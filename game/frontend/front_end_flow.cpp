@@ -123,6 +123,10 @@ void CFrontEnd::SendQuitEarly()
   const int players = int(game->GetPlayers().size());
   if (game->CountLocalHumanPlayers() != 1 || players == placed + 1)
     return;
+  // A host with no other machine's player left has no one to hand the game to: the script's
+  // plain question then says that leaving ends it.
+  if (m_application->IsHost() && !m_application->HasOtherMachineInPlay())
+    return;
   CallScript(m_main.get(), m_application->IsHost() ? "quit_game_early_host" : "quit_game_early");
 }
 

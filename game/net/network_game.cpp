@@ -85,15 +85,23 @@ bool CNetworkGame::AllMembersLoaded() const {
   return (m_expectedMembers & ~m_loadedMembers) == 0;
 }
 
+bool netgame::IsActivePlayer(const CInGamePlayer& player) { return player.IsAlive() && !player.IsTooSlow() && !player.IsDroppedSeat(); }
+
 int CNetworkGame::CountOtherActivePlayers() const {
   const CGame* game = m_host->GetGame();
   if (!game) return 0;
+  // Every active player but this machine's humans. The computer seats count while another
+  // machine's human is in play, which a new host could play them on for; with none, they end
+  // with this machine's game.
   int count = 0;
+  bool otherMachine = false;
   for (const CInGamePlayer* player : game->GetPlayers()) {
     const CSessionPlayer* seat = player->GetSessionPlayer();
-    if (player->IsAlive() && !player->IsTooSlow() && !player->IsDroppedSeat() && !(seat && seat->IsLocal())) ++count;
+    if (!netgame::IsActivePlayer(*player) || (seat && seat->IsLocalHuman())) continue;
+    ++count;
+    if (seat && !seat->IsLocal() && !seat->IsAI()) otherMachine = true;
   }
-  return count;
+  return otherMachine ? count : 0;
 }
 
 CSessionPlayer* CNetworkGame::FindSessionPlayer(int netPlayer) const {
@@ -537,10 +545,8 @@ bool CNetworkGame::CanGameGoOn() const {
   int active = 0;
   int activeHumans = 0;
   for (const CInGamePlayer* player : game->GetPlayers()) {
-    const CSessionPlayer* seat = player->GetSessionPlayer();
-    const bool passiveComputer = seat && seat->IsAI() && player->IsPassive();
-    if ((passiveComputer && player->IsAlive()) || player->IsTooSlow()) takenOut = true;
-    if (!player->IsAlive() || player->IsTooSlow() || passiveComputer) continue;
+    if ((player->IsDroppedSeat() && player->IsAlive()) || player->IsTooSlow()) takenOut = true;
+    if (!netgame::IsActivePlayer(*player)) continue;
     ++active;
     if (player->IsHuman()) ++activeHumans;
   }
@@ -554,21 +560,28 @@ void CNetworkGame::UpdateSessionUpkeep() {
   UpdateStallWatch();
   if (IsHost()) {
     if (xk_DD_CheckMemberTimeouts(m_ctx, LostMemberSilenceMs())) MarkDroppedMembers();
-    if (m_netState == NETSTATE_IN_GAME && m_host->GetLeaveReason() == kExitNone && !CanGameGoOn())
+    if (m_netState == NETSTATE_IN_GAME && m_host->GetLeaveReason() == kExitNone && !CanGameGoOn()) {
+      DecideEnd(kExitNoOtherHuman);
       m_host->SetExitReason(kExitNoOtherHuman);
+    }
     return;
   }
   const NetMember* host = m_ctx->hostMember;
   const bool lost = host && ((host->flags & (NET_MEMBER_SEND_FAILED | NET_MEMBER_TIMED_OUT)) || host->silence > LostMemberSilenceMs());
   if (!lost || m_netState != NETSTATE_IN_GAME || m_host->GetLeaveReason() != kExitNone) return;
   CGame* game = m_host->GetGame();
-  for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
-    if (seat->member != host->index || seat->IsLocal()) continue;
-    seat->disconnected = true;
-    // The host's players are out of the game: whoever stays ranks above them.
-    if (game && seat->inGamePlayer && seat->inGamePlayer->GetFinishingPlace() < 0) game->AssignFinishingPlace(seat->inGamePlayer);
-  }
+  // The host's humans are out of the game: whoever stays ranks above them. Its computer seats
+  // play on under a new host; only a game that cannot migrate loses them too.
+  const auto placeHostsSeats = [&](bool computers) {
+    for (CSessionPlayer* seat : m_host->GetSessionPlayers()) {
+      if (seat->member != host->index || seat->IsLocal() || seat->IsAI() != computers) continue;
+      seat->disconnected = true;
+      if (game && seat->inGamePlayer) game->AssignFinishingPlace(seat->inGamePlayer);
+    }
+  };
+  placeHostsSeats(false);
   if (StartHostMigration()) return;
+  placeHostsSeats(true);
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->type == PLAYERTYPE_REMOTE_HUMAN)
       m_host->ShowMessage(seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT", seat->name.c_str());

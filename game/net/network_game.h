@@ -197,6 +197,12 @@ public:
   bool IsWaitingForHostEnd() const override { return IsClient() && m_netState == NETSTATE_IN_GAME; }
   int CountOtherActivePlayers() const override;
   void EndNetworkGame(int reason) override;
+  // The host decides how a network game it ends came out, once, before anyone records it: a
+  // leave by this machine's player (the menu, the quit control) first gives that player its
+  // finishing place; then the one player left in play, if one is, is the winner.
+  void DecideEnd(int reason);
+  // Every human of the host's machine gets its finishing place (the host left the game).
+  void PlaceHostsHumans();
   void QuitGame() override { QuitGame(true); }
   int GetConnectionState() const override { return m_netState; }
   void RequestDisconnect() override;

@@ -59,3 +59,11 @@ void CNetworkGame::AnnounceDestroyedSeat(const CSessionPlayer& seat, bool hostOw
   if (!playingOn && !seat.IsAI() && hostOwned && m_host->GetLeaveReason() == kExitSessionClosed && !seat.disconnected)
     m_host->ShowMessage("NET_PLAYER_LEFT", seat.name.c_str());
 }
+
+void CNetworkGame::PlaceHostsHumans() {
+  CGame* game = m_host->GetGame();
+  const int host = GetHostMemberId();
+  if (!game || host < 0) return;
+  for (CSessionPlayer* seat : m_host->GetSessionPlayers())
+    if (seat->member == host && !seat->IsAI() && seat->inGamePlayer) game->AssignFinishingPlace(seat->inGamePlayer);
+}

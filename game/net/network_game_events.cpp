@@ -138,6 +138,8 @@ struct CNetworkGameEvents {
     const int reason = m->length >= 8 ? static_cast<int>(Read32(m->message + 4)) : 8;
     net->m_host->SetExitReason(reason);
     CGame* game = net->m_host->GetGame();
+    // The host closed the session by leaving: its humans left first, below those who stay.
+    if (game && reason == kExitSessionClosed) net->PlaceHostsHumans();
     if (game && m->length >= 16) {
       const int winner = static_cast<int32_t>(Read32(m->message + 12));
       if (winner < 0)

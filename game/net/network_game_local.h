@@ -6,6 +6,8 @@
 
 #include "game/net/network_game.h"
 
+class CInGamePlayer;
+
 namespace netgame {
 
 inline uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -43,5 +45,9 @@ inline constexpr int kModeGameOver = 13;
 // The bytes of a "Decision" before the decision's own payload.
 inline constexpr uint32_t kDecisionHeader = 8;
 inline constexpr uint32_t kDecisionMaxPayload = 256;
+
+// A player still in play: alive, not taken out as too slow, and not a departed human's seat
+// that the computer plays on.
+bool IsActivePlayer(const CInGamePlayer& player);
 
 }  // namespace netgame

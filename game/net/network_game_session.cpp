@@ -204,6 +204,7 @@ void CNetworkGame::EndNetworkGame(int reason) {
     return;
   }
   m_netState = NETSTATE_ENDING_PERIOD;
+  DecideEnd(reason);
   uint32_t kind = kExitHostEnded;
   if (reason == kExitGameWon || reason == kExitRoundLimit || reason == kExitLastPlayer || reason == kExitNoOtherHuman)
     kind = static_cast<uint32_t>(reason);
@@ -217,6 +218,24 @@ void CNetworkGame::EndNetworkGame(int reason) {
     record[8 + i] = static_cast<uint8_t>(static_cast<uint32_t>(winnerId) >> (8 * i));
   }
   xk_Nal_EndGamePeriod(m_ctx, record, sizeof record);
+}
+
+void CNetworkGame::DecideEnd(int reason) {
+  CGame* game = m_host->GetGame();
+  if (!game || !game->HasStarted() || game->IsFinished() || game->GetWinner()) return;
+  // The departure first: this machine's player leaves the game ranked below those who stay.
+  if (reason == kExitInvite || reason == kExitQuit)
+    for (CSessionPlayer* seat : m_host->GetSessionPlayers())
+      if (seat->IsLocalHuman() && seat->inGamePlayer) game->AssignFinishingPlace(seat->inGamePlayer);
+  // Then its result: the one player left in play has won.
+  CInGamePlayer* last = nullptr;
+  int left = 0;
+  for (CInGamePlayer* player : game->GetPlayers())
+    if (netgame::IsActivePlayer(*player) && player->GetFinishingPlace() < 0) {
+      last = player;
+      ++left;
+    }
+  if (left == 1) game->SetWinner(last);
 }
 
 int CNetworkGame::SetupLocalPlayers(CSessionPlayer& seat) {

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/foundation/log/log.h"
 #include "engine/net/data_dist.h"
 #include "engine/net/migration.h"
 #include "game/net/network_game.h"
+#include "game/net/network_game_local.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
 
@@ -33,7 +35,7 @@ int CNetworkGame::CountMigratingPlayers() const {
   int count = 0;
   for (const CInGamePlayer* player : game->GetPlayers()) {
     const CSessionPlayer* seat = player->GetSessionPlayer();
-    if (!player->IsAlive() || player->IsTooSlow() || player->IsDroppedSeat() || !seat) continue;
+    if (!netgame::IsActivePlayer(*player) || !seat) continue;
     if (seat->IsAI() || seat->member != hostMember) ++count;
   }
   return count;
@@ -78,12 +80,14 @@ void CNetworkGame::OnMigrationStarted() {
       break;
     }
   }
+  xk_Log_Printf("NET: the host is gone (%s); choosing a new host\n", text.c_str());
   m_host->CallScript("make_migration_dialog", text.c_str());
 }
 
 void CNetworkGame::OnMigrationEnded() {
   m_hostMigrating = false;
   if (xk_Mig_GetState(m_ctx) != XK_MSTATE_MIGRATION_SUCCESSFUL) {
+    xk_Log_Printf("NET: no new host could be had; the game ends\n");
     m_arbitrationActive = false;
     m_host->SetExitReason(kExitMigrationEnded);
     m_host->CallScript("migration_dialog_change_text", "NET_LOST_SESSION");
@@ -107,5 +111,6 @@ void CNetworkGame::OnMigrationEnded() {
     }
   }
   m_hostLeftInGame = false;
+  xk_Log_Printf("NET: member %d hosts the game now%s\n", GetHostMemberId(), IsHost() ? " (this machine)" : "");
   xk_Mig_End(m_ctx);
 }

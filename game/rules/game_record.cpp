@@ -30,8 +30,11 @@ constexpr float kSecondsPerHour = 3600.0f;
 // Leaderboard ids of the end-of-game scores.
 enum { BOARD_TROOPS_KILLED = 3, BOARD_COUNTRIES_CONQUERED = 4, BOARD_OVERKILL = 5, BOARD_GAMES_WON = 6 };
 
-// Exit reasons that count a network game as lost, and those that count nothing.
-bool IsNetworkLossReason(int reason) { return reason == kExitInvite || reason == kExitForcedLeave || reason == kExitMigrationCancelled; }
+// Exit reasons that count a network game as lost (a leave by the menu, by the quit control or
+// by the window closed, a forced leave), and those that count nothing.
+bool IsNetworkLossReason(int reason) {
+  return reason == kExitInvite || reason == kExitQuit || reason == kExitForcedLeave || reason == kExitMigrationCancelled;
+}
 bool IsNetworkVoidReason(int reason) { return reason == kExitConnectionLost || reason == kExitMigrationEnded; }
 
 // The profile of a local human whose end of game is recorded (not a guest).

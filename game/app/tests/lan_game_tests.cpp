@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <netinet/in.h>
@@ -47,11 +48,11 @@ std::string LanSearch(int port)
 // The environments of a host whose games take `port` and of a machine that searches there.
 std::string LanHost(int port)
 {
-  return LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port);
+  return HostEnvironment();
 }
 std::string LanSeeker(int port)
 {
-  return LanSearch(port) + " TOLMARAN_LAN_PORT=0";
+  return SeekerEnvironment();
 }
 
 // How long a player who left may still be listed in another machine's lobby (engine ms): the
@@ -469,42 +470,104 @@ int LocalHuman(const NetworkMachine& machine)
 
 // A host alone in its lobby with a computer player starts the game and plays it: the board
 // comes, the host plays a turn, and the game goes on until the host leaves it (it ended as the
-// loading ended, "player -1 won", with no word).
+// loading ended, "player -1 won", with no word). Leaving from its pause menu, the host is asked
+// only whether to leave ("question.txt"): no other machine's player is there to go on under a
+// new host.
 TEST_F(LanGame, AHostAloneWithAComputerPlayerPlaysTheGame)
 {
+  const fs::path question = host.dir.Path() / "question.txt";
   const std::string script = HostToLobby(host) + "click_row mp_lobby 8\nwait_row mp_lobby 2 300000\nseed 3\nclick_row mp_lobby 9\n" +
-                             "wait_state 11 600000\nplay_turns 1 240000\nframes 10\n" + host.Shot("played.png") + "quit\n";
+                             "wait_state 11 600000\nplay_turns 1 240000\nframes 10\n" + host.Shot("played.png") +
+                             "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\npoint_row fe_question 1 " +
+                             question.string() + "\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nquit\n";
   const RunResult run = host.Run(script, HostEnvironment());
   host.KeepShots(fs::path("lan_game_shots") / "AHostAloneWithAComputerPlayerPlaysTheGame");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(host.UserDir()), "");
-  EXPECT_EQ(LogLines(host.UserDir(), "GAME: the game ended"), "") << StatesText(States(host.UserDir()));
+  // The game ran until the host paused it to leave.
+  EXPECT_TRUE(Follows(States(host.UserDir()), {11, 12, 13, 5})) << StatesText(States(host.UserDir()));
   EXPECT_NE(LogLines(host.UserDir(), "is a computer (name record"), "") << "the computer never played";
+  EXPECT_EQ(ReadRowReport(question).value.rfind("Leave this game?", 0), 0u) << ReadRowReport(question).value;
+}
+
+// The players whose turns the log traces ("GAME: player P turn state S") after its first line
+// that holds `marker`; none when no line holds it.
+std::set<int> PlayersWithTurnsAfter(const NetworkMachine& machine, const char* marker)
+{
+  std::istringstream lines(LogLines(machine.UserDir(), ""));
+  std::set<int> players;
+  bool after = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!after) {
+      after = line.find(marker) != std::string::npos;
+      continue;
+    }
+    const size_t at = line.find("GAME: player ");
+    int player = -1, state = -1;
+    if (at != std::string::npos && std::sscanf(line.c_str() + at, "GAME: player %d turn state %d", &player, &state) == 2)
+      players.insert(player);
+  }
+  return players;
+}
+
+// The host's way through a lobby of three seats (the second step of the seats row) with a
+// computer player added once the client sits there, and the seeded start.
+std::string HostsThreeSeatsWithAComputer(const NetworkMachine& host, const NetworkMachine& client)
+{
+  return HostToLobby(host, "click_row mp_host 2\nframes 4\n") + kSecondSeatTaken + client.WaitForShot("lobby.png") +
+         "click_row mp_lobby 8\nwait_row mp_lobby 3 300000\nframes 10\n" + host.Shot("lobby.png") + "seed 11\nclick_row mp_lobby 9\n" +
+         "wait_state 11 600000\n";
+}
+
+// The host's program is killed in a game of three seats, its player's, the client's and a
+// computer player's, once the client has played a turn. The client finds the host gone, becomes
+// the new host and plays two more turns of its own: between them every seat played, the
+// computer's and the lost host's (now the computer's) included.
+TEST_F(LanGame, AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost)
+{
+  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "wait 600000\n";
+  const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_turns 1 240000\n" + client.Shot("played.png") +
+                                   "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") + "quit\n";
+  const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
+  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
+  const fs::path played = client.dir.Path() / "played.png";
+  while (!fs::exists(played) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+  }
+  hosted->Signal(SIGKILL);
+  int status = 0;
+  EXPECT_TRUE(hosted->WaitEnd(10000, &status));
+  const RunResult run = joined.get();
+  client.KeepShots(fs::path("lan_game_shots") / "AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost");
+  ASSERT_TRUE(fs::exists(played)) << run.out;
+
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(client.UserDir()), "");
+  EXPECT_TRUE(fs::exists(client.dir.Path() / "played_on.png")) << "the client's turns never came again";
+  EXPECT_NE(LogLines(client.UserDir(), "NET: the host is gone (NET_PLAYER_DISCONNECTED)"), "") << LogLines(client.UserDir(), "NET:");
+  EXPECT_NE(LogLines(client.UserDir(), "hosts the game now (this machine)"), "") << LogLines(client.UserDir(), "NET:");
+  EXPECT_EQ(PlayersWithTurnsAfter(client, "hosts the game now"), (std::set<int>{0, 1, 2})) << LogLines(client.UserDir(), "GAME: player");
 }
 
 // A game of three seats: the host's player, the client's and a computer player the host adds in
 // its lobby, on World Conquest. It starts on both machines, each plays a turn of its human's (the
 // computer's turn among them); then the host leaves it from its menu, asked first what becomes of
-// a game it hosts ("question.txt"). The client reads that the host left and why the game ends
-// without a winner ("message1.png", "message2.png", in either order), and its end screen. The
-// computer seat carries its commander's name on both machines (not "[Neutral]"); the client
-// showed the host's selections as the host made them; and both record the game's end alike.
+// a game it hosts ("question.txt"), and records it as lost. The client is told that the host left,
+// becomes the new host and plays two more turns of its own, the computer seat playing between
+// them. The computer seat carries its
+// commander's name on both machines (not "[Neutral]"), and the client showed the host's
+// selections as the host made them.
 TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
 {
   const std::string aTurn = "play_turns 1 240000\n";
   const std::string hostScript =
-      HostToLobby(host, "click_row mp_host 2\nframes 4\n") + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-      "click_row mp_lobby 8\nwait_row mp_lobby 3 300000\nframes 10\n" + host.Shot("lobby.png") + "seed 11\nclick_row mp_lobby 9\n" +
-      "wait_state 11 600000\n" + aTurn + client.WaitForShot("played.png") +
+      HostsThreeSeatsWithAComputer(host, client) + aTurn + client.WaitForShot("played.png") +
       "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\n" + host.Shot("question.png") +
       "point_row fe_question 1 " + (host.dir.Path() / "question.txt").string() + "\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
       host.Shot("menu.png") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "frames 10\n" + client.Shot("lobby_full.png") +
-      "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("message1.png") +
-      "key return\nframes 10\nwait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("message2.png") +
-      "key return\nwait_row game_over 2 120000\nframes 4\n" + client.Shot("game_over.png") +
-      "click_row game_over 2\nwait_state 6 120000\nframes 10\n" + client.Shot("menu.png") + "quit\n";
+      "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") +
+      "quit\n";
   RunResult hosted, joined;
   RunBoth(hostScript, clientScript, &hosted, &joined);
 
@@ -512,20 +575,17 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
   EXPECT_EQ(joined.status, 0) << joined.out;
   for (const NetworkMachine* machine : {&host, &client})
     EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
-  // Both played the game (the host paused it to leave) and are back at the menus.
+  // The host paused the game to leave it and is back at the menus, its leave counted as a loss.
   EXPECT_TRUE(Follows(States(host.UserDir()), {11, 12, 13, 5})) << StatesText(States(host.UserDir()));
-  EXPECT_TRUE(Follows(States(client.UserDir()), {11, 13, 5})) << StatesText(States(client.UserDir()));
+  EXPECT_NE(LogLines(host.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos) << LogLines(host.UserDir(), "RECORD");
   // The host leaving a game still undecided is told what becomes of it.
   EXPECT_EQ(ReadRowReport(host.dir.Path() / "question.txt").value.rfind("You host this game.", 0), 0u)
       << ReadRowReport(host.dir.Path() / "question.txt").value;
-  // One end, recorded alike on both machines.
-  const std::string ended = LogLines(host.UserDir(), "GAME: the game ended");
-  EXPECT_NE(ended, "") << "the host recorded no end";
-  EXPECT_EQ(LogLines(client.UserDir(), "GAME: the game ended"), ended);
-  Picture first, second;
-  ASSERT_TRUE(ReadPicture(client.dir.Path() / "message1.png", &first));
-  ASSERT_TRUE(ReadPicture(client.dir.Path() / "message2.png", &second));
-  EXPECT_TRUE(MessageInk(first) != MessageInk(second)) << "the client read one message, not why the game ended";
+  // The client is told who left and plays on as the new host, with every seat.
+  EXPECT_NE(LogLines(client.UserDir(), "NET: the host is gone (NET_PLAYER_LEFT)"), "") << LogLines(client.UserDir(), "NET:");
+  EXPECT_NE(LogLines(client.UserDir(), "hosts the game now (this machine)"), "") << LogLines(client.UserDir(), "NET:");
+  EXPECT_TRUE(fs::exists(client.dir.Path() / "played_on.png")) << "the client's turns never came again";
+  EXPECT_EQ(PlayersWithTurnsAfter(client, "hosts the game now").count(2), 1u) << LogLines(client.UserDir(), "GAME: player");
   // The computer seat by its commander's name, the same on both.
   const std::string named = ComputerName(host);
   EXPECT_FALSE(named.empty()) << LogLines(host.UserDir(), "GAME: player");
@@ -540,6 +600,41 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
   EXPECT_FALSE(shown.empty()) << "the client showed none of the host's " << sent.size() << " selections";
   for (const std::array<int, 3>& s : shown)
     EXPECT_EQ(sent.count(s), 1u) << "shown but never sent: " << s[1] << " " << s[2];
+}
+
+// The client's program is ended by SIGTERM in the middle of a duel: it ends cleanly (status
+// 0) and its profile records the game it left as played and lost, as a leave by the menu does;
+// the host, left alone, wins the game.
+TEST_F(LanGameEnd, AClientEndedBySigtermRecordsItsLeave)
+{
+  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
+                                 "click_row mp_lobby 9\nwait_state 11 600000\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") +
+                                 "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" + client.WaitForShot("ended") + "quit\n";
+  const std::string clientScript =
+      ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + "wait 600000\n";
+  std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, HostEnvironment()); });
+  const std::unique_ptr<StartedTolmaran> joined = client.Start(clientScript, SeekerEnvironment());
+  const fs::path inGame = client.dir.Path() / "in_game.png";
+  while (!fs::exists(inGame) && hosted.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+  }
+  joined->Signal(SIGTERM);
+  int status = -2;
+  EXPECT_TRUE(joined->WaitEnd(180000, &status));
+  client.dir.Write("ended", "");
+  const RunResult run = hosted.get();
+  host.KeepShots(fs::path("lan_game_shots") / "AClientEndedBySigtermRecordsItsLeave" / "host");
+  client.KeepShots(fs::path("lan_game_shots") / "AClientEndedBySigtermRecordsItsLeave" / "client");
+  ASSERT_TRUE(fs::exists(inGame)) << run.out;
+
+  std::ifstream output(client.dir.Path() / "out.txt");
+  std::stringstream said;
+  said << output.rdbuf();
+  EXPECT_EQ(status, 0) << said.str();
+  EXPECT_NE(LogLines(client.UserDir(), "RECORD: profile").find("played 1 won 0 lost 1"), std::string::npos)
+      << LogLines(client.UserDir(), "RECORD");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_GE(LocalHuman(host), 0);
+  EXPECT_EQ(host.Winner(), LocalHuman(host)) << LogLines(host.UserDir(), "GAME:");
 }
 
 // The seconds a turn clock's "m:ss" shows; -1 for another text.
@@ -587,15 +682,8 @@ TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
 // A duel whose two players walk away from their machines: whoever plays first lets its turn clock
 // run out at "Your turn begins", and that ends the turn, so the other's turn begins
 // ("turn.png" on each machine once its own turn has begun). Each quits once both turns came.
-TEST(LanGame, ATurnLeftAtItsStartEndsWhenItsClockRunsOut)
+TEST_F(LanGame, ATurnLeftAtItsStartEndsWhenItsClockRunsOut)
 {
-  NetworkMachine host("Hostess"), client("Guest");
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  for (NetworkMachine* machine : {&host, &client})
-    machine->SmallWindow();
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
   const auto idle = [](const NetworkMachine& self, const NetworkMachine& other) {
     return "wait_state 11 600000\nplay_to_turn_state 5 600000\n" + self.Shot("turn.png") + other.WaitForShot("turn.png") + "quit\n";
   };
@@ -603,7 +691,7 @@ TEST(LanGame, ATurnLeftAtItsStartEndsWhenItsClockRunsOut)
                                  "click_row mp_lobby 9\n" + idle(host, client);
   const std::string clientScript = ClientToLobby(client, host) + idle(client, host);
   RunResult hosted, joined;
-  RunBoth(host, hostScript, client, clientScript, port, &hosted, &joined);
+  RunBoth(hostScript, clientScript, &hosted, &joined);
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;
@@ -618,13 +706,8 @@ TEST(LanGame, ATurnLeftAtItsStartEndsWhenItsClockRunsOut)
 // The host of a four-seat Command Room game adds a computer player; a French client joins. The
 // client's lobby lists the seats as the host's does (the fourth an open seat, no fifth), counts
 // the computer player, and names it in French.
-TEST(LanLobby, AClientShowsTheHostsSeatsAndComputersInItsOwnLanguage)
+TEST_F(LanLobby, AClientShowsTheHostsSeatsAndComputersInItsOwnLanguage)
 {
-  NetworkMachine host("Hostess"), client("Guest");
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_SKIP() << "Xvfb cannot be started";
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(port, 0);
   const auto rows = [](const NetworkMachine& machine) {
     std::string script;
     for (const int row : {3, 4, 5, 8})
@@ -637,9 +720,7 @@ TEST(LanLobby, AClientShowsTheHostsSeatsAndComputersInItsOwnLanguage)
   const std::string clientScript = ClientToLobby(client, host) + host.WaitForShot("computer.png") + "wait_row mp_lobby 3 300000\nframes 10\n" +
                                    rows(client) + client.Shot("lobby_full.png") + "quit\n";
   RunResult hosted, joined;
-  const std::string lan = LanSearch(port);
-  RunBoth(host, hostScript, lan + " TOLMARAN_LAN_PORT=" + std::to_string(port), client, clientScript, lan + " TOLMARAN_LAN_PORT=0",
-          &hosted, &joined, "", " -french");
+  XK::ProgramRun::RunBoth(host, hostScript, HostEnvironment(), client, clientScript, SeekerEnvironment(), &hosted, &joined, "", " -french");
 
   EXPECT_EQ(hosted.status, 0) << hosted.out;
   EXPECT_EQ(joined.status, 0) << joined.out;

@@ -348,77 +348,116 @@ std::string LeaderboardShot(const NetworkMachine& machine)
   return "wait_state 6 300000\nwait 8000\nclick_row main 8\nwait 8000\n" + machine.Shot("leaderboard.png") + "quit\n";
 }
 
+// Leaves the game by the pause menu's "Quit game", confirmed, at the player's first turn (a
+// network game does not pause), then shows the Leaderboards screen.
+std::string LeftAtTheFirstTurn(const NetworkMachine& machine)
+{
+  return "play_to_turn_state 1 600000\nframes 10\n" + machine.Shot("turn.png") +
+         "click_row hud 8\nframes 10\nclick_row pause_menu 6\nframes 4\nclick_row fe_question 2\n" + LeaderboardShot(machine);
+}
+
+// Plays to the game-over screen, reads the message of who left, plays back to the menus and
+// shows the Leaderboards screen.
+std::string StayedToTheEnd(const NetworkMachine& machine)
+{
+  return "play_game 13 600000\nframes 30\n" + machine.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" +
+         LeaderboardShot(machine);
+}
+
+// The local human's player index in the log ("is a local human"), -1 for none.
+int LocalHumanOf(const NetworkMachine& machine)
+{
+  int player = -1;
+  const std::string line = LogLines(machine.UserDir(), "is a local human (name record");
+  const size_t at = line.find("GAME: player ");
+  if (at != std::string::npos)
+    std::sscanf(line.c_str() + at, "GAME: player %d", &player);
+  return player;
+}
+
 } // namespace
 
 // A ranked duel of two programs over a hub: the host chooses a ranked match on the online host
-// screen, the other program finds and joins it, and it leaves the game at its first turn. The
-// one who left finishes last; the host's game ends with it the winner. Both ratings (1600 at
-// first) move by 16, to the World Conquest board and each program's rating statistic, and
-// both players' end-of-game scores reach the score boards; the host's Leaderboards screen
-// (opening on the games-won board) lists the two.
+// screen, the other program finds and joins it, and one of the two leaves the game at its first
+// turn: the client, or the host itself. The one who left finishes last; the game of the one who
+// stays ends with it the winner, as its log, its end screen's record and its profile say. Both
+// ratings (1600 at first) move by 16, the winner's up, to the World Conquest board and each
+// program's rating statistic, and both players' end-of-game scores reach the score boards; the
+// Leaderboards screen of the one who stayed (opening on the games-won board) lists the two.
 TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
 {
-  NetworkMachine host{"Hostess"}, client{"Guest"};
-  if (host.display.Name().empty() || client.display.Name().empty())
-    GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
-  XK::Test::TempDir hubDir;
-  const fs::path dataDir = hubDir.Path() / "data";
-  const std::string portFile = (hubDir.Path() / "port").string();
-  auto hub = std::make_unique<HubTest::ChildProcess>(
-      std::vector<std::string>{XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", dataDir.string()});
-  const int port = HubTest::WaitForPortFile(portFile);
-  ASSERT_GT(port, 0) << "the hub wrote no port file";
-  const std::string online = "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:" + std::to_string(port);
-  for (NetworkMachine* machine : {&host, &client})
-    machine->SmallWindow();
+  for (const bool hostLeaves : {false, true}) {
+    SCOPED_TRACE(hostLeaves ? "the host leaves" : "the client leaves");
+    NetworkMachine host{"Hostess"}, client{"Guest"};
+    if (host.display.Name().empty() || client.display.Name().empty())
+      GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
+    XK::Test::TempDir hubDir;
+    const fs::path dataDir = hubDir.Path() / "data";
+    const std::string portFile = (hubDir.Path() / "port").string();
+    auto hub = std::make_unique<HubTest::ChildProcess>(
+        std::vector<std::string>{XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", dataDir.string()});
+    const int port = HubTest::WaitForPortFile(portFile);
+    ASSERT_GT(port, 0) << "the hub wrote no port file";
+    const std::string online = "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:" + std::to_string(port);
+    for (NetworkMachine* machine : {&host, &client})
+      machine->SmallWindow();
+    const NetworkMachine& leaver = hostLeaves ? host : client;
+    const NetworkMachine& stayer = hostLeaves ? client : host;
 
-  const std::string toOnline = kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n";
-  // A ranked match, the duel map (the third of the maps for two) and the quick length; at the
-  // game's end the message of who left is read.
-  const std::string hostScript = toOnline + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 1\nframes 4\n" +
-                                 "click_row mp_host_online 4\nframes 4\nclick_row mp_host_online 4\nframes 4\n"
-                                 "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
-                                 host.Shot("host.png") + "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") +
-                                 kSecondSeatTaken + host.Shot("lobby.png") +
-                                 "click_row mp_lobby 9\nwait_state 11 600000\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") +
-                                 "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" + LeaderboardShot(host);
-  // The pause menu's "Quit game", confirmed, at its first turn (a network game does not pause).
-  const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
-                                   "click_row mp_search 1\nwait_state 11 600000\nplay_to_turn_state 1 600000\nframes 10\n" + client.Shot("turn.png") +
-                                   "click_row hud 8\nframes 10\nclick_row pause_menu 6\nframes 4\n"
-                                   "click_row fe_question 2\n" + LeaderboardShot(client);
-  RunResult hosted, joined;
-  RunSideBySide([&] { return host.Run(hostScript, online, " -online_user 1"); },
-                [&] { return client.Run(clientScript, online, " -online_user 2"); }, &hosted, &joined);
-  hub.reset();
-  host.KeepShots("record_program_shots/ranked_duel/host");
-  client.KeepShots("record_program_shots/ranked_duel/client");
-  EXPECT_EQ(hosted.status, 0) << hosted.out;
-  EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const NetworkMachine* machine : {&host, &client}) {
-    SCOPED_TRACE(machine->persona);
-    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
-    EXPECT_EQ(LogLines(machine->UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+    const std::string toOnline = kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n";
+    // A ranked match, the duel map (the third of the maps for two) and the quick length.
+    const std::string hostScript = toOnline + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 1\nframes 4\n" +
+                                   "click_row mp_host_online 4\nframes 4\nclick_row mp_host_online 4\nframes 4\n"
+                                   "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
+                                   host.Shot("host.png") + "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") +
+                                   kSecondSeatTaken + host.Shot("lobby.png") + "click_row mp_lobby 9\nwait_state 11 600000\n" +
+                                   (hostLeaves ? LeftAtTheFirstTurn(host) : StayedToTheEnd(host));
+    const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
+                                     "click_row mp_search 1\nwait_state 11 600000\n" +
+                                     (hostLeaves ? StayedToTheEnd(client) : LeftAtTheFirstTurn(client));
+    RunResult hosted, joined;
+    RunSideBySide([&] { return host.Run(hostScript, online, " -online_user 1"); },
+                  [&] { return client.Run(clientScript, online, " -online_user 2"); }, &hosted, &joined);
+    hub.reset();
+    const std::string shots = std::string("record_program_shots/ranked_duel") + (hostLeaves ? "_host_left" : "");
+    host.KeepShots(shots + "/host");
+    client.KeepShots(shots + "/client");
+    EXPECT_EQ(hosted.status, 0) << hosted.out;
+    EXPECT_EQ(joined.status, 0) << joined.out;
+    for (const NetworkMachine* machine : {&host, &client}) {
+      SCOPED_TRACE(machine->persona);
+      EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
+      EXPECT_EQ(LogLines(machine->UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+    }
+
+    // The one who stayed won: its log, its record and the boards say so (the one who left had
+    // its turn, which its log names; the other's may never have come).
+    EXPECT_GE(LocalHumanOf(leaver), 0);
+    EXPECT_GE(stayer.Winner(), 0) << LogLines(stayer.UserDir(), "GAME:");
+    EXPECT_NE(stayer.Winner(), LocalHumanOf(leaver)) << LogLines(stayer.UserDir(), "GAME:");
+    EXPECT_NE(LogLines(stayer.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos)
+        << LogLines(stayer.UserDir(), "RECORD");
+    EXPECT_NE(LogLines(leaver.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos)
+        << LogLines(leaver.UserDir(), "RECORD");
+    const std::map<std::string, int32_t> ratings = BoardScores(dataDir, "SKILL_RANKED_WORLDDOM");
+    EXPECT_EQ(ratings, (std::map<std::string, int32_t>{{stayer.persona, 1616}, {leaver.persona, 1584}}));
+    EXPECT_EQ(RatingStatistic(stayer), 1616);
+    EXPECT_EQ(RatingStatistic(leaver), 1584);
+    for (const char* board : {"STATS_OVERKILL", "STATS_TROOPS_KILLED", "STATS_COUNTRIES_CONQUERED"}) {
+      const std::map<std::string, int32_t> scores = BoardScores(dataDir, board);
+      EXPECT_EQ(scores.count("Hostess"), 1u) << board;
+      EXPECT_EQ(scores.count("Guest"), 1u) << board;
+    }
+    EXPECT_EQ(BoardScores(dataDir, "STATS_GAMES_WON"), (std::map<std::string, int32_t>{{stayer.persona, 1}, {leaver.persona, 0}}));
+    for (const char* board : {"SKILL_RANKED_CMDROOM", "SKILL_RANKED_CLASSIC"})
+      EXPECT_TRUE(BoardScores(dataDir, board).empty()) << board;
+
+    Picture shot;
+    ASSERT_TRUE(ReadPicture(stayer.dir.Path() / "leaderboard.png", &shot)) << hosted.out << joined.out;
+    EXPECT_GT(LightPixelsOfEntry(shot, 1), 20) << "the winner's entry is not listed";
+    EXPECT_GT(LightPixelsOfEntry(shot, 2), 20) << "the other player's entry is not listed";
+    EXPECT_EQ(LightPixelsOfEntry(shot, 3), 0) << "a third entry is listed";
   }
-
-  const std::map<std::string, int32_t> ratings = BoardScores(dataDir, "SKILL_RANKED_WORLDDOM");
-  EXPECT_EQ(ratings, (std::map<std::string, int32_t>{{"Hostess", 1616}, {"Guest", 1584}}));
-  EXPECT_EQ(RatingStatistic(host), 1616);
-  EXPECT_EQ(RatingStatistic(client), 1584);
-  for (const char* board : {"STATS_OVERKILL", "STATS_TROOPS_KILLED", "STATS_COUNTRIES_CONQUERED"}) {
-    const std::map<std::string, int32_t> scores = BoardScores(dataDir, board);
-    EXPECT_EQ(scores.count("Hostess"), 1u) << board;
-    EXPECT_EQ(scores.count("Guest"), 1u) << board;
-  }
-  EXPECT_EQ(BoardScores(dataDir, "STATS_GAMES_WON"), (std::map<std::string, int32_t>{{"Hostess", 1}, {"Guest", 0}}));
-  for (const char* board : {"SKILL_RANKED_CMDROOM", "SKILL_RANKED_CLASSIC"})
-    EXPECT_TRUE(BoardScores(dataDir, board).empty()) << board;
-
-  Picture shot;
-  ASSERT_TRUE(ReadPicture(host.dir.Path() / "leaderboard.png", &shot)) << hosted.out;
-  EXPECT_GT(LightPixelsOfEntry(shot, 1), 20) << "the winner's entry is not listed";
-  EXPECT_GT(LightPixelsOfEntry(shot, 2), 20) << "the other player's entry is not listed";
-  EXPECT_EQ(LightPixelsOfEntry(shot, 3), 0) << "a third entry is listed";
 }
 
 // Whole games: minutes each on the software rasteriser, so labelled "long".

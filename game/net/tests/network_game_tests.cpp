@@ -604,6 +604,56 @@ TEST(NetworkGame, ARankedGamesEndChangesEachMachinesRatingByItsOwnResult) {
   }
 }
 
+// The host leaves a ranked game in which one other player is still in play (seat 2 was taken
+// out as too slow): it leaves first, below those who stay, and the one left in play has won.
+// Every machine names that winner, ranks the host's player below it, and changes its rating by
+// that one result (every rating 1600): the winner gains on both, the host loses to the winner
+// and gains on the player it outlasted, the player taken out first loses to both.
+TEST(NetworkGame, AHostLeavingWithOnePlayerLeftInPlayGivesEveryMachineTheSameWinner) {
+  Session s;
+  s.Settle();
+  for (size_t i = 0; i < kMachines; ++i) {
+    s[i].network.SetRanked(true);
+    s[i].network.SetNetState(NETSTATE_IN_GAME);
+    for (const auto& seat : s[i].seats) seat->rating = 1600;
+    s[i].seats[2]->inGamePlayer->SetFinished();
+  }
+  s[0].network.EndNetworkGame(kExitInvite);
+  for (int f = 0; f < 50; ++f) {
+    for (size_t i = 0; i < kMachines; ++i) s[i].network.Update();
+    s.net.clock.now += 16;
+  }
+  const int expected[kMachines] = {1600, 1632, 1568};
+  for (size_t i = 0; i < kMachines; ++i) {
+    SCOPED_TRACE(i);
+    const CGame& game = *s[i].game;
+    ASSERT_NE(game.GetWinner(), nullptr) << "no winner";
+    EXPECT_EQ(game.GetWinner(), s[i].seats[1]->inGamePlayer);
+    EXPECT_GE(s[i].seats[0]->inGamePlayer->GetFinishingPlace(), 0) << "the host never left";
+    EXPECT_TRUE(s[i].seats[0]->inGamePlayer->RanksBelow(*s[i].seats[1]->inGamePlayer));
+    EXPECT_EQ(s[i].host.exitReason, kExitSessionClosed);
+    EXPECT_EQ(s[i].host.rating, expected[i]);
+  }
+}
+
+// The other humans are taken out as too slow (a second time-out each): the game cannot go on,
+// and the host, the one player left in play, has won it on every machine.
+TEST(NetworkGame, PlayersTakenOutAsTooSlowLeaveTheOnePlayerLeftTheWinnerEverywhere) {
+  Session s;
+  s.Settle();
+  for (size_t i = 0; i < kMachines; ++i) {
+    s[i].network.SetNetState(NETSTATE_IN_GAME);
+    s[i].seats[1]->inGamePlayer->SetFinished();
+    s[i].seats[2]->inGamePlayer->SetFinished();
+  }
+  s.Frames(60);
+  for (size_t i = 0; i < kMachines; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s[i].host.exitReasons.empty() ? 0 : s[i].host.exitReasons.front(), kExitNoOtherHuman);
+    EXPECT_EQ(s[i].game->GetWinner(), s[i].seats[0]->inGamePlayer);
+  }
+}
+
 // A player's end posted again once the player is gone (the session's close posts every player's
 // end for each close) names no seat: a client's own human that has no network player yet is not
 // taken for removed.
@@ -764,6 +814,8 @@ TEST(NetworkGame, AHostLeavingARunningGameHandsItOnAndOneWithoutMigrationClosesI
       if (!migrationAllowed) {
         EXPECT_EQ(s[i].host.exitReason, kExitSessionClosed);
         EXPECT_TRUE(s[i].host.scripts.empty()) << "no migration dialog";
+        // Nothing waits on the host that closed the session: the client's leave is not held.
+        EXPECT_FALSE(s[i].network.HasQueuedMessages());
         continue;
       }
       EXPECT_EQ(s[i].host.exitReason, 0);
