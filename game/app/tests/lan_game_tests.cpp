@@ -48,11 +48,11 @@ std::string LanSearch(int port)
 // The environments of a host whose games take `port` and of a machine that searches there.
 std::string LanHost(int port)
 {
-  return HostEnvironment();
+  return LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port);
 }
 std::string LanSeeker(int port)
 {
-  return SeekerEnvironment();
+  return LanSearch(port) + " TOLMARAN_LAN_PORT=0";
 }
 
 // How long a player who left may still be listed in another machine's lobby (engine ms): the
